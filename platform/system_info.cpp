@@ -113,3 +113,24 @@ bool FileExists(const std::string& path)
 }
 
 }  // namespace platform
+
+namespace platform {
+
+namespace {
+int32_t g_screenWidth = 1920;
+int32_t g_screenHeight = 1080;
+}  // namespace
+
+void SetPrimaryScreenSize(int32_t width, int32_t height)
+{
+    g_screenWidth = width;
+    g_screenHeight = height;
+}
+
+void PrimaryScreenSize(int32_t& width, int32_t& height)
+{
+    width = g_screenWidth;
+    height = g_screenHeight;
+}
+
+}  // namespace platform

@@ -26,3 +26,12 @@ int32_t MonitorCount();          // at least 1
 bool FileExists(const std::string& path);
 
 }  // namespace platform
+
+namespace platform {
+
+// Size of the primary screen. Headless runs have none; the window layer sets the real one at
+// start-up before the profile is loaded.
+void SetPrimaryScreenSize(int32_t width, int32_t height);
+void PrimaryScreenSize(int32_t& width, int32_t& height);
+
+}  // namespace platform
