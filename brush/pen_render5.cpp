@@ -228,6 +228,7 @@ bool CPenRender5::rasterEllipse(int targetW, int targetH, const SStrokeData& dab
 
 bool CPenRender5::render1chPen(const SAlphaFlowPlane& channel, const SStrokeData& dab, float r, uint32_t value) {
     if (FPipeline == nullptr || !channel.valid()) return false;
+    FPipeline->beginDab(dab.x, dab.y, r, dab.p);
     FRenderParam.color = value;
     if (!rasterEllipse(channel.width, channel.height, dab, r, 2.0f)) return false;
     const SDabCoverage& c = FCoverage;
@@ -246,6 +247,7 @@ bool CPenRender5::render4chPen(const SFlowImagePlane& image, const SStrokeData& 
     if (FPipeline == nullptr || !image.valid()) return false;
     const uint8_t mode = FRenderAttr.renderMode;
     if (mode != PRMODE_Std && mode != PRMODE_Erase) return false;
+    FPipeline->beginDab(dab.x, dab.y, r, dab.p);
     FRenderParam.color = colour;
     std::unique_ptr<FinalBlendScope> eraseScope;
     if (mode == PRMODE_Erase) {

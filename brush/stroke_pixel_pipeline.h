@@ -53,6 +53,9 @@ public:
     // The step that lowers a pixel's alpha by alpha x coverage / 255 and keeps its colour.
     virtual fptrStrokeBlend alphaEraseBlend() const = 0;
 
+    // Told before each dab a renderer lays: centre, size and strength. Costs one call per dab.
+    virtual void beginDab(float /*x*/, float /*y*/, float /*r*/, float /*strength*/) {}
+
     // Document services that the stroke state asks for through its bound pipeline.
     virtual bool isPaintLevelkV1() const { return false; }
     virtual void selectStrokePixelFuncs(const TStroke& /*stroke*/) {}
