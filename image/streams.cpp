@@ -94,9 +94,16 @@ CFixedMemStream::CFixedMemStream(void* ptr, int64_t len)
     SetPointer(ptr, ptr != nullptr && len > 0 ? len : 0);
 }
 
+// The pointer loses its const only to sit in the shared field; Write refuses to use it.
+CFixedMemStream::CFixedMemStream(const void* ptr, int64_t len)
+    : CFixedMemStream(const_cast<void*>(ptr), len)
+{
+    m_readOnly = true;
+}
+
 int64_t CFixedMemStream::Write(const void* buffer, int64_t count)
 {
-    if (count <= 0 || m_position >= m_size)
+    if (m_readOnly || count <= 0 || m_position >= m_size)
         return 0;
     const int64_t n = std::min(count, m_size - m_position);
     std::memcpy(m_memory + m_position, buffer, size_t(n));

@@ -72,16 +72,21 @@ private:
 };
 
 // A stream over a block that the caller owns: reading, and rewriting bytes in place. It never
-// allocates, moves or frees memory; writes stop at the end of the block.
+// allocates, moves or frees memory; writes stop at the end of the block. Over a const block
+// (pictures built into the program) it only reads.
 class CFixedMemStream : public TCustomMemoryStream {
 public:
     CFixedMemStream(void* ptr, int64_t len);
+    CFixedMemStream(const void* ptr, int64_t len);
 
     int64_t Write(const void* buffer, int64_t count) override;
     // The size is the caller's: only a request for the current size succeeds.
     bool SetSize(int64_t size) override;
     // Hands the block back; the stream is left empty. The caller owns the block in every case.
     void* Detach();
+
+private:
+    bool m_readOnly = false;
 };
 
 // How TryCreateFileStream opens a file. fmCreate creates or truncates and opens for reading and

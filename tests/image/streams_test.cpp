@@ -325,6 +325,17 @@ TEST(FixedMemStream, ReadsAndRewritesInPlaceButNeverGrows)
     EXPECT_EQ(0, std::memcmp(block, want, 12));
 }
 
+TEST(FixedMemStream, OverAConstBlockOnlyReads)
+{
+    static const uint8_t picture[4] = {'B', 'M', 1, 2};
+    CFixedMemStream s(static_cast<const void*>(picture), 4);
+    uint8_t got[4];
+    EXPECT_TRUE(s.ReadBuffer(got, 4));
+    EXPECT_EQ(got[3], 2);
+    ASSERT_TRUE(s.SetPosition(0));
+    EXPECT_EQ(s.Write(got, 1), 0);
+}
+
 TEST(MemoryStream, GrowsAndFillsGapsWithZeros)
 {
     TMemoryStream s;
