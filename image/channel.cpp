@@ -102,6 +102,8 @@ bool TChannel::Resize(int32_t x, int32_t y)
     m_core.m_pTable = table;
     for (int32_t i = 0; i < y; ++i)
         table[i] = x * (y - 1 - i);
+    // Cleared, so that what a caller forgets to write replays the same on every run.
+    std::memset(buffer, 0, bytes);
     return true;
 }
 
