@@ -13,7 +13,8 @@ inline void Mean4(sBGRA& d, const sBGRA& p0, const sBGRA& p1, const sBGRA& p2, c
     d.R = uint8_t((uint32_t(p0.R) + p1.R + p2.R + p3.R) >> 2);
 }
 
-inline void MeanAlpha4(sBGRA& d, const sBGRA& p0, const sBGRA& p1, const sBGRA& p2, const sBGRA& p3)
+// The plain form, with three divisions per pixel; the reference of the fast form below.
+inline void MeanAlpha4Divide(sBGRA& d, const sBGRA& p0, const sBGRA& p1, const sBGRA& p2, const sBGRA& p3)
 {
     const uint32_t a0 = p0.A, a1 = p1.A, a2 = p2.A, a3 = p3.A;
     const uint32_t sum = a0 + a1 + a2 + a3;
@@ -23,6 +24,34 @@ inline void MeanAlpha4(sBGRA& d, const sBGRA& p0, const sBGRA& p1, const sBGRA& 
     d.B = uint8_t((p0.B * a0 + p1.B * a1 + p2.B * a2 + p3.B * a3) / sum);
     d.G = uint8_t((p0.G * a0 + p1.G * a1 + p2.G * a2 + p3.G * a3) / sum);
     d.R = uint8_t((p0.R * a0 + p1.R * a1 + p2.R * a2 + p3.R * a3) / sum);
+}
+
+// ceil(2^32 / d) for every alpha sum d = 1..1020. With it, (n * r) >> 32 equals n div d for
+// every colour sum n <= 255 d: the product overshoots n / d by less than n / 2^32 < 2^-14, and
+// the fraction of n / d is never above 1 - 1/d with 1/d > 2^-10.
+struct AlphaSumReciprocals {
+    uint64_t r[4 * 255 + 1] = {};
+    constexpr AlphaSumReciprocals()
+    {
+        for (uint64_t d = 1; d <= 4 * 255; ++d)
+            r[d] = ((uint64_t(1) << 32) + d - 1) / d;
+    }
+};
+constexpr AlphaSumReciprocals kAlphaSumReciprocals;
+
+inline uint8_t DivideBySum(uint32_t n, uint64_t reciprocal) { return uint8_t((n * reciprocal) >> 32); }
+
+inline void MeanAlpha4(sBGRA& d, const sBGRA& p0, const sBGRA& p1, const sBGRA& p2, const sBGRA& p3)
+{
+    const uint32_t a0 = p0.A, a1 = p1.A, a2 = p2.A, a3 = p3.A;
+    const uint32_t sum = a0 + a1 + a2 + a3;
+    d.A = uint8_t((sum + 3) >> 2);
+    if (sum == 0)
+        return;
+    const uint64_t r = kAlphaSumReciprocals.r[sum];
+    d.B = DivideBySum(p0.B * a0 + p1.B * a1 + p2.B * a2 + p3.B * a3, r);
+    d.G = DivideBySum(p0.G * a0 + p1.G * a1 + p2.G * a2 + p3.G * a3, r);
+    d.R = DivideBySum(p0.R * a0 + p1.R * a1 + p2.R * a2 + p3.R * a3, r);
 }
 
 // Wrapping 32-bit arithmetic of the fixed-point positions, as the original's Integer math.
@@ -52,6 +81,18 @@ void Average2x2AlphaRow(sBGRA* dst, const sBGRA* top, const sBGRA* bottom, int32
 {
     for (int32_t i = 0; i < count; ++i)
         MeanAlpha4(dst[i], top[2 * i], top[2 * i + 1], bottom[2 * i], bottom[2 * i + 1]);
+}
+
+void scale_helpers_detail::Average2x2AlphaRowReference(sBGRA* dst, const sBGRA* top, const sBGRA* bottom,
+                                                       int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        MeanAlpha4Divide(dst[i], top[2 * i], top[2 * i + 1], bottom[2 * i], bottom[2 * i + 1]);
+}
+
+uint32_t scale_helpers_detail::DivideByAlphaSum(uint32_t n, uint32_t sum)
+{
+    return DivideBySum(n, kAlphaSumReciprocals.r[sum]);
 }
 
 bool RotateScaleByteMap(uint8_t* dst, const uint8_t* src, const sSize& dstSize, const sSize& srcSize,

@@ -25,3 +25,10 @@ void Average2x2AlphaRow(sBGRA* dst, const sBGRA* top, const sBGRA* bottom, int32
 // A zoom that is not a positive finite number fills everything. Always true.
 bool RotateScaleByteMap(uint8_t* dst, const uint8_t* src, const sSize& dstSize, const sSize& srcSize,
                         const sPos& centre, float angle, float zoomX, float zoomY, uint8_t fill);
+
+namespace scale_helpers_detail {
+// The 2 x 2 alpha-weighted row with plain divisions: the reference of Average2x2AlphaRow.
+void Average2x2AlphaRowReference(sBGRA* dst, const sBGRA* top, const sBGRA* bottom, int32_t count);
+// n div sum through the reciprocal table, for sum = 1..1020 and n <= 255 sum.
+uint32_t DivideByAlphaSum(uint32_t n, uint32_t sum);
+}  // namespace scale_helpers_detail

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -45,6 +46,38 @@ TEST(ScaleHelpers, Average2x2Forms)
         Average2x2AlphaRow(&re, top, bottom, 1);
         EXPECT_EQ(rd.all, c.plain) << c.what;
         EXPECT_EQ(re.all, c.alpha) << c.what;
+    }
+}
+
+// The reciprocal division is exact for every alpha sum: the product only ever overshoots, so
+// checking the last n before each multiple of the sum covers every n.
+TEST(ScaleHelpers, AlphaSumDivisionIsExact)
+{
+    for (uint32_t d = 1; d <= 1020; ++d)
+        for (uint32_t q = 1; q <= 255; ++q) {
+            ASSERT_EQ(scale_helpers_detail::DivideByAlphaSum(q * d - 1, d), q - 1) << d;
+            ASSERT_EQ(scale_helpers_detail::DivideByAlphaSum(q * d, d), q) << d;
+        }
+}
+
+TEST(ScaleHelpers, Average2x2AlphaRowMatchesReference)
+{
+    std::mt19937 rng(5);
+    constexpr int N = 257;
+    std::vector<sBGRA> top(2 * N), bottom(2 * N), fast(N), ref(N);
+    for (int round = 0; round < 200; ++round) {
+        for (auto* row : {&top, &bottom})
+            for (sBGRA& p : *row) {
+                p.all = rng();
+                const uint32_t k = rng() % 3;  // many transparent and opaque pixels
+                p.A = k == 0 ? 0 : k == 1 ? 255 : p.A;
+            }
+        for (int i = 0; i < N; ++i)
+            fast[i].all = ref[i].all = rng();
+        Average2x2AlphaRow(fast.data(), top.data(), bottom.data(), N);
+        scale_helpers_detail::Average2x2AlphaRowReference(ref.data(), top.data(), bottom.data(), N);
+        for (int i = 0; i < N; ++i)
+            ASSERT_EQ(fast[i].all, ref[i].all) << round << ' ' << i;
     }
 }
 
