@@ -95,8 +95,8 @@ struct SSignedProducts {
 extern const SSignedProducts g_signedProducts;
 inline const int8_t (&SignedProductTable)[256][256] = g_signedProducts.t;
 
-// Blends v into *dst by coverage a (its low byte) on half-precision differences: within one step
-// of the exact blend, one lookup instead of a multiply and a divide.
+// Blends v into *dst by coverage a (its low byte) on half-precision differences: less than two
+// steps off the exact blend, one lookup instead of a multiply and a divide.
 void PutNormalTable8(uint8_t* dst, uint8_t v, uint32_t a);
 // The same on B, G and R of a 32-bit pixel; the destination alpha is always kept.
 void PutNormalTable(sBGRA* dst, uint32_t col, uint32_t a);

@@ -1,0 +1,386 @@
+#include "brush/dab_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kestrova {
+
+namespace {
+
+constexpr int kSub = 6;                  // sub-samples per pixel along each axis
+constexpr int kFullSamples = kSub * kSub;
+constexpr float kSubStep = 1.0f / 6.0f;  // chords end at most one sub-sample short of the box edge
+
+// Sub-sample k of a pixel sits at k/6 + 1/12 inside it.
+constexpr float kSubOffset[kSub] = {
+    1.0f / 12.0f,
+    1.0f / 12.0f + 1.0f / 6.0f,
+    1.0f / 12.0f + 2.0f / 6.0f,
+    1.0f / 12.0f + 3.0f / 6.0f,
+    1.0f / 12.0f + 4.0f / 6.0f,
+    1.0f / 12.0f + 5.0f / 6.0f,
+};
+
+int RoundInt(float v) { return static_cast<int>(std::nearbyint(v)); }
+
+// Floor and Ceil of a box edge, limited to a little outside the target so that hostile sizes cannot
+// overflow the integer conversion; the box is clipped to the target right after.
+int FloorClamped(float v, int extent) {
+    v = std::clamp(v, -2.0f, static_cast<float>(extent) + 2.0f);
+    return static_cast<int>(std::floor(v));
+}
+int CeilClamped(float v, int extent) {
+    v = std::clamp(v, -2.0f, static_cast<float>(extent) + 2.0f);
+    return static_cast<int>(std::ceil(v));
+}
+
+bool ValidInput(const SDabInput& in) {
+    if (in.map == nullptr || in.targetW <= 0 || in.targetH <= 0) return false;
+    if (!std::isfinite(in.x) || !std::isfinite(in.y) || !std::isfinite(in.p)) return false;
+    if (!std::isfinite(in.rx) || !std::isfinite(in.ry) || !std::isfinite(in.s)) return false;
+    return in.rx * in.rx != 0.0f && in.ry * in.ry != 0.0f;
+}
+
+// Round(alpha x p) for every alpha: the coverage that the pipeline receives.
+struct CoverageLut {
+    uint8_t v[256];
+    explicit CoverageLut(float p) {
+        for (int a = 0; a < 256; ++a) {
+            float c = static_cast<float>(a) * p;
+            int r = RoundInt(std::clamp(c, 0.0f, 255.0f));
+            v[a] = static_cast<uint8_t>(r);
+        }
+    }
+};
+
+// Strength of a partly covered pixel from its sub-sample count and falloff strength.
+inline uint8_t RimAlpha(int a, int n, bool antiOff) {
+    if (antiOff) return 255;
+    int alpha = (a * n + kFullSamples - 1) / kFullSamples;
+    return static_cast<uint8_t>(std::max(1, alpha));
+}
+
+inline int TableIndex(float offset, float radius) {
+    float q = offset * kDistanceTableScale;
+    q = q / radius;
+    if (!(q > 0.0f)) return 0;
+    if (q > kDistanceTableScale) return kDistanceTableSide - 1;
+    return RoundInt(q);
+}
+
+inline float DistanceAt(const float* table, int i, int j) { return table[i * kDistanceTableSide + j]; }
+
+inline uint8_t FalloffAt(const CGradeMapObj5& map, float ratio) { return map.getAlpha(std::min(ratio, 1.0f)); }
+
+void ResetOut(SDabCoverage& out, int x0, int y0, int w, int h, bool clear) {
+    out.x0 = x0;
+    out.y0 = y0;
+    out.w = w;
+    out.h = h;
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (out.cov.size() < n) out.cov.resize(n);
+    if (clear) std::memset(out.cov.data(), 0, n);
+    out.lo.assign(static_cast<size_t>(h), w);
+    out.hi.assign(static_cast<size_t>(h), 0);
+}
+
+void ClearOut(SDabCoverage& out) {
+    out.w = 0;
+    out.h = 0;
+    out.lo.clear();
+    out.hi.clear();
+}
+
+// The row dab in a frame where "along" runs inside a line and "line" across lines: the row form has
+// along = x, the column form along = y. kReference selects the plain per-pixel version.
+template <bool kColumns, bool kReference>
+bool ScanLines(const SDabInput& in, SDabCoverage& out) {
+    ClearOut(out);
+    if (!ValidInput(in) || !(in.p > 0.0f)) return false;
+    const float fa = (kColumns ? in.y : in.x) + 0.5f;
+    const float fl = (kColumns ? in.x : in.y) + 0.5f;
+    const float ra = kColumns ? in.ry : in.rx;
+    const float rl = kColumns ? in.rx : in.ry;
+    const float s = in.s;
+    const int extentA = kColumns ? in.targetH : in.targetW;
+    const int extentL = kColumns ? in.targetW : in.targetH;
+
+    const float spread = std::fabs(s * rl);
+    int a0 = FloorClamped(fa - ra - spread, extentA);
+    int a1 = CeilClamped(fa + ra + spread, extentA);
+    int l0 = FloorClamped(fl - rl, extentL);
+    int l1 = CeilClamped(fl + rl, extentL);
+    a0 = std::max(a0, 0);
+    l0 = std::max(l0, 0);
+    a1 = std::min(a1, extentA);
+    l1 = std::min(l1, extentL);
+    if (a0 >= a1 || l0 >= l1) return false;
+
+    if (kColumns)
+        ResetOut(out, l0, a0, l1 - l0, a1 - a0, true);
+    else
+        ResetOut(out, a0, l0, a1 - a0, l1 - l0, false);
+
+    const CGradeMapObj5& map = *in.map;
+    const float* table = DistanceTable();
+    const CoverageLut lut(in.p);
+    const uint8_t full = lut.v[255];
+    const bool antiOff = in.antiOff;
+    const float rl2 = rl * rl;
+    const float aLast = static_cast<float>(extentA - 1) - kSubStep;
+    const float boxRight = static_cast<float>(a1) - kSubStep;
+    const float boxLeft = static_cast<float>(a0);
+    const float lineCap = std::trunc(rl) + (rl - std::trunc(rl)) / 2.0f;
+    const ptrdiff_t strideA = kColumns ? out.w : 1;
+    bool any = false;
+
+    for (int l = l0; l < l1; ++l) {
+        const float h = s * (fl - static_cast<float>(l));
+        const float ca = fa - h;
+        float left[kSub], right[kSub], sl[kSub];
+        int kMin = kSub, kMax = -1;
+        int cmin = INT32_MAX, cmax = INT32_MIN;
+        for (int k = 0; k < kSub; ++k) {
+            float y = static_cast<float>(l) + kSubOffset[k];
+            sl[k] = y - fl;
+            left[k] = 1.0f;
+            right[k] = 0.0f;  // left > right: the sub-line meets no column
+            const float sl2 = sl[k] * sl[k];
+            if (!(sl2 < rl2)) continue;
+            float half = std::sqrt(rl2 - sl2) * ra;
+            half = half / rl;
+            float lk = std::max(boxLeft, (fa - half) - h);
+            float rk = std::min(boxRight, (fa + half) - h);
+            if (!(lk <= aLast && rk >= 0.0f)) continue;
+            left[k] = lk;
+            right[k] = rk;
+            cmin = std::min(cmin, static_cast<int>(std::floor(lk)));
+            cmax = std::max(cmax, static_cast<int>(std::floor(rk)));
+            kMin = std::min(kMin, k);
+            kMax = std::max(kMax, k);
+        }
+        if (kMax < 0) continue;
+        cmin = std::max(cmin, a0);
+        cmax = std::min(cmax, a1 - 1);
+        if (cmin > cmax) continue;
+        any = true;
+
+        // Target index of (along c, this line).
+        const ptrdiff_t lineBase = kColumns ? static_cast<ptrdiff_t>(l - l0) - static_cast<ptrdiff_t>(a0) * out.w
+                                            : static_cast<ptrdiff_t>(l - l0) * out.w - a0;
+        uint8_t* cov = out.cov.data();
+        auto put = [&](int c, uint8_t v) { cov[lineBase + static_cast<ptrdiff_t>(c) * strideA] = v; };
+        if (kColumns) {
+            for (int c = cmin; c <= cmax; ++c) {
+                const size_t r = static_cast<size_t>(c - a0);
+                out.lo[r] = std::min(out.lo[r], l - l0);
+                out.hi[r] = std::max(out.hi[r], l - l0 + 1);
+            }
+        } else {
+            out.lo[static_cast<size_t>(l - l0)] = cmin - a0;
+            out.hi[static_cast<size_t>(l - l0)] = cmax + 1 - a0;
+        }
+
+        // Sub-sample count of column c and, for rim pixels, its falloff strength.
+        auto coverage = [&](int c, int& n) -> uint8_t {
+            n = 0;
+            float amin = INFINITY, amax = -INFINITY, lmin = INFINITY, lmax = -INFINITY;
+            const float cl = static_cast<float>(c);
+            const float cr = cl + 1.0f;
+            for (int k = kMin; k <= kMax; ++k) {
+                if (!(left[k] <= cr && right[k] >= cl)) continue;
+                const float a = std::max(left[k], cl);
+                const float b = std::min(right[k], cr);
+                n += std::min(kSub, static_cast<int>(std::ceil((b - a) * 6.0f)));
+                const float da = a - ca, db = b - ca;
+                amin = std::min(amin, std::min(da, db));
+                amax = std::max(amax, std::max(da, db));
+                lmin = std::min(lmin, sl[k]);
+                lmax = std::max(lmax, sl[k]);
+            }
+            if (amin > amax) return 0;
+            const int i = TableIndex(std::fabs(amin + amax) / 2.0f, ra);
+            const int j = TableIndex(std::fabs(lmin + lmax) / 2.0f, rl);
+            return FalloffAt(map, DistanceAt(table, i, j));
+        };
+
+        const float ld = std::min(std::fabs((static_cast<float>(l) + 0.5f) - fl), lineCap);
+        const int j = TableIndex(ld, rl);
+        auto interior = [&](int c) -> uint8_t {
+            const float ad = std::fabs(((static_cast<float>(c) + 0.5f) - fa) + h);
+            return FalloffAt(map, DistanceAt(table, TableIndex(ad, ra), j));
+        };
+
+        if (kReference) {
+            int first = -1, last = -1;
+            int counts[4096];
+            std::vector<int> big;
+            int* cnt = counts;
+            const int span = cmax - cmin + 1;
+            if (span > 4096) {
+                big.resize(static_cast<size_t>(span));
+                cnt = big.data();
+            }
+            uint8_t strength[4096];
+            std::vector<uint8_t> bigS;
+            uint8_t* st = strength;
+            if (span > 4096) {
+                bigS.resize(static_cast<size_t>(span));
+                st = bigS.data();
+            }
+            for (int c = cmin; c <= cmax; ++c) {
+                int n;
+                st[c - cmin] = coverage(c, n);
+                cnt[c - cmin] = n;
+                if (n == kFullSamples) {
+                    if (first < 0) first = c;
+                    last = c;
+                }
+            }
+            for (int c = cmin; c <= cmax; ++c) {
+                if (first >= 0 && c >= first && c <= last) {
+                    const uint8_t a = interior(c);
+                    put(c, antiOff ? full : lut.v[a]);
+                } else {
+                    put(c, lut.v[RimAlpha(st[c - cmin], cnt[c - cmin], antiOff)]);
+                }
+            }
+            continue;
+        }
+
+        // Left rim, then right rim: supersampled until the first fully covered pixel.
+        int n = 0;
+        while (cmin <= cmax) {
+            const uint8_t a = coverage(cmin, n);
+            if (n == kFullSamples) break;
+            put(cmin, lut.v[RimAlpha(a, n, antiOff)]);
+            ++cmin;
+        }
+        while (cmax >= cmin) {
+            const uint8_t a = coverage(cmax, n);
+            if (n == kFullSamples) break;
+            put(cmax, lut.v[RimAlpha(a, n, antiOff)]);
+            --cmax;
+        }
+        if (cmin > cmax) continue;
+
+        // Interior: look up from both ends until the falloff reaches full strength, then fill the
+        // run between without look-ups. cmin advances with every pixel put so that none is put twice.
+        bool stopped = false;
+        while (cmin <= cmax) {
+            const uint8_t a = interior(cmin);
+            if (a == 255 || antiOff) {
+                stopped = true;
+                break;
+            }
+            put(cmin, lut.v[a]);
+            ++cmin;
+        }
+        if (!stopped) continue;
+        int c = cmax;
+        while (c > cmin) {
+            const uint8_t a = interior(c);
+            if (a == 255 || antiOff) break;
+            put(c, lut.v[a]);
+            --c;
+        }
+        if (kColumns) {
+            for (int q = cmin; q <= c; ++q) put(q, full);
+        } else {
+            std::memset(cov + lineBase + cmin, full, static_cast<size_t>(c - cmin + 1));
+        }
+    }
+    if (!any) ClearOut(out);
+    return any;
+}
+
+}  // namespace
+
+uint8_t SDabCoverage::at(int x, int y) const {
+    const int r = y - y0;
+    const int c = x - x0;
+    if (r < 0 || r >= h || c < 0 || c >= w) return 0;
+    if (c < lo[static_cast<size_t>(r)] || c >= hi[static_cast<size_t>(r)]) return 0;
+    return cov[static_cast<size_t>(r) * static_cast<size_t>(w) + static_cast<size_t>(c)];
+}
+
+uint64_t SDabCoverage::total() const {
+    uint64_t sum = 0;
+    for (int r = 0; r < h; ++r)
+        for (int c = lo[static_cast<size_t>(r)]; c < hi[static_cast<size_t>(r)]; ++c) sum += row(r)[c];
+    return sum;
+}
+
+bool RasterSmallDab(const SDabInput& in, SDabCoverage& out) {
+    ClearOut(out);
+    if (!ValidInput(in) || !(in.p > 0.0f)) return false;
+    const float fx = in.x + 0.5f;
+    const float fy = in.y + 0.5f;
+    const float spread = std::fabs(in.s * in.ry);
+    int x0 = std::max(FloorClamped(fx - in.rx - spread, in.targetW), 0);
+    int x1 = std::min(CeilClamped(fx + in.rx + spread, in.targetW), in.targetW);
+    int y0 = std::max(FloorClamped(fy - in.ry, in.targetH), 0);
+    int y1 = std::min(CeilClamped(fy + in.ry, in.targetH), in.targetH);
+    if (x0 >= x1 || y0 >= y1) return false;
+    ResetOut(out, x0, y0, x1 - x0, y1 - y0, true);
+
+    const CoverageLut lut(in.p);
+    const float rx2 = in.rx * in.rx;
+    const float ry2 = in.ry * in.ry;
+    bool any = false;
+    for (int y = y0; y < y1; ++y) {
+        const float h = in.s * (fy - static_cast<float>(y));
+        const float cx = fx - h;
+        const size_t r = static_cast<size_t>(y - y0);
+        for (int i = x0; i < x1; ++i) {
+            int n = 0;
+            float xmin = INFINITY, xmax = -INFINITY, ymin = INFINITY, ymax = -INFINITY;
+            for (int k = 0; k < kSub; ++k) {
+                const float sy = (static_cast<float>(y) + kSubOffset[k]) - fy;
+                const float ty = (sy * sy) / ry2;
+                int first = -1, last = -1;
+                for (int q = 0; q < kSub; ++q) {
+                    const float dx = (static_cast<float>(i) + kSubOffset[q]) - cx;
+                    if ((dx * dx) / rx2 + ty <= 1.0f) {
+                        if (first < 0) first = q;
+                        last = q;
+                    }
+                }
+                if (first < 0) continue;
+                n += last - first + 1;
+                const float d0 = (static_cast<float>(i) + kSubOffset[first]) - cx;
+                const float d1 = (static_cast<float>(i) + kSubOffset[last]) - cx;
+                xmin = std::min(xmin, d0);
+                xmax = std::max(xmax, d1);
+                ymin = std::min(ymin, sy);
+                ymax = std::max(ymax, sy);
+            }
+            if (n == 0) continue;
+            const float u = std::fabs(xmin + xmax) / 2.0f;
+            const float v = std::fabs(ymin + ymax) / 2.0f;
+            float ratio;
+            if (u == 0.0f) {
+                ratio = v / in.ry;
+            } else {
+                const float pu = u / in.rx;
+                const float pv = v / in.ry;
+                ratio = std::sqrt(pu * pu + pv * pv);
+            }
+            const uint8_t a = FalloffAt(*in.map, ratio);
+            out.cov[r * static_cast<size_t>(out.w) + static_cast<size_t>(i - x0)] = lut.v[RimAlpha(a, n, in.antiOff)];
+            out.lo[r] = std::min(out.lo[r], i - x0);
+            out.hi[r] = std::max(out.hi[r], i - x0 + 1);
+            any = true;
+        }
+    }
+    if (!any) ClearOut(out);
+    return any;
+}
+
+bool RasterRowDab(const SDabInput& in, SDabCoverage& out) { return ScanLines<false, false>(in, out); }
+bool RasterColumnDab(const SDabInput& in, SDabCoverage& out) { return ScanLines<true, false>(in, out); }
+bool RasterRowDabReference(const SDabInput& in, SDabCoverage& out) { return ScanLines<false, true>(in, out); }
+bool RasterColumnDabReference(const SDabInput& in, SDabCoverage& out) { return ScanLines<true, true>(in, out); }
+
+}  // namespace kestrova

@@ -1,0 +1,120 @@
+#pragma once
+// CPenRender5: lays single brush dabs of the current engine. It holds the nib (an ellipse of radius,
+// flatness and rotation), the falloff table, the anti-aliasing switch, the render mode and the pen
+// colours; the stroke manager decides where dabs go and how large and strong they are. Every pixel a
+// dab touches goes to the stroke pixel pipeline; the renderer never writes pixels itself.
+
+#include <cstdint>
+#include <memory>
+
+#include "brush/dab_raster.h"
+#include "brush/engine_records.h"
+#include "brush/grade_map5.h"
+#include "brush/stroke_pixel_pipeline.h"
+
+namespace kestrova {
+
+class TStroke;
+
+// The current dab.
+struct SPenRenderParam5 {
+    float posX = 0.0f;
+    float posY = 0.0f;
+    float sizeW = 0.0f;  // half width and half height of the dab's box
+    float sizeH = 0.0f;
+    float pres = 0.0f;
+    int rectX0 = 0;  // the dab's pixel box clipped to the target, right and bottom exclusive
+    int rectY0 = 0;
+    int rectX1 = 0;
+    int rectY1 = 0;
+    int ofsX = 0;  // how far clipping moved the left and top edges
+    int ofsY = 0;
+    uint32_t color = 0;
+};
+
+// An elliptic nib of radius r decomposed for the rasteriser: rows (chords along x, shifted by s per
+// row offset) or columns (chords along y, shifted by s per column offset).
+struct SDabEllipse {
+    float rx = 0.0f;
+    float ry = 0.0f;
+    float s = 0.0f;
+    bool byColumns = false;
+    float boxW = 0.0f;  // half size of the dab's box
+    float boxH = 0.0f;
+};
+SDabEllipse ComputeDabEllipse(const SPenParam& param, float r);
+
+class CPenRender5 {
+public:
+    static constexpr int kGradeMapEntries = 1024;
+
+    explicit CPenRender5(TStroke* stroke);
+    CPenRender5(const CPenRender5&) = delete;
+    CPenRender5& operator=(const CPenRender5&) = delete;
+
+    TStroke* setStroke(TStroke* stroke);
+    TStroke* Stroke() const { return FStroke; }
+    void setPixelPipeline(CStrokePixelPipeline* pipeline) { FPipeline = pipeline; }
+    CStrokePixelPipeline* pixelPipeline() const { return FPipeline; }
+
+    bool changePenParam(const SPenParam& param);
+    bool changePenAttr(const SPenAttr& attr);
+    bool changeGradeParam(const SGradeMapParam& param);
+    bool changeMode(uint8_t renderMode, uint8_t shapeMode, int subMode, uint8_t renderType);
+    bool changeRenderMode(const SPenRenderAttr& attr);
+    bool changeRenderParam(const SPenRenderAttr& attr, uint32_t mask);
+    bool changeRenderAttr(const SPenRenderAttr& attr, uint32_t mask);
+    bool updatePenColor();
+
+    bool isEnbRender1() const { return (FRenderAttr.renderType & 1) != 0; }
+    float getRadius() const;
+    float getMinRadius() const;
+    float calcPenSpace(float r, float spacing) const;
+    void getRenderingSize(int& w, int& h) const;
+    float getRenderSizeWidth() const { return FRenderParam.sizeW; }
+    float getRenderSizeHeight() const { return FRenderParam.sizeH; }
+
+    void startRender(const SFlowImagePlane& image, float x, float y, float p, const CStrokeMask* mask,
+                     int maskOfsX, int maskOfsY, uint32_t eraseColor);
+    void endRender();
+
+    // Lay one dab of size r; false when nothing was laid.
+    bool render1chPen(const SAlphaFlowPlane& channel, const SStrokeData& dab, float r, uint32_t value);
+    bool render4chPen(const SFlowImagePlane& image, const SStrokeData& dab, float r, uint32_t colour);
+
+    const SPenParam& PenParam() const { return FPenParam; }
+    const SPenAttr& PenAttr() const { return FPenAttr; }
+    const SPenRenderAttr& renderAttr() const { return FRenderAttr; }
+    uint8_t renderMode() const { return FRenderAttr.renderMode; }
+    uint8_t renderType() const { return FRenderAttr.renderType; }
+    const SPenRenderParam5& renderParam() const { return FRenderParam; }
+    const CGradeMapObj5& GradeMap() const { return *FMapObj; }
+    uint32_t FGCol() const { return FPenColor.fgCol; }
+    uint32_t BGCol() const { return FPenColor.bgCol; }
+    void setFGCol(uint32_t c) { FPenColor.fgCol = c; }
+    void setBGCol(uint32_t c) { FPenColor.bgCol = c; }
+    // Coverage of the last dab laid, for callers that inspect it.
+    const SDabCoverage& lastCoverage() const { return FCoverage; }
+
+private:
+    bool setDabBox(int targetW, int targetH, const SStrokeData& dab, float w, float h, uint32_t colour);
+    bool rasterEllipse(int targetW, int targetH, const SStrokeData& dab, float r, float smallBelow);
+
+    TStroke* FStroke = nullptr;
+    CStrokePixelPipeline* FPipeline = nullptr;
+    const CStrokeMask* FMaskData = nullptr;
+    int FMaskOffsetX = 0;
+    int FMaskOffsetY = 0;
+    SPenParam FPenParam;
+    SPenAttr FPenAttr;
+    SPenColor FPenColor;
+    std::unique_ptr<CGradeMapObj5> FMapObj;
+    bool FUseBitmap = false;
+    int32_t FBitmapZoom = 0;
+    SPenRenderAttr FRenderAttr;
+    SPenRenderParam5 FRenderParam;
+    uint32_t FEraseColor = 0;
+    SDabCoverage FCoverage;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,314 @@
+#include "brush/stroke.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "brush/stroke_pixel_pipeline.h"
+
+namespace kestrova {
+
+namespace {
+
+// Per draw mode: which pen options apply, and the mode's own dab spacing (in brush sizes; -1 means
+// the stroke's m_penSpacing applies).
+struct SDrawModeTraits {
+    float spacing;
+    bool min, ifSize, ifTrans, ifEdge, effect, env, speed, tone, gradation;
+};
+
+constexpr SDrawModeTraits kModeTraits[DM_MAX_NUM] = {
+    {1.0f / 6.0f, true, true, true, false, false, false, false, true, true},   // DM_PEN
+    {1.0f / 12.0f, true, true, true, true, true, true, true, true, true},      // DM_WC
+    {0.25f, true, true, false, false, true, false, false, true, false},        // DM_BLUR
+    {0.25f, true, true, true, true, false, false, false, false, false},        // DM_ERASE
+    {0.25f, false, false, false, false, false, false, false, false, false},    // DM_BLUR2
+    {-1.0f, true, true, true, false, true, false, false, true, true},          // DM_AIRBRUSH
+    {-1.0f, true, true, true, false, true, false, false, true, false},         // DM_RUBPEN
+    {-1.0f, true, true, true, false, true, true, false, true, false},          // DM_DARKEN
+    {-1.0f, true, true, true, false, true, true, false, true, false},          // DM_LIGHTEN
+};
+
+// A draw mode read from an event may be out of range: it then offers no option.
+constexpr SDrawModeTraits kNoMode = {-1.0f, false, false, false, false, false, false, false, false, false};
+
+const SDrawModeTraits& Traits(uint8_t mode) { return mode < DM_MAX_NUM ? kModeTraits[mode] : kNoMode; }
+
+constexpr float kMinSpacing = 0.02f;
+constexpr float kMaxSpacing = 2.0f;
+constexpr float kMinWidth = 0.1f;
+constexpr float kMaxWidth = 500.0f;
+
+float ClampPercent(float v) { return std::clamp(v, 0.0f, 100.0f); }
+
+// Even pixel edges: floor of the start and ceiling of the end + 1, both rounded down to even.
+int EvenDown(float v) {
+    double f = std::floor(static_cast<double>(v));
+    f = std::clamp(f, -1073741824.0, 1073741823.0);
+    return static_cast<int>(f) & ~1;
+}
+
+}  // namespace
+
+TStroke::TStroke(int32_t version) : m_versionID(version) {}
+
+void TStroke::reselect() {
+    if (m_pipeline != nullptr) m_pipeline->selectStrokePixelFuncs(*this);
+}
+
+void TStroke::SetDrawColor(uint32_t colour) {
+    if (colour != m_drawColor) m_changed = true;
+    m_drawColor = colour;
+}
+void TStroke::SetDrawLayer(int32_t index) { m_drawLayer = index; }
+void TStroke::setFgCol(uint32_t colour) { m_drawColor = colour; }
+void TStroke::setBgCol(uint32_t colour) { m_bgCol = colour; }
+void TStroke::setOpaque(float v) { m_opaque = std::clamp(v, 0.01f, 1.0f); }
+
+bool TStroke::switchScreenTone(bool on, bool update) {
+    bool changed = on != m_bUseTone;
+    m_bUseTone = on;
+    if (changed) m_changed = true;
+    if (update) reselect();
+    return changed;
+}
+
+bool TStroke::switchGradation(bool on, bool update) {
+    bool changed = on != m_bUseGradation;
+    m_bUseGradation = on;
+    if (changed) m_changed = true;
+    if (update) reselect();
+    return changed;
+}
+
+bool TStroke::switchMaskProtection(bool on, bool update) {
+    bool changed = on != m_bProtectMask;
+    m_bProtectMask = on;
+    if (update) reselect();
+    return changed;
+}
+
+bool TStroke::isScreenToneSupported() const { return Traits(m_drawMode).tone; }
+bool TStroke::isGradationSupported() const { return Traits(m_drawMode).gradation; }
+
+float TStroke::getOpaque() const {
+    if (m_pipeline != nullptr && m_pipeline->isPaintLevelkV1()) return 1.0f;
+    return m_opaque;
+}
+
+uint32_t TStroke::OpaqueDWORD() const {
+    if (m_pipeline != nullptr && m_pipeline->isPaintLevelkV1()) return 255;
+    return static_cast<uint32_t>(getOpaque() * 255.0f);
+}
+
+void TStroke::SetPenMin(float v) {
+    if (v != m_penMin) m_changed = true;
+    m_penMin = v;
+}
+void TStroke::SetPenWidth(float v) {
+    if (v != m_penWidth) m_changed = true;
+    m_penWidth = std::clamp(v, kMinWidth, kMaxWidth);
+}
+void TStroke::SetDrawMode(uint8_t mode) {
+    if (mode != m_drawMode) m_changed = true;
+    m_drawMode = mode;
+}
+void TStroke::SetPenIfSize(bool v) {
+    if (v != m_penIfSize) m_changed = true;
+    m_penIfSize = v;
+}
+void TStroke::SetPenIfTrans(bool v) {
+    if (v != m_penIfTrans) m_changed = true;
+    m_penIfTrans = v;
+}
+void TStroke::SetPenIfEdge(bool v) {
+    if (v != m_penIfEdge) m_changed = true;
+    m_penIfEdge = v;
+}
+void TStroke::SetPenGamma(float v) {
+    if (v != m_penGamma) m_changed = true;
+    m_penGamma = std::clamp(v, 0.01f, 6.0f);
+}
+void TStroke::SetPenEffect(float v) {
+    if (v != m_penEffect) m_changed = true;
+    m_penEffect = v;
+}
+void TStroke::SetPenEnv(float v) {
+    if (v != m_penEnv) m_changed = true;
+    m_penEnv = v;
+}
+void TStroke::SetPenSpeed(float v) {
+    if (v != m_penSpeed) m_changed = true;
+    m_penSpeed = v;
+}
+
+void TStroke::SetPenMinAdd(float d) { m_penMin = ClampPercent(m_penMin + d); }
+void TStroke::SetPenEffectAdd(float d) { m_penEffect = ClampPercent(m_penEffect + d); }
+void TStroke::SetPenEnvAdd(float d) { m_penEnv = ClampPercent(m_penEnv + d); }
+void TStroke::SetPenSpeedAdd(float d) { m_penSpeed = ClampPercent(m_penSpeed + d); }
+void TStroke::SetPenWidthAdd(float d) { m_penWidth = std::clamp(m_penWidth + d, kMinWidth, kMaxWidth); }
+
+bool TStroke::IfPenMinEnabled() const { return Traits(m_drawMode).min; }
+bool TStroke::IfPenIfSizeEnabled() const { return Traits(m_drawMode).ifSize; }
+bool TStroke::IfPenIfTransEnabled() const { return Traits(m_drawMode).ifTrans; }
+bool TStroke::IfPenIfEdgeEnabled() const { return Traits(m_drawMode).ifEdge; }
+bool TStroke::IfPenEffectEnabled() const { return Traits(m_drawMode).effect; }
+bool TStroke::IfPenEnvEnabled() const { return Traits(m_drawMode).env; }
+bool TStroke::IfPenSpeedEnabled() const { return Traits(m_drawMode).speed; }
+
+void TStroke::setPenSpacing(float v) { m_penSpacing = std::clamp(v, kMinSpacing, kMaxSpacing); }
+
+float TStroke::getPenSpacing() const {
+    float s = Traits(m_drawMode).spacing;
+    if (s < 0.0f) s = m_penSpacing;
+    // NaN from a damaged event counts as the smallest spacing too.
+    return s >= kMinSpacing ? s : kMinSpacing;
+}
+
+void TStroke::initPenSetting(uint8_t drawMode) {
+    SetPenMin(0.0f);
+    SetPenWidth(0.0f);
+    SetPenEffect(0.0f);
+    SetPenEnv(0.0f);
+    SetPenSpeed(0.0f);
+    SetPenIfSize(false);
+    SetPenIfTrans(false);
+    SetPenIfEdge(false);
+    SetPenGamma(1.0f);
+    switchScreenTone(false, true);
+    switchGradation(false, true);
+    setOpaque(1.0f);
+    setPenSpacing(0.5f);
+    auto setAirMap = [this](uint8_t map) {
+        m_abMap = map;
+        if (m_pipeline != nullptr) m_pipeline->setAirMap(map, true);
+    };
+    switch (drawMode) {
+        case DM_PEN:
+            SetPenMin(75.0f);
+            SetPenWidth(1.0f);
+            SetPenIfSize(true);
+            SetPenIfTrans(true);
+            break;
+        case DM_WC:
+            SetPenMin(33.3f);
+            SetPenWidth(16.0f);
+            SetPenEffect(65.0f);
+            SetPenEnv(40.0f);
+            SetPenSpeed(30.0f);
+            SetPenIfSize(true);
+            SetPenIfTrans(true);
+            SetPenIfEdge(false);
+            break;
+        case DM_BLUR:
+            SetPenMin(100.0f);
+            SetPenWidth(12.0f);
+            SetPenEffect(10.0f);
+            break;
+        case DM_ERASE:
+            SetPenMin(100.0f);
+            SetPenWidth(12.0f);
+            SetPenIfTrans(true);
+            SetPenIfEdge(true);
+            break;
+        case DM_AIRBRUSH:
+            SetPenMin(60.0f);
+            SetPenWidth(30.0f);
+            setPenSpacing(0.15f);
+            setOpaque(0.1f);
+            SetPenIfSize(true);
+            SetPenIfTrans(true);
+            setAirMap(ABMAP_LINEAR);
+            break;
+        case DM_RUBPEN:
+            SetPenMin(60.0f);
+            SetPenWidth(15.0f);
+            setPenSpacing(0.04f);
+            setOpaque(0.6f);
+            SetPenIfTrans(true);
+            setAirMap(ABMAP_LINEAR);
+            break;
+        case DM_DARKEN:
+        case DM_LIGHTEN:
+            SetPenMin(60.0f);
+            SetPenWidth(25.0f);
+            SetPenEffect(50.0f);
+            setPenSpacing(0.15f);
+            setOpaque(0.2f);
+            SetPenIfSize(true);
+            SetPenIfTrans(true);
+            setAirMap(ABMAP_CIRCLE);
+            break;
+        default:
+            break;
+    }
+}
+
+void TStroke::getSD(SStrokeData& out, int index) const {
+    if (index >= 0 && index < kHistory) out = strokeData[index];
+}
+
+void TStroke::AddStroke(float x, float y, float p) {
+    for (int i = kHistory - 1; i > 0; --i) strokeData[i] = strokeData[i - 1];
+    strokeData[0] = SStrokeData{x, y, p};
+    if (!m_bRawPoint) {
+        strokeData[1].x = (x + strokeData[2].x) / 2.0f;
+        strokeData[1].y = (y + strokeData[2].y) / 2.0f;
+        strokeData[1].p = (p + strokeData[2].p) / 2.0f;
+    }
+}
+
+void TStroke::setStrokePos(float x1, float y1, float p1, float x2, float y2, float p2) {
+    strokeData[2] = SStrokeData{x1, y1, p1};
+    strokeData[1] = SStrokeData{x2, y2, p2};
+}
+
+void TStroke::MinimumRectUpdate() {
+    const float m = m_penWidth + 2.0f;
+    const SStrokeData& a = strokeData[1];
+    const SStrokeData& b = strokeData[2];
+    updtRange = SUpdateRange{a.x - m, a.x + m, a.y - m, a.y + m};
+    updtRange.x0 = std::min(updtRange.x0, b.x - m);
+    updtRange.x1 = std::max(updtRange.x1, b.x + m);
+    updtRange.y0 = std::min(updtRange.y0, b.y - m);
+    updtRange.y1 = std::max(updtRange.y1, b.y + m);
+    updtRangeAll.x0 = std::min(updtRangeAll.x0, updtRange.x0);
+    updtRangeAll.x1 = std::max(updtRangeAll.x1, updtRange.x1);
+    updtRangeAll.y0 = std::min(updtRangeAll.y0, updtRange.y0);
+    updtRangeAll.y1 = std::max(updtRangeAll.y1, updtRange.y1);
+}
+
+namespace {
+void RangeToBox(const SUpdateRange& r, SStrokeBox& box) {
+    const int x0 = EvenDown(r.x0);
+    const int y0 = EvenDown(r.y0);
+    const int x1 = EvenDown(std::ceil(r.x1) + 1.0f);
+    const int y1 = EvenDown(std::ceil(r.y1) + 1.0f);
+    box = SStrokeBox{x0, y0, x1 - x0, y1 - y0};
+}
+}  // namespace
+
+void TStroke::GetMinimumMoveRange(SStrokeBox& box) const { RangeToBox(updtRange, box); }
+void TStroke::GetMinimumStrokeRange(SStrokeBox& box) const { RangeToBox(updtRangeAll, box); }
+
+float TStroke::GetPenWidth(float p) const {
+    if (Traits(m_drawMode).ifSize && m_penIfSize) {
+        float base = m_penWidth * m_penMin / 100.0f;
+        return base + p * (m_penWidth - base);
+    }
+    return m_penWidth;
+}
+
+void TStroke::initBeginStrokeState(float x, float y, float /*p*/, uint32_t background) {
+    m_penPutCount = 0;
+    m_penCount = 0;
+    m_penProgress = 0.0f;
+    curLayerBG = background;
+    updtRangeAll = SUpdateRange{65535.0f, -65535.0f, 65535.0f, -65535.0f};
+    for (SStrokeData& sd : strokeData) sd = SStrokeData{x, y, 0.0f};
+    if (m_pipeline != nullptr) {
+        if (m_drawMode == DM_DARKEN) m_pipeline->buildAirPowerTable(1.0f + m_penEffect * 0.002f);
+        if (m_drawMode == DM_LIGHTEN) m_pipeline->buildAirPowerTable(1.0f / (1.0f + m_penEffect * 0.002f));
+    }
+}
+
+}  // namespace kestrova

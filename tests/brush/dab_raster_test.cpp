@@ -1,0 +1,210 @@
+#include "brush/dab_raster.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+
+#include "brush/pen_render5.h"
+#include "tests/brush/test_pipelines.h"
+
+namespace kestrova {
+namespace {
+
+CGradeMapObj5 MakeMap(uint8_t type, int flat, int add) {
+    CGradeMapObj5 map(1024);
+    map.setParam(SGradeMapParam{type, flat, add});
+    return map;
+}
+
+SDabInput Dab(const CGradeMapObj5& map, float x, float y, float p, float rx, float ry, float s, int w = 64, int h = 64) {
+    SDabInput in;
+    in.targetW = w;
+    in.targetH = h;
+    in.x = x;
+    in.y = y;
+    in.p = p;
+    in.rx = rx;
+    in.ry = ry;
+    in.s = s;
+    in.map = &map;
+    return in;
+}
+
+void ExpectSameCoverage(const SDabCoverage& a, const SDabCoverage& b, const char* what) {
+    ASSERT_EQ(a.empty(), b.empty()) << what;
+    if (a.empty()) return;
+    ASSERT_EQ(a.x0, b.x0) << what;
+    ASSERT_EQ(a.y0, b.y0) << what;
+    ASSERT_EQ(a.w, b.w) << what;
+    ASSERT_EQ(a.h, b.h) << what;
+    for (int r = 0; r < a.h; ++r) {
+        ASSERT_EQ(a.lo[r], b.lo[r]) << what << " row " << r;
+        ASSERT_EQ(a.hi[r], b.hi[r]) << what << " row " << r;
+        for (int c = a.lo[r]; c < a.hi[r]; ++c) ASSERT_EQ(a.row(r)[c], b.row(r)[c]) << what << " at " << c << "," << r;
+    }
+}
+
+TEST(DabRaster, FastRowAndColumnDabsMatchTheReferenceOnRandomDabs) {
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<float> u01(0.0f, 1.0f);
+    const uint8_t types[] = {GMAP_CIRCLE, GMAP_SQUARE, GMAP_ROUNDTOP, GMAP_LINEAR, GMAP_GAMMA, GMAP_PINTOP};
+    SDabCoverage fast, ref;
+    for (int i = 0; i < 3000; ++i) {
+        const int flat = (i % 3 == 0) ? 1000 : static_cast<int>(u01(rng) * 1000);
+        const int add = (i % 5 == 0) ? static_cast<int>(u01(rng) * 1000) : 0;
+        CGradeMapObj5 map = MakeMap(types[i % 6], flat, add);
+        const float rx = 1.0f + u01(rng) * 40.0f;
+        const float ry = 1.0f + u01(rng) * 40.0f;
+        const float s = (u01(rng) - 0.5f) * 1.6f;
+        SDabInput in = Dab(map, u01(rng) * 120.0f - 30.0f, u01(rng) * 100.0f - 20.0f, 0.05f + u01(rng), rx, ry, s, 71, 53);
+        in.antiOff = (i % 7) == 0;
+        RasterRowDab(in, fast);
+        RasterRowDabReference(in, ref);
+        ExpectSameCoverage(fast, ref, "rows");
+        RasterColumnDab(in, fast);
+        RasterColumnDabReference(in, ref);
+        ExpectSameCoverage(fast, ref, "columns");
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << "dab " << i << " rx " << rx << " ry " << ry << " s " << s;
+            return;
+        }
+    }
+}
+
+// A flat dab at full strength covers about the ellipse's area, whatever its shear and form.
+TEST(DabRaster, FlatDabCoverageIsCloseToTheEllipseArea) {
+    CGradeMapObj5 map = MakeMap(GMAP_LINEAR, 1000, 0);
+    struct Case {
+        float rx, ry, s;
+        bool columns;
+    };
+    const Case cases[] = {{10, 10, 0, false}, {20, 7, 0.4f, false}, {50, 25, -0.3f, true}, {9.0139f, 5.547f, 0.3997f, true}, {3, 3, 0, false}};
+    SDabCoverage cov;
+    for (const Case& c : cases) {
+        SDabInput in = Dab(map, 100.3f, 90.7f, 1.0f, c.rx, c.ry, c.s, 256, 256);
+        ASSERT_TRUE(c.columns ? RasterColumnDab(in, cov) : RasterRowDab(in, cov));
+        const double area = static_cast<double>(cov.total()) / 255.0;
+        const double expect = M_PI * c.rx * c.ry;
+        // Rim pixels round their sub-sample share up; allow that and the sub-sample grid.
+        EXPECT_NEAR(area, expect, expect * 0.02 + 2.0) << c.rx << " x " << c.ry << " s " << c.s;
+    }
+}
+
+TEST(DabRaster, SmallRoundNibOnPixelCentreTouchesOnePixelWithTwelveSubSamples) {
+    CGradeMapObj5 map = MakeMap(GMAP_LINEAR, 1000, 0);
+    SDabCoverage cov;
+    ASSERT_TRUE(RasterSmallDab(Dab(map, 5, 5, 1.0f, 0.3f, 0.3f, 0), cov));
+    EXPECT_EQ(cov.total(), 85u);  // Ceil(255 x 12 / 36)
+    EXPECT_EQ(cov.at(5, 5), 85);
+}
+
+TEST(DabRaster, FlatRoundDabFillsFullyCoveredPixelsWithFullCoverage) {
+    CGradeMapObj5 map = MakeMap(GMAP_LINEAR, 1000, 0);
+    SDabCoverage cov;
+    const float p = 0.6f;
+    ASSERT_TRUE(RasterRowDab(Dab(map, 20, 20, p, 10, 10, 0), cov));
+    // Pixel centres well inside the circle are fully covered.
+    for (int y = 14; y <= 26; ++y)
+        for (int x = 14; x <= 26; ++x) EXPECT_EQ(cov.at(x, y), 153) << x << "," << y;  // Round(0.6 x 255)
+}
+
+TEST(DabRaster, AntiAliasOffGivesEveryTouchedPixelFullCoverage) {
+    CGradeMapObj5 map = MakeMap(GMAP_ROUNDTOP, 0, 0);
+    SDabCoverage cov;
+    SDabInput in = Dab(map, 30.2f, 28.9f, 0.5f, 12.5f, 6.25f, 0.3f);
+    in.antiOff = true;
+    for (int form = 0; form < 3; ++form) {
+        const bool ok = form == 0 ? RasterRowDab(in, cov) : form == 1 ? RasterColumnDab(in, cov) : RasterSmallDab(in, cov);
+        ASSERT_TRUE(ok);
+        for (int r = 0; r < cov.h; ++r) {
+            for (int c = cov.lo[r]; c < cov.hi[r]; ++c) {
+                if (form != 2 || cov.row(r)[c] != 0) {
+                    EXPECT_EQ(cov.row(r)[c], 128) << form;  // Round(127.5): ties to even
+                }
+            }
+        }
+    }
+}
+
+TEST(DabRaster, DabsOutsideTheTargetOrWithoutSizeLayNothing) {
+    CGradeMapObj5 map = MakeMap(GMAP_LINEAR, 0, 0);
+    SDabCoverage cov;
+    const SDabInput cases[] = {
+        Dab(map, -40, 10, 1, 10, 10, 0),  Dab(map, 10, 200, 1, 10, 10, 0),  Dab(map, 10, 10, 1, 0, 10, 0),
+        Dab(map, 10, 10, 0, 10, 10, 0),   Dab(map, NAN, 10, 1, 10, 10, 0),  Dab(map, 10, 10, 1, INFINITY, 10, 0),
+        Dab(map, 1e30f, 10, 1, 10, 10, 0), Dab(map, 10, 10, 1, 10, 10, 0, 0, 0),
+    };
+    for (const SDabInput& in : cases) {
+        EXPECT_FALSE(RasterRowDab(in, cov));
+        EXPECT_FALSE(RasterColumnDab(in, cov));
+        EXPECT_FALSE(RasterSmallDab(in, cov));
+        EXPECT_TRUE(cov.empty());
+    }
+}
+
+// Through the renderer: every pixel of a dab reaches the pipeline exactly once, at the position the
+// coverage map gives, also where the run fill meets the looked-up pixels.
+TEST(DabRaster, RendererHandsEachPixelToThePipelineOnce) {
+    TStroke* none = nullptr;
+    CPenRender5 render(none);
+    test::RecordingPipeline rec;
+    render.setPixelPipeline(&rec);
+    render.changeGradeParam(SGradeMapParam{GMAP_CIRCLE, 300, 0});
+    SPenParam pp;
+    InitPenParam(pp, 10.0f);
+    SetPenParamFlatRate(pp, 0.5f);
+    SetPenParamDegree(pp, 30.0f);
+    render.changePenParam(pp);
+    test::PlainImage<uint8_t> img(64, 64);
+    for (float r : {0.7f, 1.5f, 6.0f, 17.0f}) {
+        rec.puts.clear();
+        ASSERT_TRUE(render.render1chPen(img.plane(), SStrokeData{31.3f, 30.6f, 0.8f}, r, 255));
+        std::set<std::pair<int, int>> seen;
+        uint64_t sum = 0;
+        for (const auto& p : rec.puts) {
+            EXPECT_TRUE(seen.insert({p.x, p.y}).second) << "pixel " << p.x << "," << p.y << " put twice at r " << r;
+            EXPECT_EQ(p.cov, render.lastCoverage().at(p.x, p.y));
+            sum += p.cov;
+        }
+        EXPECT_EQ(sum, render.lastCoverage().total());
+        ASSERT_EQ(rec.dabs.size(), 1u);
+        rec.dabs.clear();
+    }
+}
+
+TEST(DabEllipse, DecompositionFollowsTheNibAngle) {
+    SPenParam pp;
+    InitPenParam(pp, 10.0f);
+    SetPenParamFlatRate(pp, 0.5f);
+    struct Case {
+        float degree, r;
+        bool columns;
+        float rx, ry, s;
+    };
+    const Case cases[] = {
+        {30, 10, true, 9.0139f, 5.5470f, 0.3997f},   {60, 10, false, 5.5470f, 9.0139f, 0.3997f},
+        {30, 1.5f, true, 1.3521f, 0.8321f, 0.3997f}, {0, 10, true, 10, 5, 0},
+        {90, 10, false, 5, 10, 0},                   {180, 10, true, 10, 5, 0},
+        {330, 10, true, 9.0139f, 5.5470f, -0.3997f}, {45, 10, false, 6.3246f, 7.9057f, 0.6f},
+    };
+    for (const Case& c : cases) {
+        SetPenParamDegree(pp, c.degree);
+        const SDabEllipse e = ComputeDabEllipse(pp, c.r);
+        EXPECT_EQ(e.byColumns, c.columns) << c.degree;
+        EXPECT_NEAR(e.rx, c.rx, 1e-4) << c.degree;
+        EXPECT_NEAR(e.ry, c.ry, 1e-4) << c.degree;
+        EXPECT_NEAR(e.s, c.s, 1e-4) << c.degree;
+    }
+    SetPenParamFlatRate(pp, 1.0f);
+    SetPenParamDegree(pp, 37.0f);
+    const SDabEllipse round = ComputeDabEllipse(pp, 4.0f);
+    EXPECT_FALSE(round.byColumns);
+    EXPECT_EQ(round.rx, 4.0f);
+    EXPECT_EQ(round.ry, 4.0f);
+    EXPECT_EQ(round.s, 0.0f);
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,59 @@
+#include "brush/grade_map5.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kestrova {
+namespace {
+
+TEST(GradeMap5, LinearHalfFlatTable) {
+    CGradeMapObj5 map(1024);
+    map.setParam(SGradeMapParam{GMAP_LINEAR, 500, 0});
+    for (int i = 0; i <= 510; ++i) ASSERT_EQ(map.at(i), 255) << i;
+    // Each level's run starts on the last entry of the previous one: the last flat entry takes the
+    // first level that reaches past it, and that level's own last entry the next level.
+    EXPECT_EQ(map.at(511), 254);
+    EXPECT_EQ(map.at(512), 254);
+    EXPECT_EQ(map.at(513), 253);
+    EXPECT_EQ(map.at(1023), 2);
+    map.setParam(SGradeMapParam{GMAP_LINEAR, 0, 0});
+    EXPECT_EQ(map.at(0), 254);
+    map.setParam(SGradeMapParam{GMAP_LINEAR, 1000, 0});
+    EXPECT_EQ(map.at(1022), 255);
+    EXPECT_EQ(map.at(1023), 2);  // every level lands on the last entry; the last one stays
+}
+
+TEST(GradeMap5, TablesFallFromTheCentreAndHonourTheFloor) {
+    for (uint8_t type = 0; type <= GMAP_MAX_NUM; ++type) {
+        CGradeMapObj5 map(1024);
+        map.setParam(SGradeMapParam{type, 0, 0});
+        for (int i = 1; i < 1024; ++i) ASSERT_LE(map.at(i), map.at(i - 1)) << int(type) << " at " << i;
+        EXPECT_EQ(map.at(1023), 2) << int(type);
+        map.setParam(SGradeMapParam{type, 250, 1000});
+        for (int i = 256; i < 1024; ++i) ASSERT_EQ(map.at(i), 254) << int(type);
+    }
+}
+
+TEST(GradeMap5, RatesOutsideTheirRangeStayInsideTheTable) {
+    CGradeMapObj5 map(1024);
+    map.setParam(SGradeMapParam{GMAP_LINEAR, 5000, -7});
+    EXPECT_EQ(map.at(1022), 255);
+    EXPECT_EQ(map.at(1023), 2);
+    map.setParam(SGradeMapParam{200, -100, 3000});
+    EXPECT_EQ(map.at(1023), 254);
+    EXPECT_EQ(map.getAlpha(-1.0f), map.at(0));
+    EXPECT_EQ(map.getAlpha(2.0f), map.at(1023));
+    EXPECT_EQ(map.getAlpha(NAN), map.at(0));
+}
+
+TEST(GradeMap5, DistanceTableHoldsNormalisedDistances) {
+    const float* t = DistanceTable();
+    EXPECT_EQ(t[0], 0.0f);
+    EXPECT_EQ(t[512], 1.0f);                        // [0][512]
+    EXPECT_EQ(t[512 * kDistanceTableSide], 1.0f);   // [512][0]
+    EXPECT_FLOAT_EQ(t[3 * kDistanceTableSide + 4], 5.0f / 512.0f);
+}
+
+}  // namespace
+}  // namespace kestrova
