@@ -1,0 +1,324 @@
+// Row versions of the blit and mix kernels. The reference rows call the pixel kernels one by one;
+// the fast rows inline the same arithmetic, and the cheap separable modes run four pixels at a time
+// in 16-bit lanes. Tests demand identical results from both.
+#include <cstdint>
+
+#include "image/blend_kernels.h"
+#include "image/blend_kernels_formulas.h"
+#include "image/blend_kernels_shapes.h"
+#include "image/pixel_tables.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+template <fptrPixelPut4core Kernel>
+void RowRef(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    alpha &= 0xFF;
+    for (int32_t i = 0; i < w; ++i)
+        Kernel(dst + i, src[i].all, Mul255(alpha, src[i].A));
+}
+
+// --- scalar fast rows: the pixel formulas inlined into the loop ---
+
+template <class F>
+void BltRowScalar(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    alpha &= 0xFF;
+    for (int32_t i = 0; i < w; ++i) {
+        uint32_t s = src[i].all;
+        uint32_t d = dst[i].all;
+        dst[i].all = blend::LerpKeepAlpha(d, F::row(d, s), Mul255(alpha, ColA(s)));
+    }
+}
+
+template <class F, fptrPixelPut4core Blt>
+void MixRowScalar(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    alpha &= 0xFF;
+    for (int32_t i = 0; i < w; ++i) {
+        uint32_t s = src[i].all;
+        blend::MixShape<F, Blt>(dst + i, s, Mul255(alpha, ColA(s)), s);
+    }
+}
+
+void MixRowStd(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    alpha &= 0xFF;
+    for (int32_t i = 0; i < w; ++i) {
+        uint32_t s = src[i].all;
+        uint32_t k = Mul255(alpha, ColA(s));
+        if (k == 0)
+            continue;
+        uint32_t d = dst[i].all;
+        uint32_t dA = ColA(d);
+        if (k == 255 || dA == 0) {
+            dst[i].all = (s & 0x00FFFFFF) | k << 24;
+        } else if (dA == 255) {
+            dst[i].all = blend::LerpKeepAlpha(d, s, k);
+        } else {
+            uint32_t wd = Div255(dA * (255 - k));
+            uint32_t a2 = k + dA - Div255(k * dA);
+            auto ch = [&](uint32_t dc, uint32_t sc) { return (wd * dc + k * sc) / a2; };
+            dst[i].all = PackBGRA(ch(ColB(d), ColB(s)), ch(ColG(d), ColG(s)), ch(ColR(d), ColR(s)), a2);
+        }
+    }
+}
+
+// --- packed rows ---
+
+#if defined(__SSE2__)
+
+// Four pixels as two registers of eight 16-bit lanes (B, G, R, A, B, G, R, A).
+struct Lanes {
+    __m128i lo, hi;
+};
+
+inline Lanes Unpack(__m128i v)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return {_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)};
+}
+
+inline __m128i Pack(const Lanes& l) { return _mm_packus_epi16(l.lo, l.hi); }
+
+// m(x) = (x * 32897) >> 23 for x < 65536: the high half of the product shifted by 7.
+inline __m128i Div255x16(__m128i x)
+{
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(kDiv255Mul))), 7);
+}
+
+// m(2 x) for x < 65536, where 2 x may pass 16 bits: (2 x * 32897) >> 23 = ((x * 32897) >> 16) >> 6.
+inline __m128i Div255Twice16(__m128i x)
+{
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(kDiv255Mul))), 6);
+}
+
+inline __m128i C16(int v) { return _mm_set1_epi16(short(v)); }
+
+// Coverage per pixel, m(alpha * source alpha), spread over the pixel's four lanes.
+inline __m128i Coverage(__m128i s, __m128i alpha)
+{
+    __m128i k = Div255x16(_mm_mullo_epi16(s, alpha));
+    k = _mm_shufflelo_epi16(k, _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm_shufflehi_epi16(k, _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+inline __m128i KeepAlpha(__m128i out, __m128i d)
+{
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    return _mm_or_si128(_mm_andnot_si128(alphaLanes, out), _mm_and_si128(alphaLanes, d));
+}
+
+// The blends whose opaque kernel is the normal put of the blend result.
+struct LerpShape {
+    template <class B>
+    static __m128i apply(__m128i d, __m128i s, __m128i k)
+    {
+        __m128i p = B::lanes(d, s);
+        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(p, k), _mm_mullo_epi16(d, _mm_sub_epi16(C16(255), k)));
+        return Div255x16(sum);
+    }
+};
+
+struct StdLanes {
+    static __m128i lanes(__m128i, __m128i s) { return s; }
+};
+struct ScreenLanes {
+    static __m128i lanes(__m128i d, __m128i s)
+    {
+        __m128i prod = _mm_mullo_epi16(_mm_sub_epi16(C16(255), d), _mm_sub_epi16(C16(255), s));
+        return Div255x16(_mm_sub_epi16(C16(65025), prod));
+    }
+};
+struct OverlayLanes {
+    static __m128i lanes(__m128i d, __m128i s)
+    {
+        __m128i prod = _mm_mullo_epi16(_mm_sub_epi16(C16(255), d), _mm_sub_epi16(C16(255), s));
+        __m128i high = Div255x16(_mm_sub_epi16(C16(65025), _mm_add_epi16(prod, prod)));
+        __m128i low = Div255Twice16(_mm_mullo_epi16(d, s));
+        __m128i isHigh = _mm_cmpgt_epi16(d, C16(127));
+        return _mm_or_si128(_mm_and_si128(isHigh, high), _mm_andnot_si128(isHigh, low));
+    }
+};
+struct HardLightLanes {
+    static __m128i lanes(__m128i d, __m128i s)
+    {
+        __m128i m2 = Div255Twice16(_mm_mullo_epi16(d, s));
+        __m128i sum = _mm_add_epi16(s, d);
+        __m128i high = _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(sum, sum), C16(255)), m2);
+        __m128i isHigh = _mm_cmpgt_epi16(s, C16(127));
+        return _mm_or_si128(_mm_and_si128(isHigh, high), _mm_andnot_si128(isHigh, m2));
+    }
+};
+struct DifferenceLanes {
+    static __m128i lanes(__m128i d, __m128i s) { return _mm_or_si128(_mm_subs_epu16(d, s), _mm_subs_epu16(s, d)); }
+};
+struct ExclusionLanes {
+    static __m128i lanes(__m128i d, __m128i s)
+    {
+        return _mm_sub_epi16(_mm_add_epi16(d, s), Div255Twice16(_mm_mullo_epi16(d, s)));
+    }
+};
+struct DarkenLanes {
+    static __m128i lanes(__m128i d, __m128i s) { return _mm_min_epi16(d, s); }
+};
+struct LightenLanes {
+    static __m128i lanes(__m128i d, __m128i s) { return _mm_max_epi16(d, s); }
+};
+struct LinearLightLanes {
+    static __m128i lanes(__m128i d, __m128i s)
+    {
+        __m128i v = _mm_sub_epi16(_mm_add_epi16(d, _mm_add_epi16(s, s)), C16(256));
+        return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), C16(255));
+    }
+};
+struct PinLightLanes {
+    static __m128i lanes(__m128i d, __m128i s)
+    {
+        __m128i s2 = _mm_add_epi16(s, s);
+        return _mm_min_epi16(_mm_max_epi16(d, _mm_sub_epi16(s2, C16(255))), s2);
+    }
+};
+
+template <class B>
+struct Lerp {
+    static __m128i apply(__m128i d, __m128i s, __m128i k) { return LerpShape::apply<B>(d, s, k); }
+};
+
+// Multiply, add and subtract fold the coverage into the colour instead of blending afterwards.
+struct MulShape {
+    static __m128i apply(__m128i d, __m128i s, __m128i k)
+    {
+        __m128i t = Div255x16(_mm_mullo_epi16(k, _mm_sub_epi16(C16(255), s)));
+        return Div255x16(_mm_mullo_epi16(_mm_sub_epi16(C16(255), t), d));
+    }
+};
+struct AddShape {
+    static __m128i apply(__m128i d, __m128i s, __m128i k)
+    {
+        return _mm_min_epi16(_mm_add_epi16(d, Div255x16(_mm_mullo_epi16(k, s))), C16(255));
+    }
+};
+struct SubShape {
+    static __m128i apply(__m128i d, __m128i s, __m128i k) { return _mm_subs_epu16(d, Div255x16(_mm_mullo_epi16(k, s))); }
+};
+struct SubNegShape {
+    static __m128i apply(__m128i d, __m128i s, __m128i k) { return SubShape::apply(d, _mm_sub_epi16(C16(255), s), k); }
+};
+
+template <class Shape, fptrPixelPut4core Kernel>
+void BltRowPacked(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    alpha &= 0xFF;
+    const __m128i a16 = C16(int(alpha));
+    int32_t i = 0;
+    for (; i + 4 <= w; i += 4) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        Lanes s = Unpack(sv);
+        Lanes d = Unpack(dv);
+        Lanes out;
+        out.lo = KeepAlpha(Shape::apply(d.lo, s.lo, Coverage(s.lo, a16)), d.lo);
+        out.hi = KeepAlpha(Shape::apply(d.hi, s.hi, Coverage(s.hi, a16)), d.hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Pack(out));
+    }
+    for (; i < w; ++i)
+        Kernel(dst + i, src[i].all, Mul255(alpha, src[i].A));
+}
+
+#define KESTROVA_PACKED_BLT(Shape, Kernel) BltRowPacked<Shape, Kernel>
+#else
+#define KESTROVA_PACKED_BLT(Shape, Kernel) RowRef<Kernel>
+#endif
+
+#define KESTROVA_REF(Blt, Mix) RowRef<Blt>, RowRef<Mix>
+
+const SBlendKernels kBlendKernels[LM_MAX_NUM] = {
+    // LM_MUL
+    {PutMul, PutMulBySrcAlpha, BltPixelMul, MixPixelMul, KESTROVA_PACKED_BLT(MulShape, BltPixelMul),
+     RowRef<MixPixelMul>, KESTROVA_REF(BltPixelMul, MixPixelMul)},
+    // LM_ADD
+    {PutAdd, PutAddBySrcAlpha, BltPixelAdd, MixPixelAdd, KESTROVA_PACKED_BLT(AddShape, BltPixelAdd),
+     RowRef<MixPixelAdd>, KESTROVA_REF(BltPixelAdd, MixPixelAdd)},
+    // LM_SUB
+    {PutSub, PutSubBySrcAlpha, BltPixelSub, MixPixelSub, KESTROVA_PACKED_BLT(SubShape, BltPixelSub),
+     RowRef<MixPixelSub>, KESTROVA_REF(BltPixelSub, MixPixelSub)},
+    // LM_STD
+    {PutNormal, PixelPutBySrcAlpha, BltPixelStd, MixPixelStd, KESTROVA_PACKED_BLT(Lerp<StdLanes>, BltPixelStd),
+     MixRowStd, KESTROVA_REF(BltPixelStd, MixPixelStd)},
+    // LM_SCR
+    {PutScreen, PutScreenA, BltPixelScreen, MixPixelScreen, KESTROVA_PACKED_BLT(Lerp<ScreenLanes>, BltPixelScreen),
+     MixRowScalar<blend::Screen, BltPixelScreen>, KESTROVA_REF(BltPixelScreen, MixPixelScreen)},
+    // LM_OVLY
+    {PutOverlay, PutOverlayA, BltPixelOverlay, MixPixelOverlay,
+     KESTROVA_PACKED_BLT(Lerp<OverlayLanes>, BltPixelOverlay), MixRowScalar<blend::Overlay, BltPixelOverlay>,
+     KESTROVA_REF(BltPixelOverlay, MixPixelOverlay)},
+    // LM_HARDLIGHT
+    {PutHardLight, PutHardLightA, BltPixelHardLight, MixPixelHardLight,
+     KESTROVA_PACKED_BLT(Lerp<HardLightLanes>, BltPixelHardLight), MixRowScalar<blend::HardLight, BltPixelHardLight>,
+     KESTROVA_REF(BltPixelHardLight, MixPixelHardLight)},
+    // LM_SOFTLIGHT
+    {PutSoftLight, PutSoftLightA, BltPixelSoftLight, MixPixelSoftLight, BltRowScalar<blend::SoftLight>,
+     MixRowScalar<blend::SoftLight, BltPixelSoftLight>, KESTROVA_REF(BltPixelSoftLight, MixPixelSoftLight)},
+    // LM_DIF
+    {PutDifference, PutDifferenceA, BltPixelDifference, MixPixelDifference,
+     KESTROVA_PACKED_BLT(Lerp<DifferenceLanes>, BltPixelDifference),
+     MixRowScalar<blend::Difference, BltPixelDifference>, KESTROVA_REF(BltPixelDifference, MixPixelDifference)},
+    // LM_EXCLUSION
+    {PutExclusion, PutExclusionA, BltPixelExclusion, MixPixelExclusion,
+     KESTROVA_PACKED_BLT(Lerp<ExclusionLanes>, BltPixelExclusion), MixRowScalar<blend::Exclusion, BltPixelExclusion>,
+     KESTROVA_REF(BltPixelExclusion, MixPixelExclusion)},
+    // LM_DARK
+    {PutDarken, PutDarkenA, BltPixelDarken, MixPixelDarken, KESTROVA_PACKED_BLT(Lerp<DarkenLanes>, BltPixelDarken),
+     MixRowScalar<blend::Darken, BltPixelDarken>, KESTROVA_REF(BltPixelDarken, MixPixelDarken)},
+    // LM_LIGHT
+    {PutLighten, PutLightenA, BltPixelLighten, MixPixelLighten,
+     KESTROVA_PACKED_BLT(Lerp<LightenLanes>, BltPixelLighten), MixRowScalar<blend::Lighten, BltPixelLighten>,
+     KESTROVA_REF(BltPixelLighten, MixPixelLighten)},
+    // LM_BURN
+    {PutBurn, PutBurnA, BltPixelBurn, MixPixelBurn, BltRowScalar<blend::Burn>,
+     MixRowScalar<blend::Burn, BltPixelBurn>, KESTROVA_REF(BltPixelBurn, MixPixelBurn)},
+    // LM_DODGE
+    {PutDodge, PutDodgeA, BltPixelDodge, MixPixelDodge, BltRowScalar<blend::Dodge>,
+     MixRowScalar<blend::Dodge, BltPixelDodge>, KESTROVA_REF(BltPixelDodge, MixPixelDodge)},
+    // LM_HUE
+    {PutHue, PutHueA, BltPixelHue, MixPixelHue, BltRowScalar<blend::Hue>, MixRowScalar<blend::Hue, BltPixelHue>,
+     KESTROVA_REF(BltPixelHue, MixPixelHue)},
+    // LM_SATURATION
+    {PutSaturation, PutSaturationA, BltPixelSaturation, MixPixelSaturation, BltRowScalar<blend::Saturation>,
+     MixRowScalar<blend::Saturation, BltPixelSaturation>, KESTROVA_REF(BltPixelSaturation, MixPixelSaturation)},
+    // LM_COLOR
+    {PutColor, PutColorA, BltPixelColor, MixPixelColor, BltRowScalar<blend::Color>,
+     MixRowScalar<blend::Color, BltPixelColor>, KESTROVA_REF(BltPixelColor, MixPixelColor)},
+    // LM_LUMINOSITY
+    {PutLuminosity, PutLuminosityA, BltPixelLuminosity, MixPixelLuminosity, BltRowScalar<blend::Luminosity>,
+     MixRowScalar<blend::Luminosity, BltPixelLuminosity>, KESTROVA_REF(BltPixelLuminosity, MixPixelLuminosity)},
+    // LM_SUBNEG
+    {PutSubNeg, PutSubNegA, BltPixelSubNeg, MixPixelSubNeg, KESTROVA_PACKED_BLT(SubNegShape, BltPixelSubNeg),
+     RowRef<MixPixelSubNeg>, KESTROVA_REF(BltPixelSubNeg, MixPixelSubNeg)},
+    // LM_LINEARLIGHT
+    {PutLinearLight, PutLinearLightA, BltPixelLinearLight, MixPixelLinearLight,
+     KESTROVA_PACKED_BLT(Lerp<LinearLightLanes>, BltPixelLinearLight),
+     MixRowScalar<blend::LinearLight, BltPixelLinearLight>, KESTROVA_REF(BltPixelLinearLight, MixPixelLinearLight)},
+    // LM_VIVIDLIGHT
+    {PutVividLight, PutVividLightA, BltPixelVividLight, MixPixelVividLight, BltRowScalar<blend::VividLight>,
+     MixRowScalar<blend::VividLight, BltPixelVividLight>, KESTROVA_REF(BltPixelVividLight, MixPixelVividLight)},
+    // LM_PINLIGHT
+    {PutPinLight, PutPinLightA, BltPixelPinLight, MixPixelPinLight,
+     KESTROVA_PACKED_BLT(Lerp<PinLightLanes>, BltPixelPinLight), MixRowScalar<blend::PinLight, BltPixelPinLight>,
+     KESTROVA_REF(BltPixelPinLight, MixPixelPinLight)},
+    // LM_PASSTHROUGH: a pass-through set is never composed as a unit; its routines are normal's.
+    {PutNormal, PixelPutBySrcAlpha, BltPixelStd, MixPixelStd, KESTROVA_PACKED_BLT(Lerp<StdLanes>, BltPixelStd),
+     MixRowStd, KESTROVA_REF(BltPixelStd, MixPixelStd)},
+};
+
+}  // namespace
+
+const SBlendKernels* GetBlendKernels(uint32_t mode)
+{
+    return mode < LM_MAX_NUM ? &kBlendKernels[mode] : nullptr;
+}

@@ -1,0 +1,378 @@
+#include "image/block_image.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "image/dib_core.h"
+
+namespace {
+
+// Block memory is aligned to a cache line: the per-block loops are packed and the tag bit of a
+// block word needs an even address anyway.
+constexpr std::align_val_t kBlockAlign{64};
+constexpr int32_t kMaxUnit = 4096;
+
+std::atomic<long> gAllocLimit{-1};
+
+uint8_t* AllocBlockMemory(size_t bytes)
+{
+    long limit = gAllocLimit.load(std::memory_order_relaxed);
+    while (limit >= 0) {
+        if (limit == 0) return nullptr;
+        if (gAllocLimit.compare_exchange_weak(limit, limit - 1)) break;
+    }
+    return static_cast<uint8_t*>(::operator new(bytes, kBlockAlign, std::nothrow));
+}
+
+void FreeBlockMemory(uint8_t* p)
+{
+    ::operator delete(p, kBlockAlign);
+}
+
+int32_t FloorLog2(int32_t u)
+{
+    int32_t s = 0;
+    while ((int64_t(1) << (s + 1)) <= u) ++s;
+    return s;
+}
+
+}  // namespace
+
+void SetBlockAllocLimitForTest(long allocations)
+{
+    gAllocLimit.store(allocations);
+}
+
+void AlignBoxToBlock(sBox* box)
+{
+    constexpr int32_t kUnit = 32, kMask = kUnit - 1;
+    const int32_t x = box->x & ~kMask, y = box->y & ~kMask;
+    box->w = ((box->x + box->w - x) + kMask) & ~kMask;
+    box->h = ((box->y + box->h - y) + kMask) & ~kMask;
+    box->x = x;
+    box->y = y;
+}
+
+bool ClipBlockBlt(const sSize& dstSize, const sSize& srcSize, sPos& dpos, sBox& box)
+{
+    return ClipBltBox(&dstSize, &srcSize, &dpos, &box);
+}
+
+CBlockImage::CBlockImage(int32_t w, int32_t h, uint32_t pixelBytes, int32_t unit, uint32_t initValue)
+    : initValue_(initValue), pixelBytes_(pixelBytes)
+{
+    if (unit < 1 || unit > kMaxUnit || (unit & (unit - 1)) != 0) return;
+    unit_ = unit;
+    shift_ = FloorLog2(unit);
+    if (setGeometry(w, h)) enable_ = buildTable();
+}
+
+CBlockImage::~CBlockImage()
+{
+    release();
+}
+
+bool CBlockImage::setGeometry(int32_t w, int32_t h)
+{
+    enable_ = false;
+    unitBytes_ = uint32_t(unit_) * uint32_t(unit_) * pixelBytes_;
+    cells_.clear();
+    if (w <= 0 || h <= 0 || unit_ == 0) {
+        imageSize_ = {0, 0};
+        repSize_ = {0, 0};
+        return false;
+    }
+    imageSize_ = {w, h};
+    repSize_ = {int32_t((int64_t(w) + unit_ - 1) / unit_), int32_t((int64_t(h) + unit_ - 1) / unit_)};
+    return true;
+}
+
+bool CBlockImage::buildTable()
+{
+    const size_t n = size_t(repSize_.x) * size_t(repSize_.y);
+    try {
+        cells_.assign(n, SolidWord(initValue_));
+    } catch (const std::bad_alloc&) {
+        cells_.clear();
+        cells_.shrink_to_fit();
+        return false;
+    }
+    return true;
+}
+
+void CBlockImage::release()
+{
+    for (uint64_t& w : cells_) {
+        if (IsMemoryWord(w)) {
+            FreeBlockMemory(reinterpret_cast<uint8_t*>(w));
+            w = SolidWord(0);
+        }
+    }
+    cells_.clear();
+    cells_.shrink_to_fit();
+    imageSize_ = {0, 0};
+    repSize_ = {0, 0};
+    enable_ = false;
+}
+
+bool CBlockImage::Resize(int32_t w, int32_t h)
+{
+    release();
+    if (unit_ == 0) return false;
+    if (setGeometry(w, h)) enable_ = buildTable();
+    return enable_;
+}
+
+uint32_t CBlockImage::getImageDataBytes() const
+{
+    return uint32_t(getCommitBlockCount()) * unitBytes_;
+}
+
+int32_t CBlockImage::getCommitBlockCount() const
+{
+    int32_t n = 0;
+    for (uint64_t w : cells_) n += IsMemoryWord(w) ? 1 : 0;
+    return n;
+}
+
+int32_t CBlockImage::blockIndex(int32_t bx, int32_t by) const
+{
+    if (bx < 0 || by < 0 || bx >= repSize_.x || by >= repSize_.y) return -1;
+    return bx + by * repSize_.x;
+}
+
+int32_t CBlockImage::blockIndexOfPixel(int32_t x, int32_t y) const
+{
+    if (x < 0 || y < 0) return -1;
+    return blockIndex(x >> shift_, y >> shift_);
+}
+
+sBox CBlockImage::blockBox(int32_t index) const
+{
+    const int32_t bx = index % repSize_.x, by = index / repSize_.x;
+    const int32_t x = bx * unit_, y = by * unit_;
+    return {x, y, std::min(unit_, imageSize_.x - x), std::min(unit_, imageSize_.y - y)};
+}
+
+SBlockPack CBlockImage::blockPack(int32_t index) const
+{
+    SBlockPack p;
+    if (index < 0 || index >= blockCount()) return p;
+    p.index = index;
+    p.bpos = {index % repSize_.x, index / repSize_.x};
+    p.size = {unit_, unit_};
+    p.box = blockBox(index);
+    p.commit = isCommitted(index);
+    p.bgCol = p.commit ? 0 : blockColor(index);
+    p.vAddr = blockMemory(index);
+    p.vLength = unitBytes_;
+    return p;
+}
+
+void CBlockImage::setBlockColor(int32_t index, uint32_t value)
+{
+    uint64_t& w = cells_[size_t(index)];
+    if (!IsMemoryWord(w)) w = SolidWord(value);
+}
+
+uint8_t* CBlockImage::blockMemory(int32_t index) const
+{
+    const uint64_t w = cells_[size_t(index)];
+    return IsMemoryWord(w) ? reinterpret_cast<uint8_t*>(w) : nullptr;
+}
+
+SBlockPack CBlockImage::seekBlockBP(int32_t bx, int32_t by, bool need)
+{
+    const int32_t idx = blockIndex(bx, by);
+    if (idx < 0) return {};
+    if (need) commitBlock(idx);
+    return blockPack(idx);
+}
+
+SBlockPack CBlockImage::seekBlock(int32_t x, int32_t y, bool need)
+{
+    if (x < 0 || y < 0) return {};
+    return seekBlockBP(x >> shift_, y >> shift_, need);
+}
+
+void CBlockImage::fillBlockMemory(uint8_t* mem, uint32_t value) const
+{
+    const size_t pixels = size_t(unit_) * size_t(unit_);
+    if (pixelBytes_ == 1) {
+        std::memset(mem, int(value & 0xFF), pixels);
+    } else {
+        uint32_t* p = reinterpret_cast<uint32_t*>(mem);
+        for (size_t i = 0; i < pixels; ++i) p[i] = value;
+    }
+}
+
+bool CBlockImage::commitBlock(int32_t index)
+{
+    if (index < 0 || index >= blockCount()) return false;
+    uint64_t& w = cells_[size_t(index)];
+    if (IsMemoryWord(w)) return true;
+    uint8_t* mem = AllocBlockMemory(unitBytes_);
+    if (!mem) {
+        ShowWarningMessage(kTextBlockAllocFailed);
+        return false;
+    }
+    fillBlockMemory(mem, uint32_t(w >> 32));
+    w = reinterpret_cast<uint64_t>(mem);
+    return true;
+}
+
+bool CBlockImage::decommitBlock(int32_t index)
+{
+    if (index < 0 || index >= blockCount()) return false;
+    uint64_t& w = cells_[size_t(index)];
+    if (!IsMemoryWord(w)) return true;
+    // A committed block keeps no solid value; it reads as the initial value until the caller,
+    // who knows what the block shall read as, sets it.
+    FreeBlockMemory(reinterpret_cast<uint8_t*>(w));
+    w = SolidWord(initValue_);
+    return true;
+}
+
+bool CBlockImage::clipping(sRect* r) const
+{
+    return RectClipToSize(*r, imageSize_);
+}
+
+bool CBlockImage::clipping(sBox* box) const
+{
+    if (box->w <= 0 || box->h <= 0) return false;
+    return BoxClipToSize(*box, imageSize_) && box->w > 0 && box->h > 0;
+}
+
+bool CBlockImage::blkpkCheckAll(const SBlockPack* pack, const sBox* box) const
+{
+    const int32_t mask = unit_ - 1;
+    return (box->x & mask) == 0 && (box->y & mask) == 0 && box->w == pack->box.w &&
+           box->h == pack->box.h;
+}
+
+bool CBlockImage::coversBlock(int32_t index, const sBox& cell) const
+{
+    const sBox b = blockBox(index);
+    return cell.x == b.x && cell.y == b.y && cell.w == b.w && cell.h == b.h;
+}
+
+void CBlockImage::convToBlockOffset(sPos* pos) const
+{
+    pos->x &= unit_ - 1;
+    pos->y &= unit_ - 1;
+}
+
+void CBlockImage::convToBlockBound(sBox* box) const
+{
+    const int32_t mask = unit_ - 1;
+    const int32_t x = box->x & ~mask, y = box->y & ~mask;
+    box->w = ((box->x + box->w - x) + mask) & ~mask;
+    box->h = ((box->y + box->h - y) + mask) & ~mask;
+    box->x = x;
+    box->y = y;
+}
+
+bool CBlockImage::filterArea(sBox* box, uint32_t v0, uint32_t v1, fptrBlkFlt fnFlt)
+{
+    return forCells(*box, [&](const sBox& cell) { fnFlt(this, &cell, v0, v1); });
+}
+
+bool CBlockImage::effectAreaTo(CDibCore* dst, sPos* dstPos, sBox* srcBox, uint32_t v0, uint32_t v1,
+                               fptrBlkEfctTo fnEffectTo)
+{
+    if (!DibIsEnable(dst)) return false;
+    return forCellsTo(*dst->PSZ(), *dstPos, *srcBox,
+                      [&](const sPos& p, const sBox& cell) { fnEffectTo(dst, this, &p, &cell, v0, v1); });
+}
+
+bool CBlockImage::effectAreaFrom(CDibCore* src, sPos* dstPos, sBox* srcBox, uint32_t v0, uint32_t v1,
+                                 fptrBlkEfctFrom fnEffectFrom)
+{
+    if (!DibIsEnable(src)) return false;
+    return forCellsFrom(*src->PSZ(), *dstPos, *srcBox,
+                        [&](const sPos& p, const sBox& cell) { fnEffectFrom(this, src, &p, &cell, v0, v1); });
+}
+
+bool CBlockImage::effectArea(CBlockImage* src, sPos* dstPos, sBox* srcBox, uint32_t v0, uint32_t v1,
+                             fptrBlkEfct fnEffect)
+{
+    if (!src) return false;
+    return forCellsBetween(*src, *dstPos, *srcBox,
+                           [&](const sPos& p, const sBox& cell) { fnEffect(this, src, &p, &cell, v0, v1); });
+}
+
+namespace {
+
+// One block of src onto one block of dst, memory or solid value alike.
+bool CopyBlock(CBlockImage& dst, int32_t di, const CBlockImage& src, int32_t si)
+{
+    if (src.isCommitted(si)) {
+        if (!dst.commitBlock(di)) return false;
+        std::memcpy(dst.blockMemory(di), src.blockMemory(si), src.BlockBytes());
+        return true;
+    }
+    dst.decommitBlock(di);
+    dst.setBlockColor(di, src.blockColor(si));
+    return true;
+}
+
+}  // namespace
+
+bool CBlockImage::simpleCopy(const CBlockImage& src)
+{
+    if (!enable_ || !src.enable_ || src.unit_ != unit_ || src.pixelBytes_ != pixelBytes_) return false;
+    if (&src == this) return true;
+    CWarningBatch oneWarning;
+    const int32_t rows = std::min(repSize_.y, src.repSize_.y);
+    const int32_t cols = std::min(repSize_.x, src.repSize_.x);
+    for (int32_t i = 0; i < rows; ++i)
+        for (int32_t j = 0; j < cols; ++j)
+            if (!CopyBlock(*this, blockIndex(j, i), src, src.blockIndex(j, i))) return false;
+    return true;
+}
+
+bool CBlockImage::simpleCopy(const CBlockImage& src, sPos dpos, sBox box)
+{
+    if (!enable_ || !src.enable_ || src.unit_ != unit_ || src.pixelBytes_ != pixelBytes_) return false;
+    const int32_t mask = unit_ - 1;
+    // Whole blocks land on whole blocks only when the shift between the areas is block aligned.
+    if (((dpos.x - box.x) & mask) != 0 || ((dpos.y - box.y) & mask) != 0) return false;
+    if (!ClipBlockBlt(imageSize_, src.imageSize_, dpos, box)) return false;
+    CWarningBatch oneWarning;
+    const int32_t dbx = (dpos.x >> shift_) - (box.x >> shift_);
+    const int32_t dby = (dpos.y >> shift_) - (box.y >> shift_);
+    convToBlockBound(&box);
+    bool ok = true;
+    const int32_t rows = box.h >> shift_, cols = box.w >> shift_;
+    // Within one image, walk against the shift so that no block is read after it was written.
+    const bool backY = &src == this && dby > 0, backX = &src == this && dbx > 0;
+    for (int32_t ii = 0; ii < rows; ++ii) {
+        const int32_t i = backY ? rows - 1 - ii : ii;
+        for (int32_t jj = 0; jj < cols; ++jj) {
+            const int32_t j = backX ? cols - 1 - jj : jj;
+            const int32_t sbx = (box.x >> shift_) + j, sby = (box.y >> shift_) + i;
+            const int32_t si = src.blockIndex(sbx, sby), di = blockIndex(sbx + dbx, sby + dby);
+            if (si < 0 || di < 0) continue;
+            if (&src == this && si == di) continue;
+            ok = CopyBlock(*this, di, src, si) && ok;
+        }
+    }
+    return ok;
+}
+
+sRect CBlockImage::getValidateBlock() const
+{
+    sRect r{repSize_.x, repSize_.y, 0, 0};
+    for (int32_t i = 0; i < repSize_.y; ++i)
+        for (int32_t j = 0; j < repSize_.x; ++j)
+            if (isCommitted(blockIndex(j, i))) {
+                r.x0 = std::min(r.x0, j);
+                r.y0 = std::min(r.y0, i);
+                r.x1 = std::max(r.x1, j + 1);
+                r.y1 = std::max(r.y1, i + 1);
+            }
+    return r;
+}

@@ -1,0 +1,287 @@
+// The sparse tiled image behind every layer and selection mask. The image is cut into square
+// blocks whose edge (the unit) is a power of two. A block owns memory only once something has
+// written into it (it is then committed); until then it has no memory and reads everywhere as one
+// solid value. Whole-block writes of one value change that value instead of allocating, and
+// uniform blocks can be given back with shrinkMemory.
+//
+// A block costs one 64-bit word while it is solid: either the solid value, tagged, or the address
+// of its memory. That keeps a 10000 x 10000 layer (97969 blocks of 32 x 32) under 800 KB until it
+// is painted. The block record SBlockPack is therefore a snapshot made on request, not a stored
+// record; changes go through the image (setBlockColor, commitBlock, decommitBlock).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "image/geometry.h"
+#include "shell/warning.h"
+
+class CDibCore;
+
+// Shared warning texts of the tiled images.
+inline constexpr const char* kTextBlockAllocFailed = "メモリ不足により障害が発生しました";
+inline constexpr const char* kTextBlockFreeFailed = "メモリに重大な障害があります";
+
+// A snapshot of one block. vAddr is the block's memory (unit x unit pixels, row stride = unit
+// pixels, also for the narrower blocks of the right and bottom edge) or nullptr while solid.
+struct SBlockPack {
+    sPos bpos{};      // block column and row
+    sSize size{};     // (unit, unit): the extent of the memory
+    sBox box{};       // the block's pixels in image coordinates, cut at the image edge
+    bool commit = false;
+    uint32_t bgCol = 0;  // the solid value while not committed (8-bit images use the low byte)
+    uint8_t* vAddr = nullptr;
+    uint32_t vLength = 0;
+    int32_t index = -1;  // row-major index into the block table; -1 for a position off the grid
+
+    bool valid() const { return index >= 0; }
+};
+using psBlockPack = SBlockPack*;
+
+class CBlockImage;
+
+// Per-cell callbacks of the area iterators. A cell never crosses a block boundary of the image
+// that is cut; dpos and box must not be changed. Results are ignored by the iterators.
+using fptrBlkFlt = bool (*)(CBlockImage* dst, const sBox* box, uint32_t v0, uint32_t v1);
+using fptrBlkEfctTo = bool (*)(CDibCore* dst, CBlockImage* src, const sPos* dpos, const sBox* box,
+                               uint32_t v0, uint32_t v1);
+using fptrBlkEfctFrom = bool (*)(CBlockImage* dst, CDibCore* src, const sPos* dpos, const sBox* box,
+                                 uint32_t v0, uint32_t v1);
+using fptrBlkEfct = bool (*)(CBlockImage* dst, CBlockImage* src, const sPos* dpos, const sBox* box,
+                             uint32_t v0, uint32_t v1);
+
+// Widens box outward to whole 32-pixel blocks (the alignment of undo records).
+void AlignBoxToBlock(sBox* box);
+
+// Block memory is taken from here. Tests limit the number of further allocations that succeed
+// (-1: no limit) to exercise the failure paths.
+void SetBlockAllocLimitForTest(long allocations);
+
+class CBlockImage {
+public:
+    virtual ~CBlockImage();
+    CBlockImage(const CBlockImage&) = delete;
+    CBlockImage& operator=(const CBlockImage&) = delete;
+
+    bool isEnable() const { return enable_; }
+    int32_t Width() const { return imageSize_.x; }
+    int32_t Height() const { return imageSize_.y; }
+    const sSize* PSZ() const { return &imageSize_; }
+    uint32_t BlockBytes() const { return unitBytes_; }
+    sSize BlockSize() const { return {unit_, unit_}; }
+    sSize RepeatSize() const { return repSize_; }
+    int32_t BlockUnitSize() const { return unit_; }
+    int32_t BlockMask() const { return unit_ - 1; }
+    int32_t BlockShift() const { return shift_; }
+    uint32_t PixelBytes() const { return pixelBytes_; }
+
+    // Discards every block and sets a new geometry with the same unit and pixel size; every block
+    // is new and solid with the initial value. The result is also what isEnable reports.
+    bool Resize(int32_t w, int32_t h);
+
+    uint32_t getImageDataBytes() const;
+    int32_t getCommitBlockCount() const;
+
+    // Block table. Index = column + row x columns; -1 off the grid.
+    int32_t blockCount() const { return int32_t(cells_.size()); }
+    int32_t blockIndex(int32_t bx, int32_t by) const;
+    int32_t blockIndexOfPixel(int32_t x, int32_t y) const;
+    SBlockPack blockPack(int32_t index) const;
+    sBox blockBox(int32_t index) const;
+    bool isCommitted(int32_t index) const { return IsMemoryWord(cells_[size_t(index)]); }
+    // The solid value of a block that is not committed (meaningless while committed).
+    uint32_t blockColor(int32_t index) const { return uint32_t(cells_[size_t(index)] >> 32); }
+    // Sets the solid value of a block that is not committed; ignored for a committed one.
+    void setBlockColor(int32_t index, uint32_t value);
+    uint8_t* blockMemory(int32_t index) const;
+
+    // Block record of block column bx, row by (invalid pack off the grid). With need the block
+    // is committed first; check pack.commit, a failed commit leaves the block solid.
+    SBlockPack seekBlockBP(int32_t bx, int32_t by, bool need);
+    // Block record of pixel (x, y).
+    SBlockPack seekBlock(int32_t x, int32_t y, bool need);
+
+    // Gives the block memory filled with its solid value, so it keeps reading as before. On
+    // failure the block stays solid, the warning is shown and false returned.
+    bool commitBlock(int32_t index);
+    // Frees the block's memory; it then reads as its solid value, which the caller sets first.
+    bool decommitBlock(int32_t index);
+
+    // Intersect in place with (0, 0, width, height); false when nothing is left.
+    bool clipping(sRect* r) const;
+    bool clipping(sBox* box) const;
+    // True when box (a cell inside the block) covers the whole block, edge blocks included.
+    bool blkpkCheckAll(const SBlockPack* pack, const sBox* box) const;
+    bool coversBlock(int32_t index, const sBox& cell) const;
+    void convToBlockOffset(sPos* pos) const;
+    void convToBlockBound(sBox* box) const;
+
+    // Area iteration. Each returns the result of its clipping step: true when anything was visited.
+    bool filterArea(sBox* box, uint32_t v0, uint32_t v1, fptrBlkFlt fnFlt);
+    bool effectAreaTo(CDibCore* dst, sPos* dstPos, sBox* srcBox, uint32_t v0, uint32_t v1,
+                      fptrBlkEfctTo fnEffectTo);
+    bool effectAreaFrom(CDibCore* src, sPos* dstPos, sBox* srcBox, uint32_t v0, uint32_t v1,
+                        fptrBlkEfctFrom fnEffectFrom);
+    bool effectArea(CBlockImage* src, sPos* dstPos, sBox* srcBox, uint32_t v0, uint32_t v1,
+                    fptrBlkEfct fnEffect);
+
+    // The same walks with an inline callback: fn(cell) for forCells (cell in image coordinates),
+    // fn(dpos, cell) for the others (cell in source coordinates, dpos where the cell lands).
+    template <class Fn>
+    bool forCells(sBox box, Fn&& fn) const;
+    template <class Fn>
+    bool forCellsTo(const sSize& dstSize, sPos dpos, sBox srcBox, Fn&& fn) const;
+    template <class Fn>
+    bool forCellsFrom(const sSize& srcSize, sPos dpos, sBox srcBox, Fn&& fn) const;
+    template <class Fn>
+    bool forCellsBetween(const CBlockImage& src, sPos dpos, sBox srcBox, Fn&& fn) const;
+
+    // Block-for-block copy of an image of the same unit and pixel size. False when either image
+    // is disabled, the kinds differ, or a block cannot be committed.
+    bool simpleCopy(const CBlockImage& src);
+    // The same for the blocks of a box widened to whole blocks. The offset dpos - box must be a
+    // whole number of blocks, else nothing is copied and the result is false.
+    bool simpleCopy(const CBlockImage& src, sPos dpos, sBox box);
+
+    // Bounding rectangle, in block columns and rows, of the committed blocks; right < left when
+    // there is none.
+    sRect getValidateBlock() const;
+
+protected:
+    // unit must be a power of two from 1 to 4096; anything else leaves the image disabled.
+    CBlockImage(int32_t w, int32_t h, uint32_t pixelBytes, int32_t unit, uint32_t initValue);
+
+    // Value of new blocks; changing it affects the blocks of the next Resize.
+    uint32_t initValue_ = 0;
+
+    // Address of byte offset (x and mask, y and mask) inside a committed block's memory.
+    uint8_t* pixelAddress(int32_t index, int32_t x, int32_t y) const
+    {
+        return blockMemory(index) +
+               (size_t(y & (unit_ - 1)) * size_t(unit_) + size_t(x & (unit_ - 1))) * pixelBytes_;
+    }
+
+    // Release every block and the table; the image ends disabled and 0 x 0.
+    void release();
+
+    // Runs a writing operation over box with the folding rule: a cell that covers a whole solid
+    // block gets solid(value) as its new value; any other cell commits its block and gets
+    // pixels(mem, rowStride, cell) with mem at the cell's first pixel. A cell whose block cannot
+    // be committed is skipped and makes the result false. The warning is raised once per call.
+    template <class Solid, class Pixels>
+    bool foldingFilter(sBox box, Solid&& solid, Pixels&& pixels);
+
+    // The word of a block: a solid value is tagged in bit 0, memory addresses are aligned.
+    static bool IsMemoryWord(uint64_t w) { return (w & 1) == 0; }
+    static uint64_t SolidWord(uint32_t value) { return (uint64_t(value) << 32) | 1; }
+
+    std::vector<uint64_t> cells_;
+
+private:
+    bool setGeometry(int32_t w, int32_t h);
+    bool buildTable();
+    void fillBlockMemory(uint8_t* mem, uint32_t value) const;
+
+    bool enable_ = false;
+    uint32_t unitBytes_ = 0;
+    uint32_t pixelBytes_ = 0;
+    int32_t unit_ = 0;
+    int32_t shift_ = 0;
+    sSize imageSize_{0, 0};
+    sSize repSize_{0, 0};
+};
+
+// ---- template walks ----
+
+namespace blockwalk {
+
+// Calls fn(cell) for the cells of box cut at multiples of unit (in box coordinates + origin
+// offset: the cut positions are where (v + offset) is a multiple of unit).
+template <class Fn>
+inline void CutBox(const sBox& box, int32_t unit, int32_t offX, int32_t offY, Fn&& fn)
+{
+    const int32_t mask = unit - 1;
+    for (int32_t y = box.y, yEnd = box.y + box.h; y < yEnd;) {
+        int32_t bh = unit - ((y + offY) & mask);
+        if (bh > yEnd - y) bh = yEnd - y;
+        for (int32_t x = box.x, xEnd = box.x + box.w; x < xEnd;) {
+            int32_t bw = unit - ((x + offX) & mask);
+            if (bw > xEnd - x) bw = xEnd - x;
+            fn(sBox{x, y, bw, bh});
+            x += bw;
+        }
+        y += bh;
+    }
+}
+
+}  // namespace blockwalk
+
+bool ClipBlockBlt(const sSize& dstSize, const sSize& srcSize, sPos& dpos, sBox& box);
+
+template <class Fn>
+bool CBlockImage::forCells(sBox box, Fn&& fn) const
+{
+    if (!enable_ || !clipping(&box)) return false;
+    blockwalk::CutBox(box, unit_, 0, 0, fn);
+    return true;
+}
+
+template <class Fn>
+bool CBlockImage::forCellsTo(const sSize& dstSize, sPos dpos, sBox srcBox, Fn&& fn) const
+{
+    if (!enable_ || !ClipBlockBlt(dstSize, imageSize_, dpos, srcBox)) return false;
+    blockwalk::CutBox(srcBox, unit_, 0, 0, [&](const sBox& cell) {
+        const sPos p{dpos.x + (cell.x - srcBox.x), dpos.y + (cell.y - srcBox.y)};
+        fn(p, cell);
+    });
+    return true;
+}
+
+template <class Fn>
+bool CBlockImage::forCellsFrom(const sSize& srcSize, sPos dpos, sBox srcBox, Fn&& fn) const
+{
+    if (!enable_ || !ClipBlockBlt(imageSize_, srcSize, dpos, srcBox)) return false;
+    // Cut in source coordinates at the destination's block boundaries.
+    const int32_t offX = dpos.x - srcBox.x, offY = dpos.y - srcBox.y;
+    blockwalk::CutBox(srcBox, unit_, offX, offY, [&](const sBox& cell) {
+        fn(sPos{cell.x + offX, cell.y + offY}, cell);
+    });
+    return true;
+}
+
+template <class Fn>
+bool CBlockImage::forCellsBetween(const CBlockImage& src, sPos dpos, sBox srcBox, Fn&& fn) const
+{
+    if (!enable_ || !src.enable_ || !ClipBlockBlt(imageSize_, src.imageSize_, dpos, srcBox))
+        return false;
+    const int32_t offX = dpos.x - srcBox.x, offY = dpos.y - srcBox.y;
+    // First at the source's blocks, then at the destination's: every cell lies in one block of
+    // each image, whatever their units.
+    blockwalk::CutBox(srcBox, src.unit_, 0, 0, [&](const sBox& outer) {
+        blockwalk::CutBox(outer, unit_, offX, offY, [&](const sBox& cell) {
+            fn(sPos{cell.x + offX, cell.y + offY}, cell);
+        });
+    });
+    return true;
+}
+
+template <class Solid, class Pixels>
+bool CBlockImage::foldingFilter(sBox box, Solid&& solid, Pixels&& pixels)
+{
+    CWarningBatch oneWarning;
+    bool lost = false;
+    const bool any = forCells(box, [&](const sBox& cell) {
+        const int32_t idx = blockIndexOfPixel(cell.x, cell.y);
+        if (!isCommitted(idx) && coversBlock(idx, cell)) {
+            setBlockColor(idx, solid(blockColor(idx)));
+            return;
+        }
+        if (!commitBlock(idx)) {
+            lost = true;
+            return;
+        }
+        pixels(pixelAddress(idx, cell.x, cell.y), unit_, cell);
+    });
+    return any && !lost;
+}

@@ -1,0 +1,494 @@
+#include "image/block_vmtc.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kAlphaMask = 0xFF000000;
+constexpr uint32_t kColorMask = 0x00FFFFFF;
+
+inline uint32_t* Row32(uint8_t* cellStart, int32_t stride, int32_t row)
+{
+    return reinterpret_cast<uint32_t*>(cellStart) + size_t(row) * size_t(stride);
+}
+
+// Runs fn(word) over every pixel of a block's memory; stops early when fn returns false.
+template <class Fn>
+bool AllWords(const uint8_t* mem, uint32_t bytes, Fn&& fn)
+{
+    const uint32_t* p = reinterpret_cast<const uint32_t*>(mem);
+    for (uint32_t i = 0, n = bytes / 4; i < n; ++i)
+        if (!fn(p[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+CBlockVMTC::CBlockVMTC(int32_t w, int32_t h, int32_t blockSize)
+    : CBlockImage(w, h, 4, blockSize, kBlockVMTCInitColor)
+{
+}
+
+std::unique_ptr<CBlockVMTC> CBlockVMTC::CreateCopy(const CBlockVMTC& src)
+{
+    auto img = std::make_unique<CBlockVMTC>(src.Width(), src.Height(), src.BlockUnitSize());
+    if (!img->isEnable() || !img->simpleCopy(src)) return nullptr;
+    return img;
+}
+
+// ---------------------------------------------------------------- pixel access
+
+uint32_t CBlockVMTC::getColor(int32_t x, int32_t y) const
+{
+    const int32_t idx = blockIndexOfPixel(x, y);
+    if (idx < 0) return 0;
+    if (!isCommitted(idx)) return blockColor(idx);
+    return *reinterpret_cast<const uint32_t*>(pixelAddress(idx, x, y));
+}
+
+uint32_t CBlockVMTC::getColor2(int32_t x, int32_t y) const
+{
+    if (x < 0 || y < 0 || x >= Width() || y >= Height()) return initValue_;
+    return getColor(x, y);
+}
+
+uint32_t CBlockVMTC::PixelGet(int32_t x, int32_t y) const
+{
+    if (!isEnable()) return 0;
+    return getColor(std::clamp(x, 0, Width() - 1), std::clamp(y, 0, Height() - 1));
+}
+
+bool CBlockVMTC::setPixel(int32_t x, int32_t y, uint32_t col)
+{
+    if (x < 0 || y < 0 || x >= Width() || y >= Height()) return false;
+    const int32_t idx = blockIndexOfPixel(x, y);
+    if (!isCommitted(idx)) {
+        if (blockColor(idx) == col) return true;
+        if (!commitBlock(idx)) return false;
+    }
+    *reinterpret_cast<uint32_t*>(pixelAddress(idx, x, y)) = col;
+    return true;
+}
+
+sBGRA* CBlockVMTC::seekPixelNC(int32_t x, int32_t y)
+{
+    const int32_t idx = blockIndexOfPixel(x, y);
+    if (idx < 0 || !commitBlock(idx)) return nullptr;
+    return reinterpret_cast<sBGRA*>(pixelAddress(idx, x, y));
+}
+
+sBGRA* CBlockVMTC::seekPixel(int32_t x, int32_t y)
+{
+    if (!isEnable()) return nullptr;
+    return seekPixelNC(std::clamp(x, 0, Width() - 1), std::clamp(y, 0, Height() - 1));
+}
+
+int32_t CBlockVMTC::readRow(int32_t x, int32_t y, uint32_t* out, int32_t n) const
+{
+    if (!isEnable() || y < 0 || y >= Height() || x < 0 || x >= Width() || n <= 0) return 0;
+    n = std::min(n, Width() - x);
+    const int32_t unit = BlockUnitSize();
+    for (int32_t i = 0; i < n;) {
+        const int32_t px = x + i;
+        const int32_t run = std::min(unit - (px & (unit - 1)), n - i);
+        const int32_t idx = blockIndexOfPixel(px, y);
+        if (isCommitted(idx)) {
+            const uint32_t* s = reinterpret_cast<const uint32_t*>(pixelAddress(idx, px, y));
+            std::copy(s, s + run, out + i);
+        } else {
+            std::fill(out + i, out + i + run, blockColor(idx));
+        }
+        i += run;
+    }
+    return n;
+}
+
+bool CBlockVMTC::writeRow(int32_t x, int32_t y, const uint32_t* px, int32_t n)
+{
+    if (!isEnable() || y < 0 || y >= Height() || x < 0 || x >= Width() || n <= 0) return false;
+    n = std::min(n, Width() - x);
+    const int32_t unit = BlockUnitSize();
+    bool ok = true;
+    for (int32_t i = 0; i < n;) {
+        const int32_t cx = x + i;
+        const int32_t run = std::min(unit - (cx & (unit - 1)), n - i);
+        const int32_t idx = blockIndexOfPixel(cx, y);
+        if (!isCommitted(idx)) {
+            const uint32_t bg = blockColor(idx);
+            const bool same = std::all_of(px + i, px + i + run, [bg](uint32_t v) { return v == bg; });
+            if (same) {
+                i += run;
+                continue;
+            }
+        }
+        if (commitBlock(idx)) {
+            std::copy(px + i, px + i + run, reinterpret_cast<uint32_t*>(pixelAddress(idx, cx, y)));
+        } else {
+            ok = false;
+        }
+        i += run;
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------- area operations
+
+bool CBlockVMTC::maskImage(const sBox& box, uint32_t mask, uint32_t data)
+{
+    const uint32_t keep = ~mask, put = data & mask;
+    return foldingFilter(
+        box, [&](uint32_t bg) { return (bg & keep) | put; },
+        [&](uint8_t* mem, int32_t stride, const sBox& cell) {
+            for (int32_t j = 0; j < cell.h; ++j) {
+                uint32_t* p = Row32(mem, stride, j);
+                for (int32_t i = 0; i < cell.w; ++i) p[i] = (p[i] & keep) | put;
+            }
+        });
+}
+
+bool CBlockVMTC::fillImage(const sBox& box, uint32_t color)
+{
+    return maskImage(box, kColorMask, color);
+}
+
+bool CBlockVMTC::fillImageAll(uint32_t color)
+{
+    return fillImage(SizeToBox(*PSZ()), color);
+}
+
+bool CBlockVMTC::setAlpha(const sBox& box, uint32_t val)
+{
+    return maskImage(box, kAlphaMask, val << 24);
+}
+
+bool CBlockVMTC::setAlphaAll(uint32_t val)
+{
+    return setAlpha(SizeToBox(*PSZ()), val);
+}
+
+bool CBlockVMTC::effectXor(const sBox& box, uint32_t mask)
+{
+    return foldingFilter(
+        box, [&](uint32_t bg) { return bg ^ mask; },
+        [&](uint8_t* mem, int32_t stride, const sBox& cell) {
+            for (int32_t j = 0; j < cell.h; ++j) {
+                uint32_t* p = Row32(mem, stride, j);
+                for (int32_t i = 0; i < cell.w; ++i) p[i] ^= mask;
+            }
+        });
+}
+
+bool CBlockVMTC::FilterXor(uint32_t mask)
+{
+    return effectXor(SizeToBox(*PSZ()), mask);
+}
+
+void CBlockVMTC::PixelFill(uint32_t val)
+{
+    for (int32_t idx = 0; idx < blockCount(); ++idx) {
+        if (isCommitted(idx)) {
+            uint32_t* p = reinterpret_cast<uint32_t*>(blockMemory(idx));
+            std::fill(p, p + BlockBytes() / 4, val);
+        } else {
+            setBlockColor(idx, val);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- housekeeping
+
+int32_t CBlockVMTC::shrinkMemory(bool shrinkTransparent)
+{
+    return shrinkMemory(nullptr, shrinkTransparent);
+}
+
+int32_t CBlockVMTC::shrinkMemory(const sRect* rect, bool shrinkTransparent)
+{
+    if (!isEnable()) return 0;
+    sRect r = SizeToRect(*PSZ());
+    if (rect) {
+        r = *rect;
+        if (!clipping(&r)) return 0;
+    }
+    const int32_t s = BlockShift();
+    const int32_t bx0 = r.x0 >> s, by0 = r.y0 >> s, bx1 = (r.x1 - 1) >> s, by1 = (r.y1 - 1) >> s;
+    int32_t released = 0;
+    for (int32_t by = by0; by <= by1; ++by) {
+        for (int32_t bx = bx0; bx <= bx1; ++bx) {
+            const int32_t idx = blockIndex(bx, by);
+            if (!isCommitted(idx)) continue;
+            const uint8_t* mem = blockMemory(idx);
+            const uint32_t p0 = *reinterpret_cast<const uint32_t*>(mem);
+            uint32_t folded;
+            if (shrinkTransparent && (p0 & kAlphaMask) == 0) {
+                if (!AllWords(mem, BlockBytes(), [](uint32_t v) { return (v & kAlphaMask) == 0; })) continue;
+                folded = kBlockVMTCInitColor;
+            } else {
+                if (!AllWords(mem, BlockBytes(), [p0](uint32_t v) { return v == p0; })) continue;
+                folded = p0;
+            }
+            decommitBlock(idx);
+            setBlockColor(idx, folded);
+            ++released;
+        }
+    }
+    return released;
+}
+
+namespace {
+
+void AddSquare(sRect* r, bool& any, const sBox& square)
+{
+    const sRect q = BoxToRect(square);
+    if (!any) {
+        *r = q;
+        any = true;
+    } else {
+        RectUnion(*r, q);
+    }
+}
+
+}  // namespace
+
+bool CBlockVMTC::findBlockRect(sRect* r) const
+{
+    bool any = false;
+    const int32_t unit = BlockUnitSize();
+    for (int32_t idx = 0; idx < blockCount(); ++idx) {
+        if (isCommitted(idx) || (blockColor(idx) & kAlphaMask) != 0) {
+            const sBox b = blockBox(idx);
+            AddSquare(r, any, {b.x, b.y, unit, unit});
+        }
+    }
+    return any;
+}
+
+bool CBlockVMTC::findVisibleRect(sRect* r) const
+{
+    bool any = false;
+    const int32_t unit = BlockUnitSize();
+    for (int32_t idx = 0; idx < blockCount(); ++idx) {
+        bool visible;
+        if (isCommitted(idx))
+            visible = !AllWords(blockMemory(idx), BlockBytes(), [](uint32_t v) { return (v & kAlphaMask) == 0; });
+        else
+            visible = (blockColor(idx) & kAlphaMask) != 0;
+        if (visible) {
+            const sBox b = blockBox(idx);
+            AddSquare(r, any, {b.x, b.y, unit, unit});
+        }
+    }
+    return any;
+}
+
+bool CBlockVMTC::findRect(sRect* r) const
+{
+    if (!isEnable()) return false;
+    const sRect all = SizeToRect(*PSZ());
+    return findRect(&all, r);
+}
+
+bool CBlockVMTC::findRect(const sRect* searchRect, sRect* found) const
+{
+    if (!searchRect || !found || !isEnable()) return false;
+    sRect area = *searchRect;
+    if (!clipping(&area)) return false;
+    // Block by block instead of pixel by pixel: a solid block contributes its whole part of the
+    // area or nothing, a committed one the tight rectangle of its pixels with alpha.
+    sRect result{};
+    bool any = false;
+    forCells(RectToBox(area), [&](const sBox& cell) {
+        const int32_t idx = blockIndexOfPixel(cell.x, cell.y);
+        if (!isCommitted(idx)) {
+            if ((blockColor(idx) & kAlphaMask) != 0) AddSquare(&result, any, cell);
+            return;
+        }
+        const uint8_t* mem = pixelAddress(idx, cell.x, cell.y);
+        int32_t x0 = cell.w, x1 = -1, y0 = cell.h, y1 = -1;
+        for (int32_t j = 0; j < cell.h; ++j) {
+            const uint32_t* p = reinterpret_cast<const uint32_t*>(mem) + size_t(j) * BlockUnitSize();
+            int32_t first = -1, last = -1;
+            for (int32_t i = 0; i < cell.w; ++i) {
+                if ((p[i] & kAlphaMask) != 0) {
+                    if (first < 0) first = i;
+                    last = i;
+                }
+            }
+            if (first < 0) continue;
+            x0 = std::min(x0, first);
+            x1 = std::max(x1, last);
+            y0 = std::min(y0, j);
+            y1 = j;
+        }
+        if (x1 >= 0) AddSquare(&result, any, {cell.x + x0, cell.y + y0, x1 - x0 + 1, y1 - y0 + 1});
+    });
+    if (any) *found = result;
+    return any;
+}
+
+// ---------------------------------------------------------------- row access
+
+int32_t CBlockVMTC::copyLine(int32_t x, int32_t y, int32_t ch, const uint8_t* src, int32_t len)
+{
+    if (ch < 0 || ch > 3 || !src || y < 0 || y >= Height() || x < 0 || x >= Width() || len <= 0) return 0;
+    len = std::min(len, Width() - x);
+    std::vector<uint32_t> row(static_cast<size_t>(len));
+    readRow(x, y, row.data(), len);
+    const int32_t shift = ch * 8;
+    const uint32_t keep = ~(uint32_t(0xFF) << shift);
+    for (int32_t i = 0; i < len; ++i) row[size_t(i)] = (row[size_t(i)] & keep) | (uint32_t(src[i]) << shift);
+    return writeRow(x, y, row.data(), len) ? len : 0;
+}
+
+int32_t CBlockVMTC::copyLine1(int32_t x, int32_t y, const uint8_t* src, int32_t blen)
+{
+    if (!src || y < 0 || y >= Height() || x < 0 || x >= Width() || blen <= 0) return 0;
+    x &= ~7;
+    blen = std::min(blen, (Width() + 7) / 8 - x / 8);
+    const int32_t n = std::min(blen * 8, Width() - x);
+    std::vector<uint32_t> row(static_cast<size_t>(n));
+    readRow(x, y, row.data(), n);
+    for (int32_t i = 0; i < n; ++i) {
+        const bool set = (src[i >> 3] >> (7 - (i & 7))) & 1;
+        row[size_t(i)] = (row[size_t(i)] & kAlphaMask) | (set ? 0 : kColorMask);
+    }
+    return writeRow(x, y, row.data(), n) ? blen : 0;
+}
+
+int32_t CBlockVMTC::getLine(int32_t x, int32_t y, int32_t ch, uint8_t* dst, int32_t len) const
+{
+    if (ch < 0 || ch > 3 || !dst || y < 0 || y >= Height() || x < 0 || x >= Width() || len <= 0) return 0;
+    len = std::min(len, Width() - x);
+    std::vector<uint32_t> row(static_cast<size_t>(len));
+    readRow(x, y, row.data(), len);
+    for (int32_t i = 0; i < len; ++i) dst[i] = uint8_t(row[size_t(i)] >> (ch * 8));
+    return len;
+}
+
+// ---------------------------------------------------------------- geometry
+
+template <class Fn>
+bool CBlockVMTC::rewriteBox(sBox box, Fn&& fn)
+{
+    if (!isEnable() || !clipping(&box)) return false;
+    CWarningBatch oneWarning;
+    std::vector<uint32_t> a(static_cast<size_t>(box.w)), b(static_cast<size_t>(box.w));
+    bool ok = fn(box, a, b);
+    const sRect r = BoxToRect(box);
+    shrinkMemory(&r, false);
+    return ok;
+}
+
+bool CBlockVMTC::flipLR(const sBox& box)
+{
+    return rewriteBox(box, [this](const sBox& c, std::vector<uint32_t>& a, std::vector<uint32_t>&) {
+        bool ok = true;
+        for (int32_t y = c.y; y < c.y + c.h; ++y) {
+            readRow(c.x, y, a.data(), c.w);
+            std::reverse(a.begin(), a.end());
+            ok = writeRow(c.x, y, a.data(), c.w) && ok;
+        }
+        return ok;
+    });
+}
+
+bool CBlockVMTC::flipTB(const sBox& box)
+{
+    return rewriteBox(box, [this](const sBox& c, std::vector<uint32_t>& a, std::vector<uint32_t>& b) {
+        bool ok = true;
+        for (int32_t i = 0; i < c.h / 2; ++i) {
+            const int32_t y0 = c.y + i, y1 = c.y + c.h - 1 - i;
+            readRow(c.x, y0, a.data(), c.w);
+            readRow(c.x, y1, b.data(), c.w);
+            ok = writeRow(c.x, y0, b.data(), c.w) && ok;
+            ok = writeRow(c.x, y1, a.data(), c.w) && ok;
+        }
+        return ok;
+    });
+}
+
+bool CBlockVMTC::rot180(const sBox& box)
+{
+    return rewriteBox(box, [this](const sBox& c, std::vector<uint32_t>& a, std::vector<uint32_t>& b) {
+        bool ok = true;
+        for (int32_t i = 0; i < (c.h + 1) / 2; ++i) {
+            const int32_t y0 = c.y + i, y1 = c.y + c.h - 1 - i;
+            readRow(c.x, y0, a.data(), c.w);
+            readRow(c.x, y1, b.data(), c.w);
+            std::reverse(a.begin(), a.end());
+            std::reverse(b.begin(), b.end());
+            ok = writeRow(c.x, y0, b.data(), c.w) && ok;
+            if (y1 != y0) ok = writeRow(c.x, y1, a.data(), c.w) && ok;
+        }
+        return ok;
+    });
+}
+
+bool CBlockVMTC::makeRotateRight(const sPos& ofs, CBlockVMTC& dst) const
+{
+    if (!isEnable() || !dst.isEnable()) return false;
+    CWarningBatch oneWarning;
+    bool ok = true;
+    const int32_t w = Width(), h = Height();
+    // dst (x, y) := src (y, h - 1 - x): a source row h - 1 - x becomes destination column x.
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (int32_t sy = 0; sy < h; ++sy) {
+        const int32_t dx = h - 1 - sy + ofs.x;
+        if (dx < 0 || dx >= dst.Width()) continue;
+        readRow(0, sy, row.data(), w);
+        for (int32_t sx = 0; sx < w; ++sx) {
+            const int32_t dy = sx + ofs.y;
+            if (dy < 0 || dy >= dst.Height()) continue;
+            ok = dst.setPixel(dx, dy, row[size_t(sx)]) && ok;
+        }
+    }
+    return ok;
+}
+
+bool CBlockVMTC::makeRotateLeft(const sPos& ofs, CBlockVMTC& dst) const
+{
+    if (!isEnable() || !dst.isEnable()) return false;
+    CWarningBatch oneWarning;
+    bool ok = true;
+    const int32_t w = Width(), h = Height();
+    // dst (x, y) := src (w - 1 - y, x): source row x becomes destination column x, bottom up.
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (int32_t sy = 0; sy < h; ++sy) {
+        const int32_t dx = sy + ofs.x;
+        if (dx < 0 || dx >= dst.Width()) continue;
+        readRow(0, sy, row.data(), w);
+        for (int32_t sx = 0; sx < w; ++sx) {
+            const int32_t dy = w - 1 - sx + ofs.y;
+            if (dy < 0 || dy >= dst.Height()) continue;
+            ok = dst.setPixel(dx, dy, row[size_t(sx)]) && ok;
+        }
+    }
+    return ok;
+}
+
+void CBlockVMTC::FilterSmallenHQ(CBlockVMTC& dst) const
+{
+    if (!isEnable() || !dst.isEnable()) return;
+    CWarningBatch oneWarning;
+    const int32_t sw = Width(), sh = Height(), dw = dst.Width(), dh = dst.Height();
+    // 22.10 fixed-point steps: one destination pixel spans stepX source pixels, sampled at four
+    // quarter positions.
+    const int64_t stepX = (int64_t(sw) << 10) / dw, stepY = (int64_t(sh) << 10) / dh;
+    const int64_t quarterX = ((int64_t(sw) << 10) / 4) / dw, quarterY = ((int64_t(sh) << 10) / 4) / dh;
+    for (int32_t l = 0; l < dh; ++l) {
+        for (int32_t m = 0; m < dw; ++m) {
+            uint32_t sum[4] = {0, 0, 0, 0};
+            for (int32_t i = 0; i < 4; ++i) {
+                const int32_t sy = int32_t((stepY * l + quarterY * i) >> 10);
+                for (int32_t j = 0; j < 4; ++j) {
+                    const uint32_t c = PixelGet(int32_t((stepX * m + quarterX * j) >> 10), sy);
+                    for (int32_t k = 0; k < 4; ++k) sum[k] += (c >> (8 * k)) & 0xFF;
+                }
+            }
+            const uint32_t c = (sum[0] / 16) | (sum[1] / 16) << 8 | (sum[2] / 16) << 16 | (sum[3] / 16) << 24;
+            dst.setPixel(m, l, c);
+        }
+    }
+    dst.shrinkMemory(false);
+}

@@ -1,0 +1,96 @@
+// The 32-bit tiled image: the pixels of every layer, of its reduced copies, of undo snapshots and
+// filter backups. Pixels are sBGRA words; a new block reads as the initial colour, white with
+// alpha 0, unless the owner sets another.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "image/block_image.h"
+#include "image/pixel.h"
+
+inline constexpr uint32_t kBlockVMTCInitColor = 0x00FFFFFF;
+inline constexpr int32_t kBlockVMTCUnit = 32;
+
+class CBlockVMTC : public CBlockImage {
+public:
+    explicit CBlockVMTC(int32_t w, int32_t h, int32_t blockSize = kBlockVMTCUnit);
+    // A new image of src's size and unit holding the same blocks; nullptr when it cannot be made.
+    static std::unique_ptr<CBlockVMTC> CreateCopy(const CBlockVMTC& src);
+
+    // Colour of the blocks of the next Resize.
+    uint32_t BgCol() const { return initValue_; }
+    void setBgCol(uint32_t c) { initValue_ = c; }
+
+    // ---- pixel access; reads never commit ----
+    // Pixel (x, y); 0 off the block grid.
+    uint32_t getColor(int32_t x, int32_t y) const;
+    // getColor inside the image, the initial colour outside it.
+    uint32_t getColor2(int32_t x, int32_t y) const;
+    // Clamped into the image.
+    uint32_t PixelGet(int32_t x, int32_t y) const;
+    // Commits the block unless it is solid with that very colour; false when the position is
+    // outside the image or the block cannot be committed.
+    bool setPixel(int32_t x, int32_t y, uint32_t col);
+    // Address of a pixel for writing, its block committed first; nullptr outside the block grid or
+    // when the block cannot be committed.
+    sBGRA* seekPixelNC(int32_t x, int32_t y);
+    sBGRA* seekPixel(int32_t x, int32_t y);
+
+    // Reads n pixels of row y from x into out (the part inside the image; returns the count).
+    int32_t readRow(int32_t x, int32_t y, uint32_t* out, int32_t n) const;
+    // Writes n pixels into row y from x, committing; false when pixels were lost.
+    bool writeRow(int32_t x, int32_t y, const uint32_t* px, int32_t n);
+
+    // ---- in-place area operations ----
+    // Each returns false when the area misses the image or a block it had to commit could not be;
+    // a cell that covers a whole solid block only changes that block's value.
+    bool maskImage(const sBox& box, uint32_t mask, uint32_t data);
+    bool fillImage(const sBox& box, uint32_t color);  // colour bytes replaced, alpha kept
+    bool fillImageAll(uint32_t color);
+    bool setAlpha(const sBox& box, uint32_t val);  // alpha replaced, colour kept
+    bool setAlphaAll(uint32_t val);
+    bool effectXor(const sBox& box, uint32_t mask);
+    bool FilterXor(uint32_t mask);
+    // Every pixel := val without committing anything.
+    void PixelFill(uint32_t val);
+
+    // ---- housekeeping and queries ----
+    // Releases committed blocks whose unit x unit pixels are all equal; with shrinkTransparent
+    // also those whose pixels all have alpha 0 (they read as $00FFFFFF afterwards). Returns the
+    // number released. The second form visits only the blocks that rect touches (nullptr: all).
+    int32_t shrinkMemory(bool shrinkTransparent);
+    int32_t shrinkMemory(const sRect* rect, bool shrinkTransparent);
+    // Union of the full squares of committed blocks and of solid blocks with alpha; not clipped.
+    bool findBlockRect(sRect* r) const;
+    // The same, a committed block counting only when some pixel of its memory has alpha.
+    bool findVisibleRect(sRect* r) const;
+    // Tight bounding rectangle of the pixels with alpha; false (r unchanged) when there is none.
+    bool findRect(sRect* r) const;
+    // The same inside searchRect, written to found.
+    bool findRect(const sRect* searchRect, sRect* found) const;
+
+    // ---- row access: byte ch (0 blue .. 3 alpha) of len pixels of row y ----
+    int32_t copyLine(int32_t x, int32_t y, int32_t ch, const uint8_t* src, int32_t len);
+    // 1-bit row, most significant bit first: set bit black, clear bit white; alpha kept.
+    int32_t copyLine1(int32_t x, int32_t y, const uint8_t* src, int32_t blen);
+    int32_t getLine(int32_t x, int32_t y, int32_t ch, uint8_t* dst, int32_t len) const;
+
+    // ---- geometry ----
+    bool flipLR(const sBox& box);
+    bool flipTB(const sBox& box);
+    bool rot180(const sBox& box);
+    // Writes this image turned by 90 degrees (right = clockwise) into dst at ofs; what falls
+    // outside dst is dropped. False when dst blocks could not be committed.
+    bool makeRotateRight(const sPos& ofs, CBlockVMTC& dst) const;
+    bool makeRotateLeft(const sPos& ofs, CBlockVMTC& dst) const;
+    bool rot90(const sPos& ofs, CBlockVMTC& dst, bool right) const { return right ? makeRotateRight(ofs, dst) : makeRotateLeft(ofs, dst); }
+
+    // Reduction of the whole image into dst by 4 x 4 point sampling, then dst.shrinkMemory(false).
+    void FilterSmallenHQ(CBlockVMTC& dst) const;
+
+private:
+    // Rewrites the pixels of box through fn(rowIn, rowOut, y) row by row and folds the result.
+    template <class Fn>
+    bool rewriteBox(sBox box, Fn&& fn);
+};

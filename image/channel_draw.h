@@ -1,0 +1,25 @@
+// Routine shapes of 8-bit drawing and the put routine that the disc and span drawers of the
+// channel write through.
+#pragma once
+
+#include <cstdint>
+
+class TChannel;
+
+// Combine a value into the byte at dst.
+using fptrMixPixel1 = void (*)(uint8_t* dst, uint8_t a);
+// Change the byte at dst, told whether it lies on the edge of its shape.
+using fptrModifyPixel1 = void (*)(uint8_t* dst, bool edge);
+
+// The put routine of exDrawCircle8, exDrawAntiXLine and exDrawAntiYLine: write `value` into
+// pixel (x, y) of target with coverage `alpha`. Ignores pixels outside.
+using fptrChannelPixelPut = void (*)(TChannel& target, int32_t x, int32_t y, uint8_t value, uint8_t alpha);
+
+// The document installs its routine before brush and pattern drawing. Until then, and after
+// nullptr is set, the drawers blend with kv11_PixelPut, so a drawer is never left without one.
+void SetChannelPixelPut(fptrChannelPixelPut put);
+fptrChannelPixelPut GetChannelPixelPut();
+
+// The fptrModifyPixel1 of selection fills: the interior of a shape becomes fully opaque, its
+// anti-aliased rim stays.
+void SetInteriorFull(uint8_t* dst, bool edge);

@@ -1,0 +1,204 @@
+#include "image/dib_core.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Pixel rows are walked with packed loads; a cache-line start keeps the first row aligned.
+constexpr size_t kDibAlign = 64;
+
+int32_t headerCommon(BitmapInfoHeader& info, int32_t w, int32_t h, uint16_t bits, int32_t rowBytes,
+                     uint32_t colours, int32_t dpi)
+{
+    const int32_t ppm = DpiToPelsPerMeter(dpi);
+    info.biSize = kBitmapInfoHeaderSize;
+    info.biWidth = w;
+    info.biHeight = h;
+    info.biPlanes = 1;
+    info.biBitCount = bits;
+    info.biCompression = kBiRgb;
+    info.biSizeImage = uint32_t(rowBytes) * uint32_t(h);
+    info.biXPelsPerMeter = ppm;
+    info.biYPelsPerMeter = ppm;
+    info.biClrUsed = colours;
+    info.biClrImportant = 0;
+    return rowBytes;
+}
+
+}  // namespace
+
+bool DibImageBytes(int32_t w, int32_t h, uint32_t pixelBytes, size_t& bytes)
+{
+    bytes = 0;
+    if (w < 0 || h < 0)
+        return false;
+    // Each factor is below 2^32, so the products stay exact in 64 bits before the limit test.
+    const uint64_t row = uint64_t(w) * pixelBytes;
+    if (row > kDibMaxImageBytes)
+        return false;
+    const uint64_t total = row * uint64_t(h);
+    if (total > kDibMaxImageBytes)
+        return false;
+    bytes = size_t(total);
+    return true;
+}
+
+uint8_t* DibAllocBytes(size_t bytes)
+{
+    if (bytes == 0 || bytes > kDibMaxImageBytes)
+        return nullptr;
+    const size_t rounded = (bytes + kDibAlign - 1) / kDibAlign * kDibAlign;
+    return static_cast<uint8_t*>(std::aligned_alloc(kDibAlign, rounded));
+}
+
+int32_t* DibAllocTable(int32_t rows)
+{
+    if (rows <= 0)
+        return nullptr;
+    return reinterpret_cast<int32_t*>(DibAllocBytes(size_t(rows) * sizeof(int32_t)));
+}
+
+void DibFree(void* p) { std::free(p); }
+
+int32_t DpiToPelsPerMeter(int32_t dpi)
+{
+    // In extended precision, as the headers of stored files were computed.
+    return int32_t(static_cast<long double>(dpi) * 100 / 2.54L);
+}
+
+// ---- CDibCore ----
+
+CDibCore::CDibCore() { CDibCore::initMembers(); }
+
+CDibCore::~CDibCore() { CDibCore::freeMembers(); }
+
+void CDibCore::initMembers()
+{
+    m_core.m_dwWidth = 0;
+    m_core.m_dwHeight = 0;
+    m_core.m_pBuffer = nullptr;
+    m_core.m_pTable = nullptr;
+}
+
+void CDibCore::freeMembers()
+{
+    DibFree(m_core.m_pBuffer);
+    DibFree(m_core.m_pTable);
+    m_core.m_pBuffer = nullptr;
+    m_core.m_pTable = nullptr;
+    m_core.m_dwWidth = 0;
+    m_core.m_dwHeight = 0;
+}
+
+void CDibCore::freeImage() { freeMembers(); }
+
+bool CDibCore::isEnable() const { return m_core.m_pBuffer != nullptr && m_core.m_pTable != nullptr; }
+
+uint8_t* CDibCore::seekInside(int32_t x, int32_t y) const
+{
+    if (!isEnable() || m_core.m_dwWidth <= 0 || m_core.m_dwHeight <= 0)
+        return nullptr;
+    return seek(std::clamp(x, 0, m_core.m_dwWidth - 1), std::clamp(y, 0, m_core.m_dwHeight - 1));
+}
+
+bool CDibCore::clipping(sRect* r) const
+{
+    r->x0 = std::max(r->x0, 0);
+    r->y0 = std::max(r->y0, 0);
+    r->x1 = std::min(r->x1, m_core.m_dwWidth);
+    r->y1 = std::min(r->y1, m_core.m_dwHeight);
+    return r->x0 < r->x1 && r->y0 < r->y1;
+}
+
+bool CDibCore::clipping(sBox* box) const
+{
+    // In 64 bits: a box near the integer limits must not wrap into the image.
+    const int64_t x0 = std::max<int64_t>(box->x, 0);
+    const int64_t y0 = std::max<int64_t>(box->y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(box->x) + box->w, m_core.m_dwWidth);
+    const int64_t y1 = std::min<int64_t>(int64_t(box->y) + box->h, m_core.m_dwHeight);
+    if (x0 >= x1 || y0 >= y1) {
+        box->w = 0;
+        box->h = 0;
+        return false;
+    }
+    *box = {int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
+    return true;
+}
+
+bool CDibCore::getBox(sBox* box) const
+{
+    *box = {0, 0, m_core.m_dwWidth, m_core.m_dwHeight};
+    return isEnable();
+}
+
+int32_t CDibCore::setupInfoHeader8(BitmapInfoHeader& info, uint32_t col, int32_t dpi) const
+{
+    const int32_t w = m_core.m_dwWidth;
+    return headerCommon(info, w, m_core.m_dwHeight, 8, (w + 3) & ~3, col, dpi);
+}
+
+int32_t CDibCore::setupInfoHeader24(BitmapInfoHeader& info, int32_t dpi) const
+{
+    const int32_t w = m_core.m_dwWidth;
+    return headerCommon(info, w, m_core.m_dwHeight, 24, (3 * w + 3) & ~3, 0, dpi);
+}
+
+int32_t CDibCore::setupInfoHeader32(BitmapInfoHeader& info, int32_t dpi) const
+{
+    const int32_t w = m_core.m_dwWidth;
+    return headerCommon(info, w, m_core.m_dwHeight, 32, 4 * w, 0, dpi);
+}
+
+// ---- clipping of blits ----
+
+namespace {
+
+// One axis of ClipBltBox: first against the source extent, then against the destination.
+// Returns false when the axis is empty; all values stay in 64 bits until the caller stores them.
+bool clipAxisToSource(int64_t& pos, int64_t& len, int64_t& dpos, int64_t srcLen)
+{
+    if (pos >= srcLen || pos + len <= 0)
+        return false;
+    if (pos < 0) {
+        len += pos;
+        dpos -= pos;
+        pos = 0;
+    }
+    if (pos + len > srcLen)
+        len = srcLen - pos;
+    return true;
+}
+
+bool clipAxisToDest(int64_t& pos, int64_t& len, int64_t& dpos, int64_t dstLen)
+{
+    if (dpos >= dstLen || dpos + len <= 0)
+        return false;
+    if (dpos < 0) {
+        len += dpos;
+        pos -= dpos;
+        dpos = 0;
+    }
+    if (dpos + len > dstLen)
+        len = dstLen - dpos;
+    return true;
+}
+
+}  // namespace
+
+bool ClipBltBox(const sSize* dstSize, const sSize* srcSize, sPos* dpos, sBox* box)
+{
+    int64_t bx = box->x, by = box->y, bw = box->w, bh = box->h;
+    int64_t dx = dpos->x, dy = dpos->y;
+    if (!clipAxisToSource(bx, bw, dx, srcSize->x) || !clipAxisToSource(by, bh, dy, srcSize->y))
+        return false;
+    if (!clipAxisToDest(bx, bw, dx, dstSize->x) || !clipAxisToDest(by, bh, dy, dstSize->y))
+        return false;
+    if (bw <= 0 || bh <= 0)
+        return false;
+    // Everything now lies inside both images, so it fits 32 bits again.
+    *box = {int32_t(bx), int32_t(by), int32_t(bw), int32_t(bh)};
+    *dpos = {int32_t(dx), int32_t(dy)};
+    return true;
+}

@@ -1,0 +1,251 @@
+#include "image/pixel_put.h"
+
+#include <algorithm>
+
+#include "image/pixel_tables.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr uint32_t kColourMask = 0x00FFFFFF;
+constexpr uint32_t kAlphaMask = 0xFF000000;
+
+inline uint32_t NormalBlend(uint32_t d, uint32_t col, uint32_t k)
+{
+    uint32_t b = Div255(ColB(col) * k + ColB(d) * (255 - k));
+    uint32_t g = Div255(ColG(col) * k + ColG(d) * (255 - k));
+    uint32_t r = Div255(ColR(col) * k + ColR(d) * (255 - k));
+    return PackBGRA(b, g, r, ColA(d));
+}
+
+}  // namespace
+
+void PutNormal(psBGRA dst, uint32_t col, uint32_t a)
+{
+    uint32_t k = a & 0xFF;
+    if (k == 0)
+        return;
+    if (k == 255) {
+        dst->all = (dst->all & kAlphaMask) | (col & kColourMask);
+        return;
+    }
+    dst->all = NormalBlend(dst->all, col, k);
+}
+
+void PutNormalSSE2(psBGRA dst, uint32_t col, uint32_t a)
+{
+    uint32_t k = a & 0xFF;
+#if defined(__SSE2__)
+    // s * k + d * (255 - k) never exceeds 65025, so it fits a 16-bit lane; the high half of its
+    // product with 32897, shifted by 7, is the same (x * 32897) >> 23 as the scalar put.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst->all)), zero);
+    __m128i s = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(col)), zero);
+    __m128i kk = _mm_set1_epi16(short(k));
+    __m128i ik = _mm_set1_epi16(short(255 - k));
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s, kk), _mm_mullo_epi16(d, ik));
+    __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(short(kDiv255Mul))), 7);
+    uint32_t out = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(q, zero)));
+    dst->all = (out & kColourMask) | (dst->all & kAlphaMask);
+#else
+    dst->all = NormalBlend(dst->all, col, k);
+#endif
+}
+
+void PutNormalA(psBGRA dst, uint32_t col, uint32_t a)
+{
+    // The coverage is a byte like every other put's: a wider value would make the weights below
+    // overflow their 16-bit lanes and blend garbage.
+    uint32_t t = (a & 0xFF) * ColA(col);
+    if (t < 255)
+        return;
+    if (t == 255 * 255) {
+        dst->all = (dst->all & kAlphaMask) | (col & kColourMask);
+        return;
+    }
+    PutNormalSSE2(dst, col, Div255(t));
+}
+
+void PutCopy(psBGRA dst, uint32_t col, uint32_t)
+{
+    dst->all = col;
+}
+
+void PutMul(psBGRA dst, uint32_t col, uint32_t a)
+{
+    uint32_t k = a & 0xFF;
+    uint32_t d = dst->all;
+    uint32_t b = MulTable[ColB(d)][ScrTable[k][ColB(col)]];
+    uint32_t g = MulTable[ColG(d)][ScrTable[k][ColG(col)]];
+    uint32_t r = MulTable[ColR(d)][ScrTable[k][ColR(col)]];
+    dst->all = PackBGRA(b, g, r, ColA(d));
+}
+
+void PutAdd(psBGRA dst, uint32_t col, uint32_t a)
+{
+    uint32_t k = a & 0xFF;
+    uint32_t d = dst->all;
+    uint32_t b = std::min(255u, ColB(d) + MulTable[k][ColB(col)]);
+    uint32_t g = std::min(255u, ColG(d) + MulTable[k][ColG(col)]);
+    uint32_t r = std::min(255u, ColR(d) + MulTable[k][ColR(col)]);
+    dst->all = PackBGRA(b, g, r, ColA(d));
+}
+
+void PutSub(psBGRA dst, uint32_t col, uint32_t a)
+{
+    uint32_t k = a & 0xFF;
+    uint32_t d = dst->all;
+    auto sub = [](uint32_t x, uint32_t y) { return x > y ? x - y : 0u; };
+    uint32_t b = sub(ColB(d), MulTable[k][ColB(col)]);
+    uint32_t g = sub(ColG(d), MulTable[k][ColG(col)]);
+    uint32_t r = sub(ColR(d), MulTable[k][ColR(col)]);
+    dst->all = PackBGRA(b, g, r, ColA(d));
+}
+
+void PixelPutBySrcAlpha(psBGRA dst, uint32_t col, uint32_t a)
+{
+    PutNormal(dst, col, Mul255(a & 0xFF, ColA(col)));
+}
+
+void PutMulBySrcAlpha(psBGRA dst, uint32_t col, uint32_t a)
+{
+    PutMul(dst, col, (a & 0xFF) * ColA(col) / 255);
+}
+
+void PutAddBySrcAlpha(psBGRA dst, uint32_t col, uint32_t a)
+{
+    PutAdd(dst, col, (a & 0xFF) * ColA(col) / 255);
+}
+
+void PutSubBySrcAlpha(psBGRA dst, uint32_t col, uint32_t a)
+{
+    PutSub(dst, col, (a & 0xFF) * ColA(col) / 255);
+}
+
+void PixelPutOver(psBGRA dst, uint32_t col, uint32_t a)
+{
+    uint32_t c = a & 0xFF;
+    if (c == 0)
+        return;
+    if (c == 255) {
+        dst->all = kAlphaMask | (col & kColourMask);
+        return;
+    }
+    uint32_t alpha = dst->A;
+    if (alpha == 255) {
+        PutNormal(dst, col, c);
+        return;
+    }
+    uint32_t alpha2 = alpha + c * (255 - alpha) / 255;
+    dst->A = uint8_t(alpha2);
+    PutNormal(dst, col, c * 255 / alpha2);
+}
+
+void MixCopy1(uint8_t* dst, uint8_t a)
+{
+    *dst = a;
+}
+
+void MixMax1(uint8_t* dst, uint8_t a)
+{
+    if (a > *dst)
+        *dst = a;
+}
+
+void MixMul1(uint8_t* dst, uint8_t a)
+{
+    if (a == 0 || *dst == 0)
+        *dst = 0;
+    else
+        *dst = uint8_t(Mul255(a, *dst));
+}
+
+// --- dithered put ---
+
+namespace {
+
+thread_local const SRandomPut* t_randomPut = nullptr;
+
+// A 32-bit integer mixer with full avalanche: neighbouring pixels get unrelated draws.
+inline uint32_t MixBits(uint32_t h)
+{
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return h;
+}
+
+inline int64_t FloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+}  // namespace
+
+void SetupRandomPut(SRandomPut& st, fptrPixelPut4core put, uint32_t key, uint32_t rangeMin, uint32_t rangeMax,
+                    uint32_t density)
+{
+    st.put = put;
+    st.key = key;
+    st.rangeMin = rangeMin;
+    st.rangeMax = rangeMax;
+    st.density = density;
+}
+
+void BindRandomPutTarget(SRandomPut& st, const sBGRA* origin, ptrdiff_t rowStep, int32_t x0, int32_t y0)
+{
+    st.origin = origin;
+    st.rowStep = rowStep;
+    st.x0 = x0;
+    st.y0 = y0;
+}
+
+uint32_t RandomPutDraw(const SRandomPut& st, int32_t x, int32_t y)
+{
+    uint32_t h = MixBits(st.key ^ 0x9E3779B9u);
+    h = MixBits(h ^ uint32_t(x));
+    h = MixBits(h + uint32_t(y) * 0x85EBCA6Bu);
+    // The same mapping onto the range as the generator's own draws.
+    return st.rangeMin + uint32_t((uint64_t(st.rangeMax - st.rangeMin) * h) >> 32);
+}
+
+bool RandomPutHits(const SRandomPut& st, int32_t x, int32_t y, uint32_t col)
+{
+    return Mul255(st.density & 0xFF, ColA(col)) > RandomPutDraw(st, x, y);
+}
+
+void PutRandomAt(const SRandomPut& st, psBGRA dst, int32_t x, int32_t y, uint32_t col, uint32_t a)
+{
+    if (st.put && RandomPutHits(st, x, y, col))
+        st.put(dst, col, a);
+}
+
+CRandomPutScope::CRandomPutScope(const SRandomPut& st) : m_prev(t_randomPut)
+{
+    t_randomPut = &st;
+}
+
+CRandomPutScope::~CRandomPutScope()
+{
+    t_randomPut = m_prev;
+}
+
+void PutRandom(psBGRA dst, uint32_t col, uint32_t a)
+{
+    const SRandomPut* st = t_randomPut;
+    if (!st || !st->origin || st->rowStep == 0)
+        return;
+    int64_t off = dst - st->origin;
+    int64_t step = st->rowStep;
+    int64_t span = step < 0 ? -step : step;
+    int64_t row = FloorDiv(off, span);
+    int64_t x = off - row * span;
+    int64_t y = step < 0 ? -row : row;
+    PutRandomAt(*st, dst, int32_t(x + st->x0), int32_t(y + st->y0), col, a);
+}

@@ -1,0 +1,116 @@
+// The user-interface texts of the program: one table of identifiers and their Japanese texts in
+// UTF-8. Code names a text by its identifier and loads it where it needs it. A "\r" inside a text
+// is the line break of a message box. Format texts take printf conversions (%s, %d).
+#pragma once
+
+#include <cstdint>
+
+enum TResString : uint16_t {
+    // Shared warnings.
+    rsBlockAllocFailed,        // a block of a tiled image cannot be allocated
+    rsBlockFreeFailed,         // freeing block memory failed
+    rsUndoStoreFailed,         // an undo step could not be stored
+    rsUndoApplyFailed,         // applying an undo step failed; all steps are discarded
+    rsOutOfMemoryNotRun,       // a command could not run for lack of memory
+    rsExceptionNotRun,         // a command could not run because of an exception
+    rsOutOfMemoryIncomplete,   // a command did not finish for lack of memory
+    rsExceptionIncomplete,     // a command did not finish because of an exception
+    rsOutOfMemoryCommandFmt,   // %s: the command
+    rsExceptionCommandFmt,     // %s: the command
+    rsOutOfMemoryAskFmt,       // %s: what cannot be done; asks to go on
+    rsSaveBeforeRunAdvice,
+    rsAreaTooComplex,
+    rsUndoCountChangeFailed,
+    rsEventStateRepaired,
+    rsEventRecordProblem,
+
+    // Captions of the warning box and of documents.
+    rsWarning,
+    rsNetwork,
+    rsProtected,
+
+    // Words that captions and messages are built from.
+    rsCopy,
+    rsUndo,
+    rsRotate,
+    rsCrop,
+    rsImage,
+    rsThumbnail,
+    rsEventData,
+    rsLayer,
+    rsLayerSet,
+    rsMask,
+    rsBrightness,
+    rsChannel,
+    rsBackground,
+    rsTransparency,
+    rsRuler,
+
+    // Ruler titles.
+    rsRulerParallel,
+    rsRulerRadial,
+    rsRulerPerspective1,
+    rsRulerPerspective2,
+    rsRulerPerspective3,
+
+    // Layer commands.
+    rsBadLayerIndex,
+    rsLayerInitFailed,
+    rsLayerAddFailed,
+    rsLayerMoveFailed,
+    rsLayerBindResizeFailed,
+
+    // How a new selection combines with the active mask (menu captions).
+    rsMaskAddNew,
+    rsMaskAddAdd,
+    rsMaskAddSub,
+    rsMaskAddAnd,
+
+    // Progress and file messages.
+    rsChangingResolution,
+    rsProcessingFmt,           // %s: the item
+    rsSavingCaptionFmt,        // %s: the kind, %s: the file name
+    rsSavingFmt,               // %s: the item
+    rsLoadingCaptionFmt,       // %s: the kind, %s: the file name
+    rsLoadingFmt,              // %s: the item
+    rsSaveFailedFmt,           // %s: the item, %d: the error code
+    rsItemSaveFailedFmt,       // %s: the kind, %s: the name, %d: the error code
+    rsLoadFailedFmt,           // %s: the item, %d: the error code
+    rsLoadErrorFmt,            // %d: the error code
+    rsItemLoadErrorFmt,        // %s: the item, %d: the error code
+    rsUnknownBlocksFmt,        // %d: the count, %s: the last unknown tag
+    rsBadEventBlock,
+    rsEventDataLoadFailed,
+    rsEventDataBroken,
+    rsUnknownFormat,
+
+    // Names of the layer blend modes, in the order of the modes.
+    rsBlendMul,
+    rsBlendAdd,
+    rsBlendSub,
+    rsBlendStd,
+    rsBlendScreen,
+    rsBlendOverlay,
+    rsBlendHardLight,
+    rsBlendSoftLight,
+    rsBlendDifference,
+    rsBlendExclusion,
+    rsBlendDarken,
+    rsBlendLighten,
+    rsBlendBurn,
+    rsBlendDodge,
+    rsBlendHue,
+    rsBlendSaturation,
+    rsBlendColor,
+    rsBlendLuminosity,
+    rsBlendSubNeg,
+    rsBlendLinearLight,
+    rsBlendVividLight,
+    rsBlendPinLight,
+    rsBlendPassThrough,
+
+    rsCount  // not a text
+};
+
+// The text of id; never nullptr. An id out of the table gives the empty text.
+const char* LoadResString(TResString id);

@@ -1,0 +1,390 @@
+#include "platform/sablewick_image.h"
+
+#include <png.h>
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace sablewick {
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+int OpenForRead(const std::string& path, FilePtr& f)
+{
+    f.reset(std::fopen(path.c_str(), "rb"));
+    if (!f)
+        return errno == ENOENT ? kImageFileMissing : kImageCannotOpen;
+    return kImageOk;
+}
+
+bool SizeAcceptable(uint64_t w, uint64_t h)
+{
+    return w > 0 && h > 0 && w <= uint64_t(kMaxDecodeEdge) && h <= uint64_t(kMaxDecodeEdge) &&
+           w * h <= uint64_t(kMaxDecodePixels);
+}
+
+int32_t PpmToDpi(uint32_t ppm) { return int32_t(std::lround(double(ppm) * 0.0254)); }
+uint32_t DpiToPpm(int32_t dpi) { return uint32_t(std::lround(double(dpi) / 0.0254)); }
+
+// ---- PNG ----
+
+struct PngReadSource {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+void PngReadMemory(png_structp png, png_bytep out, png_size_t len)
+{
+    auto* src = static_cast<PngReadSource*>(png_get_io_ptr(png));
+    if (len > src->size - src->pos)
+        png_error(png, "read past the end");
+    std::memcpy(out, src->data + src->pos, len);
+    src->pos += len;
+}
+
+void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+// Shared by the file and memory decoders; `attach` sets up the input on the read struct.
+template <class Attach>
+int DecodePNGWith(Attach attach, DecodedImage& out)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (!png)
+        return kImageNoMemory;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return kImageNoMemory;
+    }
+    std::vector<png_bytep> rows;
+    DecodedImage result;
+    volatile int code = kImageOk;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return code != kImageOk ? code : kImageBadContent;
+    }
+    attach(png);
+    png_set_user_limits(png, kMaxDecodeEdge, kMaxDecodeEdge);
+    png_read_info(png, info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
+    if (!SizeAcceptable(w, h)) {
+        code = kImageTooLarge;
+        png_longjmp(png, 1);
+    }
+    result.hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    png_uint_32 resX = 0, resY = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER) {
+        result.dpiX = PpmToDpi(resX);
+        result.dpiY = PpmToDpi(resY);
+    }
+
+    // Every colour type and depth ends as 8-bit B, G, R, A.
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (depth == 16)
+        png_set_scale_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(w) * 4) {
+        code = kImageBadContent;
+        png_longjmp(png, 1);
+    }
+
+    try {
+        result.pixels.resize(size_t(w) * h);
+        rows.resize(h);
+    } catch (const std::bad_alloc&) {
+        code = kImageNoMemory;
+        png_longjmp(png, 1);
+    }
+    for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(result.pixels.data() + size_t(y) * w);
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    result.width = int32_t(w);
+    result.height = int32_t(h);
+    out = std::move(result);
+    return kImageOk;
+}
+
+// ---- JPEG ----
+
+struct JpegErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    std::longjmp(err->jump, 1);
+}
+
+// Messages are not printed. Only a stream that ends early counts against the file: other
+// warnings (stray bytes between markers) are common in files that every viewer shows.
+void JpegSilence(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        cinfo->err->num_warnings++;
+}
+
+template <class Attach>
+int DecodeJPEGWith(Attach attach, DecodedImage& out)
+{
+    jpeg_decompress_struct cinfo{};
+    JpegErrorManager err{};
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = JpegErrorExit;
+    err.base.emit_message = JpegSilence;
+    // Declared before the jump point so a long jump never skips their construction.
+    DecodedImage result;
+    std::vector<uint8_t> cmykRow;
+    volatile int code = kImageOk;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return code != kImageOk ? code : kImageBadContent;
+    }
+    jpeg_create_decompress(&cinfo);
+    attach(cinfo);
+    jpeg_read_header(&cinfo, TRUE);
+    if (!SizeAcceptable(cinfo.image_width, cinfo.image_height)) {
+        code = kImageTooLarge;
+        std::longjmp(err.jump, 1);
+    }
+    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0) {
+        if (cinfo.density_unit == 1) {
+            result.dpiX = cinfo.X_density;
+            result.dpiY = cinfo.Y_density;
+        } else if (cinfo.density_unit == 2) {
+            result.dpiX = int32_t(std::lround(cinfo.X_density * 2.54));
+            result.dpiY = int32_t(std::lround(cinfo.Y_density * 2.54));
+        }
+    }
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_start_decompress(&cinfo);
+    const uint32_t w = cinfo.output_width, h = cinfo.output_height;
+    try {
+        result.pixels.resize(size_t(w) * h);
+        if (cmyk)
+            cmykRow.resize(size_t(w) * 4);
+    } catch (const std::bad_alloc&) {
+        code = kImageNoMemory;
+        std::longjmp(err.jump, 1);
+    }
+    while (cinfo.output_scanline < h) {
+        const uint32_t y = cinfo.output_scanline;
+        uint32_t* dst = result.pixels.data() + size_t(y) * w;
+        JSAMPROW row = cmyk ? cmykRow.data() : reinterpret_cast<JSAMPROW>(dst);
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+            break;
+        if (cmyk) {
+            // Stored inverted by the usual writers of CMYK JPEG files.
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint8_t* s = cmykRow.data() + size_t(x) * 4;
+                const uint32_t k = s[3];
+                const uint32_t r = s[0] * k / 255, g = s[1] * k / 255, b = s[2] * k / 255;
+                dst[x] = b | g << 8 | r << 16 | 0xFF000000u;
+            }
+        }
+    }
+    // A truncated stream decodes as grey to the end with only a warning; a damaged file is a
+    // failure here, not a picture with a grey band.
+    if (cinfo.output_scanline < h || err.base.num_warnings > 0) {
+        code = kImageBadContent;
+        std::longjmp(err.jump, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    result.width = int32_t(w);
+    result.height = int32_t(h);
+    out = std::move(result);
+    return kImageOk;
+}
+
+}  // namespace
+
+int DecodePNG(const std::string& path, DecodedImage& out)
+{
+    FilePtr f;
+    if (const int code = OpenForRead(path, f))
+        return code;
+    uint8_t sig[8];
+    if (std::fread(sig, 1, sizeof sig, f.get()) != sizeof sig || png_sig_cmp(sig, 0, sizeof sig) != 0)
+        return kImageWrongKind;
+    FILE* file = f.get();
+    return DecodePNGWith(
+        [file](png_structp png) {
+            png_init_io(png, file);
+            png_set_sig_bytes(png, 8);
+        },
+        out);
+}
+
+int DecodePNGMemory(const uint8_t* data, size_t size, DecodedImage& out)
+{
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+        return kImageWrongKind;
+    PngReadSource src{data, size, 0};
+    return DecodePNGWith([&src](png_structp png) { png_set_read_fn(png, &src, PngReadMemory); }, out);
+}
+
+int DecodeJPEG(const std::string& path, DecodedImage& out)
+{
+    FilePtr f;
+    if (const int code = OpenForRead(path, f))
+        return code;
+    FILE* file = f.get();
+    return DecodeJPEGWith([file](jpeg_decompress_struct& c) { jpeg_stdio_src(&c, file); }, out);
+}
+
+int DecodeJPEGMemory(const uint8_t* data, size_t size, DecodedImage& out)
+{
+    if (size == 0)
+        return kImageBadContent;
+    return DecodeJPEGWith([data, size](jpeg_decompress_struct& c) { jpeg_mem_src(&c, data, (unsigned long)size); },
+                          out);
+}
+
+int EncodePNG(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
+              const PngOptions& options)
+{
+    if (!pixels || width <= 0 || height <= 0 || stride < width)
+        return kImageBadContent;
+    FilePtr f(std::fopen(path.c_str(), "wb"));
+    if (!f)
+        return kImageCannotCreate;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return kImageNoMemory;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return kImageWriteFailed;
+    }
+    png_init_io(png, f.get());
+    png_set_IHDR(png, info, uint32_t(width), uint32_t(height), 8,
+                 options.withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (options.dpi > 0)
+        png_set_pHYs(png, info, DpiToPpm(options.dpi), DpiToPpm(options.dpi), PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    if (!options.withAlpha)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the fourth byte of each pixel
+    for (int32_t y = 0; y < height; ++y) {
+        auto row = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(pixels + size_t(y) * size_t(stride)));
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    FILE* raw = f.release();
+    if (std::fflush(raw) != 0 || std::ferror(raw)) {
+        std::fclose(raw);
+        return kImageWriteFailed;
+    }
+    return std::fclose(raw) == 0 ? kImageOk : kImageWriteFailed;
+}
+
+int EncodeJPEG(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
+               const JpegOptions& options)
+{
+    if (!pixels || width <= 0 || height <= 0 || stride < width || width > 65500 || height > 65500)
+        return kImageBadContent;
+    FilePtr f(std::fopen(path.c_str(), "wb"));
+    if (!f)
+        return kImageCannotCreate;
+    jpeg_compress_struct cinfo{};
+    JpegErrorManager err{};
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = JpegErrorExit;
+    err.base.emit_message = JpegSilence;
+    std::vector<uint8_t> grey;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return kImageWriteFailed;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f.get());
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    if (options.grayscale) {
+        cinfo.input_components = 1;
+        cinfo.in_color_space = JCS_GRAYSCALE;
+    } else {
+        cinfo.input_components = 4;
+        cinfo.in_color_space = JCS_EXT_BGRX;
+    }
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, std::clamp(options.quality, 0, 100), TRUE);
+    cinfo.smoothing_factor = std::clamp(options.smoothing, 0, 100);
+    if (options.progressive)
+        jpeg_simple_progression(&cinfo);
+    if (options.dpi > 0) {
+        cinfo.write_JFIF_header = TRUE;
+        cinfo.density_unit = 1;
+        cinfo.X_density = cinfo.Y_density = UINT16(std::min(options.dpi, 65535));
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    if (options.grayscale)
+        grey.resize(size_t(width));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t* src = pixels + size_t(y) * size_t(stride);
+        JSAMPROW row;
+        if (options.grayscale) {
+            // Luminance with the weights the rest of the program uses.
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t p = src[x];
+                const uint32_t b = p & 0xFF, g = (p >> 8) & 0xFF, r = (p >> 16) & 0xFF;
+                grey[size_t(x)] = uint8_t((r * 19595 + g * 38469 + b * 7472) >> 16);
+            }
+            row = grey.data();
+        } else {
+            row = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(src));
+        }
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    FILE* raw = f.release();
+    if (std::fflush(raw) != 0 || std::ferror(raw)) {
+        std::fclose(raw);
+        return kImageWriteFailed;
+    }
+    return std::fclose(raw) == 0 ? kImageOk : kImageWriteFailed;
+}
+
+}  // namespace sablewick

@@ -1,0 +1,63 @@
+// Image file codecs of the imaging layer: PNG and JPEG files decode into 32-bit pixels with the
+// file's resolution, and 32-bit pixels encode back. Results are the small integer codes the
+// program's readers use (0 success).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sablewick {
+
+enum ImageResult : int {
+    kImageOk = 0,
+    kImageNoMemory = 1,
+    kImageFileMissing = 4,
+    kImageCannotCreate = 5,
+    kImageCannotOpen = 6,
+    kImageWriteFailed = 8,
+    kImageTooLarge = 13,
+    kImageWrongKind = 14,
+    kImageBadContent = 20,
+};
+
+// Decoded pixels: sBGRA words (blue in the low byte), rows top-down, no padding.
+struct DecodedImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+    bool hasAlpha = false;  // the file carried transparency (an alpha channel or tRNS)
+    int32_t dpiX = 0;       // 0 when the file states no physical resolution
+    int32_t dpiY = 0;
+};
+
+// Largest image any decoder hands out; beyond it a file is refused as too large rather than
+// exhausting memory.
+inline constexpr int32_t kMaxDecodeEdge = 30000;
+inline constexpr int64_t kMaxDecodePixels = int64_t(1) << 28;
+
+int DecodePNG(const std::string& path, DecodedImage& out);
+int DecodeJPEG(const std::string& path, DecodedImage& out);
+int DecodePNGMemory(const uint8_t* data, size_t size, DecodedImage& out);
+int DecodeJPEGMemory(const uint8_t* data, size_t size, DecodedImage& out);
+
+struct PngOptions {
+    bool withAlpha = false;  // write RGBA, else RGB
+    int32_t dpi = 0;         // written as pHYs when positive
+};
+
+struct JpegOptions {
+    int quality = 90;          // 0..100
+    bool progressive = false;
+    bool grayscale = false;
+    int smoothing = 0;         // 0..100
+    int32_t dpi = 0;           // JFIF density when positive
+};
+
+// pixels: sBGRA words, `stride` pixels per row, rows top-down.
+int EncodePNG(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
+              const PngOptions& options);
+int EncodeJPEG(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
+               const JpegOptions& options);
+
+}  // namespace sablewick

@@ -1,0 +1,262 @@
+#include "image/block_image.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <vector>
+
+#include "image/block_vch.h"
+#include "image/block_vmtc.h"
+#include "shell/warning.h"
+
+namespace {
+
+TEST(BlockImage, GeometryOfEdgeBlocks)
+{
+    CBlockVMTC img(100, 70);
+    ASSERT_TRUE(img.isEnable());
+    EXPECT_EQ(img.RepeatSize(), (sSize{4, 3}));
+    const SBlockPack p = img.seekBlockBP(3, 2, false);
+    EXPECT_EQ(p.box, (sBox{96, 64, 4, 6}));
+    EXPECT_EQ(p.size, (sSize{32, 32}));
+    EXPECT_EQ(p.vLength, 32u * 32u * 4u);
+    EXPECT_FALSE(p.commit);
+    EXPECT_EQ(p.bgCol, 0x00FFFFFFu);
+    EXPECT_FALSE(img.seekBlockBP(4, 0, false).valid());
+    EXPECT_FALSE(img.seekBlock(-1, 0, true).valid());
+    EXPECT_EQ(img.getImageDataBytes(), 0u);
+
+    CBlockVCH mask(100, 70);
+    EXPECT_EQ(mask.RepeatSize(), (sSize{2, 2}));
+    EXPECT_EQ(mask.BlockBytes(), 64u * 64u);
+}
+
+TEST(BlockImage, UnusableGeometriesStayDisabled)
+{
+    EXPECT_FALSE(CBlockVMTC(0, 10).isEnable());
+    EXPECT_FALSE(CBlockVMTC(10, -1).isEnable());
+    EXPECT_FALSE(CBlockVMTC(10, 10, 24).isEnable());  // not a power of two
+    EXPECT_FALSE(CBlockVCH(0, 0).isEnable());
+    CBlockVMTC img(10, 10);
+    EXPECT_FALSE(img.Resize(0, 5));
+    EXPECT_FALSE(img.isEnable());
+    EXPECT_TRUE(img.Resize(40, 40));
+    EXPECT_EQ(img.RepeatSize(), (sSize{2, 2}));
+}
+
+TEST(BlockImage, ResizeDiscardsContent)
+{
+    CBlockVMTC img(40, 40);
+    img.setPixel(1, 1, 0xFF102030);
+    img.fillImage({32, 0, 8, 32}, 0x123456);
+    ASSERT_TRUE(img.Resize(40, 40));
+    EXPECT_EQ(img.getCommitBlockCount(), 0);
+    EXPECT_EQ(img.getColor(1, 1), 0x00FFFFFFu);
+    EXPECT_EQ(img.getColor(33, 1), 0x00FFFFFFu);
+}
+
+TEST(BlockImage, FilterAreaCutsAtBlockEdges)
+{
+    CBlockVMTC img(100, 100);
+    std::vector<sBox> cells;
+    static std::vector<sBox>* sink;
+    sink = &cells;
+    sBox box{30, 30, 40, 5};
+    EXPECT_TRUE(img.filterArea(&box, 0, 0, [](CBlockImage*, const sBox* b, uint32_t, uint32_t) {
+        sink->push_back(*b);
+        return true;
+    }));
+    const std::vector<sBox> want = {{30, 30, 2, 2}, {32, 30, 32, 2}, {64, 30, 6, 2},
+                                    {30, 32, 2, 3}, {32, 32, 32, 3}, {64, 32, 6, 3}};
+    EXPECT_EQ(cells, want);
+    sBox outside{100, 0, 5, 5};
+    EXPECT_FALSE(img.filterArea(&outside, 0, 0, [](CBlockImage*, const sBox*, uint32_t, uint32_t) {
+        ADD_FAILURE();
+        return true;
+    }));
+}
+
+TEST(BlockImage, TwoImageWalkCellsLieInOneBlockOfEach)
+{
+    // Different units and an odd shift: every cell must stay inside one source block and one
+    // destination block, and the cells must tile the clipped area exactly once.
+    CBlockVMTC dst(70, 70, 32);
+    CBlockVMTC src(70, 70, 16);
+    const sPos dpos{5, -3};
+    const sBox box{3, 2, 60, 60};
+    std::vector<int> hits(70 * 70, 0);
+    EXPECT_TRUE(dst.forCellsBetween(src, dpos, box, [&](const sPos& p, const sBox& c) {
+        EXPECT_EQ(c.x >> 4, (c.x + c.w - 1) >> 4);
+        EXPECT_EQ(c.y >> 4, (c.y + c.h - 1) >> 4);
+        EXPECT_EQ(p.x >> 5, (p.x + c.w - 1) >> 5);
+        EXPECT_EQ(p.y >> 5, (p.y + c.h - 1) >> 5);
+        EXPECT_EQ(p.x - c.x, 2);
+        EXPECT_EQ(p.y - c.y, -5);
+        for (int y = p.y; y < p.y + c.h; ++y)
+            for (int x = p.x; x < p.x + c.w; ++x) ++hits[size_t(y * 70 + x)];
+    }));
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 70; ++x) {
+            const bool inside = x >= 5 && x < 65 && y >= 0 && y < 57;
+            ASSERT_EQ(hits[size_t(y * 70 + x)], inside ? 1 : 0) << x << "," << y;
+        }
+}
+
+TEST(BlockImage, BlockBoundsAndCoverage)
+{
+    CBlockVMTC img(100, 70);
+    struct Case {
+        sBox in, out;
+    } cases[] = {{{33, 5, 2, 2}, {32, 0, 32, 32}}, {{0, 0, 64, 64}, {0, 0, 64, 64}}, {{31, 31, 2, 2}, {0, 0, 64, 64}}};
+    for (const Case& c : cases) {
+        sBox b = c.in;
+        img.convToBlockBound(&b);
+        EXPECT_EQ(b, c.out);
+        sBox a = c.in;
+        AlignBoxToBlock(&a);
+        EXPECT_EQ(a, c.out);
+    }
+    const SBlockPack edge = img.seekBlockBP(3, 2, false);
+    const sBox whole{96, 64, 4, 6}, part{96, 64, 4, 5};
+    EXPECT_TRUE(img.blkpkCheckAll(&edge, &whole));
+    EXPECT_FALSE(img.blkpkCheckAll(&edge, &part));
+}
+
+TEST(BlockImage, SimpleCopyCopiesBlocksAndSolidValues)
+{
+    CBlockVMTC src(70, 40), dst(70, 40);
+    src.fillImage({0, 0, 32, 32}, 0xFF0000);  // solid, folded
+    src.setPixel(40, 5, 0xFF00FF00);
+    dst.setPixel(3, 3, 0xFF000000);  // committed, must become solid red
+    ASSERT_TRUE(dst.simpleCopy(src));
+    EXPECT_FALSE(dst.isCommitted(0));
+    EXPECT_EQ(dst.getColor(3, 3), 0x00FF0000u);
+    EXPECT_EQ(dst.getColor(40, 5), 0xFF00FF00u);
+    EXPECT_EQ(dst.getCommitBlockCount(), 1);
+
+    CBlockVMTC other(70, 40, 16);
+    EXPECT_FALSE(other.simpleCopy(src));  // units differ
+    CBlockVCH mask(70, 40, 32);
+    EXPECT_FALSE(mask.simpleCopy(src));  // pixel sizes differ
+}
+
+TEST(BlockImage, AreaCopyNeedsBlockAlignedShift)
+{
+    CBlockVMTC src(96, 96), dst(96, 96);
+    src.setPixel(33, 33, 0xFF123456);
+    EXPECT_FALSE(dst.simpleCopy(src, {40, 32}, {32, 32, 32, 32}));  // would land misplaced
+    EXPECT_EQ(dst.getCommitBlockCount(), 0);
+    ASSERT_TRUE(dst.simpleCopy(src, {65, 1}, {33, 33, 2, 2}));  // widened to block (1, 1)
+    EXPECT_EQ(dst.getColor(65, 1), 0xFF123456u);
+    EXPECT_EQ(dst.getCommitBlockCount(), 1);
+    // Within one image the overlap is walked so that nothing is read after it was written.
+    CBlockVMTC one(128, 32);
+    for (int b = 0; b < 3; ++b) one.setPixel(b * 32, 0, 0xFF000000u + uint32_t(b));
+    ASSERT_TRUE(one.simpleCopy(one, {32, 0}, {0, 0, 96, 32}));
+    for (int b = 1; b < 4; ++b) EXPECT_EQ(one.getColor(b * 32, 0), 0xFF000000u + uint32_t(b - 1));
+}
+
+TEST(BlockImage, ValidateBlockSpansCommittedBlocks)
+{
+    CBlockVMTC img(200, 200);
+    sRect r = img.getValidateBlock();
+    EXPECT_LT(r.x1, r.x0);
+    img.setPixel(40, 100, 0xFF000000);
+    img.setPixel(150, 10, 0xFF000000);
+    r = img.getValidateBlock();
+    EXPECT_EQ(r, (sRect{1, 0, 5, 4}));
+}
+
+// A block that cannot be committed is never written, its operation fails, and one call raises
+// one warning however many blocks it lost.
+class CommitFailure : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetWarningLog();
+        SetWarningBox([this](std::string_view) { ++shown; });
+    }
+    void TearDown() override
+    {
+        SetBlockAllocLimitForTest(-1);
+        SetWarningBox({});
+        ResetWarningLog();
+    }
+    int shown = 0;
+};
+
+TEST_F(CommitFailure, WritersReportLostPixelsOnce)
+{
+    CBlockVMTC img(200, 200);
+    SetBlockAllocLimitForTest(1);
+    // 16 whole blocks fold, 9 partial ones need memory and only the first gets it.
+    EXPECT_FALSE(img.setAlpha({10, 10, 150, 150}, 255));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(img.getCommitBlockCount(), 1);
+    EXPECT_EQ(img.getColor(10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(img.getColor(100, 100), 0xFFFFFFFFu);  // folded
+    EXPECT_EQ(img.getColor(20, 100), 0x00FFFFFFu);   // lost, and still reads as before
+
+    EXPECT_FALSE(img.setPixel(20, 100, 0xFF000000));
+    EXPECT_EQ(img.seekPixelNC(20, 100), nullptr);
+    EXPECT_FALSE(img.seekBlock(20, 100, true).commit);
+    EXPECT_EQ(shown, 4);  // three separate calls
+
+    CBlockVCH mask(200, 200);
+    EXPECT_FALSE(mask.fillArea(sBox{10, 10, 100, 100}, 255));
+    EXPECT_EQ(mask.getColor(50, 50), 0u);
+    EXPECT_EQ(shown, 5);
+
+    SetBlockAllocLimitForTest(-1);
+    EXPECT_TRUE(img.setPixel(100, 100, 0xFF000000));
+}
+
+TEST_F(CommitFailure, CopyStopsAtFirstLostBlock)
+{
+    CBlockVMTC src(64, 64), dst(64, 64);
+    for (int b = 0; b < 4; ++b) src.setPixel((b % 2) * 32, (b / 2) * 32, 0xFF000000);
+    SetBlockAllocLimitForTest(0);
+    EXPECT_FALSE(dst.simpleCopy(src));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dst.getCommitBlockCount(), 0);
+}
+
+size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+TEST(BlockImageMemory, HugeCanvasCostsAlmostNothingUntilPainted)
+{
+    const size_t before = HeapInUse();
+    {
+        CBlockVMTC layer(10000, 10000);
+        CBlockVCH mask(10000, 10000);
+        ASSERT_TRUE(layer.isEnable());
+        ASSERT_TRUE(mask.isEnable());
+        EXPECT_LT(HeapInUse() - before, size_t(1) << 20);
+
+        // Whole-canvas fills, clears and inversions fold.
+        layer.fillImageAll(0x336699);
+        layer.setAlphaAll(255);
+        mask.fillArea(sBox{0, 0, 10000, 10000}, 255);
+        mask.FilterXor(0xFF);
+        EXPECT_EQ(layer.getCommitBlockCount() + mask.getCommitBlockCount(), 0);
+
+        const size_t empty = HeapInUse();
+        layer.setPixel(5000, 5000, 0xFF000000);
+        const size_t painted = HeapInUse() - empty;
+        EXPECT_GE(painted, size_t(4096));
+        EXPECT_LT(painted, size_t(4096 + 256));
+
+        // Reading all of it never commits.
+        std::vector<uint8_t> row(10000);
+        for (int y = 0; y < 10000; y += 97) layer.getLine(0, y, 3, row.data(), 10000);
+        sRect r;
+        EXPECT_TRUE(layer.findRect(&r));
+        EXPECT_EQ(layer.getCommitBlockCount(), 1);
+    }
+    EXPECT_LT(int64_t(HeapInUse()) - int64_t(before), int64_t(64) << 10);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include "platform/sablewick_image.h"
+
+#include <png.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sablewick;
+
+class ImageCodecTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("kestrova_codec_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    fs::path dir_;
+};
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// Writes a 3 x 2 PNG of the given colour type and depth straight through libpng, so the decoder
+// is checked against files it did not write itself.
+void WritePng(const std::string& path, int colorType, int depth, bool trns, bool interlace)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    const int w = 3, h = 2;
+    png_set_IHDR(png, info, w, h, depth, colorType, interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_color pal[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+        png_set_PLTE(png, info, pal, std::min(4, 1 << depth));
+        if (trns) {
+            png_byte alpha[4] = {255, 128, 0, 255};
+            png_set_tRNS(png, info, alpha, std::min(4, 1 << depth), nullptr);
+        }
+    } else if (trns) {
+        png_color_16 key{};
+        key.gray = 0;
+        key.red = key.green = key.blue = 0;
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+    png_set_pHYs(png, info, 11811, 11811, PNG_RESOLUTION_METER);  // 300 dpi
+    png_write_info(png, info);
+    const int channels = colorType == PNG_COLOR_TYPE_RGB ? 3 : colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                         : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    const int rowBytes = (w * channels * depth + 7) / 8;
+    std::vector<std::vector<png_byte>> rows(h, std::vector<png_byte>(size_t(rowBytes), 0));
+    // Row 0: all samples at their maximum (palette index 1), row 1: zeros (index 0 or black).
+    for (int i = 0; i < rowBytes; ++i)
+        rows[0][size_t(i)] = colorType == PNG_COLOR_TYPE_PALETTE ? png_byte(depth == 8 ? 1 : (depth == 4 ? 0x11 : depth == 2 ? 0x55 : 0xFF)) : 0xFF;
+    std::vector<png_bytep> ptrs = {rows[0].data(), rows[1].data()};
+    png_write_image(png, ptrs.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+TEST_F(ImageCodecTest, PngEveryColourTypeAndDepth)
+{
+    struct Case { int type, depth; bool trns; uint32_t top, bottom; bool alpha; };
+    const Case cases[] = {
+        {PNG_COLOR_TYPE_GRAY, 1, false, 0xFFFFFFFF, 0xFF000000, false},
+        {PNG_COLOR_TYPE_GRAY, 2, false, 0xFFFFFFFF, 0xFF000000, false},
+        {PNG_COLOR_TYPE_GRAY, 4, false, 0xFFFFFFFF, 0xFF000000, false},
+        {PNG_COLOR_TYPE_GRAY, 8, false, 0xFFFFFFFF, 0xFF000000, false},
+        {PNG_COLOR_TYPE_GRAY, 16, false, 0xFFFFFFFF, 0xFF000000, false},
+        {PNG_COLOR_TYPE_GRAY, 8, true, 0xFFFFFFFF, 0x00000000, true},
+        {PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, 0xFFFFFFFF, 0x00000000, true},
+        {PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, 0xFFFFFFFF, 0x00000000, true},
+        {PNG_COLOR_TYPE_RGB, 8, false, 0xFFFFFFFF, 0xFF000000, false},
+        {PNG_COLOR_TYPE_RGB, 16, false, 0xFFFFFFFF, 0xFF000000, false},
+        {PNG_COLOR_TYPE_RGB, 8, true, 0xFFFFFFFF, 0x00000000, true},
+        {PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 0xFFFFFFFF, 0x00000000, true},
+        {PNG_COLOR_TYPE_RGB_ALPHA, 16, false, 0xFFFFFFFF, 0x00000000, true},
+        {PNG_COLOR_TYPE_PALETTE, 8, false, 0xFF00FF00, 0xFFFF0000, false},
+        {PNG_COLOR_TYPE_PALETTE, 4, true, 0x8000FF00, 0xFFFF0000, true},
+        {PNG_COLOR_TYPE_PALETTE, 2, true, 0x8000FF00, 0xFFFF0000, true},
+        {PNG_COLOR_TYPE_PALETTE, 1, true, 0x8000FF00, 0xFFFF0000, true},
+    };
+    for (bool interlace : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string path = Path("t.png");
+            WritePng(path, c.type, c.depth, c.trns, interlace);
+            DecodedImage img;
+            ASSERT_EQ(DecodePNG(path, img), kImageOk) << c.type << '/' << c.depth;
+            ASSERT_EQ(img.width, 3);
+            ASSERT_EQ(img.height, 2);
+            EXPECT_EQ(img.pixels[0], c.top) << std::hex << c.type << '/' << c.depth << '/' << c.trns;
+            EXPECT_EQ(img.pixels[5], c.bottom) << std::hex << c.type << '/' << c.depth << '/' << c.trns;
+            EXPECT_EQ(img.hasAlpha, c.alpha);
+            EXPECT_EQ(img.dpiX, 300);
+        }
+    }
+}
+
+TEST_F(ImageCodecTest, PngRoundTripKeepsPixelsAndResolution)
+{
+    const uint32_t px[6] = {0x80112233, 0xFF445566, 0x00000000, 0xFFFFFFFF, 0x7F010203, 0xFFABCDEF};
+    ASSERT_EQ(EncodePNG(Path("a.png"), px, 3, 2, 3, {true, 144}), kImageOk);
+    DecodedImage img;
+    ASSERT_EQ(DecodePNG(Path("a.png"), img), kImageOk);
+    EXPECT_EQ(std::vector<uint32_t>(px, px + 6), img.pixels);
+    EXPECT_EQ(img.dpiX, 144);
+
+    ASSERT_EQ(EncodePNG(Path("b.png"), px, 2, 2, 3, {false, 0}), kImageOk);  // stride wider than the row
+    ASSERT_EQ(DecodePNG(Path("b.png"), img), kImageOk);
+    EXPECT_EQ(img.pixels, (std::vector<uint32_t>{0xFF112233, 0xFF445566, 0xFFFFFFFF, 0xFF010203}));
+    EXPECT_FALSE(img.hasAlpha);
+    EXPECT_EQ(img.dpiX, 0);
+}
+
+TEST_F(ImageCodecTest, JpegBaselineProgressiveAndGrey)
+{
+    std::vector<uint32_t> px(16 * 16, 0xFF808080u);
+    for (size_t i = 0; i < 16 * 8; ++i)
+        px[i] = 0xFFFF0000u;  // top half red
+    struct Case { bool progressive, grey; };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        JpegOptions o;
+        o.quality = 95;
+        o.progressive = c.progressive;
+        o.grayscale = c.grey;
+        o.dpi = 200;
+        ASSERT_EQ(EncodeJPEG(Path("a.jpg"), px.data(), 16, 16, 16, o), kImageOk);
+        DecodedImage img;
+        ASSERT_EQ(DecodeJPEG(Path("a.jpg"), img), kImageOk);
+        EXPECT_EQ(img.width, 16);
+        EXPECT_EQ(img.dpiX, 200);
+        const uint32_t bottom = img.pixels[15 * 16 + 8];
+        EXPECT_NEAR(int(bottom & 0xFF), 128, 3);
+        EXPECT_EQ(bottom >> 24, 0xFFu);
+        const uint32_t top = img.pixels[0];
+        if (c.grey)
+            EXPECT_EQ(top & 0xFF, (top >> 16) & 0xFF);
+        else
+            EXPECT_GT(int((top >> 16) & 0xFF), 240);
+    }
+}
+
+TEST_F(ImageCodecTest, MissingWrongAndDamagedFilesFailCleanly)
+{
+    DecodedImage img;
+    EXPECT_EQ(DecodePNG(Path("none.png"), img), kImageFileMissing);
+    std::ofstream(Path("text.png")) << "not an image at all";
+    EXPECT_EQ(DecodePNG(Path("text.png"), img), kImageWrongKind);
+    EXPECT_EQ(DecodeJPEG(Path("text.png"), img), kImageBadContent);
+
+    std::vector<uint32_t> px(32 * 32);
+    std::mt19937 rng(7);
+    for (auto& p : px)
+        p = rng() | 0xFF000000u;
+    ASSERT_EQ(EncodePNG(Path("g.png"), px.data(), 32, 32, 32, {false, 0}), kImageOk);
+    JpegOptions o;
+    ASSERT_EQ(EncodeJPEG(Path("g.jpg"), px.data(), 32, 32, 32, o), kImageOk);
+    for (const char* name : {"g.png", "g.jpg"}) {
+        const std::vector<uint8_t> good = ReadAll(Path(name));
+        const bool isPng = name[2] == 'p';
+        auto decode = [&](const std::vector<uint8_t>& bytes) {
+            DecodedImage out;
+            return isPng ? DecodePNGMemory(bytes.data(), bytes.size(), out)
+                         : DecodeJPEGMemory(bytes.data(), bytes.size(), out);
+        };
+        ASSERT_EQ(decode(good), kImageOk);
+        for (size_t len = 0; len < good.size(); len += 7) {
+            const std::vector<uint8_t> cut(good.begin(), good.begin() + long(len));
+            EXPECT_NE(decode(cut), kImageOk) << name << " cut at " << len;
+        }
+        for (int i = 0; i < 300; ++i) {
+            std::vector<uint8_t> bad = good;
+            bad[rng() % bad.size()] ^= uint8_t(1 + rng() % 255);
+            decode(bad);  // any result but a crash
+        }
+    }
+}
+
+TEST_F(ImageCodecTest, AbsurdSizeIsRefused)
+{
+    // A valid PNG header claiming 30001 x 1 pixels.
+    std::vector<uint32_t> px(1, 0);
+    ASSERT_EQ(EncodePNG(Path("s.png"), px.data(), 1, 1, 1, {false, 0}), kImageOk);
+    std::vector<uint8_t> bytes = ReadAll(Path("s.png"));
+    bytes[16] = 0; bytes[17] = 0; bytes[18] = 0x75; bytes[19] = 0x31;  // width 30001
+    DecodedImage img;
+    EXPECT_NE(DecodePNGMemory(bytes.data(), bytes.size(), img), kImageOk);
+}
+
+}  // namespace
