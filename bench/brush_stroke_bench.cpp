@@ -41,7 +41,7 @@ void BM_Stroke(benchmark::State& state) {
     mngr.setParam(sp);
 
     std::vector<uint8_t> alpha(static_cast<size_t>(kSide) * kSide);
-    std::vector<uint32_t> image(static_cast<size_t>(kSide) * kSide, 0xFFFFFFFFu);
+    std::vector<sBGRA> image(static_cast<size_t>(kSide) * kSide, sBGRA{.all = 0xFFFFFFFFu});
     const SAlphaFlowPlane ch{alpha.data(), kSide, kSide, kSide};
     const SFlowImagePlane im{image.data(), kSide, kSide, kSide};
 

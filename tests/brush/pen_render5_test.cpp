@@ -16,16 +16,16 @@ TEST(PenRender5, EraseSwapsTheFinalBlendForOneDabUnlessTransparencyIsProtected) 
     render.changeMode(PRMODE_Erase, 255, -1, 0);
     render.changeGradeParam(SGradeMapParam{GMAP_LINEAR, 1000, 0});
     render.startRender(SFlowImagePlane{}, 0, 0, 1, nullptr, 0, 0, 0x00FFFFFF);
-    test::PlainImage<uint32_t> img(32, 32, 0xFF102030u);
+    test::PlainImage<sBGRA> img(32, 32, sBGRA{.all = 0xFF102030u});
     ASSERT_TRUE(render.render4chPen(img.plane(), SStrokeData{16, 16, 1.0f}, 5.0f, 0));
     EXPECT_EQ(pipe.lastBlend, &test::BlendAlphaErase);
     EXPECT_EQ(pipe.blend, &test::BlendOver);
-    EXPECT_EQ(img.at(16, 16), 0x00102030u);  // colour kept, alpha gone
+    EXPECT_EQ(img.at(16, 16).all, 0x00102030u);  // colour kept, alpha gone
 
     stroke.m_bProtectMask = true;
     ASSERT_TRUE(render.render4chPen(img.plane(), SStrokeData{4, 4, 1.0f}, 2.0f, 0));
     EXPECT_EQ(pipe.lastBlend, &test::BlendOver);
-    EXPECT_EQ(img.at(4, 4), 0x00FFFFFFu);  // the erase colour through the normal step
+    EXPECT_EQ(img.at(4, 4).all, 0x00FFFFFFu);  // the erase colour through the normal step
 
     // A dab that lays nothing still gives the step back.
     stroke.m_bProtectMask = false;
@@ -38,7 +38,7 @@ TEST(PenRender5, ModesAndStrengthsThatLayNothing) {
     CPenRender5 render(&stroke);
     test::RecordingPipeline rec;
     render.setPixelPipeline(&rec);
-    test::PlainImage<uint32_t> img(16, 16);
+    test::PlainImage<sBGRA> img(16, 16);
     EXPECT_FALSE(render.render4chPen(img.plane(), SStrokeData{8, 8, 0.0f}, 3.0f, 0));
     render.changeMode(PRMODE_Blur, 255, -1, 0);
     EXPECT_FALSE(render.render4chPen(img.plane(), SStrokeData{8, 8, 1.0f}, 3.0f, 0));
@@ -50,7 +50,7 @@ TEST(PenRender5, SmallDabThresholdDependsOnThePass) {
     CPenRender5 render(&stroke);
     test::RecordingPipeline rec;
     render.setPixelPipeline(&rec);
-    test::PlainImage<uint32_t> img(16, 16);
+    test::PlainImage<sBGRA> img(16, 16);
     test::PlainImage<uint8_t> ch(16, 16);
     // A 1.5 dab is supersampled in the alpha flow but laid by rows in the 32-bit flow; a round nib
     // centred on a pixel gives different rim coverage in the two.

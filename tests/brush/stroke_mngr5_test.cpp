@@ -16,7 +16,7 @@ struct Rig {
     CPenRender5 render{&stroke};
     CStrokeMngr5 mngr{&stroke, &render};
     test::RecordingPipeline rec;
-    test::PlainImage<uint32_t> image{200, 100};
+    test::PlainImage<sBGRA> image{200, 100};
     test::PlainImage<uint8_t> alpha{200, 100};
 
     Rig(float radius, int spacing, int smooth, uint8_t interpolation) {
