@@ -62,7 +62,7 @@ void MixRowStd(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
         } else {
             uint32_t wd = Div255(dA * (255 - k));
             uint32_t a2 = k + dA - Div255(k * dA);
-            auto ch = [&](uint32_t dc, uint32_t sc) { return (wd * dc + k * sc) / a2; };
+            auto ch = [&](uint32_t dc, uint32_t sc) { return blend::DivByByte(wd * dc + k * sc, a2); };
             dst[i].all = PackBGRA(ch(ColB(d), ColB(s)), ch(ColG(d), ColG(s)), ch(ColR(d), ColR(s)), a2);
         }
     }
@@ -230,9 +230,37 @@ void BltRowPacked(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
         Kernel(dst + i, src[i].all, Mul255(alpha, src[i].A));
 }
 
+// Blends without a packed form (tables, divisions, hue): the blend four pixels at a time in
+// scalar code, the normal put that follows in lanes.
+template <class F, fptrPixelPut4core Kernel>
+void BltRowBlendThenPack(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    alpha &= 0xFF;
+    const __m128i a16 = C16(int(alpha));
+    int32_t i = 0;
+    alignas(16) uint32_t blended[4];
+    for (; i + 4 <= w; i += 4) {
+        for (int j = 0; j < 4; ++j)
+            blended[j] = F::row(dst[i + j].all, src[i + j].all);
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        Lanes s = Unpack(sv);
+        Lanes d = Unpack(dv);
+        Lanes p = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(blended)));
+        Lanes out;
+        out.lo = KeepAlpha(LerpShape::apply<StdLanes>(d.lo, p.lo, Coverage(s.lo, a16)), d.lo);
+        out.hi = KeepAlpha(LerpShape::apply<StdLanes>(d.hi, p.hi, Coverage(s.hi, a16)), d.hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Pack(out));
+    }
+    for (; i < w; ++i)
+        Kernel(dst + i, src[i].all, Mul255(alpha, src[i].A));
+}
+
 #define KESTROVA_PACKED_BLT(Shape, Kernel) BltRowPacked<Shape, Kernel>
+#define KESTROVA_SCALAR_BLT(Formula, Kernel) BltRowBlendThenPack<Formula, Kernel>
 #else
 #define KESTROVA_PACKED_BLT(Shape, Kernel) RowRef<Kernel>
+#define KESTROVA_SCALAR_BLT(Formula, Kernel) BltRowScalar<Formula>
 #endif
 
 #define KESTROVA_REF(Blt, Mix) RowRef<Blt>, RowRef<Mix>
@@ -262,7 +290,7 @@ const SBlendKernels kBlendKernels[LM_MAX_NUM] = {
      KESTROVA_PACKED_BLT(Lerp<HardLightLanes>, BltPixelHardLight), MixRowScalar<blend::HardLight, BltPixelHardLight>,
      KESTROVA_REF(BltPixelHardLight, MixPixelHardLight)},
     // LM_SOFTLIGHT
-    {PutSoftLight, PutSoftLightA, BltPixelSoftLight, MixPixelSoftLight, BltRowScalar<blend::SoftLight>,
+    {PutSoftLight, PutSoftLightA, BltPixelSoftLight, MixPixelSoftLight, KESTROVA_SCALAR_BLT(blend::SoftLight, BltPixelSoftLight),
      MixRowScalar<blend::SoftLight, BltPixelSoftLight>, KESTROVA_REF(BltPixelSoftLight, MixPixelSoftLight)},
     // LM_DIF
     {PutDifference, PutDifferenceA, BltPixelDifference, MixPixelDifference,
@@ -280,22 +308,22 @@ const SBlendKernels kBlendKernels[LM_MAX_NUM] = {
      KESTROVA_PACKED_BLT(Lerp<LightenLanes>, BltPixelLighten), MixRowScalar<blend::Lighten, BltPixelLighten>,
      KESTROVA_REF(BltPixelLighten, MixPixelLighten)},
     // LM_BURN
-    {PutBurn, PutBurnA, BltPixelBurn, MixPixelBurn, BltRowScalar<blend::Burn>,
+    {PutBurn, PutBurnA, BltPixelBurn, MixPixelBurn, KESTROVA_SCALAR_BLT(blend::Burn, BltPixelBurn),
      MixRowScalar<blend::Burn, BltPixelBurn>, KESTROVA_REF(BltPixelBurn, MixPixelBurn)},
     // LM_DODGE
-    {PutDodge, PutDodgeA, BltPixelDodge, MixPixelDodge, BltRowScalar<blend::Dodge>,
+    {PutDodge, PutDodgeA, BltPixelDodge, MixPixelDodge, KESTROVA_SCALAR_BLT(blend::Dodge, BltPixelDodge),
      MixRowScalar<blend::Dodge, BltPixelDodge>, KESTROVA_REF(BltPixelDodge, MixPixelDodge)},
     // LM_HUE
-    {PutHue, PutHueA, BltPixelHue, MixPixelHue, BltRowScalar<blend::Hue>, MixRowScalar<blend::Hue, BltPixelHue>,
+    {PutHue, PutHueA, BltPixelHue, MixPixelHue, KESTROVA_SCALAR_BLT(blend::Hue, BltPixelHue), MixRowScalar<blend::Hue, BltPixelHue>,
      KESTROVA_REF(BltPixelHue, MixPixelHue)},
     // LM_SATURATION
-    {PutSaturation, PutSaturationA, BltPixelSaturation, MixPixelSaturation, BltRowScalar<blend::Saturation>,
+    {PutSaturation, PutSaturationA, BltPixelSaturation, MixPixelSaturation, KESTROVA_SCALAR_BLT(blend::Saturation, BltPixelSaturation),
      MixRowScalar<blend::Saturation, BltPixelSaturation>, KESTROVA_REF(BltPixelSaturation, MixPixelSaturation)},
     // LM_COLOR
-    {PutColor, PutColorA, BltPixelColor, MixPixelColor, BltRowScalar<blend::Color>,
+    {PutColor, PutColorA, BltPixelColor, MixPixelColor, KESTROVA_SCALAR_BLT(blend::Color, BltPixelColor),
      MixRowScalar<blend::Color, BltPixelColor>, KESTROVA_REF(BltPixelColor, MixPixelColor)},
     // LM_LUMINOSITY
-    {PutLuminosity, PutLuminosityA, BltPixelLuminosity, MixPixelLuminosity, BltRowScalar<blend::Luminosity>,
+    {PutLuminosity, PutLuminosityA, BltPixelLuminosity, MixPixelLuminosity, KESTROVA_SCALAR_BLT(blend::Luminosity, BltPixelLuminosity),
      MixRowScalar<blend::Luminosity, BltPixelLuminosity>, KESTROVA_REF(BltPixelLuminosity, MixPixelLuminosity)},
     // LM_SUBNEG
     {PutSubNeg, PutSubNegA, BltPixelSubNeg, MixPixelSubNeg, KESTROVA_PACKED_BLT(SubNegShape, BltPixelSubNeg),
@@ -305,7 +333,7 @@ const SBlendKernels kBlendKernels[LM_MAX_NUM] = {
      KESTROVA_PACKED_BLT(Lerp<LinearLightLanes>, BltPixelLinearLight),
      MixRowScalar<blend::LinearLight, BltPixelLinearLight>, KESTROVA_REF(BltPixelLinearLight, MixPixelLinearLight)},
     // LM_VIVIDLIGHT
-    {PutVividLight, PutVividLightA, BltPixelVividLight, MixPixelVividLight, BltRowScalar<blend::VividLight>,
+    {PutVividLight, PutVividLightA, BltPixelVividLight, MixPixelVividLight, KESTROVA_SCALAR_BLT(blend::VividLight, BltPixelVividLight),
      MixRowScalar<blend::VividLight, BltPixelVividLight>, KESTROVA_REF(BltPixelVividLight, MixPixelVividLight)},
     // LM_PINLIGHT
     {PutPinLight, PutPinLightA, BltPixelPinLight, MixPixelPinLight,

@@ -153,6 +153,13 @@ TEST(BlendKernels, EveryChannelFormulaStaysInsideAByte)
 #undef CHECK_MODE
 }
 
+TEST(BlendKernels, ReciprocalDivisionIsExact)
+{
+    for (uint32_t x = 1; x < 256; ++x)
+        for (uint32_t n = 0; n < (1u << 17); ++n)
+            ASSERT_EQ(blend::DivByByte(n, x), n / x) << n << " / " << x;
+}
+
 TEST(BlendKernels, SoftLightTableAndCurve)
 {
     const SoftLightRows& t = SoftLightTable();
