@@ -233,7 +233,7 @@ TEST(BlendKernels, FastRowsEqualReferenceRows)
     std::mt19937 rng(1234);
     for (uint32_t mode = 0; mode < LM_MAX_NUM; ++mode) {
         const SBlendKernels* bk = GetBlendKernels(mode);
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 200; ++round) {
             int32_t w = int32_t(rng() % 67);
             uint32_t alpha = round % 3 == 0 ? 255 : rng() % 256;
             std::vector<uint32_t> src = RandomPixels(rng, size_t(w));
