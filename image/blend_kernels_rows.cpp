@@ -234,8 +234,10 @@ void BltRowBlendThenPack(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha
     int32_t i = 0;
     alignas(16) uint32_t blended[4];
     for (; i + 4 <= w; i += 4) {
-        for (int j = 0; j < 4; ++j)
-            blended[j] = F::row(dst[i + j].all, src[i + j].all);
+        for (int j = 0; j < 4; ++j) {
+            uint32_t d = dst[i + j].all, s = src[i + j].all;
+            blended[j] = Mul255(alpha, ColA(s)) != 0 ? F::row(d, s) : d;
+        }
         __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         Lanes s = Unpack(sv);
@@ -305,6 +307,50 @@ inline __m128i MixLanes(__m128i d, __m128i s, __m128i b, __m128i k)
     return _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, out));
 }
 
+// Most destination pixels are either transparent or opaque (partly transparent ones lie along
+// edges), so groups of four that are all one or the other skip the division.
+enum class EAlphaRun { mixed, clear, opaque };
+
+inline EAlphaRun ClassifyAlphas(__m128i dv)
+{
+    __m128i alphas = _mm_srli_epi32(dv, 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_setzero_si128())) == 0xFFFF)
+        return EAlphaRun::clear;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_set1_epi32(255))) == 0xFFFF)
+        return EAlphaRun::opaque;
+    return EAlphaRun::mixed;
+}
+
+// Onto transparent pixels: the colour with the coverage as alpha, where the coverage is not 0.
+inline __m128i CopyLanes(__m128i d, __m128i s, __m128i k)
+{
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    __m128i out = _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, k));
+    __m128i none = _mm_cmpeq_epi16(k, _mm_setzero_si128());
+    return _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, out));
+}
+
+template <class Num>
+inline Lanes MixGroup(EAlphaRun run, const Lanes& d, const Lanes& s, const Lanes& b, const Lanes& k)
+{
+    Lanes out;
+    switch (run) {
+    case EAlphaRun::clear:
+        out.lo = CopyLanes(d.lo, s.lo, k.lo);
+        out.hi = CopyLanes(d.hi, s.hi, k.hi);
+        break;
+    case EAlphaRun::opaque:
+        out.lo = KeepAlpha(LerpShape::apply<StdLanes>(d.lo, b.lo, k.lo), d.lo);
+        out.hi = KeepAlpha(LerpShape::apply<StdLanes>(d.hi, b.hi, k.hi), d.hi);
+        break;
+    case EAlphaRun::mixed:
+        out.lo = MixLanes<Num>(d.lo, s.lo, b.lo, k.lo);
+        out.hi = MixLanes<Num>(d.hi, s.hi, b.hi, k.hi);
+        break;
+    }
+    return out;
+}
+
 template <class B, class Num, fptrPixelPut4core Kernel>
 void MixRowPacked(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
 {
@@ -312,35 +358,41 @@ void MixRowPacked(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
     const __m128i a16 = C16(int(alpha));
     int32_t i = 0;
     for (; i + 4 <= w; i += 4) {
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         Lanes s = Unpack(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-        Lanes d = Unpack(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)));
-        Lanes out;
-        out.lo = MixLanes<Num>(d.lo, s.lo, B::lanes(d.lo, s.lo), Coverage(s.lo, a16));
-        out.hi = MixLanes<Num>(d.hi, s.hi, B::lanes(d.hi, s.hi), Coverage(s.hi, a16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Pack(out));
+        Lanes d = Unpack(dv);
+        Lanes k = {Coverage(s.lo, a16), Coverage(s.hi, a16)};
+        Lanes b = {B::lanes(d.lo, s.lo), B::lanes(d.hi, s.hi)};
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Pack(MixGroup<Num>(ClassifyAlphas(dv), d, s, b, k)));
     }
     for (; i < w; ++i)
         Kernel(dst + i, src[i].all, Mul255(alpha, src[i].A));
 }
 
-// The blend four pixels at a time in scalar code, the mix around it in lanes.
+// The blend four pixels at a time in scalar code, only where it shows (coverage and destination
+// alpha not 0), the mix around it in lanes.
 template <class F, fptrPixelPut4core Kernel>
 void MixRowBlendThenPack(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
 {
     alpha &= 0xFF;
     const __m128i a16 = C16(int(alpha));
     int32_t i = 0;
-    alignas(16) uint32_t blended[4];
+    alignas(16) uint32_t blended[4] = {0, 0, 0, 0};
     for (; i + 4 <= w; i += 4) {
-        for (int j = 0; j < 4; ++j)
-            blended[j] = F::row(dst[i + j].all, src[i + j].all);
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        EAlphaRun run = ClassifyAlphas(dv);
+        if (run != EAlphaRun::clear) {
+            for (int j = 0; j < 4; ++j) {
+                uint32_t d = dst[i + j].all, s = src[i + j].all;
+                blended[j] = ColA(d) != 0 && Mul255(alpha, ColA(s)) != 0 ? F::row(d, s) : 0;
+            }
+        }
         Lanes s = Unpack(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-        Lanes d = Unpack(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)));
+        Lanes d = Unpack(dv);
+        Lanes k = {Coverage(s.lo, a16), Coverage(s.hi, a16)};
         Lanes b = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(blended)));
-        Lanes out;
-        out.lo = MixLanes<BlendMixNumerator>(d.lo, s.lo, b.lo, Coverage(s.lo, a16));
-        out.hi = MixLanes<BlendMixNumerator>(d.hi, s.hi, b.hi, Coverage(s.hi, a16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Pack(out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         Pack(MixGroup<BlendMixNumerator>(run, d, s, b, k)));
     }
     for (; i < w; ++i)
         Kernel(dst + i, src[i].all, Mul255(alpha, src[i].A));

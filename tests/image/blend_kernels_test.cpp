@@ -217,13 +217,24 @@ TEST(BlendKernels, SetChromaLumaCases)
 
 std::vector<uint32_t> RandomPixels(std::mt19937& rng, size_t n)
 {
-    // Plenty of the alpha values that take the special branches.
+    // Plenty of the alpha values that take the special branches, often in runs as along the
+    // inside and outside of a painted shape.
     const uint32_t alphas[] = {0, 1, 127, 128, 254, 255};
     std::vector<uint32_t> v(n);
-    for (uint32_t& p : v) {
-        p = rng();
-        if (rng() % 2)
-            p = (p & 0x00FFFFFF) | alphas[rng() % 6] << 24;
+    size_t i = 0;
+    while (i < n) {
+        size_t run = 1 + rng() % 9;
+        int kind = int(rng() % 4);  // 0: random alphas, 1: special alphas, 2: transparent, 3: opaque
+        for (size_t j = 0; j < run && i < n; ++j, ++i) {
+            uint32_t p = rng();
+            if (kind == 1)
+                p = (p & 0x00FFFFFF) | alphas[rng() % 6] << 24;
+            else if (kind == 2)
+                p &= 0x00FFFFFF;
+            else if (kind == 3)
+                p |= 0xFF000000u;
+            v[i] = p;
+        }
     }
     return v;
 }
