@@ -55,7 +55,7 @@ void MixRowStd(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
             uint32_t wd = Div255(dA * (255 - k));
             uint32_t a2 = k + dA - Div255(k * dA);
             auto ch = [&](uint32_t dc, uint32_t sc) { return blend::DivByByte(wd * dc + k * sc, a2); };
-            dst[i].all = PackBGRA(ch(ColB(d), ColB(s)), ch(ColG(d), ColG(s)), ch(ColR(d), ColR(s)), a2);
+            dst[i].all = CombineChannels(d, s, a2, ch);
         }
     }
 }
@@ -204,52 +204,53 @@ struct SubNegShape {
     static __m128i apply(__m128i d, __m128i s, __m128i k) { return SubShape::apply(d, _mm_sub_epi16(C16(255), s), k); }
 };
 
-template <class Shape, fptrPixelPut4core Kernel>
-void BltRowPacked(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+// Walks a row four pixels at a time, handing group(dst, src, alpha lanes, alpha) the addresses of
+// each group, and finishes the last 0-3 pixels with the pixel kernel.
+template <fptrPixelPut4core Kernel, class Group>
+inline void ForGroupsOfFour(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha, Group group)
 {
     alpha &= 0xFF;
     const __m128i a16 = C16(int(alpha));
     int32_t i = 0;
-    for (; i + 4 <= w; i += 4) {
-        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        Lanes s = Unpack(sv);
-        Lanes d = Unpack(dv);
-        Lanes out;
-        out.lo = KeepAlpha(Shape::apply(d.lo, s.lo, Coverage(s.lo, a16)), d.lo);
-        out.hi = KeepAlpha(Shape::apply(d.hi, s.hi, Coverage(s.hi, a16)), d.hi);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Pack(out));
-    }
+    for (; i + 4 <= w; i += 4)
+        group(dst + i, src + i, a16, alpha);
     for (; i < w; ++i)
         Kernel(dst + i, src[i].all, Mul255(alpha, src[i].A));
 }
 
+inline __m128i Load4(const sBGRA* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store4(psBGRA p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+template <class Shape, fptrPixelPut4core Kernel>
+void BltRowPacked(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    ForGroupsOfFour<Kernel>(dst, src, w, alpha, [](psBGRA dg, const sBGRA* sg, __m128i a16, uint32_t) {
+        Lanes s = Unpack(Load4(sg));
+        Lanes d = Unpack(Load4(dg));
+        Lanes out;
+        out.lo = KeepAlpha(Shape::apply(d.lo, s.lo, Coverage(s.lo, a16)), d.lo);
+        out.hi = KeepAlpha(Shape::apply(d.hi, s.hi, Coverage(s.hi, a16)), d.hi);
+        Store4(dg, Pack(out));
+    });
+}
+
 // Blends without a packed form (tables, divisions, hue): the blend four pixels at a time in
-// scalar code, the normal put that follows in lanes.
+// scalar code, where the coverage lets it show, the normal put that follows in lanes.
 template <class F, fptrPixelPut4core Kernel>
 void BltRowBlendThenPack(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
 {
-    alpha &= 0xFF;
-    const __m128i a16 = C16(int(alpha));
-    int32_t i = 0;
-    alignas(16) uint32_t blended[4];
-    for (; i + 4 <= w; i += 4) {
-        for (int j = 0; j < 4; ++j) {
-            uint32_t d = dst[i + j].all, s = src[i + j].all;
-            blended[j] = Mul255(alpha, ColA(s)) != 0 ? F::row(d, s) : d;
-        }
-        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        Lanes s = Unpack(sv);
-        Lanes d = Unpack(dv);
+    ForGroupsOfFour<Kernel>(dst, src, w, alpha, [](psBGRA dg, const sBGRA* sg, __m128i a16, uint32_t a) {
+        alignas(16) uint32_t blended[4];
+        for (int j = 0; j < 4; ++j)
+            blended[j] = Mul255(a, sg[j].A) != 0 ? F::row(dg[j].all, sg[j].all) : dg[j].all;
+        Lanes s = Unpack(Load4(sg));
+        Lanes d = Unpack(Load4(dg));
         Lanes p = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(blended)));
         Lanes out;
         out.lo = KeepAlpha(LerpShape::apply<StdLanes>(d.lo, p.lo, Coverage(s.lo, a16)), d.lo);
         out.hi = KeepAlpha(LerpShape::apply<StdLanes>(d.hi, p.hi, Coverage(s.hi, a16)), d.hi);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Pack(out));
-    }
-    for (; i < w; ++i)
-        Kernel(dst + i, src[i].all, Mul255(alpha, src[i].A));
+        Store4(dg, Pack(out));
+    });
 }
 
 // --- packed mixes ---
@@ -354,19 +355,14 @@ inline Lanes MixGroup(EAlphaRun run, const Lanes& d, const Lanes& s, const Lanes
 template <class B, class Num, fptrPixelPut4core Kernel>
 void MixRowPacked(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
 {
-    alpha &= 0xFF;
-    const __m128i a16 = C16(int(alpha));
-    int32_t i = 0;
-    for (; i + 4 <= w; i += 4) {
-        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        Lanes s = Unpack(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    ForGroupsOfFour<Kernel>(dst, src, w, alpha, [](psBGRA dg, const sBGRA* sg, __m128i a16, uint32_t) {
+        __m128i dv = Load4(dg);
+        Lanes s = Unpack(Load4(sg));
         Lanes d = Unpack(dv);
         Lanes k = {Coverage(s.lo, a16), Coverage(s.hi, a16)};
         Lanes b = {B::lanes(d.lo, s.lo), B::lanes(d.hi, s.hi)};
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Pack(MixGroup<Num>(ClassifyAlphas(dv), d, s, b, k)));
-    }
-    for (; i < w; ++i)
-        Kernel(dst + i, src[i].all, Mul255(alpha, src[i].A));
+        Store4(dg, Pack(MixGroup<Num>(ClassifyAlphas(dv), d, s, b, k)));
+    });
 }
 
 // The blend four pixels at a time in scalar code, only where it shows (coverage and destination
@@ -374,28 +370,21 @@ void MixRowPacked(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
 template <class F, fptrPixelPut4core Kernel>
 void MixRowBlendThenPack(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
 {
-    alpha &= 0xFF;
-    const __m128i a16 = C16(int(alpha));
-    int32_t i = 0;
-    alignas(16) uint32_t blended[4] = {0, 0, 0, 0};
-    for (; i + 4 <= w; i += 4) {
-        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    ForGroupsOfFour<Kernel>(dst, src, w, alpha, [](psBGRA dg, const sBGRA* sg, __m128i a16, uint32_t a) {
+        __m128i dv = Load4(dg);
         EAlphaRun run = ClassifyAlphas(dv);
+        alignas(16) uint32_t blended[4] = {0, 0, 0, 0};
         if (run != EAlphaRun::clear) {
-            for (int j = 0; j < 4; ++j) {
-                uint32_t d = dst[i + j].all, s = src[i + j].all;
-                blended[j] = ColA(d) != 0 && Mul255(alpha, ColA(s)) != 0 ? F::row(d, s) : 0;
-            }
+            for (int j = 0; j < 4; ++j)
+                if (dg[j].A != 0 && Mul255(a, sg[j].A) != 0)
+                    blended[j] = F::row(dg[j].all, sg[j].all);
         }
-        Lanes s = Unpack(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        Lanes s = Unpack(Load4(sg));
         Lanes d = Unpack(dv);
         Lanes k = {Coverage(s.lo, a16), Coverage(s.hi, a16)};
         Lanes b = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(blended)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                         Pack(MixGroup<BlendMixNumerator>(run, d, s, b, k)));
-    }
-    for (; i < w; ++i)
-        Kernel(dst + i, src[i].all, Mul255(alpha, src[i].A));
+        Store4(dg, Pack(MixGroup<BlendMixNumerator>(run, d, s, b, k)));
+    });
 }
 
 #define KESTROVA_PACKED_BLT(Shape, Kernel) BltRowPacked<Shape, Kernel>

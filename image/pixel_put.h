@@ -24,6 +24,13 @@ constexpr uint32_t PackBGRA(uint32_t b, uint32_t g, uint32_t r, uint32_t a)
     return b | g << 8 | r << 16 | a << 24;
 }
 
+// B, G, R of the result are fn(channel of d, channel of s); the alpha byte is the one given.
+template <class Fn>
+constexpr uint32_t CombineChannels(uint32_t d, uint32_t s, uint32_t alpha, Fn fn)
+{
+    return PackBGRA(fn(ColB(d), ColB(s)), fn(ColG(d), ColG(s)), fn(ColR(d), ColR(s)), alpha);
+}
+
 // B, G, R := ((s * k + d * (255 - k)) * 32897) >> 23; the destination alpha is kept.
 void PutNormal(psBGRA dst, uint32_t col, uint32_t a);
 // The same result from packed 16-bit lanes.

@@ -5,16 +5,9 @@
 
 #include "image/pixel_put.h"
 #include "image/utils_random.h"
+#include "tests/image/put_routine_helpers.h"
 
 namespace {
-
-uint32_t Apply(fptrPixelPut4core fn, uint32_t d, uint32_t col, uint32_t a)
-{
-    sBGRA p;
-    p.all = d;
-    fn(&p, col, a);
-    return p.all;
-}
 
 TEST(PixelPut, NormalPutCases)
 {
