@@ -90,6 +90,12 @@ uint32_t RandomPutDraw(const SRandomPut& st, int32_t x, int32_t y);
 bool RandomPutHits(const SRandomPut& st, int32_t x, int32_t y, uint32_t col);
 void PutRandomAt(const SRandomPut& st, psBGRA dst, int32_t x, int32_t y, uint32_t col, uint32_t a);
 
+// A dithered row: pixel i of the row starting at destination pixel (x, y) gets src[i] through the
+// wrapped put with coverage (alpha * alpha of src[i] * 32897) >> 23, where the draw lets it. The
+// same pixels as PutRandom inside an image blit, without finding positions from addresses.
+void PutRandomRow(const SRandomPut& st, psBGRA dst, const sBGRA* src, int32_t x, int32_t y, int32_t w,
+                  uint32_t alpha);
+
 // Makes st the dither state of PutRandom on this thread for the scope's lifetime (scopes nest).
 class CRandomPutScope {
 public:
