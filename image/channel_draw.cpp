@@ -22,18 +22,21 @@ constexpr int64_t kDiscSamples = kDiscGrid * kDiscGrid;
 // Spans are sampled on 64 points per pixel, positions counted in 1/64 pixel.
 constexpr int64_t kSpanSub = 64;
 
-// Coordinates far outside any channel are held where their truncation still fits 32 bits; every
-// range built from them is clipped to the channel afterwards.
+// Coordinates far outside any channel are held where their truncation still fits the integer
+// types, and a coordinate that is not a number counts as 0; every range built from them is
+// clipped to the channel afterwards.
 constexpr float kCoordLimit = 1.0e9f;
+constexpr float kSubCoordLimit = kCoordLimit * float(kDiscGrid * kSpanSub);
 
 int32_t truncF(float v)
 {
-    return int32_t(std::clamp(v, -kCoordLimit, kCoordLimit));
+    return std::isnan(v) ? 0 : int32_t(std::clamp(v, -kCoordLimit, kCoordLimit));
 }
 
+// The same for positions counted in grid or sample steps.
 int64_t truncF64(float v)
 {
-    return int64_t(std::clamp(v, -kCoordLimit * kDiscGrid * kSpanSub, kCoordLimit * kDiscGrid * kSpanSub));
+    return std::isnan(v) ? 0 : int64_t(std::clamp(v, -kSubCoordLimit, kSubCoordLimit));
 }
 
 uint8_t clampByte(int64_t v) { return uint8_t(std::clamp<int64_t>(v, 0, 255)); }
@@ -109,7 +112,10 @@ DiscGrid makeDiscGrid(float mx, float my, float r)
 template <class Fn>
 void forEachDiscPixel(TChannel& ch, float mx, float my, float r, bool skipEmptyGrid, Fn fn)
 {
-    if (!(r > 0) || !std::isfinite(mx) || !std::isfinite(my) || !std::isfinite(r) || !ch.isEnable())
+    // Beyond 2^23 a float no longer holds a pixel position; refusing such discs also keeps every
+    // squared grid distance (and 255 times it) inside 64 bits.
+    constexpr float kDiscReach = 8388608.0f;
+    if (!(r > 0) || !(std::fabs(mx) + r <= kDiscReach) || !(std::fabs(my) + r <= kDiscReach) || !ch.isEnable())
         return;
     const DiscGrid grid = makeDiscGrid(mx, my, r);
     if (skipEmptyGrid && grid.g == 0)

@@ -174,6 +174,8 @@ TEST(ChannelDisc, SmallDiscsSampleEveryPixelOfTheirRange)
     none->exDrawCircle8(1.5f, 1.5f, 0.0f, 255, 1.0f, true, false);
     none->exDrawCircle8(1.5f, 1.5f, NAN, 255, 1.0f, true, false);
     none->exDrawCircle8(-1e30f, 1.5f, 3.0f, 255, 1.0f, true, false);
+    none->exDrawCircle8(1.5f, 1.5f, 1e12f, 255, 1.0f, true, false);
+    none->kv11_DrawCircle(1.5f, 1.5f, 1e12f, 255, 1.0f, false, true);
     EXPECT_EQ(Rows(*none), (ByteRows(4, std::vector<uint8_t>(4, 0))));
 }
 
@@ -330,6 +332,8 @@ TEST(ChannelLine, ThickLineIsAQuadrilateral)
 
     auto none = Filled(10, 8, 0);
     none->DrawNLine(3.0f, 3.0f, 3.0f, 3.0f, 5.0f, 255);
+    none->DrawNLine(3.0f, 3.0f, 3.0f, 3.0f, NAN, 255);
+    none->DrawNLine(NAN, 3.0f, 3.0f, NAN, 5.0f, 255);
     EXPECT_EQ(Rows(*none), (ByteRows(8, std::vector<uint8_t>(10, 0))));
 }
 
