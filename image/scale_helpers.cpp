@@ -1,8 +1,12 @@
 #include "image/scale_helpers.h"
 
 #include <cmath>
+#include <new>
 
+#include "image/channel.h"
 #include "image/scale_image.h"
+#include "image/tmtc.h"
+#include "image/ttc.h"
 
 namespace {
 
@@ -124,4 +128,127 @@ bool RotateScaleByteMap(uint8_t* dst, const uint8_t* src, const sSize& dstSize, 
         }
     }
     return true;
+}
+
+namespace {
+
+bool TargetBox(sBox& box, const sSize& area, const sSize& image, bool fit)
+{
+    if (area.x <= 0 || area.y <= 0 || image.x <= 0 || image.y <= 0)
+        return false;
+    box = SizeToBox(area);
+    if (fit)
+        return CenterOrFitBox(box, SizeToBox(area), image);
+    return true;
+}
+
+}  // namespace
+
+bool ScaleImageTo(TMTC& dst, const TMTC& src, bool fit, uint32_t color)
+{
+    if (!dst.isEnable() || !src.isEnable())
+        return false;
+    sBox box;
+    if (!TargetBox(box, *dst.PSZ(), *src.PSZ(), fit))
+        return false;
+    dst.PixelFill(color);
+    CScaleImageTMTC scaler(&src, &dst);
+    const sBox whole = SizeToBox(*src.PSZ());
+    return scaler.scale(&whole, &box);
+}
+
+bool ScaleChannelTo(TTC& dst, const TChannel& src, bool fit, uint32_t color)
+{
+    if (!dst.isEnable() || !src.isEnable())
+        return false;
+    sBox box;
+    if (!TargetBox(box, *dst.PSZ(), *src.PSZ(), fit))
+        return false;
+    dst.PixelFill(color);
+    CScaleImageCH2TMTC scaler(&src, &dst);
+    const sBox whole = SizeToBox(*src.PSZ());
+    return scaler.scale(&whole, &box);
+}
+
+std::unique_ptr<TMTC> MakeScaledImage(const sSize& size, const TMTC& src, bool crop, bool fitAlways, uint32_t color)
+{
+    if (!src.isEnable() || size.x <= 0 || size.y <= 0)
+        return nullptr;
+    sBox box = SizeToBox(size);
+    if (fitAlways)
+        FitBox(box, SizeToBox(size), *src.PSZ());
+    else
+        CenterOrFitBox(box, SizeToBox(size), *src.PSZ());
+    sSize imageSize = size;
+    if (crop) {
+        imageSize = box.size();
+        box.x = box.y = 0;
+    }
+    std::unique_ptr<TMTC> image(new (std::nothrow) TMTC());
+    if (!image || !image->Resize(imageSize.x, imageSize.y) || !image->isEnable())
+        return nullptr;
+    image->PixelFill(color);
+    CScaleImageTMTC scaler(&src, image.get());
+    const sBox whole = SizeToBox(*src.PSZ());
+    if (!scaler.scale(&whole, &box))
+        return nullptr;
+    return image;
+}
+
+void HalveTC(TTC& dst, const TTC& src, const sBox& box, bool alphaMode, bool oddX, bool oddY)
+{
+    sBox b = box;
+    if (!dst.isEnable() || !dst.clipping(&b))
+        return;
+    const int32_t sw = src.isEnable() ? src.Width() : 0, sh = src.isEnable() ? src.Height() : 0;
+    const TCDataStruct* s = src.TCDS();
+    const TCDataStruct* d = dst.TCDS();
+    const int32_t shiftX = oddX ? 1 : 0, shiftY = oddY ? 1 : 0;
+    // Destination columns whose two source columns both exist take the row kernel.
+    int32_t innerFirst = (shiftX + 1) / 2, innerEnd = (sw - 2 + shiftX) / 2 + 1;  // [first, end)
+    if (sw < 2)
+        innerFirst = innerEnd = 0;
+    innerFirst = std::max(innerFirst, b.x);
+    innerEnd = std::min(innerEnd, b.x + b.w);
+    const sBGRA zero = {};
+
+    for (int32_t y = b.y; y < b.y + b.h; ++y) {
+        const int32_t sy0 = 2 * y - shiftY, sy1 = sy0 + 1;
+        const bool in0 = sy0 >= 0 && sy0 < sh, in1 = sy1 >= 0 && sy1 < sh;
+        const sBGRA* top = in0 ? TCSeek32(s, 0, sy0) : in1 ? TCSeek32(s, 0, sy1) : nullptr;
+        const sBGRA* bottom = in1 ? TCSeek32(s, 0, sy1) : top;
+        sBGRA* out = TCSeek32(d, 0, y);
+
+        auto edgePixel = [&](int32_t x) {
+            const int32_t sx0 = 2 * x - shiftX, sx1 = sx0 + 1;
+            const bool c0 = sx0 >= 0 && sx0 < sw, c1 = sx1 >= 0 && sx1 < sw;
+            const sBGRA *p0 = &zero, *p1 = &zero, *p2 = &zero, *p3 = &zero;
+            if (top && (c0 || c1)) {
+                const int32_t a = c0 ? sx0 : sx1, z = c1 ? sx1 : sx0;
+                p0 = &top[a];
+                p1 = &top[z];
+                p2 = &bottom[a];
+                p3 = &bottom[z];
+            }
+            if (alphaMode)
+                Average2x2Alpha(&out[x], p0, p1, p2, p3);
+            else
+                Average2x2(&out[x], p0, p1, p2, p3);
+        };
+
+        if (!top || innerFirst >= innerEnd) {
+            for (int32_t x = b.x; x < b.x + b.w; ++x)
+                edgePixel(x);
+            continue;
+        }
+        for (int32_t x = b.x; x < innerFirst; ++x)
+            edgePixel(x);
+        const int32_t sx = 2 * innerFirst - shiftX;
+        if (alphaMode)
+            Average2x2AlphaRow(out + innerFirst, top + sx, bottom + sx, innerEnd - innerFirst);
+        else
+            Average2x2Row(out + innerFirst, top + sx, bottom + sx, innerEnd - innerFirst);
+        for (int32_t x = innerEnd; x < b.x + b.w; ++x)
+            edgePixel(x);
+    }
 }

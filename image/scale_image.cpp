@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
+#include "image/area_average_kernel.h"
 #include "image/channel.h"
+#include "image/tmtc.h"
 #include "image/scale_image_kernel.h"
 
 using namespace scale_image_detail;
@@ -93,12 +96,13 @@ struct SlotOps {
 };
 
 // One float per pixel over a flat 8-bit store whose rows are reached through rowOf.
-template <class RowOf, class DstOf>
+template <class RowOf, class DstOf, class Put>
 struct ByteOps {
     using Acc = float;
 
     RowOf rowOf;  // (y) -> pointer to pixel 0 of source row y
-    DstOf dstOf;  // (x, y) -> destination byte
+    DstOf dstOf;  // (x, y) -> destination pixel
+    Put putOf;    // (dst, acc, area)
 
     void add(Acc& a, int32_t x, int32_t y) { a += float(rowOf(y)[x]); }
     void addRate(Acc& a, int32_t x, int32_t y, float w) { a += float(rowOf(y)[x]) * w; }
@@ -113,15 +117,67 @@ struct ByteOps {
             a += float(*p) * wR;
     }
     static void mulAdd(Acc& a, const Acc& t, float w) { a += t * w; }
-    void put(uint8_t* dst, const Acc& a, float area) { *dst = TruncToByte(a / area); }
+    void put(uint8_t* dst, const Acc& a, float area) { putOf(dst, a, area); }
     uint8_t* dst(int32_t x, int32_t y) { return dstOf(x, y); }
 };
 
-template <class RowOf, class DstOf>
-ByteOps<RowOf, DstOf> MakeByteOps(RowOf rowOf, DstOf dstOf)
+template <class RowOf, class DstOf, class Put>
+ByteOps<RowOf, DstOf, Put> MakeByteOps(RowOf rowOf, DstOf dstOf, Put put)
 {
-    return ByteOps<RowOf, DstOf>{rowOf, dstOf};
+    return ByteOps<RowOf, DstOf, Put>{rowOf, dstOf, put};
 }
+
+inline void PutByte(uint8_t* dst, float acc, float area) { *dst = TruncToByte(acc / area); }
+
+inline void PutGrey(uint8_t* dst, float acc, float area)
+{
+    dst[0] = dst[1] = dst[2] = TruncToByte(acc / area);
+    dst[3] = 255;
+}
+
+// Four floats per pixel over two 32-bit images, kept in B, G, R, A order in one vector; each
+// lane does exactly what the slot of its channel does.
+template <bool kAlpha>
+struct Bgra32Ops {
+    using Acc = area_average_detail::Vec4f;
+
+    const TCDataStruct* src;
+    const TCDataStruct* dstImg;
+
+    static Acc load(const sBGRA* p)
+    {
+        using area_average_detail::Vec4i;
+        if constexpr (kAlpha) {
+            const int32_t a = p->A;
+            const Vec4i v = {p->B * a, p->G * a, p->R * a, a};
+            return __builtin_convertvector(v, Acc);
+        } else {
+            const Vec4i v = {p->B, p->G, p->R, p->A};
+            return __builtin_convertvector(v, Acc);
+        }
+    }
+    void add(Acc& a, int32_t x, int32_t y) { a += load(TCSeek32(src, x, y)); }
+    void addRate(Acc& a, int32_t x, int32_t y, float w) { a += load(TCSeek32(src, x, y)) * w; }
+    void line(Acc& a, int32_t y, int32_t c0, float wL, int64_t nX, float wR)
+    {
+        const sBGRA* p = TCSeek32(src, c0, y);
+        if (wL > 0.0f)
+            a += load(p++) * wL;
+        for (int64_t n = 0; n < nX; ++n)
+            a += load(p++);
+        if (wR > 0.0f)
+            a += load(p) * wR;
+    }
+    static void mulAdd(Acc& a, const Acc& t, float w) { a += t * w; }
+    void put(uint8_t* d, const Acc& a, float area)
+    {
+        if constexpr (kAlpha)
+            PutAlpha32(d, a[0], a[1], a[2], a[3], area);
+        else
+            PutPlain32(d, a[0], a[1], a[2], a[3], area);
+    }
+    uint8_t* dst(int32_t x, int32_t y) { return reinterpret_cast<uint8_t*>(TCSeek32(dstImg, x, y)); }
+};
 
 }  // namespace
 
@@ -264,6 +320,80 @@ void CScaleImage::putPixelA(uint8_t* dst, const sfRGBA& acc, float area)
     PutAlpha32(dst, acc.b, acc.g, acc.r, acc.a, area);
 }
 
+// ---- 32-bit ----
+
+CScaleImageTMTC::CScaleImageTMTC(const TMTC* src, TMTC* dst) { reset(src, dst); }
+
+void CScaleImageTMTC::reset(const TMTC* src, TMTC* dst)
+{
+    srcImg = src;
+    dstImg = dst;
+    srcSize = src ? *src->PSZ() : sSize{0, 0};
+    if (dst)
+        dstSize = *dst->PSZ();
+}
+
+uint8_t* CScaleImageTMTC::seekSrc(int32_t x, int32_t y)
+{
+    return reinterpret_cast<uint8_t*>(TCSeek32(srcImg->TCDS(), x, y));
+}
+
+uint8_t* CScaleImageTMTC::seekDst(int32_t x, int32_t y)
+{
+    return reinterpret_cast<uint8_t*>(TCSeek32(dstImg->TCDS(), x, y));
+}
+
+bool CScaleImageTMTC::walkFast(bool alphaWeighted)
+{
+    if (typeid(*this) != typeid(CScaleImageTMTC))  // a subclass may store pixels its own way
+        return false;
+    if (!DibIsEnable(srcImg) || !DibIsEnable(dstImg))
+        return false;
+    if (alphaWeighted) {
+        Bgra32Ops<true> ops{srcImg->TCDS(), dstImg->TCDS()};
+        Walk(ops, m_planX, m_planY, srcSize);
+    } else {
+        Bgra32Ops<false> ops{srcImg->TCDS(), dstImg->TCDS()};
+        Walk(ops, m_planX, m_planY, srcSize);
+    }
+    return true;
+}
+
+CScaleImageCH2TMTC::CScaleImageCH2TMTC(const TChannel* src, TMTC* dst) { reset(src, dst); }
+
+void CScaleImageCH2TMTC::reset(const TChannel* src, TMTC* dst)
+{
+    srcImg = src;
+    dstImg = dst;
+    srcSize = src ? *src->PSZ() : sSize{0, 0};
+    if (dst)
+        dstSize = *dst->PSZ();
+}
+
+void CScaleImageCH2TMTC::putPixel(uint8_t* dst, const sfRGBA& acc, float area) { PutGrey(dst, acc.r, area); }
+
+uint8_t* CScaleImageCH2TMTC::seekSrc(int32_t x, int32_t y) { return TCSeek8(srcImg->TCDS(), x, y); }
+
+uint8_t* CScaleImageCH2TMTC::seekDst(int32_t x, int32_t y)
+{
+    return reinterpret_cast<uint8_t*>(TCSeek32(dstImg->TCDS(), x, y));
+}
+
+bool CScaleImageCH2TMTC::walkFast(bool)
+{
+    if (typeid(*this) != typeid(CScaleImageCH2TMTC))  // a subclass may store pixels its own way
+        return false;
+    if (!DibIsEnable(srcImg) || !DibIsEnable(dstImg))
+        return false;
+    const TCDataStruct* s = srcImg->TCDS();
+    const TCDataStruct* d = dstImg->TCDS();
+    auto ops = MakeByteOps([s](int32_t y) -> const uint8_t* { return TCSeek8(s, 0, y); },
+                           [d](int32_t x, int32_t y) { return reinterpret_cast<uint8_t*>(TCSeek32(d, x, y)); },
+                           PutGrey);
+    Walk(ops, m_planX, m_planY, srcSize);
+    return true;
+}
+
 // ---- 8-bit ----
 
 void CScaleImage8::addPixel(sfRGBA& acc, const uint8_t* src) { acc.r += float(*src); }
@@ -289,12 +419,14 @@ uint8_t* CScaleImageCH::seekDst(int32_t x, int32_t y) { return TCSeek8(dstImg->T
 
 bool CScaleImageCH::walkFast(bool)
 {
+    if (typeid(*this) != typeid(CScaleImageCH))  // a subclass may store pixels its own way
+        return false;
     if (!DibIsEnable(srcImg) || !DibIsEnable(dstImg))
         return false;
     const TCDataStruct* s = srcImg->TCDS();
     const TCDataStruct* d = dstImg->TCDS();
     auto ops = MakeByteOps([s](int32_t y) -> const uint8_t* { return TCSeek8(s, 0, y); },
-                           [d](int32_t x, int32_t y) { return TCSeek8(d, x, y); });
+                           [d](int32_t x, int32_t y) { return TCSeek8(d, x, y); }, PutByte);
     Walk(ops, m_planX, m_planY, srcSize);
     return true;
 }
@@ -324,13 +456,15 @@ uint8_t* CScaleImageBYTE::seekDst(int32_t x, int32_t y) { return dstImg + x + pt
 
 bool CScaleImageBYTE::walkFast(bool)
 {
+    if (typeid(*this) != typeid(CScaleImageBYTE))  // a subclass may store pixels its own way
+        return false;
     if (!srcImg || !dstImg)
         return false;
     const uint8_t* s = srcImg;
     uint8_t* d = dstImg;
     const ptrdiff_t sw = srcSize.x, dw = dstSize.x;
     auto ops = MakeByteOps([s, sw](int32_t y) { return s + ptrdiff_t(y) * sw; },
-                           [d, dw](int32_t x, int32_t y) { return d + x + ptrdiff_t(y) * dw; });
+                           [d, dw](int32_t x, int32_t y) { return d + x + ptrdiff_t(y) * dw; }, PutByte);
     Walk(ops, m_planX, m_planY, srcSize);
     return true;
 }
