@@ -132,42 +132,31 @@ bool RotateScaleByteMap(uint8_t* dst, const uint8_t* src, const sSize& dstSize, 
 
 namespace {
 
-bool TargetBox(sBox& box, const sSize& area, const sSize& image, bool fit)
+// Fills dst with color and draws all of src into it through Scaler (src, dst).
+template <class Scaler, class Src>
+bool DrawScaled(TMTC& dst, const Src& src, bool fit, uint32_t color)
 {
-    if (area.x <= 0 || area.y <= 0 || image.x <= 0 || image.y <= 0)
+    if (!dst.isEnable() || !src.isEnable())
         return false;
-    box = SizeToBox(area);
+    const sBox whole = SizeToBox(*src.PSZ());
+    sBox box = SizeToBox(*dst.PSZ());
     if (fit)
-        return CenterOrFitBox(box, SizeToBox(area), image);
-    return true;
+        CenterOrFitBox(box, SizeToBox(*dst.PSZ()), *src.PSZ());
+    dst.PixelFill(color);
+    Scaler scaler(&src, &dst);
+    return scaler.scale(&whole, &box);
 }
 
 }  // namespace
 
 bool ScaleImageTo(TMTC& dst, const TMTC& src, bool fit, uint32_t color)
 {
-    if (!dst.isEnable() || !src.isEnable())
-        return false;
-    sBox box;
-    if (!TargetBox(box, *dst.PSZ(), *src.PSZ(), fit))
-        return false;
-    dst.PixelFill(color);
-    CScaleImageTMTC scaler(&src, &dst);
-    const sBox whole = SizeToBox(*src.PSZ());
-    return scaler.scale(&whole, &box);
+    return DrawScaled<CScaleImageTMTC>(dst, src, fit, color);
 }
 
 bool ScaleChannelTo(TTC& dst, const TChannel& src, bool fit, uint32_t color)
 {
-    if (!dst.isEnable() || !src.isEnable())
-        return false;
-    sBox box;
-    if (!TargetBox(box, *dst.PSZ(), *src.PSZ(), fit))
-        return false;
-    dst.PixelFill(color);
-    CScaleImageCH2TMTC scaler(&src, &dst);
-    const sBox whole = SizeToBox(*src.PSZ());
-    return scaler.scale(&whole, &box);
+    return DrawScaled<CScaleImageCH2TMTC>(dst, src, fit, color);
 }
 
 std::unique_ptr<TMTC> MakeScaledImage(const sSize& size, const TMTC& src, bool crop, bool fitAlways, uint32_t color)

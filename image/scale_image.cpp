@@ -200,35 +200,24 @@ bool CScaleImage::prepare(const sBox* src, const sBox* dst)
     return true;
 }
 
-bool CScaleImage::scale(const sBox* src, const sBox* dst)
+bool CScaleImage::run(const sBox* src, const sBox* dst, bool alphaWeighted, bool allowFast)
 {
     if (!prepare(src, dst))
         return false;
-    if (!walkFast(false)) {
-        SlotOps ops{*this, false};
+    if (!allowFast || !walkFast(alphaWeighted)) {
+        SlotOps ops{*this, alphaWeighted};
         Walk(ops, m_planX, m_planY, srcSize);
     }
     return true;
 }
 
-bool CScaleImage::scale2(const sBox* src, const sBox* dst)
-{
-    if (!prepare(src, dst))
-        return false;
-    if (!walkFast(true)) {
-        SlotOps ops{*this, true};
-        Walk(ops, m_planX, m_planY, srcSize);
-    }
-    return true;
-}
+bool CScaleImage::scale(const sBox* src, const sBox* dst) { return run(src, dst, false, true); }
+
+bool CScaleImage::scale2(const sBox* src, const sBox* dst) { return run(src, dst, true, true); }
 
 bool CScaleImage::scaleBySlots(const sBox* src, const sBox* dst, bool alphaWeighted)
 {
-    if (!prepare(src, dst))
-        return false;
-    SlotOps ops{*this, alphaWeighted};
-    Walk(ops, m_planX, m_planY, srcSize);
-    return true;
+    return run(src, dst, alphaWeighted, false);
 }
 
 bool CScaleImage::walkFast(bool) { return false; }

@@ -97,6 +97,7 @@ protected:
 private:
     // Clips the boxes and plans both axes; false when there is nothing to do.
     bool prepare(const sBox* src, const sBox* dst);
+    bool run(const sBox* src, const sBox* dst, bool alphaWeighted, bool allowFast);
 };
 
 // Two 32-bit images.
