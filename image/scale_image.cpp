@@ -95,38 +95,6 @@ struct SlotOps {
     uint8_t* dst(int32_t x, int32_t y) { return s.seekDst(x, y); }
 };
 
-// One float per pixel over a flat 8-bit store whose rows are reached through rowOf.
-template <class RowOf, class DstOf, class Put>
-struct ByteOps {
-    using Acc = float;
-
-    RowOf rowOf;  // (y) -> pointer to pixel 0 of source row y
-    DstOf dstOf;  // (x, y) -> destination pixel
-    Put putOf;    // (dst, acc, area)
-
-    void add(Acc& a, int32_t x, int32_t y) { a += float(rowOf(y)[x]); }
-    void addRate(Acc& a, int32_t x, int32_t y, float w) { a += float(rowOf(y)[x]) * w; }
-    void line(Acc& a, int32_t y, int32_t c0, float wL, int64_t nX, float wR)
-    {
-        const uint8_t* p = rowOf(y) + c0;
-        if (wL > 0.0f)
-            a += float(*p++) * wL;
-        for (int64_t n = 0; n < nX; ++n)
-            a += float(*p++);
-        if (wR > 0.0f)
-            a += float(*p) * wR;
-    }
-    static void mulAdd(Acc& a, const Acc& t, float w) { a += t * w; }
-    void put(uint8_t* dst, const Acc& a, float area) { putOf(dst, a, area); }
-    uint8_t* dst(int32_t x, int32_t y) { return dstOf(x, y); }
-};
-
-template <class RowOf, class DstOf, class Put>
-ByteOps<RowOf, DstOf, Put> MakeByteOps(RowOf rowOf, DstOf dstOf, Put put)
-{
-    return ByteOps<RowOf, DstOf, Put>{rowOf, dstOf, put};
-}
-
 inline void PutByte(uint8_t* dst, float acc, float area) { *dst = TruncToByte(acc / area); }
 
 inline void PutGrey(uint8_t* dst, float acc, float area)
@@ -135,16 +103,23 @@ inline void PutGrey(uint8_t* dst, float acc, float area)
     dst[3] = 255;
 }
 
-// Four floats per pixel over two 32-bit images, kept in B, G, R, A order in one vector; each
-// lane does exactly what the slot of its channel does.
+// One float per 8-bit pixel; Put stores it.
+template <void (*Put)(uint8_t*, float, float)>
+struct ByteTraits {
+    using Pixel = uint8_t;
+    using Acc = float;
+    static Acc load(const Pixel* p) { return float(*p); }
+    static void put(uint8_t* dst, Acc a, float area) { Put(dst, a, area); }
+};
+
+// Four floats per 32-bit pixel in one vector, in B, G, R, A order; each lane does exactly what
+// the slot of its channel does.
 template <bool kAlpha>
-struct Bgra32Ops {
+struct Bgra32Traits {
+    using Pixel = sBGRA;
     using Acc = area_average_detail::Vec4f;
 
-    const TCDataStruct* src;
-    const TCDataStruct* dstImg;
-
-    static Acc load(const sBGRA* p)
+    static Acc load(const Pixel* p)
     {
         using area_average_detail::Vec4i;
         if constexpr (kAlpha) {
@@ -156,27 +131,24 @@ struct Bgra32Ops {
             return __builtin_convertvector(v, Acc);
         }
     }
-    void add(Acc& a, int32_t x, int32_t y) { a += load(TCSeek32(src, x, y)); }
-    void addRate(Acc& a, int32_t x, int32_t y, float w) { a += load(TCSeek32(src, x, y)) * w; }
-    void line(Acc& a, int32_t y, int32_t c0, float wL, int64_t nX, float wR)
+    // PutPlain32 and PutAlpha32 with the four divisions as one; each lane is the same IEEE
+    // division, so the bytes are the same.
+    static void put(uint8_t* d, Acc a, float area)
     {
-        const sBGRA* p = TCSeek32(src, c0, y);
-        if (wL > 0.0f)
-            a += load(p++) * wL;
-        for (int64_t n = 0; n < nX; ++n)
-            a += load(p++);
-        if (wR > 0.0f)
-            a += load(p) * wR;
+        Acc q;
+        if constexpr (kAlpha) {
+            if (a[3] == 0.0f) {
+                PutAlpha32(d, 0.0f, 0.0f, 0.0f, 0.0f, area);
+                return;
+            }
+            const Acc div = {a[3], a[3], a[3], area};
+            q = a / div + 0.01f;
+        } else {
+            q = (a + 0.01f) / area;
+        }
+        for (int i = 0; i < 4; ++i)
+            d[i] = TruncToByte(q[i]);
     }
-    static void mulAdd(Acc& a, const Acc& t, float w) { a += t * w; }
-    void put(uint8_t* d, const Acc& a, float area)
-    {
-        if constexpr (kAlpha)
-            PutAlpha32(d, a[0], a[1], a[2], a[3], area);
-        else
-            PutPlain32(d, a[0], a[1], a[2], a[3], area);
-    }
-    uint8_t* dst(int32_t x, int32_t y) { return reinterpret_cast<uint8_t*>(TCSeek32(dstImg, x, y)); }
 };
 
 }  // namespace
@@ -338,13 +310,14 @@ bool CScaleImageTMTC::walkFast(bool alphaWeighted)
         return false;
     if (!DibIsEnable(srcImg) || !DibIsEnable(dstImg))
         return false;
-    if (alphaWeighted) {
-        Bgra32Ops<true> ops{srcImg->TCDS(), dstImg->TCDS()};
-        Walk(ops, m_planX, m_planY, srcSize);
-    } else {
-        Bgra32Ops<false> ops{srcImg->TCDS(), dstImg->TCDS()};
-        Walk(ops, m_planX, m_planY, srcSize);
-    }
+    const TCDataStruct* s = srcImg->TCDS();
+    const TCDataStruct* d = dstImg->TCDS();
+    auto srcRow = [s](int32_t y) -> const sBGRA* { return TCSeek32(s, 0, y); };
+    auto dstAt = [d](int32_t x, int32_t y) { return reinterpret_cast<uint8_t*>(TCSeek32(d, x, y)); };
+    if (alphaWeighted)
+        WalkRows<Bgra32Traits<true>>(m_planX, m_planY, srcSize, srcRow, dstAt);
+    else
+        WalkRows<Bgra32Traits<false>>(m_planX, m_planY, srcSize, srcRow, dstAt);
     return true;
 }
 
@@ -376,10 +349,9 @@ bool CScaleImageCH2TMTC::walkFast(bool)
         return false;
     const TCDataStruct* s = srcImg->TCDS();
     const TCDataStruct* d = dstImg->TCDS();
-    auto ops = MakeByteOps([s](int32_t y) -> const uint8_t* { return TCSeek8(s, 0, y); },
-                           [d](int32_t x, int32_t y) { return reinterpret_cast<uint8_t*>(TCSeek32(d, x, y)); },
-                           PutGrey);
-    Walk(ops, m_planX, m_planY, srcSize);
+    WalkRows<ByteTraits<PutGrey>>(
+        m_planX, m_planY, srcSize, [s](int32_t y) -> const uint8_t* { return TCSeek8(s, 0, y); },
+        [d](int32_t x, int32_t y) { return reinterpret_cast<uint8_t*>(TCSeek32(d, x, y)); });
     return true;
 }
 
@@ -414,9 +386,9 @@ bool CScaleImageCH::walkFast(bool)
         return false;
     const TCDataStruct* s = srcImg->TCDS();
     const TCDataStruct* d = dstImg->TCDS();
-    auto ops = MakeByteOps([s](int32_t y) -> const uint8_t* { return TCSeek8(s, 0, y); },
-                           [d](int32_t x, int32_t y) { return TCSeek8(d, x, y); }, PutByte);
-    Walk(ops, m_planX, m_planY, srcSize);
+    WalkRows<ByteTraits<PutByte>>(
+        m_planX, m_planY, srcSize, [s](int32_t y) -> const uint8_t* { return TCSeek8(s, 0, y); },
+        [d](int32_t x, int32_t y) { return TCSeek8(d, x, y); });
     return true;
 }
 
@@ -452,8 +424,8 @@ bool CScaleImageBYTE::walkFast(bool)
     const uint8_t* s = srcImg;
     uint8_t* d = dstImg;
     const ptrdiff_t sw = srcSize.x, dw = dstSize.x;
-    auto ops = MakeByteOps([s, sw](int32_t y) { return s + ptrdiff_t(y) * sw; },
-                           [d, dw](int32_t x, int32_t y) { return d + x + ptrdiff_t(y) * dw; }, PutByte);
-    Walk(ops, m_planX, m_planY, srcSize);
+    WalkRows<ByteTraits<PutByte>>(
+        m_planX, m_planY, srcSize, [s, sw](int32_t y) { return s + ptrdiff_t(y) * sw; },
+        [d, dw](int32_t x, int32_t y) { return d + x + ptrdiff_t(y) * dw; });
     return true;
 }
