@@ -23,9 +23,11 @@ public:
     CScaleImage(const CScaleImage&) = delete;
     CScaleImage& operator=(const CScaleImage&) = delete;
 
-    // Resamples the box src of the source onto the box dst of the destination. Each box is
-    // clipped to its image; a destination box partly outside its image takes the matching part of
-    // the source box, so the visible part of the picture is the same as if nothing were clipped.
+    // Resamples the box src of the source onto the box dst of the destination. The two boxes are
+    // clipped together: a destination box partly outside its image takes the matching part of the
+    // source box, and destination pixels whose source area lies outside the source image are left
+    // alone, so what is drawn is the part of the unclipped picture that can be seen. A last pixel
+    // that rounding of the rate pushes past the source box's end takes the box's last strip.
     // False when nothing is left of either box.
     bool scale(const sBox* src, const sBox* dst);
     // The same with the alpha-weighted slots.
@@ -72,7 +74,7 @@ public:
         // The source span of destination pixel i; false when nothing of it is visible.
         bool span(int32_t i, int64_t& a0, int64_t& a1) const
         {
-            a0 = start + int64_t(i - origin) * step;
+            a0 = start + (int64_t(i) - origin) * step;
             a1 = a0 + step;
             if (a1 > end) {
                 a0 -= a1 - end;
