@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -88,6 +89,12 @@ TEST(ScaleImage, EmptyBoxesDoNothing)
         EXPECT_EQ(ScaleBytes(src, {4, 4}, {2, 2}, c[0], c[1], &ok), Bytes(4, 0xEE));
         EXPECT_FALSE(ok);
     }
+    // A box whose end lies beyond the 32-bit range: nothing overflows, and the source is only read
+    // inside (the rate is too coarse for such a ratio; the pixels take the source's last strip).
+    bool ok = false;
+    EXPECT_EQ(ScaleBytes(src, {4, 4}, {2, 2}, {0, 0, 4, 4}, {INT32_MIN + 10, 0, INT32_MAX, 2}, &ok), Bytes(4, 9));
+    EXPECT_TRUE(ok);
+
     // A scaler without a destination has nothing to draw on.
     CScaleImageBYTE s(src.data(), nullptr, {4, 4}, {2, 2});
     const sBox b{0, 0, 4, 4}, d{0, 0, 2, 2};
