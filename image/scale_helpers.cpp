@@ -102,10 +102,10 @@ uint32_t scale_helpers_detail::DivideByAlphaSum(uint32_t n, uint32_t sum)
 bool RotateScaleByteMap(uint8_t* dst, const uint8_t* src, const sSize& dstSize, const sSize& srcSize,
                         const sPos& centre, float angle, float zoomX, float zoomY, uint8_t fill)
 {
-    if (dstSize.x <= 0 || dstSize.y <= 0)
+    if (!dst || dstSize.x <= 0 || dstSize.y <= 0)
         return true;
     const size_t dstBytes = size_t(dstSize.x) * size_t(dstSize.y);
-    if (!(zoomX > 0.0f) || !(zoomY > 0.0f) || !std::isfinite(zoomX) || !std::isfinite(zoomY)) {
+    if (!src || !(zoomX > 0.0f) || !(zoomY > 0.0f) || !std::isfinite(zoomX) || !std::isfinite(zoomY)) {
         for (size_t i = 0; i < dstBytes; ++i)
             dst[i] = fill;
         return true;

@@ -45,7 +45,7 @@ void Average2x2AlphaRow(sBGRA* dst, const sBGRA* top, const sBGRA* bottom, int32
 // Resamples the byte map src (srcSize, rows top-down) rotated by angle (radians) and scaled by
 // zoomX, zoomY into dst (dstSize), the source point centre landing in the middle of dst. Each
 // byte is the area average of its footprint; bytes whose footprint misses the source get fill.
-// A zoom that is not a positive finite number fills everything. Always true.
+// A zoom that is not a positive finite number, or no source, fills everything. Always true.
 bool RotateScaleByteMap(uint8_t* dst, const uint8_t* src, const sSize& dstSize, const sSize& srcSize,
                         const sPos& centre, float angle, float zoomX, float zoomY, uint8_t fill);
 
