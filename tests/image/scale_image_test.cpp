@@ -265,7 +265,7 @@ TEST(ScaleImageTMTC, HalfIsTheBoxAverage)
 }
 
 // Each destination channel loses less than one step to truncation, so the means of source and
-// destination agree within that, up and down, in both forms (the weighted one on opaque pixels).
+// destination agree within that, up and down.
 TEST(ScaleImageTMTC, KeepsTotalCoverage)
 {
     std::mt19937 rng(11);
@@ -290,6 +290,11 @@ TEST(ScaleImageTMTC, KeepsTotalCoverage)
             EXPECT_LE(got[c], want[c] + 0.02) << ds.x << 'x' << ds.y << ' ' << c;
             EXPECT_GE(got[c], want[c] - 1.0) << ds.x << 'x' << ds.y << ' ' << c;
         }
+        // The alpha-weighted form keeps the alpha coverage the same way.
+        ASSERT_TRUE(Scale(src, dst, true));
+        const double alpha = means(dst)[3];
+        EXPECT_LE(alpha, want[3] + 0.02) << ds.x << 'x' << ds.y;
+        EXPECT_GE(alpha, want[3] - 1.0) << ds.x << 'x' << ds.y;
     }
 }
 
