@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "image/utils.h"
 
 TMTC::TMTC(int32_t x, int32_t y) { Resize(x, y); }
 
@@ -19,6 +20,7 @@ bool TMTC::Resize(int32_t x, int32_t y)
     size_t bytes = 0;
     if (!DibImageBytes(x, y, 4, bytes)) {
         freeMembers();
+        DebugOut("TMTC::Resize: caught an exception!\\n");
         return false;
     }
 
@@ -37,6 +39,7 @@ bool TMTC::Resize(int32_t x, int32_t y)
     if ((bytes != 0 && buffer == nullptr) || (y > 0 && table == nullptr)) {
         DibFree(buffer);
         DibFree(table);
+        DebugOut("TMTC::Resize: caught an exception!\\n");
         return false;
     }
     m_core.m_dwWidth = x;

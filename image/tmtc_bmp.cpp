@@ -1,4 +1,5 @@
 // BMP input and output of the 32-bit image and of the 8-bit channel.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -87,6 +88,31 @@ bool TMTC::loadBitmap(const std::filesystem::path& path, int* dpi)
     std::vector<uint8_t> data;
     if (!ReadWholeFile(path, data) || data.size() > UINT32_MAX) return false;
     return loadBitmap(data.data(), uint32_t(data.size()), dpi);
+}
+
+bool TMTC::loadBitmap(TStream& fio, int* dpi)
+{
+    const int64_t start = fio.Position();
+    const int64_t left = fio.BytesLeft();
+    if (start < 0 || left <= 0) return false;
+    uint8_t head[kBmpLayoutProbeBytes];
+    const int64_t headBytes = fio.Read(head, std::min<int64_t>(left, int64_t(sizeof head)));
+    if (headBytes <= 0) return false;
+    BmpPixelLayout layout;
+    if (ParseBmpLayout(std::span<const uint8_t>(head, size_t(headBytes)), uint64_t(left), layout, dpi) != BmpParse::ok)
+        return false;
+    std::vector<uint8_t> row;
+    try {
+        row.resize(layout.rowBytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!fio.SetPosition(start + int64_t(layout.pixelOffset)) || !Resize(layout.width, layout.height)) return false;
+    for (int32_t i = 0; i < layout.height; ++i) {
+        if (!fio.ReadBuffer(row.data(), int64_t(row.size()))) return false;
+        DecodeBmpRow(layout, row.data(), pixelAt(0, layout.topDown ? layout.height - 1 - i : i));
+    }
+    return true;
 }
 
 bool TMTC::makeBMP24(int32_t dpi, BitmapInfoHeader& info, std::unique_ptr<uint8_t[]>& block) const
