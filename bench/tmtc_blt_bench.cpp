@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "image/blend_kernels.h"
 #include "image/tmtc.h"
 
 namespace {
@@ -90,5 +91,7 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyArea)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BltToEx, PutNormal, PutNormal)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BltToEx, PixelPutBySrcAlpha, PixelPutBySrcAlpha)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BltToEx, BltPixelStdRows, BltPixelStd)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BltToEx, BltPixelMulRows, BltPixelMul)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterSmallenHQ)->Arg(1000)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterSmallen)->Arg(1000)->Unit(benchmark::kMillisecond);
