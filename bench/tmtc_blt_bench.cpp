@@ -70,8 +70,7 @@ void BM_FilterSmallenHQ(benchmark::State& state)
         src.FilterSmallenHQ(dst);
         benchmark::ClobberMemory();
     }
-    SetRate(state, double(dst.Width()) * dst.Height());
-    state.SetLabel("MP/s of destination");
+    SetRate(state, double(kSide) * kSide);
 }
 
 void BM_FilterSmallen(benchmark::State& state)

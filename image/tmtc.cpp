@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "image/color_space.h"
 #include "image/utils.h"
 
 TMTC::TMTC(int32_t x, int32_t y) { Resize(x, y); }
@@ -63,7 +64,7 @@ uint8_t TMTC::PixelGetY(int32_t x, int32_t y) const
 {
     sBGRA c;
     c.all = PixelGet(x, y);
-    return uint8_t((19595u * c.R + 38469u * c.G + 7472u * c.B) >> 16);
+    return uint8_t(PixelLuminance(c));
 }
 
 bool TMTC::setColor(int32_t x, int32_t y, uint32_t col, uint32_t a)
