@@ -170,7 +170,38 @@ void TMTC::drawLine(int32_t x0, int32_t y0, int32_t a0, int32_t x1, int32_t y1, 
         if (IsInsideSize(x0, y0, W, H)) fnPut(pixelAt(x0, y0), col, uint32_t(a0));
         return;
     }
-    for (int64_t e = 0; e <= n; ++e) {
+    // Each coordinate moves monotonically with e, so the steps inside the image form one run;
+    // finding its ends first keeps a line from far outside from walking all of its length.
+    int64_t lo = 0, hi = n;
+    auto narrow = [&](int64_t v0, int64_t d, int64_t limit) {
+        auto at = [&](int64_t e) { return v0 + e * d / n; };
+        auto inside = [&](int64_t e) { return at(e) >= 0 && at(e) < limit; };
+        // The first step at or after lo that is inside, then the last one before hi.
+        auto firstInside = [&](int64_t a, int64_t b) {
+            // Outside below the run, inside within it: for d >= 0 "at < 0" holds on a prefix,
+            // for d < 0 "at >= limit" does.
+            while (a < b) {
+                const int64_t mid = a + (b - a) / 2;
+                const bool before = d >= 0 ? at(mid) < 0 : at(mid) >= limit;
+                if (before) a = mid + 1; else b = mid;
+            }
+            return a;
+        };
+        auto lastInside = [&](int64_t a, int64_t b) {
+            while (a < b) {
+                const int64_t mid = b - (b - a) / 2;
+                const bool after = d >= 0 ? at(mid) >= limit : at(mid) < 0;
+                if (after) b = mid - 1; else a = mid;
+            }
+            return b;
+        };
+        lo = firstInside(lo, hi);
+        hi = lastInside(lo, hi);
+        if (lo <= hi && !inside(lo)) hi = lo - 1;
+    };
+    narrow(x0, dx, W);
+    if (lo <= hi) narrow(y0, dy, H);
+    for (int64_t e = lo; e <= hi; ++e) {
         const int64_t x = x0 + e * dx / n, y = y0 + e * dy / n;
         if (x >= 0 && y >= 0 && x < W && y < H) fnPut(pixelAt(int32_t(x), int32_t(y)), col, uint32_t(a0 + da * e / n));
     }
