@@ -103,6 +103,9 @@ TEST_F(BmpFiles, WrittenImagesReadBackIdentical)
         EXPECT_EQ(Pixels(back32), Pixels(img)) << size.x;
 
         ASSERT_TRUE(img.saveBitmap(m_dir / "a24.bmp", 300));
+        TMTC fresh;  // new pixels of a 24-bit file are opaque
+        ASSERT_TRUE(fresh.loadBitmap(m_dir / "a24.bmp", nullptr));
+        EXPECT_EQ(fresh.getColor(0, 0) >> 24, 255u);
         TMTC back24(size.x, size.y);
         back24.fillAll(0x5A000000u);  // a 24-bit file leaves the fourth byte alone
         ASSERT_TRUE(back24.loadBitmap(m_dir / "a24.bmp", &dpi));
