@@ -1,5 +1,7 @@
 #include "brush/dab_raster.h"
 
+#include "brush/fast_round.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,7 +24,7 @@ constexpr float kSubOffset[kSub] = {
     1.0f / 12.0f + 5.0f / 6.0f,
 };
 
-int RoundInt(float v) { return static_cast<int>(std::nearbyint(v)); }
+int RoundInt(float v) { return RoundHalfEven(v); }
 
 // Floor and Ceil of a box edge, limited to a little outside the target so that hostile sizes cannot
 // overflow the integer conversion; the box is clipped to the target right after.
@@ -206,10 +208,11 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
         };
 
         const float ld = std::min(std::fabs((static_cast<float>(l) + 0.5f) - fl), lineCap);
-        const int j = TableIndex(ld, rl);
+        // The table is symmetric; reading it as [line][along] keeps a line's look-ups in one row.
+        const float* tableRow = table + static_cast<ptrdiff_t>(TableIndex(ld, rl)) * kDistanceTableSide;
         auto interior = [&](int c) -> uint8_t {
             const float ad = std::fabs(((static_cast<float>(c) + 0.5f) - fa) + h);
-            return FalloffAt(map, DistanceAt(table, TableIndex(ad, ra), j));
+            return FalloffAt(map, tableRow[TableIndex(ad, ra)]);
         };
 
         if (kReference) {

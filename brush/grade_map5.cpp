@@ -87,14 +87,6 @@ void CGradeMapObj5::buildMap() {
     }
 }
 
-uint8_t CGradeMapObj5::getAlpha(float ratio) const {
-    float q = static_cast<float>(maxIndex_) * ratio;
-    if (!(q > 0.0f)) q = 0.0f;
-    if (q > static_cast<float>(maxIndex_)) q = static_cast<float>(maxIndex_);
-    int idx = static_cast<int>(std::nearbyint(q));
-    return table_[static_cast<size_t>(idx)];
-}
-
 const float* DistanceTable() {
     static const std::vector<float> table = [] {
         std::vector<float> t(kDistanceTableSide * kDistanceTableSide);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brush/engine_records.h"
+#include "brush/fast_round.h"
 
 namespace kestrova {
 
@@ -18,7 +19,12 @@ public:
     void buildMap();
 
     // Strength at a normalised distance; callers clamp the ratio to 0..1.
-    uint8_t getAlpha(float ratio) const;
+    uint8_t getAlpha(float ratio) const {
+        float q = static_cast<float>(maxIndex_) * ratio;
+        if (!(q > 0.0f)) q = 0.0f;
+        if (q > static_cast<float>(maxIndex_)) q = static_cast<float>(maxIndex_);
+        return table_[static_cast<size_t>(RoundHalfEven(q))];
+    }
     // The same for a ratio that is already an index into the table.
     uint8_t at(int index) const { return table_[static_cast<size_t>(index)]; }
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/pixel.h"
+
 namespace kestrova {
 
 class TStroke;
@@ -24,10 +26,10 @@ struct SPixelPlane {
     bool valid() const { return bits != nullptr && width > 0 && height > 0; }
 };
 using SAlphaFlowPlane = SPixelPlane<uint8_t>;   // the 8-bit alpha flow
-using SFlowImagePlane = SPixelPlane<uint32_t>;  // the 32-bit flow image, BGRA words
+using SFlowImagePlane = SPixelPlane<sBGRA>;  // the 32-bit flow image
 
 // The pipeline's final blend step: (pixel, colour, coverage 0..255).
-using fptrStrokeBlend = void (*)(uint32_t* pixel, uint32_t colour, uint32_t coverage);
+using fptrStrokeBlend = void (*)(psBGRA pixel, uint32_t colour, uint32_t coverage);
 
 // What a renderer reads of the document's selection during a stroke (water-colour pick-up).
 class CStrokeMask {
@@ -45,7 +47,7 @@ public:
     // `pixels` addresses pixel x of that row. `value` is the flow value the dab lays (255).
     virtual void putRow1(uint8_t* pixels, int x, int y, const uint8_t* coverage, int count, uint32_t value) = 0;
     // The same for the 32-bit flow image with the dab colour.
-    virtual void putRow4(uint32_t* pixels, int x, int y, const uint8_t* coverage, int count, uint32_t colour) = 0;
+    virtual void putRow4(sBGRA* pixels, int x, int y, const uint8_t* coverage, int count, uint32_t colour) = 0;
 
     // The swappable final blend step; the setter answers the previous one.
     virtual fptrStrokeBlend finalBlend() const = 0;

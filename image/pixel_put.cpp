@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "image/pixel_tables.h"
+#include "image/utils_random.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -196,6 +197,11 @@ void SetupRandomPut(SRandomPut& st, fptrPixelPut4core put, uint32_t key, uint32_
     st.rangeMin = rangeMin;
     st.rangeMax = rangeMax;
     st.density = density;
+}
+
+void SetupRandomPut(SRandomPut& st, fptrPixelPut4core put, const SRand& rand, uint32_t density)
+{
+    SetupRandomPut(st, put, rand.val, uint32_t(rand.range.min), uint32_t(rand.range.max), density);
 }
 
 void BindRandomPutTarget(SRandomPut& st, const sBGRA* origin, ptrdiff_t rowStep, int32_t x0, int32_t y0)

@@ -68,6 +68,11 @@ struct SRandomPut {
     int32_t y0 = 0;
 };
 
+struct SRand;
+
+// Arms st with a copy of the generator's state: the generator itself does not advance, so the
+// same layer gives the same pattern on every pass.
+void SetupRandomPut(SRandomPut& st, fptrPixelPut4core put, const SRand& rand, uint32_t density);
 void SetupRandomPut(SRandomPut& st, fptrPixelPut4core put, uint32_t key, uint32_t rangeMin, uint32_t rangeMax,
                     uint32_t density);
 void BindRandomPutTarget(SRandomPut& st, const sBGRA* origin, ptrdiff_t rowStep, int32_t x0, int32_t y0);

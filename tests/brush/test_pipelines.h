@@ -9,21 +9,21 @@
 
 namespace kestrova::test {
 
-inline void BlendOver(uint32_t* pixel, uint32_t colour, uint32_t coverage) {
+inline void BlendOver(psBGRA px, uint32_t colour, uint32_t coverage) {
     // Simple, exact stand-in: coverage 0 keeps the pixel, otherwise the colour's bytes are mixed in.
     uint32_t out = 0;
     for (int sh = 0; sh < 32; sh += 8) {
-        const uint32_t d = (*pixel >> sh) & 0xFF;
+        const uint32_t d = (px->all >> sh) & 0xFF;
         const uint32_t s = (colour >> sh) & 0xFF;
         out |= ((s * coverage + d * (255 - coverage)) / 255) << sh;
     }
-    *pixel = out;
+    px->all = out;
 }
 
-inline void BlendAlphaErase(uint32_t* pixel, uint32_t /*colour*/, uint32_t coverage) {
-    const uint32_t a = *pixel >> 24;
+inline void BlendAlphaErase(psBGRA px, uint32_t /*colour*/, uint32_t coverage) {
+    const uint32_t a = px->all >> 24;
     const uint32_t na = a - a * coverage / 255;
-    *pixel = (*pixel & 0x00FFFFFFu) | (na << 24);
+    px->all = (px->all & 0x00FFFFFFu) | (na << 24);
 }
 
 // Paints into the planes it is handed: the alpha flow keeps the larger value, the 32-bit flow goes
@@ -34,7 +34,7 @@ public:
         ++rows;
         for (int i = 0; i < count; ++i) pixels[i] = coverage[i] > pixels[i] ? coverage[i] : pixels[i];
     }
-    void putRow4(uint32_t* pixels, int, int, const uint8_t* coverage, int count, uint32_t colour) override {
+    void putRow4(sBGRA* pixels, int, int, const uint8_t* coverage, int count, uint32_t colour) override {
         ++rows;
         lastBlend = blend;
         for (int i = 0; i < count; ++i)
@@ -64,7 +64,7 @@ public:
     void putRow1(uint8_t*, int x, int y, const uint8_t* coverage, int count, uint32_t value) override {
         for (int i = 0; i < count; ++i) puts.push_back({x + i, y, coverage[i], value});
     }
-    void putRow4(uint32_t*, int x, int y, const uint8_t* coverage, int count, uint32_t colour) override {
+    void putRow4(sBGRA*, int x, int y, const uint8_t* coverage, int count, uint32_t colour) override {
         for (int i = 0; i < count; ++i) puts.push_back({x + i, y, coverage[i], colour});
     }
     fptrStrokeBlend finalBlend() const override { return blend; }

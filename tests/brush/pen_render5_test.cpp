@@ -1,0 +1,84 @@
+#include "brush/pen_render5.h"
+
+#include <gtest/gtest.h>
+
+#include "brush/stroke.h"
+#include "tests/brush/test_pipelines.h"
+
+namespace kestrova {
+namespace {
+
+TEST(PenRender5, EraseSwapsTheFinalBlendForOneDabUnlessTransparencyIsProtected) {
+    TStroke stroke(0);
+    CPenRender5 render(&stroke);
+    test::PaintingPipeline pipe;
+    render.setPixelPipeline(&pipe);
+    render.changeMode(PRMODE_Erase, 255, -1, 0);
+    render.changeGradeParam(SGradeMapParam{GMAP_LINEAR, 1000, 0});
+    render.startRender(SFlowImagePlane{}, 0, 0, 1, nullptr, 0, 0, 0x00FFFFFF);
+    test::PlainImage<sBGRA> img(32, 32, sBGRA{.all = 0xFF102030u});
+    ASSERT_TRUE(render.render4chPen(img.plane(), SStrokeData{16, 16, 1.0f}, 5.0f, 0));
+    EXPECT_EQ(pipe.lastBlend, &test::BlendAlphaErase);
+    EXPECT_EQ(pipe.blend, &test::BlendOver);
+    EXPECT_EQ(img.at(16, 16).all, 0x00102030u);  // colour kept, alpha gone
+
+    stroke.m_bProtectMask = true;
+    ASSERT_TRUE(render.render4chPen(img.plane(), SStrokeData{4, 4, 1.0f}, 2.0f, 0));
+    EXPECT_EQ(pipe.lastBlend, &test::BlendOver);
+    EXPECT_EQ(img.at(4, 4).all, 0x00FFFFFFu);  // the erase colour through the normal step
+
+    // A dab that lays nothing still gives the step back.
+    stroke.m_bProtectMask = false;
+    EXPECT_FALSE(render.render4chPen(img.plane(), SStrokeData{-50, 4, 1.0f}, 2.0f, 0));
+    EXPECT_EQ(pipe.blend, &test::BlendOver);
+}
+
+TEST(PenRender5, ModesAndStrengthsThatLayNothing) {
+    TStroke stroke(0);
+    CPenRender5 render(&stroke);
+    test::RecordingPipeline rec;
+    render.setPixelPipeline(&rec);
+    test::PlainImage<sBGRA> img(16, 16);
+    EXPECT_FALSE(render.render4chPen(img.plane(), SStrokeData{8, 8, 0.0f}, 3.0f, 0));
+    render.changeMode(PRMODE_Blur, 255, -1, 0);
+    EXPECT_FALSE(render.render4chPen(img.plane(), SStrokeData{8, 8, 1.0f}, 3.0f, 0));
+    EXPECT_TRUE(rec.puts.empty());
+}
+
+TEST(PenRender5, SmallDabThresholdDependsOnThePass) {
+    TStroke stroke(0);
+    CPenRender5 render(&stroke);
+    test::RecordingPipeline rec;
+    render.setPixelPipeline(&rec);
+    test::PlainImage<sBGRA> img(16, 16);
+    test::PlainImage<uint8_t> ch(16, 16);
+    // A 1.5 dab is supersampled in the alpha flow but laid by rows in the 32-bit flow; a round nib
+    // centred on a pixel gives different rim coverage in the two.
+    ASSERT_TRUE(render.render1chPen(ch.plane(), SStrokeData{8, 8, 1.0f}, 1.5f, 255));
+    const uint64_t small = render.lastCoverage().total();
+    ASSERT_TRUE(render.render4chPen(img.plane(), SStrokeData{8, 8, 1.0f}, 1.5f, 0));
+    EXPECT_NE(render.lastCoverage().total(), small);
+    int w, h;
+    render.getRenderingSize(w, h);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+}
+
+TEST(PenRender5, ChangeModeKeepsFieldsMarkedToStay) {
+    TStroke stroke(0);
+    CPenRender5 render(&stroke);
+    EXPECT_TRUE(render.changeMode(PRMODE_WC, PSMODE_RealTimeXY, 1, 1));
+    EXPECT_FALSE(render.changeMode(255, 255, -1, 1));
+    EXPECT_EQ(render.renderMode(), PRMODE_WC);
+    EXPECT_EQ(render.renderAttr().shapeMode, PSMODE_RealTimeXY);
+    EXPECT_EQ(render.renderAttr().subRenderMode, 1);
+    EXPECT_TRUE(render.isEnbRender1());
+    SPenRenderAttr attr;
+    attr.param1.setW1(40);
+    EXPECT_TRUE(render.changeRenderParam(attr, 1));
+    EXPECT_FALSE(render.changeRenderParam(attr, 7 & ~1));
+    EXPECT_EQ(render.renderAttr().param1.w1(), 40);
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,183 @@
+#include "brush/stroke_mngr5.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "brush/pen_render5.h"
+#include "tests/brush/test_pipelines.h"
+
+namespace kestrova {
+namespace {
+
+// A stroke manager with its renderer and a recording pipeline over a 200 x 100 target.
+struct Rig {
+    TStroke stroke{0};
+    CPenRender5 render{&stroke};
+    CStrokeMngr5 mngr{&stroke, &render};
+    test::RecordingPipeline rec;
+    test::PlainImage<sBGRA> image{200, 100};
+    test::PlainImage<uint8_t> alpha{200, 100};
+
+    Rig(float radius, int spacing, int smooth, uint8_t interpolation) {
+        render.setPixelPipeline(&rec);
+        SPenParam pp;
+        InitPenParam(pp, radius);
+        render.changePenParam(pp);
+        SStrokeParam sp;
+        InitStrokeParam(sp);
+        sp.spacing = spacing;
+        sp.smooth = smooth;
+        sp.interpolateType = interpolation;
+        mngr.setParam(sp);
+    }
+    void begin(float x, float y, float p) {
+        mngr.InitStroke(0, image.plane(), alpha.plane(), &stroke);
+        ASSERT_TRUE(mngr.start(SStrokeData{x, y, p}, nullptr, 0, 0, 0xFFFFFF));
+    }
+    int feed(float x, float y, float p) {
+        mngr.add(SStrokeData{x, y, p});
+        return mngr.stroker();
+    }
+};
+
+TEST(StrokeMngr5, LinearUnsmoothedStrokeStartsOnTheStartPointAndKeepsTheSpacing) {
+    Rig rig(4.0f, 125, 0, iptLinear);  // step 0.5 px
+    rig.begin(10, 10, 1);
+    EXPECT_EQ(rig.feed(20, 10, 1), 20);
+    ASSERT_EQ(rig.rec.dabs.size(), 20u);
+    EXPECT_FLOAT_EQ(rig.rec.dabs[0].x, 10.0f);
+    EXPECT_FLOAT_EQ(rig.rec.dabs[0].y, 10.0f);
+    for (size_t i = 1; i < rig.rec.dabs.size(); ++i) EXPECT_EQ(rig.rec.dabs[i].x - rig.rec.dabs[i - 1].x, 0.5f);
+    // The leftover distance carries into the next segment: its first dab is one step past the last.
+    const float last = rig.rec.dabs.back().x;
+    rig.feed(30, 10, 1);
+    EXPECT_EQ(rig.rec.dabs[20].x - last, 0.5f);
+    EXPECT_EQ(rig.stroke.PenProgress(), 0.5f * static_cast<float>(rig.rec.dabs.size()));
+
+    SStrokeBox box;
+    rig.mngr.getUpdateAllBox(box);
+    // Until the first dab the boxes restart with every growth, so the stroke's box begins with the
+    // first dab's (half size 4 and margin 2), not with the pair box of half size 8 before it.
+    EXPECT_EQ(box.x, 10 - 4 - 2);
+    EXPECT_EQ(box.x + box.w, 30 + 4 + 2);
+    EXPECT_EQ(box.y, 10 - 8 - 2);  // later pair boxes (half size 8) do widen it
+    rig.mngr.getUpdateBox(box);
+    EXPECT_EQ(box.x, 20 - 4 - 2);  // the call's first dab restarts the call's box
+}
+
+TEST(StrokeMngr5, BSplineWaitsForFourPointsThenLaysASectionBesideTheStart) {
+    Rig rig(2.0f, 100, 0, iptBSpline);
+    rig.begin(50, 50, 1);
+    EXPECT_EQ(rig.feed(56, 50, 1), 0);
+    EXPECT_EQ(rig.feed(62, 53, 1), 0);
+    EXPECT_GT(rig.feed(68, 58, 1), 0);
+    // The first section starts at B(0) = (start + 4 x first + second) / 6.
+    EXPECT_FLOAT_EQ(rig.rec.dabs[0].x, (50 + 4 * 56 + 62) / 6.0f);
+    EXPECT_FLOAT_EQ(rig.rec.dabs[0].y, (50 + 4 * 50 + 53) / 6.0f);
+}
+
+TEST(StrokeMngr5, SmoothedStrokeTrailsTheInputByTheSmoothLevel) {
+    Rig rig(2.0f, 100, 2, iptLinear);
+    rig.begin(0, 0, 1);
+    SStrokeData s;
+    rig.feed(4, 0, 1);
+    rig.feed(8, 0, 1);
+    rig.mngr.Smoother().getSmoothData(s);
+    // Window of five: the centre is the mean of the two newest raw points and the two smoothed
+    // points behind it (the first smoothed centre was (4 + 0 + 0 + 0) / 4 = 1).
+    EXPECT_FLOAT_EQ(s.x, (8 + 4 + 1 + 0) / 4.0f);
+    rig.mngr.getLast(s);
+    EXPECT_FLOAT_EQ(s.x, 8.0f);
+}
+
+TEST(StrokeMngr5, ShortPairsAndTheResidue) {
+    Rig rig(4.0f, 1000, 0, iptLinear);  // step 4 px
+    rig.begin(10, 10, 1);
+    EXPECT_EQ(rig.feed(10.005f, 10, 1), 1);  // shorter than 1/128: one dab, residue untouched
+    EXPECT_FLOAT_EQ(rig.mngr.ResidueDist(), 0.0f);
+    EXPECT_EQ(rig.feed(11, 10, 1), 1);
+    EXPECT_NEAR(rig.mngr.ResidueDist(), 4.0f - 0.995f, 1e-4);
+    EXPECT_EQ(rig.feed(12, 10, 1), 0);  // shorter than the residue: only shortens it
+    EXPECT_NEAR(rig.mngr.ResidueDist(), 3.0f - 0.995f, 1e-4);
+    EXPECT_EQ(rig.feed(12, 10, 1), 1);  // the same point again: one dab, nothing travelled
+}
+
+TEST(StrokeMngr5, SmallDabsStepByHalfTheirSize) {
+    Rig rig(0.5f, 100, 0, iptLinear);
+    rig.begin(10, 10, 1);
+    rig.feed(12, 10, 1);
+    ASSERT_EQ(rig.rec.dabs.size(), 8u);
+    EXPECT_FLOAT_EQ(rig.rec.dabs[1].x - rig.rec.dabs[0].x, 0.25f);
+}
+
+TEST(StrokeMngr5, PressureDrivesSizeAndStrength) {
+    Rig rig(10.0f, 100, 0, iptLinear);
+    SStrokeParam sp;
+    rig.mngr.getParam(sp);
+    sp.enbPrsRadius = true;
+    sp.enbPrsOpaque = true;
+    sp.prsGamma = 200;
+    rig.mngr.setParam(sp);
+    SPenParam pp = rig.render.PenParam();
+    pp.radiusMin = 200;  // 2 px at zero pressure
+    rig.render.changePenParam(pp);
+    rig.stroke.setOpaque(0.5f);  // start takes the stroke's opacity into the parameters
+    rig.begin(10, 10, 0.5f);
+    rig.feed(10.001f, 10, 0.5f);
+    ASSERT_EQ(rig.rec.dabs.size(), 1u);
+    const float q = 0.25f;  // 0.5 squared
+    EXPECT_FLOAT_EQ(rig.rec.dabs[0].r, 2.0f + q * 8.0f);
+    EXPECT_FLOAT_EQ(rig.rec.dabs[0].p, 0.5f * q);
+}
+
+// Values from damaged brush records or events must neither hang nor crash a stroke.
+TEST(StrokeMngr5, HostileParametersNeitherHangNorCrash) {
+    struct Case {
+        float radius;
+        int spacing;
+        float x, y;
+    };
+    const Case cases[] = {
+        {5, 0, 14, 12}, {5, -1000, 14, 12}, {0, 100, 150, 80}, {-3, 100, 150, 80},
+        {100000, 100, 150, 80}, {5, 100, 3e7f, 80}, {5, 100, INFINITY, 80}, {5, 100, NAN, NAN},
+    };
+    for (const Case& c : cases) {
+        Rig rig(c.radius, c.spacing, 0, iptLinear);
+        rig.render.changeMode(255, 255, -1, 1);  // alpha flow
+        rig.begin(10, 10, 1);
+        rig.feed(c.x, c.y, 1);
+        rig.feed(12, 12, 1);
+        EXPECT_LT(rig.rec.dabs.size(), 400000u) << c.radius << " " << c.spacing << " " << c.x;
+        if (c.radius <= 0) {
+            EXPECT_EQ(rig.rec.dabs.size(), 0u);
+        }
+    }
+    Rig rig(5, 100, 0, iptLinear);
+    EXPECT_FALSE(rig.mngr.setSmoothLevel(-1));
+    SStrokeParam sp;
+    rig.mngr.getParam(sp);
+    sp.smooth = 1 << 30;
+    rig.mngr.setParam(sp);
+    rig.mngr.InitStroke(0, rig.image.plane(), rig.alpha.plane(), &rig.stroke);
+    EXPECT_FALSE(rig.mngr.start(SStrokeData{1, 1, 1}, nullptr, 0, 0, 0));
+    EXPECT_EQ(rig.feed(5, 5, 1), 0);
+}
+
+TEST(StrokeMngr5, ClearFlowAlphaOnlyForTheOneChannelPassUnlessForced) {
+    Rig rig(3, 100, 0, iptLinear);
+    rig.mngr.InitStroke(0, rig.image.plane(), rig.alpha.plane(), &rig.stroke);
+    std::fill(rig.alpha.px.begin(), rig.alpha.px.end(), uint8_t{9});
+    SStrokeBox box{190, 95, 50, 50};
+    rig.mngr.clearFlowAlpha(&box, false);
+    EXPECT_EQ(rig.alpha.at(195, 97), 9);
+    rig.mngr.clearFlowAlpha(&box, true);
+    EXPECT_EQ(rig.alpha.at(195, 97), 0);
+    EXPECT_EQ(rig.alpha.at(189, 97), 9);
+    rig.render.changeMode(255, 255, -1, 1);
+    rig.mngr.clearFlowAlpha(nullptr, false);
+    EXPECT_EQ(rig.alpha.at(0, 0), 0);
+}
+
+}  // namespace
+}  // namespace kestrova
