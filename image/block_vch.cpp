@@ -565,3 +565,58 @@ void ReduceBlockOr8(const SBlockPack* dst, const SBlockPack* src)
         for (int32_t x = 0; x < n; ++x) d[x] = s0[2 * x] | s0[2 * x + 1] | s1[2 * x] | s1[2 * x + 1];
     }
 }
+
+template <class Fn>
+bool CBlockVCH::makeFromFlat(const TMTC& tc, sPos dpos, Fn&& value)
+{
+    if (!isEnable() || !tc.isEnable()) return false;
+    sBox box = SizeToBox(*tc.PSZ());
+    sPos d = dpos;
+    if (!ClipBltBox(PSZ(), tc.PSZ(), &d, &box)) return false;
+    CWarningBatch oneWarning;
+    bool ok = fillArea(SizeToBox(*PSZ()), 0);
+    std::vector<uint8_t> out(static_cast<size_t>(box.w));
+    for (int32_t j = 0; j < box.h; ++j) {
+        const sBGRA* s = tc.pixelAt(box.x, box.y + j);
+        for (int32_t i = 0; i < box.w; ++i) out[size_t(i)] = value(s[i]);
+        ok = writeRow(d.x, d.y + j, out.data(), box.w) && ok;
+    }
+    return ok;
+}
+
+bool CBlockVCH::makeFromValue(const TMTC& tc, sPos dpos, bool inv)
+{
+    return makeFromFlat(tc, dpos, [inv](const sBGRA& c) {
+        uint32_t lum = PixelLuminance(c);
+        if (inv) lum = 255 - lum;
+        return MulTable[lum][c.A];
+    });
+}
+
+bool CBlockVCH::makeFromMask(const TMTC& tc, sPos dpos)
+{
+    return makeFromFlat(tc, dpos, [](const sBGRA& c) { return c.A; });
+}
+
+void CBlockVCH::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                                  int32_t simgW, int32_t simgH) const
+{
+    if (!isEnable() || !dst.isEnable() || simgW <= 0 || simgH <= 0) return;
+    sBox r{dx, dy, dw, dh};
+    if (!dst.clipping(&r)) return;
+    const int64_t W = dst.Width(), H = dst.Height();
+    const int64_t stepX = int64_t(simgW) * 1024 / W, stepY = int64_t(simgH) * 1024 / H;
+    const int32_t nX = int32_t(simgW / W), nY = int32_t(simgH / H);
+    const uint32_t count = uint32_t(nX + 1) * uint32_t(nY + 1);
+    for (int32_t y = r.y; y < r.y + r.h; ++y) {
+        const int32_t y0 = sy + int32_t((stepY * y) >> 10);
+        sBGRA* d = dst.pixelAt(r.x, y);
+        for (int32_t x = r.x; x < r.x + r.w; ++x) {
+            const int32_t x0 = sx + int32_t((stepX * x) >> 10);
+            uint64_t sum = 0;
+            for (int32_t j = 0; j <= nY; ++j)
+                for (int32_t i = 0; i <= nX; ++i) sum += pixelGet2(x0 + i, y0 + j);
+            (d++)->all = uint32_t(sum / count) * 0x010101u;
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include "image/block_image.h"
 #include "image/channel.h"
 #include "image/pixel_put.h"
+#include "image/tmtc.h"
 
 class CBlockVMTC;
 class CBlockVCH;
@@ -115,6 +116,15 @@ public:
     bool makeFromValue(const CBlockVMTC& tc, bool inv);
     // value := alpha of tc's pixel, over tc's size clipped to this image.
     bool makeFromMask(const CBlockVMTC& tc);
+    // The whole image cleared to 0, then the same values of a flat tc placed at dpos; false
+    // (nothing cleared) when tc misses the image.
+    bool makeFromValue(const TMTC& tc, sPos dpos, bool inv);
+    bool makeFromMask(const TMTC& tc, sPos dpos);
+
+    // Box-filter reduction as for the 32-bit image, values read with pixelGet2; each written
+    // pixel is grey (blue = green = red = the mean) with alpha 0.
+    void FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                           int32_t simgW, int32_t simgH) const;
 
     // 4 x 4 point sampling into a smaller mask, then dst.shrinkMemory().
     void FilterSmallenHQ(CBlockVCH& dst) const;
@@ -124,6 +134,8 @@ private:
 
     bool makeMorph(const CBlockVCH& src, const sRect& area, bool dilate);
     bool makeMorphFast(const CBlockVCH& src, const sRect& area, bool dilate);
+    template <class Fn>
+    bool makeFromFlat(const TMTC& tc, sPos dpos, Fn&& value);
 };
 
 // Half-size reduction of a committed block into the same-index block of the next reduced level:

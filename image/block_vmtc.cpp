@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "image/color_space.h"
+#include "image/scale_helpers.h"
+
 namespace {
 
 constexpr uint32_t kAlphaMask = 0xFF000000;
@@ -37,9 +40,34 @@ bool AllInBox(const uint8_t* mem, int32_t unit, const sBox& box, Fn&& fn)
 
 }  // namespace
 
+TVMTC::TVMTC(const CBlockVMTC& img, int32_t blockIndex) : m_index(blockIndex), m_length(img.BlockBytes())
+{
+    const int32_t unit = img.BlockUnitSize();
+    m_core.m_dwWidth = unit;
+    m_core.m_dwHeight = unit;
+    m_core.m_pBuffer = img.blockMemory(blockIndex);
+    m_core.m_pTable = const_cast<int32_t*>(img.rowTable());
+}
+
+TVMTC::~TVMTC()
+{
+    TVMTC::freeMembers();
+}
+
+void TVMTC::freeMembers()
+{
+    m_core.m_pBuffer = nullptr;
+    m_core.m_pTable = nullptr;
+    m_core.m_dwWidth = 0;
+    m_core.m_dwHeight = 0;
+}
+
 CBlockVMTC::CBlockVMTC(int32_t w, int32_t h, int32_t blockSize)
     : CBlockImage(w, h, 4, blockSize, kBlockVMTCInitColor)
 {
+    if (BlockUnitSize() <= 0) return;
+    ytblArray_.resize(size_t(blockSize));
+    for (int32_t i = 0; i < blockSize; ++i) ytblArray_[size_t(i)] = i * blockSize * 4;
 }
 
 std::unique_ptr<CBlockVMTC> CBlockVMTC::CreateCopy(const CBlockVMTC& src)
@@ -69,6 +97,13 @@ uint32_t CBlockVMTC::PixelGet(int32_t x, int32_t y) const
 {
     if (!isEnable()) return 0;
     return getColor(std::clamp(x, 0, Width() - 1), std::clamp(y, 0, Height() - 1));
+}
+
+uint8_t CBlockVMTC::PixelGetY(int32_t x, int32_t y) const
+{
+    sBGRA c;
+    c.all = getColor(x, y);
+    return uint8_t(PixelLuminance(c));
 }
 
 bool CBlockVMTC::setPixel(int32_t x, int32_t y, uint32_t col)
@@ -506,4 +541,142 @@ void CBlockVMTC::FilterSmallenHQ(CBlockVMTC& dst) const
         }
     }
     dst.shrinkMemory(false);
+}
+
+void CBlockVMTC::makeRotateRight(TMTC& dst) const
+{
+    if (!isEnable() || !dst.isEnable()) return;
+    const int32_t w = Width(), h = Height();
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (int32_t sy = 0; sy < h; ++sy) {
+        const int32_t dx = h - 1 - sy;
+        if (dx >= dst.Width()) continue;
+        readRow(0, sy, row.data(), w);
+        for (int32_t sx = 0; sx < std::min(w, dst.Height()); ++sx) dst.pixelAt(dx, sx)->all = row[size_t(sx)];
+    }
+}
+
+void CBlockVMTC::makeRotateLeft(TMTC& dst) const
+{
+    if (!isEnable() || !dst.isEnable()) return;
+    const int32_t w = Width(), h = Height();
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (int32_t sy = 0; sy < std::min(h, dst.Width()); ++sy) {
+        readRow(0, sy, row.data(), w);
+        for (int32_t sx = 0; sx < w; ++sx) {
+            const int32_t dy = w - 1 - sx;
+            if (dy < dst.Height()) dst.pixelAt(sy, dy)->all = row[size_t(sx)];
+        }
+    }
+}
+
+void CBlockVMTC::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                                   int32_t simgW, int32_t simgH) const
+{
+    if (!isEnable() || !dst.isEnable() || simgW <= 0 || simgH <= 0) return;
+    sBox r{dx, dy, dw, dh};
+    if (!dst.clipping(&r)) return;
+    const int64_t W = dst.Width(), H = dst.Height();
+    // 22.10 steps of the source area over the whole of dst; each pixel averages the
+    // (nX + 1) x (nY + 1) source pixels from its step position.
+    const int64_t stepX = int64_t(simgW) * 1024 / W, stepY = int64_t(simgH) * 1024 / H;
+    const int32_t nX = int32_t(simgW / W), nY = int32_t(simgH / H);
+    const uint32_t count = uint32_t(nX + 1) * uint32_t(nY + 1);
+    for (int32_t y = r.y; y < r.y + r.h; ++y) {
+        const int32_t y0 = sy + int32_t((stepY * y) >> 10);
+        sBGRA* d = dst.pixelAt(r.x, y);
+        for (int32_t x = r.x; x < r.x + r.w; ++x) {
+            const int32_t x0 = sx + int32_t((stepX * x) >> 10);
+            uint64_t sum[4] = {0, 0, 0, 0};
+            for (int32_t j = 0; j <= nY; ++j)
+                for (int32_t i = 0; i <= nX; ++i) {
+                    const uint32_t c = PixelGet(x0 + i, y0 + j);
+                    for (int k = 0; k < 4; ++k) sum[k] += (c >> (8 * k)) & 0xFF;
+                }
+            (d++)->all = uint32_t(sum[0] / count) | uint32_t(sum[1] / count) << 8 | uint32_t(sum[2] / count) << 16 |
+                         uint32_t(sum[3] / count) << 24;
+        }
+    }
+}
+
+void CBlockVMTC::makePreview(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t, int32_t, int32_t docw,
+                             int32_t doch) const
+{
+    if (!isEnable() || !dst.isEnable()) return;
+    sBox r{dx, dy, dw, dh};
+    if (!dst.clipping(&r)) return;
+    for (int32_t y = r.y; y < r.y + r.h; ++y) {
+        const int32_t py = int32_t(int64_t(doch) * y / dst.Height());
+        for (int32_t x = r.x; x < r.x + r.w; ++x)
+            dst.pixelAt(x, y)->all = PixelGet(int32_t(int64_t(docw) * x / dst.Width()), py);
+    }
+}
+
+// ---------------------------------------------------------------- alpha planes
+
+bool GetAlphaPlane(SBytePlane& plane, const CBlockVMTC& img, sBox* box)
+{
+    if (!box || !img.clipping(box)) return false;
+    if (!BytePlaneAlloc(plane, box->w, box->h)) return false;
+    std::vector<uint32_t> row(static_cast<size_t>(box->w));
+    for (int32_t y = 0; y < box->h; ++y) {
+        img.readRow(box->x, box->y + y, row.data(), box->w);
+        uint8_t* d = BytePlanePixel(plane, 0, y);
+        for (int32_t x = 0; x < box->w; ++x) d[x] = uint8_t(row[size_t(x)] >> 24);
+    }
+    return true;
+}
+
+bool SetAlphaPlane(const SBytePlane& plane, CBlockVMTC& img, const sBox* box)
+{
+    if (!BytePlaneIsValid(plane) || !box) return false;
+    sBox area{box->x, box->y, plane.width, plane.height};
+    if (!img.clipping(&area)) return false;
+    CWarningBatch oneWarning;
+    std::vector<uint32_t> row(static_cast<size_t>(area.w));
+    bool ok = true;
+    for (int32_t y = area.y; y < area.y + area.h; ++y) {
+        img.readRow(area.x, y, row.data(), area.w);
+        const uint8_t* s = BytePlanePixel(plane, area.x - box->x, y - box->y);
+        for (int32_t x = 0; x < area.w; ++x) row[size_t(x)] = (row[size_t(x)] & 0x00FFFFFF) | uint32_t(s[x]) << 24;
+        ok = img.writeRow(area.x, y, row.data(), area.w) && ok;
+    }
+    const sRect r = BoxToRect(area);
+    img.shrinkMemory(&r, false);
+    return ok;
+}
+
+bool SwapAlphaPlane(SBytePlane& plane, CBlockVMTC& img)
+{
+    if (!BytePlaneIsValid(plane) || !img.isEnable() || plane.width != img.Width() || plane.height != img.Height())
+        return false;
+    CWarningBatch oneWarning;
+    const int32_t w = img.Width();
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    bool ok = true;
+    for (int32_t y = 0; y < img.Height(); ++y) {
+        img.readRow(0, y, row.data(), w);
+        uint8_t* p = BytePlanePixel(plane, 0, y);
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t a = uint8_t(row[size_t(x)] >> 24);
+            row[size_t(x)] = (row[size_t(x)] & 0x00FFFFFF) | uint32_t(p[x]) << 24;
+            p[x] = a;
+        }
+        ok = img.writeRow(0, y, row.data(), w) && ok;
+    }
+    img.shrinkMemory(false);
+    return ok;
+}
+
+void ReduceBlockAlpha2x2(const SBlockPack* dst, const SBlockPack* src)
+{
+    if (!dst || !src || !dst->vAddr || !src->vAddr) return;
+    const int32_t n = dst->size.x, rows = dst->size.y, stride = src->size.x;
+    if (2 * n > src->size.x || 2 * rows > src->size.y) return;
+    const sBGRA* s = reinterpret_cast<const sBGRA*>(src->vAddr);
+    sBGRA* d = reinterpret_cast<sBGRA*>(dst->vAddr);
+    for (int32_t y = 0; y < rows; ++y) {
+        const sBGRA* top = s + size_t(2 * y) * size_t(stride);
+        Average2x2AlphaRow(d + size_t(y) * size_t(n), top, top + stride, n);
+    }
 }

@@ -5,15 +5,44 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "image/blend_kernels.h"
 #include "image/block_image.h"
 #include "image/block_vmtc_blt.h"
 #include "image/channel.h"
+#include "image/dyn_array.h"
 #include "image/pixel.h"
+#include "image/tmtc.h"
 
 inline constexpr uint32_t kBlockVMTCInitColor = 0x00FFFFFF;
 inline constexpr int32_t kBlockVMTCUnit = 32;
+
+class CBlockVMTC;
+
+// A TMTC over the memory of one block, so that flat-image operations work inside it (rows
+// top-down, stride = unit pixels, also for edge blocks). It owns nothing: the buffer is the
+// block's memory (nullptr, and the view disabled, while the block is solid) and the row table
+// is the image's. Made on request; valid until the block is committed, released or the image
+// resized.
+class TVMTC : public TMTC {
+public:
+    TVMTC(const CBlockVMTC& img, int32_t blockIndex);
+    ~TVMTC() override;
+
+    using TMTC::Resize;
+    bool Resize(int32_t, int32_t) override { return false; }
+    uint32_t getImageDataBytes() const override { return m_length; }
+
+    int32_t blockIndex() const { return m_index; }
+
+protected:
+    void freeMembers() override;
+
+private:
+    int32_t m_index;
+    uint32_t m_length;
+};
 
 class CBlockVMTC : public CBlockImage {
 public:
@@ -32,6 +61,8 @@ public:
     uint32_t getColor2(int32_t x, int32_t y) const;
     // Clamped into the image.
     uint32_t PixelGet(int32_t x, int32_t y) const;
+    // Luminance of the pixel; the position must lie inside the image.
+    uint8_t PixelGetY(int32_t x, int32_t y) const;
     // Commits the block unless it is solid with that very colour; false when the position is
     // outside the image or the block cannot be committed.
     bool setPixel(int32_t x, int32_t y, uint32_t col);
@@ -89,8 +120,24 @@ public:
     bool makeRotateLeft(const sPos& ofs, CBlockVMTC& dst) const;
     bool rot90(const sPos& ofs, CBlockVMTC& dst, bool right) const { return right ? makeRotateRight(ofs, dst) : makeRotateLeft(ofs, dst); }
 
+    // The same into a flat image of height x width.
+    void makeRotateRight(TMTC& dst) const;
+    void makeRotateLeft(TMTC& dst) const;
+    void rot90(TMTC& dst, bool right) const { right ? makeRotateRight(dst) : makeRotateLeft(dst); }
+
     // Reduction of the whole image into dst by 4 x 4 point sampling, then dst.shrinkMemory(false).
     void FilterSmallenHQ(CBlockVMTC& dst) const;
+    // Box-filter reduction of the source area (sx, sy, simgW, simgH) mapped onto all of dst; only
+    // the pixels of the rectangle (dx, dy, dw, dh) are written.
+    void FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                           int32_t simgW, int32_t simgH) const;
+    // Nearest-neighbour preview of a docw x doch area into the rectangle of dst.
+    void makePreview(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                     int32_t docw, int32_t doch) const;
+
+    // The view of one block (see TVMTC).
+    TVMTC view(int32_t blockIndex) const { return TVMTC(*this, blockIndex); }
+    const int32_t* rowTable() const { return ytblArray_.data(); }
 
     // ---- blits and compositing (block_vmtc_blt.cpp) ----
     // Flat destinations and sources are 32-bit images (TMTC, TTC); rows are walked with each
@@ -118,6 +165,9 @@ public:
     bool layerBltTo(CDibCore& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box, bool part = false) const;
     // fnOldPut(dst, src pixel, opacity).
     bool layerOldBltTo(CDibCore& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box) const;
+    // Destination alpha := MulTable[dA][alpha], then MixPixelEx(dst, src pixel, sA, mix); false
+    // when sA is 0.
+    bool mixToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t dA, uint32_t sA, const sTCMixParam* mix) const;
     // Channel byte d := d + s - (s x d) div 255 with s = byte type of the pixel.
     bool bltToChannel(TChannel& dst, sPos dpos, sBox box, TChannelType type) const;
 
@@ -142,6 +192,7 @@ public:
     bool layerBlt(const CBlockVMTC& src, const SLayerBlendAttr& layer, int32_t dx, int32_t dy);
     // Destination alpha scaled by dA, then fnPut(dst, src pixel, sA); false when sA is 0.
     bool mixWith(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t dA, uint32_t sA, fptrPixelPut4core fnPut);
+    bool mixWithEx(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t dA, uint32_t sA, const sTCMixParam* mix);
     // This image is the source: fnOldPut(dst, src pixel, opacity) into dst, then the cells'
     // alpha := 255.
     bool oldBltTo(CBlockVMTC& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box) const;
@@ -155,7 +206,22 @@ public:
     bool clipBltBlkTCFrom(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t alpha, const SBlockPut& put);
 
 private:
+    std::vector<int32_t> ytblArray_;  // row i of a block at byte i x unit x 4, shared by the views
+
     // Rewrites the pixels of box through fn(rowIn, rowOut, y) row by row and folds the result.
     template <class Fn>
     bool rewriteBox(sBox box, Fn&& fn);
 };
+
+// Alpha planes of undo records. GetAlphaPlane clips box to img (the caller sees the clipped box)
+// and copies the alphas into a plane of its size; SetAlphaPlane puts the plane's alphas back
+// with its top-left corner at the box's origin, clipped to img; SwapAlphaPlane exchanges the
+// alphas of a plane of img's size with the image's. Colours stay; false for an empty plane, a
+// size mismatch, an area outside the image or pixels that could not be written.
+bool GetAlphaPlane(SBytePlane& plane, const CBlockVMTC& img, sBox* box);
+bool SetAlphaPlane(const SBytePlane& plane, CBlockVMTC& img, const sBox* box);
+bool SwapAlphaPlane(SBytePlane& plane, CBlockVMTC& img);
+
+// Half-size reduction of a committed block into the same-index block of the next reduced level:
+// each pixel is the alpha-weighted mean of its 2 x 2 source pixels, alpha rounded up.
+void ReduceBlockAlpha2x2(const SBlockPack* dst, const SBlockPack* src);

@@ -237,6 +237,26 @@ bool CBlockVMTC::mixTo(CDibCore& dst, sPos dpos, sBox box, uint32_t dA, uint32_t
     });
 }
 
+bool CBlockVMTC::mixToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t dA, uint32_t sA, const sTCMixParam* mix) const
+{
+    sA &= 0xFF;
+    dA &= 0xFF;
+    if (!Flat32(dst) || sA == 0 || !mix) return false;
+    return forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
+        const int32_t idx = blockIndexOfPixel(c.x, c.y);
+        const bool solid = !isCommitted(idx);
+        const uint32_t s = solid ? blockColor(idx) : 0;
+        for (int32_t j = 0; j < c.h; ++j) {
+            sBGRA* d = FlatRow(dst, p.x, p.y + j);
+            const uint32_t* r = solid ? nullptr : reinterpret_cast<const uint32_t*>(pixelAddress(idx, c.x, c.y + j));
+            for (int32_t i = 0; i < c.w; ++i) {
+                d[i].A = MulTable[dA][d[i].A];
+                MixPixelEx(d + i, solid ? s : r[i], sA, mix);
+            }
+        }
+    });
+}
+
 bool CBlockVMTC::layerBltTo(CDibCore& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box, bool) const
 {
     const uint32_t op = layer.opacity & 0xFF;
@@ -517,6 +537,50 @@ bool CBlockVMTC::mixWith(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t dA
         for (int32_t j = 0; j < c.h; ++j)
             MixRow(reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j)),
                    reinterpret_cast<const uint32_t*>(src.pixelAddress(si, c.x, c.y + j)), c.w, dA, sA, fnPut);
+    });
+    return any && !lost;
+}
+
+bool CBlockVMTC::mixWithEx(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t dA, uint32_t sA,
+                           const sTCMixParam* mix)
+{
+    sA &= 0xFF;
+    dA &= 0xFF;
+    if (sA == 0 || !mix) return false;
+    CWarningBatch oneWarning;
+    bool lost = false;
+    std::vector<uint32_t> buf;
+    const bool any = forCellsBetween(src, dpos, box, [&](const sPos& p, const sBox& c) {
+        const int32_t si = src.blockIndexOfPixel(c.x, c.y), di = blockIndexOfPixel(p.x, p.y);
+        const bool solid = !src.isCommitted(si);
+        const uint32_t s = solid ? src.blockColor(si) : 0;
+        if (solid && !isCommitted(di) && coversBlock(di, {p.x, p.y, c.w, c.h})) {
+            sBGRA bg;
+            bg.all = blockColor(di);
+            bg.A = MulTable[bg.A][dA];
+            MixPixelEx(&bg, s, sA, mix);
+            setBlockColor(di, bg.all);
+            return;
+        }
+        if (!commitBlock(di)) {
+            lost = true;
+            return;
+        }
+        if (!solid) {
+            buf.resize(size_t(c.w) * size_t(c.h));
+            for (int32_t j = 0; j < c.h; ++j) {
+                const uint32_t* r = reinterpret_cast<const uint32_t*>(src.pixelAddress(si, c.x, c.y + j));
+                std::copy(r, r + c.w, buf.data() + size_t(j) * size_t(c.w));
+            }
+        }
+        for (int32_t j = 0; j < c.h; ++j) {
+            sBGRA* d = reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j));
+            const uint32_t* r = solid ? nullptr : buf.data() + size_t(j) * size_t(c.w);
+            for (int32_t i = 0; i < c.w; ++i) {
+                d[i].A = MulTable[dA][d[i].A];
+                MixPixelEx(d + i, solid ? s : r[i], sA, mix);
+            }
+        }
     });
     return any && !lost;
 }

@@ -63,6 +63,16 @@ void MakeLayer(CBlockVMTC& img, Flat32& flat, uint32_t seed)
         for (int x = 0; x < flat.Width(); ++x) flat.at(x, y) = img.getColor(x, y);
 }
 
+// A two-step mix in multiply mode with the mode's neutral start colour.
+const sTCMixParam kMix = [] {
+    sTCMixParam m{};
+    m.c0.all = 0x00FFFFFF;
+    m.flags = mtfNopSrcTP;
+    m.fnPut1 = PutNormal;
+    m.fnPut2 = PutMul;
+    return m;
+}();
+
 void FillRandom(Flat32& f, uint32_t seed)
 {
     std::mt19937 rng(seed);
@@ -135,6 +145,11 @@ TEST(BlockVMTCBlt, IntoFlatImagesMatchesPerPixelReference)
          [&](sBGRA* d, uint32_t s, int, int) { mul.fnPutA(d, s, k); }},
         {"layerOldBltTo", [&](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.layerOldBltTo(d, mul, p, b); },
          [&](sBGRA* d, uint32_t s, int, int) { mul.fnOldPut(d, s, k); }},
+        {"mixToEx", [&](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.mixToEx(d, p, b, 230, 140, &kMix); },
+         [&](sBGRA* d, uint32_t s, int, int) {
+             d->A = MulTable[230][d->A];
+             MixPixelEx(d, s, 140, &kMix);
+         }},
     };
     CBlockVMTC layer(65, 65);
     Flat32 src(65, 65, 0);
@@ -210,6 +225,11 @@ TEST(BlockVMTCBlt, BetweenTiledImagesMatchesPerPixelReference)
          [](sBGRA* d, uint32_t s, int, int) {
              d->A = MulTable[d->A][200];
              PutNormal(d, s, 100);
+         }},
+        {"mixWithEx", [](CBlockVMTC& d, const CBlockVMTC& s, sPos p, sBox b) { return d.mixWithEx(s, p, b, 210, 120, &kMix); },
+         [](sBGRA* d, uint32_t s, int, int) {
+             d->A = MulTable[210][d->A];
+             MixPixelEx(d, s, 120, &kMix);
          }},
         {"bltWithEx", [](CBlockVMTC& d, const CBlockVMTC& s, sPos p, sBox b) { return d.bltWithEx(s, p, b, 220, BltPixelStd); },
          [&](sBGRA* d, uint32_t s, int, int) {
