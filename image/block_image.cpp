@@ -66,6 +66,8 @@ CBlockImage::CBlockImage(int32_t w, int32_t h, uint32_t pixelBytes, int32_t unit
     if (unit < 1 || unit > kMaxUnit || (unit & (unit - 1)) != 0) return;
     unit_ = unit;
     shift_ = FloorLog2(unit);
+    rowTable_.resize(size_t(unit));
+    for (int32_t i = 0; i < unit; ++i) rowTable_[size_t(i)] = i * unit * int32_t(pixelBytes);
     if (setGeometry(w, h)) enable_ = buildTable();
 }
 
@@ -233,6 +235,108 @@ bool CBlockImage::decommitBlock(int32_t index)
     FreeBlockMemory(reinterpret_cast<uint8_t*>(w));
     w = SolidWord(initValue_);
     return true;
+}
+
+uint32_t CBlockImage::valueAt(int32_t x, int32_t y) const
+{
+    const int32_t idx = blockIndexOfPixel(x, y);
+    if (idx < 0) return 0;
+    if (!isCommitted(idx)) return blockColor(idx);
+    const uint8_t* p = pixelAddress(idx, x, y);
+    return pixelBytes_ == 1 ? *p : *reinterpret_cast<const uint32_t*>(p);
+}
+
+bool CBlockImage::setValue(int32_t x, int32_t y, uint32_t v)
+{
+    if (x < 0 || y < 0 || x >= imageSize_.x || y >= imageSize_.y) return false;
+    if (pixelBytes_ == 1) v &= 0xFF;
+    const int32_t idx = blockIndexOfPixel(x, y);
+    if (!isCommitted(idx)) {
+        if (blockColor(idx) == v) return true;
+        if (!commitBlock(idx)) return false;
+    }
+    uint8_t* p = pixelAddress(idx, x, y);
+    if (pixelBytes_ == 1)
+        *p = uint8_t(v);
+    else
+        *reinterpret_cast<uint32_t*>(p) = v;
+    return true;
+}
+
+uint8_t* CBlockImage::valueAddress(int32_t x, int32_t y)
+{
+    const int32_t idx = blockIndexOfPixel(x, y);
+    if (idx < 0 || !commitBlock(idx)) return nullptr;
+    return pixelAddress(idx, x, y);
+}
+
+namespace {
+
+// Row runs of one pixel type: each run lies in one block.
+template <class T>
+void ReadRuns(const CBlockImage& img, int32_t x, int32_t y, T* out, int32_t n)
+{
+    const int32_t unit = img.BlockUnitSize();
+    for (int32_t i = 0; i < n;) {
+        const int32_t px = x + i;
+        const int32_t run = std::min(unit - (px & (unit - 1)), n - i);
+        const int32_t idx = img.blockIndexOfPixel(px, y);
+        if (img.isCommitted(idx)) {
+            const T* s = reinterpret_cast<const T*>(img.blockMemory(idx)) +
+                         size_t(y & (unit - 1)) * size_t(unit) + size_t(px & (unit - 1));
+            std::copy(s, s + run, out + i);
+        } else {
+            std::fill(out + i, out + i + run, T(img.blockColor(idx)));
+        }
+        i += run;
+    }
+}
+
+template <class T>
+bool WriteRuns(CBlockImage& img, int32_t x, int32_t y, const T* px, int32_t n)
+{
+    const int32_t unit = img.BlockUnitSize();
+    bool ok = true;
+    for (int32_t i = 0; i < n;) {
+        const int32_t cx = x + i;
+        const int32_t run = std::min(unit - (cx & (unit - 1)), n - i);
+        const int32_t idx = img.blockIndexOfPixel(cx, y);
+        const T* s = px + i;
+        i += run;
+        if (!img.isCommitted(idx)) {
+            const T bg = T(img.blockColor(idx));
+            if (std::all_of(s, s + run, [bg](T v) { return v == bg; })) continue;
+        }
+        if (!img.commitBlock(idx)) {
+            ok = false;
+            continue;
+        }
+        T* d = reinterpret_cast<T*>(img.blockMemory(idx)) + size_t(y & (unit - 1)) * size_t(unit) +
+               size_t(cx & (unit - 1));
+        std::copy(s, s + run, d);
+    }
+    return ok;
+}
+
+}  // namespace
+
+int32_t CBlockImage::readPixels(int32_t x, int32_t y, void* out, int32_t n) const
+{
+    if (!enable_ || !out || y < 0 || y >= imageSize_.y || x < 0 || x >= imageSize_.x || n <= 0) return 0;
+    n = std::min(n, imageSize_.x - x);
+    if (pixelBytes_ == 1)
+        ReadRuns(*this, x, y, static_cast<uint8_t*>(out), n);
+    else
+        ReadRuns(*this, x, y, static_cast<uint32_t*>(out), n);
+    return n;
+}
+
+bool CBlockImage::writePixels(int32_t x, int32_t y, const void* px, int32_t n)
+{
+    if (!enable_ || !px || y < 0 || y >= imageSize_.y || x < 0 || x >= imageSize_.x || n <= 0) return false;
+    n = std::min(n, imageSize_.x - x);
+    if (pixelBytes_ == 1) return WriteRuns(*this, x, y, static_cast<const uint8_t*>(px), n);
+    return WriteRuns(*this, x, y, static_cast<const uint32_t*>(px), n);
 }
 
 bool CBlockImage::clipping(sRect* r) const

@@ -40,35 +40,10 @@ bool AllInBox(const uint8_t* mem, int32_t unit, const sBox& box, Fn&& fn)
 
 }  // namespace
 
-TVMTC::TVMTC(const CBlockVMTC& img, int32_t blockIndex) : m_index(blockIndex), m_length(img.BlockBytes())
-{
-    const int32_t unit = img.BlockUnitSize();
-    m_core.m_dwWidth = unit;
-    m_core.m_dwHeight = unit;
-    m_core.m_pBuffer = img.blockMemory(blockIndex);
-    m_core.m_pTable = const_cast<int32_t*>(img.rowTable());
-}
-
-TVMTC::~TVMTC()
-{
-    TVMTC::freeMembers();
-}
-
-void TVMTC::freeMembers()
-{
-    m_core.m_pBuffer = nullptr;
-    m_core.m_pTable = nullptr;
-    m_core.m_dwWidth = 0;
-    m_core.m_dwHeight = 0;
-}
+TVMTC::TVMTC(const CBlockVMTC& img, int32_t blockIndex) : TBlockView(img, blockIndex) {}
 
 CBlockVMTC::CBlockVMTC(int32_t w, int32_t h, int32_t blockSize)
-    : CBlockImage(w, h, 4, blockSize, kBlockVMTCInitColor)
-{
-    if (BlockUnitSize() <= 0) return;
-    ytblArray_.resize(size_t(blockSize));
-    for (int32_t i = 0; i < blockSize; ++i) ytblArray_[size_t(i)] = i * blockSize * 4;
-}
+    : CBlockImage(w, h, 4, blockSize, kBlockVMTCInitColor) {}
 
 std::unique_ptr<CBlockVMTC> CBlockVMTC::CreateCopy(const CBlockVMTC& src)
 {
@@ -78,14 +53,6 @@ std::unique_ptr<CBlockVMTC> CBlockVMTC::CreateCopy(const CBlockVMTC& src)
 }
 
 // ---------------------------------------------------------------- pixel access
-
-uint32_t CBlockVMTC::getColor(int32_t x, int32_t y) const
-{
-    const int32_t idx = blockIndexOfPixel(x, y);
-    if (idx < 0) return 0;
-    if (!isCommitted(idx)) return blockColor(idx);
-    return *reinterpret_cast<const uint32_t*>(pixelAddress(idx, x, y));
-}
 
 uint32_t CBlockVMTC::getColor2(int32_t x, int32_t y) const
 {
@@ -106,77 +73,10 @@ uint8_t CBlockVMTC::PixelGetY(int32_t x, int32_t y) const
     return uint8_t(PixelLuminance(c));
 }
 
-bool CBlockVMTC::setPixel(int32_t x, int32_t y, uint32_t col)
-{
-    if (x < 0 || y < 0 || x >= Width() || y >= Height()) return false;
-    const int32_t idx = blockIndexOfPixel(x, y);
-    if (!isCommitted(idx)) {
-        if (blockColor(idx) == col) return true;
-        if (!commitBlock(idx)) return false;
-    }
-    *reinterpret_cast<uint32_t*>(pixelAddress(idx, x, y)) = col;
-    return true;
-}
-
-sBGRA* CBlockVMTC::seekPixelNC(int32_t x, int32_t y)
-{
-    const int32_t idx = blockIndexOfPixel(x, y);
-    if (idx < 0 || !commitBlock(idx)) return nullptr;
-    return reinterpret_cast<sBGRA*>(pixelAddress(idx, x, y));
-}
-
 sBGRA* CBlockVMTC::seekPixel(int32_t x, int32_t y)
 {
     if (!isEnable()) return nullptr;
     return seekPixelNC(std::clamp(x, 0, Width() - 1), std::clamp(y, 0, Height() - 1));
-}
-
-int32_t CBlockVMTC::readRow(int32_t x, int32_t y, uint32_t* out, int32_t n) const
-{
-    if (!isEnable() || y < 0 || y >= Height() || x < 0 || x >= Width() || n <= 0) return 0;
-    n = std::min(n, Width() - x);
-    const int32_t unit = BlockUnitSize();
-    for (int32_t i = 0; i < n;) {
-        const int32_t px = x + i;
-        const int32_t run = std::min(unit - (px & (unit - 1)), n - i);
-        const int32_t idx = blockIndexOfPixel(px, y);
-        if (isCommitted(idx)) {
-            const uint32_t* s = reinterpret_cast<const uint32_t*>(pixelAddress(idx, px, y));
-            std::copy(s, s + run, out + i);
-        } else {
-            std::fill(out + i, out + i + run, blockColor(idx));
-        }
-        i += run;
-    }
-    return n;
-}
-
-bool CBlockVMTC::writeRow(int32_t x, int32_t y, const uint32_t* px, int32_t n)
-{
-    if (!isEnable() || y < 0 || y >= Height() || x < 0 || x >= Width() || n <= 0) return false;
-    n = std::min(n, Width() - x);
-    const int32_t unit = BlockUnitSize();
-    bool ok = true;
-    for (int32_t i = 0; i < n;) {
-        const int32_t cx = x + i;
-        const int32_t run = std::min(unit - (cx & (unit - 1)), n - i);
-        const int32_t idx = blockIndexOfPixel(cx, y);
-        if (!isCommitted(idx)) {
-            const uint32_t bg = blockColor(idx);
-            const bool same = std::all_of(px + i, px + i + run, [bg](uint32_t v) { return v == bg; });
-            if (same) {
-                i += run;
-                continue;
-            }
-        }
-        if (commitBlock(idx)) {
-            std::copy(px + i, px + i + run, reinterpret_cast<uint32_t*>(pixelAddress(idx, cx, y)));
-        } else {
-            ok = false;
-        }
-        i += run;
-    }
-    return ok;
 }
 
 // ---------------------------------------------------------------- area operations
@@ -475,41 +375,22 @@ bool CBlockVMTC::rot180(const sBox& box)
     });
 }
 
-bool CBlockVMTC::makeRotateRight(const sPos& ofs, CBlockVMTC& dst) const
+bool CBlockVMTC::rot90(const sPos& ofs, CBlockVMTC& dst, bool right) const
 {
     if (!isEnable() || !dst.isEnable()) return false;
     CWarningBatch oneWarning;
     bool ok = true;
     const int32_t w = Width(), h = Height();
-    // dst (x, y) := src (y, h - 1 - x): a source row h - 1 - x becomes destination column x.
+    // Right: dst (x, y) := src (y, h - 1 - x), so source row sy becomes column h - 1 - sy, top
+    // down. Left: dst (x, y) := src (w - 1 - y, x), so source row sy becomes column sy, bottom up.
+    // What falls outside dst is dropped.
     std::vector<uint32_t> row(static_cast<size_t>(w));
     for (int32_t sy = 0; sy < h; ++sy) {
-        const int32_t dx = h - 1 - sy + ofs.x;
+        const int32_t dx = (right ? h - 1 - sy : sy) + ofs.x;
         if (dx < 0 || dx >= dst.Width()) continue;
         readRow(0, sy, row.data(), w);
         for (int32_t sx = 0; sx < w; ++sx) {
-            const int32_t dy = sx + ofs.y;
-            if (dy < 0 || dy >= dst.Height()) continue;
-            ok = dst.setPixel(dx, dy, row[size_t(sx)]) && ok;
-        }
-    }
-    return ok;
-}
-
-bool CBlockVMTC::makeRotateLeft(const sPos& ofs, CBlockVMTC& dst) const
-{
-    if (!isEnable() || !dst.isEnable()) return false;
-    CWarningBatch oneWarning;
-    bool ok = true;
-    const int32_t w = Width(), h = Height();
-    // dst (x, y) := src (w - 1 - y, x): source row x becomes destination column x, bottom up.
-    std::vector<uint32_t> row(static_cast<size_t>(w));
-    for (int32_t sy = 0; sy < h; ++sy) {
-        const int32_t dx = sy + ofs.x;
-        if (dx < 0 || dx >= dst.Width()) continue;
-        readRow(0, sy, row.data(), w);
-        for (int32_t sx = 0; sx < w; ++sx) {
-            const int32_t dy = w - 1 - sx + ofs.y;
+            const int32_t dy = (right ? sx : w - 1 - sx) + ofs.y;
             if (dy < 0 || dy >= dst.Height()) continue;
             ok = dst.setPixel(dx, dy, row[size_t(sx)]) && ok;
         }

@@ -20,28 +20,10 @@ inline constexpr int32_t kBlockVMTCUnit = 32;
 
 class CBlockVMTC;
 
-// A TMTC over the memory of one block, so that flat-image operations work inside it (rows
-// top-down, stride = unit pixels, also for edge blocks). It owns nothing: the buffer is the
-// block's memory (nullptr, and the view disabled, while the block is solid) and the row table
-// is the image's. Made on request; valid until the block is committed, released or the image
-// resized.
-class TVMTC : public TMTC {
+// The view of one block of a 32-bit tiled image (see TBlockView).
+class TVMTC : public TBlockView<TMTC> {
 public:
     TVMTC(const CBlockVMTC& img, int32_t blockIndex);
-    ~TVMTC() override;
-
-    using TMTC::Resize;
-    bool Resize(int32_t, int32_t) override { return false; }
-    uint32_t getImageDataBytes() const override { return m_length; }
-
-    int32_t blockIndex() const { return m_index; }
-
-protected:
-    void freeMembers() override;
-
-private:
-    int32_t m_index;
-    uint32_t m_length;
 };
 
 class CBlockVMTC : public CBlockImage {
@@ -56,7 +38,7 @@ public:
 
     // ---- pixel access; reads never commit ----
     // Pixel (x, y); 0 off the block grid.
-    uint32_t getColor(int32_t x, int32_t y) const;
+    uint32_t getColor(int32_t x, int32_t y) const { return valueAt(x, y); }
     // getColor inside the image, the initial colour outside it.
     uint32_t getColor2(int32_t x, int32_t y) const;
     // Clamped into the image.
@@ -65,16 +47,16 @@ public:
     uint8_t PixelGetY(int32_t x, int32_t y) const;
     // Commits the block unless it is solid with that very colour; false when the position is
     // outside the image or the block cannot be committed.
-    bool setPixel(int32_t x, int32_t y, uint32_t col);
+    bool setPixel(int32_t x, int32_t y, uint32_t col) { return setValue(x, y, col); }
     // Address of a pixel for writing, its block committed first; nullptr outside the block grid or
     // when the block cannot be committed.
-    sBGRA* seekPixelNC(int32_t x, int32_t y);
+    sBGRA* seekPixelNC(int32_t x, int32_t y) { return reinterpret_cast<sBGRA*>(valueAddress(x, y)); }
     sBGRA* seekPixel(int32_t x, int32_t y);
 
     // Reads n pixels of row y from x into out (the part inside the image; returns the count).
-    int32_t readRow(int32_t x, int32_t y, uint32_t* out, int32_t n) const;
+    int32_t readRow(int32_t x, int32_t y, uint32_t* out, int32_t n) const { return readPixels(x, y, out, n); }
     // Writes n pixels into row y from x, committing; false when pixels were lost.
-    bool writeRow(int32_t x, int32_t y, const uint32_t* px, int32_t n);
+    bool writeRow(int32_t x, int32_t y, const uint32_t* px, int32_t n) { return writePixels(x, y, px, n); }
 
     // ---- in-place area operations ----
     // Each returns false when the area misses the image or a block it had to commit could not be;
@@ -116,9 +98,9 @@ public:
     bool rot180(const sBox& box);
     // Writes this image turned by 90 degrees (right = clockwise) into dst at ofs; what falls
     // outside dst is dropped. False when dst blocks could not be committed.
-    bool makeRotateRight(const sPos& ofs, CBlockVMTC& dst) const;
-    bool makeRotateLeft(const sPos& ofs, CBlockVMTC& dst) const;
-    bool rot90(const sPos& ofs, CBlockVMTC& dst, bool right) const { return right ? makeRotateRight(ofs, dst) : makeRotateLeft(ofs, dst); }
+    bool rot90(const sPos& ofs, CBlockVMTC& dst, bool right) const;
+    bool makeRotateRight(const sPos& ofs, CBlockVMTC& dst) const { return rot90(ofs, dst, true); }
+    bool makeRotateLeft(const sPos& ofs, CBlockVMTC& dst) const { return rot90(ofs, dst, false); }
 
     // The same into a flat image of height x width.
     void makeRotateRight(TMTC& dst) const;
@@ -137,7 +119,6 @@ public:
 
     // The view of one block (see TVMTC).
     TVMTC view(int32_t blockIndex) const { return TVMTC(*this, blockIndex); }
-    const int32_t* rowTable() const { return ytblArray_.data(); }
 
     // ---- blits and compositing (block_vmtc_blt.cpp) ----
     // Flat destinations and sources are 32-bit images (TMTC, TTC); rows are walked with each
@@ -206,11 +187,27 @@ public:
     bool clipBltBlkTCFrom(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t alpha, const SBlockPut& put);
 
 private:
-    std::vector<int32_t> ytblArray_;  // row i of a block at byte i x unit x 4, shared by the views
-
     // Rewrites the pixels of box through fn(rowIn, rowOut, y) row by row and folds the result.
     template <class Fn>
     bool rewriteBox(sBox box, Fn&& fn);
+
+    // The three walks of the blits (block_vmtc_blt.cpp). Each hands row(d, s, w, x, y) a
+    // destination row and a source row of w pixels, x, y being the destination position; a
+    // solid source block comes as a row of its colour, so it takes exactly the committed path.
+    // skip(solid, colour, ...) drops a cell before anything is done to it.
+    struct SWalkResult {
+        bool any = false;   // something was left after clipping
+        bool lost = false;  // a destination block could not be committed
+    };
+    template <class Skip, class Row>
+    bool walkToFlat(CDibCore& dst, sPos dpos, sBox box, Skip&& skip, Row&& row) const;
+    template <class Row>
+    SWalkResult walkFromFlat(const CDibCore& src, sPos dpos, sBox box, bool stopAtLoss, Row&& row);
+    // fold(bg, colour) may settle a solid source over a whole solid destination block by changing
+    // bg (true) instead of committing the block (false).
+    template <class Skip, class Fold, class Row>
+    SWalkResult walkFromTiled(const CBlockVMTC& src, sPos dpos, sBox box, bool stopAtLoss, Skip&& skip, Fold&& fold,
+                              Row&& row);
 };
 
 // Alpha planes of undo records. GetAlphaPlane clips box to img (the caller sees the clipped box)
