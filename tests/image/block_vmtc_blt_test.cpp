@@ -357,3 +357,48 @@ TEST(BlockVMTCBlt, DitherDependsOnPositionNotOnHowTheAreaIsCut)
 }
 
 }  // namespace
+
+namespace {
+
+// The flat image's own blits are the reference: the tiled image, whatever mix of solid and
+// committed blocks it holds, must give exactly what they give on a flat copy of its pixels.
+TEST(BlockVMTCBlt, AgreesWithFlatImageBlits)
+{
+    CBlockVMTC layer(65, 65);
+    Flat32 flat(65, 65, 0);
+    MakeLayer(layer, flat, 6);
+    TMTC src(65, 65);
+    for (int y = 0; y < 65; ++y)
+        for (int x = 0; x < 65; ++x) src.pixelAt(x, y)->all = flat.at(x, y);
+    const SLayerBlendAttr scr = MakeLayerBlendAttr(LM_SCR, 190);
+    const SBlendKernels* dif = GetBlendKernels(LM_DIF);
+
+    struct Case {
+        const char* name;
+        std::function<void(TMTC&, sPos, sBox)> tiled, flat;
+    } cases[] = {
+        {"bltEx", [&](TMTC& d, sPos p, sBox b) { layer.bltTo(d, p, b, 99, false); },
+         [&](TMTC& d, sPos p, sBox b) { src.bltEx(d, &p, &b, 99); }},
+        {"bltToEx", [&](TMTC& d, sPos p, sBox b) { layer.bltToEx(d, p, b, 180, dif->bltRow); },
+         [&](TMTC& d, sPos p, sBox b) { src.bltToEx(d, &p, &b, 180, dif->fnBlt); }},
+        {"mixWith", [&](TMTC& d, sPos p, sBox b) { layer.mixTo(d, p, b, 140, 200, PutNormal); },
+         [&](TMTC& d, sPos p, sBox b) { d.mixWith(src, &p, &b, 140, 200, PutNormal); }},
+        {"mixWithEx", [&](TMTC& d, sPos p, sBox b) { layer.mixToEx(d, p, b, 140, 200, &kMix); },
+         [&](TMTC& d, sPos p, sBox b) { d.mixWithEx(src, &p, &b, 140, 200, &kMix); }},
+        {"layer put", [&](TMTC& d, sPos p, sBox b) { layer.layerBltTo(d, scr, p, b); },
+         [&](TMTC& d, sPos p, sBox b) { src.bltPartEx2(d, &p, &b, 190, scr.fnPutA); }},
+    };
+    for (const Case& c : cases)
+        for (const Placement& pl : kPlacements) {
+            TMTC a(70, 66), b(70, 66);
+            std::mt19937 rng(8);
+            for (int y = 0; y < 66; ++y)
+                for (int x = 0; x < 70; ++x) a.pixelAt(x, y)->all = b.pixelAt(x, y)->all = rng();
+            c.tiled(a, pl.dpos, pl.box);
+            c.flat(b, pl.dpos, pl.box);
+            for (int y = 0; y < 66; ++y)
+                for (int x = 0; x < 70; ++x) ASSERT_EQ(a.getColor(x, y), b.getColor(x, y)) << c.name << " " << x << "," << y;
+        }
+}
+
+}  // namespace
