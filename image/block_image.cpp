@@ -45,14 +45,24 @@ void SetBlockAllocLimitForTest(long allocations)
     gAllocLimit.store(allocations);
 }
 
+namespace {
+
+// Widens box outward to multiples of unit; the far edge is computed in 64 bits.
+void WidenToUnit(sBox* box, int32_t unit)
+{
+    const int64_t mask = unit - 1;
+    const int64_t x = int64_t(box->x) & ~mask, y = int64_t(box->y) & ~mask;
+    box->w = int32_t(((int64_t(box->x) + box->w - x) + mask) & ~mask);
+    box->h = int32_t(((int64_t(box->y) + box->h - y) + mask) & ~mask);
+    box->x = int32_t(x);
+    box->y = int32_t(y);
+}
+
+}  // namespace
+
 void AlignBoxToBlock(sBox* box)
 {
-    constexpr int32_t kUnit = 32, kMask = kUnit - 1;
-    const int32_t x = box->x & ~kMask, y = box->y & ~kMask;
-    box->w = ((box->x + box->w - x) + kMask) & ~kMask;
-    box->h = ((box->y + box->h - y) + kMask) & ~kMask;
-    box->x = x;
-    box->y = y;
+    WidenToUnit(box, 32);
 }
 
 bool ClipBlockBlt(const sSize& dstSize, const sSize& srcSize, sPos& dpos, sBox& box)
@@ -346,8 +356,13 @@ bool CBlockImage::clipping(sRect* r) const
 
 bool CBlockImage::clipping(sBox* box) const
 {
-    if (box->w <= 0 || box->h <= 0) return false;
-    return BoxClipToSize(*box, imageSize_) && box->w > 0 && box->h > 0;
+    // In 64 bits: a box from a caller may reach beyond the 32-bit range at its far edge.
+    const int64_t x0 = std::max<int64_t>(box->x, 0), y0 = std::max<int64_t>(box->y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(box->x) + box->w, imageSize_.x);
+    const int64_t y1 = std::min<int64_t>(int64_t(box->y) + box->h, imageSize_.y);
+    if (box->w <= 0 || box->h <= 0 || x1 <= x0 || y1 <= y0) return false;
+    *box = {int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
+    return true;
 }
 
 bool CBlockImage::blkpkCheckAll(const SBlockPack* pack, const sBox* box) const
@@ -371,12 +386,7 @@ void CBlockImage::convToBlockOffset(sPos* pos) const
 
 void CBlockImage::convToBlockBound(sBox* box) const
 {
-    const int32_t mask = unit_ - 1;
-    const int32_t x = box->x & ~mask, y = box->y & ~mask;
-    box->w = ((box->x + box->w - x) + mask) & ~mask;
-    box->h = ((box->y + box->h - y) + mask) & ~mask;
-    box->x = x;
-    box->y = y;
+    WidenToUnit(box, unit_);
 }
 
 bool CBlockImage::filterArea(sBox* box, uint32_t v0, uint32_t v1, fptrBlkFlt fnFlt)
@@ -443,7 +453,9 @@ bool CBlockImage::simpleCopy(const CBlockImage& src, sPos dpos, sBox box)
     if (!enable_ || !src.enable_ || src.unit_ != unit_ || src.pixelBytes_ != pixelBytes_) return false;
     const int32_t mask = unit_ - 1;
     // Whole blocks land on whole blocks only when the shift between the areas is block aligned.
-    if (((dpos.x - box.x) & mask) != 0 || ((dpos.y - box.y) & mask) != 0) return false;
+    if (((uint32_t(dpos.x) - uint32_t(box.x)) & uint32_t(mask)) != 0 ||
+        ((uint32_t(dpos.y) - uint32_t(box.y)) & uint32_t(mask)) != 0)
+        return false;
     if (!ClipBlockBlt(imageSize_, src.imageSize_, dpos, box)) return false;
     CWarningBatch oneWarning;
     const int32_t dbx = (dpos.x >> shift_) - (box.x >> shift_);

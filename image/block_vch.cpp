@@ -76,10 +76,12 @@ bool CBlockVCH::FilterXor(uint32_t mask)
     return effectXor(SizeToBox(*PSZ()), mask);
 }
 
-bool CBlockVCH::fillOutside(const sRect& r, uint32_t val)
+bool CBlockVCH::fillOutside(const sRect& rect, uint32_t val)
 {
     if (!isEnable()) return false;
     const int32_t w = Width(), h = Height();
+    const sRect r{std::clamp(rect.x0, 0, w), std::clamp(rect.y0, 0, h), std::clamp(rect.x1, 0, w),
+                  std::clamp(rect.y1, 0, h)};
     bool any = false;
     if (r.y0 > 0) any = fillArea(sBox{0, 0, w, r.y0}, val) || any;
     if (r.y1 < h) any = fillArea(sBox{0, r.y1, w, h - r.y1}, val) || any;

@@ -274,3 +274,24 @@ TEST(BlockImageMemory, HugeCanvasCostsAlmostNothingUntilPainted)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlockImage, AbsurdAreasAreClippedNotTrusted)
+{
+    CBlockVMTC img(100, 100);
+    const sBox boxes[] = {{INT32_MAX - 5, 0, 100, 10}, {-5, -5, INT32_MAX, INT32_MAX}, {INT32_MIN, 0, 10, 10}};
+    EXPECT_FALSE(img.fillImage(boxes[0], 0));
+    EXPECT_TRUE(img.setAlpha(boxes[1], 255));
+    EXPECT_EQ(img.getColor(99, 99), 0xFFFFFFFFu);
+    EXPECT_FALSE(img.effectXor(boxes[2], 1));
+    EXPECT_EQ(img.getCommitBlockCount(), 0);
+    CBlockVCH m(100, 100);
+    EXPECT_TRUE(m.fillOutside(sRect{INT32_MIN, INT32_MIN, INT32_MAX, 50}, 9));
+    EXPECT_EQ(m.getColor(5, 60), 9u);
+    EXPECT_EQ(m.getColor(5, 40), 0u);
+    EXPECT_EQ(img.copyLine(INT32_MAX, 0, 0, nullptr, 5), 0);
+    EXPECT_FALSE(img.simpleCopy(img, {INT32_MAX - 31, 0}, {0, 0, 64, 64}));
+}
+
+}  // namespace
