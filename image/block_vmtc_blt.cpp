@@ -126,18 +126,25 @@ template <class Skip, class Row>
 bool CBlockVMTC::walkToFlat(CDibCore& dst, sPos dpos, sBox box, Skip&& skip, Row&& row) const
 {
     if (!Flat32(dst)) return false;
-    std::vector<uint32_t> solidRow(static_cast<size_t>(BlockUnitSize()));
+    // Compositing runs on the merge thread and allocates nothing: a solid block's colour goes
+    // through a row on the stack, in pieces when the unit is wider.
+    constexpr int32_t kSolidRun = 64;
+    uint32_t solidRow[kSolidRun];
     return forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
         const int32_t idx = blockIndexOfPixel(c.x, c.y);
         const bool solid = !isCommitted(idx);
         const uint32_t s = solid ? blockColor(idx) : 0;
         if (skip(solid, s)) return;
-        if (solid) std::fill(solidRow.begin(), solidRow.begin() + c.w, s);
-        for (int32_t j = 0; j < c.h; ++j) {
-            const uint32_t* r =
-                solid ? solidRow.data() : reinterpret_cast<const uint32_t*>(pixelAddress(idx, c.x, c.y + j));
-            row(FlatRow(dst, p.x, p.y + j), r, c.w, p.x, p.y + j);
+        if (!solid) {
+            for (int32_t j = 0; j < c.h; ++j)
+                row(FlatRow(dst, p.x, p.y + j), reinterpret_cast<const uint32_t*>(pixelAddress(idx, c.x, c.y + j)),
+                    c.w, p.x, p.y + j);
+            return;
         }
+        std::fill(solidRow, solidRow + std::min(c.w, kSolidRun), s);
+        for (int32_t j = 0; j < c.h; ++j)
+            for (int32_t i = 0; i < c.w; i += kSolidRun)
+                row(FlatRow(dst, p.x + i, p.y + j), solidRow, std::min(kSolidRun, c.w - i), p.x + i, p.y + j);
     });
 }
 

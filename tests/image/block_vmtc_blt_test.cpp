@@ -151,7 +151,8 @@ TEST(BlockVMTCBlt, IntoFlatImagesMatchesPerPixelReference)
              MixPixelEx(d, s, 140, &kMix);
          }},
     };
-    CBlockVMTC layer(65, 65);
+    for (int unit : {32, 128}) {  // 128: solid rows wider than the stack run
+    CBlockVMTC layer(65, 65, unit);
     Flat32 src(65, 65, 0);
     MakeLayer(layer, src, 1);
     const int committed = layer.getCommitBlockCount();
@@ -168,6 +169,7 @@ TEST(BlockVMTCBlt, IntoFlatImagesMatchesPerPixelReference)
         }
     }
     EXPECT_EQ(layer.getCommitBlockCount(), committed);  // reading never commits
+    }
 }
 
 TEST(BlockVMTCBlt, FlatEdgeCases)
@@ -181,6 +183,16 @@ TEST(BlockVMTCBlt, FlatEdgeCases)
     EXPECT_FALSE(empty.bltTo(a, 40, 0, 255, false));
     EXPECT_FALSE(empty.mixTo(a, {0, 0}, {0, 0, 40, 40}, 255, 0, PutNormal));
     EXPECT_FALSE(empty.layerBltTo(a, MakeLayerBlendAttr(LM_STD, 0), {0, 0}, {0, 0, 40, 40}));
+
+    // A solid block wider than the stack run of the flat walk.
+    CBlockVMTC wide(200, 3, 256);
+    wide.maskImage({0, 0, 200, 3}, 0xFFFFFFFF, 0x80204060);
+    Flat32 w1(200, 3, 0xFF000000);
+    EXPECT_TRUE(wide.bltTo(w1, 0, 0, 77, false));
+    sBGRA px;
+    px.all = 0xFF000000;
+    PutNormal(&px, 0x80204060, 77);
+    for (int x = 0; x < 200; ++x) ASSERT_EQ(w1.at(x, 2), px.all) << x;
 
     // Channel: union of the alpha bytes; a solid block reads as its colour.
     CBlockVMTC img(40, 40);
