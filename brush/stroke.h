@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "brush/draw_mode.h"
+#include "shell/modedef.h"
 #include "brush/engine_records.h"
 
 namespace kestrova {
