@@ -3,16 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brush/fast_round.h"
 #include "brush/stroke.h"
+#include "image/pixel_put.h"
 
 namespace kestrova {
 
 namespace {
 
+constexpr int32_t kFix16One = 65536;
+constexpr int kWaterColorPickRadius = 5;      // the start colour is the mean of 11 x 11 pixels
+constexpr int32_t kWaterColorStrength = 22937;  // 0.35 in 16.16
+
 int FloorSat(float v) {
     v = std::clamp(v, -1073741824.0f, 1073741824.0f);
     return static_cast<int>(std::floor(v));
 }
+int TruncSat(float v) {
+    if (!(v == v)) return 0;
+    v = std::clamp(v, -1073741824.0f, 1073741824.0f);
+    return static_cast<int>(v);
+}
+int RoundSat(float v) {
+    if (!(v == v)) return 0;
+    return RoundHalfEven(std::clamp(v, -1073741824.0f, 1073741824.0f));
+}
+// f x 65536 rounded, saturated to the 32-bit range.
+int32_t FloatToFixSat(float f) {
+    if (!(f == f)) return 0;
+    return RoundHalfEven(std::clamp(f * 65536.0f, -2147483520.0f, 2147483520.0f));
+}
+
 int CeilSat(float v) {
     v = std::clamp(v, -1073741824.0f, 1073741824.0f);
     return static_cast<int>(std::ceil(v));
@@ -174,13 +195,14 @@ void CPenRender5::getRenderingSize(int& w, int& h) const {
     h = CeilSat(FRenderParam.sizeH);
 }
 
-void CPenRender5::startRender(const SFlowImagePlane& /*image*/, float /*x*/, float /*y*/, float /*p*/,
-                              const CStrokeMask* mask, int maskOfsX, int maskOfsY, uint32_t eraseColor) {
+void CPenRender5::startRender(const SFlowImagePlane& image, float x, float y, float /*p*/, const CStrokeMask* mask,
+                              int maskOfsX, int maskOfsY, uint32_t eraseColor) {
     FBitmapZoom = 0;
     FEraseColor = eraseColor;
     FMaskData = mask;
     FMaskOffsetX = maskOfsX;
     FMaskOffsetY = maskOfsY;
+    if (FRenderAttr.renderMode == PRMODE_WC && FStroke != nullptr && image.valid()) startWaterColor(image, x, y);
 }
 
 void CPenRender5::endRender() {}
@@ -211,26 +233,34 @@ bool CPenRender5::rasterEllipse(int targetW, int targetH, const SStrokeData& dab
     if (!(r > 0.0f) || !std::isfinite(r)) return false;
     const SDabEllipse e = ComputeDabEllipse(FPenParam, r);
     if (!setDabBox(targetW, targetH, dab, e.boxW, e.boxH, FRenderParam.color)) return false;
+    FEllipse = e;
+    FSmallBelow = smallBelow;
+    return true;
+}
+
+bool CPenRender5::layEllipse(int targetW, int targetH, float p) {
     SDabInput in;
     in.targetW = targetW;
     in.targetH = targetH;
-    in.x = dab.x;
-    in.y = dab.y;
-    in.p = dab.p;
-    in.rx = e.rx;
-    in.ry = e.ry;
-    in.s = e.s;
+    in.x = FRenderParam.posX;
+    in.y = FRenderParam.posY;
+    in.p = p;
+    in.rx = FEllipse.rx;
+    in.ry = FEllipse.ry;
+    in.s = FEllipse.s;
     in.map = FMapObj.get();
     in.antiOff = IsAntiOff(FPenAttr);
-    if (r < smallBelow) return RasterSmallDab(in, FCoverage);
-    return e.byColumns ? RasterColumnDab(in, FCoverage) : RasterRowDab(in, FCoverage);
+    if (FDabSize < FSmallBelow) return RasterSmallDab(in, FCoverage);
+    return FEllipse.byColumns ? RasterColumnDab(in, FCoverage) : RasterRowDab(in, FCoverage);
 }
 
 bool CPenRender5::render1chPen(const SAlphaFlowPlane& channel, const SStrokeData& dab, float r, uint32_t value) {
     if (FPipeline == nullptr || !channel.valid()) return false;
     FPipeline->beginDab(dab.x, dab.y, r, dab.p);
     FRenderParam.color = value;
+    FDabSize = r;
     if (!rasterEllipse(channel.width, channel.height, dab, r, 2.0f)) return false;
+    if (!layEllipse(channel.width, channel.height, dab.p)) return false;
     const SDabCoverage& c = FCoverage;
     for (int row = 0; row < c.h; ++row) {
         const int lo = c.lo[static_cast<size_t>(row)];
@@ -246,17 +276,24 @@ bool CPenRender5::render1chPen(const SAlphaFlowPlane& channel, const SStrokeData
 bool CPenRender5::render4chPen(const SFlowImagePlane& image, const SStrokeData& dab, float r, uint32_t colour) {
     if (FPipeline == nullptr || !image.valid()) return false;
     const uint8_t mode = FRenderAttr.renderMode;
-    if (mode != PRMODE_Std && mode != PRMODE_Erase) return false;
+    if (mode != PRMODE_Std && mode != PRMODE_Erase && mode != PRMODE_WC) return false;
     FPipeline->beginDab(dab.x, dab.y, r, dab.p);
-    FRenderParam.color = colour;
     std::unique_ptr<FinalBlendScope> eraseScope;
     if (mode == PRMODE_Erase) {
         colour = FEraseColor;
-        FRenderParam.color = colour;
         if (FStroke == nullptr || !FStroke->m_bProtectMask)
             eraseScope = std::make_unique<FinalBlendScope>(FPipeline, FPipeline->alphaEraseBlend());
     }
+    FRenderParam.color = colour;
+    FDabSize = r;
     if (!rasterEllipse(image.width, image.height, dab, r, 1.0f)) return false;
+    float p = dab.p;
+    if (mode == PRMODE_WC) {
+        if (FStroke == nullptr) return false;
+        waterColorMix(image, colour, p);
+        FRenderParam.color = colour;
+    }
+    if (!layEllipse(image.width, image.height, p)) return false;
     const SDabCoverage& c = FCoverage;
     for (int row = 0; row < c.h; ++row) {
         const int lo = c.lo[static_cast<size_t>(row)];
@@ -267,6 +304,94 @@ bool CPenRender5::render4chPen(const SFlowImagePlane& image, const SStrokeData& 
         FPipeline->putRow4(image.row(y) + x, x, y, c.row(row) + lo, hi - lo, colour);
     }
     return true;
+}
+
+// What one flow-image pixel gives the water colour: the pen colour where the pixel is transparent
+// or unselected, the pixel's colour where it is opaque and selected.
+uint32_t CPenRender5::pickUpContribution(const SFlowImagePlane& image, int x, int y, uint32_t pen, uint32_t sums[3]) const {
+    x = std::clamp(x, 0, image.width - 1);
+    y = std::clamp(y, 0, image.height - 1);
+    const sBGRA px = image.row(y)[x];
+    uint32_t a = px.A;
+    if (FMaskData != nullptr) a = FMaskData->effectMask(x + FMaskOffsetX, y + FMaskOffsetY, a);
+    const uint32_t pc[3] = {pen & 0xFF, (pen >> 8) & 0xFF, (pen >> 16) & 0xFF};
+    const uint32_t ic[3] = {px.B, px.G, px.R};
+    for (int k = 0; k < 3; ++k) sums[k] += ((255 - a) * pc[k] + a * ic[k]) / 255;
+    return a;
+}
+
+void CPenRender5::startWaterColor(const SFlowImagePlane& image, float x, float y) {
+    SWaterColorWork& wc = FStroke->WCWork();
+    const uint32_t pen = FPenColor.fgCol;
+    uint32_t sums[3] = {0, 0, 0};
+    const int cx = TruncSat(x);
+    const int cy = TruncSat(y);
+    for (int j = -kWaterColorPickRadius; j <= kWaterColorPickRadius; ++j)
+        for (int i = -kWaterColorPickRadius; i <= kWaterColorPickRadius; ++i)
+            pickUpContribution(image, cx + i, cy + j, pen, sums);
+    constexpr uint32_t kSamples = (2 * kWaterColorPickRadius + 1) * (2 * kWaterColorPickRadius + 1);
+    const uint32_t b = sums[0] / kSamples, g = sums[1] / kSamples, r = sums[2] / kSamples;
+    wc.firstCol = b | (g << 8) | (r << 16) | (pen & 0xFF000000u);
+    wc.penCol.b = static_cast<float>(b);
+    wc.penCol.g = static_cast<float>(g);
+    wc.penCol.r = static_cast<float>(r);
+    wc.blendCol[0] = wc.firstCol;
+    const uint32_t w0 = FRenderAttr.param1.w0();
+    const int32_t keep = TruncSat(static_cast<float>(w0) * 255.0f / 100.0f);
+    sBGRA c{.all = wc.blendCol[0]};
+    PutNormal(&c, pen, static_cast<uint32_t>(std::clamp(255 - keep, 0, 255)));
+    wc.blendCol[0] = c.all;
+}
+
+void CPenRender5::waterColorMix(const SFlowImagePlane& image, uint32_t& colour, float& p) {
+    SWaterColorWork& wc = FStroke->WCWork();
+    const float w1 = static_cast<float>(FRenderAttr.param1.w1());
+    const float w2 = static_cast<float>(FRenderAttr.param2.w0());
+
+    // 1. Fade from the picked-up start colour to the pen colour over w2 brush diameters.
+    const float fadeLen = w2 * PenParamRadius(FPenParam) * 2.0f;
+    int32_t g = kFix16One;
+    if (fadeLen != 0.0f) g = std::min(kFix16One, FloatToFixSat(FStroke->PenProgress() / fadeLen));
+    g = std::max(g, 0);
+    sBGRA dabCol{.all = wc.blendCol[0]};
+    PutNormal(&dabCol, colour, static_cast<uint32_t>((static_cast<int64_t>(g) * 255) >> 16));
+    wc.blendCol[1] = dabCol.all;
+
+    // 2. Pick up what lies around the dab.
+    const float x = FRenderParam.posX, y = FRenderParam.posY;
+    const float w = FRenderParam.sizeW, h = FRenderParam.sizeH;
+    uint32_t sums[3] = {0, 0, 0};
+    pickUpContribution(image, RoundSat(x), RoundSat(y - h + 1.0f), dabCol.all, sums);
+    pickUpContribution(image, RoundSat(x), RoundSat(y + h + 1.0f), dabCol.all, sums);
+    pickUpContribution(image, RoundSat(x - w + 1.0f), RoundSat(y), dabCol.all, sums);
+    pickUpContribution(image, RoundSat(x + w + 1.0f), RoundSat(y), dabCol.all, sums);
+
+    // 3. The running colour moves toward it by at most w1 / 10 per dab.
+    const int32_t step = FloatToFixSat(w1 / 10.0f);
+    float* chan[3] = {&wc.penCol.b, &wc.penCol.g, &wc.penCol.r};
+    for (int k = 0; k < 3; ++k) {
+        const int32_t target = static_cast<int32_t>(sums[k] / 4) << 16;
+        const int32_t cur = FloatToFixSat(*chan[k]);
+        int32_t next;
+        if (std::abs(static_cast<int64_t>(target) - cur) <= step)
+            next = target;
+        else
+            next = target > cur ? cur + step : cur - step;
+        *chan[k] = static_cast<float>(next) / static_cast<float>(kFix16One);
+    }
+
+    // 4. Mix the running colour into the dab colour.
+    const uint32_t run = static_cast<uint32_t>(std::clamp(TruncSat(wc.penCol.b), 0, 255)) |
+                         (static_cast<uint32_t>(std::clamp(TruncSat(wc.penCol.g), 0, 255)) << 8) |
+                         (static_cast<uint32_t>(std::clamp(TruncSat(wc.penCol.r), 0, 255)) << 16);
+    PutNormal(&dabCol, run, static_cast<uint32_t>(std::clamp(TruncSat(w1 * 2.55f), 0, 255)));
+    wc.blendCol[1] = dabCol.all;
+
+    // 5. Water colour lays a third of the strength.
+    const float v = FStroke->m_penIfTrans ? p : FStroke->getOpaque();
+    const int32_t s16 = static_cast<int32_t>((static_cast<int64_t>(FloatToFixSat(v)) * kWaterColorStrength) >> 16);
+    p = static_cast<float>(s16) / static_cast<float>(kFix16One);
+    colour = dabCol.all;
 }
 
 }  // namespace kestrova

@@ -99,6 +99,10 @@ public:
 private:
     bool setDabBox(int targetW, int targetH, const SStrokeData& dab, float w, float h, uint32_t colour);
     bool rasterEllipse(int targetW, int targetH, const SStrokeData& dab, float r, float smallBelow);
+    bool layEllipse(int targetW, int targetH, float p);
+    uint32_t pickUpContribution(const SFlowImagePlane& image, int x, int y, uint32_t pen, uint32_t sums[3]) const;
+    void startWaterColor(const SFlowImagePlane& image, float x, float y);
+    void waterColorMix(const SFlowImagePlane& image, uint32_t& colour, float& p);
 
     TStroke* FStroke = nullptr;
     CStrokePixelPipeline* FPipeline = nullptr;
@@ -115,6 +119,9 @@ private:
     SPenRenderParam5 FRenderParam;
     uint32_t FEraseColor = 0;
     SDabCoverage FCoverage;
+    SDabEllipse FEllipse;
+    float FSmallBelow = 0.0f;
+    float FDabSize = 0.0f;
 };
 
 }  // namespace kestrova
