@@ -2,10 +2,10 @@
 
 namespace {
 
-void WriteBGR(EvWriter& w, const SEvBGR& c) { w.u8(c.b); w.u8(c.g); w.u8(c.r); }
-void ReadBGR(EvReader& r, SEvBGR& c) { c.b = r.u8(); c.g = r.u8(); c.r = r.u8(); }
-void WritePoint(EvWriter& w, const SEvPoint& p) { w.i32(p.x); w.i32(p.y); }
-void ReadPoint(EvReader& r, SEvPoint& p) { p.x = r.i32(); p.y = r.i32(); }
+void WriteBGR(EvWriter& w, const sBGR& c) { w.u8(c.B); w.u8(c.G); w.u8(c.R); }
+void ReadBGR(EvReader& r, sBGR& c) { c.B = r.u8(); c.G = r.u8(); c.R = r.u8(); }
+void WritePoint(EvWriter& w, const sPos& p) { w.i32(p.x); w.i32(p.y); }
+void ReadPoint(EvReader& r, sPos& p) { p.x = r.i32(); p.y = r.i32(); }
 
 }  // namespace
 

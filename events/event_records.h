@@ -9,6 +9,8 @@
 
 #include "events/event_bytes.h"
 #include "events/win_records.h"
+#include "image/geometry.h"
+#include "image/pixel.h"
 
 // The two-byte packet header.
 struct SEventHdr {
@@ -16,20 +18,10 @@ struct SEventHdr {
   uint8_t code = 0;
 };
 
-struct SEvBGR {  // sBGR as stored: blue, green, red
-  uint8_t b = 0, g = 0, r = 0;
-  static SEvBGR FromColor(uint32_t c) {
-    return {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16)};
-  }
-};
-
-struct SEvPoint {  // TPoint: two i32
-  int32_t x = 0, y = 0;
-};
-
-struct SEvFPos {  // sFPos: two f32
-  float x = 0, y = 0;
-};
+// The low three bytes of a colour word (blue in the low byte) as stored.
+inline sBGR BGRFromColor(uint32_t c) {
+  return {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16)};
+}
 
 #define KV_EV_RECORD(size)              \
   static constexpr size_t kSize = size; \
@@ -41,15 +33,15 @@ struct SEvAppStat { KV_EV_RECORD(12);
   int32_t resv1 = 0;
 };
 struct SEvPaperColor { KV_EV_RECORD(4);
-  SEvBGR color;
+  sBGR color{};
   uint8_t pad = 0;
 };
 struct SEvBgColor { KV_EV_RECORD(4);
-  SEvBGR color;
+  sBGR color{};
   uint8_t flags = 0;  // bit 0 canvas colour hidden, bit 1 background pattern shown
 };
 struct SEvGradPos { KV_EV_RECORD(16);
-  SEvPoint fxpos0, fxpos1;  // 16.16 fixed point
+  sPos fxpos0{}, fxpos1{};  // 16.16 fixed point
 };
 struct SEvGradType { KV_EV_RECORD(12);
   uint8_t kind = 0, map = 0, rep = 0, res0 = 0;
@@ -64,7 +56,7 @@ struct SEvFlags { KV_EV_RECORD(2);
 };
 using SEvPenFlags = SEvFlags;
 struct SEvPenAttr { KV_EV_RECORD(8);
-  SEvBGR color;
+  sBGR color{};
   uint8_t mode = 0;
   float opaque = 0;
 };
@@ -88,7 +80,7 @@ struct SEvToneID { KV_EV_RECORD(20);
   uint8_t objType = 0, flags = 0;  // flags: bit 0 negative, bit 1 tone kind
   float d = 0;
   uint16_t zoom = 0;
-  SEvPoint ofs;
+  sPos ofs{};
 };
 struct SEvPenShapeID { KV_EV_RECORD(24);
   uint32_t serial = 0;
@@ -171,7 +163,7 @@ struct SEvFilterComplex { KV_EV_RECORD(50);
   uint32_t data[8] = {};
 };
 struct SEvTextOutLineData { KV_EV_RECORD(16);
-  SEvFPos startPoint, endPoint;
+  sFPos startPoint{}, endPoint{};
 };
 // One sample of a stroke: 12 bytes.
 struct SEvStrokePoint { KV_EV_RECORD(12);

@@ -5,17 +5,38 @@
 #include <vector>
 
 #include "image/block_vmtc.h"
+#include "image/pixel_tables.h"
 
-namespace {
+#include "image/color_space.h"
 
-void MixStore(uint8_t* dst, uint8_t a)
+TVChannel::TVChannel(const CBlockVCH& img, int32_t blockIndex) : m_index(blockIndex), m_length(img.BlockBytes())
 {
-    *dst = a;
+    const int32_t unit = img.BlockUnitSize();
+    m_core.m_dwWidth = unit;
+    m_core.m_dwHeight = unit;
+    m_core.m_pBuffer = img.blockMemory(blockIndex);
+    m_core.m_pTable = const_cast<int32_t*>(img.rowTable());
 }
 
-}  // namespace
+TVChannel::~TVChannel()
+{
+    TVChannel::freeMembers();
+}
 
-CBlockVCH::CBlockVCH(int32_t w, int32_t h, int32_t blockSize) : CBlockImage(w, h, 1, blockSize, 0) {}
+void TVChannel::freeMembers()
+{
+    m_core.m_pBuffer = nullptr;
+    m_core.m_pTable = nullptr;
+    m_core.m_dwWidth = 0;
+    m_core.m_dwHeight = 0;
+}
+
+CBlockVCH::CBlockVCH(int32_t w, int32_t h, int32_t blockSize) : CBlockImage(w, h, 1, blockSize, 0)
+{
+    if (BlockUnitSize() <= 0) return;
+    ytblArray_.resize(size_t(blockSize));
+    for (int32_t i = 0; i < blockSize; ++i) ytblArray_[size_t(i)] = i * blockSize;
+}
 
 std::unique_ptr<CBlockVCH> CBlockVCH::CreateCopy(const CBlockVCH& src)
 {
@@ -165,7 +186,7 @@ bool CBlockVCH::fillOutside(const sRect& r, uint32_t val)
 
 // ---------------------------------------------------------------- copies
 
-bool CBlockVCH::copyArea(const CBlockVCH& src, sPos dpos, sBox box, fptrBlockMix1 fnPut)
+bool CBlockVCH::copyArea(const CBlockVCH& src, sPos dpos, sBox box, fptrMixPixel1 fnPut)
 {
     if (!fnPut) return false;
     CWarningBatch oneWarning;
@@ -196,7 +217,7 @@ bool CBlockVCH::copyArea(const CBlockVCH& src, sPos dpos, sBox box, fptrBlockMix
             const int32_t j = back ? cell.h - 1 - jj : jj;
             const uint8_t* sr = s + size_t(j) * size_t(sstride);
             uint8_t* dr = d + size_t(j) * size_t(dstride);
-            if (fnPut == MixStore) {
+            if (fnPut == MixCopy1) {
                 std::memmove(dr, sr, size_t(cell.w));
             } else {
                 for (int32_t i = 0; i < cell.w; ++i) fnPut(dr + i, sr[i]);
@@ -207,12 +228,52 @@ bool CBlockVCH::copyArea(const CBlockVCH& src, sPos dpos, sBox box, fptrBlockMix
 
 bool CBlockVCH::copyArea(const CBlockVCH& src, sPos dpos, sBox box)
 {
-    return copyArea(src, dpos, box, MixStore);
+    return copyArea(src, dpos, box, MixCopy1);
 }
 
 bool CBlockVCH::copyArea(const CBlockVCH& src, int32_t dx, int32_t dy)
 {
-    return copyArea(src, {dx, dy}, SizeToBox(*src.PSZ()), MixStore);
+    return copyArea(src, {dx, dy}, SizeToBox(*src.PSZ()), MixCopy1);
+}
+
+// ---------------------------------------------------------------- flat channels
+
+bool CBlockVCH::copy(const TChannel& src, sPos dpos, sBox box)
+{
+    if (!src.isEnable()) return false;
+    CWarningBatch oneWarning;
+    bool ok = true;
+    const bool any = forCellsFrom(*src.PSZ(), dpos, box, [&](const sPos& p, const sBox& cell) {
+        for (int32_t j = 0; j < cell.h; ++j)
+            ok = writeRow(p.x, p.y + j, src.seek(cell.x, cell.y + j), cell.w) && ok;
+    });
+    return any && ok;
+}
+
+bool CBlockVCH::copy(const TChannel& src, int32_t dx, int32_t dy)
+{
+    return copy(src, {dx, dy}, SizeToBox(*src.PSZ()));
+}
+
+bool CBlockVCH::copyTo(TChannel& dst, sPos dpos, sBox box, bool fast) const
+{
+    if (!dst.isEnable()) return false;
+    return forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& cell) {
+        const int32_t idx = blockIndexOfPixel(cell.x, cell.y);
+        if (!isCommitted(idx)) {
+            const uint8_t v = uint8_t(blockColor(idx));
+            if (fast && v == 0) return;
+            for (int32_t j = 0; j < cell.h; ++j) std::memset(dst.seek(p.x, p.y + j), v, size_t(cell.w));
+            return;
+        }
+        for (int32_t j = 0; j < cell.h; ++j)
+            std::memcpy(dst.seek(p.x, p.y + j), pixelAddress(idx, cell.x, cell.y + j), size_t(cell.w));
+    });
+}
+
+bool CBlockVCH::copyTo(TChannel& dst, int32_t dx, int32_t dy, bool fast) const
+{
+    return copyTo(dst, {dx, dy}, SizeToBox(*PSZ()), fast);
 }
 
 // ---------------------------------------------------------------- queries
@@ -281,9 +342,16 @@ int32_t CBlockVCH::shrinkMemory()
     int32_t released = 0;
     for (int32_t idx = 0; idx < blockCount(); ++idx) {
         if (!isCommitted(idx)) continue;
+        // Only the bytes inside the image count (see the 32-bit image).
+        const sBox b = blockBox(idx);
         const uint8_t* mem = blockMemory(idx);
         const uint8_t v = mem[0];
-        if (!std::all_of(mem, mem + BlockBytes(), [v](uint8_t b) { return b == v; })) continue;
+        bool uniform = true;
+        for (int32_t j = 0; j < b.h && uniform; ++j) {
+            const uint8_t* p = mem + size_t(j) * size_t(BlockUnitSize());
+            uniform = std::all_of(p, p + b.w, [v](uint8_t q) { return q == v; });
+        }
+        if (!uniform) continue;
         decommitBlock(idx);
         setBlockColor(idx, v);
         ++released;
@@ -427,6 +495,28 @@ bool CBlockVCH::makeDeflateFast(const CBlockVCH& src)
     sRect r;
     if (!src.findBlockRect(&r)) return false;
     return makeMorphFast(src, r, false);
+}
+
+bool CBlockVCH::makeFromValue(const CBlockVMTC& tc, bool inv)
+{
+    if (!isEnable() || !tc.isEnable()) return false;
+    const int32_t w = std::min(Width(), tc.Width()), h = std::min(Height(), tc.Height());
+    CWarningBatch oneWarning;
+    std::vector<uint32_t> in(static_cast<size_t>(w));
+    std::vector<uint8_t> out(static_cast<size_t>(w));
+    bool ok = true;
+    for (int32_t y = 0; y < h; ++y) {
+        tc.readRow(0, y, in.data(), w);
+        for (int32_t x = 0; x < w; ++x) {
+            sBGRA c;
+            c.all = in[size_t(x)];
+            uint32_t lum = PixelLuminance(c);
+            if (inv) lum = 255 - lum;
+            out[size_t(x)] = MulTable[lum][c.A];
+        }
+        ok = writeRow(0, y, out.data(), w) && ok;
+    }
+    return ok;
 }
 
 bool CBlockVCH::makeFromMask(const CBlockVMTC& tc)

@@ -4,15 +4,40 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "image/block_image.h"
+#include "image/channel.h"
+#include "image/pixel_put.h"
 
 class CBlockVMTC;
+class CBlockVCH;
 
 inline constexpr int32_t kBlockVCHUnit = 64;
 
-// Per-byte combine routine (destination byte, value).
-using fptrBlockMix1 = void (*)(uint8_t* dst, uint8_t a);
+// A TChannel over the memory of one block, so that channel operations work inside it. Unlike a
+// plain TChannel its rows run top-down (row stride = unit). It owns nothing: the buffer is the
+// block's memory (nullptr, and the view disabled, while the block is solid) and the row table is
+// the image's. Made on request; valid until the block is committed, released or the image resized.
+class TVChannel : public TChannel {
+public:
+    TVChannel(const CBlockVCH& img, int32_t blockIndex);
+    ~TVChannel() override;
+
+    using TChannel::Resize;
+    bool Resize(int32_t, int32_t) override { return false; }
+    uint32_t getImageDataBytes() const override { return m_length; }
+    int32_t getSkipLineSize() const override { return m_core.m_dwWidth; }
+
+    int32_t blockIndex() const { return m_index; }
+
+protected:
+    void freeMembers() override;
+
+private:
+    int32_t m_index;
+    uint32_t m_length;
+};
 
 class CBlockVCH : public CBlockImage {
 public:
@@ -48,9 +73,23 @@ public:
     // ---- copies between masks ----
     // Combines the values of src's box into this image at dpos through fnPut; a solid source
     // block over a whole solid destination block folds.
-    bool copyArea(const CBlockVCH& src, sPos dpos, sBox box, fptrBlockMix1 fnPut);
+    bool copyArea(const CBlockVCH& src, sPos dpos, sBox box, fptrMixPixel1 fnPut);
     bool copyArea(const CBlockVCH& src, sPos dpos, sBox box);
     bool copyArea(const CBlockVCH& src, int32_t dx, int32_t dy);
+
+    // ---- copies to and from flat channels ----
+    // Writes box of src at dpos, committing the blocks met (a run equal to a solid block's value
+    // leaves it solid). False when nothing is left after clipping or pixels were lost.
+    bool copy(const TChannel& src, sPos dpos, sBox box);
+    bool copy(const TChannel& src, int32_t dx, int32_t dy);
+    // Draws box of this image into dst at dpos; solid blocks are filled with their value, or
+    // skipped when fast and the value is 0. Never commits.
+    bool copyTo(TChannel& dst, sPos dpos, sBox box, bool fast) const;
+    bool copyTo(TChannel& dst, int32_t dx, int32_t dy, bool fast) const;
+
+    // The view of one block (see TVChannel).
+    TVChannel view(int32_t blockIndex) const { return TVChannel(*this, blockIndex); }
+    const int32_t* rowTable() const { return ytblArray_.data(); }
 
     // ---- queries and housekeeping ----
     bool findBlockRect(sRect* r) const;
@@ -71,6 +110,9 @@ public:
     bool makeInflateFast_Old(const CBlockVCH& src);
     bool makeDeflateFast(const CBlockVCH& src);
 
+    // value := (Y x A) div 255 of tc's pixel (Y its luminance, 255 - Y with inv, A its alpha),
+    // over tc's size clipped to this image. Reads tc without committing it.
+    bool makeFromValue(const CBlockVMTC& tc, bool inv);
     // value := alpha of tc's pixel, over tc's size clipped to this image.
     bool makeFromMask(const CBlockVMTC& tc);
 
@@ -78,6 +120,8 @@ public:
     void FilterSmallenHQ(CBlockVCH& dst) const;
 
 private:
+    std::vector<int32_t> ytblArray_;  // row i of a block at byte i x unit, shared by the views
+
     bool makeMorph(const CBlockVCH& src, const sRect& area, bool dilate);
     bool makeMorphFast(const CBlockVCH& src, const sRect& area, bool dilate);
 };

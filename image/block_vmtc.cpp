@@ -23,6 +23,18 @@ bool AllWords(const uint8_t* mem, uint32_t bytes, Fn&& fn)
     return true;
 }
 
+// The same over the w x h pixels of a block's box (row stride = unit).
+template <class Fn>
+bool AllInBox(const uint8_t* mem, int32_t unit, const sBox& box, Fn&& fn)
+{
+    for (int32_t j = 0; j < box.h; ++j) {
+        const uint32_t* p = reinterpret_cast<const uint32_t*>(mem) + size_t(j) * size_t(unit);
+        for (int32_t i = 0; i < box.w; ++i)
+            if (!fn(p[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CBlockVMTC::CBlockVMTC(int32_t w, int32_t h, int32_t blockSize)
@@ -218,14 +230,17 @@ int32_t CBlockVMTC::shrinkMemory(const sRect* rect, bool shrinkTransparent)
         for (int32_t bx = bx0; bx <= bx1; ++bx) {
             const int32_t idx = blockIndex(bx, by);
             if (!isCommitted(idx)) continue;
+            // Only the pixels inside the image count: the memory of an edge block beyond the
+            // image edge is never read as pixels and must not keep the block committed.
+            const sBox b = blockBox(idx);
             const uint8_t* mem = blockMemory(idx);
             const uint32_t p0 = *reinterpret_cast<const uint32_t*>(mem);
             uint32_t folded;
             if (shrinkTransparent && (p0 & kAlphaMask) == 0) {
-                if (!AllWords(mem, BlockBytes(), [](uint32_t v) { return (v & kAlphaMask) == 0; })) continue;
+                if (!AllInBox(mem, BlockUnitSize(), b, [](uint32_t v) { return (v & kAlphaMask) == 0; })) continue;
                 folded = kBlockVMTCInitColor;
             } else {
-                if (!AllWords(mem, BlockBytes(), [p0](uint32_t v) { return v == p0; })) continue;
+                if (!AllInBox(mem, BlockUnitSize(), b, [p0](uint32_t v) { return v == p0; })) continue;
                 folded = p0;
             }
             decommitBlock(idx);

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "image/blend_kernels.h"
 #include "image/block_image.h"
+#include "image/block_vmtc_blt.h"
+#include "image/channel.h"
 #include "image/pixel.h"
 
 inline constexpr uint32_t kBlockVMTCInitColor = 0x00FFFFFF;
@@ -88,6 +91,68 @@ public:
 
     // Reduction of the whole image into dst by 4 x 4 point sampling, then dst.shrinkMemory(false).
     void FilterSmallenHQ(CBlockVMTC& dst) const;
+
+    // ---- blits and compositing (block_vmtc_blt.cpp) ----
+    // Flat destinations and sources are 32-bit images (TMTC, TTC); rows are walked with each
+    // image's own row step. Reads of this image never commit a block; a solid block behaves
+    // exactly as a block filled with its colour. Each returns false when nothing is left after
+    // clipping; writers into this image also when a block could not be committed.
+
+    // Into a flat image. alpha 255 copies, 0 does nothing, else the colour is blended with that
+    // coverage and the destination alpha kept; fast skips solid blocks with alpha 0.
+    bool bltTo(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, bool fast) const;
+    bool bltTo(CDibCore& dst, int32_t dx, int32_t dy, uint32_t alpha, bool fast) const;
+    // Raw copy, alpha included.
+    void CopyToEx(CDibCore& dst, sPos dpos, sBox box) const;
+    // blend(dst pixel, src pixel, (alpha x src alpha x 32897) >> 23); nothing when alpha is 0.
+    void bltToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, fptrPixelPut4core blend) const;
+    // The same with a row routine of that arithmetic (the blend-mode kernels' rows).
+    void bltToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, fptrBlendRow blendRow) const;
+    // The same through a dithered put.
+    void bltToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, const SRandomPut& dither) const;
+    // Destination alpha := (dA x alpha x 32897) >> 23, then fnPut(dst, src pixel, sA); false when
+    // sA is 0.
+    bool mixTo(CDibCore& dst, sPos dpos, sBox box, uint32_t dA, uint32_t sA, fptrPixelPut4core fnPut) const;
+    // fnPutA(dst, src pixel, opacity) of the layer (dithered when the layer says so); false when
+    // the opacity is 0. Solid blocks with alpha 0 are skipped.
+    bool layerBltTo(CDibCore& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box, bool part = false) const;
+    // fnOldPut(dst, src pixel, opacity).
+    bool layerOldBltTo(CDibCore& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box) const;
+    // Channel byte d := d + s - (s x d) div 255 with s = byte type of the pixel.
+    bool bltToChannel(TChannel& dst, sPos dpos, sBox box, TChannelType type) const;
+
+    // From a flat image into this one; every block met is committed.
+    bool bltFrom(const CDibCore& src, sPos dpos, sBox box, uint32_t alpha);
+    bool bltFrom(const CDibCore& src, int32_t dx, int32_t dy, uint32_t alpha);
+    // The source put by its own alpha (PixelPutBySrcAlpha at 255); alpha is not used.
+    bool mixFrom(const CDibCore& src, sPos dpos, sBox box, uint32_t alpha);
+    // fnPut(dst, col, channel value).
+    bool bltFromCH(const TChannel& src, sPos dpos, sBox box, uint32_t col, fptrPixelPut4core fnPut);
+    // blend(dst, src pixel, (alpha x src alpha x 32897) >> 23); true when nothing is left or
+    // alpha is 0; false as soon as a block cannot be committed.
+    bool bltFromEx(const CDibCore& src, sPos dpos, sBox box, uint32_t alpha, fptrPixelPut4core blend);
+
+    // From another tiled image into this one; solid results over whole solid blocks fold.
+    bool copyArea(const CBlockVMTC& src, sPos dpos, sBox box);
+    bool copyArea(const CBlockVMTC& src);
+    // bltWithEx with MixPixelStd.
+    bool copyArea(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t srcAlpha);
+    // fnPutA(dst, src pixel, opacity) of the layer; no dither.
+    bool layerBlt(const CBlockVMTC& src, const SLayerBlendAttr& layer, sPos dpos, sBox box);
+    bool layerBlt(const CBlockVMTC& src, const SLayerBlendAttr& layer, int32_t dx, int32_t dy);
+    // Destination alpha scaled by dA, then fnPut(dst, src pixel, sA); false when sA is 0.
+    bool mixWith(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t dA, uint32_t sA, fptrPixelPut4core fnPut);
+    // This image is the source: fnOldPut(dst, src pixel, opacity) into dst, then the cells'
+    // alpha := 255.
+    bool oldBltTo(CBlockVMTC& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box) const;
+    // blend(dst, src pixel, (alpha x src alpha x 32897) >> 23); nothing folds. True when nothing
+    // is left or alpha is 0; false as soon as a block cannot be committed.
+    bool bltWithEx(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t alpha, fptrPixelPut4core blend);
+    // Clipping-group composite: the layer's image src painted with fnPutA at the layer's
+    // opacity only where this image is not transparent. False when the opacity is 0.
+    bool clipBltBlkTCToLyr(const CBlockVMTC& src, const SLayerBlendAttr& layer, sPos dpos, sBox box,
+                           bool part = false);
+    bool clipBltBlkTCFrom(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t alpha, const SBlockPut& put);
 
 private:
     // Rewrites the pixels of box through fn(rowIn, rowOut, y) row by row and folds the result.

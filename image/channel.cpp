@@ -1,9 +1,11 @@
 #include "image/channel.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "image/pixel_tables.h"
+#include "image/utils_debug.h"
 
 namespace {
 
@@ -20,13 +22,7 @@ constexpr SSignedProducts BuildSignedProductTable()
 void reportResizeFailure()
 {
     // Written as it stands, the backslash and the n included.
-    std::fputs("TChannel::Resize: caught an exception!\\n", stderr);
-}
-
-// ((v * t + d * (255 - t)) * 32897) >> 23 on bytes.
-inline uint8_t lerp255(uint32_t v, uint32_t d, uint32_t t)
-{
-    return uint8_t(((v * t + d * (255 - t)) * 32897u) >> 23);
+    DebugOut("TChannel::Resize: caught an exception!\\n");
 }
 
 }  // namespace
@@ -102,6 +98,8 @@ bool TChannel::Resize(int32_t x, int32_t y)
     m_core.m_pTable = table;
     for (int32_t i = 0; i < y; ++i)
         table[i] = x * (y - 1 - i);
+    // Cleared, so that what a caller forgets to write replays the same on every run.
+    std::memset(buffer, 0, bytes);
     return true;
 }
 
@@ -122,8 +120,7 @@ bool TChannel::setColor(int32_t x, int32_t y, uint32_t col, uint32_t a)
 {
     if (!isEnable() || !IsInsideSize(x, y, Width(), Height()))
         return false;
-    uint8_t* p = seek(x, y);
-    *p = lerp255(col & 255, *p, a & 255);
+    PutBlend1(seek(x, y), col & 255, a & 255);
     return true;
 }
 

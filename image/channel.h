@@ -21,7 +21,7 @@ public:
     TChannel& operator=(const TChannel&) = delete;
 
     using CDibCore::Resize;
-    // Always reallocates, even to the same size, and leaves the pixels undefined. A zero side
+    // Always reallocates, even to the same size; the new pixels are 0. A zero side
     // gives an empty channel and true; a negative or absurd size or a failed allocation an empty
     // channel and false.
     bool Resize(int32_t x, int32_t y) override;
@@ -77,8 +77,8 @@ public:
     void kv61DrawAntiYLine(float y1, float y2, int32_t x, uint8_t color, float alpha, bool ifAboveOnly);
     // Anti-aliased filled polygon, value 255, raise-only; the last point repeats the first.
     void DrawPolyRect(const sPos* p, int32_t num);
-    // The same for an open point list; p must have room for num + 1 points.
-    void DrawPolygon(sPos* p, int32_t num);
+    // The same for an open point list, closed back to its first point.
+    void DrawPolygon(const sPos* p, int32_t num);
     // Thick line of width n as a quadrilateral (always value 255).
     void DrawNLine(float x1, float y1, float x2, float y2, float n, uint8_t color);
     // Screen-tone dots of radius r every pitX, pitY from (ofsX, ofsY) up to (w, h).

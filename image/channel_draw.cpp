@@ -1,5 +1,10 @@
 #include "image/channel_draw.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
 #include "image/channel.h"
 
 namespace {
@@ -11,6 +16,156 @@ void blendPut(TChannel& target, int32_t x, int32_t y, uint8_t value, uint8_t alp
 
 fptrChannelPixelPut g_channelPixelPut = blendPut;
 
+// Discs are sampled on a grid of 5 x 5 points per pixel.
+constexpr int64_t kDiscGrid = 5;
+constexpr int64_t kDiscSamples = kDiscGrid * kDiscGrid;
+// Spans are sampled on 64 points per pixel, positions counted in 1/64 pixel.
+constexpr int64_t kSpanSub = 64;
+
+// Coordinates far outside any channel are held where their truncation still fits 32 bits; every
+// range built from them is clipped to the channel afterwards.
+constexpr float kCoordLimit = 1.0e9f;
+
+int32_t truncF(float v)
+{
+    return int32_t(std::clamp(v, -kCoordLimit, kCoordLimit));
+}
+
+int64_t truncF64(float v)
+{
+    return int64_t(std::clamp(v, -kCoordLimit * kDiscGrid * kSpanSub, kCoordLimit * kDiscGrid * kSpanSub));
+}
+
+uint8_t clampByte(int64_t v) { return uint8_t(std::clamp<int64_t>(v, 0, 255)); }
+
+// Write v only when the pixel lies below it, and then exactly v.
+void raiseTo(uint8_t* p, int64_t v)
+{
+    if (*p < v)
+        *p = uint8_t(v);
+}
+
+// The value of pixel p of a span with centre c and half-width h (1/64 pixel): v for a fully
+// covered pixel, else v scaled by the number of its 64 samples that lie strictly inside.
+int64_t spanValue(int64_t c, int64_t h, int64_t p, int64_t v)
+{
+    const int64_t start = kSpanSub * p;
+    if (h > std::abs(c - start) + kSpanSub)
+        return v;
+    // Samples start + i with c - h < start + i < c + h, i in 0..63.
+    const int64_t lo = std::max<int64_t>(0, c - h - start + 1);
+    const int64_t hi = std::min<int64_t>(kSpanSub - 1, c + h - start - 1);
+    const int64_t n = std::max<int64_t>(0, hi - lo + 1);
+    return v * n / kSpanSub;
+}
+
+// Inclusive pixel range lo..hi clipped to 0..len-1; false when nothing is left.
+bool clipRange(int32_t& lo, int32_t& hi, int32_t len)
+{
+    lo = std::max(lo, 0);
+    hi = std::min(hi, len - 1);
+    return lo <= hi;
+}
+
+// The 5 x 5 grid of one disc: pixel (x, y) maps to grid corner (u, v) = (5x - X, 5y - Y).
+struct DiscGrid {
+    int64_t X, Y, g;
+    bool testCorners;  // small discs skip the corner test: every pixel counts as an edge pixel
+
+    enum Kind { kOutside, kEdge, kInside };
+
+    Kind classify(int64_t u, int64_t v) const
+    {
+        if (!testCorners)
+            return kEdge;
+        const int out = (u * u + v * v >= g) + ((u + kDiscGrid) * (u + kDiscGrid) + v * v >= g) +
+                        (u * u + (v + kDiscGrid) * (v + kDiscGrid) >= g) +
+                        ((u + kDiscGrid) * (u + kDiscGrid) + (v + kDiscGrid) * (v + kDiscGrid) >= g);
+        return out == 0 ? kInside : out == 4 ? kOutside : kEdge;
+    }
+
+    // Samples of the pixel strictly inside the circle.
+    int64_t covered(int64_t u, int64_t v) const
+    {
+        int64_t n = 0;
+        for (int64_t j = 0; j < kDiscGrid; ++j) {
+            const int64_t dv = (v + j) * (v + j);
+            for (int64_t i = 0; i < kDiscGrid; ++i)
+                n += (u + i) * (u + i) + dv < g;
+        }
+        return n;
+    }
+};
+
+DiscGrid makeDiscGrid(float mx, float my, float r)
+{
+    const int64_t R = truncF64(kDiscGrid * r);
+    return {truncF64(kDiscGrid * mx), truncF64(kDiscGrid * my), R * R, r > 3};
+}
+
+// One crossing of a scan line with a polygon edge.
+struct Crossing {
+    float pos;    // along the scan line
+    float slope;  // |d along / d across|
+    bool flat;    // the edge runs more along the scan line than across it
+};
+
+// One pass of the polygon fill: scan lines across `across` (rows for the horizontal pass), each
+// cut with the edges at four sub-lines; the pairs of crossings become anti-aliased spans. `along`
+// and `across` pick the coordinates; `adjustOnTie` says whether an edge at exactly 45 degrees
+// counts as running along the line, which differs between the two passes.
+template <class Along, class Across, class DrawSpan>
+void polygonPass(const std::vector<sPos>& pts, int32_t first, int32_t last, float limit, Along along,
+                 Across across, bool adjustOnTie, DrawSpan drawSpan)
+{
+    constexpr float kShared = 0.01f;  // a vertex shared by two edges counts once
+    std::vector<Crossing> cross;
+    cross.reserve(pts.size());
+    for (int32_t line = first; line <= last; ++line) {
+        cross.clear();
+        const float base = float(line);
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            float a0 = float(along(pts[i])), c0 = float(across(pts[i]));
+            float a1 = float(along(pts[i + 1])), c1 = float(across(pts[i + 1]));
+            if (c0 == c1)
+                continue;  // no sub-line hits an edge parallel to the lines
+            if (c0 > c1)
+                c0 -= kShared;
+            else
+                c1 -= kShared;
+            const float cMin = std::min(c0, c1), cMax = std::max(c0, c1);
+            if (cMax < base || cMin > base + 0.75f)
+                continue;
+            const float da = a1 - a0, dc = c1 - c0;
+            float sum = 0;
+            int hits = 0;
+            for (int k = 0; k < 4; ++k) {
+                const float s = base + 0.25f * float(k);
+                if (s < cMin || s > cMax)
+                    continue;
+                sum += a0 + (s - c0) * da / dc;
+                ++hits;
+            }
+            if (hits == 0)
+                continue;
+            const bool flat = adjustOnTie ? std::fabs(da) >= std::fabs(dc) : std::fabs(da) > std::fabs(dc);
+            cross.push_back({sum / float(hits), std::fabs(da / dc), flat});
+        }
+        std::stable_sort(cross.begin(), cross.end(),
+                         [](const Crossing& l, const Crossing& r) { return l.pos < r.pos; });
+        for (size_t k = 0; k + 1 < cross.size(); k += 2) {
+            float a = std::max(cross[k].pos, 0.0f);
+            float b = std::min(cross[k + 1].pos, limit);
+            if (cross[k].flat)
+                a += cross[k].slope / 2;
+            if (cross[k + 1].flat)
+                b -= cross[k + 1].slope / 2;
+            if (b > a)
+                drawSpan(a, b, line);
+        }
+    }
+}
+
 }  // namespace
 
 void SetChannelPixelPut(fptrChannelPixelPut put) { g_channelPixelPut = put != nullptr ? put : blendPut; }
@@ -21,4 +176,249 @@ void SetInteriorFull(uint8_t* dst, bool edge)
 {
     if (!edge)
         *dst = 255;
+}
+
+// ---- discs ----
+
+void TChannel::exDrawCircle8(float mx, float my, float r, uint8_t color, float alpha, bool antialias,
+                             bool ifAboveOnly)
+{
+    if (!(r > 0) || !std::isfinite(mx) || !std::isfinite(my) || !std::isfinite(r) || !isEnable())
+        return;
+    int32_t x0 = truncF(mx - r), x1 = truncF(mx + r), y0 = truncF(my - r), y1 = truncF(my + r);
+    if (!clipRange(x0, x1, Width()) || !clipRange(y0, y1, Height()))
+        return;
+    const DiscGrid grid = makeDiscGrid(mx, my, r);
+    const uint8_t m = clampByte(truncF64(float(color) * alpha));
+    const uint8_t a = clampByte(truncF64(alpha * 255));
+    const fptrChannelPixelPut put = g_channelPixelPut;
+    for (int32_t y = y0; y <= y1; ++y) {
+        const int64_t v = kDiscGrid * y - grid.Y;
+        for (int32_t x = x0; x <= x1; ++x) {
+            const int64_t u = kDiscGrid * x - grid.X;
+            const DiscGrid::Kind kind = grid.classify(u, v);
+            if (kind == DiscGrid::kOutside)
+                continue;
+            if (kind == DiscGrid::kInside) {
+                if (ifAboveOnly)
+                    raiseTo(seek(x, y), m);
+                else
+                    put(*this, x, y, color, a);
+            } else if (antialias) {
+                const int64_t A = a * grid.covered(u, v) / kDiscSamples;
+                if (ifAboveOnly)
+                    raiseTo(seek(x, y), A);
+                else
+                    put(*this, x, y, color, uint8_t(A));
+            } else {
+                put(*this, x, y, color, a);
+            }
+        }
+    }
+}
+
+void TChannel::kv11_DrawCircle(float mx, float my, float r, uint8_t color, float alpha, bool ifAboveOnly,
+                               bool doSmooth)
+{
+    if (!(r > 0) || !std::isfinite(mx) || !std::isfinite(my) || !std::isfinite(r) || !isEnable())
+        return;
+    const DiscGrid grid = makeDiscGrid(mx, my, r);
+    // Below a fifth of a pixel no sample lies inside: nothing to draw, and no fall-off to divide by.
+    if (grid.g == 0)
+        return;
+    int32_t x0 = truncF(mx - r), x1 = truncF(mx + r), y0 = truncF(my - r), y1 = truncF(my + r);
+    if (!clipRange(x0, x1, Width()) || !clipRange(y0, y1, Height()))
+        return;
+    const int64_t m = clampByte(truncF64(float(color) * alpha));
+    for (int32_t y = y0; y <= y1; ++y) {
+        const int64_t v = kDiscGrid * y - grid.Y;
+        for (int32_t x = x0; x <= x1; ++x) {
+            const int64_t u = kDiscGrid * x - grid.X;
+            const DiscGrid::Kind kind = grid.classify(u, v);
+            if (kind == DiscGrid::kOutside)
+                continue;
+            // Radial fall-off taken at the pixel's grid corner.
+            const int64_t o = doSmooth ? std::max<int64_t>(0, 255 - (u * u + v * v) * 255 / grid.g) : 0;
+            uint8_t* p = seek(x, y);
+            if (kind == DiscGrid::kInside) {
+                const int64_t V = doSmooth ? (m * o) >> 8 : m;
+                if (ifAboveOnly)
+                    raiseTo(p, V);
+                else
+                    *p = uint8_t(V);
+            } else {
+                const int64_t n = grid.covered(u, v);
+                const int64_t B = doSmooth ? ((m * n * o) >> 8) / kDiscSamples : m * n / kDiscSamples;
+                if (ifAboveOnly)
+                    raiseTo(p, B);
+                else
+                    PutNormalTable8(p, color, uint32_t(B));
+            }
+        }
+    }
+}
+
+// ---- spans ----
+
+void TChannel::kv61DrawAntiXLine(float x1, float x2, int32_t y, uint8_t color, float alpha, bool ifAboveOnly)
+{
+    if (!std::isfinite(x1) || !std::isfinite(x2) || !isEnable() || !IsInsideSize(0, y, 1, Height()))
+        return;
+    int32_t lo = truncF(x1 - 1), hi = truncF(x2 + 1);
+    if (!clipRange(lo, hi, Width()))
+        return;
+    const int64_t c = truncF64((x1 + x2) / 2 * kSpanSub);
+    const int64_t h = truncF64((x2 - x1) / 2 * kSpanSub);
+    const int64_t V = clampByte(truncF64(float(color) * alpha));
+    uint8_t* row = seek(0, y);
+    for (int32_t x = lo; x <= hi; ++x) {
+        const int64_t val = spanValue(c, h, x, V);
+        if (ifAboveOnly)
+            raiseTo(row + x, val);
+        else
+            row[x] = uint8_t(val);
+    }
+}
+
+void TChannel::kv61DrawAntiYLine(float y1, float y2, int32_t x, uint8_t color, float alpha, bool ifAboveOnly)
+{
+    if (!std::isfinite(y1) || !std::isfinite(y2) || !isEnable() || !IsInsideSize(x, 0, Width(), 1))
+        return;
+    int32_t lo = truncF(y1 - 1), hi = truncF(y2 + 1);
+    if (!clipRange(lo, hi, Height()))
+        return;
+    const int64_t c = truncF64((y1 + y2) / 2 * kSpanSub);
+    const int64_t h = truncF64((y2 - y1) / 2 * kSpanSub);
+    const int64_t V = clampByte(truncF64(float(color) * alpha));
+    for (int32_t y = lo; y <= hi; ++y) {
+        const int64_t val = spanValue(c, h, y, V);
+        uint8_t* p = seek(x, y);
+        if (ifAboveOnly)
+            raiseTo(p, val);
+        else
+            *p = uint8_t(val);
+    }
+}
+
+void TChannel::exDrawAntiXLine(float mx, float my, float r, uint8_t, float alpha, bool)
+{
+    if (!std::isfinite(mx) || !std::isfinite(my) || !std::isfinite(r) || !isEnable())
+        return;
+    const int32_t y = truncF(my);
+    int32_t lo = truncF(mx - r), hi = truncF(mx + r);
+    if (!IsInsideSize(0, y, 1, Height()) || !clipRange(lo, hi, Width()))
+        return;
+    const int64_t c = truncF64(kSpanSub * mx);
+    const int64_t h = truncF64(kSpanSub * r);
+    const int64_t V = clampByte(truncF64(255 * alpha));
+    const fptrChannelPixelPut put = g_channelPixelPut;
+    for (int32_t x = lo; x <= hi; ++x) {
+        const int64_t val = spanValue(c, h, x, V);
+        if (*seek(x, y) < val)
+            put(*this, x, y, uint8_t(val), 255);
+    }
+}
+
+void TChannel::exDrawAntiYLine(float mx, float my, float r, uint8_t, float alpha, bool)
+{
+    if (!std::isfinite(mx) || !std::isfinite(my) || !std::isfinite(r) || !isEnable())
+        return;
+    const int32_t x = truncF(mx);
+    int32_t lo = truncF(my - r), hi = truncF(my + r);
+    if (!IsInsideSize(x, 0, Width(), 1) || !clipRange(lo, hi, Height()))
+        return;
+    const int64_t c = truncF64(kSpanSub * my);
+    const int64_t h = truncF64(kSpanSub * r);
+    const int64_t V = clampByte(truncF64(255 * alpha));
+    const fptrChannelPixelPut put = g_channelPixelPut;
+    for (int32_t y = lo; y <= hi; ++y) {
+        const int64_t val = spanValue(c, h, y, V);
+        if (*seek(x, y) < val)
+            put(*this, x, y, uint8_t(val), 255);
+    }
+}
+
+// ---- polygons, thick lines, dot patterns ----
+
+void TChannel::DrawPolyRect(const sPos* p, int32_t num)
+{
+    if (p == nullptr || num < 4 || !isEnable())
+        return;
+    std::vector<sPos> pts;
+    pts.reserve(size_t(num));
+    for (int32_t i = 0; i < num; ++i) {
+        if (pts.empty() || pts.back().x != p[i].x || pts.back().y != p[i].y)
+            pts.push_back(p[i]);
+    }
+    if (pts.size() < 4)  // a closed triangle has 4 points
+        return;
+
+    int32_t minX = 10000, minY = 10000, maxX = 0, maxY = 0;
+    for (const sPos& q : pts) {
+        minX = std::min(minX, q.x);
+        minY = std::min(minY, q.y);
+        maxX = std::max(maxX, q.x);
+        maxY = std::max(maxY, q.y);
+    }
+    minX = std::max(minX, 0);
+    minY = std::max(minY, 0);
+    maxX = std::min(maxX, Width());
+    maxY = std::min(maxY, Height());
+
+    // Each pass anti-aliases the edges that run across its scan lines; the union covers all.
+    polygonPass(
+        pts, minY, maxY, float(Width()), [](const sPos& q) { return q.x; }, [](const sPos& q) { return q.y; },
+        true, [this](float a, float b, int32_t line) { kv61DrawAntiXLine(a, b, line, 255, 1.0f, true); });
+    polygonPass(
+        pts, minX, maxX, float(Height()), [](const sPos& q) { return q.y; }, [](const sPos& q) { return q.x; },
+        false, [this](float a, float b, int32_t line) { kv61DrawAntiYLine(a, b, line, 255, 1.0f, true); });
+}
+
+void TChannel::DrawPolygon(const sPos* p, int32_t num)
+{
+    if (p == nullptr || num < 1)
+        return;
+    // Closed in a copy: the caller's array is only read.
+    std::vector<sPos> closed(p, p + num);
+    closed.push_back(p[0]);
+    DrawPolyRect(closed.data(), int32_t(closed.size()));
+}
+
+void TChannel::DrawNLine(float x1, float y1, float x2, float y2, float n, uint8_t)
+{
+    const float dx = x2 - x1, dy = y2 - y1;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    float ax = 0, ay = 0, bx = 0, by = 0;
+    if (len != 0) {
+        const float half = n / 2;
+        ax = half * -dy / len;
+        ay = half * dx / len;
+        bx = half * dy / len;
+        by = half * -dx / len;
+    }
+    const sPos corners[5] = {
+        {truncF(x1 + ax), truncF(y1 + ay)}, {truncF(x2 + ax), truncF(y2 + ay)},
+        {truncF(x2 + bx), truncF(y2 + by)}, {truncF(x1 + bx), truncF(y1 + by)},
+        {truncF(x1 + ax), truncF(y1 + ay)},
+    };
+    DrawPolyRect(corners, 5);
+}
+
+void TChannel::drawPattern(float ofsX, float ofsY, float w, float h, float pitX, float pitY, float r)
+{
+    // A pitch that does not advance (zero, negative, not a number, or too small to move the
+    // position) comes from a damaged tone preset: nothing is drawn rather than looping forever.
+    if (!(pitX > 0) || !(pitY > 0) || !isEnable())
+        return;
+    w = w < 2 ? 2 : w > float(Width()) ? float(Width()) : w;
+    h = h < 2 ? 2 : h > float(Height()) ? float(Height()) : h;
+    for (float y = ofsY; y <= h; y += pitY) {
+        for (float x = ofsX; x <= w; x += pitX) {
+            exDrawCircle8(x, y, r, 255, 1.0f, true, false);
+            if (x + pitX == x)
+                break;
+        }
+        if (y + pitY == y)
+            break;
+    }
 }

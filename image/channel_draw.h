@@ -1,15 +1,12 @@
-// Routine shapes of 8-bit drawing and the put routine that the disc and span drawers of the
-// channel write through.
+// The put routine that the disc and span drawers of the channel write through, and the edge
+// routine of selection fills.
 #pragma once
 
 #include <cstdint>
 
-class TChannel;
+#include "image/pixel_put.h"
 
-// Combine a value into the byte at dst.
-using fptrMixPixel1 = void (*)(uint8_t* dst, uint8_t a);
-// Change the byte at dst, told whether it lies on the edge of its shape.
-using fptrModifyPixel1 = void (*)(uint8_t* dst, bool edge);
+class TChannel;
 
 // The put routine of exDrawCircle8, exDrawAntiXLine and exDrawAntiYLine: write `value` into
 // pixel (x, y) of target with coverage `alpha`. Ignores pixels outside.

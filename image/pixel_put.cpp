@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "image/pixel_tables.h"
+#include "image/utils_random.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -198,6 +199,11 @@ void SetupRandomPut(SRandomPut& st, fptrPixelPut4core put, uint32_t key, uint32_
     st.density = density;
 }
 
+void SetupRandomPut(SRandomPut& st, fptrPixelPut4core put, const SRand& rand, uint32_t density)
+{
+    SetupRandomPut(st, put, rand.val, uint32_t(rand.range.min), uint32_t(rand.range.max), density);
+}
+
 void BindRandomPutTarget(SRandomPut& st, const sBGRA* origin, ptrdiff_t rowStep, int32_t x0, int32_t y0)
 {
     st.origin = origin;
@@ -224,6 +230,19 @@ void PutRandomAt(const SRandomPut& st, psBGRA dst, int32_t x, int32_t y, uint32_
 {
     if (st.put && RandomPutHits(st, x, y, col))
         st.put(dst, col, a);
+}
+
+void PutRandomRow(const SRandomPut& st, psBGRA dst, const sBGRA* src, int32_t x, int32_t y, int32_t w,
+                  uint32_t alpha)
+{
+    if (!st.put)
+        return;
+    alpha &= 0xFF;
+    for (int32_t i = 0; i < w; ++i) {
+        uint32_t col = src[i].all;
+        if (RandomPutHits(st, x + i, y, col))
+            st.put(dst + i, col, Mul255(alpha, ColA(col)));
+    }
 }
 
 CRandomPutScope::CRandomPutScope(const SRandomPut& st) : m_prev(t_randomPut)

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 // (x * kDiv255Mul) >> kDiv255Shift equals x / 255 for every x up to 65535 and can come out one
-// lower above that. The composed picture depends on which of the two a routine uses, so each
-// routine keeps the one it was written with.
+// higher above that (255 * 32897 is 2^23 + 127). The composed picture depends on which of the two
+// a routine uses, so each routine keeps the one it was written with.
 inline constexpr uint32_t kDiv255Mul = 32897;
 inline constexpr uint32_t kDiv255Shift = 23;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "image/geometry.h"
 
@@ -55,11 +56,8 @@ constexpr bool RangeContains(const sRange& r, int32_t v)
 // largest of those two and v.
 constexpr void MinMax3(int32_t& lo, int32_t& hi, int32_t v)
 {
-    if (lo > hi) {
-        const int32_t t = lo;
-        lo = hi;
-        hi = t;
-    }
+    if (lo > hi)
+        std::swap(lo, hi);
     if (v < lo)
         lo = v;
     else if (v > hi)
@@ -68,31 +66,23 @@ constexpr void MinMax3(int32_t& lo, int32_t& hi, int32_t v)
 
 constexpr void SwapInt(int32_t& a, int32_t& b)
 {
-    const int32_t t = a;
-    a = b;
-    b = t;
+    std::swap(a, b);
 }
 
 constexpr void SwapF(float& a, float& b)
 {
-    const float t = a;
-    a = b;
-    b = t;
+    std::swap(a, b);
 }
 
 template <class T>
 constexpr void SwapPointer(T*& a, T*& b)
 {
-    T* const t = a;
-    a = b;
-    b = t;
+    std::swap(a, b);
 }
 
 constexpr void SwapByte(uint8_t& a, uint8_t& b)
 {
-    const uint8_t t = a;
-    a = b;
-    b = t;
+    std::swap(a, b);
 }
 
 constexpr void SwapWordBytes(uint16_t& w)

@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
+
+#include "image/streams_posix.h"
 
 void DebugOut(std::string_view text)
 {
@@ -12,17 +13,7 @@ void DebugOut(std::string_view text)
     std::string line(text);
     if (line.empty() || line.back() != '\n')
         line.push_back('\n');
-    const char* p = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        p += n;
-        left -= size_t(n);
-    }
+    PosixWriteAll(STDERR_FILENO, line.data(), int64_t(line.size()));
 }
 
 void DebugTrace(int /*level*/, std::string_view /*text*/) {}

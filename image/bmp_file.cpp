@@ -1,0 +1,185 @@
+#include "image/bmp_file.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+uint16_t LoadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+uint32_t LoadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void StoreU16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+void StoreU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+constexpr size_t kMaskBytes = 12;  // R, G, B masks that follow a 40-byte header for BI_BITFIELDS
+
+bool IsContiguousMask(uint32_t m) { return m != 0 && std::has_single_bit((m >> std::countr_zero(m)) + 1); }
+
+uint8_t ExtractField(uint32_t word, uint32_t mask)
+{
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    const uint32_t v = (word & mask) >> shift;
+    if (bits >= 8) return uint8_t(v >> (bits - 8));
+    const uint32_t maxv = (1u << bits) - 1;
+    return uint8_t((v * 255 + maxv / 2) / maxv);
+}
+
+}  // namespace
+
+void WriteBmpFileHeader(const BmpFileHeader& h, uint8_t out[kBmpFileHeaderBytes])
+{
+    StoreU16(out + 0, h.bfType);
+    StoreU32(out + 2, h.bfSize);
+    StoreU16(out + 6, h.bfReserved1);
+    StoreU16(out + 8, h.bfReserved2);
+    StoreU32(out + 10, h.bfOffBits);
+}
+
+BmpFileHeader ReadBmpFileHeader(const uint8_t in[kBmpFileHeaderBytes])
+{
+    BmpFileHeader h;
+    h.bfType = LoadU16(in + 0);
+    h.bfSize = LoadU32(in + 2);
+    h.bfReserved1 = LoadU16(in + 6);
+    h.bfReserved2 = LoadU16(in + 8);
+    h.bfOffBits = LoadU32(in + 10);
+    return h;
+}
+
+void WriteBitmapInfoHeader(const BitmapInfoHeader& h, uint8_t out[kBmpInfoHeaderBytes])
+{
+    StoreU32(out + 0, h.biSize);
+    StoreU32(out + 4, uint32_t(h.biWidth));
+    StoreU32(out + 8, uint32_t(h.biHeight));
+    StoreU16(out + 12, h.biPlanes);
+    StoreU16(out + 14, h.biBitCount);
+    StoreU32(out + 16, h.biCompression);
+    StoreU32(out + 20, h.biSizeImage);
+    StoreU32(out + 24, uint32_t(h.biXPelsPerMeter));
+    StoreU32(out + 28, uint32_t(h.biYPelsPerMeter));
+    StoreU32(out + 32, h.biClrUsed);
+    StoreU32(out + 36, h.biClrImportant);
+}
+
+BitmapInfoHeader ReadBitmapInfoHeader(const uint8_t in[kBmpInfoHeaderBytes])
+{
+    BitmapInfoHeader h;
+    h.biSize = LoadU32(in + 0);
+    h.biWidth = int32_t(LoadU32(in + 4));
+    h.biHeight = int32_t(LoadU32(in + 8));
+    h.biPlanes = LoadU16(in + 12);
+    h.biBitCount = LoadU16(in + 14);
+    h.biCompression = LoadU32(in + 16);
+    h.biSizeImage = LoadU32(in + 20);
+    h.biXPelsPerMeter = int32_t(LoadU32(in + 24));
+    h.biYPelsPerMeter = int32_t(LoadU32(in + 28));
+    h.biClrUsed = LoadU32(in + 32);
+    h.biClrImportant = LoadU32(in + 36);
+    return h;
+}
+
+int GetBitmapDpi(const BitmapInfoHeader& header) { return BmpDpiFromPelsPerMeter(header.biSize, header.biXPelsPerMeter); }
+
+int BmpDpiFromPelsPerMeter(uint32_t headerSize, int32_t xPelsPerMeter)
+{
+    // Only the 40-, 108- and 124-byte headers are known to carry pels per metre in this field.
+    if (headerSize != 40 && headerSize != 108 && headerSize != 124) return 0;
+    // The 0.41 lifts the usual resolutions, written truncated, back onto their whole dpi.
+    return int(std::trunc(double(xPelsPerMeter) * 2.54 / 100.0 + 0.41));
+}
+
+BmpParse ParseBmpLayout(std::span<const uint8_t> file, BmpPixelLayout& layout, int* dpi)
+{
+    if (file.size() < kBmpFileHeaderBytes) return BmpParse::truncatedHeader;
+    const BmpFileHeader fh = ReadBmpFileHeader(file.data());
+    if (fh.bfType != kBmpType) return BmpParse::notBmp;
+    if (file.size() < kBmpHeadersBytes) return BmpParse::truncatedHeader;
+
+    const uint8_t* info = file.data() + kBmpFileHeaderBytes;
+    const BitmapInfoHeader ih = ReadBitmapInfoHeader(info);
+    if (dpi) *dpi = GetBitmapDpi(ih);
+    if (ih.biSize != kBmpInfoHeaderBytes) return BmpParse::headerKind;
+
+    const int32_t width = ih.biWidth;
+    const int32_t rawHeight = ih.biHeight;
+    const int bitCount = ih.biBitCount;
+    const uint32_t compression = ih.biCompression;
+    const uint32_t clrUsed = ih.biClrUsed;
+
+    BmpPixelLayout l;
+    if (bitCount != 24 && bitCount != 32) return BmpParse::unsupported;
+    l.bitCount = bitCount;
+
+    size_t headersEnd = kBmpHeadersBytes;
+    if (compression == kBI_BITFIELDS) {
+        // Masks are only taken from a 32-bit file that announces three of them.
+        if (bitCount != 32 || clrUsed != 3) return BmpParse::unsupported;
+        if (file.size() < kBmpHeadersBytes + kMaskBytes) return BmpParse::truncatedHeader;
+        const uint8_t* m = info + kBmpInfoHeaderBytes;
+        const uint32_t r = LoadU32(m), g = LoadU32(m + 4), b = LoadU32(m + 8);
+        if (!IsContiguousMask(r) || !IsContiguousMask(g) || !IsContiguousMask(b) || (r & g) || (r & b) ||
+            (g & b))
+            return BmpParse::unsupported;
+        l.standardMasks = r == 0x00FF0000u && g == 0x0000FF00u && b == 0x000000FFu;
+        if (!l.standardMasks) {
+            l.masks[0] = b;
+            l.masks[1] = g;
+            l.masks[2] = r;
+            l.masks[3] = 0;  // no alpha mask in this header: read opaque
+        }
+        headersEnd += kMaskBytes;
+    } else if (compression != kBI_RGB) {
+        return BmpParse::unsupported;
+    }
+
+    if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return BmpParse::badGeometry;
+    l.width = width;
+    l.topDown = rawHeight < 0;
+    l.height = l.topDown ? -rawHeight : rawHeight;
+    l.rowBytes = BmpRowBytes(width, bitCount);
+
+    // bfOffBits may leave a gap (a palette, an ICC profile) after the headers, never overlap them.
+    if (fh.bfOffBits < headersEnd || fh.bfOffBits > file.size()) return BmpParse::truncatedPixels;
+    l.pixelOffset = fh.bfOffBits;
+    const size_t available = file.size() - l.pixelOffset;
+    if (l.rowBytes > available || size_t(l.height) > available / l.rowBytes) return BmpParse::truncatedPixels;
+
+    layout = l;
+    return BmpParse::ok;
+}
+
+void DecodeBmpRow(const BmpPixelLayout& layout, const uint8_t* row, sBGRA* dst)
+{
+    const int w = layout.width;
+    if (layout.bitCount == 24) {
+        for (int x = 0; x < w; ++x, row += 3) {
+            dst[x].B = row[0];
+            dst[x].G = row[1];
+            dst[x].R = row[2];
+        }
+    } else if (layout.standardMasks) {
+        std::memcpy(dst, row, size_t(w) * 4);
+    } else {
+        for (int x = 0; x < w; ++x, row += 4) {
+            const uint32_t v = LoadU32(row);
+            dst[x].B = ExtractField(v, layout.masks[0]);
+            dst[x].G = ExtractField(v, layout.masks[1]);
+            dst[x].R = ExtractField(v, layout.masks[2]);
+            dst[x].A = layout.masks[3] ? ExtractField(v, layout.masks[3]) : 255;
+        }
+    }
+}

@@ -1,0 +1,89 @@
+// BMP file records and the validated layout of a BMP file's pixels. The 32-bit image reads and
+// writes BMP through these (image/tmtc.h: loadBitmap, saveBitmap, saveBitmap32, makeBMP24/32).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "image/dib_core.h"
+#include "image/pixel.h"
+
+class TChannel;
+
+inline constexpr uint16_t kBmpType = 0x4D42;  // "BM" read as a little-endian word
+inline constexpr size_t kBmpFileHeaderBytes = 14;
+inline constexpr size_t kBmpInfoHeaderBytes = 40;
+inline constexpr size_t kBmpHeadersBytes = kBmpFileHeaderBytes + kBmpInfoHeaderBytes;
+inline constexpr uint32_t kBmpGrayPaletteBytes = 256 * 4;
+
+inline constexpr uint32_t kBI_RGB = 0;
+inline constexpr uint32_t kBI_BITFIELDS = 3;
+
+// The 14-byte file header, stored field by field.
+struct BmpFileHeader {
+    uint16_t bfType = kBmpType;
+    uint32_t bfSize = 0;
+    uint16_t bfReserved1 = 0;
+    uint16_t bfReserved2 = 0;
+    uint32_t bfOffBits = 0;
+};
+
+void WriteBmpFileHeader(const BmpFileHeader& h, uint8_t out[kBmpFileHeaderBytes]);
+BmpFileHeader ReadBmpFileHeader(const uint8_t in[kBmpFileHeaderBytes]);
+
+// The 40-byte info header, stored field by field.
+void WriteBitmapInfoHeader(const BitmapInfoHeader& h, uint8_t out[kBmpInfoHeaderBytes]);
+BitmapInfoHeader ReadBitmapInfoHeader(const uint8_t in[kBmpInfoHeaderBytes]);
+
+// Dots per inch of a header: 0 for header kinds without a resolution we trust.
+int GetBitmapDpi(const BitmapInfoHeader& header);
+
+// Dots per inch from the pels-per-metre field of an info header whose size field is `headerSize`;
+// 0 for header kinds that carry no resolution we trust.
+int BmpDpiFromPelsPerMeter(uint32_t headerSize, int32_t xPelsPerMeter);
+
+// Padded length of one stored row of `width` pixels at `bitCount` bits, in size_t so that no
+// width a header can hold overflows it.
+inline size_t BmpRowBytes(int64_t width, int bitCount)
+{
+    return ((size_t(width) * size_t(bitCount) + 31) / 32) * 4;
+}
+
+// What a reader needs to walk the pixels of a file, every field checked against the file's length.
+struct BmpPixelLayout {
+    int32_t width = 0;
+    int32_t height = 0;          // always positive
+    bool topDown = false;        // the file stores its top row first (negative biHeight)
+    int bitCount = 0;            // 24 or 32
+    size_t rowBytes = 0;         // padded stored row length
+    size_t pixelOffset = 0;      // bfOffBits, relative to the file's first byte
+    bool standardMasks = true;   // B, G, R in bytes 0, 1, 2 and alpha in byte 3 (32 bits)
+    // Bit fields of a 32-bit file with other masks, in the order B, G, R, A; a zero alpha mask
+    // means the file has no alpha and pixels are read opaque.
+    uint32_t masks[4] = {0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u};
+};
+
+enum class BmpParse {
+    ok,
+    truncatedHeader,  // fewer than the 14 + 40 header bytes
+    notBmp,           // bfType is not "BM"
+    headerKind,       // an info header size other than 40
+    unsupported,      // depth, compression or masks that the reader does not take
+    badGeometry,      // zero or absurd size
+    truncatedPixels,  // bfOffBits or the rows lie beyond the end of the data
+};
+
+// Reads and validates the headers of the BMP held in `file` (the file's first byte at index 0).
+// `dpi`, when given, receives the resolution as soon as the info header has been read, also
+// for a header kind that is then refused.
+BmpParse ParseBmpLayout(std::span<const uint8_t> file, BmpPixelLayout& layout, int* dpi);
+
+// Converts one stored row into `width` image pixels. 24-bit rows fill B, G, R and keep each
+// pixel's fourth byte; 32-bit rows with standard masks are copied whole, alpha included.
+void DecodeBmpRow(const BmpPixelLayout& layout, const uint8_t* row, sBGRA* dst);
+
+// Writes ch as an 8-bit grey bottom-up BMP with a grey palette; false when the file cannot be
+// created or a write fails.
+bool SaveGray8Bmp(const TChannel& ch, const std::filesystem::path& path, int32_t dpi);

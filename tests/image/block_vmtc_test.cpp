@@ -1,0 +1,271 @@
+#include "image/block_vmtc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+// A flat image with the same operations written the plain way: the reference the tiled image
+// must match pixel for pixel.
+struct Flat {
+    int w, h;
+    std::vector<uint32_t> px;
+    Flat(int w_, int h_, uint32_t v) : w(w_), h(h_), px(size_t(w_ * h_), v) {}
+    uint32_t& at(int x, int y) { return px[size_t(y * w + x)]; }
+    template <class Fn>
+    void box(sBox b, Fn fn)
+    {
+        for (int y = std::max(b.y, 0); y < std::min(b.y + b.h, h); ++y)
+            for (int x = std::max(b.x, 0); x < std::min(b.x + b.w, w); ++x) at(x, y) = fn(at(x, y));
+    }
+};
+
+void ExpectSame(const CBlockVMTC& img, Flat& ref, const char* what)
+{
+    std::vector<uint32_t> row(size_t(ref.w));
+    for (int y = 0; y < ref.h; ++y) {
+        ASSERT_EQ(img.readRow(0, y, row.data(), ref.w), ref.w);
+        for (int x = 0; x < ref.w; ++x) {
+            ASSERT_EQ(row[size_t(x)], ref.at(x, y)) << what << " at " << x << "," << y;
+            ASSERT_EQ(img.getColor(x, y), ref.at(x, y)) << what << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST(BlockVMTC, NewImageReadsInitialColourAndHasNoContent)
+{
+    CBlockVMTC img(64, 64);
+    EXPECT_EQ(img.getColor(10, 10), 0x00FFFFFFu);
+    EXPECT_EQ(img.getColor(64, 0), 0u);  // off the grid
+    EXPECT_EQ(img.getColor2(-1, 5), 0x00FFFFFFu);
+    EXPECT_EQ(img.PixelGet(-5, 100), 0x00FFFFFFu);
+    sRect r{1, 2, 3, 4};
+    EXPECT_FALSE(img.findBlockRect(&r));
+    EXPECT_FALSE(img.findRect(&r));
+    EXPECT_EQ(r, (sRect{1, 2, 3, 4}));
+}
+
+TEST(BlockVMTC, WholeBlockWritesFoldPartialOnesCommit)
+{
+    CBlockVMTC img(65, 65);  // 3 x 3 blocks, the last row and column one pixel wide
+    EXPECT_TRUE(img.fillImageAll(0x102030));
+    EXPECT_EQ(img.getCommitBlockCount(), 0);
+    EXPECT_EQ(img.getColor(64, 64), 0x00102030u);
+    EXPECT_TRUE(img.setAlpha({64, 0, 1, 65}, 200));  // the right column of edge blocks, whole
+    EXPECT_EQ(img.getCommitBlockCount(), 0);
+    EXPECT_TRUE(img.setAlpha({5, 5, 1, 1}, 255));
+    EXPECT_EQ(img.getCommitBlockCount(), 1);
+    EXPECT_EQ(img.getColor(5, 5), 0xFF102030u);
+    EXPECT_EQ(img.getColor(6, 5), 0x00102030u);
+    EXPECT_FALSE(img.setAlpha({65, 0, 5, 5}, 1));  // misses the image
+    // Writing a solid block's own value keeps it solid.
+    EXPECT_TRUE(img.setPixel(40, 40, 0x00102030));
+    EXPECT_EQ(img.getCommitBlockCount(), 1);
+}
+
+TEST(BlockVMTC, RandomAreaOperationsMatchFlatReference)
+{
+    std::mt19937 rng(7);
+    auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int unit : {32, 16}) {
+        CBlockVMTC img(65, 65, unit);
+        Flat ref(65, 65, 0x00FFFFFF);
+        for (int step = 0; step < 300; ++step) {
+            sBox b{rnd(-10, 70), rnd(-10, 70), rnd(0, 70), rnd(0, 70)};
+            if (rnd(0, 3) == 0) b = {rnd(0, 2) * unit, rnd(0, 2) * unit, unit, unit};  // whole block
+            const uint32_t v = uint32_t(rng());
+            switch (rnd(0, 6)) {
+            case 0:
+                img.maskImage(b, v, ~v);
+                ref.box(b, [&](uint32_t p) { return (p & ~v) | (~v & v); });
+                break;
+            case 1:
+                img.fillImage(b, v);
+                ref.box(b, [&](uint32_t p) { return (p & 0xFF000000) | (v & 0xFFFFFF); });
+                break;
+            case 2:
+                img.setAlpha(b, v & 0xFF);
+                ref.box(b, [&](uint32_t p) { return (p & 0xFFFFFF) | (v << 24); });
+                break;
+            case 3:
+                img.effectXor(b, v);
+                ref.box(b, [&](uint32_t p) { return p ^ v; });
+                break;
+            case 4: {
+                const int x = rnd(0, 64), y = rnd(0, 64);
+                img.setPixel(x, y, v);
+                ref.at(x, y) = v;
+                break;
+            }
+            case 5:
+                img.shrinkMemory(false);
+                break;
+            case 6:
+                if (rnd(0, 20) == 0) {
+                    img.PixelFill(v);
+                    ref.box({0, 0, 65, 65}, [&](uint32_t) { return v; });
+                }
+                break;
+            }
+            ExpectSame(img, ref, "op");
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST(BlockVMTC, ShrinkMemoryFoldsUniformBlocks)
+{
+    CBlockVMTC img(64, 32);
+    img.setPixel(0, 0, 0xFF000000);
+    img.fillImage({0, 0, 32, 32}, 0x00FF00);  // whole committed block: pixels, not the value
+    img.setAlpha({0, 0, 32, 32}, 0x80);
+    EXPECT_EQ(img.getCommitBlockCount(), 1);
+    img.setPixel(40, 3, 0x00000001);  // transparent, but not uniform
+    img.setPixel(41, 3, 0x00000002);
+    EXPECT_EQ(img.shrinkMemory(false), 1);
+    EXPECT_EQ(img.getColor(5, 5), 0x8000FF00u);
+    EXPECT_EQ(img.getCommitBlockCount(), 1);
+    EXPECT_EQ(img.getColor(41, 3), 0x00000002u);
+    EXPECT_EQ(img.shrinkMemory(true), 1);
+    EXPECT_EQ(img.getColor(41, 3), 0x00FFFFFFu);
+    EXPECT_EQ(img.getCommitBlockCount(), 0);
+
+    // The rectangle form visits only the blocks it touches.
+    img.setPixel(1, 1, 0x8000FF00 ^ 1);
+    img.setPixel(1, 1, 0x8000FF00);
+    img.setPixel(33, 1, 0x00FFFFFF ^ 1);
+    img.setPixel(33, 1, 0x00FFFFFF);
+    const sRect right{40, 0, 41, 1};
+    EXPECT_EQ(img.shrinkMemory(&right, false), 1);
+    EXPECT_TRUE(img.isCommitted(0));
+}
+
+TEST(BlockVMTC, BoundingRectangles)
+{
+    CBlockVMTC img(100, 100);
+    img.setPixel(40, 3, 0x00000000);  // committed, transparent
+    sRect r;
+    EXPECT_TRUE(img.findBlockRect(&r));
+    EXPECT_EQ(r, (sRect{32, 0, 64, 32}));
+    EXPECT_FALSE(img.findVisibleRect(&r));
+    EXPECT_FALSE(img.findRect(&r));
+
+    img.setPixel(33, 40, 0x01000000);
+    img.setPixel(70, 31, 0xFF000000);
+    img.setAlpha({96, 96, 4, 4}, 9);  // a whole edge block, folded
+    EXPECT_TRUE(img.findVisibleRect(&r));
+    EXPECT_EQ(r, (sRect{32, 0, 128, 128}));
+    EXPECT_TRUE(img.findRect(&r));
+    EXPECT_EQ(r, (sRect{33, 31, 100, 100}));
+    const sRect search{0, 0, 64, 64};
+    EXPECT_TRUE(img.findRect(&search, &r));
+    EXPECT_EQ(r, (sRect{33, 40, 34, 41}));
+    const sRect none{0, 0, 30, 30};
+    EXPECT_FALSE(img.findRect(&none, &r));
+    EXPECT_FALSE(img.findRect(nullptr, &r));
+    EXPECT_EQ(img.getCommitBlockCount(), 3);  // searching committed nothing
+}
+
+TEST(BlockVMTC, RowAccess)
+{
+    CBlockVMTC img(40, 3);
+    std::vector<uint8_t> in(50), out(50, 0);
+    for (int i = 0; i < 50; ++i) in[size_t(i)] = uint8_t(i * 5);
+    EXPECT_EQ(img.copyLine(30, 1, 2, in.data(), 50), 10);  // cut at the right edge
+    EXPECT_EQ(img.getColor(31, 1), 0x0005FFFFu);
+    EXPECT_EQ(img.getLine(28, 1, 2, out.data(), 5), 5);
+    EXPECT_EQ(out[0], 0xFF);
+    EXPECT_EQ(out[3], 5);
+    for (int bad : {-1, 4}) {
+        EXPECT_EQ(img.copyLine(0, 0, bad, in.data(), 5), 0);
+        EXPECT_EQ(img.getLine(0, 0, bad, out.data(), 5), 0);
+    }
+    EXPECT_EQ(img.copyLine(0, 3, 0, in.data(), 5), 0);
+    EXPECT_EQ(img.getLine(-1, 0, 0, out.data(), 5), 0);
+
+    const int committed = img.getCommitBlockCount();
+    EXPECT_EQ(img.getLine(0, 2, 3, out.data(), 40), 40);  // reading never commits
+    EXPECT_EQ(img.getCommitBlockCount(), committed);
+
+    const uint8_t bits = 0xA5;
+    img.setAlpha({0, 0, 40, 3}, 0x40);
+    EXPECT_EQ(img.copyLine1(3, 0, &bits, 1), 1);  // x rounded down to 0
+    const uint32_t k = 0x40000000, w = 0x40FFFFFF;
+    const uint32_t want[8] = {k, w, k, w, w, k, w, k};
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(img.getColor(x, 0), want[x]) << x;
+    const uint8_t many[9] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(img.copyLine1(32, 2, many, 9), 1);  // 40 pixels hold 5 bytes; from byte 4 one is left
+    EXPECT_EQ(img.getColor(39, 2), k);
+}
+
+TEST(BlockVMTC, FlipsAndRotationsMatchReference)
+{
+    auto paint = [](CBlockVMTC& img, Flat& ref) {
+        std::mt19937 rng(3);
+        for (int i = 0; i < 200; ++i) {
+            const int x = int(rng() % uint32_t(ref.w)), y = int(rng() % uint32_t(ref.h));
+            const uint32_t v = rng();
+            img.setPixel(x, y, v);
+            ref.at(x, y) = v;
+        }
+        img.fillImage({32, 32, 32, 32}, 0x123456);  // a solid block inside
+        ref.box({32, 32, 32, 32}, [](uint32_t p) { return (p & 0xFF000000) | 0x123456; });
+    };
+    const sBox box{3, 5, 60, 55};
+    struct Op {
+        const char* name;
+        bool (CBlockVMTC::*fn)(const sBox&);
+        int kind;
+    } ops[] = {{"flipLR", &CBlockVMTC::flipLR, 0}, {"flipTB", &CBlockVMTC::flipTB, 1}, {"rot180", &CBlockVMTC::rot180, 2}};
+    for (const Op& op : ops) {
+        CBlockVMTC img(65, 65);
+        Flat ref(65, 65, 0x00FFFFFF);
+        paint(img, ref);
+        Flat before = ref;
+        for (int y = 0; y < box.h; ++y)
+            for (int x = 0; x < box.w; ++x) {
+                const int sx = op.kind == 1 ? x : box.w - 1 - x, sy = op.kind == 0 ? y : box.h - 1 - y;
+                ref.at(box.x + x, box.y + y) = before.at(box.x + sx, box.y + sy);
+            }
+        EXPECT_TRUE((img.*op.fn)(box));
+        ExpectSame(img, ref, op.name);
+    }
+
+    CBlockVMTC src(33, 20);
+    Flat sref(33, 20, 0x00FFFFFF);
+    paint(src, sref);
+    for (bool right : {true, false}) {
+        // Placed partly outside: what falls outside is dropped, nothing piles on the edge.
+        const sPos ofs{-3, 5};
+        CBlockVMTC dst(30, 40);
+        Flat dref(30, 40, 0x00FFFFFF);
+        for (int y = 0; y < 33; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const int dx = x + ofs.x, dy = y + ofs.y;
+                if (dx < 0 || dy < 0 || dx >= 30 || dy >= 40) continue;
+                dref.at(dx, dy) = right ? sref.at(y, 20 - 1 - x) : sref.at(33 - 1 - y, x);
+            }
+        EXPECT_TRUE(src.rot90(ofs, dst, right));
+        ExpectSame(dst, dref, right ? "right" : "left");
+    }
+}
+
+TEST(BlockVMTC, SmallenHQSamplesQuarterSteps)
+{
+    CBlockVMTC src(64, 64), dst(16, 16);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) src.setPixel(x, y, uint32_t(x) | uint32_t(y) << 8 | 0xFF000000);
+    src.FilterSmallenHQ(dst);
+    // Destination m samples x = 4m + j (j = 0..3): the mean is 4m + 1 (6 / 4 truncated).
+    for (int m = 0; m < 16; ++m) EXPECT_EQ(dst.getColor(m, 2), uint32_t(4 * m + 1) | uint32_t(9) << 8 | 0xFF000000);
+    CBlockVMTC flat(64, 64), small(16, 16);
+    flat.fillImageAll(0x00FF00);
+    flat.FilterSmallenHQ(small);
+    EXPECT_EQ(small.getCommitBlockCount(), 0);
+    EXPECT_EQ(small.getColor(3, 3), 0x0000FF00u);
+}
+
+}  // namespace
