@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brush/fast_round.h"
+#include "brush/pen_shape.h"
 #include "brush/stroke.h"
 #include "image/pixel_put.h"
 
@@ -51,6 +52,22 @@ public:
 private:
     CStrokePixelPipeline* pipeline_;
     fptrStrokeBlend previous_;
+};
+
+// An image-nib dab sets the nib's zoom to its size; the preset gets its zoom back however the dab
+// ends, so an aborted stroke never leaves it changed.
+class NibZoomScope {
+public:
+    explicit NibZoomScope(CPenShapeObj* nib) : nib_(nib), zoom_(nib != nullptr ? nib->getZoomRate() : 0) {}
+    ~NibZoomScope() {
+        if (nib_ != nullptr) nib_->changeZoom(zoom_);
+    }
+    NibZoomScope(const NibZoomScope&) = delete;
+    NibZoomScope& operator=(const NibZoomScope&) = delete;
+
+private:
+    CPenShapeObj* nib_;
+    int32_t zoom_;
 };
 
 }  // namespace
@@ -106,7 +123,9 @@ SDabEllipse ComputeDabEllipse(const SPenParam& param, float r) {
 }
 
 CPenRender5::CPenRender5(TStroke* stroke)
-    : FStroke(stroke), FMapObj(std::make_unique<CGradeMapObj5>(kGradeMapEntries)) {
+    : FStroke(stroke),
+      FMapObj(std::make_unique<CGradeMapObj5>(kGradeMapEntries)),
+      FBitmapShape(std::make_unique<CPenBitmapShape5>(FMapObj.get())) {
     InitPenRenderAttr(FRenderAttr);
     InitPenParam(FPenParam, 10.0f);
     DistanceTable();
@@ -116,6 +135,22 @@ TStroke* CPenRender5::setStroke(TStroke* stroke) {
     TStroke* old = FStroke;
     FStroke = stroke;
     return old;
+}
+
+void CPenRender5::setPenShapeObj(CPenShapeObj* nib, bool takeFalloff, bool takeParam, bool takeAttr) {
+    if (nib != nullptr && nib->hasImage()) {
+        FShapeObj = nib;
+        FUseBitmap = true;
+        FBitmapShape->buildImage(nib, false);
+    } else {
+        FShapeObj = nullptr;
+        FUseBitmap = false;
+        FBitmapZoom = 0;
+    }
+    if (nib == nullptr) return;
+    if (takeParam) changePenParam(nib->getPenParam());
+    if (takeAttr) changePenAttr(nib->getPenAttr());
+    if (takeFalloff) changeGradeParam(nib->getGradeMap());
 }
 
 bool CPenRender5::changePenParam(const SPenParam& param) {
@@ -186,18 +221,34 @@ float CPenRender5::getRadius() const {
     return PenParamRadius(FPenParam);
 }
 
-float CPenRender5::getMinRadius() const { return PenParamRadius(FPenParam) * PenParamMinRate(FPenParam); }
+float CPenRender5::getMinRadius() const {
+    if (FUseBitmap && FShapeObj != nullptr) {
+        const int32_t mn = FShapeObj->ZoomRange().min;
+        const int32_t zoom = FShapeObj->getZoomRate();
+        return static_cast<float>(mn + PenParamMinPercent(FPenParam) * (zoom - mn) / 100);
+    }
+    return PenParamRadius(FPenParam) * PenParamMinRate(FPenParam);
+}
 
-float CPenRender5::calcPenSpace(float r, float spacing) const { return spacing * r; }
+float CPenRender5::calcPenSpace(float r, float spacing) const {
+    if (FUseBitmap && FShapeObj != nullptr)
+        return spacing * static_cast<float>(FShapeObj->ImageR() * FShapeObj->getZoomRate()) / 100.0f;
+    return spacing * r;
+}
 
 void CPenRender5::getRenderingSize(int& w, int& h) const {
+    if (FUseBitmap) {
+        w = FixCeil(FBitmapShape->RotateRect().x);
+        h = FixCeil(FBitmapShape->RotateRect().y);
+        return;
+    }
     w = CeilSat(FRenderParam.sizeW);
     h = CeilSat(FRenderParam.sizeH);
 }
 
 void CPenRender5::startRender(const SFlowImagePlane& image, float x, float y, float /*p*/, const CStrokeMask* mask,
                               int maskOfsX, int maskOfsY, uint32_t eraseColor) {
-    FBitmapZoom = 0;
+    FBitmapZoom = (FUseBitmap && FShapeObj != nullptr) ? FShapeObj->getZoomRate() : 0;
     FEraseColor = eraseColor;
     FMaskData = mask;
     FMaskOffsetX = maskOfsX;
@@ -205,7 +256,50 @@ void CPenRender5::startRender(const SFlowImagePlane& image, float x, float y, fl
     if (FRenderAttr.renderMode == PRMODE_WC && FStroke != nullptr && image.valid()) startWaterColor(image, x, y);
 }
 
-void CPenRender5::endRender() {}
+void CPenRender5::endRender() {
+    if (FUseBitmap && FShapeObj != nullptr && FBitmapZoom > 0) FShapeObj->changeZoom(FBitmapZoom);
+}
+
+bool CPenRender5::prepareImageDab(int targetW, int targetH, const SStrokeData& dab, float r) {
+    FCoverage.w = 0;
+    FCoverage.h = 0;
+    if (FShapeObj == nullptr || !std::isfinite(r)) return false;
+    FShapeObj->changeZoom(TruncSat(r + 0.5f));
+    if (!FBitmapShape->buildImage(FShapeObj, false)) return false;
+    const sSize half = FBitmapShape->RotateRect();
+    const float w = static_cast<float>(half.x) / 65536.0f;
+    const float h = static_cast<float>(half.y) / 65536.0f;
+    return setDabBox(targetW, targetH, dab, w, h, FRenderParam.color);
+}
+
+void CPenRender5::layImageDab(float p) {
+    const SPenRenderParam5& rp = FRenderParam;
+    const int w = rp.rectX1 - rp.rectX0;
+    const int h = rp.rectY1 - rp.rectY0;
+    SDabCoverage& c = FCoverage;
+    c.x0 = rp.rectX0;
+    c.y0 = rp.rectY0;
+    c.w = w;
+    c.h = h;
+    c.cov.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    c.lo.assign(static_cast<size_t>(h), 0);
+    c.hi.assign(static_cast<size_t>(h), w);
+    const int32_t cx = FloatToFixSat(rp.posX);
+    const int32_t cy = FloatToFixSat(rp.posY);
+    const int32_t p16 = FloatToFixSat(p);
+    const bool antiOff = IsAntiOff(FPenAttr);
+    for (int j = 0; j < h; ++j) {
+        const int32_t dy = static_cast<int32_t>(static_cast<uint32_t>(rp.rectY0 + j) * 65536u - static_cast<uint32_t>(cy) + 32768u);
+        uint8_t* row = c.cov.data() + static_cast<size_t>(j) * static_cast<size_t>(w);
+        for (int i = 0; i < w; ++i) {
+            const int32_t dx = static_cast<int32_t>(static_cast<uint32_t>(rp.rectX0 + i) * 65536u - static_cast<uint32_t>(cx) + 32768u);
+            const int32_t v = FBitmapShape->getCenterValue(dx, dy);
+            if (v == 0) continue;
+            const int32_t strength = FixMul(antiOff ? 255 * 65536 : v * 255, p16);
+            if (strength >= 65536) row[i] = static_cast<uint8_t>(std::min(strength >> 16, 255));
+        }
+    }
+}
 
 bool CPenRender5::setDabBox(int targetW, int targetH, const SStrokeData& dab, float w, float h, uint32_t colour) {
     if (!(dab.p > 0.0f)) return false;
@@ -259,8 +353,14 @@ bool CPenRender5::render1chPen(const SAlphaFlowPlane& channel, const SStrokeData
     FPipeline->beginDab(dab.x, dab.y, r, dab.p);
     FRenderParam.color = value;
     FDabSize = r;
-    if (!rasterEllipse(channel.width, channel.height, dab, r, 2.0f)) return false;
-    if (!layEllipse(channel.width, channel.height, dab.p)) return false;
+    if (FUseBitmap) {
+        NibZoomScope zoom(FShapeObj);
+        if (!prepareImageDab(channel.width, channel.height, dab, r)) return false;
+        layImageDab(dab.p);
+    } else {
+        if (!rasterEllipse(channel.width, channel.height, dab, r, 2.0f)) return false;
+        if (!layEllipse(channel.width, channel.height, dab.p)) return false;
+    }
     const SDabCoverage& c = FCoverage;
     for (int row = 0; row < c.h; ++row) {
         const int lo = c.lo[static_cast<size_t>(row)];
@@ -286,14 +386,22 @@ bool CPenRender5::render4chPen(const SFlowImagePlane& image, const SStrokeData& 
     }
     FRenderParam.color = colour;
     FDabSize = r;
-    if (!rasterEllipse(image.width, image.height, dab, r, 1.0f)) return false;
+    NibZoomScope zoom(FUseBitmap ? FShapeObj : nullptr);
+    if (FUseBitmap) {
+        if (!prepareImageDab(image.width, image.height, dab, r)) return false;
+    } else if (!rasterEllipse(image.width, image.height, dab, r, 1.0f)) {
+        return false;
+    }
     float p = dab.p;
     if (mode == PRMODE_WC) {
         if (FStroke == nullptr) return false;
         waterColorMix(image, colour, p);
         FRenderParam.color = colour;
     }
-    if (!layEllipse(image.width, image.height, p)) return false;
+    if (FUseBitmap)
+        layImageDab(p);
+    else if (!layEllipse(image.width, image.height, p))
+        return false;
     const SDabCoverage& c = FCoverage;
     for (int row = 0; row < c.h; ++row) {
         const int lo = c.lo[static_cast<size_t>(row)];

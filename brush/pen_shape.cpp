@@ -157,6 +157,7 @@ bool CPenShapeObj::attachImage(std::unique_ptr<TChannel> channel, bool init) {
     const int32_t h = channel->Height();
     shapeCH = std::move(channel);
     shapeType = pstImage;
+    enable = true;  // a nib made from a picture paints at once
     imageRadius = std::max(w, h);
     zoomRng.min = std::max(kZoomFloor / std::min(w, h), 1);
     zoomRng.max = std::min(kZoomCeiling / imageRadius, kMaxZoom);
