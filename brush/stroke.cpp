@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brush/stroke_pixel_pipeline.h"
+#include "image/channel.h"
 
 namespace kestrova {
 
@@ -310,5 +311,73 @@ void TStroke::initBeginStrokeState(float x, float y, float /*p*/, uint32_t backg
         if (m_drawMode == DM_LIGHTEN) m_pipeline->buildAirPowerTable(1.0f / (1.0f + m_penEffect * 0.002f));
     }
 }
+
+void TStroke::initBeginStroke(const TMTC* image, float x, float y, float p, uint32_t background) {
+    initBeginStrokeState(x, y, p, background);
+    if (image == nullptr || !image->isEnable()) return;
+    if (m_drawMode == DM_WC) pickUpWaterColor(*image, x, y);
+    if (m_drawMode == DM_RUBPEN) initRubPen(*image, x, y, p, m_penWidth);
+}
+
+void TStroke::InitPreviewStroke(float x, float y, float p, const TMTC* image) {
+    const SUpdateRange keep = updtRangeAll;
+    initBeginStroke(image, x, y, p, 0xFFFFFF);
+    updtRangeAll = keep;
+}
+
+// The water colour starts from the mean colour of the 11 x 11 pixels under the pen.
+void TStroke::pickUpWaterColor(const TMTC& image, float x, float y) {
+    constexpr int kPick = 5;
+    constexpr uint32_t kSamples = (2 * kPick + 1) * (2 * kPick + 1);
+    sdRGBA sum{0, 0, 0, 0};
+    const int32_t cx = static_cast<int32_t>(std::clamp(x, -1e9f, 1e9f));
+    const int32_t cy = static_cast<int32_t>(std::clamp(y, -1e9f, 1e9f));
+    for (int j = -kPick; j <= kPick; ++j)
+        for (int i = -kPick; i <= kPick; ++i) image.sumPixel(cx + i, cy + j, sum);
+    const uint32_t b = sum.b / kSamples, g = sum.g / kSamples, r = sum.r / kSamples;
+    m_wcWork.firstCol = b | (g << 8) | (r << 16);
+    m_wcWork.penCol.b = static_cast<float>(b);
+    m_wcWork.penCol.g = static_cast<float>(g);
+    m_wcWork.penCol.r = static_cast<float>(r);
+    sBGRA c{.all = m_wcWork.firstCol};
+    const int32_t keep = static_cast<int32_t>(std::clamp(m_penEffect * 255.0f / 100.0f, 0.0f, 255.0f));
+    PutNormalTable(&c, m_drawColor, static_cast<uint32_t>(255 - keep));
+    m_wcWork.blendCol[0] = c.all;
+}
+
+void TStroke::initRubPen(const TMTC& image, float x, float y, float /*p*/, float r) {
+    actPenTC = 0;
+    lastPosX = static_cast<int32_t>(std::clamp(x, -1e9f, 1e9f));
+    lastPosY = static_cast<int32_t>(std::clamp(y, -1e9f, 1e9f));
+    penTC[0].clear();
+    penTC[1].clear();
+    penTC[0].init(image, x, y, r);
+}
+
+bool TStroke::nextSingleRubPen(const TMTC& image, float x, float y, float r) {
+    const int32_t ix = static_cast<int32_t>(std::clamp(x, -1e9f, 1e9f));
+    const int32_t iy = static_cast<int32_t>(std::clamp(y, -1e9f, 1e9f));
+    if (ix == lastPosX && iy == lastPosY) return false;
+    lastPosX = ix;
+    lastPosY = iy;
+    actPenTC = 1;
+    penTC[0].init(image, x, y, r);
+    return true;
+}
+
+bool TStroke::nextDoubleRubPen(const TMTC& image, float x, float y, float r) {
+    const int32_t ix = static_cast<int32_t>(std::clamp(x, -1e9f, 1e9f));
+    const int32_t iy = static_cast<int32_t>(std::clamp(y, -1e9f, 1e9f));
+    if (ix == lastPosX && iy == lastPosY) return false;
+    lastPosX = ix;
+    lastPosY = iy;
+    ++actPenTC;
+    penTC[actPenTC & 1].init(image, x, y, r);
+    return true;
+}
+
+CPenTC* TStroke::getLastPenTC() { return actPenTC < 1 ? nullptr : &penTC[(actPenTC + 1) & 1]; }
+
+CPenTC* TStroke::getPenTC(int index) { return index == 0 || index == 1 ? &penTC[index] : nullptr; }
 
 }  // namespace kestrova

@@ -7,6 +7,7 @@
 
 #include "shell/modedef.h"
 #include "brush/engine_records.h"
+#include "brush/pen_tc.h"
 
 namespace kestrova {
 
@@ -112,9 +113,23 @@ public:
     void GetMinimumStrokeRange(SStrokeBox& box) const;
     float GetPenWidth(float p) const;
 
-    // Stroke begin without the mode work that needs the destination image (water-colour pick-up,
-    // finger-tip capture); those join when the image types are in.
+    // Counters, history and ranges of a new stroke, without the draw mode's begin work.
     void initBeginStrokeState(float x, float y, float p, uint32_t background);
+    // A new stroke on the destination image, with the draw mode's begin work (water-colour
+    // pick-up, finger-tip capture, burn and dodge power table).
+    void initBeginStroke(const TMTC* image, float x, float y, float p, uint32_t background);
+    void InitBeginStrokeOld(const TMTC* image, float x, float y, float p, uint32_t background) {
+        initBeginStroke(image, x, y, p, background);
+    }
+    void InitPreviewStroke(float x, float y, float p, const TMTC* image);
+
+    // Finger-tip tips: the newest capture and the one before it.
+    void initRubPen(const TMTC& image, float x, float y, float p, float r);
+    bool nextSingleRubPen(const TMTC& image, float x, float y, float r);
+    bool nextDoubleRubPen(const TMTC& image, float x, float y, float r);
+    bool nextDoubleRubPen(const TMTC& image, float x, float y) { return nextDoubleRubPen(image, x, y, m_penWidth); }
+    CPenTC* getLastPenTC();
+    CPenTC* getPenTC(int index);
 
     // Properties.
     uint32_t FgCol() const { return m_drawColor; }
@@ -179,6 +194,8 @@ public:
 
 private:
     void reselect();
+    void pickUpWaterColor(const TMTC& image, float x, float y);
+    CPenTC penTC[2];
     CStrokePixelPipeline* m_pipeline = nullptr;
 };
 
