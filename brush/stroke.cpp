@@ -376,6 +376,136 @@ bool TStroke::nextDoubleRubPen(const TMTC& image, float x, float y, float r) {
     return true;
 }
 
+void TStroke::DrawLine(float x1, float y1, float p1, float x2, float y2, float p2, TMTC* imageFlow,
+                       TChannel* alphaFlow, int layer) {
+    MinimumRectUpdate();
+    const uint8_t mode = m_drawMode;
+    auto widthSteps = [this](float p, float per) { return static_cast<int32_t>(GetPenWidth(p) / per) + 1; };
+    int32_t every = 1;
+    switch (mode) {
+        case DM_PEN: every = std::min(widthSteps(p1, 8.0f), widthSteps(p2, 8.0f)); break;
+        case DM_WC: every = static_cast<int32_t>(m_penWidth / 12.0f) + 1; break;
+        case DM_ERASE: every = std::min(widthSteps(p1, 4.0f), widthSteps(p2, 4.0f)); break;
+        case DM_BLUR:
+        case DM_BLUR2: every = static_cast<int32_t>(m_penWidth / 4.0f) + 1; break;
+        default: break;
+    }
+    every = std::max(every, 1);
+
+    const float dx = x2 - x1, dy = y2 - y1;
+    const bool xMajor = std::fabs(dx) > std::fabs(dy);
+    const float major = xMajor ? std::fabs(dx) : std::fabs(dy);
+    // Segments of a damaged event cannot stall the document in a walk of billions of steps.
+    constexpr float kMaxSegment = 1048576.0f;
+    if (!(major <= kMaxSegment)) return;
+    const int32_t n = static_cast<int32_t>(major) + 1;
+    float sx = 0.0f, sy = 0.0f, sp = 0.0f;
+    if (major > 0.0f) {
+        sx = dx / major;
+        sy = dy / major;
+        sp = (p2 - p1) / major;
+    }
+    int32_t steps = n;
+    bool fine = false;
+    if (mode == DM_PEN) {
+        const float w1 = m_penIfSize ? GetPenWidth(p1) : m_penWidth;
+        const float w2 = m_penIfSize ? GetPenWidth(p2) : m_penWidth;
+        fine = w1 < 2.0f || w2 < 2.0f;
+    } else if (mode == DM_ERASE) {
+        fine = m_penWidth < 3.0f;
+    }
+    if (fine) {
+        steps *= 2;
+        sx /= 2.0f;
+        sy /= 2.0f;
+        sp /= 2.0f;
+    }
+    const float segLen = std::sqrt(dx * dx + dy * dy);
+    const float progressUnit = segLen / static_cast<float>(n) * 4.0f;
+
+    float x = x1, y = y1, p = p1;
+    for (int32_t i = 0; i < steps; ++i) {
+        p = std::clamp(p, 0.0f, 1.0f);
+        const float cx = x + 0.5f, cy = y + 0.5f;
+        if (m_penCount % every == 0) {
+            switch (mode) {
+                case DM_PEN: {
+                    if (alphaFlow == nullptr) break;
+                    const float r = GetPenWidth(p);
+                    const float alpha = m_penIfTrans ? p : 1.0f;
+                    if (r > 1.0f) alphaFlow->kv11_DrawCircle(cx, cy, r, 255, alpha, true, false);
+                    if (r < 8.0f) {
+                        if (xMajor)
+                            alphaFlow->kv61DrawAntiYLine(cy - r, cy + r, static_cast<int32_t>(std::floor(cx)), 255, alpha, true);
+                        else
+                            alphaFlow->kv61DrawAntiXLine(cx - r, cx + r, static_cast<int32_t>(std::floor(cy)), 255, alpha, true);
+                    }
+                    break;
+                }
+                case DM_WC:
+                    if (imageFlow != nullptr) waterColorDab(*imageFlow, cx, cy, p);
+                    break;
+                case DM_BLUR:
+                    if (imageFlow != nullptr && m_pipeline != nullptr)
+                        m_pipeline->drawBlurCircle(*imageFlow, layer,
+                                                   static_cast<int>(m_penWidth * m_penEffect / 100.0f), cx, cy, m_penWidth);
+                    break;
+                case DM_ERASE:
+                    if (imageFlow != nullptr) {
+                        const uint32_t neutral = m_pipeline != nullptr ? m_pipeline->layerNeutralColour(layer) : 0x00FFFFFFu;
+                        imageFlow->kv11_DrawCircle(cx, cy, m_penWidth, neutral, m_penIfTrans ? p : 1.0f, true, m_penIfEdge);
+                    }
+                    break;
+                case DM_BLUR2:
+                    if (alphaFlow != nullptr)
+                        alphaFlow->kv11_DrawCircle(cx, cy, m_penWidth, static_cast<uint8_t>(p * 32.0f), 1.0f, true, true);
+                    break;
+                default: break;
+            }
+        }
+        IncPenCount();
+        x = x + sx;
+        y = y + sy;
+        p = p + sp;
+        AddPenProgress(progressUnit * p);
+    }
+}
+
+// One water-colour dab of the oldest level: fade toward the pen colour, pick up the paper around
+// the dab, and lay a circle of the mixed colour.
+void TStroke::waterColorDab(TMTC& image, float cx, float cy, float p) {
+    const float w = m_penWidth;
+    const float r = m_penIfSize ? p * w * 2.0f / 3.0f + w / 3.0f : w;
+    const float div = w * m_penSpeed * 2.0f;
+    float f = div == 0.0f ? 1.0f : m_penProgress / div;
+    f = std::clamp(f, 0.0f, 1.0f);
+    sBGRA dab{.all = m_wcWork.blendCol[0]};
+    PutNormalTable(&dab, m_drawColor, static_cast<uint32_t>(f * 255.0f));
+    sdRGBA sum{0, 0, 0, 0};
+    const int32_t d = static_cast<int32_t>(std::clamp(r + 1.0f, 0.0f, 1e6f));
+    const int32_t ix = static_cast<int32_t>(std::clamp(cx, -1e9f, 1e9f));
+    const int32_t iy = static_cast<int32_t>(std::clamp(cy, -1e9f, 1e9f));
+    image.sumPixel(ix - d, iy, sum);
+    image.sumPixel(ix + d, iy, sum);
+    image.sumPixel(ix, iy - d, sum);
+    image.sumPixel(ix, iy + d, sum);
+    const float avg[3] = {static_cast<float>(sum.b / 4), static_cast<float>(sum.g / 4), static_cast<float>(sum.r / 4)};
+    float* chan[3] = {&m_wcWork.penCol.b, &m_wcWork.penCol.g, &m_wcWork.penCol.r};
+    const float step = m_penEnv / 10.0f;
+    for (int k = 0; k < 3; ++k) {
+        const float diff = avg[k] - *chan[k];
+        if (std::fabs(diff) <= step)
+            *chan[k] = avg[k];
+        else
+            *chan[k] = *chan[k] + (diff > 0.0f ? step : -step);
+    }
+    auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)); };
+    const uint32_t run = byte(m_wcWork.penCol.b) | (byte(m_wcWork.penCol.g) << 8) | (byte(m_wcWork.penCol.r) << 16);
+    PutNormalTable(&dab, run, byte(m_penEnv * 255.0f / 100.0f));
+    m_wcWork.blendCol[1] = dab.all;
+    image.kv11_DrawCircle(cx, cy, r, dab.all, m_penIfTrans ? p * 0.35f : 0.35f, true, m_penIfEdge);
+}
+
 CPenTC* TStroke::getLastPenTC() { return actPenTC < 1 ? nullptr : &penTC[(actPenTC + 1) & 1]; }
 
 CPenTC* TStroke::getPenTC(int index) { return index == 0 || index == 1 ? &penTC[index] : nullptr; }

@@ -8,6 +8,7 @@
 #include "shell/modedef.h"
 #include "brush/engine_records.h"
 #include "brush/pen_tc.h"
+#include "image/channel.h"
 
 namespace kestrova {
 
@@ -128,6 +129,9 @@ public:
     bool nextSingleRubPen(const TMTC& image, float x, float y, float r);
     bool nextDoubleRubPen(const TMTC& image, float x, float y, float r);
     bool nextDoubleRubPen(const TMTC& image, float x, float y) { return nextDoubleRubPen(image, x, y, m_penWidth); }
+    // The whole segment of the oldest paint level, dab by dab into the flows.
+    void DrawLine(float x1, float y1, float p1, float x2, float y2, float p2, TMTC* imageFlow, TChannel* alphaFlow,
+                  int layer);
     CPenTC* getLastPenTC();
     CPenTC* getPenTC(int index);
 
@@ -195,6 +199,7 @@ public:
 private:
     void reselect();
     void pickUpWaterColor(const TMTC& image, float x, float y);
+    void waterColorDab(TMTC& image, float cx, float cy, float p);
     CPenTC penTC[2];
     CStrokePixelPipeline* m_pipeline = nullptr;
 };

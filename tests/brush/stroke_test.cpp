@@ -111,3 +111,34 @@ TEST(Stroke, PenSettingsPerModeAndPipelineServices) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST(Stroke, OldestLevelLineStepsAndDabs) {
+    struct Case {
+        float width;
+        int32_t steps;
+    };
+    for (const Case& c : {Case{1.5f, 22}, Case{4.0f, 11}}) {
+        TStroke s(0);
+        s.initPenSetting(DM_PEN);
+        s.SetPenIfSize(false);
+        s.SetPenWidth(c.width);
+        TChannel alpha(32, 32);
+        alpha.PixelFill(0);
+        s.initBeginStrokeState(4, 8, 1, 0xFFFFFF);
+        s.DrawLine(4, 8, 1, 14, 8, 1, nullptr, &alpha, 0);
+        EXPECT_EQ(s.PenCount(), c.steps) << c.width;
+        EXPECT_FLOAT_EQ(s.PenProgress(), static_cast<float>(c.steps) * 10.0f / 11.0f * 4.0f) << c.width;
+        EXPECT_GT(alpha.getColor(9, 8), 0u) << c.width;
+        EXPECT_EQ(alpha.getColor(9, 20), 0u) << c.width;
+    }
+    TStroke s(0);
+    s.initPenSetting(DM_PEN);
+    s.DrawLine(0, 0, 1, 1e30f, 0, 1, nullptr, nullptr, 0);  // a damaged segment walks nothing
+    EXPECT_EQ(s.PenCount(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova
