@@ -244,7 +244,11 @@ private:
     bool resizeReducedLevels();
     // Layer attributes for the image core's compositing: opacity, dither and the given put.
     SLayerBlendAttr blendAttr(fptrPixelPut4core putA, bool withDither) const;
-    bool mixWithBefore55(const CLayerData& src, sPos dpos, sBox box, uint32_t version);
+    bool mixWithBefore55(const CLayerData& src, sPos dpos, sBox box, uint32_t version, uint32_t opacity);
+    // bltWithEx and mixWithEx with the source's opacity given, so that merges can scale it
+    // without touching the source record.
+    bool bltWithExAt(const CLayerData& src, sPos dpos, sBox box, uint32_t version, uint32_t opacity);
+    bool mixWithExAt(const CLayerData& src, sPos dpos, sBox box, uint32_t version, uint32_t opacity);
 
     TBlockVMTCList FImages;
     TLayerMode FLayerMode = LM_MUL;

@@ -73,8 +73,8 @@ bool WalkTiledToFlat(const CBlockVMTC& src, CDibCore& dst, sPos dpos, sBox box, 
     });
 }
 
-// The same between two tiled images; every destination block met is committed. False when
-// nothing is left or a block could not be committed.
+// The same between two tiled images; every destination block met is committed. False when a
+// block could not be committed.
 template <class Fn>
 bool WalkTiledToTiled(const CBlockVMTC& src, CBlockVMTC& dst, sPos dpos, sBox box, Fn&& fn)
 {
@@ -99,7 +99,8 @@ bool WalkTiledToTiled(const CBlockVMTC& src, CBlockVMTC& dst, sPos dpos, sBox bo
             }
         }
     });
-    return any && ok;
+    (void)any;  // nothing left to draw is no failure
+    return ok;
 }
 
 }  // namespace
@@ -216,10 +217,11 @@ bool CLayerData::mixToEx(CDibCore& dst, sPos pos, sBox box, uint32_t ver) const
     return WalkTiledToFlat(*imageTC, dst, pos, box, [&](sBGRA* d, uint32_t s) { MixPixelBefore55(d, s, t, mix); });
 }
 
-bool CLayerData::mixWithBefore55(const CLayerData& src, sPos dpos, sBox box, uint32_t version)
+bool CLayerData::mixWithBefore55(const CLayerData& src, sPos dpos, sBox box, uint32_t version, uint32_t opacity)
 {
-    const uint32_t t = src.FTransparent;
-    if (t == 0 || !src.imageTC) return false;
+    const uint32_t t = opacity & 0xFF;
+    if (!src.imageTC) return false;
+    if (t == 0) return true;
     if (fptrPixelPut4core pair = FindLegacyMixPair(FLayerMode, src.FLayerMode, version))
         return WalkTiledToTiled(*src.imageTC, *imageTC, dpos, box, [&](sBGRA* d, uint32_t s) { pair(d, s, t); });
     const sTCMixParam mix = MakeLegacyMixParam(FLayerMode, src.FLayerMode, version, false);
@@ -227,25 +229,33 @@ bool CLayerData::mixWithBefore55(const CLayerData& src, sPos dpos, sBox box, uin
                             [&](sBGRA* d, uint32_t s) { MixPixelBefore55(d, s, t, mix); });
 }
 
-bool CLayerData::bltWithEx(const CLayerData& ASrcLayer, sPos ADstPos, sBox ASrcBox, uint32_t AVersion)
+bool CLayerData::bltWithExAt(const CLayerData& src, sPos dpos, sBox box, uint32_t version, uint32_t opacity)
 {
-    if (!imageTC || !ASrcLayer.imageTC) return false;
-    if (IsMixVersionBefore55(AVersion)) return mixWithBefore55(ASrcLayer, ADstPos, ASrcBox, AVersion);
-    return imageTC->bltWithEx(*ASrcLayer.imageTC, ADstPos, ASrcBox, ASrcLayer.FTransparent,
-                              LayerParamOf(ASrcLayer.FLayerMode).fnBlt);
+    if (!imageTC || !src.imageTC) return false;
+    if (IsMixVersionBefore55(version)) return mixWithBefore55(src, dpos, box, version, opacity);
+    return imageTC->bltWithEx(*src.imageTC, dpos, box, opacity & 0xFF, LayerParamOf(src.FLayerMode).fnBlt);
 }
 
-bool CLayerData::mixWithEx(const CLayerData& ASrcLayer, sPos ADstPos, sBox ASrcBox, uint32_t AVersion)
+bool CLayerData::mixWithExAt(const CLayerData& src, sPos dpos, sBox box, uint32_t version, uint32_t opacity)
 {
-    if (!imageTC || !ASrcLayer.imageTC) return false;
-    if (IsMixVersionBefore55(AVersion)) {
-        const bool r = mixWithBefore55(ASrcLayer, ADstPos, ASrcBox, AVersion);
+    if (!imageTC || !src.imageTC) return false;
+    if (IsMixVersionBefore55(version)) {
+        const bool r = mixWithBefore55(src, dpos, box, version, opacity);
         FTransparent = 255;
         if (LayerParamOf(FLayerMode).flags & mtfNega) imageTC->FilterXor(0x00FFFFFF);
         return r;
     }
-    return imageTC->bltWithEx(*ASrcLayer.imageTC, ADstPos, ASrcBox, ASrcLayer.FTransparent,
-                              LayerParamOf(ASrcLayer.FLayerMode).fnMix);
+    return imageTC->bltWithEx(*src.imageTC, dpos, box, opacity & 0xFF, LayerParamOf(src.FLayerMode).fnMix);
+}
+
+bool CLayerData::bltWithEx(const CLayerData& ASrcLayer, sPos ADstPos, sBox ASrcBox, uint32_t AVersion)
+{
+    return bltWithExAt(ASrcLayer, ADstPos, ASrcBox, AVersion, ASrcLayer.FTransparent);
+}
+
+bool CLayerData::mixWithEx(const CLayerData& ASrcLayer, sPos ADstPos, sBox ASrcBox, uint32_t AVersion)
+{
+    return mixWithExAt(ASrcLayer, ADstPos, ASrcBox, AVersion, ASrcLayer.FTransparent);
 }
 
 bool CLayerData::mixWith(const CLayerData& ld)
