@@ -9,6 +9,7 @@
 #include "image/scale_helpers.h"
 #include "image/scale_image.h"
 #include "platform/clock.h"
+#include "shell/warning.h"
 
 namespace {
 
@@ -246,7 +247,9 @@ std::unique_ptr<CLayerData> CLayerData::createResizeLayer(const sSize& size, con
         if (!ld->createLayer(size.x, size.y, FLayerMode, ltRaster)) return nullptr;
         ld->viewPos = {pos.x + viewPos.x, pos.y + viewPos.y};
         ld->viewSize = viewSize;
+        CWarningBatch lostBlocks;
         ld->imageTC->copyArea(*imageTC, pos, SizeToBox(*imageTC->PSZ()));
+        if (lostBlocks.raised()) return nullptr;
         return ld;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -260,8 +263,11 @@ std::unique_ptr<CLayerData> CLayerData::getBindBaseLayer(const sSize& ASize, con
         if (!ld->createLayer(ASize.x, ASize.y, FLayerMode, ltRaster)) return nullptr;
         if (FLayerType == ltRaster && imageTC) {
             ld->viewPos = {viewPos.x + AShiftViewPos.x, viewPos.y + AShiftViewPos.y};
-            if (FTransparent != 0)
+            if (FTransparent != 0) {
+                CWarningBatch lostBlocks;
                 ld->imageTC->copyArea(*imageTC, AShiftViewPos, SizeToBox(*imageTC->PSZ()), FTransparent);
+                if (lostBlocks.raised()) return nullptr;
+            }
             ld->copyAttr(*this, true);
             ld->FTransparent = 255;
         } else if (FLayerType == ltText) {

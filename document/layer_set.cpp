@@ -408,6 +408,8 @@ CLayerDataPtr CLayerMngr::bindClipGroup(int32_t idx) const
 
 CLayerDataPtr CLayerMngr::getMergedLayerSet(int32_t AEndIndex, uint32_t AVersion) const
 {
+    // A structure read from a file is walked only when every set is whole and paired.
+    if (!checkSetStructure()) return nullptr;
     try {
         return mergedLayerSet(AEndIndex, AVersion, 0);
     } catch (const std::bad_alloc&) {
@@ -417,6 +419,7 @@ CLayerDataPtr CLayerMngr::getMergedLayerSet(int32_t AEndIndex, uint32_t AVersion
 
 CLayerDataPtr CLayerMngr::getBindClippingGroupLayer(int32_t AIndex, uint32_t AVersion) const
 {
+    if (!checkSetStructure()) return nullptr;
     try {
         return bindClippingGroup(AIndex, AVersion, 0);
     } catch (const std::bad_alloc&) {
