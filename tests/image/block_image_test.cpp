@@ -229,9 +229,11 @@ constexpr bool kHeapMeasurable = false;
 constexpr bool kHeapMeasurable = true;
 #endif
 
+// Small allocations and the large ones the allocator maps separately.
 size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
 }
 
 TEST(BlockImageMemory, HugeCanvasCostsAlmostNothingUntilPainted)
