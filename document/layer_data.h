@@ -239,6 +239,15 @@ public:
 
 private:
     friend class CLayerMngr;
+    // The two markers of a set always hold the same value of these attributes.
+    template <class T>
+    void setShared(T CLayerData::*field, T v)
+    {
+        this->*field = v;
+        if (FLayerSetPair && FLayerSetPair->*field != v) FLayerSetPair->*field = v;
+    }
+    // The layer's own mode, opacity and (when asked) dither for the image core's blits.
+    SLayerBlendAttr modeAttr(bool withDither) const;
     void freeImages();
     bool makeReducedLevels();
     bool resizeReducedLevels();

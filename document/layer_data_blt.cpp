@@ -119,6 +119,11 @@ SLayerBlendAttr CLayerData::blendAttr(fptrPixelPut4core putA, bool withDither) c
     return a;
 }
 
+SLayerBlendAttr CLayerData::modeAttr(bool withDither) const
+{
+    return blendAttr(LayerParamOf(FLayerMode).fnPutA, withDither);
+}
+
 void CLayerData::clearImage()
 {
     const uint32_t bg = GetLayerModeBgColor(FLayerMode);
@@ -129,35 +134,35 @@ void CLayerData::clearImage()
 bool CLayerData::bltTo(TMTC& dst, int32_t x, int32_t y) const
 {
     if (!imageTC) return false;
-    return imageTC->layerBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, true), {x, y},
+    return imageTC->layerBltTo(dst, modeAttr(true), {x, y},
                                SizeToBox(*imageTC->PSZ()));
 }
 
 bool CLayerData::bltPartTo(TMTC& dst, int32_t x, int32_t y, int32_t w, int32_t h) const
 {
     if (!imageTC) return false;
-    return imageTC->layerBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, true), {x, y}, sBox{x, y, w, h},
+    return imageTC->layerBltTo(dst, modeAttr(true), {x, y}, sBox{x, y, w, h},
                                true);
 }
 
 bool CLayerData::oldBltTo(TMTC& dst, int32_t x, int32_t y) const
 {
     if (!imageTC) return false;
-    return imageTC->layerOldBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, false), {x, y},
+    return imageTC->layerOldBltTo(dst, modeAttr(false), {x, y},
                                   SizeToBox(*imageTC->PSZ()));
 }
 
 bool CLayerData::oldBltTo(CBlockVMTC& dst, int32_t x, int32_t y) const
 {
     if (!imageTC) return false;
-    return imageTC->oldBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, false), {x, y},
+    return imageTC->oldBltTo(dst, modeAttr(false), {x, y},
                              SizeToBox(*imageTC->PSZ()));
 }
 
 bool CLayerData::oldBltPartTo(TMTC& dst, int32_t x, int32_t y, int32_t w, int32_t h) const
 {
     if (!imageTC) return false;
-    return imageTC->layerOldBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, false), {x, y},
+    return imageTC->layerOldBltTo(dst, modeAttr(false), {x, y},
                                   sBox{x, y, w, h});
 }
 
