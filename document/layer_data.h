@@ -282,5 +282,14 @@ private:
     std::unique_ptr<TMTCList> FTextImages;
 };
 
+// A flat image (a text layer's rendering, the flow image, a scratch image) blended onto an opaque
+// dst with the layer's mode, opacity and dither. freshDither draws the dither from a generator
+// seeded by the clock instead of the layer's own, so the pattern changes from merge to merge.
+void BltImageByLayerParam(TMTC& dst, const TMTC& src, sPos dpos, bool freshDither, uint32_t version,
+                          const CLayerData& layer, sBox box);
+// The same composed onto a dst with alpha; false only when the older arithmetic's mix says so.
+bool MixImageByLayerParam(TMTC& dst, const TMTC& src, const CLayerData& layer, uint32_t version, sBox box,
+                          sPos dpos);
+
 // Layers are made and handed around by unique_ptr; the stack owns them.
 using CLayerDataPtr = std::unique_ptr<CLayerData>;

@@ -8,6 +8,7 @@
 #include "image/blend_kernels.h"
 #include "image/pixel_tables.h"
 #include "image/scale_helpers.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -360,4 +361,66 @@ void CLayerData::copyTo(TMTC& dst) const
 void CLayerData::copyTo(TMTC& dst, const sBox& box) const
 {
     if (imageTC) imageTC->CopyToEx(dst, {box.x, box.y}, box);
+}
+
+// ---------------------------------------------------------------- flat images with a layer's settings
+
+namespace {
+
+// Puts through put, dithered when the layer says so; the dither's positions are those of dst.
+template <class Blit>
+void WithLayerPut(TMTC& dst, const CLayerData& layer, fptrPixelPut4core put, bool freshDither, Blit&& blit)
+{
+    if (!layer.ditherEnable) {
+        blit(put);
+        return;
+    }
+    SRandomPut rnd;
+    if (freshDither) {
+        SRand fresh;
+        RandInit(fresh, platform::TimeGetTime(), 0, 255);
+        SetupRandomPut(rnd, put, fresh, layer.dither);
+    } else {
+        SetupRandomPut(rnd, put, layer.DitherState(), layer.dither);
+    }
+    BindRandomPutTarget(rnd, dst.pixelAt(0, 0), dst.getSkipLineSize(), 0, 0);
+    CRandomPutScope scope(rnd);
+    blit(&PutRandom);
+}
+
+}  // namespace
+
+void BltImageByLayerParam(TMTC& dst, const TMTC& src, sPos dpos, bool freshDither, uint32_t version,
+                          const CLayerData& layer, sBox box)
+{
+    const uint32_t t = layer.Trans();
+    if (t == 0 || !dst.isEnable() || !src.isEnable()) return;
+    const SLayerParam& row = LayerParamOf(layer.Mode());
+    if (IsMixVersionBefore55(version)) {
+        WithLayerPut(dst, layer, row.fnPutA, freshDither,
+                     [&](fptrPixelPut4core put) { src.bltPartEx2(dst, &dpos, &box, t, put); });
+        return;
+    }
+    WithLayerPut(dst, layer, row.fnBlt, freshDither,
+                 [&](fptrPixelPut4core put) { src.bltToEx(dst, &dpos, &box, t, put); });
+}
+
+bool MixImageByLayerParam(TMTC& dst, const TMTC& src, const CLayerData& layer, uint32_t version, sBox box,
+                          sPos dpos)
+{
+    const uint32_t t = layer.Trans();
+    if (!dst.isEnable() || !src.isEnable()) return true;
+    sPos p = dpos;
+    sBox b = box;
+    if (t == 0 || !ClipBltBox(dst.PSZ(), src.PSZ(), &p, &b)) return true;
+    if (IsMixVersionBefore55(version)) {
+        if (fptrPixelPut4core pair = FindLegacyMixPair(LM_STD, layer.Mode(), version)) {
+            src.bltPartEx2NC(dst, &p, &b, t, pair);
+            return true;
+        }
+        const sTCMixParam mix = MakeLegacyMixParam(LM_STD, layer.Mode(), version, false);
+        return dst.mixWithEx(src, &p, &b, 255, t, &mix);
+    }
+    src.bltToEx(dst, &p, &b, t, LayerParamOf(layer.Mode()).fnMix);
+    return true;
 }
