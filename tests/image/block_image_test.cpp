@@ -7,6 +7,7 @@
 
 #include "image/block_vch.h"
 #include "image/block_vmtc.h"
+#include "image/tmtc.h"
 #include "shell/warning.h"
 
 namespace {
@@ -221,9 +222,19 @@ TEST_F(CommitFailure, CopyStopsAtFirstLostBlock)
     EXPECT_EQ(dst.getCommitBlockCount(), 0);
 }
 
+// The sanitizer's allocator does not report through mallinfo2; the heap figures are checked in
+// the plain build only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapMeasurable = false;
+#else
+constexpr bool kHeapMeasurable = true;
+#endif
+
+// Small allocations and the large ones the allocator maps separately.
 size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
 }
 
 TEST(BlockImageMemory, HugeCanvasCostsAlmostNothingUntilPainted)
@@ -234,7 +245,9 @@ TEST(BlockImageMemory, HugeCanvasCostsAlmostNothingUntilPainted)
         CBlockVCH mask(10000, 10000);
         ASSERT_TRUE(layer.isEnable());
         ASSERT_TRUE(mask.isEnable());
-        EXPECT_LT(HeapInUse() - before, size_t(1) << 20);
+        if (kHeapMeasurable) {
+            EXPECT_LT(HeapInUse() - before, size_t(1) << 20);
+        }
 
         // Whole-canvas fills, clears and inversions fold.
         layer.fillImageAll(0x336699);
@@ -246,8 +259,10 @@ TEST(BlockImageMemory, HugeCanvasCostsAlmostNothingUntilPainted)
         const size_t empty = HeapInUse();
         layer.setPixel(5000, 5000, 0xFF000000);
         const size_t painted = HeapInUse() - empty;
-        EXPECT_GE(painted, size_t(4096));
-        EXPECT_LT(painted, size_t(4096 + 256));
+        if (kHeapMeasurable) {
+            EXPECT_GE(painted, size_t(4096));
+            EXPECT_LT(painted, size_t(4096 + 256));
+        }
 
         // Reading all of it never commits.
         std::vector<uint8_t> row(10000);
@@ -256,7 +271,69 @@ TEST(BlockImageMemory, HugeCanvasCostsAlmostNothingUntilPainted)
         EXPECT_TRUE(layer.findRect(&r));
         EXPECT_EQ(layer.getCommitBlockCount(), 1);
     }
-    EXPECT_LT(int64_t(HeapInUse()) - int64_t(before), int64_t(64) << 10);
+    if (kHeapMeasurable) {
+        EXPECT_LT(int64_t(HeapInUse()) - int64_t(before), int64_t(64) << 10);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlockImage, AbsurdAreasAreClippedNotTrusted)
+{
+    CBlockVMTC img(100, 100);
+    const sBox boxes[] = {{INT32_MAX - 5, 0, 100, 10}, {-5, -5, INT32_MAX, INT32_MAX}, {INT32_MIN, 0, 10, 10}};
+    EXPECT_FALSE(img.fillImage(boxes[0], 0));
+    EXPECT_TRUE(img.setAlpha(boxes[1], 255));
+    EXPECT_EQ(img.getColor(99, 99), 0xFFFFFFFFu);
+    EXPECT_FALSE(img.effectXor(boxes[2], 1));
+    EXPECT_EQ(img.getCommitBlockCount(), 0);
+    CBlockVCH m(100, 100);
+    EXPECT_TRUE(m.fillOutside(sRect{INT32_MIN, INT32_MIN, INT32_MAX, 50}, 9));
+    EXPECT_EQ(m.getColor(5, 60), 9u);
+    EXPECT_EQ(m.getColor(5, 40), 0u);
+    EXPECT_EQ(img.copyLine(INT32_MAX, 0, 0, nullptr, 5), 0);
+    EXPECT_FALSE(img.simpleCopy(img, {INT32_MAX - 31, 0}, {0, 0, 64, 64}));
+}
+
+}  // namespace
+
+namespace {
+
+// The callback forms hand each cell with the position it lands on.
+TEST(BlockImage, EffectCallbacksSeeCellsAndPositions)
+{
+    static std::vector<std::pair<sPos, sBox>> seen;
+    seen.clear();
+    CBlockVMTC tiled(70, 40);
+    TMTC flat(50, 50);
+    sPos dpos{-3, 4};
+    sBox box{30, 0, 40, 40};
+    EXPECT_TRUE(tiled.effectAreaTo(&flat, &dpos, &box, 0, 0,
+                                   [](CDibCore*, CBlockImage*, const sPos* p, const sBox* b, uint32_t, uint32_t) {
+                                       seen.push_back({*p, *b});
+                                       return true;
+                                   }));
+    // Clipped to x 33..69 of the source (dpos.x -3 cuts 3 columns) and y 0..39 (46 rows fit).
+    const std::vector<std::pair<sPos, sBox>> want = {
+        {{0, 4}, {33, 0, 31, 32}}, {{31, 4}, {64, 0, 6, 32}}, {{0, 36}, {33, 32, 31, 8}}, {{31, 36}, {64, 32, 6, 8}}};
+    EXPECT_EQ(seen, want);
+
+    seen.clear();
+    CBlockVMTC other(70, 40);
+    sPos d2{40, 0};
+    sBox b2{0, 0, 30, 10};
+    EXPECT_TRUE(tiled.effectArea(&other, &d2, &b2, 0, 0,
+                                 [](CBlockImage*, CBlockImage*, const sPos* p, const sBox* b, uint32_t, uint32_t) {
+                                     seen.push_back({*p, *b});
+                                     return true;
+                                 }));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, (sPos{40, 0}));
+    EXPECT_EQ(seen[0].second, (sBox{0, 0, 24, 10}));
+    EXPECT_EQ(seen[1].first, (sPos{64, 0}));
+    EXPECT_EQ(seen[1].second, (sBox{24, 0, 6, 10}));
 }
 
 }  // namespace
