@@ -3,51 +3,19 @@
 #include <cmath>
 #include <cstring>
 
+#include "aids/ruler_math.h"
 #include "image/tmtc.h"
+
+using namespace ruler_math;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.28318530717959f;
 constexpr uint32_t kOverlayClear = 0x00FFFFFFu;
 // No overlay is wider than this many steps; a walk that would need more has a broken step.
 constexpr int kMaxWalkSteps = 1 << 20;
 
-void PutU16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-void PutF32(uint8_t* p, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    PutU32(p, v);
-}
-uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-float GetF32(const uint8_t* p)
-{
-    const uint32_t v = GetU32(p);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
-
 void StorePut(psBGRA dst, uint32_t col, uint32_t /*a*/) { dst->all = col; }
 
-bool Meet(sFPos& out, const sFPos& a1, const sFPos& a2, const sFPos& b1, const sFPos& b2)
-{
-    return LineIntersectClamped(out, a1, a2, b1, b2, kRulerLimit);
-}
 
 }  // namespace
 

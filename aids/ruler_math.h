@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "aids/ruler_lines.h"
 #include "image/geometry.h"
@@ -73,6 +75,36 @@ inline bool Foot(sFPos& out, const sFPos& p, const sFPos& a, const sFPos& b)
 {
     const sFPos d = Sub(b, a);
     return Meet(out, a, b, p, {p.x - d.y, p.y + d.x});
+}
+
+// Little-endian fields of the stored ruler records.
+inline void PutU16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void PutU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+inline void PutF32(uint8_t* p, float f)
+{
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    PutU32(p, v);
+}
+inline uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t GetU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline float GetF32(const uint8_t* p)
+{
+    const uint32_t v = GetU32(p);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
 }
 
 }  // namespace ruler_math

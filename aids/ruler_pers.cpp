@@ -58,33 +58,10 @@ void ForEachPoint(SPersGridData& g, F f)
         f(*c);
 }
 
-// Little-endian field access of the stored body.
-void PutU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-void PutF32(uint8_t* p, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    PutU32(p, v);
-}
 void PutPos(uint8_t* p, const sFPos& q)
 {
     PutF32(p, q.x);
     PutF32(p + 4, q.y);
-}
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-float GetF32(const uint8_t* p)
-{
-    const uint32_t v = GetU32(p);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
 }
 
 }  // namespace
