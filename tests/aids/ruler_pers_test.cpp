@@ -392,3 +392,98 @@ TEST(PersEdit, HeightAndWidthPointsStayInsideTheirLimits)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PersEdit, GuideLineHandlesAndTheirRotationHandles)
+{
+    // Line handle: the line turns to run through it.
+    TPerspectiveData p = Make(1);
+    Hover(p, p.FViewVanishings[0].persLine1.movePoint.pos);
+    const sFPos h = p.getCorrectpos({-20, 5}, 0, pecLine1Handle, 0);
+    p.movePoint(h, 0, pecLine1Handle);
+    EXPECT_EQ(p.FTmpVanishings[0].persLine1.movePoint.pos, h);
+    EXPECT_FLOAT_EQ(p.FTmpVanishings[0].persLine1.angle, PointAngle({500, 80}, h));
+
+    // A rotation handle of a side vanishing point (replayed: only the third point shows them)
+    // slides the point along the horizon.
+    TPerspectiveData two = Make(2);
+    two.prepareMovePoint();
+    const sFPos r = two.getCorrectpos({0, 25}, 0, pecLine1Rot1, 0);
+    two.movePoint(r, 0, pecLine1Rot1);
+    const SVanishingPoint& v = two.FTmpVanishings[0];
+    EXPECT_NEAR(v.vanishingPoint.pos.y, 400.0f, 1e-3);
+    EXPECT_NE(v.vanishingPoint.pos.x, 200.0f);
+    EXPECT_NEAR(v.persLine1.angle, PointAngle(v.vanishingPoint.pos, v.persLine1.movePoint.pos), 1e-5);
+
+    // The third point slides along its other line.
+    TPerspectiveData three = Make(3);
+    Hover(three, three.FViewVanishings[2].persLine2.rotPoint2.pos);
+    int32_t idx, cmd;
+    three.getEditCommand(idx, cmd, 0);
+    ASSERT_EQ(cmd, pecLine2Rot2);
+    three.movePoint(three.getCorrectpos({15, 0}, idx, cmd, 0), idx, cmd);
+    const SVanishingPoint& w = three.FTmpVanishings[2];
+    const sFPos m = w.persLine1.movePoint.pos;
+    EXPECT_NEAR(PointAngle(w.vanishingPoint.pos, m), PointAngle(three.FVanishingPoints[2].vanishingPoint.pos, m), 1e-4);
+    EXPECT_NE(w.vanishingPoint.pos, three.FVanishingPoints[2].vanishingPoint.pos);
+}
+
+TEST(PersEdit, HeightPointWithCtrlKeepsItsHeight)
+{
+    TPerspectiveData p = Make(1);
+    Hover(p, p.FViewGridPoint.heightPoint1.pos);
+    const sFPos s = p.FGridPoint.heightPoint1.pos;
+    const sFPos free = p.getCorrectpos({30, -40}, -1, pecHeight1, 0);
+    EXPECT_NEAR(free.y, s.y - 40, 1e-3);
+    const sFPos locked = p.getCorrectpos({30, -40}, -1, pecHeight1, ssCtrl);
+    EXPECT_NEAR(locked.y, s.y, 1e-3);
+    EXPECT_NEAR(locked.x, s.x + 30, 1e-3);
+    // Held between the near corners.
+    const sFPos far = p.getCorrectpos({-400, 0}, -1, pecHeight1, 0);
+    EXPECT_NEAR(far.x, p.FGridPoint.floorPoint1.pos.x, 1e-3);
+}
+
+TEST(PersEdit, HorizonAndGroundLevelHandles)
+{
+    TPerspectiveData p = Make(1);
+    Hover(p, p.FViewGridPoint.horizonLevel.pos);
+    const sFPos hl = p.getCorrectpos({7, 20}, -1, pecHorizonLevel, 0);
+    EXPECT_NEAR(hl.x, 600.0f, 1e-3);  // on the vertical through the eye point
+    p.movePoint(hl, -1, pecHorizonLevel);
+    EXPECT_NEAR(p.FTmpEyeLevel.movePoint.pos.y, 100.0f, 1e-3);
+    EXPECT_NEAR(p.FTmpVanishings[0].vanishingPoint.pos.y, 100.0f, 1e-3);
+    EXPECT_EQ(p.FTmpGridPoint.floorPoint1.pos, p.FGridPoint.floorPoint1.pos);
+    // The far corners keep their verticals and follow the lines to the lowered vanishing point.
+    EXPECT_EQ(p.FTmpGridPoint.floorPoint3.pos.x, p.FGridPoint.floorPoint3.pos.x);
+    EXPECT_GT(p.FTmpGridPoint.floorPoint3.pos.y, 240.0f);
+    EXPECT_NEAR(PointAngle(p.FTmpVanishings[0].vanishingPoint.pos, p.FTmpGridPoint.floorPoint3.pos),
+                PointAngle(p.FTmpVanishings[0].vanishingPoint.pos, p.FTmpGridPoint.floorPoint1.pos), 1e-4);
+
+    TPerspectiveData two = Make(2);
+    Hover(two, two.FViewGridPoint.groundLevel.pos);
+    const sFPos gl = two.getCorrectpos({12, -30}, -1, pecGroundLevel, 0);
+    two.movePoint(gl, -1, pecGroundLevel);
+    ExpectNear(two.FTmpGridPoint.floorPoint1.pos,
+               {two.FGridPoint.floorPoint1.pos.x, two.FGridPoint.floorPoint1.pos.y - 30}, 1e-3f);
+    EXPECT_EQ(two.FTmpVanishings[0].vanishingPoint.pos, two.FVanishingPoints[0].vanishingPoint.pos);
+}
+
+TEST(PersEdit, DoubleClickOnARotationHandleLevelsTheHorizon)
+{
+    TPerspectiveData p = Make(2);
+    p.prepareMovePoint();
+    p.rotEyeLevel(0.4f, pecEyeAngle);
+    p.completeMovePoint();
+    p.fillViewPositions(false, Id);
+    p.calcRelativeControlPoint();
+    Hover(p, p.FViewEyeLevel.rotPoint2.pos);
+    int32_t idx, cmd;
+    p.getEditCommand(idx, cmd, ssDouble);
+    ASSERT_EQ(cmd, pecEyeAngleReset);
+    p.movePoint(p.getCorrectpos({0, 0}, idx, cmd, ssDouble), idx, cmd);
+    EXPECT_EQ(p.FTmpEyeLevel.angle, 0.0f);
+    ExpectNear(p.FTmpVanishings[1].vanishingPoint.pos, {800, 400}, 0.01f);
+}
+
+}  // namespace
