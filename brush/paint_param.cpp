@@ -1,4 +1,5 @@
 #include "brush/paint_param.h"
+#include "brush/float_convert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,10 +56,6 @@ int32_t RoundAway(float v) {
     return -static_cast<int32_t>(-v + 0.5f);
 }
 
-int32_t TruncSat(float v) {
-    if (!(v == v)) return 0;
-    return static_cast<int32_t>(std::clamp(v, -2147483520.0f, 2147483520.0f));
-}
 
 uint16_t EffectWord(float v) { return static_cast<uint16_t>(std::clamp(RoundAway(v), 0, 65535)); }
 
