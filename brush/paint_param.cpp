@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "image/channel.h"
+#include "image/tmtc.h"
 
 namespace kestrova {
 
@@ -63,6 +64,20 @@ uint16_t EffectWord(float v) { return static_cast<uint16_t>(std::clamp(RoundAway
 
 TPaintParam::TPaintParam(uint8_t mode) { SetDefaultParam(mode); }
 
+TPaintParam::~TPaintParam() = default;
+
+void TPaintParam::SetIconImage(const TMTC* image) {
+    FIconImage.reset();
+    FUserIcon = false;
+    if (image == nullptr) return;
+    auto copy = std::make_unique<TMTC>(*image);
+    if (!copy->isEnable()) return;
+    FIconImage = std::move(copy);
+    FUserIcon = true;
+}
+
+const TMTC* TPaintParam::IconImage() const { return FUserIcon ? FIconImage.get() : nullptr; }
+
 TPaintParam::TPaintParam(const TPaintParam& src, bool& result) : TPaintParam(src.FMode) { result = Read(&src); }
 
 TPaintParam::TPaintParam(const TStroke* stroke, bool& result) : TPaintParam(uint8_t{pmPencil3}) {
@@ -83,6 +98,7 @@ void TPaintParam::SetDefaultParam(uint8_t mode) {
     FSupportParams = PaintModeSupportParams(mode);
     FSupportAirMaps = PaintModeAirMapType(mode);
     FUserIcon = false;
+    FIconImage.reset();
     clearShapeImage();
     FItemName.clear();
     const SDefaultRow& d = kDefaults[mode];
@@ -244,7 +260,7 @@ bool TPaintParam::Read(const TPaintParam* src) {
     if (src == this) return true;
     SetDefaultParam(src->FMode);
     copyPlainFields(*src);
-    FUserIcon = src->FUserIcon;
+    SetIconImage(src->FUserIcon ? src->FIconImage.get() : nullptr);
     if (src->FUseShapeImage) {
         SetShapeImage(src->FShapeImage.data(), src->FShapeImageWidth, src->FShapeImageHeight);
         FShapeImageScale = src->FShapeImageScale;
