@@ -28,14 +28,17 @@ void KvPixelPut(TMTC& target, int32_t x, int32_t y, uint32_t color, uint8_t alph
 template <class Put>
 void DrawDisc4(const TMTC& img, float mx, float my, float r, float alpha, bool antialias, bool doSmooth, Put put)
 {
-    if (!(r > 0)) return;
+    if (!(r > 0) || !std::isfinite(mx) || !std::isfinite(my)) return;
+    // Beyond these no disc touches an image differently; within them the squared distances
+    // below, times 255, stay inside 64 bits.
+    r = std::min(r, float(1 << 24));
+    mx = std::clamp(mx, -float(1 << 26), float(1 << 26));
+    my = std::clamp(my, -float(1 << 26), float(1 << 26));
     const int32_t W = img.Width(), H = img.Height();
     // Pixels outside the image are ignored by every put, so the walk starts and ends inside it.
     const int32_t x0 = std::max(0, TruncClamped(mx - r, -1, W)), x1 = std::min(W - 1, TruncClamped(mx + r, -1, W));
     const int32_t y0 = std::max(0, TruncClamped(my - r, -1, H)), y1 = std::min(H - 1, TruncClamped(my + r, -1, H));
-    const int64_t R = TruncClamped(4 * r, 0, INT32_MAX / 2);
-    const int64_t X = TruncClamped(4 * mx, INT32_MIN / 2, INT32_MAX / 2);
-    const int64_t Y = TruncClamped(4 * my, INT32_MIN / 2, INT32_MAX / 2);
+    const int64_t R = int64_t(4 * r), X = int64_t(4 * mx), Y = int64_t(4 * my);
     const int64_t g = R * R;
     const int64_t a = TruncClamped(alpha * 255.0f, -(1 << 20), 1 << 20);
     const bool smooth = doSmooth && r >= 3;
@@ -246,6 +249,7 @@ void DrawFixLine(int32_t W, int32_t H, float x1, float y1, float a1, float x2, f
         std::swap(a1, a2);
     }
     const float dM = m2 - m1, dn = n2 - n1;
+    if (!std::isfinite(dM) || !std::isfinite(dn)) return;  // no end point, or no line between them
     const int32_t sizeM = yMajor ? H : W;
     const float lim = 32767.0f;  // the range of a 16.16 minor position
     const int32_t mStart = TruncClamped(m1, -1, sizeM), mEnd = TruncClamped(m2, -1, sizeM);
@@ -299,19 +303,23 @@ void TMTC::DrawALine(float x1, float y1, float a1, float x2, float y2, float a2,
 
 void TMTC::frameBox(const sBox* box, uint32_t colTL, uint32_t colBR, uint32_t a, fptrPixelPut4core fnPut)
 {
-    const int32_t x = box->x, y = box->y, w = box->w, h = box->h;
+    const int64_t x = box->x, y = box->y, w = box->w, h = box->h;
     const int32_t ia = int32_t(a);
     if (w <= 0 || h <= 0) return;
+    // Ends beyond the coordinate range lie outside every image; held at its edge they draw the
+    // same pixels.
+    auto c = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const int32_t x0 = c(x), y0 = c(y), xr = c(x + w - 1), yb = c(y + h - 1);
     if (w == 1) {
-        drawLine(x, y, ia, x, y + h - 1, ia, colTL, fnPut);
+        drawLine(x0, y0, ia, x0, yb, ia, colTL, fnPut);
     } else if (h == 1) {
-        drawLine(x, y, ia, x + w - 1, y, ia, colTL, fnPut);
+        drawLine(x0, y0, ia, xr, y0, ia, colTL, fnPut);
     } else {
         // Each side stops one short of the next corner, so every pixel is drawn once.
-        drawLine(x, y, ia, x + w - 2, y, ia, colTL, fnPut);
-        drawLine(x + w - 1, y, ia, x + w - 1, y + h - 2, ia, colBR, fnPut);
-        drawLine(x + w - 1, y + h - 1, ia, x + 1, y + h - 1, ia, colBR, fnPut);
-        drawLine(x, y + h - 1, ia, x, y + 1, ia, colTL, fnPut);
+        drawLine(x0, y0, ia, c(x + w - 2), y0, ia, colTL, fnPut);
+        drawLine(xr, y0, ia, xr, c(y + h - 2), ia, colBR, fnPut);
+        drawLine(xr, yb, ia, c(x + 1), yb, ia, colBR, fnPut);
+        drawLine(x0, yb, ia, x0, c(y + 1), ia, colTL, fnPut);
     }
 }
 

@@ -167,7 +167,7 @@ bool TMTC::mixInvCheckBoard(sRect* r, const sPos* cp, const sSize* sz, uint32_t 
     const sSize cell = *sz;
     return MixInvOver(*this, r, [&](int32_t x, int32_t y) {
         // Truncating divisions: the cells left of and above cp are one cell wider than the rest.
-        return (((y - origin.y) / cell.y + (x - origin.x) / cell.x) % 2) ? c1 : c0;
+        return (((int64_t(y) - origin.y) / cell.y + (int64_t(x) - origin.x) / cell.x) % 2) ? c1 : c0;
     });
 }
 
