@@ -357,68 +357,78 @@ void TMTC::drawTextBox(const sBox* box, uint32_t bg, uint32_t edge, uint32_t a)
 void TMTC::drawCircle(const sBox* box, uint32_t col, bool isFill)
 {
     if (box->w <= 0 || box->h <= 0) return;
-    const int64_t cx = box->x + box->w / 2, cy = box->y + box->h / 2;
-    const int64_t r2 = int64_t(box->w / 2) * (box->h / 2);
     // The circle is confined to the box: its last column and row are box.x + w - 1, box.y + h - 1.
-    const int32_t xs = box->x, xe = box->x + box->w - 1, ys = box->y, ye = box->y + box->h - 1;
-    const int32_t W = Width(), H = Height();
-    auto inside = [&](int64_t x, int64_t y) {
-        return x >= xs && x <= xe && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r2;
+    const int64_t xs = box->x, xe = int64_t(box->x) + box->w - 1, ys = box->y, ye = int64_t(box->y) + box->h - 1;
+    const int64_t cx = box->x + int64_t(box->w / 2), cy = box->y + int64_t(box->h / 2);
+    const int64_t r2 = int64_t(box->w / 2) * (box->h / 2);
+    const int64_t W = Width(), H = Height();
+    // The inside columns a..b of row y: (x - cx)^2 + (y - cy)^2 <= r2 within the box; a > b when
+    // there are none.
+    auto span = [&](int64_t y, int64_t& a, int64_t& b) {
+        const int64_t dy = y - cy, rem = r2 - dy * dy;
+        a = 1;
+        b = 0;
+        if (rem < 0) return;
+        int64_t q = int64_t(std::sqrt(double(rem)));
+        while (q * q > rem) --q;
+        while ((q + 1) * (q + 1) <= rem) ++q;
+        a = std::max(xs, cx - q);
+        b = std::min(xe, cx + q);
     };
-    auto write = [&](int32_t x, int32_t y) {
-        if (IsInsideSize(x, y, W, H)) pixelAt(x, y)->all = col;
-    };
+    auto write = [&](int64_t x, int64_t y) { pixelAt(int32_t(x), int32_t(y))->all = col; };
 
     if (isFill) {
-        for (int32_t y = std::max(ys, 0); y <= std::min(ye, H - 1); ++y)
-            for (int32_t x = std::max(xs, 0); x <= std::min(xe, W - 1); ++x)
-                if (inside(x, y)) write(x, y);
+        for (int64_t y = std::max<int64_t>(ys, 0); y <= std::min(ye, H - 1); ++y) {
+            int64_t a, b;
+            span(y, a, b);
+            for (int64_t x = std::max<int64_t>(a, 0); x <= std::min(b, W - 1); ++x) write(x, y);
+        }
         return;
     }
 
     // The outline: each half remembers the previous row's leftmost inside column L and rightmost
-    // drawn column Rt, so that steep parts are joined by vertical runs.
-    auto half = [&](int32_t yFrom, int32_t yTo, int32_t yStep) {
+    // drawn column Rt, so that steep parts are joined by vertical runs. Columns left of the image
+    // only count for L; a row reaching the right edge leaves Rt at the width.
+    auto half = [&](int64_t yFrom, int64_t yTo, int64_t yStep) {
         int64_t L = -1, Rt = -1;
-        for (int32_t y = yFrom; yStep > 0 ? y <= yTo : y >= yTo; y += yStep) {
-            int64_t first = INT64_MIN, lastInImage = -1, last23 = -1;
-            bool drew23 = false, reachedWidth = false;
-            for (int32_t x = xs; x <= xe; ++x) {
-                if (!inside(x, y)) continue;
-                const bool isFirst = first == INT64_MIN;
-                if (isFirst) first = x;
-                if (x < 0) continue;
-                if (x >= W) {
-                    reachedWidth = true;
-                    break;
-                }
-                lastInImage = x;
-                if (isFirst || x < L) {
-                    write(x, y);
-                } else if (x == Rt && !inside(x + 1, y)) {
-                    write(x, y);
-                    drew23 = true;
-                    last23 = x;
-                } else if (x > Rt && L > 0) {
-                    write(x, y);
-                    drew23 = true;
-                    last23 = x;
+        for (int64_t y = yFrom; yStep > 0 ? y <= yTo : y >= yTo; y += yStep) {
+            int64_t a, b;
+            span(y, a, b);
+            if (a > b) continue;
+            const int64_t v0 = std::max<int64_t>(a, 0), v1 = std::min(b, W - 1);  // columns in the image
+            // A column after the first of its row, at or right of L, joins the outline at the
+            // previous row's right end (where it is the row's last) or right of it.
+            auto joins = [&](int64_t x) {
+                return x != a && x >= L && ((x == Rt && x == b) || (x > Rt && L > 0));
+            };
+            int64_t last23 = -1;
+            if (v0 <= v1) {
+                if (y >= 0 && y < H) {
+                    for (int64_t x = v0; x <= v1; ++x) {
+                        if (x == a || x < L) {
+                            write(x, y);
+                        } else if (joins(x)) {
+                            write(x, y);
+                            last23 = x;
+                        }
+                    }
+                } else if (joins(v1)) {
+                    // Off the image only the state matters: the rule holds on a tail of the row.
+                    last23 = v1;
                 }
             }
-            if (first != INT64_MIN) L = first;
-            if (!drew23) {
-                if (lastInImage >= 0) {
-                    write(int32_t(lastInImage), y);
-                    Rt = lastInImage;
-                }
-            } else {
+            L = a;
+            if (last23 >= 0) {
                 Rt = last23;
+            } else if (v0 <= v1) {
+                if (y >= 0 && y < H) write(v1, y);
+                Rt = v1;
             }
-            if (reachedWidth) Rt = W;
+            if (b >= W) Rt = W;
         }
     };
-    half(ys, int32_t(cy) - 1, 1);
-    half(ye, int32_t(cy), -1);
+    half(ys, cy - 1, 1);
+    half(ye, cy, -1);
 }
 
 void TMTC::kv11_DrawCircle(float mx, float my, float r, uint32_t color, float alpha, bool antialias, bool doSmooth)

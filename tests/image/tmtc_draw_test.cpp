@@ -413,6 +413,10 @@ TEST(TmtcDraw, AbsurdArgumentsAreHandled)
             img.drawCircle(&small, 0xFF000000u, false);
             img.drawCircle(&small, 0xFF000000u, true);
         }
+    // A circle far larger than the image: its rows off the image cost no column walk.
+    const sBox huge{-1000000, -1000000, 2000000, 2000000};
+    img.drawCircle(&huge, 0xFF000000u, false);
+    img.drawCircle(&huge, 0xFF000000u, true);
     for (const float f : floats)
         for (const float g : floats) {
             img.DrawLine(f, g, g, f, 0xFFFFFFFFu, true);
