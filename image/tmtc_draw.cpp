@@ -253,8 +253,8 @@ void DrawFixLine(int32_t W, int32_t H, float x1, float y1, float a1, float x2, f
     const int32_t sizeM = yMajor ? H : W;
     const float lim = 32767.0f;  // the range of a 16.16 minor position
     const int32_t mStart = TruncClamped(m1, -1, sizeM), mEnd = TruncClamped(m2, -1, sizeM);
-    const int32_t step = dM == 0 ? 0 : int32_t(dn / (dM + 1.0f) * 65536.0f);
-    int64_t p = int64_t(std::clamp(n1, -lim, lim) * 65536.0f);
+    const int32_t step = dM == 0 ? 0 : int32_t(dn / (dM + 1.0f) * float(kFixOne));
+    int64_t p = int64_t(std::clamp(n1, -lim, lim) * float(kFixOne));
     const float oStep = (a2 - a1) / (dM + 1.0f);
     float o = a1;
     const int32_t first = TruncClamped(m1, INT32_MIN / 2, INT32_MAX / 2);
@@ -271,7 +271,7 @@ void DrawFixLine(int32_t W, int32_t H, float x1, float y1, float a1, float x2, f
         }
     }
     for (int32_t m = std::max(mStart, 0); m <= mEnd && m < sizeM; ++m, p += step, o += oStep) {
-        const int32_t i = int32_t(uint32_t(p) >> 16);  // a logical shift: negative positions fall outside
+        const int32_t i = int32_t(uint32_t(p) >> kFixShift);  // a logical shift: negative positions fall outside
         const uint32_t f = (uint32_t(p) >> 8) & 255;
         uint32_t c0, c1;
         if (withOpacity) {
