@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#include "bench/brush_bench_pipeline.h"
+#include "brush/pen_render5.h"
+#include "brush/stroke.h"
+#include "brush/stroke_mngr5.h"
 #include "events/event_file.h"
 #include "events/event_mngr.h"
 #include "events/event_source.h"
@@ -49,6 +53,58 @@ void BM_StrokeSampleRecorded(benchmark::State& state) { StrokeSamples(state, tru
 void BM_StrokeSampleNotRecorded(benchmark::State& state) { StrokeSamples(state, false); }
 BENCHMARK(BM_StrokeSampleRecorded)->Arg(200);
 BENCHMARK(BM_StrokeSampleNotRecorded)->Arg(200);
+
+// The share the recorder takes of a real stroke: 1500 samples through the fifth-generation stroke
+// manager with a small brush (the cheapest dabs, so the largest share), each sample recorded first
+// as the document's entry points do, with the recorder on (arg 1) or off (arg 0).
+void BM_StrokeThroughEngine(benchmark::State& state) {
+  using namespace kestrova;
+  constexpr int kSide = 1200, kSamples = 1500;
+  const bool recording = state.range(1) != 0;
+  TStroke stroke(0);
+  CPenRender5 render(&stroke);
+  bench::BenchPipeline pipe;
+  render.setPixelPipeline(&pipe);
+  render.changeGradeParam(SGradeMapParam{GMAP_ROUNDTOP, 0, 0});
+  render.changeMode(255, 255, -1, 1);
+  SPenParam pp;
+  InitPenParam(pp, static_cast<float>(state.range(0)));
+  render.changePenParam(pp);
+  CStrokeMngr5 mngr(&stroke, &render);
+  SStrokeParam sp;
+  InitStrokeParam(sp);
+  mngr.setParam(sp);
+  std::vector<uint8_t> alpha(static_cast<size_t>(kSide) * kSide);
+  std::vector<sBGRA> image(static_cast<size_t>(kSide) * kSide, sBGRA{.all = 0xFFFFFFFFu});
+  const SAlphaFlowPlane ch{alpha.data(), kSide, kSide, kSide};
+  const SFlowImagePlane im{image.data(), kSide, kSide, kSide};
+  std::vector<SStrokeData> samples(kSamples);
+  for (int i = 0; i < kSamples; ++i) {
+    const float t = static_cast<float>(i) / (kSamples - 1);
+    samples[i].x = 100.0f + t * 1000.0f;
+    samples[i].y = 600.0f + 400.0f * std::sin(t * 6.0f);
+    samples[i].p = 0.3f + 0.7f * std::fabs(std::sin(t * 9.0f));
+  }
+  BenchDocument doc;
+  CEventMngr m(&doc);
+  m.startRecording(42, 42);
+  if (!recording) m.pushEventFin();
+  for (auto _ : state) {
+    if (m.getCurLength() > (32u << 20)) m.startRecording(42, 42);
+    m.pushEventStrokeBegin(samples[0].x, samples[0].y, samples[0].p);
+    mngr.InitStroke(0, im, ch, &stroke);
+    mngr.start(samples[0], nullptr, 0, 0, 0xFFFFFF);
+    for (int i = 1; i < kSamples; ++i) {
+      m.pushEventStrokeAdd(samples[i].x, samples[i].y, samples[i].p);
+      mngr.add(samples[i]);
+      benchmark::DoNotOptimize(mngr.stroker());
+    }
+    mngr.endStroke();
+    m.pushEventStrokeEnd();
+  }
+  state.SetItemsProcessed(state.iterations() * kSamples);
+}
+BENCHMARK(BM_StrokeThroughEngine)->ArgNames({"r", "rec"})->ArgsProduct({{2, 20}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // A recording of about 100 MB of stroke packets.
 CEventMngr& BigRecording() {

@@ -106,7 +106,9 @@ int WriteEventDataBlocks(IEvStream& stream, const CEventMngr& mngr, IEvProgress*
       const uint8_t* seg = mngr.segmentData(i);
       if (!seg) return kEvFileSegmentShort;
       // Blocks are compressed straight from segment memory; the stream is never copied whole.
-      if (sablewick::CompressToMemory(seg, raw, packed) == 0) return kEvFileNoMemory;
+      // Stroke data compresses nearly as well at the fast level, at several times the speed.
+      if (sablewick::CompressToMemory(seg, raw, packed, sablewick::CompressLevel::Fast) == 0)
+        return kEvFileNoMemory;
       const uint32_t clen = static_cast<uint32_t>(packed.size());
       std::vector<uint8_t> h;
       EvWriter w(h);

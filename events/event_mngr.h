@@ -393,4 +393,5 @@ class CEventMngr {
   SEvStrokeTarget strokeTarget;
   uint32_t strokeCnt = 0;
   SEvStrokePoint strokeList[16];
+  std::vector<uint8_t> scratchFresh, scratchCache;  // reused by the status writers
 };
