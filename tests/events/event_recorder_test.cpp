@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "event_fixture.h"
@@ -392,6 +393,52 @@ TEST_F(Recorder, ExceptionStopsRecordingCleanly) {
   EXPECT_TRUE(s.pushEventGlobalCmd(17));  // a silent no-op from now on
   EXPECT_EQ(s.getTopEventPos(), kept);
   SetWarningBox(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Recorder, PayloadBytesOfNamesAndLayerForms) {
+  ASSERT_TRUE(m.pushEventCreatePaper(10, 10, 10, 10));
+  doc.layer.blendMode = 2;
+  doc.layer.opacity = 200;
+  doc.layer.visible = true;
+  doc.layer.clipped = true;
+  struct Case {
+    std::function<bool()> op;
+    std::vector<uint8_t> payload;
+  };
+  const Case cases[] = {
+      {[&] { return m.pushEventLayerName(3, u""); }, {3, 0, 2, 0, 0, 0}},
+      {[&] { return m.pushEventSelectName(1, u"A"); }, {1, 0, 4, 0, 'A', 0, 0, 0}},
+      {[&] { return m.pushEventLayerTrans(1, 77); }, {1, 0, 2, 77, 5, 0}},
+      {[&] { return m.pushEventLayerVisible(1, false); }, {1, 0, 2, 200, 4, 0}},
+      {[&] { return m.pushEventLayerClipping(1, false); }, {1, 0, 2, 200, 1, 0}},
+      {[&] { return m.pushEventResize(300, 200, 4, 2); }, {4, 2, 0x2C, 1, 0, 0, 200, 0, 0, 0}},
+      {[&] { return m.pushEventCreatePaperEx(1, 2, 3, 4, 5, true, false); },
+       {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const uint32_t from = m.getTopEventPos();
+    ASSERT_TRUE(c.op());
+    // The event's last packet is the command's; its payload ends the event.
+    const uint32_t n = static_cast<uint32_t>(c.payload.size());
+    std::vector<uint8_t> got(n);
+    ASSERT_EQ(m.readData(m.getTopEventPos() - n, got.data(), n), n);
+    EXPECT_EQ(got, c.payload);
+    EXPECT_GT(m.getTopEventPos() - from, n);
+  }
+}
+
+TEST_F(Recorder, RingResizeKeepsNewestUndoSteps) {
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(SimpleEvent());
+  ASSERT_TRUE(m.changeBufSize(4, 4));
+  EXPECT_EQ(m.getUndoCnt(), 4u);
+  int undone = 0;
+  while (m.undoEvent()) ++undone;
+  EXPECT_EQ(undone, 3);  // one entry is taken by the current end when undo starts
+  EXPECT_EQ(m.getEventCnt(), 7u);
 }
 
 }  // namespace
