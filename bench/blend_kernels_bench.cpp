@@ -18,19 +18,40 @@ const char* const kModeNames[LM_MAX_NUM] = {
     "Color",     "Luminosity", "SubNeg", "LinearLight", "VividLight", "PinLight", "PassThrough",
 };
 
+// A row of a painted layer: long runs of opaque and of transparent pixels with partly
+// transparent stretches between them (soft brush edges, half-opaque strokes).
+uint32_t RunAlpha(std::mt19937& rng, int kind)
+{
+    switch (kind) {
+    case 0:
+        return 255;
+    case 1:
+        return 0;
+    default:
+        return rng() % 256;
+    }
+}
+
+std::vector<sBGRA> LayerRow(std::mt19937& rng, bool opaque)
+{
+    std::vector<sBGRA> row(kRow);
+    int32_t i = 0;
+    while (i < kRow) {
+        int32_t run = 16 + int32_t(rng() % 49);
+        int kind = opaque ? 0 : int(rng() % 5) % 3;  // opaque and transparent twice as often
+        for (int32_t j = 0; j < run && i < kRow; ++j, ++i)
+            row[size_t(i)].all = (rng() & 0x00FFFFFF) | RunAlpha(rng, kind) << 24;
+    }
+    return row;
+}
+
 struct SRows {
-    std::vector<sBGRA> src, dst, fresh;
-    // Colours random, alphas mostly opaque with some partial and transparent pixels, as a layer's.
+    std::vector<sBGRA> src, fresh;
     explicit SRows(bool opaqueDst)
-        : src(kRow), dst(kRow), fresh(kRow)
     {
         std::mt19937 rng(7);
-        const uint32_t alphas[] = {255, 255, 255, 200, 128, 0};
-        for (int32_t i = 0; i < kRow; ++i) {
-            src[size_t(i)].all = (rng() & 0x00FFFFFF) | alphas[rng() % 6] << 24;
-            fresh[size_t(i)].all = (rng() & 0x00FFFFFF) | (opaqueDst ? 0xFF000000u : alphas[rng() % 6] << 24);
-        }
-        dst = fresh;
+        src = LayerRow(rng, false);
+        fresh = LayerRow(rng, opaqueDst);
     }
 };
 
@@ -64,8 +85,8 @@ void BM_Memcpy(benchmark::State& state)
 {
     SRows rows(true);
     for (auto _ : state) {
-        std::memcpy(rows.dst.data(), rows.src.data(), kRow * sizeof(sBGRA));
-        benchmark::DoNotOptimize(rows.dst.data());
+        std::memcpy(rows.fresh.data(), rows.src.data(), kRow * sizeof(sBGRA));
+        benchmark::DoNotOptimize(rows.fresh.data());
         benchmark::ClobberMemory();
     }
     state.counters["Mpix/s"] =

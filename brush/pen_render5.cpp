@@ -3,16 +3,38 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brush/fast_round.h"
+#include "brush/pen_shape.h"
 #include "brush/stroke.h"
+#include "image/pixel_put.h"
 
 namespace kestrova {
 
 namespace {
 
+constexpr int32_t kFix16One = 65536;
+constexpr int kWaterColorPickRadius = 5;      // the start colour is the mean of 11 x 11 pixels
+constexpr int32_t kWaterColorStrength = 22937;  // 0.35 in 16.16
+
 int FloorSat(float v) {
     v = std::clamp(v, -1073741824.0f, 1073741824.0f);
     return static_cast<int>(std::floor(v));
 }
+int TruncSat(float v) {
+    if (!(v == v)) return 0;
+    v = std::clamp(v, -1073741824.0f, 1073741824.0f);
+    return static_cast<int>(v);
+}
+int RoundSat(float v) {
+    if (!(v == v)) return 0;
+    return RoundHalfEven(std::clamp(v, -1073741824.0f, 1073741824.0f));
+}
+// f x 65536 rounded, saturated to the 32-bit range.
+int32_t FloatToFixSat(float f) {
+    if (!(f == f)) return 0;
+    return RoundHalfEven(std::clamp(f * 65536.0f, -2147483520.0f, 2147483520.0f));
+}
+
 int CeilSat(float v) {
     v = std::clamp(v, -1073741824.0f, 1073741824.0f);
     return static_cast<int>(std::ceil(v));
@@ -30,6 +52,22 @@ public:
 private:
     CStrokePixelPipeline* pipeline_;
     fptrStrokeBlend previous_;
+};
+
+// An image-nib dab sets the nib's zoom to its size; the preset gets its zoom back however the dab
+// ends, so an aborted stroke never leaves it changed.
+class NibZoomScope {
+public:
+    explicit NibZoomScope(CPenShapeObj* nib) : nib_(nib), zoom_(nib != nullptr ? nib->getZoomRate() : 0) {}
+    ~NibZoomScope() {
+        if (nib_ != nullptr) nib_->changeZoom(zoom_);
+    }
+    NibZoomScope(const NibZoomScope&) = delete;
+    NibZoomScope& operator=(const NibZoomScope&) = delete;
+
+private:
+    CPenShapeObj* nib_;
+    int32_t zoom_;
 };
 
 }  // namespace
@@ -85,7 +123,9 @@ SDabEllipse ComputeDabEllipse(const SPenParam& param, float r) {
 }
 
 CPenRender5::CPenRender5(TStroke* stroke)
-    : FStroke(stroke), FMapObj(std::make_unique<CGradeMapObj5>(kGradeMapEntries)) {
+    : FStroke(stroke),
+      FMapObj(std::make_unique<CGradeMapObj5>(kGradeMapEntries)),
+      FBitmapShape(std::make_unique<CPenBitmapShape5>(FMapObj.get())) {
     InitPenRenderAttr(FRenderAttr);
     InitPenParam(FPenParam, 10.0f);
     DistanceTable();
@@ -95,6 +135,22 @@ TStroke* CPenRender5::setStroke(TStroke* stroke) {
     TStroke* old = FStroke;
     FStroke = stroke;
     return old;
+}
+
+void CPenRender5::setPenShapeObj(CPenShapeObj* nib, bool takeFalloff, bool takeParam, bool takeAttr) {
+    if (nib != nullptr && nib->hasImage()) {
+        FShapeObj = nib;
+        FUseBitmap = true;
+        FBitmapShape->buildImage(nib, false);
+    } else {
+        FShapeObj = nullptr;
+        FUseBitmap = false;
+        FBitmapZoom = 0;
+    }
+    if (nib == nullptr) return;
+    if (takeParam) changePenParam(nib->getPenParam());
+    if (takeAttr) changePenAttr(nib->getPenAttr());
+    if (takeFalloff) changeGradeParam(nib->getGradeMap());
 }
 
 bool CPenRender5::changePenParam(const SPenParam& param) {
@@ -165,25 +221,85 @@ float CPenRender5::getRadius() const {
     return PenParamRadius(FPenParam);
 }
 
-float CPenRender5::getMinRadius() const { return PenParamRadius(FPenParam) * PenParamMinRate(FPenParam); }
+float CPenRender5::getMinRadius() const {
+    if (FUseBitmap && FShapeObj != nullptr) {
+        const int32_t mn = FShapeObj->ZoomRange().min;
+        const int32_t zoom = FShapeObj->getZoomRate();
+        return static_cast<float>(mn + PenParamMinPercent(FPenParam) * (zoom - mn) / 100);
+    }
+    return PenParamRadius(FPenParam) * PenParamMinRate(FPenParam);
+}
 
-float CPenRender5::calcPenSpace(float r, float spacing) const { return spacing * r; }
+float CPenRender5::calcPenSpace(float r, float spacing) const {
+    if (FUseBitmap && FShapeObj != nullptr)
+        return spacing * static_cast<float>(FShapeObj->ImageR() * FShapeObj->getZoomRate()) / 100.0f;
+    return spacing * r;
+}
 
 void CPenRender5::getRenderingSize(int& w, int& h) const {
+    if (FUseBitmap) {
+        w = FixCeil(FBitmapShape->RotateRect().x);
+        h = FixCeil(FBitmapShape->RotateRect().y);
+        return;
+    }
     w = CeilSat(FRenderParam.sizeW);
     h = CeilSat(FRenderParam.sizeH);
 }
 
-void CPenRender5::startRender(const SFlowImagePlane& /*image*/, float /*x*/, float /*y*/, float /*p*/,
-                              const CStrokeMask* mask, int maskOfsX, int maskOfsY, uint32_t eraseColor) {
-    FBitmapZoom = 0;
+void CPenRender5::startRender(const SFlowImagePlane& image, float x, float y, float /*p*/, const CStrokeMask* mask,
+                              int maskOfsX, int maskOfsY, uint32_t eraseColor) {
+    FBitmapZoom = (FUseBitmap && FShapeObj != nullptr) ? FShapeObj->getZoomRate() : 0;
     FEraseColor = eraseColor;
     FMaskData = mask;
     FMaskOffsetX = maskOfsX;
     FMaskOffsetY = maskOfsY;
+    if (FRenderAttr.renderMode == PRMODE_WC && FStroke != nullptr && image.valid()) startWaterColor(image, x, y);
 }
 
-void CPenRender5::endRender() {}
+void CPenRender5::endRender() {
+    if (FUseBitmap && FShapeObj != nullptr && FBitmapZoom > 0) FShapeObj->changeZoom(FBitmapZoom);
+}
+
+bool CPenRender5::prepareImageDab(int targetW, int targetH, const SStrokeData& dab, float r) {
+    FCoverage.w = 0;
+    FCoverage.h = 0;
+    if (FShapeObj == nullptr || !std::isfinite(r)) return false;
+    FShapeObj->changeZoom(TruncSat(r + 0.5f));
+    if (!FBitmapShape->buildImage(FShapeObj, false)) return false;
+    const sSize half = FBitmapShape->RotateRect();
+    const float w = static_cast<float>(half.x) / 65536.0f;
+    const float h = static_cast<float>(half.y) / 65536.0f;
+    return setDabBox(targetW, targetH, dab, w, h, FRenderParam.color);
+}
+
+void CPenRender5::layImageDab(float p) {
+    const SPenRenderParam5& rp = FRenderParam;
+    const int w = rp.rectX1 - rp.rectX0;
+    const int h = rp.rectY1 - rp.rectY0;
+    SDabCoverage& c = FCoverage;
+    c.x0 = rp.rectX0;
+    c.y0 = rp.rectY0;
+    c.w = w;
+    c.h = h;
+    c.cov.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    c.lo.assign(static_cast<size_t>(h), 0);
+    c.hi.assign(static_cast<size_t>(h), w);
+    const int32_t cx = FloatToFixSat(rp.posX);
+    const int32_t cy = FloatToFixSat(rp.posY);
+    const int32_t p16 = FloatToFixSat(p);
+    const bool antiOff = IsAntiOff(FPenAttr);
+    for (int j = 0; j < h; ++j) {
+        const int32_t dy = static_cast<int32_t>(static_cast<uint32_t>(rp.rectY0 + j) * 65536u - static_cast<uint32_t>(cy) + 32768u);
+        uint8_t* row = c.cov.data() + static_cast<size_t>(j) * static_cast<size_t>(w);
+        for (int i = 0; i < w; ++i) {
+            const int32_t dx = static_cast<int32_t>(static_cast<uint32_t>(rp.rectX0 + i) * 65536u - static_cast<uint32_t>(cx) + 32768u);
+            const int32_t v = FBitmapShape->getCenterValue(dx, dy);
+            if (v == 0) continue;
+            const int32_t strength = FixMul(antiOff ? 255 * 65536 : v * 255, p16);
+            if (strength >= 65536) row[i] = static_cast<uint8_t>(std::min(strength >> 16, 255));
+        }
+    }
+}
 
 bool CPenRender5::setDabBox(int targetW, int targetH, const SStrokeData& dab, float w, float h, uint32_t colour) {
     if (!(dab.p > 0.0f)) return false;
@@ -211,26 +327,40 @@ bool CPenRender5::rasterEllipse(int targetW, int targetH, const SStrokeData& dab
     if (!(r > 0.0f) || !std::isfinite(r)) return false;
     const SDabEllipse e = ComputeDabEllipse(FPenParam, r);
     if (!setDabBox(targetW, targetH, dab, e.boxW, e.boxH, FRenderParam.color)) return false;
+    FEllipse = e;
+    FSmallBelow = smallBelow;
+    return true;
+}
+
+bool CPenRender5::layEllipse(int targetW, int targetH, float p) {
     SDabInput in;
     in.targetW = targetW;
     in.targetH = targetH;
-    in.x = dab.x;
-    in.y = dab.y;
-    in.p = dab.p;
-    in.rx = e.rx;
-    in.ry = e.ry;
-    in.s = e.s;
+    in.x = FRenderParam.posX;
+    in.y = FRenderParam.posY;
+    in.p = p;
+    in.rx = FEllipse.rx;
+    in.ry = FEllipse.ry;
+    in.s = FEllipse.s;
     in.map = FMapObj.get();
     in.antiOff = IsAntiOff(FPenAttr);
-    if (r < smallBelow) return RasterSmallDab(in, FCoverage);
-    return e.byColumns ? RasterColumnDab(in, FCoverage) : RasterRowDab(in, FCoverage);
+    if (FDabSize < FSmallBelow) return RasterSmallDab(in, FCoverage);
+    return FEllipse.byColumns ? RasterColumnDab(in, FCoverage) : RasterRowDab(in, FCoverage);
 }
 
 bool CPenRender5::render1chPen(const SAlphaFlowPlane& channel, const SStrokeData& dab, float r, uint32_t value) {
     if (FPipeline == nullptr || !channel.valid()) return false;
     FPipeline->beginDab(dab.x, dab.y, r, dab.p);
     FRenderParam.color = value;
-    if (!rasterEllipse(channel.width, channel.height, dab, r, 2.0f)) return false;
+    FDabSize = r;
+    if (FUseBitmap) {
+        NibZoomScope zoom(FShapeObj);
+        if (!prepareImageDab(channel.width, channel.height, dab, r)) return false;
+        layImageDab(dab.p);
+    } else {
+        if (!rasterEllipse(channel.width, channel.height, dab, r, 2.0f)) return false;
+        if (!layEllipse(channel.width, channel.height, dab.p)) return false;
+    }
     const SDabCoverage& c = FCoverage;
     for (int row = 0; row < c.h; ++row) {
         const int lo = c.lo[static_cast<size_t>(row)];
@@ -246,17 +376,32 @@ bool CPenRender5::render1chPen(const SAlphaFlowPlane& channel, const SStrokeData
 bool CPenRender5::render4chPen(const SFlowImagePlane& image, const SStrokeData& dab, float r, uint32_t colour) {
     if (FPipeline == nullptr || !image.valid()) return false;
     const uint8_t mode = FRenderAttr.renderMode;
-    if (mode != PRMODE_Std && mode != PRMODE_Erase) return false;
+    if (mode != PRMODE_Std && mode != PRMODE_Erase && mode != PRMODE_WC) return false;
     FPipeline->beginDab(dab.x, dab.y, r, dab.p);
-    FRenderParam.color = colour;
     std::unique_ptr<FinalBlendScope> eraseScope;
     if (mode == PRMODE_Erase) {
         colour = FEraseColor;
-        FRenderParam.color = colour;
         if (FStroke == nullptr || !FStroke->m_bProtectMask)
             eraseScope = std::make_unique<FinalBlendScope>(FPipeline, FPipeline->alphaEraseBlend());
     }
-    if (!rasterEllipse(image.width, image.height, dab, r, 1.0f)) return false;
+    FRenderParam.color = colour;
+    FDabSize = r;
+    NibZoomScope zoom(FUseBitmap ? FShapeObj : nullptr);
+    if (FUseBitmap) {
+        if (!prepareImageDab(image.width, image.height, dab, r)) return false;
+    } else if (!rasterEllipse(image.width, image.height, dab, r, 1.0f)) {
+        return false;
+    }
+    float p = dab.p;
+    if (mode == PRMODE_WC) {
+        if (FStroke == nullptr) return false;
+        waterColorMix(image, colour, p);
+        FRenderParam.color = colour;
+    }
+    if (FUseBitmap)
+        layImageDab(p);
+    else if (!layEllipse(image.width, image.height, p))
+        return false;
     const SDabCoverage& c = FCoverage;
     for (int row = 0; row < c.h; ++row) {
         const int lo = c.lo[static_cast<size_t>(row)];
@@ -267,6 +412,94 @@ bool CPenRender5::render4chPen(const SFlowImagePlane& image, const SStrokeData& 
         FPipeline->putRow4(image.row(y) + x, x, y, c.row(row) + lo, hi - lo, colour);
     }
     return true;
+}
+
+// What one flow-image pixel gives the water colour: the pen colour where the pixel is transparent
+// or unselected, the pixel's colour where it is opaque and selected.
+uint32_t CPenRender5::pickUpContribution(const SFlowImagePlane& image, int x, int y, uint32_t pen, uint32_t sums[3]) const {
+    x = std::clamp(x, 0, image.width - 1);
+    y = std::clamp(y, 0, image.height - 1);
+    const sBGRA px = image.row(y)[x];
+    uint32_t a = px.A;
+    if (FMaskData != nullptr) a = FMaskData->effectMask(x + FMaskOffsetX, y + FMaskOffsetY, a);
+    const uint32_t pc[3] = {pen & 0xFF, (pen >> 8) & 0xFF, (pen >> 16) & 0xFF};
+    const uint32_t ic[3] = {px.B, px.G, px.R};
+    for (int k = 0; k < 3; ++k) sums[k] += ((255 - a) * pc[k] + a * ic[k]) / 255;
+    return a;
+}
+
+void CPenRender5::startWaterColor(const SFlowImagePlane& image, float x, float y) {
+    SWaterColorWork& wc = FStroke->WCWork();
+    const uint32_t pen = FPenColor.fgCol;
+    uint32_t sums[3] = {0, 0, 0};
+    const int cx = TruncSat(x);
+    const int cy = TruncSat(y);
+    for (int j = -kWaterColorPickRadius; j <= kWaterColorPickRadius; ++j)
+        for (int i = -kWaterColorPickRadius; i <= kWaterColorPickRadius; ++i)
+            pickUpContribution(image, cx + i, cy + j, pen, sums);
+    constexpr uint32_t kSamples = (2 * kWaterColorPickRadius + 1) * (2 * kWaterColorPickRadius + 1);
+    const uint32_t b = sums[0] / kSamples, g = sums[1] / kSamples, r = sums[2] / kSamples;
+    wc.firstCol = b | (g << 8) | (r << 16) | (pen & 0xFF000000u);
+    wc.penCol.b = static_cast<float>(b);
+    wc.penCol.g = static_cast<float>(g);
+    wc.penCol.r = static_cast<float>(r);
+    wc.blendCol[0] = wc.firstCol;
+    const uint32_t w0 = FRenderAttr.param1.w0();
+    const int32_t keep = TruncSat(static_cast<float>(w0) * 255.0f / 100.0f);
+    sBGRA c{.all = wc.blendCol[0]};
+    PutNormal(&c, pen, static_cast<uint32_t>(std::clamp(255 - keep, 0, 255)));
+    wc.blendCol[0] = c.all;
+}
+
+void CPenRender5::waterColorMix(const SFlowImagePlane& image, uint32_t& colour, float& p) {
+    SWaterColorWork& wc = FStroke->WCWork();
+    const float w1 = static_cast<float>(FRenderAttr.param1.w1());
+    const float w2 = static_cast<float>(FRenderAttr.param2.w0());
+
+    // 1. Fade from the picked-up start colour to the pen colour over w2 brush diameters.
+    const float fadeLen = w2 * PenParamRadius(FPenParam) * 2.0f;
+    int32_t g = kFix16One;
+    if (fadeLen != 0.0f) g = std::min(kFix16One, FloatToFixSat(FStroke->PenProgress() / fadeLen));
+    g = std::max(g, 0);
+    sBGRA dabCol{.all = wc.blendCol[0]};
+    PutNormal(&dabCol, colour, static_cast<uint32_t>((static_cast<int64_t>(g) * 255) >> 16));
+    wc.blendCol[1] = dabCol.all;
+
+    // 2. Pick up what lies around the dab.
+    const float x = FRenderParam.posX, y = FRenderParam.posY;
+    const float w = FRenderParam.sizeW, h = FRenderParam.sizeH;
+    uint32_t sums[3] = {0, 0, 0};
+    pickUpContribution(image, RoundSat(x), RoundSat(y - h + 1.0f), dabCol.all, sums);
+    pickUpContribution(image, RoundSat(x), RoundSat(y + h + 1.0f), dabCol.all, sums);
+    pickUpContribution(image, RoundSat(x - w + 1.0f), RoundSat(y), dabCol.all, sums);
+    pickUpContribution(image, RoundSat(x + w + 1.0f), RoundSat(y), dabCol.all, sums);
+
+    // 3. The running colour moves toward it by at most w1 / 10 per dab.
+    const int32_t step = FloatToFixSat(w1 / 10.0f);
+    float* chan[3] = {&wc.penCol.b, &wc.penCol.g, &wc.penCol.r};
+    for (int k = 0; k < 3; ++k) {
+        const int32_t target = static_cast<int32_t>(sums[k] / 4) << 16;
+        const int32_t cur = FloatToFixSat(*chan[k]);
+        int32_t next;
+        if (std::abs(static_cast<int64_t>(target) - cur) <= step)
+            next = target;
+        else
+            next = target > cur ? cur + step : cur - step;
+        *chan[k] = static_cast<float>(next) / static_cast<float>(kFix16One);
+    }
+
+    // 4. Mix the running colour into the dab colour.
+    const uint32_t run = static_cast<uint32_t>(std::clamp(TruncSat(wc.penCol.b), 0, 255)) |
+                         (static_cast<uint32_t>(std::clamp(TruncSat(wc.penCol.g), 0, 255)) << 8) |
+                         (static_cast<uint32_t>(std::clamp(TruncSat(wc.penCol.r), 0, 255)) << 16);
+    PutNormal(&dabCol, run, static_cast<uint32_t>(std::clamp(TruncSat(w1 * 2.55f), 0, 255)));
+    wc.blendCol[1] = dabCol.all;
+
+    // 5. Water colour lays a third of the strength.
+    const float v = FStroke->m_penIfTrans ? p : FStroke->getOpaque();
+    const int32_t s16 = static_cast<int32_t>((static_cast<int64_t>(FloatToFixSat(v)) * kWaterColorStrength) >> 16);
+    p = static_cast<float>(s16) / static_cast<float>(kFix16One);
+    colour = dabCol.all;
 }
 
 }  // namespace kestrova

@@ -10,11 +10,13 @@
 #include "brush/dab_raster.h"
 #include "brush/engine_records.h"
 #include "brush/grade_map5.h"
+#include "brush/pen_bitmap_shape5.h"
 #include "brush/stroke_pixel_pipeline.h"
 
 namespace kestrova {
 
 class TStroke;
+class CPenShapeObj;
 
 // The current dab.
 struct SPenRenderParam5 {
@@ -57,6 +59,10 @@ public:
     void setPixelPipeline(CStrokePixelPipeline* pipeline) { FPipeline = pipeline; }
     CStrokePixelPipeline* pixelPipeline() const { return FPipeline; }
 
+    // Attaches the nib (an image nib is used as such; a standard one only lends its values as asked).
+    void setPenShapeObj(CPenShapeObj* nib, bool takeFalloff, bool takeParam, bool takeAttr);
+    bool isImageNib() const { return FUseBitmap; }
+    const CPenBitmapShape5& BitmapShape() const { return *FBitmapShape; }
     bool changePenParam(const SPenParam& param);
     bool changePenAttr(const SPenAttr& attr);
     bool changeGradeParam(const SGradeMapParam& param);
@@ -99,6 +105,12 @@ public:
 private:
     bool setDabBox(int targetW, int targetH, const SStrokeData& dab, float w, float h, uint32_t colour);
     bool rasterEllipse(int targetW, int targetH, const SStrokeData& dab, float r, float smallBelow);
+    bool layEllipse(int targetW, int targetH, float p);
+    uint32_t pickUpContribution(const SFlowImagePlane& image, int x, int y, uint32_t pen, uint32_t sums[3]) const;
+    void startWaterColor(const SFlowImagePlane& image, float x, float y);
+    void waterColorMix(const SFlowImagePlane& image, uint32_t& colour, float& p);
+    bool prepareImageDab(int targetW, int targetH, const SStrokeData& dab, float r);
+    void layImageDab(float p);
 
     TStroke* FStroke = nullptr;
     CStrokePixelPipeline* FPipeline = nullptr;
@@ -109,12 +121,17 @@ private:
     SPenAttr FPenAttr;
     SPenColor FPenColor;
     std::unique_ptr<CGradeMapObj5> FMapObj;
+    CPenShapeObj* FShapeObj = nullptr;
+    std::unique_ptr<CPenBitmapShape5> FBitmapShape;
     bool FUseBitmap = false;
     int32_t FBitmapZoom = 0;
     SPenRenderAttr FRenderAttr;
     SPenRenderParam5 FRenderParam;
     uint32_t FEraseColor = 0;
     SDabCoverage FCoverage;
+    SDabEllipse FEllipse;
+    float FSmallBelow = 0.0f;
+    float FDabSize = 0.0f;
 };
 
 }  // namespace kestrova

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brush/stroke_pixel_pipeline.h"
+#include "image/channel.h"
 
 namespace kestrova {
 
@@ -310,5 +311,203 @@ void TStroke::initBeginStrokeState(float x, float y, float /*p*/, uint32_t backg
         if (m_drawMode == DM_LIGHTEN) m_pipeline->buildAirPowerTable(1.0f / (1.0f + m_penEffect * 0.002f));
     }
 }
+
+void TStroke::initBeginStroke(const TMTC* image, float x, float y, float p, uint32_t background) {
+    initBeginStrokeState(x, y, p, background);
+    if (image == nullptr || !image->isEnable()) return;
+    if (m_drawMode == DM_WC) pickUpWaterColor(*image, x, y);
+    if (m_drawMode == DM_RUBPEN) initRubPen(*image, x, y, p, m_penWidth);
+}
+
+void TStroke::InitPreviewStroke(float x, float y, float p, const TMTC* image) {
+    const SUpdateRange keep = updtRangeAll;
+    initBeginStroke(image, x, y, p, 0xFFFFFF);
+    updtRangeAll = keep;
+}
+
+// The water colour starts from the mean colour of the 11 x 11 pixels under the pen.
+void TStroke::pickUpWaterColor(const TMTC& image, float x, float y) {
+    constexpr int kPick = 5;
+    constexpr uint32_t kSamples = (2 * kPick + 1) * (2 * kPick + 1);
+    sdRGBA sum{0, 0, 0, 0};
+    const int32_t cx = static_cast<int32_t>(std::clamp(x, -1e9f, 1e9f));
+    const int32_t cy = static_cast<int32_t>(std::clamp(y, -1e9f, 1e9f));
+    for (int j = -kPick; j <= kPick; ++j)
+        for (int i = -kPick; i <= kPick; ++i) image.sumPixel(cx + i, cy + j, sum);
+    const uint32_t b = sum.b / kSamples, g = sum.g / kSamples, r = sum.r / kSamples;
+    m_wcWork.firstCol = b | (g << 8) | (r << 16);
+    m_wcWork.penCol.b = static_cast<float>(b);
+    m_wcWork.penCol.g = static_cast<float>(g);
+    m_wcWork.penCol.r = static_cast<float>(r);
+    sBGRA c{.all = m_wcWork.firstCol};
+    const int32_t keep = static_cast<int32_t>(std::clamp(m_penEffect * 255.0f / 100.0f, 0.0f, 255.0f));
+    PutNormalTable(&c, m_drawColor, static_cast<uint32_t>(255 - keep));
+    m_wcWork.blendCol[0] = c.all;
+}
+
+void TStroke::initRubPen(const TMTC& image, float x, float y, float /*p*/, float r) {
+    actPenTC = 0;
+    lastPosX = static_cast<int32_t>(std::clamp(x, -1e9f, 1e9f));
+    lastPosY = static_cast<int32_t>(std::clamp(y, -1e9f, 1e9f));
+    penTC[0].clear();
+    penTC[1].clear();
+    penTC[0].init(image, x, y, r);
+}
+
+bool TStroke::nextSingleRubPen(const TMTC& image, float x, float y, float r) {
+    const int32_t ix = static_cast<int32_t>(std::clamp(x, -1e9f, 1e9f));
+    const int32_t iy = static_cast<int32_t>(std::clamp(y, -1e9f, 1e9f));
+    if (ix == lastPosX && iy == lastPosY) return false;
+    lastPosX = ix;
+    lastPosY = iy;
+    actPenTC = 1;
+    penTC[0].init(image, x, y, r);
+    return true;
+}
+
+bool TStroke::nextDoubleRubPen(const TMTC& image, float x, float y, float r) {
+    const int32_t ix = static_cast<int32_t>(std::clamp(x, -1e9f, 1e9f));
+    const int32_t iy = static_cast<int32_t>(std::clamp(y, -1e9f, 1e9f));
+    if (ix == lastPosX && iy == lastPosY) return false;
+    lastPosX = ix;
+    lastPosY = iy;
+    ++actPenTC;
+    penTC[actPenTC & 1].init(image, x, y, r);
+    return true;
+}
+
+void TStroke::DrawLine(float x1, float y1, float p1, float x2, float y2, float p2, TMTC* imageFlow,
+                       TChannel* alphaFlow, int layer) {
+    MinimumRectUpdate();
+    const uint8_t mode = m_drawMode;
+    auto widthSteps = [this](float p, float per) { return static_cast<int32_t>(GetPenWidth(p) / per) + 1; };
+    int32_t every = 1;
+    switch (mode) {
+        case DM_PEN: every = std::min(widthSteps(p1, 8.0f), widthSteps(p2, 8.0f)); break;
+        case DM_WC: every = static_cast<int32_t>(m_penWidth / 12.0f) + 1; break;
+        case DM_ERASE: every = std::min(widthSteps(p1, 4.0f), widthSteps(p2, 4.0f)); break;
+        case DM_BLUR:
+        case DM_BLUR2: every = static_cast<int32_t>(m_penWidth / 4.0f) + 1; break;
+        default: break;
+    }
+    every = std::max(every, 1);
+
+    const float dx = x2 - x1, dy = y2 - y1;
+    const bool xMajor = std::fabs(dx) > std::fabs(dy);
+    const float major = xMajor ? std::fabs(dx) : std::fabs(dy);
+    // Segments of a damaged event cannot stall the document in a walk of billions of steps.
+    constexpr float kMaxSegment = 1048576.0f;
+    if (!(major <= kMaxSegment)) return;
+    const int32_t n = static_cast<int32_t>(major) + 1;
+    float sx = 0.0f, sy = 0.0f, sp = 0.0f;
+    if (major > 0.0f) {
+        sx = dx / major;
+        sy = dy / major;
+        sp = (p2 - p1) / major;
+    }
+    int32_t steps = n;
+    bool fine = false;
+    if (mode == DM_PEN) {
+        const float w1 = m_penIfSize ? GetPenWidth(p1) : m_penWidth;
+        const float w2 = m_penIfSize ? GetPenWidth(p2) : m_penWidth;
+        fine = w1 < 2.0f || w2 < 2.0f;
+    } else if (mode == DM_ERASE) {
+        fine = m_penWidth < 3.0f;
+    }
+    if (fine) {
+        steps *= 2;
+        sx /= 2.0f;
+        sy /= 2.0f;
+        sp /= 2.0f;
+    }
+    const float segLen = std::sqrt(dx * dx + dy * dy);
+    const float progressUnit = segLen / static_cast<float>(n) * 4.0f;
+
+    float x = x1, y = y1, p = p1;
+    for (int32_t i = 0; i < steps; ++i) {
+        p = std::clamp(p, 0.0f, 1.0f);
+        const float cx = x + 0.5f, cy = y + 0.5f;
+        if (m_penCount % every == 0) {
+            switch (mode) {
+                case DM_PEN: {
+                    if (alphaFlow == nullptr) break;
+                    const float r = GetPenWidth(p);
+                    const float alpha = m_penIfTrans ? p : 1.0f;
+                    if (r > 1.0f) alphaFlow->kv11_DrawCircle(cx, cy, r, 255, alpha, true, false);
+                    if (r < 8.0f) {
+                        if (xMajor)
+                            alphaFlow->kv61DrawAntiYLine(cy - r, cy + r, static_cast<int32_t>(std::floor(cx)), 255, alpha, true);
+                        else
+                            alphaFlow->kv61DrawAntiXLine(cx - r, cx + r, static_cast<int32_t>(std::floor(cy)), 255, alpha, true);
+                    }
+                    break;
+                }
+                case DM_WC:
+                    if (imageFlow != nullptr) waterColorDab(*imageFlow, cx, cy, p);
+                    break;
+                case DM_BLUR:
+                    if (imageFlow != nullptr && m_pipeline != nullptr)
+                        m_pipeline->drawBlurCircle(*imageFlow, layer,
+                                                   static_cast<int>(m_penWidth * m_penEffect / 100.0f), cx, cy, m_penWidth);
+                    break;
+                case DM_ERASE:
+                    if (imageFlow != nullptr) {
+                        const uint32_t neutral = m_pipeline != nullptr ? m_pipeline->layerNeutralColour(layer) : 0x00FFFFFFu;
+                        imageFlow->kv11_DrawCircle(cx, cy, m_penWidth, neutral, m_penIfTrans ? p : 1.0f, true, m_penIfEdge);
+                    }
+                    break;
+                case DM_BLUR2:
+                    if (alphaFlow != nullptr)
+                        alphaFlow->kv11_DrawCircle(cx, cy, m_penWidth, static_cast<uint8_t>(p * 32.0f), 1.0f, true, true);
+                    break;
+                default: break;
+            }
+        }
+        IncPenCount();
+        x = x + sx;
+        y = y + sy;
+        p = p + sp;
+        AddPenProgress(progressUnit * p);
+    }
+}
+
+// One water-colour dab of the oldest level: fade toward the pen colour, pick up the paper around
+// the dab, and lay a circle of the mixed colour.
+void TStroke::waterColorDab(TMTC& image, float cx, float cy, float p) {
+    const float w = m_penWidth;
+    const float r = m_penIfSize ? p * w * 2.0f / 3.0f + w / 3.0f : w;
+    const float div = w * m_penSpeed * 2.0f;
+    float f = div == 0.0f ? 1.0f : m_penProgress / div;
+    f = std::clamp(f, 0.0f, 1.0f);
+    sBGRA dab{.all = m_wcWork.blendCol[0]};
+    PutNormalTable(&dab, m_drawColor, static_cast<uint32_t>(f * 255.0f));
+    sdRGBA sum{0, 0, 0, 0};
+    const int32_t d = static_cast<int32_t>(std::clamp(r + 1.0f, 0.0f, 1e6f));
+    const int32_t ix = static_cast<int32_t>(std::clamp(cx, -1e9f, 1e9f));
+    const int32_t iy = static_cast<int32_t>(std::clamp(cy, -1e9f, 1e9f));
+    image.sumPixel(ix - d, iy, sum);
+    image.sumPixel(ix + d, iy, sum);
+    image.sumPixel(ix, iy - d, sum);
+    image.sumPixel(ix, iy + d, sum);
+    const float avg[3] = {static_cast<float>(sum.b / 4), static_cast<float>(sum.g / 4), static_cast<float>(sum.r / 4)};
+    float* chan[3] = {&m_wcWork.penCol.b, &m_wcWork.penCol.g, &m_wcWork.penCol.r};
+    const float step = m_penEnv / 10.0f;
+    for (int k = 0; k < 3; ++k) {
+        const float diff = avg[k] - *chan[k];
+        if (std::fabs(diff) <= step)
+            *chan[k] = avg[k];
+        else
+            *chan[k] = *chan[k] + (diff > 0.0f ? step : -step);
+    }
+    auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)); };
+    const uint32_t run = byte(m_wcWork.penCol.b) | (byte(m_wcWork.penCol.g) << 8) | (byte(m_wcWork.penCol.r) << 16);
+    PutNormalTable(&dab, run, byte(m_penEnv * 255.0f / 100.0f));
+    m_wcWork.blendCol[1] = dab.all;
+    image.kv11_DrawCircle(cx, cy, r, dab.all, m_penIfTrans ? p * 0.35f : 0.35f, true, m_penIfEdge);
+}
+
+CPenTC* TStroke::getLastPenTC() { return actPenTC < 1 ? nullptr : &penTC[(actPenTC + 1) & 1]; }
+
+CPenTC* TStroke::getPenTC(int index) { return index == 0 || index == 1 ? &penTC[index] : nullptr; }
 
 }  // namespace kestrova

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
-#include "brush/draw_mode.h"
+#include "shell/modedef.h"
 #include "brush/engine_records.h"
+#include "brush/pen_tc.h"
+#include "image/channel.h"
 
 namespace kestrova {
 
@@ -112,9 +114,26 @@ public:
     void GetMinimumStrokeRange(SStrokeBox& box) const;
     float GetPenWidth(float p) const;
 
-    // Stroke begin without the mode work that needs the destination image (water-colour pick-up,
-    // finger-tip capture); those join when the image types are in.
+    // Counters, history and ranges of a new stroke, without the draw mode's begin work.
     void initBeginStrokeState(float x, float y, float p, uint32_t background);
+    // A new stroke on the destination image, with the draw mode's begin work (water-colour
+    // pick-up, finger-tip capture, burn and dodge power table).
+    void initBeginStroke(const TMTC* image, float x, float y, float p, uint32_t background);
+    void InitBeginStrokeOld(const TMTC* image, float x, float y, float p, uint32_t background) {
+        initBeginStroke(image, x, y, p, background);
+    }
+    void InitPreviewStroke(float x, float y, float p, const TMTC* image);
+
+    // Finger-tip tips: the newest capture and the one before it.
+    void initRubPen(const TMTC& image, float x, float y, float p, float r);
+    bool nextSingleRubPen(const TMTC& image, float x, float y, float r);
+    bool nextDoubleRubPen(const TMTC& image, float x, float y, float r);
+    bool nextDoubleRubPen(const TMTC& image, float x, float y) { return nextDoubleRubPen(image, x, y, m_penWidth); }
+    // The whole segment of the oldest paint level, dab by dab into the flows.
+    void DrawLine(float x1, float y1, float p1, float x2, float y2, float p2, TMTC* imageFlow, TChannel* alphaFlow,
+                  int layer);
+    CPenTC* getLastPenTC();
+    CPenTC* getPenTC(int index);
 
     // Properties.
     uint32_t FgCol() const { return m_drawColor; }
@@ -179,6 +198,9 @@ public:
 
 private:
     void reselect();
+    void pickUpWaterColor(const TMTC& image, float x, float y);
+    void waterColorDab(TMTC& image, float cx, float cy, float p);
+    CPenTC penTC[2];
     CStrokePixelPipeline* m_pipeline = nullptr;
 };
 

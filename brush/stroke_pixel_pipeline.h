@@ -9,6 +9,8 @@
 
 #include "image/pixel.h"
 
+class TMTC;
+
 namespace kestrova {
 
 class TStroke;
@@ -63,6 +65,10 @@ public:
     virtual void selectStrokePixelFuncs(const TStroke& /*stroke*/) {}
     virtual void setAirMap(uint8_t /*airMap*/, bool /*forceRebuild*/) {}
     virtual void buildAirPowerTable(float /*exponent*/) {}
+    // The oldest paint level's blur and erase dabs read the layer being painted.
+    virtual uint32_t layerNeutralColour(int /*layer*/) const { return 0x00FFFFFFu; }
+    virtual void drawBlurCircle(TMTC& /*target*/, int /*layer*/, int /*strength*/, float /*mx*/, float /*my*/,
+                                float /*r*/) {}
 };
 
 }  // namespace kestrova

@@ -131,7 +131,7 @@ void MixPixelStd(psBGRA dst, uint32_t col, uint32_t a)
     uint32_t w = Div255(dA * (255 - k));
     uint32_t a2 = k + dA - Div255(k * dA);
     auto ch = [&](uint32_t dc, uint32_t sc) { return (w * dc + k * sc) / a2; };
-    dst->all = PackBGRA(ch(ColB(d), ColB(col)), ch(ColG(d), ColG(col)), ch(ColR(d), ColR(col)), a2);
+    dst->all = CombineChannels(d, col, a2, ch);
 }
 
 void BltPixelMul(psBGRA dst, uint32_t col, uint32_t a)
@@ -145,30 +145,22 @@ void BltPixelMul(psBGRA dst, uint32_t col, uint32_t a)
             return Div255(sc * dc);
         return Div255((255 - Div255(k * (255 - sc))) * dc);
     };
-    dst->all = PackBGRA(ch(ColB(d), ColB(col)), ch(ColG(d), ColG(col)), ch(ColR(d), ColR(col)), ColA(d));
+    dst->all = CombineChannels(d, col, ColA(d), ch);
 }
 
 void MixPixelMul(psBGRA dst, uint32_t col, uint32_t a)
 {
     uint32_t k = a & 0xFF;
-    if (k == 0)
+    if (blend::MixEnds<BltPixelMul>(dst, col, k, col))
         return;
     uint32_t d = dst->all;
     uint32_t dA = ColA(d);
-    if (dA == 0) {
-        dst->all = (col & 0x00FFFFFF) | k << 24;
-        return;
-    }
-    if (dA == 255) {
-        BltPixelMul(dst, col, k);
-        return;
-    }
     int64_t f = Div255(k * dA);
     int64_t a2 = int64_t(k) + dA - f;
     auto ch = [&](int64_t dc, int64_t sc) {
         return uint32_t(uint8_t((dA * dc + k * sc + f * (sc * dc / 255 - dc - sc)) / a2));
     };
-    dst->all = PackBGRA(ch(ColB(d), ColB(col)), ch(ColG(d), ColG(col)), ch(ColR(d), ColR(col)), uint32_t(a2));
+    dst->all = CombineChannels(d, col, uint32_t(a2), ch);
 }
 
 void BltPixelAdd(psBGRA dst, uint32_t col, uint32_t a)
@@ -176,27 +168,19 @@ void BltPixelAdd(psBGRA dst, uint32_t col, uint32_t a)
     uint32_t k = a & 0xFF;
     uint32_t d = dst->all;
     auto ch = [k](uint32_t dc, uint32_t sc) { return std::min(255u, dc + (k == 255 ? sc : Div255(k * sc))); };
-    dst->all = PackBGRA(ch(ColB(d), ColB(col)), ch(ColG(d), ColG(col)), ch(ColR(d), ColR(col)), ColA(d));
+    dst->all = CombineChannels(d, col, ColA(d), ch);
 }
 
 void MixPixelAdd(psBGRA dst, uint32_t col, uint32_t a)
 {
     uint32_t k = a & 0xFF;
-    if (k == 0)
+    if (blend::MixEnds<BltPixelAdd>(dst, col, k, col))
         return;
     uint32_t d = dst->all;
     uint32_t dA = ColA(d);
-    if (dA == 0) {
-        dst->all = (col & 0x00FFFFFF) | k << 24;
-        return;
-    }
-    if (dA == 255) {
-        BltPixelAdd(dst, col, k);
-        return;
-    }
     uint32_t a2 = k + dA - Div255(k * dA);
     auto ch = [&](uint32_t dc, uint32_t sc) { return std::min(255u, (dA * dc + k * sc) / a2); };
-    dst->all = PackBGRA(ch(ColB(d), ColB(col)), ch(ColG(d), ColG(col)), ch(ColR(d), ColR(col)), a2);
+    dst->all = CombineChannels(d, col, a2, ch);
 }
 
 void BltPixelSub(psBGRA dst, uint32_t col, uint32_t a)
@@ -207,7 +191,7 @@ void BltPixelSub(psBGRA dst, uint32_t col, uint32_t a)
         uint32_t t = k == 255 ? sc : Div255(k * sc);
         return dc > t ? dc - t : 0u;
     };
-    dst->all = PackBGRA(ch(ColB(d), ColB(col)), ch(ColG(d), ColG(col)), ch(ColR(d), ColR(col)), ColA(d));
+    dst->all = CombineChannels(d, col, ColA(d), ch);
 }
 
 namespace {
@@ -216,7 +200,7 @@ struct SubRow {
     static uint32_t row(uint32_t d, uint32_t s)
     {
         auto ch = [](uint32_t dc, uint32_t sc) { return dc > sc ? dc - sc : 0u; };
-        return PackBGRA(ch(ColB(d), ColB(s)), ch(ColG(d), ColG(s)), ch(ColR(d), ColR(s)), 0);
+        return CombineChannels(d, s, 0, ch);
     }
 };
 
@@ -238,21 +222,9 @@ void BltPixelSubNeg(psBGRA dst, uint32_t col, uint32_t a)
 
 void MixPixelSubNeg(psBGRA dst, uint32_t col, uint32_t a)
 {
-    uint32_t k = a & 0xFF;
-    if (k == 0)
-        return;
-    uint32_t dA = dst->A;
-    if (dA == 0) {
-        dst->all = (col & 0x00FFFFFF) | k << 24;
-        return;
-    }
-    if (dA == 255) {
-        BltPixelSub(dst, col ^ kInvertColour, k);
-        return;
-    }
     // Where the destination is transparent the colour shows through as it is, not inverted, so
-    // that the result runs smoothly into the dA = 0 case above.
-    blend::MixShape<SubRow, BltPixelSub>(dst, col ^ kInvertColour, k, col);
+    // that a destination alpha of 1 gives nearly what 0 gives.
+    blend::MixShape<SubRow, BltPixelSub>(dst, col ^ kInvertColour, a & 0xFF, col);
 }
 
 void PutSubNeg(psBGRA dst, uint32_t col, uint32_t a)
@@ -263,7 +235,7 @@ void PutSubNeg(psBGRA dst, uint32_t col, uint32_t a)
         uint32_t t = Div255(k * (255 - sc));
         return dc > t ? dc - t : 0u;
     };
-    dst->all = PackBGRA(ch(ColB(d), ColB(col)), ch(ColG(d), ColG(col)), ch(ColR(d), ColR(col)), ColA(d));
+    dst->all = CombineChannels(d, col, ColA(d), ch);
 }
 
 void PutSubNegA(psBGRA dst, uint32_t col, uint32_t a)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "image/blend_kernels.h"
+#include "image/blend_kernels_shapes.h"
 #include "image/pixel_tables.h"
 
 namespace blend {
@@ -89,7 +90,7 @@ struct BurnCh {
     {
         if (s == 0)
             return d == 255 ? 255 : 0;
-        return uint32_t(255 - std::min(255, (255 - d) * 255 / s));
+        return uint32_t(255 - std::min(255, int(DivByByte(uint32_t((255 - d) * 255), uint32_t(s)))));
     }
     static uint32_t scalar(int d, int s) { return row(d, s); }
 };
@@ -99,7 +100,7 @@ struct DodgeCh {
     {
         if (s == 255)
             return d > 0 ? 255 : 0;
-        return uint32_t(std::min(255, d * 255 / (255 - s)));
+        return uint32_t(std::min(255, int(DivByByte(uint32_t(d * 255), uint32_t(255 - s)))));
     }
     static uint32_t scalar(int d, int s) { return row(d, s); }
 };
@@ -116,10 +117,10 @@ struct VividLightCh {
         if (s == 255)
             return 255;
         if (s >= 128)
-            return uint32_t(std::min(255, (d * 255 / (255 - s)) >> 1));
+            return uint32_t(std::min(255, int(DivByByte(uint32_t(d * 255), uint32_t(255 - s)) >> 1)));
         if (s == 0)
             return 0;
-        return uint32_t(255 - std::min(255, ((255 - d) * 255 / s) >> 1));
+        return uint32_t(255 - std::min(255, int(DivByByte(uint32_t((255 - d) * 255), uint32_t(s)) >> 1)));
     }
     static uint32_t scalar(int d, int s) { return row(d, s); }
 };

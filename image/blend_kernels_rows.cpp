@@ -22,7 +22,9 @@ void RowRef(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
         Kernel(dst + i, src[i].all, Mul255(alpha, src[i].A));
 }
 
-// --- scalar fast rows: the pixel formulas inlined into the loop ---
+// --- scalar fast rows for builds without packed integer instructions ---
+
+#if !defined(__SSE2__)
 
 template <class F>
 void BltRowScalar(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
@@ -32,16 +34,6 @@ void BltRowScalar(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
         uint32_t s = src[i].all;
         uint32_t d = dst[i].all;
         dst[i].all = blend::LerpKeepAlpha(d, F::row(d, s), Mul255(alpha, ColA(s)));
-    }
-}
-
-template <class F, fptrPixelPut4core Blt>
-void MixRowScalar(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
-{
-    alpha &= 0xFF;
-    for (int32_t i = 0; i < w; ++i) {
-        uint32_t s = src[i].all;
-        blend::MixShape<F, Blt>(dst + i, s, Mul255(alpha, ColA(s)), s);
     }
 }
 
@@ -62,11 +54,13 @@ void MixRowStd(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
         } else {
             uint32_t wd = Div255(dA * (255 - k));
             uint32_t a2 = k + dA - Div255(k * dA);
-            auto ch = [&](uint32_t dc, uint32_t sc) { return (wd * dc + k * sc) / a2; };
-            dst[i].all = PackBGRA(ch(ColB(d), ColB(s)), ch(ColG(d), ColG(s)), ch(ColR(d), ColR(s)), a2);
+            auto ch = [&](uint32_t dc, uint32_t sc) { return blend::DivByByte(wd * dc + k * sc, a2); };
+            dst[i].all = CombineChannels(d, s, a2, ch);
         }
     }
 }
+
+#endif
 
 // --- packed rows ---
 
@@ -210,29 +204,200 @@ struct SubNegShape {
     static __m128i apply(__m128i d, __m128i s, __m128i k) { return SubShape::apply(d, _mm_sub_epi16(C16(255), s), k); }
 };
 
-template <class Shape, fptrPixelPut4core Kernel>
-void BltRowPacked(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+// Walks a row four pixels at a time, handing group(dst, src, alpha lanes, alpha) the addresses of
+// each group, and finishes the last 0-3 pixels with the pixel kernel.
+template <fptrPixelPut4core Kernel, class Group>
+inline void ForGroupsOfFour(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha, Group group)
 {
     alpha &= 0xFF;
     const __m128i a16 = C16(int(alpha));
     int32_t i = 0;
-    for (; i + 4 <= w; i += 4) {
-        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        Lanes s = Unpack(sv);
-        Lanes d = Unpack(dv);
-        Lanes out;
-        out.lo = KeepAlpha(Shape::apply(d.lo, s.lo, Coverage(s.lo, a16)), d.lo);
-        out.hi = KeepAlpha(Shape::apply(d.hi, s.hi, Coverage(s.hi, a16)), d.hi);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Pack(out));
-    }
+    for (; i + 4 <= w; i += 4)
+        group(dst + i, src + i, a16, alpha);
     for (; i < w; ++i)
         Kernel(dst + i, src[i].all, Mul255(alpha, src[i].A));
 }
 
+inline __m128i Load4(const sBGRA* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store4(psBGRA p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+template <class Shape, fptrPixelPut4core Kernel>
+void BltRowPacked(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    ForGroupsOfFour<Kernel>(dst, src, w, alpha, [](psBGRA dg, const sBGRA* sg, __m128i a16, uint32_t) {
+        Lanes s = Unpack(Load4(sg));
+        Lanes d = Unpack(Load4(dg));
+        Lanes out;
+        out.lo = KeepAlpha(Shape::apply(d.lo, s.lo, Coverage(s.lo, a16)), d.lo);
+        out.hi = KeepAlpha(Shape::apply(d.hi, s.hi, Coverage(s.hi, a16)), d.hi);
+        Store4(dg, Pack(out));
+    });
+}
+
+// Blends without a packed form (tables, divisions, hue): the blend four pixels at a time in
+// scalar code, where the coverage lets it show, the normal put that follows in lanes.
+template <class F, fptrPixelPut4core Kernel>
+void BltRowBlendThenPack(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    ForGroupsOfFour<Kernel>(dst, src, w, alpha, [](psBGRA dg, const sBGRA* sg, __m128i a16, uint32_t a) {
+        alignas(16) uint32_t blended[4];
+        for (int j = 0; j < 4; ++j)
+            blended[j] = Mul255(a, sg[j].A) != 0 ? F::row(dg[j].all, sg[j].all) : dg[j].all;
+        Lanes s = Unpack(Load4(sg));
+        Lanes d = Unpack(Load4(dg));
+        Lanes p = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(blended)));
+        Lanes out;
+        out.lo = KeepAlpha(LerpShape::apply<StdLanes>(d.lo, p.lo, Coverage(s.lo, a16)), d.lo);
+        out.hi = KeepAlpha(LerpShape::apply<StdLanes>(d.hi, p.hi, Coverage(s.hi, a16)), d.hi);
+        Store4(dg, Pack(out));
+    });
+}
+
+// --- packed mixes ---
+//
+// The quotient of every mix is a byte (its numerator is at most 255 times the result alpha), and
+// a quotient below 256 of integers below 2^24 is never closer than 1/255 of itself to the next
+// integer; the float division is correctly rounded, so truncating it gives the exact floor.
+inline __m128i DivLanes(__m128i num, __m128i den)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128 n0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(num, zero));
+    __m128 n1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(num, zero));
+    __m128 d0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(den, zero));
+    __m128 d1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(den, zero));
+    return _mm_packs_epi32(_mm_cvttps_epi32(_mm_div_ps(n0, d0)), _mm_cvttps_epi32(_mm_div_ps(n1, d1)));
+}
+
+inline __m128i SpreadAlpha(__m128i v)
+{
+    v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+// The mix shape of the blend modes: the blend b shows the colour through where the destination is
+// transparent, then destination and result are weighed by their alphas. The cases the pixel
+// kernel takes apart (dA = 0, dA = 255) come out of the same arithmetic.
+struct BlendMixNumerator {
+    static __m128i apply(__m128i d, __m128i s, __m128i b, __m128i k, __m128i dA)
+    {
+        __m128i buf = Div255x16(_mm_add_epi16(_mm_mullo_epi16(s, _mm_sub_epi16(C16(255), dA)), _mm_mullo_epi16(b, dA)));
+        __m128i kept = _mm_mullo_epi16(_mm_sub_epi16(C16(255), k), Div255x16(_mm_mullo_epi16(dA, d)));
+        return _mm_add_epi16(kept, _mm_mullo_epi16(k, buf));
+    }
+};
+
+// The normal mix: (m(dA (255 - k)) d + k s) / a'.
+struct NormalMixNumerator {
+    static __m128i apply(__m128i d, __m128i s, __m128i, __m128i k, __m128i dA)
+    {
+        __m128i w = Div255x16(_mm_mullo_epi16(dA, _mm_sub_epi16(C16(255), k)));
+        return _mm_add_epi16(_mm_mullo_epi16(w, d), _mm_mullo_epi16(k, s));
+    }
+};
+
+template <class Num>
+inline __m128i MixLanes(__m128i d, __m128i s, __m128i b, __m128i k)
+{
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    __m128i dA = SpreadAlpha(d);
+    __m128i a2 = _mm_sub_epi16(_mm_add_epi16(k, dA), Div255x16(_mm_mullo_epi16(k, dA)));
+    // Lanes with k = 0 and dA = 0 are thrown away below; 1 keeps their division harmless.
+    __m128i q = DivLanes(Num::apply(d, s, b, k, dA), _mm_max_epi16(a2, C16(1)));
+    __m128i out = _mm_or_si128(_mm_andnot_si128(alphaLanes, q), _mm_and_si128(alphaLanes, a2));
+    __m128i none = _mm_cmpeq_epi16(k, _mm_setzero_si128());
+    return _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, out));
+}
+
+// Most destination pixels are either transparent or opaque (partly transparent ones lie along
+// edges), so groups of four that are all one or the other skip the division.
+enum class EAlphaRun { mixed, clear, opaque };
+
+inline EAlphaRun ClassifyAlphas(__m128i dv)
+{
+    __m128i alphas = _mm_srli_epi32(dv, 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_setzero_si128())) == 0xFFFF)
+        return EAlphaRun::clear;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_set1_epi32(255))) == 0xFFFF)
+        return EAlphaRun::opaque;
+    return EAlphaRun::mixed;
+}
+
+// Onto transparent pixels: the colour with the coverage as alpha, where the coverage is not 0.
+inline __m128i CopyLanes(__m128i d, __m128i s, __m128i k)
+{
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    __m128i out = _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, k));
+    __m128i none = _mm_cmpeq_epi16(k, _mm_setzero_si128());
+    return _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, out));
+}
+
+template <class Num>
+inline Lanes MixGroup(EAlphaRun run, const Lanes& d, const Lanes& s, const Lanes& b, const Lanes& k)
+{
+    Lanes out;
+    switch (run) {
+    case EAlphaRun::clear:
+        out.lo = CopyLanes(d.lo, s.lo, k.lo);
+        out.hi = CopyLanes(d.hi, s.hi, k.hi);
+        break;
+    case EAlphaRun::opaque:
+        out.lo = KeepAlpha(LerpShape::apply<StdLanes>(d.lo, b.lo, k.lo), d.lo);
+        out.hi = KeepAlpha(LerpShape::apply<StdLanes>(d.hi, b.hi, k.hi), d.hi);
+        break;
+    case EAlphaRun::mixed:
+        out.lo = MixLanes<Num>(d.lo, s.lo, b.lo, k.lo);
+        out.hi = MixLanes<Num>(d.hi, s.hi, b.hi, k.hi);
+        break;
+    }
+    return out;
+}
+
+template <class B, class Num, fptrPixelPut4core Kernel>
+void MixRowPacked(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    ForGroupsOfFour<Kernel>(dst, src, w, alpha, [](psBGRA dg, const sBGRA* sg, __m128i a16, uint32_t) {
+        __m128i dv = Load4(dg);
+        Lanes s = Unpack(Load4(sg));
+        Lanes d = Unpack(dv);
+        Lanes k = {Coverage(s.lo, a16), Coverage(s.hi, a16)};
+        Lanes b = {B::lanes(d.lo, s.lo), B::lanes(d.hi, s.hi)};
+        Store4(dg, Pack(MixGroup<Num>(ClassifyAlphas(dv), d, s, b, k)));
+    });
+}
+
+// The blend four pixels at a time in scalar code, only where it shows (coverage and destination
+// alpha not 0), the mix around it in lanes.
+template <class F, fptrPixelPut4core Kernel>
+void MixRowBlendThenPack(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    ForGroupsOfFour<Kernel>(dst, src, w, alpha, [](psBGRA dg, const sBGRA* sg, __m128i a16, uint32_t a) {
+        __m128i dv = Load4(dg);
+        EAlphaRun run = ClassifyAlphas(dv);
+        alignas(16) uint32_t blended[4] = {0, 0, 0, 0};
+        if (run != EAlphaRun::clear) {
+            for (int j = 0; j < 4; ++j)
+                if (dg[j].A != 0 && Mul255(a, sg[j].A) != 0)
+                    blended[j] = F::row(dg[j].all, sg[j].all);
+        }
+        Lanes s = Unpack(Load4(sg));
+        Lanes d = Unpack(dv);
+        Lanes k = {Coverage(s.lo, a16), Coverage(s.hi, a16)};
+        Lanes b = Unpack(_mm_load_si128(reinterpret_cast<const __m128i*>(blended)));
+        Store4(dg, Pack(MixGroup<BlendMixNumerator>(run, d, s, b, k)));
+    });
+}
+
 #define KESTROVA_PACKED_BLT(Shape, Kernel) BltRowPacked<Shape, Kernel>
+#define KESTROVA_SCALAR_BLT(Formula, Kernel) BltRowBlendThenPack<Formula, Kernel>
+#define KESTROVA_PACKED_MIX(Lanes, Kernel) MixRowPacked<Lanes, BlendMixNumerator, Kernel>
+#define KESTROVA_SCALAR_MIX(Formula, Kernel) MixRowBlendThenPack<Formula, Kernel>
+#define KESTROVA_NORMAL_MIX MixRowPacked<StdLanes, NormalMixNumerator, MixPixelStd>
 #else
 #define KESTROVA_PACKED_BLT(Shape, Kernel) RowRef<Kernel>
+#define KESTROVA_SCALAR_BLT(Formula, Kernel) BltRowScalar<Formula>
+#define KESTROVA_PACKED_MIX(Lanes, Kernel) RowRef<Kernel>
+#define KESTROVA_SCALAR_MIX(Formula, Kernel) RowRef<Kernel>
+#define KESTROVA_NORMAL_MIX MixRowStd
 #endif
 
 #define KESTROVA_REF(Blt, Mix) RowRef<Blt>, RowRef<Mix>
@@ -249,71 +414,71 @@ const SBlendKernels kBlendKernels[LM_MAX_NUM] = {
      RowRef<MixPixelSub>, KESTROVA_REF(BltPixelSub, MixPixelSub)},
     // LM_STD
     {PutNormal, PixelPutBySrcAlpha, BltPixelStd, MixPixelStd, KESTROVA_PACKED_BLT(Lerp<StdLanes>, BltPixelStd),
-     MixRowStd, KESTROVA_REF(BltPixelStd, MixPixelStd)},
+     KESTROVA_NORMAL_MIX, KESTROVA_REF(BltPixelStd, MixPixelStd)},
     // LM_SCR
     {PutScreen, PutScreenA, BltPixelScreen, MixPixelScreen, KESTROVA_PACKED_BLT(Lerp<ScreenLanes>, BltPixelScreen),
-     MixRowScalar<blend::Screen, BltPixelScreen>, KESTROVA_REF(BltPixelScreen, MixPixelScreen)},
+     KESTROVA_PACKED_MIX(ScreenLanes, MixPixelScreen), KESTROVA_REF(BltPixelScreen, MixPixelScreen)},
     // LM_OVLY
     {PutOverlay, PutOverlayA, BltPixelOverlay, MixPixelOverlay,
-     KESTROVA_PACKED_BLT(Lerp<OverlayLanes>, BltPixelOverlay), MixRowScalar<blend::Overlay, BltPixelOverlay>,
+     KESTROVA_PACKED_BLT(Lerp<OverlayLanes>, BltPixelOverlay), KESTROVA_PACKED_MIX(OverlayLanes, MixPixelOverlay),
      KESTROVA_REF(BltPixelOverlay, MixPixelOverlay)},
     // LM_HARDLIGHT
     {PutHardLight, PutHardLightA, BltPixelHardLight, MixPixelHardLight,
-     KESTROVA_PACKED_BLT(Lerp<HardLightLanes>, BltPixelHardLight), MixRowScalar<blend::HardLight, BltPixelHardLight>,
+     KESTROVA_PACKED_BLT(Lerp<HardLightLanes>, BltPixelHardLight), KESTROVA_PACKED_MIX(HardLightLanes, MixPixelHardLight),
      KESTROVA_REF(BltPixelHardLight, MixPixelHardLight)},
     // LM_SOFTLIGHT
-    {PutSoftLight, PutSoftLightA, BltPixelSoftLight, MixPixelSoftLight, BltRowScalar<blend::SoftLight>,
-     MixRowScalar<blend::SoftLight, BltPixelSoftLight>, KESTROVA_REF(BltPixelSoftLight, MixPixelSoftLight)},
+    {PutSoftLight, PutSoftLightA, BltPixelSoftLight, MixPixelSoftLight, KESTROVA_SCALAR_BLT(blend::SoftLight, BltPixelSoftLight),
+     KESTROVA_SCALAR_MIX(blend::SoftLight, MixPixelSoftLight), KESTROVA_REF(BltPixelSoftLight, MixPixelSoftLight)},
     // LM_DIF
     {PutDifference, PutDifferenceA, BltPixelDifference, MixPixelDifference,
      KESTROVA_PACKED_BLT(Lerp<DifferenceLanes>, BltPixelDifference),
-     MixRowScalar<blend::Difference, BltPixelDifference>, KESTROVA_REF(BltPixelDifference, MixPixelDifference)},
+     KESTROVA_PACKED_MIX(DifferenceLanes, MixPixelDifference), KESTROVA_REF(BltPixelDifference, MixPixelDifference)},
     // LM_EXCLUSION
     {PutExclusion, PutExclusionA, BltPixelExclusion, MixPixelExclusion,
-     KESTROVA_PACKED_BLT(Lerp<ExclusionLanes>, BltPixelExclusion), MixRowScalar<blend::Exclusion, BltPixelExclusion>,
+     KESTROVA_PACKED_BLT(Lerp<ExclusionLanes>, BltPixelExclusion), KESTROVA_PACKED_MIX(ExclusionLanes, MixPixelExclusion),
      KESTROVA_REF(BltPixelExclusion, MixPixelExclusion)},
     // LM_DARK
     {PutDarken, PutDarkenA, BltPixelDarken, MixPixelDarken, KESTROVA_PACKED_BLT(Lerp<DarkenLanes>, BltPixelDarken),
-     MixRowScalar<blend::Darken, BltPixelDarken>, KESTROVA_REF(BltPixelDarken, MixPixelDarken)},
+     KESTROVA_PACKED_MIX(DarkenLanes, MixPixelDarken), KESTROVA_REF(BltPixelDarken, MixPixelDarken)},
     // LM_LIGHT
     {PutLighten, PutLightenA, BltPixelLighten, MixPixelLighten,
-     KESTROVA_PACKED_BLT(Lerp<LightenLanes>, BltPixelLighten), MixRowScalar<blend::Lighten, BltPixelLighten>,
+     KESTROVA_PACKED_BLT(Lerp<LightenLanes>, BltPixelLighten), KESTROVA_PACKED_MIX(LightenLanes, MixPixelLighten),
      KESTROVA_REF(BltPixelLighten, MixPixelLighten)},
     // LM_BURN
-    {PutBurn, PutBurnA, BltPixelBurn, MixPixelBurn, BltRowScalar<blend::Burn>,
-     MixRowScalar<blend::Burn, BltPixelBurn>, KESTROVA_REF(BltPixelBurn, MixPixelBurn)},
+    {PutBurn, PutBurnA, BltPixelBurn, MixPixelBurn, KESTROVA_SCALAR_BLT(blend::Burn, BltPixelBurn),
+     KESTROVA_SCALAR_MIX(blend::Burn, MixPixelBurn), KESTROVA_REF(BltPixelBurn, MixPixelBurn)},
     // LM_DODGE
-    {PutDodge, PutDodgeA, BltPixelDodge, MixPixelDodge, BltRowScalar<blend::Dodge>,
-     MixRowScalar<blend::Dodge, BltPixelDodge>, KESTROVA_REF(BltPixelDodge, MixPixelDodge)},
+    {PutDodge, PutDodgeA, BltPixelDodge, MixPixelDodge, KESTROVA_SCALAR_BLT(blend::Dodge, BltPixelDodge),
+     KESTROVA_SCALAR_MIX(blend::Dodge, MixPixelDodge), KESTROVA_REF(BltPixelDodge, MixPixelDodge)},
     // LM_HUE
-    {PutHue, PutHueA, BltPixelHue, MixPixelHue, BltRowScalar<blend::Hue>, MixRowScalar<blend::Hue, BltPixelHue>,
+    {PutHue, PutHueA, BltPixelHue, MixPixelHue, KESTROVA_SCALAR_BLT(blend::Hue, BltPixelHue), KESTROVA_SCALAR_MIX(blend::Hue, MixPixelHue),
      KESTROVA_REF(BltPixelHue, MixPixelHue)},
     // LM_SATURATION
-    {PutSaturation, PutSaturationA, BltPixelSaturation, MixPixelSaturation, BltRowScalar<blend::Saturation>,
-     MixRowScalar<blend::Saturation, BltPixelSaturation>, KESTROVA_REF(BltPixelSaturation, MixPixelSaturation)},
+    {PutSaturation, PutSaturationA, BltPixelSaturation, MixPixelSaturation, KESTROVA_SCALAR_BLT(blend::Saturation, BltPixelSaturation),
+     KESTROVA_SCALAR_MIX(blend::Saturation, MixPixelSaturation), KESTROVA_REF(BltPixelSaturation, MixPixelSaturation)},
     // LM_COLOR
-    {PutColor, PutColorA, BltPixelColor, MixPixelColor, BltRowScalar<blend::Color>,
-     MixRowScalar<blend::Color, BltPixelColor>, KESTROVA_REF(BltPixelColor, MixPixelColor)},
+    {PutColor, PutColorA, BltPixelColor, MixPixelColor, KESTROVA_SCALAR_BLT(blend::Color, BltPixelColor),
+     KESTROVA_SCALAR_MIX(blend::Color, MixPixelColor), KESTROVA_REF(BltPixelColor, MixPixelColor)},
     // LM_LUMINOSITY
-    {PutLuminosity, PutLuminosityA, BltPixelLuminosity, MixPixelLuminosity, BltRowScalar<blend::Luminosity>,
-     MixRowScalar<blend::Luminosity, BltPixelLuminosity>, KESTROVA_REF(BltPixelLuminosity, MixPixelLuminosity)},
+    {PutLuminosity, PutLuminosityA, BltPixelLuminosity, MixPixelLuminosity, KESTROVA_SCALAR_BLT(blend::Luminosity, BltPixelLuminosity),
+     KESTROVA_SCALAR_MIX(blend::Luminosity, MixPixelLuminosity), KESTROVA_REF(BltPixelLuminosity, MixPixelLuminosity)},
     // LM_SUBNEG
     {PutSubNeg, PutSubNegA, BltPixelSubNeg, MixPixelSubNeg, KESTROVA_PACKED_BLT(SubNegShape, BltPixelSubNeg),
      RowRef<MixPixelSubNeg>, KESTROVA_REF(BltPixelSubNeg, MixPixelSubNeg)},
     // LM_LINEARLIGHT
     {PutLinearLight, PutLinearLightA, BltPixelLinearLight, MixPixelLinearLight,
      KESTROVA_PACKED_BLT(Lerp<LinearLightLanes>, BltPixelLinearLight),
-     MixRowScalar<blend::LinearLight, BltPixelLinearLight>, KESTROVA_REF(BltPixelLinearLight, MixPixelLinearLight)},
+     KESTROVA_PACKED_MIX(LinearLightLanes, MixPixelLinearLight), KESTROVA_REF(BltPixelLinearLight, MixPixelLinearLight)},
     // LM_VIVIDLIGHT
-    {PutVividLight, PutVividLightA, BltPixelVividLight, MixPixelVividLight, BltRowScalar<blend::VividLight>,
-     MixRowScalar<blend::VividLight, BltPixelVividLight>, KESTROVA_REF(BltPixelVividLight, MixPixelVividLight)},
+    {PutVividLight, PutVividLightA, BltPixelVividLight, MixPixelVividLight, KESTROVA_SCALAR_BLT(blend::VividLight, BltPixelVividLight),
+     KESTROVA_SCALAR_MIX(blend::VividLight, MixPixelVividLight), KESTROVA_REF(BltPixelVividLight, MixPixelVividLight)},
     // LM_PINLIGHT
     {PutPinLight, PutPinLightA, BltPixelPinLight, MixPixelPinLight,
-     KESTROVA_PACKED_BLT(Lerp<PinLightLanes>, BltPixelPinLight), MixRowScalar<blend::PinLight, BltPixelPinLight>,
+     KESTROVA_PACKED_BLT(Lerp<PinLightLanes>, BltPixelPinLight), KESTROVA_PACKED_MIX(PinLightLanes, MixPixelPinLight),
      KESTROVA_REF(BltPixelPinLight, MixPixelPinLight)},
     // LM_PASSTHROUGH: a pass-through set is never composed as a unit; its routines are normal's.
     {PutNormal, PixelPutBySrcAlpha, BltPixelStd, MixPixelStd, KESTROVA_PACKED_BLT(Lerp<StdLanes>, BltPixelStd),
-     MixRowStd, KESTROVA_REF(BltPixelStd, MixPixelStd)},
+     KESTROVA_NORMAL_MIX, KESTROVA_REF(BltPixelStd, MixPixelStd)},
 };
 
 }  // namespace

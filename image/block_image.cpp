@@ -45,14 +45,24 @@ void SetBlockAllocLimitForTest(long allocations)
     gAllocLimit.store(allocations);
 }
 
+namespace {
+
+// Widens box outward to multiples of unit; the far edge is computed in 64 bits.
+void WidenToUnit(sBox* box, int32_t unit)
+{
+    const int64_t mask = unit - 1;
+    const int64_t x = int64_t(box->x) & ~mask, y = int64_t(box->y) & ~mask;
+    box->w = int32_t(((int64_t(box->x) + box->w - x) + mask) & ~mask);
+    box->h = int32_t(((int64_t(box->y) + box->h - y) + mask) & ~mask);
+    box->x = int32_t(x);
+    box->y = int32_t(y);
+}
+
+}  // namespace
+
 void AlignBoxToBlock(sBox* box)
 {
-    constexpr int32_t kUnit = 32, kMask = kUnit - 1;
-    const int32_t x = box->x & ~kMask, y = box->y & ~kMask;
-    box->w = ((box->x + box->w - x) + kMask) & ~kMask;
-    box->h = ((box->y + box->h - y) + kMask) & ~kMask;
-    box->x = x;
-    box->y = y;
+    WidenToUnit(box, 32);
 }
 
 bool ClipBlockBlt(const sSize& dstSize, const sSize& srcSize, sPos& dpos, sBox& box)
@@ -66,6 +76,8 @@ CBlockImage::CBlockImage(int32_t w, int32_t h, uint32_t pixelBytes, int32_t unit
     if (unit < 1 || unit > kMaxUnit || (unit & (unit - 1)) != 0) return;
     unit_ = unit;
     shift_ = FloorLog2(unit);
+    rowTable_.resize(size_t(unit));
+    for (int32_t i = 0; i < unit; ++i) rowTable_[size_t(i)] = i * unit * int32_t(pixelBytes);
     if (setGeometry(w, h)) enable_ = buildTable();
 }
 
@@ -235,6 +247,108 @@ bool CBlockImage::decommitBlock(int32_t index)
     return true;
 }
 
+uint32_t CBlockImage::valueAt(int32_t x, int32_t y) const
+{
+    const int32_t idx = blockIndexOfPixel(x, y);
+    if (idx < 0) return 0;
+    if (!isCommitted(idx)) return blockColor(idx);
+    const uint8_t* p = pixelAddress(idx, x, y);
+    return pixelBytes_ == 1 ? *p : *reinterpret_cast<const uint32_t*>(p);
+}
+
+bool CBlockImage::setValue(int32_t x, int32_t y, uint32_t v)
+{
+    if (x < 0 || y < 0 || x >= imageSize_.x || y >= imageSize_.y) return false;
+    if (pixelBytes_ == 1) v &= 0xFF;
+    const int32_t idx = blockIndexOfPixel(x, y);
+    if (!isCommitted(idx)) {
+        if (blockColor(idx) == v) return true;
+        if (!commitBlock(idx)) return false;
+    }
+    uint8_t* p = pixelAddress(idx, x, y);
+    if (pixelBytes_ == 1)
+        *p = uint8_t(v);
+    else
+        *reinterpret_cast<uint32_t*>(p) = v;
+    return true;
+}
+
+uint8_t* CBlockImage::valueAddress(int32_t x, int32_t y)
+{
+    const int32_t idx = blockIndexOfPixel(x, y);
+    if (idx < 0 || !commitBlock(idx)) return nullptr;
+    return pixelAddress(idx, x, y);
+}
+
+namespace {
+
+// Row runs of one pixel type: each run lies in one block.
+template <class T>
+void ReadRuns(const CBlockImage& img, int32_t x, int32_t y, T* out, int32_t n)
+{
+    const int32_t unit = img.BlockUnitSize();
+    for (int32_t i = 0; i < n;) {
+        const int32_t px = x + i;
+        const int32_t run = std::min(unit - (px & (unit - 1)), n - i);
+        const int32_t idx = img.blockIndexOfPixel(px, y);
+        if (img.isCommitted(idx)) {
+            const T* s = reinterpret_cast<const T*>(img.blockMemory(idx)) +
+                         size_t(y & (unit - 1)) * size_t(unit) + size_t(px & (unit - 1));
+            std::copy(s, s + run, out + i);
+        } else {
+            std::fill(out + i, out + i + run, T(img.blockColor(idx)));
+        }
+        i += run;
+    }
+}
+
+template <class T>
+bool WriteRuns(CBlockImage& img, int32_t x, int32_t y, const T* px, int32_t n)
+{
+    const int32_t unit = img.BlockUnitSize();
+    bool ok = true;
+    for (int32_t i = 0; i < n;) {
+        const int32_t cx = x + i;
+        const int32_t run = std::min(unit - (cx & (unit - 1)), n - i);
+        const int32_t idx = img.blockIndexOfPixel(cx, y);
+        const T* s = px + i;
+        i += run;
+        if (!img.isCommitted(idx)) {
+            const T bg = T(img.blockColor(idx));
+            if (std::all_of(s, s + run, [bg](T v) { return v == bg; })) continue;
+        }
+        if (!img.commitBlock(idx)) {
+            ok = false;
+            continue;
+        }
+        T* d = reinterpret_cast<T*>(img.blockMemory(idx)) + size_t(y & (unit - 1)) * size_t(unit) +
+               size_t(cx & (unit - 1));
+        std::copy(s, s + run, d);
+    }
+    return ok;
+}
+
+}  // namespace
+
+int32_t CBlockImage::readPixels(int32_t x, int32_t y, void* out, int32_t n) const
+{
+    if (!enable_ || !out || y < 0 || y >= imageSize_.y || x < 0 || x >= imageSize_.x || n <= 0) return 0;
+    n = std::min(n, imageSize_.x - x);
+    if (pixelBytes_ == 1)
+        ReadRuns(*this, x, y, static_cast<uint8_t*>(out), n);
+    else
+        ReadRuns(*this, x, y, static_cast<uint32_t*>(out), n);
+    return n;
+}
+
+bool CBlockImage::writePixels(int32_t x, int32_t y, const void* px, int32_t n)
+{
+    if (!enable_ || !px || y < 0 || y >= imageSize_.y || x < 0 || x >= imageSize_.x || n <= 0) return false;
+    n = std::min(n, imageSize_.x - x);
+    if (pixelBytes_ == 1) return WriteRuns(*this, x, y, static_cast<const uint8_t*>(px), n);
+    return WriteRuns(*this, x, y, static_cast<const uint32_t*>(px), n);
+}
+
 bool CBlockImage::clipping(sRect* r) const
 {
     return RectClipToSize(*r, imageSize_);
@@ -242,8 +356,13 @@ bool CBlockImage::clipping(sRect* r) const
 
 bool CBlockImage::clipping(sBox* box) const
 {
-    if (box->w <= 0 || box->h <= 0) return false;
-    return BoxClipToSize(*box, imageSize_) && box->w > 0 && box->h > 0;
+    // In 64 bits: a box from a caller may reach beyond the 32-bit range at its far edge.
+    const int64_t x0 = std::max<int64_t>(box->x, 0), y0 = std::max<int64_t>(box->y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(box->x) + box->w, imageSize_.x);
+    const int64_t y1 = std::min<int64_t>(int64_t(box->y) + box->h, imageSize_.y);
+    if (box->w <= 0 || box->h <= 0 || x1 <= x0 || y1 <= y0) return false;
+    *box = {int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
+    return true;
 }
 
 bool CBlockImage::blkpkCheckAll(const SBlockPack* pack, const sBox* box) const
@@ -267,12 +386,7 @@ void CBlockImage::convToBlockOffset(sPos* pos) const
 
 void CBlockImage::convToBlockBound(sBox* box) const
 {
-    const int32_t mask = unit_ - 1;
-    const int32_t x = box->x & ~mask, y = box->y & ~mask;
-    box->w = ((box->x + box->w - x) + mask) & ~mask;
-    box->h = ((box->y + box->h - y) + mask) & ~mask;
-    box->x = x;
-    box->y = y;
+    WidenToUnit(box, unit_);
 }
 
 bool CBlockImage::filterArea(sBox* box, uint32_t v0, uint32_t v1, fptrBlkFlt fnFlt)
@@ -339,7 +453,9 @@ bool CBlockImage::simpleCopy(const CBlockImage& src, sPos dpos, sBox box)
     if (!enable_ || !src.enable_ || src.unit_ != unit_ || src.pixelBytes_ != pixelBytes_) return false;
     const int32_t mask = unit_ - 1;
     // Whole blocks land on whole blocks only when the shift between the areas is block aligned.
-    if (((dpos.x - box.x) & mask) != 0 || ((dpos.y - box.y) & mask) != 0) return false;
+    if (((uint32_t(dpos.x) - uint32_t(box.x)) & uint32_t(mask)) != 0 ||
+        ((uint32_t(dpos.y) - uint32_t(box.y)) & uint32_t(mask)) != 0)
+        return false;
     if (!ClipBlockBlt(imageSize_, src.imageSize_, dpos, box)) return false;
     CWarningBatch oneWarning;
     const int32_t dbx = (dpos.x >> shift_) - (box.x >> shift_);

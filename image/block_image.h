@@ -14,10 +14,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/dib_core.h"
 #include "image/geometry.h"
 #include "shell/warning.h"
-
-class CDibCore;
 
 // Shared warning texts of the tiled images.
 inline constexpr const char* kTextBlockAllocFailed = "メモリ不足により障害が発生しました";
@@ -75,6 +74,9 @@ public:
     int32_t BlockMask() const { return unit_ - 1; }
     int32_t BlockShift() const { return shift_; }
     uint32_t PixelBytes() const { return pixelBytes_; }
+    // Row offsets of one block's memory (row i at byte i x unit x pixel bytes), shared by the
+    // block views.
+    const int32_t* rowTable() const { return rowTable_.data(); }
 
     // Discards every block and sets a new geometry with the same unit and pixel size; every block
     // is new and solid with the initial value. The result is also what isEnable reports.
@@ -148,6 +150,22 @@ public:
     // there is none.
     sRect getValidateBlock() const;
 
+    // ---- pixel values of either width (the low byte for 8-bit images) ----
+    // Value at (x, y); 0 off the block grid. Never commits.
+    uint32_t valueAt(int32_t x, int32_t y) const;
+    // Commits the block unless it is solid with that very value; false outside the image or when
+    // the block cannot be committed.
+    bool setValue(int32_t x, int32_t y, uint32_t v);
+    // Address of a value for writing, its block committed first; nullptr off the grid or when the
+    // block cannot be committed.
+    uint8_t* valueAddress(int32_t x, int32_t y);
+    // n values of row y from x into out (the part inside the image; returns the count). Never
+    // commits.
+    int32_t readPixels(int32_t x, int32_t y, void* out, int32_t n) const;
+    // n values into row y from x; a run equal to a solid block's value leaves it solid. False when
+    // values were lost or the row lies outside.
+    bool writePixels(int32_t x, int32_t y, const void* px, int32_t n);
+
 protected:
     // unit must be a power of two from 1 to 4096; anything else leaves the image disabled.
     CBlockImage(int32_t w, int32_t h, uint32_t pixelBytes, int32_t unit, uint32_t initValue);
@@ -183,6 +201,7 @@ private:
     bool buildTable();
     void fillBlockMemory(uint8_t* mem, uint32_t value) const;
 
+    std::vector<int32_t> rowTable_;
     bool enable_ = false;
     uint32_t unitBytes_ = 0;
     uint32_t pixelBytes_ = 0;
@@ -190,6 +209,39 @@ private:
     int32_t shift_ = 0;
     sSize imageSize_{0, 0};
     sSize repSize_{0, 0};
+};
+
+// A flat image (TMTC, TChannel) over the memory of one block, so that flat-image operations work
+// inside it. Rows run top-down with a stride of unit pixels, also for edge blocks. It owns
+// nothing: the buffer is the block's memory (nullptr, and the view disabled, while the block is
+// solid) and the row table is the image's. Made on request; valid until the block is committed,
+// released or the image resized.
+template <class Flat>
+class TBlockView : public Flat {
+public:
+    TBlockView(const CBlockImage& img, int32_t blockIndex)
+        : m_index(blockIndex), m_length(img.BlockBytes())
+    {
+        this->m_core.m_dwWidth = img.BlockUnitSize();
+        this->m_core.m_dwHeight = img.BlockUnitSize();
+        this->m_core.m_pBuffer = img.blockMemory(blockIndex);
+        this->m_core.m_pTable = const_cast<int32_t*>(img.rowTable());
+    }
+    ~TBlockView() override { TBlockView::freeMembers(); }
+
+    using Flat::Resize;
+    bool Resize(int32_t, int32_t) override { return false; }
+    uint32_t getImageDataBytes() const override { return m_length; }
+    int32_t getSkipLineSize() const override { return this->m_core.m_dwWidth; }
+
+    int32_t blockIndex() const { return m_index; }
+
+protected:
+    void freeMembers() override { this->m_core = {}; }
+
+private:
+    int32_t m_index;
+    uint32_t m_length;
 };
 
 // ---- template walks ----

@@ -9,34 +9,9 @@
 
 #include "image/color_space.h"
 
-TVChannel::TVChannel(const CBlockVCH& img, int32_t blockIndex) : m_index(blockIndex), m_length(img.BlockBytes())
-{
-    const int32_t unit = img.BlockUnitSize();
-    m_core.m_dwWidth = unit;
-    m_core.m_dwHeight = unit;
-    m_core.m_pBuffer = img.blockMemory(blockIndex);
-    m_core.m_pTable = const_cast<int32_t*>(img.rowTable());
-}
+TVChannel::TVChannel(const CBlockVCH& img, int32_t blockIndex) : TBlockView(img, blockIndex) {}
 
-TVChannel::~TVChannel()
-{
-    TVChannel::freeMembers();
-}
-
-void TVChannel::freeMembers()
-{
-    m_core.m_pBuffer = nullptr;
-    m_core.m_pTable = nullptr;
-    m_core.m_dwWidth = 0;
-    m_core.m_dwHeight = 0;
-}
-
-CBlockVCH::CBlockVCH(int32_t w, int32_t h, int32_t blockSize) : CBlockImage(w, h, 1, blockSize, 0)
-{
-    if (BlockUnitSize() <= 0) return;
-    ytblArray_.resize(size_t(blockSize));
-    for (int32_t i = 0; i < blockSize; ++i) ytblArray_[size_t(i)] = i * blockSize;
-}
+CBlockVCH::CBlockVCH(int32_t w, int32_t h, int32_t blockSize) : CBlockImage(w, h, 1, blockSize, 0) {}
 
 std::unique_ptr<CBlockVCH> CBlockVCH::CreateCopy(const CBlockVCH& src)
 {
@@ -46,14 +21,6 @@ std::unique_ptr<CBlockVCH> CBlockVCH::CreateCopy(const CBlockVCH& src)
 }
 
 // ---------------------------------------------------------------- value access
-
-uint32_t CBlockVCH::getColor(int32_t x, int32_t y) const
-{
-    const int32_t idx = blockIndexOfPixel(x, y);
-    if (idx < 0) return 0;
-    if (!isCommitted(idx)) return blockColor(idx) & 0xFF;
-    return *pixelAddress(idx, x, y);
-}
 
 uint32_t CBlockVCH::PixelGet(int32_t x, int32_t y) const
 {
@@ -67,73 +34,10 @@ uint32_t CBlockVCH::pixelGet2(int32_t x, int32_t y) const
     return getColor(x, y);
 }
 
-bool CBlockVCH::setPixel(int32_t x, int32_t y, uint32_t col)
-{
-    if (x < 0 || y < 0 || x >= Width() || y >= Height()) return false;
-    const int32_t idx = blockIndexOfPixel(x, y);
-    if (!isCommitted(idx)) {
-        if ((blockColor(idx) & 0xFF) == (col & 0xFF)) return true;
-        if (!commitBlock(idx)) return false;
-    }
-    *pixelAddress(idx, x, y) = uint8_t(col);
-    return true;
-}
-
-uint8_t* CBlockVCH::seekPixelNC(int32_t x, int32_t y)
-{
-    const int32_t idx = blockIndexOfPixel(x, y);
-    if (idx < 0 || !commitBlock(idx)) return nullptr;
-    return pixelAddress(idx, x, y);
-}
-
 uint8_t* CBlockVCH::seekPixel(int32_t x, int32_t y)
 {
     if (!isEnable()) return nullptr;
     return seekPixelNC(std::clamp(x, 0, Width() - 1), std::clamp(y, 0, Height() - 1));
-}
-
-int32_t CBlockVCH::readRow(int32_t x, int32_t y, uint8_t* out, int32_t n) const
-{
-    if (!isEnable() || y < 0 || y >= Height() || x < 0 || x >= Width() || n <= 0) return 0;
-    n = std::min(n, Width() - x);
-    const int32_t unit = BlockUnitSize();
-    for (int32_t i = 0; i < n;) {
-        const int32_t px = x + i;
-        const int32_t run = std::min(unit - (px & (unit - 1)), n - i);
-        const int32_t idx = blockIndexOfPixel(px, y);
-        if (isCommitted(idx))
-            std::memcpy(out + i, pixelAddress(idx, px, y), size_t(run));
-        else
-            std::memset(out + i, int(blockColor(idx) & 0xFF), size_t(run));
-        i += run;
-    }
-    return n;
-}
-
-bool CBlockVCH::writeRow(int32_t x, int32_t y, const uint8_t* px, int32_t n)
-{
-    if (!isEnable() || y < 0 || y >= Height() || x < 0 || x >= Width() || n <= 0) return false;
-    n = std::min(n, Width() - x);
-    const int32_t unit = BlockUnitSize();
-    bool ok = true;
-    for (int32_t i = 0; i < n;) {
-        const int32_t cx = x + i;
-        const int32_t run = std::min(unit - (cx & (unit - 1)), n - i);
-        const int32_t idx = blockIndexOfPixel(cx, y);
-        if (!isCommitted(idx)) {
-            const uint8_t bg = uint8_t(blockColor(idx));
-            if (std::all_of(px + i, px + i + run, [bg](uint8_t v) { return v == bg; })) {
-                i += run;
-                continue;
-            }
-        }
-        if (commitBlock(idx))
-            std::memcpy(pixelAddress(idx, cx, y), px + i, size_t(run));
-        else
-            ok = false;
-        i += run;
-    }
-    return ok;
 }
 
 // ---------------------------------------------------------------- fills
@@ -172,10 +76,12 @@ bool CBlockVCH::FilterXor(uint32_t mask)
     return effectXor(SizeToBox(*PSZ()), mask);
 }
 
-bool CBlockVCH::fillOutside(const sRect& r, uint32_t val)
+bool CBlockVCH::fillOutside(const sRect& rect, uint32_t val)
 {
     if (!isEnable()) return false;
     const int32_t w = Width(), h = Height();
+    const sRect r{std::clamp(rect.x0, 0, w), std::clamp(rect.y0, 0, h), std::clamp(rect.x1, 0, w),
+                  std::clamp(rect.y1, 0, h)};
     bool any = false;
     if (r.y0 > 0) any = fillArea(sBox{0, 0, w, r.y0}, val) || any;
     if (r.y1 < h) any = fillArea(sBox{0, r.y1, w, h - r.y1}, val) || any;
@@ -497,7 +403,20 @@ bool CBlockVCH::makeDeflateFast(const CBlockVCH& src)
     return makeMorphFast(src, r, false);
 }
 
-bool CBlockVCH::makeFromValue(const CBlockVMTC& tc, bool inv)
+namespace {
+
+// The mask value of a layer pixel: luminance (or its inverse) weighted by alpha.
+uint8_t ValueOfPixel(const sBGRA& c, bool inv)
+{
+    uint32_t lum = PixelLuminance(c);
+    if (inv) lum = 255 - lum;
+    return MulTable[lum][c.A];
+}
+
+}  // namespace
+
+template <class Fn>
+bool CBlockVCH::makeFromTiled(const CBlockVMTC& tc, Fn&& value)
 {
     if (!isEnable() || !tc.isEnable()) return false;
     const int32_t w = std::min(Width(), tc.Width()), h = std::min(Height(), tc.Height());
@@ -510,29 +429,21 @@ bool CBlockVCH::makeFromValue(const CBlockVMTC& tc, bool inv)
         for (int32_t x = 0; x < w; ++x) {
             sBGRA c;
             c.all = in[size_t(x)];
-            uint32_t lum = PixelLuminance(c);
-            if (inv) lum = 255 - lum;
-            out[size_t(x)] = MulTable[lum][c.A];
+            out[size_t(x)] = value(c);
         }
         ok = writeRow(0, y, out.data(), w) && ok;
     }
     return ok;
 }
 
+bool CBlockVCH::makeFromValue(const CBlockVMTC& tc, bool inv)
+{
+    return makeFromTiled(tc, [inv](const sBGRA& c) { return ValueOfPixel(c, inv); });
+}
+
 bool CBlockVCH::makeFromMask(const CBlockVMTC& tc)
 {
-    if (!isEnable() || !tc.isEnable()) return false;
-    const int32_t w = std::min(Width(), tc.Width()), h = std::min(Height(), tc.Height());
-    CWarningBatch oneWarning;
-    std::vector<uint32_t> in(static_cast<size_t>(w));
-    std::vector<uint8_t> out(static_cast<size_t>(w));
-    bool ok = true;
-    for (int32_t y = 0; y < h; ++y) {
-        tc.readRow(0, y, in.data(), w);
-        for (int32_t x = 0; x < w; ++x) out[size_t(x)] = uint8_t(in[size_t(x)] >> 24);
-        ok = writeRow(0, y, out.data(), w) && ok;
-    }
-    return ok;
+    return makeFromTiled(tc, [](const sBGRA& c) { return c.A; });
 }
 
 void CBlockVCH::FilterSmallenHQ(CBlockVCH& dst) const
@@ -563,5 +474,56 @@ void ReduceBlockOr8(const SBlockPack* dst, const SBlockPack* src)
         const uint8_t* s1 = s0 + stride;
         uint8_t* d = dst->vAddr + size_t(y) * size_t(n);
         for (int32_t x = 0; x < n; ++x) d[x] = s0[2 * x] | s0[2 * x + 1] | s1[2 * x] | s1[2 * x + 1];
+    }
+}
+
+template <class Fn>
+bool CBlockVCH::makeFromFlat(const TMTC& tc, sPos dpos, Fn&& value)
+{
+    if (!isEnable() || !tc.isEnable()) return false;
+    sBox box = SizeToBox(*tc.PSZ());
+    sPos d = dpos;
+    if (!ClipBltBox(PSZ(), tc.PSZ(), &d, &box)) return false;
+    CWarningBatch oneWarning;
+    bool ok = fillArea(SizeToBox(*PSZ()), 0);
+    std::vector<uint8_t> out(static_cast<size_t>(box.w));
+    for (int32_t j = 0; j < box.h; ++j) {
+        const sBGRA* s = tc.pixelAt(box.x, box.y + j);
+        for (int32_t i = 0; i < box.w; ++i) out[size_t(i)] = value(s[i]);
+        ok = writeRow(d.x, d.y + j, out.data(), box.w) && ok;
+    }
+    return ok;
+}
+
+bool CBlockVCH::makeFromValue(const TMTC& tc, sPos dpos, bool inv)
+{
+    return makeFromFlat(tc, dpos, [inv](const sBGRA& c) { return ValueOfPixel(c, inv); });
+}
+
+bool CBlockVCH::makeFromMask(const TMTC& tc, sPos dpos)
+{
+    return makeFromFlat(tc, dpos, [](const sBGRA& c) { return c.A; });
+}
+
+void CBlockVCH::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                                  int32_t simgW, int32_t simgH) const
+{
+    if (!isEnable() || !dst.isEnable() || simgW <= 0 || simgH <= 0) return;
+    sBox r{dx, dy, dw, dh};
+    if (!dst.clipping(&r)) return;
+    const int64_t W = dst.Width(), H = dst.Height();
+    const int64_t stepX = int64_t(simgW) * 1024 / W, stepY = int64_t(simgH) * 1024 / H;
+    const int32_t nX = int32_t(simgW / W), nY = int32_t(simgH / H);
+    const uint32_t count = uint32_t(nX + 1) * uint32_t(nY + 1);
+    for (int32_t y = r.y; y < r.y + r.h; ++y) {
+        const int32_t y0 = sy + int32_t((stepY * y) >> 10);
+        sBGRA* d = dst.pixelAt(r.x, y);
+        for (int32_t x = r.x; x < r.x + r.w; ++x) {
+            const int32_t x0 = sx + int32_t((stepX * x) >> 10);
+            uint64_t sum = 0;
+            for (int32_t j = 0; j <= nY; ++j)
+                for (int32_t i = 0; i <= nX; ++i) sum += pixelGet2(x0 + i, y0 + j);
+            (d++)->all = uint32_t(sum / count) * 0x010101u;
+        }
     }
 }

@@ -9,34 +9,18 @@
 #include "image/block_image.h"
 #include "image/channel.h"
 #include "image/pixel_put.h"
+#include "image/tmtc.h"
 
 class CBlockVMTC;
 class CBlockVCH;
 
 inline constexpr int32_t kBlockVCHUnit = 64;
 
-// A TChannel over the memory of one block, so that channel operations work inside it. Unlike a
-// plain TChannel its rows run top-down (row stride = unit). It owns nothing: the buffer is the
-// block's memory (nullptr, and the view disabled, while the block is solid) and the row table is
-// the image's. Made on request; valid until the block is committed, released or the image resized.
-class TVChannel : public TChannel {
+// The view of one block of an 8-bit tiled image (see TBlockView). Unlike a plain TChannel its
+// rows run top-down.
+class TVChannel : public TBlockView<TChannel> {
 public:
     TVChannel(const CBlockVCH& img, int32_t blockIndex);
-    ~TVChannel() override;
-
-    using TChannel::Resize;
-    bool Resize(int32_t, int32_t) override { return false; }
-    uint32_t getImageDataBytes() const override { return m_length; }
-    int32_t getSkipLineSize() const override { return m_core.m_dwWidth; }
-
-    int32_t blockIndex() const { return m_index; }
-
-protected:
-    void freeMembers() override;
-
-private:
-    int32_t m_index;
-    uint32_t m_length;
 };
 
 class CBlockVCH : public CBlockImage {
@@ -48,17 +32,17 @@ public:
 
     // ---- value access; reads never commit ----
     // Value at (x, y); 0 off the block grid.
-    uint32_t getColor(int32_t x, int32_t y) const;
+    uint32_t getColor(int32_t x, int32_t y) const { return valueAt(x, y); }
     uint32_t PixelGet(int32_t x, int32_t y) const;   // clamped into the image
     uint32_t pixelGet2(int32_t x, int32_t y) const;  // 0 outside the image
     // Commits the block unless it is solid with that value; false outside or when lost.
-    bool setPixel(int32_t x, int32_t y, uint32_t col);
+    bool setPixel(int32_t x, int32_t y, uint32_t col) { return setValue(x, y, col); }
     // Address for writing, block committed first; nullptr off the grid or when lost.
-    uint8_t* seekPixelNC(int32_t x, int32_t y);
+    uint8_t* seekPixelNC(int32_t x, int32_t y) { return valueAddress(x, y); }
     uint8_t* seekPixel(int32_t x, int32_t y);
 
-    int32_t readRow(int32_t x, int32_t y, uint8_t* out, int32_t n) const;
-    bool writeRow(int32_t x, int32_t y, const uint8_t* px, int32_t n);
+    int32_t readRow(int32_t x, int32_t y, uint8_t* out, int32_t n) const { return readPixels(x, y, out, n); }
+    bool writeRow(int32_t x, int32_t y, const uint8_t* px, int32_t n) { return writePixels(x, y, px, n); }
 
     // ---- fills and XOR; false when the area misses the image or pixels were lost ----
     bool fillArea(const sBox& box, uint32_t color);
@@ -89,7 +73,6 @@ public:
 
     // The view of one block (see TVChannel).
     TVChannel view(int32_t blockIndex) const { return TVChannel(*this, blockIndex); }
-    const int32_t* rowTable() const { return ytblArray_.data(); }
 
     // ---- queries and housekeeping ----
     bool findBlockRect(sRect* r) const;
@@ -115,15 +98,26 @@ public:
     bool makeFromValue(const CBlockVMTC& tc, bool inv);
     // value := alpha of tc's pixel, over tc's size clipped to this image.
     bool makeFromMask(const CBlockVMTC& tc);
+    // The whole image cleared to 0, then the same values of a flat tc placed at dpos; false
+    // (nothing cleared) when tc misses the image.
+    bool makeFromValue(const TMTC& tc, sPos dpos, bool inv);
+    bool makeFromMask(const TMTC& tc, sPos dpos);
+
+    // Box-filter reduction as for the 32-bit image, values read with pixelGet2; each written
+    // pixel is grey (blue = green = red = the mean) with alpha 0.
+    void FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                           int32_t simgW, int32_t simgH) const;
 
     // 4 x 4 point sampling into a smaller mask, then dst.shrinkMemory().
     void FilterSmallenHQ(CBlockVCH& dst) const;
 
 private:
-    std::vector<int32_t> ytblArray_;  // row i of a block at byte i x unit, shared by the views
-
     bool makeMorph(const CBlockVCH& src, const sRect& area, bool dilate);
     bool makeMorphFast(const CBlockVCH& src, const sRect& area, bool dilate);
+    template <class Fn>
+    bool makeFromFlat(const TMTC& tc, sPos dpos, Fn&& value);
+    template <class Fn>
+    bool makeFromTiled(const CBlockVMTC& tc, Fn&& value);
 };
 
 // Half-size reduction of a committed block into the same-index block of the next reduced level:

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "image/color_space.h"
+#include "image/scale_helpers.h"
+
 namespace {
 
 constexpr uint32_t kAlphaMask = 0xFF000000;
@@ -37,10 +40,10 @@ bool AllInBox(const uint8_t* mem, int32_t unit, const sBox& box, Fn&& fn)
 
 }  // namespace
 
+TVMTC::TVMTC(const CBlockVMTC& img, int32_t blockIndex) : TBlockView(img, blockIndex) {}
+
 CBlockVMTC::CBlockVMTC(int32_t w, int32_t h, int32_t blockSize)
-    : CBlockImage(w, h, 4, blockSize, kBlockVMTCInitColor)
-{
-}
+    : CBlockImage(w, h, 4, blockSize, kBlockVMTCInitColor) {}
 
 std::unique_ptr<CBlockVMTC> CBlockVMTC::CreateCopy(const CBlockVMTC& src)
 {
@@ -50,14 +53,6 @@ std::unique_ptr<CBlockVMTC> CBlockVMTC::CreateCopy(const CBlockVMTC& src)
 }
 
 // ---------------------------------------------------------------- pixel access
-
-uint32_t CBlockVMTC::getColor(int32_t x, int32_t y) const
-{
-    const int32_t idx = blockIndexOfPixel(x, y);
-    if (idx < 0) return 0;
-    if (!isCommitted(idx)) return blockColor(idx);
-    return *reinterpret_cast<const uint32_t*>(pixelAddress(idx, x, y));
-}
 
 uint32_t CBlockVMTC::getColor2(int32_t x, int32_t y) const
 {
@@ -71,77 +66,17 @@ uint32_t CBlockVMTC::PixelGet(int32_t x, int32_t y) const
     return getColor(std::clamp(x, 0, Width() - 1), std::clamp(y, 0, Height() - 1));
 }
 
-bool CBlockVMTC::setPixel(int32_t x, int32_t y, uint32_t col)
+uint8_t CBlockVMTC::PixelGetY(int32_t x, int32_t y) const
 {
-    if (x < 0 || y < 0 || x >= Width() || y >= Height()) return false;
-    const int32_t idx = blockIndexOfPixel(x, y);
-    if (!isCommitted(idx)) {
-        if (blockColor(idx) == col) return true;
-        if (!commitBlock(idx)) return false;
-    }
-    *reinterpret_cast<uint32_t*>(pixelAddress(idx, x, y)) = col;
-    return true;
-}
-
-sBGRA* CBlockVMTC::seekPixelNC(int32_t x, int32_t y)
-{
-    const int32_t idx = blockIndexOfPixel(x, y);
-    if (idx < 0 || !commitBlock(idx)) return nullptr;
-    return reinterpret_cast<sBGRA*>(pixelAddress(idx, x, y));
+    sBGRA c;
+    c.all = getColor(x, y);
+    return uint8_t(PixelLuminance(c));
 }
 
 sBGRA* CBlockVMTC::seekPixel(int32_t x, int32_t y)
 {
     if (!isEnable()) return nullptr;
     return seekPixelNC(std::clamp(x, 0, Width() - 1), std::clamp(y, 0, Height() - 1));
-}
-
-int32_t CBlockVMTC::readRow(int32_t x, int32_t y, uint32_t* out, int32_t n) const
-{
-    if (!isEnable() || y < 0 || y >= Height() || x < 0 || x >= Width() || n <= 0) return 0;
-    n = std::min(n, Width() - x);
-    const int32_t unit = BlockUnitSize();
-    for (int32_t i = 0; i < n;) {
-        const int32_t px = x + i;
-        const int32_t run = std::min(unit - (px & (unit - 1)), n - i);
-        const int32_t idx = blockIndexOfPixel(px, y);
-        if (isCommitted(idx)) {
-            const uint32_t* s = reinterpret_cast<const uint32_t*>(pixelAddress(idx, px, y));
-            std::copy(s, s + run, out + i);
-        } else {
-            std::fill(out + i, out + i + run, blockColor(idx));
-        }
-        i += run;
-    }
-    return n;
-}
-
-bool CBlockVMTC::writeRow(int32_t x, int32_t y, const uint32_t* px, int32_t n)
-{
-    if (!isEnable() || y < 0 || y >= Height() || x < 0 || x >= Width() || n <= 0) return false;
-    n = std::min(n, Width() - x);
-    const int32_t unit = BlockUnitSize();
-    bool ok = true;
-    for (int32_t i = 0; i < n;) {
-        const int32_t cx = x + i;
-        const int32_t run = std::min(unit - (cx & (unit - 1)), n - i);
-        const int32_t idx = blockIndexOfPixel(cx, y);
-        if (!isCommitted(idx)) {
-            const uint32_t bg = blockColor(idx);
-            const bool same = std::all_of(px + i, px + i + run, [bg](uint32_t v) { return v == bg; });
-            if (same) {
-                i += run;
-                continue;
-            }
-        }
-        if (commitBlock(idx)) {
-            std::copy(px + i, px + i + run, reinterpret_cast<uint32_t*>(pixelAddress(idx, cx, y)));
-        } else {
-            ok = false;
-        }
-        i += run;
-    }
-    return ok;
 }
 
 // ---------------------------------------------------------------- area operations
@@ -440,41 +375,22 @@ bool CBlockVMTC::rot180(const sBox& box)
     });
 }
 
-bool CBlockVMTC::makeRotateRight(const sPos& ofs, CBlockVMTC& dst) const
+bool CBlockVMTC::rot90(const sPos& ofs, CBlockVMTC& dst, bool right) const
 {
     if (!isEnable() || !dst.isEnable()) return false;
     CWarningBatch oneWarning;
     bool ok = true;
     const int32_t w = Width(), h = Height();
-    // dst (x, y) := src (y, h - 1 - x): a source row h - 1 - x becomes destination column x.
+    // Right: dst (x, y) := src (y, h - 1 - x), so source row sy becomes column h - 1 - sy, top
+    // down. Left: dst (x, y) := src (w - 1 - y, x), so source row sy becomes column sy, bottom up.
+    // What falls outside dst is dropped.
     std::vector<uint32_t> row(static_cast<size_t>(w));
     for (int32_t sy = 0; sy < h; ++sy) {
-        const int32_t dx = h - 1 - sy + ofs.x;
+        const int32_t dx = (right ? h - 1 - sy : sy) + ofs.x;
         if (dx < 0 || dx >= dst.Width()) continue;
         readRow(0, sy, row.data(), w);
         for (int32_t sx = 0; sx < w; ++sx) {
-            const int32_t dy = sx + ofs.y;
-            if (dy < 0 || dy >= dst.Height()) continue;
-            ok = dst.setPixel(dx, dy, row[size_t(sx)]) && ok;
-        }
-    }
-    return ok;
-}
-
-bool CBlockVMTC::makeRotateLeft(const sPos& ofs, CBlockVMTC& dst) const
-{
-    if (!isEnable() || !dst.isEnable()) return false;
-    CWarningBatch oneWarning;
-    bool ok = true;
-    const int32_t w = Width(), h = Height();
-    // dst (x, y) := src (w - 1 - y, x): source row x becomes destination column x, bottom up.
-    std::vector<uint32_t> row(static_cast<size_t>(w));
-    for (int32_t sy = 0; sy < h; ++sy) {
-        const int32_t dx = sy + ofs.x;
-        if (dx < 0 || dx >= dst.Width()) continue;
-        readRow(0, sy, row.data(), w);
-        for (int32_t sx = 0; sx < w; ++sx) {
-            const int32_t dy = w - 1 - sx + ofs.y;
+            const int32_t dy = (right ? sx : w - 1 - sx) + ofs.y;
             if (dy < 0 || dy >= dst.Height()) continue;
             ok = dst.setPixel(dx, dy, row[size_t(sx)]) && ok;
         }
@@ -506,4 +422,142 @@ void CBlockVMTC::FilterSmallenHQ(CBlockVMTC& dst) const
         }
     }
     dst.shrinkMemory(false);
+}
+
+void CBlockVMTC::makeRotateRight(TMTC& dst) const
+{
+    if (!isEnable() || !dst.isEnable()) return;
+    const int32_t w = Width(), h = Height();
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (int32_t sy = 0; sy < h; ++sy) {
+        const int32_t dx = h - 1 - sy;
+        if (dx >= dst.Width()) continue;
+        readRow(0, sy, row.data(), w);
+        for (int32_t sx = 0; sx < std::min(w, dst.Height()); ++sx) dst.pixelAt(dx, sx)->all = row[size_t(sx)];
+    }
+}
+
+void CBlockVMTC::makeRotateLeft(TMTC& dst) const
+{
+    if (!isEnable() || !dst.isEnable()) return;
+    const int32_t w = Width(), h = Height();
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (int32_t sy = 0; sy < std::min(h, dst.Width()); ++sy) {
+        readRow(0, sy, row.data(), w);
+        for (int32_t sx = 0; sx < w; ++sx) {
+            const int32_t dy = w - 1 - sx;
+            if (dy < dst.Height()) dst.pixelAt(sy, dy)->all = row[size_t(sx)];
+        }
+    }
+}
+
+void CBlockVMTC::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                                   int32_t simgW, int32_t simgH) const
+{
+    if (!isEnable() || !dst.isEnable() || simgW <= 0 || simgH <= 0) return;
+    sBox r{dx, dy, dw, dh};
+    if (!dst.clipping(&r)) return;
+    const int64_t W = dst.Width(), H = dst.Height();
+    // 22.10 steps of the source area over the whole of dst; each pixel averages the
+    // (nX + 1) x (nY + 1) source pixels from its step position.
+    const int64_t stepX = int64_t(simgW) * 1024 / W, stepY = int64_t(simgH) * 1024 / H;
+    const int32_t nX = int32_t(simgW / W), nY = int32_t(simgH / H);
+    const uint32_t count = uint32_t(nX + 1) * uint32_t(nY + 1);
+    for (int32_t y = r.y; y < r.y + r.h; ++y) {
+        const int32_t y0 = sy + int32_t((stepY * y) >> 10);
+        sBGRA* d = dst.pixelAt(r.x, y);
+        for (int32_t x = r.x; x < r.x + r.w; ++x) {
+            const int32_t x0 = sx + int32_t((stepX * x) >> 10);
+            uint64_t sum[4] = {0, 0, 0, 0};
+            for (int32_t j = 0; j <= nY; ++j)
+                for (int32_t i = 0; i <= nX; ++i) {
+                    const uint32_t c = PixelGet(x0 + i, y0 + j);
+                    for (int k = 0; k < 4; ++k) sum[k] += (c >> (8 * k)) & 0xFF;
+                }
+            (d++)->all = uint32_t(sum[0] / count) | uint32_t(sum[1] / count) << 8 | uint32_t(sum[2] / count) << 16 |
+                         uint32_t(sum[3] / count) << 24;
+        }
+    }
+}
+
+void CBlockVMTC::makePreview(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t, int32_t, int32_t docw,
+                             int32_t doch) const
+{
+    if (!isEnable() || !dst.isEnable()) return;
+    sBox r{dx, dy, dw, dh};
+    if (!dst.clipping(&r)) return;
+    for (int32_t y = r.y; y < r.y + r.h; ++y) {
+        const int32_t py = int32_t(int64_t(doch) * y / dst.Height());
+        for (int32_t x = r.x; x < r.x + r.w; ++x)
+            dst.pixelAt(x, y)->all = PixelGet(int32_t(int64_t(docw) * x / dst.Width()), py);
+    }
+}
+
+// ---------------------------------------------------------------- alpha planes
+
+bool GetAlphaPlane(SBytePlane& plane, const CBlockVMTC& img, sBox* box)
+{
+    if (!box || !img.clipping(box)) return false;
+    if (!BytePlaneAlloc(plane, box->w, box->h)) return false;
+    std::vector<uint32_t> row(static_cast<size_t>(box->w));
+    for (int32_t y = 0; y < box->h; ++y) {
+        img.readRow(box->x, box->y + y, row.data(), box->w);
+        uint8_t* d = BytePlanePixel(plane, 0, y);
+        for (int32_t x = 0; x < box->w; ++x) d[x] = uint8_t(row[size_t(x)] >> 24);
+    }
+    return true;
+}
+
+bool SetAlphaPlane(const SBytePlane& plane, CBlockVMTC& img, const sBox* box)
+{
+    if (!BytePlaneIsValid(plane) || !box) return false;
+    sBox area{box->x, box->y, plane.width, plane.height};
+    if (!img.clipping(&area)) return false;
+    CWarningBatch oneWarning;
+    std::vector<uint32_t> row(static_cast<size_t>(area.w));
+    bool ok = true;
+    for (int32_t y = area.y; y < area.y + area.h; ++y) {
+        img.readRow(area.x, y, row.data(), area.w);
+        const uint8_t* s = BytePlanePixel(plane, area.x - box->x, y - box->y);
+        for (int32_t x = 0; x < area.w; ++x) row[size_t(x)] = (row[size_t(x)] & 0x00FFFFFF) | uint32_t(s[x]) << 24;
+        ok = img.writeRow(area.x, y, row.data(), area.w) && ok;
+    }
+    const sRect r = BoxToRect(area);
+    img.shrinkMemory(&r, false);
+    return ok;
+}
+
+bool SwapAlphaPlane(SBytePlane& plane, CBlockVMTC& img)
+{
+    if (!BytePlaneIsValid(plane) || !img.isEnable() || plane.width != img.Width() || plane.height != img.Height())
+        return false;
+    CWarningBatch oneWarning;
+    const int32_t w = img.Width();
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    bool ok = true;
+    for (int32_t y = 0; y < img.Height(); ++y) {
+        img.readRow(0, y, row.data(), w);
+        uint8_t* p = BytePlanePixel(plane, 0, y);
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t a = uint8_t(row[size_t(x)] >> 24);
+            row[size_t(x)] = (row[size_t(x)] & 0x00FFFFFF) | uint32_t(p[x]) << 24;
+            p[x] = a;
+        }
+        ok = img.writeRow(0, y, row.data(), w) && ok;
+    }
+    img.shrinkMemory(false);
+    return ok;
+}
+
+void ReduceBlockAlpha2x2(const SBlockPack* dst, const SBlockPack* src)
+{
+    if (!dst || !src || !dst->vAddr || !src->vAddr) return;
+    const int32_t n = dst->size.x, rows = dst->size.y, stride = src->size.x;
+    if (2 * n > src->size.x || 2 * rows > src->size.y) return;
+    const sBGRA* s = reinterpret_cast<const sBGRA*>(src->vAddr);
+    sBGRA* d = reinterpret_cast<sBGRA*>(dst->vAddr);
+    for (int32_t y = 0; y < rows; ++y) {
+        const sBGRA* top = s + size_t(2 * y) * size_t(stride);
+        Average2x2AlphaRow(d + size_t(y) * size_t(n), top, top + stride, n);
+    }
 }

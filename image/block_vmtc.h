@@ -5,15 +5,26 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "image/blend_kernels.h"
 #include "image/block_image.h"
 #include "image/block_vmtc_blt.h"
 #include "image/channel.h"
+#include "image/dyn_array.h"
 #include "image/pixel.h"
+#include "image/tmtc.h"
 
 inline constexpr uint32_t kBlockVMTCInitColor = 0x00FFFFFF;
 inline constexpr int32_t kBlockVMTCUnit = 32;
+
+class CBlockVMTC;
+
+// The view of one block of a 32-bit tiled image (see TBlockView).
+class TVMTC : public TBlockView<TMTC> {
+public:
+    TVMTC(const CBlockVMTC& img, int32_t blockIndex);
+};
 
 class CBlockVMTC : public CBlockImage {
 public:
@@ -27,23 +38,25 @@ public:
 
     // ---- pixel access; reads never commit ----
     // Pixel (x, y); 0 off the block grid.
-    uint32_t getColor(int32_t x, int32_t y) const;
+    uint32_t getColor(int32_t x, int32_t y) const { return valueAt(x, y); }
     // getColor inside the image, the initial colour outside it.
     uint32_t getColor2(int32_t x, int32_t y) const;
     // Clamped into the image.
     uint32_t PixelGet(int32_t x, int32_t y) const;
+    // Luminance of the pixel; the position must lie inside the image.
+    uint8_t PixelGetY(int32_t x, int32_t y) const;
     // Commits the block unless it is solid with that very colour; false when the position is
     // outside the image or the block cannot be committed.
-    bool setPixel(int32_t x, int32_t y, uint32_t col);
+    bool setPixel(int32_t x, int32_t y, uint32_t col) { return setValue(x, y, col); }
     // Address of a pixel for writing, its block committed first; nullptr outside the block grid or
     // when the block cannot be committed.
-    sBGRA* seekPixelNC(int32_t x, int32_t y);
+    sBGRA* seekPixelNC(int32_t x, int32_t y) { return reinterpret_cast<sBGRA*>(valueAddress(x, y)); }
     sBGRA* seekPixel(int32_t x, int32_t y);
 
     // Reads n pixels of row y from x into out (the part inside the image; returns the count).
-    int32_t readRow(int32_t x, int32_t y, uint32_t* out, int32_t n) const;
+    int32_t readRow(int32_t x, int32_t y, uint32_t* out, int32_t n) const { return readPixels(x, y, out, n); }
     // Writes n pixels into row y from x, committing; false when pixels were lost.
-    bool writeRow(int32_t x, int32_t y, const uint32_t* px, int32_t n);
+    bool writeRow(int32_t x, int32_t y, const uint32_t* px, int32_t n) { return writePixels(x, y, px, n); }
 
     // ---- in-place area operations ----
     // Each returns false when the area misses the image or a block it had to commit could not be;
@@ -85,12 +98,27 @@ public:
     bool rot180(const sBox& box);
     // Writes this image turned by 90 degrees (right = clockwise) into dst at ofs; what falls
     // outside dst is dropped. False when dst blocks could not be committed.
-    bool makeRotateRight(const sPos& ofs, CBlockVMTC& dst) const;
-    bool makeRotateLeft(const sPos& ofs, CBlockVMTC& dst) const;
-    bool rot90(const sPos& ofs, CBlockVMTC& dst, bool right) const { return right ? makeRotateRight(ofs, dst) : makeRotateLeft(ofs, dst); }
+    bool rot90(const sPos& ofs, CBlockVMTC& dst, bool right) const;
+    bool makeRotateRight(const sPos& ofs, CBlockVMTC& dst) const { return rot90(ofs, dst, true); }
+    bool makeRotateLeft(const sPos& ofs, CBlockVMTC& dst) const { return rot90(ofs, dst, false); }
+
+    // The same into a flat image of height x width.
+    void makeRotateRight(TMTC& dst) const;
+    void makeRotateLeft(TMTC& dst) const;
+    void rot90(TMTC& dst, bool right) const { right ? makeRotateRight(dst) : makeRotateLeft(dst); }
 
     // Reduction of the whole image into dst by 4 x 4 point sampling, then dst.shrinkMemory(false).
     void FilterSmallenHQ(CBlockVMTC& dst) const;
+    // Box-filter reduction of the source area (sx, sy, simgW, simgH) mapped onto all of dst; only
+    // the pixels of the rectangle (dx, dy, dw, dh) are written.
+    void FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                           int32_t simgW, int32_t simgH) const;
+    // Nearest-neighbour preview of a docw x doch area into the rectangle of dst.
+    void makePreview(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                     int32_t docw, int32_t doch) const;
+
+    // The view of one block (see TVMTC).
+    TVMTC view(int32_t blockIndex) const { return TVMTC(*this, blockIndex); }
 
     // ---- blits and compositing (block_vmtc_blt.cpp) ----
     // Flat destinations and sources are 32-bit images (TMTC, TTC); rows are walked with each
@@ -118,6 +146,9 @@ public:
     bool layerBltTo(CDibCore& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box, bool part = false) const;
     // fnOldPut(dst, src pixel, opacity).
     bool layerOldBltTo(CDibCore& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box) const;
+    // Destination alpha := MulTable[dA][alpha], then MixPixelEx(dst, src pixel, sA, mix); false
+    // when sA is 0.
+    bool mixToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t dA, uint32_t sA, const sTCMixParam* mix) const;
     // Channel byte d := d + s - (s x d) div 255 with s = byte type of the pixel.
     bool bltToChannel(TChannel& dst, sPos dpos, sBox box, TChannelType type) const;
 
@@ -142,6 +173,7 @@ public:
     bool layerBlt(const CBlockVMTC& src, const SLayerBlendAttr& layer, int32_t dx, int32_t dy);
     // Destination alpha scaled by dA, then fnPut(dst, src pixel, sA); false when sA is 0.
     bool mixWith(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t dA, uint32_t sA, fptrPixelPut4core fnPut);
+    bool mixWithEx(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t dA, uint32_t sA, const sTCMixParam* mix);
     // This image is the source: fnOldPut(dst, src pixel, opacity) into dst, then the cells'
     // alpha := 255.
     bool oldBltTo(CBlockVMTC& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box) const;
@@ -158,4 +190,35 @@ private:
     // Rewrites the pixels of box through fn(rowIn, rowOut, y) row by row and folds the result.
     template <class Fn>
     bool rewriteBox(sBox box, Fn&& fn);
+
+    // The three walks of the blits (block_vmtc_blt.cpp). Each hands row(d, s, w, x, y) a
+    // destination row and a source row of w pixels, x, y being the destination position; a
+    // solid source block comes as a row of its colour, so it takes exactly the committed path.
+    // skip(solid, colour, ...) drops a cell before anything is done to it.
+    struct SWalkResult {
+        bool any = false;   // something was left after clipping
+        bool lost = false;  // a destination block could not be committed
+    };
+    template <class Skip, class Row>
+    bool walkToFlat(CDibCore& dst, sPos dpos, sBox box, Skip&& skip, Row&& row) const;
+    template <class Row>
+    SWalkResult walkFromFlat(const CDibCore& src, sPos dpos, sBox box, bool stopAtLoss, Row&& row);
+    // fold(bg, colour) may settle a solid source over a whole solid destination block by changing
+    // bg (true) instead of committing the block (false).
+    template <class Skip, class Fold, class Row>
+    SWalkResult walkFromTiled(const CBlockVMTC& src, sPos dpos, sBox box, bool stopAtLoss, Skip&& skip, Fold&& fold,
+                              Row&& row);
 };
+
+// Alpha planes of undo records. GetAlphaPlane clips box to img (the caller sees the clipped box)
+// and copies the alphas into a plane of its size; SetAlphaPlane puts the plane's alphas back
+// with its top-left corner at the box's origin, clipped to img; SwapAlphaPlane exchanges the
+// alphas of a plane of img's size with the image's. Colours stay; false for an empty plane, a
+// size mismatch, an area outside the image or pixels that could not be written.
+bool GetAlphaPlane(SBytePlane& plane, const CBlockVMTC& img, sBox* box);
+bool SetAlphaPlane(const SBytePlane& plane, CBlockVMTC& img, const sBox* box);
+bool SwapAlphaPlane(SBytePlane& plane, CBlockVMTC& img);
+
+// Half-size reduction of a committed block into the same-index block of the next reduced level:
+// each pixel is the alpha-weighted mean of its 2 x 2 source pixels, alpha rounded up.
+void ReduceBlockAlpha2x2(const SBlockPack* dst, const SBlockPack* src);

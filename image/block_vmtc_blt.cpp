@@ -1,7 +1,7 @@
 // Blits and compositing of the 32-bit tiled image. Every operation walks cells that lie inside
 // one block of each tiled image involved and treats a solid block as a block filled with its
-// colour: the same per-pixel arithmetic runs on the colour, so a solid block and a committed one
-// of the same colour give the same pixels.
+// colour: its colour goes through the very row loop that committed pixels take, so a solid block
+// and a committed one of the same colour give the same pixels.
 #include <algorithm>
 #include <vector>
 
@@ -22,13 +22,19 @@ inline sBGRA* FlatRow(const CDibCore& img, int32_t x, int32_t y)
     return reinterpret_cast<sBGRA*>(img.seek(x, y));
 }
 
+inline bool Transparent(uint32_t col)
+{
+    return (col & kAlphaMask) == 0;
+}
+
 // Coverage of a source pixel with its own alpha at an opacity: (alpha x srcA x 32897) >> 23.
 inline uint32_t SrcCoverage(uint32_t alpha, uint32_t col)
 {
     return (alpha * ColA(col) * kDiv255Mul) >> kDiv255Shift;
 }
 
-// Put every pixel of a row: the per-pixel loop with the routine chosen once per row.
+// A put through a row: the routine is chosen once per row, the dithered form draws per
+// destination position.
 inline void PutRow(sBGRA* d, const uint32_t* s, int32_t w, uint32_t a, const SBlockPut& put, int32_t x, int32_t y)
 {
     if (put.dither) {
@@ -38,17 +44,8 @@ inline void PutRow(sBGRA* d, const uint32_t* s, int32_t w, uint32_t a, const SBl
     }
 }
 
-inline void PutRowSolid(sBGRA* d, uint32_t s, int32_t w, uint32_t a, const SBlockPut& put, int32_t x, int32_t y)
-{
-    if (put.dither) {
-        for (int32_t i = 0; i < w; ++i) PutRandomAt(*put.dither, d + i, x + i, y, s, a);
-    } else {
-        for (int32_t i = 0; i < w; ++i) put.put(d + i, s, a);
-    }
-}
-
-// The coverage of bltEx: 255 copies the colour bytes and alpha (a plain copy), 0 nothing, anything
-// else PutNormal with that constant coverage.
+// bltEx: 255 copies all four bytes, anything else blends the colour with PutNormal at that
+// constant coverage (the source alpha plays no part).
 inline void BltExRow(sBGRA* d, const uint32_t* s, int32_t w, uint32_t alpha)
 {
     if (alpha == 255) {
@@ -58,28 +55,20 @@ inline void BltExRow(sBGRA* d, const uint32_t* s, int32_t w, uint32_t alpha)
     }
 }
 
-inline void BltExRowSolid(sBGRA* d, uint32_t s, int32_t w, uint32_t alpha)
-{
-    if (alpha == 255) {
-        std::fill(reinterpret_cast<uint32_t*>(d), reinterpret_cast<uint32_t*>(d) + w, s);
-    } else {
-        for (int32_t i = 0; i < w; ++i) PutNormal(d + i, s, alpha);
-    }
-}
-
+// Destination alpha scaled by dA first, then the put with coverage sA.
 inline void MixRow(sBGRA* d, const uint32_t* s, int32_t w, uint32_t dA, uint32_t sA, fptrPixelPut4core fnPut)
 {
     for (int32_t i = 0; i < w; ++i) {
-        d[i].A = uint8_t((dA * d[i].A * kDiv255Mul) >> kDiv255Shift);
+        d[i].A = MulTable[dA][d[i].A];
         fnPut(d + i, s[i], sA);
     }
 }
 
-inline void MixRowSolid(sBGRA* d, uint32_t s, int32_t w, uint32_t dA, uint32_t sA, fptrPixelPut4core fnPut)
+inline void MixExRow(sBGRA* d, const uint32_t* s, int32_t w, uint32_t dA, uint32_t sA, const sTCMixParam* mix)
 {
     for (int32_t i = 0; i < w; ++i) {
-        d[i].A = uint8_t((dA * d[i].A * kDiv255Mul) >> kDiv255Shift);
-        fnPut(d + i, s, sA);
+        d[i].A = MulTable[dA][d[i].A];
+        MixPixelEx(d + i, s[i], sA, mix);
     }
 }
 
@@ -99,6 +88,20 @@ SBlockPut LayerPut(const SLayerBlendAttr& layer, fptrPixelPut4core put, SRandomP
     return p;
 }
 
+// Runs fn on a pixel word as an sBGRA (the solid value of a block).
+template <class Fn>
+inline void OnPixel(uint32_t& word, Fn&& fn)
+{
+    sBGRA p;
+    p.all = word;
+    fn(&p);
+    word = p.all;
+}
+
+constexpr auto kNoSkip = [](bool, uint32_t) { return false; };
+constexpr auto kSkipTransparentSolid = [](bool solid, uint32_t s) { return solid && Transparent(s); };
+constexpr auto kNoFold = [](uint32_t&, uint32_t) { return false; };
+
 }  // namespace
 
 SLayerBlendAttr MakeLayerBlendAttr(uint32_t mode, uint32_t opacity)
@@ -106,36 +109,117 @@ SLayerBlendAttr MakeLayerBlendAttr(uint32_t mode, uint32_t opacity)
     SLayerBlendAttr a;
     a.opacity = opacity & 0xFF;
     const SBlendKernels* k = GetBlendKernels(mode);
-    if (!k) k = GetBlendKernels(3);
+    if (!k) k = GetBlendKernels(LM_STD);
     a.fnPutA = k->fnPutA;
     switch (mode) {
-    case 0: a.fnOldPut = PutMulBySrcAlpha; break;
-    case 1: a.fnOldPut = PutAddBySrcAlpha; break;
-    case 2: a.fnOldPut = PutSubBySrcAlpha; break;
+    case LM_MUL: a.fnOldPut = PutMulBySrcAlpha; break;
+    case LM_ADD: a.fnOldPut = PutAddBySrcAlpha; break;
+    case LM_SUB: a.fnOldPut = PutSubBySrcAlpha; break;
     default: a.fnOldPut = PixelPutBySrcAlpha; break;
     }
     return a;
+}
+
+// ---------------------------------------------------------------- the walks
+
+template <class Skip, class Row>
+bool CBlockVMTC::walkToFlat(CDibCore& dst, sPos dpos, sBox box, Skip&& skip, Row&& row) const
+{
+    if (!Flat32(dst)) return false;
+    // Compositing runs on the merge thread and allocates nothing: a solid block's colour goes
+    // through a row on the stack, in pieces when the unit is wider.
+    constexpr int32_t kSolidRun = 64;
+    uint32_t solidRow[kSolidRun];
+    return forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
+        const int32_t idx = blockIndexOfPixel(c.x, c.y);
+        const bool solid = !isCommitted(idx);
+        const uint32_t s = solid ? blockColor(idx) : 0;
+        if (skip(solid, s)) return;
+        if (!solid) {
+            for (int32_t j = 0; j < c.h; ++j)
+                row(FlatRow(dst, p.x, p.y + j), reinterpret_cast<const uint32_t*>(pixelAddress(idx, c.x, c.y + j)),
+                    c.w, p.x, p.y + j);
+            return;
+        }
+        std::fill(solidRow, solidRow + std::min(c.w, kSolidRun), s);
+        for (int32_t j = 0; j < c.h; ++j)
+            for (int32_t i = 0; i < c.w; i += kSolidRun)
+                row(FlatRow(dst, p.x + i, p.y + j), solidRow, std::min(kSolidRun, c.w - i), p.x + i, p.y + j);
+    });
+}
+
+template <class Row>
+CBlockVMTC::SWalkResult CBlockVMTC::walkFromFlat(const CDibCore& src, sPos dpos, sBox box, bool stopAtLoss, Row&& row)
+{
+    SWalkResult res;
+    if (!Flat32(src)) return res;
+    CWarningBatch oneWarning;
+    res.any = forCellsFrom(*src.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
+        if (res.lost && stopAtLoss) return;
+        const int32_t idx = blockIndexOfPixel(p.x, p.y);
+        if (!commitBlock(idx)) {
+            res.lost = true;
+            return;
+        }
+        for (int32_t j = 0; j < c.h; ++j)
+            row(reinterpret_cast<sBGRA*>(pixelAddress(idx, p.x, p.y + j)),
+                reinterpret_cast<const uint32_t*>(src.seek(c.x, c.y + j)), c.w, p.x, p.y + j);
+    });
+    return res;
+}
+
+template <class Skip, class Fold, class Row>
+CBlockVMTC::SWalkResult CBlockVMTC::walkFromTiled(const CBlockVMTC& src, sPos dpos, sBox box, bool stopAtLoss,
+                                                  Skip&& skip, Fold&& fold, Row&& row)
+{
+    SWalkResult res;
+    CWarningBatch oneWarning;
+    // The source cell is staged before it is written: the source may be this very image.
+    std::vector<uint32_t> stage;
+    res.any = forCellsBetween(src, dpos, box, [&](const sPos& p, const sBox& c) {
+        if (res.lost && stopAtLoss) return;
+        const int32_t si = src.blockIndexOfPixel(c.x, c.y), di = blockIndexOfPixel(p.x, p.y);
+        const bool solid = !src.isCommitted(si);
+        const uint32_t s = solid ? src.blockColor(si) : 0;
+        if (skip(solid, s, di)) return;
+        if (!isCommitted(di)) {
+            if (solid && coversBlock(di, {p.x, p.y, c.w, c.h})) {
+                uint32_t bg = blockColor(di);
+                if (fold(bg, s)) {
+                    setBlockColor(di, bg);
+                    return;
+                }
+            }
+            if (!commitBlock(di)) {
+                res.lost = true;
+                return;
+            }
+        }
+        const size_t w = size_t(c.w);
+        stage.resize(solid ? w : w * size_t(c.h));
+        if (solid) {
+            std::fill(stage.begin(), stage.end(), s);
+        } else {
+            for (int32_t j = 0; j < c.h; ++j) {
+                const uint32_t* r = reinterpret_cast<const uint32_t*>(src.pixelAddress(si, c.x, c.y + j));
+                std::copy(r, r + c.w, stage.data() + size_t(j) * w);
+            }
+        }
+        for (int32_t j = 0; j < c.h; ++j)
+            row(reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j)), stage.data() + (solid ? 0 : size_t(j) * w),
+                c.w, p.x, p.y + j);
+    });
+    return res;
 }
 
 // ---------------------------------------------------------------- into a flat image
 
 bool CBlockVMTC::bltTo(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, bool fast) const
 {
-    if (!Flat32(dst)) return false;
     alpha &= 0xFF;
-    return forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
-        if (alpha == 0) return;
-        const int32_t idx = blockIndexOfPixel(c.x, c.y);
-        if (!isCommitted(idx)) {
-            const uint32_t s = blockColor(idx);
-            if (fast && (s & kAlphaMask) == 0) return;
-            for (int32_t j = 0; j < c.h; ++j) BltExRowSolid(FlatRow(dst, p.x, p.y + j), s, c.w, alpha);
-            return;
-        }
-        for (int32_t j = 0; j < c.h; ++j)
-            BltExRow(FlatRow(dst, p.x, p.y + j), reinterpret_cast<const uint32_t*>(pixelAddress(idx, c.x, c.y + j)),
-                     c.w, alpha);
-    });
+    return walkToFlat(
+        dst, dpos, box, [&](bool solid, uint32_t s) { return alpha == 0 || (fast && solid && Transparent(s)); },
+        [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BltExRow(d, s, w, alpha); });
 }
 
 bool CBlockVMTC::bltTo(CDibCore& dst, int32_t dx, int32_t dy, uint32_t alpha, bool fast) const
@@ -145,136 +229,74 @@ bool CBlockVMTC::bltTo(CDibCore& dst, int32_t dx, int32_t dy, uint32_t alpha, bo
 
 void CBlockVMTC::CopyToEx(CDibCore& dst, sPos dpos, sBox box) const
 {
-    if (!Flat32(dst)) return;
-    forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
-        const int32_t idx = blockIndexOfPixel(c.x, c.y);
-        if (!isCommitted(idx)) {
-            for (int32_t j = 0; j < c.h; ++j) BltExRowSolid(FlatRow(dst, p.x, p.y + j), blockColor(idx), c.w, 255);
-            return;
-        }
-        for (int32_t j = 0; j < c.h; ++j)
-            BltExRow(FlatRow(dst, p.x, p.y + j), reinterpret_cast<const uint32_t*>(pixelAddress(idx, c.x, c.y + j)),
-                     c.w, 255);
-    });
+    walkToFlat(dst, dpos, box, kNoSkip,
+               [](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BltExRow(d, s, w, 255); });
 }
 
 void CBlockVMTC::bltToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, fptrPixelPut4core blend) const
 {
     alpha &= 0xFF;
-    if (!Flat32(dst) || alpha == 0 || !blend) return;
-    forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
-        const int32_t idx = blockIndexOfPixel(c.x, c.y);
-        if (!isCommitted(idx)) {
-            const uint32_t s = blockColor(idx);
-            if ((s & kAlphaMask) == 0) return;
-            const uint32_t cov = SrcCoverage(alpha, s);
-            for (int32_t j = 0; j < c.h; ++j) {
-                sBGRA* d = FlatRow(dst, p.x, p.y + j);
-                for (int32_t i = 0; i < c.w; ++i) blend(d + i, s, cov);
-            }
-            return;
-        }
-        for (int32_t j = 0; j < c.h; ++j)
-            BlendExRow(FlatRow(dst, p.x, p.y + j), reinterpret_cast<const uint32_t*>(pixelAddress(idx, c.x, c.y + j)),
-                       c.w, alpha, blend);
-    });
+    if (alpha == 0 || !blend) return;
+    walkToFlat(dst, dpos, box, kSkipTransparentSolid,
+               [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BlendExRow(d, s, w, alpha, blend); });
 }
 
 void CBlockVMTC::bltToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, fptrBlendRow blendRow) const
 {
     alpha &= 0xFF;
-    if (!Flat32(dst) || alpha == 0 || !blendRow) return;
-    // A solid block goes through the same row routine as a row of its colour.
-    std::vector<sBGRA> solidRow(static_cast<size_t>(BlockUnitSize()));
-    forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
-        const int32_t idx = blockIndexOfPixel(c.x, c.y);
-        if (!isCommitted(idx)) {
-            const uint32_t s = blockColor(idx);
-            if ((s & kAlphaMask) == 0) return;
-            for (int32_t i = 0; i < c.w; ++i) solidRow[size_t(i)].all = s;
-            for (int32_t j = 0; j < c.h; ++j) blendRow(FlatRow(dst, p.x, p.y + j), solidRow.data(), c.w, alpha);
-            return;
-        }
-        for (int32_t j = 0; j < c.h; ++j)
-            blendRow(FlatRow(dst, p.x, p.y + j), reinterpret_cast<const sBGRA*>(pixelAddress(idx, c.x, c.y + j)), c.w,
-                     alpha);
+    if (alpha == 0 || !blendRow) return;
+    walkToFlat(dst, dpos, box, kSkipTransparentSolid, [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
+        blendRow(d, reinterpret_cast<const sBGRA*>(s), w, alpha);
     });
 }
 
 void CBlockVMTC::bltToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, const SRandomPut& dither) const
 {
     alpha &= 0xFF;
-    if (!Flat32(dst) || alpha == 0 || !dither.put) return;
-    forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
-        const int32_t idx = blockIndexOfPixel(c.x, c.y);
-        const bool solid = !isCommitted(idx);
-        const uint32_t s = solid ? blockColor(idx) : 0;
-        if (solid && (s & kAlphaMask) == 0) return;
-        for (int32_t j = 0; j < c.h; ++j) {
-            sBGRA* d = FlatRow(dst, p.x, p.y + j);
-            const uint32_t* src = solid ? nullptr : reinterpret_cast<const uint32_t*>(pixelAddress(idx, c.x, c.y + j));
-            for (int32_t i = 0; i < c.w; ++i) {
-                const uint32_t col = solid ? s : src[i];
-                PutRandomAt(dither, d + i, p.x + i, p.y + j, col, SrcCoverage(alpha, col));
-            }
-        }
+    if (alpha == 0 || !dither.put) return;
+    walkToFlat(dst, dpos, box, kSkipTransparentSolid, [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t x, int32_t y) {
+        for (int32_t i = 0; i < w; ++i) PutRandomAt(dither, d + i, x + i, y, s[i], SrcCoverage(alpha, s[i]));
     });
 }
 
 bool CBlockVMTC::mixTo(CDibCore& dst, sPos dpos, sBox box, uint32_t dA, uint32_t sA, fptrPixelPut4core fnPut) const
 {
     sA &= 0xFF;
-    if (!Flat32(dst) || sA == 0 || !fnPut) return false;
-    return forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
-        const int32_t idx = blockIndexOfPixel(c.x, c.y);
-        if (!isCommitted(idx)) {
-            for (int32_t j = 0; j < c.h; ++j) MixRowSolid(FlatRow(dst, p.x, p.y + j), blockColor(idx), c.w, dA, sA, fnPut);
-            return;
-        }
-        for (int32_t j = 0; j < c.h; ++j)
-            MixRow(FlatRow(dst, p.x, p.y + j), reinterpret_cast<const uint32_t*>(pixelAddress(idx, c.x, c.y + j)), c.w,
-                   dA, sA, fnPut);
+    dA &= 0xFF;
+    if (sA == 0 || !fnPut) return false;
+    return walkToFlat(dst, dpos, box, kNoSkip, [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
+        MixRow(d, s, w, dA, sA, fnPut);
+    });
+}
+
+bool CBlockVMTC::mixToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t dA, uint32_t sA, const sTCMixParam* mix) const
+{
+    sA &= 0xFF;
+    dA &= 0xFF;
+    if (sA == 0 || !mix) return false;
+    return walkToFlat(dst, dpos, box, kNoSkip, [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
+        MixExRow(d, s, w, dA, sA, mix);
     });
 }
 
 bool CBlockVMTC::layerBltTo(CDibCore& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box, bool) const
 {
     const uint32_t op = layer.opacity & 0xFF;
-    if (!Flat32(dst) || op == 0 || !layer.fnPutA) return false;
+    if (op == 0 || !layer.fnPutA) return false;
     SRandomPut rnd;
     const SBlockPut put = LayerPut(layer, layer.fnPutA, rnd);
-    return forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
-        const int32_t idx = blockIndexOfPixel(c.x, c.y);
-        if (!isCommitted(idx)) {
-            const uint32_t s = blockColor(idx);
-            if ((s & kAlphaMask) == 0) return;
-            for (int32_t j = 0; j < c.h; ++j) PutRowSolid(FlatRow(dst, p.x, p.y + j), s, c.w, op, put, p.x, p.y + j);
-            return;
-        }
-        for (int32_t j = 0; j < c.h; ++j)
-            PutRow(FlatRow(dst, p.x, p.y + j), reinterpret_cast<const uint32_t*>(pixelAddress(idx, c.x, c.y + j)), c.w,
-                   op, put, p.x, p.y + j);
-    });
+    return walkToFlat(dst, dpos, box, kSkipTransparentSolid,
+                      [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t x, int32_t y) { PutRow(d, s, w, op, put, x, y); });
 }
 
 bool CBlockVMTC::layerOldBltTo(CDibCore& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box) const
 {
     const uint32_t op = layer.opacity & 0xFF;
-    if (!Flat32(dst) || !layer.fnOldPut) return false;
+    if (!layer.fnOldPut) return false;
     const SBlockPut put{layer.fnOldPut, nullptr};
-    return forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
-        if (op == 0) return;
-        const int32_t idx = blockIndexOfPixel(c.x, c.y);
-        if (!isCommitted(idx)) {
-            const uint32_t s = blockColor(idx);
-            if ((s & kAlphaMask) == 0) return;
-            for (int32_t j = 0; j < c.h; ++j) PutRowSolid(FlatRow(dst, p.x, p.y + j), s, c.w, op, put, p.x, p.y + j);
-            return;
-        }
-        for (int32_t j = 0; j < c.h; ++j)
-            PutRow(FlatRow(dst, p.x, p.y + j), reinterpret_cast<const uint32_t*>(pixelAddress(idx, c.x, c.y + j)), c.w,
-                   op, put, p.x, p.y + j);
-    });
+    return walkToFlat(
+        dst, dpos, box, [&](bool solid, uint32_t s) { return op == 0 || (solid && Transparent(s)); },
+        [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t x, int32_t y) { PutRow(d, s, w, op, put, x, y); });
 }
 
 bool CBlockVMTC::bltToChannel(TChannel& dst, sPos dpos, sBox box, TChannelType type) const
@@ -301,21 +323,14 @@ bool CBlockVMTC::bltToChannel(TChannel& dst, sPos dpos, sBox box, TChannelType t
 bool CBlockVMTC::bltFrom(const CDibCore& src, sPos dpos, sBox box, uint32_t alpha)
 {
     alpha &= 0xFF;
-    if (!Flat32(src)) return false;
-    CWarningBatch oneWarning;
-    bool lost = false;
-    const bool any = forCellsFrom(*src.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
-        if (alpha == 0) return;
-        const int32_t idx = blockIndexOfPixel(p.x, p.y);
-        if (!commitBlock(idx)) {
-            lost = true;
-            return;
-        }
-        for (int32_t j = 0; j < c.h; ++j)
-            BltExRow(reinterpret_cast<sBGRA*>(pixelAddress(idx, p.x, p.y + j)),
-                     reinterpret_cast<const uint32_t*>(src.seek(c.x, c.y + j)), c.w, alpha);
+    if (alpha == 0) {
+        // Nothing is written; only the clipping result counts.
+        return Flat32(src) && ClipBlockBlt(*PSZ(), *src.PSZ(), dpos, box);
+    }
+    const SWalkResult r = walkFromFlat(src, dpos, box, false, [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
+        BltExRow(d, s, w, alpha);
     });
-    return any && !lost;
+    return r.any && !r.lost;
 }
 
 bool CBlockVMTC::bltFrom(const CDibCore& src, int32_t dx, int32_t dy, uint32_t alpha)
@@ -325,21 +340,11 @@ bool CBlockVMTC::bltFrom(const CDibCore& src, int32_t dx, int32_t dy, uint32_t a
 
 bool CBlockVMTC::mixFrom(const CDibCore& src, sPos dpos, sBox box, uint32_t)
 {
-    if (!Flat32(src)) return false;
-    CWarningBatch oneWarning;
-    bool lost = false;
     const SBlockPut put{PixelPutBySrcAlpha, nullptr};
-    const bool any = forCellsFrom(*src.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
-        const int32_t idx = blockIndexOfPixel(p.x, p.y);
-        if (!commitBlock(idx)) {
-            lost = true;
-            return;
-        }
-        for (int32_t j = 0; j < c.h; ++j)
-            PutRow(reinterpret_cast<sBGRA*>(pixelAddress(idx, p.x, p.y + j)),
-                   reinterpret_cast<const uint32_t*>(src.seek(c.x, c.y + j)), c.w, 255, put, p.x, p.y + j);
+    const SWalkResult r = walkFromFlat(src, dpos, box, false, [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t x, int32_t y) {
+        PutRow(d, s, w, 255, put, x, y);
     });
-    return any && !lost;
+    return r.any && !r.lost;
 }
 
 bool CBlockVMTC::bltFromCH(const TChannel& src, sPos dpos, sBox box, uint32_t col, fptrPixelPut4core fnPut)
@@ -367,61 +372,26 @@ bool CBlockVMTC::bltFromEx(const CDibCore& src, sPos dpos, sBox box, uint32_t al
     alpha &= 0xFF;
     if (!Flat32(src) || !blend) return false;
     if (alpha == 0) return true;
-    CWarningBatch oneWarning;
-    bool lost = false;
-    forCellsFrom(*src.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
-        if (lost) return;
-        const int32_t idx = blockIndexOfPixel(p.x, p.y);
-        if (!commitBlock(idx)) {
-            lost = true;
-            return;
-        }
-        for (int32_t j = 0; j < c.h; ++j)
-            BlendExRow(reinterpret_cast<sBGRA*>(pixelAddress(idx, p.x, p.y + j)),
-                       reinterpret_cast<const uint32_t*>(src.seek(c.x, c.y + j)), c.w, alpha, blend);
+    const SWalkResult r = walkFromFlat(src, dpos, box, true, [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
+        BlendExRow(d, s, w, alpha, blend);
     });
-    return !lost;
+    return !r.lost;
 }
 
 // ---------------------------------------------------------------- between tiled images
 
 bool CBlockVMTC::copyArea(const CBlockVMTC& src, sPos dpos, sBox box)
 {
-    CWarningBatch oneWarning;
-    bool lost = false;
-    // Within one image the cells are copied through a buffer, so overlap does no harm.
-    std::vector<uint32_t> buf;
-    const bool any = forCellsBetween(src, dpos, box, [&](const sPos& p, const sBox& c) {
-        const int32_t si = src.blockIndexOfPixel(c.x, c.y), di = blockIndexOfPixel(p.x, p.y);
-        if (!src.isCommitted(si)) {
-            const uint32_t s = src.blockColor(si);
-            if (!isCommitted(di) && coversBlock(di, {p.x, p.y, c.w, c.h})) {
-                setBlockColor(di, s);
-                return;
-            }
-            if (!isCommitted(di) && blockColor(di) == s) return;
-            if (!commitBlock(di)) {
-                lost = true;
-                return;
-            }
-            for (int32_t j = 0; j < c.h; ++j) BltExRowSolid(reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j)), s, c.w, 255);
-            return;
-        }
-        if (!commitBlock(di)) {
-            lost = true;
-            return;
-        }
-        buf.resize(size_t(c.w) * size_t(c.h));
-        for (int32_t j = 0; j < c.h; ++j) {
-            const uint32_t* s = reinterpret_cast<const uint32_t*>(src.pixelAddress(si, c.x, c.y + j));
-            std::copy(s, s + c.w, buf.data() + size_t(j) * size_t(c.w));
-        }
-        for (int32_t j = 0; j < c.h; ++j) {
-            const uint32_t* s = buf.data() + size_t(j) * size_t(c.w);
-            std::copy(s, s + c.w, reinterpret_cast<uint32_t*>(pixelAddress(di, p.x, p.y + j)));
-        }
-    });
-    return any && !lost;
+    const SWalkResult r = walkFromTiled(
+        src, dpos, box, false,
+        // A solid cell onto part of a solid block of the same colour changes nothing.
+        [&](bool solid, uint32_t s, int32_t di) { return solid && !isCommitted(di) && blockColor(di) == s; },
+        [](uint32_t& bg, uint32_t s) {
+            bg = s;
+            return true;
+        },
+        [](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BltExRow(d, s, w, 255); });
+    return r.any && !r.lost;
 }
 
 bool CBlockVMTC::copyArea(const CBlockVMTC& src)
@@ -437,44 +407,18 @@ bool CBlockVMTC::copyArea(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t s
 bool CBlockVMTC::layerBlt(const CBlockVMTC& src, const SLayerBlendAttr& layer, sPos dpos, sBox box)
 {
     const uint32_t op = layer.opacity & 0xFF;
-    if (!layer.fnPutA) return false;
-    CWarningBatch oneWarning;
-    bool lost = false;
     const fptrPixelPut4core put = layer.fnPutA;
-    const bool any = forCellsBetween(src, dpos, box, [&](const sPos& p, const sBox& c) {
-        if (op == 0) return;
-        const int32_t si = src.blockIndexOfPixel(c.x, c.y), di = blockIndexOfPixel(p.x, p.y);
-        if (!src.isCommitted(si)) {
-            const uint32_t s = src.blockColor(si);
-            if ((s & kAlphaMask) == 0) return;
-            if (!isCommitted(di) && coversBlock(di, {p.x, p.y, c.w, c.h})) {
-                sBGRA bg;
-                bg.all = blockColor(di);
-                put(&bg, s, op);
-                setBlockColor(di, bg.all);
-                return;
-            }
-            if (!commitBlock(di)) {
-                lost = true;
-                return;
-            }
-            for (int32_t j = 0; j < c.h; ++j) {
-                sBGRA* d = reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j));
-                for (int32_t i = 0; i < c.w; ++i) put(d + i, s, op);
-            }
-            return;
-        }
-        if (!commitBlock(di)) {
-            lost = true;
-            return;
-        }
-        for (int32_t j = 0; j < c.h; ++j) {
-            sBGRA* d = reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j));
-            const uint32_t* s = reinterpret_cast<const uint32_t*>(src.pixelAddress(si, c.x, c.y + j));
-            for (int32_t i = 0; i < c.w; ++i) put(d + i, s[i], op);
-        }
-    });
-    return any && !lost;
+    if (!put) return false;
+    const SWalkResult r = walkFromTiled(
+        src, dpos, box, false, [&](bool solid, uint32_t s, int32_t) { return op == 0 || (solid && Transparent(s)); },
+        [&](uint32_t& bg, uint32_t s) {
+            OnPixel(bg, [&](sBGRA* p) { put(p, s, op); });
+            return true;
+        },
+        [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
+            for (int32_t i = 0; i < w; ++i) put(d + i, s[i], op);
+        });
+    return r.any && !r.lost;
 }
 
 bool CBlockVMTC::layerBlt(const CBlockVMTC& src, const SLayerBlendAttr& layer, int32_t dx, int32_t dy)
@@ -488,37 +432,30 @@ bool CBlockVMTC::mixWith(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t dA
     dA &= 0xFF;
     // Like the flat mix: a zero source opacity changes nothing, solid blocks included.
     if (sA == 0 || !fnPut) return false;
-    CWarningBatch oneWarning;
-    bool lost = false;
-    const bool any = forCellsBetween(src, dpos, box, [&](const sPos& p, const sBox& c) {
-        const int32_t si = src.blockIndexOfPixel(c.x, c.y), di = blockIndexOfPixel(p.x, p.y);
-        if (!src.isCommitted(si)) {
-            const uint32_t s = src.blockColor(si);
-            if (!isCommitted(di) && coversBlock(di, {p.x, p.y, c.w, c.h})) {
-                sBGRA bg;
-                bg.all = blockColor(di);
-                bg.A = MulTable[bg.A][dA];
-                fnPut(&bg, s, sA);
-                setBlockColor(di, bg.all);
-                return;
-            }
-            if (!commitBlock(di)) {
-                lost = true;
-                return;
-            }
-            for (int32_t j = 0; j < c.h; ++j)
-                MixRowSolid(reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j)), s, c.w, dA, sA, fnPut);
-            return;
-        }
-        if (!commitBlock(di)) {
-            lost = true;
-            return;
-        }
-        for (int32_t j = 0; j < c.h; ++j)
-            MixRow(reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j)),
-                   reinterpret_cast<const uint32_t*>(src.pixelAddress(si, c.x, c.y + j)), c.w, dA, sA, fnPut);
-    });
-    return any && !lost;
+    const SWalkResult r = walkFromTiled(
+        src, dpos, box, false, [](bool, uint32_t, int32_t) { return false; },
+        [&](uint32_t& bg, uint32_t s) {
+            OnPixel(bg, [&](sBGRA* p) { MixRow(p, &s, 1, dA, sA, fnPut); });
+            return true;
+        },
+        [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { MixRow(d, s, w, dA, sA, fnPut); });
+    return r.any && !r.lost;
+}
+
+bool CBlockVMTC::mixWithEx(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t dA, uint32_t sA,
+                           const sTCMixParam* mix)
+{
+    sA &= 0xFF;
+    dA &= 0xFF;
+    if (sA == 0 || !mix) return false;
+    const SWalkResult r = walkFromTiled(
+        src, dpos, box, false, [](bool, uint32_t, int32_t) { return false; },
+        [&](uint32_t& bg, uint32_t s) {
+            OnPixel(bg, [&](sBGRA* p) { MixExRow(p, &s, 1, dA, sA, mix); });
+            return true;
+        },
+        [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { MixExRow(d, s, w, dA, sA, mix); });
+    return r.any && !r.lost;
 }
 
 bool CBlockVMTC::oldBltTo(CBlockVMTC& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box) const
@@ -526,54 +463,27 @@ bool CBlockVMTC::oldBltTo(CBlockVMTC& dst, const SLayerBlendAttr& layer, sPos dp
     const uint32_t op = layer.opacity & 0xFF;
     const fptrPixelPut4core put = layer.fnOldPut;
     if (!put) return false;
-    CWarningBatch oneWarning;
-    bool lost = false;
-    auto opaqueRow = [](sBGRA* d, int32_t w) {
-        for (int32_t i = 0; i < w; ++i) d[i].A = 255;
-    };
-    const bool any = dst.forCellsBetween(*this, dpos, box, [&](const sPos& p, const sBox& c) {
-        const int32_t si = blockIndexOfPixel(c.x, c.y), di = dst.blockIndexOfPixel(p.x, p.y);
-        if (!isCommitted(si)) {
-            const uint32_t s = blockColor(si);
-            // A transparent solid source puts nothing, but its cells end opaque like those of a
-            // committed block with transparent pixels.
-            const bool paints = (s & kAlphaMask) != 0 && op != 0;
-            if (!dst.isCommitted(di)) {
-                sBGRA bg;
-                bg.all = dst.blockColor(di);
-                if (dst.coversBlock(di, {p.x, p.y, c.w, c.h})) {
-                    if (paints) put(&bg, s, op);
-                    bg.A = 255;
-                    dst.setBlockColor(di, bg.all);
-                    return;
-                }
-                if (!paints && bg.A == 255) return;
+    // Every cell ends opaque, also under a transparent solid source: a committed block with
+    // transparent pixels would end so too. Only a solid destination that is opaque already and
+    // receives nothing stays untouched without a commit.
+    auto paints = [op](uint32_t s) { return op != 0 && !Transparent(s); };
+    const SWalkResult r = dst.walkFromTiled(
+        *this, dpos, box, false,
+        [&](bool solid, uint32_t s, int32_t di) {
+            return solid && !paints(s) && !dst.isCommitted(di) && (dst.blockColor(di) >> 24) == 255;
+        },
+        [&](uint32_t& bg, uint32_t s) {
+            if (paints(s)) OnPixel(bg, [&](sBGRA* p) { put(p, s, op); });
+            bg |= kAlphaMask;
+            return true;
+        },
+        [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
+            for (int32_t i = 0; i < w; ++i) {
+                if (op != 0) put(d + i, s[i], op);
+                d[i].A = 255;
             }
-            if (!dst.commitBlock(di)) {
-                lost = true;
-                return;
-            }
-            for (int32_t j = 0; j < c.h; ++j) {
-                sBGRA* d = reinterpret_cast<sBGRA*>(dst.pixelAddress(di, p.x, p.y + j));
-                if (paints)
-                    for (int32_t i = 0; i < c.w; ++i) put(d + i, s, op);
-                opaqueRow(d, c.w);
-            }
-            return;
-        }
-        if (!dst.commitBlock(di)) {
-            lost = true;
-            return;
-        }
-        for (int32_t j = 0; j < c.h; ++j) {
-            sBGRA* d = reinterpret_cast<sBGRA*>(dst.pixelAddress(di, p.x, p.y + j));
-            const uint32_t* s = reinterpret_cast<const uint32_t*>(pixelAddress(si, c.x, c.y + j));
-            if (op != 0)
-                for (int32_t i = 0; i < c.w; ++i) put(d + i, s[i], op);
-            opaqueRow(d, c.w);
-        }
-    });
-    return any && !lost;
+        });
+    return r.any && !r.lost;
 }
 
 bool CBlockVMTC::bltWithEx(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t alpha, fptrPixelPut4core blend)
@@ -581,41 +491,10 @@ bool CBlockVMTC::bltWithEx(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t 
     alpha &= 0xFF;
     if (!blend) return false;
     if (alpha == 0) return true;
-    CWarningBatch oneWarning;
-    bool lost = false;
-    std::vector<uint32_t> buf;
-    forCellsBetween(src, dpos, box, [&](const sPos& p, const sBox& c) {
-        if (lost) return;
-        const int32_t si = src.blockIndexOfPixel(c.x, c.y), di = blockIndexOfPixel(p.x, p.y);
-        if (!src.isCommitted(si)) {
-            const uint32_t s = src.blockColor(si);
-            const uint32_t cov = SrcCoverage(alpha, s);
-            if (cov == 0) return;
-            if (!commitBlock(di)) {
-                lost = true;
-                return;
-            }
-            for (int32_t j = 0; j < c.h; ++j) {
-                sBGRA* d = reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j));
-                for (int32_t i = 0; i < c.w; ++i) blend(d + i, s, cov);
-            }
-            return;
-        }
-        if (!commitBlock(di)) {
-            lost = true;
-            return;
-        }
-        // Through a buffer: the source may be this very image.
-        buf.resize(size_t(c.w) * size_t(c.h));
-        for (int32_t j = 0; j < c.h; ++j) {
-            const uint32_t* s = reinterpret_cast<const uint32_t*>(src.pixelAddress(si, c.x, c.y + j));
-            std::copy(s, s + c.w, buf.data() + size_t(j) * size_t(c.w));
-        }
-        for (int32_t j = 0; j < c.h; ++j)
-            BlendExRow(reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j)), buf.data() + size_t(j) * size_t(c.w),
-                       c.w, alpha, blend);
-    });
-    return !lost;
+    const SWalkResult r = walkFromTiled(
+        src, dpos, box, true, [&](bool solid, uint32_t s, int32_t) { return solid && SrcCoverage(alpha, s) == 0; },
+        kNoFold, [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BlendExRow(d, s, w, alpha, blend); });
+    return !r.lost;
 }
 
 bool CBlockVMTC::clipBltBlkTCToLyr(const CBlockVMTC& src, const SLayerBlendAttr& layer, sPos dpos, sBox box, bool)
@@ -630,47 +509,24 @@ bool CBlockVMTC::clipBltBlkTCToLyr(const CBlockVMTC& src, const SLayerBlendAttr&
 bool CBlockVMTC::clipBltBlkTCFrom(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t alpha, const SBlockPut& put)
 {
     if (!put.put) return false;
-    CWarningBatch oneWarning;
-    bool lost = false;
-    std::vector<uint32_t> buf;
-    // Clipped against both images: the source is read only where it has pixels.
-    const bool any = forCellsBetween(src, dpos, box, [&](const sPos& p, const sBox& c) {
-        const int32_t si = src.blockIndexOfPixel(c.x, c.y), di = blockIndexOfPixel(p.x, p.y);
-        const bool solidSrc = !src.isCommitted(si);
-        const uint32_t s = solidSrc ? src.blockColor(si) : 0;
-        if (!isCommitted(di)) {
-            sBGRA bg;
-            bg.all = blockColor(di);
-            if (bg.A == 0) return;  // fully transparent: the group's base shows nothing here
-            if (solidSrc && !put.dither && coversBlock(di, {p.x, p.y, c.w, c.h})) {
-                put.put(&bg, s, alpha);
-                setBlockColor(di, bg.all);
-                return;
-            }
-            if (!commitBlock(di)) {
-                lost = true;
-                return;
-            }
-        }
-        if (!solidSrc) {
-            buf.resize(size_t(c.w) * size_t(c.h));
-            for (int32_t j = 0; j < c.h; ++j) {
-                const uint32_t* r = reinterpret_cast<const uint32_t*>(src.pixelAddress(si, c.x, c.y + j));
-                std::copy(r, r + c.w, buf.data() + size_t(j) * size_t(c.w));
-            }
-        }
-        for (int32_t j = 0; j < c.h; ++j) {
-            sBGRA* d = reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j));
-            const uint32_t* r = solidSrc ? nullptr : buf.data() + size_t(j) * size_t(c.w);
-            for (int32_t i = 0; i < c.w; ++i) {
+    // Clipped against both images, so the source is read only where it has pixels. A solid
+    // destination block without alpha is the part of the group's base that shows nothing.
+    const SWalkResult r = walkFromTiled(
+        src, dpos, box, false,
+        [&](bool, uint32_t, int32_t di) { return !isCommitted(di) && Transparent(blockColor(di)); },
+        [&](uint32_t& bg, uint32_t s) {
+            if (put.dither) return false;
+            OnPixel(bg, [&](sBGRA* p) { put.put(p, s, alpha); });
+            return true;
+        },
+        [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t x, int32_t y) {
+            for (int32_t i = 0; i < w; ++i) {
                 if (d[i].A == 0) continue;
-                const uint32_t col = solidSrc ? s : r[i];
                 if (put.dither)
-                    PutRandomAt(*put.dither, d + i, p.x + i, p.y + j, col, alpha);
+                    PutRandomAt(*put.dither, d + i, x + i, y, s[i], alpha);
                 else
-                    put.put(d + i, col, alpha);
+                    put.put(d + i, s[i], alpha);
             }
-        }
-    });
-    return any && !lost;
+        });
+    return r.any && !r.lost;
 }

@@ -1,5 +1,6 @@
 #include "image/bmp_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -102,14 +103,16 @@ int BmpDpiFromPelsPerMeter(uint32_t headerSize, int32_t xPelsPerMeter)
     return int(std::trunc(double(xPelsPerMeter) * 2.54 / 100.0 + 0.41));
 }
 
-BmpParse ParseBmpLayout(std::span<const uint8_t> file, BmpPixelLayout& layout, int* dpi)
+BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpPixelLayout& layout, int* dpi)
 {
-    if (file.size() < kBmpFileHeaderBytes) return BmpParse::truncatedHeader;
-    const BmpFileHeader fh = ReadBmpFileHeader(file.data());
+    // Only what both the head and the file hold counts.
+    const uint64_t known = std::min<uint64_t>(head.size(), fileLength);
+    if (known < kBmpFileHeaderBytes) return BmpParse::truncatedHeader;
+    const BmpFileHeader fh = ReadBmpFileHeader(head.data());
     if (fh.bfType != kBmpType) return BmpParse::notBmp;
-    if (file.size() < kBmpHeadersBytes) return BmpParse::truncatedHeader;
+    if (known < kBmpHeadersBytes) return BmpParse::truncatedHeader;
 
-    const uint8_t* info = file.data() + kBmpFileHeaderBytes;
+    const uint8_t* info = head.data() + kBmpFileHeaderBytes;
     const BitmapInfoHeader ih = ReadBitmapInfoHeader(info);
     if (dpi) *dpi = GetBitmapDpi(ih);
     if (ih.biSize != kBmpInfoHeaderBytes) return BmpParse::headerKind;
@@ -128,7 +131,7 @@ BmpParse ParseBmpLayout(std::span<const uint8_t> file, BmpPixelLayout& layout, i
     if (compression == kBI_BITFIELDS) {
         // Masks are only taken from a 32-bit file that announces three of them.
         if (bitCount != 32 || clrUsed != 3) return BmpParse::unsupported;
-        if (file.size() < kBmpHeadersBytes + kMaskBytes) return BmpParse::truncatedHeader;
+        if (known < kBmpHeadersBytes + kMaskBytes) return BmpParse::truncatedHeader;
         const uint8_t* m = info + kBmpInfoHeaderBytes;
         const uint32_t r = LoadU32(m), g = LoadU32(m + 4), b = LoadU32(m + 8);
         if (!IsContiguousMask(r) || !IsContiguousMask(g) || !IsContiguousMask(b) || (r & g) || (r & b) ||
@@ -153,10 +156,10 @@ BmpParse ParseBmpLayout(std::span<const uint8_t> file, BmpPixelLayout& layout, i
     l.rowBytes = BmpRowBytes(width, bitCount);
 
     // bfOffBits may leave a gap (a palette, an ICC profile) after the headers, never overlap them.
-    if (fh.bfOffBits < headersEnd || fh.bfOffBits > file.size()) return BmpParse::truncatedPixels;
+    if (fh.bfOffBits < headersEnd || fh.bfOffBits > fileLength) return BmpParse::truncatedPixels;
     l.pixelOffset = fh.bfOffBits;
-    const size_t available = file.size() - l.pixelOffset;
-    if (l.rowBytes > available || size_t(l.height) > available / l.rowBytes) return BmpParse::truncatedPixels;
+    const uint64_t available = fileLength - l.pixelOffset;
+    if (l.rowBytes > available || uint64_t(l.height) > available / l.rowBytes) return BmpParse::truncatedPixels;
 
     layout = l;
     return BmpParse::ok;

@@ -75,10 +75,18 @@ enum class BmpParse {
     truncatedPixels,  // bfOffBits or the rows lie beyond the end of the data
 };
 
-// Reads and validates the headers of the BMP held in `file` (the file's first byte at index 0).
-// `dpi`, when given, receives the resolution as soon as the info header has been read, also
-// for a header kind that is then refused.
-BmpParse ParseBmpLayout(std::span<const uint8_t> file, BmpPixelLayout& layout, int* dpi);
+// Bytes of a file's start that ParseBmpLayout reads at most: the headers and three masks.
+inline constexpr size_t kBmpLayoutProbeBytes = kBmpHeadersBytes + 12;
+
+// Reads and validates the headers of a BMP file of fileLength bytes whose start is `head` (at
+// least min(fileLength, kBmpLayoutProbeBytes) bytes; the whole file will do). `dpi`, when given,
+// receives the resolution as soon as the info header has been read, also for a header kind that
+// is then refused.
+BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpPixelLayout& layout, int* dpi);
+inline BmpParse ParseBmpLayout(std::span<const uint8_t> file, BmpPixelLayout& layout, int* dpi)
+{
+    return ParseBmpLayout(file, file.size(), layout, dpi);
+}
 
 // Converts one stored row into `width` image pixels. 24-bit rows fill B, G, R and keep each
 // pixel's fourth byte; 32-bit rows with standard masks are copied whole, alpha included.

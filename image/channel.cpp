@@ -25,6 +25,19 @@ void reportResizeFailure()
     DebugOut("TChannel::Resize: caught an exception!\\n");
 }
 
+// Clips box to the channel and hands each of its rows to rowFn(first pixel, width); false when
+// nothing is left.
+template <class RowFn>
+bool forRowsOfBox(TChannel& ch, const sBox* box, RowFn rowFn)
+{
+    sBox b = *box;
+    if (!ch.isEnable() || !ch.clipping(&b))
+        return false;
+    for (int32_t y = b.y; y < b.y + b.h; ++y)
+        rowFn(ch.seek(b.x, y), b.w);
+    return true;
+}
+
 }  // namespace
 
 const SSignedProducts g_signedProducts = BuildSignedProductTable();
@@ -138,12 +151,7 @@ void TChannel::PixelFill(uint8_t color)
 
 bool TChannel::fillBox(const sBox* box, uint32_t alpha)
 {
-    sBox b = *box;
-    if (!isEnable() || !clipping(&b))
-        return false;
-    for (int32_t y = b.y; y < b.y + b.h; ++y)
-        std::memset(seek(b.x, y), uint8_t(alpha), size_t(b.w));
-    return true;
+    return forRowsOfBox(*this, box, [alpha](uint8_t* p, int32_t w) { std::memset(p, uint8_t(alpha), size_t(w)); });
 }
 
 bool TChannel::fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t alpha)
@@ -154,15 +162,10 @@ bool TChannel::fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t alph
 
 bool TChannel::effectXor(const sBox* box, uint8_t mask)
 {
-    sBox b = *box;
-    if (!isEnable() || !clipping(&b))
-        return false;
-    for (int32_t y = b.y; y < b.y + b.h; ++y) {
-        uint8_t* p = seek(b.x, y);
-        for (int32_t x = 0; x < b.w; ++x)
+    return forRowsOfBox(*this, box, [mask](uint8_t* p, int32_t w) {
+        for (int32_t x = 0; x < w; ++x)
             p[x] ^= mask;
-    }
-    return true;
+    });
 }
 
 bool TChannel::effectXorAll(uint8_t mask)
@@ -206,15 +209,10 @@ bool TChannel::bltEx(const TChannel& src, const sPos* dpos, const sBox* box, fpt
 
 bool TChannel::fillEx(const sBox* box, uint32_t a, fptrMixPixel1 fnPut)
 {
-    sBox b = *box;
-    if (!isEnable() || !clipping(&b))
-        return false;
-    for (int32_t y = b.y; y < b.y + b.h; ++y) {
-        uint8_t* p = seek(b.x, y);
-        for (int32_t x = 0; x < b.w; ++x)
+    return forRowsOfBox(*this, box, [a, fnPut](uint8_t* p, int32_t w) {
+        for (int32_t x = 0; x < w; ++x)
             fnPut(p + x, uint8_t(a));
-    }
-    return true;
+    });
 }
 
 bool TChannel::findRect(sRect* r) const

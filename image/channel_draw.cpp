@@ -22,18 +22,21 @@ constexpr int64_t kDiscSamples = kDiscGrid * kDiscGrid;
 // Spans are sampled on 64 points per pixel, positions counted in 1/64 pixel.
 constexpr int64_t kSpanSub = 64;
 
-// Coordinates far outside any channel are held where their truncation still fits 32 bits; every
-// range built from them is clipped to the channel afterwards.
+// Coordinates far outside any channel are held where their truncation still fits the integer
+// types, and a coordinate that is not a number counts as 0; every range built from them is
+// clipped to the channel afterwards.
 constexpr float kCoordLimit = 1.0e9f;
+constexpr float kSubCoordLimit = kCoordLimit * float(kDiscGrid * kSpanSub);
 
 int32_t truncF(float v)
 {
-    return int32_t(std::clamp(v, -kCoordLimit, kCoordLimit));
+    return std::isnan(v) ? 0 : int32_t(std::clamp(v, -kCoordLimit, kCoordLimit));
 }
 
+// The same for positions counted in grid or sample steps.
 int64_t truncF64(float v)
 {
-    return int64_t(std::clamp(v, -kCoordLimit * kDiscGrid * kSpanSub, kCoordLimit * kDiscGrid * kSpanSub));
+    return std::isnan(v) ? 0 : int64_t(std::clamp(v, -kSubCoordLimit, kSubCoordLimit));
 }
 
 uint8_t clampByte(int64_t v) { return uint8_t(std::clamp<int64_t>(v, 0, 255)); }
@@ -101,6 +104,80 @@ DiscGrid makeDiscGrid(float mx, float my, float r)
 {
     const int64_t R = truncF64(kDiscGrid * r);
     return {truncF64(kDiscGrid * mx), truncF64(kDiscGrid * my), R * R, r > 3};
+}
+
+// Calls fn(x, y, grid, u, v, kind) for every pixel of the disc's range inside the channel that
+// is not wholly outside the disc. A disc below a fifth of a pixel holds no sample; with
+// skipEmptyGrid it is left out entirely.
+template <class Fn>
+void forEachDiscPixel(TChannel& ch, float mx, float my, float r, bool skipEmptyGrid, Fn fn)
+{
+    // Beyond 2^23 a float no longer holds a pixel position; refusing such discs also keeps every
+    // squared grid distance (and 255 times it) inside 64 bits.
+    constexpr float kDiscReach = 8388608.0f;
+    if (!(r > 0) || !(std::fabs(mx) + r <= kDiscReach) || !(std::fabs(my) + r <= kDiscReach) || !ch.isEnable())
+        return;
+    const DiscGrid grid = makeDiscGrid(mx, my, r);
+    if (skipEmptyGrid && grid.g == 0)
+        return;
+    int32_t x0 = truncF(mx - r), x1 = truncF(mx + r), y0 = truncF(my - r), y1 = truncF(my + r);
+    if (!clipRange(x0, x1, ch.Width()) || !clipRange(y0, y1, ch.Height()))
+        return;
+    for (int32_t y = y0; y <= y1; ++y) {
+        const int64_t v = kDiscGrid * y - grid.Y;
+        for (int32_t x = x0; x <= x1; ++x) {
+            const int64_t u = kDiscGrid * x - grid.X;
+            const DiscGrid::Kind kind = grid.classify(u, v);
+            if (kind != DiscGrid::kOutside)
+                fn(x, y, grid, u, v, kind);
+        }
+    }
+}
+
+// A span from `from` to `to` along a line of len pixels, pixel i at pixelAt(i): pixels
+// Trunc(from - 1) .. Trunc(to + 1) are set to their coverage of Trunc(color x alpha), or raised
+// to it.
+template <class PixelAt>
+void writeSpan(float from, float to, int32_t len, uint8_t color, float alpha, bool ifAboveOnly, PixelAt pixelAt)
+{
+    if (!std::isfinite(from) || !std::isfinite(to))
+        return;
+    int32_t lo = truncF(from - 1), hi = truncF(to + 1);
+    if (!clipRange(lo, hi, len))
+        return;
+    const int64_t c = truncF64((from + to) / 2 * kSpanSub);
+    const int64_t h = truncF64((to - from) / 2 * kSpanSub);
+    const int64_t V = clampByte(truncF64(float(color) * alpha));
+    for (int32_t i = lo; i <= hi; ++i) {
+        const int64_t val = spanValue(c, h, i, V);
+        uint8_t* p = pixelAt(i);
+        if (ifAboveOnly)
+            raiseTo(p, val);
+        else
+            *p = uint8_t(val);
+    }
+}
+
+// A span of half-width r around m along a line of len pixels, pixel i at position posAt(i),
+// raised through the installed put routine to its coverage of Trunc(255 x alpha).
+template <class PosAt>
+void putCentredSpan(TChannel& ch, float m, float r, float alpha, int32_t len, PosAt posAt)
+{
+    if (!std::isfinite(m) || !std::isfinite(r))
+        return;
+    int32_t lo = truncF(m - r), hi = truncF(m + r);
+    if (!clipRange(lo, hi, len))
+        return;
+    const int64_t c = truncF64(kSpanSub * m);
+    const int64_t h = truncF64(kSpanSub * r);
+    const int64_t V = clampByte(truncF64(255 * alpha));
+    const fptrChannelPixelPut put = g_channelPixelPut;
+    for (int32_t i = lo; i <= hi; ++i) {
+        const int64_t val = spanValue(c, h, i, V);
+        const sPos q = posAt(i);
+        if (*ch.seek(q.x, q.y) < val)
+            put(ch, q.x, q.y, uint8_t(val), 255);
+    }
 }
 
 // One crossing of a scan line with a polygon edge.
@@ -183,159 +260,90 @@ void SetInteriorFull(uint8_t* dst, bool edge)
 void TChannel::exDrawCircle8(float mx, float my, float r, uint8_t color, float alpha, bool antialias,
                              bool ifAboveOnly)
 {
-    if (!(r > 0) || !std::isfinite(mx) || !std::isfinite(my) || !std::isfinite(r) || !isEnable())
-        return;
-    int32_t x0 = truncF(mx - r), x1 = truncF(mx + r), y0 = truncF(my - r), y1 = truncF(my + r);
-    if (!clipRange(x0, x1, Width()) || !clipRange(y0, y1, Height()))
-        return;
-    const DiscGrid grid = makeDiscGrid(mx, my, r);
     const uint8_t m = clampByte(truncF64(float(color) * alpha));
     const uint8_t a = clampByte(truncF64(alpha * 255));
     const fptrChannelPixelPut put = g_channelPixelPut;
-    for (int32_t y = y0; y <= y1; ++y) {
-        const int64_t v = kDiscGrid * y - grid.Y;
-        for (int32_t x = x0; x <= x1; ++x) {
-            const int64_t u = kDiscGrid * x - grid.X;
-            const DiscGrid::Kind kind = grid.classify(u, v);
-            if (kind == DiscGrid::kOutside)
-                continue;
-            if (kind == DiscGrid::kInside) {
-                if (ifAboveOnly)
-                    raiseTo(seek(x, y), m);
-                else
-                    put(*this, x, y, color, a);
-            } else if (antialias) {
-                const int64_t A = a * grid.covered(u, v) / kDiscSamples;
-                if (ifAboveOnly)
-                    raiseTo(seek(x, y), A);
-                else
-                    put(*this, x, y, color, uint8_t(A));
-            } else {
+    // Even a disc without samples stamps its range when it is not anti-aliased.
+    forEachDiscPixel(*this, mx, my, r, false, [&](int32_t x, int32_t y, const DiscGrid& grid, int64_t u,
+                                                  int64_t v, DiscGrid::Kind kind) {
+        if (kind == DiscGrid::kInside) {
+            if (ifAboveOnly)
+                raiseTo(seek(x, y), m);
+            else
                 put(*this, x, y, color, a);
-            }
+        } else if (antialias) {
+            const int64_t A = a * grid.covered(u, v) / kDiscSamples;
+            if (ifAboveOnly)
+                raiseTo(seek(x, y), A);
+            else
+                put(*this, x, y, color, uint8_t(A));
+        } else {
+            put(*this, x, y, color, a);
         }
-    }
+    });
 }
 
 void TChannel::kv11_DrawCircle(float mx, float my, float r, uint8_t color, float alpha, bool ifAboveOnly,
                                bool doSmooth)
 {
-    if (!(r > 0) || !std::isfinite(mx) || !std::isfinite(my) || !std::isfinite(r) || !isEnable())
-        return;
-    const DiscGrid grid = makeDiscGrid(mx, my, r);
-    // Below a fifth of a pixel no sample lies inside: nothing to draw, and no fall-off to divide by.
-    if (grid.g == 0)
-        return;
-    int32_t x0 = truncF(mx - r), x1 = truncF(mx + r), y0 = truncF(my - r), y1 = truncF(my + r);
-    if (!clipRange(x0, x1, Width()) || !clipRange(y0, y1, Height()))
-        return;
     const int64_t m = clampByte(truncF64(float(color) * alpha));
-    for (int32_t y = y0; y <= y1; ++y) {
-        const int64_t v = kDiscGrid * y - grid.Y;
-        for (int32_t x = x0; x <= x1; ++x) {
-            const int64_t u = kDiscGrid * x - grid.X;
-            const DiscGrid::Kind kind = grid.classify(u, v);
-            if (kind == DiscGrid::kOutside)
-                continue;
-            // Radial fall-off taken at the pixel's grid corner.
-            const int64_t o = doSmooth ? std::max<int64_t>(0, 255 - (u * u + v * v) * 255 / grid.g) : 0;
-            uint8_t* p = seek(x, y);
-            if (kind == DiscGrid::kInside) {
-                const int64_t V = doSmooth ? (m * o) >> 8 : m;
-                if (ifAboveOnly)
-                    raiseTo(p, V);
-                else
-                    *p = uint8_t(V);
-            } else {
-                const int64_t n = grid.covered(u, v);
-                const int64_t B = doSmooth ? ((m * n * o) >> 8) / kDiscSamples : m * n / kDiscSamples;
-                if (ifAboveOnly)
-                    raiseTo(p, B);
-                else
-                    PutNormalTable8(p, color, uint32_t(B));
-            }
+    // Without samples every pixel would get 0 coverage: skipping such a disc changes nothing and
+    // spares the fall-off its division by the zero radius.
+    forEachDiscPixel(*this, mx, my, r, true, [&](int32_t x, int32_t y, const DiscGrid& grid, int64_t u,
+                                                 int64_t v, DiscGrid::Kind kind) {
+        // Radial fall-off taken at the pixel's grid corner.
+        const int64_t o = doSmooth ? std::max<int64_t>(0, 255 - (u * u + v * v) * 255 / grid.g) : 0;
+        uint8_t* p = seek(x, y);
+        if (kind == DiscGrid::kInside) {
+            const int64_t V = doSmooth ? (m * o) >> 8 : m;
+            if (ifAboveOnly)
+                raiseTo(p, V);
+            else
+                *p = uint8_t(V);
+        } else {
+            const int64_t n = grid.covered(u, v);
+            const int64_t B = doSmooth ? ((m * n * o) >> 8) / kDiscSamples : m * n / kDiscSamples;
+            if (ifAboveOnly)
+                raiseTo(p, B);
+            else
+                PutNormalTable8(p, color, uint32_t(B));
         }
-    }
+    });
 }
 
 // ---- spans ----
 
 void TChannel::kv61DrawAntiXLine(float x1, float x2, int32_t y, uint8_t color, float alpha, bool ifAboveOnly)
 {
-    if (!std::isfinite(x1) || !std::isfinite(x2) || !isEnable() || !IsInsideSize(0, y, 1, Height()))
+    if (!isEnable() || !IsInsideSize(0, y, 1, Height()))
         return;
-    int32_t lo = truncF(x1 - 1), hi = truncF(x2 + 1);
-    if (!clipRange(lo, hi, Width()))
-        return;
-    const int64_t c = truncF64((x1 + x2) / 2 * kSpanSub);
-    const int64_t h = truncF64((x2 - x1) / 2 * kSpanSub);
-    const int64_t V = clampByte(truncF64(float(color) * alpha));
     uint8_t* row = seek(0, y);
-    for (int32_t x = lo; x <= hi; ++x) {
-        const int64_t val = spanValue(c, h, x, V);
-        if (ifAboveOnly)
-            raiseTo(row + x, val);
-        else
-            row[x] = uint8_t(val);
-    }
+    writeSpan(x1, x2, Width(), color, alpha, ifAboveOnly, [row](int32_t i) { return row + i; });
 }
 
 void TChannel::kv61DrawAntiYLine(float y1, float y2, int32_t x, uint8_t color, float alpha, bool ifAboveOnly)
 {
-    if (!std::isfinite(y1) || !std::isfinite(y2) || !isEnable() || !IsInsideSize(x, 0, Width(), 1))
+    if (!isEnable() || !IsInsideSize(x, 0, Width(), 1))
         return;
-    int32_t lo = truncF(y1 - 1), hi = truncF(y2 + 1);
-    if (!clipRange(lo, hi, Height()))
-        return;
-    const int64_t c = truncF64((y1 + y2) / 2 * kSpanSub);
-    const int64_t h = truncF64((y2 - y1) / 2 * kSpanSub);
-    const int64_t V = clampByte(truncF64(float(color) * alpha));
-    for (int32_t y = lo; y <= hi; ++y) {
-        const int64_t val = spanValue(c, h, y, V);
-        uint8_t* p = seek(x, y);
-        if (ifAboveOnly)
-            raiseTo(p, val);
-        else
-            *p = uint8_t(val);
-    }
+    writeSpan(y1, y2, Height(), color, alpha, ifAboveOnly, [this, x](int32_t i) { return seek(x, i); });
 }
 
 void TChannel::exDrawAntiXLine(float mx, float my, float r, uint8_t, float alpha, bool)
 {
-    if (!std::isfinite(mx) || !std::isfinite(my) || !std::isfinite(r) || !isEnable())
+    if (!std::isfinite(my) || !isEnable())
         return;
     const int32_t y = truncF(my);
-    int32_t lo = truncF(mx - r), hi = truncF(mx + r);
-    if (!IsInsideSize(0, y, 1, Height()) || !clipRange(lo, hi, Width()))
-        return;
-    const int64_t c = truncF64(kSpanSub * mx);
-    const int64_t h = truncF64(kSpanSub * r);
-    const int64_t V = clampByte(truncF64(255 * alpha));
-    const fptrChannelPixelPut put = g_channelPixelPut;
-    for (int32_t x = lo; x <= hi; ++x) {
-        const int64_t val = spanValue(c, h, x, V);
-        if (*seek(x, y) < val)
-            put(*this, x, y, uint8_t(val), 255);
-    }
+    if (IsInsideSize(0, y, 1, Height()))
+        putCentredSpan(*this, mx, r, alpha, Width(), [y](int32_t i) { return sPos{i, y}; });
 }
 
 void TChannel::exDrawAntiYLine(float mx, float my, float r, uint8_t, float alpha, bool)
 {
-    if (!std::isfinite(mx) || !std::isfinite(my) || !std::isfinite(r) || !isEnable())
+    if (!std::isfinite(mx) || !isEnable())
         return;
     const int32_t x = truncF(mx);
-    int32_t lo = truncF(my - r), hi = truncF(my + r);
-    if (!IsInsideSize(x, 0, Width(), 1) || !clipRange(lo, hi, Height()))
-        return;
-    const int64_t c = truncF64(kSpanSub * my);
-    const int64_t h = truncF64(kSpanSub * r);
-    const int64_t V = clampByte(truncF64(255 * alpha));
-    const fptrChannelPixelPut put = g_channelPixelPut;
-    for (int32_t y = lo; y <= hi; ++y) {
-        const int64_t val = spanValue(c, h, y, V);
-        if (*seek(x, y) < val)
-            put(*this, x, y, uint8_t(val), 255);
-    }
+    if (IsInsideSize(x, 0, Width(), 1))
+        putCentredSpan(*this, my, r, alpha, Height(), [x](int32_t i) { return sPos{x, i}; });
 }
 
 // ---- polygons, thick lines, dot patterns ----

@@ -16,7 +16,8 @@ constexpr int32_t kDeg360 = 360 * kFixOne;
 constexpr int32_t kFix255 = 255 * kFixOne;
 
 // 16.16 times a small integer, wrapping like the 32-bit original.
-inline int32_t MulInt(int32_t fix, int32_t n) {
+inline int32_t MulInt(int32_t fix, int32_t n)
+{
     return static_cast<int32_t>(static_cast<uint32_t>(fix) * static_cast<uint32_t>(n));
 }
 
@@ -27,7 +28,8 @@ struct HlsFractions {
 };
 
 void FractionsToHLS(uint32_t rb, uint32_t gb, uint32_t bb, const HlsFractions& f, int32_t l,
-                    bool upperHalf, sHLSFix& out) {
+                    bool upperHalf, sHLSFix& out)
+{
     const int32_t delta = f.mx - f.mn;
     const int32_t s = upperHalf ? FixDiv(delta, 2 * kFixOne - f.mx - f.mn) : FixDiv(delta, f.mx + f.mn);
     const uint32_t maxByte = rb > gb ? (rb > bb ? rb : bb) : (gb > bb ? gb : bb);
@@ -46,7 +48,8 @@ void FractionsToHLS(uint32_t rb, uint32_t gb, uint32_t bb, const HlsFractions& f
 }
 
 // The piecewise ramp of one channel, the hue already brought into 0..360 degrees.
-inline int32_t HueRamp(int32_t m1, int32_t m2, int32_t h) {
+inline int32_t HueRamp(int32_t m1, int32_t m2, int32_t h)
+{
     if (h < kDeg60) return m1 + FixMul(m2 - m1, h) / 60;
     if (h < kDeg180) return m2;
     if (h < kDeg240) return m1 + FixMul(m2 - m1, kDeg240 - h) / 60;
@@ -57,7 +60,8 @@ inline uint8_t RampToByte(int32_t v) { return static_cast<uint8_t>((static_cast<
 
 // Variant A wraps with mod so that it needs no loop: 360 itself stays 360, anything below 0
 // lands just under 360. Done in 64 bits so that no stored hue can overflow the offsets.
-inline int32_t WrapHueA(int64_t h) {
+inline int32_t WrapHueA(int64_t h)
+{
     if (h > kDeg360) return static_cast<int32_t>((h - 1) % kDeg360 + 1);
     if (h < 0) {
         constexpr int64_t kTop = kDeg360 - 1;
@@ -67,7 +71,8 @@ inline int32_t WrapHueA(int64_t h) {
 }
 
 // Variant B subtracts 360 while above 360 and adds it while below 0; mod gives the same.
-inline int32_t WrapHueB(int64_t h) {
+inline int32_t WrapHueB(int64_t h)
+{
     if (h > kDeg360) return static_cast<int32_t>((h - 1) % kDeg360 + 1);
     if (h < 0) {
         h %= kDeg360;
@@ -77,7 +82,8 @@ inline int32_t WrapHueB(int64_t h) {
 }
 
 void HlsToChannels(int32_t l, int32_t s, int32_t hue, bool variantA, uint8_t& r, uint8_t& g,
-                   uint8_t& b) {
+                   uint8_t& b)
+{
     const int32_t m2 = l > kFixHalf ? l + s - FixMul(l, s) : FixMul(l, kFixOne + s);
     const int32_t m1 = 2 * l - m2;
     auto wrap = variantA ? WrapHueA : WrapHueB;
@@ -88,12 +94,14 @@ void HlsToChannels(int32_t l, int32_t s, int32_t hue, bool variantA, uint8_t& r,
 
 }  // namespace
 
-uint32_t ColorDistSq(const sBGRA& a, const sBGRA& b) {
+uint32_t ColorDistSq(const sBGRA& a, const sBGRA& b)
+{
     const int32_t db = int32_t(b.B) - a.B, dg = int32_t(b.G) - a.G, dr = int32_t(b.R) - a.R;
     return static_cast<uint32_t>(db * db + dg * dg + dr * dr);
 }
 
-void CopyReverse3(const uint8_t* p, uint8_t* out) {
+void CopyReverse3(const uint8_t* p, uint8_t* out)
+{
     const uint8_t b0 = p[0], b1 = p[1], b2 = p[2];
     out[0] = b2;
     out[1] = b1;
@@ -102,7 +110,8 @@ void CopyReverse3(const uint8_t* p, uint8_t* out) {
 
 void CopyReverse3b(const uint8_t* p, uint8_t* out) { CopyReverse3(p, out); }
 
-void Row24To32(uint8_t* dst, const uint8_t* src, size_t count) {
+void Row24To32(uint8_t* dst, const uint8_t* src, size_t count)
+{
     for (size_t i = 0; i < count; ++i) {
         dst[4 * i + 0] = src[3 * i + 0];
         dst[4 * i + 1] = src[3 * i + 1];
@@ -110,7 +119,8 @@ void Row24To32(uint8_t* dst, const uint8_t* src, size_t count) {
     }
 }
 
-void Row32To24(uint8_t* dst, const uint8_t* src, size_t count) {
+void Row32To24(uint8_t* dst, const uint8_t* src, size_t count)
+{
     for (size_t i = 0; i < count; ++i) {
         dst[3 * i + 0] = src[4 * i + 0];
         dst[3 * i + 1] = src[4 * i + 1];
@@ -118,7 +128,8 @@ void Row32To24(uint8_t* dst, const uint8_t* src, size_t count) {
     }
 }
 
-void PixelToHLS(const sBGRA& c, sHLSFix& out) {
+void PixelToHLS(const sBGRA& c, sHLSFix& out)
+{
     const uint32_t rb = c.R, gb = c.G, bb = c.B;
     const uint32_t mxb = rb > gb ? (rb > bb ? rb : bb) : (gb > bb ? gb : bb);
     const uint32_t mnb = rb < gb ? (rb < bb ? rb : bb) : (gb < bb ? gb : bb);
@@ -132,7 +143,8 @@ void PixelToHLS(const sBGRA& c, sHLSFix& out) {
     FractionsToHLS(rb, gb, bb, f, l, l > kFixHalf, out);
 }
 
-void ColorToHLS(uint32_t color, sHLSFix& out) {
+void ColorToHLS(uint32_t color, sHLSFix& out)
+{
     const uint32_t rb = color & 0xFF, gb = (color >> 8) & 0xFF, bb = (color >> 16) & 0xFF;
     const uint32_t mxb = rb > gb ? (rb > bb ? rb : bb) : (gb > bb ? gb : bb);
     const uint32_t mnb = rb < gb ? (rb < bb ? rb : bb) : (gb < bb ? gb : bb);
@@ -146,7 +158,8 @@ void ColorToHLS(uint32_t color, sHLSFix& out) {
     FractionsToHLS(rb, gb, bb, f, l, l > kFixHalf, out);
 }
 
-void HLSToPixel(const sHLSFix& hls, sBGRA& c) {
+void HLSToPixel(const sHLSFix& hls, sBGRA& c)
+{
     if (hls.s == 0) {
         const uint8_t v = static_cast<uint8_t>(static_cast<uint32_t>(hls.l) >> 16);
         c.B = c.G = c.R = v;
@@ -155,7 +168,8 @@ void HLSToPixel(const sHLSFix& hls, sBGRA& c) {
     HlsToChannels(hls.l / 255, hls.s / 255, hls.h, true, c.R, c.G, c.B);
 }
 
-void HLSToColor(const sHLSFix& hls, uint8_t* rgb) {
+void HLSToColor(const sHLSFix& hls, uint8_t* rgb)
+{
     if (hls.s == 0) {
         rgb[0] = rgb[1] = rgb[2] = static_cast<uint8_t>(static_cast<uint32_t>(hls.l) >> 16);
         return;
@@ -165,7 +179,8 @@ void HLSToColor(const sHLSFix& hls, uint8_t* rgb) {
     HlsToChannels(frac(hls.l), frac(hls.s), hls.h, false, rgb[0], rgb[1], rgb[2]);
 }
 
-void HSVToRGBFix(const sHSVFix& hsv, uint8_t* rgb) {
+void HSVToRGBFix(const sHSVFix& hsv, uint8_t* rgb)
+{
     if (hsv.s == 0) {
         rgb[0] = rgb[1] = rgb[2] = static_cast<uint8_t>(static_cast<uint32_t>(hsv.v) >> 16);
         return;
@@ -203,7 +218,8 @@ void HSVToRGBFix(const sHSVFix& hsv, uint8_t* rgb) {
     rgb[2] = b;
 }
 
-void CMYKToRGBFix(const sCMYKFix& cmyk, uint8_t* rgb) {
+void CMYKToRGBFix(const sCMYKFix& cmyk, uint8_t* rgb)
+{
     const int32_t a = FixDiv(kFix255 - cmyk.k, kFix255);
     auto toByte = [a](int32_t ink) -> uint8_t {
         const int64_t v = static_cast<int64_t>(FixMul(kFix255 - ink, a)) + kFixHalf;
@@ -216,7 +232,8 @@ void CMYKToRGBFix(const sCMYKFix& cmyk, uint8_t* rgb) {
     rgb[2] = toByte(cmyk.y);
 }
 
-void LumaChromaToRGB(uint8_t* out, const sLumaChroma& lc) {
+void LumaChromaToRGB(uint8_t* out, const sLumaChroma& lc)
+{
     if (lc.chroma == 0) {
         out[0] = out[1] = out[2] = static_cast<uint8_t>(lc.luma);
         return;

@@ -45,7 +45,8 @@ inline constexpr uint32_t kLumaWeightB = 7472;
 // Squared distance of the colour bytes; alpha is ignored.
 uint32_t ColorDistSq(const sBGRA& a, const sBGRA& b);
 
-inline uint32_t Luminance3(uint32_t r, uint32_t g, uint32_t b) {
+inline uint32_t Luminance3(uint32_t r, uint32_t g, uint32_t b)
+{
     return (r * kLumaWeightR + g * kLumaWeightG + b * kLumaWeightB) >> 16;
 }
 
@@ -59,7 +60,8 @@ void CopyReverse3(const uint8_t* p, uint8_t* out);
 void CopyReverse3b(const uint8_t* p, uint8_t* out);
 
 // Exchange bytes 0 and 2 of a 32-bit colour (a colour word to sBGRA order and back).
-inline uint32_t SwapRB(uint32_t c) {
+inline uint32_t SwapRB(uint32_t c)
+{
     return (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
 }
 inline uint32_t SwapRB2(uint32_t c) { return SwapRB(c); }

@@ -25,8 +25,7 @@ void MergePixelMul(psBGRA dst, uint32_t col, uint32_t a)
         int32_t v = (dc * da + sc * f - g * (sc + dc - int32_t(Div255(uint32_t(dc * sc))))) / h;
         return uint32_t(std::clamp(v, 0, 255));
     };
-    dst->all = PackBGRA(ch(int32_t(ColB(d)), int32_t(ColB(col))), ch(int32_t(ColG(d)), int32_t(ColG(col))),
-                        ch(int32_t(ColR(d)), int32_t(ColR(col))), uint32_t(h));
+    dst->all = CombineChannels(d, col, uint32_t(h), ch);
 }
 
 void MergePixelAddSub(psBGRA dst, uint32_t col, uint32_t a)
@@ -41,7 +40,7 @@ void MergePixelAddSub(psBGRA dst, uint32_t col, uint32_t a)
         g = 255;
     uint32_t d = dst->all;
     auto ch = [&](uint32_t dc, uint32_t sc) { return std::min(255u, (dc * da + sc * c) / g); };
-    dst->all = PackBGRA(ch(ColB(d), ColB(col)), ch(ColG(d), ColG(col)), ch(ColR(d), ColR(col)), g);
+    dst->all = CombineChannels(d, col, g, ch);
 }
 
 namespace {
@@ -77,7 +76,7 @@ inline void MergeWeighted(psBGRA dst, uint32_t col, const SMergeAlpha& m, Blend 
     uint64_t wb = uint64_t(m.e) * m.da;
     uint64_t total = ws + wd + wb;
     auto ch = [&](uint32_t dc, uint32_t sc) { return uint32_t((ws * sc + wd * dc + wb * blendChannel(dc, sc)) / total); };
-    dst->all = PackBGRA(ch(ColB(d), ColB(col)), ch(ColG(d), ColG(col)), ch(ColR(d), ColR(col)), m.a2);
+    dst->all = CombineChannels(d, col, m.a2, ch);
 }
 
 // The two-step merges: X is the mode's put of the colour onto the destination taken as opaque,
@@ -98,7 +97,7 @@ inline void MergeTwoStep(psBGRA dst, uint32_t col, uint32_t a, fptrPixelPut4core
     uint32_t wx = 255 * m.da;
     uint32_t total = ws + wx;
     auto ch = [&](uint32_t xc, uint32_t sc) { return (ws * sc + wx * xc) / total; };
-    dst->all = PackBGRA(ch(x.B, ColB(col)), ch(x.G, ColG(col)), ch(x.R, ColR(col)), m.a2);
+    dst->all = CombineChannels(x.all, col, m.a2, ch);
 }
 
 }  // namespace
@@ -114,8 +113,7 @@ void MergePixelScreen(psBGRA dst, uint32_t col, uint32_t a)
                     int32_t(m.a2);
         return uint32_t(std::clamp(v, 0, 255));
     };
-    dst->all = PackBGRA(ch(int32_t(ColB(d)), int32_t(ColB(col))), ch(int32_t(ColG(d)), int32_t(ColG(col))),
-                        ch(int32_t(ColR(d)), int32_t(ColR(col))), m.a2);
+    dst->all = CombineChannels(d, col, m.a2, ch);
 }
 
 void MergePixelDifference(psBGRA dst, uint32_t col, uint32_t a)
@@ -129,8 +127,7 @@ void MergePixelDifference(psBGRA dst, uint32_t col, uint32_t a)
         int32_t v = (int32_t(m.e) * std::abs(255 * sc - w) + (255 - int32_t(m.e)) * w) / (255 * int32_t(m.a2));
         return uint32_t(std::clamp(v, 0, 255));
     };
-    dst->all = PackBGRA(ch(int32_t(ColB(d)), int32_t(ColB(col))), ch(int32_t(ColG(d)), int32_t(ColG(col))),
-                        ch(int32_t(ColR(d)), int32_t(ColR(col))), m.a2);
+    dst->all = CombineChannels(d, col, m.a2, ch);
 }
 
 void MergePixelDarken(psBGRA dst, uint32_t col, uint32_t a)

@@ -232,6 +232,19 @@ void PutRandomAt(const SRandomPut& st, psBGRA dst, int32_t x, int32_t y, uint32_
         st.put(dst, col, a);
 }
 
+void PutRandomRow(const SRandomPut& st, psBGRA dst, const sBGRA* src, int32_t x, int32_t y, int32_t w,
+                  uint32_t alpha)
+{
+    if (!st.put)
+        return;
+    alpha &= 0xFF;
+    for (int32_t i = 0; i < w; ++i) {
+        uint32_t col = src[i].all;
+        if (RandomPutHits(st, x + i, y, col))
+            st.put(dst + i, col, Mul255(alpha, ColA(col)));
+    }
+}
+
 CRandomPutScope::CRandomPutScope(const SRandomPut& st) : m_prev(t_randomPut)
 {
     t_randomPut = &st;

@@ -24,6 +24,13 @@ constexpr uint32_t PackBGRA(uint32_t b, uint32_t g, uint32_t r, uint32_t a)
     return b | g << 8 | r << 16 | a << 24;
 }
 
+// B, G, R of the result are fn(channel of d, channel of s); the alpha byte is the one given.
+template <class Fn>
+constexpr uint32_t CombineChannels(uint32_t d, uint32_t s, uint32_t alpha, Fn fn)
+{
+    return PackBGRA(fn(ColB(d), ColB(s)), fn(ColG(d), ColG(s)), fn(ColR(d), ColR(s)), alpha);
+}
+
 // B, G, R := ((s * k + d * (255 - k)) * 32897) >> 23; the destination alpha is kept.
 void PutNormal(psBGRA dst, uint32_t col, uint32_t a);
 // The same result from packed 16-bit lanes.
@@ -82,6 +89,12 @@ uint32_t RandomPutDraw(const SRandomPut& st, int32_t x, int32_t y);
 // Whether the pixel (x, y) is written: Mul255(density, alpha of col) > the draw.
 bool RandomPutHits(const SRandomPut& st, int32_t x, int32_t y, uint32_t col);
 void PutRandomAt(const SRandomPut& st, psBGRA dst, int32_t x, int32_t y, uint32_t col, uint32_t a);
+
+// A dithered row: pixel i of the row starting at destination pixel (x, y) gets src[i] through the
+// wrapped put with coverage (alpha * alpha of src[i] * 32897) >> 23, where the draw lets it. The
+// same pixels as PutRandom inside an image blit, without finding positions from addresses.
+void PutRandomRow(const SRandomPut& st, psBGRA dst, const sBGRA* src, int32_t x, int32_t y, int32_t w,
+                  uint32_t alpha);
 
 // Makes st the dither state of PutRandom on this thread for the scope's lifetime (scopes nest).
 class CRandomPutScope {

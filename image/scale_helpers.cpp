@@ -1,8 +1,12 @@
 #include "image/scale_helpers.h"
 
 #include <cmath>
+#include <new>
 
+#include "image/channel.h"
 #include "image/scale_image.h"
+#include "image/tmtc.h"
+#include "image/ttc.h"
 
 namespace {
 
@@ -98,10 +102,10 @@ uint32_t scale_helpers_detail::DivideByAlphaSum(uint32_t n, uint32_t sum)
 bool RotateScaleByteMap(uint8_t* dst, const uint8_t* src, const sSize& dstSize, const sSize& srcSize,
                         const sPos& centre, float angle, float zoomX, float zoomY, uint8_t fill)
 {
-    if (dstSize.x <= 0 || dstSize.y <= 0)
+    if (!dst || dstSize.x <= 0 || dstSize.y <= 0)
         return true;
     const size_t dstBytes = size_t(dstSize.x) * size_t(dstSize.y);
-    if (!(zoomX > 0.0f) || !(zoomY > 0.0f) || !std::isfinite(zoomX) || !std::isfinite(zoomY)) {
+    if (!src || !(zoomX > 0.0f) || !(zoomY > 0.0f) || !std::isfinite(zoomX) || !std::isfinite(zoomY)) {
         for (size_t i = 0; i < dstBytes; ++i)
             dst[i] = fill;
         return true;
@@ -124,4 +128,116 @@ bool RotateScaleByteMap(uint8_t* dst, const uint8_t* src, const sSize& dstSize, 
         }
     }
     return true;
+}
+
+namespace {
+
+// Fills dst with color and draws all of src into it through Scaler (src, dst).
+template <class Scaler, class Src>
+bool DrawScaled(TMTC& dst, const Src& src, bool fit, uint32_t color)
+{
+    if (!dst.isEnable() || !src.isEnable())
+        return false;
+    const sBox whole = SizeToBox(*src.PSZ());
+    sBox box = SizeToBox(*dst.PSZ());
+    if (fit)
+        CenterOrFitBox(box, SizeToBox(*dst.PSZ()), *src.PSZ());
+    dst.PixelFill(color);
+    Scaler scaler(&src, &dst);
+    return scaler.scale(&whole, &box);
+}
+
+}  // namespace
+
+bool ScaleImageTo(TMTC& dst, const TMTC& src, bool fit, uint32_t color)
+{
+    return DrawScaled<CScaleImageTMTC>(dst, src, fit, color);
+}
+
+bool ScaleChannelTo(TTC& dst, const TChannel& src, bool fit, uint32_t color)
+{
+    return DrawScaled<CScaleImageCH2TMTC>(dst, src, fit, color);
+}
+
+std::unique_ptr<TMTC> MakeScaledImage(const sSize& size, const TMTC& src, bool crop, bool fitAlways, uint32_t color)
+{
+    if (!src.isEnable() || size.x <= 0 || size.y <= 0)
+        return nullptr;
+    sBox box = SizeToBox(size);
+    if (fitAlways)
+        FitBox(box, SizeToBox(size), *src.PSZ());
+    else
+        CenterOrFitBox(box, SizeToBox(size), *src.PSZ());
+    sSize imageSize = size;
+    if (crop) {
+        imageSize = box.size();
+        box.x = box.y = 0;
+    }
+    std::unique_ptr<TMTC> image(new (std::nothrow) TMTC());
+    if (!image || !image->Resize(imageSize.x, imageSize.y) || !image->isEnable())
+        return nullptr;
+    image->PixelFill(color);
+    CScaleImageTMTC scaler(&src, image.get());
+    const sBox whole = SizeToBox(*src.PSZ());
+    if (!scaler.scale(&whole, &box))
+        return nullptr;
+    return image;
+}
+
+void HalveTC(TTC& dst, const TTC& src, const sBox& box, bool alphaMode, bool oddX, bool oddY)
+{
+    sBox b = box;
+    if (!dst.isEnable() || !dst.clipping(&b))
+        return;
+    const int32_t sw = src.isEnable() ? src.Width() : 0, sh = src.isEnable() ? src.Height() : 0;
+    const TCDataStruct* s = src.TCDS();
+    const TCDataStruct* d = dst.TCDS();
+    const int32_t shiftX = oddX ? 1 : 0, shiftY = oddY ? 1 : 0;
+    // Destination columns whose two source columns both exist take the row kernel.
+    int32_t innerFirst = (shiftX + 1) / 2, innerEnd = (sw - 2 + shiftX) / 2 + 1;  // [first, end)
+    if (sw < 2)
+        innerFirst = innerEnd = 0;
+    innerFirst = std::max(innerFirst, b.x);
+    innerEnd = std::min(innerEnd, b.x + b.w);
+    const sBGRA zero = {};
+
+    for (int32_t y = b.y; y < b.y + b.h; ++y) {
+        const int32_t sy0 = 2 * y - shiftY, sy1 = sy0 + 1;
+        const bool in0 = sy0 >= 0 && sy0 < sh, in1 = sy1 >= 0 && sy1 < sh;
+        const sBGRA* top = in0 ? TCSeek32(s, 0, sy0) : in1 ? TCSeek32(s, 0, sy1) : nullptr;
+        const sBGRA* bottom = in1 ? TCSeek32(s, 0, sy1) : top;
+        sBGRA* out = TCSeek32(d, 0, y);
+
+        auto edgePixel = [&](int32_t x) {
+            const int32_t sx0 = 2 * x - shiftX, sx1 = sx0 + 1;
+            const bool c0 = sx0 >= 0 && sx0 < sw, c1 = sx1 >= 0 && sx1 < sw;
+            const sBGRA *p0 = &zero, *p1 = &zero, *p2 = &zero, *p3 = &zero;
+            if (top && (c0 || c1)) {
+                const int32_t a = c0 ? sx0 : sx1, z = c1 ? sx1 : sx0;
+                p0 = &top[a];
+                p1 = &top[z];
+                p2 = &bottom[a];
+                p3 = &bottom[z];
+            }
+            if (alphaMode)
+                Average2x2Alpha(&out[x], p0, p1, p2, p3);
+            else
+                Average2x2(&out[x], p0, p1, p2, p3);
+        };
+
+        if (!top || innerFirst >= innerEnd) {
+            for (int32_t x = b.x; x < b.x + b.w; ++x)
+                edgePixel(x);
+            continue;
+        }
+        for (int32_t x = b.x; x < innerFirst; ++x)
+            edgePixel(x);
+        const int32_t sx = 2 * innerFirst - shiftX;
+        if (alphaMode)
+            Average2x2AlphaRow(out + innerFirst, top + sx, bottom + sx, innerEnd - innerFirst);
+        else
+            Average2x2Row(out + innerFirst, top + sx, bottom + sx, innerEnd - innerFirst);
+        for (int32_t x = innerEnd; x < b.x + b.w; ++x)
+            edgePixel(x);
+    }
 }

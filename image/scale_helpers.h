@@ -4,9 +4,32 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "image/geometry.h"
 #include "image/pixel.h"
+
+class TMTC;
+class TTC;
+class TChannel;
+
+// Fills dst with color (an sBGRA word), then draws all of src into it: with fit centred at 1:1
+// when it fits, else shrunk into it with its aspect kept; without fit stretched over all of dst.
+// False when either image has no pixels or nothing could be drawn.
+bool ScaleImageTo(TMTC& dst, const TMTC& src, bool fit, uint32_t color);
+// The same for a channel, drawn as opaque grey.
+bool ScaleChannelTo(TTC& dst, const TChannel& src, bool fit, uint32_t color);
+// A new image holding src scaled into a box of an area of the given size: the box fits src with
+// its aspect kept (fitAlways), or centres it at 1:1 when it fits. With crop the image has the
+// box's size, else the given size filled with color around the box. Null on failure.
+std::unique_ptr<TMTC> MakeScaledImage(const sSize& size, const TMTC& src, bool crop, bool fitAlways, uint32_t color);
+
+// Writes the half-size reduction of src into box of dst: destination pixel (x, y) averages
+// source columns 2x and 2x + 1 (2x - 1 and 2x with oddX) and likewise rows, alpha-weighted with
+// alphaMode. Where one of a pair lies outside src (an odd size), the other stands in for it, so
+// edges keep their colour and alpha; where both do, the pixel is averaged from transparent black.
+// box is clipped to dst.
+void HalveTC(TTC& dst, const TTC& src, const sBox& box, bool alphaMode, bool oddX, bool oddY);
 
 // Blue, green and red of dst := the truncated mean of the four pixels; dst's alpha is not written.
 void Average2x2(sBGRA* dst, const sBGRA* p0, const sBGRA* p1, const sBGRA* p2, const sBGRA* p3);
@@ -22,7 +45,7 @@ void Average2x2AlphaRow(sBGRA* dst, const sBGRA* top, const sBGRA* bottom, int32
 // Resamples the byte map src (srcSize, rows top-down) rotated by angle (radians) and scaled by
 // zoomX, zoomY into dst (dstSize), the source point centre landing in the middle of dst. Each
 // byte is the area average of its footprint; bytes whose footprint misses the source get fill.
-// A zoom that is not a positive finite number fills everything. Always true.
+// A zoom that is not a positive finite number, or no source, fills everything. Always true.
 bool RotateScaleByteMap(uint8_t* dst, const uint8_t* src, const sSize& dstSize, const sSize& srcSize,
                         const sPos& centre, float angle, float zoomX, float zoomY, uint8_t fill);
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
+#include "image/area_average_kernel.h"
 #include "image/channel.h"
+#include "image/tmtc.h"
 #include "image/scale_image_kernel.h"
 
 using namespace scale_image_detail;
@@ -92,36 +95,61 @@ struct SlotOps {
     uint8_t* dst(int32_t x, int32_t y) { return s.seekDst(x, y); }
 };
 
-// One float per pixel over a flat 8-bit store whose rows are reached through rowOf.
-template <class RowOf, class DstOf>
-struct ByteOps {
+inline void PutByte(uint8_t* dst, float acc, float area) { *dst = TruncToByte(acc / area); }
+
+inline void PutGrey(uint8_t* dst, float acc, float area)
+{
+    dst[0] = dst[1] = dst[2] = TruncToByte(acc / area);
+    dst[3] = 255;
+}
+
+// One float per 8-bit pixel; Put stores it.
+template <void (*Put)(uint8_t*, float, float)>
+struct ByteTraits {
+    using Pixel = uint8_t;
     using Acc = float;
-
-    RowOf rowOf;  // (y) -> pointer to pixel 0 of source row y
-    DstOf dstOf;  // (x, y) -> destination byte
-
-    void add(Acc& a, int32_t x, int32_t y) { a += float(rowOf(y)[x]); }
-    void addRate(Acc& a, int32_t x, int32_t y, float w) { a += float(rowOf(y)[x]) * w; }
-    void line(Acc& a, int32_t y, int32_t c0, float wL, int64_t nX, float wR)
-    {
-        const uint8_t* p = rowOf(y) + c0;
-        if (wL > 0.0f)
-            a += float(*p++) * wL;
-        for (int64_t n = 0; n < nX; ++n)
-            a += float(*p++);
-        if (wR > 0.0f)
-            a += float(*p) * wR;
-    }
-    static void mulAdd(Acc& a, const Acc& t, float w) { a += t * w; }
-    void put(uint8_t* dst, const Acc& a, float area) { *dst = TruncToByte(a / area); }
-    uint8_t* dst(int32_t x, int32_t y) { return dstOf(x, y); }
+    static Acc load(const Pixel* p) { return float(*p); }
+    static void put(uint8_t* dst, Acc a, float area) { Put(dst, a, area); }
 };
 
-template <class RowOf, class DstOf>
-ByteOps<RowOf, DstOf> MakeByteOps(RowOf rowOf, DstOf dstOf)
-{
-    return ByteOps<RowOf, DstOf>{rowOf, dstOf};
-}
+// Four floats per 32-bit pixel in one vector, in B, G, R, A order; each lane does exactly what
+// the slot of its channel does.
+template <bool kAlpha>
+struct Bgra32Traits {
+    using Pixel = sBGRA;
+    using Acc = area_average_detail::Vec4f;
+
+    static Acc load(const Pixel* p)
+    {
+        using area_average_detail::Vec4i;
+        if constexpr (kAlpha) {
+            const int32_t a = p->A;
+            const Vec4i v = {p->B * a, p->G * a, p->R * a, a};
+            return __builtin_convertvector(v, Acc);
+        } else {
+            const Vec4i v = {p->B, p->G, p->R, p->A};
+            return __builtin_convertvector(v, Acc);
+        }
+    }
+    // PutPlain32 and PutAlpha32 with the four divisions as one; each lane is the same IEEE
+    // division, so the bytes are the same.
+    static void put(uint8_t* d, Acc a, float area)
+    {
+        Acc q;
+        if constexpr (kAlpha) {
+            if (a[3] == 0.0f) {
+                PutAlpha32(d, 0.0f, 0.0f, 0.0f, 0.0f, area);
+                return;
+            }
+            const Acc div = {a[3], a[3], a[3], area};
+            q = a / div + 0.01f;
+        } else {
+            q = (a + 0.01f) / area;
+        }
+        for (int i = 0; i < 4; ++i)
+            d[i] = TruncToByte(q[i]);
+    }
+};
 
 }  // namespace
 
@@ -144,35 +172,24 @@ bool CScaleImage::prepare(const sBox* src, const sBox* dst)
     return true;
 }
 
-bool CScaleImage::scale(const sBox* src, const sBox* dst)
+bool CScaleImage::run(const sBox* src, const sBox* dst, bool alphaWeighted, bool allowFast)
 {
     if (!prepare(src, dst))
         return false;
-    if (!walkFast(false)) {
-        SlotOps ops{*this, false};
+    if (!allowFast || !walkFast(alphaWeighted)) {
+        SlotOps ops{*this, alphaWeighted};
         Walk(ops, m_planX, m_planY, srcSize);
     }
     return true;
 }
 
-bool CScaleImage::scale2(const sBox* src, const sBox* dst)
-{
-    if (!prepare(src, dst))
-        return false;
-    if (!walkFast(true)) {
-        SlotOps ops{*this, true};
-        Walk(ops, m_planX, m_planY, srcSize);
-    }
-    return true;
-}
+bool CScaleImage::scale(const sBox* src, const sBox* dst) { return run(src, dst, false, true); }
+
+bool CScaleImage::scale2(const sBox* src, const sBox* dst) { return run(src, dst, true, true); }
 
 bool CScaleImage::scaleBySlots(const sBox* src, const sBox* dst, bool alphaWeighted)
 {
-    if (!prepare(src, dst))
-        return false;
-    SlotOps ops{*this, alphaWeighted};
-    Walk(ops, m_planX, m_planY, srcSize);
-    return true;
+    return run(src, dst, alphaWeighted, false);
 }
 
 bool CScaleImage::walkFast(bool) { return false; }
@@ -264,6 +281,80 @@ void CScaleImage::putPixelA(uint8_t* dst, const sfRGBA& acc, float area)
     PutAlpha32(dst, acc.b, acc.g, acc.r, acc.a, area);
 }
 
+// ---- 32-bit ----
+
+CScaleImageTMTC::CScaleImageTMTC(const TMTC* src, TMTC* dst) { reset(src, dst); }
+
+void CScaleImageTMTC::reset(const TMTC* src, TMTC* dst)
+{
+    srcImg = src;
+    dstImg = dst;
+    srcSize = src ? *src->PSZ() : sSize{0, 0};
+    if (dst)
+        dstSize = *dst->PSZ();
+}
+
+uint8_t* CScaleImageTMTC::seekSrc(int32_t x, int32_t y)
+{
+    return reinterpret_cast<uint8_t*>(TCSeek32(srcImg->TCDS(), x, y));
+}
+
+uint8_t* CScaleImageTMTC::seekDst(int32_t x, int32_t y)
+{
+    return reinterpret_cast<uint8_t*>(TCSeek32(dstImg->TCDS(), x, y));
+}
+
+bool CScaleImageTMTC::walkFast(bool alphaWeighted)
+{
+    if (typeid(*this) != typeid(CScaleImageTMTC))  // a subclass may store pixels its own way
+        return false;
+    if (!DibIsEnable(srcImg) || !DibIsEnable(dstImg))
+        return false;
+    const TCDataStruct* s = srcImg->TCDS();
+    const TCDataStruct* d = dstImg->TCDS();
+    auto srcRow = [s](int32_t y) -> const sBGRA* { return TCSeek32(s, 0, y); };
+    auto dstAt = [d](int32_t x, int32_t y) { return reinterpret_cast<uint8_t*>(TCSeek32(d, x, y)); };
+    if (alphaWeighted)
+        WalkRows<Bgra32Traits<true>>(m_planX, m_planY, srcSize, srcRow, dstAt);
+    else
+        WalkRows<Bgra32Traits<false>>(m_planX, m_planY, srcSize, srcRow, dstAt);
+    return true;
+}
+
+CScaleImageCH2TMTC::CScaleImageCH2TMTC(const TChannel* src, TMTC* dst) { reset(src, dst); }
+
+void CScaleImageCH2TMTC::reset(const TChannel* src, TMTC* dst)
+{
+    srcImg = src;
+    dstImg = dst;
+    srcSize = src ? *src->PSZ() : sSize{0, 0};
+    if (dst)
+        dstSize = *dst->PSZ();
+}
+
+void CScaleImageCH2TMTC::putPixel(uint8_t* dst, const sfRGBA& acc, float area) { PutGrey(dst, acc.r, area); }
+
+uint8_t* CScaleImageCH2TMTC::seekSrc(int32_t x, int32_t y) { return TCSeek8(srcImg->TCDS(), x, y); }
+
+uint8_t* CScaleImageCH2TMTC::seekDst(int32_t x, int32_t y)
+{
+    return reinterpret_cast<uint8_t*>(TCSeek32(dstImg->TCDS(), x, y));
+}
+
+bool CScaleImageCH2TMTC::walkFast(bool)
+{
+    if (typeid(*this) != typeid(CScaleImageCH2TMTC))  // a subclass may store pixels its own way
+        return false;
+    if (!DibIsEnable(srcImg) || !DibIsEnable(dstImg))
+        return false;
+    const TCDataStruct* s = srcImg->TCDS();
+    const TCDataStruct* d = dstImg->TCDS();
+    WalkRows<ByteTraits<PutGrey>>(
+        m_planX, m_planY, srcSize, [s](int32_t y) -> const uint8_t* { return TCSeek8(s, 0, y); },
+        [d](int32_t x, int32_t y) { return reinterpret_cast<uint8_t*>(TCSeek32(d, x, y)); });
+    return true;
+}
+
 // ---- 8-bit ----
 
 void CScaleImage8::addPixel(sfRGBA& acc, const uint8_t* src) { acc.r += float(*src); }
@@ -289,13 +380,15 @@ uint8_t* CScaleImageCH::seekDst(int32_t x, int32_t y) { return TCSeek8(dstImg->T
 
 bool CScaleImageCH::walkFast(bool)
 {
+    if (typeid(*this) != typeid(CScaleImageCH))  // a subclass may store pixels its own way
+        return false;
     if (!DibIsEnable(srcImg) || !DibIsEnable(dstImg))
         return false;
     const TCDataStruct* s = srcImg->TCDS();
     const TCDataStruct* d = dstImg->TCDS();
-    auto ops = MakeByteOps([s](int32_t y) -> const uint8_t* { return TCSeek8(s, 0, y); },
-                           [d](int32_t x, int32_t y) { return TCSeek8(d, x, y); });
-    Walk(ops, m_planX, m_planY, srcSize);
+    WalkRows<ByteTraits<PutByte>>(
+        m_planX, m_planY, srcSize, [s](int32_t y) -> const uint8_t* { return TCSeek8(s, 0, y); },
+        [d](int32_t x, int32_t y) { return TCSeek8(d, x, y); });
     return true;
 }
 
@@ -324,13 +417,15 @@ uint8_t* CScaleImageBYTE::seekDst(int32_t x, int32_t y) { return dstImg + x + pt
 
 bool CScaleImageBYTE::walkFast(bool)
 {
+    if (typeid(*this) != typeid(CScaleImageBYTE))  // a subclass may store pixels its own way
+        return false;
     if (!srcImg || !dstImg)
         return false;
     const uint8_t* s = srcImg;
     uint8_t* d = dstImg;
     const ptrdiff_t sw = srcSize.x, dw = dstSize.x;
-    auto ops = MakeByteOps([s, sw](int32_t y) { return s + ptrdiff_t(y) * sw; },
-                           [d, dw](int32_t x, int32_t y) { return d + x + ptrdiff_t(y) * dw; });
-    Walk(ops, m_planX, m_planY, srcSize);
+    WalkRows<ByteTraits<PutByte>>(
+        m_planX, m_planY, srcSize, [s, sw](int32_t y) { return s + ptrdiff_t(y) * sw; },
+        [d, dw](int32_t x, int32_t y) { return d + x + ptrdiff_t(y) * dw; });
     return true;
 }

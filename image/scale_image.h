@@ -23,9 +23,11 @@ public:
     CScaleImage(const CScaleImage&) = delete;
     CScaleImage& operator=(const CScaleImage&) = delete;
 
-    // Resamples the box src of the source onto the box dst of the destination. Each box is
-    // clipped to its image; a destination box partly outside its image takes the matching part of
-    // the source box, so the visible part of the picture is the same as if nothing were clipped.
+    // Resamples the box src of the source onto the box dst of the destination. The two boxes are
+    // clipped together: a destination box partly outside its image takes the matching part of the
+    // source box, and destination pixels whose source area lies outside the source image are left
+    // alone, so what is drawn is the part of the unclipped picture that can be seen. A last pixel
+    // that rounding of the rate pushes past the source box's end takes the box's last strip.
     // False when nothing is left of either box.
     bool scale(const sBox* src, const sBox* dst);
     // The same with the alpha-weighted slots.
@@ -72,7 +74,7 @@ public:
         // The source span of destination pixel i; false when nothing of it is visible.
         bool span(int32_t i, int64_t& a0, int64_t& a1) const
         {
-            a0 = start + int64_t(i - origin) * step;
+            a0 = start + (int64_t(i) - origin) * step;
             a1 = a0 + step;
             if (a1 > end) {
                 a0 -= a1 - end;
@@ -87,8 +89,9 @@ public:
     };
 
 protected:
-    // A subclass over flat images walks the planned boxes without the slots and returns true;
-    // the default has no such walk.
+    // A class over flat images walks the planned boxes without the slots and returns true; the
+    // default has no such walk. Each fast walk serves only its own class, not further subclasses,
+    // whose slots may differ.
     virtual bool walkFast(bool alphaWeighted);
 
     AxisPlan m_planX, m_planY;
@@ -96,6 +99,24 @@ protected:
 private:
     // Clips the boxes and plans both axes; false when there is nothing to do.
     bool prepare(const sBox* src, const sBox* dst);
+    bool run(const sBox* src, const sBox* dst, bool alphaWeighted, bool allowFast);
+};
+
+// Two 32-bit images.
+class CScaleImageTMTC : public CScaleImage {
+public:
+    // dst may be null (single-pixel use); its size is then not taken.
+    CScaleImageTMTC(const TMTC* src, TMTC* dst);
+    void reset(const TMTC* src, TMTC* dst);
+
+    uint8_t* seekSrc(int32_t x, int32_t y) override;
+    uint8_t* seekDst(int32_t x, int32_t y) override;
+
+protected:
+    bool walkFast(bool alphaWeighted) override;
+
+    const TMTC* srcImg = nullptr;
+    TMTC* dstImg = nullptr;
 };
 
 // The 8-bit forms: one float of accumulator. The alpha-weighted calls fall back to the plain
@@ -126,14 +147,28 @@ protected:
     TChannel* dstImg = nullptr;
 };
 
+// A channel drawn as opaque grey into a 32-bit image.
+class CScaleImageCH2TMTC : public CScaleImage8 {
+public:
+    CScaleImageCH2TMTC(const TChannel* src, TMTC* dst);
+    void reset(const TChannel* src, TMTC* dst);
+
+    void putPixel(uint8_t* dst, const sfRGBA& acc, float area) override;
+    uint8_t* seekSrc(int32_t x, int32_t y) override;
+    uint8_t* seekDst(int32_t x, int32_t y) override;
+
+protected:
+    bool walkFast(bool alphaWeighted) override;
+
+    const TChannel* srcImg = nullptr;
+    TMTC* dstImg = nullptr;
+};
+
 // Writes a 32-bit integer per pixel: the covered fraction of 255 in 16.16, 0 .. $10000.
 class CScaleImageCH_fixp : public CScaleImageCH {
 public:
     using CScaleImageCH::CScaleImageCH;
     void putPixel(uint8_t* dst, const sfRGBA& acc, float area) override;
-
-protected:
-    bool walkFast(bool) override { return false; }
 };
 
 // Two byte maps, rows top-down and exactly their width long.

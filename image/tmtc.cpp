@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "image/color_space.h"
+#include "image/utils.h"
 
 TMTC::TMTC(int32_t x, int32_t y) { Resize(x, y); }
 
@@ -19,6 +21,7 @@ bool TMTC::Resize(int32_t x, int32_t y)
     size_t bytes = 0;
     if (!DibImageBytes(x, y, 4, bytes)) {
         freeMembers();
+        DebugOut("TMTC::Resize: caught an exception!\\n");
         return false;
     }
 
@@ -37,6 +40,7 @@ bool TMTC::Resize(int32_t x, int32_t y)
     if ((bytes != 0 && buffer == nullptr) || (y > 0 && table == nullptr)) {
         DibFree(buffer);
         DibFree(table);
+        DebugOut("TMTC::Resize: caught an exception!\\n");
         return false;
     }
     m_core.m_dwWidth = x;
@@ -60,7 +64,7 @@ uint8_t TMTC::PixelGetY(int32_t x, int32_t y) const
 {
     sBGRA c;
     c.all = PixelGet(x, y);
-    return uint8_t((19595u * c.R + 38469u * c.G + 7472u * c.B) >> 16);
+    return uint8_t(PixelLuminance(c));
 }
 
 bool TMTC::setColor(int32_t x, int32_t y, uint32_t col, uint32_t a)

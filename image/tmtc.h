@@ -17,6 +17,7 @@
 #include "image/dib_core.h"
 #include "image/pixel.h"
 #include "image/pixel_put.h"
+#include "image/streams.h"
 #include "image/tmtc_mix.h"
 
 class TMTC : public CDibCore {
@@ -68,6 +69,8 @@ public:
     // so that the callers' flipTB turns either the right way up.
     bool loadBitmap(const void* data, uint32_t len, int* dpi);
     bool loadBitmap(const std::filesystem::path& path, int* dpi);
+    // Reads a BMP from the stream's position; afterwards the position follows its last row.
+    bool loadBitmap(TStream& fio, int* dpi);
     // A 24-bit bottom-up block of the whole image; the caller owns it. False when memory fails.
     bool makeBMP24(int32_t dpi, BitmapInfoHeader& info, std::unique_ptr<uint8_t[]>& block) const;
     // A 32-bit bottom-up block of the clipped box, alpha included; false when empty.

@@ -2,6 +2,7 @@
 // through both images' row tables, so top-down and bottom-up images mix freely.
 #include <algorithm>
 
+#include "image/blend_kernels.h"
 #include "image/pixel_tables.h"
 #include "image/tmtc.h"
 
@@ -24,6 +25,17 @@ bool ForEachBoxRow(const TMTC& img, sBox box, RowOp op)
     if (!img.clipping(&box)) return false;
     for (int32_t i = 0; i < box.h; ++i) op(img.pixelAt(box.x, box.y + i), box.w);
     return true;
+}
+
+// The row kernel that gives exactly what a blend mode's per-pixel blit routine gives at the
+// coverage of bltToEx; nullptr for any other routine.
+fptrBlendRow RowKernelOf(fptrPixelPut4core put)
+{
+    for (uint32_t mode = 0;; ++mode) {
+        const SBlendKernels* k = GetBlendKernels(mode);
+        if (k == nullptr) return nullptr;
+        if (k->fnBlt == put) return k->bltRow;
+    }
 }
 
 }  // namespace
@@ -135,6 +147,10 @@ void TMTC::bltToEx(TMTC& ADstImage, const sPos* ADstPos, const sBox* ASrcBox, ui
                    fptrPixelPut4core ABlendFunc) const
 {
     if (AAlpha == 0) return;
+    if (const fptrBlendRow row = RowKernelOf(ABlendFunc)) {
+        ForEachRow(ADstImage, *this, *ADstPos, *ASrcBox, [&](sBGRA* d, const sBGRA* s, int32_t n) { row(d, s, n, AAlpha); });
+        return;
+    }
     const uint32_t scale = AAlpha * kDiv255Mul;
     ForEachRow(ADstImage, *this, *ADstPos, *ASrcBox, [&](sBGRA* d, const sBGRA* s, int32_t n) {
         for (int32_t j = 0; j < n; ++j) ABlendFunc(d + j, s[j].all, (scale * s[j].A) >> kDiv255Shift);

@@ -1,4 +1,5 @@
 // BMP input and output of the 32-bit image and of the 8-bit channel.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -64,6 +65,16 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& data
     return std::fread(data.data(), 1, data.size(), f.get()) == data.size();
 }
 
+// Sizes img for the picture. A 24-bit file leaves the fourth byte of every pixel as it was;
+// pixels that did not exist before are made opaque rather than left undefined.
+bool SizeForBmp(TMTC& img, const BmpPixelLayout& layout)
+{
+    const bool kept = img.isEnable() && img.Width() == layout.width && img.Height() == layout.height;
+    if (!img.Resize(layout.width, layout.height)) return false;
+    if (!kept && layout.bitCount == 24) img.setAlphaAll(255);
+    return true;
+}
+
 }  // namespace
 
 bool TMTC::loadBitmap(const void* data, uint32_t len, int* dpi)
@@ -71,7 +82,7 @@ bool TMTC::loadBitmap(const void* data, uint32_t len, int* dpi)
     const std::span<const uint8_t> file(static_cast<const uint8_t*>(data), data ? len : 0);
     BmpPixelLayout layout;
     if (ParseBmpLayout(file, layout, dpi) != BmpParse::ok) return false;
-    if (!Resize(layout.width, layout.height)) return false;
+    if (!SizeForBmp(*this, layout)) return false;
     // Callers expect the picture's bottom row in image row 0, as a bottom-up file stores it, and
     // turn the image with flipTB; a top-down file is stored in that same order.
     for (int32_t i = 0; i < layout.height; ++i) {
@@ -87,6 +98,31 @@ bool TMTC::loadBitmap(const std::filesystem::path& path, int* dpi)
     std::vector<uint8_t> data;
     if (!ReadWholeFile(path, data) || data.size() > UINT32_MAX) return false;
     return loadBitmap(data.data(), uint32_t(data.size()), dpi);
+}
+
+bool TMTC::loadBitmap(TStream& fio, int* dpi)
+{
+    const int64_t start = fio.Position();
+    const int64_t left = fio.BytesLeft();
+    if (start < 0 || left <= 0) return false;
+    uint8_t head[kBmpLayoutProbeBytes];
+    const int64_t headBytes = fio.Read(head, std::min<int64_t>(left, int64_t(sizeof head)));
+    if (headBytes <= 0) return false;
+    BmpPixelLayout layout;
+    if (ParseBmpLayout(std::span<const uint8_t>(head, size_t(headBytes)), uint64_t(left), layout, dpi) != BmpParse::ok)
+        return false;
+    std::vector<uint8_t> row;
+    try {
+        row.resize(layout.rowBytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!fio.SetPosition(start + int64_t(layout.pixelOffset)) || !SizeForBmp(*this, layout)) return false;
+    for (int32_t i = 0; i < layout.height; ++i) {
+        if (!fio.ReadBuffer(row.data(), int64_t(row.size()))) return false;
+        DecodeBmpRow(layout, row.data(), pixelAt(0, layout.topDown ? layout.height - 1 - i : i));
+    }
+    return true;
 }
 
 bool TMTC::makeBMP24(int32_t dpi, BitmapInfoHeader& info, std::unique_ptr<uint8_t[]>& block) const

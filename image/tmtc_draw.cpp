@@ -37,7 +37,7 @@ void DrawDisc4(const TMTC& img, float mx, float my, float r, float alpha, bool a
     const int64_t X = TruncClamped(4 * mx, INT32_MIN / 2, INT32_MAX / 2);
     const int64_t Y = TruncClamped(4 * my, INT32_MIN / 2, INT32_MAX / 2);
     const int64_t g = R * R;
-    const int64_t a = int64_t(alpha * 255.0f);
+    const int64_t a = TruncClamped(alpha * 255.0f, -(1 << 20), 1 << 20);
     const bool smooth = doSmooth && r >= 3;
     auto in = [g](int64_t u, int64_t v) { return u * u + v * v < g; };
     for (int32_t y = y0; y <= y1; ++y) {
@@ -90,6 +90,9 @@ bool ClipSegment(sFPos& sp, sFPos& ep, float w, float h)
     if (t0 > 0) sp = {float(s.x + t0 * dx), float(s.y + t0 * dy)};
     return true;
 }
+
+// e x d div n, truncated toward zero, for steps and differences of any two 32-bit coordinates.
+int64_t StepPart(int64_t e, int64_t d, int64_t n) { return int64_t(__int128(e) * d / n); }
 
 }  // namespace
 
@@ -153,7 +156,7 @@ void TMTC::drawAALine(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, uint32_t A
     const int64_t stop = std::min(m1, sizeM - 1) - 1;
     while (m < stop) {
         step();
-        const uint32_t far = uint32_t(int64_t(Alpha) * l / dM);
+        const uint32_t far = uint32_t(uint64_t(Alpha) * uint64_t(l) / uint64_t(dM));
         if (n >= 0 && n < sizeN) plot(m, n, Alpha - far);
         if (n + sn >= 0 && n + sn < sizeN) plot(m, n + sn, far);
     }
@@ -170,9 +173,40 @@ void TMTC::drawLine(int32_t x0, int32_t y0, int32_t a0, int32_t x1, int32_t y1, 
         if (IsInsideSize(x0, y0, W, H)) fnPut(pixelAt(x0, y0), col, uint32_t(a0));
         return;
     }
-    for (int64_t e = 0; e <= n; ++e) {
-        const int64_t x = x0 + e * dx / n, y = y0 + e * dy / n;
-        if (x >= 0 && y >= 0 && x < W && y < H) fnPut(pixelAt(int32_t(x), int32_t(y)), col, uint32_t(a0 + da * e / n));
+    // Each coordinate moves monotonically with e, so the steps inside the image form one run;
+    // finding its ends first keeps a line from far outside from walking all of its length.
+    int64_t lo = 0, hi = n;
+    auto narrow = [&](int64_t v0, int64_t d, int64_t limit) {
+        auto at = [&](int64_t e) { return v0 + StepPart(e, d, n); };
+        auto inside = [&](int64_t e) { return at(e) >= 0 && at(e) < limit; };
+        // The first step at or after lo that is inside, then the last one before hi.
+        auto firstInside = [&](int64_t a, int64_t b) {
+            // Outside below the run, inside within it: for d >= 0 "at < 0" holds on a prefix,
+            // for d < 0 "at >= limit" does.
+            while (a < b) {
+                const int64_t mid = a + (b - a) / 2;
+                const bool before = d >= 0 ? at(mid) < 0 : at(mid) >= limit;
+                if (before) a = mid + 1; else b = mid;
+            }
+            return a;
+        };
+        auto lastInside = [&](int64_t a, int64_t b) {
+            while (a < b) {
+                const int64_t mid = b - (b - a) / 2;
+                const bool after = d >= 0 ? at(mid) >= limit : at(mid) < 0;
+                if (after) b = mid - 1; else a = mid;
+            }
+            return b;
+        };
+        lo = firstInside(lo, hi);
+        hi = lastInside(lo, hi);
+        if (lo <= hi && !inside(lo)) hi = lo - 1;
+    };
+    narrow(x0, dx, W);
+    if (lo <= hi) narrow(y0, dy, H);
+    for (int64_t e = lo; e <= hi; ++e) {
+        const int64_t x = x0 + StepPart(e, dx, n), y = y0 + StepPart(e, dy, n);
+        if (x >= 0 && y >= 0 && x < W && y < H) fnPut(pixelAt(int32_t(x), int32_t(y)), col, uint32_t(a0 + StepPart(e, da, n)));
     }
 }
 
@@ -237,8 +271,9 @@ void DrawFixLine(int32_t W, int32_t H, float x1, float y1, float a1, float x2, f
         const uint32_t f = (uint32_t(p) >> 8) & 255;
         uint32_t c0, c1;
         if (withOpacity) {
-            c0 = antialias ? uint32_t(o * float(255 - f)) : uint32_t(o * 255.0f);
-            c1 = uint32_t(o * float(f));
+            // Trunc to an Integer, handed on as a coverage word like any other.
+            c0 = uint32_t(TruncClamped(antialias ? o * float(255 - f) : o * 255.0f, INT32_MIN / 2, INT32_MAX / 2));
+            c1 = uint32_t(TruncClamped(o * float(f), INT32_MIN / 2, INT32_MAX / 2));
         } else {
             c0 = antialias ? 255 - f : 255;
             c1 = f;

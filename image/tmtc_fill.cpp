@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/color_space.h"
 #include "image/tmtc.h"
 
 namespace {
@@ -436,7 +437,7 @@ bool TMTC::mapToChannel(TChannel& ch, const sPos* pos, const sBox* box, MapToCha
 
 void LumaToByte(uint8_t* dst, const sBGRA* src)
 {
-    *dst = uint8_t((19595u * src->R + 38469u * src->G + 7472u * src->B) >> 16);
+    *dst = uint8_t(PixelLuminance(*src));
 }
 
 bool TMTC::grayToChannelBox(TChannel& ch, const sPos* pos, const sBox* box) const

@@ -144,16 +144,20 @@ bool TMTC::stretchImage(const TMTC& srcTC, const sBox* dbx, const sBox* sbx)
 bool TMTC::BltRotationPart(TMTC& dest, const sPos* cp, const sBox* box, float rot, float zoom) const
 {
     sRect r = BoxToRect(*box);
-    if (!isEnable() || !dest.isEnable() || !dest.clipping(&r)) return false;
+    if (!isEnable() || !dest.isEnable() || !std::isfinite(rot) || !std::isfinite(zoom) || !dest.clipping(&r)) return false;
     const double s = std::sin(double(rot)), c = std::cos(double(rot));
     const int32_t W = dest.Width(), H = dest.Height(), sw = Width(), sh = Height();
     const double ox = W / 2 - 0.5, oy = H / 2 - 0.5;
-    const int64_t cStep = int64_t(std::nearbyint(c * zoom * 65536.0));
-    const int64_t sStep = int64_t(std::nearbyint(s * zoom * 65536.0));
+    // Steps beyond 2^31 (32768 source pixels a pixel) and starts beyond 2^60 show nothing but
+    // background anyway; holding them there keeps every position within 64 bits.
+    auto fix = [](double v, double limit) { return int64_t(std::clamp(v, -limit, limit)); };
+    const double kStepLimit = 2147483648.0, kStartLimit = 1152921504606846976.0;
+    const int64_t cStep = fix(std::nearbyint(c * zoom * 65536.0), kStepLimit);
+    const int64_t sStep = fix(std::nearbyint(s * zoom * 65536.0), kStepLimit);
     for (int32_t y = r.y0; y < r.y1; ++y) {
         const double u = r.x0 - ox, v = y - oy;
-        int64_t fx = int64_t((cp->x + zoom * (c * u - s * v) + 0.5) * 65536.0);
-        int64_t fy = int64_t((cp->y + zoom * (s * u + c * v) + 0.5) * 65536.0);
+        int64_t fx = fix((cp->x + zoom * (c * u - s * v) + 0.5) * 65536.0, kStartLimit);
+        int64_t fy = fix((cp->y + zoom * (s * u + c * v) + 0.5) * 65536.0, kStartLimit);
         sBGRA* d = dest.pixelAt(0, y);
         for (int32_t x = r.x0; x < r.x1; ++x, fx += cStep, fy += sStep) {
             // An arithmetic shift: positions left of or above the source come out negative.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "image/utils.h"
 
 TTC::TTC(bool makeDC) : m_makeDC(makeDC) {}
 
@@ -16,6 +17,7 @@ bool TTC::Resize(int32_t x, int32_t y)
     const int32_t w = x < 2 ? 1 : x, h = y < 2 ? 1 : y;
     size_t bytes = 0;
     if (!DibImageBytes(w, h, 4, bytes)) {
+        DebugOut("TTC::Resize: caught an exception!\\n");
         return false;
     }
     uint8_t* buffer = DibAllocBytes(bytes);
@@ -23,6 +25,7 @@ bool TTC::Resize(int32_t x, int32_t y)
     if (buffer == nullptr || table == nullptr) {
         DibFree(buffer);
         DibFree(table);
+        DebugOut("TTC::Resize: caught an exception!\\n");
         return false;
     }
     std::memset(buffer, 0, bytes);

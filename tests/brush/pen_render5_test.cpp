@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "brush/stroke.h"
 #include "tests/brush/test_pipelines.h"
 
@@ -62,6 +65,56 @@ TEST(PenRender5, SmallDabThresholdDependsOnThePass) {
     render.getRenderingSize(w, h);
     EXPECT_EQ(w, 2);
     EXPECT_EQ(h, 2);
+}
+
+struct WaterColorRig {
+    TStroke stroke{0};
+    CPenRender5 render{&stroke};
+    test::RecordingPipeline rec;
+    test::PlainImage<sBGRA> img{40, 40, sBGRA{.all = 0xFFFF0000u}};  // opaque red
+
+    WaterColorRig(uint16_t w0, uint16_t w1, uint16_t w2) {
+        render.setPixelPipeline(&rec);
+        render.changeMode(PRMODE_WC, 255, -1, 0);
+        SPenRenderAttr attr;
+        attr.param1.setW0(w0);
+        attr.param1.setW1(w1);
+        attr.param2.setW0(w2);
+        render.changeRenderParam(attr, 7);
+        stroke.setFgCol(0xFF0000FFu);  // blue pen
+        render.updatePenColor();
+    }
+};
+
+TEST(PenRender5, WaterColorPicksUpTheStartColour) {
+    struct Case {
+        uint16_t w0;
+        uint32_t blend0;
+    };
+    for (const Case& c : {Case{100, 0xFFFF0000u}, Case{0, 0xFF0000FFu}}) {
+        WaterColorRig rig(c.w0, 0, 0);
+        rig.render.startRender(rig.img.plane(), 20, 20, 1, nullptr, 0, 0, 0);
+        EXPECT_EQ(rig.stroke.WCWork().firstCol, 0xFFFF0000u);
+        EXPECT_EQ(rig.stroke.WCWork().blendCol[0], c.blend0) << c.w0;
+        EXPECT_EQ(rig.stroke.WCWork().penCol.r, 255.0f);
+    }
+    // Transparent pixels count as the pen colour.
+    WaterColorRig rig(100, 0, 0);
+    std::fill(rig.img.px.begin(), rig.img.px.end(), sBGRA{.all = 0x00FF0000u});
+    rig.render.startRender(rig.img.plane(), 20, 20, 1, nullptr, 0, 0, 0);
+    EXPECT_EQ(rig.stroke.WCWork().firstCol, 0xFF0000FFu);
+}
+
+TEST(PenRender5, WaterColorWithoutFadeLaysThePenColourAtReducedStrength) {
+    WaterColorRig rig(100, 0, 0);
+    rig.render.startRender(rig.img.plane(), 20, 20, 1, nullptr, 0, 0, 0);
+    rig.stroke.m_penIfTrans = true;
+    ASSERT_TRUE(rig.render.render4chPen(rig.img.plane(), SStrokeData{20, 20, 1.0f}, 3.0f, 0xFF0000FFu));
+    ASSERT_FALSE(rig.rec.puts.empty());
+    for (const auto& put : rig.rec.puts) EXPECT_EQ(put.colour, 0xFF0000FFu);
+    // 0.35 of full strength through 16.16: 22937 / 65536 of 255 at the centre, the falloff's 254.
+    const uint8_t centre = rig.render.lastCoverage().at(20, 20);
+    EXPECT_EQ(centre, static_cast<uint8_t>(std::nearbyint(254.0f * (22937.0f / 65536.0f))));
 }
 
 TEST(PenRender5, ChangeModeKeepsFieldsMarkedToStay) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "image/area_average_kernel.h"
+#include "image/channel.h"
+#include "image/tmtc.h"
 
 namespace {
 
@@ -109,6 +111,107 @@ TEST(AreaAverage64, VectorKernelMatchesReference)
             ASSERT_EQ(fast.all, ref.all) << x0 << ' ' << y0 << ' ' << x1 << ' ' << y1;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Images cannot be copied or moved: each test makes its own and fills it row by row.
+void Fill(TMTC& img, std::initializer_list<uint32_t> pixels)
+{
+    auto it = pixels.begin();
+    for (int y = 0; y < img.Height(); ++y)
+        for (int x = 0; x < img.Width(); ++x)
+            TCSeek32(img.TCDS(), x, y)->all = *it++;
+}
+
+TEST(AreaAverageImage, TC64AndMask)
+{
+    TMTC img(2, 2);
+    Fill(img, {0xFFFF0000, 0xFF0000FF, 0x80000000, 0x80000000});
+    TChannel mask(2, 2);
+    mask.PixelFill(0);
+    struct Case {
+        const char* what;
+        sRect r;
+        uint32_t plain, masked;
+    };
+    const Case cases[] = {
+        {"one pixel", {0, 0, P, P}, 0xFFFF0000, 0x00FF0000},  // the mask's 0 makes it transparent
+        {"two pixels", {0, 0, 2 * P, P}, 0xFF800080, kUntouched},
+        {"clipped to the image", {-P, -P, 2 * P, P}, 0xFF800080, kUntouched},
+        {"outside", {3 * P, 0, 4 * P, P}, kUntouched, kUntouched},
+    };
+    for (const Case& c : cases) {
+        sBGRA d = Px(kUntouched), m = Px(kUntouched);
+        AreaAverageTC64(&d, img, c.r);
+        AreaAverageTCMask64(&m, img, mask, c.r);
+        EXPECT_EQ(d.all, c.plain) << c.what;
+        EXPECT_EQ(m.all, c.masked) << c.what;
+    }
+    // Mask 255 over the red pixel and 0 over the blue one: only red counts; the alpha is
+    // 255 over an area of 2.
+    *mask.seek(0, 0) = 255;
+    sBGRA m = Px(kUntouched);
+    AreaAverageTCMask64(&m, img, mask, {0, 0, 2 * P, P});
+    EXPECT_EQ(m.all, 0x80FF0000u);  // 127.5 rounds to the even 128
+}
+
+TEST(AreaAverageImage, ChannelAverage)
+{
+    TChannel ch(3, 1);
+    *ch.seek(0, 0) = 0;
+    *ch.seek(1, 0) = 100;
+    *ch.seek(2, 0) = 201;
+    uint8_t d = 7;
+    AreaAverageCH64(&d, ch, {0, 0, P, P});
+    EXPECT_EQ(d, 0);  // a one-pixel rectangle copies, even a 0
+    d = 7;
+    AreaAverageCH64(&d, ch, {P, 0, 3 * P, P});
+    EXPECT_EQ(d, 150);  // 150.5 rounds to the even 150
+    d = 7;
+    AreaAverageCH64(&d, ch, {P / 2, 0, P + P / 2, P});
+    EXPECT_EQ(d, 50);
+    ch.PixelFill(0);
+    AreaAverageCH64(&d, ch, {0, 0, 3 * P, P});
+    EXPECT_EQ(d, 50);  // zeros leave the byte as it was
+}
+
+TEST(AreaAverageImage, FloatCompositeOverDestination)
+{
+    TMTC red(1, 1);
+    Fill(red, {0xFFFF0000});
+    struct Case {
+        const char* what;
+        sFRect r;
+        uint32_t before, after;
+    };
+    const Case cases[] = {
+        {"over opaque blue", {0, 0, 1, 1}, 0xFF0000FF, 0xFFFF0000},
+        {"over transparent", {0, 0, 1, 1}, 0x00123456, 0xFFFF0000},
+        {"a part of the pixel", {0.25f, 0.25f, 0.5f, 0.75f}, 0xFF0000FF, 0xFFFF0000},
+        {"lowered to the image", {0, 0, 3.0f, 1}, 0xFF0000FF, 0xFFFF0000},
+        {"outside", {1.0f, 0, 2.0f, 1}, 0xFF0000FF, 0xFF0000FF},
+    };
+    for (Case c : cases) {
+        sBGRA d = Px(c.before);
+        AreaAverageTCF(&d, red, c.r);
+        EXPECT_EQ(d.all, c.after) << c.what;
+    }
+    sFRect r{0, 0, 3.0f, 5.0f};
+    sBGRA d = Px(0);
+    AreaAverageTCF(&d, red, r);
+    EXPECT_EQ(r, (sFRect{0, 0, 1.0f, 1.0f}));
+
+    // Half-transparent grey source over half-transparent white: alpha 128 + 127 * 128 / 255 = 191.7.
+    TMTC grey(2, 1);
+    Fill(grey, {0x80646464, 0x80646464});
+    d = Px(0x80FFFFFF);
+    sFRect both{0, 0, 2, 1};
+    AreaAverageTCF(&d, grey, both);
+    // Colour 255 * 127 / 255 + 100 * 128 / 255 = 177.2.
+    EXPECT_EQ(d.all, 0xBFB1B1B1u);
 }
 
 }  // namespace

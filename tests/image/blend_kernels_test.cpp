@@ -9,18 +9,9 @@
 #include "image/blend_kernels_formulas.h"
 #include "image/merge_pixel.h"
 #include "image/pixel_tables.h"
+#include "tests/image/put_routine_helpers.h"
 
 namespace {
-
-uint32_t Apply(fptrPixelPut4core fn, uint32_t d, uint32_t col, uint32_t a)
-{
-    sBGRA p;
-    p.all = d;
-    fn(&p, col, a);
-    return p.all;
-}
-
-uint32_t Grey(uint32_t v, uint32_t a) { return PackBGRA(v, v, v, a); }
 
 // Destinations: opaque, half transparent, transparent; colours: opaque, partly transparent.
 constexpr uint32_t kDsts[3] = {0xFF3C78B4u, 0x80C86432u, 0x00FFFFFFu};
@@ -153,6 +144,13 @@ TEST(BlendKernels, EveryChannelFormulaStaysInsideAByte)
 #undef CHECK_MODE
 }
 
+TEST(BlendKernels, ReciprocalDivisionIsExact)
+{
+    for (uint32_t x = 1; x < 256; ++x)
+        for (uint32_t n = 0; n < (1u << 17); ++n)
+            ASSERT_EQ(blend::DivByByte(n, x), n / x) << n << " / " << x;
+}
+
 TEST(BlendKernels, SoftLightTableAndCurve)
 {
     const SoftLightRows& t = SoftLightTable();
@@ -210,13 +208,24 @@ TEST(BlendKernels, SetChromaLumaCases)
 
 std::vector<uint32_t> RandomPixels(std::mt19937& rng, size_t n)
 {
-    // Plenty of the alpha values that take the special branches.
+    // Plenty of the alpha values that take the special branches, often in runs as along the
+    // inside and outside of a painted shape.
     const uint32_t alphas[] = {0, 1, 127, 128, 254, 255};
     std::vector<uint32_t> v(n);
-    for (uint32_t& p : v) {
-        p = rng();
-        if (rng() % 2)
-            p = (p & 0x00FFFFFF) | alphas[rng() % 6] << 24;
+    size_t i = 0;
+    while (i < n) {
+        size_t run = 1 + rng() % 9;
+        int kind = int(rng() % 4);  // 0: random alphas, 1: special alphas, 2: transparent, 3: opaque
+        for (size_t j = 0; j < run && i < n; ++j, ++i) {
+            uint32_t p = rng();
+            if (kind == 1)
+                p = (p & 0x00FFFFFF) | alphas[rng() % 6] << 24;
+            else if (kind == 2)
+                p &= 0x00FFFFFF;
+            else if (kind == 3)
+                p |= 0xFF000000u;
+            v[i] = p;
+        }
     }
     return v;
 }
@@ -226,7 +235,7 @@ TEST(BlendKernels, FastRowsEqualReferenceRows)
     std::mt19937 rng(1234);
     for (uint32_t mode = 0; mode < LM_MAX_NUM; ++mode) {
         const SBlendKernels* bk = GetBlendKernels(mode);
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 200; ++round) {
             int32_t w = int32_t(rng() % 67);
             uint32_t alpha = round % 3 == 0 ? 255 : rng() % 256;
             std::vector<uint32_t> src = RandomPixels(rng, size_t(w));

@@ -221,6 +221,14 @@ TEST_F(CommitFailure, CopyStopsAtFirstLostBlock)
     EXPECT_EQ(dst.getCommitBlockCount(), 0);
 }
 
+// The sanitizer's allocator does not report through mallinfo2; the heap figures are checked in
+// the plain build only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapMeasurable = false;
+#else
+constexpr bool kHeapMeasurable = true;
+#endif
+
 size_t HeapInUse()
 {
     return mallinfo2().uordblks;
@@ -234,7 +242,9 @@ TEST(BlockImageMemory, HugeCanvasCostsAlmostNothingUntilPainted)
         CBlockVCH mask(10000, 10000);
         ASSERT_TRUE(layer.isEnable());
         ASSERT_TRUE(mask.isEnable());
-        EXPECT_LT(HeapInUse() - before, size_t(1) << 20);
+        if (kHeapMeasurable) {
+            EXPECT_LT(HeapInUse() - before, size_t(1) << 20);
+        }
 
         // Whole-canvas fills, clears and inversions fold.
         layer.fillImageAll(0x336699);
@@ -246,8 +256,10 @@ TEST(BlockImageMemory, HugeCanvasCostsAlmostNothingUntilPainted)
         const size_t empty = HeapInUse();
         layer.setPixel(5000, 5000, 0xFF000000);
         const size_t painted = HeapInUse() - empty;
-        EXPECT_GE(painted, size_t(4096));
-        EXPECT_LT(painted, size_t(4096 + 256));
+        if (kHeapMeasurable) {
+            EXPECT_GE(painted, size_t(4096));
+            EXPECT_LT(painted, size_t(4096 + 256));
+        }
 
         // Reading all of it never commits.
         std::vector<uint8_t> row(10000);
@@ -256,7 +268,30 @@ TEST(BlockImageMemory, HugeCanvasCostsAlmostNothingUntilPainted)
         EXPECT_TRUE(layer.findRect(&r));
         EXPECT_EQ(layer.getCommitBlockCount(), 1);
     }
-    EXPECT_LT(int64_t(HeapInUse()) - int64_t(before), int64_t(64) << 10);
+    if (kHeapMeasurable) {
+        EXPECT_LT(int64_t(HeapInUse()) - int64_t(before), int64_t(64) << 10);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlockImage, AbsurdAreasAreClippedNotTrusted)
+{
+    CBlockVMTC img(100, 100);
+    const sBox boxes[] = {{INT32_MAX - 5, 0, 100, 10}, {-5, -5, INT32_MAX, INT32_MAX}, {INT32_MIN, 0, 10, 10}};
+    EXPECT_FALSE(img.fillImage(boxes[0], 0));
+    EXPECT_TRUE(img.setAlpha(boxes[1], 255));
+    EXPECT_EQ(img.getColor(99, 99), 0xFFFFFFFFu);
+    EXPECT_FALSE(img.effectXor(boxes[2], 1));
+    EXPECT_EQ(img.getCommitBlockCount(), 0);
+    CBlockVCH m(100, 100);
+    EXPECT_TRUE(m.fillOutside(sRect{INT32_MIN, INT32_MIN, INT32_MAX, 50}, 9));
+    EXPECT_EQ(m.getColor(5, 60), 9u);
+    EXPECT_EQ(m.getColor(5, 40), 0u);
+    EXPECT_EQ(img.copyLine(INT32_MAX, 0, 0, nullptr, 5), 0);
+    EXPECT_FALSE(img.simpleCopy(img, {INT32_MAX - 31, 0}, {0, 0, 64, 64}));
 }
 
 }  // namespace

@@ -203,3 +203,31 @@ TEST(BlockVCH, ReductionsOfMasks)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlockVCH, MaskFromFlatImageClearsAndPlaces)
+{
+    TMTC tc(10, 10);
+    tc.PixelFill(0x80FFFFFF);
+    CBlockVCH m(100, 100);
+    m.fillArea(sBox{0, 0, 100, 100}, 9);
+    ASSERT_TRUE(m.makeFromValue(tc, {95, -5}, false));
+    EXPECT_EQ(m.getColor(96, 2), 128u);
+    EXPECT_EQ(m.getColor(50, 50), 0u);
+    EXPECT_EQ(m.getCommitBlockCount(), 1);
+    EXPECT_FALSE(m.makeFromMask(tc, {100, 0}));
+    EXPECT_EQ(m.getColor(96, 2), 128u);  // nothing cleared when tc misses
+    ASSERT_TRUE(m.makeFromMask(tc, {0, 0}));
+    EXPECT_EQ(m.getColor(9, 9), 0x80u);
+    EXPECT_EQ(m.getColor(96, 2), 0u);
+
+    TMTC grey(4, 4);
+    grey.PixelFill(0xFFFFFFFF);
+    m.FilterSmallenPart(grey, 0, 0, 4, 4, 0, 0, 100, 100);
+    // Each destination pixel averages 26 x 26 values from its 25-pixel step: 100 of them are 128.
+    EXPECT_EQ(grey.getColor(0, 0), uint32_t(100 * 128 / 676) * 0x010101u);
+    EXPECT_EQ(grey.getColor(1, 0), 0u);
+}
+
+}  // namespace

@@ -63,6 +63,16 @@ void MakeLayer(CBlockVMTC& img, Flat32& flat, uint32_t seed)
         for (int x = 0; x < flat.Width(); ++x) flat.at(x, y) = img.getColor(x, y);
 }
 
+// A two-step mix in multiply mode with the mode's neutral start colour.
+const sTCMixParam kMix = [] {
+    sTCMixParam m{};
+    m.c0.all = 0x00FFFFFF;
+    m.flags = mtfNopSrcTP;
+    m.fnPut1 = PutNormal;
+    m.fnPut2 = PutMul;
+    return m;
+}();
+
 void FillRandom(Flat32& f, uint32_t seed)
 {
     std::mt19937 rng(seed);
@@ -135,8 +145,14 @@ TEST(BlockVMTCBlt, IntoFlatImagesMatchesPerPixelReference)
          [&](sBGRA* d, uint32_t s, int, int) { mul.fnPutA(d, s, k); }},
         {"layerOldBltTo", [&](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.layerOldBltTo(d, mul, p, b); },
          [&](sBGRA* d, uint32_t s, int, int) { mul.fnOldPut(d, s, k); }},
+        {"mixToEx", [&](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.mixToEx(d, p, b, 230, 140, &kMix); },
+         [&](sBGRA* d, uint32_t s, int, int) {
+             d->A = MulTable[230][d->A];
+             MixPixelEx(d, s, 140, &kMix);
+         }},
     };
-    CBlockVMTC layer(65, 65);
+    for (int unit : {32, 128}) {  // 128: solid rows wider than the stack run
+    CBlockVMTC layer(65, 65, unit);
     Flat32 src(65, 65, 0);
     MakeLayer(layer, src, 1);
     const int committed = layer.getCommitBlockCount();
@@ -153,6 +169,7 @@ TEST(BlockVMTCBlt, IntoFlatImagesMatchesPerPixelReference)
         }
     }
     EXPECT_EQ(layer.getCommitBlockCount(), committed);  // reading never commits
+    }
 }
 
 TEST(BlockVMTCBlt, FlatEdgeCases)
@@ -166,6 +183,16 @@ TEST(BlockVMTCBlt, FlatEdgeCases)
     EXPECT_FALSE(empty.bltTo(a, 40, 0, 255, false));
     EXPECT_FALSE(empty.mixTo(a, {0, 0}, {0, 0, 40, 40}, 255, 0, PutNormal));
     EXPECT_FALSE(empty.layerBltTo(a, MakeLayerBlendAttr(LM_STD, 0), {0, 0}, {0, 0, 40, 40}));
+
+    // A solid block wider than the stack run of the flat walk.
+    CBlockVMTC wide(200, 3, 256);
+    wide.maskImage({0, 0, 200, 3}, 0xFFFFFFFF, 0x80204060);
+    Flat32 w1(200, 3, 0xFF000000);
+    EXPECT_TRUE(wide.bltTo(w1, 0, 0, 77, false));
+    sBGRA px;
+    px.all = 0xFF000000;
+    PutNormal(&px, 0x80204060, 77);
+    for (int x = 0; x < 200; ++x) ASSERT_EQ(w1.at(x, 2), px.all) << x;
 
     // Channel: union of the alpha bytes; a solid block reads as its colour.
     CBlockVMTC img(40, 40);
@@ -210,6 +237,11 @@ TEST(BlockVMTCBlt, BetweenTiledImagesMatchesPerPixelReference)
          [](sBGRA* d, uint32_t s, int, int) {
              d->A = MulTable[d->A][200];
              PutNormal(d, s, 100);
+         }},
+        {"mixWithEx", [](CBlockVMTC& d, const CBlockVMTC& s, sPos p, sBox b) { return d.mixWithEx(s, p, b, 210, 120, &kMix); },
+         [](sBGRA* d, uint32_t s, int, int) {
+             d->A = MulTable[210][d->A];
+             MixPixelEx(d, s, 120, &kMix);
          }},
         {"bltWithEx", [](CBlockVMTC& d, const CBlockVMTC& s, sPos p, sBox b) { return d.bltWithEx(s, p, b, 220, BltPixelStd); },
          [&](sBGRA* d, uint32_t s, int, int) {
@@ -334,6 +366,51 @@ TEST(BlockVMTCBlt, DitherDependsOnPositionNotOnHowTheAreaIsCut)
     ExpectSameFlat(whole, want, "reference");
     EXPECT_GT(hits, 64 * 32 / 4);
     EXPECT_LT(hits, 64 * 32 * 3 / 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The flat image's own blits are the reference: the tiled image, whatever mix of solid and
+// committed blocks it holds, must give exactly what they give on a flat copy of its pixels.
+TEST(BlockVMTCBlt, AgreesWithFlatImageBlits)
+{
+    CBlockVMTC layer(65, 65);
+    Flat32 flat(65, 65, 0);
+    MakeLayer(layer, flat, 6);
+    TMTC src(65, 65);
+    for (int y = 0; y < 65; ++y)
+        for (int x = 0; x < 65; ++x) src.pixelAt(x, y)->all = flat.at(x, y);
+    const SLayerBlendAttr scr = MakeLayerBlendAttr(LM_SCR, 190);
+    const SBlendKernels* dif = GetBlendKernels(LM_DIF);
+
+    struct Case {
+        const char* name;
+        std::function<void(TMTC&, sPos, sBox)> tiled, flat;
+    } cases[] = {
+        {"bltEx", [&](TMTC& d, sPos p, sBox b) { layer.bltTo(d, p, b, 99, false); },
+         [&](TMTC& d, sPos p, sBox b) { src.bltEx(d, &p, &b, 99); }},
+        {"bltToEx", [&](TMTC& d, sPos p, sBox b) { layer.bltToEx(d, p, b, 180, dif->bltRow); },
+         [&](TMTC& d, sPos p, sBox b) { src.bltToEx(d, &p, &b, 180, dif->fnBlt); }},
+        {"mixWith", [&](TMTC& d, sPos p, sBox b) { layer.mixTo(d, p, b, 140, 200, PutNormal); },
+         [&](TMTC& d, sPos p, sBox b) { d.mixWith(src, &p, &b, 140, 200, PutNormal); }},
+        {"mixWithEx", [&](TMTC& d, sPos p, sBox b) { layer.mixToEx(d, p, b, 140, 200, &kMix); },
+         [&](TMTC& d, sPos p, sBox b) { d.mixWithEx(src, &p, &b, 140, 200, &kMix); }},
+        {"layer put", [&](TMTC& d, sPos p, sBox b) { layer.layerBltTo(d, scr, p, b); },
+         [&](TMTC& d, sPos p, sBox b) { src.bltPartEx2(d, &p, &b, 190, scr.fnPutA); }},
+    };
+    for (const Case& c : cases)
+        for (const Placement& pl : kPlacements) {
+            TMTC a(70, 66), b(70, 66);
+            std::mt19937 rng(8);
+            for (int y = 0; y < 66; ++y)
+                for (int x = 0; x < 70; ++x) a.pixelAt(x, y)->all = b.pixelAt(x, y)->all = rng();
+            c.tiled(a, pl.dpos, pl.box);
+            c.flat(b, pl.dpos, pl.box);
+            for (int y = 0; y < 66; ++y)
+                for (int x = 0; x < 70; ++x) ASSERT_EQ(a.getColor(x, y), b.getColor(x, y)) << c.name << " " << x << "," << y;
+        }
 }
 
 }  // namespace

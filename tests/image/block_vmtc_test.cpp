@@ -269,3 +269,110 @@ TEST(BlockVMTC, SmallenHQSamplesQuarterSteps)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlockVMTC, HalfSizeBlockReductionRoundsAlphaUp)
+{
+    // 4 x 4 source, 2 x 2 destination; the pixel (1, 1) keeps its colour where all alphas are 0.
+    uint32_t s[16] = {0xFF0000FF, 0x00FF0000, 0x10203040, 0x10203040,  //
+                      0x00000000, 0x00000000, 0x10203040, 0x10203040,  //
+                      0x02000000, 0x01000000, 0x00112233, 0x00445566,  //
+                      0x00000000, 0x00000000, 0x00778899, 0x00AABBCC};
+    uint32_t d[4] = {0, 0, 0, 0xDEADBEEF};
+    SBlockPack sp, dp;
+    sp.size = {4, 4};
+    sp.vAddr = reinterpret_cast<uint8_t*>(s);
+    dp.size = {2, 2};
+    dp.vAddr = reinterpret_cast<uint8_t*>(d);
+    ReduceBlockAlpha2x2(&dp, &sp);
+    EXPECT_EQ(d[0], 0x400000FFu);  // (255 + 3) >> 2 = 64, the colour of the one visible pixel
+    EXPECT_EQ(d[1], 0x10203040u);
+    EXPECT_EQ(d[2], 0x01000000u);  // (3 + 3) >> 2 = 1, colour 0
+    EXPECT_EQ(d[3], 0x00ADBEEFu);  // no alpha: colour bytes kept, alpha 0
+}
+
+TEST(BlockVMTC, BlockViewAddressesBlockMemory)
+{
+    CBlockVMTC img(40, 40);
+    img.setPixel(35, 3, 0xFF112233);
+    TVMTC v = img.view(1);
+    ASSERT_TRUE(v.isEnable());
+    EXPECT_EQ(v.Width(), 32);
+    EXPECT_EQ(v.getSkipLineSize(), 32);
+    EXPECT_EQ(v.getColor(3, 3), 0xFF112233u);
+    v.pixelAt(4, 3)->all = 0xFF445566;  // flat operations write through into the block
+    EXPECT_EQ(img.getColor(36, 3), 0xFF445566u);
+    EXPECT_FALSE(img.view(0).isEnable());
+}
+
+TEST(BlockVMTC, FlatRotationsAndReductions)
+{
+    CBlockVMTC img(33, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 33; ++x) img.setPixel(x, y, uint32_t(x | y << 8) | 0xFF000000);
+    TMTC r(20, 33), l(20, 33);
+    img.makeRotateRight(r);
+    img.makeRotateLeft(l);
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 20; ++x) {
+            ASSERT_EQ(r.getColor(x, y), img.getColor(y, 19 - x));
+            ASSERT_EQ(l.getColor(x, y), img.getColor(32 - y, x));
+        }
+
+    // FilterSmallenPart: 33 x 20 onto 11 x 10, steps taken from the whole destination.
+    TMTC small(11, 10);
+    small.PixelFill(0);
+    img.FilterSmallenPart(small, 2, 1, 3, 2, 0, 0, 33, 20);
+    const int64_t stepX = 33 * 1024 / 11, stepY = 20 * 1024 / 10;
+    for (int y = 1; y < 3; ++y)
+        for (int x = 2; x < 5; ++x) {
+            uint32_t sb = 0, sg = 0, n = 0;
+            for (int j = 0; j <= 2; ++j)
+                for (int i = 0; i <= 3; ++i) {
+                    const uint32_t c = img.PixelGet(int((stepX * x) >> 10) + i, int((stepY * y) >> 10) + j);
+                    sb += c & 0xFF;
+                    sg += (c >> 8) & 0xFF;
+                    ++n;
+                }
+            EXPECT_EQ(small.getColor(x, y), (sb / n) | (sg / n) << 8 | 0xFF000000);
+        }
+    EXPECT_EQ(small.getColor(0, 0), 0u);
+    EXPECT_EQ(small.getColor(5, 1), 0u);
+}
+
+TEST(BlockVMTC, AlphaPlanesRoundTrip)
+{
+    CBlockVMTC img(70, 40);
+    img.fillImageAll(0x123456);
+    img.setPixel(40, 10, 0x80ABCDEF);
+    SBytePlane plane;
+    BytePlaneInit(plane);
+    sBox box{30, 5, 60, 10};
+    ASSERT_TRUE(GetAlphaPlane(plane, img, &box));
+    EXPECT_EQ(box, (sBox{30, 5, 40, 10}));
+    EXPECT_EQ(*BytePlanePixel(plane, 10, 5), 0x80);
+    EXPECT_EQ(*BytePlanePixel(plane, 0, 0), 0);
+
+    img.setAlphaAll(255);
+    ASSERT_TRUE(SetAlphaPlane(plane, img, &box));
+    EXPECT_EQ(img.getColor(40, 10), 0x80ABCDEFu);
+    EXPECT_EQ(img.getColor(30, 5), 0x00123456u);
+    EXPECT_EQ(img.getColor(29, 5), 0xFF123456u);
+
+    SBytePlane whole;
+    BytePlaneInit(whole);
+    EXPECT_FALSE(SwapAlphaPlane(whole, img));
+    ASSERT_TRUE(BytePlaneAlloc(whole, 70, 40));
+    std::fill(whole.data, whole.data + 70 * 40, uint8_t(7));
+    ASSERT_TRUE(SwapAlphaPlane(whole, img));
+    EXPECT_EQ(img.getColor(40, 10), 0x07ABCDEFu);
+    EXPECT_EQ(*BytePlanePixel(whole, 40, 10), 0x80);
+    EXPECT_EQ(*BytePlanePixel(whole, 0, 0), 0xFF);
+    BytePlaneFree(plane);
+    BytePlaneFree(whole);
+    sBox outside{70, 0, 5, 5};
+    EXPECT_FALSE(GetAlphaPlane(plane, img, &outside));
+}
+
+}  // namespace

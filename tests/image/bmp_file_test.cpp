@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/channel.h"
+#include "image/streams.h"
 #include "image/tmtc.h"
 #include "tests/image/tmtc_test_util.h"
 
@@ -102,6 +103,9 @@ TEST_F(BmpFiles, WrittenImagesReadBackIdentical)
         EXPECT_EQ(Pixels(back32), Pixels(img)) << size.x;
 
         ASSERT_TRUE(img.saveBitmap(m_dir / "a24.bmp", 300));
+        TMTC fresh;  // new pixels of a 24-bit file are opaque
+        ASSERT_TRUE(fresh.loadBitmap(m_dir / "a24.bmp", nullptr));
+        EXPECT_EQ(fresh.getColor(0, 0) >> 24, 255u);
         TMTC back24(size.x, size.y);
         back24.fillAll(0x5A000000u);  // a 24-bit file leaves the fourth byte alone
         ASSERT_TRUE(back24.loadBitmap(m_dir / "a24.bmp", &dpi));
@@ -253,6 +257,8 @@ TEST(BmpRead, TruncatedAndCorruptedInputFuzz)
         std::vector<uint8_t> cut(good.begin(), good.begin() + ptrdiff_t(n));
         TMTC img;
         EXPECT_FALSE(img.loadBitmap(cut.data(), uint32_t(cut.size()), nullptr)) << n;
+        CFixedMemStream stream(static_cast<const void*>(cut.data()), int64_t(cut.size()));
+        EXPECT_FALSE(img.loadBitmap(stream, nullptr)) << n;
     }
     std::mt19937 rng(12345);
     for (int round = 0; round < 3000; ++round) {
@@ -269,6 +275,24 @@ TEST(BmpRead, TruncatedAndCorruptedInputFuzz)
             EXPECT_LE(layout.pixelOffset + layout.rowBytes * size_t(layout.height), exact.size());
         }
     }
+}
+
+TEST(BmpRead, StreamsReadFromTheirPositionAndStopAfterTheLastRow)
+{
+    std::vector<uint8_t> data(7, 0xEE);  // what came before in the stream
+    const std::vector<uint8_t> rows = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<uint8_t> bmp = MakeBmp(1, 2, 32, kBI_RGB, 0, {0xAB, 0xCD}, rows);
+    data.insert(data.end(), bmp.begin(), bmp.end());
+    data.insert(data.end(), {9, 9, 9});  // and after
+    CFixedMemStream stream(static_cast<const void*>(data.data()), int64_t(data.size()));
+    ASSERT_TRUE(stream.SetPosition(7));
+    TMTC img;
+    int dpi = 0;
+    ASSERT_TRUE(img.loadBitmap(stream, &dpi));
+    EXPECT_EQ(dpi, 96);
+    EXPECT_EQ(img.getColor(0, 0), 0x04030201u);
+    EXPECT_EQ(img.getColor(0, 1), 0x08070605u);
+    EXPECT_EQ(stream.Position(), int64_t(data.size()) - 3);
 }
 
 TEST(BmpMake, BlocksAreBottomUpAndClipped)

@@ -163,10 +163,19 @@ TEST(ChannelDisc, SmallDiscsSampleEveryPixelOfTheirRange)
     square->exDrawCircle8(1.9f, 1.9f, 0.4f, 255, 1.0f, false, false);
     EXPECT_EQ(Rows(*square), (ByteRows{{0, 0, 0, 0}, {0, 255, 255, 0}, {0, 255, 255, 0}, {0, 0, 0, 0}}));
 
+    // Below a fifth of a pixel no sample is covered, yet a disc without anti-aliasing stamps.
+    auto tiny = Filled(4, 4, 0);
+    tiny->exDrawCircle8(2.5f, 2.5f, 0.1f, 255, 1.0f, true, false);
+    EXPECT_EQ(Rows(*tiny), (ByteRows(4, std::vector<uint8_t>(4, 0))));
+    tiny->exDrawCircle8(2.5f, 2.5f, 0.1f, 255, 1.0f, false, false);
+    EXPECT_EQ(Rows(*tiny), (ByteRows{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 0}}));
+
     auto none = Filled(4, 4, 0);
     none->exDrawCircle8(1.5f, 1.5f, 0.0f, 255, 1.0f, true, false);
     none->exDrawCircle8(1.5f, 1.5f, NAN, 255, 1.0f, true, false);
     none->exDrawCircle8(-1e30f, 1.5f, 3.0f, 255, 1.0f, true, false);
+    none->exDrawCircle8(1.5f, 1.5f, 1e12f, 255, 1.0f, true, false);
+    none->kv11_DrawCircle(1.5f, 1.5f, 1e12f, 255, 1.0f, false, true);
     EXPECT_EQ(Rows(*none), (ByteRows(4, std::vector<uint8_t>(4, 0))));
 }
 
@@ -323,6 +332,8 @@ TEST(ChannelLine, ThickLineIsAQuadrilateral)
 
     auto none = Filled(10, 8, 0);
     none->DrawNLine(3.0f, 3.0f, 3.0f, 3.0f, 5.0f, 255);
+    none->DrawNLine(3.0f, 3.0f, 3.0f, 3.0f, NAN, 255);
+    none->DrawNLine(NAN, 3.0f, 3.0f, NAN, 5.0f, 255);
     EXPECT_EQ(Rows(*none), (ByteRows(8, std::vector<uint8_t>(10, 0))));
 }
 

@@ -6,18 +6,9 @@
 #include "image/blend_kernels.h"
 #include "image/merge_pixel.h"
 #include "image/pixel_tables.h"
+#include "tests/image/put_routine_helpers.h"
 
 namespace {
-
-uint32_t Apply(fptrPixelPut4core fn, uint32_t d, uint32_t col, uint32_t a)
-{
-    sBGRA p;
-    p.all = d;
-    fn(&p, col, a);
-    return p.all;
-}
-
-uint32_t Grey(uint32_t v, uint32_t a) { return PackBGRA(v, v, v, a); }
 
 TEST(MergePixel, LeafMergesOfTheFirstFourModes)
 {

@@ -4,17 +4,11 @@
 #include <vector>
 
 #include "image/pixel_put.h"
+#include "image/pixel_tables.h"
 #include "image/utils_random.h"
+#include "tests/image/put_routine_helpers.h"
 
 namespace {
-
-uint32_t Apply(fptrPixelPut4core fn, uint32_t d, uint32_t col, uint32_t a)
-{
-    sBGRA p;
-    p.all = d;
-    fn(&p, col, a);
-    return p.all;
-}
 
 TEST(PixelPut, NormalPutCases)
 {
@@ -198,6 +192,25 @@ TEST(PixelPut, DitherPassesOnTwoThreadsDoNotDisturbEachOther)
         ASSERT_EQ(a2, a1);
         ASSERT_EQ(b2, b1);
     }
+}
+
+TEST(PixelPut, DitheredRowMatchesDitheredPixels)
+{
+    std::vector<uint32_t> src(kW * kH), viaPixels(kW * kH, 0xFF000000u), viaRows(kW * kH, 0xFF000000u);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = uint32_t(i * 2654435761u) | 0xC0000000u;
+    SRandomPut st = MakeDither(8, 200);
+    st.put = PutNormal;
+    auto* s = reinterpret_cast<const sBGRA*>(src.data());
+    BindRandomPutTarget(st, reinterpret_cast<psBGRA>(viaPixels.data()), kW, 0, 0);
+    {
+        CRandomPutScope scope(st);
+        for (int i = 0; i < kW * kH; ++i)
+            PutRandom(reinterpret_cast<psBGRA>(viaPixels.data()) + i, src[size_t(i)], Mul255(180, src[size_t(i)] >> 24));
+    }
+    for (int y = 0; y < kH; ++y)
+        PutRandomRow(st, reinterpret_cast<psBGRA>(viaRows.data()) + y * kW, s + y * kW, 0, y, kW, 180);
+    EXPECT_EQ(viaRows, viaPixels);
 }
 
 TEST(PixelPut, PutRandomOutsideAScopeWritesNothing)

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "image/channel.h"
+#include "image/tmtc.h"
+#include "image/ttc.h"
+
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -126,6 +131,118 @@ TEST(ScaleHelpers, RotateScaleByteMapQuarterTurnAndZoom)
     // A zero zoom has no footprint: everything takes fill.
     RotateScaleByteMap(small.data(), big.data(), {2, 1}, {4, 2}, {2, 1}, 0.0f, 0.0f, 1.0f, 7);
     EXPECT_EQ(small, (std::vector<uint8_t>{7, 7}));
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t At(const TMTC& img, int x, int y) { return TCSeek32(img.TCDS(), x, y)->all; }
+void Set(TMTC& img, int x, int y, uint32_t v) { TCSeek32(img.TCDS(), x, y)->all = v; }
+
+TEST(ScaleHelpers, ScaleImageToFitsOrStretches)
+{
+    TMTC src(10, 10), dst(100, 50);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            Set(src, x, y, 0xFF000000u | uint32_t(y * 10 + x));
+    ASSERT_TRUE(ScaleImageTo(dst, src, true, 0x00C0C0C0));
+    // Unscaled at ((100 - 10) / 2, (50 - 10) / 2) = (45, 20) on the background.
+    EXPECT_EQ(At(dst, 45, 20), 0xFF000000u);
+    EXPECT_EQ(At(dst, 54, 29), 0xFF000063u);
+    EXPECT_EQ(At(dst, 44, 20), 0x00C0C0C0u);
+    EXPECT_EQ(At(dst, 55, 29), 0x00C0C0C0u);
+    EXPECT_EQ(At(dst, 45, 30), 0x00C0C0C0u);
+
+    // Stretched 10 x 5 per source pixel: every destination pixel lies inside one source pixel.
+    ASSERT_TRUE(ScaleImageTo(dst, src, false, 0x00C0C0C0));
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(At(dst, x, y), At(src, x / 10, y / 5)) << x << ',' << y;
+
+    TMTC empty;
+    EXPECT_FALSE(ScaleImageTo(dst, empty, true, 0));
+}
+
+TEST(ScaleHelpers, ScaleChannelToDrawsGrey)
+{
+    TChannel ch(2, 2);
+    ch.PixelFill(90);
+    *ch.seek(1, 1) = 10;
+    TTC dst(2, 2, false);
+    ASSERT_TRUE(ScaleChannelTo(dst, ch, false, 0));
+    EXPECT_EQ(At(dst, 0, 0), 0xFF5A5A5Au);
+    EXPECT_EQ(At(dst, 1, 1), 0xFF0A0A0Au);
+}
+
+TEST(ScaleHelpers, MakeScaledImageSizes)
+{
+    TMTC src(400, 100);
+    src.PixelFill(0xFF336699);
+    std::unique_ptr<TMTC> img = MakeScaledImage({100, 50}, src, true, true, 0);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(*img->PSZ(), (sSize{100, 25}));
+    EXPECT_EQ(At(*img, 0, 0), 0xFF336699u);
+    EXPECT_EQ(At(*img, 99, 24), 0xFF336699u);
+
+    // Without crop: the given size, the fitted box (0, 12, 100, 25) on the background.
+    img = MakeScaledImage({100, 50}, src, false, true, 0x00FFFFFF);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(*img->PSZ(), (sSize{100, 50}));
+    EXPECT_EQ(At(*img, 50, 11), 0x00FFFFFFu);
+    EXPECT_EQ(At(*img, 50, 12), 0xFF336699u);
+    EXPECT_EQ(At(*img, 50, 36), 0xFF336699u);
+    EXPECT_EQ(At(*img, 50, 37), 0x00FFFFFFu);
+
+    // A small image is centred unscaled unless fitAlways.
+    TMTC small(10, 10);
+    small.PixelFill(0xFF000001);
+    img = MakeScaledImage({100, 50}, small, true, false, 0);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(*img->PSZ(), (sSize{10, 10}));
+
+    EXPECT_FALSE(MakeScaledImage({0, 50}, src, true, true, 0));
+    EXPECT_FALSE(MakeScaledImage({-1, -1}, src, false, false, 0));
+}
+
+// An odd-sized image halves without darkening or thinning its last row and column: a missing
+// partner pixel is stood in for by the one that exists.
+TEST(ScaleHelpers, HalveTCKeepsOddEdges)
+{
+    for (const bool alphaMode : {false, true})
+        for (const bool odd : {false, true}) {
+            TTC src(33, 33, false), dst(17, 17, false);
+            src.PixelFill(0xC8406080);
+            dst.PixelFill(0xC8000000);  // the plain form keeps dst's alpha
+            HalveTC(dst, src, {0, 0, 17, 17}, alphaMode, odd, odd);
+            for (int y = 0; y < 17; ++y)
+                for (int x = 0; x < 17; ++x)
+                    ASSERT_EQ(At(dst, x, y), 0xC8406080u) << alphaMode << odd << ' ' << x << ',' << y;
+        }
+
+    // A gradient: pixels away from the edge still average their own 2 x 2 block; the last column
+    // averages the last source column with itself.
+    TTC src(3, 2, false), dst(2, 1, false);
+    const uint32_t px[2][3] = {{0xFF000010, 0xFF000020, 0xFF000031}, {0xFF000030, 0xFF000040, 0xFF000051}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            Set(src, x, y, px[y][x]);
+    HalveTC(dst, src, {0, 0, 2, 1}, true, false, false);
+    EXPECT_EQ(At(dst, 0, 0), 0xFF000028u);  // (16 + 32 + 48 + 64) / 4 = 40
+    EXPECT_EQ(At(dst, 1, 0), 0xFF000041u);  // (49 + 49 + 81 + 81) / 4 = 65
+
+    // Shifted by one (oddX): the first column pairs the missing column -1 with column 0.
+    HalveTC(dst, src, {0, 0, 2, 1}, true, true, false);
+    EXPECT_EQ(At(dst, 0, 0), 0xFF000020u);  // (16 + 16 + 48 + 48) / 4 = 32
+    EXPECT_EQ(At(dst, 1, 0), 0xFF000038u);  // (32 + 49 + 64 + 81) / 4 = 56.5 -> 56
+
+    // A box reaching past dst is clipped; pixels with no source at all average transparent black.
+    TTC wide(4, 1, false);
+    wide.PixelFill(0xFFFFFFFF);
+    HalveTC(wide, src, {1, 0, 10, 1}, true, false, false);
+    EXPECT_EQ(At(wide, 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(At(wide, 1, 0), 0xFF000041u);
+    EXPECT_EQ(At(wide, 2, 0), 0x00FFFFFFu);  // alpha 0, colour kept
 }
 
 }  // namespace

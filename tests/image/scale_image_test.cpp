@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <cstring>
 #include <numeric>
 #include <random>
 #include <vector>
 
 #include "image/channel.h"
+#include "image/tmtc.h"
 
 namespace {
 
@@ -86,6 +89,12 @@ TEST(ScaleImage, EmptyBoxesDoNothing)
         EXPECT_EQ(ScaleBytes(src, {4, 4}, {2, 2}, c[0], c[1], &ok), Bytes(4, 0xEE));
         EXPECT_FALSE(ok);
     }
+    // A box whose end lies beyond the 32-bit range: nothing overflows, and the source is only read
+    // inside (the rate is too coarse for such a ratio; the pixels take the source's last strip).
+    bool ok = false;
+    EXPECT_EQ(ScaleBytes(src, {4, 4}, {2, 2}, {0, 0, 4, 4}, {INT32_MIN + 10, 0, INT32_MAX, 2}, &ok), Bytes(4, 9));
+    EXPECT_TRUE(ok);
+
     // A scaler without a destination has nothing to draw on.
     CScaleImageBYTE s(src.data(), nullptr, {4, 4}, {2, 2});
     const sBox b{0, 0, 4, 4}, d{0, 0, 2, 2};
@@ -175,6 +184,146 @@ TEST(ScaleImage, FastWalksMatchSlots)
         fc.scale(&sb, &db);
         rc.scaleBySlots(&sb, &db, false);
         ASSERT_EQ(0, std::memcmp(cf.Buffer(), cr.Buffer(), size_t(ds.x) * ds.y)) << round;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+void FillRandom(TMTC& img, std::mt19937& rng)
+{
+    for (int y = 0; y < img.Height(); ++y)
+        for (int x = 0; x < img.Width(); ++x) {
+            sBGRA& p = *TCSeek32(img.TCDS(), x, y);
+            p.all = rng();
+            const uint32_t k = rng() % 4;  // plenty of fully transparent and opaque pixels
+            p.A = k == 0 ? 0 : k == 1 ? 255 : p.A;
+        }
+}
+
+uint32_t At(const TMTC& img, int x, int y) { return TCSeek32(img.TCDS(), x, y)->all; }
+
+bool Scale(const TMTC& src, TMTC& dst, bool alpha)
+{
+    CScaleImageTMTC s(&src, &dst);
+    const sBox sb = SizeToBox(*src.PSZ()), db = SizeToBox(*dst.PSZ());
+    return alpha ? s.scale2(&sb, &db) : s.scale(&sb, &db);
+}
+
+TEST(ScaleImageTMTC, Examples)
+{
+    // 10, 20, 30, 40 in one channel: Trunc((100 + 0.01) / 4) = 25.
+    TMTC src(2, 2), dst(1, 1);
+    TCSeek32(src.TCDS(), 0, 0)->all = 0xFF00000A;
+    TCSeek32(src.TCDS(), 1, 0)->all = 0xFF000014;
+    TCSeek32(src.TCDS(), 0, 1)->all = 0xFF00001E;
+    TCSeek32(src.TCDS(), 1, 1)->all = 0xFF000028;
+    ASSERT_TRUE(Scale(src, dst, false));
+    EXPECT_EQ(At(dst, 0, 0), 0xFF000019u);
+
+    // Alpha-weighted: opaque red and transparent blue give red at alpha Trunc(255 / 2 + 0.01).
+    TMTC pair(2, 1);
+    TCSeek32(pair.TCDS(), 0, 0)->all = 0xFFFF0000;
+    TCSeek32(pair.TCDS(), 1, 0)->all = 0x000000FF;
+    ASSERT_TRUE(Scale(pair, dst, true));
+    EXPECT_EQ(At(dst, 0, 0), 0x7FFF0000u);
+    // The plain average mixes the transparent colour in.
+    ASSERT_TRUE(Scale(pair, dst, false));
+    EXPECT_EQ(At(dst, 0, 0), 0x7F7F007Fu);
+
+    // No alpha at all: transparent white.
+    TCSeek32(pair.TCDS(), 0, 0)->all = 0x00FF0000;
+    ASSERT_TRUE(Scale(pair, dst, true));
+    EXPECT_EQ(At(dst, 0, 0), 0x00FFFFFFu);
+
+    // A channel drawn as opaque grey.
+    TChannel ch(2, 1);
+    *ch.seek(0, 0) = 100;
+    *ch.seek(1, 0) = 51;
+    CScaleImageCH2TMTC g(&ch, &dst);
+    const sBox sb{0, 0, 2, 1}, db{0, 0, 1, 1};
+    ASSERT_TRUE(g.scale(&sb, &db));
+    EXPECT_EQ(At(dst, 0, 0), 0xFF4B4B4Bu);  // Trunc(151 / 2) = 75
+}
+
+// A 2:1 reduction is the truncated mean of each 2 x 2 block, checked across 32-pixel edges.
+TEST(ScaleImageTMTC, HalfIsTheBoxAverage)
+{
+    std::mt19937 rng(3);
+    TMTC src(66, 66), dst(33, 33);
+    FillRandom(src, rng);
+    ASSERT_TRUE(Scale(src, dst, false));
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 33; ++x) {
+            const uint8_t* p[4] = {src.seek(2 * x, 2 * y), src.seek(2 * x + 1, 2 * y), src.seek(2 * x, 2 * y + 1),
+                                   src.seek(2 * x + 1, 2 * y + 1)};
+            const uint8_t* d = dst.seek(x, y);
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(d[c], (p[0][c] + p[1][c] + p[2][c] + p[3][c]) / 4) << x << ',' << y << ' ' << c;
+        }
+}
+
+// Each destination channel loses less than one step to truncation, so the means of source and
+// destination agree within that, up and down.
+TEST(ScaleImageTMTC, KeepsTotalCoverage)
+{
+    std::mt19937 rng(11);
+    TMTC src(33, 33);
+    FillRandom(src, rng);
+    auto means = [](const TMTC& img) {
+        std::array<double, 4> m{};
+        for (int y = 0; y < img.Height(); ++y)
+            for (int x = 0; x < img.Width(); ++x)
+                for (int c = 0; c < 4; ++c)
+                    m[c] += img.seek(x, y)[c];
+        for (double& v : m)
+            v /= double(img.Width()) * img.Height();
+        return m;
+    };
+    const auto want = means(src);
+    for (const sSize ds : {sSize{50, 47}, sSize{20, 13}, sSize{33, 99}}) {
+        TMTC dst(ds.x, ds.y);
+        ASSERT_TRUE(Scale(src, dst, false));
+        const auto got = means(dst);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_LE(got[c], want[c] + 0.02) << ds.x << 'x' << ds.y << ' ' << c;
+            EXPECT_GE(got[c], want[c] - 1.0) << ds.x << 'x' << ds.y << ' ' << c;
+        }
+        // The alpha-weighted form keeps the alpha coverage the same way.
+        ASSERT_TRUE(Scale(src, dst, true));
+        const double alpha = means(dst)[3];
+        EXPECT_LE(alpha, want[3] + 0.02) << ds.x << 'x' << ds.y;
+        EXPECT_GE(alpha, want[3] - 1.0) << ds.x << 'x' << ds.y;
+    }
+}
+
+TEST(ScaleImageTMTC, FastWalkMatchesSlots)
+{
+    std::mt19937 rng(2024);
+    auto rnd = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+    for (int round = 0; round < 150; ++round) {
+        const sSize ss{rnd(1, 40), rnd(1, 40)}, ds{rnd(1, 40), rnd(1, 40)};
+        TMTC src(ss.x, ss.y), fast(ds.x, ds.y), slow(ds.x, ds.y);
+        FillRandom(src, rng);
+        const sBox sb{rnd(-5, ss.x - 1), rnd(-5, ss.y - 1), rnd(1, 45), rnd(1, 45)};
+        const sBox db{rnd(-5, ds.x - 1), rnd(-5, ds.y - 1), rnd(1, 45), rnd(1, 45)};
+        for (const bool alpha : {false, true}) {
+            fast.PixelFill(0x12345678);
+            slow.PixelFill(0x12345678);
+            CScaleImageTMTC f(&src, &fast), s(&src, &slow);
+            ASSERT_EQ(alpha ? f.scale2(&sb, &db) : f.scale(&sb, &db), s.scaleBySlots(&sb, &db, alpha));
+            ASSERT_EQ(0, std::memcmp(fast.Buffer(), slow.Buffer(), size_t(ds.x) * ds.y * 4)) << round << ' ' << alpha;
+        }
+        TChannel ch(ss.x, ss.y);
+        for (int y = 0; y < ss.y; ++y)
+            for (int x = 0; x < ss.x; ++x)
+                *ch.seek(x, y) = uint8_t(rng());
+        fast.PixelFill(0x12345678);
+        slow.PixelFill(0x12345678);
+        CScaleImageCH2TMTC f(&ch, &fast), s(&ch, &slow);
+        ASSERT_EQ(f.scale(&sb, &db), s.scaleBySlots(&sb, &db, false));
+        ASSERT_EQ(0, std::memcmp(fast.Buffer(), slow.Buffer(), size_t(ds.x) * ds.y * 4)) << round;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "image/blend_kernels.h"
 #include "image/pixel_tables.h"
 #include "image/tmtc.h"
 #include "image/ttc.h"
@@ -119,6 +120,30 @@ TEST(TmtcBlt, ClippedBlitsWalkTheOverlapOnly)
                 }
                 ASSERT_EQ(dst.getColor(x, y), expect) << at.x << "," << at.y << " " << x << "," << y;
             }
+    }
+}
+
+// bltToEx hands the rows of a layer mode's blit routine to the mode's row kernel: the result
+// must be the per-pixel one, for every mode, opacity and clipping.
+TEST(TmtcBlt, ModeBlitsThroughRowKernelsEqualPerPixelBlits)
+{
+    std::mt19937 rng(99);
+    TMTC src(33, 33), base(32, 32);
+    Paint(src, [&](int32_t, int32_t) { return uint32_t(rng()); });
+    Paint(base, [&](int32_t, int32_t) { return uint32_t(rng()); });
+    for (uint32_t mode = 0; const SBlendKernels* k = GetBlendKernels(mode); ++mode) {
+        for (const uint32_t alpha : {255u, 128u, 1u}) {
+            const sPos at{-3, 2};
+            const sBox box{0, 0, 33, 33};
+            TMTC fast(base), slow(base);
+            src.bltToEx(fast, &at, &box, alpha, k->fnBlt);
+            for (int32_t y = 2; y < 32; ++y)
+                for (int32_t x = 0; x + 3 < 33; ++x) {
+                    const uint32_t s = src.getColor(x + 3, y - 2);
+                    k->fnBlt(slow.pixelAt(x, y), s, (alpha * (s >> 24) * 32897u) >> 23);
+                }
+            ASSERT_EQ(Pixels(fast), Pixels(slow)) << "mode " << mode << " alpha " << alpha;
+        }
     }
 }
 

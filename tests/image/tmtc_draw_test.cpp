@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "image/tmtc.h"
@@ -65,6 +66,29 @@ TEST(TmtcDraw, LineCoverageRunsFromEndToEnd)
         for (int32_t x = 0; x < 6; ++x) drawn += img.getColor(x, y) != 0;
     EXPECT_EQ(drawn, 5);
     for (const auto& [p, a] : expect) EXPECT_EQ(img.getColor(p.x, p.y), 0x01000000u | a) << p.x;
+}
+
+TEST(TmtcDraw, LinesFromFarOutsideDrawTheirVisibleSteps)
+{
+    // Every step e of 0..n, written out, against lines that start and end anywhere around the image.
+    std::mt19937 rng(3);
+    TMTC img(9, 7), ref(9, 7);
+    for (int i = 0; i < 3000; ++i) {
+        auto coord = [&](int32_t span) { return int32_t(rng() % uint32_t(3 * span)) - span; };
+        const int32_t x0 = coord(9), y0 = coord(7), x1 = coord(9), y1 = coord(7);
+        img.fillAll(0);
+        ref.fillAll(0);
+        img.drawLine(x0, y0, 0, x1, y1, 255, 0, CoveragePut);
+        const int64_t dx = x1 - x0, dy = y1 - y0, n = std::max(std::abs(dx), std::abs(dy));
+        for (int64_t e = 0; e <= n; ++e) {
+            const int64_t x = x0 + (n ? e * dx / n : 0), y = y0 + (n ? e * dy / n : 0);
+            if (x >= 0 && y >= 0 && x < 9 && y < 7) CoveragePut(ref.pixelAt(int32_t(x), int32_t(y)), 0, uint32_t(n ? 255 * e / n : 0));
+        }
+        ASSERT_EQ(Pixels(img), Pixels(ref)) << x0 << "," << y0 << " - " << x1 << "," << y1;
+    }
+    img.fillAll(0);
+    img.drawLine(-2000000000, 3, 0, 2000000000, 3, 0, 0, CountPut);  // quick, not four billion steps
+    EXPECT_EQ(Mask(img).substr(3 * 10, 10), "#########\n");
 }
 
 TEST(TmtcDraw, ClippingLinePicksTheBorderTheLineCrosses)

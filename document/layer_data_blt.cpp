@@ -1,0 +1,358 @@
+// Blits and compositing of a layer with its blend mode, opacity and dither, in the current
+// arithmetic and in the older per-pixel arithmetic that recordings of older program versions
+// replay, and the rebuild of the reduced levels.
+#include <algorithm>
+
+#include "document/layer_blend_table.h"
+#include "document/layer_data.h"
+#include "image/blend_kernels.h"
+#include "image/pixel_tables.h"
+#include "image/scale_helpers.h"
+
+namespace {
+
+inline const sBGRA* BlockRow(const CBlockVMTC& img, int32_t idx, int32_t x, int32_t y)
+{
+    const int32_t m = img.BlockMask();
+    return reinterpret_cast<const sBGRA*>(img.blockMemory(idx)) + size_t(y & m) * size_t(img.BlockUnitSize()) +
+           size_t(x & m);
+}
+
+inline sBGRA* BlockRowW(CBlockVMTC& img, int32_t idx, int32_t x, int32_t y)
+{
+    return const_cast<sBGRA*>(BlockRow(img, idx, x, y));
+}
+
+// The older two-step mix of one source pixel at opacity t. Unlike MixPixelEx, an opaque
+// destination takes the mode's routine directly, which the older compositing relied on.
+void MixPixelBefore55(sBGRA* d, uint32_t s, uint32_t t, const sTCMixParam& mix)
+{
+    const uint32_t sa = ColA(s);
+    if ((mix.flags & mtfNopSrcTP) && sa == 0) return;
+    const uint32_t da = d->A;
+    const uint32_t i = (sa * t * kDiv255Mul) >> kDiv255Shift;
+    const uint32_t j = da + i - ((da * i * kDiv255Mul) >> kDiv255Shift);
+    if (da == 255) {
+        mix.fnPut2(d, s, i);
+        d->A = uint8_t(j);
+        return;
+    }
+    if (j == 0) return;
+    sBGRA w;
+    w.all = (mix.flags & mtfInitSrc) ? s : mix.c0.all;
+    mix.fnPut1(&w, d->all, da);
+    mix.fnPut2(&w, s, i);
+    d->B = uint8_t(std::min<uint32_t>(255, w.B * 255u / j));
+    d->G = uint8_t(std::min<uint32_t>(255, w.G * 255u / j));
+    d->R = uint8_t(std::min<uint32_t>(255, w.R * 255u / j));
+    d->A = uint8_t(j);
+}
+
+// fn(dstPixel, srcColour) over every pixel of a tiled source box landing in a flat image; solid
+// source blocks with alpha 0 are skipped. False when nothing is left after clipping.
+template <class Fn>
+bool WalkTiledToFlat(const CBlockVMTC& src, CDibCore& dst, sPos dpos, sBox box, Fn&& fn)
+{
+    if (!dst.isEnable() || dst.getPixelBytes() != 4) return false;
+    return src.forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
+        const int32_t idx = src.blockIndexOfPixel(c.x, c.y);
+        if (!src.isCommitted(idx)) {
+            const uint32_t s = src.blockColor(idx);
+            if (ColA(s) == 0) return;
+            for (int32_t y = 0; y < c.h; ++y) {
+                sBGRA* d = reinterpret_cast<sBGRA*>(dst.seek(p.x, p.y + y));
+                for (int32_t x = 0; x < c.w; ++x) fn(d + x, s);
+            }
+            return;
+        }
+        for (int32_t y = 0; y < c.h; ++y) {
+            const sBGRA* s = BlockRow(src, idx, c.x, c.y + y);
+            sBGRA* d = reinterpret_cast<sBGRA*>(dst.seek(p.x, p.y + y));
+            for (int32_t x = 0; x < c.w; ++x) fn(d + x, s[x].all);
+        }
+    });
+}
+
+// The same between two tiled images; every destination block met is committed. False when a
+// block could not be committed.
+template <class Fn>
+bool WalkTiledToTiled(const CBlockVMTC& src, CBlockVMTC& dst, sPos dpos, sBox box, Fn&& fn)
+{
+    bool ok = true;
+    const bool any = dst.forCellsBetween(src, dpos, box, [&](const sPos& p, const sBox& c) {
+        const int32_t sidx = src.blockIndexOfPixel(c.x, c.y);
+        const bool solid = !src.isCommitted(sidx);
+        const uint32_t sc = solid ? src.blockColor(sidx) : 0;
+        if (solid && ColA(sc) == 0) return;
+        const int32_t didx = dst.blockIndexOfPixel(p.x, p.y);
+        if (!dst.commitBlock(didx)) {
+            ok = false;
+            return;
+        }
+        for (int32_t y = 0; y < c.h; ++y) {
+            sBGRA* d = BlockRowW(dst, didx, p.x, p.y + y);
+            if (solid) {
+                for (int32_t x = 0; x < c.w; ++x) fn(d + x, sc);
+            } else {
+                const sBGRA* s = BlockRow(src, sidx, c.x, c.y + y);
+                for (int32_t x = 0; x < c.w; ++x) fn(d + x, s[x].all);
+            }
+        }
+    });
+    (void)any;  // nothing left to draw is no failure
+    return ok;
+}
+
+}  // namespace
+
+SLayerBlendAttr CLayerData::blendAttr(fptrPixelPut4core putA, bool withDither) const
+{
+    SLayerBlendAttr a = MakeLayerBlendAttr(FLayerMode, FTransparent);
+    a.fnPutA = putA;
+    if (withDither && ditherEnable) {
+        a.ditherEnable = true;
+        a.dither = dither;
+        a.ditherKey = dizRand.val;
+        a.ditherRangeMin = uint32_t(dizRand.range.min);
+        a.ditherRangeMax = uint32_t(dizRand.range.max);
+    }
+    return a;
+}
+
+void CLayerData::clearImage()
+{
+    const uint32_t bg = GetLayerModeBgColor(FLayerMode);
+    for (auto& img : FImages)
+        if (img) img->fillImageAll(bg);
+}
+
+bool CLayerData::bltTo(TMTC& dst, int32_t x, int32_t y) const
+{
+    if (!imageTC) return false;
+    return imageTC->layerBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, true), {x, y},
+                               SizeToBox(*imageTC->PSZ()));
+}
+
+bool CLayerData::bltPartTo(TMTC& dst, int32_t x, int32_t y, int32_t w, int32_t h) const
+{
+    if (!imageTC) return false;
+    return imageTC->layerBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, true), {x, y}, sBox{x, y, w, h},
+                               true);
+}
+
+bool CLayerData::oldBltTo(TMTC& dst, int32_t x, int32_t y) const
+{
+    if (!imageTC) return false;
+    return imageTC->layerOldBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, false), {x, y},
+                                  SizeToBox(*imageTC->PSZ()));
+}
+
+bool CLayerData::oldBltTo(CBlockVMTC& dst, int32_t x, int32_t y) const
+{
+    if (!imageTC) return false;
+    return imageTC->oldBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, false), {x, y},
+                             SizeToBox(*imageTC->PSZ()));
+}
+
+bool CLayerData::oldBltPartTo(TMTC& dst, int32_t x, int32_t y, int32_t w, int32_t h) const
+{
+    if (!imageTC) return false;
+    return imageTC->layerOldBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, false), {x, y},
+                                  sBox{x, y, w, h});
+}
+
+void CLayerData::bltToEx(CDibCore& ADstImage, int32_t AMipmapIndex, sPos ADstPos, sBox ASrcBox,
+                         uint32_t AVersion) const
+{
+    const CBlockVMTC* img = mipImage(AMipmapIndex);
+    if (!img || FTransparent == 0) return;
+    const SLayerParam& row = LayerParamOf(FLayerMode);
+    if (IsMixVersionBefore55(AVersion)) {
+        img->layerBltTo(ADstImage, blendAttr(row.fnPutA, true), ADstPos, ASrcBox);
+        return;
+    }
+    if (ditherEnable) {
+        SRandomPut rnd;
+        SetupRandomPut(rnd, row.fnBlt, dizRand, dither);
+        img->bltToEx(ADstImage, ADstPos, ASrcBox, FTransparent, rnd);
+    } else {
+        img->bltToEx(ADstImage, ADstPos, ASrcBox, FTransparent, GetBlendKernels(FLayerMode)->bltRow);
+    }
+}
+
+bool CLayerData::mixToEx(CDibCore& ADstImage, int32_t AMipmapIndex, sPos ADstPos, sBox ASrcBox,
+                         uint32_t AVersion) const
+{
+    const CBlockVMTC* img = mipImage(AMipmapIndex);
+    if (!img || FTransparent == 0) return false;
+    sPos p = ADstPos;
+    sBox b = ASrcBox;
+    if (!ADstImage.isEnable() || !ClipBlockBlt(*ADstImage.PSZ(), *img->PSZ(), p, b)) return false;
+    const SLayerParam& row = LayerParamOf(FLayerMode);
+    if (IsMixVersionBefore55(AVersion)) {
+        if (fptrPixelPut4core pair = FindLegacyMixPair(LM_STD, FLayerMode, AVersion))
+            return img->layerBltTo(ADstImage, blendAttr(pair, false), ADstPos, ASrcBox);
+        const sTCMixParam mix = MakeLegacyMixParam(LM_STD, FLayerMode, AVersion, true);
+        const uint32_t t = FTransparent;
+        return WalkTiledToFlat(*img, ADstImage, ADstPos, ASrcBox,
+                               [&](sBGRA* d, uint32_t s) { MixPixelBefore55(d, s, t, mix); });
+    }
+    if (ditherEnable) {
+        SRandomPut rnd;
+        SetupRandomPut(rnd, row.fnMix, dizRand, dither);
+        img->bltToEx(ADstImage, ADstPos, ASrcBox, FTransparent, rnd);
+    } else {
+        img->bltToEx(ADstImage, ADstPos, ASrcBox, FTransparent, GetBlendKernels(FLayerMode)->mixRow);
+    }
+    return true;
+}
+
+bool CLayerData::mixToEx(CDibCore& dst, sPos pos, sBox box, uint32_t ver) const
+{
+    if (!imageTC || FTransparent == 0) return false;
+    if (fptrPixelPut4core pair = FindLegacyMixPair(LM_STD, FLayerMode, ver))
+        return imageTC->layerBltTo(dst, blendAttr(pair, false), pos, box);
+    const sTCMixParam mix = MakeLegacyMixParam(LM_STD, FLayerMode, ver, false);
+    const uint32_t t = FTransparent;
+    return WalkTiledToFlat(*imageTC, dst, pos, box, [&](sBGRA* d, uint32_t s) { MixPixelBefore55(d, s, t, mix); });
+}
+
+bool CLayerData::mixWithBefore55(const CLayerData& src, sPos dpos, sBox box, uint32_t version, uint32_t opacity)
+{
+    const uint32_t t = opacity & 0xFF;
+    if (!src.imageTC) return false;
+    if (t == 0) return true;
+    if (fptrPixelPut4core pair = FindLegacyMixPair(FLayerMode, src.FLayerMode, version))
+        return WalkTiledToTiled(*src.imageTC, *imageTC, dpos, box, [&](sBGRA* d, uint32_t s) { pair(d, s, t); });
+    const sTCMixParam mix = MakeLegacyMixParam(FLayerMode, src.FLayerMode, version, false);
+    return WalkTiledToTiled(*src.imageTC, *imageTC, dpos, box,
+                            [&](sBGRA* d, uint32_t s) { MixPixelBefore55(d, s, t, mix); });
+}
+
+bool CLayerData::bltWithExAt(const CLayerData& src, sPos dpos, sBox box, uint32_t version, uint32_t opacity)
+{
+    if (!imageTC || !src.imageTC) return false;
+    if (IsMixVersionBefore55(version)) return mixWithBefore55(src, dpos, box, version, opacity);
+    return imageTC->bltWithEx(*src.imageTC, dpos, box, opacity & 0xFF, LayerParamOf(src.FLayerMode).fnBlt);
+}
+
+bool CLayerData::mixWithExAt(const CLayerData& src, sPos dpos, sBox box, uint32_t version, uint32_t opacity)
+{
+    if (!imageTC || !src.imageTC) return false;
+    if (IsMixVersionBefore55(version)) {
+        const bool r = mixWithBefore55(src, dpos, box, version, opacity);
+        FTransparent = 255;
+        if (LayerParamOf(FLayerMode).flags & mtfNega) imageTC->FilterXor(0x00FFFFFF);
+        return r;
+    }
+    return imageTC->bltWithEx(*src.imageTC, dpos, box, opacity & 0xFF, LayerParamOf(src.FLayerMode).fnMix);
+}
+
+bool CLayerData::bltWithEx(const CLayerData& ASrcLayer, sPos ADstPos, sBox ASrcBox, uint32_t AVersion)
+{
+    return bltWithExAt(ASrcLayer, ADstPos, ASrcBox, AVersion, ASrcLayer.FTransparent);
+}
+
+bool CLayerData::mixWithEx(const CLayerData& ASrcLayer, sPos ADstPos, sBox ASrcBox, uint32_t AVersion)
+{
+    return mixWithExAt(ASrcLayer, ADstPos, ASrcBox, AVersion, ASrcLayer.FTransparent);
+}
+
+bool CLayerData::mixWith(const CLayerData& ld)
+{
+    if (!ld.imageTC) return false;
+    return mixWith(ld, {0, 0}, SizeToBox(*ld.imageTC->PSZ()));
+}
+
+bool CLayerData::mixWith(const CLayerData& ld, sPos pos, sBox box)
+{
+    if (!imageTC || !ld.imageTC) return false;
+    const bool r =
+        imageTC->mixWith(*ld.imageTC, pos, box, FTransparent, ld.FTransparent, GetLayerMergeKernel(ld.FLayerMode));
+    FTransparent = 255;
+    return r;
+}
+
+// ---------------------------------------------------------------- reduced levels
+
+void CLayerData::updateMipmapCaches()
+{
+    if (imageTC) updateMipmapCaches(SizeToRect(*imageTC->PSZ()));
+}
+
+void CLayerData::updateMipmapCaches(int32_t l, int32_t t, int32_t r, int32_t b)
+{
+    updateMipmapCaches(sRect{l, t, r, b});
+}
+
+void CLayerData::updateMipmapCaches(const sBox& box)
+{
+    updateMipmapCaches(BoxToRect(box));
+}
+
+void CLayerData::updateMipmapCaches(const sRect& rect)
+{
+    if (!imageTC) return;
+    sRect r = rect;
+    if (!imageTC->clipping(&r)) return;
+    // Every level has the block grid of level 0 with half the block edge, so block (c, r) of
+    // level k reduces into block (c, r) of level k + 1.
+    const int32_t shift = imageTC->BlockShift();
+    const int32_t c0 = r.x0 >> shift, c1 = (r.x1 - 1) >> shift;
+    const int32_t r0 = r.y0 >> shift, r1 = (r.y1 - 1) >> shift;
+    for (int32_t k = 0; k < kMaxLayerMip; ++k) {
+        CBlockVMTC* up = FImages[size_t(k)].get();
+        CBlockVMTC* dn = FImages[size_t(k + 1)].get();
+        if (!up || !dn) return;
+        const int32_t half = dn->BlockUnitSize();
+        for (int32_t by = r0; by <= r1; ++by) {
+            for (int32_t bx = c0; bx <= c1; ++bx) {
+                const int32_t ui = up->blockIndex(bx, by), di = dn->blockIndex(bx, by);
+                if (ui < 0 || di < 0) continue;
+                if (!up->isCommitted(ui)) {
+                    dn->decommitBlock(di);
+                    dn->setBlockColor(di, up->blockColor(ui));
+                    continue;
+                }
+                if (!dn->commitBlock(di)) continue;
+                const sBGRA* s = reinterpret_cast<const sBGRA*>(up->blockMemory(ui));
+                sBGRA* d = reinterpret_cast<sBGRA*>(dn->blockMemory(di));
+                const int32_t su = up->BlockUnitSize();
+                for (int32_t y = 0; y < half; ++y)
+                    Average2x2AlphaRow(d + size_t(y) * size_t(half), s + size_t(2 * y) * size_t(su),
+                                       s + size_t(2 * y + 1) * size_t(su), half);
+            }
+        }
+        const sRect lr{c0 * half, r0 * half, (c1 + 1) * half, (r1 + 1) * half};
+        dn->shrinkMemory(&lr, false);
+    }
+}
+
+// ---------------------------------------------------------------- flat images in and out
+
+bool CLayerData::bltFrom(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBox, uint32_t AAlpha)
+{
+    if (!imageTC) return false;
+    const bool r = imageTC->bltFrom(ASrcImage, ADstPos, ASrcBox, AAlpha);
+    if (r) updateMipmapCaches(sBox{ADstPos.x, ADstPos.y, ASrcBox.w, ASrcBox.h});
+    return r;
+}
+
+bool CLayerData::bltFromEx(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBox, uint32_t AAlpha,
+                           fptrPixelPut4core ABlendFunc)
+{
+    if (!imageTC) return false;
+    const bool r = imageTC->bltFromEx(ASrcImage, ADstPos, ASrcBox, AAlpha, ABlendFunc);
+    if (r) updateMipmapCaches(sBox{ADstPos.x, ADstPos.y, ASrcBox.w, ASrcBox.h});
+    return r;
+}
+
+void CLayerData::copyTo(TMTC& dst) const
+{
+    if (imageTC) imageTC->CopyToEx(dst, {0, 0}, SizeToBox(*imageTC->PSZ()));
+}
+
+void CLayerData::copyTo(TMTC& dst, const sBox& box) const
+{
+    if (imageTC) imageTC->CopyToEx(dst, {box.x, box.y}, box);
+}
