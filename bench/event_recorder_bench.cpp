@@ -131,8 +131,7 @@ CEventMngr& BigRecording() {
 void BM_ExportPacketChunk(benchmark::State& state) {
   CEventMngr& m = BigRecording();
   for (auto _ : state) {
-    CEvMemStream s;
-    s.data().reserve(m.getTopEventPos() / 2);
+    TMemoryStream s;
     benchmark::DoNotOptimize(WriteEventPacketChunk(s, m, {2000, 2000}, -1, nullptr, 0));
   }
   state.SetBytesProcessed(state.iterations() * int64_t{m.getTopEventPos()});
@@ -141,12 +140,12 @@ BENCHMARK(BM_ExportPacketChunk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LoadPacketChunk(benchmark::State& state) {
   CEventMngr& m = BigRecording();
-  CEvMemStream s;
+  TMemoryStream s;
   WriteEventPacketChunk(s, m, {2000, 2000}, -1, nullptr, 0);
   CEventMngr into(nullptr);
   into.start(8, 8);
   for (auto _ : state) {
-    s.seek(0);
+    s.SetPosition(0);
     benchmark::DoNotOptimize(ReadEventChunks(s, into, nullptr, true));
   }
   state.SetBytesProcessed(state.iterations() * int64_t{m.getTopEventPos()});
@@ -158,10 +157,9 @@ void BM_StreamChunkRoundTrip(benchmark::State& state) {
   CEventMngr into(nullptr);
   into.start(8, 8);
   for (auto _ : state) {
-    CEvMemStream s;
-    s.data().reserve(m.getTopEventPos() + 64);
+    TMemoryStream s;
     WriteEventStreamChunk(s, m, {2000, 2000});
-    s.seek(0);
+    s.SetPosition(0);
     benchmark::DoNotOptimize(ReadEventChunks(s, into, nullptr, true));
   }
   state.SetBytesProcessed(state.iterations() * int64_t{m.getTopEventPos()});

@@ -80,7 +80,7 @@ TEST_F(Recorder, ScriptedSessionPacketsAndEventFiles) {
     CEventMngr* eventMngr() override { return mm; }
     sSize paperSize() const override { return {640, 480}; }
     void disposeRedo() override { mm->clearRedo(); }
-    int writeThumbnailChunk(IEvStream&, bool) override { ++thumbs; return 1; }
+    int writeThumbnailChunk(TStream&, bool) override { ++thumbs; return 1; }
   } d;
   d.mm = &m;
   const std::string path = ::testing::TempDir() + "/session.ke5";
@@ -101,9 +101,9 @@ TEST_F(Recorder, ScriptedSessionPacketsAndEventFiles) {
   EXPECT_EQ(loaded.fileVersion, 57);
 
   // Stream form in memory reads back identically.
-  CEvMemStream mem;
+  TMemoryStream mem;
   ASSERT_EQ(WriteEventStreamChunk(mem, m, {640, 480}), kEvFileOk);
-  mem.seek(0);
+  mem.SetPosition(0);
   CEventMngr again(nullptr);
   ASSERT_TRUE(again.start(8, 8));
   ASSERT_EQ(LoadEventsFromStream(mem, again, nullptr), kEvFileOk);
