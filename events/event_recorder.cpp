@@ -303,6 +303,8 @@ bool CEventMngr::removeEventFin() {
 bool CEventMngr::pushEventStrokeBegin(float x, float y, float pressure, bool shape) {
   if (!canRecord()) return true;
   if (!ownerSource) return false;
+  // A stroke left open would nest inside the new one; it ends with what it has.
+  if (isStroking()) pushEventStrokeEnd();
   const ePaintLevel level = ownerSource->paintLevel();
   uint8_t group;
   switch (level) {

@@ -228,6 +228,13 @@ TEST_F(Recorder, StrokePacketsBySampleCount) {
   ASSERT_TRUE(m.pushEventStrokeBegin(0, 0, 1, true));
   ASSERT_TRUE(m.pushEventStrokeEnd());
   EXPECT_EQ(Last(from).at(Last(from).size() - 2), (std::pair<int, int>{49, 0}));
+  // A begin while a stroke is open first ends that stroke.
+  from = m.getTopEventPos();
+  ASSERT_TRUE(m.pushEventStrokeBegin(0, 0, 1));
+  ASSERT_TRUE(m.pushEventStrokeBegin(0, 0, 1));
+  ASSERT_TRUE(m.pushEventStrokeEnd());
+  EXPECT_EQ(m.getEventCnt(), 8u);
+  EXPECT_TRUE(m.walkPackets(from, m.getTopEventPos()));
   doc.level = PAINT_LEVEL_kV1;
   EXPECT_FALSE(m.pushEventStrokeBegin(0, 0, 1));
   EXPECT_FALSE(m.pushEventStrokeAdd(0, 0, 1));
