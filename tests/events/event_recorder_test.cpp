@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -446,6 +447,66 @@ TEST_F(Recorder, RingResizeKeepsNewestUndoSteps) {
   while (m.undoEvent()) ++undone;
   EXPECT_EQ(undone, 3);  // one entry is taken by the current end when undo starts
   EXPECT_EQ(m.getEventCnt(), 7u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Recorder, NibAndToneDefinitionsTravelOnce) {
+  ASSERT_TRUE(m.pushEventCreatePaper(10, 10, 10, 10));
+  doc.hasNib = true;
+  doc.nib.serial = 31;
+  doc.nib.shapeType = 1;
+  doc.nib.width = 5;
+  doc.nib.height = 3;
+  doc.nib.pixels.assign(15, 200);
+  uint32_t from = m.getTopEventPos();
+  ASSERT_TRUE(Stroke(1));
+  PacketList got = Last(from);
+  EXPECT_NE(std::find(got.begin(), got.end(), std::pair<int, int>{0, 74}), got.end());
+  from = m.getTopEventPos();
+  ASSERT_TRUE(Stroke(1));
+  EXPECT_EQ(Last(from), (PacketList{{0, 8}, {80, 0}, {18, 1}}));
+  doc.nib.zoomRate = 50;  // same nib, other zoom: only its identity record
+  from = m.getTopEventPos();
+  ASSERT_TRUE(Stroke(1));
+  EXPECT_EQ(Last(from), (PacketList{{0, 8}, {0, 75}, {80, 0}, {18, 1}}));
+  // A nib that is not an image cannot be defined.
+  doc.nib.serial = 32;
+  doc.nib.shapeType = 0;
+  EXPECT_FALSE(Stroke(1));
+  EXPECT_FALSE(m.mapPenShapeObj.find(32));
+
+  // The tone definition: 160-byte record, the name as UTF-16 with its byte count in the record.
+  doc.hasNib = false;
+  doc.hasTone = true;
+  doc.stroke.useTone = true;
+  doc.tone.serial = 9;
+  doc.tone.objType = 0;
+  doc.tone.width = 8;
+  doc.tone.height = 2;
+  doc.tone.pixels.assign(16, 3);
+  doc.tone.name = u"網点";
+  from = m.getTopEventPos();
+  ASSERT_TRUE(SimpleEvent());
+  uint32_t at = 0;
+  ASSERT_TRUE(m.mapToneObj.find(9, &at));
+  uint8_t rec[162];
+  ASSERT_EQ(m.readData(at, rec, sizeof rec), sizeof rec);
+  EXPECT_EQ(rec[0], 0);
+  EXPECT_EQ(rec[1], 36);
+  const uint8_t* p = rec + 2;
+  EXPECT_EQ(p[0], 9);
+  EXPECT_EQ(p[12], 8);             // bits per pixel
+  EXPECT_EQ(p[16], 4);             // name bytes: two UTF-16 units
+  EXPECT_EQ(p[36], 8);             // width
+  EXPECT_EQ(p[40], 2);             // height
+  EXPECT_EQ(p[84] | (p[85] << 8), 0x7DB2);
+  EXPECT_EQ(p[86] | (p[87] << 8), 0x70B9);
+  EXPECT_EQ(p[148], 16);           // raw length
+  EXPECT_EQ(p[156] % 2, 0);        // stored length is even
+  EXPECT_GE(p[156], p[152]);
 }
 
 }  // namespace
