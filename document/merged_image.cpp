@@ -15,7 +15,7 @@
 
 // ---------------------------------------------------------------- scratch cache
 
-TMTC* CComposeCache::scratch(int32_t d, int32_t s, int32_t w, int32_t h)
+TMTC* CComposeCache::scratch(int32_t d, int32_t s, int32_t w, int32_t h, bool clear)
 {
     const size_t i = size_t(d) * 2 + size_t(s);
     if (images_.size() <= i) images_.resize(i + 1);
@@ -24,8 +24,10 @@ TMTC* CComposeCache::scratch(int32_t d, int32_t s, int32_t w, int32_t h)
     if (img->Width() < w || img->Height() < h) {
         if (!img->Resize(std::max(img->Width(), w), std::max(img->Height(), h))) return nullptr;
     }
-    sBox b{0, 0, w, h};
-    img->fillBox(&b, 0x00FFFFFF);
+    if (clear) {
+        sBox b{0, 0, w, h};
+        img->fillBox(&b, 0x00FFFFFF);
+    }
     return img.get();
 }
 
@@ -85,9 +87,24 @@ void BlendFlat(const STarget& t, const TMTC& src, sPos srcOrg, const CLayerData&
     for (int32_t y = 0; y < sb.h; ++y) fn(t.img->pixelAt(dpos.x, dpos.y + y), src.pixelAt(sb.x, sb.y + y), sb.w, op);
 }
 
-// Exact copy (pixels and alpha) of box of src onto t.
+// Clears the parts of box (level coordinates) that lie outside covered.
+void ClearOutside(const STarget& t, const sBox& box, sRect covered)
+{
+    const sRect b = BoxToRect(box);
+    sRect bands[4];
+    const int n = RectIntersect(covered, b) ? RectSubtract(covered, b, bands) : (bands[0] = b, 1);
+    for (int i = 0; i < n; ++i) {
+        sBox c = RectToBox(bands[i]);
+        if (c.w <= 0 || c.h <= 0) continue;
+        BoxOffset(c, -t.org.x, -t.org.y);
+        t.img->fillBox(&c, 0x00FFFFFF);
+    }
+}
+
+// Exact copy (pixels and alpha) of box of src onto t; what src does not cover is cleared.
 void CopyFlat(const STarget& t, const TMTC& src, sPos srcOrg, const sBox& box)
 {
+    ClearOutside(t, box, MakeRect(srcOrg, *src.PSZ()));
     const sPos dpos{box.x - t.org.x, box.y - t.org.y};
     const sBox sb{box.x - srcOrg.x, box.y - srcOrg.y, box.w, box.h};
     t.img->copyArea(src, &dpos, &sb);
@@ -125,9 +142,9 @@ private:
     void drawLayer(const STarget& t, const CLayerData& ld, int32_t i, const sBox& box, uint32_t op, bool opaque);
     // The base of a clipping group copied exactly onto t.
     void copyBase(const STarget& t, const CLayerData& ld, int32_t i, const sBox& box, int32_t depth);
-    TMTC* scratch(int32_t depth, int32_t slot, const sBox& box)
+    TMTC* scratch(int32_t depth, int32_t slot, const sBox& box, bool clear = true)
     {
-        return depth <= kMaxComposeDepth ? P.FComposeCache->scratch(depth, slot, box.w, box.h) : nullptr;
+        return depth <= kMaxComposeDepth ? P.FComposeCache->scratch(depth, slot, box.w, box.h, clear) : nullptr;
     }
 
     TPaper& P;
@@ -187,27 +204,23 @@ void CPaperCompositor::drawLayer(const STarget& t, const CLayerData& ld, int32_t
 
 void CPaperCompositor::copyBase(const STarget& t, const CLayerData& ld, int32_t i, const sBox& box, int32_t depth)
 {
-    if (ld.isSetBegin()) {
-        composeSet(i, t, box, depth);
+    // The scratch comes uncleared: every path writes or clears the whole box.
+    const TMTC* flat = flowInPlace(ld) ? P.FFlowImage->getMipImage(k_) : ld.isTextLayer() ? ld.textImage(k_) : nullptr;
+    if (flat) {
+        CopyFlat(t, *flat, flowInPlace(ld) ? flowOrg() : layerOrg(ld, k_), box);
         return;
     }
-    if (flowInPlace(ld)) {
-        if (const TMTC* f = P.FFlowImage->getMipImage(k_)) CopyFlat(t, *f, flowOrg(), box);
+    const CBlockVMTC* img = ld.isSetBegin() || ld.isTextLayer() || flowInPlace(ld) ? nullptr : ld.mipImage(k_);
+    if (!img || transformPreview(i)) {
+        ClearOutside(t, box, sRect{0, 0, 0, 0});
+        if (ld.isSetBegin()) composeSet(i, STarget{t.img, t.org, false}, box, depth);
+        else if (img) P.FFreeTransformer->CopyTransformImage(*t.img, t.org, ld, box, k_);
         return;
     }
-    if (ld.isTextLayer()) {
-        if (const TMTC* ti = ld.textImage(k_)) CopyFlat(t, *ti, layerOrg(ld, k_), box);
-        return;
-    }
-    if (transformPreview(i)) {
-        P.FFreeTransformer->CopyTransformImage(*t.img, t.org, ld, box, k_);
-        return;
-    }
-    const CBlockVMTC* img = ld.mipImage(k_);
-    if (!img) return;
     const sPos org = layerOrg(ld, k_);
+    ClearOutside(t, box, MakeRect(org, *img->PSZ()));
     img->bltTo(*t.img, sPos{box.x - t.org.x, box.y - t.org.y}, sBox{box.x - org.x, box.y - org.y, box.w, box.h}, 255,
-               true);
+               false);
 }
 
 bool CPaperCompositor::composeSet(int32_t begin, const STarget& t, const sBox& box, int32_t depth)
@@ -266,7 +279,7 @@ void CPaperCompositor::runLoop(const STarget& t, const sBox& box, int32_t from, 
         // A clipping group: the base copied into a scratch, the members painted onto it keeping
         // its alpha, the result laid on with the base's mode.
         const uint32_t baseEff = inSet ? ld.Trans() : setAlpha[d] * w / 255;
-        TMTC* c = scratch(depth + 1, 1, box);
+        TMTC* c = scratch(depth + 1, 1, box, false);
         if (c) {
             const STarget ct{c, box.pos(), true};
             copyBase(ct, ld, i, box, depth + 2);

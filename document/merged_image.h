@@ -52,9 +52,9 @@ struct SGroupLevelEntry {
 // composed so far (they only grow, so steady composition allocates nothing).
 class CComposeCache {
 public:
-    // A cleared (0x00FFFFFF) scratch of at least w x h for depth d and slot s (0: set, 1: clip).
-    // nullptr when memory runs short.
-    TMTC* scratch(int32_t d, int32_t s, int32_t w, int32_t h);
+    // A scratch of at least w x h for depth d and slot s (0: set, 1: clip), its (0, 0, w, h)
+    // cleared to 0x00FFFFFF when clear is set. nullptr when memory runs short.
+    TMTC* scratch(int32_t d, int32_t s, int32_t w, int32_t h, bool clear = true);
     uint64_t memSize() const;
 
 private:

@@ -218,6 +218,26 @@ TEST_F(ComposeTest, ClippingGroupPaintsOnlyInsideTheBase)
         refBlendFlat(ref, group, LM_STD, 180, true);
         expectLevel(k, ref);
     }
+    // A base that covers only part of the paper: nothing of the members outside it.
+    base->viewPos = {-10, -5};
+    paper->makeMergedImage();
+    for (int32_t k : {0, 1}) {
+        auto groupP = canvas(k);
+        TMTC& group = *groupP;
+        group.fillAll(0x00FFFFFF);
+        const CBlockVMTC& m = *base->mipImage(k);
+        const int32_t ox = base->GetMipmapOriginX(k), oy = base->GetMipmapOriginY(k);
+        for (int32_t y = 0; y < group.Height(); ++y)
+            for (int32_t x = 0; x < group.Width(); ++x)
+                if (x + ox >= 0 && y + oy >= 0 && x + ox < m.Width() && y + oy < m.Height())
+                    group.pixelAt(x, y)->all = m.getColor(x + ox, y + oy);
+        refBlend(group, *clip, k, 255, true);
+        auto refP = canvas(k);
+        TMTC& ref = *refP;
+        refBlend(ref, *layers->getLayer(0), k, 255, true);
+        refBlendFlat(ref, group, LM_STD, 180, true);
+        expectLevel(k, ref);
+    }
     // A clipped layer above a hidden base is not drawn.
     base->setVisible(false);
     paper->makeMergedImage();
