@@ -116,7 +116,10 @@ void CopyFlat(const STarget& t, const TMTC& src, sPos srcOrg, const sBox& box)
 
 class CPaperCompositor {
 public:
-    CPaperCompositor(TPaper& p, int32_t k) : P(p), L(*p.layerMngr), k_(k), version(p.FVramMixVersion) {}
+    CPaperCompositor(TPaper& p, int32_t k, CComposeCache& cache)
+        : P(p), L(*p.layerMngr), cache_(cache), k_(k), version(p.FVramMixVersion)
+    {
+    }
 
     // False when the stack's set markers do not pair up; nothing is composed then.
     bool prepare();
@@ -144,11 +147,12 @@ private:
     void copyBase(const STarget& t, const CLayerData& ld, int32_t i, const sBox& box, int32_t depth);
     TMTC* scratch(int32_t depth, int32_t slot, const sBox& box, bool clear = true)
     {
-        return depth <= kMaxComposeDepth ? P.FComposeCache->scratch(depth, slot, box.w, box.h, clear) : nullptr;
+        return depth <= kMaxComposeDepth ? cache_.scratch(depth, slot, box.w, box.h, clear) : nullptr;
     }
 
     TPaper& P;
     CLayerMngr& L;
+    CComposeCache& cache_;
     int32_t k_;
     uint32_t version;
     std::vector<int32_t> partner;
@@ -337,7 +341,7 @@ void TPaper::UpdateMergedImage(int32_t k, const sBox* box)
     sBox b = box ? *box : SizeToBox(*dst->PSZ());
     if (!dst->clipping(&b) || StopMergeFlag()) return;
     fillCanvasColor(*dst, b);
-    CPaperCompositor c(*this, k);
+    CPaperCompositor c(*this, k, *FComposeCache);
     if (!c.prepare()) return;  // a stack whose set markers do not pair is not walked
     c.composeTop(*dst, b);
 }
@@ -357,7 +361,10 @@ bool TPaper::MergeLayerset(int32_t AIndex, TMTC& ADstImage, int32_t AImageIndex,
 {
     const CLayerData* ld = layerMngr->getLayer(AIndex);
     if (!ld || !ld->isSetBegin()) return false;
-    CPaperCompositor c(*this, AImageIndex);
+    // Commands call this on the user-interface thread while the merge thread may be using the
+    // document's cache: a set composed here gets scratch images of its own.
+    CComposeCache cache;
+    CPaperCompositor c(*this, AImageIndex, cache);
     if (!c.prepare()) return false;
     sBox b = AUpdateBox;
     if (!ADstImage.clipping(&b)) return true;

@@ -88,9 +88,9 @@ struct ComposeTest : ::testing::Test {
         if (c != 0) fn(dst.pixelAt(x, y), s, c);
     }
 
-    void expectLevel(int32_t k, const TMTC& ref)
+    void expectLevel(int32_t k, const TMTC& ref) { expectSame(*paper->getMergedImage(k), ref, k); }
+    void expectSame(const TMTC& m, const TMTC& ref, int32_t k = 0)
     {
-        const TTC& m = *paper->getMergedImage(k);
         ASSERT_EQ(m.Width(), ref.Width());
         ASSERT_EQ(m.Height(), ref.Height());
         int bad = 0;
@@ -194,6 +194,15 @@ TEST_F(ComposeTest, MultiplySetIsComposedAsAUnitThenMultiplied)
             expectLevel(k, ref);
         }
     }
+    // The set on its own, as commands compose it.
+    TMTC out(kW, kH);
+    EXPECT_FALSE(paper->MergeLayerset(0, out, 0, sBox{0, 0, kW, kH}));  // not a set begin
+    ASSERT_TRUE(paper->MergeLayerset(1, out, 0, sBox{0, 0, kW, kH}));
+    auto unitP = canvas(0);
+    unitP->fillAll(0x00FFFFFF);
+    refBlend(*unitP, *a, 0, 255, false);
+    refBlend(*unitP, *b, 0, 150, false);
+    expectSame(out, *unitP);
     // The set markers' own images are never written by compositing.
     EXPECT_EQ(set.Image()->getCommitBlockCount(), 0);
 }
