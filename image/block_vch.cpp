@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/block_vmtc.h"
+#include "image/bmp_file.h"
 #include "image/pixel_tables.h"
 
 #include "image/color_space.h"
@@ -526,4 +527,11 @@ void CBlockVCH::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw,
             (d++)->all = uint32_t(sum / count) * 0x010101u;
         }
     }
+}
+
+bool CBlockVCH::saveBmp(const std::filesystem::path& path) const
+{
+    if (!isEnable()) return false;
+    TChannel ch(Width(), Height());
+    return ch.isEnable() && copyTo(ch, 0, 0, false) && SaveGray8Bmp(ch, path, 0);
 }

@@ -71,6 +71,9 @@ public:
     bool copyTo(TChannel& dst, sPos dpos, sBox box, bool fast) const;
     bool copyTo(TChannel& dst, int32_t dx, int32_t dy, bool fast) const;
 
+    // Diagnostic dump: the values as an 8-bit grey BMP.
+    bool saveBmp(const std::filesystem::path& path) const;
+
     // The view of one block (see TVChannel).
     TVChannel view(int32_t blockIndex) const { return TVChannel(*this, blockIndex); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "image/bmp_file.h"
 #include "image/color_space.h"
 #include "image/scale_helpers.h"
 
@@ -560,4 +561,24 @@ void ReduceBlockAlpha2x2(const SBlockPack* dst, const SBlockPack* src)
         const sBGRA* top = s + size_t(2 * y) * size_t(stride);
         Average2x2AlphaRow(d + size_t(y) * size_t(n), top, top + stride, n);
     }
+}
+
+// ---------------------------------------------------------------- dumps
+
+bool CBlockVMTC::saveBmp(const std::filesystem::path& path) const
+{
+    if (!isEnable()) return false;
+    TMTC flat(Width(), Height());
+    if (!flat.isEnable()) return false;
+    CopyToEx(flat, {0, 0}, SizeToBox(*PSZ()));
+    return flat.saveBitmap(path, 0);
+}
+
+bool CBlockVMTC::saveBmpAlpha(const std::filesystem::path& path) const
+{
+    if (!isEnable()) return false;
+    TChannel ch(Width(), Height());
+    if (!ch.isEnable()) return false;
+    for (int32_t y = 0; y < Height(); ++y) getLine(0, y, 3, ch.seek(0, y), Width());
+    return SaveGray8Bmp(ch, path, 0);
 }

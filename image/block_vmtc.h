@@ -117,6 +117,10 @@ public:
     void makePreview(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
                      int32_t docw, int32_t doch) const;
 
+    // Diagnostic dumps: the image as a 24-bit BMP, its alpha bytes as an 8-bit grey BMP.
+    bool saveBmp(const std::filesystem::path& path) const;
+    bool saveBmpAlpha(const std::filesystem::path& path) const;
+
     // The view of one block (see TVMTC).
     TVMTC view(int32_t blockIndex) const { return TVMTC(*this, blockIndex); }
 

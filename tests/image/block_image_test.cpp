@@ -7,6 +7,7 @@
 
 #include "image/block_vch.h"
 #include "image/block_vmtc.h"
+#include "image/tmtc.h"
 #include "shell/warning.h"
 
 namespace {
@@ -229,9 +230,11 @@ constexpr bool kHeapMeasurable = false;
 constexpr bool kHeapMeasurable = true;
 #endif
 
+// Small allocations and the large ones the allocator maps separately.
 size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
 }
 
 TEST(BlockImageMemory, HugeCanvasCostsAlmostNothingUntilPainted)
@@ -292,6 +295,45 @@ TEST(BlockImage, AbsurdAreasAreClippedNotTrusted)
     EXPECT_EQ(m.getColor(5, 40), 0u);
     EXPECT_EQ(img.copyLine(INT32_MAX, 0, 0, nullptr, 5), 0);
     EXPECT_FALSE(img.simpleCopy(img, {INT32_MAX - 31, 0}, {0, 0, 64, 64}));
+}
+
+}  // namespace
+
+namespace {
+
+// The callback forms hand each cell with the position it lands on.
+TEST(BlockImage, EffectCallbacksSeeCellsAndPositions)
+{
+    static std::vector<std::pair<sPos, sBox>> seen;
+    seen.clear();
+    CBlockVMTC tiled(70, 40);
+    TMTC flat(50, 50);
+    sPos dpos{-3, 4};
+    sBox box{30, 0, 40, 40};
+    EXPECT_TRUE(tiled.effectAreaTo(&flat, &dpos, &box, 0, 0,
+                                   [](CDibCore*, CBlockImage*, const sPos* p, const sBox* b, uint32_t, uint32_t) {
+                                       seen.push_back({*p, *b});
+                                       return true;
+                                   }));
+    // Clipped to x 33..69 of the source (dpos.x -3 cuts 3 columns) and y 0..39 (46 rows fit).
+    const std::vector<std::pair<sPos, sBox>> want = {
+        {{0, 4}, {33, 0, 31, 32}}, {{31, 4}, {64, 0, 6, 32}}, {{0, 36}, {33, 32, 31, 8}}, {{31, 36}, {64, 32, 6, 8}}};
+    EXPECT_EQ(seen, want);
+
+    seen.clear();
+    CBlockVMTC other(70, 40);
+    sPos d2{40, 0};
+    sBox b2{0, 0, 30, 10};
+    EXPECT_TRUE(tiled.effectArea(&other, &d2, &b2, 0, 0,
+                                 [](CBlockImage*, CBlockImage*, const sPos* p, const sBox* b, uint32_t, uint32_t) {
+                                     seen.push_back({*p, *b});
+                                     return true;
+                                 }));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, (sPos{40, 0}));
+    EXPECT_EQ(seen[0].second, (sBox{0, 0, 24, 10}));
+    EXPECT_EQ(seen[1].first, (sPos{64, 0}));
+    EXPECT_EQ(seen[1].second, (sBox{24, 0, 6, 10}));
 }
 
 }  // namespace

@@ -376,3 +376,25 @@ TEST(BlockVMTC, AlphaPlanesRoundTrip)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlockVMTC, DiagnosticDumpsReadBack)
+{
+    CBlockVMTC img(40, 3);
+    img.fillImageAll(0x102030);
+    img.setPixel(35, 1, 0x80A0B0C0);
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto rgb = dir / "kestrova_block_dump.bmp", alpha = dir / "kestrova_block_alpha.bmp";
+    ASSERT_TRUE(img.saveBmp(rgb));
+    ASSERT_TRUE(img.saveBmpAlpha(alpha));
+    TMTC back;
+    ASSERT_TRUE(back.loadBitmap(rgb, nullptr));
+    EXPECT_EQ(back.getColor(35, 1) & 0xFFFFFF, 0xA0B0C0u);
+    EXPECT_EQ(back.getColor(0, 0) & 0xFFFFFF, 0x102030u);
+    EXPECT_GT(std::filesystem::file_size(alpha), 40u * 3u);
+    std::filesystem::remove(rgb);
+    std::filesystem::remove(alpha);
+}
+
+}  // namespace
