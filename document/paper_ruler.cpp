@@ -92,12 +92,24 @@ CEventMngr::SEvRulerRef Ref(const TRulerData& r, int32_t index)
 std::unique_ptr<TRulerData> Snapshot(const TRulerData& r)
 {
     std::unique_ptr<TRulerData> s = CopyRuler(r);
-    if (s && IsPerspectiveRuler(s->rulerType())) {
+    if (!s)
+        return s;
+    if (IsPerspectiveRuler(s->rulerType())) {
         auto& p = static_cast<TPerspectiveData&>(*s);
         p.prepareMovePoint();
         p.completeMovePoint();
         p.setActiveStatusAll(false);
+    } else if (s->rulerType() == typeRulerParallel) {
+        auto& p = static_cast<TParallelData&>(*s);
+        const SParallelData d = p.rulerData();
+        p.setAngle(d.angle, true);
+        p.setColor(d.color, true);
+        p.setSpace(d.space, true);
+    } else if (s->rulerType() == typeRulerRadiation) {
+        auto& p = static_cast<TRadiantData&>(*s);
+        p.copyData(p.rulerData());
     }
+    s->setTmpDens(s->dens());
     return s;
 }
 
@@ -154,6 +166,7 @@ bool TPaperRulers::pushSnapshot(int cn, int32_t idx)
 
 bool TPaperRulers::create(int kind, const sRect& r, bool undo)
 {
+    const int32_t activeBefore = FRulers.activeIndex();
     bool ok = false;
     switch (kind) {
     case typeRulerPersOne: ok = FRulers.createOnePointPers(r, false); break;
@@ -170,7 +183,7 @@ bool TPaperRulers::create(int kind, const sRect& r, bool undo)
         const int32_t at = FRulers.activeIndex();
         if (FEvents)
             FEvents->pushEventRulerCreate(Ref(*made, at), kind == typeRulerParallel ? sRect{0, 0, 0, 0} : r);
-        pushStep(udcnRulerInsert, at, made->uniqueID(), 0, 0);
+        pushStep(udcnRulerInsert, at, made->uniqueID(), activeBefore, 0);
     }
     made->setVisible(true);
     return true;
@@ -221,20 +234,21 @@ bool TPaperRulers::eventRulerMove(int32_t from, int32_t to, bool undo)
         // Playback moves the ruler at the first index to the second: record them in that order.
         if (FEvents)
             FEvents->pushEventRuler(Ref(*r, from), kEvMove, 0, to);
-        pushStep(udcnRulerMove, to, r->uniqueID(), from, 0);
+        pushStep(udcnRulerMove, to, r->uniqueID(), from, FRulers.activeIndex());
     }
     return FRulers.moveData(from, to);
 }
 
 bool TPaperRulers::eventRulerDuplicate(int32_t idx, bool undo)
 {
+    const int32_t activeBefore = FRulers.activeIndex();
     if (!FRulers.getRulerData(idx) || !FRulers.duplicateData(idx))
         return false;
     TRulerData* copy = FRulers.getActiveData();
     if (undo && copy) {
         if (FEvents)
             FEvents->pushEventRuler(Ref(*copy, idx), kEvDuplicate, 0, 0);
-        pushStep(udcnRulerDuplicate, FRulers.activeIndex(), copy->uniqueID(), 0, 0);
+        pushStep(udcnRulerDuplicate, FRulers.activeIndex(), copy->uniqueID(), activeBefore, 0);
     }
     return true;
 }
@@ -249,9 +263,10 @@ bool TPaperRulers::eventRulerRemove(int32_t idx, bool undo)
     if (FEvents)
         FEvents->pushEventRuler(Ref(*r, idx), kEvRemove, 0, 0);
     const int32_t id = r->uniqueID();
+    const int32_t activeBefore = FRulers.activeIndex();
     std::unique_ptr<TRulerData> taken = FRulers.extractData(idx);
     // The step owns the removed ruler; when it cannot be stored the ruler is freed with it.
-    pushStep(udcnRulerRemove, idx, id, 0, 0, std::move(taken));
+    pushStep(udcnRulerRemove, idx, id, activeBefore, 0, std::move(taken));
     return true;
 }
 

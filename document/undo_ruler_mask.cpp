@@ -97,18 +97,23 @@ bool RulerStep(bool redo, CUndoData& rec)
     case udcnRulerRemove: {
         // Undo of an insert and redo of a remove take the ruler out; the others put it back.
         const bool takeOut = (rec.getCmdName() == udcnRulerRemove) == redo;
+        // v2 holds the index that was active before the command, given back on undo.
         if (takeOut) {
             if (!RulerOf(*a, rec) || a->obj)
                 return false;
             a->obj = m.extractData(v0);
-            return a->obj != nullptr;
+            if (!a->obj)
+                return false;
+            if (!redo)
+                m.setActiveIndex(v2);
+            return true;
         }
         if (!a->obj || a->obj->uniqueID() != rec.getValue1().all)
             return false;
         // A stale index is refused: the ruler goes back exactly where it was or not at all.
         if (!m.insertData(v0, a->obj))
             return false;
-        m.setActiveIndex(v0);
+        m.setActiveIndex(redo ? v0 : v2);
         return true;
     }
     case udcnRulerMove: {
@@ -116,7 +121,12 @@ bool RulerStep(bool redo, CUndoData& rec)
         TRulerData* r = m.getRulerData(from);
         if (!r || r->uniqueID() != rec.getValue1().all)
             return false;
-        return m.moveData(from, to);
+        if (!m.moveData(from, to))
+            return false;
+        // Undo also gives back the ruler that was active before the move (v3).
+        if (!redo)
+            m.setActiveIndex(rec.getValue3().all);
+        return true;
     }
     case udcnRulerActivate: {
         TRulerData* target = RulerOf(*a, rec);
@@ -254,7 +264,7 @@ bool MaskStep(bool redo, CUndoData& rec, CUndoMngrEx& mngr, int32_t& idx, sBox& 
         } else if (!PutMaskBack(m, *a, v0)) {
             return false;
         }
-        SetActiveMask(m, (cn == udcnMaskInsert) == redo ? v2.w1 : v2.w0);
+        SetActiveMask(m, redo ? v2.w1 : v2.w0);
         return true;
     }
     case udcnMaskInsert2: {

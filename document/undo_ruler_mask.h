@@ -9,15 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "aids/ruler_data.h"
+#include "document/mask_data.h"
 #include "document/undo_data.h"
 #include "image/geometry.h"
 
 class CLayerData;
-class CMaskData;
 class CMaskMngr;
 class CUndoMngrEx;
-class TRulerData;
-class TRulerMngr;
 
 // The ruler stack a ruler step works on and the ruler it holds while that is outside the stack.
 class CRulerUndoAttachment : public CUndoAttachment {
