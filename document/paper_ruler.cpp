@@ -8,6 +8,7 @@
 #include "aids/ruler_pers.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/paper.h"
 #include "document/undo_mngr.h"
 #include "document/undo_ruler_mask.h"
 #include "events/event_bytes.h"
@@ -560,6 +561,13 @@ bool TPaperRulers::eventRadiantChangeOption(int32_t idx, uint32_t col, uint8_t d
     p->setTmpDens(dens);
     return true;
 }
+
+TPaperRulers TPaper::Rulers()
+{
+    return TPaperRulers(*FRulerMngr, layerMngr.get(), undoMngrEx.get(), eventMngr.get());
+}
+
+void TPaper::setInitialtRuler() { FRulerMngr->createInitialRulers(m_paperSize.x, m_paperSize.y); }
 
 void PointListBounds(const sFPos* points, int32_t n, int32_t& x, int32_t& y, int32_t& w, int32_t& h)
 {

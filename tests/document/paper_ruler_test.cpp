@@ -11,6 +11,7 @@
 #include "aids/ruler_lines.h"
 #include "aids/ruler_pers.h"
 #include "document/layer_mngr.h"
+#include "document/paper.h"
 #include "document/undo_mngr.h"
 #include "events/event_mngr.h"
 
@@ -276,6 +277,27 @@ TEST(PaperRulers, NewRulersAreVisibleAndActiveAfterTheActiveOne)
     EXPECT_TRUE(d.rulers.getActiveData()->visible());
     EXPECT_EQ(static_cast<TRadiantData*>(d.rulers.getActiveData())->rulerData().pos, (sFPos{50, 25}));
     EXPECT_EQ(d.undo.getUndoCnt(), 0);
+}
+
+TEST(PaperRulers, TheDocumentOwnsItsRulersAndTheirHistory)
+{
+    std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
+    ASSERT_NE(paper, nullptr);
+    ASSERT_TRUE(paper->setPaperSize(300, 200));
+    CLayerMngr* layers = paper->__getLayerMngr();
+    ASSERT_GE(layers->insertLayer(0, 300, 200, LM_STD, false, 255, true), 0);
+    layers->setCurIndex(0);
+    paper->setInitialtRuler();
+    TRulerMngr& rulers = *paper->__getRulerMngr();
+    ASSERT_EQ(rulers.count(), 5);
+    EXPECT_EQ(paper->getActiveRulerData(), rulers.getRulerData(4));
+    EXPECT_EQ(static_cast<TRadiantData*>(rulers.getRulerData(1))->rulerData().pos, (sFPos{150, 100}));
+    ASSERT_TRUE(paper->Rulers().eventRulerChangeName(0, "guide", true));
+    int32_t idx = 0;
+    sBox box{};
+    udUpdateType updt = 0;
+    ASSERT_TRUE(LayerStackDoUndo(*layers, *paper->getUndoMngr(), idx, box, updt));
+    EXPECT_EQ(rulers.getRulerData(0)->title(), "平行線");
 }
 
 TEST(PaperRulers, PointListBoundsGrowByTwo)
