@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <limits>
 #include <new>
 
@@ -12,7 +13,15 @@ namespace {
 // zlib counts in uInt; every length we hand it must fit.
 constexpr size_t kMaxLen = std::numeric_limits<uInt>::max();
 
+std::atomic<int> g_level{Z_DEFAULT_COMPRESSION};
+
 }  // namespace
+
+void SetCompressLevel(int level) {
+  g_level.store(level < 0 ? Z_DEFAULT_COMPRESSION : (level > 9 ? 9 : level), std::memory_order_relaxed);
+}
+
+int GetCompressLevel() { return g_level.load(std::memory_order_relaxed); }
 
 size_t CompressBound(size_t len) {
   if (len > kMaxLen) return 0;
@@ -25,7 +34,7 @@ CompressResult Compress(const void* src, size_t srcLen, void* dst, size_t dstCap
   if (dstCap > kMaxLen) dstCap = kMaxLen;
 
   z_stream zs{};
-  int rc = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
+  int rc = deflateInit(&zs, g_level.load(std::memory_order_relaxed));
   if (rc == Z_MEM_ERROR) return CompressResult::OutOfMemory;
   if (rc != Z_OK) return CompressResult::BadArgument;
   zs.next_in = static_cast<Bytef*>(const_cast<void*>(src));
