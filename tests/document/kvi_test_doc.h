@@ -10,6 +10,7 @@
 #include "document/mask_mngr.h"
 #include "events/event_mngr.h"
 #include "image/tmtc.h"
+#include "../events/event_fixture.h"
 
 class CKviTestDocument : public IKviDocument {
 public:
@@ -37,7 +38,7 @@ public:
         masks = std::make_unique<CMaskMngr>(nullptr, 100);
         masks->setPaperSize(size);
         masks->deleteAll();
-        events = std::make_unique<CEventMngr>(nullptr);
+        events = std::make_unique<CEventMngr>(&recordSource);
         events->start(16, 16);
         for (int32_t k = 0; k < 5; ++k) {
             const int32_t lw = std::max(1, (w + (1 << k) - 1) >> k), lh = std::max(1, (h + (1 << k) - 1) >> k);
@@ -72,6 +73,7 @@ public:
     bool finished = false;
     std::unique_ptr<CLayerMngr> layers;
     std::unique_ptr<CMaskMngr> masks;
+    FakeDocument recordSource;
     std::unique_ptr<CEventMngr> events;
     std::array<std::unique_ptr<TMTC>, 5> merged;
 };
