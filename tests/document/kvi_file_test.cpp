@@ -542,3 +542,75 @@ TEST(KviBlocks, RunsSplitAtSixteenAndRoundTrip)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KviTextLayer, CharactersAndOutlinesRoundTrip)
+{
+    CLayerMngr src;
+    src.setPaperSize(50, 40);
+    ASSERT_EQ(src.insertLayer(0, 50, 40, LM_STD, ltText, false, 255, true), 0);
+    CLayerData& ld = *src.getLayer(0);
+    ld.title = "文字";
+    ld.setTextDstPos({3, 4});
+    ld.setTextBox({1, 2, 30, 20});
+    TFontList& list = ld.ensureTextList();
+    list.FAlign = taRight;
+    list.FVert = true;
+    for (char16_t ch : {u'A', u'あ'}) {
+        auto cell = std::make_unique<TEditTextData>();
+        TFont font;
+        font.name = std::u16string(130, u'M');
+        font.size = 24;
+        font.charset = 128;
+        font.style = kFontStyleBold | kFontStyleItalic;
+        cell->FFontData = std::make_unique<TFontData>(font);
+        cell->FFontData->FTextInfo.tmHeight = 31;
+        cell->FFontData->FGlyphInfo.gmCellIncX = 17;
+        cell->FCharacter = ch;
+        cell->FStyleData.kerning = 2;
+        cell->FStyleData.leading = 5;
+        cell->FStyleData.color = {1, 2, 3, 4};
+        cell->FStyleData.border = true;
+        cell->outLine = {{{0.5f, 1.f}, {2.f, 3.25f}}, {{2.f, 3.25f}, {-1.f, 0.f}}};
+        list.Add(std::move(cell));
+    }
+    TMemoryStream s;
+    ASSERT_EQ(WriteLayer(s, ld), kKviOk);
+    EXPECT_EQ(s.Size() % 4, 0);
+    s.SetPosition(0);
+    SChunkHeader h;
+    ASSERT_EQ(ReadChunkHeader(s, h), kKviOk);
+    CLayerMngr dst;
+    SetDocumentFileVersion(2);
+    ASSERT_EQ(ReadLayerChunk(s, dst, h.size, nullptr), kKviOk);
+    EXPECT_EQ(s.Position(), s.Size());
+    const CLayerData& back = *dst.getLayer(0);
+    EXPECT_TRUE(back.isTextLayer());
+    EXPECT_EQ(back.title, "文字");
+    EXPECT_EQ(back.textDstPos(), (sPos{3, 4}));
+    EXPECT_EQ(back.textBox(), (sBox{1, 2, 30, 20}));
+    ASSERT_TRUE(back.textList());
+    const TFontList& bl = *back.textList();
+    EXPECT_EQ(bl.FAlign, taRight);
+    EXPECT_TRUE(bl.FVert);
+    ASSERT_EQ(bl.Count(), 2);
+    const TEditTextData& c = *bl.Items(1);
+    EXPECT_EQ(c.FCharacter, u'あ');
+    EXPECT_EQ(c.FFontData->FFont->name, std::u16string(124, u'M'));
+    EXPECT_EQ(c.FFontData->FFont->size, 24);
+    EXPECT_EQ(c.FFontData->FFont->charset, 128);
+    EXPECT_EQ(c.FFontData->FFont->style, kFontStyleBold | kFontStyleItalic);
+    EXPECT_EQ(c.FFontData->FTextInfo.tmHeight, 31);
+    EXPECT_EQ(c.FFontData->FGlyphInfo.gmCellIncX, 17);
+    EXPECT_EQ(c.FStyleData.kerning, 2);
+    EXPECT_EQ(c.FStyleData.leading, 5);
+    EXPECT_EQ(c.FStyleData.color.all, (sBGRA{1, 2, 3, 4}.all));
+    EXPECT_TRUE(c.FStyleData.border);
+    EXPECT_FALSE(c.FStyleData.outline);
+    ASSERT_EQ(c.outLine.size(), 2u);
+    EXPECT_EQ(c.outLine[1].startPoint.y, 3.25f);
+    EXPECT_EQ(c.outLine[1].endPoint.x, -1.f);
+}
+
+}  // namespace
