@@ -40,7 +40,6 @@ enum : int {
     kKviLayerRunType = 24,
     kKviLayerLengths = 25,
     kKviLayerBlockPos = 26,
-    kKviLayerHeader = 27,  // a mode, type or image size no layer can have
     // masks and their blocks
     kKviNoMaskMngr = 28,
     kKviMaskCreate = 29,

@@ -215,11 +215,13 @@ int ReadLayerBody(TStream& s, CLayerMngr& mngr, uint32_t chunkSize, TProgressDlg
     SetMsg(progress, title, false);
 
     rc = ReadBlockRuns(s, *ld->Image(), kLayerBlockFormat);
-    if (rc != kKviOk) return rc;
+    // A layer that failed part way stays with what was read; its reduced levels and preview
+    // must show that, not the empty layer it was made as.
     ld->Image()->shrinkMemory(false);
     ld->updateMipmapCaches();
     ld->resizePreview();
     ld->updatePreview();
+    if (rc != kKviOk) return rc;
     if (ld->isTextLayer()) rc = ReadTextData(s, *ld);
     return rc;
 }
