@@ -614,3 +614,31 @@ TEST(KviTextLayer, CharactersAndOutlinesRoundTrip)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KviHeaderOnly, LoadsAsOneLayerAndOneEmptyMaskWithoutWarning)
+{
+    CKviTestDocument src(300, 200);
+    TMemoryStream s;
+    ASSERT_EQ(WriteDocumentHeader(s, src, 0), kKviOk);
+    const std::string path = TempPath("header-only.kvi");
+    std::vector<uint8_t> bytes(size_t(s.Size()));
+    s.SetPosition(0);
+    s.ReadBuffer(bytes.data(), s.Size());
+    WriteAll(path, bytes);
+    ResetWarningLog();
+    CKviTestDocument back(1, 1);
+    int chunkCode = -1;
+    ASSERT_EQ(LoadDocumentFile(path, back, &chunkCode), kKviOk);
+    EXPECT_EQ(chunkCode, kKviOk);
+    EXPECT_EQ(WarningCount(), 0);
+    EXPECT_EQ(back.size, (sSize{300, 200}));
+    ASSERT_EQ(back.layers->getLayerCount(), 1);
+    EXPECT_EQ(back.layers->getLayer(0)->Mode(), LM_STD);
+    ASSERT_EQ(back.masks->getMaskCount(), 1);
+    EXPECT_FALSE(back.masks->getMask(0)->hasMask());
+    EXPECT_EQ(LoadDocumentFile(TempPath("absent.kvi"), back), kKviFileMissing);
+}
+
+}  // namespace
