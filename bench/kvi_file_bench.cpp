@@ -9,6 +9,7 @@
 #include <random>
 
 #include "../tests/document/kvi_test_doc.h"
+#include "document/chunk_io.h"
 #include "document/kvi_file.h"
 #include "platform/sablewick_compress.h"
 
@@ -69,23 +70,23 @@ const std::string& FilePath()
 void BM_SaveDocument(benchmark::State& state)
 {
     CKviTestDocument& d = Document();
-    sablewick::SetCompressLevel(int(state.range(0)));
+    SetKviCompressLevel(sablewick::CompressLevel(state.range(0)));
     for (auto _ : state) {
         if (SaveDocumentFileCode(FilePath(), d, kKviLayers | kKviMasks | kKviThumbnail) != 0) state.SkipWithError("save failed");
     }
     state.SetBytesProcessed(int64_t(PixelBytes(d)) * state.iterations());
     state.counters["file_MB"] = double(std::filesystem::file_size(FilePath())) / 1e6;
     state.counters["s_per_save"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    sablewick::SetCompressLevel(-1);
+    SetKviCompressLevel(sablewick::CompressLevel::Default);
 }
 BENCHMARK(BM_SaveDocument)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenDocument(benchmark::State& state)
 {
     CKviTestDocument& d = Document();
-    sablewick::SetCompressLevel(int(state.range(0)));
+    SetKviCompressLevel(sablewick::CompressLevel(state.range(0)));
     SaveDocumentFileCode(FilePath(), d, kKviLayers | kKviMasks | kKviThumbnail);
-    sablewick::SetCompressLevel(-1);
+    SetKviCompressLevel(sablewick::CompressLevel::Default);
     for (auto _ : state) {
         CKviTestDocument back(1, 1);
         if (LoadDocumentFile(FilePath(), back) != 0) state.SkipWithError("open failed");

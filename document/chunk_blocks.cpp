@@ -39,7 +39,8 @@ int WriteCommittedRun(TStream& s, const CBlockImage& img, const SBlockChunkForma
         std::memcpy(raw.data() + size_t(i) * kBlockBytes, img.blockMemory(first + i), kBlockBytes);
     std::vector<uint8_t> packed(sablewick::CompressBound(raw.size()));
     size_t packedLen = 0;
-    const auto cr = sablewick::Compress(raw.data(), raw.size(), packed.data(), packed.size(), &packedLen);
+    const auto cr = sablewick::Compress(raw.data(), raw.size(), packed.data(), packed.size(), &packedLen,
+                                          KviCompressLevel());
     if (cr == sablewick::CompressResult::OutOfMemory) return kKviNoMemory;
     if (cr != sablewick::CompressResult::Ok) return kKviException;
     const uint32_t pad = uint32_t((4 - (packedLen & 3)) & 3);

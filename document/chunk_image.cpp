@@ -98,7 +98,8 @@ int WriteImageChunk(TStream& s, const SImageDescriptor& desc, const void* pixels
     if (desc.kind != kImagePlain && desc.kind != kImageScrambled) return kKviWrongKind;
     std::vector<uint8_t> packed(sablewick::CompressBound(desc.rawLen));
     size_t packedLen = 0;
-    const auto cr = sablewick::Compress(pixels, desc.rawLen, packed.data(), packed.size(), &packedLen);
+    const auto cr = sablewick::Compress(pixels, desc.rawLen, packed.data(), packed.size(), &packedLen,
+                                          KviCompressLevel());
     if (cr == sablewick::CompressResult::OutOfMemory) return kKviNoMemory;
     if (cr != sablewick::CompressResult::Ok) return kKviException;
     packed.resize(packedLen);

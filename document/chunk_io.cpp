@@ -82,6 +82,7 @@ void AppendUtf8(std::string& out, uint32_t cp)
 }
 
 std::atomic<int32_t> g_fileVersion{2};
+std::atomic<int> g_compressLevel{int(sablewick::CompressLevel::Default)};
 
 }  // namespace
 
@@ -223,6 +224,16 @@ int WriteCutBack(TStream& s, const std::function<int()>& writer)
     return rc;
 }
 
+void SetKviCompressLevel(sablewick::CompressLevel level)
+{
+    g_compressLevel.store(int(level), std::memory_order_relaxed);
+}
+
+sablewick::CompressLevel KviCompressLevel()
+{
+    return sablewick::CompressLevel(g_compressLevel.load(std::memory_order_relaxed));
+}
+
 int32_t DocumentFileVersion()
 {
     return g_fileVersion.load(std::memory_order_relaxed);
@@ -231,26 +242,4 @@ int32_t DocumentFileVersion()
 void SetDocumentFileVersion(int32_t v)
 {
     g_fileVersion.store(v, std::memory_order_relaxed);
-}
-
-size_t CEvStreamOnTStream::read(void* dst, size_t n)
-{
-    const int64_t got = s_.Read(dst, int64_t(n));
-    return got > 0 ? size_t(got) : 0;
-}
-
-size_t CEvStreamOnTStream::write(const void* src, size_t n)
-{
-    const int64_t put = s_.Write(src, int64_t(n));
-    return put > 0 ? size_t(put) : 0;
-}
-
-bool CEvStreamOnTStream::seek(int64_t pos)
-{
-    return pos >= 0 && pos <= s_.Size() && s_.SetPosition(pos);
-}
-
-bool CEvStreamOnTStream::truncate(int64_t size)
-{
-    return size >= 0 && size <= s_.Size() && s_.SetSize(size);
 }

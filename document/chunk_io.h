@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "events/event_io.h"
 #include "image/streams.h"
+#include "platform/sablewick_compress.h"
 
 // Result codes of the document file readers and writers (0 is success).
 enum : int {
@@ -127,22 +127,10 @@ int SkipTo(TStream& s, int64_t pos);
 // moved back to where the item began and cut there, so no partial chunk stays behind.
 int WriteCutBack(TStream& s, const std::function<int()>& writer);
 
+// The deflate level of the block and image chunks written from now on (any level reads alike).
+void SetKviCompressLevel(sablewick::CompressLevel level);
+sablewick::CompressLevel KviCompressLevel();
+
 // The document file version of the load in progress (titles of version 1 or lower are ANSI).
 int32_t DocumentFileVersion();
 void SetDocumentFileVersion(int32_t v);
-
-// The event recorder's stream interface over a TStream, so event chunks go into and come out of
-// the same document stream.
-class CEvStreamOnTStream final : public IEvStream {
-public:
-    explicit CEvStreamOnTStream(TStream& s) : s_(s) {}
-    size_t read(void* dst, size_t n) override;
-    size_t write(const void* src, size_t n) override;
-    int64_t position() const override { return s_.Position(); }
-    bool seek(int64_t pos) override;
-    int64_t size() const override { return s_.Size(); }
-    bool truncate(int64_t size) override;
-
-private:
-    TStream& s_;
-};

@@ -43,27 +43,6 @@ std::string FileNameOnly(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-// The recorder's progress interface over the document's progress window.
-class CEvProgressOnDlg final : public IEvProgress {
-public:
-    explicit CEvProgressOnDlg(TProgressDlg* d) : d_(d) {}
-    void reset(int count, int value) override
-    {
-        if (d_) d_->reset(count, value);
-    }
-    void incStep(int n) override
-    {
-        if (d_) d_->incStep(n);
-    }
-    void setMsg2(const std::string& text) override
-    {
-        if (d_) d_->setMsg2(text);
-    }
-
-private:
-    TProgressDlg* d_;
-};
-
 std::string ErrText(int rc)
 {
     return " (err=" + std::to_string(rc) + ")";
@@ -200,9 +179,7 @@ int WriteDocumentBody(TStream& s, IKviDocument& doc, uint32_t flags, TProgressDl
             progress->reset(int32_t(em.getDataSegCount()), 0);
             progress->setMsg2("イベントデータを保存しています...");
         }
-        CEvStreamOnTStream es(s);
-        CEvProgressOnDlg ep(progress);
-        note(SaveEventsToStream(es, em, doc.PaperSize(), &ep));
+        note(SaveEventsToStream(s, em, doc.PaperSize(), progress));
     }
     return first;
 }
@@ -327,9 +304,7 @@ int ReadDocumentChunks(TStream& s, IKviDocument& doc, TProgressDlg* progress)
             if (!em || !s.SetPosition(start)) {
                 code = kEvFileNoManager;
             } else {
-                CEvStreamOnTStream es(s);
-                CEvProgressOnDlg ep(progress);
-                code = LoadEventsFromStream(es, *em, &ep);
+                code = LoadEventsFromStream(s, *em, progress);
             }
             if (code != kKviOk) {
                 // Blocks of a stream that could not be read are no news of their own.

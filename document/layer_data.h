@@ -103,9 +103,12 @@ public:
     bool oldBltTo(CBlockVMTC& dst, int32_t x, int32_t y) const;
     bool oldBltPartTo(TMTC& dst, int32_t x, int32_t y, int32_t w, int32_t h) const;
     // Box ASrcBox of mip level AMipmapIndex blended onto an opaque image at ADstPos.
-    void bltToEx(CDibCore& ADstImage, int32_t AMipmapIndex, sPos ADstPos, sBox ASrcBox, uint32_t AVersion) const;
+    // AOpacity: the opacity to draw with (the compositor's effective one); -1 takes the layer's.
+    void bltToEx(CDibCore& ADstImage, int32_t AMipmapIndex, sPos ADstPos, sBox ASrcBox, uint32_t AVersion,
+                 int32_t AOpacity = -1) const;
     // The same composed onto an image with alpha; false when nothing was left to draw.
-    bool mixToEx(CDibCore& ADstImage, int32_t AMipmapIndex, sPos ADstPos, sBox ASrcBox, uint32_t AVersion) const;
+    bool mixToEx(CDibCore& ADstImage, int32_t AMipmapIndex, sPos ADstPos, sBox ASrcBox, uint32_t AVersion,
+                 int32_t AOpacity = -1) const;
     // Box of the full-size image composed onto an image with alpha, always in the older
     // arithmetic (pairs chosen by ver).
     bool mixToEx(CDibCore& dst, sPos pos, sBox box, uint32_t ver) const;
@@ -239,11 +242,21 @@ public:
 
 private:
     friend class CLayerMngr;
+    // The two markers of a set always hold the same value of these attributes.
+    template <class T>
+    void setShared(T CLayerData::*field, T v)
+    {
+        this->*field = v;
+        if (FLayerSetPair && FLayerSetPair->*field != v) FLayerSetPair->*field = v;
+    }
+    // The layer's own mode, opacity and (when asked) dither for the image core's blits.
+    SLayerBlendAttr modeAttr(bool withDither) const;
     void freeImages();
     bool makeReducedLevels();
     bool resizeReducedLevels();
     // Layer attributes for the image core's compositing: opacity, dither and the given put.
     SLayerBlendAttr blendAttr(fptrPixelPut4core putA, bool withDither) const;
+    SLayerBlendAttr blendAttr(fptrPixelPut4core putA, bool withDither, uint8_t opacity) const;
     bool mixWithBefore55(const CLayerData& src, sPos dpos, sBox box, uint32_t version, uint32_t opacity);
     // bltWithEx and mixWithEx with the source's opacity given, so that merges can scale it
     // without touching the source record.
@@ -272,6 +285,15 @@ private:
     sBox FTextBox{0, 0, 0, 0};
     std::unique_ptr<TMTCList> FTextImages;
 };
+
+// A flat image (a text layer's rendering, the flow image, a scratch image) blended onto an opaque
+// dst with the layer's mode, opacity and dither. freshDither draws the dither from a generator
+// seeded by the clock instead of the layer's own, so the pattern changes from merge to merge.
+void BltImageByLayerParam(TMTC& dst, const TMTC& src, sPos dpos, bool freshDither, uint32_t version,
+                          const CLayerData& layer, sBox box);
+// The same composed onto a dst with alpha; false only when the older arithmetic's mix says so.
+bool MixImageByLayerParam(TMTC& dst, const TMTC& src, const CLayerData& layer, uint32_t version, sBox box,
+                          sPos dpos);
 
 // Layers are made and handed around by unique_ptr; the stack owns them.
 using CLayerDataPtr = std::unique_ptr<CLayerData>;

@@ -69,7 +69,8 @@ public:
     // The same disc written with kv11_PixelPut, optionally with a radial fall-off.
     void kv11_DrawCircle(float mx, float my, float r, uint8_t color, float alpha, bool ifAboveOnly,
                          bool doSmooth);
-    // Spans of half-width r around (mx, my), raise-only through the installed put routine.
+    // Spans of half-width r around (mx, my), raise-only through the installed put routine;
+    // color and ifAboveOnly are not used.
     void exDrawAntiXLine(float mx, float my, float r, uint8_t color, float alpha, bool ifAboveOnly);
     void exDrawAntiYLine(float mx, float my, float r, uint8_t color, float alpha, bool ifAboveOnly);
     // Spans anti-aliased on 64 sub-samples per pixel, written with kv11_PixelPut.

@@ -187,60 +187,156 @@ struct Crossing {
     bool flat;    // the edge runs more along the scan line than across it
 };
 
-// One pass of the polygon fill: scan lines across `across` (rows for the horizontal pass), each
-// cut with the edges at four sub-lines; the pairs of crossings become anti-aliased spans. `along`
-// and `across` pick the coordinates; `adjustOnTie` says whether an edge at exactly 45 degrees
-// counts as running along the line, which differs between the two passes.
-template <class Along, class Across, class DrawSpan>
-void polygonPass(const std::vector<sPos>& pts, int32_t first, int32_t last, float limit, Along along,
-                 Across across, bool adjustOnTie, DrawSpan drawSpan)
+// An edge of the polygon as one pass sees it: `a` runs along the scan lines, `c` across them.
+struct PassEdge {
+    float a0, c0;      // start, its cross coordinate already moved off a shared vertex
+    float da, dc;      // end minus start
+    float cMin, cMax;  // cross extent
+    int64_t firstLine, lastLine;  // the lines it can cross, with a line to spare on either side
+};
+
+// The edges of the closed outline pts, in outline order (crossings at equal positions keep it);
+// edges parallel to the scan lines are left out, since no sub-line hits them.
+template <class Along, class Across>
+std::vector<PassEdge> passEdges(const std::vector<sPos>& pts, Along along, Across across)
 {
-    constexpr float kShared = 0.01f;  // a vertex shared by two edges counts once
-    std::vector<Crossing> cross;
-    cross.reserve(pts.size());
-    for (int32_t line = first; line <= last; ++line) {
-        cross.clear();
-        const float base = float(line);
-        for (size_t i = 0; i + 1 < pts.size(); ++i) {
-            float a0 = float(along(pts[i])), c0 = float(across(pts[i]));
-            float a1 = float(along(pts[i + 1])), c1 = float(across(pts[i + 1]));
-            if (c0 == c1)
-                continue;  // no sub-line hits an edge parallel to the lines
-            if (c0 > c1)
-                c0 -= kShared;
-            else
-                c1 -= kShared;
-            const float cMin = std::min(c0, c1), cMax = std::max(c0, c1);
-            if (cMax < base || cMin > base + 0.75f)
-                continue;
-            const float da = a1 - a0, dc = c1 - c0;
-            float sum = 0;
-            int hits = 0;
-            for (int k = 0; k < 4; ++k) {
-                const float s = base + 0.25f * float(k);
-                if (s < cMin || s > cMax)
-                    continue;
-                sum += a0 + (s - c0) * da / dc;
-                ++hits;
-            }
-            if (hits == 0)
-                continue;
-            const bool flat = adjustOnTie ? std::fabs(da) >= std::fabs(dc) : std::fabs(da) > std::fabs(dc);
-            cross.push_back({sum / float(hits), std::fabs(da / dc), flat});
-        }
-        std::stable_sort(cross.begin(), cross.end(),
-                         [](const Crossing& l, const Crossing& r) { return l.pos < r.pos; });
-        for (size_t k = 0; k + 1 < cross.size(); k += 2) {
-            float a = std::max(cross[k].pos, 0.0f);
-            float b = std::min(cross[k + 1].pos, limit);
-            if (cross[k].flat)
-                a += cross[k].slope / 2;
-            if (cross[k + 1].flat)
-                b -= cross[k + 1].slope / 2;
-            if (b > a)
-                drawSpan(a, b, line);
-        }
+    constexpr float kShared = 0.01f;  // the larger end moves in, so a shared vertex counts once
+    std::vector<PassEdge> edges;
+    edges.reserve(pts.size());
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        const float a0 = float(along(pts[i])), a1 = float(along(pts[i + 1]));
+        float c0 = float(across(pts[i])), c1 = float(across(pts[i + 1]));
+        if (c0 == c1)
+            continue;
+        if (c0 > c1)
+            c0 -= kShared;
+        else
+            c1 -= kShared;
+        const float cMin = std::min(c0, c1), cMax = std::max(c0, c1);
+        edges.push_back({a0, c0, a1 - a0, c1 - c0, cMin, cMax, int64_t(std::floor(cMin)) - 1,
+                         int64_t(std::ceil(cMax)) + 1});
     }
+    return edges;
+}
+
+// The crossing of edge e with the line at `base`: the mean position of its hits on the four
+// sub-lines base, base + 0.25, base + 0.5, base + 0.75. `adjustOnTie` says whether an edge at
+// exactly 45 degrees counts as running along the line, which differs between the two passes.
+void addCrossing(const PassEdge& e, float base, bool adjustOnTie, std::vector<Crossing>& cross)
+{
+    if (e.cMax < base || e.cMin > base + 0.75f)
+        return;
+    float sum = 0;
+    int hits = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float s = base + 0.25f * float(k);
+        if (s < e.cMin || s > e.cMax)
+            continue;
+        sum += e.a0 + (s - e.c0) * e.da / e.dc;
+        ++hits;
+    }
+    if (hits == 0)
+        return;
+    const bool flat = adjustOnTie ? std::fabs(e.da) >= std::fabs(e.dc) : std::fabs(e.da) > std::fabs(e.dc);
+    cross.push_back({sum / float(hits), std::fabs(e.da / e.dc), flat});
+}
+
+// Pairs the crossings of one line from the left and fills between each pair, pulling an end in
+// by half the slope of an edge that runs along the line.
+template <class DrawSpan>
+void fillCrossingPairs(std::vector<Crossing>& cross, float limit, int32_t line, DrawSpan drawSpan)
+{
+    std::stable_sort(cross.begin(), cross.end(), [](const Crossing& l, const Crossing& r) { return l.pos < r.pos; });
+    for (size_t k = 0; k + 1 < cross.size(); k += 2) {
+        float a = std::max(cross[k].pos, 0.0f);
+        float b = std::min(cross[k + 1].pos, limit);
+        if (cross[k].flat)
+            a += cross[k].slope / 2;
+        if (cross[k + 1].flat)
+            b -= cross[k + 1].slope / 2;
+        if (b > a)
+            drawSpan(a, b, line);
+    }
+}
+
+enum class PolygonScan {
+    kActiveEdges,  // each line looks only at the edges whose extent reaches it
+    kReference,    // each line looks at every edge
+};
+
+// One pass of the polygon fill over lines first..last. Both scans hand the same edges, in
+// outline order, to every line, so they draw the same pixels.
+template <class DrawSpan>
+void polygonPass(const std::vector<PassEdge>& edges, int32_t first, int32_t last, float limit, bool adjustOnTie,
+                 PolygonScan scan, DrawSpan drawSpan)
+{
+    std::vector<Crossing> cross;
+    cross.reserve(edges.size());
+    if (scan == PolygonScan::kReference) {
+        for (int32_t line = first; line <= last; ++line) {
+            cross.clear();
+            for (const PassEdge& e : edges)
+                addCrossing(e, float(line), adjustOnTie, cross);
+            fillCrossingPairs(cross, limit, line, drawSpan);
+        }
+        return;
+    }
+    std::vector<int32_t> byFirst(edges.size());
+    for (size_t i = 0; i < edges.size(); ++i)
+        byFirst[i] = int32_t(i);
+    std::sort(byFirst.begin(), byFirst.end(),
+              [&edges](int32_t l, int32_t r) { return edges[size_t(l)].firstLine < edges[size_t(r)].firstLine; });
+    std::vector<int32_t> active;  // indices into edges, ascending, so in outline order
+    size_t next = 0;
+    for (int32_t line = first; line <= last; ++line) {
+        bool added = false;
+        while (next < byFirst.size() && edges[size_t(byFirst[next])].firstLine <= line) {
+            active.push_back(byFirst[next++]);
+            added = true;
+        }
+        if (added)
+            std::sort(active.begin(), active.end());
+        std::erase_if(active, [&edges, line](int32_t i) { return edges[size_t(i)].lastLine < line; });
+        cross.clear();
+        for (int32_t i : active)
+            addCrossing(edges[size_t(i)], float(line), adjustOnTie, cross);
+        fillCrossingPairs(cross, limit, line, drawSpan);
+    }
+}
+
+// The anti-aliased polygon fill: repeated points dropped, then a pass along rows and one along
+// columns, each anti-aliasing the edges that run across its lines; the union covers all.
+void drawPolyRect(TChannel& ch, const sPos* p, int32_t num, PolygonScan scan)
+{
+    if (p == nullptr || num < 4 || !ch.isEnable())
+        return;
+    std::vector<sPos> pts;
+    pts.reserve(size_t(num));
+    for (int32_t i = 0; i < num; ++i) {
+        if (pts.empty() || pts.back().x != p[i].x || pts.back().y != p[i].y)
+            pts.push_back(p[i]);
+    }
+    if (pts.size() < 4)  // a closed triangle has 4 points
+        return;
+
+    int32_t minX = 10000, minY = 10000, maxX = 0, maxY = 0;
+    for (const sPos& q : pts) {
+        minX = std::min(minX, q.x);
+        minY = std::min(minY, q.y);
+        maxX = std::max(maxX, q.x);
+        maxY = std::max(maxY, q.y);
+    }
+    minX = std::max(minX, 0);
+    minY = std::max(minY, 0);
+    maxX = std::min(maxX, ch.Width());
+    maxY = std::min(maxY, ch.Height());
+
+    auto x = [](const sPos& q) { return q.x; };
+    auto y = [](const sPos& q) { return q.y; };
+    polygonPass(passEdges(pts, x, y), minY, maxY, float(ch.Width()), true, scan,
+                [&ch](float a, float b, int32_t line) { ch.kv61DrawAntiXLine(a, b, line, 255, 1.0f, true); });
+    polygonPass(passEdges(pts, y, x), minX, maxX, float(ch.Height()), false, scan,
+                [&ch](float a, float b, int32_t line) { ch.kv61DrawAntiYLine(a, b, line, 255, 1.0f, true); });
 }
 
 }  // namespace
@@ -348,38 +444,11 @@ void TChannel::exDrawAntiYLine(float mx, float my, float r, uint8_t, float alpha
 
 // ---- polygons, thick lines, dot patterns ----
 
-void TChannel::DrawPolyRect(const sPos* p, int32_t num)
+void TChannel::DrawPolyRect(const sPos* p, int32_t num) { drawPolyRect(*this, p, num, PolygonScan::kActiveEdges); }
+
+void DrawPolyRectReference(TChannel& ch, const sPos* p, int32_t num)
 {
-    if (p == nullptr || num < 4 || !isEnable())
-        return;
-    std::vector<sPos> pts;
-    pts.reserve(size_t(num));
-    for (int32_t i = 0; i < num; ++i) {
-        if (pts.empty() || pts.back().x != p[i].x || pts.back().y != p[i].y)
-            pts.push_back(p[i]);
-    }
-    if (pts.size() < 4)  // a closed triangle has 4 points
-        return;
-
-    int32_t minX = 10000, minY = 10000, maxX = 0, maxY = 0;
-    for (const sPos& q : pts) {
-        minX = std::min(minX, q.x);
-        minY = std::min(minY, q.y);
-        maxX = std::max(maxX, q.x);
-        maxY = std::max(maxY, q.y);
-    }
-    minX = std::max(minX, 0);
-    minY = std::max(minY, 0);
-    maxX = std::min(maxX, Width());
-    maxY = std::min(maxY, Height());
-
-    // Each pass anti-aliases the edges that run across its scan lines; the union covers all.
-    polygonPass(
-        pts, minY, maxY, float(Width()), [](const sPos& q) { return q.x; }, [](const sPos& q) { return q.y; },
-        true, [this](float a, float b, int32_t line) { kv61DrawAntiXLine(a, b, line, 255, 1.0f, true); });
-    polygonPass(
-        pts, minX, maxX, float(Height()), [](const sPos& q) { return q.y; }, [](const sPos& q) { return q.x; },
-        false, [this](float a, float b, int32_t line) { kv61DrawAntiYLine(a, b, line, 255, 1.0f, true); });
+    drawPolyRect(ch, p, num, PolygonScan::kReference);
 }
 
 void TChannel::DrawPolygon(const sPos* p, int32_t num)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "image/geometry.h"
 #include "image/pixel_put.h"
 
 class TChannel;
@@ -20,3 +21,7 @@ fptrChannelPixelPut GetChannelPixelPut();
 // The fptrModifyPixel1 of selection fills: the interior of a shape becomes fully opaque, its
 // anti-aliased rim stays.
 void SetInteriorFull(uint8_t* dst, bool edge);
+
+// DrawPolyRect with every edge tested on every scan line: the plain version that the active-edge
+// scan of TChannel::DrawPolyRect must match pixel for pixel.
+void DrawPolyRectReference(TChannel& ch, const sPos* p, int32_t num);

@@ -319,6 +319,25 @@ TEST(ChannelPolygon, LassoWithThousandsOfCrossingsPerRowFillsEveryTooth)
     }
 }
 
+TEST(ChannelPolygon, ActiveEdgeScanMatchesTheReferenceOnRandomOutlines)
+{
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int> coord(-6, 40), count(3, 60);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<sPos> pts(size_t(count(rng)));
+        for (sPos& q : pts)
+            q = {coord(rng), coord(rng)};
+        if (trial % 5 == 0)
+            pts.push_back(pts[1]);  // a repeated vertex
+        pts.push_back(pts[0]);
+        auto fast = Filled(33, 33, 0);
+        auto ref = Filled(33, 33, 0);
+        fast->DrawPolyRect(pts.data(), int32_t(pts.size()));
+        DrawPolyRectReference(*ref, pts.data(), int32_t(pts.size()));
+        ASSERT_EQ(Rows(*fast), Rows(*ref)) << "trial " << trial;
+    }
+}
+
 TEST(ChannelLine, ThickLineIsAQuadrilateral)
 {
     auto ch = Filled(10, 8, 0);
