@@ -581,8 +581,7 @@ void CLayerData::ChangeExpand()
 bool CLayerData::ChangeUnderLyrClip(bool clip)
 {
     const bool prev = FClipped;
-    FClipped = clip;
-    if (FLayerSetPair && FLayerSetPair->FClipped != clip) FLayerSetPair->FClipped = clip;
+    setShared(&CLayerData::FClipped, clip);
     return prev;
 }
 
@@ -593,33 +592,27 @@ void CLayerData::setDitherState(uint32_t val)
 
 void CLayerData::setMode(TLayerMode m)
 {
-    m = LayerModeFromStored(m);
-    FLayerMode = m;
-    if (FLayerSetPair && FLayerSetPair->FLayerMode != m) FLayerSetPair->FLayerMode = m;
+    setShared(&CLayerData::FLayerMode, LayerModeFromStored(m));
 }
 
 void CLayerData::setVisible(bool v)
 {
-    FVisible = v;
-    if (FLayerSetPair && FLayerSetPair->FVisible != v) FLayerSetPair->FVisible = v;
+    setShared(&CLayerData::FVisible, v);
 }
 
 void CLayerData::setTrans(uint8_t t)
 {
-    FTransparent = t;
-    if (FLayerSetPair && FLayerSetPair->FTransparent != t) FLayerSetPair->FTransparent = t;
+    setShared(&CLayerData::FTransparent, t);
 }
 
 void CLayerData::setMaskProtected(bool p)
 {
-    FLockTransparent = p;
-    if (FLayerSetPair && FLayerSetPair->FLockTransparent != p) FLayerSetPair->FLockTransparent = p;
+    setShared(&CLayerData::FLockTransparent, p);
 }
 
 void CLayerData::setIsExpand(bool e)
 {
-    FIsExpand = e;
-    if (FLayerSetPair && FLayerSetPair->FIsExpand != e) FLayerSetPair->FIsExpand = e;
+    setShared(&CLayerData::FIsExpand, e);
 }
 
 void CLayerData::setLayerSetPair(CLayerData* pair)

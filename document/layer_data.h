@@ -239,6 +239,15 @@ public:
 
 private:
     friend class CLayerMngr;
+    // The two markers of a set always hold the same value of these attributes.
+    template <class T>
+    void setShared(T CLayerData::*field, T v)
+    {
+        this->*field = v;
+        if (FLayerSetPair && FLayerSetPair->*field != v) FLayerSetPair->*field = v;
+    }
+    // The layer's own mode, opacity and (when asked) dither for the image core's blits.
+    SLayerBlendAttr modeAttr(bool withDither) const;
     void freeImages();
     bool makeReducedLevels();
     bool resizeReducedLevels();
@@ -272,6 +281,15 @@ private:
     sBox FTextBox{0, 0, 0, 0};
     std::unique_ptr<TMTCList> FTextImages;
 };
+
+// A flat image (a text layer's rendering, the flow image, a scratch image) blended onto an opaque
+// dst with the layer's mode, opacity and dither. freshDither draws the dither from a generator
+// seeded by the clock instead of the layer's own, so the pattern changes from merge to merge.
+void BltImageByLayerParam(TMTC& dst, const TMTC& src, sPos dpos, bool freshDither, uint32_t version,
+                          const CLayerData& layer, sBox box);
+// The same composed onto a dst with alpha; false only when the older arithmetic's mix says so.
+bool MixImageByLayerParam(TMTC& dst, const TMTC& src, const CLayerData& layer, uint32_t version, sBox box,
+                          sPos dpos);
 
 // Layers are made and handed around by unique_ptr; the stack owns them.
 using CLayerDataPtr = std::unique_ptr<CLayerData>;

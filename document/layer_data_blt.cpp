@@ -8,6 +8,7 @@
 #include "image/blend_kernels.h"
 #include "image/pixel_tables.h"
 #include "image/scale_helpers.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -119,6 +120,11 @@ SLayerBlendAttr CLayerData::blendAttr(fptrPixelPut4core putA, bool withDither) c
     return a;
 }
 
+SLayerBlendAttr CLayerData::modeAttr(bool withDither) const
+{
+    return blendAttr(LayerParamOf(FLayerMode).fnPutA, withDither);
+}
+
 void CLayerData::clearImage()
 {
     const uint32_t bg = GetLayerModeBgColor(FLayerMode);
@@ -129,35 +135,35 @@ void CLayerData::clearImage()
 bool CLayerData::bltTo(TMTC& dst, int32_t x, int32_t y) const
 {
     if (!imageTC) return false;
-    return imageTC->layerBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, true), {x, y},
+    return imageTC->layerBltTo(dst, modeAttr(true), {x, y},
                                SizeToBox(*imageTC->PSZ()));
 }
 
 bool CLayerData::bltPartTo(TMTC& dst, int32_t x, int32_t y, int32_t w, int32_t h) const
 {
     if (!imageTC) return false;
-    return imageTC->layerBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, true), {x, y}, sBox{x, y, w, h},
+    return imageTC->layerBltTo(dst, modeAttr(true), {x, y}, sBox{x, y, w, h},
                                true);
 }
 
 bool CLayerData::oldBltTo(TMTC& dst, int32_t x, int32_t y) const
 {
     if (!imageTC) return false;
-    return imageTC->layerOldBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, false), {x, y},
+    return imageTC->layerOldBltTo(dst, modeAttr(false), {x, y},
                                   SizeToBox(*imageTC->PSZ()));
 }
 
 bool CLayerData::oldBltTo(CBlockVMTC& dst, int32_t x, int32_t y) const
 {
     if (!imageTC) return false;
-    return imageTC->oldBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, false), {x, y},
+    return imageTC->oldBltTo(dst, modeAttr(false), {x, y},
                              SizeToBox(*imageTC->PSZ()));
 }
 
 bool CLayerData::oldBltPartTo(TMTC& dst, int32_t x, int32_t y, int32_t w, int32_t h) const
 {
     if (!imageTC) return false;
-    return imageTC->layerOldBltTo(dst, blendAttr(LayerParamOf(FLayerMode).fnPutA, false), {x, y},
+    return imageTC->layerOldBltTo(dst, modeAttr(false), {x, y},
                                   sBox{x, y, w, h});
 }
 
@@ -355,4 +361,66 @@ void CLayerData::copyTo(TMTC& dst) const
 void CLayerData::copyTo(TMTC& dst, const sBox& box) const
 {
     if (imageTC) imageTC->CopyToEx(dst, {box.x, box.y}, box);
+}
+
+// ---------------------------------------------------------------- flat images with a layer's settings
+
+namespace {
+
+// Puts through put, dithered when the layer says so; the dither's positions are those of dst.
+template <class Blit>
+void WithLayerPut(TMTC& dst, const CLayerData& layer, fptrPixelPut4core put, bool freshDither, Blit&& blit)
+{
+    if (!layer.ditherEnable) {
+        blit(put);
+        return;
+    }
+    SRandomPut rnd;
+    if (freshDither) {
+        SRand fresh;
+        RandInit(fresh, platform::TimeGetTime(), 0, 255);
+        SetupRandomPut(rnd, put, fresh, layer.dither);
+    } else {
+        SetupRandomPut(rnd, put, layer.DitherState(), layer.dither);
+    }
+    BindRandomPutTarget(rnd, dst.pixelAt(0, 0), dst.getSkipLineSize(), 0, 0);
+    CRandomPutScope scope(rnd);
+    blit(&PutRandom);
+}
+
+}  // namespace
+
+void BltImageByLayerParam(TMTC& dst, const TMTC& src, sPos dpos, bool freshDither, uint32_t version,
+                          const CLayerData& layer, sBox box)
+{
+    const uint32_t t = layer.Trans();
+    if (t == 0 || !dst.isEnable() || !src.isEnable()) return;
+    const SLayerParam& row = LayerParamOf(layer.Mode());
+    if (IsMixVersionBefore55(version)) {
+        WithLayerPut(dst, layer, row.fnPutA, freshDither,
+                     [&](fptrPixelPut4core put) { src.bltPartEx2(dst, &dpos, &box, t, put); });
+        return;
+    }
+    WithLayerPut(dst, layer, row.fnBlt, freshDither,
+                 [&](fptrPixelPut4core put) { src.bltToEx(dst, &dpos, &box, t, put); });
+}
+
+bool MixImageByLayerParam(TMTC& dst, const TMTC& src, const CLayerData& layer, uint32_t version, sBox box,
+                          sPos dpos)
+{
+    const uint32_t t = layer.Trans();
+    if (!dst.isEnable() || !src.isEnable()) return true;
+    sPos p = dpos;
+    sBox b = box;
+    if (t == 0 || !ClipBltBox(dst.PSZ(), src.PSZ(), &p, &b)) return true;
+    if (IsMixVersionBefore55(version)) {
+        if (fptrPixelPut4core pair = FindLegacyMixPair(LM_STD, layer.Mode(), version)) {
+            src.bltPartEx2NC(dst, &p, &b, t, pair);
+            return true;
+        }
+        const sTCMixParam mix = MakeLegacyMixParam(LM_STD, layer.Mode(), version, false);
+        return dst.mixWithEx(src, &p, &b, 255, t, &mix);
+    }
+    src.bltToEx(dst, &p, &b, t, LayerParamOf(layer.Mode()).fnMix);
+    return true;
 }

@@ -678,24 +678,26 @@ bool CLayerMngr::makeAllLinkBackup(std::vector<int32_t>& out) const
     return true;
 }
 
+void CLayerMngr::appendLinkPair(std::vector<uint16_t>& buffer, int32_t idx, int32_t& count) const
+{
+    buffer.push_back(uint16_t(idx));
+    buffer.push_back(uint16_t(list_[size_t(idx)]->getLinkIndex()));
+    ++count;
+}
+
 bool CLayerMngr::makeLinkBackup(int32_t primary, int32_t secondary, std::vector<uint16_t>& buffer,
                                 int32_t& changeLayerCount) const
 {
     changeLayerCount = 0;
     buffer.clear();
     if (!chkIndex(primary) || !chkIndex(secondary)) return false;
-    const auto add = [&](int32_t i) {
-        buffer.push_back(uint16_t(i));
-        buffer.push_back(uint16_t(list_[size_t(i)]->getLinkIndex()));
-        ++changeLayerCount;
-    };
-    add(secondary);
+    appendLinkPair(buffer, secondary, changeLayerCount);
     if (countLinkLayers(secondary) == 1) {
         const int32_t link = list_[size_t(secondary)]->getLinkIndex();
         for (int32_t i = 0; i < getLayerCount(); ++i)
-            if (i != secondary && list_[size_t(i)]->getLinkIndex() == link) add(i);
+            if (i != secondary && list_[size_t(i)]->getLinkIndex() == link) appendLinkPair(buffer, i, changeLayerCount);
     }
-    if (list_[size_t(primary)]->getLinkIndex() == 0) add(primary);
+    if (list_[size_t(primary)]->getLinkIndex() == 0) appendLinkPair(buffer, primary, changeLayerCount);
     return true;
 }
 
@@ -705,13 +707,8 @@ bool CLayerMngr::makeUnlinkBackup(int32_t primary, int32_t secondary, std::vecto
     changeLayerCount = 0;
     buffer.clear();
     if (!chkIndex(primary) || !chkIndex(secondary)) return false;
-    const auto add = [&](int32_t i) {
-        buffer.push_back(uint16_t(i));
-        buffer.push_back(uint16_t(list_[size_t(i)]->getLinkIndex()));
-        ++changeLayerCount;
-    };
-    add(secondary);
-    if (countLinkLayers(primary) == 1) add(primary);
+    appendLinkPair(buffer, secondary, changeLayerCount);
+    if (countLinkLayers(primary) == 1) appendLinkPair(buffer, primary, changeLayerCount);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/layer_data.h"
@@ -188,8 +189,15 @@ public:
 
 private:
     bool prepareGroupAry(bool mk);
+    // The other marker of the set whose marker idx is, walking in dir (+1 from a lower marker,
+    // -1 from an upper one); -1 when there is none.
+    int32_t findMatchingMarker(int32_t idx, int32_t dir) const;
+    // (lower, upper) index pairs of every set by the structure; false when it is unbalanced.
+    bool matchSetMarkers(std::vector<std::pair<int32_t, int32_t>>& pairs) const;
     int32_t groupLevelAt(int32_t i) const { return groupAry[size_t(i)]; }
     int32_t smallestFreeLink() const;
+    // One (16-bit index, low 16 bits of the link number) pair of a link backup.
+    void appendLinkPair(std::vector<uint16_t>& buffer, int32_t idx, int32_t& count) const;
     CLayerDataPtr mergedLayerSet(int32_t AEndIndex, uint32_t AVersion, int32_t depth) const;
     CLayerDataPtr bindClippingGroup(int32_t AIndex, uint32_t AVersion, int32_t depth) const;
     void compositeInto(CLayerData& rec, const CLayerData& src, uint32_t version, uint32_t factor) const;

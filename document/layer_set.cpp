@@ -15,62 +15,50 @@ bool IsPlainLayer(const CLayerData& ld)
     return ld.LayerType() == ltRaster || ld.LayerType() == ltText;
 }
 
+// The merges give nothing when memory runs out, freeing what they built.
+template <class Fn>
+CLayerDataPtr NoneOnOutOfMemory(Fn&& fn)
+{
+    try {
+        return fn();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- structure
 
-int32_t CLayerMngr::findSetEnd(int32_t ABeginIndex) const
+int32_t CLayerMngr::findMatchingMarker(int32_t idx, int32_t dir) const
 {
-    if (!chkIndex(ABeginIndex) || !list_[size_t(ABeginIndex)]->isSetBegin()) return -1;
+    const eLayerType self = dir > 0 ? ltSetBegin : ltSetEnd;
+    if (!chkIndex(idx) || list_[size_t(idx)]->LayerType() != self) return -1;
     int32_t depth = 0;
-    for (int32_t i = ABeginIndex + 1; i < getLayerCount(); ++i) {
-        const CLayerData& ld = *list_[size_t(i)];
-        if (ld.isSetBegin()) {
+    for (int32_t i = idx + dir; i >= 0 && i < getLayerCount(); i += dir) {
+        const eLayerType t = list_[size_t(i)]->LayerType();
+        if (t == self) {
             ++depth;
-        } else if (ld.isSetEnd()) {
+        } else if (t == ltSetBegin || t == ltSetEnd) {
             if (depth == 0) return i;
             --depth;
         }
     }
     return -1;
+}
+
+int32_t CLayerMngr::findSetEnd(int32_t ABeginIndex) const
+{
+    return findMatchingMarker(ABeginIndex, 1);
 }
 
 int32_t CLayerMngr::findSetBegin(int32_t AEndIndex) const
 {
-    if (!chkIndex(AEndIndex) || !list_[size_t(AEndIndex)]->isSetEnd()) return -1;
-    int32_t depth = 0;
-    for (int32_t i = AEndIndex - 1; i >= 0; --i) {
-        const CLayerData& ld = *list_[size_t(i)];
-        if (ld.isSetEnd()) {
-            ++depth;
-        } else if (ld.isSetBegin()) {
-            if (depth == 0) return i;
-            --depth;
-        }
-    }
-    return -1;
+    return findMatchingMarker(AEndIndex, -1);
 }
 
-bool CLayerMngr::checkSetStructure() const
+bool CLayerMngr::matchSetMarkers(std::vector<std::pair<int32_t, int32_t>>& pairs) const
 {
-    std::vector<int32_t> open;
-    for (int32_t i = 0; i < getLayerCount(); ++i) {
-        const CLayerData& ld = *list_[size_t(i)];
-        if (ld.isSetBegin()) {
-            open.push_back(i);
-        } else if (ld.isSetEnd()) {
-            if (open.empty()) return false;
-            const CLayerData& b = *list_[size_t(open.back())];
-            open.pop_back();
-            if (b.LayerSetPair() != &ld || ld.LayerSetPair() != &b) return false;
-        }
-    }
-    return open.empty();
-}
-
-bool CLayerMngr::pairSetMarkers()
-{
-    std::vector<std::pair<int32_t, int32_t>> pairs;
     std::vector<int32_t> open;
     for (int32_t i = 0; i < getLayerCount(); ++i) {
         const CLayerData& ld = *list_[size_t(i)];
@@ -82,7 +70,25 @@ bool CLayerMngr::pairSetMarkers()
             open.pop_back();
         }
     }
-    if (!open.empty()) return false;
+    return open.empty();
+}
+
+bool CLayerMngr::checkSetStructure() const
+{
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    if (!matchSetMarkers(pairs)) return false;
+    for (const auto& [b, e] : pairs) {
+        const CLayerData* lo = list_[size_t(b)].get();
+        const CLayerData* up = list_[size_t(e)].get();
+        if (lo->LayerSetPair() != up || up->LayerSetPair() != lo) return false;
+    }
+    return true;
+}
+
+bool CLayerMngr::pairSetMarkers()
+{
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    if (!matchSetMarkers(pairs)) return false;
     for (const auto& [b, e] : pairs) list_[size_t(b)]->setLayerSetPair(list_[size_t(e)].get());
     return true;
 }
@@ -410,21 +416,13 @@ CLayerDataPtr CLayerMngr::getMergedLayerSet(int32_t AEndIndex, uint32_t AVersion
 {
     // A structure read from a file is walked only when every set is whole and paired.
     if (!checkSetStructure()) return nullptr;
-    try {
-        return mergedLayerSet(AEndIndex, AVersion, 0);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return NoneOnOutOfMemory([&] { return mergedLayerSet(AEndIndex, AVersion, 0); });
 }
 
 CLayerDataPtr CLayerMngr::getBindClippingGroupLayer(int32_t AIndex, uint32_t AVersion) const
 {
     if (!checkSetStructure()) return nullptr;
-    try {
-        return bindClippingGroup(AIndex, AVersion, 0);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return NoneOnOutOfMemory([&] { return bindClippingGroup(AIndex, AVersion, 0); });
 }
 
 // Composites src into rec at src's offset with the opacity scaled by factor.

@@ -172,6 +172,61 @@ TEST(LayerBlit, EveryModeMatchesItsKernels)
     }
 }
 
+TEST(LayerBlit, FlatImagesWithALayersSettingsMatchTheKernels)
+{
+    std::mt19937 rng(17);
+    auto src = RandomImage(rng, false);
+    const sBox box{0, 0, kW, kH};
+    const auto flatRef = [&](TMTC& ref, fptrPixelPut4core put, bool byAlpha) {
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const uint32_t s = src->getColor(x, y);
+                const uint32_t cov = byAlpha ? (kOpacity * ColA(s) * kDiv255Mul) >> kDiv255Shift : kOpacity;
+                put(ref.pixelAt(x + kAt.x, y + kAt.y), s, cov);
+            }
+    };
+    for (uint32_t mode = 0; mode < LM_MAX_NUM; ++mode) {
+        CLayerData ld(0, false);
+        ld.setMode(TLayerMode(mode));
+        ld.setTrans(uint8_t(kOpacity));
+        const SLayerParam& row = *GetLayerParam(mode);
+
+        auto opaque = RandomImage(rng, true);
+        TMTC out(*opaque), ref(*opaque);
+        BltImageByLayerParam(out, *src, kAt, true, kVramMixVersionCurrent, ld, box);
+        flatRef(ref, row.fnBlt, true);
+        ExpectSame(out, ref, "flat blt", mode);
+
+        TMTC oout(*opaque), oref(*opaque);
+        BltImageByLayerParam(oout, *src, kAt, true, kVramMixVersionBefore55, ld, box);
+        flatRef(oref, row.fnPutA, false);
+        ExpectSame(oout, oref, "flat older blt", mode);
+
+        auto alpha = RandomImage(rng, false);
+        TMTC mout(*alpha), mref(*alpha);
+        EXPECT_TRUE(MixImageByLayerParam(mout, *src, ld, kVramMixVersionCurrent, box, kAt));
+        flatRef(mref, row.fnMix, true);
+        ExpectSame(mout, mref, "flat mix", mode);
+    }
+    CLayerData std(0, false);
+    std.setMode(LM_STD);
+    std.setTrans(uint8_t(kOpacity));
+    auto alpha = RandomImage(rng, false);
+    TMTC out(*alpha), ref(*alpha);
+    EXPECT_TRUE(MixImageByLayerParam(out, *src, std, 0x30003, box, kAt));
+    flatRef(ref, MergePixelStd, false);
+    ExpectSame(out, ref, "flat pair", LM_STD);
+
+    // The layer's own dither repeats; a fresh one is drawn from the clock.
+    std.ditherEnable = true;
+    std.dither = 100;
+    TMTC d1(*alpha), d2(*alpha);
+    BltImageByLayerParam(d1, *src, kAt, false, kVramMixVersionCurrent, std, box);
+    BltImageByLayerParam(d2, *src, kAt, false, kVramMixVersionCurrent, std, box);
+    ExpectSame(d1, d2, "dither repeat", LM_STD);
+    EXPECT_GT(CountDiff(d1, *alpha), 0);
+}
+
 TEST(LayerBlit, OpacityZeroDrawsNothingInEitherArithmetic)
 {
     std::mt19937 rng(3);
