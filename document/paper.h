@@ -263,6 +263,10 @@ public:
     bool dispatchUndoCount();
     bool eventLayerUndo(TFlowImage& flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
     bool eventLayerRedo(TFlowImage& flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
+    // Recorded paper colour and layer clear; the window caption.
+    bool EventEditPC(uint32_t color, bool undo);
+    bool EventLayerClear(TFlowImage& flow, int32_t index, bool undo);
+    void GetCaption(std::string& result) const;
 
 private:
     bool stepUndoRedo(TFlowImage& flow, int32_t index, sRect& rect, udUpdateType& AUpdateType, bool redo);

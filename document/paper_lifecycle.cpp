@@ -291,3 +291,54 @@ void TPaper::dispatchCanvasSize(TFlowImage& flow, int32_t idx, bool)
     flow.SetFlow(idx, true);
     RefreshFlow(flow, idx, false);
 }
+
+// ---- paper colour, clear, caption ----
+
+bool TPaper::EventEditPC(uint32_t color, bool undo)
+{
+    if (undo) {
+        if (eventMngr) eventMngr->pushEventPaperColor(color);
+        LDATA v1, v2;
+        v1.all = int32_t(color);
+        v2.all = 0;
+        // A recorded event without its undo step would put the two histories out of step.
+        if (undoMngrEx && !undoMngrEx->pushUndo(this, v1, v2, udcnValuePaperColor)) disposeUndoAll();
+    }
+    changePaperColor(color);
+    SetLastUpdateRect(SizeToRect(m_paperSize));
+    return true;
+}
+
+bool TPaper::EventLayerClear(TFlowImage& flow, int32_t index, bool undo)
+{
+    CLayerData* ld = layerMngr->getLayer(index);
+    if (ld == nullptr || ld->LayerType() != ltRaster || ld->Image() == nullptr) return false;
+    sRect r;
+    if (!ld->findRect(&r)) return false;
+    const sPos v = ld->viewPos;
+    SetLastUpdateRect(sRect{r.x0 - v.x, r.y0 - v.y, r.x1 - v.x, r.y1 - v.y});
+    if (undo) {
+        if (eventMngr) eventMngr->pushEventLayerCmd(int16_t(index), int16_t(index), 2);
+        if (isUsingNewUndo() ? !UndoStock(index, udcnImageAll) : !ld->pushImageAll()) disposeUndoAll();
+    }
+    SetFlow(flow, index, false);
+    ld->clearImage();
+    ld->fillAlpha(isPaintLevelkV1() ? 255 : 0);
+    RefreshFlow(flow, index, false);
+    ld->updateMipmapCaches();
+    ld->updatePreview();
+    return true;
+}
+
+void TPaper::GetCaption(std::string& result) const
+{
+    std::string prefix;
+    if (m_paperMode == PM_NETWORK) prefix = "ネットワーク ";
+    if (m_lockedMode) prefix += "保護";
+    std::string name = m_filename;
+    if (!AppProfile().titleFullpath) {
+        const size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos) name = name.substr(slash + 1);
+    }
+    result = prefix.empty() ? name : name + "( " + prefix + " )";
+}

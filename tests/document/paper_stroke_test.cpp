@@ -361,3 +361,43 @@ TEST(PaperStroke, OlderLevels)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaperLifecycle, ClearPaperColourAndCaption)
+{
+    StrokeDoc doc;
+    const uint32_t top = doc.events().getTopEventPos();
+    doc.paint(ThreeStrokes()[0], false);
+    ASSERT_EQ(doc.paper->getUndoMngr()->getUndoCnt(), 1);
+    ASSERT_TRUE(doc.paper->EventLayerClear(doc.flow(), 0, true));
+    ASSERT_EQ(doc.paper->getUndoMngr()->getUndoCnt(), 2);
+    EXPECT_EQ(doc.layer().Image()->getColor(300, 100) >> 24, 0u);
+    EXPECT_GT(doc.events().getTopEventPos(), top);
+    sRect rect;
+    udUpdateType updt = 0;
+    ASSERT_TRUE(doc.paper->eventLayerUndo(doc.flow(), 0, rect, updt));
+    EXPECT_EQ(doc.layer().Image()->getColor(300, 100) >> 24, 255u);
+    EXPECT_FALSE(doc.paper->EventLayerClear(doc.flow(), 7, true));
+
+    // An empty transparent layer has nothing to clear: nothing is recorded.
+    auto empty = TPaper::Create(nullptr);
+    ASSERT_TRUE(empty->eventEditCreate("e", empty->FlowImage(), 50, 40, 72, false, true));
+    const uint32_t emptyTop = empty->__getEventMngr()->getTopEventPos();
+    EXPECT_FALSE(empty->EventLayerClear(empty->FlowImage(), 0, true));
+    EXPECT_EQ(empty->__getEventMngr()->getTopEventPos(), emptyTop);
+
+    EXPECT_TRUE(doc.paper->EventEditPC(0x00112233u, true));
+    EXPECT_EQ(doc.paper->CanvasColor(), 0x00112233u);
+
+    std::string caption;
+    doc.paper->setFilename("/tmp/pictures/cat.kvi");
+    doc.paper->GetCaption(caption);
+    EXPECT_EQ(caption, "cat.kvi");
+    doc.paper->setPaperMode(PM_NETWORK);
+    doc.paper->setLockedMode(true);
+    doc.paper->GetCaption(caption);
+    EXPECT_EQ(caption, "cat.kvi( ネットワーク 保護 )");
+}
+
+}  // namespace
