@@ -252,6 +252,14 @@ void CPaperPixelPipeline::put4(psBGRA b, int32_t x, int32_t y, uint32_t c, uint3
         m_put4(b, g, (c * ColA(g) * kDiv255Mul) >> kDiv255Shift);
         return;
     }
+    case EImageCallback::MaskErase: {
+        c = mask(x, y, c);
+        if (c == 0) return;
+        const uint32_t h = b->A;
+        m_put4(b, v, c);
+        b->A = uint8_t(h != 0 ? h * (255 - c) / 255 : 0);
+        return;
+    }
     case EImageCallback::ToneGradMask:
         c = mask(x, y, c);
         if (c == 0) return;

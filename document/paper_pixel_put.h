@@ -55,7 +55,8 @@ public:
 };
 
 enum class EChannelCallback : uint8_t { Plain, Mask, Tone, ToneMask };
-enum class EImageCallback : uint8_t { Plain, Mask, Tone, ToneMask, Grad, GradMask, ToneGrad, ToneGradMask };
+// MaskErase is installed by the erase-with-mask fill (with the delete flag set for its duration).
+enum class EImageCallback : uint8_t { Plain, Mask, Tone, ToneMask, Grad, GradMask, ToneGrad, ToneGradMask, MaskErase };
 
 class CPaperPixelPipeline : public kestrova::CStrokePixelPipeline {
 public:

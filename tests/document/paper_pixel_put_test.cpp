@@ -156,6 +156,15 @@ TEST(PaperPixelPut, RowsGoThroughMaskToneAndGradient)
     EXPECT_EQ(row[1].all, 0xFF800000u);  // red at half opacity (the gradient's alpha), not green
     EXPECT_EQ(row[2].all, 0xFF000000u);
 
+    // The erasing fill: colour put through the mask, then the alpha lowered by the mask's coverage.
+    pipe.bindMask(&m, 2, 1);
+    pipe.setImageCallback(EImageCallback::MaskErase);
+    pipe.setFinalBlend(PutNormal);
+    for (sBGRA& p : row) p.all = 0xC8000000u;
+    pipe.putRow4(row, 2, 2, cov, 4, 0xFF00FF00u);
+    EXPECT_EQ(row[0].all, 0xC8000000u);
+    EXPECT_EQ(row[1].all, 0x0000FF00u);
+
     uint8_t plane[4] = {0, 0, 0, 0};
     stroke.m_bUseTone = true;
     pipe.bindMask(nullptr, 0, 0);
