@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "aids/ruler_data.h"
 #include "document/chunk_image.h"
 #include "document/chunk_io.h"
 #include "document/chunk_layer.h"
 #include "document/chunk_mask.h"
+#include "document/chunk_ruler.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
 #include "document/progress.h"
@@ -20,21 +22,6 @@
 #include "events/event_file.h"
 #include "events/event_mngr.h"
 #include "shell/warning.h"
-
-int32_t IKviDocument::writeRulers(TStream&, TProgressDlg*, int*)
-{
-    return 0;
-}
-
-int IKviDocument::writeRulerInfo(TStream&)
-{
-    return kKviNoRulerMngr;
-}
-
-int IKviDocument::readRulerChunk(TStream&, uint32_t, uint32_t, TProgressDlg*)
-{
-    return kKviNoRulerMngr;
-}
 
 namespace {
 
@@ -162,11 +149,14 @@ int WriteDocumentBody(TStream& s, IKviDocument& doc, uint32_t flags, TProgressDl
         if (WriteMasks(s, mm, progress) != mm.getMaskCount()) note(kKviShortWrite);
     }
     if (flags & kKviRulers) {
-        int rulerError = kKviOk;
-        doc.writeRulers(s, progress, &rulerError);
-        note(rulerError);
+        TRulerMngr* rm = doc.rulerMngr();
+        if (rm) {
+            int rulerError = kKviOk;
+            WriteRulers(s, *rm, progress, &rulerError);
+            note(rulerError);
+        }
         const int64_t at = s.Position();
-        const int rc = WriteCutBack(s, [&] { return doc.writeRulerInfo(s); });
+        const int rc = WriteCutBack(s, [&] { return WriteRulerInfo(s, rm); });
         if (rc != kKviOk) {
             ShowWarningMessage("定規の保存に失敗しました" + ErrText(rc));
             s.SetPosition(at);
@@ -232,6 +222,7 @@ int SaveDocumentFileCode(const std::string& path, IKviDocument& doc, uint32_t fl
     if (flags & kKviThumbnail) ++steps;
     if ((flags & kKviLayers) && doc.layerMngr()) steps += doc.layerMngr()->getLayerCount();
     if ((flags & kKviMasks) && doc.maskMngr()) steps += doc.maskMngr()->getMaskCount();
+    if ((flags & kKviRulers) && doc.rulerMngr()) steps += doc.rulerMngr()->count();
     TProgressDlg progress;
     progress.setCaption("画像保存中 (" + FileNameOnly(path) + ")");
     progress.reset(steps, 0);
@@ -291,7 +282,8 @@ int ReadDocumentChunks(TStream& s, IKviDocument& doc, TProgressDlg* progress)
             break;
         case kTagKRLR:
         case kTagKRLI:
-            code = doc.readRulerChunk(s, h.tag, h.size, h.tag == kTagKRLR ? progress : nullptr);
+            code = h.tag == kTagKRLR ? ReadRulerChunk(s, doc.rulerMngr(), h.size, progress)
+                                     : ReadRulerInfo(s, doc.rulerMngr(), h.size);
             if (code != kKviOk) ShowWarningMessage("定規の読み込みに失敗しました" + ErrText(code));
             break;
         case kTagKTNL:
@@ -379,6 +371,7 @@ int LoadDocumentFile(const std::string& path, IKviDocument& doc, int* chunkCode)
         doc.setVisBGPattern((h.flags & kKviBGPattern) != 0);
         doc.changePaperColor(h.canvasColor);
         if (doc.maskMngr()) doc.maskMngr()->deleteAll();
+        if (doc.rulerMngr()) RemoveAllRulers(*doc.rulerMngr());
 
         rc = ReadDocumentChunks(*f, doc, &progress);
         if (chunkCode) *chunkCode = rc;

@@ -15,6 +15,7 @@
 class CLayerMngr;
 class CMaskMngr;
 class CEventMngr;
+class TRulerMngr;
 class TMTC;
 class TProgressDlg;
 
@@ -69,11 +70,9 @@ public:
     // Merged image of level 0 (full size) to 4; nullptr when there is none.
     virtual const TMTC* mergedImage(int32_t level) const = 0;
 
-    // Rulers: the number written, with *failed set when one failed; the information chunk after
-    // them; a ruler chunk or ruler information read (tag "KRLR" or "KRLI", after its header).
-    virtual int32_t writeRulers(TStream& s, TProgressDlg* progress, int* firstError);
-    virtual int writeRulerInfo(TStream& s);
-    virtual int readRulerChunk(TStream& s, uint32_t tag, uint32_t size, TProgressDlg* progress);
+    // The document's rulers; nullptr for a document without a ruler list (asked to store rulers,
+    // the save then fails with 67, and ruler chunks of a file are skipped).
+    virtual TRulerMngr* rulerMngr() const { return nullptr; }
 
     // Loading. Makes the document empty at the given size (no layer, no mask); false when it
     // cannot be made.

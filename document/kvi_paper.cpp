@@ -15,6 +15,7 @@ bool CPaperKviDocument::isMaskEnable() const { return m_paper.isMaskEnable(); }
 CLayerMngr* CPaperKviDocument::layerMngr() const { return m_paper.__getLayerMngr(); }
 CMaskMngr* CPaperKviDocument::maskMngr() const { return m_paper.__getMaskMngr(); }
 CEventMngr* CPaperKviDocument::eventMngr() const { return m_paper.__getEventMngr(); }
+TRulerMngr* CPaperKviDocument::rulerMngr() const { return m_paper.__getRulerMngr(); }
 
 const TMTC* CPaperKviDocument::mergedImage(int32_t level) const
 {

@@ -19,6 +19,7 @@ public:
     CLayerMngr* layerMngr() const override;
     CMaskMngr* maskMngr() const override;
     CEventMngr* eventMngr() const override;
+    TRulerMngr* rulerMngr() const override;
     const TMTC* mergedImage(int32_t level) const override;
 
     bool recreate(const std::string& path, int32_t w, int32_t h, int32_t dpi, bool hideCanvasColor) override;
