@@ -54,7 +54,11 @@ void CPaperKviDocument::finishLoad(int32_t activeLayer)
 {
     CLayerMngr& lm = *layerMngr();
     lm.pairSetMarkers();
-    lm.setCurIndex(lm.chkIndex(activeLayer) ? activeLayer : lm.getMaxIndex());
+    // The loaded document continues the recording it carries: its next edit is a new event.
+    const int32_t active = lm.chkIndex(activeLayer) ? activeLayer : lm.getMaxIndex();
+    if (!m_paper.EventLayerActive(&m_paper.FlowImage(), active))
+        lm.setCurIndex(active);
+    m_paper.eventBeginRecording();
 }
 
 int SavePaperFile(const std::string& path, TPaper& paper, uint32_t flags)

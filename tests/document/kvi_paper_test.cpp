@@ -7,6 +7,7 @@
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "events/event_mngr.h"
 #include "image/tmtc.h"
 
 namespace {
@@ -43,6 +44,9 @@ TEST(KviPaper, DocumentSavesAndOpensThroughItsFile)
     EXPECT_EQ(back->__getMaskMngr()->getMaskCount(), paper->__getMaskMngr()->getMaskCount());
     // The merged image is composed from what was loaded.
     EXPECT_EQ(back->getMergedImage(0)->pixelAt(60, 45)->all & 0xFFFFFF, 0x2040C0u);
+    // An opened document goes on recording: its next edit is a new event.
+    EXPECT_TRUE(back->__getEventMngr()->isRecording());
+    EXPECT_EQ(back->FlowImage().LayerIndex(), 1);
 }
 
 }  // namespace
