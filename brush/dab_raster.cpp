@@ -1,6 +1,6 @@
 #include "brush/dab_raster.h"
 
-#include "brush/fast_round.h"
+#include "brush/float_convert.h"
 
 #include <algorithm>
 #include <cmath>

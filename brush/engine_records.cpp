@@ -1,4 +1,5 @@
 #include "brush/engine_records.h"
+#include "brush/float_convert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +9,6 @@ namespace kestrova {
 
 namespace {
 
-// Trunc of a float that may lie outside the 32-bit range: saturates instead of being undefined.
-int32_t TruncSat(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483520.0f) return INT32_MAX;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 int32_t TruncRoundUp(float v, float scale) {
     float s = v * scale;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "brush/engine_records.h"
-#include "brush/fast_round.h"
+#include "brush/float_convert.h"
 
 namespace kestrova {
 

@@ -1,10 +1,12 @@
 #include "brush/paint_param.h"
+#include "brush/float_convert.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "image/channel.h"
+#include "image/tmtc.h"
 
 namespace kestrova {
 
@@ -55,16 +57,26 @@ int32_t RoundAway(float v) {
     return -static_cast<int32_t>(-v + 0.5f);
 }
 
-int32_t TruncSat(float v) {
-    if (!(v == v)) return 0;
-    return static_cast<int32_t>(std::clamp(v, -2147483520.0f, 2147483520.0f));
-}
 
 uint16_t EffectWord(float v) { return static_cast<uint16_t>(std::clamp(RoundAway(v), 0, 65535)); }
 
 }  // namespace
 
 TPaintParam::TPaintParam(uint8_t mode) { SetDefaultParam(mode); }
+
+TPaintParam::~TPaintParam() = default;
+
+void TPaintParam::SetIconImage(const TMTC* image) {
+    FIconImage.reset();
+    FUserIcon = false;
+    if (image == nullptr) return;
+    auto copy = std::make_unique<TMTC>(*image);
+    if (!copy->isEnable()) return;
+    FIconImage = std::move(copy);
+    FUserIcon = true;
+}
+
+const TMTC* TPaintParam::IconImage() const { return FUserIcon ? FIconImage.get() : nullptr; }
 
 TPaintParam::TPaintParam(const TPaintParam& src, bool& result) : TPaintParam(src.FMode) { result = Read(&src); }
 
@@ -86,6 +98,7 @@ void TPaintParam::SetDefaultParam(uint8_t mode) {
     FSupportParams = PaintModeSupportParams(mode);
     FSupportAirMaps = PaintModeAirMapType(mode);
     FUserIcon = false;
+    FIconImage.reset();
     clearShapeImage();
     FItemName.clear();
     const SDefaultRow& d = kDefaults[mode];
@@ -247,7 +260,7 @@ bool TPaintParam::Read(const TPaintParam* src) {
     if (src == this) return true;
     SetDefaultParam(src->FMode);
     copyPlainFields(*src);
-    FUserIcon = src->FUserIcon;
+    SetIconImage(src->FUserIcon ? src->FIconImage.get() : nullptr);
     if (src->FUseShapeImage) {
         SetShapeImage(src->FShapeImage.data(), src->FShapeImageWidth, src->FShapeImageHeight);
         FShapeImageScale = src->FShapeImageScale;

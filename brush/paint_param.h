@@ -3,6 +3,7 @@
 // conversions to and from the stroke state, the engine records and nib presets.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "brush/stroke.h"
 
 class TChannel;
+class TMTC;
 
 namespace kestrova {
 
@@ -46,7 +48,12 @@ public:
     TPaintParam(const SPenParamKV2& param, uint8_t mode, bool& result);
     TPaintParam& operator=(const TPaintParam&) = delete;
 
+    ~TPaintParam();
     void SetDefaultParam(uint8_t mode);
+    // Keeps a copy of the image as the brush's own icon; nullptr removes it.
+    void SetIconImage(const TMTC* image);
+    // The user icon when one is set; the mode's built-in icon is not drawn by the brush engine.
+    const TMTC* IconImage() const;
     void SetShapeImage(const TChannel* image);
     void SetShapeImage(const uint8_t* bytes, int32_t width, int32_t height);
     void GetShapeImageParam(TShapeImageParam& out) const;
@@ -125,6 +132,7 @@ private:
     TPaintParamTypes FSupportParams = 0;
     TPaintAirMapType FSupportAirMaps = pamt4;
     bool FUserIcon = false;
+    std::unique_ptr<TMTC> FIconImage;
     float FSpace = 0.1f;
     bool FUseShapeImage = false;
     std::vector<uint8_t> FShapeImage;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "brush/fast_round.h"
+#include "brush/float_convert.h"
 #include "brush/pen_shape.h"
 #include "brush/stroke.h"
 #include "image/pixel_put.h"
@@ -16,29 +16,7 @@ constexpr int32_t kFix16One = 65536;
 constexpr int kWaterColorPickRadius = 5;      // the start colour is the mean of 11 x 11 pixels
 constexpr int32_t kWaterColorStrength = 22937;  // 0.35 in 16.16
 
-int FloorSat(float v) {
-    v = std::clamp(v, -1073741824.0f, 1073741824.0f);
-    return static_cast<int>(std::floor(v));
-}
-int TruncSat(float v) {
-    if (!(v == v)) return 0;
-    v = std::clamp(v, -1073741824.0f, 1073741824.0f);
-    return static_cast<int>(v);
-}
-int RoundSat(float v) {
-    if (!(v == v)) return 0;
-    return RoundHalfEven(std::clamp(v, -1073741824.0f, 1073741824.0f));
-}
-// f x 65536 rounded, saturated to the 32-bit range.
-int32_t FloatToFixSat(float f) {
-    if (!(f == f)) return 0;
-    return RoundHalfEven(std::clamp(f * 65536.0f, -2147483520.0f, 2147483520.0f));
-}
 
-int CeilSat(float v) {
-    v = std::clamp(v, -1073741824.0f, 1073741824.0f);
-    return static_cast<int>(std::ceil(v));
-}
 
 // Restores the pipeline's final blend step when a dab ends, however it ends.
 class FinalBlendScope {
@@ -53,6 +31,19 @@ private:
     CStrokePixelPipeline* pipeline_;
     fptrStrokeBlend previous_;
 };
+
+// Hands a dab's coverage to the pipeline one touched row span at a time.
+template <typename T, typename Put>
+void EmitRows(const SDabCoverage& c, const SPixelPlane<T>& plane, Put put) {
+    for (int row = 0; row < c.h; ++row) {
+        const int lo = c.lo[static_cast<size_t>(row)];
+        const int hi = c.hi[static_cast<size_t>(row)];
+        if (lo >= hi) continue;
+        const int y = c.y0 + row;
+        const int x = c.x0 + lo;
+        put(plane.row(y) + x, x, y, c.row(row) + lo, hi - lo);
+    }
+}
 
 // An image-nib dab sets the nib's zoom to its size; the preset gets its zoom back however the dab
 // ends, so an aborted stroke never leaves it changed.
@@ -361,15 +352,9 @@ bool CPenRender5::render1chPen(const SAlphaFlowPlane& channel, const SStrokeData
         if (!rasterEllipse(channel.width, channel.height, dab, r, 2.0f)) return false;
         if (!layEllipse(channel.width, channel.height, dab.p)) return false;
     }
-    const SDabCoverage& c = FCoverage;
-    for (int row = 0; row < c.h; ++row) {
-        const int lo = c.lo[static_cast<size_t>(row)];
-        const int hi = c.hi[static_cast<size_t>(row)];
-        if (lo >= hi) continue;
-        const int y = c.y0 + row;
-        const int x = c.x0 + lo;
-        FPipeline->putRow1(channel.row(y) + x, x, y, c.row(row) + lo, hi - lo, value);
-    }
+    EmitRows(FCoverage, channel, [&](uint8_t* px, int x, int y, const uint8_t* cov, int n) {
+        FPipeline->putRow1(px, x, y, cov, n, value);
+    });
     return true;
 }
 
@@ -402,15 +387,9 @@ bool CPenRender5::render4chPen(const SFlowImagePlane& image, const SStrokeData& 
         layImageDab(p);
     else if (!layEllipse(image.width, image.height, p))
         return false;
-    const SDabCoverage& c = FCoverage;
-    for (int row = 0; row < c.h; ++row) {
-        const int lo = c.lo[static_cast<size_t>(row)];
-        const int hi = c.hi[static_cast<size_t>(row)];
-        if (lo >= hi) continue;
-        const int y = c.y0 + row;
-        const int x = c.x0 + lo;
-        FPipeline->putRow4(image.row(y) + x, x, y, c.row(row) + lo, hi - lo, colour);
-    }
+    EmitRows(FCoverage, image, [&](sBGRA* px, int x, int y, const uint8_t* cov, int n) {
+        FPipeline->putRow4(px, x, y, cov, n, colour);
+    });
     return true;
 }
 

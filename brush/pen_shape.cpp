@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "image/channel.h"
+#include "image/tmtc.h"
 
 namespace kestrova {
 
@@ -148,6 +149,14 @@ bool CPenShapeObj::setImage(const TChannel& channel, bool init) {
     auto copy = std::make_unique<TChannel>(channel);
     if (!copy->isEnable()) return false;
     return attachImage(std::move(copy), init);
+}
+
+bool CPenShapeObj::setImage(const TMTC& image) {
+    if (image.Width() <= 0 || image.Height() <= 0) return false;
+    auto ch = std::make_unique<TChannel>(image.Width(), image.Height());
+    if (!ch->isEnable()) return false;
+    image.grayToChannel(*ch);
+    return attachImage(std::move(ch), true);
 }
 
 bool CPenShapeObj::attachImage(std::unique_ptr<TChannel> channel, bool init) {

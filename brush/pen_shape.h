@@ -14,6 +14,7 @@
 #include "shell/modedef.h"
 
 class TChannel;
+class TMTC;
 
 namespace kestrova {
 
@@ -86,6 +87,8 @@ public:
     bool copy(const CPenShapeObj& src);
     void clearImage();
     bool setImage(const TChannel& channel, bool init);
+    // The picture's grey values become the nib (dark paints).
+    bool setImage(const TMTC& image);
     // Takes ownership; refuses (false, nothing changed) an empty channel.
     bool attachImage(std::unique_ptr<TChannel> channel, bool init);
     bool changeZoom(int32_t v);

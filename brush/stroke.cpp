@@ -279,17 +279,17 @@ void TStroke::MinimumRectUpdate() {
 }
 
 namespace {
-void RangeToBox(const SUpdateRange& r, SStrokeBox& box) {
+void RangeToBox(const SUpdateRange& r, sBox& box) {
     const int x0 = EvenDown(r.x0);
     const int y0 = EvenDown(r.y0);
     const int x1 = EvenDown(std::ceil(r.x1) + 1.0f);
     const int y1 = EvenDown(std::ceil(r.y1) + 1.0f);
-    box = SStrokeBox{x0, y0, x1 - x0, y1 - y0};
+    box = sBox{x0, y0, x1 - x0, y1 - y0};
 }
 }  // namespace
 
-void TStroke::GetMinimumMoveRange(SStrokeBox& box) const { RangeToBox(updtRange, box); }
-void TStroke::GetMinimumStrokeRange(SStrokeBox& box) const { RangeToBox(updtRangeAll, box); }
+void TStroke::GetMinimumMoveRange(sBox& box) const { RangeToBox(updtRange, box); }
+void TStroke::GetMinimumStrokeRange(sBox& box) const { RangeToBox(updtRangeAll, box); }
 
 float TStroke::GetPenWidth(float p) const {
     if (Traits(m_drawMode).ifSize && m_penIfSize) {

@@ -21,25 +21,11 @@ struct SUpdateRange {
     float y1 = 0.0f;
 };
 
-// Integer box (x, y, w, h) as the stroke ranges are reported.
-struct SStrokeBox {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-};
-
-struct SFloatRGBA {
-    float r = 0.0f;
-    float g = 0.0f;
-    float b = 0.0f;
-    float a = 0.0f;
-};
 
 struct SWaterColorWork {
     uint32_t firstCol = 0;      // colour picked up at stroke begin (BGRA)
     uint32_t blendCol[2] = {};  // start colour blended with the pen colour; colour of the current dab
-    SFloatRGBA penCol;          // running picked-up colour, 0..255 per channel
+    sfRGBA penCol{0, 0, 0, 0};  // running picked-up colour, 0..255 per channel
 };
 
 class TStroke {
@@ -110,8 +96,8 @@ public:
     void AddStroke(float x, float y, float p);
     void setStrokePos(float x1, float y1, float p1, float x2, float y2, float p2);
     void MinimumRectUpdate();
-    void GetMinimumMoveRange(SStrokeBox& box) const;
-    void GetMinimumStrokeRange(SStrokeBox& box) const;
+    void GetMinimumMoveRange(sBox& box) const;
+    void GetMinimumStrokeRange(sBox& box) const;
     float GetPenWidth(float p) const;
 
     // Counters, history and ranges of a new stroke, without the draw mode's begin work.

@@ -1,4 +1,5 @@
 #include "brush/stroke_mngr5.h"
+#include "brush/float_convert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +19,6 @@ constexpr float kMinRadius = 0.1f;
 // millions of empty dab positions, so it lays nothing.
 constexpr float kMaxPairLength = 1048576.0f;
 
-int RoundSat(float v) {
-    if (!(v == v)) return 0;
-    v = std::clamp(v, -1073741824.0f, 1073741824.0f);
-    return static_cast<int>(std::nearbyint(v));
-}
 
 // Restores the stroke's pressure-to-opacity switch after a water-colour dab, however it ends.
 class PenIfTransScope {
@@ -85,8 +81,8 @@ bool CStrokeMngr5::InitStroke(int layerIndex, const SFlowImagePlane& image, cons
 void CStrokeMngr5::ResetStroke(int /*layerIndex*/) {
     penPutCount = 0;
     FResidueDist = 0.0f;
-    updtRect = SIntRect{};
-    updtRectAll = SIntRect{};
+    updtRect = sRect{};
+    updtRectAll = sRect{};
     FInterpolater.reset();
     if (Fstroke != nullptr) layerIdx = Fstroke->m_drawLayer;
 }
@@ -119,8 +115,8 @@ void CStrokeMngr5::add(const SStrokeData& point) {
 }
 
 void CStrokeMngr5::growBoxes(int cx, int cy, int hw, int hh) {
-    const SIntRect r{cx - hw - kBoxMargin, cy - hh - kBoxMargin, cx + hw + kBoxMargin, cy + hh + kBoxMargin};
-    auto grow = [](SIntRect& dst, const SIntRect& src) {
+    const sRect r{cx - hw - kBoxMargin, cy - hh - kBoxMargin, cx + hw + kBoxMargin, cy + hh + kBoxMargin};
+    auto grow = [](sRect& dst, const sRect& src) {
         dst.x0 = std::min(dst.x0, src.x0);
         dst.y0 = std::min(dst.y0, src.y0);
         dst.x1 = std::max(dst.x1, src.x1);
@@ -228,15 +224,15 @@ int CStrokeMngr5::strokePair(const SStrokeData& a, const SStrokeData& b) {
     return laid;
 }
 
-void CStrokeMngr5::getUpdateBox(SStrokeBox& box) const {
-    box = SStrokeBox{updtRect.x0, updtRect.y0, updtRect.x1 - updtRect.x0, updtRect.y1 - updtRect.y0};
+void CStrokeMngr5::getUpdateBox(sBox& box) const {
+    box = sBox{updtRect.x0, updtRect.y0, updtRect.x1 - updtRect.x0, updtRect.y1 - updtRect.y0};
 }
 
-void CStrokeMngr5::getUpdateAllBox(SStrokeBox& box) const {
-    box = SStrokeBox{updtRectAll.x0, updtRectAll.y0, updtRectAll.x1 - updtRectAll.x0, updtRectAll.y1 - updtRectAll.y0};
+void CStrokeMngr5::getUpdateAllBox(sBox& box) const {
+    box = sBox{updtRectAll.x0, updtRectAll.y0, updtRectAll.x1 - updtRectAll.x0, updtRectAll.y1 - updtRectAll.y0};
 }
 
-void CStrokeMngr5::clearFlowAlpha(const SStrokeBox* box, bool force) {
+void CStrokeMngr5::clearFlowAlpha(const sBox* box, bool force) {
     const SAlphaFlowPlane& ch = FTargetChannel;
     if (!ch.valid()) return;
     if (!force && (FPenRender == nullptr || !FPenRender->isEnbRender1())) return;

@@ -17,12 +17,6 @@ namespace kestrova {
 
 class CPenRender5;
 
-struct SIntRect {
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = 0;  // exclusive
-    int y1 = 0;
-};
 
 class CStrokeMngr5 {
 public:
@@ -50,9 +44,9 @@ public:
     void getLast(SStrokeData& out) const { FSmoother.getLastData(out); }
     // Lays the dabs for the points received since the last call; answers how many were laid.
     int stroker();
-    void getUpdateBox(SStrokeBox& box) const;
-    void getUpdateAllBox(SStrokeBox& box) const;
-    void clearFlowAlpha(const SStrokeBox* box, bool force);
+    void getUpdateBox(sBox& box) const;
+    void getUpdateAllBox(sBox& box) const;
+    void clearFlowAlpha(const sBox* box, bool force);
     void endStroke();
 
     int PenPutCount() const { return penPutCount; }
@@ -71,8 +65,8 @@ private:
     TStroke* Fstroke = nullptr;
     CPenRender5* FPenRender = nullptr;
     SStrokeParam strokeParam;
-    SIntRect updtRect;
-    SIntRect updtRectAll;
+    sRect updtRect{0, 0, 0, 0};
+    sRect updtRectAll{0, 0, 0, 0};
     int layerIdx = -1;
     int penPutCount = 0;
     CSmoother FSmoother;

@@ -100,7 +100,8 @@ int BmpDpiFromPelsPerMeter(uint32_t headerSize, int32_t xPelsPerMeter)
     // Only the 40-, 108- and 124-byte headers are known to carry pels per metre in this field.
     if (headerSize != 40 && headerSize != 108 && headerSize != 124) return 0;
     // The 0.41 lifts the usual resolutions, written truncated, back onto their whole dpi.
-    return int(std::trunc(double(xPelsPerMeter) * 2.54 / 100.0 + 0.41));
+    // In extended precision, as the resolutions of stored files have always been read.
+    return int(std::trunc(static_cast<long double>(xPelsPerMeter) * 2.54L / 100 + 0.41L));
 }
 
 BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpPixelLayout& layout, int* dpi)

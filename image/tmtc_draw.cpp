@@ -28,14 +28,17 @@ void KvPixelPut(TMTC& target, int32_t x, int32_t y, uint32_t color, uint8_t alph
 template <class Put>
 void DrawDisc4(const TMTC& img, float mx, float my, float r, float alpha, bool antialias, bool doSmooth, Put put)
 {
-    if (!(r > 0)) return;
+    if (!(r > 0) || !std::isfinite(mx) || !std::isfinite(my)) return;
+    // Beyond these no disc touches an image differently; within them the squared distances
+    // below, times 255, stay inside 64 bits.
+    r = std::min(r, float(1 << 24));
+    mx = std::clamp(mx, -float(1 << 26), float(1 << 26));
+    my = std::clamp(my, -float(1 << 26), float(1 << 26));
     const int32_t W = img.Width(), H = img.Height();
     // Pixels outside the image are ignored by every put, so the walk starts and ends inside it.
     const int32_t x0 = std::max(0, TruncClamped(mx - r, -1, W)), x1 = std::min(W - 1, TruncClamped(mx + r, -1, W));
     const int32_t y0 = std::max(0, TruncClamped(my - r, -1, H)), y1 = std::min(H - 1, TruncClamped(my + r, -1, H));
-    const int64_t R = TruncClamped(4 * r, 0, INT32_MAX / 2);
-    const int64_t X = TruncClamped(4 * mx, INT32_MIN / 2, INT32_MAX / 2);
-    const int64_t Y = TruncClamped(4 * my, INT32_MIN / 2, INT32_MAX / 2);
+    const int64_t R = int64_t(4 * r), X = int64_t(4 * mx), Y = int64_t(4 * my);
     const int64_t g = R * R;
     const int64_t a = TruncClamped(alpha * 255.0f, -(1 << 20), 1 << 20);
     const bool smooth = doSmooth && r >= 3;
@@ -246,11 +249,12 @@ void DrawFixLine(int32_t W, int32_t H, float x1, float y1, float a1, float x2, f
         std::swap(a1, a2);
     }
     const float dM = m2 - m1, dn = n2 - n1;
+    if (!std::isfinite(dM) || !std::isfinite(dn)) return;  // no end point, or no line between them
     const int32_t sizeM = yMajor ? H : W;
     const float lim = 32767.0f;  // the range of a 16.16 minor position
     const int32_t mStart = TruncClamped(m1, -1, sizeM), mEnd = TruncClamped(m2, -1, sizeM);
-    const int32_t step = dM == 0 ? 0 : int32_t(dn / (dM + 1.0f) * 65536.0f);
-    int64_t p = int64_t(std::clamp(n1, -lim, lim) * 65536.0f);
+    const int32_t step = dM == 0 ? 0 : int32_t(dn / (dM + 1.0f) * float(kFixOne));
+    int64_t p = int64_t(std::clamp(n1, -lim, lim) * float(kFixOne));
     const float oStep = (a2 - a1) / (dM + 1.0f);
     float o = a1;
     const int32_t first = TruncClamped(m1, INT32_MIN / 2, INT32_MAX / 2);
@@ -267,7 +271,7 @@ void DrawFixLine(int32_t W, int32_t H, float x1, float y1, float a1, float x2, f
         }
     }
     for (int32_t m = std::max(mStart, 0); m <= mEnd && m < sizeM; ++m, p += step, o += oStep) {
-        const int32_t i = int32_t(uint32_t(p) >> 16);  // a logical shift: negative positions fall outside
+        const int32_t i = int32_t(uint32_t(p) >> kFixShift);  // a logical shift: negative positions fall outside
         const uint32_t f = (uint32_t(p) >> 8) & 255;
         uint32_t c0, c1;
         if (withOpacity) {
@@ -299,19 +303,23 @@ void TMTC::DrawALine(float x1, float y1, float a1, float x2, float y2, float a2,
 
 void TMTC::frameBox(const sBox* box, uint32_t colTL, uint32_t colBR, uint32_t a, fptrPixelPut4core fnPut)
 {
-    const int32_t x = box->x, y = box->y, w = box->w, h = box->h;
+    const int64_t x = box->x, y = box->y, w = box->w, h = box->h;
     const int32_t ia = int32_t(a);
     if (w <= 0 || h <= 0) return;
+    // Ends beyond the coordinate range lie outside every image; held at its edge they draw the
+    // same pixels.
+    auto c = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const int32_t x0 = c(x), y0 = c(y), xr = c(x + w - 1), yb = c(y + h - 1);
     if (w == 1) {
-        drawLine(x, y, ia, x, y + h - 1, ia, colTL, fnPut);
+        drawLine(x0, y0, ia, x0, yb, ia, colTL, fnPut);
     } else if (h == 1) {
-        drawLine(x, y, ia, x + w - 1, y, ia, colTL, fnPut);
+        drawLine(x0, y0, ia, xr, y0, ia, colTL, fnPut);
     } else {
         // Each side stops one short of the next corner, so every pixel is drawn once.
-        drawLine(x, y, ia, x + w - 2, y, ia, colTL, fnPut);
-        drawLine(x + w - 1, y, ia, x + w - 1, y + h - 2, ia, colBR, fnPut);
-        drawLine(x + w - 1, y + h - 1, ia, x + 1, y + h - 1, ia, colBR, fnPut);
-        drawLine(x, y + h - 1, ia, x, y + 1, ia, colTL, fnPut);
+        drawLine(x0, y0, ia, c(x + w - 2), y0, ia, colTL, fnPut);
+        drawLine(xr, y0, ia, xr, c(y + h - 2), ia, colBR, fnPut);
+        drawLine(xr, yb, ia, c(x + 1), yb, ia, colBR, fnPut);
+        drawLine(x0, yb, ia, x0, c(y + 1), ia, colTL, fnPut);
     }
 }
 
@@ -349,68 +357,78 @@ void TMTC::drawTextBox(const sBox* box, uint32_t bg, uint32_t edge, uint32_t a)
 void TMTC::drawCircle(const sBox* box, uint32_t col, bool isFill)
 {
     if (box->w <= 0 || box->h <= 0) return;
-    const int64_t cx = box->x + box->w / 2, cy = box->y + box->h / 2;
-    const int64_t r2 = int64_t(box->w / 2) * (box->h / 2);
     // The circle is confined to the box: its last column and row are box.x + w - 1, box.y + h - 1.
-    const int32_t xs = box->x, xe = box->x + box->w - 1, ys = box->y, ye = box->y + box->h - 1;
-    const int32_t W = Width(), H = Height();
-    auto inside = [&](int64_t x, int64_t y) {
-        return x >= xs && x <= xe && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r2;
+    const int64_t xs = box->x, xe = int64_t(box->x) + box->w - 1, ys = box->y, ye = int64_t(box->y) + box->h - 1;
+    const int64_t cx = box->x + int64_t(box->w / 2), cy = box->y + int64_t(box->h / 2);
+    const int64_t r2 = int64_t(box->w / 2) * (box->h / 2);
+    const int64_t W = Width(), H = Height();
+    // The inside columns a..b of row y: (x - cx)^2 + (y - cy)^2 <= r2 within the box; a > b when
+    // there are none.
+    auto span = [&](int64_t y, int64_t& a, int64_t& b) {
+        const int64_t dy = y - cy, rem = r2 - dy * dy;
+        a = 1;
+        b = 0;
+        if (rem < 0) return;
+        int64_t q = int64_t(std::sqrt(double(rem)));
+        while (q * q > rem) --q;
+        while ((q + 1) * (q + 1) <= rem) ++q;
+        a = std::max(xs, cx - q);
+        b = std::min(xe, cx + q);
     };
-    auto write = [&](int32_t x, int32_t y) {
-        if (IsInsideSize(x, y, W, H)) pixelAt(x, y)->all = col;
-    };
+    auto write = [&](int64_t x, int64_t y) { pixelAt(int32_t(x), int32_t(y))->all = col; };
 
     if (isFill) {
-        for (int32_t y = std::max(ys, 0); y <= std::min(ye, H - 1); ++y)
-            for (int32_t x = std::max(xs, 0); x <= std::min(xe, W - 1); ++x)
-                if (inside(x, y)) write(x, y);
+        for (int64_t y = std::max<int64_t>(ys, 0); y <= std::min(ye, H - 1); ++y) {
+            int64_t a, b;
+            span(y, a, b);
+            for (int64_t x = std::max<int64_t>(a, 0); x <= std::min(b, W - 1); ++x) write(x, y);
+        }
         return;
     }
 
     // The outline: each half remembers the previous row's leftmost inside column L and rightmost
-    // drawn column Rt, so that steep parts are joined by vertical runs.
-    auto half = [&](int32_t yFrom, int32_t yTo, int32_t yStep) {
+    // drawn column Rt, so that steep parts are joined by vertical runs. Columns left of the image
+    // only count for L; a row reaching the right edge leaves Rt at the width.
+    auto half = [&](int64_t yFrom, int64_t yTo, int64_t yStep) {
         int64_t L = -1, Rt = -1;
-        for (int32_t y = yFrom; yStep > 0 ? y <= yTo : y >= yTo; y += yStep) {
-            int64_t first = INT64_MIN, lastInImage = -1, last23 = -1;
-            bool drew23 = false, reachedWidth = false;
-            for (int32_t x = xs; x <= xe; ++x) {
-                if (!inside(x, y)) continue;
-                const bool isFirst = first == INT64_MIN;
-                if (isFirst) first = x;
-                if (x < 0) continue;
-                if (x >= W) {
-                    reachedWidth = true;
-                    break;
-                }
-                lastInImage = x;
-                if (isFirst || x < L) {
-                    write(x, y);
-                } else if (x == Rt && !inside(x + 1, y)) {
-                    write(x, y);
-                    drew23 = true;
-                    last23 = x;
-                } else if (x > Rt && L > 0) {
-                    write(x, y);
-                    drew23 = true;
-                    last23 = x;
+        for (int64_t y = yFrom; yStep > 0 ? y <= yTo : y >= yTo; y += yStep) {
+            int64_t a, b;
+            span(y, a, b);
+            if (a > b) continue;
+            const int64_t v0 = std::max<int64_t>(a, 0), v1 = std::min(b, W - 1);  // columns in the image
+            // A column after the first of its row, at or right of L, joins the outline at the
+            // previous row's right end (where it is the row's last) or right of it.
+            auto joins = [&](int64_t x) {
+                return x != a && x >= L && ((x == Rt && x == b) || (x > Rt && L > 0));
+            };
+            int64_t last23 = -1;
+            if (v0 <= v1) {
+                if (y >= 0 && y < H) {
+                    for (int64_t x = v0; x <= v1; ++x) {
+                        if (x == a || x < L) {
+                            write(x, y);
+                        } else if (joins(x)) {
+                            write(x, y);
+                            last23 = x;
+                        }
+                    }
+                } else if (joins(v1)) {
+                    // Off the image only the state matters: the rule holds on a tail of the row.
+                    last23 = v1;
                 }
             }
-            if (first != INT64_MIN) L = first;
-            if (!drew23) {
-                if (lastInImage >= 0) {
-                    write(int32_t(lastInImage), y);
-                    Rt = lastInImage;
-                }
-            } else {
+            L = a;
+            if (last23 >= 0) {
                 Rt = last23;
+            } else if (v0 <= v1) {
+                if (y >= 0 && y < H) write(v1, y);
+                Rt = v1;
             }
-            if (reachedWidth) Rt = W;
+            if (b >= W) Rt = W;
         }
     };
-    half(ys, int32_t(cy) - 1, 1);
-    half(ye, int32_t(cy), -1);
+    half(ys, cy - 1, 1);
+    half(ye, cy, -1);
 }
 
 void TMTC::kv11_DrawCircle(float mx, float my, float r, uint32_t color, float alpha, bool antialias, bool doSmooth)

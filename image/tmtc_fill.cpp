@@ -56,23 +56,38 @@ void FillChecker(const TMTC& img, const sBox& box, const sPos& origin, const sSi
     }
 }
 
-// Lays every pixel that is not opaque over the background that bg(x, y) gives; the pixel takes
-// the background's alpha.
+// Lays every pixel that is not opaque over the background that bg(x, y, end) gives for the run
+// of columns x .. end - 1; the pixel takes the background's alpha.
 template <class Background>
 bool MixInvOver(TMTC& img, sRect* r, Background bg)
 {
     if (!img.clipping(r)) return false;
     for (int32_t y = r->y0; y < r->y1; ++y) {
         sBGRA* p = img.pixelAt(0, y);
-        for (int32_t x = r->x0; x < r->x1; ++x) {
-            if (p[x].A == 255) continue;
-            sBGRA b;
-            b.all = bg(x, y);
-            PutNormal(&b, p[x].all, p[x].A);
-            p[x] = b;
+        for (int32_t x = r->x0; x < r->x1;) {
+            int64_t end = r->x1;
+            const uint32_t back = bg(x, y, end);
+            const int32_t stop = int32_t(std::min<int64_t>(end, r->x1));
+            for (; x < stop; ++x) {
+                if (p[x].A == 255) continue;
+                sBGRA b;
+                b.all = back;
+                PutNormal(&b, p[x].all, p[x].A);
+                p[x] = b;
+            }
         }
     }
     return true;
+}
+
+// Cell index of offset d from the anchor along one axis, truncated toward zero as the display
+// has always counted (the cells either side of the anchor meet in one cell 2 x size - 1 wide),
+// and the offset at which the next cell starts.
+int64_t TruncCell(int64_t d, int64_t size, int64_t& next)
+{
+    const int64_t q = d / size;
+    next = d >= 0 ? (q + 1) * size : (q == 0 ? size : q * size + 1);
+    return q;
 }
 
 }  // namespace
@@ -165,15 +180,18 @@ bool TMTC::mixInvCheckBoard(sRect* r, const sPos* cp, const sSize* sz, uint32_t 
     if (sz->x <= 0 || sz->y <= 0) return false;
     const sPos origin = *cp;
     const sSize cell = *sz;
-    return MixInvOver(*this, r, [&](int32_t x, int32_t y) {
-        // Truncating divisions: the cells left of and above cp are one cell wider than the rest.
-        return (((y - origin.y) / cell.y + (x - origin.x) / cell.x) % 2) ? c1 : c0;
+    return MixInvOver(*this, r, [&](int32_t x, int32_t y, int64_t& end) {
+        int64_t next;
+        const int64_t row = TruncCell(int64_t(y) - origin.y, cell.y, next);
+        const int64_t col = TruncCell(int64_t(x) - origin.x, cell.x, next);
+        end = origin.x + next;
+        return ((row + col) % 2) ? c1 : c0;
     });
 }
 
 bool TMTC::mixInvFill(sRect* r, uint32_t col)
 {
-    return MixInvOver(*this, r, [&](int32_t, int32_t) { return col; });
+    return MixInvOver(*this, r, [&](int32_t, int32_t, int64_t&) { return col; });
 }
 
 // ---- masks and alpha ----

@@ -105,9 +105,9 @@ bool TMTC::stretchImage(const TMTC& srcTC, const sBox* dbx, const sBox* sbx)
     if (!isEnable() || !srcTC.isEnable() || dbx->w <= 0 || dbx->h <= 0 || sbx->w <= 0 || sbx->h <= 0) return false;
     sBox sClip = *sbx, dClip = *dbx;
     if (!srcTC.clipping(&sClip) || !clipping(&dClip)) return false;
-    const int64_t sxStep = int64_t(std::nearbyint(double(sbx->w) / dbx->w * 65536.0));
-    const int64_t syStep = int64_t(std::nearbyint(double(sbx->h) / dbx->h * 65536.0));
-    const int64_t colEnd = int64_t(sbx->w) << 16, rowEnd = int64_t(sbx->y + int64_t(sbx->h)) << 16;
+    const int64_t sxStep = int64_t(std::nearbyint(double(sbx->w) / dbx->w * kFixOne));
+    const int64_t syStep = int64_t(std::nearbyint(double(sbx->h) / dbx->h * kFixOne));
+    const int64_t colEnd = int64_t(sbx->w) << kFixShift, rowEnd = int64_t(sbx->y + int64_t(sbx->h)) << kFixShift;
 
     // Source column of each destination column, -1 where nothing is written.
     std::vector<int32_t> srcCol;
@@ -119,15 +119,15 @@ bool TMTC::stretchImage(const TMTC& srcTC, const sBox* dbx, const sBox* sbx)
     for (int32_t j = dClip.x - dbx->x; j < dClip.x - dbx->x + dClip.w; ++j) {
         const int64_t pos = j * sxStep;
         if (pos >= colEnd) break;
-        const int64_t sx = sbx->x + (pos >> 16);
+        const int64_t sx = sbx->x + (pos >> kFixShift);
         if (sx >= sClip.x && sx < sClip.x + sClip.w) srcCol[size_t(j - (dClip.x - dbx->x))] = int32_t(sx);
     }
 
     // Rows past the end of the source box repeat the last row written.
     int64_t lastRow = -1;
     for (int32_t i = 0; i < dbx->h; ++i) {
-        const int64_t pos = (int64_t(sbx->y) << 16) + i * syStep;
-        const int64_t sy = pos < rowEnd ? pos >> 16 : lastRow;
+        const int64_t pos = (int64_t(sbx->y) << kFixShift) + i * syStep;
+        const int64_t sy = pos < rowEnd ? pos >> kFixShift : lastRow;
         lastRow = sy;
         const int64_t y = int64_t(dbx->y) + i;
         if (y < dClip.y) continue;
@@ -152,16 +152,16 @@ bool TMTC::BltRotationPart(TMTC& dest, const sPos* cp, const sBox* box, float ro
     // background anyway; holding them there keeps every position within 64 bits.
     auto fix = [](double v, double limit) { return int64_t(std::clamp(v, -limit, limit)); };
     const double kStepLimit = 2147483648.0, kStartLimit = 1152921504606846976.0;
-    const int64_t cStep = fix(std::nearbyint(c * zoom * 65536.0), kStepLimit);
-    const int64_t sStep = fix(std::nearbyint(s * zoom * 65536.0), kStepLimit);
+    const int64_t cStep = fix(std::nearbyint(c * zoom * kFixOne), kStepLimit);
+    const int64_t sStep = fix(std::nearbyint(s * zoom * kFixOne), kStepLimit);
     for (int32_t y = r.y0; y < r.y1; ++y) {
         const double u = r.x0 - ox, v = y - oy;
-        int64_t fx = fix((cp->x + zoom * (c * u - s * v) + 0.5) * 65536.0, kStartLimit);
-        int64_t fy = fix((cp->y + zoom * (s * u + c * v) + 0.5) * 65536.0, kStartLimit);
+        int64_t fx = fix((cp->x + zoom * (c * u - s * v) + 0.5) * kFixOne, kStartLimit);
+        int64_t fy = fix((cp->y + zoom * (s * u + c * v) + 0.5) * kFixOne, kStartLimit);
         sBGRA* d = dest.pixelAt(0, y);
         for (int32_t x = r.x0; x < r.x1; ++x, fx += cStep, fy += sStep) {
             // An arithmetic shift: positions left of or above the source come out negative.
-            const int64_t px = fx >> 16, py = fy >> 16;
+            const int64_t px = fx >> kFixShift, py = fy >> kFixShift;
             d[x].all = (px >= 0 && py >= 0 && px < sw && py < sh) ? pixelAt(int32_t(px), int32_t(py))->all
                                                                     : kRotationBackground;
         }

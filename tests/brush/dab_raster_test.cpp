@@ -174,6 +174,28 @@ TEST(DabRaster, RendererHandsEachPixelToThePipelineOnce) {
     }
 }
 
+// Below size 2 the alpha flow takes the supersampled dab, which reads the column form's values as
+// if they were the row form's.
+TEST(DabRaster, SmallFlatDabReadsColumnValuesInTheRowForm) {
+    TStroke* none = nullptr;
+    CPenRender5 render(none);
+    test::RecordingPipeline rec;
+    render.setPixelPipeline(&rec);
+    SPenParam pp;
+    InitPenParam(pp, 1.5f);
+    SetPenParamFlatRate(pp, 0.5f);
+    SetPenParamDegree(pp, 30.0f);
+    render.changePenParam(pp);
+    test::PlainImage<uint8_t> img(16, 16);
+    ASSERT_TRUE(render.render1chPen(img.plane(), SStrokeData{7.2f, 6.9f, 0.9f}, 1.5f, 255));
+    const SDabEllipse e = ComputeDabEllipse(pp, 1.5f);
+    ASSERT_TRUE(e.byColumns);
+    SDabInput in = Dab(render.GradeMap(), 7.2f, 6.9f, 0.9f, e.rx, e.ry, e.s, 16, 16);
+    SDabCoverage small;
+    ASSERT_TRUE(RasterSmallDab(in, small));
+    ExpectSameCoverage(render.lastCoverage(), small, "small");
+}
+
 TEST(DabEllipse, DecompositionFollowsTheNibAngle) {
     SPenParam pp;
     InitPenParam(pp, 10.0f);

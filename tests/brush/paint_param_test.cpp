@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "image/channel.h"
+#include "image/tmtc.h"
 
 namespace kestrova {
 namespace {
@@ -147,6 +148,39 @@ TEST(PaintParam, StrokeStateRoundTrip) {
     EXPECT_FLOAT_EQ(q.FMinRadius, 0.3f);
     EXPECT_FLOAT_EQ(q.FDensity, 0.4f);
     EXPECT_FALSE(p.Write(static_cast<TStroke*>(nullptr)));
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST(PaintParam, UserIconIsCopiedAndReadAlong) {
+    TMTC icon(4, 4);
+    icon.fillAll(0xFF112233u);
+    TPaintParam p(pmPencil5);
+    p.SetIconImage(&icon);
+    ASSERT_TRUE(p.UserIcon());
+    bool ok = false;
+    TPaintParam q(p, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_NE(q.IconImage(), nullptr);
+    EXPECT_NE(q.IconImage(), p.IconImage());
+    EXPECT_EQ(q.IconImage()->getColor(3, 3), 0xFF112233u);
+    q.SetDefaultParam(pmEraser5);
+    EXPECT_EQ(q.IconImage(), nullptr);
+}
+
+TEST(PenShapeObj, NibFromAPictureTakesItsGreyValues) {
+    TMTC pic(8, 6);
+    pic.fillAll(0xFF000000u);
+    pic.pixelAt(2, 3)->all = 0xFFFFFFFFu;
+    CPenShapeObj nib;
+    ASSERT_TRUE(nib.setImage(pic));
+    ASSERT_TRUE(nib.hasImage());
+    EXPECT_EQ(nib.Image()->getColor(0, 0), 0u);
+    EXPECT_EQ(nib.Image()->getColor(2, 3), 255u);
 }
 
 }  // namespace

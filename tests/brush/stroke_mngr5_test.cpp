@@ -55,7 +55,7 @@ TEST(StrokeMngr5, LinearUnsmoothedStrokeStartsOnTheStartPointAndKeepsTheSpacing)
     EXPECT_EQ(rig.rec.dabs[20].x - last, 0.5f);
     EXPECT_EQ(rig.stroke.PenProgress(), 0.5f * static_cast<float>(rig.rec.dabs.size()));
 
-    SStrokeBox box;
+    sBox box;
     rig.mngr.getUpdateAllBox(box);
     // Until the first dab the boxes restart with every growth, so the stroke's box begins with the
     // first dab's (half size 4 and margin 2), not with the pair box of half size 8 before it.
@@ -168,7 +168,7 @@ TEST(StrokeMngr5, ClearFlowAlphaOnlyForTheOneChannelPassUnlessForced) {
     Rig rig(3, 100, 0, iptLinear);
     rig.mngr.InitStroke(0, rig.image.plane(), rig.alpha.plane(), &rig.stroke);
     std::fill(rig.alpha.px.begin(), rig.alpha.px.end(), uint8_t{9});
-    SStrokeBox box{190, 95, 50, 50};
+    sBox box{190, 95, 50, 50};
     rig.mngr.clearFlowAlpha(&box, false);
     EXPECT_EQ(rig.alpha.at(195, 97), 9);
     rig.mngr.clearFlowAlpha(&box, true);

@@ -48,7 +48,7 @@ TEST(Stroke, ChangedFlagAndClamps) {
 TEST(Stroke, HistoryAndRanges) {
     TStroke s(0);
     s.initBeginStrokeState(0, 0, 1, 0xFFFFFF);
-    SStrokeBox box;
+    sBox box;
     s.GetMinimumStrokeRange(box);
     EXPECT_LT(box.w, 0);
     EXPECT_LT(box.h, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <random>
 #include <string>
@@ -364,6 +365,72 @@ TEST(TmtcResample, RotationAtZeroAngleCentresTheSource)
     EXPECT_EQ(dst.getColor(3, 1), 0u);
     const sBox out{8, 0, 2, 2};
     EXPECT_FALSE(src.BltRotationPart(dst, &centre, &out, 0, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Extreme arguments: nothing may overflow, read or write outside, or run for long (the sanitizer
+// build checks the first two).
+TEST(TmtcDraw, AbsurdArgumentsAreHandled)
+{
+    TMTC img(8, 8), other(5, 5);
+    PaintPattern(img);
+    PaintPattern(other);
+    const int32_t ints[] = {INT32_MIN, -1000000000, -1, 0, 3, 1000000000, INT32_MAX};
+    const float floats[] = {-1e30f, -70000.0f, -0.5f, 0.0f, 2.5f, 70000.0f, 1e30f, NAN, INFINITY};
+    for (const int32_t a : ints)
+        for (const int32_t b : ints) {
+            img.drawAALine(a, b, b, a, 0xFF00FF00u, 200, PutNormal);
+            img.drawAALine(a, 3, b, 4, 0xFF00FF00u, 0xFFFFFFFFu, PutNormal);
+            img.drawLine(a, b, 0, b, a, 255, 0xFF0000FFu, PutNormal);
+            const sBox box{a, b, b, a};
+            img.frameBox(&box, 0xFFFFFFFFu, 255, PutNormal);
+            sBox fill = box;
+            img.fillBox(&fill, 0xFF123456u);
+            const sPos at{a, b};
+            other.bltToEx(img, &at, &box, 255, PutNormal);
+            img.mixWith(other, &at, &box, 255, 255, PutNormal);
+            img.copyArea(other, &at, &box);
+            img.stretchImage(other, &box, &box);
+            other.FilterSmallenPart(img, a, b, b, a);
+            other.bltPartEx2(img, a, b, b, a, a, b, 128, PutNormal);
+            other.kv11_BltPart(img, a, b, b, a, a, b, 128);
+            img.bltWithKey(other, a, b, 0, 200);
+            sBox b2 = box;
+            img.maskImage(&b2, 0xFF, 0);
+            b2 = box;
+            img.flipTB(&b2);
+            b2 = box;
+            img.rot180(&b2);
+            b2 = box;
+            const sSize cell{std::max(1, std::abs(a % 7)), std::max(1, std::abs(b % 5))};
+            img.fillCheckBoardEx(&b2, &cell, 0, 1);
+            sRect r = BoxToRect(sBox{a % 64, b % 64, 5, 5});
+            img.mixInvCheckBoard(&r, &at, &cell, 0, 1);
+            const sBox small{a % 64, b % 64, std::abs(a % 16), std::abs(b % 16)};
+            img.drawCircle(&small, 0xFF000000u, false);
+            img.drawCircle(&small, 0xFF000000u, true);
+        }
+    // A circle far larger than the image: its rows off the image cost no column walk.
+    const sBox huge{-1000000, -1000000, 2000000, 2000000};
+    img.drawCircle(&huge, 0xFF000000u, false);
+    img.drawCircle(&huge, 0xFF000000u, true);
+    for (const float f : floats)
+        for (const float g : floats) {
+            img.DrawLine(f, g, g, f, 0xFFFFFFFFu, true);
+            img.DrawALine(f, 3, g, g, 4, f, 0xFFFFFFFFu, true);
+            img.kv11_DrawCircle(f, g, std::fabs(g), 0xFFFFFFFFu, f, true, true);
+            img.exDrawCircle(g, f, 3, 0xFFFFFFFFu, 1.0f, true, true);
+            const sFPos p{f, g}, q{g, f};
+            img.drawLine(&p, &q, 0, 255, 0xFFFFFFFFu, PutNormal, true);
+            sFPos cp = p, cq = q;
+            img.clippingLine(&cp, &cq);
+            const sPos centre{int32_t(g == g && std::fabs(g) < 1e9f ? g : 0), 2};
+            other.BltRotation(img, &centre, f, g);
+        }
+    SUCCEED();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "image/channel.h"
 #include "image/tmtc.h"
 #include "tests/image/tmtc_test_util.h"
@@ -89,6 +91,29 @@ TEST(TmtcFill, TransparencyDisplayLaysPixelsOverTheChecker)
     EXPECT_EQ(img.getColor(0, 1), k1);  // (1 + (-1) div 2 = 0) odd
     EXPECT_EQ(img.getColor(1, 1), k1);
     EXPECT_EQ(img.getColor(2, 0), 0x7F000000u | 0x808080u);  // white at half over black
+
+    // Anchors and cells of every kind against the per-pixel rule.
+    std::mt19937 rng(11);
+    TMTC big(37, 23), ref(37, 23);
+    for (int i = 0; i < 300; ++i) {
+        Paint(big, [&](int32_t, int32_t) { return uint32_t(rng()) & (rng() % 2 ? 0xFFFFFFFFu : 0x00FFFFFFu); });
+        ref.copyArea(0, 0, big);
+        const sPos anchor{int32_t(rng() % 80) - 40, int32_t(rng() % 60) - 30};
+        const sSize sz{1 + int32_t(rng() % 9), 1 + int32_t(rng() % 9)};
+        sRect area{int32_t(rng() % 10) - 3, int32_t(rng() % 10) - 3, 30 + int32_t(rng() % 10), 20 + int32_t(rng() % 6)};
+        const sRect clipped{std::max(area.x0, 0), std::max(area.y0, 0), std::min(area.x1, 37), std::min(area.y1, 23)};
+        ASSERT_TRUE(big.mixInvCheckBoard(&area, &anchor, &sz, k0, k1));
+        for (int32_t y = clipped.y0; y < clipped.y1; ++y)
+            for (int32_t x = clipped.x0; x < clipped.x1; ++x) {
+                sBGRA* p = ref.pixelAt(x, y);
+                if (p->A == 255) continue;
+                sBGRA b;
+                b.all = (((y - anchor.y) / sz.y + (x - anchor.x) / sz.x) % 2) ? k1 : k0;
+                PutNormal(&b, p->all, p->A);
+                *p = b;
+            }
+        ASSERT_EQ(Pixels(big), Pixels(ref)) << anchor.x << "," << anchor.y << " cell " << sz.x << "x" << sz.y;
+    }
 
     sRect all{0, 0, 4, 2};
     img.fillAll(0x00000000u);
