@@ -21,9 +21,9 @@ constexpr uint32_t kMaxFileVersion = CEventMngr::kFileVersion;
 
 uint32_t Pad4(uint32_t n) { return (4 - (n & 3)) & 3; }
 
-bool WriteAll(IEvStream& s, const void* p, size_t n) { return s.write(p, n) == n; }
+bool WriteAll(TStream& s, const void* p, size_t n) { return n == 0 || s.WriteBuffer(p, static_cast<int64_t>(n)); }
 
-bool WriteZeros(IEvStream& s, size_t n) {
+bool WriteZeros(TStream& s, size_t n) {
   static const uint8_t zeros[4] = {};
   return n == 0 || WriteAll(s, zeros, n);
 }
@@ -67,7 +67,7 @@ CommonHeader ParseCommonHeader(const uint8_t* h) {
   return c;
 }
 
-int64_t Remaining(const IEvStream& s) { return s.size() - s.position(); }
+int64_t Remaining(TStream& s) { return s.BytesLeft(); }
 
 // After a failed read the manager must not offer a partial stream for playing.
 void DropPartialStream(CEventMngr& m) {
@@ -91,7 +91,7 @@ bool FileExists(const std::string& path) {
 
 // ---- writers ----
 
-int WriteEventDataBlocks(IEvStream& stream, const CEventMngr& mngr, IEvProgress* progress) {
+int WriteEventDataBlocks(TStream& stream, const CEventMngr& mngr, TProgressDlg* progress) {
   try {
     const uint32_t segCount = mngr.getDataSegCount();
     const uint32_t total = mngr.getTopEventPos();
@@ -106,7 +106,9 @@ int WriteEventDataBlocks(IEvStream& stream, const CEventMngr& mngr, IEvProgress*
       const uint8_t* seg = mngr.segmentData(i);
       if (!seg) return kEvFileSegmentShort;
       // Blocks are compressed straight from segment memory; the stream is never copied whole.
-      if (sablewick::CompressToMemory(seg, raw, packed) == 0) return kEvFileNoMemory;
+      // Stroke data compresses nearly as well at the fast level, at several times the speed.
+      if (sablewick::CompressToMemory(seg, raw, packed, sablewick::CompressLevel::Fast) == 0)
+        return kEvFileNoMemory;
       const uint32_t clen = static_cast<uint32_t>(packed.size());
       std::vector<uint8_t> h;
       EvWriter w(h);
@@ -130,8 +132,8 @@ int WriteEventDataBlocks(IEvStream& stream, const CEventMngr& mngr, IEvProgress*
   }
 }
 
-int WriteEventPacketChunk(IEvStream& stream, const CEventMngr& mngr, sSize paper, int version,
-                          IEvProgress* progress, uint16_t flags) {
+int WriteEventPacketChunk(TStream& stream, const CEventMngr& mngr, sSize paper, int version,
+                          TProgressDlg* progress, uint16_t flags) {
   if (mngr.getTopEventPos() == 0) return kEvFileNothing;
   const uint16_t ver = (version >= 0 && version <= static_cast<int>(kMaxFileVersion))
                            ? static_cast<uint16_t>(version)
@@ -146,7 +148,7 @@ int WriteEventPacketChunk(IEvStream& stream, const CEventMngr& mngr, sSize paper
   return WriteEventDataBlocks(stream, mngr, progress);
 }
 
-int WriteEventStreamChunk(IEvStream& stream, const CEventMngr& mngr, sSize paper) {
+int WriteEventStreamChunk(TStream& stream, const CEventMngr& mngr, sSize paper) {
   const uint32_t len = mngr.getTopEventPos();
   std::vector<uint8_t> h;
   EvWriter w(h);
@@ -157,8 +159,8 @@ int WriteEventStreamChunk(IEvStream& stream, const CEventMngr& mngr, sSize paper
   return kEvFileOk;
 }
 
-int SaveEventsToStream(IEvStream& stream, const CEventMngr& mngr, sSize paper, IEvProgress* progress) {
-  const int64_t start = stream.position();
+int SaveEventsToStream(TStream& stream, const CEventMngr& mngr, sSize paper, TProgressDlg* progress) {
+  const int64_t start = stream.Position();
   int rc;
   try {
     rc = WriteEventPacketChunk(stream, mngr, paper, -1, progress, 0);
@@ -167,34 +169,34 @@ int SaveEventsToStream(IEvStream& stream, const CEventMngr& mngr, sSize paper, I
   }
   if (rc != kEvFileOk) {
     // The document file must not keep a partial event chunk.
-    stream.seek(start);
-    stream.truncate(start);
+    stream.SetSize(start);
+    stream.SetPosition(start);
   }
   return rc;
 }
 
 // ---- readers ----
 
-int ReadEventChunkHeader(IEvStream& stream, uint8_t header[40]) {
-  if (stream.read(header, kKevsHeader) != kKevsHeader) return kEvFileShortRead;
+int ReadEventChunkHeader(TStream& stream, uint8_t header[40]) {
+  if (!stream.ReadBuffer(header, kKevsHeader)) return kEvFileShortRead;
   CommonHeader c = ParseCommonHeader(header);
   if (c.tag == kEvTagKTNL) {
     // 32 of the thumbnail's payload bytes are already read; its size may not claim fewer.
     if (c.size < 32) return kEvFileWrongSize;
     const int64_t skip = int64_t{c.size} - 32;
-    if (skip > Remaining(stream) || !stream.seek(stream.position() + skip)) return kEvFileShortRead;
-    if (stream.read(header, kKevsHeader) != kKevsHeader) return kEvFileShortRead;
+    if (skip > Remaining(stream) || !stream.SetPosition(stream.Position() + skip)) return kEvFileShortRead;
+    if (!stream.ReadBuffer(header, kKevsHeader)) return kEvFileShortRead;
     c = ParseCommonHeader(header);
   }
   if (c.tag != kEvTagKEVP && c.tag != kEvTagKEVS) return kEvFileWrongTag;
   return kEvFileOk;
 }
 
-int ReadEventDataBlock(IEvStream& stream, CEventMngr& mngr, uint32_t& appended) {
+int ReadEventDataBlock(TStream& stream, CEventMngr& mngr, uint32_t& appended) {
   appended = 0;
   try {
     uint8_t hb[kKbevHeader];
-    if (stream.read(hb, kKbevHeader) != kKbevHeader) return kEvFileShortRead;
+    if (!stream.ReadBuffer(hb, kKbevHeader)) return kEvFileShortRead;
     EvReader r(hb, kKbevHeader);
     const uint32_t tag = r.u32();
     const uint32_t size = r.u32();
@@ -215,7 +217,7 @@ int ReadEventDataBlock(IEvStream& stream, CEventMngr& mngr, uint32_t& appended) 
     } catch (const std::bad_alloc&) {
       return kEvFileNoMemory;
     }
-    if (stream.read(packed.data(), body) != body) return kEvFileShortRead;
+    if (!stream.ReadBuffer(packed.data(), body)) return kEvFileShortRead;
     size_t got = 0;
     if (sablewick::Decompress(packed.data(), clen, unpacked.data(), raw, &got) != sablewick::CompressResult::Ok ||
         got != raw)
@@ -228,20 +230,20 @@ int ReadEventDataBlock(IEvStream& stream, CEventMngr& mngr, uint32_t& appended) 
   }
 }
 
-int ReadEventDataBlocks(IEvStream& stream, CEventMngr& mngr, uint32_t length, IEvProgress* progress,
+int ReadEventDataBlocks(TStream& stream, CEventMngr& mngr, uint32_t length, TProgressDlg* progress,
                         uint32_t& appended) {
   appended = 0;
   while (appended < length) {
-    const int64_t blockStart = stream.position();
+    const int64_t blockStart = stream.Position();
     uint32_t n = 0;
     const int rc = ReadEventDataBlock(stream, mngr, n);
     appended += n;
     if (rc == kEvFileOk && appended > length) {
-      stream.seek(blockStart);
+      stream.SetPosition(blockStart);
       return kEvFileBlockSize;
     }
     if (rc != kEvFileOk) {
-      stream.seek(blockStart);
+      stream.SetPosition(blockStart);
       return rc;
     }
     if (progress) progress->incStep(1);
@@ -249,9 +251,9 @@ int ReadEventDataBlocks(IEvStream& stream, CEventMngr& mngr, uint32_t length, IE
   return kEvFileOk;
 }
 
-int ReadEventPacketChunk(IEvStream& stream, CEventMngr& mngr, IEvProgress* progress, bool strict) {
+int ReadEventPacketChunk(TStream& stream, CEventMngr& mngr, TProgressDlg* progress, bool strict) {
   uint8_t hb[kKevpHeader];
-  if (stream.read(hb, kKevpHeader) != kKevpHeader) return kEvFileShortRead;
+  if (!stream.ReadBuffer(hb, kKevpHeader)) return kEvFileShortRead;
   const CommonHeader c = ParseCommonHeader(hb);
   EvReader r(hb + 40, 16);
   const uint32_t blockCount = r.u32();
@@ -282,13 +284,13 @@ int ReadEventPacketChunk(IEvStream& stream, CEventMngr& mngr, IEvProgress* progr
   return kEvFileOk;
 }
 
-int ReadEventChunks(IEvStream& stream, CEventMngr& mngr, IEvProgress* progress, bool strict) {
+int ReadEventChunks(TStream& stream, CEventMngr& mngr, TProgressDlg* progress, bool strict) {
   uint8_t hb[kKevsHeader];
   int rc = ReadEventChunkHeader(stream, hb);
   if (rc != kEvFileOk) return rc;
   const CommonHeader c = ParseCommonHeader(hb);
   if (c.tag == kEvTagKEVP) {
-    stream.seek(stream.position() - kKevsHeader);
+    stream.SetPosition(stream.Position() - kKevsHeader);
     return ReadEventPacketChunk(stream, mngr, progress, strict);
   }
   if (strict && c.version > kMaxFileVersion) return kEvFileVersionNewer;
@@ -308,30 +310,30 @@ int ReadEventChunks(IEvStream& stream, CEventMngr& mngr, IEvProgress* progress, 
   mngr.fileVersion = static_cast<uint8_t>(c.version);
   mngr.fileExtFlags = c.flags;
   mngr.fileLoaded = true;
-  if (padding && Remaining(stream) >= padding) stream.seek(stream.position() + padding);
+  if (padding && Remaining(stream) >= padding) stream.SetPosition(stream.Position() + padding);
   return kEvFileOk;
 }
 
-int LoadEventsFromStream(IEvStream& stream, CEventMngr& mngr, IEvProgress* progress) {
-  const int64_t start = stream.position();
+int LoadEventsFromStream(TStream& stream, CEventMngr& mngr, TProgressDlg* progress) {
+  const int64_t start = stream.Position();
   int rc;
   try {
     rc = ReadEventChunks(stream, mngr, progress, false);
   } catch (...) {
     rc = kEvFileException;
   }
-  if (rc != kEvFileOk) stream.seek(start);
+  if (rc != kEvFileOk) stream.SetPosition(start);
   return rc;
 }
 
-int LoadEventFile(const std::string& path, CEventMngr* mngr, IEvProgress* progress) {
+int LoadEventFile(const std::string& path, CEventMngr* mngr, TProgressDlg* progress) {
   if (!FileExists(path)) return kEvFileNotFound;
   if (!mngr || !mngr->isInitOK()) return kEvFileNoManager;
   try {
-    CEvFileStream f;
-    if (!f.openRead(path)) return kEvFileCannotOpen;
+    auto f = TryCreateFileStream(path, fmOpenRead | fmShareDenyNone);
+    if (!f) return kEvFileCannotOpen;
     if (progress) progress->setMsg2("イベントデータをロードしています...");
-    return ReadEventChunks(f, *mngr, progress, true);
+    return ReadEventChunks(*f, *mngr, progress, true);
   } catch (...) {
     return kEvFileException;
   }
@@ -340,24 +342,24 @@ int LoadEventFile(const std::string& path, CEventMngr* mngr, IEvProgress* progre
 int ReadEventFileThumbnail(const std::string& path, const EvThumbnailReader& reader, sSize* paper) {
   if (!FileExists(path)) return kEvFileNotFound;
   try {
-    CEvFileStream f;
-    if (!f.openRead(path)) return kEvFileCannotOpen;
+    auto f = TryCreateFileStream(path, fmOpenRead | fmShareDenyNone);
+    if (!f) return kEvFileCannotOpen;
     uint8_t hb[kKevsHeader];
-    const int rc = ReadEventChunkHeader(f, hb);
+    const int rc = ReadEventChunkHeader(*f, hb);
     if (rc != kEvFileOk) return rc;
     if (paper) {
       const CommonHeader c = ParseCommonHeader(hb);
       *paper = {c.paperW, c.paperH};
     }
-    if (!f.seek(0)) return kEvFileShortRead;
-    return reader ? reader(f) : kEvFileOk;
+    if (!f->SetPosition(0)) return kEvFileShortRead;
+    return reader ? reader(*f) : kEvFileOk;
   } catch (...) {
     return kEvFileException;
   }
 }
 
 bool ExportEventFile(const std::string& path, IEventFileDocument& doc, bool withThumbnail, uint16_t flags,
-                     int version, bool packetForm, IEvProgress* progress) {
+                     int version, bool packetForm, TProgressDlg* progress) {
   CEventMngr* m = doc.eventMngr();
   if (!m || !m->isRecording()) return false;
   doc.disposeRedo();
@@ -365,19 +367,19 @@ bool ExportEventFile(const std::string& path, IEventFileDocument& doc, bool with
   bool ok = false;
   try {
     if (progress) progress->reset((withThumbnail ? 1 : 0) + static_cast<int>(m->getDataSegCount()), 0);
-    CEvFileStream f;
-    if (f.create(path)) {
+    auto f = TryCreateFileStream(path, fmCreate);
+    if (f) {
       if (withThumbnail) {
         if (progress) progress->setMsg2("サムネイルを保存しています...");
         // A missing thumbnail does not spoil the export.
-        doc.writeThumbnailChunk(f, version > 15);
+        doc.writeThumbnailChunk(*f, version > 15);
         if (progress) progress->incStep(1);
       }
       if (progress) progress->setMsg2("イベントデータを保存しています...");
-      const int rc = packetForm ? WriteEventPacketChunk(f, *m, doc.paperSize(), version, progress, flags)
-                                : WriteEventStreamChunk(f, *m, doc.paperSize());
+      const int rc = packetForm ? WriteEventPacketChunk(*f, *m, doc.paperSize(), version, progress, flags)
+                                : WriteEventStreamChunk(*f, *m, doc.paperSize());
       ok = rc == kEvFileOk;
-      f.close();
+      f.reset();
     }
   } catch (...) {
     ok = false;

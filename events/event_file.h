@@ -7,9 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "events/event_io.h"
+#include "document/progress.h"
 #include "events/event_mngr.h"
 #include "image/geometry.h"
+#include "image/streams.h"
 
 // Result codes of the event chunk readers and writers (0 is success).
 enum : int {
@@ -37,15 +38,6 @@ constexpr uint32_t kEvTagKEVP = 0x5056454B;  // "KEVP"
 constexpr uint32_t kEvTagKBEV = 0x5645424B;  // "KBEV"
 constexpr uint32_t kEvTagKTNL = 0x4C4E544B;  // "KTNL"
 
-// Progress of a long read or write (the progress dialog); every call is optional.
-class IEvProgress {
- public:
-  virtual ~IEvProgress() = default;
-  virtual void reset(int count, int value) = 0;
-  virtual void incStep(int n) = 0;
-  virtual void setMsg2(const std::string& text) = 0;
-};
-
 // What an export needs of the document.
 class IEventFileDocument {
  public:
@@ -55,32 +47,32 @@ class IEventFileDocument {
   // Drops the document's redo history and, while recording, the redo side of the event ring.
   virtual void disposeRedo() = 0;
   // Writes the document's thumbnail chunk ("KTNL"); 0 on success.
-  virtual int writeThumbnailChunk(IEvStream& stream, bool newerKind) = 0;
+  virtual int writeThumbnailChunk(TStream& stream, bool newerKind) = 0;
 };
 
 // Writers.
-int WriteEventDataBlocks(IEvStream& stream, const CEventMngr& mngr, IEvProgress* progress);
+int WriteEventDataBlocks(TStream& stream, const CEventMngr& mngr, TProgressDlg* progress);
 // version < 0: none given.
-int WriteEventPacketChunk(IEvStream& stream, const CEventMngr& mngr, sSize paper, int version,
-                          IEvProgress* progress, uint16_t flags);
-int WriteEventStreamChunk(IEvStream& stream, const CEventMngr& mngr, sSize paper);
-int SaveEventsToStream(IEvStream& stream, const CEventMngr& mngr, sSize paper, IEvProgress* progress);
+int WriteEventPacketChunk(TStream& stream, const CEventMngr& mngr, sSize paper, int version,
+                          TProgressDlg* progress, uint16_t flags);
+int WriteEventStreamChunk(TStream& stream, const CEventMngr& mngr, sSize paper);
+int SaveEventsToStream(TStream& stream, const CEventMngr& mngr, sSize paper, TProgressDlg* progress);
 
 // Readers.
-int ReadEventChunkHeader(IEvStream& stream, uint8_t header[40]);
-int ReadEventDataBlock(IEvStream& stream, CEventMngr& mngr, uint32_t& appended);
-int ReadEventDataBlocks(IEvStream& stream, CEventMngr& mngr, uint32_t length, IEvProgress* progress,
+int ReadEventChunkHeader(TStream& stream, uint8_t header[40]);
+int ReadEventDataBlock(TStream& stream, CEventMngr& mngr, uint32_t& appended);
+int ReadEventDataBlocks(TStream& stream, CEventMngr& mngr, uint32_t length, TProgressDlg* progress,
                         uint32_t& appended);
-int ReadEventPacketChunk(IEvStream& stream, CEventMngr& mngr, IEvProgress* progress, bool strict);
-int ReadEventChunks(IEvStream& stream, CEventMngr& mngr, IEvProgress* progress, bool strict);
-int LoadEventsFromStream(IEvStream& stream, CEventMngr& mngr, IEvProgress* progress);
-int LoadEventFile(const std::string& path, CEventMngr* mngr, IEvProgress* progress = nullptr);
+int ReadEventPacketChunk(TStream& stream, CEventMngr& mngr, TProgressDlg* progress, bool strict);
+int ReadEventChunks(TStream& stream, CEventMngr& mngr, TProgressDlg* progress, bool strict);
+int LoadEventsFromStream(TStream& stream, CEventMngr& mngr, TProgressDlg* progress);
+int LoadEventFile(const std::string& path, CEventMngr* mngr, TProgressDlg* progress = nullptr);
 
 // Reads the paper size of the event header (when paper is given), rewinds, and hands the stream
 // to the thumbnail reader, whose result is returned.
-using EvThumbnailReader = std::function<int(IEvStream& stream)>;
+using EvThumbnailReader = std::function<int(TStream& stream)>;
 int ReadEventFileThumbnail(const std::string& path, const EvThumbnailReader& reader, sSize* paper);
 
 // Writes the document's recording as an event file; version < 0: none given.
 bool ExportEventFile(const std::string& path, IEventFileDocument& doc, bool withThumbnail, uint16_t flags,
-                     int version, bool packetForm, IEvProgress* progress = nullptr);
+                     int version, bool packetForm, TProgressDlg* progress = nullptr);

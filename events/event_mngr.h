@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "events/event_io.h"
 #include "events/event_records.h"
 #include "events/event_source.h"
 #include "events/map_dd.h"
 #include "image/geometry.h"
 #include "image/ring_buf.h"
+#include "image/streams.h"
 
 // One segment of the stream.
 class CMemSeg {
@@ -100,15 +100,15 @@ class CEventMngr {
   uint32_t writeDataEx(const void* src, uint32_t len) { return writeDataEx(curLength, src, len); }
   uint32_t readAt(uint32_t pos, void* dst, uint32_t len) const;
   uint32_t readData(uint32_t pos, void* dst, uint32_t len) const;
-  uint32_t saveData(IEvStream& stream, uint32_t ofs, uint32_t len) const;
-  uint32_t saveDataAll(IEvStream& stream) const { return saveData(stream, 0, topEventPos); }
+  uint32_t saveData(TStream& stream, uint32_t ofs, uint32_t len) const;
+  uint32_t saveDataAll(TStream& stream) const { return saveData(stream, 0, topEventPos); }
   uint32_t getDataSegCount() const;
   // Direct view of one segment's bytes (for block writers); nullptr outside the list.
   const uint8_t* segmentData(uint32_t index) const;
   bool shrinkBuffer();
   bool clearStream();
   bool restart();
-  uint32_t loadData(IEvStream& stream, uint32_t len, uint32_t cnt);
+  uint32_t loadData(TStream& stream, uint32_t len, uint32_t cnt);
   void setupPlayPos(uint32_t len, uint32_t cnt);
 
   // Payload length of the packet whose header is hdr and whose payload starts at pos; -1 when the
@@ -395,4 +395,5 @@ class CEventMngr {
   SEvStrokeTarget strokeTarget;
   uint32_t strokeCnt = 0;
   SEvStrokePoint strokeList[16];
+  std::vector<uint8_t> scratchFresh, scratchCache;  // reused by the status writers
 };

@@ -246,87 +246,75 @@ void SetStatusFlag(std::vector<uint8_t>& form, uint16_t bit, bool on) {
 }
 }  // namespace
 
-bool CEventMngr::pushEventLayerMode(int16_t index, uint8_t mode) {
-  if (!canRecord()) return true;
+// The layer status form of the layer as it is, with the command's one change applied.
+template <class Change>
+static bool PushLayerStatus(CEventMngr& m, int16_t index, uint8_t code, bool extended, Change change,
+                            bool (CEventMngr::*form)(int16_t, std::vector<uint8_t>&, bool)) {
+  if (!m.canRecord()) return true;
   std::vector<uint8_t> p;
-  if (!layerStatusForm(index, p, false)) return false;
-  p[2] = mode;
-  return Pusher{*this}.event(Status::Basic, 4, 16, p);
+  if (!(m.*form)(index, p, extended)) return false;
+  change(p);
+  return Pusher{m}.event(Status::Basic, 4, code, p);
+}
+
+bool CEventMngr::pushEventLayerMode(int16_t index, uint8_t mode) {
+  return PushLayerStatus(*this, index, 16, false, [&](auto& p) { p[2] = mode; }, &CEventMngr::layerStatusForm);
 }
 
 bool CEventMngr::pushEventLayerTrans(int16_t index, uint8_t opacity) {
-  if (!canRecord()) return true;
-  std::vector<uint8_t> p;
-  if (!layerStatusForm(index, p, false)) return false;
-  p[3] = opacity;
-  return Pusher{*this}.event(Status::Basic, 4, 17, p);
+  return PushLayerStatus(*this, index, 17, false, [&](auto& p) { p[3] = opacity; }, &CEventMngr::layerStatusForm);
 }
 
 bool CEventMngr::pushEventLayerVisible(int16_t index, bool visible) {
-  if (!canRecord()) return true;
-  std::vector<uint8_t> p;
-  if (!layerStatusForm(index, p, false)) return false;
-  SetStatusFlag(p, 1, visible);
-  return Pusher{*this}.event(Status::Basic, 4, 18, p);
+  return PushLayerStatus(*this, index, 18, false, [&](auto& p) { SetStatusFlag(p, 1, visible); },
+                         &CEventMngr::layerStatusForm);
 }
 
 bool CEventMngr::pushEventLayerMaskProtected(int16_t index, bool locked) {
-  if (!canRecord()) return true;
-  std::vector<uint8_t> p;
-  if (!layerStatusForm(index, p, false)) return false;
-  SetStatusFlag(p, 2, locked);
-  return Pusher{*this}.event(Status::Basic, 4, 20, p);
+  return PushLayerStatus(*this, index, 20, false, [&](auto& p) { SetStatusFlag(p, 2, locked); },
+                         &CEventMngr::layerStatusForm);
 }
 
 bool CEventMngr::pushEventLayerClipping(int16_t index, bool clipped) {
-  if (!canRecord()) return true;
-  std::vector<uint8_t> p;
-  if (!layerStatusForm(index, p, false)) return false;
-  SetStatusFlag(p, 4, clipped);
-  return Pusher{*this}.event(Status::Basic, 4, clipped ? 52 : 53, p);
+  return PushLayerStatus(*this, index, clipped ? 52 : 53, false, [&](auto& p) { SetStatusFlag(p, 4, clipped); },
+                         &CEventMngr::layerStatusForm);
 }
 
 bool CEventMngr::pushEventLayerDither(int16_t index, bool enabled, uint8_t amount, uint32_t randomState) {
-  if (!canRecord()) return true;
-  std::vector<uint8_t> p;
-  if (!layerStatusForm(index, p, true)) return false;
-  SetStatusFlag(p, 16, enabled);
-  p[6] = amount;
-  EvWriter(p).patchU32(8, randomState);
-  return Pusher{*this}.event(Status::Basic, 4, 21, p);
+  return PushLayerStatus(
+      *this, index, 21, true,
+      [&](auto& p) {
+        SetStatusFlag(p, 16, enabled);
+        p[6] = amount;
+        EvWriter(p).patchU32(8, randomState);
+      },
+      &CEventMngr::layerStatusForm);
 }
 
-bool CEventMngr::pushEventLayerMove(int16_t index, int32_t dx, int32_t dy) {
+namespace {
+// Layer index, two bytes, two i32: the layout of the layer move codes 6, 7 and 73.
+std::vector<uint8_t> MovePayload(int16_t index, uint8_t b0, uint8_t b1, int32_t x, int32_t y) {
   std::vector<uint8_t> p;
   EvWriter w(p);
   w.i16(index);
-  w.u8(0);
-  w.u8(0);
-  w.i32(dx);
-  w.i32(dy);
-  return Pusher{*this}.event(Status::Basic, 4, 6, p);
+  w.u8(b0);
+  w.u8(b1);
+  w.i32(x);
+  w.i32(y);
+  return p;
+}
+}  // namespace
+
+bool CEventMngr::pushEventLayerMove(int16_t index, int32_t dx, int32_t dy) {
+  return Pusher{*this}.event(Status::Basic, 4, 6, MovePayload(index, 0, 0, dx, dy));
 }
 
 bool CEventMngr::pushEventLayerMoveEx(int16_t index, uint8_t kind, uint8_t version, int32_t dx, int32_t dy) {
-  std::vector<uint8_t> p;
-  EvWriter w(p);
-  w.i16(index);
-  w.u8(kind);
-  w.u8(version);
-  w.i32(dx);
-  w.i32(dy);
-  return Pusher{*this}.event(Status::Basic, 4, 7, p);
+  return Pusher{*this}.event(Status::Basic, 4, 7, MovePayload(index, kind, version, dx, dy));
 }
 
 bool CEventMngr::pushEventLayerMoveEx2(int16_t index, bool moveMask, int32_t x, int32_t y) {
-  std::vector<uint8_t> p;
-  EvWriter w(p);
-  w.i16(index);
-  w.u8(moveMask ? 1 : 0);
-  w.u8(0);
-  w.i32(x);
-  w.i32(y);
-  return Pusher{*this}.event(Status::Basic, 4, 73, p);
+  return Pusher{*this}.event(Status::Basic, 4, 73, MovePayload(index, moveMask ? 1 : 0, 0, x, y));
 }
 
 bool CEventMngr::pushEventLayerSelectMove(int16_t index, int16_t mask, const sPos& ofs) {

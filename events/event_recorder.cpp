@@ -303,6 +303,8 @@ bool CEventMngr::removeEventFin() {
 bool CEventMngr::pushEventStrokeBegin(float x, float y, float pressure, bool shape) {
   if (!canRecord()) return true;
   if (!ownerSource) return false;
+  // A stroke left open would nest inside the new one; it ends with what it has.
+  if (isStroking()) pushEventStrokeEnd();
   const ePaintLevel level = ownerSource->paintLevel();
   uint8_t group;
   switch (level) {
@@ -329,12 +331,19 @@ bool CEventMngr::pushEventStrokeBegin(float x, float y, float pressure, bool sha
 }
 
 bool CEventMngr::flushStrokePoints(uint8_t group) {
-  std::vector<uint8_t> pts;
-  pts.reserve(strokeCnt * SEvStrokePoint::kSize);
-  EvWriter w(pts);
-  for (uint32_t i = 0; i < strokeCnt; ++i) strokeList[i].write(w);
+  // Points are written field by field into a fixed buffer: this runs for every 16 pen samples.
+  uint8_t pts[16 * SEvStrokePoint::kSize];
+  uint8_t* d = pts;
+  for (uint32_t i = 0; i < strokeCnt; ++i) {
+    for (float v : {strokeList[i].x, strokeList[i].y, strokeList[i].pressure}) {
+      uint32_t bits;
+      std::memcpy(&bits, &v, 4);
+      for (int k = 0; k < 4; ++k) *d++ = static_cast<uint8_t>(bits >> (8 * k));
+    }
+  }
   const uint8_t code = static_cast<uint8_t>(strokeCnt);
-  const bool ok = group == 18 ? writeEventBytes(group, code, pts) : writePacketBytes(group, code, pts);
+  const uint32_t len = strokeCnt * SEvStrokePoint::kSize;
+  const bool ok = group == 18 ? writeEventHdr(group, code, pts, len) : writePacketHdr(group, code, pts, len);
   if (ok) {
     ++strokePacketCnt;
     strokeCnt = 0;

@@ -195,6 +195,15 @@ std::vector<uint8_t> EncodeRecord(const T& rec) {
   return out;
 }
 
+// Encodes into a caller's buffer, reusing its memory.
+template <class T>
+void EncodeRecordInto(const T& rec, std::vector<uint8_t>& out) {
+  out.clear();
+  EvWriter w(out);
+  rec.write(w);
+  assert(out.size() == T::kSize);
+}
+
 template <class T>
 bool DecodeRecord(const void* p, size_t n, T& rec) {
   EvReader r(p, n);

@@ -34,9 +34,13 @@ bool PackImage(const uint8_t* pixels, size_t rawLen, PackedImage& out) {
 template <class T>
 uint8_t CEventMngr::writeStatusRecord(uint8_t code, T& cache, bEvEnb bit, const T& fresh, bool compare) {
   if (!canRecord()) return kWriteNothing;
-  const std::vector<uint8_t> bytes = EncodeRecord(fresh);
-  if (compare && evEnbStat.has(bit) && bytes == EncodeRecord(cache)) return kWriteNothing;
-  if (!writePacketBytes(0, code, bytes)) return kWriteFailed;
+  // Records are compared in their stored form, so that float fields compare bit for bit.
+  EncodeRecordInto(fresh, scratchFresh);
+  if (compare && evEnbStat.has(bit)) {
+    EncodeRecordInto(cache, scratchCache);
+    if (scratchFresh == scratchCache) return kWriteNothing;
+  }
+  if (!writePacketBytes(0, code, scratchFresh)) return kWriteFailed;
   cache = fresh;
   evEnbStat.set(bit);
   return kWritten;

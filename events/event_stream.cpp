@@ -115,7 +115,7 @@ uint32_t CEventMngr::readData(uint32_t pos, void* dst, uint32_t len) const {
   return total;
 }
 
-uint32_t CEventMngr::saveData(IEvStream& stream, uint32_t ofs, uint32_t len) const {
+uint32_t CEventMngr::saveData(TStream& stream, uint32_t ofs, uint32_t len) const {
   if (uint64_t{ofs} + len > curLength || unitLen == 0) return 0;
   uint32_t total = 0;
   while (total < len) {
@@ -123,8 +123,8 @@ uint32_t CEventMngr::saveData(IEvStream& stream, uint32_t ofs, uint32_t len) con
     locate(ofs + total, si, so);
     if (si >= segs.size() || !segs[si]->isValid()) break;
     const uint32_t portion = std::min(len - total, unitLen - so);
-    const size_t n = stream.write(segs[si]->buffer.get() + so, portion);
-    total += static_cast<uint32_t>(n);
+    const int64_t n = stream.Write(segs[si]->buffer.get() + so, portion);
+    if (n > 0) total += static_cast<uint32_t>(n);
     if (n != portion) break;
   }
   return total;
@@ -182,14 +182,14 @@ bool CEventMngr::restart() {
   return addSegment();
 }
 
-uint32_t CEventMngr::loadData(IEvStream& stream, uint32_t len, uint32_t cnt) {
+uint32_t CEventMngr::loadData(TStream& stream, uint32_t len, uint32_t cnt) {
   if (!restart()) return 0;
   std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[unitLen]);
   if (!buf) return 0;
   uint32_t loaded = 0;
   while (loaded < len) {
     const uint32_t portion = std::min(len - loaded, unitLen);
-    if (stream.read(buf.get(), portion) != portion) return loaded;
+    if (stream.Read(buf.get(), portion) != portion) return loaded;
     const uint32_t n = write(buf.get(), portion);
     curLength += n;
     loaded += n;

@@ -19,13 +19,14 @@ size_t CompressBound(size_t len) {
   return static_cast<size_t>(compressBound(static_cast<uLong>(len)));
 }
 
-CompressResult Compress(const void* src, size_t srcLen, void* dst, size_t dstCap, size_t* outLen) {
+CompressResult Compress(const void* src, size_t srcLen, void* dst, size_t dstCap, size_t* outLen,
+                        CompressLevel level) {
   if (outLen) *outLen = 0;
   if ((!src && srcLen) || !dst || !outLen || srcLen > kMaxLen) return CompressResult::BadArgument;
   if (dstCap > kMaxLen) dstCap = kMaxLen;
 
   z_stream zs{};
-  int rc = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
+  int rc = deflateInit(&zs, static_cast<int>(level));
   if (rc == Z_MEM_ERROR) return CompressResult::OutOfMemory;
   if (rc != Z_OK) return CompressResult::BadArgument;
   zs.next_in = static_cast<Bytef*>(const_cast<void*>(src));
@@ -82,7 +83,7 @@ CompressResult Decompress(const void* src, size_t srcLen, void* dst, size_t dstC
   }
 }
 
-size_t CompressToMemory(const void* src, size_t len, std::vector<uint8_t>& dst) {
+size_t CompressToMemory(const void* src, size_t len, std::vector<uint8_t>& dst, CompressLevel level) {
   dst.clear();
   const size_t bound = CompressBound(len);
   if (bound == 0 || (!src && len)) return 0;
@@ -93,7 +94,7 @@ size_t CompressToMemory(const void* src, size_t len, std::vector<uint8_t>& dst) 
     return 0;
   }
   size_t outLen = 0;
-  if (Compress(src, len, dst.data(), dst.size(), &outLen) != CompressResult::Ok || outLen == 0) {
+  if (Compress(src, len, dst.data(), dst.size(), &outLen, level) != CompressResult::Ok || outLen == 0) {
     dst.clear();
     return 0;
   }

@@ -22,8 +22,12 @@ enum class CompressResult : int {
 // OutputFull.
 size_t CompressBound(size_t len);
 
+// Compression effort: any level inflates with the same Decompress.
+enum class CompressLevel : int { Fast = 1, Default = 6, Best = 9 };
+
 // Compresses srcLen bytes into at most dstCap bytes; *outLen receives the compressed size.
-CompressResult Compress(const void* src, size_t srcLen, void* dst, size_t dstCap, size_t* outLen);
+CompressResult Compress(const void* src, size_t srcLen, void* dst, size_t dstCap, size_t* outLen,
+                        CompressLevel level = CompressLevel::Default);
 
 // Inflates one compressed block of srcLen bytes into at most dstCap bytes. The whole input must
 // be one complete block; *outLen receives the number of bytes produced.
@@ -31,6 +35,7 @@ CompressResult Decompress(const void* src, size_t srcLen, void* dst, size_t dstC
 
 // Compresses into a growing heap block: dst is resized to the compressed size. Returns the
 // compressed size, 0 on failure (dst then empty). An empty input compresses to a small block.
-size_t CompressToMemory(const void* src, size_t len, std::vector<uint8_t>& dst);
+size_t CompressToMemory(const void* src, size_t len, std::vector<uint8_t>& dst,
+                        CompressLevel level = CompressLevel::Default);
 
 }  // namespace sablewick

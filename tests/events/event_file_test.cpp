@@ -23,7 +23,7 @@ void Record(CEventMngr& m, FakeDocument& doc, int strokes) {
 }
 
 std::vector<uint8_t> PacketFile(const CEventMngr& m, bool thumbnail = false) {
-  CEvMemStream s;
+  TMemoryStream s;
   if (thumbnail) {
     // A thumbnail chunk of payload size 100 in front.
     std::vector<uint8_t> t;
@@ -31,21 +31,21 @@ std::vector<uint8_t> PacketFile(const CEventMngr& m, bool thumbnail = false) {
     w.u32(kEvTagKTNL);
     w.u32(100);
     w.zeros(100);
-    s.write(t.data(), t.size());
+    s.Write(t.data(), static_cast<int64_t>(t.size()));
   }
   EXPECT_EQ(WriteEventPacketChunk(s, m, {32, 24}, -1, nullptr, 0), kEvFileOk);
-  return s.data();
+  return MemBytes(s);
 }
 
 std::vector<uint8_t> StreamFile(const CEventMngr& m) {
-  CEvMemStream s;
+  TMemoryStream s;
   EXPECT_EQ(WriteEventStreamChunk(s, m, {32, 24}), kEvFileOk);
-  return s.data();
+  return MemBytes(s);
 }
 
 int Read(const std::vector<uint8_t>& file, CEventMngr& into, bool strict) {
-  CEvMemStream s(file);
-  return ReadEventChunks(s, into, nullptr, strict);
+  auto s = MemOf(file);
+  return ReadEventChunks(*s, into, nullptr, strict);
 }
 
 class EventFile : public ::testing::Test {
@@ -100,9 +100,10 @@ TEST_F(EventFile, BlocksFollowSegments) {
     std::vector<uint8_t> bytes(total, 0x11);
     ASSERT_EQ(big.writeDataEx(bytes.data(), total), total);
     big.setupPlayPos(total, 1);
-    CEvMemStream s;
+    TMemoryStream s;
     ASSERT_EQ(WriteEventDataBlocks(s, big, nullptr), kEvFileOk);
-    EvReader r(s.data().data(), s.data().size());
+    const auto blocks = MemBytes(s);
+    EvReader r(blocks.data(), blocks.size());
     std::vector<uint32_t> raws;
     while (r.ok() && r.remain() >= 28) {
       EXPECT_EQ(r.u32(), kEvTagKBEV);
@@ -116,7 +117,7 @@ TEST_F(EventFile, BlocksFollowSegments) {
   }
   CEventMngr empty(nullptr);
   ASSERT_TRUE(empty.start(4, 4));
-  CEvMemStream s;
+  TMemoryStream s;
   EXPECT_EQ(WriteEventPacketChunk(s, empty, {1, 1}, -1, nullptr, 0), kEvFileNothing);
 }
 
@@ -128,15 +129,15 @@ TEST_F(EventFile, ThumbnailIsSkippedAndVersionsChecked) {
   auto v58 = PacketFile(m);
   EvWriter(v58).patchU16(16, 58);
   EXPECT_EQ(Read(v58, loaded, true), kEvFileVersionNewer);
-  CEvMemStream s(v58);
-  EXPECT_EQ(LoadEventsFromStream(s, loaded, nullptr), kEvFileOk);
+  auto s = MemOf(v58);
+  EXPECT_EQ(LoadEventsFromStream(*s, loaded, nullptr), kEvFileOk);
   EXPECT_EQ(loaded.fileVersion, 58);
 
   // The document writer gives the export version only when it is one this build knows.
-  CEvMemStream w;
+  TMemoryStream w;
   ASSERT_EQ(WriteEventPacketChunk(w, m, {1, 1}, 99, nullptr, 3), kEvFileOk);
-  EXPECT_EQ(w.data()[16], 57);
-  EXPECT_EQ(w.data()[18], 3);
+  EXPECT_EQ(MemBytes(w)[16], 57);
+  EXPECT_EQ(MemBytes(w)[18], 3);
 }
 
 // Each damaged file returns its code, and the manager holds nothing playable afterwards.
@@ -153,8 +154,8 @@ TEST_F(EventFile, DamagedFiles) {
       {"segment size", true, [](auto& f) { EvWriter(f).patchU32(44, 32768); }, kEvFileBlockSize},
       {"no blocks", true, [](auto& f) { EvWriter(f).patchU32(40, 0); }, kEvFileNothing},
       {"block count", true, [](auto& f) { EvWriter(f).patchU32(40, 2); }, kEvFileWrongSize},
-      {"short chunk", true, [](auto& f) { f.resize(50); }, kEvFileShortRead},
-      {"truncated block", true, [](auto& f) { f.resize(f.size() - 6); }, kEvFileShortRead},
+      {"short chunk", true, [](auto& f) { f.erase(f.begin() + 50, f.end()); }, kEvFileShortRead},
+      {"truncated block", true, [](auto& f) { f.erase(f.end() - 6, f.end()); }, kEvFileShortRead},
       {"block tag", true, [=](auto& f) { f[kb] = 'X'; }, kEvFileWrongTag},
       {"block size below header", true, [=](auto& f) { EvWriter(f).patchU32(kb + 4, 10); }, kEvFileWrongSize},
       {"raw beyond segment", true, [=](auto& f) { EvWriter(f).patchU32(kb + 12, 70000); }, kEvFileBlockSize},
@@ -164,7 +165,7 @@ TEST_F(EventFile, DamagedFiles) {
       {"corrupt block", true, [=](auto& f) { f[kb + 30] ^= 0x55; f[kb + 40] ^= 0x55; }, kEvFileAppend},
       {"stream flags", false, [](auto& f) { EvWriter(f).patchU16(18, 1); }, kEvFileFlags},
       {"stream size", false, [](auto& f) { EvWriter(f).patchU32(4, 20); }, kEvFileWrongSize},
-      {"stream longer than file", false, [](auto& f) { f.resize(f.size() - 8); }, kEvFileStreamShort},
+      {"stream longer than file", false, [](auto& f) { f.erase(f.end() - 8, f.end()); }, kEvFileStreamShort},
       {"stream version 58", false, [](auto& f) { EvWriter(f).patchU16(16, 58); }, kEvFileVersionNewer},
       {"thumbnail too small", false,
        [](auto& f) {
@@ -241,31 +242,31 @@ TEST_F(EventFile, FuzzTruncationsAndFlips) {
 }
 
 TEST_F(EventFile, SaveCutsPartialChunkAndLoadRestoresPosition) {
-  struct Failing : IEvStream {
-    CEvMemStream inner;
-    size_t budget;
-    size_t read(void* d, size_t n) override { return inner.read(d, n); }
-    size_t write(const void* s, size_t n) override {
-      const size_t k = std::min(n, budget);
+  // A document file that runs out of room after a number of bytes.
+  struct Failing : TStream {
+    TMemoryStream inner;
+    int64_t budget = 0;
+    int64_t Read(void* d, int64_t n) override { return inner.Read(d, n); }
+    int64_t Write(const void* s, int64_t n) override {
+      const int64_t k = std::min(n, budget);
       budget -= k;
-      return inner.write(s, k);
+      return inner.Write(s, k);
     }
-    int64_t position() const override { return inner.position(); }
-    bool seek(int64_t p) override { return inner.seek(p); }
-    int64_t size() const override { return inner.size(); }
-    bool truncate(int64_t s) override { return inner.truncate(s); }
+    int64_t Seek(int64_t o, TSeekOrigin from) override { return inner.Seek(o, from); }
+    bool SetSize(int64_t s) override { return inner.SetSize(s); }
+    int64_t Size() override { return inner.Size(); }
   } out;
   const uint8_t head[5] = {1, 2, 3, 4, 5};
   out.budget = 70;
-  out.write(head, 5);
+  out.Write(head, 5);
   EXPECT_EQ(SaveEventsToStream(out, m, {32, 24}, nullptr), kEvFileShortWrite);
-  EXPECT_EQ(out.inner.data().size(), 5u);
-  EXPECT_EQ(out.position(), 5);
+  EXPECT_EQ(out.Size(), 5);
+  EXPECT_EQ(out.Position(), 5);
 
-  CEvMemStream in(std::vector<uint8_t>(10, 0));
-  in.seek(3);
-  EXPECT_NE(LoadEventsFromStream(in, loaded, nullptr), kEvFileOk);
-  EXPECT_EQ(in.position(), 3);
+  auto in = MemOf(std::vector<uint8_t>(10, 0));
+  in->SetPosition(3);
+  EXPECT_NE(LoadEventsFromStream(*in, loaded, nullptr), kEvFileOk);
+  EXPECT_EQ(in->Position(), 3);
 }
 
 TEST_F(EventFile, FileEntriesAndThumbnail) {
@@ -280,7 +281,7 @@ TEST_F(EventFile, FileEntriesAndThumbnail) {
   EXPECT_EQ(LoadEventFile(path, nullptr), kEvFileNoManager);
   sSize paper{};
   int calls = 0;
-  EXPECT_EQ(ReadEventFileThumbnail(path, [&](IEvStream& s) { ++calls; return s.position() == 0 ? 0 : 9; }, &paper),
+  EXPECT_EQ(ReadEventFileThumbnail(path, [&](TStream& s) { ++calls; return s.Position() == 0 ? 0 : 9; }, &paper),
             kEvFileOk);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(paper, (sSize{32, 24}));
@@ -292,7 +293,7 @@ TEST_F(EventFile, FileEntriesAndThumbnail) {
     CEventMngr* eventMngr() override { return mm; }
     sSize paperSize() const override { return {32, 24}; }
     void disposeRedo() override {}
-    int writeThumbnailChunk(IEvStream&, bool) override { return 0; }
+    int writeThumbnailChunk(TStream&, bool) override { return 0; }
   } d;
   d.mm = &loaded;
   EXPECT_FALSE(ExportEventFile(dir + "/x.ke5", d, false, 0, -1, true));

@@ -8,6 +8,7 @@
 
 #include "events/event_mngr.h"
 #include "events/event_source.h"
+#include "image/streams.h"
 
 class FakeDocument : public IEventRecordSource {
  public:
@@ -71,6 +72,20 @@ inline PacketList ListPackets(const CEventMngr& m, uint32_t start, uint32_t end)
 }
 
 inline PacketList ListPackets(const CEventMngr& m) { return ListPackets(m, 0, m.getTopEventPos()); }
+
+// The bytes a memory stream holds.
+inline std::vector<uint8_t> MemBytes(TMemoryStream& s) {
+  const auto* p = static_cast<const uint8_t*>(s.Memory());
+  return p ? std::vector<uint8_t>(p, p + s.Size()) : std::vector<uint8_t>{};
+}
+
+// A memory stream holding the bytes, positioned at its start.
+inline std::unique_ptr<TMemoryStream> MemOf(const std::vector<uint8_t>& bytes) {
+  auto s = std::make_unique<TMemoryStream>();
+  if (!bytes.empty()) s->Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+  s->SetPosition(0);
+  return s;
+}
 
 inline std::vector<uint8_t> StreamBytes(const CEventMngr& m, uint32_t len) {
   std::vector<uint8_t> v(len);

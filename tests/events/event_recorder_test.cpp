@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "event_fixture.h"
@@ -79,7 +81,7 @@ TEST_F(Recorder, ScriptedSessionPacketsAndEventFiles) {
     CEventMngr* eventMngr() override { return mm; }
     sSize paperSize() const override { return {640, 480}; }
     void disposeRedo() override { mm->clearRedo(); }
-    int writeThumbnailChunk(IEvStream&, bool) override { ++thumbs; return 1; }
+    int writeThumbnailChunk(TStream&, bool) override { ++thumbs; return 1; }
   } d;
   d.mm = &m;
   const std::string path = ::testing::TempDir() + "/session.ke5";
@@ -100,9 +102,9 @@ TEST_F(Recorder, ScriptedSessionPacketsAndEventFiles) {
   EXPECT_EQ(loaded.fileVersion, 57);
 
   // Stream form in memory reads back identically.
-  CEvMemStream mem;
+  TMemoryStream mem;
   ASSERT_EQ(WriteEventStreamChunk(mem, m, {640, 480}), kEvFileOk);
-  mem.seek(0);
+  mem.SetPosition(0);
   CEventMngr again(nullptr);
   ASSERT_TRUE(again.start(8, 8));
   ASSERT_EQ(LoadEventsFromStream(mem, again, nullptr), kEvFileOk);
@@ -227,6 +229,13 @@ TEST_F(Recorder, StrokePacketsBySampleCount) {
   ASSERT_TRUE(m.pushEventStrokeBegin(0, 0, 1, true));
   ASSERT_TRUE(m.pushEventStrokeEnd());
   EXPECT_EQ(Last(from).at(Last(from).size() - 2), (std::pair<int, int>{49, 0}));
+  // A begin while a stroke is open first ends that stroke.
+  from = m.getTopEventPos();
+  ASSERT_TRUE(m.pushEventStrokeBegin(0, 0, 1));
+  ASSERT_TRUE(m.pushEventStrokeBegin(0, 0, 1));
+  ASSERT_TRUE(m.pushEventStrokeEnd());
+  EXPECT_EQ(m.getEventCnt(), 8u);
+  EXPECT_TRUE(m.walkPackets(from, m.getTopEventPos()));
   doc.level = PAINT_LEVEL_kV1;
   EXPECT_FALSE(m.pushEventStrokeBegin(0, 0, 1));
   EXPECT_FALSE(m.pushEventStrokeAdd(0, 0, 1));
@@ -392,6 +401,112 @@ TEST_F(Recorder, ExceptionStopsRecordingCleanly) {
   EXPECT_TRUE(s.pushEventGlobalCmd(17));  // a silent no-op from now on
   EXPECT_EQ(s.getTopEventPos(), kept);
   SetWarningBox(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Recorder, PayloadBytesOfNamesAndLayerForms) {
+  ASSERT_TRUE(m.pushEventCreatePaper(10, 10, 10, 10));
+  doc.layer.blendMode = 2;
+  doc.layer.opacity = 200;
+  doc.layer.visible = true;
+  doc.layer.clipped = true;
+  struct Case {
+    std::function<bool()> op;
+    std::vector<uint8_t> payload;
+  };
+  const Case cases[] = {
+      {[&] { return m.pushEventLayerName(3, u""); }, {3, 0, 2, 0, 0, 0}},
+      {[&] { return m.pushEventSelectName(1, u"A"); }, {1, 0, 4, 0, 'A', 0, 0, 0}},
+      {[&] { return m.pushEventLayerTrans(1, 77); }, {1, 0, 2, 77, 5, 0}},
+      {[&] { return m.pushEventLayerVisible(1, false); }, {1, 0, 2, 200, 4, 0}},
+      {[&] { return m.pushEventLayerClipping(1, false); }, {1, 0, 2, 200, 1, 0}},
+      {[&] { return m.pushEventResize(300, 200, 4, 2); }, {4, 2, 0x2C, 1, 0, 0, 200, 0, 0, 0}},
+      {[&] { return m.pushEventCreatePaperEx(1, 2, 3, 4, 5, true, false); },
+       {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const uint32_t from = m.getTopEventPos();
+    ASSERT_TRUE(c.op());
+    // The event's last packet is the command's; its payload ends the event.
+    const uint32_t n = static_cast<uint32_t>(c.payload.size());
+    std::vector<uint8_t> got(n);
+    ASSERT_EQ(m.readData(m.getTopEventPos() - n, got.data(), n), n);
+    EXPECT_EQ(got, c.payload);
+    EXPECT_GT(m.getTopEventPos() - from, n);
+  }
+}
+
+TEST_F(Recorder, RingResizeKeepsNewestUndoSteps) {
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(SimpleEvent());
+  ASSERT_TRUE(m.changeBufSize(4, 4));
+  EXPECT_EQ(m.getUndoCnt(), 4u);
+  int undone = 0;
+  while (m.undoEvent()) ++undone;
+  EXPECT_EQ(undone, 3);  // one entry is taken by the current end when undo starts
+  EXPECT_EQ(m.getEventCnt(), 7u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Recorder, NibAndToneDefinitionsTravelOnce) {
+  ASSERT_TRUE(m.pushEventCreatePaper(10, 10, 10, 10));
+  doc.hasNib = true;
+  doc.nib.serial = 31;
+  doc.nib.shapeType = 1;
+  doc.nib.width = 5;
+  doc.nib.height = 3;
+  doc.nib.pixels.assign(15, 200);
+  uint32_t from = m.getTopEventPos();
+  ASSERT_TRUE(Stroke(1));
+  PacketList got = Last(from);
+  EXPECT_NE(std::find(got.begin(), got.end(), std::pair<int, int>{0, 74}), got.end());
+  from = m.getTopEventPos();
+  ASSERT_TRUE(Stroke(1));
+  EXPECT_EQ(Last(from), (PacketList{{0, 8}, {80, 0}, {18, 1}}));
+  doc.nib.zoomRate = 50;  // same nib, other zoom: only its identity record
+  from = m.getTopEventPos();
+  ASSERT_TRUE(Stroke(1));
+  EXPECT_EQ(Last(from), (PacketList{{0, 8}, {0, 75}, {80, 0}, {18, 1}}));
+  // A nib that is not an image cannot be defined.
+  doc.nib.serial = 32;
+  doc.nib.shapeType = 0;
+  EXPECT_FALSE(Stroke(1));
+  EXPECT_FALSE(m.mapPenShapeObj.find(32));
+
+  // The tone definition: 160-byte record, the name as UTF-16 with its byte count in the record.
+  doc.hasNib = false;
+  doc.hasTone = true;
+  doc.stroke.useTone = true;
+  doc.tone.serial = 9;
+  doc.tone.objType = 0;
+  doc.tone.width = 8;
+  doc.tone.height = 2;
+  doc.tone.pixels.assign(16, 3);
+  doc.tone.name = u"網点";
+  from = m.getTopEventPos();
+  ASSERT_TRUE(SimpleEvent());
+  uint32_t at = 0;
+  ASSERT_TRUE(m.mapToneObj.find(9, &at));
+  uint8_t rec[162];
+  ASSERT_EQ(m.readData(at, rec, sizeof rec), sizeof rec);
+  EXPECT_EQ(rec[0], 0);
+  EXPECT_EQ(rec[1], 36);
+  const uint8_t* p = rec + 2;
+  EXPECT_EQ(p[0], 9);
+  EXPECT_EQ(p[12], 8);             // bits per pixel
+  EXPECT_EQ(p[16], 4);             // name bytes: two UTF-16 units
+  EXPECT_EQ(p[36], 8);             // width
+  EXPECT_EQ(p[40], 2);             // height
+  EXPECT_EQ(p[84] | (p[85] << 8), 0x7DB2);
+  EXPECT_EQ(p[86] | (p[87] << 8), 0x70B9);
+  EXPECT_EQ(p[148], 16);           // raw length
+  EXPECT_EQ(p[156] % 2, 0);        // stored length is even
+  EXPECT_GE(p[156], p[152]);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <numeric>
 #include <vector>
 
-#include "events/event_io.h"
+#include "event_fixture.h"
 #include "events/event_mngr.h"
 
 namespace {
@@ -84,19 +84,19 @@ TEST_F(StreamStore, SaveAndLoadOnlyClosedEvents) {
   const auto all = Seq(70000);
   // Bytes beyond the closed events are not saved.
   Fill(0);
-  CEvMemStream out;
+  TMemoryStream out;
   EXPECT_EQ(m.saveDataAll(out), 65540u);
-  EXPECT_EQ(out.data(), std::vector<uint8_t>(all.begin(), all.begin() + 65540));
+  EXPECT_EQ(MemBytes(out), std::vector<uint8_t>(all.begin(), all.begin() + 65540));
 
   CEventMngr n(nullptr);
   ASSERT_TRUE(n.start(4, 4));
-  out.seek(0);
+  out.SetPosition(0);
   EXPECT_EQ(n.loadData(out, 65540, 3), 65540u);
   EXPECT_EQ(n.getTopEventPos(), 65540u);
   EXPECT_EQ(n.getEventCnt(), 3u);
 
   // A short source ends the load early and makes nothing playable.
-  out.seek(10);
+  out.SetPosition(10);
   EXPECT_LT(n.loadData(out, 65540, 3), 65540u);
   EXPECT_EQ(n.getTopEventPos(), 0u);
   EXPECT_EQ(n.getEventCnt(), 0u);
