@@ -117,5 +117,5 @@ class FakePlayDoc : public IRenderDocument, public IEventFileDocument {
   CEventMngr* eventMngr() override { return &mngr; }
   sSize paperSize() const override { return paper; }
   void disposeRedo() override {}
-  int writeThumbnailChunk(IEvStream&, bool) override { return 1; }
+  int writeThumbnailChunk(TStream&, bool) override { return 1; }
 };

@@ -56,7 +56,7 @@ class RenderMode : public ::testing::Test {
       CEventMngr* eventMngr() override { return mm; }
       sSize paperSize() const override { return {16, 12}; }
       void disposeRedo() override {}
-      int writeThumbnailChunk(IEvStream&, bool) override { return 1; }
+      int writeThumbnailChunk(TStream&, bool) override { return 1; }
     } d;
     d.mm = &m;
     if (protect) {
