@@ -103,9 +103,12 @@ public:
     bool oldBltTo(CBlockVMTC& dst, int32_t x, int32_t y) const;
     bool oldBltPartTo(TMTC& dst, int32_t x, int32_t y, int32_t w, int32_t h) const;
     // Box ASrcBox of mip level AMipmapIndex blended onto an opaque image at ADstPos.
-    void bltToEx(CDibCore& ADstImage, int32_t AMipmapIndex, sPos ADstPos, sBox ASrcBox, uint32_t AVersion) const;
+    // AOpacity: the opacity to draw with (the compositor's effective one); -1 takes the layer's.
+    void bltToEx(CDibCore& ADstImage, int32_t AMipmapIndex, sPos ADstPos, sBox ASrcBox, uint32_t AVersion,
+                 int32_t AOpacity = -1) const;
     // The same composed onto an image with alpha; false when nothing was left to draw.
-    bool mixToEx(CDibCore& ADstImage, int32_t AMipmapIndex, sPos ADstPos, sBox ASrcBox, uint32_t AVersion) const;
+    bool mixToEx(CDibCore& ADstImage, int32_t AMipmapIndex, sPos ADstPos, sBox ASrcBox, uint32_t AVersion,
+                 int32_t AOpacity = -1) const;
     // Box of the full-size image composed onto an image with alpha, always in the older
     // arithmetic (pairs chosen by ver).
     bool mixToEx(CDibCore& dst, sPos pos, sBox box, uint32_t ver) const;
@@ -253,6 +256,7 @@ private:
     bool resizeReducedLevels();
     // Layer attributes for the image core's compositing: opacity, dither and the given put.
     SLayerBlendAttr blendAttr(fptrPixelPut4core putA, bool withDither) const;
+    SLayerBlendAttr blendAttr(fptrPixelPut4core putA, bool withDither, uint8_t opacity) const;
     bool mixWithBefore55(const CLayerData& src, sPos dpos, sBox box, uint32_t version, uint32_t opacity);
     // bltWithEx and mixWithEx with the source's opacity given, so that merges can scale it
     // without touching the source record.

@@ -108,7 +108,12 @@ bool WalkTiledToTiled(const CBlockVMTC& src, CBlockVMTC& dst, sPos dpos, sBox bo
 
 SLayerBlendAttr CLayerData::blendAttr(fptrPixelPut4core putA, bool withDither) const
 {
-    SLayerBlendAttr a = MakeLayerBlendAttr(FLayerMode, FTransparent);
+    return blendAttr(putA, withDither, FTransparent);
+}
+
+SLayerBlendAttr CLayerData::blendAttr(fptrPixelPut4core putA, bool withDither, uint8_t opacity) const
+{
+    SLayerBlendAttr a = MakeLayerBlendAttr(FLayerMode, opacity);
     a.fnPutA = putA;
     if (withDither && ditherEnable) {
         a.ditherEnable = true;
@@ -168,47 +173,49 @@ bool CLayerData::oldBltPartTo(TMTC& dst, int32_t x, int32_t y, int32_t w, int32_
 }
 
 void CLayerData::bltToEx(CDibCore& ADstImage, int32_t AMipmapIndex, sPos ADstPos, sBox ASrcBox,
-                         uint32_t AVersion) const
+                         uint32_t AVersion, int32_t AOpacity) const
 {
     const CBlockVMTC* img = mipImage(AMipmapIndex);
-    if (!img || FTransparent == 0) return;
+    const uint8_t op = AOpacity < 0 ? FTransparent : uint8_t(std::min(AOpacity, 255));
+    if (!img || op == 0) return;
     const SLayerParam& row = LayerParamOf(FLayerMode);
     if (IsMixVersionBefore55(AVersion)) {
-        img->layerBltTo(ADstImage, blendAttr(row.fnPutA, true), ADstPos, ASrcBox);
+        img->layerBltTo(ADstImage, blendAttr(row.fnPutA, true, op), ADstPos, ASrcBox);
         return;
     }
     if (ditherEnable) {
         SRandomPut rnd;
         SetupRandomPut(rnd, row.fnBlt, dizRand, dither);
-        img->bltToEx(ADstImage, ADstPos, ASrcBox, FTransparent, rnd);
+        img->bltToEx(ADstImage, ADstPos, ASrcBox, op, rnd);
     } else {
-        img->bltToEx(ADstImage, ADstPos, ASrcBox, FTransparent, GetBlendKernels(FLayerMode)->bltRow);
+        img->bltToEx(ADstImage, ADstPos, ASrcBox, op, GetBlendKernels(FLayerMode)->bltRow);
     }
 }
 
 bool CLayerData::mixToEx(CDibCore& ADstImage, int32_t AMipmapIndex, sPos ADstPos, sBox ASrcBox,
-                         uint32_t AVersion) const
+                         uint32_t AVersion, int32_t AOpacity) const
 {
     const CBlockVMTC* img = mipImage(AMipmapIndex);
-    if (!img || FTransparent == 0) return false;
+    const uint8_t op = AOpacity < 0 ? FTransparent : uint8_t(std::min(AOpacity, 255));
+    if (!img || op == 0) return false;
     sPos p = ADstPos;
     sBox b = ASrcBox;
     if (!ADstImage.isEnable() || !ClipBlockBlt(*ADstImage.PSZ(), *img->PSZ(), p, b)) return false;
     const SLayerParam& row = LayerParamOf(FLayerMode);
     if (IsMixVersionBefore55(AVersion)) {
         if (fptrPixelPut4core pair = FindLegacyMixPair(LM_STD, FLayerMode, AVersion))
-            return img->layerBltTo(ADstImage, blendAttr(pair, false), ADstPos, ASrcBox);
+            return img->layerBltTo(ADstImage, blendAttr(pair, false, op), ADstPos, ASrcBox);
         const sTCMixParam mix = MakeLegacyMixParam(LM_STD, FLayerMode, AVersion, true);
-        const uint32_t t = FTransparent;
+        const uint32_t t = op;
         return WalkTiledToFlat(*img, ADstImage, ADstPos, ASrcBox,
                                [&](sBGRA* d, uint32_t s) { MixPixelBefore55(d, s, t, mix); });
     }
     if (ditherEnable) {
         SRandomPut rnd;
         SetupRandomPut(rnd, row.fnMix, dizRand, dither);
-        img->bltToEx(ADstImage, ADstPos, ASrcBox, FTransparent, rnd);
+        img->bltToEx(ADstImage, ADstPos, ASrcBox, op, rnd);
     } else {
-        img->bltToEx(ADstImage, ADstPos, ASrcBox, FTransparent, GetBlendKernels(FLayerMode)->mixRow);
+        img->bltToEx(ADstImage, ADstPos, ASrcBox, op, GetBlendKernels(FLayerMode)->mixRow);
     }
     return true;
 }

@@ -1,3 +1,4 @@
+#include "document/layer_data.h"
 #include "document/mask_mngr.h"
 
 #include <gtest/gtest.h>
@@ -225,4 +226,33 @@ TEST(MaskData, EffectToScalesAlphaAndCopyKeepsPixels)
     EXPECT_EQ(c->viewPos, md.viewPos);
     EXPECT_EQ(GetMaskAddTypeCaption(matAnd), LoadResString(rsMaskAddAnd));
     EXPECT_EQ(GetMaskAddTypeCaption(4), "");
+}
+
+TEST(MaskData, MasksFromALayerAndBackIntoIt)
+{
+    CLayerData ld(0, false);
+    ASSERT_TRUE(ld.createLayer(40, 20, LM_STD, ltRaster));
+    ld.setCaption("L");
+    ld.Image()->setPixel(3, 4, 0x80FFFFFF);   // white, half alpha
+    ld.Image()->setPixel(5, 4, 0xFF000000);   // black, opaque
+    CMaskData md(0);
+    ASSERT_TRUE(md.createMaskFromValue(ld, false));
+    EXPECT_EQ(md.getMaskValue(3, 4), 128);
+    EXPECT_EQ(md.getMaskValue(5, 4), 0);
+    EXPECT_EQ(md.Caption(), std::string(LoadResString(rsBrightness)) + "(L)");
+    ASSERT_TRUE(md.createMaskFromValue(ld, true));
+    EXPECT_EQ(md.getMaskValue(5, 4), 255);
+    ASSERT_TRUE(md.createMaskFromLayerMask(ld));
+    EXPECT_EQ(md.getMaskValue(3, 4), 128);
+
+    // Back into a layer placed elsewhere: alpha from the mask where it covers, 0 elsewhere.
+    CLayerData dst(1, false);
+    ASSERT_TRUE(dst.createLayer(40, 20, LM_STD, ltRaster));
+    dst.Image()->fillImageAll(0x123456);
+    dst.Image()->setAlphaAll(255);
+    dst.viewPos = {1, 0};  // document x is layer pixel x + 1
+    ASSERT_TRUE(md.copyTo(dst));
+    EXPECT_EQ(dst.Image()->getColor(6, 4), 0xFF123456u);  // document (5, 4)
+    EXPECT_EQ(dst.Image()->getColor(4, 4), 0x80123456u);  // document (3, 4)
+    EXPECT_EQ(dst.Image()->getColor(0, 0), 0x00123456u);  // outside the mask's image
 }

@@ -1,0 +1,446 @@
+#include "document/merged_image.h"
+
+#include <algorithm>
+#include <new>
+
+#include "document/layer_blend_table.h"
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
+#include "document/paper.h"
+#include "image/blend_kernels.h"
+#include "image/pixel_put.h"
+#include "image/pixel_tables.h"
+#include "image/utils_random.h"
+#include "platform/clock.h"
+
+// ---------------------------------------------------------------- scratch cache
+
+TMTC* CComposeCache::scratch(int32_t d, int32_t s, int32_t w, int32_t h, bool clear)
+{
+    const size_t i = size_t(d) * 2 + size_t(s);
+    if (images_.size() <= i) images_.resize(i + 1);
+    auto& img = images_[i];
+    if (!img) img = std::make_unique<TMTC>();
+    if (img->Width() < w || img->Height() < h) {
+        if (!img->Resize(std::max(img->Width(), w), std::max(img->Height(), h))) return nullptr;
+    }
+    if (clear) {
+        sBox b{0, 0, w, h};
+        img->fillBox(&b, 0x00FFFFFF);
+    }
+    return img.get();
+}
+
+uint64_t CComposeCache::memSize() const
+{
+    uint64_t n = 0;
+    for (const auto& i : images_)
+        if (i) n += i->getImageDataBytes();
+    return n;
+}
+
+// ---------------------------------------------------------------- flat blits with layer settings
+
+namespace {
+
+// An image composed into: pixel (x, y) of img is level position (x + org.x, y + org.y). opaque
+// images take the blending forms (destination alpha kept), the others the compositing forms.
+struct STarget {
+    TMTC* img;
+    sPos org;
+    bool opaque;
+};
+
+// Blends box of the flat image src (whose pixel (0, 0) is level position srcOrg) onto t with the
+// mode and dither of ld at opacity op. The clock-seeded dither of flat sources changes between
+// passes, as the flow image and text images always have.
+void BlendFlat(const STarget& t, const TMTC& src, sPos srcOrg, const CLayerData& ld, const sBox& box, uint32_t op,
+               bool opaque, uint32_t version)
+{
+    if (op == 0 || !src.isEnable()) return;
+    sPos dpos{box.x - t.org.x, box.y - t.org.y};
+    sBox sb{box.x - srcOrg.x, box.y - srcOrg.y, box.w, box.h};
+    if (!ClipBltBox(t.img->PSZ(), src.PSZ(), &dpos, &sb)) return;
+    const SLayerParam& row = LayerParamOf(ld.Mode());
+    if (IsMixVersionBefore55(version)) {
+        if (opaque) {
+            src.bltPartEx2(*t.img, &dpos, &sb, op, row.fnPutA);
+        } else if (fptrPixelPut4core pair = FindLegacyMixPair(LM_STD, ld.Mode(), version)) {
+            src.bltPartEx2(*t.img, &dpos, &sb, op, pair);
+        } else {
+            const sTCMixParam mix = MakeLegacyMixParam(LM_STD, ld.Mode(), version, false);
+            t.img->mixWithEx(src, &dpos, &sb, 255, op, &mix);
+        }
+        return;
+    }
+    const SBlendKernels* k = GetBlendKernels(ld.Mode());
+    if (!k) return;
+    if (ld.ditherEnable) {
+        SRandomPut st;
+        SetupRandomPut(st, opaque ? k->fnBlt : k->fnMix, platform::TimeGetTime() & 0xFF, 0, 256, ld.dither);
+        for (int32_t y = 0; y < sb.h; ++y)
+            PutRandomRow(st, t.img->pixelAt(dpos.x, dpos.y + y), src.pixelAt(sb.x, sb.y + y), dpos.x, dpos.y + y,
+                         sb.w, op);
+        return;
+    }
+    const fptrBlendRow fn = opaque ? k->bltRow : k->mixRow;
+    for (int32_t y = 0; y < sb.h; ++y) fn(t.img->pixelAt(dpos.x, dpos.y + y), src.pixelAt(sb.x, sb.y + y), sb.w, op);
+}
+
+// Clears the parts of box (level coordinates) that lie outside covered.
+void ClearOutside(const STarget& t, const sBox& box, sRect covered)
+{
+    const sRect b = BoxToRect(box);
+    sRect bands[4];
+    const int n = RectIntersect(covered, b) ? RectSubtract(covered, b, bands) : (bands[0] = b, 1);
+    for (int i = 0; i < n; ++i) {
+        sBox c = RectToBox(bands[i]);
+        if (c.w <= 0 || c.h <= 0) continue;
+        BoxOffset(c, -t.org.x, -t.org.y);
+        t.img->fillBox(&c, 0x00FFFFFF);
+    }
+}
+
+// Exact copy (pixels and alpha) of box of src onto t; what src does not cover is cleared.
+void CopyFlat(const STarget& t, const TMTC& src, sPos srcOrg, const sBox& box)
+{
+    ClearOutside(t, box, MakeRect(srcOrg, *src.PSZ()));
+    const sPos dpos{box.x - t.org.x, box.y - t.org.y};
+    const sBox sb{box.x - srcOrg.x, box.y - srcOrg.y, box.w, box.h};
+    t.img->copyArea(src, &dpos, &sb);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the compositor of one level
+
+class CPaperCompositor {
+public:
+    CPaperCompositor(TPaper& p, int32_t k, CComposeCache& cache)
+        : P(p), L(*p.layerMngr), cache_(cache), k_(k), version(p.FVramMixVersion)
+    {
+    }
+
+    // False when the stack's set markers do not pair up; nothing is composed then.
+    bool prepare();
+    void composeTop(TTC& dst, const sBox& box);
+    bool composeSet(int32_t begin, const STarget& t, const sBox& box, int32_t depth);
+
+private:
+    bool stopped() const { return P.StopMergeFlag(); }
+    void runLoop(const STarget& t, const sBox& box, int32_t from, int32_t to, bool inSet, int32_t depth);
+    bool flowInPlace(const CLayerData& ld) const
+    {
+        return P.FUseFlowImage && !P.FMergeFlowImageLast && P.FFlowImage->ImageType() == fitActiveLayer &&
+               P.FFlowImage->LayerID() == ld.getUniqueID();
+    }
+    bool transformPreview(int32_t i) const
+    {
+        IFreeTransformPreview* tr = P.FFreeTransformer;
+        return tr && tr->transformsLayers() && L.canMoveTogether(tr->activeLayerIndex(), i);
+    }
+    sPos flowOrg() const { return {-P.FFlowImage->GetMipmapOriginX(k_), -P.FFlowImage->GetMipmapOriginY(k_)}; }
+    static sPos layerOrg(const CLayerData& ld, int32_t k) { return {-ld.GetMipmapOriginX(k), -ld.GetMipmapOriginY(k)}; }
+    // Draws a raster or text layer (not a set) onto t at opacity op.
+    void drawLayer(const STarget& t, const CLayerData& ld, int32_t i, const sBox& box, uint32_t op, bool opaque);
+    // The base of a clipping group copied exactly onto t.
+    void copyBase(const STarget& t, const CLayerData& ld, int32_t i, const sBox& box, int32_t depth);
+    TMTC* scratch(int32_t depth, int32_t slot, const sBox& box, bool clear = true)
+    {
+        return depth <= kMaxComposeDepth ? cache_.scratch(depth, slot, box.w, box.h, clear) : nullptr;
+    }
+
+    TPaper& P;
+    CLayerMngr& L;
+    CComposeCache& cache_;
+    int32_t k_;
+    uint32_t version;
+    std::vector<int32_t> partner;
+    std::vector<uint32_t> groupAlpha;
+};
+
+bool CPaperCompositor::prepare()
+{
+    const int32_t n = L.getLayerCount();
+    partner.assign(size_t(n), -1);
+    std::vector<int32_t> open;
+    int32_t maxGroup = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const CLayerData& ld = *L.getLayer(i);
+        maxGroup = std::max(maxGroup, ld.getGroupLevel());
+        if (ld.isSetBegin()) {
+            open.push_back(i);
+        } else if (ld.isSetEnd()) {
+            if (open.empty()) return false;
+            partner[size_t(open.back())] = i;
+            partner[size_t(i)] = open.back();
+            open.pop_back();
+        }
+    }
+    // One entry for every group level that occurs, however deep a file says it is.
+    groupAlpha.assign(size_t(maxGroup) + 1, 0);
+    return open.empty();
+}
+
+void CPaperCompositor::drawLayer(const STarget& t, const CLayerData& ld, int32_t i, const sBox& box, uint32_t op,
+                                 bool opaque)
+{
+    if (op == 0) return;
+    if (flowInPlace(ld)) {
+        if (const TMTC* f = P.FFlowImage->getMipImage(k_)) BlendFlat(t, *f, flowOrg(), ld, box, op, opaque, version);
+        return;
+    }
+    if (ld.isTextLayer()) {
+        if (const TMTC* ti = ld.textImage(k_)) BlendFlat(t, *ti, layerOrg(ld, k_), ld, box, op, opaque, version);
+        return;
+    }
+    if (transformPreview(i)) {
+        if (opaque) P.FFreeTransformer->BltTransformImage(*t.img, t.org, ld, box, k_, op);
+        else P.FFreeTransformer->MixTransformImage(*t.img, t.org, ld, box, k_, op, version);
+        return;
+    }
+    const sPos org = layerOrg(ld, k_);
+    const sPos dpos{box.x - t.org.x, box.y - t.org.y};
+    const sBox sb{box.x - org.x, box.y - org.y, box.w, box.h};
+    if (opaque) ld.bltToEx(*t.img, k_, dpos, sb, version, int32_t(op));
+    else ld.mixToEx(*t.img, k_, dpos, sb, version, int32_t(op));
+}
+
+void CPaperCompositor::copyBase(const STarget& t, const CLayerData& ld, int32_t i, const sBox& box, int32_t depth)
+{
+    // The scratch comes uncleared: every path writes or clears the whole box.
+    const TMTC* flat = flowInPlace(ld) ? P.FFlowImage->getMipImage(k_) : ld.isTextLayer() ? ld.textImage(k_) : nullptr;
+    if (flat) {
+        CopyFlat(t, *flat, flowInPlace(ld) ? flowOrg() : layerOrg(ld, k_), box);
+        return;
+    }
+    const CBlockVMTC* img = ld.isSetBegin() || ld.isTextLayer() || flowInPlace(ld) ? nullptr : ld.mipImage(k_);
+    if (!img || transformPreview(i)) {
+        ClearOutside(t, box, sRect{0, 0, 0, 0});
+        if (ld.isSetBegin()) composeSet(i, STarget{t.img, t.org, false}, box, depth);
+        else if (img) P.FFreeTransformer->CopyTransformImage(*t.img, t.org, ld, box, k_);
+        return;
+    }
+    const sPos org = layerOrg(ld, k_);
+    ClearOutside(t, box, MakeRect(org, *img->PSZ()));
+    img->bltTo(*t.img, sPos{box.x - t.org.x, box.y - t.org.y}, sBox{box.x - org.x, box.y - org.y, box.w, box.h}, 255,
+               false);
+}
+
+bool CPaperCompositor::composeSet(int32_t begin, const STarget& t, const sBox& box, int32_t depth)
+{
+    const CLayerData* ld = L.getLayer(begin);
+    if (!ld || !ld->isSetBegin() || partner[size_t(begin)] < 0) return false;
+    if (ld->Mode() == LM_PASSTHROUGH) return true;
+    if (depth > kMaxComposeDepth) return false;
+    runLoop(t, box, begin + 1, partner[size_t(begin)], true, depth);
+    return true;
+}
+
+void CPaperCompositor::runLoop(const STarget& t, const sBox& box, int32_t from, int32_t to, bool inSet,
+                               int32_t depth)
+{
+    // Opacity of the pass-through sets open at each nesting depth.
+    std::vector<uint32_t> setAlpha(1, 255);
+    size_t d = 0;
+    int32_t i = from;
+    while (i < to && !stopped()) {
+        const CLayerData& ld = *L.getLayer(i);
+        if (ld.isSetEnd()) {
+            if (d > 0) --d;
+            ++i;
+            continue;
+        }
+        const int32_t n = L.countClipMember(i);
+        const int32_t e = ld.isSetBegin() ? partner[size_t(i)] : i;
+        if (!ld.Visible() || ld.Trans() == 0) {
+            i = e + n + 1;
+            continue;
+        }
+        uint32_t w = ld.Trans();
+        if (!inSet) {
+            const size_t g = size_t(ld.getGroupLevel());
+            groupAlpha[g] = g == 0 ? w : Mul255(groupAlpha[g - 1], w);
+            w = groupAlpha[g];
+        }
+        if (n == 0) {
+            const uint32_t eff = inSet ? setAlpha[d] * ld.Trans() / 255 : Mul255(setAlpha[d], w);
+            if (!ld.isSetBegin()) {
+                drawLayer(t, ld, i, box, eff, t.opaque);
+            } else if (ld.Mode() == LM_PASSTHROUGH) {
+                if (setAlpha.size() <= d + 1) setAlpha.resize(d + 2);
+                setAlpha[++d] = eff;
+                ++i;
+                continue;
+            } else if (TMTC* s = scratch(depth + 1, 0, box)) {
+                const STarget st{s, box.pos(), false};
+                if (composeSet(i, st, box, depth + 1) && eff != 0)
+                    BlendFlat(t, *s, box.pos(), ld, box, eff, t.opaque, version);
+            }
+            i = e + 1;
+            continue;
+        }
+        // A clipping group: the base copied into a scratch, the members painted onto it keeping
+        // its alpha, the result laid on with the base's mode.
+        const uint32_t baseEff = inSet ? ld.Trans() : setAlpha[d] * w / 255;
+        TMTC* c = scratch(depth + 1, 1, box, false);
+        if (c) {
+            const STarget ct{c, box.pos(), true};
+            copyBase(ct, ld, i, box, depth + 2);
+            for (int32_t j = e + 1; j <= e + n && !stopped();) {
+                const CLayerData& m = *L.getLayer(j);
+                const int32_t je = m.isSetBegin() ? partner[size_t(j)] : j;
+                if (!m.Visible() || m.Trans() == 0) {
+                    j = je + 1;
+                    continue;
+                }
+                const uint32_t mEff = inSet ? m.Trans() : setAlpha[d] * m.Trans() / 255;
+                if (m.isSetBegin()) {
+                    if (TMTC* s = scratch(depth + 2, 0, box)) {
+                        const STarget st{s, box.pos(), false};
+                        if (composeSet(j, st, box, depth + 2)) BlendFlat(ct, *s, box.pos(), m, box, mEff, true, version);
+                    }
+                } else {
+                    drawLayer(ct, m, j, box, mEff, true);
+                }
+                j = je + 1;
+            }
+            if (baseEff != 0) BlendFlat(t, *c, box.pos(), ld, box, baseEff, t.opaque, version);
+        }
+        i = e + n + 1;
+    }
+}
+
+void CPaperCompositor::composeTop(TTC& dst, const sBox& box)
+{
+    const STarget t{&dst, {0, 0}, P.bVisCanvasCol};
+    runLoop(t, box, 0, L.getLayerCount(), false, 0);
+    if (P.FMergeFlowImageLast && !stopped()) {
+        if (const TMTC* f = P.FFlowImage->getMipImage(k_)) {
+            const sPos o = flowOrg();
+            const sPos dpos = box.pos();
+            const sBox sb{box.x - o.x, box.y - o.y, box.w, box.h};
+            dst.mixWith(*f, &dpos, &sb, 255, 255, PixelPutBySrcAlpha);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- TPaper's compositing
+
+void TPaper::fillCanvasColor(TMTC& tc, const sBox& box) const
+{
+    sBox b = box;
+    const uint32_t c = bVisCanvasCol ? (m_canvascolor & 0x00FFFFFFu) | 0xFF000000u : 0x00FFFFFFu;
+    tc.fillBox(&b, c);
+}
+
+void TPaper::UpdateMergedImage(int32_t k, const sBox* box)
+{
+    TTC* dst = getMergedImage(k);
+    if (!dst || !dst->isEnable()) return;
+    sBox b = box ? *box : SizeToBox(*dst->PSZ());
+    if (!dst->clipping(&b) || StopMergeFlag()) return;
+    fillCanvasColor(*dst, b);
+    CPaperCompositor c(*this, k, *FComposeCache);
+    if (!c.prepare()) return;  // a stack whose set markers do not pair is not walked
+    c.composeTop(*dst, b);
+}
+
+void TPaper::UpdateMergedImages(const sBox* box)
+{
+    sRect r = box ? BoxToRect(*box) : SizeToRect(m_paperSize);
+    if (!RectClipToSize(r, m_paperSize)) return;
+    for (int32_t k = 0; k < kMergedLevels; ++k) {
+        const sBox b = RectToBox(r);
+        UpdateMergedImage(k, &b);
+        r = {std::max(r.x0 - 1, 0) >> 1, std::max(r.y0 - 1, 0) >> 1, (r.x1 + 1) >> 1, (r.y1 + 1) >> 1};
+    }
+}
+
+bool TPaper::MergeLayerset(int32_t AIndex, TMTC& ADstImage, int32_t AImageIndex, const sBox& AUpdateBox)
+{
+    const CLayerData* ld = layerMngr->getLayer(AIndex);
+    if (!ld || !ld->isSetBegin()) return false;
+    // Commands call this on the user-interface thread while the merge thread may be using the
+    // document's cache: a set composed here gets scratch images of its own.
+    CComposeCache cache;
+    CPaperCompositor c(*this, AImageIndex, cache);
+    if (!c.prepare()) return false;
+    sBox b = AUpdateBox;
+    if (!ADstImage.clipping(&b)) return true;
+    ADstImage.fillBox(&b, 0x00FFFFFF);
+    const STarget t{&ADstImage, {0, 0}, false};
+    return c.composeSet(AIndex, t, b, 1);
+}
+
+int32_t TPaper::updtGrpLyrTbl(int32_t idx, std::vector<SGroupLevelEntry>& ltbl) const
+{
+    const CLayerData* ld = layerMngr->getLayer(idx);
+    if (!ld) return 0;
+    const int32_t g = ld->getGroupLevel();
+    if (ltbl.size() <= size_t(g)) ltbl.resize(size_t(g) + 1);
+    ltbl[size_t(g)] = {idx, g, ld->Trans()};
+    if (!ld->Visible()) return 0;
+    uint32_t a = ld->Trans();
+    for (int32_t i = g - 1; i >= 0; --i) a = MulTable[a][ltbl[size_t(i)].opacity & 0xFF];
+    return int32_t(a);
+}
+
+// ---------------------------------------------------------------- flow image and layers
+
+void TPaper::RefreshFlow(TFlowImage& flow, int32_t index, const sRect& r, bool f2l)
+{
+    CLayerData* ld = layerMngr->getLayer(index);
+    if (!ld || !ld->Image()) return;
+    sBox box = RectToBox(r);
+    if (!flow.Image().clipping(&box)) return;
+    if (f2l) {
+        // Only into the layer the flow image holds: after a change of the stack the index may
+        // name another layer.
+        if (flow.LayerID() != ld->getUniqueID()) return;
+        ld->bltFrom(flow.Image(), box.pos(), box, 255);
+        ld->Image()->shrinkMemory(&r, false);
+    } else {
+        ld->Image()->bltTo(flow.Image(), box.pos(), box, 255, false);
+        flow.setImageType(fitActiveLayer);
+    }
+    flow.clearAlpha();
+    flow.updateMipmap(BoxToRect(box));
+}
+
+void TPaper::RefreshFlow(TFlowImage& flow, int32_t index, bool f2l)
+{
+    RefreshFlow(flow, index, sRect{0, 0, flow.Image().Width(), flow.Image().Height()}, f2l);
+    flow.updateMipmap();
+}
+
+bool TPaper::bltToLayer(int32_t idx, const TMTC& src, const sPos& dpos, const sBox& box, uint32_t Alpha)
+{
+    CLayerData* ld = layerMngr->getLayer(idx);
+    return ld && ld->bltFrom(src, dpos, box, Alpha);
+}
+
+bool TPaper::bltToLayer(int32_t idx, const TMTC& src, int32_t dx, int32_t dy, uint32_t Alpha)
+{
+    return bltToLayer(idx, src, sPos{dx, dy}, SizeToBox(*src.PSZ()), Alpha);
+}
+
+bool TPaper::bltFromLayer(TMTC& dst, int32_t idx, const sPos& dpos, const sBox& box, uint32_t Alpha, bool fast) const
+{
+    const CLayerData* ld = layerMngr->getLayer(idx);
+    return ld && ld->Image() && ld->Image()->bltTo(dst, dpos, box, Alpha, fast);
+}
+
+bool TPaper::bltFromLayer(TMTC& dst, int32_t idx, int32_t dx, int32_t dy, uint32_t Alpha, bool fast) const
+{
+    const CLayerData* ld = layerMngr->getLayer(idx);
+    if (!ld || !ld->Image()) return false;
+    return ld->Image()->bltTo(dst, sPos{dx, dy}, SizeToBox(*ld->Image()->PSZ()), Alpha, fast);
+}
+
+void TPaper::updatePreview(int32_t idx)
+{
+    if (CLayerData* ld = layerMngr->getLayer(idx)) ld->updatePreview();
+}
+
+void TPaper::updatePreviewAll() { layerMngr->updatePreviewAll(); }
