@@ -74,7 +74,8 @@ class IEventPlayTarget {
   // ---- strokes ----
   virtual ePaintLevel getActPaintLevel() const = 0;
   virtual bool switchPaintLevel(ePaintLevel level) = 0;
-  // The stroke of playback; its attributes are those the status records set.
+  // The stroke of playback; its attributes are those the status records set. engine is 5 or 4 for
+  // the float engines, 2 for the newer begin of the older engine and 0 for its oldest begin.
   virtual bool strokeBegin(int engine, kestrova::TStroke& stroke, float x, float y, float p) = 0;
   virtual bool strokeAdd(int engine, kestrova::TStroke& stroke, float x, float y, float p) = 0;
   // The box the whole stroke touched (empty when none).

@@ -883,7 +883,9 @@ int CEventPlayer::playStrokePoints(uint32_t first, uint32_t count) {
       const ePaintLevel level =
           strokeEngine >= 5 ? PAINT_LEVEL_kV5 : strokeEngine == 4 ? PAINT_LEVEL_kV4 : PAINT_LEVEL_kV2;
       target.switchPaintLevel(level);
-      target.strokeBegin(strokeEngine, *stroke, s.x, s.y, s.pressure);
+      // Older strokes recorded by 2.22 and before, and the first two kinds, begin the oldest way.
+      const int begin = strokeEngine < 4 && (strokeEngine < 2 || getRecordedVersion() <= 222) ? 0 : strokeEngine;
+      target.strokeBegin(begin, *stroke, s.x, s.y, s.pressure);
       mngr.evEnbStat.set(enbStroking);
     }
     ++played;
