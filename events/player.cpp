@@ -295,7 +295,7 @@ eEvPlayStat CEventPlayer::playEventSingle() {
 
 eEvPlayStat CEventPlayer::playStrokeStep() {
   if (playStrokeCnt < strokeCnt) {
-    playStrokePoints(playStrokeCnt, 1);
+    if (playStrokePoints(playStrokeCnt, 1) < 0) return epsError;
     ++playStrokeCnt;
     if (playStrokeCnt < strokeCnt || !mngr.evEnbStat.has(enbPlayStrokeEnd)) return epsContinue;
     playStrokeEnd();
@@ -859,14 +859,14 @@ bool CEventPlayer::readStrokePoints(uint8_t count, bool last, const Payload& p) 
   strokeCnt = count;
   playStrokeCnt = 0;
   if (mngr.evEnbStat.has(enbPlayStrokeWait)) {
-    playStrokePoints(0, 1);
+    if (playStrokePoints(0, 1) < 0) return false;
     playStrokeCnt = 1;
     if (last) {
       if (count == 1) playStrokeEnd();
       else mngr.evEnbStat.set(enbPlayStrokeEnd);
     }
   } else {
-    playStrokePoints(0, count);
+    if (playStrokePoints(0, count) < 0) return false;
     playStrokeCnt = count;
     if (last) playStrokeEnd();
   }
@@ -878,14 +878,14 @@ int CEventPlayer::playStrokePoints(uint32_t first, uint32_t count) {
   for (uint32_t i = first; i < first + count && i < strokeCnt; ++i) {
     const SEvStrokePoint& s = strokeList[i];
     if (mngr.evEnbStat.has(enbStroking)) {
-      target.strokeAdd(strokeEngine, *stroke, s.x, s.y, s.pressure);
+      if (!target.strokeAdd(strokeEngine, *stroke, s.x, s.y, s.pressure)) return -1;
     } else {
       const ePaintLevel level =
           strokeEngine >= 5 ? PAINT_LEVEL_kV5 : strokeEngine == 4 ? PAINT_LEVEL_kV4 : PAINT_LEVEL_kV2;
       target.switchPaintLevel(level);
       // Older strokes recorded by 2.22 and before, and the first two kinds, begin the oldest way.
       const int begin = strokeEngine < 4 && (strokeEngine < 2 || getRecordedVersion() <= 222) ? 0 : strokeEngine;
-      target.strokeBegin(begin, *stroke, s.x, s.y, s.pressure);
+      if (!target.strokeBegin(begin, *stroke, s.x, s.y, s.pressure)) return -1;
       mngr.evEnbStat.set(enbStroking);
     }
     ++played;

@@ -120,6 +120,7 @@ class CEventPlayer {
 
   bool playStrokeBegin(uint8_t code, int penVersion, const Payload& p);
   bool readStrokePoints(uint8_t count, bool last, const Payload& p);
+  // Samples played, -1 when the document refused one.
   int playStrokePoints(uint32_t first, uint32_t count);
   void playStrokeEnd();
   void setupShapeStroke();
