@@ -25,10 +25,29 @@ std::string ReportSocketArg(const std::vector<std::string>& args) {
   return name;
 }
 
+// "-o folder" and "-w name" with the value as the next argument, as a shell user writes them, become
+// "-o:folder" and "-w:name". A value may begin with '/' (an absolute path), never with '-'.
+std::vector<std::string> JoinSwitchValues(const std::vector<std::string>& in) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    std::string sw;
+    const bool bare = IsSwitch(in[i], sw) && sw.size() == 1 &&
+                      (std::tolower(static_cast<unsigned char>(sw[0])) == 'o' ||
+                       std::tolower(static_cast<unsigned char>(sw[0])) == 'w');
+    if (bare && i + 1 < in.size() && !in[i + 1].empty() && in[i + 1][0] != '-') {
+      out.push_back(in[i] + ":" + in[i + 1]);
+      ++i;
+    } else {
+      out.push_back(in[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = JoinSwitchValues(std::vector<std::string>(argv + 1, argv + argc));
   TCommandLineState& cl = CommandLine();
   // Unknown switches are reported on stderr while parsing; nothing here waits for a reader.
   ParseCommandLineArgs(args, cl);
