@@ -17,6 +17,8 @@
 
 #include "document/flow_image.h"
 #include "document/merged_image.h"
+#include "document/paper_ruler.h"
+#include "aids/ruler_data.h"
 #include "image/geometry.h"
 #include "image/tmtc.h"
 #include "image/ttc.h"
@@ -129,6 +131,14 @@ public:
     // report their layer to.
     kestrova::TStroke* getActiveStroke() const { return m_activeStroke; }
     void setActiveStroke(kestrova::TStroke* s) { m_activeStroke = s; }
+
+    // ---- rulers (paper_ruler.cpp) ----
+    TRulerMngr* __getRulerMngr() const { return FRulerMngr.get(); }
+    // The document's ruler commands, recording into its undo and event managers.
+    TPaperRulers Rulers();
+    TRulerData* getActiveRulerData() const { return FRulerMngr->getActiveData(); }
+    // The five rulers of a new document, fitted to the paper.
+    void setInitialtRuler();
 
     // ---- size ----
     // Sets the paper size: the merged images, the managers' paper sizes. False (nothing changed)
@@ -251,6 +261,7 @@ private:
     kestrova::TStroke* m_activeStroke = nullptr;
     // Scratch images and composed set images of the compositor.
     std::unique_ptr<CComposeCache> FComposeCache;
+    std::unique_ptr<TRulerMngr> FRulerMngr = std::make_unique<TRulerMngr>();
 
     friend class CPaperCompositor;
 };

@@ -1,28 +1,36 @@
 // Integer-to-integer map: tone and nib serial numbers to stream positions while recording and to
-// loaded objects while playing. One value per key.
+// loaded objects while playing. One value per key. The map itself is the imaging layer's.
 #pragma once
 
+#include "platform/sablewick_map.h"
+
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 
 class CMapDD {
  public:
-  explicit CMapDD(int blockSize = 10) { map_.reserve(static_cast<size_t>(blockSize > 0 ? blockSize : 10)); }
+  // The block size only tuned the original's allocation; the map grows as needed.
+  explicit CMapDD(int /*blockSize*/ = 10) {}
 
   // False when the key is already present (the value is left as it was).
-  bool add(uint32_t key, uint32_t value) { return map_.emplace(key, value).second; }
-  void set(uint32_t key, uint32_t value) { map_[key] = value; }
+  bool add(uint32_t key, uint32_t value) {
+    int32_t old;
+    if (map_.Lookup(int32_t(key), old)) return false;
+    map_.SetAt(int32_t(key), int32_t(value));
+    return true;
+  }
+  void set(uint32_t key, uint32_t value) { map_.SetAt(int32_t(key), int32_t(value)); }
   bool find(uint32_t key, uint32_t* value = nullptr) const {
-    const auto it = map_.find(key);
-    if (it == map_.end()) return false;
-    if (value) *value = it->second;
+    int32_t v;
+    if (!map_.Lookup(int32_t(key), v)) return false;
+    if (value) *value = uint32_t(v);
     return true;
   }
   // False when the key was not present.
-  bool remove(uint32_t key) { return map_.erase(key) != 0; }
-  void clear() { map_.clear(); }
-  size_t count() const { return map_.size(); }
+  bool remove(uint32_t key) { return map_.RemoveKey(int32_t(key)); }
+  void clear() { map_.RemoveAll(); }
+  size_t count() const { return size_t(map_.GetCount()); }
 
  private:
-  std::unordered_map<uint32_t, uint32_t> map_;
+  sablewick::IntMap map_;
 };

@@ -18,6 +18,11 @@ enum class CompressResult : int {
   TrailingData = 5,   // the block ended before the compressed input did
 };
 
+// The deflate level of every later Compress call in the process: 0 (stored) to 9 (smallest);
+// a negative value restores the library's default. Files written at any level read alike.
+void SetCompressLevel(int level);
+int GetCompressLevel();
+
 // Worst-case compressed size of len input bytes; a destination of this size never reports
 // OutputFull.
 size_t CompressBound(size_t len);

@@ -1,0 +1,100 @@
+// Saving and opening a 4000 x 4000 document of 8 layers as a native file, at several deflate
+// levels. Bytes are the layers' committed pixel memory, so the rate reads as pixel MB/s; the
+// counters give the file size and the seconds per save or open.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "../tests/document/kvi_test_doc.h"
+#include "document/chunk_io.h"
+#include "document/kvi_file.h"
+#include "platform/sablewick_compress.h"
+
+namespace {
+
+constexpr int32_t kSide = 4000;
+
+// Painted-looking content: smooth colour ramps with grain, a wide stroke band, a sparse scatter,
+// and empty layers, as a real illustration has.
+std::unique_ptr<CKviTestDocument> MakeDocument()
+{
+    auto d = std::make_unique<CKviTestDocument>(kSide, kSide);
+    std::mt19937 rng(3);
+    std::vector<uint32_t> row(kSide);
+    for (int32_t i = 0; i < 8; ++i) {
+        d->layers->insertLayer(i, kSide, kSide, LM_STD, ltRaster, false, 255, true);
+        CBlockVMTC& img = *d->layers->getLayer(i)->Image();
+        const int kind = i % 4;
+        if (kind == 3) continue;  // empty
+        for (int32_t y = 0; y < kSide; ++y) {
+            if (kind == 1 && (y < 1500 || y >= 2500)) continue;
+            if (kind == 2 && y % 16 != 0) continue;
+            for (int32_t x = 0; x < kSide; ++x) {
+                const uint32_t g = rng() & 3;
+                const uint32_t r = uint32_t((x * 255) / kSide) + g, gg = uint32_t((y * 255) / kSide), b = uint32_t(((x + y) * 127) / kSide) + g;
+                row[size_t(x)] = 0xFF000000u | (std::min(r, 255u) << 16) | (gg << 8) | std::min(b, 255u);
+            }
+            if (kind == 2) {
+                for (int32_t x = 0; x < kSide; x += 97) img.setPixel(x, y, row[size_t(x)]);
+            } else {
+                img.writeRow(0, y, row.data(), kSide);
+            }
+        }
+    }
+    return d;
+}
+
+CKviTestDocument& Document()
+{
+    static std::unique_ptr<CKviTestDocument> d = MakeDocument();
+    return *d;
+}
+
+double PixelBytes(const CKviTestDocument& d)
+{
+    double n = 0;
+    for (int32_t i = 0; i < d.layers->getLayerCount(); ++i)
+        n += double(d.layers->getLayer(i)->Image()->getCommitBlockCount()) * 4096.0;
+    return n;
+}
+
+const std::string& FilePath()
+{
+    static const std::string p = (std::filesystem::temp_directory_path() / "kvi_file_bench.kvi").string();
+    return p;
+}
+
+void BM_SaveDocument(benchmark::State& state)
+{
+    CKviTestDocument& d = Document();
+    SetKviCompressLevel(sablewick::CompressLevel(state.range(0)));
+    for (auto _ : state) {
+        if (SaveDocumentFileCode(FilePath(), d, kKviLayers | kKviMasks | kKviThumbnail) != 0) state.SkipWithError("save failed");
+    }
+    state.SetBytesProcessed(int64_t(PixelBytes(d)) * state.iterations());
+    state.counters["file_MB"] = double(std::filesystem::file_size(FilePath())) / 1e6;
+    state.counters["s_per_save"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    SetKviCompressLevel(sablewick::CompressLevel::Default);
+}
+BENCHMARK(BM_SaveDocument)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenDocument(benchmark::State& state)
+{
+    CKviTestDocument& d = Document();
+    SetKviCompressLevel(sablewick::CompressLevel(state.range(0)));
+    SaveDocumentFileCode(FilePath(), d, kKviLayers | kKviMasks | kKviThumbnail);
+    SetKviCompressLevel(sablewick::CompressLevel::Default);
+    for (auto _ : state) {
+        CKviTestDocument back(1, 1);
+        if (LoadDocumentFile(FilePath(), back) != 0) state.SkipWithError("open failed");
+    }
+    state.SetBytesProcessed(int64_t(PixelBytes(d)) * state.iterations());
+    state.counters["file_MB"] = double(std::filesystem::file_size(FilePath())) / 1e6;
+    state.counters["s_per_open"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OpenDocument)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

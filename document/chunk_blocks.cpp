@@ -1,0 +1,185 @@
+#include "document/chunk_blocks.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "document/chunk_io.h"
+#include "events/event_bytes.h"
+#include "platform/sablewick_compress.h"
+
+const SBlockChunkFormat kLayerBlockFormat{kTagKBIM, 32, kKviLayerBlockSize, kKviLayerRunEmpty,
+                                          kKviLayerRunType, kKviLayerLengths, kKviLayerBlockPos};
+const SBlockChunkFormat kMaskBlockFormat{kTagKBMK, 64, kKviMaskBlockSize, kKviMaskRunEmpty,
+                                         kKviMaskRunType, kKviMaskLengths, kKviMaskBlockPos};
+
+namespace {
+
+constexpr uint32_t kBlockBytes = 4096;
+
+void PutHeader(std::vector<uint8_t>& b, const SBlockChunkFormat& fmt, uint32_t size, uint32_t type,
+               uint32_t count, uint32_t packed, uint32_t raw)
+{
+    EvWriter w(b);
+    w.u32(fmt.tag);
+    w.u32(size);
+    w.u32(uint32_t(fmt.unit));
+    w.u32(uint32_t(fmt.unit));
+    w.u32(type);
+    w.u32(count);
+    w.u32(packed);
+    w.u32(raw);
+    w.zeros(8);
+}
+
+int WriteCommittedRun(TStream& s, const CBlockImage& img, const SBlockChunkFormat& fmt, int32_t first, int32_t count)
+{
+    std::vector<uint8_t> raw(size_t(count) * kBlockBytes);
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(raw.data() + size_t(i) * kBlockBytes, img.blockMemory(first + i), kBlockBytes);
+    std::vector<uint8_t> packed(sablewick::CompressBound(raw.size()));
+    size_t packedLen = 0;
+    const auto cr = sablewick::Compress(raw.data(), raw.size(), packed.data(), packed.size(), &packedLen,
+                                          KviCompressLevel());
+    if (cr == sablewick::CompressResult::OutOfMemory) return kKviNoMemory;
+    if (cr != sablewick::CompressResult::Ok) return kKviException;
+    const uint32_t pad = uint32_t((4 - (packedLen & 3)) & 3);
+    std::vector<uint8_t> b;
+    b.reserve(size_t(kBlockChunkHeaderBytes) + packedLen + pad);
+    PutHeader(b, fmt, uint32_t(32 + packedLen + pad), kRunCommitted, uint32_t(count), uint32_t(packedLen),
+              uint32_t(raw.size()));
+    b.insert(b.end(), packed.begin(), packed.begin() + ptrdiff_t(packedLen));
+    b.insert(b.end(), pad, 0);
+    return s.WriteBuffer(b.data(), int64_t(b.size())) ? kKviOk : kKviShortWrite;
+}
+
+int WriteSolidRun(TStream& s, const CBlockImage& img, const SBlockChunkFormat& fmt, int32_t first, int32_t count)
+{
+    std::vector<uint8_t> b;
+    b.reserve(size_t(kBlockChunkHeaderBytes) + size_t(count) * 4);
+    PutHeader(b, fmt, uint32_t(32 + count * 4), kRunSolid, uint32_t(count), 0, uint32_t(count * 4));
+    EvWriter w(b);
+    for (int32_t i = 0; i < count; ++i) w.u32(img.blockColor(first + i));
+    return s.WriteBuffer(b.data(), int64_t(b.size())) ? kKviOk : kKviShortWrite;
+}
+
+void FillBlock(CBlockImage& img, int32_t idx, uint32_t value)
+{
+    uint8_t* mem = img.blockMemory(idx);
+    if (img.PixelBytes() == 1) {
+        std::memset(mem, int(value & 0xFF), kBlockBytes);
+        return;
+    }
+    for (uint32_t i = 0; i < kBlockBytes; i += 4) {
+        mem[i] = uint8_t(value);
+        mem[i + 1] = uint8_t(value >> 8);
+        mem[i + 2] = uint8_t(value >> 16);
+        mem[i + 3] = uint8_t(value >> 24);
+    }
+}
+
+// One block chunk for the run starting at block `first`; filled receives how many blocks it set.
+int ReadOneRun(TStream& s, CBlockImage& img, const SBlockChunkFormat& fmt, int32_t first, int32_t& filled)
+{
+    filled = 0;
+    const int64_t start = s.Position();
+    uint8_t hb[kBlockChunkHeaderBytes];
+    if (!s.ReadBuffer(hb, kBlockChunkHeaderBytes)) return kKviShortRead;
+    EvReader r(hb, sizeof hb);
+    const uint32_t tag = r.u32();
+    const uint32_t size = r.u32();
+    const uint32_t bw = r.u32();
+    const uint32_t bh = r.u32();
+    const uint32_t type = r.u32();
+    const uint32_t count = r.u32();
+    const uint32_t packed = r.u32();
+    const uint32_t raw = r.u32();
+    if (tag != fmt.tag) return kKviWrongTag;
+    if (bw != uint32_t(fmt.unit) || bh != uint32_t(fmt.unit)) return fmt.errUnit;
+    if (size < 32) return fmt.errLengths;
+    const uint64_t dataLen = uint64_t(size) - 32;
+    const int64_t end = start + kChunkHeaderBytes + int64_t(size);
+    if (type != kRunCommitted && type != kRunSolid) return fmt.errType;
+    if (count == 0) return fmt.errEmpty;
+    const uint64_t left = uint64_t(img.blockCount() - first);
+    if (uint64_t(count) > left) return fmt.errPos;
+    if (type == kRunCommitted) {
+        if (uint64_t(raw) != uint64_t(count) * kBlockBytes) return fmt.errLengths;
+        if (packed == 0 || packed > dataLen) return fmt.errLengths;
+        if (int64_t(packed) > s.BytesLeft()) return kKviShortRead;
+        std::vector<uint8_t> pk, rw;
+        try {
+            pk.resize(packed);
+            rw.assign(raw, 0);
+        } catch (const std::bad_alloc&) {
+            return kKviNoMemory;
+        }
+        if (!s.ReadBuffer(pk.data(), packed)) return kKviShortRead;
+        const int rc = SkipTo(s, end);
+        if (rc != kKviOk) return rc;
+        size_t outLen = 0;
+        const auto dr = sablewick::Decompress(pk.data(), pk.size(), rw.data(), rw.size(), &outLen);
+        if (dr == sablewick::CompressResult::OutOfMemory) return kKviNoMemory;
+        if (dr != sablewick::CompressResult::Ok || outLen != raw) return fmt.errLengths;
+        for (uint32_t i = 0; i < count; ++i) {
+            const int32_t idx = first + int32_t(i);
+            if (!img.commitBlock(idx)) return kKviNoMemory;
+            std::memcpy(img.blockMemory(idx), rw.data() + size_t(i) * kBlockBytes, kBlockBytes);
+            ++filled;
+        }
+        return kKviOk;
+    }
+    const uint64_t colBytes = uint64_t(count) * 4;
+    if (colBytes > dataLen) return fmt.errLengths;
+    if (int64_t(colBytes) > s.BytesLeft()) return kKviShortRead;
+    std::vector<uint8_t> cols(colBytes);
+    if (!s.ReadBuffer(cols.data(), int64_t(colBytes))) return kKviShortRead;
+    const int rc = SkipTo(s, end);
+    if (rc != kKviOk) return rc;
+    EvReader cr(cols.data(), cols.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t idx = first + int32_t(i);
+        const uint32_t v = cr.u32();
+        if (img.isCommitted(idx))
+            FillBlock(img, idx, v);
+        else
+            img.setBlockColor(idx, img.PixelBytes() == 1 ? (v & 0xFF) : v);
+        ++filled;
+    }
+    return kKviOk;
+}
+
+}  // namespace
+
+int WriteBlockRuns(TStream& s, const CBlockImage& img, const SBlockChunkFormat& fmt)
+{
+    if (img.BlockUnitSize() != fmt.unit || img.BlockBytes() != kBlockBytes) return fmt.errUnit;
+    const int32_t n = img.blockCount();
+    int32_t runStart = 0;
+    while (runStart < n) {
+        const bool committed = img.isCommitted(runStart);
+        int32_t len = 1;
+        while (runStart + len < n && img.isCommitted(runStart + len) == committed &&
+               (!committed || len < kMaxCommittedRun))
+            ++len;
+        const int rc = committed ? WriteCommittedRun(s, img, fmt, runStart, len)
+                                 : WriteSolidRun(s, img, fmt, runStart, len);
+        if (rc != kKviOk) return rc;
+        runStart += len;
+    }
+    return kKviOk;
+}
+
+int ReadBlockRuns(TStream& s, CBlockImage& img, const SBlockChunkFormat& fmt)
+{
+    if (img.BlockUnitSize() != fmt.unit || img.BlockBytes() != kBlockBytes) return fmt.errUnit;
+    const int32_t total = img.blockCount();
+    int32_t pos = 0;
+    while (pos < total) {
+        int32_t filled = 0;
+        const int rc = ReadOneRun(s, img, fmt, pos, filled);
+        if (rc != kKviOk) return rc;
+        pos += filled;
+    }
+    return kKviOk;
+}

@@ -1,0 +1,35 @@
+// The block chunks that carry the pixels of a tiled image after its layer or mask chunk: runs of
+// committed blocks stored compressed (at most 16 blocks a run), runs of solid blocks as one 4-byte
+// value each, together covering every block once in row-major order. Layers ("KBIM", 32 x 32
+// blocks of 4-byte pixels) and masks ("KBMK", 64 x 64 blocks of 1-byte values) share the layout;
+// only the tag, the block edge and the error codes differ.
+#pragma once
+
+#include <cstdint>
+
+#include "image/block_image.h"
+#include "image/streams.h"
+
+inline constexpr int64_t kBlockChunkHeaderBytes = 40;
+inline constexpr int32_t kMaxCommittedRun = 16;
+
+enum : uint32_t { kRunCommitted = 1, kRunSolid = 2 };
+
+struct SBlockChunkFormat {
+    uint32_t tag;
+    int32_t unit;
+    int errUnit;     // block size not the format's
+    int errEmpty;    // a run with no blocks
+    int errType;     // unknown run type
+    int errLengths;  // inconsistent lengths
+    int errPos;      // block position outside the image
+};
+
+extern const SBlockChunkFormat kLayerBlockFormat;
+extern const SBlockChunkFormat kMaskBlockFormat;
+
+// Writes the runs of img (whose unit and block bytes must be the format's: else errUnit).
+int WriteBlockRuns(TStream& s, const CBlockImage& img, const SBlockChunkFormat& fmt);
+
+// Reads block chunks into img until all its blocks are covered; the first failure is returned.
+int ReadBlockRuns(TStream& s, CBlockImage& img, const SBlockChunkFormat& fmt);

@@ -1,0 +1,430 @@
+#include "document/kvi_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "document/chunk_image.h"
+#include "document/chunk_io.h"
+#include "document/chunk_layer.h"
+#include "document/chunk_mask.h"
+#include "document/layer_mngr.h"
+#include "document/mask_mngr.h"
+#include "document/progress.h"
+#include "events/event_bytes.h"
+#include "events/event_file.h"
+#include "events/event_mngr.h"
+#include "shell/warning.h"
+
+int32_t IKviDocument::writeRulers(TStream&, TProgressDlg*, int*)
+{
+    return 0;
+}
+
+int IKviDocument::writeRulerInfo(TStream&)
+{
+    return kKviNoRulerMngr;
+}
+
+int IKviDocument::readRulerChunk(TStream&, uint32_t, uint32_t, TProgressDlg*)
+{
+    return kKviNoRulerMngr;
+}
+
+namespace {
+
+std::string FileNameOnly(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+std::string ErrText(int rc)
+{
+    return " (err=" + std::to_string(rc) + ")";
+}
+
+}  // namespace
+
+void EncodeKviHeader(const SKviHeader& h, uint8_t out[kKviHeaderBytes])
+{
+    std::vector<uint8_t> b;
+    EvWriter w(b);
+    w.u32(kTagKPIM);
+    w.u32(48);
+    w.i32(h.width);
+    w.i32(h.height);
+    w.i32(h.version);
+    w.u16(5);
+    w.u16(500);
+    w.u32(h.flags);
+    w.u32(h.canvasColor);
+    w.i16(h.activeLayer);
+    w.i16(h.activeMask);
+    w.u16(h.dpi);
+    w.u16(0);
+    w.i16(h.layerCount);
+    w.i16(h.layerCaptionCounter);
+    w.i16(h.maskCount);
+    w.i16(h.maskCaptionCounter);
+    w.zeros(8);
+    std::copy(b.begin(), b.end(), out);
+}
+
+int WriteDocumentHeader(TStream& s, const IKviDocument& doc, uint32_t flags)
+{
+    SKviHeader h;
+    const sSize sz = doc.PaperSize();
+    h.width = sz.x;
+    h.height = sz.y;
+    h.flags = flags & (kKviLayers | kKviMasks | kKviThumbnail | kKviEvents | kKviRulers);
+    if (!doc.isVisCanvasColor()) h.flags |= kKviCanvasHidden;
+    if (doc.isVisBGPattern()) h.flags |= kKviBGPattern;
+    h.canvasColor = doc.CanvasColor();
+    h.dpi = uint16_t(doc.PaperDPI());
+    if ((flags & kKviLayers) && doc.layerMngr()) {
+        const CLayerMngr& lm = *doc.layerMngr();
+        h.flags |= kKviLayerFields;
+        h.activeLayer = int16_t(lm.getCurIndex());
+        h.layerCount = int16_t(lm.getLayerCount());
+        h.layerCaptionCounter = int16_t(lm.TotalNumber());
+    }
+    if ((flags & kKviMasks) && doc.maskMngr()) {
+        const CMaskMngr& mm = *doc.maskMngr();
+        h.flags |= kKviMaskFields;
+        if (doc.isMaskVisible()) h.flags |= kKviMaskVisible;
+        if (doc.isMaskEnable()) h.flags |= kKviMaskEnable;
+        h.activeMask = int16_t(mm.getCurIndex());
+        h.maskCount = int16_t(mm.getMaskCount());
+        h.maskCaptionCounter = int16_t(mm.TotalNumber());
+    }
+    uint8_t b[kKviHeaderBytes];
+    EncodeKviHeader(h, b);
+    return s.WriteBuffer(b, kKviHeaderBytes) ? kKviOk : kKviShortWrite;
+}
+
+int ReadDocumentHeader(TStream& s, SKviHeader& h)
+{
+    uint8_t b[kKviHeaderBytes];
+    if (!s.ReadBuffer(b, kKviHeaderBytes)) return kKviShortRead;
+    EvReader r(b, sizeof b);
+    const uint32_t tag = r.u32();
+    const uint32_t size = r.u32();
+    if (tag != kTagKPIM) return kKviWrongTag;
+    if (size != 48) return kKviWrongSize;
+    h.width = r.i32();
+    h.height = r.i32();
+    h.version = r.i32();
+    r.u16();
+    r.u16();
+    h.flags = r.u32();
+    h.canvasColor = r.u32();
+    h.activeLayer = r.i16();
+    h.activeMask = r.i16();
+    h.dpi = r.u16();
+    r.u16();
+    h.layerCount = r.i16();
+    h.layerCaptionCounter = r.i16();
+    h.maskCount = r.i16();
+    h.maskCaptionCounter = r.i16();
+    if (h.version > kKviFileVersion) return kKviVersion;
+    if (h.width < 1 || h.height < 1 || h.width > kKviMaxEdge || h.height > kKviMaxEdge) return kKviTooLarge;
+    return kKviOk;
+}
+
+namespace {
+
+// The chunks of a whole save; the first failure is the save's code.
+int WriteDocumentBody(TStream& s, IKviDocument& doc, uint32_t flags, TProgressDlg* progress)
+{
+    int first = WriteDocumentHeader(s, doc, flags);
+    if (first != kKviOk) return first;
+    auto note = [&first](int rc) {
+        if (first == kKviOk && rc != kKviOk) first = rc;
+    };
+    if (flags & kKviThumbnail) {
+        if (progress) progress->setMsg2("サムネイルを保存しています...");
+        std::array<const TMTC*, 5> levels{};
+        for (int32_t k = 0; k < 5; ++k) levels[size_t(k)] = doc.mergedImage(k);
+        note(WriteThumbnailChunk(s, levels, doc.PaperSize(), true));
+        if (progress) progress->incStep(1);
+    }
+    if ((flags & kKviLayers) && doc.layerMngr()) {
+        const CLayerMngr& lm = *doc.layerMngr();
+        if (WriteLayers(s, lm, progress) != lm.getLayerCount()) note(kKviShortWrite);
+    }
+    if ((flags & kKviMasks) && doc.maskMngr()) {
+        const CMaskMngr& mm = *doc.maskMngr();
+        if (WriteMasks(s, mm, progress) != mm.getMaskCount()) note(kKviShortWrite);
+    }
+    if (flags & kKviRulers) {
+        int rulerError = kKviOk;
+        doc.writeRulers(s, progress, &rulerError);
+        note(rulerError);
+        const int64_t at = s.Position();
+        const int rc = WriteCutBack(s, [&] { return doc.writeRulerInfo(s); });
+        if (rc != kKviOk) {
+            ShowWarningMessage("定規の保存に失敗しました" + ErrText(rc));
+            s.SetPosition(at);
+        }
+        note(rc);
+    }
+    if ((flags & kKviEvents) && doc.eventMngr()) {
+        CEventMngr& em = *doc.eventMngr();
+        if (progress) {
+            progress->reset(int32_t(em.getDataSegCount()), 0);
+            progress->setMsg2("イベントデータを保存しています...");
+        }
+        note(SaveEventsToStream(s, em, doc.PaperSize(), progress));
+    }
+    return first;
+}
+
+// Forces the written bytes of path to the disk.
+bool SyncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+int SaveDocumentFileCode(const std::string& path, IKviDocument& doc, uint32_t flags)
+{
+    const std::filesystem::path target(path);
+    std::string folder = target.parent_path().string();
+    if (folder.empty()) folder = ".";
+    std::string tmpl = (std::filesystem::path(folder) / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return kKviCannotCreate;
+    const std::string tmp(name.data());
+    // A new file gets the permissions the user's umask gives; a replaced one keeps its own.
+    struct stat st {};
+    mode_t mode;
+    if (::stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    ::close(fd);
+
+    int steps = 0;
+    if (flags & kKviThumbnail) ++steps;
+    if ((flags & kKviLayers) && doc.layerMngr()) steps += doc.layerMngr()->getLayerCount();
+    if ((flags & kKviMasks) && doc.maskMngr()) steps += doc.maskMngr()->getMaskCount();
+    TProgressDlg progress;
+    progress.setCaption("画像保存中 (" + FileNameOnly(path) + ")");
+    progress.reset(steps, 0);
+
+    int rc;
+    {
+        std::unique_ptr<TFileStream> f = TryCreateFileStream(tmp, fmOpenReadWrite | fmShareExclusive);
+        if (!f) {
+            std::remove(tmp.c_str());
+            return kKviCannotCreate;
+        }
+        try {
+            rc = WriteDocumentBody(*f, doc, flags, &progress);
+        } catch (const std::bad_alloc&) {
+            rc = kKviNoMemory;
+        } catch (...) {
+            rc = kKviException;
+        }
+    }
+    if (rc == kKviOk && !SyncFile(tmp)) rc = kKviShortWrite;
+    if (rc == kKviOk && std::rename(tmp.c_str(), path.c_str()) != 0) rc = kKviCannotCreate;
+    if (rc != kKviOk) {
+        std::remove(tmp.c_str());
+        return rc;
+    }
+    SyncFolder(folder);
+    return kKviOk;
+}
+
+bool SaveDocumentFile(const std::string& path, IKviDocument& doc, uint32_t flags)
+{
+    return SaveDocumentFileCode(path, doc, flags) == kKviOk;
+}
+
+int ReadDocumentChunks(TStream& s, IKviDocument& doc, TProgressDlg* progress)
+{
+    const int64_t fileSize = s.Size();
+    int code = kKviOk;
+    int unknownCount = 0;
+    uint32_t unknownTag = 0;
+    bool badEvents = false;
+    while (s.Position() < fileSize) {
+        const int64_t start = s.Position();
+        SChunkHeader h;
+        if (ReadChunkHeader(s, h) != kKviOk) {
+            code = kKviShortRead;
+            break;
+        }
+        switch (h.tag) {
+        case kTagKLYR:
+            code = doc.layerMngr() ? ReadLayerChunk(s, *doc.layerMngr(), h.size, progress) : kKviLayerCreate;
+            if (code != kKviOk) ShowWarningMessage("レイヤーの読み込みに失敗しました" + ErrText(code));
+            break;
+        case kTagKMSK:
+            code = ReadMaskChunk(s, doc.maskMngr(), h.size, progress);
+            if (code != kKviOk) ShowWarningMessage("マスクの読み込みに失敗しました" + ErrText(code));
+            break;
+        case kTagKRLR:
+        case kTagKRLI:
+            code = doc.readRulerChunk(s, h.tag, h.size, h.tag == kTagKRLR ? progress : nullptr);
+            if (code != kKviOk) ShowWarningMessage("定規の読み込みに失敗しました" + ErrText(code));
+            break;
+        case kTagKTNL:
+            code = kKviThumbnailSkipped;
+            break;
+        case kTagKEVP:
+        case kTagKEVS: {
+            if (progress) progress->setMsg2("イベントデータをロードしています...");
+            CEventMngr* em = doc.eventMngr();
+            if (!em || !s.SetPosition(start)) {
+                code = kEvFileNoManager;
+            } else {
+                code = LoadEventsFromStream(s, *em, progress);
+            }
+            if (code != kKviOk) {
+                // Blocks of a stream that could not be read are no news of their own.
+                badEvents = true;
+                if (code == kKviBadEventBlock)
+                    ShowWarningMessage("不正なイベントブロックは読み込めません");
+                else
+                    ShowWarningMessage("イベントデータ部の読み込みに失敗しました\rイベントは破棄されました。");
+                if (em) em->stopRecording();
+                s.SetPosition(start + kChunkHeaderBytes);
+            }
+            break;
+        }
+        case kTagKBEV:
+            if (!badEvents) code = kKviStrayPart;
+            else if (code == kKviOk) code = kKviBadEventBlock;
+            break;
+        case kTagKLTC:
+        case kTagKLCC:
+        case kTagKBMK:
+        case kTagKBIM:
+            code = kKviStrayPart;
+            break;
+        default:
+            ++unknownCount;
+            unknownTag = h.tag;
+            code = kKviWrongTag;
+            break;
+        }
+        if (code == kKviOk) continue;
+        // Skip by where the chunk really ends: never backwards, never into its own data.
+        int64_t end = 0;
+        const int rc = ChunkEnd(s, h, start, end);
+        if (rc != kKviOk) {
+            code = rc;
+            break;
+        }
+        if (end > fileSize) {
+            code = kKviBeyondEnd;
+            break;
+        }
+        if (!s.SetPosition(end)) {
+            code = kKviSeekFailed;
+            break;
+        }
+    }
+    if (unknownCount > 0)
+        ShowWarningMessage(std::to_string(unknownCount) + "個の未知のデータブロックを無視しました  (id = " +
+                           ChunkTagText(unknownTag) + ")");
+    return code;
+}
+
+int LoadDocumentFile(const std::string& path, IKviDocument& doc, int* chunkCode)
+{
+    if (chunkCode) *chunkCode = kKviOk;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return kKviFileMissing;
+    std::unique_ptr<TFileStream> f = TryCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
+    if (!f) return kKviCannotOpen;
+    try {
+        SKviHeader h;
+        int rc = ReadDocumentHeader(*f, h);
+        if (rc != kKviOk) return rc;
+        SetDocumentFileVersion(h.version);
+        int steps = 0;
+        if (h.flags & kKviLayers) steps += std::max<int>(h.layerCount, 0);
+        if (h.flags & kKviMasks) steps += std::max<int>(h.maskCount, 0);
+        TProgressDlg progress;
+        progress.setCaption("画像ロード中 (" + FileNameOnly(path) + ")");
+        progress.reset(steps, 0);
+        if (!doc.recreate(path, h.width, h.height, h.dpi, (h.flags & kKviCanvasHidden) != 0)) return kKviNoMemory;
+        doc.setVisBGPattern((h.flags & kKviBGPattern) != 0);
+        doc.changePaperColor(h.canvasColor);
+        if (doc.maskMngr()) doc.maskMngr()->deleteAll();
+
+        rc = ReadDocumentChunks(*f, doc, &progress);
+        if (chunkCode) *chunkCode = rc;
+        if (rc != kKviOk) ShowWarningMessage("読み込み中にエラーが検出されました" + ErrText(rc));
+
+        CLayerMngr* lm = doc.layerMngr();
+        CMaskMngr* mm = doc.maskMngr();
+        if ((h.flags & kKviLayerFields) && lm) lm->setTotalNumber(h.layerCaptionCounter);
+        if ((h.flags & kKviMaskFields) && mm) mm->resetTotalNum(h.maskCaptionCounter);
+        if (lm && lm->getLayerCount() == 0) doc.createStandardLayer();
+        if (mm) {
+            if (mm->getMaskCount() == 0) {
+                mm->resetTotalNum(0);
+                CMaskDataPtr md = std::make_unique<CMaskData>(0);
+                mm->insertAt(0, md);
+                mm->setDefaultCaption(0, 1);
+                mm->setCurIndex(0);
+            } else {
+                mm->setCurIndex(mm->chkIndex(h.activeMask) ? h.activeMask : 0);
+                if (h.flags & kKviMaskVisible) doc.setMaskVisible(true);
+                if (h.flags & kKviMaskEnable) doc.setMaskEnable(true);
+            }
+        }
+        doc.finishLoad(h.activeLayer);
+        return kKviOk;
+    } catch (const std::bad_alloc&) {
+        return kKviNoMemory;
+    } catch (...) {
+        return kKviException;
+    }
+}
+
+int ReadDocumentThumbnail(const std::string& path, std::unique_ptr<TMTC>& image, sSize& docSize)
+{
+    image.reset();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return kKviFileMissing;
+    try {
+        std::unique_ptr<TFileStream> f = TryCreateFileStream(path, fmOpenRead | fmShareDenyNone);
+        if (!f) return kKviCannotOpen;
+        SKviHeader h;
+        const int rc = ReadDocumentHeader(*f, h);
+        if (rc != kKviOk) return rc;
+        docSize = {h.width, h.height};
+        return FindThumbnailChunk(*f, image);
+    } catch (...) {
+        return kKviException;
+    }
+}

@@ -1,0 +1,209 @@
+#include "document/image_import.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "image/tmtc.h"
+#include "platform/sablewick_compress.h"
+#include "platform/sablewick_image.h"
+
+namespace {
+
+std::string TempPath(const std::string& name)
+{
+    return (std::filesystem::path(testing::TempDir()) / name).string();
+}
+
+void WriteAll(const std::string& path, const std::vector<uint8_t>& b)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+uint32_t Crc32(const uint8_t* p, size_t n)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+void Be32(std::vector<uint8_t>& b, uint32_t v)
+{
+    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
+}
+
+void Chunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data)
+{
+    Be32(png, uint32_t(data.size()));
+    const size_t at = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    Be32(png, Crc32(png.data() + at, png.size() - at));
+}
+
+// A 2 x 2 PNG of the given colour type and depth from packed rows (filter 0 added here).
+std::vector<uint8_t> MakePng(int colorType, int depth, const std::vector<std::vector<uint8_t>>& rows,
+                             const std::vector<uint8_t>& plte = {}, const std::vector<uint8_t>& trns = {})
+{
+    std::vector<uint8_t> png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<uint8_t> ihdr;
+    Be32(ihdr, 2);
+    Be32(ihdr, 2);
+    ihdr.push_back(uint8_t(depth));
+    ihdr.push_back(uint8_t(colorType));
+    ihdr.insert(ihdr.end(), {0, 0, 0});
+    Chunk(png, "IHDR", ihdr);
+    if (!plte.empty()) Chunk(png, "PLTE", plte);
+    if (!trns.empty()) Chunk(png, "tRNS", trns);
+    std::vector<uint8_t> raw;
+    for (const auto& r : rows) {
+        raw.push_back(0);
+        raw.insert(raw.end(), r.begin(), r.end());
+    }
+    std::vector<uint8_t> z;
+    sablewick::CompressToMemory(raw.data(), raw.size(), z);
+    Chunk(png, "IDAT", z);
+    Chunk(png, "IEND", {});
+    return png;
+}
+
+struct SPngCase {
+    const char* name;
+    std::vector<uint8_t> file;
+    uint32_t topLeft, bottomRight;  // expected BGRA words
+};
+
+TEST(ImageImport, PngOfEveryColourTypeAndDepth)
+{
+    const std::vector<uint8_t> plte{255, 0, 0, 0, 0, 255};
+    const std::vector<SPngCase> cases = {
+        {"grey1", MakePng(0, 1, {{0x80}, {0x40}}), 0xFFFFFFFF, 0xFFFFFFFF},
+        {"grey2", MakePng(0, 2, {{0xC0}, {0x10}}), 0xFFFFFFFF, 0xFF555555},
+        {"grey4", MakePng(0, 4, {{0xF0}, {0x0F}}), 0xFFFFFFFF, 0xFFFFFFFF},
+        {"grey8", MakePng(0, 8, {{0x10, 0}, {0, 0x80}}), 0xFF101010, 0xFF808080},
+        {"grey16", MakePng(0, 16, {{0x12, 0x34, 0, 0}, {0, 0, 0xFF, 0xFF}}), 0xFF121212, 0xFFFFFFFF},
+        {"grey-alpha8", MakePng(4, 8, {{0x20, 0x80, 0, 0}, {0, 0, 0x40, 0xFF}}), 0x80202020, 0xFF404040},
+        {"grey-alpha16", MakePng(4, 16, {{0x20, 0, 0x80, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0x40, 0, 0xFF, 0xFF}}), 0x80202020, 0xFF404040},
+        {"rgb8", MakePng(2, 8, {{1, 2, 3, 0, 0, 0}, {0, 0, 0, 4, 5, 6}}), 0xFF010203, 0xFF040506},
+        {"rgb16", MakePng(2, 16, {{1, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 4, 0, 5, 0, 6, 0}}), 0xFF010203, 0xFF040506},
+        {"rgba8", MakePng(6, 8, {{1, 2, 3, 4, 0, 0, 0, 0}, {0, 0, 0, 0, 5, 6, 7, 0xFF}}), 0x04010203, 0xFF050607},
+        {"rgba16", MakePng(6, 16, {{1, 0, 2, 0, 3, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 0, 7, 0, 0xFF, 0xFF}}), 0x04010203, 0xFF050607},
+        {"palette1", MakePng(3, 1, {{0x40}, {0x40}}, plte), 0xFFFF0000, 0xFF0000FF},
+        {"palette8-trns", MakePng(3, 8, {{0, 1}, {1, 0}}, plte, {0}), 0x00FF0000 & 0x00FFFFFF, 0x00FF0000 & 0x00FFFFFF},
+        {"rgb-trns", MakePng(2, 8, {{9, 9, 9, 1, 2, 3}, {1, 2, 3, 9, 9, 9}}, {}, {0, 9, 0, 9, 0, 9}), 0x00090909, 0x00090909},
+    };
+    for (const SPngCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = TempPath(std::string(c.name) + ".png");
+        WriteAll(path, c.file);
+        int dpi = -1;
+        std::unique_ptr<TMTC> img = LoadImageFile(path, &dpi);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->Width(), 2);
+        EXPECT_EQ(img->Height(), 2);
+        EXPECT_EQ(dpi, 0);
+        if (std::string(c.name).find("trns") != std::string::npos) {
+            // Transparency from tRNS is kept: the keyed colour comes out with alpha 0.
+            EXPECT_EQ(img->pixelAt(0, 0)->A, 0);
+            EXPECT_EQ(img->pixelAt(1, 1)->A, 0);
+            EXPECT_EQ(img->pixelAt(1, 0)->A, 255);
+            continue;
+        }
+        EXPECT_EQ(img->pixelAt(0, 0)->all, c.topLeft);
+        EXPECT_EQ(img->pixelAt(1, 1)->all, c.bottomRight);
+    }
+}
+
+TEST(ImageImport, JpegKindsBmpAndFailures)
+{
+    std::vector<uint32_t> px(16 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) px[size_t(y * 16 + x)] = y < 4 ? 0xFFFFFFFFu : 0xFF000000u;
+    struct { const char* name; sablewick::JpegOptions opt; } jpegs[] = {
+        {"base.jpg", {90, false, false, 0, 150}},
+        {"PROG.JPEG", {90, true, false, 0, 0}},
+        {"grey.jfif", {90, false, true, 0, 0}},
+    };
+    for (auto& j : jpegs) {
+        SCOPED_TRACE(j.name);
+        const std::string path = TempPath(j.name);
+        ASSERT_EQ(sablewick::EncodeJPEG(path, px.data(), 16, 8, 16, j.opt), 0);
+        int dpi = -1;
+        std::unique_ptr<TMTC> img = LoadImageFile(path, &dpi);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->Width(), 16);
+        EXPECT_EQ(dpi, j.opt.dpi);
+        // The top half white, the bottom black: the picture is the right way up.
+        EXPECT_GT(img->pixelAt(8, 0)->G, 200);
+        EXPECT_LT(img->pixelAt(8, 7)->G, 50);
+        EXPECT_EQ(img->pixelAt(8, 7)->A, 255);
+    }
+    // BMP: a 2 x 2 32-bit top-down file and a bottom-up 24-bit one, both the right way up.
+    auto bmp = [](int bits, bool topDown, int32_t ppm) {
+        std::vector<uint8_t> b;
+        auto le = [&b](uint32_t v, int n) {
+            for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+        };
+        const uint32_t row = bits == 32 ? 8 : 8;  // 2 x 3 = 6 padded to 8
+        b.push_back('B');
+        b.push_back('M');
+        le(54 + 2 * row, 4);
+        le(0, 4);
+        le(54, 4);
+        le(40, 4);
+        le(2, 4);
+        le(uint32_t(topDown ? -2 : 2), 4);
+        le(1, 2);
+        le(uint32_t(bits), 2);
+        le(0, 4);
+        le(2 * row, 4);
+        le(uint32_t(ppm), 4);
+        le(uint32_t(ppm), 4);
+        le(0, 4);
+        le(0, 4);
+        // stored rows: first the red row, then the blue one
+        for (int r = 0; r < 2; ++r) {
+            for (int x = 0; x < 2; ++x) {
+                if (r == 0) b.insert(b.end(), {0, 0, 255});
+                else b.insert(b.end(), {255, 0, 0});
+                if (bits == 32) b.push_back(0);
+            }
+            if (bits == 24) b.insert(b.end(), {0, 0});
+        }
+        return b;
+    };
+    for (bool topDown : {true, false}) {
+        SCOPED_TRACE(topDown);
+        const std::string path = TempPath(topDown ? "td.bmp" : "bu.BMP");
+        WriteAll(path, bmp(topDown ? 32 : 24, topDown, 5906));
+        int dpi = -1;
+        std::unique_ptr<TMTC> img = LoadImageFile(path, &dpi);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(dpi, 150);
+        // top-down: the red row first stored is the top; bottom-up: the red row is the bottom
+        EXPECT_EQ(img->pixelAt(0, 0)->all, topDown ? 0xFFFF0000u : 0xFF0000FFu);
+        EXPECT_EQ(img->pixelAt(1, 1)->all, topDown ? 0xFF0000FFu : 0xFFFF0000u);
+    }
+    // Failures: unknown extension, damaged and missing files.
+    const std::string png = TempPath("ok.png");
+    ASSERT_EQ(sablewick::EncodePNG(png, px.data(), 16, 8, 16, {}), 0);
+    EXPECT_TRUE(LoadImageFile(png, nullptr));
+    std::filesystem::copy_file(png, TempPath("ok.gif"), std::filesystem::copy_options::overwrite_existing);
+    EXPECT_FALSE(LoadImageFile(TempPath("ok.gif"), nullptr));
+    EXPECT_FALSE(LoadImageFile(TempPath("missing.png"), nullptr));
+    for (const char* name : {"cut.png", "cut.jpg", "cut.bmp"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> junk{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H'};
+        if (std::string(name) == "cut.jpg") junk = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F'};
+        if (std::string(name) == "cut.bmp") junk = bmp(24, false, 0), junk.resize(60);
+        WriteAll(TempPath(name), junk);
+        EXPECT_FALSE(LoadImageFile(TempPath(name), nullptr));
+    }
+}
+
+}  // namespace
