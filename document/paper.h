@@ -18,6 +18,7 @@
 #include "document/flow_image.h"
 #include "document/merged_image.h"
 #include "document/paper_ruler.h"
+#include "document/undo_data.h"
 #include "aids/ruler_data.h"
 #include "image/geometry.h"
 #include "image/tmtc.h"
@@ -33,7 +34,12 @@ class TChannel;
 class TDrawWindow;
 namespace kestrova {
 class TStroke;
+class CPenRender5;
+class CStrokeMngr5;
 }
+// Stroke machinery of a document (document/paper_stroke.h).
+struct SPaperStrokeState;
+void DeletePaperStrokeState(SPaperStrokeState* s);
 
 namespace platform {
 class TManualResetEvent;
@@ -45,6 +51,8 @@ void SetPaperCreateFailureForTest(int32_t part);
 
 inline constexpr uint32_t kDefaultCanvasColor = 0x00FFFFFF;
 inline constexpr int32_t kMergedLevels = 5;
+// The largest paper edge a document is created with.
+inline constexpr int32_t kMaxPaperEdge = 10000;
 
 class TPaper {
 public:
@@ -210,7 +218,68 @@ public:
     void updatePreview(int32_t idx);
     void updatePreviewAll();
 
+    // ---- strokes (paper_stroke.cpp) ----
+    SPaperStrokeState& strokeState() const;
+    // The renderer of the current engine (the tool palette's); nullptr: the document's own.
+    void setPenRender5(kestrova::CPenRender5* render);
+    kestrova::CPenRender5& getPenRender5() const;
+    kestrova::CStrokeMngr5& getStrokeMngr5() const;
+    void SetupStrokePixelFuncs(kestrova::TStroke& stroke);
+    bool eventStrokeBegin5(TFlowImage& flow, kestrova::TStroke& stroke, float x, float y, float p, bool undo);
+    bool eventStrokeAdd5(TFlowImage& flow, kestrova::TStroke& stroke, float x, float y, float p, bool undo);
+    bool eventStrokeEnd5(TFlowImage& flow, kestrova::TStroke& stroke, sBox& box, bool undo);
+    void Draw5(TFlowImage& flow, kestrova::TStroke& stroke);
+    bool getLastUpdateBox(const kestrova::TStroke& stroke, sBox& box) const;
+    bool isUsingAlphaPaint(const kestrova::TStroke& stroke) const;
+    void effectAlphaPaint(TFlowImage& flow, kestrova::TStroke& stroke, const sBox& box);
+    void alphaPaintStep(TFlowImage& flow, kestrova::TStroke& stroke, const sBox& box);
+    void flowBltAlphaStd(TFlowImage& flow, kestrova::TStroke& stroke, const sBox& box);
+    TLayerMode getStrokeLM(const kestrova::TStroke& stroke) const;
+    // The oldest two engines (a stroke's values are checked before they divide anything).
+    bool validStrokeValues(const kestrova::TStroke& stroke) const;
+    bool EventStrokeBegin(TFlowImage& flow, kestrova::TStroke& stroke, float x, float y, float p, bool undo);
+    bool eventStrokeBegin2(TFlowImage& flow, kestrova::TStroke& stroke, float x, float y, float p, bool undo);
+    bool EventStrokeAdd(TFlowImage& flow, kestrova::TStroke& stroke, float mx, float my, float press, bool undo,
+                        sBox* AUpdateBox);
+    bool EventStrokeAdd2(TFlowImage& flow, kestrova::TStroke& stroke, float mx, float my, float press, bool undo,
+                         sBox* AUpdateBox);
+    bool EventStrokeEnd(TFlowImage& flow, kestrova::TStroke& stroke, sBox& box, bool undo);
+    void Draw(TFlowImage& flow, kestrova::TStroke& stroke);
+    void Draw2(TFlowImage& flow, kestrova::TStroke& stroke);
+    void Dab2(TFlowImage& flow, kestrova::TStroke& stroke, float x, float y, float alpha, float size);
+    sPos getLayerOfs(int32_t idx) const;
+    sPos LayerPosToPaperPos(int32_t idx, const sPos& pos) const;
+    sPos PaperPosToLayerPos(int32_t idx, const sPos& pos) const;
+
+    // ---- lifecycle and undo dispatch (paper_lifecycle.cpp) ----
+    bool eventEditCreate(const std::string& name, TFlowImage& flow, int32_t x, int32_t y, int32_t dpi, bool ctp,
+                         bool ltp);
+    bool eventEditCreate(const std::string& name, TFlowImage& flow, int32_t pw, int32_t ph, int32_t lw, int32_t lh,
+                         int32_t dpi, bool ctp, bool ltp);
+    bool changePaperSize(TFlowImage& flow, int32_t w, int32_t h);
+    void dispatchCanvasSize(TFlowImage& flow, int32_t idx, bool repos);
+    bool eventBeginRecording();
+    int32_t CreateLayer(int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis);
+    int32_t CreateLayer(int32_t idx, TLayerMode lm, uint8_t trans, bool vis);
+    bool EventLayerActive(TFlowImage* flow, int32_t index);
+    bool isUsingNewUndo() const;
+    bool isUndoEnable() const;
+    bool CanLayerUndo(int32_t index) const;
+    bool canLayerRedo(int32_t idx) const;
+    bool UndoStock(int32_t index, udCmdName udcn);
+    bool undoStockPart(int32_t index, const sBox& box, udCmdName udcn);
+    void disposeRedo();
+    void disposeUndoAll();
+    bool dispatchUndoCount();
+    bool eventLayerUndo(TFlowImage& flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
+    bool eventLayerRedo(TFlowImage& flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
+    // Recorded paper colour and layer clear; the window caption.
+    bool EventEditPC(uint32_t color, bool undo);
+    bool EventLayerClear(TFlowImage& flow, int32_t index, bool undo);
+    void GetCaption(std::string& result) const;
+
 private:
+    bool stepUndoRedo(TFlowImage& flow, int32_t index, sRect& rect, udUpdateType& AUpdateType, bool redo);
     explicit TPaper(TDrawWindow* dw);
     bool build();
     void DoChangeReadyState(bool v);
@@ -264,4 +333,6 @@ private:
     std::unique_ptr<TRulerMngr> FRulerMngr = std::make_unique<TRulerMngr>();
 
     friend class CPaperCompositor;
+    mutable std::unique_ptr<SPaperStrokeState, void (*)(SPaperStrokeState*)> FStrokeState{nullptr,
+                                                                                      DeletePaperStrokeState};
 };

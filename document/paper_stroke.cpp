@@ -1,0 +1,692 @@
+// Stroke entry points of the document and the drawing path of the current brush engine: each step
+// records the sample, hands it to the stroke manager in flow-image coordinates, makes the touched
+// part of the flow image current and reports the box; the end saves the stroke's box for undo and
+// writes the flow image back into the layer.
+
+#include "document/paper_stroke.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "brush/stroke.h"
+#include "document/flow_image.h"
+#include "document/layer_blend_table.h"
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+#include "document/paper.h"
+#include "document/undo_mngr.h"
+#include "events/event_mngr.h"
+#include "image/paint_primitives.h"
+
+using kestrova::CPenRender5;
+using kestrova::CStrokeMngr5;
+using kestrova::SStrokeData;
+using kestrova::TStroke;
+
+namespace {
+
+kestrova::SFlowImagePlane PlaneOf(TMTC& image)
+{
+    if (!image.isEnable()) return {};
+    const ptrdiff_t pitch = image.Height() > 1 ? image.pixelAt(0, 1) - image.pixelAt(0, 0) : image.Width();
+    return kestrova::SFlowImagePlane{image.pixelAt(0, 0), image.Width(), image.Height(), pitch};
+}
+
+kestrova::SAlphaFlowPlane PlaneOf(TChannel& ch)
+{
+    if (!ch.isEnable()) return {};
+    const ptrdiff_t pitch = ch.Height() > 1 ? ch.seek(0, 1) - ch.seek(0, 0) : ch.Width();
+    return kestrova::SAlphaFlowPlane{ch.seek(0, 0), ch.Width(), ch.Height(), pitch};
+}
+
+sBox Moved(const sBox& b, int32_t dx, int32_t dy) { return sBox{b.x + dx, b.y + dy, b.w, b.h}; }
+sRect BoxRect(const sBox& b) { return sRect{b.x, b.y, b.x + b.w, b.y + b.h}; }
+
+// Clears the document's "show the flow image" flag when a stroke step leaves early or raises.
+class UseFlowImageGuard {
+public:
+    explicit UseFlowImageGuard(TPaper& paper) : paper_(paper) {}
+    ~UseFlowImageGuard()
+    {
+        if (!kept_) paper_.setUseFlowImage(false);
+    }
+    void keep() { kept_ = true; }
+
+private:
+    TPaper& paper_;
+    bool kept_ = false;
+};
+
+}  // namespace
+
+// ---- the document's pipeline ----
+
+void CPaperStrokePipeline::refreshBinding()
+{
+    const CMaskMngr* masks = m_paper.__getMaskMngr();
+    const CMaskData* mask = (masks != nullptr && m_paper.isMaskEnable()) ? masks->getActiveMask() : nullptr;
+    if (mask == nullptr) {
+        bindMask(nullptr, 0, 0);
+        return;
+    }
+    sPos ofs{0, 0};
+    if (mask->hasMask()) {
+        const CLayerData* ld = m_paper.getActiveLayerData();
+        const sPos lv = ld != nullptr ? ld->viewPos : sPos{0, 0};
+        ofs = {mask->viewPos.x - lv.x, mask->viewPos.y - lv.y};
+    }
+    bindMask(mask, ofs.x, ofs.y);
+}
+
+bool CPaperStrokePipeline::isPaintLevelkV1() const { return m_paper.isPaintLevelkV1(); }
+
+uint32_t CPaperStrokePipeline::layerNeutralColour(int layer) const
+{
+    const CLayerData* ld = m_paper.getLayerData(layer);
+    return ld != nullptr ? GetLayerModeBgColor(ld->Mode()) : 0x00FFFFFFu;
+}
+
+uint32_t CPaperStrokePipeline::effectMask(int x, int y, uint32_t alpha) const
+{
+    const CMaskData* m = boundMask();
+    return m != nullptr ? m->effectMask(x, y, alpha) : alpha;
+}
+
+// ---- what the recorder reads ----
+
+ePaintLevel CPaperRecordSource::paintLevel() const { return m_paper.getActPaintLevel(); }
+
+void CPaperRecordSource::paperState(SEvPaperState& out) const
+{
+    out.canvasColor = m_paper.CanvasColor();
+    out.canvasColorVisible = m_paper.isVisCanvasColor();
+    out.bgPatternVisible = m_paper.isVisBGPattern();
+    out.maskEnabled = m_paper.isMaskEnable();
+    out.activeLayer = m_paper.ActiveLayer();
+    const CMaskMngr* masks = m_paper.__getMaskMngr();
+    out.activeMask = masks != nullptr ? masks->getCurIndex() : 0;
+}
+
+void CPaperRecordSource::strokeState(SEvStrokeState& out) const
+{
+    const TStroke* s = m_paper.strokeState().stroke;
+    if (s == nullptr) s = m_paper.getActiveStroke();
+    if (s == nullptr) return;
+    out.bgColor = s->m_bgCol;
+    out.useTone = s->m_bUseTone;
+    out.useGradation = s->m_bUseGradation;
+    out.penIfSize = s->m_penIfSize;
+    out.penIfTrans = s->m_penIfTrans;
+    out.penIfEdge = s->m_penIfEdge;
+    out.drawColor = s->m_drawColor;
+    out.drawMode = s->m_drawMode;
+    out.opaque = s->getOpaque();
+    out.penWidth = s->m_penWidth;
+    out.penMin = s->m_penMin;
+    out.effect = s->m_penEffect;
+    out.env = s->m_penEnv;
+    out.speed = s->m_penSpeed;
+    out.gamma = s->m_penGamma;
+    out.spacing = s->getPenSpacing();
+    out.airMap = s->m_abMap;
+    out.drawLayer = s->m_drawLayer;
+}
+
+bool CPaperRecordSource::layerState(int32_t index, SEvLayerState& out) const
+{
+    const CLayerData* ld = m_paper.getLayerData(index);
+    if (ld == nullptr) return false;
+    out.blendMode = ld->Mode();
+    out.opacity = ld->Trans();
+    out.visible = ld->Visible();
+    out.lockTransparent = ld->MaskProtected();
+    out.clipped = ld->isClipped();
+    out.layerType = ld->LayerType();
+    return true;
+}
+
+void CPaperRecordSource::penEngineState(int engine, SEvPenEngineState& out) const
+{
+    if (engine != 5) return;
+    SPaperStrokeState& st = m_paper.strokeState();
+    const CPenRender5& r = *st.render5;
+    const kestrova::SGradeMapParam& map = r.GradeMap().Param();
+    out.map.mapType = map.mapType;
+    out.map.flatRate = uint16_t(map.flatRate);
+    out.map.addRate = uint16_t(map.addRate);
+    out.color.fgCol = r.FGCol();
+    out.color.bgCol = r.BGCol();
+    const kestrova::SPenParam& pp = r.PenParam();
+    out.param.radius = uint16_t(pp.radius);
+    out.param.radiusMin = uint16_t(pp.radiusMin);
+    out.param.flatRate = uint16_t(pp.flatRate);
+    out.param.degree = uint16_t(pp.degree);
+    out.param.shapeType = r.isImageNib() ? 1 : 0;
+    out.attr.antiOff = r.PenAttr().antiOff;
+    const kestrova::SPenRenderAttr& ra = r.renderAttr();
+    out.renderMode.flags = ra.renderType;
+    out.renderMode.renderMode = ra.renderMode;
+    out.renderMode.subRenderMode = ra.subRenderMode;
+    out.renderMode.shapeMode = ra.shapeMode;
+    out.renderParam.param1 = uint32_t(ra.param1.all);
+    out.renderParam.param2 = uint32_t(ra.param2.all);
+    out.renderParam.param3 = uint32_t(ra.param3.all);
+    const TStroke* s = st.stroke != nullptr ? st.stroke : m_paper.getActiveStroke();
+    out.renderOpt.flags = s != nullptr ? uint16_t((s->m_bUseGradation ? 1 : 0) | (s->m_bUseTone ? 2 : 0)) : 0;
+    kestrova::SStrokeParam sp;
+    st.strokeMngr5->getParam(sp);
+    out.stroke5.flags = uint16_t((sp.enbPrsRadius ? 1 : 0) | (sp.enbPrsOpaque ? 2 : 0));
+    out.stroke5.opaque = uint16_t(sp.opaque);
+    out.stroke5.version = uint16_t(sp.strokeVersion);
+    out.stroke5.prsGamma = uint16_t(sp.prsGamma);
+    out.stroke5.spacing = uint16_t(sp.spacing);
+    out.stroke5.everyFreqR = uint16_t(sp.everyFreqR);
+    out.stroke5.highDensityR = uint16_t(sp.highDensityR);
+    out.stroke5.smooth = uint8_t(sp.smooth);
+    out.stroke5.interpolateType = sp.interpolateType;
+}
+
+// ---- the state behind TPaper ----
+
+SPaperStrokeState::SPaperStrokeState(TPaper& paper)
+    : pipeline(paper),
+      recordSource(paper),
+      ownRender5(std::make_unique<CPenRender5>(nullptr)),
+      render5(ownRender5.get()),
+      strokeMngr5(std::make_unique<CStrokeMngr5>(nullptr, render5))
+{
+    render5->setPixelPipeline(&pipeline);
+}
+
+void DeletePaperStrokeState(SPaperStrokeState* s) { delete s; }
+
+SPaperStrokeState& TPaper::strokeState() const
+{
+    if (!FStrokeState) {
+        FStrokeState.reset(new SPaperStrokeState(const_cast<TPaper&>(*this)));
+        if (eventMngr) eventMngr->setOwner(&FStrokeState->recordSource);
+    }
+    return *FStrokeState;
+}
+
+void TPaper::setPenRender5(CPenRender5* render)
+{
+    SPaperStrokeState& st = strokeState();
+    st.render5 = render != nullptr ? render : st.ownRender5.get();
+    st.render5->setPixelPipeline(&st.pipeline);
+    st.strokeMngr5->setRender(st.render5);
+}
+
+CPenRender5& TPaper::getPenRender5() const { return *strokeState().render5; }
+CStrokeMngr5& TPaper::getStrokeMngr5() const { return *strokeState().strokeMngr5; }
+
+void TPaper::SetupStrokePixelFuncs(TStroke& stroke)
+{
+    SPaperStrokeState& st = strokeState();
+    stroke.setPixelPipeline(&st.pipeline);
+    st.pipeline.SelectStrokePixelFuncs(stroke);
+    if (const CLayerData* ld = getActiveLayerData()) stroke.switchMaskProtection(ld->MaskProtected(), true);
+    st.pipeline.installGlobals();
+}
+
+// ---- coordinates ----
+
+TLayerMode TPaper::getStrokeLM(const TStroke& stroke) const
+{
+    const CLayerData* ld = getLayerData(stroke.m_drawLayer);
+    return ld != nullptr ? ld->Mode() : LM_STD;
+}
+
+sPos TPaper::getLayerOfs(int32_t idx) const
+{
+    const CLayerData* ld = getLayerData(idx);
+    return ld != nullptr ? ld->viewPos : sPos{0, 0};
+}
+
+sPos TPaper::LayerPosToPaperPos(int32_t idx, const sPos& pos) const
+{
+    const sPos o = getLayerOfs(idx);
+    return {pos.x - o.x, pos.y - o.y};
+}
+
+sPos TPaper::PaperPosToLayerPos(int32_t idx, const sPos& pos) const
+{
+    const sPos o = getLayerOfs(idx);
+    return {pos.x + o.x, pos.y + o.y};
+}
+
+// ---- alpha paint ----
+
+bool TPaper::isUsingAlphaPaint(const TStroke& stroke) const
+{
+    switch (actPaintLevel) {
+    case PAINT_LEVEL_kV1:
+    case PAINT_LEVEL_kV2:
+        return stroke.m_drawMode == DM_PEN || stroke.m_drawMode == DM_BLUR2;
+    default:
+        return strokeState().render5->isEnbRender1();
+    }
+}
+
+bool TPaper::getLastUpdateBox(const TStroke& stroke, sBox& box) const
+{
+    const TFlowImage& flow = *FFlowImage;
+    sBox b;
+    switch (actPaintLevel) {
+    case PAINT_LEVEL_kV1:
+        box = sBox{-flow.viewPos.x, -flow.viewPos.y, 0, 0};
+        return true;
+    case PAINT_LEVEL_kV2:
+        stroke.GetMinimumMoveRange(b);
+        break;
+    default:
+        strokeState().strokeMngr5->getUpdateBox(b);
+        break;
+    }
+    box = Moved(b, -flow.viewPos.x, -flow.viewPos.y);
+    return true;
+}
+
+void TPaper::flowBltAlphaStd(TFlowImage& flow, TStroke& stroke, const sBox& box)
+{
+    sBox b = box;
+    if (!flow.Image().clipping(&b)) return;
+    const int32_t idx = flow.LayerIndex();
+    // The box is repainted from the layer: colour through the stroke's whole coverage so far.
+    bltFromLayer(flow.Image(), idx, b.pos(), b, 255, false);
+    const sPos pos = b.pos();
+    // With a gradient the pipeline's callback supplies the colour.
+    BltCoverageToTC(flow.Image(), flow.Alpha(), &pos, &b, stroke.m_drawColor, stroke.OpaqueDWORD(), false);
+}
+
+void TPaper::effectAlphaPaint(TFlowImage& flow, TStroke& stroke, const sBox& box)
+{
+    const sBox lb = Moved(box, flow.viewPos.x, flow.viewPos.y);
+    if (!isUsingAlphaPaint(stroke)) return;
+    if (actPaintLevel == PAINT_LEVEL_kV1 || actPaintLevel == PAINT_LEVEL_kV2) {
+        if (stroke.m_drawMode != DM_PEN) return;  // the blur-through-coverage pass is the older engines'
+    }
+    flowBltAlphaStd(flow, stroke, lb);
+}
+
+void TPaper::alphaPaintStep(TFlowImage& flow, TStroke& stroke, const sBox& box)
+{
+    effectAlphaPaint(flow, stroke, box);
+    const sBox lb = Moved(box, flow.viewPos.x, flow.viewPos.y);
+    flow.updateMipmap(lb.x, lb.y, lb.w, lb.h);
+}
+
+// ---- the current engine ----
+
+void TPaper::Draw5(TFlowImage& flow, TStroke& stroke)
+{
+    CStrokeMngr5& mngr = *strokeState().strokeMngr5;
+    mngr.SetTarget(PlaneOf(flow.Image()), PlaneOf(flow.Alpha()));
+    mngr.setObject(&stroke, true);
+    mngr.stroker();
+}
+
+bool TPaper::eventStrokeBegin5(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo)
+{
+    SPaperStrokeState& st = strokeState();
+    FUseFlowImage = true;
+    UseFlowImageGuard guard(*this);
+    const int32_t layer = stroke.m_drawLayer;
+    CLayerData* ld = getLayerData(layer);
+    if (ld == nullptr || ld->LayerType() != ltRaster) return false;
+    // SetFlow answers false also when the layer is already held; only a flow image that does not
+    // hold the stroke's layer fails the stroke.
+    if (!SetFlow(flow, layer, false) && flow.LayerIndex() != layer) return false;
+    const SStrokeData sd{x + float(flow.viewPos.x), y + float(flow.viewPos.y), p};
+    st.stroke = &stroke;
+    stroke.setPixelPipeline(&st.pipeline);
+    st.render5->setStroke(&stroke);
+    CStrokeMngr5& mngr = *st.strokeMngr5;
+    if (!mngr.InitStroke(layer, PlaneOf(flow.Image()), PlaneOf(flow.Alpha()), &stroke)) {
+        st.stroke = nullptr;
+        return false;
+    }
+    // The selection reaches the renderer through the pipeline, which knows this document's mask.
+    st.pipeline.refreshBinding();
+    const CMaskData* mask = st.pipeline.boundMask();
+    const sPos mofs = mask != nullptr ? sPos{mask->viewPos.x - flow.viewPos.x, mask->viewPos.y - flow.viewPos.y}
+                                      : sPos{0, 0};
+    if (!mngr.start(sd, mask != nullptr ? &st.pipeline : nullptr, mofs.x, mofs.y, GetLayerModeBgColor(ld->Mode()))) {
+        st.stroke = nullptr;
+        return false;
+    }
+    m_bDirWold = -1;
+    SetupStrokePixelFuncs(stroke);
+    if (undo && eventMngr) eventMngr->pushEventStrokeBegin(x, y, p);
+    guard.keep();
+    return true;
+}
+
+bool TPaper::eventStrokeAdd5(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo)
+{
+    if (!FUseFlowImage) return false;
+    if (undo && eventMngr) eventMngr->pushEventStrokeAdd(x, y, p);
+    SPaperStrokeState& st = strokeState();
+    CStrokeMngr5& mngr = *st.strokeMngr5;
+    const SStrokeData sd{x + float(flow.viewPos.x), y + float(flow.viewPos.y), p};
+    auto step = [&]() {
+        mngr.add(sd);
+        Draw5(flow, stroke);
+        sBox box;
+        getLastUpdateBox(stroke, box);
+        alphaPaintStep(flow, stroke, box);
+        return box;
+    };
+    if (p != 0.0f) {
+        const sBox box = step();
+        SetLastUpdateRect(BoxRect(box));
+        return true;
+    }
+    // The pen left the surface: the smoother is flushed by repeating the last sample.
+    const int32_t s = mngr.getSmoothLevel();
+    if (s < 0) return true;
+    sRect all{0, 0, 0, 0};
+    for (int32_t i = 0; i <= s; ++i) {
+        const sRect r = BoxRect(step());
+        if (i == 0)
+            all = r;
+        else
+            all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+    }
+    SetLastUpdateRect(all);
+    return true;
+}
+
+bool TPaper::eventStrokeEnd5(TFlowImage& flow, TStroke& stroke, sBox& box, bool undo)
+{
+    UseFlowImageGuard guard(*this);
+    SPaperStrokeState& st = strokeState();
+    CStrokeMngr5& mngr = *st.strokeMngr5;
+    sBox all;
+    mngr.getUpdateAllBox(all);
+    sBox a = all;
+    box = Moved(a, -flow.viewPos.x, -flow.viewPos.y);
+    const int32_t idx = flow.LayerIndex();
+    CLayerData* ld = getLayerData(idx);
+    const bool clipped = ld != nullptr && ld->Image() != nullptr && ld->Image()->clipping(&a);
+    if (undo && eventMngr) eventMngr->pushEventStrokeEnd();
+    if (undo && ld != nullptr && ld->Image() != nullptr) {
+        // Every recorded stroke gets its undo step, even one that laid nothing, so that undo
+        // always cuts the stream back by exactly this stroke's event.
+        sBox u = a;
+        if (!clipped) {
+            u = sBox{std::clamp(a.x, 0, std::max(ld->Image()->Width() - 1, 0)),
+                     std::clamp(a.y, 0, std::max(ld->Image()->Height() - 1, 0)), 1, 1};
+        }
+        // Saved while the layer still holds the pixels from before the stroke. Without the
+        // step the history would be one step short of the stream: both are dropped instead.
+        if (isUsingNewUndo() && !undoStockPart(idx, u, udcnImageStroke)) disposeUndoAll();
+    }
+    if (clipped) {
+        bltToLayer(idx, flow.Image(), a.pos(), a, 255);
+        ld->updateMipmapCaches(a);
+        ld->updatePreview();
+    }
+    mngr.clearFlowAlpha(&all, false);
+    mngr.endStroke();
+    st.stroke = nullptr;
+    (void)stroke;
+    SetLastUpdateRect(BoxRect(box));
+    return true;
+}
+
+// ---- the oldest engines ----
+
+namespace {
+
+// Values from a recorded stroke are used as divisors and exponents: anything that is no sensible
+// pen value is taken as the neutral one.
+float ValidGamma(float g) { return std::isfinite(g) && g >= 0.0f ? g : 1.0f; }
+
+void ClearCoverage(TChannel& ch, const sBox& box)
+{
+    sBox b = box;
+    if (!ch.clipping(&b)) return;
+    for (int32_t y = b.y; y < b.y + b.h; ++y) std::fill_n(ch.seek(b.x, y), b.w, uint8_t(0));
+}
+
+}  // namespace
+
+bool TPaper::validStrokeValues(const TStroke& stroke) const
+{
+    if (stroke.m_drawMode >= DM_MAX_NUM) return false;
+    if (!std::isfinite(stroke.m_penWidth) || stroke.m_penWidth <= 0.0f) return false;
+    return std::isfinite(stroke.m_penMin) && std::isfinite(stroke.m_penEffect);
+}
+
+bool TPaper::EventStrokeBegin(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo)
+{
+    const bool kv1 = actPaintLevel == PAINT_LEVEL_kV1;
+    UseFlowImageGuard guard(*this);
+    const int32_t layer = stroke.m_drawLayer;
+    CLayerData* ld = getLayerData(layer);
+    if (ld == nullptr || ld->LayerType() != ltRaster || !validStrokeValues(stroke)) return false;
+    FUseFlowImage = true;
+    // The flow image is checked before anything is recorded, so that a failed begin leaves no
+    // open event behind.
+    if (!SetFlow(flow, layer, false) && flow.LayerIndex() != layer) return false;
+    if (undo && eventMngr) eventMngr->pushEventStrokeBegin(x, y, p);
+    SPaperStrokeState& st = strokeState();
+    st.stroke = &stroke;
+    stroke.setPixelPipeline(&st.pipeline);
+    const uint32_t bg = GetLayerModeBgColor(ld->Mode());
+    if (kv1)
+        stroke.InitBeginStrokeOld(&flow.Image(), x, y, p, bg);
+    else
+        stroke.initBeginStroke(&flow.Image(), x + float(flow.viewPos.x), y + float(flow.viewPos.y), p, bg);
+    m_bDirWold = -1;
+    SetupStrokePixelFuncs(stroke);
+    guard.keep();
+    return true;
+}
+
+bool TPaper::eventStrokeBegin2(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo)
+{
+    return EventStrokeBegin(flow, stroke, x, y, p, undo);
+}
+
+void TPaper::Draw(TFlowImage& flow, TStroke& stroke)
+{
+    SStrokeData s1, s2;
+    stroke.getSD(s1, 1);
+    stroke.getSD(s2, 2);
+    const float g = ValidGamma(stroke.m_penGamma);
+    if (g != 0.0f) {
+        s1.p = std::clamp(std::pow(s1.p, g), 0.0f, 1.0f);
+        s2.p = std::clamp(std::pow(s2.p, g), 0.0f, 1.0f);
+    }
+    stroke.DrawLine(s2.x, s2.y, s2.p, s1.x, s1.y, s1.p, &flow.Image(), &flow.Alpha(), stroke.m_drawLayer);
+}
+
+bool TPaper::EventStrokeAdd(TFlowImage& flow, TStroke& stroke, float mx, float my, float press, bool undo,
+                            sBox* AUpdateBox)
+{
+    if (!FUseFlowImage) return false;
+    if (undo && eventMngr) eventMngr->pushEventStrokeAdd(mx, my, press);
+    stroke.AddStroke(mx + float(flow.viewPos.x), my + float(flow.viewPos.y), press);
+    if (actPaintLevel == PAINT_LEVEL_kV1)
+        Draw(flow, stroke);
+    else
+        Draw2(flow, stroke);
+    sBox b;
+    stroke.GetMinimumMoveRange(b);
+    const sBox box = Moved(b, -flow.viewPos.x, -flow.viewPos.y);
+    alphaPaintStep(flow, stroke, box);
+    if (AUpdateBox != nullptr) *AUpdateBox = box;
+    SetLastUpdateRect(BoxRect(box));
+    return true;
+}
+
+bool TPaper::EventStrokeAdd2(TFlowImage& flow, TStroke& stroke, float mx, float my, float press, bool undo,
+                             sBox* AUpdateBox)
+{
+    return EventStrokeAdd(flow, stroke, mx, my, press, undo, AUpdateBox);
+}
+
+bool TPaper::EventStrokeEnd(TFlowImage& flow, TStroke& stroke, sBox& box, bool undo)
+{
+    UseFlowImageGuard guard(*this);
+    sBox a;
+    stroke.GetMinimumStrokeRange(a);
+    box = Moved(a, -flow.viewPos.x, -flow.viewPos.y);
+    const int32_t idx = flow.LayerIndex();
+    CLayerData* ld = getLayerData(idx);
+    if (undo && eventMngr) eventMngr->pushEventStrokeEnd();
+    if (ld != nullptr && ld->Image() != nullptr && ld->Image()->clipping(&a)) {
+        if (undo && !undoStockPart(idx, a, udcnImageStroke)) disposeUndoAll();
+        bltToLayer(idx, flow.Image(), a.pos(), a, 255);
+        ld->updateMipmapCaches(a);
+        ld->updatePreview();
+    }
+    if (isUsingAlphaPaint(stroke)) ClearCoverage(flow.Alpha(), a);
+    if (m_paperMode == PM_NETWORK) alphaPaintStep(flow, stroke, box);
+    strokeState().stroke = nullptr;
+    SetLastUpdateRect(BoxRect(box));
+    return true;
+}
+
+namespace {
+
+struct SDabRow2 {
+    float sizeRatio;  // minimum dab size as a fraction of the pen width; -1: the stroke's minimum
+    float spacingBelow;
+    float halvingBelow;
+};
+constexpr SDabRow2 kDabTable2[DM_MAX_NUM] = {
+    {-1.0f, 8.0f, 2.0f}, {0.333f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 4.0f, 3.0f}, {1.0f, 0.0f, 0.0f},
+    {-1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f},
+};
+
+// Swaps the pipeline's final blend for one dab and puts the previous one back however it ends.
+class BlendScope {
+public:
+    BlendScope(CPaperPixelPipeline& pipe, kestrova::fptrStrokeBlend step, bool active)
+        : pipe_(pipe), old_(pipe.finalBlend()), active_(active)
+    {
+        if (active_) pipe_.setFinalBlend(step);
+    }
+    ~BlendScope()
+    {
+        if (active_) pipe_.setFinalBlend(old_);
+    }
+    BlendScope(const BlendScope&) = delete;
+    BlendScope& operator=(const BlendScope&) = delete;
+
+private:
+    CPaperPixelPipeline& pipe_;
+    kestrova::fptrStrokeBlend old_;
+    bool active_;
+};
+
+}  // namespace
+
+void TPaper::Dab2(TFlowImage& flow, TStroke& stroke, float x, float y, float alpha, float size)
+{
+    CPaperPixelPipeline& pipe = strokeState().pipeline;
+    const float o = stroke.getOpaque();
+    const bool protect = stroke.m_bProtectMask;
+    switch (stroke.m_drawMode) {
+    case DM_PEN:
+        if (size < 3.0f) {
+            DrawDiscSpansX(flow.Alpha(), 255, 0, x, y, size, alpha);
+            DrawDiscSpansY(flow.Alpha(), 255, 0, x, y, size, alpha);
+        } else if (stroke.m_penPutCount <= 4) {
+            flow.Alpha().exDrawCircle8(x, y, size, 255, alpha, true, false);
+        } else if (!m_bDirW) {
+            DrawDiscSpansX(flow.Alpha(), 255, 0, x, y, size, alpha);
+        } else {
+            DrawDiscSpansY(flow.Alpha(), 255, 0, x, y, size, alpha);
+        }
+        break;
+    case DM_BLUR: {
+        const CLayerData* ld = getLayerData(stroke.m_drawLayer);
+        if (ld == nullptr || ld->Image() == nullptr) break;
+        const int32_t n = int32_t(size * stroke.m_penEffect / 100.0f);
+        if (protect) {
+            DrawBlurDab(flow.Image(), *ld->Image(), n, x, y, size, o * alpha);
+        } else {
+            BlendScope scope(pipe, PixelPutLerpAlpha, true);
+            DrawBlurDabAlpha(flow.Image(), *ld->Image(), n, x, y, size, o * alpha);
+        }
+        break;
+    }
+    case DM_ERASE: {
+        BlendScope scope(pipe, AlphaErasePut, !protect);
+        flow.Image().exDrawCircle(x, y, size, GetLayerModeBgColor(getStrokeLM(stroke)), o * alpha, true,
+                                  stroke.m_penIfEdge);
+        break;
+    }
+    case DM_AIRBRUSH:
+        DrawDiscTC(flow.Image(), stroke.m_drawColor, x, y, size, o * alpha);
+        break;
+    case DM_DARKEN:
+    case DM_LIGHTEN: {
+        BlendScope scope(pipe, DarkenLightenPut, true);
+        DrawDiscTC(flow.Image(), stroke.m_drawColor, x, y, size, o * alpha);
+        break;
+    }
+    default:  // water colour and rub pen: their dabs have not been built for this engine yet
+        break;
+    }
+}
+
+void TPaper::Draw2(TFlowImage& flow, TStroke& stroke)
+{
+    stroke.MinimumRectUpdate();
+    const uint8_t mode = stroke.m_drawMode;
+    if (mode > DM_LIGHTEN) return;
+    const SDabRow2& row = kDabTable2[mode];
+    const float width = stroke.m_penWidth;
+    if (!(width > 0.0f) || !std::isfinite(width)) return;
+    SStrokeData s1, s2;
+    stroke.getSD(s1, 1);
+    stroke.getSD(s2, 2);
+    const float g = ValidGamma(stroke.m_penGamma);
+    s1.p = std::pow(std::max(s1.p, 0.0f), g);
+    s2.p = std::pow(std::max(s2.p, 0.0f), g);
+    const float dx = s1.x - s2.x, dy = s1.y - s2.y, dp = s1.p - s2.p;
+    const float len = std::max(std::fabs(dx), std::fabs(dy));
+    if (!(len > 0.0f) || !(len <= 1048576.0f)) return;
+    m_bDirW = std::fabs(dx) >= std::fabs(dy);
+    float sx = dx, sy = dy, sp = dp;
+    if (len >= 1.0f) {
+        sx = dx / len;
+        sy = dy / len;
+        sp = dp / len;
+    }
+    float x = s2.x + 0.5f, y = s2.y + 0.5f, p = s2.p;
+    int32_t n = int32_t(std::ceil(len));
+    const float unit = std::sqrt(dx * dx + dy * dy) / len * 4.0f;
+    float ratio = row.sizeRatio;
+    if (stroke.m_versionID > 0 || !(ratio > 0.0f)) ratio = stroke.m_penMin / 100.0f;
+    const float minimum = width * ratio;
+    auto sizeOf = [&](float q) { return stroke.m_penIfSize ? minimum + (width - minimum) * q : width; };
+    int32_t k = std::max(int32_t(std::ceil(width * stroke.getPenSpacing())), 1);
+    if (sizeOf(s1.p) < row.spacingBelow || sizeOf(s2.p) < row.spacingBelow) k = 1;
+    if (sizeOf(s1.p) < row.halvingBelow || sizeOf(s2.p) < row.halvingBelow) {
+        sx /= 2.0f;
+        sy /= 2.0f;
+        sp /= 2.0f;
+        n *= 2;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        if (stroke.m_penCount % k == 0) {
+            Dab2(flow, stroke, x, y, stroke.m_penIfTrans ? p : 1.0f, sizeOf(p));
+            ++stroke.m_penPutCount;
+        }
+        x += sx;
+        y += sy;
+        p = std::clamp(p + sp, 0.0f, 1.0f);
+        m_bDirWold = m_bDirW ? 1 : 0;
+        m_lastPos = sFPos{x, y};
+        stroke.IncPenCount();
+        stroke.AddPenProgress(unit * p);
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The stroke machinery a document keeps between strokes: its own pixel pipeline (bound to this
+// document's mask, never to whichever window is active), the renderer and stroke manager of the
+// current brush engine, and what the recorder reads of the document while it records a stroke.
+// The entry points themselves are TPaper methods (paper_stroke.cpp).
+
+#include <cstdint>
+#include <memory>
+
+#include "brush/pen_render5.h"
+#include "brush/stroke_mngr5.h"
+#include "document/paper_pixel_put.h"
+#include "events/event_source.h"
+
+class TPaper;
+class CMaskData;
+
+// The pipeline of one document: asks the document for its active mask at every re-selection.
+class CPaperStrokePipeline : public CPaperPixelPipeline, public kestrova::CStrokeMask {
+public:
+    explicit CPaperStrokePipeline(TPaper& paper) : m_paper(paper) {}
+    void refreshBinding() override;
+    bool isPaintLevelkV1() const override;
+    uint32_t layerNeutralColour(int layer) const override;
+    // kestrova::CStrokeMask: the selection at a mask position.
+    uint32_t effectMask(int x, int y, uint32_t alpha) const override;
+
+private:
+    TPaper& m_paper;
+};
+
+// What the recorder reads of a document and of the stroke in progress.
+class CPaperRecordSource : public IEventRecordSource {
+public:
+    explicit CPaperRecordSource(TPaper& paper) : m_paper(paper) {}
+    ePaintLevel paintLevel() const override;
+    void paperState(SEvPaperState& out) const override;
+    void strokeState(SEvStrokeState& out) const override;
+    bool layerState(int32_t index, SEvLayerState& out) const override;
+    bool toneState(SEvToneSource&) const override { return false; }
+    void gradSlotImage(std::vector<uint8_t>& out) const override { out.clear(); }
+    void penEngineState(int engine, SEvPenEngineState& out) const override;
+    bool activeNib(SEvNibSource&) const override { return false; }
+
+private:
+    TPaper& m_paper;
+};
+
+struct SPaperStrokeState {
+    explicit SPaperStrokeState(TPaper& paper);
+
+    CPaperStrokePipeline pipeline;
+    CPaperRecordSource recordSource;
+    // The renderer of the current engine: the tool palette's when one was attached, else ours.
+    std::unique_ptr<kestrova::CPenRender5> ownRender5;
+    kestrova::CPenRender5* render5 = nullptr;
+    std::unique_ptr<kestrova::CStrokeMngr5> strokeMngr5;
+    // The stroke being painted (between begin and end), for the recorder.
+    kestrova::TStroke* stroke = nullptr;
+};

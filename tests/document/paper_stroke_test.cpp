@@ -1,0 +1,403 @@
+#include "document/paper_stroke.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "brush/stroke.h"
+#include "document/flow_image.h"
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
+#include "document/paper.h"
+#include "document/undo_mngr.h"
+#include "events/event_mngr.h"
+#include "image/block_vmtc.h"
+#include "image/ttc.h"
+#include "platform/sync.h"
+#include "tests/events/event_fixture.h"
+
+namespace {
+
+constexpr int32_t kW = 640;
+constexpr int32_t kH = 480;
+
+std::vector<uint32_t> Pixels(const CBlockVMTC& img)
+{
+    std::vector<uint32_t> v(size_t(img.Width()) * size_t(img.Height()));
+    for (int32_t y = 0; y < img.Height(); ++y) img.readRow(0, y, v.data() + size_t(y) * img.Width(), img.Width());
+    return v;
+}
+
+std::vector<uint32_t> Pixels(const TMTC& img)
+{
+    std::vector<uint32_t> v(size_t(img.Width()) * size_t(img.Height()));
+    for (int32_t y = 0; y < img.Height(); ++y)
+        std::memcpy(v.data() + size_t(y) * img.Width(), img.pixelAt(0, y), size_t(img.Width()) * 4);
+    return v;
+}
+
+bool Inside(const sBox& b, int32_t x, int32_t y) { return x >= b.x && y >= b.y && x < b.x + b.w && y < b.y + b.h; }
+
+struct Sample {
+    float x, y, p;
+};
+
+// Three strokes with pressure rising and falling along them.
+std::vector<std::vector<Sample>> ThreeStrokes()
+{
+    std::vector<std::vector<Sample>> out;
+    for (int s = 0; s < 3; ++s) {
+        std::vector<Sample> st;
+        for (int i = 0; i <= 40; ++i) {
+            const float t = float(i) / 40.0f;
+            st.push_back({60.0f + 500.0f * t, 80.0f + 140.0f * float(s) + 40.0f * std::sin(6.0f * t),
+                          0.2f + 0.8f * std::sin(3.14159f * t)});
+        }
+        out.push_back(st);
+    }
+    return out;
+}
+
+// A fresh 640 x 480 document at the current paint level, painted by one stroke object.
+struct StrokeDoc {
+    std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
+    kestrova::TStroke stroke{0};
+
+    StrokeDoc()
+    {
+        paper->startPaintModeKV5();
+        paper->switchPaintLevel(PAINT_LEVEL_kV5);
+        paper->setActiveStroke(&stroke);
+        EXPECT_TRUE(paper->eventEditCreate("doc", paper->FlowImage(), kW, kH, 350, false, false));
+        kestrova::SPenParam pp;
+        kestrova::InitPenParam(pp, 6.0f);
+        paper->getPenRender5().changePenParam(pp);
+        kestrova::SStrokeParam sp;
+        kestrova::InitStrokeParam(sp);
+        sp.enbPrsRadius = true;
+        paper->getStrokeMngr5().setParam(sp);
+        stroke.SetDrawColor(0x00203080u);
+        paper->getPenRender5().setFGCol(0x00203080u);
+        stroke.SetDrawLayer(0);
+    }
+    TFlowImage& flow() { return paper->FlowImage(); }
+    CLayerData& layer() { return *paper->getLayerData(0); }
+    CEventMngr& events() { return *paper->__getEventMngr(); }
+
+    // Paints one stroke; checks after each step that the flow image changed only inside the
+    // box the step reported. Returns the end box.
+    sBox paint(const std::vector<Sample>& s, bool checkSteps = true)
+    {
+        EXPECT_TRUE(paper->eventStrokeBegin5(flow(), stroke, s[0].x, s[0].y, s[0].p, true));
+        EXPECT_TRUE(paper->UseFlowImage());
+        for (size_t i = 1; i < s.size(); ++i) {
+            if (!checkSteps) {
+                EXPECT_TRUE(paper->eventStrokeAdd5(flow(), stroke, s[i].x, s[i].y, s[i].p, true));
+                continue;
+            }
+            const std::vector<uint32_t> before = Pixels(flow().Image());
+            EXPECT_TRUE(paper->eventStrokeAdd5(flow(), stroke, s[i].x, s[i].y, s[i].p, true));
+            sBox box;
+            paper->getLastUpdateBox(stroke, box);
+            const std::vector<uint32_t> after = Pixels(flow().Image());
+            const int32_t w = flow().Image().Width();
+            for (size_t k = 0; k < after.size(); ++k)
+                if (after[k] != before[k]) {
+                    const int32_t x = int32_t(k % size_t(w)) - flow().viewPos.x;
+                    const int32_t y = int32_t(k / size_t(w)) - flow().viewPos.y;
+                    if (!Inside(box, x, y)) {
+                        ADD_FAILURE() << "pixel " << x << "," << y << " changed outside the step's box";
+                        break;
+                    }
+                }
+        }
+        sBox end;
+        EXPECT_TRUE(paper->eventStrokeEnd5(flow(), stroke, end, true));
+        EXPECT_FALSE(paper->UseFlowImage());
+        return end;
+    }
+};
+
+TEST(PaperStroke, ThreeStrokesRecordedUndoneAndRedone)
+{
+    StrokeDoc doc;
+    const auto strokes = ThreeStrokes();
+    std::vector<std::vector<uint32_t>> states{Pixels(*doc.layer().Image())};
+    std::vector<uint32_t> eventEnds{doc.events().getTopEventPos()};
+    for (const auto& s : strokes) {
+        const sBox end = doc.paint(s);
+        std::vector<uint32_t> now = Pixels(*doc.layer().Image());
+        const std::vector<uint32_t>& before = states.back();
+        int changed = 0;
+        for (size_t k = 0; k < now.size(); ++k)
+            if (now[k] != before[k]) {
+                ++changed;
+                ASSERT_TRUE(Inside(end, int32_t(k % kW), int32_t(k / kW))) << "layer changed outside the stroke box";
+            }
+        EXPECT_GT(changed, 500);
+        states.push_back(std::move(now));
+        // One event per stroke: the begin packet of this engine, the sample packets, the end.
+        const uint32_t from = eventEnds.back();
+        eventEnds.push_back(doc.events().getTopEventPos());
+        const PacketList packets = ListPackets(doc.events(), from, eventEnds.back());
+        ASSERT_FALSE(packets.empty());
+        int begins = 0, samples = 0;
+        for (const auto& [group, code] : packets) {
+            if (group == 80 && code == 0) ++begins;
+            if (group == 17) samples += code;
+        }
+        EXPECT_EQ(begins, 1);
+        EXPECT_EQ(packets.back().first, 18);
+        EXPECT_EQ(samples + packets.back().second, int(s.size()));
+    }
+
+    // The merged picture shows the strokes.
+    doc.paper->UpdateMergedImages(nullptr);
+    const TTC& merged = *doc.paper->getMergedImage(0);
+    EXPECT_EQ(merged.getColor(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    const std::vector<uint32_t>& last = states.back();
+    int shown = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (last[size_t(y) * kW + x] != states[0][size_t(y) * kW + x] && (merged.getColor(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                ++shown;
+    EXPECT_GT(shown, 1500);
+
+    sRect rect;
+    udUpdateType updt = 0;
+    const std::vector<uint8_t> fullStream = StreamBytes(doc.events(), eventEnds[3]);
+    ASSERT_TRUE(doc.paper->eventLayerUndo(doc.flow(), 0, rect, updt));
+    EXPECT_EQ(Pixels(*doc.layer().Image()), states[2]);
+    EXPECT_EQ(doc.events().getTopEventPos(), eventEnds[2]);
+    EXPECT_EQ(Pixels(doc.flow().Image()).size(), size_t(doc.flow().Image().Width()) * doc.flow().Image().Height());
+
+    ASSERT_TRUE(doc.paper->eventLayerRedo(doc.flow(), 0, rect, updt));
+    EXPECT_EQ(Pixels(*doc.layer().Image()), states[3]);
+    EXPECT_EQ(doc.events().getTopEventPos(), eventEnds[3]);
+    EXPECT_EQ(StreamBytes(doc.events(), eventEnds[3]), fullStream);
+}
+
+TEST(PaperStroke, SameStrokesGiveIdenticalLayers)
+{
+    const auto strokes = ThreeStrokes();
+    StrokeDoc a, b;
+    for (const auto& s : strokes) {
+        a.paint(s, false);
+        b.paint(s, false);
+    }
+    EXPECT_EQ(Pixels(*a.layer().Image()), Pixels(*b.layer().Image()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PaperLifecycle, CreateRefusesAbsurdSizes)
+{
+    const int32_t sizes[][4] = {{10001, 10, 10, 10}, {10, 0, 10, 10}, {10, 10, -3, 10}, {10, 10, 10, 10001}};
+    for (const auto& s : sizes) {
+        auto paper = TPaper::Create(nullptr);
+        EXPECT_FALSE(paper->eventEditCreate("x", paper->FlowImage(), s[0], s[1], s[2], s[3], 72, false, false));
+        EXPECT_FALSE(paper->Ready());
+        EXPECT_EQ(paper->getLayerCount(), 0);
+    }
+    // Transparent first layer above the oldest level; opaque otherwise.
+    for (bool ltp : {false, true}) {
+        auto paper = TPaper::Create(nullptr);
+        ASSERT_TRUE(paper->eventEditCreate("x", paper->FlowImage(), 40, 30, 72, false, ltp));
+        EXPECT_TRUE(paper->Ready());
+        EXPECT_EQ(paper->getLayerData(0)->Image()->getColor(7, 9) >> 24, ltp ? 0u : 255u);
+        EXPECT_EQ(paper->FlowImage().LayerIndex(), 0);
+    }
+}
+
+// The merged images are only resized once a running merge pass has finished.
+TEST(PaperLifecycle, ChangePaperSizeWaitsForTheMergeThread)
+{
+    auto paper = TPaper::Create(nullptr);
+    platform::TManualResetEvent mainUpdate(true), threadUpdate(false);
+    paper->setSyncEvents(&mainUpdate, &threadUpdate);
+    std::atomic<bool> finished{false};
+    std::atomic<int32_t> widthWhenFinished{-1};
+    std::thread merge([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        widthWhenFinished = paper->PaperSize().x;
+        finished = true;
+        threadUpdate.set();
+    });
+    ASSERT_TRUE(paper->changePaperSize(paper->FlowImage(), 1001, 3));
+    merge.join();
+    EXPECT_TRUE(finished);
+    EXPECT_NE(widthWhenFinished.load(), 1001);
+    EXPECT_TRUE(mainUpdate.isSet());
+    const int32_t expect[5][2] = {{1001, 3}, {501, 2}, {251, 1}, {126, 1}, {63, 1}};
+    for (int32_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(paper->getMergedImage(k)->Width(), expect[k][0]);
+        EXPECT_EQ(paper->getMergedImage(k)->Height(), expect[k][1]);
+    }
+}
+
+TEST(PaperStroke, BeginOnAMissingLayerFailsCleanly)
+{
+    StrokeDoc doc;
+    const uint32_t pos = doc.events().getTopEventPos();
+    doc.stroke.SetDrawLayer(3);
+    EXPECT_FALSE(doc.paper->eventStrokeBegin5(doc.flow(), doc.stroke, 10, 10, 1, true));
+    EXPECT_FALSE(doc.paper->UseFlowImage());
+    EXPECT_FALSE(doc.events().isStroking());
+    EXPECT_EQ(doc.events().getTopEventPos(), pos);
+}
+
+// An undo step that cannot be applied (its layer is gone) leaves the pixels and the stream as they
+// are and drops the history; the next stroke and its undo pair up again.
+TEST(PaperStroke, FailedUndoKeepsTheStreamInStep)
+{
+    StrokeDoc doc;
+    const auto strokes = ThreeStrokes();
+    doc.paint(strokes[0], false);
+    ASSERT_EQ(doc.paper->getUndoMngr()->getUndoCnt(), 1);
+    // A stroke step names its layer by identity: after the layer is replaced it has no target.
+    doc.paper->__getLayerMngr()->deleteAt(0);
+    doc.paper->CreateLayer(0, LM_STD, 255, true);
+    doc.paper->EventLayerActive(&doc.flow(), 0);
+    const uint32_t top = doc.events().getTopEventPos();
+    sRect rect;
+    udUpdateType updt = 0;
+    EXPECT_FALSE(doc.paper->eventLayerUndo(doc.flow(), 0, rect, updt));
+    EXPECT_EQ(doc.paper->getUndoMngr()->getUndoCnt(), 0);
+    EXPECT_EQ(doc.events().getTopEventPos(), top);
+    EXPECT_FALSE(doc.paper->nowUndoOrRedo());
+
+    const std::vector<uint32_t> before = Pixels(*doc.layer().Image());
+    doc.paint(strokes[1], false);
+    ASSERT_TRUE(doc.paper->eventLayerUndo(doc.flow(), 0, rect, updt));
+    EXPECT_EQ(doc.events().getTopEventPos(), top);
+    EXPECT_EQ(Pixels(*doc.layer().Image()), before);
+}
+
+// When the pen leaves the surface the smoother is flushed: the last sample repeated smoothing
+// level + 1 times, the update rectangle the union of those steps.
+TEST(PaperStroke, PenUpFlushesTheSmoother)
+{
+    StrokeDoc doc;
+    kestrova::SStrokeParam sp;
+    doc.paper->getStrokeMngr5().getParam(sp);
+    sp.smooth = 3;
+    doc.paper->getStrokeMngr5().setParam(sp);
+    ASSERT_TRUE(doc.paper->eventStrokeBegin5(doc.flow(), doc.stroke, 100, 100, 1, true));
+    for (int i = 1; i <= 6; ++i) doc.paper->eventStrokeAdd5(doc.flow(), doc.stroke, 100.0f + 30.0f * i, 100, 1, true);
+    const std::vector<uint32_t> before = Pixels(doc.flow().Image());
+    ASSERT_TRUE(doc.paper->eventStrokeAdd5(doc.flow(), doc.stroke, 300, 100, 0, true));
+    EXPECT_NE(Pixels(doc.flow().Image()), before);  // the trailing samples were drawn
+    const sRect r = doc.paper->LastUpdateRect();
+    EXPECT_LT(r.x0, r.x1);
+    EXPECT_LT(r.y0, r.y1);
+    sBox end;
+    EXPECT_TRUE(doc.paper->eventStrokeEnd5(doc.flow(), doc.stroke, end, true));
+}
+
+}  // namespace
+
+namespace {
+
+// The older engines: a stroke changes the layer, only inside its end box, and the bad pen values a
+// damaged recording can carry fail the begin instead of dividing by zero.
+TEST(PaperStroke, OlderLevels)
+{
+    struct Case {
+        ePaintLevel level;
+        uint8_t mode;
+    };
+    const Case cases[] = {{PAINT_LEVEL_kV1, DM_PEN}, {PAINT_LEVEL_kV2, DM_PEN}, {PAINT_LEVEL_kV2, DM_AIRBRUSH},
+                          {PAINT_LEVEL_kV2, DM_ERASE}};
+    for (const Case& c : cases) {
+        auto paper = TPaper::Create(nullptr);
+        kestrova::TStroke stroke(0);
+        paper->setActiveStroke(&stroke);
+        paper->switchPaintLevel(c.level);
+        ASSERT_TRUE(paper->eventEditCreate("old", paper->FlowImage(), 120, 90, 72, false, false));
+        stroke.SetDrawMode(c.mode);
+        stroke.SetPenWidth(5.0f);
+        stroke.SetDrawColor(0x00102040u);
+        stroke.SetDrawLayer(0);
+        const std::vector<uint32_t> before = Pixels(*paper->getLayerData(0)->Image());
+        TFlowImage& flow = paper->FlowImage();
+        ASSERT_TRUE(paper->EventStrokeBegin(flow, stroke, 20, 20, 1, true)) << int(c.level) << " " << int(c.mode);
+        for (int i = 1; i <= 10; ++i) {
+            sBox step;
+            ASSERT_TRUE(paper->EventStrokeAdd(flow, stroke, 20.0f + 6.0f * i, 20.0f + 4.0f * i, 1, true, &step));
+        }
+        sBox end;
+        ASSERT_TRUE(paper->EventStrokeEnd(flow, stroke, end, true));
+        EXPECT_FALSE(paper->UseFlowImage());
+        const std::vector<uint32_t> after = Pixels(*paper->getLayerData(0)->Image());
+        int changed = 0;
+        for (size_t k = 0; k < after.size(); ++k)
+            if (after[k] != before[k]) {
+                ++changed;
+                ASSERT_TRUE(Inside(end, int32_t(k % 120), int32_t(k / 120))) << int(c.level) << " " << int(c.mode);
+            }
+        EXPECT_GT(changed, 50) << int(c.level) << " " << int(c.mode);
+
+        sRect rect;
+        udUpdateType updt = 0;
+        if (paper->isUsingNewUndo()) {
+            ASSERT_TRUE(paper->eventLayerUndo(flow, 0, rect, updt));
+            EXPECT_EQ(Pixels(*paper->getLayerData(0)->Image()), before);
+        }
+
+        stroke.m_penWidth = 0.0f;
+        EXPECT_FALSE(paper->EventStrokeBegin(flow, stroke, 20, 20, 1, true));
+        stroke.m_penWidth = 5.0f;
+        stroke.m_drawMode = 200;
+        EXPECT_FALSE(paper->EventStrokeBegin(flow, stroke, 20, 20, 1, true));
+        EXPECT_FALSE(paper->UseFlowImage());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PaperLifecycle, ClearPaperColourAndCaption)
+{
+    StrokeDoc doc;
+    const uint32_t top = doc.events().getTopEventPos();
+    doc.paint(ThreeStrokes()[0], false);
+    ASSERT_EQ(doc.paper->getUndoMngr()->getUndoCnt(), 1);
+    ASSERT_TRUE(doc.paper->EventLayerClear(doc.flow(), 0, true));
+    ASSERT_EQ(doc.paper->getUndoMngr()->getUndoCnt(), 2);
+    EXPECT_EQ(doc.layer().Image()->getColor(300, 100) >> 24, 0u);
+    EXPECT_GT(doc.events().getTopEventPos(), top);
+    sRect rect;
+    udUpdateType updt = 0;
+    ASSERT_TRUE(doc.paper->eventLayerUndo(doc.flow(), 0, rect, updt));
+    EXPECT_EQ(doc.layer().Image()->getColor(300, 100) >> 24, 255u);
+    EXPECT_FALSE(doc.paper->EventLayerClear(doc.flow(), 7, true));
+
+    // An empty transparent layer has nothing to clear: nothing is recorded.
+    auto empty = TPaper::Create(nullptr);
+    ASSERT_TRUE(empty->eventEditCreate("e", empty->FlowImage(), 50, 40, 72, false, true));
+    const uint32_t emptyTop = empty->__getEventMngr()->getTopEventPos();
+    EXPECT_FALSE(empty->EventLayerClear(empty->FlowImage(), 0, true));
+    EXPECT_EQ(empty->__getEventMngr()->getTopEventPos(), emptyTop);
+
+    EXPECT_TRUE(doc.paper->EventEditPC(0x00112233u, true));
+    EXPECT_EQ(doc.paper->CanvasColor(), 0x00112233u);
+
+    std::string caption;
+    doc.paper->setFilename("/tmp/pictures/cat.kvi");
+    doc.paper->GetCaption(caption);
+    EXPECT_EQ(caption, "cat.kvi");
+    doc.paper->setPaperMode(PM_NETWORK);
+    doc.paper->setLockedMode(true);
+    doc.paper->GetCaption(caption);
+    EXPECT_EQ(caption, "cat.kvi( ネットワーク 保護 )");
+}
+
+}  // namespace
