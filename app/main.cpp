@@ -30,6 +30,16 @@ std::string ReportSocketArg(const std::vector<std::string>& args) {
 std::vector<std::string> JoinSwitchValues(const std::vector<std::string>& in) {
   std::vector<std::string> out;
   for (size_t i = 0; i < in.size(); ++i) {
+    // An absolute path of an existing file would read as a switch; it is passed on relative to the
+    // working folder, which names the same file.
+    std::error_code ec;
+    if (!in[i].empty() && in[i][0] == '/' && std::filesystem::exists(in[i], ec)) {
+      const std::string rel = std::filesystem::relative(in[i], ec).string();
+      if (!ec && !rel.empty() && rel[0] != '/') {
+        out.push_back(rel);
+        continue;
+      }
+    }
     std::string sw;
     const bool bare = IsSwitch(in[i], sw) && sw.size() == 1 &&
                       (std::tolower(static_cast<unsigned char>(sw[0])) == 'o' ||
