@@ -203,6 +203,19 @@ TEST_F(RenderMode, PngIsFlattenedOntoTheCanvasColourWhenTheCanvasIsHidden) {
   EXPECT_EQ(png.pixels[1] & 0xFFFFFFu, 0x102030u);
 }
 
+TEST_F(RenderMode, JpegTakesTheQualityOfTheCommandLine) {
+  TMTC img(64, 64);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) img.pixelAt(x, y)->all = 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t((x ^ y) * 4);
+  SRenderOptions o;
+  o.jpeg = true;
+  o.jpegQuality = 20;
+  ASSERT_TRUE(WriteRenderImages(img, 0, true, 0, o, dir + "/q20"));
+  o.jpegQuality = 95;
+  ASSERT_TRUE(WriteRenderImages(img, 0, true, 0, o, dir + "/q95"));
+  EXPECT_LT(fs::file_size(dir + "/q20.jpg"), fs::file_size(dir + "/q95.jpg"));
+}
+
 TEST_F(RenderMode, OutcomeIsSentToTheReportSocketAsText) {
   const std::string name = dir + "/report.sock";
   const int server = socket(AF_UNIX, SOCK_STREAM, 0);
