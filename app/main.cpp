@@ -1,12 +1,86 @@
-// Entry point of the program. The painting window, playback and render mode arrive with the
-// subsystems that provide them; until then the program says so instead of pretending.
+// Entry point. Render and viewer mode play one event file without a display and end with the
+// outcome code as the exit status; the painting window arrives with the user interface.
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
-int main(int argc, char** argv)
-{
-    (void)argv;
-    std::printf("Kestrova 5.5: the image core is being built; there is no window and no render mode yet.\n");
-    if (argc > 1)
-        std::printf("Arguments were given but nothing can act on them yet.\n");
+#include "app/render_document.h"
+#include "events/render_mode.h"
+#include "events/render_mode_run.h"
+#include "shell/command_line.h"
+
+namespace {
+
+// "-w" names the local socket that receives the outcome code (the parser keeps only numbers).
+std::string ReportSocketArg(const std::vector<std::string>& args) {
+  std::string name;
+  for (const std::string& arg : args) {
+    std::string sw;
+    if (!IsSwitch(arg, sw) || sw.empty() || std::tolower(static_cast<unsigned char>(sw[0])) != 'w') continue;
+    name = sw.substr(1);
+    if (!name.empty() && name[0] == ':') name.erase(0, 1);
+  }
+  return name;
+}
+
+// "-o folder" and "-w name" with the value as the next argument, as a shell user writes them, become
+// "-o:folder" and "-w:name". A value may begin with '/' (an absolute path), never with '-'.
+std::vector<std::string> JoinSwitchValues(const std::vector<std::string>& in) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    // An absolute path of an existing file would read as a switch; it is passed on relative to the
+    // working folder, which names the same file.
+    std::error_code ec;
+    if (!in[i].empty() && in[i][0] == '/' && std::filesystem::exists(in[i], ec)) {
+      const std::string rel = std::filesystem::relative(in[i], ec).string();
+      if (!ec && !rel.empty() && rel[0] != '/') {
+        out.push_back(rel);
+        continue;
+      }
+    }
+    std::string sw;
+    const bool bare = IsSwitch(in[i], sw) && sw.size() == 1 &&
+                      (std::tolower(static_cast<unsigned char>(sw[0])) == 'o' ||
+                       std::tolower(static_cast<unsigned char>(sw[0])) == 'w');
+    if (bare && i + 1 < in.size() && !in[i + 1].empty() && in[i + 1][0] != '-') {
+      out.push_back(in[i] + ":" + in[i + 1]);
+      ++i;
+    } else {
+      out.push_back(in[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args = JoinSwitchValues(std::vector<std::string>(argv + 1, argv + argc));
+  TCommandLineState& cl = CommandLine();
+  // Unknown switches are reported on stderr while parsing; nothing here waits for a reader.
+  ParseCommandLineArgs(args, cl);
+  if (!cl.RenderMode) {
+    std::printf("Kestrova 5.5: the painting window is not built yet. Play a recording with\n"
+                "  kestrova -render recording.ke5 -png -o folder\n");
     return 0;
+  }
+  const SRenderOptions options = RenderOptionsFrom(cl, ReportSocketArg(args));
+  const std::string file = cl.Files.empty() ? std::string() : cl.Files.front();
+  if (!options.outDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.outDir, ec);
+  }
+  std::unique_ptr<IRenderDocument> doc = CreateRenderDocument();
+  if (!doc) {
+    std::fprintf(stderr, "kestrova: no document can be made for playback\n");
+    return renderQuit(options, file, kRenderBad);
+  }
+  const SRenderReport report = RunRenderMode(*doc, options, file);
+  if (report.code == kRenderDone || report.code == kRenderCopyFailed)
+    std::printf("%s: %u events played\n", file.c_str(), report.steps);
+  else
+    std::fprintf(stderr, "%s: playback failed (outcome %d)\n", file.c_str(), report.code);
+  return report.code;
 }

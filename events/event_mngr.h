@@ -65,6 +65,8 @@ struct SEvTextChar {
 };
 
 class CEventMngr {
+  friend class CEventPlayer;  // playback drives the stream's state and event ring
+
  public:
   static constexpr uint32_t kDefaultUnitLen = 0x10000;
   static constexpr uint32_t kDefaultMaxLen = 0x100000;

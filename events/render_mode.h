@@ -1,0 +1,63 @@
+// The end of an unattended playback: the picture in the formats the command line asked for, the
+// count of played events by kind, the protected copy of the recording, the outcome marker file and
+// the outcome code handed to whoever started the run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "events/event_code.h"
+
+class TMTC;
+struct TCommandLineState;
+
+// Outcome codes of a render or viewer run; the process exit status is the code.
+enum : int {
+  kRenderDone = 8,         // played to the end, outputs written (render mode: protected copy too)
+  kRenderCopyFailed = 9,   // played to the end, but the protected copy could not be saved
+  kRenderBad = 10,         // the recording could not be opened or played, or a warning ended it
+  kRenderProtected = 11,   // a protected recording, which render mode refuses
+};
+
+struct SRenderOptions {
+  bool render = false;
+  bool viewer = false;
+  bool bmp = false, jpeg = false, png = false, txt = false;
+  int32_t jpegQuality = 75;
+  std::string outDir;        // empty: the folder of the played file
+  int32_t waitSeconds = 0;   // viewer mode only
+  std::string reportSocket;  // local socket that receives the outcome code as text; empty: none
+};
+
+SRenderOptions RenderOptionsFrom(const TCommandLineState& state, const std::string& reportSocket);
+
+// The output folder (outDir, else the played file's folder) joined with the played file's title.
+std::string RenderOutputBase(const SRenderOptions& options, const std::string& eventPath);
+
+// One UTF-16LE line "%s\t%d\r\n" per kind whose count is not 0, in kind order, no byte-order mark.
+bool WriteEventCountFile(const std::string& path, const std::array<uint32_t, kEventCodeCount>& counts);
+
+// Writes base + ".bmp", ".jpg", ".png" as asked. The PNG keeps the composed pixels when the canvas
+// colour is shown, else they are first flattened onto the canvas colour. False when any asked
+// output failed (the others are still written).
+bool WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
+                       const SRenderOptions& options, const std::string& base);
+
+// Name of the protected copy: base + ext, unless that is the played file or any existing file;
+// then the first of base + " (2)" + ext, " (3)", ... that names nothing.
+std::string ProtectedCopyName(const std::string& base, const std::string& ext, const std::string& played);
+
+// An empty marker file (".bad", ".prt") beside the outputs; only the first one of the process is
+// written. False when none was written by this call.
+bool writeMarkerFile(const SRenderOptions& options, const std::string& eventPath, const std::string& ext);
+void ResetMarkerCounter();
+
+// Blocks for the given seconds (nothing for 0 or less).
+void BusyWait(int32_t seconds);
+
+// Connects to the local socket and sends the code as decimal text; false when nobody listens.
+bool NotifyReportSocket(const std::string& name, int code);
+
+// The last act of a run: the marker of codes 10 and 11, the viewer's wait, the report. Returns code.
+int renderQuit(const SRenderOptions& options, const std::string& eventPath, int code);
