@@ -1,5 +1,8 @@
 #include "image/resource_strings.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 // A switch without a default: the compiler names any identifier that has no text.
 const char* LoadResString(TResString id)
 {
@@ -102,4 +105,22 @@ const char* LoadResString(TResString id)
     case rsCount: break;
     }
     return "";
+}
+
+std::string FormatText(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (n > 0) {
+        text.resize(size_t(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(size_t(n));
+    }
+    va_end(again);
+    return text;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum TResString : uint16_t {
     // Shared warnings.
@@ -114,3 +115,13 @@ enum TResString : uint16_t {
 
 // The text of id; never nullptr. An id out of the table gives the empty text.
 const char* LoadResString(TResString id);
+
+// format filled in like printf; the arguments must match its conversions.
+std::string FormatText(const char* format, ...);
+
+// The text of a format id filled in; strings are passed as const char*.
+template <typename... Args>
+std::string FormatResString(TResString id, Args... args)
+{
+    return FormatText(LoadResString(id), args...);
+}
