@@ -156,7 +156,7 @@ enum TResString : uint16_t {
     rsEffectRange,
     rsEffectRangeWaterColor,
     rsEffectExposure,
-    rsEffectChangeHintFmt,
+    rsEffectChangeHintFmt,     // %s, %s: the caption (tool hint "short|long")
 
     // Recorder messages.
     rsEventRecordStopped,
