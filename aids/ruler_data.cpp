@@ -11,9 +11,6 @@ int32_t g_rulerCounter = 0;
 constexpr int32_t kInitialRulerCount = 5;
 }  // namespace
 
-const char* const kInitialRulerTitles[5] = {"平行線", "放射線", "1点透視", "2点透視", "3点透視"};
-const char* const kRulerTitleWord = "定規";
-
 int32_t RulerCounter() { return g_rulerCounter; }
 
 TRulerData::TRulerData(TRulerType ruler, bool /*initialRuler*/) : FUniqueID(g_rulerCounter), FRulerType(ruler)
@@ -66,7 +63,7 @@ bool TRulerMngr::addData(int32_t idx, std::unique_ptr<TRulerData>& obj)
 {
     if (!obj || !isInsertPos(idx))
         return false;
-    obj->setTitle(kRulerTitleWord + std::to_string(int64_t(RulerCounter()) - kInitialRulerCount));
+    obj->setTitle(LoadResString(kRulerTitleWord) + std::to_string(int64_t(RulerCounter()) - kInitialRulerCount));
     FItems.insert(FItems.begin() + idx, std::move(obj));
     renumber();
     FActiveIndex = idx;
@@ -213,6 +210,6 @@ void TRulerMngr::createInitialRulers(int32_t paperWidth, int32_t paperHeight)
     createThreePointPers(r, true);
     for (int32_t i = 0; i < kInitialRulerCount; ++i)
         if (TRulerData* d = getRulerData(i))
-            d->setTitle(kInitialRulerTitles[i]);
+            d->setTitle(LoadResString(kInitialRulerTitles[i]));
     setActiveIndex(count() - 1);
 }

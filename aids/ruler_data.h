@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/geometry.h"
+#include "image/resource_strings.h"
 
 enum TRulerType : uint8_t {
     typeRulerUnknown = 0,
@@ -68,9 +69,10 @@ int32_t RulerCounter();
 std::unique_ptr<TRulerData> CopyRuler(const TRulerData& src);
 
 // Default titles of the five rulers a new document starts with, by position.
-extern const char* const kInitialRulerTitles[5];
+inline constexpr TResString kInitialRulerTitles[5] = {rsRulerParallel, rsRulerRadial, rsRulerPerspective1,
+                                                      rsRulerPerspective2, rsRulerPerspective3};
 // The word a new ruler's default title starts with.
-extern const char* const kRulerTitleWord;
+inline constexpr TResString kRulerTitleWord = rsRuler;
 
 class TRulerMngr {
 public:

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "image/resource_strings.h"
+
 namespace kestrova {
 
 namespace {
@@ -24,42 +26,42 @@ struct SModeRow {
     uint8_t renderType;
     uint8_t preset;
     TPaintParamTypes params;
-    const char* name;
+    TResString name;
 };
 
 constexpr SModeRow kModes[kPaintModeCount] = {
-    {pl1, pamtNo, DM_BLUR2, PRMODE_Blur, 0, 0, pmtBlur, kCommon | PP(ppEffect1), "ぼかし"},
+    {pl1, pamtNo, DM_BLUR2, PRMODE_Blur, 0, 0, pmtBlur, kCommon | PP(ppEffect1), rsToolBlur},
     {pl2, pamtNo, DM_PEN, PRMODE_Std, 0, 1, pmtPencil,
-     kCommon | kIcon | PP(ppPrsDensity) | PP(ppUseGradient) | PP(ppUseTone), "鉛筆"},
+     kCommon | kIcon | PP(ppPrsDensity) | PP(ppUseGradient) | PP(ppUseTone), rsToolPencil},
     {pl2, pamtNo, DM_ERASE, PRMODE_Erase, 0, 0, pmtEraser,
-     kCommon | kIcon | PP(ppPrsDensity) | PP(ppAirMap) | PP(ppSmoothEdge), "消しゴム"},
+     kCommon | kIcon | PP(ppPrsDensity) | PP(ppAirMap) | PP(ppSmoothEdge), rsToolEraser},
     {pl2, pamtNo, DM_WC, PRMODE_WC, 0, 0, pmtWaterColor,
      kCommon | kIcon | kEffects3 | PP(ppPrsDensity) | PP(ppUseGradient) | PP(ppUseTone) | PP(ppAirMap) |
          PP(ppSmoothEdge),
-     "透明水彩"},
+     rsToolWaterColor},
     {pl2, pamt2, DM_AIRBRUSH, PRMODE_Std, 0, 0, pmtAirBrush,
      kCommon | kIcon | PP(ppSpace) | PP(ppPrsDensity) | PP(ppUseGradient) | PP(ppUseTone) | PP(ppAirMap),
-     "エアーブラシ"},
-    {pl2, pamtNo, DM_BLUR, PRMODE_Blur, 0, 0, pmtBlur, kCommon | kIcon | PP(ppEffect1) | PP(ppUseTone), "ぼかし"},
+     rsToolAirBrush},
+    {pl2, pamtNo, DM_BLUR, PRMODE_Blur, 0, 0, pmtBlur, kCommon | kIcon | PP(ppEffect1) | PP(ppUseTone), rsToolBlur},
     {pl2, pamt2, DM_RUBPEN, PRMODE_RubDouble, 0, 0, pmtFingerTip,
-     kCommon | kIcon | PP(ppSpace) | PP(ppPrsDensity) | PP(ppUseTone) | PP(ppAirMap), "指先"},
+     kCommon | kIcon | PP(ppSpace) | PP(ppPrsDensity) | PP(ppUseTone) | PP(ppAirMap), rsToolFingerTip},
     {pl2, pamt2, DM_DARKEN, PRMODE_GammaL, 0, 0, pmtBurn,
-     kCommon | kIcon | PP(ppSpace) | PP(ppEffect1) | PP(ppPrsDensity) | PP(ppUseTone) | PP(ppAirMap), "焼き込み"},
+     kCommon | kIcon | PP(ppSpace) | PP(ppEffect1) | PP(ppPrsDensity) | PP(ppUseTone) | PP(ppAirMap), rsBlendBurn},
     {pl2, pamt2, DM_LIGHTEN, PRMODE_GammaL, 1, 0, pmtDodge,
-     kCommon | kIcon | PP(ppSpace) | PP(ppEffect1) | PP(ppPrsDensity) | PP(ppUseTone) | PP(ppAirMap), "覆い焼き"},
-    {pl4, pamt4, DM_PEN, PRMODE_Std, 0, 1, pmtPencil4, kLevel4, "鉛筆"},
-    {pl4, pamt4, DM_ERASE, PRMODE_Erase, 0, 0, pmtEraser4, kLevel4, "消しゴム"},
-    {pl4, pamt4, DM_WC, PRMODE_WC, 0, 0, pmtWaterColor4, kLevel4 | kEffects3, "透明水彩"},
-    {pl4, pamt4, DM_AIRBRUSH, PRMODE_Std, 0, 0, pmtAirBrush4, kLevel4, "エアーブラシ"},
-    {pl4, pamt4, DM_BLUR, PRMODE_Blur, 0, 0, pmtBlur4, kLevel4 | PP(ppEffect1), "ぼかし"},
-    {pl4, pamt4, DM_RUBPEN, PRMODE_RubDouble, 0, 0, pmtFingerTip4, kLevel4, "指先"},
-    {pl4, pamt4, DM_RUBPEN, PRMODE_RubSingle, 0, 0, pmtSpread4, kLevel4, "のばし"},
-    {pl4, pamt4, DM_DARKEN, PRMODE_GammaL, 0, 0, pmtBurn4, kLevel4 | PP(ppEffect1), "焼き込み"},
-    {pl4, pamt4, DM_LIGHTEN, PRMODE_GammaL, 1, 0, pmtDodge4, kLevel4 | PP(ppEffect1), "覆い焼き"},
-    {pl5, pamt4, DM_PEN, PRMODE_Std, 0, 1, pmtPencil5, kLevel5, "鉛筆"},
-    {pl5, pamt4, DM_ERASE, PRMODE_Erase, 0, 0, pmtEraser5, kLevel5, "消しゴム"},
-    {pl5, pamt4, DM_WC, PRMODE_WC, 0, 0, pmtWaterColor5, kLevel5 | kEffects3, "透明水彩"},
-    {pl5, pamt4, DM_AIRBRUSH, PRMODE_Std, 0, 0, pmtAirBrush5, kLevel5, "エアーブラシ"},
+     kCommon | kIcon | PP(ppSpace) | PP(ppEffect1) | PP(ppPrsDensity) | PP(ppUseTone) | PP(ppAirMap), rsBlendDodge},
+    {pl4, pamt4, DM_PEN, PRMODE_Std, 0, 1, pmtPencil4, kLevel4, rsToolPencil},
+    {pl4, pamt4, DM_ERASE, PRMODE_Erase, 0, 0, pmtEraser4, kLevel4, rsToolEraser},
+    {pl4, pamt4, DM_WC, PRMODE_WC, 0, 0, pmtWaterColor4, kLevel4 | kEffects3, rsToolWaterColor},
+    {pl4, pamt4, DM_AIRBRUSH, PRMODE_Std, 0, 0, pmtAirBrush4, kLevel4, rsToolAirBrush},
+    {pl4, pamt4, DM_BLUR, PRMODE_Blur, 0, 0, pmtBlur4, kLevel4 | PP(ppEffect1), rsToolBlur},
+    {pl4, pamt4, DM_RUBPEN, PRMODE_RubDouble, 0, 0, pmtFingerTip4, kLevel4, rsToolFingerTip},
+    {pl4, pamt4, DM_RUBPEN, PRMODE_RubSingle, 0, 0, pmtSpread4, kLevel4, rsToolSpread},
+    {pl4, pamt4, DM_DARKEN, PRMODE_GammaL, 0, 0, pmtBurn4, kLevel4 | PP(ppEffect1), rsBlendBurn},
+    {pl4, pamt4, DM_LIGHTEN, PRMODE_GammaL, 1, 0, pmtDodge4, kLevel4 | PP(ppEffect1), rsBlendDodge},
+    {pl5, pamt4, DM_PEN, PRMODE_Std, 0, 1, pmtPencil5, kLevel5, rsToolPencil},
+    {pl5, pamt4, DM_ERASE, PRMODE_Erase, 0, 0, pmtEraser5, kLevel5, rsToolEraser},
+    {pl5, pamt4, DM_WC, PRMODE_WC, 0, 0, pmtWaterColor5, kLevel5 | kEffects3, rsToolWaterColor},
+    {pl5, pamt4, DM_AIRBRUSH, PRMODE_Std, 0, 0, pmtAirBrush5, kLevel5, rsToolAirBrush},
 };
 
 constexpr uint8_t kDrawModeToPaintMode[DM_MAX_NUM] = {
@@ -191,23 +193,27 @@ fptrAirMapFunc GetAirMapFunc(uint8_t airMap) {
 }
 
 void GetPaintEffectCaption(uint8_t mode, int index, std::string& caption) {
-    caption = "効果";
-    if (index < 0 || index > 2) return;
-    switch (mode) {
-        case pmBlur1:
-        case pmBlur3:
-        case pmBlur4: caption = index == 0 ? "ぼかし強度" : "ぼかし"; break;
-        case pmWaterColor3:
-        case pmWaterColor4:
-        case pmWaterColor5: caption = index == 0 ? "のばし効果" : index == 1 ? "ぼかし効果" : "影響距離"; break;
-        case pmBurn3:
-        case pmBurn4: caption = index == 0 ? "露出量" : "焼き込み"; break;
-        case pmDodge3:
-        case pmDodge4: caption = index == 0 ? "露出量" : "覆い焼き"; break;
-        default: break;
+    TResString id = rsEffect;
+    if (index >= 0 && index <= 2) {
+        switch (mode) {
+            case pmBlur1:
+            case pmBlur3:
+            case pmBlur4: id = index == 0 ? rsEffectBlurStrength : rsToolBlur; break;
+            case pmWaterColor3:
+            case pmWaterColor4:
+            case pmWaterColor5: id = index == 0 ? rsEffectSpread : index == 1 ? rsEffectBlur : rsEffectRange; break;
+            case pmBurn3:
+            case pmBurn4: id = index == 0 ? rsEffectExposure : rsBlendBurn; break;
+            case pmDodge3:
+            case pmDodge4: id = index == 0 ? rsEffectExposure : rsBlendDodge; break;
+            default: break;
+        }
     }
+    caption = LoadResString(id);
 }
 
-std::string PaintModeDefaultName(uint8_t mode) { return mode < kPaintModeCount ? kModes[mode].name : std::string(); }
+std::string PaintModeDefaultName(uint8_t mode) {
+    return mode < kPaintModeCount ? LoadResString(kModes[mode].name) : std::string();
+}
 
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "image/channel.h"
+#include "image/resource_strings.h"
 #include "image/tmtc.h"
 
 namespace kestrova {
@@ -188,13 +189,13 @@ void TPaintParam::GetShapeImageParam(TShapeImageParam& out) const {
 void TPaintParam::GetEffectCaption(int index, std::string& caption) const {
     GetPaintEffectCaption(FMode, index, caption);
     const bool waterColor = FMode == pmWaterColor3 || FMode == pmWaterColor4 || FMode == pmWaterColor5;
-    if (waterColor && index == 2) caption = "効果の影響距離";
+    if (waterColor && index == 2) caption = LoadResString(rsEffectRangeWaterColor);
 }
 
 void TPaintParam::GetChangeCaption(int index, std::string& hint) const {
     std::string caption;
     GetEffectCaption(index, caption);
-    hint = caption + "|" + caption + "の変更";
+    hint = FormatResString(rsEffectChangeHintFmt, caption.c_str(), caption.c_str());
 }
 
 float TPaintParam::RealRadius() const {

@@ -1,5 +1,7 @@
 #include "brush/tool_model.h"
 
+#include "image/resource_strings.h"
+
 namespace kestrova {
 
 namespace {
@@ -49,29 +51,29 @@ constexpr uint8_t kPaintModeToDetail[kPaintModeCount] = {16, 2, 6, 9, 12, 16, 17
 // Display names: the base name and, for the older generations, " - " and the generation's suffix.
 enum ESuffix : uint8_t { sfxNone, sfx4, sfx3 };
 struct SDetailName {
-    const char* base;
+    TResString base;
     ESuffix suffix;
 };
 constexpr SDetailName kDetailNames[kToolDetailCount] = {
-    {"鉛筆", sfxNone},          {"鉛筆", sfx4},           {"鉛筆", sfx3},
-    {"消しゴム", sfxNone},      {"マジック消しゴム", sfxNone}, {"消しゴム", sfx4},
-    {"消しゴム", sfx3},         {"透明水彩", sfxNone},    {"透明水彩", sfx4},
-    {"透明水彩", sfx3},         {"エアーブラシ", sfxNone}, {"エアーブラシ", sfx4},
-    {"エアーブラシ", sfx3},     {"ぼかし", sfxNone},      {"指先", sfxNone},
-    {"のばし", sfxNone},        {"ぼかし", sfx3},         {"指先", sfx3},
-    {"焼き込み", sfxNone},      {"覆い焼き", sfxNone},    {"焼き込み", sfx3},
-    {"覆い焼き", sfx3},         {"矩形塗りつぶし", sfxNone}, {"楕円塗りつぶし", sfxNone},
-    {"多角形塗りつぶし", sfxNone}, {"自由塗りつぶし", sfxNone}, {"塗りつぶし", sfxNone},
-    {"グラデーション", sfxNone}, {"矩形選択", sfxNone},    {"楕円選択", sfxNone},
-    {"多角形選択", sfxNone},    {"自由選択", sfxNone},    {"自動選択", sfxNone},
-    {"レイヤー移動", sfxNone},  {"レイヤー移動(選択範囲追随)", sfxNone}, {"文字描画", sfxNone},
-    {"文字選択", sfxNone},      {"定規編集", sfxNone},    {"切り抜き", sfxNone},
-    {"スポイト", sfxNone},      {"手のひら", sfxNone},    {"手のひら", sfxNone},
-    {"ズーム", sfxNone},
+    {rsToolPencil, sfxNone},          {rsToolPencil, sfx4},           {rsToolPencil, sfx3},
+    {rsToolEraser, sfxNone},      {rsToolMagicEraser, sfxNone}, {rsToolEraser, sfx4},
+    {rsToolEraser, sfx3},         {rsToolWaterColor, sfxNone},    {rsToolWaterColor, sfx4},
+    {rsToolWaterColor, sfx3},         {rsToolAirBrush, sfxNone}, {rsToolAirBrush, sfx4},
+    {rsToolAirBrush, sfx3},     {rsToolBlur, sfxNone},      {rsToolFingerTip, sfxNone},
+    {rsToolSpread, sfxNone},        {rsToolBlur, sfx3},         {rsToolFingerTip, sfx3},
+    {rsBlendBurn, sfxNone},      {rsBlendDodge, sfxNone},    {rsBlendBurn, sfx3},
+    {rsBlendDodge, sfx3},         {rsToolFillRect, sfxNone}, {rsToolFillEllipse, sfxNone},
+    {rsToolFillPolygon, sfxNone}, {rsToolFillFree, sfxNone}, {rsToolFill, sfxNone},
+    {rsToolGradient, sfxNone}, {rsToolSelectRect, sfxNone},    {rsToolSelectEllipse, sfxNone},
+    {rsToolSelectPolygon, sfxNone},    {rsToolSelectFree, sfxNone},    {rsToolSelectAuto, sfxNone},
+    {rsToolLayerMove, sfxNone},  {rsToolLayerMoveFollow, sfxNone}, {rsToolText, sfxNone},
+    {rsToolTextSelect, sfxNone},      {rsToolRulerEdit, sfxNone},    {rsCrop, sfxNone},
+    {rsToolEyedropper, sfxNone},      {rsToolHand, sfxNone},    {rsToolHand, sfxNone},
+    {rsToolZoom, sfxNone},
 };
 
-constexpr const char* kSubPaintModeNames[kSubPaintModeCount] = {
-    "フリーハンド", "単線描画", "曲線描画", "複線描画", "矩形描画", "楕円描画", "多角形描画",
+constexpr TResString kSubPaintModeNames[kSubPaintModeCount] = {
+    rsStrokeFreehand, rsStrokeLine, rsStrokeCurve, rsStrokePolyline, rsStrokeRect, rsStrokeEllipse, rsStrokePolygon,
 };
 
 bool CodeInGroup(int32_t& code, uint8_t subKind, uint8_t group, uint8_t first, uint8_t last) {
@@ -152,15 +154,15 @@ uint8_t PaintModeToToolDetail(uint8_t mode) {
 void GetToolDetailName(uint8_t detail, std::string& text) {
     const uint8_t d = Low7(detail);
     if (d >= kToolDetailCount) return;
-    text = kDetailNames[d].base;
-    if (kDetailNames[d].suffix == sfx4) text += std::string(" - ") + "4互換";
-    if (kDetailNames[d].suffix == sfx3) text += std::string(" - ") + "3互換";
+    text = LoadResString(kDetailNames[d].base);
+    if (kDetailNames[d].suffix == sfx4) text += std::string(" - ") + LoadResString(rsToolGeneration4);
+    if (kDetailNames[d].suffix == sfx3) text += std::string(" - ") + LoadResString(rsToolGeneration3);
 }
 
 void GetSubPaintModeName(uint8_t mode, std::string& text) {
     text.clear();
     const uint8_t m = Low7(mode);
-    if (m < kSubPaintModeCount) text = kSubPaintModeNames[m];
+    if (m < kSubPaintModeCount) text = LoadResString(kSubPaintModeNames[m]);
 }
 
 }  // namespace kestrova

@@ -10,6 +10,7 @@
 #include "document/layer_mngr.h"
 #include "document/progress.h"
 #include "events/event_bytes.h"
+#include "image/resource_strings.h"
 #include "shell/warning.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr size_t kFaceNameMax = 124;
 
 void SetMsg(TProgressDlg* p, const std::string& what, bool saving)
 {
-    if (p) p->setMsg2(what + (saving ? "を保存しています..." : "をロードしています..."));
+    if (p) p->setMsg2(FormatResString(saving ? rsSavingFmt : rsLoadingFmt, what.c_str()));
 }
 
 }  // namespace
@@ -158,7 +159,7 @@ int WriteLayers(TStream& s, const CLayerMngr& mngr, TProgressDlg* progress)
         SetMsg(progress, ld->title, true);
         const int rc = WriteCutBack(s, [&] { return WriteLayer(s, *ld); });
         if (rc != kKviOk)
-            ShowWarningMessage("レイヤー (\"" + ld->title + "\") の保存に失敗しました (err=" + std::to_string(rc) + ")");
+            ShowWarningMessage(FormatResString(rsItemSaveFailedFmt, LoadResString(rsLayer), ld->title.c_str(), rc));
         else
             ++written;
         if (progress) progress->incStep(1);

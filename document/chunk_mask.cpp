@@ -9,6 +9,7 @@
 #include "document/mask_mngr.h"
 #include "document/progress.h"
 #include "events/event_bytes.h"
+#include "image/resource_strings.h"
 #include "shell/warning.h"
 
 void EncodeMaskHeader(const SMaskHeader& h, uint8_t out[kMaskHeaderBytes])
@@ -87,10 +88,10 @@ int WriteMasks(TStream& s, const CMaskMngr& mngr, TProgressDlg* progress)
     int written = 0;
     for (int32_t i = 0; i < mngr.getMaskCount(); ++i) {
         const CMaskData* md = mngr.getMask(i);
-        if (progress) progress->setMsg2(md->title + "を保存しています...");
+        if (progress) progress->setMsg2(FormatResString(rsSavingFmt, md->title.c_str()));
         const int rc = WriteCutBack(s, [&] { return WriteMask(s, *md, mngr.PaperSize()); });
         if (rc != kKviOk)
-            ShowWarningMessage("マスク (\"" + md->title + "\") の保存に失敗しました (err=" + std::to_string(rc) + ")");
+            ShowWarningMessage(FormatResString(rsItemSaveFailedFmt, LoadResString(rsMask), md->title.c_str(), rc));
         else
             ++written;
         if (progress) progress->incStep(1);
@@ -124,7 +125,7 @@ int ReadMaskBody(TStream& s, CMaskMngr* mngr, uint32_t chunkSize, TProgressDlg* 
     if (hasImage && !md->hasMask()) return kKviMaskCreate;
     md->viewPos = h.viewPos;
     md->title = title;
-    if (progress) progress->setMsg2(title + "をロードしています...");
+    if (progress) progress->setMsg2(FormatResString(rsLoadingFmt, title.c_str()));
     if (hasImage) {
         rc = ReadBlockRuns(s, *md->maskTC(), kMaskBlockFormat);
         if (rc != kKviOk) return rc;

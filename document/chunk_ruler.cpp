@@ -11,6 +11,7 @@
 #include "document/chunk_io.h"
 #include "document/progress.h"
 #include "events/event_bytes.h"
+#include "image/resource_strings.h"
 #include "shell/warning.h"
 
 void EncodeRulerHeader(const SRulerHeader& h, uint8_t out[kRulerHeaderBytes])
@@ -90,8 +91,6 @@ bool EncodeRulerBody(const TRulerData& r, std::vector<uint8_t>& body)
     return false;
 }
 
-std::string ErrText(int rc) { return " (err=" + std::to_string(rc) + ")"; }
-
 }  // namespace
 
 int WriteRuler(TStream& s, const TRulerData& r)
@@ -124,10 +123,10 @@ int32_t WriteRulers(TStream& s, const TRulerMngr& mngr, TProgressDlg* progress, 
     int32_t written = 0;
     for (int32_t i = 0; i < mngr.count(); ++i) {
         const TRulerData* r = mngr.getRulerData(i);
-        if (progress) progress->setMsg2(r->title() + "を保存しています...");
+        if (progress) progress->setMsg2(FormatResString(rsSavingFmt, r->title().c_str()));
         const int rc = WriteCutBack(s, [&] { return WriteRuler(s, *r); });
         if (rc != kKviOk) {
-            ShowWarningMessage("定規 (\"" + r->title() + "\") の保存に失敗しました" + ErrText(rc));
+            ShowWarningMessage(FormatResString(rsItemSaveFailedFmt, LoadResString(rsRuler), r->title().c_str(), rc));
             if (firstError && *firstError == kKviOk) *firstError = rc;
         } else {
             ++written;
@@ -198,7 +197,7 @@ int ReadRulerBody(TStream& s, TRulerMngr* mngr, uint32_t chunkSize, TProgressDlg
     std::string title;
     int rc = ReadWideText(s, titleBytes, title);
     if (rc != kKviOk) return rc;
-    if (progress) progress->setMsg2(title + "をロードしています...");
+    if (progress) progress->setMsg2(FormatResString(rsLoadingFmt, title.c_str()));
     std::vector<uint8_t> body(bodyLength);
     if (!s.ReadBuffer(body.data(), bodyLength)) return kKviShortRead;
     if (h.dens > 255) return kKviBadContent;

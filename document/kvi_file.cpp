@@ -21,6 +21,7 @@
 #include "events/event_bytes.h"
 #include "events/event_file.h"
 #include "events/event_mngr.h"
+#include "image/resource_strings.h"
 #include "shell/warning.h"
 
 namespace {
@@ -28,11 +29,6 @@ namespace {
 std::string FileNameOnly(const std::string& path)
 {
     return std::filesystem::path(path).filename().string();
-}
-
-std::string ErrText(int rc)
-{
-    return " (err=" + std::to_string(rc) + ")";
 }
 
 }  // namespace
@@ -134,7 +130,7 @@ int WriteDocumentBody(TStream& s, IKviDocument& doc, uint32_t flags, TProgressDl
         if (first == kKviOk && rc != kKviOk) first = rc;
     };
     if (flags & kKviThumbnail) {
-        if (progress) progress->setMsg2("サムネイルを保存しています...");
+        if (progress) progress->setMsg2(FormatResString(rsSavingFmt, LoadResString(rsThumbnail)));
         std::array<const TMTC*, 5> levels{};
         for (int32_t k = 0; k < 5; ++k) levels[size_t(k)] = doc.mergedImage(k);
         note(WriteThumbnailChunk(s, levels, doc.PaperSize(), true));
@@ -158,7 +154,7 @@ int WriteDocumentBody(TStream& s, IKviDocument& doc, uint32_t flags, TProgressDl
         const int64_t at = s.Position();
         const int rc = WriteCutBack(s, [&] { return WriteRulerInfo(s, rm); });
         if (rc != kKviOk) {
-            ShowWarningMessage("定規の保存に失敗しました" + ErrText(rc));
+            ShowWarningMessage(FormatResString(rsSaveFailedFmt, LoadResString(rsRuler), rc));
             s.SetPosition(at);
         }
         note(rc);
@@ -167,7 +163,7 @@ int WriteDocumentBody(TStream& s, IKviDocument& doc, uint32_t flags, TProgressDl
         CEventMngr& em = *doc.eventMngr();
         if (progress) {
             progress->reset(int32_t(em.getDataSegCount()), 0);
-            progress->setMsg2("イベントデータを保存しています...");
+            progress->setMsg2(FormatResString(rsSavingFmt, LoadResString(rsEventData)));
         }
         note(SaveEventsToStream(s, em, doc.PaperSize(), progress));
     }
@@ -224,7 +220,7 @@ int SaveDocumentFileCode(const std::string& path, IKviDocument& doc, uint32_t fl
     if ((flags & kKviMasks) && doc.maskMngr()) steps += doc.maskMngr()->getMaskCount();
     if ((flags & kKviRulers) && doc.rulerMngr()) steps += doc.rulerMngr()->count();
     TProgressDlg progress;
-    progress.setCaption("画像保存中 (" + FileNameOnly(path) + ")");
+    progress.setCaption(FormatResString(rsSavingCaptionFmt, LoadResString(rsImage), FileNameOnly(path).c_str()));
     progress.reset(steps, 0);
 
     int rc;
@@ -274,24 +270,24 @@ int ReadDocumentChunks(TStream& s, IKviDocument& doc, TProgressDlg* progress)
         switch (h.tag) {
         case kTagKLYR:
             code = doc.layerMngr() ? ReadLayerChunk(s, *doc.layerMngr(), h.size, progress) : kKviLayerCreate;
-            if (code != kKviOk) ShowWarningMessage("レイヤーの読み込みに失敗しました" + ErrText(code));
+            if (code != kKviOk) ShowWarningMessage(FormatResString(rsLoadFailedFmt, LoadResString(rsLayer), code));
             break;
         case kTagKMSK:
             code = ReadMaskChunk(s, doc.maskMngr(), h.size, progress);
-            if (code != kKviOk) ShowWarningMessage("マスクの読み込みに失敗しました" + ErrText(code));
+            if (code != kKviOk) ShowWarningMessage(FormatResString(rsLoadFailedFmt, LoadResString(rsMask), code));
             break;
         case kTagKRLR:
         case kTagKRLI:
             code = h.tag == kTagKRLR ? ReadRulerChunk(s, doc.rulerMngr(), h.size, progress)
                                      : ReadRulerInfo(s, doc.rulerMngr(), h.size);
-            if (code != kKviOk) ShowWarningMessage("定規の読み込みに失敗しました" + ErrText(code));
+            if (code != kKviOk) ShowWarningMessage(FormatResString(rsLoadFailedFmt, LoadResString(rsRuler), code));
             break;
         case kTagKTNL:
             code = kKviThumbnailSkipped;
             break;
         case kTagKEVP:
         case kTagKEVS: {
-            if (progress) progress->setMsg2("イベントデータをロードしています...");
+            if (progress) progress->setMsg2(FormatResString(rsLoadingFmt, LoadResString(rsEventData)));
             CEventMngr* em = doc.eventMngr();
             if (!em || !s.SetPosition(start)) {
                 code = kEvFileNoManager;
@@ -302,9 +298,9 @@ int ReadDocumentChunks(TStream& s, IKviDocument& doc, TProgressDlg* progress)
                 // Blocks of a stream that could not be read are no news of their own.
                 badEvents = true;
                 if (code == kKviBadEventBlock)
-                    ShowWarningMessage("不正なイベントブロックは読み込めません");
+                    ShowWarningMessage(LoadResString(rsBadEventBlock));
                 else
-                    ShowWarningMessage("イベントデータ部の読み込みに失敗しました\rイベントは破棄されました。");
+                    ShowWarningMessage(LoadResString(rsEventDataLoadFailed));
                 if (em) em->stopRecording();
                 s.SetPosition(start + kChunkHeaderBytes);
             }
@@ -344,8 +340,7 @@ int ReadDocumentChunks(TStream& s, IKviDocument& doc, TProgressDlg* progress)
         }
     }
     if (unknownCount > 0)
-        ShowWarningMessage(std::to_string(unknownCount) + "個の未知のデータブロックを無視しました  (id = " +
-                           ChunkTagText(unknownTag) + ")");
+        ShowWarningMessage(FormatResString(rsUnknownBlocksFmt, unknownCount, ChunkTagText(unknownTag).c_str()));
     return code;
 }
 
@@ -365,7 +360,7 @@ int LoadDocumentFile(const std::string& path, IKviDocument& doc, int* chunkCode)
         if (h.flags & kKviLayers) steps += std::max<int>(h.layerCount, 0);
         if (h.flags & kKviMasks) steps += std::max<int>(h.maskCount, 0);
         TProgressDlg progress;
-        progress.setCaption("画像ロード中 (" + FileNameOnly(path) + ")");
+        progress.setCaption(FormatResString(rsLoadingCaptionFmt, LoadResString(rsImage), FileNameOnly(path).c_str()));
         progress.reset(steps, 0);
         if (!doc.recreate(path, h.width, h.height, h.dpi, (h.flags & kKviCanvasHidden) != 0)) return kKviNoMemory;
         doc.setVisBGPattern((h.flags & kKviBGPattern) != 0);
@@ -375,7 +370,7 @@ int LoadDocumentFile(const std::string& path, IKviDocument& doc, int* chunkCode)
 
         rc = ReadDocumentChunks(*f, doc, &progress);
         if (chunkCode) *chunkCode = rc;
-        if (rc != kKviOk) ShowWarningMessage("読み込み中にエラーが検出されました" + ErrText(rc));
+        if (rc != kKviOk) ShowWarningMessage(FormatResString(rsLoadErrorFmt, rc));
 
         CLayerMngr* lm = doc.layerMngr();
         CMaskMngr* mm = doc.maskMngr();

@@ -333,8 +333,8 @@ bool TPaper::EventLayerClear(TFlowImage& flow, int32_t index, bool undo)
 void TPaper::GetCaption(std::string& result) const
 {
     std::string prefix;
-    if (m_paperMode == PM_NETWORK) prefix = "ネットワーク ";
-    if (m_lockedMode) prefix += "保護";
+    if (m_paperMode == PM_NETWORK) prefix = std::string(LoadResString(rsNetwork)) + " ";
+    if (m_lockedMode) prefix += LoadResString(rsProtected);
     std::string name = m_filename;
     if (!AppProfile().titleFullpath) {
         const size_t slash = name.find_last_of("/\\");

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "image/resource_strings.h"
 #include "platform/sablewick_compress.h"
 #include "shell/warning.h"
 
@@ -332,7 +333,7 @@ int LoadEventFile(const std::string& path, CEventMngr* mngr, TProgressDlg* progr
   try {
     auto f = TryCreateFileStream(path, fmOpenRead | fmShareDenyNone);
     if (!f) return kEvFileCannotOpen;
-    if (progress) progress->setMsg2("イベントデータをロードしています...");
+    if (progress) progress->setMsg2(FormatResString(rsLoadingFmt, LoadResString(rsEventData)));
     return ReadEventChunks(*f, *mngr, progress, true);
   } catch (...) {
     return kEvFileException;
@@ -370,12 +371,12 @@ bool ExportEventFile(const std::string& path, IEventFileDocument& doc, bool with
     auto f = TryCreateFileStream(path, fmCreate);
     if (f) {
       if (withThumbnail) {
-        if (progress) progress->setMsg2("サムネイルを保存しています...");
+        if (progress) progress->setMsg2(FormatResString(rsSavingFmt, LoadResString(rsThumbnail)));
         // A missing thumbnail does not spoil the export.
         doc.writeThumbnailChunk(*f, version > 15);
         if (progress) progress->incStep(1);
       }
-      if (progress) progress->setMsg2("イベントデータを保存しています...");
+      if (progress) progress->setMsg2(FormatResString(rsSavingFmt, LoadResString(rsEventData)));
       const int rc = packetForm ? WriteEventPacketChunk(*f, *m, doc.paperSize(), version, progress, flags)
                                 : WriteEventStreamChunk(*f, *m, doc.paperSize());
       ok = rc == kEvFileOk;

@@ -5,6 +5,7 @@
 
 #include "events/event_mngr.h"
 #include "events/packet_length.h"
+#include "image/resource_strings.h"
 #include "shell/warning.h"
 
 CEventMngr::CEventMngr(IEventRecordSource* owner, uint32_t maxLen, uint32_t unitLen_)
@@ -51,7 +52,7 @@ bool CEventMngr::startRecording(uint32_t backCnt, uint32_t foreCnt) {
 
 bool CEventMngr::changeBufSize(uint32_t backCnt, uint32_t foreCnt) {
   if (evTopTable.realloc(static_cast<int>(backCnt), static_cast<int>(foreCnt))) return true;
-  ShowWarningMessage("アンドゥ回数の変更に失敗しました");
+  ShowWarningMessage(LoadResString(rsUndoCountChangeFailed));
   return false;
 }
 
@@ -87,7 +88,7 @@ bool CEventMngr::writePacket(SEventHdr hdr, const void* fixed, uint32_t fixedLen
   // Whatever failed inside may have left the open event half written: cut it away completely
   // (with the status bits it set) and stop recording, so that the kept stream stays playable.
   curLength = start;
-  ShowWarningMessage("イベント記録中に例外が発生しました\r以降のイベント記録は停止します...");
+  ShowWarningMessage(LoadResString(rsEventRecordStopped));
   abandonOpenEvent();
   evEnbStat.clear(enbStroking);
   curStatus = esNothing;

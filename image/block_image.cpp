@@ -6,6 +6,7 @@
 #include <new>
 
 #include "image/dib_core.h"
+#include "image/resource_strings.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ bool CBlockImage::commitBlock(int32_t index)
     if (IsMemoryWord(w)) return true;
     uint8_t* mem = AllocBlockMemory(unitBytes_);
     if (!mem) {
-        ShowWarningMessage(kTextBlockAllocFailed);
+        ShowWarningMessage(LoadResString(rsBlockAllocFailed));
         return false;
     }
     fillBlockMemory(mem, uint32_t(w >> 32));

@@ -18,10 +18,6 @@
 #include "image/geometry.h"
 #include "shell/warning.h"
 
-// Shared warning texts of the tiled images.
-inline constexpr const char* kTextBlockAllocFailed = "メモリ不足により障害が発生しました";
-inline constexpr const char* kTextBlockFreeFailed = "メモリに重大な障害があります";
-
 // A snapshot of one block. vAddr is the block's memory (unit x unit pixels, row stride = unit
 // pixels, also for the narrower blocks of the right and bottom edge) or nullptr while solid.
 struct SBlockPack {

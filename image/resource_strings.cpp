@@ -1,5 +1,8 @@
 #include "image/resource_strings.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 // A switch without a default: the compiler names any identifier that has no text.
 const char* LoadResString(TResString id)
 {
@@ -99,7 +102,212 @@ const char* LoadResString(TResString id)
     case rsBlendPinLight: return "ピンライト";
     case rsBlendPassThrough: return "通過";
 
+    case rsToolPencil: return "鉛筆";
+    case rsToolEraser: return "消しゴム";
+    case rsToolMagicEraser: return "マジック消しゴム";
+    case rsToolWaterColor: return "透明水彩";
+    case rsToolAirBrush: return "エアーブラシ";
+    case rsToolBlur: return "ぼかし";
+    case rsToolFingerTip: return "指先";
+    case rsToolSpread: return "のばし";
+    case rsToolFillRect: return "矩形塗りつぶし";
+    case rsToolFillEllipse: return "楕円塗りつぶし";
+    case rsToolFillPolygon: return "多角形塗りつぶし";
+    case rsToolFillFree: return "自由塗りつぶし";
+    case rsToolFill: return "塗りつぶし";
+    case rsToolGradient: return "グラデーション";
+    case rsToolSelectRect: return "矩形選択";
+    case rsToolSelectEllipse: return "楕円選択";
+    case rsToolSelectPolygon: return "多角形選択";
+    case rsToolSelectFree: return "自由選択";
+    case rsToolSelectAuto: return "自動選択";
+    case rsToolLayerMove: return "レイヤー移動";
+    case rsToolLayerMoveFollow: return "レイヤー移動(選択範囲追随)";
+    case rsToolText: return "文字描画";
+    case rsToolTextSelect: return "文字選択";
+    case rsToolRulerEdit: return "定規編集";
+    case rsToolEyedropper: return "スポイト";
+    case rsToolHand: return "手のひら";
+    case rsToolZoom: return "ズーム";
+    case rsToolGeneration4: return "4互換";
+    case rsToolGeneration3: return "3互換";
+    case rsStrokeFreehand: return "フリーハンド";
+    case rsStrokeLine: return "単線描画";
+    case rsStrokeCurve: return "曲線描画";
+    case rsStrokePolyline: return "複線描画";
+    case rsStrokeRect: return "矩形描画";
+    case rsStrokeEllipse: return "楕円描画";
+    case rsStrokePolygon: return "多角形描画";
+
+    case rsEffect: return "効果";
+    case rsEffectBlurStrength: return "ぼかし強度";
+    case rsEffectSpread: return "のばし効果";
+    case rsEffectBlur: return "ぼかし効果";
+    case rsEffectRange: return "影響距離";
+    case rsEffectRangeWaterColor: return "効果の影響距離";
+    case rsEffectExposure: return "露出量";
+    case rsEffectChangeHintFmt: return "%s|%sの変更";
+
+    case rsEventRecordStopped: return "イベント記録中に例外が発生しました\r以降のイベント記録は停止します...";
+
+    case rsEvEventBegin: return "イベント記録の開始";
+    case rsEvEventEnd: return "イベント記録の終了";
+    case rsEvImageCreateNew: return "新規作成";
+    case rsEvImageCreateOpen: return "開く";
+    case rsEvImagePropertySize: return "画像サイズ";
+    case rsEvImagePropertySizeCrop: return "画像の切り抜き";
+    case rsEvImagePropertyColor: return "画像背景色";
+    case rsEvImageTransformScale: return "画像解像度";
+    case rsEvImageTransformRotate90: return "画像の 90°回転(時計回り)";
+    case rsEvImageTransformRotate180: return "画像の 180° 回転";
+    case rsEvImageTransformRotate270: return "画像の 90°回転(反時計回り)";
+    case rsEvImageTransformFlipHorizontal: return "画像の左右反転";
+    case rsEvImageTransformFlipVertical: return "画像の上下反転";
+    case rsEvImageAdjustmentInvert: return "画像の色調反転";
+    case rsEvVisibleLayerAdjustmentInvert: return "表示レイヤーの色調反転";
+    case rsEvVisibleLayerTransformRotate180: return "表示レイヤーの 180°回転";
+    case rsEvVisibleLayerTransformFlipHorizontal: return "表示レイヤーの左右反転";
+    case rsEvVisibleLayerTransformFlipVertical: return "表示レイヤーの上下反転";
+    case rsEvLayerCreateNew: return "新規レイヤー";
+    case rsEvLayerCreatePaste: return "貼り付け";
+    case rsEvLayerCreateDuplicate: return "レイヤーを複製";
+    case rsEvLayerCreateSplit: return "レイヤーの分離";
+    case rsEvLayerDelete: return "レイヤーを削除";
+    case rsEvLayerDeleteLink: return "リンクグループの削除";
+    case rsEvLayerMergeDown: return "下のレイヤーと結合";
+    case rsEvLayerMergeVisible: return "表示レイヤーの結合";
+    case rsEvLayerPropertyActivate: return "選択";
+    case rsEvLayerPropertyCrop: return "レイヤーの表示範囲外を削除";
+    case rsEvLayerPropertyOrder: return "レイヤーの順序";
+    case rsEvLayerPropertyVisibility: return "レイヤーの表示";
+    case rsEvLayerPropertyClippingOn: return "下のレイヤーでクリッピング";
+    case rsEvLayerPropertyClippingOff: return "クリッピング解除";
+    case rsEvLayerPropertyClippingGroupRelease: return "クリッピンググループの解除";
+    case rsEvLayerPropertyClippingGroupbind: return "クリッピンググループの結合";
+    case rsEvLayerPropertyName: return "レイヤーの名前";
+    case rsEvLayerPropertyBlendMode: return "レイヤーの演算";
+    case rsEvLayerPropertyBlendOpacity: return "レイヤーの不透明度";
+    case rsEvLayerPropertyProtectAlpha: return "透明部分を保護";
+    case rsEvLayerPropertyLinkLevelDown: return "下のレイヤーとリンク";
+    case rsEvLayerPropertyLinkLevelUp: return "リンク解除";
+    case rsEvLayerPropertyLink: return "レイヤーのリンク";
+    case rsEvLayerPropertyDrawText: return "テキスト描画";
+    case rsEvLayerPropertyMoveText: return "テキスト移動";
+    case rsEvLayerPropertyRasterizeText: return "テキストレイヤのラスタライズ";
+    case rsEvLayerTransformScaleLayer: return "レイヤーの拡大縮小";
+    case rsEvLayerTransformScaleFilter: return "拡大縮小";
+    case rsEvLayerTransformRotateLayer: return "レイヤーの回転";
+    case rsEvLayerTransformRotate90Layer: return "レイヤーの 90°回転(時計回り)";
+    case rsEvLayerTransformRotate180: return "180°回転";
+    case rsEvLayerTransformRotate180Layer: return "レイヤーの 180°回転";
+    case rsEvLayerTransformRotate270Layer: return "レイヤーの 90°回転(反時計回り)";
+    case rsEvLayerTransformFlipHorizontal: return "左右反転";
+    case rsEvLayerTransformFlipHorizontalLayer: return "レイヤーの左右反転";
+    case rsEvLayerTransformFlipVertical: return "上下反転";
+    case rsEvLayerTransformFlipVerticalLayer: return "レイヤーの上下反転";
+    case rsEvLayerTransformPolarCoordinates: return "極座標";
+    case rsEvLayerTransformTwist: return "ねじる";
+    case rsEvLayerTransformTwirl: return "渦巻き";
+    case rsEvLayerTransformWave: return "波";
+    case rsEvLayerTransformFloor: return "床";
+    case rsEvLayerTransformFree: return "画像の自由変形";
+    case rsEvLayerTransformBothFree: return "画像と選択範囲の自由変形";
+    case rsEvLayerEraseCut: return "レイヤーの切り取り";
+    case rsEvLayerEraseClear: return "削除";
+    case rsEvLayerDrawStroke: return "ストローク";
+    case rsEvLayerDrawTiles: return "タイル";
+    case rsEvLayerDrawClouds: return "雲模様";
+    case rsEvLayerDrawCloudsRocks: return "雲模様・岩模様";
+    case rsEvLayerDrawPlasma: return "プラズマ";
+    case rsEvLayerAdjustmentInvertLayer: return "色調反転";
+    case rsEvLayerAdjustmentLevels: return "レベル補正";
+    case rsEvLayerAdjustmentColorBalanceGamma: return "ガンマ補正";
+    case rsEvLayerAdjustmentColorBalanceColor: return "カラーバランス";
+    case rsEvLayerAdjustmentBrightnessContrast: return "明るさ・コントラスト";
+    case rsEvLayerAdjustmentSolarize: return "ソラリゼーション";
+    case rsEvLayerAdjustmentPosterize: return "ポスタリゼーション";
+    case rsEvLayerAdjustmentHueSaturation: return "色相・彩度";
+    case rsEvLayerAdjustmentGradientMap: return "グラデーションマップ";
+    case rsEvLayerAdjustmentGrayscale: return "グレースケール";
+    case rsEvLayerAdjustmentBinarize: return "モノクロ2階調";
+    case rsEvLayerFilterBlurMore: return "ぼかし(強)";
+    case rsEvLayerFilterBlurMotionBlur: return "ぼかし(移動)";
+    case rsEvLayerFilterBlurRadialBlur: return "ぼかし(ズーム)";
+    case rsEvLayerFilterBlurGaussianBlur: return "ぼかし(ガウス)";
+    case rsEvLayerFilterSharpen: return "シャープ";
+    case rsEvLayerFilterSharpenMore: return "シャープ(強)";
+    case rsEvLayerFilterSharpenCustom: return "シャープ(カスタム)";
+    case rsEvLayerFilterCustom: return "カスタム";
+    case rsEvLayerFilterFindEdges: return "輪郭検出";
+    case rsEvLayerFilterNoise: return "ノイズ";
+    case rsEvLayerFilterEmboss: return "エンボス";
+    case rsEvLayerFilterDiffuse: return "拡散";
+    case rsEvLayerFilterMosaic: return "モザイク";
+    case rsEvLayerFilterMedian: return "明るさの中間値";
+    case rsEvLayerFilterLighting: return "照明";
+    case rsEvLayerFilterColorHalftone: return "カラーハーフトーン";
+    case rsEvLayerAlphaFill: return "透明部分の塗りつぶし";
+    case rsEvLayerAlphaInvert: return "透明部分を反転";
+    case rsEvLayerAlphaViaSelection: return "透明部分を選択範囲で置き換え";
+    case rsEvLayerAlphaViaDensity: return "輝度 -> 透明度";
+    case rsEvLayersetCreate: return "新規レイヤーセット";
+    case rsEvLayersetDuplicate: return "レイヤーセットを複製";
+    case rsEvLayersetDelete: return "レイヤーセットを削除";
+    case rsEvLayersetMerge: return "レイヤーセットを結合";
+    case rsEvMaskCreateNew: return "新規マスク";
+    case rsEvMaskCreateViaLayer: return "レイヤーからマスクを作成";
+    case rsEvMaskCreateDuplicate: return "マスクの複製";
+    case rsEvMaskDelete: return "マスクの削除";
+    case rsEvMaskMerge: return "マスクの合成";
+    case rsEvMaskPropertyOffset: return "マスクの移動";
+    case rsEvMaskPropertyCrop: return "マスクの表示範囲外を削除";
+    case rsEvMaskPropertyOrder: return "マスクの順序";
+    case rsEvMaskPropertyName: return "マスクの名前";
+    case rsEvMaskPropertyEnabled: return "選択範囲を使用";
+    case rsEvMaskFillAll: return "すべて選択";
+    case rsEvMaskFillNone: return "選択解除";
+    case rsEvMaskFillColorRange: return "色域指定";
+    case rsEvMaskFilterInflate: return "選択範囲の拡張";
+    case rsEvMaskFilterDeflate: return "選択範囲の縮小";
+    case rsEvMaskAdjustmentInvert: return "選択範囲の反転";
+    case rsEvMaskTransformFree: return "選択範囲の自由変形";
+    case rsEvRulerCreateNew: return "定規の作成";
+    case rsEvRulerRemove: return "定規の削除";
+    case rsEvRulerMove: return "定規の移動";
+    case rsEvRulerActivate: return "定規の選択";
+    case rsEvRulerChangeTitle: return "定規名の変更";
+    case rsEvRulerDens: return "定規の不透明度変更";
+    case rsEvRulerVisible: return "定規の表示切り替え";
+    case rsEvRulerEditPers: return "パース定規の編集";
+    case rsEvRulerOptionPers: return "パース線のオプション変更";
+    case rsEvRulerEditParallel: return "平行定規の編集";
+    case rsEvRulerOptParallel: return "平行定規のオプション変更";
+    case rsEvRulerMoveRadiant: return "放射線定規の移動";
+    case rsEvRulerOptionRadiant: return "放射線定規のオプション変更";
+    case rsEvVisibilityLayerAll: return "すべてのレイヤーの表示";
+    case rsEvVisibilityLayerOnly: return "指定したレイヤーのみ表示";
+    case rsEvVisibilityLayerFlip: return "レイヤーの表示状態の反転";
+    case rsEvVisibilitySelectionWalkants: return "選択範囲の境界線";
+
     case rsCount: break;
     }
     return "";
+}
+
+std::string FormatText(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (n > 0) {
+        text.resize(size_t(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(size_t(n));
+    }
+    va_end(again);
+    return text;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -373,17 +374,30 @@ bool IsValidUtf8(const char* s)
 
 TEST(ResourceStrings, EveryIdHasValidText)
 {
+    std::set<std::string> seen;
     for (int id = 0; id < rsCount; ++id) {
         const char* text = LoadResString(TResString(id));
         ASSERT_NE(text, nullptr);
         EXPECT_GT(std::strlen(text), 0u) << id;
         EXPECT_TRUE(IsValidUtf8(text)) << id;
+        // A text has one identifier, so a change of wording is made in one place.
+        EXPECT_TRUE(seen.insert(text).second) << id << " repeats " << text;
     }
     EXPECT_STREQ(LoadResString(rsCount), "");
     EXPECT_STREQ(LoadResString(rsWarning), "\xE8\xAD\xA6\xE5\x91\x8A");  // 警告
     EXPECT_STREQ(LoadResString(rsUndoApplyFailed), "アンドゥに失敗しました\rすべてのアンドゥはクリアされます");
     EXPECT_STREQ(LoadResString(rsUnknownBlocksFmt), "%d個の未知のデータブロックを無視しました  (id = %s)");
     EXPECT_STREQ(LoadResString(rsBlendPassThrough), "通過");
+}
+
+TEST(ResourceStrings, FormatFillsConversions)
+{
+    // A title with its own conversion characters stays as it is; long arguments are not cut.
+    EXPECT_EQ(FormatResString(rsItemSaveFailedFmt, LoadResString(rsLayer), "50%s", -3),
+              "レイヤー (\"50%s\") の保存に失敗しました (err=-3)");
+    const std::string longName(5000, 'x');
+    EXPECT_EQ(FormatResString(rsSavingFmt, longName.c_str()), longName + "を保存しています...");
+    EXPECT_EQ(FormatResString(rsUnknownBlocksFmt, 2, "ABCD"), "2個の未知のデータブロックを無視しました  (id = ABCD)");
 }
 
 }  // namespace
