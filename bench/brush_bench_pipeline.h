@@ -7,7 +7,7 @@
 #include "brush/stroke_pixel_pipeline.h"
 #include "image/pixel_put.h"
 
-namespace kestrova::bench {
+namespace kestrova_bench {
 
 class BenchPipeline : public CStrokePixelPipeline {
 public:
@@ -29,4 +29,4 @@ private:
     fptrStrokeBlend blend_ = PutNormal;
 };
 
-}  // namespace kestrova::bench
+}  // namespace kestrova_bench

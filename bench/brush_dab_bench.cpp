@@ -11,8 +11,6 @@
 
 namespace {
 
-using namespace kestrova;
-
 constexpr int kSide = 1100;  // holds a dab of radius 500
 
 void BM_Dab(benchmark::State& state) {
@@ -24,7 +22,7 @@ void BM_Dab(benchmark::State& state) {
 
     TStroke stroke(0);
     CPenRender5 render(&stroke);
-    bench::BenchPipeline pipe;
+    kestrova_bench::BenchPipeline pipe;
     render.setPixelPipeline(&pipe);
     render.changeGradeParam(SGradeMapParam{GMAP_ROUNDTOP, 200, 0});
     SPenParam pp;

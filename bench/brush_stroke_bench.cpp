@@ -14,8 +14,6 @@
 
 namespace {
 
-using namespace kestrova;
-
 constexpr int kSide = 4000;
 constexpr int kSamples = 3000;
 
@@ -24,7 +22,7 @@ void BM_Stroke(benchmark::State& state) {
     const bool toAlpha = state.range(1) != 0;
     TStroke stroke(0);
     CPenRender5 render(&stroke);
-    bench::BenchPipeline pipe;
+    kestrova_bench::BenchPipeline pipe;
     render.setPixelPipeline(&pipe);
     render.changeGradeParam(SGradeMapParam{GMAP_ROUNDTOP, 0, 0});
     render.changeMode(255, 255, -1, toAlpha ? 1 : 0);

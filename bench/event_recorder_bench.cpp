@@ -58,12 +58,11 @@ BENCHMARK(BM_StrokeSampleNotRecorded)->Arg(200);
 // manager with a small brush (the cheapest dabs, so the largest share), each sample recorded first
 // as the document's entry points do, with the recorder on (arg 1) or off (arg 0).
 void BM_StrokeThroughEngine(benchmark::State& state) {
-  using namespace kestrova;
   constexpr int kSide = 1200, kSamples = 1500;
   const bool recording = state.range(1) != 0;
   TStroke stroke(0);
   CPenRender5 render(&stroke);
-  bench::BenchPipeline pipe;
+  kestrova_bench::BenchPipeline pipe;
   render.setPixelPipeline(&pipe);
   render.changeGradeParam(SGradeMapParam{GMAP_ROUNDTOP, 0, 0});
   render.changeMode(255, 255, -1, 1);

@@ -22,7 +22,7 @@ constexpr int kSamples = 1000;
 
 struct BenchDoc {
     std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
-    kestrova::TStroke stroke{0};
+    TStroke stroke{0};
 
     explicit BenchDoc(float radius)
     {
@@ -30,11 +30,11 @@ struct BenchDoc {
         paper->switchPaintLevel(PAINT_LEVEL_kV5);
         paper->setActiveStroke(&stroke);
         paper->eventEditCreate("bench", paper->FlowImage(), kSize, kSize, 350, false, false);
-        kestrova::SPenParam pp;
-        kestrova::InitPenParam(pp, radius);
+        SPenParam pp;
+        InitPenParam(pp, radius);
         paper->getPenRender5().changePenParam(pp);
-        kestrova::SStrokeParam sp;
-        kestrova::InitStrokeParam(sp);
+        SStrokeParam sp;
+        InitStrokeParam(sp);
         sp.enbPrsRadius = true;
         paper->getStrokeMngr5().setParam(sp);
         paper->getPenRender5().setFGCol(0x00305080u);

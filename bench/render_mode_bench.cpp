@@ -60,13 +60,13 @@ class CTimedDocument final : public IRenderDocument {
   bool layerCommand(uint8_t g, uint8_t c, const uint8_t* p, uint32_t n) override { return doc->layerCommand(g, c, p, n); }
   ePaintLevel getActPaintLevel() const override { return doc->getActPaintLevel(); }
   bool switchPaintLevel(ePaintLevel l) override { return doc->switchPaintLevel(l); }
-  bool strokeBegin(int e, kestrova::TStroke& s, float x, float y, float p) override {
+  bool strokeBegin(int e, TStroke& s, float x, float y, float p) override {
     return timed(engine, [&] { return doc->strokeBegin(e, s, x, y, p); });
   }
-  bool strokeAdd(int e, kestrova::TStroke& s, float x, float y, float p) override {
+  bool strokeAdd(int e, TStroke& s, float x, float y, float p) override {
     return timed(engine, [&] { return doc->strokeAdd(e, s, x, y, p); });
   }
-  bool strokeEnd(int e, kestrova::TStroke& s, sBox& b) override {
+  bool strokeEnd(int e, TStroke& s, sBox& b) override {
     return timed(engine, [&] { return doc->strokeEnd(e, s, b); });
   }
   bool applyPenStatus(uint8_t c) override { return doc->applyPenStatus(c); }
@@ -103,7 +103,7 @@ const std::string& Recording() {
     const std::string p = (fs::temp_directory_path() / ("kestrova_bench_" + std::to_string(getpid()) + ".ke5")).string();
     TPaper* paper = nullptr;
     std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument(&paper);
-    kestrova::TStroke stroke(5);
+    TStroke stroke(5);
     BeginSampleDocument(*paper, stroke, "bench", kSide, kSide);
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, float((seed >> 8) % 10000) / 10000.0f; };

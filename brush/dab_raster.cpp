@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace kestrova {
-
 namespace {
 
 constexpr int kSub = 6;                  // sub-samples per pixel along each axis
@@ -385,5 +383,3 @@ bool RasterRowDab(const SDabInput& in, SDabCoverage& out) { return ScanLines<fal
 bool RasterColumnDab(const SDabInput& in, SDabCoverage& out) { return ScanLines<true, false>(in, out); }
 bool RasterRowDabReference(const SDabInput& in, SDabCoverage& out) { return ScanLines<false, true>(in, out); }
 bool RasterColumnDabReference(const SDabInput& in, SDabCoverage& out) { return ScanLines<true, true>(in, out); }
-
-}  // namespace kestrova

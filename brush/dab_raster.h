@@ -10,8 +10,6 @@
 
 #include "brush/grade_map5.h"
 
-namespace kestrova {
-
 // Coverage of one dab over its box (x0, y0, w, h) in target coordinates. Row r touches the columns
 // lo[r] <= c < hi[r] (relative to x0); outside that span the bytes are undefined.
 struct SDabCoverage {
@@ -51,5 +49,3 @@ bool RasterColumnDab(const SDabInput& in, SDabCoverage& out);  // the row dab wi
 // interior pixel looked up, without the run fill. They define what the fast versions must produce.
 bool RasterRowDabReference(const SDabInput& in, SDabCoverage& out);
 bool RasterColumnDabReference(const SDabInput& in, SDabCoverage& out);
-
-}  // namespace kestrova

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace kestrova {
-
 namespace {
 
 
@@ -354,5 +352,3 @@ void CGradeMapObj::buildMap() {
         sqMapAry_[i] = static_cast<int32_t>((add + b * (1.0 - add)) * kFull);
     }
 }
-
-}  // namespace kestrova

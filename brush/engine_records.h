@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace kestrova {
-
 // One pen sample: paper (or flow-image) pixels and pressure 0..1.
 struct SStrokeData {
     float x = 0.0f;
@@ -58,14 +56,15 @@ enum ePenRenderMode : uint8_t {
 
 enum ePenShapeMode : uint8_t { PSMODE_Std = 0, PSMODE_RealTimeXY = 1, PSMODE_MAX_NUM = 2 };
 
-// Four-byte variant word; the render parameters are read as 16-bit halves.
-struct LDATA {
+// Four-byte word of the render parameters, read as 16-bit halves; kept apart from the untyped
+// LDATA of image/geometry.h because its value is unsigned and its halves are accessors.
+struct SRenderParamWord {
     uint32_t all = 0;
     uint16_t w0() const { return static_cast<uint16_t>(all & 0xFFFFu); }
     uint16_t w1() const { return static_cast<uint16_t>(all >> 16); }
     void setW0(uint16_t v) { all = (all & 0xFFFF0000u) | v; }
     void setW1(uint16_t v) { all = (all & 0x0000FFFFu) | (static_cast<uint32_t>(v) << 16); }
-    bool operator==(const LDATA&) const = default;
+    bool operator==(const SRenderParamWord&) const = default;
 };
 
 struct SPenRenderAttr {
@@ -74,9 +73,9 @@ struct SPenRenderAttr {
     uint8_t subRenderMode = 0;
     uint8_t shapeMode = PSMODE_Std;      // ePenShapeMode
     uint8_t renderType = 0;              // bit 0: dabs go into the 8-bit alpha flow
-    LDATA param1;
-    LDATA param2;
-    LDATA param3;
+    SRenderParamWord param1;
+    SRenderParamWord param2;
+    SRenderParamWord param3;
     bool operator==(const SPenRenderAttr&) const = default;
 };
 
@@ -201,5 +200,3 @@ private:
     SGradeMapParam mapParam_;
     int mapMaxIdx_ = -1;
 };
-
-}  // namespace kestrova

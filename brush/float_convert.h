@@ -11,8 +11,6 @@
 #include <xmmintrin.h>
 #endif
 
-namespace kestrova {
-
 // Round to nearest, ties to even, without a library call (std::nearbyint is an out-of-line call
 // without SSE4.1, and the rasteriser rounds millions of table indices per stroke). The caller keeps
 // v inside the int range.
@@ -48,5 +46,3 @@ inline int32_t FloatToFixSat(float f) {
     if (!(f == f)) return 0;
     return RoundHalfEven(std::clamp(f * 65536.0f, -2147483520.0f, 2147483520.0f));
 }
-
-}  // namespace kestrova

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kestrova {
-
 namespace {
 
 constexpr int kLevels = 254;  // strength levels between full (255) and the rim
@@ -97,5 +95,3 @@ const float* DistanceTable() {
     }();
     return table.data();
 }
-
-}  // namespace kestrova

@@ -9,8 +9,6 @@
 #include "brush/engine_records.h"
 #include "brush/float_convert.h"
 
-namespace kestrova {
-
 class CGradeMapObj5 {
 public:
     explicit CGradeMapObj5(int entries);
@@ -45,5 +43,3 @@ private:
 constexpr int kDistanceTableSide = 513;
 constexpr float kDistanceTableScale = 512.0f;
 const float* DistanceTable();
-
-}  // namespace kestrova

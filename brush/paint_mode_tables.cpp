@@ -4,8 +4,6 @@
 
 #include "image/resource_strings.h"
 
-namespace kestrova {
-
 namespace {
 
 constexpr TPaintParamTypes kCommon = PP(ppItemName) | PP(ppDensity) | PP(ppPrsGamma) | PP(ppPrsRadius) |
@@ -215,5 +213,3 @@ void GetPaintEffectCaption(uint8_t mode, int index, std::string& caption) {
 std::string PaintModeDefaultName(uint8_t mode) {
     return mode < kPaintModeCount ? LoadResString(kModes[mode].name) : std::string();
 }
-
-}  // namespace kestrova

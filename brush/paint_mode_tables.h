@@ -10,8 +10,6 @@
 #include "brush/tool_model.h"
 #include "shell/modedef.h"
 
-namespace kestrova {
-
 enum TPaintLevel : uint8_t { pl1, pl2, pl4, pl5 };
 
 enum TPenMethodType : uint8_t {
@@ -68,5 +66,3 @@ fptrAirMapFunc GetAirMapFunc(uint8_t airMap);
 void GetPaintEffectCaption(uint8_t mode, int index, std::string& caption);
 // The name of a mode's default brush ("鉛筆", "消しゴム", ...); empty beyond the enumeration.
 std::string PaintModeDefaultName(uint8_t mode);
-
-}  // namespace kestrova

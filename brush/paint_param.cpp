@@ -9,8 +9,6 @@
 #include "image/resource_strings.h"
 #include "image/tmtc.h"
 
-namespace kestrova {
-
 namespace {
 
 // The per-mode columns of the default brushes; every other field has one value for all modes.
@@ -551,5 +549,3 @@ bool TPaintParam::Write(SPenParamKV2& p) const {
         p.ifEdge = FSmoothEdge;
     return true;
 }
-
-}  // namespace kestrova

@@ -16,8 +16,6 @@
 class TChannel;
 class TMTC;
 
-namespace kestrova {
-
 // The brush record of the version-2 engine.
 struct SPenParamKV2 {
     float opaque = 1.0f;
@@ -139,5 +137,3 @@ private:
     int32_t FShapeImageWidth = 0;
     int32_t FShapeImageHeight = 0;
 };
-
-}  // namespace kestrova

@@ -7,8 +7,6 @@
 #include "image/channel.h"
 #include "image/scale_image.h"
 
-namespace kestrova {
-
 namespace {
 
 constexpr int32_t kHalf = 32768;  // 0.5 in 16.16
@@ -134,5 +132,3 @@ bool CPenBitmapShape5::makeShape() {
     }
     return true;
 }
-
-}  // namespace kestrova

@@ -9,8 +9,6 @@
 #include "brush/grade_map5.h"
 #include "image/geometry.h"
 
-namespace kestrova {
-
 class CPenShapeObj;
 
 class CPenBitmapShape5 {
@@ -60,5 +58,3 @@ private:
     sSize FRotateSize{0, 0};
     sSize FShapeSize{0, 0};
 };
-
-}  // namespace kestrova

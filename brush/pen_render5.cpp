@@ -8,8 +8,6 @@
 #include "brush/stroke.h"
 #include "image/pixel_put.h"
 
-namespace kestrova {
-
 namespace {
 
 constexpr int32_t kFix16One = 65536;
@@ -183,7 +181,7 @@ bool CPenRender5::changeRenderMode(const SPenRenderAttr& attr) {
 
 bool CPenRender5::changeRenderParam(const SPenRenderAttr& attr, uint32_t mask) {
     bool changed = false;
-    auto take = [&](LDATA& dst, const LDATA& src, uint32_t bit) {
+    auto take = [&](SRenderParamWord& dst, const SRenderParamWord& src, uint32_t bit) {
         if ((mask & bit) == 0) return;
         if (!(dst == src)) changed = true;
         dst = src;
@@ -480,5 +478,3 @@ void CPenRender5::waterColorMix(const SFlowImagePlane& image, uint32_t& colour, 
     p = static_cast<float>(s16) / static_cast<float>(kFix16One);
     colour = dabCol.all;
 }
-
-}  // namespace kestrova

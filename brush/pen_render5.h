@@ -13,8 +13,6 @@
 #include "brush/pen_bitmap_shape5.h"
 #include "brush/stroke_pixel_pipeline.h"
 
-namespace kestrova {
-
 class TStroke;
 class CPenShapeObj;
 
@@ -133,5 +131,3 @@ private:
     float FSmallBelow = 0.0f;
     float FDabSize = 0.0f;
 };
-
-}  // namespace kestrova

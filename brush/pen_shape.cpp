@@ -6,8 +6,6 @@
 #include "image/channel.h"
 #include "image/tmtc.h"
 
-namespace kestrova {
-
 namespace {
 
 // Nib identities are unique within the process; brush presets count separately.
@@ -311,5 +309,3 @@ void CPenShapeMngr::setLastPath(const std::string& path) {
     FLastPath = path;
     changed();
 }
-
-}  // namespace kestrova

@@ -16,8 +16,6 @@
 class TChannel;
 class TMTC;
 
-namespace kestrova {
-
 enum ePenShapeType : uint8_t { pstStd = 0, pstImage = 1, pstMaxNum = 2 };
 
 // The nib attributes of the version-2 brushes.
@@ -159,5 +157,3 @@ private:
     std::string FLastPath;
     std::function<void()> FOnChange;
 };
-
-}  // namespace kestrova

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kestrova {
-
 void CPenTC::clear() {
     iszR = sSize{0, 0};
     fszR = sFSize{0.0f, 0.0f};
@@ -46,5 +44,3 @@ bool CPenTC::getOffset(sPos& offset, const sSize& sizeFix) const {
     offset.y = std::max(0, iszR.y - FixCeil(sizeFix.y - fy));
     return true;
 }
-
-}  // namespace kestrova

@@ -7,8 +7,6 @@
 #include "image/geometry.h"
 #include "image/tmtc.h"
 
-namespace kestrova {
-
 class CPenTC : public TMTC {
 public:
     // Tips larger than this half size come only from damaged values; the capture is refused.
@@ -28,5 +26,3 @@ public:
     sFSize fszR{0.0f, 0.0f};
     sFPos fracOfs{0.0f, 0.0f};
 };
-
-}  // namespace kestrova

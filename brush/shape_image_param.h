@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-namespace kestrova {
-
 struct TShapeImageParam {
     float Radius = 1.0f;
     float MinRadius = 1.0f;
@@ -24,5 +22,3 @@ struct TShapeImageParam {
 // An image nib is never shown below 4 pixels on its short side nor above 512 on its long side, and
 // never outside 1 % to 500 %.
 void GetShapeImageScaleRange(int32_t width, int32_t height, float& min, float& max);
-
-}  // namespace kestrova

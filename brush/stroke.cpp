@@ -6,8 +6,6 @@
 #include "brush/stroke_pixel_pipeline.h"
 #include "image/channel.h"
 
-namespace kestrova {
-
 namespace {
 
 // Per draw mode: which pen options apply, and the mode's own dab spacing (in brush sizes; -1 means
@@ -509,5 +507,3 @@ void TStroke::waterColorDab(TMTC& image, float cx, float cy, float p) {
 CPenTC* TStroke::getLastPenTC() { return actPenTC < 1 ? nullptr : &penTC[(actPenTC + 1) & 1]; }
 
 CPenTC* TStroke::getPenTC(int index) { return index == 0 || index == 1 ? &penTC[index] : nullptr; }
-
-}  // namespace kestrova

@@ -10,8 +10,6 @@
 #include "brush/pen_tc.h"
 #include "image/channel.h"
 
-namespace kestrova {
-
 class CStrokePixelPipeline;
 
 struct SUpdateRange {
@@ -189,5 +187,3 @@ private:
     CPenTC penTC[2];
     CStrokePixelPipeline* m_pipeline = nullptr;
 };
-
-}  // namespace kestrova

@@ -7,8 +7,6 @@
 
 #include "brush/pen_render5.h"
 
-namespace kestrova {
-
 namespace {
 
 constexpr float kMinPairLength = 1.0f / 128.0f;  // shorter pairs lay one dab and keep the residue
@@ -250,5 +248,3 @@ void CStrokeMngr5::clearFlowAlpha(const sBox* box, bool force) {
 void CStrokeMngr5::endStroke() {
     if (FPenRender != nullptr) FPenRender->endRender();
 }
-
-}  // namespace kestrova

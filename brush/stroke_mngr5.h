@@ -13,8 +13,6 @@
 #include "brush/stroke_pixel_pipeline.h"
 #include "brush/stroke_smoothing.h"
 
-namespace kestrova {
-
 class CPenRender5;
 
 
@@ -75,5 +73,3 @@ private:
     bool isFirst = false;
     std::vector<SStrokeData> points_;
 };
-
-}  // namespace kestrova

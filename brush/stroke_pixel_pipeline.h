@@ -11,8 +11,6 @@
 
 class TMTC;
 
-namespace kestrova {
-
 class TStroke;
 
 // A plain view of a target's pixels. Row y starts at bits + y * pitch (pitch in elements, negative
@@ -70,5 +68,3 @@ public:
     virtual void drawBlurCircle(TMTC& /*target*/, int /*layer*/, int /*strength*/, float /*mx*/, float /*my*/,
                                 float /*r*/) {}
 };
-
-}  // namespace kestrova

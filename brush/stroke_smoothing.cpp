@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-namespace kestrova {
-
 // --- CSmoother ---
 
 bool CSmoother::setSmoothLevel(int n) {
@@ -148,5 +146,3 @@ bool CInterpolater::getInterpolatePoints(std::vector<SStrokeData>* list) {
     list->push_back(b);
     return true;
 }
-
-}  // namespace kestrova

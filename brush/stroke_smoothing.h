@@ -7,8 +7,6 @@
 
 #include "brush/engine_records.h"
 
-namespace kestrova {
-
 class CSmoother {
 public:
     bool setSmoothLevel(int n);
@@ -52,5 +50,3 @@ private:
     SStrokeData points_[4];  // entry 0 the newest
     int dataCount_ = 0;
 };
-
-}  // namespace kestrova

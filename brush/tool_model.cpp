@@ -2,8 +2,6 @@
 
 #include "image/resource_strings.h"
 
-namespace kestrova {
-
 namespace {
 
 constexpr uint8_t Low7(uint8_t v) { return v & 0x7F; }
@@ -164,5 +162,3 @@ void GetSubPaintModeName(uint8_t mode, std::string& text) {
     const uint8_t m = Low7(mode);
     if (m < kSubPaintModeCount) text = LoadResString(kSubPaintModeNames[m]);
 }
-
-}  // namespace kestrova

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <string>
 
-namespace kestrova {
-
 enum TToolKind : uint8_t {
     tkPencil, tkEraser, tkWaterColor, tkAirBrush, tkBlurFinger, tkBurnDodge, tkFillFigure, tkFillGradient,
     tkSelect, tkMagicWand, tkLayerMove, tkText, tkRuler, tkTrim, tkSpuit, tkGrabber, tkZoom,
@@ -79,5 +77,3 @@ bool ToolDetailToPaintMode(uint8_t& mode, uint8_t detail);
 uint8_t PaintModeToToolDetail(uint8_t mode);
 void GetToolDetailName(uint8_t detail, std::string& text);
 void GetSubPaintModeName(uint8_t mode, std::string& text);
-
-}  // namespace kestrova

@@ -32,11 +32,9 @@ class CMaskMngr;
 class CUndoMngrEx;
 class TChannel;
 class TDrawWindow;
-namespace kestrova {
 class TStroke;
 class CPenRender5;
 class CStrokeMngr5;
-}
 // Stroke machinery of a document (document/paper_stroke.h).
 struct SPaperStrokeState;
 void DeletePaperStrokeState(SPaperStrokeState* s);
@@ -137,8 +135,8 @@ public:
     platform::TManualResetEvent* ThreadUpdateEvent() const { return FThreadUpdateEvent; }
     // The stroke of the tool palette (or of the event player) that strokes and the flow image
     // report their layer to.
-    kestrova::TStroke* getActiveStroke() const { return m_activeStroke; }
-    void setActiveStroke(kestrova::TStroke* s) { m_activeStroke = s; }
+    TStroke* getActiveStroke() const { return m_activeStroke; }
+    void setActiveStroke(TStroke* s) { m_activeStroke = s; }
 
     // ---- rulers (paper_ruler.cpp) ----
     TRulerMngr* __getRulerMngr() const { return FRulerMngr.get(); }
@@ -221,32 +219,32 @@ public:
     // ---- strokes (paper_stroke.cpp) ----
     SPaperStrokeState& strokeState() const;
     // The renderer of the current engine (the tool palette's); nullptr: the document's own.
-    void setPenRender5(kestrova::CPenRender5* render);
-    kestrova::CPenRender5& getPenRender5() const;
-    kestrova::CStrokeMngr5& getStrokeMngr5() const;
-    void SetupStrokePixelFuncs(kestrova::TStroke& stroke);
-    bool eventStrokeBegin5(TFlowImage& flow, kestrova::TStroke& stroke, float x, float y, float p, bool undo);
-    bool eventStrokeAdd5(TFlowImage& flow, kestrova::TStroke& stroke, float x, float y, float p, bool undo);
-    bool eventStrokeEnd5(TFlowImage& flow, kestrova::TStroke& stroke, sBox& box, bool undo);
-    void Draw5(TFlowImage& flow, kestrova::TStroke& stroke);
-    bool getLastUpdateBox(const kestrova::TStroke& stroke, sBox& box) const;
-    bool isUsingAlphaPaint(const kestrova::TStroke& stroke) const;
-    void effectAlphaPaint(TFlowImage& flow, kestrova::TStroke& stroke, const sBox& box);
-    void alphaPaintStep(TFlowImage& flow, kestrova::TStroke& stroke, const sBox& box);
-    void flowBltAlphaStd(TFlowImage& flow, kestrova::TStroke& stroke, const sBox& box);
-    TLayerMode getStrokeLM(const kestrova::TStroke& stroke) const;
+    void setPenRender5(CPenRender5* render);
+    CPenRender5& getPenRender5() const;
+    CStrokeMngr5& getStrokeMngr5() const;
+    void SetupStrokePixelFuncs(TStroke& stroke);
+    bool eventStrokeBegin5(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
+    bool eventStrokeAdd5(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
+    bool eventStrokeEnd5(TFlowImage& flow, TStroke& stroke, sBox& box, bool undo);
+    void Draw5(TFlowImage& flow, TStroke& stroke);
+    bool getLastUpdateBox(const TStroke& stroke, sBox& box) const;
+    bool isUsingAlphaPaint(const TStroke& stroke) const;
+    void effectAlphaPaint(TFlowImage& flow, TStroke& stroke, const sBox& box);
+    void alphaPaintStep(TFlowImage& flow, TStroke& stroke, const sBox& box);
+    void flowBltAlphaStd(TFlowImage& flow, TStroke& stroke, const sBox& box);
+    TLayerMode getStrokeLM(const TStroke& stroke) const;
     // The oldest two engines (a stroke's values are checked before they divide anything).
-    bool validStrokeValues(const kestrova::TStroke& stroke) const;
-    bool EventStrokeBegin(TFlowImage& flow, kestrova::TStroke& stroke, float x, float y, float p, bool undo);
-    bool eventStrokeBegin2(TFlowImage& flow, kestrova::TStroke& stroke, float x, float y, float p, bool undo);
-    bool EventStrokeAdd(TFlowImage& flow, kestrova::TStroke& stroke, float mx, float my, float press, bool undo,
+    bool validStrokeValues(const TStroke& stroke) const;
+    bool EventStrokeBegin(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
+    bool eventStrokeBegin2(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
+    bool EventStrokeAdd(TFlowImage& flow, TStroke& stroke, float mx, float my, float press, bool undo,
                         sBox* AUpdateBox);
-    bool EventStrokeAdd2(TFlowImage& flow, kestrova::TStroke& stroke, float mx, float my, float press, bool undo,
+    bool EventStrokeAdd2(TFlowImage& flow, TStroke& stroke, float mx, float my, float press, bool undo,
                          sBox* AUpdateBox);
-    bool EventStrokeEnd(TFlowImage& flow, kestrova::TStroke& stroke, sBox& box, bool undo);
-    void Draw(TFlowImage& flow, kestrova::TStroke& stroke);
-    void Draw2(TFlowImage& flow, kestrova::TStroke& stroke);
-    void Dab2(TFlowImage& flow, kestrova::TStroke& stroke, float x, float y, float alpha, float size);
+    bool EventStrokeEnd(TFlowImage& flow, TStroke& stroke, sBox& box, bool undo);
+    void Draw(TFlowImage& flow, TStroke& stroke);
+    void Draw2(TFlowImage& flow, TStroke& stroke);
+    void Dab2(TFlowImage& flow, TStroke& stroke, float x, float y, float alpha, float size);
     sPos getLayerOfs(int32_t idx) const;
     sPos LayerPosToPaperPos(int32_t idx, const sPos& pos) const;
     sPos PaperPosToLayerPos(int32_t idx, const sPos& pos) const;
@@ -327,7 +325,7 @@ private:
     TPaperChangeReadyState FOnChangeReadyState;
     IFreeTransformPreview* FFreeTransformer = nullptr;
     bool FHasCustomTextEditor = false;
-    kestrova::TStroke* m_activeStroke = nullptr;
+    TStroke* m_activeStroke = nullptr;
     // Scratch images and composed set images of the compositor.
     std::unique_ptr<CComposeCache> FComposeCache;
     std::unique_ptr<TRulerMngr> FRulerMngr = std::make_unique<TRulerMngr>();

@@ -152,7 +152,7 @@ void CPaperPixelPipeline::bindMask(const CMaskData* mask, int32_t ofsX, int32_t 
     m_maskOfsY = mask != nullptr ? ofsY : 0;
 }
 
-void CPaperPixelPipeline::SelectStrokePixelFuncs(const kestrova::TStroke& stroke)
+void CPaperPixelPipeline::SelectStrokePixelFuncs(const TStroke& stroke)
 {
     refreshBinding();
     SetAirbrushMap(nullptr, stroke.m_abMap, false);
@@ -175,7 +175,7 @@ void CPaperPixelPipeline::SelectStrokePixelFuncs(const kestrova::TStroke& stroke
     m_put4 = stroke.m_bProtectMask ? PutNormal : PixelPutOver;
 }
 
-bool CPaperPixelPipeline::SetAirbrushMap(kestrova::TStroke* stroke, uint8_t map, bool force)
+bool CPaperPixelPipeline::SetAirbrushMap(TStroke* stroke, uint8_t map, bool force)
 {
     const bool valid = map < ABMAP_MAX_NUM;
     if (!valid) map = ABMAP_LINEAR;
@@ -187,9 +187,9 @@ bool CPaperPixelPipeline::SetAirbrushMap(kestrova::TStroke* stroke, uint8_t map,
     return valid;
 }
 
-kestrova::fptrStrokeBlend CPaperPixelPipeline::setFinalBlend(kestrova::fptrStrokeBlend step)
+fptrStrokeBlend CPaperPixelPipeline::setFinalBlend(fptrStrokeBlend step)
 {
-    const kestrova::fptrStrokeBlend old = m_put4;
+    const fptrStrokeBlend old = m_put4;
     m_put4 = step != nullptr ? step : PutNormal;
     return old;
 }
@@ -289,7 +289,7 @@ void CPaperPixelPipeline::putRow1(uint8_t* pixels, int x, int y, const uint8_t* 
 void CPaperPixelPipeline::putRow4(sBGRA* pixels, int x, int y, const uint8_t* coverage, int count, uint32_t colour)
 {
     if (m_cb4 == EImageCallback::Plain) {
-        const kestrova::fptrStrokeBlend put = m_put4;
+        const fptrStrokeBlend put = m_put4;
         for (int i = 0; i < count; ++i)
             if (coverage[i] != 0) put(pixels + i, colour, coverage[i]);
         return;

@@ -58,7 +58,7 @@ enum class EChannelCallback : uint8_t { Plain, Mask, Tone, ToneMask };
 // MaskErase is installed by the erase-with-mask fill (with the delete flag set for its duration).
 enum class EImageCallback : uint8_t { Plain, Mask, Tone, ToneMask, Grad, GradMask, ToneGrad, ToneGradMask, MaskErase };
 
-class CPaperPixelPipeline : public kestrova::CStrokePixelPipeline {
+class CPaperPixelPipeline : public CStrokePixelPipeline {
 public:
     CPaperPixelPipeline();
     ~CPaperPixelPipeline() override;
@@ -76,10 +76,10 @@ public:
     virtual void refreshBinding() {}
 
     // Chooses the callbacks and the final blend for a stroke (refreshing the binding first).
-    void SelectStrokePixelFuncs(const kestrova::TStroke& stroke);
+    void SelectStrokePixelFuncs(const TStroke& stroke);
     // Sets the stroke's shape (when given) and rebuilds the falloff table when the shape changed
     // or force is set. A value that is no shape is taken as ABMAP_LINEAR; false then.
-    bool SetAirbrushMap(kestrova::TStroke* stroke, uint8_t map, bool force);
+    bool SetAirbrushMap(TStroke* stroke, uint8_t map, bool force);
     const TAirMapTable& falloffTable() const { return m_falloff; }
     uint8_t currentAirMap() const { return m_airMap; }
     // While set, SelectStrokePixelFuncs leaves the callbacks and puts as they are.
@@ -101,13 +101,13 @@ public:
     void uninstallGlobals();
     static CPaperPixelPipeline* installed();
 
-    // ---- kestrova::CStrokePixelPipeline ----
+    // ---- CStrokePixelPipeline ----
     void putRow1(uint8_t* pixels, int x, int y, const uint8_t* coverage, int count, uint32_t value) override;
     void putRow4(sBGRA* pixels, int x, int y, const uint8_t* coverage, int count, uint32_t colour) override;
-    kestrova::fptrStrokeBlend finalBlend() const override { return m_put4; }
-    kestrova::fptrStrokeBlend setFinalBlend(kestrova::fptrStrokeBlend step) override;
-    kestrova::fptrStrokeBlend alphaEraseBlend() const override { return AlphaErasePut; }
-    void selectStrokePixelFuncs(const kestrova::TStroke& stroke) override { SelectStrokePixelFuncs(stroke); }
+    fptrStrokeBlend finalBlend() const override { return m_put4; }
+    fptrStrokeBlend setFinalBlend(fptrStrokeBlend step) override;
+    fptrStrokeBlend alphaEraseBlend() const override { return AlphaErasePut; }
+    void selectStrokePixelFuncs(const TStroke& stroke) override { SelectStrokePixelFuncs(stroke); }
     void setAirMap(uint8_t airMap, bool forceRebuild) override { SetAirbrushMap(nullptr, airMap, forceRebuild); }
     void buildAirPowerTable(float exponent) override { MakeAirbrushPowerTable(AirbrushPowerTable(), exponent); }
 
@@ -123,7 +123,7 @@ private:
     const CStrokeGradient* m_grad = nullptr;
     EChannelCallback m_cb1 = EChannelCallback::Plain;
     EImageCallback m_cb4 = EImageCallback::Plain;
-    kestrova::fptrStrokeBlend m_put4;
+    fptrStrokeBlend m_put4;
     TAirMapTable m_falloff{};
     uint8_t m_airMap = ABMAP_LINEAR;
     bool m_deleteFlag = false;

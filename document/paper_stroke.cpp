@@ -20,25 +20,20 @@
 #include "events/event_mngr.h"
 #include "image/paint_primitives.h"
 
-using kestrova::CPenRender5;
-using kestrova::CStrokeMngr5;
-using kestrova::SStrokeData;
-using kestrova::TStroke;
-
 namespace {
 
-kestrova::SFlowImagePlane PlaneOf(TMTC& image)
+SFlowImagePlane PlaneOf(TMTC& image)
 {
     if (!image.isEnable()) return {};
     const ptrdiff_t pitch = image.Height() > 1 ? image.pixelAt(0, 1) - image.pixelAt(0, 0) : image.Width();
-    return kestrova::SFlowImagePlane{image.pixelAt(0, 0), image.Width(), image.Height(), pitch};
+    return SFlowImagePlane{image.pixelAt(0, 0), image.Width(), image.Height(), pitch};
 }
 
-kestrova::SAlphaFlowPlane PlaneOf(TChannel& ch)
+SAlphaFlowPlane PlaneOf(TChannel& ch)
 {
     if (!ch.isEnable()) return {};
     const ptrdiff_t pitch = ch.Height() > 1 ? ch.seek(0, 1) - ch.seek(0, 0) : ch.Width();
-    return kestrova::SAlphaFlowPlane{ch.seek(0, 0), ch.Width(), ch.Height(), pitch};
+    return SAlphaFlowPlane{ch.seek(0, 0), ch.Width(), ch.Height(), pitch};
 }
 
 sBox Moved(const sBox& b, int32_t dx, int32_t dy) { return sBox{b.x + dx, b.y + dy, b.w, b.h}; }
@@ -152,20 +147,20 @@ void CPaperRecordSource::penEngineState(int engine, SEvPenEngineState& out) cons
     if (engine != 5) return;
     SPaperStrokeState& st = m_paper.strokeState();
     const CPenRender5& r = *st.render5;
-    const kestrova::SGradeMapParam& map = r.GradeMap().Param();
+    const SGradeMapParam& map = r.GradeMap().Param();
     out.map.mapType = map.mapType;
     out.map.flatRate = uint16_t(map.flatRate);
     out.map.addRate = uint16_t(map.addRate);
     out.color.fgCol = r.FGCol();
     out.color.bgCol = r.BGCol();
-    const kestrova::SPenParam& pp = r.PenParam();
+    const SPenParam& pp = r.PenParam();
     out.param.radius = uint16_t(pp.radius);
     out.param.radiusMin = uint16_t(pp.radiusMin);
     out.param.flatRate = uint16_t(pp.flatRate);
     out.param.degree = uint16_t(pp.degree);
     out.param.shapeType = r.isImageNib() ? 1 : 0;
     out.attr.antiOff = r.PenAttr().antiOff;
-    const kestrova::SPenRenderAttr& ra = r.renderAttr();
+    const SPenRenderAttr& ra = r.renderAttr();
     out.renderMode.flags = ra.renderType;
     out.renderMode.renderMode = ra.renderMode;
     out.renderMode.subRenderMode = ra.subRenderMode;
@@ -175,7 +170,7 @@ void CPaperRecordSource::penEngineState(int engine, SEvPenEngineState& out) cons
     out.renderParam.param3 = uint32_t(ra.param3.all);
     const TStroke* s = st.stroke != nullptr ? st.stroke : m_paper.getActiveStroke();
     out.renderOpt.flags = s != nullptr ? uint16_t((s->m_bUseGradation ? 1 : 0) | (s->m_bUseTone ? 2 : 0)) : 0;
-    kestrova::SStrokeParam sp;
+    SStrokeParam sp;
     st.strokeMngr5->getParam(sp);
     out.stroke5.flags = uint16_t((sp.enbPrsRadius ? 1 : 0) | (sp.enbPrsOpaque ? 2 : 0));
     out.stroke5.opaque = uint16_t(sp.opaque);
@@ -567,7 +562,7 @@ constexpr SDabRow2 kDabTable2[DM_MAX_NUM] = {
 // Swaps the pipeline's final blend for one dab and puts the previous one back however it ends.
 class BlendScope {
 public:
-    BlendScope(CPaperPixelPipeline& pipe, kestrova::fptrStrokeBlend step, bool active)
+    BlendScope(CPaperPixelPipeline& pipe, fptrStrokeBlend step, bool active)
         : pipe_(pipe), old_(pipe.finalBlend()), active_(active)
     {
         if (active_) pipe_.setFinalBlend(step);
@@ -581,7 +576,7 @@ public:
 
 private:
     CPaperPixelPipeline& pipe_;
-    kestrova::fptrStrokeBlend old_;
+    fptrStrokeBlend old_;
     bool active_;
 };
 

@@ -16,13 +16,13 @@ class TPaper;
 class CMaskData;
 
 // The pipeline of one document: asks the document for its active mask at every re-selection.
-class CPaperStrokePipeline : public CPaperPixelPipeline, public kestrova::CStrokeMask {
+class CPaperStrokePipeline : public CPaperPixelPipeline, public CStrokeMask {
 public:
     explicit CPaperStrokePipeline(TPaper& paper) : m_paper(paper) {}
     void refreshBinding() override;
     bool isPaintLevelkV1() const override;
     uint32_t layerNeutralColour(int layer) const override;
-    // kestrova::CStrokeMask: the selection at a mask position.
+    // CStrokeMask: the selection at a mask position.
     uint32_t effectMask(int x, int y, uint32_t alpha) const override;
 
 private:
@@ -52,9 +52,9 @@ struct SPaperStrokeState {
     CPaperStrokePipeline pipeline;
     CPaperRecordSource recordSource;
     // The renderer of the current engine: the tool palette's when one was attached, else ours.
-    std::unique_ptr<kestrova::CPenRender5> ownRender5;
-    kestrova::CPenRender5* render5 = nullptr;
-    std::unique_ptr<kestrova::CStrokeMngr5> strokeMngr5;
+    std::unique_ptr<CPenRender5> ownRender5;
+    CPenRender5* render5 = nullptr;
+    std::unique_ptr<CStrokeMngr5> strokeMngr5;
     // The stroke being painted (between begin and end), for the recorder.
-    kestrova::TStroke* stroke = nullptr;
+    TStroke* stroke = nullptr;
 };

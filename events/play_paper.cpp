@@ -91,7 +91,7 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   // ---- strokes ----
   ePaintLevel getActPaintLevel() const override { return paper->getActPaintLevel(); }
   bool switchPaintLevel(ePaintLevel level) override { return paper->switchPaintLevel(level); }
-  bool strokeBegin(int engine, kestrova::TStroke& s, float x, float y, float p) override {
+  bool strokeBegin(int engine, TStroke& s, float x, float y, float p) override {
     paper->setActiveStroke(&s);
     TFlowImage& flow = paper->getActiveFlow();
     switch (engine) {
@@ -101,13 +101,13 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
       default: return false;  // the engine-4 entry points arrive with that engine
     }
   }
-  bool strokeAdd(int engine, kestrova::TStroke& s, float x, float y, float p) override {
+  bool strokeAdd(int engine, TStroke& s, float x, float y, float p) override {
     TFlowImage& flow = paper->getActiveFlow();
     if (engine >= 5) return paper->eventStrokeAdd5(flow, s, x, y, p, false);
     if (engine == 4) return false;
     return paper->EventStrokeAdd2(flow, s, x, y, p, false, nullptr);
   }
-  bool strokeEnd(int engine, kestrova::TStroke& s, sBox& updated) override {
+  bool strokeEnd(int engine, TStroke& s, sBox& updated) override {
     TFlowImage& flow = paper->getActiveFlow();
     if (engine >= 5) return paper->eventStrokeEnd5(flow, s, updated, false);
     if (engine == 4) return false;

@@ -4,11 +4,11 @@
 #include "brush/stroke_mngr5.h"
 #include "events/event_mngr.h"
 
-bool ApplyPen5Status(const CEventMngr& m, uint8_t code, kestrova::CPenRender5& render,
-                     kestrova::CStrokeMngr5& strokeMngr) {
+bool ApplyPen5Status(const CEventMngr& m, uint8_t code, CPenRender5& render,
+                     CStrokeMngr5& strokeMngr) {
   switch (code) {
     case 64: {
-      kestrova::SGradeMapParam g;
+      SGradeMapParam g;
       g.mapType = static_cast<uint8_t>(m.pen5Map.mapType);
       g.flatRate = m.pen5Map.flatRate;
       g.addRate = m.pen5Map.addRate;
@@ -17,7 +17,7 @@ bool ApplyPen5Status(const CEventMngr& m, uint8_t code, kestrova::CPenRender5& r
     }
     case 65: case 70: return true;
     case 66: {
-      kestrova::SPenParam p;
+      SPenParam p;
       p.radius = m.pen5Param.radius;
       p.radiusMin = m.pen5Param.radiusMin;
       p.flatRate = m.pen5Param.flatRate;
@@ -26,13 +26,13 @@ bool ApplyPen5Status(const CEventMngr& m, uint8_t code, kestrova::CPenRender5& r
       return true;
     }
     case 67: {
-      kestrova::SPenAttr a;
+      SPenAttr a;
       a.antiOff = m.pen5Attr.antiOff;
       render.changePenAttr(a);
       return true;
     }
     case 68: {
-      kestrova::SPenRenderAttr a;
+      SPenRenderAttr a;
       a.renderVersion = 0;
       a.renderType = m.pen5RenderMode.flags;
       a.renderMode = m.pen5RenderMode.renderMode;
@@ -42,7 +42,7 @@ bool ApplyPen5Status(const CEventMngr& m, uint8_t code, kestrova::CPenRender5& r
       return true;
     }
     case 69: {
-      kestrova::SPenRenderAttr a;
+      SPenRenderAttr a;
       a.param1.all = static_cast<int32_t>(m.pen5RenderParam.param1);
       a.param2.all = static_cast<int32_t>(m.pen5RenderParam.param2);
       a.param3.all = static_cast<int32_t>(m.pen5RenderParam.param3);
@@ -53,7 +53,7 @@ bool ApplyPen5Status(const CEventMngr& m, uint8_t code, kestrova::CPenRender5& r
       const SEvPen5StrokeParam& r = m.pen5StrokeParam;
       // Fields the record does not carry keep the manager's values, which a fresh document shares
       // with the one that recorded.
-      kestrova::SStrokeParam s;
+      SStrokeParam s;
       strokeMngr.getParam(s);
       s.enbPrsRadius = (r.flags & 1) != 0;
       s.enbPrsOpaque = (r.flags & 2) != 0;

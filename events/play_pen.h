@@ -5,12 +5,10 @@
 #include <cstdint>
 
 class CEventMngr;
-namespace kestrova {
 class CPenRender5;
 class CStrokeMngr5;
-}  // namespace kestrova
 
 // Applies the cached record of status code (64..71) to the renderer and the stroke manager; the
 // colour (65) and render options (70) are kept in the cache only. False for another code.
-bool ApplyPen5Status(const CEventMngr& m, uint8_t code, kestrova::CPenRender5& render,
-                     kestrova::CStrokeMngr5& strokeMngr);
+bool ApplyPen5Status(const CEventMngr& m, uint8_t code, CPenRender5& render,
+                     CStrokeMngr5& strokeMngr);

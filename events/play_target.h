@@ -12,9 +12,7 @@
 #include "image/geometry.h"
 #include "shell/modedef.h"
 
-namespace kestrova {
 class TStroke;
-}
 
 class IEventPlayTarget {
  public:
@@ -76,10 +74,10 @@ class IEventPlayTarget {
   virtual bool switchPaintLevel(ePaintLevel level) = 0;
   // The stroke of playback; its attributes are those the status records set. engine is 5 or 4 for
   // the float engines, 2 for the newer begin of the older engine and 0 for its oldest begin.
-  virtual bool strokeBegin(int engine, kestrova::TStroke& stroke, float x, float y, float p) = 0;
-  virtual bool strokeAdd(int engine, kestrova::TStroke& stroke, float x, float y, float p) = 0;
+  virtual bool strokeBegin(int engine, TStroke& stroke, float x, float y, float p) = 0;
+  virtual bool strokeAdd(int engine, TStroke& stroke, float x, float y, float p) = 0;
   // The box the whole stroke touched (empty when none).
-  virtual bool strokeEnd(int engine, kestrova::TStroke& stroke, sBox& updated) = 0;
+  virtual bool strokeEnd(int engine, TStroke& stroke, sBox& updated) = 0;
   // Pen status record code of group 0 (44..75) just read into the manager's cached copy.
   virtual bool applyPenStatus(uint8_t code) { (void)code; return true; }
   // A nib image met in the stream became the current nib of the engine (4 or 5).

@@ -147,7 +147,7 @@ bool CEventPlayer::readPacket(SEventHdr hdr, uint32_t at, Payload& out) const {
 // ---- start ----
 
 eEvStartStat CEventPlayer::startPlaying() {
-  stroke = std::make_unique<kestrova::TStroke>(5);
+  stroke = std::make_unique<TStroke>(5);
   nibList.clear();
   clearPlayMaps();
   counts.fill(0);

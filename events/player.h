@@ -14,9 +14,7 @@
 #include "events/event_mngr.h"
 #include "events/play_target.h"
 
-namespace kestrova {
 class TStroke;
-}
 
 enum eEvStartStat : int {
   ersOK = 0,
@@ -85,7 +83,7 @@ class CEventPlayer {
 
   uint16_t playUpdt = 0;
   SEventHdr playEventHdr;
-  kestrova::TStroke& playStroke() { return *stroke; }
+  TStroke& playStroke() { return *stroke; }
   // Events closed so far by kind; each event is counted once, when it closes.
   const std::array<uint32_t, kEventCodeCount>& eventCounts() const { return counts; }
   uint32_t playedEvents() const { return mngr.playEventCnt; }
@@ -131,7 +129,7 @@ class CEventPlayer {
   CEventMngr& mngr;
   IEventPlayTarget& target;
   bool renderMode = false, viewerMode = false;
-  std::unique_ptr<kestrova::TStroke> stroke;
+  std::unique_ptr<TStroke> stroke;
   int strokeEngine = 5;
   uint32_t strokeCnt = 0, playStrokeCnt = 0;
   SEvStrokePoint strokeList[16];

@@ -50,7 +50,7 @@ void ImagePut(TMTC& target, int32_t x, int32_t y, uint32_t color, uint8_t alpha)
 }
 
 // One of the two disc dabs; pen is nullptr for the plain colour.
-void DiscDab(TMTC& tc, uint32_t color, const kestrova::CPenTC* pen, float cx, float cy, float r, float opacity)
+void DiscDab(TMTC& tc, uint32_t color, const CPenTC* pen, float cx, float cy, float r, float opacity)
 {
     if (!(opacity > 0.0f)) return;
     sRect rc;
@@ -181,7 +181,7 @@ void DrawDiscTC(TMTC& tc, uint32_t color, float cx, float cy, float r, float opa
     DiscDab(tc, color, nullptr, cx, cy, r, opacity);
 }
 
-void DrawPenDiscTC(TMTC& tc, uint32_t color, const kestrova::CPenTC& pen, float cx, float cy, float r, float opacity)
+void DrawPenDiscTC(TMTC& tc, uint32_t color, const CPenTC& pen, float cx, float cy, float r, float opacity)
 {
     DiscDab(tc, color, &pen, cx, cy, r, opacity);
 }

@@ -12,9 +12,7 @@ class TMTC;
 class TChannel;
 class CDibCore;
 class CBlockVMTC;
-namespace kestrova {
 class CPenTC;
-}
 
 // Per-pixel routine of the disc dabs and of BltCoverageToTC: (pixel, x, y, colour, coverage).
 using fptrDabPixelPut = void (*)(psBGRA dst, int32_t x, int32_t y, uint32_t color, uint32_t coverage);
@@ -41,7 +39,7 @@ bool ClipDabRect(const TMTC& tc, sRect& rect, sPos& ofs, float cx, float cy, flo
 // Anti-aliased airbrush dab shaped by the falloff table.
 void DrawDiscTC(TMTC& tc, uint32_t color, float cx, float cy, float r, float opacity);
 // The same, coloured by the brush tip where its pixel is not transparent.
-void DrawPenDiscTC(TMTC& tc, uint32_t color, const kestrova::CPenTC& pen, float cx, float cy, float r,
+void DrawPenDiscTC(TMTC& tc, uint32_t color, const CPenTC& pen, float cx, float cy, float r,
                    float opacity);
 
 // One anti-aliased horizontal span centred on cx with half width hw in row Floor(y); DrawSpanY is

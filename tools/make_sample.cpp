@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_sample: no document\n");
     return 1;
   }
-  kestrova::TStroke stroke(5);
+  TStroke stroke(5);
   if (!BeginSampleDocument(*paper, stroke, "first_strokes", 320, 200)) {
     std::fprintf(stderr, "make_sample: the document could not be created\n");
     return 1;

@@ -20,7 +20,7 @@ struct SSampleStroke {
 
 // A new document of w x h at the newest paint level, as a painting window makes it, with the stroke
 // as the document's stroke.
-inline bool BeginSampleDocument(TPaper& paper, kestrova::TStroke& stroke, const std::string& name, int32_t w,
+inline bool BeginSampleDocument(TPaper& paper, TStroke& stroke, const std::string& name, int32_t w,
                                 int32_t h) {
   paper.setActiveStroke(&stroke);
   if (!paper.eventEditCreate(name, paper.getActiveFlow(), w, h, w, h, 72, false, false)) return false;
@@ -28,10 +28,10 @@ inline bool BeginSampleDocument(TPaper& paper, kestrova::TStroke& stroke, const 
 }
 
 // One stroke of the given number of samples; false when the document refused it.
-inline bool PaintSampleStroke(TPaper& paper, kestrova::TStroke& stroke, const SSampleStroke& s, int samples) {
+inline bool PaintSampleStroke(TPaper& paper, TStroke& stroke, const SSampleStroke& s, int samples) {
   stroke.SetDrawColor(s.colour & 0xFFFFFFu);
   stroke.SetPenWidth(s.width);
-  kestrova::SPenParam pen = paper.getPenRender5().PenParam();
+  SPenParam pen = paper.getPenRender5().PenParam();
   pen.radius = static_cast<int32_t>(s.width * 50.0f);  // 1/100 pixel
   paper.getPenRender5().changePenParam(pen);
   TFlowImage& flow = paper.getActiveFlow();

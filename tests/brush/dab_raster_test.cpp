@@ -9,7 +9,6 @@
 #include "brush/pen_render5.h"
 #include "tests/brush/test_pipelines.h"
 
-namespace kestrova {
 namespace {
 
 CGradeMapObj5 MakeMap(uint8_t type, int flat, int add) {
@@ -149,7 +148,7 @@ TEST(DabRaster, DabsOutsideTheTargetOrWithoutSizeLayNothing) {
 TEST(DabRaster, RendererHandsEachPixelToThePipelineOnce) {
     TStroke* none = nullptr;
     CPenRender5 render(none);
-    test::RecordingPipeline rec;
+    kestrova_test::RecordingPipeline rec;
     render.setPixelPipeline(&rec);
     render.changeGradeParam(SGradeMapParam{GMAP_CIRCLE, 300, 0});
     SPenParam pp;
@@ -157,7 +156,7 @@ TEST(DabRaster, RendererHandsEachPixelToThePipelineOnce) {
     SetPenParamFlatRate(pp, 0.5f);
     SetPenParamDegree(pp, 30.0f);
     render.changePenParam(pp);
-    test::PlainImage<uint8_t> img(64, 64);
+    kestrova_test::PlainImage<uint8_t> img(64, 64);
     for (float r : {0.7f, 1.5f, 6.0f, 17.0f}) {
         rec.puts.clear();
         ASSERT_TRUE(render.render1chPen(img.plane(), SStrokeData{31.3f, 30.6f, 0.8f}, r, 255));
@@ -179,14 +178,14 @@ TEST(DabRaster, RendererHandsEachPixelToThePipelineOnce) {
 TEST(DabRaster, SmallFlatDabReadsColumnValuesInTheRowForm) {
     TStroke* none = nullptr;
     CPenRender5 render(none);
-    test::RecordingPipeline rec;
+    kestrova_test::RecordingPipeline rec;
     render.setPixelPipeline(&rec);
     SPenParam pp;
     InitPenParam(pp, 1.5f);
     SetPenParamFlatRate(pp, 0.5f);
     SetPenParamDegree(pp, 30.0f);
     render.changePenParam(pp);
-    test::PlainImage<uint8_t> img(16, 16);
+    kestrova_test::PlainImage<uint8_t> img(16, 16);
     ASSERT_TRUE(render.render1chPen(img.plane(), SStrokeData{7.2f, 6.9f, 0.9f}, 1.5f, 255));
     const SDabEllipse e = ComputeDabEllipse(pp, 1.5f);
     ASSERT_TRUE(e.byColumns);
@@ -229,4 +228,3 @@ TEST(DabEllipse, DecompositionFollowsTheNibAngle) {
 }
 
 }  // namespace
-}  // namespace kestrova

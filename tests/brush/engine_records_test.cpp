@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrova {
 namespace {
 
 TEST(EngineRecords, FixedPointSetters) {
@@ -106,4 +105,3 @@ TEST(EngineRecords, OlderFalloffTable) {
 }
 
 }  // namespace
-}  // namespace kestrova

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-namespace kestrova {
 namespace {
 
 TEST(GradeMap5, LinearHalfFlatTable) {
@@ -56,4 +55,3 @@ TEST(GradeMap5, DistanceTableHoldsNormalisedDistances) {
 }
 
 }  // namespace
-}  // namespace kestrova

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrova {
 namespace {
 
 TEST(PaintModeTables, RenderAttributesRoundTrip) {
@@ -87,4 +86,3 @@ TEST(PaintModeTables, CaptionsAndNames) {
 }
 
 }  // namespace
-}  // namespace kestrova

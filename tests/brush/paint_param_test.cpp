@@ -5,7 +5,6 @@
 #include "image/channel.h"
 #include "image/tmtc.h"
 
-namespace kestrova {
 namespace {
 
 TEST(PaintParam, DefaultsOfAMode) {
@@ -151,9 +150,7 @@ TEST(PaintParam, StrokeStateRoundTrip) {
 }
 
 }  // namespace
-}  // namespace kestrova
 
-namespace kestrova {
 namespace {
 
 TEST(PaintParam, UserIconIsCopiedAndReadAlong) {
@@ -184,4 +181,3 @@ TEST(PenShapeObj, NibFromAPictureTakesItsGreyValues) {
 }
 
 }  // namespace
-}  // namespace kestrova

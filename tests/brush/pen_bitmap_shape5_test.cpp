@@ -9,7 +9,6 @@
 #include "image/channel.h"
 #include "tests/brush/test_pipelines.h"
 
-namespace kestrova {
 namespace {
 
 std::unique_ptr<CPenShapeObj> ImageNib(int w, int h, uint8_t value) {
@@ -60,7 +59,7 @@ TEST(PenBitmapShape5, InkFollowsTheImageAndTheFalloff) {
 TEST(PenBitmapShape5, ImageNibDabsRestoreTheNibZoom) {
     TStroke stroke(0);
     CPenRender5 render(&stroke);
-    test::RecordingPipeline rec;
+    kestrova_test::RecordingPipeline rec;
     render.setPixelPipeline(&rec);
     render.changeMode(255, 255, -1, 1);
     auto nib = ImageNib(20, 20, 0);
@@ -70,8 +69,8 @@ TEST(PenBitmapShape5, ImageNibDabsRestoreTheNibZoom) {
     pp.radiusMin = 200;  // 20 % of the way from the smallest zoom (20) to the nib's (100): 36
     render.changePenParam(pp);
     EXPECT_EQ(render.getMinRadius(), 36.0f);
-    test::PlainImage<sBGRA> img(80, 80);
-    test::PlainImage<uint8_t> alpha(80, 80);
+    kestrova_test::PlainImage<sBGRA> img(80, 80);
+    kestrova_test::PlainImage<uint8_t> alpha(80, 80);
     CStrokeMngr5 mngr(&stroke, &render);
     SStrokeParam sp;
     InitStrokeParam(sp);
@@ -93,4 +92,3 @@ TEST(PenBitmapShape5, ImageNibDabsRestoreTheNibZoom) {
 }
 
 }  // namespace
-}  // namespace kestrova

@@ -8,40 +8,39 @@
 #include "brush/stroke.h"
 #include "tests/brush/test_pipelines.h"
 
-namespace kestrova {
 namespace {
 
 TEST(PenRender5, EraseSwapsTheFinalBlendForOneDabUnlessTransparencyIsProtected) {
     TStroke stroke(0);
     CPenRender5 render(&stroke);
-    test::PaintingPipeline pipe;
+    kestrova_test::PaintingPipeline pipe;
     render.setPixelPipeline(&pipe);
     render.changeMode(PRMODE_Erase, 255, -1, 0);
     render.changeGradeParam(SGradeMapParam{GMAP_LINEAR, 1000, 0});
     render.startRender(SFlowImagePlane{}, 0, 0, 1, nullptr, 0, 0, 0x00FFFFFF);
-    test::PlainImage<sBGRA> img(32, 32, sBGRA{.all = 0xFF102030u});
+    kestrova_test::PlainImage<sBGRA> img(32, 32, sBGRA{.all = 0xFF102030u});
     ASSERT_TRUE(render.render4chPen(img.plane(), SStrokeData{16, 16, 1.0f}, 5.0f, 0));
-    EXPECT_EQ(pipe.lastBlend, &test::BlendAlphaErase);
-    EXPECT_EQ(pipe.blend, &test::BlendOver);
+    EXPECT_EQ(pipe.lastBlend, &kestrova_test::BlendAlphaErase);
+    EXPECT_EQ(pipe.blend, &kestrova_test::BlendOver);
     EXPECT_EQ(img.at(16, 16).all, 0x00102030u);  // colour kept, alpha gone
 
     stroke.m_bProtectMask = true;
     ASSERT_TRUE(render.render4chPen(img.plane(), SStrokeData{4, 4, 1.0f}, 2.0f, 0));
-    EXPECT_EQ(pipe.lastBlend, &test::BlendOver);
+    EXPECT_EQ(pipe.lastBlend, &kestrova_test::BlendOver);
     EXPECT_EQ(img.at(4, 4).all, 0x00FFFFFFu);  // the erase colour through the normal step
 
     // A dab that lays nothing still gives the step back.
     stroke.m_bProtectMask = false;
     EXPECT_FALSE(render.render4chPen(img.plane(), SStrokeData{-50, 4, 1.0f}, 2.0f, 0));
-    EXPECT_EQ(pipe.blend, &test::BlendOver);
+    EXPECT_EQ(pipe.blend, &kestrova_test::BlendOver);
 }
 
 TEST(PenRender5, ModesAndStrengthsThatLayNothing) {
     TStroke stroke(0);
     CPenRender5 render(&stroke);
-    test::RecordingPipeline rec;
+    kestrova_test::RecordingPipeline rec;
     render.setPixelPipeline(&rec);
-    test::PlainImage<sBGRA> img(16, 16);
+    kestrova_test::PlainImage<sBGRA> img(16, 16);
     EXPECT_FALSE(render.render4chPen(img.plane(), SStrokeData{8, 8, 0.0f}, 3.0f, 0));
     render.changeMode(PRMODE_Blur, 255, -1, 0);
     EXPECT_FALSE(render.render4chPen(img.plane(), SStrokeData{8, 8, 1.0f}, 3.0f, 0));
@@ -51,10 +50,10 @@ TEST(PenRender5, ModesAndStrengthsThatLayNothing) {
 TEST(PenRender5, SmallDabThresholdDependsOnThePass) {
     TStroke stroke(0);
     CPenRender5 render(&stroke);
-    test::RecordingPipeline rec;
+    kestrova_test::RecordingPipeline rec;
     render.setPixelPipeline(&rec);
-    test::PlainImage<sBGRA> img(16, 16);
-    test::PlainImage<uint8_t> ch(16, 16);
+    kestrova_test::PlainImage<sBGRA> img(16, 16);
+    kestrova_test::PlainImage<uint8_t> ch(16, 16);
     // A 1.5 dab is supersampled in the alpha flow but laid by rows in the 32-bit flow; a round nib
     // centred on a pixel gives different rim coverage in the two.
     ASSERT_TRUE(render.render1chPen(ch.plane(), SStrokeData{8, 8, 1.0f}, 1.5f, 255));
@@ -70,8 +69,8 @@ TEST(PenRender5, SmallDabThresholdDependsOnThePass) {
 struct WaterColorRig {
     TStroke stroke{0};
     CPenRender5 render{&stroke};
-    test::RecordingPipeline rec;
-    test::PlainImage<sBGRA> img{40, 40, sBGRA{.all = 0xFFFF0000u}};  // opaque red
+    kestrova_test::RecordingPipeline rec;
+    kestrova_test::PlainImage<sBGRA> img{40, 40, sBGRA{.all = 0xFFFF0000u}};  // opaque red
 
     WaterColorRig(uint16_t w0, uint16_t w1, uint16_t w2) {
         render.setPixelPipeline(&rec);
@@ -134,4 +133,3 @@ TEST(PenRender5, ChangeModeKeepsFieldsMarkedToStay) {
 }
 
 }  // namespace
-}  // namespace kestrova

@@ -4,7 +4,6 @@
 
 #include "image/channel.h"
 
-namespace kestrova {
 namespace {
 
 TEST(PenShapeObj, ImageZoomRangeFollowsTheImageSize) {
@@ -118,4 +117,3 @@ TEST(PenShapeMngr, DefaultsIndicesAndEvents) {
 }
 
 }  // namespace
-}  // namespace kestrova

@@ -6,7 +6,6 @@
 
 #include "brush/stroke.h"
 
-namespace kestrova {
 namespace {
 
 // A 6 x 5 image whose pixel (x, y) holds x + 16 y.
@@ -72,4 +71,3 @@ TEST(PenTC, WaterColourStrokePicksUpTheMeanColour) {
 }
 
 }  // namespace
-}  // namespace kestrova

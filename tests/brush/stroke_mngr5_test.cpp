@@ -7,7 +7,6 @@
 #include "brush/pen_render5.h"
 #include "tests/brush/test_pipelines.h"
 
-namespace kestrova {
 namespace {
 
 // A stroke manager with its renderer and a recording pipeline over a 200 x 100 target.
@@ -15,9 +14,9 @@ struct Rig {
     TStroke stroke{0};
     CPenRender5 render{&stroke};
     CStrokeMngr5 mngr{&stroke, &render};
-    test::RecordingPipeline rec;
-    test::PlainImage<sBGRA> image{200, 100};
-    test::PlainImage<uint8_t> alpha{200, 100};
+    kestrova_test::RecordingPipeline rec;
+    kestrova_test::PlainImage<sBGRA> image{200, 100};
+    kestrova_test::PlainImage<uint8_t> alpha{200, 100};
 
     Rig(float radius, int spacing, int smooth, uint8_t interpolation) {
         render.setPixelPipeline(&rec);
@@ -180,4 +179,3 @@ TEST(StrokeMngr5, ClearFlowAlphaOnlyForTheOneChannelPassUnlessForced) {
 }
 
 }  // namespace
-}  // namespace kestrova

@@ -6,7 +6,6 @@
 
 #include "tests/brush/test_pipelines.h"
 
-namespace kestrova {
 namespace {
 
 TEST(Stroke, SpacingPerDrawMode) {
@@ -74,7 +73,7 @@ TEST(Stroke, HistoryAndRanges) {
 }
 
 TEST(Stroke, PenSettingsPerModeAndPipelineServices) {
-    struct Counting : test::RecordingPipeline {
+    struct Counting : kestrova_test::RecordingPipeline {
         void selectStrokePixelFuncs(const TStroke&) override { ++selects; }
         void setAirMap(uint8_t map, bool force) override {
             lastMap = map;
@@ -110,9 +109,7 @@ TEST(Stroke, PenSettingsPerModeAndPipelineServices) {
 }
 
 }  // namespace
-}  // namespace kestrova
 
-namespace kestrova {
 namespace {
 
 TEST(Stroke, OldestLevelLineStepsAndDabs) {
@@ -141,4 +138,3 @@ TEST(Stroke, OldestLevelLineStepsAndDabs) {
 }
 
 }  // namespace
-}  // namespace kestrova

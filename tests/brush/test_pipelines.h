@@ -7,7 +7,7 @@
 
 #include "brush/stroke_pixel_pipeline.h"
 
-namespace kestrova::test {
+namespace kestrova_test {
 
 inline void BlendOver(psBGRA px, uint32_t colour, uint32_t coverage) {
     // Simple, exact stand-in: coverage 0 keeps the pixel, otherwise the colour's bytes are mixed in.
@@ -94,4 +94,4 @@ struct PlainImage {
     T at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
 };
 
-}  // namespace kestrova::test
+}  // namespace kestrova_test

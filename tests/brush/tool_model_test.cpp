@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrova {
 namespace {
 
 TEST(ToolModel, EverySubKindRoundTripsThroughItsGroupExceptTheFreeTransforms) {
@@ -79,4 +78,3 @@ TEST(ToolModel, DisplayNames) {
 }
 
 }  // namespace
-}  // namespace kestrova

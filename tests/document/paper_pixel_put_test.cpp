@@ -32,7 +32,7 @@ TEST(PaperPixelPut, FalloffShapes)
 TEST(PaperPixelPut, AirbrushShapeIsValidatedAndRebuiltOnlyWhenChanged)
 {
     CPaperPixelPipeline pipe;
-    kestrova::TStroke stroke(0);
+    TStroke stroke(0);
     EXPECT_TRUE(pipe.SetAirbrushMap(&stroke, ABMAP_FLAT90, false));
     EXPECT_EQ(pipe.falloffTable()[1843], 0xFF0000);
     EXPECT_FALSE(pipe.SetAirbrushMap(&stroke, 200, false));
@@ -58,7 +58,7 @@ TEST(PaperPixelPut, PowerLookupStaysInsideItsTable)
 TEST(PaperPixelPut, Puts)
 {
     struct Case {
-        kestrova::fptrStrokeBlend put;
+        fptrStrokeBlend put;
         uint32_t dst, col, c, expect;
     };
     const Case cases[] = {
@@ -115,7 +115,7 @@ TEST(PaperPixelPut, CallbackSelection)
         pipe.bindTone(&tone);
         pipe.bindGradient(&grad);
         pipe.bindMask(c.mask ? &withContent : nullptr, 0, 0);
-        kestrova::TStroke stroke(0);
+        TStroke stroke(0);
         stroke.m_bUseTone = c.tone;
         stroke.m_bUseGradation = c.grad;
         pipe.SelectStrokePixelFuncs(stroke);
@@ -128,7 +128,7 @@ TEST(PaperPixelPut, CallbackSelection)
     }
     // Nothing bound (no document): plain, whatever the stroke asks for.
     CPaperPixelPipeline unbound;
-    kestrova::TStroke stroke(0);
+    TStroke stroke(0);
     stroke.m_bUseTone = stroke.m_bUseGradation = true;
     unbound.SelectStrokePixelFuncs(stroke);
     EXPECT_EQ(unbound.imageCallback(), EImageCallback::Plain);
@@ -144,7 +144,7 @@ TEST(PaperPixelPut, RowsGoThroughMaskToneAndGradient)
     pipe.bindMask(&m, 2, 1);
     pipe.bindTone(&tone);
     pipe.bindGradient(&grad);
-    kestrova::TStroke stroke(0);
+    TStroke stroke(0);
     stroke.m_bUseGradation = true;
     pipe.SelectStrokePixelFuncs(stroke);
     ASSERT_EQ(pipe.imageCallback(), EImageCallback::GradMask);
@@ -183,7 +183,7 @@ TEST(PaperPixelPut, InstalledGlobalsRouteDrawingThroughThePipeline)
     t.fillAll(0x00FFFFFFu);
     {
         CPaperPixelPipeline pipe;
-        kestrova::TStroke stroke(0);
+        TStroke stroke(0);
         pipe.SelectStrokePixelFuncs(stroke);
         pipe.installGlobals();
         EXPECT_EQ(CPaperPixelPipeline::installed(), &pipe);

@@ -66,7 +66,7 @@ std::vector<std::vector<Sample>> ThreeStrokes()
 // A fresh 640 x 480 document at the current paint level, painted by one stroke object.
 struct StrokeDoc {
     std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
-    kestrova::TStroke stroke{0};
+    TStroke stroke{0};
 
     StrokeDoc()
     {
@@ -74,11 +74,11 @@ struct StrokeDoc {
         paper->switchPaintLevel(PAINT_LEVEL_kV5);
         paper->setActiveStroke(&stroke);
         EXPECT_TRUE(paper->eventEditCreate("doc", paper->FlowImage(), kW, kH, 350, false, false));
-        kestrova::SPenParam pp;
-        kestrova::InitPenParam(pp, 6.0f);
+        SPenParam pp;
+        InitPenParam(pp, 6.0f);
         paper->getPenRender5().changePenParam(pp);
-        kestrova::SStrokeParam sp;
-        kestrova::InitStrokeParam(sp);
+        SStrokeParam sp;
+        InitStrokeParam(sp);
         sp.enbPrsRadius = true;
         paper->getStrokeMngr5().setParam(sp);
         stroke.SetDrawColor(0x00203080u);
@@ -285,7 +285,7 @@ TEST(PaperStroke, FailedUndoKeepsTheStreamInStep)
 TEST(PaperStroke, PenUpFlushesTheSmoother)
 {
     StrokeDoc doc;
-    kestrova::SStrokeParam sp;
+    SStrokeParam sp;
     doc.paper->getStrokeMngr5().getParam(sp);
     sp.smooth = 3;
     doc.paper->getStrokeMngr5().setParam(sp);
@@ -317,7 +317,7 @@ TEST(PaperStroke, OlderLevels)
                           {PAINT_LEVEL_kV2, DM_ERASE}};
     for (const Case& c : cases) {
         auto paper = TPaper::Create(nullptr);
-        kestrova::TStroke stroke(0);
+        TStroke stroke(0);
         paper->setActiveStroke(&stroke);
         paper->switchPaintLevel(c.level);
         ASSERT_TRUE(paper->eventEditCreate("old", paper->FlowImage(), 120, 90, 72, false, false));

@@ -85,12 +85,12 @@ class FakePlayDoc : public IRenderDocument, public IEventFileDocument {
   bool EventLayerVisible(int32_t i, bool v) override { layers[size_t(i)].visible = v; log.push_back("visible"); return true; }
   ePaintLevel getActPaintLevel() const override { return level; }
   bool switchPaintLevel(ePaintLevel l) override { level = l; return true; }
-  bool strokeBegin(int, kestrova::TStroke& s, float x, float y, float p) override {
+  bool strokeBegin(int, TStroke& s, float x, float y, float p) override {
     ++strokes;
     strokeBox = {0, 0, 0, 0};
     return strokeAdd(5, s, x, y, p);
   }
-  bool strokeAdd(int, kestrova::TStroke& s, float x, float y, float) override {
+  bool strokeAdd(int, TStroke& s, float x, float y, float) override {
     ++samples;
     const int32_t px = int32_t(x), py = int32_t(y);
     if (px < 0 || py < 0 || px >= paper.x || py >= paper.y) return true;
@@ -98,7 +98,7 @@ class FakePlayDoc : public IRenderDocument, public IEventFileDocument {
     strokeBox = {px, py, 1, 1};
     return true;
   }
-  bool strokeEnd(int, kestrova::TStroke&, sBox& updated) override {
+  bool strokeEnd(int, TStroke&, sBox& updated) override {
     updated = strokeBox;
     log.push_back("stroke");
     return true;

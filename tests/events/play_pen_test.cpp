@@ -11,7 +11,7 @@ namespace {
 
 TEST(PlayPen, EngineRecordsReachTheRendererAndStrokeManager) {
   CEventMngr m{nullptr};
-  m.pen5Map = {kestrova::GMAP_SQUARE, 300, 40, 0};
+  m.pen5Map = {GMAP_SQUARE, 300, 40, 0};
   m.pen5Param.radius = 1250, m.pen5Param.radiusMin = 200, m.pen5Param.flatRate = 900, m.pen5Param.degree = 450;
   m.pen5Attr.antiOff = 1;
   m.pen5RenderMode.flags = 1, m.pen5RenderMode.renderMode = 2, m.pen5RenderMode.subRenderMode = 3,
@@ -21,15 +21,15 @@ TEST(PlayPen, EngineRecordsReachTheRendererAndStrokeManager) {
   m.pen5StrokeParam.prsGamma = 150, m.pen5StrokeParam.spacing = 80, m.pen5StrokeParam.smooth = 4,
   m.pen5StrokeParam.interpolateType = 1;
 
-  kestrova::TStroke stroke(5);
-  kestrova::CPenRender5 render(&stroke);
-  kestrova::CStrokeMngr5 sm(&stroke, &render);
-  kestrova::SStrokeParam before;
+  TStroke stroke(5);
+  CPenRender5 render(&stroke);
+  CStrokeMngr5 sm(&stroke, &render);
+  SStrokeParam before;
   sm.getParam(before);
   for (uint8_t code = 64; code <= 71; ++code) EXPECT_TRUE(ApplyPen5Status(m, code, render, sm)) << int(code);
   EXPECT_FALSE(ApplyPen5Status(m, 72, render, sm));
 
-  EXPECT_EQ(render.GradeMap().Param().mapType, kestrova::GMAP_SQUARE);
+  EXPECT_EQ(render.GradeMap().Param().mapType, GMAP_SQUARE);
   EXPECT_EQ(render.GradeMap().Param().flatRate, 300);
   EXPECT_EQ(render.GradeMap().Param().addRate, 40);
   EXPECT_EQ(render.PenParam().radius, 1250);
@@ -37,14 +37,14 @@ TEST(PlayPen, EngineRecordsReachTheRendererAndStrokeManager) {
   EXPECT_EQ(render.PenParam().flatRate, 900);
   EXPECT_EQ(render.PenParam().degree, 450);
   EXPECT_EQ(render.PenAttr().antiOff, 1);
-  const kestrova::SPenRenderAttr& a = render.renderAttr();
+  const SPenRenderAttr& a = render.renderAttr();
   EXPECT_EQ(a.renderType, 1);
   EXPECT_EQ(a.renderMode, 2);
   EXPECT_EQ(a.subRenderMode, 3);
   EXPECT_EQ(a.shapeMode, 1);
   EXPECT_EQ(a.param1.all, 0x00010002);
   EXPECT_EQ(a.param3.all, -1);
-  kestrova::SStrokeParam s;
+  SStrokeParam s;
   sm.getParam(s);
   EXPECT_TRUE(s.enbPrsRadius && s.enbPrsOpaque);
   EXPECT_EQ(s.opaque, 640);

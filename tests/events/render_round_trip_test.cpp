@@ -37,7 +37,7 @@ TEST(RenderRoundTrip, RecordedSessionRendersToTheLiveMergedImage) {
   TPaper* paper = nullptr;
   std::unique_ptr<IRenderDocument> live = CreatePaperRenderDocument(&paper);
   ASSERT_TRUE(live);
-  kestrova::TStroke stroke(5);
+  TStroke stroke(5);
   ASSERT_TRUE(BeginSampleDocument(*paper, stroke, "session", 97, 65));
   const SSampleStroke strokes[] = {
       {0x00C03020, 9.0f, 5, 20, 90, 25, 8},
@@ -129,7 +129,7 @@ TEST(RenderRoundTrip, HostileBrushValuesEndWithAnOutcome) {
     TPaper* paper = nullptr;
     std::unique_ptr<IRenderDocument> live = CreatePaperRenderDocument(&paper);
     ASSERT_TRUE(live);
-    kestrova::TStroke stroke(5);
+    TStroke stroke(5);
     ASSERT_TRUE(BeginSampleDocument(*paper, stroke, "hostile", 64, 48));
     ASSERT_TRUE(PaintSampleStroke(*paper, stroke, {0x00404040, 6.0f, 2, 20, 60, 30, 5}, 20));
     CEventMngr& m = *paper->__getEventMngr();
