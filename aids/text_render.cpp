@@ -167,7 +167,60 @@ void DrawCells(const TFontList* list, sPos origin, sRect& rect, Target& target)
     rect = b;
 }
 
+sFPos Bezier(const SCubicCurve& c, float t)
+{
+    const float u = 1.0f - t;
+    const float b0 = u * u * u, b1 = 3.0f * t * u * u, b2 = 3.0f * t * t * u, b3 = t * t * t;
+    return {b0 * c.startPoint.x + b1 * c.controlPointS.x + b2 * c.controlPointE.x + b3 * c.endPoint.x,
+            b0 * c.startPoint.y + b1 * c.controlPointS.y + b2 * c.controlPointE.y + b3 * c.endPoint.y};
+}
+
+struct SFlattener {
+    const SCubicCurve& c;
+    float maxX, maxY;
+    TApproximateOutLine& out;
+
+    sFPos clamp(sFPos p) const { return {std::clamp(p.x, 0.0f, maxX), std::clamp(p.y, 0.0f, maxY)}; }
+    void emit(sFPos a, sFPos b) { out.push_back({clamp(a), clamp(b)}); }
+    static bool far(sFPos a, sFPos m, sFPos q)
+    {
+        const float ex = (a.x + m.x) / 2.0f - q.x, ey = (a.y + m.y) / 2.0f - q.y;
+        return ex * ex + ey * ey >= 1.0f;
+    }
+    // Depth is bounded: huge coordinates would otherwise split until the parameter stops moving.
+    void subdivide(sFPos pa, float ta, float tb, sFPos pb, int32_t depth)
+    {
+        const float mid = (ta + tb) / 2.0f;
+        const sFPos m = Bezier(c, mid);
+        const bool deeper = depth < 16;
+        if (deeper && far(pa, m, Bezier(c, (ta + mid) / 2.0f))) subdivide(pa, ta, mid, m, depth + 1);
+        else emit(pa, m);
+        if (deeper && far(pb, m, Bezier(c, (mid + tb) / 2.0f))) subdivide(m, mid, tb, pb, depth + 1);
+        else emit(m, pb);
+    }
+};
+
 }  // namespace
+
+void FlattenGlyphOutline(const std::vector<SCubicCurve>& curves, int32_t factor, int32_t w, int32_t h,
+                         TApproximateOutLine& out)
+{
+    const float f = float(factor);
+    const float maxX = float(factor * w - 1), maxY = float(factor * h - 1);
+    for (const SCubicCurve& src : curves) {
+        const SCubicCurve c{{src.startPoint.x * f, src.startPoint.y * f},
+                            {src.controlPointS.x * f, src.controlPointS.y * f},
+                            {src.controlPointE.x * f, src.controlPointE.y * f},
+                            {src.endPoint.x * f, src.endPoint.y * f}};
+        SFlattener fl{c, maxX, maxY, out};
+        const bool sameX = c.startPoint.x == c.controlPointS.x && c.startPoint.x == c.controlPointE.x &&
+                           c.startPoint.x == c.endPoint.x;
+        const bool sameY = c.startPoint.y == c.controlPointS.y && c.startPoint.y == c.controlPointE.y &&
+                           c.startPoint.y == c.endPoint.y;
+        if (sameX || sameY) fl.emit(c.startPoint, c.endPoint);
+        else fl.subdivide(c.startPoint, 0.0f, 1.0f, c.endPoint, 0);
+    }
+}
 
 int32_t GlyphSupersampling(int32_t pointSize)
 {

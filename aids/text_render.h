@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "aids/text_data.h"
 #include "image/channel.h"
@@ -22,6 +23,16 @@ struct SGlyphRenderRequest {
     TMTC* image = nullptr;                   // target when !isMask
     TChannel* mask = nullptr;                // target when isMask
 };
+
+// One cubic of a glyph contour, in pixels of the glyph image with y up.
+struct SCubicCurve {
+    sFPos startPoint, controlPointS, controlPointE, endPoint;
+};
+
+// Scales the curves by factor and flattens them into segments clamped to the w x h image's
+// subsample grid: what a cell stores and RasterizeGlyphOutline takes.
+void FlattenGlyphOutline(const std::vector<SCubicCurve>& curves, int32_t factor, int32_t w, int32_t h,
+                         TApproximateOutLine& out);
 
 // Supersampling factor per axis: 8 up to 200 points, 4 above.
 int32_t GlyphSupersampling(int32_t pointSize);

@@ -323,3 +323,42 @@ TEST(TextRender, TextLayerRedrawsFromStoredOutlines)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextRender, FlatteningScalesClampsAndFollowsTheCurve)
+{
+    // A line stored as a cubic stays one segment, scaled by the factor and clamped to the grid.
+    std::vector<SCubicCurve> line = {{{1, 1}, {1, 1}, {9, 1}, {9, 1}}};
+    TApproximateOutLine o;
+    FlattenGlyphOutline(line, 8, 4, 4, o);
+    ASSERT_EQ(o.size(), 1u);
+    EXPECT_EQ(o[0].startPoint, (sFPos{8, 8}));
+    EXPECT_EQ(o[0].endPoint, (sFPos{31, 8}));
+
+    // A curve: segments chained from its start to its end.
+    std::vector<SCubicCurve> arc = {{{0.5f, 0.5f}, {0.5f, 3.5f}, {3.5f, 3.5f}, {3.5f, 0.5f}}};
+    o.clear();
+    FlattenGlyphOutline(arc, 8, 4, 4, o);
+    ASSERT_GT(o.size(), 2u);
+    EXPECT_EQ(o.front().startPoint, (sFPos{4, 4}));
+    EXPECT_EQ(o.back().endPoint, (sFPos{28, 4}));
+    for (size_t i = 1; i < o.size(); ++i) EXPECT_EQ(o[i].startPoint, o[i - 1].endPoint);
+    // Its closed shape (the chord closes it) fills the middle and leaves the corners.
+    o.push_back({o.back().endPoint, o.front().startPoint});
+    TChannel c;
+    ASSERT_TRUE(c.Resize(4, 4));
+    RasterizeGlyphOutline(o, 8, c);
+    EXPECT_EQ(c.getColor(2, 2), 255u);
+    EXPECT_EQ(c.getColor(0, 0), 0u);
+
+    // Absurd control points end in bounded work and clamped points.
+    std::vector<SCubicCurve> wild = {{{0, 0}, {1e30f, -1e30f}, {-1e30f, 1e30f}, {3, 3}}};
+    o.clear();
+    FlattenGlyphOutline(wild, 8, 4, 4, o);
+    for (const SApproximateCurve& s : o) {
+        EXPECT_TRUE(s.endPoint.x >= 0 && s.endPoint.x <= 31 && s.endPoint.y >= 0 && s.endPoint.y <= 31);
+    }
+}
+
+}  // namespace
