@@ -4,6 +4,7 @@
 #include <atomic>
 #include <new>
 
+#include "aids/text_render.h"
 #include "document/layer_blend_table.h"
 #include "image/merge_pixel.h"
 #include "image/scale_helpers.h"
@@ -550,8 +551,21 @@ void CLayerData::redrawText()
         w = (w + 1) >> 1;
         h = (h + 1) >> 1;
     }
-    // The glyphs of FTextList are composited into level 0 at FTextDstPos - FTextBox position by the
-    // text layout once glyph rendering is wired in; until then the images stay clear.
+    if (FTextList) {
+        // Cells read from a document come without images; they are rendered from their outlines.
+        bool missing = false;
+        for (int32_t i = 0; i < FTextList->Count() && !missing; ++i) {
+            const TEditTextData* c = FTextList->Items(i);
+            missing = c && c->FCharacter != 13 && c->FCharacter != 10 && !c->FImage;
+        }
+        if (missing) CreateTextGlyphImages(FTextList.get(), false);
+        TMTC* level0 = (*FTextImages)[0].get();
+        if (level0 && level0->isEnable()) {
+            const sPos origin{FTextDstPos.x - FTextBox.x, FTextDstPos.y - FTextBox.y};
+            sRect drawn{origin.x, origin.y, 0, 0};
+            DrawTextImage(FTextList.get(), origin, drawn, *level0);
+        }
+    }
     updateTextImageMipmap();
 }
 
@@ -562,6 +576,7 @@ void CLayerData::invertTextColor()
         TEditTextData* c = FTextList->Items(i);
         if (c) c->FStyleData.color.all = (~c->FStyleData.color.all & 0x00FFFFFFu) | 0xFF000000u;
     }
+    CreateTextGlyphImages(FTextList.get(), false);
     redrawText();
 }
 

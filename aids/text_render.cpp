@@ -1,0 +1,454 @@
+#include "aids/text_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "image/pixel_put.h"
+
+namespace {
+
+// A glyph image side or area beyond these comes from damaged data, not from a font.
+constexpr int64_t kMaxGlyphSide = 16384;
+constexpr int64_t kMaxGlyphArea = int64_t(1) << 24;
+
+struct SOutlineEdge {
+    int32_t x, y, direction;
+};
+
+bool IsLineBreak(char16_t c)
+{
+    return c == 13 || c == 10;
+}
+
+// Truncates toward zero and clamps to 0..hi; a value that is not a number counts as 0.
+int32_t ToSubsample(float v, int32_t hi)
+{
+    if (!(v >= 0.0f)) return 0;
+    if (v >= float(hi)) return hi;
+    return std::min(int32_t(v), hi);
+}
+
+int32_t CellHeight(const TFontList& list, int32_t i)
+{
+    return list.getFontSize(i).y;
+}
+
+// Left/top padding between the black box and the glyph image's edge.
+int32_t PadX(const GLYPHMETRICS& gm)
+{
+    const uint32_t w = (gm.gmBlackBoxX + 3u) & ~1u;
+    return int32_t(w - gm.gmBlackBoxX) / 2;
+}
+
+int32_t PadY(const GLYPHMETRICS& gm)
+{
+    const uint32_t h = (gm.gmBlackBoxY + 3u) & ~1u;
+    return int32_t(h - gm.gmBlackBoxY);
+}
+
+void CompositeImage(TMTC& target, const TMTC& src, int32_t dx, int32_t dy)
+{
+    const int32_t x0 = std::max(0, -dx), x1 = std::min(src.Width(), target.Width() - dx);
+    const int32_t y0 = std::max(0, -dy), y1 = std::min(src.Height(), target.Height() - dy);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int32_t y = y0; y < y1; ++y) {
+        const sBGRA* s = src.pixelAt(x0, y);
+        sBGRA* d = target.pixelAt(dx + x0, dy + y);
+        for (int32_t x = 0; x < x1 - x0; ++x) PixelPutOver(d + x, s[x].all, s[x].A);
+    }
+}
+
+void CompositeMask(TChannel& target, const TChannel& src, int32_t dx, int32_t dy)
+{
+    const int32_t x0 = std::max(0, -dx), x1 = std::min(src.Width(), target.Width() - dx);
+    const int32_t y0 = std::max(0, -dy), y1 = std::min(src.Height(), target.Height() - dy);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint8_t* s = src.seek(x0, y);
+        uint8_t* d = target.seek(dx + x0, dy + y);
+        for (int32_t x = 0; x < x1 - x0; ++x) d[x] = std::max(d[x], s[x]);
+    }
+}
+
+// The size a cell's rendering occupies, or false when it has none to draw.
+template <bool Mask>
+bool CellPicture(const TEditTextData& c, sSize& sz)
+{
+    if (!c.FFontData) return false;
+    if constexpr (Mask) {
+        if (!c.FMask || !c.FMask->isEnable()) return false;
+        sz = {c.FMask->Width(), c.FMask->Height()};
+    } else {
+        if (!c.FImage || !c.FImage->isEnable()) return false;
+        sz = {c.FImage->Width(), c.FImage->Height()};
+    }
+    return true;
+}
+
+template <bool Mask, class Target>
+void DrawCells(const TFontList* list, sPos origin, sRect& rect, Target& target)
+{
+    if (!list) return;
+    const int32_t n = list->Count();
+    sPos pen{rect.x0, rect.y0};
+    sRect b{pen.x, pen.y, pen.x, pen.y};
+    auto put = [&](const TEditTextData& c, int32_t dx, int32_t dy) {
+        if constexpr (Mask) CompositeMask(target, *c.FMask, dx, dy);
+        else CompositeImage(target, *c.FImage, dx, dy);
+    };
+    // A negatively kerned image cell bounds by its plain increment; a mask cell only when last.
+    auto advanceOf = [&](int32_t i, int32_t inc, int32_t size, int32_t kerning) {
+        const bool plain = kerning < 0 && (!Mask || i == n - 1);
+        return plain ? inc : std::max(inc, size) + kerning;
+    };
+    if (!list->FVert) {
+        int32_t maxDescent = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const TEditTextData* c = list->Items(i);
+            if (!c) continue;
+            if (c->FFontData) maxDescent = std::max(maxDescent, c->FFontData->FTextInfo.tmDescent);
+            if (c->FCharacter == 13) {
+                int32_t nextH = 0;
+                if (!GetNextLineHeight(nextH, list, i)) nextH = 0;
+                pen.x = origin.x;
+                pen.y += maxDescent + nextH + c->FStyleData.leading;
+                maxDescent = 0;
+                continue;
+            }
+            if (c->FCharacter == 10) continue;
+            sSize sz;
+            if (!CellPicture<Mask>(*c, sz)) continue;
+            const GLYPHMETRICS& gm = c->FFontData->FGlyphInfo;
+            const int32_t dx = pen.x + gm.gmptGlyphOriginX - 1 + PadX(gm);
+            const int32_t dy = pen.y - (gm.gmptGlyphOriginY - 1) - PadY(gm);
+            put(*c, dx, dy);
+            const int32_t kerning = c->FStyleData.kerning;
+            const int32_t advance = advanceOf(i, gm.gmCellIncX, sz.x, kerning);
+            b.x0 = std::min(b.x0, dx);
+            b.y0 = std::min(b.y0, dy);
+            b.x1 = std::max(b.x1, dx + advance);
+            b.y1 = std::max(b.y1, dy + sz.y);
+            pen.x += gm.gmCellIncX + kerning;
+        }
+        rect = b;
+        return;
+    }
+    int32_t colW = 0;
+    if (!GetLineHeightAt(colW, list, 0)) return;
+    int32_t maxInternal = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const TEditTextData* c = list->Items(i);
+        if (!c) continue;
+        if (c->FFontData) maxInternal = std::max(maxInternal, c->FFontData->FTextInfo.tmInternalLeading);
+        if (c->FCharacter == 13) continue;
+        if (c->FCharacter == 10) {
+            pen.x -= colW + maxInternal + c->FStyleData.leading;
+            int32_t h = colW;
+            if (GetNextLineHeight(h, list, i)) colW = h;
+            pen.y = origin.y;
+            maxInternal = 0;
+            continue;
+        }
+        sSize sz;
+        if (!CellPicture<Mask>(*c, sz)) continue;
+        const GLYPHMETRICS& gm = c->FFontData->FGlyphInfo;
+        const int32_t dx = pen.x - colW + (colW - CellHeight(*list, i)) / 2 + gm.gmptGlyphOriginX + PadX(gm);
+        const int32_t dy = pen.y - gm.gmptGlyphOriginY - PadY(gm);
+        put(*c, dx, dy);
+        const int32_t kerning = c->FStyleData.kerning;
+        const int32_t advance = advanceOf(i, gm.gmCellIncY, sz.y, kerning);
+        b.x0 = std::min(b.x0, dx);
+        b.y0 = std::min(b.y0, dy);
+        b.x1 = std::max(b.x1, dx + sz.x);
+        b.y1 = std::max(b.y1, dy + advance);
+        pen.y += gm.gmCellIncY + kerning;
+    }
+    rect = b;
+}
+
+sFPos Bezier(const SCubicCurve& c, float t)
+{
+    const float u = 1.0f - t;
+    const float b0 = u * u * u, b1 = 3.0f * t * u * u, b2 = 3.0f * t * t * u, b3 = t * t * t;
+    return {b0 * c.startPoint.x + b1 * c.controlPointS.x + b2 * c.controlPointE.x + b3 * c.endPoint.x,
+            b0 * c.startPoint.y + b1 * c.controlPointS.y + b2 * c.controlPointE.y + b3 * c.endPoint.y};
+}
+
+struct SFlattener {
+    const SCubicCurve& c;
+    float maxX, maxY;
+    TApproximateOutLine& out;
+
+    sFPos clamp(sFPos p) const { return {std::clamp(p.x, 0.0f, maxX), std::clamp(p.y, 0.0f, maxY)}; }
+    void emit(sFPos a, sFPos b) { out.push_back({clamp(a), clamp(b)}); }
+    static bool far(sFPos a, sFPos m, sFPos q)
+    {
+        const float ex = (a.x + m.x) / 2.0f - q.x, ey = (a.y + m.y) / 2.0f - q.y;
+        return ex * ex + ey * ey >= 1.0f;
+    }
+    // Depth is bounded: huge coordinates would otherwise split until the parameter stops moving.
+    void subdivide(sFPos pa, float ta, float tb, sFPos pb, int32_t depth)
+    {
+        const float mid = (ta + tb) / 2.0f;
+        const sFPos m = Bezier(c, mid);
+        const bool deeper = depth < 16;
+        if (deeper && far(pa, m, Bezier(c, (ta + mid) / 2.0f))) subdivide(pa, ta, mid, m, depth + 1);
+        else emit(pa, m);
+        if (deeper && far(pb, m, Bezier(c, (mid + tb) / 2.0f))) subdivide(m, mid, tb, pb, depth + 1);
+        else emit(m, pb);
+    }
+};
+
+}  // namespace
+
+void FlattenGlyphOutline(const std::vector<SCubicCurve>& curves, int32_t factor, int32_t w, int32_t h,
+                         TApproximateOutLine& out)
+{
+    const float f = float(factor);
+    const float maxX = float(factor * w - 1), maxY = float(factor * h - 1);
+    for (const SCubicCurve& src : curves) {
+        const SCubicCurve c{{src.startPoint.x * f, src.startPoint.y * f},
+                            {src.controlPointS.x * f, src.controlPointS.y * f},
+                            {src.controlPointE.x * f, src.controlPointE.y * f},
+                            {src.endPoint.x * f, src.endPoint.y * f}};
+        SFlattener fl{c, maxX, maxY, out};
+        const bool sameX = c.startPoint.x == c.controlPointS.x && c.startPoint.x == c.controlPointE.x &&
+                           c.startPoint.x == c.endPoint.x;
+        const bool sameY = c.startPoint.y == c.controlPointS.y && c.startPoint.y == c.controlPointE.y &&
+                           c.startPoint.y == c.endPoint.y;
+        if (sameX || sameY) fl.emit(c.startPoint, c.endPoint);
+        else fl.subdivide(c.startPoint, 0.0f, 1.0f, c.endPoint, 0);
+    }
+}
+
+int32_t GlyphSupersampling(int32_t pointSize)
+{
+    return pointSize <= 200 ? 8 : 4;
+}
+
+sSize GlyphImageSize(const GLYPHMETRICS& gm)
+{
+    const int64_t w = (int64_t(gm.gmBlackBoxX) + 3) & ~int64_t(1);
+    const int64_t h = (int64_t(gm.gmBlackBoxY) + 3) & ~int64_t(1);
+    if (w > kMaxGlyphSide || h > kMaxGlyphSide || w * h > kMaxGlyphArea) return {0, 0};
+    return {int32_t(w), int32_t(h)};
+}
+
+void RasterizeGlyphOutline(const TApproximateOutLine& outline, int32_t factor, TChannel& cov)
+{
+    const int32_t w = cov.Width(), h = cov.Height();
+    if (w <= 0 || h <= 0 || factor <= 0) return;
+    const int32_t W = factor * w, H = factor * h;
+    std::vector<std::vector<SOutlineEdge>> rows(static_cast<size_t>(H));
+    auto addEdge = [&](int32_t x, int32_t y, int32_t dir) { rows[size_t(y)].push_back({x, y, dir}); };
+
+    for (const SApproximateCurve& seg : outline) {
+        const int32_t dir = seg.endPoint.y < seg.startPoint.y ? 1 : (seg.endPoint.y > seg.startPoint.y ? -1 : 0);
+        int32_t xa = ToSubsample(seg.startPoint.x, W - 1), ya = ToSubsample(seg.startPoint.y, H - 1);
+        int32_t xb = ToSubsample(seg.endPoint.x, W - 1), yb = ToSubsample(seg.endPoint.y, H - 1);
+        if (xb < xa) {
+            std::swap(xa, xb);
+            std::swap(ya, yb);
+        }
+        const int32_t dx = xb - xa, dy = yb - ya;
+        const int32_t adx = dx, ady = std::abs(dy);
+        if (adx < ady) {
+            int32_t err = 0, x = xa;
+            auto step = [&](int32_t y) {
+                addEdge(x, y, dir);
+                if (dx != 0) {
+                    err += adx;
+                    if (ady <= 2 * std::abs(err)) {
+                        err = std::abs(err) - ady;
+                        x = std::min(W - 1, x + 1);
+                    }
+                }
+            };
+            if (yb < ya)
+                for (int32_t y = ya - 1; y >= yb; --y) step(y);
+            else
+                for (int32_t y = ya; y < yb; ++y) step(y);
+        } else if (dx == 0) {
+            addEdge(xa, ya, 1);
+            addEdge(xa, ya, -1);
+        } else if (dy != 0) {
+            int32_t err = 0, y = ya;
+            for (int32_t x = xa; x < xb; ++x) {
+                err += ady;
+                if (adx > 2 * std::abs(err)) continue;
+                if (yb < ya) {
+                    err = std::abs(err) - adx;
+                    y = std::max(0, y - 1);
+                    addEdge(x, y, dir);
+                } else {
+                    addEdge(x, y, dir);
+                    err = std::abs(err) - adx;
+                    y = std::min(H - 1, y + 1);
+                }
+            }
+        }
+    }
+
+    const int32_t shift = factor >= 8 ? 3 : (factor >= 4 ? 2 : (factor >= 2 ? 1 : 0));
+    std::vector<int32_t> counter(size_t(w) * size_t(h), 0);
+    for (int32_t y = 0; y < H; ++y) {
+        std::vector<SOutlineEdge>& e = rows[size_t(y)];
+        if (e.size() < 2) continue;
+        std::stable_sort(e.begin(), e.end(), [](const SOutlineEdge& a, const SOutlineEdge& b) { return a.x < b.x; });
+        int32_t* crow = counter.data() + size_t(y >> shift) * size_t(w);
+        int32_t winding = 0, xs = 0;
+        bool inside = false;
+        for (const SOutlineEdge& ed : e) {
+            winding += ed.direction;
+            if (!inside) {
+                xs = ed.x;
+                inside = true;
+            } else if (winding == 0) {
+                for (int32_t x = xs; x <= ed.x; ++x) crow[x >> shift] += 1;
+                inside = false;
+            }
+        }
+    }
+    const int32_t area = factor * factor;
+    for (int32_t r = 0; r < h; ++r) {
+        const int32_t* crow = counter.data() + size_t(r) * size_t(w);
+        uint8_t* out = cov.seek(0, h - 1 - r);
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t v = std::min(255, crow[x] * 255 / area);
+            if (v != 0) out[x] = uint8_t(v);
+        }
+    }
+}
+
+bool RenderGlyph(SGlyphRenderRequest* request, bool fromStoredOutline)
+{
+    if (!request) return false;
+    if (IsLineBreak(request->ch)) return true;
+    if (!fromStoredOutline || !request->outline) return false;
+    const sSize sz = GlyphImageSize(request->metrics);
+    if (sz.x <= 0 || sz.y <= 0) return false;
+    TChannel temp;
+    TChannel* cov = request->isMask ? request->mask : &temp;
+    if (!cov || !cov->Resize(sz.x, sz.y)) return false;
+    cov->PixelFill(0);
+    const int32_t factor = GlyphSupersampling(request->font ? request->font->size : 0);
+    RasterizeGlyphOutline(*request->outline, factor, *cov);
+    if (request->isMask) return true;
+    TMTC* img = request->image;
+    if (!img || !img->Resize(sz.x, sz.y) || !img->isEnable()) return false;
+    const uint32_t col = request->color.all & 0x00FFFFFFu;
+    // Uncovered pixels keep the colour too, so scaling the image never darkens the edges.
+    img->PixelFill(col);
+    for (int32_t y = 0; y < sz.y; ++y) {
+        const uint8_t* c = cov->seek(0, y);
+        sBGRA* d = img->pixelAt(0, y);
+        for (int32_t x = 0; x < sz.x; ++x) PixelPutOver(d + x, col, c[x]);
+    }
+    return true;
+}
+
+bool CreateTextGlyphImages(TFontList* list, bool asMask)
+{
+    if (!list) return false;
+    const int32_t n = list->Count();
+    for (int32_t i = 0; i < n; ++i) {
+        TEditTextData* c = list->Items(i);
+        if (!c) continue;
+        if (IsLineBreak(c->FCharacter)) continue;
+        bool ok = c->FFontData != nullptr;
+        if (ok) {
+            SGlyphRenderRequest rq;
+            rq.isMask = asMask;
+            rq.ch = c->FCharacter;
+            rq.font = c->FFontData->FFont.get();
+            rq.metrics = c->FFontData->FGlyphInfo;
+            rq.vert = list->FVert;
+            rq.color = c->FStyleData.color;
+            rq.outline = &c->outLine;
+            if (asMask) {
+                c->FMask = std::make_unique<TChannel>();
+                rq.mask = c->FMask.get();
+            } else {
+                c->FImage = std::make_unique<TMTC>();
+                rq.image = c->FImage.get();
+            }
+            ok = RenderGlyph(&rq, true);
+        }
+        if (!ok) {
+            for (int32_t j = i; j < n; ++j) {
+                TEditTextData* r = list->Items(j);
+                if (!r) continue;
+                if (asMask) r->FMask.reset();
+                else r->FImage.reset();
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GetNextLineHeight(int32_t& height, const TFontList* list, int32_t index)
+{
+    if (!list) return false;
+    const int32_t n = list->Count();
+    int32_t start = index;
+    for (int32_t j = std::max(0, index); j < n; ++j) {
+        if (list->Items(j)->FCharacter != 10) continue;
+        start = j + 1;
+        if (j + 1 < n - 1 && list->Items(j + 1)->FCharacter == 13) start = j;
+        break;
+    }
+    if (start < 0 || start >= n) return false;
+    height = 0;
+    bool raised = false;
+    for (int32_t k = start; k < n && list->Items(k)->FCharacter != 13; ++k) {
+        const int32_t h = CellHeight(*list, k);
+        if (h > height) {
+            height = h;
+            raised = true;
+        }
+    }
+    return raised;
+}
+
+bool GetLineHeightAt(int32_t& height, const TFontList* list, int32_t index)
+{
+    if (!list || index < 0) return false;
+    const int32_t n = list->Count();
+    if (index > n) return false;
+    if (n == 0) {
+        height = 0;
+        return false;
+    }
+    if (index == n) index = n - 1;
+    int32_t s = 0;
+    for (int32_t i = index; i >= 1; --i) {
+        if (list->Items(i)->FCharacter == 10) {
+            s = i + 1;
+            break;
+        }
+    }
+    if (s == n) {
+        height = CellHeight(*list, n - 1);
+        return true;
+    }
+    if (list->Items(s)->FCharacter == 13) {
+        height = CellHeight(*list, s);
+        return true;
+    }
+    int32_t h = 0;
+    for (int32_t k = s; k < n && list->Items(k)->FCharacter != 13; ++k) h = std::max(h, CellHeight(*list, k));
+    height = h;
+    return true;
+}
+
+void DrawTextImage(const TFontList* list, sPos origin, sRect& rect, TMTC& target)
+{
+    DrawCells<false>(list, origin, rect, target);
+}
+
+void DrawTextMask(const TFontList* list, sPos origin, sRect& rect, TChannel& target)
+{
+    DrawCells<true>(list, origin, rect, target);
+}

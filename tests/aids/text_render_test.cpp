@@ -1,0 +1,364 @@
+#include "aids/text_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "document/layer_data.h"
+
+namespace {
+
+// A closed rectangle in subsample units; ccw picks the winding direction.
+void AddRect(TApproximateOutLine& o, float x0, float y0, float x1, float y1, bool ccw)
+{
+    std::vector<sFPos> p = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    if (!ccw) std::swap(p[1], p[3]);
+    for (size_t i = 0; i < 4; ++i) o.push_back({p[i], p[(i + 1) % 4]});
+}
+
+std::vector<uint8_t> Rows(const TChannel& c)
+{
+    std::vector<uint8_t> v;
+    for (int32_t y = 0; y < c.Height(); ++y)
+        for (int32_t x = 0; x < c.Width(); ++x) v.push_back(uint8_t(c.getColor(x, y)));
+    return v;
+}
+
+TEST(TextRender, SquareCoverageIsExactIncludingTheClosingSubsampleColumn)
+{
+    TApproximateOutLine o;
+    AddRect(o, 8, 8, 24, 24, true);
+    TChannel c;
+    ASSERT_TRUE(c.Resize(4, 4));
+    RasterizeGlyphOutline(o, 8, c);
+    // Spans run to the closing edge inclusive, so column 3 gets one subsample of eight; the
+    // outline is y up, so its bottom lands in the channel's bottom rows.
+    const std::vector<uint8_t> want = {0, 0, 0, 0, 0, 255, 255, 31, 0, 255, 255, 31, 0, 0, 0, 0};
+    EXPECT_EQ(Rows(c), want);
+
+    // Uncovered pixels keep what the channel held.
+    c.PixelFill(7);
+    RasterizeGlyphOutline(o, 8, c);
+    EXPECT_EQ(c.getColor(0, 0), 7u);
+    EXPECT_EQ(c.getColor(1, 1), 255u);
+}
+
+TEST(TextRender, NonzeroWindingKeepsOverlapsAndCutsReversedHoles)
+{
+    struct Case {
+        bool innerCcw;
+        uint32_t inner;  // pixel well inside the inner rectangle
+    } cases[] = {{true, 255}, {false, 0}};
+    for (const Case& k : cases) {
+        TApproximateOutLine o;
+        AddRect(o, 8, 8, 40, 40, true);
+        AddRect(o, 16, 16, 32, 32, k.innerCcw);
+        TChannel c;
+        ASSERT_TRUE(c.Resize(6, 6));
+        RasterizeGlyphOutline(o, 8, c);
+        EXPECT_EQ(c.getColor(3, 6 - 1 - 3), k.inner) << k.innerCcw;
+        EXPECT_EQ(c.getColor(1, 6 - 1 - 1), 255u) << k.innerCcw;  // the ring
+    }
+}
+
+TEST(TextRender, DamagedOutlinesAndMetricsNeverCrash)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    TApproximateOutLine o = {{{nan, 3}, {5, nan}}, {{-inf, 1e30f}, {inf, -1e30f}}, {{2, 2}, {2, 2}}};
+    TChannel c;
+    ASSERT_TRUE(c.Resize(4, 4));
+    RasterizeGlyphOutline(o, 8, c);  // clamped to the grid, whatever it draws
+    o.clear();
+    AddRect(o, -50, -50, 1000, 1000, true);  // clamped to the grid: everything covered
+    c.PixelFill(0);
+    RasterizeGlyphOutline(o, 8, c);
+    EXPECT_EQ(c.getColor(1, 1), 255u);
+    EXPECT_EQ(c.getColor(1, 0), 223u);  // the top subsample row lies on the clamped edge
+
+    struct Case {
+        uint32_t bx, by;
+        sSize size;
+    } cases[] = {{0, 0, {2, 2}}, {1, 1, {4, 4}}, {4, 5, {6, 8}}, {0xFFFFFFFFu, 1, {0, 0}}, {16000, 16000, {0, 0}}};
+    for (const Case& k : cases) {
+        GLYPHMETRICS gm{};
+        gm.gmBlackBoxX = k.bx;
+        gm.gmBlackBoxY = k.by;
+        EXPECT_EQ(GlyphImageSize(gm), k.size) << k.bx << "x" << k.by;
+    }
+}
+
+TFont Font(int32_t size)
+{
+    TFont f;
+    f.size = size;
+    return f;
+}
+
+TEST(TextRender, RenderGlyphPicksTheFactorByPointSizeAndPaintsTheColour)
+{
+    TApproximateOutLine o;
+    AddRect(o, 8, 8, 16, 16, true);
+    struct Case {
+        int32_t points;
+        int32_t x, y;  // image pixel
+        uint32_t alpha;
+    } cases[] = {{200, 1, 4, 255}, {200, 2, 4, 31}, {201, 2, 3, 255}, {201, 4, 3, 63}, {201, 1, 4, 0}};
+    for (const Case& k : cases) {
+        const TFont f = Font(k.points);
+        TMTC img;
+        SGlyphRenderRequest rq;
+        rq.ch = u'x';
+        rq.font = &f;
+        rq.metrics.gmBlackBoxX = 3;
+        rq.metrics.gmBlackBoxY = 3;
+        rq.color.all = 0x12345678;
+        rq.outline = &o;
+        rq.image = &img;
+        ASSERT_TRUE(RenderGlyph(&rq, true));
+        ASSERT_EQ(*img.PSZ(), (sSize{6, 6}));
+        EXPECT_EQ(img.getColor(k.x, k.y), 0x00345678u | (k.alpha << 24)) << k.points << " " << k.x << "," << k.y;
+    }
+    EXPECT_EQ(GlyphSupersampling(200), 8);
+    EXPECT_EQ(GlyphSupersampling(201), 4);
+}
+
+TEST(TextRender, RenderGlyphRequests)
+{
+    const TFont f = Font(12);
+    TApproximateOutLine o;
+    SGlyphRenderRequest rq;
+    rq.font = &f;
+    rq.outline = &o;
+    EXPECT_FALSE(RenderGlyph(nullptr, true));
+    rq.ch = 13;
+    EXPECT_TRUE(RenderGlyph(&rq, true));  // line breaks draw nothing
+    rq.ch = u' ';
+    EXPECT_FALSE(RenderGlyph(&rq, false));  // new outlines come from a font, not from here
+    EXPECT_FALSE(RenderGlyph(&rq, true));   // no target
+    TChannel m;
+    rq.isMask = true;
+    rq.mask = &m;
+    ASSERT_TRUE(RenderGlyph(&rq, true));  // a blank: transparent, still sized
+    EXPECT_EQ(*m.PSZ(), (sSize{2, 2}));
+    EXPECT_EQ(Rows(m), std::vector<uint8_t>(4, 0));
+}
+
+// A cell whose stored outline covers its whole glyph image.
+std::unique_ptr<TEditTextData> Cell(char16_t ch, uint32_t color = 0xFF0000FF, uint32_t bx = 4, int16_t inc = 7)
+{
+    auto c = std::make_unique<TEditTextData>();
+    c->FCharacter = ch;
+    TFont f;
+    f.size = 12;
+    c->FFontData = std::make_unique<TFontData>(f);
+    TEXTMETRICW& tm = c->FFontData->FTextInfo;
+    tm.tmAscent = 10;
+    tm.tmDescent = 3;
+    tm.tmInternalLeading = 2;
+    tm.tmMaxCharWidth = 8;
+    GLYPHMETRICS& gm = c->FFontData->FGlyphInfo;
+    gm.gmBlackBoxX = bx;
+    gm.gmBlackBoxY = 6;
+    gm.gmptGlyphOriginX = 1;
+    gm.gmptGlyphOriginY = 6;
+    gm.gmCellIncX = inc;
+    gm.gmCellIncY = 9;
+    c->FStyleData.color.all = color;
+    if (ch != 13 && ch != 10) AddRect(c->outLine, 0, 0, 1000, 1000, true);  // clamped: fully covered
+    return c;
+}
+
+TEST(TextRender, CreateTextGlyphImagesStopsAtTheFirstFailure)
+{
+    TFontList list;
+    list.Add(Cell(u'a'));
+    list.Add(Cell(13));
+    list.Add(Cell(u'b', 0xFF0000FF, 0xFFFFFFF0u));  // damaged black box
+    list.Add(Cell(u'c'));
+    list.Items(3)->FImage = std::make_unique<TMTC>(1, 1);
+    EXPECT_FALSE(CreateTextGlyphImages(&list, false));
+    ASSERT_NE(list.Items(0)->FImage, nullptr);
+    EXPECT_EQ(*list.Items(0)->FImage->PSZ(), (sSize{6, 8}));
+    EXPECT_EQ(list.Items(0)->FImage->getColor(2, 2), 0xFF0000FFu);
+    EXPECT_EQ(list.Items(1)->FImage, nullptr);
+    EXPECT_EQ(list.Items(2)->FImage, nullptr);
+    EXPECT_EQ(list.Items(3)->FImage, nullptr);
+
+    list.Delete(2);
+    EXPECT_TRUE(CreateTextGlyphImages(&list, true));
+    ASSERT_NE(list.Items(2)->FMask, nullptr);
+    EXPECT_EQ(list.Items(2)->FMask->getColor(5, 7), 255u);
+    EXPECT_FALSE(CreateTextGlyphImages(nullptr, false));
+}
+
+TEST(TextRender, LineHeights)
+{
+    TFontList list;
+    for (char16_t ch : {u'a', u'b', char16_t(13), char16_t(10), char16_t(13), char16_t(10), u'c'}) list.Add(Cell(ch));
+    list.Items(6)->FFontData->FTextInfo.tmAscent = 20;
+    list.Items(3)->FFontData->FTextInfo.tmAscent = 15;
+    int32_t h = -1;
+    EXPECT_TRUE(GetNextLineHeight(h, &list, 2));  // the empty line: its LF
+    EXPECT_EQ(h, 15);
+    EXPECT_TRUE(GetNextLineHeight(h, &list, 4));
+    EXPECT_EQ(h, 20);
+    h = -1;
+    EXPECT_FALSE(GetNextLineHeight(h, &list, 7));
+    EXPECT_EQ(h, -1);
+    EXPECT_FALSE(GetNextLineHeight(h, nullptr, 0));
+    EXPECT_TRUE(GetLineHeightAt(h, &list, 1));
+    EXPECT_EQ(h, 10);
+    EXPECT_TRUE(GetLineHeightAt(h, &list, 4));  // an empty line: its CR
+    EXPECT_EQ(h, 10);
+    EXPECT_TRUE(GetLineHeightAt(h, &list, 7));
+    EXPECT_EQ(h, 20);
+    EXPECT_FALSE(GetLineHeightAt(h, &list, 8));
+    TFontList empty;
+    h = -1;
+    EXPECT_FALSE(GetLineHeightAt(h, &empty, 0));
+    EXPECT_EQ(h, 0);
+}
+
+TEST(TextRender, HorizontalLayoutPlacesLinesAndEmptyLines)
+{
+    TFontList list;
+    list.Add(Cell(u'a', 0xFF0000FF));
+    list.Add(Cell(u'b', 0xFF00FF00));
+    list.Add(Cell(13));
+    list.Add(Cell(10));
+    list.Add(Cell(13));
+    list.Add(Cell(10));
+    list.Add(Cell(u'c', 0xFFFF0000));
+    list.Add(Cell(u'd'));  // no image: draws nothing and keeps the pen
+    ASSERT_TRUE(CreateTextGlyphImages(&list, false));
+    list.Items(7)->FImage.reset();
+    TMTC target(64, 64);
+    target.PixelFill(0);
+    sRect r{20, 30, 0, 0};
+    DrawTextImage(&list, {20, 30}, r, target);
+    EXPECT_EQ(r, (sRect{20, 23, 35, 57}));
+    EXPECT_EQ(target.getColor(22, 24), 0xFF0000FFu);  // a: image at (21, 23)
+    EXPECT_EQ(target.getColor(29, 24), 0xFF00FF00u);  // b at (28, 23)
+    EXPECT_EQ(target.getColor(22, 50), 0xFFFF0000u);  // c at (21, 49), below the empty line
+    EXPECT_EQ(target.getColor(22, 37), 0u);
+
+    TFontList none;
+    sRect e{5, 6, 0, 0};
+    DrawTextImage(&none, {5, 6}, e, target);
+    EXPECT_EQ(e, (sRect{5, 6, 5, 6}));
+}
+
+TEST(TextRender, VerticalLayoutRunsColumnsRightToLeft)
+{
+    TFontList list;
+    list.FVert = true;
+    list.Add(Cell(u'a', 0xFF0000FF));
+    list.Add(Cell(13));
+    list.Add(Cell(10));
+    list.Add(Cell(u'b', 0xFF00FF00));
+    ASSERT_TRUE(CreateTextGlyphImages(&list, false));
+    TMTC target(128, 32);
+    target.PixelFill(0);
+    sRect r{100, 10, 0, 0};
+    DrawTextImage(&list, {100, 10}, r, target);
+    EXPECT_EQ(r, (sRect{78, 2, 100, 11}));
+    EXPECT_EQ(target.getColor(92, 3), 0xFF0000FFu);
+    EXPECT_EQ(target.getColor(79, 3), 0xFF00FF00u);
+
+    TFontList empty;
+    empty.FVert = true;
+    sRect e{1, 2, 3, 4};
+    DrawTextImage(&empty, {1, 2}, e, target);
+    EXPECT_EQ(e, (sRect{1, 2, 3, 4}));
+}
+
+TEST(TextRender, NegativeKerningBoundsDifferForImagesAndMasks)
+{
+    TFontList list;
+    list.Add(Cell(u'a', 0xFF0000FF, 10));
+    list.Add(Cell(u'b', 0xFF0000FF, 2, 2));
+    list.Items(0)->FStyleData.kerning = -3;
+    ASSERT_TRUE(CreateTextGlyphImages(&list, false));
+    ASSERT_TRUE(CreateTextGlyphImages(&list, true));
+    TMTC img(64, 64);
+    img.PixelFill(0);
+    sRect ri{20, 30, 0, 0};
+    DrawTextImage(&list, {20, 30}, ri, img);
+    EXPECT_EQ(ri.x1, 29);
+    TChannel mask;
+    ASSERT_TRUE(mask.Resize(64, 64));
+    mask.PixelFill(100);
+    list.Items(1)->FMask->PixelFill(40);
+    sRect rm{20, 30, 0, 0};
+    DrawTextMask(&list, {20, 30}, rm, mask);
+    EXPECT_EQ(rm.x1, 30);
+    EXPECT_EQ(mask.getColor(22, 24), 255u);  // a, combined by maximum
+    EXPECT_EQ(mask.getColor(34, 24), 100u);  // b's 40 leaves the 100 beside a
+}
+
+TEST(TextRender, TextLayerRedrawsFromStoredOutlines)
+{
+    CLayerData ld(0, false);
+    ASSERT_TRUE(ld.createLayer(8, 8, LM_STD, ltText));
+    TFontList& list = ld.ensureTextList();
+    auto c = Cell(u'A', 0xFF102030, 1);
+    c->FFontData->FGlyphInfo.gmBlackBoxY = 1;
+    c->FFontData->FGlyphInfo.gmptGlyphOriginY = 1;
+    c->outLine.clear();
+    AddRect(c->outLine, 8, 8, 24, 24, true);
+    list.Add(std::move(c));
+    ld.setTextBox({0, 0, 8, 8});
+    ld.setTextDstPos({2, 5});
+    ld.redrawText();
+    const TMTC* t = ld.textImage(0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getColor(4, 3), 0xFF102030u);
+    EXPECT_EQ(t->getColor(6, 3), 0x1F102030u);
+    EXPECT_EQ(t->getColor(3, 3), 0u);
+    ld.invertTextColor();
+    EXPECT_EQ(ld.textImage(0)->getColor(4, 3), 0xFFEFDFCFu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextRender, FlatteningScalesClampsAndFollowsTheCurve)
+{
+    // A line stored as a cubic stays one segment, scaled by the factor and clamped to the grid.
+    std::vector<SCubicCurve> line = {{{1, 1}, {1, 1}, {9, 1}, {9, 1}}};
+    TApproximateOutLine o;
+    FlattenGlyphOutline(line, 8, 4, 4, o);
+    ASSERT_EQ(o.size(), 1u);
+    EXPECT_EQ(o[0].startPoint, (sFPos{8, 8}));
+    EXPECT_EQ(o[0].endPoint, (sFPos{31, 8}));
+
+    // A curve: segments chained from its start to its end.
+    std::vector<SCubicCurve> arc = {{{0.5f, 0.5f}, {0.5f, 3.5f}, {3.5f, 3.5f}, {3.5f, 0.5f}}};
+    o.clear();
+    FlattenGlyphOutline(arc, 8, 4, 4, o);
+    ASSERT_GT(o.size(), 2u);
+    EXPECT_EQ(o.front().startPoint, (sFPos{4, 4}));
+    EXPECT_EQ(o.back().endPoint, (sFPos{28, 4}));
+    for (size_t i = 1; i < o.size(); ++i) EXPECT_EQ(o[i].startPoint, o[i - 1].endPoint);
+    // Its closed shape (the chord closes it) fills the middle and leaves the corners.
+    o.push_back({o.back().endPoint, o.front().startPoint});
+    TChannel c;
+    ASSERT_TRUE(c.Resize(4, 4));
+    RasterizeGlyphOutline(o, 8, c);
+    EXPECT_EQ(c.getColor(2, 2), 255u);
+    EXPECT_EQ(c.getColor(0, 0), 0u);
+
+    // Absurd control points end in bounded work and clamped points.
+    std::vector<SCubicCurve> wild = {{{0, 0}, {1e30f, -1e30f}, {-1e30f, 1e30f}, {3, 3}}};
+    o.clear();
+    FlattenGlyphOutline(wild, 8, 4, 4, o);
+    for (const SApproximateCurve& s : o) {
+        EXPECT_TRUE(s.endPoint.x >= 0 && s.endPoint.x <= 31 && s.endPoint.y >= 0 && s.endPoint.y <= 31);
+    }
+}
+
+}  // namespace
