@@ -500,6 +500,18 @@ std::vector<uint8_t> OptionPayload(uint32_t col, uint8_t dens, uint16_t space)
     w.u16(0);
     return pl;
 }
+
+// Options of a parallel or radiating ruler: committed and working copies agree after the commit.
+template <class TLineRuler>
+void ApplyLineRulerOption(TLineRuler& p, uint32_t col, uint8_t dens, uint16_t space)
+{
+    for (bool editing : {false, true}) {
+        p.setColor(col, editing);
+        p.setSpace(space, editing);
+    }
+    p.setDens(dens);
+    p.setTmpDens(dens);
+}
 }  // namespace
 
 bool TPaperRulers::eventParallelChangeOption(int32_t idx, uint32_t col, uint8_t dens, uint16_t space, bool undo)
@@ -512,13 +524,7 @@ bool TPaperRulers::eventParallelChangeOption(int32_t idx, uint32_t col, uint8_t 
         if (FEvents)
             FEvents->pushEventRulerParallel(Ref(*p, idx), kEvParallelOption, OptionPayload(col, dens, space));
     }
-    // Committed and working copies agree after the commit.
-    for (bool editing : {false, true}) {
-        p->setColor(col, editing);
-        p->setSpace(space, editing);
-    }
-    p->setDens(dens);
-    p->setTmpDens(dens);
+    ApplyLineRulerOption(*p, col, dens, space);
     return true;
 }
 
@@ -553,12 +559,7 @@ bool TPaperRulers::eventRadiantChangeOption(int32_t idx, uint32_t col, uint8_t d
         if (FEvents)
             FEvents->pushEventRulerRadiant(Ref(*p, idx), kEvRadiantOption, OptionPayload(col, dens, space));
     }
-    for (bool editing : {false, true}) {
-        p->setColor(col, editing);
-        p->setSpace(space, editing);
-    }
-    p->setDens(dens);
-    p->setTmpDens(dens);
+    ApplyLineRulerOption(*p, col, dens, space);
     return true;
 }
 
