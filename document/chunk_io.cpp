@@ -1,5 +1,7 @@
 #include "document/chunk_io.h"
 
+#include "document/progress.h"
+
 #include <atomic>
 #include <new>
 
@@ -209,18 +211,18 @@ int SkipTo(TStream& s, int64_t pos)
 int WriteCutBack(TStream& s, const std::function<int()>& writer)
 {
     const int64_t start = s.Position();
-    int rc;
-    try {
-        rc = writer();
-    } catch (const std::bad_alloc&) {
-        rc = kKviNoMemory;
-    } catch (...) {
-        rc = kKviException;
-    }
+    const int rc = RunChunkStep(writer);
     if (rc != kKviOk && start >= 0) {
         s.SetPosition(start);
         s.SetSize(start);
     }
+    return rc;
+}
+
+int ReadChunkCounted(TProgressDlg* progress, const std::function<int()>& body)
+{
+    const int rc = RunChunkStep(body);
+    if (progress) progress->incStep(1);
     return rc;
 }
 

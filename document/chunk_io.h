@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,24 @@ int ChunkEnd(TStream& s, const SChunkHeader& h, int64_t start, int64_t& end);
 bool PadToFour(TStream& s);
 // Moves to pos when it lies inside the stream: 0, 11 beyond the end, 10 when the seek fails.
 int SkipTo(TStream& s, int64_t pos);
+
+// Runs one read or write step of a document file; out of memory and any other exception
+// become the file's error codes instead of crossing the reader's boundary.
+template <class Step>
+int RunChunkStep(Step&& step)
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        return kKviNoMemory;
+    } catch (...) {
+        return kKviException;
+    }
+}
+
+class TProgressDlg;
+// Reads one chunk through body; the progress window advances one step whatever the result.
+int ReadChunkCounted(TProgressDlg* progress, const std::function<int()>& body);
 
 // Runs one item writer: an exception becomes 3, a bad_alloc 1, and on any failure the stream is
 // moved back to where the item began and cut there, so no partial chunk stays behind.

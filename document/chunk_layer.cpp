@@ -231,16 +231,7 @@ int ReadLayerBody(TStream& s, CLayerMngr& mngr, uint32_t chunkSize, TProgressDlg
 
 int ReadLayerChunk(TStream& s, CLayerMngr& mngr, uint32_t chunkSize, TProgressDlg* progress)
 {
-    int rc;
-    try {
-        rc = ReadLayerBody(s, mngr, chunkSize, progress);
-    } catch (const std::bad_alloc&) {
-        rc = kKviNoMemory;
-    } catch (...) {
-        rc = kKviException;
-    }
-    if (progress) progress->incStep(1);
-    return rc;
+    return ReadChunkCounted(progress, [&] { return ReadLayerBody(s, mngr, chunkSize, progress); });
 }
 
 // ---- text layers ----

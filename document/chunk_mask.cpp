@@ -144,14 +144,5 @@ int ReadMaskBody(TStream& s, CMaskMngr* mngr, uint32_t chunkSize, TProgressDlg* 
 
 int ReadMaskChunk(TStream& s, CMaskMngr* mngr, uint32_t chunkSize, TProgressDlg* progress)
 {
-    int rc;
-    try {
-        rc = ReadMaskBody(s, mngr, chunkSize, progress);
-    } catch (const std::bad_alloc&) {
-        rc = kKviNoMemory;
-    } catch (...) {
-        rc = kKviException;
-    }
-    if (progress) progress->incStep(1);
-    return rc;
+    return ReadChunkCounted(progress, [&] { return ReadMaskBody(s, mngr, chunkSize, progress); });
 }

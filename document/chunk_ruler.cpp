@@ -216,16 +216,7 @@ int ReadRulerBody(TStream& s, TRulerMngr* mngr, uint32_t chunkSize, TProgressDlg
 
 int ReadRulerChunk(TStream& s, TRulerMngr* mngr, uint32_t chunkSize, TProgressDlg* progress)
 {
-    int rc;
-    try {
-        rc = ReadRulerBody(s, mngr, chunkSize, progress);
-    } catch (const std::bad_alloc&) {
-        rc = kKviNoMemory;
-    } catch (...) {
-        rc = kKviException;
-    }
-    if (progress) progress->incStep(1);
-    return rc;
+    return ReadChunkCounted(progress, [&] { return ReadRulerBody(s, mngr, chunkSize, progress); });
 }
 
 int ReadRulerInfo(TStream& s, TRulerMngr* mngr, uint32_t chunkSize)

@@ -230,13 +230,7 @@ int SaveDocumentFileCode(const std::string& path, IKviDocument& doc, uint32_t fl
             std::remove(tmp.c_str());
             return kKviCannotCreate;
         }
-        try {
-            rc = WriteDocumentBody(*f, doc, flags, &progress);
-        } catch (const std::bad_alloc&) {
-            rc = kKviNoMemory;
-        } catch (...) {
-            rc = kKviException;
-        }
+        rc = RunChunkStep([&] { return WriteDocumentBody(*f, doc, flags, &progress); });
     }
     if (rc == kKviOk && !SyncFile(tmp)) rc = kKviShortWrite;
     if (rc == kKviOk && std::rename(tmp.c_str(), path.c_str()) != 0) rc = kKviCannotCreate;
