@@ -380,6 +380,17 @@ class CEventMngr {
   void resetCachedStatus();
 
   IEventRecordSource* ownerSource = nullptr;
+  // The document's state as the status writers record it; callers check ownerSource first.
+  SEvPaperState paperSnapshot() const {
+    SEvPaperState ps;
+    ownerSource->paperState(ps);
+    return ps;
+  }
+  SEvStrokeState strokeSnapshot() const {
+    SEvStrokeState st;
+    ownerSource->strokeState(st);
+    return st;
+  }
   std::vector<std::unique_ptr<CMemSeg>> segs;
   eEvStat curStatus = esNothing;
   uint32_t unitLen = 0;

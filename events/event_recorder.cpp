@@ -316,10 +316,8 @@ bool CEventMngr::pushEventStrokeBegin(float x, float y, float pressure, bool sha
   }
   if (shape) ++group;
   if (!writeStrokeStatus()) return false;
-  SEvStrokeState st;
-  ownerSource->strokeState(st);
-  SEvPaperState ps;
-  ownerSource->paperState(ps);
+  SEvStrokeState st = strokeSnapshot();
+  SEvPaperState ps = paperSnapshot();
   strokeTarget.layer = static_cast<uint16_t>(st.drawLayer);
   strokeTarget.select = static_cast<uint16_t>(ps.activeMask);
   if (!writePacketBytes(group, 0, EncodeRecord(strokeTarget))) return false;

@@ -55,8 +55,7 @@ uint8_t CEventMngr::writeAppStat() {
 
 uint8_t CEventMngr::writePaperColor() {
   if (!ownerSource) return kWriteFailed;
-  SEvPaperState ps;
-  ownerSource->paperState(ps);
+  SEvPaperState ps = paperSnapshot();
   SEvPaperColor r;
   r.color = BGRFromColor(ps.canvasColor);
   return writeStatusRecord(2, paperColor, enbPaperColor, r);
@@ -64,10 +63,8 @@ uint8_t CEventMngr::writePaperColor() {
 
 uint8_t CEventMngr::writeBgColor() {
   if (!ownerSource) return kWriteFailed;
-  SEvPaperState ps;
-  ownerSource->paperState(ps);
-  SEvStrokeState st;
-  ownerSource->strokeState(st);
+  SEvPaperState ps = paperSnapshot();
+  SEvStrokeState st = strokeSnapshot();
   SEvBgColor r;
   r.color = BGRFromColor(st.bgColor);
   r.flags = static_cast<uint8_t>((ps.canvasColorVisible ? 0 : 1) | (ps.bgPatternVisible ? 2 : 0));
@@ -76,8 +73,7 @@ uint8_t CEventMngr::writeBgColor() {
 
 uint8_t CEventMngr::writeGradPos() {
   if (!ownerSource) return kWriteFailed;
-  SEvPaperState ps;
-  ownerSource->paperState(ps);
+  SEvPaperState ps = paperSnapshot();
   SEvGradPos r;
   r.fxpos0 = ps.gradFx0;
   r.fxpos1 = ps.gradFx1;
@@ -86,8 +82,7 @@ uint8_t CEventMngr::writeGradPos() {
 
 uint8_t CEventMngr::writeGradType() {
   if (!ownerSource) return kWriteFailed;
-  SEvPaperState ps;
-  ownerSource->paperState(ps);
+  SEvPaperState ps = paperSnapshot();
   SEvGradType r;
   InitEvGradType(r, ps.gradType, ps.gradMap, ps.gradRep, ps.gradRepCnt, 0);
   return writeStatusRecord(5, gradType, enbGradType, r);
@@ -95,8 +90,7 @@ uint8_t CEventMngr::writeGradType() {
 
 uint8_t CEventMngr::writeTrgtObj() {
   if (!ownerSource) return kWriteFailed;
-  SEvPaperState ps;
-  ownerSource->paperState(ps);
+  SEvPaperState ps = paperSnapshot();
   SEvTrgtObj r;
   r.layer = static_cast<uint16_t>(ps.activeLayer);
   r.select = static_cast<uint16_t>(ps.activeMask);
@@ -106,10 +100,8 @@ uint8_t CEventMngr::writeTrgtObj() {
 
 uint8_t CEventMngr::writeEvFlags() {
   if (!ownerSource) return kWriteFailed;
-  SEvPaperState ps;
-  ownerSource->paperState(ps);
-  SEvStrokeState st;
-  ownerSource->strokeState(st);
+  SEvPaperState ps = paperSnapshot();
+  SEvStrokeState st = strokeSnapshot();
   SEvFlags r;
   r.flags = static_cast<uint16_t>((ps.maskEnabled ? 1 : 0) | (st.useTone ? 2 : 0) | (st.useGradation ? 8 : 0));
   return writeStatusRecord(12, evFlags, enbEvFlags, r);
@@ -117,8 +109,7 @@ uint8_t CEventMngr::writeEvFlags() {
 
 uint8_t CEventMngr::writePenFlags() {
   if (!ownerSource) return kWriteFailed;
-  SEvStrokeState st;
-  ownerSource->strokeState(st);
+  SEvStrokeState st = strokeSnapshot();
   SEvPenFlags r;
   r.flags = static_cast<uint16_t>((st.penIfSize ? 1 : 0) | (st.penIfTrans ? 2 : 0) | (st.penIfEdge ? 4 : 0));
   return writeStatusRecord(13, penFlags, enbPenFlags, r);
@@ -126,8 +117,7 @@ uint8_t CEventMngr::writePenFlags() {
 
 uint8_t CEventMngr::writePenAttr() {
   if (!ownerSource) return kWriteFailed;
-  SEvStrokeState st;
-  ownerSource->strokeState(st);
+  SEvStrokeState st = strokeSnapshot();
   SEvPenAttr r;
   r.color = BGRFromColor(st.drawColor);
   r.mode = st.drawMode;
@@ -137,8 +127,7 @@ uint8_t CEventMngr::writePenAttr() {
 
 uint8_t CEventMngr::writePenSize() {
   if (!ownerSource) return kWriteFailed;
-  SEvStrokeState st;
-  ownerSource->strokeState(st);
+  SEvStrokeState st = strokeSnapshot();
   SEvPenSize r;
   r.size = st.penWidth;
   r.min = st.penMin;
@@ -147,8 +136,7 @@ uint8_t CEventMngr::writePenSize() {
 
 uint8_t CEventMngr::writePenEffect() {
   if (!ownerSource) return kWriteFailed;
-  SEvStrokeState st;
-  ownerSource->strokeState(st);
+  SEvStrokeState st = strokeSnapshot();
   SEvPenEffect r;
   r.effect = st.effect;
   r.env = st.env;
@@ -221,8 +209,7 @@ uint8_t CEventMngr::writeGradGroup(bool force) {
   if (evEnbStat.has(enbGradGroup) && slots == curGradGroup) return kWriteNothing;
   if (!canRecord()) return kWriteNothing;
   if (slots.empty() || slots.size() % 24 != 0 || slots.size() > 0xFFFF) return kWriteFailed;
-  SEvPaperState ps;
-  ownerSource->paperState(ps);
+  SEvPaperState ps = paperSnapshot();
   SEvGradType hdr;
   InitEvGradType(hdr, ps.gradType, ps.gradMap, ps.gradRep, ps.gradRepCnt,
                  static_cast<uint16_t>(slots.size()));
