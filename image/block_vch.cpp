@@ -1,5 +1,7 @@
 #include "image/block_vch.h"
 
+#include "image/block_smallen.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -510,23 +512,13 @@ void CBlockVCH::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw,
                                   int32_t simgW, int32_t simgH) const
 {
     if (!isEnable() || !dst.isEnable() || simgW <= 0 || simgH <= 0) return;
-    sBox r{dx, dy, dw, dh};
-    if (!dst.clipping(&r)) return;
-    const int64_t W = dst.Width(), H = dst.Height();
-    const int64_t stepX = int64_t(simgW) * 1024 / W, stepY = int64_t(simgH) * 1024 / H;
-    const int32_t nX = int32_t(simgW / W), nY = int32_t(simgH / H);
-    const uint32_t count = uint32_t(nX + 1) * uint32_t(nY + 1);
-    for (int32_t y = r.y; y < r.y + r.h; ++y) {
-        const int32_t y0 = sy + int32_t((stepY * y) >> 10);
-        sBGRA* d = dst.pixelAt(r.x, y);
-        for (int32_t x = r.x; x < r.x + r.w; ++x) {
-            const int32_t x0 = sx + int32_t((stepX * x) >> 10);
-            uint64_t sum = 0;
-            for (int32_t j = 0; j <= nY; ++j)
-                for (int32_t i = 0; i <= nX; ++i) sum += pixelGet2(x0 + i, y0 + j);
-            (d++)->all = uint32_t(sum / count) * 0x010101u;
-        }
-    }
+    SmallenPartWalk(dst, sBox{dx, dy, dw, dh}, sx, sy, simgW, simgH,
+                    [this](int32_t x0, int32_t y0, int32_t nX, int32_t nY, uint32_t count) {
+                        uint64_t sum = 0;
+                        for (int32_t j = 0; j <= nY; ++j)
+                            for (int32_t i = 0; i <= nX; ++i) sum += pixelGet2(x0 + i, y0 + j);
+                        return uint32_t(sum / count) * 0x010101u;
+                    });
 }
 
 bool CBlockVCH::saveBmp(const std::filesystem::path& path) const
