@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "image/geometry.h"
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 
 enum TRulerType : uint8_t {
     typeRulerUnknown = 0,

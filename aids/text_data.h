@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "events/win_records.h"
+#include "aids/win_records.h"
 #include "image/channel.h"
 #include "image/geometry.h"
-#include "image/pixel.h"
+#include "base/pixel.h"
 #include "image/tmtc.h"
 
 // Style bits of a font as documents store them.

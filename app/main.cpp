@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/render_document.h"
-#include "events/render_mode.h"
-#include "events/render_mode_run.h"
-#include "shell/command_line.h"
+#include "playback/render_mode.h"
+#include "playback/render_mode_run.h"
+#include "base/command_line.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "events/render_mode_run.h"
+#include "playback/render_mode_run.h"
 
 // nullptr when no document can be made.
 std::unique_ptr<IRenderDocument> CreateRenderDocument();

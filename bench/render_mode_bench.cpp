@@ -12,8 +12,8 @@
 #include "brush/stroke.h"
 #include "document/paper.h"
 #include "events/event_file.h"
-#include "events/play_paper.h"
-#include "events/render_mode_run.h"
+#include "playback/play_paper.h"
+#include "playback/render_mode_run.h"
 #include "tools/sample_session.h"
 
 namespace fs = std::filesystem;

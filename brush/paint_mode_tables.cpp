@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "brush/engine_records.h"
 #include "brush/tool_model.h"
-#include "shell/modedef.h"
+#include "base/modedef.h"
 
 enum TPaintLevel : uint8_t { pl1, pl2, pl4, pl5 };
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "image/channel.h"
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 #include "image/tmtc.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "brush/engine_records.h"
-#include "shell/modedef.h"
+#include "base/modedef.h"
 
 class TChannel;
 class TMTC;

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "shell/modedef.h"
+#include "base/modedef.h"
 #include "brush/engine_records.h"
-#include "brush/pen_tc.h"
+#include "image/pen_tc.h"
 #include "image/channel.h"
 
 class CStrokePixelPipeline;

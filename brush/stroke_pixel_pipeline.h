@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/pixel.h"
+#include "base/pixel.h"
 
 class TMTC;
 

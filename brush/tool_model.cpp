@@ -1,6 +1,6 @@
 #include "brush/tool_model.h"
 
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "document/chunk_io.h"
-#include "events/event_bytes.h"
+#include "base/byte_fields.h"
 #include "platform/sablewick_compress.h"
 
 const SBlockChunkFormat kLayerBlockFormat{kTagKBIM, 32, kKviLayerBlockSize, kKviLayerRunEmpty,

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "document/chunk_io.h"
-#include "events/event_bytes.h"
+#include "base/byte_fields.h"
 #include "image/channel.h"
 #include "image/tmtc.h"
 #include "platform/sablewick_compress.h"

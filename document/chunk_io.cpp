@@ -1,12 +1,12 @@
 #include "document/chunk_io.h"
 
-#include "document/progress.h"
+#include "base/progress.h"
 
 #include <atomic>
 #include <new>
 
 #include "aids/text_data.h"
-#include "events/event_bytes.h"
+#include "base/byte_fields.h"
 
 std::string ChunkTagText(uint32_t tag)
 {

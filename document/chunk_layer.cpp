@@ -8,10 +8,10 @@
 #include "document/chunk_io.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
-#include "document/progress.h"
-#include "events/event_bytes.h"
-#include "image/resource_strings.h"
-#include "shell/warning.h"
+#include "base/progress.h"
+#include "base/byte_fields.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "document/chunk_io.h"
 #include "document/chunk_layer.h"
 #include "document/mask_mngr.h"
-#include "document/progress.h"
-#include "events/event_bytes.h"
-#include "image/resource_strings.h"
-#include "shell/warning.h"
+#include "base/progress.h"
+#include "base/byte_fields.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
 
 void EncodeMaskHeader(const SMaskHeader& h, uint8_t out[kMaskHeaderBytes])
 {

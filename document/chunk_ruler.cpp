@@ -9,10 +9,10 @@
 #include "aids/ruler_pers.h"
 #include "aids/text_data.h"
 #include "document/chunk_io.h"
-#include "document/progress.h"
-#include "events/event_bytes.h"
-#include "image/resource_strings.h"
-#include "shell/warning.h"
+#include "base/progress.h"
+#include "base/byte_fields.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
 
 void EncodeRulerHeader(const SRulerHeader& h, uint8_t out[kRulerHeaderBytes])
 {

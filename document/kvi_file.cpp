@@ -17,12 +17,12 @@
 #include "document/chunk_ruler.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
-#include "document/progress.h"
-#include "events/event_bytes.h"
+#include "base/progress.h"
+#include "base/byte_fields.h"
 #include "events/event_file.h"
 #include "events/event_mngr.h"
-#include "image/resource_strings.h"
-#include "shell/warning.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "image/blend_kernels.h"
 #include "image/merge_pixel.h"
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "image/pixel.h"
+#include "base/pixel.h"
 #include "image/pixel_put.h"
 #include "image/tmtc.h"
 #include "image/tmtc_mix.h"
-#include "shell/modedef.h"
+#include "base/modedef.h"
 
 struct SLayerParam {
     TLayerMode mode;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "document/layer_mngr.h"
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 
 namespace {
 

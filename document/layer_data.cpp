@@ -10,7 +10,7 @@
 #include "image/scale_helpers.h"
 #include "image/scale_image.h"
 #include "platform/clock.h"
-#include "shell/warning.h"
+#include "base/warning.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "image/geometry.h"
 #include "image/tmtc.h"
 #include "image/utils_random.h"
-#include "shell/modedef.h"
+#include "base/modedef.h"
 
 class CLayerData;
 

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "document/layer_blend_table.h"
-#include "image/resource_strings.h"
-#include "shell/warning.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
 
 namespace {
 

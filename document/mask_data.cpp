@@ -7,7 +7,7 @@
 
 #include "image/pixel_tables.h"
 #include "image/tmtc.h"
-#include "shell/warning.h"
+#include "base/warning.h"
 
 namespace {
 

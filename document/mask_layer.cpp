@@ -4,7 +4,7 @@
 
 #include "document/layer_data.h"
 #include "document/mask_data.h"
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 #include "image/utils_debug.h"
-#include "shell/warning.h"
+#include "base/warning.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "image/geometry.h"
 #include "image/tmtc.h"
 #include "image/ttc.h"
-#include "shell/modedef.h"
+#include "base/modedef.h"
 
 class CLayerData;
 class CLayerMngr;

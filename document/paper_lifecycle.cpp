@@ -13,11 +13,11 @@
 #include "document/paper_stroke.h"
 #include "document/undo_mngr.h"
 #include "events/event_mngr.h"
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 #include "image/utils_cursor.h"
 #include "platform/sync.h"
-#include "shell/profile.h"
-#include "shell/warning.h"
+#include "base/profile.h"
+#include "base/warning.h"
 
 namespace {
 

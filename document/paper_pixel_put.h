@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "brush/stroke_pixel_pipeline.h"
-#include "image/pixel.h"
-#include "shell/modedef.h"
+#include "base/pixel.h"
+#include "base/modedef.h"
 
 class CMaskData;
 class TMTC;

@@ -11,7 +11,7 @@
 #include "document/paper.h"
 #include "document/undo_mngr.h"
 #include "document/undo_ruler_mask.h"
-#include "events/event_bytes.h"
+#include "base/byte_fields.h"
 #include "events/event_mngr.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
-#include "image/resource_strings.h"
-#include "shell/warning.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
 
 namespace {
 

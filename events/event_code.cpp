@@ -1,6 +1,6 @@
 #include "events/event_code.h"
 
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 #include "platform/sablewick_compress.h"
-#include "shell/warning.h"
+#include "base/warning.h"
 
 namespace {
 

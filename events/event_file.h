@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "document/progress.h"
+#include "base/progress.h"
 #include "events/event_mngr.h"
 #include "image/geometry.h"
 #include "image/streams.h"

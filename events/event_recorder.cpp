@@ -5,8 +5,8 @@
 
 #include "events/event_mngr.h"
 #include "events/packet_length.h"
-#include "image/resource_strings.h"
-#include "shell/warning.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
 
 CEventMngr::CEventMngr(IEventRecordSource* owner, uint32_t maxLen, uint32_t unitLen_)
     : ownerSource(owner), unitLen(unitLen_) {

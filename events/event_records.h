@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "events/event_bytes.h"
-#include "events/win_records.h"
+#include "base/byte_fields.h"
+#include "aids/win_records.h"
 #include "image/geometry.h"
-#include "image/pixel.h"
+#include "base/pixel.h"
 
 // The two-byte packet header.
 struct SEventHdr {

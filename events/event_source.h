@@ -9,7 +9,7 @@
 
 #include "events/event_records.h"
 #include "image/geometry.h"
-#include "shell/modedef.h"
+#include "base/modedef.h"
 
 // Document state read by the basic status set.
 struct SEvPaperState {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "events/event_bytes.h"
+#include "base/byte_fields.h"
 
 namespace {
 

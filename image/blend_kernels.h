@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "image/pixel.h"
+#include "base/pixel.h"
 #include "image/pixel_put.h"
-#include "shell/modedef.h"
+#include "base/modedef.h"
 
 // SoftLightTable()[s][d]: row s the colour channel, column d the destination channel.
 using SoftLightRows = uint8_t[256][256];

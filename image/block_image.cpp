@@ -6,7 +6,7 @@
 #include <new>
 
 #include "image/dib_core.h"
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "image/dib_core.h"
 #include "image/geometry.h"
-#include "shell/warning.h"
+#include "base/warning.h"
 
 // A snapshot of one block. vAddr is the block's memory (unit x unit pixels, row stride = unit
 // pixels, also for the narrower blocks of the right and bottom edge) or nullptr while solid.

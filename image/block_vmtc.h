@@ -12,7 +12,7 @@
 #include "image/block_vmtc_blt.h"
 #include "image/channel.h"
 #include "image/dyn_array.h"
-#include "image/pixel.h"
+#include "base/pixel.h"
 #include "image/tmtc.h"
 
 inline constexpr uint32_t kBlockVMTCInitColor = 0x00FFFFFF;

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "image/dib_core.h"
-#include "image/pixel.h"
+#include "base/pixel.h"
 
 class TChannel;
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/pixel.h"
+#include "base/pixel.h"
 
 // Hue in degrees (0 <= h < 360), lightness and saturation 0..255; all 16.16.
 struct sHLSFix {

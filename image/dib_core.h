@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "image/geometry.h"
-#include "image/pixel.h"
+#include "base/pixel.h"
 
 // The raw addressing view of an image: pixel (x, y) lies at m_pBuffer + x * pixelBytes +
 // m_pTable[y]. The first two fields also read as an sSize, the view that clipping takes.

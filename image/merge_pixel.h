@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "image/pixel.h"
+#include "base/pixel.h"
 #include "image/pixel_put.h"
-#include "shell/modedef.h"
+#include "base/modedef.h"
 
 void MergePixelStd(psBGRA dst, uint32_t col, uint32_t a);
 void MergePixelMul(psBGRA dst, uint32_t col, uint32_t a);

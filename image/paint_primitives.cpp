@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "brush/pen_tc.h"
+#include "image/pen_tc.h"
 #include "image/block_vmtc.h"
 #include "image/channel.h"
 #include "image/dib_core.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "image/geometry.h"
-#include "image/pixel.h"
+#include "base/pixel.h"
 
 class TMTC;
 class TChannel;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/pixel.h"
+#include "base/pixel.h"
 
 // Blend col into the pixel at dst with coverage a (0..255).
 using fptrPixelPut4core = void (*)(psBGRA dst, uint32_t col, uint32_t a);

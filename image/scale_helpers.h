@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "image/geometry.h"
-#include "image/pixel.h"
+#include "base/pixel.h"
 
 class TMTC;
 class TTC;

@@ -15,7 +15,7 @@
 #include "image/bmp_file.h"
 #include "image/channel.h"
 #include "image/dib_core.h"
-#include "image/pixel.h"
+#include "base/pixel.h"
 #include "image/pixel_put.h"
 #include "image/streams.h"
 #include "image/tmtc_mix.h"

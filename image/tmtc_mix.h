@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "image/pixel.h"
+#include "base/pixel.h"
 #include "image/pixel_put.h"
 
 // Blend a whole row of w pixels of src into dst with coverage a.

@@ -6,7 +6,7 @@
 #include "brush/stroke.h"
 #include "document/paper.h"
 #include "events/event_file.h"
-#include "events/play_paper.h"
+#include "playback/play_paper.h"
 #include "tools/sample_session.h"
 
 int main(int argc, char** argv) {

@@ -6,8 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "document/layer_data.h"
-
 namespace {
 
 // A closed rectangle in subsample units; ccw picks the winding direction.
@@ -297,29 +295,6 @@ TEST(TextRender, NegativeKerningBoundsDifferForImagesAndMasks)
     EXPECT_EQ(rm.x1, 30);
     EXPECT_EQ(mask.getColor(22, 24), 255u);  // a, combined by maximum
     EXPECT_EQ(mask.getColor(34, 24), 100u);  // b's 40 leaves the 100 beside a
-}
-
-TEST(TextRender, TextLayerRedrawsFromStoredOutlines)
-{
-    CLayerData ld(0, false);
-    ASSERT_TRUE(ld.createLayer(8, 8, LM_STD, ltText));
-    TFontList& list = ld.ensureTextList();
-    auto c = Cell(u'A', 0xFF102030, 1);
-    c->FFontData->FGlyphInfo.gmBlackBoxY = 1;
-    c->FFontData->FGlyphInfo.gmptGlyphOriginY = 1;
-    c->outLine.clear();
-    AddRect(c->outLine, 8, 8, 24, 24, true);
-    list.Add(std::move(c));
-    ld.setTextBox({0, 0, 8, 8});
-    ld.setTextDstPos({2, 5});
-    ld.redrawText();
-    const TMTC* t = ld.textImage(0);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->getColor(4, 3), 0xFF102030u);
-    EXPECT_EQ(t->getColor(6, 3), 0x1F102030u);
-    EXPECT_EQ(t->getColor(3, 3), 0u);
-    ld.invertTextColor();
-    EXPECT_EQ(ld.textImage(0)->getColor(4, 3), 0xFFEFDFCFu);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include "document/chunk_image.h"
 #include "document/chunk_io.h"
 #include "document/chunk_layer.h"
-#include "events/event_bytes.h"
+#include "base/byte_fields.h"
 #include "kvi_test_doc.h"
-#include "shell/warning.h"
+#include "base/warning.h"
 
 namespace {
 

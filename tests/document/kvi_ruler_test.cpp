@@ -16,7 +16,7 @@
 #include "document/paper.h"
 #include "image/tmtc.h"
 #include "kvi_test_doc.h"
-#include "shell/warning.h"
+#include "base/warning.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 #include "layer_test_util.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "document/layer_blend_table.h"
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 #include "layer_test_util.h"
-#include "shell/warning.h"
+#include "base/warning.h"
 
 using layer_test::kPaper;
 using layer_test::MakeStack;

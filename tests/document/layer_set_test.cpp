@@ -4,7 +4,7 @@
 
 #include "document/layer_blend_table.h"
 #include "layer_test_util.h"
-#include "shell/warning.h"
+#include "base/warning.h"
 
 using layer_test::MakeStack;
 

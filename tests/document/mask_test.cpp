@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 #include "image/tmtc.h"
 
 namespace {

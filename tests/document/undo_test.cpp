@@ -5,8 +5,8 @@
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "document/undo_mngr.h"
-#include "image/resource_strings.h"
-#include "shell/warning.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
 
 namespace {
 

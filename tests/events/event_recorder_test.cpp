@@ -7,7 +7,7 @@
 #include "event_fixture.h"
 #include "events/event_file.h"
 #include "events/event_mngr.h"
-#include "shell/warning.h"
+#include "base/warning.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "events/event_bytes.h"
+#include "base/byte_fields.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "image/block_vch.h"
 #include "image/block_vmtc.h"
 #include "image/tmtc.h"
-#include "shell/warning.h"
+#include "base/warning.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "image/resource_strings.h"
+#include "base/resource_strings.h"
 
 namespace {
 

@@ -1,0 +1,91 @@
+#include "base/command_line.h"
+
+#include "base/warning.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The value after a switch's letters and an optional ":".
+std::string ValueAfter(const std::string& sw, size_t letters)
+{
+    std::string rest = sw.substr(letters);
+    if (!rest.empty() && rest[0] == ':')
+        rest.erase(0, 1);
+    return rest;
+}
+
+// A number that does not parse leaves the default in place.
+template <class T>
+void ParseNumber(const std::string& text, T& out)
+{
+    T v{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec == std::errc() && end == text.data() + text.size())
+        out = v;
+}
+
+}  // namespace
+
+TCommandLineState& CommandLine()
+{
+    static TCommandLineState state;
+    return state;
+}
+
+bool IsSwitch(const std::string& arg, std::string& sw)
+{
+    if (arg.empty() || (arg[0] != '-' && arg[0] != '/'))
+        return false;
+    sw = arg.substr(1);
+    return true;
+}
+
+void ParseCommandLineArgs(const std::vector<std::string>& args, TCommandLineState& state)
+{
+    for (const std::string& arg : args) {
+        std::string sw;
+        if (!IsSwitch(arg, sw)) {
+            if (!arg.empty())
+                state.Files.push_back(arg);
+            continue;
+        }
+        const std::string key = Lower(sw);
+        if (key == "render") {
+            state.RenderMode = true;
+            state.ViewerMode = false;
+        } else if (key == "viewer") {
+            state.RenderMode = true;
+            state.ViewerMode = true;
+        } else if (key.rfind("bmp", 0) == 0) {
+            state.RenderOutBmp = 1;
+        } else if (key.rfind("jpg", 0) == 0) {
+            state.RenderOutJpeg = 1;
+            ParseNumber(ValueAfter(sw, 3), state.RenderJpegQuality);
+        } else if (key.rfind("png", 0) == 0) {
+            state.RenderOutPng = 1;
+        } else if (key.rfind("txt", 0) == 0) {
+            state.RenderOutTxt = 1;
+        } else if (key.rfind('o', 0) == 0) {
+            state.RenderOutputPath = ValueAfter(sw, 1);
+        } else if (key.rfind('t', 0) == 0) {
+            const std::string v = ValueAfter(sw, 1);
+            if (v.empty())
+                state.RenderWaitSeconds = 10;
+            else
+                ParseNumber(v, state.RenderWaitSeconds);
+        } else if (key.rfind('w', 0) == 0) {
+            ParseNumber(ValueAfter(sw, 1), state.RenderReportWindow);
+        } else {
+            ShowWarningMessage("unknown command line switch!\r    arg = " + arg);
+        }
+    }
+}

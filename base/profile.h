@@ -1,0 +1,158 @@
+// The settings profile: one object holding every setting of the program, read from the
+// registry at start-up and written back at exit. Every subsystem reads and writes its fields
+// directly; dialogs edit them in place.
+#pragma once
+
+#include "base/pixel.h"
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+enum eLangType : uint8_t { ltJapanese = 0, ltKorean = 1, ltEnglish = 2 };
+
+struct TDockFloatFormParam {
+    int32_t PaneCount = 0;
+    bool Visible = false;
+    int32_t X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+struct TDockFloatViewParam {
+    int32_t ParentForm = 0, ParentPane = 0, ViewIndex = 0;
+    bool Visible = false;
+    int32_t Width = 0, Height = 0;
+};
+
+struct TDockFloatPaneParam {
+    int32_t ParentForm = 0, PaneIndex = 0, ViewCount = 0, ActiveView = 0;
+    bool Collapse = false;
+};
+
+// Two signed 16-bit halves, stored as one 32-bit word.
+struct TSizeShort {
+    int16_t cx = 0, cy = 0;
+    uint32_t size() const { return uint32_t(uint16_t(cx)) | uint32_t(uint16_t(cy)) << 16; }
+    void setSize(uint32_t v) { cx = int16_t(v & 0xFFFF); cy = int16_t(v >> 16); }
+};
+
+struct TPaperSizeEntry {
+    int32_t unit = 0;  // TUnitType ordinal
+    int32_t dpi = 0;
+    float w = 0, h = 0;  // in the entry's unit
+    bool transparent = false;
+};
+
+inline constexpr int kFloatFormMax = 16;
+inline constexpr int kFloatPaneMax = 16;
+inline constexpr int kPaperSizeSlots = 6;
+
+class CAppProfile {
+public:
+    // ---- start-up values, computed at every start, never stored ----
+    uint32_t localeID = 0;
+    uint32_t curCP = 0;
+    std::tm curDate{};
+    eLangType langType = ltJapanese;
+    bool platformNT = false;
+    int32_t osVersion = 0;
+    double rtcFreq = 0;
+    double cpuClock = 0;
+    int32_t monitorNum = 0;
+    std::string windowsPath, appPath, appName, tmpPath, documentPath;
+    bool UseInstaller = false;
+    std::string presetPath;
+
+    // ---- working values, not stored ----
+    std::string fontText;
+    bool zoomToolAsButton = false, useAutoPopup = false;
+    bool EnbLblDrag = false, EnbLblDblClk = false;
+
+    // ---- "fileIO" ----
+    std::string loadPath, savePath, eventPath, palPath, palFile, tonePath, toneFile, gradPath, gradFile, penPath,
+        nibFile, brushFile;
+    int32_t FileIODir = 0, pictLoadExtIdx = 0, eventLoadExtIdx = 0;
+    bool silentFileIO = false, jpegUseProgressive = false, jpegUseSmooth = false;
+    int32_t jpegValSmooth = 0, jpegQType = 0, jpegQuality = 0, jpegQVHigh = 0, jpegQHigh = 0, jpegQStd = 0,
+            jpegQLow = 0;
+    int32_t psdSaveVer = 0, psdSaveFlags = 0;
+
+    // ---- "config" ----
+    int32_t appVerID = 0, lastCP = 0, lastLCID = 0;
+    int32_t gridSizeW = 0, gridSizeH = 0;
+    int32_t undoMax = 0, fillLimit = 0, fillTarget = 0, wandLimit = 0, wandTarget = 0;
+    bool fillAntiAlias = false, wandAntiAlias = false;
+    int32_t gradType = 0, gradMap = 0, gradRep = 0, gradRepCnt = 0;
+    bool ignoreTablet = false;
+    int32_t eventWait = 0, tabletType = 0;
+    bool UseRBtnPicker = false, useAutoScroll = false, rgbPalBarFixed = false, useZoomAntialias = false,
+         useFilePreview = false, showScrollBar = false, titleFullpath = false;
+    int32_t mouseMBtnFunc = 0;
+    float opaquePaint = 0, opaqueAreaFill = 0, opaqueSeedFill = 0, opaqueGradate = 0, opaqueDraw = 0,
+          opaqueLine = 0, opaqueFont = 0;
+    bool DrawToolMode = false, AutoFreeHand = false, UseOldShortCut = false, UseLastFile = false;
+    int32_t PresetSaveAsQuit = 0;
+    sBGRA GridColor{};
+    bool DrawToolAutoSave = false;
+    int32_t DrawToolCursor = 0, OtherToolCursor = 0;
+    std::string CursorFile;
+    bool BrushGhost = false, ShowGhostCenter = false, UseGrabCtrl = false, CellExchange = false;
+    int32_t EnbAutoSize = 0;
+    bool PlayAntiOff = false, ForceDispParam = false, RotZoomDblClk = false, RotGrabDblClk = false,
+         ToolFindNext = false, UseVertSlider = false;
+    int32_t ToolSubMode = 0;
+
+    // ---- "color" ----
+    sBGRA colorFG{}, colorBG{};
+
+    // ---- "paper" ----
+    std::array<TPaperSizeEntry, kPaperSizeSlots> paperSizeTbl{};
+
+    // ---- "font" ----
+    std::string fontFace;
+    int32_t fontPoint = 0, fontCharset = 0, fontSpacing = 0, fontLeading = 0;
+    bool fontItalic = false, fontBold = false, fontVertical = false, fontUnderline = false, fontStrikeOut = false,
+         fontUseFont = false, fontPreview = false;
+
+    // ---- "window" ----
+    int32_t mainWinPosX = 0, mainWinPosY = 0, mainWinSizeW = 0, mainWinSizeH = 0;
+    bool mainWinMax = false, childWinMax = false;
+    int32_t fontDlgPosX = 0, fontDlgPosY = 0, fontDlgSizeW = 0, fontDlgSizeH = 0;
+    int32_t FloatFormCount = 0;
+    std::array<TDockFloatFormParam, kFloatFormMax> FloatForms{};
+    std::array<TDockFloatPaneParam, kFloatPaneMax> FloatPanes{};
+    TDockFloatFormParam ToolFormParam{};
+    TDockFloatViewParam OptionViewParam{}, NavigatorViewParam{}, LoupeViewParam{}, KV5OptionViewParam{},
+        InfomationViewParam{}, ColorViewParam{}, SwatchViewParam{}, BrushListViewParam{}, PenNibListViewParam{},
+        LayerViewParam{}, MaskViewParam{}, RulerViewParam{}, EventViewParam{};
+    TSizeShort NavigatorContains{};
+    bool PreviewCounterRotate = false, OptionListDblClick = false;
+    int32_t ColorSampler = 0;
+    int32_t SwathListType = 0, BrushListType = 0, EventCapacity = 0, LayerListType = 0, MaskListType = 0;
+    int32_t PenNibListType = 0, RulerListType = 0;
+    int32_t LoupeMagnification = 0;
+    bool LoupeCenter = false;
+    int32_t LoupeStroking = 0;
+    TSizeShort PopBrushListSize{}, PopPenNibListSize{}, PopGradListSize{}, PopToneListSize{};
+    int32_t PopBrushListType = 0, PopPenNibListType = 0, PopGradListType = 0, PopToneListType = 0,
+            PopGradPrevType = 0, PopTonePrevType = 0;
+    int32_t EdtBrushListType = 0, EdtPenNibListType = 0, EdtGradListType = 0, EdtToneListType = 0;
+    int32_t GrabberSize = 0;
+    bool OptBrushCollapsed = false, OptStrokeMethodCollapsed = false, OptStrokeCollapsed = false,
+         OptGammaCollapsed = false, OptDistributeCollapsed = false, UseOldOptionView = false;
+};
+
+// The registry key every subkey lives under.
+inline constexpr char kProfileKey[] = "Software\\Fernquill\\Kestrova5.5";
+
+// The one profile of the process.
+CAppProfile& AppProfile();
+
+// Hook that lets the main window and the tool palette store their state into the profile just
+// before the "window" subkey is written. Unset while there is no window.
+using ProfileSaveHook = void (*)(CAppProfile&);
+void SetProfileSaveHook(ProfileSaveHook hook);
+
+void InitAppProfile(CAppProfile& p);
+bool LoadAppProfile(CAppProfile& p);
+bool SaveAppProfile(CAppProfile& p);

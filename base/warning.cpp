@@ -1,0 +1,125 @@
+#include "base/warning.h"
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct WarningState {
+    std::mutex lock;
+    eWarningMode mode = eWarningMode::wmInteractive;
+    WarningBoxFn box;
+    PlaybackStopFn stop;
+    int count = 0;
+    std::string last;
+};
+
+WarningState& State()
+{
+    static WarningState s;
+    return s;
+}
+
+// Per-thread batch: the texts already raised in the open outermost batch. A worker thread that
+// warns has its own batch (or none).
+struct ThreadBatch {
+    int depth = 0;
+    int seq = 0;  // raised warnings, shown or swallowed, on this thread
+    std::vector<std::string> seen;
+};
+
+thread_local ThreadBatch tBatch;
+
+}  // namespace
+
+void SetWarningMode(eWarningMode mode)
+{
+    std::lock_guard g(State().lock);
+    State().mode = mode;
+}
+
+eWarningMode GetWarningMode()
+{
+    std::lock_guard g(State().lock);
+    return State().mode;
+}
+
+void SetWarningBox(WarningBoxFn box)
+{
+    std::lock_guard g(State().lock);
+    State().box = std::move(box);
+}
+
+void SetPlaybackStop(PlaybackStopFn stop)
+{
+    std::lock_guard g(State().lock);
+    State().stop = std::move(stop);
+}
+
+int WarningCount()
+{
+    std::lock_guard g(State().lock);
+    return State().count;
+}
+
+std::string LastWarningText()
+{
+    std::lock_guard g(State().lock);
+    return State().last;
+}
+
+void ResetWarningLog()
+{
+    std::lock_guard g(State().lock);
+    State().count = 0;
+    State().last.clear();
+}
+
+void ShowWarningMessage(std::string_view text)
+{
+    ++tBatch.seq;
+    if (tBatch.depth > 0) {
+        for (const std::string& s : tBatch.seen)
+            if (s == text) return;
+        tBatch.seen.emplace_back(text);
+    }
+
+    // The handlers run outside the lock: a box is modal and may take long, and a handler may
+    // itself ask for the mode.
+    eWarningMode mode;
+    WarningBoxFn box;
+    PlaybackStopFn stop;
+    {
+        std::lock_guard g(State().lock);
+        ++State().count;
+        State().last.assign(text);
+        mode = State().mode;
+        box = State().box;
+        stop = State().stop;
+    }
+    if (mode != eWarningMode::wmInteractive) {
+        if (stop) stop(kWarningPlaybackResult);
+        return;
+    }
+    if (box) {
+        box(text);
+        return;
+    }
+    std::fprintf(stderr, "warning: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+CWarningBatch::CWarningBatch() : startSeq_(tBatch.seq)
+{
+    ++tBatch.depth;
+}
+
+CWarningBatch::~CWarningBatch()
+{
+    if (--tBatch.depth == 0) tBatch.seen.clear();
+}
+
+bool CWarningBatch::raised() const
+{
+    return tBatch.seq != startSeq_;
+}

@@ -1,0 +1,911 @@
+#include "playback/player.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "brush/stroke.h"
+#include "base/byte_fields.h"
+#include "events/packet_length.h"
+#include "platform/sablewick_compress.h"
+#include "base/warning.h"
+
+namespace {
+
+// Images carried by a recording (nib and tone images) are small; a raw size beyond this comes
+// from a damaged stream and is refused before anything is allocated.
+constexpr uint64_t kMaxPlayImageBytes = uint64_t{64} << 20;
+
+constexpr uint16_t kRefreshAll = updtRefresh | updtPreview | updtCaption;  // 0x7
+
+uint32_t ColorWord(const sBGR& c) { return (uint32_t{c.R} << 16) | (uint32_t{c.G} << 8) | c.B; }
+
+// Inflates a packed image of exactly raw bytes; false for a damaged block or an absurd size.
+bool UnpackImage(const uint8_t* src, uint32_t srcLen, uint64_t raw, std::vector<uint8_t>& out) {
+  if (raw == 0 || raw > kMaxPlayImageBytes) return false;
+  out.assign(static_cast<size_t>(raw), 0);
+  size_t produced = 0;
+  if (sablewick::Decompress(src, srcLen, out.data(), out.size(), &produced) != sablewick::CompressResult::Ok)
+    return false;
+  return produced == raw;
+}
+
+std::u16string ReadUtf16(EvReader& r, uint32_t bytes) {
+  std::u16string s;
+  for (uint32_t i = 0; i + 1 < bytes; i += 2) {
+    const char16_t c = r.u16();
+    if (c == 0) break;
+    s.push_back(c);
+  }
+  return s;
+}
+
+std::u16string ReadAnsi(const uint8_t* p, uint32_t bytes) {
+  std::u16string s;
+  for (uint32_t i = 0; i < bytes && p[i]; ++i) s.push_back(static_cast<char16_t>(p[i]));
+  return s;
+}
+
+}  // namespace
+
+const char* GetStartStatText(eEvStartStat stat) {
+  switch (stat) {
+    case ersOK: return "イベントファイル再生を開始します";
+    case ersErrFile: return "ファイルエラーによりイベント再生の開始に失敗しました";
+    case ersErrQuery: return "パケットチェックエラーによりイベント再生の開始に失敗しました";
+    case ersErrVersion: return "バージョンエラーによりイベント再生の開始に失敗しました";
+    case ersErrProtected: return "保護エラーによりイベント再生の開始に失敗しました";
+    case ersErrOther:
+    default: return "何らかのエラーによりイベント再生の開始に失敗しました";
+  }
+}
+
+const char* EventFileExtOfVersion(int version) {
+  if (version >= 48) return ".ke5";
+  if (version >= 32) return ".ke4";
+  if (version >= 16) return ".ke3";
+  return ".kes";
+}
+
+CEventPlayer::CEventPlayer(CEventMngr& m, IEventPlayTarget& t) : mngr(m), target(t) {}
+
+CEventPlayer::~CEventPlayer() = default;
+
+// ---- queries ----
+
+float CEventPlayer::getPlayProgress() const {
+  const uint32_t total = mngr.eventCnt;
+  if (total == 0) return 0.0f;
+  return static_cast<float>(static_cast<double>(mngr.playEventCnt) * 100.0 / total);
+}
+
+uint8_t CEventPlayer::getPlayFileVersion(std::string& ext) const {
+  ext = EventFileExtOfVersion(mngr.fileVersion);
+  return mngr.fileVersion;
+}
+
+int CEventPlayer::getRecordedVersion() const {
+  if (!mngr.evEnbStat.has(enbAppStat)) return 200;
+  return int{mngr.appStat.verMajor} * 100 + int{mngr.appStat.verMinor};
+}
+
+// ---- walking the stream ----
+
+bool CEventPlayer::walkStreamFlags(bool on, bool& query, uint16_t mask) {
+  const uint32_t end = mngr.curLength;
+  if (end == 0) return false;
+  const bool queryMode = query;
+  if (queryMode) query = false;
+  uint32_t pos = 0;
+  SEventHdr last{};
+  uint32_t lastPos = 0;
+  while (pos < end) {
+    uint8_t h[2];
+    if (pos + 2 > end || mngr.readAt(pos, h, 2) != 2) return false;
+    const SEventHdr hdr{h[0], h[1]};
+    if (hdr.group == 0 && hdr.code == 12) {
+      uint8_t f[2];
+      if (mngr.readAt(pos + 2, f, 2) != 2) return false;
+      uint16_t flags = static_cast<uint16_t>(f[0] | (f[1] << 8));
+      if (queryMode) {
+        if (flags & mask) query = true;
+      } else {
+        flags = on ? static_cast<uint16_t>(flags | mask) : static_cast<uint16_t>(flags & ~mask);
+        const uint8_t out[2] = {static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8)};
+        if (mngr.writeAt(pos + 2, out, 2) != 2) return false;
+      }
+      lastPos = pos;
+      last = hdr;
+      pos += 4;
+      continue;
+    }
+    const int64_t len = mngr.getPacketLength(hdr, pos + 2);
+    if (len < 0) {
+      char text[160];
+      std::snprintf(text, sizeof text, "unknown packet at 0x%x(0x%x,0x%x)\rlast code at 0x%x(0x%x,0x%x)",
+                    pos + 2, hdr.group, hdr.code, lastPos, last.group, last.code);
+      ShowWarningMessage(text);
+      return false;
+    }
+    // A last packet that claims more bytes than the stream holds is damage, not an end.
+    if (uint64_t{pos} + 2 + static_cast<uint64_t>(len) > end) return false;
+    lastPos = pos;
+    last = hdr;
+    pos += 2 + static_cast<uint32_t>(len);
+  }
+  return true;
+}
+
+bool CEventPlayer::setEventProtect(bool on, bool& query) { return walkStreamFlags(on, query, kProtectBit); }
+
+bool CEventPlayer::readPacket(SEventHdr hdr, uint32_t at, Payload& out) const {
+  const int64_t len = mngr.getPacketLength(hdr, at);
+  if (len < 0 || uint64_t{at} + static_cast<uint64_t>(len) > mngr.curLength) return false;
+  out.resize(static_cast<size_t>(len));
+  return len == 0 || mngr.readData(at, out.data(), static_cast<uint32_t>(len)) == static_cast<uint32_t>(len);
+}
+
+// ---- start ----
+
+eEvStartStat CEventPlayer::startPlaying() {
+  stroke = std::make_unique<TStroke>(5);
+  nibList.clear();
+  clearPlayMaps();
+  counts.fill(0);
+  eventHdrSeen = false;
+
+  bool query = true;
+  if (!setEventProtect(false, query)) {
+    if (!renderMode) ShowWarningMessage("イベントパケットが不正です");
+    return ersErrQuery;
+  }
+  if (renderMode && !viewerMode && query) return ersErrProtected;
+  mngr.fileProtected = query;
+  mngr.curStatus = esPlaying;
+  mngr.playTopPos = mngr.playEventTop = mngr.playEventCnt = 0;
+
+  SEventHdr hdr;
+  if (playStep(hdr) != epsContinue || hdr.group != 2 || (hdr.code != 0 && hdr.code != 8)) {
+    mngr.curStatus = esNothing;
+    return ersErrOther;
+  }
+  if (!closePlayedEvent()) {
+    mngr.curStatus = esNothing;
+    return ersErrOther;
+  }
+  mngr.evEnbStat.set(enbPlaying);
+  return ersOK;
+}
+
+// ---- the step ----
+
+void CEventPlayer::noteEventHeader(SEventHdr hdr) {
+  if (IsStatusOrInfoGroup(hdr.group)) return;
+  eventHdr = hdr;
+  eventHdrSeen = true;
+}
+
+bool CEventPlayer::playPacket(SEventHdr& hdr) {
+  uint8_t h[2];
+  if (mngr.readAt(mngr.playTopPos, h, 2) != 2) return false;
+  hdr = {h[0], h[1]};
+  const bool point = hdr.group == 17 || hdr.group == 18;
+  if (mngr.evEnbStat.has(enbPlayStroke)) {
+    if (hdr.group != 0 && hdr.group != 1 && !point) {
+      playStrokeEnd();
+      if (!closePlayedEvent()) return false;
+    }
+  } else if (point) {
+    // Points without a begin: a stroke on the active layer of the play stroke's engine.
+    if (!playStrokeBegin(16, strokeEngine, {})) return false;
+  }
+  Payload payload;
+  if (!readPacket(hdr, mngr.playTopPos + 2, payload)) return false;
+  const uint32_t start = mngr.playTopPos;
+  mngr.playTopPos += 2;
+  if (!dispatch(hdr, payload)) {
+    mngr.playTopPos = start;
+    return false;
+  }
+  mngr.playTopPos += static_cast<uint32_t>(payload.size());
+  noteEventHeader(hdr);
+  return true;
+}
+
+bool CEventPlayer::dispatch(SEventHdr hdr, const Payload& p) {
+  switch (hdr.group) {
+    case 0: return readStatusRecord(hdr.code, p);
+    case 1: return true;  // information packets change nothing
+    case 2: return playDocumentEvent(hdr.code, p);
+    case 4: return playLayerEvent(hdr.code, p);
+    case 5: return playLayerGroupEvent(hdr.code, p);
+    case 7: return playLayersetEvent(hdr.code, p);
+    case 17: return readStrokePoints(hdr.code, false, p);
+    case 18: return readStrokePoints(hdr.code, true, p);
+    case 16: return playStrokeBegin(hdr.code, 0, p);
+    case 21: return playStrokeBegin(hdr.code, 1, p);
+    case 23: return playStrokeBegin(hdr.code, 2, p);
+    case 48: return playStrokeBegin(hdr.code, 4, p);
+    case 80: return playStrokeBegin(hdr.code, 5, p);
+    case 20: case 22: case 24: case 49: case 81: {
+      mngr.evEnbStat.set(enbPlayShape);
+      const ePaintLevel level = hdr.group == 49 ? PAINT_LEVEL_kV4 : hdr.group == 81 ? PAINT_LEVEL_kV5 : PAINT_LEVEL_kV2;
+      if (!target.switchPaintLevel(level)) return false;
+      setupShapeStroke();
+      const int version = hdr.group == 20 ? 0 : hdr.group == 22 ? 1 : hdr.group == 24 ? 2 : hdr.group == 49 ? 4 : 5;
+      return playStrokeBegin(hdr.code, version, p);
+    }
+    default:
+      // Fill, selection, image, alpha, ruler and filter events arrive with their commands.
+      return target.layerCommand(hdr.group, hdr.code, p.data(), static_cast<uint32_t>(p.size()));
+  }
+}
+
+bool CEventPlayer::playToEvent(SEventHdr& hdr) {
+  if (!mngr.isActive() || !isPlaying()) return false;
+  do {
+    if (!playPacket(hdr)) return false;
+  } while (IsStatusOrInfoGroup(hdr.group));
+  return true;
+}
+
+eEvPlayStat CEventPlayer::playStep(SEventHdr& hdr) {
+  if (!playToEvent(hdr)) return epsError;
+  if (mngr.evEnbStat.has(enbPlayEnding)) {
+    mngr.evEnbStat.clear(enbPlayEnding);
+    return epsEnd;
+  }
+  return epsContinue;
+}
+
+void CEventPlayer::setupShapeStroke() {
+  stroke->m_bRawPoint = true;
+  stroke->m_bDrawShape = true;
+}
+
+eEvPlayStat CEventPlayer::playEventSingle() {
+  if (isPlayPaused()) return epsWait;
+  if (!isPlaying()) return epsError;
+  if (mngr.evEnbStat.has(enbPlayStroke)) return playStrokeStep();
+  if (mngr.evEnbStat.has(enbPlayShape)) {
+    setupShapeStroke();
+    mngr.evEnbStat.clear(enbPlayShape);
+  }
+  mngr.evEnbStat.clear(enbStroking);
+  mngr.evEnbStat.clear(enbPlayStroke);
+  playUpdt = 0;
+
+  SEventHdr hdr{};
+  eEvPlayStat r;
+  while ((r = playStep(hdr)) == epsContinue && mngr.evEnbStat.has(enbPlayStroke)) {
+    if (hdr.group == 17 || hdr.group == 18) {
+      if (mngr.evEnbStat.has(enbPlayStrokeWait)) break;
+      continue;
+    }
+    if (hdr.group == 16 || hdr.group == 20 || hdr.group == 21 || hdr.group == 22 || hdr.group == 23 ||
+        hdr.group == 24 || hdr.group == 48 || hdr.group == 49 || hdr.group == 80 || hdr.group == 81)
+      continue;
+    r = epsError;
+    break;
+  }
+  playEventHdr = hdr;
+  if (r != epsError && !mngr.evEnbStat.has(enbPlayStroke) && !closePlayedEvent()) r = epsError;
+  if (r == epsEnd) mngr.curStatus = esEnd;
+  return r;
+}
+
+eEvPlayStat CEventPlayer::playStrokeStep() {
+  if (playStrokeCnt < strokeCnt) {
+    if (playStrokePoints(playStrokeCnt, 1) < 0) return epsError;
+    ++playStrokeCnt;
+    if (playStrokeCnt < strokeCnt || !mngr.evEnbStat.has(enbPlayStrokeEnd)) return epsContinue;
+    playStrokeEnd();
+  } else {
+    SEventHdr hdr;
+    if (!playPacket(hdr)) return epsError;
+    playEventHdr = hdr;
+    if (hdr.group == 2 && hdr.code == 255) {
+      mngr.evEnbStat.clear(enbPlayEnding);
+      if (!closePlayedEvent()) return epsError;
+      mngr.curStatus = esEnd;
+      return epsEnd;
+    }
+    if (hdr.group != 18 || mngr.evEnbStat.has(enbPlayStroke)) return epsContinue;
+  }
+  return closePlayedEvent() ? epsContinue : epsError;
+}
+
+eEvPlayStat CEventPlayer::playStrokeToEnd() {
+  eEvPlayStat r = epsContinue;
+  while (mngr.evEnbStat.has(enbPlayStroke)) {
+    r = playStrokeStep();
+    if (r != epsContinue) break;
+  }
+  return r;
+}
+
+bool CEventPlayer::closePlayedEvent() {
+  CRingBufDWORD& ring = mngr.evTopTable;
+  if (mngr.playEventCnt == 0) {
+    if (!ring.setValue(mngr.playEventTop)) return false;
+  } else {
+    if (!ring.addValue(mngr.playEventTop)) return false;
+  }
+  ++mngr.playEventCnt;
+  mngr.playEventTop = mngr.playTopPos;
+  if (eventHdrSeen) {
+    const TEventCode kind = GetEventCode(eventHdr.group, eventHdr.code);
+    if (kind != 0 && kind < kEventCodeCount) ++counts[kind];
+    eventHdrSeen = false;
+  }
+  return true;
+}
+
+void CEventPlayer::clearPlayMaps() {
+  mngr.mapPenShapeObj.clear();
+  mngr.mapToneObj.clear();
+  nibList.clear();
+  toneCount = 0;
+}
+
+// ---- continuing to record ----
+
+bool CEventPlayer::startRecordingContinue(bool load) {
+  if (load && mngr.curStatus == esNothing) mngr.curStatus = esEnd;
+  if (mngr.curStatus != esPlaying && mngr.curStatus != esEnd) return false;
+  bool loaded = load;
+  if (mngr.evEnbStat.has(enbPlaying)) {
+    mngr.curLength = mngr.topEventPos = mngr.playTopPos;
+    mngr.eventCnt = mngr.playEventCnt;
+  }
+  if (mngr.curStatus == esPlaying) {
+    mngr.shrinkBuffer();
+    loaded = true;
+  }
+  mngr.evEnbStat = {};
+  mngr.fileLoaded = true;
+  clearPlayMaps();
+  stroke.reset();
+  if (!loaded) {
+    if (!mngr.removeEventFin()) return false;
+  } else {
+    // The stream ends at an event boundary: recording goes on right behind it. A stream that still
+    // ends in its end mark gives that mark back first, so that new events follow the last edit.
+    SEventHdr last;
+    if (mngr.getLastEventHdr(last) && last.group == 2 && last.code == 255) {
+      mngr.curStatus = esEnd;
+      if (!mngr.removeEventFin()) return false;
+    }
+  }
+  mngr.curStatus = esRecording;
+  return true;
+}
+
+// ---- status records ----
+
+bool CEventPlayer::readStatusRecord(uint8_t code, const Payload& p) {
+  const uint8_t* d = p.data();
+  const size_t n = p.size();
+  switch (code) {
+    case 0: {
+      SEvAppStat r;
+      if (!DecodeRecord(d, n, r)) return false;
+      mngr.appStat = r;
+      mngr.evEnbStat.set(enbAppStat);
+      const bool old = r.verMajor < 5 || (r.verMajor == 5 && r.verMinor < 401);
+      target.setVramMixVersion(old ? 0x30003u : 0x40000u);
+      if (r.extFlags != 0) {
+        if (!renderMode) ShowWarningMessage("eventMngr::readAppStat: extFlags version error!");
+        return false;
+      }
+      return true;
+    }
+    case 2: {
+      if (!DecodeRecord(d, n, mngr.paperColor)) return false;
+      mngr.evEnbStat.set(enbPaperColor);
+      return target.EventEditPC(ColorWord(mngr.paperColor.color));
+    }
+    case 3: {
+      if (!DecodeRecord(d, n, mngr.bgColor)) return false;
+      mngr.evEnbStat.set(enbBgColor);
+      stroke->setBgCol(ColorWord(mngr.bgColor.color));
+      target.switchVisCanvasColor(!(mngr.bgColor.flags & 1), (mngr.bgColor.flags & 2) != 0, true);
+      playUpdt |= updtRefresh;
+      return true;
+    }
+    case 4:
+      if (!DecodeRecord(d, n, mngr.gradPos)) return false;
+      mngr.evEnbStat.set(enbGradPos);
+      target.setGradationFX(mngr.gradPos.fxpos0, mngr.gradPos.fxpos1);
+      return true;
+    case 5:
+      if (!DecodeRecord(d, n, mngr.gradType)) return false;
+      mngr.evEnbStat.set(enbGradType);
+      target.setGradType(mngr.gradType.kind, mngr.gradType.map, mngr.gradType.rep, mngr.gradType.repCnt);
+      return true;
+    case 8: return readTrgtObj(p);
+    case 12: return readEvFlags(p);
+    case 13: {
+      if (!DecodeRecord(d, n, mngr.penFlags)) return false;
+      mngr.evEnbStat.set(enbPenFlags);
+      stroke->SetPenIfSize(mngr.penFlags.flags & 1);
+      stroke->SetPenIfTrans((mngr.penFlags.flags & 2) != 0);
+      stroke->SetPenIfEdge((mngr.penFlags.flags & 4) != 0);
+      return true;
+    }
+    case 16: {
+      if (!DecodeRecord(d, n, mngr.penAttr)) return false;
+      mngr.evEnbStat.set(enbPenAttr);
+      stroke->SetDrawColor(ColorWord(mngr.penAttr.color));
+      stroke->SetDrawMode(mngr.penAttr.mode);
+      stroke->setOpaque(mngr.penAttr.opaque);
+      return true;
+    }
+    case 17:
+      if (!DecodeRecord(d, n, mngr.penSize)) return false;
+      mngr.evEnbStat.set(enbPenSize);
+      stroke->SetPenWidth(mngr.penSize.size);
+      stroke->SetPenMin(mngr.penSize.min);
+      return true;
+    case 18: {
+      if (!DecodeRecord(d, n, mngr.penEffect)) return false;
+      mngr.evEnbStat.set(enbPenEffect);
+      const SEvPenEffect& e = mngr.penEffect;
+      stroke->SetPenEffect(e.effect);
+      stroke->SetPenEnv(e.env);
+      stroke->SetPenSpeed(e.speed);
+      stroke->SetPenGamma(e.gamma);
+      stroke->setPenSpacing(e.space);
+      stroke->setAirMapField(e.gradmap);
+      return true;
+    }
+    case 32:
+      if (!DecodeRecord(d, n, mngr.fontAttrA)) return false;
+      mngr.evEnbStat.set(enbFontAttr);
+      return true;
+    case 34:
+      if (!DecodeRecord(d, n, mngr.fontAttr)) return false;
+      mngr.evEnbStat.set(enbFontAttr);
+      return true;
+    case 33: {
+      EvReader r(d, n);
+      const uint16_t bytes = r.u16();
+      if (!r.ok() || bytes > r.remain()) return false;
+      mngr.fontText = ReadUtf16(r, bytes);
+      mngr.evEnbStat.set(enbFontText);
+      return true;
+    }
+    case 35: {
+      EvReader r(d, n);
+      const int32_t idx = r.i16();
+      const int32_t w = r.i32(), h = r.i32();
+      const uint8_t lm = r.u8(), trans = r.u8();
+      if (!r.ok() || idx < 0 || idx > target.getLayerCount()) return false;
+      if (!target.eventLayerAdd(idx, w, h, lm, trans, true)) return false;
+      mngr.evEnbStat.set(enbTextLayer);
+      return true;
+    }
+    case 36: return readToneObj(p);
+    case 37: {
+      if (!DecodeRecord(d, n, mngr.toneCache)) return false;
+      mngr.evEnbStat.set(enbToneObj);
+      uint32_t index;
+      return mngr.mapToneObj.find(mngr.toneCache.serial, &index) && index < toneCount;
+    }
+    case 40: return readGradGroup(p);
+    case 44: case 74: return readNibObject(code, p);
+    case 45: case 75: return readNibID(code, p);
+    case 48: case 50: case 52: case 53: case 56: case 57: case 58: case 60:
+    case 64: case 65: case 66: case 67: case 68: case 69: case 70: case 71:
+      return readPenRecord(code, p);
+    case 80:
+      if (!DecodeRecord(d, n, mngr.rulerAttr)) return false;
+      mngr.evEnbStat.set(enbRulerAttr);
+      return true;
+    case 128: case 129:
+      // Kept whole for the event that consumes it; the packet length already checked its sizes.
+      imageObj[code - 128] = p;
+      return true;
+    case 136: {
+      EvReader r(d, n);
+      const uint32_t bytes = r.u32();
+      if (!r.ok() || bytes > r.remain()) return false;
+      colorRange.assign(p.begin() + 4, p.begin() + 4 + bytes);
+      return true;
+    }
+    default:
+      // Text records (46, 47) arrive with the text commands; other codes are unknown.
+      return false;
+  }
+}
+
+bool CEventPlayer::readTrgtObj(const Payload& p) {
+  SEvTrgtObj t;
+  if (!DecodeRecord(p.data(), p.size(), t)) return false;
+  int32_t layer = t.layer == 0xFFFF ? target.ActiveLayer() : t.layer;
+  int32_t mask = t.select == 0xFFFF ? target.ActiveMask() : t.select;
+  if (layer < 0 || layer >= target.getLayerCount() || mask < 0 || mask >= target.getMaskCount()) return false;
+  const bool had = mngr.evEnbStat.has(enbTrgtObj);
+  if (!had || layer != target.ActiveLayer()) {
+    if (!target.EventLayerActive(layer)) return false;
+    playUpdt |= updtLayerWin;
+  }
+  if (!had || mask != target.ActiveMask()) {
+    if (!target.eventSelectActivate(mask)) return false;
+    playUpdt |= updtSelectWin;
+  }
+  SEvLayerState st;
+  if (target.layerState(layer, st) && stroke->switchMaskProtection(st.lockTransparent, true)) playUpdt |= updtLayerWin;
+  stroke->SetDrawLayer(layer);
+  mngr.trgtObj.layer = static_cast<uint16_t>(layer);
+  mngr.trgtObj.select = static_cast<uint16_t>(mask);
+  mngr.evEnbStat.set(enbTrgtObj);
+  return true;
+}
+
+bool CEventPlayer::readEvFlags(const Payload& p) {
+  if (!DecodeRecord(p.data(), p.size(), mngr.evFlags)) return false;
+  mngr.evEnbStat.set(enbEvFlags);
+  const uint16_t f = mngr.evFlags.flags;
+  target.eventMaskEnable(f & 1);
+  stroke->switchScreenTone((f & 2) != 0, true);
+  stroke->switchGradation((f & 8) != 0, true);
+  if (getRecordedVersion() < 206) giveTransparencyLock((f & 4) != 0);
+  return true;
+}
+
+bool CEventPlayer::readPenRecord(uint8_t code, const Payload& p) {
+  const uint8_t* d = p.data();
+  const size_t n = p.size();
+  bool ok = false;
+  bEvEnb bit = enbPen5Map;
+  switch (code) {
+    case 48: ok = DecodeRecord(d, n, mngr.pen4Map), bit = enbPen4Map; break;
+    case 50: ok = DecodeRecord(d, n, mngr.pen4Color), bit = enbPen4Color; break;
+    case 52: ok = DecodeRecord(d, n, mngr.pen4Param), bit = enbPen4Param; break;
+    case 53: ok = DecodeRecord(d, n, mngr.pen4Attr), bit = enbPen4Attr; break;
+    case 56: ok = DecodeRecord(d, n, mngr.pen4RenderMode), bit = enbPen4RenderMode; break;
+    case 57: ok = DecodeRecord(d, n, mngr.pen4RenderParam), bit = enbPen4RenderParam; break;
+    case 58: ok = DecodeRecord(d, n, mngr.pen4RenderOpt), bit = enbPen4RenderOpt; break;
+    case 60: ok = DecodeRecord(d, n, mngr.pen4StrokeParam), bit = enbPen4StrokeParam; break;
+    case 64: ok = DecodeRecord(d, n, mngr.pen5Map), bit = enbPen5Map; break;
+    case 65: ok = DecodeRecord(d, n, mngr.pen5Color), bit = enbPen5Color; break;
+    case 66: ok = DecodeRecord(d, n, mngr.pen5Param), bit = enbPen5Param; break;
+    case 67: ok = DecodeRecord(d, n, mngr.pen5Attr), bit = enbPen5Attr; break;
+    case 68: ok = DecodeRecord(d, n, mngr.pen5RenderMode), bit = enbPen5RenderMode; break;
+    case 69: ok = DecodeRecord(d, n, mngr.pen5RenderParam), bit = enbPen5RenderParam; break;
+    case 70: ok = DecodeRecord(d, n, mngr.pen5RenderOpt), bit = enbPen5RenderOpt; break;
+    case 71: ok = DecodeRecord(d, n, mngr.pen5StrokeParam), bit = enbPen5StrokeParam; break;
+    default: return false;
+  }
+  if (!ok) return false;
+  mngr.evEnbStat.set(bit);
+  switch (code) {
+    case 48: case 52: case 53: case 64: case 66: case 67: playUpdt |= updtPenShpWin; break;
+    case 56: case 57: case 58: case 60: case 68: case 69: case 70: case 71: playUpdt |= updtPenMtdWin; break;
+    default: break;
+  }
+  return target.applyPenStatus(code);
+}
+
+bool CEventPlayer::readNibObject(uint8_t code, const Payload& p) {
+  EvReader r(p.data(), p.size());
+  const uint32_t serial = r.u32();
+  const uint16_t zoom = r.u16();
+  r.skip(2 + 2 + 2 + 8);
+  const int32_t w = r.i32(), h = r.i32();
+  const uint32_t raw = r.u32(), compressed = r.u32(), stored = r.u32();
+  if (!r.ok() || w <= 0 || h <= 0 || compressed == 0 || compressed > stored || stored > r.remain()) return false;
+  const uint64_t area = uint64_t(w) * uint64_t(h);
+  if (raw < area) return false;
+  if (mngr.mapPenShapeObj.find(serial)) return false;
+  NibImage img;
+  img.w = w;
+  img.h = h;
+  if (!UnpackImage(p.data() + r.pos(), compressed, raw, img.pixels)) return false;
+  img.pixels.resize(static_cast<size_t>(area));
+  const bool e5 = code == 74;
+  if (!target.setPlayNibImage(e5 ? 5 : 4, w, h, img.pixels.data(), zoom)) return false;
+  mngr.mapPenShapeObj.set(serial, static_cast<uint32_t>(nibList.size()));
+  nibList.push_back(std::move(img));
+  if (e5) {
+    mngr.evEnbStat.set(enbPen5ShapeID);
+  } else {
+    mngr.pen4ShapeID.serial = serial;
+    mngr.pen4ShapeID.zoom = zoom;
+    mngr.pen4ShapeID.imgW = w;
+    mngr.pen4ShapeID.imgH = h;
+    mngr.evEnbStat.set(enbPen4ShapeID);
+  }
+  return true;
+}
+
+bool CEventPlayer::readNibID(uint8_t code, const Payload& p) {
+  const bool e5 = code == 75;
+  SEvPenShapeID& id = e5 ? mngr.pen5ShapeID : mngr.pen4ShapeID;
+  if (!DecodeRecord(p.data(), p.size(), id)) return false;
+  mngr.evEnbStat.set(e5 ? enbPen5ShapeID : enbPen4ShapeID);
+  uint32_t index;
+  if (!mngr.mapPenShapeObj.find(id.serial, &index) || index >= nibList.size()) return false;
+  const NibImage& img = nibList[index];
+  return target.setPlayNibImage(e5 ? 5 : 4, img.w, img.h, img.pixels.data(), id.zoom);
+}
+
+bool CEventPlayer::readToneObj(const Payload& p) {
+  EvReader r(p.data(), p.size());
+  const uint32_t serial = r.u32();
+  r.skip(8);
+  const size_t itemAt = r.pos();
+  r.skip(160 - 4 - 8 - 12);
+  const uint32_t raw = r.u32(), compressed = r.u32(), stored = r.u32();
+  if (!r.ok() || compressed > stored || stored > r.remain()) return false;
+  EvReader item(p.data() + itemAt, 72);
+  const uint16_t bpp = item.u16();
+  item.skip(22);
+  const int32_t w = item.i32(), h = item.i32();
+  if (bpp != 8 || w <= 0 || h <= 0 || raw < uint64_t(w) * uint64_t(h)) return false;
+  if (compressed != 0) {
+    std::vector<uint8_t> pixels;
+    if (!UnpackImage(p.data() + r.pos(), compressed, raw, pixels)) return false;
+  }
+  // The pattern itself joins the tone manager of playback when screen tones land; its serial is
+  // known from here on.
+  if (!mngr.mapToneObj.add(serial, toneCount)) return false;
+  ++toneCount;
+  mngr.evEnbStat.set(enbToneObj);
+  return true;
+}
+
+bool CEventPlayer::readGradGroup(const Payload& p) {
+  if (p.size() < 12) return false;
+  const uint32_t slotBytes = uint32_t{p[6]} | (uint32_t{p[7]} << 8);
+  if (slotBytes == 0 || slotBytes % 24 != 0 || slotBytes > p.size() - 12) return false;
+  mngr.evEnbStat.clear(enbGradGroup);
+  mngr.curGradGroup.assign(p.begin() + 12, p.begin() + 12 + slotBytes);
+  mngr.evEnbStat.set(enbGradGroup);
+  return true;
+}
+
+// ---- document, layer and layer-set events ----
+
+bool CEventPlayer::playDocumentEvent(uint8_t code, const Payload& p) {
+  EvReader r(p.data(), p.size());
+  switch (code) {
+    case 0: case 8: {
+      const int32_t pw = r.i32(), ph = r.i32(), lw = r.i32(), lh = r.i32();
+      int32_t dpi = 0;
+      bool canvas = true, opaque = false;
+      if (code == 8) {
+        dpi = r.i32();
+        canvas = r.u8() != 0;
+        opaque = r.u8() != 0;
+      }
+      if (!r.ok()) return false;
+      if (!target.eventEditCreate(pw, ph, lw, lh, dpi, canvas, opaque)) return false;
+      if (code == 8) target.setInitialRuler();
+      playUpdt |= kRefreshAll | updtSize;
+      return true;
+    }
+    case 1: {
+      const uint32_t color = r.u32();
+      return r.ok() && target.EventEditPC(color);
+    }
+    case 254:
+      clearPlayMaps();
+      return true;
+    case 255:
+      mngr.evEnbStat.set(enbPlayEnding);
+      return true;
+    default: {
+      const bool ok = target.documentCommand(code, p.data(), static_cast<uint32_t>(p.size()));
+      if (code == 2 || code == 3 || code == 9 || code == 12) playUpdt |= kRefreshAll | updtSize;
+      else if (ok) playUpdt |= kRefreshAll;
+      return ok;
+    }
+  }
+}
+
+bool CEventPlayer::activateTargetLayer() {
+  if (!mngr.evEnbStat.has(enbTrgtObj)) return true;
+  const int32_t layer = mngr.trgtObj.layer;
+  if (layer == target.ActiveLayer()) return true;
+  if (layer < 0 || layer >= target.getLayerCount()) return false;
+  return target.EventLayerActive(layer);
+}
+
+void CEventPlayer::giveTransparencyLock(bool lock) {
+  if (stroke->switchMaskProtection(lock, true)) playUpdt |= updtLayerWin;
+  target.setLayerMaskProtected(target.ActiveLayer(), lock);
+}
+
+bool CEventPlayer::layerStatusEvent(uint8_t code, const Payload& p) {
+  EvReader r(p.data(), p.size());
+  const int32_t idx = r.i16();
+  const uint8_t mode = r.u8(), opacity = r.u8();
+  const uint16_t flags = r.u16();
+  uint8_t dither = 0, layerType = 0;
+  uint32_t ditherState = 0;
+  if (code == 21 || code == 70) {
+    dither = r.u8();
+    layerType = r.u8();
+    ditherState = r.u32();
+  }
+  if (!r.ok()) return false;
+  SEvLayerState cur;
+  if (idx < 0 || !target.layerState(idx, cur)) return false;
+  // A stream may not turn a layer into a set marker or the other way round.
+  if (code == 21 && layerType != cur.layerType &&
+      (target.isLayerSetMarker(idx) || layerType == ltSetBegin || layerType == ltSetEnd))
+    return false;
+  if (mode != cur.blendMode && !target.EventLayerMode(idx, mode)) return false;
+  if (opacity != cur.opacity && !target.EventLayerTrans(idx, opacity)) return false;
+  if (((flags & 1) != 0) != cur.visible && !target.EventLayerVisible(idx, (flags & 1) != 0)) return false;
+  if (((flags & 4) != 0) != cur.clipped && !target.eventLayerClipping(idx)) return false;
+  if (((flags & 2) != 0) != cur.lockTransparent && !target.setLayerMaskProtected(idx, (flags & 2) != 0)) return false;
+  if (code == 21) {
+    const bool enb = (flags & 16) != 0;
+    if ((enb != cur.ditherEnabled || layerType != cur.layerType || ditherState != cur.ditherRandom ||
+         dither != cur.ditherAmount) &&
+        !target.eventLayerDither(idx, enb, dither, ditherState, layerType))
+      return false;
+  }
+  playUpdt |= updtRefresh;
+  return true;
+}
+
+bool CEventPlayer::playLayerEvent(uint8_t code, const Payload& p) {
+  EvReader r(p.data(), p.size());
+  switch (code) {
+    case 0: {
+      const int32_t idx = r.i16();
+      const int32_t w = r.i32(), h = r.i32();
+      const uint8_t lm = r.u8(), trans = r.u8();
+      const uint16_t flags = r.u16();
+      if (!r.ok() || idx < 0 || idx > target.getLayerCount()) return false;
+      if (!activateTargetLayer()) return false;
+      if (!target.eventLayerAdd(idx, w, h, lm, trans, flags & 1)) return false;
+      giveTransparencyLock((flags & 2) != 0);
+      playUpdt |= updtLayerWin;
+      return true;
+    }
+    case 11: case 14: {
+      const int32_t idx = r.i16();
+      const int32_t w = r.i32(), h = r.i32();
+      r.skip(8);
+      const uint8_t lm = r.u8(), trans = r.u8();
+      const uint16_t flags = r.u16();
+      const uint32_t color = r.u32();
+      r.skip(40 - 26);
+      const uint16_t nameBytes = r.u16();
+      if (!r.ok() || nameBytes > r.remain() || idx < 0 || idx > target.getLayerCount()) return false;
+      const std::u16string name =
+          code == 14 ? ReadUtf16(r, nameBytes) : ReadAnsi(p.data() + r.pos(), nameBytes);
+      if (!activateTargetLayer()) return false;
+      if (!target.eventLayerAddEx(idx, w, h, lm, trans, color, name, flags & 1)) return false;
+      giveTransparencyLock((flags & 2) != 0);
+      playUpdt |= updtLayerWin;
+      return true;
+    }
+    case 16: case 17: case 18: case 20: case 21: case 52: case 53:
+      return layerStatusEvent(code, p);
+    case 19: case 26: {
+      const int32_t idx = r.i16();
+      const uint16_t bytes = r.u16();
+      if (!r.ok() || bytes > r.remain() || idx < 0 || idx >= target.getLayerCount()) return false;
+      const std::u16string name = code == 26 ? ReadUtf16(r, bytes) : ReadAnsi(p.data() + r.pos(), bytes);
+      return target.eventLayerName(idx, name);
+    }
+    default: {
+      const bool ok = target.layerCommand(4, code, p.data(), static_cast<uint32_t>(p.size()));
+      if (ok) playUpdt |= updtRefresh;
+      return ok;
+    }
+  }
+}
+
+bool CEventPlayer::playLayerGroupEvent(uint8_t code, const Payload& p) {
+  if (code == 0 || code == 1) {
+    EvReader r(p.data(), p.size());
+    r.skip(2);
+    const uint16_t count = r.u16();
+    r.skip(2);
+    const uint8_t kind = r.u8(), elem = r.u8();
+    r.skip(4);
+    const uint32_t bytes = r.u32();
+    if (!r.ok() || kind != 1 || elem != 2 || (bytes & 1) || bytes != uint32_t{count} * 2) {
+      playUpdt |= updtRefresh | updtLayerWin;
+      return false;
+    }
+  }
+  const bool ok = target.layerCommand(5, code, p.data(), static_cast<uint32_t>(p.size()));
+  playUpdt |= updtRefresh | ((code == 0 || code == 1) ? updtLayerWin : updtPreview);
+  return ok;
+}
+
+bool CEventPlayer::playLayersetEvent(uint8_t code, const Payload& p) {
+  if (code == 1 && !activateTargetLayer()) return false;
+  const bool ok = target.layerCommand(7, code, p.data(), static_cast<uint32_t>(p.size()));
+  if (ok) playUpdt |= updtLayerWin | (code == 1 ? 0 : updtRefresh);
+  return ok;
+}
+
+// ---- strokes ----
+
+bool CEventPlayer::playStrokeBegin(uint8_t code, int penVersion, const Payload& p) {
+  strokeCnt = playStrokeCnt = 0;
+  stroke->m_versionID = penVersion;
+  strokeEngine = penVersion;
+  if (code == 0) {
+    SEvStrokeTarget t;
+    if (!DecodeRecord(p.data(), p.size(), t)) return false;
+    if (t.layer >= target.getLayerCount()) return false;
+    stroke->SetDrawLayer(t.layer);
+  } else if (code == 16) {
+    stroke->SetDrawLayer(target.ActiveLayer());
+  } else {
+    return false;
+  }
+  mngr.evEnbStat.set(enbPlayStroke);
+  if (mngr.evEnbStat.has(enbPlayWait)) mngr.evEnbStat.set(enbPlayStrokeWait);
+  else mngr.evEnbStat.clear(enbPlayStrokeWait);
+  mngr.evEnbStat.clear(enbPlayStrokeEnd);
+  return true;
+}
+
+bool CEventPlayer::readStrokePoints(uint8_t count, bool last, const Payload& p) {
+  if (count < 1 || count > 16 || p.size() != size_t{count} * SEvStrokePoint::kSize) return false;
+  EvReader r(p.data(), p.size());
+  for (uint32_t i = 0; i < count; ++i) strokeList[i].read(r);
+  if (!r.ok()) return false;
+  strokeCnt = count;
+  playStrokeCnt = 0;
+  if (mngr.evEnbStat.has(enbPlayStrokeWait)) {
+    if (playStrokePoints(0, 1) < 0) return false;
+    playStrokeCnt = 1;
+    if (last) {
+      if (count == 1) playStrokeEnd();
+      else mngr.evEnbStat.set(enbPlayStrokeEnd);
+    }
+  } else {
+    if (playStrokePoints(0, count) < 0) return false;
+    playStrokeCnt = count;
+    if (last) playStrokeEnd();
+  }
+  return true;
+}
+
+int CEventPlayer::playStrokePoints(uint32_t first, uint32_t count) {
+  int played = 0;
+  for (uint32_t i = first; i < first + count && i < strokeCnt; ++i) {
+    const SEvStrokePoint& s = strokeList[i];
+    if (mngr.evEnbStat.has(enbStroking)) {
+      if (!target.strokeAdd(strokeEngine, *stroke, s.x, s.y, s.pressure)) return -1;
+    } else {
+      const ePaintLevel level =
+          strokeEngine >= 5 ? PAINT_LEVEL_kV5 : strokeEngine == 4 ? PAINT_LEVEL_kV4 : PAINT_LEVEL_kV2;
+      target.switchPaintLevel(level);
+      // Older strokes recorded by 2.22 and before, and the first two kinds, begin the oldest way.
+      const int begin = strokeEngine < 4 && (strokeEngine < 2 || getRecordedVersion() <= 222) ? 0 : strokeEngine;
+      if (!target.strokeBegin(begin, *stroke, s.x, s.y, s.pressure)) return -1;
+      mngr.evEnbStat.set(enbStroking);
+    }
+    ++played;
+  }
+  return played;
+}
+
+void CEventPlayer::playStrokeEnd() {
+  strokeCnt = 0;
+  if (mngr.evEnbStat.has(enbPlayShape)) {
+    mngr.evEnbStat.clear(enbPlayShape);
+    stroke->m_bRawPoint = false;
+    stroke->m_bDrawShape = false;
+  }
+  const bool began = mngr.evEnbStat.has(enbStroking);
+  mngr.evEnbStat.clear(enbStroking);
+  mngr.evEnbStat.clear(enbPlayStroke);
+  mngr.evEnbStat.clear(enbPlayStrokeWait);
+  mngr.evEnbStat.clear(enbPlayStrokeEnd);
+  if (!began) return;
+  sBox box{0, 0, 0, 0};
+  if (target.strokeEnd(strokeEngine, *stroke, box) && box.w > 0 && box.h > 0) target.UpdateMergedImages(&box);
+}

@@ -1,0 +1,188 @@
+#include "playback/render_mode.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "image/tmtc.h"
+#include "image/utils_string.h"
+#include "platform/clock.h"
+#include "platform/sablewick_image.h"
+#include "base/command_line.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<int> gMarkerCount{0};
+
+// Appends the UTF-8 text as UTF-16LE code units.
+void AppendUtf16LE(std::string& out, const std::string& text) {
+  auto unit = [&](uint32_t u) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  };
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    uint32_t cp;
+    size_t len;
+    if (c < 0x80) cp = c, len = 1;
+    else if ((c >> 5) == 6) cp = c & 0x1F, len = 2;
+    else if ((c >> 4) == 14) cp = c & 0x0F, len = 3;
+    else cp = c & 0x07, len = 4;
+    if (i + len > text.size()) break;
+    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      unit(0xD800 + (cp >> 10));
+      unit(0xDC00 + (cp & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+}
+
+// The composed pixels as top-down rows without gaps, for the encoders.
+std::vector<uint32_t> PackedRows(const TMTC& image) {
+  const int32_t w = image.Width(), h = image.Height();
+  std::vector<uint32_t> px(size_t(w) * size_t(h));
+  for (int32_t y = 0; y < h; ++y) std::memcpy(px.data() + size_t(y) * w, image.pixelAt(0, y), size_t(w) * 4);
+  return px;
+}
+
+std::string FolderOf(const std::string& path) {
+  const fs::path parent = fs::path(path).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+}  // namespace
+
+SRenderOptions RenderOptionsFrom(const TCommandLineState& s, const std::string& reportSocket) {
+  SRenderOptions o;
+  o.render = s.RenderMode;
+  o.viewer = s.ViewerMode;
+  o.bmp = s.RenderOutBmp > 0;
+  o.jpeg = s.RenderOutJpeg > 0;
+  o.png = s.RenderOutPng > 0;
+  o.txt = s.RenderOutTxt > 0;
+  o.jpegQuality = s.RenderJpegQuality;
+  o.outDir = s.RenderOutputPath;
+  o.waitSeconds = s.RenderWaitSeconds;
+  o.reportSocket = reportSocket;
+  return o;
+}
+
+std::string RenderOutputBase(const SRenderOptions& options, const std::string& eventPath) {
+  const std::string folder = options.outDir.empty() ? FolderOf(eventPath) : options.outDir;
+  return JoinPath(folder, ExtractFileTitle(eventPath));
+}
+
+bool WriteEventCountFile(const std::string& path, const std::array<uint32_t, kEventCodeCount>& counts) {
+  std::string bytes;
+  for (int k = 0; k < kEventCodeCount; ++k) {
+    if (counts[k] == 0) continue;
+    char num[16];
+    std::snprintf(num, sizeof num, "%d", static_cast<int>(counts[k]));
+    AppendUtf16LE(bytes, std::string(EventCodeKeys[k]) + "\t" + num + "\r\n");
+  }
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(f);
+}
+
+bool WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
+                       const SRenderOptions& options, const std::string& base) {
+  bool ok = true;
+  const int32_t w = composed.Width(), h = composed.Height();
+  if (w <= 0 || h <= 0) return !(options.bmp || options.jpeg || options.png);
+  if (options.bmp) ok = composed.saveBitmap(base + ".bmp", dpi) && ok;
+  if (options.jpeg || options.png) {
+    std::vector<uint32_t> px = PackedRows(composed);
+    if (options.jpeg) {
+      sablewick::JpegOptions jo;
+      jo.quality = std::clamp(options.jpegQuality, 0, 100);
+      jo.dpi = dpi;
+      ok = sablewick::EncodeJPEG(base + ".jpg", px.data(), w, h, w, jo) == 0 && ok;
+    }
+    if (options.png) {
+      if (!canvasShown) {
+        TMTC flat(composed);
+        if (flat.Width() != w) return false;
+        flat.convert32to24(canvasColor);
+        px = PackedRows(flat);
+      }
+      sablewick::PngOptions po;
+      po.dpi = dpi;
+      ok = sablewick::EncodePNG(base + ".png", px.data(), w, h, w, po) == 0 && ok;
+    }
+  }
+  return ok;
+}
+
+std::string ProtectedCopyName(const std::string& base, const std::string& ext, const std::string& played) {
+  std::error_code ec;
+  auto taken = [&](const std::string& name) {
+    if (fs::exists(name, ec)) return true;
+    // The played file may not exist any more under its name, yet it must never be the target.
+    return fs::weakly_canonical(name, ec) == fs::weakly_canonical(played, ec);
+  };
+  std::string name = base + ext;
+  for (int n = 2; taken(name) && n < 100000; ++n) name = base + " (" + std::to_string(n) + ")" + ext;
+  return name;
+}
+
+bool writeMarkerFile(const SRenderOptions& options, const std::string& eventPath, const std::string& ext) {
+  if (gMarkerCount.fetch_add(1) != 0) return false;
+  const std::string name = RenderOutputBase(options, eventPath) + ext;
+  std::ofstream f(name, std::ios::binary | std::ios::trunc);
+  return static_cast<bool>(f);
+}
+
+void ResetMarkerCounter() { gMarkerCount = 0; }
+
+void BusyWait(int32_t seconds) {
+  if (seconds <= 0) return;
+  const uint32_t start = platform::TimeGetTime();
+  const uint32_t span = static_cast<uint32_t>(seconds) * 1000u;
+  while (platform::TimeGetTime() - start < span) usleep(10000);
+}
+
+bool NotifyReportSocket(const std::string& name, int code) {
+  if (name.empty()) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  // A name beginning with '@' is an abstract socket, anything else a path.
+  const bool abstract = name[0] == '@';
+  if (name.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, name.data(), name.size());
+  if (abstract) addr.sun_path[0] = '\0';
+  const socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + (abstract ? 0 : 1));
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0;
+  if (ok) {
+    const std::string text = std::to_string(code);
+    ok = send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  close(fd);
+  return ok;
+}
+
+int renderQuit(const SRenderOptions& options, const std::string& eventPath, int code) {
+  if (code == kRenderBad) writeMarkerFile(options, eventPath, ".bad");
+  else if (code == kRenderProtected) writeMarkerFile(options, eventPath, ".prt");
+  if (options.viewer) BusyWait(options.waitSeconds);
+  if (code >= 0) NotifyReportSocket(options.reportSocket, code);
+  return code;
+}

@@ -1,0 +1,37 @@
+// Render and viewer mode without a display: the recording plays into a document with no window,
+// as fast as it can, merging on the calling thread, through the same player step the window drives
+// on its timer. Every failure ends the run with its outcome code and marker file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "events/event_file.h"
+#include "playback/play_target.h"
+#include "playback/render_mode.h"
+
+class CEventMngr;
+class TMTC;
+
+// The document a run plays into.
+class IRenderDocument : public IEventPlayTarget {
+ public:
+  virtual CEventMngr& playEventMngr() = 0;
+  // The composed picture, brought up to date.
+  virtual const TMTC* composedImage() = 0;
+  virtual int32_t PaperDPI() const = 0;
+  virtual bool isVisCanvasColor() const = 0;
+  virtual uint32_t CanvasColor() const = 0;
+  // What an event-file export needs of the document.
+  virtual IEventFileDocument& fileDocument() = 0;
+};
+
+struct SRenderReport {
+  int code = kRenderBad;
+  uint32_t steps = 0;          // events played
+  std::string protectedCopy;   // the file written, empty when none
+};
+
+// Plays path into doc and writes what options ask for; the outcome code (8..11) is returned and
+// reported (marker file, wait, socket).
+SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options, const std::string& path);

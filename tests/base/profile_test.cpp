@@ -1,0 +1,208 @@
+#include "base/profile.h"
+
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("kestrova_profile_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        platform::SetRegistryFile((dir_ / "Kestrova.ini").string());
+    }
+    void TearDown() override
+    {
+        platform::SetRegistryFile("");
+        fs::remove_all(dir_);
+    }
+    std::unique_ptr<platform::RegistryKey> Key(const char* subkey)
+    {
+        return platform::RegistryKey::Open(std::string(kProfileKey) + "\\" + subkey, true);
+    }
+    fs::path dir_;
+};
+
+TEST_F(ProfileTest, FirstStartTakesDefaultsAndSaveWritesEveryValue)
+{
+    CAppProfile p;
+    ASSERT_TRUE(LoadAppProfile(p));
+    EXPECT_EQ(p.loadPath, p.documentPath);
+    EXPECT_EQ(p.gradPath, p.presetPath);
+    EXPECT_EQ(p.FileIODir, 1);
+    EXPECT_TRUE(p.silentFileIO);
+    EXPECT_EQ(p.jpegQuality, 90);
+    EXPECT_EQ(p.psdSaveVer, 6);
+    EXPECT_EQ(p.gridSizeW, 32);
+    EXPECT_EQ(p.undoMax, 100);
+    EXPECT_EQ(p.opaquePaint, 1.0f);
+    EXPECT_EQ(p.GridColor.all, 0x80000000u);
+    EXPECT_EQ(p.colorBG.all, 0xFFFFFFu);
+    EXPECT_EQ(p.paperSizeTbl[5].dpi, 72);
+    EXPECT_EQ(p.paperSizeTbl[5].w, 640.0f);
+    EXPECT_TRUE(p.paperSizeTbl[0].transparent);
+    EXPECT_EQ(p.fontCharset, -1);
+    EXPECT_EQ(p.mainWinSizeW, -1);
+    EXPECT_TRUE(p.mainWinMax);
+    EXPECT_EQ(p.ColorSampler, 0x20003);
+    EXPECT_EQ(p.PenNibListType, 1);
+    EXPECT_TRUE(p.LayerViewParam.Visible);
+    EXPECT_EQ(p.LayerViewParam.Width, -1);
+    EXPECT_TRUE(p.OptGammaCollapsed);
+    EXPECT_TRUE(p.EnbLblDrag);
+
+    p.undoMax = 42;
+    p.opaqueLine = 0.25f;
+    p.savePath = "/tmp/ü folder";
+    p.paperSizeTbl[3].h = 123.5f;
+    p.colorFG.all = 0xFF102030u;
+    ASSERT_TRUE(SaveAppProfile(p));
+
+    auto config = Key("config");
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->ReadInt("undoMax"), 42);
+    EXPECT_EQ(config->ReadInt("lastCP"), int32_t(p.curCP));
+    EXPECT_TRUE(config->ValueExists("ShortcutMode"));
+    EXPECT_TRUE(Key("fileIO")->ValueExists("gradPath2"));
+    EXPECT_FALSE(Key("fileIO")->ValueExists("gradPath"));
+    EXPECT_FALSE(Key("fileIO")->ValueExists("psdSaveFlags"));
+    EXPECT_TRUE(Key("window")->ValueExists("EventViewHeight"));
+    EXPECT_TRUE(Key("window")->ValueExists("InfomationViewVisible"));
+    EXPECT_TRUE(Key("paper")->ValueExists("transparent5"));
+
+    CAppProfile q;
+    ASSERT_TRUE(LoadAppProfile(q));
+    EXPECT_EQ(q.undoMax, 42);
+    EXPECT_EQ(q.opaqueLine, 0.25f);
+    EXPECT_EQ(q.savePath, "/tmp/ü folder");
+    EXPECT_EQ(q.paperSizeTbl[3].h, 123.5f);
+    EXPECT_EQ(q.colorFG.all, 0xFF102030u);
+}
+
+TEST_F(ProfileTest, ClampsOnLoad)
+{
+    {
+        auto fileIO = Key("fileIO");
+        fileIO->WriteInt("jpegQType", 9);
+        fileIO->WriteInt("jpegQuality", -5);
+        fileIO->WriteInt("psdSaveVer", 3);
+        auto config = Key("config");
+        config->WriteInt("mouseMBtnFunc", 11);
+        config->WriteInt("undoMax", 100000);
+        config->WriteInt("gridW", 0);
+        auto window = Key("window");
+        window->WriteInt("mainWinW", 50);
+        window->WriteInt("mainWinH", 100000);
+        window->WriteInt("mainWinX", -1);
+    }
+    CAppProfile p;
+    LoadAppProfile(p);
+    EXPECT_EQ(p.jpegQType, 4);
+    EXPECT_EQ(p.jpegQuality, 0);
+    EXPECT_EQ(p.psdSaveVer, 6);
+    EXPECT_EQ(p.mouseMBtnFunc, 10);
+    EXPECT_EQ(p.undoMax, 200);
+    EXPECT_EQ(p.gridSizeW, 1);
+    EXPECT_EQ(p.mainWinSizeW, 200);
+    EXPECT_EQ(p.mainWinSizeH, 1080);  // the headless primary screen
+    EXPECT_EQ(p.mainWinPosX, -1);
+}
+
+TEST_F(ProfileTest, ValuesOfAnotherKindGiveTheDefault)
+{
+    {
+        auto config = Key("config");
+        config->WriteString("undoMax", "lots");
+        config->WriteBinary("opaquePaint", {0, 0, 0x80, 0x3F});  // a 4-byte float is not this value
+        config->WriteInt("opaqueDraw", 1);
+        auto fileIO = Key("fileIO");
+        fileIO->WriteInt("loadPath", 7);
+    }
+    CAppProfile p;
+    LoadAppProfile(p);
+    EXPECT_EQ(p.undoMax, 100);
+    EXPECT_EQ(p.opaquePaint, 1.0f);
+    EXPECT_EQ(p.opaqueDraw, 1.0f);
+    EXPECT_EQ(p.loadPath, p.documentPath);
+}
+
+TEST_F(ProfileTest, FloatingWindowsSkipFormsWithoutPaneCountAndSaveDropsStaleNumbers)
+{
+    {
+        auto window = Key("window");
+        window->WriteInt("FloatFormCount", 2);
+        window->WriteInt("FloatForm1PaneCount", 1);
+        window->WriteInt("FloatForm1X", 33);
+        window->WriteInt("FloatPane0PaneIndex", 4);
+        window->WriteInt("FloatPane1PaneIndex", 9);  // stale
+    }
+    CAppProfile p;
+    LoadAppProfile(p);
+    EXPECT_EQ(p.FloatFormCount, 2);
+    EXPECT_EQ(p.FloatForms[0].PaneCount, 0);
+    EXPECT_EQ(p.FloatForms[1].X, 33);
+    EXPECT_EQ(p.FloatPanes[0].PaneIndex, 4);
+
+    p.FloatFormCount = 1;
+    p.FloatForms[0].PaneCount = 1;
+    SaveAppProfile(p);
+    auto window = Key("window");
+    EXPECT_TRUE(window->ValueExists("FloatForm0PaneCount"));
+    EXPECT_FALSE(window->ValueExists("FloatForm1PaneCount"));
+    EXPECT_FALSE(window->ValueExists("FloatForm1X"));
+    EXPECT_TRUE(window->ValueExists("FloatPane0PaneIndex"));
+    EXPECT_FALSE(window->ValueExists("FloatPane1PaneIndex"));
+}
+
+TEST_F(ProfileTest, DamagedStoreLoadsWithinTheRecords)
+{
+    {
+        auto window = Key("window");
+        window->WriteInt("FloatFormCount", 1000000);
+        for (int i = 0; i < 20; ++i)
+            window->WriteInt("FloatForm" + std::to_string(i) + "PaneCount", 1000);
+    }
+    // And text that no writer produced, edited by hand.
+    {
+        std::ofstream f(dir_ / "Kestrova.ini", std::ios::app);
+        f << "\n[garbage\nnot a line\n=\n";
+    }
+    CAppProfile p;
+    LoadAppProfile(p);
+    EXPECT_EQ(p.FloatFormCount, kFloatFormMax);
+    int panes = 0;
+    for (const auto& f : p.FloatForms)
+        panes += f.PaneCount;
+    EXPECT_LE(panes, kFloatPaneMax);
+}
+
+TEST(ProfileStartup, LanguageFromLocale)
+{
+    CAppProfile p;
+    ::setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    InitAppProfile(p);
+    EXPECT_EQ(p.curCP, 932u);
+    EXPECT_EQ(p.localeID, 1041u);
+    EXPECT_EQ(p.langType, ltJapanese);
+    ::setenv("LC_ALL", "ko_KR.UTF-8", 1);
+    InitAppProfile(p);
+    EXPECT_EQ(p.langType, ltKorean);
+    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    InitAppProfile(p);
+    EXPECT_EQ(p.langType, ltEnglish);
+    ::unsetenv("LC_ALL");
+    EXPECT_EQ(p.presetPath, p.appPath + "/preset");  // no install.dat beside the test program
+}
+
+}  // namespace

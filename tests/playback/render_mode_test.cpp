@@ -1,0 +1,243 @@
+#include "playback/render_mode.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "playback/player.h"
+#include "playback/render_mode_run.h"
+#include "play_fixture.h"
+#include "platform/sablewick_image.h"
+#include "image/utils_string.h"
+#include "base/warning.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+class RenderMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = (fs::temp_directory_path() / ("kestrova_render_" + std::to_string(getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+              .string();
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/out");
+    ResetMarkerCounter();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Records a small session into an event file; protect sets the protect bit first.
+  std::string MakeRecording(const std::string& name, bool protect = false, int strokes = 2) {
+    FakeDocument src;
+    src.stroke.drawColor = 0x00FF0000;
+    CEventMngr m{&src};
+    EXPECT_TRUE(m.startRecording(64, 64));
+    EXPECT_TRUE(m.pushEventCreatePaperEx(16, 12, 16, 12, 96, false, false));
+    EXPECT_TRUE(m.pushEventBegin());
+    for (int s = 0; s < strokes; ++s) {
+      EXPECT_TRUE(m.pushEventStrokeBegin(1, float(s + 1), 1));
+      for (int i = 2; i < 10; ++i) EXPECT_TRUE(m.pushEventStrokeAdd(float(i), float(s + 1), 0.5f));
+      EXPECT_TRUE(m.pushEventStrokeEnd());
+    }
+    struct Doc : IEventFileDocument {
+      CEventMngr* mm = nullptr;
+      CEventMngr* eventMngr() override { return mm; }
+      sSize paperSize() const override { return {16, 12}; }
+      void disposeRedo() override {}
+      int writeThumbnailChunk(TStream&, bool) override { return 1; }
+    } d;
+    d.mm = &m;
+    if (protect) {
+      FakePlayDoc dummy;
+      CEventPlayer p(m, dummy);
+      bool q = false;
+      EXPECT_TRUE(p.setEventProtect(true, q));
+    }
+    const std::string path = dir + "/" + name;
+    EXPECT_TRUE(ExportEventFile(path, d, false, 0, -1, true));
+    return path;
+  }
+
+  SRenderOptions Options() const {
+    SRenderOptions o;
+    o.render = true;
+    o.png = o.bmp = o.jpeg = o.txt = true;
+    o.outDir = dir + "/out";
+    return o;
+  }
+
+  std::string dir;
+};
+
+TEST_F(RenderMode, PlaysToTheEndAndWritesEveryOutputAndAProtectedCopy) {
+  const std::string path = MakeRecording("walk.ke5");
+  FakePlayDoc doc;
+  const SRenderReport r = RunRenderMode(doc, Options(), path);
+  EXPECT_EQ(r.code, kRenderDone);
+  const std::string base = dir + "/out/walk";
+  for (const char* ext : {".png", ".bmp", ".jpg", ".txt", ".ke5"}) EXPECT_TRUE(fs::exists(base + ext)) << ext;
+  EXPECT_FALSE(fs::exists(base + ".bad"));
+  EXPECT_EQ(r.protectedCopy, base + ".ke5");
+
+  sablewick::DecodedImage png;
+  ASSERT_EQ(sablewick::DecodePNG(base + ".png", png), 0);
+  ASSERT_EQ(png.width, 16);
+  ASSERT_EQ(png.height, 12);
+  for (int32_t y = 0; y < 12; ++y)
+    for (int32_t x = 0; x < 16; ++x)
+      ASSERT_EQ(png.pixels[size_t(y) * 16 + x] & 0xFFFFFFu, doc.image.pixelAt(x, y)->all & 0xFFFFFFu) << x << "," << y;
+
+  // The count file: UTF-16LE lines, kinds in order, only those that occurred.
+  std::string expected;
+  for (const char c : std::string(EventCodeKeys[ecLayer_Draw_Stroke]) + "\t2\r\n") expected += c, expected += '\0';
+  const std::string txt = ReadAll(base + ".txt");
+  EXPECT_NE(txt.find(expected), std::string::npos);
+  EXPECT_EQ(txt.size() % 2, 0u);
+
+  // The copy is protected: render mode refuses it, and it plays in the viewer.
+  FakePlayDoc again;
+  ResetMarkerCounter();
+  EXPECT_EQ(RunRenderMode(again, Options(), r.protectedCopy).code, kRenderProtected);
+  EXPECT_TRUE(fs::exists(base + ".prt"));
+  SRenderOptions viewer = Options();
+  viewer.viewer = true;
+  viewer.outDir = dir + "/viewer";
+  fs::create_directories(viewer.outDir);
+  FakePlayDoc seen;
+  EXPECT_EQ(RunRenderMode(seen, viewer, r.protectedCopy).code, kRenderDone);
+  EXPECT_FALSE(fs::exists(viewer.outDir + "/walk.ke5"));  // the viewer saves no copy
+}
+
+TEST_F(RenderMode, RenderingTwiceGivesIdenticalFiles) {
+  const std::string path = MakeRecording("twice.ke5");
+  SRenderOptions o = Options();
+  o.outDir = dir + "/a";
+  fs::create_directories(o.outDir);
+  FakePlayDoc d1;
+  ASSERT_EQ(RunRenderMode(d1, o, path).code, kRenderDone);
+  SRenderOptions o2 = o;
+  o2.outDir = dir + "/b";
+  fs::create_directories(o2.outDir);
+  FakePlayDoc d2;
+  ASSERT_EQ(RunRenderMode(d2, o2, path).code, kRenderDone);
+  for (const char* ext : {".png", ".bmp", ".jpg", ".txt"})
+    EXPECT_EQ(ReadAll(o.outDir + "/twice" + ext), ReadAll(o2.outDir + "/twice" + ext)) << ext;
+}
+
+TEST_F(RenderMode, TheProtectedCopyNeverReplacesThePlayedFileOrAnyOtherFile) {
+  const std::string path = MakeRecording("same.ke5");
+  const std::string original = ReadAll(path);
+  std::ofstream(dir + "/same (2).ke5") << "someone else's";
+  SRenderOptions o = Options();
+  o.outDir.clear();  // beside the input
+  FakePlayDoc doc;
+  const SRenderReport r = RunRenderMode(doc, o, path);
+  EXPECT_EQ(r.code, kRenderDone);
+  EXPECT_EQ(r.protectedCopy, dir + "/same (3).ke5");
+  EXPECT_EQ(ReadAll(path), original);
+  EXPECT_EQ(ReadAll(dir + "/same (2).ke5"), "someone else's");
+  EXPECT_EQ(ProtectedCopyName(dir + "/fresh", ".ke5", path), dir + "/fresh.ke5");
+}
+
+TEST_F(RenderMode, FailuresEndWithTheirCodeAndOnlyTheFirstMarker) {
+  const std::string good = MakeRecording("good.ke5");
+  std::string damaged = ReadAll(good);
+  damaged.resize(damaged.size() - 9);
+  std::ofstream(dir + "/damaged.ke5", std::ios::binary) << damaged;
+  std::string newer = ReadAll(good);
+  // The version byte of the packet header chunk ("KEVP"): far beyond what this program writes.
+  const size_t kevp = newer.find("KEVP");
+  ASSERT_NE(kevp, std::string::npos);
+  newer[kevp + 16] = char(200);
+  std::ofstream(dir + "/newer.ke5", std::ios::binary) << newer;
+  const std::string protectedFile = MakeRecording("locked.ke5", true);
+
+  struct Case {
+    std::string path;
+    int code;
+    const char* marker;
+  };
+  const Case cases[] = {
+      {dir + "/damaged.ke5", kRenderBad, ".bad"},
+      {dir + "/missing.ke5", kRenderBad, ".bad"},
+      {dir + "/newer.ke5", kRenderBad, ".bad"},
+      {"", kRenderBad, nullptr},
+      {protectedFile, kRenderProtected, ".prt"},
+  };
+  for (const Case& c : cases) {
+    ResetMarkerCounter();
+    FakePlayDoc doc;
+    EXPECT_EQ(RunRenderMode(doc, Options(), c.path).code, c.code) << c.path;
+    if (c.marker) {
+      EXPECT_TRUE(fs::exists(dir + "/out/" + ExtractFileTitle(c.path) + c.marker)) << c.path;
+    }
+  }
+  // A second failure in the same process leaves no second marker.
+  FakePlayDoc doc;
+  EXPECT_EQ(RunRenderMode(doc, Options(), dir + "/missing2.ke5").code, kRenderBad);
+  EXPECT_FALSE(fs::exists(dir + "/out/missing2.bad"));
+}
+
+TEST_F(RenderMode, PngIsFlattenedOntoTheCanvasColourWhenTheCanvasIsHidden) {
+  TMTC img(2, 1);
+  img.pixelAt(0, 0)->all = 0x00000000;  // transparent
+  img.pixelAt(1, 0)->all = 0xFF102030;
+  SRenderOptions o;
+  o.png = true;
+  ASSERT_TRUE(WriteRenderImages(img, 72, false, 0x00FFFFFF, o, dir + "/flat"));
+  sablewick::DecodedImage png;
+  ASSERT_EQ(sablewick::DecodePNG(dir + "/flat.png", png), 0);
+  EXPECT_EQ(png.pixels[0] & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_EQ(png.pixels[1] & 0xFFFFFFu, 0x102030u);
+}
+
+TEST_F(RenderMode, JpegTakesTheQualityOfTheCommandLine) {
+  TMTC img(64, 64);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) img.pixelAt(x, y)->all = 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t((x ^ y) * 4);
+  SRenderOptions o;
+  o.jpeg = true;
+  o.jpegQuality = 20;
+  ASSERT_TRUE(WriteRenderImages(img, 0, true, 0, o, dir + "/q20"));
+  o.jpegQuality = 95;
+  ASSERT_TRUE(WriteRenderImages(img, 0, true, 0, o, dir + "/q95"));
+  EXPECT_LT(fs::file_size(dir + "/q20.jpg"), fs::file_size(dir + "/q95.jpg"));
+}
+
+TEST_F(RenderMode, OutcomeIsSentToTheReportSocketAsText) {
+  const std::string name = dir + "/report.sock";
+  const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", name.c_str());
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(server, 1), 0);
+  SRenderOptions o;
+  o.reportSocket = name;
+  EXPECT_EQ(renderQuit(o, dir + "/x.ke5", kRenderDone), kRenderDone);
+  const int client = accept(server, nullptr, nullptr);
+  ASSERT_GE(client, 0);
+  char buf[8] = {};
+  EXPECT_EQ(read(client, buf, sizeof buf - 1), 1);
+  EXPECT_STREQ(buf, "8");
+  close(client);
+  close(server);
+  // Nobody listening: the run still ends.
+  o.reportSocket = dir + "/nobody.sock";
+  EXPECT_FALSE(NotifyReportSocket(o.reportSocket, 10));
+}
+
+}  // namespace
