@@ -303,6 +303,26 @@ enum TResString : uint16_t {
     rsEvVisibilitySelectionWalkants,
     rsAssertFailed,  // an internal check of the brush engine failed
 
+    // Character set names of the font window.
+    rsCharsetOther,
+    rsCharsetLatin,
+    rsCharsetSymbol,
+    rsCharsetMac,
+    rsCharsetJapanese,
+    rsCharsetHangul,
+    rsCharsetSimplifiedChinese,
+    rsCharsetTraditionalChinese,
+    rsCharsetGreek,
+    rsCharsetTurkish,
+    rsCharsetVietnamese,
+    rsCharsetHebrew,
+    rsCharsetArabic,
+    rsCharsetBaltic,
+    rsCharsetCyrillic,
+    rsCharsetThai,
+    rsCharsetCentralEurope,
+    rsCharsetOem,
+
     rsCount  // not a text
 };
 
