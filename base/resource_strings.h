@@ -302,6 +302,26 @@ enum TResString : uint16_t {
     rsEvVisibilityLayerFlip,
     rsEvVisibilitySelectionWalkants,
 
+    // Character set names of the font window.
+    rsCharsetOther,
+    rsCharsetLatin,
+    rsCharsetSymbol,
+    rsCharsetMac,
+    rsCharsetJapanese,
+    rsCharsetHangul,
+    rsCharsetSimplifiedChinese,
+    rsCharsetTraditionalChinese,
+    rsCharsetGreek,
+    rsCharsetTurkish,
+    rsCharsetVietnamese,
+    rsCharsetHebrew,
+    rsCharsetArabic,
+    rsCharsetBaltic,
+    rsCharsetCyrillic,
+    rsCharsetThai,
+    rsCharsetCentralEurope,
+    rsCharsetOem,
+
     rsCount  // not a text
 };
 
