@@ -318,10 +318,10 @@ public:
     // The flow image's alpha channel, filled by the caller with text shapes, combined into the
     // active mask by mat; box is where the shapes lie. No event is recorded here.
     bool eventSelectText(TFlowImage& flow, int32_t idx, const sBox& box, eMaskAddType mat, bool undo);
-    // The characters of list drawn from their stored outlines at origin (layer idx's
+    // The characters of list rendered from their stored outlines, drawn at origin (layer idx's
     // coordinates) and selected by mat; with undo the shapes are recorded as a text selection.
-    bool eventSelectTextMask(TFlowImage& flow, int32_t idx, const TFontList& list, const sPos& origin,
-                             eMaskAddType mat, bool undo);
+    bool eventSelectTextMask(TFlowImage& flow, int32_t idx, TFontList& list, const sPos& origin, eMaskAddType mat,
+                             bool undo);
 
     // ---- the mask list ----
     bool eventSelectDelete(TFlowImage& flow, int32_t idx, bool undo);

@@ -63,6 +63,14 @@ void CutSelectionChannel(const TChannel& ch, const sSize& size, sRect& rect, std
         std::copy_n(ch.seek(r.x0, y), w, bytes.data() + size_t(y - r.y0) * size_t(w));
 }
 
+bool CEventAhead::Recording(const CEventMngr* m, bool undo) { return undo && m != nullptr && m->isRecording(); }
+
+CEventAhead::~CEventAhead()
+{
+    if (m_ != nullptr)
+        m_->removeLastEvent();
+}
+
 namespace {
 
 // (new index << 16) | former active index: what insert steps give back on undo and redo.
@@ -176,12 +184,14 @@ bool TPaper::eventSelectActivate(TFlowImage&, int32_t idx, int32_t midx, bool un
     midx = ResolveMaskIndex(*this, midx);
     const int32_t former = getActiveMaskIndex();
     // The count itself appends an empty mask; anything beyond it names no mask.
-    if (midx < 0 || midx > getMaskCount() || maskMngr->setCurIndex(midx) != midx)
+    if (midx < 0 || midx > getMaskCount())
         return false;
-    if (undo) {
-        eventMngr->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 5);
+    CEventAhead ev(eventMngr.get(), undo, [&] { return eventMngr->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 5); });
+    if (maskMngr->setCurIndex(midx) != midx)
+        return false;
+    ev.commit();
+    if (undo)
         PushMaskStep(*this, udcnMaskActivate, idx, midx, maskMngr->getMask(midx)->getUniqueID(), former);
-    }
     return true;
 }
 
@@ -192,12 +202,13 @@ bool TPaper::eventSelectInsert(TFlowImage& flow, int32_t idx, int32_t midx, bool
         midx = former + 1;
     if (midx > getMaskCount())
         return false;
+    CEventAhead ev(eventMngr.get(), undo, [&] { return eventMngr->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 0); });
     const int32_t at = maskMngr->insertMask(midx);
     if (at < 0)
         return false;
+    ev.commit();
     eventSelectActivate(flow, idx, at, false);
     if (undo) {
-        eventMngr->pushEventSelectCmd(uint16_t(idx), uint16_t(at), 0);
         PushMaskStep(*this, udcnMaskInsert, idx, at, maskMngr->getMask(at)->getUniqueID(),
                      InsertActivePair(at, former));
     }
@@ -227,12 +238,14 @@ bool TPaper::eventSelectDuplicate(TFlowImage& flow, int32_t idx, int32_t midx, b
     const int32_t former = getActiveMaskIndex();
     if (!maskMngr->chkIndex(midx))
         return false;
+    // The copy takes the place of its source, which moves up by one.
+    CEventAhead ev(eventMngr.get(), undo, [&] { return eventMngr->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 4); });
     const int32_t at = maskMngr->duplicateMask(midx);
     if (at < 0)
         return false;
+    ev.commit();
     eventSelectActivate(flow, idx, at, false);
     if (undo) {
-        eventMngr->pushEventSelectCmd(uint16_t(idx), uint16_t(at), 4);
         PushMaskStep(*this, udcnMaskInsert, idx, at, maskMngr->getMask(at)->getUniqueID(),
                      InsertActivePair(at, former));
     }

@@ -79,6 +79,9 @@ bool TPaper::eventSelectFromLayer(TFlowImage& flow, int32_t idx, int32_t midx, e
     const CLayerData* ld = getLayerData(idx);
     if (ld == nullptr || ld->Image() == nullptr || midx < -1 || midx >= getMaskCount())
         return false;
+    CEventAhead ev(eventMngr.get(), undo, [&] {
+        return eventMngr->pushEventSelectCmdData2(uint16_t(idx), uint16_t(midx), int32_t(mlc), 0, 22);
+    });
     try {
         auto md = std::make_unique<CMaskData>(getMaskCount());
         if (mlc == mlcValue) {
@@ -95,10 +98,10 @@ bool TPaper::eventSelectFromLayer(TFlowImage& flow, int32_t idx, int32_t midx, e
         const int32_t at = maskMngr->insertMask(midx + 1, md);
         if (at < 0)
             return false;
+        ev.commit();
         eventSelectActivate(flow, idx, at, false);
         EnableSelection();
         if (undo) {
-            eventMngr->pushEventSelectCmdData2(uint16_t(idx), uint16_t(midx), int32_t(mlc), 0, 22);
             PushMaskStep(*this, udcnMaskInsert2, idx, at, made->getUniqueID(),
                          int32_t((uint32_t(at) << 16) | (uint32_t(former) & 0xFFFF)), nullptr, made);
         }
@@ -120,6 +123,9 @@ bool TPaper::eventSelectFromLayerset(TFlowImage& AFlowImage, int32_t AIndex, int
     const int32_t begin = layerMngr->findSetBegin(AIndex);
     if (begin < 0)
         return false;
+    CEventAhead ev(eventMngr.get(), AUndo, [&] {
+        return eventMngr->pushEventSelectCmdData2(uint16_t(AIndex), uint16_t(AMaskIndex), 0, 0, 34);
+    });
     try {
         const std::vector<SMemberAlpha> members = SetMembers(*layerMngr, begin, AIndex);
         if (members.empty())
@@ -151,10 +157,10 @@ bool TPaper::eventSelectFromLayerset(TFlowImage& AFlowImage, int32_t AIndex, int
         const int32_t at = maskMngr->insertMask(AMaskIndex + 1, md);
         if (at < 0)
             return false;
+        ev.commit();
         eventSelectActivate(AFlowImage, AIndex, at, false);
         EnableSelection();
         if (AUndo) {
-            eventMngr->pushEventSelectCmdData2(uint16_t(AIndex), uint16_t(AMaskIndex), 0, 0, 34);
             PushMaskStep(*this, udcnMaskInsert2, ActiveLayer(), at, made->getUniqueID(),
                          int32_t((uint32_t(at) << 16) | (uint32_t(former) & 0xFFFF)), nullptr, made);
         }

@@ -178,11 +178,11 @@ bool TPaper::eventSelectText(TFlowImage& flow, int32_t idx, const sBox& box, eMa
     }
 }
 
-bool TPaper::eventSelectTextMask(TFlowImage& flow, int32_t idx, const TFontList& list, const sPos& origin,
+bool TPaper::eventSelectTextMask(TFlowImage& flow, int32_t idx, TFontList& list, const sPos& origin,
                                  eMaskAddType mat, bool undo)
 {
     CLayerData* ld = BindSelectionLayer(*this, flow, idx);
-    if (ld == nullptr || !maskMngr->hasActiveMask())
+    if (ld == nullptr || !maskMngr->hasActiveMask() || !CreateTextGlyphImages(&list, true))
         return false;
     const sSize size = *ld->Image()->PSZ();
     TChannel& alpha = flow.Alpha();

@@ -11,6 +11,7 @@
 #include "document/mask_data.h"
 #include "document/undo_data.h"
 
+class CEventMngr;
 class TChannel;
 class TPaper;
 
@@ -30,3 +31,24 @@ bool PushMaskStep(TPaper& paper, udCmdName cn, int32_t layerIdx, int32_t p1, int
 // What a recording stores of a selection drawn in ch over size: the rectangle of its non-zero
 // pixels (empty when none) and their bytes, row by row.
 void CutSelectionChannel(const TChannel& ch, const sSize& size, sRect& rect, std::vector<uint8_t>& bytes);
+
+// An event recorded ahead of its command. Commands that add a mask or activate one not there yet
+// record first, so that the status records in front of the event describe the document as the
+// command found it (playback activates their mask before it runs the event); the event is taken
+// back unless the command commits.
+class CEventAhead {
+public:
+    // record writes the event; nothing is recorded without undo or while not recording.
+    template <class Record>
+    CEventAhead(CEventMngr* m, bool undo, Record&& record) : m_(Recording(m, undo) && record() ? m : nullptr)
+    {
+    }
+    ~CEventAhead();
+    CEventAhead(const CEventAhead&) = delete;
+    CEventAhead& operator=(const CEventAhead&) = delete;
+    void commit() { m_ = nullptr; }
+
+private:
+    static bool Recording(const CEventMngr* m, bool undo);
+    CEventMngr* m_;
+};
