@@ -288,6 +288,7 @@ const char* LoadResString(TResString id)
     case rsEvVisibilityLayerOnly: return "指定したレイヤーのみ表示";
     case rsEvVisibilityLayerFlip: return "レイヤーの表示状態の反転";
     case rsEvVisibilitySelectionWalkants: return "選択範囲の境界線";
+    case rsAssertFailed: return "アサートの失敗";
 
     case rsCharsetOther: return "その他";
     case rsCharsetLatin: return "欧文";

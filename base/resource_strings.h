@@ -301,6 +301,7 @@ enum TResString : uint16_t {
     rsEvVisibilityLayerOnly,
     rsEvVisibilityLayerFlip,
     rsEvVisibilitySelectionWalkants,
+    rsAssertFailed,  // an internal check of the brush engine failed
 
     // Character set names of the font window.
     rsCharsetOther,
