@@ -119,6 +119,9 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   }
   void UpdateMergedImages(const sBox* box) override { paper->UpdateMergedImages(box); }
 
+  // ---- filters ----
+  TPaper* filterPaper() override { return paper.get(); }
+
   // ---- render document ----
   CEventMngr& playEventMngr() override { return *paper->__getEventMngr(); }
   const TMTC* composedImage() override {
