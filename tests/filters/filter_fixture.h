@@ -22,20 +22,22 @@
 #include "image/block_vmtc.h"
 #include "image/channel.h"
 #include "image/tmtc.h"
-#include "playback/play_paper.h"
-#include "playback/render_mode_run.h"
 #include "tools/sample_session.h"
 
-// A recorded document of w x h with strokes on its layer.
+// A recorded document of w x h with strokes on its layer. The document is its own unless paper is
+// set before begin.
 struct FilterDoc {
-    std::unique_ptr<IRenderDocument> doc;
+    std::unique_ptr<TPaper> own;
     TPaper* paper = nullptr;
     TStroke stroke{5};
 
     bool begin(int32_t w, int32_t h, bool paint = true)
     {
-        doc = CreatePaperRenderDocument(&paper);
-        if (!doc || !BeginSampleDocument(*paper, stroke, "filters", w, h)) return false;
+        if (!paper) {
+            own = TPaper::Create(nullptr);
+            paper = own.get();
+        }
+        if (!paper || !BeginSampleDocument(*paper, stroke, "filters", w, h)) return false;
         if (!paint) return true;
         const SSampleStroke strokes[] = {
             {0x00C03020, float(h) / 3, 2, float(h) / 3, float(w) - 3, float(h) / 2, float(h) / 6},

@@ -9,7 +9,7 @@
 
 #include "events/event_file.h"
 #include "filters/core/filter_records.h"
-#include "tests/filters/filter_fixture.h"
+#include "tests/playback/filter_play_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -93,7 +93,7 @@ TEST(FilterHostile, EventsEndWithTheirOutcome)
     fs::create_directories(dir);
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.name);
-        FilterDoc d;
+        PlayedFilterDoc d;
         ASSERT_TRUE(d.begin(c.w, c.h, c.w > 8));
         ASSERT_TRUE(c.record(*d.paper->__getEventMngr()));
         const std::string path = dir + "/h.ke5";
