@@ -9,6 +9,7 @@
 #include "document/paper_stroke.h"
 #include "events/event_mngr.h"
 #include "playback/play_pen.h"
+#include "playback/play_select.h"
 #include "image/tmtc.h"
 
 namespace {
@@ -151,6 +152,10 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
     return true;
   }
   void UpdateMergedImages(const sBox* box) override { paper->UpdateMergedImages(box); }
+
+  // ---- selections ----
+  bool selectCommand(const SEvSelectCmd& cmd) override { return PlaySelectCommand(*paper, cmd); }
+  bool selectImage(const SEvSelectImage& img) override { return PlaySelectImage(*paper, img); }
 
   // ---- render document ----
   CEventMngr& playEventMngr() override { return *paper->__getEventMngr(); }
