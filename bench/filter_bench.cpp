@@ -201,3 +201,4 @@ void BM_GaussianAlgorithmOnly(benchmark::State& state)
 }
 BENCHMARK(BM_GaussianAlgorithmOnly)->Arg(10)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
+
