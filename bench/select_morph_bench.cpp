@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -97,9 +98,18 @@ void RunVips(benchmark::State& state, const std::string& command)
         return;
     }
     VipsInput();
+    // The work is done in a child process: its processor time is what compares with ours.
+    auto childMs = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    };
+    const double before = childMs();
     for (auto _ : state)
         if (std::system(("VIPS_CONCURRENCY=1 " + command).c_str()) != 0)
             state.SkipWithError("vips failed");
+    state.counters["child_cpu_ms"] =
+        benchmark::Counter((childMs() - before) / double(state.iterations()));
 }
 
 void BM_VipsMorphDilate(benchmark::State& state)
