@@ -153,6 +153,9 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   }
   void UpdateMergedImages(const sBox* box) override { paper->UpdateMergedImages(box); }
 
+  // ---- filters ----
+  TPaper* filterPaper() override { return paper.get(); }
+
   // ---- selections ----
   bool selectCommand(const SEvSelectCmd& cmd) override { return PlaySelectCommand(*paper, cmd); }
   bool selectImage(const SEvSelectImage& img) override { return PlaySelectImage(*paper, img); }
@@ -167,6 +170,7 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   bool isVisCanvasColor() const override { return paper->isVisCanvasColor(); }
   uint32_t CanvasColor() const override { return paper->CanvasColor(); }
   IEventFileDocument& fileDocument() override { return *this; }
+  void startPaintModeKV5() override { paper->startPaintModeKV5(); }
 
   // ---- event file ----
   CEventMngr* eventMngr() override { return paper->__getEventMngr(); }
