@@ -37,7 +37,7 @@ class IMergeThreadHost {
 public:
     virtual ~IMergeThreadHost() = default;
     // The lock that every reader and writer of the document's pixels holds.
-    virtual std::mutex& documentMutex() = 0;
+    virtual std::recursive_mutex& documentMutex() = 0;
     virtual bool isEventPlaying() const = 0;
     // The mip level the view is rendered from now.
     virtual int32_t currentLevel() const = 0;

@@ -67,7 +67,7 @@ int TStrokeFeed::doPaint(float x, float y, float prs, bool figure, bool tb, bool
             if (cntStroking_ >= 2 && dist <= minDist) return 1;
             strokeAdd(x, y, prs);
             host_.eraseGhost();
-            host_.showLastUpdate(level);
+            host_.showLastUpdate(level, false);
             return 1;
         }
         case PAINT_LEVEL_kV5: {
@@ -78,7 +78,7 @@ int TStrokeFeed::doPaint(float x, float y, float prs, bool figure, bool tb, bool
             FLastStrokeAddTime = now;
             FLastStrokePos = input;
             host_.eraseGhost();
-            host_.showLastUpdate(level);
+            host_.showLastUpdate(level, false);
             host_.redrawGhost();
             return 1;
         }
@@ -100,7 +100,7 @@ void TStrokeFeed::chkStrokeEnd(float x, float y, bool figure, bool tb, bool add,
     if (add) {
         strokeAdd(tx, ty, 0.0f);
         host_.eraseGhost();
-        host_.showLastUpdate(host_.paintLevel());
+        host_.showLastUpdate(host_.paintLevel(), true);
     }
     sBox box{0, 0, 0, 0};
     strokeEnd(box);

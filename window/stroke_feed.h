@@ -37,8 +37,9 @@ public:
     virtual bool strokeEnd(ePaintLevel level, sBox& box) = 0;
     // The last point of the older engines' distance filter.
     virtual sFPos lastSamplePoint(ePaintLevel level) const = 0;
-    // Redraw and show the part of the view the last sample touched.
-    virtual void showLastUpdate(ePaintLevel level) = 0;
+    // Redraw and show the part of the view the last sample touched; tail: the pressure-0 sample
+    // that ends the stroke (the newest engine reports its box in the document's update rectangle).
+    virtual void showLastUpdate(ePaintLevel level, bool tail) = 0;
     virtual void eraseGhost() {}
     virtual void redrawGhost() {}
     virtual void setCursorPos(sPos paper) { (void)paper; }

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 // first merge can be held until the test lets it go.
 class FakeHost : public IMergeThreadHost {
 public:
-    std::mutex doc;
+    std::recursive_mutex doc;
     std::mutex m;
     std::condition_variable cv;
     std::vector<std::pair<int32_t, sBox>> merges;
@@ -29,7 +29,7 @@ public:
     int renders = 0, viewPasses = 0, lists = 0;
     sSize paper{256, 128};
 
-    std::mutex& documentMutex() override { return doc; }
+    std::recursive_mutex& documentMutex() override { return doc; }
     bool isEventPlaying() const override { return playing.load(); }
     int32_t currentLevel() const override { return level.load(); }
     sSize paperSize() const override { return paper; }

@@ -55,7 +55,7 @@ public:
         return true;
     }
     sFPos lastSamplePoint(ePaintLevel) const override { return last; }
-    void showLastUpdate(ePaintLevel) override {}
+    void showLastUpdate(ePaintLevel, bool) override {}
     void setCursorPos(sPos p) override { csr = p; }
     void strokeFinished(const sBox& box) override
     {
