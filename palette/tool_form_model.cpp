@@ -32,7 +32,7 @@ void TToolFormModel::SetBackgroundColor(uint32_t c)
 
 sSize TToolFormModel::ghostSize(float zoom) const
 {
-    const int32_t r = int32_t(std::trunc(m_pencil->RealRadiusMax() * zoom));
+    const int32_t r = int32_t(std::trunc(m_pencil->RealRadius() * zoom));
     return {r, r};
 }
 
@@ -47,14 +47,15 @@ bool TToolFormModel::DispatchPaintParam(CPenRender5& render, CStrokeMngr5* mngr)
     SGradeMapParam gm{};
     SPenRenderAttr ra{};
     if (!m_pencil->Write(pp) || !m_pencil->Write(pa) || !m_pencil->Write(gm) || !m_pencil->Write(ra)) return false;
-    bool ok = render.changePenParam(pp) && render.changePenAttr(pa) && render.changeGradeParam(gm) &&
-              render.changeRenderMode(ra);
+    // The change calls report whether anything differed; the brush is in place either way.
+    render.changePenParam(pp);
+    render.changePenAttr(pa);
+    render.changeGradeParam(gm);
+    render.changeRenderMode(ra);
     if (mngr) {
         SStrokeParam sp{};
-        if (m_pencil->Write(sp)) {
-            ok = mngr->setSmoothLevel(sp.smooth) && ok;
-            ok = mngr->setInterpolateType(sp.interpolateType) && ok;
-        }
+        if (!m_pencil->Write(sp)) return false;
+        mngr->setParam(sp);
     }
-    return ok;
+    return true;
 }

@@ -44,7 +44,8 @@ public:
     sSize ghostSize(float zoom) const;
     void SetPenRadius(float radius);
 
-    // Hands the brush to a document's renderer and stroke manager and the colours to the stroke.
+    // Hands the brush to a document's renderer and stroke manager and the colours to the stroke;
+    // false when the brush cannot be expressed in the engine's records.
     bool DispatchPaintParam(CPenRender5& render, CStrokeMngr5* mngr);
 
 private:
