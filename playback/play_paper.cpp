@@ -9,6 +9,7 @@
 #include "document/paper_stroke.h"
 #include "events/event_mngr.h"
 #include "playback/play_pen.h"
+#include "playback/play_select.h"
 #include "image/tmtc.h"
 
 namespace {
@@ -152,6 +153,13 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   }
   void UpdateMergedImages(const sBox* box) override { paper->UpdateMergedImages(box); }
 
+  // ---- filters ----
+  TPaper* filterPaper() override { return paper.get(); }
+
+  // ---- selections ----
+  bool selectCommand(const SEvSelectCmd& cmd) override { return PlaySelectCommand(*paper, cmd); }
+  bool selectImage(const SEvSelectImage& img) override { return PlaySelectImage(*paper, img); }
+
   // ---- render document ----
   CEventMngr& playEventMngr() override { return *paper->__getEventMngr(); }
   const TMTC* composedImage() override {
@@ -162,6 +170,7 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   bool isVisCanvasColor() const override { return paper->isVisCanvasColor(); }
   uint32_t CanvasColor() const override { return paper->CanvasColor(); }
   IEventFileDocument& fileDocument() override { return *this; }
+  void startPaintModeKV5() override { paper->startPaintModeKV5(); }
 
   // ---- event file ----
   CEventMngr* eventMngr() override { return paper->__getEventMngr(); }

@@ -168,6 +168,9 @@ eEvStartStat CEventPlayer::startPlaying() {
     mngr.curStatus = esNothing;
     return ersErrOther;
   }
+  // The counts are those of the steps that follow the start: the creation is played here, before
+  // any step, and is not one of them.
+  eventHdrSeen = false;
   if (!closePlayedEvent()) {
     mngr.curStatus = esNothing;
     return ersErrOther;
@@ -219,6 +222,8 @@ bool CEventPlayer::dispatch(SEventHdr hdr, const Payload& p) {
     case 4: return playLayerEvent(hdr.code, p);
     case 5: return playLayerGroupEvent(hdr.code, p);
     case 7: return playLayersetEvent(hdr.code, p);
+    case 10: return playSelectEvent(hdr.code, p);
+    case 13: return playAlphaEvent(hdr.code, p);
     case 17: return readStrokePoints(hdr.code, false, p);
     case 18: return readStrokePoints(hdr.code, true, p);
     case 16: return playStrokeBegin(hdr.code, 0, p);
@@ -234,8 +239,10 @@ bool CEventPlayer::dispatch(SEventHdr hdr, const Payload& p) {
       const int version = hdr.group == 20 ? 0 : hdr.group == 22 ? 1 : hdr.group == 24 ? 2 : hdr.group == 49 ? 4 : 5;
       return playStrokeBegin(hdr.code, version, p);
     }
+    case 32: case 33: case 34: case 35: case 38:
+      return playFilterEvent(hdr.group, hdr.code, p);
     default:
-      // Fill, selection, image, alpha, ruler and filter events arrive with their commands.
+      // Fill, selection, image, alpha and ruler events arrive with their commands.
       return target.layerCommand(hdr.group, hdr.code, p.data(), static_cast<uint32_t>(p.size()));
   }
 }

@@ -116,6 +116,10 @@ class CEventPlayer {
   void giveTransparencyLock(bool lock);
   bool layerStatusEvent(uint8_t code, const Payload& p);
 
+  // Selection commands (group 10) and selection images (group 13), player_select.cpp.
+  bool playSelectEvent(uint8_t code, const Payload& p);
+  bool playAlphaEvent(uint8_t code, const Payload& p);
+
   bool playStrokeBegin(uint8_t code, int penVersion, const Payload& p);
   bool readStrokePoints(uint8_t count, bool last, const Payload& p);
   // Samples played, -1 when the document refused one.
@@ -124,6 +128,14 @@ class CEventPlayer {
   void setupShapeStroke();
 
   void clearPlayMaps();
+
+  // ---- filters (play_filter.cpp) ----
+  bool playFilterEvent(uint8_t group, uint8_t code, const Payload& p);
+  bool playFilterWords(uint8_t group, uint8_t code, int32_t layer, const Payload& p);
+  bool playFilterComplex(uint8_t code, int32_t layer, const Payload& p);
+  bool playFilterFloor(int32_t layer, const uint8_t* param, uint32_t len);
+  // The transparency lock a recorded filter runs with: the layer's, from version 2.07 on.
+  bool getAlphaProtect(int32_t layer) const;
   void noteEventHeader(SEventHdr hdr);
 
   CEventMngr& mngr;
