@@ -23,3 +23,15 @@ TCursor SetCursorByName(TCursor id);
 
 // SetCursorByName(crHourGlass).
 TCursor SetWaitCursor();
+
+// Shows the wait cursor for a scope and restores the previous cursor however the scope ends.
+class CWaitCursor {
+public:
+    CWaitCursor() : old_(SetWaitCursor()) {}
+    ~CWaitCursor() { SetCursorByName(old_); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    TCursor old_;
+};
