@@ -139,6 +139,19 @@ bool TPaper::chgGroupLevelOnInsertLayer(int32_t idx)
 
 namespace {
 
+// The content of the entries lo .. hi and of the clipped entries right above them, whose clipping
+// base changes when the entries below them move or go.
+sRect ReachRect(const TPaper& p, int32_t lo, int32_t hi)
+{
+    const CLayerMngr& m = *p.__getLayerMngr();
+    SRectUnion u;
+    for (int32_t k = lo; k < m.getLayerCount() && (k <= hi || m.getLayer(k)->isClipped()); ++k) {
+        sRect r;
+        if (p.calcLayerRect(k, r)) u.add(r);
+    }
+    return u.r;
+}
+
 bool LayerSizeAllowed(int32_t w, int32_t h)
 {
     return w > 0 && h > 0 && w <= kMaxStoredLayerEdge && h <= kMaxStoredLayerEdge;
@@ -243,9 +256,7 @@ bool TPaper::EventLayerDelete(TFlowImage& flow, int32_t index, bool undo)
     const CLayerData* ld = layerMngr->getLayer(index);
     // Half a set is never taken out: sets go through their own delete.
     if (!CanLayerDelete() || !ld || ld->isSetMarker()) return false;
-    sRect r;
-    calcLayerRect(index, r);
-    SetLastUpdateRect(r);
+    SetLastUpdateRect(ReachRect(*this, index, index));
     bool held = false;
     if (undo) {
         if (eventMngr) eventMngr->pushEventLayerCmd(int16_t(index), int16_t(index), 1);
@@ -335,9 +346,7 @@ bool TPaper::EventLayerInsert(TFlowImage& flow, int32_t src, int32_t dst, bool u
     if (src == dst) return true;
     const uint32_t mark = eventMark();
     if (undo && eventMngr) eventMngr->pushEventLayerCmd(int16_t(src), int16_t(dst), 4);
-    sRect r;
-    calcLayerRect(src, r);
-    SetLastUpdateRect(r);
+    SetLastUpdateRect(ReachRect(*this, std::min(src, dst), std::max(src, dst)));
     const int32_t id = ld->getUniqueID();
     const int32_t n = layerMngr->moveLayer(dst, src);
     if (n < 0) {

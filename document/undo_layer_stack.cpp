@@ -279,6 +279,8 @@ bool MoveTogetherStep(CUndoMngrEx& m, bool redo, int32_t& idx, RecPtr& rec, sBox
             else ld->moveParallel(o);
         }
     }
+    // The layer the step is filed under may have been exchanged with its other side.
+    rec->__replaceLayerID(UidAt(s, p));
     if (rec->getCmdName() == udcnComplexMoveLayersSelectPos) {
         if (CMaskData* md = StepMask(m, V2(*rec), a->maskID)) {
             md->viewPos.x -= o.x;
@@ -303,6 +305,7 @@ bool MoveLinkedStep(CUndoMngrEx& m, bool redo, int32_t& idx, RecPtr& rec, sBox& 
         if (a->layers[size_t(k)]) ExchangeSlot(s, *a, size_t(k), k);
         else if (k == p || s.isLinked(p, k)) s.getLayer(k)->moveParallel(o);
     }
+    rec->__replaceLayerID(UidAt(s, p));
     bool ok = true;
     if (select) ok = m.ownerPaper()->moveSelect(V2(*rec), o, false);
     box = ImageBox(s.getLayer(p));
@@ -327,6 +330,7 @@ bool MoveGroupStep(CUndoMngrEx& m, bool redo, int32_t& idx, RecPtr& rec, sBox& b
         if (a->layers[size_t(k)]) ExchangeSlot(s, *a, size_t(k), p + k);
         else s.getLayer(p + k)->moveParallel(o);
     }
+    rec->__replaceLayerID(UidAt(s, p));
     bool ok = true;
     if (select) ok = m.ownerPaper()->moveSelect(V3(*rec), o, false);
     box = ImageBox(s.getLayer(p));
