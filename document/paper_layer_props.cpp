@@ -132,7 +132,8 @@ bool TPaper::eventLayerVisOnly(int32_t idx, bool undo)
 
 bool TPaper::eventLayerVisAll(int32_t idx, bool vis, bool undo)
 {
-    if (!isIndexValid(idx)) return false;
+    // The index only names the step's layer; playback shows or hides all whatever it says.
+    if (undo && !isIndexValid(idx)) return false;
     const int32_t visible = getVisibleLayerCount(), count = layerMngr->getLayerCount();
     // Streams of file version 36 and before never counted the bottom entry when showing all.
     const bool older = eventMngr && eventMngr->fileVersion < 37;
@@ -152,7 +153,7 @@ bool TPaper::eventLayerVisAll(int32_t idx, bool vis, bool undo)
 
 bool TPaper::eventLayerVisFlip(int32_t idx, bool undo)
 {
-    if (!isIndexValid(idx)) return false;
+    if (undo && !isIndexValid(idx)) return false;
     if (undo) {
         if (eventMngr) eventMngr->pushEventGlobalVis(int16_t(idx), 0, 26);
         SLayerUndoValues v;
