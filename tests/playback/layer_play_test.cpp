@@ -294,3 +294,99 @@ TEST(LayerPlayback, EditedSessionRendersToTheLiveImageAndStack)
     EXPECT_EQ(Differences(s.dir + "/a/layers.png", merged), 0);
     EXPECT_EQ(ReadAll(s.dir + "/a/layers.png"), ReadAll(s.dir + "/b/layers.png"));
 }
+
+namespace {
+
+std::vector<uint8_t> Payload(std::initializer_list<std::pair<int, uint32_t>> fields)
+{
+    std::vector<uint8_t> p;
+    EvWriter w(p);
+    for (const auto& [bytes, v] : fields) {
+        if (bytes == 1) w.u8(uint8_t(v));
+        else if (bytes == 2) w.u16(uint16_t(v));
+        else w.u32(v);
+    }
+    return p;
+}
+
+// A recorded session of four pasted layers over a painted bottom, with a set around the top one.
+void BaseSession(Session& s)
+{
+    TPaper& p = *s.paper;
+    ASSERT_TRUE(BeginSampleDocument(p, s.stroke, "older", kW, kH));
+    ASSERT_TRUE(PaintSampleStroke(p, s.stroke, {0x00C03020, 9.0f, 4, 10, 60, 40, 6}, 20));
+    for (uint32_t k = 1; k <= 4; ++k) {
+        const auto tile = Tile(16 + int32_t(k) * 6, 12 + int32_t(k) * 4, k);
+        ASSERT_TRUE(p.eventPasteNewLayer(s.flow(), *tile, nullptr, nullptr, true));
+        ASSERT_TRUE(p.eventLayerMove(s.flow(), p.ActiveLayer(), int32_t(k) * 7, int32_t(k) * 3, true));
+    }
+    ASSERT_TRUE(p.EventLayerMode(2, LM_MUL, true));
+    ASSERT_TRUE(p.EventLayerTrans(3, 150, true));
+    ASSERT_TRUE(p.eventLayersetCreate(4, LM_STD, "top", true));  // 4, 5 around the layer now at 6
+    ASSERT_TRUE(p.EventLayerInsert(s.flow(), 6, 5, true));
+}
+
+}  // namespace
+
+TEST(LayerPlayback, OlderMergesReplayFromBuiltStreams)
+{
+    Session s;
+    TPaper& p = *s.paper;
+    BaseSession(s);
+    CEventMngr& m = *p.__getEventMngr();
+    TFlowImage& f = s.flow();
+    // Each older merge is written as its event and carried out on the live document unrecorded.
+    ASSERT_TRUE(m.writeEventBytes(4, 5, Payload({{2, 2}, {2, 2}})));
+    ASSERT_TRUE(p.EventLayerCombLower(f, 2, false));
+    ASSERT_TRUE(m.writeEventBytes(4, 10, Payload({{2, 2}, {2, 1}, {4, 1}, {4, 0}})));
+    ASSERT_TRUE(p.eventLayerBindBelow(f, 2, 1, false));
+    ASSERT_TRUE(m.writeEventBytes(2, 7, {}));
+    ASSERT_TRUE(p.eventBindLayerAll(f, false, 0, false));
+    ASSERT_EQ(p.getLayerCount(), 1);  // every entry was visible, the set's markers too
+    p.UpdateVRAM(true, true);
+    std::unique_ptr<IRenderDocument> doc;
+    TPaper* played = nullptr;
+    ASSERT_EQ(s.render("/out", doc, played), kRenderDone);
+    EXPECT_TRUE(WithoutIds(Snapshot(*played)) == WithoutIds(Snapshot(p)));
+    EXPECT_EQ(Differences(s.dir + "/out/layers.png", *p.GetVRAM()), 0);
+}
+
+TEST(LayerPlayback, HostileLayerEventsEndTheRunWithNothingHalfChanged)
+{
+    struct Case {
+        const char* what;
+        uint8_t group, code;
+        std::vector<uint8_t> payload;
+    };
+    std::vector<uint8_t> shortList = Payload({{2, 0}, {2, 3}, {1, 1}, {1, 1}, {1, 1}});
+    const Case cases[] = {
+        {"delete past the stack", 4, 1, Payload({{2, 50}, {2, 50}})},
+        {"copy past the stack", 4, 3, Payload({{2, 50}, {2, 50}})},
+        {"show only past the stack", 2, 25, Payload({{2, 50}, {2, 0}})},
+        {"set delete past the stack", 7, 3, Payload({{2, 50}, {2, 0}, {4, 0}, {4, 0}})},
+        {"group layers past the top", 5, 13, Payload({{2, 1}, {2, 40}, {4, 0}, {4, 0}})},
+        {"group bind past the top", 5, 12, Payload({{2, 1}, {2, 40}, {4, 0}, {4, 0}})},
+        {"group move past the top", 5, 9, Payload({{2, 1}, {2, 0}, {4, 2}, {4, 2}, {4, 40}, {4, 0}})},
+        {"short visibility list", 4, 81, shortList},
+        {"mode 200", 4, 16, Payload({{2, 1}, {1, 200}, {1, 255}, {2, 1}})},
+        {"filled layer of mode 200", 4, 14,
+         Payload({{2, 1}, {4, kW}, {4, kH}, {4, 0}, {4, 0}, {1, 200}, {1, 255}, {2, 1}, {4, 0}, {4, 0}, {4, 0}, {4, 0},
+                  {2, 0}, {2, 0}})},
+        {"a set moved into itself", 7, 2, Payload({{2, 6}, {2, 5}, {4, 0}, {4, 0}})},
+        {"a move of a million pixels", 4, 6, Payload({{2, 1}, {2, 0}, {4, 1000000}, {4, 0}})},
+        {"a rebuilding move of a million pixels", 4, 7, Payload({{2, 1}, {1, 1}, {1, 1}, {4, 1000000}, {4, 0}})},
+        {"a move together of a million pixels", 4, 73, Payload({{2, 1}, {2, 0}, {4, 0}, {4, 0xFFF0BDC0u}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        BaseSession(s);
+        const SDocSnap before = WithoutIds(Snapshot(*s.paper));
+        ASSERT_TRUE(s.paper->__getEventMngr()->writeEventBytes(c.group, c.code, c.payload));
+        std::unique_ptr<IRenderDocument> doc;
+        TPaper* played = nullptr;
+        EXPECT_EQ(s.render("/out", doc, played), kRenderBad);
+        ASSERT_NE(played, nullptr);
+        EXPECT_TRUE(WithoutIds(Snapshot(*played)) == before) << layer_cmd::Diff(WithoutIds(Snapshot(*played)), before);
+    }
+}
