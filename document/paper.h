@@ -21,6 +21,7 @@
 #include "document/paper_ruler.h"
 #include "document/undo_data.h"
 #include "aids/ruler_data.h"
+#include "aids/select_mng.h"
 #include "image/geometry.h"
 #include "image/tmtc.h"
 #include "image/ttc.h"
@@ -28,6 +29,13 @@
 
 class CLayerData;
 class CLayerMngr;
+class CMaskData;
+class TFontList;
+class TSelectMng;
+struct SColorMask;
+struct SPicCol;
+enum eMaskAddType : uint8_t;
+enum eMaskLayerConv : uint8_t;
 class CEventMngr;
 class CMaskMngr;
 class CUndoMngrEx;
@@ -38,6 +46,9 @@ class TDrawWindow;
 class TStroke;
 class CPenRender5;
 class CStrokeMngr5;
+class CPenRender;
+class CStrokeMngr;
+class CPenShapeObj;
 // Stroke machinery of a document (document/paper_stroke.h).
 struct SPaperStrokeState;
 void DeletePaperStrokeState(SPaperStrokeState* s);
@@ -248,7 +259,21 @@ public:
     void Draw(TFlowImage& flow, TStroke& stroke);
     void Draw2(TFlowImage& flow, TStroke& stroke);
     void Dab2(TFlowImage& flow, TStroke& stroke, float x, float y, float alpha, float size);
+    void WaterColorDab2(TFlowImage& flow, TStroke& stroke, float x, float y, float alpha, float size);
     sPos getLayerOfs(int32_t idx) const;
+    // ---- paint level 4 (paper_stroke4.cpp) ----
+    // The renderer of the older engine (the tool palette's); nullptr: the document's own.
+    void setPenRender4(CPenRender* render);
+    CPenRender& getPenRender4() const;
+    CStrokeMngr& getStrokeMngr4() const;
+    void SetInfluenceOpaqueStroke4(bool AInfluence);
+    // The nib object the brush paints with; the recorder writes its picture for image nibs.
+    void setActivePenShapeObj(CPenShapeObj* nib);
+    CPenShapeObj* GetActivePenShapeObj() const;
+    bool eventStrokeBegin4(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
+    bool eventStrokeAdd4(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
+    bool eventStrokeEnd4(TFlowImage& flow, TStroke& stroke, sBox& box, bool undo);
+    void Draw4(TFlowImage& flow, TStroke& stroke);
     sPos LayerPosToPaperPos(int32_t idx, const sPos& pos) const;
     sPos PaperPosToLayerPos(int32_t idx, const sPos& pos) const;
 
@@ -278,6 +303,83 @@ public:
     bool EventEditPC(uint32_t color, bool undo);
     bool EventLayerClear(TFlowImage& flow, int32_t index, bool undo);
     void GetCaption(std::string& result) const;
+
+    // ---- selections (paper_select*.cpp) ----
+    // Every command changes the mask list only when its indexes and masks are valid; with undo
+    // it then records its event and pushes its undo step, without it (playback) nothing is
+    // recorded. A negative mask index means the active mask unless a command says otherwise.
+    bool hasActiveMask() const;
+    bool hasActiveMaskImage() const;
+    bool isActiveMaskExtend() const;
+    int32_t getActiveMaskIndex() const;
+    CMaskData* getActiveMaskData() const;
+    CMaskData* getMaskData(int32_t idx) const;
+    int32_t getMaskCount() const;
+    int32_t getViewMaskValue(const sPos& pos, int32_t AIndex) const;
+    int32_t getViewMaskValue(int32_t AX, int32_t AY, int32_t AIndex) const;
+    void EnableSelection();
+    // The combining mode the modifier keys ask for now (matNew while the active mask is empty).
+    eMaskAddType getMaskAddType() const;
+    // Where a shape filler may write in layer idx: its image, and with AClipMask (when the
+    // selection is on and holds an image) only under the selection's non-zero rectangle.
+    sRect getFillClipRect(int32_t idx, bool AClipMask) const;
+    // The selection slot store of the oldest paint level, made with the paper size when first
+    // asked for.
+    TSelectMng& getSelectMng();
+
+    // Shapes (points in paper coordinates) combined into the active mask by mat.
+    bool eventSelectRect(TFlowImage& flow, int32_t idx, const sFPos& p0, const sFPos& p1, eMaskAddType mat,
+                         bool undo);
+    bool eventSelectPolygon(TFlowImage& flow, int32_t idx, const sFPos* plist, int32_t n, eMaskAddType mat,
+                            bool undo);
+    bool eventSelectEllipse(TFlowImage& flow, int32_t idx, int32_t ver, const sFPos& p0, const sFPos& p1,
+                            eMaskAddType mat, bool undo);
+    bool eventSelectAll(TFlowImage& flow, int32_t idx, bool undo);
+    // The flow image's alpha channel, filled by the caller with text shapes, combined into the
+    // active mask by mat; box is where the shapes lie. No event is recorded here.
+    bool eventSelectText(TFlowImage& flow, int32_t idx, const sBox& box, eMaskAddType mat, bool undo);
+    // The characters of list rendered from their stored outlines, drawn at origin (layer idx's
+    // coordinates) and selected by mat; with undo the shapes are recorded as a text selection.
+    bool eventSelectTextMask(TFlowImage& flow, int32_t idx, TFontList& list, const sPos& origin, eMaskAddType mat,
+                             bool undo);
+
+    // ---- the mask list ----
+    bool eventSelectDelete(TFlowImage& flow, int32_t idx, bool undo);
+    bool eventSelectInvert(TFlowImage& flow, int32_t idx, bool undo);
+    bool eventSelectActivate(TFlowImage& flow, int32_t idx, int32_t midx, bool undo);
+    bool eventSelectInsert(TFlowImage& flow, int32_t idx, int32_t midx, bool undo);
+    bool eventSelectRemove(TFlowImage& flow, int32_t idx, int32_t midx, bool undo);
+    bool eventSelectDuplicate(TFlowImage& flow, int32_t idx, int32_t midx, bool undo);
+    bool eventSelectCutOutside(TFlowImage& flow, int32_t idx, int32_t midx, bool undo);
+    bool eventSelectMove(TFlowImage& flow, int32_t idx, int32_t midxDst, int32_t midxSrc, bool undo);
+    bool eventSelectBind(TFlowImage& flow, int32_t idx, int32_t dst, int32_t src, eMaskAddType mat, bool undo);
+    bool eventSelectName(TFlowImage& flow, int32_t idx, int32_t midx, const std::string& name, bool undo);
+    bool eventMaskVisible(bool sw, bool undo);
+    bool eventMaskEnable(bool sw, bool undo);
+    // Moves the active selection by ofs on the paper.
+    bool eventMoveActiveMask(const sPos& ofs, bool undo);
+
+    // ---- selections made from layers ----
+    bool eventSelectFromLayer(TFlowImage& flow, int32_t idx, int32_t midx, eMaskLayerConv mlc, eMaskAddType mad,
+                              bool undo);
+    bool eventSelectFromLayerset(TFlowImage& AFlowImage, int32_t AIndex, int32_t AMaskIndex, bool AUndo);
+
+    // ---- growing and shrinking ----
+    bool eventSelectInflate(TFlowImage& flow, int32_t idx, int32_t midx, bool inf, bool undo);
+    bool eventSelectInflate2(TFlowImage& flow, int32_t idx, int32_t midx, bool inf, bool undo);
+    bool eventSelectExpand(int32_t AMaskIndex, int32_t AExpandCount, int32_t AShape, bool AUndo);
+    bool eventSelectContract(int32_t AMaskIndex, int32_t AContractCount, int32_t AShape, bool AUndo);
+
+    // ---- colour range ----
+    // Selects by the colours of layer idx (or of the visible image, as param says) and replaces
+    // mask maskIndex; a result selecting nothing changes nothing and succeeds.
+    bool ExecColorRange(int32_t idx, bool record, const SPicCol* pcol, const SColorMask& param, int32_t maskIndex);
+    // Replaces mask maskIndex by a colour-range result, which covers the source (the layer's
+    // image or the paper) from its origin; with record the event and undo step follow.
+    bool ApplyColorRangeMask(const TChannel& channel, int32_t idx, bool record, const SPicCol* pcol,
+                             const SColorMask& param, int32_t maskIndex);
+    // The size of the colour-range source: the paper for the visible image, else layer idx's image.
+    bool getColorRangeSourceSize(int32_t idx, bool isVRAM, sSize& size) const;
 
     // ---- layer commands (paper_layer_*.cpp) ----
     // Each checks its guard; with undo it records its drawing event, pushes one undo step and
@@ -454,6 +556,13 @@ private:
     std::function<void(int32_t)> FOnSelectWindowUpdate;
 
 private:
+    // Draws a shape with filler into the flow's alpha over layer idx and combines it.
+    // record writes its event once the mask list took the shape.
+    template <class Init, class Record>
+    bool selectShape(TFlowImage& flow, int32_t idx, eMaskAddType mat, bool undo, Init&& init, Record&& record);
+    bool morphSelection(int32_t AMaskIndex, int32_t count, int32_t shape, bool undo, bool expand);
+    std::unique_ptr<TSelectMng> m_select;
+
     bool stepUndoRedo(TFlowImage& flow, int32_t index, sRect& rect, udUpdateType& AUpdateType, bool redo);
     explicit TPaper(TDrawWindow* dw);
     bool build();

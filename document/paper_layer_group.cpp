@@ -306,7 +306,7 @@ bool TPaper::moveGroup(TFlowImage& flow, int32_t idx, int32_t midx, int32_t cnt,
     sRect r;
     if (calcLayerGroupRect(idx, r)) u.add(r);
     SetLastUpdateRect(u.r);
-    CWaitCursor cursor;
+    CWaitCursorScope cursor;
     SLayerUndoValues v;
     try {
         v.list.resize(size_t(cnt));

@@ -56,7 +56,7 @@ bool TPaper::eventBindLayerAll(TFlowImage& flow, bool tp, int32_t ver, bool undo
 {
     int32_t top;
     if (!canBindLayerAll(top, tp, ver)) return false;
-    CWaitCursor cursor;
+    CWaitCursorScope cursor;
     try {
         sRect area;
         findMaxVisRect(area, true);
@@ -265,7 +265,7 @@ bool TPaper::EventLayerCombLower(TFlowImage& flow, int32_t index, bool undo)
 {
     (void)undo;  // replayed only: never recorded
     if (!CanLayerCombLower(index)) return false;
-    CWaitCursor cursor;
+    CWaitCursorScope cursor;
     CLayerData& up = *layerMngr->getLayer(index);
     CLayerData& dn = *layerMngr->getLayer(index - 1);
     if (isPaintLevelkV1()) {
@@ -289,7 +289,7 @@ bool TPaper::eventLayerBindBelow(TFlowImage& flow, int32_t idx, uint32_t ver, bo
 {
     (void)undo;  // replayed only: never recorded
     if (!CanLayerCombLower(idx)) return false;
-    CWaitCursor cursor;
+    CWaitCursorScope cursor;
     if (!layerMngr->bindLayer(idx - 1, idx, ver, false)) return false;
     layerMngr->deleteLayer(idx);
     sRect r;
@@ -303,7 +303,7 @@ bool TPaper::eventLayerBindBelowEx(TFlowImage& AFlowImage, int32_t AIndex, uint3
 {
     (void)AFlowImage;
     if (!CanLayerCombLower(AIndex)) return false;
-    CWaitCursor cursor;
+    CWaitCursorScope cursor;
     CLayerDataPtr result = layerMngr->getBindLayer(AIndex - 1, AIndex, ABindVersion);
     if (!result) return false;
     const int32_t upperID = layerMngr->index2id(AIndex), lowerID = layerMngr->index2id(AIndex - 1);
@@ -516,7 +516,7 @@ bool TPaper::eventLayerCutOutside(TFlowImage& flow, int32_t idx, bool undo)
 {
     CLayerData* ld = layerMngr->getLayer(idx);
     if (!ld || !ld->isDrawable() || !ld->hasExtendSize()) return false;
-    CWaitCursor cursor;
+    CWaitCursorScope cursor;
     try {
         auto rec = std::make_unique<CLayerData>(idx, ld->hasUndoMngr());
         if (!rec->createLayer(m_paperSize.x, m_paperSize.y, ld->Mode(), ltRaster)) return false;

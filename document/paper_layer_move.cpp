@@ -101,7 +101,7 @@ bool TPaper::moveRebuilt(TFlowImage& flow, int32_t idx, int32_t midx, int32_t t,
 {
     CLayerData* ld = layerMngr->getLayer(idx);
     if (!ld || !ld->isDrawable()) return false;
-    CWaitCursor cursor;
+    CWaitCursorScope cursor;
     SRectUnion u;
     sRect r;
     if (calcMoveLayerRect(idx, r)) u.add(r);
@@ -214,7 +214,7 @@ bool TPaper::eventLayerMoveEx2(TFlowImage& AFlow, int32_t AIndex, int32_t AX, in
     if (!isIndexValid(AIndex)) return false;
     sRect before;
     if (!calcMoveLayerRect(AIndex, before)) return true;
-    CWaitCursor cursor;
+    CWaitCursorScope cursor;
     const int32_t count = layerMngr->getLayerCount();
     const sPos ofs{AX, AY};
     std::vector<uint8_t> moving(size_t(count), 0);
@@ -267,7 +267,7 @@ bool TPaper::moveLinked(TFlowImage& flow, int32_t idx, int32_t midx, const sPos&
     sRect r;
     if (calcMoveLayerRect(idx, r)) u.add(r);
     SetLastUpdateRect(u.r);
-    CWaitCursor cursor;
+    CWaitCursorScope cursor;
     const int32_t count = layerMngr->getLayerCount();
     std::vector<uint8_t> moving(size_t(count), 0);
     for (int32_t k = 0; k < count; ++k) moving[size_t(k)] = k == idx || layerMngr->isLinked(idx, k) ? 1 : 0;

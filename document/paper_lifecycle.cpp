@@ -39,7 +39,7 @@ bool TPaper::eventEditCreate(const std::string& name, TFlowImage& flow, int32_t 
     // A recorded creation event can ask for anything; the program never makes a larger paper.
     auto sizeOk = [](int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kMaxPaperEdge && h <= kMaxPaperEdge; };
     if (!sizeOk(pw, ph) || !sizeOk(lw, lh)) return false;
-    CWaitCursor cursor;
+    CWaitCursorScope cursor;
     struct LastRect {
         TPaper& p;
         ~LastRect() { p.SetLastUpdateRect(SizeToRect(p.PaperSize())); }
@@ -193,7 +193,7 @@ bool TPaper::stepUndoRedo(TFlowImage& flow, int32_t index, sRect& rect, udUpdate
     if (redo ? !canLayerRedo(index) : !CanLayerUndo(index)) return false;
     if (!undoMngrEx) return false;  // the oldest level's own lists go through orgEventLayerUndo
     FNowUndoOrRedo = true;
-    CWaitCursor cursor;
+    CWaitCursorScope cursor;
     struct Finally {
         TPaper& p;
         sRect& rect;

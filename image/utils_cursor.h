@@ -24,14 +24,14 @@ TCursor SetCursorByName(TCursor id);
 // SetCursorByName(crHourGlass).
 TCursor SetWaitCursor();
 
-// Shows the wait cursor for a scope and restores the previous cursor however the scope ends.
-class CWaitCursor {
+// Shows the wait cursor for the scope's lifetime and then restores the cursor shown before.
+class CWaitCursorScope {
 public:
-    CWaitCursor() : old_(SetWaitCursor()) {}
-    ~CWaitCursor() { SetCursorByName(old_); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
+    CWaitCursorScope() : m_prev(SetWaitCursor()) {}
+    ~CWaitCursorScope() { SetCursorByName(m_prev); }
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
 
 private:
-    TCursor old_;
+    TCursor m_prev;
 };

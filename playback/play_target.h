@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "events/event_source.h"
+#include "playback/play_select.h"
 #include "image/geometry.h"
 #include "base/modedef.h"
 
@@ -191,6 +192,10 @@ class IEventPlayTarget {
     (void)engine, (void)w, (void)h, (void)pixels, (void)zoom;
     return true;
   }
+
+  // ---- selections (groups 10 and 13) ----
+  virtual bool selectCommand(const SEvSelectCmd& cmd) { (void)cmd; return false; }
+  virtual bool selectImage(const SEvSelectImage& img) { (void)img; return false; }
 
   // ---- compositing ----
   // Brings the merged images up to date inside box (nullptr: the whole paper).

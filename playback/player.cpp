@@ -219,7 +219,9 @@ bool CEventPlayer::dispatch(SEventHdr hdr, const Payload& p) {
     case 4: return playLayerEvent(hdr.code, p);
     case 5: return playLayerGroupEvent(hdr.code, p);
     case 7: return playLayersetEvent(hdr.code, p);
+    case 10: return playSelectEvent(hdr.code, p);
     case 12: return playImageEvent(hdr.code, p);
+    case 13: return playAlphaEvent(hdr.code, p);
     case 14: return playRulerEvent(hdr.code, p);
     case 17: return readStrokePoints(hdr.code, false, p);
     case 18: return readStrokePoints(hdr.code, true, p);

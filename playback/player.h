@@ -118,6 +118,10 @@ class CEventPlayer {
   void giveTransparencyLock(bool lock);
   bool layerStatusEvent(uint8_t code, const Payload& p);
 
+  // Selection commands (group 10) and selection images (group 13), player_select.cpp.
+  bool playSelectEvent(uint8_t code, const Payload& p);
+  bool playAlphaEvent(uint8_t code, const Payload& p);
+
   bool playStrokeBegin(uint8_t code, int penVersion, const Payload& p);
   bool readStrokePoints(uint8_t count, bool last, const Payload& p);
   // Samples played, -1 when the document refused one.

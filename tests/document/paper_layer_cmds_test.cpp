@@ -139,7 +139,9 @@ TEST(LayerCommands, EachRecordsOneStepThatUndoesAndRedoesExactly)
         SCOPED_TRACE(c.name);
         Doc d;
         ASSERT_TRUE(d.build());
-        if (c.prep) ASSERT_TRUE(c.prep(*d.paper, d.flow()));
+        if (c.prep) {
+            ASSERT_TRUE(c.prep(*d.paper, d.flow()));
+        }
         const SDocSnap before = Snapshot(*d.paper);
         const std::vector<uint8_t> streamBefore = StreamBytes(*d.paper);
         const uint32_t events = d.paper->__getEventMngr()->getEventCnt();

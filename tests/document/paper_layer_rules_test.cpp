@@ -159,7 +159,9 @@ TEST(LayerRules, RefusedRequestsChangeAndRecordNothing)
         SCOPED_TRACE(c.name);
         Doc d;
         ASSERT_TRUE(d.build());
-        if (c.prep) ASSERT_TRUE(c.prep(*d.paper, d.flow()));
+        if (c.prep) {
+            ASSERT_TRUE(c.prep(*d.paper, d.flow()));
+        }
         const SDocSnap before = Snapshot(*d.paper);
         const std::vector<uint8_t> stream = StreamBytes(*d.paper);
         EXPECT_EQ(c.cmd(*d.paper, d.flow()), c.result);

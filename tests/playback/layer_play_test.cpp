@@ -44,7 +44,7 @@ std::unique_ptr<TMTC> Tile(int32_t w, int32_t h, uint32_t seed)
     auto tc = std::make_unique<TMTC>(w, h);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
-            tc->pixelAt(x, y)->all = (x + y) % 5 == 0 ? 0u : 0xFF000000u | (seed * 2654435761u ^ uint32_t(x * 977 + y * 131)) & 0xFFFFFFu;
+            tc->pixelAt(x, y)->all = (x + y) % 5 == 0 ? 0u : 0xFF000000u | ((seed * 2654435761u ^ uint32_t(x * 977 + y * 131)) & 0xFFFFFFu);
     return tc;
 }
 
