@@ -343,6 +343,9 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   }
   void UpdateMergedImages(const sBox* box) override { paper->UpdateMergedImages(box); }
 
+  // ---- filters ----
+  TPaper* filterPaper() override { return paper.get(); }
+
   // ---- selections ----
   bool selectCommand(const SEvSelectCmd& cmd) override { return PlaySelectCommand(*paper, cmd); }
   bool selectImage(const SEvSelectImage& img) override { return PlaySelectImage(*paper, img); }

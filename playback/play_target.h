@@ -15,6 +15,8 @@
 #include "base/modedef.h"
 
 class TStroke;
+class TPaper;
+class IFilterWindow;
 
 class IEventPlayTarget {
  public:
@@ -192,6 +194,12 @@ class IEventPlayTarget {
     (void)engine, (void)w, (void)h, (void)pixels, (void)zoom;
     return true;
   }
+
+  // ---- filters (groups 32 to 35 and 38) ----
+  // The document the filter replay commands run on; a target without one refuses filter events.
+  virtual TPaper* filterPaper() { return nullptr; }
+  // Its window, nullptr when it has none (render mode).
+  virtual IFilterWindow* filterWindow() { return nullptr; }
 
   // ---- selections (groups 10 and 13) ----
   virtual bool selectCommand(const SEvSelectCmd& cmd) { (void)cmd; return false; }

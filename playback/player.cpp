@@ -238,8 +238,10 @@ bool CEventPlayer::dispatch(SEventHdr hdr, const Payload& p) {
       const int version = hdr.group == 20 ? 0 : hdr.group == 22 ? 1 : hdr.group == 24 ? 2 : hdr.group == 49 ? 4 : 5;
       return playStrokeBegin(hdr.code, version, p);
     }
+    case 32: case 33: case 34: case 35: case 38:
+      return playFilterEvent(hdr.group, hdr.code, p);
     default:
-      // Fill, selection, image, alpha, ruler and filter events arrive with their commands.
+      // Fill, selection, image, alpha and ruler events arrive with their commands.
       return target.layerCommand(hdr.group, hdr.code, p.data(), static_cast<uint32_t>(p.size()));
   }
 }

@@ -130,6 +130,14 @@ class CEventPlayer {
   void setupShapeStroke();
 
   void clearPlayMaps();
+
+  // ---- filters (play_filter.cpp) ----
+  bool playFilterEvent(uint8_t group, uint8_t code, const Payload& p);
+  bool playFilterWords(uint8_t group, uint8_t code, int32_t layer, const Payload& p);
+  bool playFilterComplex(uint8_t code, int32_t layer, const Payload& p);
+  bool playFilterFloor(int32_t layer, const uint8_t* param, uint32_t len);
+  // The transparency lock a recorded filter runs with: the layer's, from version 2.07 on.
+  bool getAlphaProtect(int32_t layer) const;
   void noteEventHeader(SEventHdr hdr);
 
   CEventMngr& mngr;
