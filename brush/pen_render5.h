@@ -109,6 +109,7 @@ private:
     void waterColorMix(const SFlowImagePlane& image, uint32_t& colour, float& p);
     bool prepareImageDab(int targetW, int targetH, const SStrokeData& dab, float r);
     void layImageDab(float p);
+    void giveBackZoom();
 
     TStroke* FStroke = nullptr;
     CStrokePixelPipeline* FPipeline = nullptr;
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<CPenBitmapShape5> FBitmapShape;
     bool FUseBitmap = false;
     int32_t FBitmapZoom = 0;
+    bool FZoomOwed = false;  // a stroke began on the image nib and has not yet given its zoom back
     SPenRenderAttr FRenderAttr;
     SPenRenderParam5 FRenderParam;
     uint32_t FEraseColor = 0;

@@ -360,6 +360,7 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   bool isVisCanvasColor() const override { return paper->isVisCanvasColor(); }
   uint32_t CanvasColor() const override { return paper->CanvasColor(); }
   IEventFileDocument& fileDocument() override { return *this; }
+  void startPaintModeKV5() override { paper->startPaintModeKV5(); }
 
   // ---- event file ----
   CEventMngr* eventMngr() override { return paper->__getEventMngr(); }

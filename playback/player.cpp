@@ -168,6 +168,9 @@ eEvStartStat CEventPlayer::startPlaying() {
     mngr.curStatus = esNothing;
     return ersErrOther;
   }
+  // The counts are those of the steps that follow the start: the creation is played here, before
+  // any step, and is not one of them.
+  eventHdrSeen = false;
   if (!closePlayedEvent()) {
     mngr.curStatus = esNothing;
     return ersErrOther;
