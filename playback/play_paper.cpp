@@ -25,6 +25,7 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
  public:
   explicit CPaperRenderDocument(std::unique_ptr<TPaper> p) : paper(std::move(p)) {
     playNib4.setData(nullptr, nullptr, nullptr);  // a standard nib, enabled
+    playNib5.setData(nullptr, nullptr, nullptr);
   }
 
   // ---- document ----
@@ -293,7 +294,12 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
     paper->setActiveStroke(&s);
     TFlowImage& flow = paper->getActiveFlow();
     switch (engine) {
-      case 5: return paper->eventStrokeBegin5(flow, s, x, y, p, false);
+      case 5: {
+        CPenShapeObj* nib = PlayPen5ShapeObj(*paper->__getEventMngr(), playNib5, playNibImage5.get());
+        paper->setActivePenShapeObj(nib);
+        paper->getPenRender5().setPenShapeObj(nib, false, false, false);
+        return paper->eventStrokeBegin5(flow, s, x, y, p, false);
+      }
       case 2: return paper->eventStrokeBegin2(flow, s, x, y, p, false);
       case 0: return paper->EventStrokeBegin(flow, s, x, y, p, false);
       case 4: {
@@ -325,20 +331,23 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
       return ApplyPen4Status(*paper->__getEventMngr(), code, paper->getPenRender4(), paper->getStrokeMngr4(), playNib4,
                              playNibImage4.get());
     if (code < 64 || code > 71) return true;
-    return ApplyPen5Status(*paper->__getEventMngr(), code, paper->getPenRender5(), paper->getStrokeMngr5());
+    return ApplyPen5Status(*paper->__getEventMngr(), code, paper->getPenRender5(), paper->getStrokeMngr5(), &playNib5,
+                           playNibImage5.get());
   }
   bool setPlayNibImage(int engine, int32_t w, int32_t h, const uint8_t* pixels, uint16_t zoom) override {
-    if (engine != 4) return true;
+    if (engine != 4 && engine != 5) return true;
     // A copy of the standard nib carrying the picture, its zoom and, for the recorder, a new serial.
-    auto img = std::make_unique<CPenShapeObj>();
-    if (!img->copy(playNib4)) return false;
-    auto ch = std::make_unique<TChannel>(w, h);
-    if (!ch->isEnable()) return false;
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) *ch->seek(x, y) = pixels[size_t(y) * size_t(w) + size_t(x)];
-    if (!img->attachImage(std::move(ch), false)) return false;
-    img->changeZoom(zoom);
-    playNibImage4 = std::move(img);
+    std::unique_ptr<CPenShapeObj> img = MakePlayNibImage(engine == 4 ? playNib4 : playNib5, w, h, pixels, zoom);
+    if (!img) return false;
+    if (engine == 4) {
+      playNibImage4 = std::move(img);
+      return true;
+    }
+    // The renderer lets go of the nib it is about to lose while that nib still exists.
+    CPenRender5& render = paper->getPenRender5();
+    if (playNibImage5 && render.penShapeObj() == playNibImage5.get()) render.setPenShapeObj(nullptr, false, false, false);
+    if (paper->GetActivePenShapeObj() == playNibImage5.get()) paper->setActivePenShapeObj(nullptr);
+    playNibImage5 = std::move(img);
     return true;
   }
   void UpdateMergedImages(const sBox* box) override { paper->UpdateMergedImages(box); }
@@ -374,6 +383,9 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   // carries the nib picture met last.
   CPenShapeObj playNib4;
   std::unique_ptr<CPenShapeObj> playNibImage4;
+  // The same for the newest engine.
+  CPenShapeObj playNib5;
+  std::unique_ptr<CPenShapeObj> playNibImage5;
 };
 
 }  // namespace
