@@ -1,5 +1,5 @@
 // Entry point. Render and viewer mode play one event file without a display and end with exit
-// status 0 on success and the outcome code otherwise; otherwise the main window opens with the
+// status 0 on success and the outcome code otherwise; without them the main window opens with the
 // files given.
 #include <cctype>
 #include <cstdio>
