@@ -136,6 +136,12 @@ public:
     bool nowUndoOrRedo() const { return FNowUndoOrRedo; }
     void setNowUndoOrRedo(bool v) { FNowUndoOrRedo = v; }
 
+    // The document's gradient line, start and end in 16.16 (paper_gradation.cpp): a new paper's
+    // runs from (0, 0) to (paper width, 0), and the recorder states it with every event.
+    void setGradation(const sPos& p0, const sPos& p1);  // integer points
+    void setGradationFX(const sPos& p0, const sPos& p1);
+    void getGradationFX(sPos& p0, sPos& p1) const;
+
     // The free transform in progress (its preview is drawn while composing), nullptr when none.
     IFreeTransformPreview* FreeTransformer() const { return FFreeTransformer; }
     void setFreeTransformer(IFreeTransformPreview* t) { FFreeTransformer = t; }
@@ -569,6 +575,7 @@ private:
     void DoChangeReadyState(bool v);
 
     std::string m_filename;
+    sPos FGradFX0{0, 0}, FGradFX1{0, 0};
     ePaintLevel maxPaintLevel = PAINT_LEVEL_kV2;
     ePaintLevel actPaintLevel = PAINT_LEVEL_kV2;
     TDrawWindow* m_ownerDW;

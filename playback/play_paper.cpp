@@ -44,6 +44,7 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   }
   bool switchVisCanvasColor(bool sw, bool bg, bool updt) override { return paper->switchVisCanvasColor(sw, bg, updt); }
   void setVramMixVersion(uint32_t v) override { paper->setVramMixVersion(v); }
+  void setGradationFX(const sPos& p0, const sPos& p1) override { paper->setGradationFX(p0, p1); }
   bool eventMaskEnable(bool sw) override {
     paper->setMaskEnable(sw);
     return true;
