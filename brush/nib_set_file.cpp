@@ -207,11 +207,7 @@ bool CPenShapeMngr::save(const std::string& path)
 
 bool CPenShapeMngr::loadDefault(bool make)
 {
-    CAppProfile& prof = AppProfile();
-    const std::string path = FindDefaultPresetFile(prof.nibFile, "default.psh");
-    if (!path.empty() && load(path, false)) return true;
-    const bool made = make && makeDefault();
-    prof.nibFile.clear();
-    setLastPath(std::string());
-    return made;
+    return LoadDefaultPresetSet(*this, AppProfile().nibFile, "default.psh", make,
+                                [this](const std::string& path) { return load(path, false); },
+                                [this] { return makeDefault(); });
 }

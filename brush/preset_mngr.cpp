@@ -54,3 +54,14 @@ std::string FindDefaultPresetFile(std::string& profileField, const char* default
     fs::copy_file(shipped, profileField, fs::copy_options::skip_existing, ec);
     return fs::is_regular_file(profileField, ec) ? profileField : std::string();
 }
+
+bool LoadDefaultPresetSet(CPresetMngrBase& mngr, std::string& profileField, const char* defaultFileName, bool make,
+                          const std::function<bool(const std::string&)>& load, const std::function<bool()>& makeDefault)
+{
+    const std::string path = FindDefaultPresetFile(profileField, defaultFileName);
+    if (!path.empty() && load(path)) return true;
+    const bool made = make && makeDefault();
+    profileField.clear();
+    mngr.setLastPath(std::string());
+    return made;
+}

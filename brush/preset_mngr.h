@@ -53,5 +53,12 @@ void ReportItemsNotLoaded(TResString setName, int missing);
 // Empty when there is none (the field then names the preset folder's default file).
 std::string FindDefaultPresetFile(std::string& profileField, const char* defaultFileName);
 
+// loadDefault of the nib, tone, gradient and swatch sets: the file FindDefaultPresetFile names is
+// loaded (replacing); when nothing could be loaded the built-in set is made (with make), the
+// profile's field is cleared and the manager's last path emptied. True when a set was loaded or
+// made.
+bool LoadDefaultPresetSet(CPresetMngrBase& mngr, std::string& profileField, const char* defaultFileName, bool make,
+                          const std::function<bool(const std::string&)>& load, const std::function<bool()>& makeDefault);
+
 // The preset folder beside the program, where the shipped default sets lie.
 std::string ShippedPresetFolder();
