@@ -336,6 +336,10 @@ const char* LoadResString(TResString id)
     case rsToneShapeRhomboid: return "菱形";
     case rsToneShapeUnknown: return "???";
 
+    case rsFltClouds2: return "雲模様2";
+    case rsFltRepeatFmt: return "%s(&L)";
+    case rsPlayImageObjectMissingFmt: return "再生に必要な画像オブジェクトが不足しています (%d, %d)";
+
     case rsCount: break;
     }
     return "";
