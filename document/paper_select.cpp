@@ -315,33 +315,33 @@ bool TPaper::eventSelectName(TFlowImage&, int32_t idx, int32_t midx, const std::
     return true;
 }
 
-bool TPaper::eventMaskVisible(bool sw, bool undo)
+namespace {
+
+// Switches the selection's overlay (code 13) or its limit on drawing (code 14) while an active
+// entry exists; the event and the step carry the packed switches before and after.
+bool SwitchMaskState(TPaper& p, bool visible, bool sw, bool undo)
 {
-    if (!hasActiveMask())
-        return bVisMask;
-    const int32_t before = PackMaskState(bEnbMask, bVisMask);
-    bVisMask = sw;
+    if (!p.hasActiveMask())
+        return visible ? p.isMaskVisible() : p.isMaskEnable();
+    const int32_t before = PackMaskState(p.isMaskEnable(), p.isMaskVisible());
+    if (visible)
+        p.setMaskVisible(sw);
+    else
+        p.setMaskEnable(sw);
     if (undo) {
-        const int32_t after = PackMaskState(bEnbMask, bVisMask);
-        eventMngr->pushEventSelectCmdData2(uint16_t(ActiveLayer()), uint16_t(getActiveMaskIndex()), before, after, 13);
-        PushMaskStep(*this, udcnMaskState, ActiveLayer(), getActiveMaskIndex(), before, after);
+        const int32_t after = PackMaskState(p.isMaskEnable(), p.isMaskVisible());
+        const int32_t layer = p.ActiveLayer(), midx = p.getActiveMaskIndex();
+        p.__getEventMngr()->pushEventSelectCmdData2(uint16_t(layer), uint16_t(midx), before, after, visible ? 13 : 14);
+        PushMaskStep(p, udcnMaskState, layer, midx, before, after);
     }
-    return bVisMask;
+    return sw;
 }
 
-bool TPaper::eventMaskEnable(bool sw, bool undo)
-{
-    if (!hasActiveMask())
-        return bEnbMask;
-    const int32_t before = PackMaskState(bEnbMask, bVisMask);
-    bEnbMask = sw;
-    if (undo) {
-        const int32_t after = PackMaskState(bEnbMask, bVisMask);
-        eventMngr->pushEventSelectCmdData2(uint16_t(ActiveLayer()), uint16_t(getActiveMaskIndex()), before, after, 14);
-        PushMaskStep(*this, udcnMaskState, ActiveLayer(), getActiveMaskIndex(), before, after);
-    }
-    return bEnbMask;
-}
+}  // namespace
+
+bool TPaper::eventMaskVisible(bool sw, bool undo) { return SwitchMaskState(*this, true, sw, undo); }
+
+bool TPaper::eventMaskEnable(bool sw, bool undo) { return SwitchMaskState(*this, false, sw, undo); }
 
 bool TPaper::eventMoveActiveMask(const sPos& ofs, bool undo)
 {

@@ -32,6 +32,28 @@ void GrowBy(sRect& acc, const sRect& r)
         RectUnion(acc, r);
 }
 
+// Installs the grown or shrunk mask nmd built from mask midx: title, levels, preview, the
+// update rectangle (old and new selection) and, with undo, the event and the step.
+bool InstallInflated(TPaper& p, int32_t idx, int32_t midx, bool inf, int32_t method, const CMaskData& old,
+                     std::unique_ptr<CMaskData> nmd, sRect update, bool undo)
+{
+    nmd->setCaption(old.Caption());
+    nmd->maskTC()->shrinkMemory();
+    nmd->updateMipmap();
+    GrowBy(update, EnabledRect(nmd.get()));
+    nmd->makePreview(p.PaperSize().x, p.PaperSize().y);
+    const int32_t id = nmd->getUniqueID();
+    if (!p.__getMaskMngr()->replaceMask(midx, nmd))
+        return false;
+    p.SetLastUpdateRect(update);
+    p.EnableSelection();
+    if (undo) {
+        p.__getEventMngr()->pushEventSelectCmdData2(uint16_t(idx), uint16_t(midx), int32_t(inf), method, 10);
+        PushMaskStep(p, udcnMaskReplace, idx, midx, id, 0, std::move(nmd));
+    }
+    return true;
+}
+
 }  // namespace
 
 bool TPaper::eventSelectInflate(TFlowImage&, int32_t idx, int32_t midx, bool inf, bool undo)
@@ -49,21 +71,7 @@ bool TPaper::eventSelectInflate(TFlowImage&, int32_t idx, int32_t midx, bool inf
         if (!ok)
             return false;
         nmd->viewPos = md->viewPos;
-        nmd->setCaption(md->Caption());
-        nmd->maskTC()->shrinkMemory();
-        nmd->updateMipmap();
-        GrowBy(update, EnabledRect(nmd.get()));
-        nmd->makePreview(m_paperSize.x, m_paperSize.y);
-        CMaskData* made = nmd.get();
-        if (!maskMngr->replaceMask(midx, nmd))
-            return false;
-        SetLastUpdateRect(update);
-        EnableSelection();
-        if (undo) {
-            eventMngr->pushEventSelectCmdData2(uint16_t(idx), uint16_t(midx), int32_t(inf), 0, 10);
-            PushMaskStep(*this, udcnMaskReplace, idx, midx, made->getUniqueID(), 0, std::move(nmd));
-        }
-        return true;
+        return InstallInflated(*this, idx, midx, inf, 0, *md, std::move(nmd), update, undo);
     } catch (const std::bad_alloc&) {
         err_memHandler();
         return false;
@@ -100,21 +108,7 @@ bool TPaper::eventSelectInflate2(TFlowImage&, int32_t idx, int32_t midx, bool in
         if (!ok)
             return false;
         nmd->viewPos = {md->viewPos.x + l, md->viewPos.y + t};
-        nmd->setCaption(md->Caption());
-        nmd->maskTC()->shrinkMemory();
-        nmd->updateMipmap();
-        GrowBy(update, EnabledRect(nmd.get()));
-        nmd->makePreview(m_paperSize.x, m_paperSize.y);
-        CMaskData* made = nmd.get();
-        if (!maskMngr->replaceMask(midx, nmd))
-            return false;
-        SetLastUpdateRect(update);
-        EnableSelection();
-        if (undo) {
-            eventMngr->pushEventSelectCmdData2(uint16_t(idx), uint16_t(midx), int32_t(inf), 1, 10);
-            PushMaskStep(*this, udcnMaskReplace, idx, midx, made->getUniqueID(), 0, std::move(nmd));
-        }
-        return true;
+        return InstallInflated(*this, idx, midx, inf, 1, *md, std::move(nmd), update, undo);
     } catch (const std::bad_alloc&) {
         err_memHandler();
         return false;

@@ -284,17 +284,23 @@ TEST(PaperSelect, FromLayersetCombinesMembersByMaximum)
     ASSERT_EQ(lm.InsertLayerSet(1, LM_STD, "set", true), 2);
     ASSERT_EQ(lm.insertLayer(2, kW, kH, LM_STD, false, 255, true), 2);
     ASSERT_EQ(lm.insertLayer(3, kW, kH, LM_STD, false, 255, true), 3);
-    const int32_t end = 4;
+    // A nested set on top inside it: 1 begin, 2, 3, 4 inner begin, 5 inner member, 6 inner end, 7 end.
+    ASSERT_EQ(lm.InsertLayerSet(4, LM_STD, "inner", true), 5);
+    ASSERT_EQ(lm.insertLayer(5, kW, kH, LM_STD, false, 255, true), 5);
+    const int32_t end = 7;
     ASSERT_TRUE(lm.getLayer(end)->isSetEnd());
+    ASSERT_EQ(lm.findSetBegin(end), 1);
     lm.getLayer(2)->Image()->setPixel(10, 10, 0xFF112233);
     lm.getLayer(3)->Image()->setPixel(11, 10, 0x80112233);
     lm.getLayer(3)->Image()->setPixel(30, 30, 0x40112233);
+    lm.getLayer(5)->Image()->setPixel(40, 20, 0xC0112233);
     ASSERT_TRUE(p.eventSelectFromLayerset(d.flow(), end, -1, true));
     EXPECT_EQ(p.getMaskCount(), 2);
     EXPECT_EQ(p.getActiveMaskIndex(), 1);
     EXPECT_EQ(d.at(10, 10), 255);
     EXPECT_EQ(d.at(11, 10), 0x80);
     EXPECT_EQ(d.at(30, 30), 0x40);
+    EXPECT_EQ(d.at(40, 20), 0xC0);  // the nested set's member
     EXPECT_EQ(d.at(5, 5), 0);
     EXPECT_EQ(p.getActiveMaskData()->Caption(), lm.getLayer(end)->Caption());
     // Not a set: a selection from the layer's alpha, two places after the given mask.

@@ -24,6 +24,7 @@
 #include "platform/sablewick_image.h"
 #include "playback/play_paper.h"
 #include "playback/render_mode_run.h"
+#include "tests/aids/text_cell_fixture.h"
 #include "tools/sample_session.h"
 
 namespace fs = std::filesystem;
@@ -40,30 +41,6 @@ std::string TempDir(const char* tag)
     return dir;
 }
 
-// One character cell whose stored outline covers its whole black box.
-std::unique_ptr<TEditTextData> Cell(char16_t ch, uint32_t bx, int16_t inc)
-{
-    auto c = std::make_unique<TEditTextData>();
-    c->FCharacter = ch;
-    TFont f;
-    f.size = 12;
-    c->FFontData = std::make_unique<TFontData>(f);
-    TEXTMETRICW& tm = c->FFontData->FTextInfo;
-    tm.tmAscent = 10;
-    tm.tmDescent = 3;
-    tm.tmMaxCharWidth = 8;
-    GLYPHMETRICS& gm = c->FFontData->FGlyphInfo;
-    gm.gmBlackBoxX = bx;
-    gm.gmBlackBoxY = 6;
-    gm.gmptGlyphOriginX = 1;
-    gm.gmptGlyphOriginY = 6;
-    gm.gmCellIncX = inc;
-    gm.gmCellIncY = 9;
-    const sFPos p[] = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
-    for (int i = 0; i < 4; ++i)
-        c->outLine.push_back({p[i], p[(i + 1) % 4]});
-    return c;
-}
 
 struct Session {
     TPaper* paper = nullptr;
@@ -173,8 +150,8 @@ TEST(SelectRoundTrip, EverySelectionRendersAsPainted)
         {"text",
          [&] {
              TFontList list;
-             list.Add(Cell(u'a', 6, 8));
-             list.Add(Cell(u'b', 4, 7));
+             list.Add(kestrova_test::Cell(u'a', 0xFF0000FF, 6, 8));
+             list.Add(kestrova_test::Cell(u'b', 0xFF0000FF, 4, 7));
              return p.eventSelectTextMask(s.flow(), s.layer(), list, {30, 30}, matAdd, true);
          }},
         {"hide", [&] { return !p.eventMaskVisible(false, true); }},
