@@ -309,6 +309,10 @@ const char* LoadResString(TResString id)
     case rsCharsetCentralEurope: return "中央ヨーロッパ言語";
     case rsCharsetOem: return "OEM_CHARSET";
 
+    case rsFltClouds2: return "雲模様2";
+    case rsFltRepeatFmt: return "%s(&L)";
+    case rsPlayImageObjectMissingFmt: return "再生に必要な画像オブジェクトが不足しています (%d, %d)";
+
     case rsCount: break;
     }
     return "";

@@ -323,6 +323,12 @@ enum TResString : uint16_t {
     rsCharsetCentralEurope,
     rsCharsetOem,
 
+    // Filters: the second clouds' name, the repeat command's caption (%s: the last filter's
+    // name) and the note of playback when a floor's texture image is missing (%d, %d).
+    rsFltClouds2,
+    rsFltRepeatFmt,
+    rsPlayImageObjectMissingFmt,
+
     rsCount  // not a text
 };
 

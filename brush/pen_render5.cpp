@@ -286,6 +286,31 @@ void CPenRender5::layImageDab(float p) {
     }
 }
 
+bool CPenRender5::DabMissesAxis(int extent, float v, float half) {
+    return CeilSat(v + half) <= 0 || FloorSat(v - half) >= extent;
+}
+
+bool CPenRender5::quietDabHalfSize(float r, float& w, float& h) const {
+    if (FUseBitmap) {
+        if (FShapeObj == nullptr || !std::isfinite(r)) return false;
+        // The dab sets the nib's zoom first (changeZoom keeps the zoom it refuses), then builds.
+        const int32_t zoom = TruncSat(r + 0.5f);
+        const SZoomRange range = FShapeObj->ZoomRange();
+        if (FShapeObj->hasImage() && zoom != FShapeObj->getZoomRate() && zoom >= range.min && zoom <= range.max)
+            return false;
+        if (!FBitmapShape->isBuiltFor(FShapeObj)) return false;
+        const sSize half = FBitmapShape->RotateRect();
+        w = static_cast<float>(half.x) / 65536.0f;
+        h = static_cast<float>(half.y) / 65536.0f;
+        return true;
+    }
+    if (!(r > 0.0f) || !std::isfinite(r)) return false;
+    const SDabEllipse e = ComputeDabEllipse(FPenParam, r);
+    w = e.boxW;
+    h = e.boxH;
+    return true;
+}
+
 bool CPenRender5::setDabBox(int targetW, int targetH, const SStrokeData& dab, float w, float h, uint32_t colour) {
     if (!(dab.p > 0.0f)) return false;
     SPenRenderParam5& rp = FRenderParam;

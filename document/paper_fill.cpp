@@ -25,14 +25,6 @@
 
 namespace {
 
-// The layer's pixels that are not empty, in paper coordinates; false when there are none.
-bool ContentRect(const CLayerData& ld, sRect& r)
-{
-    if (!ld.findRect(&r)) return false;
-    RectOffset(r, -ld.viewPos.x, -ld.viewPos.y);
-    return true;
-}
-
 sRect Moved(sRect r, int32_t dx, int32_t dy)
 {
     RectOffset(r, dx, dy);
@@ -136,7 +128,7 @@ bool TPaper::eventLayerMaskFill(TFlowImage& flow, int32_t idx, uint8_t cc, bool 
     CLayerData* ld = getLayerData(idx);
     if (ld == nullptr || ld->Image() == nullptr) return false;
     sRect r = SizeToRect(m_paperSize);
-    if (cc == 0 && !ContentRect(*ld, r)) r = {0, 0, 0, 0};
+    if (cc == 0 && !calcLayerRect(idx, r)) r = {0, 0, 0, 0};
     SetFlow(flow, idx, false);
     if (undo) {
         if (eventMngr) eventMngr->pushEventLayerCmd(int16_t(idx), int16_t(cc), 24);
@@ -174,7 +166,7 @@ bool TPaper::eventSelectCopyLayerMask(TFlowImage& flow, int32_t idx, int32_t mid
     sRect r = SizeToRect(m_paperSize);
     if (md->hasMask() && !md->getMaskEnbRect(r)) r = {0, 0, 0, 0};
     sRect content;
-    if (ContentRect(*ld, content)) RectIncludeRect(r, content);
+    if (calcLayerRect(idx, content)) RectIncludeRect(r, content);
     if (undo) {
         if (eventMngr) eventMngr->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 21);
         if (undoMngrEx && !undoMngrEx->pushUndo(ld, SizeToBox(*ld->Image()->PSZ()), udcnAlphaFill)) disposeUndoAll();
@@ -450,7 +442,7 @@ bool TPaper::eventEditCutLayer(TFlowImage& flow, int32_t idx, int32_t midx, bool
     if (ld == nullptr || ld->Image() == nullptr || md == nullptr || !md->hasMask() || !bEnbMask) return false;
     sRect r{0, 0, 0, 0};
     sRect content;
-    if (md->getMaskEnbRect(r) && ContentRect(*ld, content)) {
+    if (md->getMaskEnbRect(r) && calcLayerRect(idx, content)) {
         r = {std::max(r.x0, content.x0), std::max(r.y0, content.y0), std::min(r.x1, content.x1),
              std::min(r.y1, content.y1)};
     }
@@ -494,7 +486,7 @@ bool TPaper::eventSelectSplitLayer(TFlowImage& flow, int32_t idx, int32_t midx, 
     if (ver != 0 && ver != 1) return false;
     sRect r{0, 0, 0, 0};
     sRect content;
-    if (md->getMaskEnbRect(r) && ContentRect(*ld, content)) {
+    if (md->getMaskEnbRect(r) && calcLayerRect(idx, content)) {
         r = {std::max(r.x0, content.x0), std::max(r.y0, content.y0), std::min(r.x1, content.x1),
              std::min(r.y1, content.y1)};
     }

@@ -18,6 +18,7 @@
 #include "document/paper.h"
 #include "document/paper_select_steps.h"
 #include "document/paper_stroke.h"
+#include "document/undo_layer_stack.h"
 #include "document/undo_mngr.h"
 #include "events/event_mngr.h"
 #include "image/blend_kernels.h"
@@ -355,14 +356,6 @@ bool TPaper::eventSeedFill(TFlowImage& flow, int32_t idx, const sPos& pos, bool 
     return false;
 }
 
-bool TPaper::pushReplaceLayerStep(int32_t idx, int32_t newID, CLayerDataPtr former)
-{
-    // The layer-stack step that exchanges the layer again arrives with the layer commands; until
-    // then the fill is not undoable and the histories are cleared together.
-    (void)idx, (void)newID, (void)former;
-    return false;
-}
-
 namespace {
 
 // The older wand's end: the channel (covering size from ofs) becomes the selection.
@@ -484,7 +477,12 @@ bool TPaper::__eventSeedFillEx(TFlowImage& flow, int32_t idx, const sPos& pos, c
             eventMngr->pushEventAlphaEx(uint16_t(idx), uint16_t(getActiveMaskIndex()), erase ? 5 : 2,
                                         uint8_t(prof.fillTarget), uint8_t(prof.fillLimit),
                                         uint16_t(anti ? 0x100 : 0), sz, pos, ofs, rect, bytes.data());
-            if (!pushReplaceLayerStep(idx, newID, std::move(former))) disposeUndoAll();
+            // The step holds the former layer; it exchanges the two again.
+            SLayerUndoValues v;
+            v.p0 = idx;
+            v.p1 = newID;
+            v.obj = std::move(former);
+            if (!pushLayerUndo(udcnComplexReplaceLayer, v)) disposeUndoAll();
         });
     } catch (const std::bad_alloc&) {
         err_memHandler();

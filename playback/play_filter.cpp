@@ -282,7 +282,7 @@ bool CEventPlayer::playFilterFloor(int32_t layer, const uint8_t* param, uint32_t
     if (!held[i].empty()) floor.stex[size_t(i)].tc = DecodeTexture(held[i]);
   const bool needs[2] = {FltFloorHasTex0(floor.sfloor), FltFloorHasTex1(floor.sfloor)};
   if ((needs[0] && !floor.stex[0].tc) || (needs[1] && !floor.stex[1].tc)) {
-    const std::string text = FormatText("再生に必要な画像オブジェクトが不足しています (%d, %d)", 38, 40);
+    const std::string text = FormatResString(rsPlayImageObjectMissingFmt, 38, 40);
     // Unattended playback notes it and goes on: the floor plays with the substitute texture.
     if (GetWarningMode() == eWarningMode::wmInteractive) ShowWarningMessage(text);
     else DebugOut(text);

@@ -112,6 +112,8 @@ class CEventPlayer {
   bool playLayerEvent(uint8_t code, const Payload& p);
   bool playLayerGroupEvent(uint8_t code, const Payload& p);
   bool playLayersetEvent(uint8_t code, const Payload& p);
+  bool playImageEvent(uint8_t code, const Payload& p);
+  bool playRulerEvent(uint8_t code, const Payload& p);
   bool activateTargetLayer();
   void giveTransparencyLock(bool lock);
   bool layerStatusEvent(uint8_t code, const Payload& p);

@@ -26,7 +26,7 @@ class IRenderDocument : public IEventPlayTarget {
   virtual IEventFileDocument& fileDocument() = 0;
   // Opens the newest paint level to the strokes that follow, as a window does when it opens an
   // event file of version 32 or later.
-  virtual void startPaintModeKV5() {}
+  virtual void startPaintModeKV5() = 0;
 };
 
 struct SRenderReport {

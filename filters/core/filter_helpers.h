@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/paper_pixel_put.h"
 #include "filters/core/filter_core.h"
 #include "image/pixel_put.h"
 #include "image/scale_image.h"
@@ -85,6 +86,22 @@ bool ForDstRows(const sFlt4Params& p, Fn&& fn);
 
 // The write rule of the filters: PutNormal on a protected layer, else PixelPutLerpAlpha.
 fptrPixelPut4core PutFor(bool protect);
+// put(dst, col, m), with the full coverage of the two rule puts done in place: PutNormal replaces
+// the colour and keeps alpha; PixelPutLerpAlpha takes the colour's alpha and, unless that is 0,
+// its colour.
+inline void PutByRule(fptrPixelPut4core put, sBGRA* dst, uint32_t col, uint32_t m)
+{
+    if (m != 255) {
+        put(dst, col, m);
+    } else if (put == &PutNormal) {
+        dst->all = (dst->all & 0xFF000000u) | (col & 0x00FFFFFFu);
+    } else if (put == &PixelPutLerpAlpha) {
+        if (col >> 24) dst->all = col;
+        else dst->A = 0;
+    } else {
+        put(dst, col, m);
+    }
+}
 
 // ---- table loops (each false when the block is incomplete) ----
 // 256 entries laid out like pixels.

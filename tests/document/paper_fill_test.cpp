@@ -175,6 +175,8 @@ TEST(PaperFill, EveryCommandUndoesAndRedoesExactly)
         {"wand", [&] { return p.eventMagicWand2(d.flow(), d.active(), {30, 20}, matNew, true, true, 1, 30); }},
         {"older wand", [&] { return p.eventMagicWand(d.flow(), d.active(), {5, 5}, matAdd, false, true); }},
         {"older fill", [&] { return p.eventSeedFill(d.flow(), 0, {50, 40}, true, false, true); }},
+        {"move", [&] { return p.eventLayerMove(d.flow(), 0, -6, -4, true); }},
+        {"older fill on the moved layer", [&] { return p.eventSeedFill(d.flow(), 0, {50, 40}, false, true, true); }},
     };
     for (const auto& [what, step] : steps) {
         const std::string before = State(p);

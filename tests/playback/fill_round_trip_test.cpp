@@ -18,6 +18,7 @@
 #include "base/warning.h"
 #include "brush/gradation.h"
 #include "brush/stroke.h"
+#include "document/layer_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "events/event_file.h"
@@ -147,6 +148,14 @@ TEST(FillRoundTrip, EveryFillRendersAsPainted)
         {"split copy", [&] { return p.eventSelectSplitLayer(s.flow(), 0, -1, 1, true, true); }},
         {"older fill", [&] { return p.eventSeedFill(s.flow(), s.layer(), {70, 20}, false, false, true); }},
         {"older erase", [&] { return p.eventSeedFill(s.flow(), 0, {72, 21}, true, true, true); }},
+        {"move left and up", [&] { return p.eventLayerMove(s.flow(), 0, -7, -5, true) && p.getLayerData(0)->viewPos.x > 0; }},
+        {"older fill on the moved layer", [&] { return p.eventSeedFill(s.flow(), 0, {90, 50}, false, false, true); }},
+        {"older wand on the moved layer", [&] { return p.eventMagicWand(s.flow(), 0, {60, 60}, matNew, true, true); }},
+        {"select all", [&] { return p.eventSelectAll(s.flow(), s.layer(), true); }},
+        {"lock", [&] { return p.eventLayerMaskProtected(1, 1, true); }},
+        {"rect on the locked layer", [&] { return p.eventFillRect(s.flow(), 1, {0, 0}, {60, 71}, true, true); }},
+        {"flood on the locked layer", [&] { return p.eventFloodFill(s.flow(), 1, {5, 5}, true, false, true, 1, 50); }},
+        {"unlock", [&] { return p.eventLayerMaskProtected(1, 0, true); }},
         {"fill all", [&] { return p.eventFillAll(s.flow(), s.layer(), 0x00602040, true, true); }},
         {"alpha from selection", [&] { return p.eventSelectCopyLayerMask(s.flow(), s.layer(), -1, true); }},
         {"alpha invert", [&] { return p.eventLayerMaskNega(s.flow(), 0, true); }},
