@@ -8,20 +8,11 @@
 
 #include "controls/appearance.h"
 #include "controls/color32.h"
+#include "tests/qt_app.h"
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "controls_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& App() { return TestApp(); }
 
 TEST(Color32, BytesAndPlatformColours)
 {
