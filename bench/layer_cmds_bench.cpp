@@ -25,7 +25,7 @@ struct SDocument {
         paper->eventEditCreate("bench", paper->getActiveFlow(), kW, kH, kW, kH, 72, false, false);
         CLayerMngr& L = *paper->__getLayerMngr();
         std::mt19937 rng(5);
-        std::vector<uint32_t> row(size_t(kW));
+        std::vector<uint32_t> row(static_cast<size_t>(kW));
         for (int32_t k = 0; k < kLayers; ++k) {
             CLayerData* ld = k == 0 ? L.getLayer(0) : L.getLayer(L.insertLayer(k, kW, kH, LM_STD, false, 200, true));
             // Every block holds varied pixels, as a painted layer does.
@@ -115,7 +115,7 @@ BENCHMARK(BM_MoveWithRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_MemcpyLayers(benchmark::State& state)
 {
     const int64_t layers = state.range(0);
-    std::vector<uint8_t> src(size_t(kLayerBytes)), dst(size_t(kLayerBytes));
+    std::vector<uint8_t> src(static_cast<size_t>(kLayerBytes)), dst(static_cast<size_t>(kLayerBytes));
     std::memset(src.data(), 0x5A, src.size());
     for (auto _ : state) {
         for (int64_t k = 0; k < layers; ++k) std::memcpy(dst.data(), src.data(), src.size());
