@@ -122,6 +122,11 @@ class CEventPlayer {
   bool playSelectEvent(uint8_t code, const Payload& p);
   bool playAlphaEvent(uint8_t code, const Payload& p);
 
+  // ---- text (player_text.cpp) ----
+  bool readTextData(const Payload& p);
+  bool readTextOutline(const Payload& p);
+  bool playTextEvent(uint8_t code, const Payload& p);
+
   bool playStrokeBegin(uint8_t code, int penVersion, const Payload& p);
   bool readStrokePoints(uint8_t count, bool last, const Payload& p);
   // Samples played, -1 when the document refused one.
