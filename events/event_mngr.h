@@ -130,6 +130,8 @@ class CEventMngr {
   bool canRecord() const { return curStatus == esRecording; }
   bool isRecording() const { return isActive() && canRecord(); }
   bool isStroking() const { return evEnbStat.has(enbStroking); }
+  // Samples of the stroke being recorded.
+  uint32_t getStrokeTotalCnt() const { return strokeTotalCnt; }
   eEvStat getStatus() const { return curStatus; }
   uint32_t getUndoCnt() const;
   uint32_t getRedoCnt() const;

@@ -17,6 +17,40 @@ namespace {
 int32_t Nearest(double v) { return int32_t(std::nearbyint(std::clamp(v, -2147483648.0, 2147483647.0))); }
 uint32_t ClampByte(int32_t v) { return uint32_t(std::clamp(v, 0, 255)); }
 
+// The walk of the seeded filters: every pixel of the selection box draws its random values, row
+// by row up to the last row of dstRect, whether or not it lies in dstRect, so that a preview of
+// part of the box shows the final run's pattern. draw(values) draws for one pixel; apply(x, y,
+// pixel, values, coverage) changes a pixel of dstRect with non-zero coverage.
+template <class Values, class Draw, class Apply>
+bool SeededRows(const sFlt4Params& p, Draw&& draw, Apply&& apply)
+{
+    sRect d;
+    if (!DstRectOf(p, d)) return false;
+    const sRect& m = p.maskRect;
+    const int32_t n = d.x1 - d.x0;
+    std::vector<uint32_t> px(static_cast<size_t>(n));
+    std::vector<uint8_t> cover(static_cast<size_t>(n));
+    for (int32_t y = m.y0; y < d.y1; ++y) {
+        const bool inRow = y >= d.y0;
+        bool any = false;
+        if (inRow) {
+            MaskRow(p, y, d.x0, n, cover.data());
+            p.layerTC->readRow(d.x0, y, px.data(), n);
+        }
+        for (int32_t x = m.x0; x < m.x1; ++x) {
+            Values v;
+            draw(v);
+            if (!inRow || x < d.x0 || x >= d.x1) continue;
+            const uint8_t cv = cover[size_t(x - d.x0)];
+            if (!cv) continue;
+            apply(x, y, reinterpret_cast<sBGRA*>(px.data())[x - d.x0], v, cv);
+            any = true;
+        }
+        if (any) p.layerTC->writeRow(d.x0, y, px.data(), n);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool NoiseFilter4(const sFlt4Params* p, const void* obj, int32_t len)
@@ -29,34 +63,18 @@ bool NoiseFilter4(const sFlt4Params* p, const void* obj, int32_t len)
     if (a < 0 || a > (1 << 29)) return true;
     const int32_t range = 2 * a;
     RandomSetSeed(r.data[2]);
-    sRect d;
-    if (!DstRectOf(*p, d)) return false;
-    const sRect& m = p->maskRect;
-    const int32_t n = d.x1 - d.x0;
-    std::vector<uint32_t> px(static_cast<size_t>(n));
-    std::vector<uint8_t> cover(static_cast<size_t>(n));
-    for (int32_t y = m.y0; y < d.y1; ++y) {
-        const bool inRow = y >= d.y0;
-        bool any = false;
-        if (inRow) {
-            MaskRow(*p, y, d.x0, n, cover.data());
-            p->layerTC->readRow(d.x0, y, px.data(), n);
-        }
-        for (int32_t x = m.x0; x < m.x1; ++x) {
-            int32_t nr, ng, nb;
-            if (mono) NoiseRandomGray(nr, ng, nb, range);
-            else NoiseRandomColor(nr, ng, nb, range);
-            if (!inRow || x < d.x0 || x >= d.x1) continue;
-            const uint8_t cv = cover[size_t(x - d.x0)];
-            if (!cv) continue;
-            sBGRA& c = reinterpret_cast<sBGRA*>(px.data())[x - d.x0];
-            const uint32_t col = PackBGRA(ClampByte(c.B + nb - a), ClampByte(c.G + ng - a), ClampByte(c.R + nr - a), 0);
-            PutNormal(&c, col, cv);
-            any = true;
-        }
-        if (any) p->layerTC->writeRow(d.x0, y, px.data(), n);
-    }
-    return true;
+    struct SNoise {
+        int32_t r, g, b;
+    };
+    return SeededRows<SNoise>(
+        *p,
+        [&](SNoise& v) {
+            if (mono) NoiseRandomGray(v.r, v.g, v.b, range);
+            else NoiseRandomColor(v.r, v.g, v.b, range);
+        },
+        [&](int32_t, int32_t, sBGRA& c, const SNoise& v, uint8_t cv) {
+            PutNormal(&c, PackBGRA(ClampByte(c.B + v.b - a), ClampByte(c.G + v.g - a), ClampByte(c.R + v.r - a), 0), cv);
+        });
 }
 
 bool ColorHalftoneFilter4(const sFlt4Params* p, const void* obj, int32_t len)
@@ -191,48 +209,33 @@ bool DiffuseFilter4(const sFlt4Params* p, const void* obj, int32_t len)
     CScaleImageTMTC scaler(p->flowTC, nullptr);
     const sRect bounds{0, 0, (W - 1) << 16, (H - 1) << 16};
     RandomSetSeed(r.data[2]);
-    sRect d;
-    if (!DstRectOf(*p, d)) return false;
-    const sRect& m = p->maskRect;
-    const int32_t n = d.x1 - d.x0;
-    std::vector<uint32_t> px(static_cast<size_t>(n));
-    std::vector<uint8_t> cover(static_cast<size_t>(n));
-    for (int32_t y = m.y0; y < d.y1; ++y) {
-        const bool inRow = y >= d.y0;
-        bool any = false;
-        if (inRow) {
-            MaskRow(*p, y, d.x0, n, cover.data());
-            p->layerTC->readRow(d.x0, y, px.data(), n);
-        }
-        for (int32_t x = m.x0; x < m.x1; ++x) {
-            int32_t v1, v2;
+    struct SOffset {
+        int32_t v1, v2;
+    };
+    return SeededRows<SOffset>(
+        *p,
+        [&](SOffset& v) {
             if (radial) {
-                v1 = RandomInt((rad << 16) + 1);
-                v2 = RandomInt(360);
+                v.v1 = RandomInt((rad << 16) + 1);
+                v.v2 = RandomInt(360);
             } else {
-                v1 = RandomInt(2 * rad + 1) - rad;
-                v2 = RandomInt(2 * rad + 1) - rad;
+                v.v1 = RandomInt(2 * rad + 1) - rad;
+                v.v2 = RandomInt(2 * rad + 1) - rad;
             }
-            if (!inRow || x < d.x0 || x >= d.x1) continue;
-            const uint8_t cv = cover[size_t(x - d.x0)];
-            if (!cv) continue;
-            sBGRA& c = reinterpret_cast<sBGRA*>(px.data())[x - d.x0];
+        },
+        [&](int32_t x, int32_t y, sBGRA& c, const SOffset& v, uint8_t cv) {
             uint32_t sample;
             if (radial) {
-                const double phi = v2 * std::numbers::pi / 180.0;
+                const double phi = v.v2 * std::numbers::pi / 180.0;
                 sample = 0;
                 SamplePointFadeEdge(sample, scaler, BlendColorRGB, bounds,
-                                    {x * 65536 + 32768 + int32_t(std::trunc(std::cos(phi) * v1)),
-                                     y * 65536 + 32768 + int32_t(std::trunc(std::sin(phi) * v1))});
+                                    {x * 65536 + 32768 + int32_t(std::trunc(std::cos(phi) * v.v1)),
+                                     y * 65536 + 32768 + int32_t(std::trunc(std::sin(phi) * v.v1))});
             } else {
-                sample = src.at(std::clamp(x + v1, 0, W - 1), std::clamp(y + v2, 0, H - 1));
+                sample = src.at(std::clamp(x + v.v1, 0, W - 1), std::clamp(y + v.v2, 0, H - 1));
             }
             put(&c, combine(sample, c.all), cv);
-            any = true;
-        }
-        if (any) p->layerTC->writeRow(d.x0, y, px.data(), n);
-    }
-    return true;
+        });
 }
 
 bool EmbossFilter4(const sFlt4Params* p, const void* obj, int32_t len)

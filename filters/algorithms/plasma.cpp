@@ -42,7 +42,7 @@ uint8_t TPlasma::Displace(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
     return uint8_t(std::clamp(v, 0, 255));
 }
 
-bool TPlasma::Init(int32_t AWidth, int32_t AHeight, int32_t Seed, float RandValue)
+bool TPlasma::InitGrid(int32_t AWidth, int32_t AHeight, int32_t Seed, float)
 {
     if (AWidth <= 0 || AHeight <= 0 || AWidth > (1 << 20) || AHeight > (1 << 20)) return false;
     FSizeX = PowerOfTwoAtLeast(AWidth);
@@ -52,7 +52,12 @@ bool TPlasma::Init(int32_t AWidth, int32_t AHeight, int32_t Seed, float RandValu
     FSkip = std::max(FSizeX, FSizeY);
     FHalf = FSkip / 2;
     FSeed = Seed;
-    if (!SizeChannel(FChannel1)) return false;
+    return true;
+}
+
+bool TPlasma::Init(int32_t AWidth, int32_t AHeight, int32_t Seed, float RandValue)
+{
+    if (!InitGrid(AWidth, AHeight, Seed, RandValue) || !SizeChannel(FChannel1)) return false;
     Reseed(int32_t(std::trunc(double(RandValue) + 0.5)));
     // Start values are clamped: a roughness above 127.5 would otherwise wrap them around.
     const int32_t pts[4][2] = {{0, 0}, {FSizeX / 2, 0}, {0, FSizeY / 2}, {FSizeX / 2, FSizeY / 2}};
@@ -106,14 +111,7 @@ void TPlasma::SquareStep()
 
 bool TPlasma3::Init(int32_t AWidth, int32_t AHeight, int32_t Seed, float RandValue)
 {
-    if (AWidth <= 0 || AHeight <= 0 || AWidth > (1 << 20) || AHeight > (1 << 20)) return false;
-    FSizeX = PowerOfTwoAtLeast(AWidth);
-    FSizeY = PowerOfTwoAtLeast(AHeight);
-    FMaskX = FSizeX - 1;
-    FMaskY = FSizeY - 1;
-    FSkip = std::max(FSizeX, FSizeY);
-    FHalf = FSkip / 2;
-    FSeed = Seed;
+    if (!InitGrid(AWidth, AHeight, Seed, RandValue)) return false;
     if (!SizeChannel(FChannel1) || !SizeChannel(FChannel2) || !SizeChannel(FChannel3)) return false;
     Reseed(int32_t(std::trunc(double(RandValue) + 0.5)));
     const int32_t pts[4][2] = {{0, 0}, {FSizeX / 2, 0}, {0, FSizeY / 2}, {FSizeX / 2, FSizeY / 2}};

@@ -35,6 +35,8 @@ protected:
     virtual void SquareStep();
     virtual bool Init(int32_t AWidth, int32_t AHeight, int32_t Seed, float RandValue);
 
+    // The grid's size, masks and first spacing for a request; false for a size of nothing.
+    bool InitGrid(int32_t AWidth, int32_t AHeight, int32_t Seed, float RandValue);
     // v of four neighbours: the rounded mean plus the next draw, clamped.
     uint8_t Displace(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
     bool SizeChannel(SPlasmaChannel& ch);

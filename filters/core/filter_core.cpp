@@ -14,24 +14,15 @@
 
 namespace {
 
-// The wait cursor for a scope; the previous cursor comes back on every exit.
-class CWaitCursor {
-public:
-    CWaitCursor() : prev_(SetWaitCursor()) {}
-    ~CWaitCursor() { SetCursorByName(prev_); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    TCursor prev_;
-};
-
 sRect LayerToDocument(const sRect& r, const sPos& viewPos)
 {
     return {r.x0 - viewPos.x, r.y0 - viewPos.y, r.x1 - viewPos.x, r.y1 - viewPos.y};
 }
 
 }  // namespace
+
+CFilterWaitCursor::CFilterWaitCursor() : prev_(SetWaitCursor()) {}
+CFilterWaitCursor::~CFilterWaitCursor() { SetCursorByName(prev_); }
 
 uint32_t EffectMaskOnLayer(const CMaskData* mask, const sPos* pos, int32_t x, int32_t y)
 {
@@ -202,7 +193,7 @@ void CFlt4Core::MergeAndMark()
 template <class PushFn>
 bool CFlt4Core::finalRun(const void* obj, int32_t len, PushFn&& push)
 {
-    CWaitCursor wait;
+    CFilterWaitCursor wait;
     if (!Filter(obj, len, nullptr)) return false;
     RefreshLayer();
     if (FPush) {
@@ -307,7 +298,7 @@ bool CFlt4Core::PushUndo()
 
 bool CFlt4Core::Updates(const void* argp, int32_t args)
 {
-    CWaitCursor wait;
+    CFilterWaitCursor wait;
     Recovery(nullptr);
     const bool ok = Filter(argp, args, nullptr);
     if (ok) {

@@ -155,5 +155,17 @@ private:
     bool FHadContent = false;
 };
 
+// The wait cursor for a scope; the previous cursor comes back on every exit, exceptions included.
+class CFilterWaitCursor {
+public:
+    CFilterWaitCursor();
+    ~CFilterWaitCursor();
+    CFilterWaitCursor(const CFilterWaitCursor&) = delete;
+    CFilterWaitCursor& operator=(const CFilterWaitCursor&) = delete;
+
+private:
+    int32_t prev_;
+};
+
 // The layer's non-transparent bounds in document coordinates; false for an empty layer.
 bool CalcLayerRect(const TPaper& paper, int32_t index, sRect& rect);

@@ -14,17 +14,6 @@
 
 namespace {
 
-class CWaitCursor {
-public:
-    CWaitCursor() : prev_(SetWaitCursor()) {}
-    ~CWaitCursor() { SetCursorByName(prev_); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    TCursor prev_;
-};
-
 // The entry pattern: back up, run, compact where the filter asks, refresh, and when recording
 // write the event again (record(layer, mask)) and give the backup to the undo list.
 template <class Algo, class Record>
@@ -40,7 +29,7 @@ bool Entry(const SFilterTarget& t, int32_t layer, const bool* lockFromPlayer, bo
         return false;
     }
     if (!backup) return false;
-    CWaitCursor wait;
+    CFilterWaitCursor wait;
     CMaskMngr* masks = t.paper->__getMaskMngr();
     const CMaskData* mask = masks ? masks->getActiveMask() : nullptr;
     SLegacyTarget target;

@@ -9,6 +9,7 @@
 
 #include "events/event_file.h"
 #include "filters/core/filter_records.h"
+#include "filters/core/filter_replay.h"
 #include "tests/playback/filter_play_fixture.h"
 
 namespace fs = std::filesystem;
@@ -106,6 +107,78 @@ TEST(FilterHostile, EventsEndWithTheirOutcome)
         o.outDir = dir;
         std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
         EXPECT_EQ(RunRenderMode(*doc, o, path).code, c.outcome);
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Offsets of the payloads of filter packets in the recorded stream.
+std::vector<std::pair<uint32_t, uint32_t>> FilterPayloads(const CEventMngr& m)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    uint32_t p = 0;
+    while (p < m.getTopEventPos()) {
+        uint8_t h[2];
+        if (m.readAt(p, h, 2) != 2) break;
+        const int64_t len = m.getPacketLength({h[0], h[1]}, p + 2);
+        if (len < 0) break;
+        if ((h[0] >= 32 && h[0] <= 35) || h[0] == 38 || (h[0] == 0 && (h[1] == 128 || h[1] == 129)))
+            out.push_back({p + 2, uint32_t(len)});
+        p += 2 + uint32_t(len);
+    }
+    return out;
+}
+
+TEST(FilterHostile, DamagedFilterPayloadsEndWithAnOutcome)
+{
+    PlayedFilterDoc d;
+    ASSERT_TRUE(d.begin(40, 30));
+    CEventMngr& m = *d.paper->__getEventMngr();
+    const SFilterTarget t = d.target();
+    sFltObj2 o2;
+    o2.data = {FloatWord(1.5f), 0};
+    ASSERT_TRUE(ReplayFilterGaussianBlur(t, d.layer(), o2, true));
+    ASSERT_TRUE(ReplayFilterMotionBlur(t, d.layer(), 6, 2, 40, 0, true));
+    ASSERT_TRUE(ReplayFilterNoise(t, d.layer(), 30, false, 9, true));
+    sFltObj6 o6;
+    o6.data = {0, 0x64646464u, ~0u, 0, ~0u, 0};
+    ASSERT_TRUE(ReplayFilterLevels(t, d.layer(), o6.data.data(), false, true));
+    SFltCustom c;
+    c.matrix[12] = 1;
+    sFltObjComplex cx;
+    InitFltObjComplex(cx, 1, kFltCustomSize);
+    cx.block = EncodeFltCustom(c);
+    ASSERT_TRUE(ReplayFilterCustom(t, d.layer(), cx, true));
+    ASSERT_TRUE(Floor(m, 64, 256, 256));
+    const std::vector<std::pair<uint32_t, uint32_t>> payloads = FilterPayloads(m);
+    ASSERT_GE(payloads.size(), 7u);
+    const std::string dir = (fs::temp_directory_path() / ("kestrova_fz_" + std::to_string(getpid()))).string();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<uint8_t> original(m.getCurLength());
+    m.readAt(0, original.data(), uint32_t(original.size()));
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 48; ++round) {
+        m.writeAt(0, original.data(), uint32_t(original.size()));
+        const auto& [at, len] = payloads[next() % payloads.size()];
+        for (int k = 0; k < 3; ++k) {
+            const uint8_t v = uint8_t(next() >> 16);
+            m.writeAt(at + (next() >> 8) % len, &v, 1);
+        }
+        const std::string path = dir + "/f.ke5";
+        fs::remove(path);
+        ASSERT_TRUE(ExportEventFile(path, d.doc->fileDocument(), false, 0, -1, true));
+        SRenderOptions o;
+        o.render = true;
+        o.viewer = true;
+        o.outDir = dir;
+        std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
+        const int code = RunRenderMode(*doc, o, path).code;
+        EXPECT_TRUE(code == kRenderDone || code == kRenderBad) << round << ": " << code;
     }
     fs::remove_all(dir);
 }

@@ -1,7 +1,7 @@
 // Every filter code applied live through the recorder and played back from the saved recording
 // gives the live picture: unattended in render mode (twice the same file), on a layer whose
 // transparency is locked, and under a feathered selection laid over the playing document at the
-// same event.
+// same event; the live run's undo entry restores the layer exactly.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -292,6 +292,7 @@ TEST_F(FilterRoundTrip, RenderModeGivesTheLivePictureTwice)
             ASSERT_TRUE(d.begin(kW, kH));
             if (locked) d.lock(true);
             const std::vector<uint32_t> before = Composite(*d.paper);
+            const std::vector<uint32_t> layerBefore = d.pixels();
             ASSERT_TRUE(c.run(d));
             const std::vector<uint32_t> live = Composite(*d.paper);
             // Every case changes the picture (density to alpha leaves a locked layer alone): a
@@ -321,6 +322,11 @@ TEST_F(FilterRoundTrip, RenderModeGivesTheLivePictureTwice)
             int differ = 0;
             for (size_t i = 0; i < live.size(); ++i) differ += (img.pixels[i] & 0xFFFFFFu) != live[i];
             EXPECT_EQ(differ, 0);
+            // The undo entry puts the layer back byte for byte.
+            sRect rect;
+            udUpdateType type;
+            ASSERT_TRUE(d.paper->eventLayerUndo(d.paper->getActiveFlow(), d.layer(), rect, type));
+            EXPECT_EQ(d.pixels(), layerBefore);
         }
     }
 }
