@@ -1,6 +1,8 @@
 #include "playback/player.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <cstring>
 
 #include "brush/stroke.h"
@@ -43,6 +45,12 @@ std::u16string ReadAnsi(const uint8_t* p, uint32_t bytes) {
   std::u16string s;
   for (uint32_t i = 0; i < bytes && p[i]; ++i) s.push_back(static_cast<char16_t>(p[i]));
   return s;
+}
+
+bool AllFinite(std::initializer_list<float> values) {
+  for (float v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
 }
 
 }  // namespace
@@ -442,21 +450,30 @@ bool CEventPlayer::readStatusRecord(uint8_t code, const Payload& p) {
       return true;
     }
     case 16: {
-      if (!DecodeRecord(d, n, mngr.penAttr)) return false;
+      // Pen values that are no numbers or infinite reach every size and strength computation
+      // of a stroke: they are refused here, where they enter.
+      SEvPenAttr a;
+      if (!DecodeRecord(d, n, a) || !std::isfinite(a.opaque)) return false;
+      mngr.penAttr = a;
       mngr.evEnbStat.set(enbPenAttr);
       stroke->SetDrawColor(ColorWord(mngr.penAttr.color));
       stroke->SetDrawMode(mngr.penAttr.mode);
       stroke->setOpaque(mngr.penAttr.opaque);
       return true;
     }
-    case 17:
-      if (!DecodeRecord(d, n, mngr.penSize)) return false;
+    case 17: {
+      SEvPenSize z;
+      if (!DecodeRecord(d, n, z) || !AllFinite({z.size, z.min})) return false;
+      mngr.penSize = z;
       mngr.evEnbStat.set(enbPenSize);
       stroke->SetPenWidth(mngr.penSize.size);
       stroke->SetPenMin(mngr.penSize.min);
       return true;
+    }
     case 18: {
-      if (!DecodeRecord(d, n, mngr.penEffect)) return false;
+      SEvPenEffect fx;
+      if (!DecodeRecord(d, n, fx) || !AllFinite({fx.effect, fx.env, fx.speed, fx.gamma, fx.space})) return false;
+      mngr.penEffect = fx;
       mngr.evEnbStat.set(enbPenEffect);
       const SEvPenEffect& e = mngr.penEffect;
       stroke->SetPenEffect(e.effect);
@@ -1180,7 +1197,11 @@ bool CEventPlayer::playStrokeBegin(uint8_t code, int penVersion, const Payload& 
 bool CEventPlayer::readStrokePoints(uint8_t count, bool last, const Payload& p) {
   if (count < 1 || count > 16 || p.size() != size_t{count} * SEvStrokePoint::kSize) return false;
   EvReader r(p.data(), p.size());
-  for (uint32_t i = 0; i < count; ++i) strokeList[i].read(r);
+  for (uint32_t i = 0; i < count; ++i) {
+    strokeList[i].read(r);
+    // A sample that is no number or infinite has no place on any paper: the packet is refused.
+    if (!AllFinite({strokeList[i].x, strokeList[i].y, strokeList[i].pressure})) return false;
+  }
   if (!r.ok()) return false;
   strokeCnt = count;
   playStrokeCnt = 0;

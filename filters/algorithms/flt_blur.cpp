@@ -3,6 +3,7 @@
 // replace a long kernel by passes of two bilinear taps at halving distance, and the sliding
 // histogram median.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -245,8 +246,9 @@ bool RadialBlurFilter4(const sFlt4Params* p, const void* obj, int32_t len)
     if (!CheckFlt4Params(p) || len != kFltObj2Size || !obj) return false;
     const sFltObj2& r = *static_cast<const sFltObj2*>(obj);
     const sRect& m = p->maskRect;
-    const int32_t cx = (int32_t(WordShort(r.data[0], 0)) << 16) + (m.x0 + m.x1 - 1) * 32768;
-    const int32_t cy = (int32_t(WordShort(r.data[0], 1)) << 16) + (m.y0 + m.y1 - 1) * 32768;
+    // In 64 bits: a recorded centre far outside the box must not overflow the positions.
+    const int64_t cx = (int64_t(WordShort(r.data[0], 0)) << 16) + int64_t(m.x0 + m.x1 - 1) * 32768;
+    const int64_t cy = (int64_t(WordShort(r.data[0], 1)) << 16) + int64_t(m.y0 + m.y1 - 1) * 32768;
     const double w = m.x1 - m.x0, h = m.y1 - m.y0;
     const double d = std::sqrt(w * w + h * h);
     if (d == 0.0) return true;
@@ -256,9 +258,11 @@ bool RadialBlurFilter4(const sFlt4Params* p, const void* obj, int32_t len)
         nX = nY = int32_t(std::ceil(hf));
         const int32_t s = Nearest(double(hf) * k);
         return [s, cx, cy](int32_t x, int32_t y, SSamplePos& a, SSamplePos& b) {
-            const int32_t ox = FixMul(x * 65536 - cx, s), oy = FixMul(y * 65536 - cy, s);
-            a = {x * 65536 + ox, y * 65536 + oy};
-            b = {x * 65536 - ox, y * 65536 - oy};
+            const int64_t px = int64_t(x) * 65536, py = int64_t(y) * 65536;
+            const int64_t ox = ((px - cx) * s) >> 16, oy = ((py - cy) * s) >> 16;
+            auto fit = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+            a = {fit(px + ox), fit(py + oy)};
+            b = {fit(px - ox), fit(py - oy)};
         };
     });
 }

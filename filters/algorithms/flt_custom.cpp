@@ -236,8 +236,9 @@ bool Floor(const sFlt4Params* p, const void* obj, int32_t len, bool current)
         const bool isNear = t > 0 && dist < L;
         const int32_t tw = pl.tex.w, th = pl.tex.h;
         const int32_t maskX = int32_t((int64_t(tw) << 16) - 1), maskY = int32_t((int64_t(th) << 16) - 1);
-        int32_t tx = (Nearest(PosMod(hx * pl.sx, tw) * 65536.0) + ox) & maskX;
-        int32_t ty = (Nearest(PosMod(hz * pl.sy, th) * 65536.0) + oz) & maskY;
+        // In 64 bits: a recorded offset near the 32-bit limit must wrap, not overflow.
+        int32_t tx = int32_t((int64_t(Nearest(PosMod(hx * pl.sx, tw) * 65536.0)) + ox) & maskX);
+        int32_t ty = int32_t((int64_t(Nearest(PosMod(hz * pl.sy, th) * 65536.0)) + oz) & maskY);
         const int32_t dtx = Nearest(PosMod(t * ch * pl.sx, tw) * 65536.0);
         const int32_t dty = Nearest(PosMod(t * sh * pl.sy, th) * 65536.0);
         for (int32_t i = 0; i < n; ++i, tx = (tx + dtx) & maskX, ty = (ty + dty) & maskY) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "filters/core/filter_records.h"
 #include "image/geometry.h"

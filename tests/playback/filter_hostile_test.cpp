@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <functional>
 
@@ -58,6 +59,19 @@ TEST(FilterHostile, EventsEndWithTheirOutcome)
         {"huge scale", 40, 30, [](CEventMngr& m) { return Words(m, 96, {0x80000000u, 1, 0x100, 0}); }, kRenderDone},
         {"rotate not a number", 40, 30, [](CEventMngr& m) { return Words(m, 97, {0x7FC00000u, 0x100}); }, kRenderDone},
         {"gaussian huge", 12, 9, [](CEventMngr& m) { return Words(m, 67, {FloatWord(1e30f), 0}); }, kRenderDone},
+        {"radial centre far away", 40, 30, [](CEventMngr& m) { return Words(m, 66, {0x7FFF8000u, 0x00010014u}); },
+         kRenderDone},
+        {"floor offset at the limit", 40, 30,
+         [](CEventMngr& m) {
+             SFltFloorParam p;
+             InitFltFloorParam(p);
+             p.texEnbFlag = 3, p.version = 3, p.y = 20.0f, p.eye2scr = 100, p.skyheight = 50;
+             p.x = INT32_MAX, p.z = INT32_MIN;
+             p.tex0w = p.tex0h = p.tex1w = p.tex1h = 64;
+             const std::vector<uint8_t> b = EncodeFltFloorParam(p);
+             return m.pushEventFilterFloor(0, 0, 96, 96, b.data(), nullptr, nullptr);
+         },
+         kRenderDone},
         {"median 255", 12, 9, [](CEventMngr& m) { return Words(m, 86, {255, 0}); }, kRenderDone},
         {"floor on 1 x 1", 1, 1, [](CEventMngr& m) { return Floor(m, 64, 256, 256); }, kRenderBad},
         {"texture width 0", 40, 30, [](CEventMngr& m) { return Floor(m, 0, 256, 256); }, kRenderBad},
