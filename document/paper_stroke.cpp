@@ -17,6 +17,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "document/paper_gradient.h"
 #include "document/undo_mngr.h"
 #include "events/event_mngr.h"
 #include "image/paint_primitives.h"
@@ -61,6 +62,9 @@ private:
 
 void CPaperStrokePipeline::refreshBinding()
 {
+    // Gradient strokes and gradient fills paint the document's gradient with the stops in force.
+    m_paper.strokeGradient().currentGroup();
+    bindGradient(&m_paper.strokeGradient());
     const CMaskMngr* masks = m_paper.__getMaskMngr();
     const CMaskData* mask = (masks != nullptr && m_paper.isMaskEnable()) ? masks->getActiveMask() : nullptr;
     if (mask == nullptr) {
@@ -103,6 +107,18 @@ void CPaperRecordSource::paperState(SEvPaperState& out) const
     out.activeLayer = m_paper.ActiveLayer();
     const CMaskMngr* masks = m_paper.__getMaskMngr();
     out.activeMask = masks != nullptr ? masks->getCurIndex() : 0;
+    m_paper.getGradationFX(out.gradFx0, out.gradFx1);
+    SGradAttr ga;
+    m_paper.getGradType(ga);
+    out.gradType = ga.gradType;
+    out.gradMap = ga.gradMap;
+    out.gradRep = ga.gradRep;
+    out.gradRepCnt = ga.gradRepCnt;
+}
+
+void CPaperRecordSource::gradSlotImage(std::vector<uint8_t>& out) const
+{
+    m_paper.getCurGradColorGroup()->getSlotImage(out);
 }
 
 void CPaperRecordSource::strokeState(SEvStrokeState& out) const

@@ -16,6 +16,7 @@
 #include "document/paper.h"
 #include "document/paper_stroke.h"
 #include "events/event_mngr.h"
+#include "playback/play_fill.h"
 #include "playback/play_pen.h"
 #include "playback/play_select.h"
 #include "image/tmtc.h"
@@ -45,6 +46,10 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   }
   bool switchVisCanvasColor(bool sw, bool bg, bool updt) override { return paper->switchVisCanvasColor(sw, bg, updt); }
   void setVramMixVersion(uint32_t v) override { paper->setVramMixVersion(v); }
+  void setGradationFX(const sPos& p0, const sPos& p1) override { paper->setGradationFX(p0, p1); }
+  void setGradType(uint8_t kind, uint8_t map, uint8_t rep, int32_t repCnt) override {
+    paper->setGradType(kind, map, rep, repCnt);
+  }
   bool eventMaskEnable(bool sw) override {
     paper->setMaskEnable(sw);
     return true;
@@ -395,6 +400,10 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   // ---- selections ----
   bool selectCommand(const SEvSelectCmd& cmd) override { return PlaySelectCommand(*paper, cmd); }
   bool selectImage(const SEvSelectImage& img) override { return PlaySelectImage(*paper, img); }
+
+  // ---- fills ----
+  bool fillCommand(const SEvFillCmd& c, TStroke& s) override { return PlayFillCommand(*paper, c, s); }
+  bool fillImage(const SEvFillImage& img, TStroke& s) override { return PlayFillImage(*paper, img, s); }
 
   // ---- render document ----
   CEventMngr& playEventMngr() override { return *paper->__getEventMngr(); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "events/event_source.h"
+#include "playback/play_fill.h"
 #include "playback/play_select.h"
 #include "image/geometry.h"
 #include "base/modedef.h"
@@ -228,6 +229,11 @@ class IEventPlayTarget {
   // ---- selections (groups 10 and 13) ----
   virtual bool selectCommand(const SEvSelectCmd& cmd) { (void)cmd; return false; }
   virtual bool selectImage(const SEvSelectImage& img) { (void)img; return false; }
+
+  // ---- fills (group 6, group 13 codes 0 to 5, the alpha, cut and split commands) ----
+  // stroke: the play stroke, whose colour, opacity and switches the fills paint with.
+  virtual bool fillCommand(const SEvFillCmd& cmd, TStroke& stroke) { (void)cmd, (void)stroke; return false; }
+  virtual bool fillImage(const SEvFillImage& img, TStroke& stroke) { (void)img, (void)stroke; return false; }
 
   // ---- compositing ----
   // Brings the merged images up to date inside box (nullptr: the whole paper).

@@ -7,6 +7,7 @@
 
 #include "brush/stroke.h"
 #include "base/byte_fields.h"
+#include "document/paper_gradient.h"
 #include "events/packet_length.h"
 #include "platform/sablewick_compress.h"
 #include "base/warning.h"
@@ -231,8 +232,9 @@ bool CEventPlayer::dispatch(SEventHdr hdr, const Payload& p) {
     case 5: return playLayerGroupEvent(hdr.code, p);
     case 7: return playLayersetEvent(hdr.code, p);
     case 10: return playSelectEvent(hdr.code, p);
+    case 6: return playFillEvent(hdr.code, p);
     case 12: return playImageEvent(hdr.code, p);
-    case 13: return playAlphaEvent(hdr.code, p);
+    case 13: return hdr.code <= 5 ? playFillAlphaEvent(hdr.code, p) : playAlphaEvent(hdr.code, p);
     case 14: return playRulerEvent(hdr.code, p);
     case 17: return readStrokePoints(hdr.code, false, p);
     case 18: return readStrokePoints(hdr.code, true, p);
@@ -688,6 +690,9 @@ bool CEventPlayer::readGradGroup(const Payload& p) {
   const uint32_t slotBytes = uint32_t{p[6]} | (uint32_t{p[7]} << 8);
   if (slotBytes == 0 || slotBytes % 24 != 0 || slotBytes > p.size() - 12) return false;
   mngr.evEnbStat.clear(enbGradGroup);
+  mngr.curGradGroup.clear();
+  // The stops must make a gradient: no negative share, no more stops than a group holds.
+  if (!GroupFromSlotImage(p.data() + 12, slotBytes)) return false;
   mngr.curGradGroup.assign(p.begin() + 12, p.begin() + 12 + slotBytes);
   mngr.evEnbStat.set(enbGradGroup);
   return true;
@@ -844,6 +849,8 @@ bool CEventPlayer::playLayerEvent(uint8_t code, const Payload& p) {
     }
     case 16: case 17: case 18: case 20: case 21: case 52: case 53:
       return layerStatusEvent(code, p);
+    case 9: case 24: case 25:
+      return playFillLayerCmd(4, code, p);
     case 1: case 2: case 3: case 4: case 5: case 8: {
       const int32_t a = r.i16(), b = r.i16();
       if (!r.ok()) return false;

@@ -33,6 +33,8 @@ bool CEventPlayer::playSelectEvent(uint8_t code, const Payload& p)
     // Whether the step follows the command's result; the other records play on once read.
     bool resultCounts = false;
     switch (code) {
+    case 11: case 21: case 24:
+        return playFillLayerCmd(10, code, p);
     case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 20:
         c.layer = r.i16();
         c.mask = r.i16();
