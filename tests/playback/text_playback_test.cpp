@@ -74,6 +74,15 @@ bool RecordTextSession(SLiveText& s, int32_t w, int32_t h)
     if (!p.EventLayerActive(&p.getActiveFlow(), a)) return false;
     if (CommitText(p, *TypeText(InstalledFonts(), u"Edited\rtwice", small), {14, 24}, false) != a) return false;
     if (!p.eventRasterizeText(b, true)) return false;
+    // The vertical Latin text moved, then a selection made of text on the bottom layer and a wide
+    // stroke that paints only inside the letters.
+    if (!p.eventTextMove(d, -30, 14, true)) return false;
+    if (!p.EventLayerActive(&p.getActiveFlow(), 0)) return false;
+    STextSpec sel;
+    sel.points = 60;
+    sel.mask = true;
+    if (CommitText(p, *TypeText(InstalledFonts(), u"Sel", sel), {300, 300}, false) != 0) return false;
+    if (!PaintSampleStroke(p, s.stroke, {0x00F0A020, 40.0f, 280, 280, 560, 290, 10}, 30)) return false;
     p.UpdateVRAM(true, true);
     return true;
 }
