@@ -365,4 +365,24 @@ TEST(PaperGradient, RecorderWritesTheStopsOfTheGradientFill)
     EXPECT_EQ(d.px(10, 10), 0xFFC80000u);
 }
 
+TEST(PaperGradient, StrokeWithGradationPaintsTheGradient)
+{
+    Doc d;
+    CColorSlotGroup tool(16);
+    sRGBA red{}, blue{};
+    red.R = 255, red.A = kGradTagOwn;
+    blue.B = 255, blue.A = kGradTagOwn;
+    ASSERT_TRUE(tool.setColor(0, red, 1, 255));
+    ASSERT_TRUE(tool.setColor(1, blue, 1, 255));
+    ASSERT_TRUE(tool.refresh());
+    d.p().setCurGradColorGroup(&tool);
+    ASSERT_TRUE(d.p().setGradType(gtLinear, gmNormal, grTimes, 1));
+    d.p().setGradation(sPos{0, 0}, sPos{kW, 0});
+    d.stroke.switchGradation(true, true);
+    ASSERT_TRUE(PaintSampleStroke(d.p(), d.stroke, {0x00000000, 9.0f, -4, 24, kW + 4, 24, 0}, 20));
+    const uint32_t left = d.px(6, 24), right = d.px(kW - 6, 24);
+    EXPECT_GT((left >> 16) & 0xFF, (left & 0xFF) + 150) << std::hex << left;
+    EXPECT_GT(right & 0xFF, ((right >> 16) & 0xFF) + 150) << std::hex << right;
+}
+
 }  // namespace
