@@ -113,6 +113,19 @@ bool SplitStep(CUndoMngrEx& m, bool redo, int32_t& idx, std::unique_ptr<CUndoDat
     return true;
 }
 
+// The selected part of a layer: the mask's non-empty rectangle clipped side by side to the
+// layer's content (paper coordinates).
+sRect SelectedPart(const TPaper& paper, int32_t idx, const CMaskData& md)
+{
+    sRect r{0, 0, 0, 0};
+    sRect content;
+    if (md.getMaskEnbRect(r) && paper.calcLayerRect(idx, content)) {
+        r = {std::max(r.x0, content.x0), std::max(r.y0, content.y0), std::min(r.x1, content.x1),
+             std::min(r.y1, content.y1)};
+    }
+    return r;
+}
+
 void RegisterSplitUndo()
 {
     static const bool installed = (SetUndoStepHandler(udcnComplexSplitWithMask, SplitStep), true);
@@ -348,34 +361,24 @@ bool TPaper::eventLayerDeleteWithMask(int32_t AIndex, uint32_t AFillColor, bool 
 bool TPaper::EraseLayerByMask(CLayerData& layer, const CMaskData& mask, int32_t mode)
 {
     if (!mask.hasMask() || layer.Image() == nullptr || (mode != 0 && mode != 1)) return false;
-    CBlockVMTC& img = *layer.Image();
-    const CBlockVCH& m = *mask.maskTC();
-    // Layer pixel (x, y) lies at paper (x, y) - layer view position, mask pixel at that paper
-    // position + the mask's view position.
-    const int32_t dx = mask.viewPos.x - layer.viewPos.x, dy = mask.viewPos.y - layer.viewPos.y;
-    sRect r = SizeToRect(*img.PSZ());
-    if (!RectIntersect(r, sRect{-dx, -dy, m.Width() - dx, m.Height() - dy})) return false;
-    const int32_t w = r.x1 - r.x0;
-    std::vector<uint8_t> mv(static_cast<size_t>(w));
-    std::vector<uint32_t> px(static_cast<size_t>(w));
-    for (int32_t y = r.y0; y < r.y1; ++y) {
-        m.readRow(r.x0 + dx, y + dy, mv.data(), w);
-        if (std::all_of(mv.begin(), mv.end(), [](uint8_t v) { return v == 0; })) continue;
-        img.readRow(r.x0, y, px.data(), w);
+    sRect r;
+    const bool any = ForLayerRowsUnderMask(layer, mask, r, [mode](uint32_t* px, const uint8_t* mv, int32_t w) {
+        bool changed = false;
         for (int32_t i = 0; i < w; ++i) {
-            const uint32_t v = mv[size_t(i)];
+            const uint32_t v = mv[i];
             if (v == 0) continue;
-            const uint32_t a = px[size_t(i)] >> 24;
+            const uint32_t a = px[i] >> 24;
             uint32_t na;
             if (v == 255) na = 0;
             else if (mode == 1) na = a * (255 - v) / 255;
             else if (a == 255) na = 255 - v;
             else na = (255 - v) * a * 255 / (65025 - a * v);
-            px[size_t(i)] = (px[size_t(i)] & 0x00FFFFFFu) | na << 24;
+            px[i] = (px[i] & 0x00FFFFFFu) | na << 24;
+            changed = true;
         }
-        img.writeRow(r.x0, y, px.data(), w);
-    }
-    img.shrinkMemory(&r, false);
+        return changed;
+    });
+    if (!any) return false;
     layer.updateMipmapCaches(r);
     layer.updatePreview();
     return true;
@@ -440,13 +443,7 @@ bool TPaper::eventEditCutLayer(TFlowImage& flow, int32_t idx, int32_t midx, bool
     const int32_t mi = ResolveMaskIndex(*this, midx);
     const CMaskData* md = getMaskData(mi);
     if (ld == nullptr || ld->Image() == nullptr || md == nullptr || !md->hasMask() || !bEnbMask) return false;
-    sRect r{0, 0, 0, 0};
-    sRect content;
-    if (md->getMaskEnbRect(r) && calcLayerRect(idx, content)) {
-        r = {std::max(r.x0, content.x0), std::max(r.y0, content.y0), std::min(r.x1, content.x1),
-             std::min(r.y1, content.y1)};
-    }
-    SetLastUpdateRect(r);
+    SetLastUpdateRect(SelectedPart(*this, idx, *md));
     CWaitCursorScope wait;
     try {
         if (undo) {
@@ -484,13 +481,7 @@ bool TPaper::eventSelectSplitLayer(TFlowImage& flow, int32_t idx, int32_t midx, 
     if (ld == nullptr || ld->Image() == nullptr || md == nullptr || !md->hasMask() || !bEnbMask || !ld->Visible())
         return false;
     if (ver != 0 && ver != 1) return false;
-    sRect r{0, 0, 0, 0};
-    sRect content;
-    if (md->getMaskEnbRect(r) && calcLayerRect(idx, content)) {
-        r = {std::max(r.x0, content.x0), std::max(r.y0, content.y0), std::min(r.x1, content.x1),
-             std::min(r.y1, content.y1)};
-    }
-    SetLastUpdateRect(r);
+    SetLastUpdateRect(SelectedPart(*this, idx, *md));
     CWaitCursorScope wait;
     try {
         auto att = std::make_unique<CSplitAlphaAttachment>();

@@ -15,6 +15,7 @@
 #include "playback/play_target.h"
 
 class TStroke;
+class EvReader;
 
 enum eEvStartStat : int {
   ersOK = 0,
@@ -122,6 +123,10 @@ class CEventPlayer {
   bool playSelectEvent(uint8_t code, const Payload& p);
   bool playAlphaEvent(uint8_t code, const Payload& p);
 
+  // The end of an alpha image's fixed part (the stored rectangle and the three lengths, which must
+  // leave r at fixedLen) and its stored bytes, unpacked into plane; false for a damaged record,
+  // whose rectangle does not hold exactly the raw bytes or claims more than the largest paper.
+  static bool readAlphaPlane(EvReader& r, const Payload& p, size_t fixedLen, sRect& rect, std::vector<uint8_t>& plane);
   // Fills (group 6), fill and wand regions (group 13 codes 0 to 5), and the alpha, cut and split
   // commands of groups 4 and 10 (player_fill.cpp).
   bool playFillEvent(uint8_t code, const Payload& p);
