@@ -195,8 +195,22 @@ bool TPaper::eventSelectCopyLayerMask(TFlowImage& flow, int32_t idx, int32_t mid
 
 // ---------------------------------------------------------------- shape fills
 
+namespace {
+
+// A filler of type F made for a shape (init answered whether anything of it is left) and the call
+// that draws it.
+template <class F>
+SShapeFill Shape(std::unique_ptr<F> f, bool init, int32_t (F::*draw)(CDibCore&))
+{
+    if (!init) return {};
+    F* p = f.get();
+    return {std::move(f), [p, draw](CDibCore& tc) { return (p->*draw)(tc); }};
+}
+
+}  // namespace
+
 template <class Make>
-bool TPaper::fillShape(TFlowImage& flow, int32_t idx, bool undo, sBox& box, Make&& make)
+bool TPaper::fillShape(TFlowImage& flow, int32_t idx, bool undo, const std::function<void()>& record, Make&& make)
 {
     TStroke* stroke = getActiveStroke();
     CLayerData* ld = getLayerData(idx);
@@ -205,6 +219,7 @@ bool TPaper::fillShape(TFlowImage& flow, int32_t idx, bool undo, sBox& box, Make
         SetupStrokePixelFuncs(*stroke);
         SShapeFill shape = make(&strokeState().pipeline, *stroke, getFillClipRect(idx, true));
         if (!shape.filler) return false;
+        sBox box{0, 0, 0, 0};
         shape.filler->getUpdateBox(box);
         SetFlow(flow, idx, false);
         if (flow.LayerIndex() != idx) return false;
@@ -213,6 +228,11 @@ bool TPaper::fillShape(TFlowImage& flow, int32_t idx, bool undo, sBox& box, Make
         // taken after drawing into the flow is the image before the fill.
         if (shape.draw(flow.Image()) <= 0) return false;
         if (undo && !undoStockPart(idx, box, udcnImageBox)) disposeUndoAll();
+        if (record) record();
+        RefreshFlow(flow, idx, BoxToRect(box), true);
+        ld->updateMipmapCaches(box);
+        ld->updatePreview();
+        SetLastUpdateRect(Moved(BoxToRect(box), -ld->viewPos.x, -ld->viewPos.y));
         return true;
     } catch (const std::bad_alloc&) {
         err_memHandler();
@@ -222,65 +242,39 @@ bool TPaper::fillShape(TFlowImage& flow, int32_t idx, bool undo, sBox& box, Make
     return false;
 }
 
-namespace {
-
-// The end of every shape fill: the painted box back into the layer.
-void CopyShapeBack(TPaper& paper, TFlowImage& flow, int32_t idx, const sBox& box)
-{
-    CLayerData* ld = paper.getLayerData(idx);
-    paper.RefreshFlow(flow, idx, BoxToRect(box), true);
-    ld->updateMipmapCaches(box);
-    ld->updatePreview();
-    paper.SetLastUpdateRect(Moved(BoxToRect(box), -ld->viewPos.x, -ld->viewPos.y));
-}
-
-}  // namespace
-
 bool TPaper::eventFillRect(TFlowImage& flow, int32_t idx, const sFPos& p0, const sFPos& p1, bool undo, bool rec)
 {
-    sBox box{0, 0, 0, 0};
-    const bool ok = fillShape(flow, idx, undo, box, [&](CStrokePixelPipeline* pipe, const TStroke& s, const sRect& clip) {
-        auto f = std::make_unique<CFillMngr>(pipe, s, clip);
-        if (!f->initBoxFill(p0, p1)) return SShapeFill{};
-        CFillMngr* p = f.get();
-        return SShapeFill{std::move(f), [p](CDibCore& tc) { return p->boxFill(tc); }};
-    });
-    if (!ok) return false;
-    if (rec && eventMngr) eventMngr->pushEventFillCmd(uint16_t(idx), 0, p0, p1, 1);
-    CopyShapeBack(*this, flow, idx, box);
-    return true;
+    auto record = [&] { eventMngr->pushEventFillCmd(uint16_t(idx), 0, p0, p1, 1); };
+    return fillShape(flow, idx, undo, rec && eventMngr ? record : std::function<void()>(),
+                     [&](CStrokePixelPipeline* pipe, const TStroke& s, const sRect& clip) {
+                         auto f = std::make_unique<CFillMngr>(pipe, s, clip);
+                         const bool init = f->initBoxFill(p0, p1);
+                         return Shape(std::move(f), init, &CFillMngr::boxFill);
+                     });
 }
 
 bool TPaper::eventFillPolygon(TFlowImage& flow, int32_t idx, const sFPos* plist, int32_t n, bool undo)
 {
     // A recording carries at most 65535 points.
     if (plist == nullptr || n < 3 || n > 0xFFFF) return false;
-    sBox box{0, 0, 0, 0};
-    const bool ok = fillShape(flow, idx, undo, box, [&](CStrokePixelPipeline* pipe, const TStroke& s, const sRect& clip) {
-        auto f = std::make_unique<CPolygonFiller>(pipe, s, clip);
-        if (!f->initPolygonFill(plist, n)) return SShapeFill{};
-        CPolygonFiller* p = f.get();
-        return SShapeFill{std::move(f), [p](CDibCore& tc) { return p->polygonFill(tc); }};
-    });
-    if (!ok) return false;
-    if (undo && eventMngr) eventMngr->pushEventFillPoly(uint16_t(idx), std::vector<sFPos>(plist, plist + n));
-    CopyShapeBack(*this, flow, idx, box);
-    return true;
+    auto record = [&] { eventMngr->pushEventFillPoly(uint16_t(idx), std::vector<sFPos>(plist, plist + n)); };
+    return fillShape(flow, idx, undo, undo && eventMngr ? record : std::function<void()>(),
+                     [&](CStrokePixelPipeline* pipe, const TStroke& s, const sRect& clip) {
+                         auto f = std::make_unique<CPolygonFiller>(pipe, s, clip);
+                         const bool init = f->initPolygonFill(plist, n);
+                         return Shape(std::move(f), init, &CPolygonFiller::polygonFill);
+                     });
 }
 
 bool TPaper::eventFillEllipse(TFlowImage& flow, int32_t idx, int32_t ver, const sFPos& p0, const sFPos& p1, bool undo)
 {
-    sBox box{0, 0, 0, 0};
-    const bool ok = fillShape(flow, idx, undo, box, [&](CStrokePixelPipeline* pipe, const TStroke& s, const sRect& clip) {
-        auto f = std::make_unique<CEllipseFiller>(pipe, s, clip, ver);
-        if (!f->initEllipseFill(p0, p1)) return SShapeFill{};
-        CEllipseFiller* p = f.get();
-        return SShapeFill{std::move(f), [p](CDibCore& tc) { return p->ellipseFill(tc); }};
-    });
-    if (!ok) return false;
-    if (undo && eventMngr) eventMngr->pushEventFillCmd(uint16_t(idx), 0, p0, p1, 6);
-    CopyShapeBack(*this, flow, idx, box);
-    return true;
+    auto record = [&] { eventMngr->pushEventFillCmd(uint16_t(idx), 0, p0, p1, 6); };
+    return fillShape(flow, idx, undo, undo && eventMngr ? record : std::function<void()>(),
+                     [&](CStrokePixelPipeline* pipe, const TStroke& s, const sRect& clip) {
+                         auto f = std::make_unique<CEllipseFiller>(pipe, s, clip, ver);
+                         const bool init = f->initEllipseFill(p0, p1);
+                         return Shape(std::move(f), init, &CEllipseFiller::ellipseFill);
+                     });
 }
 
 bool TPaper::eventFillAll(TFlowImage& flow, int32_t idx, uint32_t color, bool undo, bool rec)
