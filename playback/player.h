@@ -127,6 +127,10 @@ class CEventPlayer {
   // leave r at fixedLen) and its stored bytes, unpacked into plane; false for a damaged record,
   // whose rectangle does not hold exactly the raw bytes or claims more than the largest paper.
   static bool readAlphaPlane(EvReader& r, const Payload& p, size_t fixedLen, sRect& rect, std::vector<uint8_t>& plane);
+  // ---- text (player_text.cpp) ----
+  bool readTextData(const Payload& p);
+  bool readTextOutline(const Payload& p);
+  bool playTextEvent(uint8_t code, const Payload& p);
   // Fills (group 6), fill and wand regions (group 13 codes 0 to 5), and the alpha, cut and split
   // commands of groups 4 and 10 (player_fill.cpp).
   bool playFillEvent(uint8_t code, const Payload& p);
