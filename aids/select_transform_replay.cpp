@@ -187,7 +187,7 @@ bool TSelectTransform::simpleMoveImage(CBlockVMTC& dst, const TMTC& src, const s
     sRect w;
     if (!WriteBounds({x0r, y0r, x1r, y1r}, *dst.PSZ(), w)) return false;
     bool any = false;
-    std::vector<uint32_t> row(size_t(w.x1 - w.x0 + 1));
+    std::vector<uint32_t> row(static_cast<size_t>(w.x1 - w.x0 + 1));
     for (int32_t y = w.y0; y <= w.y1; ++y) {
         const int32_t sy = y - y0r + 1;
         if (sy < 0 || sy >= src.Height()) continue;
@@ -225,7 +225,7 @@ bool TSelectTransform::transformImage(CBlockVMTC& dst, const TMTC& src, const sP
     const int32_t kx = std::max(1, int32_t(std::floor(float(src.Width() - 2) / float(w.x1 - w.x0) + 0.5f)));
     const int32_t ky = std::max(1, int32_t(std::floor(float(src.Height() - 2) / float(w.y1 - w.y0) + 0.5f)));
     const SIntFrame fr = IntFrame(FViewPoints, ofs);
-    std::vector<uint32_t> row(size_t(w.x1 - w.x0 + 1));
+    std::vector<uint32_t> row(static_cast<size_t>(w.x1 - w.x0 + 1));
     bool any = false;
     for (int32_t y = w.y0; y <= w.y1; ++y) {
         const int32_t n = dst.readRow(w.x0, y, row.data(), int32_t(row.size()));
