@@ -56,8 +56,8 @@ void Finish(CLayerData& n)
     n.updatePreview();
 }
 
-// v x r rounded half up: sizes and positions of an image-size change (layers and masks alike).
-int64_t Scaled(int64_t v, float r) { return int64_t(std::floor(double(float(v) * r) + 0.5)); }
+// v x r rounded half up, the product exact: sizes and positions of an image-size change.
+int64_t Scaled(int64_t v, float r) { return int64_t(std::floor(double(v) * double(r) + 0.5)); }
 
 }  // namespace
 

@@ -203,8 +203,8 @@ CLayerDataPtr MakeRotatedLayer90(const sSize& paperSize, CLayerData& layer, bool
     const int64_t pw = paperSize.x, ph = paperSize.y, w = src->Width(), h = src->Height();
     int64_t b = right ? int64_t(L.y1) - ph : layer.viewPos.y;
     int64_t a = right ? layer.viewPos.x : int64_t(L.x1) - pw;
-    b += pw / 2 - ph / 2;
-    a += ph / 2 - pw / 2;
+    b += ph / 2 - pw / 2;
+    a += pw / 2 - ph / 2;
     // Negative view positions become offsets of the turned image, so that it covers the paper.
     int64_t ox = 0, oy = 0;
     if (b < 0) ox = -b, b = 0;

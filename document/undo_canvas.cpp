@@ -100,7 +100,7 @@ bool StackStep(CUndoMngrEx& m, bool redo, int32_t& idx, RecPtr& rec, sBox& box)
         const sPos o = TPaper::AnchorOffset(a->newSize, a->oldSize, pgType(a->place));
         paper->moveMask(redo ? o : sPos{-o.x, -o.y});
     } else if (cn == udcnComplexCrop) {
-        paper->moveMask(redo ? sPos{a->crop.x, a->crop.y} : sPos{-a->crop.x, -a->crop.y});
+        paper->moveMask(redo ? sPos{-a->crop.x, -a->crop.y} : sPos{a->crop.x, a->crop.y});
     }
     paper->__getMaskMngr()->updatePreviewAll();
     idx = paper->__getLayerMngr()->getCurIndex();
