@@ -731,12 +731,8 @@ public:
     bool orgUndoStockPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h);
     // A whole stroke from (x1, y1) to (x2, y2) at full pressure on the stroke's draw layer.
     bool EventLayerLine(TFlowImage& flow, TStroke& stroke, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-    // A layer command (flip, mirror, invert, half turn) on a whole layer.
-    bool eventLayerCmd(TFlowImage& flow, int32_t index, udCmdName cn, bool undo);
-    bool orgEventLayerMirror(TFlowImage& flow, int32_t index, bool undo);
-    bool orgEventLayerUpsideDown(TFlowImage& flow, int32_t index, bool undo);
-    bool orgEventLayerNegaposi(TFlowImage& flow, int32_t index, bool undo);
-    bool orgEventLayer180(TFlowImage& flow, int32_t index, bool undo);
+    // The whole-layer flips, inversion and half turn (eventLayerCmd, orgEventLayer*) are declared
+    // with the image commands.
     // Every layer drops its own undo lists, and the document-level history goes too.
     void EventEditUndoDispose();
     bool DeleteLayer(int32_t index);

@@ -112,24 +112,41 @@ bool TPaper::eventLayerCmd(TFlowImage& flow, int32_t index, udCmdName cn, bool u
     return true;
 }
 
+namespace {
+
+// The older entry points leave the flow image holding the layer they changed and report only the
+// layer's new rectangle, as the older streams that call them expect.
+bool OrgLayerCmd(TPaper& paper, TFlowImage& flow, int32_t index, udCmdName cn, bool undo)
+{
+    if (!paper.eventLayerCmd(flow, index, cn, undo)) return false;
+    paper.SetFlow(flow, index, false);
+    paper.RefreshFlow(flow, index, false);
+    sRect r{0, 0, 0, 0};
+    paper.calcLayerRect(index, r);
+    paper.SetLastUpdateRect(r);
+    return true;
+}
+
+}  // namespace
+
 bool TPaper::orgEventLayerMirror(TFlowImage& flow, int32_t index, bool undo)
 {
-    return eventLayerCmd(flow, index, udcnCmdFlipLR, undo);
+    return OrgLayerCmd(*this, flow, index, udcnCmdFlipLR, undo);
 }
 
 bool TPaper::orgEventLayerUpsideDown(TFlowImage& flow, int32_t index, bool undo)
 {
-    return eventLayerCmd(flow, index, udcnCmdFlipTB, undo);
+    return OrgLayerCmd(*this, flow, index, udcnCmdFlipTB, undo);
 }
 
 bool TPaper::orgEventLayerNegaposi(TFlowImage& flow, int32_t index, bool undo)
 {
-    return eventLayerCmd(flow, index, udcnCmdNot, undo);
+    return OrgLayerCmd(*this, flow, index, udcnCmdNot, undo);
 }
 
 bool TPaper::orgEventLayer180(TFlowImage& flow, int32_t index, bool undo)
 {
-    return eventLayerCmd(flow, index, udcnCmdRot180, undo);
+    return OrgLayerCmd(*this, flow, index, udcnCmdRot180, undo);
 }
 
 bool TPaper::eventLayerCmdEx(TFlowImage& flow, int32_t idx, int32_t midx, udCmdName cn, bool noprt, bool undo)
