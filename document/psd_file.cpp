@@ -100,7 +100,9 @@ int32_t ByteOfChannel(int16_t id)
 
 // ---------------------------------------------------------------- import
 
-int ReadPsdLayer(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, TPaper& paper, TProgressDlg* progress)
+// rec.index is the file's index of the layer; at the place it takes in the document.
+int ReadPsdLayer(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, int32_t at, TPaper& paper,
+                 TProgressDlg* progress)
 {
     const sw::PsdDocInfo& info = r.info();
     const sRect doc{0, 0, info.width, info.height};
@@ -112,10 +114,10 @@ int ReadPsdLayer(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, TPaper& 
     const bool visible = (rec.flags & sw::kPsdFlagHidden) == 0;
     int32_t n;
     if (rec.setRole == sw::kPsdSetNone) {
-        n = paper.CreateLayer(rec.index, int32_t(bw), int32_t(bh), LM_STD, rec.opacity, visible);
+        n = paper.CreateLayer(at, int32_t(bw), int32_t(bh), LM_STD, rec.opacity, visible);
     } else {
         const eLayerType type = rec.setRole == sw::kPsdSetDivider ? ltSetBegin : ltSetEnd;
-        n = lm.insertLayer(rec.index, int32_t(bw), int32_t(bh), LM_STD, type, false, rec.opacity, visible);
+        n = lm.insertLayer(at, int32_t(bw), int32_t(bh), LM_STD, type, false, rec.opacity, visible);
     }
     if (n < 0) return kLayerNotMade;
     CLayerData* ld = lm.getLayer(n);
@@ -178,9 +180,8 @@ int ReadPsdLayers(const sw::PsdReader& r, TPaper& paper, TProgressDlg* progress,
     for (int32_t i = 0; i < r.info().layerCount; ++i) {
         sw::PsdLayerRecord rec;
         if (r.layerRecord(i, rec) == sw::kPsdOk) {
-            // A record the program cannot place keeps its index free for the next one.
-            rec.index = paper.getLayerCount();
-            rc = ReadPsdLayer(r, rec, paper, progress);
+            // A record the program cannot place leaves no gap in the stack.
+            rc = ReadPsdLayer(r, rec, paper.getLayerCount(), paper, progress);
             if (rc == 0) ++read;
         } else {
             rc = kNoLayer;
@@ -282,7 +283,8 @@ int ReadPsdDocument(const sw::PsdReader& r, TPaper& paper, const std::string& pa
     paper.__getMaskMngr()->deleteAll();
     if (!paper.eventEditCreate(path, paper.FlowImage(), info.width, info.height, info.dpiX, true, true))
         return kLayerNotMade;
-    paper.DeleteLayer(0);
+    // The document starts with no layer, whatever it held before.
+    paper.__getLayerMngr()->deleteAll();
     int32_t read = 0;
     int rc;
     if (info.layerCount < 1) {

@@ -122,7 +122,8 @@ int32_t TPaper::LoadFromFile2(TFlowImage& flow, const std::string& fileName, TEv
         if (!eventEditCreate(fileName, flow, l.width, l.height, 0, false, true)) return 0;
         m_canvascolor = l.canvas;
         if (l.variant == 0) {
-            DeleteLayer(0);
+            // The layers come from the file alone, whatever the document held before.
+            layerMngr->deleteAll();
             layerMngr->setTotalNumber(0);
             for (int32_t i = 0; i <= l.top; ++i) {
                 const uint8_t* h = p + l.layerAt[size_t(i)];

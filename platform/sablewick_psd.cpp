@@ -247,7 +247,22 @@ int PsdReader::parse()
     rc = parseLayers(layerAt, layerLen);
     if (rc != kPsdOk) return rc;
     imageAt_ = c.at();
-    if (c.left() < 2) return kPsdDamaged;
+    // The composite closes the file: a file cut short shows here first.
+    {
+        const uint16_t compression = c.u16();
+        const uint64_t rowBytes = uint64_t(info_.colorMode == kPsdModeBitmap ? (width + 7) / 8 : width);
+        const uint64_t rows = uint64_t(height) * uint64_t(channels);
+        if (compression == 0) {
+            if (!c.need(rowBytes * rows)) return kPsdDamaged;
+        } else if (compression == 1) {
+            if (!c.need(rows * 2)) return kPsdDamaged;
+            uint64_t total = 0;
+            for (uint64_t k = 0; k < rows; ++k) total += c.u16();
+            if (!c.need(total)) return kPsdDamaged;
+        } else if (!c.ok()) {
+            return kPsdDamaged;
+        }
+    }
 
     std::vector<uint8_t> state;
     if (resource(kResourceLayerState, state) == kPsdOk && state.size() >= 2)

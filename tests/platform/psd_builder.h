@@ -37,8 +37,8 @@ struct PsdTestLayer {
 inline std::vector<uint8_t> PsdChannelBytes(const std::vector<uint8_t>& plane, int32_t w, int32_t h, bool packBits)
 {
     PsdBytes o;
-    // A rectangle of no or negative size (a damaged file's) keeps its bytes raw.
-    if (w <= 0 || h <= 0) packBits = false;
+    // A rectangle of no or negative size, or a plane of another size (a user mask), stays raw.
+    if (w <= 0 || h <= 0 || plane.size() != size_t(w) * size_t(h)) packBits = false;
     o.u16(packBits ? 1 : 0);
     if (!packBits) return o.raw(plane).b;
     std::vector<uint8_t> rows;
