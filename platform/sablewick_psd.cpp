@@ -563,8 +563,13 @@ void Resource(Out& o, uint16_t id, const std::vector<uint8_t>& data)
     if (data.size() & 1) o.u8(0);
 }
 
-int BuildPsd(const PsdDocInfo& info, const PsdWriteCallbacks& cb, Out& o)
+void Put(std::ostream& f, const std::vector<uint8_t>& b) { f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size())); }
+
+// Writes the file to f as it goes: only the compressed channels of the layers are held until
+// their records, whose lengths they give, are written.
+int BuildPsd(const PsdDocInfo& info, const PsdWriteCallbacks& cb, std::ostream& f)
 {
+    Out o;
     const int32_t extra = info.channelsAll - 3;
     if (info.width < 1 || info.height < 1 || info.width > kPsdMaxEdge || info.height > kPsdMaxEdge || extra < 0 ||
         info.channelsAll > kPsdMaxWriteChannels || info.layerCount < 0 || info.layerCount > 0x7FFF)
@@ -611,10 +616,14 @@ int BuildPsd(const PsdDocInfo& info, const PsdWriteCallbacks& cb, Out& o)
         o.fill(res);
     }
 
+    Put(f, o.b);
     // Layers: every record, then every layer's channels.
-    const size_t lm = o.mark();
-    if (info.layerCount > 0) {
-        const size_t li = o.mark();
+    if (info.layerCount == 0) {
+        Out none;
+        none.u32(0);
+        Put(f, none.b);
+    } else {
+        o.b.clear();
         o.u16(uint16_t(info.layerCount));
         std::vector<std::vector<uint8_t>> channelData;
         std::vector<uint8_t> plane;
@@ -692,12 +701,25 @@ int BuildPsd(const PsdDocInfo& info, const PsdWriteCallbacks& cb, Out& o)
             }
             o.fill(extraMark);
         }
-        for (const auto& d : channelData) o.bytes(d.data(), d.size());
-        if (o.b.size() & 1) o.u8(0);
-        o.fill(li);
-        o.u32(0);  // global layer mask
+        uint64_t infoLen = o.b.size();
+        for (const auto& d : channelData) infoLen += d.size();
+        const uint64_t pad = infoLen & 1;
+        // Version 1 counts the section in 32 bits.
+        if (infoLen + pad + 8 > 0xFFFFFFFFu) return kPsdBadArgument;
+        Out lengths;
+        lengths.u32(uint32_t(infoLen + pad + 8));
+        lengths.u32(uint32_t(infoLen + pad));
+        Put(f, lengths.b);
+        Put(f, o.b);
+        for (auto& d : channelData) {
+            Put(f, d);
+            std::vector<uint8_t>().swap(d);
+        }
+        Out tail;
+        if (pad) tail.u8(0);
+        tail.u32(0);  // global layer mask
+        Put(f, tail.b);
     }
-    o.fill(lm);
 
     // The composite: every channel's row counts, then the rows.
     std::vector<uint8_t> counts, rows, plane;
@@ -708,9 +730,11 @@ int BuildPsd(const PsdDocInfo& info, const PsdWriteCallbacks& cb, Out& o)
             return kPsdCallbackRefused;
         PackPlane(plane, info.width, info.height, counts, rows);
     }
-    o.u16(1);
-    o.bytes(counts.data(), counts.size());
-    o.bytes(rows.data(), rows.size());
+    Out word;
+    word.u16(1);
+    Put(f, word.b);
+    Put(f, counts);
+    Put(f, rows);
     return kPsdOk;
 }
 
@@ -718,24 +742,22 @@ int BuildPsd(const PsdDocInfo& info, const PsdWriteCallbacks& cb, Out& o)
 
 int WritePsd(const std::string& path, const PsdDocInfo& info, const PsdWriteCallbacks& cb)
 {
-    Out o;
-    int rc;
-    try {
-        rc = BuildPsd(info, cb, o);
-    } catch (const std::bad_alloc&) {
-        return kPsdNoMemory;
-    }
-    if (rc != kPsdOk) return rc;
     const std::string tmp = path + ".part";
+    int rc;
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
         if (!f) return kPsdCannotCreate;
-        f.write(reinterpret_cast<const char*>(o.b.data()), std::streamsize(o.b.size()));
-        f.close();
-        if (!f) {
-            std::remove(tmp.c_str());
-            return kPsdWriteFailed;
+        try {
+            rc = BuildPsd(info, cb, f);
+        } catch (const std::bad_alloc&) {
+            rc = kPsdNoMemory;
         }
+        f.close();
+        if (rc == kPsdOk && !f) rc = kPsdWriteFailed;
+    }
+    if (rc != kPsdOk) {
+        std::remove(tmp.c_str());
+        return rc;
     }
     std::error_code ec;
     std::filesystem::rename(tmp, path, ec);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -136,6 +137,8 @@ TEST(PsdFile, ExportReimportsIdenticallyAndAnOutsideReaderAgrees)
     ASSERT_TRUE(doc);
     const std::string path = TempPath("rich.psd");
     ASSERT_EQ(SavePsdFile(path, *doc, true, 1), 0);
+    // scripts/check-psd-gimp asks for a copy to show to GIMP.
+    if (const char* keep = std::getenv("KESTROVA_PSD_EXPORT")) fs::copy_file(path, keep, fs::copy_options::overwrite_existing);
     EXPECT_EQ(SavePsdFile(path, *doc, false, 1), 5) << "an existing file is kept unless overwriting is allowed";
 
     auto back = NewPaper();
@@ -269,6 +272,51 @@ TEST(PsdFile, ImportsCompositesLayersAndTheirAttributes)
     EXPECT_EQ(px(1, 3, 1), 0x06040800u);
     EXPECT_EQ(px(1, 4, 1) >> 24, 0u) << "outside the layer's rectangle";
     fs::remove(path);
+}
+
+// Written by GIMP in batch mode (scripts/check-psd-gimp fixtures): a red background, a green
+// layer at 50 %, a group holding a blue 4 x 3 square at (2, 1), a hidden white layer on top.
+TEST(PsdFile, ImportsAFileAnotherProgramWrote)
+{
+    auto p = NewPaper();
+    ASSERT_TRUE(p);
+    ASSERT_EQ(LoadPsdFile(KESTROVA_TEST_DATA "/psd/gimp_layers.psd", *p), 0);
+    EXPECT_EQ(p->PaperSize(), (sSize{8, 6}));
+    struct Want {
+        const char* title;
+        eLayerType type;
+        bool visible;
+        uint8_t trans;
+        uint32_t at00, at21;
+    } want[] = {
+        {"background", ltRaster, true, 255, 0xFFFF0000u, 0xFFFF0000u},
+        {"green half", ltRaster, true, 128, 0xFF00FF00u, 0xFF00FF00u},
+        {nullptr, ltSetBegin, true, 255, 0, 0},
+        {"blue square", ltRaster, true, 255, 0, 0xFF0000FFu},
+        {"group", ltSetEnd, true, 255, 0, 0},
+        {"hidden white", ltRaster, false, 255, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    ASSERT_EQ(p->getLayerCount(), 6);
+    for (int32_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const CLayerData& ld = *p->getLayerData(i);
+        const Want& w = want[i];
+        if (w.title) {
+            EXPECT_EQ(ld.Caption(), w.title);
+        }
+        EXPECT_EQ(ld.LayerType(), w.type);
+        EXPECT_EQ(ld.Visible(), w.visible);
+        EXPECT_EQ(ld.Trans(), w.trans);
+        EXPECT_EQ(ld.Mode(), LM_STD);
+        if (w.type != ltRaster) continue;
+        EXPECT_EQ(*ld.Image()->PSZ(), (sSize{8, 6}));
+        const uint32_t a = ld.Image()->getColor(0, 0), b = ld.Image()->getColor(2, 1);
+        EXPECT_EQ(w.at00 ? a : a >> 24, w.at00);
+        EXPECT_EQ(b, w.at21);
+    }
+    EXPECT_EQ(p->getLayerData(3)->Image()->getColor(5, 3), 0xFF0000FFu);
+    EXPECT_EQ(p->getLayerData(3)->Image()->getColor(6, 3) >> 24, 0u);
+    EXPECT_EQ(p->getLayerData(2)->LayerSetPair(), p->getLayerData(4));
 }
 
 TEST(PsdFile, DamagedFilesGiveTheirCodes)
