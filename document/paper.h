@@ -47,6 +47,7 @@ struct SOlyHeader;
 struct SLayerUndoValues;
 class TDrawWindow;
 class TStroke;
+class TEventPacket;
 class CPenRender5;
 class CStrokeMngr5;
 class CPenRender;
@@ -744,6 +745,15 @@ public:
     // The end of an older stream's playback: the document leaves the oldest paint level, takes a
     // document-level undo, and every layer becomes opaque.
     bool changePaintModeKV1toKV2();
+
+    // ---- the older layered file ".wpb" (wpb_file.cpp), read only ----
+    // 1 when the layers were read, 0 otherwise (the document unchanged when the file was refused
+    // before its layers). Trailing events load into packet; a protected stream locks the document.
+    int32_t LoadFromFile2(TFlowImage& flow, const std::string& fileName, TEventPacket& packet);
+    // The first generation of the format and its writer were never carried over: both warn and
+    // give 0.
+    int32_t LoadFromFile(TFlowImage& flow, const std::string& fileName);
+    int32_t SaveToFile2(const std::string& fileName, int32_t version, TEventPacket& packet);
 
     // ---- text layers (paper_text.cpp) ----
     // Opens editor on the document: the flow image takes part in compositing (last of all for
