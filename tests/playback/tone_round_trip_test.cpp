@@ -17,6 +17,7 @@
 #include "platform/sablewick_image.h"
 #include "playback/play_paper.h"
 #include "playback/render_mode_run.h"
+#include "tests/playback/recorded_packets.h"
 #include "tools/sample_session.h"
 
 namespace fs = std::filesystem;
@@ -106,22 +107,6 @@ TEST(ToneRoundTrip, ToneAndPatternStrokesAndAToneFillRenderAsPainted)
     fs::remove_all(dir);
 }
 
-// Offsets of the packets (group, code) in the recorded stream.
-std::vector<uint32_t> PacketsAt(const CEventMngr& m, uint8_t group, uint8_t code)
-{
-    std::vector<uint32_t> at;
-    uint32_t p = 0;
-    while (p < m.getTopEventPos()) {
-        uint8_t h[2];
-        if (m.readAt(p, h, 2) != 2) break;
-        const int64_t len = m.getPacketLength({h[0], h[1]}, p + 2);
-        if (len < 0) break;
-        if (h[0] == group && h[1] == code) at.push_back(p);
-        p += 2 + uint32_t(len);
-    }
-    return at;
-}
-
 // Damaged tone objects end playback with an outcome; nothing half-made paints.
 TEST(ToneRoundTrip, DamagedToneObjectsEndWithAnOutcome)
 {
@@ -164,7 +149,7 @@ TEST(ToneRoundTrip, DamagedToneObjectsEndWithAnOutcome)
         stroke.switchScreenTone(true, true);
         ASSERT_TRUE(PaintSampleStroke(*paper, stroke, {0x00404040, 8.0f, 2, 20, 40, 25, 5}, 12));
         CEventMngr& m = *paper->__getEventMngr();
-        const std::vector<uint32_t> at = PacketsAt(m, 0, 36);
+        const std::vector<uint32_t> at = RecordedPacketsAt(m, 0, 36);
         ASSERT_EQ(at.size(), 1u) << c.what;
         if (!c.bytes.empty()) m.writeAt(at[0] + 2 + c.offset, c.bytes.data(), uint32_t(c.bytes.size()));
         const std::string path = dir + "/bad.ke5";
