@@ -53,6 +53,11 @@ class CToneMngr;
 // Stroke machinery of a document (document/paper_stroke.h).
 struct SPaperStrokeState;
 void DeletePaperStrokeState(SPaperStrokeState* s);
+// The in-canvas text editor as the document sees it (document/paper_text.h).
+class ICustomTextEditor;
+void DeleteCustomTextEditor(ICustomTextEditor* e);
+class TFontList;
+class TEditTextData;
 // The document's gradient (document/paper_gradient.h).
 class CPaperGradient;
 void DeletePaperGradient(CPaperGradient* g);
@@ -625,6 +630,33 @@ public:
     bool eventLayerGroupSelectMove(TFlowImage& flow, int32_t idx, int32_t midx, int32_t cnt, const sPos& ofs,
                                    bool undo);
 
+    // ---- text layers (paper_text.cpp) ----
+    // Opens editor on the document: the flow image takes part in compositing (last of all for
+    // a selection text, targetMask); box is the editor's render box.
+    bool createCustomTextEditor(std::unique_ptr<ICustomTextEditor> editor, const sBox& box, bool targetMask);
+    void destroyCustomTextEditor(bool isComplete);
+    ICustomTextEditor* customTextEditor() const { return FCustomTextEditor.get(); }
+    // The open editor's text becomes the active layer's: its cells, origin and box, type and title.
+    bool copyToTextLayer();
+    // Appends cell obj to layer idx's text (or selection text) list; playback builds texts so.
+    bool eventAddText(int32_t idx, std::unique_ptr<TEditTextData> obj, bool targetMask);
+    bool initTextParam(int32_t idx, bool targetMask);
+    // Draws list into layer idx as a new (makeTextLayer: idx was just created) or edited text
+    // layer, or as the selection when the list is a selection text; with undo it records the
+    // event and one undo step. During playback the cells are rendered from their stored outlines.
+    bool eventDrawText(int32_t idx, TFontList* list, const sPos& pos, const sBox& box, bool undo, bool makeTextLayer,
+                       bool isEventPlay);
+    bool drawText(int32_t idx, TFontList* list, const sPos& pos, const sBox& box, bool undo);
+    // With undo the layer's text images are drawn anew (and its text box covers them); without,
+    // only the flow image shows the text.
+    bool drawText(CLayerData* ld, TFontList* list, const sPos& pos, const sBox& box, bool undo);
+    // Text layer idx becomes a raster layer with the same pixels.
+    bool eventRasterizeText(int32_t idx, bool undo);
+    // A raster copy of a text layer outside the stack (the previous rasterLayer is freed); false
+    // when textLayer is missing or not a text layer.
+    bool getText2RasterizeLayer(const CLayerData* textLayer, std::unique_ptr<CLayerData>& rasterLayer) const;
+    // The oldest text command: the flow image, blended with the stroke, written into the layer.
+    bool eventDrawTextOld(int32_t ALayerIndex, TStroke& AStroke, const sBox& ABox, bool AUndo);
 private:
     // The event count before a recorded command; when the command fails the event it recorded
     // is cut again, and the redo side goes with it so that both histories stay in step.
@@ -663,6 +695,8 @@ private:
     bool morphSelection(int32_t AMaskIndex, int32_t count, int32_t shape, bool undo, bool expand);
     std::unique_ptr<TSelectMng> m_select;
 
+    // The undo step of the new text layer at idx (paper_text_stack.cpp).
+    bool pushAddTextLayerUndo(int32_t idx);
     bool stepUndoRedo(TFlowImage& flow, int32_t index, sRect& rect, udUpdateType& AUpdateType, bool redo);
     explicit TPaper(TDrawWindow* dw);
     bool build();
@@ -719,6 +753,7 @@ private:
     friend class CPaperCompositor;
     mutable std::unique_ptr<SPaperStrokeState, void (*)(SPaperStrokeState*)> FStrokeState{nullptr,
                                                                                       DeletePaperStrokeState};
+    std::unique_ptr<ICustomTextEditor, void (*)(ICustomTextEditor*)> FCustomTextEditor{nullptr, DeleteCustomTextEditor};
     // ---- fills (paper_fill.cpp, paper_wand.cpp) ----
     // Fills a shape made by make (a filler initialised on the stroke and clip) into the flow image
     // of layer idx; box receives the shape's box (layer coordinates).

@@ -237,8 +237,11 @@ void CPaperRecordSource::penEngineState(int engine, SEvPenEngineState& out) cons
     out.map.mapType = map.mapType;
     out.map.flatRate = uint16_t(map.flatRate);
     out.map.addRate = uint16_t(map.addRate);
-    out.color.fgCol = r.FGCol();
-    out.color.bgCol = r.BGCol();
+    // The renderer takes the stroke's colours when a stroke starts; the record states them at any
+    // time, also in front of fills and filters painted before the first stroke.
+    const TStroke* s = st.stroke != nullptr ? st.stroke : m_paper.getActiveStroke();
+    out.color.fgCol = s != nullptr ? s->m_drawColor : r.FGCol();
+    out.color.bgCol = s != nullptr ? s->m_bgCol : r.BGCol();
     const SPenParam& pp = r.PenParam();
     out.param.radius = uint16_t(pp.radius);
     out.param.radiusMin = uint16_t(pp.radiusMin);
@@ -254,7 +257,6 @@ void CPaperRecordSource::penEngineState(int engine, SEvPenEngineState& out) cons
     out.renderParam.param1 = uint32_t(ra.param1.all);
     out.renderParam.param2 = uint32_t(ra.param2.all);
     out.renderParam.param3 = uint32_t(ra.param3.all);
-    const TStroke* s = st.stroke != nullptr ? st.stroke : m_paper.getActiveStroke();
     out.renderOpt.flags = s != nullptr ? uint16_t((s->m_bUseGradation ? 1 : 0) | (s->m_bUseTone ? 2 : 0)) : 0;
     SStrokeParam sp;
     st.strokeMngr5->getParam(sp);

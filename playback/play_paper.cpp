@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "aids/ruler_pers.h"
+#include "aids/text_data.h"
 #include "brush/pen_shape.h"
 #include "brush/stroke.h"
 #include "document/chunk_io.h"
@@ -291,6 +292,42 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   bool eventRadiantChangeOption(int32_t idx, uint32_t col, uint16_t dens, uint16_t space) override {
     return paper->Rulers().eventRadiantChangeOption(idx, col, uint8_t(std::min<uint16_t>(dens, 255)), space, false);
   }
+
+  // ---- text layers ----
+  bool setTextLayer(int32_t index) override {
+    CLayerData* ld = paper->getLayerData(index);
+    if (ld == nullptr) return false;
+    ld->SetLayerType(ltText);
+    return true;
+  }
+  bool initTextList(int32_t index, bool mask, uint8_t align, bool vert) override {
+    paper->initTextParam(index, mask);
+    CLayerData* ld = paper->getLayerData(index);
+    if (ld == nullptr) return false;
+    TFontList& list = mask ? ld->ensureTextMaskList() : ld->ensureTextList();
+    list.FAlign = align <= taRight ? TTextAlignType(align) : taLeft;
+    list.FVert = vert;
+    list.FMask = mask;
+    return true;
+  }
+  int32_t textCount(int32_t index, bool mask) const override {
+    const CLayerData* ld = paper->getLayerData(index);
+    const TFontList* list = ld == nullptr ? nullptr : mask ? ld->textMaskList() : ld->textList();
+    return list == nullptr ? -1 : list->Count();
+  }
+  bool eventAddText(int32_t index, std::unique_ptr<TEditTextData> cell, bool mask) override {
+    return paper->eventAddText(index, std::move(cell), mask);
+  }
+  bool eventDrawText(int32_t index, bool mask, const sPos& pos, const sBox& box) override {
+    CLayerData* ld = paper->getLayerData(index);
+    if (ld == nullptr) return false;
+    TFontList* list = mask ? ld->textMaskList() : ld->textList();
+    const bool ok = paper->eventDrawText(index, list, pos, box, false, false, true);
+    // A selection text is spent once it became the selection.
+    if (mask && ld->textMaskList() != nullptr) ld->initTextParam(true);
+    return ok;
+  }
+  bool eventRasterizeText(int32_t index) override { return paper->eventRasterizeText(index, false); }
 
   // ---- strokes ----
   ePaintLevel getActPaintLevel() const override { return paper->getActPaintLevel(); }

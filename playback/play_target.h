@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ class CToneMngr;
 class TStroke;
 class TPaper;
 class IFilterWindow;
+class TEditTextData;
 
 class IEventPlayTarget {
  public:
@@ -179,6 +181,28 @@ class IEventPlayTarget {
     (void)idx, (void)col, (void)dens, (void)space;
     return false;
   }
+  // ---- text layers ----
+  // Layer index becomes a text layer.
+  virtual bool setTextLayer(int32_t index) { (void)index; return false; }
+  // Resets the text of layer index and makes its text list (its selection text list with mask)
+  // with the recorded alignment and direction; false for a missing layer.
+  virtual bool initTextList(int32_t index, bool mask, uint8_t align, bool vert) {
+    (void)index, (void)mask, (void)align, (void)vert;
+    return false;
+  }
+  // Cells in that list; -1 when the layer or the list is missing.
+  virtual int32_t textCount(int32_t index, bool mask) const { (void)index, (void)mask; return -1; }
+  virtual bool eventAddText(int32_t index, std::unique_ptr<TEditTextData> cell, bool mask) {
+    (void)index, (void)cell, (void)mask;
+    return false;
+  }
+  // Draws the collected list of layer index at pos within box, its cells rendered from their
+  // stored outlines.
+  virtual bool eventDrawText(int32_t index, bool mask, const sPos& pos, const sBox& box) {
+    (void)index, (void)mask, (void)pos, (void)box;
+    return false;
+  }
+  virtual bool eventRasterizeText(int32_t index) { (void)index; return false; }
 
   // ---- strokes ----
   virtual ePaintLevel getActPaintLevel() const = 0;

@@ -515,9 +515,12 @@ bool CEventPlayer::readStatusRecord(uint8_t code, const Payload& p) {
       const uint8_t lm = r.u8(), trans = r.u8();
       if (!r.ok() || idx < 0 || idx > target.getLayerCount()) return false;
       if (!target.eventLayerAdd(idx, w, h, lm, trans, true)) return false;
+      if (!target.setTextLayer(target.ActiveLayer())) return false;
       mngr.evEnbStat.set(enbTextLayer);
       return true;
     }
+    case 46: return readTextData(p);
+    case 47: return readTextOutline(p);
     case 36: return readToneObj(p);
     case 37: return readToneID(p);
     case 40: return readGradGroup(p);
@@ -542,7 +545,6 @@ bool CEventPlayer::readStatusRecord(uint8_t code, const Payload& p) {
       return true;
     }
     default:
-      // Text records (46, 47) arrive with the text commands; other codes are unknown.
       return false;
   }
 }
@@ -978,6 +980,8 @@ bool CEventPlayer::playLayerEvent(uint8_t code, const Payload& p) {
       playUpdt |= updtRefresh;
       return target.EventLayersVisible(vis, targets);
     }
+    case 68: case 70:
+      return playTextEvent(code, p);
     case 19: case 26: {
       const int32_t idx = r.i16();
       const uint16_t bytes = r.u16();

@@ -124,6 +124,10 @@ class CEventPlayer {
   bool playSelectEvent(uint8_t code, const Payload& p);
   bool playAlphaEvent(uint8_t code, const Payload& p);
 
+  // ---- text (player_text.cpp) ----
+  bool readTextData(const Payload& p);
+  bool readTextOutline(const Payload& p);
+  bool playTextEvent(uint8_t code, const Payload& p);
   // Fills (group 6), fill and wand regions (group 13 codes 0 to 5), and the alpha, cut and split
   // commands of groups 4 and 10 (player_fill.cpp).
   bool playFillEvent(uint8_t code, const Payload& p);
