@@ -74,6 +74,15 @@ bool RecordTextSession(SLiveText& s, int32_t w, int32_t h)
     if (!p.EventLayerActive(&p.getActiveFlow(), a)) return false;
     if (CommitText(p, *TypeText(InstalledFonts(), u"Edited\rtwice", small), {14, 24}, false) != a) return false;
     if (!p.eventRasterizeText(b, true)) return false;
+    // The vertical Latin text moved, then a selection made of text on the bottom layer and a wide
+    // stroke that paints only inside the letters.
+    if (!p.eventTextMove(d, -30, 14, true)) return false;
+    if (!p.EventLayerActive(&p.getActiveFlow(), 0)) return false;
+    STextSpec sel;
+    sel.points = 60;
+    sel.mask = true;
+    if (CommitText(p, *TypeText(InstalledFonts(), u"Sel", sel), {300, 300}, false) != 0) return false;
+    if (!PaintSampleStroke(p, s.stroke, {0x00F0A020, 40.0f, 280, 280, 560, 290, 10}, 30)) return false;
     p.UpdateVRAM(true, true);
     return true;
 }
@@ -195,6 +204,26 @@ void PutF32(Bytes& b, size_t at, float f)
     PutI32(b, at, int32_t(v));
 }
 
+constexpr size_t kOutlineBytesAt = 227, kGlyphMetricsAt = 191, kCellIncXAt = 207;
+
+// The text announces as many characters as its count can hold and its first character comes n
+// times, a blank that stays in place so that the drawing stays small; the others are left out.
+Rewrite Flood(int n)
+{
+    return [n, seen = 0](uint8_t g, uint8_t c, const Bytes& b) mutable {
+        Bytes x = b;
+        if (g == 0 && c == 46) PutU16(x, 2, 0xFFFF);
+        if (g != 0 || c != 47) return std::vector<Bytes>{Packet(g, c, x)};
+        if (seen++ > 0) return std::vector<Bytes>{};
+        x.resize(SEvCharRecord::kSize);
+        PutU16(x, kOutlineBytesAt, 0);
+        PutI32(x, kGlyphMetricsAt, 0);
+        PutI32(x, kGlyphMetricsAt + 4, 0);
+        PutU16(x, kCellIncXAt, 0);
+        return std::vector<Bytes>(size_t(n), Packet(g, c, x));
+    };
+}
+
 TEST(TextPlayback, DamagedTextRecordsEndWithAnOutcome)
 {
     SLiveText live;
@@ -203,7 +232,7 @@ TEST(TextPlayback, DamagedTextRecordsEndWithAnOutcome)
     ASSERT_GE(CommitText(*live.paper, *TypeText(InstalledFonts(), u"Ab", {}), {5, 30}, true), 0);
     const CEventMngr& m = *live.paper->__getEventMngr();
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    constexpr size_t kOutlineBytesAt = 227, kFaceLenAt = 2, kKerningAt = 211;
+    constexpr size_t kFaceLenAt = 2, kKerningAt = 211;
     struct Case {
         const char* what;
         Rewrite rw;
@@ -218,6 +247,8 @@ TEST(TextPlayback, DamagedTextRecordsEndWithAnOutcome)
              return out;
          },
          false},
+        {"the most characters a text announces", Flood(0xFFFF), true},
+        {"the most characters a text announces, and one more", Flood(0x10000), false},
         {"outline bytes not whole segments",
          [](uint8_t g, uint8_t c, const Bytes& b) {
              Bytes x = b;
