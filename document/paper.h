@@ -53,6 +53,7 @@ class CStrokeMngr5;
 class CPenRender;
 class CStrokeMngr;
 class CPenShapeObj;
+class CToneMngr;
 // Stroke machinery of a document (document/paper_stroke.h).
 struct SPaperStrokeState;
 void DeletePaperStrokeState(SPaperStrokeState* s);
@@ -297,6 +298,10 @@ public:
     // The nib object the brush paints with; the recorder writes its picture for image nibs.
     void setActivePenShapeObj(CPenShapeObj* nib);
     CPenShapeObj* GetActivePenShapeObj() const;
+    // The tone set strokes and fills paint through (the tool palette's, or playback's); nullptr
+    // for none (document/paper_tone.cpp).
+    void setToneMngr(const CToneMngr* tones);
+    const CToneMngr* getToneMngr() const;
     bool eventStrokeBegin4(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
     bool eventStrokeAdd4(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
     bool eventStrokeEnd4(TFlowImage& flow, TStroke& stroke, sBox& box, bool undo);

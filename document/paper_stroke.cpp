@@ -63,6 +63,7 @@ private:
 
 void CPaperStrokePipeline::refreshBinding()
 {
+    bindTone(m_paper.getToneMngr() != nullptr ? this : nullptr);
     // Gradient strokes and gradient fills paint the document's gradient with the stops in force.
     m_paper.strokeGradient().currentGroup();
     bindGradient(&m_paper.strokeGradient());
