@@ -47,11 +47,13 @@ struct SOlyHeader;
 struct SLayerUndoValues;
 class TDrawWindow;
 class TStroke;
+class TEventPacket;
 class CPenRender5;
 class CStrokeMngr5;
 class CPenRender;
 class CStrokeMngr;
 class CPenShapeObj;
+class CToneMngr;
 // Stroke machinery of a document (document/paper_stroke.h).
 struct SPaperStrokeState;
 void DeletePaperStrokeState(SPaperStrokeState* s);
@@ -296,6 +298,10 @@ public:
     // The nib object the brush paints with; the recorder writes its picture for image nibs.
     void setActivePenShapeObj(CPenShapeObj* nib);
     CPenShapeObj* GetActivePenShapeObj() const;
+    // The tone set strokes and fills paint through (the tool palette's, or playback's); nullptr
+    // for none (document/paper_tone.cpp).
+    void setToneMngr(const CToneMngr* tones);
+    const CToneMngr* getToneMngr() const;
     bool eventStrokeBegin4(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
     bool eventStrokeAdd4(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
     bool eventStrokeEnd4(TFlowImage& flow, TStroke& stroke, sBox& box, bool undo);
@@ -744,6 +750,15 @@ public:
     // The end of an older stream's playback: the document leaves the oldest paint level, takes a
     // document-level undo, and every layer becomes opaque.
     bool changePaintModeKV1toKV2();
+
+    // ---- the older layered file ".wpb" (wpb_file.cpp), read only ----
+    // 1 when the layers were read, 0 otherwise (the document unchanged when the file was refused
+    // before its layers). Trailing events load into packet; a protected stream locks the document.
+    int32_t LoadFromFile2(TFlowImage& flow, const std::string& fileName, TEventPacket& packet);
+    // The first generation of the format and its writer were never carried over: both warn and
+    // give 0.
+    int32_t LoadFromFile(TFlowImage& flow, const std::string& fileName);
+    int32_t SaveToFile2(const std::string& fileName, int32_t version, TEventPacket& packet);
 
     // ---- text layers (paper_text.cpp) ----
     // Opens editor on the document: the flow image takes part in compositing (last of all for
