@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "brush/stroke.h"
+#include "document/kvi_file.h"
+#include "document/kvi_paper.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "events/event_file.h"
@@ -95,6 +97,14 @@ std::string TempDir(const char* tag)
     return dir;
 }
 
+std::vector<uint32_t> Pixels(const TMTC& t)
+{
+    std::vector<uint32_t> v;
+    for (int32_t y = 0; y < t.Height(); ++y)
+        for (int32_t x = 0; x < t.Width(); ++x) v.push_back(t.pixelAt(x, y)->all);
+    return v;
+}
+
 TEST(TextPlayback, RecordedTextRendersToTheLivePictureWithAndWithoutFonts)
 {
     const std::string dir = TempDir("kestrova_text_");
@@ -126,6 +136,32 @@ TEST(TextPlayback, RecordedTextRendersToTheLivePictureWithAndWithoutFonts)
             for (int32_t x = 0; x < png.width; ++x)
                 differ += (png.pixels[size_t(y) * png.width + x] & 0xFFFFFFu) != (merged.pixelAt(x, y)->all & 0xFFFFFFu);
         EXPECT_EQ(differ, 0) << fonts;
+    }
+    fs::remove_all(dir);
+}
+
+// The same session saved as a document and opened again shows the same picture, also where the
+// fonts are not installed: the text is drawn from its stored outlines.
+TEST(TextPlayback, SavedTextOpensToTheSamePictureWithAndWithoutFonts)
+{
+    const std::string dir = TempDir("kestrova_textdoc_");
+    SLiveText live;
+    ASSERT_TRUE(RecordTextSession(live, 720, 420));
+    const std::vector<uint32_t> picture = Pixels(*live.paper->GetVRAM());
+    const std::string path = dir + "/text.kvi";
+    ASSERT_EQ(SavePaperFile(path, *live.paper, kKviLayers | kKviMasks | kKviThumbnail), 0);
+    for (bool fonts : {true, false}) {
+        platform::SetFontLookupDisabledForTest(!fonts);
+        std::unique_ptr<TPaper> back = TPaper::Create(nullptr);
+        ASSERT_TRUE(back);
+        const int rc = LoadPaperFile(path, *back);
+        platform::SetFontLookupDisabledForTest(false);
+        ASSERT_EQ(rc, 0) << fonts;
+        back->UpdateVRAM(true, true);
+        int32_t texts = 0;
+        for (int32_t i = 0; i < back->getLayerCount(); ++i) texts += back->getLayerData(i)->isTextLayer();
+        EXPECT_EQ(texts, 3);
+        EXPECT_EQ(Pixels(*back->GetVRAM()), picture) << fonts;
     }
     fs::remove_all(dir);
 }
