@@ -125,27 +125,64 @@ SLayerBlendAttr MakeLayerBlendAttr(uint32_t mode, uint32_t opacity)
 template <class Skip, class Row>
 bool CBlockVMTC::walkToFlat(CDibCore& dst, sPos dpos, sBox box, Skip&& skip, Row&& row) const
 {
-    if (!Flat32(dst)) return false;
-    // Compositing runs on the merge thread and allocates nothing: a solid block's colour goes
-    // through a row on the stack, in pieces when the unit is wider.
-    constexpr int32_t kSolidRun = 64;
-    uint32_t solidRow[kSolidRun];
-    return forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
-        const int32_t idx = blockIndexOfPixel(c.x, c.y);
-        const bool solid = !isCommitted(idx);
-        const uint32_t s = solid ? blockColor(idx) : 0;
-        if (skip(solid, s)) return;
-        if (!solid) {
-            for (int32_t j = 0; j < c.h; ++j)
-                row(FlatRow(dst, p.x, p.y + j), reinterpret_cast<const uint32_t*>(pixelAddress(idx, c.x, c.y + j)),
-                    c.w, p.x, p.y + j);
-            return;
+    if (!Flat32(dst) || !isEnable() || !ClipBlockBlt(*dst.PSZ(), *PSZ(), dpos, box)) return false;
+    // Destination rows are written top to bottom, each in runs staged from consecutive blocks:
+    // one call of the row routine per run instead of one per block row, and the destination
+    // streams through the cache once instead of a block column at a time. A solid block enters
+    // its run as its colour, so it takes exactly the committed path. Compositing runs on the
+    // merge thread and allocates nothing: the stage lives on the stack.
+    constexpr int32_t kStageRun = 256;
+    alignas(16) uint32_t stage[kStageRun];
+    const int32_t unit = BlockUnitSize(), mask = unit - 1, shift = BlockShift();
+    const int32_t columns = RepeatSize().x;
+    const int32_t xEnd = box.x + box.w, ox = dpos.x - box.x, oy = dpos.y - box.y;
+    const int32_t bx0 = box.x >> shift, bx1 = (xEnd - 1) >> shift;
+    for (int32_t y = box.y, yEnd = box.y + box.h; y < yEnd; ++y) {
+        const uint64_t* cellRow = cells_.data() + size_t(y >> shift) * size_t(columns);
+        if (y == box.y || (y & mask) == 0) {
+            // A row of blocks that are all skipped (an empty layer's) is passed over whole.
+            bool any = false;
+            for (int32_t bx = bx0; bx <= bx1 && !any; ++bx) {
+                const uint64_t word = cellRow[bx];
+                any = IsMemoryWord(word) ? !skip(false, 0) : !skip(true, uint32_t(word >> 32));
+            }
+            if (!any) {
+                y = std::min(yEnd, (y | mask) + 1) - 1;
+                continue;
+            }
         }
-        std::fill(solidRow, solidRow + std::min(c.w, kSolidRun), s);
-        for (int32_t j = 0; j < c.h; ++j)
-            for (int32_t i = 0; i < c.w; i += kSolidRun)
-                row(FlatRow(dst, p.x + i, p.y + j), solidRow, std::min(kSolidRun, c.w - i), p.x + i, p.y + j);
-    });
+        const size_t rowOffset = size_t(y & mask) * size_t(unit);
+        int32_t runX = box.x, n = 0;
+        auto flush = [&] {
+            if (n > 0) row(FlatRow(dst, runX + ox, y + oy), stage, n, runX + ox, y + oy);
+            n = 0;
+        };
+        for (int32_t x = box.x; x < xEnd;) {
+            const int32_t w = std::min(unit - (x & mask), xEnd - x);
+            const uint64_t word = cellRow[x >> shift];
+            const bool solid = !IsMemoryWord(word);
+            const uint32_t s = solid ? uint32_t(word >> 32) : 0;
+            if (skip(solid, s)) {
+                flush();
+                x += w;
+                continue;
+            }
+            const uint32_t* src =
+                solid ? nullptr : reinterpret_cast<const uint32_t*>(word) + rowOffset + size_t(x & mask);
+            for (int32_t done = 0; done < w;) {
+                if (n == kStageRun) flush();
+                if (n == 0) runX = x + done;
+                const int32_t k = std::min(w - done, kStageRun - n);
+                if (solid) std::fill(stage + n, stage + n + k, s);
+                else std::copy(src + done, src + done + k, stage + n);
+                n += k;
+                done += k;
+            }
+            x += w;
+        }
+        flush();
+    }
+    return true;
 }
 
 template <class Row>

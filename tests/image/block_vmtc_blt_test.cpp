@@ -121,6 +121,15 @@ TEST(BlockVMTCBlt, IntoFlatImagesMatchesPerPixelReference)
     const SBlendKernels* std = GetBlendKernels(LM_STD);
     const SBlendKernels* mulK = GetBlendKernels(LM_MUL);
     auto cov = [](uint32_t a, uint32_t s) { return (a * ColA(s) * 32897) >> 23; };
+    // Dither draws by destination position, so the placements' offsets must reach it.
+    SLayerBlendAttr dithered = normal;
+    dithered.ditherEnable = true;
+    dithered.dither = 150;
+    dithered.ditherKey = 777;
+    SRandomPut rnd;
+    SetupRandomPut(rnd, std->fnBlt, 4242, 0, 255, 170);
+    SRandomPut layerRnd;
+    SetupRandomPut(layerRnd, normal.fnPutA, dithered.ditherKey, 0, 256, dithered.dither);
     const ToFlatCase cases[] = {
         {"bltTo 255", [](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.bltTo(d, p, b, 255, false); },
          [](sBGRA* d, uint32_t s, int, int) { d->all = s; }},
@@ -145,6 +154,10 @@ TEST(BlockVMTCBlt, IntoFlatImagesMatchesPerPixelReference)
          [&](sBGRA* d, uint32_t s, int, int) { mul.fnPutA(d, s, k); }},
         {"layerOldBltTo", [&](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.layerOldBltTo(d, mul, p, b); },
          [&](sBGRA* d, uint32_t s, int, int) { mul.fnOldPut(d, s, k); }},
+        {"bltToEx dither", [&](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.bltToEx(d, p, b, k, rnd); },
+         [&](sBGRA* d, uint32_t s, int x, int y) { PutRandomAt(rnd, d, x, y, s, cov(k, s)); }},
+        {"layerBltTo dithered", [&](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.layerBltTo(d, dithered, p, b); },
+         [&](sBGRA* d, uint32_t s, int x, int y) { PutRandomAt(layerRnd, d, x, y, s, k); }},
         {"mixToEx", [&](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.mixToEx(d, p, b, 230, 140, &kMix); },
          [&](sBGRA* d, uint32_t s, int, int) {
              d->A = MulTable[230][d->A];
