@@ -101,6 +101,7 @@ inline void OnPixel(uint32_t& word, Fn&& fn)
 constexpr auto kNoSkip = [](bool, uint32_t) { return false; };
 constexpr auto kSkipTransparentSolid = [](bool solid, uint32_t s) { return solid && Transparent(s); };
 constexpr auto kNoFold = [](uint32_t&, uint32_t) { return false; };
+constexpr auto kNoFill = [](uint32_t, uint32_t&, uint32_t&) { return false; };
 
 }  // namespace
 
@@ -124,6 +125,12 @@ SLayerBlendAttr MakeLayerBlendAttr(uint32_t mode, uint32_t opacity)
 
 template <class Skip, class Row>
 bool CBlockVMTC::walkToFlat(CDibCore& dst, sPos dpos, sBox box, Skip&& skip, Row&& row) const
+{
+    return walkToFlat(dst, dpos, box, skip, row, kNoFill);
+}
+
+template <class Skip, class Row, class Fill>
+bool CBlockVMTC::walkToFlat(CDibCore& dst, sPos dpos, sBox box, Skip&& skip, Row&& row, Fill&& fill) const
 {
     if (!Flat32(dst) || !isEnable() || !ClipBlockBlt(*dst.PSZ(), *PSZ(), dpos, box)) return false;
     // Destination rows are written top to bottom, each in runs staged from consecutive blocks:
@@ -164,6 +171,15 @@ bool CBlockVMTC::walkToFlat(CDibCore& dst, sPos dpos, sBox box, Skip&& skip, Row
             const uint32_t s = solid ? uint32_t(word >> 32) : 0;
             if (skip(solid, s)) {
                 flush();
+                x += w;
+                continue;
+            }
+            uint32_t keep = 0, value = 0;
+            if (solid && fill(s, keep, value)) {
+                flush();
+                uint32_t* d = reinterpret_cast<uint32_t*>(FlatRow(dst, x + ox, y + oy));
+                if (keep == 0) std::fill(d, d + w, value);
+                else for (int32_t i = 0; i < w; ++i) d[i] = (d[i] & keep) | value;
                 x += w;
                 continue;
             }
@@ -256,7 +272,8 @@ bool CBlockVMTC::bltTo(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, bool 
     alpha &= 0xFF;
     return walkToFlat(
         dst, dpos, box, [&](bool solid, uint32_t s) { return alpha == 0 || (fast && solid && Transparent(s)); },
-        [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BltExRow(d, s, w, alpha); });
+        [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BltExRow(d, s, w, alpha); },
+        [&](uint32_t s, uint32_t& keep, uint32_t& value) { return alpha == 255 && (keep = 0, value = s, true); });
 }
 
 bool CBlockVMTC::bltTo(CDibCore& dst, int32_t dx, int32_t dy, uint32_t alpha, bool fast) const
@@ -266,8 +283,9 @@ bool CBlockVMTC::bltTo(CDibCore& dst, int32_t dx, int32_t dy, uint32_t alpha, bo
 
 void CBlockVMTC::CopyToEx(CDibCore& dst, sPos dpos, sBox box) const
 {
-    walkToFlat(dst, dpos, box, kNoSkip,
-               [](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BltExRow(d, s, w, 255); });
+    walkToFlat(
+        dst, dpos, box, kNoSkip, [](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BltExRow(d, s, w, 255); },
+        [](uint32_t s, uint32_t& keep, uint32_t& value) { return keep = 0, value = s, true; });
 }
 
 void CBlockVMTC::bltToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, fptrPixelPut4core blend) const
@@ -282,9 +300,22 @@ void CBlockVMTC::bltToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, fpt
 {
     alpha &= 0xFF;
     if (alpha == 0 || !blendRow) return;
-    walkToFlat(dst, dpos, box, kSkipTransparentSolid, [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
-        blendRow(d, reinterpret_cast<const sBGRA*>(s), w, alpha);
-    });
+    // A solid block that the normal blend covers fully settles as a fill: the blit lays its colour
+    // keeping the destination alpha, the mix lays it opaque.
+    const SBlendKernels* normal = GetBlendKernels(LM_STD);
+    const bool over = blendRow == normal->bltRow || blendRow == normal->bltRowRef;
+    const bool mix = blendRow == normal->mixRow || blendRow == normal->mixRowRef;
+    walkToFlat(
+        dst, dpos, box, kSkipTransparentSolid,
+        [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
+            blendRow(d, reinterpret_cast<const sBGRA*>(s), w, alpha);
+        },
+        [&](uint32_t s, uint32_t& keep, uint32_t& value) {
+            if (!(over || mix) || SrcCoverage(alpha, s) != 255) return false;
+            keep = over ? kAlphaMask : 0;
+            value = over ? s & ~kAlphaMask : s | kAlphaMask;
+            return true;
+        });
 }
 
 void CBlockVMTC::bltToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, const SRandomPut& dither) const
@@ -566,4 +597,16 @@ bool CBlockVMTC::clipBltBlkTCFrom(const CBlockVMTC& src, sPos dpos, sBox box, ui
             }
         });
     return r.any && !r.lost;
+}
+
+bool CBlockVMTC::isSolidOpaque(sBox box) const
+{
+    if (!isEnable() || !clipping(&box)) return false;
+    const int32_t shift = BlockShift(), columns = RepeatSize().x;
+    for (int32_t by = box.y >> shift, byEnd = (box.y + box.h - 1) >> shift; by <= byEnd; ++by)
+        for (int32_t bx = box.x >> shift, bxEnd = (box.x + box.w - 1) >> shift; bx <= bxEnd; ++bx) {
+            const uint64_t word = cells_[size_t(by) * size_t(columns) + size_t(bx)];
+            if (IsMemoryWord(word) || (uint32_t(word >> 32) & kAlphaMask) != kAlphaMask) return false;
+        }
+    return true;
 }
