@@ -784,10 +784,10 @@ private:
                                                                                       DeletePaperStrokeState};
     std::unique_ptr<ICustomTextEditor, void (*)(ICustomTextEditor*)> FCustomTextEditor{nullptr, DeleteCustomTextEditor};
     // ---- fills (paper_fill.cpp, paper_wand.cpp) ----
-    // Fills a shape made by make (a filler initialised on the stroke and clip) into the flow image
-    // of layer idx; box receives the shape's box (layer coordinates).
+    // Fills a shape made by make (a filler initialised on the stroke and clip) into layer idx:
+    // drawn into the flow image, the undo image taken, record (when set) run, copied back.
     template <class Make>
-    bool fillShape(TFlowImage& flow, int32_t idx, bool undo, sBox& box, Make&& make);
+    bool fillShape(TFlowImage& flow, int32_t idx, bool undo, const std::function<void()>& record, Make&& make);
     // Paints or erases through the flow image's alpha channel on layer idx; record writes the
     // event before the undo step is taken.
     bool finishAreaFill(TFlowImage& flow, int32_t idx, bool erase, bool undo,

@@ -17,6 +17,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "brush/gradation_draw.h"
 #include "document/paper_gradient.h"
 #include "document/undo_mngr.h"
 #include "events/event_mngr.h"
@@ -388,7 +389,15 @@ void TPaper::flowBltAlphaStd(TFlowImage& flow, TStroke& stroke, const sBox& box)
     // The box is repainted from the layer: colour through the stroke's whole coverage so far.
     bltFromLayer(flow.Image(), idx, b.pos(), b, 255, false);
     const sPos pos = b.pos();
-    // With a gradient the pipeline's callback supplies the colour.
+    if (stroke.m_bUseGradation) {
+        // The coverage already holds the selection and the tone: the gradient goes straight to
+        // the final put.
+        CPaperGradient& g = strokeGradient();
+        g.currentGroup();
+        BltGradientMasked(flow.Image(), flow.Alpha(), g.grad, strokeState().pipeline.finalBlend(), &pos, &b,
+                          stroke.OpaqueDWORD());
+        return;
+    }
     BltCoverageToTC(flow.Image(), flow.Alpha(), &pos, &b, stroke.m_drawColor, stroke.OpaqueDWORD(), false);
 }
 

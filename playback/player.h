@@ -16,6 +16,7 @@
 #include "playback/play_target.h"
 
 class TStroke;
+class EvReader;
 
 
 enum eEvPlayStat : int { epsContinue = 0, epsWait = 1, epsEnd = 2, epsError = 3 };
@@ -115,6 +116,10 @@ class CEventPlayer {
   bool playSelectEvent(uint8_t code, const Payload& p);
   bool playAlphaEvent(uint8_t code, const Payload& p);
 
+  // The end of an alpha image's fixed part (the stored rectangle and the three lengths, which must
+  // leave r at fixedLen) and its stored bytes, unpacked into plane; false for a damaged record,
+  // whose rectangle does not hold exactly the raw bytes or claims more than the largest paper.
+  static bool readAlphaPlane(EvReader& r, const Payload& p, size_t fixedLen, sRect& rect, std::vector<uint8_t>& plane);
   // ---- text (player_text.cpp) ----
   bool readTextData(const Payload& p);
   bool readTextOutline(const Payload& p);
