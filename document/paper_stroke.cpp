@@ -63,6 +63,7 @@ private:
 
 void CPaperStrokePipeline::refreshBinding()
 {
+    bindTone(m_paper.getToneMngr() != nullptr ? this : nullptr);
     // Gradient strokes and gradient fills paint the document's gradient with the stops in force.
     m_paper.strokeGradient().currentGroup();
     bindGradient(&m_paper.strokeGradient());
@@ -525,8 +526,9 @@ bool TPaper::eventStrokeEnd5(TFlowImage& flow, TStroke& stroke, sBox& box, bool 
         if (isUsingNewUndo() && !undoStockPart(idx, u, udcnImageStroke)) disposeUndoAll();
     }
     if (clipped) {
-        bltToLayer(idx, flow.Image(), a.pos(), a, 255);
-        ld->updateMipmapCaches(a);
+        // The blit rebuilds the reduced levels of what it wrote; only a blit that failed part way
+        // leaves them to be rebuilt here.
+        if (!bltToLayer(idx, flow.Image(), a.pos(), a, 255)) ld->updateMipmapCaches(a);
         ld->updatePreview();
     }
     mngr.clearFlowAlpha(&all, false);
@@ -641,8 +643,9 @@ bool TPaper::EventStrokeEnd(TFlowImage& flow, TStroke& stroke, sBox& box, bool u
     if (undo && eventMngr) eventMngr->pushEventStrokeEnd();
     if (ld != nullptr && ld->Image() != nullptr && ld->Image()->clipping(&a)) {
         if (undo && !undoStockPart(idx, a, udcnImageStroke)) disposeUndoAll();
-        bltToLayer(idx, flow.Image(), a.pos(), a, 255);
-        ld->updateMipmapCaches(a);
+        // The blit rebuilds the reduced levels of what it wrote; only a blit that failed part way
+        // leaves them to be rebuilt here.
+        if (!bltToLayer(idx, flow.Image(), a.pos(), a, 255)) ld->updateMipmapCaches(a);
         ld->updatePreview();
     }
     if (isUsingAlphaPaint(stroke)) ClearCoverage(flow.Alpha(), a);

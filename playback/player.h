@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "brush/tone_mngr.h"
 #include "events/event_code.h"
 #include "events/event_mngr.h"
 #include "events/event_start_stat.h"
@@ -100,6 +101,7 @@ class CEventPlayer {
   bool readNibObject(uint8_t code, const Payload& p);
   bool readNibID(uint8_t code, const Payload& p);
   bool readToneObj(const Payload& p);
+  bool readToneID(const Payload& p);
   bool readGradGroup(const Payload& p);
 
   bool playDocumentEvent(uint8_t code, const Payload& p);
@@ -141,6 +143,13 @@ class CEventPlayer {
 
   void clearPlayMaps();
 
+  // ---- image commands and free transforms (player_transform.cpp) ----
+  // Group 2's canvas, crop, image-size, turn and flip events, group 4's layer turns, zooms and
+  // flips, and the free transforms of groups 4 and 10.
+  bool playEditCommand(uint8_t code, const Payload& p);
+  bool playLayerImageCommand(uint8_t code, const Payload& p);
+  bool playFreeTransform(uint8_t group, uint8_t code, const Payload& p);
+
   // ---- filters (play_filter.cpp) ----
   bool playFilterEvent(uint8_t group, uint8_t code, const Payload& p);
   bool playFilterWords(uint8_t group, uint8_t code, int32_t layer, const Payload& p);
@@ -163,7 +172,9 @@ class CEventPlayer {
     std::vector<uint8_t> pixels;
   };
   std::vector<NibImage> nibList;
-  uint32_t toneCount = 0;
+  // The tones and patterns met in the stream, indexed through mngr.mapToneObj; the document
+  // paints through them while it plays.
+  CToneMngr playToneMngr;
   Payload colorRange;
   Payload imageObj[2];
   SEventHdr eventHdr;  // the event's own packet (its first packet outside the status groups)
