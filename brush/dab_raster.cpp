@@ -533,6 +533,8 @@ bool RasterSmallDab(const SDabInput& in, SDabCoverage& out) {
             for (int k = 0; k < kSub; ++k) {
                 const float sy = (static_cast<float>(y) + kSubOffset[k]) - fy;
                 const float ty = (sy * sy) / ry2;
+                // A sub-row beyond the ellipse has no sample inside: the x term only adds to ty.
+                if (!(ty <= 1.0f)) continue;
                 int first = -1, last = -1;
                 for (int q = 0; q < kSub; ++q) {
                     const float dx = (static_cast<float>(i) + kSubOffset[q]) - cx;
