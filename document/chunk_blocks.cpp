@@ -90,6 +90,7 @@ struct SPackedRun {
     uint32_t count = 0;
     std::vector<uint8_t> packed;
     std::vector<uint8_t> raw;
+    std::vector<uint8_t*> blocks;  // the run's block memory, once committed
     int rc = kKviOk;
 };
 
@@ -172,16 +173,25 @@ void InflateRun(SPackedRun& run, const SBlockChunkFormat& fmt)
     else run.rc = kKviOk;
 }
 
-// Gives the run's blocks their inflated pixels, on the reading thread: committing allocates.
-int StoreRun(CBlockImage& img, const SPackedRun& run)
+// Gives the run's blocks memory, on the reading thread (allocation may warn); the pixels are
+// copied in by CopyRun. The first failure is returned.
+int CommitRun(CBlockImage& img, SPackedRun& run)
 {
+    run.blocks.assign(run.count, nullptr);
     if (run.rc != kKviOk) return run.rc;
     for (uint32_t i = 0; i < run.count; ++i) {
-        const int32_t idx = run.first + int32_t(i);
-        if (!img.commitBlock(idx)) return kKviNoMemory;
-        std::memcpy(img.blockMemory(idx), run.raw.data() + size_t(i) * kBlockBytes, kBlockBytes);
+        run.blocks[i] = img.commitBlockForOverwrite(run.first + int32_t(i));
+        if (!run.blocks[i]) return kKviNoMemory;
     }
     return kKviOk;
+}
+
+// Copies the inflated pixels into the committed blocks; safe on any thread, and where the new
+// memory is first touched.
+void CopyRun(const SPackedRun& run)
+{
+    for (uint32_t i = 0; i < run.count && run.blocks[i]; ++i)
+        std::memcpy(run.blocks[i], run.raw.data() + size_t(i) * kBlockBytes, kBlockBytes);
 }
 
 }  // namespace
@@ -239,13 +249,14 @@ int ReadBlockRuns(TStream& s, CBlockImage& img, const SBlockChunkFormat& fmt)
     int32_t pending = 0;
     auto inflatePending = [&]() -> int {
         worker_pool::ParallelFor(pending, [&](int32_t i) { InflateRun(batch[size_t(i)], fmt); });
-        const int32_t n = pending;
+        int32_t good = 0;
+        int rc = kKviOk;
+        while (good < pending && (rc = CommitRun(img, batch[size_t(good)])) == kKviOk) ++good;
+        // The blocks a failed run did commit get their pixels too: none is left undefined.
+        const int32_t copy = good < pending ? good + 1 : good;
+        worker_pool::ParallelFor(copy, [&](int32_t i) { CopyRun(batch[size_t(i)]); });
         pending = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            const int rc = StoreRun(img, batch[size_t(i)]);
-            if (rc != kKviOk) return rc;
-        }
-        return kKviOk;
+        return rc;
     };
     const int32_t total = img.blockCount();
     int32_t pos = 0;
