@@ -169,10 +169,13 @@ int WriteLayers(TStream& s, const CLayerMngr& mngr, TProgressDlg* progress)
 
 namespace {
 
-// Fields no layer can have are refused before anything is made from them.
-int CheckOlyHeader(const SOlyHeader& h)
+// Fields no layer can have are refused before anything is made from them. Every layer of a
+// document is viewed at the paper's size (new, transformed and resampled layers alike), and the
+// list preview is sized from the view: any other view is damage, not a layer.
+int CheckOlyHeader(const SOlyHeader& h, const sSize& paper)
 {
     if (h.version > 1) return kKviVersion;
+    if (h.viewSize != paper) return kKviBadContent;
     if (!IsValidLayerMode(h.mode) || h.layerType >= ltMax || h.groupLevel > kMaxGroupLevel) return kKviBadContent;
     if (h.imgSize.x < 1 || h.imgSize.y < 1) return kKviBadContent;
     if (h.imgSize.x > kMaxStoredLayerEdge || h.imgSize.y > kMaxStoredLayerEdge) return kKviTooLarge;
@@ -186,7 +189,7 @@ int ReadLayerBody(TStream& s, CLayerMngr& mngr, uint32_t chunkSize, TProgressDlg
     uint8_t hb[kOlyHeaderBytes];
     if (!s.ReadBuffer(hb, kOlyHeaderBytes)) return kKviShortRead;
     const SOlyHeader h = DecodeOlyHeader(hb);
-    int rc = CheckOlyHeader(h);
+    int rc = CheckOlyHeader(h, mngr.PaperSize());
     if (rc != kKviOk) return rc;
     // The title comes before the layer is made, so a damaged chunk leaves no half layer.
     const uint32_t titleBytes = chunkSize - kOlyHeaderBytes;
@@ -223,7 +226,15 @@ int ReadLayerBody(TStream& s, CLayerMngr& mngr, uint32_t chunkSize, TProgressDlg
     ld->resizePreview();
     ld->updatePreview();
     if (rc != kKviOk) return rc;
-    if (ld->isTextLayer()) rc = ReadTextData(s, *ld);
+    if (ld->isTextLayer()) {
+        rc = ReadTextData(s, *ld);
+        // The file keeps the characters and their outlines, not their pictures: the glyphs are
+        // rendered from the outlines and the text drawn, so the layer shows what was saved.
+        if (rc == kKviOk) {
+            ld->redrawText();
+            ld->updatePreview();
+        }
+    }
     return rc;
 }
 
@@ -317,6 +328,9 @@ int ReadTextData(TStream& s, CLayerData& ld)
     box.w = r.i32();
     box.h = r.i32();
     const uint32_t count = r.u32();
+    if (box.w < 0 || box.h < 0 || box.w > kMaxStoredLayerEdge || box.h > kMaxStoredLayerEdge ||
+        int64_t(box.w) * box.h > kMaxStoredTextBoxPixels)
+        return kKviBadContent;
     const uint16_t align = r.u16();
     const uint16_t vert = r.u16();
     // Every character takes at least its fixed chunk: a count the file cannot hold is damage.

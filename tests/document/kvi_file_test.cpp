@@ -582,6 +582,7 @@ TEST(KviTextLayer, CharactersAndOutlinesRoundTrip)
     SChunkHeader h;
     ASSERT_EQ(ReadChunkHeader(s, h), kKviOk);
     CLayerMngr dst;
+    dst.setPaperSize(50, 40);
     SetDocumentFileVersion(2);
     ASSERT_EQ(ReadLayerChunk(s, dst, h.size, nullptr), kKviOk);
     EXPECT_EQ(s.Position(), s.Size());
