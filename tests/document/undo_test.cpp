@@ -249,6 +249,40 @@ TEST_F(UndoTest, StepOfADeletedLayerIsDiscarded)
     EXPECT_EQ(undo->getUndoCnt(), 0);
 }
 
+// A step whose layer is gone is dropped alone, without a warning; the steps below it stay and
+// apply. The same for redo.
+TEST_F(UndoTest, StepOfAGoneLayerIsDroppedAloneBothWays)
+{
+    CLayerData* other = layers->getLayer(1);
+    for (bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        undo->cleanAll();
+        sBox box{};
+        if (!redo) {
+            ASSERT_TRUE(undo->pushUndo(other, sBox{0, 0, 8, 8}, udcnImageBox));
+            ASSERT_TRUE(undo->pushUndo(other, sBox{0, 0, 8, 8}, udcnImageBox));
+            ASSERT_TRUE(undo->pushUndo(ld, sBox{0, 0, 8, 8}, udcnImageBox));
+        } else {
+            ASSERT_TRUE(undo->pushUndo(ld, sBox{0, 0, 8, 8}, udcnImageBox));
+            ASSERT_TRUE(undo->pushUndo(other, sBox{0, 0, 8, 8}, udcnImageBox));
+            ASSERT_TRUE(undoStep(box));
+            ASSERT_TRUE(undoStep(box));
+            ASSERT_EQ(undo->getRedoCnt(), 2);
+        }
+        const int32_t at = ld->getIndex();
+        CLayerDataPtr removed = layers->removeAt(at);
+        ResetWarningLog();
+        EXPECT_FALSE(redo ? redoStep(box) : undoStep(box));
+        EXPECT_EQ(WarningCount(), 0);
+        EXPECT_EQ(redo ? undo->getRedoCnt() : undo->getUndoCnt(), redo ? 1 : 2);
+        EXPECT_TRUE(redo ? redoStep(box) : undoStep(box));
+        EXPECT_EQ(redo ? undo->getRedoCnt() : undo->getUndoCnt(), redo ? 0 : 1);
+        ASSERT_EQ(layers->insertLayer(at, removed), at);
+        ld = layers->getLayer(at);
+        other = layers->getLayer(1 - at);
+    }
+}
+
 TEST_F(UndoTest, OldestPaintLevelKeepsAHistoryPerLayer)
 {
     ASSERT_TRUE(paper->switchPaintLevel(PAINT_LEVEL_kV1));
