@@ -207,3 +207,171 @@ TEST(ImageImport, JpegKindsBmpAndFailures)
 }
 
 }  // namespace
+
+namespace {
+
+// A picture of w x h in a few colours: pixel (x, y) takes colour Pick(x, y) of the palette.
+struct SPicture {
+    int32_t w, h;
+    std::vector<uint32_t> colours;  // BGRA words, opaque
+    int Pick(int32_t x, int32_t y) const { return int((x * 3 + y * 5 + x * y) % int(colours.size())); }
+    uint32_t At(int32_t x, int32_t y) const { return colours[size_t(Pick(x, y))]; }
+};
+
+struct SBmpSpec {
+    int bits;             // 1, 4, 8, 16, 24, 32
+    uint32_t header;      // 40, 108, 124
+    bool bitfields;       // 16 and 32 bits: masks (after a 40-byte header, else in it)
+    bool topDown;
+    uint32_t clrUsed;     // paletted: the count stored (0: the depth's full count)
+    int32_t ppm = 11811;  // 300 dpi
+};
+
+void Le(std::vector<uint8_t>& b, uint32_t v, int n)
+{
+    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+std::vector<uint8_t> MakeBmp(const SPicture& pic, const SBmpSpec& s)
+{
+    const bool paletted = s.bits <= 8;
+    const uint32_t colours = paletted ? (s.clrUsed ? s.clrUsed : 1u << s.bits) : 0;
+    const bool masksAfter = s.bitfields && s.header == 40;
+    const uint32_t off = 14 + s.header + (masksAfter ? 12 : 0) + colours * 4;
+    const uint32_t rowBytes = ((uint32_t(pic.w) * uint32_t(s.bits) + 31) / 32) * 4;
+    std::vector<uint8_t> b{'B', 'M'};
+    Le(b, off + rowBytes * uint32_t(pic.h), 4);
+    Le(b, 0, 4);
+    Le(b, off, 4);
+    Le(b, s.header, 4);
+    Le(b, uint32_t(pic.w), 4);
+    Le(b, uint32_t(s.topDown ? -pic.h : pic.h), 4);
+    Le(b, 1, 2);
+    Le(b, uint32_t(s.bits), 2);
+    Le(b, s.bitfields ? 3 : 0, 4);
+    Le(b, rowBytes * uint32_t(pic.h), 4);
+    Le(b, uint32_t(s.ppm), 4);
+    Le(b, uint32_t(s.ppm), 4);
+    Le(b, paletted ? s.clrUsed : 0, 4);
+    Le(b, 0, 4);
+    // 16 bits: 5-6-5; 32 bits: red in the high byte, the alpha byte named only by large headers.
+    const uint32_t r = s.bits == 16 ? 0xF800 : 0x00FF0000, g = s.bits == 16 ? 0x07E0 : 0x0000FF00,
+                   bl = s.bits == 16 ? 0x001F : 0x000000FF, a = 0;
+    if (s.header > 40) {
+        for (uint32_t m : {r, g, bl, a}) Le(b, s.bitfields ? m : 0, 4);
+        Le(b, 0x73524742, 4);  // "sRGB"
+        b.resize(14 + s.header, 0);
+    } else if (masksAfter) {
+        for (uint32_t m : {r, g, bl}) Le(b, m, 4);
+    }
+    for (uint32_t i = 0; i < colours; ++i) Le(b, i < pic.colours.size() ? pic.colours[i] & 0xFFFFFF : 0, 4);
+    for (int32_t i = 0; i < pic.h; ++i) {
+        const int32_t y = s.topDown ? i : pic.h - 1 - i;
+        std::vector<uint8_t> row(rowBytes, 0);
+        for (int32_t x = 0; x < pic.w; ++x) {
+            const uint32_t c = pic.At(x, y);
+            const uint32_t R = (c >> 16) & 255, G = (c >> 8) & 255, B = c & 255;
+            switch (s.bits) {
+            case 1: case 4: case 8: {
+                const int per = 8 / s.bits;
+                row[size_t(x / per)] |= uint8_t(pic.Pick(x, y) << (8 - s.bits * (x % per + 1)));
+                break;
+            }
+            case 16: {
+                const uint32_t v = s.bitfields ? (R >> 3) << 11 | (G >> 2) << 5 | (B >> 3)
+                                               : (R >> 3) << 10 | (G >> 3) << 5 | (B >> 3);
+                row[size_t(2 * x)] = uint8_t(v);
+                row[size_t(2 * x + 1)] = uint8_t(v >> 8);
+                break;
+            }
+            default:
+                for (int k = 0; k < s.bits / 8; ++k) row[size_t(x * (s.bits / 8) + k)] = uint8_t(k < 3 ? c >> (8 * k) : 0);
+            }
+        }
+        b.insert(b.end(), row.begin(), row.end());
+    }
+    return b;
+}
+
+// Every BMP kind opens as the same picture its PNG opens as, with the resolution of its header.
+TEST(ImageImportBmp, EveryKindOpensAsThePngPicture)
+{
+    // Colours that 5-6-5 keeps exactly, so one picture serves 16 bits too.
+    const SPicture two{5, 3, {0xFF000000, 0xFFFFFFFF}};
+    const SPicture many{7, 5, {0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF84C610, 0xFFFF00FF}};
+    struct Case {
+        const char* name;
+        const SPicture* pic;
+        SBmpSpec spec;
+    };
+    const Case cases[] = {
+        {"1-bit", &two, {1, 40, false, false, 0}},
+        {"1-bit top-down", &two, {1, 40, false, true, 2}},
+        {"4-bit", &many, {4, 40, false, false, 0}},
+        {"4-bit seven colours", &many, {4, 40, false, false, 7}},
+        {"8-bit", &many, {8, 40, false, false, 0}},
+        {"8-bit V5", &many, {8, 124, false, false, 7}},
+        {"16-bit 5-5-5", &two, {16, 40, false, false, 0}},
+        {"16-bit 5-6-5 V4", &many, {16, 108, true, false, 0}},
+        {"24-bit V4", &many, {24, 108, false, false, 0}},
+        {"24-bit V5 top-down", &many, {24, 124, false, true, 0}},
+        {"32-bit masks after the header", &many, {32, 40, true, false, 0}},
+        {"32-bit V5 masks without alpha", &many, {32, 124, true, false, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SPicture& pic = *c.pic;
+        std::vector<uint32_t> px(size_t(pic.w) * size_t(pic.h));
+        for (int32_t y = 0; y < pic.h; ++y)
+            for (int32_t x = 0; x < pic.w; ++x) px[size_t(y * pic.w + x)] = pic.At(x, y);
+        const std::string pngPath = TempPath("same.png");
+        ASSERT_EQ(sablewick::EncodePNG(pngPath, px.data(), pic.w, pic.h, pic.w, {}), 0);
+        const std::unique_ptr<TMTC> png = LoadImageFile(pngPath, nullptr);
+        ASSERT_TRUE(png);
+        const std::string bmpPath = TempPath("kind.bmp");
+        WriteAll(bmpPath, MakeBmp(pic, c.spec));
+        int dpi = -1;
+        const std::unique_ptr<TMTC> bmp = LoadImageFile(bmpPath, &dpi);
+        ASSERT_TRUE(bmp);
+        EXPECT_EQ(dpi, 300);
+        ASSERT_EQ(bmp->Width(), png->Width());
+        ASSERT_EQ(bmp->Height(), png->Height());
+        for (int32_t y = 0; y < pic.h; ++y)
+            for (int32_t x = 0; x < pic.w; ++x)
+                ASSERT_EQ(bmp->pixelAt(x, y)->all, png->pixelAt(x, y)->all) << x << "," << y;
+    }
+}
+
+// Damaged palettes, and counts or offsets beyond the file, give no picture.
+TEST(ImageImportBmp, DamagedPalettesAndCountsAreRefused)
+{
+    const SPicture pic{5, 3, {0xFF000000, 0xFFFFFFFF, 0xFFFF0000}};
+    const std::vector<uint8_t> good = MakeBmp(pic, {4, 40, false, false, 3});
+    ASSERT_TRUE(LoadImageFile((WriteAll(TempPath("good.bmp"), good), TempPath("good.bmp")), nullptr));
+    auto put32 = [](std::vector<uint8_t> b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+        return b;
+    };
+    const uint32_t off = 14 + 40 + 3 * 4;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"more colours than the depth holds", put32(good, 46, 17)},
+        {"colours that run into the pixels", put32(good, 46, 16)},
+        {"colours beyond the file", put32(std::vector<uint8_t>(good.begin(), good.begin() + 60), 46, 3)},
+        {"a pixel naming a missing colour", put32(good, 46, 2)},
+        {"pixels beyond the file", put32(good, 10, off + 8)},
+        {"a height beyond the file", put32(good, 22, 4000000)},
+        {"run-length compression", put32(good, 30, 2)},
+        {"an unknown header kind", put32(good, 14, 64)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(TempPath("bad.bmp"), c.file);
+        EXPECT_FALSE(LoadImageFile(TempPath("bad.bmp"), nullptr));
+    }
+}
+
+}  // namespace
