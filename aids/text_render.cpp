@@ -321,23 +321,22 @@ void RasterizeGlyphOutline(const TApproximateOutLine& outline, int32_t factor, T
     }
 }
 
-bool RenderGlyph(SGlyphRenderRequest* request, bool fromStoredOutline)
+bool RenderGlyphFromOutline(SGlyphRenderRequest& request)
 {
-    if (!request) return false;
-    if (IsLineBreak(request->ch)) return true;
-    if (!fromStoredOutline || !request->outline) return false;
-    const sSize sz = GlyphImageSize(request->metrics);
+    if (IsLineBreak(request.ch)) return true;
+    if (!request.outline) return false;
+    const sSize sz = GlyphImageSize(request.metrics);
     if (sz.x <= 0 || sz.y <= 0) return false;
     TChannel temp;
-    TChannel* cov = request->isMask ? request->mask : &temp;
+    TChannel* cov = request.isMask ? request.mask : &temp;
     if (!cov || !cov->Resize(sz.x, sz.y)) return false;
     cov->PixelFill(0);
-    const int32_t factor = GlyphSupersampling(request->font ? request->font->size : 0);
-    RasterizeGlyphOutline(*request->outline, factor, *cov);
-    if (request->isMask) return true;
-    TMTC* img = request->image;
+    const int32_t factor = GlyphSupersampling(request.font ? request.font->size : 0);
+    RasterizeGlyphOutline(*request.outline, factor, *cov);
+    if (request.isMask) return true;
+    TMTC* img = request.image;
     if (!img || !img->Resize(sz.x, sz.y) || !img->isEnable()) return false;
-    const uint32_t col = request->color.all & 0x00FFFFFFu;
+    const uint32_t col = request.color.all & 0x00FFFFFFu;
     // Uncovered pixels keep the colour too, so scaling the image never darkens the edges.
     img->PixelFill(col);
     for (int32_t y = 0; y < sz.y; ++y) {
@@ -348,14 +347,30 @@ bool RenderGlyph(SGlyphRenderRequest* request, bool fromStoredOutline)
     return true;
 }
 
+void SetEmptyGlyphImage(TEditTextData& cell, bool asMask)
+{
+    const sSize sz = cell.FFontData ? GlyphImageSize(cell.FFontData->FGlyphInfo) : sSize{0, 0};
+    if (asMask) {
+        if (sz.x > 0 && cell.FMask && cell.FMask->Resize(sz.x, sz.y)) cell.FMask->PixelFill(0);
+        else cell.FMask.reset();
+        return;
+    }
+    const uint32_t col = cell.FStyleData.color.all & 0x00FFFFFFu;
+    if (sz.x > 0 && cell.FImage && cell.FImage->Resize(sz.x, sz.y) && cell.FImage->isEnable())
+        cell.FImage->PixelFill(col);
+    else
+        cell.FImage.reset();
+}
+
 bool CreateTextGlyphImages(TFontList* list, bool asMask)
 {
     if (!list) return false;
-    const int32_t n = list->Count();
-    for (int32_t i = 0; i < n; ++i) {
+    bool all = true;
+    for (int32_t i = 0; i < list->Count(); ++i) {
         TEditTextData* c = list->Items(i);
-        if (!c) continue;
-        if (IsLineBreak(c->FCharacter)) continue;
+        if (!c || IsLineBreak(c->FCharacter)) continue;
+        if (asMask) c->FMask = std::make_unique<TChannel>();
+        else c->FImage = std::make_unique<TMTC>();
         bool ok = c->FFontData != nullptr;
         if (ok) {
             SGlyphRenderRequest rq;
@@ -366,26 +381,16 @@ bool CreateTextGlyphImages(TFontList* list, bool asMask)
             rq.vert = list->FVert;
             rq.color = c->FStyleData.color;
             rq.outline = &c->outLine;
-            if (asMask) {
-                c->FMask = std::make_unique<TChannel>();
-                rq.mask = c->FMask.get();
-            } else {
-                c->FImage = std::make_unique<TMTC>();
-                rq.image = c->FImage.get();
-            }
-            ok = RenderGlyph(&rq, true);
+            rq.mask = c->FMask.get();
+            rq.image = c->FImage.get();
+            ok = RenderGlyphFromOutline(rq);
         }
         if (!ok) {
-            for (int32_t j = i; j < n; ++j) {
-                TEditTextData* r = list->Items(j);
-                if (!r) continue;
-                if (asMask) r->FMask.reset();
-                else r->FImage.reset();
-            }
-            return false;
+            SetEmptyGlyphImage(*c, asMask);
+            all = false;
         }
     }
-    return true;
+    return all;
 }
 
 bool GetNextLineHeight(int32_t& height, const TFontList* list, int32_t index)

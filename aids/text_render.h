@@ -1,6 +1,7 @@
 // Rendering of text cells from their stored, flattened glyph outlines, and the layout that
 // composites the cells of a list onto a layer image or a mask. Nothing here asks a font for
-// anything: a document renders its text even when the fonts it was set in are missing.
+// anything: a document renders its text even when the fonts it was set in are missing. Glyphs
+// taken anew from a font are text_glyph.h's.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include "image/channel.h"
 #include "image/geometry.h"
 #include "image/tmtc.h"
+
+class ITextFontService;
 
 // One glyph to render.
 struct SGlyphRenderRequest {
@@ -22,6 +25,7 @@ struct SGlyphRenderRequest {
     TApproximateOutLine* outline = nullptr;  // in subsample units, y up
     TMTC* image = nullptr;                   // target when !isMask
     TChannel* mask = nullptr;                // target when isMask
+    ITextFontService* fonts = nullptr;       // where a new outline comes from
 };
 
 // One cubic of a glyph contour, in pixels of the glyph image with y up.
@@ -42,12 +46,16 @@ sSize GlyphImageSize(const GLYPHMETRICS& gm);
 // Scan-converts the segments (subsample units, y up) into cov, which must already be sized w x h
 // and hold the values to keep where nothing is covered. Nonzero winding per subsample row.
 void RasterizeGlyphOutline(const TApproximateOutLine& outline, int32_t factor, TChannel& cov);
-// Renders one cell. Only stored outlines are rendered here (fromStoredOutline); asking a font for
-// a new outline is the platform's part, so false without one. CR and LF succeed drawing nothing.
-bool RenderGlyph(SGlyphRenderRequest* request, bool fromStoredOutline);
+// Renders one cell from the outline stored in the request with its metrics into its image or mask.
+// CR and LF succeed drawing nothing.
+bool RenderGlyphFromOutline(SGlyphRenderRequest& request);
+// A transparent image (or mask) of the size the cell's metrics give: what a cell that cannot be
+// rendered shows, so that the text around it still lays out. Absurd metrics leave it without.
+void SetEmptyGlyphImage(TEditTextData& cell, bool asMask);
 
 // A fresh image (or mask) for every cell but CR and LF, rendered from the stored outline and
-// glyph metrics. Stops at the first cell that fails, leaving it and the rest without one.
+// glyph metrics. A cell that fails gets an empty image and the rest still render; false when
+// any failed.
 bool CreateTextGlyphImages(TFontList* list, bool asMask);
 
 // Height of the line after the next LF at or after index.

@@ -288,6 +288,26 @@ const char* LoadResString(TResString id)
     case rsEvVisibilityLayerOnly: return "指定したレイヤーのみ表示";
     case rsEvVisibilityLayerFlip: return "レイヤーの表示状態の反転";
     case rsEvVisibilitySelectionWalkants: return "選択範囲の境界線";
+    case rsAssertFailed: return "アサートの失敗";
+
+    case rsCharsetOther: return "その他";
+    case rsCharsetLatin: return "欧文";
+    case rsCharsetSymbol: return "シンボル";
+    case rsCharsetMac: return "MAC_CHARSET";
+    case rsCharsetJapanese: return "日本語";
+    case rsCharsetHangul: return "ハングル";
+    case rsCharsetSimplifiedChinese: return "簡体字中国語";
+    case rsCharsetTraditionalChinese: return "繁体字中国語";
+    case rsCharsetGreek: return "ギリシャ語";
+    case rsCharsetTurkish: return "トルコ語";
+    case rsCharsetVietnamese: return "ベトナム語";
+    case rsCharsetHebrew: return "ヘブライ語";
+    case rsCharsetArabic: return "アラビア語";
+    case rsCharsetBaltic: return "バルト言語";
+    case rsCharsetCyrillic: return "キリル言語";
+    case rsCharsetThai: return "タイ語";
+    case rsCharsetCentralEurope: return "中央ヨーロッパ言語";
+    case rsCharsetOem: return "OEM_CHARSET";
 
     case rsCount: break;
     }

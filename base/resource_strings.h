@@ -301,6 +301,27 @@ enum TResString : uint16_t {
     rsEvVisibilityLayerOnly,
     rsEvVisibilityLayerFlip,
     rsEvVisibilitySelectionWalkants,
+    rsAssertFailed,  // an internal check of the brush engine failed
+
+    // Character set names of the font window.
+    rsCharsetOther,
+    rsCharsetLatin,
+    rsCharsetSymbol,
+    rsCharsetMac,
+    rsCharsetJapanese,
+    rsCharsetHangul,
+    rsCharsetSimplifiedChinese,
+    rsCharsetTraditionalChinese,
+    rsCharsetGreek,
+    rsCharsetTurkish,
+    rsCharsetVietnamese,
+    rsCharsetHebrew,
+    rsCharsetArabic,
+    rsCharsetBaltic,
+    rsCharsetCyrillic,
+    rsCharsetThai,
+    rsCharsetCentralEurope,
+    rsCharsetOem,
 
     rsCount  // not a text
 };

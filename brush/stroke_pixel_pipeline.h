@@ -54,6 +54,11 @@ public:
     virtual fptrStrokeBlend setFinalBlend(fptrStrokeBlend step) = 0;
     // The step that lowers a pixel's alpha by alpha x coverage / 255 and keeps its colour.
     virtual fptrStrokeBlend alphaEraseBlend() const = 0;
+    // The steps the older renderer swaps in: lightness through the shared power table (burn and
+    // dodge), and a blend that carries the colour's alpha (blur and smudge on unprotected layers).
+    // nullptr: the pipeline has none, the current final step stays.
+    virtual fptrStrokeBlend lightnessBlend() const { return nullptr; }
+    virtual fptrStrokeBlend lerpAlphaBlend() const { return nullptr; }
 
     // Told before each dab a renderer lays: centre, size and strength. Costs one call per dab.
     virtual void beginDab(float /*x*/, float /*y*/, float /*r*/, float /*strength*/) {}

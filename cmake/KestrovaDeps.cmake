@@ -9,3 +9,8 @@ kestrova_link(kestrova_platform PNG::PNG JPEG::JPEG)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 kestrova_link(kestrova_core PkgConfig::PCRE2)
+# Glyph outlines and metrics of the installed fonts (platform/fonts), vertical alternates.
+find_package(Freetype REQUIRED)
+find_package(Fontconfig REQUIRED)
+pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+kestrova_link(kestrova_platform Freetype::Freetype Fontconfig::Fontconfig PkgConfig::HARFBUZZ)

@@ -35,6 +35,9 @@ class TDrawWindow;
 class TStroke;
 class CPenRender5;
 class CStrokeMngr5;
+class CPenRender;
+class CStrokeMngr;
+class CPenShapeObj;
 // Stroke machinery of a document (document/paper_stroke.h).
 struct SPaperStrokeState;
 void DeletePaperStrokeState(SPaperStrokeState* s);
@@ -245,7 +248,21 @@ public:
     void Draw(TFlowImage& flow, TStroke& stroke);
     void Draw2(TFlowImage& flow, TStroke& stroke);
     void Dab2(TFlowImage& flow, TStroke& stroke, float x, float y, float alpha, float size);
+    void WaterColorDab2(TFlowImage& flow, TStroke& stroke, float x, float y, float alpha, float size);
     sPos getLayerOfs(int32_t idx) const;
+    // ---- paint level 4 (paper_stroke4.cpp) ----
+    // The renderer of the older engine (the tool palette's); nullptr: the document's own.
+    void setPenRender4(CPenRender* render);
+    CPenRender& getPenRender4() const;
+    CStrokeMngr& getStrokeMngr4() const;
+    void SetInfluenceOpaqueStroke4(bool AInfluence);
+    // The nib object the brush paints with; the recorder writes its picture for image nibs.
+    void setActivePenShapeObj(CPenShapeObj* nib);
+    CPenShapeObj* GetActivePenShapeObj() const;
+    bool eventStrokeBegin4(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
+    bool eventStrokeAdd4(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
+    bool eventStrokeEnd4(TFlowImage& flow, TStroke& stroke, sBox& box, bool undo);
+    void Draw4(TFlowImage& flow, TStroke& stroke);
     sPos LayerPosToPaperPos(int32_t idx, const sPos& pos) const;
     sPos PaperPosToLayerPos(int32_t idx, const sPos& pos) const;
 

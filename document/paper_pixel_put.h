@@ -107,6 +107,8 @@ public:
     fptrStrokeBlend finalBlend() const override { return m_put4; }
     fptrStrokeBlend setFinalBlend(fptrStrokeBlend step) override;
     fptrStrokeBlend alphaEraseBlend() const override { return AlphaErasePut; }
+    fptrStrokeBlend lightnessBlend() const override { return DarkenLightenPut; }
+    fptrStrokeBlend lerpAlphaBlend() const override { return PixelPutLerpAlpha; }
     void selectStrokePixelFuncs(const TStroke& stroke) override { SelectStrokePixelFuncs(stroke); }
     void setAirMap(uint8_t airMap, bool forceRebuild) override { SetAirbrushMap(nullptr, airMap, forceRebuild); }
     void buildAirPowerTable(float exponent) override { MakeAirbrushPowerTable(AirbrushPowerTable(), exponent); }

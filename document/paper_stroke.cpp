@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brush/pen_shape.h"
 #include "brush/stroke.h"
 #include "document/flow_image.h"
 #include "document/layer_blend_table.h"
@@ -142,8 +143,73 @@ bool CPaperRecordSource::layerState(int32_t index, SEvLayerState& out) const
     return true;
 }
 
+bool CPaperRecordSource::activeNib(SEvNibSource& out) const
+{
+    const CPenShapeObj* nib = m_paper.strokeState().activeNib;
+    if (nib == nullptr) return false;
+    out.serial = uint32_t(nib->ID());
+    out.enabled = nib->isEnable();
+    out.shapeType = nib->getShapeType();
+    out.zoomRate = uint16_t(nib->getZoomRate());
+    out.zoomMin = uint16_t(nib->ZoomRange().min);
+    out.zoomMax = uint16_t(nib->ZoomRange().max);
+    out.pixels.clear();
+    const TChannel* img = nib->Image();
+    if (img == nullptr || !img->isEnable()) {
+        out.width = out.height = 0;
+        return true;
+    }
+    out.width = img->Width();
+    out.height = img->Height();
+    out.pixels.resize(size_t(out.width) * size_t(out.height));
+    for (int32_t y = 0; y < out.height; ++y)
+        for (int32_t x = 0; x < out.width; ++x) out.pixels[size_t(y) * size_t(out.width) + size_t(x)] = uint8_t(img->getColor(x, y));
+    return true;
+}
+
+// The engine-4 records, from the older renderer and stroke manager.
+static void PenEngineState4(const SPaperStrokeState& st, const TStroke* s, SEvPenEngineState& out)
+{
+    const CPenRender& r = *st.render4;
+    const SGradeMapParam& map = r.getGradeParam();
+    out.map.mapType = map.mapType;
+    out.map.flatRate = uint16_t(map.flatRate);
+    out.map.addRate = uint16_t(map.addRate);
+    out.color.fgCol = r.FgCol();
+    out.color.bgCol = r.BgCol();
+    const SPenParam& pp = r.getPenParam();
+    out.param.radius = uint16_t(pp.radius);
+    out.param.radiusMin = uint16_t(pp.radiusMin);
+    out.param.flatRate = uint16_t(pp.flatRate);
+    out.param.degree = uint16_t(pp.degree);
+    out.param.shapeType = st.activeNib != nullptr ? st.activeNib->getShapeType() : (r.isImageNib() ? 1 : 0);
+    out.attr.antiOff = r.getPenAttr().antiOff;
+    const SPenRenderAttr& ra = r.getRenderAttr();
+    out.renderMode.flags = ra.renderType;
+    out.renderMode.renderMode = ra.renderMode;
+    out.renderMode.subRenderMode = ra.subRenderMode;
+    out.renderMode.shapeMode = ra.shapeMode;
+    out.renderParam.param1 = ra.param1.all;
+    out.renderParam.param2 = ra.param2.all;
+    out.renderParam.param3 = ra.param3.all;
+    out.renderOpt.flags = s != nullptr ? uint16_t((s->m_bUseGradation ? 1 : 0) | (s->m_bUseTone ? 2 : 0)) : 0;
+    SStrokeParam sp;
+    st.strokeMngr4->getParam(sp);
+    out.stroke4.flags = uint16_t((sp.enbPrsRadius ? 1 : 0) | (sp.enbPrsOpaque ? 2 : 0));
+    out.stroke4.opaque = uint16_t(sp.opaque);
+    out.stroke4.prsGamma = uint16_t(sp.prsGamma);
+    out.stroke4.spacing = uint16_t(sp.spacing);
+    out.stroke4.everyFreqR = uint16_t(sp.everyFreqR);
+    out.stroke4.highDensityR = uint16_t(sp.highDensityR);
+}
+
 void CPaperRecordSource::penEngineState(int engine, SEvPenEngineState& out) const
 {
+    if (engine == 4) {
+        const SPaperStrokeState& st = m_paper.strokeState();
+        PenEngineState4(st, st.stroke != nullptr ? st.stroke : m_paper.getActiveStroke(), out);
+        return;
+    }
     if (engine != 5) return;
     SPaperStrokeState& st = m_paper.strokeState();
     const CPenRender5& r = *st.render5;
@@ -190,9 +256,13 @@ SPaperStrokeState::SPaperStrokeState(TPaper& paper)
       recordSource(paper),
       ownRender5(std::make_unique<CPenRender5>(nullptr)),
       render5(ownRender5.get()),
-      strokeMngr5(std::make_unique<CStrokeMngr5>(nullptr, render5))
+      strokeMngr5(std::make_unique<CStrokeMngr5>(nullptr, render5)),
+      ownRender4(std::make_unique<CPenRender>(nullptr)),
+      render4(ownRender4.get()),
+      strokeMngr4(std::make_unique<CStrokeMngr>(nullptr, render4))
 {
     render5->setPixelPipeline(&pipeline);
+    render4->setPixelPipeline(&pipeline);
 }
 
 void DeletePaperStrokeState(SPaperStrokeState* s) { delete s; }
@@ -260,6 +330,8 @@ bool TPaper::isUsingAlphaPaint(const TStroke& stroke) const
     case PAINT_LEVEL_kV1:
     case PAINT_LEVEL_kV2:
         return stroke.m_drawMode == DM_PEN || stroke.m_drawMode == DM_BLUR2;
+    case PAINT_LEVEL_kV4:
+        return strokeState().render4->isEnbRender1();
     default:
         return strokeState().render5->isEnbRender1();
     }
@@ -275,6 +347,9 @@ bool TPaper::getLastUpdateBox(const TStroke& stroke, sBox& box) const
         return true;
     case PAINT_LEVEL_kV2:
         stroke.GetMinimumMoveRange(b);
+        break;
+    case PAINT_LEVEL_kV4:
+        strokeState().strokeMngr4->getUpdateBox(b);
         break;
     default:
         strokeState().strokeMngr5->getUpdateBox(b);
@@ -627,9 +702,58 @@ void TPaper::Dab2(TFlowImage& flow, TStroke& stroke, float x, float y, float alp
         DrawDiscTC(flow.Image(), stroke.m_drawColor, x, y, size, o * alpha);
         break;
     }
-    default:  // water colour and rub pen: their dabs have not been built for this engine yet
+    case DM_WC:
+        WaterColorDab2(flow, stroke, x, y, alpha, size);
+        break;
+    case DM_RUBPEN: {
+        stroke.nextDoubleRubPen(flow.Image(), x, y);
+        const CPenTC* tip = stroke.getLastPenTC();
+        if (tip == nullptr) break;
+        BlendScope scope(pipe, PixelPutLerpAlpha, !protect);
+        DrawPenDiscTC(flow.Image(), GetLayerModeBgColor(getStrokeLM(stroke)), *tip, x, y, size, o * alpha);
         break;
     }
+    default:  // the blur through the coverage happens in the alpha-paint pass
+        break;
+    }
+}
+
+// One water-colour dab of level 2: fade from the colour picked at the start toward the draw colour,
+// pick up the paper around the dab, and lay a circle of the mixed colour at a third of the strength.
+void TPaper::WaterColorDab2(TFlowImage& flow, TStroke& stroke, float x, float y, float alpha, float size)
+{
+    SWaterColorWork& wc = stroke.WCWork();
+    const float div = stroke.m_penSpeed * stroke.m_penWidth * 2.0f;
+    float e = div == 0.0f ? 1.0f : std::min(1.0f, stroke.m_penProgress / div);
+    if (!(e >= 0.0f)) e = 0.0f;
+    sBGRA work{.all = wc.blendCol[0]};
+    PutNormalTable(&work, stroke.m_drawColor, static_cast<uint32_t>(e * 255.0f));
+    const TMTC& img = flow.Image();
+    const int32_t ix = static_cast<int32_t>(std::clamp(x, -1e9f, 1e9f));
+    const int32_t iy = static_cast<int32_t>(std::clamp(y, -1e9f, 1e9f));
+    const int32_t far = static_cast<int32_t>(std::clamp(size + 1.0f, -1e6f, 1e6f));
+    const int32_t near = static_cast<int32_t>(std::clamp(-size + 1.0f, -1e6f, 1e6f));
+    sdRGBA sum{0, 0, 0, 0};
+    img.sumPixel(ix, iy + far, sum);
+    img.sumPixel(ix, iy + near, sum);
+    img.sumPixel(ix + far, iy, sum);
+    img.sumPixel(ix + near, iy, sum);
+    const float avg[3] = {static_cast<float>(sum.b / 4), static_cast<float>(sum.g / 4), static_cast<float>(sum.r / 4)};
+    float* chan[3] = {&wc.penCol.b, &wc.penCol.g, &wc.penCol.r};
+    const float step = stroke.m_penEnv / 10.0f;
+    for (int k = 0; k < 3; ++k) {
+        const float diff = avg[k] - *chan[k];
+        if (std::fabs(diff) <= step)
+            *chan[k] = avg[k];
+        else
+            *chan[k] = *chan[k] + (diff > 0.0f ? step : -step);
+    }
+    auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)); };
+    const uint32_t picked = byte(wc.penCol.b) | (byte(wc.penCol.g) << 8) | (byte(wc.penCol.r) << 16);
+    PutNormalTable(&work, picked, byte(stroke.m_penEnv * 2.55f));
+    wc.blendCol[1] = work.all;
+    const float strength = stroke.m_penIfTrans ? alpha * 0.35f : 0.35f;
+    flow.Image().exDrawCircle(x, y, size, work.all, stroke.getOpaque() * strength, true, stroke.m_penIfEdge);
 }
 
 void TPaper::Draw2(TFlowImage& flow, TStroke& stroke)

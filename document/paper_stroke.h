@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "brush/pen_render.h"
 #include "brush/pen_render5.h"
+#include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
 #include "document/paper_pixel_put.h"
 #include "events/event_source.h"
@@ -40,7 +42,7 @@ public:
     bool toneState(SEvToneSource&) const override { return false; }
     void gradSlotImage(std::vector<uint8_t>& out) const override { out.clear(); }
     void penEngineState(int engine, SEvPenEngineState& out) const override;
-    bool activeNib(SEvNibSource&) const override { return false; }
+    bool activeNib(SEvNibSource& out) const override;
 
 private:
     TPaper& m_paper;
@@ -55,6 +57,12 @@ struct SPaperStrokeState {
     std::unique_ptr<CPenRender5> ownRender5;
     CPenRender5* render5 = nullptr;
     std::unique_ptr<CStrokeMngr5> strokeMngr5;
+    // The older engine of paint level 4, the same way.
+    std::unique_ptr<CPenRender> ownRender4;
+    CPenRender* render4 = nullptr;
+    std::unique_ptr<CStrokeMngr> strokeMngr4;
+    // The nib the brush paints with (the tool palette's, or playback's), for the recorder.
+    CPenShapeObj* activeNib = nullptr;
     // The stroke being painted (between begin and end), for the recorder.
     TStroke* stroke = nullptr;
 };

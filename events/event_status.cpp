@@ -268,7 +268,9 @@ uint8_t CEventMngr::writePenNib(int engine) {
   const bEvEnb bit = e5 ? enbPen5ShapeID : enbPen4ShapeID;
   if (mapPenShapeObj.find(nib.serial)) return writeStatusRecord(e5 ? 75 : 45, cache, bit, id);
   if (!canRecord()) return kWriteNothing;
-  if (nib.shapeType != 1) return kWriteFailed;
+  // Only an image nib has a picture to record; any other kind is recorded as no nib, so that one
+  // odd nib never stops the strokes after it from being recorded.
+  if (nib.shapeType != 1) return kWriteNothing;
   const uint64_t rawLen = uint64_t(std::max(nib.width, 0)) * uint64_t(std::max(nib.height, 0));
   if (rawLen == 0 || rawLen > nib.pixels.size() || rawLen > UINT32_MAX) return kWriteFailed;
   PackedImage img;

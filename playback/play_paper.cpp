@@ -1,6 +1,8 @@
 #include "playback/play_paper.h"
 
+#include "brush/pen_shape.h"
 #include "brush/stroke.h"
+#include "image/channel.h"
 #include "document/layer_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
@@ -13,13 +15,18 @@ namespace {
 
 class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocument {
  public:
-  explicit CPaperRenderDocument(std::unique_ptr<TPaper> p) : paper(std::move(p)) {}
+  explicit CPaperRenderDocument(std::unique_ptr<TPaper> p) : paper(std::move(p)) {
+    playNib4.setData(nullptr, nullptr, nullptr);  // a standard nib, enabled
+  }
 
   // ---- document ----
   bool eventEditCreate(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi, bool canvasShown,
                        bool opaqueLayer) override {
+    // A played document offers every paint level, as one opened for painting does: strokes of each
+    // engine generation switch to their own level.
     return paper->eventEditCreate(std::string(), paper->getActiveFlow(), pw, ph, lw, lh, dpi, !canvasShown,
-                                  !opaqueLayer);
+                                  !opaqueLayer) &&
+           paper->startPaintModeKV5();
   }
   void setInitialRuler() override { paper->setInitialtRuler(); }
   bool EventEditPC(uint32_t color) override {
@@ -98,24 +105,50 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
       case 5: return paper->eventStrokeBegin5(flow, s, x, y, p, false);
       case 2: return paper->eventStrokeBegin2(flow, s, x, y, p, false);
       case 0: return paper->EventStrokeBegin(flow, s, x, y, p, false);
-      default: return false;  // the engine-4 entry points arrive with that engine
+      case 4: {
+        // The playback nib goes to the older stroke manager; recordings of file version 33 and
+        // before painted watercolour without the stroke opacity's influence.
+        CPenShapeObj* nib = PlayPen4ShapeObj(*paper->__getEventMngr(), playNib4, playNibImage4.get());
+        paper->setActivePenShapeObj(nib);
+        paper->getStrokeMngr4().setPenShapeObj(nib);
+        paper->SetInfluenceOpaqueStroke4(paper->__getEventMngr()->fileVersion > 33);
+        return paper->eventStrokeBegin4(flow, s, x, y, p, false);
+      }
+      default: return false;
     }
   }
   bool strokeAdd(int engine, TStroke& s, float x, float y, float p) override {
     TFlowImage& flow = paper->getActiveFlow();
     if (engine >= 5) return paper->eventStrokeAdd5(flow, s, x, y, p, false);
-    if (engine == 4) return false;
+    if (engine == 4) return paper->eventStrokeAdd4(flow, s, x, y, p, false);
     return paper->EventStrokeAdd2(flow, s, x, y, p, false, nullptr);
   }
   bool strokeEnd(int engine, TStroke& s, sBox& updated) override {
     TFlowImage& flow = paper->getActiveFlow();
     if (engine >= 5) return paper->eventStrokeEnd5(flow, s, updated, false);
-    if (engine == 4) return false;
+    if (engine == 4) return paper->eventStrokeEnd4(flow, s, updated, false);
     return paper->EventStrokeEnd(flow, s, updated, false);
   }
   bool applyPenStatus(uint8_t code) override {
+    if (code >= 48 && code <= 60)
+      return ApplyPen4Status(*paper->__getEventMngr(), code, paper->getPenRender4(), paper->getStrokeMngr4(), playNib4,
+                             playNibImage4.get());
     if (code < 64 || code > 71) return true;
     return ApplyPen5Status(*paper->__getEventMngr(), code, paper->getPenRender5(), paper->getStrokeMngr5());
+  }
+  bool setPlayNibImage(int engine, int32_t w, int32_t h, const uint8_t* pixels, uint16_t zoom) override {
+    if (engine != 4) return true;
+    // A copy of the standard nib carrying the picture, its zoom and, for the recorder, a new serial.
+    auto img = std::make_unique<CPenShapeObj>();
+    if (!img->copy(playNib4)) return false;
+    auto ch = std::make_unique<TChannel>(w, h);
+    if (!ch->isEnable()) return false;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) *ch->seek(x, y) = pixels[size_t(y) * size_t(w) + size_t(x)];
+    if (!img->attachImage(std::move(ch), false)) return false;
+    img->changeZoom(zoom);
+    playNibImage4 = std::move(img);
+    return true;
   }
   void UpdateMergedImages(const sBox* box) override { paper->UpdateMergedImages(box); }
 
@@ -138,6 +171,10 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
 
  private:
   std::unique_ptr<TPaper> paper;
+  // Nibs of the older engine's playback: the standard nib its records describe and the copy that
+  // carries the nib picture met last.
+  CPenShapeObj playNib4;
+  std::unique_ptr<CPenShapeObj> playNibImage4;
 };
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "playback/play_pen.h"
 
+#include "brush/pen_render.h"
 #include "brush/pen_render5.h"
+#include "brush/pen_shape.h"
+#include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
 #include "events/event_mngr.h"
 
@@ -70,4 +73,83 @@ bool ApplyPen5Status(const CEventMngr& m, uint8_t code, CPenRender5& render,
     }
     default: return false;
   }
+}
+
+bool ApplyPen4Status(const CEventMngr& m, uint8_t code, CPenRender& render, CStrokeMngr& strokeMngr,
+                     CPenShapeObj& nib, CPenShapeObj* nibImage) {
+  switch (code) {
+    case 48: {
+      SGradeMapParam g;
+      g.mapType = static_cast<uint8_t>(m.pen4Map.mapType);
+      g.flatRate = m.pen4Map.flatRate;
+      g.addRate = m.pen4Map.addRate;
+      nib.setData(&g, nullptr, nullptr);
+      if (nibImage != nullptr) nibImage->setDataOnly(&g, nullptr, nullptr);
+      render.changeGradeParam(g);
+      return true;
+    }
+    case 50: case 58: return true;
+    case 52: {
+      SPenParam p;
+      p.radius = m.pen4Param.radius;
+      p.radiusMin = m.pen4Param.radiusMin;
+      p.flatRate = m.pen4Param.flatRate;
+      p.degree = m.pen4Param.degree;
+      nib.setData(nullptr, &p, nullptr);
+      if (nibImage != nullptr) nibImage->setDataOnly(nullptr, &p, nullptr);
+      render.changePenParam(p);
+      return true;
+    }
+    case 53: {
+      SPenAttr a;
+      a.antiOff = m.pen4Attr.antiOff;
+      nib.setData(nullptr, nullptr, &a);
+      if (nibImage != nullptr) nibImage->setDataOnly(nullptr, nullptr, &a);
+      render.changePenAttr(a);
+      return true;
+    }
+    case 56: {
+      SPenRenderAttr a;
+      a.renderVersion = 0;
+      a.renderType = m.pen4RenderMode.flags;
+      a.renderMode = m.pen4RenderMode.renderMode;
+      a.subRenderMode = m.pen4RenderMode.subRenderMode;
+      a.shapeMode = m.pen4RenderMode.shapeMode;
+      render.changeRenderMode(a);
+      return true;
+    }
+    case 57: {
+      SPenRenderAttr a;
+      a.param1.all = m.pen4RenderParam.param1;
+      a.param2.all = m.pen4RenderParam.param2;
+      a.param3.all = m.pen4RenderParam.param3;
+      render.changeRenderParam(a, 7);
+      return true;
+    }
+    case 60: {
+      const SEvPen4StrokeParam& r = m.pen4StrokeParam;
+      SStrokeParam s;
+      InitStrokeParam(s);
+      s.enbPrsRadius = (r.flags & 1) != 0;
+      s.enbPrsOpaque = (r.flags & 2) != 0;
+      s.opaque = r.opaque;
+      s.prsGamma = r.prsGamma;
+      s.spacing = r.spacing;
+      s.everyFreqR = r.everyFreqR;
+      s.highDensityR = r.highDensityR;
+      s.smooth = 0;
+      s.interpolateType = 0;
+      s.strokeVersion = 0;
+      strokeMngr.setParam(s);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+CPenShapeObj* PlayPen4ShapeObj(const CEventMngr& m, CPenShapeObj& nib, CPenShapeObj* nibImage) {
+  if (m.enbStat().has(enbPen4Param) && m.pen4Param.shapeType != 0 && nibImage != nullptr &&
+      nibImage->isEnable() && nibImage->hasImage())
+    return nibImage;
+  return &nib;
 }

@@ -5,10 +5,22 @@
 #include <cstdint>
 
 class CEventMngr;
+class CPenRender;
 class CPenRender5;
+class CPenShapeObj;
+class CStrokeMngr;
 class CStrokeMngr5;
 
 // Applies the cached record of status code (64..71) to the renderer and the stroke manager; the
 // colour (65) and render options (70) are kept in the cache only. False for another code.
 bool ApplyPen5Status(const CEventMngr& m, uint8_t code, CPenRender5& render,
                      CStrokeMngr5& strokeMngr);
+
+// The same for the older engine's records (48..60): the nib records also go to playback's nib
+// object and, when there is one, to the copy carrying the nib picture. False for another code.
+bool ApplyPen4Status(const CEventMngr& m, uint8_t code, CPenRender& render, CStrokeMngr& strokeMngr,
+                     CPenShapeObj& nib, CPenShapeObj* nibImage);
+
+// The nib a playback stroke of the older engine paints with: the picture nib when the nib
+// parameters name an image nib and one was met, else the standard nib.
+CPenShapeObj* PlayPen4ShapeObj(const CEventMngr& m, CPenShapeObj& nib, CPenShapeObj* nibImage);

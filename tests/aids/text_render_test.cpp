@@ -1,4 +1,5 @@
 #include "aids/text_render.h"
+#include "aids/text_glyph.h"
 
 #include <gtest/gtest.h>
 
@@ -169,12 +170,12 @@ std::unique_ptr<TEditTextData> Cell(char16_t ch, uint32_t color = 0xFF0000FF, ui
     return c;
 }
 
-TEST(TextRender, CreateTextGlyphImagesStopsAtTheFirstFailure)
+TEST(TextRender, CreateTextGlyphImagesRendersPastAFailingCell)
 {
     TFontList list;
     list.Add(Cell(u'a'));
     list.Add(Cell(13));
-    list.Add(Cell(u'b', 0xFF0000FF, 0xFFFFFFF0u));  // damaged black box
+    list.Add(Cell(u'b', 0xFF0000FF, 0xFFFFFFF0u));  // damaged black box: no picture at all
     list.Add(Cell(u'c'));
     list.Items(3)->FImage = std::make_unique<TMTC>(1, 1);
     EXPECT_FALSE(CreateTextGlyphImages(&list, false));
@@ -183,7 +184,9 @@ TEST(TextRender, CreateTextGlyphImagesStopsAtTheFirstFailure)
     EXPECT_EQ(list.Items(0)->FImage->getColor(2, 2), 0xFF0000FFu);
     EXPECT_EQ(list.Items(1)->FImage, nullptr);
     EXPECT_EQ(list.Items(2)->FImage, nullptr);
-    EXPECT_EQ(list.Items(3)->FImage, nullptr);
+    ASSERT_NE(list.Items(3)->FImage, nullptr);  // the cells after a failure still render
+    EXPECT_EQ(*list.Items(3)->FImage->PSZ(), (sSize{6, 8}));
+    EXPECT_EQ(list.Items(3)->FImage->getColor(2, 2), 0xFF0000FFu);
 
     list.Delete(2);
     EXPECT_TRUE(CreateTextGlyphImages(&list, true));

@@ -472,11 +472,15 @@ TEST_F(Recorder, NibAndToneDefinitionsTravelOnce) {
   from = m.getTopEventPos();
   ASSERT_TRUE(Stroke(1));
   EXPECT_EQ(Last(from), (PacketList{{0, 8}, {0, 75}, {80, 0}, {18, 1}}));
-  // A nib that is not an image cannot be defined.
+  // A nib that is not an image has no picture to define: the stroke is recorded as one without a
+  // nib, and so are the strokes after it.
   doc.nib.serial = 32;
   doc.nib.shapeType = 0;
-  EXPECT_FALSE(Stroke(1));
+  from = m.getTopEventPos();
+  EXPECT_TRUE(Stroke(1));
   EXPECT_FALSE(m.mapPenShapeObj.find(32));
+  EXPECT_EQ(Last(from), (PacketList{{0, 8}, {80, 0}, {18, 1}}));
+  EXPECT_TRUE(Stroke(1));
 
   // The tone definition: 160-byte record, the name as UTF-16 with its byte count in the record.
   doc.hasNib = false;

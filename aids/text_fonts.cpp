@@ -1,0 +1,106 @@
+#include "aids/text_fonts.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+#include "aids/text_font_metrics.h"
+#include "platform/fonts.h"
+
+namespace {
+
+constexpr uint8_t kJapaneseCharset = 128;
+
+bool IsSurrogate(char16_t ch)
+{
+    return ch >= 0xD800 && ch <= 0xDFFF;
+}
+
+class CInstalledFonts final : public ITextFontService {
+public:
+    bool FontFamilyExists(const std::u16string& face, uint8_t charset) override
+    {
+        return platform::FontFamilyInstalled(Utf16ToUtf8(face), charset);
+    }
+
+    bool HasGlyph(const TFont& font, char16_t ch) override
+    {
+        if (IsSurrogate(ch)) return false;
+        const platform::TFontFace* f = open(font);
+        return f && f->hasChar(ch);
+    }
+
+    bool GetOutlineMetrics(const TFont& font, TEXTMETRICW& tm) override
+    {
+        const platform::TFontFace* f = open(font);
+        platform::SFaceMetrics m;
+        if (!f || !f->metrics(m)) return false;
+        tm = TextMetricsFromFace(m, font);
+        return true;
+    }
+
+    bool GetGlyphOutline(const TFont& font, char16_t ch, bool vert, GLYPHMETRICS& gm,
+                         std::vector<SCubicCurve>* curves) override
+    {
+        if (IsSurrogate(ch)) return false;
+        const platform::TFontFace* f = open(font);
+        if (!f) return false;
+        const bool upright = vert && IsUprightInVertical(ch);
+        platform::SGlyphOutline g;
+        if (!f->outline(ch, upright, g)) return false;
+        if (vert) {
+            platform::SFaceMetrics m;
+            if (!f->metrics(m)) return false;
+            PlaceInVerticalCell(g, TextMetricsFromFace(m, font), upright);
+        }
+        gm = GlyphMetricsFromOutline(g, vert);
+        if (curves) *curves = ToCubicCurves(g.curves);
+        return true;
+    }
+
+    std::u16string FallbackFace(char16_t ch) override
+    {
+        if (IsSurrogate(ch)) return {};
+        const std::string family = platform::BestFamilyWithChar(ch);
+        std::u16string out;
+        // fontconfig's family names are UTF-8; the faces it ranks first carry ASCII names.
+        for (unsigned char c : family) out.push_back(char16_t(c));
+        return out;
+    }
+
+    std::u16string DefaultFace(uint8_t charset) override
+    {
+        return charset == kJapaneseCharset ? kDefaultJapaneseFace : kDefaultFace;
+    }
+
+private:
+    // Faces stay open for the process, one per family, style and size met.
+    const platform::TFontFace* open(const TFont& font)
+    {
+        const int32_t px = FontPixelSize(font);
+        if (px == 0 || font.name.empty()) return nullptr;
+        platform::SFontRequest rq;
+        rq.family = Utf16ToUtf8(font.name);
+        rq.charset = font.charset;
+        rq.bold = (font.style & kFontStyleBold) != 0;
+        rq.italic = (font.style & kFontStyleItalic) != 0;
+        rq.pixelSize = px;
+        std::lock_guard<std::mutex> lock(mu_);
+        const auto key = std::make_tuple(rq.family, rq.bold, rq.italic, px);
+        auto it = faces_.find(key);
+        if (it == faces_.end()) it = faces_.emplace(key, platform::TFontFace::Open(rq)).first;
+        return it->second.get();
+    }
+
+    std::mutex mu_;
+    std::map<std::tuple<std::string, bool, bool, int32_t>, std::unique_ptr<platform::TFontFace>> faces_;
+};
+
+}  // namespace
+
+ITextFontService& InstalledFonts()
+{
+    static CInstalledFonts fonts;
+    return fonts;
+}

@@ -1,0 +1,23 @@
+# Binary resources (resources/icons/*.bmp) are compiled into the core as byte arrays, so that the
+# program and its tests find them without a path. FindResourceData (base/resource_data.h) looks
+# them up by file name.
+function(kestrova_embed_resources out)
+  file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/icons/*.bmp)
+  list(SORT files)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files})
+  set(arrays "")
+  set(entries "")
+  set(i 0)
+  foreach(f IN LISTS files)
+    get_filename_component(name ${f} NAME)
+    file(READ ${f} hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(APPEND arrays "const uint8_t kRes${i}[] = {${bytes}};\n")
+    string(APPEND entries "    {\"${name}\", kRes${i}, sizeof kRes${i}},\n")
+    math(EXPR i "${i} + 1")
+  endforeach()
+  set(gen ${PROJECT_BINARY_DIR}/generated/resource_data.cpp)
+  set(text "// Generated from resources/ by cmake/KestrovaResources.cmake.\n#include \"base/resource_data.h\"\n\nnamespace {\n${arrays}\nstruct Entry {\n    const char* name;\n    const uint8_t* data;\n    size_t size;\n};\nconst Entry kEntries[] = {\n${entries}    {nullptr, nullptr, 0},\n};\n}  // namespace\n\nSResourceData FindResourceData(std::string_view name) {\n    for (const Entry* e = kEntries; e->name != nullptr; ++e)\n        if (name == e->name) return {e->data, e->size};\n    return {};\n}\n")
+  file(CONFIGURE OUTPUT ${gen} CONTENT "${text}" @ONLY)
+  set(${out} ${gen} PARENT_SCOPE)
+endfunction()

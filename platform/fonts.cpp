@@ -1,0 +1,409 @@
+#include "platform/fonts.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BBOX_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// FreeType's 26.6 fixed point.
+constexpr float kF26Dot6 = 64.0f;
+// The slant of a synthesised italic, as FreeType's own oblique uses: about 12 degrees.
+constexpr FT_Fixed kObliqueShear = 0x0366A;
+// A synthesised bold widens the outline by a 24th of the em.
+constexpr FT_Long kEmboldenDivisor = 24;
+
+struct SSharedFace {
+    FT_Face face = nullptr;
+    hb_font_t* shaper = nullptr;  // made on the first vertical request
+};
+
+// The library, the open faces and the answers of fontconfig, kept for the process: fonts are
+// few, and asking fontconfig again for every character would dominate typing.
+struct SFontState {
+    std::mutex mu;
+    bool disabled = false;
+    FT_Library lib = nullptr;
+    bool fcReady = false;
+    std::map<std::pair<std::string, int>, SSharedFace> faces;
+    std::map<std::pair<std::string, int>, bool> installed;
+    std::map<uint32_t, std::string> bestWithChar;
+
+    bool ready()
+    {
+        if (disabled) return false;
+        if (!fcReady) fcReady = FcInit() == FcTrue;
+        if (!lib && FT_Init_FreeType(&lib) != 0) lib = nullptr;
+        return fcReady && lib;
+    }
+};
+
+SFontState& State()
+{
+    static SFontState* s = new SFontState;  // never destroyed: faces may be asked for at exit
+    return *s;
+}
+
+std::string PatternString(FcPattern* p, const char* object, int n)
+{
+    FcChar8* v = nullptr;
+    if (FcPatternGetString(p, object, n, &v) != FcResultMatch || !v) return {};
+    return reinterpret_cast<const char*>(v);
+}
+
+bool PatternHasFamily(FcPattern* p, const std::string& family)
+{
+    for (int n = 0;; ++n) {
+        FcChar8* v = nullptr;
+        if (FcPatternGetString(p, FC_FAMILY, n, &v) != FcResultMatch) return false;
+        if (v && FcStrCmpIgnoreCase(v, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) return true;
+    }
+}
+
+// Semi-bold and heavier count as bold, as a weight class of 600 and more does.
+bool FaceIsBold(FT_Face f)
+{
+    if (f->style_flags & FT_STYLE_FLAG_BOLD) return true;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+    return os2 && os2->version != 0xFFFF && os2->usWeightClass >= 600;
+}
+
+SFontPoint Point(const FT_Vector* v)
+{
+    return {float(v->x) / kF26Dot6, float(v->y) / kF26Dot6};
+}
+
+struct SDecompose {
+    std::vector<SFontCubic>* out;
+    SFontPoint pen;
+};
+
+int MoveTo(const FT_Vector* to, void* user)
+{
+    static_cast<SDecompose*>(user)->pen = Point(to);
+    return 0;
+}
+
+// A line is kept as a cubic whose control points sit on its ends; a line of no length (FreeType
+// closes every contour, also one that already ends where it began) would only toggle coverage.
+int LineTo(const FT_Vector* to, void* user)
+{
+    auto* d = static_cast<SDecompose*>(user);
+    const SFontPoint p = Point(to);
+    if (p.x != d->pen.x || p.y != d->pen.y) d->out->push_back({d->pen, d->pen, p, p});
+    d->pen = p;
+    return 0;
+}
+
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user)
+{
+    auto* d = static_cast<SDecompose*>(user);
+    const SFontPoint p = Point(to);
+    d->out->push_back(RaiseQuadratic(d->pen, Point(control), p));
+    d->pen = p;
+    return 0;
+}
+
+int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user)
+{
+    auto* d = static_cast<SDecompose*>(user);
+    const SFontPoint p = Point(to);
+    d->out->push_back({d->pen, Point(c1), Point(c2), p});
+    d->pen = p;
+    return 0;
+}
+
+}  // namespace
+
+SFontCubic RaiseQuadratic(SFontPoint p0, SFontPoint q, SFontPoint p3)
+{
+    // In double, so that the only rounding is the final one to float.
+    auto third = [](float end, float ctl) { return float(double(end) + 2.0 * (double(ctl) - double(end)) / 3.0); };
+    return {p0, {third(p0.x, q.x), third(p0.y, q.y)}, {third(p3.x, q.x), third(p3.y, q.y)}, p3};
+}
+
+const char* CharsetLanguage(uint8_t charset)
+{
+    switch (charset) {
+    case 0: return "en";
+    case 128: return "ja";
+    case 129: return "ko";
+    case 134: return "zh-cn";
+    case 136: return "zh-tw";
+    default: return "";
+    }
+}
+
+struct TFontFace::Impl {
+    SSharedFace* shared = nullptr;
+    int32_t pixelSize = 0;
+    int32_t weight = 400;
+    bool boldSynth = false;
+    bool italicSynth = false;
+
+    FT_Face face() const { return shared->face; }
+    bool setSize() const { return FT_Set_Pixel_Sizes(face(), 0, FT_UInt(pixelSize)) == 0; }
+    FT_Pos emboldenStrength() const
+    {
+        return FT_MulFix(face()->units_per_EM, face()->size->metrics.y_scale) / kEmboldenDivisor;
+    }
+    // Loads glyph gid unhinted at the face's size, with the synthesised styles applied.
+    bool load(FT_UInt gid) const
+    {
+        if (!setSize()) return false;
+        if (FT_Load_Glyph(face(), gid, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+        FT_GlyphSlot slot = face()->glyph;
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+        if (boldSynth) {
+            const FT_Pos s = emboldenStrength();
+            FT_Outline_EmboldenXY(&slot->outline, s, s);
+        }
+        if (italicSynth) {
+            FT_Matrix shear{0x10000, kObliqueShear, 0, 0x10000};
+            FT_Outline_Transform(&slot->outline, &shear);
+        }
+        return true;
+    }
+    FT_UInt verticalAlternate(uint32_t codepoint, FT_UInt gid) const
+    {
+        if (!shared->shaper) shared->shaper = hb_ft_font_create_referenced(face());
+        hb_buffer_t* buf = hb_buffer_create();
+        hb_buffer_add_utf32(buf, &codepoint, 1, 0, 1);
+        hb_buffer_set_direction(buf, HB_DIRECTION_TTB);
+        hb_buffer_guess_segment_properties(buf);
+        const hb_feature_t features[2] = {{HB_TAG('v', 'e', 'r', 't'), 1, 0, ~0u},
+                                          {HB_TAG('v', 'r', 't', '2'), 1, 0, ~0u}};
+        hb_shape(shared->shaper, buf, features, 2);
+        unsigned n = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+        if (n == 1 && info[0].codepoint != 0) gid = info[0].codepoint;
+        hb_buffer_destroy(buf);
+        return gid;
+    }
+};
+
+TFontFace::TFontFace(std::unique_ptr<Impl> impl, std::string family) : impl_(std::move(impl)), family_(std::move(family)) {}
+TFontFace::~TFontFace() = default;
+
+std::unique_ptr<TFontFace> TFontFace::Open(const SFontRequest& request)
+{
+    if (request.pixelSize < 1 || request.pixelSize > kMaxFontPixelSize || request.family.empty()) return nullptr;
+    SFontState& st = State();
+    std::lock_guard<std::mutex> lock(st.mu);
+    if (!st.ready()) return nullptr;
+    FcPattern* pat = FcPatternCreate();
+    if (!pat) return nullptr;
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+    FcPatternAddInteger(pat, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res = FcResultNoMatch;
+    FcPattern* m = FcFontMatch(nullptr, pat, &res);
+    FcPatternDestroy(pat);
+    if (!m) return nullptr;
+    std::unique_ptr<TFontFace> result;
+    int index = 0;
+    const std::string file = PatternString(m, FC_FILE, 0);
+    FcPatternGetInteger(m, FC_INDEX, 0, &index);
+    // fontconfig always answers with some face; only the family asked for counts as installed.
+    if (!file.empty() && PatternHasFamily(m, request.family)) {
+        SSharedFace& shared = st.faces[{file, index}];
+        if (!shared.face && FT_New_Face(st.lib, file.c_str(), index, &shared.face) != 0) shared.face = nullptr;
+        if (shared.face && FT_IS_SCALABLE(shared.face)) {
+            auto impl = std::make_unique<Impl>();
+            impl->shared = &shared;
+            impl->pixelSize = request.pixelSize;
+            // fontconfig's answer may already pretend a missing style; the face's own flags
+            // say what the file holds.
+            impl->boldSynth = request.bold && !FaceIsBold(shared.face);
+            impl->italicSynth = request.italic && !(shared.face->style_flags & FT_STYLE_FLAG_ITALIC);
+            if (impl->setSize()) result.reset(new TFontFace(std::move(impl), request.family));
+        }
+    }
+    FcPatternDestroy(m);
+    return result;
+}
+
+bool TFontFace::hasChar(uint32_t codepoint) const
+{
+    std::lock_guard<std::mutex> lock(State().mu);
+    if (State().disabled) return false;
+    return FT_Get_Char_Index(impl_->face(), codepoint) != 0;
+}
+
+bool TFontFace::metrics(SFaceMetrics& m) const
+{
+    std::lock_guard<std::mutex> lock(State().mu);
+    if (State().disabled) return false;
+    FT_Face f = impl_->face();
+    m = SFaceMetrics{};
+    m.unitsPerEm = f->units_per_EM;
+    m.pixelSize = impl_->pixelSize;
+    m.winAscent = f->ascender;
+    m.winDescent = -f->descender;
+    m.maxAdvance = f->max_advance_width;
+    m.fixedPitch = FT_IS_FIXED_WIDTH(f);
+    if (const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA)))
+        m.lineGap = std::max<int32_t>(0, hhea->Line_Gap);
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF) {
+        if (os2->usWinAscent != 0 || os2->usWinDescent != 0) {
+            m.winAscent = os2->usWinAscent;
+            m.winDescent = os2->usWinDescent;
+        }
+        m.avgCharWidth = os2->xAvgCharWidth;
+        m.weight = os2->usWeightClass;
+        m.firstChar = os2->usFirstCharIndex;
+        m.lastChar = os2->usLastCharIndex;
+        if (os2->version >= 2) {
+            m.defaultChar = os2->usDefaultChar;
+            m.breakChar = os2->usBreakChar;
+        }
+    }
+    m.boldSynthesized = impl_->boldSynth;
+    m.italicSynthesized = impl_->italicSynth;
+    if (impl_->boldSynth) m.weight = 700;
+    return true;
+}
+
+bool TFontFace::outline(uint32_t codepoint, bool vertical, SGlyphOutline& out) const
+{
+    std::lock_guard<std::mutex> lock(State().mu);
+    out = SGlyphOutline{};
+    if (State().disabled) return false;
+    FT_UInt gid = FT_Get_Char_Index(impl_->face(), codepoint);
+    if (gid == 0) return false;
+    if (vertical) gid = impl_->verticalAlternate(codepoint, gid);
+    if (!impl_->load(gid)) return false;
+    FT_GlyphSlot slot = impl_->face()->glyph;
+    out.advance = float(slot->linearHoriAdvance) / 65536.0f;
+    if (impl_->boldSynth) out.advance += float(impl_->emboldenStrength()) / kF26Dot6;
+    if (slot->outline.n_points == 0) return true;
+    FT_BBox bb;
+    if (FT_Outline_Get_BBox(&slot->outline, &bb) != 0) return false;
+    SDecompose d{&out.curves, {}};
+    const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+    if (FT_Outline_Decompose(&slot->outline, &funcs, &d) != 0) {
+        out.curves.clear();
+        return false;
+    }
+    out.empty = out.curves.empty();
+    if (!out.empty) {
+        out.xMin = float(bb.xMin) / kF26Dot6;
+        out.yMin = float(bb.yMin) / kF26Dot6;
+        out.xMax = float(bb.xMax) / kF26Dot6;
+        out.yMax = float(bb.yMax) / kF26Dot6;
+    }
+    return true;
+}
+
+bool TFontFace::renderReference(uint32_t codepoint, SGlyphBitmap& out) const
+{
+    std::lock_guard<std::mutex> lock(State().mu);
+    out = SGlyphBitmap{};
+    if (State().disabled) return false;
+    const FT_UInt gid = FT_Get_Char_Index(impl_->face(), codepoint);
+    if (gid == 0 || !impl_->load(gid)) return false;
+    FT_GlyphSlot slot = impl_->face()->glyph;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
+    const FT_Bitmap& bm = slot->bitmap;
+    out.width = int32_t(bm.width);
+    out.rows = int32_t(bm.rows);
+    out.left = slot->bitmap_left;
+    out.top = slot->bitmap_top;
+    out.coverage.resize(size_t(out.width) * size_t(out.rows));
+    for (int32_t y = 0; y < out.rows; ++y) {
+        const unsigned char* row = bm.pitch >= 0 ? bm.buffer + ptrdiff_t(y) * bm.pitch
+                                                 : bm.buffer + ptrdiff_t(out.rows - 1 - y) * -bm.pitch;
+        std::copy(row, row + out.width, out.coverage.begin() + ptrdiff_t(y) * out.width);
+    }
+    return true;
+}
+
+bool FontFamilyInstalled(const std::string& family, uint8_t charset)
+{
+    if (family.empty()) return false;
+    SFontState& st = State();
+    std::lock_guard<std::mutex> lock(st.mu);
+    if (st.disabled) return false;
+    const auto key = std::make_pair(family, int(CharsetLanguage(charset)[0] ? charset : -1));
+    if (auto it = st.installed.find(key); it != st.installed.end()) return it->second;
+    bool found = false;
+    if (st.ready()) {
+        FcPattern* pat = FcPatternCreate();
+        FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+        if (pat && os) {
+            FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+            FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+            const char* lang = CharsetLanguage(charset);
+            if (lang[0]) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+            if (FcFontSet* fs = FcFontList(nullptr, pat, os)) {
+                found = fs->nfont > 0;
+                FcFontSetDestroy(fs);
+            }
+        }
+        if (os) FcObjectSetDestroy(os);
+        if (pat) FcPatternDestroy(pat);
+    }
+    st.installed[key] = found;
+    return found;
+}
+
+std::string BestFamilyWithChar(uint32_t codepoint)
+{
+    SFontState& st = State();
+    std::lock_guard<std::mutex> lock(st.mu);
+    if (st.disabled) return {};
+    if (auto it = st.bestWithChar.find(codepoint); it != st.bestWithChar.end()) return it->second;
+    std::string best;
+    if (st.ready()) {
+        FcPattern* pat = FcPatternCreate();
+        FcCharSet* cs = FcCharSetCreate();
+        if (pat && cs && FcCharSetAddChar(cs, codepoint)) {
+            FcPatternAddCharSet(pat, FC_CHARSET, cs);
+            FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+            FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+            FcDefaultSubstitute(pat);
+            FcResult res = FcResultNoMatch;
+            if (FcFontSet* fs = FcFontSort(nullptr, pat, FcFalse, nullptr, &res)) {
+                for (int i = 0; i < fs->nfont && best.empty(); ++i) {
+                    FcCharSet* has = nullptr;
+                    FcBool scalable = FcFalse;
+                    if (FcPatternGetCharSet(fs->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch || !has) continue;
+                    if (FcPatternGetBool(fs->fonts[i], FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) continue;
+                    if (FcCharSetHasChar(has, codepoint)) best = PatternString(fs->fonts[i], FC_FAMILY, 0);
+                }
+                FcFontSetDestroy(fs);
+            }
+        }
+        if (cs) FcCharSetDestroy(cs);
+        if (pat) FcPatternDestroy(pat);
+    }
+    st.bestWithChar[codepoint] = best;
+    return best;
+}
+
+void SetFontLookupDisabledForTest(bool disabled)
+{
+    SFontState& st = State();
+    std::lock_guard<std::mutex> lock(st.mu);
+    st.disabled = disabled;
+}
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+// The installed fonts: faces found by family and character set through fontconfig, opened with
+// FreeType at a pixel size, and the unhinted outline, advance and box of one character. Everything
+// the text tool stores comes from here once; a stored text never needs its fonts again.
+//
+// All calls are serialised: they may come from any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct SFontPoint {
+    float x = 0, y = 0;
+};
+
+// One cubic segment of an outline, in pixels, y up, origin at the pen.
+struct SFontCubic {
+    SFontPoint p0, c1, c2, p3;
+};
+
+// A quadratic segment raised to the cubic that traces the same curve: each control point lies
+// two thirds of the way from its end point towards the quadratic's control point.
+SFontCubic RaiseQuadratic(SFontPoint p0, SFontPoint q, SFontPoint p3);
+
+struct SFontRequest {
+    std::string family;     // UTF-8
+    uint8_t charset = 1;    // the stored character set; 1 is the default set
+    bool bold = false;
+    bool italic = false;
+    int32_t pixelSize = 0;  // the em height in pixels
+};
+
+// What the face's tables say, in font units, and the size it was opened at.
+struct SFaceMetrics {
+    int32_t unitsPerEm = 0;
+    int32_t pixelSize = 0;
+    int32_t winAscent = 0;   // OS/2 clipping ascent, or the horizontal header's ascender
+    int32_t winDescent = 0;  // positive
+    int32_t lineGap = 0;
+    int32_t avgCharWidth = 0;
+    int32_t maxAdvance = 0;
+    int32_t weight = 400;
+    uint32_t firstChar = 0x20, lastChar = 0xFFFF, defaultChar = 0, breakChar = 0x20;
+    bool fixedPitch = false;
+    bool boldSynthesized = false;    // the family has no bold face: the outline is emboldened
+    bool italicSynthesized = false;  // no italic face: the outline is slanted
+};
+
+// One glyph, in pixels, y up, with its pen at the origin.
+struct SGlyphOutline {
+    std::vector<SFontCubic> curves;  // every contour closed
+    float xMin = 0, yMin = 0, xMax = 0, yMax = 0;  // exact bounds; all 0 for an empty glyph
+    float advance = 0;                               // unhinted horizontal advance
+    bool empty = true;
+};
+
+// A glyph as FreeType's own anti-aliased renderer draws it: the reference the program's
+// rasteriser is measured against.
+struct SGlyphBitmap {
+    int32_t width = 0, rows = 0;
+    int32_t left = 0, top = 0;  // of the first column and row relative to the pen, y up
+    std::vector<uint8_t> coverage;  // rows top-down
+};
+
+class TFontFace {
+public:
+    ~TFontFace();
+    TFontFace(const TFontFace&) = delete;
+    TFontFace& operator=(const TFontFace&) = delete;
+
+    // The installed face of the family (its bold or italic member when asked, synthesised when
+    // the family has none); nullptr when the family is not installed, the size is not within
+    // 1..kMaxFontPixelSize, or the file cannot be read.
+    static std::unique_ptr<TFontFace> Open(const SFontRequest& request);
+
+    const std::string& family() const { return family_; }
+    bool hasChar(uint32_t codepoint) const;
+    bool metrics(SFaceMetrics& out) const;
+    // The outline of the character; with vertical the face's vertical alternate is taken when
+    // it has one. False when the face lacks the character or FreeType refuses the glyph.
+    bool outline(uint32_t codepoint, bool vertical, SGlyphOutline& out) const;
+    // FreeType's own unhinted anti-aliased rendering of the character.
+    bool renderReference(uint32_t codepoint, SGlyphBitmap& out) const;
+
+private:
+    struct Impl;
+    explicit TFontFace(std::unique_ptr<Impl> impl, std::string family);
+    std::unique_ptr<Impl> impl_;
+    std::string family_;
+};
+
+// A pixel size beyond this is refused: the glyph images of the text tool would not fit memory.
+inline constexpr int32_t kMaxFontPixelSize = 4096;
+
+// The family is installed and, for a character set that names a language (128 Japanese,
+// 129 Korean, 134 simplified and 136 traditional Chinese, 0 Latin), covers that language.
+bool FontFamilyInstalled(const std::string& family, uint8_t charset);
+// The family fontconfig ranks best among the installed faces that have the character; empty
+// when no installed face has it.
+std::string BestFamilyWithChar(uint32_t codepoint);
+// The language fontconfig associates with a stored character set; empty when it names none.
+const char* CharsetLanguage(uint8_t charset);
+
+// With lookup disabled every face, family and glyph query fails as on a machine without fonts:
+// tests show that stored text renders without them.
+void SetFontLookupDisabledForTest(bool disabled);
+
+}  // namespace platform

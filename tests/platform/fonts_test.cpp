@@ -1,0 +1,165 @@
+#include "platform/fonts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using platform::SFontPoint;
+
+SFontPoint Quad(SFontPoint a, SFontPoint q, SFontPoint b, double t)
+{
+    const double u = 1 - t;
+    return {float(u * u * a.x + 2 * u * t * q.x + t * t * b.x), float(u * u * a.y + 2 * u * t * q.y + t * t * b.y)};
+}
+
+SFontPoint Cubic(const platform::SFontCubic& c, double t)
+{
+    const double u = 1 - t;
+    const double b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
+    return {float(b0 * c.p0.x + b1 * c.c1.x + b2 * c.c2.x + b3 * c.p3.x),
+            float(b0 * c.p0.y + b1 * c.c1.y + b2 * c.c2.y + b3 * c.p3.y)};
+}
+
+TEST(Fonts, QuadraticRaisedToCubicTracesTheSameCurve)
+{
+    const platform::SFontCubic c = platform::RaiseQuadratic({0, 0}, {3, 3}, {6, 0});
+    EXPECT_EQ(c.c1.x, 2.0f);
+    EXPECT_EQ(c.c1.y, 2.0f);
+    EXPECT_EQ(c.c2.x, 4.0f);
+    EXPECT_EQ(c.c2.y, 2.0f);
+
+    // Outline points are 26.6 values: on a 1/64 grid within a few thousand pixels.
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(-4096 * 64, 4096 * 64);
+    auto pt = [&] { return SFontPoint{coord(rng) / 64.0f, coord(rng) / 64.0f}; };
+    for (int i = 0; i < 2000; ++i) {
+        const SFontPoint a = pt(), q = pt(), b = pt();
+        const platform::SFontCubic r = platform::RaiseQuadratic(a, q, b);
+        for (double t = 0; t <= 1.0; t += 1.0 / 16) {
+            const SFontPoint e = Quad(a, q, b, t), g = Cubic(r, t);
+            // Only the rounding of the two control points to float separates the curves.
+            EXPECT_NEAR(g.x, e.x, 1e-3) << i << " t " << t;
+            EXPECT_NEAR(g.y, e.y, 1e-3) << i << " t " << t;
+        }
+    }
+}
+
+TEST(Fonts, FamiliesByCharacterSet)
+{
+    struct Case {
+        const char* family;
+        uint8_t charset;
+        bool installed;
+    } cases[] = {{"DejaVu Sans", 1, true},  {"DejaVu Sans", 0, true},   {"dejavu sans", 1, true},
+                 {"DejaVu Sans", 128, false}, {"IPAGothic", 128, true}, {"IPAMincho", 128, true},
+                 {"No Such Face", 1, false}, {"", 1, false}};
+    for (const Case& k : cases) EXPECT_EQ(platform::FontFamilyInstalled(k.family, k.charset), k.installed) << k.family;
+
+    const std::string jp = platform::BestFamilyWithChar(0x3042);  // hiragana a
+    ASSERT_FALSE(jp.empty());
+    auto face = platform::TFontFace::Open({jp, 1, false, false, 16});
+    ASSERT_NE(face, nullptr);
+    EXPECT_TRUE(face->hasChar(0x3042));
+    EXPECT_TRUE(platform::BestFamilyWithChar(0x10FFFD).empty());  // a private-use code no face has
+
+    EXPECT_EQ(platform::TFontFace::Open({"DejaVu Sans", 1, false, false, 0}), nullptr);
+    EXPECT_EQ(platform::TFontFace::Open({"DejaVu Sans", 1, false, false, platform::kMaxFontPixelSize + 1}), nullptr);
+    EXPECT_EQ(platform::TFontFace::Open({"No Such Face", 1, false, false, 16}), nullptr);
+}
+
+// Every contour is closed: the segments' starts and ends are the same points.
+void ExpectClosed(const std::vector<platform::SFontCubic>& curves)
+{
+    std::vector<std::pair<float, float>> starts, ends;
+    for (const auto& c : curves) {
+        starts.emplace_back(c.p0.x, c.p0.y);
+        ends.emplace_back(c.p3.x, c.p3.y);
+    }
+    std::sort(starts.begin(), starts.end());
+    std::sort(ends.begin(), ends.end());
+    EXPECT_EQ(starts, ends);
+}
+
+TEST(Fonts, OutlinesAreUnhintedClosedAndBounded)
+{
+    auto face = platform::TFontFace::Open({"DejaVu Sans", 1, false, false, 16});
+    ASSERT_NE(face, nullptr);
+    platform::SGlyphOutline g;
+    ASSERT_TRUE(face->outline('O', false, g));
+    ASSERT_FALSE(g.empty);
+    ExpectClosed(g.curves);
+    for (const auto& c : g.curves)
+        for (const SFontPoint& p : {c.p0, c.p3}) {
+            EXPECT_GE(p.x, g.xMin);
+            EXPECT_LE(p.x, g.xMax);
+            EXPECT_GE(p.y, g.yMin);
+            EXPECT_LE(p.y, g.yMax);
+        }
+    // Unhinted: the advance keeps its fraction (DejaVu's 'O' is 1612 of 2048 units).
+    EXPECT_NEAR(g.advance, 1612.0 * 16 / 2048, 1e-3);
+
+    ASSERT_TRUE(face->outline(' ', false, g));
+    EXPECT_TRUE(g.empty);
+    EXPECT_GT(g.advance, 0.0f);
+    EXPECT_FALSE(face->outline(0x3042, false, g));  // not in the face
+
+    // A bold request of a family with a bold member takes it; the face's metrics say so.
+    platform::SFaceMetrics m;
+    auto bold = platform::TFontFace::Open({"DejaVu Sans", 1, true, false, 16});
+    ASSERT_NE(bold, nullptr);
+    ASSERT_TRUE(bold->metrics(m));
+    EXPECT_FALSE(m.boldSynthesized);
+    EXPECT_EQ(m.weight, 700);
+    auto heavy = platform::TFontFace::Open({"IPAGothic", 128, true, false, 16});
+    ASSERT_NE(heavy, nullptr);
+    ASSERT_TRUE(heavy->metrics(m));
+    EXPECT_TRUE(m.boldSynthesized);  // IPAGothic has no bold face
+    platform::SGlyphOutline plain, emboldened;
+    auto regular = platform::TFontFace::Open({"IPAGothic", 128, false, false, 16});
+    ASSERT_TRUE(regular->outline(0x6C38, false, plain));
+    ASSERT_TRUE(heavy->outline(0x6C38, false, emboldened));
+    EXPECT_GT(emboldened.xMax - emboldened.xMin, plain.xMax - plain.xMin);
+    EXPECT_GT(emboldened.advance, plain.advance);
+}
+
+TEST(Fonts, VerticalAlternatesComeFromTheFace)
+{
+    auto face = platform::TFontFace::Open({"IPAGothic", 128, false, false, 32});
+    ASSERT_NE(face, nullptr);
+    platform::SGlyphOutline h, v;
+    // The long vowel mark runs along the line: a wide bar across, a tall one down a column.
+    ASSERT_TRUE(face->outline(0x30FC, false, h));
+    ASSERT_TRUE(face->outline(0x30FC, true, v));
+    EXPECT_GT(h.xMax - h.xMin, 2 * (h.yMax - h.yMin));
+    EXPECT_GT(v.yMax - v.yMin, 2 * (v.xMax - v.xMin));
+    // A character without an alternate keeps its glyph.
+    ASSERT_TRUE(face->outline(0x6C38, false, h));
+    ASSERT_TRUE(face->outline(0x6C38, true, v));
+    EXPECT_EQ(h.curves.size(), v.curves.size());
+    EXPECT_EQ(h.xMin, v.xMin);
+}
+
+TEST(Fonts, DisabledLookupFindsNothing)
+{
+    auto face = platform::TFontFace::Open({"DejaVu Sans", 1, false, false, 16});
+    ASSERT_NE(face, nullptr);
+    platform::SetFontLookupDisabledForTest(true);
+    platform::SGlyphOutline g;
+    platform::SFaceMetrics m;
+    EXPECT_FALSE(face->outline('A', false, g));
+    EXPECT_FALSE(face->metrics(m));
+    EXPECT_FALSE(face->hasChar('A'));
+    EXPECT_EQ(platform::TFontFace::Open({"DejaVu Sans", 1, false, false, 16}), nullptr);
+    EXPECT_FALSE(platform::FontFamilyInstalled("IPAGothic", 128));
+    EXPECT_TRUE(platform::BestFamilyWithChar('A').empty());
+    platform::SetFontLookupDisabledForTest(false);
+    EXPECT_TRUE(face->outline('A', false, g));
+}
+
+}  // namespace
