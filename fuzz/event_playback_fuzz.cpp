@@ -18,11 +18,9 @@ namespace {
 constexpr int32_t kLargestPaper = 512;
 constexpr float kFarthestPoint = 4.0f * kLargestPaper;
 
-int32_t I32(const uint8_t* b) { return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24); }
-
 float F32(const uint8_t* b)
 {
-    const uint32_t v = uint32_t(I32(b));
+    const uint32_t v = uint32_t(fuzz::LeI32(b));
     float f;
     std::memcpy(&f, &v, 4);
     return f;
@@ -43,7 +41,7 @@ bool Affordable(const CEventMngr& m)
         if (len > 0 && m.readAt(p + 2, payload.data(), uint32_t(len)) != uint32_t(len)) return true;
         if (h[0] == 2 && (h[1] == 0 || h[1] == 8) && len >= 16) {
             for (int k = 0; k < 4; ++k)
-                if (I32(payload.data() + 4 * k) > kLargestPaper) return false;
+                if (fuzz::LeI32(payload.data() + 4 * k) > kLargestPaper) return false;
         }
         if (h[0] == 17 || h[0] == 18) {
             for (size_t at = 0; at + 12 <= payload.size(); at += 12) {

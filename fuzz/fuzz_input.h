@@ -35,6 +35,12 @@ inline bool WriteInput(const std::string& path, const uint8_t* data, size_t size
     return std::fclose(f) == 0 && ok;
 }
 
+// A little-endian field of the input, for the checks that keep an input affordable.
+inline int32_t LeI32(const uint8_t* b)
+{
+    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+
 // Once per process: warnings go nowhere.
 inline void QuietWarnings()
 {
