@@ -39,6 +39,17 @@ uint8_t ExtractField(uint32_t word, uint32_t mask)
     return uint8_t((v * 255 + maxv / 2) / maxv);
 }
 
+// A pixel of bit fields (masks B, G, R, A); without an alpha mask it is opaque.
+sBGRA MaskedPixel(uint32_t word, const uint32_t masks[4])
+{
+    sBGRA p;
+    p.B = ExtractField(word, masks[0]);
+    p.G = ExtractField(word, masks[1]);
+    p.R = ExtractField(word, masks[2]);
+    p.A = masks[3] ? ExtractField(word, masks[3]) : 255;
+    return p;
+}
+
 }  // namespace
 
 void WriteBmpFileHeader(const BmpFileHeader& h, uint8_t out[kBmpFileHeaderBytes])
@@ -241,13 +252,7 @@ bool DecodeBmpRow(const BmpPixelLayout& layout, const uint8_t* row, sBGRA* dst)
         return true;
     }
     case 16:
-        for (int x = 0; x < w; ++x, row += 2) {
-            const uint32_t v = LoadU16(row);
-            dst[x].B = ExtractField(v, layout.masks[0]);
-            dst[x].G = ExtractField(v, layout.masks[1]);
-            dst[x].R = ExtractField(v, layout.masks[2]);
-            dst[x].A = layout.masks[3] ? ExtractField(v, layout.masks[3]) : 255;
-        }
+        for (int x = 0; x < w; ++x, row += 2) dst[x] = MaskedPixel(LoadU16(row), layout.masks);
         return true;
     case 24:
         for (int x = 0; x < w; ++x, row += 3) {
@@ -262,13 +267,7 @@ bool DecodeBmpRow(const BmpPixelLayout& layout, const uint8_t* row, sBGRA* dst)
     if (layout.standardMasks) {
         std::memcpy(dst, row, size_t(w) * 4);
     } else {
-        for (int x = 0; x < w; ++x, row += 4) {
-            const uint32_t v = LoadU32(row);
-            dst[x].B = ExtractField(v, layout.masks[0]);
-            dst[x].G = ExtractField(v, layout.masks[1]);
-            dst[x].R = ExtractField(v, layout.masks[2]);
-            dst[x].A = layout.masks[3] ? ExtractField(v, layout.masks[3]) : 255;
-        }
+        for (int x = 0; x < w; ++x, row += 4) dst[x] = MaskedPixel(LoadU32(row), layout.masks);
     }
     return true;
 }

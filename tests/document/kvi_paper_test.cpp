@@ -19,6 +19,17 @@
 
 namespace {
 
+// Saves paper with flags as path and opens it into a new document; chunkCode receives the code of
+// the chunk loop.
+std::unique_ptr<TPaper> SaveAndReopen(TPaper& paper, const std::string& path, uint32_t flags, int& chunkCode)
+{
+    chunkCode = -1;
+    if (SavePaperFile(path, paper, flags) != 0) return nullptr;
+    std::unique_ptr<TPaper> back = TPaper::Create(nullptr);
+    if (!back || LoadPaperFile(path, *back, &chunkCode) != 0) return nullptr;
+    return back;
+}
+
 TEST(KviPaper, DocumentSavesAndOpensThroughItsFile)
 {
     std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
@@ -33,12 +44,9 @@ TEST(KviPaper, DocumentSavesAndOpensThroughItsFile)
     lm.getLayer(1)->title = "影";
     lm.setCurIndex(1);
     const std::string path = (std::filesystem::path(testing::TempDir()) / "paper.kvi").string();
-    ASSERT_EQ(SavePaperFile(path, *paper, kKviLayers | kKviMasks | kKviThumbnail), 0);
-
-    std::unique_ptr<TPaper> back = TPaper::Create(nullptr);
-    ASSERT_TRUE(back);
     int chunkCode = -1;
-    ASSERT_EQ(LoadPaperFile(path, *back, &chunkCode), 0);
+    std::unique_ptr<TPaper> back = SaveAndReopen(*paper, path, kKviLayers | kKviMasks | kKviThumbnail, chunkCode);
+    ASSERT_TRUE(back);
     EXPECT_EQ(chunkCode, 0);
     EXPECT_EQ(back->PaperSize(), (sSize{120, 90}));
     EXPECT_EQ(back->PaperDPI(), 300);
@@ -101,13 +109,10 @@ TEST(KviPaper, TextLayerShowsItsTextAfterLoad)
     ASSERT_GE(AddSampleTextLayer(*paper, u"AB", {10, 25}, 0x2040C0), 0);
     paper->makeMergedImage();
     const TTC& saved = *paper->getMergedImage(0);
-    const std::string path = KviPath("text.kvi");
-    ASSERT_EQ(SavePaperFile(path, *paper, kKviLayers | kKviMasks | kKviThumbnail), 0);
-
-    std::unique_ptr<TPaper> back = TPaper::Create(nullptr);
-    ASSERT_TRUE(back);
     int chunkCode = -1;
-    ASSERT_EQ(LoadPaperFile(path, *back, &chunkCode), 0);
+    std::unique_ptr<TPaper> back =
+        SaveAndReopen(*paper, KviPath("text.kvi"), kKviLayers | kKviMasks | kKviThumbnail, chunkCode);
+    ASSERT_TRUE(back);
     EXPECT_EQ(chunkCode, 0);
     const TTC& loaded = *back->getMergedImage(0);
     int differ = 0, inked = 0;

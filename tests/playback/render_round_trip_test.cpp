@@ -30,6 +30,18 @@ std::string ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(f), {}};
 }
 
+// Pixels of the rendered PNG whose colour differs from the live picture; -1 when the PNG cannot
+// be read or has another size.
+int DifferingPixels(const std::string& pngPath, const TMTC& live) {
+  sablewick::DecodedImage png;
+  if (sablewick::DecodePNG(pngPath, png) != 0 || png.width != live.Width() || png.height != live.Height()) return -1;
+  int differ = 0;
+  for (int32_t y = 0; y < png.height; ++y)
+    for (int32_t x = 0; x < png.width; ++x)
+      if ((png.pixels[size_t(y) * png.width + x] & 0xFFFFFFu) != (live.pixelAt(x, y)->all & 0xFFFFFFu)) ++differ;
+  return differ;
+}
+
 TEST(RenderRoundTrip, RecordedSessionRendersToTheLiveMergedImage) {
   const std::string dir = (fs::temp_directory_path() / ("kestrova_rt_" + std::to_string(getpid()))).string();
   fs::remove_all(dir);
@@ -73,15 +85,7 @@ TEST(RenderRoundTrip, RecordedSessionRendersToTheLiveMergedImage) {
     ASSERT_TRUE(doc);
     ASSERT_EQ(RunRenderMode(*doc, o, path).code, kRenderDone) << out;
   }
-  sablewick::DecodedImage png;
-  ASSERT_EQ(sablewick::DecodePNG(dir + "/a/session.png", png), 0);
-  ASSERT_EQ(png.width, merged.Width());
-  ASSERT_EQ(png.height, merged.Height());
-  int differ = 0;
-  for (int32_t y = 0; y < png.height; ++y)
-    for (int32_t x = 0; x < png.width; ++x)
-      if ((png.pixels[size_t(y) * png.width + x] & 0xFFFFFFu) != (merged.pixelAt(x, y)->all & 0xFFFFFFu)) ++differ;
-  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(DifferingPixels(dir + "/a/session.png", merged), 0);
   // Not a blank picture: the strokes are there.
   EXPECT_NE(merged.pixelAt(48, 30)->all & 0xFFFFFFu, 0xFFFFFFu);
   EXPECT_EQ(ReadAll(dir + "/a/session.png"), ReadAll(dir + "/b/session.png"));
@@ -131,15 +135,7 @@ TEST(RenderRoundTrip, StrokeAfterOpeningADocumentRendersWithTheLoadedOnes) {
   std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
   ASSERT_TRUE(doc);
   ASSERT_EQ(RunRenderMode(*doc, o, dir + "/b.ke5").code, kRenderDone);
-  sablewick::DecodedImage png;
-  ASSERT_EQ(sablewick::DecodePNG(dir + "/out/b.png", png), 0);
-  ASSERT_EQ(png.width, live.Width());
-  ASSERT_EQ(png.height, live.Height());
-  int differ = 0;
-  for (int32_t y = 0; y < png.height; ++y)
-    for (int32_t x = 0; x < png.width; ++x)
-      if ((png.pixels[size_t(y) * png.width + x] & 0xFFFFFFu) != (live.pixelAt(x, y)->all & 0xFFFFFFu)) ++differ;
-  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(DifferingPixels(dir + "/out/b.png", live), 0);
   // The strokes of before and after the opening are both there.
   EXPECT_NE(live.pixelAt(40, 22)->all & 0xFFFFFFu, 0xFFFFFFu);
   EXPECT_NE(live.pixelAt(41, 40)->all & 0xFFFFFFu, 0xFFFFFFu);
