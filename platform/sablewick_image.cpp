@@ -245,9 +245,22 @@ int DecodeJPEGWith(Attach attach, IDecodeTarget& target, ImageInfo& info)
     }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-    // A progressive file is read whole here: damage in it is known before any picture is made.
+    // A file of several scans is read whole before its picture is output. Its scans are read here
+    // one row of blocks at a time, so that damage refuses the file where it shows, before the
+    // rest of the coefficients is touched; the output is the one a single pass would give.
+    const bool multiScan = jpeg_has_multiple_scans(&cinfo);
+    cinfo.buffered_image = multiScan;
     jpeg_start_decompress(&cinfo);
     refuseIfDamaged();
+    if (multiScan) {
+        for (;;) {
+            const int status = jpeg_consume_input(&cinfo);
+            refuseIfDamaged();
+            if (status == JPEG_REACHED_EOI || status == JPEG_SUSPENDED)
+                break;
+        }
+        jpeg_start_output(&cinfo, cinfo.input_scan_number);
+    }
     const uint32_t w = cinfo.output_width, h = cinfo.output_height;
     try {
         if (cmyk)
@@ -282,6 +295,8 @@ int DecodeJPEGWith(Attach attach, IDecodeTarget& target, ImageInfo& info)
         code = kImageBadContent;
         std::longjmp(err.jump, 1);
     }
+    if (multiScan)
+        jpeg_finish_output(&cinfo);
     jpeg_finish_decompress(&cinfo);
     refuseIfDamaged();
     jpeg_destroy_decompress(&cinfo);
