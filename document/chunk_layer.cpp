@@ -328,8 +328,10 @@ int ReadTextData(TStream& s, CLayerData& ld)
     box.w = r.i32();
     box.h = r.i32();
     const uint32_t count = r.u32();
-    if (box.w < 0 || box.h < 0 || box.w > kMaxStoredLayerEdge || box.h > kMaxStoredLayerEdge ||
-        int64_t(box.w) * box.h > kMaxStoredTextBoxPixels)
+    // Text lies on or around the paper: positions and sizes beyond the largest layer are damage.
+    const auto near = [](int32_t v) { return v >= -kMaxStoredLayerEdge && v <= kMaxStoredLayerEdge; };
+    if (!near(dst.x) || !near(dst.y) || !near(box.x) || !near(box.y) || box.w < 0 || box.h < 0 ||
+        box.w > kMaxStoredLayerEdge || box.h > kMaxStoredLayerEdge || int64_t(box.w) * box.h > kMaxStoredTextBoxPixels)
         return kKviBadContent;
     const uint16_t align = r.u16();
     const uint16_t vert = r.u16();
