@@ -1,5 +1,6 @@
 #include "document/chunk_layer.h"
 
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -312,6 +313,34 @@ int WriteTextData(TStream& s, const TFontList& list, const sPos& dstPos, const s
     return kKviOk;
 }
 
+namespace {
+
+// Far beyond any text a user can set, and far from where 32-bit layout arithmetic overflows.
+constexpr int64_t kMaxTextReach = int64_t(1) << 29;
+
+// The farthest the layout of list could carry a position from the origin: every metric, kerning
+// and leading taken at its largest, all along the text.
+int64_t TextReach(const TFontList& list, const sPos& dst, const sBox& box)
+{
+    int64_t reach = std::abs(int64_t(dst.x)) + std::abs(int64_t(dst.y)) + std::abs(int64_t(box.x)) +
+                    std::abs(int64_t(box.y)) + box.w + box.h;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const TEditTextData* c = list.Items(i);
+        if (!c) continue;
+        reach += std::abs(int64_t(c->FStyleData.kerning)) + std::abs(int64_t(c->FStyleData.leading));
+        if (!c->FFontData) continue;
+        const TEXTMETRICW& tm = c->FFontData->FTextInfo;
+        const GLYPHMETRICS& gm = c->FFontData->FGlyphInfo;
+        for (int32_t v : {tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmInternalLeading, tm.tmMaxCharWidth,
+                          gm.gmptGlyphOriginX, gm.gmptGlyphOriginY, int32_t(gm.gmCellIncX), int32_t(gm.gmCellIncY)})
+            reach += std::abs(int64_t(v));
+        reach += int64_t(gm.gmBlackBoxX) + int64_t(gm.gmBlackBoxY);
+    }
+    return reach;
+}
+
+}  // namespace
+
 int ReadTextData(TStream& s, CLayerData& ld)
 {
     uint8_t hb[kTextHeaderBytes];
@@ -400,6 +429,9 @@ int ReadTextData(TStream& s, CLayerData& ld)
         }
         list->Add(std::move(cell));
     }
+    // The layout adds metrics, kernings and leadings up along the text in 32 bits; a text whose
+    // metrics could carry it beyond any place on a layer is damage and keeps nothing.
+    if (TextReach(*list, dst, box) > kMaxTextReach) return rc != kKviOk ? rc : kKviBadContent;
     TFontList& dstList = ld.ensureTextList();
     dstList.copyAll(list.get());
     return rc;

@@ -12,6 +12,7 @@
 #include "document/chunk_layer.h"
 #include "base/byte_fields.h"
 #include "kvi_test_doc.h"
+#include "tools/sample_document.h"
 #include "base/warning.h"
 
 namespace {
@@ -621,6 +622,7 @@ TEST(KviTextLayer, PlacesAndBoxesBeyondAnyLayerAreRefused)
     src.setPaperSize(50, 40);
     ASSERT_EQ(src.insertLayer(0, 50, 40, LM_STD, ltText, false, 255, true), 0);
     src.getLayer(0)->setTextBox({1, 2, 30, 20});
+    src.getLayer(0)->ensureTextList().Add(SampleGlyphCell(u'A', 0x102030));
     TMemoryStream s;
     ASSERT_EQ(WriteLayer(s, *src.getLayer(0)), kKviOk);
     std::vector<uint8_t> good(size_t(s.Size()));
@@ -629,6 +631,7 @@ TEST(KviTextLayer, PlacesAndBoxesBeyondAnyLayerAreRefused)
     const uint8_t tag[] = {'K', 'L', 'T', 'C'};
     const size_t kltc = size_t(std::search(good.begin(), good.end(), std::begin(tag), std::end(tag)) - good.begin());
     ASSERT_LT(kltc, good.size());
+    const size_t ascent = 48 + 139 + 4;  // the character's text metrics follow the 48-byte text header
     struct Case {
         const char* what;
         std::vector<std::pair<size_t, int32_t>> fields;  // offset in the text header chunk, value
@@ -640,6 +643,7 @@ TEST(KviTextLayer, PlacesAndBoxesBeyondAnyLayerAreRefused)
         {"a box wider than any layer", {{24, 40000}}, kKviBadContent},
         {"a box of more pixels than the largest paper", {{24, 20000}, {28, 20000}}, kKviBadContent},
         {"a negative height", {{28, -1}}, kKviBadContent},
+        {"a character taller than any layout can reach", {{ascent, -1465341784}}, kKviBadContent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
