@@ -38,8 +38,12 @@ fptrDabPixelPut g_dabPut = DefaultDabPut;
 fptrSpanPixelPut g_spanPut = DefaultSpanPut;
 const int32_t* g_falloff = g_linearFalloff.v;
 
-int32_t FloorI(float v) { return int32_t(std::floor(v)); }
-int32_t CeilI(float v) { return int32_t(std::ceil(v)); }
+// Dab places and radii come from recordings: values far beyond any image are clamped before they
+// become pixel indexes, so that they index nothing instead of overflowing. 2^29 keeps the sum or
+// difference of two such indexes within 32 bits; a value that is not a number counts as 0.
+constexpr float kIndexLimit = 536870912.0f;
+int32_t FloorI(float v) { return v == v ? int32_t(std::floor(std::clamp(v, -kIndexLimit, kIndexLimit))) : 0; }
+int32_t CeilI(float v) { return v == v ? int32_t(std::ceil(std::clamp(v, -kIndexLimit, kIndexLimit))) : 0; }
 
 void ImagePut(TMTC& target, int32_t x, int32_t y, uint32_t color, uint8_t alpha)
 {
@@ -147,8 +151,10 @@ void DiscSpans(TChannel& ch, uint8_t value, float mx, float my, float r, float a
     }
     const float top = c - r;
     const float bottom = c + r;
-    const int32_t o = FloorI(top);
-    const int32_t e = CeilI(bottom) - 1;
+    // Lines outside the channel draw nothing: only those inside are walked.
+    const int32_t lineCount = kHorizontal ? ch.Height() : ch.Width();
+    const int32_t o = std::max(FloorI(top), 0);
+    const int32_t e = std::min(CeilI(bottom) - 1, lineCount - 1);
     for (int32_t k = o; k <= e; ++k) {
         const float d = float(k) + 0.5f - c;
         const float q = r * r - d * d;

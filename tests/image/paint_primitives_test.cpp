@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -76,6 +77,32 @@ TEST(PaintPrimitives, DiscSpansAreCentred)
     small.PixelFill(0);
     DrawDiscSpansX(small, 255, 0, 4.5f, 4.5f, 0.4f, 1.0f);
     EXPECT_EQ(small.PixelGet(4, 4), 102);  // one span of width 0.8 at half opacity
+}
+
+// Recorded dabs may sit anywhere at any size: a disc far larger than the channel covers it whole,
+// one far outside or at no place at all draws nothing, and neither walks lines it cannot draw.
+TEST(PaintPrimitives, DiscSpansFarAndHugeDrawOnlyInside)
+{
+    struct Case {
+        const char* what;
+        float mx, my, r;
+        uint32_t everywhere;  // what every pixel holds afterwards
+    } cases[] = {
+        {"a disc round the channel", 4.0f, 4.0f, 1e30f, 255},
+        {"a huge disc far away", -5.2e34f, 3.0f, 1e18f, 0},
+        {"a centre that is no number", std::numeric_limits<float>::quiet_NaN(), 4.0f, 3.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool x : {true, false}) {
+            TChannel ch(8, 8);
+            ch.PixelFill(0);
+            if (x) DrawDiscSpansX(ch, 255, 0, c.mx, c.my, c.r, 1.0f);
+            else DrawDiscSpansY(ch, 255, 0, c.mx, c.my, c.r, 1.0f);
+            for (int32_t y = 0; y < 8; ++y)
+                for (int32_t px = 0; px < 8; ++px) ASSERT_EQ(ch.PixelGet(px, y), c.everywhere) << px << "," << y;
+        }
+    }
 }
 
 TEST(PaintPrimitives, DiscDabHandsEveryPixelOfItsSquare)
