@@ -44,6 +44,7 @@ const int32_t* g_falloff = g_linearFalloff.v;
 constexpr float kIndexLimit = 536870912.0f;
 int32_t FloorI(float v) { return v == v ? int32_t(std::floor(std::clamp(v, -kIndexLimit, kIndexLimit))) : 0; }
 int32_t CeilI(float v) { return v == v ? int32_t(std::ceil(std::clamp(v, -kIndexLimit, kIndexLimit))) : 0; }
+int32_t TruncI(float v) { return v == v ? int32_t(std::clamp(v, -kIndexLimit, kIndexLimit)) : 0; }
 
 void ImagePut(TMTC& target, int32_t x, int32_t y, uint32_t color, uint8_t alpha)
 {
@@ -118,9 +119,9 @@ void Span(TChannel& ch, uint8_t value, float pos, float line, float hw, float op
         m = 1;
         t = f = right - left;
     }
-    const uint8_t u = uint8_t(int32_t(opacity * 255.0f));
-    const uint8_t v = uint8_t(int32_t(opacity * t * 255.0f));
-    const uint8_t w = uint8_t(int32_t(opacity * f * 255.0f));
+    const uint8_t u = uint8_t(TruncI(opacity * 255.0f));
+    const uint8_t v = uint8_t(TruncI(opacity * t * 255.0f));
+    const uint8_t w = uint8_t(TruncI(opacity * f * 255.0f));
     int32_t i = std::max(l, 0);
     int32_t n = l < 0 ? m + l : m;
     auto put = [&](int32_t at, uint8_t cov) {
@@ -254,7 +255,7 @@ bool BlurDab(TMTC& target, const CBlockVMTC& src, int32_t n, float cx, float cy,
     sPos ofs;
     if (!ClipDabRect(target, rc, ofs, cx, cy, r)) return false;
     const int32_t X = FloatToFix(cx), Y = FloatToFix(cy), R = FloatToFix(r);
-    const uint32_t op = uint32_t(std::clamp(int32_t(opacity * 255.0f), 0, 255));
+    const uint32_t op = uint32_t(std::clamp(TruncI(opacity * 255.0f), 0, 255));
     const int32_t span = 2 * n + 1;
     const uint64_t windowSize = uint64_t(span) * uint64_t(span);
     std::vector<SColumnSum> cols;
