@@ -11,7 +11,8 @@
 // The element is an octagon: the square of half size b = (n + 1) div 2 dilated by the diamond
 // |d| + |k| <= n - b. Both split into line segments (rows, columns, the two diagonals) and the
 // 3 x 3 cross, each filtered in constant time per pixel with the running extremum of van Herk
-// and Gil-Werman, so a count of 200 costs no more than a count of 2. The diamond of an even
+// and Gil-Werman, so a count of 200 costs little more than a count of 2. Columns and diagonals
+// are walked row by row over whole rows, in memory order. The diamond of an even
 // radius 2a is the union of the diagonal square of half size a (whose points have an even
 // coordinate sum) and the diamond of radius 2a - 1, built as the diagonal square of a - 1 grown
 // by the cross. The passes work on the area only and take pixels outside it as 0: for the
@@ -72,37 +73,128 @@ void FilterLine(SLineWork& wk, int32_t len, int32_t a, uint8_t* out)
         out[i] = Op<Max>(h[i], g[i + 2 * a]);
 }
 
-// One pass along every line of direction (dx, dy): (1, 0) rows, (0, 1) columns, (1, 1) and
-// (-1, 1) the diagonals.
+// The row pass: each row filtered in place through the padded scratch line.
 template <bool Max>
-void LinePass(SPlane& pl, int32_t dx, int32_t dy, int32_t a, SLineWork& wk)
+void RowPass(SPlane& pl, int32_t a, SLineWork& wk)
 {
     if (a <= 0)
         return;
-    const size_t longest = size_t(std::max(pl.w, pl.h)) + 2 * size_t(a);
-    wk.reserve(longest);
-    std::vector<uint8_t> out(longest);
-    auto run = [&](int32_t x, int32_t y) {
-        int32_t len = 0;
-        std::fill(wk.line.begin(), wk.line.begin() + a, 0);
-        for (int32_t cx = x, cy = y; cx >= 0 && cx < pl.w && cy < pl.h; cx += dx, cy += dy)
-            wk.line[size_t(a + len++)] = pl.row(cy)[cx];
-        std::fill(wk.line.begin() + a + len, wk.line.begin() + 2 * a + len, 0);
-        FilterLine<Max>(wk, len, a, out.data());
-        int32_t i = 0;
-        for (int32_t cx = x, cy = y; cx >= 0 && cx < pl.w && cy < pl.h; cx += dx, cy += dy)
-            pl.row(cy)[cx] = out[size_t(i++)];
-    };
-    if (dy == 0) {
-        for (int32_t y = 0; y < pl.h; ++y)
-            run(0, y);
-        return;
+    const size_t len = size_t(pl.w) + 2 * size_t(a);
+    wk.reserve(len);
+    for (int32_t y = 0; y < pl.h; ++y) {
+        std::fill(wk.line.begin(), wk.line.end(), uint8_t(0));
+        std::copy_n(pl.row(y), pl.w, wk.line.begin() + a);
+        FilterLine<Max>(wk, pl.w, a, pl.row(y));
     }
-    for (int32_t x = 0; x < pl.w; ++x)
-        run(x, 0);
-    if (dx != 0)
-        for (int32_t y = 1; y < pl.h; ++y)
-            run(dx > 0 ? 0 : pl.w - 1, y);
+}
+
+// The column pass done row by row: the running extrema of van Herk over whole rows at once, so
+// that the image is walked in memory order and each row is one vector loop.
+template <bool Max>
+void ColumnPass(SPlane& pl, int32_t a)
+{
+    if (a <= 0)
+        return;
+    const int32_t w = pl.w, h = pl.h, p = h + 2 * a, win = 2 * a + 1;
+    const std::vector<uint8_t> zero(size_t(w), 0);
+    std::vector<uint8_t> g(size_t(p) * size_t(w)), hh(size_t(p) * size_t(w));
+    // Padded row i is row i - a; the a rows above and below are 0.
+    auto src = [&](int32_t i) { return i >= a && i < h + a ? pl.row(i - a) : zero.data(); };
+    auto at = [&](std::vector<uint8_t>& v, int32_t i) { return v.data() + size_t(i) * size_t(w); };
+    for (int32_t i = 0; i < p; ++i) {
+        const uint8_t* s = src(i);
+        uint8_t* gi = at(g, i);
+        if (i % win == 0) {
+            std::copy_n(s, w, gi);
+        } else {
+            const uint8_t* prev = at(g, i - 1);
+            for (int32_t x = 0; x < w; ++x)
+                gi[x] = Op<Max>(prev[x], s[x]);
+        }
+    }
+    for (int32_t i = p - 1; i >= 0; --i) {
+        const uint8_t* s = src(i);
+        uint8_t* hi = at(hh, i);
+        if (i == p - 1 || (i + 1) % win == 0) {
+            std::copy_n(s, w, hi);
+        } else {
+            const uint8_t* next = at(hh, i + 1);
+            for (int32_t x = 0; x < w; ++x)
+                hi[x] = Op<Max>(next[x], s[x]);
+        }
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* top = at(hh, y);
+        const uint8_t* bottom = at(g, y + 2 * a);
+        uint8_t* o = pl.row(y);
+        for (int32_t x = 0; x < w; ++x)
+            o[x] = Op<Max>(top[x], bottom[x]);
+    }
+}
+
+// The pass along one diagonal (dx = 1: down and right, -1: down and left), row by row as for the
+// columns, in a frame padded by a on every side so that the running extrema never leave it.
+template <bool Max>
+void DiagonalPass(SPlane& pl, int32_t dx, int32_t a)
+{
+    if (a <= 0)
+        return;
+    const int32_t w = pl.w, h = pl.h, p = h + 2 * a, pw = w + 2 * a, win = 2 * a + 1;
+    std::vector<uint8_t> g(size_t(p) * size_t(pw)), hh(size_t(p) * size_t(pw)), f(size_t(pw), 0);
+    auto at = [&](std::vector<uint8_t>& v, int32_t i) { return v.data() + size_t(i) * size_t(pw); };
+    // Row i of the frame: row i - a of the plane between a zeros on each side.
+    auto frameRow = [&](int32_t i) {
+        std::fill(f.begin(), f.end(), uint8_t(0));
+        if (i >= a && i < h + a)
+            std::copy_n(pl.row(i - a), w, f.begin() + a);
+        return f.data();
+    };
+    for (int32_t i = 0; i < p; ++i) {
+        const uint8_t* s = frameRow(i);
+        uint8_t* gi = at(g, i);
+        if (i % win == 0) {
+            std::copy_n(s, pw, gi);
+            continue;
+        }
+        // g continues the diagonal from the row above, one column behind (before) this one.
+        const uint8_t* prev = at(g, i - 1);
+        if (dx > 0) {
+            gi[0] = s[0];
+            for (int32_t c = 1; c < pw; ++c)
+                gi[c] = Op<Max>(prev[c - 1], s[c]);
+        } else {
+            for (int32_t c = 0; c + 1 < pw; ++c)
+                gi[c] = Op<Max>(prev[c + 1], s[c]);
+            gi[pw - 1] = s[pw - 1];
+        }
+    }
+    for (int32_t i = p - 1; i >= 0; --i) {
+        const uint8_t* s = frameRow(i);
+        uint8_t* hi = at(hh, i);
+        if (i == p - 1 || (i + 1) % win == 0) {
+            std::copy_n(s, pw, hi);
+            continue;
+        }
+        const uint8_t* next = at(hh, i + 1);
+        if (dx > 0) {
+            for (int32_t c = 0; c + 1 < pw; ++c)
+                hi[c] = Op<Max>(next[c + 1], s[c]);
+            hi[pw - 1] = s[pw - 1];
+        } else {
+            hi[0] = s[0];
+            for (int32_t c = 1; c < pw; ++c)
+                hi[c] = Op<Max>(next[c - 1], s[c]);
+        }
+    }
+    // The window of (x, y) runs from frame row y to y + 2a; its top end lies at frame column x
+    // (dx = 1) or x + 2a (dx = -1), its bottom end at the other.
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* top = at(hh, y) + (dx > 0 ? 0 : 2 * a);
+        const uint8_t* bottom = at(g, y + 2 * a) + (dx > 0 ? 2 * a : 0);
+        uint8_t* o = pl.row(y);
+        for (int32_t x = 0; x < w; ++x)
+            o[x] = Op<Max>(top[x], bottom[x]);
+    }
 }
 
 // The 3 x 3 cross (the pixel and its four neighbours).
@@ -125,10 +217,10 @@ void CrossPass(SPlane& pl)
 }
 
 template <bool Max>
-void DiagonalSquare(SPlane& pl, int32_t a, SLineWork& wk)
+void DiagonalSquare(SPlane& pl, int32_t a)
 {
-    LinePass<Max>(pl, 1, 1, a, wk);
-    LinePass<Max>(pl, -1, 1, a, wk);
+    DiagonalPass<Max>(pl, 1, a);
+    DiagonalPass<Max>(pl, -1, a);
 }
 
 template <bool Max>
@@ -136,18 +228,18 @@ void OctagonFilter(SPlane& pl, int32_t n)
 {
     SLineWork wk;
     const int32_t b = (n + 1) / 2, r = n - b;
-    LinePass<Max>(pl, 1, 0, b, wk);
-    LinePass<Max>(pl, 0, 1, b, wk);
+    RowPass<Max>(pl, b, wk);
+    ColumnPass<Max>(pl, b);
     if (r == 0)
         return;
     if (r % 2 == 1) {
-        DiagonalSquare<Max>(pl, r / 2, wk);
+        DiagonalSquare<Max>(pl, r / 2);
         CrossPass<Max>(pl);
         return;
     }
     SPlane odd = pl;
-    DiagonalSquare<Max>(pl, r / 2, wk);
-    DiagonalSquare<Max>(odd, r / 2 - 1, wk);
+    DiagonalSquare<Max>(pl, r / 2);
+    DiagonalSquare<Max>(odd, r / 2 - 1);
     CrossPass<Max>(odd);
     for (size_t i = 0; i < pl.px.size(); ++i)
         pl.px[i] = Op<Max>(pl.px[i], odd.px[i]);

@@ -1,5 +1,5 @@
 // Entry point. Render and viewer mode play one event file without a display and end with the
-// outcome code as the exit status; the painting window arrives with the user interface.
+// outcome code as the exit status; otherwise the main window opens with the files given.
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +10,12 @@
 #include "playback/render_mode.h"
 #include "playback/render_mode_run.h"
 #include "base/command_line.h"
+#include "base/profile.h"
+#include "controls/appearance.h"
+#include "shell/ui/main_form.h"
+#include "shell/ui/message_boxes_ui.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -54,6 +60,28 @@ std::vector<std::string> JoinSwitchValues(const std::vector<std::string>& in) {
   return out;
 }
 
+// The painting program: the profile is loaded, the main window opens the files of the command
+// line, and the profile is saved again once the window has closed.
+int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
+  QApplication app(argc, argv);
+  LoadAppProfile(AppProfile());
+  SetSysColor32();
+  int rc = 0;
+  {
+    TMainForm form;
+    InstallMessageBoxes(&form);
+    if (AppProfile().mainWinMax)
+      form.showMaximized();
+    else
+      form.show();
+    for (const std::string& f : cl.Files)
+      if (!f.empty()) form.openFile(f);
+    rc = app.exec();
+  }
+  SaveAppProfile(AppProfile());
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,11 +89,7 @@ int main(int argc, char** argv) {
   TCommandLineState& cl = CommandLine();
   // Unknown switches are reported on stderr while parsing; nothing here waits for a reader.
   ParseCommandLineArgs(args, cl);
-  if (!cl.RenderMode) {
-    std::printf("Kestrova 5.5: the painting window is not built yet. Play a recording with\n"
-                "  kestrova -render recording.ke5 -png -o folder\n");
-    return 0;
-  }
+  if (!cl.RenderMode) return RunPaintingWindow(argc, argv, cl);
   const SRenderOptions options = RenderOptionsFrom(cl, ReportSocketArg(args));
   const std::string file = cl.Files.empty() ? std::string() : cl.Files.front();
   if (!options.outDir.empty()) {

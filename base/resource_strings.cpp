@@ -309,6 +309,41 @@ const char* LoadResString(TResString id)
     case rsCharsetCentralEurope: return "中央ヨーロッパ言語";
     case rsCharsetOem: return "OEM_CHARSET";
 
+    case rsFltClouds2: return "雲模様2";
+    case rsFltRepeatFmt: return "%s(&L)";
+    case rsPlayImageObjectMissingFmt: return "再生に必要な画像オブジェクトが不足しています (%d, %d)";
+    case rsUntitledFmt: return "名称未設定 %d";
+    case rsDocModifiedAskSaveFmt: return "\"%s\" は変更されています。\r保存しますか？";
+    case rsSavedAsFmt: return "%s として保存しました";
+    case rsSavedBitmap: return "画像をビットマップで保存しました";
+    case rsSavedJpeg: return "画像をJPEGで保存しました";
+    case rsSavedImageFmt: return "%s形式で画像を保存しました";
+    case rsSaveKindUnsupported: return "この形式での保存はサポートしていません";
+    case rsFormatUnsupportedFmt: return "%s は未対応の形式です";
+    case rsSaveFailedPathFmt: return "%s\rの保存に失敗しました";
+    case rsFileNotFound: return "ファイルが見つかりません";
+    case rsPathMessageFmt: return "%s\r    path = %s";
+    case rsOpenFailedCodeFmt: return "%s\rのオープンに失敗しました  (err=%d)";
+    case rsReloadDiscardAskFmt: return "%s\rに加えられた変更を破棄して再読込していいですか?";
+    case rsOverwriteAskFmt: return "上書き保存してよろしいですか？\r    path = %s";
+    case rsOverwrittenFmt: return "上書き保存しました (%s)";
+    case rsOverwriteFailed: return "上書き保存に失敗しました";
+    case rsNewWindowFailed: return "新規ウインドウの作成に失敗しました";
+    case rsImageOpenFailedFmt: return "画像ファイルを開くことができませんでした\r    path = %s";
+    case rsTwoWordsFmt: return "%s %s";
+    case rsAntialiasView: return "アンチエイリアス表示";
+    case rsEnabled: return "有効";
+    case rsDisabled: return "無効";
+    case rsTabletNumberFmt: return "タブレット %d";
+    case rsTabletCoordinates: return "タブレット座標";
+    case rsSystemCoordinates: return "OS 座標";
+    case rsPaperSizeStatusFmt: return "%d %s %d px";
+    case rsNewDocumentName: return "ファイル名(&N)";
+    case rsNewDocumentWhite: return "白(&I)";
+    case rsNewDocumentTransparent: return "透明(&T)";
+    case rsAppTitle: return "Kestrova 5.5";
+    case rsRecentFiles: return "最近使用したファイルを開く(&R)";
+
     case rsCount: break;
     }
     return "";

@@ -323,6 +323,45 @@ enum TResString : uint16_t {
     rsCharsetCentralEurope,
     rsCharsetOem,
 
+    // Filters: the second clouds' name, the repeat command's caption (%s: the last filter's
+    // name) and the note of playback when a floor's texture image is missing (%d, %d).
+    rsFltClouds2,
+    rsFltRepeatFmt,
+    rsPlayImageObjectMissingFmt,
+
+    // Document windows and the main window: captions, file flows, status bar.
+    rsUntitledFmt,             // %d: the number of the untitled document
+    rsDocModifiedAskSaveFmt,   // %s: the document's name
+    rsSavedAsFmt,              // %s: the path
+    rsSavedBitmap,
+    rsSavedJpeg,
+    rsSavedImageFmt,           // %s: the format
+    rsSaveKindUnsupported,
+    rsFormatUnsupportedFmt,    // %s: the path
+    rsSaveFailedPathFmt,       // %s: the path
+    rsFileNotFound,
+    rsPathMessageFmt,          // %s: the message, %s: the path
+    rsOpenFailedCodeFmt,       // %s: the path, %d: the error code
+    rsReloadDiscardAskFmt,     // %s: the path
+    rsOverwriteAskFmt,         // %s: the path
+    rsOverwrittenFmt,          // %s: the path
+    rsOverwriteFailed,
+    rsNewWindowFailed,
+    rsImageOpenFailedFmt,      // %s: the path
+    rsTwoWordsFmt,             // %s, %s
+    rsAntialiasView,
+    rsEnabled,
+    rsDisabled,
+    rsTabletNumberFmt,         // %d: the tablet type + 1
+    rsTabletCoordinates,
+    rsSystemCoordinates,
+    rsPaperSizeStatusFmt,      // %d, %s (the times sign), %d
+    rsNewDocumentName,
+    rsNewDocumentWhite,
+    rsNewDocumentTransparent,
+    rsAppTitle,
+    rsRecentFiles,
+
     rsCount  // not a text
 };
 

@@ -77,6 +77,7 @@ class CTimedDocument final : public IRenderDocument {
     timed(compose, [&] { doc->UpdateMergedImages(b); return true; });
   }
   CEventMngr& playEventMngr() override { return doc->playEventMngr(); }
+  void startPaintModeKV5() override { doc->startPaintModeKV5(); }
   const TMTC* composedImage() override {
     const TMTC* r = nullptr;
     timed(compose, [&] { r = doc->composedImage(); return true; });

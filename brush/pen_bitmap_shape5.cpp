@@ -31,9 +31,7 @@ bool CPenBitmapShape5::buildImage(const CPenShapeObj* nib, bool force) {
         FEnable = false;
         return false;
     }
-    if (!force && FEnable && FShapeObj == nib && FShapeId == nib->ID() && FRadius == zoom * 65536 &&
-        FFlatRate == flat && FDegree == -degree)
-        return true;
+    if (!force && isBuiltFor(nib)) return true;
     FShapeObj = nib;
     FShapeId = nib->ID();
     FRadius = zoom * 65536;
@@ -45,6 +43,12 @@ bool CPenBitmapShape5::buildImage(const CPenShapeObj* nib, bool force) {
     const TChannel* img = nib->Image();
     FEnable = setupSize(img->Width() * kHalf, img->Height() * kHalf, true) && makeShape();
     return FEnable;
+}
+
+bool CPenBitmapShape5::isBuiltFor(const CPenShapeObj* nib) const {
+    if (nib == nullptr || !nib->isEnable() || !nib->hasImage()) return false;
+    return FEnable && FShapeObj == nib && FShapeId == nib->ID() && FRadius == nib->getZoomRate() * 65536 &&
+           FFlatRate == PenParamFlatPercent(nib->getPenParam()) && FDegree == -PenParamDegreeInt(nib->getPenParam());
 }
 
 bool CPenBitmapShape5::setupSize(int32_t halfW, int32_t halfH, bool rotate) {

@@ -19,6 +19,8 @@ public:
     // the built shape already has them, unless forced. False when the nib has no image or a zoom or
     // flatness of 0 or below.
     bool buildImage(const CPenShapeObj* nib, bool force);
+    // Whether the shape is built for the nib as it stands, so that buildImage would change nothing.
+    bool isBuiltFor(const CPenShapeObj* nib) const;
     bool setupSize(int32_t halfW, int32_t halfH, bool rotate);
     int32_t calcRate() const;
     bool makeShape();

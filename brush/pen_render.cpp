@@ -253,7 +253,10 @@ void CPenRender::endRender() {
 }
 
 void CPenRender::setBlurParam(float r, const CBlockVMTC* img) {
-    const float len = static_cast<float>(renderAttr.param1.w0()) * r / 100.0f;
+    // The strength is a percentage of the radius; larger values come only from damaged files and
+    // would make every dab read a window far wider than itself.
+    const float strength = static_cast<float>(std::min<uint16_t>(renderAttr.param1.w0(), kMaxBlurStrength));
+    const float len = strength * r / 100.0f;
     blurLen = std::clamp(RoundSat(len), 1, kMaxBlurLen);
     refImage = img;
 }

@@ -37,6 +37,7 @@ public:
     static constexpr int kGradeMapEntries = 2048;
     // Blur half sizes beyond this come only from hostile effect values; they are cut to it.
     static constexpr int32_t kMaxBlurLen = 512;
+    static constexpr uint16_t kMaxBlurStrength = 100;
 
     explicit CPenRender(TStroke* strk);
     ~CPenRender();

@@ -43,22 +43,6 @@ void EmitRows(const SDabCoverage& c, const SPixelPlane<T>& plane, Put put) {
     }
 }
 
-// An image-nib dab sets the nib's zoom to its size; the preset gets its zoom back however the dab
-// ends, so an aborted stroke never leaves it changed.
-class NibZoomScope {
-public:
-    explicit NibZoomScope(CPenShapeObj* nib) : nib_(nib), zoom_(nib != nullptr ? nib->getZoomRate() : 0) {}
-    ~NibZoomScope() {
-        if (nib_ != nullptr) nib_->changeZoom(zoom_);
-    }
-    NibZoomScope(const NibZoomScope&) = delete;
-    NibZoomScope& operator=(const NibZoomScope&) = delete;
-
-private:
-    CPenShapeObj* nib_;
-    int32_t zoom_;
-};
-
 }  // namespace
 
 SDabEllipse ComputeDabEllipse(const SPenParam& param, float r) {
@@ -127,6 +111,8 @@ TStroke* CPenRender5::setStroke(TStroke* stroke) {
 }
 
 void CPenRender5::setPenShapeObj(CPenShapeObj* nib, bool takeFalloff, bool takeParam, bool takeAttr) {
+    // A nib swapped while a stroke still holds the old one gets its zoom back first.
+    if (nib != FShapeObj) giveBackZoom();
     if (nib != nullptr && nib->hasImage()) {
         FShapeObj = nib;
         FUseBitmap = true;
@@ -237,7 +223,11 @@ void CPenRender5::getRenderingSize(int& w, int& h) const {
 
 void CPenRender5::startRender(const SFlowImagePlane& image, float x, float y, float /*p*/, const CStrokeMask* mask,
                               int maskOfsX, int maskOfsY, uint32_t eraseColor) {
+    // A stroke that never reached its end left the nib at its last dab's zoom: that zoom must not
+    // become the size of this stroke.
+    giveBackZoom();
     FBitmapZoom = (FUseBitmap && FShapeObj != nullptr) ? FShapeObj->getZoomRate() : 0;
+    FZoomOwed = FBitmapZoom > 0;
     FEraseColor = eraseColor;
     FMaskData = mask;
     FMaskOffsetX = maskOfsX;
@@ -245,8 +235,14 @@ void CPenRender5::startRender(const SFlowImagePlane& image, float x, float y, fl
     if (FRenderAttr.renderMode == PRMODE_WC && FStroke != nullptr && image.valid()) startWaterColor(image, x, y);
 }
 
-void CPenRender5::endRender() {
-    if (FUseBitmap && FShapeObj != nullptr && FBitmapZoom > 0) FShapeObj->changeZoom(FBitmapZoom);
+void CPenRender5::endRender() { giveBackZoom(); }
+
+// Image dabs change the nib's zoom and leave it so, because the next dab's minimum size and spacing
+// read it; the stroke gives the nib its own zoom back once, at its end.
+void CPenRender5::giveBackZoom() {
+    if (!FZoomOwed) return;
+    FZoomOwed = false;
+    if (FShapeObj != nullptr && FBitmapZoom > 0) FShapeObj->changeZoom(FBitmapZoom);
 }
 
 bool CPenRender5::prepareImageDab(int targetW, int targetH, const SStrokeData& dab, float r) {
@@ -288,6 +284,31 @@ void CPenRender5::layImageDab(float p) {
             if (strength >= 65536) row[i] = static_cast<uint8_t>(std::min(strength >> 16, 255));
         }
     }
+}
+
+bool CPenRender5::DabMissesAxis(int extent, float v, float half) {
+    return CeilSat(v + half) <= 0 || FloorSat(v - half) >= extent;
+}
+
+bool CPenRender5::quietDabHalfSize(float r, float& w, float& h) const {
+    if (FUseBitmap) {
+        if (FShapeObj == nullptr || !std::isfinite(r)) return false;
+        // The dab sets the nib's zoom first (changeZoom keeps the zoom it refuses), then builds.
+        const int32_t zoom = TruncSat(r + 0.5f);
+        const SZoomRange range = FShapeObj->ZoomRange();
+        if (FShapeObj->hasImage() && zoom != FShapeObj->getZoomRate() && zoom >= range.min && zoom <= range.max)
+            return false;
+        if (!FBitmapShape->isBuiltFor(FShapeObj)) return false;
+        const sSize half = FBitmapShape->RotateRect();
+        w = static_cast<float>(half.x) / 65536.0f;
+        h = static_cast<float>(half.y) / 65536.0f;
+        return true;
+    }
+    if (!(r > 0.0f) || !std::isfinite(r)) return false;
+    const SDabEllipse e = ComputeDabEllipse(FPenParam, r);
+    w = e.boxW;
+    h = e.boxH;
+    return true;
 }
 
 bool CPenRender5::setDabBox(int targetW, int targetH, const SStrokeData& dab, float w, float h, uint32_t colour) {
@@ -343,7 +364,6 @@ bool CPenRender5::render1chPen(const SAlphaFlowPlane& channel, const SStrokeData
     FRenderParam.color = value;
     FDabSize = r;
     if (FUseBitmap) {
-        NibZoomScope zoom(FShapeObj);
         if (!prepareImageDab(channel.width, channel.height, dab, r)) return false;
         layImageDab(dab.p);
     } else {
@@ -369,7 +389,6 @@ bool CPenRender5::render4chPen(const SFlowImagePlane& image, const SStrokeData& 
     }
     FRenderParam.color = colour;
     FDabSize = r;
-    NibZoomScope zoom(FUseBitmap ? FShapeObj : nullptr);
     if (FUseBitmap) {
         if (!prepareImageDab(image.width, image.height, dab, r)) return false;
     } else if (!rasterEllipse(image.width, image.height, dab, r, 1.0f)) {

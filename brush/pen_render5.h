@@ -60,6 +60,7 @@ public:
     // Attaches the nib (an image nib is used as such; a standard one only lends its values as asked).
     void setPenShapeObj(CPenShapeObj* nib, bool takeFalloff, bool takeParam, bool takeAttr);
     bool isImageNib() const { return FUseBitmap; }
+    CPenShapeObj* penShapeObj() const { return FShapeObj; }
     const CPenBitmapShape5& BitmapShape() const { return *FBitmapShape; }
     bool changePenParam(const SPenParam& param);
     bool changePenAttr(const SPenAttr& attr);
@@ -81,6 +82,14 @@ public:
     void startRender(const SFlowImagePlane& image, float x, float y, float p, const CStrokeMask* mask,
                      int maskOfsX, int maskOfsY, uint32_t eraseColor);
     void endRender();
+
+    // The half size of the box that a dab of size r would take if laid now, when laying it would
+    // change none of the renderer's lasting state (an image nib already at that dab's zoom and
+    // built for it); false when it would.
+    bool quietDabHalfSize(float r, float& w, float& h) const;
+    // Whether a dab centred at v with half size `half` lies wholly beside a target of `extent`
+    // pixels along one axis, so that its clipped box is empty.
+    static bool DabMissesAxis(int extent, float v, float half);
 
     // Lay one dab of size r; false when nothing was laid.
     bool render1chPen(const SAlphaFlowPlane& channel, const SStrokeData& dab, float r, uint32_t value);
@@ -109,6 +118,7 @@ private:
     void waterColorMix(const SFlowImagePlane& image, uint32_t& colour, float& p);
     bool prepareImageDab(int targetW, int targetH, const SStrokeData& dab, float r);
     void layImageDab(float p);
+    void giveBackZoom();
 
     TStroke* FStroke = nullptr;
     CStrokePixelPipeline* FPipeline = nullptr;
@@ -123,6 +133,7 @@ private:
     std::unique_ptr<CPenBitmapShape5> FBitmapShape;
     bool FUseBitmap = false;
     int32_t FBitmapZoom = 0;
+    bool FZoomOwed = false;  // a stroke began on the image nib and has not yet given its zoom back
     SPenRenderAttr FRenderAttr;
     SPenRenderParam5 FRenderParam;
     uint32_t FEraseColor = 0;

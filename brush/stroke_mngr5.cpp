@@ -2,9 +2,12 @@
 #include "brush/float_convert.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
+#include "brush/float_steps.h"
 #include "brush/pen_render5.h"
 
 namespace {
@@ -12,6 +15,7 @@ namespace {
 constexpr float kMinPairLength = 1.0f / 128.0f;  // shorter pairs lay one dab and keep the residue
 constexpr int kPairBoxHalf = 8;                  // half-size of the box grown at each pair start
 constexpr int kBoxMargin = 2;
+constexpr int64_t kBoxLimit = int64_t{1} << 29;
 constexpr float kMinRadius = 0.1f;
 // A pair longer than this cannot come from a pen on any canvas the program opens: it only walks
 // millions of empty dab positions, so it lays nothing.
@@ -113,7 +117,11 @@ void CStrokeMngr5::add(const SStrokeData& point) {
 }
 
 void CStrokeMngr5::growBoxes(int cx, int cy, int hw, int hh) {
-    const sRect r{cx - hw - kBoxMargin, cy - hh - kBoxMargin, cx + hw + kBoxMargin, cy + hh + kBoxMargin};
+    // Far dabs of a damaged stroke may sit near the integer limit with a size near it too: the
+    // box is held where its width and height still fit an int.
+    auto edge = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -kBoxLimit, kBoxLimit)); };
+    const sRect r{edge(int64_t{cx} - hw - kBoxMargin), edge(int64_t{cy} - hh - kBoxMargin),
+                  edge(int64_t{cx} + hw + kBoxMargin), edge(int64_t{cy} + hh + kBoxMargin)};
     auto grow = [](sRect& dst, const sRect& src) {
         dst.x0 = std::min(dst.x0, src.x0);
         dst.y0 = std::min(dst.y0, src.y0);
@@ -137,47 +145,136 @@ int CStrokeMngr5::stroker() {
     points_.clear();
     if (!FInterpolater.getInterpolatePoints(&points_)) return 0;
     isFirst = true;
-    int laid = 0;
+    int64_t laid = 0;
     for (size_t i = 1; i < points_.size(); ++i) laid += strokePair(points_[i - 1], points_[i]);
-    return laid;
+    return static_cast<int>(std::min<int64_t>(laid, INT32_MAX));
 }
 
-float CStrokeMngr5::layDab(float x, float y, float q) {
-    CPenRender5& render = *FPenRender;
+CStrokeMngr5::SDabPlan CStrokeMngr5::planDab(float q) const {
+    const CPenRender5& render = *FPenRender;
+    SDabPlan plan;
     const float bigR = render.getRadius();
     float r = bigR;
     if (strokeParam.enbPrsRadius) {
         const float minR = render.getMinRadius();
         r = minR + q * (bigR - minR);
     }
-    r = std::max(r, kMinRadius);
+    plan.r = std::max(r, kMinRadius);
     const float factor = strokeParam.enbPrsOpaque ? q : 1.0f;
-    const float value = static_cast<float>(strokeParam.opaque) / 1000.0f * factor;
+    plan.value = static_cast<float>(strokeParam.opaque) / 1000.0f * factor;
     const float spacing = static_cast<float>(std::max(strokeParam.spacing, kMinStrokeSpacing)) / 1000.0f;
-    const float sp = render.calcPenSpace(r, spacing);
-    float s = r > 1.0f ? sp : std::max(r / 2.0f, sp);
+    const float sp = render.calcPenSpace(plan.r, spacing);
+    float s = plan.r > 1.0f ? sp : std::max(plan.r / 2.0f, sp);
     // The walk must always move forward, whatever the nib's size unit makes of the spacing.
-    s = std::max(s, kMinPairLength);
+    plan.s = std::max(s, kMinPairLength);
+    return plan;
+}
 
-    const SStrokeData dab{x, y, value};
+void CStrokeMngr5::layDab(float x, float y, const SDabPlan& plan) {
+    CPenRender5& render = *FPenRender;
+    const SStrokeData dab{x, y, plan.value};
     {
         std::unique_ptr<PenIfTransScope> wc;
         if (render.renderMode() == PRMODE_WC && Fstroke != nullptr)
             wc = std::make_unique<PenIfTransScope>(Fstroke, strokeParam.enbPrsOpaque);
         if (render.isEnbRender1())
-            render.render1chPen(FTargetChannel, dab, r, 255);
+            render.render1chPen(FTargetChannel, dab, plan.r, 255);
         else
-            render.render4chPen(FTargetImage, dab, r, render.FGCol());
+            render.render4chPen(FTargetImage, dab, plan.r, render.FGCol());
     }
     int w, h;
     render.getRenderingSize(w, h);
     growBoxes(RoundSat(x), RoundSat(y), w, h);
     isFirst = false;
     ++penPutCount;
-    return s;
 }
 
-int CStrokeMngr5::strokePair(const SStrokeData& a, const SStrokeData& b) {
+namespace {
+
+bool SamePlan(const CStrokeMngr5::SDabPlan& a, const CStrokeMngr5::SDabPlan& b) {
+    return std::bit_cast<uint32_t>(a.r) == std::bit_cast<uint32_t>(b.r) &&
+           std::bit_cast<uint32_t>(a.value) == std::bit_cast<uint32_t>(b.value) &&
+           std::bit_cast<uint32_t>(a.s) == std::bit_cast<uint32_t>(b.s);
+}
+
+constexpr uint64_t kEndless = UINT64_MAX;
+
+// The length of the prefix k = 0, 1, ... for which pred(k) holds, pred being true for a prefix
+// only; kEndless when it holds at 2^62.
+template <class Pred>
+uint64_t PrefixLength(Pred pred) {
+    if (!pred(0)) return 0;
+    uint64_t lo = 0, hi = 1;  // pred(lo) holds
+    while (pred(hi)) {
+        lo = hi;
+        if (hi >= (uint64_t{1} << 62)) return kEndless;
+        hi *= 2;
+    }
+    while (hi - lo > 1) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        (pred(mid) ? lo : hi) = mid;
+    }
+    return hi;
+}
+
+// How many steps, from the current one, leave a dab of half size `half` wholly beside the target
+// along one axis, the position moving by `step` each time.
+uint64_t MissingRun(int extent, float v, float step, float half) {
+    if (!CPenRender5::DabMissesAxis(extent, v, half)) return 0;
+    // Beside the target and not heading back to it: it stays beside.
+    const bool below = CeilSat(v + half) <= 0;
+    if (step == 0.0f || (below && step < 0.0f) || (!below && step > 0.0f)) return kEndless;
+    // Heading back: beside on the same side until it reaches the target (a long walk may pass
+    // over the target and be beside it again on the other side, which does not count).
+    return PrefixLength([&](uint64_t k) {
+        const float at = AccumulateFloat(v, step, k);
+        return below ? CeilSat(at + half) <= 0 : FloorSat(at - half) >= extent;
+    });
+}
+
+}  // namespace
+
+uint64_t CStrokeMngr5::quietRun(const SWalk& w, const SDabPlan& plan) const {
+    const CPenRender5& render = *FPenRender;
+    // The plan must hold for every dab of the run: with pressure in play, the pressure must stand.
+    if ((strokeParam.enbPrsRadius || strokeParam.enbPrsOpaque) &&
+        std::clamp(w.p + plan.s * w.up, 0.0f, 1.0f) != w.p)
+        return 0;
+    float halfW, halfH;
+    if (!render.quietDabHalfSize(plan.r, halfW, halfH)) return 0;
+    const bool toChannel = render.isEnbRender1();
+    const int width = toChannel ? FTargetChannel.width : FTargetImage.width;
+    const int height = toChannel ? FTargetChannel.height : FTargetImage.height;
+    const uint64_t beside = std::max(MissingRun(width, w.x, plan.s * w.ux, halfW),
+                                     MissingRun(height, w.y, plan.s * w.uy, halfH));
+    if (beside == 0) return 0;
+    // Dabs go on while the distance walked is short of the pair and still moves.
+    const uint64_t walking = PrefixLength([&](uint64_t k) {
+        const float t = AccumulateFloat(w.t, plan.s, k);
+        return w.d > t && !FloatStepIsStuck(t, plan.s);
+    });
+    return std::min(beside, walking);
+}
+
+void CStrokeMngr5::skipQuietDabs(SWalk& w, const SDabPlan& plan, uint64_t n) {
+    // Every skipped dab would have grown the boxes by the size the last laid dab left; along a
+    // straight walk the first and the last of them span all the others.
+    int rw, rh;
+    FPenRender->getRenderingSize(rw, rh);
+    const float dx = plan.s * w.ux, dy = plan.s * w.uy, dp = plan.s * w.up;
+    growBoxes(RoundSat(w.x), RoundSat(w.y), rw, rh);
+    if (n > 1)
+        growBoxes(RoundSat(AccumulateFloat(w.x, dx, n - 1)), RoundSat(AccumulateFloat(w.y, dy, n - 1)), rw, rh);
+    isFirst = false;
+    penPutCount += static_cast<int64_t>(std::min<uint64_t>(n, INT64_MAX / 4));
+    w.t = AccumulateFloat(w.t, plan.s, n);
+    w.x = AccumulateFloat(w.x, dx, n);
+    w.y = AccumulateFloat(w.y, dy, n);
+    w.p = std::clamp(AccumulateFloat(w.p, dp, n), 0.0f, 1.0f);
+    if (Fstroke != nullptr) Fstroke->setPenProgress(AccumulateFloat(Fstroke->PenProgress(), plan.s, n));
+}
+
+int64_t CStrokeMngr5::strokePair(const SStrokeData& a, const SStrokeData& b) {
     growBoxes(RoundSat(a.x), RoundSat(a.y), kPairBoxHalf, kPairBoxHalf);
     if (FPenRender == nullptr || !(FPenRender->getRadius() > 0.0f)) return 0;
     const float g = static_cast<float>(strokeParam.prsGamma) / 100.0f;
@@ -189,36 +286,63 @@ int CStrokeMngr5::strokePair(const SStrokeData& a, const SStrokeData& b) {
     if (!std::isfinite(d) || d > kMaxPairLength) return 0;
 
     if (d < kMinPairLength) {
-        const float s = layDab(a.x, a.y, qa);
-        if (Fstroke != nullptr) Fstroke->AddPenProgress(s);
+        const SDabPlan plan = planDab(qa);
+        layDab(a.x, a.y, plan);
+        if (Fstroke != nullptr) Fstroke->AddPenProgress(plan.s);
         return 1;
     }
     if (FResidueDist > d) {
         FResidueDist = FResidueDist - d;
         return 0;
     }
-    const float ux = dx / d;
-    const float uy = dy / d;
-    const float up = (qb - qa) / d;
-    float x = a.x;
-    float y = a.y;
-    float p = qa;
+    SWalk w;
+    w.d = d;
+    w.ux = dx / d;
+    w.uy = dy / d;
+    w.up = (qb - qa) / d;
+    w.x = a.x;
+    w.y = a.y;
+    w.p = qa;
     if (FResidueDist > kMinPairLength) {
-        x = x + ux * FResidueDist;
-        y = y + uy * FResidueDist;
+        w.x = w.x + w.ux * FResidueDist;
+        w.y = w.y + w.uy * FResidueDist;
     }
-    float t = FResidueDist;
-    int laid = 0;
-    while (d > t) {
-        const float s = layDab(x, y, p);
+    w.t = FResidueDist;
+    int64_t laid = 0;
+    SDabPlan last;
+    bool haveLast = false;
+    while (w.d > w.t) {
+        const SDabPlan plan = planDab(w.p);
+        // Dabs that lay nothing, one after another with the renderer standing still, are passed
+        // in one move: a walk far beside the paper costs what its few real dabs cost. The last
+        // of them is laid for real, so that the renderer ends as the steps would leave it.
+        if (FSkipQuiet && haveLast && SamePlan(plan, last)) {
+            const uint64_t run = quietRun(w, plan);
+            if (run >= 2) {
+                skipQuietDabs(w, plan, run - 1);
+                laid += static_cast<int64_t>(std::min<uint64_t>(run - 1, INT64_MAX / 4));
+                continue;
+            }
+        }
+        layDab(w.x, w.y, plan);
+        last = plan;
+        haveLast = true;
         ++laid;
-        t = t + s;
-        x = x + s * ux;
-        y = y + s * uy;
-        p = std::clamp(p + s * up, 0.0f, 1.0f);
+        const float s = plan.s;
+        const float t = w.t + s;
+        w.x = w.x + s * w.ux;
+        w.y = w.y + s * w.uy;
+        w.p = std::clamp(w.p + s * w.up, 0.0f, 1.0f);
         if (Fstroke != nullptr) Fstroke->AddPenProgress(s);
+        if (t == w.t) {
+            // The distance has stopped growing in float: the walk could never reach the pair's
+            // end. It ends here, and the next pair starts with a dab.
+            FResidueDist = 0.0f;
+            return laid;
+        }
+        w.t = t;
     }
-    FResidueDist = t - d;
+    FResidueDist = w.t - w.d;
     return laid;
 }
 

@@ -47,15 +47,38 @@ public:
     void clearFlowAlpha(const sBox* box, bool force);
     void endStroke();
 
-    int PenPutCount() const { return penPutCount; }
+    // Dabs that lay nothing (beside the target, the renderer standing still) are passed in one
+    // move unless this is off; off, every dab is laid, which defines what the skipping walk gives.
+    void setSkipQuietDabs(bool on) { FSkipQuiet = on; }
+
+    int64_t PenPutCount() const { return penPutCount; }
     float ResidueDist() const { return FResidueDist; }
     int LayerIndex() const { return layerIdx; }
     const CSmoother& Smoother() const { return FSmoother; }
     const CInterpolater& Interpolater() const { return FInterpolater; }
 
+    // What a dab at curved pressure q is: its size, its strength and the step to the next one.
+    struct SDabPlan {
+        float r = 0.0f;
+        float value = 0.0f;
+        float s = 0.0f;
+    };
+
 private:
-    int strokePair(const SStrokeData& a, const SStrokeData& b);
-    float layDab(float x, float y, float q);  // answers the step to the next dab
+    // The walk along one pair: position, curved pressure, distance walked, and their steps per
+    // unit of distance.
+    struct SWalk {
+        float x = 0.0f, y = 0.0f, p = 0.0f, t = 0.0f, d = 0.0f;
+        float ux = 0.0f, uy = 0.0f, up = 0.0f;
+    };
+
+    int64_t strokePair(const SStrokeData& a, const SStrokeData& b);
+    SDabPlan planDab(float q) const;
+    void layDab(float x, float y, const SDabPlan& plan);
+    // How many dabs from the current one would lay nothing and leave the renderer as it is.
+    uint64_t quietRun(const SWalk& w, const SDabPlan& plan) const;
+    // Walks n such dabs without laying them, to where the steps would leave walk and stroke.
+    void skipQuietDabs(SWalk& w, const SDabPlan& plan, uint64_t n);
     void growBoxes(int cx, int cy, int hw, int hh);
 
     SFlowImagePlane FTargetImage;
@@ -66,10 +89,11 @@ private:
     sRect updtRect{0, 0, 0, 0};
     sRect updtRectAll{0, 0, 0, 0};
     int layerIdx = -1;
-    int penPutCount = 0;
+    int64_t penPutCount = 0;
     CSmoother FSmoother;
     CInterpolater FInterpolater;
     float FResidueDist = 0.0f;
     bool isFirst = false;
+    bool FSkipQuiet = true;
     std::vector<SStrokeData> points_;
 };

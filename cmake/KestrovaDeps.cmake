@@ -14,3 +14,6 @@ find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 kestrova_link(kestrova_platform Freetype::Freetype Fontconfig::Fontconfig PkgConfig::HARFBUZZ)
+# The user interface.
+find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
+kestrova_link(kestrova_gui Qt6::Widgets)

@@ -7,6 +7,7 @@
 #include "aids/text_render.h"
 #include "document/layer_blend_table.h"
 #include "image/merge_pixel.h"
+#include "image/pixel_put.h"
 #include "image/scale_helpers.h"
 #include "image/scale_image.h"
 #include "platform/clock.h"
@@ -21,9 +22,6 @@ LayerUndoFactory& UndoFactory()
     static LayerUndoFactory factory;
     return factory;
 }
-
-constexpr uint32_t kRandRangeMin = 0;
-constexpr uint32_t kRandRangeMax = 255;
 
 // Level k of a value v at level 0, rounded away from zero.
 int32_t MipCoord(int32_t v, int32_t k)
@@ -79,7 +77,7 @@ int32_t PeekNextLayerUniqueID()
 
 CLayerData::CLayerData(int32_t idx, bool undo) : index(idx), uniqueID(g_nextUniqueID.fetch_add(1))
 {
-    RandInit(dizRand, platform::TimeGetTime(), kRandRangeMin, kRandRangeMax);
+    RandInit(dizRand, platform::TimeGetTime(), kDitherRangeMin, kDitherRangeMax);
     if (undo && UndoFactory()) undoMngr = UndoFactory()(kLayerUndoLimit, kLayerUndoLimit);
 }
 
@@ -602,7 +600,7 @@ bool CLayerData::ChangeUnderLyrClip(bool clip)
 
 void CLayerData::setDitherState(uint32_t val)
 {
-    RandInit(dizRand, val, kRandRangeMin, kRandRangeMax);
+    RandInit(dizRand, val, kDitherRangeMin, kDitherRangeMax);
 }
 
 void CLayerData::setMode(TLayerMode m)

@@ -6,6 +6,7 @@
 #include "document/layer_blend_table.h"
 #include "document/layer_data.h"
 #include "image/blend_kernels.h"
+#include "image/pixel_put.h"
 #include "image/pixel_tables.h"
 #include "image/scale_helpers.h"
 #include "platform/clock.h"
@@ -385,7 +386,7 @@ void WithLayerPut(TMTC& dst, const CLayerData& layer, fptrPixelPut4core put, boo
     SRandomPut rnd;
     if (freshDither) {
         SRand fresh;
-        RandInit(fresh, platform::TimeGetTime(), 0, 255);
+        RandInit(fresh, platform::TimeGetTime(), kDitherRangeMin, kDitherRangeMax);
         SetupRandomPut(rnd, put, fresh, layer.dither);
     } else {
         SetupRandomPut(rnd, put, layer.DitherState(), layer.dither);

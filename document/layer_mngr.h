@@ -30,6 +30,8 @@ public:
     const sSize& PreviewSize() const { return prevSize; }
     void setPreviewSize(const sSize& s) { prevSize = s; }
     bool canAddLayer() const { return getLayerCount() < limitNum; }
+    // Whether n more records fit.
+    bool canAddLayers(int32_t n) const { return n >= 0 && int64_t(getLayerCount()) + n <= limitNum; }
     bool chkIndex(int32_t idx) const { return idx >= 0 && idx < getLayerCount(); }
 
     // ---- captions ----

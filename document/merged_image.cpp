@@ -77,7 +77,8 @@ void BlendFlat(const STarget& t, const TMTC& src, sPos srcOrg, const CLayerData&
     if (!k) return;
     if (ld.ditherEnable) {
         SRandomPut st;
-        SetupRandomPut(st, opaque ? k->fnBlt : k->fnMix, platform::TimeGetTime() & 0xFF, 0, 256, ld.dither);
+        SetupRandomPut(st, opaque ? k->fnBlt : k->fnMix, platform::TimeGetTime() & 0xFF, kDitherRangeMin,
+                       kDitherRangeMax, ld.dither);
         for (int32_t y = 0; y < sb.h; ++y)
             PutRandomRow(st, t.img->pixelAt(dpos.x, dpos.y + y), src.pixelAt(sb.x, sb.y + y), dpos.x, dpos.y + y,
                          sb.w, op);

@@ -143,6 +143,7 @@ bool TPaper::setPaperSize(int32_t w, int32_t h)
     m_paperSize = {w, h};
     layerMngr->setPaperSize(w, h);
     maskMngr->setPaperSize(m_paperSize);
+    if (m_select) m_select->Resize(w, h);
     for (int32_t k = 0; k < kMergedLevels; ++k) {
         TTC& m = *FMergedImageList[size_t(k)];
         const sBox b = SizeToBox(*m.PSZ());

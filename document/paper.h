@@ -14,12 +14,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/flow_image.h"
 #include "document/merged_image.h"
 #include "document/paper_ruler.h"
 #include "document/undo_data.h"
 #include "aids/ruler_data.h"
+#include "aids/select_mng.h"
 #include "image/geometry.h"
 #include "image/tmtc.h"
 #include "image/ttc.h"
@@ -27,10 +29,19 @@
 
 class CLayerData;
 class CLayerMngr;
+class CMaskData;
+class TFontList;
+class TSelectMng;
+struct SColorMask;
+struct SPicCol;
+enum eMaskAddType : uint8_t;
+enum eMaskLayerConv : uint8_t;
 class CEventMngr;
 class CMaskMngr;
 class CUndoMngrEx;
 class TChannel;
+struct SOlyHeader;
+struct SLayerUndoValues;
 class TDrawWindow;
 class TStroke;
 class CPenRender5;
@@ -293,7 +304,265 @@ public:
     bool EventLayerClear(TFlowImage& flow, int32_t index, bool undo);
     void GetCaption(std::string& result) const;
 
+    // ---- selections (paper_select*.cpp) ----
+    // Every command changes the mask list only when its indexes and masks are valid; with undo
+    // it then records its event and pushes its undo step, without it (playback) nothing is
+    // recorded. A negative mask index means the active mask unless a command says otherwise.
+    bool hasActiveMask() const;
+    bool hasActiveMaskImage() const;
+    bool isActiveMaskExtend() const;
+    int32_t getActiveMaskIndex() const;
+    CMaskData* getActiveMaskData() const;
+    CMaskData* getMaskData(int32_t idx) const;
+    int32_t getMaskCount() const;
+    int32_t getViewMaskValue(const sPos& pos, int32_t AIndex) const;
+    int32_t getViewMaskValue(int32_t AX, int32_t AY, int32_t AIndex) const;
+    void EnableSelection();
+    // The combining mode the modifier keys ask for now (matNew while the active mask is empty).
+    eMaskAddType getMaskAddType() const;
+    // Where a shape filler may write in layer idx: its image, and with AClipMask (when the
+    // selection is on and holds an image) only under the selection's non-zero rectangle.
+    sRect getFillClipRect(int32_t idx, bool AClipMask) const;
+    // The selection slot store of the oldest paint level, made with the paper size when first
+    // asked for.
+    TSelectMng& getSelectMng();
+
+    // Shapes (points in paper coordinates) combined into the active mask by mat.
+    bool eventSelectRect(TFlowImage& flow, int32_t idx, const sFPos& p0, const sFPos& p1, eMaskAddType mat,
+                         bool undo);
+    bool eventSelectPolygon(TFlowImage& flow, int32_t idx, const sFPos* plist, int32_t n, eMaskAddType mat,
+                            bool undo);
+    bool eventSelectEllipse(TFlowImage& flow, int32_t idx, int32_t ver, const sFPos& p0, const sFPos& p1,
+                            eMaskAddType mat, bool undo);
+    bool eventSelectAll(TFlowImage& flow, int32_t idx, bool undo);
+    // The flow image's alpha channel, filled by the caller with text shapes, combined into the
+    // active mask by mat; box is where the shapes lie. No event is recorded here.
+    bool eventSelectText(TFlowImage& flow, int32_t idx, const sBox& box, eMaskAddType mat, bool undo);
+    // The characters of list rendered from their stored outlines, drawn at origin (layer idx's
+    // coordinates) and selected by mat; with undo the shapes are recorded as a text selection.
+    bool eventSelectTextMask(TFlowImage& flow, int32_t idx, TFontList& list, const sPos& origin, eMaskAddType mat,
+                             bool undo);
+
+    // ---- the mask list ----
+    bool eventSelectDelete(TFlowImage& flow, int32_t idx, bool undo);
+    bool eventSelectInvert(TFlowImage& flow, int32_t idx, bool undo);
+    bool eventSelectActivate(TFlowImage& flow, int32_t idx, int32_t midx, bool undo);
+    bool eventSelectInsert(TFlowImage& flow, int32_t idx, int32_t midx, bool undo);
+    bool eventSelectRemove(TFlowImage& flow, int32_t idx, int32_t midx, bool undo);
+    bool eventSelectDuplicate(TFlowImage& flow, int32_t idx, int32_t midx, bool undo);
+    bool eventSelectCutOutside(TFlowImage& flow, int32_t idx, int32_t midx, bool undo);
+    bool eventSelectMove(TFlowImage& flow, int32_t idx, int32_t midxDst, int32_t midxSrc, bool undo);
+    bool eventSelectBind(TFlowImage& flow, int32_t idx, int32_t dst, int32_t src, eMaskAddType mat, bool undo);
+    bool eventSelectName(TFlowImage& flow, int32_t idx, int32_t midx, const std::string& name, bool undo);
+    bool eventMaskVisible(bool sw, bool undo);
+    bool eventMaskEnable(bool sw, bool undo);
+    // Moves the active selection by ofs on the paper.
+    bool eventMoveActiveMask(const sPos& ofs, bool undo);
+
+    // ---- selections made from layers ----
+    bool eventSelectFromLayer(TFlowImage& flow, int32_t idx, int32_t midx, eMaskLayerConv mlc, eMaskAddType mad,
+                              bool undo);
+    bool eventSelectFromLayerset(TFlowImage& AFlowImage, int32_t AIndex, int32_t AMaskIndex, bool AUndo);
+
+    // ---- growing and shrinking ----
+    bool eventSelectInflate(TFlowImage& flow, int32_t idx, int32_t midx, bool inf, bool undo);
+    bool eventSelectInflate2(TFlowImage& flow, int32_t idx, int32_t midx, bool inf, bool undo);
+    bool eventSelectExpand(int32_t AMaskIndex, int32_t AExpandCount, int32_t AShape, bool AUndo);
+    bool eventSelectContract(int32_t AMaskIndex, int32_t AContractCount, int32_t AShape, bool AUndo);
+
+    // ---- colour range ----
+    // Selects by the colours of layer idx (or of the visible image, as param says) and replaces
+    // mask maskIndex; a result selecting nothing changes nothing and succeeds.
+    bool ExecColorRange(int32_t idx, bool record, const SPicCol* pcol, const SColorMask& param, int32_t maskIndex);
+    // Replaces mask maskIndex by a colour-range result, which covers the source (the layer's
+    // image or the paper) from its origin; with record the event and undo step follow.
+    bool ApplyColorRangeMask(const TChannel& channel, int32_t idx, bool record, const SPicCol* pcol,
+                             const SColorMask& param, int32_t maskIndex);
+    // The size of the colour-range source: the paper for the visible image, else layer idx's image.
+    bool getColorRangeSourceSize(int32_t idx, bool isVRAM, sSize& size) const;
+
+    // ---- layer commands (paper_layer_*.cpp) ----
+    // Each checks its guard; with undo it records its drawing event, pushes one undo step and
+    // changes the stack; it leaves the paper area to compose again in LastUpdateRect. Playback and
+    // the intermediate calls pass undo false and record nothing. A command that fails after its
+    // event was recorded cuts that event again.
+
+    // Pane refreshes the window fills in: the layer list after a protection change, the
+    // selection list after a mask moved with a layer (the mask index, -1 for all).
+    void setOnLayerViewUpdate(std::function<void()> h) { FOnLayerViewUpdate = std::move(h); }
+    void setOnSelectWindowUpdate(std::function<void(int32_t)> h) { FOnSelectWindowUpdate = std::move(h); }
+
+    // Rectangles on the paper (paper_layer_rect.cpp). Content of one layer: raster pixels with
+    // alpha, a text layer's box, the layers of a set for its upper marker; with AClippingMask and
+    // an active selection, only its enabled part. False (ARect empty) when there is none.
+    bool calcLayerRect(int32_t ALayerIndex, sRect& ARect, bool AClippingMask = false) const;
+    // Union of the raster layers that move together with ALayerIndex (with text layers: the
+    // move rectangle).
+    bool calcTransformLayerRect(int32_t ALayerIndex, sRect& ARect) const;
+    bool calcMoveLayerRect(int32_t ALayerIndex, sRect& ARect) const;
+    // A layer with its members of the older group model.
+    bool calcLayerGroupRect(int32_t AParentIndex, sRect& ARect) const;
+    // The paper united with the image rectangles of the entries idx .. idx + cnt - 1 (whose
+    // visibility is vis); the number united.
+    int32_t findMaxVisRect(int32_t idx, int32_t cnt, sRect& ar, bool vis) const;
+    int32_t findMaxVisRect(sRect& ar, bool vis) const;
+    int32_t findMaxRect(int32_t idx, int32_t cnt, sRect& ar) const;
+    int32_t findMaxRect(sRect& ar) const;
+
+    // Creation, deletion, copy, order, names, pastes (paper_layer_cmds.cpp).
+    bool isIndexValid(int32_t idx) const;
+    bool CanLayerAdd(int32_t chklm) const;
+    bool CanLayerDelete() const;
+    // The topmost visible layer with a pixel at paper point (X, Y) becomes active.
+    bool EventLayerActive(int32_t X, int32_t Y, bool& AActive);
+    bool eventLayerAdd(TFlowImage& flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis,
+                       bool undo);
+    bool eventLayerAdd(TFlowImage& flow, TLayerMode lm, bool undo);
+    bool chgGroupLevelOnInsertLayer(int32_t idx);
+    bool eventLayerAddEx(TFlowImage& flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans,
+                         uint32_t col, const std::string* str, bool vis, bool undo);
+    bool orgEventLayerAdd(TFlowImage& flow, TLayerMode lm);
+    bool EventLayerDelete(TFlowImage& flow, int32_t index, bool undo);
+    bool doLayerDelete(TFlowImage& flow, int32_t idx, bool undo);
+    bool orgEventLayerDelete(TFlowImage& flow, int32_t index);
+    bool eventLayerCopy(TFlowImage& flow, int32_t index, bool undo);
+    bool orgEventLayerCopy(TFlowImage& flow, int32_t index);
+    bool EventLayerInsert(TFlowImage& flow, int32_t src, int32_t dst, bool undo);
+    bool eventLayerName(TFlowImage& flow, int32_t idx, const std::string& name, bool undo);
+    // tc pasted as a new layer above the active one; hdr and nam are the pasted layer's
+    // attributes (nullptr: none).
+    bool eventPasteNewLayer(TFlowImage& flow, const TMTC& tc, const SOlyHeader* hdr, const std::string* nam,
+                            bool undo);
+    bool eventPasteNewLayerA(TFlowImage& flow, const TMTC& tc, const SOlyHeader* hdr, const std::string* nam,
+                             bool undo);
+    bool eventLayerPaste(TFlowImage& flow, int32_t idx, const TMTC& tc, const SOlyHeader* hdr,
+                         const std::string* name, bool undo);
+    bool eventLayerPasteA(TFlowImage& flow, int32_t idx, const TMTC& tc, const SOlyHeader* hdr,
+                          const std::string* name, bool undo);
+
+    // Merges and clipping (paper_layer_merge.cpp).
+    bool canBindLayerAll(int32_t& top, bool tp, int32_t ver) const;
+    bool eventBindLayerAll(TFlowImage& flow, bool tp, int32_t ver, bool undo);
+    bool eventAllVisibleLayerMerge(TFlowImage& AFlowImage, bool AFillCanvas, uint32_t AVersion, bool AUndo);
+    bool CanLayerCombLower(int32_t index) const;
+    bool EventLayerCombLower(TFlowImage& flow, int32_t index, bool undo);
+    bool eventLayerBindBelow(TFlowImage& flow, int32_t idx, uint32_t ver, bool undo);
+    bool eventLayerBindBelowEx(TFlowImage& AFlowImage, int32_t AIndex, uint32_t ABindVersion, bool AUndo);
+    bool CanLayerCombine(TLayerMode& firstMode, int32_t& firstLayer, int32_t& c) const;
+    bool EventLayerCombine(TFlowImage& flow);
+    bool eventLayerClipping(int32_t idx, bool undo);
+    bool eventReleaseClippingGroup(int32_t idx, bool undo);
+    bool eventBindClippingGroup(int32_t idx, bool undo);
+    bool eventBindClippingGroupEx(int32_t AIndex, uint32_t AVersion, bool undo);
+    bool eventLayerCutOutside(TFlowImage& flow, int32_t idx, bool undo);
+
+    // Moves and links (paper_layer_move.cpp).
+    bool eventLayerMove(TFlowImage& flow, int32_t index, int32_t dx, int32_t dy, bool undo);
+    bool eventLayerMoveEx(TFlowImage& flow, int32_t idx, int32_t t, int32_t dx, int32_t dy, int32_t ver, bool undo);
+    bool orgEventLayerMove(TFlowImage& flow, int32_t index, int32_t x, int32_t y);
+    bool eventLayerSelectMove(TFlowImage& flow, int32_t idx, int32_t midx, const sPos& ofs, bool undo);
+    bool eventLayerSelectMoveEx(TFlowImage& flow, int32_t idx, int32_t midx, int32_t t, const sPos& ofs, bool undo);
+    bool eventLayerMoveEx2(TFlowImage& AFlow, int32_t AIndex, int32_t AX, int32_t AY, bool AMoveMask, bool AUndo);
+    bool eventLayerLinkMove(TFlowImage& flow, int32_t idx, const sPos& ofs, bool undo);
+    bool eventLayerLinkSelectMove(TFlowImage& flow, int32_t idx, int32_t midx, const sPos& ofs, bool undo);
+    bool isLinked(int32_t idx) const;
+    bool isLinked(int32_t idx1, int32_t idx2) const;
+    bool GetLinkIndexBackup(std::vector<int32_t>& AList) const;
+    void optimizeLinkIndex();
+    bool eventLayerLink(int32_t primary, int32_t secondary, bool undo);
+    // Mask midx moved by ofs on the paper, its preview rebuilt (with updt the selection list too).
+    bool moveSelect(int32_t midx, const sPos& ofs, bool updt);
+    // The text of text layer idx moved by (dx, dy).
+    bool eventTextMove(int32_t idx, int32_t dx, int32_t dy, bool undo);
+
+    // Properties and visibility (paper_layer_props.cpp).
+    bool EventLayerTrans(int32_t index, uint8_t Alpha, bool undo);
+    bool EventLayerMode(int32_t index, TLayerMode mode, bool undo);
+    bool eventLayerDither(int32_t idx, bool enb, uint8_t diz, bool undo);
+    bool EventLayerVisible(int32_t index, bool vis, bool undo);
+    // idx < 0: the active layer; val < 0 toggles, else val > 0.
+    bool eventLayerMaskProtected(int32_t idx, int32_t val, bool undo);
+    void SetLayerTrans(int32_t index, uint8_t Alpha);
+    int32_t getVisibleLayerCount() const;
+    bool eventLayerVisOnly(int32_t idx, bool undo);
+    bool eventLayerVisAll(int32_t idx, bool vis, bool undo);
+    bool eventLayerVisFlip(int32_t idx, bool undo);
+    bool orgEventLayerVisibleFlip(int32_t index);
+    bool GetVisibleBackup(std::vector<uint8_t>& AList) const;
+    // ATargetList: one byte per stack entry; with AUndo the step takes ABackup (made by
+    // GetVisibleBackup before the change).
+    bool EventLayersVisible(bool AVisible, const std::vector<uint8_t>& ATargetList, std::vector<uint8_t>& ABackup,
+                            bool AUndo);
+
+    // Layer sets (paper_layer_set.cpp).
+    std::string getLayersetDefaultCaption() const;
+    int32_t getLayersetNestLevel(int32_t AIndex) const;
+    bool CanMoveLayerset(int32_t ADst, int32_t ASrc) const;
+    bool CanDropIntoLayerset(int32_t ADst, int32_t ASrc) const;
+    void eventLayersetExpand(int32_t AIndex);
+    bool setLayerSetPair();
+    bool eventLayersetCreate(int32_t AIndex, TLayerMode AMode, const std::string& ACaption, bool AUndo);
+    bool eventLayersetDelete(int32_t AIndex, bool AUndo);
+    bool eventLayersetInsert(int32_t ASrc, int32_t ADst, bool AUndo);
+    bool eventLayersetDuplicate(int32_t AIndex, bool AChangeCaption, bool AUndo);
+    bool eventLayersetMerge(int32_t AIndex, uint32_t AVersion, bool AUndo);
+
+    // Older layer groups (paper_layer_group.cpp).
+    bool hasLayerGroup() const;
+    int32_t getLayerGroupCount(int32_t idx) const;
+    int32_t getActiveLayerGroupCount() const;
+    bool canGroup(int32_t idx, bool in, bool mk) const;
+    bool canGroup(bool in, bool mk) const;
+    bool canLayerGroupBind(int32_t idx) const;
+    bool canGroupDelLayers(int32_t idx) const;
+    bool eventLayerGroup(TFlowImage& flow, int32_t idx, bool in, bool undo);
+    bool eventLayerGroupVisible(int32_t idx, int32_t cnt, bool vis, bool undo);
+    bool eventLayerGroupInsert(TFlowImage& flow, int32_t src, int32_t cnt, int32_t dst, bool undo);
+    bool eventLayerGroupDelete(TFlowImage& flow, int32_t idx, bool undo);
+    bool eventGroupDelLayers(TFlowImage& flow, int32_t idx, int32_t cnt, bool undo);
+    bool eventLayerGroupBind(TFlowImage& flow, int32_t idx, int32_t cnt, bool undo);
+    bool eventLayerGroupMove(TFlowImage& flow, int32_t idx, int32_t cnt, const sPos& ofs, bool undo);
+    bool eventLayerGroupSelectMove(TFlowImage& flow, int32_t idx, int32_t midx, int32_t cnt, const sPos& ofs,
+                                   bool undo);
+
 private:
+    // The event count before a recorded command; when the command fails the event it recorded
+    // is cut again, and the redo side goes with it so that both histories stay in step.
+    uint32_t eventMark() const;
+    void cutEventsSince(uint32_t mark);
+    // The memory warning of a recorded command that could not be carried out.
+    void warnCommandMemory() const;
+    void warnCommandException() const;
+    void updateLayerView() const;
+    bool hasMaskImage(int32_t midx) const;
+    // Pushes the layer-stack step cn; on success the values' layers and arrays belong to the
+    // step, on failure they stay with the caller.
+    bool pushLayerUndo(udCmdName cn, SLayerUndoValues& v, const sBox* updateBox = nullptr);
+    bool isRecordingEvents() const;
+    // Composes every visible entry into rec (paper-sized, at the paper origin).
+    bool composeVisibleLayers(CLayerData& rec, uint32_t version);
+    // The working image loaded again from the active layer after a move changed the stack.
+    void reloadActiveFlow(TFlowImage& flow);
+    // A layer rebuilt by a move (with mask midx when it is not negative).
+    bool moveRebuilt(TFlowImage& flow, int32_t idx, int32_t midx, int32_t t, const sPos& ofs, int32_t ver, bool undo);
+    bool moveLinked(TFlowImage& flow, int32_t idx, int32_t midx, const sPos& ofs, bool undo);
+    // A run of older-group layers moved (with mask midx when it is not negative).
+    bool moveGroup(TFlowImage& flow, int32_t idx, int32_t midx, int32_t cnt, const sPos& ofs, bool undo);
+    bool pasteAsNewLayer(TFlowImage& flow, const TMTC& tc, const SOlyHeader* hdr, const std::string* nam, bool undo,
+                         bool older);
+    bool pasteIntoLayer(TFlowImage& flow, int32_t idx, const TMTC& tc, const SOlyHeader* hdr,
+                        const std::string* name, bool undo, uint8_t code);
+    std::function<void()> FOnLayerViewUpdate;
+    std::function<void(int32_t)> FOnSelectWindowUpdate;
+
+private:
+    // Draws a shape with filler into the flow's alpha over layer idx and combines it.
+    // record writes its event once the mask list took the shape.
+    template <class Init, class Record>
+    bool selectShape(TFlowImage& flow, int32_t idx, eMaskAddType mat, bool undo, Init&& init, Record&& record);
+    bool morphSelection(int32_t AMaskIndex, int32_t count, int32_t shape, bool undo, bool expand);
+    std::unique_ptr<TSelectMng> m_select;
+
     bool stepUndoRedo(TFlowImage& flow, int32_t index, sRect& rect, udUpdateType& AUpdateType, bool redo);
     explicit TPaper(TDrawWindow* dw);
     bool build();

@@ -21,18 +21,6 @@
 
 namespace {
 
-// Restores the cursor however the command ends.
-class WaitCursor {
-public:
-    WaitCursor() : old_(SetWaitCursor()) {}
-    ~WaitCursor() { SetCursorByName(old_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    TCursor old_;
-};
-
 constexpr int32_t kMergeWaitStepMs = 50;
 
 }  // namespace
@@ -51,7 +39,7 @@ bool TPaper::eventEditCreate(const std::string& name, TFlowImage& flow, int32_t 
     // A recorded creation event can ask for anything; the program never makes a larger paper.
     auto sizeOk = [](int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kMaxPaperEdge && h <= kMaxPaperEdge; };
     if (!sizeOk(pw, ph) || !sizeOk(lw, lh)) return false;
-    WaitCursor cursor;
+    CWaitCursorScope cursor;
     struct LastRect {
         TPaper& p;
         ~LastRect() { p.SetLastUpdateRect(SizeToRect(p.PaperSize())); }
@@ -205,7 +193,7 @@ bool TPaper::stepUndoRedo(TFlowImage& flow, int32_t index, sRect& rect, udUpdate
     if (redo ? !canLayerRedo(index) : !CanLayerUndo(index)) return false;
     if (!undoMngrEx) return false;  // the oldest level's own lists go through orgEventLayerUndo
     FNowUndoOrRedo = true;
-    WaitCursor cursor;
+    CWaitCursorScope cursor;
     struct Finally {
         TPaper& p;
         sRect& rect;

@@ -140,6 +140,9 @@ bool CPaperRecordSource::layerState(int32_t index, SEvLayerState& out) const
     out.lockTransparent = ld->MaskProtected();
     out.clipped = ld->isClipped();
     out.layerType = ld->LayerType();
+    out.ditherEnabled = ld->ditherEnable;
+    out.ditherAmount = ld->dither;
+    out.ditherRandom = ld->DitherState().val;
     return true;
 }
 

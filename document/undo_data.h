@@ -113,6 +113,8 @@ public:
     void setCmdName(udCmdName cn) { cmdName = cn; }
     // Adopts tc as the saved region.
     void setImage(std::unique_ptr<CBlockVMTC> tc) { image = std::move(tc); }
+    // Hands the saved region over (a step that exchanges blocks keeps the other side in it).
+    std::unique_ptr<CBlockVMTC> releaseImage() { return std::move(image); }
     bool hasImage() const { return image != nullptr; }
     sBox getBox() const;
     int32_t __replaceLayerID(int32_t id);

@@ -201,14 +201,13 @@ int ReadEventDataBlock(TStream& stream, CEventMngr& mngr, uint32_t& appended) {
     EvReader r(hb, kKbevHeader);
     const uint32_t tag = r.u32();
     const uint32_t size = r.u32();
-    const uint32_t offset = r.u32();
+    r.u32();  // stream offset of the block's first byte
     const uint32_t raw = r.u32();
     const uint32_t clen = r.u32();
     if (tag != kEvTagKBEV) return kEvFileWrongTag;
     if (size < 20 || clen > size - 20 || clen == 0) return kEvFileWrongSize;
     if (raw == 0 || raw > mngr.getUnitLen()) return kEvFileBlockSize;
-    // Blocks are appended in file order; a block claiming another place is not ours to reorder.
-    if (offset != mngr.getCurLength()) return kEvFileWrongSize;
+    // Blocks are appended in file order; the offset a writer noted is not read.
     const uint32_t body = size - 20;
     if (int64_t{body} > Remaining(stream)) return kEvFileShortRead;
     std::vector<uint8_t> packed, unpacked;
@@ -265,7 +264,7 @@ int ReadEventPacketChunk(TStream& stream, CEventMngr& mngr, TProgressDlg* progre
   if (strict && c.version > kMaxFileVersion) return kEvFileVersionNewer;
   if (blockCount == 0 || c.streamLen == 0) return kEvFileNothing;
   if (unit != mngr.getUnitLen()) return kEvFileBlockSize;
-  if (blockCount != (uint64_t{c.streamLen} + unit - 1) / unit) return kEvFileWrongSize;
+  // The count only sizes the progress: blocks are read until they hold the announced length.
   if (!mngr.restart()) return kEvFileNoManager;
   if (progress) progress->reset(static_cast<int>(blockCount), 0);
   uint32_t appended = 0;
@@ -297,7 +296,7 @@ int ReadEventChunks(TStream& stream, CEventMngr& mngr, TProgressDlg* progress, b
   if (strict && c.version > kMaxFileVersion) return kEvFileVersionNewer;
   if (c.flags != 0) return kEvFileFlags;
   const int64_t padding = int64_t{c.size} - c.streamLen - 32;
-  if (padding < 0 || padding > 3) return kEvFileWrongSize;
+  if (padding < 0) return kEvFileWrongSize;
   if (!mngr.isInitOK()) return kEvFileNoManager;
   if (int64_t{c.streamLen} > Remaining(stream)) return kEvFileStreamShort;
   if (mngr.loadData(stream, c.streamLen, c.eventCnt) != c.streamLen || mngr.getTopEventPos() != c.streamLen) {

@@ -130,6 +130,8 @@ class CEventMngr {
   bool canRecord() const { return curStatus == esRecording; }
   bool isRecording() const { return isActive() && canRecord(); }
   bool isStroking() const { return evEnbStat.has(enbStroking); }
+  // Samples of the stroke being recorded.
+  uint32_t getStrokeTotalCnt() const { return strokeTotalCnt; }
   eEvStat getStatus() const { return curStatus; }
   uint32_t getUndoCnt() const;
   uint32_t getRedoCnt() const;
@@ -261,6 +263,13 @@ class CEventMngr {
   bool pushEventLayersetDuplicate(int16_t index, bool changeCaption);
   bool pushEventLayersetDelete(int16_t index);
   bool pushEventLayersetMerge(int16_t index, int32_t version);
+
+  // Layer groups of the older model (group 5). The level tables hold one byte per layer (count).
+  bool pushEventGroupIn(uint16_t index, bool in, uint16_t count, const std::vector<uint8_t>& before,
+                        const std::vector<uint8_t>& after);
+  bool pushEventGroupData2(uint8_t code, uint16_t index, uint16_t word1, int32_t word2, int32_t word3);
+  bool pushEventGroupMovePos(uint8_t code, uint16_t index, uint16_t mask, const sPos& ofs, int32_t word1,
+                             int32_t word2);
 
   // Image packet (12, code) or status image object (0, 128/129); pixels are width x height
   // 32-bit BGRA words in row order; layerHeader is empty or 72 bytes.

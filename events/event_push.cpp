@@ -531,6 +531,44 @@ bool CEventMngr::pushEventLayersetMerge(int16_t index, int32_t version) {
   return Pusher{*this}.event(Status::Basic, 7, 4, p);
 }
 
+// ---- layer groups of the older model ----
+
+bool CEventMngr::pushEventGroupIn(uint16_t index, bool in, uint16_t count, const std::vector<uint8_t>& before,
+                                  const std::vector<uint8_t>& after) {
+  if (before.size() != count || after.size() != count) return !canRecord();
+  std::vector<uint8_t> p;
+  EvWriter w(p);
+  w.u16(index);
+  w.u16(count);
+  w.u16(0);
+  w.u8(1);  // table kind
+  w.u8(2);  // element size
+  w.zeros(4);
+  w.u32(uint32_t{count} * 2);
+  w.zeros(8);
+  w.bytes(before.data(), before.size());
+  w.bytes(after.data(), after.size());
+  return Pusher{*this}.event(Status::Basic, 5, in ? 0 : 1, p);
+}
+
+bool CEventMngr::pushEventGroupData2(uint8_t code, uint16_t index, uint16_t word1, int32_t word2, int32_t word3) {
+  if (!In(code, {8, 11, 12, 13, 16})) return !canRecord();
+  return Pusher{*this}.event(Status::Basic, 5, code, ThreeWord(index, word1, word2, word3));
+}
+
+bool CEventMngr::pushEventGroupMovePos(uint8_t code, uint16_t index, uint16_t mask, const sPos& ofs, int32_t word1,
+                                       int32_t word2) {
+  if (!In(code, {9, 10})) return !canRecord();
+  std::vector<uint8_t> p;
+  EvWriter w(p);
+  w.u16(index);
+  w.u16(mask);
+  PutPos(w, ofs);
+  w.i32(word1);
+  w.i32(word2);
+  return Pusher{*this}.event(Status::Basic, 5, code, p);
+}
+
 // ---- images ----
 
 bool CEventMngr::writeImageObject(SEventHdr hdr, uint16_t target, int32_t width, int32_t height,

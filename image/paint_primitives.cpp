@@ -12,6 +12,7 @@
 #include "image/pixel_put.h"
 #include "image/pixel_tables.h"
 #include "image/tmtc.h"
+#include "image/utils_clamp.h"
 
 namespace {
 
@@ -38,13 +39,12 @@ fptrDabPixelPut g_dabPut = DefaultDabPut;
 fptrSpanPixelPut g_spanPut = DefaultSpanPut;
 const int32_t* g_falloff = g_linearFalloff.v;
 
-// Dab places and radii come from recordings: values far beyond any image are clamped before they
-// become pixel indexes, so that they index nothing instead of overflowing. 2^29 keeps the sum or
-// difference of two such indexes within 32 bits; a value that is not a number counts as 0.
-constexpr float kIndexLimit = 536870912.0f;
-int32_t FloorI(float v) { return v == v ? int32_t(std::floor(std::clamp(v, -kIndexLimit, kIndexLimit))) : 0; }
-int32_t CeilI(float v) { return v == v ? int32_t(std::ceil(std::clamp(v, -kIndexLimit, kIndexLimit))) : 0; }
-int32_t TruncI(float v) { return v == v ? int32_t(std::clamp(v, -kIndexLimit, kIndexLimit)) : 0; }
+// Conversions of values that may come from a damaged recording: beyond the integer range they
+// saturate (far outside any image either way) and NaN gives 0, where a plain cast is undefined.
+constexpr float kIntLimit = 1073741824.0f;
+int32_t TruncToInt(float v) { return v == v ? int32_t(ClampF(v, -kIntLimit, kIntLimit)) : 0; }
+int32_t FloorI(float v) { return TruncToInt(std::floor(v)); }
+int32_t CeilI(float v) { return TruncToInt(std::ceil(v)); }
 
 void ImagePut(TMTC& target, int32_t x, int32_t y, uint32_t color, uint8_t alpha)
 {
@@ -101,13 +101,17 @@ void DiscDab(TMTC& tc, uint32_t color, const CPenTC* pen, float cx, float cy, fl
 template <bool kHorizontal>
 void Span(TChannel& ch, uint8_t value, float pos, float line, float hw, float opacity)
 {
-    if (opacity == 0.0f) return;
-    const int32_t fixed = FloorI(line);
+    if (opacity == 0.0f || opacity != opacity) return;
     const int32_t lineCount = kHorizontal ? ch.Height() : ch.Width();
     const int32_t len = kHorizontal ? ch.Width() : ch.Height();
-    if (fixed < 0 || fixed >= lineCount) return;
-    const float left = pos - hw;
-    const float right = pos + hw;
+    if (!(line >= 0.0f && line < float(lineCount))) return;
+    const int32_t fixed = FloorI(line);
+    if (fixed >= lineCount) return;
+    // Ends beyond the channel write nothing there; held two pixels outside, they keep every
+    // written pixel's coverage and stay inside the integer range.
+    const float left = ClampF(pos - hw, -2.0f, float(len) + 2.0f);
+    const float right = ClampF(pos + hw, -2.0f, float(len) + 2.0f);
+    if (!(left <= right)) return;
     const int32_t l = FloorI(left);
     const int32_t cr = CeilI(right);
     int32_t m = cr - l;
@@ -119,9 +123,9 @@ void Span(TChannel& ch, uint8_t value, float pos, float line, float hw, float op
         m = 1;
         t = f = right - left;
     }
-    const uint8_t u = uint8_t(TruncI(opacity * 255.0f));
-    const uint8_t v = uint8_t(TruncI(opacity * t * 255.0f));
-    const uint8_t w = uint8_t(TruncI(opacity * f * 255.0f));
+    const uint8_t u = uint8_t(TruncToInt(opacity * 255.0f));
+    const uint8_t v = uint8_t(TruncToInt(opacity * t * 255.0f));
+    const uint8_t w = uint8_t(TruncToInt(opacity * f * 255.0f));
     int32_t i = std::max(l, 0);
     int32_t n = l < 0 ? m + l : m;
     auto put = [&](int32_t at, uint8_t cov) {
@@ -138,8 +142,9 @@ void Span(TChannel& ch, uint8_t value, float pos, float line, float hw, float op
     if (n == 1 && i <= len - 1) put(i, w);
 }
 
-// Rows (X) or columns (Y) of a disc. A line's half-width is taken at its centre (k + 0.5), so that
-// the disc sits on (mx, my) in both directions like the spans themselves.
+// Rows (X) or columns (Y) of a disc. A line's half-width is taken at its top (left) edge k, so
+// the first line, whose edge lies on or above the disc, never gets a span: the recorded strokes of
+// the older engine were laid so, and replay must lay them the same way.
 template <bool kHorizontal>
 void DiscSpans(TChannel& ch, uint8_t value, float mx, float my, float r, float alpha)
 {
@@ -152,16 +157,21 @@ void DiscSpans(TChannel& ch, uint8_t value, float mx, float my, float r, float a
     }
     const float top = c - r;
     const float bottom = c + r;
-    // Lines outside the channel draw nothing: only those inside are walked.
-    const int32_t lineCount = kHorizontal ? ch.Height() : ch.Width();
-    const int32_t o = std::max(FloorI(top), 0);
-    const int32_t e = std::min(CeilI(bottom) - 1, lineCount - 1);
-    for (int32_t k = o; k <= e; ++k) {
-        const float d = float(k) + 0.5f - c;
+    // A disc outside the channel draws nothing; lines beyond it are not walked one by one.
+    const int32_t lines = kHorizontal ? ch.Height() : ch.Width();
+    if (!(bottom >= 0.0f) || !(top < float(lines))) return;
+    const int32_t o = top < -1.0f ? -2 : FloorI(top);
+    const int32_t e = bottom > float(lines) + 1.0f ? lines + 1 : CeilI(bottom) - 1;
+    for (int32_t k = std::max(o, 0); k <= std::min(e, lines - 1); ++k) {
+        const float d = float(k) - c;
         const float q = r * r - d * d;
         if (!(q > 0.0f)) continue;
-        const float cover = std::min(float(k + 1), bottom) - std::max(float(k), top);
-        Span<kHorizontal>(ch, value, along, float(k), std::sqrt(q), alpha * cover);
+        float op = alpha;
+        if (k == o)
+            op = alpha * (float(o + 1) - top);
+        else if (k == e)
+            op = alpha * (bottom - float(e));
+        Span<kHorizontal>(ch, value, along, float(k), std::sqrt(q), op);
     }
 }
 
@@ -255,7 +265,7 @@ bool BlurDab(TMTC& target, const CBlockVMTC& src, int32_t n, float cx, float cy,
     sPos ofs;
     if (!ClipDabRect(target, rc, ofs, cx, cy, r)) return false;
     const int32_t X = FloatToFix(cx), Y = FloatToFix(cy), R = FloatToFix(r);
-    const uint32_t op = uint32_t(std::clamp(TruncI(opacity * 255.0f), 0, 255));
+    const uint32_t op = uint32_t(std::clamp(TruncToInt(opacity * 255.0f), 0, 255));
     const int32_t span = 2 * n + 1;
     const uint64_t windowSize = uint64_t(span) * uint64_t(span);
     std::vector<SColumnSum> cols;
@@ -339,11 +349,11 @@ bool DrawBlurDabDirect(TMTC& target, const CBlockVMTC& src, int32_t n, float cx,
 void DrawBlurCircle(TMTC& tc, const CBlockVMTC& src, int32_t n, float cx, float cy, float r)
 {
     n = std::max(n, 1);
-    const int64_t R = int64_t(4.0f * r), X = int64_t(4.0f * cx), Y = int64_t(4.0f * cy);
+    const int64_t R = TruncToInt(4.0f * r), X = TruncToInt(4.0f * cx), Y = TruncToInt(4.0f * cy);
     const int64_t R2 = R * R;
     if (R2 == 0) return;
-    const int32_t x0 = int32_t(cx - r), x1 = int32_t(cx + r + 1.0f);
-    const int32_t y0 = int32_t(cy - r), y1 = int32_t(cy + r + 1.0f);
+    const int32_t x0 = TruncToInt(cx - r), x1 = TruncToInt(cx + r + 1.0f);
+    const int32_t y0 = TruncToInt(cy - r), y1 = TruncToInt(cy + r + 1.0f);
     const uint64_t windowSize = uint64_t(2 * n + 1) * uint64_t(2 * n + 1);
     auto inside = [&](int64_t u, int64_t v) { return u * u + v * v < R2; };
     for (int32_t y = std::max(y0, 0); y <= std::min(y1, tc.Height() - 1); ++y) {
@@ -355,7 +365,9 @@ void DrawBlurCircle(TMTC& tc, const CBlockVMTC& src, int32_t n, float cx, float 
             for (int32_t i = -n; i <= n; ++i) s.add(paint_primitives_detail::SumColumn(src, x + i, y - n, y + n, false, last));
             const uint32_t color = PackBGRA(uint32_t(s.b / windowSize), uint32_t(s.g / windowSize),
                                             uint32_t(s.r / windowSize), 0);
-            const int64_t cov = std::max<int64_t>(0, 255 - (u * u + v * v) * 255 / R2);
+            // 128 bits: a radius near the integer limit squares to 2^60, times 255.
+            const int64_t cov =
+                std::max<int64_t>(0, 255 - int64_t((__int128(u * u + v * v) * 255) / R2));
             tc.kv11_PixelPut(x, y, color, uint8_t(cov));
         }
     }

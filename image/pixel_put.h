@@ -77,6 +77,11 @@ struct SRandomPut {
 
 struct SRand;
 
+// The range of a layer's dither generator: draws lie in 0 .. 254, so that density 255 and an
+// opaque colour (threshold 255) write every pixel and density 0 none.
+constexpr uint32_t kDitherRangeMin = 0;
+constexpr uint32_t kDitherRangeMax = 255;
+
 // Arms st with a copy of the generator's state: the generator itself does not advance, so the
 // same layer gives the same pattern on every pass.
 void SetupRandomPut(SRandomPut& st, fptrPixelPut4core put, const SRand& rand, uint32_t density);

@@ -5,6 +5,7 @@
 #include "image/utils_cpu.h"
 #include "image/utils_cursor.h"
 #include "image/utils_debug.h"
+#include "image/utils_keys.h"
 #include "image/utils_memory.h"
 #include "image/utils_random.h"
 #include "image/utils_sort.h"

@@ -23,3 +23,15 @@ TCursor SetCursorByName(TCursor id);
 
 // SetCursorByName(crHourGlass).
 TCursor SetWaitCursor();
+
+// Shows the wait cursor for the scope's lifetime and then restores the cursor shown before.
+class CWaitCursorScope {
+public:
+    CWaitCursorScope() : m_prev(SetWaitCursor()) {}
+    ~CWaitCursorScope() { SetCursorByName(m_prev); }
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+private:
+    TCursor m_prev;
+};

@@ -1,14 +1,22 @@
 #include "playback/play_paper.h"
 
+#include <algorithm>
+
+#include "aids/ruler_pers.h"
 #include "brush/pen_shape.h"
 #include "brush/stroke.h"
+#include "document/chunk_io.h"
+#include "document/chunk_layer.h"
 #include "image/channel.h"
 #include "document/layer_data.h"
+#include "document/layer_mngr.h"
+#include "document/paper_ruler.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "document/paper_stroke.h"
 #include "events/event_mngr.h"
 #include "playback/play_pen.h"
+#include "playback/play_select.h"
 #include "image/tmtc.h"
 
 namespace {
@@ -17,6 +25,7 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
  public:
   explicit CPaperRenderDocument(std::unique_ptr<TPaper> p) : paper(std::move(p)) {
     playNib4.setData(nullptr, nullptr, nullptr);  // a standard nib, enabled
+    playNib5.setData(nullptr, nullptr, nullptr);
   }
 
   // ---- document ----
@@ -73,26 +82,209 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
     ld->setMaskProtected(locked);
     return true;
   }
-  // The layer commands of the document arrive later; until then a recording that adds a layer
-  // ends as an error instead of playing on with a different picture.
-  bool eventLayerAdd(int32_t, int32_t, int32_t, uint8_t, uint8_t, bool) override { return false; }
-  bool EventLayerMode(int32_t index, uint8_t mode) override {
+  // ---- layer commands ----
+  TFlowImage& flow() { return paper->getActiveFlow(); }
+  bool eventLayerAdd(int32_t index, int32_t w, int32_t h, uint8_t mode, uint8_t opacity, bool visible) override {
+    return paper->eventLayerAdd(flow(), index, w, h, LayerModeFromStored(mode), opacity, visible, false);
+  }
+  bool eventLayerAddEx(int32_t index, int32_t w, int32_t h, uint8_t mode, uint8_t opacity, uint32_t color,
+                       const std::u16string& name, bool visible) override {
+    // The mode is checked by the command: a recorded mode it does not know fails the step.
+    const std::string caption = Utf16ToUtf8(name);
+    return paper->eventLayerAddEx(flow(), index, w, h, TLayerMode(mode), opacity, color, &caption, visible, false);
+  }
+  bool EventLayerMode(int32_t index, uint8_t mode) override { return paper->EventLayerMode(index, TLayerMode(mode), false); }
+  bool EventLayerTrans(int32_t index, uint8_t opacity) override { return paper->EventLayerTrans(index, opacity, false); }
+  bool EventLayerVisible(int32_t index, bool visible) override { return paper->EventLayerVisible(index, visible, false); }
+  bool eventLayerClipping(int32_t index) override { return paper->eventLayerClipping(index, false); }
+  bool eventLayerMaskProtected(int32_t index, bool locked) override {
+    return paper->eventLayerMaskProtected(index, locked ? 1 : 0, false);
+  }
+  bool eventLayerDither(int32_t index, bool enabled, uint8_t amount, uint32_t state, uint8_t layerType) override {
     CLayerData* ld = paper->getLayerData(index);
-    if (ld == nullptr) return false;
-    ld->setMode(LayerModeFromStored(mode));
+    if (ld == nullptr || layerType >= ltMax) return false;
+    // The amount is part of the command as recorded: it is replayed also when the switch stays.
+    if ((ld->ditherEnable != enabled || ld->dither != amount) && !paper->eventLayerDither(index, enabled, amount, false))
+      return false;
+    ld->setDitherState(state);
+    ld->SetLayerType(eLayerType(layerType));
     return true;
   }
-  bool EventLayerTrans(int32_t index, uint8_t opacity) override {
-    CLayerData* ld = paper->getLayerData(index);
-    if (ld == nullptr) return false;
-    ld->setTrans(opacity);
-    return true;
+  bool eventLayerName(int32_t index, const std::u16string& name) override {
+    return paper->eventLayerName(flow(), index, Utf16ToUtf8(name), false);
   }
-  bool EventLayerVisible(int32_t index, bool visible) override {
-    CLayerData* ld = paper->getLayerData(index);
-    if (ld == nullptr) return false;
-    ld->setVisible(visible);
-    return true;
+  bool eventBindLayerAll(bool tp, int32_t ver) override { return paper->eventBindLayerAll(flow(), tp, ver, false); }
+  bool eventAllVisibleLayerMerge(bool fillCanvas, uint32_t version) override {
+    return paper->eventAllVisibleLayerMerge(flow(), fillCanvas, version, false);
+  }
+  bool eventLayerVisAll(int32_t idx, bool vis) override { return paper->eventLayerVisAll(idx, vis, false); }
+  bool eventLayerVisOnly(int32_t idx) override { return paper->eventLayerVisOnly(idx, false); }
+  bool eventLayerVisFlip(int32_t idx) override { return paper->eventLayerVisFlip(idx, false); }
+  bool EventLayerDelete(int32_t idx) override { return paper->EventLayerDelete(flow(), idx, false); }
+  bool EventLayerClear(int32_t idx) override { return paper->EventLayerClear(flow(), idx, false); }
+  bool eventLayerCopy(int32_t idx) override { return paper->eventLayerCopy(flow(), idx, false); }
+  bool EventLayerInsert(int32_t src, int32_t dst) override { return paper->EventLayerInsert(flow(), src, dst, false); }
+  bool EventLayerCombLower(int32_t idx) override { return paper->EventLayerCombLower(flow(), idx, false); }
+  bool eventLayerCutOutside(int32_t idx) override { return paper->eventLayerCutOutside(flow(), idx, false); }
+  bool eventLayerBindBelow(int32_t idx, uint32_t ver) override { return paper->eventLayerBindBelow(flow(), idx, ver, false); }
+  bool eventLayerBindBelowEx(int32_t idx, uint32_t ver) override {
+    return paper->eventLayerBindBelowEx(flow(), idx, ver, false);
+  }
+  bool eventLayerMove(int32_t idx, int32_t dx, int32_t dy) override { return paper->eventLayerMove(flow(), idx, dx, dy, false); }
+  bool eventLayerMoveEx(int32_t idx, int32_t t, int32_t dx, int32_t dy, int32_t ver) override {
+    return paper->eventLayerMoveEx(flow(), idx, t, dx, dy, ver, false);
+  }
+  bool eventLayerMoveEx2(int32_t idx, int32_t x, int32_t y, bool moveMask) override {
+    return paper->eventLayerMoveEx2(flow(), idx, x, y, moveMask, false);
+  }
+  bool eventLayerSelectMove(int32_t idx, int32_t midx, const sPos& ofs) override {
+    return paper->eventLayerSelectMove(flow(), idx, midx, ofs, false);
+  }
+  bool eventLayerSelectMoveEx(int32_t idx, int32_t midx, int32_t t, const sPos& ofs) override {
+    return paper->eventLayerSelectMoveEx(flow(), idx, midx, t, ofs, false);
+  }
+  bool eventReleaseClippingGroup(int32_t idx) override { return paper->eventReleaseClippingGroup(idx, false); }
+  bool eventBindClippingGroup(int32_t idx) override { return paper->eventBindClippingGroup(idx, false); }
+  bool eventBindClippingGroupEx(int32_t idx, uint32_t ver) override { return paper->eventBindClippingGroupEx(idx, ver, false); }
+  bool eventLayerLink(int32_t primary, int32_t secondary) override { return paper->eventLayerLink(primary, secondary, false); }
+  bool eventLayerLinkMove(int32_t idx, const sPos& ofs) override { return paper->eventLayerLinkMove(flow(), idx, ofs, false); }
+  bool eventLayerLinkSelectMove(int32_t idx, int32_t midx, const sPos& ofs) override {
+    return paper->eventLayerLinkSelectMove(flow(), idx, midx, ofs, false);
+  }
+  bool eventTextMove(int32_t idx, int32_t dx, int32_t dy) override { return paper->eventTextMove(idx, dx, dy, false); }
+  bool EventLayersVisible(bool visible, const std::vector<uint8_t>& targets) override {
+    std::vector<uint8_t> backup;
+    return paper->EventLayersVisible(visible, targets, backup, false);
+  }
+  bool eventLayerGroup(int32_t idx, bool in) override { return paper->eventLayerGroup(flow(), idx, in, false); }
+  bool eventLayerGroupDelete(int32_t idx) override { return paper->eventLayerGroupDelete(flow(), idx, false); }
+  bool eventLayerGroupInsert(int32_t src, int32_t cnt, int32_t dst) override {
+    return paper->eventLayerGroupInsert(flow(), src, cnt, dst, false);
+  }
+  bool eventLayerGroupBind(int32_t idx, int32_t cnt) override { return paper->eventLayerGroupBind(flow(), idx, cnt, false); }
+  bool eventGroupDelLayers(int32_t idx, int32_t cnt) override { return paper->eventGroupDelLayers(flow(), idx, cnt, false); }
+  bool eventLayerGroupVisible(int32_t idx, int32_t cnt, bool vis) override {
+    return paper->eventLayerGroupVisible(idx, cnt, vis, false);
+  }
+  bool eventLayerGroupMove(int32_t idx, int32_t cnt, const sPos& ofs) override {
+    return paper->eventLayerGroupMove(flow(), idx, cnt, ofs, false);
+  }
+  bool eventLayerGroupSelectMove(int32_t idx, int32_t midx, int32_t cnt, const sPos& ofs) override {
+    return paper->eventLayerGroupSelectMove(flow(), idx, midx, cnt, ofs, false);
+  }
+  bool eventLayersetCreate(int32_t idx, uint8_t mode, const std::u16string& caption) override {
+    return paper->eventLayersetCreate(idx, TLayerMode(mode), Utf16ToUtf8(caption), false);
+  }
+  bool eventLayersetInsert(int32_t src, int32_t dst) override { return paper->eventLayersetInsert(src, dst, false); }
+  bool eventLayersetDelete(int32_t idx) override { return paper->eventLayersetDelete(idx, false); }
+  bool eventLayersetMerge(int32_t idx, uint32_t ver) override { return paper->eventLayersetMerge(idx, ver, false); }
+  bool eventLayersetDuplicate(int32_t idx, bool changeCaption) override {
+    return paper->eventLayersetDuplicate(idx, changeCaption, false);
+  }
+  bool playImagePacket(uint8_t code, const SPlayImage& img) override {
+    if (code > 5 || img.width <= 0 || img.height <= 0 || !img.pixels) return false;
+    TMTC tc(img.width, img.height);
+    if (!tc.isEnable()) return false;
+    for (int32_t y = 0; y < img.height; ++y)
+      for (int32_t x = 0; x < img.width; ++x)
+        tc.pixelAt(x, y)->all = img.pixels[size_t(y) * size_t(img.width) + size_t(x)];
+    SOlyHeader hdr;
+    const SOlyHeader* ph = nullptr;
+    if (img.layerHeader) {
+      hdr = DecodeOlyHeader(img.layerHeader);
+      ph = &hdr;
+    }
+    const std::string name = Utf16ToUtf8(img.name);
+    const std::string* pn = img.name.empty() ? nullptr : &name;
+    if (code == 2 || code == 5) {
+      // An opened image of another size than the layer replaces the bottom layer first.
+      const CLayerData* t = paper->getLayerData(img.target);
+      if (t == nullptr || t->Image() == nullptr) return false;
+      if (t->Image()->Width() != img.width || t->Image()->Height() != img.height) {
+        if (paper->CreateLayer(0, img.width, img.height, LM_STD, 255, true) < 0) return false;
+        paper->__getLayerMngr()->deleteLayer(1);
+      }
+    }
+    flow().changeSize(false);
+    switch (code) {
+      case 0: case 2: return paper->eventLayerPasteA(flow(), img.target, tc, ph, pn, false);
+      case 1: return paper->eventPasteNewLayerA(flow(), tc, ph, pn, false);
+      case 4: return paper->eventPasteNewLayer(flow(), tc, ph, pn, false);
+      default: return paper->eventLayerPaste(flow(), img.target, tc, ph, pn, false);
+    }
+  }
+
+  // ---- rulers ----
+  bool eventCreateRuler(int32_t kind, const sRect& r, const std::u16string& title) override {
+    TPaperRulers rulers = paper->Rulers();
+    bool ok = false;
+    switch (kind) {
+      case typeRulerPersOne: ok = rulers.eventCreateOnePointPers(r, false); break;
+      case typeRulerPersTwo: ok = rulers.eventCreateTwoPointPers(r, false); break;
+      case typeRulerPersThree: ok = rulers.eventCreateThreePointPers(r, false); break;
+      case typeRulerParallel: ok = rulers.eventCreateParallelRuler(false); break;
+      case typeRulerRadiation: ok = rulers.eventCreateRadiantRuler(r, false); break;
+      default: return false;
+    }
+    if (ok) {
+      if (TRulerData* made = rulers.getActiveRulerData()) made->setTitle(Utf16ToUtf8(title));
+    }
+    return ok;
+  }
+  bool eventRulerDuplicate(int32_t idx) override { return paper->Rulers().eventRulerDuplicate(idx, false); }
+  bool eventRulerRemove(int32_t idx) override { return paper->Rulers().eventRulerRemove(idx, false); }
+  bool eventRulerMove(int32_t from, int32_t to) override { return paper->Rulers().eventRulerMove(from, to, false); }
+  bool eventRulerActivate(int32_t idx, bool visible) override {
+    return paper->Rulers().eventRulerActivate(idx, visible, false);
+  }
+  bool eventRulerChangeName(int32_t idx, const std::u16string& name) override {
+    return paper->Rulers().eventRulerChangeName(idx, Utf16ToUtf8(name), false);
+  }
+  bool eventRulerChangeDens(int32_t idx, uint8_t dens) override { return paper->Rulers().eventRulerChangeDens(idx, dens, false); }
+  bool eventRulerVisible(int32_t idx, bool visible) override { return paper->Rulers().eventRulerVisible(idx, visible, false); }
+  bool hasRuler(int32_t idx) const override { return paper->Rulers().getRulerData(idx) != nullptr; }
+  bool eventPersMove(int32_t idx, int32_t vanishIdx, int32_t cmd, const sFPos& pos) override {
+    return paper->Rulers().eventPersMove(idx, vanishIdx, cmd, pos, false);
+  }
+  bool eventPersMoveFloor(int32_t idx, int32_t cmd, const sFPos floor[4]) override {
+    return paper->Rulers().eventPersMoveFloor(idx, cmd, floor[0], floor[1], floor[2], floor[3], false);
+  }
+  bool eventPersRot(int32_t idx, float angle) override { return paper->Rulers().eventPersRot(idx, angle, false); }
+  bool eventPersOption(int32_t idx, const uint32_t colors[7], const bool visible[7]) override {
+    TPaperRulers rulers = paper->Rulers();
+    TRulerData* r = rulers.getRulerData(idx);
+    if (r == nullptr || !IsPerspectiveRuler(r->rulerType())) return false;
+    auto& p = static_cast<TPerspectiveData&>(*r);
+    // The working copies start from what the ruler holds, with the recorded options put in.
+    p.prepareMovePoint();
+    p.FTmpEyeLevel.color = colors[0];
+    p.FTmpEyeLevel.visible = visible[0];
+    const size_t points = std::min(p.FTmpVanishings.size(), size_t(r->rulerType()));
+    for (size_t i = 0; i < points; ++i) {
+      for (SPersLineData* l : {&p.FTmpVanishings[i].persLine1, &p.FTmpVanishings[i].persLine2}) {
+        l->color = colors[1 + i];
+        l->visible = visible[1 + i];
+      }
+    }
+    p.FTmpGridPoint.floorColor = colors[4];
+    p.FTmpGridPoint.wall1Color = colors[5];
+    p.FTmpGridPoint.wall2Color = colors[6];
+    p.FTmpGridPoint.floorVisible = visible[4];
+    p.FTmpGridPoint.wall1Visible = visible[5];
+    p.FTmpGridPoint.wall2Visible = visible[6];
+    return rulers.eventPersChangeOption(idx, nullptr, false);
+  }
+  bool eventParallelRulerEdit(int32_t idx, float angle) override {
+    return paper->Rulers().eventParallelRulerEdit(idx, angle, false);
+  }
+  bool eventParallelChangeOption(int32_t idx, uint32_t col, uint16_t dens, uint16_t space) override {
+    return paper->Rulers().eventParallelChangeOption(idx, col, uint8_t(std::min<uint16_t>(dens, 255)), space, false);
+  }
+  bool eventRadiantRulerMove(int32_t idx, const sFPos& pos) override {
+    return paper->Rulers().eventRadiantRulerMove(idx, pos, false);
+  }
+  bool eventRadiantChangeOption(int32_t idx, uint32_t col, uint16_t dens, uint16_t space) override {
+    return paper->Rulers().eventRadiantChangeOption(idx, col, uint8_t(std::min<uint16_t>(dens, 255)), space, false);
   }
 
   // ---- strokes ----
@@ -102,7 +294,12 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
     paper->setActiveStroke(&s);
     TFlowImage& flow = paper->getActiveFlow();
     switch (engine) {
-      case 5: return paper->eventStrokeBegin5(flow, s, x, y, p, false);
+      case 5: {
+        CPenShapeObj* nib = PlayPen5ShapeObj(*paper->__getEventMngr(), playNib5, playNibImage5.get());
+        paper->setActivePenShapeObj(nib);
+        paper->getPenRender5().setPenShapeObj(nib, false, false, false);
+        return paper->eventStrokeBegin5(flow, s, x, y, p, false);
+      }
       case 2: return paper->eventStrokeBegin2(flow, s, x, y, p, false);
       case 0: return paper->EventStrokeBegin(flow, s, x, y, p, false);
       case 4: {
@@ -134,23 +331,33 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
       return ApplyPen4Status(*paper->__getEventMngr(), code, paper->getPenRender4(), paper->getStrokeMngr4(), playNib4,
                              playNibImage4.get());
     if (code < 64 || code > 71) return true;
-    return ApplyPen5Status(*paper->__getEventMngr(), code, paper->getPenRender5(), paper->getStrokeMngr5());
+    return ApplyPen5Status(*paper->__getEventMngr(), code, paper->getPenRender5(), paper->getStrokeMngr5(), &playNib5,
+                           playNibImage5.get());
   }
   bool setPlayNibImage(int engine, int32_t w, int32_t h, const uint8_t* pixels, uint16_t zoom) override {
-    if (engine != 4) return true;
+    if (engine != 4 && engine != 5) return true;
     // A copy of the standard nib carrying the picture, its zoom and, for the recorder, a new serial.
-    auto img = std::make_unique<CPenShapeObj>();
-    if (!img->copy(playNib4)) return false;
-    auto ch = std::make_unique<TChannel>(w, h);
-    if (!ch->isEnable()) return false;
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) *ch->seek(x, y) = pixels[size_t(y) * size_t(w) + size_t(x)];
-    if (!img->attachImage(std::move(ch), false)) return false;
-    img->changeZoom(zoom);
-    playNibImage4 = std::move(img);
+    std::unique_ptr<CPenShapeObj> img = MakePlayNibImage(engine == 4 ? playNib4 : playNib5, w, h, pixels, zoom);
+    if (!img) return false;
+    if (engine == 4) {
+      playNibImage4 = std::move(img);
+      return true;
+    }
+    // The renderer lets go of the nib it is about to lose while that nib still exists.
+    CPenRender5& render = paper->getPenRender5();
+    if (playNibImage5 && render.penShapeObj() == playNibImage5.get()) render.setPenShapeObj(nullptr, false, false, false);
+    if (paper->GetActivePenShapeObj() == playNibImage5.get()) paper->setActivePenShapeObj(nullptr);
+    playNibImage5 = std::move(img);
     return true;
   }
   void UpdateMergedImages(const sBox* box) override { paper->UpdateMergedImages(box); }
+
+  // ---- filters ----
+  TPaper* filterPaper() override { return paper.get(); }
+
+  // ---- selections ----
+  bool selectCommand(const SEvSelectCmd& cmd) override { return PlaySelectCommand(*paper, cmd); }
+  bool selectImage(const SEvSelectImage& img) override { return PlaySelectImage(*paper, img); }
 
   // ---- render document ----
   CEventMngr& playEventMngr() override { return *paper->__getEventMngr(); }
@@ -162,6 +369,7 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   bool isVisCanvasColor() const override { return paper->isVisCanvasColor(); }
   uint32_t CanvasColor() const override { return paper->CanvasColor(); }
   IEventFileDocument& fileDocument() override { return *this; }
+  void startPaintModeKV5() override { paper->startPaintModeKV5(); }
 
   // ---- event file ----
   CEventMngr* eventMngr() override { return paper->__getEventMngr(); }
@@ -175,6 +383,9 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   // carries the nib picture met last.
   CPenShapeObj playNib4;
   std::unique_ptr<CPenShapeObj> playNibImage4;
+  // The same for the newest engine.
+  CPenShapeObj playNib5;
+  std::unique_ptr<CPenShapeObj> playNibImage5;
 };
 
 }  // namespace

@@ -6,15 +6,34 @@
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
 #include "events/event_mngr.h"
+#include "image/channel.h"
+
+namespace {
+
+// A nib record goes to the standard nib and to the picture nib alike.
+void ToNibs(CPenShapeObj* nib, CPenShapeObj* nibImage, const SGradeMapParam* g, const SPenParam* p,
+            const SPenAttr* a) {
+  if (nib != nullptr) nib->setData(g, p, a);
+  if (nibImage != nullptr) nibImage->setDataOnly(g, p, a);
+}
+
+CPenShapeObj* PlayShapeObj(bool paramValid, uint16_t shapeType, CPenShapeObj& nib, CPenShapeObj* nibImage) {
+  if (paramValid && shapeType != 0 && nibImage != nullptr && nibImage->isEnable() && nibImage->hasImage())
+    return nibImage;
+  return &nib;
+}
+
+}  // namespace
 
 bool ApplyPen5Status(const CEventMngr& m, uint8_t code, CPenRender5& render,
-                     CStrokeMngr5& strokeMngr) {
+                     CStrokeMngr5& strokeMngr, CPenShapeObj* nib, CPenShapeObj* nibImage) {
   switch (code) {
     case 64: {
       SGradeMapParam g;
       g.mapType = static_cast<uint8_t>(m.pen5Map.mapType);
       g.flatRate = m.pen5Map.flatRate;
       g.addRate = m.pen5Map.addRate;
+      ToNibs(nib, nibImage, &g, nullptr, nullptr);
       render.changeGradeParam(g);
       return true;
     }
@@ -25,12 +44,14 @@ bool ApplyPen5Status(const CEventMngr& m, uint8_t code, CPenRender5& render,
       p.radiusMin = m.pen5Param.radiusMin;
       p.flatRate = m.pen5Param.flatRate;
       p.degree = m.pen5Param.degree;
+      ToNibs(nib, nibImage, nullptr, &p, nullptr);
       render.changePenParam(p);
       return true;
     }
     case 67: {
       SPenAttr a;
       a.antiOff = m.pen5Attr.antiOff;
+      ToNibs(nib, nibImage, nullptr, nullptr, &a);
       render.changePenAttr(a);
       return true;
     }
@@ -148,8 +169,22 @@ bool ApplyPen4Status(const CEventMngr& m, uint8_t code, CPenRender& render, CStr
 }
 
 CPenShapeObj* PlayPen4ShapeObj(const CEventMngr& m, CPenShapeObj& nib, CPenShapeObj* nibImage) {
-  if (m.enbStat().has(enbPen4Param) && m.pen4Param.shapeType != 0 && nibImage != nullptr &&
-      nibImage->isEnable() && nibImage->hasImage())
-    return nibImage;
-  return &nib;
+  return PlayShapeObj(m.enbStat().has(enbPen4Param), m.pen4Param.shapeType, nib, nibImage);
+}
+
+CPenShapeObj* PlayPen5ShapeObj(const CEventMngr& m, CPenShapeObj& nib, CPenShapeObj* nibImage) {
+  return PlayShapeObj(m.enbStat().has(enbPen5Param), m.pen5Param.shapeType, nib, nibImage);
+}
+
+std::unique_ptr<CPenShapeObj> MakePlayNibImage(const CPenShapeObj& nib, int32_t w, int32_t h, const uint8_t* pixels,
+                                               uint16_t zoom) {
+  auto img = std::make_unique<CPenShapeObj>();
+  if (!img->copy(nib)) return nullptr;
+  auto ch = std::make_unique<TChannel>(w, h);
+  if (!ch->isEnable()) return nullptr;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) *ch->seek(x, y) = pixels[size_t(y) * size_t(w) + size_t(x)];
+  if (!img->attachImage(std::move(ch), false)) return nullptr;
+  img->changeZoom(zoom);
+  return img;
 }

@@ -7,12 +7,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "events/event_source.h"
+#include "playback/play_select.h"
 #include "image/geometry.h"
 #include "base/modedef.h"
 
 class TStroke;
+class TPaper;
+class IFilterWindow;
 
 class IEventPlayTarget {
  public:
@@ -69,6 +73,111 @@ class IEventPlayTarget {
     return false;
   }
 
+  // ---- layer commands (groups 2, 4, 5, 7, 12) ----
+  // The document's layer commands with recording and undo off; each answers the command's result.
+  // Indexes come from the stream: the commands themselves refuse what the stack does not hold.
+  virtual bool eventBindLayerAll(bool tp, int32_t ver) { (void)tp, (void)ver; return false; }
+  virtual bool eventAllVisibleLayerMerge(bool fillCanvas, uint32_t version) { (void)fillCanvas, (void)version; return false; }
+  virtual bool eventLayerVisAll(int32_t idx, bool vis) { (void)idx, (void)vis; return false; }
+  virtual bool eventLayerVisOnly(int32_t idx) { (void)idx; return false; }
+  virtual bool eventLayerVisFlip(int32_t idx) { (void)idx; return false; }
+  virtual bool EventLayerDelete(int32_t idx) { (void)idx; return false; }
+  virtual bool EventLayerClear(int32_t idx) { (void)idx; return false; }
+  virtual bool eventLayerCopy(int32_t idx) { (void)idx; return false; }
+  virtual bool EventLayerInsert(int32_t src, int32_t dst) { (void)src, (void)dst; return false; }
+  virtual bool EventLayerCombLower(int32_t idx) { (void)idx; return false; }
+  virtual bool eventLayerCutOutside(int32_t idx) { (void)idx; return false; }
+  virtual bool eventLayerBindBelow(int32_t idx, uint32_t ver) { (void)idx, (void)ver; return false; }
+  virtual bool eventLayerBindBelowEx(int32_t idx, uint32_t ver) { (void)idx, (void)ver; return false; }
+  virtual bool eventLayerMove(int32_t idx, int32_t dx, int32_t dy) { (void)idx, (void)dx, (void)dy; return false; }
+  virtual bool eventLayerMoveEx(int32_t idx, int32_t t, int32_t dx, int32_t dy, int32_t ver) {
+    (void)idx, (void)t, (void)dx, (void)dy, (void)ver;
+    return false;
+  }
+  virtual bool eventLayerMoveEx2(int32_t idx, int32_t x, int32_t y, bool moveMask) {
+    (void)idx, (void)x, (void)y, (void)moveMask;
+    return false;
+  }
+  virtual bool eventLayerSelectMove(int32_t idx, int32_t midx, const sPos& ofs) { (void)idx, (void)midx, (void)ofs; return false; }
+  virtual bool eventLayerSelectMoveEx(int32_t idx, int32_t midx, int32_t t, const sPos& ofs) {
+    (void)idx, (void)midx, (void)t, (void)ofs;
+    return false;
+  }
+  virtual bool eventLayerMaskProtected(int32_t idx, bool locked) { return setLayerMaskProtected(idx, locked); }
+  virtual bool eventReleaseClippingGroup(int32_t idx) { (void)idx; return false; }
+  virtual bool eventBindClippingGroup(int32_t idx) { (void)idx; return false; }
+  virtual bool eventBindClippingGroupEx(int32_t idx, uint32_t ver) { (void)idx, (void)ver; return false; }
+  virtual bool eventLayerLink(int32_t primary, int32_t secondary) { (void)primary, (void)secondary; return false; }
+  virtual bool eventLayerLinkMove(int32_t idx, const sPos& ofs) { (void)idx, (void)ofs; return false; }
+  virtual bool eventLayerLinkSelectMove(int32_t idx, int32_t midx, const sPos& ofs) { (void)idx, (void)midx, (void)ofs; return false; }
+  virtual bool eventTextMove(int32_t idx, int32_t dx, int32_t dy) { (void)idx, (void)dx, (void)dy; return false; }
+  // One byte per stack entry.
+  virtual bool EventLayersVisible(bool visible, const std::vector<uint8_t>& targets) { (void)visible, (void)targets; return false; }
+  virtual bool eventLayerGroup(int32_t idx, bool in) { (void)idx, (void)in; return false; }
+  virtual bool eventLayerGroupDelete(int32_t idx) { (void)idx; return false; }
+  virtual bool eventLayerGroupInsert(int32_t src, int32_t cnt, int32_t dst) { (void)src, (void)cnt, (void)dst; return false; }
+  virtual bool eventLayerGroupBind(int32_t idx, int32_t cnt) { (void)idx, (void)cnt; return false; }
+  virtual bool eventGroupDelLayers(int32_t idx, int32_t cnt) { (void)idx, (void)cnt; return false; }
+  virtual bool eventLayerGroupVisible(int32_t idx, int32_t cnt, bool vis) { (void)idx, (void)cnt, (void)vis; return false; }
+  virtual bool eventLayerGroupMove(int32_t idx, int32_t cnt, const sPos& ofs) { (void)idx, (void)cnt, (void)ofs; return false; }
+  virtual bool eventLayerGroupSelectMove(int32_t idx, int32_t midx, int32_t cnt, const sPos& ofs) {
+    (void)idx, (void)midx, (void)cnt, (void)ofs;
+    return false;
+  }
+  virtual bool eventLayersetCreate(int32_t idx, uint8_t mode, const std::u16string& caption) {
+    (void)idx, (void)mode, (void)caption;
+    return false;
+  }
+  virtual bool eventLayersetInsert(int32_t src, int32_t dst) { (void)src, (void)dst; return false; }
+  virtual bool eventLayersetDelete(int32_t idx) { (void)idx; return false; }
+  virtual bool eventLayersetMerge(int32_t idx, uint32_t ver) { (void)idx, (void)ver; return false; }
+  virtual bool eventLayersetDuplicate(int32_t idx, bool changeCaption) { (void)idx, (void)changeCaption; return false; }
+  // A recorded image packet of group 12: w x h pixels in row order, the 72-byte layer header
+  // (nullptr when none) and the name.
+  struct SPlayImage {
+    int32_t target = 0, width = 0, height = 0;
+    const uint32_t* pixels = nullptr;
+    const uint8_t* layerHeader = nullptr;
+    std::u16string name;
+  };
+  virtual bool playImagePacket(uint8_t code, const SPlayImage& img) { (void)code, (void)img; return false; }
+
+  // ---- rulers (group 14) ----
+  // Ruler commands with recording and undo off; kind 1-5 as the ruler types.
+  virtual bool eventCreateRuler(int32_t kind, const sRect& r, const std::u16string& title) {
+    (void)kind, (void)r, (void)title;
+    return false;
+  }
+  virtual bool eventRulerDuplicate(int32_t idx) { (void)idx; return false; }
+  virtual bool eventRulerRemove(int32_t idx) { (void)idx; return false; }
+  virtual bool eventRulerMove(int32_t from, int32_t to) { (void)from, (void)to; return false; }
+  virtual bool eventRulerActivate(int32_t idx, bool visible) { (void)idx, (void)visible; return false; }
+  virtual bool eventRulerChangeName(int32_t idx, const std::u16string& name) { (void)idx, (void)name; return false; }
+  virtual bool eventRulerChangeDens(int32_t idx, uint8_t dens) { (void)idx, (void)dens; return false; }
+  virtual bool eventRulerVisible(int32_t idx, bool visible) { (void)idx, (void)visible; return false; }
+  virtual bool hasRuler(int32_t idx) const { (void)idx; return false; }
+  virtual bool eventPersMove(int32_t idx, int32_t vanishIdx, int32_t cmd, const sFPos& pos) {
+    (void)idx, (void)vanishIdx, (void)cmd, (void)pos;
+    return false;
+  }
+  virtual bool eventPersMoveFloor(int32_t idx, int32_t cmd, const sFPos floor[4]) { (void)idx, (void)cmd, (void)floor; return false; }
+  virtual bool eventPersRot(int32_t idx, float angle) { (void)idx, (void)angle; return false; }
+  // Colours and visibility of eye level, vanishing points 1-3, floor and the two walls.
+  virtual bool eventPersOption(int32_t idx, const uint32_t colors[7], const bool visible[7]) {
+    (void)idx, (void)colors, (void)visible;
+    return false;
+  }
+  virtual bool eventParallelRulerEdit(int32_t idx, float angle) { (void)idx, (void)angle; return false; }
+  virtual bool eventParallelChangeOption(int32_t idx, uint32_t col, uint16_t dens, uint16_t space) {
+    (void)idx, (void)col, (void)dens, (void)space;
+    return false;
+  }
+  virtual bool eventRadiantRulerMove(int32_t idx, const sFPos& pos) { (void)idx, (void)pos; return false; }
+  virtual bool eventRadiantChangeOption(int32_t idx, uint32_t col, uint16_t dens, uint16_t space) {
+    (void)idx, (void)col, (void)dens, (void)space;
+    return false;
+  }
+
   // ---- strokes ----
   virtual ePaintLevel getActPaintLevel() const = 0;
   virtual bool switchPaintLevel(ePaintLevel level) = 0;
@@ -85,6 +194,16 @@ class IEventPlayTarget {
     (void)engine, (void)w, (void)h, (void)pixels, (void)zoom;
     return true;
   }
+
+  // ---- filters (groups 32 to 35 and 38) ----
+  // The document the filter replay commands run on; a target without one refuses filter events.
+  virtual TPaper* filterPaper() { return nullptr; }
+  // Its window, nullptr when it has none (render mode).
+  virtual IFilterWindow* filterWindow() { return nullptr; }
+
+  // ---- selections (groups 10 and 13) ----
+  virtual bool selectCommand(const SEvSelectCmd& cmd) { (void)cmd; return false; }
+  virtual bool selectImage(const SEvSelectImage& img) { (void)img; return false; }
 
   // ---- compositing ----
   // Brings the merged images up to date inside box (nullptr: the whole paper).

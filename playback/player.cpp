@@ -168,6 +168,9 @@ eEvStartStat CEventPlayer::startPlaying() {
     mngr.curStatus = esNothing;
     return ersErrOther;
   }
+  // The counts are those of the steps that follow the start: the creation is played here, before
+  // any step, and is not one of them.
+  eventHdrSeen = false;
   if (!closePlayedEvent()) {
     mngr.curStatus = esNothing;
     return ersErrOther;
@@ -219,6 +222,10 @@ bool CEventPlayer::dispatch(SEventHdr hdr, const Payload& p) {
     case 4: return playLayerEvent(hdr.code, p);
     case 5: return playLayerGroupEvent(hdr.code, p);
     case 7: return playLayersetEvent(hdr.code, p);
+    case 10: return playSelectEvent(hdr.code, p);
+    case 12: return playImageEvent(hdr.code, p);
+    case 13: return playAlphaEvent(hdr.code, p);
+    case 14: return playRulerEvent(hdr.code, p);
     case 17: return readStrokePoints(hdr.code, false, p);
     case 18: return readStrokePoints(hdr.code, true, p);
     case 16: return playStrokeBegin(hdr.code, 0, p);
@@ -234,8 +241,10 @@ bool CEventPlayer::dispatch(SEventHdr hdr, const Payload& p) {
       const int version = hdr.group == 20 ? 0 : hdr.group == 22 ? 1 : hdr.group == 24 ? 2 : hdr.group == 49 ? 4 : 5;
       return playStrokeBegin(hdr.code, version, p);
     }
+    case 32: case 33: case 34: case 35: case 38:
+      return playFilterEvent(hdr.group, hdr.code, p);
     default:
-      // Fill, selection, image, alpha, ruler and filter events arrive with their commands.
+      // Fill, selection, image, alpha and ruler events arrive with their commands.
       return target.layerCommand(hdr.group, hdr.code, p.data(), static_cast<uint32_t>(p.size()));
   }
 }
@@ -689,6 +698,35 @@ bool CEventPlayer::playDocumentEvent(uint8_t code, const Payload& p) {
       const uint32_t color = r.u32();
       return r.ok() && target.EventEditPC(color);
     }
+    case 7: case 10: {
+      bool tp = false;
+      int32_t ver = 0;
+      if (code == 10) {
+        r.skip(4);
+        tp = r.u8() != 0;
+        ver = r.u8();
+      }
+      if (!r.ok()) return false;
+      playUpdt |= kRefreshAll;
+      return target.eventBindLayerAll(tp, ver);
+    }
+    case 13: {
+      r.skip(2);
+      const bool fill = r.u16() != 0;
+      const uint32_t version = r.u32();
+      if (!r.ok()) return false;
+      playUpdt |= kRefreshAll;
+      return target.eventAllVisibleLayerMerge(fill, version);
+    }
+    case 24: case 25: case 26: {
+      const int32_t idx = r.i16();
+      const uint16_t vis = r.u16();
+      if (!r.ok()) return false;
+      playUpdt |= kRefreshAll;
+      if (code == 24) return target.eventLayerVisAll(idx, vis != 0);
+      if (code == 25) return target.eventLayerVisOnly(idx);
+      return target.eventLayerVisFlip(idx);
+    }
     case 254:
       clearPlayMaps();
       return true;
@@ -740,7 +778,7 @@ bool CEventPlayer::layerStatusEvent(uint8_t code, const Payload& p) {
   if (opacity != cur.opacity && !target.EventLayerTrans(idx, opacity)) return false;
   if (((flags & 1) != 0) != cur.visible && !target.EventLayerVisible(idx, (flags & 1) != 0)) return false;
   if (((flags & 4) != 0) != cur.clipped && !target.eventLayerClipping(idx)) return false;
-  if (((flags & 2) != 0) != cur.lockTransparent && !target.setLayerMaskProtected(idx, (flags & 2) != 0)) return false;
+  if (((flags & 2) != 0) != cur.lockTransparent && !target.eventLayerMaskProtected(idx, (flags & 2) != 0)) return false;
   if (code == 21) {
     const bool enb = (flags & 16) != 0;
     if ((enb != cur.ditherEnabled || layerType != cur.layerType || ditherState != cur.ditherRandom ||
@@ -787,6 +825,82 @@ bool CEventPlayer::playLayerEvent(uint8_t code, const Payload& p) {
     }
     case 16: case 17: case 18: case 20: case 21: case 52: case 53:
       return layerStatusEvent(code, p);
+    case 1: case 2: case 3: case 4: case 5: case 8: {
+      const int32_t a = r.i16(), b = r.i16();
+      if (!r.ok()) return false;
+      if (code != 8) playUpdt |= updtRefresh;
+      switch (code) {
+        case 1: return target.EventLayerDelete(a);
+        case 2: return target.EventLayerClear(a);
+        case 3: return target.eventLayerCopy(a);
+        case 4: return target.EventLayerInsert(a, b);
+        case 5: return target.EventLayerCombLower(a);
+        default: return target.eventLayerCutOutside(a);
+      }
+    }
+    case 6: case 7: case 73: {
+      const int32_t idx = r.i16();
+      const uint8_t b0 = r.u8(), b1 = r.u8();
+      const int32_t x = r.i32(), y = r.i32();
+      if (!r.ok()) return false;
+      playUpdt |= updtRefresh;
+      if (code == 6) return target.eventLayerMove(idx, x, y);
+      if (code == 7) return target.eventLayerMoveEx(idx, b0, x, y, b1);
+      return target.eventLayerMoveEx2(idx, x, y, b0 != 0);
+    }
+    case 10: case 85: {
+      const int32_t idx = r.i16();
+      r.skip(2);
+      const uint32_t ver = r.u32();
+      if (!r.ok()) return false;
+      playUpdt |= updtRefresh;
+      return code == 10 ? target.eventLayerBindBelow(idx, ver) : target.eventLayerBindBelowEx(idx, ver);
+    }
+    case 12: case 13: case 67: {
+      const int32_t idx = r.i16(), midx = r.i16();
+      const int32_t x = r.i32(), y = r.i32();
+      const uint16_t t = r.u16();
+      if (!r.ok()) return false;
+      playUpdt |= updtRefresh | updtAnts;
+      if (code == 12) return target.eventLayerSelectMove(idx, midx, {x, y});
+      if (code == 13) return target.eventLayerSelectMoveEx(idx, midx, t, {x, y});
+      return target.eventLayerLinkSelectMove(idx, midx, {x, y});
+    }
+    case 54: case 55: case 86: {
+      const int32_t idx = r.i16();
+      r.skip(2);
+      const uint32_t ver = r.u32();
+      if (!r.ok()) return false;
+      if (code == 54) return target.eventReleaseClippingGroup(idx);
+      if (code == 55) return target.eventBindClippingGroup(idx);
+      return target.eventBindClippingGroupEx(idx, ver);
+    }
+    case 64: case 65: {
+      const int32_t a = r.u16(), b = r.u16();
+      return r.ok() && target.eventLayerLink(a, b);
+    }
+    case 66: {
+      const int32_t idx = r.i16();
+      r.skip(2);
+      const int32_t x = r.i32(), y = r.i32();
+      if (!r.ok()) return false;
+      playUpdt |= updtRefresh;
+      return target.eventLayerLinkMove(idx, {x, y});
+    }
+    case 69: {
+      const int32_t idx = r.i16();
+      const int32_t dx = r.i32(), dy = r.i32();
+      return r.ok() && target.eventTextMove(idx, dx, dy);
+    }
+    case 81: {
+      const bool vis = r.u16() != 0;
+      const uint16_t count = r.u16();
+      // One entry per layer: a list for another stack is not this document's.
+      if (!r.ok() || count != target.getLayerCount() || count > r.remain()) return false;
+      std::vector<uint8_t> targets(p.begin() + 4, p.begin() + 4 + count);
+      playUpdt |= updtRefresh;
+      return target.EventLayersVisible(vis, targets);
+    }
     case 19: case 26: {
       const int32_t idx = r.i16();
       const uint16_t bytes = r.u16();
@@ -803,29 +917,237 @@ bool CEventPlayer::playLayerEvent(uint8_t code, const Payload& p) {
 }
 
 bool CEventPlayer::playLayerGroupEvent(uint8_t code, const Payload& p) {
-  if (code == 0 || code == 1) {
-    EvReader r(p.data(), p.size());
-    r.skip(2);
-    const uint16_t count = r.u16();
-    r.skip(2);
-    const uint8_t kind = r.u8(), elem = r.u8();
-    r.skip(4);
-    const uint32_t bytes = r.u32();
-    if (!r.ok() || kind != 1 || elem != 2 || (bytes & 1) || bytes != uint32_t{count} * 2) {
-      playUpdt |= updtRefresh | updtLayerWin;
-      return false;
-    }
-  }
-  const bool ok = target.layerCommand(5, code, p.data(), static_cast<uint32_t>(p.size()));
+  // The refresh is asked for also when the step fails: the stack may show a half-played state.
   playUpdt |= updtRefresh | ((code == 0 || code == 1) ? updtLayerWin : updtPreview);
-  return ok;
+  EvReader r(p.data(), p.size());
+  const int32_t idx = r.u16();
+  switch (code) {
+    case 0: case 1: {
+      const uint16_t count = r.u16();
+      r.skip(2);
+      const uint8_t kind = r.u8(), elem = r.u8();
+      r.skip(4);
+      const uint32_t bytes = r.u32();
+      if (!r.ok() || kind != 1 || elem != 2 || (bytes & 1) || bytes != uint32_t{count} * 2) return false;
+      return target.eventLayerGroup(idx, code == 0);
+    }
+    case 8:
+      return r.ok() && target.eventLayerGroupDelete(idx);
+    case 11: {
+      const int32_t dst = r.u16(), cnt = r.u16();
+      return r.ok() && target.eventLayerGroupInsert(idx, cnt, dst);
+    }
+    case 12: case 13: {
+      const int32_t cnt = r.u16();
+      if (!r.ok()) return false;
+      return code == 12 ? target.eventLayerGroupBind(idx, cnt) : target.eventGroupDelLayers(idx, cnt);
+    }
+    case 16: {
+      r.skip(2);
+      const uint16_t vis = r.u16(), cnt = r.u16();
+      return r.ok() && target.eventLayerGroupVisible(idx, cnt, vis != 0);
+    }
+    case 9: case 10: {
+      const int32_t midx = r.u16();
+      const int32_t x = r.i32(), y = r.i32(), cnt = r.i32();
+      if (!r.ok()) return false;
+      if (code == 9) return target.eventLayerGroupMove(idx, cnt, {x, y});
+      playUpdt |= updtAnts;
+      return target.eventLayerGroupSelectMove(idx, midx, cnt, {x, y});
+    }
+    default:
+      return false;
+  }
 }
 
 bool CEventPlayer::playLayersetEvent(uint8_t code, const Payload& p) {
-  if (code == 1 && !activateTargetLayer()) return false;
-  const bool ok = target.layerCommand(7, code, p.data(), static_cast<uint32_t>(p.size()));
-  if (ok) playUpdt |= updtLayerWin | (code == 1 ? 0 : updtRefresh);
+  EvReader r(p.data(), p.size());
+  const int32_t idx = r.i16();
+  bool ok = false;
+  switch (code) {
+    case 1: {
+      r.skip(16);
+      const uint8_t mode = r.u8();
+      r.skip(1);
+      const uint16_t flags = r.u16();
+      r.skip(18);
+      const uint16_t bytes = r.u16();
+      if (!r.ok() || bytes > r.remain()) return false;
+      const std::u16string caption = ReadUtf16(r, bytes);
+      if (!activateTargetLayer() || !target.eventLayersetCreate(idx, mode, caption)) return false;
+      if (flags & 2) giveTransparencyLock(true);
+      playUpdt |= updtLayerWin;
+      return true;
+    }
+    case 2: {
+      const int32_t dst = r.i16();
+      ok = r.ok() && target.eventLayersetInsert(idx, dst);
+      break;
+    }
+    case 3:
+      ok = r.ok() && target.eventLayersetDelete(idx);
+      break;
+    case 4: case 5: {
+      r.skip(2);
+      const uint32_t word = r.u32();
+      if (!r.ok()) return false;
+      // A duplicate that cannot be made changes nothing and plays on.
+      ok = code == 4 ? target.eventLayersetMerge(idx, word) : (target.eventLayersetDuplicate(idx, word != 0), true);
+      break;
+    }
+    default:
+      return false;
+  }
+  if (ok) playUpdt |= updtLayerWin | updtRefresh;
   return ok;
+}
+
+// ---- image packets ----
+
+bool CEventPlayer::playImageEvent(uint8_t code, const Payload& p) {
+  EvReader r(p.data(), p.size());
+  IEventPlayTarget::SPlayImage img;
+  img.target = r.u16();
+  img.width = r.i32();
+  img.height = r.i32();
+  const uint8_t bpp = r.u8(), hasHeader = r.u8();
+  r.skip(4);
+  const uint16_t nameBytes = r.u16();
+  const uint32_t pixelBytes = r.u32();
+  const uint64_t area = img.width > 0 && img.height > 0 ? uint64_t(img.width) * uint64_t(img.height) : 0;
+  if (!r.ok() || code > 5 || bpp != 32 || area == 0 || pixelBytes != area * 4) return false;
+  const uint32_t headerBytes = hasHeader ? 72 : 0;
+  if (uint64_t{headerBytes} + nameBytes + pixelBytes > r.remain()) return false;
+  if (hasHeader) {
+    img.layerHeader = p.data() + r.pos();
+    r.skip(headerBytes);
+  }
+  const size_t nameAt = r.pos();
+  // The older codes carry the name in the system's single-byte text.
+  img.name = code <= 2 ? ReadAnsi(p.data() + nameAt, nameBytes) : ReadUtf16(r, nameBytes);
+  EvReader px(p.data() + nameAt + nameBytes, pixelBytes);
+  std::vector<uint32_t> pixels(static_cast<size_t>(area));
+  for (uint32_t& v : pixels) v = px.u32();
+  if (!px.ok()) return false;
+  img.pixels = pixels.data();
+  playUpdt |= updtRefresh | updtPreview;
+  return target.playImagePacket(code, img);
+}
+
+// ---- rulers ----
+
+bool CEventPlayer::playRulerEvent(uint8_t code, const Payload& p) {
+  EvReader r(p.data(), p.size());
+  const int32_t attrIdx = mngr.evEnbStat.has(enbRulerAttr) ? mngr.rulerAttr.index : -1;
+  const int32_t attrType = mngr.evEnbStat.has(enbRulerAttr) ? mngr.rulerAttr.rulerType : 0;
+  auto readFPos = [&r] {
+    const float x = r.f32();
+    return sFPos{x, r.f32()};
+  };
+  switch (code) {
+    case 0: {
+      sRect rect;
+      rect.x0 = r.i32(), rect.y0 = r.i32(), rect.x1 = r.i32(), rect.y1 = r.i32();
+      const uint16_t bytes = r.u16();
+      r.skip(4);
+      if (!r.ok() || bytes > r.remain()) return false;
+      const std::u16string title = ReadUtf16(r, bytes);
+      playUpdt |= updtRulerWin | updtRulerImage;
+      return target.eventCreateRuler(attrType, rect, title);
+    }
+    case 1: case 2: case 4: case 7: {
+      SEvRulerAttr a;
+      if (!DecodeRecord(p.data(), p.size(), a)) return false;
+      playUpdt |= updtRulerWin | (code == 1 ? 0 : updtRulerImage);
+      if (code == 1) target.eventRulerDuplicate(a.index);
+      else if (code == 2) target.eventRulerRemove(a.index);
+      else if (code == 4) target.eventRulerActivate(a.index, a.visible != 0);
+      else target.eventRulerVisible(a.index, a.visible != 0);
+      return true;
+    }
+    case 3: {
+      const int32_t from = r.u16(), to = r.u16();
+      if (!r.ok()) return false;
+      playUpdt |= updtRulerWin;
+      target.eventRulerMove(from, to);
+      return true;
+    }
+    case 5: {
+      const uint16_t bytes = r.u16();
+      if (!r.ok() || bytes > r.remain()) return false;
+      playUpdt |= updtRulerWin;
+      target.eventRulerChangeName(attrIdx, ReadUtf16(r, bytes));
+      return true;
+    }
+    case 6: {
+      const int32_t idx = r.u16();
+      const uint8_t dens = r.u8();
+      if (!r.ok()) return false;
+      playUpdt |= updtRulerWin | updtRulerImage;
+      target.eventRulerChangeDens(idx, dens);
+      return true;
+    }
+    case 16: {
+      const int32_t cmd = r.u16(), vanish = r.u16();
+      const sFPos pos = readFPos();
+      if (!r.ok()) return false;
+      playUpdt |= updtRulerImage;
+      target.eventPersMove(attrIdx, vanish, cmd, pos);
+      return true;
+    }
+    case 17: {
+      const int32_t cmd = r.u16();
+      sFPos floor[4];
+      for (sFPos& f : floor) f = readFPos();
+      if (!r.ok()) return false;
+      playUpdt |= updtRulerImage;
+      target.eventPersMoveFloor(attrIdx, cmd, floor);
+      return true;
+    }
+    case 18: {
+      r.skip(2);
+      const float angle = r.f32();
+      if (!r.ok() || !target.hasRuler(attrIdx)) return false;
+      playUpdt |= updtRulerImage;
+      target.eventPersRot(attrIdx, angle);
+      return true;
+    }
+    case 19: {
+      uint32_t colors[7];
+      bool visible[7];
+      for (uint32_t& c : colors) c = r.u32();
+      for (bool& v : visible) v = r.u8() != 0;
+      if (!r.ok() || attrType < 1 || attrType > 3) return false;
+      playUpdt |= updtRulerImage;
+      target.eventPersOption(attrIdx, colors, visible);
+      return true;
+    }
+    case 33: {
+      const float angle = r.f32();
+      if (!r.ok()) return false;
+      playUpdt |= updtRulerImage;
+      target.eventParallelRulerEdit(attrIdx, angle);
+      return true;
+    }
+    case 34: case 36: {
+      const uint32_t col = r.u32();
+      const uint16_t dens = r.u16(), space = r.u16();
+      if (!r.ok()) return false;
+      playUpdt |= updtRulerImage;
+      if (code == 34) target.eventParallelChangeOption(attrIdx, col, dens, space);
+      else target.eventRadiantChangeOption(attrIdx, col, dens, space);
+      return true;
+    }
+    case 35: {
+      const sFPos pos = readFPos();
+      if (!r.ok()) return false;
+      playUpdt |= updtRulerImage;
+      target.eventRadiantRulerMove(attrIdx, pos);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 // ---- strokes ----

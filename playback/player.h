@@ -112,9 +112,15 @@ class CEventPlayer {
   bool playLayerEvent(uint8_t code, const Payload& p);
   bool playLayerGroupEvent(uint8_t code, const Payload& p);
   bool playLayersetEvent(uint8_t code, const Payload& p);
+  bool playImageEvent(uint8_t code, const Payload& p);
+  bool playRulerEvent(uint8_t code, const Payload& p);
   bool activateTargetLayer();
   void giveTransparencyLock(bool lock);
   bool layerStatusEvent(uint8_t code, const Payload& p);
+
+  // Selection commands (group 10) and selection images (group 13), player_select.cpp.
+  bool playSelectEvent(uint8_t code, const Payload& p);
+  bool playAlphaEvent(uint8_t code, const Payload& p);
 
   bool playStrokeBegin(uint8_t code, int penVersion, const Payload& p);
   bool readStrokePoints(uint8_t count, bool last, const Payload& p);
@@ -124,6 +130,14 @@ class CEventPlayer {
   void setupShapeStroke();
 
   void clearPlayMaps();
+
+  // ---- filters (play_filter.cpp) ----
+  bool playFilterEvent(uint8_t group, uint8_t code, const Payload& p);
+  bool playFilterWords(uint8_t group, uint8_t code, int32_t layer, const Payload& p);
+  bool playFilterComplex(uint8_t code, int32_t layer, const Payload& p);
+  bool playFilterFloor(int32_t layer, const uint8_t* param, uint32_t len);
+  // The transparency lock a recorded filter runs with: the layer's, from version 2.07 on.
+  bool getAlphaProtect(int32_t layer) const;
   void noteEventHeader(SEventHdr hdr);
 
   CEventMngr& mngr;

@@ -45,6 +45,9 @@ SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options,
   const eEvStartStat start = player.startPlaying();
   if (start == ersErrProtected) return quit(kRenderProtected);
   if (start != ersOK || stopCode != 0) return quit(kRenderBad);
+  // Without it the strokes of the newest engine would play at the document's older level, where
+  // the pencil's coverage pass is never coloured.
+  if (mngr.fileVersion >= 32) doc.startPaintModeKV5();
 
   // Render mode plays as fast as it can: pacing is for someone watching.
   player.setPlayWait(false);

@@ -24,6 +24,9 @@ class IRenderDocument : public IEventPlayTarget {
   virtual uint32_t CanvasColor() const = 0;
   // What an event-file export needs of the document.
   virtual IEventFileDocument& fileDocument() = 0;
+  // Opens the newest paint level to the strokes that follow, as a window does when it opens an
+  // event file of version 32 or later.
+  virtual void startPaintModeKV5() = 0;
 };
 
 struct SRenderReport {

@@ -56,7 +56,10 @@ TEST(PenBitmapShape5, InkFollowsTheImageAndTheFalloff) {
     EXPECT_FALSE(shape.buildImage(black.get(), true));
 }
 
-TEST(PenBitmapShape5, ImageNibDabsRestoreTheNibZoom) {
+// Each image dab leaves the nib at its own zoom, and the next dab's minimum size and spacing read
+// that zoom; the stroke gives the nib its zoom back at its end, or, when it never got there, the
+// next stroke does before it starts.
+TEST(PenBitmapShape5, ImageNibZoomFollowsTheDabsAndComesBackWithTheStroke) {
     TStroke stroke(0);
     CPenRender5 render(&stroke);
     kestrova_test::RecordingPipeline rec;
@@ -78,16 +81,37 @@ TEST(PenBitmapShape5, ImageNibDabsRestoreTheNibZoom) {
     sp.interpolateType = iptLinear;
     sp.enbPrsRadius = true;
     mngr.setParam(sp);
-    mngr.InitStroke(0, img.plane(), alpha.plane(), &stroke);
-    ASSERT_TRUE(mngr.start(SStrokeData{20, 40, 0.5f}, nullptr, 0, 0, 0));
+    auto paint = [&] {
+        rec.dabs.clear();
+        mngr.InitStroke(0, img.plane(), alpha.plane(), &stroke);
+        ASSERT_TRUE(mngr.start(SStrokeData{20, 40, 0.5f}, nullptr, 0, 0, 0));
+        EXPECT_EQ(render.getRadius(), 100.0f);
+        mngr.add(SStrokeData{60, 40, 0.5f});
+        ASSERT_GT(mngr.stroker(), 3);
+    };
+    paint();
+    // First dab: 36 + 0.5 x (100 - 36) = 68, and the nib is left at zoom 68. The second dab's
+    // minimum is 20 + 20 % of (68 - 20) = 29 (integer), so 29 + 0.5 x 71.
+    ASSERT_GE(rec.dabs.size(), 3u);
+    EXPECT_FLOAT_EQ(rec.dabs[0].r, 68.0f);
+    EXPECT_FLOAT_EQ(rec.dabs[1].r, 64.5f);
+    EXPECT_FLOAT_EQ(rec.dabs[2].r, 64.5f);
+    // The step after a dab is taken before it is laid: 0.1 x image radius 20 x the zoom then.
+    EXPECT_FLOAT_EQ(rec.dabs[1].x - rec.dabs[0].x, 2.0f);
+    EXPECT_NEAR(rec.dabs[2].x - rec.dabs[1].x, 1.36f, 1e-5f);
+    EXPECT_EQ(nib->getZoomRate(), 65);  // Trunc(64.5 + 0.5)
     EXPECT_EQ(render.getRadius(), 100.0f);
-    mngr.add(SStrokeData{60, 40, 0.5f});
-    EXPECT_GT(mngr.stroker(), 0);
-    EXPECT_EQ(nib->getZoomRate(), 100);  // each dab gives the zoom back
-    EXPECT_EQ(render.getRadius(), 100.0f);
-    EXPECT_LT(rec.dabs.front().r, 100.0f);  // pressure made the dabs smaller than the nib
     EXPECT_FALSE(rec.puts.empty());
     mngr.endStroke();
+    EXPECT_EQ(nib->getZoomRate(), 100);
+
+    // A stroke that never ends: the next one still starts from the nib's own zoom.
+    paint();
+    EXPECT_EQ(nib->getZoomRate(), 65);
+    paint();
+    EXPECT_FLOAT_EQ(rec.dabs[0].r, 68.0f);
+    // Swapping the nib away mid-stroke gives it back too.
+    render.setPenShapeObj(nullptr, false, false, false);
     EXPECT_EQ(nib->getZoomRate(), 100);
 }
 

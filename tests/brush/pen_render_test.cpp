@@ -195,9 +195,11 @@ TEST(PenRender, BlurUsesAtLeastThreeByThreeAndSkipsEmptyWindows) {
         ASSERT_TRUE(near) << p.x << "," << p.y;
         EXPECT_EQ(p.colour, 0x1CFF0000u);
     }
-    // Huge effect values are bounded.
+    // Huge effect values are bounded: at most the radius, at most kMaxBlurLen.
     SetMode(render, PRMODE_Blur, 0, 65535);
-    render.setBlurParam(200.0f, &src);
+    render.setBlurParam(20.0f, &src);
+    EXPECT_EQ(render.BlurLen(), 20);
+    render.setBlurParam(2000.0f, &src);
     EXPECT_EQ(render.BlurLen(), CPenRender::kMaxBlurLen);
 }
 

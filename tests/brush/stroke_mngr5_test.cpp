@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
 
 #include "brush/pen_render5.h"
+#include "brush/pen_shape.h"
+#include "image/channel.h"
 #include "tests/brush/test_pipelines.h"
 
 namespace {
@@ -176,6 +180,106 @@ TEST(StrokeMngr5, ClearFlowAlphaOnlyForTheOneChannelPassUnlessForced) {
     rig.render.changeMode(255, 255, -1, 1);
     rig.mngr.clearFlowAlpha(nullptr, false);
     EXPECT_EQ(rig.alpha.at(0, 0), 0);
+}
+
+// Passing the dabs that lie wholly beside the target in one move gives exactly what laying every
+// one of them gives: the same pixels, boxes, counts, residue and progress, for walks that leave the
+// target far and come back, with ellipse and image nibs, steady and changing pressure.
+TEST(StrokeMngr5, DabsBesideTheTargetArePassedWithoutChangingTheStroke) {
+    struct Config {
+        const char* what;
+        float radius;
+        int spacing;
+        int flat, degree;
+        bool image, prsRadius, prsOpaque, steadyPressure, toAlpha;
+        uint8_t interpolation;
+        int smooth;
+        bool passes;  // with size or strength following a changing pressure, every dab is laid
+    };
+    const Config configs[] = {
+        {"tiny nib, steady", 0.01f, 100, 100, 0, false, false, false, true, true, iptLinear, 0, true},
+        {"tiny nib, changing pressure", 0.01f, 100, 100, 0, false, true, true, false, true, iptLinear, 0, false},
+        {"pressure size, steady", 3.0f, 50, 100, 0, false, true, true, true, false, iptLinear, 0, true},
+        {"flat rotated, spline", 6.0f, 100, 40, 300, false, false, false, false, false, iptBSpline, 0, true},
+        {"large, smoothed", 25.0f, 20, 100, 0, false, true, false, true, true, iptBSpline, 2, true},
+        {"image nib, steady", 0.0f, 100, 100, 0, true, true, false, true, true, iptLinear, 0, true},
+        {"image nib, changing", 0.0f, 100, 100, 0, true, true, true, false, false, iptLinear, 0, false},
+    };
+    auto imageNib = [] {
+        auto nib = std::make_unique<CPenShapeObj>();
+        TChannel ch(12, 12);
+        ch.PixelFill(0);
+        nib->setImage(ch, true);
+        return nib;
+    };
+    for (const Config& c : configs) {
+        std::mt19937 rng(31);
+        auto quickNib = imageNib(), plainNib = imageNib();  // a nib's zoom is the renderer's to change
+        Rig quick(c.radius, c.spacing, c.smooth, c.interpolation), plain(c.radius, c.spacing, c.smooth, c.interpolation);
+        plain.mngr.setSkipQuietDabs(false);
+        for (Rig* rig : {&quick, &plain}) {
+            rig->render.changeMode(255, 255, -1, c.toAlpha ? 1 : 0);
+            SPenParam pp = rig->render.PenParam();
+            pp.flatRate = c.flat * 10;
+            pp.degree = c.degree;  // tenths of a degree
+            pp.radiusMin = 300;
+            rig->render.changePenParam(pp);
+            if (c.image) rig->render.setPenShapeObj((rig == &quick ? quickNib : plainNib).get(), false, false, false);
+            SStrokeParam sp;
+            rig->mngr.getParam(sp);
+            sp.enbPrsRadius = c.prsRadius;
+            sp.enbPrsOpaque = c.prsOpaque;
+            rig->mngr.setParam(sp);
+        }
+        // Runs inside the target between excursions far left, far right and down, and far up.
+        const float far[][2] = {{60, 40}, {70, 42}, {-3000, 45}, {120, 50}, {130, 55}, {140, 60}, {150, 62},
+                                {160, 64}, {3500, 2800}, {150, 70}, {160, 75}, {170, 80}, {160, 82},
+                                {150, 84}, {90, -2500}, {40, 30}, {50, 35}, {60, 40}, {70, 45}, {80, 50}};
+        quick.begin(20, 20, 0.6f);
+        plain.begin(20, 20, 0.6f);
+        for (const auto& f : far) {
+            const float p = c.steadyPressure ? 0.6f : std::uniform_real_distribution<float>(0.1f, 1.0f)(rng);
+            const int a = quick.feed(f[0], f[1], p), b = plain.feed(f[0], f[1], p);
+            ASSERT_EQ(a, b) << c.what << " at " << f[0] << "," << f[1];
+            sBox qa, pa;
+            quick.mngr.getUpdateBox(qa);
+            plain.mngr.getUpdateBox(pa);
+            EXPECT_EQ(qa, pa) << c.what;
+            quick.mngr.getUpdateAllBox(qa);
+            plain.mngr.getUpdateAllBox(pa);
+            EXPECT_EQ(qa, pa) << c.what;
+            EXPECT_EQ(quick.mngr.PenPutCount(), plain.mngr.PenPutCount()) << c.what;
+            EXPECT_EQ(std::bit_cast<uint32_t>(quick.mngr.ResidueDist()), std::bit_cast<uint32_t>(plain.mngr.ResidueDist()))
+                << c.what;
+            EXPECT_EQ(std::bit_cast<uint32_t>(quick.stroke.PenProgress()), std::bit_cast<uint32_t>(plain.stroke.PenProgress()))
+                << c.what;
+        }
+        ASSERT_EQ(quick.rec.puts.size(), plain.rec.puts.size()) << c.what;
+        ASSERT_FALSE(quick.rec.puts.empty()) << c.what;
+        for (size_t i = 0; i < quick.rec.puts.size(); ++i) {
+            const auto& q = quick.rec.puts[i];
+            const auto& r = plain.rec.puts[i];
+            ASSERT_TRUE(q.x == r.x && q.y == r.y && q.cov == r.cov && q.colour == r.colour) << c.what << " put " << i;
+        }
+        if (c.passes) {
+            EXPECT_GT(plain.rec.dabs.size(), quick.rec.dabs.size() + 1000) << c.what;
+        }
+    }
+}
+
+// A walk whose distance stops growing in float (a step of 1/128 at 131072 rounds back) would
+// never reach the end of its pair: it ends there, and the stroke goes on with the next pair.
+TEST(StrokeMngr5, WalkThatCannotReachItsEndStops) {
+    Rig rig(1.5f, 1, 0, iptLinear);  // spacing 1/1000: the step is the smallest, 1/128
+    rig.render.changeMode(255, 255, -1, 1);
+    rig.begin(10, 10, 1);
+    EXPECT_GT(rig.feed(600000, 10, 1), 0);
+    EXPECT_EQ(rig.mngr.PenPutCount(), 131072 * 128 + 1);
+    EXPECT_EQ(rig.mngr.ResidueDist(), 0.0f);
+    const size_t before = rig.rec.dabs.size();
+    rig.feed(600000, 50, 1);
+    ASSERT_GT(rig.rec.dabs.size(), before);
+    EXPECT_EQ(rig.rec.dabs[before].y, 10.0f);  // the next pair starts with a dab at its start
 }
 
 }  // namespace

@@ -320,3 +320,22 @@ TEST_F(ComposeTest, FlowImageInPlaceOfItsLayerOrOverEverything)
         for (int32_t x = 0; x < kW; ++x) PixelPutBySrcAlpha(over.pixelAt(x, y), flowLayer.getColor(x, y), 255);
     expectLevel(0, over);
 }
+
+// A dithered layer at full density shows every opaque pixel of the flow image that stands in for
+// it during a stroke, as its own tiled pixels are shown after the stroke.
+TEST_F(ComposeTest, DitheredFlowImageAtFullDensityLeavesNoHoles)
+{
+    addLayer(LM_STD, 255);
+    CLayerData* act = addLayer(LM_MUL, 200, [](int32_t, int32_t) { return 255u; });
+    TFlowImage& flow = paper->FlowImage();
+    ASSERT_TRUE(flow.SetFlow(1, true));
+    flow.updateMipmap();
+    paper->setUseFlowImage(true);
+    act->ditherEnable = true;
+    act->dither = 255;
+    paper->makeMergedImage();
+    const TMTC dithered(*paper->getMergedImage(0));
+    act->ditherEnable = false;
+    paper->makeMergedImage();
+    expectSame(dithered, *paper->getMergedImage(0));
+}

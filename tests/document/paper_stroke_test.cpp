@@ -17,6 +17,7 @@
 #include "document/undo_mngr.h"
 #include "events/event_mngr.h"
 #include "image/block_vmtc.h"
+#include "image/pixel_put.h"
 #include "image/ttc.h"
 #include "platform/sync.h"
 #include "tests/events/event_fixture.h"
@@ -398,6 +399,35 @@ TEST(PaperLifecycle, ClearPaperColourAndCaption)
     doc.paper->setLockedMode(true);
     doc.paper->GetCaption(caption);
     EXPECT_EQ(caption, "cat.kvi( ネットワーク 保護 )");
+}
+
+// The pencil lays its coverage into the alpha flow; the stroke's colour then goes through that
+// coverage at the stroke's opacity (the dab strength already carries it once).
+TEST(PaperStroke, PencilColourGoesThroughItsCoverageAtTheStrokeOpacity)
+{
+    for (float opacity : {1.0f, 0.5f}) {
+        StrokeDoc d;
+        d.paper->getPenRender5().changeMode(PRMODE_Std, 255, -1, 1);
+        d.paper->getPenRender5().changeGradeParam(SGradeMapParam{GMAP_LINEAR, 1000, 0});  // flat
+        d.stroke.setOpaque(opacity);
+        SStrokeParam sp;
+        d.paper->getStrokeMngr5().getParam(sp);
+        sp.enbPrsRadius = false;
+        sp.smooth = 0;
+        sp.interpolateType = iptLinear;
+        d.paper->getStrokeMngr5().setParam(sp);
+        ASSERT_TRUE(d.paper->eventStrokeBegin5(d.flow(), d.stroke, 100, 100, 1, true));
+        ASSERT_TRUE(d.paper->eventStrokeAdd5(d.flow(), d.stroke, 130, 100, 1, true));
+        const sPos at{115 + d.flow().viewPos.x, 100 + d.flow().viewPos.y};
+        const uint32_t v = *d.flow().Alpha().seek(at.x, at.y);
+        EXPECT_EQ(v, opacity == 1.0f ? 255u : 128u);  // the dab strength: Round(0.5 x 255)
+        // The layer's opaque white takes the colour with coverage v x opacity.
+        sBGRA want{.all = 0xFFFFFFFFu};
+        PutNormal(&want, d.stroke.m_drawColor, (v * d.stroke.OpaqueDWORD() * 32897) >> 23);
+        EXPECT_EQ(d.flow().Image().pixelAt(at.x, at.y)->all, want.all) << opacity;
+        sBox end;
+        EXPECT_TRUE(d.paper->eventStrokeEnd5(d.flow(), d.stroke, end, true));
+    }
 }
 
 }  // namespace

@@ -153,7 +153,6 @@ TEST_F(EventFile, DamagedFiles) {
       {"kevp size", true, [](auto& f) { EvWriter(f).patchU32(4, 44); }, kEvFileWrongSize},
       {"segment size", true, [](auto& f) { EvWriter(f).patchU32(44, 32768); }, kEvFileBlockSize},
       {"no blocks", true, [](auto& f) { EvWriter(f).patchU32(40, 0); }, kEvFileNothing},
-      {"block count", true, [](auto& f) { EvWriter(f).patchU32(40, 2); }, kEvFileWrongSize},
       {"short chunk", true, [](auto& f) { f.erase(f.begin() + 50, f.end()); }, kEvFileShortRead},
       {"truncated block", true, [](auto& f) { f.erase(f.end() - 6, f.end()); }, kEvFileShortRead},
       {"block tag", true, [=](auto& f) { f[kb] = 'X'; }, kEvFileWrongTag},
@@ -161,7 +160,6 @@ TEST_F(EventFile, DamagedFiles) {
       {"raw beyond segment", true, [=](auto& f) { EvWriter(f).patchU32(kb + 12, 70000); }, kEvFileBlockSize},
       {"raw beyond stream", true, [=](auto& f) { EvWriter(f).patchU32(kb + 12, 65536); }, kEvFileAppend},
       {"compressed beyond block", true, [=](auto& f) { EvWriter(f).patchU32(kb + 16, 100000); }, kEvFileWrongSize},
-      {"block offset", true, [=](auto& f) { EvWriter(f).patchU32(kb + 8, 4); }, kEvFileWrongSize},
       {"corrupt block", true, [=](auto& f) { f[kb + 30] ^= 0x55; f[kb + 40] ^= 0x55; }, kEvFileAppend},
       {"stream flags", false, [](auto& f) { EvWriter(f).patchU16(18, 1); }, kEvFileFlags},
       {"stream size", false, [](auto& f) { EvWriter(f).patchU32(4, 20); }, kEvFileWrongSize},
@@ -197,6 +195,31 @@ TEST_F(EventFile, DamagedFiles) {
     EXPECT_EQ(fresh.getTopEventPos(), 0u) << c.what;
     EXPECT_EQ(fresh.getEventCnt(), 0u) << c.what;
     EXPECT_FALSE(fresh.fileLoaded) << c.what;
+  }
+}
+
+// What a writer may leave different without harming the stream is read: a block's noted offset, a
+// block count that does not match the length (the blocks themselves decide), padding beyond 3.
+TEST_F(EventFile, ReaderTakesWhatTheBlocksAndLengthsHold) {
+  using Edit = std::function<void(std::vector<uint8_t>&)>;
+  struct Case { const char* what; bool packetForm; Edit edit; };
+  const size_t kb = 56;
+  const Case cases[] = {
+      {"block offset", true, [=](auto& f) { EvWriter(f).patchU32(kb + 8, 4); }},
+      {"block count 3 for one block", true, [](auto& f) { EvWriter(f).patchU32(40, 3); }},
+      {"padding of 8", false,
+       [](auto& f) {
+         EvWriter(f).patchU32(4, EvReader(f.data() + 4, 4).u32() + 8);
+         f.insert(f.end(), 8, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    auto f = c.packetForm ? PacketFile(m) : StreamFile(m);
+    c.edit(f);
+    CEventMngr fresh(nullptr);
+    ASSERT_TRUE(fresh.start(8, 8));
+    EXPECT_EQ(Read(f, fresh, true), kEvFileOk) << c.what;
+    EXPECT_EQ(StreamBytes(fresh, fresh.getTopEventPos()), StreamBytes(m, m.getTopEventPos())) << c.what;
   }
 }
 

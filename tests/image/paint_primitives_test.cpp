@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -53,56 +53,55 @@ TEST(PaintPrimitives, SpanCoverageAtEdges)
     }
 }
 
-// The rows' half-widths are taken at the row centres, so a disc is symmetric about its centre in
-// both directions, and the vertical spans draw the transpose of the horizontal ones.
-TEST(PaintPrimitives, DiscSpansAreCentred)
+// A disc's rows take their half-width at the row's top edge: the first row, whose edge lies on or
+// above the disc, stays empty, and the last row is weighted by how far the disc reaches into it.
+// Columns are the same with x and y exchanged. Recordings of the older engine were laid this way.
+TEST(PaintPrimitives, DiscSpansTakeEachRowAtItsTopEdge)
 {
-    for (float r : {1.0f, 2.5f, 3.7f}) {
-        TChannel a(24, 24), b(24, 24);
+    struct Case {
+        float mx, my, r, alpha;
+        std::vector<std::vector<uint8_t>> rows;  // rows 2..7, pixels 2..7
+    };
+    const Case cases[] = {
+        // Rows 4 and 6: half-width sqrt(3), ends 0.732 of a pixel; row 5: half-width 2; row 3 empty.
+        {5.0f, 5.0f, 2.0f, 1.0f,
+         {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 186, 255, 255, 186, 0},
+          {0, 255, 255, 255, 255, 0}, {0, 186, 255, 255, 186, 0}, {0, 0, 0, 0, 0, 0}}},
+        // The disc reaches 0.3 into row 3, which still stays empty; the last row 6 gets 0.9 of the
+        // opacity (full 114 of 0.45 x 255).
+        {5.3f, 5.3f, 1.6f, 0.5f,
+         {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 80, 127, 29, 0},
+          {0, 34, 127, 127, 111, 0}, {0, 15, 114, 114, 84, 0}, {0, 0, 0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        TChannel a(10, 10), b(10, 10);
         a.PixelFill(0);
         b.PixelFill(0);
-        DrawDiscSpansX(a, 255, 0, 12.0f, 12.0f, r, 1.0f);
-        DrawDiscSpansY(b, 255, 0, 12.0f, 12.0f, r, 1.0f);
-        int32_t total = 0;
-        for (int32_t y = 0; y < 24; ++y)
-            for (int32_t x = 0; x < 24; ++x) {
-                total += a.PixelGet(x, y);
-                EXPECT_EQ(a.PixelGet(x, y), a.PixelGet(x, 23 - y)) << r << " " << x << "," << y;
-                EXPECT_EQ(a.PixelGet(x, y), a.PixelGet(23 - x, y)) << r;
-                EXPECT_EQ(a.PixelGet(x, y), b.PixelGet(y, x)) << r;
+        DrawDiscSpansX(a, 255, 0, c.mx, c.my, c.r, c.alpha);
+        DrawDiscSpansY(b, 255, 0, c.my, c.mx, c.r, c.alpha);
+        for (int32_t y = 2; y < 8; ++y)
+            for (int32_t x = 2; x < 8; ++x) {
+                EXPECT_EQ(a.PixelGet(x, y), c.rows[size_t(y - 2)][size_t(x - 2)]) << c.mx << " " << x << "," << y;
+                EXPECT_EQ(b.PixelGet(y, x), a.PixelGet(x, y)) << c.mx << " " << x << "," << y;
             }
-        EXPECT_GT(total, 0);
     }
     TChannel small(8, 8);
     small.PixelFill(0);
     DrawDiscSpansX(small, 255, 0, 4.5f, 4.5f, 0.4f, 1.0f);
     EXPECT_EQ(small.PixelGet(4, 4), 102);  // one span of width 0.8 at half opacity
-}
-
-// Recorded dabs may sit anywhere at any size: a disc far larger than the channel covers it whole,
-// one far outside or at no place at all draws nothing, and neither walks lines it cannot draw.
-TEST(PaintPrimitives, DiscSpansFarAndHugeDrawOnlyInside)
-{
-    struct Case {
-        const char* what;
-        float mx, my, r;
-        uint32_t everywhere;  // what every pixel holds afterwards
-    } cases[] = {
-        {"a disc round the channel", 4.0f, 4.0f, 1e30f, 255},
-        {"a huge disc far away", -5.2e34f, 3.0f, 1e18f, 0},
-        {"a centre that is no number", std::numeric_limits<float>::quiet_NaN(), 4.0f, 3.0f, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (bool x : {true, false}) {
-            TChannel ch(8, 8);
-            ch.PixelFill(0);
-            if (x) DrawDiscSpansX(ch, 255, 0, c.mx, c.my, c.r, 1.0f);
-            else DrawDiscSpansY(ch, 255, 0, c.mx, c.my, c.r, 1.0f);
-            for (int32_t y = 0; y < 8; ++y)
-                for (int32_t px = 0; px < 8; ++px) ASSERT_EQ(ch.PixelGet(px, y), c.everywhere) << px << "," << y;
-        }
+    // Discs far away or not a number draw nothing and stay defined; an absurd radius covers all.
+    TChannel ch(8, 8);
+    ch.PixelFill(0);
+    for (float v : {1e30f, -1e30f, NAN, INFINITY, -INFINITY}) {
+        DrawDiscSpansX(ch, 255, 0, v, 4.0f, 2.0f, 1.0f);
+        DrawDiscSpansX(ch, 255, 0, 4.0f, v, 2.0f, 1.0f);
+        DrawDiscSpansY(ch, 255, 0, v, 4.0f, 2.0f, 1.0f);
+        DrawDiscSpansY(ch, 255, 0, 4.0f, 4.0f, 2.0f, v == 1e30f ? NAN : -std::fabs(v));
     }
+    DrawDiscSpansX(ch, 255, 0, 4.0f, 4.0f, NAN, 1.0f);
+    for (int32_t y = 0; y < 8; ++y) EXPECT_EQ(Row(ch, y), std::vector<uint8_t>(8, 0)) << y;
+    DrawDiscSpansY(ch, 255, 0, 4.0f, 4.0f, 1e30f, 1.0f);
+    for (int32_t y = 0; y < 8; ++y) EXPECT_EQ(Row(ch, y), std::vector<uint8_t>(8, 255)) << y;
 }
 
 TEST(PaintPrimitives, DiscDabHandsEveryPixelOfItsSquare)

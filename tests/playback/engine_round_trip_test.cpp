@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <vector>
+
+#include "base/warning.h"
 
 #include "brush/pen_render.h"
 #include "brush/pen_render5.h"
@@ -244,6 +248,82 @@ TEST(EngineRoundTrip, LevelsSwitchWithinOneRecording) {
     s.stroke.SetDrawColor(0xC02020);
     ASSERT_TRUE(s.paint(30, 2, 40, 54));
     ExpectReplaysToTheLivePicture(s, "mixed");
+}
+
+}  // namespace
+
+namespace {
+
+// Offsets of the packets (group, code) in the recorded stream.
+std::vector<uint32_t> PacketsOf(const CEventMngr& m, uint8_t group, uint8_t code) {
+    std::vector<uint32_t> at;
+    uint32_t p = 0;
+    while (p < m.getTopEventPos()) {
+        uint8_t h[2];
+        if (m.readAt(p, h, 2) != 2) break;
+        const int64_t len = m.getPacketLength({h[0], h[1]}, p + 2);
+        if (len < 0) break;
+        if (h[0] == group && h[1] == code) at.push_back(p);
+        p += 2 + uint32_t(len);
+    }
+    return at;
+}
+
+// Level-4 recordings whose brush values would call out of the handler table, overrun the blur
+// window, build absurd maps, stall the walk or name a nib never defined end with an outcome in time.
+TEST(EngineRoundTrip, HostileLevel4StrokesEndWithAnOutcome) {
+    const std::string dir = (fs::temp_directory_path() / ("kestrova_eng_h" + std::to_string(getpid()))).string();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    struct Case {
+        const char* what;
+        uint8_t code;
+        uint32_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"render mode 7", 56, 1, {7}},
+        {"render mode 200", 56, 1, {200}},
+        {"blur effect 65535", 57, 0, {0xFF, 0xFF}},
+        {"radius 600", 52, 0, {0x60, 0xEA}},
+        {"spacing 0", 60, 8, {0, 0}},
+        {"unknown nib serial", 45, 0, {0xEF, 0xBE, 0xAD, 0xDE}},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        ASSERT_TRUE(s.begin());
+        ASSERT_TRUE(s.paper->switchPaintLevel(PAINT_LEVEL_kV4));
+        CPenShapeObj nib;
+        TChannel pic(6, 6);
+        ASSERT_TRUE(nib.setImage(pic, true));
+        if (c.code == 45) {
+            s.paper->setActivePenShapeObj(&nib);
+            s.paper->getPenRender4().setPenShapeObj(&nib, false, false, false);
+        }
+        if (c.code == 57) s.paper->getPenRender4().changeMode(PRMODE_Blur, 255, -1, 0);
+        ASSERT_TRUE(s.paint(10, 20, 60, 30, 8)) << c.what;
+        nib.changeZoom(nib.getZoomRate() + 20);  // the second stroke names the nib by its serial
+        ASSERT_TRUE(s.paint(10, 30, 60, 40, 8)) << c.what;
+        CEventMngr& m = *s.paper->__getEventMngr();
+        const std::vector<uint32_t> at = PacketsOf(m, 0, c.code);
+        ASSERT_FALSE(at.empty()) << c.what;
+        for (uint32_t p : at) m.writeAt(p + 2 + c.offset, c.bytes.data(), uint32_t(c.bytes.size()));
+        const std::string path = dir + "/hostile.ke5";
+        fs::remove(path);
+        ASSERT_TRUE(ExportEventFile(path, s.doc->fileDocument(), false, 0, -1, true));
+        SRenderOptions o;
+        o.render = true;
+        o.viewer = true;
+        o.png = true;
+        o.outDir = dir;
+        std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
+        const auto t0 = std::chrono::steady_clock::now();
+        const int code = RunRenderMode(*doc, o, path).code;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0) << c.what;
+        EXPECT_TRUE(code == kRenderDone || code == kRenderBad || code == kWarningPlaybackResult) << c.what << " " << code;
+        if (c.code == 56 || c.code == 45) EXPECT_NE(code, kRenderDone) << c.what;
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

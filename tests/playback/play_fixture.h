@@ -107,6 +107,7 @@ class FakePlayDoc : public IRenderDocument, public IEventFileDocument {
 
   // ---- IRenderDocument ----
   CEventMngr& playEventMngr() override { return mngr; }
+  void startPaintModeKV5() override { log.push_back("paint level 5"); }
   const TMTC* composedImage() override { return &image; }
   int32_t PaperDPI() const override { return dpi; }
   bool isVisCanvasColor() const override { return canvas; }

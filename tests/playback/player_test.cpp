@@ -74,6 +74,7 @@ TEST(EventPlayer, PlaysARecordedSessionAndCountsEachEventOnceWhenItCloses) {
     EXPECT_EQ(s.doc.image.pixelAt(5, 1)->all, 0xFF123456u);
     EXPECT_EQ(s.player.eventCounts()[ecLayer_Draw_Stroke], 3u) << "paced: " << wait;
     EXPECT_EQ(s.player.eventCounts()[ecLayer_Create_New], 1u);
+    EXPECT_EQ(s.player.eventCounts()[ecImage_Create_New], 0u) << "the creation is played by the start, not a step";
     EXPECT_EQ(s.doc.mngr.getStatus(), esEnd);
     EXPECT_EQ(s.player.playedEvents(), s.rec.getEventCnt());
     EXPECT_FLOAT_EQ(s.player.getPlayProgress(), 100.0f);

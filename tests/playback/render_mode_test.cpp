@@ -104,6 +104,9 @@ TEST_F(RenderMode, PlaysToTheEndAndWritesEveryOutputAndAProtectedCopy) {
   for (const char c : std::string(EventCodeKeys[ecLayer_Draw_Stroke]) + "\t2\r\n") expected += c, expected += '\0';
   const std::string txt = ReadAll(base + ".txt");
   EXPECT_NE(txt.find(expected), std::string::npos);
+  std::string creation;  // played by the start of playback, before the counted steps
+  for (const char c : std::string(EventCodeKeys[ecImage_Create_New])) creation += c, creation += '\0';
+  EXPECT_EQ(txt.find(creation), std::string::npos);
   EXPECT_EQ(txt.size() % 2, 0u);
 
   // The copy is protected: render mode refuses it, and it plays in the viewer.

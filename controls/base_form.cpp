@@ -1,0 +1,57 @@
+#include "controls/base_form.h"
+
+#include <QPushButton>
+
+#include "controls/appearance.h"
+
+namespace {
+// Designed client sizes and the buttons' places: the right column of the dialog.
+constexpr int kFormW = 192, kFormH = 76;
+constexpr int kDialogW = 320, kDialogH = 80;
+constexpr int kButtonX = 216, kButtonW = 88, kButtonH = 20, kOkY = 8, kCancelY = 40;
+}  // namespace
+
+TBaseForm::TBaseForm(QWidget* parent) : QDialog(parent)
+{
+    resize(kFormW, kFormH);
+    QFont f = font();
+    f.setFamily(QString::fromUtf8("MS UI Gothic"));
+    f.setPixelSize(12);
+    SetUIFont(f);
+    setFont(f);
+}
+
+TDialogBaseForm::TDialogBaseForm(QWidget* parent) : TBaseForm(parent)
+{
+    resize(kDialogW, kDialogH);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    FButtonOK = new QPushButton(QStringLiteral("OK"), this);
+    FButtonOK->setGeometry(kButtonX, kOkY, kButtonW, kButtonH);
+    FButtonOK->setDefault(true);
+    FButtonCancel = new QPushButton(QString::fromUtf8("キャンセル"), this);
+    FButtonCancel->setGeometry(kButtonX, kCancelY, kButtonW, kButtonH);
+    connect(FButtonOK, &QPushButton::clicked, this, [this] {
+        // The focus moves to OK first, so that the edit that had it finishes its input.
+        FButtonOK->setFocus();
+        done(kModalOk);
+    });
+    connect(FButtonCancel, &QPushButton::clicked, this, [this] { done(kModalCancel); });
+    setDialogMode(TDialogMode::dmOKCancel);
+}
+
+void TDialogBaseForm::setDialogMode(TDialogMode m)
+{
+    FDialogMode = m;
+    FButtonCancel->setVisible(m == TDialogMode::dmOKCancel);
+}
+
+void TDialogBaseForm::reject()
+{
+    done(FDialogMode == TDialogMode::dmOK ? kModalOk : kModalCancel);
+}
+
+int TDialogBaseForm::showModal()
+{
+    const int r = exec();
+    return r == kModalOk ? kModalOk : kModalCancel;
+}

@@ -1,0 +1,642 @@
+#include "shell/ui/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QAbstractSpinBox>
+#include <QStatusBar>
+#include <QTabletEvent>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <cmath>
+#include <filesystem>
+
+#include "base/message_boxes.h"
+#include "base/profile.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
+#include "document/image_import.h"
+#include "document/kvi_paper.h"
+#include "events/event_mngr.h"
+#include "shell/command_table.h"
+#include "shell/ui/new_document_dialog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Designed client size of the frame, used until the profile gives another.
+constexpr int kDesignedWidth = 632, kDesignedHeight = 411;
+constexpr int kStatusWidths[stiCount] = {64, 64, 128, 0, 32, 80, 112};
+
+// Commands this window carries out; every other entry exists in the menus but stays disabled.
+bool IsBuiltCommand(int32_t id)
+{
+    switch (id) {
+        case cmdFileNew: case cmdFileOpen: case cmdFileClose: case cmdFileSave: case cmdFileSaveAs:
+        case cmdEventSaveAs: case cmdFileExit: case cmdEditUndo: case cmdEditRedo: case cmdViewZoomI:
+        case cmdViewZoomO: case cmdViewZoomCancel: case cmdViewAtcualPixel: case cmdViewSizeFit: case cmdViewRot0:
+        case cmdViewRot90: case cmdViewRot270: case cmdViewRot180: case cmdViewFlipHor: case cmdViewAA:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Keys typed into an edit field belong to the field, auto-repeats included.
+bool IsEditField(const QWidget* w)
+{
+    return w != nullptr && (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+                            qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w));
+}
+
+QString FilterOf(eFileDialogKind kind)
+{
+    switch (kind) {
+        case eFileDialogKind::ofAllImagesR:
+            return QString::fromUtf8("画像ファイル (*.kvi *.png *.bmp *.jpg *.jpeg);;Kestrova (*.kvi);;PNG (*.png);;"
+                                     "BMP (*.bmp);;JPEG (*.jpg *.jpeg);;すべてのファイル (*)");
+        case eFileDialogKind::ofAllImagesW:
+            return QString::fromUtf8("Kestrova (*.kvi);;PNG (*.png);;BMP (*.bmp)");
+        case eFileDialogKind::ofLayerImagesW:
+            return QString::fromUtf8("PNG (*.png);;BMP (*.bmp)");
+        case eFileDialogKind::ofEventW:
+            return QString::fromUtf8("イベントファイル (*.ke5)");
+    }
+    return {};
+}
+
+}  // namespace
+
+TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_renderMode(renderMode)
+{
+    setWindowTitle(QString::fromUtf8(LoadResString(rsAppTitle)));
+    m_mdi = new QMdiArea(this);
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdi);
+    buildActions();
+    buildMenus();
+    buildStatusBar();
+    const CAppProfile& p = AppProfile();
+    if (p.mainWinSizeW > 0 && p.mainWinSizeH > 0)
+        resize(p.mainWinSizeW, p.mainWinSizeH);
+    else
+        resize(kDesignedWidth, kDesignedHeight + 60);
+    QObject::connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { onSubWindowActivated(); });
+    m_timer1 = new QTimer(this);
+    m_timer1->setInterval(250);
+    QObject::connect(m_timer1, &QTimer::timeout, this, [this] {
+        updateStatus();
+        if (TDrawWindow* w = AC()) w->Timer1Timer();
+    });
+    m_timer1->start();
+    m_tablet.Open();
+    qApp->installEventFilter(this);
+}
+
+TMainForm::~TMainForm()
+{
+    qApp->removeEventFilter(this);
+    // The document windows go first: they use the palette state this window owns. While they go,
+    // no window is activated any more.
+    QObject::disconnect(m_mdi, nullptr, this, nullptr);
+    m_lastActive = nullptr;
+    for (QMdiSubWindow* s : m_mdi->subWindowList()) delete s;
+}
+
+// ---- actions and menus ----
+
+void TMainForm::buildActions()
+{
+    for (const SActionDef& d : ActionDefs()) {
+        auto* a = new QAction(QString::fromUtf8(d.caption), this);
+        a->setObjectName(QString::fromUtf8(d.name));
+        a->setData(d.id);
+        if (*d.shortcut) a->setShortcut(QKeySequence(QString::fromUtf8(d.shortcut)));
+        a->setShortcutContext(Qt::ApplicationShortcut);
+        const int32_t id = d.id;
+        QObject::connect(a, &QAction::triggered, this, [this, id] { execute(id); });
+        if (id != 0) m_actionsById.insert(id, a);
+        m_actionsByName.insert(a->objectName(), a);
+        m_actions.push_back({a, &d});
+        addAction(a);
+    }
+    updateActions();
+}
+
+void TMainForm::buildMenus()
+{
+    for (const SMenuDef& m : MenuBarDefs()) {
+        QMenu* top = menuBar()->addMenu(QString::fromUtf8(m.caption));
+        std::vector<QMenu*> stack{top};
+        for (const SMenuEntry& e : m.entries) {
+            QMenu* cur = stack.back();
+            switch (e.kind) {
+                case eMenuEntry::action:
+                    if (QAction* a = m_actionsByName.value(QString::fromUtf8(e.text))) cur->addAction(a);
+                    break;
+                case eMenuEntry::separator:
+                    cur->addSeparator();
+                    break;
+                case eMenuEntry::submenuBegin:
+                    stack.push_back(cur->addMenu(QString::fromUtf8(e.text)));
+                    break;
+                case eMenuEntry::submenuEnd:
+                    if (stack.size() > 1) stack.pop_back();
+                    break;
+                case eMenuEntry::recentFiles: {
+                    // The recent-file list arrives with its control; until then its entry is inert.
+                    QMenu* recent = cur->addMenu(QString::fromUtf8(LoadResString(rsRecentFiles)));
+                    recent->setEnabled(false);
+                    break;
+                }
+                case eMenuEntry::windowList:
+                    break;
+            }
+        }
+        // The update rules run whenever a menu opens.
+        QObject::connect(top, &QMenu::aboutToShow, this, [this] { updateActions(); });
+    }
+}
+
+void TMainForm::buildStatusBar()
+{
+    for (int i = 0; i < stiCount; ++i) {
+        auto* l = new QLabel(this);
+        l->setAlignment(i == stiHint ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+        if (kStatusWidths[i] > 0) l->setFixedWidth(kStatusWidths[i]);
+        if (i == stiHint)
+            statusBar()->addWidget(l, 1);
+        else
+            statusBar()->addPermanentWidget(l);
+        m_status.push_back(l);
+    }
+    // The hint panel stays left of the fixed ones.
+    statusBar()->removeWidget(m_status[stiHint]);
+    statusBar()->insertPermanentWidget(2, m_status[stiHint], 1);
+    const CAppProfile& p = AppProfile();
+    outputStatusText(stiTabletType, QString::fromStdString(FormatResString(rsTabletNumberFmt, p.tabletType + 1)));
+    outputStatusText(stiTabletMode, QString::fromUtf8(LoadResString(p.DrawToolMode ? rsTabletCoordinates
+                                                                                    : rsSystemCoordinates)));
+    updateStatus();
+}
+
+QAction* TMainForm::action(int32_t id) const { return m_actionsById.value(id, nullptr); }
+
+QAction* TMainForm::actionByName(const QString& name) const { return m_actionsByName.value(name, nullptr); }
+
+bool TMainForm::updateAction(QAction* a, const SActionDef& def)
+{
+    TDrawWindow* w = AC();
+    const int32_t id = def.id;
+    if (id == cmdEventUpload || (id >= cmdEventWait6 && id <= cmdEventWait9) ||
+        std::string_view(def.name) == "actShowKV5CtrlWindow" || std::string_view(def.name).starts_with("actShowPen")) {
+        a->setVisible(false);
+        return false;
+    }
+    if (!IsBuiltCommand(id)) return false;
+    switch (id) {
+        case cmdFileNew:
+        case cmdFileOpen: return canAcceptFileCmd();
+        case cmdFileClose: return w && w->canChangeView();
+        case cmdFileSave:
+        case cmdFileSaveAs: return w && w->canSave();
+        case cmdEventSaveAs: return w && w->canSaveEvent();
+        case cmdFileExit: return true;
+        case cmdEditUndo: return w && w->canUndo();
+        case cmdEditRedo: return w && w->canRedo();
+        case cmdViewZoomI:
+        case cmdViewZoomO: return w && w->canChangeView();
+        case cmdViewZoomCancel: return w && w->canChangeView() && w->view().FViewScale != kViewScale100;
+        case cmdViewAtcualPixel: return w && w->CanZoomAuto();
+        case cmdViewSizeFit: return w && !w->isMaximized() && w->canChangeView();
+        case cmdViewRot0:
+        case cmdViewRot90:
+        case cmdViewRot270:
+        case cmdViewRot180: return w != nullptr;
+        case cmdViewFlipHor:
+            a->setCheckable(true);
+            a->setChecked(w && w->view().FViewFlipHorizontal);
+            return w != nullptr;
+        case cmdViewAA:
+            a->setCheckable(true);
+            a->setChecked(w && w->enbSmoothZoom());
+            return w && w->canChangeView();
+        default: return false;
+    }
+}
+
+void TMainForm::updateActions()
+{
+    for (auto& [a, def] : m_actions) a->setEnabled(updateAction(a, *def));
+}
+
+void TMainForm::execute(int32_t id)
+{
+    TDrawWindow* w = AC();
+    switch (id) {
+        case cmdFileNew: newDocument(); break;
+        case cmdFileOpen: openFileDialog(); break;
+        case cmdFileClose: closeDocument(); break;
+        case cmdFileSave: saveDocument(); break;
+        case cmdFileSaveAs:
+            if (w) w->doSaveAs();
+            break;
+        case cmdEventSaveAs:
+            if (w) w->exportEventDlg(false);
+            break;
+        case cmdFileExit: close(); break;
+        case cmdEditUndo:
+            if (w) w->Undo();
+            break;
+        case cmdEditRedo:
+            if (w) w->Redo();
+            break;
+        case cmdViewZoomI:
+            if (w) w->doZoom(true);
+            break;
+        case cmdViewZoomO:
+            if (w) w->doZoom(false);
+            break;
+        case cmdViewZoomCancel:
+            if (w && w->canChangeView() && w->view().FViewScale != kViewScale100) w->ZoomReset(true);
+            break;
+        case cmdViewAtcualPixel:
+            if (w && w->canChangeView()) {
+                w->MoveToCenter();
+                w->ZoomAuto(false, true, true);
+            }
+            break;
+        case cmdViewSizeFit:
+            if (w) w->viewSizeFit();
+            break;
+        case cmdViewRot0:
+            if (w) w->dispatchRotate(true, 0.0f);
+            break;
+        case cmdViewRot90:
+            if (w) w->dispatchRotate(true, -90.0f);
+            break;
+        case cmdViewRot270:
+            if (w) w->dispatchRotate(true, -270.0f);
+            break;
+        case cmdViewRot180:
+            if (w) w->dispatchRotate(true, -180.0f);
+            break;
+        case cmdViewFlipHor:
+            if (w) w->dispatchReverse(true);
+            break;
+        case cmdViewAA:
+            if (!w) break;
+            if (w->canChangeView()) w->switchSmoothZoom(!w->enbSmoothZoom());
+            AppProfile().useZoomAntialias = w->enbSmoothZoom();
+            outputStatusText(stiHint, QString::fromStdString(FormatResString(
+                                          rsTwoWordsFmt, LoadResString(rsAntialiasView),
+                                          LoadResString(w->enbSmoothZoom() ? rsEnabled : rsDisabled))));
+            break;
+        default: break;
+    }
+    updateActions();
+}
+
+// ---- document windows ----
+
+TDrawWindow* TMainForm::AC() const
+{
+    QMdiSubWindow* s = m_mdi->activeSubWindow();
+    if (s == nullptr) s = m_mdi->currentSubWindow();
+    return dynamic_cast<TDrawWindow*>(s);
+}
+
+std::vector<TDrawWindow*> TMainForm::drawWindows() const
+{
+    std::vector<TDrawWindow*> out;
+    for (QMdiSubWindow* s : m_mdi->subWindowList())
+        if (auto* w = dynamic_cast<TDrawWindow*>(s)) out.push_back(w);
+    return out;
+}
+
+TDrawWindow* TMainForm::findDrawWindow(const std::string& path) const
+{
+    // Paths name files exactly: on this system A.kvi and a.kvi are two files.
+    for (TDrawWindow* w : drawWindows())
+        if (!w->filePath().empty() && w->filePath() == path) return w;
+    return nullptr;
+}
+
+TDrawWindow* TMainForm::CreateMDIChild(const std::string& caption)
+{
+    ++m_documentWindowCounter;
+    auto* w = new TDrawWindow(*this, m_documentWindowCounter);
+    if (!w->isValid()) {
+        delete w;
+        return nullptr;
+    }
+    w->setWindowTitle(QString::fromStdString(caption));
+    m_mdi->addSubWindow(w);
+    if (drawWindows().size() == 1 && AppProfile().childWinMax)
+        w->showMaximized();
+    else
+        w->show();
+    m_mdi->setActiveSubWindow(w);
+    return w;
+}
+
+void TMainForm::onSubWindowActivated()
+{
+    TDrawWindow* now = AC();
+    if (m_lastActive && m_lastActive != now) m_lastActive->deactivate();
+    m_lastActive = now;
+    if (now) now->activate();
+    if (!now) clearStatusView();
+    updateActions();
+}
+
+bool TMainForm::canAcceptFileCmd() const
+{
+    const TDrawWindow* w = AC();
+    return w == nullptr || !w->isInKeyOnly();
+}
+
+bool TMainForm::canAcceptOpenFile() const
+{
+    if (m_renderMode && !drawWindows().empty()) return false;
+    return canAcceptFileCmd();
+}
+
+TDrawWindow* TMainForm::newDocument()
+{
+    TNewDocumentValue v;
+    v.Name = MakeUntitledName();
+    const std::string proposal = v.Name;
+    const bool ok = m_newDialog ? m_newDialog(v) : ShowNewDocumentDialog(v, this);
+    if (!ok) return nullptr;
+    if (v.Name.empty()) v.Name = proposal;
+    return createNewDocument(v.Width, v.Height, v.DPI, false, v.Transparent, v.Name);
+}
+
+TDrawWindow* TMainForm::createNewDocument(int32_t width, int32_t height, int32_t dpi, bool transparentCanvas,
+                                          bool transparentLayer, const std::string& name)
+{
+    TDrawWindow* w = CreateMDIChild(name);
+    bool ok = w != nullptr;
+    if (ok) {
+        TPaper& p = *w->document();
+        std::lock_guard lk(w->documentLock());
+        ok = p.startPaintModeKV5() &&
+             p.eventEditCreate(name, p.getActiveFlow(), width, height, dpi, transparentCanvas, transparentLayer);
+        if (ok) {
+            p.setInitialtRuler();
+            p.EventLayerActive(&p.getActiveFlow(), 0);
+            p.makeMergedImage();
+        }
+    }
+    if (!ok) {
+        ShowWarningMessage(LoadResString(rsNewWindowFailed));
+        delete w;
+        return nullptr;
+    }
+    w->activate();
+    w->afterLoadFile();
+    if (w->isMaximized() && w->CheckZoomAuto()) w->ZoomAuto(false, (AppProfile().EnbAutoSize & 4) == 0, true);
+    updateActions();
+    return w;
+}
+
+TDrawWindow* TMainForm::openKVI(const std::string& path)
+{
+    TDrawWindow* w = CreateMDIChild(path);
+    if (!w) return nullptr;
+    int rc = 0;
+    {
+        TPaper& p = *w->document();
+        std::lock_guard lk(w->documentLock());
+        if (CEventMngr* m = p.__getEventMngr()) m->stopRecording();
+        p.startPaintModeKV5();
+        rc = LoadPaperFile(path, p);
+        if (rc == 0) p.disposeUndoAll();
+    }
+    if (rc != 0) {
+        ShowWarningMessage(FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc));
+        delete w;
+        return nullptr;
+    }
+    w->activate();
+    w->afterLoadFile();
+    return w;
+}
+
+TDrawWindow* TMainForm::openImage(const std::string& path)
+{
+    int dpi = 0;
+    const std::unique_ptr<TMTC> img = LoadImageFile(path, &dpi);
+    if (!img || img->Width() <= 0 || img->Height() <= 0) {
+        // A file that cannot be read as the image its name says is reported, not passed over.
+        ShowWarningMessage(FormatResString(rsImageOpenFailedFmt, path.c_str()));
+        return nullptr;
+    }
+    TDrawWindow* w = CreateMDIChild(path);
+    if (!w) return nullptr;
+    if (!w->attachFile(path, *img, dpi)) {
+        ShowWarningMessage(FormatResString(rsImageOpenFailedFmt, path.c_str()));
+        delete w;
+        return nullptr;
+    }
+    w->activate();
+    return w;
+}
+
+TDrawWindow* TMainForm::openFile(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        ShowWarningMessage(FormatResString(rsPathMessageFmt, LoadResString(rsFileNotFound), path.c_str()));
+        return nullptr;
+    }
+    if (!canAcceptOpenFile()) return nullptr;
+    if (TDrawWindow* open = findDrawWindow(path)) {
+        m_mdi->setActiveSubWindow(open);
+        if (!open->isModified()) return open;
+        if (ConfirmMessage(FormatResString(rsReloadDiscardAskFmt, path.c_str()), eConfirmButtons::cbYesNo) != mrYes)
+            return open;
+        open->setModified(false);
+        open->close();
+    }
+    TDrawWindow* w = nullptr;
+    const frmtType kind = GetFormatTypeByExt(path);
+    switch (kind) {
+        case frmtKVI: w = openKVI(path); break;
+        case frmtBMP:
+        case frmtJPEG:
+        case frmtPNG: w = openImage(path); break;
+        default:
+            // Older documents, PSD files and recordings open with their own readers and players.
+            ShowWarningMessage(FormatResString(rsFormatUnsupportedFmt, path.c_str()));
+            return nullptr;
+    }
+    if (w == nullptr) return nullptr;
+    w->setFilePath(path);
+    w->updateCaption(false);
+    if (!w->isEventPlaying()) {
+        std::lock_guard lk(w->documentLock());
+        w->document()->switchPaintLevel(PAINT_LEVEL_kV5);
+    }
+    updateActions();
+    return w;
+}
+
+void TMainForm::openFileDialog()
+{
+    std::string path;
+    CAppProfile& p = AppProfile();
+    if (!executeFileDialog(path, eFileDialogKind::ofAllImagesR, std::string(), p.loadPath)) return;
+    p.loadPath = fs::path(path).parent_path().string();
+    openFile(path);
+}
+
+bool TMainForm::closeDocument()
+{
+    TDrawWindow* w = AC();
+    if (!w) return false;
+    return w->close();
+}
+
+void TMainForm::saveDocument()
+{
+    TDrawWindow* w = AC();
+    if (!w || w->isStrokingNow()) return;
+    if (!w->hasFileName()) {
+        w->doSaveAs();
+        return;
+    }
+    const CAppProfile& p = AppProfile();
+    if (!p.silentFileIO &&
+        ConfirmMessage(FormatResString(rsOverwriteAskFmt, w->filePath().c_str()), eConfirmButtons::cbYesNo) != mrYes)
+        return;
+    if (w->savePaper(w->filePath(), false)) {
+        const QString done = QString::fromStdString(FormatResString(rsOverwrittenFmt, w->filePath().c_str()));
+        if (p.silentFileIO)
+            outputStatusText(stiHint, done);
+        else
+            ShowInfoMessage(done.toStdString());
+        w->updateCaption(false);
+    } else {
+        ShowWarningMessage(LoadResString(rsOverwriteFailed));
+    }
+}
+
+bool TMainForm::executeFileDialog(std::string& path, eFileDialogKind kind, const std::string& proposed,
+                                  const std::string& folder)
+{
+    if (m_fileDialog) return m_fileDialog(path, kind, proposed, folder);
+    const QString start = QString::fromStdString(folder.empty() ? proposed : (fs::path(folder) / proposed).string());
+    QString chosen;
+    if (kind == eFileDialogKind::ofAllImagesR)
+        chosen = QFileDialog::getOpenFileName(this, QString(), start, FilterOf(kind));
+    else
+        chosen = QFileDialog::getSaveFileName(this, QString(), start, FilterOf(kind));
+    if (chosen.isEmpty()) return false;
+    path = chosen.toStdString();
+    return true;
+}
+
+// ---- status bar ----
+
+void TMainForm::outputStatusText(eStatusItem item, const QString& text)
+{
+    if (item < m_status.size()) m_status[item]->setText(text);
+}
+
+QString TMainForm::statusText(eStatusItem item) const { return item < m_status.size() ? m_status[item]->text() : QString(); }
+
+void TMainForm::outputStatusZoom(float percent)
+{
+    outputStatusText(stiZoom, QString::asprintf("%.1f %%", double(percent)));
+}
+
+void TMainForm::outputStatusRot(float degree)
+{
+    outputStatusText(stiRot, QString::fromStdString(FormatText("%.1f %s", double(-degree), "°")));
+}
+
+void TMainForm::outputStatusReso(int32_t w, int32_t h)
+{
+    outputStatusText(stiReso, QString::fromStdString(FormatResString(rsPaperSizeStatusFmt, w, "×", h)));
+}
+
+void TMainForm::clearStatusView()
+{
+    outputStatusText(stiZoom, QString());
+    outputStatusText(stiRot, QString());
+    outputStatusText(stiReso, QString());
+}
+
+void TMainForm::updateEnable(bool)
+{
+    if (!m_timer1->isActive()) m_timer1->start();
+}
+
+void TMainForm::updateStatus()
+{
+    outputStatusText(stiTabletEnabled, m_tablet.isOpened() ? QStringLiteral("On") : QStringLiteral("Off"));
+    if (TDrawWindow* w = AC(); w && w->document())
+        outputStatusReso(w->document()->PaperSize().x, w->document()->PaperSize().y);
+    else
+        outputStatusText(stiReso, QString());
+}
+
+QRect TMainForm::workspace() const { return QRect(QPoint(0, 0), m_mdi->viewport()->size()); }
+
+// ---- closing, input routing ----
+
+void TMainForm::closeEvent(QCloseEvent* e)
+{
+    m_mdi->closeAllSubWindows();
+    if (!m_mdi->subWindowList().isEmpty()) {
+        e->ignore();
+        return;
+    }
+    CAppProfile& p = AppProfile();
+    p.mainWinMax = isMaximized();
+    p.mainWinPosX = x();
+    p.mainWinPosY = y();
+    p.mainWinSizeW = width();
+    p.mainWinSizeH = height();
+    e->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* e)
+{
+    switch (e->type()) {
+        case QEvent::TabletEnterProximity:
+            m_tablet.setProximity(true);
+            break;
+        case QEvent::TabletLeaveProximity:
+            m_tablet.setProximity(false);
+            break;
+        case QEvent::ShortcutOverride:
+            // The update rules decide before a bound key executes.
+            updateActions();
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() != Qt::Key_Space || !watched->isWidgetType()) break;
+            if (IsEditField(static_cast<QWidget*>(watched))) break;
+            if (TDrawWindow* w = AC()) w->setSpaceDown(e->type() == QEvent::KeyPress);
+            break;
+        }
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}

@@ -1,0 +1,132 @@
+// TMainForm: the program's frame window. Its client area holds the document windows; every menu
+// entry is an action whose data is its command id, enabled by its update rule when a menu opens
+// and before a key executes; the status bar shows zoom, angle, size and the tablet. The document
+// commands and file flows (new, open, save, close) are methods of the main window.
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "palette/tool_form_model.h"
+#include "platform/tablet.h"
+#include "window/ui/draw_window.h"
+#include "window/ui/draw_window_shell.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QTimer;
+struct SActionDef;
+
+// The values the new-document dialog edits.
+struct TNewDocumentValue {
+    std::string Name;
+    int32_t Width = 640;
+    int32_t Height = 480;
+    int32_t DPI = 72;
+    bool Transparent = false;
+};
+
+// Status bar panels, left to right.
+enum eStatusItem : uint8_t {
+    stiZoom, stiRot, stiReso, stiHint, stiTabletEnabled, stiTabletType, stiTabletMode, stiCount
+};
+
+class TMainForm : public QMainWindow, public IDrawWindowShell {
+public:
+    // The dialogs the file flows ask; tests answer them without a display.
+    using NewDocumentDialogFn = std::function<bool(TNewDocumentValue& value)>;
+    using FileDialogFn = std::function<bool(std::string& path, eFileDialogKind kind, const std::string& proposed,
+                                            const std::string& folder)>;
+
+    explicit TMainForm(bool renderMode = false);
+    ~TMainForm() override;
+
+    // ---- the active document window and the list ----
+    TDrawWindow* AC() const;
+    std::vector<TDrawWindow*> drawWindows() const override;
+    TDrawWindow* activeDrawWindow() const override { return AC(); }
+    TDrawWindow* findDrawWindow(const std::string& path) const;
+    TDrawWindow* CreateMDIChild(const std::string& caption);
+    QMdiArea* mdiArea() const { return m_mdi; }
+
+    // ---- document commands and file flows ----
+    bool canAcceptFileCmd() const;
+    bool canAcceptOpenFile() const;
+    TDrawWindow* newDocument();
+    TDrawWindow* createNewDocument(int32_t width, int32_t height, int32_t dpi, bool transparentCanvas,
+                                   bool transparentLayer, const std::string& name);
+    TDrawWindow* openFile(const std::string& path);
+    void openFileDialog();
+    bool closeDocument();
+    void saveDocument();
+
+    // ---- actions ----
+    QAction* action(int32_t id) const;
+    QAction* actionByName(const QString& name) const;
+    // Runs every action's update rule.
+    void updateActions();
+    // Runs the execute handler of a command id (what choosing its menu entry does).
+    void execute(int32_t id);
+    QString statusText(eStatusItem item) const;
+
+    void setNewDocumentDialog(NewDocumentDialogFn fn) { m_newDialog = std::move(fn); }
+    void setFileDialog(FileDialogFn fn) { m_fileDialog = std::move(fn); }
+
+    // ---- IDrawWindowShell ----
+    TToolFormModel& tool() override { return m_tool; }
+    platform::TTablet& tablet() override { return m_tablet; }
+    ePaintLevel paintLevel() const override { return m_paintLevel; }
+    void setCsrPos(sPos p) override { m_csrPos = p; }
+    void setLastStroke(uint32_t ms) override { m_lastStroke = ms; }
+    void outputStatusZoom(float percent) override;
+    void outputStatusRot(float degree) override;
+    void outputStatusReso(int32_t w, int32_t h) override;
+    void clearStatusView() override;
+    void updateEnable(bool on) override;
+    QRect workspace() const override;
+    int32_t& cascadeCounter() override { return m_cascade; }
+    bool isRenderMode() const override { return m_renderMode; }
+    bool executeFileDialog(std::string& path, eFileDialogKind kind, const std::string& proposed,
+                           const std::string& folder) override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildStatusBar();
+    bool updateAction(QAction* a, const SActionDef& def);
+    void outputStatusText(eStatusItem item, const QString& text);
+    void updateStatus();
+    void onSubWindowActivated();
+    TDrawWindow* openKVI(const std::string& path);
+    TDrawWindow* openImage(const std::string& path);
+
+    QMdiArea* m_mdi = nullptr;
+    TToolFormModel m_tool;
+    platform::TTablet m_tablet;
+    bool m_renderMode;
+    ePaintLevel m_paintLevel = PAINT_LEVEL_kV5;
+    QHash<int32_t, QAction*> m_actionsById;
+    QHash<QString, QAction*> m_actionsByName;
+    std::vector<std::pair<QAction*, const SActionDef*>> m_actions;
+    std::vector<QLabel*> m_status;
+    QTimer* m_timer1 = nullptr;
+    int32_t m_documentWindowCounter = 0;
+    int32_t m_cascade = 0;
+    sPos m_csrPos{0, 0};
+    uint32_t m_lastStroke = 0;
+    QPointer<TDrawWindow> m_lastActive;
+    NewDocumentDialogFn m_newDialog;
+    FileDialogFn m_fileDialog;
+};

@@ -1,0 +1,158 @@
+// A main window on the offscreen platform with every dialog and message box answered by the
+// test: new documents get the size asked, file dialogs the path given, confirmations the answers
+// queued, and warnings are collected.
+#pragma once
+
+#include <QApplication>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QTest>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "base/message_boxes.h"
+#include "base/profile.h"
+#include "base/warning.h"
+#include "shell/command_table.h"
+#include "shell/ui/main_form.h"
+#include "window/ui/draw_canvas.h"
+
+inline QApplication& TestApp()
+{
+    static int argc = 1;
+    static char name[] = "kestrova_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+struct GuiSession {
+    std::unique_ptr<TMainForm> form;
+    std::vector<std::string> warnings, infos, questions;
+    std::deque<int> answers;     // confirmation answers, in order
+    std::string nextPath;        // what the next file dialog returns ("" cancels)
+    TNewDocumentValue newDoc;
+    uint32_t clock = 1000;
+    std::string dir;
+
+    GuiSession()
+    {
+        TestApp();
+        CAppProfile& p = AppProfile();
+        p.showScrollBar = true;
+        p.useZoomAntialias = true;
+        p.EnbAutoSize = 0;
+        p.childWinMax = false;
+        p.silentFileIO = true;
+        SetWarningMode(eWarningMode::wmInteractive);
+        SetWarningBox([this](std::string_view t) { warnings.emplace_back(t); });
+        SetInfoBox([this](std::string_view t) { infos.emplace_back(t); });
+        SetConfirmBox([this](std::string_view t, eConfirmButtons) {
+            questions.emplace_back(t);
+            if (answers.empty()) return int(mrCancel);
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+        dir = (std::filesystem::temp_directory_path() /
+               ("kestrova_gui_" + std::to_string(getpid()) + "_" + std::to_string(reinterpret_cast<uintptr_t>(this))))
+                  .string();
+        std::filesystem::create_directories(dir);
+        form = std::make_unique<TMainForm>();
+        form->setNewDocumentDialog([this](TNewDocumentValue& v) {
+            const std::string name = v.Name;
+            v = newDoc;
+            if (v.Name.empty()) v.Name = name;
+            return true;
+        });
+        form->setFileDialog([this](std::string& path, eFileDialogKind, const std::string&, const std::string&) {
+            if (nextPath.empty()) return false;
+            path = nextPath;
+            nextPath.clear();
+            return true;
+        });
+        form->resize(1000, 760);
+        form->show();
+        (void)QTest::qWaitForWindowExposed(form.get());
+    }
+
+    ~GuiSession()
+    {
+        // Nothing may ask while the windows go.
+        for (TDrawWindow* w : form->drawWindows()) w->setModified(false);
+        form.reset();
+        SetWarningBox(nullptr);
+        SetInfoBox(nullptr);
+        SetConfirmBox(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    TDrawWindow* newDocument(int32_t w, int32_t h)
+    {
+        newDoc.Width = w;
+        newDoc.Height = h;
+        form->execute(cmdFileNew);
+        TDrawWindow* win = form->AC();
+        if (win) {
+            win->setClock([this] { return clock += 30; });
+            QApplication::processEvents();
+        }
+        return win;
+    }
+
+    // Waits until the window's merge thread has every level current.
+    static bool settle(TDrawWindow* w)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            QApplication::processEvents();
+            bool done = w->mergeThread().threadUpdateEvent().isSet();
+            for (int k = 0; k < kMergeLevels; ++k) done = done && w->mergeThread().isDoneMerge(k);
+            if (done) {
+                QApplication::processEvents();
+                return true;
+            }
+            QTest::qWait(2);
+        }
+        return false;
+    }
+
+    // A mouse drag through the points (view coordinates of the canvas).
+    static void drag(TDrawWindow* w, const std::vector<QPoint>& pts, Qt::KeyboardModifiers mods = {})
+    {
+        QWidget* c = w->canvas();
+        QTest::mousePress(c, Qt::LeftButton, mods, pts.front());
+        for (size_t i = 1; i < pts.size(); ++i) QTest::mouseMove(c, pts[i]);
+        QTest::mouseRelease(c, Qt::LeftButton, mods, pts.back());
+    }
+
+    static QPointingDevice* pen()
+    {
+        static QPointingDevice* d = new QPointingDevice(
+            QStringLiteral("test pen"), 4242, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure |
+                QInputDevice::Capability::XTilt | QInputDevice::Capability::YTilt,
+            1, 3);
+        return d;
+    }
+
+    static bool sendTablet(TDrawWindow* w, QEvent::Type type, QPointF local, qreal pressure)
+    {
+        QWidget* c = w->canvas();
+        const QPointF global = c->mapToGlobal(local);
+        const Qt::MouseButtons buttons = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
+        QTabletEvent e(type, pen(), local, global, pressure, 10.0f, -5.0f, 0.0f, 0.0, 0.0f, Qt::NoModifier,
+                       Qt::LeftButton, buttons);
+        QApplication::sendEvent(c, &e);
+        return e.isAccepted();
+    }
+};

@@ -1,0 +1,195 @@
+#include "window/input_dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class FakeInputHost : public IInputHost {
+public:
+    SKeyState keys;
+    bool oldStyle = false;
+    bool usable = true;
+    bool playing = false;
+    uint8_t sub = tskDrawLocus;
+    int32_t middle = 0;
+    int beeps = 0;
+    TInputDispatch* d = nullptr;
+    std::vector<std::string> log;
+
+    SKeyState keyState() const override { return keys; }
+    SKeyToolQuery keyToolQuery(bool skip) const override
+    {
+        SKeyToolQuery q;
+        q.keys = keys;
+        q.oldStyle = oldStyle;
+        q.currentGroup = ToolSubKindGroup(sub);
+        q.skipSelectMove = skip;
+        return q;
+    }
+    bool canUseTools() const override { return usable; }
+    bool isEventPlaying() const override { return playing; }
+    uint8_t toolSubMode() const override { return sub; }
+    void changeToolSubMode(uint8_t s, bool forceEnd) override
+    {
+        if (d) d->updateEventProcs(forceEnd);
+        sub = s;
+        if (d) d->updateEventProcs(false);
+        log.push_back("tool " + std::to_string(s));
+    }
+    int32_t middleButtonFunc() const override { return middle; }
+    void beep() override { ++beeps; }
+    void enableStatusTimer(bool) override {}
+    void stopAutoScroll() override {}
+    void updateView() override { log.push_back("view"); }
+    void updateControls(const sPos*) override {}
+    sPos cursorClientPos() const override { return {0, 0}; }
+};
+
+struct Fixture {
+    FakeInputHost host;
+    TInputDispatch d{host};
+    Fixture()
+    {
+        host.d = &d;
+        for (size_t g = 0; g < d.table.size(); ++g) {
+            const std::string n = std::to_string(g);
+            SEventProcs& p = d.table[g];
+            p.onLDown = [this, n](const SShiftState&, sPos) { host.log.push_back("LDown " + n); };
+            p.onLHold = [this, n](const SShiftState&, sPos) { host.log.push_back("LHold " + n); };
+            p.onLUp = [this, n](const SShiftState&, sPos) { host.log.push_back("LUp " + n); };
+            p.onLDblClk = [this, n](const SShiftState&, sPos) { host.log.push_back("LDbl " + n); };
+            p.onRDown = [this, n](const SShiftState&, sPos) { host.log.push_back("RDown " + n); };
+        }
+        d.updateEventProcs(false);
+    }
+};
+
+const SShiftState kNone{};
+
+TEST(InputDispatch, KeyChosenTools)
+{
+    struct Case {
+        SKeyState keys;
+        bool oldStyle;
+        uint8_t group;
+        bool textEditor;
+        bool found;
+        uint8_t toGroup;
+        int32_t toIndex;
+    };
+    const Case cases[] = {
+        {{false, true, false, true}, false, tsgFreehand, false, true, tsgZoom, 0},     // Ctrl+Space
+        {{false, true, true, true}, false, tsgFreehand, false, true, tsgZoom, 1},      // Ctrl+Alt+Space
+        {{false, true, true, false}, false, tsgFreehand, false, true, tsgGrabber, 2},  // Ctrl+Alt: pen size
+        {{false, false, false, true}, false, tsgFreehand, false, true, tsgGrabber, 0}, // Space: hand
+        {{false, false, false, true}, false, tsgFreehand, true, false, 0, 0},          // ... not in text
+        {{false, false, true, true}, false, tsgFreehand, false, true, tsgGrabber, 1},  // Alt+Space: rotate
+        {{false, false, true, false}, false, tsgFreehand, false, true, tsgSpuit, 0},   // Alt: picker
+        {{false, false, true, false}, false, tsgZoom, false, true, tsgZoom, 1},        // zoom + Alt
+        {{false, true, false, false}, true, tsgZoom, false, true, tsgZoom, 1},         // old: zoom + Ctrl
+        {{false, false, true, false}, true, tsgFreehand, false, true, tsgGrabber, 1},  // old: Alt rotates
+        {{true, false, false, false}, true, tsgFreehand, false, true, tsgSpuit, 0},    // old: Shift picks
+        {{false, true, false, false}, false, tsgFreehand, false, true, tsgDrag, 0},    // Ctrl: layer move
+        {{true, true, false, false}, true, tsgFreehand, false, true, tsgDrag, 0},      // old: Ctrl+Shift
+        {{true, false, false, false}, false, tsgFreehand, false, false, 0, 0},         // Shift: none
+    };
+    for (const Case& c : cases) {
+        SKeyToolQuery q;
+        q.keys = c.keys;
+        q.oldStyle = c.oldStyle;
+        q.currentGroup = c.group;
+        q.textEditor = c.textEditor;
+        uint8_t g = 99;
+        int32_t i = 99;
+        const bool found = GetKeyToolMode(q, g, i);
+        ASSERT_EQ(found, c.found) << &c - cases;
+        if (found) {
+            EXPECT_EQ(g, c.toGroup) << &c - cases;
+            EXPECT_EQ(i, c.toIndex) << &c - cases;
+        }
+    }
+}
+
+TEST(InputDispatch, RightPressDuringLeftDragIsIgnored)
+{
+    Fixture f;
+    f.d.press(eMouseButton::left, false, kNone, {1, 1});
+    f.d.press(eMouseButton::right, false, kNone, {2, 2});
+    f.d.move(kNone, {3, 3});
+    f.d.release(eMouseButton::left, kNone, {3, 3});
+    EXPECT_EQ(f.host.log, (std::vector<std::string>{"LDown 0", "LHold 0", "LUp 0"}));
+    EXPECT_TRUE(f.d.drawState.empty());
+}
+
+TEST(InputDispatch, LeftPressDuringMiddleDragKeepsTheMiddleTool)
+{
+    Fixture f;
+    f.host.middle = 0;  // hand
+    f.d.press(eMouseButton::middle, false, kNone, {1, 1});
+    EXPECT_EQ(f.host.sub, tskGrabberPosition);
+    f.d.press(eMouseButton::left, false, kNone, {2, 2});
+    EXPECT_EQ(f.host.beeps, 1);
+    EXPECT_FALSE(f.d.drawState.has(stMBtn));
+    EXPECT_TRUE(f.d.drawState.has(stLBtn));
+    EXPECT_EQ(f.host.sub, tskGrabberPosition);
+    f.d.release(eMouseButton::left, kNone, {2, 2});
+    EXPECT_EQ(f.host.sub, tskDrawLocus);
+    const std::string grabber = std::to_string(tsgGrabber);
+    EXPECT_EQ(f.host.log, (std::vector<std::string>{"tool " + std::to_string(tskGrabberPosition), "LDown " + grabber,
+                                                    "LDown " + grabber, "LUp " + grabber,
+                                                    "tool " + std::to_string(tskDrawLocus)}));
+}
+
+TEST(InputDispatch, CtrlDoubleClickIsASecondPress)
+{
+    Fixture f;
+    f.d.press(eMouseButton::left, true, kNone, {1, 1});
+    f.host.keys.ctrl = true;
+    f.host.usable = true;
+    f.d.press(eMouseButton::left, true, kNone, {1, 1});
+    // Ctrl chooses the layer move for that press.
+    EXPECT_EQ(f.host.log[0], "LDbl 0");
+    EXPECT_EQ(f.host.log.back(), "LDown " + std::to_string(tsgDrag));
+}
+
+TEST(InputDispatch, PlaybackRefusesEditingTools)
+{
+    Fixture f;
+    f.host.playing = true;
+    f.d.press(eMouseButton::left, false, kNone, {1, 1});
+    EXPECT_EQ(f.host.beeps, 1);
+    EXPECT_TRUE(f.host.log.empty());
+    EXPECT_FALSE(f.d.drawState.has(stLBtn));
+    f.host.keys.space = true;  // the hand works during playback
+    f.d.press(eMouseButton::left, false, kNone, {1, 1});
+    EXPECT_EQ(f.host.log.back(), "LDown " + std::to_string(tsgGrabber));
+}
+
+TEST(InputDispatch, ReleaseEndsTheOperationWhenToolsBecameUnusable)
+{
+    Fixture f;
+    f.d.press(eMouseButton::left, false, kNone, {1, 1});
+    f.host.usable = false;
+    f.d.move(kNone, {2, 2});
+    f.d.release(eMouseButton::left, kNone, {2, 2});
+    EXPECT_EQ(f.host.log, (std::vector<std::string>{"LDown 0", "LUp 0"}));
+    EXPECT_FALSE(f.d.drawState.has(stLBtn));
+}
+
+TEST(InputDispatch, ForceEndOnToolChangeEndsTheDrag)
+{
+    Fixture f;
+    f.d.press(eMouseButton::left, false, kNone, {1, 1});
+    f.d.updateEventProcs(true);
+    EXPECT_EQ(f.host.log.back(), "LUp 0");
+    EXPECT_TRUE(f.d.drawState.empty());
+    f.d.press(eMouseButton::left, false, kNone, {1, 1});
+    f.d.stopCurrentEvent();  // cancelled without a position: no release handler
+    EXPECT_EQ(f.host.log.back(), "LDown 0");
+    EXPECT_FALSE(f.d.drawState.has(stLBtn));
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include "window/merge_thread.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "window/view_geometry.h"
+
+namespace {
+
+bool RectEmpty(const sRect& r) { return r.x0 >= r.x1 || r.y0 >= r.y1; }
+
+// Sets the event again when the scope ends, however it ends.
+class CSetOnExit {
+public:
+    explicit CSetOnExit(platform::TManualResetEvent& e) : e_(e) {}
+    ~CSetOnExit() { e_.set(); }
+    CSetOnExit(const CSetOnExit&) = delete;
+    CSetOnExit& operator=(const CSetOnExit&) = delete;
+
+private:
+    platform::TManualResetEvent& e_;
+};
+
+}  // namespace
+
+TUpdateMergedImageThread::TUpdateMergedImageThread(IMergeThreadHost& host) : FHost(host)
+{
+    for (auto& d : FDoneMerge) d.store(true);
+    FThread = std::jthread([this](std::stop_token st) { run(st); });
+}
+
+TUpdateMergedImageThread::~TUpdateMergedImageThread()
+{
+    FThread.request_stop();
+    if (FThread.joinable()) FThread.join();
+}
+
+void TUpdateMergedImageThread::SetViewMipmapRect(const sBox& box, int32_t k)
+{
+    sRect r = BoxToRect(box);
+    const sSize lv = LevelSize(FHost.paperSize(), std::clamp(k, 0, kMergeLevels - 1));
+    if (!RectClipToSize(r, lv)) return;
+    std::lock_guard lk(FRectMutex);
+    FViewMipmapRect = r;
+    FViewMipmapIndex = k;
+}
+
+sRect TUpdateMergedImageThread::ViewMipmapRect() const
+{
+    std::lock_guard lk(FRectMutex);
+    return FViewMipmapRect;
+}
+
+int32_t TUpdateMergedImageThread::ViewMipmapIndex() const
+{
+    std::lock_guard lk(FRectMutex);
+    return FViewMipmapIndex;
+}
+
+void TUpdateMergedImageThread::SetUpdatePaperRect(const sRect* r)
+{
+    bool allDone = true;
+    for (const auto& d : FDoneMerge) allDone = allDone && d.load();
+    if (!allDone) {
+        AddUpdatePaperRect(r);
+        return;
+    }
+    const sSize ps = FHost.paperSize();
+    std::lock_guard lk(FRectMutex);
+    FUpdatePaperRect = r ? *r : SizeToRect(ps);
+}
+
+void TUpdateMergedImageThread::AddUpdatePaperRect(const sRect* r)
+{
+    const sRect add = r ? *r : SizeToRect(FHost.paperSize());
+    if (add.x0 == add.x1 || add.y0 == add.y1) return;
+    std::lock_guard lk(FRectMutex);
+    if (RectEmpty(FUpdatePaperRect))
+        FUpdatePaperRect = add;
+    else
+        RectUnion(FUpdatePaperRect, add);
+}
+
+sRect TUpdateMergedImageThread::UpdatePaperRect() const
+{
+    std::lock_guard lk(FRectMutex);
+    return FUpdatePaperRect;
+}
+
+void TUpdateMergedImageThread::setDoneMerge(int32_t k, bool v)
+{
+    if (k >= 0 && k < kMergeLevels) FDoneMerge[size_t(k)].store(v);
+}
+
+void TUpdateMergedImageThread::SetAllDoneMerge(bool v)
+{
+    for (auto& d : FDoneMerge) d.store(v);
+}
+
+bool TUpdateMergedImageThread::waitDoneMerge(int32_t k, const std::function<void()>& pump, int32_t timeoutMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (pump) pump();
+        if (isDoneMerge(k)) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kMergeWaitStepMs));
+    }
+}
+
+bool TUpdateMergedImageThread::giveUp() const { return FStartMergeEvent.isSet() || FHost.stopFlag(); }
+
+void TUpdateMergedImageThread::run(std::stop_token stop)
+{
+    while (!stop.stop_requested()) {
+        if (!FStartMergeEvent.wait(kMergePollMs)) continue;
+        FThreadUpdateEvent.reset();
+        FStartMergeEvent.reset();
+        CSetOnExit idle(FThreadUpdateEvent);
+        // Playback merges on the window's thread; the request is only consumed.
+        if (FHost.isEventPlaying()) continue;
+        SetAllDoneMerge(false);
+        pass();
+        if (!FHost.stopFlag()) {
+            if (FResizePaper.exchange(false))
+                FHost.post([this] { FHost.navigatorSize(); });
+            else
+                FHost.post([this] { FHost.navigatorRefresh(); });
+            if (FUpdateListView.load()) FHost.post([this] { FHost.refreshLists(); });
+        } else if (!FStartMergeEvent.isSet()) {
+            // The document asked the pass to stop while it changed; the levels are still stale, so
+            // the request stands and runs again once the change lets go of the document.
+            FStartMergeEvent.set();
+        }
+        FHost.clearStopFlag();
+    }
+}
+
+void TUpdateMergedImageThread::pass()
+{
+    switch (FUpdateMode.load()) {
+        case umViewOnly:
+            FHost.post([this] { FHost.viewPass(); });
+            break;
+        case umOutOfView:
+            mergeOutOfView();
+            break;
+        case umTransform:
+            // Only a shown free transform has a pass of its own; without one nothing is due.
+            if (!FHost.hasFreeTransform()) mergeOutOfView();
+            break;
+        case umAll:
+            FHost.post([this] { FHost.viewPass(); });
+            mergeOutOfView();
+            break;
+    }
+}
+
+bool TUpdateMergedImageThread::merge(int32_t k, const sBox& box)
+{
+    for (int32_t y = box.y; y < box.y + box.h; y += kMergeBandRows) {
+        const sBox band{box.x, y, box.w, std::min(kMergeBandRows, box.y + box.h - y)};
+        {
+            std::lock_guard lk(FHost.documentMutex());
+            FHost.UpdateMergedImage(k, band);
+        }
+        if (y + kMergeBandRows < box.y + box.h && giveUp()) return false;
+    }
+    return true;
+}
+
+void TUpdateMergedImageThread::levelFinished(int32_t k)
+{
+    setDoneMerge(k, true);
+    if (FLevelDone) FLevelDone(k);
+    if (k == FHost.currentLevel() && FUpdateView.exchange(false)) FHost.post([this] { FHost.renderView(); });
+}
+
+void TUpdateMergedImageThread::mergeOutOfView()
+{
+    int32_t k = 0;
+    sRect V{0, 0, 0, 0}, R{0, 0, 0, 0};
+    {
+        std::lock_guard lk(FRectMutex);
+        k = std::clamp(FViewMipmapIndex, 0, kMergeLevels - 1);
+        V = FViewMipmapRect;
+        R = FUpdatePaperRect;
+    }
+    // The rectangle at level k, its far edges rounded outward; shifts of the unsigned pattern.
+    const auto sh = [](int32_t v, int32_t k2) { return int32_t(uint32_t(v) >> k2); };
+    const int32_t up = (1 << k) - 1;
+    const sRect Rk{sh(R.x0, k), sh(R.y0, k), sh(R.x1 + up, k), sh(R.y1 + up, k)};
+    auto strip = [&](const sRect& r) {
+        sRect c = r;
+        if (!RectClipToSize(c, LevelSize(FHost.paperSize(), k))) return true;
+        return merge(k, RectToBox(c));
+    };
+    if (Rk.y0 < V.y0 && (!strip({Rk.x0, Rk.y0, Rk.x1, V.y0}) || giveUp())) return;
+    if (Rk.x0 < V.x0 && (!strip({Rk.x0, Rk.y0, V.x0, Rk.y1}) || giveUp())) return;
+    if (V.x1 < Rk.x1 && (!strip({V.x1, Rk.y0, Rk.x1, Rk.y1}) || giveUp())) return;
+    if (V.y1 < Rk.y1 && !strip({Rk.x0, V.y1, Rk.x1, Rk.y1})) return;
+    levelFinished(k);
+    auto whole = [&](int32_t j) {
+        if (giveUp()) return false;
+        const sSize lv = LevelSize(FHost.paperSize(), j);
+        if (lv.x > 0 && lv.y > 0 && !merge(j, {0, 0, lv.x, lv.y})) return false;
+        levelFinished(j);
+        return true;
+    };
+    for (int32_t j = k - 1; j >= 0; --j)
+        if (!whole(j)) return;
+    for (int32_t j = k + 1; j < kMergeLevels; ++j)
+        if (!whole(j)) return;
+    if (!FStartMergeEvent.isSet() && !FHost.stopFlag() && FUpdateView.exchange(false))
+        FHost.post([this] { FHost.renderView(); });
+}

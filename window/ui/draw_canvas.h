@@ -1,0 +1,26 @@
+// The viewport of a document window: shows the window's composition buffer and hands mouse,
+// wheel and pen input to the window.
+#pragma once
+
+#include <QWidget>
+
+class TDrawWindow;
+
+class TDrawCanvas : public QWidget {
+public:
+    explicit TDrawCanvas(TDrawWindow& w);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void tabletEvent(QTabletEvent* e) override;
+
+private:
+    TDrawWindow& m_w;
+};

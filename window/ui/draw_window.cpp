@@ -1,0 +1,899 @@
+#include "window/ui/draw_window.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGridLayout>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabletEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/profile.h"
+#include "brush/stroke.h"
+#include "document/layer_data.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+#include "document/paper_stroke.h"
+#include "events/event_mngr.h"
+#include "palette/tool_form_model.h"
+#include "platform/clock.h"
+#include "window/ui/draw_canvas.h"
+
+namespace {
+
+// The brush outline: a grey ellipse inverted against the picture.
+constexpr QRgb kGhostColor = 0x555555;
+
+SShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons, bool dbl)
+{
+    SShiftState s;
+    s.shift = mods & Qt::ShiftModifier;
+    s.ctrl = mods & Qt::ControlModifier;
+    s.alt = mods & Qt::AltModifier;
+    s.left = buttons & Qt::LeftButton;
+    s.right = buttons & Qt::RightButton;
+    s.middle = buttons & Qt::MiddleButton;
+    s.dbl = dbl;
+    return s;
+}
+
+bool ButtonOf(Qt::MouseButton b, eMouseButton& out)
+{
+    switch (b) {
+        case Qt::LeftButton: out = eMouseButton::left; return true;
+        case Qt::RightButton: out = eMouseButton::right; return true;
+        case Qt::MiddleButton: out = eMouseButton::middle; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+// ---- the canvas: the viewport widget that shows the view and takes the input ----
+
+TDrawCanvas::TDrawCanvas(TDrawWindow& w) : QWidget(nullptr), m_w(w)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_TabletTracking);
+}
+
+void TDrawCanvas::paintEvent(QPaintEvent* e) { m_w.FormPaint(e->rect()); }
+
+void TDrawCanvas::resizeEvent(QResizeEvent*) { m_w.FormResize(); }
+
+void TDrawCanvas::mousePressEvent(QMouseEvent* e)
+{
+    eMouseButton b;
+    if (!ButtonOf(e->button(), b)) return;
+    m_w.m_dispatch.press(b, false, ShiftOf(e->modifiers(), e->buttons(), false), e->position().toPoint() == QPoint()
+                                                                                    ? sPos{0, 0}
+                                                                                    : sPos{e->position().toPoint().x(),
+                                                                                           e->position().toPoint().y()});
+}
+
+void TDrawCanvas::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    eMouseButton b;
+    if (!ButtonOf(e->button(), b)) return;
+    const QPoint p = e->position().toPoint();
+    m_w.m_dispatch.press(b, true, ShiftOf(e->modifiers(), e->buttons(), true), {p.x(), p.y()});
+}
+
+void TDrawCanvas::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    m_w.m_dispatch.move(ShiftOf(e->modifiers(), e->buttons(), false), {p.x(), p.y()});
+    m_w.moveGhost(p, true);
+}
+
+void TDrawCanvas::mouseReleaseEvent(QMouseEvent* e)
+{
+    eMouseButton b;
+    if (!ButtonOf(e->button(), b)) return;
+    const QPoint p = e->position().toPoint();
+    m_w.m_dispatch.release(b, ShiftOf(e->modifiers(), e->buttons(), false), {p.x(), p.y()});
+}
+
+void TDrawCanvas::leaveEvent(QEvent*) { m_w.moveGhost(QPoint(), false); }
+
+void TDrawCanvas::wheelEvent(QWheelEvent* e)
+{
+    const int delta = e->angleDelta().y();
+    if (delta == 0) return;
+    // Towards the user zooms in; with the left button held the sense turns round.
+    bool in = delta < 0;
+    if (e->buttons() & Qt::LeftButton) in = !in;
+    const QPoint p = e->position().toPoint();
+    if (rect().contains(p)) m_w.zoomAt(p.x(), p.y(), in);
+    e->accept();
+}
+
+void TDrawCanvas::tabletEvent(QTabletEvent* e)
+{
+    platform::STabletSample s;
+    s.x = e->globalPosition().x();
+    s.y = e->globalPosition().y();
+    s.pressure = e->pressure();
+    s.xTilt = e->xTilt();
+    s.yTilt = e->yTilt();
+    s.rotation = e->rotation();
+    s.eraser = e->pointerType() == QPointingDevice::PointerType::Eraser;
+    s.buttons = uint32_t(e->buttons());
+    const bool press = e->type() == QEvent::TabletPress;
+    const bool release = e->type() == QEvent::TabletRelease;
+    // A taken pen event keeps the window system from sending the same input again as a mouse event.
+    if (m_w.tabletSample(s, press, release))
+        e->accept();
+    else
+        e->ignore();
+}
+
+// ---- life ----
+
+std::string MakeUntitledName()
+{
+    static int32_t counter = 0;
+    return FormatResString(rsUntitledFmt, ++counter);
+}
+
+TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* parent)
+    : QMdiSubWindow(parent), m_shell(shell), m_counter(counter), m_dispatch(*this), m_feed(*this)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("DrawWindow"));
+    m_client = new QWidget;
+    auto* grid = new QGridLayout(m_client);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    m_canvas = new TDrawCanvas(*this);
+    m_hbar = new QScrollBar(Qt::Horizontal);
+    m_vbar = new QScrollBar(Qt::Vertical);
+    grid->addWidget(m_canvas, 0, 0);
+    grid->addWidget(m_vbar, 0, 1);
+    grid->addWidget(m_hbar, 1, 0);
+    setWidget(m_client);
+    m_hbar->setVisible(AppProfile().showScrollBar);
+    m_vbar->setVisible(AppProfile().showScrollBar);
+    QObject::connect(m_hbar, &QScrollBar::valueChanged, this, [this](int v) { onScroll(true, v); });
+    QObject::connect(m_vbar, &QScrollBar::valueChanged, this, [this](int v) { onScroll(false, v); });
+
+    paper = TPaper::Create(this);
+    FPaperViewImage = std::make_unique<TMTC>(1, 1);
+    FVRAMImage = std::make_unique<TMTC>(1, 1);
+    if (!paper) return;
+    paper->setOwner(this);
+    paper->setActiveStroke(&stroke());
+    setModified(false);
+    m_bMasterSmoothZoom = AppProfile().useZoomAntialias;
+    restoreSmoothZoom();
+    FMergeThread = std::make_unique<TUpdateMergedImageThread>(static_cast<IMergeThreadHost&>(*this));
+    paper->setSyncEvents(&FMergeThread->mainUpdateEvent(), &FMergeThread->threadUpdateEvent());
+    buildFreehandProcs();
+    m_dispatch.updateEventProcs(true);
+}
+
+TDrawWindow::~TDrawWindow()
+{
+    // The thread ends before the document it composes goes.
+    FMergeThread.reset();
+    paper.reset();
+}
+
+bool TDrawWindow::isValid() const { return paper != nullptr && FMergeThread != nullptr; }
+
+TStroke& TDrawWindow::stroke() const { return m_shell.tool().stroke(); }
+
+void TDrawWindow::setFilePath(const std::string& p)
+{
+    m_filePath = p;
+    if (paper) paper->setFilename(p);
+}
+
+bool TDrawWindow::setModified(bool sw)
+{
+    const bool old = paper && paper->Modified();
+    if (paper) paper->setModified(sw);
+    updateCaption(false);
+    return old;
+}
+
+sSize TDrawWindow::paperSize() const { return paper ? paper->PaperSize() : sSize{0, 0}; }
+
+void TDrawWindow::refreshLevel()
+{
+    m_view.FPaperSize = paperSize();
+    m_currentLevel.store(m_view.GetImageIndex());
+}
+
+// ---- merge thread host ----
+
+void TDrawWindow::UpdateMergedImage(int32_t k, const sBox& box) { paper->UpdateMergedImage(k, &box); }
+
+bool TDrawWindow::stopFlag() const { return paper && paper->StopMergeFlag(); }
+
+void TDrawWindow::clearStopFlag()
+{
+    if (paper) paper->setStopMergeFlag(false);
+}
+
+void TDrawWindow::post(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+void TDrawWindow::viewPass()
+{
+    UpdatePaperView(nullptr, true);
+    m_canvas->update();
+}
+
+void TDrawWindow::renderView()
+{
+    BltPaperView(nullptr);
+    m_canvas->update();
+}
+
+void TDrawWindow::StartMergeThread(const sRect& rect, bool updateList)
+{
+    if (!paper) return;
+    if (m_eventPlaying) {
+        std::lock_guard lk(m_docMutex);
+        const sBox box = RectToBox(rect);
+        paper->UpdateMergedImages(&box);
+        return;
+    }
+    FMergeThread->SetUpdatePaperRect(&rect);
+    FMergeThread->SetAllDoneMerge(false);
+    FMergeThread->setUpdateListView(updateList);
+    FMergeThread->SetStartMergeFlag();
+}
+
+void TDrawWindow::SetThreadViewRect()
+{
+    if (!FMergeThread) return;
+    refreshLevel();
+    const int32_t k = m_view.GetImageIndex();
+    FMergeThread->SetViewMipmapRect(m_view.ViewBox2PaperBox(SizeToBox(m_view.FViewportSize), k), k);
+}
+
+void TDrawWindow::waitMergeLevel0()
+{
+    if (!FMergeThread || FMergeThread->isDoneMerge(0)) return;
+    const bool done = FMergeThread->waitDoneMerge(
+        0, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, kMergeWaitLimitMs);
+    if (done) return;
+    // The thread did not finish in time: compose the level here rather than wait without end.
+    std::lock_guard lk(m_docMutex);
+    paper->UpdateMergedImage(0, nullptr);
+    FMergeThread->setDoneMerge(0, true);
+}
+
+// ---- view rendering ----
+
+void TDrawWindow::ensureImages()
+{
+    const sSize vp = m_view.FViewportSize;
+    const int32_t w = std::max(FVRAMImage->Width(), vp.x), h = std::max(FVRAMImage->Height(), vp.y);
+    if (w != FVRAMImage->Width() || h != FVRAMImage->Height()) {
+        // The buffers grow with the window and never shrink; their old pixels are rendered again.
+        FPaperViewImage = std::make_unique<TMTC>(w, h);
+        FVRAMImage = std::make_unique<TMTC>(w, h);
+        FPaperViewImage->fillAll(0xFF000000u | kViewBackgroundColor);
+        FVRAMImage->fillAll(0xFF000000u | kViewBackgroundColor);
+    }
+    m_ants.resize(vp);
+}
+
+void TDrawWindow::renderBox(const sBox& box)
+{
+    refreshLevel();
+    const int32_t k = m_view.GetImageIndex();
+    const TTC* level = paper->getMergedImage(k);
+    const bool smooth = m_bSmoothZoom && !m_dispatch.drawState.has(stRotate) && !m_dispatch.drawState.has(stZoom);
+    const SViewRenderParams p = MakeViewRenderParams(m_view, smooth, paper->isVisCanvasColor());
+    if (level == nullptr) {
+        TMTC none;
+        RenderViewBox(*FPaperViewImage, box, none, p);
+    } else {
+        RenderViewBox(*FPaperViewImage, box, *level, p);
+    }
+}
+
+namespace {
+MaskCopyFn MaskCopier(TPaper& paper)
+{
+    return [&paper](TChannel& ch, int32_t k, const sBox& box) {
+        return paper.CopyActiveMask(ch, k, &box, 0, 0, false);
+    };
+}
+}  // namespace
+
+void TDrawWindow::updateAnts(const sBox* box)
+{
+    const CMaskData* m = paper->__getMaskMngr()->getActiveMask();
+    const bool visible = paper->isMaskVisible() && m != nullptr && m->hasMask();
+    m_ants.update(box, m_view, visible, FTmpChannel, MaskCopier(*paper));
+}
+
+void TDrawWindow::UpdatePaperView(const sBox* viewBox, bool ants)
+{
+    if (!paper || paper->PaperSize().x <= 0 || paper->PaperSize().y <= 0) return;
+    ensureImages();
+    sBox box = viewBox ? *viewBox : SizeToBox(m_view.FViewportSize);
+    if (!BoxClipToSize(box, m_view.FViewportSize)) return;
+    {
+        std::lock_guard lk(m_docMutex);
+        refreshLevel();
+        const int32_t k = m_view.GetImageIndex();
+        sBox pbox = m_view.ViewBox2PaperBox(box, k);
+        if (BoxClipToSize(pbox, m_view.levelSize(k))) paper->UpdateMergedImage(k, &pbox);
+        renderBox(box);
+        if (ants) updateAnts(&box);
+    }
+}
+
+void TDrawWindow::BltPaperView(const sBox* viewBox)
+{
+    if (!paper) return;
+    ensureImages();
+    sBox box = viewBox ? *viewBox : SizeToBox(m_view.FViewportSize);
+    if (!BoxClipToSize(box, m_view.FViewportSize)) return;
+    std::lock_guard lk(m_docMutex);
+    renderBox(box);
+    updateAnts(&box);
+}
+
+void TDrawWindow::ShiftPaperView(int32_t dx, int32_t dy)
+{
+    if (!paper || (dx == 0 && dy == 0)) return;
+    ensureImages();
+    refreshLevel();
+    if (!FMergeThread->isDoneMerge(m_view.GetImageIndex())) FMergeThread->SetUpdateViewFlag();
+    m_view.ShiftCenter(dx, dy);
+    const int32_t W = m_view.FViewportSize.x, H = m_view.FViewportSize.y;
+    if (std::abs(dx) >= W || std::abs(dy) >= H) {
+        BltPaperView(nullptr);
+        return;
+    }
+    // The rendered pixels move by (-dx, -dy); only the uncovered strips are rendered.
+    TMTC& img = *FPaperViewImage;
+    const int32_t n = W - std::abs(dx), xs = std::max(0, dx), xd = std::max(0, -dx);
+    auto moveRow = [&](int32_t y) {
+        std::memmove(img.pixelAt(xd, y), img.pixelAt(xs, y + dy), size_t(n) * sizeof(sBGRA));
+    };
+    if (dy >= 0)
+        for (int32_t y = 0; y < H - dy; ++y) moveRow(y);
+    else
+        for (int32_t y = H - 1; y >= -dy; --y) moveRow(y);
+    {
+        std::lock_guard lk(m_docMutex);
+        if (dx < 0) renderBox({0, 0, -dx, H});
+        if (dx > 0) renderBox({W - dx, 0, dx, H});
+        const int32_t rx0 = dx < 0 ? -dx : 0, rx1 = dx > 0 ? W - dx : W;
+        if (dy < 0) renderBox({rx0, 0, rx1 - rx0, -dy});
+        if (dy > 0) renderBox({rx0, H - dy, rx1 - rx0, dy});
+        const CMaskData* m = paper->__getMaskMngr()->getActiveMask();
+        m_ants.shift(dx, dy, m_view, paper->isMaskVisible() && m != nullptr && m->hasMask(), FTmpChannel,
+                     MaskCopier(*paper));
+    }
+}
+
+void TDrawWindow::UpdateView()
+{
+    resetScrollBars();
+    refreshLevel();
+    if (FMergeThread && FMergeThread->isDoneMerge(m_view.GetImageIndex())) {
+        BltPaperView(nullptr);
+        m_canvas->update();
+    } else if (FMergeThread) {
+        FMergeThread->SetUpdateViewFlag();
+    }
+}
+
+// ---- painting ----
+
+void TDrawWindow::displayClientView(const sBox& box)
+{
+    ensureImages();
+    sBox b = box;
+    if (!BoxClipToSize(b, m_view.FViewportSize) || !BoxClipToSize(b, {FVRAMImage->Width(), FVRAMImage->Height()})) return;
+    for (int32_t y = b.y; y < b.y + b.h; ++y)
+        std::memcpy(FVRAMImage->pixelAt(b.x, y), FPaperViewImage->pixelAt(b.x, y), size_t(b.w) * sizeof(sBGRA));
+    if (paper && paper->isMaskVisible()) m_ants.draw(*FVRAMImage, b, m_view.FViewportSize, m_antsOffset);
+    if (m_ghostVisible) {
+        // The outline goes into the buffer itself, inverted against what it covers.
+        QImage wrap(reinterpret_cast<uchar*>(FVRAMImage->pixelAt(0, 0)), FVRAMImage->Width(), FVRAMImage->Height(),
+                    FVRAMImage->Width() * 4, QImage::Format_RGB32);
+        QPainter p(&wrap);
+        p.setClipRect(b.x, b.y, b.w, b.h);
+        p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+        p.setPen(QColor(kGhostColor));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(m_ghostRect);
+    }
+}
+
+void TDrawWindow::FormPaint(const QRect& rect)
+{
+    QPainter painter(m_canvas);
+    const QRect r = rect.intersected(QRect(0, 0, m_view.FViewportSize.x, m_view.FViewportSize.y));
+    if (!r.isEmpty() && FVRAMImage->Width() > 0) {
+        displayClientView({r.x(), r.y(), r.width(), r.height()});
+        // The composition buffer is shown as it is: the image only wraps its pixels.
+        const QImage wrap(reinterpret_cast<const uchar*>(FVRAMImage->pixelAt(0, 0)), FVRAMImage->Width(),
+                          FVRAMImage->Height(), FVRAMImage->Width() * 4, QImage::Format_RGB32);
+        painter.drawImage(r, wrap, r);
+    }
+    // Whatever the buffer does not cover (a canvas larger than the viewport) shows the background.
+    const QRegion rest = QRegion(rect) - QRegion(r);
+    for (const QRect& x : rest) painter.fillRect(x, QColor::fromRgb(kViewBackgroundColor));
+}
+
+void TDrawWindow::FormResize()
+{
+    if (!paper || isMinimized()) return;
+    layoutViewport();
+    ensureImages();
+    BltPaperView(nullptr);
+    m_canvas->update();
+    refreshLevel();
+    if (FMergeThread && !FMergeThread->isDoneMerge(m_view.GetImageIndex()) && paper->PaperSize().x > 0)
+        FMergeThread->SetUpdateViewFlag();
+    SetThreadViewRect();
+}
+
+void TDrawWindow::Timer1Timer()
+{
+    if (!paper || !paper->isMaskVisible()) return;
+    m_antsOffset = (m_antsOffset + 1) % 8;
+    m_canvas->update();
+}
+
+void TDrawWindow::moveGhost(const QPoint& p, bool inside)
+{
+    const bool want = inside && AppProfile().BrushGhost && toolSubMode() == tskDrawLocus && paper &&
+                      paper->getActiveLayerData() != nullptr && paper->getActiveLayerData()->isDrawable();
+    const QRect old = m_ghostRect;
+    const bool wasVisible = m_ghostVisible;
+    m_ghostVisible = want;
+    if (want) {
+        const sSize g = m_shell.tool().ghostSize(m_view.GetZoomLevel());
+        m_ghostRect = QRect(p.x() - g.x, p.y() - g.y, 2 * g.x + 1, 2 * g.y + 1);
+    }
+    if (wasVisible) m_canvas->update(old.adjusted(-1, -1, 1, 1));
+    if (want) m_canvas->update(m_ghostRect.adjusted(-1, -1, 1, 1));
+}
+
+// ---- viewport, scroll bars, window size ----
+
+void TDrawWindow::layoutViewport()
+{
+    m_view.FViewportSize = {m_canvas->width(), m_canvas->height()};
+    refreshLevel();
+    syncScrollBars();
+}
+
+void TDrawWindow::syncScrollBars()
+{
+    SScrollBarNumbers h, v;
+    m_view.ScrollBars(h, v);
+    const auto toInt = [](int64_t x) { return int(std::clamp<int64_t>(x, INT32_MIN / 2, INT32_MAX / 2)); };
+    m_settingScroll = true;
+    m_hbar->setRange(toInt(h.min), toInt(std::max(h.min, h.max - h.page)));
+    m_hbar->setPageStep(toInt(h.page));
+    m_hbar->setSingleStep(toInt(h.smallChange));
+    m_hbar->setValue(toInt(h.pos));
+    m_vbar->setRange(toInt(v.min), toInt(std::max(v.min, v.max - v.page)));
+    m_vbar->setPageStep(toInt(v.page));
+    m_vbar->setSingleStep(toInt(v.smallChange));
+    m_vbar->setValue(toInt(v.pos));
+    m_hbarPos = m_hbar->value();
+    m_vbarPos = m_vbar->value();
+    m_settingScroll = false;
+}
+
+void TDrawWindow::resetScrollBars() { layoutViewport(); }
+
+void TDrawWindow::initScrollPos() { syncScrollBars(); }
+
+void TDrawWindow::onScroll(bool horizontal, int value)
+{
+    if (m_settingScroll) return;
+    const int64_t d = horizontal ? value - m_hbarPos : value - m_vbarPos;
+    (horizontal ? m_hbarPos : m_vbarPos) = value;
+    if (d == 0) return;
+    if (horizontal)
+        ShiftPaperView(int32_t(d), 0);
+    else
+        ShiftPaperView(0, int32_t(d));
+    SetThreadViewRect();
+    m_canvas->update();
+}
+
+void TDrawWindow::formSizeCorrect(bool mv, bool force)
+{
+    if (!paper) return;
+    if ((isMaximized() || isMinimized()) && !force) {
+        update();
+        int32_t& c = m_shell.cascadeCounter();
+        c = (c + 1) % 7;
+        return;
+    }
+    const QRect ws = m_shell.workspace();
+    if (mv) {
+        int32_t& c = m_shell.cascadeCounter();
+        if (m_shell.drawWindows().size() % 6 == 1) c = 0;
+        move(c * 24, c * 24);
+        c = (c + 1) % 7;
+    }
+    const int frame = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const float z = m_view.GetZoomLevel();
+    const sSize ps = paper->PaperSize();
+    const int w = std::min(ws.width() - frame, int(std::trunc(ps.x * z)) + 2 * frame + 80);
+    const int h = std::min(ws.height() - frame, int(std::trunc(ps.y * z)) + caption + 2 * frame + 80);
+    resize(std::max(w, 120), std::max(h, 80));
+    // Inside the workspace: moved left or up by what sticks out, never past the origin.
+    QPoint p = pos();
+    if (p.x() + width() > ws.right()) p.setX(std::max(0, ws.right() - width()));
+    if (p.y() + height() > ws.bottom()) p.setY(std::max(0, ws.bottom() - height()));
+    move(p);
+    m_calcFormSize = true;
+}
+
+// ---- view commands ----
+
+bool TDrawWindow::canChangeView() const { return !isInKeyOnly(); }
+
+void TDrawWindow::applyViewChange(bool resize, bool update)
+{
+    if (!paper) return;
+    refreshLevel();
+    if (resize && !isMaximized() && !isMinimized()) formSizeCorrect(false, false);
+    const int32_t k = m_view.GetImageIndex();
+    SetThreadViewRect();
+    if (!FMergeThread->isDoneMerge(k)) FMergeThread->SetUpdateViewFlag();
+    m_view.adjustViewCenter();
+    layoutViewport();
+    updateCaption(false);
+    SetThreadViewRect();
+    if (update) {
+        BltPaperView(nullptr);
+        m_canvas->update();
+    }
+}
+
+void TDrawWindow::zoomAt(int32_t x, int32_t y, bool in)
+{
+    refreshLevel();
+    const bool changed = in ? m_view.ZoomIn(x, y) : m_view.ZoomOut(x, y);
+    if (changed) applyViewChange(false, true);
+}
+
+bool TDrawWindow::doZoom(bool zoomIn)
+{
+    if (!paper || !canChangeView()) return false;
+    refreshLevel();
+    const sSize vp = m_view.FViewportSize;
+    const bool changed = zoomIn ? m_view.ZoomIn(vp.x / 2, vp.y / 2) : m_view.ZoomOut(vp.x / 2, vp.y / 2);
+    if (changed) applyViewChange(false, true);
+    return changed;
+}
+
+void TDrawWindow::ChangeZoom(int32_t scale, bool alt)
+{
+    refreshLevel();
+    m_view.ChangeZoom(scale);
+    applyViewChange(alt, true);
+}
+
+void TDrawWindow::ZoomReset(bool alt)
+{
+    refreshLevel();
+    m_view.ZoomReset();
+    applyViewChange(alt, true);
+}
+
+bool TDrawWindow::ZoomAuto(bool alt, bool zin, bool updateView)
+{
+    refreshLevel();
+    int32_t scale = 0;
+    if (!m_view.ZoomAutoScale(zin, scale)) return false;
+    m_view.ChangeZoom(scale);
+    applyViewChange(alt, updateView);
+    return true;
+}
+
+bool TDrawWindow::CanZoomAuto() const { return canChangeView() && paper && m_view.ZoomAutoDiffers(); }
+
+bool TDrawWindow::CheckZoomAuto() const
+{
+    const int32_t e = AppProfile().EnbAutoSize;
+    return (e & 1) != 0 && ((e & 2) == 0 || m_eventPlaying);
+}
+
+void TDrawWindow::MoveToCenter()
+{
+    refreshLevel();
+    m_view.MoveToCenter();
+}
+
+void TDrawWindow::dispatchRotate(bool update, float degree)
+{
+    refreshLevel();
+    m_view.SetViewDegree(degree);
+    applyViewChange(false, update);
+}
+
+void TDrawWindow::dispatchReverse(bool update)
+{
+    m_view.FViewFlipHorizontal = !m_view.FViewFlipHorizontal;
+    applyViewChange(false, update);
+}
+
+bool TDrawWindow::switchSmoothZoom(bool sw)
+{
+    const bool old = m_bSmoothZoom;
+    if (sw != m_bSmoothZoom || sw != m_bMasterSmoothZoom) {
+        m_bSmoothZoom = m_bMasterSmoothZoom = sw;
+        UpdateView();
+    }
+    return old;
+}
+
+bool TDrawWindow::restoreSmoothZoom()
+{
+    m_bSmoothZoom = m_bMasterSmoothZoom;
+    return m_bSmoothZoom;
+}
+
+void TDrawWindow::viewSizeFit()
+{
+    if (!canChangeView() || isMaximized()) return;
+    if (isMinimized()) showNormal();
+    MoveToCenter();
+    formSizeCorrect(false, false);
+    resetScrollBars();
+}
+
+// ---- input host ----
+
+SKeyState TDrawWindow::currentKeys() const
+{
+    const Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();
+    SKeyState k;
+    k.shift = m & Qt::ShiftModifier;
+    k.ctrl = m & Qt::ControlModifier;
+    k.alt = m & Qt::AltModifier;
+    k.space = m_spaceDown;
+    return k;
+}
+
+SKeyToolQuery TDrawWindow::keyToolQuery(bool skipSelectMove) const
+{
+    SKeyToolQuery q;
+    q.keys = currentKeys();
+    q.oldStyle = AppProfile().UseOldShortCut;
+    q.currentGroup = ToolSubKindGroup(m_shell.tool().FToolSubMode & 0x7F);
+    q.textEditor = paper && paper->hasCustomTextEditor();
+    const CLayerData* ld = paper ? paper->getActiveLayerData() : nullptr;
+    q.textLayer = ld != nullptr && ld->LayerType() == ltText;
+    q.selectCondition = q.currentGroup == tsgSelectFigure;
+    q.skipSelectMove = skipSelectMove;
+    return q;
+}
+
+uint8_t TDrawWindow::toolSubMode() const { return m_shell.tool().FToolSubMode & 0x7F; }
+
+void TDrawWindow::changeToolSubMode(uint8_t subKind, bool forceEnd)
+{
+    m_dispatch.updateEventProcs(forceEnd);
+    m_shell.tool().FToolSubMode = subKind;
+    m_dispatch.updateEventProcs(false);
+}
+
+int32_t TDrawWindow::middleButtonFunc() const { return AppProfile().mouseMBtnFunc; }
+
+void TDrawWindow::beep() { QApplication::beep(); }
+
+void TDrawWindow::updateControls(const sPos*)
+{
+    m_canvas->setCursor(canUseTools() ? Qt::CrossCursor : Qt::ForbiddenCursor);
+}
+
+sPos TDrawWindow::cursorClientPos() const
+{
+    const QPoint p = m_canvas->mapFromGlobal(QCursor::pos());
+    return {p.x(), p.y()};
+}
+
+bool TDrawWindow::canUseTools() const
+{
+    if (!paper) return false;
+    uint8_t sub = toolSubMode();
+    uint8_t group = 0;
+    int32_t index = 0;
+    if (GetKeyToolMode(keyToolQuery(false), group, index)) {
+        const uint8_t k = SubKindFromGroup(group, index);
+        if (k != kNoSubKind) sub = k;
+    }
+    const CLayerData* ld = paper->getActiveLayerData();
+    if (paper->getLayerCount() == 0 || (ld != nullptr && ld->isDrawable())) return true;
+    // Tools that put pixels on the layer need a layer that takes them.
+    switch (ToolSubKindGroup(sub)) {
+        case tsgFreehand:
+        case tsgDrawFigure:
+        case tsgFillFigure: return false;
+        case tsgClickFill: return sub == tskMagicWand;
+        case tsgDrag: return sub != tskGradient && ToolSubKindGroupIndex(sub) != 5;
+        default: return true;
+    }
+}
+
+// ---- freehand painting ----
+
+void TDrawWindow::buildFreehandProcs()
+{
+    SEventProcs& p = m_dispatch.table[tsgFreehand];
+    // With the pen near the tablet its own samples paint; the mouse path stays silent.
+    auto penNear = [this] { return m_shell.tablet().isOpened() && m_shell.tablet().PenRecognition(); };
+    p.onLDown = [this, penNear](const SShiftState&, sPos pos) {
+        if (!penNear()) doPaint(float(pos.x), float(pos.y), 1.0f, stroke(), false, true);
+    };
+    p.onLHold = [this, penNear](const SShiftState&, sPos pos) {
+        if (!penNear()) doPaint(float(pos.x), float(pos.y), 1.0f, stroke(), false, true);
+    };
+    p.onLUp = [this](const SShiftState&, sPos pos) {
+        chkStrokeEnd(float(pos.x), float(pos.y), stroke(), false, true, true);
+        restoreSmoothZoom();
+    };
+}
+
+int TDrawWindow::doPaint(float x, float y, float prs, TStroke& strk, bool tb, bool convert)
+{
+    m_paintStroke = &strk;
+    return m_feed.doPaint(x, y, prs, strk.m_bDrawShape, tb, convert);
+}
+
+void TDrawWindow::chkStrokeEnd(float x, float y, TStroke& strk, bool tb, bool add, bool convert)
+{
+    m_paintStroke = &strk;
+    m_feed.chkStrokeEnd(x, y, strk.m_bDrawShape, tb, add, convert);
+}
+
+bool TDrawWindow::tabletSample(const platform::STabletSample& s, bool press, bool release)
+{
+    platform::TTablet& tab = m_shell.tablet();
+    if (!tab.GetPacket(s)) return false;
+    (void)press;
+    if (!paper || !canUseTools()) return true;
+    // Sub-pixel positions of the pen itself, or whole pixels as the pointer has them.
+    float x = tab.packet().X, y = tab.packet().Y;
+    if (!AppProfile().DrawToolMode) {
+        x = std::floor(x);
+        y = std::floor(y);
+    }
+    const float prs = release ? 0.0f : tab.Pressure();
+    if (prs != 0.0f) {
+        if (toolSubMode() != 0) return true;
+        if (!m_feed.nowStroking()) {
+            const QPoint local = m_canvas->mapFromGlobal(QPoint(int(std::floor(x)), int(std::floor(y))));
+            if (!m_canvas->rect().contains(local)) return true;
+        }
+        doPaint(x, y, prs, stroke(), true, true);
+    } else if (toolSubMode() == 0) {
+        chkStrokeEnd(x, y, stroke(), true, true, true);
+    }
+    return true;
+}
+
+uint32_t TDrawWindow::now() const { return m_clock ? m_clock() : platform::TimeGetTime(); }
+
+bool TDrawWindow::modifierHeld() const
+{
+    const SKeyState k = currentKeys();
+    return k.shift || k.space || k.ctrl || k.alt;
+}
+
+ePaintLevel TDrawWindow::paintLevel() const { return paper ? paper->getActPaintLevel() : PAINT_LEVEL_kV1; }
+
+bool TDrawWindow::correctPosition(float& x, float& y, bool tablet)
+{
+    if (tablet) {
+        const QPoint o = m_canvas->mapToGlobal(QPoint(0, 0));
+        x -= float(o.x());
+        y -= float(o.y());
+    }
+    refreshLevel();
+    const sFPos p = m_view.ViewPos2PaperPos({x, y}, 0);
+    x = p.x;
+    y = p.y;
+    return true;
+}
+
+bool TDrawWindow::recorderStroking() const
+{
+    const CEventMngr* m = paper ? paper->__getEventMngr() : nullptr;
+    return m != nullptr && m->isStroking();
+}
+
+uint32_t TDrawWindow::recorderStrokeCount() const
+{
+    const CEventMngr* m = paper ? paper->__getEventMngr() : nullptr;
+    return m != nullptr ? m->getStrokeTotalCnt() : 0;
+}
+
+bool TDrawWindow::strokeBegin(ePaintLevel level, float x, float y, float p)
+{
+    std::lock_guard lk(m_docMutex);
+    TStroke& s = *m_paintStroke;
+    paper->setActiveStroke(&s);
+    s.SetDrawLayer(paper->ActiveLayer());
+    m_shell.tool().DispatchPaintParam(paper->getPenRender5(), &paper->getStrokeMngr5());
+    m_lastAdded = {x, y};
+    TFlowImage& flow = paper->getActiveFlow();
+    switch (level) {
+        case PAINT_LEVEL_kV5: return paper->eventStrokeBegin5(flow, s, x, y, p, true);
+        case PAINT_LEVEL_kV2: return paper->eventStrokeBegin2(flow, s, x, y, p, true);
+        default: return false;
+    }
+}
+
+bool TDrawWindow::strokeAdd(ePaintLevel level, float x, float y, float p)
+{
+    std::lock_guard lk(m_docMutex);
+    m_lastAdded = {x, y};
+    TFlowImage& flow = paper->getActiveFlow();
+    switch (level) {
+        case PAINT_LEVEL_kV5: return paper->eventStrokeAdd5(flow, *m_paintStroke, x, y, p, true);
+        case PAINT_LEVEL_kV2: return paper->EventStrokeAdd2(flow, *m_paintStroke, x, y, p, true, nullptr);
+        default: return false;
+    }
+}
+
+bool TDrawWindow::strokeEnd(ePaintLevel level, sBox& box)
+{
+    std::lock_guard lk(m_docMutex);
+    TFlowImage& flow = paper->getActiveFlow();
+    switch (level) {
+        case PAINT_LEVEL_kV5: return paper->eventStrokeEnd5(flow, *m_paintStroke, box, true);
+        case PAINT_LEVEL_kV2: return paper->EventStrokeEnd(flow, *m_paintStroke, box, true);
+        default: return false;
+    }
+}
+
+sFPos TDrawWindow::lastSamplePoint(ePaintLevel) const { return m_lastAdded; }
+
+void TDrawWindow::showLastUpdate(ePaintLevel level, bool tail)
+{
+    sBox box{0, 0, 0, 0};
+    {
+        std::lock_guard lk(m_docMutex);
+        if (tail && level == PAINT_LEVEL_kV5)
+            box = RectToBox(paper->LastUpdateRect());
+        else if (!paper->getLastUpdateBox(*m_paintStroke, box))
+            return;
+    }
+    if (box.w <= 0 || box.h <= 0) return;
+    refreshLevel();
+    sBox vb = m_view.PaperBox2ViewBox(box, 0);
+    BoxInset(vb, -1);
+    UpdatePaperView(&vb, false);
+    m_canvas->update(vb.x, vb.y, vb.w, vb.h);
+}
+
+void TDrawWindow::strokeFinished(const sBox& box)
+{
+    setModified(true);
+    StartMergeThread(BoxToRect(box), true);
+}

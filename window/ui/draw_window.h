@@ -1,0 +1,239 @@
+// TDrawWindow: the child window of the main window that shows one document. It owns the document,
+// the view (geometry, the rendered view image and the composition buffer copied to the screen),
+// the merge thread that keeps the merged images current, and the input dispatch that turns mouse
+// and pen input into strokes. The document commands the menus call (undo, redo, saving, the view
+// commands) are methods of the window.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <functional>
+#include <string>
+
+#include <QMdiSubWindow>
+
+#include "document/paper.h"
+#include "image/channel.h"
+#include "image/tmtc.h"
+#include "platform/tablet.h"
+#include "window/input_dispatch.h"
+#include "window/merge_thread.h"
+#include "window/stroke_feed.h"
+#include "window/ui/draw_window_shell.h"
+#include "window/view_geometry.h"
+#include "window/view_render.h"
+
+class QScrollBar;
+class QTabletEvent;
+class TDrawCanvas;
+class TStroke;
+
+// How long the window waits for the merge thread before it composes a level itself.
+inline constexpr int32_t kMergeWaitLimitMs = 10000;
+
+class TDrawWindow : public QMdiSubWindow,
+                    private IMergeThreadHost,
+                    private IInputHost,
+                    private IStrokeFeedHost {
+public:
+    // counter: the main window's document-window counter for this window.
+    TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* parent = nullptr);
+    ~TDrawWindow() override;
+    // The document and the merge thread could be made.
+    bool isValid() const;
+
+    // ---- document ----
+    TPaper* document() const { return paper.get(); }
+    const std::string& filePath() const { return m_filePath; }
+    void setFilePath(const std::string& p);
+    bool setModified(bool sw);
+    bool isModified() const { return paper && paper->Modified(); }
+    // A new empty document (after the document's creation command); view prepared.
+    void afterLoadFile();
+    // A document made from one image (its width and height each cut to 10000).
+    bool attachFile(const std::string& path, const TMTC& tc, int32_t dpi);
+
+    // ---- view (geometry, rendering) ----
+    TViewGeometry& view() { return m_view; }
+    const TViewGeometry& view() const { return m_view; }
+    bool enbSmoothZoom() const { return m_bSmoothZoom; }
+    void UpdateView();
+    void UpdatePaperView(const sBox* viewBox, bool ants);
+    void BltPaperView(const sBox* viewBox);
+    void ShiftPaperView(int32_t dx, int32_t dy);
+    void applyViewChange(bool resize, bool update);
+    void layoutViewport();
+    void resetScrollBars();
+    void initScrollPos();
+    void formSizeCorrect(bool mv, bool force);
+    void SetThreadViewRect();
+    void StartMergeThread(const sRect& rect, bool updateList);
+
+    // ---- view commands ----
+    bool canChangeView() const;
+    bool doZoom(bool zoomIn);
+    void ChangeZoom(int32_t scale, bool alt);
+    void ZoomReset(bool alt);
+    bool ZoomAuto(bool alt, bool zin, bool updateView);
+    bool CanZoomAuto() const;
+    bool CheckZoomAuto() const;
+    void MoveToCenter();
+    void dispatchRotate(bool update, float degree);
+    void dispatchReverse(bool update);
+    bool switchSmoothZoom(bool sw);
+    bool restoreSmoothZoom();
+    void viewSizeFit();
+    // One zoom step about a view point (the wheel).
+    void zoomAt(int32_t x, int32_t y, bool in);
+
+    // ---- guards, undo ----
+    bool canAcceptEditCmd(bool netOK, bool playOK, bool needPause) const;
+    bool canUseTools() const override;
+    bool canUndo() const;
+    bool canRedo() const;
+    bool Undo();
+    bool Redo();
+    bool isInKeyOnly() const { return m_dispatch.drawState.has(stKeyOnly); }
+    bool isStrokingNow() const { return m_feed.isStrokingNow(); }
+    bool isEventPlaying() const override { return m_eventPlaying; }
+
+    // ---- saving ----
+    bool hasFileName() const { return !m_filePath.empty(); }
+    bool canSave() const;
+    bool canSaveEvent() const;
+    bool savePaper(const std::string& path, bool dlg);
+    bool doSaveAs();
+    bool exportEventDlg(bool protect);
+    bool exportEventFile(const std::string& path, bool protect);
+    // Waits (keeping events flowing, bounded) until merged level 0 is current.
+    void waitMergeLevel0();
+
+    // The main window's 250 ms step: the marching ants advance.
+    void Timer1Timer();
+
+    // ---- caption, activation, closing ----
+    void updateCaption(bool clr);
+    void activate();
+    void deactivate();
+    // The close question of a modified document; true when the window may close.
+    bool FormCloseQuery();
+
+    // ---- input ----
+    TInputDispatch& dispatch() { return m_dispatch; }
+    TStrokeFeed& feed() { return m_feed; }
+    TDrawCanvas* canvas() const { return m_canvas; }
+    // A pen sample from the tablet (screen position); true when the window took it.
+    bool tabletSample(const platform::STabletSample& s, bool press, bool release);
+    int doPaint(float x, float y, float prs, TStroke& strk, bool tb, bool convert);
+    void chkStrokeEnd(float x, float y, TStroke& strk, bool tb, bool add, bool convert);
+    void setSpaceDown(bool down) { m_spaceDown = down; }
+    // The millisecond clock of the sample filter (tests put a fake one in).
+    void setClock(std::function<uint32_t()> clock) { m_clock = std::move(clock); }
+    // The key state the window reads at its decisions; tests may replace the modifier source.
+    SKeyState currentKeys() const;
+
+    // ---- painting (called by the canvas) ----
+    void FormPaint(const QRect& rect);
+    void FormResize();
+    void moveGhost(const QPoint& p, bool inside);
+    void displayClientView(const sBox& box);
+    const TMTC& vramImage() const { return *FVRAMImage; }
+
+    // The merge thread (tests wait on it).
+    TUpdateMergedImageThread& mergeThread() { return *FMergeThread; }
+    std::recursive_mutex& documentLock() { return m_docMutex; }
+
+private:
+    friend class TDrawCanvas;
+
+    // ---- IMergeThreadHost ----
+    std::recursive_mutex& documentMutex() override { return m_docMutex; }
+    int32_t currentLevel() const override { return m_currentLevel.load(); }
+    sSize paperSize() const override;
+    void UpdateMergedImage(int32_t k, const sBox& box) override;
+    bool stopFlag() const override;
+    void clearStopFlag() override;
+    void post(std::function<void()> fn) override;
+    void viewPass() override;
+    void renderView() override;
+
+    // ---- IInputHost ----
+    SKeyState keyState() const override { return currentKeys(); }
+    SKeyToolQuery keyToolQuery(bool skipSelectMove) const override;
+    uint8_t toolSubMode() const override;
+    void changeToolSubMode(uint8_t subKind, bool forceEnd) override;
+    int32_t middleButtonFunc() const override;
+    void beep() override;
+    void enableStatusTimer(bool) override {}
+    void stopAutoScroll() override {}
+    void updateView() override { UpdateView(); }
+    void updateControls(const sPos* pos) override;
+    sPos cursorClientPos() const override;
+
+    // ---- IStrokeFeedHost ----
+    uint32_t now() const override;
+    bool modifierHeld() const override;
+    ePaintLevel paintLevel() const override;
+    float zoom() const override { return m_view.GetZoomLevel(); }
+    bool correctPosition(float& x, float& y, bool tablet) override;
+    bool recorderStroking() const override;
+    uint32_t recorderStrokeCount() const override;
+    bool strokeBegin(ePaintLevel level, float x, float y, float p) override;
+    bool strokeAdd(ePaintLevel level, float x, float y, float p) override;
+    bool strokeEnd(ePaintLevel level, sBox& box) override;
+    sFPos lastSamplePoint(ePaintLevel level) const override;
+    void showLastUpdate(ePaintLevel level, bool tail) override;
+    void setCursorPos(sPos p) override { m_shell.setCsrPos(p); }
+    void setLastStrokeTime(uint32_t t) override { m_shell.setLastStroke(t); }
+    void strokeFinished(const sBox& box) override;
+
+    void buildFreehandProcs();
+    void renderBox(const sBox& box);
+    void updateAnts(const sBox* box);
+    void ensureImages();
+    void syncScrollBars();
+    void onScroll(bool horizontal, int value);
+    void undoRedoFinish(const sRect& rect, udUpdateType ut);
+    TStroke& stroke() const;
+    void refreshLevel();
+
+    IDrawWindowShell& m_shell;
+    int32_t m_counter;
+    std::unique_ptr<TPaper> paper;
+    std::string m_filePath;
+    TViewGeometry m_view;
+    std::atomic<int32_t> m_currentLevel{0};
+    bool m_bMasterSmoothZoom = true;
+    bool m_bSmoothZoom = true;
+    std::unique_ptr<TMTC> FPaperViewImage;
+    std::unique_ptr<TMTC> FVRAMImage;
+    TViewAnts m_ants;
+    TChannel FTmpChannel;
+    int32_t m_antsOffset = 0;
+    std::recursive_mutex m_docMutex;
+    std::unique_ptr<TUpdateMergedImageThread> FMergeThread;
+    TInputDispatch m_dispatch;
+    TStrokeFeed m_feed;
+    bool m_eventPlaying = false;
+    bool m_spaceDown = false;
+    bool m_settingScroll = false;
+    bool m_calcFormSize = false;
+    QWidget* m_client = nullptr;
+    TDrawCanvas* m_canvas = nullptr;
+    QScrollBar* m_hbar = nullptr;
+    QScrollBar* m_vbar = nullptr;
+    int64_t m_hbarPos = 0, m_vbarPos = 0;
+    bool m_ghostVisible = false;
+    QRect m_ghostRect;
+    std::function<uint32_t()> m_clock;
+    TStroke* m_paintStroke = nullptr;
+    sFPos m_lastAdded{0, 0};
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+};
+
+// "名称未設定 N" with the next number of the program's untitled documents (the first is 1).
+std::string MakeUntitledName();

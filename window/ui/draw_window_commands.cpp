@@ -1,0 +1,418 @@
+// The document commands of a document window: guards, undo and redo, saving and exporting the
+// recording, the binding of a loaded document, captions, activation and the close question.
+#include "window/ui/draw_window.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+
+#include <filesystem>
+#include <vector>
+
+#include "base/message_boxes.h"
+#include "base/profile.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
+#include "brush/stroke.h"
+#include "document/chunk_image.h"
+#include "document/kvi_paper.h"
+#include "document/layer_data.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+#include "document/paper_ruler.h"
+#include "events/event_file.h"
+#include "events/event_mngr.h"
+#include "palette/tool_form_model.h"
+#include "platform/sablewick_image.h"
+#include "window/ui/draw_canvas.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The document seen by the event-file writer.
+class CWindowEventFileDocument final : public IEventFileDocument {
+public:
+    explicit CWindowEventFileDocument(TPaper& p) : m_paper(p) {}
+    CEventMngr* eventMngr() override { return m_paper.__getEventMngr(); }
+    sSize paperSize() const override { return m_paper.PaperSize(); }
+    void disposeRedo() override { m_paper.disposeRedo(); }
+    int writeThumbnailChunk(TStream& stream, bool) override
+    {
+        std::array<const TMTC*, 5> levels{};
+        for (int32_t k = 0; k < kMergedLevels; ++k) levels[size_t(k)] = m_paper.getMergedImage(k);
+        return WriteThumbnailChunk(stream, levels, m_paper.PaperSize(), false);
+    }
+
+private:
+    TPaper& m_paper;
+};
+
+// Rows of an image packed top-down, as the encoders take them.
+std::vector<uint32_t> PackRows(const TMTC& img)
+{
+    std::vector<uint32_t> px(size_t(img.Width()) * size_t(img.Height()));
+    for (int32_t y = 0; y < img.Height(); ++y)
+        for (int32_t x = 0; x < img.Width(); ++x) px[size_t(y) * size_t(img.Width()) + size_t(x)] = img.pixelAt(x, y)->all;
+    return px;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const fs::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : std::string();
+}
+
+bool FolderExists(const std::string& folder)
+{
+    std::error_code ec;
+    return !folder.empty() && fs::is_directory(folder, ec);
+}
+
+// Where save dialogs start: the document's folder when asked and it exists, else the
+// remembered save or load folder.
+std::string StartFolder(const std::string& documentPath)
+{
+    const CAppProfile& p = AppProfile();
+    const std::string own = FolderOf(documentPath);
+    if ((p.FileIODir & 1) && FolderExists(own)) return own;
+    return (p.FileIODir & 2) ? p.savePath : p.loadPath;
+}
+
+void RememberFolder(const std::string& path)
+{
+    CAppProfile& p = AppProfile();
+    ((p.FileIODir & 2) ? p.savePath : p.loadPath) = FolderOf(path);
+}
+
+}  // namespace
+
+// ---- guards ----
+
+bool TDrawWindow::canAcceptEditCmd(bool netOK, bool playOK, bool needPause) const
+{
+    if (!paper || m_shell.isRenderMode() || paper->isPaintLevelkV1() || isStrokingNow() || isInKeyOnly()) return false;
+    if (!playOK && m_eventPlaying) return false;
+    if (playOK && needPause && m_eventPlaying) return false;  // this window never pauses a playback
+    if (!netOK && paper->PaperMode() != PM_NORMAL) return false;
+    return true;
+}
+
+bool TDrawWindow::canUndo() const
+{
+    return canAcceptEditCmd(true, false, true) && paper->CanLayerUndo(paper->ActiveLayer());
+}
+
+bool TDrawWindow::canRedo() const
+{
+    return canAcceptEditCmd(true, false, true) && paper->canLayerRedo(paper->ActiveLayer());
+}
+
+bool TDrawWindow::Undo()
+{
+    if (!canUndo() || isStrokingNow()) return false;
+    sRect rect{0, 0, 0, 0};
+    udUpdateType ut = 0;
+    bool ok = false;
+    {
+        std::lock_guard lk(m_docMutex);
+        ok = paper->eventLayerUndo(paper->getActiveFlow(), paper->ActiveLayer(), rect, ut);
+    }
+    if (ok) undoRedoFinish(rect, ut);
+    return ok;
+}
+
+bool TDrawWindow::Redo()
+{
+    if (!canRedo() || isStrokingNow()) return false;
+    sRect rect{0, 0, 0, 0};
+    udUpdateType ut = 0;
+    bool ok = false;
+    {
+        std::lock_guard lk(m_docMutex);
+        ok = paper->eventLayerRedo(paper->getActiveFlow(), paper->ActiveLayer(), rect, ut);
+    }
+    if (ok) undoRedoFinish(rect, ut);
+    return ok;
+}
+
+void TDrawWindow::undoRedoFinish(const sRect&, udUpdateType ut)
+{
+    const sRect last = paper->LastUpdateRect();
+    if (UdutHas(ut, udutCanvas)) {
+        if (UdutHas(ut, udutRepos)) {
+            resetScrollBars();
+            if (CheckZoomAuto())
+                ZoomAuto(false, (AppProfile().EnbAutoSize & 4) == 0, false);
+            else if (!isMaximized() && !isMinimized())
+                formSizeCorrect(false, false);
+            SetThreadViewRect();
+        }
+        UpdatePaperView(nullptr, true);
+        m_canvas->update();
+        FMergeThread->SetResizePaperFlag();
+        StartMergeThread(last, true);
+        return;
+    }
+    refreshLevel();
+    const sBox vb = m_view.PaperBox2ViewBox(RectToBox(last), 0);
+    if (UdutHas(ut, udutMask)) updateAnts(nullptr);
+    UpdatePaperView(&vb, true);
+    m_canvas->update(vb.x - 1, vb.y - 1, vb.w + 2, vb.h + 2);
+    StartMergeThread(last, true);
+}
+
+// ---- saving ----
+
+bool TDrawWindow::canSave() const
+{
+    return paper && paper->PaperMode() == PM_NORMAL && !paper->LockedMode() && !m_eventPlaying && canChangeView();
+}
+
+bool TDrawWindow::canSaveEvent() const
+{
+    const CEventMngr* m = paper ? paper->__getEventMngr() : nullptr;
+    return m != nullptr && m->isActive() && m->getEventCnt() > 0 && !m_eventPlaying && !isStrokingNow();
+}
+
+bool TDrawWindow::savePaper(const std::string& path, bool dlg)
+{
+    if (!paper) return false;
+    waitMergeLevel0();
+    std::string message;
+    std::string failure;
+    bool ok = false;
+    {
+        std::lock_guard lk(m_docMutex);
+        const TTC* merged = paper->GetVRAM();
+        const int32_t dpi = paper->PaperDPI();
+        switch (GetFormatTypeByExt(path)) {
+            case frmtWPB:
+                failure = LoadResString(rsSaveKindUnsupported);
+                break;
+            case frmtKVI: {
+                uint32_t flags = kKviLayers | kKviThumbnail;
+                const CMaskMngr& mm = *paper->__getMaskMngr();
+                if (mm.getMaskCount() > 1 || mm.hasActiveMask()) flags |= kKviMasks;
+                if (paper->__getRulerMngr() && paper->Rulers().getRulerCount() >= 1) flags |= kKviRulers;
+                if (canSaveEvent()) flags |= kKviEvents;
+                ok = SavePaperFile(path, *paper, flags) == 0;
+                message = FormatResString(rsSavedAsFmt, path.c_str());
+                break;
+            }
+            case frmtBMP:
+                ok = merged != nullptr && merged->saveBitmap(path, dpi);
+                message = LoadResString(rsSavedBitmap);
+                break;
+            case frmtPNG: {
+                if (merged == nullptr) break;
+                std::vector<uint32_t> px;
+                if (!paper->isVisCanvasColor()) {
+                    // The hidden canvas comes back in its colour: the file holds no transparency.
+                    TMTC flat(*merged);
+                    flat.convert32to24(paper->CanvasColor());
+                    px = PackRows(flat);
+                } else {
+                    px = PackRows(*merged);
+                }
+                sablewick::PngOptions po;
+                po.dpi = dpi;
+                ok = sablewick::EncodePNG(path, px.data(), merged->Width(), merged->Height(), merged->Width(), po) == 0;
+                message = FormatResString(rsSavedImageFmt, "PNG");
+                break;
+            }
+            default:
+                // JPEG with its options dialog and PSD come with their own commands.
+                failure = FormatResString(rsFormatUnsupportedFmt, path.c_str());
+                break;
+        }
+    }
+    if (ok && GetFormatTypeByExt(path) == frmtKVI) setModified(false);
+    if (dlg) {
+        if (ok)
+            ShowInfoMessage(message);
+        else
+            ShowWarningMessage(failure.empty() ? FormatResString(rsSaveFailedPathFmt, path.c_str()) : failure);
+    }
+    if (ok) m_shell.insertRecentFile(path);
+    return ok;
+}
+
+bool TDrawWindow::doSaveAs()
+{
+    if (!paper || isStrokingNow()) return false;
+    const std::string proposed = fs::path(paper->Filename()).filename().string();
+    std::string path;
+    if (!m_shell.executeFileDialog(path, eFileDialogKind::ofAllImagesW, proposed, StartFolder(paper->Filename())))
+        return false;
+    const bool ok = savePaper(path, true);
+    if (ok) {
+        setFilePath(path);
+        RememberFolder(path);
+    }
+    updateCaption(false);
+    // A failed save is reported as failed, so that closing keeps a document that was not saved.
+    return ok;
+}
+
+bool TDrawWindow::exportEventDlg(bool protect)
+{
+    if (!canSaveEvent()) return false;
+    std::string proposed = fs::path(paper->Filename()).stem().string();
+    if (proposed.empty()) proposed = fs::path(MakeUntitledName()).stem().string();
+    std::string path;
+    if (!m_shell.executeFileDialog(path, eFileDialogKind::ofEventW, proposed + ".ke5", StartFolder(paper->Filename())))
+        return false;
+    // The recording is written in the newest event format, so the file carries its extension.
+    if (GetFormatTypeByExt(path) != frmtKE5) path += ".ke5";
+    const bool ok = exportEventFile(path, protect);
+    if (!ok) ShowWarningMessage(FormatResString(rsSaveFailedPathFmt, path.c_str()));
+    return ok;
+}
+
+bool TDrawWindow::exportEventFile(const std::string& path, bool protect)
+{
+    if (!canSaveEvent()) return false;
+    waitMergeLevel0();
+    std::lock_guard lk(m_docMutex);
+    CWindowEventFileDocument doc(*paper);
+    const uint16_t flags = protect ? 1 : 0;
+    return ExportEventFile(path, doc, true, flags, -1, true);
+}
+
+// ---- binding a document ----
+
+void TDrawWindow::afterLoadFile()
+{
+    updateCaption(false);
+    refreshLevel();
+    MoveToCenter();
+    if (!isMaximized()) formSizeCorrect(true, false);
+    resetScrollBars();
+    initScrollPos();
+    if (CheckZoomAuto()) ZoomAuto(false, (AppProfile().EnbAutoSize & 4) == 0, true);
+    FMergeThread->SetAllDoneMerge(true);
+    SetThreadViewRect();
+    BltPaperView(nullptr);
+    m_canvas->update();
+}
+
+bool TDrawWindow::attachFile(const std::string& path, const TMTC& tc, int32_t dpi)
+{
+    if (!paper) return false;
+    const int32_t w = std::min(tc.Width(), kMaxPaperEdge), h = std::min(tc.Height(), kMaxPaperEdge);
+    if (w <= 0 || h <= 0) return false;
+    const std::string name = path.empty() ? MakeUntitledName() : path;
+    {
+        std::lock_guard lk(m_docMutex);
+        if (!paper->startPaintModeKV5()) return false;
+        if (!paper->eventEditCreate(name, paper->getActiveFlow(), w, h, w, h, dpi, false, true)) return false;
+        // The recording gets the image as it became the document: cut to the paper, not as read.
+        TMTC cut(w, h);
+        if (cut.Width() != w) return false;
+        const sBox all{0, 0, w, h};
+        const sPos origin{0, 0};
+        cut.copyArea(tc, &origin, &all);
+        std::vector<uint32_t> px = PackRows(cut);
+        if (CEventMngr* m = paper->__getEventMngr())
+            m->pushEventImage(uint16_t(paper->ActiveLayer()), w, h, px.data(), {}, u"", 5);
+        paper->bltToLayer(paper->ActiveLayer(), cut, 0, 0, 255);
+        paper->EventLayerActive(&paper->getActiveFlow(), paper->ActiveLayer());
+        paper->updatePreviewAll();
+        paper->makeMergedImage();
+    }
+    refreshLevel();
+    MoveToCenter();
+    if (!isMaximized()) formSizeCorrect(true, false);
+    resetScrollBars();
+    initScrollPos();
+    if (CheckZoomAuto()) ZoomAuto(false, (AppProfile().EnbAutoSize & 4) == 0, true);
+    FMergeThread->SetAllDoneMerge(true);
+    SetThreadViewRect();
+    BltPaperView(nullptr);
+    m_canvas->update();
+    if (!path.empty()) setFilePath(path);
+    updateCaption(false);
+    return true;
+}
+
+// ---- captions ----
+
+void TDrawWindow::updateCaption(bool clr)
+{
+    if (clr) {
+        m_shell.clearStatusView();
+        return;
+    }
+    if (!paper) return;
+    std::string caption;
+    paper->GetCaption(caption);
+    int number = 1;
+    for (TDrawWindow* other : m_shell.drawWindows()) {
+        if (other == this || other->paper == nullptr) continue;
+        std::string oc;
+        other->paper->GetCaption(oc);
+        if (oc != caption) continue;
+        ++number;
+        std::string text = oc + (other->paper->Modified() ? " *" : "");
+        other->setWindowTitle(QString::fromStdString(FormatText("%s (%d)", text.c_str(), number)));
+    }
+    std::string own = caption + (paper->Modified() ? " *" : "");
+    if (number > 1) own += " (1)";
+    setWindowTitle(QString::fromStdString(own));
+    if (m_shell.activeDrawWindow() == this || m_shell.activeDrawWindow() == nullptr) {
+        m_shell.outputStatusZoom(m_view.GetZoomLevel() * 100.0f);
+        m_shell.outputStatusRot(m_view.FViewDegree);
+        m_shell.outputStatusReso(paper->PaperSize().x, paper->PaperSize().y);
+    }
+}
+
+// ---- activation ----
+
+void TDrawWindow::activate()
+{
+    if (!paper) return;
+    m_shell.updateEnable(true);
+    m_dispatch.updateEventProcs(true);
+    {
+        std::lock_guard lk(m_docMutex);
+        paper->setActiveStroke(&stroke());
+        m_shell.tool().DispatchPaintParam(paper->getPenRender5(), &paper->getStrokeMngr5());
+        if (!isStrokingNow() && !m_eventPlaying) paper->switchPaintLevel(m_shell.paintLevel());
+    }
+    updateCaption(false);
+    updateControls(nullptr);
+}
+
+void TDrawWindow::deactivate()
+{
+    if (!paper) return;
+    // A stroke still running when another window takes over ends where it is.
+    if (m_feed.nowStroking()) chkStrokeEnd(m_lastAdded.x, m_lastAdded.y, stroke(), false, true, false);
+    moveGhost(QPoint(), false);
+}
+
+// ---- closing ----
+
+bool TDrawWindow::FormCloseQuery()
+{
+    if (!canChangeView() || m_dispatch.drawState.has(stHookSysMode)) return false;
+    if (!paper || !paper->Modified()) return true;
+    if (paper->LockedMode() || m_shell.isRenderMode()) return true;
+    const std::string name = paper->Filename();
+    const int answer = ConfirmYesNoCancel(FormatResString(rsDocModifiedAskSaveFmt, name.c_str()));
+    if (answer == mrCancel) return false;
+    if (answer == mrYes) return doSaveAs();
+    return true;
+}
+
+void TDrawWindow::closeEvent(QCloseEvent* e)
+{
+    // The merge thread is ended only when the window goes, so a close that another window
+    // vetoes leaves this one working.
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    updateCaption(true);
+    QMdiSubWindow::closeEvent(e);
+}

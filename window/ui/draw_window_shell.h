@@ -1,0 +1,50 @@
+// What a document window needs of the main window that holds it. The main window lives above the
+// document window in the stack of folders, so it implements this interface and hands itself in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QRect>
+
+#include "base/modedef.h"
+#include "image/geometry.h"
+
+class TDrawWindow;
+class TToolFormModel;
+namespace platform {
+class TTablet;
+}
+
+// The open and save dialogs the windows ask for (their filters and default extensions).
+enum class eFileDialogKind : uint8_t { ofAllImagesR, ofAllImagesW, ofLayerImagesW, ofEventW };
+
+class IDrawWindowShell {
+public:
+    virtual ~IDrawWindowShell() = default;
+    virtual TToolFormModel& tool() = 0;
+    virtual platform::TTablet& tablet() = 0;
+    // The paint level used when a window becomes active.
+    virtual ePaintLevel paintLevel() const = 0;
+    // Every document window, in the main window's order.
+    virtual std::vector<TDrawWindow*> drawWindows() const = 0;
+    virtual TDrawWindow* activeDrawWindow() const = 0;
+    // The paper position of the last sample and the time of the last stroke step (status bar).
+    virtual void setCsrPos(sPos paper) = 0;
+    virtual void setLastStroke(uint32_t ms) = 0;
+    virtual void outputStatusZoom(float percent) = 0;
+    virtual void outputStatusRot(float degree) = 0;
+    virtual void outputStatusReso(int32_t w, int32_t h) = 0;
+    virtual void clearStatusView() = 0;
+    virtual void updateEnable(bool on) = 0;
+    // The area the document windows live in, in its own coordinates.
+    virtual QRect workspace() const = 0;
+    // The cascade position every new window takes (0..6, shared by all windows).
+    virtual int32_t& cascadeCounter() = 0;
+    virtual bool isRenderMode() const = 0;
+    // A file dialog; false when cancelled. folder is where it starts.
+    virtual bool executeFileDialog(std::string& path, eFileDialogKind kind, const std::string& proposed,
+                                   const std::string& folder) = 0;
+    virtual void insertRecentFile(const std::string& path) { (void)path; }
+};
