@@ -149,6 +149,20 @@ sSize TFontList::getFontSize(int32_t idx) const
     return {tm.tmMaxCharWidth, tm.tmAscent};
 }
 
+bool IsSaneTextCell(const TEditTextData& c)
+{
+    auto ok = [](int64_t v) { return v >= -kMaxTextMetric && v <= kMaxTextMetric; };
+    if (!ok(c.FStyleData.kerning) || !ok(c.FStyleData.leading)) return false;
+    if (!c.FFontData) return true;
+    const TEXTMETRICW& tm = c.FFontData->FTextInfo;
+    for (int32_t v : {tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmInternalLeading, tm.tmExternalLeading,
+                      tm.tmAveCharWidth, tm.tmMaxCharWidth})
+        if (!ok(v)) return false;
+    const GLYPHMETRICS& gm = c.FFontData->FGlyphInfo;
+    return ok(gm.gmBlackBoxX) && ok(gm.gmBlackBoxY) && ok(gm.gmptGlyphOriginX) && ok(gm.gmptGlyphOriginY) &&
+           (!c.FFontData->FFont || ok(c.FFontData->FFont->size));
+}
+
 std::string Utf16ToUtf8(const std::u16string& s)
 {
     std::string out;

@@ -129,5 +129,10 @@ private:
     std::vector<std::unique_ptr<TEditTextData>> items_;
 };
 
+// Metrics, offsets and sizes beyond this come from damaged data, never from a font.
+inline constexpr int32_t kMaxTextMetric = 1 << 16;
+// Whether every metric, kerning, leading and size of the cell lies within what a font gives.
+bool IsSaneTextCell(const TEditTextData& c);
+
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(const std::u16string& s);

@@ -86,33 +86,49 @@ bool CellPicture(const TEditTextData& c, sSize& sz)
     return true;
 }
 
+// Positions beyond this lie far outside any image; they are held there so that the sums of a long
+// damaged text never overflow.
+constexpr int64_t kFarAway = int64_t(1) << 30;
+
+int32_t Far(int64_t v)
+{
+    return int32_t(std::clamp(v, -kFarAway, kFarAway));
+}
+
 template <bool Mask, class Target>
 void DrawCells(const TFontList* list, sPos origin, sRect& rect, Target& target)
 {
     if (!list) return;
     const int32_t n = list->Count();
-    sPos pen{rect.x0, rect.y0};
-    sRect b{pen.x, pen.y, pen.x, pen.y};
-    auto put = [&](const TEditTextData& c, int32_t dx, int32_t dy) {
-        if constexpr (Mask) CompositeMask(target, *c.FMask, dx, dy);
-        else CompositeImage(target, *c.FImage, dx, dy);
+    int64_t penX = rect.x0, penY = rect.y0;
+    int64_t bx0 = penX, by0 = penY, bx1 = penX, by1 = penY;
+    auto put = [&](const TEditTextData& c, int64_t dx, int64_t dy) {
+        if constexpr (Mask) CompositeMask(target, *c.FMask, Far(dx), Far(dy));
+        else CompositeImage(target, *c.FImage, Far(dx), Far(dy));
     };
     // A negatively kerned image cell bounds by its plain increment; a mask cell only when last.
-    auto advanceOf = [&](int32_t i, int32_t inc, int32_t size, int32_t kerning) {
+    auto advanceOf = [&](int32_t i, int64_t inc, int64_t size, int64_t kerning) {
         const bool plain = kerning < 0 && (!Mask || i == n - 1);
         return plain ? inc : std::max(inc, size) + kerning;
     };
+    auto bound = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        bx0 = std::min(bx0, x0);
+        by0 = std::min(by0, y0);
+        bx1 = std::max(bx1, x1);
+        by1 = std::max(by1, y1);
+    };
+    auto done = [&] { rect = {Far(bx0), Far(by0), Far(bx1), Far(by1)}; };
     if (!list->FVert) {
-        int32_t maxDescent = 0;
+        int64_t maxDescent = 0;
         for (int32_t i = 0; i < n; ++i) {
             const TEditTextData* c = list->Items(i);
-            if (!c) continue;
-            if (c->FFontData) maxDescent = std::max(maxDescent, c->FFontData->FTextInfo.tmDescent);
+            if (!c || !IsSaneTextCell(*c)) continue;
+            if (c->FFontData) maxDescent = std::max<int64_t>(maxDescent, c->FFontData->FTextInfo.tmDescent);
             if (c->FCharacter == 13) {
                 int32_t nextH = 0;
                 if (!GetNextLineHeight(nextH, list, i)) nextH = 0;
-                pen.x = origin.x;
-                pen.y += maxDescent + nextH + c->FStyleData.leading;
+                penX = origin.x;
+                penY = Far(penY + maxDescent + nextH + c->FStyleData.leading);
                 maxDescent = 0;
                 continue;
             }
@@ -120,51 +136,43 @@ void DrawCells(const TFontList* list, sPos origin, sRect& rect, Target& target)
             sSize sz;
             if (!CellPicture<Mask>(*c, sz)) continue;
             const GLYPHMETRICS& gm = c->FFontData->FGlyphInfo;
-            const int32_t dx = pen.x + gm.gmptGlyphOriginX - 1 + PadX(gm);
-            const int32_t dy = pen.y - (gm.gmptGlyphOriginY - 1) - PadY(gm);
+            const int64_t dx = penX + gm.gmptGlyphOriginX - 1 + PadX(gm);
+            const int64_t dy = penY - (gm.gmptGlyphOriginY - 1) - PadY(gm);
             put(*c, dx, dy);
-            const int32_t kerning = c->FStyleData.kerning;
-            const int32_t advance = advanceOf(i, gm.gmCellIncX, sz.x, kerning);
-            b.x0 = std::min(b.x0, dx);
-            b.y0 = std::min(b.y0, dy);
-            b.x1 = std::max(b.x1, dx + advance);
-            b.y1 = std::max(b.y1, dy + sz.y);
-            pen.x += gm.gmCellIncX + kerning;
+            const int64_t kerning = c->FStyleData.kerning;
+            bound(dx, dy, dx + advanceOf(i, gm.gmCellIncX, sz.x, kerning), dy + sz.y);
+            penX = Far(penX + gm.gmCellIncX + kerning);
         }
-        rect = b;
+        done();
         return;
     }
     int32_t colW = 0;
     if (!GetLineHeightAt(colW, list, 0)) return;
-    int32_t maxInternal = 0;
+    int64_t maxInternal = 0;
     for (int32_t i = 0; i < n; ++i) {
         const TEditTextData* c = list->Items(i);
-        if (!c) continue;
-        if (c->FFontData) maxInternal = std::max(maxInternal, c->FFontData->FTextInfo.tmInternalLeading);
+        if (!c || !IsSaneTextCell(*c)) continue;
+        if (c->FFontData) maxInternal = std::max<int64_t>(maxInternal, c->FFontData->FTextInfo.tmInternalLeading);
         if (c->FCharacter == 13) continue;
         if (c->FCharacter == 10) {
-            pen.x -= colW + maxInternal + c->FStyleData.leading;
+            penX = Far(penX - (colW + maxInternal + c->FStyleData.leading));
             int32_t h = colW;
             if (GetNextLineHeight(h, list, i)) colW = h;
-            pen.y = origin.y;
+            penY = origin.y;
             maxInternal = 0;
             continue;
         }
         sSize sz;
         if (!CellPicture<Mask>(*c, sz)) continue;
         const GLYPHMETRICS& gm = c->FFontData->FGlyphInfo;
-        const int32_t dx = pen.x - colW + (colW - CellHeight(*list, i)) / 2 + gm.gmptGlyphOriginX + PadX(gm);
-        const int32_t dy = pen.y - gm.gmptGlyphOriginY - PadY(gm);
+        const int64_t dx = penX - colW + (int64_t(colW) - CellHeight(*list, i)) / 2 + gm.gmptGlyphOriginX + PadX(gm);
+        const int64_t dy = penY - gm.gmptGlyphOriginY - PadY(gm);
         put(*c, dx, dy);
-        const int32_t kerning = c->FStyleData.kerning;
-        const int32_t advance = advanceOf(i, gm.gmCellIncY, sz.y, kerning);
-        b.x0 = std::min(b.x0, dx);
-        b.y0 = std::min(b.y0, dy);
-        b.x1 = std::max(b.x1, dx + sz.x);
-        b.y1 = std::max(b.y1, dy + advance);
-        pen.y += gm.gmCellIncY + kerning;
+        const int64_t kerning = c->FStyleData.kerning;
+        bound(dx, dy, dx + sz.x, dy + advanceOf(i, gm.gmCellIncY, sz.y, kerning));
+        penY = Far(penY + gm.gmCellIncY + kerning);
     }
-    rect = b;
+    done();
 }
 
 sFPos Bezier(const SCubicCurve& c, float t)
@@ -235,14 +243,13 @@ sSize GlyphImageSize(const GLYPHMETRICS& gm)
     return {int32_t(w), int32_t(h)};
 }
 
-void RasterizeGlyphOutline(const TApproximateOutLine& outline, int32_t factor, TChannel& cov)
-{
-    const int32_t w = cov.Width(), h = cov.Height();
-    if (w <= 0 || h <= 0 || factor <= 0) return;
-    const int32_t W = factor * w, H = factor * h;
-    std::vector<std::vector<SOutlineEdge>> rows(static_cast<size_t>(H));
-    auto addEdge = [&](int32_t x, int32_t y, int32_t dir) { rows[size_t(y)].push_back({x, y, dir}); };
+namespace {
 
+// Walks every segment's edge crossings on the subsample grid (W x H, y up), in outline order:
+// emit(x, y, direction) per crossing.
+template <class Emit>
+void ForEachOutlineEdge(const TApproximateOutLine& outline, int32_t W, int32_t H, Emit&& emit)
+{
     for (const SApproximateCurve& seg : outline) {
         const int32_t dir = seg.endPoint.y < seg.startPoint.y ? 1 : (seg.endPoint.y > seg.startPoint.y ? -1 : 0);
         int32_t xa = ToSubsample(seg.startPoint.x, W - 1), ya = ToSubsample(seg.startPoint.y, H - 1);
@@ -256,7 +263,7 @@ void RasterizeGlyphOutline(const TApproximateOutLine& outline, int32_t factor, T
         if (adx < ady) {
             int32_t err = 0, x = xa;
             auto step = [&](int32_t y) {
-                addEdge(x, y, dir);
+                emit(x, y, dir);
                 if (dx != 0) {
                     err += adx;
                     if (ady <= 2 * std::abs(err)) {
@@ -270,8 +277,8 @@ void RasterizeGlyphOutline(const TApproximateOutLine& outline, int32_t factor, T
             else
                 for (int32_t y = ya; y < yb; ++y) step(y);
         } else if (dx == 0) {
-            addEdge(xa, ya, 1);
-            addEdge(xa, ya, -1);
+            emit(xa, ya, 1);
+            emit(xa, ya, -1);
         } else if (dy != 0) {
             int32_t err = 0, y = ya;
             for (int32_t x = xa; x < xb; ++x) {
@@ -280,17 +287,67 @@ void RasterizeGlyphOutline(const TApproximateOutLine& outline, int32_t factor, T
                 if (yb < ya) {
                     err = std::abs(err) - adx;
                     y = std::max(0, y - 1);
-                    addEdge(x, y, dir);
+                    emit(x, y, dir);
                 } else {
-                    addEdge(x, y, dir);
+                    emit(x, y, dir);
                     err = std::abs(err) - adx;
                     y = std::min(H - 1, y + 1);
                 }
             }
         }
     }
+}
 
-    const int32_t shift = factor >= 8 ? 3 : (factor >= 4 ? 2 : (factor >= 2 ? 1 : 0));
+// log2 of a supported supersampling factor (a power of two up to 8); -1 for any other.
+int32_t FactorShift(int32_t factor)
+{
+    switch (factor) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    default: return -1;
+    }
+}
+
+// Counter per output pixel to coverage, output row r (y up) into channel row h - 1 - r; an
+// uncovered pixel keeps what the channel held.
+void StoreCoverage(const std::vector<int32_t>& counter, int32_t shift, TChannel& cov)
+{
+    const int32_t w = cov.Width(), h = cov.Height();
+    // counter x 255 / factor^2; the factor is a power of two, so the division is a shift.
+    const int32_t areaShift = 2 * shift;
+    for (int32_t r = 0; r < h; ++r) {
+        const int32_t* crow = counter.data() + size_t(r) * size_t(w);
+        uint8_t* out = cov.seek(0, h - 1 - r);
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t v = std::min(255, (crow[x] * 255) >> areaShift);
+            if (v != 0) out[x] = uint8_t(v);
+        }
+    }
+}
+
+// Stable by x: the crossings of one row are few, so insertion beats a general sort.
+void SortRowByX(SOutlineEdge* e, size_t n)
+{
+    for (size_t i = 1; i < n; ++i) {
+        const SOutlineEdge v = e[i];
+        size_t j = i;
+        for (; j > 0 && e[j - 1].x > v.x; --j) e[j] = e[j - 1];
+        e[j] = v;
+    }
+}
+
+}  // namespace
+
+void RasterizeGlyphOutlineReference(const TApproximateOutLine& outline, int32_t factor, TChannel& cov)
+{
+    const int32_t w = cov.Width(), h = cov.Height();
+    const int32_t shift = FactorShift(factor);
+    if (w <= 0 || h <= 0 || shift < 0) return;
+    const int32_t W = factor * w, H = factor * h;
+    std::vector<std::vector<SOutlineEdge>> rows(static_cast<size_t>(H));
+    ForEachOutlineEdge(outline, W, H, [&](int32_t x, int32_t y, int32_t dir) { rows[size_t(y)].push_back({x, y, dir}); });
     std::vector<int32_t> counter(size_t(w) * size_t(h), 0);
     for (int32_t y = 0; y < H; ++y) {
         std::vector<SOutlineEdge>& e = rows[size_t(y)];
@@ -310,15 +367,58 @@ void RasterizeGlyphOutline(const TApproximateOutLine& outline, int32_t factor, T
             }
         }
     }
-    const int32_t area = factor * factor;
-    for (int32_t r = 0; r < h; ++r) {
-        const int32_t* crow = counter.data() + size_t(r) * size_t(w);
-        uint8_t* out = cov.seek(0, h - 1 - r);
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t v = std::min(255, crow[x] * 255 / area);
-            if (v != 0) out[x] = uint8_t(v);
+    StoreCoverage(counter, shift, cov);
+}
+
+void RasterizeGlyphOutline(const TApproximateOutLine& outline, int32_t factor, TChannel& cov)
+{
+    const int32_t w = cov.Width(), h = cov.Height();
+    const int32_t shift = FactorShift(factor);
+    if (w <= 0 || h <= 0 || shift < 0) return;
+    const int32_t W = factor * w, H = factor * h;
+    // The crossings in one array, bucketed by row in a counting pass: outline order is kept
+    // within a row, which the stable sort by x relies on.
+    std::vector<SOutlineEdge> edges;
+    edges.reserve(outline.size() * 2);
+    ForEachOutlineEdge(outline, W, H, [&](int32_t x, int32_t y, int32_t dir) { edges.push_back({x, y, dir}); });
+    std::vector<int32_t> rowStart(size_t(H) + 1, 0);
+    for (const SOutlineEdge& e : edges) ++rowStart[size_t(e.y) + 1];
+    for (int32_t y = 0; y < H; ++y) rowStart[size_t(y) + 1] += rowStart[size_t(y)];
+    std::vector<SOutlineEdge> byRow(edges.size());
+    {
+        std::vector<int32_t> next(rowStart.begin(), rowStart.end() - 1);
+        for (const SOutlineEdge& e : edges) byRow[size_t(next[size_t(e.y)]++)] = e;
+    }
+    const int32_t pixel = 1 << shift;
+    std::vector<int32_t> counter(size_t(w) * size_t(h), 0);
+    for (int32_t y = 0; y < H; ++y) {
+        const size_t a = size_t(rowStart[size_t(y)]), n = size_t(rowStart[size_t(y) + 1]) - a;
+        if (n < 2) continue;
+        SOutlineEdge* e = byRow.data() + a;
+        SortRowByX(e, n);
+        int32_t* crow = counter.data() + size_t(y >> shift) * size_t(w);
+        int32_t winding = 0, xs = 0;
+        bool inside = false;
+        for (size_t k = 0; k < n; ++k) {
+            winding += e[k].direction;
+            if (!inside) {
+                xs = e[k].x;
+                inside = true;
+            } else if (winding == 0) {
+                // Subsamples xs..xe inclusive, a pixel at a time: partial ends, whole ones between.
+                const int32_t xe = e[k].x, p0 = xs >> shift, p1 = xe >> shift;
+                if (p0 == p1) {
+                    crow[p0] += xe - xs + 1;
+                } else {
+                    crow[p0] += ((p0 + 1) << shift) - xs;
+                    for (int32_t p = p0 + 1; p < p1; ++p) crow[p] += pixel;
+                    crow[p1] += xe - (p1 << shift) + 1;
+                }
+                inside = false;
+            }
         }
     }
+    StoreCoverage(counter, shift, cov);
 }
 
 bool RenderGlyphFromOutline(SGlyphRenderRequest& request)
@@ -337,12 +437,13 @@ bool RenderGlyphFromOutline(SGlyphRenderRequest& request)
     TMTC* img = request.image;
     if (!img || !img->Resize(sz.x, sz.y) || !img->isEnable()) return false;
     const uint32_t col = request.color.all & 0x00FFFFFFu;
-    // Uncovered pixels keep the colour too, so scaling the image never darkens the edges.
-    img->PixelFill(col);
+    // The normal over put of the colour through the coverage onto a transparent pixel of that
+    // colour leaves the colour and takes the coverage as alpha, whatever the coverage; uncovered
+    // pixels keep the colour too, so scaling the image never darkens the edges.
     for (int32_t y = 0; y < sz.y; ++y) {
         const uint8_t* c = cov->seek(0, y);
         sBGRA* d = img->pixelAt(0, y);
-        for (int32_t x = 0; x < sz.x; ++x) PixelPutOver(d + x, col, c[x]);
+        for (int32_t x = 0; x < sz.x; ++x) d[x].all = col | (uint32_t(c[x]) << 24);
     }
     return true;
 }

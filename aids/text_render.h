@@ -45,7 +45,10 @@ int32_t GlyphSupersampling(int32_t pointSize);
 sSize GlyphImageSize(const GLYPHMETRICS& gm);
 // Scan-converts the segments (subsample units, y up) into cov, which must already be sized w x h
 // and hold the values to keep where nothing is covered. Nonzero winding per subsample row.
+// factor must be 1, 2, 4 or 8; any other draws nothing.
 void RasterizeGlyphOutline(const TApproximateOutLine& outline, int32_t factor, TChannel& cov);
+// The same, written plainly, one subsample at a time: what the fast form must equal.
+void RasterizeGlyphOutlineReference(const TApproximateOutLine& outline, int32_t factor, TChannel& cov);
 // Renders one cell from the outline stored in the request with its metrics into its image or mask.
 // CR and LF succeed drawing nothing.
 bool RenderGlyphFromOutline(SGlyphRenderRequest& request);

@@ -1,5 +1,6 @@
-// Entry point. Render and viewer mode play one event file without a display and end with the
-// outcome code as the exit status; otherwise the main window opens with the files given.
+// Entry point. Render and viewer mode play one event file without a display and end with exit
+// status 0 on success and the outcome code otherwise; without them the main window opens with the
+// files given.
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -36,16 +37,6 @@ std::string ReportSocketArg(const std::vector<std::string>& args) {
 std::vector<std::string> JoinSwitchValues(const std::vector<std::string>& in) {
   std::vector<std::string> out;
   for (size_t i = 0; i < in.size(); ++i) {
-    // An absolute path of an existing file would read as a switch; it is passed on relative to the
-    // working folder, which names the same file.
-    std::error_code ec;
-    if (!in[i].empty() && in[i][0] == '/' && std::filesystem::exists(in[i], ec)) {
-      const std::string rel = std::filesystem::relative(in[i], ec).string();
-      if (!ec && !rel.empty() && rel[0] != '/') {
-        out.push_back(rel);
-        continue;
-      }
-    }
     std::string sw;
     const bool bare = IsSwitch(in[i], sw) && sw.size() == 1 &&
                       (std::tolower(static_cast<unsigned char>(sw[0])) == 'o' ||
@@ -89,6 +80,10 @@ int main(int argc, char** argv) {
   TCommandLineState& cl = CommandLine();
   // Unknown switches are reported on stderr while parsing; nothing here waits for a reader.
   ParseCommandLineArgs(args, cl);
+  if (cl.Help) {
+    std::fputs(CommandLineHelpText(), stdout);
+    return 0;
+  }
   if (!cl.RenderMode) return RunPaintingWindow(argc, argv, cl);
   const SRenderOptions options = RenderOptionsFrom(cl, ReportSocketArg(args));
   const std::string file = cl.Files.empty() ? std::string() : cl.Files.front();
@@ -102,9 +97,11 @@ int main(int argc, char** argv) {
     return renderQuit(options, file, kRenderBad);
   }
   const SRenderReport report = RunRenderMode(*doc, options, file);
-  if (report.code == kRenderDone || report.code == kRenderCopyFailed)
-    std::printf("%s: %u events played\n", file.c_str(), report.steps);
-  else
-    std::fprintf(stderr, "%s: playback failed (outcome %d)\n", file.c_str(), report.code);
-  return report.code;
+  // Each failure is one line naming the file and the cause.
+  for (const std::string& m : report.messages) std::fprintf(stderr, "kestrova: %s\n", m.c_str());
+  if (report.code != kRenderDone && report.messages.empty())
+    std::fprintf(stderr, "kestrova: %s: playback failed (outcome %d)\n", file.c_str(), report.code);
+  if (report.steps > 0) std::printf("%s: %u events played\n", file.c_str(), report.steps);
+  // Success is 0 for the shell; every other outcome is its code (the report socket gets 8 too).
+  return report.code == kRenderDone ? 0 : report.code;
 }

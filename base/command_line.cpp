@@ -43,7 +43,7 @@ TCommandLineState& CommandLine()
 
 bool IsSwitch(const std::string& arg, std::string& sw)
 {
-    if (arg.empty() || (arg[0] != '-' && arg[0] != '/'))
+    if (arg.empty() || arg[0] != '-')
         return false;
     sw = arg.substr(1);
     return true;
@@ -52,6 +52,10 @@ bool IsSwitch(const std::string& arg, std::string& sw)
 void ParseCommandLineArgs(const std::vector<std::string>& args, TCommandLineState& state)
 {
     for (const std::string& arg : args) {
+        if (arg == "--help") {
+            state.Help = true;
+            continue;
+        }
         std::string sw;
         if (!IsSwitch(arg, sw)) {
             if (!arg.empty())
@@ -88,4 +92,19 @@ void ParseCommandLineArgs(const std::vector<std::string>& args, TCommandLineStat
             ShowWarningMessage("unknown command line switch!\r    arg = " + arg);
         }
     }
+}
+
+const char* CommandLineHelpText()
+{
+    return "usage: kestrova -render|-viewer [switches] recording.ke5\n"
+           "  -render        play the recording unattended, write the outputs asked for and a protected copy\n"
+           "  -viewer        play the recording for watching; no protected copy\n"
+           "  -png           write the picture as PNG\n"
+           "  -bmp           write the picture as BMP\n"
+           "  -jpg[:N]       write the picture as JPEG of quality N (default 75)\n"
+           "  -txt           write the number of played events by kind\n"
+           "  -o:FOLDER      write the outputs into FOLDER (default: the recording's folder)\n"
+           "  -t[:N]         viewer mode: wait N seconds before ending (default 10)\n"
+           "  -w:NAME        send the outcome code to the local socket NAME\n"
+           "  --help         show this list\n";
 }

@@ -17,14 +17,18 @@ struct TCommandLineState {
     int32_t RenderWaitSeconds = 0;
     int64_t RenderReportWindow = 0;
     std::vector<std::string> Files;  // arguments that are not switches, in order
+    bool Help = false;               // "--help": list the switches and end
 };
 
 // The program's state, written once by ParseCommandLine.
 TCommandLineState& CommandLine();
 
-// True when the argument begins with "-" or "/"; sw is then the rest.
+// True when the argument begins with "-"; sw is then the rest. On this system "/" begins a path.
 bool IsSwitch(const std::string& arg, std::string& sw);
 
 // Pass over the arguments (without the program name). Unknown switches raise the warning
 // "unknown command line switch!\r    arg = %s" and parsing goes on.
 void ParseCommandLineArgs(const std::vector<std::string>& args, TCommandLineState& state);
+
+// The switches, one line each, for "--help".
+const char* CommandLineHelpText();

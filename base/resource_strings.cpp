@@ -309,6 +309,33 @@ const char* LoadResString(TResString id)
     case rsCharsetCentralEurope: return "中央ヨーロッパ言語";
     case rsCharsetOem: return "OEM_CHARSET";
 
+    case rsNibSetName: return "ペン先集";
+    case rsBrushSetName: return "ブラシ集";
+    case rsToneSetName: return "トーン集";
+    case rsGradientSetName: return "グラデーション集";
+    case rsSwatchName: return "色見本";
+    case rsPaletteFileName: return "パレットファイル";
+    case rsPaletteName: return "パレット";
+    case rsItemsNotLoadedFmt: return "%d個の%sが読み込めませんでした";
+    case rsPaletteKindUnreadable: return "読み込むことのできないパレット形式です";
+    case rsPaletteLoadFailed: return "パレットファイルのロードに失敗しました";
+    case rsPaletteDataUnusable: return "扱えないパレットデータ形式でした";
+    case rsPaletteCmykDropFmt: return "CMYKパレットは正常に色を変換できません\rCMYKパレットは破棄してよいですか？ (%d色中%d色)";
+    case rsAcoVersionError: return "Invalid ACO version!";
+    case rsSwatchUndefinedName: return "Undefined";
+    case rsSpecialGradientName: return "** 2色固定 **";
+    case rsToneShapeRound: return "円(網)";
+    case rsToneShapeSimpleDot: return "円(単)";
+    case rsToneShapeCosDot: return "円(Cos)";
+    case rsToneShapeLine: return "線";
+    case rsToneShapeLineX: return "線(X)";
+    case rsToneShapeLineY: return "線(Y)";
+    case rsToneShapeSquare: return "スクエア";
+    case rsToneShapeCross: return "クロス";
+    case rsToneShapeDiamond: return "ダイヤ";
+    case rsToneShapeRhomboid: return "菱形";
+    case rsToneShapeUnknown: return "???";
+
     case rsFltClouds2: return "雲模様2";
     case rsFltRepeatFmt: return "%s(&L)";
     case rsPlayImageObjectMissingFmt: return "再生に必要な画像オブジェクトが不足しています (%d, %d)";

@@ -323,6 +323,34 @@ enum TResString : uint16_t {
     rsCharsetCentralEurope,
     rsCharsetOem,
 
+    // Preset sets: their names in messages, the shared count warning and the palette messages.
+    rsNibSetName,              // the nib set
+    rsBrushSetName,            // the brush set
+    rsToneSetName,             // the tone set
+    rsGradientSetName,         // the gradient set
+    rsSwatchName,              // the swatches
+    rsPaletteFileName,         // the palette file (save messages)
+    rsPaletteName,             // a palette (count warning)
+    rsItemsNotLoadedFmt,       // %d: how many, %s: the set
+    rsPaletteKindUnreadable,   // the extension names no palette format
+    rsPaletteLoadFailed,       // missing, unreadable or not a palette
+    rsPaletteDataUnusable,     // a palette without usable colours
+    rsPaletteCmykDropFmt,      // %d: all colours, %d: the CMYK ones
+    rsAcoVersionError,         // a colour swatch file of another version
+    rsSwatchUndefinedName,     // the name of a swatch without one
+    rsSpecialGradientName,     // the gradient from the foreground colour to white
+    rsToneShapeRound,          // tone shapes
+    rsToneShapeSimpleDot,
+    rsToneShapeCosDot,
+    rsToneShapeLine,
+    rsToneShapeLineX,
+    rsToneShapeLineY,
+    rsToneShapeSquare,
+    rsToneShapeCross,
+    rsToneShapeDiamond,
+    rsToneShapeRhomboid,
+    rsToneShapeUnknown,
+
     // Filters: the second clouds' name, the repeat command's caption (%s: the last filter's
     // name) and the note of playback when a floor's texture image is missing (%d, %d).
     rsFltClouds2,

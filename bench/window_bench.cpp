@@ -24,23 +24,14 @@
 #include "document/paper.h"
 #include "shell/ui/main_form.h"
 #include "window/ui/draw_canvas.h"
+#include "tests/qt_app.h"
 
 namespace {
 
 constexpr int32_t kPaper = 4000;
 constexpr int kViewW = 1000, kViewH = 760;
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "window_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& App() { return TestApp(); }
 
 struct Session {
     std::unique_ptr<TMainForm> form;

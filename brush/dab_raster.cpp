@@ -42,15 +42,16 @@ bool ValidInput(const SDabInput& in) {
     return in.rx * in.rx != 0.0f && in.ry * in.ry != 0.0f;
 }
 
-// Round(alpha x p) for every alpha: the coverage that the pipeline receives.
+// Round(alpha x p): the coverage that the pipeline receives for a pixel of strength alpha.
+inline uint8_t CoverageOf(int a, float p) {
+    return static_cast<uint8_t>(RoundInt(std::clamp(static_cast<float>(a) * p, 0.0f, 255.0f)));
+}
+
+// The same for every alpha, for dabs that put many pixels.
 struct CoverageLut {
     uint8_t v[256];
     explicit CoverageLut(float p) {
-        for (int a = 0; a < 256; ++a) {
-            float c = static_cast<float>(a) * p;
-            int r = RoundInt(std::clamp(c, 0.0f, 255.0f));
-            v[a] = static_cast<uint8_t>(r);
-        }
+        for (int a = 0; a < 256; ++a) v[a] = CoverageOf(a, p);
     }
 };
 
@@ -326,7 +327,7 @@ bool RasterSmallDab(const SDabInput& in, SDabCoverage& out) {
     if (x0 >= x1 || y0 >= y1) return false;
     ResetOut(out, x0, y0, x1 - x0, y1 - y0, true);
 
-    const CoverageLut lut(in.p);
+    // A small dab puts a few pixels: each takes its coverage directly, without a table.
     const float rx2 = in.rx * in.rx;
     const float ry2 = in.ry * in.ry;
     bool any = false;
@@ -369,7 +370,7 @@ bool RasterSmallDab(const SDabInput& in, SDabCoverage& out) {
                 ratio = std::sqrt(pu * pu + pv * pv);
             }
             const uint8_t a = FalloffAt(*in.map, ratio);
-            out.cov[r * static_cast<size_t>(out.w) + static_cast<size_t>(i - x0)] = lut.v[RimAlpha(a, n, in.antiOff)];
+            out.cov[r * static_cast<size_t>(out.w) + static_cast<size_t>(i - x0)] = CoverageOf(RimAlpha(a, n, in.antiOff), in.p);
             out.lo[r] = std::min(out.lo[r], i - x0);
             out.hi[r] = std::max(out.hi[r], i - x0 + 1);
             any = true;

@@ -13,6 +13,7 @@
 #include "brush/shape_image_param.h"
 #include "brush/stroke.h"
 
+class CPenMethodObj;
 class TChannel;
 class TMTC;
 
@@ -44,6 +45,9 @@ public:
     TPaintParam(const TPaintParam& src, bool& result);
     TPaintParam(const TStroke* stroke, bool& result);
     TPaintParam(const SPenParamKV2& param, uint8_t mode, bool& result);
+    // The brush of a preset; result false (and the pencil's defaults) when its attributes give
+    // no brush mode.
+    TPaintParam(const CPenMethodObj* preset, bool& result);
     TPaintParam& operator=(const TPaintParam&) = delete;
 
     ~TPaintParam();
@@ -64,6 +68,7 @@ public:
     bool Read(const CPenShapeObj* shape);
     bool Read(const SPenParamKV2& param);
     bool Read(const TkV2PenAttr& attr);
+    bool Read(const CPenMethodObj* preset);
 
     bool Write(TStroke* stroke) const;
     bool Write(SStrokeParam& param) const;
@@ -74,6 +79,8 @@ public:
     bool Write(TkV2PenAttr& attr) const;
     bool Write(CPenShapeObj* shape) const;
     bool Write(SPenParamKV2& param) const;
+    // Data, nib, name and icon into a preset that has a nib of its own.
+    bool Write(CPenMethodObj* preset) const;
 
     // Properties.
     uint8_t Mode() const { return FMode; }

@@ -218,35 +218,6 @@ void CPenShapeObj::ConvertToNewAirMapType() {
 
 // --- CPenShapeMngr ---
 
-CPenShapeMngr::~CPenShapeMngr() {
-    FOnChange = nullptr;
-    items_.clear();
-}
-
-int CPenShapeMngr::reset() {
-    const int old = Count();
-    while (!items_.empty()) {
-        items_.pop_back();
-        setModified(true);
-    }
-    curIndex = -1;
-    return old;
-}
-
-bool CPenShapeMngr::setCurIndex(int idx) {
-    const bool ok = isValid(idx);
-    if (ok) curIndex = idx;
-    changed();
-    return ok;
-}
-
-bool CPenShapeMngr::setCurIndexEx(int idx) {
-    const bool ok = isValidEx(idx);
-    if (ok) curIndex = idx;
-    changed();
-    return ok;
-}
-
 bool CPenShapeMngr::getData(int idx, SPenShapeData& out) const {
     const CPenShapeObj* obj = getObj(idx);
     return obj != nullptr && obj->getData(out);
@@ -264,21 +235,6 @@ int CPenShapeMngr::appendShapeDup(const CPenShapeObj* obj) {
     return appendShape(std::move(dup));
 }
 
-int CPenShapeMngr::insertShape(int idx, std::unique_ptr<CPenShapeObj> obj) {
-    if (obj == nullptr || idx < 0 || idx > Count()) return -1;
-    items_.insert(items_.begin() + idx, std::move(obj));
-    setModified(true);
-    return idx;
-}
-
-bool CPenShapeMngr::deleteShape(int idx) {
-    if (!isValid(idx)) return false;
-    items_.erase(items_.begin() + idx);
-    curIndex = std::min(curIndex, Count() - 1);
-    setModified(true);
-    return true;
-}
-
 int CPenShapeMngr::appendDefaultShapes() {
     int added = 0;
     for (const SDefaultNib& d : kDefaultNibs) {
@@ -294,18 +250,7 @@ int CPenShapeMngr::appendDefaultShapes() {
 
 bool CPenShapeMngr::makeDefault() {
     const int added = appendDefaultShapes();
-    if (added > 0 && !isValid(curIndex)) setCurIndex(0);
-    FModified = false;
+    if (added > 0 && !isValid(getCurIndex())) setCurIndex(0);
+    clearModifiedQuietly();
     return added > 0;
-}
-
-void CPenShapeMngr::setModified(bool v) {
-    FModified = v;
-    changed();
-}
-
-void CPenShapeMngr::setLastPath(const std::string& path) {
-    if (path == FLastPath) return;
-    FLastPath = path;
-    changed();
 }

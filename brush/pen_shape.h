@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brush/engine_records.h"
+#include "brush/preset_list.h"
 #include "base/modedef.h"
 
 class TChannel;
@@ -111,49 +112,27 @@ private:
     int32_t imageRadius = 0;
 };
 
-class CPenShapeMngr {
+class CPenShapeMngr : public CPresetList<CPenShapeObj> {
 public:
     static constexpr int kDefaultShapeCount = 7;
 
     CPenShapeMngr() = default;
-    ~CPenShapeMngr();
-    CPenShapeMngr(const CPenShapeMngr&) = delete;
-    CPenShapeMngr& operator=(const CPenShapeMngr&) = delete;
 
-    int Count() const { return static_cast<int>(items_.size()); }
-    int reset();
-    bool isValid(int idx) const { return idx >= 0 && idx < Count(); }
-    bool isValidEx(int idx) const { return idx >= -1 && idx < Count(); }
-    int getCurIndex() const { return curIndex; }
-    bool setCurIndex(int idx);
-    bool setCurIndexEx(int idx);
-    CPenShapeObj* getObj(int idx) const { return isValid(idx) ? items_[static_cast<size_t>(idx)].get() : nullptr; }
-    CPenShapeObj* getCurObj() const { return getObj(curIndex); }
     bool getData(int idx, SPenShapeData& out) const;
-    bool getCurData(SPenShapeData& out) const { return getData(curIndex, out); }
+    bool getCurData(SPenShapeData& out) const { return getData(getCurIndex(), out); }
 
     int appendShape(const SPenShapeData& data);
     int appendShape(std::unique_ptr<CPenShapeObj> obj) { return insertShape(Count(), std::move(obj)); }
     int appendShapeDup(const CPenShapeObj* obj);
-    int insertShape(int idx, std::unique_ptr<CPenShapeObj> obj);
-    bool deleteShape(int idx);
+    int insertShape(int idx, std::unique_ptr<CPenShapeObj> obj) { return insertItem(idx, std::move(obj)); }
+    bool deleteShape(int idx) { return deleteItem(idx); }
     int appendDefaultShapes();
     bool makeDefault();
 
-    bool Modified() const { return FModified; }
-    void setModified(bool v);
-    const std::string& LastPath() const { return FLastPath; }
-    void setLastPath(const std::string& path);
-    void setOnChange(std::function<void()> fn) { FOnChange = std::move(fn); }
-
-private:
-    void changed() const {
-        if (FOnChange) FOnChange();
-    }
-
-    std::vector<std::unique_ptr<CPenShapeObj>> items_;
-    int curIndex = -1;
-    bool FModified = false;
-    std::string FLastPath;
-    std::function<void()> FOnChange;
+    // The nib set file (nib_set_file.h); a failure is shown with its code. True for code 0.
+    bool load(const std::string& path, bool append);
+    bool save(const std::string& path);
+    // The set named by the profile or the default set (preset_mngr.h); when none loads, the
+    // built-in nibs (with make) and no file name. True when a set was loaded or made.
+    bool loadDefault(bool make);
 };

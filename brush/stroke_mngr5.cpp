@@ -170,23 +170,25 @@ CStrokeMngr5::SDabPlan CStrokeMngr5::planDab(float q) const {
     return plan;
 }
 
-void CStrokeMngr5::layDab(float x, float y, const SDabPlan& plan) {
+bool CStrokeMngr5::layDab(float x, float y, const SDabPlan& plan) {
     CPenRender5& render = *FPenRender;
     const SStrokeData dab{x, y, plan.value};
+    bool laid;
     {
         std::unique_ptr<PenIfTransScope> wc;
         if (render.renderMode() == PRMODE_WC && Fstroke != nullptr)
             wc = std::make_unique<PenIfTransScope>(Fstroke, strokeParam.enbPrsOpaque);
         if (render.isEnbRender1())
-            render.render1chPen(FTargetChannel, dab, plan.r, 255);
+            laid = render.render1chPen(FTargetChannel, dab, plan.r, 255);
         else
-            render.render4chPen(FTargetImage, dab, plan.r, render.FGCol());
+            laid = render.render4chPen(FTargetImage, dab, plan.r, render.FGCol());
     }
     int w, h;
     render.getRenderingSize(w, h);
     growBoxes(RoundSat(x), RoundSat(y), w, h);
     isFirst = false;
     ++penPutCount;
+    return laid;
 }
 
 namespace {
@@ -310,13 +312,13 @@ int64_t CStrokeMngr5::strokePair(const SStrokeData& a, const SStrokeData& b) {
     w.t = FResidueDist;
     int64_t laid = 0;
     SDabPlan last;
-    bool haveLast = false;
+    bool lastQuiet = false;  // the last dab was laid and laid nothing
     while (w.d > w.t) {
         const SDabPlan plan = planDab(w.p);
         // Dabs that lay nothing, one after another with the renderer standing still, are passed
         // in one move: a walk far beside the paper costs what its few real dabs cost. The last
         // of them is laid for real, so that the renderer ends as the steps would leave it.
-        if (FSkipQuiet && haveLast && SamePlan(plan, last)) {
+        if (FSkipQuiet && lastQuiet && SamePlan(plan, last)) {
             const uint64_t run = quietRun(w, plan);
             if (run >= 2) {
                 skipQuietDabs(w, plan, run - 1);
@@ -324,9 +326,8 @@ int64_t CStrokeMngr5::strokePair(const SStrokeData& a, const SStrokeData& b) {
                 continue;
             }
         }
-        layDab(w.x, w.y, plan);
+        lastQuiet = !layDab(w.x, w.y, plan);
         last = plan;
-        haveLast = true;
         ++laid;
         const float s = plan.s;
         const float t = w.t + s;

@@ -74,7 +74,7 @@ private:
 
     int64_t strokePair(const SStrokeData& a, const SStrokeData& b);
     SDabPlan planDab(float q) const;
-    void layDab(float x, float y, const SDabPlan& plan);
+    bool layDab(float x, float y, const SDabPlan& plan);  // false when it laid nothing
     // How many dabs from the current one would lay nothing and leave the renderer as it is.
     uint64_t quietRun(const SWalk& w, const SDabPlan& plan) const;
     // Walks n such dabs without laying them, to where the steps would leave walk and stroke.

@@ -26,9 +26,7 @@ public:
     QPushButton* ButtonCancel() const { return FButtonCancel; }
     // Runs the dialog; kModalOk or kModalCancel.
     int showModal();
-
-protected:
-    // Esc closes an OK-only dialog as OK.
+    // Esc: an OK-only dialog closes as OK.
     void reject() override;
 
 private:

@@ -514,6 +514,12 @@ TFontList& CLayerData::ensureTextList()
     return *FTextList;
 }
 
+TFontList& CLayerData::ensureTextMaskList()
+{
+    if (!FTextMaskList) FTextMaskList = std::make_unique<TFontList>();
+    return *FTextMaskList;
+}
+
 TMTC* CLayerData::textImage(int32_t k) const
 {
     return FTextImages ? (*FTextImages)[size_t(ClampMip(k))].get() : nullptr;

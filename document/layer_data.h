@@ -165,6 +165,7 @@ public:
     TFontList* textMaskList() const { return FTextMaskList.get(); }
     // Creates the character list when missing.
     TFontList& ensureTextList();
+    TFontList& ensureTextMaskList();
     TMTC* textImage(int32_t k) const;
 
     // ---- older group model, links, flags ----

@@ -52,6 +52,26 @@ class CPenShapeObj;
 // Stroke machinery of a document (document/paper_stroke.h).
 struct SPaperStrokeState;
 void DeletePaperStrokeState(SPaperStrokeState* s);
+// The in-canvas text editor as the document sees it (document/paper_text.h).
+class ICustomTextEditor;
+void DeleteCustomTextEditor(ICustomTextEditor* e);
+class TFontList;
+class TEditTextData;
+// The document's gradient (document/paper_gradient.h).
+class CPaperGradient;
+void DeletePaperGradient(CPaperGradient* g);
+class CColorSlotGroup;
+struct SGradAttr;
+struct TSelect;
+
+// Copies the selected part of a layer to the clipboard; the window provides it (tests install
+// one that keeps the copy).
+class ILayerClipboard {
+public:
+    virtual ~ILayerClipboard() = default;
+    // Layer idx under mask midx (negative: the active mask); false when nothing was copied.
+    virtual bool copyLayerToClipboardWithMask(TPaper& paper, int32_t idx, int32_t midx) = 0;
+};
 
 namespace platform {
 class TManualResetEvent;
@@ -381,6 +401,86 @@ public:
     // The size of the colour-range source: the paper for the visible image, else layer idx's image.
     bool getColorRangeSourceSize(int32_t idx, bool isVRAM, sSize& size) const;
 
+    // ---- gradient (paper_gradient.cpp) ----
+    // One evaluator per document, painted by gradient strokes and gradient fills; its points are
+    // in layer coordinates. setGradation takes whole or float pixels, setGradationFX 16.16.
+    void setGradation(const sPos& p0, const sPos& p1);
+    void setGradation(const sFPos& p0, const sFPos& p1);
+    void setGradationFX(const sPos& p0, const sPos& p1);
+    void getGradationFX(sPos& p0, sPos& p1) const;
+    // The evaluator takes the current stops, then the attributes; false (unchanged) for values
+    // out of range.
+    bool setGradType(int32_t gt, int32_t gm, int32_t gr, int32_t rep);
+    void getGradType(SGradAttr& attr) const;
+    // The sRGBA colour at a 16.16 position.
+    uint32_t calcGradColor(const sPos& fxpos) const;
+    // The stops in force: while events play, the recording's; else the gradient tool's (set
+    // again whenever it changes; it must outlive its use), else foreground to white.
+    const CColorSlotGroup* getCurGradColorGroup() const;
+    void setCurGradColorGroup(const CColorSlotGroup* g);
+    CPaperGradient& strokeGradient() const;
+
+    // ---- fills, alpha and cuts (paper_fill.cpp) ----
+    // The cut's copy goes through this; nullptr: a recorded cut cannot copy and is refused.
+    void setLayerClipboard(ILayerClipboard* c) { FLayerClipboard = c; }
+    ILayerClipboard* layerClipboard() const { return FLayerClipboard; }
+    // The alpha of every pixel of layer idx becomes cc, or is inverted.
+    bool eventLayerMaskFill(TFlowImage& flow, int32_t idx, uint8_t cc, bool undo);
+    bool eventLayerMaskNega(TFlowImage& flow, int32_t idx, bool undo);
+    // The layer's alpha becomes mask midx (0 outside it).
+    bool eventSelectCopyLayerMask(TFlowImage& flow, int32_t idx, int32_t midx, bool undo);
+    // Shapes in the current stroke's colour (points in layer coordinates), inside the selection.
+    // rec: record the rectangle's own event.
+    bool eventFillRect(TFlowImage& flow, int32_t idx, const sFPos& p0, const sFPos& p1, bool undo, bool rec);
+    bool eventFillPolygon(TFlowImage& flow, int32_t idx, const sFPos* plist, int32_t n, bool undo);
+    bool eventFillEllipse(TFlowImage& flow, int32_t idx, int32_t ver, const sFPos& p0, const sFPos& p1, bool undo);
+    bool eventFillAll(TFlowImage& flow, int32_t idx, uint32_t color, bool undo, bool rec);
+    // The document's gradient from p0 to p1 over the layer; setonly only moves its points.
+    bool eventLayerGradation(TFlowImage& flow, int32_t idx, const sFPos& p0, const sFPos& p1, bool setonly,
+                             bool undo);
+    // Erases the selected part of a layer toward AFillColor.
+    bool eventLayerDeleteWithMask(int32_t AIndex, uint32_t AFillColor, bool AUndo, bool AEventRecording);
+    bool eventEditCutLayer(TFlowImage& flow, int32_t idx, int32_t midx, bool undo);
+    bool canSplitLayerWithMask() const;
+    // Moves (or copies) the selected part of layer idx into a new layer above it.
+    bool eventSelectSplitLayer(TFlowImage& flow, int32_t idx, int32_t midx, int32_t ver, bool copy, bool undo);
+    // mode 0 cut (the alpha that reproduces the pixel when the cut part is laid over it again),
+    // mode 1 erase.
+    bool EraseLayerByMask(CLayerData& layer, const CMaskData& mask, int32_t mode);
+    bool LimitLayerAlphaToMask(CLayerData& layer, const CMaskData& mask);
+    std::unique_ptr<CLayerData> CreateMaskedLayerCopy(const CLayerData& layer, const CMaskData& mask);
+    // The fills and cuts of the older event format (layer indexes 0..23 where the format had
+    // 24 layers).
+    void kvFill(TFlowImage& flow, int32_t index, const TSelect& Select, uint32_t color);
+    bool EventLayerFill(TFlowImage& flow, const TSelect& Select, int32_t index, uint32_t color);
+    bool EventLayerRectFill(TFlowImage& flow, int32_t index, int32_t x, int32_t y, int32_t w, int32_t h,
+                            uint32_t color);
+    bool EventLayerRectCut(TFlowImage& flow, int32_t index, int32_t x, int32_t y, int32_t w, int32_t h);
+    bool EventLayerPolyFill(TFlowImage& flow, int32_t index, const sPos* points, int32_t num, uint32_t color);
+    bool EventLayerPolyCut(TFlowImage& flow, int32_t index, const sPos* points, int32_t num);
+    void AfterLayerEvent(int32_t index);
+    void EventEditUndoDisposeIndex(int32_t index);
+
+    // ---- magic wand and area fills (paper_wand.cpp) ----
+    // The paper as the fills see it: layer idx alone (target 0) or the merged picture (1).
+    std::unique_ptr<TMTC> makeViewImage2(int32_t idx, int32_t target);
+    std::unique_ptr<TMTC> makeViewImage(int32_t idx, int32_t target);
+    // pos in layer coordinates; target and limit below 0 take the profile's.
+    bool eventMagicWand2(TFlowImage& flow, int32_t idx, const sPos& pos, eMaskAddType mat, bool anti, bool undo,
+                         int32_t target, int32_t limit);
+    bool eventFloodFill(TFlowImage& flow, int32_t idx, const sPos& pos, bool anti, bool erase, bool undo,
+                        int32_t target, int32_t limit);
+    // The older generations, kept for the recordings that carry their resulting channel.
+    bool eventMagicWand(TFlowImage& flow, int32_t idx, const sPos& pos, eMaskAddType mat, bool anti, bool undo);
+    bool eventSeedFill(TFlowImage& flow, int32_t idx, const sPos& pos, bool anti, bool erase, bool undo);
+    bool __eventMagicWand_Old(TFlowImage& flow, int32_t idx, const sPos& pos, eMaskAddType mat, bool anti, bool undo);
+    bool __eventMagicWandEx(TFlowImage& flow, int32_t idx, const sPos& pos, const sPos& ofs, const sSize& sz,
+                            eMaskAddType mat, bool anti, bool undo);
+    bool __eventSeedFill_Old(TFlowImage& flow, int32_t idx, const sPos& pos, bool anti, bool erase, bool undo);
+    bool __eventSeedFillEx(TFlowImage& flow, int32_t idx, const sPos& pos, const sPos& ofs, const sSize& sz,
+                           bool anti, bool erase, bool undo);
+    // The layer's pixels of box, then the layer mode's neutral colour erased through the coverage.
+    void flowBltAlphaEraseMask(TFlowImage& flow, TStroke& stroke, const sBox& box);
     // ---- layer commands (paper_layer_*.cpp) ----
     // Each checks its guard; with undo it records its drawing event, pushes one undo step and
     // changes the stack; it leaves the paper area to compose again in LastUpdateRect. Playback and
@@ -525,6 +625,33 @@ public:
     bool eventLayerGroupSelectMove(TFlowImage& flow, int32_t idx, int32_t midx, int32_t cnt, const sPos& ofs,
                                    bool undo);
 
+    // ---- text layers (paper_text.cpp) ----
+    // Opens editor on the document: the flow image takes part in compositing (last of all for
+    // a selection text, targetMask); box is the editor's render box.
+    bool createCustomTextEditor(std::unique_ptr<ICustomTextEditor> editor, const sBox& box, bool targetMask);
+    void destroyCustomTextEditor(bool isComplete);
+    ICustomTextEditor* customTextEditor() const { return FCustomTextEditor.get(); }
+    // The open editor's text becomes the active layer's: its cells, origin and box, type and title.
+    bool copyToTextLayer();
+    // Appends cell obj to layer idx's text (or selection text) list; playback builds texts so.
+    bool eventAddText(int32_t idx, std::unique_ptr<TEditTextData> obj, bool targetMask);
+    bool initTextParam(int32_t idx, bool targetMask);
+    // Draws list into layer idx as a new (makeTextLayer: idx was just created) or edited text
+    // layer, or as the selection when the list is a selection text; with undo it records the
+    // event and one undo step. During playback the cells are rendered from their stored outlines.
+    bool eventDrawText(int32_t idx, TFontList* list, const sPos& pos, const sBox& box, bool undo, bool makeTextLayer,
+                       bool isEventPlay);
+    bool drawText(int32_t idx, TFontList* list, const sPos& pos, const sBox& box, bool undo);
+    // With undo the layer's text images are drawn anew (and its text box covers them); without,
+    // only the flow image shows the text.
+    bool drawText(CLayerData* ld, TFontList* list, const sPos& pos, const sBox& box, bool undo);
+    // Text layer idx becomes a raster layer with the same pixels.
+    bool eventRasterizeText(int32_t idx, bool undo);
+    // A raster copy of a text layer outside the stack (the previous rasterLayer is freed); false
+    // when textLayer is missing or not a text layer.
+    bool getText2RasterizeLayer(const CLayerData* textLayer, std::unique_ptr<CLayerData>& rasterLayer) const;
+    // The oldest text command: the flow image, blended with the stroke, written into the layer.
+    bool eventDrawTextOld(int32_t ALayerIndex, TStroke& AStroke, const sBox& ABox, bool AUndo);
 private:
     // The event count before a recorded command; when the command fails the event it recorded
     // is cut again, and the redo side goes with it so that both histories stay in step.
@@ -563,6 +690,8 @@ private:
     bool morphSelection(int32_t AMaskIndex, int32_t count, int32_t shape, bool undo, bool expand);
     std::unique_ptr<TSelectMng> m_select;
 
+    // The undo step of the new text layer at idx (paper_text_stack.cpp).
+    bool pushAddTextLayerUndo(int32_t idx);
     bool stepUndoRedo(TFlowImage& flow, int32_t index, sRect& rect, udUpdateType& AUpdateType, bool redo);
     explicit TPaper(TDrawWindow* dw);
     bool build();
@@ -619,4 +748,16 @@ private:
     friend class CPaperCompositor;
     mutable std::unique_ptr<SPaperStrokeState, void (*)(SPaperStrokeState*)> FStrokeState{nullptr,
                                                                                       DeletePaperStrokeState};
+    std::unique_ptr<ICustomTextEditor, void (*)(ICustomTextEditor*)> FCustomTextEditor{nullptr, DeleteCustomTextEditor};
+    // ---- fills (paper_fill.cpp, paper_wand.cpp) ----
+    // Fills a shape made by make (a filler initialised on the stroke and clip) into the flow image
+    // of layer idx; box receives the shape's box (layer coordinates).
+    template <class Make>
+    bool fillShape(TFlowImage& flow, int32_t idx, bool undo, sBox& box, Make&& make);
+    // Paints or erases through the flow image's alpha channel on layer idx; record writes the
+    // event before the undo step is taken.
+    bool finishAreaFill(TFlowImage& flow, int32_t idx, bool erase, bool undo,
+                        const std::function<void(const sRect&)>& record);
+    mutable std::unique_ptr<CPaperGradient, void (*)(CPaperGradient*)> FGradient{nullptr, DeletePaperGradient};
+    ILayerClipboard* FLayerClipboard = nullptr;
 };

@@ -56,10 +56,9 @@ void TPaper::reloadActiveFlow(TFlowImage& flow)
     flow.changeSize(false);
     const int32_t cur = ActiveLayer();
     const CLayerData* ld = layerMngr->getLayer(cur);
-    if (ld && ld->isDrawable()) {
-        flow.SetFlow(cur, true);
-        RefreshFlow(flow, cur, false);
-    }
+    // A forced load copies every level of the layer: refreshing it once more would only repeat
+    // the copy and rebuild the levels it already took.
+    if (ld && ld->isDrawable()) flow.SetFlow(cur, true);
 }
 
 // ---- one layer

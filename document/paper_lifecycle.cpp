@@ -59,6 +59,7 @@ bool TPaper::eventEditCreate(const std::string& name, TFlowImage& flow, int32_t 
     ld->updateMipmapCaches();
     ld->initPreview(transparent);
     EventLayerActive(&flow, idx);
+    setGradation(sPos{0, 0}, sPos{pw, 0});
     if (eventMngr) {
         eventMngr->pushEventCreatePaperEx(pw, ph, lw, lh, dpi, ctp, ltp);
         eventBeginRecording();

@@ -17,6 +17,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "document/paper_gradient.h"
 #include "document/undo_mngr.h"
 #include "events/event_mngr.h"
 #include "image/paint_primitives.h"
@@ -61,6 +62,9 @@ private:
 
 void CPaperStrokePipeline::refreshBinding()
 {
+    // Gradient strokes and gradient fills paint the document's gradient with the stops in force.
+    m_paper.strokeGradient().currentGroup();
+    bindGradient(&m_paper.strokeGradient());
     const CMaskMngr* masks = m_paper.__getMaskMngr();
     const CMaskData* mask = (masks != nullptr && m_paper.isMaskEnable()) ? masks->getActiveMask() : nullptr;
     if (mask == nullptr) {
@@ -103,6 +107,18 @@ void CPaperRecordSource::paperState(SEvPaperState& out) const
     out.activeLayer = m_paper.ActiveLayer();
     const CMaskMngr* masks = m_paper.__getMaskMngr();
     out.activeMask = masks != nullptr ? masks->getCurIndex() : 0;
+    m_paper.getGradationFX(out.gradFx0, out.gradFx1);
+    SGradAttr ga;
+    m_paper.getGradType(ga);
+    out.gradType = ga.gradType;
+    out.gradMap = ga.gradMap;
+    out.gradRep = ga.gradRep;
+    out.gradRepCnt = ga.gradRepCnt;
+}
+
+void CPaperRecordSource::gradSlotImage(std::vector<uint8_t>& out) const
+{
+    m_paper.getCurGradColorGroup()->getSlotImage(out);
 }
 
 void CPaperRecordSource::strokeState(SEvStrokeState& out) const
@@ -220,8 +236,11 @@ void CPaperRecordSource::penEngineState(int engine, SEvPenEngineState& out) cons
     out.map.mapType = map.mapType;
     out.map.flatRate = uint16_t(map.flatRate);
     out.map.addRate = uint16_t(map.addRate);
-    out.color.fgCol = r.FGCol();
-    out.color.bgCol = r.BGCol();
+    // The renderer takes the stroke's colours when a stroke starts; the record states them at any
+    // time, also in front of fills and filters painted before the first stroke.
+    const TStroke* s = st.stroke != nullptr ? st.stroke : m_paper.getActiveStroke();
+    out.color.fgCol = s != nullptr ? s->m_drawColor : r.FGCol();
+    out.color.bgCol = s != nullptr ? s->m_bgCol : r.BGCol();
     const SPenParam& pp = r.PenParam();
     out.param.radius = uint16_t(pp.radius);
     out.param.radiusMin = uint16_t(pp.radiusMin);
@@ -237,7 +256,6 @@ void CPaperRecordSource::penEngineState(int engine, SEvPenEngineState& out) cons
     out.renderParam.param1 = uint32_t(ra.param1.all);
     out.renderParam.param2 = uint32_t(ra.param2.all);
     out.renderParam.param3 = uint32_t(ra.param3.all);
-    const TStroke* s = st.stroke != nullptr ? st.stroke : m_paper.getActiveStroke();
     out.renderOpt.flags = s != nullptr ? uint16_t((s->m_bUseGradation ? 1 : 0) | (s->m_bUseTone ? 2 : 0)) : 0;
     SStrokeParam sp;
     st.strokeMngr5->getParam(sp);

@@ -40,7 +40,8 @@ public:
     void strokeState(SEvStrokeState& out) const override;
     bool layerState(int32_t index, SEvLayerState& out) const override;
     bool toneState(SEvToneSource&) const override { return false; }
-    void gradSlotImage(std::vector<uint8_t>& out) const override { out.clear(); }
+    // The stops of the document's gradient, packed.
+    void gradSlotImage(std::vector<uint8_t>& out) const override;
     void penEngineState(int engine, SEvPenEngineState& out) const override;
     bool activeNib(SEvNibSource& out) const override;
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -26,6 +27,8 @@ constexpr float kF26Dot6 = 64.0f;
 constexpr FT_Fixed kObliqueShear = 0x0366A;
 // A synthesised bold widens the outline by a 24th of the em.
 constexpr FT_Long kEmboldenDivisor = 24;
+
+void FinishFontconfig();
 
 struct SSharedFace {
     FT_Face face = nullptr;
@@ -43,10 +46,16 @@ struct SFontState {
     std::map<std::pair<std::string, int>, bool> installed;
     std::map<uint32_t, std::string> bestWithChar;
 
+    bool finished = false;
+
     bool ready()
     {
-        if (disabled) return false;
-        if (!fcReady) fcReady = FcInit() == FcTrue;
+        if (disabled || finished) return false;
+        if (!fcReady) {
+            fcReady = FcInit() == FcTrue;
+            // fontconfig keeps memory it frees only when told the process is done with it.
+            if (fcReady) std::atexit(FinishFontconfig);
+        }
         if (!lib && FT_Init_FreeType(&lib) != 0) lib = nullptr;
         return fcReady && lib;
     }
@@ -56,6 +65,14 @@ SFontState& State()
 {
     static SFontState* s = new SFontState;  // never destroyed: faces may be asked for at exit
     return *s;
+}
+
+void FinishFontconfig()
+{
+    SFontState& st = State();
+    std::lock_guard<std::mutex> lock(st.mu);
+    st.finished = true;
+    FcFini();
 }
 
 std::string PatternString(FcPattern* p, const char* object, int n)

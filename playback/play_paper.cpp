@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "aids/ruler_pers.h"
+#include "aids/text_data.h"
 #include "brush/pen_shape.h"
 #include "brush/stroke.h"
 #include "document/chunk_io.h"
@@ -15,6 +16,7 @@
 #include "document/paper.h"
 #include "document/paper_stroke.h"
 #include "events/event_mngr.h"
+#include "playback/play_fill.h"
 #include "playback/play_pen.h"
 #include "playback/play_select.h"
 #include "image/tmtc.h"
@@ -44,6 +46,10 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   }
   bool switchVisCanvasColor(bool sw, bool bg, bool updt) override { return paper->switchVisCanvasColor(sw, bg, updt); }
   void setVramMixVersion(uint32_t v) override { paper->setVramMixVersion(v); }
+  void setGradationFX(const sPos& p0, const sPos& p1) override { paper->setGradationFX(p0, p1); }
+  void setGradType(uint8_t kind, uint8_t map, uint8_t rep, int32_t repCnt) override {
+    paper->setGradType(kind, map, rep, repCnt);
+  }
   bool eventMaskEnable(bool sw) override {
     paper->setMaskEnable(sw);
     return true;
@@ -287,6 +293,42 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
     return paper->Rulers().eventRadiantChangeOption(idx, col, uint8_t(std::min<uint16_t>(dens, 255)), space, false);
   }
 
+  // ---- text layers ----
+  bool setTextLayer(int32_t index) override {
+    CLayerData* ld = paper->getLayerData(index);
+    if (ld == nullptr) return false;
+    ld->SetLayerType(ltText);
+    return true;
+  }
+  bool initTextList(int32_t index, bool mask, uint8_t align, bool vert) override {
+    paper->initTextParam(index, mask);
+    CLayerData* ld = paper->getLayerData(index);
+    if (ld == nullptr) return false;
+    TFontList& list = mask ? ld->ensureTextMaskList() : ld->ensureTextList();
+    list.FAlign = align <= taRight ? TTextAlignType(align) : taLeft;
+    list.FVert = vert;
+    list.FMask = mask;
+    return true;
+  }
+  int32_t textCount(int32_t index, bool mask) const override {
+    const CLayerData* ld = paper->getLayerData(index);
+    const TFontList* list = ld == nullptr ? nullptr : mask ? ld->textMaskList() : ld->textList();
+    return list == nullptr ? -1 : list->Count();
+  }
+  bool eventAddText(int32_t index, std::unique_ptr<TEditTextData> cell, bool mask) override {
+    return paper->eventAddText(index, std::move(cell), mask);
+  }
+  bool eventDrawText(int32_t index, bool mask, const sPos& pos, const sBox& box) override {
+    CLayerData* ld = paper->getLayerData(index);
+    if (ld == nullptr) return false;
+    TFontList* list = mask ? ld->textMaskList() : ld->textList();
+    const bool ok = paper->eventDrawText(index, list, pos, box, false, false, true);
+    // A selection text is spent once it became the selection.
+    if (mask && ld->textMaskList() != nullptr) ld->initTextParam(true);
+    return ok;
+  }
+  bool eventRasterizeText(int32_t index) override { return paper->eventRasterizeText(index, false); }
+
   // ---- strokes ----
   ePaintLevel getActPaintLevel() const override { return paper->getActPaintLevel(); }
   bool switchPaintLevel(ePaintLevel level) override { return paper->switchPaintLevel(level); }
@@ -358,6 +400,10 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   // ---- selections ----
   bool selectCommand(const SEvSelectCmd& cmd) override { return PlaySelectCommand(*paper, cmd); }
   bool selectImage(const SEvSelectImage& img) override { return PlaySelectImage(*paper, img); }
+
+  // ---- fills ----
+  bool fillCommand(const SEvFillCmd& c, TStroke& s) override { return PlayFillCommand(*paper, c, s); }
+  bool fillImage(const SEvFillImage& img, TStroke& s) override { return PlayFillImage(*paper, img, s); }
 
   // ---- render document ----
   CEventMngr& playEventMngr() override { return *paper->__getEventMngr(); }

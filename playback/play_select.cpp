@@ -92,6 +92,17 @@ bool PlaySelectImage(TPaper& p, const SEvSelectImage& img)
         PutPlane(flow.Alpha(), img.rect, img.plane);
         return p.eventSelectText(flow, idx, RectToBox(img.rect), eMaskAddType(img.mat), false);
     }
+    if (img.code == 16 && img.stroke != nullptr) {
+        const int32_t idx = img.layer;
+        if (p.getLayerData(idx) == nullptr)
+            return false;
+        p.SetFlow(flow, idx, false);
+        if (flow.LayerIndex() != idx)
+            return false;
+        flow.clearAlpha();
+        PutPlane(flow.Alpha(), img.rect, img.plane);
+        return p.eventDrawTextOld(idx, *img.stroke, RectToBox(img.rect), false);
+    }
     if (img.code == 32 && img.param != nullptr) {
         sSize size;
         if (!p.getColorRangeSourceSize(img.layer, img.param->isVRAM, size))

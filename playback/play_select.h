@@ -25,8 +25,10 @@ struct SEvSelectCmd {
     std::u16string name;
 };
 
+class TStroke;
+
 struct SEvSelectImage {
-    uint8_t code = 0;  // 17 text shapes, 32 colour range
+    uint8_t code = 0;  // 16 painted text, 17 text shapes, 32 colour range
     int32_t layer = 0;
     int32_t mask = 0;
     uint8_t mat = 0;
@@ -34,6 +36,7 @@ struct SEvSelectImage {
     const uint8_t* plane = nullptr;  // rect's bytes, rows of rect's width
     const SColorMask* param = nullptr;
     const SPicCol* cols = nullptr;
+    TStroke* stroke = nullptr;       // 16: the stroke whose colour the text is painted in
 };
 
 // Runs the recorded command on the document with recording off; its result.

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "events/event_source.h"
+#include "playback/play_fill.h"
 #include "playback/play_select.h"
 #include "image/geometry.h"
 #include "base/modedef.h"
@@ -17,6 +19,7 @@
 class TStroke;
 class TPaper;
 class IFilterWindow;
+class TEditTextData;
 
 class IEventPlayTarget {
  public:
@@ -177,6 +180,28 @@ class IEventPlayTarget {
     (void)idx, (void)col, (void)dens, (void)space;
     return false;
   }
+  // ---- text layers ----
+  // Layer index becomes a text layer.
+  virtual bool setTextLayer(int32_t index) { (void)index; return false; }
+  // Resets the text of layer index and makes its text list (its selection text list with mask)
+  // with the recorded alignment and direction; false for a missing layer.
+  virtual bool initTextList(int32_t index, bool mask, uint8_t align, bool vert) {
+    (void)index, (void)mask, (void)align, (void)vert;
+    return false;
+  }
+  // Cells in that list; -1 when the layer or the list is missing.
+  virtual int32_t textCount(int32_t index, bool mask) const { (void)index, (void)mask; return -1; }
+  virtual bool eventAddText(int32_t index, std::unique_ptr<TEditTextData> cell, bool mask) {
+    (void)index, (void)cell, (void)mask;
+    return false;
+  }
+  // Draws the collected list of layer index at pos within box, its cells rendered from their
+  // stored outlines.
+  virtual bool eventDrawText(int32_t index, bool mask, const sPos& pos, const sBox& box) {
+    (void)index, (void)mask, (void)pos, (void)box;
+    return false;
+  }
+  virtual bool eventRasterizeText(int32_t index) { (void)index; return false; }
 
   // ---- strokes ----
   virtual ePaintLevel getActPaintLevel() const = 0;
@@ -204,6 +229,11 @@ class IEventPlayTarget {
   // ---- selections (groups 10 and 13) ----
   virtual bool selectCommand(const SEvSelectCmd& cmd) { (void)cmd; return false; }
   virtual bool selectImage(const SEvSelectImage& img) { (void)img; return false; }
+
+  // ---- fills (group 6, group 13 codes 0 to 5, the alpha, cut and split commands) ----
+  // stroke: the play stroke, whose colour, opacity and switches the fills paint with.
+  virtual bool fillCommand(const SEvFillCmd& cmd, TStroke& stroke) { (void)cmd, (void)stroke; return false; }
+  virtual bool fillImage(const SEvFillImage& img, TStroke& stroke) { (void)img, (void)stroke; return false; }
 
   // ---- compositing ----
   // Brings the merged images up to date inside box (nullptr: the whole paper).

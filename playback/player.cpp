@@ -1,10 +1,13 @@
 #include "playback/player.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <cstring>
 
 #include "brush/stroke.h"
 #include "base/byte_fields.h"
+#include "document/paper_gradient.h"
 #include "events/packet_length.h"
 #include "platform/sablewick_compress.h"
 #include "base/warning.h"
@@ -43,6 +46,12 @@ std::u16string ReadAnsi(const uint8_t* p, uint32_t bytes) {
   std::u16string s;
   for (uint32_t i = 0; i < bytes && p[i]; ++i) s.push_back(static_cast<char16_t>(p[i]));
   return s;
+}
+
+bool AllFinite(std::initializer_list<float> values) {
+  for (float v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
 }
 
 }  // namespace
@@ -223,8 +232,9 @@ bool CEventPlayer::dispatch(SEventHdr hdr, const Payload& p) {
     case 5: return playLayerGroupEvent(hdr.code, p);
     case 7: return playLayersetEvent(hdr.code, p);
     case 10: return playSelectEvent(hdr.code, p);
+    case 6: return playFillEvent(hdr.code, p);
     case 12: return playImageEvent(hdr.code, p);
-    case 13: return playAlphaEvent(hdr.code, p);
+    case 13: return hdr.code <= 5 ? playFillAlphaEvent(hdr.code, p) : playAlphaEvent(hdr.code, p);
     case 14: return playRulerEvent(hdr.code, p);
     case 17: return readStrokePoints(hdr.code, false, p);
     case 18: return readStrokePoints(hdr.code, true, p);
@@ -442,21 +452,30 @@ bool CEventPlayer::readStatusRecord(uint8_t code, const Payload& p) {
       return true;
     }
     case 16: {
-      if (!DecodeRecord(d, n, mngr.penAttr)) return false;
+      // Pen values that are no numbers or infinite reach every size and strength computation
+      // of a stroke: they are refused here, where they enter.
+      SEvPenAttr a;
+      if (!DecodeRecord(d, n, a) || !std::isfinite(a.opaque)) return false;
+      mngr.penAttr = a;
       mngr.evEnbStat.set(enbPenAttr);
       stroke->SetDrawColor(ColorWord(mngr.penAttr.color));
       stroke->SetDrawMode(mngr.penAttr.mode);
       stroke->setOpaque(mngr.penAttr.opaque);
       return true;
     }
-    case 17:
-      if (!DecodeRecord(d, n, mngr.penSize)) return false;
+    case 17: {
+      SEvPenSize z;
+      if (!DecodeRecord(d, n, z) || !AllFinite({z.size, z.min})) return false;
+      mngr.penSize = z;
       mngr.evEnbStat.set(enbPenSize);
       stroke->SetPenWidth(mngr.penSize.size);
       stroke->SetPenMin(mngr.penSize.min);
       return true;
+    }
     case 18: {
-      if (!DecodeRecord(d, n, mngr.penEffect)) return false;
+      SEvPenEffect fx;
+      if (!DecodeRecord(d, n, fx) || !AllFinite({fx.effect, fx.env, fx.speed, fx.gamma, fx.space})) return false;
+      mngr.penEffect = fx;
       mngr.evEnbStat.set(enbPenEffect);
       const SEvPenEffect& e = mngr.penEffect;
       stroke->SetPenEffect(e.effect);
@@ -490,9 +509,12 @@ bool CEventPlayer::readStatusRecord(uint8_t code, const Payload& p) {
       const uint8_t lm = r.u8(), trans = r.u8();
       if (!r.ok() || idx < 0 || idx > target.getLayerCount()) return false;
       if (!target.eventLayerAdd(idx, w, h, lm, trans, true)) return false;
+      if (!target.setTextLayer(target.ActiveLayer())) return false;
       mngr.evEnbStat.set(enbTextLayer);
       return true;
     }
+    case 46: return readTextData(p);
+    case 47: return readTextOutline(p);
     case 36: return readToneObj(p);
     case 37: {
       if (!DecodeRecord(d, n, mngr.toneCache)) return false;
@@ -522,7 +544,6 @@ bool CEventPlayer::readStatusRecord(uint8_t code, const Payload& p) {
       return true;
     }
     default:
-      // Text records (46, 47) arrive with the text commands; other codes are unknown.
       return false;
   }
 }
@@ -669,6 +690,9 @@ bool CEventPlayer::readGradGroup(const Payload& p) {
   const uint32_t slotBytes = uint32_t{p[6]} | (uint32_t{p[7]} << 8);
   if (slotBytes == 0 || slotBytes % 24 != 0 || slotBytes > p.size() - 12) return false;
   mngr.evEnbStat.clear(enbGradGroup);
+  mngr.curGradGroup.clear();
+  // The stops must make a gradient: no negative share, no more stops than a group holds.
+  if (!GroupFromSlotImage(p.data() + 12, slotBytes)) return false;
   mngr.curGradGroup.assign(p.begin() + 12, p.begin() + 12 + slotBytes);
   mngr.evEnbStat.set(enbGradGroup);
   return true;
@@ -825,6 +849,8 @@ bool CEventPlayer::playLayerEvent(uint8_t code, const Payload& p) {
     }
     case 16: case 17: case 18: case 20: case 21: case 52: case 53:
       return layerStatusEvent(code, p);
+    case 9: case 24: case 25:
+      return playFillLayerCmd(4, code, p);
     case 1: case 2: case 3: case 4: case 5: case 8: {
       const int32_t a = r.i16(), b = r.i16();
       if (!r.ok()) return false;
@@ -901,6 +927,8 @@ bool CEventPlayer::playLayerEvent(uint8_t code, const Payload& p) {
       playUpdt |= updtRefresh;
       return target.EventLayersVisible(vis, targets);
     }
+    case 68: case 70:
+      return playTextEvent(code, p);
     case 19: case 26: {
       const int32_t idx = r.i16();
       const uint16_t bytes = r.u16();
@@ -1176,7 +1204,11 @@ bool CEventPlayer::playStrokeBegin(uint8_t code, int penVersion, const Payload& 
 bool CEventPlayer::readStrokePoints(uint8_t count, bool last, const Payload& p) {
   if (count < 1 || count > 16 || p.size() != size_t{count} * SEvStrokePoint::kSize) return false;
   EvReader r(p.data(), p.size());
-  for (uint32_t i = 0; i < count; ++i) strokeList[i].read(r);
+  for (uint32_t i = 0; i < count; ++i) {
+    strokeList[i].read(r);
+    // A sample that is no number or infinite has no place on any paper: the packet is refused.
+    if (!AllFinite({strokeList[i].x, strokeList[i].y, strokeList[i].pressure})) return false;
+  }
   if (!r.ok()) return false;
   strokeCnt = count;
   playStrokeCnt = 0;

@@ -122,6 +122,18 @@ class CEventPlayer {
   bool playSelectEvent(uint8_t code, const Payload& p);
   bool playAlphaEvent(uint8_t code, const Payload& p);
 
+  // ---- text (player_text.cpp) ----
+  bool readTextData(const Payload& p);
+  bool readTextOutline(const Payload& p);
+  bool playTextEvent(uint8_t code, const Payload& p);
+  // Fills (group 6), fill and wand regions (group 13 codes 0 to 5), and the alpha, cut and split
+  // commands of groups 4 and 10 (player_fill.cpp).
+  bool playFillEvent(uint8_t code, const Payload& p);
+  bool playFillAlphaEvent(uint8_t code, const Payload& p);
+  bool playFillLayerCmd(uint8_t group, uint8_t code, const Payload& p);
+  // Recordings of some older versions fill their gradient from the background to the draw colour.
+  void getPlayGradGroup();
+
   bool playStrokeBegin(uint8_t code, int penVersion, const Payload& p);
   bool readStrokePoints(uint8_t count, bool last, const Payload& p);
   // Samples played, -1 when the document refused one.

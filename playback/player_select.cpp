@@ -33,6 +33,8 @@ bool CEventPlayer::playSelectEvent(uint8_t code, const Payload& p)
     // Whether the step follows the command's result; the other records play on once read.
     bool resultCounts = false;
     switch (code) {
+    case 11: case 21: case 24:
+        return playFillLayerCmd(10, code, p);
     case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 20:
         c.layer = r.i16();
         c.mask = r.i16();
@@ -92,7 +94,8 @@ bool CEventPlayer::playSelectEvent(uint8_t code, const Payload& p)
 
 bool CEventPlayer::playAlphaEvent(uint8_t code, const Payload& p)
 {
-    if (code != 17 && code != 32) return target.layerCommand(13, code, p.data(), static_cast<uint32_t>(p.size()));
+    if (code != 16 && code != 17 && code != 32)
+        return target.layerCommand(13, code, p.data(), static_cast<uint32_t>(p.size()));
     // A colour-range result is played with the colours recorded in front of it, and only once.
     std::vector<uint8_t> block;
     block.swap(colorRange);
@@ -125,11 +128,13 @@ bool CEventPlayer::playAlphaEvent(uint8_t code, const Payload& p)
     }
     SColorMask param;
     std::vector<SPicCol> cols;
-    if (code == 17) {
+    if (code == 16 || code == 17) {
         // The text shapes go to the layer the play stroke draws on, the active one.
         img.layer = target.ActiveLayer();
         stroke->SetDrawLayer(img.layer);
         img.mat = options[0] <= 3 ? options[0] : 0;
+        // The oldest text is painted in the stroke's colour through the shapes.
+        if (code == 16) img.stroke = stroke.get();
     } else {
         if (block.empty() || !ReadColorRangeRecord(block.data(), block.size(), param, cols)) return false;
         img.param = &param;

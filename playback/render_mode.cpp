@@ -1,6 +1,8 @@
 #include "playback/render_mode.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -87,6 +89,50 @@ std::string RenderOutputBase(const SRenderOptions& options, const std::string& e
   return JoinPath(folder, ExtractFileTitle(eventPath));
 }
 
+bool WriteOutputFile(const std::string& path, const std::function<bool(const std::string& fresh)>& write) {
+  const fs::path target(path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  // mkostemp makes a new file or fails: an existing file or link of that name is never opened.
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  const mode_t mask = umask(0);
+  umask(mask);
+  const bool opened = fchmod(fd, 0666 & ~mask) == 0;
+  close(fd);
+  bool ok = opened;
+  try {
+    ok = ok && write(name);
+  } catch (...) {
+    ok = false;
+  }
+  // Still the regular file made here, not a link put in its place meanwhile.
+  struct stat st {};
+  ok = ok && lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // The rename replaces whatever path names (a link included) without following it.
+  ok = ok && std::rename(name.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(name.c_str());
+  return ok;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec) && !ec) return true;
+  const fs::path ca = fs::weakly_canonical(a, ec);
+  if (ec) return false;
+  const fs::path cb = fs::weakly_canonical(b, ec);
+  return !ec && ca == cb;
+}
+
+std::vector<std::string> RequestedOutputs(const SRenderOptions& options, const std::string& base) {
+  std::vector<std::string> out;
+  if (options.bmp) out.push_back(base + ".bmp");
+  if (options.jpeg) out.push_back(base + ".jpg");
+  if (options.png) out.push_back(base + ".png");
+  if (options.txt) out.push_back(base + ".txt");
+  return out;
+}
+
 bool WriteEventCountFile(const std::string& path, const std::array<uint32_t, kEventCodeCount>& counts) {
   std::string bytes;
   for (int k = 0; k < kEventCodeCount; ++k) {
@@ -95,10 +141,13 @@ bool WriteEventCountFile(const std::string& path, const std::array<uint32_t, kEv
     std::snprintf(num, sizeof num, "%d", static_cast<int>(counts[k]));
     AppendUtf16LE(bytes, std::string(EventCodeKeys[k]) + "\t" + num + "\r\n");
   }
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
+  return WriteOutputFile(path, [&](const std::string& fresh) {
+    std::ofstream f(fresh, std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    return !f.fail();
+  });
 }
 
 bool WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
@@ -106,14 +155,17 @@ bool WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint
   bool ok = true;
   const int32_t w = composed.Width(), h = composed.Height();
   if (w <= 0 || h <= 0) return !(options.bmp || options.jpeg || options.png);
-  if (options.bmp) ok = composed.saveBitmap(base + ".bmp", dpi) && ok;
+  if (options.bmp)
+    ok = WriteOutputFile(base + ".bmp", [&](const std::string& f) { return composed.saveBitmap(f, dpi); }) && ok;
   if (options.jpeg || options.png) {
     std::vector<uint32_t> px = PackedRows(composed);
     if (options.jpeg) {
       sablewick::JpegOptions jo;
       jo.quality = std::clamp(options.jpegQuality, 0, 100);
       jo.dpi = dpi;
-      ok = sablewick::EncodeJPEG(base + ".jpg", px.data(), w, h, w, jo) == 0 && ok;
+      ok = WriteOutputFile(base + ".jpg",
+                           [&](const std::string& f) { return sablewick::EncodeJPEG(f, px.data(), w, h, w, jo) == 0; }) &&
+           ok;
     }
     if (options.png) {
       if (!canvasShown) {
@@ -124,7 +176,9 @@ bool WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint
       }
       sablewick::PngOptions po;
       po.dpi = dpi;
-      ok = sablewick::EncodePNG(base + ".png", px.data(), w, h, w, po) == 0 && ok;
+      ok = WriteOutputFile(base + ".png",
+                           [&](const std::string& f) { return sablewick::EncodePNG(f, px.data(), w, h, w, po) == 0; }) &&
+           ok;
     }
   }
   return ok;
@@ -133,7 +187,8 @@ bool WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint
 std::string ProtectedCopyName(const std::string& base, const std::string& ext, const std::string& played) {
   std::error_code ec;
   auto taken = [&](const std::string& name) {
-    if (fs::exists(name, ec)) return true;
+    // A link counts as taken too, dangling or not: the copy takes the place of nothing.
+    if (fs::exists(fs::symlink_status(name, ec))) return true;
     // The played file may not exist any more under its name, yet it must never be the target.
     return fs::weakly_canonical(name, ec) == fs::weakly_canonical(played, ec);
   };
@@ -145,8 +200,9 @@ std::string ProtectedCopyName(const std::string& base, const std::string& ext, c
 bool writeMarkerFile(const SRenderOptions& options, const std::string& eventPath, const std::string& ext) {
   if (gMarkerCount.fetch_add(1) != 0) return false;
   const std::string name = RenderOutputBase(options, eventPath) + ext;
-  std::ofstream f(name, std::ios::binary | std::ios::trunc);
-  return static_cast<bool>(f);
+  // A recording named like its marker keeps its bytes: no marker then.
+  if (SameFile(name, eventPath)) return false;
+  return WriteOutputFile(name, [](const std::string&) { return true; });
 }
 
 void ResetMarkerCounter() { gMarkerCount = 0; }

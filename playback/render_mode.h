@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "events/event_code.h"
 
@@ -44,9 +46,21 @@ bool WriteEventCountFile(const std::string& path, const std::array<uint32_t, kEv
 bool WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
                        const SRenderOptions& options, const std::string& base);
 
-// Name of the protected copy: base + ext, unless that is the played file or any existing file;
-// then the first of base + " (2)" + ext, " (3)", ... that names nothing.
+// Name of the protected copy: base + ext, unless that is the played file or any existing file or
+// link; then the first of base + " (2)" + ext, " (3)", ... that names nothing.
 std::string ProtectedCopyName(const std::string& base, const std::string& ext, const std::string& played);
+
+// Writes an output so that it never costs another file: write() fills a fresh file beside path
+// (created here, never an existing file or a link), which then takes path's place in one rename.
+// A write that fails or stops half-way leaves no file and whatever path held before. False when
+// write() failed or the file could not be placed.
+bool WriteOutputFile(const std::string& path, const std::function<bool(const std::string& fresh)>& write);
+
+// Whether two names lead to the same file (or to the same place when one does not exist yet).
+bool SameFile(const std::string& a, const std::string& b);
+
+// The outputs the options ask for beside base ("base.png", ...), in the order they are written.
+std::vector<std::string> RequestedOutputs(const SRenderOptions& options, const std::string& base);
 
 // An empty marker file (".bad", ".prt") beside the outputs; only the first one of the process is
 // written. False when none was written by this call.

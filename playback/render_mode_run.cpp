@@ -1,9 +1,15 @@
 #include "playback/render_mode_run.h"
 
-#include "events/event_mngr.h"
-#include "playback/player.h"
-#include "image/tmtc.h"
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "base/warning.h"
+#include "events/event_mngr.h"
+#include "image/tmtc.h"
+#include "playback/player.h"
 
 namespace {
 
@@ -24,27 +30,86 @@ class CRenderWarningScope {
   eWarningMode oldMode;
 };
 
+// Why the file could not be opened, in the words of the system.
+std::string OpenFailure(const std::string& path) {
+  struct stat st {};
+  int err = ENOENT;
+  if (::stat(path.c_str(), &st) != 0)
+    err = errno;
+  else if (S_ISDIR(st.st_mode))
+    err = EISDIR;
+  else if (FILE* f = std::fopen(path.c_str(), "rb"))
+    std::fclose(f), err = EIO;
+  else
+    err = errno;
+  return "cannot open " + path + ": " + std::strerror(err);
+}
+
+// The file version its event header announces, or -1.
+int AnnouncedVersion(const std::string& path) {
+  auto f = TryCreateFileStream(path, fmOpenRead | fmShareDenyNone);
+  uint8_t header[40];
+  if (!f || ReadEventChunkHeader(*f, header) != kEvFileOk) return -1;
+  return header[16] | (header[17] << 8);
+}
+
+std::string LoadFailure(const std::string& path, int err) {
+  constexpr uintmax_t kHeaderBytes = 40;
+  std::error_code ec;
+  switch (err) {
+    case kEvFileNotFound:
+    case kEvFileCannotOpen: return OpenFailure(path);
+    case kEvFileVersionNewer:
+      return path + ": version " + std::to_string(AnnouncedVersion(path)) + " is newer than this program";
+    case kEvFileWrongTag: return path + ": not an event file";
+    case kEvFileShortRead:
+      if (std::filesystem::file_size(path, ec) < kHeaderBytes && !ec) return path + ": not an event file";
+      return path + ": damaged event file: it ends too early";
+    case kEvFileFlags:
+    case kEvFileWrongSize: return path + ": damaged event file: a chunk header is wrong";
+    case kEvFileNothing: return path + ": the event file holds no events";
+    case kEvFileNoMemory: return path + ": not enough memory to load the event file";
+    default: return path + ": damaged event file (error " + std::to_string(err) + ")";
+  }
+}
+
+std::string StartFailure(const std::string& path, eEvStartStat start) {
+  switch (start) {
+    case ersErrProtected: return path + ": the recording is protected; render mode does not play it";
+    case ersErrQuery: return path + ": damaged recording: a packet of unknown kind or length";
+    default: return path + ": the recording does not begin with a new document";
+  }
+}
+
 }  // namespace
 
 SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options, const std::string& path) {
   SRenderReport report;
   int stopCode = 0;
   CRenderWarningScope warnings(options.viewer, stopCode);
-  auto quit = [&](int code) {
+  auto quit = [&](int code, std::string message = {}) {
+    if (!message.empty()) report.messages.push_back(std::move(message));
     report.code = renderQuit(options, path, code);
     return report;
   };
+  auto warned = [&] { return path + ": playback stopped by a warning: " + LastWarningText(); };
+
+  if (path.empty()) return quit(kRenderBad, "no event file given");
+  // An output never takes the place of the file it comes from.
+  const std::string base = RenderOutputBase(options, path);
+  for (const std::string& out : RequestedOutputs(options, base))
+    if (SameFile(out, path)) return quit(kRenderCopyFailed, "cannot write " + out + ": it is the played file");
 
   CEventMngr& mngr = doc.playEventMngr();
-  if (path.empty()) return quit(kRenderBad);
   const int loadErr = LoadEventFile(path, &mngr);
-  if (loadErr != kEvFileOk) return quit(kRenderBad);
+  if (loadErr != kEvFileOk) return quit(kRenderBad, LoadFailure(path, loadErr));
 
   CEventPlayer player(mngr, doc);
   player.setRenderMode(true, options.viewer);
   const eEvStartStat start = player.startPlaying();
-  if (start == ersErrProtected) return quit(kRenderProtected);
-  if (start != ersOK || stopCode != 0) return quit(kRenderBad);
+  if (start == ersErrProtected) return quit(kRenderProtected, StartFailure(path, start));
+  if (stopCode != 0) return quit(kRenderBad, warned());
+  if (start != ersOK) return quit(kRenderBad, StartFailure(path, start));
   // Without it the strokes of the newest engine would play at the document's older level, where
   // the pencil's coverage pass is never coloured.
   if (mngr.fileVersion >= 32) doc.startPaintModeKV5();
@@ -56,36 +121,45 @@ SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options,
     r = player.playEventSingle();
   } while (r == epsContinue && stopCode == 0);
   report.steps = player.playedEvents();
-  if (r != epsEnd || stopCode != 0) return quit(kRenderBad);
+  if (stopCode != 0) return quit(kRenderBad, warned());
+  if (r != epsEnd)
+    return quit(kRenderBad, path + ": damaged recording: playback failed after " + std::to_string(report.steps) +
+                                " events");
 
   // The played document records on; a protected recording is dropped instead.
   bool canContinue = false;
   if (mngr.fileProtected) mngr.stopRecording();
   else canContinue = player.startRecordingContinue(false);
 
-  const std::string base = RenderOutputBase(options, path);
+  // An output that cannot be written is reported and the others are still written; only the
+  // protected copy decides the outcome.
   if (options.bmp || options.jpeg || options.png) {
     const TMTC* image = doc.composedImage();
-    if (image) WriteRenderImages(*image, doc.PaperDPI(), doc.isVisCanvasColor(), doc.CanvasColor(), options, base);
+    if (!image || !WriteRenderImages(*image, doc.PaperDPI(), doc.isVisCanvasColor(), doc.CanvasColor(), options, base))
+      report.messages.push_back("cannot write the picture beside " + base);
   }
-  if (options.txt) WriteEventCountFile(base + ".txt", player.eventCounts());
+  if (options.txt && !WriteEventCountFile(base + ".txt", player.eventCounts()))
+    report.messages.push_back("cannot write " + base + ".txt");
 
   bool saved = true;
   if (!options.viewer) {
     saved = false;
     std::string ext;
     const int version = player.getPlayFileVersion(ext);
+    const std::string name = ProtectedCopyName(base, ext, path);
     if (canContinue) {
-      const std::string name = ProtectedCopyName(base, ext, path);
       bool query = false;
       if (player.setEventProtect(true, query)) {
-        saved = ExportEventFile(name, doc.fileDocument(), true, mngr.fileExtFlags, version, true);
+        saved = WriteOutputFile(name, [&](const std::string& fresh) {
+          return ExportEventFile(fresh, doc.fileDocument(), true, mngr.fileExtFlags, version, true);
+        });
         if (saved) report.protectedCopy = name;
         query = false;
         player.setEventProtect(false, query);
       }
     }
+    if (!saved) report.messages.push_back("cannot write the protected copy " + name);
   }
-  if (stopCode != 0) return quit(kRenderBad);
+  if (stopCode != 0) return quit(kRenderBad, warned());
   return quit(saved ? kRenderDone : kRenderCopyFailed);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "events/event_file.h"
 #include "playback/play_target.h"
@@ -33,6 +34,9 @@ struct SRenderReport {
   int code = kRenderBad;
   uint32_t steps = 0;          // events played
   std::string protectedCopy;   // the file written, empty when none
+  // One line per failure, naming the file and the cause ("cannot open …: No such file or
+  // directory", "…: not an event file"); empty when everything went well.
+  std::vector<std::string> messages;
 };
 
 // Plays path into doc and writes what options ask for; the outcome code (8..11) is returned and

@@ -147,54 +147,40 @@ void TInputDispatch::press(eMouseButton b, bool dbl, const SShiftState& shift, s
         drawState.remove(stDirty);
         if (!drawState.has(stMultiSelect)) firstPos = pos;
     };
+    // The press entry runs when the tool may act now; otherwise the operation ends as it began.
+    auto down = [&](eMouseButton button, const SEventProcs::MouseProc SEventProcs::*entry) {
+        if (isToolUsableInPlay()) {
+            call(entry, shift, pos);
+        } else {
+            endButtonEvent(button, shift, nullptr);
+            host_.beep();
+        }
+    };
+    auto doubleClick = [&](const SEventProcs::MouseProc SEventProcs::*entry) {
+        if (isToolUsableInPlay())
+            call(entry, shift, pos);
+        else
+            host_.beep();
+    };
     switch (b) {
         case eMouseButton::left:
-            if (dbl) {
-                if (isToolUsableInPlay())
-                    call(&SEventProcs::onLDblClk, shift, pos);
-                else
-                    host_.beep();
-                return;
-            }
+            if (dbl) return doubleClick(&SEventProcs::onLDblClk);
             begin(stLBtn);
             applyKeyTool();
-            if (isToolUsableInPlay()) {
-                call(&SEventProcs::onLDown, shift, pos);
-            } else {
-                endButtonEvent(eMouseButton::left, shift, nullptr);
-                host_.beep();
-            }
-            return;
+            return down(b, &SEventProcs::onLDown);
         case eMouseButton::right:
-            if (dbl) {
-                if (isToolUsableInPlay())
-                    call(&SEventProcs::onRDblClk, shift, pos);
-                else
-                    host_.beep();
-                return;
-            }
+            if (dbl) return doubleClick(&SEventProcs::onRDblClk);
             begin(stRBtn);
             applyKeyTool();
-            if (isToolUsableInPlay()) {
-                call(&SEventProcs::onRDown, shift, pos);
-            } else {
-                endButtonEvent(eMouseButton::right, shift, nullptr);
-                host_.beep();
-            }
-            return;
+            return down(b, &SEventProcs::onRDown);
         case eMouseButton::middle: {
             if (drawState.has(stMBtn)) return;
             begin(stMBtn);
             uint8_t group = 0;
             int32_t index = 0;
             if (MiddleButtonTool(host_.middleButtonFunc(), group, index)) hookSysMode(group, index);
-            if (isToolUsableInPlay()) {
-                call(&SEventProcs::onLDown, shift, pos);
-            } else {
-                endButtonEvent(eMouseButton::middle, shift, nullptr);
-                host_.beep();
-            }
-            return;
+            // The middle button drives the left button's entries.
+            return down(b, &SEventProcs::onLDown);
         }
     }
 }

@@ -296,17 +296,16 @@ void TViewGeometry::ScrollBars(SScrollBarNumbers& horz, SScrollBarNumbers& vert)
     const double ox = norm > 0 ? (cx * FShiftCos + cy * FShiftSin) / norm : 0.0;
     const double oy = norm > 0 ? (cy * FShiftCos - cx * FShiftSin) / norm : 0.0;
 
-    horz.page = W / 4;
-    horz.min = 0;
-    horz.max = int64_t(std::ceil(2 * I)) + W + horz.page;
-    horz.smallChange = 20;
-    horz.largeChange = W;
-    horz.pos = int64_t(std::floor(ox + std::ceil(I) + double(W / 2) + 0.5));
-
-    vert.page = H / 4;
-    vert.min = 0;
-    vert.max = int64_t(std::ceil(2 * J)) + H + vert.page;
-    vert.smallChange = 20;
-    vert.largeChange = H;
-    vert.pos = int64_t(std::floor(oy + std::ceil(J) + double(H / 2) + 0.5));
+    // Each bar spans the turned paper plus one viewport and one page; its position is the view
+    // centre's offset from the paper centre along the bar's axis.
+    auto bar = [](SScrollBarNumbers& b, int64_t size, double extent, double offset) {
+        b.page = size / 4;
+        b.min = 0;
+        b.max = int64_t(std::ceil(2 * extent)) + size + b.page;
+        b.smallChange = 20;
+        b.largeChange = size;
+        b.pos = int64_t(std::floor(offset + std::ceil(extent) + double(size / 2) + 0.5));
+    };
+    bar(horz, W, I, ox);
+    bar(vert, H, J, oy);
 }

@@ -60,16 +60,30 @@ struct SAreaNorm {
     }
 };
 
+// What stays the same for every pixel of one rendering: the level's extent in level units and,
+// for footprint averaging, the weight precision and the normaliser of the full area.
 struct SLevelExtent {
-    int64_t w, h;  // in level units
+    int64_t w, h;
+    int32_t r = 1;
+    int64_t area = 1;
+    SAreaNorm norm{1};
+
+    SLevelExtent(int64_t w_, int64_t h_, int32_t step) : w(w_), h(h_)
+    {
+        while ((step >> r) > 8) ++r;
+        const int64_t side = step >> r;
+        area = std::max<int64_t>(side * side, 1);
+        norm = SAreaNorm(area);
+    }
 };
 
-// One view pixel whose footprint corner is (X, Y), by the sampling of p.
-inline uint32_t SamplePixel(int64_t X, int64_t Y, const TMTC& level, const SLevelExtent& ext,
-                            const SViewRenderParams& p)
+// One view pixel whose footprint corner is (X, Y), by sampling M (a template argument, so that a
+// row loop carries no per-pixel choice).
+template <eViewSampling M>
+inline uint32_t SampleAs(int64_t X, int64_t Y, const TMTC& level, const SLevelExtent& ext, const SViewRenderParams& p)
 {
     const int32_t step = p.step;
-    switch (p.sampling) {
+    switch (M) {
         case eViewSampling::nearest: {
             const int64_t sx = X + step / 2, sy = Y + step / 2;
             if (sx < 0 || sy < 0 || sx >= ext.w || sy >= ext.h) return p.background;
@@ -84,10 +98,8 @@ inline uint32_t SamplePixel(int64_t X, int64_t Y, const TMTC& level, const SLeve
             const bool oneCol = ((x1 - 1) >> kViewFixShift) == px;
             const bool oneRow = ((y1 - 1) >> kViewFixShift) == py;
             if (!clipped && oneCol && oneRow) return LevelPixel(level, px, py, p.showCanvas);
-            int32_t r = 1;
-            while ((step >> r) > 8) ++r;
-            const int64_t side = step >> r;
-            const int64_t area = side * side;
+            const int32_t r = ext.r;
+            const int64_t area = ext.area;
             const int64_t cw = (x1 - x0) >> r, ch = (y1 - y0) >> r;
             const int64_t wx0 = oneCol ? cw : std::min<int64_t>((kViewFixOne - (x0 & kFixMask)) >> r, cw);
             const int64_t wy0 = oneRow ? ch : std::min<int64_t>((kViewFixOne - (y0 & kFixMask)) >> r, ch);
@@ -108,7 +120,7 @@ inline uint32_t SamplePixel(int64_t X, int64_t Y, const TMTC& level, const SLeve
                 sg += uint64_t(missing) * Channel(p.background, 8);
                 sr += uint64_t(missing) * Channel(p.background, 16);
             }
-            const SAreaNorm n(area);
+            const SAreaNorm& n = ext.norm;
             return n.apply(sb) | n.apply(sg) << 8 | n.apply(sr) << 16;
         }
         case eViewSampling::bilinear: {
@@ -138,9 +150,19 @@ inline uint32_t SamplePixel(int64_t X, int64_t Y, const TMTC& level, const SLeve
     return p.background;
 }
 
-SLevelExtent ExtentOf(const TMTC& level)
+uint32_t SamplePixel(int64_t X, int64_t Y, const TMTC& level, const SLevelExtent& ext, const SViewRenderParams& p)
 {
-    return {int64_t(level.Width()) << kViewFixShift, int64_t(level.Height()) << kViewFixShift};
+    switch (p.sampling) {
+        case eViewSampling::nearest: return SampleAs<eViewSampling::nearest>(X, Y, level, ext, p);
+        case eViewSampling::area: return SampleAs<eViewSampling::area>(X, Y, level, ext, p);
+        case eViewSampling::bilinear: return SampleAs<eViewSampling::bilinear>(X, Y, level, ext, p);
+    }
+    return p.background;
+}
+
+SLevelExtent ExtentOf(const TMTC& level, int32_t step)
+{
+    return SLevelExtent(int64_t(level.Width()) << kViewFixShift, int64_t(level.Height()) << kViewFixShift, step);
 }
 
 }  // namespace
@@ -170,7 +192,7 @@ uint32_t RenderViewPixelReference(int32_t x, int32_t y, const TMTC& level, const
     const int64_t dy = int64_t(y) - p.viewport.y / 2;
     const int64_t X = dx * p.shiftCos + p.center.x - dy * p.shiftSin;
     const int64_t Y = dx * p.shiftSin + dy * p.shiftCos + p.center.y;
-    return SamplePixel(X, Y, level, ExtentOf(level), p) | kOpaque;
+    return SamplePixel(X, Y, level, ExtentOf(level, p.step), p) | kOpaque;
 }
 
 void RenderViewBox(TMTC& view, const sBox& box, const TMTC& level, const SViewRenderParams& p)
@@ -182,18 +204,26 @@ void RenderViewBox(TMTC& view, const sBox& box, const TMTC& level, const SViewRe
             std::fill_n(&view.pixelAt(b.x, y)->all, b.w, p.background | kOpaque);
         return;
     }
-    const SLevelExtent ext = ExtentOf(level);
+    const SLevelExtent ext = ExtentOf(level, p.step);
     // Stepping one view pixel to the right adds (c, s) to the footprint corner (subtracts when
     // mirrored); only the row start is multiplied out.
     const int64_t stepX = p.mirrored ? -int64_t(p.shiftCos) : int64_t(p.shiftCos);
     const int64_t stepY = p.mirrored ? -int64_t(p.shiftSin) : int64_t(p.shiftSin);
-    for (int32_t y = b.y; y < b.y + b.h; ++y) {
-        const int64_t dx = p.mirrored ? int64_t(p.viewport.x / 2) - b.x : int64_t(b.x) - p.viewport.x / 2;
-        const int64_t dy = int64_t(y) - p.viewport.y / 2;
-        int64_t X = dx * p.shiftCos + p.center.x - dy * p.shiftSin;
-        int64_t Y = dx * p.shiftSin + dy * p.shiftCos + p.center.y;
-        sBGRA* out = view.pixelAt(b.x, y);
-        for (int32_t i = 0; i < b.w; ++i, X += stepX, Y += stepY) out[i].all = SamplePixel(X, Y, level, ext, p) | kOpaque;
+    auto rows = [&]<eViewSampling M>() {
+        for (int32_t y = b.y; y < b.y + b.h; ++y) {
+            const int64_t dx = p.mirrored ? int64_t(p.viewport.x / 2) - b.x : int64_t(b.x) - p.viewport.x / 2;
+            const int64_t dy = int64_t(y) - p.viewport.y / 2;
+            int64_t X = dx * p.shiftCos + p.center.x - dy * p.shiftSin;
+            int64_t Y = dx * p.shiftSin + dy * p.shiftCos + p.center.y;
+            sBGRA* out = view.pixelAt(b.x, y);
+            for (int32_t i = 0; i < b.w; ++i, X += stepX, Y += stepY)
+                out[i].all = SampleAs<M>(X, Y, level, ext, p) | kOpaque;
+        }
+    };
+    switch (p.sampling) {
+        case eViewSampling::nearest: rows.template operator()<eViewSampling::nearest>(); break;
+        case eViewSampling::area: rows.template operator()<eViewSampling::area>(); break;
+        case eViewSampling::bilinear: rows.template operator()<eViewSampling::bilinear>(); break;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -38,6 +39,31 @@ TEST(TextRender, SquareCoverageIsExactIncludingTheClosingSubsampleColumn)
     RasterizeGlyphOutline(o, 8, c);
     EXPECT_EQ(c.getColor(0, 0), 7u);
     EXPECT_EQ(c.getColor(1, 1), 255u);
+}
+
+TEST(TextRender, FastRasteriserEqualsThePlainOne)
+{
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int32_t factor = trial % 3 == 0 ? 4 : 8;
+        const int32_t w = 1 + int32_t(rng() % 40), h = 1 + int32_t(rng() % 40);
+        std::uniform_real_distribution<float> px(-4.0f, float(w * factor) + 4.0f), py(-4.0f, float(h * factor) + 4.0f);
+        TApproximateOutLine o;
+        for (int c = 0, contours = 1 + int(rng() % 4); c < contours; ++c) {
+            const int n = 3 + int(rng() % 12);
+            std::vector<sFPos> p;
+            for (int i = 0; i < n; ++i) p.push_back({px(rng), py(rng)});
+            for (int i = 0; i < n; ++i) o.push_back({p[size_t(i)], p[size_t((i + 1) % n)]});
+        }
+        TChannel fast, plain;
+        ASSERT_TRUE(fast.Resize(w, h));
+        ASSERT_TRUE(plain.Resize(w, h));
+        fast.PixelFill(3);
+        plain.PixelFill(3);
+        RasterizeGlyphOutline(o, factor, fast);
+        RasterizeGlyphOutlineReference(o, factor, plain);
+        ASSERT_EQ(Rows(fast), Rows(plain)) << trial;
+    }
 }
 
 TEST(TextRender, NonzeroWindingKeepsOverlapsAndCutsReversedHoles)

@@ -16,7 +16,6 @@ TCommandLineState Parse(std::vector<std::string> args)
 TEST(CommandLine, ModesAndOutputs)
 {
     EXPECT_TRUE(Parse({"-RENDER"}).RenderMode);
-    EXPECT_FALSE(Parse({"/render"}).ViewerMode);
     const TCommandLineState v = Parse({"-render", "-viewer"});
     EXPECT_TRUE(v.RenderMode);
     EXPECT_TRUE(v.ViewerMode);
@@ -56,6 +55,32 @@ TEST(CommandLine, UnknownSwitchWarnsAndParsingGoesOn)
     EXPECT_EQ(s.RenderOutPng, 1);
     EXPECT_EQ(WarningCount(), 1);
     EXPECT_EQ(LastWarningText(), "unknown command line switch!\r    arg = -renderx");
+}
+
+// Only "-" begins a switch: an absolute path, even one whose first letter matches a switch, is a
+// file to open.
+TEST(CommandLine, SlashBeginsAPath)
+{
+    ResetWarningLog();
+    const TCommandLineState s = Parse({"-render", "/render", "/opt/missing.ke5", "/tmp/x.ke5"});
+    EXPECT_TRUE(s.RenderMode);
+    EXPECT_EQ(s.RenderOutputPath, "");
+    EXPECT_EQ(s.RenderWaitSeconds, 0);
+    EXPECT_EQ(s.Files, (std::vector<std::string>{"/render", "/opt/missing.ke5", "/tmp/x.ke5"}));
+    EXPECT_EQ(WarningCount(), 0);
+    std::string sw;
+    EXPECT_FALSE(IsSwitch("/png", sw));
+}
+
+TEST(CommandLine, HelpIsNoUnknownSwitch)
+{
+    ResetWarningLog();
+    const TCommandLineState s = Parse({"--help", "-png"});
+    EXPECT_TRUE(s.Help);
+    EXPECT_EQ(s.RenderOutPng, 1);
+    EXPECT_EQ(WarningCount(), 0);
+    EXPECT_FALSE(Parse({"-help"}).Help);  // any other spelling keeps the warning
+    EXPECT_NE(std::string(CommandLineHelpText()).find("-render"), std::string::npos);
 }
 
 }  // namespace

@@ -430,4 +430,47 @@ TEST(PaperStroke, PencilColourGoesThroughItsCoverageAtTheStrokeOpacity)
     }
 }
 
+// The last payload of status record (0, code) in the stream, empty when there is none.
+std::vector<uint8_t> LastStatus(const CEventMngr& m, uint8_t code)
+{
+    std::vector<uint8_t> found;
+    for (uint32_t at = 0; at < m.getTopEventPos();) {
+        uint8_t h[2];
+        if (m.readAt(at, h, 2) != 2) break;
+        const int64_t len = m.getPacketLength({h[0], h[1]}, at + 2);
+        if (len < 0) break;
+        if (h[0] == 0 && h[1] == code) {
+            found.resize(size_t(len));
+            m.readAt(at + 2, found.data(), uint32_t(len));
+        }
+        at += 2 + uint32_t(len);
+    }
+    return found;
+}
+
+// What the recorder states of a new document: the gradient line runs across the paper's top edge,
+// and the newest engine's colour record holds the draw and background colours, also in front of
+// an event that is no stroke.
+TEST(PaperStroke, StatusRecordsStateTheDocumentsOwnValues)
+{
+    StrokeDoc d;
+    const std::vector<uint8_t> grad = LastStatus(d.events(), 4);
+    SEvGradPos g;
+    ASSERT_TRUE(DecodeRecord(grad.data(), grad.size(), g));
+    EXPECT_EQ(g.fxpos0, (sPos{0, 0}));
+    EXPECT_EQ(g.fxpos1, (sPos{kW << 16, 0}));
+    sPos p0, p1;
+    d.paper->getGradationFX(p0, p1);
+    EXPECT_EQ(p1, (sPos{kW << 16, 0}));
+
+    d.stroke.SetDrawColor(0x00123456u);
+    d.stroke.setBgCol(0x00ABCDEFu);
+    ASSERT_TRUE(d.events().pushEventFillCmd(0, 0x00FF0000u, sFPos{1, 1}, sFPos{5, 5}, 0));
+    const std::vector<uint8_t> col = LastStatus(d.events(), 65);
+    SEvPenColor c;
+    ASSERT_TRUE(DecodeRecord(col.data(), col.size(), c));
+    EXPECT_EQ(c.fgCol, 0x00123456u);
+    EXPECT_EQ(c.bgCol, 0x00ABCDEFu);
+}
+
 }  // namespace

@@ -175,7 +175,13 @@ TEST(LayerPlayback, EditedSessionRendersToTheLiveImageAndStack)
     STEP("move linked", p.eventLayerMove(f, c("P1"), -4, 6, true));
     STEP("move linked together", p.eventLayerMoveEx2(f, c("pasted"), 2, 3, false, true));
     STEP("select move without a selection", p.eventLayerSelectMove(f, c("base"), 0, {1, 1}, true));
+    STEP("select", p.eventSelectRect(f, p.ActiveLayer(), {10, 8}, {40, 30}, matNew, true));
+    const int32_t mask = p.getActiveMaskIndex();
+    STEP("move linked with the selection", p.eventLayerSelectMove(f, c("P1"), mask, {1, 2}, true));
     STEP("unlink", p.eventLayerLink(c("P1"), c("pasted"), true));
+    STEP("move with the selection", p.eventLayerSelectMove(f, c("base"), mask, {2, -1}, true));
+    STEP("rebuild with the selection", p.eventLayerSelectMove(f, c("A"), mask, {-3, 2}, true));
+    STEP("move together with the selection", p.eventLayerMoveEx2(f, c("A"), 2, 2, true, true));
     // Sets, nested.
     STEP("set", p.eventLayersetCreate(c("P1") + 1, LM_PASSTHROUGH, "outer", true));
     // A layer dropped at the upper marker's place lands inside the set from either side.
@@ -211,6 +217,7 @@ TEST(LayerPlayback, EditedSessionRendersToTheLiveImageAndStack)
     STEP("show the group", p.eventLayerGroupVisible(c("G1"), 2, true, true));
     STEP("group opacity", p.EventLayerTrans(c("G1"), 200, true));
     STEP("move the group", p.eventLayerMove(f, c("G1"), 3, 3, true));
+    STEP("move the group with the selection", p.eventLayerSelectMove(f, c("G1"), mask, {-2, 1}, true));
     STEP("reorder the group", p.eventLayerGroupInsert(f, c("G1"), 2, 1, true));
     STEP("bind the group", p.eventLayerGroupBind(f, c("G1"), 2, true));
     STEP("H1", p.eventLayerAdd(f, p.getLayerCount(), kW, kH, LM_STD, 255, true, true) && named("H1"));

@@ -1,13 +1,17 @@
 #include "playback/render_mode.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "playback/player.h"
@@ -167,22 +171,29 @@ TEST_F(RenderMode, FailuresEndWithTheirCodeAndOnlyTheFirstMarker) {
   std::ofstream(dir + "/newer.ke5", std::ios::binary) << newer;
   const std::string protectedFile = MakeRecording("locked.ke5", true);
 
+  std::ofstream(dir + "/text.ke5") << "just some text, long enough to fill an event file's header\n";
   struct Case {
     std::string path;
     int code;
     const char* marker;
+    std::string message;  // the one line that names the file and the cause
   };
   const Case cases[] = {
-      {dir + "/damaged.ke5", kRenderBad, ".bad"},
-      {dir + "/missing.ke5", kRenderBad, ".bad"},
-      {dir + "/newer.ke5", kRenderBad, ".bad"},
-      {"", kRenderBad, nullptr},
-      {protectedFile, kRenderProtected, ".prt"},
+      {dir + "/damaged.ke5", kRenderBad, ".bad", dir + "/damaged.ke5: damaged event file"},
+      {dir + "/missing.ke5", kRenderBad, ".bad", "cannot open " + dir + "/missing.ke5: No such file or directory"},
+      {dir + "/newer.ke5", kRenderBad, ".bad", dir + "/newer.ke5: version 200 is newer than this program"},
+      {dir + "/text.ke5", kRenderBad, ".bad", dir + "/text.ke5: not an event file"},
+      {dir, kRenderBad, ".bad", "cannot open " + dir + ": Is a directory"},
+      {"", kRenderBad, nullptr, "no event file given"},
+      {protectedFile, kRenderProtected, ".prt", protectedFile + ": the recording is protected"},
   };
   for (const Case& c : cases) {
     ResetMarkerCounter();
     FakePlayDoc doc;
-    EXPECT_EQ(RunRenderMode(doc, Options(), c.path).code, c.code) << c.path;
+    const SRenderReport r = RunRenderMode(doc, Options(), c.path);
+    EXPECT_EQ(r.code, c.code) << c.path;
+    ASSERT_EQ(r.messages.size(), 1u) << c.path;
+    EXPECT_EQ(r.messages[0].rfind(c.message, 0), 0u) << r.messages[0];
     if (c.marker) {
       EXPECT_TRUE(fs::exists(dir + "/out/" + ExtractFileTitle(c.path) + c.marker)) << c.path;
     }
@@ -241,6 +252,113 @@ TEST_F(RenderMode, OutcomeIsSentToTheReportSocketAsText) {
   // Nobody listening: the run still ends.
   o.reportSocket = dir + "/nobody.sock";
   EXPECT_FALSE(NotifyReportSocket(o.reportSocket, 10));
+}
+
+// The files of a folder by name with their bytes.
+std::map<std::string, std::string> FolderFiles(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file() || e.is_symlink()) out[e.path().filename().string()] = ReadAll(e.path().string());
+  return out;
+}
+
+// An input named like one of the outputs in its own folder is never written over: the run is
+// refused with outcome 9 and a message, and nothing is written, markers included.
+TEST_F(RenderMode, AnOutputNamedLikeTheInputIsRefused) {
+  for (const char* ext : {".png", ".txt", ".bmp", ".jpg"}) {
+    const std::string path = MakeRecording(std::string("rec") + ext);
+    const auto before = FolderFiles(dir);
+    SRenderOptions o = Options();
+    o.outDir.clear();
+    FakePlayDoc doc;
+    const SRenderReport r = RunRenderMode(doc, o, path);
+    EXPECT_EQ(r.code, kRenderCopyFailed) << ext;
+    ASSERT_EQ(r.messages.size(), 1u) << ext;
+    EXPECT_NE(r.messages[0].find("it is the played file"), std::string::npos) << r.messages[0];
+    EXPECT_EQ(FolderFiles(dir), before) << ext;
+    fs::remove(path);
+  }
+  // A failing or protected input named like its marker keeps its bytes.
+  std::string damaged = ReadAll(MakeRecording("tmp.ke5"));
+  damaged.resize(damaged.size() / 2);
+  std::ofstream(dir + "/broken.bad", std::ios::binary) << damaged;
+  const std::string locked = MakeRecording("locked.prt", true);
+  const std::string lockedBytes = ReadAll(locked);
+  for (const auto& [path, code] : {std::pair{dir + "/broken.bad", kRenderBad}, std::pair{locked, kRenderProtected}}) {
+    ResetMarkerCounter();
+    SRenderOptions o = Options();
+    o.outDir.clear();
+    FakePlayDoc doc;
+    EXPECT_EQ(RunRenderMode(doc, o, path).code, code) << path;
+  }
+  EXPECT_EQ(ReadAll(dir + "/broken.bad"), damaged);
+  EXPECT_EQ(ReadAll(locked), lockedBytes);
+}
+
+// Links in the output folder are never followed: every output takes the link's place, and the
+// protected copy takes a name of its own; the files the links point to are untouched.
+TEST_F(RenderMode, OutputsNeverFollowALink) {
+  const std::string path = MakeRecording("walk.ke5");
+  fs::create_directories(dir + "/elsewhere");
+  for (const char* ext : {".png", ".bmp", ".jpg", ".txt", ".ke5"}) {
+    const std::string target = dir + "/elsewhere/victim" + ext;
+    std::ofstream(target) << "keep me";
+    fs::create_symlink(target, dir + "/out/walk" + ext);
+  }
+  fs::create_symlink(dir + "/elsewhere/nothing", dir + "/out/walk (2).ke5");  // dangling
+  FakePlayDoc doc;
+  const SRenderReport r = RunRenderMode(doc, Options(), path);
+  EXPECT_EQ(r.code, kRenderDone);
+  for (const char* ext : {".png", ".bmp", ".jpg", ".txt", ".ke5"})
+    EXPECT_EQ(ReadAll(dir + "/elsewhere/victim" + ext), "keep me") << ext;
+  for (const char* ext : {".png", ".bmp", ".jpg", ".txt"}) {
+    EXPECT_FALSE(fs::is_symlink(dir + "/out/walk" + ext)) << ext;
+    EXPECT_TRUE(fs::is_regular_file(dir + "/out/walk" + ext)) << ext;
+  }
+  EXPECT_EQ(r.protectedCopy, dir + "/out/walk (3).ke5");
+  EXPECT_FALSE(fs::exists(dir + "/elsewhere/nothing"));
+}
+
+// A file-size limit hit half-way through the outputs leaves no partial file: each output is there
+// whole, as an unlimited run writes it, or not at all, and the input keeps its bytes.
+TEST_F(RenderMode, AWriteCutShortLeavesNoPartialFile) {
+  const std::string path = MakeRecording("walk.ke5", false, 40);
+  const std::string input = ReadAll(path);
+  SRenderOptions whole = Options();
+  whole.outDir = dir + "/whole";
+  fs::create_directories(whole.outDir);
+  FakePlayDoc ref;
+  ASSERT_EQ(RunRenderMode(ref, whole, path).code, kRenderDone);
+  const auto complete = FolderFiles(whole.outDir);
+  // The limits fall between the outputs' sizes (about 100 for the picture and the counts, 600 to
+  // 750 for the bitmap and the JPEG, 1000 for the copy), so each run loses a different set.
+  ASSERT_GT(complete.at("walk.ke5").size(), 1000u);
+  for (rlim_t limit : {rlim_t{0}, rlim_t{120}, rlim_t{700}, rlim_t{1000}}) {
+    const std::string out = dir + "/cut" + std::to_string(limit);
+    fs::create_directories(out);
+    SRenderOptions o = Options();
+    o.outDir = out;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Beyond the limit a write fails with EFBIG instead of ending the process.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit lim{limit, limit};
+      setrlimit(RLIMIT_FSIZE, &lim);
+      FakePlayDoc doc;
+      _exit(RunRenderMode(doc, o, path).code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kRenderCopyFailed) << limit;
+    for (const auto& [name, bytes] : FolderFiles(out)) {
+      ASSERT_TRUE(complete.count(name)) << limit << ": " << name << " is no output";
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".ke5") continue;  // a copy of its own
+      EXPECT_EQ(bytes, complete.at(name)) << limit << ": " << name << " is cut short";
+    }
+    EXPECT_EQ(ReadAll(path), input);
+  }
 }
 
 }  // namespace

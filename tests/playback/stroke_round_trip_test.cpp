@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -16,6 +18,7 @@
 #include "brush/stroke_mngr5.h"
 #include "document/paper.h"
 #include "events/event_file.h"
+#include "events/event_mngr.h"
 #include "image/channel.h"
 #include "platform/sablewick_image.h"
 #include "playback/play_paper.h"
@@ -186,6 +189,60 @@ TEST(StrokeRoundTrip, ImageNibSizedByPressure) {
     live.stroke.SetDrawColor(0x00902020u);
     live.paint(40.0f, 0.4f);
     ExpectRendersAsPainted(live, "imagenib");
+}
+
+// Samples that are no numbers, infinite or absurdly large, at each paint level: playback ends with
+// an outcome in time, and the sanitizer build sees no undefined conversion or overflow on the way.
+// Values that are no numbers are refused where they enter, so such a recording fails.
+TEST(StrokeRoundTrip, HostileSampleValuesEndWithAnOutcome) {
+    const std::string dir = (fs::temp_directory_path() / ("kestrova_srh_" + std::to_string(getpid()))).string();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const float values[] = {NAN, INFINITY, -INFINITY, 1e37f, -1e37f, 3e9f, -0.0f};
+    const ePaintLevel levels[] = {PAINT_LEVEL_kV2, PAINT_LEVEL_kV4, PAINT_LEVEL_kV5};
+    for (ePaintLevel level : levels) {
+        for (int field = 0; field < 3; ++field) {
+            for (float v : values) {
+                Live live;
+                ASSERT_TRUE(live.paper->switchPaintLevel(level));
+                live.stroke.SetDrawMode(DM_PEN);
+                live.stroke.SetPenWidth(4.0f);
+                live.stroke.SetPenIfSize(true);
+                live.paint(20.0f, 0.3f, 5);
+                // Every point packet's second sample gets the value in x, y or pressure.
+                CEventMngr& m = *live.paper->__getEventMngr();
+                for (uint32_t at = 0; at < m.getTopEventPos();) {
+                    uint8_t h[2];
+                    ASSERT_EQ(m.readAt(at, h, 2), 2u);
+                    const int64_t len = m.getPacketLength({h[0], h[1]}, at + 2);
+                    ASSERT_GE(len, 0);
+                    if ((h[0] == 17 || h[0] == 18) && h[1] >= 2) {
+                        uint8_t b[4];
+                        std::memcpy(b, &v, 4);  // little-endian, as the stream stores floats
+                        m.writeAt(at + 2 + 12 + 4 * uint32_t(field), b, 4);
+                    }
+                    at += 2 + uint32_t(len);
+                }
+                const std::string path = dir + "/hostile.ke5";
+                fs::remove(path);
+                ASSERT_TRUE(ExportEventFile(path, live.doc->fileDocument(), false, 0, -1, true));
+                SRenderOptions o;
+                o.render = true;
+                o.viewer = true;
+                o.png = true;
+                o.outDir = dir;
+                std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
+                const int code = RunRenderMode(*doc, o, path).code;
+                const std::string what = "level " + std::to_string(int(level)) + " field " + std::to_string(field) +
+                                         " value " + std::to_string(v);
+                if (std::isnan(v) || std::isinf(v))
+                    EXPECT_EQ(code, kRenderBad) << what;
+                else
+                    EXPECT_TRUE(code == kRenderDone || code == kRenderBad) << what;
+            }
+        }
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

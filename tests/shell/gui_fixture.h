@@ -22,18 +22,7 @@
 #include "shell/command_table.h"
 #include "shell/ui/main_form.h"
 #include "window/ui/draw_canvas.h"
-
-inline QApplication& TestApp()
-{
-    static int argc = 1;
-    static char name[] = "kestrova_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+#include "tests/qt_app.h"
 
 struct GuiSession {
     std::unique_ptr<TMainForm> form;

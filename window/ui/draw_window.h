@@ -195,6 +195,7 @@ private:
     void ensureImages();
     void syncScrollBars();
     void onScroll(bool horizontal, int value);
+    bool stepUndo(bool redo);
     void undoRedoFinish(const sRect& rect, udUpdateType ut);
     TStroke& stroke() const;
     void refreshLevel();

@@ -107,29 +107,21 @@ bool TDrawWindow::canRedo() const
     return canAcceptEditCmd(true, false, true) && paper->canLayerRedo(paper->ActiveLayer());
 }
 
-bool TDrawWindow::Undo()
-{
-    if (!canUndo() || isStrokingNow()) return false;
-    sRect rect{0, 0, 0, 0};
-    udUpdateType ut = 0;
-    bool ok = false;
-    {
-        std::lock_guard lk(m_docMutex);
-        ok = paper->eventLayerUndo(paper->getActiveFlow(), paper->ActiveLayer(), rect, ut);
-    }
-    if (ok) undoRedoFinish(rect, ut);
-    return ok;
-}
+bool TDrawWindow::Undo() { return stepUndo(false); }
 
-bool TDrawWindow::Redo()
+bool TDrawWindow::Redo() { return stepUndo(true); }
+
+bool TDrawWindow::stepUndo(bool redo)
 {
-    if (!canRedo() || isStrokingNow()) return false;
+    if (!(redo ? canRedo() : canUndo()) || isStrokingNow()) return false;
     sRect rect{0, 0, 0, 0};
     udUpdateType ut = 0;
     bool ok = false;
     {
         std::lock_guard lk(m_docMutex);
-        ok = paper->eventLayerRedo(paper->getActiveFlow(), paper->ActiveLayer(), rect, ut);
+        TFlowImage& flow = paper->getActiveFlow();
+        const int32_t layer = paper->ActiveLayer();
+        ok = redo ? paper->eventLayerRedo(flow, layer, rect, ut) : paper->eventLayerUndo(flow, layer, rect, ut);
     }
     if (ok) undoRedoFinish(rect, ut);
     return ok;

@@ -1,0 +1,111 @@
+// Glyph images of the text tool: 2000 CJK cells at 24 points rendered from the installed font
+// (outline, flattening, supersampled scan conversion) and again from their stored outlines, and
+// one 999-point glyph; FreeType's own anti-aliased rendering of the same glyphs at the same pixel
+// sizes runs beside each as the outside anchor.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "aids/text_font_metrics.h"
+#include "aids/text_glyph.h"
+#include "platform/fonts.h"
+
+namespace {
+
+constexpr int kCells = 2000;
+constexpr char16_t kFirstIdeograph = 0x4E00;
+constexpr char16_t kLastIdeograph = 0x9FFF;
+// Every third ideograph the face has, so that glyphs of every complexity take part.
+constexpr int kIdeographStride = 3;
+// The one large glyph: a dense ideograph of many strokes.
+constexpr char16_t kDenseIdeograph = 0x9B31;
+
+TFont Font(int32_t points)
+{
+    TFont f;
+    f.name = kDefaultJapaneseFace;
+    f.charset = 128;
+    f.size = points;
+    return f;
+}
+
+const std::vector<char16_t>& Ideographs()
+{
+    static const std::vector<char16_t> codes = [] {
+        std::vector<char16_t> v;
+        auto face = platform::TFontFace::Open({"IPAGothic", 128, false, false, 32});
+        int seen = 0;
+        for (char32_t c = kFirstIdeograph; face && c <= kLastIdeograph && int(v.size()) < kCells; ++c)
+            if (face->hasChar(c) && seen++ % kIdeographStride == 0) v.push_back(char16_t(c));
+        return v;
+    }();
+    return codes;
+}
+
+char16_t Ideograph(int i, int n)
+{
+    return n == 1 ? kDenseIdeograph : Ideographs()[size_t(i) % Ideographs().size()];
+}
+
+std::unique_ptr<TFontList> CjkList(int n, int32_t points)
+{
+    auto list = std::make_unique<TFontList>();
+    SStyleData st;
+    st.color.all = 0xFF203040;
+    for (int i = 0; i < n; ++i) list->Add(NewTextCell(InstalledFonts(), Font(points), st, Ideograph(i, n), false));
+    return list;
+}
+
+void SetGlyphRate(benchmark::State& state, int n)
+{
+    state.counters["glyphs/s"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_GlyphsFromFont(benchmark::State& state)
+{
+    const int32_t points = int32_t(state.range(0));
+    const int n = points > 200 ? 1 : kCells;
+    auto list = CjkList(n, points);
+    for (auto _ : state) {
+        if (!MakeGlyphImages(list.get(), 0, n - 1, false, &InstalledFonts())) state.SkipWithError("render failed");
+        benchmark::DoNotOptimize(list->Items(0)->FImage.get());
+    }
+    SetGlyphRate(state, n);
+}
+
+void BM_GlyphsFromStoredOutlines(benchmark::State& state)
+{
+    const int32_t points = int32_t(state.range(0));
+    const int n = points > 200 ? 1 : kCells;
+    auto list = CjkList(n, points);
+    if (!MakeGlyphImages(list.get(), 0, n - 1, false, &InstalledFonts())) state.SkipWithError("render failed");
+    for (auto _ : state) {
+        if (!CreateTextGlyphImages(list.get(), false)) state.SkipWithError("render failed");
+        benchmark::DoNotOptimize(list->Items(0)->FImage.get());
+    }
+    SetGlyphRate(state, n);
+}
+
+void BM_FreeTypeRendering(benchmark::State& state)
+{
+    const int32_t points = int32_t(state.range(0));
+    const int n = points > 200 ? 1 : kCells;
+    auto face = platform::TFontFace::Open({"IPAGothic", 128, false, false, FontPixelSize(Font(points))});
+    if (!face) {
+        state.SkipWithError("no IPAGothic");
+        return;
+    }
+    platform::SGlyphBitmap bm;
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) face->renderReference(Ideograph(i, n), bm);
+        benchmark::DoNotOptimize(bm.coverage.data());
+    }
+    SetGlyphRate(state, n);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GlyphsFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphsFromStoredOutlines)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTypeRendering)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
