@@ -11,7 +11,6 @@
 #include "image/pixel_put.h"
 #include "image/pixel_tables.h"
 #include "image/utils_random.h"
-#include "platform/clock.h"
 
 // ---------------------------------------------------------------- scratch cache
 
@@ -52,8 +51,11 @@ struct STarget {
 };
 
 // Blends box of the flat image src (whose pixel (0, 0) is level position srcOrg) onto t with the
-// mode and dither of ld at opacity op. The clock-seeded dither of flat sources changes between
-// passes, as the flow image and text images always have.
+// mode and dither of ld at opacity op. The dither draws from ld's own generator at level
+// positions, so a flat source (flow image, text image, a set or clipping group composed in a
+// scratch) gives the same pattern whatever box is composed and however often: a clock-seeded
+// draw made every recomposition a new picture, with seams along the edges of partial updates and
+// render-mode output that changed from run to run.
 void BlendFlat(const STarget& t, const TMTC& src, sPos srcOrg, const CLayerData& ld, const sBox& box, uint32_t op,
                bool opaque, uint32_t version)
 {
@@ -77,11 +79,10 @@ void BlendFlat(const STarget& t, const TMTC& src, sPos srcOrg, const CLayerData&
     if (!k) return;
     if (ld.ditherEnable) {
         SRandomPut st;
-        SetupRandomPut(st, opaque ? k->fnBlt : k->fnMix, platform::TimeGetTime() & 0xFF, kDitherRangeMin,
-                       kDitherRangeMax, ld.dither);
+        SetupRandomPut(st, opaque ? k->fnBlt : k->fnMix, ld.DitherState(), ld.dither);
         for (int32_t y = 0; y < sb.h; ++y)
-            PutRandomRow(st, t.img->pixelAt(dpos.x, dpos.y + y), src.pixelAt(sb.x, sb.y + y), dpos.x, dpos.y + y,
-                         sb.w, op);
+            PutRandomRow(st, t.img->pixelAt(dpos.x, dpos.y + y), src.pixelAt(sb.x, sb.y + y), dpos.x + t.org.x,
+                         dpos.y + y + t.org.y, sb.w, op);
         return;
     }
     const fptrBlendRow fn = opaque ? k->bltRow : k->mixRow;

@@ -20,6 +20,7 @@
 #include "document/merged_image.h"
 #include "document/paper_ruler.h"
 #include "document/undo_data.h"
+#include "events/event_start_stat.h"
 #include "aids/ruler_data.h"
 #include "aids/select_mng.h"
 #include "image/geometry.h"
@@ -625,6 +626,38 @@ public:
     bool eventLayerGroupSelectMove(TFlowImage& flow, int32_t idx, int32_t midx, int32_t cnt, const sPos& ofs,
                                    bool undo);
 
+    // ---- older entry points that only the older event player calls (paper_older.cpp) ----
+    // A new document for an older stream: the selection slots for w x h, a transparent first
+    // layer, the whole paper to compose.
+    bool LayerCreate(const std::string& name, TFlowImage& flow, int32_t w, int32_t h);
+    // Every pixel of layer index becomes color (alpha 255), or only its colour where the stroke
+    // protects transparency above the oldest level. Not recorded.
+    bool orgEventLayerFill(TFlowImage& flow, int32_t index, uint32_t color);
+    // The layer's own undo into the flow image; rect receives what changed.
+    bool orgEventLayerUndo(TFlowImage& flow, int32_t index, sRect& rect);
+    // Image undo stock of a whole layer or of a box; a box of negative size is refused.
+    bool orgUndoStock(int32_t index);
+    bool orgUndoStockPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h);
+    // A whole stroke from (x1, y1) to (x2, y2) at full pressure on the stroke's draw layer.
+    bool EventLayerLine(TFlowImage& flow, TStroke& stroke, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // A layer command (flip, mirror, invert, half turn) on a whole layer.
+    bool eventLayerCmd(TFlowImage& flow, int32_t index, udCmdName cn, bool undo);
+    bool orgEventLayerMirror(TFlowImage& flow, int32_t index, bool undo);
+    bool orgEventLayerUpsideDown(TFlowImage& flow, int32_t index, bool undo);
+    bool orgEventLayerNegaposi(TFlowImage& flow, int32_t index, bool undo);
+    bool orgEventLayer180(TFlowImage& flow, int32_t index, bool undo);
+    // Every layer drops its own undo lists, and the document-level history goes too.
+    void EventEditUndoDispose();
+    bool DeleteLayer(int32_t index);
+    bool CopyLayer(int32_t src, int32_t dst);
+    void ResizePreview(int32_t index);
+    // Loads an event file into this document and starts playing it (through the player that
+    // SetPaperPlayStarter installed); the document is locked when the file is protected.
+    eEvStartStat StartEventPlaying(const std::string& path);
+    // The end of an older stream's playback: the document leaves the oldest paint level, takes a
+    // document-level undo, and every layer becomes opaque.
+    bool changePaintModeKV1toKV2();
+
     // ---- text layers (paper_text.cpp) ----
     // Opens editor on the document: the flow image takes part in compositing (last of all for
     // a selection text, targetMask); box is the editor's render box.
@@ -652,6 +685,7 @@ public:
     bool getText2RasterizeLayer(const CLayerData* textLayer, std::unique_ptr<CLayerData>& rasterLayer) const;
     // The oldest text command: the flow image, blended with the stroke, written into the layer.
     bool eventDrawTextOld(int32_t ALayerIndex, TStroke& AStroke, const sBox& ABox, bool AUndo);
+
 private:
     // The event count before a recorded command; when the command fails the event it recorded
     // is cut again, and the redo side goes with it so that both histories stay in step.

@@ -416,6 +416,7 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   uint32_t CanvasColor() const override { return paper->CanvasColor(); }
   IEventFileDocument& fileDocument() override { return *this; }
   void startPaintModeKV5() override { paper->startPaintModeKV5(); }
+  TPaper* olderPlaybackPaper() override { return paper.get(); }
 
   // ---- event file ----
   CEventMngr* eventMngr() override { return paper->__getEventMngr(); }

@@ -12,18 +12,11 @@
 
 #include "events/event_code.h"
 #include "events/event_mngr.h"
+#include "events/event_start_stat.h"
 #include "playback/play_target.h"
 
 class TStroke;
 
-enum eEvStartStat : int {
-  ersOK = 0,
-  ersErrOther = 1,
-  ersErrFile = 2,
-  ersErrQuery = 3,
-  ersErrVersion = 4,
-  ersErrProtected = 5,
-};
 
 enum eEvPlayStat : int { epsContinue = 0, epsWait = 1, epsEnd = 2, epsError = 3 };
 

@@ -10,6 +10,7 @@
 #include "events/event_mngr.h"
 #include "image/tmtc.h"
 #include "playback/player.h"
+#include "playback/wpe_player.h"
 
 namespace {
 
@@ -99,6 +100,13 @@ SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options,
   const std::string base = RenderOutputBase(options, path);
   for (const std::string& out : RequestedOutputs(options, base))
     if (SameFile(out, path)) return quit(kRenderCopyFailed, "cannot write " + out + ": it is the played file");
+
+  // Older event files play through their own interpreter.
+  if (IsWpeEventPath(path)) {
+    TPaper* paper = doc.olderPlaybackPaper();
+    if (!paper) return quit(kRenderBad, path + ": older event files cannot be played into this document");
+    return quit(RunRenderModeWPE(*paper, path, options, base, stopCode, report));
+  }
 
   CEventMngr& mngr = doc.playEventMngr();
   const int loadErr = LoadEventFile(path, &mngr);

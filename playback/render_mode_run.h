@@ -12,6 +12,7 @@
 #include "playback/render_mode.h"
 
 class CEventMngr;
+class TPaper;
 class TMTC;
 
 // The document a run plays into.
@@ -28,6 +29,9 @@ class IRenderDocument : public IEventPlayTarget {
   // Opens the newest paint level to the strokes that follow, as a window does when it opens an
   // event file of version 32 or later.
   virtual void startPaintModeKV5() = 0;
+  // The document itself, for older event files, which play through their own interpreter;
+  // nullptr where there is none.
+  virtual TPaper* olderPlaybackPaper() { return nullptr; }
 };
 
 struct SRenderReport {

@@ -228,3 +228,107 @@ TEST(DabEllipse, DecompositionFollowsTheNibAngle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The small dab worked out from its rules: the six-by-six sub-samples of each pixel, the covered
+// box's centre as elliptical distance, the rim strength rounded up and the coverage rounded.
+uint8_t SmallDabPixel(const SDabInput& in, int i, int y) {
+    const float off[6] = {1.0f / 12.0f, 3.0f / 12.0f, 5.0f / 12.0f, 7.0f / 12.0f, 9.0f / 12.0f, 11.0f / 12.0f};
+    const float fx = in.x + 0.5f, fy = in.y + 0.5f;
+    const float cx = fx - in.s * (fy - static_cast<float>(y));
+    int n = 0;
+    float xmin = INFINITY, xmax = -INFINITY, ymin = INFINITY, ymax = -INFINITY;
+    for (int k = 0; k < 6; ++k) {
+        const float sy = (static_cast<float>(y) + off[k]) - fy;
+        for (int l = 0; l < 6; ++l) {
+            const float dx = (static_cast<float>(i) + off[l]) - cx;
+            if ((dx * dx) / (in.rx * in.rx) + (sy * sy) / (in.ry * in.ry) > 1.0f) continue;
+            ++n;  // an ellipse's samples in one sub-row are one run: counting them counts first to last
+            xmin = std::min(xmin, dx);
+            xmax = std::max(xmax, dx);
+            ymin = std::min(ymin, sy);
+            ymax = std::max(ymax, sy);
+        }
+    }
+    if (n == 0) return 0;
+    const float u = std::fabs(xmin + xmax) / 2.0f / in.rx, v = std::fabs(ymin + ymax) / 2.0f / in.ry;
+    const int a = in.map->getAlpha(std::min(std::sqrt(u * u + v * v), 1.0f));
+    const int alpha = std::max(1, (a * n + 35) / 36);
+    return static_cast<uint8_t>(std::nearbyint(static_cast<float>(alpha) * in.p));
+}
+
+}  // namespace
+
+// Small dabs of several shapes, shears and places against the rules: rim strengths round up, the
+// falloff is read at the covered box's elliptical distance.
+TEST(DabRaster, SmallDabFollowsItsSubSampleRules) {
+    CGradeMapObj5 linear = MakeMap(GMAP_LINEAR, 0, 0);
+    CGradeMapObj5 flat = MakeMap(GMAP_LINEAR, 1000, 0);
+    struct Case {
+        const CGradeMapObj5* map;
+        float x, y, p, rx, ry, s;
+    };
+    const Case cases[] = {
+        {&linear, 5.0f, 5.0f, 1.0f, 1.0f, 1.0f, 0.0f},      {&linear, 5.3f, 4.8f, 0.9f, 1.6f, 0.9f, 0.0f},
+        {&linear, 6.1f, 5.45f, 1.0f, 1.9f, 1.9f, 0.3f},     {&linear, 5.7f, 6.2f, 0.55f, 1.3521f, 0.8321f, 0.3997f},
+        {&flat, 5.2f, 5.6f, 1.0f, 0.7f, 1.2f, -0.25f},      {&flat, 5.9f, 5.1f, 0.8f, 1.1f, 0.45f, 0.0f},
+    };
+    SDabCoverage cov;
+    for (const Case& c : cases) {
+        const SDabInput in = Dab(*c.map, c.x, c.y, c.p, c.rx, c.ry, c.s, 16, 16);
+        ASSERT_TRUE(RasterSmallDab(in, cov));
+        int rim = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const uint8_t want = SmallDabPixel(in, x, y);
+                EXPECT_EQ(cov.at(x, y), want) << c.x << "," << c.y << " r " << c.rx << " pixel " << x << "," << y;
+                rim += want != 0 && want != static_cast<uint8_t>(std::nearbyint(255.0f * c.p));
+            }
+        EXPECT_GE(rim, 3) << c.x << "," << c.y;
+    }
+}
+
+// Fully covered pixels of a row dab read the falloff at the distance table's entry nearest to their
+// offsets, in both forms.
+TEST(DabRaster, InteriorPixelsReadTheNearestDistanceEntry) {
+    CGradeMapObj5 map = MakeMap(GMAP_LINEAR, 0, 0);
+    const float* table = DistanceTable();
+    struct Case {
+        float x, y, p, rx, ry;
+    };
+    const Case cases[] = {{30.3f, 29.6f, 1.0f, 9.3f, 7.1f}, {31.8f, 30.1f, 0.7f, 12.6f, 13.45f}, {30.0f, 30.0f, 1.0f, 6.0f, 6.0f}};
+    SDabCoverage cov;
+    for (const Case& c : cases) {
+        for (bool columns : {false, true}) {
+            SDabInput in = Dab(map, c.x, c.y, c.p, c.rx, c.ry, 0.0f);
+            if (columns) std::swap(in.rx, in.ry), std::swap(in.x, in.y);
+            ASSERT_TRUE(columns ? RasterColumnDab(in, cov) : RasterRowDab(in, cov));
+            const float fx = c.x + 0.5f, fy = c.y + 0.5f;
+            const float cap = std::trunc(c.ry) + (c.ry - std::trunc(c.ry)) / 2.0f;
+            int checked = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    // Whole pixels inside the ellipse, left of the centre: the interior run from the
+                    // left, before any pixel of full strength.
+                    bool inside = true;
+                    for (float cy : {0.0f, 1.0f})
+                        for (float cx : {0.0f, 1.0f}) {
+                            const float dx = (static_cast<float>(x) + cx - fx) / c.rx;
+                            const float dy = (static_cast<float>(y) + cy - fy) / c.ry;
+                            inside = inside && dx * dx + dy * dy < 0.98f;
+                        }
+                    if (!inside || !(static_cast<float>(x) + 1.5f < fx)) continue;
+                    const float xd = std::fabs(static_cast<float>(x) + 0.5f - fx);
+                    const float yd = std::min(std::fabs(static_cast<float>(y) + 0.5f - fy), cap);
+                    const int i = static_cast<int>(std::nearbyint(xd * 512.0f / c.rx));
+                    const int j = static_cast<int>(std::nearbyint(yd * 512.0f / c.ry));
+                    const float ratio = std::min(table[std::min(i, 512) * 513 + std::min(j, 512)], 1.0f);
+                    const uint8_t want = static_cast<uint8_t>(std::nearbyint(map.getAlpha(ratio) * c.p));
+                    EXPECT_EQ(columns ? cov.at(y, x) : cov.at(x, y), want) << c.x << " " << columns << " " << x << "," << y;
+                    ++checked;
+                }
+            EXPECT_GT(checked, 20) << c.x;
+        }
+    }
+}

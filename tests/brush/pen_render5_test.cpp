@@ -114,6 +114,14 @@ TEST(PenRender5, WaterColorWithoutFadeLaysThePenColourAtReducedStrength) {
     // 0.35 of full strength through 16.16: 22937 / 65536 of 255 at the centre, the falloff's 254.
     const uint8_t centre = rig.render.lastCoverage().at(20, 20);
     EXPECT_EQ(centre, static_cast<uint8_t>(std::nearbyint(254.0f * (22937.0f / 65536.0f))));
+    // With a flat falloff the centre is the strength itself: 0.35 of the pressure, as a 16.16
+    // product whose last unit shows at these pressures.
+    rig.render.changeGradeParam(SGradeMapParam{GMAP_LINEAR, 1000, 0});
+    for (float p : {0.465f, 0.958f, 1.0f}) {
+        ASSERT_TRUE(rig.render.render4chPen(rig.img.plane(), SStrokeData{20, 20, p}, 3.0f, 0xFF0000FFu));
+        const int32_t s16 = static_cast<int32_t>((int64_t{std::lrint(p * 65536.0f)} * 22937) >> 16);
+        EXPECT_EQ(rig.render.lastCoverage().at(20, 20), std::nearbyint(255.0f * (static_cast<float>(s16) / 65536.0f))) << p;
+    }
 }
 
 TEST(PenRender5, ChangeModeKeepsFieldsMarkedToStay) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/warning.h"
 #include "brush/stroke.h"
 #include "image/block_vmtc.h"
@@ -169,6 +171,34 @@ TEST(PenRender, WaterColourWithoutFadePaintsThePenColour) {
     SetMode(render, PRMODE_WC, 0, 0, 0, 0);
     ASSERT_TRUE(render.startRender(img, 16, 16, 1, 0));
     EXPECT_EQ(stroke.WCWork().blendCol[0] & 0xFFFFFFu, 0x0000FFu);
+}
+
+// Water colour lays 0.35 of the pressure, a 16.16 product whose last unit shows at these pressures:
+// the centre of a flat dab is the strength's whole part of 255.
+TEST(PenRender, WaterColourLaysAThirdOfThePressure) {
+    TStroke stroke(4);
+    CPenRender render(&stroke);
+    RecordingPipeline rec;
+    render.setPixelPipeline(&rec);
+    render.changeGradeParam(SGradeMapParam{GMAP_LINEAR, 1000, 0});
+    stroke.SetDrawColor(0x000000FF);
+    stroke.m_penIfTrans = true;
+    render.updatePenColor();
+    Img img(32, 32, 0xFFFFFFFFu);
+    SetMode(render, PRMODE_WC, 0, 0, 0, 0);
+    for (float p : {0.381f, 0.874f, 0.93f, 1.0f}) {
+        ASSERT_TRUE(render.startRender(img, 16, 16, 1, 0));
+        rec.puts.clear();
+        ASSERT_TRUE(render.render(img, SStrokeData{16.5f, 16.5f, p}, 3.0f, 0x000000FF));
+        const int64_t strength = (int64_t{std::lrint(p * 65536.0f)} * 22937) >> 16;
+        int found = 0;
+        for (const auto& put : rec.puts)
+            if (put.x == 16 && put.y == 16) {
+                EXPECT_EQ(put.cov, (255 * strength) >> 16) << p;
+                ++found;
+            }
+        EXPECT_EQ(found, 1) << p;
+    }
 }
 
 TEST(PenRender, BlurUsesAtLeastThreeByThreeAndSkipsEmptyWindows) {

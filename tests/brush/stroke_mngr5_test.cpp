@@ -106,12 +106,18 @@ TEST(StrokeMngr5, ShortPairsAndTheResidue) {
     EXPECT_EQ(rig.feed(12, 10, 1), 1);  // the same point again: one dab, nothing travelled
 }
 
+// Dabs of radius up to 1 step by at least half their size; larger ones by the spacing alone.
 TEST(StrokeMngr5, SmallDabsStepByHalfTheirSize) {
-    Rig rig(0.5f, 100, 0, iptLinear);
-    rig.begin(10, 10, 1);
-    rig.feed(12, 10, 1);
-    ASSERT_EQ(rig.rec.dabs.size(), 8u);
-    EXPECT_FLOAT_EQ(rig.rec.dabs[1].x - rig.rec.dabs[0].x, 0.25f);
+    struct Case {
+        float radius, step;
+    };
+    for (const Case& c : {Case{0.5f, 0.25f}, Case{1.0f, 0.5f}, Case{1.5f, 0.15f}, Case{2.5f, 0.25f}}) {
+        Rig rig(c.radius, 100, 0, iptLinear);
+        rig.begin(10, 10, 1);
+        rig.feed(12, 10, 1);
+        ASSERT_GE(rig.rec.dabs.size(), 2u) << c.radius;
+        EXPECT_NEAR(rig.rec.dabs[1].x - rig.rec.dabs[0].x, c.step, 1e-5f) << c.radius;
+    }
 }
 
 TEST(StrokeMngr5, PressureDrivesSizeAndStrength) {

@@ -2,7 +2,9 @@
 // made from the blend kernels' single-pixel routines.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -338,4 +340,30 @@ TEST_F(ComposeTest, DitheredFlowImageAtFullDensityLeavesNoHoles)
     act->ditherEnable = false;
     paper->makeMergedImage();
     expectSame(dithered, *paper->getMergedImage(0));
+}
+
+TEST_F(ComposeTest, DitheredFlatSourcesGiveOnePictureWhateverTheBoxAndTheClock)
+{
+    // A dithered clipping base (laid on from a scratch image) and a dithered active layer drawn
+    // from the flow image: a partial update, made later, must equal a whole composition.
+    addLayer(LM_STD, 255);
+    CLayerData* base = addLayer(LM_STD, 255, [](int32_t x, int32_t) { return x < 50 ? 255u : 0u; });
+    CLayerData* clip = addLayer(LM_MUL, 255, [](int32_t, int32_t) { return 255u; });
+    clip->ChangeUnderLyrClip(true);
+    base->ditherEnable = true;
+    base->dither = 128;
+    CLayerData* act = addLayer(LM_STD, 255, [](int32_t x, int32_t y) { return (x + y) % 3 ? 255u : 90u; });
+    act->ditherEnable = true;
+    act->dither = 100;
+    TFlowImage& flow = paper->FlowImage();
+    ASSERT_TRUE(flow.SetFlow(3, true));
+    flow.updateMipmap();
+    paper->setUseFlowImage(true);
+    paper->makeMergedImage();
+    const TMTC whole(*paper->getMergedImage(0));
+    for (const sBox& b : {sBox{7, 3, 20, 11}, sBox{33, 20, 37, 25}}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        paper->UpdateMergedImages(&b);
+        expectSame(*paper->getMergedImage(0), whole);
+    }
 }

@@ -104,6 +104,49 @@ TEST(PaintPrimitives, DiscSpansTakeEachRowAtItsTopEdge)
     for (int32_t y = 0; y < 8; ++y) EXPECT_EQ(Row(ch, y), std::vector<uint8_t>(8, 255)) << y;
 }
 
+// A disc cut by an edge of the channel lays the lines inside as it would on a larger channel: the
+// lines cut off take neither the first line's nor the last line's weight with them.
+TEST(PaintPrimitives, DiscSpansCutByAnEdgeKeepTheLinesInside)
+{
+    struct Case {
+        float mx, my, r;
+    };
+    // Exact binary fractions, so that a disc moved by whole pixels keeps every distance.
+    const Case cases[] = {
+        {5.25f, 0.75f, 2.25f},   // reaches 1.5 above the top: the first line -2 lies outside
+        {5.25f, 0.75f, 1.25f},   // reaches 0.5 above the top
+        {4.5f, 9.25f, 2.25f},    // reaches 1.5 below the bottom
+        {4.5f, 9.25f, 4.25f},    // reaches 3.5 below the bottom
+        {5.0f, 8.5f, 1.25f},     // its last line is the channel's last
+    };
+    constexpr int32_t kShift = 6;
+    for (const Case& c : cases) {
+        for (bool horizontal : {true, false}) {
+            // Rows of the X pass, columns of the Y pass; the large channel holds the whole disc
+            // kShift lines further on.
+            TChannel cut(10, 10), whole(22, 22);
+            cut.PixelFill(0);
+            whole.PixelFill(0);
+            if (horizontal) {
+                DrawDiscSpansX(cut, 255, 0, c.mx, c.my, c.r, 0.75f);
+                DrawDiscSpansX(whole, 255, 0, c.mx, c.my + kShift, c.r, 0.75f);
+            } else {
+                DrawDiscSpansY(cut, 255, 0, c.my, c.mx, c.r, 0.75f);
+                DrawDiscSpansY(whole, 255, 0, c.my + kShift, c.mx, c.r, 0.75f);
+            }
+            int32_t laid = 0;
+            for (int32_t k = 0; k < 10; ++k)
+                for (int32_t a = 0; a < 10; ++a) {
+                    const uint8_t got = horizontal ? cut.PixelGet(a, k) : cut.PixelGet(k, a);
+                    const uint8_t want = horizontal ? whole.PixelGet(a, k + kShift) : whole.PixelGet(k + kShift, a);
+                    EXPECT_EQ(got, want) << c.my << " " << c.r << " line " << k << " at " << a << " " << horizontal;
+                    laid += got != 0;
+                }
+            EXPECT_GT(laid, 2) << c.my << " " << c.r;
+        }
+    }
+}
+
 TEST(PaintPrimitives, DiscDabHandsEveryPixelOfItsSquare)
 {
     ScopedDabPut scoped(RecordDab);

@@ -321,7 +321,9 @@ TEST(EngineRoundTrip, HostileLevel4StrokesEndWithAnOutcome) {
         const int code = RunRenderMode(*doc, o, path).code;
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0) << c.what;
         EXPECT_TRUE(code == kRenderDone || code == kRenderBad || code == kWarningPlaybackResult) << c.what << " " << code;
-        if (c.code == 56 || c.code == 45) EXPECT_NE(code, kRenderDone) << c.what;
+        if (c.code == 56 || c.code == 45) {
+            EXPECT_NE(code, kRenderDone) << c.what;
+        }
     }
     fs::remove_all(dir);
 }

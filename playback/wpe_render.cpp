@@ -1,0 +1,59 @@
+// Render mode for older event files: the stream plays through the older interpreter as fast as
+// it can, and its protected copy is the stream again, locked.
+#include <filesystem>
+
+#include "brush/stroke.h"
+#include "document/paper.h"
+#include "image/ttc.h"
+#include "playback/render_mode.h"
+#include "playback/render_mode_run.h"
+#include "playback/wpe_player.h"
+
+int RunRenderModeWPE(TPaper& paper, const std::string& path, const SRenderOptions& options, const std::string& base,
+                     const int& stopCode, SRenderReport& report)
+{
+    TStroke stroke(0);
+    CWpePlayback playback(paper, stroke);
+    bool refused = false;
+    if (!playback.open(path, options.render, options.viewer, refused)) {
+        if (refused) {
+            report.messages.push_back(path + ": the recording is protected; render mode does not play it");
+            return kRenderProtected;
+        }
+        if (stopCode != 0) return kRenderBad;
+        report.messages.push_back(path + ": not an older event file, or a damaged one");
+        return kRenderBad;
+    }
+    const bool ended = playback.playToEnd();
+    report.steps = playback.wpeCount();
+    if (stopCode != 0) return kRenderBad;
+    if (!ended) {
+        report.messages.push_back(path + ": damaged recording: playback failed after " + std::to_string(report.steps) +
+                                  " events");
+        return kRenderBad;
+    }
+
+    if (options.bmp || options.jpeg || options.png) {
+        paper.makeMergedImage();
+        const TMTC* image = paper.GetVRAM();
+        if (!image || !WriteRenderImages(*image, paper.PaperDPI(), paper.isVisCanvasColor(), paper.CanvasColor(),
+                                         options, base))
+            report.messages.push_back("cannot write the picture beside " + base);
+    }
+    if (options.txt && !WriteEventCountFile(base + ".txt", playback.eventCounts()))
+        report.messages.push_back("cannot write " + base + ".txt");
+
+    bool saved = true;
+    if (!options.viewer) {
+        const std::string name = ProtectedCopyName(base, ".wpe", path);
+        TEventPacket& packet = playback.packet();
+        packet.PushEventFin();
+        saved = WriteOutputFile(name, [&](const std::string& fresh) { return packet.SaveToFile(fresh, true); });
+        if (saved)
+            report.protectedCopy = name;
+        else
+            report.messages.push_back("cannot write the protected copy " + name);
+    }
+    if (stopCode != 0) return kRenderBad;
+    return saved ? kRenderDone : kRenderCopyFailed;
+}

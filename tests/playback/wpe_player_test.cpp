@@ -1,0 +1,259 @@
+#include "playback/wpe_player.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "brush/stroke.h"
+#include "document/layer_data.h"
+#include "document/paper.h"
+#include "image/block_vmtc.h"
+#include "platform/sablewick_image.h"
+#include "playback/play_paper.h"
+#include "playback/render_mode.h"
+#include "playback/render_mode_run.h"
+#include "tests/events/wpe_stream_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WpePlay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = (fs::temp_directory_path() / ("kestrova_wpe_" + std::to_string(getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                  .string();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ResetMarkerCounter();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const
+    {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    }
+
+    // Render mode on a file: the outcome and the PNG it wrote (empty when none).
+    int Render(const std::string& path, sablewick::DecodedImage* png = nullptr, bool viewer = false)
+    {
+        SRenderOptions o;
+        o.render = true;
+        o.viewer = viewer;
+        o.png = true;
+        o.outDir = dir + "/out";
+        fs::create_directories(o.outDir);
+        std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
+        const int code = RunRenderMode(*doc, o, path).code;
+        if (png) sablewick::DecodePNG(o.outDir + "/" + fs::path(path).stem().string() + ".png", *png);
+        return code;
+    }
+
+    std::string dir;
+};
+
+uint32_t At(const sablewick::DecodedImage& img, int x, int y) { return img.pixels[size_t(y) * size_t(img.width) + size_t(x)] & 0xFFFFFF; }
+
+TEST_F(WpePlay, RectangleFillRendersExactly)
+{
+    WpeStream s;
+    s.create(200, 100).code(296).u8(0).i16(10).i16(20).i16(30).i16(40).u8(255).u8(0).u8(0).end();
+    const std::string path = Write("rect.wpe", s.bytes);
+    sablewick::DecodedImage png;
+    // Three records are too few to lock: the picture is written, the protected copy cannot be.
+    ASSERT_EQ(Render(path, &png), kRenderCopyFailed);
+    ASSERT_EQ(png.width, 200);
+    ASSERT_EQ(png.height, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool inside = x >= 10 && x < 40 && y >= 20 && y < 60;
+            ASSERT_EQ(At(png, x, y), inside ? 0xFF0000u : 0xFFFFFFu) << x << "," << y;
+        }
+    EXPECT_FALSE(fs::exists(dir + "/out/rect.wpe"));
+}
+
+TEST_F(WpePlay, OutcomesOfDamagedAndProtectedFiles)
+{
+    WpeStream longer;
+    longer.create(32, 32);
+    for (int i = 0; i < 60; ++i) longer.code(275).u8(0).u8(uint8_t(200 + i % 50));
+    longer.end();
+    const std::string plain = Write("long.wpe", longer.bytes);
+    EXPECT_EQ(Render(plain), kRenderDone);
+    const std::string locked = dir + "/out/long.wpe";
+    ASSERT_TRUE(fs::exists(locked));
+    TEventPacket reread;
+    TEventChecker chk;
+    bool protect = false;
+    ASSERT_TRUE(reread.LoadFromFile(locked, chk, protect));
+    EXPECT_TRUE(protect);
+
+    // Rendering the locked copy is refused; its marker tells why.
+    const std::string lockedIn = dir + "/locked_in.wpe";
+    fs::copy_file(locked, lockedIn);
+    ResetMarkerCounter();
+    EXPECT_EQ(Render(lockedIn), kRenderProtected);
+    EXPECT_TRUE(fs::exists(dir + "/out/locked_in.prt"));
+
+    WpeStream f;
+    f.create(16, 16);
+    for (int m = 0; m < 15; ++m) f.code(uint16_t(kWpeLockMarkerFirst + m)).code(258);
+    f.end();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } bad[] = {
+        {"reso_first.wpe", WpeStream().code(515).u16(10).u16(10).end().bytes},
+        {"fifteen.wpe", f.bytes},
+        {"wide.wpe", WpeStream().create(30000, 10).end().bytes},
+        {"cut.wpe", WpeStream().create(10, 10).code(296).u8(0).bytes},
+    };
+    for (const Case& c : bad) {
+        ResetMarkerCounter();
+        EXPECT_EQ(Render(Write(c.name, c.bytes)), kRenderBad) << c.name;
+        EXPECT_TRUE(fs::exists(dir + "/out/" + fs::path(c.name).stem().string() + ".bad")) << c.name;
+    }
+}
+
+// A document at the oldest level with an interpreter over a stream, for single steps.
+struct Interp {
+    std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
+    TEventPacket packet;
+    TStroke stroke{0};
+    CWpeInterpreter interp{*paper, packet, stroke, nullptr};
+
+    explicit Interp(const std::vector<uint8_t>& bytes)
+    {
+        bool protect = false;
+        EXPECT_TRUE(LoadWpe(packet, bytes, protect));
+        paper->switchPaintLevel(PAINT_LEVEL_kV1);
+    }
+    bool Step(bool& refresh, uint16_t& inst) { return interp.EventAnalyze(refresh, inst); }
+    bool Step()
+    {
+        bool r = false;
+        uint16_t i = 0;
+        return Step(r, i);
+    }
+    uint32_t Pixel(int32_t layer, int32_t x, int32_t y) const
+    {
+        return paper->getLayerData(layer)->Image()->getColor(x, y);
+    }
+};
+
+TEST_F(WpePlay, StrokesTakeOnePointPerCallAndMarkersAreSkipped)
+{
+    WpeStream s;
+    s.create(64, 64);
+    s.stroke(0, 0, 0x0000FF, 1024, {{10, 10, 1024}, {20, 10, 1024}, {30, 10, 1024}, {40, 10, 1024}});
+    s.stroke(3, 0, 0, 512, {{5, 5, 1024}});  // no further points: over at once
+    s.code(uint16_t(kWpeLockMarkerFirst + 3)).code(275).u8(0).u8(77);
+    for (uint16_t m = 0; m < 16; ++m)
+        if (m != 3) s.code(uint16_t(kWpeLockMarkerFirst + m));
+    s.end();
+    Interp t(s.bytes);
+    ASSERT_TRUE(t.Step());  // creation
+    bool refresh = true;
+    uint16_t inst = 0;
+    ASSERT_TRUE(t.Step(refresh, inst));
+    EXPECT_EQ(inst, 0);
+    EXPECT_FALSE(refresh);
+    EXPECT_TRUE(t.interp.nowStroking);
+    for (int i = 0; i < 3; ++i) {
+        inst = 999;
+        ASSERT_TRUE(t.Step(refresh, inst));
+        EXPECT_EQ(inst, 999) << "a point reports no instruction";
+        EXPECT_EQ(t.interp.nowStroking, i < 2);
+    }
+    EXPECT_NE(t.Pixel(0, 25, 10) & 0xFFFFFF, 0xFFFFFFu) << "the stroke reached the layer";
+
+    ASSERT_TRUE(t.Step(refresh, inst));
+    EXPECT_EQ(inst, 3);
+    EXPECT_FALSE(t.interp.nowStroking);
+    ASSERT_TRUE(t.Step(refresh, inst));
+    EXPECT_EQ(inst, 275) << "the marker is passed, the record behind it played";
+    EXPECT_EQ(t.paper->getLayerData(0)->Trans(), 77);
+    EXPECT_FALSE(t.Step(refresh, inst));
+    EXPECT_EQ(inst, kWpeEndMark);
+    EXPECT_TRUE(refresh);
+}
+
+TEST_F(WpePlay, RecordsOfDocumentAndLayersPlay)
+{
+    WpeStream s;
+    s.create(48, 40);
+    s.code(513).u8(10).u8(20).u8(30);
+    s.code(256).u8(9);                                      // unknown mode byte: a standard layer
+    s.code(293).u8(1).u8(0).u8(200).u8(0);                  // fill layer 1 green
+    s.code(295).u8(1).i16(4).i16(6).i16(-3).i16(5);         // negative width: refused
+    s.code(295).u8(1).i16(4).i16(6).i16(3).i16(5);          // cut 3 x 5
+    s.code(304).u8(0).u8(0).u8(0).u8(255).u16(3).i16(20).i16(20).i16(30).i16(20).i16(25).i16(30);
+    s.code(297).u8(1).u16(3).i16(30).i16(2).i16(40).i16(2).i16(35).i16(12);
+    s.code(305).strokeHeader(0, 255, 0, 0, 0, {0, 512, 256, 256, 0, 0}).i16(0).i16(2).i16(16).i16(30).i16(16);
+    s.code(272).u8(1);                                      // undo of the last stock of layer 1
+    s.code(289).u8(0).code(291).u8(0).code(274).u8(1).u8(0).code(276).u8(0).u8(3);
+    s.code(519).u8(0).code(518);
+    s.end();
+    Interp t(s.bytes);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.Step()) << i;
+    EXPECT_EQ(t.paper->CanvasColor(), 0x0A141Eu);
+    ASSERT_EQ(t.paper->getLayerCount(), 2);
+    EXPECT_EQ(t.paper->getLayerData(1)->Mode(), LM_STD);
+    ASSERT_TRUE(t.Step());
+    EXPECT_EQ(t.Pixel(1, 5, 7), 0xFF00C800u);
+    ASSERT_TRUE(t.Step());
+    EXPECT_EQ(t.Pixel(1, 5, 7), 0xFF00C800u) << "a negative rectangle changes nothing";
+    ASSERT_TRUE(t.Step());
+    EXPECT_NE(t.Pixel(1, 5, 7), 0xFF00C800u) << "the cut";
+    EXPECT_EQ(t.Pixel(1, 7, 7), 0xFF00C800u);
+    const sRect cut = t.paper->LastUpdateRect();
+    EXPECT_EQ(cut.x0, 4);
+    EXPECT_EQ(cut.y1, 11);
+    ASSERT_TRUE(t.Step());  // polygon fill on layer 0
+    EXPECT_EQ(t.Pixel(0, 25, 23) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(t.paper->LastUpdateRect().x0, 18) << "the points' bounds widened by 2";
+    ASSERT_TRUE(t.Step());  // polygon cut on layer 1
+    EXPECT_NE(t.Pixel(1, 35, 5), 0xFF00C800u);
+    ASSERT_TRUE(t.Step());  // line
+    EXPECT_NE(t.Pixel(0, 10, 16) & 0xFFFFFF, 0xFFFFFFu);
+    ASSERT_TRUE(t.Step());  // undo of layer 1's polygon cut
+    EXPECT_EQ(t.Pixel(1, 35, 5), 0xFF00C800u);
+    while (t.Step()) {
+    }
+    EXPECT_TRUE(t.interp.endMarkSeen);
+    EXPECT_FALSE(t.paper->getLayerData(1)->Visible());
+}
+
+TEST_F(WpePlay, EveryDrawModeRendersTheSameTwice)
+{
+    WpeStream s;
+    s.create(80, 60).code(296).u8(0).i16(0).i16(0).i16(80).i16(30).u8(0).u8(90).u8(200);
+    for (uint16_t kind = 0; kind <= 4; ++kind)
+        s.stroke(kind, 0, 0xC03000, 1536,
+                 {{int16_t(5 + 15 * kind), 10, 1024}, {int16_t(10 + 15 * kind), 25, 800}, {int16_t(12 + 15 * kind), 45, 600}});
+    s.end();
+    const std::string path = Write("modes.wpe", s.bytes);
+    sablewick::DecodedImage a, b;
+    ASSERT_EQ(Render(path, &a, true), kRenderDone);
+    ASSERT_EQ(Render(path, &b, true), kRenderDone);
+    EXPECT_EQ(a.pixels, b.pixels);
+    // Each mode left a mark on the blue band or the white below it.
+    WpeStream flat;
+    flat.create(80, 60).code(296).u8(0).i16(0).i16(0).i16(80).i16(30).u8(0).u8(90).u8(200).end();
+    sablewick::DecodedImage base;
+    ASSERT_EQ(Render(Write("flat.wpe", flat.bytes), &base, true), kRenderDone);
+    for (int kind = 0; kind <= 4; ++kind) {
+        bool changed = false;
+        for (int y = 0; y < 60 && !changed; ++y)
+            for (int x = 15 * kind; x < 15 * kind + 15 && !changed; ++x) changed = At(a, x, y) != At(base, x, y);
+        EXPECT_TRUE(changed) << "draw mode " << kind;
+    }
+}
+
+}  // namespace
