@@ -15,7 +15,10 @@ public:
         for (int i = 0; i < count; ++i) pixels[i] = coverage[i] > pixels[i] ? coverage[i] : pixels[i];
     }
     void putRow4(sBGRA* pixels, int, int, const uint8_t* coverage, int count, uint32_t colour) override {
-        for (int i = 0; i < count; ++i) blend_(pixels + i, colour, coverage[i]);
+        if (blend_ == PutNormal)
+            PutNormalRow(pixels, colour, coverage, count);
+        else
+            for (int i = 0; i < count; ++i) blend_(pixels + i, colour, coverage[i]);
     }
     fptrStrokeBlend finalBlend() const override { return blend_; }
     fptrStrokeBlend setFinalBlend(fptrStrokeBlend step) override {

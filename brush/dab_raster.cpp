@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kSub = 6;                  // sub-samples per pixel along each axis
@@ -70,6 +74,16 @@ inline int TableIndex(float offset, float radius) {
     return RoundInt(q);
 }
 
+#if defined(__SSE2__)
+// TableIndex of four offsets.
+inline __m128i TableIndex4(__m128 offset, float radius) {
+    const __m128 q = _mm_div_ps(_mm_mul_ps(offset, _mm_set1_ps(kDistanceTableScale)), _mm_set1_ps(radius));
+    __m128i i = _mm_and_si128(_mm_cvtps_epi32(q), _mm_castps_si128(_mm_cmpgt_ps(q, _mm_setzero_ps())));
+    const __m128i big = _mm_castps_si128(_mm_cmpgt_ps(q, _mm_set1_ps(kDistanceTableScale)));
+    return _mm_or_si128(_mm_and_si128(big, _mm_set1_epi32(kDistanceTableSide - 1)), _mm_andnot_si128(big, i));
+}
+#endif
+
 inline float DistanceAt(const float* table, int i, int j) { return table[i * kDistanceTableSide + j]; }
 
 inline uint8_t FalloffAt(const CGradeMapObj5& map, float ratio) { return map.getAlpha(std::min(ratio, 1.0f)); }
@@ -126,7 +140,7 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
     const CGradeMapObj5& map = *in.map;
     const float* table = DistanceTable();
     const CoverageLut lut(in.p);
-    const uint8_t full = lut.v[255];
+    const uint8_t full255 = lut.v[255];
     const bool antiOff = in.antiOff;
     const float rl2 = rl * rl;
     const float aLast = static_cast<float>(extentA - 1) - kSubStep;
@@ -243,7 +257,7 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
             for (int c = cmin; c <= cmax; ++c) {
                 if (first >= 0 && c >= first && c <= last) {
                     const uint8_t a = interior(c);
-                    put(c, antiOff ? full : lut.v[a]);
+                    put(c, antiOff ? full255 : lut.v[a]);
                 } else {
                     put(c, lut.v[RimAlpha(st[c - cmin], cnt[c - cmin], antiOff)]);
                 }
@@ -251,46 +265,153 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
             continue;
         }
 
+        // Four columns at a time (lane q is column c + q): the same values as coverage() and
+        // interior() for each.
+        int n4[4];
+        uint8_t a4[4];
+#if defined(__SSE2__)
+        const __m128 laneOfs = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+        auto columns = [&](int c) { return _mm_add_ps(_mm_set1_ps(static_cast<float>(c)), laneOfs); };
+        // falloff(min(ratio, 1)) of four ratios, as CGradeMapObj5::getAlpha.
+        const float maxIndex = static_cast<float>(map.MaxIndex());
+        auto falloff4 = [&](__m128 ratio, uint8_t a[4]) {
+            __m128 q = _mm_mul_ps(_mm_set1_ps(maxIndex), _mm_min_ps(_mm_set1_ps(1.0f), ratio));
+            q = _mm_and_ps(q, _mm_cmpgt_ps(q, _mm_setzero_ps()));
+            const __m128 big = _mm_cmpgt_ps(q, _mm_set1_ps(maxIndex));
+            q = _mm_or_ps(_mm_and_ps(big, _mm_set1_ps(maxIndex)), _mm_andnot_ps(big, q));
+            alignas(16) int32_t idx[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_cvtps_epi32(q));
+            for (int k = 0; k < 4; ++k) a[k] = map.at(idx[k]);
+        };
+        auto coverage4 = [&](int c, int n[4], uint8_t a[4]) {
+            const __m128 cl = columns(c);
+            const __m128 cr = _mm_add_ps(cl, _mm_set1_ps(1.0f));
+            const __m128 vca = _mm_set1_ps(ca);
+            const __m128i six = _mm_set1_epi32(kSub);
+            __m128i cnt = _mm_setzero_si128();
+            __m128 amin = _mm_set1_ps(INFINITY), amax = _mm_set1_ps(-INFINITY);
+            __m128 lmin = amin, lmax = amax;
+            for (int k = kMin; k <= kMax; ++k) {
+                const __m128 lk = _mm_set1_ps(left[k]), rk = _mm_set1_ps(right[k]);
+                const __m128 meet = _mm_and_ps(_mm_cmple_ps(lk, cr), _mm_cmpge_ps(rk, cl));
+                if (_mm_movemask_ps(meet) == 0) continue;
+                // The operand order makes max and min pick as std::max and std::min do.
+                const __m128 a = _mm_max_ps(cl, lk);
+                const __m128 b = _mm_min_ps(cr, rk);
+                const __m128 t = _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(6.0f));
+                __m128i ti = _mm_cvttps_epi32(t);  // truncation, raised to the ceiling below
+                ti = _mm_sub_epi32(ti, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(ti), t)));
+                const __m128i over = _mm_cmpgt_epi32(ti, six);
+                ti = _mm_or_si128(_mm_and_si128(over, six), _mm_andnot_si128(over, ti));
+                const __m128i m = _mm_castps_si128(meet);
+                cnt = _mm_add_epi32(cnt, _mm_and_si128(m, ti));
+                const __m128 da = _mm_sub_ps(a, vca), db = _mm_sub_ps(b, vca);
+                const __m128 nmin = _mm_min_ps(_mm_min_ps(db, da), amin);
+                const __m128 nmax = _mm_max_ps(_mm_max_ps(db, da), amax);
+                amin = _mm_or_ps(_mm_and_ps(meet, nmin), _mm_andnot_ps(meet, amin));
+                amax = _mm_or_ps(_mm_and_ps(meet, nmax), _mm_andnot_ps(meet, amax));
+                const __m128 sk = _mm_set1_ps(sl[k]);
+                lmin = _mm_or_ps(_mm_and_ps(meet, _mm_min_ps(sk, lmin)), _mm_andnot_ps(meet, lmin));
+                lmax = _mm_or_ps(_mm_and_ps(meet, _mm_max_ps(sk, lmax)), _mm_andnot_ps(meet, lmax));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(n), cnt);
+            const int hit = _mm_movemask_ps(_mm_cmple_ps(amin, amax));
+            if (hit == 0) {
+                std::memset(a, 0, 4);
+                return;
+            }
+            const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+            const __m128 half = _mm_set1_ps(0.5f);  // x * 0.5 is exactly x / 2
+            const __m128i ii = TableIndex4(_mm_mul_ps(_mm_and_ps(absMask, _mm_add_ps(amin, amax)), half), ra);
+            const __m128i jj = TableIndex4(_mm_mul_ps(_mm_and_ps(absMask, _mm_add_ps(lmin, lmax)), half), rl);
+            alignas(16) int32_t i4[4], j4[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(i4), ii);
+            _mm_store_si128(reinterpret_cast<__m128i*>(j4), jj);
+            alignas(16) float ratio[4];
+            for (int k = 0; k < 4; ++k) ratio[k] = (hit >> k & 1) ? DistanceAt(table, i4[k], j4[k]) : 0.0f;
+            falloff4(_mm_load_ps(ratio), a);
+            for (int k = 0; k < 4; ++k)
+                if (!(hit >> k & 1)) a[k] = 0;
+        };
+        auto interior4 = [&](int c, uint8_t a[4]) {
+            const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+            const __m128 centre = _mm_add_ps(columns(c), _mm_set1_ps(0.5f));
+            const __m128 ad = _mm_and_ps(absMask, _mm_add_ps(_mm_sub_ps(centre, _mm_set1_ps(fa)), _mm_set1_ps(h)));
+            alignas(16) int32_t i4[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(i4), TableIndex4(ad, ra));
+            falloff4(_mm_setr_ps(tableRow[i4[0]], tableRow[i4[1]], tableRow[i4[2]], tableRow[i4[3]]), a);
+        };
+#else
+        auto coverage4 = [&](int c, int n[4], uint8_t a[4]) {
+            for (int k = 0; k < 4; ++k) a[k] = coverage(c + k, n[k]);
+        };
+        auto interior4 = [&](int c, uint8_t a[4]) {
+            for (int k = 0; k < 4; ++k) a[k] = interior(c + k);
+        };
+#endif
+
         // Left rim, then right rim: supersampled until the first fully covered pixel.
-        int n = 0;
-        while (cmin <= cmax) {
-            const uint8_t a = coverage(cmin, n);
-            if (n == kFullSamples) break;
-            put(cmin, lut.v[RimAlpha(a, n, antiOff)]);
-            ++cmin;
+        bool full = false;
+        while (cmin <= cmax && !full) {
+            coverage4(cmin, n4, a4);
+            for (int q = 0; q < 4 && cmin <= cmax; ++q) {
+                if (n4[q] == kFullSamples) {
+                    full = true;
+                    break;
+                }
+                put(cmin, lut.v[RimAlpha(a4[q], n4[q], antiOff)]);
+                ++cmin;
+            }
         }
-        while (cmax >= cmin) {
-            const uint8_t a = coverage(cmax, n);
-            if (n == kFullSamples) break;
-            put(cmax, lut.v[RimAlpha(a, n, antiOff)]);
-            --cmax;
+        full = false;
+        while (cmax >= cmin && !full) {
+            coverage4(cmax - 3, n4, a4);
+            for (int q = 3; q >= 0 && cmax >= cmin; --q) {
+                if (n4[q] == kFullSamples) {
+                    full = true;
+                    break;
+                }
+                put(cmax, lut.v[RimAlpha(a4[q], n4[q], antiOff)]);
+                --cmax;
+            }
         }
         if (cmin > cmax) continue;
 
         // Interior: look up from both ends until the falloff reaches full strength, then fill the
-        // run between without look-ups. cmin advances with every pixel put so that none is put twice.
-        bool stopped = false;
-        while (cmin <= cmax) {
-            const uint8_t a = interior(cmin);
-            if (a == 255 || antiOff) {
-                stopped = true;
-                break;
-            }
-            put(cmin, lut.v[a]);
-            ++cmin;
-        }
-        if (!stopped) continue;
+        // run between without look-ups. cmin advances with every pixel put so that none is put
+        // twice. Without anti-aliasing every interior pixel is full.
         int c = cmax;
-        while (c > cmin) {
-            const uint8_t a = interior(c);
-            if (a == 255 || antiOff) break;
-            put(c, lut.v[a]);
-            --c;
+        if (!antiOff) {
+            bool stopped = false;
+            while (cmin <= cmax && !stopped) {
+                interior4(cmin, a4);
+                for (int q = 0; q < 4 && cmin <= cmax; ++q) {
+                    if (a4[q] == 255) {
+                        stopped = true;
+                        break;
+                    }
+                    put(cmin, lut.v[a4[q]]);
+                    ++cmin;
+                }
+            }
+            if (!stopped) continue;
+            stopped = false;
+            while (c > cmin && !stopped) {
+                interior4(c - 3, a4);
+                for (int q = 3; q >= 0 && c > cmin; --q) {
+                    if (a4[q] == 255) {
+                        stopped = true;
+                        break;
+                    }
+                    put(c, lut.v[a4[q]]);
+                    --c;
+                }
+            }
         }
         if (kColumns) {
-            for (int q = cmin; q <= c; ++q) put(q, full);
+            for (int q = cmin; q <= c; ++q) put(q, full255);
         } else {
-            std::memset(cov + lineBase + cmin, full, static_cast<size_t>(c - cmin + 1));
+            std::memset(cov + lineBase + cmin, full255, static_cast<size_t>(c - cmin + 1));
         }
     }
     if (!any) ClearOut(out);

@@ -270,8 +270,9 @@ uint32_t CColorSlotGroup::getColor(int32_t n) const
     const sCRSlot& a = s[lo];
     const sCRSlot& b = s[lo + 1];
     if (a.rate <= 0) return SlotWord(b);
-    double tt = std::nearbyint(double(int64_t(n) - a.left) / double(a.rate) * double(kPosOne));
-    tt = std::clamp(tt, 0.0, double(kPosOne));
+    // n lies within the stretch of a refreshed group, so the fraction stays within 0..1.
+    const double tt =
+        std::nearbyint(std::clamp(double(int64_t(n) - a.left) / double(a.rate), 0.0, 1.0) * double(kPosOne));
     const int64_t t = int64_t(tt);
     const uint32_t ca = SlotWord(a), cb = SlotWord(b);
     uint32_t out = 0;

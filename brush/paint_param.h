@@ -61,6 +61,11 @@ public:
     void GetShapeImageParam(TShapeImageParam& out) const;
     void GetEffectCaption(int index, std::string& caption) const;
     void GetChangeCaption(int index, std::string& hint) const;
+    // The nib over background (preset_preview.h: DrawNibPreview with the heavy and light colours).
+    bool DrawShape(TMTC& image, uint32_t background, uint32_t heavy, uint32_t light, bool gradient, float scale) const;
+    // The brush's icon (the mode's when it has none of its own) fitted into rect, every pixel of
+    // rect taking the background's alpha; false for an empty rect.
+    bool DrawIcon(TMTC& image, uint32_t background, const sRect& rect) const;
 
     bool Read(const TPaintParam* src);
     bool Read(const TStroke* stroke);

@@ -399,8 +399,10 @@ int ReadTextData(TStream& s, CLayerData& ld)
         const size_t gmStart = 8 + 2 + 125 + 4 + TEXTMETRICW::kSize;
         fd->FGlyphInfo.read(c);
         c.skip(GLYPHMETRICS::kSize - (c.pos() - gmStart));
-        cell->FStyleData.kerning = c.u16();
-        cell->FStyleData.leading = c.u16();
+        // The low 16 bits of kerning and leading, which the text tool lets go below zero: read
+        // unsigned, a kerning of -20 would come back as 65516 and throw the text off the layer.
+        cell->FStyleData.kerning = int16_t(c.u16());
+        cell->FStyleData.leading = int16_t(c.u16());
         c.u16();
         const uint32_t flags = c.u32();
         fd->FFont->style = uint8_t(flags & 0x0F);

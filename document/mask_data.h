@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,13 @@ class CLayerData;
 class TMTC;
 
 inline constexpr int32_t kMaskMipLevels = 5;
+
+class CMaskData;
+// The rows of a layer's image that a mask covers, each handed to fn with the mask's values beside
+// it: fn(pixels, values, count) answers whether it changed the row, which is then written back.
+// r receives the rectangle walked (layer image coordinates); false when the mask misses the layer.
+bool ForLayerRowsUnderMask(CLayerData& ld, const CMaskData& md, sRect& r,
+                           const std::function<bool(uint32_t* px, const uint8_t* mv, int32_t w)>& fn);
 
 // The largest preview edge of the mask list's layout; the list view sets it, 64 until then.
 int32_t GetMaskPreviewMax();

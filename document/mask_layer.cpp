@@ -50,16 +50,15 @@ bool CMaskData::createMaskFromLayerMask(const CLayerData& ld)
     return true;
 }
 
-bool CMaskData::copyTo(CLayerData& ld) const
+bool ForLayerRowsUnderMask(CLayerData& ld, const CMaskData& md, sRect& r,
+                           const std::function<bool(uint32_t* px, const uint8_t* mv, int32_t w)>& fn)
 {
     CBlockVMTC* img = ld.Image();
-    if (!img) return false;
-    img->setAlphaAll(0);
-    if (!hasMask()) return true;
-    const CBlockVCH& m = *maskTC();
+    if (!img || !md.hasMask()) return false;
+    const CBlockVCH& m = *md.maskTC();
     // Layer pixel x is document x + ld.viewPos.x, mask pixel document x + viewPos.x.
-    const int32_t dx = viewPos.x - ld.viewPos.x, dy = viewPos.y - ld.viewPos.y;
-    sRect r{0, 0, img->Width(), img->Height()};
+    const int32_t dx = md.viewPos.x - ld.viewPos.x, dy = md.viewPos.y - ld.viewPos.y;
+    r = {0, 0, img->Width(), img->Height()};
     if (!RectIntersect(r, sRect{-dx, -dy, m.Width() - dx, m.Height() - dy})) return false;
     const int32_t w = r.x1 - r.x0;
     std::vector<uint8_t> mv(static_cast<size_t>(w));
@@ -67,10 +66,23 @@ bool CMaskData::copyTo(CLayerData& ld) const
     for (int32_t y = r.y0; y < r.y1; ++y) {
         m.readRow(r.x0 + dx, y + dy, mv.data(), w);
         img->readRow(r.x0, y, px.data(), w);
-        for (int32_t x = 0; x < w; ++x) px[size_t(x)] = (px[size_t(x)] & 0x00FFFFFFu) | uint32_t(mv[size_t(x)]) << 24;
-        img->writeRow(r.x0, y, px.data(), w);
+        if (fn(px.data(), mv.data(), w)) img->writeRow(r.x0, y, px.data(), w);
     }
     img->shrinkMemory(&r, false);
-    ld.updateMipmapCaches(r);
     return true;
+}
+
+bool CMaskData::copyTo(CLayerData& ld) const
+{
+    CBlockVMTC* img = ld.Image();
+    if (!img) return false;
+    img->setAlphaAll(0);
+    if (!hasMask()) return true;
+    sRect r;
+    const bool any = ForLayerRowsUnderMask(ld, *this, r, [](uint32_t* px, const uint8_t* mv, int32_t w) {
+        for (int32_t x = 0; x < w; ++x) px[x] = (px[x] & 0x00FFFFFFu) | uint32_t(mv[x]) << 24;
+        return true;
+    });
+    if (any) ld.updateMipmapCaches(r);
+    return any;
 }

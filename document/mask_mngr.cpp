@@ -1,6 +1,7 @@
 #include "document/mask_mngr.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "base/resource_strings.h"
@@ -484,16 +485,18 @@ CMaskDataPtr CMaskMngr::makeResizeMask(int32_t idx, const sSize& size, int32_t m
             return e;
         }
         if (paperSize.x <= 0 || paperSize.y <= 0) return nullptr;
-        const int64_t rx = FixDiv(size.x, paperSize.x), ry = FixDiv(size.y, paperSize.y);
+        // Sizes and positions rounded as the layers' are, so that a selection keeps covering the
+        // same pixels of them: v x r rounded half up with r a single-precision ratio.
+        const float rx = float(size.x) / float(paperSize.x), ry = float(size.y) / float(paperSize.y);
+        auto scaled = [](int64_t v, float r) { return int64_t(std::floor(double(v) * double(r) + 0.5)); };
         const CBlockVCH& s = *src->maskTC();
-        // 64-bit products: a large mask enlarged several times would overflow 32 bits.
-        const int64_t w = (rx * s.Width()) >> kFixShift, h = (ry * s.Height()) >> kFixShift;
+        const int64_t w = scaled(s.Width(), rx), h = scaled(s.Height(), ry);
         if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return nullptr;
         CMaskDataPtr nm = newMask(src->getIndex(), sSize{int32_t(w), int32_t(h)});
         if (!nm) return nullptr;
         if (mode == 1) s.FilterSmallenHQ(*nm->maskTC());
         else ScaleMaskImageHQ(const_cast<CBlockVCH&>(s), *nm->maskTC());
-        nm->viewPos = {int32_t((rx * src->viewPos.x) >> kFixShift), int32_t((ry * src->viewPos.y) >> kFixShift)};
+        nm->viewPos = {int32_t(scaled(src->viewPos.x, rx)), int32_t(scaled(src->viewPos.y, ry))};
         nm->title = src->title;
         nm->updateMipmap();
         nm->makePreview(size.x, size.y);

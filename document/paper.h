@@ -23,12 +23,14 @@
 #include "events/event_start_stat.h"
 #include "aids/ruler_data.h"
 #include "aids/select_mng.h"
+#include "aids/select_transform.h"
 #include "image/geometry.h"
 #include "image/tmtc.h"
 #include "image/ttc.h"
 #include "base/modedef.h"
 
 class CLayerData;
+using CLayerDataPtr = std::unique_ptr<CLayerData>;
 class CLayerMngr;
 class CMaskData;
 class TFontList;
@@ -45,11 +47,13 @@ struct SOlyHeader;
 struct SLayerUndoValues;
 class TDrawWindow;
 class TStroke;
+class TEventPacket;
 class CPenRender5;
 class CStrokeMngr5;
 class CPenRender;
 class CStrokeMngr;
 class CPenShapeObj;
+class CToneMngr;
 // Stroke machinery of a document (document/paper_stroke.h).
 struct SPaperStrokeState;
 void DeletePaperStrokeState(SPaperStrokeState* s);
@@ -64,6 +68,9 @@ void DeletePaperGradient(CPaperGradient* g);
 class CColorSlotGroup;
 struct SGradAttr;
 struct TSelect;
+// The free transform in progress (document/paper_transform.h).
+class CPaperFreeTransform;
+void DeletePaperFreeTransform(CPaperFreeTransform* t);
 
 // Copies the selected part of a layer to the clipboard; the window provides it (tests install
 // one that keeps the copy).
@@ -291,6 +298,10 @@ public:
     // The nib object the brush paints with; the recorder writes its picture for image nibs.
     void setActivePenShapeObj(CPenShapeObj* nib);
     CPenShapeObj* GetActivePenShapeObj() const;
+    // The tone set strokes and fills paint through (the tool palette's, or playback's); nullptr
+    // for none (document/paper_tone.cpp).
+    void setToneMngr(const CToneMngr* tones);
+    const CToneMngr* getToneMngr() const;
     bool eventStrokeBegin4(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
     bool eventStrokeAdd4(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
     bool eventStrokeEnd4(TFlowImage& flow, TStroke& stroke, sBox& box, bool undo);
@@ -482,6 +493,92 @@ public:
                            bool anti, bool erase, bool undo);
     // The layer's pixels of box, then the layer mode's neutral colour erased through the coverage.
     void flowBltAlphaEraseMask(TFlowImage& flow, TStroke& stroke, const sBox& box);
+    // ---- free transform (paper_transform.cpp) ----
+    // The transform runs from doSelectTransform or doLayerTransform to doTransformEnd; while it
+    // runs the compositor draws the moving layers through it. Each editing call leaves the old
+    // and the new frame in LastUpdateRect.
+    CPaperFreeTransform* freeTransform() const { return FTransform.get(); }
+    TSelectTransform* getSelectTransform() const;
+    bool isTransformImage() const;
+    bool isTransformSelection() const;
+    // Some layer that moves together with ALayerIndex is a text layer (it keeps its place).
+    bool hasTransformTextLayer(int32_t ALayerIndex) const;
+    bool doSelectTransform();
+    bool doLayerTransform();
+    // A handle drag: the kind follows the marker under pos; keys are held at each step.
+    bool doTransformDragStart(const sFPos& pos);
+    bool doTransformDrag(const sFPos& pos, STransformKeys keys);
+    bool doTransformDragEnd();
+    bool doTransformKeyMove(const sPos& ofs);
+    bool doTransformPerspective(uint16_t ARatio);
+    bool doTransformFlipLR();
+    bool doTransformFlipTB();
+    bool doTransformRotate90();
+    // Numeric entry (see TSelectTransform::changeTransformParam); false when refused.
+    bool doTransform(eTransformType AType, float AX, float AY, float AAngle);
+    // Applies (when the frame changed) or cancels, and ends the transform.
+    bool doTransformEnd(bool apply);
+    // Applies a transform: with AUndo the running one, recorded with one undo step; without it
+    // (playback) one made here over the recorded points. False, nothing changed, when it cannot
+    // be applied (no content, bad values, a result beyond the stored layer size, memory).
+    bool eventFreeTransformEx(eTransformMode ATransformMode, const sFPos* AControlPoints, int32_t APointCount,
+                              bool AIsSimple, eTransformTarget ATransformTarget, eAntiAliasType AAntiAliasType,
+                              uint16_t APerspective, bool AUndo);
+    // The older recorded form: code 32 the selection, 56 the active layer, 57 both.
+    bool eventFreeTransform(const sFPos& topleft, const sFPos& topright, const sFPos& bottomright,
+                            const sFPos& bottomleft, bool simple, uint8_t code);
+
+    // ---- image commands (paper_image_cmds*.cpp) ----
+    // One layer rebuilt turned or scaled (about the paper centre); the second forms keep the
+    // colours of edges toward transparent pixels. deg turns clockwise on screen.
+    bool eventLayerRotate90(TFlowImage& flow, int32_t idx, bool right, bool undo);
+    bool eventLayerRotate(TFlowImage& flow, int32_t idx, float deg, bool undo);
+    bool eventLayerRotate2(TFlowImage& flow, int32_t idx, float deg, bool undo);
+    bool eventLayerZoom(TFlowImage& flow, int32_t idx, int32_t w, int32_t h, bool undo);
+    bool eventLayerZoom2(TFlowImage& flow, int32_t idx, int32_t w, int32_t h, bool undo);
+    // Mirror, flip, colour inversion or half turn (cn udcnCmdFlipLR .. udcnCmdRot180) of one
+    // layer, of its part inside mask midx (negative: the active mask; noprt: the alpha follows),
+    // of every visible layer or of every layer.
+    bool eventLayerCmd(TFlowImage& flow, int32_t index, udCmdName cn, bool undo);
+    bool orgEventLayerMirror(TFlowImage& flow, int32_t index, bool undo);
+    bool orgEventLayerUpsideDown(TFlowImage& flow, int32_t index, bool undo);
+    bool orgEventLayerNegaposi(TFlowImage& flow, int32_t index, bool undo);
+    bool orgEventLayer180(TFlowImage& flow, int32_t index, bool undo);
+    bool eventLayerCmdEx(TFlowImage& flow, int32_t idx, int32_t midx, udCmdName cn, bool noprt, bool undo);
+    bool isLayerMaskProtected(int32_t idx) const;
+    bool eventLayerFlipLR(TFlowImage& flow, int32_t idx, bool undo);
+    bool eventLayerFlipTB(TFlowImage& flow, int32_t idx, bool undo);
+    bool eventLayerNega(TFlowImage& flow, int32_t idx, bool undo);
+    bool eventLayerRot180(TFlowImage& flow, int32_t idx, bool undo);
+    bool eventVisLayerCmd(TFlowImage& flow, udCmdName cn, bool undo);
+    bool eventAllLayerCmd(TFlowImage& flow, udCmdName cn, bool undo);
+    bool EventEditMirror(TFlowImage& flow, bool all);
+    bool EventEditUpsideDown(TFlowImage& flow, bool all);
+    bool EventEditNegaPosi(TFlowImage& flow, bool all);
+    bool EventEdit180(TFlowImage& flow, bool all);
+    // The whole document (layers, selections and paper) turned by a quarter.
+    bool doRot90(bool right);
+    bool EventEditRotate(TFlowImage& flow, bool right, bool undo);
+    // Where the old content lies on a canvas of newSize (anchor place).
+    static sPos AnchorOffset(const sSize& newSize, const sSize& oldSize, pgType place);
+    // Every selection moved by +pos on the paper; false when there is none.
+    bool moveMask(const sPos& pos);
+    // The stacks exchanged whole; the paper takes the size w x h. The former stack is returned.
+    std::unique_ptr<CLayerMngr> __replaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> mngr);
+    std::unique_ptr<CMaskMngr> __replaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> mngr);
+    // Canvas size with an anchor, crop to a box, image size by resampling (Old, HQ, HQ2). Sizes
+    // outside 1..kMaxPaperEdge and boxes off the paper are refused before anything changes.
+    bool eventEditResize(TFlowImage& flow, int32_t w, int32_t h, pgType place, int32_t ver, bool undo);
+    bool eventEditCrop(TFlowImage& flow, int32_t idx, const sBox& box, bool undo, int32_t ver);
+    bool eventEditResolutionOld(TFlowImage& flow, int32_t w, int32_t h, int32_t ver, bool undo);
+    bool eventEditResolutionHQ(TFlowImage& flow, int32_t w, int32_t h, int32_t ver, bool undo);
+    bool eventEditResolutionHQ2(TFlowImage& flow, int32_t w, int32_t h, int32_t ver, bool undo);
+    // The forms of the older event format and the changes made in place (without undo).
+    bool orgEventEditResize(TFlowImage& flow, int32_t width, int32_t height, pgType place);
+    bool orgEventEditResolution(TFlowImage& flow, int32_t width, int32_t height);
+    bool resizeCanvasInPlace(TFlowImage& flow, const sSize& size, pgType place);
+    bool changeResolutionInPlace(TFlowImage& flow, const sSize& size, int32_t mode, bool keepTypes);
+
     // ---- layer commands (paper_layer_*.cpp) ----
     // Each checks its guard; with undo it records its drawing event, pushes one undo step and
     // changes the stack; it leaves the paper area to compose again in LastUpdateRect. Playback and
@@ -640,12 +737,8 @@ public:
     bool orgUndoStockPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h);
     // A whole stroke from (x1, y1) to (x2, y2) at full pressure on the stroke's draw layer.
     bool EventLayerLine(TFlowImage& flow, TStroke& stroke, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-    // A layer command (flip, mirror, invert, half turn) on a whole layer.
-    bool eventLayerCmd(TFlowImage& flow, int32_t index, udCmdName cn, bool undo);
-    bool orgEventLayerMirror(TFlowImage& flow, int32_t index, bool undo);
-    bool orgEventLayerUpsideDown(TFlowImage& flow, int32_t index, bool undo);
-    bool orgEventLayerNegaposi(TFlowImage& flow, int32_t index, bool undo);
-    bool orgEventLayer180(TFlowImage& flow, int32_t index, bool undo);
+    // The whole-layer flips, inversion and half turn (eventLayerCmd, orgEventLayer*) are declared
+    // with the image commands.
     // Every layer drops its own undo lists, and the document-level history goes too.
     void EventEditUndoDispose();
     bool DeleteLayer(int32_t index);
@@ -657,6 +750,15 @@ public:
     // The end of an older stream's playback: the document leaves the oldest paint level, takes a
     // document-level undo, and every layer becomes opaque.
     bool changePaintModeKV1toKV2();
+
+    // ---- the older layered file ".wpb" (wpb_file.cpp), read only ----
+    // 1 when the layers were read, 0 otherwise (the document unchanged when the file was refused
+    // before its layers). Trailing events load into packet; a protected stream locks the document.
+    int32_t LoadFromFile2(TFlowImage& flow, const std::string& fileName, TEventPacket& packet);
+    // The first generation of the format and its writer were never carried over: both warn and
+    // give 0.
+    int32_t LoadFromFile(TFlowImage& flow, const std::string& fileName);
+    int32_t SaveToFile2(const std::string& fileName, int32_t version, TEventPacket& packet);
 
     // ---- text layers (paper_text.cpp) ----
     // Opens editor on the document: the flow image takes part in compositing (last of all for
@@ -784,14 +886,32 @@ private:
                                                                                       DeletePaperStrokeState};
     std::unique_ptr<ICustomTextEditor, void (*)(ICustomTextEditor*)> FCustomTextEditor{nullptr, DeleteCustomTextEditor};
     // ---- fills (paper_fill.cpp, paper_wand.cpp) ----
-    // Fills a shape made by make (a filler initialised on the stroke and clip) into the flow image
-    // of layer idx; box receives the shape's box (layer coordinates).
+    // Fills a shape made by make (a filler initialised on the stroke and clip) into layer idx:
+    // drawn into the flow image, the undo image taken, record (when set) run, copied back.
     template <class Make>
-    bool fillShape(TFlowImage& flow, int32_t idx, bool undo, sBox& box, Make&& make);
+    bool fillShape(TFlowImage& flow, int32_t idx, bool undo, const std::function<void()>& record, Make&& make);
     // Paints or erases through the flow image's alpha channel on layer idx; record writes the
     // event before the undo step is taken.
     bool finishAreaFill(TFlowImage& flow, int32_t idx, bool erase, bool undo,
                         const std::function<void(const sRect&)>& record);
     mutable std::unique_ptr<CPaperGradient, void (*)(CPaperGradient*)> FGradient{nullptr, DeletePaperGradient};
+    // ---- free transform (paper_transform.cpp) ----
+    std::unique_ptr<CPaperFreeTransform, void (*)(CPaperFreeTransform*)> FTransform{nullptr, DeletePaperFreeTransform};
+    // A layer rebuilt by build exchanged with layer idx, recorded by event with its undo step.
+    bool replaceLayerBy(TFlowImage& flow, int32_t idx, bool undo, const std::function<CLayerDataPtr(CLayerData&)>& build,
+                        const std::function<void()>& event);
+    // The canvas and image-size commands: a stack built by build exchanged with the document's
+    // (the masks too when masks is given), recorded, or when it cannot be built and the user
+    // agrees, the change made in place without undo.
+    bool replaceStack(TFlowImage& flow, udCmdName cn, const sSize& size, bool undo,
+                      const std::function<std::unique_ptr<CLayerMngr>()>& build,
+                      const std::function<std::unique_ptr<CMaskMngr>()>& masks, const std::function<bool()>& inPlace,
+                      const std::function<void()>& event, int32_t place, const sBox& crop);
+    // Image size: form 1 Old, 2 HQ, 3 HQ2.
+    bool editResolution(TFlowImage& flow, int32_t w, int32_t h, int32_t ver, bool undo, int32_t form);
+    // Installs t as the running transform (nullptr ends it) where the compositor finds it.
+    void setTransform(std::unique_ptr<CPaperFreeTransform> t);
+    // Keeps the merge thread off the document while a transform is installed or ends.
+    struct STransformEndScope;
     ILayerClipboard* FLayerClipboard = nullptr;
 };

@@ -113,6 +113,19 @@ bool SplitStep(CUndoMngrEx& m, bool redo, int32_t& idx, std::unique_ptr<CUndoDat
     return true;
 }
 
+// The selected part of a layer: the mask's non-empty rectangle clipped side by side to the
+// layer's content (paper coordinates).
+sRect SelectedPart(const TPaper& paper, int32_t idx, const CMaskData& md)
+{
+    sRect r{0, 0, 0, 0};
+    sRect content;
+    if (md.getMaskEnbRect(r) && paper.calcLayerRect(idx, content)) {
+        r = {std::max(r.x0, content.x0), std::max(r.y0, content.y0), std::min(r.x1, content.x1),
+             std::min(r.y1, content.y1)};
+    }
+    return r;
+}
+
 void RegisterSplitUndo()
 {
     static const bool installed = (SetUndoStepHandler(udcnComplexSplitWithMask, SplitStep), true);
@@ -182,8 +195,22 @@ bool TPaper::eventSelectCopyLayerMask(TFlowImage& flow, int32_t idx, int32_t mid
 
 // ---------------------------------------------------------------- shape fills
 
+namespace {
+
+// A filler of type F made for a shape (init answered whether anything of it is left) and the call
+// that draws it.
+template <class F>
+SShapeFill Shape(std::unique_ptr<F> f, bool init, int32_t (F::*draw)(CDibCore&))
+{
+    if (!init) return {};
+    F* p = f.get();
+    return {std::move(f), [p, draw](CDibCore& tc) { return (p->*draw)(tc); }};
+}
+
+}  // namespace
+
 template <class Make>
-bool TPaper::fillShape(TFlowImage& flow, int32_t idx, bool undo, sBox& box, Make&& make)
+bool TPaper::fillShape(TFlowImage& flow, int32_t idx, bool undo, const std::function<void()>& record, Make&& make)
 {
     TStroke* stroke = getActiveStroke();
     CLayerData* ld = getLayerData(idx);
@@ -192,6 +219,7 @@ bool TPaper::fillShape(TFlowImage& flow, int32_t idx, bool undo, sBox& box, Make
         SetupStrokePixelFuncs(*stroke);
         SShapeFill shape = make(&strokeState().pipeline, *stroke, getFillClipRect(idx, true));
         if (!shape.filler) return false;
+        sBox box{0, 0, 0, 0};
         shape.filler->getUpdateBox(box);
         SetFlow(flow, idx, false);
         if (flow.LayerIndex() != idx) return false;
@@ -200,6 +228,11 @@ bool TPaper::fillShape(TFlowImage& flow, int32_t idx, bool undo, sBox& box, Make
         // taken after drawing into the flow is the image before the fill.
         if (shape.draw(flow.Image()) <= 0) return false;
         if (undo && !undoStockPart(idx, box, udcnImageBox)) disposeUndoAll();
+        if (record) record();
+        RefreshFlow(flow, idx, BoxToRect(box), true);
+        ld->updateMipmapCaches(box);
+        ld->updatePreview();
+        SetLastUpdateRect(Moved(BoxToRect(box), -ld->viewPos.x, -ld->viewPos.y));
         return true;
     } catch (const std::bad_alloc&) {
         err_memHandler();
@@ -209,65 +242,39 @@ bool TPaper::fillShape(TFlowImage& flow, int32_t idx, bool undo, sBox& box, Make
     return false;
 }
 
-namespace {
-
-// The end of every shape fill: the painted box back into the layer.
-void CopyShapeBack(TPaper& paper, TFlowImage& flow, int32_t idx, const sBox& box)
-{
-    CLayerData* ld = paper.getLayerData(idx);
-    paper.RefreshFlow(flow, idx, BoxToRect(box), true);
-    ld->updateMipmapCaches(box);
-    ld->updatePreview();
-    paper.SetLastUpdateRect(Moved(BoxToRect(box), -ld->viewPos.x, -ld->viewPos.y));
-}
-
-}  // namespace
-
 bool TPaper::eventFillRect(TFlowImage& flow, int32_t idx, const sFPos& p0, const sFPos& p1, bool undo, bool rec)
 {
-    sBox box{0, 0, 0, 0};
-    const bool ok = fillShape(flow, idx, undo, box, [&](CStrokePixelPipeline* pipe, const TStroke& s, const sRect& clip) {
-        auto f = std::make_unique<CFillMngr>(pipe, s, clip);
-        if (!f->initBoxFill(p0, p1)) return SShapeFill{};
-        CFillMngr* p = f.get();
-        return SShapeFill{std::move(f), [p](CDibCore& tc) { return p->boxFill(tc); }};
-    });
-    if (!ok) return false;
-    if (rec && eventMngr) eventMngr->pushEventFillCmd(uint16_t(idx), 0, p0, p1, 1);
-    CopyShapeBack(*this, flow, idx, box);
-    return true;
+    auto record = [&] { eventMngr->pushEventFillCmd(uint16_t(idx), 0, p0, p1, 1); };
+    return fillShape(flow, idx, undo, rec && eventMngr ? record : std::function<void()>(),
+                     [&](CStrokePixelPipeline* pipe, const TStroke& s, const sRect& clip) {
+                         auto f = std::make_unique<CFillMngr>(pipe, s, clip);
+                         const bool init = f->initBoxFill(p0, p1);
+                         return Shape(std::move(f), init, &CFillMngr::boxFill);
+                     });
 }
 
 bool TPaper::eventFillPolygon(TFlowImage& flow, int32_t idx, const sFPos* plist, int32_t n, bool undo)
 {
     // A recording carries at most 65535 points.
     if (plist == nullptr || n < 3 || n > 0xFFFF) return false;
-    sBox box{0, 0, 0, 0};
-    const bool ok = fillShape(flow, idx, undo, box, [&](CStrokePixelPipeline* pipe, const TStroke& s, const sRect& clip) {
-        auto f = std::make_unique<CPolygonFiller>(pipe, s, clip);
-        if (!f->initPolygonFill(plist, n)) return SShapeFill{};
-        CPolygonFiller* p = f.get();
-        return SShapeFill{std::move(f), [p](CDibCore& tc) { return p->polygonFill(tc); }};
-    });
-    if (!ok) return false;
-    if (undo && eventMngr) eventMngr->pushEventFillPoly(uint16_t(idx), std::vector<sFPos>(plist, plist + n));
-    CopyShapeBack(*this, flow, idx, box);
-    return true;
+    auto record = [&] { eventMngr->pushEventFillPoly(uint16_t(idx), std::vector<sFPos>(plist, plist + n)); };
+    return fillShape(flow, idx, undo, undo && eventMngr ? record : std::function<void()>(),
+                     [&](CStrokePixelPipeline* pipe, const TStroke& s, const sRect& clip) {
+                         auto f = std::make_unique<CPolygonFiller>(pipe, s, clip);
+                         const bool init = f->initPolygonFill(plist, n);
+                         return Shape(std::move(f), init, &CPolygonFiller::polygonFill);
+                     });
 }
 
 bool TPaper::eventFillEllipse(TFlowImage& flow, int32_t idx, int32_t ver, const sFPos& p0, const sFPos& p1, bool undo)
 {
-    sBox box{0, 0, 0, 0};
-    const bool ok = fillShape(flow, idx, undo, box, [&](CStrokePixelPipeline* pipe, const TStroke& s, const sRect& clip) {
-        auto f = std::make_unique<CEllipseFiller>(pipe, s, clip, ver);
-        if (!f->initEllipseFill(p0, p1)) return SShapeFill{};
-        CEllipseFiller* p = f.get();
-        return SShapeFill{std::move(f), [p](CDibCore& tc) { return p->ellipseFill(tc); }};
-    });
-    if (!ok) return false;
-    if (undo && eventMngr) eventMngr->pushEventFillCmd(uint16_t(idx), 0, p0, p1, 6);
-    CopyShapeBack(*this, flow, idx, box);
-    return true;
+    auto record = [&] { eventMngr->pushEventFillCmd(uint16_t(idx), 0, p0, p1, 6); };
+    return fillShape(flow, idx, undo, undo && eventMngr ? record : std::function<void()>(),
+                     [&](CStrokePixelPipeline* pipe, const TStroke& s, const sRect& clip) {
+                         auto f = std::make_unique<CEllipseFiller>(pipe, s, clip, ver);
+                         const bool init = f->initEllipseFill(p0, p1);
+                         return Shape(std::move(f), init, &CEllipseFiller::ellipseFill);
+                     });
 }
 
 bool TPaper::eventFillAll(TFlowImage& flow, int32_t idx, uint32_t color, bool undo, bool rec)
@@ -348,34 +355,24 @@ bool TPaper::eventLayerDeleteWithMask(int32_t AIndex, uint32_t AFillColor, bool 
 bool TPaper::EraseLayerByMask(CLayerData& layer, const CMaskData& mask, int32_t mode)
 {
     if (!mask.hasMask() || layer.Image() == nullptr || (mode != 0 && mode != 1)) return false;
-    CBlockVMTC& img = *layer.Image();
-    const CBlockVCH& m = *mask.maskTC();
-    // Layer pixel (x, y) lies at paper (x, y) - layer view position, mask pixel at that paper
-    // position + the mask's view position.
-    const int32_t dx = mask.viewPos.x - layer.viewPos.x, dy = mask.viewPos.y - layer.viewPos.y;
-    sRect r = SizeToRect(*img.PSZ());
-    if (!RectIntersect(r, sRect{-dx, -dy, m.Width() - dx, m.Height() - dy})) return false;
-    const int32_t w = r.x1 - r.x0;
-    std::vector<uint8_t> mv(static_cast<size_t>(w));
-    std::vector<uint32_t> px(static_cast<size_t>(w));
-    for (int32_t y = r.y0; y < r.y1; ++y) {
-        m.readRow(r.x0 + dx, y + dy, mv.data(), w);
-        if (std::all_of(mv.begin(), mv.end(), [](uint8_t v) { return v == 0; })) continue;
-        img.readRow(r.x0, y, px.data(), w);
+    sRect r;
+    const bool any = ForLayerRowsUnderMask(layer, mask, r, [mode](uint32_t* px, const uint8_t* mv, int32_t w) {
+        bool changed = false;
         for (int32_t i = 0; i < w; ++i) {
-            const uint32_t v = mv[size_t(i)];
+            const uint32_t v = mv[i];
             if (v == 0) continue;
-            const uint32_t a = px[size_t(i)] >> 24;
+            const uint32_t a = px[i] >> 24;
             uint32_t na;
             if (v == 255) na = 0;
             else if (mode == 1) na = a * (255 - v) / 255;
             else if (a == 255) na = 255 - v;
             else na = (255 - v) * a * 255 / (65025 - a * v);
-            px[size_t(i)] = (px[size_t(i)] & 0x00FFFFFFu) | na << 24;
+            px[i] = (px[i] & 0x00FFFFFFu) | na << 24;
+            changed = true;
         }
-        img.writeRow(r.x0, y, px.data(), w);
-    }
-    img.shrinkMemory(&r, false);
+        return changed;
+    });
+    if (!any) return false;
     layer.updateMipmapCaches(r);
     layer.updatePreview();
     return true;
@@ -440,13 +437,7 @@ bool TPaper::eventEditCutLayer(TFlowImage& flow, int32_t idx, int32_t midx, bool
     const int32_t mi = ResolveMaskIndex(*this, midx);
     const CMaskData* md = getMaskData(mi);
     if (ld == nullptr || ld->Image() == nullptr || md == nullptr || !md->hasMask() || !bEnbMask) return false;
-    sRect r{0, 0, 0, 0};
-    sRect content;
-    if (md->getMaskEnbRect(r) && calcLayerRect(idx, content)) {
-        r = {std::max(r.x0, content.x0), std::max(r.y0, content.y0), std::min(r.x1, content.x1),
-             std::min(r.y1, content.y1)};
-    }
-    SetLastUpdateRect(r);
+    SetLastUpdateRect(SelectedPart(*this, idx, *md));
     CWaitCursorScope wait;
     try {
         if (undo) {
@@ -484,13 +475,7 @@ bool TPaper::eventSelectSplitLayer(TFlowImage& flow, int32_t idx, int32_t midx, 
     if (ld == nullptr || ld->Image() == nullptr || md == nullptr || !md->hasMask() || !bEnbMask || !ld->Visible())
         return false;
     if (ver != 0 && ver != 1) return false;
-    sRect r{0, 0, 0, 0};
-    sRect content;
-    if (md->getMaskEnbRect(r) && calcLayerRect(idx, content)) {
-        r = {std::max(r.x0, content.x0), std::max(r.y0, content.y0), std::min(r.x1, content.x1),
-             std::min(r.y1, content.y1)};
-    }
-    SetLastUpdateRect(r);
+    SetLastUpdateRect(SelectedPart(*this, idx, *md));
     CWaitCursorScope wait;
     try {
         auto att = std::make_unique<CSplitAlphaAttachment>();

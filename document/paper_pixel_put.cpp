@@ -290,6 +290,15 @@ void CPaperPixelPipeline::putRow4(sBGRA* pixels, int x, int y, const uint8_t* co
 {
     if (m_cb4 == EImageCallback::Plain) {
         const fptrStrokeBlend put = m_put4;
+        // The two steps nearly every stroke ends in run a row at a time.
+        if (put == PixelPutOver) {
+            PixelPutOverRow(pixels, colour, coverage, count);
+            return;
+        }
+        if (put == PutNormal) {
+            PutNormalRow(pixels, colour, coverage, count);
+            return;
+        }
         for (int i = 0; i < count; ++i)
             if (coverage[i] != 0) put(pixels + i, colour, coverage[i]);
         return;

@@ -17,6 +17,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "brush/gradation_draw.h"
 #include "document/paper_gradient.h"
 #include "document/undo_mngr.h"
 #include "events/event_mngr.h"
@@ -62,6 +63,7 @@ private:
 
 void CPaperStrokePipeline::refreshBinding()
 {
+    bindTone(m_paper.getToneMngr() != nullptr ? this : nullptr);
     // Gradient strokes and gradient fills paint the document's gradient with the stops in force.
     m_paper.strokeGradient().currentGroup();
     bindGradient(&m_paper.strokeGradient());
@@ -388,7 +390,15 @@ void TPaper::flowBltAlphaStd(TFlowImage& flow, TStroke& stroke, const sBox& box)
     // The box is repainted from the layer: colour through the stroke's whole coverage so far.
     bltFromLayer(flow.Image(), idx, b.pos(), b, 255, false);
     const sPos pos = b.pos();
-    // With a gradient the pipeline's callback supplies the colour.
+    if (stroke.m_bUseGradation) {
+        // The coverage already holds the selection and the tone: the gradient goes straight to
+        // the final put.
+        CPaperGradient& g = strokeGradient();
+        g.currentGroup();
+        BltGradientMasked(flow.Image(), flow.Alpha(), g.grad, strokeState().pipeline.finalBlend(), &pos, &b,
+                          stroke.OpaqueDWORD());
+        return;
+    }
     BltCoverageToTC(flow.Image(), flow.Alpha(), &pos, &b, stroke.m_drawColor, stroke.OpaqueDWORD(), false);
 }
 
@@ -516,8 +526,9 @@ bool TPaper::eventStrokeEnd5(TFlowImage& flow, TStroke& stroke, sBox& box, bool 
         if (isUsingNewUndo() && !undoStockPart(idx, u, udcnImageStroke)) disposeUndoAll();
     }
     if (clipped) {
-        bltToLayer(idx, flow.Image(), a.pos(), a, 255);
-        ld->updateMipmapCaches(a);
+        // The blit rebuilds the reduced levels of what it wrote; only a blit that failed part way
+        // leaves them to be rebuilt here.
+        if (!bltToLayer(idx, flow.Image(), a.pos(), a, 255)) ld->updateMipmapCaches(a);
         ld->updatePreview();
     }
     mngr.clearFlowAlpha(&all, false);
@@ -632,8 +643,9 @@ bool TPaper::EventStrokeEnd(TFlowImage& flow, TStroke& stroke, sBox& box, bool u
     if (undo && eventMngr) eventMngr->pushEventStrokeEnd();
     if (ld != nullptr && ld->Image() != nullptr && ld->Image()->clipping(&a)) {
         if (undo && !undoStockPart(idx, a, udcnImageStroke)) disposeUndoAll();
-        bltToLayer(idx, flow.Image(), a.pos(), a, 255);
-        ld->updateMipmapCaches(a);
+        // The blit rebuilds the reduced levels of what it wrote; only a blit that failed part way
+        // leaves them to be rebuilt here.
+        if (!bltToLayer(idx, flow.Image(), a.pos(), a, 255)) ld->updateMipmapCaches(a);
         ld->updatePreview();
     }
     if (isUsingAlphaPaint(stroke)) ClearCoverage(flow.Alpha(), a);

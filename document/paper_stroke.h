@@ -16,9 +16,11 @@
 
 class TPaper;
 class CMaskData;
+class CToneMngr;
 
-// The pipeline of one document: asks the document for its active mask at every re-selection.
-class CPaperStrokePipeline : public CPaperPixelPipeline, public CStrokeMask {
+// The pipeline of one document: asks the document for its active mask and its tone set at every
+// re-selection.
+class CPaperStrokePipeline : public CPaperPixelPipeline, public CStrokeMask, public CStrokeTone {
 public:
     explicit CPaperStrokePipeline(TPaper& paper) : m_paper(paper) {}
     void refreshBinding() override;
@@ -26,6 +28,8 @@ public:
     uint32_t layerNeutralColour(int layer) const override;
     // CStrokeMask: the selection at a mask position.
     uint32_t effectMask(int x, int y, uint32_t alpha) const override;
+    // CStrokeTone: the document's tone set at a layer position.
+    uint32_t effectScreenTone(int32_t x, int32_t y, uint32_t a) const override;
 
 private:
     TPaper& m_paper;
@@ -39,7 +43,7 @@ public:
     void paperState(SEvPaperState& out) const override;
     void strokeState(SEvStrokeState& out) const override;
     bool layerState(int32_t index, SEvLayerState& out) const override;
-    bool toneState(SEvToneSource&) const override { return false; }
+    bool toneState(SEvToneSource& out) const override;
     // The stops of the document's gradient, packed.
     void gradSlotImage(std::vector<uint8_t>& out) const override;
     void penEngineState(int engine, SEvPenEngineState& out) const override;
@@ -66,4 +70,6 @@ struct SPaperStrokeState {
     CPenShapeObj* activeNib = nullptr;
     // The stroke being painted (between begin and end), for the recorder.
     TStroke* stroke = nullptr;
+    // The tone set the pipeline's tone step reads (the tool palette's, or playback's).
+    const CToneMngr* toneMngr = nullptr;
 };

@@ -124,8 +124,9 @@ bool TPaper::eventStrokeEnd4(TFlowImage& flow, TStroke& stroke, sBox& box, bool 
         if (isUsingNewUndo() && !undoStockPart(idx, u, udcnImageStroke)) disposeUndoAll();
     }
     if (clipped) {
-        bltToLayer(idx, flow.Image(), a.pos(), a, 255);
-        ld->updateMipmapCaches(a);
+        // The blit rebuilds the reduced levels of what it wrote; only a blit that failed part way
+        // leaves them to be rebuilt here.
+        if (!bltToLayer(idx, flow.Image(), a.pos(), a, 255)) ld->updateMipmapCaches(a);
         ld->updatePreview();
     }
     mngr.clearFlowAlpha(&all, false);

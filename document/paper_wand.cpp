@@ -58,6 +58,51 @@ CLayerData* BindFlow(TPaper& paper, TFlowImage& flow, int32_t idx)
 
 sPos Shift(const sPos& p, const sPos& d, int32_t sign) { return {p.x + sign * d.x, p.y + sign * d.y}; }
 
+// The wand's end: the flow image's channel (covering size from ofs) becomes the selection; the
+// flow image is loaded again and its channel left empty on every path.
+bool WandFromChannel(TPaper& paper, CMaskMngr& masks, TFlowImage& flow, int32_t idx, const sSize& size,
+                     const sPos& ofs, eMaskAddType mat, bool undo, const std::function<void(int32_t)>& record)
+{
+    struct Reload {
+        TPaper& p;
+        TFlowImage& f;
+        int32_t i;
+        ~Reload()
+        {
+            p.SetFlow(f, i, true);
+            f.clearAlpha();
+        }
+    } reload{paper, flow, idx};
+    const int32_t midx = paper.getActiveMaskIndex();
+    CMaskDataPtr former;
+    if (!masks.replaceMask(midx, flow.Alpha(), size, ofs, former, mat)) return false;
+    paper.EnableSelection();
+    if (undo) {
+        record(midx);
+        PushMaskStep(paper, udcnMaskReplace, idx, midx, masks.getMask(midx)->getUniqueID(), 0, std::move(former));
+    }
+    return true;
+}
+
+// The older fills' search, from a seed in paper coordinates with the limit squared twice over;
+// false when it fills nothing, and (after the warning) when the area is too complex for its budget.
+bool RunOlderFill(CSeedFillTCWithAlpha& filler, TChannel& alpha, const sPos& seed, int32_t limit, bool anti,
+                  const sSize& paper)
+{
+    alpha.PixelFill(0);
+    filler.setAntiAlias(anti);
+    if (!filler.start(seed, limit * limit * 2)) return false;
+    if (filler.overflow()) {
+        ShowWarningMessage(LoadResString(rsAreaTooComplex));
+        return false;
+    }
+    if (!anti) {
+        const sBox box = SizeToBox(paper);
+        alpha.modifyEdge(&box, SetInteriorFull);
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- view images
@@ -129,16 +174,7 @@ bool TPaper::eventMagicWand2(TFlowImage& flow, int32_t idx, const sPos& pos, eMa
     try {
         CLayerData* ld = BindFlow(*this, flow, idx);
         if (ld == nullptr) return false;
-        struct Reload {
-            TPaper& p;
-            TFlowImage& f;
-            int32_t i;
-            ~Reload()
-            {
-                p.SetFlow(f, i, true);
-                f.clearAlpha();
-            }
-        } reload{*this, flow, idx};
+        SClearAlpha clear{flow};
         std::unique_ptr<TMTC> view = makeViewImage2(idx, target);
         if (!view) return false;
         const sSize size = *ld->Image()->PSZ();
@@ -147,18 +183,11 @@ bool TPaper::eventMagicWand2(TFlowImage& flow, int32_t idx, const sPos& pos, eMa
         alpha.PixelFill(0);
         filler.setAntiAlias(anti);
         if (!filler.FloodFill(Shift(pos, ld->viewPos, -1))) return false;
-        const int32_t midx = getActiveMaskIndex();
-        CMaskDataPtr former;
-        if (!maskMngr->replaceMask(midx, alpha, size, ld->viewPos, former, mat)) return false;
-        EnableSelection();
-        if (undo) {
+        return WandFromChannel(*this, *maskMngr, flow, idx, size, ld->viewPos, mat, undo, [&](int32_t) {
             // The target and tolerance that were used, so that playback fills the same area.
             const uint8_t opts[4] = {uint8_t(target), tol, uint8_t(anti ? 1 : 0), uint8_t(mat)};
             eventMngr->pushEventFillCmd(uint16_t(idx), pos, opts, 9);
-            PushMaskStep(*this, udcnMaskReplace, idx, midx, maskMngr->getMask(midx)->getUniqueID(), 0,
-                         std::move(former));
-        }
-        return true;
+        });
     } catch (const std::bad_alloc&) {
         err_memHandler();
     }
@@ -285,18 +314,8 @@ bool TPaper::eventMagicWand(TFlowImage& flow, int32_t idx, const sPos& pos, eMas
         SClearAlpha clear{flow};
         const sRect paper = SizeToRect(m_paperSize);
         CSeedFillTCWithAlpha filler(kSeedFillBudget, *view, alpha, paper);
-        alpha.PixelFill(0);
-        filler.setAntiAlias(anti);
-        const int32_t lim = prof.wandLimit * prof.wandLimit * 2;
-        if (!filler.start(Shift(pos, ld->viewPos, -1), lim)) return false;
-        if (filler.overflow()) {
-            ShowWarningMessage(LoadResString(rsAreaTooComplex));
+        if (!RunOlderFill(filler, alpha, Shift(pos, ld->viewPos, -1), prof.wandLimit, anti, m_paperSize))
             return false;
-        }
-        if (!anti) {
-            const sBox box = SizeToBox(m_paperSize);
-            alpha.modifyEdge(&box, SetInteriorFull);
-        }
         if (ld->viewPos.x > 0 || ld->viewPos.y > 0)
             return __eventMagicWandEx(flow, idx, pos, {0, 0}, m_paperSize, mat, anti, undo);
         return __eventMagicWand_Old(flow, idx, pos, mat, anti, undo);
@@ -326,18 +345,8 @@ bool TPaper::eventSeedFill(TFlowImage& flow, int32_t idx, const sPos& pos, bool 
                                                            *md->maskTC());
         else
             filler = std::make_unique<CSeedFillTCWithAlpha>(kSeedFillBudget, *view, alpha, paper);
-        alpha.PixelFill(0);
-        filler->setAntiAlias(anti);
-        const int32_t lim = prof.fillLimit * prof.fillLimit * 2;
-        if (!filler->start(Shift(pos, ld->viewPos, -1), lim)) return false;
-        if (filler->overflow()) {
-            ShowWarningMessage(LoadResString(rsAreaTooComplex));
+        if (!RunOlderFill(*filler, alpha, Shift(pos, ld->viewPos, -1), prof.fillLimit, anti, m_paperSize))
             return false;
-        }
-        if (!anti) {
-            const sBox box = SizeToBox(m_paperSize);
-            alpha.modifyEdge(&box, SetInteriorFull);
-        }
         if (ld->viewPos.x > 0 || ld->viewPos.y > 0) {
             // The fill lies at paper positions; the layer's pixels start at its view position.
             const sSize size = *ld->Image()->PSZ();
@@ -356,34 +365,6 @@ bool TPaper::eventSeedFill(TFlowImage& flow, int32_t idx, const sPos& pos, bool 
     return false;
 }
 
-namespace {
-
-// The older wand's end: the channel (covering size from ofs) becomes the selection.
-bool WandFromChannel(TPaper& paper, CMaskMngr& masks, TFlowImage& flow, int32_t idx, const sSize& size,
-                     const sPos& ofs, eMaskAddType mat, bool undo, const std::function<void(int32_t)>& record)
-{
-    struct Reload {
-        TPaper& p;
-        TFlowImage& f;
-        int32_t i;
-        ~Reload()
-        {
-            p.SetFlow(f, i, true);
-            f.clearAlpha();
-        }
-    } reload{paper, flow, idx};
-    const int32_t midx = paper.getActiveMaskIndex();
-    CMaskDataPtr former;
-    if (!masks.replaceMask(midx, flow.Alpha(), size, ofs, former, mat)) return false;
-    paper.EnableSelection();
-    if (undo) {
-        record(midx);
-        PushMaskStep(paper, udcnMaskReplace, idx, midx, masks.getMask(midx)->getUniqueID(), 0, std::move(former));
-    }
-    return true;
-}
-
-}  // namespace
 
 bool TPaper::__eventMagicWand_Old(TFlowImage& flow, int32_t idx, const sPos& pos, eMaskAddType mat, bool anti,
                                   bool undo)

@@ -432,9 +432,12 @@ bool CUndoData::doCmd(CBlockVMTC& tc)
 bool CUndoData::doCmd(CLayerMngr& layers)
 {
     if (dataType != uddtCmd) return false;
+    // Value 0 marks a command that reached only the layers shown: visibility changes made after
+    // it are undone before it, so the same layers are shown now.
+    const bool visibleOnly = dataVal[0].all == kUndoCmdVisibleOnly;
     for (int32_t i = 0; i < layers.getLayerCount(); ++i) {
         CLayerData* ld = layers.getLayer(i);
-        if (!ld || !ld->Image()) continue;
+        if (!ld || !ld->Image() || (visibleOnly && !ld->Visible())) continue;
         applyLayerCmd(*ld, cmdName, *ld->Image(), SizeToBox(*ld->Image()->PSZ()));
     }
     return true;

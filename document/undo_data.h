@@ -203,6 +203,9 @@ private:
     std::array<LDATA, 4> dataVal{};
 };
 
+// Value 0 of a command step over the stack that reached only the visible layers.
+inline constexpr int32_t kUndoCmdVisibleOnly = 1;
+
 // The replay of one self-inverse command on one layer; tc is that layer's level-0 image.
 bool applyLayerCmd(CLayerData& layer, udCmdName cn, CBlockVMTC& tc, const sBox& box);
 

@@ -1,6 +1,7 @@
 #include "image/pixel_put.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "image/pixel_tables.h"
 #include "image/utils_random.h"
@@ -143,6 +144,93 @@ void PixelPutOver(psBGRA dst, uint32_t col, uint32_t a)
     uint32_t alpha2 = alpha + c * (255 - alpha) / 255;
     dst->A = uint8_t(alpha2);
     PutNormal(dst, col, c * 255 / alpha2);
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// Four pixels of PutNormal (kOver false) or PixelPutOver (kOver true). Every product below stays
+// within 16 bits (at most 255 x 255), and (x * 32897) >> 23, read as the high half of the 16-bit
+// product shifted by 7, is x / 255 for all of them, so the lanes compute exactly the integer
+// arithmetic of the per-pixel puts. The one division of the over put, c x 255 / alpha', is done in
+// float: both operands are integers below 2^16 and 2^8, the quotient's rounding error stays below
+// 1 / 255, and truncation therefore gives the integer quotient.
+template <bool kOver>
+inline __m128i PutFour(__m128i d, __m128i src16, uint32_t cov4)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mul = _mm_set1_epi16(short(kDiv255Mul));
+    const __m128i v255 = _mm_set1_epi16(255);
+    __m128i c32 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cov4)), zero), zero);
+    __m128i k32 = c32;
+    __m128i alphaOut = _mm_and_si128(d, _mm_set1_epi32(int(kAlphaMask)));
+    if (kOver) {
+        const __m128i a32 = _mm_srli_epi32(d, 24);
+        // alpha' = alpha + c (255 - alpha) / 255
+        const __m128i t = _mm_mullo_epi16(c32, _mm_sub_epi16(v255, a32));
+        const __m128i a2 = _mm_add_epi32(a32, _mm_srli_epi16(_mm_mulhi_epu16(t, mul), 7));
+        // k = c 255 / alpha'; a pixel without coverage keeps alpha' = alpha and k = 0.
+        const __m128i none = _mm_cmpeq_epi32(c32, zero);
+        const __m128 num = _mm_cvtepi32_ps(_mm_mullo_epi16(c32, v255));
+        const __m128 den = _mm_cvtepi32_ps(_mm_or_si128(a2, _mm_and_si128(none, _mm_set1_epi32(1))));
+        k32 = _mm_andnot_si128(none, _mm_cvttps_epi32(_mm_div_ps(num, den)));
+        alphaOut = _mm_slli_epi32(a2, 24);
+    }
+    // Weights per channel lane: k for pixels 0, 1 in lo, 2, 3 in hi.
+    const __m128i k16 = _mm_packs_epi32(k32, zero);                 // k0 k1 k2 k3 (16-bit)
+    const __m128i kp = _mm_unpacklo_epi16(k16, k16);                // k0 k0 k1 k1 k2 k2 k3 k3
+    const __m128i kLo = _mm_unpacklo_epi32(kp, kp);                 // k0 x4, k1 x4
+    const __m128i kHi = _mm_unpackhi_epi32(kp, kp);                 // k2 x4, k3 x4
+    const __m128i dLo = _mm_unpacklo_epi8(d, zero);
+    const __m128i dHi = _mm_unpackhi_epi8(d, zero);
+    const __m128i sumLo = _mm_add_epi16(_mm_mullo_epi16(src16, kLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(v255, kLo)));
+    const __m128i sumHi = _mm_add_epi16(_mm_mullo_epi16(src16, kHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(v255, kHi)));
+    const __m128i qLo = _mm_srli_epi16(_mm_mulhi_epu16(sumLo, mul), 7);
+    const __m128i qHi = _mm_srli_epi16(_mm_mulhi_epu16(sumHi, mul), 7);
+    const __m128i rgb = _mm_and_si128(_mm_packus_epi16(qLo, qHi), _mm_set1_epi32(int(kColourMask)));
+    return _mm_or_si128(rgb, alphaOut);
+}
+
+template <bool kOver>
+void PutRowSSE2(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
+{
+    const __m128i src1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(col)), _mm_setzero_si128());
+    const __m128i src16 = _mm_unpacklo_epi64(src1, src1);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint32_t cov4;
+        std::memcpy(&cov4, cov + i, 4);
+        if (cov4 == 0) continue;
+        __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+        _mm_storeu_si128(p, PutFour<kOver>(_mm_loadu_si128(p), src16, cov4));
+    }
+    for (; i < count; ++i) {
+        if (kOver)
+            PixelPutOver(dst + i, col, cov[i]);
+        else
+            PutNormal(dst + i, col, cov[i]);
+    }
+}
+#endif
+
+}  // namespace
+
+void PutNormalRow(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
+{
+#if defined(__SSE2__)
+    PutRowSSE2<false>(dst, col, cov, count);
+#else
+    for (int i = 0; i < count; ++i) PutNormal(dst + i, col, cov[i]);
+#endif
+}
+
+void PixelPutOverRow(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
+{
+#if defined(__SSE2__)
+    PutRowSSE2<true>(dst, col, cov, count);
+#else
+    for (int i = 0; i < count; ++i) PixelPutOver(dst + i, col, cov[i]);
+#endif
 }
 
 void MixCopy1(uint8_t* dst, uint8_t a)

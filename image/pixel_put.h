@@ -53,6 +53,11 @@ void PutSubBySrcAlpha(psBGRA dst, uint32_t col, uint32_t a);
 // a transparent pixel takes the full colour.
 void PixelPutOver(psBGRA dst, uint32_t col, uint32_t a);
 
+// Row forms of PutNormal and PixelPutOver: pixel i gets col with coverage cov[i]. The same bytes as
+// the per-pixel puts, several pixels per step.
+void PutNormalRow(sBGRA* dst, uint32_t col, const uint8_t* cov, int count);
+void PixelPutOverRow(sBGRA* dst, uint32_t col, const uint8_t* cov, int count);
+
 void MixCopy1(uint8_t* dst, uint8_t a);
 void MixMax1(uint8_t* dst, uint8_t a);
 void MixMul1(uint8_t* dst, uint8_t a);

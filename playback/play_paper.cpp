@@ -392,6 +392,7 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
     playNibImage5 = std::move(img);
     return true;
   }
+  void bindPlayTones(const CToneMngr* tones) override { paper->setToneMngr(tones); }
   void UpdateMergedImages(const sBox* box) override { paper->UpdateMergedImages(box); }
 
   // ---- filters ----

@@ -16,6 +16,7 @@
 #include "image/geometry.h"
 #include "base/modedef.h"
 
+class CToneMngr;
 class TStroke;
 class TPaper;
 class IFilterWindow;
@@ -219,6 +220,10 @@ class IEventPlayTarget {
     (void)engine, (void)w, (void)h, (void)pixels, (void)zoom;
     return true;
   }
+
+  // The tones and patterns of the recording, which the document's strokes and fills paint
+  // through while it plays (nullptr when playback ends).
+  virtual void bindPlayTones(const CToneMngr* tones) { (void)tones; }
 
   // ---- filters (groups 32 to 35 and 38) ----
   // The document the filter replay commands run on; a target without one refuses filter events.

@@ -6,7 +6,11 @@
 #include <cstring>
 
 #include "brush/stroke.h"
+#include "brush/tone_set_file.h"
 #include "base/byte_fields.h"
+#include "base/text_encoding.h"
+#include "image/channel.h"
+#include "image/image_chunk.h"
 #include "document/paper_gradient.h"
 #include "events/packet_length.h"
 #include "platform/sablewick_compress.h"
@@ -77,7 +81,7 @@ const char* EventFileExtOfVersion(int version) {
 
 CEventPlayer::CEventPlayer(CEventMngr& m, IEventPlayTarget& t) : mngr(m), target(t) {}
 
-CEventPlayer::~CEventPlayer() = default;
+CEventPlayer::~CEventPlayer() { target.bindPlayTones(nullptr); }
 
 // ---- queries ----
 
@@ -157,6 +161,7 @@ bool CEventPlayer::readPacket(SEventHdr hdr, uint32_t at, Payload& out) const {
 
 eEvStartStat CEventPlayer::startPlaying() {
   stroke = std::make_unique<TStroke>(5);
+  target.bindPlayTones(&playToneMngr);
   nibList.clear();
   clearPlayMaps();
   counts.fill(0);
@@ -363,7 +368,8 @@ void CEventPlayer::clearPlayMaps() {
   mngr.mapPenShapeObj.clear();
   mngr.mapToneObj.clear();
   nibList.clear();
-  toneCount = 0;
+  playToneMngr.reset();
+  playToneMngr.freeModPattern();
 }
 
 // ---- continuing to record ----
@@ -516,12 +522,7 @@ bool CEventPlayer::readStatusRecord(uint8_t code, const Payload& p) {
     case 46: return readTextData(p);
     case 47: return readTextOutline(p);
     case 36: return readToneObj(p);
-    case 37: {
-      if (!DecodeRecord(d, n, mngr.toneCache)) return false;
-      mngr.evEnbStat.set(enbToneObj);
-      uint32_t index;
-      return mngr.mapToneObj.find(mngr.toneCache.serial, &index) && index < toneCount;
-    }
+    case 37: return readToneID(p);
     case 40: return readGradGroup(p);
     case 44: case 74: return readNibObject(code, p);
     case 45: case 75: return readNibID(code, p);
@@ -661,28 +662,80 @@ bool CEventPlayer::readNibID(uint8_t code, const Payload& p) {
 }
 
 bool CEventPlayer::readToneObj(const Payload& p) {
+  // +0 serial, +12 the 72-byte item record of the tone set, +84 the name, +148 the raw,
+  // compressed and stored lengths of the picture, +160 the stored picture.
+  constexpr size_t kItemAt = 12, kNameAt = 84, kNameField = 64, kLengthsAt = 148;
   EvReader r(p.data(), p.size());
   const uint32_t serial = r.u32();
-  r.skip(8);
-  const size_t itemAt = r.pos();
-  r.skip(160 - 4 - 8 - 12);
+  r.skip(kLengthsAt - 4);
   const uint32_t raw = r.u32(), compressed = r.u32(), stored = r.u32();
   if (!r.ok() || compressed > stored || stored > r.remain()) return false;
-  EvReader item(p.data() + itemAt, 72);
-  const uint16_t bpp = item.u16();
-  item.skip(22);
-  const int32_t w = item.i32(), h = item.i32();
-  if (bpp != 8 || w <= 0 || h <= 0 || raw < uint64_t(w) * uint64_t(h)) return false;
+  const uint8_t* item = p.data() + kItemAt;
+  EvReader rec(item, kPatRecordBytes);
+  const uint16_t bpp = rec.u16();
+  const uint16_t kind = rec.u16();
+  const uint16_t nameBytes = std::min<uint16_t>(rec.u16(), kNameField);
+  rec.skip(2);
+  const uint32_t flags = rec.u32();
+  const int32_t zoom = rec.i32();
+  sPos ofs;
+  ofs.x = rec.i32();
+  ofs.y = rec.i32();
+  const int32_t w = rec.i32(), h = rec.i32();
+  if (bpp != 8 || kind > 1 || w <= 0 || h <= 0 || w > kMaxImageChunkEdge || h > kMaxImageChunkEdge ||
+      raw < uint64_t(w) * uint64_t(h))
+    return false;
+  // A serial met a second time is damage: the first definition stays.
+  if (mngr.mapToneObj.find(serial)) return false;
+  std::unique_ptr<TChannel> image;
   if (compressed != 0) {
     std::vector<uint8_t> pixels;
     if (!UnpackImage(p.data() + r.pos(), compressed, raw, pixels)) return false;
+    image = std::make_unique<TChannel>(w, h);
+    if (!image->isEnable()) return false;
+    // In the channel's memory order, as the recorder took it.
+    std::copy_n(pixels.data(), image->getImageDataBytes(), image->Buffer());
   }
-  // The pattern itself joins the tone manager of playback when screen tones land; its serial is
-  // known from here on.
-  if (!mngr.mapToneObj.add(serial, toneCount)) return false;
-  ++toneCount;
+  int idx;
+  if (kind == 0) {
+    if (image == nullptr || zoom < 1) return false;
+    idx = playToneMngr.appendPattern(*image, zoom, &ofs);
+  } else {
+    SToneAttr attr;
+    ToneAttrFromChunkRecord(item, attr);
+    if (zoom < 1 || !ToneAttrValid(attr)) return false;
+    idx = playToneMngr.appendTone(attr, image == nullptr, image.get());
+    if (idx >= 0) {
+      playToneMngr.getPattern(idx)->setOffset(ofs);
+      playToneMngr.getPattern(idx)->setZoom(zoom);
+    }
+  }
+  if (idx < 0) return false;
+  auto* pat = static_cast<CPat8*>(playToneMngr.getPattern(idx));
+  pat->setName(Utf16LEToUtf8(p.data() + kNameAt, nameBytes));
+  pat->setNega((flags & kPatNega) != 0);
+  playToneMngr.setCurPat(idx);
+  mngr.mapToneObj.set(serial, uint32_t(idx));
+  mngr.toneCache.serial = serial;
+  mngr.toneCache.objType = uint8_t(kind);
+  mngr.toneCache.flags = uint8_t((pat->Nega() ? 1 : 0) | (kind == 1 ? 2 : 0));
+  mngr.toneCache.zoom = uint16_t(std::clamp(zoom, 0, 0xFFFF));
+  mngr.toneCache.ofs = ofs;
   mngr.evEnbStat.set(enbToneObj);
   return true;
+}
+
+bool CEventPlayer::readToneID(const Payload& p) {
+  if (!DecodeRecord(p.data(), p.size(), mngr.toneCache)) return false;
+  mngr.evEnbStat.set(enbToneObj);
+  uint32_t index;
+  if (!mngr.mapToneObj.find(mngr.toneCache.serial, &index)) return false;
+  auto* pat = dynamic_cast<CPat8*>(playToneMngr.getPattern(int(index)));
+  if (pat == nullptr) return false;
+  pat->setOffset(mngr.toneCache.ofs);
+  pat->setZoom(mngr.toneCache.zoom);
+  pat->setNega((mngr.toneCache.flags & 1) != 0);
+  return playToneMngr.setCurPat(int(index)) == int(index);
 }
 
 bool CEventPlayer::readGradGroup(const Payload& p) {

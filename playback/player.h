@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "brush/tone_mngr.h"
 #include "events/event_code.h"
 #include "events/event_mngr.h"
 #include "events/event_start_stat.h"
 #include "playback/play_target.h"
 
 class TStroke;
+class EvReader;
 
 
 enum eEvPlayStat : int { epsContinue = 0, epsWait = 1, epsEnd = 2, epsError = 3 };
@@ -99,6 +101,7 @@ class CEventPlayer {
   bool readNibObject(uint8_t code, const Payload& p);
   bool readNibID(uint8_t code, const Payload& p);
   bool readToneObj(const Payload& p);
+  bool readToneID(const Payload& p);
   bool readGradGroup(const Payload& p);
 
   bool playDocumentEvent(uint8_t code, const Payload& p);
@@ -115,6 +118,10 @@ class CEventPlayer {
   bool playSelectEvent(uint8_t code, const Payload& p);
   bool playAlphaEvent(uint8_t code, const Payload& p);
 
+  // The end of an alpha image's fixed part (the stored rectangle and the three lengths, which must
+  // leave r at fixedLen) and its stored bytes, unpacked into plane; false for a damaged record,
+  // whose rectangle does not hold exactly the raw bytes or claims more than the largest paper.
+  static bool readAlphaPlane(EvReader& r, const Payload& p, size_t fixedLen, sRect& rect, std::vector<uint8_t>& plane);
   // ---- text (player_text.cpp) ----
   bool readTextData(const Payload& p);
   bool readTextOutline(const Payload& p);
@@ -158,7 +165,9 @@ class CEventPlayer {
     std::vector<uint8_t> pixels;
   };
   std::vector<NibImage> nibList;
-  uint32_t toneCount = 0;
+  // The tones and patterns met in the stream, indexed through mngr.mapToneObj; the document
+  // paints through them while it plays.
+  CToneMngr playToneMngr;
   Payload colorRange;
   Payload imageObj[2];
   SEventHdr eventHdr;  // the event's own packet (its first packet outside the status groups)

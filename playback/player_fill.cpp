@@ -7,13 +7,9 @@
 #include "brush/gradation.h"
 #include "brush/stroke.h"
 #include "playback/player.h"
-#include "platform/sablewick_compress.h"
 
 namespace {
 
-// No recorded region is larger than the largest paper; a damaged record that claims more is
-// refused before anything is allocated.
-constexpr uint64_t kMaxFillPlaneBytes = uint64_t{10000} * 10000;
 constexpr size_t kShortForm = 54, kLongForm = 72;
 
 sFPos ReadFPos(EvReader& r)
@@ -120,26 +116,9 @@ bool CEventPlayer::playFillAlphaEvent(uint8_t code, const Payload& p)
         img.anti = options[2] != 0;
         img.mat = uint8_t(r.u16());
     }
-    img.rect.x0 = r.i32();
-    img.rect.y0 = r.i32();
-    img.rect.x1 = r.i32();
-    img.rect.y1 = r.i32();
-    const uint32_t stored = r.u32(), raw = r.u32(), compressed = r.u32();
-    if (!r.ok() || r.pos() != (longForm ? kLongForm : kShortForm) || compressed > stored || stored > r.remain())
-        return false;
-    // The stored bytes must be exactly the rectangle's.
-    const int64_t w = int64_t(img.rect.x1) - img.rect.x0, h = int64_t(img.rect.y1) - img.rect.y0;
-    if (w < 0 || h < 0 || uint64_t(w) * uint64_t(h) != raw || raw > kMaxFillPlaneBytes) return false;
     std::vector<uint8_t> plane;
-    if (raw > 0) {
-        plane.assign(raw, 0);
-        size_t produced = 0;
-        if (sablewick::Decompress(p.data() + r.pos(), compressed, plane.data(), plane.size(), &produced) !=
-                sablewick::CompressResult::Ok ||
-            produced != raw)
-            return false;
-        img.plane = plane.data();
-    }
+    if (!readAlphaPlane(r, p, longForm ? kLongForm : kShortForm, img.rect, plane)) return false;
+    if (!plane.empty()) img.plane = plane.data();
     const bool ok = target.fillImage(img, *stroke);
     if (ok) playUpdt |= (code == 1 || code == 3) ? updtAnts : updtRefresh;
     return ok;

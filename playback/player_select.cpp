@@ -92,6 +92,26 @@ bool CEventPlayer::playSelectEvent(uint8_t code, const Payload& p)
     return ok || !resultCounts;
 }
 
+bool CEventPlayer::readAlphaPlane(EvReader& r, const Payload& p, size_t fixedLen, sRect& rect,
+                                  std::vector<uint8_t>& plane)
+{
+    rect.x0 = r.i32();
+    rect.y0 = r.i32();
+    rect.x1 = r.i32();
+    rect.y1 = r.i32();
+    const uint32_t stored = r.u32(), raw = r.u32(), compressed = r.u32();
+    if (!r.ok() || r.pos() != fixedLen || compressed > stored || stored > r.remain()) return false;
+    const int64_t w = int64_t(rect.x1) - rect.x0, h = int64_t(rect.y1) - rect.y0;
+    if (w < 0 || h < 0 || uint64_t(w) * uint64_t(h) != raw || raw > kMaxSelectPlaneBytes) return false;
+    plane.clear();
+    if (raw == 0) return true;
+    plane.assign(raw, 0);
+    size_t produced = 0;
+    return sablewick::Decompress(p.data() + r.pos(), compressed, plane.data(), plane.size(), &produced) ==
+               sablewick::CompressResult::Ok &&
+           produced == raw;
+}
+
 bool CEventPlayer::playAlphaEvent(uint8_t code, const Payload& p)
 {
     if (code != 16 && code != 17 && code != 32)
@@ -108,24 +128,9 @@ bool CEventPlayer::playAlphaEvent(uint8_t code, const Payload& p)
     uint8_t options[3];
     r.bytes(options, 3);
     r.skip(2);
-    img.rect.x0 = r.i32();
-    img.rect.y0 = r.i32();
-    img.rect.x1 = r.i32();
-    img.rect.y1 = r.i32();
-    const uint32_t stored = r.u32(), raw = r.u32(), compressed = r.u32();
-    if (!r.ok() || r.pos() != kAlphaShortForm || compressed > stored || stored > r.remain()) return false;
-    const int64_t w = int64_t(img.rect.x1) - img.rect.x0, h = int64_t(img.rect.y1) - img.rect.y0;
-    if (w < 0 || h < 0 || uint64_t(w) * uint64_t(h) != raw || raw > kMaxSelectPlaneBytes) return false;
     std::vector<uint8_t> plane;
-    if (raw > 0) {
-        plane.assign(raw, 0);
-        size_t produced = 0;
-        if (sablewick::Decompress(p.data() + r.pos(), compressed, plane.data(), plane.size(), &produced) !=
-                sablewick::CompressResult::Ok ||
-            produced != raw)
-            return false;
-        img.plane = plane.data();
-    }
+    if (!readAlphaPlane(r, p, kAlphaShortForm, img.rect, plane)) return false;
+    if (!plane.empty()) img.plane = plane.data();
     SColorMask param;
     std::vector<SPicCol> cols;
     if (code == 16 || code == 17) {

@@ -145,6 +145,13 @@ TEST_F(NibSetFile, DamagedFilesGiveTheirCodes)
         CPenShapeMngr in;
         EXPECT_EQ(ReadNibSet(Path("bad.psh"), in, false), c.code) << c.what;
     }
+    {  // a record shorter than a nib record
+        CFixedMemStream rec(b.data() + first + 8, 120);
+        int64_t consumed = 0;
+        std::unique_ptr<CPenShapeObj> nib;
+        EXPECT_EQ(ReadNibRecord(rec, 100, consumed, nib), 11);
+        EXPECT_EQ(nib, nullptr);
+    }
     CPenShapeMngr in;
     EXPECT_EQ(ReadNibSet(Path("missing.psh"), in, false), 4);
     CPenShapeMngr empty;

@@ -121,6 +121,16 @@ TEST(ToneMngr, WorkingCopiesFollowTheZoom)
     ASSERT_EQ(m.Count(), 2);
     EXPECT_EQ(m.getCurIndex(), 0);
     EXPECT_FALSE(m.Modified());
+    // Dots of radius 2 every 8 pixels and of radius 3 every 16, the first centred at pitch x
+    // sqrt(2) / 2 on both axes.
+    const auto& dots8 = static_cast<const CPat8&>(*m.getPattern(0));
+    const auto& dots16 = static_cast<const CPat8&>(*m.getPattern(1));
+    EXPECT_EQ(*dots8.Image().seek(5, 5), 255);
+    EXPECT_EQ(*dots8.Image().seek(13, 21), 255);
+    EXPECT_EQ(*dots8.Image().seek(9, 9), 0);
+    EXPECT_EQ(*dots16.Image().seek(11, 11), 255);
+    EXPECT_EQ(*dots16.Image().seek(11, 15), 0);
+    EXPECT_GT(*dots16.Image().seek(11, 13), 0);
     struct Case {
         int32_t zoom;
         int32_t edge;

@@ -191,7 +191,8 @@ TEST_F(MaskMngrTest, ResizeKeepsSignOfViewPositionAndZoomRestartsCaptions)
     CMaskDataPtr o = mm.makeResizeMaskOld(0, {20, 15});
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->Image()->Width(), 10);
-    EXPECT_EQ(o->viewPos, (sPos{-3, 1}));
+    // Positions round half up as the layers' do (3 x 0.5 = 1.5 gives 2).
+    EXPECT_EQ(o->viewPos, (sPos{-3, 2}));
 
     mm.resetTotalNum(7);
     auto z = mm.makeZoomMaskHQ({80, 60});

@@ -342,16 +342,25 @@ TEST(PaperWand, ViewImagesReadTheLayerOrTheMergedPicture)
     EXPECT_EQ(p->getLayerData(0)->Image()->getColor(19, 9), 0xFF000000u | (s.DrawColor() & 0xFFFFFFu));
 }
 
+// The gradient tool's stops: red at the first opacity to blue at the second.
+struct ToolStops {
+    CColorSlotGroup group{16};
+    ToolStops(uint8_t red, uint8_t o0, uint8_t blue, uint8_t o1)
+    {
+        sRGBA c0{}, c1{};
+        c0.R = red, c0.A = kGradTagOwn;
+        c1.B = blue, c1.A = kGradTagOwn;
+        EXPECT_TRUE(group.setColor(0, c0, 10, o0));
+        EXPECT_TRUE(group.setColor(1, c1, 10, o1));
+        EXPECT_TRUE(group.refresh());
+    }
+};
+
 TEST(PaperGradient, RecorderWritesTheStopsOfTheGradientFill)
 {
     Doc d;
-    CColorSlotGroup tool(16);
-    sRGBA c0{}, c1{};
-    c0.R = 200, c0.A = kGradTagOwn;
-    c1.B = 100, c1.A = kGradTagOwn;
-    ASSERT_TRUE(tool.setColor(0, c0, 10, 255));
-    ASSERT_TRUE(tool.setColor(1, c1, 10, 128));
-    ASSERT_TRUE(tool.refresh());
+    ToolStops stops(200, 255, 100, 128);
+    const CColorSlotGroup& tool = stops.group;
     d.p().setCurGradColorGroup(&tool);
     ASSERT_TRUE(d.p().setGradType(gtGrade, gmReturn, grEndless, 3));
     ASSERT_TRUE(d.p().eventLayerGradation(d.flow(), 0, {10, 10}, {30, 20}, false, true));
@@ -363,6 +372,20 @@ TEST(PaperGradient, RecorderWritesTheStopsOfTheGradientFill)
     EXPECT_EQ(m.gradPos.fxpos1.x, 30 * 65536);
     // The start of the gradient has the first stop's colour, at its opacity.
     EXPECT_EQ(d.px(10, 10), 0xFFC80000u);
+}
+
+TEST(PaperGradient, StrokeWithGradationPaintsTheGradient)
+{
+    Doc d;
+    ToolStops stops(255, 255, 255, 255);
+    d.p().setCurGradColorGroup(&stops.group);
+    ASSERT_TRUE(d.p().setGradType(gtLinear, gmNormal, grTimes, 1));
+    d.p().setGradation(sPos{0, 0}, sPos{kW, 0});
+    d.stroke.switchGradation(true, true);
+    ASSERT_TRUE(PaintSampleStroke(d.p(), d.stroke, {0x00000000, 9.0f, -4, 24, kW + 4, 24, 0}, 20));
+    const uint32_t left = d.px(6, 24), right = d.px(kW - 6, 24);
+    EXPECT_GT((left >> 16) & 0xFF, (left & 0xFF) + 150) << std::hex << left;
+    EXPECT_GT(right & 0xFF, ((right >> 16) & 0xFF) + 150) << std::hex << right;
 }
 
 }  // namespace

@@ -328,4 +328,31 @@ TEST(EngineRoundTrip, HostileLevel4StrokesEndWithAnOutcome) {
     fs::remove_all(dir);
 }
 
+// Strokes of the two oldest kinds (begin groups 16 and 21) replay through the oldest begin: the
+// level-2 begins of a recording are turned into them, and the picture stays the live one.
+TEST(EngineRoundTrip, OldestStrokeKindsReplayThroughTheOldestBegin) {
+    Session s;
+    ASSERT_TRUE(s.begin());
+    ASSERT_TRUE(s.paper->switchPaintLevel(PAINT_LEVEL_kV2));
+    const uint8_t modes[] = {DM_PEN, DM_AIRBRUSH, DM_PEN, DM_AIRBRUSH};
+    for (int i = 0; i < 4; ++i) {
+        s.stroke.SetDrawMode(modes[i]);
+        s.stroke.SetDrawColor(0x203040u * uint32_t(i + 1));
+        s.stroke.SetPenWidth(4.0f + float(i));
+        s.stroke.SetPenIfSize(i % 2 == 0);
+        const float y = 8.0f + float(i) * 12.0f;
+        ASSERT_TRUE(s.paint(4, y, 68, y + 4)) << i;
+    }
+    CEventMngr& m = *s.paper->__getEventMngr();
+    const std::vector<uint32_t> at = PacketsOf(m, 23, 0);
+    ASSERT_EQ(at.size(), 4u);
+    for (size_t i = 0; i < at.size(); ++i) {
+        const uint8_t group = i < 2 ? 16 : 21;
+        m.writeAt(at[i], &group, 1);
+    }
+    EXPECT_EQ(PacketsOf(m, 16, 0).size(), 2u);
+    EXPECT_EQ(PacketsOf(m, 21, 0).size(), 2u);
+    ExpectReplaysToTheLivePicture(s, "oldest");
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "events/event_mngr.h"
 #include "playback/play_paper.h"
 #include "playback/render_mode_run.h"
+#include "tests/playback/recorded_packets.h"
 #include "image/ttc.h"
 #include "platform/sablewick_image.h"
 #include "tools/sample_session.h"
@@ -146,21 +147,6 @@ TEST(RenderRoundTrip, StrokeAfterOpeningADocumentRendersWithTheLoadedOnes) {
 
 namespace {
 
-// Offsets of the packets (group, code) in the recorded stream.
-std::vector<uint32_t> PacketsAt(const CEventMngr& m, uint8_t group, uint8_t code) {
-  std::vector<uint32_t> at;
-  uint32_t p = 0;
-  while (p < m.getTopEventPos()) {
-    uint8_t h[2];
-    if (m.readAt(p, h, 2) != 2) break;
-    const int64_t len = m.getPacketLength({h[0], h[1]}, p + 2);
-    if (len < 0) break;
-    if (h[0] == group && h[1] == code) at.push_back(p);
-    p += 2 + uint32_t(len);
-  }
-  return at;
-}
-
 // Recordings whose brush values would stall or overrun the engine end with an outcome in time.
 TEST(RenderRoundTrip, HostileBrushValuesEndWithAnOutcome) {
   const std::string dir = (fs::temp_directory_path() / ("kestrova_rth_" + std::to_string(getpid()))).string();
@@ -189,7 +175,7 @@ TEST(RenderRoundTrip, HostileBrushValuesEndWithAnOutcome) {
     ASSERT_TRUE(BeginSampleDocument(*paper, stroke, "hostile", 64, 48));
     ASSERT_TRUE(PaintSampleStroke(*paper, stroke, {0x00404040, 6.0f, 2, 20, 60, 30, 5}, 20));
     CEventMngr& m = *paper->__getEventMngr();
-    const std::vector<uint32_t> at = PacketsAt(m, 0, c.code);
+    const std::vector<uint32_t> at = RecordedPacketsAt(m, 0, c.code);
     ASSERT_FALSE(at.empty()) << c.what;
     for (uint32_t p : at) m.writeAt(p + 2 + c.offset, c.bytes.data(), uint32_t(c.bytes.size()));
     const std::string path = dir + "/hostile.ke5";

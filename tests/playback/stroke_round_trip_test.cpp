@@ -16,9 +16,11 @@
 #include "brush/stroke.h"
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
+#include "document/layer_data.h"
 #include "document/paper.h"
 #include "events/event_file.h"
 #include "events/event_mngr.h"
+#include "image/block_vmtc.h"
 #include "image/channel.h"
 #include "platform/sablewick_image.h"
 #include "playback/play_paper.h"
@@ -189,6 +191,58 @@ TEST(StrokeRoundTrip, ImageNibSizedByPressure) {
     live.stroke.SetDrawColor(0x00902020u);
     live.paint(40.0f, 0.4f);
     ExpectRendersAsPainted(live, "imagenib");
+}
+
+// Strokes on a layer dithered at full density, over a layer of its own: the picture replays as
+// painted, and every opaque pixel of the dithered layer shows (a dither that draws from 0..255
+// would leave holes where it draws 255).
+TEST(StrokeRoundTrip, DitheredLayerAtFullDensity) {
+    Live live;
+    TFlowImage& flow = live.paper->getActiveFlow();
+    ASSERT_TRUE(live.paper->eventLayerAdd(flow, LM_STD, true));
+    const int32_t idx = live.paper->ActiveLayer();
+    ASSERT_GT(idx, 0);
+    ASSERT_TRUE(live.paper->eventLayerDither(idx, true, 255, true));
+    live.stroke.SetPenIfSize(true);
+    live.stroke.SetPenIfTrans(false);
+    float y = 10.0f;
+    for (const uint8_t mode : {pmPencil5, pmAirBrush5, pmPencil3}) {
+        SPenRenderAttr attr;
+        ASSERT_TRUE(PaintModeToRenderAttr(attr, mode));
+        live.stroke.SetDrawMode(PaintModeToDrawMode(mode));
+        live.stroke.SetDrawColor(0x00A03060u + uint32_t(y));
+        live.stroke.setOpaque(1.0f);
+        live.stroke.SetPenWidth(9.0f);
+        if (mode == pmPencil3) {
+            ASSERT_TRUE(live.paper->switchPaintLevel(PAINT_LEVEL_kV2));
+        } else {
+            ASSERT_TRUE(live.paper->switchPaintLevel(PAINT_LEVEL_kV5));
+            CPenRender5& r = live.paper->getPenRender5();
+            r.changeRenderMode(attr);
+            SPenParam pp;
+            InitPenParam(pp, 4.5f);
+            r.changePenParam(pp);
+            SStrokeParam sp;
+            InitStrokeParam(sp);
+            sp.enbPrsRadius = true;
+            live.paper->getStrokeMngr5().setParam(sp);
+        }
+        live.paint(y, 0.6f);
+        y += 16.0f;
+    }
+    live.paper->UpdateVRAM(true, true);
+    const TMTC& merged = *live.paper->GetVRAM();
+    const CBlockVMTC& layer = *live.paper->getLayerData(idx)->Image();
+    int opaque = 0;
+    for (int32_t py = 0; py < kH; ++py)
+        for (int32_t px = 0; px < kW; ++px) {
+            const uint32_t c = layer.getColor(px, py);
+            if ((c >> 24) != 255) continue;
+            ++opaque;
+            EXPECT_EQ(merged.pixelAt(px, py)->all & 0xFFFFFFu, c & 0xFFFFFFu) << px << "," << py;
+        }
+    EXPECT_GT(opaque, 300);
+    ExpectRendersAsPainted(live, "dithered");
 }
 
 // Samples that are no numbers, infinite or absurdly large, at each paint level: playback ends with

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "brush/stroke.h"
+#include "document/kvi_file.h"
+#include "document/kvi_paper.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "events/event_file.h"
@@ -74,6 +76,15 @@ bool RecordTextSession(SLiveText& s, int32_t w, int32_t h)
     if (!p.EventLayerActive(&p.getActiveFlow(), a)) return false;
     if (CommitText(p, *TypeText(InstalledFonts(), u"Edited\rtwice", small), {14, 24}, false) != a) return false;
     if (!p.eventRasterizeText(b, true)) return false;
+    // The vertical Latin text moved, then a selection made of text on the bottom layer and a wide
+    // stroke that paints only inside the letters.
+    if (!p.eventTextMove(d, -30, 14, true)) return false;
+    if (!p.EventLayerActive(&p.getActiveFlow(), 0)) return false;
+    STextSpec sel;
+    sel.points = 60;
+    sel.mask = true;
+    if (CommitText(p, *TypeText(InstalledFonts(), u"Sel", sel), {300, 300}, false) != 0) return false;
+    if (!PaintSampleStroke(p, s.stroke, {0x00F0A020, 40.0f, 280, 280, 560, 290, 10}, 30)) return false;
     p.UpdateVRAM(true, true);
     return true;
 }
@@ -84,6 +95,14 @@ std::string TempDir(const char* tag)
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
+}
+
+std::vector<uint32_t> Pixels(const TMTC& t)
+{
+    std::vector<uint32_t> v;
+    for (int32_t y = 0; y < t.Height(); ++y)
+        for (int32_t x = 0; x < t.Width(); ++x) v.push_back(t.pixelAt(x, y)->all);
+    return v;
 }
 
 TEST(TextPlayback, RecordedTextRendersToTheLivePictureWithAndWithoutFonts)
@@ -117,6 +136,32 @@ TEST(TextPlayback, RecordedTextRendersToTheLivePictureWithAndWithoutFonts)
             for (int32_t x = 0; x < png.width; ++x)
                 differ += (png.pixels[size_t(y) * png.width + x] & 0xFFFFFFu) != (merged.pixelAt(x, y)->all & 0xFFFFFFu);
         EXPECT_EQ(differ, 0) << fonts;
+    }
+    fs::remove_all(dir);
+}
+
+// The same session saved as a document and opened again shows the same picture, also where the
+// fonts are not installed: the text is drawn from its stored outlines.
+TEST(TextPlayback, SavedTextOpensToTheSamePictureWithAndWithoutFonts)
+{
+    const std::string dir = TempDir("kestrova_textdoc_");
+    SLiveText live;
+    ASSERT_TRUE(RecordTextSession(live, 720, 420));
+    const std::vector<uint32_t> picture = Pixels(*live.paper->GetVRAM());
+    const std::string path = dir + "/text.kvi";
+    ASSERT_EQ(SavePaperFile(path, *live.paper, kKviLayers | kKviMasks | kKviThumbnail), 0);
+    for (bool fonts : {true, false}) {
+        platform::SetFontLookupDisabledForTest(!fonts);
+        std::unique_ptr<TPaper> back = TPaper::Create(nullptr);
+        ASSERT_TRUE(back);
+        const int rc = LoadPaperFile(path, *back);
+        platform::SetFontLookupDisabledForTest(false);
+        ASSERT_EQ(rc, 0) << fonts;
+        back->UpdateVRAM(true, true);
+        int32_t texts = 0;
+        for (int32_t i = 0; i < back->getLayerCount(); ++i) texts += back->getLayerData(i)->isTextLayer();
+        EXPECT_EQ(texts, 3);
+        EXPECT_EQ(Pixels(*back->GetVRAM()), picture) << fonts;
     }
     fs::remove_all(dir);
 }
@@ -195,6 +240,26 @@ void PutF32(Bytes& b, size_t at, float f)
     PutI32(b, at, int32_t(v));
 }
 
+constexpr size_t kOutlineBytesAt = 227, kGlyphMetricsAt = 191, kCellIncXAt = 207;
+
+// The text announces as many characters as its count can hold and its first character comes n
+// times, a blank that stays in place so that the drawing stays small; the others are left out.
+Rewrite Flood(int n)
+{
+    return [n, seen = 0](uint8_t g, uint8_t c, const Bytes& b) mutable {
+        Bytes x = b;
+        if (g == 0 && c == 46) PutU16(x, 2, 0xFFFF);
+        if (g != 0 || c != 47) return std::vector<Bytes>{Packet(g, c, x)};
+        if (seen++ > 0) return std::vector<Bytes>{};
+        x.resize(SEvCharRecord::kSize);
+        PutU16(x, kOutlineBytesAt, 0);
+        PutI32(x, kGlyphMetricsAt, 0);
+        PutI32(x, kGlyphMetricsAt + 4, 0);
+        PutU16(x, kCellIncXAt, 0);
+        return std::vector<Bytes>(size_t(n), Packet(g, c, x));
+    };
+}
+
 TEST(TextPlayback, DamagedTextRecordsEndWithAnOutcome)
 {
     SLiveText live;
@@ -203,7 +268,7 @@ TEST(TextPlayback, DamagedTextRecordsEndWithAnOutcome)
     ASSERT_GE(CommitText(*live.paper, *TypeText(InstalledFonts(), u"Ab", {}), {5, 30}, true), 0);
     const CEventMngr& m = *live.paper->__getEventMngr();
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    constexpr size_t kOutlineBytesAt = 227, kFaceLenAt = 2, kKerningAt = 211;
+    constexpr size_t kFaceLenAt = 2, kKerningAt = 211;
     struct Case {
         const char* what;
         Rewrite rw;
@@ -218,6 +283,8 @@ TEST(TextPlayback, DamagedTextRecordsEndWithAnOutcome)
              return out;
          },
          false},
+        {"the most characters a text announces", Flood(0xFFFF), true},
+        {"the most characters a text announces, and one more", Flood(0x10000), false},
         {"outline bytes not whole segments",
          [](uint8_t g, uint8_t c, const Bytes& b) {
              Bytes x = b;

@@ -1,0 +1,773 @@
+// The frame turned into pixels. For every destination pixel corner the source position in the
+// starting frame is found by the projective mapping of the four corners (a homography), by the
+// inverse of the bilinear quad mapping, or by a blend of both weighted by the perspective ratio,
+// and cached per mip level. The resamplers read the caches: nearest sample for the preview at any
+// level, area integration over 1/64-pixel boxes at full size.
+//
+// Positions are in the starting frame's coordinates at level k (paper / 2^k); a missing one is
+// the quiet NaN $FFC00000. The source pixels are captured once per source and level: the layers
+// do not change while a transform is shown.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "aids/select_transform.h"
+#include "image/area_average.h"
+#include "image/blend_kernels.h"
+#include "image/block_vch.h"
+#include "image/block_vmtc.h"
+
+namespace {
+
+constexpr uint32_t kNoPositionBits = 0xFFC00000u;
+// Larger position grids than this are not made: no paper needs them.
+constexpr int64_t kMaxCacheEntries = int64_t(1) << 28;
+
+float NoPosition() { return std::bit_cast<float>(kNoPositionBits); }
+bool Missing(const sFPos& p) { return std::isnan(p.x) || std::isnan(p.y); }
+
+struct SLevelFrame {
+    sFPos P[4];
+    sFPos O;
+    float FW = 0, FH = 0;
+    sFPos e, f, g, d21, d23;
+};
+
+SLevelFrame LevelFrame(const TStdTransformPoints& V, const TStdTransformPoints& F, int32_t k, int32_t firstW,
+                       int32_t firstH)
+{
+    const float s = float(1 << k);
+    SLevelFrame L;
+    for (int i = 0; i < 4; ++i) L.P[i] = {V[size_t(i)].x / s, V[size_t(i)].y / s};
+    L.O = {F[0].x / s, F[0].y / s};
+    L.FW = k == 0 ? float(firstW) : std::trunc((F[1].x - F[0].x) / s);
+    L.FH = k == 0 ? float(firstH) : std::trunc((F[2].y - F[1].y) / s);
+    L.e = {L.P[1].x - L.P[0].x, L.P[1].y - L.P[0].y};
+    L.f = {L.P[3].x - L.P[0].x, L.P[3].y - L.P[0].y};
+    L.g = {L.P[2].x - L.P[1].x - L.P[3].x + L.P[0].x, L.P[2].y - L.P[1].y - L.P[3].y + L.P[0].y};
+    L.d21 = {L.P[2].x - L.P[1].x, L.P[2].y - L.P[1].y};
+    L.d23 = {L.P[2].x - L.P[3].x, L.P[2].y - L.P[3].y};
+    return L;
+}
+
+// Both roots of a u^2 + b u + c = 0; false without a real one.
+bool SolveQuadratic(float a, float b, float c, float& r1, float& r2)
+{
+    if (a != 0.0f) {
+        r1 = r2 = 0.0f;
+        const float d = b * b - 4.0f * a * c;
+        if (!(d >= 0.0f)) return false;
+        const float sd = std::sqrt(d);
+        r1 = (sd - b) / (2.0f * a);
+        r2 = (-b - sd) / (2.0f * a);
+        return true;
+    }
+    if (b == 0.0f) return false;
+    r1 = r2 = -c / b;
+    return true;
+}
+
+// v of the root u, from the x relation, else from the y relation.
+bool RootV(float u, const sFPos& q, const sFPos& e, const sFPos& f, const sFPos& g, float& v)
+{
+    const float dx = f.x + g.x * u;
+    if (dx != 0.0f) {
+        v = (q.x - e.x * u) / dx;
+        return true;
+    }
+    const float dy = f.y + g.y * u;
+    if (dy != 0.0f) {
+        v = (q.y - e.y * u) / dy;
+        return true;
+    }
+    return false;
+}
+
+// The inverse of the bilinear map of the frame for the point q (offset from P0). roundCoeff
+// rounds the quadratic's coefficients to whole numbers first (the float form).
+SBilinearRoots SolveBilinear(const sFPos& e, const sFPos& f, const sFPos& g, const sFPos& d21, const sFPos& d23,
+                             const sFPos& q, bool roundCoeff)
+{
+    SBilinearRoots r;
+    float a = g.x * e.y - g.y * e.x;
+    float b = g.y * q.x - e.x * f.y + e.y * f.x - g.x * q.y;
+    float c = q.x * f.y - f.x * q.y;
+    if (roundCoeff) {
+        a = std::nearbyint(a);
+        b = std::nearbyint(b);
+        c = std::nearbyint(c);
+    }
+    if (a != 0.0f) {
+        float u1, u2;
+        if (!SolveQuadratic(a, b, c, u1, u2)) {
+            r.ua = r.ub = 0.0f;
+            return r;
+        }
+        r.ua = u1;
+        r.ub = u2;
+        const bool h1 = RootV(u1, q, e, f, g, r.va);
+        const bool h2 = RootV(u2, q, e, f, g, r.vb);
+        if (!h1) r.va = -1.0f;
+        if (!h2) r.vb = -1.0f;
+        r.count = (h1 ? 1 : 0) | (h2 ? 2 : 0);
+        return r;
+    }
+    if (b == 0.0f) return r;
+    if (f.x == 0.0f && d21.x == 0.0f) c = q.y * e.x - q.x * e.y;
+    float u = -c / b, v;
+    const float den = f.x + g.x * u;
+    if (den != 0.0f) {
+        v = (q.x - e.x * u) / den;
+    } else if (e.y != 0.0f) {
+        v = u;
+        u = (q.y - d21.y * v) / e.y;
+    } else {
+        u = e.x != 0.0f ? q.x / e.x : q.x / d23.x;
+        v = f.y != 0.0f ? q.y / f.y : q.y / d23.y;
+    }
+    r.ua = u;
+    r.va = v;
+    r.count = 1;
+    return r;
+}
+
+bool InUnit(float u, float v) { return u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f; }
+
+// The solution the mapping takes; false when there is none.
+bool ChooseRoot(const SBilinearRoots& r, float& u, float& v)
+{
+    const bool h1 = (r.count & 1) != 0 && std::isfinite(r.ua) && std::isfinite(r.va);
+    const bool h2 = (r.count & 2) != 0 && std::isfinite(r.ub) && std::isfinite(r.vb);
+    if (h1 && h2) {
+        if (InUnit(r.ua, r.va)) {
+            u = r.ua, v = r.va;
+        } else if (InUnit(r.ub, r.vb)) {
+            u = r.ub, v = r.vb;
+        } else if (std::max(std::fabs(r.ua), std::fabs(r.va)) < std::max(std::fabs(r.ub), std::fabs(r.vb))) {
+            u = r.ua, v = r.va;
+        } else {
+            u = r.ub, v = r.vb;
+        }
+        return true;
+    }
+    if (h1) {
+        u = r.ua, v = r.va;
+        return true;
+    }
+    if (h2) {
+        u = r.ub, v = r.vb;
+        return true;
+    }
+    return false;
+}
+
+bool BilinearPos(const SLevelFrame& L, float x, float y, sFPos& out)
+{
+    const sFPos q{x - L.P[0].x, y - L.P[0].y};
+    float u, v;
+    if (!ChooseRoot(SolveBilinear(L.e, L.f, L.g, L.d21, L.d23, q, true), u, v)) return false;
+    out = {L.O.x + u * L.FW, L.O.y + v * L.FH};
+    return std::isfinite(out.x) && std::isfinite(out.y);
+}
+
+float Orient(const sFPos& A, const sFPos& B, const sFPos& C)
+{
+    return ((B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x)) / 2.0f;
+}
+
+int32_t FloorI(float v) { return int32_t(std::floor(v)); }
+int32_t CeilI(float v) { return int32_t(std::ceil(v)); }
+
+// The area of the four corner positions clipped to the source, in 1/64 pixel units relative to
+// the source's corner, and the fraction of the pixel the source covers. False when the pixel
+// takes nothing from the source.
+struct SIntegration {
+    sRect box64;
+    float area = 0, covered = 0;
+};
+
+bool Integrate(const sFPos* q, const sFRect& R, SIntegration& out)
+{
+    bool inside = false;
+    for (int i = 0; i < 4; ++i) {
+        if (Missing(q[i])) return false;
+        if (q[i].x >= R.x0 && q[i].x < R.x1 && q[i].y >= R.y0 && q[i].y < R.y1) inside = true;
+    }
+    if (!inside) return false;
+    sFRect bb{q[0].x, q[0].y, q[0].x, q[0].y};
+    for (int i = 1; i < 4; ++i) {
+        bb.x0 = std::min(bb.x0, q[i].x);
+        bb.y0 = std::min(bb.y0, q[i].y);
+        bb.x1 = std::max(bb.x1, q[i].x);
+        bb.y1 = std::max(bb.y1, q[i].y);
+    }
+    out.area = (bb.x1 - bb.x0) * (bb.y1 - bb.y0);
+    bb.x0 = std::max(bb.x0, R.x0);
+    bb.y0 = std::max(bb.y0, R.y0);
+    bb.x1 = std::min(bb.x1, R.x1);
+    bb.y1 = std::min(bb.y1, R.y1);
+    if (!(bb.x0 < bb.x1 && bb.y0 < bb.y1)) return false;
+    out.covered = (bb.x1 - bb.x0) * (bb.y1 - bb.y0);
+    out.box64 = {FloorI((bb.x0 - R.x0) * 64.0f), FloorI((bb.y0 - R.y0) * 64.0f), FloorI((bb.x1 - R.x0) * 64.0f),
+                 FloorI((bb.y1 - R.y0) * 64.0f)};
+    return true;
+}
+
+// A pixel only partly over the source fades by the share it covers.
+uint8_t Fade(uint8_t a, const SIntegration& in)
+{
+    if (!(in.covered < in.area)) return a;
+    return uint8_t(std::clamp(TSelectTransform::roundHalfAway(in.covered * float(a) / in.area), 0, 255));
+}
+
+sBGRA* PixelOf(CDibCore& dst, int32_t x, int32_t y) { return reinterpret_cast<sBGRA*>(dst.seek(x, y)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- caches
+
+namespace {
+
+// Pixel bounds of the frame at level k: the corner range, clamped to the paper when asked.
+sRect QuadBounds(const TStdTransformPoints& V, int32_t k, const sSize* paper)
+{
+    const float s = float(1 << k);
+    float x0 = V[0].x, y0 = V[0].y, x1 = V[0].x, y1 = V[0].y;
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, V[size_t(i)].x);
+        y0 = std::min(y0, V[size_t(i)].y);
+        x1 = std::max(x1, V[size_t(i)].x);
+        y1 = std::max(y1, V[size_t(i)].y);
+    }
+    if (paper) {
+        x0 = std::max(0.0f, x0);
+        y0 = std::max(0.0f, y0);
+        x1 = std::min(float(paper->x), x1);
+        y1 = std::min(float(paper->y), y1);
+    }
+    return {FloorI(x0 / s), FloorI(y0 / s), CeilI(x1 / s), CeilI(y1 / s)};
+}
+
+}  // namespace
+
+bool TSelectTransform::transformPointsIsConvex() const
+{
+    const TStdTransformPoints& V = FViewPoints;
+    const float o[4] = {Orient(V[3], V[0], V[1]), Orient(V[3], V[1], V[2]), Orient(V[0], V[1], V[2]),
+                        Orient(V[3], V[0], V[2])};
+    int positive = 0;
+    for (float v : o) positive += v > 0.0f ? 1 : 0;
+    return positive == 4 || positive == 0;
+}
+
+bool TSelectTransform::invertMatrix8(double a[8][8])
+{
+    int swapped[8];
+    double scale = 0.0;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) scale = std::max(scale, std::fabs(a[i][j]));
+    // A pivot this small against the matrix is a zero that rounding hid.
+    const double tiny = scale * 1e-12;
+    for (int i = 0; i < 8; ++i) {
+        int p = i;
+        for (int j = i + 1; j < 8; ++j)
+            if (std::fabs(a[j][i]) > std::fabs(a[p][i])) p = j;
+        if (!(std::fabs(a[p][i]) > tiny)) return false;
+        if (p != i)
+            for (int c = 0; c < 8; ++c) std::swap(a[i][c], a[p][c]);
+        swapped[i] = p;
+        const double piv = a[i][i];
+        a[i][i] = 1.0;
+        for (int c = 0; c < 8; ++c) a[i][c] /= piv;
+        for (int j = 0; j < 8; ++j) {
+            if (j == i) continue;
+            const double t = a[j][i];
+            a[j][i] = 0.0;
+            for (int c = 0; c < 8; ++c) a[j][c] -= t * a[i][c];
+        }
+    }
+    for (int i = 7; i >= 0; --i)
+        if (swapped[i] != i)
+            for (int r = 0; r < 8; ++r) std::swap(a[r][i], a[r][swapped[i]]);
+    return true;
+}
+
+bool TSelectTransform::calcHomographyParam(int32_t k, SHomography& h) const
+{
+    const double s = double(1 << k);
+    double m[8][8] = {};
+    double rhs[8];
+    for (int i = 0; i < 4; ++i) {
+        const double x = FViewPoints[size_t(i)].x / s, y = FViewPoints[size_t(i)].y / s;
+        const double u = FFirstPoints[size_t(i)].x / s, v = FFirstPoints[size_t(i)].y / s;
+        double* r0 = m[2 * i];
+        double* r1 = m[2 * i + 1];
+        r0[0] = x, r0[1] = y, r0[2] = 1, r0[6] = -u * x, r0[7] = -u * y;
+        r1[3] = x, r1[4] = y, r1[5] = 1, r1[6] = -v * x, r1[7] = -v * y;
+        rhs[2 * i] = u;
+        rhs[2 * i + 1] = v;
+    }
+    if (!invertMatrix8(m)) return false;
+    float c[8];
+    for (int i = 0; i < 8; ++i) {
+        double sum = 0.0;
+        for (int j = 0; j < 8; ++j) sum += m[i][j] * rhs[j];
+        c[i] = float(sum);
+        if (!std::isfinite(c[i])) return false;
+    }
+    h = {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]};
+    return true;
+}
+
+namespace {
+
+// How the positions of one level are found. A parallelogram frame (the usual move, scale and
+// turn) maps affinely, where projective and bilinear maps agree; its inverse is evaluated
+// directly, so that an unmoved frame gives every point back exactly and a whole-pixel move is an
+// exact shift.
+struct SMapper {
+    SLevelFrame L;
+    bool affine = false, affineOk = false;
+    double m00 = 0, m01 = 0, m10 = 0, m11 = 0;
+    bool hom = false;
+    SHomography H;
+    float ratio = 1.0f;
+    bool pureHom = false;
+
+    sFPos affinePos(float x, float y) const
+    {
+        const double qx = double(x) - L.P[0].x, qy = double(y) - L.P[0].y;
+        return {float(double(L.O.x) + (m00 * qx + m01 * qy)), float(double(L.O.y) + (m10 * qx + m11 * qy))};
+    }
+    // The position of a point whose projective position h is known (or not, hv).
+    sFPos blend(float x, float y, const sFPos& h, bool hv) const
+    {
+        const float nan = NoPosition();
+        if (pureHom) return hv ? h : sFPos{nan, nan};
+        sFPos b;
+        if (BilinearPos(L, x, y, b)) {
+            if (!hom || !hv) return b;
+            return {h.x * ratio + b.x * (1.0f - ratio), h.y * ratio + b.y * (1.0f - ratio)};
+        }
+        return hom && hv ? h : sFPos{nan, nan};
+    }
+};
+
+}  // namespace
+
+static SMapper MakeMapper(const TSelectTransform& t, const TStdTransformPoints& V, const TStdTransformPoints& F,
+                          int32_t k, int32_t firstW, int32_t firstH, uint16_t ratio)
+{
+    SMapper m;
+    m.L = LevelFrame(V, F, k, firstW, firstH);
+    m.affine = m.L.g.x == 0.0f && m.L.g.y == 0.0f;
+    if (m.affine) {
+        const double det = double(m.L.e.x) * m.L.f.y - double(m.L.f.x) * m.L.e.y;
+        m.affineOk = det != 0.0 && std::isfinite(det);
+        if (m.affineOk) {
+            m.m00 = m.L.f.y * double(m.L.FW) / det;
+            m.m01 = -m.L.f.x * double(m.L.FW) / det;
+            m.m10 = -m.L.e.y * double(m.L.FH) / det;
+            m.m11 = m.L.e.x * double(m.L.FH) / det;
+        }
+        return m;
+    }
+    // A singular system (a frame of no area) has no projective mapping; the bilinear one stands in.
+    m.hom = ratio > 0 && t.transformPointsIsConvex() && t.calcHomographyParam(k, m.H);
+    m.pureHom = m.hom && ratio >= 100;
+    m.ratio = float(ratio) / 100.0f;
+    return m;
+}
+
+sFPos TSelectTransform::mapPoint(int32_t k, float x, float y) const
+{
+    const SMapper m = MakeMapper(*this, FViewPoints, FFirstPoints, k, FFirstWidth, FFirstHeight, FPerspectiveRatio);
+    const float nan = NoPosition();
+    if (m.affine) return m.affineOk ? m.affinePos(x, y) : sFPos{nan, nan};
+    sFPos h{nan, nan};
+    bool hv = false;
+    if (m.hom) {
+        const float dn = m.H.G * x + m.H.H * y + 1.0f;
+        h = {(m.H.A * x + m.H.B * y + m.H.C) / dn, (m.H.D * x + m.H.E * y + m.H.F) / dn};
+        hv = std::isfinite(h.x) && std::isfinite(h.y);
+    }
+    return m.blend(x, y, h, hv);
+}
+
+void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box)
+{
+    c.k = k;
+    c.box = box;
+    c.stride = size_t(box.x1 - box.x0 + 1);
+    c.pos.assign(c.stride * size_t(box.y1 - box.y0 + 1), sFPos{0, 0});
+    const SMapper m = MakeMapper(*this, FViewPoints, FFirstPoints, k, FFirstWidth, FFirstHeight, FPerspectiveRatio);
+    const float nan = NoPosition();
+    sFPos* out = c.pos.data();
+    for (int32_t y = box.y0; y <= box.y1; ++y) {
+        const float fy = float(y);
+        if (m.affine) {
+            for (int32_t x = box.x0; x <= box.x1; ++x, ++out) *out = m.affineOk ? m.affinePos(float(x), fy) : sFPos{nan, nan};
+            continue;
+        }
+        // Along a row the numerators and the denominator grow by A, D and G per pixel.
+        float nx = 0, ny = 0, dn = 0;
+        if (m.hom) {
+            const float fx = float(box.x0);
+            nx = m.H.A * fx + m.H.B * fy + m.H.C;
+            ny = m.H.D * fx + m.H.E * fy + m.H.F;
+            dn = m.H.G * fx + m.H.H * fy + 1.0f;
+        }
+        for (int32_t x = box.x0; x <= box.x1; ++x, ++out) {
+            sFPos h{nan, nan};
+            bool hv = false;
+            if (m.hom) {
+                h = {nx / dn, ny / dn};
+                hv = std::isfinite(h.x) && std::isfinite(h.y);
+                nx += m.H.A;
+                ny += m.H.D;
+                dn += m.H.G;
+            }
+            *out = m.blend(float(x), fy, h, hv);
+        }
+    }
+}
+
+TSelectTransform::SPosCache& TSelectTransform::ensureCache(bool grid, int32_t k)
+{
+    std::unique_ptr<SPosCache>& slot = grid ? FGridCache[size_t(k)] : FQuadCache;
+    if (slot && slot->k == k) return *slot;
+    const sRect q = QuadBounds(FViewPoints, k, grid ? &FPaperSize : nullptr);
+    auto c = std::make_unique<SPosCache>();
+    if (q.x1 >= q.x0 && q.y1 >= q.y0) {
+        const int64_t n = (int64_t(q.x1) - q.x0 + 1) * (int64_t(q.y1) - q.y0 + 1);
+        if (n > kMaxCacheEntries) throw std::bad_alloc();
+        fillCache(*c, k, q);
+    }
+    c->k = k;
+    slot = std::move(c);
+    return *slot;
+}
+
+void TSelectTransform::releaseCaptures() { FCaptures.clear(); }
+
+// ---------------------------------------------------------------- captured sources
+
+const TSelectTransform::SCapture* TSelectTransform::captureLayer(const STransformLayerSrc& src, int32_t k,
+                                                                 bool withMask, const STransformMaskSrc* mask)
+{
+    if (!src.image) return nullptr;
+    for (const auto& c : FCaptures) {
+        if (c->key == src.key && c->k == k && c->image == src.image && c->origin == src.origin &&
+            c->withMask == withMask && (!withMask || (c->mask == mask->image && c->maskOrigin == mask->origin)))
+            return c.get();
+    }
+    auto c = std::make_unique<SCapture>();
+    c->key = src.key;
+    c->k = k;
+    c->image = src.image;
+    c->origin = src.origin;
+    c->withMask = withMask;
+    if (withMask) {
+        c->mask = mask->image;
+        c->maskOrigin = mask->origin;
+    }
+    sRect b;
+    if (src.image->findRect(&b)) {
+        c->R = {b.x0 - src.origin.x, b.y0 - src.origin.y, b.x1 - src.origin.x, b.y1 - src.origin.y};
+        const int32_t w = b.x1 - b.x0, h = b.y1 - b.y0;
+        if (!c->base.Resize(w, h)) throw std::bad_alloc();
+        src.image->CopyToEx(c->base, sPos{0, 0}, sBox{b.x0, b.y0, w, h});
+        if (withMask) {
+            if (!c->split.Resize(w, h)) throw std::bad_alloc();
+            if (mask->image)
+                mask->image->copyTo(c->split, sPos{0, 0},
+                                    sBox{c->R.x0 + mask->origin.x, c->R.y0 + mask->origin.y, w, h}, false);
+        }
+    }
+    FCaptures.push_back(std::move(c));
+    return FCaptures.back().get();
+}
+
+// ---------------------------------------------------------------- preview resamplers
+
+void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src, const sBox& box,
+                                      int32_t k, fptrPixelPut4core put)
+{
+    if (FTransformTarget == transTargetSelection || k < 0 || k > 4 || !put || !dst.isEnable()) return;
+    const bool nearest = FAntiAliasType == aatNone;
+    if (!nearest && !(FAntiAliasType == aatIntegration && k == 0)) return;
+    try {
+        sRect b = BoxToRect(box);
+        if (!RectIntersect(b, MakeRect(dstOrg, *dst.PSZ()))) return;
+        if (!RectIntersect(b, QuadBounds(FViewPoints, k, &FPaperSize))) return;
+        const SCapture* cap = captureLayer(src, k, false, nullptr);
+        if (!cap || cap->R.x1 <= cap->R.x0) return;
+        const SPosCache& cache = ensureCache(true, k);
+        const sRect& R = cap->R;
+        const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
+        const uint32_t opacity = std::min<uint32_t>(src.opacity, 255);
+        for (int32_t y = b.y0; y < b.y1; ++y) {
+            sBGRA* row = PixelOf(dst, b.x0 - dstOrg.x, y - dstOrg.y);
+            for (int32_t x = b.x0; x < b.x1; ++x, ++row) {
+                if (!cache.holds(x, y) || !cache.holds(x + 1, y + 1)) continue;
+                if (nearest) {
+                    const sFPos p = cache.at(x, y);
+                    if (Missing(p) || !(p.x >= RF.x0 && p.x < RF.x1 && p.y >= RF.y0 && p.y < RF.y1)) continue;
+                    const int32_t sx = FloorI(p.x + 0.5f), sy = FloorI(p.y + 0.5f);
+                    if (sx < R.x0 || sx >= R.x1 || sy < R.y0 || sy >= R.y1) continue;
+                    const sBGRA c = *cap->base.pixelAt(sx - R.x0, sy - R.y0);
+                    put(row, c.all, uint32_t(c.A) * opacity / 255);
+                    continue;
+                }
+                const sFPos q[4] = {cache.at(x, y), cache.at(x + 1, y), cache.at(x, y + 1), cache.at(x + 1, y + 1)};
+                SIntegration in;
+                if (!Integrate(q, RF, in)) continue;
+                sBGRA c;
+                c.all = 0;
+                AreaAverageTC64(&c, cap->base, in.box64);
+                c.A = Fade(c.A, in);
+                if (c.A != 0) put(row, c.all, opacity * c.A / 255);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // The preview of this pass stays incomplete; the apply step reports its own shortage.
+    }
+}
+
+void TSelectTransform::TransformLayerWithMask(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src,
+                                              const STransformMaskSrc& mask, const sBox& box, int32_t k,
+                                              fptrPixelPut4core put)
+{
+    if (FTransformTarget == transTargetSelection || k < 0 || k > 4 || !put || !dst.isEnable()) return;
+    const bool nearest = FAntiAliasType == aatNone;
+    if (!nearest && !(FAntiAliasType == aatIntegration && k == 0)) return;
+    try {
+        sRect b = BoxToRect(box);
+        if (!RectIntersect(b, MakeRect(dstOrg, *dst.PSZ()))) return;
+        const SCapture* cap = captureLayer(src, k, true, &mask);
+        if (!cap) return;
+        // The quad's rows and columns are only rendered inside the box (the part left in place
+        // is drawn over the whole box).
+        sRect quad = QuadBounds(FViewPoints, k, &FPaperSize);
+        const bool anyQuad = RectIntersect(quad, b) && cap->R.x1 > cap->R.x0;
+        const SPosCache* cache = anyQuad ? &ensureCache(true, k) : nullptr;
+        const sRect& R = cap->R;
+        const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
+        const uint32_t opacity = std::min<uint32_t>(src.opacity, 255);
+        auto leftInPlace = [&](int32_t x, int32_t y) {
+            sBGRA u;
+            u.all = 0x00FFFFFFu;
+            if (x < R.x0 || x >= R.x1 || y < R.y0 || y >= R.y1) return u;
+            u = *cap->base.pixelAt(x - R.x0, y - R.y0);
+            const uint32_t m = *cap->split.seek(x - R.x0, y - R.y0);
+            u.A = uint8_t((255 - m) * u.A / 255);
+            return u;
+        };
+        for (int32_t y = b.y0; y < b.y1; ++y) {
+            sBGRA* row = PixelOf(dst, b.x0 - dstOrg.x, y - dstOrg.y);
+            for (int32_t x = b.x0; x < b.x1; ++x, ++row) {
+                sBGRA U = leftInPlace(x, y);
+                const bool inQuad = anyQuad && x >= quad.x0 && x < quad.x1 && y >= quad.y0 && y < quad.y1 &&
+                                    cache->holds(x, y) && cache->holds(x + 1, y + 1);
+                if (!inQuad) {
+                    if (U.A != 0) put(row, U.all, opacity * U.A / 255);
+                    continue;
+                }
+                if (!nearest) {
+                    const sFPos q[4] = {cache->at(x, y), cache->at(x + 1, y), cache->at(x, y + 1),
+                                        cache->at(x + 1, y + 1)};
+                    SIntegration in;
+                    bool any = true;
+                    for (const sFPos& p : q) any = any && !Missing(p);
+                    if (any && Integrate(q, RF, in)) {
+                        sBGRA X;
+                        X.all = 0;
+                        AreaAverageTCMask64(&X, cap->base, cap->split, in.box64);
+                        X.A = Fade(X.A, in);
+                        MixPixelStd(&U, X.all, X.A);
+                        put(row, U.all, opacity * U.A / 255);
+                    } else {
+                        put(row, U.all, uint32_t(U.A) * opacity / 255);
+                    }
+                    continue;
+                }
+                const sFPos p = cache->at(x, y);
+                if (!Missing(p) && p.x >= RF.x0 && p.x < RF.x1 && p.y >= RF.y0 && p.y < RF.y1) {
+                    const int32_t sx = FloorI(p.x + 0.5f), sy = FloorI(p.y + 0.5f);
+                    if (sx >= R.x0 && sx < R.x1 && sy >= R.y0 && sy < R.y1) {
+                        sBGRA X = *cap->base.pixelAt(sx - R.x0, sy - R.y0);
+                        X.A = uint8_t(uint32_t(*cap->split.seek(sx - R.x0, sy - R.y0)) * X.A / 255);
+                        if (X.A != 0) MixPixelStd(&U, X.all, X.A);
+                    }
+                    if (U.A == 0) continue;
+                }
+                put(row, U.all, uint32_t(U.A) * opacity / 255);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void TSelectTransform::CopyTransformMask(TChannel& dst, const sBox* box, int32_t k, const STransformMaskSrc& mask)
+{
+    if (k < 0 || k > 4 || !dst.isEnable()) return;
+    dst.PixelFill(0);
+    if (!mask.image) return;
+    try {
+        sRect b = box ? BoxToRect(*box) : SizeToRect(*dst.PSZ());
+        if (!RectClipToSize(b, *dst.PSZ())) return;
+        if (!RectIntersect(b, QuadBounds(FViewPoints, k, &FPaperSize))) return;
+        const float s = float(1 << k);
+        const sPos v = mask.origin;
+        const sRect a{FloorI(float(v.x) + FFirstPoints[0].x / s), FloorI(float(v.y) + FFirstPoints[0].y / s),
+                      CeilI(float(v.x) + FFirstPoints[2].x / s), CeilI(float(v.y) + FFirstPoints[2].y / s)};
+        if (a.x1 <= a.x0 || a.y1 <= a.y0) return;
+        TChannel base(a.x1 - a.x0, a.y1 - a.y0);
+        if (!base.isEnable()) return;
+        mask.image->copyTo(base, sPos{0, 0}, RectToBox(a), false);
+        const SPosCache& cache = ensureCache(true, k);
+        for (int32_t y = b.y0; y < b.y1; ++y) {
+            for (int32_t x = b.x0; x < b.x1; ++x) {
+                if (!cache.holds(x, y)) continue;
+                const sFPos p = cache.at(x, y);
+                // Positions beyond any channel come from a frame pulled to infinity: nothing there.
+                if (Missing(p) || std::fabs(p.x) > kMaxTransformCoord || std::fabs(p.y) > kMaxTransformCoord) continue;
+                const int32_t sx = roundHalfAway(p.x) + v.x - a.x0, sy = roundHalfAway(p.y) + v.y - a.y0;
+                if (sx < 0 || sy < 0 || sx >= a.x1 - a.x0 || sy >= a.y1 - a.y0) continue;
+                *dst.seek(x, y) = *base.seek(sx, sy);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// ---------------------------------------------------------------- apply-step resamplers
+
+bool TSelectTransform::CopyTransformMask(TChannel& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
+                                         const STransformMaskSrc& mask)
+{
+    if (!dst.isEnable()) return false;
+    dst.PixelFill(0);
+    struct Release {
+        std::unique_ptr<SPosCache>& c;
+        ~Release() { c.reset(); }
+    } release{FQuadCache};
+    if (FAntiAliasType != aatIntegration || !mask.image) return true;
+    try {
+        sRect b = BoxToRect(box);
+        if (!RectClipToSize(b, *dst.PSZ())) return true;
+        sRect q = QuadBounds(FViewPoints, 0, nullptr);
+        RectOffset(q, -shiftX, -shiftY);
+        if (!RectIntersect(b, q)) return true;
+        sRect F;
+        calcFirstRect(F);
+        if (F.x1 <= F.x0 || F.y1 <= F.y0) return true;
+        TChannel base(F.x1 - F.x0, F.y1 - F.y0);
+        if (!base.isEnable()) return false;
+        mask.image->copyTo(base, sPos{0, 0},
+                           sBox{F.x0 + mask.origin.x, F.y0 + mask.origin.y, F.x1 - F.x0, F.y1 - F.y0}, false);
+        const SPosCache& cache = ensureCache(false, 0);
+        const sFRect RF{float(F.x0), float(F.y0), float(F.x1), float(F.y1)};
+        for (int32_t j = b.y0; j < b.y1; ++j) {
+            for (int32_t i = b.x0; i < b.x1; ++i) {
+                const int32_t x = i + shiftX, y = j + shiftY;
+                if (!cache.holds(x, y) || !cache.holds(x + 1, y + 1)) continue;
+                const sFPos qs[4] = {cache.at(x, y), cache.at(x + 1, y), cache.at(x, y + 1), cache.at(x + 1, y + 1)};
+                SIntegration in;
+                if (!Integrate(qs, RF, in)) continue;
+                uint8_t v = 0;
+                AreaAverageCH64(&v, base, in.box64);
+                *dst.seek(i, j) = Fade(v, in);
+            }
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool TSelectTransform::CopyTransformImage(TMTC& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
+                                          const STransformLayerSrc& src)
+{
+    if (!dst.isEnable()) return false;
+    if (FAntiAliasType != aatIntegration) return true;
+    try {
+        sRect b = BoxToRect(box);
+        if (!RectClipToSize(b, *dst.PSZ())) return true;
+        sRect q = QuadBounds(FViewPoints, 0, nullptr);
+        RectOffset(q, -shiftX, -shiftY);
+        if (!RectIntersect(b, q)) return true;
+        const SCapture* cap = captureLayer(src, 0, false, nullptr);
+        if (!cap || cap->R.x1 <= cap->R.x0) return true;
+        const SPosCache& cache = ensureCache(false, 0);
+        const sRect& R = cap->R;
+        const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
+        for (int32_t j = b.y0; j < b.y1; ++j) {
+            sBGRA* row = dst.pixelAt(b.x0, j);
+            for (int32_t i = b.x0; i < b.x1; ++i, ++row) {
+                const int32_t x = i + shiftX, y = j + shiftY;
+                if (!cache.holds(x, y) || !cache.holds(x + 1, y + 1)) continue;
+                const sFPos qs[4] = {cache.at(x, y), cache.at(x + 1, y), cache.at(x, y + 1), cache.at(x + 1, y + 1)};
+                SIntegration in;
+                if (!Integrate(qs, RF, in)) continue;
+                sBGRA c = *row;
+                AreaAverageTC64(&c, cap->base, in.box64);
+                c.A = Fade(c.A, in);
+                *row = c;
+            }
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool TSelectTransform::CopyTransformImageWithMask(TMTC& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
+                                                  const STransformLayerSrc& src, const STransformMaskSrc& mask)
+{
+    if (!dst.isEnable()) return false;
+    if (FAntiAliasType != aatIntegration) return true;
+    try {
+        sRect b = BoxToRect(box);
+        if (!RectClipToSize(b, *dst.PSZ())) return true;
+        const SCapture* cap = captureLayer(src, 0, true, &mask);
+        if (!cap) return true;
+        sRect quad = QuadBounds(FViewPoints, 0, nullptr);
+        RectOffset(quad, -shiftX, -shiftY);
+        const bool anyQuad = RectIntersect(quad, b) && cap->R.x1 > cap->R.x0;
+        const SPosCache* cache = anyQuad ? &ensureCache(false, 0) : nullptr;
+        const sRect& R = cap->R;
+        const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
+        for (int32_t j = b.y0; j < b.y1; ++j) {
+            sBGRA* row = dst.pixelAt(b.x0, j);
+            for (int32_t i = b.x0; i < b.x1; ++i, ++row) {
+                const int32_t x = i + shiftX, y = j + shiftY;
+                sBGRA U;
+                U.all = 0x00FFFFFFu;
+                if (x >= R.x0 && x < R.x1 && y >= R.y0 && y < R.y1) {
+                    U = *cap->base.pixelAt(x - R.x0, y - R.y0);
+                    U.A = uint8_t((255 - uint32_t(*cap->split.seek(x - R.x0, y - R.y0))) * U.A / 255);
+                }
+                if (anyQuad && i >= quad.x0 && i < quad.x1 && j >= quad.y0 && j < quad.y1 && cache->holds(x, y) &&
+                    cache->holds(x + 1, y + 1)) {
+                    const sFPos qs[4] = {cache->at(x, y), cache->at(x + 1, y), cache->at(x, y + 1),
+                                         cache->at(x + 1, y + 1)};
+                    SIntegration in;
+                    if (Integrate(qs, RF, in)) {
+                        sBGRA X;
+                        X.all = 0;
+                        AreaAverageTCMask64(&X, cap->base, cap->split, in.box64);
+                        X.A = Fade(X.A, in);
+                        MixPixelStd(&U, X.all, X.A);
+                    }
+                }
+                *row = U;
+            }
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}

@@ -1,0 +1,304 @@
+// The newest engine's dabs beside libmypaint laying the same dabs in the same run, single-threaded
+// (run it under `taskset -c N`):
+//  - single dabs at random centres on a 4000 x 4000 image, r = 2, 20 and 200, through the engine
+//    and the document's plain stroke pipeline (soft round nib, strength 0.8, painting over);
+//  - render mode on a recording of 500 strokes x 64 samples at r = 20 on 4000 x 4000, beside
+//    libmypaint laying the dabs that recording lays (captured while it was painted), one atomic
+//    section per stroke;
+//  - the 99th percentile of one stroke add step at r = 256 on 4000 x 4000.
+// At the end it prints each of our figures as a ratio to libmypaint's.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <mypaint-fixed-tiled-surface.h>
+#include <mypaint-surface.h>
+}
+
+#include "brush/pen_render5.h"
+#include "brush/stroke.h"
+#include "brush/stroke_mngr5.h"
+#include "document/flow_image.h"
+#include "document/paper.h"
+#include "document/paper_pixel_put.h"
+#include "events/event_file.h"
+#include "image/pixel_put.h"
+#include "playback/play_paper.h"
+#include "playback/render_mode_run.h"
+#include "tools/sample_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// libmypaint processes tiles on OpenMP threads; the comparison is single-threaded.
+const int kOneThread = setenv("OMP_NUM_THREADS", "1", 1);
+
+constexpr int kSide = 4000;
+constexpr int kCentres = 4096;
+constexpr float kStrength = 0.8f;
+constexpr uint32_t kColour = 0xFF3366CCu;
+
+struct SDab {
+    float x, y, r, p;
+};
+
+// The same random centres for both sides, kept a radius inside the image.
+const std::vector<SDab>& Centres(float r) {
+    static std::map<float, std::vector<SDab>> all;
+    std::vector<SDab>& v = all[r];
+    if (v.empty()) {
+        uint32_t seed = 2024;
+        auto next = [&] { return seed = seed * 1664525u + 1013904223u, float(seed >> 8) / 16777216.0f; };
+        for (int i = 0; i < kCentres; ++i)
+            v.push_back({r + next() * (kSide - 2 * r), r + next() * (kSide - 2 * r), r, kStrength});
+    }
+    return v;
+}
+
+void BM_OurDab(benchmark::State& state) {
+    const float r = float(state.range(0));
+    TStroke stroke(0);
+    CPenRender5 render(&stroke);
+    CPaperPixelPipeline pipe;
+    pipe.setFinalBlend(PixelPutOver);  // a stroke on a layer whose transparency is not protected
+    render.setPixelPipeline(&pipe);
+    render.changeGradeParam(SGradeMapParam{GMAP_ROUNDTOP, 200, 0});
+    SPenParam pp;
+    InitPenParam(pp, r);
+    render.changePenParam(pp);
+    std::vector<sBGRA> image(size_t(kSide) * kSide, sBGRA{.all = 0});
+    const SFlowImagePlane plane{image.data(), kSide, kSide, kSide};
+    const std::vector<SDab>& dabs = Centres(r);
+    uint64_t pixels = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        const SDab& d = dabs[i++ % dabs.size()];
+        render.render4chPen(plane, SStrokeData{d.x, d.y, d.p}, r, kColour);
+        const SDabCoverage& c = render.lastCoverage();
+        for (int row = 0; row < c.h; ++row) pixels += uint64_t(c.hi[size_t(row)] - c.lo[size_t(row)]);
+    }
+    state.counters["dabs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pix/dab"] = double(pixels) / double(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_OurDab)->ArgName("r")->Arg(2)->Arg(20)->Arg(200);
+
+void LayMyPaint(MyPaintSurface* s, const SDab& d) {
+    mypaint_surface_draw_dab(s, d.x, d.y, d.r, 0.8f, 0.4f, 0.2f, d.p, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void BM_MyPaintDab(benchmark::State& state) {
+    (void)kOneThread;
+    const float r = float(state.range(0));
+    MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
+    MyPaintSurface* s = reinterpret_cast<MyPaintSurface*>(surface);
+    const std::vector<SDab>& dabs = Centres(r);
+    size_t i = 0;
+    for (auto _ : state) {
+        mypaint_surface_begin_atomic(s);
+        LayMyPaint(s, dabs[i++ % dabs.size()]);
+        mypaint_surface_end_atomic(s, nullptr);
+    }
+    state.counters["dabs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    mypaint_surface_unref(s);
+}
+BENCHMARK(BM_MyPaintDab)->ArgName("r")->Arg(2)->Arg(20)->Arg(200);
+
+// ---- render mode beside libmypaint laying the recording's dabs
+
+// Passes everything to the document's pipeline and notes each dab the engine lays.
+class CDabTap final : public CStrokePixelPipeline {
+public:
+    explicit CDabTap(CStrokePixelPipeline* inner) : in(inner) {}
+    std::vector<std::vector<SDab>> strokes;
+
+    void putRow1(uint8_t* p, int x, int y, const uint8_t* c, int n, uint32_t v) override { in->putRow1(p, x, y, c, n, v); }
+    void putRow4(sBGRA* p, int x, int y, const uint8_t* c, int n, uint32_t v) override { in->putRow4(p, x, y, c, n, v); }
+    fptrStrokeBlend finalBlend() const override { return in->finalBlend(); }
+    fptrStrokeBlend setFinalBlend(fptrStrokeBlend step) override { return in->setFinalBlend(step); }
+    fptrStrokeBlend alphaEraseBlend() const override { return in->alphaEraseBlend(); }
+    fptrStrokeBlend lightnessBlend() const override { return in->lightnessBlend(); }
+    fptrStrokeBlend lerpAlphaBlend() const override { return in->lerpAlphaBlend(); }
+    void beginDab(float x, float y, float r, float p) override {
+        if (!strokes.empty()) strokes.back().push_back({x, y, r, p});
+        in->beginDab(x, y, r, p);
+    }
+    bool isPaintLevelkV1() const override { return in->isPaintLevelkV1(); }
+    void selectStrokePixelFuncs(const TStroke& s) override { in->selectStrokePixelFuncs(s); }
+    void setAirMap(uint8_t m, bool f) override { in->setAirMap(m, f); }
+    void buildAirPowerTable(float e) override { in->buildAirPowerTable(e); }
+    uint32_t layerNeutralColour(int l) const override { return in->layerNeutralColour(l); }
+    void drawBlurCircle(TMTC& t, int l, int s, float x, float y, float r) override { in->drawBlurCircle(t, l, s, x, y, r); }
+
+private:
+    CStrokePixelPipeline* in;
+};
+
+constexpr int kStrokes = 500;
+
+bool g_recorded = false;
+
+struct SRecording {
+    std::string path;
+    std::vector<std::vector<SDab>> dabs;
+};
+
+const SRecording& Recording() {
+    static const SRecording rec = [] {
+        SRecording out;
+        out.path = (fs::temp_directory_path() / ("kestrova_dab_anchor_" + std::to_string(getpid()) + ".ke5")).string();
+        TPaper* paper = nullptr;
+        std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument(&paper);
+        TStroke stroke(5);
+        BeginSampleDocument(*paper, stroke, "bench", kSide, kSide);
+        CPenRender5& render = paper->getPenRender5();
+        CDabTap tap(render.pixelPipeline());
+        render.setPixelPipeline(&tap);
+        uint32_t seed = 777;
+        auto next = [&] { return seed = seed * 1103515245u + 12345u, float((seed >> 8) % 10000) / 10000.0f; };
+        for (int i = 0; i < kStrokes; ++i) {
+            const SSampleStroke s{(seed & 0xFFFFFF), 40.0f, kSide * next(), kSide * next(), kSide * next(),
+                                  kSide * next(), 200.0f * next()};
+            tap.strokes.emplace_back();
+            PaintSampleStroke(*paper, stroke, s, 64);
+        }
+        paper->setPenRender5(nullptr);  // the document's own pipeline again before the tap goes
+        g_recorded = true;
+        ExportEventFile(out.path, doc->fileDocument(), false, 0, -1, true);
+        out.dabs = std::move(tap.strokes);
+        return out;
+    }();
+    return rec;
+}
+
+void BM_RenderModeR20(benchmark::State& state) {
+    const SRecording& rec = Recording();
+    const std::string out = (fs::temp_directory_path() / ("kestrova_dab_anchor_out_" + std::to_string(getpid()))).string();
+    fs::create_directories(out);
+    for (auto _ : state) {
+        SRenderOptions o;
+        o.render = true;
+        o.viewer = true;
+        o.png = true;
+        o.outDir = out;
+        std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
+        const SRenderReport r = RunRenderMode(*doc, o, rec.path);
+        if (r.code != kRenderDone) state.SkipWithError("render failed");
+    }
+    size_t n = 0;
+    for (const auto& s : rec.dabs) n += s.size();
+    state.counters["dabs"] = double(n);
+    fs::remove_all(out);
+}
+BENCHMARK(BM_RenderModeR20)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_MyPaintRenderDabs(benchmark::State& state) {
+    const SRecording& rec = Recording();
+    for (auto _ : state) {
+        MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
+        MyPaintSurface* s = reinterpret_cast<MyPaintSurface*>(surface);
+        for (const auto& stroke : rec.dabs) {
+            mypaint_surface_begin_atomic(s);
+            for (const SDab& d : stroke) LayMyPaint(s, d);
+            mypaint_surface_end_atomic(s, nullptr);
+        }
+        mypaint_surface_unref(s);
+    }
+}
+BENCHMARK(BM_MyPaintRenderDabs)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---- stroke step latency
+
+void BM_StrokeStepP99(benchmark::State& state) {
+    const float radius = float(state.range(0));
+    std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
+    TStroke stroke{0};
+    paper->startPaintModeKV5();
+    paper->switchPaintLevel(PAINT_LEVEL_kV5);
+    paper->setActiveStroke(&stroke);
+    paper->eventEditCreate("bench", paper->FlowImage(), kSide, kSide, 350, false, false);
+    SPenParam pp;
+    InitPenParam(pp, radius);
+    paper->getPenRender5().changePenParam(pp);
+    stroke.SetDrawColor(0x00305080u);
+    stroke.SetDrawLayer(0);
+    TFlowImage& flow = paper->FlowImage();
+    std::vector<double> ms;
+    int n = 0;
+    for (auto _ : state) {
+        constexpr int kSamples = 400;
+        for (int i = 0; i < kSamples; ++i) {
+            const float t = float(i) / float(kSamples - 1);
+            const float x = 300.0f + 3400.0f * t;
+            const float y = 400.0f + float(n % 10) * 320.0f + 150.0f * std::sin(12.0f * t);
+            const float p = 0.3f + 0.7f * std::fabs(std::sin(5.0f * t));
+            const auto t0 = std::chrono::steady_clock::now();
+            if (i == 0)
+                paper->eventStrokeBegin5(flow, stroke, x, y, p, true);
+            else
+                paper->eventStrokeAdd5(flow, stroke, x, y, p, true);
+            sBox box;
+            paper->getLastUpdateBox(stroke, box);
+            if (box.w > 0 && box.h > 0) paper->UpdateMergedImages(&box);
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        sBox end;
+        const auto t0 = std::chrono::steady_clock::now();
+        paper->eventStrokeEnd5(flow, stroke, end, true);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        ++n;
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["max_ms"] = ms.back();
+}
+BENCHMARK(BM_StrokeStepP99)->ArgName("r")->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// Collects each run's figure and prints ours as a multiple of libmypaint's.
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> figure;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const auto it = r.counters.find("dabs/s");
+            figure[r.benchmark_name()] = it != r.counters.end() ? double(it->second) : r.GetAdjustedRealTime();
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    CRatioReporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    auto get = [&](const std::string& k) {
+        const auto it = rep.figure.find(k);
+        return it != rep.figure.end() ? it->second : 0.0;
+    };
+    std::printf("\nours / libmypaint, same dabs, same run:\n");
+    for (const char* r : {"2", "20", "200"}) {
+        const double a = get(std::string("BM_OurDab/r:") + r), b = get(std::string("BM_MyPaintDab/r:") + r);
+        if (a > 0 && b > 0) std::printf("  dabs r=%-4s %10.0f vs %10.0f dabs/s  = %.2fx (goal >= 1.5x)\n", r, a, b, a / b);
+    }
+    const double ours = get("BM_RenderModeR20/iterations:2"), theirs = get("BM_MyPaintRenderDabs/iterations:2");
+    if (ours > 0 && theirs > 0)
+        std::printf("  render mode r=20 %.0f ms vs libmypaint laying its dabs %.0f ms = %.2fx the time (goal <= 2x)\n",
+                    ours, theirs, ours / theirs);
+    benchmark::Shutdown();
+    if (g_recorded) fs::remove(Recording().path);
+    return 0;
+}

@@ -1,0 +1,521 @@
+#include "document/psd_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "base/progress.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
+#include "document/chunk_io.h"
+#include "document/chunk_layer.h"
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+#include "document/paper.h"
+#include "image/block_vch.h"
+#include "image/block_vmtc.h"
+#include "image/ttc.h"
+#include "platform/sablewick_psd.h"
+
+namespace sw = sablewick;
+
+namespace {
+
+// Import codes.
+constexpr int kException = 3;
+constexpr int kFileMissing = 4;
+constexpr int kFileExists = 5;
+constexpr int kUnsupported = 15;
+constexpr int kLayerNotMade = 21;
+constexpr int kMaskNotMade = 29;
+constexpr int kMaskNotInserted = 35;
+constexpr int kNoDocument = 52;
+constexpr int kCannotOpen = 53;
+constexpr int kNoInfo = 55;
+constexpr int kNoComposite = 56;
+constexpr int kNoLayer = 57;
+constexpr int kNoExtraChannel = 58;
+constexpr uint16_t kResourceChannelNames = 1006;
+constexpr size_t kMaxNameChars = 255;
+
+// The file's blend keys of the program's layer modes, in TLayerMode order.
+constexpr std::array<const char*, LM_MAX_NUM> kBlendKeys = {
+    "mul ", "lddg", "fsub", "norm", "scrn", "over", "hLit", "sLit", "diff", "smud", "dark", "lite",
+    "idiv", "div ", "hue ", "sat ", "colr", "lum ", "lbrn", "lLit", "vLit", "pLit", "pass",
+};
+
+TLayerMode ModeOfKey(const sw::PsdKey& k)
+{
+    for (size_t i = 0; i < kBlendKeys.size(); ++i)
+        if (std::memcmp(k.data(), kBlendKeys[i], 4) == 0) return TLayerMode(i);
+    // A blend the program does not have shows the layer as normal rather than refusing it.
+    return LM_STD;
+}
+
+sw::PsdKey KeyOfMode(TLayerMode m)
+{
+    sw::PsdKey k;
+    std::memcpy(k.data(), kBlendKeys[IsValidLayerMode(m) ? m : LM_STD], 4);
+    return k;
+}
+
+bool KeyIs(const sw::PsdKey& k, const char* s) { return std::memcmp(k.data(), s, 4) == 0; }
+
+std::string ToUtf8(const std::u16string& w)
+{
+    std::vector<uint8_t> le;
+    for (char16_t c : w) le.push_back(uint8_t(c)), le.push_back(uint8_t(c >> 8));
+    return DecodeTitle(le.data(), le.size(), 2);
+}
+
+std::string ItemTitle(TResString res, int32_t n, bool unnumbered, bool starred)
+{
+    const std::string what = LoadResString(res);
+    if (unnumbered) return starred ? "(*" + what + ")" : "(" + what + ")";
+    return (starred ? "(*" : "(") + what + " " + std::to_string(n) + ")";
+}
+
+void SetLoadingMsg(TProgressDlg* p, const std::string& what)
+{
+    if (p) p->setMsg2(FormatResString(rsLoadingFmt, what.c_str()));
+}
+
+// Pixel byte (0 blue .. 3 alpha) of a layer channel identifier; -1 ignored.
+int32_t ByteOfChannel(int16_t id)
+{
+    switch (id) {
+        case 0: return 2;
+        case 1: return 1;
+        case 2: return 0;
+        case sw::kPsdChannelTransparency: return 3;
+        default: return -1;
+    }
+}
+
+// ---------------------------------------------------------------- import
+
+// rec.index is the file's index of the layer; at the place it takes in the document.
+int ReadPsdLayer(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, int32_t at, TPaper& paper,
+                 TProgressDlg* progress)
+{
+    const sw::PsdDocInfo& info = r.info();
+    const sRect doc{0, 0, info.width, info.height};
+    const sRect lr{rec.left, rec.top, rec.right, rec.bottom};
+    const sRect b{std::min(doc.x0, lr.x0), std::min(doc.y0, lr.y0), std::max(doc.x1, lr.x1), std::max(doc.y1, lr.y1)};
+    const int64_t bw = int64_t(b.x1) - b.x0, bh = int64_t(b.y1) - b.y0;
+    if (bw > kMaxStoredLayerEdge || bh > kMaxStoredLayerEdge) return kLayerNotMade;
+    CLayerMngr& lm = *paper.__getLayerMngr();
+    const bool visible = (rec.flags & sw::kPsdFlagHidden) == 0;
+    int32_t n;
+    if (rec.setRole == sw::kPsdSetNone) {
+        n = paper.CreateLayer(at, int32_t(bw), int32_t(bh), LM_STD, rec.opacity, visible);
+    } else {
+        const eLayerType type = rec.setRole == sw::kPsdSetDivider ? ltSetBegin : ltSetEnd;
+        n = lm.insertLayer(at, int32_t(bw), int32_t(bh), LM_STD, type, false, rec.opacity, visible);
+    }
+    if (n < 0) return kLayerNotMade;
+    CLayerData* ld = lm.getLayer(n);
+    // Sets keep their blend in the section record; other layers in the layer record.
+    ld->setMode(ModeOfKey(rec.hasSectionKey ? rec.sectionKey : rec.blendKey));
+    ld->viewPos = {-std::min(rec.left, 0), -std::min(rec.top, 0)};
+    ld->viewSize = {info.width, info.height};
+    ld->setMaskProtected((rec.flags & sw::kPsdFlagProtected) != 0);
+    if (KeyIs(rec.blendKey, "diss")) {
+        ld->ditherEnable = true;
+        ld->dither = rec.opacity;
+        ld->setTrans(255);
+        ld->setMode(LM_STD);
+    }
+    if ((rec.flags & sw::kPsdFlagBit4Valid) && (rec.flags & sw::kPsdFlagIrrelevant) && rec.setRole == sw::kPsdSetNone)
+        ld->setVisible(false);
+    if (!rec.name.empty()) {
+        ld->title = ToUtf8(rec.name);
+    } else {
+        ld->title = ItemTitle(rec.index > 0 ? rsLayer : rsBackground, rec.id < 0 ? rec.index : rec.id, rec.index == 0,
+                              rec.id < 0);
+    }
+    if (rec.setRole == sw::kPsdSetClosed) ld->setIsExpand(false);
+    SetLoadingMsg(progress, ld->title);
+    ld->ChangeUnderLyrClip(rec.clipping != 0);
+
+    CBlockVMTC& img = *ld->Image();
+    const int32_t ox = rec.left - b.x0, oy = rec.top - b.y0;
+    bool copied = false, alpha = false;
+    sw::PsdPlane plane;
+    for (int32_t ch = 0; ch < int32_t(rec.channels.size()); ++ch) {
+        const int32_t byte = ByteOfChannel(rec.channels[size_t(ch)].id);
+        if (byte < 0) continue;
+        if (r.layerChannel(rec.index, ch, plane) != sw::kPsdOk) continue;
+        const int32_t w = std::min(plane.width, rec.width());
+        for (int32_t y = 0; y < plane.height && w > 0; ++y) {
+            const uint8_t* row = plane.bytes.data() + size_t(y) * size_t(plane.rowBytes);
+            if (info.colorMode == sw::kPsdModeGrey && byte == 2) {
+                for (int32_t k = 0; k < 3; ++k) img.copyLine(ox, oy + y, k, row, w);
+            } else {
+                img.copyLine(ox, oy + y, byte, row, w);
+            }
+        }
+        copied = true;
+        alpha = alpha || byte == 3;
+    }
+    if (!copied) return kNoLayer;
+    if (!alpha && rec.width() > 0) {
+        const std::vector<uint8_t> opaque(size_t(rec.width()), 255);
+        for (int32_t y = 0; y < rec.height(); ++y) img.copyLine(ox, oy + y, 3, opaque.data(), rec.width());
+    }
+    img.shrinkMemory(false);
+    return 0;
+}
+
+int ReadPsdLayers(const sw::PsdReader& r, TPaper& paper, TProgressDlg* progress, int32_t& read)
+{
+    int rc = 0;
+    read = 0;
+    for (int32_t i = 0; i < r.info().layerCount; ++i) {
+        sw::PsdLayerRecord rec;
+        if (r.layerRecord(i, rec) == sw::kPsdOk) {
+            // A record the program cannot place leaves no gap in the stack.
+            rc = ReadPsdLayer(r, rec, paper.getLayerCount(), paper, progress);
+            if (rc == 0) ++read;
+        } else {
+            rc = kNoLayer;
+        }
+        if (progress) progress->incStep(1);
+    }
+    paper.setLayerSetPair();
+    for (int32_t i = 0; i < paper.getLayerCount(); ++i) {
+        CLayerData* ld = paper.getLayerData(i);
+        ld->updateMipmapCaches();
+        ld->resizePreview();
+        paper.updatePreview(i);
+    }
+    return rc;
+}
+
+int ReadPsdComposite(const sw::PsdReader& r, TPaper& paper)
+{
+    const sw::PsdDocInfo& info = r.info();
+    const int32_t n = paper.CreateLayer(0, info.width, info.height, LM_STD, 255, true);
+    if (n < 0) return kLayerNotMade;
+    CLayerData* ld = paper.getLayerData(n);
+    CBlockVMTC& img = *ld->Image();
+    int32_t read = 0;
+    sw::PsdPlane plane;
+    for (int32_t ch = 0; ch < std::min(info.colorChannels, 3); ++ch) {
+        if (r.documentChannel(ch, plane) != sw::kPsdOk) continue;
+        for (int32_t y = 0; y < plane.height; ++y) {
+            const uint8_t* row = plane.bytes.data() + size_t(y) * size_t(plane.rowBytes);
+            switch (info.colorMode) {
+                case sw::kPsdModeGrey:
+                    for (int32_t k = 0; k < 3; ++k) img.copyLine(0, y, k, row, plane.width);
+                    break;
+                case sw::kPsdModeRGB: img.copyLine(0, y, 2 - ch, row, plane.width); break;
+                case sw::kPsdModeBitmap: img.copyLine1(0, y, row, plane.rowBytes); break;
+                default: return kUnsupported;
+            }
+        }
+        ++read;
+    }
+    if (read == 0) return kNoComposite;
+    ld->fillAlpha(255);
+    ld->title = ItemTitle(rsBackground, 0, true, false);
+    img.shrinkMemory(false);
+    ld->updateMipmapCaches();
+    ld->resizePreview();
+    paper.updatePreview(n);
+    return 0;
+}
+
+int ReadPsdMaskChannels(const sw::PsdReader& r, TPaper& paper, TProgressDlg* progress)
+{
+    CMaskMngr& mm = *paper.__getMaskMngr();
+    const sw::PsdDocInfo& info = r.info();
+    mm.deleteAll();
+    std::vector<uint8_t> res;
+    std::vector<std::string> names;
+    if (r.resource(kResourceChannelNames, res) == sw::kPsdOk) names = sw::ParsePsdChannelNames(res);
+    int32_t read = 0;
+    sw::PsdPlane plane;
+    try {
+        for (int32_t j = info.colorChannels; j < info.channelsAll; ++j) {
+            const size_t k = size_t(j - info.colorChannels);
+            const std::string name = k < names.size() ? names[k] : std::string();
+            if (info.firstExtraIsTransparency && j == info.colorChannels) continue;
+            if (r.documentChannel(j, plane) != sw::kPsdOk) continue;
+            auto md = std::make_unique<CMaskData>(mm.getMaskCount(), info.width, info.height);
+            if (!md->hasMask()) return kMaskNotMade;
+            for (int32_t y = 0; y < plane.height; ++y)
+                md->maskTC()->copyLine(0, y, plane.bytes.data() + size_t(y) * size_t(plane.rowBytes), plane.width);
+            md->title = name.empty() ? ItemTitle(rsMask, read + 1, false, false) : name;
+            SetLoadingMsg(progress, md->title);
+            md->maskTC()->shrinkMemory();
+            md->updateMipmap();
+            md->makePreview(info.width, info.height);
+            if (mm.insertMask(mm.getMaskCount(), md) < 0) return kMaskNotInserted;
+            mm.renumberIndex();
+            ++read;
+            if (progress) progress->incStep(1);
+        }
+    } catch (const std::bad_alloc&) {
+        return kException;
+    }
+    return read == 0 ? kNoExtraChannel : 0;
+}
+
+int ReadPsdDocument(const sw::PsdReader& r, TPaper& paper, const std::string& path, TProgressDlg* progress)
+{
+    if (!r.valid()) return kNoDocument;
+    const sw::PsdDocInfo& info = r.info();
+    const bool eight = (info.colorMode == sw::kPsdModeGrey || info.colorMode == sw::kPsdModeRGB) &&
+                       info.bitsPerPixel == 8 * info.colorChannels;
+    const bool bitmap = info.colorMode == sw::kPsdModeBitmap && info.bitsPerPixel == 1;
+    if (!eight && !bitmap) return kUnsupported;
+    if (info.width > kMaxPaperEdge || info.height > kMaxPaperEdge) return kPsdTooLarge;
+    const int32_t extra = std::max(info.channelsAll - info.colorChannels - (info.firstExtraIsTransparency ? 1 : 0), 0);
+    if (progress) progress->reset(std::max(info.layerCount, 1) + extra, 0);
+
+    paper.__getMaskMngr()->deleteAll();
+    if (!paper.eventEditCreate(path, paper.FlowImage(), info.width, info.height, info.dpiX, true, true))
+        return kLayerNotMade;
+    // The document starts with no layer, whatever it held before.
+    paper.__getLayerMngr()->deleteAll();
+    int32_t read = 0;
+    int rc;
+    if (info.layerCount < 1) {
+        SetLoadingMsg(progress, LoadResString(rsImage));
+        rc = ReadPsdComposite(r, paper);
+        if (rc == 0) read = 1;
+        if (progress) progress->incStep(1);
+    } else {
+        SetLoadingMsg(progress, LoadResString(rsLayer));
+        rc = ReadPsdLayers(r, paper, progress, read);
+    }
+    if (rc != 0) ShowWarningMessage(FormatResString(rsItemLoadErrorFmt, LoadResString(rsLayer), rc));
+
+    CLayerMngr& lm = *paper.__getLayerMngr();
+    if (lm.chkIndex(info.activeLayer)) paper.EventLayerActive(&paper.FlowImage(), info.activeLayer);
+    lm.setTotalNumber(std::max(paper.getLayerCount() - 1, 0));
+
+    CMaskMngr& mm = *paper.__getMaskMngr();
+    if (info.channelsAll > info.colorChannels + (info.firstExtraIsTransparency ? 1 : 0)) {
+        SetLoadingMsg(progress, LoadResString(rsChannel));
+        const int mrc = ReadPsdMaskChannels(r, paper, progress);
+        if (mrc != 0) ShowWarningMessage(FormatResString(rsItemLoadErrorFmt, LoadResString(rsMask), mrc));
+    }
+    if (mm.getMaskCount() == 0) {
+        mm.resetTotalNum(0);
+        mm.insertMask(0);
+        mm.setCurIndex(0);
+    } else {
+        mm.resetTotalNum(mm.getMaskCount());
+        const int32_t at = mm.insertMask(mm.getMaskCount());
+        if (at >= 0) mm.setCurIndex(at);
+    }
+    paper.eventMaskVisible(true, false);
+    paper.eventMaskEnable(true, false);
+    return read > 0 ? 0 : kNoLayer;
+}
+
+// ---------------------------------------------------------------- export
+
+struct SExport {
+    TPaper& paper;
+    CLayerMngr& lm;
+    CMaskMngr& mm;
+    TProgressDlg* progress;
+    int32_t extra = 0;
+};
+
+bool LayerRecord(SExport& e, int32_t index, sw::PsdLayerRecord& rec)
+{
+    const CLayerData* ld = e.lm.getLayer(index);
+    if (!ld || !ld->Image()) return false;
+    sRect r;
+    ld->getLayerRect(r);
+    rec.index = index;
+    rec.id = ld->getUniqueID() + 1;
+    rec.left = r.x0, rec.top = r.y0, rec.right = r.x1, rec.bottom = r.y1;
+    rec.blendKey = KeyOfMode(ld->Mode());
+    rec.opacity = ld->Trans();
+    rec.clipping = ld->isClipped() ? 1 : 0;
+    rec.flags = sw::kPsdFlagBit4Valid;
+    if (!ld->Visible()) rec.flags |= sw::kPsdFlagHidden;
+    if (ld->MaskProtected()) rec.flags |= sw::kPsdFlagProtected;
+    if (ld->ditherEnable) {
+        rec.opacity = ld->dither;
+        std::memcpy(rec.blendKey.data(), "diss", 4);
+    }
+    rec.setRole = ld->isSetBegin() ? sw::kPsdSetDivider
+                  : ld->isSetEnd() ? (ld->IsExpand() ? sw::kPsdSetOpen : sw::kPsdSetClosed)
+                                   : sw::kPsdSetNone;
+    rec.sectionKey = KeyOfMode(ld->Mode());
+    rec.name = Utf8ToUtf16(ld->title);
+    if (rec.name.size() > kMaxNameChars) rec.name.resize(kMaxNameChars);
+    return true;
+}
+
+bool LayerChannelId(int32_t ch, int16_t& id)
+{
+    static constexpr int16_t kIds[4] = {sw::kPsdChannelTransparency, 0, 1, 2};
+    if (ch < 0 || ch > 3) return false;
+    id = kIds[ch];
+    return true;
+}
+
+bool LayerChannelData(SExport& e, int32_t index, int32_t ch, int16_t id, int32_t w, int32_t h, std::vector<uint8_t>& plane)
+{
+    CLayerData* ld = e.lm.getLayer(index);
+    const int32_t byte = ByteOfChannel(id);
+    if (!ld || !ld->Image() || byte < 0) return false;
+    CBlockVMTC& img = *ld->Image();
+    if (img.Width() != w || img.Height() != h) return false;
+    plane.resize(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y) img.getLine(0, y, byte, plane.data() + size_t(y) * size_t(w), w);
+    if (id == 0 && e.progress) e.progress->incStep(1);
+    if (ch == 3) img.shrinkMemory(false);
+    return true;
+}
+
+bool DocumentChannelData(SExport& e, int32_t ch, std::vector<uint8_t>& plane)
+{
+    const sSize s = e.paper.PaperSize();
+    plane.assign(size_t(s.x) * size_t(s.y), 0);
+    if (ch < 3) {
+        const TTC* merged = e.paper.getMergedImage(0);
+        if (!merged || merged->Width() != s.x || merged->Height() != s.y) return false;
+        const int32_t shift = (2 - ch) * 8;
+        for (int32_t y = 0; y < s.y; ++y) {
+            const sBGRA* p = merged->pixelAt(0, y);
+            uint8_t* d = plane.data() + size_t(y) * size_t(s.x);
+            for (int32_t x = 0; x < s.x; ++x) d[x] = uint8_t(p[x].all >> shift);
+        }
+        return true;
+    }
+    const CMaskData* md = e.mm.getMask(ch - 3);
+    if (!md) return false;
+    if (e.progress) e.progress->setMsg2(FormatResString(rsSavingFmt, md->title.c_str()));
+    if (md->hasMask()) {
+        sRect r;
+        md->getMaskRect(r);
+        const CBlockVCH& img = *md->maskTC();
+        // The mask's image may reach beyond the document either way: only the overlap is stored.
+        const int32_t x0 = std::max(r.x0, 0), x1 = std::min(r.x1, s.x);
+        for (int32_t y = std::max(r.y0, 0); y < std::min(r.y1, s.y) && x0 < x1; ++y)
+            img.getLine(x0 - r.x0, y - r.y0, plane.data() + size_t(y) * size_t(s.x) + size_t(x0), x1 - x0);
+    }
+    if (e.progress) e.progress->incStep(1);
+    return true;
+}
+
+int WritePsdDocument(TPaper& paper, const std::string& path, TProgressDlg* progress)
+{
+    SExport e{paper, *paper.__getLayerMngr(), *paper.__getMaskMngr(), progress};
+    paper.makeMergedImage();
+    e.extra = e.mm.findLastIndexMaskImage() + 1;
+    sw::PsdDocInfo info;
+    info.bitsPerPixel = 24;
+    info.width = paper.PaperSize().x;
+    info.height = paper.PaperSize().y;
+    info.dpiX = info.dpiY = paper.PaperDPI() > 0 ? paper.PaperDPI() : 72;
+    info.colorMode = sw::kPsdModeRGB;
+    info.colorChannels = 3;
+    info.channelsAll = std::min(3 + e.extra, sw::kPsdMaxWriteChannels);
+    info.layerCount = paper.getLayerCount();
+    info.activeLayer = paper.ActiveLayer();
+
+    // Text layers go out as their pixels.
+    std::vector<std::pair<int32_t, CLayerDataPtr>> texts;
+    for (int32_t i = 0; i < e.lm.getLayerCount(); ++i) {
+        const CLayerData* ld = e.lm.getLayer(i);
+        if (!ld->isTextLayer()) continue;
+        std::unique_ptr<CLayerData> raster;
+        if (!paper.getText2RasterizeLayer(ld, raster) || !raster) continue;
+        texts.emplace_back(i, e.lm.replaceLayerData(i, std::move(raster)));
+    }
+    sw::PsdWriteCallbacks cb;
+    cb.layerRecord = [&](int32_t i, sw::PsdLayerRecord& r) { return LayerRecord(e, i, r); };
+    cb.layerChannelId = [](int32_t, int32_t ch, int16_t& id) { return LayerChannelId(ch, id); };
+    cb.extraChannel = [&](int32_t ch, std::string& name) {
+        const CMaskData* md = e.mm.getMask(ch - 3);
+        if (!md) return false;
+        name = md->title;
+        return true;
+    };
+    cb.layerChannelData = [&](int32_t i, int32_t ch, int16_t id, int32_t w, int32_t h, std::vector<uint8_t>& p) {
+        return LayerChannelData(e, i, ch, id, w, h, p);
+    };
+    cb.documentChannelData = [&](int32_t ch, std::vector<uint8_t>& p) { return DocumentChannelData(e, ch, p); };
+    const int rc = sw::WritePsd(path, info, cb);
+    for (auto& t : texts) e.lm.replaceLayerData(t.first, std::move(t.second));
+    return MapPsdWriteResult(rc);
+}
+
+}  // namespace
+
+int MapPsdWriteResult(int code)
+{
+    switch (code) {
+        case 0: return 0;
+        case 1: return 64;
+        case 2: return 38;
+        case 3: return 1;
+        case 4: return 61;
+        case 5: return 52;
+        case 6: return 62;
+        case 7: return 63;
+        case 8:
+        case 9: return 3;
+        case 12:
+        case 13: return 62;
+        case 16: return 6;
+        case 17: return 9;
+        case 18: return 8;
+        case 20: return 65;
+        case 21: return 66;
+        default: return 2;
+    }
+}
+
+int LoadPsdFile(const std::string& path, TPaper& paper, TProgressDlg* progress)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return kFileMissing;
+    auto reader = std::make_unique<sw::PsdReader>();
+    const int orc = reader->open(path);
+    if (orc == sw::kPsdUnsupported) return kUnsupported;
+    if (orc == sw::kPsdNoMemory) return kException;
+    if (orc != sw::kPsdOk) return kCannotOpen;
+    if (progress) {
+        progress->setCaption(FormatResString(rsLoadingCaptionFmt, LoadResString(rsImage),
+                                             std::filesystem::path(path).filename().string().c_str()));
+        progress->reset(1, 0);
+    }
+    try {
+        return ReadPsdDocument(*reader, paper, path, progress);
+    } catch (const std::bad_alloc&) {
+        return kException;
+    }
+}
+
+int SavePsdFile(const std::string& path, TPaper& paper, bool overwrite, int32_t, TProgressDlg* progress)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !overwrite) return kFileExists;
+    if (progress) {
+        const CMaskMngr& mm = *paper.__getMaskMngr();
+        progress->setCaption(FormatResString(rsSavingCaptionFmt, LoadResString(rsImage),
+                                             std::filesystem::path(path).filename().string().c_str()));
+        progress->reset(paper.getLayerCount() + (mm.hasMask() ? mm.getMaskCount() : 0), 0);
+    }
+    try {
+        return WritePsdDocument(paper, path, progress);
+    } catch (const std::bad_alloc&) {
+        return MapPsdWriteResult(sw::kPsdNoMemory);
+    }
+}

@@ -1,0 +1,28 @@
+// Documents to and from layered PSD files through the imaging layer's PSD codec: layers with
+// their blend modes, opacity, visibility, clipping, protection, dithering and sets; masks as the
+// file's extra channels; files without layers as one layer holding the composite.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TPaper;
+class TProgressDlg;
+
+// Import codes (0 success): 3 exception, 4 file missing, 13 document larger than the program
+// holds, 15 unsupported colour mode or depth, 21 layer could not be made, 29 mask could not be
+// made, 35 mask could not be inserted, 52 no valid document, 53 file could not be opened, 55 no
+// document information, 56 no composite channel read, 57 no layer read, 58 no extra channel read.
+inline constexpr int kPsdTooLarge = 13;
+
+// Reads path into paper; progress may be nullptr. 0 or a code; the document keeps every layer
+// read when single layers fail.
+int LoadPsdFile(const std::string& path, TPaper& paper, TProgressDlg* progress = nullptr);
+
+// Writes paper as a PSD file. 5 when the file exists and overwrite is false; else 0 or the
+// mapped code of the codec. version: the profile's PSD save version (only version 1 exists).
+int SavePsdFile(const std::string& path, TPaper& paper, bool overwrite, int32_t version,
+                TProgressDlg* progress = nullptr);
+
+// The program's code for a codec result of the writer.
+int MapPsdWriteResult(int libraryCode);

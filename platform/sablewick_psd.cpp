@@ -1,0 +1,771 @@
+#include "platform/sablewick_psd.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+
+namespace sablewick {
+
+namespace {
+
+constexpr uint16_t kResourceResolution = 1005;
+constexpr uint16_t kResourceChannelNames = 1006;
+constexpr uint16_t kResourceLayerState = 1024;
+constexpr int32_t kFileModeBitmap = 0;
+constexpr int32_t kFileModeGrey = 1;
+constexpr int32_t kFileModeRGB = 3;
+constexpr int32_t kMaxNameChars = 255;
+
+bool KeyIs(const uint8_t* p, const char* k) { return std::memcmp(p, k, 4) == 0; }
+
+// Big-endian reads within [0, size); any read past the end clears ok and yields 0.
+class Cursor {
+public:
+    Cursor(const uint8_t* p, uint64_t size, uint64_t at = 0) : p_(p), size_(size), at_(at) {}
+    bool ok() const { return ok_; }
+    uint64_t at() const { return at_; }
+    uint64_t left() const { return ok_ && at_ <= size_ ? size_ - at_ : 0; }
+    bool need(uint64_t n)
+    {
+        if (!ok_ || n > left()) ok_ = false;
+        return ok_;
+    }
+    const uint8_t* here() const { return p_ + at_; }
+    void skip(uint64_t n)
+    {
+        if (need(n)) at_ += n;
+    }
+    void seek(uint64_t at)
+    {
+        if (at > size_) ok_ = false;
+        else at_ = at;
+    }
+    uint8_t u8()
+    {
+        if (!need(1)) return 0;
+        return p_[at_++];
+    }
+    uint16_t u16()
+    {
+        if (!need(2)) return 0;
+        const uint16_t v = uint16_t(p_[at_] << 8 | p_[at_ + 1]);
+        at_ += 2;
+        return v;
+    }
+    uint32_t u32()
+    {
+        if (!need(4)) return 0;
+        const uint32_t v = uint32_t(p_[at_]) << 24 | uint32_t(p_[at_ + 1]) << 16 | uint32_t(p_[at_ + 2]) << 8 | p_[at_ + 3];
+        at_ += 4;
+        return v;
+    }
+    int32_t i32() { return int32_t(u32()); }
+    int16_t i16() { return int16_t(u16()); }
+
+private:
+    const uint8_t* p_;
+    uint64_t size_;
+    uint64_t at_;
+    bool ok_ = true;
+};
+
+// Decodes one channel stored at [at, at + len) with its compression word: rows of rowBytes.
+int DecodeChannel(const uint8_t* file, uint64_t fileSize, uint64_t at, uint64_t len, int32_t rowBytes, int32_t rows,
+                  std::vector<uint8_t>& out)
+{
+    if (at > fileSize || len > fileSize - at || len < 2) return kPsdDamaged;
+    Cursor c(file, at + len, at);
+    const uint16_t compression = c.u16();
+    const uint64_t plane = uint64_t(rowBytes) * uint64_t(rows);
+    // A plane larger than its data could ever unpack to is a forged size: refuse it before
+    // allocating (a PackBits pair of bytes gives at most 128).
+    const uint64_t data = len - 2;
+    if (compression == 0 ? plane > data : (compression == 1 && plane > data * 64)) return kPsdDamaged;
+    try {
+        out.assign(plane, 0);
+    } catch (const std::bad_alloc&) {
+        return kPsdNoMemory;
+    }
+    if (compression == 0) {
+        if (!c.need(plane)) return kPsdDamaged;
+        if (plane) std::memcpy(out.data(), c.here(), plane);
+        return kPsdOk;
+    }
+    if (compression != 1) return kPsdUnsupported;
+    std::vector<uint16_t> counts(static_cast<size_t>(rows));
+    for (auto& n : counts) n = c.u16();
+    if (!c.ok()) return kPsdDamaged;
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint16_t n = counts[size_t(y)];
+        if (!c.need(n)) return kPsdDamaged;
+        if (!PackBitsDecode(c.here(), n, out.data() + uint64_t(y) * uint64_t(rowBytes), size_t(rowBytes)))
+            return kPsdDamaged;
+        c.skip(n);
+    }
+    return kPsdOk;
+}
+
+std::u16string Widen(const std::string& s)
+{
+    std::u16string w;
+    for (unsigned char ch : s) w.push_back(char16_t(ch));
+    return w;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- PackBits
+
+void PackBitsEncode(const uint8_t* src, size_t n, std::vector<uint8_t>& out)
+{
+    size_t i = 0;
+    while (i < n) {
+        size_t run = 1;
+        while (i + run < n && run < 128 && src[i + run] == src[i]) ++run;
+        if (run >= 2) {
+            out.push_back(uint8_t(257 - run));
+            out.push_back(src[i]);
+            i += run;
+            continue;
+        }
+        // A literal stretch ends where a run of at least two begins.
+        size_t lit = 1;
+        while (i + lit < n && lit < 128 && !(i + lit + 1 < n && src[i + lit] == src[i + lit + 1])) ++lit;
+        out.push_back(uint8_t(lit - 1));
+        out.insert(out.end(), src + i, src + i + lit);
+        i += lit;
+    }
+}
+
+bool PackBitsDecode(const uint8_t* src, size_t n, uint8_t* dst, size_t want)
+{
+    size_t i = 0, o = 0;
+    while (i < n && o < want) {
+        const int8_t h = int8_t(src[i++]);
+        if (h >= 0) {
+            const size_t lit = size_t(h) + 1;
+            if (lit > n - i || lit > want - o) return false;
+            std::memcpy(dst + o, src + i, lit);
+            i += lit;
+            o += lit;
+        } else if (h != -128) {
+            const size_t run = size_t(1 - h);
+            if (i >= n || run > want - o) return false;
+            std::memset(dst + o, src[i++], run);
+            o += run;
+        }
+    }
+    return o == want;
+}
+
+// ---------------------------------------------------------------- reader
+
+int PsdReader::open(const std::string& path)
+{
+    valid_ = false;
+    data_.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return kPsdFileMissing;
+    try {
+        std::ifstream f(path, std::ios::binary);
+        if (!f) return kPsdFileMissing;
+        f.seekg(0, std::ios::end);
+        const std::streamoff size = f.tellg();
+        if (size < 0) return kPsdDamaged;
+        f.seekg(0);
+        data_.resize(size_t(size));
+        if (size && !f.read(reinterpret_cast<char*>(data_.data()), size)) return kPsdDamaged;
+    } catch (const std::bad_alloc&) {
+        data_.clear();
+        return kPsdNoMemory;
+    }
+    return parse();
+}
+
+int PsdReader::openMemory(const uint8_t* data, size_t size)
+{
+    valid_ = false;
+    try {
+        data_.assign(data, data + size);
+    } catch (const std::bad_alloc&) {
+        return kPsdNoMemory;
+    }
+    return parse();
+}
+
+int PsdReader::parse()
+{
+    info_ = PsdDocInfo{};
+    resources_.clear();
+    layers_.clear();
+    layerOk_.clear();
+    Cursor c(data_.data(), data_.size());
+    if (!c.need(26) || !KeyIs(c.here(), "8BPS")) return kPsdNotPsd;
+    c.skip(4);
+    if (c.u16() != 1) return kPsdNotPsd;
+    c.skip(6);
+    const int32_t channels = c.u16();
+    const int32_t height = int32_t(c.u32());
+    const int32_t width = int32_t(c.u32());
+    const int32_t depth = c.u16();
+    const int32_t mode = c.u16();
+    if (channels < 1 || channels > kPsdMaxChannels) return kPsdDamaged;
+    if (width < 1 || height < 1 || width > kPsdMaxEdge || height > kPsdMaxEdge) return kPsdDamaged;
+    info_.width = width;
+    info_.height = height;
+    info_.channelsAll = channels;
+    info_.fileDepth = depth;
+    info_.fileMode = mode;
+    if (mode == kFileModeBitmap && depth == 1) {
+        info_.colorMode = kPsdModeBitmap;
+        info_.colorChannels = 1;
+        info_.bitsPerPixel = 1;
+    } else if ((mode == kFileModeGrey || mode == kFileModeRGB) && depth == 8) {
+        info_.colorMode = mode == kFileModeGrey ? kPsdModeGrey : kPsdModeRGB;
+        info_.colorChannels = mode == kFileModeGrey ? 1 : 3;
+        info_.bitsPerPixel = 8 * info_.colorChannels;
+    } else {
+        return kPsdUnsupported;
+    }
+    if (channels < info_.colorChannels) return kPsdDamaged;
+
+    const uint32_t colourData = c.u32();
+    c.skip(colourData);
+    const uint32_t resLen = c.u32();
+    const uint64_t resAt = c.at();
+    c.skip(resLen);
+    if (!c.ok()) return kPsdDamaged;
+    int rc = parseResources(resAt, resLen);
+    if (rc != kPsdOk) return rc;
+    const uint32_t layerLen = c.u32();
+    const uint64_t layerAt = c.at();
+    c.skip(layerLen);
+    if (!c.ok()) return kPsdDamaged;
+    rc = parseLayers(layerAt, layerLen);
+    if (rc != kPsdOk) return rc;
+    imageAt_ = c.at();
+    // The composite closes the file: a file cut short shows here first.
+    {
+        const uint16_t compression = c.u16();
+        const uint64_t rowBytes = uint64_t(info_.colorMode == kPsdModeBitmap ? (width + 7) / 8 : width);
+        const uint64_t rows = uint64_t(height) * uint64_t(channels);
+        if (compression == 0) {
+            if (!c.need(rowBytes * rows)) return kPsdDamaged;
+        } else if (compression == 1) {
+            if (!c.need(rows * 2)) return kPsdDamaged;
+            uint64_t total = 0;
+            for (uint64_t k = 0; k < rows; ++k) total += c.u16();
+            if (!c.need(total)) return kPsdDamaged;
+        } else if (!c.ok()) {
+            return kPsdDamaged;
+        }
+    }
+
+    std::vector<uint8_t> state;
+    if (resource(kResourceLayerState, state) == kPsdOk && state.size() >= 2)
+        info_.activeLayer = state[0] << 8 | state[1];
+    std::vector<uint8_t> reso;
+    if (resource(kResourceResolution, reso) == kPsdOk && reso.size() >= 16) {
+        Cursor r(reso.data(), reso.size());
+        const uint32_t h = r.u32();
+        r.skip(4);
+        const uint32_t v = r.u32();
+        // 16.16 fixed point, rounded to whole dots per inch.
+        info_.dpiX = int32_t((h + 0x8000) >> 16);
+        info_.dpiY = int32_t((v + 0x8000) >> 16);
+    }
+    valid_ = true;
+    return kPsdOk;
+}
+
+int PsdReader::parseResources(uint64_t at, uint64_t len)
+{
+    Cursor c(data_.data(), at + len, at);
+    while (c.left() >= 12) {
+        if (!KeyIs(c.here(), "8BIM")) return kPsdDamaged;
+        c.skip(4);
+        const uint16_t id = c.u16();
+        const uint8_t nameLen = c.u8();
+        c.skip(nameLen + ((nameLen + 1) & 1));
+        const uint32_t size = c.u32();
+        const uint64_t dataAt = c.at();
+        c.skip(size + (size & 1 && c.left() > size ? 1 : 0));
+        if (!c.ok()) return kPsdDamaged;
+        resources_.push_back({id, dataAt, size});
+    }
+    return kPsdOk;
+}
+
+int PsdReader::parseLayers(uint64_t at, uint64_t len)
+{
+    if (len == 0) return kPsdOk;
+    Cursor c(data_.data(), at + len, at);
+    const uint32_t infoLen = c.u32();
+    if (!c.need(infoLen)) return kPsdDamaged;
+    if (infoLen == 0) return kPsdOk;
+    const uint64_t infoEnd = c.at() + infoLen;
+    Cursor l(data_.data(), infoEnd, c.at());
+    const int16_t count = l.i16();
+    info_.firstExtraIsTransparency = count < 0;
+    const int32_t n = count < 0 ? -int32_t(count) : count;
+    try {
+        layers_.resize(size_t(n));
+        layerOk_.assign(size_t(n), true);
+    } catch (const std::bad_alloc&) {
+        return kPsdNoMemory;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        PsdLayerRecord& r = layers_[size_t(i)];
+        r.index = i;
+        r.top = l.i32();
+        r.left = l.i32();
+        r.bottom = l.i32();
+        r.right = l.i32();
+        const int32_t chs = l.u16();
+        if (!l.ok() || chs > kPsdMaxChannels) return kPsdDamaged;
+        r.channels.resize(size_t(chs));
+        for (PsdChannelInfo& ch : r.channels) {
+            ch.id = l.i16();
+            ch.length = l.u32();
+        }
+        if (!l.need(12) || !KeyIs(l.here(), "8BIM")) return kPsdDamaged;
+        l.skip(4);
+        std::memcpy(r.blendKey.data(), l.here(), 4);
+        l.skip(4);
+        r.opacity = l.u8();
+        r.clipping = l.u8() ? 1 : 0;
+        r.flags = l.u8();
+        l.skip(1);
+        const uint32_t extraLen = l.u32();
+        if (!l.need(extraLen)) return kPsdDamaged;
+        const uint64_t extraEnd = l.at() + extraLen;
+        Cursor e(data_.data(), extraEnd, l.at());
+        const uint32_t maskLen = e.u32();
+        if (maskLen >= 16 && e.need(16)) {
+            Cursor m(data_.data(), e.at() + 16, e.at());
+            r.maskTop = m.i32();
+            r.maskLeft = m.i32();
+            r.maskBottom = m.i32();
+            r.maskRight = m.i32();
+        }
+        e.skip(maskLen);
+        e.skip(e.u32());  // blending ranges
+        const uint8_t nameLen = e.u8();
+        if (e.need(nameLen)) r.name = Widen(std::string(reinterpret_cast<const char*>(e.here()), nameLen));
+        // The short name is padded so that its length byte and text fill a multiple of 4.
+        e.skip(((nameLen + 4) & ~3u) - 1);
+        if (!e.ok()) return kPsdDamaged;
+        while (e.left() >= 12) {
+            if (!KeyIs(e.here(), "8BIM") && !KeyIs(e.here(), "8B64")) break;
+            e.skip(4);
+            const uint8_t* key = e.here();
+            e.skip(4);
+            const uint32_t size = e.u32();
+            if (!e.need(size)) return kPsdDamaged;
+            Cursor d(data_.data(), e.at() + size, e.at());
+            if (KeyIs(key, "luni")) {
+                const uint32_t chars = d.u32();
+                if (chars <= d.left() / 2) {
+                    std::u16string s;
+                    for (uint32_t k = 0; k < chars; ++k) s.push_back(char16_t(d.u16()));
+                    while (!s.empty() && s.back() == 0) s.pop_back();
+                    r.name = s;
+                }
+            } else if (KeyIs(key, "lsct") || KeyIs(key, "lsdk")) {
+                const uint32_t type = d.u32();
+                r.setRole = type <= uint32_t(kPsdSetDivider) ? int32_t(type) : kPsdSetNone;
+                if (d.left() >= 8 && KeyIs(d.here(), "8BIM")) {
+                    d.skip(4);
+                    std::memcpy(r.sectionKey.data(), d.here(), 4);
+                    r.hasSectionKey = true;
+                }
+            } else if (KeyIs(key, "lyid")) {
+                if (d.left() >= 4) r.id = int32_t(d.u32() & 0x7FFFFFFF);
+            }
+            e.skip(size);
+        }
+        l.seek(extraEnd);
+        if (!l.ok()) return kPsdDamaged;
+    }
+    // The channel data follows the records, layer after layer, in record order.
+    uint64_t pos = l.at();
+    for (int32_t i = 0; i < n; ++i) {
+        PsdLayerRecord& r = layers_[size_t(i)];
+        for (PsdChannelInfo& ch : r.channels) {
+            ch.offset = pos;
+            if (ch.length > infoEnd - std::min(pos, infoEnd)) return kPsdDamaged;
+            pos += ch.length;
+        }
+        const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
+        const int64_t mw = int64_t(r.maskRight) - r.maskLeft, mh = int64_t(r.maskBottom) - r.maskTop;
+        if (w < 0 || h < 0 || w > kPsdMaxEdge || h > kPsdMaxEdge || mw < 0 || mh < 0 || mw > kPsdMaxEdge ||
+            mh > kPsdMaxEdge)
+            layerOk_[size_t(i)] = false;
+    }
+    info_.layerCount = n;
+    return kPsdOk;
+}
+
+int PsdReader::layerRecord(int32_t index, PsdLayerRecord& out) const
+{
+    if (!valid_ || index < 0 || index >= int32_t(layers_.size())) return kPsdNoSuchItem;
+    if (!layerOk_[size_t(index)]) return kPsdDamaged;
+    out = layers_[size_t(index)];
+    return kPsdOk;
+}
+
+int PsdReader::layerChannel(int32_t index, int32_t ch, PsdPlane& out) const
+{
+    if (!valid_ || index < 0 || index >= int32_t(layers_.size())) return kPsdNoSuchItem;
+    if (!layerOk_[size_t(index)]) return kPsdDamaged;
+    const PsdLayerRecord& r = layers_[size_t(index)];
+    if (ch < 0 || ch >= int32_t(r.channels.size())) return kPsdNoSuchItem;
+    const PsdChannelInfo& c = r.channels[size_t(ch)];
+    out.id = c.id;
+    if (c.id == kPsdChannelUserMask) {
+        out.x = r.maskLeft, out.y = r.maskTop;
+        out.width = r.maskRight - r.maskLeft, out.height = r.maskBottom - r.maskTop;
+    } else {
+        out.x = r.left, out.y = r.top;
+        out.width = r.width(), out.height = r.height();
+    }
+    out.rowBytes = info_.colorMode == kPsdModeBitmap ? (out.width + 7) / 8 : out.width;
+    if (c.length == 0) {
+        out.bytes.clear();
+        return out.width == 0 || out.height == 0 ? kPsdOk : kPsdDamaged;
+    }
+    return DecodeChannel(data_.data(), data_.size(), c.offset, c.length, out.rowBytes, out.height, out.bytes);
+}
+
+int PsdReader::documentChannel(int32_t ch, PsdPlane& out) const
+{
+    if (!valid_ || ch < 0 || ch >= info_.channelsAll) return kPsdNoSuchItem;
+    const int32_t rowBytes = info_.colorMode == kPsdModeBitmap ? (info_.width + 7) / 8 : info_.width;
+    const int32_t rows = info_.height;
+    Cursor c(data_.data(), data_.size(), imageAt_);
+    const uint16_t compression = c.u16();
+    uint64_t at = 0;
+    if (compression == 0) {
+        const uint64_t plane = uint64_t(rowBytes) * uint64_t(rows);
+        at = imageAt_ + 2 + plane * uint64_t(ch);
+        if (at > data_.size() || plane > data_.size() - at) return kPsdDamaged;
+        out.bytes.assign(data_.begin() + int64_t(at), data_.begin() + int64_t(at + plane));
+    } else if (compression == 1) {
+        // All channels' row counts come first, then the rows of each channel in turn.
+        const uint64_t table = uint64_t(info_.channelsAll) * uint64_t(rows) * 2;
+        if (!c.need(table)) return kPsdDamaged;
+        uint64_t skip = 0, mine = 0;
+        const uint8_t* counts = c.here();
+        for (uint64_t k = 0; k < uint64_t(ch + 1) * uint64_t(rows); ++k) {
+            const uint64_t n = uint64_t(counts[2 * k] << 8 | counts[2 * k + 1]);
+            if (k < uint64_t(ch) * uint64_t(rows)) skip += n;
+            else mine += n;
+        }
+        at = imageAt_ + 2 + table + skip;
+        if (at > data_.size() || mine > data_.size() - at) return kPsdDamaged;
+        if (uint64_t(rowBytes) * uint64_t(rows) > mine * 64) return kPsdDamaged;
+        try {
+            out.bytes.assign(uint64_t(rowBytes) * uint64_t(rows), 0);
+        } catch (const std::bad_alloc&) {
+            return kPsdNoMemory;
+        }
+        const uint8_t* src = data_.data() + at;
+        for (int32_t y = 0; y < rows; ++y) {
+            const uint64_t k = uint64_t(ch) * uint64_t(rows) + uint64_t(y);
+            const uint16_t n = uint16_t(counts[2 * k] << 8 | counts[2 * k + 1]);
+            if (!PackBitsDecode(src, n, out.bytes.data() + uint64_t(y) * uint64_t(rowBytes), size_t(rowBytes)))
+                return kPsdDamaged;
+            src += n;
+        }
+    } else {
+        return c.ok() ? kPsdUnsupported : kPsdDamaged;
+    }
+    out.id = int16_t(ch);
+    out.x = 0, out.y = 0;
+    out.width = info_.width, out.height = info_.height;
+    out.rowBytes = rowBytes;
+    return kPsdOk;
+}
+
+int PsdReader::resource(uint16_t id, std::vector<uint8_t>& out) const
+{
+    for (const SResource& r : resources_)
+        if (r.id == id) {
+            // Bounded by parseResources: the data lies inside the resource section.
+            out.assign(data_.begin() + int64_t(r.at), data_.begin() + int64_t(r.at + r.len));
+            return kPsdOk;
+        }
+    return kPsdNoSuchItem;
+}
+
+std::vector<std::string> ParsePsdChannelNames(const std::vector<uint8_t>& resource)
+{
+    std::vector<std::string> names;
+    size_t i = 0;
+    while (i < resource.size()) {
+        const size_t n = resource[i++];
+        if (n > resource.size() - i) break;
+        names.emplace_back(reinterpret_cast<const char*>(resource.data() + i), n);
+        i += n;
+    }
+    return names;
+}
+
+// ---------------------------------------------------------------- writer
+
+namespace {
+
+class Out {
+public:
+    std::vector<uint8_t> b;
+    void u8(uint8_t v) { b.push_back(v); }
+    void u16(uint16_t v) { u8(uint8_t(v >> 8)), u8(uint8_t(v)); }
+    void u32(uint32_t v) { u16(uint16_t(v >> 16)), u16(uint16_t(v)); }
+    void i32(int32_t v) { u32(uint32_t(v)); }
+    void key(const char* k) { b.insert(b.end(), k, k + 4); }
+    void bytes(const uint8_t* p, size_t n) { b.insert(b.end(), p, p + n); }
+    void zeros(size_t n) { b.insert(b.end(), n, 0); }
+    size_t mark()
+    {
+        u32(0);
+        return b.size();
+    }
+    // Fills the length word at mark - 4 with the bytes written since.
+    void fill(size_t mark)
+    {
+        const uint32_t n = uint32_t(b.size() - mark);
+        b[mark - 4] = uint8_t(n >> 24), b[mark - 3] = uint8_t(n >> 16), b[mark - 2] = uint8_t(n >> 8), b[mark - 1] = uint8_t(n);
+    }
+};
+
+// Compression word, row counts and rows of one plane.
+void PackPlane(const std::vector<uint8_t>& plane, int32_t w, int32_t h, std::vector<uint8_t>& counts,
+               std::vector<uint8_t>& rows)
+{
+    for (int32_t y = 0; y < h; ++y) {
+        const size_t before = rows.size();
+        PackBitsEncode(plane.data() + size_t(y) * size_t(w), size_t(w), rows);
+        const size_t n = rows.size() - before;
+        counts.push_back(uint8_t(n >> 8)), counts.push_back(uint8_t(n));
+    }
+}
+
+void Resource(Out& o, uint16_t id, const std::vector<uint8_t>& data)
+{
+    o.key("8BIM");
+    o.u16(id);
+    o.u16(0);  // empty name, padded
+    o.u32(uint32_t(data.size()));
+    o.bytes(data.data(), data.size());
+    if (data.size() & 1) o.u8(0);
+}
+
+void Put(std::ostream& f, const std::vector<uint8_t>& b) { f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size())); }
+
+// Writes the file to f as it goes: only the compressed channels of the layers are held until
+// their records, whose lengths they give, are written.
+int BuildPsd(const PsdDocInfo& info, const PsdWriteCallbacks& cb, std::ostream& f)
+{
+    Out o;
+    const int32_t extra = info.channelsAll - 3;
+    if (info.width < 1 || info.height < 1 || info.width > kPsdMaxEdge || info.height > kPsdMaxEdge || extra < 0 ||
+        info.channelsAll > kPsdMaxWriteChannels || info.layerCount < 0 || info.layerCount > 0x7FFF)
+        return kPsdBadArgument;
+    o.key("8BPS");
+    o.u16(1);
+    o.zeros(6);
+    o.u16(uint16_t(info.channelsAll));
+    o.u32(uint32_t(info.height));
+    o.u32(uint32_t(info.width));
+    o.u16(8);
+    o.u16(uint16_t(kFileModeRGB));
+    o.u32(0);  // colour mode data
+
+    // Image resources: resolution, extra channel names, the active layer.
+    std::vector<std::string> names;
+    for (int32_t ch = 3; ch < info.channelsAll; ++ch) {
+        std::string name;
+        if (!cb.extraChannel || !cb.extraChannel(ch, name)) return kPsdCallbackRefused;
+        names.push_back(name.substr(0, 255));
+    }
+    {
+        const size_t res = o.mark();
+        Out r;
+        for (int32_t d : {info.dpiX, info.dpiY}) {
+            r.u32(uint32_t(std::clamp(d, 1, 0x7FFF)) << 16);
+            r.u16(1);  // pixels per inch
+            r.u16(1);  // shown in inches
+        }
+        Resource(o, kResourceResolution, r.b);
+        if (!names.empty()) {
+            Out n;
+            for (const std::string& s : names) {
+                n.u8(uint8_t(s.size()));
+                n.bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+            }
+            Resource(o, kResourceChannelNames, n.b);
+        }
+        if (info.layerCount > 0) {
+            Out a;
+            a.u16(uint16_t(std::clamp(info.activeLayer, 0, info.layerCount - 1)));
+            Resource(o, kResourceLayerState, a.b);
+        }
+        o.fill(res);
+    }
+
+    Put(f, o.b);
+    // Layers: every record, then every layer's channels.
+    if (info.layerCount == 0) {
+        Out none;
+        none.u32(0);
+        Put(f, none.b);
+    } else {
+        o.b.clear();
+        o.u16(uint16_t(info.layerCount));
+        std::vector<std::vector<uint8_t>> channelData;
+        std::vector<uint8_t> plane;
+        for (int32_t i = 0; i < info.layerCount; ++i) {
+            PsdLayerRecord r;
+            r.index = i;
+            if (!cb.layerRecord || !cb.layerRecord(i, r)) return kPsdCallbackRefused;
+            const int32_t w = r.width(), h = r.height();
+            if (w < 0 || h < 0 || w > kPsdMaxEdge || h > kPsdMaxEdge) return kPsdBadArgument;
+            o.i32(r.top), o.i32(r.left), o.i32(r.bottom), o.i32(r.right);
+            o.u16(4);
+            for (int32_t ch = 0; ch < 4; ++ch) {
+                int16_t id = 0;
+                if (!cb.layerChannelId || !cb.layerChannelId(i, ch, id)) return kPsdCallbackRefused;
+                std::vector<uint8_t> data;
+                if (w > 0 && h > 0) {
+                    plane.clear();
+                    if (!cb.layerChannelData || !cb.layerChannelData(i, ch, id, w, h, plane) ||
+                        plane.size() != size_t(w) * size_t(h))
+                        return kPsdCallbackRefused;
+                    std::vector<uint8_t> counts, rows;
+                    PackPlane(plane, w, h, counts, rows);
+                    data.reserve(2 + counts.size() + rows.size());
+                    data.push_back(0), data.push_back(1);
+                    data.insert(data.end(), counts.begin(), counts.end());
+                    data.insert(data.end(), rows.begin(), rows.end());
+                } else {
+                    data = {0, 0};
+                }
+                o.u16(uint16_t(id));
+                o.u32(uint32_t(data.size()));
+                channelData.push_back(std::move(data));
+            }
+            o.key("8BIM");
+            o.bytes(reinterpret_cast<const uint8_t*>(r.blendKey.data()), 4);
+            o.u8(r.opacity);
+            o.u8(r.clipping ? 1 : 0);
+            o.u8(r.flags);
+            o.u8(0);
+            const size_t extraMark = o.mark();
+            o.u32(0);  // no user mask
+            o.u32(0);  // no blending ranges
+            // The short name: the name's Latin-1 characters, '?' for others, at most 31.
+            std::string shortName;
+            for (char16_t ch : r.name) {
+                if (shortName.size() == 31) break;
+                shortName.push_back(ch < 0x100 ? char(ch) : '?');
+            }
+            o.u8(uint8_t(shortName.size()));
+            o.bytes(reinterpret_cast<const uint8_t*>(shortName.data()), shortName.size());
+            o.zeros(((shortName.size() + 4) & ~size_t(3)) - 1 - shortName.size());
+            {
+                o.key("8BIM");
+                o.key("luni");
+                const size_t m = o.mark();
+                const size_t chars = std::min(r.name.size(), size_t(kMaxNameChars));
+                o.u32(uint32_t(chars));
+                for (size_t k = 0; k < chars; ++k) o.u16(uint16_t(r.name[k]));
+                if ((o.b.size() - m) & 3) o.zeros(4 - ((o.b.size() - m) & 3));
+                o.fill(m);
+            }
+            if (r.id >= 0) {
+                o.key("8BIM");
+                o.key("lyid");
+                o.u32(4);
+                o.u32(uint32_t(r.id));
+            }
+            if (r.setRole != kPsdSetNone) {
+                o.key("8BIM");
+                o.key("lsct");
+                o.u32(12);
+                o.u32(uint32_t(r.setRole));
+                o.key("8BIM");
+                o.bytes(reinterpret_cast<const uint8_t*>(r.sectionKey.data()), 4);
+            }
+            o.fill(extraMark);
+        }
+        uint64_t infoLen = o.b.size();
+        for (const auto& d : channelData) infoLen += d.size();
+        const uint64_t pad = infoLen & 1;
+        // Version 1 counts the section in 32 bits.
+        if (infoLen + pad + 8 > 0xFFFFFFFFu) return kPsdBadArgument;
+        Out lengths;
+        lengths.u32(uint32_t(infoLen + pad + 8));
+        lengths.u32(uint32_t(infoLen + pad));
+        Put(f, lengths.b);
+        Put(f, o.b);
+        for (auto& d : channelData) {
+            Put(f, d);
+            std::vector<uint8_t>().swap(d);
+        }
+        Out tail;
+        if (pad) tail.u8(0);
+        tail.u32(0);  // global layer mask
+        Put(f, tail.b);
+    }
+
+    // The composite: every channel's row counts, then the rows.
+    std::vector<uint8_t> counts, rows, plane;
+    for (int32_t ch = 0; ch < info.channelsAll; ++ch) {
+        plane.clear();
+        if (!cb.documentChannelData || !cb.documentChannelData(ch, plane) ||
+            plane.size() != size_t(info.width) * size_t(info.height))
+            return kPsdCallbackRefused;
+        PackPlane(plane, info.width, info.height, counts, rows);
+    }
+    Out word;
+    word.u16(1);
+    Put(f, word.b);
+    Put(f, counts);
+    Put(f, rows);
+    return kPsdOk;
+}
+
+}  // namespace
+
+int WritePsd(const std::string& path, const PsdDocInfo& info, const PsdWriteCallbacks& cb)
+{
+    const std::string tmp = path + ".part";
+    int rc;
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f) return kPsdCannotCreate;
+        try {
+            rc = BuildPsd(info, cb, f);
+        } catch (const std::bad_alloc&) {
+            rc = kPsdNoMemory;
+        }
+        f.close();
+        if (rc == kPsdOk && !f) rc = kPsdWriteFailed;
+    }
+    if (rc != kPsdOk) {
+        std::remove(tmp.c_str());
+        return rc;
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::remove(tmp.c_str());
+        return kPsdWriteFailed;
+    }
+    return kPsdOk;
+}
+
+}  // namespace sablewick

@@ -1,0 +1,183 @@
+// Layered PSD files (version 1, 8 bits a channel; bitmap files of 1 bit a pixel): a reader that
+// parses the whole structure when it opens and hands out typed records and decoded channel
+// planes, and a writer that asks its caller for the same records through callbacks and stores
+// every channel PackBits-compressed. Integers in the file are big-endian; every size and offset
+// read from a file is checked against the file before use.
+//
+// Colour modes are given in the program's numbering (0 grey, 1 RGB, 2 not supported, 3 bitmap);
+// the file's own (1, 3, 0) is translated here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sablewick {
+
+// Result codes. The reader's are its own; the writer's are the library codes its caller maps
+// to the program's.
+enum PsdResult : int {
+    kPsdOk = 0,
+    kPsdNoMemory = 1,
+    kPsdFileMissing = 4,
+    kPsdBadArgument = 12,      // a document description the writer cannot store
+    kPsdNotPsd = 5,            // no "8BPS" signature, or a version other than 1
+    kPsdCallbackRefused = 6,
+    kPsdDamaged = 7,           // a length, count or offset that does not fit the file
+    kPsdUnsupported = 15,      // depth or colour mode the program cannot hold
+    kPsdCannotCreate = 16,
+    kPsdWriteFailed = 18,
+    kPsdNoSuchItem = 20,       // a layer, channel or resource index that does not exist
+};
+
+inline constexpr int32_t kPsdModeGrey = 0;
+inline constexpr int32_t kPsdModeRGB = 1;
+inline constexpr int32_t kPsdModeOther = 2;
+inline constexpr int32_t kPsdModeBitmap = 3;
+
+// The file format's own limits.
+inline constexpr int32_t kPsdMaxEdge = 30000;
+inline constexpr int32_t kPsdMaxChannels = 56;
+// Document channels the writer stores at most (colour and extra channels).
+inline constexpr int32_t kPsdMaxWriteChannels = 24;
+
+// Channel identifiers of layer channels.
+inline constexpr int16_t kPsdChannelTransparency = -1;
+inline constexpr int16_t kPsdChannelUserMask = -2;
+
+// Layer flags.
+inline constexpr uint8_t kPsdFlagProtected = 0x1;
+inline constexpr uint8_t kPsdFlagHidden = 0x2;
+inline constexpr uint8_t kPsdFlagBit4Valid = 0x8;
+inline constexpr uint8_t kPsdFlagIrrelevant = 0x10;
+
+// Layer-set roles.
+inline constexpr int32_t kPsdSetNone = 0;
+inline constexpr int32_t kPsdSetOpen = 1;
+inline constexpr int32_t kPsdSetClosed = 2;
+inline constexpr int32_t kPsdSetDivider = 3;
+
+using PsdKey = std::array<char, 4>;
+
+struct PsdDocInfo {
+    int32_t bitsPerPixel = 0;   // over the colour channels: 8 x colour channels, 1 for bitmap
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t dpiX = 72;
+    int32_t dpiY = 72;
+    int32_t colorMode = kPsdModeRGB;
+    int32_t colorChannels = 3;
+    int32_t channelsAll = 3;    // colour, transparency and extra channels of the composite
+    int32_t layerCount = 0;
+    int32_t activeLayer = 0;    // bottom layer 0
+    bool firstExtraIsTransparency = false;
+    // Reader only: the file's depth and mode as stored, for the caller's messages.
+    int32_t fileDepth = 8;
+    int32_t fileMode = 3;
+};
+
+struct PsdChannelInfo {
+    int16_t id = 0;
+    uint64_t offset = 0;  // of the compression word
+    uint64_t length = 0;  // compression word included
+};
+
+struct PsdLayerRecord {
+    int32_t index = 0;        // bottom layer 0
+    int32_t id = -1;          // the stored identifier; negative when the file has none
+    int32_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    PsdKey blendKey{'n', 'o', 'r', 'm'};
+    uint8_t opacity = 255;
+    uint8_t clipping = 0;     // 1: clipped to the layer below
+    uint8_t flags = 0;
+    int32_t setRole = kPsdSetNone;
+    PsdKey sectionKey{'p', 'a', 's', 's'};  // a set's blend key from its section record
+    bool hasSectionKey = false;
+    std::u16string name;      // the Unicode name when stored, else the short name widened
+    // The user mask's rectangle (channel -2).
+    int32_t maskLeft = 0, maskTop = 0, maskRight = 0, maskBottom = 0;
+    std::vector<PsdChannelInfo> channels;  // reader: as stored; writer: ignored
+
+    int32_t width() const { return right - left; }
+    int32_t height() const { return bottom - top; }
+};
+
+// One decoded channel: a byte a pixel (bitmap composites: a bit a pixel, most significant bit
+// first, rows of (width + 7) / 8 bytes), rows top to bottom.
+struct PsdPlane {
+    int16_t id = 0;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    int32_t rowBytes = 0;
+    std::vector<uint8_t> bytes;
+};
+
+class PsdReader {
+public:
+    // Reads and parses the file; kPsdOk, kPsdFileMissing, kPsdNotPsd, kPsdDamaged,
+    // kPsdUnsupported (depth or mode) or kPsdNoMemory. After a failure the reader holds nothing.
+    int open(const std::string& path);
+    int openMemory(const uint8_t* data, size_t size);
+
+    bool valid() const { return valid_; }
+    const PsdDocInfo& info() const { return info_; }
+    int layerRecord(int32_t index, PsdLayerRecord& out) const;
+    // Channel number ch of layer index, decoded; the plane's box is the layer rectangle (the
+    // user mask's rectangle for channel -2).
+    int layerChannel(int32_t index, int32_t ch, PsdPlane& out) const;
+    // Channel number ch of the composite image, decoded, with the document as its box.
+    int documentChannel(int32_t ch, PsdPlane& out) const;
+    // The data of image resource id; kPsdNoSuchItem when the file has none.
+    int resource(uint16_t id, std::vector<uint8_t>& out) const;
+
+private:
+    int parse();
+    int parseResources(uint64_t at, uint64_t len);
+    int parseLayers(uint64_t at, uint64_t len);
+
+    struct SResource {
+        uint16_t id;
+        uint64_t at, len;
+    };
+
+    std::vector<uint8_t> data_;
+    bool valid_ = false;
+    PsdDocInfo info_;
+    std::vector<SResource> resources_;
+    std::vector<PsdLayerRecord> layers_;
+    std::vector<bool> layerOk_;  // a record whose rectangle or channels do not fit is refused
+    uint64_t imageAt_ = 0;
+};
+
+// Alpha channel names of image resource 1006: Pascal strings one after another; a name cut off
+// by the end of the resource ends the list.
+std::vector<std::string> ParsePsdChannelNames(const std::vector<uint8_t>& resource);
+
+// The writer's questions. Each answers false to refuse, which fails the write with
+// kPsdCallbackRefused. Indices count from the bottom layer; the composite's channels from 0
+// (red, green, blue, then the extra channels).
+struct PsdWriteCallbacks {
+    std::function<bool(int32_t index, PsdLayerRecord& rec)> layerRecord;
+    // Channel number ch (0..3) of a layer: its identifier.
+    std::function<bool(int32_t index, int32_t ch, int16_t& id)> layerChannelId;
+    // Extra channel ch (colour channels counted): its name.
+    std::function<bool(int32_t ch, std::string& name)> extraChannel;
+    // The plane of a layer channel, exactly width x height bytes.
+    std::function<bool(int32_t index, int32_t ch, int16_t id, int32_t width, int32_t height,
+                       std::vector<uint8_t>& plane)>
+        layerChannelData;
+    // The plane of a composite channel, exactly the document's width x height bytes.
+    std::function<bool(int32_t ch, std::vector<uint8_t>& plane)> documentChannelData;
+};
+
+// Writes an RGB document with info.layerCount layers and info.channelsAll - 3 extra channels.
+// The file goes to a temporary name beside path and replaces it only when complete.
+int WritePsd(const std::string& path, const PsdDocInfo& info, const PsdWriteCallbacks& cb);
+
+// PackBits of one row, appended to out; and its inverse, false when the data overruns either
+// side.
+void PackBitsEncode(const uint8_t* src, size_t n, std::vector<uint8_t>& out);
+bool PackBitsDecode(const uint8_t* src, size_t n, uint8_t* dst, size_t want);
+
+}  // namespace sablewick

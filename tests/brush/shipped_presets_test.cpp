@@ -1,0 +1,102 @@
+// The default sets that ship with the program load to the sets the managers make on a first run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "brush/grad_mngr.h"
+#include "brush/pen_method.h"
+#include "brush/swatch.h"
+#include "brush/tone_mngr.h"
+#include "image/channel.h"
+#include "tests/brush/preset_fixture.h"
+
+namespace {
+
+using ShippedPresets = PresetFileTest;
+
+std::string Shipped(const char* name) { return (std::filesystem::path(KESTROVA_PRESET_DIR) / name).string(); }
+
+TEST_F(ShippedPresets, LoadToTheFirstRunSets)
+{
+    CPenMethodMngr brushes, firstBrushes;
+    ASSERT_TRUE(firstBrushes.makeDefault());
+    ASSERT_TRUE(brushes.load(Shipped("default.pmt"), false));
+    ASSERT_EQ(brushes.Count(), 21);
+    for (int i = 0; i < 21; ++i) {
+        const CPenMethodObj& a = *brushes.getObj(i);
+        const CPenMethodObj& b = *firstBrushes.getObj(i);
+        EXPECT_EQ(a.Name(), b.Name()) << i;
+        EXPECT_TRUE(a.getRenderAttr() == b.getRenderAttr()) << i;
+        EXPECT_EQ(a.getStrokeParam().spacing, b.getStrokeParam().spacing) << i;
+        EXPECT_EQ(a.getStrokeParam().opaque, b.getStrokeParam().opaque) << i;
+        EXPECT_TRUE(PenParamEqual(a.getShapeObj()->getPenParam(), b.getShapeObj()->getPenParam())) << i;
+    }
+
+    CPenShapeMngr nibs, firstNibs;
+    ASSERT_TRUE(firstNibs.makeDefault());
+    ASSERT_TRUE(nibs.load(Shipped("default.psh"), false));
+    ASSERT_EQ(nibs.Count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_TRUE(PenParamEqual(nibs.getObj(i)->getPenParam(), firstNibs.getObj(i)->getPenParam())) << i;
+        EXPECT_TRUE(GradeMapParamEqual(nibs.getObj(i)->getGradeMap(), firstNibs.getObj(i)->getGradeMap())) << i;
+    }
+
+    CToneMngr tones, firstTones;
+    ASSERT_TRUE(firstTones.makeDefault());
+    ASSERT_TRUE(tones.load(Shipped("default.kts"), false));
+    ASSERT_EQ(tones.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const TChannel& a = static_cast<const CPat8*>(tones.getPattern(i))->Image();
+        const TChannel& b = static_cast<const CPat8*>(firstTones.getPattern(i))->Image();
+        ASSERT_EQ(a.Width(), 64);
+        EXPECT_EQ(0, std::memcmp(a.Buffer(), b.Buffer(), 64 * 64)) << i;
+    }
+
+    CGradMngr gradients(false), firstGradients(false);
+    ASSERT_TRUE(firstGradients.makeDefault());
+    ASSERT_TRUE(gradients.load(Shipped("default.kgs"), false));
+    ASSERT_EQ(gradients.Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(gradients.getGrad(i)->getColorSlotGroup().getName(), "untitled" + std::to_string(i + 1));
+        EXPECT_TRUE(gradients.getGrad(i)->getColorSlotGroup().compare(firstGradients.getGrad(i)->getColorSlotGroup()));
+    }
+
+    TSwatchMngr swatches, firstSwatches;
+    ASSERT_TRUE(firstSwatches.MakeDefault());
+    ASSERT_TRUE(swatches.Load(Shipped("default.kpl"), false));
+    ASSERT_EQ(swatches.ItemCount(), 256);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(swatches.GetItem(i).Color, firstSwatches.GetItem(i).Color) << i;
+    EXPECT_EQ(swatches.RepeatSize.x, 16);
+    EXPECT_EQ(WarningCount(), 0);
+}
+
+TEST_F(ShippedPresets, AnInstalledProgramCopiesThemForTheUser)
+{
+    CAppProfile& prof = AppProfile();
+    prof.appPath = std::filesystem::path(KESTROVA_PRESET_DIR).parent_path().string();
+    prof.presetPath = Path("user/preset");
+    prof.UseInstaller = true;
+    prof.brushFile = prof.nibFile = prof.toneFile = prof.gradFile = prof.palFile = "";
+    CPenMethodMngr brushes;
+    CPenShapeMngr nibs;
+    CToneMngr tones;
+    CGradMngr gradients(false);
+    TSwatchMngr swatches;
+    EXPECT_TRUE(brushes.loadDefault(false));
+    EXPECT_TRUE(nibs.loadDefault(false));
+    EXPECT_TRUE(tones.loadDefault(false));
+    EXPECT_TRUE(gradients.loadDefault(false));
+    EXPECT_TRUE(swatches.LoadDefault(false));
+    EXPECT_EQ(brushes.Count(), 21);
+    EXPECT_EQ(nibs.Count(), 7);
+    EXPECT_EQ(tones.Count(), 2);
+    EXPECT_EQ(gradients.Count(), 4);
+    EXPECT_EQ(swatches.ItemCount(), 256);
+    for (const char* name : {"default.pmt", "default.psh", "default.kts", "default.kgs", "default.kpl"})
+        EXPECT_TRUE(std::filesystem::exists(Path("user/preset") + "/" + name)) << name;
+    EXPECT_EQ(prof.toneFile, Path("user/preset/default.kts"));
+    EXPECT_EQ(tones.LastPath(), prof.toneFile);
+}
+
+}  // namespace

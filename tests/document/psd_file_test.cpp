@@ -1,0 +1,400 @@
+#include "document/psd_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "base/warning.h"
+#include "document/chunk_io.h"
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+#include "document/paper.h"
+#include "image/block_vch.h"
+#include "image/block_vmtc.h"
+#include "image/ttc.h"
+#include "tests/document/layer_cmd_fixture.h"
+#include "tests/platform/psd_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kW = 24, kH = 16;
+
+std::unique_ptr<TPaper> NewPaper()
+{
+    auto p = TPaper::Create(nullptr);
+    if (p) p->startPaintModeKV5();
+    return p;
+}
+
+std::string TempPath(const std::string& name)
+{
+    return (fs::temp_directory_path() / ("kestrova_psd_" + std::to_string(getpid()) + "_" + name)).string();
+}
+
+void Paint(CLayerData& ld, uint32_t seed)
+{
+    CBlockVMTC& img = *ld.Image();
+    for (int32_t y = 0; y < img.Height(); ++y)
+        for (int32_t x = 0; x < img.Width(); ++x) {
+            const uint32_t a = (x + y + seed) % 5 == 0 ? 0 : uint32_t((x * 40 + y * 13 + seed * 7) % 256);
+            img.setPixel(x, y, a << 24 | ((x * 11 + seed) & 0xFF) << 16 | ((y * 17 + seed) & 0xFF) << 8 | (seed * 29 & 0xFF));
+        }
+}
+
+// Bottom to top: background, an outer pass-through set holding a layer wider than the paper, an
+// inner normal set (a hidden layer and a layer clipped to it) and a dithered layer; above the set
+// a multiply layer with a 300-character name. Three masks, only the first with an image.
+std::unique_ptr<TPaper> RichDocument()
+{
+    auto p = NewPaper();
+    if (!p || !p->eventEditCreate("rich", p->FlowImage(), kW, kH, 72, false, false)) return nullptr;
+    CLayerMngr& lm = *p->__getLayerMngr();
+    struct L {
+        eLayerType type;
+        TLayerMode mode;
+        int32_t w;
+        const char* title;
+    } layers[] = {
+        {ltSetBegin, LM_PASSTHROUGH, kW, "outer"}, {ltRaster, LM_STD, kW + 6, "wide"},
+        {ltSetBegin, LM_STD, kW, "inner"},        {ltRaster, LM_SCR, kW, "hidden"},
+        {ltRaster, LM_OVLY, kW, "clipped"},       {ltSetEnd, LM_STD, kW, "inner"},
+        {ltRaster, LM_STD, kW, "dithered"},       {ltSetEnd, LM_PASSTHROUGH, kW, "outer"},
+        {ltRaster, LM_MUL, kW, ""},
+    };
+    Paint(*lm.getLayer(0), 3);
+    lm.getLayer(0)->title = "back";
+    for (const L& l : layers) {
+        const int32_t n = lm.insertLayer(lm.getLayerCount(), l.w, kH, l.mode, l.type, false, 255, true);
+        if (n < 0) return nullptr;
+        CLayerData& ld = *lm.getLayer(n);
+        ld.title = l.title;
+        ld.viewSize = {kW, kH};
+        if (l.type == ltRaster) Paint(ld, uint32_t(n * 5));
+    }
+    lm.getLayer(2)->viewPos = {4, 0};
+    lm.getLayer(4)->setVisible(false);
+    lm.getLayer(5)->ChangeUnderLyrClip(true);
+    lm.getLayer(6)->setIsExpand(false);
+    lm.getLayer(7)->ditherEnable = true;
+    lm.getLayer(7)->dither = 128;
+    lm.getLayer(9)->setTrans(200);
+    lm.getLayer(9)->setMaskProtected(true);
+    std::string longName;
+    for (int i = 0; i < 300; ++i) longName += i % 2 ? "レ" : "a";
+    lm.getLayer(9)->title = longName;
+    p->setLayerSetPair();
+    p->EventLayerActive(&p->FlowImage(), 5);
+    // An imported document hides its canvas colour; so does this one, for one picture.
+    p->switchVisCanvasColor(false, p->isVisBGPattern(), false);
+
+    CMaskMngr& mm = *p->__getMaskMngr();
+    mm.deleteAll();
+    auto md = std::make_unique<CMaskData>(0, kW, kH);
+    for (int32_t y = 0; y < kH; ++y) {
+        uint8_t row[kW];
+        for (int32_t x = 0; x < kW; ++x) row[x] = uint8_t(x * 10 + y);
+        md->maskTC()->copyLine(0, y, row, kW);
+    }
+    md->title = "sel";
+    mm.insertMask(0, md);
+    mm.insertMask(1);
+    mm.insertMask(2);
+    p->makeMergedImage();
+    return p;
+}
+
+layer_cmd::SDocSnap Snap(const TPaper& p)
+{
+    layer_cmd::SDocSnap s = layer_cmd::Snapshot(p);
+    for (auto& l : s.layers) l.uid = 0;
+    s.maskViewPos.clear();
+    return s;
+}
+
+std::string RunCommand(const std::string& cmd)
+{
+    std::string out;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+        pclose(f);
+    }
+    return out;
+}
+
+TEST(PsdFile, ExportReimportsIdenticallyAndAnOutsideReaderAgrees)
+{
+    auto doc = RichDocument();
+    ASSERT_TRUE(doc);
+    const std::string path = TempPath("rich.psd");
+    ASSERT_EQ(SavePsdFile(path, *doc, true, 1), 0);
+    // scripts/check-psd-gimp asks for a copy to show to GIMP.
+    if (const char* keep = std::getenv("KESTROVA_PSD_EXPORT")) fs::copy_file(path, keep, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(SavePsdFile(path, *doc, false, 1), 5) << "an existing file is kept unless overwriting is allowed";
+
+    auto back = NewPaper();
+    ASSERT_TRUE(back);
+    ASSERT_EQ(LoadPsdFile(path, *back), 0);
+    layer_cmd::SDocSnap want = Snap(*doc);
+    // The file keeps 255 characters of a name.
+    const std::u16string cut = Utf8ToUtf16(want.layers[9].caption).substr(0, 255);
+    std::vector<uint8_t> le;
+    for (char16_t c : cut) le.push_back(uint8_t(c)), le.push_back(uint8_t(c >> 8));
+    want.layers[9].caption = DecodeTitle(le.data(), le.size(), 2);
+    EXPECT_EQ(want.layers[9].caption.size(), 128u + 127u * 3u);
+    const layer_cmd::SDocSnap got = Snap(*back);
+    EXPECT_EQ(got, want) << layer_cmd::Diff(got, want);
+    EXPECT_EQ(back->ActiveLayer(), 5);
+    EXPECT_EQ(back->PaperSize(), (sSize{kW, kH}));
+    // One extra channel (the only mask with an image), then the empty mask the import appends.
+    const CMaskMngr& mm = *back->__getMaskMngr();
+    ASSERT_EQ(mm.getMaskCount(), 2);
+    EXPECT_EQ(mm.getMask(0)->title, "sel");
+    EXPECT_EQ(mm.getMask(0)->getMaskValue(7, 3), 73);
+    EXPECT_FALSE(mm.getMask(1)->hasMask());
+
+    // The re-imported document shows the same picture (the file has no place for the dither
+    // pattern's seed).
+    back->getLayerData(7)->setDitherState(doc->getLayerData(7)->DitherState().val);
+    back->makeMergedImage();
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            ASSERT_EQ(back->getMergedImage(0)->getColor(x, y), doc->getMergedImage(0)->getColor(x, y)) << x << "," << y;
+
+    // An outside reader sees the same structure and composite.
+    const bool reader = std::system("/usr/bin/python3 -c 'import psd_tools' 2>/dev/null") == 0;
+    if (reader) {
+        const std::string raw = TempPath("merged.rgb");
+        {
+            const TTC& m = *doc->getMergedImage(0);
+            std::ofstream out(raw, std::ios::binary);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    const uint32_t c = m.getColor(x, y);
+                    const char rgb[3] = {char(c >> 16), char(c >> 8), char(c)};
+                    out.write(rgb, 3);
+                }
+        }
+        const std::string got = RunCommand("/usr/bin/python3 " KESTROVA_TEST_DATA "/psd/describe_psd.py " + path + " " + raw);
+        fs::remove(raw);
+        const std::string longName = Utf8ToUtf16(want.layers[9].caption).size() == 255 ? want.layers[9].caption : "";
+        std::string expect =
+            "size 24x16 channels=4\n"
+            "0 pixel 'back' visible=1 clip=0 mode=NORMAL opacity=255\n"
+            "0 group 'outer' visible=1 clip=0 mode=PASS_THROUGH opacity=255\n"
+            "1 pixel 'wide' visible=1 clip=0 mode=NORMAL opacity=255\n"
+            "1 group 'inner' visible=1 clip=0 mode=NORMAL opacity=255\n"
+            "2 pixel 'hidden' visible=0 clip=0 mode=SCREEN opacity=255\n"
+            "2 pixel 'clipped' visible=1 clip=1 mode=OVERLAY opacity=255\n"
+            "1 pixel 'dithered' visible=1 clip=0 mode=DISSOLVE opacity=128\n"
+            "0 pixel '" + longName + "' visible=1 clip=0 mode=MULTIPLY opacity=200\n"
+            "composite diff 0 0 0\n";
+        EXPECT_EQ(got, expect);
+    } else {
+        std::printf("python3-psd-tools is missing: the outside reader's check was skipped\n");
+    }
+    fs::remove(path);
+}
+
+TEST(PsdFile, ImportsCompositesLayersAndTheirAttributes)
+{
+    auto p = NewPaper();
+    ASSERT_TRUE(p);
+    const std::string path = TempPath("import.psd");
+    auto load = [&](const PsdTestFile& f) {
+        const auto b = f.bytes();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        return LoadPsdFile(path, *p);
+    };
+    auto px = [&](int32_t layer, int32_t x, int32_t y) { return p->getLayerData(layer)->Image()->getColor(x, y); };
+
+    // Without layers: one opaque layer holding the composite.
+    PsdTestFile rgb;
+    rgb.width = 3, rgb.height = 2;
+    rgb.composite = {{10, 20, 30, 40, 50, 60}, {1, 2, 3, 4, 5, 6}, {7, 8, 9, 0, 0, 0}};
+    ASSERT_EQ(load(rgb), 0);
+    ASSERT_EQ(p->getLayerCount(), 1);
+    EXPECT_EQ(p->getLayerData(0)->Caption(), "(背景)");
+    EXPECT_EQ(px(0, 0, 0), 0xFF0A0107u);
+    EXPECT_EQ(px(0, 2, 1), 0xFF3C0600u);
+    EXPECT_EQ(p->__getMaskMngr()->getMaskCount(), 1) << "an empty mask is made for a file without masks";
+
+    PsdTestFile grey = rgb;
+    grey.mode = 1, grey.channels = 1;
+    grey.composite.resize(1);
+    ASSERT_EQ(load(grey), 0);
+    EXPECT_EQ(px(0, 1, 0), 0xFF141414u);
+
+    PsdTestFile bits;
+    bits.mode = 0, bits.depth = 1, bits.channels = 1, bits.width = 9, bits.height = 1;
+    bits.composite = {{0x81, 0x80}};
+    ASSERT_EQ(load(bits), 0);
+    EXPECT_EQ(px(0, 0, 0), 0xFF000000u);
+    EXPECT_EQ(px(0, 1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(px(0, 8, 0), 0xFF000000u);
+
+    // Layers: a dissolve layer that starts left of the paper, a grey-less layer without
+    // transparency, names made for unnamed layers.
+    PsdTestFile f;
+    f.width = 4, f.height = 2;
+    f.composite = {std::vector<uint8_t>(8, 1), std::vector<uint8_t>(8, 2), std::vector<uint8_t>(8, 3)};
+    PsdTestLayer bottom{0, 0, 4, 2, {{0, std::vector<uint8_t>(8, 200)}, {1, std::vector<uint8_t>(8, 100)}, {2, std::vector<uint8_t>(8, 50)}}};
+    bottom.name = "";
+    PsdTestLayer diss{-2, 1, 2, 2, {{-1, {9, 8, 7, 6}}, {0, {1, 2, 3, 4}}, {1, {5, 6, 7, 8}}, {2, {0, 0, 0, 0}}, {-2, {}}}};
+    diss.blend = "diss";
+    diss.opacity = 128;
+    diss.name = "";
+    diss.flags = 0x1;
+    f.layers = {bottom, diss};
+    ASSERT_EQ(load(f), 0);
+    ASSERT_EQ(p->getLayerCount(), 2);
+    EXPECT_EQ(p->getLayerData(0)->Caption(), "(*背景)");
+    EXPECT_EQ(p->getLayerData(1)->Caption(), "(*レイヤー 1)");
+    EXPECT_EQ(px(0, 3, 1), 0xFFC86432u) << "a layer without transparency is opaque";
+    const CLayerData& d = *p->getLayerData(1);
+    EXPECT_EQ(d.Mode(), LM_STD);
+    EXPECT_EQ(d.Trans(), 255);
+    EXPECT_TRUE(d.ditherEnable);
+    EXPECT_EQ(d.dither, 128);
+    EXPECT_TRUE(d.MaskProtected());
+    EXPECT_EQ(d.viewPos, (sPos{2, 0}));
+    EXPECT_EQ(*d.Image()->PSZ(), (sSize{6, 2}));
+    EXPECT_EQ(px(1, 0, 1), 0x09010500u);
+    EXPECT_EQ(px(1, 3, 1), 0x06040800u);
+    EXPECT_EQ(px(1, 4, 1) >> 24, 0u) << "outside the layer's rectangle";
+    fs::remove(path);
+}
+
+// Written by GIMP in batch mode (scripts/check-psd-gimp fixtures): a red background, a green
+// layer at 50 %, a group holding a blue 4 x 3 square at (2, 1), a hidden white layer on top.
+TEST(PsdFile, ImportsAFileAnotherProgramWrote)
+{
+    auto p = NewPaper();
+    ASSERT_TRUE(p);
+    ASSERT_EQ(LoadPsdFile(KESTROVA_TEST_DATA "/psd/gimp_layers.psd", *p), 0);
+    EXPECT_EQ(p->PaperSize(), (sSize{8, 6}));
+    struct Want {
+        const char* title;
+        eLayerType type;
+        bool visible;
+        uint8_t trans;
+        uint32_t at00, at21;
+    } want[] = {
+        {"background", ltRaster, true, 255, 0xFFFF0000u, 0xFFFF0000u},
+        {"green half", ltRaster, true, 128, 0xFF00FF00u, 0xFF00FF00u},
+        {nullptr, ltSetBegin, true, 255, 0, 0},
+        {"blue square", ltRaster, true, 255, 0, 0xFF0000FFu},
+        {"group", ltSetEnd, true, 255, 0, 0},
+        {"hidden white", ltRaster, false, 255, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    ASSERT_EQ(p->getLayerCount(), 6);
+    for (int32_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const CLayerData& ld = *p->getLayerData(i);
+        const Want& w = want[i];
+        if (w.title) {
+            EXPECT_EQ(ld.Caption(), w.title);
+        }
+        EXPECT_EQ(ld.LayerType(), w.type);
+        EXPECT_EQ(ld.Visible(), w.visible);
+        EXPECT_EQ(ld.Trans(), w.trans);
+        EXPECT_EQ(ld.Mode(), LM_STD);
+        if (w.type != ltRaster) continue;
+        EXPECT_EQ(*ld.Image()->PSZ(), (sSize{8, 6}));
+        const uint32_t a = ld.Image()->getColor(0, 0), b = ld.Image()->getColor(2, 1);
+        EXPECT_EQ(w.at00 ? a : a >> 24, w.at00);
+        EXPECT_EQ(b, w.at21);
+    }
+    EXPECT_EQ(p->getLayerData(3)->Image()->getColor(5, 3), 0xFF0000FFu);
+    EXPECT_EQ(p->getLayerData(3)->Image()->getColor(6, 3) >> 24, 0u);
+    EXPECT_EQ(p->getLayerData(2)->LayerSetPair(), p->getLayerData(4));
+}
+
+TEST(PsdFile, DamagedFilesGiveTheirCodes)
+{
+    auto p = NewPaper();
+    ASSERT_TRUE(p);
+    SetWarningBox([](std::string_view) {});
+    const std::string path = TempPath("damaged.psd");
+    auto load = [&](const std::vector<uint8_t>& b) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        return LoadPsdFile(path, *p);
+    };
+    PsdTestFile base;
+    base.width = 4, base.height = 2;
+    base.composite = {std::vector<uint8_t>(8, 1), std::vector<uint8_t>(8, 2), std::vector<uint8_t>(8, 3)};
+    base.layers = {PsdTestLayer{0, 0, 4, 2, {{-1, std::vector<uint8_t>(8, 255)}, {0, std::vector<uint8_t>(8, 7)}}}};
+    const auto good = base.bytes();
+    ASSERT_EQ(load(good), 0);
+
+    auto with = [&](auto change) {
+        PsdTestFile f = base;
+        change(f);
+        return f.bytes();
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int code;
+    } cases[] = {
+        {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 20), 53},
+        {"width 30000", with([](PsdTestFile& f) {
+             f.width = 30000, f.layers.clear();
+             f.composite.assign(3, std::vector<uint8_t>(60000, 0));
+         }), kPsdTooLarge},
+        {"16-bit", with([](PsdTestFile& f) { f.depth = 16, f.composite.clear(); }), 15},
+        {"CMYK", with([](PsdTestFile& f) { f.mode = 4, f.channels = 4; }), 15},
+        {"negative layer rectangle", with([](PsdTestFile& f) { std::swap(f.layers[0].top, f.layers[0].bottom); }), 57},
+        {"layer beyond the largest layer", with([](PsdTestFile& f) {
+             f.layers[0].left = 40000;
+             f.layers[0].right = 40004;
+         }), 57},
+        {"1006 past the end", with([](PsdTestFile& f) {
+             f.resource(1006, {2, 'a', 'b'});
+             f.resources[8] = 0x40;
+         }), 53},
+    };
+    for (const Case& c : cases) EXPECT_EQ(load(c.bytes), c.code) << c.what;
+    EXPECT_EQ(LoadPsdFile(TempPath("missing.psd"), *p), 4);
+
+    // A PackBits overrun: the damaged channel is skipped, the others load.
+    {
+        auto b = good;
+        sablewick::PsdReader r;
+        ASSERT_EQ(r.openMemory(b.data(), b.size()), 0);
+        sablewick::PsdLayerRecord rec;
+        ASSERT_EQ(r.layerRecord(0, rec), 0);
+        b[rec.channels[1].offset + 2 + 2 * 2] = 0x81;
+        EXPECT_EQ(load(b), 0);
+        EXPECT_EQ(p->getLayerData(0)->Image()->getColor(0, 0), 0xFFFFFFFFu) << "red as the new layer had it";
+    }
+
+    // Truncation and byte flips of an export: codes, never a crash.
+    auto doc = RichDocument();
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(SavePsdFile(path, *doc, true, 1), 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t cut = 0; cut < file.size(); cut += file.size() / 150 + 1) load(std::vector<uint8_t>(file.begin(), file.begin() + ptrdiff_t(cut)));
+    std::mt19937 rng(2138);
+    for (int round = 0; round < 150; ++round) {
+        std::vector<uint8_t> b = file;
+        for (int i = 0, n = 1 + int(rng() % 3); i < n; ++i) b[rng() % b.size()] ^= uint8_t(1u << (rng() % 8));
+        if (load(b) == 0) {
+            EXPECT_GE(p->getLayerCount(), 1);
+        }
+    }
+    SetWarningBox({});
+    fs::remove(path);
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+#include "platform/sablewick_psd.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "tests/platform/psd_builder.h"
+
+namespace sw = sablewick;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> Plane(int32_t w, int32_t h, uint32_t seed)
+{
+    std::vector<uint8_t> p(size_t(w) * size_t(h));
+    for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i % 7 < 3 ? seed : (i * 37 + seed) >> 1);
+    return p;
+}
+
+TEST(SablewickPsd, PackBitsRoundTripsAndRefusesOverruns)
+{
+    const std::vector<std::vector<uint8_t>> rows = {
+        {}, {5}, {5, 5}, {1, 2}, std::vector<uint8_t>(300, 9), Plane(257, 1, 3), {1, 2, 2, 3, 3, 3, 4},
+    };
+    for (const auto& r : rows) {
+        std::vector<uint8_t> packed;
+        sw::PackBitsEncode(r.data(), r.size(), packed);
+        std::vector<uint8_t> back(r.size());
+        EXPECT_TRUE(sw::PackBitsDecode(packed.data(), packed.size(), back.data(), back.size())) << r.size();
+        EXPECT_EQ(back, r);
+    }
+    // A run of 200 takes two packets: 128 is the longest.
+    std::vector<uint8_t> packed;
+    const std::vector<uint8_t> run(200, 7);
+    sw::PackBitsEncode(run.data(), run.size(), packed);
+    EXPECT_EQ(packed, (std::vector<uint8_t>{129, 7, 185, 7}));
+    uint8_t out[4];
+    const uint8_t literalPast[] = {4, 1, 2};            // five literals, two given
+    const uint8_t runPast[] = {0xFB, 9};                // a run of 6 into 4
+    const uint8_t runMissing[] = {0xFE};                // the run's byte is missing
+    EXPECT_FALSE(sw::PackBitsDecode(literalPast, sizeof literalPast, out, 4));
+    EXPECT_FALSE(sw::PackBitsDecode(runPast, sizeof runPast, out, 4));
+    EXPECT_FALSE(sw::PackBitsDecode(runMissing, sizeof runMissing, out, 4));
+    const uint8_t noop[] = {0x80, 0xFD, 1};
+    EXPECT_TRUE(sw::PackBitsDecode(noop, sizeof noop, out, 4));
+}
+
+PsdTestFile TwoLayerFile()
+{
+    PsdTestFile f;
+    f.width = 5, f.height = 4;
+    f.composite = {Plane(5, 4, 1), Plane(5, 4, 2), Plane(5, 4, 3)};
+    PsdTestLayer a{-2, 1, 3, 3, {{-1, Plane(5, 2, 200)}, {0, Plane(5, 2, 10)}, {1, Plane(5, 2, 20), false}, {2, Plane(5, 2, 30)}}};
+    a.blend = "mul ";
+    a.opacity = 128;
+    a.clipping = 1;
+    a.flags = 0x2;
+    PsdTestLayer b{0, 0, 0, 0, {{-1, {}}, {0, {}}, {1, {}}, {2, {}}}};
+    b.section = 3;
+    b.name = "";
+    f.layers = {b, a};
+    return f;
+}
+
+TEST(SablewickPsd, ReadsRecordsPlanesAndComposite)
+{
+    const PsdTestFile f = TwoLayerFile();
+    const auto bytes = f.bytes();
+    sw::PsdReader r;
+    ASSERT_EQ(r.openMemory(bytes.data(), bytes.size()), sw::kPsdOk);
+    EXPECT_EQ(r.info().width, 5);
+    EXPECT_EQ(r.info().colorMode, sw::kPsdModeRGB);
+    EXPECT_EQ(r.info().bitsPerPixel, 24);
+    ASSERT_EQ(r.info().layerCount, 2);
+    sw::PsdLayerRecord rec;
+    ASSERT_EQ(r.layerRecord(0, rec), sw::kPsdOk);
+    EXPECT_EQ(rec.setRole, sw::kPsdSetDivider);
+    ASSERT_EQ(r.layerRecord(1, rec), sw::kPsdOk);
+    EXPECT_EQ(rec.left, -2);
+    EXPECT_EQ(rec.width(), 5);
+    EXPECT_EQ(std::string(rec.blendKey.data(), 4), "mul ");
+    EXPECT_EQ(rec.opacity, 128);
+    EXPECT_EQ(rec.clipping, 1);
+    EXPECT_EQ(rec.flags, 0x2);
+    EXPECT_EQ(rec.name, u"L");
+    EXPECT_LT(rec.id, 0);
+    sw::PsdPlane p;
+    for (int ch = 0; ch < 4; ++ch) {
+        ASSERT_EQ(r.layerChannel(1, ch, p), sw::kPsdOk) << ch;
+        EXPECT_EQ(p.bytes, f.layers[1].channels[size_t(ch)].plane) << ch;
+        EXPECT_EQ(p.x, -2);
+        EXPECT_EQ(p.y, 1);
+    }
+    for (int ch = 0; ch < 3; ++ch) {
+        ASSERT_EQ(r.documentChannel(ch, p), sw::kPsdOk);
+        EXPECT_EQ(p.bytes, f.composite[size_t(ch)]) << ch;
+    }
+    EXPECT_EQ(r.documentChannel(3, p), sw::kPsdNoSuchItem);
+    EXPECT_EQ(r.layerRecord(2, rec), sw::kPsdNoSuchItem);
+}
+
+TEST(SablewickPsd, ModesDepthsAndDamage)
+{
+    auto with = [](auto change) {
+        PsdTestFile f = TwoLayerFile();
+        change(f);
+        return f.bytes();
+    };
+    auto patched = [](size_t at, std::vector<uint8_t> v) {
+        auto b = TwoLayerFile().bytes();
+        std::copy(v.begin(), v.end(), b.begin() + ptrdiff_t(at));
+        return b;
+    };
+    const auto good = TwoLayerFile().bytes();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int open;
+    } cases[] = {
+        {"16-bit", with([](PsdTestFile& f) { f.depth = 16, f.composite.clear(); }), sw::kPsdUnsupported},
+        {"CMYK", with([](PsdTestFile& f) { f.mode = 4, f.channels = 4; }), sw::kPsdUnsupported},
+        {"Lab", with([](PsdTestFile& f) { f.mode = 9; }), sw::kPsdUnsupported},
+        {"indexed", with([](PsdTestFile& f) { f.mode = 2, f.channels = 1; }), sw::kPsdUnsupported},
+        {"width 30001", with([](PsdTestFile& f) { f.width = 30001, f.composite.clear(); }), sw::kPsdDamaged},
+        {"no signature", patched(0, {'8', 'B', 'P', 'T'}), sw::kPsdNotPsd},
+        {"version 2", patched(4, {0, 2}), sw::kPsdNotPsd},
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + 40), sw::kPsdDamaged},
+        {"resources past the end", patched(30, {0x7F, 0, 0, 0}), sw::kPsdDamaged},
+        {"resource length past the end",
+         with([](PsdTestFile& f) {
+             f.resource(1006, {3, 'a', 'b', 'c'});
+             f.resources[10] = 0x10;  // the block's size field, its high-order bytes
+         }),
+         sw::kPsdDamaged},
+    };
+    for (const Case& c : cases) {
+        sw::PsdReader r;
+        EXPECT_EQ(r.openMemory(c.bytes.data(), c.bytes.size()), c.open) << c.what;
+        EXPECT_FALSE(r.valid()) << c.what;
+    }
+
+    // Damage inside a layer refuses that layer or channel only.
+    sw::PsdLayerRecord rec;
+    sw::PsdPlane p;
+    {
+        const auto b = with([](PsdTestFile& f) { std::swap(f.layers[1].left, f.layers[1].right); });
+        sw::PsdReader r;
+        ASSERT_EQ(r.openMemory(b.data(), b.size()), sw::kPsdOk);
+        EXPECT_EQ(r.layerRecord(1, rec), sw::kPsdDamaged) << "negative layer rectangle";
+        EXPECT_EQ(r.layerRecord(0, rec), sw::kPsdOk);
+    }
+    {
+        // A PackBits run that overruns its row.
+        auto f = TwoLayerFile();
+        const auto b0 = f.bytes();
+        sw::PsdReader r0;
+        ASSERT_EQ(r0.openMemory(b0.data(), b0.size()), sw::kPsdOk);
+        ASSERT_EQ(r0.layerRecord(1, rec), sw::kPsdOk);
+        auto b = b0;
+        const uint64_t at = rec.channels[1].offset + 2 + 2 * 2;  // the first packet of red
+        b[at] = 0x81;  // a run of 128 into a row of 5
+        sw::PsdReader r;
+        ASSERT_EQ(r.openMemory(b.data(), b.size()), sw::kPsdOk);
+        EXPECT_EQ(r.layerChannel(1, 1, p), sw::kPsdDamaged);
+        EXPECT_EQ(r.layerChannel(1, 0, p), sw::kPsdOk);
+    }
+    {
+        // A channel whose length reaches past the layer section.
+        auto b = good;
+        sw::PsdReader r0;
+        ASSERT_EQ(r0.openMemory(b.data(), b.size()), sw::kPsdOk);
+        // Header 26, three empty or fixed lengths, the layer info's lengths and count: the first
+        // record at 44, 86 bytes long; the second record's first channel (-1) and its length.
+        const size_t at = 44 + 86 + 16 + 2 + 2;
+        ASSERT_EQ(b[at - 2], 0xFF);
+        ASSERT_EQ(b[at - 1], 0xFF);
+        b[at] = 0x10;
+        sw::PsdReader r;
+        EXPECT_EQ(r.openMemory(b.data(), b.size()), sw::kPsdDamaged);
+    }
+}
+
+TEST(SablewickPsd, GreyBitmapRawAndChannelNames)
+{
+    PsdTestFile grey;
+    grey.mode = 1, grey.channels = 2;
+    grey.width = 3, grey.height = 2;
+    grey.composite = {{1, 2, 3, 4, 5, 6}, {9, 9, 9, 0, 0, 0}};
+    grey.compositePackBits = false;
+    grey.resource(1006, {5, 'A', 'l', 'p', 'h', 'a', 0, 9, 'c', 'u', 't'});
+    grey.resource(1005, {0, 150, 0, 0, 0, 1, 0, 1, 0, 150, 0, 0, 0, 1, 0, 1});
+    const auto g = grey.bytes();
+    sw::PsdReader r;
+    ASSERT_EQ(r.openMemory(g.data(), g.size()), sw::kPsdOk);
+    EXPECT_EQ(r.info().colorMode, sw::kPsdModeGrey);
+    EXPECT_EQ(r.info().bitsPerPixel, 8);
+    EXPECT_EQ(r.info().channelsAll, 2);
+    EXPECT_EQ(r.info().dpiX, 150);
+    sw::PsdPlane p;
+    ASSERT_EQ(r.documentChannel(1, p), sw::kPsdOk);
+    EXPECT_EQ(p.bytes, grey.composite[1]);
+    std::vector<uint8_t> names;
+    ASSERT_EQ(r.resource(1006, names), sw::kPsdOk);
+    // The second name claims 9 bytes of 3: the list ends there.
+    EXPECT_EQ(sw::ParsePsdChannelNames(names), (std::vector<std::string>{"Alpha", ""}));
+
+    PsdTestFile bits;
+    bits.mode = 0, bits.depth = 1, bits.channels = 1;
+    bits.width = 10, bits.height = 2;
+    bits.composite = {{0xF0, 0x40, 0x01, 0xC0}};
+    const auto bb = bits.bytes();
+    ASSERT_EQ(r.openMemory(bb.data(), bb.size()), sw::kPsdOk);
+    EXPECT_EQ(r.info().colorMode, sw::kPsdModeBitmap);
+    EXPECT_EQ(r.info().bitsPerPixel, 1);
+    ASSERT_EQ(r.documentChannel(0, p), sw::kPsdOk);
+    EXPECT_EQ(p.rowBytes, 2);
+    EXPECT_EQ(p.bytes, bits.composite[0]);
+}
+
+TEST(SablewickPsd, WriterOutputReadsBackAndSurvivesDamage)
+{
+    const std::string path = (fs::temp_directory_path() / ("kestrova_psd_" + std::to_string(getpid()) + ".psd")).string();
+    sw::PsdDocInfo info;
+    info.width = 6, info.height = 5, info.channelsAll = 4, info.layerCount = 2, info.activeLayer = 1, info.dpiX = 300;
+    info.dpiY = 300;
+    std::u16string longName(300, u'レ');
+    sw::PsdWriteCallbacks cb;
+    cb.layerRecord = [&](int32_t i, sw::PsdLayerRecord& r) {
+        r.left = i == 0 ? 0 : -3, r.top = 0, r.right = 6, r.bottom = i == 0 ? 5 : 2;
+        r.blendKey = {'d', 'i', 's', 's'};
+        r.opacity = uint8_t(100 + i);
+        r.flags = uint8_t(0x8 | i * 2);
+        r.id = 40 + i;
+        r.name = i == 0 ? u"bottom" : longName;
+        r.setRole = i;
+        r.sectionKey = {'p', 'a', 's', 's'};
+        return true;
+    };
+    cb.layerChannelId = [](int32_t, int32_t ch, int16_t& id) { return id = int16_t(ch - 1), true; };
+    cb.extraChannel = [](int32_t, std::string& n) { return n = "mask one", true; };
+    cb.layerChannelData = [](int32_t i, int32_t ch, int16_t, int32_t w, int32_t h, std::vector<uint8_t>& p) {
+        p = Plane(w, h, uint32_t(i * 10 + ch));
+        return true;
+    };
+    cb.documentChannelData = [](int32_t ch, std::vector<uint8_t>& p) { return p = Plane(6, 5, uint32_t(ch + 50)), true; };
+    ASSERT_EQ(sw::WritePsd(path, info, cb), sw::kPsdOk);
+
+    sw::PsdReader r;
+    ASSERT_EQ(r.open(path), sw::kPsdOk);
+    EXPECT_EQ(r.info().layerCount, 2);
+    EXPECT_EQ(r.info().activeLayer, 1);
+    EXPECT_EQ(r.info().dpiX, 300);
+    EXPECT_EQ(r.info().channelsAll, 4);
+    sw::PsdLayerRecord rec;
+    ASSERT_EQ(r.layerRecord(1, rec), sw::kPsdOk);
+    EXPECT_EQ(rec.left, -3);
+    EXPECT_EQ(rec.id, 41);
+    EXPECT_EQ(rec.opacity, 101);
+    EXPECT_EQ(rec.flags, 0xA);
+    EXPECT_EQ(rec.setRole, 1);
+    EXPECT_EQ(rec.name, longName.substr(0, 255));
+    EXPECT_EQ(std::string(rec.blendKey.data(), 4), "diss");
+    EXPECT_EQ(std::string(rec.sectionKey.data(), 4), "pass");
+    sw::PsdPlane p;
+    for (int ch = 0; ch < 4; ++ch) {
+        ASSERT_EQ(r.layerChannel(1, ch, p), sw::kPsdOk);
+        EXPECT_EQ(p.id, ch - 1);
+        EXPECT_EQ(p.bytes, Plane(9, 2, uint32_t(10 + ch)));
+    }
+    for (int ch = 0; ch < 4; ++ch) {
+        ASSERT_EQ(r.documentChannel(ch, p), sw::kPsdOk);
+        EXPECT_EQ(p.bytes, Plane(6, 5, uint32_t(ch + 50)));
+    }
+    std::vector<uint8_t> names;
+    ASSERT_EQ(r.resource(1006, names), sw::kPsdOk);
+    EXPECT_EQ(sw::ParsePsdChannelNames(names), std::vector<std::string>{"mask one"});
+
+    // A refused answer fails the write and leaves the file as it was.
+    cb.documentChannelData = [](int32_t, std::vector<uint8_t>&) { return false; };
+    EXPECT_EQ(sw::WritePsd(path, info, cb), sw::kPsdCallbackRefused);
+    ASSERT_EQ(r.open(path), sw::kPsdOk);
+
+    // Truncation and byte flips: every outcome is a code, every plane the size it claims.
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(path);
+    auto readAll = [](const std::vector<uint8_t>& b) {
+        sw::PsdReader rr;
+        if (rr.openMemory(b.data(), b.size()) != sw::kPsdOk) return;
+        sw::PsdPlane pl;
+        sw::PsdLayerRecord lr;
+        for (int32_t i = 0; i < rr.info().layerCount; ++i) {
+            if (rr.layerRecord(i, lr) != sw::kPsdOk) continue;
+            for (int32_t ch = 0; ch < int32_t(lr.channels.size()); ++ch) {
+                if (rr.layerChannel(i, ch, pl) == sw::kPsdOk) {
+                    ASSERT_EQ(pl.bytes.size(), size_t(pl.rowBytes) * size_t(pl.height));
+                }
+            }
+        }
+        for (int32_t ch = 0; ch < rr.info().channelsAll; ++ch) {
+            if (rr.documentChannel(ch, pl) == sw::kPsdOk) {
+                ASSERT_EQ(pl.bytes.size(), size_t(pl.rowBytes) * size_t(pl.height));
+            }
+        }
+        std::vector<uint8_t> res;
+        if (rr.resource(1006, res) == sw::kPsdOk) sw::ParsePsdChannelNames(res);
+    };
+    for (size_t cut = 0; cut < good.size(); ++cut) readAll(std::vector<uint8_t>(good.begin(), good.begin() + ptrdiff_t(cut)));
+    std::mt19937 rng(138);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> b = good;
+        const int flips = 1 + int(rng() % 4);
+        for (int i = 0; i < flips; ++i) b[rng() % b.size()] ^= uint8_t(1u << (rng() % 8));
+        readAll(b);
+    }
+}
+
+}  // namespace
