@@ -79,7 +79,8 @@ void BM_OurDab(benchmark::State& state) {
     SPenParam pp;
     InitPenParam(pp, r);
     render.changePenParam(pp);
-    std::vector<sBGRA> image(size_t(kSide) * kSide, sBGRA{.all = 0});
+    // One image for every run: the benchmark library calls this function several times.
+    static std::vector<sBGRA> image(size_t(kSide) * kSide, sBGRA{.all = 0});
     const SFlowImagePlane plane{image.data(), kSide, kSide, kSide};
     const std::vector<SDab>& dabs = Centres(r);
     uint64_t pixels = 0;

@@ -97,4 +97,32 @@ void BM_OpenDocument(benchmark::State& state)
 }
 BENCHMARK(BM_OpenDocument)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The anchor of the open: the same pixel bytes (every committed block of every layer, in block
+// order) deflated in one piece at the same level, and inflated in one call.
+void BM_InflateSameBytesOneShot(benchmark::State& state)
+{
+    CKviTestDocument& d = Document();
+    std::vector<uint8_t> raw;
+    for (int32_t i = 0; i < d.layers->getLayerCount(); ++i) {
+        const CBlockVMTC& img = *d.layers->getLayer(i)->Image();
+        for (int32_t b = 0; b < img.blockCount(); ++b)
+            if (img.isCommitted(b)) raw.insert(raw.end(), img.blockMemory(b), img.blockMemory(b) + img.BlockBytes());
+    }
+    std::vector<uint8_t> packed(sablewick::CompressBound(raw.size()));
+    size_t packedLen = 0;
+    if (sablewick::Compress(raw.data(), raw.size(), packed.data(), packed.size(), &packedLen,
+                            sablewick::CompressLevel(state.range(0))) != sablewick::CompressResult::Ok)
+        state.SkipWithError("deflate failed");
+    std::vector<uint8_t> out(raw.size());
+    for (auto _ : state) {
+        size_t outLen = 0;
+        if (sablewick::Decompress(packed.data(), packedLen, out.data(), out.size(), &outLen) != sablewick::CompressResult::Ok)
+            state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(raw.size()) * state.iterations());
+    state.counters["packed_MB"] = double(packedLen) / 1e6;
+}
+BENCHMARK(BM_InflateSameBytesOneShot)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

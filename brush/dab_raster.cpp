@@ -26,6 +26,10 @@ constexpr float kSubOffset[kSub] = {
     1.0f / 12.0f + 5.0f / 6.0f,
 };
 
+// The same offsets padded to two groups of four.
+alignas(16) constexpr float kSubOffset8[8] = {kSubOffset[0], kSubOffset[1], kSubOffset[2], kSubOffset[3],
+                                              kSubOffset[4], kSubOffset[5], 0.0f, 0.0f};
+
 int RoundInt(float v) { return RoundHalfEven(v); }
 
 // Floor and Ceil of a box edge, limited to a little outside the target so that hostile sizes cannot
@@ -54,10 +58,41 @@ inline uint8_t CoverageOf(int a, float p) {
 // The same for every alpha, for dabs that put many pixels.
 struct CoverageLut {
     uint8_t v[256];
-    explicit CoverageLut(float p) {
+    CoverageLut() = default;
+    // plain: one CoverageOf per entry, as the reference rasterisers build it.
+    explicit CoverageLut(float p, bool plain = false) {
+        if (plain) {
+            for (int a = 0; a < 256; ++a) v[a] = CoverageOf(a, p);
+            return;
+        }
+#if defined(__SSE2__)
+        // CoverageOf four alphas at a time: a x p is never negative, so the clamp is max then min.
+        for (int a = 0; a < 256; a += 4) {
+            __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(a, a + 1, a + 2, a + 3)), _mm_set1_ps(p));
+            x = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+            const __m128i i = _mm_cvtps_epi32(x);
+            const __m128i b = _mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128());
+            const uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(b));
+            std::memcpy(v + a, &four, 4);
+        }
+#else
         for (int a = 0; a < 256; ++a) v[a] = CoverageOf(a, p);
+#endif
     }
 };
+
+// Strokes lay dab after dab at one strength; the table is remade only when it changes.
+const CoverageLut& LutFor(float p) {
+    thread_local uint32_t lastBits = 0xFFFFFFFFu;  // a NaN: never a valid strength
+    thread_local CoverageLut lut(0.0f);
+    uint32_t bits;
+    std::memcpy(&bits, &p, sizeof bits);
+    if (bits != lastBits) {
+        lut = CoverageLut(p);
+        lastBits = bits;
+    }
+    return lut;
+}
 
 // Strength of a partly covered pixel from its sub-sample count and falloff strength.
 inline uint8_t RimAlpha(int a, int n, bool antiOff) {
@@ -139,7 +174,9 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
 
     const CGradeMapObj5& map = *in.map;
     const float* table = DistanceTable();
-    const CoverageLut lut(in.p);
+    CoverageLut plainLut;
+    if (kReference) plainLut = CoverageLut(in.p, true);
+    const CoverageLut& lut = kReference ? plainLut : LutFor(in.p);
     const uint8_t full255 = lut.v[255];
     const bool antiOff = in.antiOff;
     const float rl2 = rl * rl;
@@ -156,6 +193,40 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
         float left[kSub], right[kSub], sl[kSub];
         int kMin = kSub, kMax = -1;
         int cmin = INT32_MAX, cmax = INT32_MIN;
+#if defined(__SSE2__)
+        if (!kReference) {
+            // The six sub-lines' chords at once, with the scalar loop's operations lane by lane.
+            alignas(16) float slv[8], lkv[8], rkv[8];
+            int ok = 0;
+            for (int b = 0; b < 8; b += 4) {
+                const __m128 y = _mm_add_ps(_mm_set1_ps(static_cast<float>(l)), _mm_load_ps(kSubOffset8 + b));
+                const __m128 d = _mm_sub_ps(y, _mm_set1_ps(fl));
+                const __m128 d2 = _mm_mul_ps(d, d);
+                const __m128 inside = _mm_cmplt_ps(d2, _mm_set1_ps(rl2));
+                __m128 half = _mm_mul_ps(_mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(rl2), d2)), _mm_set1_ps(ra));
+                half = _mm_div_ps(half, _mm_set1_ps(rl));
+                const __m128 lk = _mm_max_ps(_mm_sub_ps(_mm_sub_ps(_mm_set1_ps(fa), half), _mm_set1_ps(h)), _mm_set1_ps(boxLeft));
+                const __m128 rk = _mm_min_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(fa), half), _mm_set1_ps(h)), _mm_set1_ps(boxRight));
+                const __m128 meets = _mm_and_ps(_mm_cmple_ps(lk, _mm_set1_ps(aLast)), _mm_cmpge_ps(rk, _mm_setzero_ps()));
+                ok |= _mm_movemask_ps(_mm_and_ps(inside, meets)) << b;
+                _mm_store_ps(slv + b, d);
+                _mm_store_ps(lkv + b, lk);
+                _mm_store_ps(rkv + b, rk);
+            }
+            for (int k = 0; k < kSub; ++k) {
+                sl[k] = slv[k];
+                left[k] = 1.0f;
+                right[k] = 0.0f;
+                if (!(ok >> k & 1)) continue;
+                left[k] = lkv[k];
+                right[k] = rkv[k];
+                cmin = std::min(cmin, static_cast<int>(std::floor(lkv[k])));
+                cmax = std::max(cmax, static_cast<int>(std::floor(rkv[k])));
+                kMin = std::min(kMin, k);
+                kMax = std::max(kMax, k);
+            }
+        } else
+#endif
         for (int k = 0; k < kSub; ++k) {
             float y = static_cast<float>(l) + kSubOffset[k];
             sl[k] = y - fl;
@@ -462,6 +533,8 @@ bool RasterSmallDab(const SDabInput& in, SDabCoverage& out) {
             for (int k = 0; k < kSub; ++k) {
                 const float sy = (static_cast<float>(y) + kSubOffset[k]) - fy;
                 const float ty = (sy * sy) / ry2;
+                // A sub-row beyond the ellipse has no sample inside: the x term only adds to ty.
+                if (!(ty <= 1.0f)) continue;
                 int first = -1, last = -1;
                 for (int q = 0; q < kSub; ++q) {
                     const float dx = (static_cast<float>(i) + kSubOffset[q]) - cx;

@@ -8,6 +8,10 @@
 #include "brush/stroke.h"
 #include "image/pixel_put.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kFix16One = 65536;
@@ -41,6 +45,27 @@ void EmitRows(const SDabCoverage& c, const SPixelPlane<T>& plane, Put put) {
         const int x = c.x0 + lo;
         put(plane.row(y) + x, x, y, c.row(row) + lo, hi - lo);
     }
+}
+
+// A dab lands anywhere in a large image, so every row of its box is a fresh page and cache line.
+// Asking for them before the coverage is worked out hides most of that wait; the pixels are the
+// same either way. Large boxes ask for their first rows only.
+template <typename T>
+void PrefetchBox(const SPixelPlane<T>& plane, const SPenRenderParam5& rp) {
+#if defined(__SSE2__)
+    constexpr size_t kBudget = 256 * 1024;
+    const size_t rowBytes = static_cast<size_t>(rp.rectX1 - rp.rectX0) * sizeof(T);
+    if (rowBytes == 0) return;
+    const int rows = static_cast<int>(std::min<size_t>(static_cast<size_t>(rp.rectY1 - rp.rectY0), std::max<size_t>(1, kBudget / rowBytes)));
+    for (int y = rp.rectY0; y < rp.rectY0 + rows; ++y) {
+        const char* p = reinterpret_cast<const char*>(plane.row(y) + rp.rectX0);
+        for (size_t o = 0; o < rowBytes; o += 64) _mm_prefetch(p + o, _MM_HINT_T0);
+        _mm_prefetch(p + rowBytes - 1, _MM_HINT_T0);
+    }
+#else
+    (void)plane;
+    (void)rp;
+#endif
 }
 
 }  // namespace
@@ -368,6 +393,7 @@ bool CPenRender5::render1chPen(const SAlphaFlowPlane& channel, const SStrokeData
         layImageDab(dab.p);
     } else {
         if (!rasterEllipse(channel.width, channel.height, dab, r, 2.0f)) return false;
+        PrefetchBox(channel, FRenderParam);
         if (!layEllipse(channel.width, channel.height, dab.p)) return false;
     }
     EmitRows(FCoverage, channel, [&](uint8_t* px, int x, int y, const uint8_t* cov, int n) {
@@ -394,6 +420,7 @@ bool CPenRender5::render4chPen(const SFlowImagePlane& image, const SStrokeData& 
     } else if (!rasterEllipse(image.width, image.height, dab, r, 1.0f)) {
         return false;
     }
+    PrefetchBox(image, FRenderParam);
     float p = dab.p;
     if (mode == PRMODE_WC) {
         if (FStroke == nullptr) return false;

@@ -85,6 +85,7 @@ void CStrokeMngr5::ResetStroke(int /*layerIndex*/) {
     FResidueDist = 0.0f;
     updtRect = sRect{};
     updtRectAll = sRect{};
+    touched_.clear();
     FInterpolater.reset();
     if (Fstroke != nullptr) layerIdx = Fstroke->m_drawLayer;
 }
@@ -131,6 +132,7 @@ void CStrokeMngr5::growBoxes(int cx, int cy, int hw, int hh) {
     if (penPutCount == 0) {
         updtRect = r;
         updtRectAll = r;
+        touched_.assign(1, r);
         return;
     }
     if (isFirst)
@@ -138,6 +140,17 @@ void CStrokeMngr5::growBoxes(int cx, int cy, int hw, int hh) {
     else
         grow(updtRect, r);
     grow(updtRectAll, r);
+    // A dab joins the last region while that stays small; a long stroke keeps a short list.
+    const int64_t limit = std::max<int64_t>(512, 2 * std::max(int64_t{r.x1} - r.x0, int64_t{r.y1} - r.y0));
+    if (!touched_.empty()) {
+        sRect u = touched_.back();
+        grow(u, r);
+        if (int64_t{u.x1} - u.x0 <= limit && int64_t{u.y1} - u.y0 <= limit) {
+            touched_.back() = u;
+            return;
+        }
+    }
+    touched_.push_back(r);
 }
 
 int CStrokeMngr5::stroker() {

@@ -44,6 +44,9 @@ public:
     int stroker();
     void getUpdateBox(sBox& box) const;
     void getUpdateAllBox(sBox& box) const;
+    // Where the stroke's dabs lie, as a few rectangles each gathering neighbouring dabs: a
+    // subset of the all-box that the stroke end rebuilds reduced levels under.
+    const std::vector<sRect>& touchedRegions() const { return touched_; }
     void clearFlowAlpha(const sBox* box, bool force);
     void endStroke();
 
@@ -88,6 +91,7 @@ private:
     SStrokeParam strokeParam;
     sRect updtRect{0, 0, 0, 0};
     sRect updtRectAll{0, 0, 0, 0};
+    std::vector<sRect> touched_;
     int layerIdx = -1;
     int64_t penPutCount = 0;
     CSmoother FSmoother;

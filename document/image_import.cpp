@@ -9,6 +9,7 @@
 #include "image/streams.h"
 #include "image/tmtc.h"
 #include "platform/sablewick_image.h"
+#include "platform/sablewick_psd.h"
 
 eImportKind ImportKindOfPath(const std::string& path)
 {
@@ -55,7 +56,48 @@ std::unique_ptr<TMTC> LoadBmp(const std::string& path, int* dpi)
     return img;
 }
 
+// The composite picture a PSD file stores, opaque: grey and bitmap files come out grey.
+std::unique_ptr<TMTC> LoadPsdComposite(const std::string& path, int* dpi)
+{
+    sablewick::PsdReader r;
+    if (r.open(path) != sablewick::kPsdOk) return nullptr;
+    const sablewick::PsdDocInfo& info = r.info();
+    auto img = std::make_unique<TMTC>(info.width, info.height);
+    if (!img->isEnable()) return nullptr;
+    const int32_t channels = info.colorMode == sablewick::kPsdModeRGB ? 3 : 1;
+    sablewick::PsdPlane plane;
+    for (int32_t ch = 0; ch < channels; ++ch) {
+        if (r.documentChannel(ch, plane) != sablewick::kPsdOk) return nullptr;
+        for (int32_t y = 0; y < info.height; ++y) {
+            const uint8_t* row = plane.bytes.data() + size_t(y) * size_t(plane.rowBytes);
+            sBGRA* d = img->pixelAt(0, y);
+            for (int32_t x = 0; x < info.width; ++x) {
+                uint8_t v = row[x];
+                if (info.colorMode == sablewick::kPsdModeBitmap) v = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
+                if (channels == 1) {
+                    d[x] = sBGRA{v, v, v, 255};
+                } else {
+                    (ch == 0 ? d[x].R : ch == 1 ? d[x].G : d[x].B) = v;
+                    d[x].A = 255;
+                }
+            }
+        }
+    }
+    if (dpi) *dpi = info.dpiX;
+    return img;
+}
+
 }  // namespace
+
+std::unique_ptr<TMTC> LoadPsdMergedImage(const std::string& path, TProgressDlg*)
+{
+    if (ImportKindOfPath(path) != eImportKind::psd) return nullptr;
+    try {
+        return LoadPsdComposite(path, nullptr);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 std::unique_ptr<TMTC> LoadImageFile(const std::string& path, int* dpi)
 {
@@ -63,6 +105,7 @@ std::unique_ptr<TMTC> LoadImageFile(const std::string& path, int* dpi)
     try {
         const eImportKind kind = ImportKindOfPath(path);
         if (kind == eImportKind::bmp) return LoadBmp(path, dpi);
+        if (kind == eImportKind::psd) return LoadPsdComposite(path, dpi);
         if (kind != eImportKind::jpeg && kind != eImportKind::png) return nullptr;
         CImageTarget target;
         sablewick::ImageInfo info;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "aids/text_data.h"
 #include "image/block_vmtc.h"
@@ -128,6 +129,11 @@ public:
     // A box of a flat image composited into level 0 (plainly, or with a put); the reduced
     // levels follow.
     bool bltFrom(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBox, uint32_t AAlpha);
+    // bltFrom that rebuilds the reduced levels only of the blocks under one of `touched` (layer
+    // coordinates): a stroke's write-back, where the rest of the box receives the pixels it
+    // already holds. A solid block the blit commits reduces to its own colour, as it read before.
+    bool bltFromTouched(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBox, uint32_t AAlpha,
+                        const std::vector<sRect>& touched);
     bool bltFromEx(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBox, uint32_t AAlpha, fptrPixelPut4core ABlendFunc);
     void copyTo(TMTC& dst) const;
     void copyTo(TMTC& dst, const sBox& box) const;
@@ -242,6 +248,9 @@ public:
     uint8_t dither = 255;
 
 private:
+    // The reduced levels of the blocks of r (clipped to the image) whose byte in want is set, one
+    // byte per block of r's block grid row by row; every block of r when want is null.
+    void rebuildMipBlocks(const sRect& r, const uint8_t* want);
     friend class CLayerMngr;
     // The two markers of a set always hold the same value of these attributes.
     template <class T>

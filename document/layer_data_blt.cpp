@@ -10,6 +10,7 @@
 #include "image/pixel_tables.h"
 #include "image/scale_helpers.h"
 #include "platform/clock.h"
+#include "base/worker_pool.h"
 
 namespace {
 
@@ -306,39 +307,61 @@ void CLayerData::updateMipmapCaches(const sBox& box)
 
 void CLayerData::updateMipmapCaches(const sRect& rect)
 {
+    rebuildMipBlocks(rect, nullptr);
+}
+
+void CLayerData::rebuildMipBlocks(const sRect& rect, const uint8_t* want)
+{
     if (!imageTC) return;
     sRect r = rect;
     if (!imageTC->clipping(&r)) return;
     // Every level has the block grid of level 0 with half the block edge, so block (c, r) of
-    // level k reduces into block (c, r) of level k + 1.
+    // level k reduces into block (c, r) of level k + 1, and a block's whole column of levels
+    // depends on nothing else.
     const int32_t shift = imageTC->BlockShift();
     const int32_t c0 = r.x0 >> shift, c1 = (r.x1 - 1) >> shift;
     const int32_t r0 = r.y0 >> shift, r1 = (r.y1 - 1) >> shift;
+    const int32_t cols = c1 - c0 + 1;
+    std::vector<sPos> blocks;
+    for (int32_t by = r0; by <= r1; ++by)
+        for (int32_t bx = c0; bx <= c1; ++bx)
+            if (want == nullptr || want[size_t(by - r0) * size_t(cols) + size_t(bx - c0)] != 0) blocks.push_back({bx, by});
+    std::vector<std::pair<int32_t, int32_t>> reduce;  // (level-k block, level-k+1 block)
     for (int32_t k = 0; k < kMaxLayerMip; ++k) {
         CBlockVMTC* up = FImages[size_t(k)].get();
         CBlockVMTC* dn = FImages[size_t(k + 1)].get();
         if (!up || !dn) return;
         const int32_t half = dn->BlockUnitSize();
-        for (int32_t by = r0; by <= r1; ++by) {
-            for (int32_t bx = c0; bx <= c1; ++bx) {
-                const int32_t ui = up->blockIndex(bx, by), di = dn->blockIndex(bx, by);
-                if (ui < 0 || di < 0) continue;
-                if (!up->isCommitted(ui)) {
-                    dn->decommitBlock(di);
-                    dn->setBlockColor(di, up->blockColor(ui));
-                    continue;
-                }
-                if (!dn->commitBlock(di)) continue;
-                const sBGRA* s = reinterpret_cast<const sBGRA*>(up->blockMemory(ui));
-                sBGRA* d = reinterpret_cast<sBGRA*>(dn->blockMemory(di));
-                const int32_t su = up->BlockUnitSize();
-                for (int32_t y = 0; y < half; ++y)
-                    Average2x2AlphaRow(d + size_t(y) * size_t(half), s + size_t(2 * y) * size_t(su),
-                                       s + size_t(2 * y + 1) * size_t(su), half);
+        const int32_t su = up->BlockUnitSize();
+        // Memory is taken and given back on this thread; the reductions, each writing its own
+        // block only, run on the pool.
+        reduce.clear();
+        for (const sPos& b : blocks) {
+            const int32_t ui = up->blockIndex(b.x, b.y), di = dn->blockIndex(b.x, b.y);
+            if (ui < 0 || di < 0) continue;
+            if (!up->isCommitted(ui)) {
+                dn->decommitBlock(di);
+                dn->setBlockColor(di, up->blockColor(ui));
+                continue;
+            }
+            if (dn->commitBlock(di)) reduce.push_back({ui, di});
+        }
+        worker_pool::ParallelFor(int32_t(reduce.size()), [&](int32_t i) {
+            const sBGRA* s = reinterpret_cast<const sBGRA*>(up->blockMemory(reduce[size_t(i)].first));
+            sBGRA* d = reinterpret_cast<sBGRA*>(dn->blockMemory(reduce[size_t(i)].second));
+            for (int32_t y = 0; y < half; ++y)
+                Average2x2AlphaRow(d + size_t(y) * size_t(half), s + size_t(2 * y) * size_t(su),
+                                   s + size_t(2 * y + 1) * size_t(su), half);
+        });
+        if (want == nullptr) {
+            const sRect lr{c0 * half, r0 * half, (c1 + 1) * half, (r1 + 1) * half};
+            dn->shrinkMemory(&lr, false);
+        } else {
+            for (const sPos& b : blocks) {
+                const sRect lr{b.x * half, b.y * half, (b.x + 1) * half, (b.y + 1) * half};
+                dn->shrinkMemory(&lr, false);
             }
         }
-        const sRect lr{c0 * half, r0 * half, (c1 + 1) * half, (r1 + 1) * half};
-        dn->shrinkMemory(&lr, false);
     }
 }
 
@@ -350,6 +373,39 @@ bool CLayerData::bltFrom(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBox, uint
     const bool r = imageTC->bltFrom(ASrcImage, ADstPos, ASrcBox, AAlpha);
     if (r) updateMipmapCaches(sBox{ADstPos.x, ADstPos.y, ASrcBox.w, ASrcBox.h});
     return r;
+}
+
+bool CLayerData::bltFromTouched(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBox, uint32_t AAlpha,
+                                const std::vector<sRect>& touched)
+{
+    if (!imageTC) return false;
+    const sRect whole = BoxToRect(sBox{ADstPos.x, ADstPos.y, ASrcBox.w, ASrcBox.h});
+    sRect r = whole;
+    std::vector<uint8_t> want;
+    const int32_t shift = imageTC->BlockShift();
+    int32_t c0 = 0, r0 = 0, cols = 0;
+    if (imageTC->clipping(&r)) {
+        c0 = r.x0 >> shift;
+        r0 = r.y0 >> shift;
+        cols = ((r.x1 - 1) >> shift) - c0 + 1;
+        const int32_t rows = ((r.y1 - 1) >> shift) - r0 + 1;
+        want.assign(size_t(cols) * size_t(rows), 0);
+        for (const sRect& t : touched) {
+            const int32_t x0 = std::max(t.x0, r.x0), y0 = std::max(t.y0, r.y0);
+            const int32_t x1 = std::min(t.x1, r.x1), y1 = std::min(t.y1, r.y1);
+            if (x0 >= x1 || y0 >= y1) continue;
+            for (int32_t by = y0 >> shift; by <= (y1 - 1) >> shift; ++by)
+                for (int32_t bx = x0 >> shift; bx <= (x1 - 1) >> shift; ++bx)
+                    want[size_t(by - r0) * size_t(cols) + size_t(bx - c0)] = 1;
+        }
+    }
+    const bool ok = imageTC->bltFrom(ASrcImage, ADstPos, ASrcBox, AAlpha);
+    // A blit that failed part way may have written anywhere in the box.
+    if (!ok)
+        updateMipmapCaches(whole);
+    else if (!want.empty())
+        rebuildMipBlocks(r, want.data());
+    return ok;
 }
 
 bool CLayerData::bltFromEx(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBox, uint32_t AAlpha,

@@ -329,7 +329,8 @@ bool TPaper::changeResolutionInPlace(TFlowImage& flow, const sSize& size, int32_
 
 bool TPaper::eventEditResize(TFlowImage& flow, int32_t w, int32_t h, pgType place, int32_t ver, bool undo)
 {
-    if (!PaperAllowed(w, h)) return false;
+    // An anchor no dialog offers comes only from a damaged record: it places nothing.
+    if (!PaperAllowed(w, h) || place >= pgtMaxNum) return false;
     const sSize size{w, h};
     const sPos pos = AnchorOffset(size, m_paperSize, place);
     const sRect P{-pos.x, -pos.y, w - pos.x, h - pos.y};

@@ -526,9 +526,9 @@ bool TPaper::eventStrokeEnd5(TFlowImage& flow, TStroke& stroke, sBox& box, bool 
         if (isUsingNewUndo() && !undoStockPart(idx, u, udcnImageStroke)) disposeUndoAll();
     }
     if (clipped) {
-        // The blit rebuilds the reduced levels of what it wrote; only a blit that failed part way
-        // leaves them to be rebuilt here.
-        if (!bltToLayer(idx, flow.Image(), a.pos(), a, 255)) ld->updateMipmapCaches(a);
+        // The write-back rebuilds the reduced levels once, and only where the dabs lay: the rest
+        // of the box gets back the pixels it holds.
+        ld->bltFromTouched(flow.Image(), a.pos(), a, 255, mngr.touchedRegions());
         ld->updatePreview();
     }
     mngr.clearFlowAlpha(&all, false);

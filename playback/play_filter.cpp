@@ -262,9 +262,13 @@ bool CEventPlayer::playFilterComplex(uint8_t code, int32_t layer, const Payload&
     case 99:
       if (each != kFltFloorParamSize) return false;
       return playFilterFloor(layer, block, all);
-    default:
-      // The gradient map (54) needs the gradient chunk reader of the gradient sets.
-      return false;
+    case 54:
+      // The protect byte is the layer's lock, not what was recorded; a gradient that cannot be
+      // read replays nothing.
+      if (count != 1) return false;
+      return ReplayFilterGradientMapChunk(t, layer, getAlphaProtect(layer), WordByte(h.data[1], 0) != 0, block, all,
+                                          false);
+    default: return false;
   }
 }
 

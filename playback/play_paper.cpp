@@ -220,6 +220,50 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
     }
   }
 
+  // ---- image commands and free transforms ----
+  static udCmdName CmdOf(uint8_t cmd) {
+    static constexpr udCmdName kCmds[] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
+    return cmd < 4 ? kCmds[cmd] : udcnNothing;
+  }
+  static udCmdName VisCmdOf(uint8_t cmd) {
+    static constexpr udCmdName kCmds[] = {udcnCmdVisFlipLR, udcnCmdVisFlipTB, udcnCmdVisRot180, udcnCmdVisNot};
+    return cmd < 4 ? kCmds[cmd] : udcnNothing;
+  }
+  bool eventEditResize(int32_t w, int32_t h, uint8_t place, int32_t ver) override {
+    return paper->eventEditResize(flow(), w, h, pgType(place), ver, false);
+  }
+  bool eventEditResolution(uint8_t form, int32_t w, int32_t h, int32_t ver) override {
+    if (form == 3) return paper->eventEditResolutionOld(flow(), w, h, ver, false);
+    if (form == 9) return paper->eventEditResolutionHQ(flow(), w, h, ver, false);
+    return form == 12 && paper->eventEditResolutionHQ2(flow(), w, h, ver, false);
+  }
+  bool EventEditRotate(bool right) override { return paper->EventEditRotate(flow(), right, false); }
+  bool eventEditCrop(int32_t idx, const sBox& box, int32_t ver) override {
+    return paper->eventEditCrop(flow(), idx, box, false, ver);
+  }
+  bool eventVisLayerCmd(uint8_t cmd) override { return paper->eventVisLayerCmd(flow(), VisCmdOf(cmd), false); }
+  bool eventAllLayerCmd(uint8_t cmd) override { return paper->eventAllLayerCmd(flow(), VisCmdOf(cmd), false); }
+  bool eventLayerCmd(int32_t idx, uint8_t cmd) override { return paper->eventLayerCmd(flow(), idx, CmdOf(cmd), false); }
+  bool eventLayerCmdEx(int32_t idx, int32_t midx, uint8_t cmd, bool noprt) override {
+    return paper->eventLayerCmdEx(flow(), idx, midx, CmdOf(cmd), noprt, false);
+  }
+  bool eventLayerRotate90(int32_t idx, bool right) override { return paper->eventLayerRotate90(flow(), idx, right, false); }
+  bool eventLayerRotate(int32_t idx, float deg, bool second) override {
+    return second ? paper->eventLayerRotate2(flow(), idx, deg, false) : paper->eventLayerRotate(flow(), idx, deg, false);
+  }
+  bool eventLayerZoom(int32_t idx, int32_t w, int32_t h, bool second) override {
+    return second ? paper->eventLayerZoom2(flow(), idx, w, h, false) : paper->eventLayerZoom(flow(), idx, w, h, false);
+  }
+  bool eventFreeTransform(const sFPos corners[4], bool simple, uint8_t code) override {
+    return paper->eventFreeTransform(corners[0], corners[1], corners[2], corners[3], simple, code);
+  }
+  bool eventFreeTransformEx(uint8_t mode, const std::vector<sFPos>& points, bool simple, uint8_t transTarget,
+                            uint8_t antiAlias, uint16_t perspective) override {
+    // The document refuses targets and anti-alias kinds it does not know before using them.
+    return paper->eventFreeTransformEx(eTransformMode(mode), points.data(), int32_t(points.size()), simple,
+                                       eTransformTarget(transTarget), eAntiAliasType(antiAlias), perspective, false);
+  }
+
   // ---- rulers ----
   bool eventCreateRuler(int32_t kind, const sRect& r, const std::u16string& title) override {
     TPaperRulers rulers = paper->Rulers();

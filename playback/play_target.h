@@ -146,6 +146,32 @@ class IEventPlayTarget {
   };
   virtual bool playImagePacket(uint8_t code, const SPlayImage& img) { (void)code, (void)img; return false; }
 
+  // ---- image commands and free transforms (groups 2, 4 and 10) ----
+  // The document's image commands with recording and undo off. cmd: 0 mirror, 1 flip, 2 half
+  // turn, 3 colour inversion. form: the resolution event's code (3 Old, 9 HQ, 12 HQ2).
+  virtual bool eventEditResize(int32_t w, int32_t h, uint8_t place, int32_t ver) { (void)w, (void)h, (void)place, (void)ver; return false; }
+  virtual bool eventEditResolution(uint8_t form, int32_t w, int32_t h, int32_t ver) { (void)form, (void)w, (void)h, (void)ver; return false; }
+  virtual bool EventEditRotate(bool right) { (void)right; return false; }
+  virtual bool eventEditCrop(int32_t idx, const sBox& box, int32_t ver) { (void)idx, (void)box, (void)ver; return false; }
+  virtual bool eventVisLayerCmd(uint8_t cmd) { (void)cmd; return false; }
+  virtual bool eventAllLayerCmd(uint8_t cmd) { (void)cmd; return false; }
+  virtual bool eventLayerCmd(int32_t idx, uint8_t cmd) { (void)idx, (void)cmd; return false; }
+  virtual bool eventLayerCmdEx(int32_t idx, int32_t midx, uint8_t cmd, bool noprt) {
+    (void)idx, (void)midx, (void)cmd, (void)noprt;
+    return false;
+  }
+  virtual bool eventLayerRotate90(int32_t idx, bool right) { (void)idx, (void)right; return false; }
+  // second: the forms that weight colour by alpha (codes 40 and 41).
+  virtual bool eventLayerRotate(int32_t idx, float deg, bool second) { (void)idx, (void)deg, (void)second; return false; }
+  virtual bool eventLayerZoom(int32_t idx, int32_t w, int32_t h, bool second) { (void)idx, (void)w, (void)h, (void)second; return false; }
+  // The older four-corner form (code 32 the selection, 56 the layer, 57 both) and the newer one.
+  virtual bool eventFreeTransform(const sFPos corners[4], bool simple, uint8_t code) { (void)corners, (void)simple, (void)code; return false; }
+  virtual bool eventFreeTransformEx(uint8_t mode, const std::vector<sFPos>& points, bool simple, uint8_t transTarget,
+                                    uint8_t antiAlias, uint16_t perspective) {
+    (void)mode, (void)points, (void)simple, (void)transTarget, (void)antiAlias, (void)perspective;
+    return false;
+  }
+
   // ---- rulers (group 14) ----
   // Ruler commands with recording and undo off; kind 1-5 as the ruler types.
   virtual bool eventCreateRuler(int32_t kind, const sRect& r, const std::u16string& title) {

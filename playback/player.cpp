@@ -804,6 +804,9 @@ bool CEventPlayer::playDocumentEvent(uint8_t code, const Payload& p) {
       if (code == 25) return target.eventLayerVisOnly(idx);
       return target.eventLayerVisFlip(idx);
     }
+    case 2: case 3: case 4: case 5: case 6: case 9: case 11: case 12:
+    case 16: case 17: case 18: case 19: case 32: case 33: case 34: case 35:
+      return playEditCommand(code, p);
     case 254:
       clearPlayMaps();
       return true;
@@ -982,6 +985,11 @@ bool CEventPlayer::playLayerEvent(uint8_t code, const Payload& p) {
     }
     case 68: case 70:
       return playTextEvent(code, p);
+    case 32: case 33: case 34: case 35: case 36: case 37: case 38: case 39: case 40: case 41:
+    case 48: case 49: case 50: case 51:
+      return playLayerImageCommand(code, p);
+    case 56: case 57: case 80:
+      return playFreeTransform(4, code, p);
     case 19: case 26: {
       const int32_t idx = r.i16();
       const uint16_t bytes = r.u16();

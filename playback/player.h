@@ -143,6 +143,13 @@ class CEventPlayer {
 
   void clearPlayMaps();
 
+  // ---- image commands and free transforms (player_transform.cpp) ----
+  // Group 2's canvas, crop, image-size, turn and flip events, group 4's layer turns, zooms and
+  // flips, and the free transforms of groups 4 and 10.
+  bool playEditCommand(uint8_t code, const Payload& p);
+  bool playLayerImageCommand(uint8_t code, const Payload& p);
+  bool playFreeTransform(uint8_t group, uint8_t code, const Payload& p);
+
   // ---- filters (play_filter.cpp) ----
   bool playFilterEvent(uint8_t group, uint8_t code, const Payload& p);
   bool playFilterWords(uint8_t group, uint8_t code, int32_t layer, const Payload& p);

@@ -82,6 +82,8 @@ bool CEventPlayer::playSelectEvent(uint8_t code, const Payload& p)
         resultCounts = true;
         break;
     }
+    case 32: case 33:
+        return playFreeTransform(10, code, p);
     default:
         // Splitting a selection into a layer and the free transforms arrive with their commands.
         return target.layerCommand(10, code, p.data(), static_cast<uint32_t>(p.size()));

@@ -23,7 +23,8 @@ namespace {
 // Lanes per row pixel: blue, green, red times alpha, and alpha.
 constexpr size_t kLanes = 4;
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+// The thread sanitizer's runtime is not ready when the clones' resolver runs at load time.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define KV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define KV_VECTOR_CLONES

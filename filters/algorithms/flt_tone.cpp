@@ -249,10 +249,11 @@ bool GradientMapFilter4(const sFlt4Params* p, const void* obj, int32_t len)
     if (!CheckFlt4Params(p) || len != kFltObjGradientMapSize || !obj) return false;
     const sFltObjGradientMap& g = *static_cast<const sFltObjGradientMap*>(obj);
     if (!g.crsg) return false;
+    const CGradation grad(sPos{0, 0}, sPos{510 << 16, 0}, g.crsg);
     TColorTable t;
     for (int j = 0; j < 256; ++j) {
         // The middle of the j-th of 256 equal steps of a 510-pixel gradient; red comes first.
-        const uint32_t c = g.crsg->linearColorAt(2 * j + 1, 510);
+        const uint32_t c = grad.getColor(sPos{2 * j + 1, 0});
         t[g.reverse ? 255 - j : j].all = PackBGRA((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, c >> 24);
     }
     return ApplyLumaColorAlphaTable(p, t, g.protect);

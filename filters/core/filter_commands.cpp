@@ -23,7 +23,7 @@ struct SCommandRow {
 };
 
 // Rows in the order of EFilterCommand. Clouds and clouds 2 build their record from the colour
-// pane; the gradient map carries its gradient, which the gradient sets provide.
+// pane; the gradient map records the gradient it was given.
 const SCommandRow kRows[fcCount] = {
     {60, LevelsFilter4, rk6, rsEvLayerAdjustmentLevels},
     {24, ColorBalanceFilter4, rk4, rsEvLayerAdjustmentColorBalanceColor},
@@ -103,11 +103,12 @@ bool Final(EFilterCommand cmd, CFlt4Core& run, const SFilterParams& p)
         case rk6: return run.EventFilter(row.code, p.obj6);
         case rkComplex: return run.EventFilter(row.code, p.complex);
         case rkFloor: return run.EventFilter(row.code, p.floor);
-        case rkGradient:
-        default:
-            // The gradient map's run writes its gradient into the event; the gradient sets that
-            // can write it come with the gradients.
-            return false;
+        case rkGradient: {
+            // The event carries the gradient itself; one that cannot be written is not applied.
+            sFltObjComplex event;
+            return MakeGradientMapEvent(p.gradMap, event) && run.EventFilter(row.code, p.gradMap, event);
+        }
+        default: return false;
     }
 }
 

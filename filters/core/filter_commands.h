@@ -27,6 +27,7 @@ struct SFilterParams {
     sFltObj6 obj6;
     sFltObjComplex complex;
     SFltFloor floor;
+    sFltObjGradientMap gradMap;
 };
 
 // What the commands ask of the user interface: a filter's dialog (useLast false) or the values

@@ -228,6 +228,10 @@ bool CFlt4Core::EventFilter(uint8_t, const SFltFloor& obj)
 {
     return finalRun(&obj, kFltFloorSize, [&] { PushEvent(0, obj); });
 }
+bool CFlt4Core::EventFilter(uint8_t code, const sFltObjGradientMap& obj, const sFltObjComplex& event)
+{
+    return finalRun(&obj, kFltObjGradientMapSize, [&] { PushEvent(code, event); });
+}
 
 // ---- recording ----
 

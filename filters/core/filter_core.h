@@ -101,6 +101,8 @@ public:
     bool EventFilter(uint8_t code, const sFltObj6& obj);
     bool EventFilter(uint8_t code, const sFltObjComplex& obj);
     bool EventFilter(uint8_t code, const SFltFloor& obj);
+    // The gradient map: the algorithm's record, and the event record that carries its gradient.
+    bool EventFilter(uint8_t code, const sFltObjGradientMap& obj, const sFltObjComplex& event);
 
     // The filter event with the run's layer and the document's active mask.
     bool PushEvent(uint8_t code);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "brush/gradation.h"
 #include "image/tmtc.h"
 
 // The sizes a filter algorithm is told, and checks, for the record it is handed. They are the
@@ -155,19 +156,12 @@ void InitFltFloor(SFltFloor& f);
 inline bool FltFloorHasTex0(const SFltFloorParam& p) { return (p.texEnbFlag & p.texTypeFlag & 1) != 0; }
 inline bool FltFloorHasTex1(const SFltFloorParam& p) { return (p.texEnbFlag & p.texTypeFlag & 2) != 0; }
 
-// The colours of a gradient as the gradient map reads them: the colour of a linear gradient
-// from position 0 to `length` at whole pixel `pos`, red in the low byte, opacity in the high.
-class IFilterGradient {
-public:
-    virtual ~IFilterGradient() = default;
-    virtual uint32_t linearColorAt(int32_t pos, int32_t length) const = 0;
-    // Number of colour stops (recorded with the event).
-    virtual int32_t slotCount() const = 0;
-};
-
+// The gradient map's record. The stops belong to the caller (refreshed before the run); the
+// attributes are carried as the gradient had them, while the map always reads a plain linear
+// gradient of one repetition.
 struct sFltObjGradientMap {
-    const IFilterGradient* crsg = nullptr;
-    std::array<uint8_t, 8> attr{};
+    const CColorSlotGroup* crsg = nullptr;
+    SGradAttr attr{};
     bool reverse = false;
     bool protect = true;
 };

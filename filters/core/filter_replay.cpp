@@ -317,7 +317,7 @@ bool ReplayFilterLighting(const SFilterTarget& t, int32_t layer, const sFltObjCo
 }
 
 bool ReplayFilterGradientMap(const SFilterTarget& t, int32_t layer, bool protect, bool reverse,
-                             const IFilterGradient& gradient, bool push)
+                             const CColorSlotGroup& gradient, bool push)
 {
     CFlt4Core core(t.paper, t.window, t.flow, layer, GradientMapFilter4, push);
     if (!core.CheckParams()) return false;

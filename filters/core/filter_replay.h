@@ -96,7 +96,15 @@ bool ReplayFilterLighting(const SFilterTarget& t, int32_t layer, const sFltObjCo
 // The gradient comes from the recorded gradient chunk; the run writes no event of its own (the
 // gradient map's event carries the chunk, which playback does not write again).
 bool ReplayFilterGradientMap(const SFilterTarget& t, int32_t layer, bool protect, bool reverse,
-                             const IFilterGradient& gradient, bool push);
+                             const CColorSlotGroup& gradient, bool push);
+// The gradient map of a recorded event: block holds one gradient chunk (tag, size, payload) as
+// the gradient sets store it. False, the layer untouched, when the chunk cannot be read.
+bool ReplayFilterGradientMapChunk(const SFilterTarget& t, int32_t layer, bool protect, bool reverse,
+                                  const uint8_t* block, uint32_t len, bool push);
+// The gradient map's event record: the gradient with its attributes as one gradient chunk, the
+// number of its stops, the reverse and protect bytes. False when the gradient cannot be written
+// or its chunk does not fit the event's 16-bit length.
+bool MakeGradientMapEvent(const sFltObjGradientMap& g, sFltObjComplex& rec);
 // The floors of record versions 1-2 and 3 on: the algorithm over the effective rectangle, then
 // the layer refreshed; nothing is recorded.
 bool ReplayFilterFloorOld(const SFilterTarget& t, int32_t layer, const SFltFloor& floor);

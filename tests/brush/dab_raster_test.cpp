@@ -72,6 +72,40 @@ TEST(DabRaster, FastRowAndColumnDabsMatchTheReferenceOnRandomDabs) {
     }
 }
 
+// Dabs whose edge falls exactly on a sub-sample line or column, or whose centre sits on a pixel
+// corner: the comparisons at the edge and the ties of the table index decide these.
+TEST(DabRaster, FastDabsMatchTheReferenceOnExactEdges) {
+    const float offsets[6] = {1.0f / 12.0f, 1.0f / 12.0f + 1.0f / 6.0f, 1.0f / 12.0f + 2.0f / 6.0f,
+                              1.0f / 12.0f + 3.0f / 6.0f, 1.0f / 12.0f + 4.0f / 6.0f, 1.0f / 12.0f + 5.0f / 6.0f};
+    const uint8_t types[] = {GMAP_ROUNDTOP, GMAP_LINEAR, GMAP_CIRCLE};
+    SDabCoverage fast, ref;
+    int n = 0;
+    for (int back = 0; back < 9; ++back)
+        for (int k = 0; k < 6; ++k)
+            for (float other : {0.5f, 3.0f, 7.25f}) {
+                CGradeMapObj5 map = MakeMap(types[n % 3], 400, 0);
+                const float centre = 20.0f;  // the dab's centre line is 20.5
+                const float edge = std::fabs((static_cast<float>(20 - back) + offsets[k]) - (centre + 0.5f));
+                const float s = (n % 4 == 0) ? 0.25f : 0.0f;
+                ++n;
+                for (int form = 0; form < 2; ++form) {
+                    // The edge lies across lines in the row form and along them in the column form.
+                    SDabInput in = form == 0 ? Dab(map, 31.0f, centre, 0.9f, other, edge, s)
+                                             : Dab(map, centre, 29.0f, 0.9f, edge, other, s);
+                    RasterRowDab(in, fast);
+                    RasterRowDabReference(in, ref);
+                    ExpectSameCoverage(fast, ref, "rows");
+                    RasterColumnDab(in, fast);
+                    RasterColumnDabReference(in, ref);
+                    ExpectSameCoverage(fast, ref, "columns");
+                    if (HasFatalFailure()) {
+                        ADD_FAILURE() << "edge " << edge << " other " << other << " form " << form;
+                        return;
+                    }
+                }
+            }
+}
+
 // A flat dab at full strength covers about the ellipse's area, whatever its shear and form.
 TEST(DabRaster, FlatDabCoverageIsCloseToTheEllipseArea) {
     CGradeMapObj5 map = MakeMap(GMAP_LINEAR, 1000, 0);

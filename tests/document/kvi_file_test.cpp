@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/worker_pool.h"
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -540,6 +542,82 @@ TEST(KviBlocks, RunsSplitAtSixteenAndRoundTrip)
     for (int32_t y = 0; y < 33; ++y)
         for (int32_t x = 0; x < img.Width(); ++x) ASSERT_EQ(back.getColor(x, y), img.getColor(x, y));
     EXPECT_FALSE(back.isCommitted(back.blockIndex(3, 1)));
+}
+
+TEST(KviBlocks, OneTwoAndEightThreadsWriteAndReadTheSameBytes)
+{
+    struct Restore {
+        ~Restore() { worker_pool::SetThreadCount(0); }
+    } restore;
+    // 40 x 10 blocks, committed and solid in turns with some longer committed runs: a few
+    // hundred runs, several batches of the pool.
+    CBlockVMTC img(40 * 32, 10 * 32);
+    std::mt19937 rng(5);
+    for (int32_t b = 0; b < img.blockCount(); ++b) {
+        if (b % 7 == 3) {
+            img.setBlockColor(b, rng());
+            continue;
+        }
+        const sBox box = img.blockBox(b);
+        for (int32_t y = box.y; y < box.y + box.h; ++y)
+            for (int32_t x = box.x; x < box.x + box.w; x += 1 + int32_t(rng() % 3)) img.setPixel(x, y, rng());
+    }
+    auto bytesOf = [](TMemoryStream& s) {
+        const uint8_t* p = static_cast<const uint8_t*>(s.Memory());
+        return std::vector<uint8_t>(p, p + s.Size());
+    };
+    std::vector<uint8_t> file;
+    for (int32_t threads : {1, 2, 8}) {
+        worker_pool::SetThreadCount(threads);
+        TMemoryStream s;
+        ASSERT_EQ(WriteBlockRuns(s, img, kLayerBlockFormat), kKviOk);
+        if (file.empty()) file = bytesOf(s);
+        else EXPECT_EQ(bytesOf(s), file) << threads << " threads";
+    }
+    // The committed run holding block 200, damaged: every count reports it, and what came before
+    // it in the file is in place.
+    std::vector<uint8_t> damaged = file;
+    size_t at = 0;
+    int32_t first = 0, damagedFirst = -1;
+    while (at < damaged.size()) {
+        EvReader r(damaged.data() + at, 40);
+        r.u32();
+        const uint32_t size = r.u32();
+        r.skip(8);
+        const uint32_t type = r.u32(), count = r.u32();
+        if (type == kRunCommitted && first + int32_t(count) > 200) {
+            damaged[at + 40 + 5] ^= 0x5A;
+            damagedFirst = first;
+            break;
+        }
+        first += int32_t(count);
+        at += 8 + size;
+    }
+    ASSERT_GT(damagedFirst, 0);
+    for (int32_t threads : {1, 2, 8}) {
+        worker_pool::SetThreadCount(threads);
+        TMemoryStream s;
+        s.WriteBuffer(file.data(), int64_t(file.size()));
+        s.SetPosition(0);
+        CBlockVMTC back(img.Width(), img.Height());
+        ASSERT_EQ(ReadBlockRuns(s, back, kLayerBlockFormat), kKviOk);
+        for (int32_t b = 0; b < img.blockCount(); ++b) {
+            ASSERT_EQ(back.isCommitted(b), img.isCommitted(b)) << b;
+            const sBox box = img.blockBox(b);
+            for (int32_t y = box.y; y < box.y + box.h; ++y)
+                for (int32_t x = box.x; x < box.x + box.w; ++x) ASSERT_EQ(back.getColor(x, y), img.getColor(x, y));
+        }
+        TMemoryStream bad;
+        bad.WriteBuffer(damaged.data(), int64_t(damaged.size()));
+        bad.SetPosition(0);
+        CBlockVMTC part(img.Width(), img.Height());
+        EXPECT_EQ(ReadBlockRuns(bad, part, kLayerBlockFormat), kKviLayerLengths) << threads << " threads";
+        for (int32_t b = 0; b < damagedFirst; ++b) {
+            const sBox box = img.blockBox(b);
+            ASSERT_EQ(part.getColor(box.x + 1, box.y + 2), img.getColor(box.x + 1, box.y + 2)) << b;
+        }
+        EXPECT_FALSE(part.isCommitted(damagedFirst));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "brush/gradation.h"
 #include "filters/algorithms/filter_algorithms.h"
 #include "filters/algorithms/filter_samplers.h"
 #include "filters/algorithms/gauss_kernels.h"
@@ -241,6 +242,63 @@ TEST(FilterAlgorithms, ToneTables)
     sFltObj4 hs;
     hs.data = {360, 0, 0, 0};
     EXPECT_EQ(run(HueSaturationFilter4, &hs, kFltObj4Size), ramp);
+}
+
+TEST(FilterAlgorithms, GradientMapLooksUpTheGradientByBrightness)
+{
+    // Two hard bands: opaque blue up to the middle, green of opacity 100 beyond it.
+    CColorSlotGroup bands(16);
+    sRGBA blue{}, green{};
+    blue.B = 255, blue.A = kGradTagOwn;
+    green.G = 255, green.A = kGradTagOwn;
+    bands.setColor(0, blue, 32768, 255);
+    bands.setColor(1, blue, 0, 255);
+    bands.setColor(2, green, 32768, 100);
+    bands.setColor(3, green, 65536, 100);
+    ASSERT_TRUE(bands.refresh());
+    std::vector<uint32_t> ramp(256);
+    for (uint32_t i = 0; i < 256; ++i) ramp[i] = PackBGRA(i, i, i, 255);
+    struct Case {
+        bool reverse, protect;
+    };
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{false, false}}) {
+        sFltObjGradientMap g;
+        g.crsg = &bands;
+        g.reverse = c.reverse;
+        g.protect = c.protect;
+        FilterBench b(256, 1, ramp);
+        ASSERT_TRUE(GradientMapFilter4(&b.p, &g, kFltObjGradientMapSize));
+        const std::vector<uint32_t> out = b.pixels();
+        for (uint32_t i = 0; i < 256; ++i) {
+            const bool low = (i < 128) != c.reverse;
+            // Without protect an opaque pixel takes the opacity the gradient has at its end.
+            const uint32_t alpha = c.protect ? 255 : 100;
+            EXPECT_EQ(out[i], low ? PackBGRA(255, 0, 0, alpha) : PackBGRA(0, 255, 0, alpha))
+                << i << (c.reverse ? " reversed" : "") << (c.protect ? " protected" : "");
+        }
+    }
+    // Black to white reads each grey at the middle of its step: the ramp maps onto itself.
+    CColorSlotGroup grey(16);
+    sRGBA black{}, white{};
+    black.A = white.A = kGradTagOwn;
+    white.R = white.G = white.B = 255;
+    grey.setColor(0, black, 65536, 255);
+    grey.setColor(1, white, 65536, 255);
+    ASSERT_TRUE(grey.refresh());
+    {
+        sFltObjGradientMap g;
+        g.crsg = &grey;
+        FilterBench b(256, 1, ramp);
+        ASSERT_TRUE(GradientMapFilter4(&b.p, &g, kFltObjGradientMapSize));
+        EXPECT_EQ(b.pixels(), ramp);
+    }
+    // Without stops or with a record of another size nothing changes.
+    sFltObjGradientMap none;
+    FilterBench b(256, 1, ramp);
+    EXPECT_FALSE(GradientMapFilter4(&b.p, &none, kFltObjGradientMapSize));
+    none.crsg = &bands;
+    EXPECT_FALSE(GradientMapFilter4(&b.p, &none, kFltObjGradientMapSize - 1));
+    EXPECT_EQ(b.pixels(), ramp);
 }
 
 TEST(FilterAlgorithms, ValuesWithoutASoundResultChangeNothing)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "brush/gradation.h"
 #include "events/event_file.h"
 #include "filters/core/filter_records.h"
 #include "filters/core/filter_replay.h"
@@ -41,6 +42,31 @@ bool Floor(CEventMngr& m, uint16_t texW, int32_t imgW, int32_t imgH)
     const std::vector<uint8_t> b = EncodeFltFloorParam(p);
     return m.pushEventFilterFloor(0, 0, 96, 96, b.data(), &tex, &tex);
 }
+
+// A gradient map event whose gradient chunk (two stops, no name) is changed by damage first.
+bool GradientMap(CEventMngr& m, const std::function<void(std::vector<uint8_t>&)>& damage)
+{
+    CColorSlotGroup stops(16);
+    sRGBA c{};
+    c.A = kGradTagOwn;
+    stops.setColor(0, c, 65536, 255);
+    c.R = c.G = c.B = 255;
+    stops.setColor(1, c, 65536, 255);
+    stops.setName("");
+    if (!stops.refresh()) return false;
+    sFltObjGradientMap g;
+    g.crsg = &stops;
+    sFltObjComplex ev;
+    if (!MakeGradientMapEvent(g, ev)) return false;
+    damage(ev.block);
+    SEvFilterComplex rec;
+    InitEvFilterComplex(rec, 0, 0, uint16_t(ev.block.size()), 1);
+    rec.data[0] = ev.data[0];
+    return m.pushEventFilterComplex(54, rec, ev.block.data());
+}
+
+// Offsets in the chunk: its size word, and the first stop's width behind the 28-byte head.
+constexpr size_t kGradSize = 4, kGradStop0Width = 8 + 28 + 12;
 
 TEST(FilterHostile, EventsEndWithTheirOutcome)
 {
@@ -90,6 +116,32 @@ TEST(FilterHostile, EventsEndWithTheirOutcome)
          [](CEventMngr& m) {
              const uint32_t w[2] = {4, 0};
              return m.pushEventFilter(7, 0, w, 2, 27);
+         },
+         kRenderBad},
+        {"gradient map", 40, 30, [](CEventMngr& m) { return GradientMap(m, [](std::vector<uint8_t>&) {}); }, kRenderDone},
+        {"gradient chunk with another tag", 40, 30,
+         [](CEventMngr& m) { return GradientMap(m, [](std::vector<uint8_t>& b) { b[0] = 'X'; }); }, kRenderBad},
+        {"gradient chunk longer than its block", 40, 30,
+         [](CEventMngr& m) { return GradientMap(m, [](std::vector<uint8_t>& b) { b[kGradSize] += 24; }); }, kRenderBad},
+        {"gradient chunk of one stop", 40, 30,
+         [](CEventMngr& m) {
+             return GradientMap(m, [](std::vector<uint8_t>& b) {
+                 b.resize(b.size() - 24);
+                 b[kGradSize] -= 24;
+             });
+         },
+         kRenderBad},
+        {"gradient stop of negative width", 40, 30,
+         [](CEventMngr& m) {
+             return GradientMap(m, [](std::vector<uint8_t>& b) { b[kGradStop0Width + 3] = 0x80; });
+         },
+         kRenderBad},
+        {"gradient chunk cut inside its head", 40, 30,
+         [](CEventMngr& m) {
+             return GradientMap(m, [](std::vector<uint8_t>& b) {
+                 b.resize(20);
+                 b[kGradSize] = 12;
+             });
          },
          kRenderBad},
         {"block past its header", 40, 30,

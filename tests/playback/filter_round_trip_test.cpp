@@ -12,7 +12,9 @@
 #include <iterator>
 
 #include "events/event_file.h"
+#include "brush/gradation.h"
 #include "filters/algorithms/filter_algorithms.h"
+#include "filters/core/filter_commands.h"
 #include "filters/core/filter_replay.h"
 #include "filters/legacy/legacy_replay.h"
 #include "image/ttc.h"
@@ -66,6 +68,46 @@ bool Floor(FilterDoc& d, uint8_t version, bool imageTexture)
     CFlt4Core core(d.paper, nullptr, &d.paper->getActiveFlow(), d.layer(), version >= 3 ? FloorFilter4 : FloorFilter4Old,
                    true);
     return core.CheckParams() && core.EventFilter(99, f);
+}
+
+// The gradient map's dialog: a gradient of four stops, one of them half transparent, and the
+// layer's lock as the dialog takes it.
+struct GradientSource : IFilterParamSource {
+    CColorSlotGroup stops{16};
+    bool reverse = false;
+    GradientSource()
+    {
+        const uint8_t rgb[4][3] = {{250, 30, 30}, {30, 200, 40}, {20, 40, 240}, {240, 240, 20}};
+        const int32_t width[4] = {20000, 7000, 45536, 1};
+        const uint32_t opacity[4] = {255, 160, 255, 90};
+        for (int32_t i = 0; i < 4; ++i) {
+            sRGBA c;
+            c.R = rgb[i][0], c.G = rgb[i][1], c.B = rgb[i][2], c.A = kGradTagOwn;
+            stops.setColor(i, c, width[i], opacity[i]);
+        }
+        stops.refresh();
+    }
+    bool filterParams(EFilterCommand cmd, CFlt4Core& run, bool, SFilterParams& out) override
+    {
+        if (cmd != fcGradientMap) return false;
+        InitFltObjGradientMap(out.gradMap);
+        out.gradMap.crsg = &stops;
+        out.gradMap.reverse = reverse;
+        out.gradMap.protect = run.LayerData()->MaskProtected();
+        return true;
+    }
+    uint32_t foregroundColor() override { return 0; }
+    uint32_t backgroundColor() override { return 0; }
+};
+
+bool GradientMap(PlayedFilterDoc& d, bool reverse)
+{
+    GradientSource source;
+    source.reverse = reverse;
+    SetFilterParamSource(&source);
+    const bool ok = ExecFilter(fcGradientMap, d.target(), d.layer(), false);
+    SetFilterParamSource(nullptr);
+    return ok;
 }
 
 const std::vector<Case>& Cases()
@@ -187,6 +229,8 @@ const std::vector<Case>& Cases()
              r.block = EncodeFltLight(l);
              return ReplayFilterLighting(d.target(), d.layer(), r, true);
          }},
+        {"gradient map", [](PlayedFilterDoc& d) { return GradientMap(d, false); }},
+        {"gradient map reversed", [](PlayedFilterDoc& d) { return GradientMap(d, true); }},
         {"floor", [](PlayedFilterDoc& d) { return Floor(d, 3, false); }},
         {"floor image", [](PlayedFilterDoc& d) { return Floor(d, 3, true); }},
         {"floor old", [](PlayedFilterDoc& d) { return Floor(d, 1, false); }},

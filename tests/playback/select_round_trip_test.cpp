@@ -17,6 +17,7 @@
 #include "base/warning.h"
 #include "brush/stroke.h"
 #include "document/kvi_paper.h"
+#include "document/layer_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "events/event_file.h"
@@ -252,6 +253,74 @@ TEST(SelectRoundTrip, HostileSelectionEventsEndWithAnOutcome)
         const int code = RunRenderMode(*doc, o, path).code;
         EXPECT_TRUE(code == kRenderDone || code == kRenderBad) << c.what << " " << code;
     }
+    fs::remove_all(dir);
+}
+
+// Selections made from layer sets (their members' coverage combined), from a nested set and
+// from a plain layer through the same command, each followed by a stroke through it, replay from
+// the saved recording to the live picture and the live mask list.
+TEST(SelectRoundTrip, LayerSetSelectionsRenderAsPainted)
+{
+    const std::string dir = TempDir("kestrova_selset_");
+    Session s;
+    ASSERT_TRUE(s.begin());
+    TPaper& p = *s.paper;
+    TFlowImage& f = s.flow();
+    // The index of the topmost entry with this caption (a set's upper marker).
+    auto c = [&](const std::string& caption) {
+        for (int32_t i = p.getLayerCount() - 1; i >= 0; --i)
+            if (p.getLayerData(i)->Caption() == caption) return i;
+        return -1;
+    };
+    // A layer dropped at the upper marker's place lands inside the set.
+    auto into = [&](const char* layer, const char* set) {
+        const int32_t from = c(layer), e = c(set);
+        return p.EventLayerInsert(f, from, from < e ? e - 1 : e, true);
+    };
+    auto paintOn = [&](const char* layer) { return p.EventLayerActive(&f, c(layer)) && s.paint(); };
+    using Step = std::function<bool()>;
+    const std::vector<std::pair<const char*, Step>> steps = {
+        {"L1", [&] { return p.eventLayerAdd(f, LM_STD, true) && p.eventLayerName(f, s.layer(), "L1", true) && s.paint(); }},
+        {"L2", [&] { return p.eventLayerAdd(f, LM_STD, true) && p.eventLayerName(f, s.layer(), "L2", true) && s.paint(); }},
+        {"L3", [&] { return p.eventLayerAdd(f, LM_STD, true) && p.eventLayerName(f, s.layer(), "L3", true) && s.paint(); }},
+        // Half-transparent strokes on the upper member: its clear pixels must not erase L1's.
+        {"L2 faint", [&] { return p.EventLayerTrans(c("L2"), 90, true) && paintOn("L2"); }},
+        {"set", [&] { return p.eventLayersetCreate(c("L3") + 1, LM_STD, "outer", true); }},
+        {"L1 into it", [&] { return into("L1", "outer"); }},
+        {"L2 into it", [&] { return into("L2", "outer"); }},
+        {"nested set", [&] { return p.eventLayersetCreate(c("outer"), LM_STD, "inner", true); }},
+        {"L3 into the nested set", [&] { return into("L3", "inner"); }},
+        {"from the set", [&] { return p.eventSelectFromLayerset(f, c("outer"), -1, true) && paintOn("L3"); }},
+        {"from the nested set", [&] { return p.eventSelectFromLayerset(f, c("inner"), 0, true) && paintOn("L1"); }},
+        {"from a member layer", [&] { return p.eventSelectFromLayerset(f, c("L2"), -1, true) && paintOn("L3"); }},
+        {"from the set again", [&] { return p.eventSelectFromLayerset(f, c("outer"), 1, true) && paintOn("L2"); }},
+    };
+    for (const auto& [what, step] : steps) ASSERT_TRUE(step()) << what;
+    ASSERT_GE(p.__getMaskMngr()->getMaskCount(), 4);
+    p.UpdateVRAM(true, true);
+    const TMTC& merged = *p.GetVRAM();
+    const std::string path = dir + "/sets.ke5";
+    ASSERT_TRUE(ExportEventFile(path, s.live->fileDocument(), true, 0, -1, true));
+
+    SRenderOptions o;
+    o.render = true;
+    o.png = true;
+    o.outDir = dir;
+    TPaper* played = nullptr;
+    std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument(&played);
+    ASSERT_TRUE(doc);
+    const SRenderReport rep = RunRenderMode(*doc, o, path);
+    ASSERT_EQ(rep.code, kRenderDone) << "after " << rep.steps << " events: " << LastWarningText();
+    sablewick::DecodedImage png;
+    ASSERT_EQ(sablewick::DecodePNG(dir + "/sets.png", png), 0);
+    ASSERT_EQ(png.width, kW);
+    ASSERT_EQ(png.height, kH);
+    int differ = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            differ += (png.pixels[size_t(y) * kW + x] & 0xFFFFFFu) != (merged.pixelAt(x, y)->all & 0xFFFFFFu);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(MaskList(*played), MaskList(p));
     fs::remove_all(dir);
 }
 

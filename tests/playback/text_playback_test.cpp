@@ -71,7 +71,11 @@ bool RecordTextSession(SLiveText& s, int32_t w, int32_t h)
     const int32_t b = CommitText(p, *TypeText(InstalledFonts(), u"\u6C38A", jp200), {120, 330}, true);
     const int32_t c = CommitText(p, *TypeText(InstalledFonts(), u"\u3042\u30FC", vert201), {w - 10, 10}, true);
     const int32_t d = CommitText(p, *TypeText(InstalledFonts(), u"\u7E26Ab\r\u3044\u3002", vertSmall), {440, 20}, true);
-    if (a < 0 || b < 0 || c < 0 || d < 0) return false;
+    STextSpec latin201 = small;
+    latin201.points = 201;
+    latin201.color = 0xFF6040A0;
+    const int32_t e = CommitText(p, *TypeText(InstalledFonts(), u"W\u00E5", latin201), {180, 250}, true);
+    if (a < 0 || b < 0 || c < 0 || d < 0 || e < 0) return false;
     // An edit of the first layer, then the Japanese layer made raster.
     if (!p.EventLayerActive(&p.getActiveFlow(), a)) return false;
     if (CommitText(p, *TypeText(InstalledFonts(), u"Edited\rtwice", small), {14, 24}, false) != a) return false;
@@ -160,7 +164,7 @@ TEST(TextPlayback, SavedTextOpensToTheSamePictureWithAndWithoutFonts)
         back->UpdateVRAM(true, true);
         int32_t texts = 0;
         for (int32_t i = 0; i < back->getLayerCount(); ++i) texts += back->getLayerData(i)->isTextLayer();
-        EXPECT_EQ(texts, 3);
+        EXPECT_EQ(texts, 4);
         EXPECT_EQ(Pixels(*back->GetVRAM()), picture) << fonts;
     }
     fs::remove_all(dir);
@@ -306,6 +310,20 @@ TEST(TextPlayback, DamagedTextRecordsEndWithAnOutcome)
          [](uint8_t g, uint8_t c, const Bytes& b) {
              Bytes x = b;
              if (g == 0 && c == 46) PutU16(x, 0, 77);
+             return std::vector<Bytes>{Packet(g, c, x)};
+         },
+         false},
+        {"a text layer beyond the stack",
+         [](uint8_t g, uint8_t c, const Bytes& b) {
+             Bytes x = b;
+             if (g == 0 && c == 35) PutU16(x, 0, 0x7FFF);
+             return std::vector<Bytes>{Packet(g, c, x)};
+         },
+         false},
+        {"a text layer of no size",
+         [](uint8_t g, uint8_t c, const Bytes& b) {
+             Bytes x = b;
+             if (g == 0 && c == 35) PutI32(x, 2, -5);
              return std::vector<Bytes>{Packet(g, c, x)};
          },
          false},
