@@ -1,6 +1,7 @@
 // Makes the seeds of the fuzz programs (tests/data/fuzz/<reader>/) with the program's own writers:
 // a document painted, set with text, a selection and rulers, saved and exported; pictures of every
-// kind the importers take; the settings file. Usage: make_fuzz_seeds [output folder]
+// kind the importers take; the settings file; brush, nib and tone sets and palettes; an older event
+// stream. Usage: make_fuzz_seeds [output folder]
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,7 +9,18 @@
 #include <vector>
 
 #include "base/profile.h"
+#include "brush/brush_set_file.h"
+#include "brush/grad_mngr.h"
+#include "brush/gradient_set_file.h"
+#include "brush/nib_set_file.h"
+#include "brush/paint_mode_tables.h"
+#include "brush/paint_param.h"
+#include "brush/pen_method.h"
+#include "brush/pen_shape.h"
 #include "brush/stroke.h"
+#include "brush/swatch.h"
+#include "brush/tone_mngr.h"
+#include "brush/tone_set_file.h"
 #include "document/kvi_file.h"
 #include "document/kvi_paper.h"
 #include "document/paper.h"
@@ -19,6 +31,7 @@
 #include "platform/registry.h"
 #include "platform/sablewick_image.h"
 #include "playback/play_paper.h"
+#include "tests/events/wpe_stream_builder.h"
 #include "tools/bmp_kinds.h"
 #include "tools/sample_document.h"
 #include "tools/sample_session.h"
@@ -124,11 +137,105 @@ bool Settings(const fs::path& out) {
   return ok && fs::exists(file) ? true : Fail("the settings file could not be written");
 }
 
+// A few items of each set, one of them with its picture: the default sets are larger than a seed
+// needs to be.
+bool PresetSets(const fs::path& out) {
+  const fs::path gradients = out / "gradient_set";
+  fs::create_directories(gradients);
+  CGradMngr gradientSet(false);
+  if (!gradientSet.makeDefault()) return Fail("no default gradients");
+  while (gradientSet.Count() > 3) gradientSet.deleteGrad(gradientSet.Count() - 1);
+  if (SaveGradientSet((gradients / "three.kgs").string(), gradientSet) != 0)
+    return Fail("a gradient set could not be written");
+
+  const fs::path brushes = out / "brush_set", nibs = out / "nib_set", tones = out / "tone_set",
+                 palettes = out / "palette";
+  for (const fs::path& d : {brushes, nibs, tones, palettes}) fs::create_directories(d);
+  TChannel picture(6, 4);
+  if (!picture.isEnable()) return Fail("no channel");
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 6; ++x) *picture.seek(x, y) = uint8_t(x * 40 + y * 9);
+
+  CPenMethodMngr brushSet;
+  if (!brushSet.makeDefault()) return Fail("no default brushes");
+  while (brushSet.Count() > 2) brushSet.deleteMethod(brushSet.Count() - 1);
+  TPaintParam water{uint8_t(pmWaterColor5)};
+  TMTC icon(8, 6);
+  if (!icon.isEnable()) return Fail("no icon");
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 8; ++x) icon.pixelAt(x, y)->all = 0xFF000000u | uint32_t(x * 30) << 8 | uint32_t(y * 40);
+  water.SetIconImage(&icon);
+  water.SetShapeImage(&picture);
+  auto brush = std::make_unique<CPenMethodObj>();
+  brush->attachShape(std::make_unique<CPenShapeObj>());
+  if (!water.Write(brush.get())) return Fail("a brush could not be made");
+  brushSet.appendMethod(std::move(brush));
+  if (WriteBrushSet((brushes / "three.pmt").string(), brushSet) != 0) return Fail("a brush set could not be written");
+
+  CPenShapeMngr nibSet;
+  if (!nibSet.makeDefault()) return Fail("no default nibs");
+  while (nibSet.Count() > 2) nibSet.deleteShape(nibSet.Count() - 1);
+  auto nib = std::make_unique<CPenShapeObj>();
+  if (!nib->setImage(picture, true)) return Fail("an image nib could not be made");
+  nibSet.appendShape(std::move(nib));
+  if (WriteNibSet((nibs / "three.psh").string(), nibSet) != 0) return Fail("a nib set could not be written");
+
+  CToneMngr toneSet;
+  SToneAttr tone;
+  InitToneAttr(tone);
+  tone.pattern = tptDiamond;
+  tone.dpi = 600;
+  tone.line = 50;
+  tone.percent = 35;
+  tone.degree = 45;
+  const sPos offset{1, 2};
+  if (toneSet.appendPattern(24, 24, 8, 2) < 0) return Fail("a dot pattern could not be made");
+  if (toneSet.appendTone(tone, true, nullptr) < 0) return Fail("a tone could not be made");
+  if (toneSet.appendPattern(picture, 80, &offset) < 0) return Fail("a picture pattern could not be made");
+  if (SaveToneSet((tones / "three.kts").string(), toneSet) != 0) return Fail("a tone set could not be written");
+
+  TSwatchMngr swatches;
+  if (!swatches.MakeDefault()) return Fail("no default swatches");
+  while (swatches.ItemCount() > 12) swatches.DeleteItem(swatches.ItemCount() - 1);
+  for (const char* name : {"twelve.kpl", "twelve.txt", "twelve.pcs", "twelve.aco"})
+    if (!swatches.Save((palettes / name).string())) return Fail(name);
+  return true;
+}
+
+// Older streams of the records the player draws with: strokes and a fill on one layer; layers
+// added, filled, cut, moved and undone, with polygons and a line.
+bool OlderStreams(const fs::path& out) {
+  const fs::path dir = out / "wpe_playback";
+  fs::create_directories(dir);
+  WpeStream strokes;
+  strokes.create(40, 30)
+      .stroke(0, 0, 0x2050C0, 3 * 256, {{4, 5, 600}, {20, 9, 900}, {33, 22, 400}})
+      .stroke(2, 0, 0xC04020, 2 * 256, {{30, 4, 1024}, {8, 25, 700}})
+      .code(296).u8(0).i16(10).i16(12).i16(8).i16(6).u8(0).u8(160).u8(40)
+      .end();
+  WpeStream layers;
+  layers.create(48, 40);
+  layers.code(513).u8(10).u8(20).u8(30);
+  layers.code(256).u8(1);
+  layers.code(293).u8(1).u8(0).u8(200).u8(0);
+  layers.code(295).u8(1).i16(4).i16(6).i16(3).i16(5);
+  layers.code(304).u8(0).u8(0).u8(0).u8(255).u16(3).i16(20).i16(20).i16(30).i16(20).i16(25).i16(30);
+  layers.code(297).u8(1).u16(3).i16(30).i16(2).i16(40).i16(2).i16(35).i16(12);
+  layers.code(305).strokeHeader(0, 255, 0, 0, 0, {0, 512, 256, 256, 0, 0}).i16(0).i16(2).i16(16).i16(30).i16(16);
+  layers.code(272).u8(1);
+  layers.code(289).u8(0).code(291).u8(0).code(274).u8(1).u8(0).code(276).u8(0).u8(3);
+  layers.code(519).u8(0).code(518);
+  layers.end();
+  return WriteBytes(dir / "strokes.wpe", strokes.bytes) && WriteBytes(dir / "layers.wpe", layers.bytes)
+             ? true
+             : Fail("an older stream could not be written");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const fs::path out = argc > 1 ? argv[1] : "tests/data/fuzz";
-  if (!Documents(out) || !Pictures(out) || !Settings(out)) return 1;
+  if (!Documents(out) || !Pictures(out) || !Settings(out) || !PresetSets(out) || !OlderStreams(out)) return 1;
   std::printf("%s\n", out.string().c_str());
   return 0;
 }
