@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "image/bmp_file.h"
+#include "image/streams.h"
 #include "image/tmtc.h"
 #include "platform/sablewick_image.h"
 #include "platform/sablewick_psd.h"
@@ -23,23 +25,22 @@ eImportKind ImportKindOfPath(const std::string& path)
 
 namespace {
 
-std::unique_ptr<TMTC> FromDecoded(const sablewick::DecodedImage& d)
-{
-    auto img = std::make_unique<TMTC>(d.width, d.height);
-    if (!img->isEnable() || d.pixels.size() != size_t(d.width) * size_t(d.height)) return nullptr;
-    for (int32_t y = 0; y < d.height; ++y)
-        std::memcpy(img->pixelAt(0, y), d.pixels.data() + size_t(y) * size_t(d.width), size_t(d.width) * 4);
-    return img;
-}
+// The decoders write straight into the rows of the new image.
+class CImageTarget final : public sablewick::IDecodeTarget {
+public:
+    bool allocate(int32_t w, int32_t h) override { return image->Resize(w, h) && image->isEnable(); }
+    uint32_t* row(int32_t y) override { return &image->pixelAt(0, y)->all; }
+
+    std::unique_ptr<TMTC> image = std::make_unique<TMTC>();
+};
 
 std::unique_ptr<TMTC> LoadBmp(const std::string& path, int* dpi)
 {
+    std::unique_ptr<TFileStream> f = TryCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
+    if (!f) return nullptr;
     auto img = std::make_unique<TMTC>();
     int fileDpi = 0;
-    if (!img->loadBitmap(std::filesystem::path(path), &fileDpi)) return nullptr;
-    // The reader leaves the bottom row in image row 0 for top-down and bottom-up files alike.
-    sBox all{0, 0, img->Width(), img->Height()};
-    img->flipTB(&all);
+    if (!ReadBmpPicture(*f, *img, &fileDpi)) return nullptr;
     // A 32-bit file whose fourth bytes are all zero carries no alpha: it is an opaque picture.
     bool anyAlpha = false;
     for (int32_t y = 0; y < img->Height() && !anyAlpha; ++y) {
@@ -106,12 +107,13 @@ std::unique_ptr<TMTC> LoadImageFile(const std::string& path, int* dpi)
         if (kind == eImportKind::bmp) return LoadBmp(path, dpi);
         if (kind == eImportKind::psd) return LoadPsdComposite(path, dpi);
         if (kind != eImportKind::jpeg && kind != eImportKind::png) return nullptr;
-        sablewick::DecodedImage d;
-        const int rc = kind == eImportKind::png ? sablewick::DecodePNG(path, d) : sablewick::DecodeJPEG(path, d);
+        CImageTarget target;
+        sablewick::ImageInfo info;
+        const int rc = kind == eImportKind::png ? sablewick::DecodePNG(path, target, info)
+                                                : sablewick::DecodeJPEG(path, target, info);
         if (rc != sablewick::kImageOk) return nullptr;
-        auto img = FromDecoded(d);
-        if (img && dpi) *dpi = d.dpiX;
-        return img;
+        if (dpi) *dpi = info.dpiX;
+        return std::move(target.image);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -14,6 +14,7 @@
 #include "document/chunk_layer.h"
 #include "base/byte_fields.h"
 #include "kvi_test_doc.h"
+#include "tools/sample_document.h"
 #include "base/warning.h"
 
 namespace {
@@ -660,6 +661,7 @@ TEST(KviTextLayer, CharactersAndOutlinesRoundTrip)
     SChunkHeader h;
     ASSERT_EQ(ReadChunkHeader(s, h), kKviOk);
     CLayerMngr dst;
+    dst.setPaperSize(50, 40);
     SetDocumentFileVersion(2);
     ASSERT_EQ(ReadLayerChunk(s, dst, h.size, nullptr), kKviOk);
     EXPECT_EQ(s.Position(), s.Size());
@@ -689,6 +691,53 @@ TEST(KviTextLayer, CharactersAndOutlinesRoundTrip)
     ASSERT_EQ(c.outLine.size(), 2u);
     EXPECT_EQ(c.outLine[1].startPoint.y, 3.25f);
     EXPECT_EQ(c.outLine[1].endPoint.x, -1.f);
+}
+
+// Text positions and boxes no layer could hold are refused before any picture is sized from them.
+TEST(KviTextLayer, PlacesAndBoxesBeyondAnyLayerAreRefused)
+{
+    CLayerMngr src;
+    src.setPaperSize(50, 40);
+    ASSERT_EQ(src.insertLayer(0, 50, 40, LM_STD, ltText, false, 255, true), 0);
+    src.getLayer(0)->setTextBox({1, 2, 30, 20});
+    src.getLayer(0)->ensureTextList().Add(SampleGlyphCell(u'A', 0x102030));
+    TMemoryStream s;
+    ASSERT_EQ(WriteLayer(s, *src.getLayer(0)), kKviOk);
+    std::vector<uint8_t> good(size_t(s.Size()));
+    s.SetPosition(0);
+    s.ReadBuffer(good.data(), s.Size());
+    const uint8_t tag[] = {'K', 'L', 'T', 'C'};
+    const size_t kltc = size_t(std::search(good.begin(), good.end(), std::begin(tag), std::end(tag)) - good.begin());
+    ASSERT_LT(kltc, good.size());
+    const size_t ascent = 48 + 139 + 4;  // the character's text metrics follow the 48-byte text header
+    struct Case {
+        const char* what;
+        std::vector<std::pair<size_t, int32_t>> fields;  // offset in the text header chunk, value
+        int code;
+    } cases[] = {
+        {"a box as it was", {{24, 30}}, kKviOk},
+        {"a destination far left", {{8, INT32_MIN + 8}}, kKviBadContent},
+        {"a box far down", {{20, 40000}}, kKviBadContent},
+        {"a box wider than any layer", {{24, 40000}}, kKviBadContent},
+        {"a box of more pixels than the largest paper", {{24, 20000}, {28, 20000}}, kKviBadContent},
+        {"a negative height", {{28, -1}}, kKviBadContent},
+        {"a character taller than any layout can reach", {{ascent, -1465341784}}, kKviBadContent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = good;
+        for (const auto& [field, value] : c.fields)
+            for (int i = 0; i < 4; ++i) bytes[kltc + field + size_t(i)] = uint8_t(uint32_t(value) >> (8 * i));
+        TMemoryStream in;
+        in.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+        in.SetPosition(0);
+        SChunkHeader h;
+        ASSERT_EQ(ReadChunkHeader(in, h), kKviOk);
+        CLayerMngr dst;
+        dst.setPaperSize(50, 40);
+        SetDocumentFileVersion(2);
+        EXPECT_EQ(ReadLayerChunk(in, dst, h.size, nullptr), c.code);
+    }
 }
 
 }  // namespace
