@@ -370,6 +370,7 @@ const char* LoadResString(TResString id)
     case rsNewDocumentTransparent: return "透明(&T)";
     case rsAppTitle: return "Kestrova 5.5";
     case rsRecentFiles: return "最近使用したファイルを開く(&R)";
+    case rsPsdMasksNotSavedFmt: return "PSD ファイルに保存できるマスクは %d 個までです (%d 個は保存されません)";
 
     case rsCount: break;
     }

@@ -389,6 +389,7 @@ enum TResString : uint16_t {
     rsNewDocumentTransparent,
     rsAppTitle,
     rsRecentFiles,
+    rsPsdMasksNotSavedFmt,     // %d: the largest number of masks, %d: the masks left out
 
     rsCount  // not a text
 };

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+#include <vector>
+
 namespace worker_pool {
 namespace {
 
@@ -28,6 +31,11 @@ int32_t DefaultThreadCount() {
             if (end && *end == '\0' && k > 0)
                 return static_cast<int32_t>(std::min<long>(k, 256));
         }
+        // The cores this process may run on (taskset narrows them), else all the machine's.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+            return static_cast<int32_t>(std::min(CPU_COUNT(&set), 256));
         const unsigned hw = std::thread::hardware_concurrency();
         return static_cast<int32_t>(hw ? std::min<unsigned>(hw, 256) : 1);
     }();

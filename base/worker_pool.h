@@ -19,7 +19,8 @@
 namespace worker_pool {
 
 // The number of threads a loop may use: the forced count if one is set, else the environment
-// variable KESTROVA_THREADS if it holds a positive number, else the cores of the machine.
+// variable KESTROVA_THREADS if it holds a positive number, else the cores this process may run
+// on.
 int32_t ThreadCount();
 
 // Forces the number of threads loops use from now on (tests and benchmarks compare counts);

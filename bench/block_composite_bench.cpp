@@ -2,8 +2,10 @@
 // painted layer. Items are pixels, so the rate reads as pixels per second.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "image/block_vmtc.h"
 
@@ -54,6 +56,65 @@ void BM_BltToExRows(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
 }
+
+// Anchors of the same run. The same row kernel over the painted layer's pixels held in a flat
+// image: the speed the tiled walk aims at.
+void BM_FlatRowsSameKernel(benchmark::State& state)
+{
+    static TMTC* src = [] {
+        auto* img = new TMTC(kSide, kSide);
+        Layer(kPainted).CopyToEx(*img, {0, 0}, {0, 0, kSide, kSide});
+        return img;
+    }();
+    const SBlendKernels* k = GetBlendKernels(uint32_t(state.range(0)));
+    TMTC& dst = Target();
+    dst.PixelFill(0xFF808080);
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kSide; ++y) k->bltRow(dst.pixelAt(0, y), src->pixelAt(0, y), kSide, 200);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
+}
+BENCHMARK(BM_FlatRowsSameKernel)->ArgName("mode")->Arg(int(LM_STD))->Unit(benchmark::kMillisecond);
+
+// A plain source-over loop as anyone would write it, one pixel at a time over flat buffers.
+void BM_PlainSourceOver(benchmark::State& state)
+{
+    const size_t n = size_t(kSide) * kSide;
+    std::vector<uint32_t> src(n), dst(n, 0xFF808080u);
+    std::mt19937 rng(1);
+    for (uint32_t& v : src) v = rng();
+    for (auto _ : state) {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t s = src[i], d = dst[i], a = ((s >> 24) * 200 + 127) / 255;
+            uint32_t out = d & 0xFF000000u;
+            for (int sh = 0; sh < 24; sh += 8) {
+                const uint32_t sc = (s >> sh) & 0xFF, dc = (d >> sh) & 0xFF;
+                out |= ((sc * a + dc * (255 - a) + 127) / 255) << sh;
+            }
+            dst[i] = out;
+        }
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+BENCHMARK(BM_PlainSourceOver)->Unit(benchmark::kMillisecond);
+
+// memcpy of the same bytes: the ceiling of any pass over the image.
+void BM_MemcpyLayerBytes(benchmark::State& state)
+{
+    const size_t bytes = size_t(kSide) * kSide * 4;
+    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), bytes);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+}
+BENCHMARK(BM_MemcpyLayerBytes)->Unit(benchmark::kMillisecond);
 
 // The layer blit with the mode's alpha-weighted put, one call per pixel.
 void BM_LayerBltTo(benchmark::State& state)

@@ -9,6 +9,7 @@
 // At the end it prints each of our figures as a ratio to libmypaint's.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -236,7 +237,13 @@ void BM_StrokeStepP99(benchmark::State& state) {
     stroke.SetDrawColor(0x00305080u);
     stroke.SetDrawLayer(0);
     TFlowImage& flow = paper->FlowImage();
-    std::vector<double> ms;
+    // Wall time, and the process's processor time, which a loaded machine does not stretch.
+    auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    std::vector<double> ms, cpu;
     int n = 0;
     for (auto _ : state) {
         constexpr int kSamples = 400;
@@ -246,6 +253,7 @@ void BM_StrokeStepP99(benchmark::State& state) {
             const float y = 400.0f + float(n % 10) * 320.0f + 150.0f * std::sin(12.0f * t);
             const float p = 0.3f + 0.7f * std::fabs(std::sin(5.0f * t));
             const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = cpuMs();
             if (i == 0)
                 paper->eventStrokeBegin5(flow, stroke, x, y, p, true);
             else
@@ -254,16 +262,21 @@ void BM_StrokeStepP99(benchmark::State& state) {
             paper->getLastUpdateBox(stroke, box);
             if (box.w > 0 && box.h > 0) paper->UpdateMergedImages(&box);
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            cpu.push_back(cpuMs() - c0);
         }
         sBox end;
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuMs();
         paper->eventStrokeEnd5(flow, stroke, end, true);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(cpuMs() - c0);
         ++n;
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(cpu.begin(), cpu.end());
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     state.counters["max_ms"] = ms.back();
+    state.counters["p99_cpu_ms"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
 }
 BENCHMARK(BM_StrokeStepP99)->ArgName("r")->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(6);
 

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "../tests/document/kvi_test_doc.h"
+#include "document/chunk_blocks.h"
 #include "document/chunk_io.h"
 #include "document/kvi_file.h"
 #include "platform/sablewick_compress.h"
@@ -96,5 +97,67 @@ void BM_OpenDocument(benchmark::State& state)
     state.counters["s_per_open"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_OpenDocument)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The block runs of every layer alone, read from memory: the part of the open that the file's
+// compression costs, without the reduced levels and previews rebuilt after it.
+void BM_ReadLayerBlocks(benchmark::State& state)
+{
+    CKviTestDocument& d = Document();
+    SetKviCompressLevel(sablewick::CompressLevel(state.range(0)));
+    std::vector<std::unique_ptr<TMemoryStream>> files;
+    for (int32_t i = 0; i < d.layers->getLayerCount(); ++i) {
+        files.push_back(std::make_unique<TMemoryStream>());
+        if (WriteBlockRuns(*files.back(), *d.layers->getLayer(i)->Image(), kLayerBlockFormat) != 0)
+            state.SkipWithError("write failed");
+    }
+    SetKviCompressLevel(sablewick::CompressLevel::Default);
+    for (auto _ : state) {
+        for (auto& f : files) {
+            f->SetPosition(0);
+            CBlockVMTC img(kSide, kSide);
+            if (ReadBlockRuns(*f, img, kLayerBlockFormat) != 0) state.SkipWithError("read failed");
+        }
+    }
+    state.SetBytesProcessed(int64_t(PixelBytes(d)) * state.iterations());
+}
+BENCHMARK(BM_ReadLayerBlocks)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The anchor of the open: the same pixel bytes (every committed block of every layer, in block
+// order) deflated in one piece at the same level, and inflated in one call.
+void BM_InflateSameBytesOneShot(benchmark::State& state)
+{
+    CKviTestDocument& d = Document();
+    std::vector<uint8_t> raw;
+    for (int32_t i = 0; i < d.layers->getLayerCount(); ++i) {
+        const CBlockVMTC& img = *d.layers->getLayer(i)->Image();
+        for (int32_t b = 0; b < img.blockCount(); ++b)
+            if (img.isCommitted(b)) raw.insert(raw.end(), img.blockMemory(b), img.blockMemory(b) + img.BlockBytes());
+    }
+    std::vector<uint8_t> packed(sablewick::CompressBound(raw.size()));
+    size_t packedLen = 0;
+    if (sablewick::Compress(raw.data(), raw.size(), packed.data(), packed.size(), &packedLen,
+                            sablewick::CompressLevel(state.range(0))) != sablewick::CompressResult::Ok)
+        state.SkipWithError("deflate failed");
+    // Arg 1 of the pair: 0 inflates into one buffer reused warm, 1 into a new buffer each time,
+    // as an open must (its memory is new to the process).
+    const bool fresh = state.range(1) != 0;
+    std::unique_ptr<uint8_t[]> warm(new uint8_t[raw.size()]);
+    std::fill(warm.get(), warm.get() + raw.size(), uint8_t(0));
+    for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> out(fresh ? new uint8_t[raw.size()] : nullptr);
+        uint8_t* o = fresh ? out.get() : warm.get();
+        size_t outLen = 0;
+        if (sablewick::Decompress(packed.data(), packedLen, o, raw.size(), &outLen) != sablewick::CompressResult::Ok)
+            state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(o);
+    }
+    state.SetBytesProcessed(int64_t(raw.size()) * state.iterations());
+    state.counters["packed_MB"] = double(packedLen) / 1e6;
+}
+BENCHMARK(BM_InflateSameBytesOneShot)
+    ->ArgNames({"level", "fresh"})
+    ->ArgsProduct({{1, 6, 9}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -86,6 +86,8 @@ SDocument& Doc()
 void BM_ComposeAllLevels(benchmark::State& st)
 {
     SDocument& d = Doc();
+    // One pass before timing: the first touches the merged images' and scratch images' memory.
+    d.paper->UpdateMergedImages(nullptr);
     for (auto _ : st) {
         d.paper->UpdateMergedImages(nullptr);
         benchmark::DoNotOptimize(d.paper->GetVRAM()->Buffer());
@@ -94,7 +96,7 @@ void BM_ComposeAllLevels(benchmark::State& st)
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.levelPixels) * 4);
     st.counters["Mpix/s"] = benchmark::Counter(double(d.levelPixels) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ComposeAllLevels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeAllLevels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_ComposeBox256(benchmark::State& st)
 {
@@ -106,6 +108,7 @@ void BM_ComposeBox256(benchmark::State& st)
         px += uint64_t(r.x1 - r.x0) * uint64_t(r.y1 - r.y0);
         r = {std::max(r.x0 - 1, 0) >> 1, std::max(r.y0 - 1, 0) >> 1, (r.x1 + 1) >> 1, (r.y1 + 1) >> 1};
     }
+    d.paper->UpdateMergedImages(&box);
     for (auto _ : st) {
         d.paper->UpdateMergedImages(&box);
         benchmark::DoNotOptimize(d.paper->GetVRAM()->Buffer());
@@ -113,7 +116,7 @@ void BM_ComposeBox256(benchmark::State& st)
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(px) * 4);
     st.counters["Mpix/s"] = benchmark::Counter(double(px) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ComposeBox256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComposeBox256)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same bytes copied once: the ceiling a composition is measured against.
 void BM_MemcpySameBytes(benchmark::State& st)
@@ -127,6 +130,6 @@ void BM_MemcpySameBytes(benchmark::State& st)
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(bytes));
     st.counters["Mpix/s"] = benchmark::Counter(double(bytes / 4) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

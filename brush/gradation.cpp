@@ -596,8 +596,27 @@ void CGradation::drawGradation(TMTC& tc, const sBox& box) const
 {
     sBox b = box;
     if (!tc.isEnable() || !BoxClipToSize(b, *tc.PSZ())) return;
-    for (int32_t y = b.y; y < b.y + b.h; ++y) {
-        sBGRA* row = tc.pixelAt(0, y);
-        for (int32_t x = b.x; x < b.x + b.w; ++x) row[x].all = GradColorToBGRA(getColor(sPos{x, y}));
-    }
+    auto draw = [&](const auto& g) {
+        for (int32_t y = b.y; y < b.y + b.h; ++y) {
+            sBGRA* row = tc.pixelAt(0, y);
+            for (int32_t x = b.x; x < b.x + b.w; ++x) row[x].all = GradColorToBGRA(g.getColor(sPos{x, y}));
+        }
+    };
+    if (CGradationLookup::Pays(int64_t(b.w) * b.h)) draw(CGradationLookup(*this));
+    else draw(*this);
+}
+
+CGradationLookup::CGradationLookup(const CGradation& g) : grad(g)
+{
+    if (g.crsGroup == nullptr) return;
+    table.resize(size_t(kPosOne) + 1);
+    for (int32_t n = 0; n <= kPosOne; ++n) table[size_t(n)] = g.crsGroup->getColor(n);
+}
+
+uint32_t CGradationLookup::getColor(const sPos& pos) const
+{
+    if (table.empty()) return 0;
+    // The stops give their end colours at and beyond either end, as the table's ends hold.
+    const int32_t n = grad.positionAt(float(pos.x) - grad.fpos0.x, float(pos.y) - grad.fpos0.y);
+    return table[size_t(std::clamp(n, 0, kPosOne))];
 }

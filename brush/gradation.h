@@ -211,6 +211,7 @@ public:
     int32_t positionAt(float dx, float dy) const;
 
 private:
+    friend class CGradationLookup;
     float direction(float x, float y) const;
 
     SGradAttr gradAttr;
@@ -223,6 +224,21 @@ private:
     sFPos FV{0, 0};
     float R2 = 0;
     float angle = 0;
+};
+
+// The colours of a gradient looked up by position instead of mixed again for every pixel: a
+// large fill pays once for the 65537 positions. It gives exactly CGradation::getColor's colours
+// and holds on to the gradient and its stops, which must not change while it is in use.
+class CGradationLookup {
+public:
+    explicit CGradationLookup(const CGradation& g);
+    uint32_t getColor(const sPos& pos) const;
+    // Whether a fill of this many pixels gains from the table.
+    static bool Pays(int64_t pixels) { return pixels >= 4 * (int64_t(1) << 16); }
+
+private:
+    const CGradation& grad;
+    std::vector<uint32_t> table;  // positions 0 to 65536; empty without stops
 };
 
 // sRGBA (red low) to sBGRA (blue low), the fourth byte kept.

@@ -25,16 +25,20 @@ bool BltGradientMasked(TMTC& tc, const TChannel& mask, const CGradation& grad, f
     const sSize maskSize{mask.Width(), mask.Height()};
     if (!ClipBltBox(&dstSize, &maskSize, &dp, &bx)) return false;
     opacity &= 0xFF;
-    for (int32_t j = 0; j < bx.h; ++j) {
-        const uint8_t* m = mask.seek(bx.x, bx.y + j);
-        sBGRA* d = tc.pixelAt(dp.x, dp.y + j);
-        const int32_t y = dp.y + j;
-        for (int32_t i = 0; i < bx.w; ++i) {
-            if (m[i] == 0) continue;
-            const uint32_t g = GradColorToBGRA(grad.getColor(sPos{dp.x + i, y}));
-            fnPut(d + i, g, Div255(Div255(m[i] * opacity) * (g >> 24)));
+    auto blt = [&](const auto& gr) {
+        for (int32_t j = 0; j < bx.h; ++j) {
+            const uint8_t* m = mask.seek(bx.x, bx.y + j);
+            sBGRA* d = tc.pixelAt(dp.x, dp.y + j);
+            const int32_t y = dp.y + j;
+            for (int32_t i = 0; i < bx.w; ++i) {
+                if (m[i] == 0) continue;
+                const uint32_t g = GradColorToBGRA(gr.getColor(sPos{dp.x + i, y}));
+                fnPut(d + i, g, Div255(Div255(m[i] * opacity) * (g >> 24)));
+            }
         }
-    }
+    };
+    if (CGradationLookup::Pays(int64_t(bx.w) * bx.h)) blt(CGradationLookup(grad));
+    else blt(grad);
     return true;
 }
 

@@ -61,7 +61,11 @@ void TStroke::SetDrawColor(uint32_t colour) {
 void TStroke::SetDrawLayer(int32_t index) { m_drawLayer = index; }
 void TStroke::setFgCol(uint32_t colour) { m_drawColor = colour; }
 void TStroke::setBgCol(uint32_t colour) { m_bgCol = colour; }
-void TStroke::setOpaque(float v) { m_opaque = std::clamp(v, 0.01f, 1.0f); }
+void TStroke::setOpaque(float v)
+{
+    // A value that is not a number (a damaged recording) changes nothing.
+    if (v == v) m_opaque = std::clamp(v, 0.01f, 1.0f);
+}
 
 bool TStroke::switchScreenTone(bool on, bool update) {
     bool changed = on != m_bUseTone;

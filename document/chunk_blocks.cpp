@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "document/chunk_io.h"
 #include "base/byte_fields.h"
 #include "platform/sablewick_compress.h"
@@ -16,6 +17,8 @@ const SBlockChunkFormat kMaskBlockFormat{kTagKBMK, 64, kKviMaskBlockSize, kKviMa
 namespace {
 
 constexpr uint32_t kBlockBytes = 4096;
+// Runs handled together on the worker pool: at most 4 MB of pixels in flight.
+constexpr int32_t kRunsPerBatch = 64;
 
 void PutHeader(std::vector<uint8_t>& b, const SBlockChunkFormat& fmt, uint32_t size, uint32_t type,
                uint32_t count, uint32_t packed, uint32_t raw)
@@ -32,7 +35,9 @@ void PutHeader(std::vector<uint8_t>& b, const SBlockChunkFormat& fmt, uint32_t s
     w.zeros(8);
 }
 
-int WriteCommittedRun(TStream& s, const CBlockImage& img, const SBlockChunkFormat& fmt, int32_t first, int32_t count)
+// The chunk of a committed run, header and compressed pixels, into out.
+int PackCommittedRun(std::vector<uint8_t>& out, const CBlockImage& img, const SBlockChunkFormat& fmt, int32_t first,
+                     int32_t count)
 {
     std::vector<uint8_t> raw(size_t(count) * kBlockBytes);
     for (int32_t i = 0; i < count; ++i)
@@ -44,23 +49,24 @@ int WriteCommittedRun(TStream& s, const CBlockImage& img, const SBlockChunkForma
     if (cr == sablewick::CompressResult::OutOfMemory) return kKviNoMemory;
     if (cr != sablewick::CompressResult::Ok) return kKviException;
     const uint32_t pad = uint32_t((4 - (packedLen & 3)) & 3);
-    std::vector<uint8_t> b;
+    std::vector<uint8_t>& b = out;
+    b.clear();
     b.reserve(size_t(kBlockChunkHeaderBytes) + packedLen + pad);
     PutHeader(b, fmt, uint32_t(32 + packedLen + pad), kRunCommitted, uint32_t(count), uint32_t(packedLen),
               uint32_t(raw.size()));
     b.insert(b.end(), packed.begin(), packed.begin() + ptrdiff_t(packedLen));
     b.insert(b.end(), pad, 0);
-    return s.WriteBuffer(b.data(), int64_t(b.size())) ? kKviOk : kKviShortWrite;
+    return kKviOk;
 }
 
-int WriteSolidRun(TStream& s, const CBlockImage& img, const SBlockChunkFormat& fmt, int32_t first, int32_t count)
+void PackSolidRun(std::vector<uint8_t>& b, const CBlockImage& img, const SBlockChunkFormat& fmt, int32_t first,
+                  int32_t count)
 {
-    std::vector<uint8_t> b;
+    b.clear();
     b.reserve(size_t(kBlockChunkHeaderBytes) + size_t(count) * 4);
     PutHeader(b, fmt, uint32_t(32 + count * 4), kRunSolid, uint32_t(count), 0, uint32_t(count * 4));
     EvWriter w(b);
     for (int32_t i = 0; i < count; ++i) w.u32(img.blockColor(first + i));
-    return s.WriteBuffer(b.data(), int64_t(b.size())) ? kKviOk : kKviShortWrite;
 }
 
 void FillBlock(CBlockImage& img, int32_t idx, uint32_t value)
@@ -78,10 +84,24 @@ void FillBlock(CBlockImage& img, int32_t idx, uint32_t value)
     }
 }
 
-// One block chunk for the run starting at block `first`; filled receives how many blocks it set.
-int ReadOneRun(TStream& s, CBlockImage& img, const SBlockChunkFormat& fmt, int32_t first, int32_t& filled)
+// A committed run read from the file and waiting to be inflated into its blocks.
+struct SPackedRun {
+    int32_t first = 0;
+    uint32_t count = 0;
+    std::vector<uint8_t> packed;
+    std::vector<uint8_t> raw;
+    std::vector<uint8_t*> blocks;  // the run's block memory, once committed
+    int rc = kKviOk;
+};
+
+// One block chunk for the run starting at block `first`; covered receives how many blocks it
+// covers. A solid run is set at once; a committed run's compressed bytes go to run (pending set)
+// for InflateRun.
+int ReadOneRun(TStream& s, CBlockImage& img, const SBlockChunkFormat& fmt, int32_t first, int32_t& covered,
+               SPackedRun& run, bool& pending)
 {
-    filled = 0;
+    covered = 0;
+    pending = false;
     const int64_t start = s.Position();
     uint8_t hb[kBlockChunkHeaderBytes];
     if (!s.ReadBuffer(hb, kBlockChunkHeaderBytes)) return kKviShortRead;
@@ -107,26 +127,19 @@ int ReadOneRun(TStream& s, CBlockImage& img, const SBlockChunkFormat& fmt, int32
         if (uint64_t(raw) != uint64_t(count) * kBlockBytes) return fmt.errLengths;
         if (packed == 0 || packed > dataLen) return fmt.errLengths;
         if (int64_t(packed) > s.BytesLeft()) return kKviShortRead;
-        std::vector<uint8_t> pk, rw;
         try {
-            pk.resize(packed);
-            rw.assign(raw, 0);
+            run.packed.resize(packed);
+            run.raw.resize(raw);  // kept between batches: grows once, never cleared
         } catch (const std::bad_alloc&) {
             return kKviNoMemory;
         }
-        if (!s.ReadBuffer(pk.data(), packed)) return kKviShortRead;
+        if (!s.ReadBuffer(run.packed.data(), packed)) return kKviShortRead;
         const int rc = SkipTo(s, end);
         if (rc != kKviOk) return rc;
-        size_t outLen = 0;
-        const auto dr = sablewick::Decompress(pk.data(), pk.size(), rw.data(), rw.size(), &outLen);
-        if (dr == sablewick::CompressResult::OutOfMemory) return kKviNoMemory;
-        if (dr != sablewick::CompressResult::Ok || outLen != raw) return fmt.errLengths;
-        for (uint32_t i = 0; i < count; ++i) {
-            const int32_t idx = first + int32_t(i);
-            if (!img.commitBlock(idx)) return kKviNoMemory;
-            std::memcpy(img.blockMemory(idx), rw.data() + size_t(i) * kBlockBytes, kBlockBytes);
-            ++filled;
-        }
+        run.first = first;
+        run.count = count;
+        pending = true;
+        covered = int32_t(count);
         return kKviOk;
     }
     const uint64_t colBytes = uint64_t(count) * 4;
@@ -144,9 +157,41 @@ int ReadOneRun(TStream& s, CBlockImage& img, const SBlockChunkFormat& fmt, int32
             FillBlock(img, idx, v);
         else
             img.setBlockColor(idx, img.PixelBytes() == 1 ? (v & 0xFF) : v);
-        ++filled;
+        ++covered;
     }
     return kKviOk;
+}
+
+// Inflates a pending run into run.raw; safe on any thread (it touches nothing shared).
+void InflateRun(SPackedRun& run, const SBlockChunkFormat& fmt)
+{
+    const size_t raw = size_t(run.count) * kBlockBytes;
+    size_t outLen = 0;
+    const auto dr = sablewick::Decompress(run.packed.data(), run.packed.size(), run.raw.data(), raw, &outLen);
+    if (dr == sablewick::CompressResult::OutOfMemory) run.rc = kKviNoMemory;
+    else if (dr != sablewick::CompressResult::Ok || outLen != raw) run.rc = fmt.errLengths;
+    else run.rc = kKviOk;
+}
+
+// Gives the run's blocks memory, on the reading thread (allocation may warn); the pixels are
+// copied in by CopyRun. The first failure is returned.
+int CommitRun(CBlockImage& img, SPackedRun& run)
+{
+    run.blocks.assign(run.count, nullptr);
+    if (run.rc != kKviOk) return run.rc;
+    for (uint32_t i = 0; i < run.count; ++i) {
+        run.blocks[i] = img.commitBlockForOverwrite(run.first + int32_t(i));
+        if (!run.blocks[i]) return kKviNoMemory;
+    }
+    return kKviOk;
+}
+
+// Copies the inflated pixels into the committed blocks; safe on any thread, and where the new
+// memory is first touched.
+void CopyRun(const SPackedRun& run)
+{
+    for (uint32_t i = 0; i < run.count && run.blocks[i]; ++i)
+        std::memcpy(run.blocks[i], run.raw.data() + size_t(i) * kBlockBytes, kBlockBytes);
 }
 
 }  // namespace
@@ -154,6 +199,28 @@ int ReadOneRun(TStream& s, CBlockImage& img, const SBlockChunkFormat& fmt, int32
 int WriteBlockRuns(TStream& s, const CBlockImage& img, const SBlockChunkFormat& fmt)
 {
     if (img.BlockUnitSize() != fmt.unit || img.BlockBytes() != kBlockBytes) return fmt.errUnit;
+    // Committed runs are compressed apart from each other, a batch of them at a time on the
+    // worker pool, and written in block order: the file's bytes do not depend on the threads.
+    struct SRun {
+        int32_t first, count;
+        bool committed;
+    };
+    std::vector<SRun> batch;
+    std::vector<std::vector<uint8_t>> chunks(kRunsPerBatch);
+    std::vector<int> codes(kRunsPerBatch);
+    auto flush = [&]() -> int {
+        worker_pool::ParallelFor(int32_t(batch.size()), [&](int32_t i) {
+            const SRun& r = batch[size_t(i)];
+            codes[size_t(i)] = r.committed ? PackCommittedRun(chunks[size_t(i)], img, fmt, r.first, r.count)
+                                           : (PackSolidRun(chunks[size_t(i)], img, fmt, r.first, r.count), kKviOk);
+        });
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (codes[i] != kKviOk) return codes[i];
+            if (!s.WriteBuffer(chunks[i].data(), int64_t(chunks[i].size()))) return kKviShortWrite;
+        }
+        batch.clear();
+        return kKviOk;
+    };
     const int32_t n = img.blockCount();
     int32_t runStart = 0;
     while (runStart < n) {
@@ -162,24 +229,50 @@ int WriteBlockRuns(TStream& s, const CBlockImage& img, const SBlockChunkFormat& 
         while (runStart + len < n && img.isCommitted(runStart + len) == committed &&
                (!committed || len < kMaxCommittedRun))
             ++len;
-        const int rc = committed ? WriteCommittedRun(s, img, fmt, runStart, len)
-                                 : WriteSolidRun(s, img, fmt, runStart, len);
-        if (rc != kKviOk) return rc;
+        batch.push_back({runStart, len, committed});
+        if (int32_t(batch.size()) == kRunsPerBatch) {
+            const int rc = flush();
+            if (rc != kKviOk) return rc;
+        }
         runStart += len;
     }
-    return kKviOk;
+    return flush();
 }
 
 int ReadBlockRuns(TStream& s, CBlockImage& img, const SBlockChunkFormat& fmt)
 {
     if (img.BlockUnitSize() != fmt.unit || img.BlockBytes() != kBlockBytes) return fmt.errUnit;
+    // Chunks are read in file order; the committed runs' inflation, the bulk of the work, runs a
+    // batch at a time on the worker pool, and their results are stored in block order, so the
+    // first failure in the file is the one reported.
+    std::vector<SPackedRun> batch(static_cast<size_t>(kRunsPerBatch));
+    int32_t pending = 0;
+    auto inflatePending = [&]() -> int {
+        worker_pool::ParallelFor(pending, [&](int32_t i) { InflateRun(batch[size_t(i)], fmt); });
+        int32_t good = 0;
+        int rc = kKviOk;
+        while (good < pending && (rc = CommitRun(img, batch[size_t(good)])) == kKviOk) ++good;
+        // The blocks a failed run did commit get their pixels too: none is left undefined.
+        const int32_t copy = good < pending ? good + 1 : good;
+        worker_pool::ParallelFor(copy, [&](int32_t i) { CopyRun(batch[size_t(i)]); });
+        pending = 0;
+        return rc;
+    };
     const int32_t total = img.blockCount();
     int32_t pos = 0;
     while (pos < total) {
-        int32_t filled = 0;
-        const int rc = ReadOneRun(s, img, fmt, pos, filled);
-        if (rc != kKviOk) return rc;
-        pos += filled;
+        int32_t covered = 0;
+        bool isPending = false;
+        const int rc = ReadOneRun(s, img, fmt, pos, covered, batch[size_t(pending)], isPending);
+        if (rc != kKviOk) {
+            const int before = inflatePending();
+            return before != kKviOk ? before : rc;
+        }
+        pos += covered;
+        if (isPending && ++pending == kRunsPerBatch) {
+            const int rb = inflatePending();
+            if (rb != kKviOk) return rb;
+        }
     }
-    return kKviOk;
+    return inflatePending();
 }

@@ -1,5 +1,6 @@
 #include "document/chunk_layer.h"
 
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -169,10 +170,13 @@ int WriteLayers(TStream& s, const CLayerMngr& mngr, TProgressDlg* progress)
 
 namespace {
 
-// Fields no layer can have are refused before anything is made from them.
-int CheckOlyHeader(const SOlyHeader& h)
+// Fields no layer can have are refused before anything is made from them. Every layer of a
+// document is viewed at the paper's size (new, transformed and resampled layers alike), and the
+// list preview is sized from the view: any other view is damage, not a layer.
+int CheckOlyHeader(const SOlyHeader& h, const sSize& paper)
 {
     if (h.version > 1) return kKviVersion;
+    if (h.viewSize != paper) return kKviBadContent;
     if (!IsValidLayerMode(h.mode) || h.layerType >= ltMax || h.groupLevel > kMaxGroupLevel) return kKviBadContent;
     if (h.imgSize.x < 1 || h.imgSize.y < 1) return kKviBadContent;
     if (h.imgSize.x > kMaxStoredLayerEdge || h.imgSize.y > kMaxStoredLayerEdge) return kKviTooLarge;
@@ -186,7 +190,7 @@ int ReadLayerBody(TStream& s, CLayerMngr& mngr, uint32_t chunkSize, TProgressDlg
     uint8_t hb[kOlyHeaderBytes];
     if (!s.ReadBuffer(hb, kOlyHeaderBytes)) return kKviShortRead;
     const SOlyHeader h = DecodeOlyHeader(hb);
-    int rc = CheckOlyHeader(h);
+    int rc = CheckOlyHeader(h, mngr.PaperSize());
     if (rc != kKviOk) return rc;
     // The title comes before the layer is made, so a damaged chunk leaves no half layer.
     const uint32_t titleBytes = chunkSize - kOlyHeaderBytes;
@@ -309,6 +313,34 @@ int WriteTextData(TStream& s, const TFontList& list, const sPos& dstPos, const s
     return kKviOk;
 }
 
+namespace {
+
+// Far beyond any text a user can set, and far from where 32-bit layout arithmetic overflows.
+constexpr int64_t kMaxTextReach = int64_t(1) << 29;
+
+// The farthest the layout of list could carry a position from the origin: every metric, kerning
+// and leading taken at its largest, all along the text.
+int64_t TextReach(const TFontList& list, const sPos& dst, const sBox& box)
+{
+    int64_t reach = std::abs(int64_t(dst.x)) + std::abs(int64_t(dst.y)) + std::abs(int64_t(box.x)) +
+                    std::abs(int64_t(box.y)) + box.w + box.h;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const TEditTextData* c = list.Items(i);
+        if (!c) continue;
+        reach += std::abs(int64_t(c->FStyleData.kerning)) + std::abs(int64_t(c->FStyleData.leading));
+        if (!c->FFontData) continue;
+        const TEXTMETRICW& tm = c->FFontData->FTextInfo;
+        const GLYPHMETRICS& gm = c->FFontData->FGlyphInfo;
+        for (int32_t v : {tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmInternalLeading, tm.tmMaxCharWidth,
+                          gm.gmptGlyphOriginX, gm.gmptGlyphOriginY, int32_t(gm.gmCellIncX), int32_t(gm.gmCellIncY)})
+            reach += std::abs(int64_t(v));
+        reach += int64_t(gm.gmBlackBoxX) + int64_t(gm.gmBlackBoxY);
+    }
+    return reach;
+}
+
+}  // namespace
+
 int ReadTextData(TStream& s, CLayerData& ld)
 {
     uint8_t hb[kTextHeaderBytes];
@@ -325,6 +357,11 @@ int ReadTextData(TStream& s, CLayerData& ld)
     box.w = r.i32();
     box.h = r.i32();
     const uint32_t count = r.u32();
+    // Text lies on or around the paper: positions and sizes beyond the largest layer are damage.
+    const auto near = [](int32_t v) { return v >= -kMaxStoredLayerEdge && v <= kMaxStoredLayerEdge; };
+    if (!near(dst.x) || !near(dst.y) || !near(box.x) || !near(box.y) || box.w < 0 || box.h < 0 ||
+        box.w > kMaxStoredLayerEdge || box.h > kMaxStoredLayerEdge || int64_t(box.w) * box.h > kMaxStoredTextBoxPixels)
+        return kKviBadContent;
     const uint16_t align = r.u16();
     const uint16_t vert = r.u16();
     // Every character takes at least its fixed chunk: a count the file cannot hold is damage.
@@ -394,6 +431,9 @@ int ReadTextData(TStream& s, CLayerData& ld)
         }
         list->Add(std::move(cell));
     }
+    // The layout adds metrics, kernings and leadings up along the text in 32 bits; a text whose
+    // metrics could carry it beyond any place on a layer is damage and keeps nothing.
+    if (TextReach(*list, dst, box) > kMaxTextReach) return rc != kKviOk ? rc : kKviBadContent;
     TFontList& dstList = ld.ensureTextList();
     dstList.copyAll(list.get());
     return rc;

@@ -16,6 +16,9 @@ class TProgressDlg;
 inline constexpr uint32_t kOlyHeaderBytes = 72;
 // Largest layer image edge a file may give; layers may reach past the 10000-pixel paper.
 inline constexpr int32_t kMaxStoredLayerEdge = 32768;
+// A text layer's pictures are flat images of its text box: a box of more pixels than the largest
+// paper holds is damage, not text.
+inline constexpr int64_t kMaxStoredTextBoxPixels = int64_t(10000) * 10000;
 
 enum : uint16_t {
     kOlyVisible = 0x1,

@@ -219,9 +219,10 @@ int SaveDocumentFileCode(const std::string& path, IKviDocument& doc, uint32_t fl
     if ((flags & kKviLayers) && doc.layerMngr()) steps += doc.layerMngr()->getLayerCount();
     if ((flags & kKviMasks) && doc.maskMngr()) steps += doc.maskMngr()->getMaskCount();
     if ((flags & kKviRulers) && doc.rulerMngr()) steps += doc.rulerMngr()->count();
-    TProgressDlg progress;
-    progress.setCaption(FormatResString(rsSavingCaptionFmt, LoadResString(rsImage), FileNameOnly(path).c_str()));
-    progress.reset(steps, 0);
+    // Shown for the whole save, so that a long one is seen to advance (none in render mode).
+    std::unique_ptr<TProgressDlg> progress = ShowProgressDlg(nullptr, steps, std::string(), std::string());
+    if (progress)
+        progress->setCaption(FormatResString(rsSavingCaptionFmt, LoadResString(rsImage), FileNameOnly(path).c_str()));
 
     int rc;
     {
@@ -230,7 +231,7 @@ int SaveDocumentFileCode(const std::string& path, IKviDocument& doc, uint32_t fl
             std::remove(tmp.c_str());
             return kKviCannotCreate;
         }
-        rc = RunChunkStep([&] { return WriteDocumentBody(*f, doc, flags, &progress); });
+        rc = RunChunkStep([&] { return WriteDocumentBody(*f, doc, flags, progress.get()); });
     }
     if (rc == kKviOk && !SyncFile(tmp)) rc = kKviShortWrite;
     if (rc == kKviOk && std::rename(tmp.c_str(), path.c_str()) != 0) rc = kKviCannotCreate;
@@ -295,7 +296,11 @@ int ReadDocumentChunks(TStream& s, IKviDocument& doc, TProgressDlg* progress)
                     ShowWarningMessage(LoadResString(rsBadEventBlock));
                 else
                     ShowWarningMessage(LoadResString(rsEventDataLoadFailed));
-                if (em) em->stopRecording();
+                // The document records nothing further: no half stream is continued.
+                if (em) {
+                    em->stopRecording();
+                    em->fileLoaded = false;
+                }
                 s.SetPosition(start + kChunkHeaderBytes);
             }
             break;
@@ -353,16 +358,17 @@ int LoadDocumentFile(const std::string& path, IKviDocument& doc, int* chunkCode)
         int steps = 0;
         if (h.flags & kKviLayers) steps += std::max<int>(h.layerCount, 0);
         if (h.flags & kKviMasks) steps += std::max<int>(h.maskCount, 0);
-        TProgressDlg progress;
-        progress.setCaption(FormatResString(rsLoadingCaptionFmt, LoadResString(rsImage), FileNameOnly(path).c_str()));
-        progress.reset(steps, 0);
+        std::unique_ptr<TProgressDlg> progress = ShowProgressDlg(nullptr, steps, std::string(), std::string());
+        if (progress)
+            progress->setCaption(
+                FormatResString(rsLoadingCaptionFmt, LoadResString(rsImage), FileNameOnly(path).c_str()));
         if (!doc.recreate(path, h.width, h.height, h.dpi, (h.flags & kKviCanvasHidden) != 0)) return kKviNoMemory;
         doc.setVisBGPattern((h.flags & kKviBGPattern) != 0);
         doc.changePaperColor(h.canvasColor);
         if (doc.maskMngr()) doc.maskMngr()->deleteAll();
         if (doc.rulerMngr()) RemoveAllRulers(*doc.rulerMngr());
 
-        rc = ReadDocumentChunks(*f, doc, &progress);
+        rc = ReadDocumentChunks(*f, doc, progress.get());
         if (chunkCode) *chunkCode = rc;
         if (rc != kKviOk) ShowWarningMessage(FormatResString(rsLoadErrorFmt, rc));
 

@@ -24,11 +24,13 @@ const TMTC* CPaperKviDocument::mergedImage(int32_t level) const
 
 bool CPaperKviDocument::recreate(const std::string& path, int32_t w, int32_t h, int32_t dpi, bool hideCanvasColor)
 {
-    if (!m_paper.setPaperSize(w, h)) return false;
-    m_paper.setFilename(path);
-    m_paper.setPaperDPI(dpi);
-    m_paper.changePaperColor(kDefaultCanvasColor);
-    m_paper.switchVisCanvasColor(!hideCanvasColor, m_paper.isVisBGPattern(), false);
+    // What the document held before has no place in the history of what is read now.
+    layerMngr()->deleteAll();
+    maskMngr()->deleteAll();
+    m_paper.disposeUndoAll();
+    // Made as a new document is made, so that it is ready and its creation is recorded; the
+    // layers and masks of the file then replace the first layer.
+    if (!m_paper.eventEditCreate(path, m_paper.getActiveFlow(), w, h, dpi, hideCanvasColor, true)) return false;
     layerMngr()->deleteAll();
     maskMngr()->deleteAll();
     return true;
@@ -39,12 +41,7 @@ void CPaperKviDocument::changePaperColor(uint32_t c) { m_paper.changePaperColor(
 
 bool CPaperKviDocument::createStandardLayer()
 {
-    const sSize s = m_paper.PaperSize();
-    CLayerMngr& lm = *layerMngr();
-    const int32_t idx = lm.insertLayer(lm.getLayerCount(), s.x, s.y, LM_STD, ltRaster, false, 255, true);
-    if (idx < 0) return false;
-    lm.setDefaultCaption(idx, 1);
-    return true;
+    return m_paper.CreateLayer(m_paper.getLayerCount(), LM_STD, 255, true) >= 0;
 }
 
 void CPaperKviDocument::setMaskVisible(bool v) { m_paper.setMaskVisible(v); }
@@ -58,6 +55,11 @@ void CPaperKviDocument::finishLoad(int32_t activeLayer)
     const int32_t active = lm.chkIndex(activeLayer) ? activeLayer : lm.getMaxIndex();
     if (!m_paper.EventLayerActive(&m_paper.FlowImage(), active))
         lm.setCurIndex(active);
+    // A file's events replaced the stream of the new document: the recording goes on behind them,
+    // so that a save keeps both what was loaded and what is painted next. A stream that could not
+    // be read was dropped, and the document records nothing further.
+    CEventMngr* em = eventMngr();
+    if (em && em->getStatus() == esNothing && em->fileLoaded) em->continueRecording();
     m_paper.eventBeginRecording();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/worker_pool.h"
 #include "document/layer_blend_table.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -35,7 +36,29 @@ uint64_t CComposeCache::memSize() const
     uint64_t n = 0;
     for (const auto& i : images_)
         if (i) n += i->getImageDataBytes();
+    std::lock_guard<std::mutex> l(spareLock_);
+    for (const auto& c : spares_) n += c->memSize();
     return n;
+}
+
+std::unique_ptr<CComposeCache> CComposeCache::takeSpare()
+{
+    {
+        std::lock_guard<std::mutex> l(spareLock_);
+        if (!spares_.empty()) {
+            std::unique_ptr<CComposeCache> c = std::move(spares_.back());
+            spares_.pop_back();
+            return c;
+        }
+    }
+    return std::make_unique<CComposeCache>();
+}
+
+void CComposeCache::giveBack(std::unique_ptr<CComposeCache> spare)
+{
+    if (!spare) return;
+    std::lock_guard<std::mutex> l(spareLock_);
+    spares_.push_back(std::move(spare));
 }
 
 // ---------------------------------------------------------------- flat blits with layer settings
@@ -125,11 +148,15 @@ public:
 
     // False when the stack's set markers do not pair up; nothing is composed then.
     bool prepare();
+    // The canvas and the layers into box of dst.
     void composeTop(TTC& dst, const sBox& box);
     bool composeSet(int32_t begin, const STarget& t, const sBox& box, int32_t depth);
 
 private:
     bool stopped() const { return P.StopMergeFlag(); }
+    // Lays the canvas into box, or the bottom layer in its place; returns the index the layer
+    // loop goes on from.
+    int32_t layBottom(TTC& dst, const sBox& box);
     void runLoop(const STarget& t, const sBox& box, int32_t from, int32_t to, bool inSet, int32_t depth);
     bool flowInPlace(const CLayerData& ld) const
     {
@@ -313,10 +340,43 @@ void CPaperCompositor::runLoop(const STarget& t, const sBox& box, int32_t from, 
     }
 }
 
+int32_t CPaperCompositor::layBottom(TTC& dst, const sBox& box)
+{
+    // The first layer the loop would draw: hidden layers, sets and groups before it draw nothing.
+    const int32_t n = L.getLayerCount();
+    int32_t i = 0;
+    while (i < n) {
+        const CLayerData& ld = *L.getLayer(i);
+        if (ld.isSetEnd() || (ld.Visible() && ld.Trans() != 0)) break;
+        i = (ld.isSetBegin() ? partner[size_t(i)] : i) + L.countClipMember(i) + 1;
+    }
+    // Under an opaque normal layer at full opacity the canvas never shows: the normal blend of a
+    // fully covering colour is that colour, whatever lay below, so the layer's colours are copied
+    // in the canvas's place.
+    if (i < n) {
+        const CLayerData& ld = *L.getLayer(i);
+        const CBlockVMTC* img = ld.mipImage(k_);
+        const sPos org = layerOrg(ld, k_);
+        const sBox sb{box.x - org.x, box.y - org.y, box.w, box.h};
+        const bool plain = !ld.isSetBegin() && !ld.isSetEnd() && !ld.isTextLayer() && ld.Trans() == 255 &&
+                           ld.Mode() == LM_STD && !ld.ditherEnable && ld.getGroupLevel() == 0 &&
+                           L.countClipMember(i) == 0 && !IsMixVersionBefore55(version) && !flowInPlace(ld) &&
+                           !transformPreview(i);
+        if (plain && img && sb.x >= 0 && sb.y >= 0 && sb.x + sb.w <= img->Width() && sb.y + sb.h <= img->Height() &&
+            img->isSolidOpaque(sb)) {
+            img->CopyToEx(dst, box.pos(), sb);
+            groupAlpha[0] = 255;
+            return i + 1;
+        }
+    }
+    P.fillCanvasColor(dst, box);
+    return 0;
+}
+
 void CPaperCompositor::composeTop(TTC& dst, const sBox& box)
 {
     const STarget t{&dst, {0, 0}, P.bVisCanvasCol};
-    runLoop(t, box, 0, L.getLayerCount(), false, 0);
+    runLoop(t, box, layBottom(dst, box), L.getLayerCount(), false, 0);
     if (P.FMergeFlowImageLast && !stopped()) {
         if (const TMTC* f = P.FFlowImage->getMipImage(k_)) {
             const sPos o = flowOrg();
@@ -342,10 +402,27 @@ void TPaper::UpdateMergedImage(int32_t k, const sBox* box)
     if (!dst || !dst->isEnable()) return;
     sBox b = box ? *box : SizeToBox(*dst->PSZ());
     if (!dst->clipping(&b) || StopMergeFlag()) return;
-    fillCanvasColor(*dst, b);
-    CPaperCompositor c(*this, k, *FComposeCache);
-    if (!c.prepare()) return;  // a stack whose set markers do not pair is not walked
-    c.composeTop(*dst, b);
+    auto compose = [&](CComposeCache& cache, const sBox& band) {
+        CPaperCompositor c(*this, k, cache);
+        if (c.prepare()) c.composeTop(*dst, band);
+        else fillCanvasColor(*dst, band);  // a stack whose set markers do not pair is not walked
+    };
+    // The free transform's preview draws through an object of the user interface that is not
+    // made for several threads: with it the box is composed in one piece on this thread.
+    if (FFreeTransformer && FFreeTransformer->transformsLayers()) {
+        compose(*FComposeCache, b);
+        return;
+    }
+    // Every pixel's result depends on its own stack of layers alone, so row bands compose apart,
+    // each with scratch images of its own; a band small enough to stay in the cache while every
+    // layer is laid onto it.
+    constexpr int64_t kBandBytes = int64_t{128} * 1024;
+    constexpr int32_t kMinBandRows = 4;
+    const int32_t rows = std::max(kMinBandRows, worker_pool::BandRows(int64_t(b.w) * 4, kBandBytes));
+    worker_pool::ParallelBands(b.y, b.y + b.h, rows, [&](int32_t y0, int32_t y1) {
+        CComposeLease lease(*FComposeCache);
+        compose(lease.cache(), sBox{b.x, y0, b.w, y1 - y0});
+    });
 }
 
 void TPaper::UpdateMergedImages(const sBox* box)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "image/geometry.h"
@@ -49,14 +50,35 @@ struct SGroupLevelEntry {
 };
 
 // Scratch images of the compositor, one per nesting depth and use, sized to the largest box
-// composed so far (they only grow, so steady composition allocates nothing).
+// composed so far (they only grow, so steady composition allocates nothing). Row bands composed
+// at the same time each borrow a cache of their own from the spares this one keeps.
 class CComposeCache {
 public:
     // A scratch of at least w x h for depth d and slot s (0: set, 1: clip), its (0, 0, w, h)
     // cleared to 0x00FFFFFF when clear is set. nullptr when memory runs short.
     TMTC* scratch(int32_t d, int32_t s, int32_t w, int32_t h, bool clear = true);
+    // Bytes of the scratch images, the spares' included.
     uint64_t memSize() const;
+
+    std::unique_ptr<CComposeCache> takeSpare();
+    void giveBack(std::unique_ptr<CComposeCache> spare);
 
 private:
     std::vector<std::unique_ptr<TMTC>> images_;
+    mutable std::mutex spareLock_;
+    std::vector<std::unique_ptr<CComposeCache>> spares_;
+};
+
+// A spare cache borrowed for one band and given back when the lease ends.
+class CComposeLease {
+public:
+    explicit CComposeLease(CComposeCache& owner) : owner_(owner), cache_(owner.takeSpare()) {}
+    ~CComposeLease() { owner_.giveBack(std::move(cache_)); }
+    CComposeLease(const CComposeLease&) = delete;
+    CComposeLease& operator=(const CComposeLease&) = delete;
+    CComposeCache& cache() { return *cache_; }
+
+private:
+    CComposeCache& owner_;
+    std::unique_ptr<CComposeCache> cache_;
 };

@@ -907,6 +907,10 @@ private:
                       const std::function<std::unique_ptr<CLayerMngr>()>& build,
                       const std::function<std::unique_ptr<CMaskMngr>()>& masks, const std::function<bool()>& inPlace,
                       const std::function<void()>& event, int32_t place, const sBox& crop);
+    // The older format's canvas and image size: every layer made anew at width x height and
+    // filled from the old one, then exchanged; false, nothing changed, when one cannot be made.
+    bool rebuildOlderLayers(TFlowImage& flow, int32_t width, int32_t height,
+                            const std::function<void(CLayerData& old, CLayerData& made)>& fill);
     // Image size: form 1 Old, 2 HQ, 3 HQ2.
     bool editResolution(TFlowImage& flow, int32_t w, int32_t h, int32_t ver, bool undo, int32_t form);
     // Installs t as the running transform (nullptr ends it) where the compositor finds it.

@@ -410,24 +410,32 @@ bool TPaper::eventEditResolutionHQ2(TFlowImage& flow, int32_t w, int32_t h, int3
 
 // ---------------------------------------------------------------- the older event format
 
-bool TPaper::orgEventEditResize(TFlowImage& flow, int32_t width, int32_t height, pgType place)
+bool TPaper::rebuildOlderLayers(TFlowImage& flow, int32_t width, int32_t height,
+                                const std::function<void(CLayerData& old, CLayerData& made)>& fill)
 {
     if (!PaperAllowed(width, height)) return false;
     CWaitCursorScope cursor;
+    // Every layer is made before any is exchanged: running short of memory half way leaves the
+    // document as it was instead of a stack of two sizes.
+    std::vector<CLayerDataPtr> made(size_t(layerMngr->getLayerCount()));
     for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
         CLayerData* ld = layerMngr->getLayer(i);
         if (!ld->Image()) continue;
-        // The older documents' layers have the paper's size: each is cut or grown around the
-        // anchor and keeps what fits.
         CLayerDataPtr n = std::make_unique<CLayerData>(ld->getIndex(), ld->hasUndoMngr());
         if (!n->createLayer(width, height, ld->Mode(), ld->LayerType())) return false;
         n->copyAttr(*ld, true);
-        const sPos at = AnchorOffset({width, height}, *ld->Image()->PSZ(), place);
-        n->Image()->copyArea(*ld->Image(), at, SizeToBox(*ld->Image()->PSZ()));
+        // A block that could not be stored is lost: the layer would come out with holes.
+        CWarningBatch lost;
+        fill(*ld, *n);
+        if (lost.raised()) return false;
         n->viewSize = {width, height};
-        chkOldMaskMode(i, n->Mode());
-        Finish(*n);
-        layerMngr->replaceLayerData(i, std::move(n));
+        made[size_t(i)] = std::move(n);
+    }
+    for (size_t i = 0; i < made.size(); ++i) {
+        if (!made[i]) continue;
+        chkOldMaskMode(int32_t(i), made[i]->Mode());
+        Finish(*made[i]);
+        layerMngr->replaceLayerData(int32_t(i), std::move(made[i]));
     }
     layerMngr->pairSetMarkers();
     layerMngr->setPaperSize(width, height);
@@ -437,26 +445,18 @@ bool TPaper::orgEventEditResize(TFlowImage& flow, int32_t width, int32_t height,
     return true;
 }
 
+bool TPaper::orgEventEditResize(TFlowImage& flow, int32_t width, int32_t height, pgType place)
+{
+    // The older documents' layers have the paper's size: each is cut or grown around the anchor
+    // and keeps what fits.
+    return rebuildOlderLayers(flow, width, height, [&](CLayerData& old, CLayerData& n) {
+        const sPos at = AnchorOffset({width, height}, *old.Image()->PSZ(), place);
+        n.Image()->copyArea(*old.Image(), at, SizeToBox(*old.Image()->PSZ()));
+    });
+}
+
 bool TPaper::orgEventEditResolution(TFlowImage& flow, int32_t width, int32_t height)
 {
-    if (!PaperAllowed(width, height)) return false;
-    CWaitCursorScope cursor;
-    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-        CLayerData* ld = layerMngr->getLayer(i);
-        if (!ld->Image()) continue;
-        CLayerDataPtr n = std::make_unique<CLayerData>(ld->getIndex(), ld->hasUndoMngr());
-        if (!n->createLayer(width, height, ld->Mode(), ld->LayerType())) return false;
-        n->copyAttr(*ld, true);
-        ld->Image()->FilterSmallenHQ(*n->Image());
-        n->viewSize = {width, height};
-        chkOldMaskMode(i, n->Mode());
-        Finish(*n);
-        layerMngr->replaceLayerData(i, std::move(n));
-    }
-    layerMngr->pairSetMarkers();
-    layerMngr->setPaperSize(width, height);
-    changePaperSize(flow, width, height);
-    EventLayerActive(&flow, ActiveLayer());
-    SetLastUpdateRect(SizeToRect(m_paperSize));
-    return true;
+    return rebuildOlderLayers(flow, width, height,
+                              [](CLayerData& old, CLayerData& n) { old.Image()->FilterSmallenHQ(*n.Image()); });
 }

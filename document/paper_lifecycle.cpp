@@ -224,9 +224,13 @@ bool TPaper::stepUndoRedo(TFlowImage& flow, int32_t index, sRect& rect, udUpdate
     AUpdateType = updt;
     rect = sRect{box.x, box.y, box.x + box.w, box.y + box.h};
     if (!applied) {
-        // Nothing was changed and the undo manager dropped its history: the stream keeps its
-        // events (they are all still in the picture) and loses only its redo side.
-        if (recording) eventMngr->clearRedo();
+        // Nothing was undone or redone, so the stream keeps every event that is in the picture.
+        // Its redo side follows the undo manager's; while recording, a redo step that failed takes
+        // the later ones with it, since the stream restores events only in their order.
+        if (recording) {
+            if (redo) undoMngrEx->cleanRedoAll();
+            if (!undoMngrEx->canRedo()) eventMngr->clearRedo();
+        }
         return false;
     }
     bool result = true;

@@ -426,6 +426,11 @@ int WritePsdDocument(TPaper& paper, const std::string& path, TProgressDlg* progr
     info.colorMode = sw::kPsdModeRGB;
     info.colorChannels = 3;
     info.channelsAll = std::min(3 + e.extra, sw::kPsdMaxWriteChannels);
+    if (3 + e.extra > sw::kPsdMaxWriteChannels) {
+        // The file keeps the first masks; the user is told how many are left out.
+        const int32_t room = sw::kPsdMaxWriteChannels - 3;
+        ShowWarningMessage(FormatResString(rsPsdMasksNotSavedFmt, room, e.extra - room));
+    }
     info.layerCount = paper.getLayerCount();
     info.activeLayer = paper.ActiveLayer();
 

@@ -527,16 +527,18 @@ bool DoStep(CLayerMngr& layers, CUndoMngrEx& mngr, bool redo, int32_t& idx, sBox
     int32_t li = -1;
     CLayerData* ld = nullptr;
     layers.findLayer(top->getLayerID(), li, ld);
-    bool ok;
     if (!ld && top->getDataType() != uddtComplex) {
+        // A step of a layer that is gone cannot be applied: it alone is dropped, and the steps
+        // below it, whose layers may well be there, stay.
         if (redo) mngr.popRedo();
         else mngr.popUndo();
-        ok = false;
-    } else {
-        if (ld) idx = li;
-        ok = redo ? mngr.popRedo(idx, ld, box) : mngr.popUndo(idx, ld, box);
+        return false;
     }
-    if (!ok) {
+    if (ld) idx = li;
+    const bool ok = redo ? mngr.popRedo(idx, ld, box) : mngr.popUndo(idx, ld, box);
+    // An undo that failed part way may have left the picture between two steps, which the history
+    // no longer describes. A redo that fails leaves the picture as undone, which it does describe.
+    if (!ok && !redo) {
         ShowWarningMessage(LoadResString(rsUndoApplyFailed));
         mngr.cleanAll();
     }

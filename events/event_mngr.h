@@ -204,6 +204,10 @@ class CEventMngr {
   bool pushEventBegin();
   bool pushEventFin();
   bool removeEventFin();
+  // Records on behind a stream that was loaded from a file (state esNothing) or played to its end
+  // (esEnd): the cached status records count as unwritten, an end event that closes the stream
+  // is taken out again, and the state becomes esRecording. False in any other state.
+  bool continueRecording();
 
   bool pushEventCreatePaperEx(int32_t paperW, int32_t paperH, int32_t layerW, int32_t layerH,
                               int32_t resolution, bool canvasHidden, bool transparent);

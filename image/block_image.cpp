@@ -236,6 +236,20 @@ bool CBlockImage::commitBlock(int32_t index)
     return true;
 }
 
+uint8_t* CBlockImage::commitBlockForOverwrite(int32_t index)
+{
+    if (index < 0 || index >= blockCount()) return nullptr;
+    uint64_t& w = cells_[size_t(index)];
+    if (IsMemoryWord(w)) return reinterpret_cast<uint8_t*>(w);
+    uint8_t* mem = AllocBlockMemory(unitBytes_);
+    if (!mem) {
+        ShowWarningMessage(LoadResString(rsBlockAllocFailed));
+        return nullptr;
+    }
+    w = reinterpret_cast<uint64_t>(mem);
+    return mem;
+}
+
 bool CBlockImage::decommitBlock(int32_t index)
 {
     if (index < 0 || index >= blockCount()) return false;

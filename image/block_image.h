@@ -103,6 +103,10 @@ public:
     // Gives the block memory filled with its solid value, so it keeps reading as before. On
     // failure the block stays solid, the warning is shown and false returned.
     bool commitBlock(int32_t index);
+    // The same without the fill, for a caller that writes every byte of the block next (a file
+    // reader): the block's memory is returned, its bytes undefined until then. The memory is
+    // first touched by that caller, on whatever thread it writes from.
+    uint8_t* commitBlockForOverwrite(int32_t index);
     // Frees the block's memory; it then reads as its solid value, which the caller sets first.
     bool decommitBlock(int32_t index);
 

@@ -150,6 +150,9 @@ public:
     bool layerBltTo(CDibCore& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box, bool part = false) const;
     // fnOldPut(dst, src pixel, opacity).
     bool layerOldBltTo(CDibCore& dst, const SLayerBlendAttr& layer, sPos dpos, sBox box) const;
+    // Whether every pixel of box (clipped to the image) lies in a solid block of alpha 255: such
+    // an area composes as a plain copy of its colours.
+    bool isSolidOpaque(sBox box) const;
     // Destination alpha := MulTable[dA][alpha], then MixPixelEx(dst, src pixel, sA, mix); false
     // when sA is 0.
     bool mixToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t dA, uint32_t sA, const sTCMixParam* mix) const;
@@ -203,6 +206,10 @@ private:
         bool any = false;   // something was left after clipping
         bool lost = false;  // a destination block could not be committed
     };
+    // fill(colour, keep, value) may settle a run of a solid block as d := (d and keep) or value
+    // (true) when that is exactly what row would give.
+    template <class Skip, class Row, class Fill>
+    bool walkToFlat(CDibCore& dst, sPos dpos, sBox box, Skip&& skip, Row&& row, Fill&& fill) const;
     template <class Skip, class Row>
     bool walkToFlat(CDibCore& dst, sPos dpos, sBox box, Skip&& skip, Row&& row) const;
     template <class Row>

@@ -101,6 +101,7 @@ inline void OnPixel(uint32_t& word, Fn&& fn)
 constexpr auto kNoSkip = [](bool, uint32_t) { return false; };
 constexpr auto kSkipTransparentSolid = [](bool solid, uint32_t s) { return solid && Transparent(s); };
 constexpr auto kNoFold = [](uint32_t&, uint32_t) { return false; };
+constexpr auto kNoFill = [](uint32_t, uint32_t&, uint32_t&) { return false; };
 
 }  // namespace
 
@@ -125,27 +126,79 @@ SLayerBlendAttr MakeLayerBlendAttr(uint32_t mode, uint32_t opacity)
 template <class Skip, class Row>
 bool CBlockVMTC::walkToFlat(CDibCore& dst, sPos dpos, sBox box, Skip&& skip, Row&& row) const
 {
-    if (!Flat32(dst)) return false;
-    // Compositing runs on the merge thread and allocates nothing: a solid block's colour goes
-    // through a row on the stack, in pieces when the unit is wider.
-    constexpr int32_t kSolidRun = 64;
-    uint32_t solidRow[kSolidRun];
-    return forCellsTo(*dst.PSZ(), dpos, box, [&](const sPos& p, const sBox& c) {
-        const int32_t idx = blockIndexOfPixel(c.x, c.y);
-        const bool solid = !isCommitted(idx);
-        const uint32_t s = solid ? blockColor(idx) : 0;
-        if (skip(solid, s)) return;
-        if (!solid) {
-            for (int32_t j = 0; j < c.h; ++j)
-                row(FlatRow(dst, p.x, p.y + j), reinterpret_cast<const uint32_t*>(pixelAddress(idx, c.x, c.y + j)),
-                    c.w, p.x, p.y + j);
-            return;
+    return walkToFlat(dst, dpos, box, skip, row, kNoFill);
+}
+
+template <class Skip, class Row, class Fill>
+bool CBlockVMTC::walkToFlat(CDibCore& dst, sPos dpos, sBox box, Skip&& skip, Row&& row, Fill&& fill) const
+{
+    if (!Flat32(dst) || !isEnable() || !ClipBlockBlt(*dst.PSZ(), *PSZ(), dpos, box)) return false;
+    // Destination rows are written top to bottom, each in runs staged from consecutive blocks:
+    // one call of the row routine per run instead of one per block row, and the destination
+    // streams through the cache once instead of a block column at a time. A solid block enters
+    // its run as its colour, so it takes exactly the committed path. Compositing runs on the
+    // merge thread and allocates nothing: the stage lives on the stack.
+    constexpr int32_t kStageRun = 256;
+    alignas(16) uint32_t stage[kStageRun];
+    const int32_t unit = BlockUnitSize(), mask = unit - 1, shift = BlockShift();
+    const int32_t columns = RepeatSize().x;
+    const int32_t xEnd = box.x + box.w, ox = dpos.x - box.x, oy = dpos.y - box.y;
+    const int32_t bx0 = box.x >> shift, bx1 = (xEnd - 1) >> shift;
+    for (int32_t y = box.y, yEnd = box.y + box.h; y < yEnd; ++y) {
+        const uint64_t* cellRow = cells_.data() + size_t(y >> shift) * size_t(columns);
+        if (y == box.y || (y & mask) == 0) {
+            // A row of blocks that are all skipped (an empty layer's) is passed over whole.
+            bool any = false;
+            for (int32_t bx = bx0; bx <= bx1 && !any; ++bx) {
+                const uint64_t word = cellRow[bx];
+                any = IsMemoryWord(word) ? !skip(false, 0) : !skip(true, uint32_t(word >> 32));
+            }
+            if (!any) {
+                y = std::min(yEnd, (y | mask) + 1) - 1;
+                continue;
+            }
         }
-        std::fill(solidRow, solidRow + std::min(c.w, kSolidRun), s);
-        for (int32_t j = 0; j < c.h; ++j)
-            for (int32_t i = 0; i < c.w; i += kSolidRun)
-                row(FlatRow(dst, p.x + i, p.y + j), solidRow, std::min(kSolidRun, c.w - i), p.x + i, p.y + j);
-    });
+        const size_t rowOffset = size_t(y & mask) * size_t(unit);
+        int32_t runX = box.x, n = 0;
+        auto flush = [&] {
+            if (n > 0) row(FlatRow(dst, runX + ox, y + oy), stage, n, runX + ox, y + oy);
+            n = 0;
+        };
+        for (int32_t x = box.x; x < xEnd;) {
+            const int32_t w = std::min(unit - (x & mask), xEnd - x);
+            const uint64_t word = cellRow[x >> shift];
+            const bool solid = !IsMemoryWord(word);
+            const uint32_t s = solid ? uint32_t(word >> 32) : 0;
+            if (skip(solid, s)) {
+                flush();
+                x += w;
+                continue;
+            }
+            uint32_t keep = 0, value = 0;
+            if (solid && fill(s, keep, value)) {
+                flush();
+                uint32_t* d = reinterpret_cast<uint32_t*>(FlatRow(dst, x + ox, y + oy));
+                if (keep == 0) std::fill(d, d + w, value);
+                else for (int32_t i = 0; i < w; ++i) d[i] = (d[i] & keep) | value;
+                x += w;
+                continue;
+            }
+            const uint32_t* src =
+                solid ? nullptr : reinterpret_cast<const uint32_t*>(word) + rowOffset + size_t(x & mask);
+            for (int32_t done = 0; done < w;) {
+                if (n == kStageRun) flush();
+                if (n == 0) runX = x + done;
+                const int32_t k = std::min(w - done, kStageRun - n);
+                if (solid) std::fill(stage + n, stage + n + k, s);
+                else std::copy(src + done, src + done + k, stage + n);
+                n += k;
+                done += k;
+            }
+            x += w;
+        }
+        flush();
+    }
+    return true;
 }
 
 template <class Row>
@@ -219,7 +272,8 @@ bool CBlockVMTC::bltTo(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, bool 
     alpha &= 0xFF;
     return walkToFlat(
         dst, dpos, box, [&](bool solid, uint32_t s) { return alpha == 0 || (fast && solid && Transparent(s)); },
-        [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BltExRow(d, s, w, alpha); });
+        [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BltExRow(d, s, w, alpha); },
+        [&](uint32_t s, uint32_t& keep, uint32_t& value) { return alpha == 255 && (keep = 0, value = s, true); });
 }
 
 bool CBlockVMTC::bltTo(CDibCore& dst, int32_t dx, int32_t dy, uint32_t alpha, bool fast) const
@@ -229,8 +283,9 @@ bool CBlockVMTC::bltTo(CDibCore& dst, int32_t dx, int32_t dy, uint32_t alpha, bo
 
 void CBlockVMTC::CopyToEx(CDibCore& dst, sPos dpos, sBox box) const
 {
-    walkToFlat(dst, dpos, box, kNoSkip,
-               [](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BltExRow(d, s, w, 255); });
+    walkToFlat(
+        dst, dpos, box, kNoSkip, [](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BltExRow(d, s, w, 255); },
+        [](uint32_t s, uint32_t& keep, uint32_t& value) { return keep = 0, value = s, true; });
 }
 
 void CBlockVMTC::bltToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, fptrPixelPut4core blend) const
@@ -245,9 +300,22 @@ void CBlockVMTC::bltToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, fpt
 {
     alpha &= 0xFF;
     if (alpha == 0 || !blendRow) return;
-    walkToFlat(dst, dpos, box, kSkipTransparentSolid, [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
-        blendRow(d, reinterpret_cast<const sBGRA*>(s), w, alpha);
-    });
+    // A solid block that the normal blend covers fully settles as a fill: the blit lays its colour
+    // keeping the destination alpha, the mix lays it opaque.
+    const SBlendKernels* normal = GetBlendKernels(LM_STD);
+    const bool over = blendRow == normal->bltRow || blendRow == normal->bltRowRef;
+    const bool mix = blendRow == normal->mixRow || blendRow == normal->mixRowRef;
+    walkToFlat(
+        dst, dpos, box, kSkipTransparentSolid,
+        [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
+            blendRow(d, reinterpret_cast<const sBGRA*>(s), w, alpha);
+        },
+        [&](uint32_t s, uint32_t& keep, uint32_t& value) {
+            if (!(over || mix) || SrcCoverage(alpha, s) != 255) return false;
+            keep = over ? kAlphaMask : 0;
+            value = over ? s & ~kAlphaMask : s | kAlphaMask;
+            return true;
+        });
 }
 
 void CBlockVMTC::bltToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, const SRandomPut& dither) const
@@ -529,4 +597,16 @@ bool CBlockVMTC::clipBltBlkTCFrom(const CBlockVMTC& src, sPos dpos, sBox box, ui
             }
         });
     return r.any && !r.lost;
+}
+
+bool CBlockVMTC::isSolidOpaque(sBox box) const
+{
+    if (!isEnable() || !clipping(&box)) return false;
+    const int32_t shift = BlockShift(), columns = RepeatSize().x;
+    for (int32_t by = box.y >> shift, byEnd = (box.y + box.h - 1) >> shift; by <= byEnd; ++by)
+        for (int32_t bx = box.x >> shift, bxEnd = (box.x + box.w - 1) >> shift; bx <= bxEnd; ++bx) {
+            const uint64_t word = cells_[size_t(by) * size_t(columns) + size_t(bx)];
+            if (IsMemoryWord(word) || (uint32_t(word >> 32) & kAlphaMask) != kAlphaMask) return false;
+        }
+    return true;
 }

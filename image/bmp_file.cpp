@@ -39,6 +39,17 @@ uint8_t ExtractField(uint32_t word, uint32_t mask)
     return uint8_t((v * 255 + maxv / 2) / maxv);
 }
 
+// A pixel of bit fields (masks B, G, R, A); without an alpha mask it is opaque.
+sBGRA MaskedPixel(uint32_t word, const uint32_t masks[4])
+{
+    sBGRA p;
+    p.B = ExtractField(word, masks[0]);
+    p.G = ExtractField(word, masks[1]);
+    p.R = ExtractField(word, masks[2]);
+    p.A = masks[3] ? ExtractField(word, masks[3]) : 255;
+    return p;
+}
+
 }  // namespace
 
 void WriteBmpFileHeader(const BmpFileHeader& h, uint8_t out[kBmpFileHeaderBytes])
@@ -104,7 +115,34 @@ int BmpDpiFromPelsPerMeter(uint32_t headerSize, int32_t xPelsPerMeter)
     return int(std::trunc(static_cast<long double>(xPelsPerMeter) * 2.54L / 100 + 0.41L));
 }
 
-BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpPixelLayout& layout, int* dpi)
+namespace {
+
+// Reads the bit fields of a file into l (order R, G, B, A as stored); false when they are not
+// usable masks of `bits` bits. alphaField: the header has an alpha mask, so a zero one means
+// the pixels carry no alpha.
+bool TakeMasks(BmpPixelLayout& l, uint32_t r, uint32_t g, uint32_t b, uint32_t a, int bits, bool alphaField)
+{
+    const uint32_t inRange = bits == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+    for (uint32_t m : {r, g, b})
+        if (!IsContiguousMask(m) || (m & ~inRange)) return false;
+    if (a && (!IsContiguousMask(a) || (a & ~inRange))) return false;
+    if ((r & g) || (r & b) || (g & b) || (a & (r | g | b))) return false;
+    l.standardMasks = bits == 32 && r == 0x00FF0000u && g == 0x0000FF00u && b == 0x000000FFu &&
+                      (a == 0xFF000000u || (a == 0 && !alphaField));
+    l.masks[0] = b;
+    l.masks[1] = g;
+    l.masks[2] = r;
+    l.masks[3] = a;
+    // A 32-bit file whose standard masks name no alpha keeps its fourth bytes as an image reads
+    // them (all zero: opaque); only other masks need the fields taken apart.
+    if (l.standardMasks) l.masks[3] = 0xFF000000u;
+    return true;
+}
+
+}  // namespace
+
+BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpPixelLayout& layout, int* dpi,
+                        BmpReader reader)
 {
     // Only what both the head and the file hold counts.
     const uint64_t known = std::min<uint64_t>(head.size(), fileLength);
@@ -116,7 +154,12 @@ BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpP
     const uint8_t* info = head.data() + kBmpFileHeaderBytes;
     const BitmapInfoHeader ih = ReadBitmapInfoHeader(info);
     if (dpi) *dpi = GetBitmapDpi(ih);
-    if (ih.biSize != kBmpInfoHeaderBytes) return BmpParse::headerKind;
+    const bool picture = reader == BmpReader::picture;
+    const uint32_t headerSize = ih.biSize;
+    if (headerSize != kBmpInfoHeaderBytes && !(picture && (headerSize == 108 || headerSize == 124)))
+        return BmpParse::headerKind;
+    const size_t infoEnd = kBmpFileHeaderBytes + headerSize;
+    if (known < infoEnd) return BmpParse::truncatedHeader;
 
     const int32_t width = ih.biWidth;
     const int32_t rawHeight = ih.biHeight;
@@ -125,27 +168,34 @@ BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpP
     const uint32_t clrUsed = ih.biClrUsed;
 
     BmpPixelLayout l;
-    if (bitCount != 24 && bitCount != 32) return BmpParse::unsupported;
+    const bool paletted = bitCount == 1 || bitCount == 4 || bitCount == 8;
+    if (!(bitCount == 24 || bitCount == 32 || (picture && (paletted || bitCount == 16))))
+        return BmpParse::unsupported;
     l.bitCount = bitCount;
+    if (bitCount == 16) {
+        // Without masks 16-bit pixels hold five bits each of red, green and blue.
+        l.standardMasks = false;
+        l.masks[0] = 0x001Fu;
+        l.masks[1] = 0x03E0u;
+        l.masks[2] = 0x7C00u;
+        l.masks[3] = 0;
+    }
 
-    size_t headersEnd = kBmpHeadersBytes;
+    size_t headersEnd = infoEnd;
     if (compression == kBI_BITFIELDS) {
-        // Masks are only taken from a 32-bit file that announces three of them.
-        if (bitCount != 32 || clrUsed != 3) return BmpParse::unsupported;
-        if (known < kBmpHeadersBytes + kMaskBytes) return BmpParse::truncatedHeader;
-        const uint8_t* m = info + kBmpInfoHeaderBytes;
-        const uint32_t r = LoadU32(m), g = LoadU32(m + 4), b = LoadU32(m + 8);
-        if (!IsContiguousMask(r) || !IsContiguousMask(g) || !IsContiguousMask(b) || (r & g) || (r & b) ||
-            (g & b))
-            return BmpParse::unsupported;
-        l.standardMasks = r == 0x00FF0000u && g == 0x0000FF00u && b == 0x000000FFu;
-        if (!l.standardMasks) {
-            l.masks[0] = b;
-            l.masks[1] = g;
-            l.masks[2] = r;
-            l.masks[3] = 0;  // no alpha mask in this header: read opaque
+        if (bitCount != 32 && !(picture && bitCount == 16)) return BmpParse::unsupported;
+        if (headerSize == kBmpInfoHeaderBytes) {
+            // The image reader takes masks only from a file that announces three of them.
+            if (!picture && clrUsed != 3) return BmpParse::unsupported;
+            if (known < infoEnd + kMaskBytes) return BmpParse::truncatedHeader;
+            const uint8_t* m = head.data() + infoEnd;
+            if (!TakeMasks(l, LoadU32(m), LoadU32(m + 4), LoadU32(m + 8), 0, bitCount, false)) return BmpParse::unsupported;
+            headersEnd += kMaskBytes;
+        } else {
+            // The larger headers carry the masks, alpha included, in their own fields.
+            if (!TakeMasks(l, LoadU32(info + 40), LoadU32(info + 44), LoadU32(info + 48), LoadU32(info + 52), bitCount, true))
+                return BmpParse::unsupported;
         }
-        headersEnd += kMaskBytes;
     } else if (compression != kBI_RGB) {
         return BmpParse::unsupported;
     }
@@ -155,6 +205,22 @@ BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpP
     l.topDown = rawHeight < 0;
     l.height = l.topDown ? -rawHeight : rawHeight;
     l.rowBytes = BmpRowBytes(width, bitCount);
+
+    if (paletted) {
+        // The colours follow the headers, four bytes each, and end before the pixels begin.
+        const uint32_t most = 1u << bitCount;
+        if (clrUsed > most) return BmpParse::badPalette;
+        l.paletteCount = int(clrUsed == 0 ? most : clrUsed);
+        // A file that leaves the count open but stores fewer colours gives those it stores; a
+        // pixel naming a missing one is refused when the rows are read.
+        if (clrUsed == 0 && fh.bfOffBits > headersEnd)
+            l.paletteCount = int(std::min<uint64_t>(l.paletteCount, (uint64_t(fh.bfOffBits) - headersEnd) / 4));
+        const uint64_t paletteEnd = headersEnd + uint64_t(l.paletteCount) * 4;
+        if (paletteEnd > fileLength || paletteEnd > fh.bfOffBits) return BmpParse::badPalette;
+        if (known < paletteEnd) return BmpParse::truncatedHeader;
+        for (int i = 0; i < l.paletteCount; ++i) l.palette[i] = LoadU32(head.data() + headersEnd + 4 * size_t(i)) | 0xFF000000u;
+        headersEnd = size_t(paletteEnd);
+    }
 
     // bfOffBits may leave a gap (a palette, an ICC profile) after the headers, never overlap them.
     if (fh.bfOffBits < headersEnd || fh.bfOffBits > fileLength) return BmpParse::truncatedPixels;
@@ -166,24 +232,42 @@ BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpP
     return BmpParse::ok;
 }
 
-void DecodeBmpRow(const BmpPixelLayout& layout, const uint8_t* row, sBGRA* dst)
+bool DecodeBmpRow(const BmpPixelLayout& layout, const uint8_t* row, sBGRA* dst)
 {
     const int w = layout.width;
-    if (layout.bitCount == 24) {
+    switch (layout.bitCount) {
+    case 1:
+    case 4:
+    case 8: {
+        // Pixels fill each byte from its high bits down.
+        const int bits = layout.bitCount;
+        const int perByte = 8 / bits;
+        const uint32_t valueMask = (1u << bits) - 1;
+        for (int x = 0; x < w; ++x) {
+            const int shift = 8 - bits * (x % perByte + 1);
+            const uint32_t index = (uint32_t(row[x / perByte]) >> shift) & valueMask;
+            if (int(index) >= layout.paletteCount) return false;
+            dst[x].all = layout.palette[index];
+        }
+        return true;
+    }
+    case 16:
+        for (int x = 0; x < w; ++x, row += 2) dst[x] = MaskedPixel(LoadU16(row), layout.masks);
+        return true;
+    case 24:
         for (int x = 0; x < w; ++x, row += 3) {
             dst[x].B = row[0];
             dst[x].G = row[1];
             dst[x].R = row[2];
         }
-    } else if (layout.standardMasks) {
+        return true;
+    default:
+        break;
+    }
+    if (layout.standardMasks) {
         std::memcpy(dst, row, size_t(w) * 4);
     } else {
-        for (int x = 0; x < w; ++x, row += 4) {
-            const uint32_t v = LoadU32(row);
-            dst[x].B = ExtractField(v, layout.masks[0]);
-            dst[x].G = ExtractField(v, layout.masks[1]);
-            dst[x].R = ExtractField(v, layout.masks[2]);
-            dst[x].A = layout.masks[3] ? ExtractField(v, layout.masks[3]) : 255;
-        }
+        for (int x = 0; x < w; ++x, row += 4) dst[x] = MaskedPixel(LoadU32(row), layout.masks);
     }
+    return true;
 }

@@ -11,6 +11,8 @@
 #include "base/pixel.h"
 
 class TChannel;
+class TMTC;
+class TStream;
 
 inline constexpr uint16_t kBmpType = 0x4D42;  // "BM" read as a little-endian word
 inline constexpr size_t kBmpFileHeaderBytes = 14;
@@ -56,41 +58,59 @@ struct BmpPixelLayout {
     int32_t width = 0;
     int32_t height = 0;          // always positive
     bool topDown = false;        // the file stores its top row first (negative biHeight)
-    int bitCount = 0;            // 24 or 32
+    int bitCount = 0;            // 24 or 32; for pictures also 1, 4, 8 (paletted) and 16
     size_t rowBytes = 0;         // padded stored row length
     size_t pixelOffset = 0;      // bfOffBits, relative to the file's first byte
     bool standardMasks = true;   // B, G, R in bytes 0, 1, 2 and alpha in byte 3 (32 bits)
-    // Bit fields of a 32-bit file with other masks, in the order B, G, R, A; a zero alpha mask
-    // means the file has no alpha and pixels are read opaque.
+    // Bit fields of a 16- or 32-bit file with other masks, in the order B, G, R, A; a zero alpha
+    // mask means the file has no alpha and pixels are read opaque.
     uint32_t masks[4] = {0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u};
+    // The colours of a paletted file (B, G, R; read opaque) and how many the file holds.
+    uint32_t palette[256] = {};
+    int paletteCount = 0;
 };
 
 enum class BmpParse {
     ok,
     truncatedHeader,  // fewer than the 14 + 40 header bytes
     notBmp,           // bfType is not "BM"
-    headerKind,       // an info header size other than 40
+    headerKind,       // an info header size the reader does not take
     unsupported,      // depth, compression or masks that the reader does not take
     badGeometry,      // zero or absurd size
     truncatedPixels,  // bfOffBits or the rows lie beyond the end of the data
+    badPalette,       // a colour count beyond the depth, or colours beyond the pixels or the file
 };
 
-// Bytes of a file's start that ParseBmpLayout reads at most: the headers and three masks.
+// Which reader asks. The image's own BMP reader takes the 40-byte header at 24 and 32 bits (the
+// kinds the program writes and keeps as resources); pictures opened from files also come in the
+// 108- and 124-byte header kinds, with palettes of 1, 4 and 8 bits and at 16 bits.
+enum class BmpReader { image, picture };
+
+// Bytes of a file's start that ParseBmpLayout reads at most: the image reader's headers and three
+// masks; a picture's largest header and a full palette.
 inline constexpr size_t kBmpLayoutProbeBytes = kBmpHeadersBytes + 12;
+inline constexpr size_t kBmpPictureProbeBytes = kBmpFileHeaderBytes + 124 + 12 + 256 * 4;
 
 // Reads and validates the headers of a BMP file of fileLength bytes whose start is `head` (at
-// least min(fileLength, kBmpLayoutProbeBytes) bytes; the whole file will do). `dpi`, when given,
-// receives the resolution as soon as the info header has been read, also for a header kind that
-// is then refused.
-BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpPixelLayout& layout, int* dpi);
+// least min(fileLength, the reader's probe bytes) bytes; the whole file will do). `dpi`, when
+// given, receives the resolution as soon as the info header has been read, also for a header kind
+// that is then refused.
+BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpPixelLayout& layout, int* dpi,
+                        BmpReader reader = BmpReader::image);
 inline BmpParse ParseBmpLayout(std::span<const uint8_t> file, BmpPixelLayout& layout, int* dpi)
 {
     return ParseBmpLayout(file, file.size(), layout, dpi);
 }
 
 // Converts one stored row into `width` image pixels. 24-bit rows fill B, G, R and keep each
-// pixel's fourth byte; 32-bit rows with standard masks are copied whole, alpha included.
-void DecodeBmpRow(const BmpPixelLayout& layout, const uint8_t* row, sBGRA* dst);
+// pixel's fourth byte; 32-bit rows with standard masks are copied whole, alpha included; other
+// rows give whole pixels. False when a paletted row names a colour the palette does not hold.
+bool DecodeBmpRow(const BmpPixelLayout& layout, const uint8_t* row, sBGRA* dst);
+
+// Reads a BMP picture of any kind the picture reader takes from the stream's position into img,
+// rows top-down as the image keeps them; 24-bit pixels come opaque. False for a file that is
+// refused, short, or names colours its palette does not hold.
+bool ReadBmpPicture(TStream& s, TMTC& img, int* dpi);
 
 // Writes ch as an 8-bit grey bottom-up BMP with a grey palette; false when the file cannot be
 // created or a write fails.

@@ -88,7 +88,7 @@ bool TMTC::loadBitmap(const void* data, uint32_t len, int* dpi)
     for (int32_t i = 0; i < layout.height; ++i) {
         const uint8_t* row = file.data() + layout.pixelOffset + size_t(i) * layout.rowBytes;
         const int32_t y = layout.topDown ? layout.height - 1 - i : i;
-        DecodeBmpRow(layout, row, pixelAt(0, y));
+        if (!DecodeBmpRow(layout, row, pixelAt(0, y))) return false;
     }
     return true;
 }
@@ -120,7 +120,34 @@ bool TMTC::loadBitmap(TStream& fio, int* dpi)
     if (!fio.SetPosition(start + int64_t(layout.pixelOffset)) || !SizeForBmp(*this, layout)) return false;
     for (int32_t i = 0; i < layout.height; ++i) {
         if (!fio.ReadBuffer(row.data(), int64_t(row.size()))) return false;
-        DecodeBmpRow(layout, row.data(), pixelAt(0, layout.topDown ? layout.height - 1 - i : i));
+        if (!DecodeBmpRow(layout, row.data(), pixelAt(0, layout.topDown ? layout.height - 1 - i : i))) return false;
+    }
+    return true;
+}
+
+bool ReadBmpPicture(TStream& s, TMTC& img, int* dpi)
+{
+    const int64_t start = s.Position();
+    const int64_t left = s.BytesLeft();
+    if (start < 0 || left <= 0) return false;
+    std::vector<uint8_t> head(size_t(std::min<int64_t>(left, int64_t(kBmpPictureProbeBytes))));
+    if (s.Read(head.data(), int64_t(head.size())) != int64_t(head.size())) return false;
+    BmpPixelLayout layout;
+    if (ParseBmpLayout(head, uint64_t(left), layout, dpi, BmpReader::picture) != BmpParse::ok) return false;
+    std::vector<uint8_t> row;
+    try {
+        row.resize(layout.rowBytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!s.SetPosition(start + int64_t(layout.pixelOffset)) || !img.Resize(layout.width, layout.height)) return false;
+    // Straight into the image's rows, the picture's top row first: no second copy of the picture.
+    for (int32_t i = 0; i < layout.height; ++i) {
+        if (!s.ReadBuffer(row.data(), int64_t(row.size()))) return false;
+        sBGRA* dst = img.pixelAt(0, layout.topDown ? i : layout.height - 1 - i);
+        if (!DecodeBmpRow(layout, row.data(), dst)) return false;
+        if (layout.bitCount == 24)
+            for (int32_t x = 0; x < layout.width; ++x) dst[x].A = 255;
     }
     return true;
 }

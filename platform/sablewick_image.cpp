@@ -65,37 +65,36 @@ void PngWarning(png_structp, png_const_charp) {}
 
 // Shared by the file and memory decoders; `attach` sets up the input on the read struct.
 template <class Attach>
-int DecodePNGWith(Attach attach, DecodedImage& out)
+int DecodePNGWith(Attach attach, IDecodeTarget& target, ImageInfo& info)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!png)
         return kImageNoMemory;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
+    png_infop pinfo = png_create_info_struct(png);
+    if (!pinfo) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         return kImageNoMemory;
     }
-    std::vector<png_bytep> rows;
-    DecodedImage result;
+    ImageInfo result;
     volatile int code = kImageOk;
     if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
+        png_destroy_read_struct(&png, &pinfo, nullptr);
         return code != kImageOk ? code : kImageBadContent;
     }
     attach(png);
     png_set_user_limits(png, kMaxDecodeEdge, kMaxDecodeEdge);
-    png_read_info(png, info);
+    png_read_info(png, pinfo);
     png_uint_32 w = 0, h = 0;
     int depth = 0, colorType = 0, interlace = 0;
-    png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
+    png_get_IHDR(png, pinfo, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
     if (!SizeAcceptable(w, h)) {
         code = kImageTooLarge;
         png_longjmp(png, 1);
     }
-    result.hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    result.hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, pinfo, PNG_INFO_tRNS);
     png_uint_32 resX = 0, resY = 0;
     int unit = 0;
-    if (png_get_pHYs(png, info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER) {
+    if (png_get_pHYs(png, pinfo, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER) {
         result.dpiX = PpmToDpi(resX);
         result.dpiY = PpmToDpi(resY);
     }
@@ -105,7 +104,7 @@ int DecodePNGWith(Attach attach, DecodedImage& out)
         png_set_palette_to_rgb(png);
     if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8)
         png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS))
+    if (png_get_valid(png, pinfo, PNG_INFO_tRNS))
         png_set_tRNS_to_alpha(png);
     if (depth == 16)
         png_set_scale_16(png);
@@ -113,28 +112,60 @@ int DecodePNGWith(Attach attach, DecodedImage& out)
         png_set_gray_to_rgb(png);
     png_set_bgr(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(w) * 4) {
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, pinfo);
+    if (png_get_rowbytes(png, pinfo) != size_t(w) * 4) {
         code = kImageBadContent;
         png_longjmp(png, 1);
     }
-
-    try {
-        result.pixels.resize(size_t(w) * h);
-        rows.resize(h);
-    } catch (const std::bad_alloc&) {
+    if (!target.allocate(int32_t(w), int32_t(h))) {
         code = kImageNoMemory;
         png_longjmp(png, 1);
     }
-    for (png_uint_32 y = 0; y < h; ++y)
-        rows[y] = reinterpret_cast<png_bytep>(result.pixels.data() + size_t(y) * w);
-    png_read_image(png, rows.data());
+    // Row by row into the target: a file whose data ends early is refused at the first missing
+    // row, having cost no more than the rows it held. Later passes of an interlaced file fill in
+    // the rows the earlier ones began.
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < h; ++y)
+            png_read_row(png, reinterpret_cast<png_bytep>(target.row(int32_t(y))), nullptr);
     png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
+    png_destroy_read_struct(&png, &pinfo, nullptr);
     result.width = int32_t(w);
     result.height = int32_t(h);
-    out = std::move(result);
+    info = result;
+    return kImageOk;
+}
+
+// The target of the decoders that return their pixels.
+class VectorTarget final : public IDecodeTarget {
+public:
+    bool allocate(int32_t w, int32_t h) override
+    {
+        try {
+            pixels.resize(size_t(w) * size_t(h));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        width = w;
+        return true;
+    }
+    uint32_t* row(int32_t y) override { return pixels.data() + size_t(y) * size_t(width); }
+
+    std::vector<uint32_t> pixels;
+    int32_t width = 0;
+};
+
+// Runs a decode into a vector and hands out the pixels with what was learnt.
+template <class Decode>
+int DecodeToVector(Decode decode, DecodedImage& out)
+{
+    VectorTarget target;
+    ImageInfo info;
+    const int code = decode(target, info);
+    if (code != kImageOk)
+        return code;
+    static_cast<ImageInfo&>(out) = info;
+    out.pixels = std::move(target.pixels);
     return kImageOk;
 }
 
@@ -151,16 +182,31 @@ void JpegErrorExit(j_common_ptr cinfo)
     std::longjmp(err->jump, 1);
 }
 
-// Messages are not printed. Only a stream that ends early counts against the file: other
-// warnings (stray bytes between markers) are common in files that every viewer shows.
+// Messages are not printed. The warnings that mean the compressed data is damaged are counted:
+// libjpeg decodes on through them, filling what is missing with grey, and such a picture is a
+// failure here. Stray bytes between markers and an unreadable colour profile leave the picture
+// whole and are common in files that every viewer shows.
 void JpegSilence(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    if (level >= 0)
+        return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
         cinfo->err->num_warnings++;
+        break;
+    default:
+        break;
+    }
 }
 
 template <class Attach>
-int DecodeJPEGWith(Attach attach, DecodedImage& out)
+int DecodeJPEGWith(Attach attach, IDecodeTarget& target, ImageInfo& info)
 {
     jpeg_decompress_struct cinfo{};
     JpegErrorManager err{};
@@ -168,13 +214,19 @@ int DecodeJPEGWith(Attach attach, DecodedImage& out)
     err.base.error_exit = JpegErrorExit;
     err.base.emit_message = JpegSilence;
     // Declared before the jump point so a long jump never skips their construction.
-    DecodedImage result;
+    ImageInfo result;
     std::vector<uint8_t> cmykRow;
     volatile int code = kImageOk;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return code != kImageOk ? code : kImageBadContent;
     }
+    auto refuseIfDamaged = [&] {
+        if (err.base.num_warnings > 0) {
+            code = kImageBadContent;
+            std::longjmp(err.jump, 1);
+        }
+    };
     jpeg_create_decompress(&cinfo);
     attach(cinfo);
     jpeg_read_header(&cinfo, TRUE);
@@ -193,22 +245,42 @@ int DecodeJPEGWith(Attach attach, DecodedImage& out)
     }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    // A file of several scans is read whole before its picture is output. Its scans are read here
+    // one row of blocks at a time, so that damage refuses the file where it shows, before the
+    // rest of the coefficients is touched; the output is the one a single pass would give.
+    const bool multiScan = jpeg_has_multiple_scans(&cinfo);
+    cinfo.buffered_image = multiScan;
     jpeg_start_decompress(&cinfo);
+    refuseIfDamaged();
+    if (multiScan) {
+        for (;;) {
+            const int status = jpeg_consume_input(&cinfo);
+            refuseIfDamaged();
+            if (status == JPEG_REACHED_EOI || status == JPEG_SUSPENDED)
+                break;
+        }
+        jpeg_start_output(&cinfo, cinfo.input_scan_number);
+    }
     const uint32_t w = cinfo.output_width, h = cinfo.output_height;
     try {
-        result.pixels.resize(size_t(w) * h);
         if (cmyk)
             cmykRow.resize(size_t(w) * 4);
     } catch (const std::bad_alloc&) {
         code = kImageNoMemory;
         std::longjmp(err.jump, 1);
     }
+    if (!target.allocate(int32_t(w), int32_t(h))) {
+        code = kImageNoMemory;
+        std::longjmp(err.jump, 1);
+    }
+    // Row by row, refused at the first sign of damage rather than after a picture of grey.
     while (cinfo.output_scanline < h) {
         const uint32_t y = cinfo.output_scanline;
-        uint32_t* dst = result.pixels.data() + size_t(y) * w;
+        uint32_t* dst = target.row(int32_t(y));
         JSAMPROW row = cmyk ? cmykRow.data() : reinterpret_cast<JSAMPROW>(dst);
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
             break;
+        refuseIfDamaged();
         if (cmyk) {
             // Stored inverted by the usual writers of CMYK JPEG files.
             for (uint32_t x = 0; x < w; ++x) {
@@ -219,23 +291,24 @@ int DecodeJPEGWith(Attach attach, DecodedImage& out)
             }
         }
     }
-    // A truncated stream decodes as grey to the end with only a warning; a damaged file is a
-    // failure here, not a picture with a grey band.
-    if (cinfo.output_scanline < h || err.base.num_warnings > 0) {
+    if (cinfo.output_scanline < h) {
         code = kImageBadContent;
         std::longjmp(err.jump, 1);
     }
+    if (multiScan)
+        jpeg_finish_output(&cinfo);
     jpeg_finish_decompress(&cinfo);
+    refuseIfDamaged();
     jpeg_destroy_decompress(&cinfo);
     result.width = int32_t(w);
     result.height = int32_t(h);
-    out = std::move(result);
+    info = result;
     return kImageOk;
 }
 
 }  // namespace
 
-int DecodePNG(const std::string& path, DecodedImage& out)
+int DecodePNG(const std::string& path, IDecodeTarget& target, ImageInfo& info)
 {
     FilePtr f;
     if (const int code = OpenForRead(path, f))
@@ -249,7 +322,26 @@ int DecodePNG(const std::string& path, DecodedImage& out)
             png_init_io(png, file);
             png_set_sig_bytes(png, 8);
         },
-        out);
+        target, info);
+}
+
+int DecodeJPEG(const std::string& path, IDecodeTarget& target, ImageInfo& info)
+{
+    FilePtr f;
+    if (const int code = OpenForRead(path, f))
+        return code;
+    FILE* file = f.get();
+    return DecodeJPEGWith([file](jpeg_decompress_struct& c) { jpeg_stdio_src(&c, file); }, target, info);
+}
+
+int DecodePNG(const std::string& path, DecodedImage& out)
+{
+    return DecodeToVector([&](IDecodeTarget& t, ImageInfo& i) { return DecodePNG(path, t, i); }, out);
+}
+
+int DecodeJPEG(const std::string& path, DecodedImage& out)
+{
+    return DecodeToVector([&](IDecodeTarget& t, ImageInfo& i) { return DecodeJPEG(path, t, i); }, out);
 }
 
 int DecodePNGMemory(const uint8_t* data, size_t size, DecodedImage& out)
@@ -257,24 +349,23 @@ int DecodePNGMemory(const uint8_t* data, size_t size, DecodedImage& out)
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
         return kImageWrongKind;
     PngReadSource src{data, size, 0};
-    return DecodePNGWith([&src](png_structp png) { png_set_read_fn(png, &src, PngReadMemory); }, out);
-}
-
-int DecodeJPEG(const std::string& path, DecodedImage& out)
-{
-    FilePtr f;
-    if (const int code = OpenForRead(path, f))
-        return code;
-    FILE* file = f.get();
-    return DecodeJPEGWith([file](jpeg_decompress_struct& c) { jpeg_stdio_src(&c, file); }, out);
+    return DecodeToVector(
+        [&](IDecodeTarget& t, ImageInfo& i) {
+            return DecodePNGWith([&src](png_structp png) { png_set_read_fn(png, &src, PngReadMemory); }, t, i);
+        },
+        out);
 }
 
 int DecodeJPEGMemory(const uint8_t* data, size_t size, DecodedImage& out)
 {
     if (size == 0)
         return kImageBadContent;
-    return DecodeJPEGWith([data, size](jpeg_decompress_struct& c) { jpeg_mem_src(&c, data, (unsigned long)size); },
-                          out);
+    return DecodeToVector(
+        [&](IDecodeTarget& t, ImageInfo& i) {
+            return DecodeJPEGWith(
+                [data, size](jpeg_decompress_struct& c) { jpeg_mem_src(&c, data, (unsigned long)size); }, t, i);
+        },
+        out);
 }
 
 int EncodePNG(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,

@@ -21,14 +21,18 @@ enum ImageResult : int {
     kImageBadContent = 20,
 };
 
-// Decoded pixels: sBGRA words (blue in the low byte), rows top-down, no padding.
-struct DecodedImage {
+// What a decoder learns of a picture besides its pixels.
+struct ImageInfo {
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint32_t> pixels;
     bool hasAlpha = false;  // the file carried transparency (an alpha channel or tRNS)
     int32_t dpiX = 0;       // 0 when the file states no physical resolution
     int32_t dpiY = 0;
+};
+
+// Decoded pixels: sBGRA words (blue in the low byte), rows top-down, no padding.
+struct DecodedImage : ImageInfo {
+    std::vector<uint32_t> pixels;
 };
 
 // Largest image any decoder hands out; beyond it a file is refused as too large rather than
@@ -40,6 +44,21 @@ int DecodePNG(const std::string& path, DecodedImage& out);
 int DecodeJPEG(const std::string& path, DecodedImage& out);
 int DecodePNGMemory(const uint8_t* data, size_t size, DecodedImage& out);
 int DecodeJPEGMemory(const uint8_t* data, size_t size, DecodedImage& out);
+
+// Where a decoder puts a picture: told its size once the header is read, then handed each row to
+// fill, so that the picture is decoded straight into the caller's image and never held twice. A
+// damaged file is refused as soon as the damage shows; rows filled before stay as they are.
+class IDecodeTarget {
+public:
+    virtual ~IDecodeTarget() = default;
+    // False when a picture of w x h cannot be had (the decode then fails with kImageNoMemory).
+    virtual bool allocate(int32_t w, int32_t h) = 0;
+    // Row y (0 the top) of the allocated picture: its sBGRA words.
+    virtual uint32_t* row(int32_t y) = 0;
+};
+
+int DecodePNG(const std::string& path, IDecodeTarget& target, ImageInfo& info);
+int DecodeJPEG(const std::string& path, IDecodeTarget& target, ImageInfo& info);
 
 struct PngOptions {
     bool withAlpha = false;  // write RGBA, else RGB

@@ -26,6 +26,8 @@
 #include "base/warning.h"
 #include "document/image_import.h"
 #include "document/kvi_paper.h"
+#include "document/psd_file.h"
+#include "events/wpe_packet.h"
 #include "events/event_mngr.h"
 #include "shell/command_table.h"
 #include "shell/ui/new_document_dialog.h"
@@ -63,10 +65,11 @@ QString FilterOf(eFileDialogKind kind)
 {
     switch (kind) {
         case eFileDialogKind::ofAllImagesR:
-            return QString::fromUtf8("画像ファイル (*.kvi *.png *.bmp *.jpg *.jpeg);;Kestrova (*.kvi);;PNG (*.png);;"
-                                     "BMP (*.bmp);;JPEG (*.jpg *.jpeg);;すべてのファイル (*)");
+            return QString::fromUtf8("画像ファイル (*.kvi *.png *.bmp *.jpg *.jpeg *.psd *.wpb);;Kestrova (*.kvi);;"
+                                     "PNG (*.png);;BMP (*.bmp);;JPEG (*.jpg *.jpeg);;PSD (*.psd);;WPB (*.wpb);;"
+                                     "すべてのファイル (*)");
         case eFileDialogKind::ofAllImagesW:
-            return QString::fromUtf8("Kestrova (*.kvi);;PNG (*.png);;BMP (*.bmp)");
+            return QString::fromUtf8("Kestrova (*.kvi);;PNG (*.png);;BMP (*.bmp);;PSD (*.psd)");
         case eFileDialogKind::ofLayerImagesW:
             return QString::fromUtf8("PNG (*.png);;BMP (*.bmp)");
         case eFileDialogKind::ofEventW:
@@ -435,6 +438,58 @@ TDrawWindow* TMainForm::openKVI(const std::string& path)
     return w;
 }
 
+TDrawWindow* TMainForm::openPSD(const std::string& path)
+{
+    TDrawWindow* w = CreateMDIChild(path);
+    if (!w) return nullptr;
+    int rc = 0;
+    {
+        TPaper& p = *w->document();
+        std::lock_guard lk(w->documentLock());
+        p.startPaintModeKV5();
+        rc = LoadPsdFile(path, p);
+        if (rc == 0) {
+            p.makeMergedImage();
+            p.disposeUndoAll();
+        }
+        // The file's layers are no recorded edits: a recording begun here could not replay them.
+        if (CEventMngr* m = p.__getEventMngr()) m->stopRecording();
+    }
+    if (rc != 0) {
+        ShowWarningMessage(FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc));
+        delete w;
+        return nullptr;
+    }
+    w->activate();
+    w->afterLoadFile();
+    return w;
+}
+
+TDrawWindow* TMainForm::openWPB(const std::string& path)
+{
+    TDrawWindow* w = CreateMDIChild(path);
+    if (!w) return nullptr;
+    int32_t rc = 0;
+    {
+        TPaper& p = *w->document();
+        std::lock_guard lk(w->documentLock());
+        if (CEventMngr* m = p.__getEventMngr()) m->stopRecording();
+        // The older events are checked (and lock a protected document) but have no player here.
+        TEventPacket events;
+        rc = p.LoadFromFile2(p.FlowImage(), path, events);
+        if (rc == 1) p.disposeUndoAll();
+        if (CEventMngr* m = p.__getEventMngr()) m->stopRecording();
+    }
+    if (rc != 1) {
+        ShowWarningMessage(FormatResString(rsImageOpenFailedFmt, path.c_str()));
+        delete w;
+        return nullptr;
+    }
+    w->activate();
+    w->afterLoadFile();
+    return w;
+}
+
 TDrawWindow* TMainForm::openImage(const std::string& path)
 {
     int dpi = 0;
@@ -478,6 +533,8 @@ TDrawWindow* TMainForm::openFile(const std::string& path)
         case frmtBMP:
         case frmtJPEG:
         case frmtPNG: w = openImage(path); break;
+        case frmtPSD: w = openPSD(path); break;
+        case frmtWPB: w = openWPB(path); break;
         default:
             // Older documents, PSD files and recordings open with their own readers and players.
             ShowWarningMessage(FormatResString(rsFormatUnsupportedFmt, path.c_str()));

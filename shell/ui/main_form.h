@@ -111,6 +111,9 @@ private:
     void onSubWindowActivated();
     TDrawWindow* openKVI(const std::string& path);
     TDrawWindow* openImage(const std::string& path);
+    // Layered PSD files and the older layered file, each with its own reader.
+    TDrawWindow* openPSD(const std::string& path);
+    TDrawWindow* openWPB(const std::string& path);
 
     QMdiArea* m_mdi = nullptr;
     TToolFormModel m_tool;

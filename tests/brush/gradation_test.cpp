@@ -195,6 +195,38 @@ TEST(Gradation, ShapesReachTheEndColourWhereTheyShould)
     EXPECT_EQ(g.positionAt(5, 5), 32768);  // an eighth of a turn is half a repetition
 }
 
+// Large fills look the colours up in a table of every position; every pixel must come out as the
+// evaluator gives it, beyond both ends and across repetitions too.
+TEST(Gradation, LargeFillsGiveTheEvaluatorsColours)
+{
+    CColorSlotGroup g;
+    MakeGroup(g, {{Rgb(250, 10, 30), 9000}, {Rgb(20, 200, 40), 0}, {Rgb(5, 6, 250), 30000}, {Rgb(255, 255, 0), 1}});
+    ASSERT_TRUE(g.setColor(4, Rgb(90, 90, 90), 65536, 77));
+    ASSERT_TRUE(g.refresh());
+    constexpr int32_t kSide = 520;  // large enough for the table
+    ASSERT_TRUE(CGradationLookup::Pays(int64_t(kSide) * kSide));
+    TMTC img(kSide, kSide);
+    struct Case {
+        int32_t type, map, rep, count;
+    };
+    for (const Case c : {Case{gtLinear, gmNormal, grTimes, 2}, Case{gtLinear, gmReturn, grEndless, 1},
+                         Case{gtRot, gmNormal, grTimes, 3}, Case{gtGrade, gmReturn, grTimes, 2}}) {
+        CGradation grad(Fx(130, 260), Fx(300, 330), &g);
+        ASSERT_TRUE(grad.setGradType(c.type, c.map, c.rep, c.count));
+        grad.drawGradation(img, {0, 0, kSide, kSide});
+        int differ = 0;
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide; ++x)
+                differ += img.pixelAt(x, y)->all != GradColorToBGRA(grad.getColor(sPos{x, y}));
+        EXPECT_EQ(differ, 0) << c.type << " " << c.map << " " << c.rep;
+    }
+    // Without stops every pixel is 0, as the evaluator gives.
+    CGradation none(Fx(0, 0), Fx(9, 0), nullptr);
+    img.pixelAt(7, 7)->all = 0x12345678u;
+    none.drawGradation(img, {0, 0, kSide, kSide});
+    EXPECT_EQ(img.pixelAt(7, 7)->all, 0u);
+}
+
 TEST(Gradation, GradientWithoutLengthGivesTheFirstColour)
 {
     Ramp r;

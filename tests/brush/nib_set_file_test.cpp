@@ -189,6 +189,47 @@ TEST_F(NibSetFile, ADamagedNibCostsOnlyItself)
     }
 }
 
+TEST_F(NibSetFile, ImageNibValuesAreCheckedBeforeUse)
+{
+    CPenShapeMngr m;
+    FillSample(m);
+    const std::string path = Path("img.psh");
+    ASSERT_EQ(WriteNibSet(path, m), 0);
+    const std::vector<uint8_t> b = ReadBytes(path);
+    const std::vector<SChunkAt> c = WalkChunks(b);
+    ASSERT_EQ(c.size(), 4u);
+    const size_t rec = c[2].at + 8, pic = c[3].at + 8;
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        int count;     // nibs loaded
+        int zoom;      // of the image nib, when it loads
+    };
+    // A zoom the picture cannot take keeps the picture's own; a picture of no pixels or of an
+    // absurd size costs its nib alone.
+    for (const Case& k : {Case{"zoom 0", rec + 88, 0, 2, 100}, Case{"zoom 60000", rec + 88, 60000, 2, 100},
+                          Case{"width 0", pic + 16, 0, 1, 0}, Case{"height 0", pic + 20, 0, 1, 0},
+                          Case{"negative width", pic + 16, 0xFFFFFF9Cu, 1, 0},
+                          Case{"huge height", pic + 20, 0x7FFFFFFFu, 1, 0}}) {
+        std::vector<uint8_t> bad = b;
+        if (k.at == rec + 88) Put16(bad, k.at, k.value);
+        else Put32(bad, k.at, k.value);
+        WriteBytes(path, bad);
+        ResetWarningLog();
+        CPenShapeMngr in;
+        EXPECT_EQ(ReadNibSet(path, in, false), 0) << k.what;
+        ASSERT_EQ(in.Count(), k.count) << k.what;
+        if (k.count == 2) {
+            ASSERT_TRUE(in.getObj(1)->hasImage()) << k.what;
+            EXPECT_EQ(in.getObj(1)->getZoomRate(), k.zoom) << k.what;
+            EXPECT_EQ(WarningCount(), 0) << k.what;
+        } else {
+            EXPECT_EQ(LastWarningText(), "1個のペン先集が読み込めませんでした") << k.what;
+        }
+    }
+}
+
 TEST_F(NibSetFile, OlderRecordsHaveCp932Names)
 {
     CPenShapeMngr m;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "tests/brush/test_pipelines.h"
 
@@ -36,6 +37,8 @@ TEST(Stroke, ChangedFlagAndClamps) {
     EXPECT_EQ(s.PenEffect(), 100.0f);
     EXPECT_FALSE(s.Changed());
     s.setOpaque(0.0f);
+    EXPECT_EQ(s.getOpaque(), 0.01f);
+    s.setOpaque(std::numeric_limits<float>::quiet_NaN());  // from a damaged recording
     EXPECT_EQ(s.getOpaque(), 0.01f);
     EXPECT_FALSE(s.switchMaskProtection(false, false));
     EXPECT_TRUE(s.switchMaskProtection(true, false));

@@ -8,6 +8,7 @@
 #include "image/tmtc.h"
 #include "platform/sablewick_compress.h"
 #include "platform/sablewick_image.h"
+#include "tools/bmp_kinds.h"
 
 namespace {
 
@@ -203,6 +204,91 @@ TEST(ImageImport, JpegKindsBmpAndFailures)
         if (std::string(name) == "cut.bmp") junk = bmp(24, false, 0), junk.resize(60);
         WriteAll(TempPath(name), junk);
         EXPECT_FALSE(LoadImageFile(TempPath(name), nullptr));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every BMP kind opens as the same picture its PNG opens as, with the resolution of its header.
+TEST(ImageImportBmp, EveryKindOpensAsThePngPicture)
+{
+    // Colours that 5-6-5 keeps exactly, so one picture serves 16 bits too.
+    const SPicture two{5, 3, {0xFF000000, 0xFFFFFFFF}};
+    const SPicture many{7, 5, {0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF84C610, 0xFFFF00FF}};
+    struct Case {
+        const char* name;
+        const SPicture* pic;
+        SBmpSpec spec;
+    };
+    const Case cases[] = {
+        {"1-bit", &two, {1, 40, false, false, 0}},
+        {"1-bit top-down", &two, {1, 40, false, true, 2}},
+        {"4-bit", &many, {4, 40, false, false, 0}},
+        {"4-bit seven colours", &many, {4, 40, false, false, 7}},
+        {"8-bit", &many, {8, 40, false, false, 0}},
+        {"8-bit V5", &many, {8, 124, false, false, 7}},
+        {"16-bit 5-5-5", &two, {16, 40, false, false, 0}},
+        {"16-bit 5-6-5 V4", &many, {16, 108, true, false, 0}},
+        {"24-bit V4", &many, {24, 108, false, false, 0}},
+        {"24-bit V5 top-down", &many, {24, 124, false, true, 0}},
+        {"32-bit masks after the header", &many, {32, 40, true, false, 0}},
+        {"32-bit V5 masks without alpha", &many, {32, 124, true, false, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SPicture& pic = *c.pic;
+        std::vector<uint32_t> px(size_t(pic.w) * size_t(pic.h));
+        for (int32_t y = 0; y < pic.h; ++y)
+            for (int32_t x = 0; x < pic.w; ++x) px[size_t(y * pic.w + x)] = pic.At(x, y);
+        const std::string pngPath = TempPath("same.png");
+        ASSERT_EQ(sablewick::EncodePNG(pngPath, px.data(), pic.w, pic.h, pic.w, {}), 0);
+        const std::unique_ptr<TMTC> png = LoadImageFile(pngPath, nullptr);
+        ASSERT_TRUE(png);
+        const std::string bmpPath = TempPath("kind.bmp");
+        WriteAll(bmpPath, MakeBmp(pic, c.spec));
+        int dpi = -1;
+        const std::unique_ptr<TMTC> bmp = LoadImageFile(bmpPath, &dpi);
+        ASSERT_TRUE(bmp);
+        EXPECT_EQ(dpi, 300);
+        ASSERT_EQ(bmp->Width(), png->Width());
+        ASSERT_EQ(bmp->Height(), png->Height());
+        for (int32_t y = 0; y < pic.h; ++y)
+            for (int32_t x = 0; x < pic.w; ++x)
+                ASSERT_EQ(bmp->pixelAt(x, y)->all, png->pixelAt(x, y)->all) << x << "," << y;
+    }
+}
+
+// Damaged palettes, and counts or offsets beyond the file, give no picture.
+TEST(ImageImportBmp, DamagedPalettesAndCountsAreRefused)
+{
+    const SPicture pic{5, 3, {0xFF000000, 0xFFFFFFFF, 0xFFFF0000}};
+    const std::vector<uint8_t> good = MakeBmp(pic, {4, 40, false, false, 3});
+    ASSERT_TRUE(LoadImageFile((WriteAll(TempPath("good.bmp"), good), TempPath("good.bmp")), nullptr));
+    auto put32 = [](std::vector<uint8_t> b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+        return b;
+    };
+    const uint32_t off = 14 + 40 + 3 * 4;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"more colours than the depth holds", put32(good, 46, 17)},
+        {"colours that run into the pixels", put32(good, 46, 16)},
+        {"colours beyond the file", put32(std::vector<uint8_t>(good.begin(), good.begin() + 60), 46, 3)},
+        {"a pixel naming a missing colour", put32(good, 46, 2)},
+        {"pixels beyond the file", put32(good, 10, off + 8)},
+        {"a height beyond the file", put32(good, 22, 4000000)},
+        {"run-length compression", put32(good, 30, 2)},
+        {"an unknown header kind", put32(good, 14, 64)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(TempPath("bad.bmp"), c.file);
+        EXPECT_FALSE(LoadImageFile(TempPath("bad.bmp"), nullptr));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/worker_pool.h"
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,6 +14,7 @@
 #include "document/chunk_layer.h"
 #include "base/byte_fields.h"
 #include "kvi_test_doc.h"
+#include "tools/sample_document.h"
 #include "base/warning.h"
 
 namespace {
@@ -541,6 +544,82 @@ TEST(KviBlocks, RunsSplitAtSixteenAndRoundTrip)
     EXPECT_FALSE(back.isCommitted(back.blockIndex(3, 1)));
 }
 
+TEST(KviBlocks, OneTwoAndEightThreadsWriteAndReadTheSameBytes)
+{
+    struct Restore {
+        ~Restore() { worker_pool::SetThreadCount(0); }
+    } restore;
+    // 40 x 10 blocks, committed and solid in turns with some longer committed runs: a few
+    // hundred runs, several batches of the pool.
+    CBlockVMTC img(40 * 32, 10 * 32);
+    std::mt19937 rng(5);
+    for (int32_t b = 0; b < img.blockCount(); ++b) {
+        if (b % 7 == 3) {
+            img.setBlockColor(b, rng());
+            continue;
+        }
+        const sBox box = img.blockBox(b);
+        for (int32_t y = box.y; y < box.y + box.h; ++y)
+            for (int32_t x = box.x; x < box.x + box.w; x += 1 + int32_t(rng() % 3)) img.setPixel(x, y, rng());
+    }
+    auto bytesOf = [](TMemoryStream& s) {
+        const uint8_t* p = static_cast<const uint8_t*>(s.Memory());
+        return std::vector<uint8_t>(p, p + s.Size());
+    };
+    std::vector<uint8_t> file;
+    for (int32_t threads : {1, 2, 8}) {
+        worker_pool::SetThreadCount(threads);
+        TMemoryStream s;
+        ASSERT_EQ(WriteBlockRuns(s, img, kLayerBlockFormat), kKviOk);
+        if (file.empty()) file = bytesOf(s);
+        else EXPECT_EQ(bytesOf(s), file) << threads << " threads";
+    }
+    // The committed run holding block 200, damaged: every count reports it, and what came before
+    // it in the file is in place.
+    std::vector<uint8_t> damaged = file;
+    size_t at = 0;
+    int32_t first = 0, damagedFirst = -1;
+    while (at < damaged.size()) {
+        EvReader r(damaged.data() + at, 40);
+        r.u32();
+        const uint32_t size = r.u32();
+        r.skip(8);
+        const uint32_t type = r.u32(), count = r.u32();
+        if (type == kRunCommitted && first + int32_t(count) > 200) {
+            damaged[at + 40 + 5] ^= 0x5A;
+            damagedFirst = first;
+            break;
+        }
+        first += int32_t(count);
+        at += 8 + size;
+    }
+    ASSERT_GT(damagedFirst, 0);
+    for (int32_t threads : {1, 2, 8}) {
+        worker_pool::SetThreadCount(threads);
+        TMemoryStream s;
+        s.WriteBuffer(file.data(), int64_t(file.size()));
+        s.SetPosition(0);
+        CBlockVMTC back(img.Width(), img.Height());
+        ASSERT_EQ(ReadBlockRuns(s, back, kLayerBlockFormat), kKviOk);
+        for (int32_t b = 0; b < img.blockCount(); ++b) {
+            ASSERT_EQ(back.isCommitted(b), img.isCommitted(b)) << b;
+            const sBox box = img.blockBox(b);
+            for (int32_t y = box.y; y < box.y + box.h; ++y)
+                for (int32_t x = box.x; x < box.x + box.w; ++x) ASSERT_EQ(back.getColor(x, y), img.getColor(x, y));
+        }
+        TMemoryStream bad;
+        bad.WriteBuffer(damaged.data(), int64_t(damaged.size()));
+        bad.SetPosition(0);
+        CBlockVMTC part(img.Width(), img.Height());
+        EXPECT_EQ(ReadBlockRuns(bad, part, kLayerBlockFormat), kKviLayerLengths) << threads << " threads";
+        for (int32_t b = 0; b < damagedFirst; ++b) {
+            const sBox box = img.blockBox(b);
+            ASSERT_EQ(part.getColor(box.x + 1, box.y + 2), img.getColor(box.x + 1, box.y + 2)) << b;
+        }
+        EXPECT_FALSE(part.isCommitted(damagedFirst));
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -582,6 +661,7 @@ TEST(KviTextLayer, CharactersAndOutlinesRoundTrip)
     SChunkHeader h;
     ASSERT_EQ(ReadChunkHeader(s, h), kKviOk);
     CLayerMngr dst;
+    dst.setPaperSize(50, 40);
     SetDocumentFileVersion(2);
     ASSERT_EQ(ReadLayerChunk(s, dst, h.size, nullptr), kKviOk);
     EXPECT_EQ(s.Position(), s.Size());
@@ -611,6 +691,53 @@ TEST(KviTextLayer, CharactersAndOutlinesRoundTrip)
     ASSERT_EQ(c.outLine.size(), 2u);
     EXPECT_EQ(c.outLine[1].startPoint.y, 3.25f);
     EXPECT_EQ(c.outLine[1].endPoint.x, -1.f);
+}
+
+// Text positions and boxes no layer could hold are refused before any picture is sized from them.
+TEST(KviTextLayer, PlacesAndBoxesBeyondAnyLayerAreRefused)
+{
+    CLayerMngr src;
+    src.setPaperSize(50, 40);
+    ASSERT_EQ(src.insertLayer(0, 50, 40, LM_STD, ltText, false, 255, true), 0);
+    src.getLayer(0)->setTextBox({1, 2, 30, 20});
+    src.getLayer(0)->ensureTextList().Add(SampleGlyphCell(u'A', 0x102030));
+    TMemoryStream s;
+    ASSERT_EQ(WriteLayer(s, *src.getLayer(0)), kKviOk);
+    std::vector<uint8_t> good(size_t(s.Size()));
+    s.SetPosition(0);
+    s.ReadBuffer(good.data(), s.Size());
+    const uint8_t tag[] = {'K', 'L', 'T', 'C'};
+    const size_t kltc = size_t(std::search(good.begin(), good.end(), std::begin(tag), std::end(tag)) - good.begin());
+    ASSERT_LT(kltc, good.size());
+    const size_t ascent = 48 + 139 + 4;  // the character's text metrics follow the 48-byte text header
+    struct Case {
+        const char* what;
+        std::vector<std::pair<size_t, int32_t>> fields;  // offset in the text header chunk, value
+        int code;
+    } cases[] = {
+        {"a box as it was", {{24, 30}}, kKviOk},
+        {"a destination far left", {{8, INT32_MIN + 8}}, kKviBadContent},
+        {"a box far down", {{20, 40000}}, kKviBadContent},
+        {"a box wider than any layer", {{24, 40000}}, kKviBadContent},
+        {"a box of more pixels than the largest paper", {{24, 20000}, {28, 20000}}, kKviBadContent},
+        {"a negative height", {{28, -1}}, kKviBadContent},
+        {"a character taller than any layout can reach", {{ascent, -1465341784}}, kKviBadContent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = good;
+        for (const auto& [field, value] : c.fields)
+            for (int i = 0; i < 4; ++i) bytes[kltc + field + size_t(i)] = uint8_t(uint32_t(value) >> (8 * i));
+        TMemoryStream in;
+        in.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+        in.SetPosition(0);
+        SChunkHeader h;
+        ASSERT_EQ(ReadChunkHeader(in, h), kKviOk);
+        CLayerMngr dst;
+        dst.setPaperSize(50, 40);
+        SetDocumentFileVersion(2);
+        EXPECT_EQ(ReadLayerChunk(in, dst, h.size, nullptr), c.code);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "base/worker_pool.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/paper.h"
@@ -366,4 +367,66 @@ TEST_F(ComposeTest, DitheredFlatSourcesGiveOnePictureWhateverTheBoxAndTheClock)
         paper->UpdateMergedImages(&b);
         expectSame(*paper->getMergedImage(0), whole);
     }
+}
+
+namespace {
+
+// The merged levels, copied.
+std::vector<TMTC> Levels(const TPaper& p)
+{
+    std::vector<TMTC> v;
+    for (int32_t k = 0; k < kMergedLevels; ++k) v.emplace_back(*p.getMergedImage(k));
+    return v;
+}
+
+}  // namespace
+
+TEST_F(ComposeTest, OneTwoAndEightThreadsAndAnyBoxGiveTheSamePicture)
+{
+    struct Restore {
+        ~Restore() { worker_pool::SetThreadCount(0); }
+    } restore;
+    // An opaque solid bottom layer (laid as a copy in place of the canvas), modes, a multiply set,
+    // a clipping group and a dithered layer.
+    CLayerData* bottom = addLayer(LM_STD, 255, [](int32_t, int32_t) { return 255u; });
+    bottom->Image()->fillImageAll(0x00C0A080);
+    bottom->Image()->setAlphaAll(255);
+    bottom->Image()->shrinkMemory(true);
+    bottom->updateMipmapCaches();
+    addLayer(LM_MUL, 200);
+    CLayerData* base = addLayer(LM_STD, 230);
+    addLayer(LM_SCR, 255)->ChangeUnderLyrClip(true);
+    layers->InsertLayerSet(layers->getLayerCount(), LM_MUL, "set", true);
+    const int32_t inner = layers->getLayerCount() - 1;
+    layers->insertLayer(inner, kW, kH, LM_OVLY, false, 180, true);
+    CLayerData* dithered = addLayer(LM_STD, 255);
+    dithered->ditherEnable = true;
+    dithered->dither = 140;
+    ASSERT_NE(base, nullptr);
+
+    worker_pool::SetThreadCount(1);
+    paper->makeMergedImage();
+    const std::vector<TMTC> one = Levels(*paper);
+    for (int32_t threads : {2, 8}) {
+        worker_pool::SetThreadCount(threads);
+        for (int32_t k = 0; k < kMergedLevels; ++k) paper->getMergedImage(k)->fillAll(0x12345678);
+        paper->makeMergedImage();
+        for (int32_t k = 0; k < kMergedLevels; ++k) expectSame(*paper->getMergedImage(k), one[size_t(k)], k);
+    }
+    // Row by row and in odd boxes, the same.
+    paper->getMergedImage(0)->fillAll(0x12345678);
+    for (int32_t y = 0; y < kH; ++y) {
+        const sBox row{0, y, kW, 1};
+        paper->UpdateMergedImage(0, &row);
+    }
+    expectSame(*paper->getMergedImage(0), one[0]);
+    // The bottom layer's blocks given memory: the full blend over the canvas, the same pixels.
+    for (int32_t k = 0; k < kMergedLevels; ++k) {
+        CBlockVMTC& m = *bottom->mipImage(k);
+        ASSERT_TRUE(m.isSolidOpaque({0, 0, m.Width(), m.Height()})) << k;
+        for (int32_t b = 0; b < m.blockCount(); ++b) ASSERT_TRUE(m.commitBlock(b));
+        ASSERT_FALSE(m.isSolidOpaque({0, 0, m.Width(), m.Height()})) << k;
+    }
+    paper->makeMergedImage();
+    for (int32_t k = 0; k < kMergedLevels; ++k) expectSame(*paper->getMergedImage(k), one[size_t(k)], k);
 }

@@ -336,6 +336,7 @@ TEST(PaperImageCmds, SizesAndBoxesThatCannotBeUsedChangeNothing)
     EXPECT_FALSE(p.eventEditResolutionOld(d.flow(), 10001, 30, 1, true));
     EXPECT_FALSE(p.eventEditCrop(d.flow(), 1, {100, 100, 20, 20}, true, 1));
     EXPECT_FALSE(p.eventEditCrop(d.flow(), 1, {0, 0, 0, 20}, true, 1));
+    EXPECT_FALSE(p.eventEditResize(d.flow(), 50, 40, pgType(pgtMaxNum), 1, true));
     EXPECT_TRUE(State(p) == before);
     EXPECT_EQ(p.__getEventMngr()->getEventCnt(), events);
     // A stack that cannot be built is not swapped; asked, the headless answer keeps everything,
@@ -345,4 +346,31 @@ TEST(PaperImageCmds, SizesAndBoxesThatCannotBeUsedChangeNothing)
     SetBlockAllocLimitForTest(-1);
     EXPECT_TRUE(State(p) == before);
     EXPECT_EQ(p.__getEventMngr()->getEventCnt(), events);
+}
+
+TEST(PaperImageCmds, OlderFormsRebuildEveryLayerOrNone)
+{
+    Doc d;
+    ASSERT_TRUE(d.create(20, 10));
+    TPaper& p = *d.paper;
+    ASSERT_TRUE(p.eventLayerAdd(d.flow(), 1, 20, 10, LM_STD, 255, true, false));
+    layer_cmd::FillBox(d.at(1), {2, 1, 4, 3}, 0xFF123456u);
+    // The canvas grown around the bottom-right anchor: the old pixels sit at the new size's end.
+    ASSERT_TRUE(p.orgEventEditResize(d.flow(), 27, 15, pgtBR));
+    EXPECT_EQ(p.PaperSize(), (sSize{27, 15}));
+    EXPECT_EQ(*d.at(1).Image()->PSZ(), (sSize{27, 15}));
+    EXPECT_EQ(PaperPixel(d.at(1), 9, 6), 0xFF123456u);
+    EXPECT_EQ(PaperPixel(d.at(1), 8, 6) >> 24, 0u);
+    // Running short of memory part way changes no layer and not the paper.
+    const SState before = State(p);
+    SetBlockAllocLimitForTest(0);
+    EXPECT_FALSE(p.orgEventEditResolution(d.flow(), 54, 30));
+    EXPECT_FALSE(p.orgEventEditResize(d.flow(), 40, 30, pgtTL));
+    SetBlockAllocLimitForTest(-1);
+    EXPECT_TRUE(State(p) == before) << layer_cmd::Diff(Snapshot(p), before.stack);
+    ASSERT_TRUE(p.orgEventEditResolution(d.flow(), 9, 5));
+    EXPECT_EQ(p.PaperSize(), (sSize{9, 5}));
+    EXPECT_EQ(*d.at(0).Image()->PSZ(), (sSize{9, 5}));
+    EXPECT_EQ(*d.at(1).Image()->PSZ(), (sSize{9, 5}));
+    EXPECT_FALSE(p.orgEventEditResolution(d.flow(), 0, 5));
 }

@@ -11,6 +11,7 @@
 
 #include "base/warning.h"
 #include "document/chunk_io.h"
+#include "document/image_import.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
@@ -228,6 +229,19 @@ TEST(PsdFile, ImportsCompositesLayersAndTheirAttributes)
     EXPECT_EQ(px(0, 2, 1), 0xFF3C0600u);
     EXPECT_EQ(p->__getMaskMngr()->getMaskCount(), 1) << "an empty mask is made for a file without masks";
 
+    // The same composite as a flat picture, whatever the extension's case.
+    const std::string upper = TempPath("FLAT.PSD");
+    fs::copy_file(path, upper, fs::copy_options::overwrite_existing);
+    int dpi = -1;
+    const std::unique_ptr<TMTC> flat = LoadImageFile(upper, &dpi);
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->pixelAt(0, 0)->all, 0xFF0A0107u);
+    EXPECT_EQ(flat->pixelAt(2, 1)->all, 0xFF3C0600u);
+    EXPECT_EQ(dpi, 72);
+    EXPECT_TRUE(LoadPsdMergedImage(upper, nullptr));
+    EXPECT_FALSE(LoadPsdMergedImage(TempPath("flat.png"), nullptr));
+    fs::remove(upper);
+
     PsdTestFile grey = rgb;
     grey.mode = 1, grey.channels = 1;
     grey.composite.resize(1);
@@ -271,6 +285,37 @@ TEST(PsdFile, ImportsCompositesLayersAndTheirAttributes)
     EXPECT_EQ(px(1, 0, 1), 0x09010500u);
     EXPECT_EQ(px(1, 3, 1), 0x06040800u);
     EXPECT_EQ(px(1, 4, 1) >> 24, 0u) << "outside the layer's rectangle";
+    fs::remove(path);
+}
+
+// The file holds 21 extra channels besides red, green and blue: the masks beyond are reported.
+TEST(PsdFile, MasksBeyondTheChannelLimitAreReported)
+{
+    auto p = NewPaper();
+    ASSERT_TRUE(p && p->eventEditCreate("masks", p->FlowImage(), 8, 4, 72, false, false));
+    CMaskMngr& mm = *p->__getMaskMngr();
+    mm.deleteAll();
+    for (int32_t i = 0; i < 23; ++i) {
+        auto md = std::make_unique<CMaskData>(i, 8, 4);
+        const uint8_t row[8] = {uint8_t(i), 1, 2, 3, 4, 5, 6, uint8_t(i + 100)};
+        md->maskTC()->copyLine(0, 0, row, 8);
+        md->title = "m" + std::to_string(i);
+        ASSERT_GE(mm.insertMask(i, md), 0);
+    }
+    std::vector<std::string> warned;
+    SetWarningBox([&](std::string_view t) { warned.emplace_back(t); });
+    const std::string path = TempPath("masks.psd");
+    ASSERT_EQ(SavePsdFile(path, *p, true, 1), 0);
+    SetWarningBox({});
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_NE(warned[0].find("21"), std::string::npos);
+    EXPECT_NE(warned[0].find("(2 "), std::string::npos);
+    auto back = NewPaper();
+    ASSERT_EQ(LoadPsdFile(path, *back), 0);
+    const CMaskMngr& bm = *back->__getMaskMngr();
+    ASSERT_EQ(bm.getMaskCount(), 22);
+    EXPECT_EQ(bm.getMask(20)->title, "m20");
+    EXPECT_EQ(bm.getMask(20)->getMaskValue(7, 0), 120);
     fs::remove(path);
 }
 

@@ -5,6 +5,8 @@
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "document/undo_mngr.h"
+#include "events/event_mngr.h"
+#include "tools/sample_session.h"
 #include "base/resource_strings.h"
 #include "base/warning.h"
 
@@ -249,6 +251,40 @@ TEST_F(UndoTest, StepOfADeletedLayerIsDiscarded)
     EXPECT_EQ(undo->getUndoCnt(), 0);
 }
 
+// A step whose layer is gone is dropped alone, without a warning; the steps below it stay and
+// apply. The same for redo.
+TEST_F(UndoTest, StepOfAGoneLayerIsDroppedAloneBothWays)
+{
+    CLayerData* other = layers->getLayer(1);
+    for (bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        undo->cleanAll();
+        sBox box{};
+        if (!redo) {
+            ASSERT_TRUE(undo->pushUndo(other, sBox{0, 0, 8, 8}, udcnImageBox));
+            ASSERT_TRUE(undo->pushUndo(other, sBox{0, 0, 8, 8}, udcnImageBox));
+            ASSERT_TRUE(undo->pushUndo(ld, sBox{0, 0, 8, 8}, udcnImageBox));
+        } else {
+            ASSERT_TRUE(undo->pushUndo(ld, sBox{0, 0, 8, 8}, udcnImageBox));
+            ASSERT_TRUE(undo->pushUndo(other, sBox{0, 0, 8, 8}, udcnImageBox));
+            ASSERT_TRUE(undoStep(box));
+            ASSERT_TRUE(undoStep(box));
+            ASSERT_EQ(undo->getRedoCnt(), 2);
+        }
+        const int32_t at = ld->getIndex();
+        CLayerDataPtr removed = layers->removeAt(at);
+        ResetWarningLog();
+        EXPECT_FALSE(redo ? redoStep(box) : undoStep(box));
+        EXPECT_EQ(WarningCount(), 0);
+        EXPECT_EQ(redo ? undo->getRedoCnt() : undo->getUndoCnt(), redo ? 1 : 2);
+        EXPECT_TRUE(redo ? redoStep(box) : undoStep(box));
+        EXPECT_EQ(redo ? undo->getRedoCnt() : undo->getUndoCnt(), redo ? 0 : 1);
+        ASSERT_EQ(layers->insertLayer(at, removed), at);
+        ld = layers->getLayer(at);
+        other = layers->getLayer(1 - at);
+    }
+}
+
 TEST_F(UndoTest, OldestPaintLevelKeepsAHistoryPerLayer)
 {
     ASSERT_TRUE(paper->switchPaintLevel(PAINT_LEVEL_kV1));
@@ -265,4 +301,33 @@ TEST_F(UndoTest, OldestPaintLevelKeepsAHistoryPerLayer)
     ASSERT_TRUE(own.doRedo(nullptr, r));
     EXPECT_EQ(own.Image()->getColor(1, 1), 0xFF445566u);
     EXPECT_GT(own.calcUndoMemSize(), 0u);
+}
+
+// While a document records, the stream restores undone events only in their order: a redo step
+// that cannot be applied takes the later ones with it on both sides, so that the next redo does
+// not restore one event while it applies another.
+TEST(UndoWhileRecording, FailedRedoEndsTheRedoSideOfHistoryAndStreamAlike)
+{
+    std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
+    ASSERT_TRUE(paper);
+    TStroke stroke(5);
+    ASSERT_TRUE(BeginSampleDocument(*paper, stroke, "redo", 40, 30));
+    ASSERT_EQ(paper->CreateLayer(1, LM_STD, 255, true), 1);
+    TFlowImage& flow = paper->getActiveFlow();
+    for (int32_t layer : {0, 1}) {
+        ASSERT_TRUE(paper->EventLayerActive(&flow, layer));
+        ASSERT_TRUE(PaintSampleStroke(*paper, stroke, {0x00C03020, 4.0f, 5, 5.0f + 10 * layer, 35, 10, 2}, 6));
+    }
+    CUndoMngrEx& undo = *paper->getUndoMngr();
+    CEventMngr& events = *paper->__getEventMngr();
+    sRect rect{};
+    udUpdateType type{};
+    ASSERT_TRUE(paper->eventLayerUndo(flow, paper->ActiveLayer(), rect, type));
+    ASSERT_TRUE(paper->eventLayerUndo(flow, paper->ActiveLayer(), rect, type));
+    ASSERT_EQ(undo.getRedoCnt(), 2);
+    ASSERT_EQ(events.getRedoCnt(), 2u);
+    CLayerDataPtr gone = paper->__getLayerMngr()->removeAt(0);  // the first stroke's layer
+    EXPECT_FALSE(paper->eventLayerRedo(flow, paper->ActiveLayer(), rect, type));
+    EXPECT_EQ(undo.getRedoCnt(), 0);
+    EXPECT_EQ(events.getRedoCnt(), 0u);
 }

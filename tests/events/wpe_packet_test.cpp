@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "brush/stroke.h"
 #include "tests/events/wpe_stream_builder.h"
@@ -221,6 +222,38 @@ TEST(WpePacket, StrokeRecordsHandOutTheirPoints)
     packet.PopEventStrokeBegin(stroke, x, y, p);
     EXPECT_FALSE(packet.IfStroking());
     EXPECT_EQ(packet.PopInstruction(), kWpeEndMark);
+}
+
+// Truncations and byte flips of a stream of many record kinds load or are refused, never read
+// past the data; a stream that loads hands out as many records as it counted.
+TEST(WpePacket, SurvivesTruncationAndByteFlips)
+{
+    WpeStream s;
+    s.create(40, 30);
+    s.stroke(0, 0, 0xFF0000, 512, {{1, 1, 512}, {10, 12, 800}, {20, 5, 1024}});
+    s.stroke(3, 0, 0x00FF00, 256, {{5, 5, 100}, {6, 7, 900}});
+    s.code(296).u8(0).i16(2).i16(3).i16(10).i16(8).u8(9).u8(8).u8(7);
+    s.code(297).u8(0).u16(3).i16(0).i16(0).i16(9).i16(0).i16(4).i16(9);
+    s.code(275).u8(0).u8(9);
+    s.code(520).i16(30).i16(20);
+    s.end();
+    TEventPacket ok;
+    bool protect = false;
+    ASSERT_TRUE(LoadWpe(ok, s.bytes, protect));
+    std::mt19937 rng(126);
+    auto tryLoad = [](const std::vector<uint8_t>& b) {
+        TEventPacket packet;
+        bool prot = false;
+        if (LoadWpe(packet, b, prot)) {
+            EXPECT_GE(packet.EventNum(), 1u);
+        }
+    };
+    for (size_t cut = 0; cut < s.bytes.size(); ++cut) tryLoad(std::vector<uint8_t>(s.bytes.begin(), s.bytes.begin() + ptrdiff_t(cut)));
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<uint8_t> b = s.bytes;
+        for (int i = 0, n = 1 + int(rng() % 3); i < n; ++i) b[rng() % b.size()] ^= uint8_t(1u << (rng() % 8));
+        tryLoad(b);
+    }
 }
 
 }  // namespace

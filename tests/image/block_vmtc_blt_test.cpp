@@ -121,6 +121,15 @@ TEST(BlockVMTCBlt, IntoFlatImagesMatchesPerPixelReference)
     const SBlendKernels* std = GetBlendKernels(LM_STD);
     const SBlendKernels* mulK = GetBlendKernels(LM_MUL);
     auto cov = [](uint32_t a, uint32_t s) { return (a * ColA(s) * 32897) >> 23; };
+    // Dither draws by destination position, so the placements' offsets must reach it.
+    SLayerBlendAttr dithered = normal;
+    dithered.ditherEnable = true;
+    dithered.dither = 150;
+    dithered.ditherKey = 777;
+    SRandomPut rnd;
+    SetupRandomPut(rnd, std->fnBlt, 4242, 0, 255, 170);
+    SRandomPut layerRnd;
+    SetupRandomPut(layerRnd, normal.fnPutA, dithered.ditherKey, 0, 256, dithered.dither);
     const ToFlatCase cases[] = {
         {"bltTo 255", [](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.bltTo(d, p, b, 255, false); },
          [](sBGRA* d, uint32_t s, int, int) { d->all = s; }},
@@ -145,6 +154,15 @@ TEST(BlockVMTCBlt, IntoFlatImagesMatchesPerPixelReference)
          [&](sBGRA* d, uint32_t s, int, int) { mul.fnPutA(d, s, k); }},
         {"layerOldBltTo", [&](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.layerOldBltTo(d, mul, p, b); },
          [&](sBGRA* d, uint32_t s, int, int) { mul.fnOldPut(d, s, k); }},
+        // At full opacity the opaque solid blocks settle as fills.
+        {"bltToEx row normal 255", [&](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.bltToEx(d, p, b, 255, std->bltRow); },
+         [&](sBGRA* d, uint32_t s, int, int) { std->fnBlt(d, s, cov(255, s)); }},
+        {"bltToEx row mix 255", [&](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.bltToEx(d, p, b, 255, std->mixRow); },
+         [&](sBGRA* d, uint32_t s, int, int) { std->fnMix(d, s, cov(255, s)); }},
+        {"bltToEx dither", [&](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.bltToEx(d, p, b, k, rnd); },
+         [&](sBGRA* d, uint32_t s, int x, int y) { PutRandomAt(rnd, d, x, y, s, cov(k, s)); }},
+        {"layerBltTo dithered", [&](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.layerBltTo(d, dithered, p, b); },
+         [&](sBGRA* d, uint32_t s, int x, int y) { PutRandomAt(layerRnd, d, x, y, s, k); }},
         {"mixToEx", [&](const CBlockVMTC& t, Flat32& d, sPos p, sBox b) { t.mixToEx(d, p, b, 230, 140, &kMix); },
          [&](sBGRA* d, uint32_t s, int, int) {
              d->A = MulTable[230][d->A];
@@ -155,6 +173,14 @@ TEST(BlockVMTCBlt, IntoFlatImagesMatchesPerPixelReference)
     CBlockVMTC layer(65, 65, unit);
     Flat32 src(65, 65, 0);
     MakeLayer(layer, src, 1);
+    // An opaque solid block too, the one a full-coverage blend settles as a fill.
+    const sBox first = layer.blockBox(0);
+    const sRect firstRect = BoxToRect(first);
+    layer.maskImage(first, 0xFFFFFFFF, 0xFF102030);
+    layer.shrinkMemory(&firstRect, false);
+    ASSERT_FALSE(layer.isCommitted(0));
+    for (int y = first.y; y < first.y + first.h; ++y)
+        for (int x = first.x; x < first.x + first.w; ++x) src.at(x, y) = layer.getColor(x, y);
     const int committed = layer.getCommitBlockCount();
     for (const ToFlatCase& c : cases) {
         for (const Placement& pl : kPlacements) {

@@ -1,6 +1,7 @@
 #include "platform/sablewick_image.h"
 
 #include <png.h>
+#include <zlib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,6 +203,62 @@ TEST_F(ImageCodecTest, AbsurdSizeIsRefused)
     bytes[16] = 0; bytes[17] = 0; bytes[18] = 0x75; bytes[19] = 0x31;  // width 30001
     DecodedImage img;
     EXPECT_NE(DecodePNGMemory(bytes.data(), bytes.size(), img), kImageOk);
+}
+
+// Counts what a decoder asks of its target: files whose data ends long before their claimed size
+// are refused at the first row that is missing, not after a whole picture of filler.
+struct CountingTarget final : IDecodeTarget {
+    bool allocate(int32_t w, int32_t h) override
+    {
+        width = w;
+        height = h;
+        row_.assign(size_t(w), 0);
+        return true;
+    }
+    uint32_t* row(int32_t) override
+    {
+        ++rows;
+        return row_.data();
+    }
+    int32_t width = 0, height = 0, rows = 0;
+    std::vector<uint32_t> row_;
+};
+
+void PutBe(std::vector<uint8_t>& b, size_t at, uint32_t v, int n)
+{
+    for (int i = 0; i < n; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * (n - 1 - i)));
+}
+
+TEST_F(ImageCodecTest, DataEndingBeforeTheClaimedSizeIsRefusedAtOnce)
+{
+    std::vector<uint32_t> px(16 * 16, 0xFF808080u);
+    // A JPEG whose frame claims 16384 x 16384 while its scan holds 16 x 16 pixels.
+    ASSERT_EQ(EncodeJPEG(Path("big.jpg"), px.data(), 16, 16, 16, {}), kImageOk);
+    std::vector<uint8_t> jpg = ReadAll(Path("big.jpg"));
+    const uint8_t sof0[] = {0xFF, 0xC0};
+    const auto sof = std::search(jpg.begin(), jpg.end(), std::begin(sof0), std::end(sof0));
+    ASSERT_NE(sof, jpg.end());
+    const size_t at = size_t(sof - jpg.begin());
+    PutBe(jpg, at + 5, 16384, 2);
+    PutBe(jpg, at + 7, 16384, 2);
+    // A PNG whose header claims 20000 x 13000 while its data holds one pixel (CRC kept right).
+    ASSERT_EQ(EncodePNG(Path("big.png"), px.data(), 1, 1, 1, {}), kImageOk);
+    std::vector<uint8_t> png = ReadAll(Path("big.png"));
+    PutBe(png, 16, 20000, 4);
+    PutBe(png, 20, 13000, 4);
+    PutBe(png, 29, uint32_t(crc32(0, png.data() + 12, 17)), 4);
+    for (bool isPng : {false, true}) {
+        SCOPED_TRACE(isPng ? "png" : "jpeg");
+        const std::string path = Path(isPng ? "cut.png" : "cut.jpg");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>((isPng ? png : jpg).data()),
+                                                     std::streamsize((isPng ? png : jpg).size()));
+        CountingTarget target;
+        ImageInfo info;
+        const int rc = isPng ? DecodePNG(path, target, info) : DecodeJPEG(path, target, info);
+        EXPECT_EQ(rc, kImageBadContent);
+        EXPECT_EQ(target.width, isPng ? 20000 : 16384);
+        EXPECT_LE(target.rows, 16);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <iterator>
 
 #include "brush/stroke.h"
+#include "document/kvi_file.h"
+#include "document/kvi_paper.h"
 #include "document/paper.h"
 #include "events/event_file.h"
 #include "events/event_mngr.h"
@@ -27,6 +29,18 @@ namespace {
 std::string ReadAll(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Pixels of the rendered PNG whose colour differs from the live picture; -1 when the PNG cannot
+// be read or has another size.
+int DifferingPixels(const std::string& pngPath, const TMTC& live) {
+  sablewick::DecodedImage png;
+  if (sablewick::DecodePNG(pngPath, png) != 0 || png.width != live.Width() || png.height != live.Height()) return -1;
+  int differ = 0;
+  for (int32_t y = 0; y < png.height; ++y)
+    for (int32_t x = 0; x < png.width; ++x)
+      if ((png.pixels[size_t(y) * png.width + x] & 0xFFFFFFu) != (live.pixelAt(x, y)->all & 0xFFFFFFu)) ++differ;
+  return differ;
 }
 
 TEST(RenderRoundTrip, RecordedSessionRendersToTheLiveMergedImage) {
@@ -72,18 +86,60 @@ TEST(RenderRoundTrip, RecordedSessionRendersToTheLiveMergedImage) {
     ASSERT_TRUE(doc);
     ASSERT_EQ(RunRenderMode(*doc, o, path).code, kRenderDone) << out;
   }
-  sablewick::DecodedImage png;
-  ASSERT_EQ(sablewick::DecodePNG(dir + "/a/session.png", png), 0);
-  ASSERT_EQ(png.width, merged.Width());
-  ASSERT_EQ(png.height, merged.Height());
-  int differ = 0;
-  for (int32_t y = 0; y < png.height; ++y)
-    for (int32_t x = 0; x < png.width; ++x)
-      if ((png.pixels[size_t(y) * png.width + x] & 0xFFFFFFu) != (merged.pixelAt(x, y)->all & 0xFFFFFFu)) ++differ;
-  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(DifferingPixels(dir + "/a/session.png", merged), 0);
   // Not a blank picture: the strokes are there.
   EXPECT_NE(merged.pixelAt(48, 30)->all & 0xFFFFFFu, 0xFFFFFFu);
   EXPECT_EQ(ReadAll(dir + "/a/session.png"), ReadAll(dir + "/b/session.png"));
+  fs::remove_all(dir);
+}
+
+// A document opened from its file records on behind the events it holds: a stroke painted after
+// opening is saved with them, and the saved stream renders to the picture painted live.
+TEST(RenderRoundTrip, StrokeAfterOpeningADocumentRendersWithTheLoadedOnes) {
+  const std::string dir = (fs::temp_directory_path() / ("kestrova_rtk_" + std::to_string(getpid()))).string();
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/out");
+  const uint32_t all = kKviLayers | kKviMasks | kKviThumbnail | kKviEvents;
+
+  TPaper* first = nullptr;
+  std::unique_ptr<IRenderDocument> firstDoc = CreatePaperRenderDocument(&first);
+  ASSERT_TRUE(firstDoc);
+  TStroke stroke(5);
+  ASSERT_TRUE(BeginSampleDocument(*first, stroke, "opened", 80, 50));
+  ASSERT_TRUE(PaintSampleStroke(*first, stroke, {0x00C03020, 9.0f, 5, 20, 75, 25, 8}, 30));
+  ASSERT_TRUE(PaintSampleStroke(*first, stroke, {0x002090E0, 4.0f, 10, 45, 70, 10, -6}, 25));
+  ASSERT_EQ(SavePaperFile(dir + "/a.kvi", *first, all), 0);
+
+  TPaper* opened = nullptr;
+  std::unique_ptr<IRenderDocument> openedDoc = CreatePaperRenderDocument(&opened);
+  ASSERT_TRUE(openedDoc);
+  ASSERT_EQ(LoadPaperFile(dir + "/a.kvi", *opened), 0);
+  ASSERT_TRUE(opened->__getEventMngr()->isRecording());
+  TStroke later(5);
+  opened->setActiveStroke(&later);
+  ASSERT_TRUE(opened->startPaintModeKV5() && opened->switchPaintLevel(PAINT_LEVEL_kV5));
+  ASSERT_TRUE(PaintSampleStroke(*opened, later, {0x0040C040, 6.0f, 40, 2, 42, 48, 5}, 20));
+  opened->UpdateVRAM(true, true);
+  const TMTC& live = *opened->GetVRAM();
+  ASSERT_EQ(SavePaperFile(dir + "/b.kvi", *opened, all), 0);
+
+  // The stream the second file holds, exported as an event file and rendered unattended.
+  TPaper* reread = nullptr;
+  std::unique_ptr<IRenderDocument> rereadDoc = CreatePaperRenderDocument(&reread);
+  ASSERT_TRUE(rereadDoc);
+  ASSERT_EQ(LoadPaperFile(dir + "/b.kvi", *reread), 0);
+  ASSERT_TRUE(ExportEventFile(dir + "/b.ke5", rereadDoc->fileDocument(), true, 0, -1, true));
+  SRenderOptions o;
+  o.render = true;
+  o.png = true;
+  o.outDir = dir + "/out";
+  std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(RunRenderMode(*doc, o, dir + "/b.ke5").code, kRenderDone);
+  EXPECT_EQ(DifferingPixels(dir + "/out/b.png", live), 0);
+  // The strokes of before and after the opening are both there.
+  EXPECT_NE(live.pixelAt(40, 22)->all & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_NE(live.pixelAt(41, 40)->all & 0xFFFFFFu, 0xFFFFFFu);
   fs::remove_all(dir);
 }
 

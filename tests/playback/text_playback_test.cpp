@@ -313,6 +313,20 @@ TEST(TextPlayback, DamagedTextRecordsEndWithAnOutcome)
              return std::vector<Bytes>{Packet(g, c, x)};
          },
          false},
+        {"a text layer beyond the stack",
+         [](uint8_t g, uint8_t c, const Bytes& b) {
+             Bytes x = b;
+             if (g == 0 && c == 35) PutU16(x, 0, 0x7FFF);
+             return std::vector<Bytes>{Packet(g, c, x)};
+         },
+         false},
+        {"a text layer of no size",
+         [](uint8_t g, uint8_t c, const Bytes& b) {
+             Bytes x = b;
+             if (g == 0 && c == 35) PutI32(x, 2, -5);
+             return std::vector<Bytes>{Packet(g, c, x)};
+         },
+         false},
         {"text drawn without its text",
          [](uint8_t g, uint8_t c, const Bytes& b) {
              if (g == 0 && (c == 46 || c == 47)) return std::vector<Bytes>{};

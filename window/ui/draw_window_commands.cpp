@@ -15,6 +15,7 @@
 #include "brush/stroke.h"
 #include "document/chunk_image.h"
 #include "document/kvi_paper.h"
+#include "document/psd_file.h"
 #include "document/layer_data.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
@@ -212,8 +213,16 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg)
                 message = FormatResString(rsSavedImageFmt, "PNG");
                 break;
             }
+            case frmtPSD: {
+                // The save dialog has asked about an existing file already.
+                const int rc = SavePsdFile(path, *paper, true, AppProfile().psdSaveVer);
+                ok = rc == 0;
+                message = FormatResString(rsSavedImageFmt, "PSD");
+                if (!ok) failure = FormatResString(rsSaveFailedPathFmt, path.c_str());
+                break;
+            }
             default:
-                // JPEG with its options dialog and PSD come with their own commands.
+                // JPEG with its options dialog comes with its own command.
                 failure = FormatResString(rsFormatUnsupportedFmt, path.c_str());
                 break;
         }

@@ -1,0 +1,219 @@
+// The free transform and the image-size command on one 4000 x 4000 layer of opaque noise, single
+// thread, beside the vips command-line tool on the same pixels in the same run
+// (VIPS_CONCURRENCY=1): the final apply of a layer turned by 30 degrees in perspective against
+// affine, image size x 0.5 and x 2 (the alpha-weighted area average) against resize, and a drag
+// step (the frame moved and the level in view composed again) at view levels 1 and 2 against
+// affine of an image of that level's size. The vips figures include its start and the writing of
+// its result; its file copy is measured as the floor of any vips command here.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "brush/stroke.h"
+#include "document/flow_image.h"
+#include "document/layer_data.h"
+#include "document/paper.h"
+#include "image/block_vmtc.h"
+
+namespace {
+
+constexpr int32_t kSide = 4000;
+constexpr float kTurn = 30.0f * 3.14159265f / 180.0f;
+
+std::vector<uint32_t> Noise()
+{
+    std::mt19937 rng(7);
+    std::vector<uint32_t> px(size_t(kSide) * kSide);
+    for (uint32_t& c : px) c = rng() | 0xFF000000u;
+    return px;
+}
+
+struct SDoc {
+    std::unique_ptr<TPaper> paper;
+    TStroke stroke{5};
+    std::vector<uint32_t> px;
+    SDoc() : paper(TPaper::Create(nullptr)), px(Noise())
+    {
+        paper->setActiveStroke(&stroke);
+        paper->eventEditCreate("bench", paper->getActiveFlow(), kSide, kSide, kSide, kSide, 72, false, false);
+        CLayerData& ld = *paper->getLayerData(paper->ActiveLayer());
+        for (int32_t y = 0; y < kSide; ++y) ld.Image()->writeRow(0, y, &px[size_t(y) * kSide], kSide);
+        ld.updateMipmapCaches();
+        paper->RefreshFlow(paper->getActiveFlow(), paper->ActiveLayer(), false);
+        paper->makeMergedImage();
+    }
+    TFlowImage& flow() { return paper->getActiveFlow(); }
+    // The last command taken back (not part of a measurement).
+    void undo()
+    {
+        sRect r;
+        udUpdateType t;
+        paper->eventLayerUndo(flow(), paper->ActiveLayer(), r, t);
+        paper->disposeRedo();
+    }
+    // The layer transform started, turned and put in perspective.
+    bool startTurn()
+    {
+        return paper->doLayerTransform() && paper->doTransform(TRANSFORM_ROTATE, 0, 0, kTurn) &&
+               paper->doTransformPerspective(60);
+    }
+};
+
+SDoc& Doc()
+{
+    static SDoc d;
+    return d;
+}
+
+void Rate(benchmark::State& state, double pixels)
+{
+    state.counters["MPix/s"] = benchmark::Counter(pixels * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_TurnPerspectiveApply(benchmark::State& state)
+{
+    SDoc& d = Doc();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!d.startTurn()) {
+            state.SkipWithError("the transform did not start");
+            return;
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(d.paper->doTransformEnd(true));
+        state.PauseTiming();
+        d.undo();
+        state.ResumeTiming();
+    }
+    Rate(state, double(kSide) * kSide);
+}
+BENCHMARK(BM_TurnPerspectiveApply)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_ImageSizeHQ2(benchmark::State& state)
+{
+    SDoc& d = Doc();
+    const int32_t side = int32_t(kSide * state.range(0) / 100);
+    for (auto _ : state) {
+        if (!d.paper->eventEditResolutionHQ2(d.flow(), side, side, 1, true)) {
+            state.SkipWithError("image size failed");
+            return;
+        }
+        state.PauseTiming();
+        d.undo();
+        state.ResumeTiming();
+    }
+    Rate(state, double(kSide) * kSide);
+}
+BENCHMARK(BM_ImageSizeHQ2)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// One step of a corner drag while the level in view is composed again, as the merge thread does
+// while a handle is dragged.
+void BM_DragStep(benchmark::State& state)
+{
+    SDoc& d = Doc();
+    const int32_t level = int32_t(state.range(0));
+    if (!d.startTurn()) {
+        state.SkipWithError("the transform did not start");
+        return;
+    }
+    TSelectTransform& t = *d.paper->getSelectTransform();
+    const sFPos corner = t.getViewMarkerPoint(kMarkerBottomRight);
+    t.setMarkerTypeInPos(corner, 0.5f);
+    d.paper->doTransformDragStart(corner);
+    int step = 0;
+    for (auto _ : state) {
+        const float dx = float(step++ % 16) * 3.0f;
+        d.paper->doTransformDrag({corner.x + dx, corner.y + dx * 0.5f}, {});
+        d.paper->UpdateMergedImage(level, nullptr);
+    }
+    d.paper->doTransformDragEnd();
+    d.paper->doTransformEnd(false);
+    Rate(state, double(kSide >> level) * double(kSide >> level));
+}
+BENCHMARK(BM_DragStep)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+
+// ---- vips, the same pixels ----
+
+std::string VipsDir()
+{
+    static const std::string dir = [] {
+        const std::string d = (std::filesystem::temp_directory_path() / "kestrova_transform_bench").string();
+        std::filesystem::create_directories(d);
+        const std::vector<uint32_t>& px = Doc().px;
+        std::ofstream(d + "/noise.raw", std::ios::binary)
+            .write(reinterpret_cast<const char*>(px.data()), std::streamsize(px.size() * 4));
+        const std::string side = std::to_string(kSide);
+        const std::string cmd = "vips rawload " + d + "/noise.raw " + d + "/noise.v " + side + " " + side +
+                                " 4 > /dev/null 2>&1 && vips resize " + d + "/noise.v " + d +
+                                "/noise1.v 0.5 > /dev/null 2>&1 && vips resize " + d + "/noise.v " + d +
+                                "/noise2.v 0.25 > /dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) return std::string();
+        return d;
+    }();
+    return dir;
+}
+
+void RunVips(benchmark::State& state, const std::string& op, double pixels)
+{
+    const std::string dir = VipsDir();
+    if (dir.empty()) {
+        state.SkipWithError("the vips tool is not installed (BENCH=1 scripts/setup installs it)");
+        return;
+    }
+    setenv("VIPS_CONCURRENCY", "1", 1);
+    const std::string cmd = "vips " + op + " > /dev/null 2>&1";
+    for (auto _ : state) {
+        if (std::system(cmd.c_str()) != 0) {
+            state.SkipWithError(("vips failed: " + op).c_str());
+            return;
+        }
+    }
+    Rate(state, pixels);
+}
+
+std::string Turn30()
+{
+    const double c = std::cos(double(kTurn)), s = std::sin(double(kTurn));
+    return "\"" + std::to_string(c) + " " + std::to_string(-s) + " " + std::to_string(s) + " " + std::to_string(c) +
+           "\" --interpolate bilinear";
+}
+
+void BM_VipsAffineTurn30(benchmark::State& state)
+{
+    const std::string d = VipsDir();
+    RunVips(state, "affine " + d + "/noise.v " + d + "/out.v " + Turn30(), double(kSide) * kSide);
+}
+BENCHMARK(BM_VipsAffineTurn30)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_VipsResize(benchmark::State& state)
+{
+    const std::string d = VipsDir();
+    const std::string scale = state.range(0) == 50 ? "0.5" : "2";
+    RunVips(state, "resize " + d + "/noise.v " + d + "/out.v " + scale, double(kSide) * kSide);
+}
+BENCHMARK(BM_VipsResize)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_VipsAffineTurn30AtLevel(benchmark::State& state)
+{
+    const std::string d = VipsDir();
+    const int32_t level = int32_t(state.range(0));
+    const std::string in = d + "/noise" + std::to_string(level) + ".v";
+    RunVips(state, "affine " + in + " " + d + "/out.v " + Turn30(), double(kSide >> level) * double(kSide >> level));
+}
+BENCHMARK(BM_VipsAffineTurn30AtLevel)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+
+void BM_VipsCopy(benchmark::State& state)
+{
+    const std::string d = VipsDir();
+    RunVips(state, "copy " + d + "/noise.v " + d + "/out.v", double(kSide) * kSide);
+}
+BENCHMARK(BM_VipsCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,71 @@
+// PSD and older layered files through the real main window: saved as PSD and opened again to the
+// same picture, a PSD written by another program and an older layered file open with their layers.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/byte_fields.h"
+#include "document/layer_data.h"
+#include "image/block_vmtc.h"
+#include "image/ttc.h"
+#include "tests/shell/gui_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint32_t> Merged(TDrawWindow* w)
+{
+    std::lock_guard lk(w->documentLock());
+    const TTC& m = *w->document()->GetVRAM();
+    std::vector<uint32_t> px;
+    for (int32_t y = 0; y < m.Height(); ++y)
+        for (int32_t x = 0; x < m.Width(); ++x) px.push_back(m.pixelAt(x, y)->all & 0xFFFFFFu);
+    return px;
+}
+
+TEST(OpenOtherFiles, PsdSavedAndOpenedAgainAndOlderLayeredFiles)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(50, 40);
+    ASSERT_NE(w, nullptr);
+    GuiSession::drag(w, {QPoint(5, 5), QPoint(40, 30), QPoint(10, 35)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::vector<uint32_t> live = Merged(w);
+    const std::string psd = s.dir + "/drawn.psd";
+    s.nextPath = psd;
+    s.form->execute(cmdFileSaveAs);
+    ASSERT_TRUE(fs::exists(psd));
+    const std::string copy = s.dir + "/copy.psd";
+    fs::copy_file(psd, copy);
+    TDrawWindow* back = s.form->openFile(copy);
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(GuiSession::settle(back));
+    EXPECT_EQ(back->document()->PaperSize(), (sSize{50, 40}));
+    EXPECT_EQ(Merged(back), live);
+
+    TDrawWindow* other = s.form->openFile(KESTROVA_TEST_DATA "/psd/gimp_layers.psd");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->document()->getLayerCount(), 6);
+
+    // An older layered file: 2 x 1, a multiply layer (the usual layer of that generation) of two grey pixels.
+    std::vector<uint8_t> wpb;
+    EvWriter wr(wpb);
+    wr.bytes("WPB2", 4);
+    wr.u32(0), wr.i32(2), wr.i32(1), wr.u32(0xFFFFFF);
+    wr.u8(0), wr.u8(0), wr.u8(0), wr.u8(0), wr.u32(0), wr.u32(0);
+    wr.u8(0), wr.u8(255), wr.u8(1), wr.zeros(5), wr.u32(4), wr.u8(2), wr.u8(90), wr.u8(90), wr.u8(90);
+    const std::string old = s.dir + "/old.wpb";
+    std::ofstream(old, std::ios::binary).write(reinterpret_cast<const char*>(wpb.data()), std::streamsize(wpb.size()));
+    TDrawWindow* o = s.form->openFile(old);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->document()->getLayerData(0)->Image()->getColor(1, 0), 0xFF5A5A5Au);
+
+    // A damaged PSD is reported and opens nothing.
+    std::ofstream(s.dir + "/bad.psd", std::ios::binary) << "8BPS";
+    s.warnings.clear();
+    EXPECT_EQ(s.form->openFile(s.dir + "/bad.psd"), nullptr);
+    EXPECT_EQ(s.warnings.size(), 1u);
+}
+
+}  // namespace
