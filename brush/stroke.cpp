@@ -382,7 +382,11 @@ void TStroke::DrawLine(float x1, float y1, float p1, float x2, float y2, float p
                        TChannel* alphaFlow, int layer) {
     MinimumRectUpdate();
     const uint8_t mode = m_drawMode;
-    auto widthSteps = [this](float p, float per) { return static_cast<int32_t>(GetPenWidth(p) / per) + 1; };
+    // A pressure that is not a number (a damaged older recording) must not reach the conversion.
+    auto widthSteps = [this](float p, float per) {
+        const float steps = GetPenWidth(p) / per;
+        return steps >= 0.0f && steps < 1e9f ? static_cast<int32_t>(steps) + 1 : 1;
+    };
     int32_t every = 1;
     switch (mode) {
         case DM_PEN: every = std::min(widthSteps(p1, 8.0f), widthSteps(p2, 8.0f)); break;
