@@ -484,7 +484,7 @@ void TStroke::waterColorDab(TMTC& image, float cx, float cy, float p) {
     const float r = m_penIfSize ? p * w * 2.0f / 3.0f + w / 3.0f : w;
     const float div = w * m_penSpeed * 2.0f;
     float f = div == 0.0f ? 1.0f : m_penProgress / div;
-    f = std::clamp(f, 0.0f, 1.0f);
+    f = f > 0.0f ? std::min(f, 1.0f) : 0.0f;  // also a progress that is not a number
     sBGRA dab{.all = m_wcWork.blendCol[0]};
     PutNormalTable(&dab, m_drawColor, static_cast<uint32_t>(f * 255.0f));
     sdRGBA sum{0, 0, 0, 0};
