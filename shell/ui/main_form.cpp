@@ -415,21 +415,20 @@ TDrawWindow* TMainForm::createNewDocument(int32_t width, int32_t height, int32_t
     return w;
 }
 
-TDrawWindow* TMainForm::openKVI(const std::string& path)
+// The document files share one frame: a new window, the load under its lock, and on failure one
+// warning and no window. `load` gives the warning's text, empty when the file was read.
+TDrawWindow* TMainForm::openIntoNewWindow(const std::string& path,
+                                          const std::function<std::string(TPaper&)>& load)
 {
     TDrawWindow* w = CreateMDIChild(path);
     if (!w) return nullptr;
-    int rc = 0;
+    std::string failure;
     {
-        TPaper& p = *w->document();
         std::lock_guard lk(w->documentLock());
-        if (CEventMngr* m = p.__getEventMngr()) m->stopRecording();
-        p.startPaintModeKV5();
-        rc = LoadPaperFile(path, p);
-        if (rc == 0) p.disposeUndoAll();
+        failure = load(*w->document());
     }
-    if (rc != 0) {
-        ShowWarningMessage(FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc));
+    if (!failure.empty()) {
+        ShowWarningMessage(failure);
         delete w;
         return nullptr;
     }
@@ -438,56 +437,44 @@ TDrawWindow* TMainForm::openKVI(const std::string& path)
     return w;
 }
 
+TDrawWindow* TMainForm::openKVI(const std::string& path)
+{
+    return openIntoNewWindow(path, [&](TPaper& p) -> std::string {
+        if (CEventMngr* m = p.__getEventMngr()) m->stopRecording();
+        p.startPaintModeKV5();
+        const int rc = LoadPaperFile(path, p);
+        if (rc != 0) return FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc);
+        p.disposeUndoAll();
+        return {};
+    });
+}
+
 TDrawWindow* TMainForm::openPSD(const std::string& path)
 {
-    TDrawWindow* w = CreateMDIChild(path);
-    if (!w) return nullptr;
-    int rc = 0;
-    {
-        TPaper& p = *w->document();
-        std::lock_guard lk(w->documentLock());
+    return openIntoNewWindow(path, [&](TPaper& p) -> std::string {
         p.startPaintModeKV5();
-        rc = LoadPsdFile(path, p);
+        const int rc = LoadPsdFile(path, p);
         if (rc == 0) {
             p.makeMergedImage();
             p.disposeUndoAll();
         }
         // The file's layers are no recorded edits: a recording begun here could not replay them.
         if (CEventMngr* m = p.__getEventMngr()) m->stopRecording();
-    }
-    if (rc != 0) {
-        ShowWarningMessage(FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc));
-        delete w;
-        return nullptr;
-    }
-    w->activate();
-    w->afterLoadFile();
-    return w;
+        return rc == 0 ? std::string() : FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc);
+    });
 }
 
 TDrawWindow* TMainForm::openWPB(const std::string& path)
 {
-    TDrawWindow* w = CreateMDIChild(path);
-    if (!w) return nullptr;
-    int32_t rc = 0;
-    {
-        TPaper& p = *w->document();
-        std::lock_guard lk(w->documentLock());
+    return openIntoNewWindow(path, [&](TPaper& p) -> std::string {
         if (CEventMngr* m = p.__getEventMngr()) m->stopRecording();
         // The older events are checked (and lock a protected document) but have no player here.
         TEventPacket events;
-        rc = p.LoadFromFile2(p.FlowImage(), path, events);
+        const int32_t rc = p.LoadFromFile2(p.FlowImage(), path, events);
         if (rc == 1) p.disposeUndoAll();
         if (CEventMngr* m = p.__getEventMngr()) m->stopRecording();
-    }
-    if (rc != 1) {
-        ShowWarningMessage(FormatResString(rsImageOpenFailedFmt, path.c_str()));
-        delete w;
-        return nullptr;
-    }
-    w->activate();
-    w->afterLoadFile();
-    return w;
+        return rc == 1 ? std::string() : FormatResString(rsImageOpenFailedFmt, path.c_str());
+    });
 }
 
 TDrawWindow* TMainForm::openImage(const std::string& path)

@@ -109,6 +109,7 @@ private:
     void outputStatusText(eStatusItem item, const QString& text);
     void updateStatus();
     void onSubWindowActivated();
+    TDrawWindow* openIntoNewWindow(const std::string& path, const std::function<std::string(TPaper&)>& load);
     TDrawWindow* openKVI(const std::string& path);
     TDrawWindow* openImage(const std::string& path);
     // Layered PSD files and the older layered file, each with its own reader.
