@@ -1,13 +1,14 @@
 #include "brush/dab_raster.h"
 
 #include "brush/float_convert.h"
+#include "image/simd_paths.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -119,6 +120,18 @@ inline __m128i TableIndex4(__m128 offset, float radius) {
 }
 #endif
 
+#if defined(__SSE2__)
+// Distance index along a line of the pixels c .. c + 3, centred on fa and shifted by h: the
+// reference's TableIndex(|((c + 0.5) - fa) + h|, ra) lane by lane.
+inline void InteriorIndex4(int c, float fa, float h, float ra, int32_t out[4]) {
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 centre = _mm_add_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(c)), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f)),
+                                     _mm_set1_ps(0.5f));
+    const __m128 ad = _mm_and_ps(absMask, _mm_add_ps(_mm_sub_ps(centre, _mm_set1_ps(fa)), _mm_set1_ps(h)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), TableIndex4(ad, ra));
+}
+#endif
+
 inline float DistanceAt(const float* table, int i, int j) { return table[i * kDistanceTableSide + j]; }
 
 inline uint8_t FalloffAt(const CGradeMapObj5& map, float ratio) { return map.getAlpha(std::min(ratio, 1.0f)); }
@@ -140,6 +153,152 @@ void ClearOut(SDabCoverage& out) {
     out.h = 0;
     out.lo.clear();
     out.hi.clear();
+}
+
+// One line of a dab as the rim sampling sees it: the six sub-lines' chords (left > right where a
+// sub-line meets nothing), their offsets from the centre line, the range of sub-lines that meet
+// the box, the line's centre along it and the two radii.
+struct SRimLine {
+    const float* left;
+    const float* right;
+    const float* sl;
+    int kMin;
+    int kMax;
+    float ca;
+    float ra;
+    float rl;
+};
+
+#if defined(__SSE2__)
+// Sub-sample counts and distance indices of the four columns c .. c + 3, with the operations of
+// coverage() lane by lane; bit q of the result says whether column c + q met any sub-line.
+inline int RimColumns4(const SRimLine& line, int c, int32_t n[4], int32_t i[4], int32_t j[4]) {
+    const __m128 cl = _mm_add_ps(_mm_set1_ps(static_cast<float>(c)), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
+    const __m128 cr = _mm_add_ps(cl, _mm_set1_ps(1.0f));
+    const __m128 vca = _mm_set1_ps(line.ca);
+    const __m128i six = _mm_set1_epi32(kSub);
+    __m128i cnt = _mm_setzero_si128();
+    __m128 amin = _mm_set1_ps(INFINITY), amax = _mm_set1_ps(-INFINITY);
+    __m128 lmin = amin, lmax = amax;
+    for (int k = line.kMin; k <= line.kMax; ++k) {
+        const __m128 lk = _mm_set1_ps(line.left[k]), rk = _mm_set1_ps(line.right[k]);
+        const __m128 meet = _mm_and_ps(_mm_cmple_ps(lk, cr), _mm_cmpge_ps(rk, cl));
+        if (_mm_movemask_ps(meet) == 0) continue;
+        // The operand order makes max and min pick as std::max and std::min do.
+        const __m128 a = _mm_max_ps(cl, lk);
+        const __m128 b = _mm_min_ps(cr, rk);
+        const __m128 t = _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(6.0f));
+        __m128i ti = _mm_cvttps_epi32(t);  // truncation, raised to the ceiling below
+        ti = _mm_sub_epi32(ti, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(ti), t)));
+        const __m128i over = _mm_cmpgt_epi32(ti, six);
+        ti = _mm_or_si128(_mm_and_si128(over, six), _mm_andnot_si128(over, ti));
+        const __m128i m = _mm_castps_si128(meet);
+        cnt = _mm_add_epi32(cnt, _mm_and_si128(m, ti));
+        const __m128 da = _mm_sub_ps(a, vca), db = _mm_sub_ps(b, vca);
+        const __m128 nmin = _mm_min_ps(_mm_min_ps(db, da), amin);
+        const __m128 nmax = _mm_max_ps(_mm_max_ps(db, da), amax);
+        amin = _mm_or_ps(_mm_and_ps(meet, nmin), _mm_andnot_ps(meet, amin));
+        amax = _mm_or_ps(_mm_and_ps(meet, nmax), _mm_andnot_ps(meet, amax));
+        const __m128 sk = _mm_set1_ps(line.sl[k]);
+        lmin = _mm_or_ps(_mm_and_ps(meet, _mm_min_ps(sk, lmin)), _mm_andnot_ps(meet, lmin));
+        lmax = _mm_or_ps(_mm_and_ps(meet, _mm_max_ps(sk, lmax)), _mm_andnot_ps(meet, lmax));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(n), cnt);
+    const int hit = _mm_movemask_ps(_mm_cmple_ps(amin, amax));
+    if (hit == 0) return 0;
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 half = _mm_set1_ps(0.5f);  // x * 0.5 is exactly x / 2
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(i), TableIndex4(_mm_mul_ps(_mm_and_ps(absMask, _mm_add_ps(amin, amax)), half), line.ra));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(j), TableIndex4(_mm_mul_ps(_mm_and_ps(absMask, _mm_add_ps(lmin, lmax)), half), line.rl));
+    return hit;
+}
+
+// TableIndex4 in eight lanes.
+__attribute__((target("avx2"))) inline __m256i TableIndex8(__m256 offset, float radius) {
+    const __m256 q = _mm256_div_ps(_mm256_mul_ps(offset, _mm256_set1_ps(kDistanceTableScale)), _mm256_set1_ps(radius));
+    const __m256i i = _mm256_and_si256(_mm256_cvtps_epi32(q), _mm256_castps_si256(_mm256_cmp_ps(q, _mm256_setzero_ps(), _CMP_GT_OQ)));
+    const __m256i big = _mm256_castps_si256(_mm256_cmp_ps(q, _mm256_set1_ps(kDistanceTableScale), _CMP_GT_OQ));
+    return _mm256_or_si256(_mm256_and_si256(big, _mm256_set1_epi32(kDistanceTableSide - 1)), _mm256_andnot_si256(big, i));
+}
+
+// RimColumns4 of c0 .. c0 + 3 and c1 .. c1 + 3 in one pass of eight lanes: the same operations,
+// compared with the ordered predicates the four-lane comparisons use.
+__attribute__((target("avx2"))) int RimColumns8Wide(const SRimLine& line, int c0, int c1, int32_t n[8], int32_t i[8], int32_t j[8]) {
+    const __m256 cl = _mm256_add_ps(_mm256_setr_ps(static_cast<float>(c0), static_cast<float>(c0), static_cast<float>(c0), static_cast<float>(c0),
+                                                   static_cast<float>(c1), static_cast<float>(c1), static_cast<float>(c1), static_cast<float>(c1)),
+                                    _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 2.0f, 3.0f));
+    const __m256 cr = _mm256_add_ps(cl, _mm256_set1_ps(1.0f));
+    const __m256 vca = _mm256_set1_ps(line.ca);
+    const __m256i six = _mm256_set1_epi32(kSub);
+    __m256i cnt = _mm256_setzero_si256();
+    __m256 amin = _mm256_set1_ps(INFINITY), amax = _mm256_set1_ps(-INFINITY);
+    __m256 lmin = amin, lmax = amax;
+    for (int k = line.kMin; k <= line.kMax; ++k) {
+        const __m256 lk = _mm256_set1_ps(line.left[k]), rk = _mm256_set1_ps(line.right[k]);
+        const __m256 meet = _mm256_and_ps(_mm256_cmp_ps(lk, cr, _CMP_LE_OS), _mm256_cmp_ps(rk, cl, _CMP_GE_OS));
+        if (_mm256_movemask_ps(meet) == 0) continue;
+        const __m256 a = _mm256_max_ps(cl, lk);
+        const __m256 b = _mm256_min_ps(cr, rk);
+        const __m256 t = _mm256_mul_ps(_mm256_sub_ps(b, a), _mm256_set1_ps(6.0f));
+        __m256i ti = _mm256_cvttps_epi32(t);
+        ti = _mm256_sub_epi32(ti, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(ti), t, _CMP_LT_OS)));
+        const __m256i over = _mm256_cmpgt_epi32(ti, six);
+        ti = _mm256_or_si256(_mm256_and_si256(over, six), _mm256_andnot_si256(over, ti));
+        const __m256i m = _mm256_castps_si256(meet);
+        cnt = _mm256_add_epi32(cnt, _mm256_and_si256(m, ti));
+        const __m256 da = _mm256_sub_ps(a, vca), db = _mm256_sub_ps(b, vca);
+        const __m256 nmin = _mm256_min_ps(_mm256_min_ps(db, da), amin);
+        const __m256 nmax = _mm256_max_ps(_mm256_max_ps(db, da), amax);
+        amin = _mm256_blendv_ps(amin, nmin, meet);
+        amax = _mm256_blendv_ps(amax, nmax, meet);
+        const __m256 sk = _mm256_set1_ps(line.sl[k]);
+        lmin = _mm256_blendv_ps(lmin, _mm256_min_ps(sk, lmin), meet);
+        lmax = _mm256_blendv_ps(lmax, _mm256_max_ps(sk, lmax), meet);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(n), cnt);
+    const int hit = _mm256_movemask_ps(_mm256_cmp_ps(amin, amax, _CMP_LE_OS));
+    if (hit == 0) return 0;
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 half = _mm256_set1_ps(0.5f);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(i), TableIndex8(_mm256_mul_ps(_mm256_and_ps(absMask, _mm256_add_ps(amin, amax)), half), line.ra));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(j), TableIndex8(_mm256_mul_ps(_mm256_and_ps(absMask, _mm256_add_ps(lmin, lmax)), half), line.rl));
+    return hit;
+}
+#endif
+
+// Sub-sample counts and distance indices of the columns c0 .. c0 + 3 (lanes 0-3) and c1 .. c1 + 3
+// (lanes 4-7); bit q of the result says whether lane q met any sub-line (its indices are set
+// only then).
+int RimColumns(const SRimLine& line, int c0, int c1, int32_t n[8], int32_t i[8], int32_t j[8]) {
+#if defined(__SSE2__)
+    if (WideVectorsEnabled()) return RimColumns8Wide(line, c0, c1, n, i, j);
+    return RimColumns4(line, c0, n, i, j) | (RimColumns4(line, c1, n + 4, i + 4, j + 4) << 4);
+#else
+    int hit = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+        const int c = (lane < 4 ? c0 : c1) + (lane & 3);
+        int count = 0;
+        float amin = INFINITY, amax = -INFINITY, lmin = INFINITY, lmax = -INFINITY;
+        const float cl = static_cast<float>(c);
+        const float cr = cl + 1.0f;
+        for (int k = line.kMin; k <= line.kMax; ++k) {
+            if (!(line.left[k] <= cr && line.right[k] >= cl)) continue;
+            const float a = std::max(line.left[k], cl);
+            const float b = std::min(line.right[k], cr);
+            count += std::min(kSub, static_cast<int>(std::ceil((b - a) * 6.0f)));
+            amin = std::min(amin, std::min(a - line.ca, b - line.ca));
+            amax = std::max(amax, std::max(a - line.ca, b - line.ca));
+            lmin = std::min(lmin, line.sl[k]);
+            lmax = std::max(lmax, line.sl[k]);
+        }
+        n[lane] = count;
+        if (amin > amax) continue;
+        hit |= 1 << lane;
+        i[lane] = TableIndex(std::fabs(amin + amax) / 2.0f, line.ra);
+        j[lane] = TableIndex(std::fabs(lmin + lmax) / 2.0f, line.rl);
+    }
+    return hit;
+#endif
 }
 
 // The row dab in a frame where "along" runs inside a line and "line" across lines: the row form has
@@ -186,6 +345,28 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
     const float lineCap = std::trunc(rl) + (rl - std::trunc(rl)) / 2.0f;
     const ptrdiff_t strideA = kColumns ? out.w : 1;
     bool any = false;
+
+    // Without shear every line shifts by zero, so a column's distance index along the line is the
+    // same on every line: work it out once per dab.
+    const bool straight = !kReference && s == 0.0f;
+    thread_local std::vector<uint16_t> alongIndexStore;
+    const uint16_t* alongIndex = nullptr;
+    if (straight) {
+        const int n = a1 - a0;
+        if (alongIndexStore.size() < static_cast<size_t>(n) + 4) alongIndexStore.resize(static_cast<size_t>(n) + 4);
+        uint16_t* ix = alongIndexStore.data();
+#if defined(__SSE2__)
+        alignas(16) int32_t idx4[4];
+        for (int q = 0; q < n; q += 4) {
+            InteriorIndex4(a0 + q, fa, 0.0f, ra, idx4);
+            for (int k = 0; k < 4; ++k) ix[q + k] = static_cast<uint16_t>(idx4[k]);
+        }
+#else
+        for (int q = 0; q < n; ++q)
+            ix[q] = static_cast<uint16_t>(TableIndex(std::fabs((static_cast<float>(a0 + q) + 0.5f) - fa), ra));
+#endif
+        alongIndex = ix;
+    }
 
     for (int l = l0; l < l1; ++l) {
         const float h = s * (fl - static_cast<float>(l));
@@ -293,8 +474,8 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
 
         const float ld = std::min(std::fabs((static_cast<float>(l) + 0.5f) - fl), lineCap);
         // The table is symmetric; reading it as [line][along] keeps a line's look-ups in one row.
-        const float* tableRow = table + static_cast<ptrdiff_t>(TableIndex(ld, rl)) * kDistanceTableSide;
         auto interior = [&](int c) -> uint8_t {
+            const float* tableRow = table + static_cast<ptrdiff_t>(TableIndex(ld, rl)) * kDistanceTableSide;
             const float ad = std::fabs(((static_cast<float>(c) + 0.5f) - fa) + h);
             return FalloffAt(map, tableRow[TableIndex(ad, ra)]);
         };
@@ -336,115 +517,54 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
             continue;
         }
 
-        // Four columns at a time (lane q is column c + q): the same values as coverage() and
-        // interior() for each.
-        int n4[4];
-        uint8_t a4[4];
-#if defined(__SSE2__)
-        const __m128 laneOfs = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
-        auto columns = [&](int c) { return _mm_add_ps(_mm_set1_ps(static_cast<float>(c)), laneOfs); };
-        // falloff(min(ratio, 1)) of four ratios, as CGradeMapObj5::getAlpha.
-        const float maxIndex = static_cast<float>(map.MaxIndex());
-        auto falloff4 = [&](__m128 ratio, uint8_t a[4]) {
-            __m128 q = _mm_mul_ps(_mm_set1_ps(maxIndex), _mm_min_ps(_mm_set1_ps(1.0f), ratio));
-            q = _mm_and_ps(q, _mm_cmpgt_ps(q, _mm_setzero_ps()));
-            const __m128 big = _mm_cmpgt_ps(q, _mm_set1_ps(maxIndex));
-            q = _mm_or_ps(_mm_and_ps(big, _mm_set1_ps(maxIndex)), _mm_andnot_ps(big, q));
-            alignas(16) int32_t idx[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_cvtps_epi32(q));
-            for (int k = 0; k < 4; ++k) a[k] = map.at(idx[k]);
+        // Rim columns are worked out eight at a time, in two groups of four consecutive columns
+        // (lane values identical to coverage()), and kept in a window for the scans below.
+        const SRimLine rim{left, right, sl, kMin, kMax, ca, ra, rl};
+        struct SWindow {
+            int base = 0;
+            int count = 0;
+            int32_t n[8];
+            uint8_t a[8];
+            bool has(int c) const { return c >= base && c < base + count; }
         };
-        auto coverage4 = [&](int c, int n[4], uint8_t a[4]) {
-            const __m128 cl = columns(c);
-            const __m128 cr = _mm_add_ps(cl, _mm_set1_ps(1.0f));
-            const __m128 vca = _mm_set1_ps(ca);
-            const __m128i six = _mm_set1_epi32(kSub);
-            __m128i cnt = _mm_setzero_si128();
-            __m128 amin = _mm_set1_ps(INFINITY), amax = _mm_set1_ps(-INFINITY);
-            __m128 lmin = amin, lmax = amax;
-            for (int k = kMin; k <= kMax; ++k) {
-                const __m128 lk = _mm_set1_ps(left[k]), rk = _mm_set1_ps(right[k]);
-                const __m128 meet = _mm_and_ps(_mm_cmple_ps(lk, cr), _mm_cmpge_ps(rk, cl));
-                if (_mm_movemask_ps(meet) == 0) continue;
-                // The operand order makes max and min pick as std::max and std::min do.
-                const __m128 a = _mm_max_ps(cl, lk);
-                const __m128 b = _mm_min_ps(cr, rk);
-                const __m128 t = _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(6.0f));
-                __m128i ti = _mm_cvttps_epi32(t);  // truncation, raised to the ceiling below
-                ti = _mm_sub_epi32(ti, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(ti), t)));
-                const __m128i over = _mm_cmpgt_epi32(ti, six);
-                ti = _mm_or_si128(_mm_and_si128(over, six), _mm_andnot_si128(over, ti));
-                const __m128i m = _mm_castps_si128(meet);
-                cnt = _mm_add_epi32(cnt, _mm_and_si128(m, ti));
-                const __m128 da = _mm_sub_ps(a, vca), db = _mm_sub_ps(b, vca);
-                const __m128 nmin = _mm_min_ps(_mm_min_ps(db, da), amin);
-                const __m128 nmax = _mm_max_ps(_mm_max_ps(db, da), amax);
-                amin = _mm_or_ps(_mm_and_ps(meet, nmin), _mm_andnot_ps(meet, amin));
-                amax = _mm_or_ps(_mm_and_ps(meet, nmax), _mm_andnot_ps(meet, amax));
-                const __m128 sk = _mm_set1_ps(sl[k]);
-                lmin = _mm_or_ps(_mm_and_ps(meet, _mm_min_ps(sk, lmin)), _mm_andnot_ps(meet, lmin));
-                lmax = _mm_or_ps(_mm_and_ps(meet, _mm_max_ps(sk, lmax)), _mm_andnot_ps(meet, lmax));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(n), cnt);
-            const int hit = _mm_movemask_ps(_mm_cmple_ps(amin, amax));
-            if (hit == 0) {
-                std::memset(a, 0, 4);
+        // Columns c0 .. c0 + 3 and c1 .. c1 + 3 into w0 and w1, or c0 .. c0 + 7 into w0 alone.
+        auto evaluate = [&](int c0, int c1, SWindow* w0, SWindow* w1) {
+            int32_t n8[8], i8[8], j8[8];
+            const int hit = RimColumns(rim, c0, c1, n8, i8, j8);
+            uint8_t a8[8];
+            for (int lane = 0; lane < 8; ++lane) a8[lane] = (hit >> lane & 1) ? map.alphaByDistanceRow(j8[lane])[i8[lane]] : 0;
+            if (w1 == nullptr) {
+                w0->base = c0;
+                w0->count = 8;
+                std::memcpy(w0->n, n8, sizeof n8);
+                std::memcpy(w0->a, a8, sizeof a8);
                 return;
             }
-            const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-            const __m128 half = _mm_set1_ps(0.5f);  // x * 0.5 is exactly x / 2
-            const __m128i ii = TableIndex4(_mm_mul_ps(_mm_and_ps(absMask, _mm_add_ps(amin, amax)), half), ra);
-            const __m128i jj = TableIndex4(_mm_mul_ps(_mm_and_ps(absMask, _mm_add_ps(lmin, lmax)), half), rl);
-            alignas(16) int32_t i4[4], j4[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(i4), ii);
-            _mm_store_si128(reinterpret_cast<__m128i*>(j4), jj);
-            alignas(16) float ratio[4];
-            for (int k = 0; k < 4; ++k) ratio[k] = (hit >> k & 1) ? DistanceAt(table, i4[k], j4[k]) : 0.0f;
-            falloff4(_mm_load_ps(ratio), a);
-            for (int k = 0; k < 4; ++k)
-                if (!(hit >> k & 1)) a[k] = 0;
+            w0->base = c0;
+            w1->base = c1;
+            w0->count = w1->count = 4;
+            std::memcpy(w0->n, n8, 4 * sizeof(int32_t));
+            std::memcpy(w1->n, n8 + 4, 4 * sizeof(int32_t));
+            std::memcpy(w0->a, a8, 4);
+            std::memcpy(w1->a, a8 + 4, 4);
         };
-        auto interior4 = [&](int c, uint8_t a[4]) {
-            const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-            const __m128 centre = _mm_add_ps(columns(c), _mm_set1_ps(0.5f));
-            const __m128 ad = _mm_and_ps(absMask, _mm_add_ps(_mm_sub_ps(centre, _mm_set1_ps(fa)), _mm_set1_ps(h)));
-            alignas(16) int32_t i4[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(i4), TableIndex4(ad, ra));
-            falloff4(_mm_setr_ps(tableRow[i4[0]], tableRow[i4[1]], tableRow[i4[2]], tableRow[i4[3]]), a);
-        };
-#else
-        auto coverage4 = [&](int c, int n[4], uint8_t a[4]) {
-            for (int k = 0; k < 4; ++k) a[k] = coverage(c + k, n[k]);
-        };
-        auto interior4 = [&](int c, uint8_t a[4]) {
-            for (int k = 0; k < 4; ++k) a[k] = interior(c + k);
-        };
-#endif
+        SWindow wl, wr;
+        evaluate(cmin, cmax - 3, &wl, &wr);
 
         // Left rim, then right rim: supersampled until the first fully covered pixel.
-        bool full = false;
-        while (cmin <= cmax && !full) {
-            coverage4(cmin, n4, a4);
-            for (int q = 0; q < 4 && cmin <= cmax; ++q) {
-                if (n4[q] == kFullSamples) {
-                    full = true;
-                    break;
-                }
-                put(cmin, lut.v[RimAlpha(a4[q], n4[q], antiOff)]);
-                ++cmin;
-            }
+        while (cmin <= cmax) {
+            if (!wl.has(cmin)) evaluate(cmin, cmin + 4, &wl, nullptr);
+            const int q = cmin - wl.base;
+            if (wl.n[q] == kFullSamples) break;
+            put(cmin, lut.v[RimAlpha(wl.a[q], wl.n[q], antiOff)]);
+            ++cmin;
         }
-        full = false;
-        while (cmax >= cmin && !full) {
-            coverage4(cmax - 3, n4, a4);
-            for (int q = 3; q >= 0 && cmax >= cmin; --q) {
-                if (n4[q] == kFullSamples) {
-                    full = true;
-                    break;
-                }
-                put(cmax, lut.v[RimAlpha(a4[q], n4[q], antiOff)]);
-                --cmax;
-            }
+        while (cmax >= cmin) {
+            if (!wr.has(cmax)) evaluate(cmax - 7, cmax - 3, &wr, nullptr);
+            const int q = cmax - wr.base;
+            if (wr.n[q] == kFullSamples) break;
+            put(cmax, lut.v[RimAlpha(wr.a[q], wr.n[q], antiOff)]);
+            --cmax;
         }
         if (cmin > cmax) continue;
 
@@ -453,29 +573,59 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
         // twice. Without anti-aliasing every interior pixel is full.
         int c = cmax;
         if (!antiOff) {
+            const uint8_t* alphaRow = map.alphaByDistanceRow(TableIndex(ld, rl));
             bool stopped = false;
-            while (cmin <= cmax && !stopped) {
-                interior4(cmin, a4);
-                for (int q = 0; q < 4 && cmin <= cmax; ++q) {
-                    if (a4[q] == 255) {
+            if (straight) {
+                const uint16_t* ix = alongIndex - a0;
+                for (; cmin <= cmax; ++cmin) {
+                    const uint8_t a = alphaRow[ix[cmin]];
+                    if (a == 255) {
                         stopped = true;
                         break;
                     }
-                    put(cmin, lut.v[a4[q]]);
-                    ++cmin;
+                    put(cmin, lut.v[a]);
                 }
-            }
-            if (!stopped) continue;
-            stopped = false;
-            while (c > cmin && !stopped) {
-                interior4(c - 3, a4);
-                for (int q = 3; q >= 0 && c > cmin; --q) {
-                    if (a4[q] == 255) {
-                        stopped = true;
-                        break;
+                if (!stopped) continue;
+                for (; c > cmin; --c) {
+                    const uint8_t a = alphaRow[ix[c]];
+                    if (a == 255) break;
+                    put(c, lut.v[a]);
+                }
+            } else {
+                // Indices four columns at a time; a group may look beyond the first full pixel,
+                // but only the pixels before it are put.
+                int32_t idx[4];
+                auto indices = [&](int from) {
+#if defined(__SSE2__)
+                    InteriorIndex4(from, fa, h, ra, idx);
+#else
+                    for (int q = 0; q < 4; ++q)
+                        idx[q] = TableIndex(std::fabs(((static_cast<float>(from + q) + 0.5f) - fa) + h), ra);
+#endif
+                };
+                while (cmin <= cmax && !stopped) {
+                    indices(cmin);
+                    for (int q = 0; q < 4 && cmin <= cmax; ++q, ++cmin) {
+                        const uint8_t a = alphaRow[idx[q]];
+                        if (a == 255) {
+                            stopped = true;
+                            break;
+                        }
+                        put(cmin, lut.v[a]);
                     }
-                    put(c, lut.v[a4[q]]);
-                    --c;
+                }
+                if (!stopped) continue;
+                stopped = false;
+                while (c > cmin && !stopped) {
+                    indices(c - 3);
+                    for (int q = 3; q >= 0 && c > cmin; --q, --c) {
+                        const uint8_t a = alphaRow[idx[q]];
+                        if (a == 255) {
+                            stopped = true;
+                            break;
+                        }
+                        put(c, lut.v[a]);
+                    }
                 }
             }
         }

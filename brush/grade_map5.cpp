@@ -55,6 +55,18 @@ CGradeMapObj5::CGradeMapObj5(int entries) {
     buildMap();
 }
 
+CGradeMapObj5::CGradeMapObj5(const CGradeMapObj5& other)
+    : table_(other.table_), param_(other.param_), maxIndex_(other.maxIndex_) {}
+
+CGradeMapObj5& CGradeMapObj5::operator=(const CGradeMapObj5& other) {
+    if (this == &other) return *this;
+    table_ = other.table_;
+    param_ = other.param_;
+    maxIndex_ = other.maxIndex_;
+    forgetAlphaByDistance();
+    return *this;
+}
+
 bool CGradeMapObj5::setParam(const SGradeMapParam& param) {
     if (GradeMapParamEqual(param, param_)) return false;
     param_ = param;
@@ -63,6 +75,7 @@ bool CGradeMapObj5::setParam(const SGradeMapParam& param) {
 }
 
 void CGradeMapObj5::buildMap() {
+    forgetAlphaByDistance();
     float c[kLevels];
     BuildLevelCurve(param_.mapType, c);
     const int m = maxIndex_;
@@ -83,6 +96,34 @@ void CGradeMapObj5::buildMap() {
         for (int i = s; i <= e; ++i) table_[i] = v;
         s = e;
     }
+}
+
+void CGradeMapObj5::forgetAlphaByDistance() {
+    if (!alphaRowsReady_.load(std::memory_order_acquire)) return;
+    for (int j = 0; j < kDistanceTableSide; ++j) alphaRowBuilt_[j].store(false, std::memory_order_relaxed);
+}
+
+const uint8_t* CGradeMapObj5::alphaByDistanceRow(int j) const {
+    if (alphaRowsReady_.load(std::memory_order_acquire) && alphaRowBuilt_[j].load(std::memory_order_acquire))
+        return alphaRows_.get() + static_cast<size_t>(j) * kDistanceTableSide;
+    return buildAlphaByDistanceRow(j);
+}
+
+const uint8_t* CGradeMapObj5::buildAlphaByDistanceRow(int j) const {
+    std::lock_guard<std::mutex> hold(alphaRowsLock_);
+    if (!alphaRowsReady_.load(std::memory_order_relaxed)) {
+        alphaRows_ = std::make_unique<uint8_t[]>(static_cast<size_t>(kDistanceTableSide) * kDistanceTableSide);
+        alphaRowBuilt_ = std::make_unique<std::atomic<bool>[]>(kDistanceTableSide);
+        for (int k = 0; k < kDistanceTableSide; ++k) alphaRowBuilt_[k].store(false, std::memory_order_relaxed);
+        alphaRowsReady_.store(true, std::memory_order_release);
+    }
+    uint8_t* row = alphaRows_.get() + static_cast<size_t>(j) * kDistanceTableSide;
+    if (!alphaRowBuilt_[j].load(std::memory_order_relaxed)) {
+        const float* distance = DistanceTable() + static_cast<ptrdiff_t>(j) * kDistanceTableSide;
+        for (int i = 0; i < kDistanceTableSide; ++i) row[i] = getAlpha(std::min(distance[i], 1.0f));
+        alphaRowBuilt_[j].store(true, std::memory_order_release);
+    }
+    return row;
 }
 
 const float* DistanceTable() {

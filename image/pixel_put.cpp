@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "image/pixel_tables.h"
+#include "image/simd_paths.h"
 #include "image/utils_random.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -204,12 +205,82 @@ void PutRowSSE2(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
         __m128i* p = reinterpret_cast<__m128i*>(dst + i);
         _mm_storeu_si128(p, PutFour<kOver>(_mm_loadu_si128(p), src16, cov4));
     }
-    for (; i < count; ++i) {
-        if (kOver)
-            PixelPutOver(dst + i, col, cov[i]);
-        else
-            PutNormal(dst + i, col, cov[i]);
+    if (i == count)
+        return;
+    // The last pixels go through the same lanes from a copy; lanes without coverage change nothing
+    // and are not written back.
+    const int rest = count - i;
+    uint32_t cov4 = 0;
+    std::memcpy(&cov4, cov + i, size_t(rest));
+    if (cov4 == 0)
+        return;
+    alignas(16) sBGRA px[4] = {};
+    std::memcpy(px, dst + i, size_t(rest) * sizeof(sBGRA));
+    __m128i* p = reinterpret_cast<__m128i*>(px);
+    _mm_store_si128(p, PutFour<kOver>(_mm_load_si128(p), src16, cov4));
+    std::memcpy(dst + i, px, size_t(rest) * sizeof(sBGRA));
+}
+
+// PutFour on eight pixels: the same operations in 256-bit lanes. The 128-bit halves unpack
+// separately, so pixels 0, 1 | 4, 5 meet their weights in the low unpack and 2, 3 | 6, 7 in the
+// high one, just as the four-pixel form pairs them.
+template <bool kOver>
+__attribute__((target("avx2"))) inline __m256i PutEight(__m256i d, __m256i src16, uint64_t cov8)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mul = _mm256_set1_epi16(short(kDiv255Mul));
+    const __m256i v255 = _mm256_set1_epi16(255);
+    const __m256i c32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(cov8)));
+    __m256i k32 = c32;
+    __m256i alphaOut = _mm256_and_si256(d, _mm256_set1_epi32(int(kAlphaMask)));
+    if (kOver) {
+        const __m256i a32 = _mm256_srli_epi32(d, 24);
+        const __m256i t = _mm256_mullo_epi16(c32, _mm256_sub_epi16(v255, a32));
+        const __m256i a2 = _mm256_add_epi32(a32, _mm256_srli_epi16(_mm256_mulhi_epu16(t, mul), 7));
+        const __m256i none = _mm256_cmpeq_epi32(c32, zero);
+        const __m256 num = _mm256_cvtepi32_ps(_mm256_mullo_epi16(c32, v255));
+        const __m256 den = _mm256_cvtepi32_ps(_mm256_or_si256(a2, _mm256_and_si256(none, _mm256_set1_epi32(1))));
+        k32 = _mm256_andnot_si256(none, _mm256_cvttps_epi32(_mm256_div_ps(num, den)));
+        alphaOut = _mm256_slli_epi32(a2, 24);
     }
+    const __m256i k16 = _mm256_packs_epi32(k32, zero);
+    const __m256i kp = _mm256_unpacklo_epi16(k16, k16);
+    const __m256i kLo = _mm256_unpacklo_epi32(kp, kp);
+    const __m256i kHi = _mm256_unpackhi_epi32(kp, kp);
+    const __m256i dLo = _mm256_unpacklo_epi8(d, zero);
+    const __m256i dHi = _mm256_unpackhi_epi8(d, zero);
+    const __m256i sumLo = _mm256_add_epi16(_mm256_mullo_epi16(src16, kLo), _mm256_mullo_epi16(dLo, _mm256_sub_epi16(v255, kLo)));
+    const __m256i sumHi = _mm256_add_epi16(_mm256_mullo_epi16(src16, kHi), _mm256_mullo_epi16(dHi, _mm256_sub_epi16(v255, kHi)));
+    const __m256i qLo = _mm256_srli_epi16(_mm256_mulhi_epu16(sumLo, mul), 7);
+    const __m256i qHi = _mm256_srli_epi16(_mm256_mulhi_epu16(sumHi, mul), 7);
+    const __m256i rgb = _mm256_and_si256(_mm256_packus_epi16(qLo, qHi), _mm256_set1_epi32(int(kColourMask)));
+    return _mm256_or_si256(rgb, alphaOut);
+}
+
+template <bool kOver>
+__attribute__((target("avx2"))) void PutRowAVX2(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
+{
+    const __m256i src16 = _mm256_broadcastq_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(col)), _mm_setzero_si128()));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t cov8;
+        std::memcpy(&cov8, cov + i, 8);
+        if (cov8 == 0) continue;
+        __m256i* p = reinterpret_cast<__m256i*>(dst + i);
+        _mm256_storeu_si256(p, PutEight<kOver>(_mm256_loadu_si256(p), src16, cov8));
+    }
+    if (i == count)
+        return;
+    const int rest = count - i;
+    uint64_t cov8 = 0;
+    std::memcpy(&cov8, cov + i, size_t(rest));
+    if (cov8 == 0)
+        return;
+    alignas(32) sBGRA px[8] = {};
+    std::memcpy(px, dst + i, size_t(rest) * sizeof(sBGRA));
+    __m256i* p = reinterpret_cast<__m256i*>(px);
+    _mm256_store_si256(p, PutEight<kOver>(_mm256_load_si256(p), src16, cov8));
+    std::memcpy(dst + i, px, size_t(rest) * sizeof(sBGRA));
 }
 #endif
 
@@ -218,7 +289,10 @@ void PutRowSSE2(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
 void PutNormalRow(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
 {
 #if defined(__SSE2__)
-    PutRowSSE2<false>(dst, col, cov, count);
+    if (WideVectorsEnabled())
+        PutRowAVX2<false>(dst, col, cov, count);
+    else
+        PutRowSSE2<false>(dst, col, cov, count);
 #else
     for (int i = 0; i < count; ++i) PutNormal(dst + i, col, cov[i]);
 #endif
@@ -227,7 +301,10 @@ void PutNormalRow(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
 void PixelPutOverRow(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
 {
 #if defined(__SSE2__)
-    PutRowSSE2<true>(dst, col, cov, count);
+    if (WideVectorsEnabled())
+        PutRowAVX2<true>(dst, col, cov, count);
+    else
+        PutRowSSE2<true>(dst, col, cov, count);
 #else
     for (int i = 0; i < count; ++i) PixelPutOver(dst + i, col, cov[i]);
 #endif

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "brush/pen_render5.h"
+#include "image/simd_paths.h"
 #include "tests/brush/test_pipelines.h"
 
 namespace {
@@ -45,65 +46,87 @@ void ExpectSameCoverage(const SDabCoverage& a, const SDabCoverage& b, const char
     }
 }
 
-TEST(DabRaster, FastRowAndColumnDabsMatchTheReferenceOnRandomDabs) {
-    std::mt19937 rng(12345);
-    std::uniform_real_distribution<float> u01(0.0f, 1.0f);
-    const uint8_t types[] = {GMAP_CIRCLE, GMAP_SQUARE, GMAP_ROUNDTOP, GMAP_LINEAR, GMAP_GAMMA, GMAP_PINTOP};
-    SDabCoverage fast, ref;
-    for (int i = 0; i < 3000; ++i) {
-        const int flat = (i % 3 == 0) ? 1000 : static_cast<int>(u01(rng) * 1000);
-        const int add = (i % 5 == 0) ? static_cast<int>(u01(rng) * 1000) : 0;
-        CGradeMapObj5 map = MakeMap(types[i % 6], flat, add);
-        const float rx = 1.0f + u01(rng) * 40.0f;
-        const float ry = 1.0f + u01(rng) * 40.0f;
-        const float s = (u01(rng) - 0.5f) * 1.6f;
-        SDabInput in = Dab(map, u01(rng) * 120.0f - 30.0f, u01(rng) * 100.0f - 20.0f, 0.05f + u01(rng), rx, ry, s, 71, 53);
-        in.antiOff = (i % 7) == 0;
-        RasterRowDab(in, fast);
-        RasterRowDabReference(in, ref);
-        ExpectSameCoverage(fast, ref, "rows");
-        RasterColumnDab(in, fast);
-        RasterColumnDabReference(in, ref);
-        ExpectSameCoverage(fast, ref, "columns");
-        if (HasFatalFailure()) {
-            ADD_FAILURE() << "dab " << i << " rx " << rx << " ry " << ry << " s " << s;
-            return;
+// Both vector widths of the fast rasterisers, one after the other.
+class WideAndBaseline {
+public:
+    WideAndBaseline() : before_(WideVectorsEnabled()) {}
+    ~WideAndBaseline() { SetWideVectorsEnabled(before_); }
+    template <class Body>
+    void run(Body body) {
+        for (bool wide : {false, true}) {
+            SetWideVectorsEnabled(wide);
+            SCOPED_TRACE(wide ? "wide vectors" : "baseline vectors");
+            body();
         }
     }
+
+private:
+    bool before_;
+};
+
+TEST(DabRaster, FastRowAndColumnDabsMatchTheReferenceOnRandomDabs) {
+    WideAndBaseline().run([] {
+        std::mt19937 rng(12345);
+        std::uniform_real_distribution<float> u01(0.0f, 1.0f);
+        const uint8_t types[] = {GMAP_CIRCLE, GMAP_SQUARE, GMAP_ROUNDTOP, GMAP_LINEAR, GMAP_GAMMA, GMAP_PINTOP};
+        SDabCoverage fast, ref;
+        for (int i = 0; i < 3000; ++i) {
+            const int flat = (i % 3 == 0) ? 1000 : static_cast<int>(u01(rng) * 1000);
+            const int add = (i % 5 == 0) ? static_cast<int>(u01(rng) * 1000) : 0;
+            CGradeMapObj5 map = MakeMap(types[i % 6], flat, add);
+            const float rx = 1.0f + u01(rng) * 40.0f;
+            const float ry = 1.0f + u01(rng) * 40.0f;
+            const float s = (u01(rng) - 0.5f) * 1.6f;
+            SDabInput in = Dab(map, u01(rng) * 120.0f - 30.0f, u01(rng) * 100.0f - 20.0f, 0.05f + u01(rng), rx, ry, s, 71, 53);
+            in.antiOff = (i % 7) == 0;
+            RasterRowDab(in, fast);
+            RasterRowDabReference(in, ref);
+            ExpectSameCoverage(fast, ref, "rows");
+            RasterColumnDab(in, fast);
+            RasterColumnDabReference(in, ref);
+            ExpectSameCoverage(fast, ref, "columns");
+            if (HasFatalFailure()) {
+                ADD_FAILURE() << "dab " << i << " rx " << rx << " ry " << ry << " s " << s;
+                return;
+            }
+        }
+    });
 }
 
 // Dabs whose edge falls exactly on a sub-sample line or column, or whose centre sits on a pixel
 // corner: the comparisons at the edge and the ties of the table index decide these.
 TEST(DabRaster, FastDabsMatchTheReferenceOnExactEdges) {
-    const float offsets[6] = {1.0f / 12.0f, 1.0f / 12.0f + 1.0f / 6.0f, 1.0f / 12.0f + 2.0f / 6.0f,
-                              1.0f / 12.0f + 3.0f / 6.0f, 1.0f / 12.0f + 4.0f / 6.0f, 1.0f / 12.0f + 5.0f / 6.0f};
-    const uint8_t types[] = {GMAP_ROUNDTOP, GMAP_LINEAR, GMAP_CIRCLE};
-    SDabCoverage fast, ref;
-    int n = 0;
-    for (int back = 0; back < 9; ++back)
-        for (int k = 0; k < 6; ++k)
-            for (float other : {0.5f, 3.0f, 7.25f}) {
-                CGradeMapObj5 map = MakeMap(types[n % 3], 400, 0);
-                const float centre = 20.0f;  // the dab's centre line is 20.5
-                const float edge = std::fabs((static_cast<float>(20 - back) + offsets[k]) - (centre + 0.5f));
-                const float s = (n % 4 == 0) ? 0.25f : 0.0f;
-                ++n;
-                for (int form = 0; form < 2; ++form) {
-                    // The edge lies across lines in the row form and along them in the column form.
-                    SDabInput in = form == 0 ? Dab(map, 31.0f, centre, 0.9f, other, edge, s)
-                                             : Dab(map, centre, 29.0f, 0.9f, edge, other, s);
-                    RasterRowDab(in, fast);
-                    RasterRowDabReference(in, ref);
-                    ExpectSameCoverage(fast, ref, "rows");
-                    RasterColumnDab(in, fast);
-                    RasterColumnDabReference(in, ref);
-                    ExpectSameCoverage(fast, ref, "columns");
-                    if (HasFatalFailure()) {
-                        ADD_FAILURE() << "edge " << edge << " other " << other << " form " << form;
-                        return;
+    WideAndBaseline().run([] {
+        const float offsets[6] = {1.0f / 12.0f, 1.0f / 12.0f + 1.0f / 6.0f, 1.0f / 12.0f + 2.0f / 6.0f,
+                                  1.0f / 12.0f + 3.0f / 6.0f, 1.0f / 12.0f + 4.0f / 6.0f, 1.0f / 12.0f + 5.0f / 6.0f};
+        const uint8_t types[] = {GMAP_ROUNDTOP, GMAP_LINEAR, GMAP_CIRCLE};
+        SDabCoverage fast, ref;
+        int n = 0;
+        for (int back = 0; back < 9; ++back)
+            for (int k = 0; k < 6; ++k)
+                for (float other : {0.5f, 3.0f, 7.25f}) {
+                    CGradeMapObj5 map = MakeMap(types[n % 3], 400, 0);
+                    const float centre = 20.0f;  // the dab's centre line is 20.5
+                    const float edge = std::fabs((static_cast<float>(20 - back) + offsets[k]) - (centre + 0.5f));
+                    const float s = (n % 4 == 0) ? 0.25f : 0.0f;
+                    ++n;
+                    for (int form = 0; form < 2; ++form) {
+                        // The edge lies across lines in the row form and along them in the column form.
+                        SDabInput in = form == 0 ? Dab(map, 31.0f, centre, 0.9f, other, edge, s)
+                                                 : Dab(map, centre, 29.0f, 0.9f, edge, other, s);
+                        RasterRowDab(in, fast);
+                        RasterRowDabReference(in, ref);
+                        ExpectSameCoverage(fast, ref, "rows");
+                        RasterColumnDab(in, fast);
+                        RasterColumnDabReference(in, ref);
+                        ExpectSameCoverage(fast, ref, "columns");
+                        if (HasFatalFailure()) {
+                            ADD_FAILURE() << "edge " << edge << " other " << other << " form " << form;
+                            return;
+                        }
                     }
                 }
-            }
+    });
 }
 
 // A flat dab at full strength covers about the ellipse's area, whatever its shear and form.

@@ -5,6 +5,7 @@
 
 #include "image/pixel_put.h"
 #include "image/pixel_tables.h"
+#include "image/simd_paths.h"
 #include "image/utils_random.h"
 #include "tests/image/put_routine_helpers.h"
 
@@ -30,48 +31,55 @@ TEST(PixelPut, PackedNormalPutEqualsScalarForEveryInput)
             }
 }
 
-// The row puts against the per-pixel puts: every (destination alpha, coverage) pair with varied
-// channels, laid out as rows whose lengths leave every tail length, then random rows.
+// The row puts against the per-pixel puts, in the baseline and the wide vector form: every
+// (destination alpha, coverage) pair with varied channels, laid out as rows whose lengths leave
+// every tail length, then random rows.
 TEST(PixelPut, RowPutsEqualThePerPixelPuts)
 {
-    struct Form {
-        fptrPixelPut4core one;
-        void (*row)(sBGRA*, uint32_t, const uint8_t*, int);
-    };
-    const Form forms[] = {{PutNormal, PutNormalRow}, {PixelPutOver, PixelPutOverRow}};
-    uint32_t seed = 99;
-    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
-    for (const Form& f : forms) {
-        for (uint32_t s = 0; s < 256; s += 51) {
-            const uint32_t col = s | (255 - s) << 8 | (s ^ 0x5A) << 16 | 0x12000000u;
-            for (uint32_t a = 0; a < 256; ++a) {
-                std::vector<sBGRA> want(259), got(259);
-                std::vector<uint8_t> cov(259);
-                for (uint32_t k = 0; k < 259; ++k) {
-                    const uint32_t d = next();
-                    want[k].all = got[k].all = (d & 0x00FFFFFFu) | a << 24;
-                    cov[k] = uint8_t(k < 256 ? k : next());
+    const bool wideBefore = WideVectorsEnabled();
+    for (bool wide : {false, true}) {
+        SetWideVectorsEnabled(wide);
+        SCOPED_TRACE(wide ? "wide vectors" : "baseline vectors");
+        struct Form {
+            fptrPixelPut4core one;
+            void (*row)(sBGRA*, uint32_t, const uint8_t*, int);
+        };
+        const Form forms[] = {{PutNormal, PutNormalRow}, {PixelPutOver, PixelPutOverRow}};
+        uint32_t seed = 99;
+        auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+        for (const Form& f : forms) {
+            for (uint32_t s = 0; s < 256; s += 51) {
+                const uint32_t col = s | (255 - s) << 8 | (s ^ 0x5A) << 16 | 0x12000000u;
+                for (uint32_t a = 0; a < 256; ++a) {
+                    std::vector<sBGRA> want(259), got(259);
+                    std::vector<uint8_t> cov(259);
+                    for (uint32_t k = 0; k < 259; ++k) {
+                        const uint32_t d = next();
+                        want[k].all = got[k].all = (d & 0x00FFFFFFu) | a << 24;
+                        cov[k] = uint8_t(k < 256 ? k : next());
+                    }
+                    for (uint32_t k = 0; k < 259; ++k) f.one(&want[k], col, cov[k]);
+                    f.row(got.data(), col, cov.data(), 259);
+                    for (uint32_t k = 0; k < 259; ++k) ASSERT_EQ(got[k].all, want[k].all) << "alpha " << a << " cov " << k;
                 }
-                for (uint32_t k = 0; k < 259; ++k) f.one(&want[k], col, cov[k]);
-                f.row(got.data(), col, cov.data(), 259);
-                for (uint32_t k = 0; k < 259; ++k) ASSERT_EQ(got[k].all, want[k].all) << "alpha " << a << " cov " << k;
             }
-        }
-        for (int n = 0; n < 2000; ++n) {
-            const int len = int(next() % 23);
-            const uint32_t col = next();
-            std::vector<sBGRA> want(size_t(len) + 1), got(size_t(len) + 1);
-            std::vector<uint8_t> cov(size_t(len) + 1);
-            for (int k = 0; k <= len; ++k) {
-                want[size_t(k)].all = got[size_t(k)].all = next();
-                const uint32_t r = next() % 4;
-                cov[size_t(k)] = uint8_t(r == 0 ? 0 : r == 1 ? 255 : next());
+            for (int n = 0; n < 2000; ++n) {
+                const int len = int(next() % 23);
+                const uint32_t col = next();
+                std::vector<sBGRA> want(size_t(len) + 1), got(size_t(len) + 1);
+                std::vector<uint8_t> cov(size_t(len) + 1);
+                for (int k = 0; k <= len; ++k) {
+                    want[size_t(k)].all = got[size_t(k)].all = next();
+                    const uint32_t r = next() % 4;
+                    cov[size_t(k)] = uint8_t(r == 0 ? 0 : r == 1 ? 255 : next());
+                }
+                for (int k = 0; k < len; ++k) f.one(&want[size_t(k)], col, cov[size_t(k)]);
+                f.row(got.data(), col, cov.data(), len);
+                for (int k = 0; k <= len; ++k) ASSERT_EQ(got[size_t(k)].all, want[size_t(k)].all) << "row " << n << " at " << k;
             }
-            for (int k = 0; k < len; ++k) f.one(&want[size_t(k)], col, cov[size_t(k)]);
-            f.row(got.data(), col, cov.data(), len);
-            for (int k = 0; k <= len; ++k) ASSERT_EQ(got[size_t(k)].all, want[size_t(k)].all) << "row " << n << " at " << k;
         }
     }
+    SetWideVectorsEnabled(wideBefore);
 }
 
 TEST(PixelPut, NormalPutWeightedByColourAlpha)
