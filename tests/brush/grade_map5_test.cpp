@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,40 @@ TEST(GradeMap5, DistanceTableHoldsNormalisedDistances) {
     EXPECT_EQ(t[512], 1.0f);                        // [0][512]
     EXPECT_EQ(t[512 * kDistanceTableSide], 1.0f);   // [512][0]
     EXPECT_FLOAT_EQ(t[3 * kDistanceTableSide + 4], 5.0f / 512.0f);
+}
+
+// The strengths by distance indices follow the table: after a change of falloff, in a copy, and
+// when several threads ask for rows at once.
+TEST(GradeMap5, StrengthByDistanceIndicesFollowsTheTable) {
+    const float* t = DistanceTable();
+    auto expectRows = [&](const CGradeMapObj5& map, int step) {
+        for (int j = 0; j < kDistanceTableSide; j += step) {
+            const uint8_t* row = map.alphaByDistanceRow(j);
+            for (int i = 0; i < kDistanceTableSide; ++i)
+                ASSERT_EQ(row[i], map.getAlpha(std::min(t[j * kDistanceTableSide + i], 1.0f))) << j << "," << i;
+        }
+    };
+    CGradeMapObj5 map(1024);
+    map.setParam(SGradeMapParam{GMAP_ROUNDTOP, 200, 0});
+    expectRows(map, 1);
+    map.setParam(SGradeMapParam{GMAP_LINEAR, 0, 500});
+    expectRows(map, 1);
+    const CGradeMapObj5 copy = map;
+    expectRows(copy, 7);
+    CGradeMapObj5 assigned(1024);
+    assigned.alphaByDistanceRow(5);
+    assigned = map;
+    expectRows(assigned, 5);
+
+    CGradeMapObj5 shared(1024);
+    shared.setParam(SGradeMapParam{GMAP_CIRCLE, 300, 0});
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k)
+        threads.emplace_back([&shared, k] {
+            for (int j = k; j < kDistanceTableSide; j += 2) shared.alphaByDistanceRow(j);
+        });
+    for (std::thread& th : threads) th.join();
+    expectRows(shared, 1);
 }
 
 }  // namespace
