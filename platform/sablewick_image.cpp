@@ -41,7 +41,6 @@ bool SizeAcceptable(uint64_t w, uint64_t h)
 }
 
 int32_t PpmToDpi(uint32_t ppm) { return int32_t(std::lround(double(ppm) * 0.0254)); }
-uint32_t DpiToPpm(int32_t dpi) { return uint32_t(std::lround(double(dpi) / 0.0254)); }
 
 // ---- PNG ----
 
@@ -366,48 +365,6 @@ int DecodeJPEGMemory(const uint8_t* data, size_t size, DecodedImage& out)
                 [data, size](jpeg_decompress_struct& c) { jpeg_mem_src(&c, data, (unsigned long)size); }, t, i);
         },
         out);
-}
-
-int EncodePNG(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
-              const PngOptions& options)
-{
-    if (!pixels || width <= 0 || height <= 0 || stride < width)
-        return kImageBadContent;
-    FilePtr f(std::fopen(path.c_str(), "wb"));
-    if (!f)
-        return kImageCannotCreate;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return kImageNoMemory;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return kImageWriteFailed;
-    }
-    png_init_io(png, f.get());
-    png_set_IHDR(png, info, uint32_t(width), uint32_t(height), 8,
-                 options.withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (options.dpi > 0)
-        png_set_pHYs(png, info, DpiToPpm(options.dpi), DpiToPpm(options.dpi), PNG_RESOLUTION_METER);
-    png_write_info(png, info);
-    png_set_bgr(png);
-    if (!options.withAlpha)
-        png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the fourth byte of each pixel
-    for (int32_t y = 0; y < height; ++y) {
-        auto row = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(pixels + size_t(y) * size_t(stride)));
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    FILE* raw = f.release();
-    if (std::fflush(raw) != 0 || std::ferror(raw)) {
-        std::fclose(raw);
-        return kImageWriteFailed;
-    }
-    return std::fclose(raw) == 0 ? kImageOk : kImageWriteFailed;
 }
 
 int EncodeJPEG(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,

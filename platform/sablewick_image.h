@@ -60,9 +60,23 @@ public:
 int DecodePNG(const std::string& path, IDecodeTarget& target, ImageInfo& info);
 int DecodeJPEG(const std::string& path, IDecodeTarget& target, ImageInfo& info);
 
+// Runs body(ctx, first, last) over tasks [0, count), each exactly once, in any order and on any
+// threads, and returns when all are done. The encoders cut their work into tasks that depend
+// only on the picture, so the file comes out the same bytes however the tasks are run.
+using TaskRunner = void (*)(int32_t count, void (*body)(void* ctx, int32_t first, int32_t last), void* ctx);
+
 struct PngOptions {
     bool withAlpha = false;  // write RGBA, else RGB
     int32_t dpi = 0;         // written as pHYs when positive
+    TaskRunner runTasks = nullptr;  // nullptr: everything on the calling thread
+};
+
+// Where an encoder reads a picture from: row y (0 the top) as sBGRA words. Called from the
+// threads of the task runner, for any row, any number of times.
+class IEncodeSource {
+public:
+    virtual ~IEncodeSource() = default;
+    virtual const uint32_t* row(int32_t y) const = 0;
 };
 
 struct JpegOptions {
@@ -75,6 +89,8 @@ struct JpegOptions {
 
 // pixels: sBGRA words, `stride` pixels per row, rows top-down.
 int EncodePNG(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
+              const PngOptions& options);
+int EncodePNG(const std::string& path, const IEncodeSource& source, int32_t width, int32_t height,
               const PngOptions& options);
 int EncodeJPEG(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
                const JpegOptions& options);

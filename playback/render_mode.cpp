@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "image/tmtc.h"
@@ -20,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/sablewick_image.h"
 #include "base/command_line.h"
+#include "base/worker_pool.h"
 
 namespace fs = std::filesystem;
 
@@ -61,6 +63,16 @@ std::vector<uint32_t> PackedRows(const TMTC& image) {
   for (int32_t y = 0; y < h; ++y) std::memcpy(px.data() + size_t(y) * w, image.pixelAt(0, y), size_t(w) * 4);
   return px;
 }
+
+// The rows of an image as the PNG writer reads them, straight from the image.
+class CImageRows final : public sablewick::IEncodeSource {
+ public:
+  explicit CImageRows(const TMTC& image) : image(image) {}
+  const uint32_t* row(int32_t y) const override { return &image.pixelAt(0, y)->all; }
+
+ private:
+  const TMTC& image;
+};
 
 std::string FolderOf(const std::string& path) {
   const fs::path parent = fs::path(path).parent_path();
@@ -157,29 +169,30 @@ bool WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint
   if (w <= 0 || h <= 0) return !(options.bmp || options.jpeg || options.png);
   if (options.bmp)
     ok = WriteOutputFile(base + ".bmp", [&](const std::string& f) { return composed.saveBitmap(f, dpi); }) && ok;
-  if (options.jpeg || options.png) {
-    std::vector<uint32_t> px = PackedRows(composed);
-    if (options.jpeg) {
-      sablewick::JpegOptions jo;
-      jo.quality = std::clamp(options.jpegQuality, 0, 100);
-      jo.dpi = dpi;
-      ok = WriteOutputFile(base + ".jpg",
-                           [&](const std::string& f) { return sablewick::EncodeJPEG(f, px.data(), w, h, w, jo) == 0; }) &&
-           ok;
+  if (options.jpeg) {
+    const std::vector<uint32_t> px = PackedRows(composed);
+    sablewick::JpegOptions jo;
+    jo.quality = std::clamp(options.jpegQuality, 0, 100);
+    jo.dpi = dpi;
+    ok = WriteOutputFile(base + ".jpg",
+                         [&](const std::string& f) { return sablewick::EncodeJPEG(f, px.data(), w, h, w, jo) == 0; }) &&
+         ok;
+  }
+  if (options.png) {
+    std::unique_ptr<TMTC> flat;
+    if (!canvasShown) {
+      flat = std::make_unique<TMTC>(composed);
+      if (flat->Width() != w) return false;
+      flat->convert32to24(canvasColor);
     }
-    if (options.png) {
-      if (!canvasShown) {
-        TMTC flat(composed);
-        if (flat.Width() != w) return false;
-        flat.convert32to24(canvasColor);
-        px = PackedRows(flat);
-      }
-      sablewick::PngOptions po;
-      po.dpi = dpi;
-      ok = WriteOutputFile(base + ".png",
-                           [&](const std::string& f) { return sablewick::EncodePNG(f, px.data(), w, h, w, po) == 0; }) &&
-           ok;
-    }
+    const CImageRows rows(flat ? *flat : composed);
+    sablewick::PngOptions po;
+    po.dpi = dpi;
+    // The writer's work is cut by the picture alone, so the pool changes its speed, not its bytes.
+    po.runTasks = &worker_pool::RunTasks;
+    ok = WriteOutputFile(base + ".png",
+                         [&](const std::string& f) { return sablewick::EncodePNG(f, rows, w, h, po) == 0; }) &&
+         ok;
   }
   return ok;
 }

@@ -14,8 +14,15 @@
 #include <map>
 #include <thread>
 
+#include "base/worker_pool.h"
+#include "brush/stroke.h"
+#include "document/paper.h"
+#include "document/undo_mngr.h"
+#include "image/tmtc.h"
+#include "playback/play_paper.h"
 #include "playback/player.h"
 #include "playback/render_mode_run.h"
+#include "tools/sample_session.h"
 #include "play_fixture.h"
 #include "platform/sablewick_image.h"
 #include "image/utils_string.h"
@@ -359,6 +366,70 @@ TEST_F(RenderMode, AWriteCutShortLeavesNoPartialFile) {
     }
     EXPECT_EQ(ReadAll(path), input);
   }
+}
+
+
+// A session painted through the real document on a canvas whose PNG spans several row groups of
+// the writer, saved as an event file.
+std::string PaintedSession(const std::string& dir) {
+  TPaper* paper = nullptr;
+  std::unique_ptr<IRenderDocument> live = CreatePaperRenderDocument(&paper);
+  TStroke stroke(5);
+  EXPECT_TRUE(BeginSampleDocument(*paper, stroke, "session", 900, 800));
+  EXPECT_TRUE(PaintSampleStroke(*paper, stroke, {0x00C03020, 30.0f, 20, 40, 880, 760, 60}, 40));
+  EXPECT_TRUE(PaintSampleStroke(*paper, stroke, {0x002090E0, 12.0f, 850, 30, 40, 700, -90}, 40));
+  const std::string path = dir + "/session.ke5";
+  EXPECT_TRUE(ExportEventFile(path, live->fileDocument(), true, 0, -1, true));
+  return path;
+}
+
+TEST_F(RenderMode, ThePngIsTheSameBytesWhateverTheThreadCount) {
+  const std::string path = PaintedSession(dir);
+  std::string first;
+  for (const int threads : {1, 2, 8}) {
+    worker_pool::SetThreadCount(threads);
+    SRenderOptions o;
+    o.render = true;
+    o.png = true;
+    o.outDir = dir + "/t" + std::to_string(threads);
+    fs::create_directories(o.outDir);
+    std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
+    const SRenderReport r = RunRenderMode(*doc, o, path);
+    worker_pool::SetThreadCount(0);
+    ASSERT_EQ(r.code, kRenderDone) << threads;
+    const std::string png = ReadAll(o.outDir + "/session.png");
+    if (threads == 1) {
+      first = png;
+      // The file holds the played picture.
+      const TMTC& image = *doc->composedImage();
+      sablewick::DecodedImage back;
+      ASSERT_EQ(sablewick::DecodePNG(o.outDir + "/session.png", back), 0);
+      ASSERT_EQ(back.width, 900);
+      ASSERT_EQ(back.height, 800);
+      int differ = 0;
+      for (int32_t y = 0; y < 800; ++y)
+        for (int32_t x = 0; x < 900; ++x)
+          differ += (back.pixels[size_t(y) * 900 + x] & 0xFFFFFFu) != (image.pixelAt(x, y)->all & 0xFFFFFFu);
+      EXPECT_EQ(differ, 0);
+      EXPECT_NE(image.pixelAt(450, 400)->all & 0xFFFFFFu, 0xFFFFFFu);  // a stroke crosses the middle
+    }
+    EXPECT_TRUE(png == first) << threads << " threads";
+  }
+}
+
+// Undo in a session cuts its events out of the stream, so a recording holds no undo or redo and
+// its playback needs no history: render mode plays with undo off and keeps none.
+TEST_F(RenderMode, PlaybackKeepsNoUndoHistory) {
+  const std::string path = PaintedSession(dir);
+  TPaper* paper = nullptr;
+  std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument(&paper);
+  SRenderOptions o;
+  o.render = true;
+  o.outDir = dir + "/out";
+  ASSERT_EQ(RunRenderMode(*doc, o, path).code, kRenderDone);
+  ASSERT_NE(paper->getUndoMngr(), nullptr);
+  EXPECT_EQ(paper->getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(paper->getUndoMngr()->getRedoCnt(), 0);
 }
 
 }  // namespace
