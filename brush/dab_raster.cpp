@@ -33,15 +33,26 @@ alignas(16) constexpr float kSubOffset8[8] = {kSubOffset[0], kSubOffset[1], kSub
 
 int RoundInt(float v) { return RoundHalfEven(v); }
 
+// Floor and ceiling of a value well inside the int range, without the library call that a
+// processor lacking a rounding instruction makes of them.
+inline int FloorInt(float v) {
+    const int t = static_cast<int>(v);
+    return static_cast<float>(t) > v ? t - 1 : t;
+}
+inline int CeilInt(float v) {
+    const int t = static_cast<int>(v);
+    return static_cast<float>(t) < v ? t + 1 : t;
+}
+
 // Floor and Ceil of a box edge, limited to a little outside the target so that hostile sizes cannot
 // overflow the integer conversion; the box is clipped to the target right after.
 int FloorClamped(float v, int extent) {
     v = std::clamp(v, -2.0f, static_cast<float>(extent) + 2.0f);
-    return static_cast<int>(std::floor(v));
+    return FloorInt(v);
 }
 int CeilClamped(float v, int extent) {
     v = std::clamp(v, -2.0f, static_cast<float>(extent) + 2.0f);
-    return static_cast<int>(std::ceil(v));
+    return CeilInt(v);
 }
 
 bool ValidInput(const SDabInput& in) {
@@ -401,8 +412,8 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
                 if (!(ok >> k & 1)) continue;
                 left[k] = lkv[k];
                 right[k] = rkv[k];
-                cmin = std::min(cmin, static_cast<int>(std::floor(lkv[k])));
-                cmax = std::max(cmax, static_cast<int>(std::floor(rkv[k])));
+                cmin = std::min(cmin, FloorInt(lkv[k]));
+                cmax = std::max(cmax, FloorInt(rkv[k]));
                 kMin = std::min(kMin, k);
                 kMax = std::max(kMax, k);
             }
@@ -523,30 +534,36 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
         struct SWindow {
             int base = 0;
             int count = 0;
-            int32_t n[8];
-            uint8_t a[8];
+            int hit = 0;
+            int32_t n[8], i[8], j[8];
             bool has(int c) const { return c >= base && c < base + count; }
         };
         // Columns c0 .. c0 + 3 and c1 .. c1 + 3 into w0 and w1, or c0 .. c0 + 7 into w0 alone.
         auto evaluate = [&](int c0, int c1, SWindow* w0, SWindow* w1) {
-            int32_t n8[8], i8[8], j8[8];
-            const int hit = RimColumns(rim, c0, c1, n8, i8, j8);
-            uint8_t a8[8];
-            for (int lane = 0; lane < 8; ++lane) a8[lane] = (hit >> lane & 1) ? map.alphaByDistanceRow(j8[lane])[i8[lane]] : 0;
             if (w1 == nullptr) {
                 w0->base = c0;
                 w0->count = 8;
-                std::memcpy(w0->n, n8, sizeof n8);
-                std::memcpy(w0->a, a8, sizeof a8);
+                w0->hit = RimColumns(rim, c0, c1, w0->n, w0->i, w0->j);
                 return;
             }
+            SWindow both;
+            const int hit = RimColumns(rim, c0, c1, both.n, both.i, both.j);
             w0->base = c0;
             w1->base = c1;
             w0->count = w1->count = 4;
-            std::memcpy(w0->n, n8, 4 * sizeof(int32_t));
-            std::memcpy(w1->n, n8 + 4, 4 * sizeof(int32_t));
-            std::memcpy(w0->a, a8, 4);
-            std::memcpy(w1->a, a8 + 4, 4);
+            w0->hit = hit & 15;
+            w1->hit = hit >> 4;
+            std::memcpy(w0->n, both.n, 4 * sizeof(int32_t));
+            std::memcpy(w0->i, both.i, 4 * sizeof(int32_t));
+            std::memcpy(w0->j, both.j, 4 * sizeof(int32_t));
+            std::memcpy(w1->n, both.n + 4, 4 * sizeof(int32_t));
+            std::memcpy(w1->i, both.i + 4, 4 * sizeof(int32_t));
+            std::memcpy(w1->j, both.j + 4, 4 * sizeof(int32_t));
+        };
+        // The falloff is looked up only for the rim pixels put.
+        auto rimValue = [&](const SWindow& w, int q) {
+            const uint8_t a = (w.hit >> q & 1) ? map.alphaByDistanceRow(w.j[q])[w.i[q]] : 0;
+            return lut.v[RimAlpha(a, w.n[q], antiOff)];
         };
         SWindow wl, wr;
         evaluate(cmin, cmax - 3, &wl, &wr);
@@ -556,14 +573,14 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
             if (!wl.has(cmin)) evaluate(cmin, cmin + 4, &wl, nullptr);
             const int q = cmin - wl.base;
             if (wl.n[q] == kFullSamples) break;
-            put(cmin, lut.v[RimAlpha(wl.a[q], wl.n[q], antiOff)]);
+            put(cmin, rimValue(wl, q));
             ++cmin;
         }
         while (cmax >= cmin) {
             if (!wr.has(cmax)) evaluate(cmax - 7, cmax - 3, &wr, nullptr);
             const int q = cmax - wr.base;
             if (wr.n[q] == kFullSamples) break;
-            put(cmax, lut.v[RimAlpha(wr.a[q], wr.n[q], antiOff)]);
+            put(cmax, rimValue(wr, q));
             --cmax;
         }
         if (cmin > cmax) continue;

@@ -33,13 +33,20 @@ inline int32_t RoundSat(float v) {
     if (!(v == v)) return 0;
     return RoundHalfEven(std::clamp(v, -kSatLimit, kSatLimit));
 }
+// Floor and ceiling by truncation and a step back or on, which gives what std::floor and
+// std::ceil give for every value in range, without their library call on processors lacking a
+// rounding instruction. Dab boxes take four of them per dab.
 inline int32_t FloorSat(float v) {
     if (!(v == v)) return 0;
-    return static_cast<int32_t>(std::floor(std::clamp(v, -kSatLimit, kSatLimit)));
+    v = std::clamp(v, -kSatLimit, kSatLimit);
+    const int32_t t = static_cast<int32_t>(v);
+    return static_cast<float>(t) > v ? t - 1 : t;
 }
 inline int32_t CeilSat(float v) {
     if (!(v == v)) return 0;
-    return static_cast<int32_t>(std::ceil(std::clamp(v, -kSatLimit, kSatLimit)));
+    v = std::clamp(v, -kSatLimit, kSatLimit);
+    const int32_t t = static_cast<int32_t>(v);
+    return static_cast<float>(t) < v ? t + 1 : t;
 }
 // f x 65536 rounded to nearest, saturated.
 inline int32_t FloatToFixSat(float f) {

@@ -103,12 +103,6 @@ void CGradeMapObj5::forgetAlphaByDistance() {
     for (int j = 0; j < kDistanceTableSide; ++j) alphaRowBuilt_[j].store(false, std::memory_order_relaxed);
 }
 
-const uint8_t* CGradeMapObj5::alphaByDistanceRow(int j) const {
-    if (alphaRowsReady_.load(std::memory_order_acquire) && alphaRowBuilt_[j].load(std::memory_order_acquire))
-        return alphaRows_.get() + static_cast<size_t>(j) * kDistanceTableSide;
-    return buildAlphaByDistanceRow(j);
-}
-
 const uint8_t* CGradeMapObj5::buildAlphaByDistanceRow(int j) const {
     std::lock_guard<std::mutex> hold(alphaRowsLock_);
     if (!alphaRowsReady_.load(std::memory_order_relaxed)) {

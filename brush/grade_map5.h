@@ -48,7 +48,11 @@ public:
     // strength of an interior pixel by its two distance indices, in one look-up instead of a
     // distance and a falloff look-up. Rows are made on first use after the table changes; several
     // threads may ask at once.
-    const uint8_t* alphaByDistanceRow(int j) const;
+    const uint8_t* alphaByDistanceRow(int j) const {
+        if (alphaRowsReady_.load(std::memory_order_acquire) && alphaRowBuilt_[j].load(std::memory_order_acquire))
+            return alphaRows_.get() + static_cast<size_t>(j) * kDistanceTableSide;
+        return buildAlphaByDistanceRow(j);
+    }
 
 private:
     const uint8_t* buildAlphaByDistanceRow(int j) const;
