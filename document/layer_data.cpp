@@ -217,6 +217,7 @@ bool CLayerData::copy(const CLayerData& src)
     if (previewTC && src.previewTC && src.previewTC->isEnable()) {
         if (previewTC->Resize(src.previewTC->Width(), src.previewTC->Height()))
             previewTC->copyImageData(*src.previewTC);
+        previewStale = src.previewStale;
     }
     if (undoMngr && src.undoMngr) undoMngr->copyFrom(*src.undoMngr);
     return true;
@@ -431,9 +432,19 @@ void CLayerData::resizePreview(int32_t w, int32_t h)
     if (pw < 2) pw = 1;
     if (ph < 2) ph = 1;
     if (previewTC->Resize(int32_t(pw), int32_t(ph))) previewTC->PixelFill(0x00FFFFFF);
+    previewStale = false;
 }
 
-void CLayerData::updatePreview()
+TMTC* CLayerData::Preview() const
+{
+    if (previewStale) {
+        previewStale = false;
+        drawPreview();
+    }
+    return previewTC.get();
+}
+
+void CLayerData::drawPreview() const
 {
     if (!previewTC || !previewTC->isEnable() || viewSize.x <= 0 || viewSize.y <= 0) return;
     const int32_t pw = previewTC->Width();
@@ -471,6 +482,7 @@ void CLayerData::initPreview(bool tp)
     if (!previewTC || !previewTC->isEnable()) return;
     const uint32_t bg = GetLayerModeBgColor(FLayerMode) & 0x00FFFFFF;
     previewTC->PixelFill(tp ? bg : bg | 0xFF000000u);
+    previewStale = false;
 }
 
 // ---------------------------------------------------------------- text

@@ -153,7 +153,8 @@ public:
     // ---- preview ----
     void resizePreview();
     void resizePreview(int32_t w, int32_t h);
-    void updatePreview();
+    // Marks the preview for redrawing from the images when it is next looked at.
+    void updatePreview() { previewStale = true; }
     void initPreview(bool tp);
 
     // ---- text ----
@@ -227,7 +228,9 @@ public:
     void setLayerSetPair(CLayerData* pair);
     CBlockVMTC* Image() const { return imageTC; }
     CBlockVMTC* mipImage(int32_t k) const;
-    TMTC* Preview() const { return previewTC.get(); }
+    // The list preview, rebuilt first when a change has marked it: a layer changes at every stroke
+    // and the preview is looked at far more rarely (in render mode never).
+    TMTC* Preview() const;
     const sPos& textDstPos() const { return FTextDstPos; }
     void setTextDstPos(const sPos& p) { FTextDstPos = p; }
     const sBox& textBox() const { return FTextBox; }
@@ -248,6 +251,8 @@ public:
     uint8_t dither = 255;
 
 private:
+    // Draws the preview from the current images (the reduced level nearest its size).
+    void drawPreview() const;
     // The reduced levels of the blocks of r (clipped to the image) whose byte in want is set, one
     // byte per block of r's block grid row by row; every block of r when want is null.
     void rebuildMipBlocks(const sRect& r, const uint8_t* want);
@@ -284,6 +289,7 @@ private:
     int32_t linkIndex = 0;
     CBlockVMTC* imageTC = nullptr;  // FImages[0]
     std::unique_ptr<TMTC> previewTC;
+    mutable bool previewStale = false;  // the images changed since the preview was drawn
     std::unique_ptr<CLayerUndoHistory> undoMngr;
     eLayerType FLayerType = ltRaster;
     bool FIsExpand = true;
