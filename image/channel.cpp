@@ -96,7 +96,8 @@ bool TChannel::Resize(int32_t x, int32_t y)
     }
     if (bytes == 0)
         return true;
-    uint8_t* buffer = DibAllocBytes(bytes);
+    // Cleared, so that what a caller forgets to write replays the same on every run.
+    uint8_t* buffer = DibAllocZeroBytes(bytes);
     int32_t* table = DibAllocTable(y);
     if (buffer == nullptr || table == nullptr) {
         // Never a size without memory: the channel stays empty.
@@ -111,8 +112,6 @@ bool TChannel::Resize(int32_t x, int32_t y)
     m_core.m_pTable = table;
     for (int32_t i = 0; i < y; ++i)
         table[i] = x * (y - 1 - i);
-    // Cleared, so that what a caller forgets to write replays the same on every run.
-    std::memset(buffer, 0, bytes);
     return true;
 }
 

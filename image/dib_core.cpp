@@ -1,7 +1,10 @@
 #include "image/dib_core.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -44,13 +47,44 @@ bool DibImageBytes(int32_t w, int32_t h, uint32_t pixelBytes, size_t& bytes)
     return true;
 }
 
-uint8_t* DibAllocBytes(size_t bytes)
+namespace {
+
+// Every block starts with one aligned header that tells DibFree how it was obtained: mapped
+// blocks record the length of their mapping, heap blocks 0.
+struct SDibHeader {
+    size_t mappedBytes;
+};
+static_assert(sizeof(SDibHeader) <= kDibAlign);
+
+uint8_t* AllocBlock(size_t bytes, bool zero)
 {
     if (bytes == 0 || bytes > kDibMaxImageBytes)
         return nullptr;
-    const size_t rounded = (bytes + kDibAlign - 1) / kDibAlign * kDibAlign;
-    return static_cast<uint8_t*>(std::aligned_alloc(kDibAlign, rounded));
+    const size_t total = (bytes + kDibAlign - 1) / kDibAlign * kDibAlign + kDibAlign;
+    uint8_t* base = nullptr;
+    size_t mapped = 0;
+    if (zero && bytes >= kDibZeroPageBytes) {
+        void* m = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            return nullptr;
+        base = static_cast<uint8_t*>(m);
+        mapped = total;
+    } else {
+        base = static_cast<uint8_t*>(std::aligned_alloc(kDibAlign, total));
+        if (base == nullptr)
+            return nullptr;
+        if (zero)
+            std::memset(base + kDibAlign, 0, total - kDibAlign);
+    }
+    reinterpret_cast<SDibHeader*>(base)->mappedBytes = mapped;
+    return base + kDibAlign;
 }
+
+}  // namespace
+
+uint8_t* DibAllocBytes(size_t bytes) { return AllocBlock(bytes, false); }
+
+uint8_t* DibAllocZeroBytes(size_t bytes) { return AllocBlock(bytes, true); }
 
 int32_t* DibAllocTable(int32_t rows)
 {
@@ -59,7 +93,17 @@ int32_t* DibAllocTable(int32_t rows)
     return reinterpret_cast<int32_t*>(DibAllocBytes(size_t(rows) * sizeof(int32_t)));
 }
 
-void DibFree(void* p) { std::free(p); }
+void DibFree(void* p)
+{
+    if (p == nullptr)
+        return;
+    uint8_t* base = static_cast<uint8_t*>(p) - kDibAlign;
+    const size_t mapped = reinterpret_cast<const SDibHeader*>(base)->mappedBytes;
+    if (mapped != 0)
+        munmap(base, mapped);
+    else
+        std::free(base);
+}
 
 int32_t DpiToPelsPerMeter(int32_t dpi)
 {

@@ -44,10 +44,18 @@ bool DibImageBytes(int32_t w, int32_t h, uint32_t pixelBytes, size_t& bytes);
 
 // Pixel and table memory of every image comes from here and goes back through DibFree, so that a
 // derived class may allocate what the base class frees. Aligned for packed pixel loops; nullptr
-// on failure (or for 0 bytes), never an exception.
+// on failure (or for 0 bytes), never an exception. DibAllocBytes leaves the bytes undefined.
 uint8_t* DibAllocBytes(size_t bytes);
 int32_t* DibAllocTable(int32_t rows);
 void DibFree(void* p);
+
+// From this size on, zeroed memory is mapped straight from the kernel: its pages read as zero
+// and cost nothing until first written, so a paper-sized image that is never drawn on never
+// becomes resident. Smaller blocks come from the heap and are cleared.
+inline constexpr size_t kDibZeroPageBytes = size_t(1) << 20;
+
+// The same memory with every byte 0.
+uint8_t* DibAllocZeroBytes(size_t bytes);
 
 // The 40-byte header of an uncompressed device-independent bitmap as BMP files and screen
 // transfer store it. The BMP code reads and writes it field by field, little-endian.

@@ -20,7 +20,7 @@ bool TTC::Resize(int32_t x, int32_t y)
         DebugOut("TTC::Resize: caught an exception!\\n");
         return false;
     }
-    uint8_t* buffer = DibAllocBytes(bytes);
+    uint8_t* buffer = DibAllocZeroBytes(bytes);
     int32_t* table = DibAllocTable(h);
     if (buffer == nullptr || table == nullptr) {
         DibFree(buffer);
@@ -28,7 +28,6 @@ bool TTC::Resize(int32_t x, int32_t y)
         DebugOut("TTC::Resize: caught an exception!\\n");
         return false;
     }
-    std::memset(buffer, 0, bytes);
     m_core.m_dwWidth = w;
     m_core.m_dwHeight = h;
     m_core.m_pBuffer = buffer;
