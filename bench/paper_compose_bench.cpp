@@ -1,6 +1,7 @@
-// Full recomposition of the five merged levels of a document, in megapixels of merged image per
-// second, next to a memcpy of the same bytes in the same run. The document is 4000 x 3000 with
-// eight layers: full fills, sparse strokes, one multiply layer set and one clipping group.
+// Full recomposition of the five merged levels of a document, composed at once as a reader would
+// have them, in megapixels of merged image per second, next to a memcpy of the same bytes in the
+// same run. The document is 4000 x 3000 with eight layers: full fills, sparse strokes, one
+// multiply layer set and one clipping group.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -86,10 +87,13 @@ SDocument& Doc()
 void BM_ComposeAllLevels(benchmark::State& st)
 {
     SDocument& d = Doc();
+    auto all = [&] {
+        for (int32_t k = 0; k < kMergedLevels; ++k) d.paper->UpdateMergedImage(k, nullptr);
+    };
     // One pass before timing: the first touches the merged images' and scratch images' memory.
-    d.paper->UpdateMergedImages(nullptr);
+    all();
     for (auto _ : st) {
-        d.paper->UpdateMergedImages(nullptr);
+        all();
         benchmark::DoNotOptimize(d.paper->GetVRAM()->Buffer());
     }
     st.SetItemsProcessed(int64_t(st.iterations()) * int64_t(d.levelPixels));
@@ -103,14 +107,19 @@ void BM_ComposeBox256(benchmark::State& st)
     SDocument& d = Doc();
     const sBox box{1800, 1300, 256, 256};
     uint64_t px = 0;
+    std::vector<sBox> boxes;
     sRect r = BoxToRect(box);
     for (int32_t k = 0; k < kMergedLevels; ++k) {
         px += uint64_t(r.x1 - r.x0) * uint64_t(r.y1 - r.y0);
+        boxes.push_back(RectToBox(r));
         r = {std::max(r.x0 - 1, 0) >> 1, std::max(r.y0 - 1, 0) >> 1, (r.x1 + 1) >> 1, (r.y1 + 1) >> 1};
     }
-    d.paper->UpdateMergedImages(&box);
+    auto compose = [&] {
+        for (int32_t k = 0; k < kMergedLevels; ++k) d.paper->UpdateMergedImage(k, &boxes[size_t(k)]);
+    };
+    compose();
     for (auto _ : st) {
-        d.paper->UpdateMergedImages(&box);
+        compose();
         benchmark::DoNotOptimize(d.paper->GetVRAM()->Buffer());
     }
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(px) * 4);

@@ -396,12 +396,13 @@ void TPaper::fillCanvasColor(TMTC& tc, const sBox& box) const
     tc.fillBox(&b, c);
 }
 
-void TPaper::UpdateMergedImage(int32_t k, const sBox* box)
+void TPaper::composeMerged(int32_t k, const sBox& box)
 {
-    TTC* dst = getMergedImage(k);
-    if (!dst || !dst->isEnable()) return;
-    sBox b = box ? *box : SizeToBox(*dst->PSZ());
-    if (!dst->clipping(&b) || StopMergeFlag()) return;
+    TTC* dst = FMergedImageList[size_t(k)].get();
+    sBox b = box;
+    if (!dst || !dst->isEnable() || !dst->clipping(&b) || StopMergeFlag()) return;
+    // The flow image's levels are made current here, once, before the bands read them.
+    if (FUseFlowImage || FMergeFlowImageLast) FFlowImage->getMipImage(k);
     auto compose = [&](CComposeCache& cache, const sBox& band) {
         CPaperCompositor c(*this, k, cache);
         if (c.prepare()) c.composeTop(*dst, band);
@@ -425,15 +426,52 @@ void TPaper::UpdateMergedImage(int32_t k, const sBox* box)
     });
 }
 
+void TPaper::UpdateMergedImage(int32_t k, const sBox* box)
+{
+    if (k < 0 || k >= kMergedLevels) return;
+    const TTC* dst = FMergedImageList[size_t(k)].get();
+    if (!dst) return;
+    const sBox b = box ? *box : SizeToBox(*dst->PSZ());
+    composeMerged(k, b);
+    // A composition the stop flag cut short leaves its tiles to the next reader.
+    if (!StopMergeFlag()) FMergedStale[size_t(k)].settle(BoxToRect(b));
+}
+
 void TPaper::UpdateMergedImages(const sBox* box)
 {
     sRect r = box ? BoxToRect(*box) : SizeToRect(m_paperSize);
     if (!RectClipToSize(r, m_paperSize)) return;
+    // Each level grows the rectangle by one source pixel before halving, as its pixels are made
+    // from the layers' own reduced levels whose edges round outward.
     for (int32_t k = 0; k < kMergedLevels; ++k) {
-        const sBox b = RectToBox(r);
-        UpdateMergedImage(k, &b);
+        FMergedStale[size_t(k)].mark(r);
         r = {std::max(r.x0 - 1, 0) >> 1, std::max(r.y0 - 1, 0) >> 1, (r.x1 + 1) >> 1, (r.y1 + 1) >> 1};
     }
+}
+
+void TPaper::composeStaleMerged(int32_t k, const sRect* r)
+{
+    CDirtyTiles& stale = FMergedStale[size_t(k)];
+    if (!stale.any()) return;
+    for (const sRect& t : r ? stale.take(*r) : stale.takeAll()) {
+        composeMerged(k, RectToBox(t));
+        if (StopMergeFlag()) stale.mark(t);
+    }
+}
+
+TTC* TPaper::getMergedImage(int32_t i) const
+{
+    if (i < 0 || i >= kMergedLevels) return nullptr;
+    const_cast<TPaper*>(this)->composeStaleMerged(i, nullptr);
+    return FMergedImageList[size_t(i)].get();
+}
+
+TTC* TPaper::getMergedImage(int32_t i, const sBox& box) const
+{
+    if (i < 0 || i >= kMergedLevels) return nullptr;
+    const sRect r = BoxToRect(box);
+    const_cast<TPaper*>(this)->composeStaleMerged(i, &r);
+    return FMergedImageList[size_t(i)].get();
 }
 
 bool TPaper::MergeLayerset(int32_t AIndex, TMTC& ADstImage, int32_t AImageIndex, const sBox& AUpdateBox)

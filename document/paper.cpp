@@ -140,15 +140,14 @@ bool TPaper::setPaperSize(int32_t w, int32_t h)
         lh = (lh + 1) >> 1;
     }
     FMergedImageList = std::move(made);
+    // The new levels are composed as they are read; until then their pages are the kernel's
+    // zero pages and hold no memory.
+    for (int32_t k = 0; k < kMergedLevels; ++k)
+        FMergedStale[size_t(k)].reset(*FMergedImageList[size_t(k)]->PSZ(), kMergedTileShift, true);
     m_paperSize = {w, h};
     layerMngr->setPaperSize(w, h);
     maskMngr->setPaperSize(m_paperSize);
     if (m_select) m_select->Resize(w, h);
-    for (int32_t k = 0; k < kMergedLevels; ++k) {
-        TTC& m = *FMergedImageList[size_t(k)];
-        const sBox b = SizeToBox(*m.PSZ());
-        fillCanvasColor(m, b);
-    }
     return true;
 }
 
@@ -156,11 +155,6 @@ void TPaper::SetLastUpdateRect(const sRect& r)
 {
     FLastUpdateRect = r;
     if (!RectClipToSize(FLastUpdateRect, m_paperSize)) FLastUpdateRect = {0, 0, 0, 0};
-}
-
-TTC* TPaper::getMergedImage(int32_t i) const
-{
-    return i >= 0 && i < kMergedLevels ? FMergedImageList[size_t(i)].get() : nullptr;
 }
 
 int32_t TPaper::ActiveLayer() const { return layerMngr->getCurIndex(); }
@@ -324,8 +318,7 @@ uint64_t TPaper::UsedMemory(uint64_t& Layer, uint64_t& undo) const
 {
     Layer = layerMngr->calcMemSize();
     undo = calcUndoMemSize();
-    const TTC* v = GetVRAM();
-    const uint64_t vram = v ? 9ull * uint64_t(v->Width()) * uint64_t(v->Height()) : 0;
+    const uint64_t vram = 9ull * uint64_t(m_paperSize.x) * uint64_t(m_paperSize.y);
     return vram + Layer + m_rotation->getImageDataBytes() + m_mixTC->getImageDataBytes() + maskMngr->calcMemSize() +
            undo;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "document/dirty_tiles.h"
 #include "document/flow_image.h"
 #include "document/merged_image.h"
 #include "document/paper_ruler.h"
@@ -196,7 +197,10 @@ public:
     // ---- accessors ----
     TFlowImage& getActiveFlow() const { return *FFlowImage; }
     bool SetFlow(TFlowImage& flow, int32_t index, bool force) { return flow.SetFlow(index, force); }
+    // Merged level i, every stale part composed first (nullptr for no such level). The second form
+    // composes only what box (level coordinates) touches, for a reader that reads no more.
     TTC* getMergedImage(int32_t i) const;
+    TTC* getMergedImage(int32_t i, const sBox& box) const;
     TTC* GetVRAM() const { return getMergedImage(0); }
     int32_t ActiveLayer() const;
     int32_t MaxLayer() const;
@@ -237,9 +241,11 @@ public:
     uint64_t UsedMemory(uint64_t& Layer, uint64_t& undo) const;
 
     // ---- compositing (merged_image.cpp) ----
-    // Composes merged level k inside box (level coordinates; nullptr: the whole level).
+    // The merged levels are a picture for display and output: a change marks what it touched, and
+    // each level is composed where a reader of getMergedImage looks, when it looks.
+    // Composes merged level k inside box now (level coordinates; nullptr: the whole level).
     void UpdateMergedImage(int32_t k, const sBox* box);
-    // All five levels for a box of level 0 (nullptr: the whole paper).
+    // Marks a box of level 0 (nullptr: the whole paper) changed in all five levels.
     void UpdateMergedImages(const sBox* box);
     void makeMergedImage() { UpdateMergedImages(nullptr); }
     void UpdateVRAM(bool, bool) { makeMergedImage(); }
@@ -853,6 +859,13 @@ private:
     int32_t m_netID = 0;
     int32_t m_netConnect = 0;
     std::array<std::unique_ptr<TTC>, kMergedLevels> FMergedImageList;
+    // What of each merged level is yet to be composed.
+    std::array<CDirtyTiles, kMergedLevels> FMergedStale;
+    static constexpr int32_t kMergedTileShift = 6;
+    // Composes box of level k into the level, whatever is marked; nothing when it is stopped.
+    void composeMerged(int32_t k, const sBox& box);
+    // Composes the stale tiles of level k that r touches (nullptr: all of them).
+    void composeStaleMerged(int32_t k, const sRect* r);
     std::unique_ptr<TFlowImage> FFlowImage;
     bool FUseFlowImage = false;
     bool FMergeFlowImageLast = false;

@@ -298,7 +298,7 @@ void TDrawWindow::renderBox(const sBox& box)
 {
     refreshLevel();
     const int32_t k = m_view.GetImageIndex();
-    const TTC* level = paper->getMergedImage(k);
+    const TTC* level = paper->getMergedImage(k, m_view.ViewBox2PaperBox(box, k));
     const bool smooth = m_bSmoothZoom && !m_dispatch.drawState.has(stRotate) && !m_dispatch.drawState.has(stZoom);
     const SViewRenderParams p = MakeViewRenderParams(m_view, smooth, paper->isVisCanvasColor());
     if (level == nullptr) {
