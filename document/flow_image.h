@@ -5,12 +5,20 @@
 //
 // The layer held is remembered by its unique id, so that a change of the stack order can never
 // make a stroke end write into another layer.
+//
+// Nothing is laid before it is used: a level loaded from a layer of one colour only notes the
+// colour and is filled when first read, and the reduced levels that the document's own stroke
+// path leaves stale are rebuilt when compositing reads them. Every accessor of the pixels makes
+// them current first, so no reader can see a level that is not.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
+#include "document/dirty_tiles.h"
 #include "image/channel.h"
 #include "image/geometry.h"
 #include "image/tmtc.h"
@@ -42,13 +50,28 @@ public:
     void updateMipmap();
     void updateMipmap(int32_t AX, int32_t AY, int32_t AW, int32_t AH);
     void updateMipmap(const sRect& ARect);
+    // The same rebuild left until levels 1..4 are read. Only for a writer of level 0 that reaches
+    // it through strokeImage: anyone else writes through Image(), which first rebuilds what is
+    // pending, so that a pending part is always made from the pixels it was marked for.
+    void invalidateMipmap(const sRect& ARect);
     int32_t GetMipmapOriginX(int32_t AIndex) const;
     int32_t GetMipmapOriginY(int32_t AIndex) const;
+    // Level AIndex, current.
     TMTC* getMipImage(int32_t AIndex) const;
 
     TPaper* ownerPaper() const { return m_paper; }
-    TMTC& Image() const { return *m_mipmapCache[0]; }
-    TChannel& Alpha() const { return *m_alpha; }
+    // Level 0, current, the reduced levels rebuilt from it wherever they were pending.
+    TMTC& Image() const;
+    // Level 0 for the document's stroke path, the reduced levels left pending: a stroke step
+    // marks what it painted with invalidateMipmap.
+    TMTC& strokeImage() const;
+    // The width and height of level 0 without laying any pixel.
+    const sSize& imageSize() const { return *m_mipmapCache[0]->PSZ(); }
+    TChannel& Alpha() const
+    {
+        m_alphaFresh = false;
+        return *m_alpha;
+    }
     // Index of the layer held in the current stack, -1 when it is gone or none is held.
     int32_t LayerIndex() const;
     int32_t LayerID() const { return m_layerID; }
@@ -64,10 +87,34 @@ private:
     // Copies levels 0..4 of ld and clears what lies beyond the layer's images.
     void loadLayer(const CLayerData& ld);
     void tellStroke(int32_t idx) const;
+    // New images of level-0 size w x h, all to be cleared, and a new alpha plane.
+    bool makeImages(int32_t w, int32_t h);
+    // Lays the pixels of level k if they are still only noted.
+    void settleLevel(int32_t k) const;
+    // Rebuilds every pending part of levels 1..4.
+    void rebuildPending() const;
+    void fillLevelLocked(int32_t k) const;
+    void rebuildLocked(sRect r) const;
+
+    // A level not laid yet: (0, 0, inner) holds colour, everything else kFlowClearColor.
+    struct SPendingFill {
+        uint32_t colour = kFlowClearColor;
+        sSize inner{0, 0};
+    };
 
     TPaper* m_paper;
     std::array<std::unique_ptr<TMTC>, kFlowLevels> m_mipmapCache;
     std::unique_ptr<TChannel> m_alpha;
     int32_t m_layerID = -1;
     eFlowImageType m_imageType = fitEmpty;
+
+    // Compositing reads the levels from several threads at once: the first reader lays them.
+    mutable std::mutex m_lock;
+    mutable std::array<SPendingFill, kFlowLevels> m_fill;
+    mutable std::atomic<uint32_t> m_pendingLevels{0};  // bit k: level k is only noted
+    // Parts of levels 1..4 to rebuild, in tiles of level 0.
+    mutable CDirtyTiles m_staleMips;
+    mutable std::atomic<bool> m_mipsStale{false};
+    // The alpha plane is as new (all zero) and nobody has been handed it since.
+    mutable bool m_alphaFresh = true;
 };

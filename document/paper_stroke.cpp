@@ -384,22 +384,23 @@ bool TPaper::getLastUpdateBox(const TStroke& stroke, sBox& box) const
 
 void TPaper::flowBltAlphaStd(TFlowImage& flow, TStroke& stroke, const sBox& box)
 {
+    TMTC& image = flow.strokeImage();
     sBox b = box;
-    if (!flow.Image().clipping(&b)) return;
+    if (!image.clipping(&b)) return;
     const int32_t idx = flow.LayerIndex();
     // The box is repainted from the layer: colour through the stroke's whole coverage so far.
-    bltFromLayer(flow.Image(), idx, b.pos(), b, 255, false);
+    bltFromLayer(image, idx, b.pos(), b, 255, false);
     const sPos pos = b.pos();
     if (stroke.m_bUseGradation) {
         // The coverage already holds the selection and the tone: the gradient goes straight to
         // the final put.
         CPaperGradient& g = strokeGradient();
         g.currentGroup();
-        BltGradientMasked(flow.Image(), flow.Alpha(), g.grad, strokeState().pipeline.finalBlend(), &pos, &b,
+        BltGradientMasked(image, flow.Alpha(), g.grad, strokeState().pipeline.finalBlend(), &pos, &b,
                           stroke.OpaqueDWORD());
         return;
     }
-    BltCoverageToTC(flow.Image(), flow.Alpha(), &pos, &b, stroke.m_drawColor, stroke.OpaqueDWORD(), false);
+    BltCoverageToTC(image, flow.Alpha(), &pos, &b, stroke.m_drawColor, stroke.OpaqueDWORD(), false);
 }
 
 void TPaper::effectAlphaPaint(TFlowImage& flow, TStroke& stroke, const sBox& box)
@@ -415,8 +416,9 @@ void TPaper::effectAlphaPaint(TFlowImage& flow, TStroke& stroke, const sBox& box
 void TPaper::alphaPaintStep(TFlowImage& flow, TStroke& stroke, const sBox& box)
 {
     effectAlphaPaint(flow, stroke, box);
+    // The reduced levels only show the stroke on a zoomed-out view: they are rebuilt when read.
     const sBox lb = Moved(box, flow.viewPos.x, flow.viewPos.y);
-    flow.updateMipmap(lb.x, lb.y, lb.w, lb.h);
+    flow.invalidateMipmap(BoxRect(lb));
 }
 
 // ---- the current engine ----
@@ -424,7 +426,7 @@ void TPaper::alphaPaintStep(TFlowImage& flow, TStroke& stroke, const sBox& box)
 void TPaper::Draw5(TFlowImage& flow, TStroke& stroke)
 {
     CStrokeMngr5& mngr = *strokeState().strokeMngr5;
-    mngr.SetTarget(PlaneOf(flow.Image()), PlaneOf(flow.Alpha()));
+    mngr.SetTarget(PlaneOf(flow.strokeImage()), PlaneOf(flow.Alpha()));
     mngr.setObject(&stroke, true);
     mngr.stroker();
 }
@@ -445,7 +447,7 @@ bool TPaper::eventStrokeBegin5(TFlowImage& flow, TStroke& stroke, float x, float
     stroke.setPixelPipeline(&st.pipeline);
     st.render5->setStroke(&stroke);
     CStrokeMngr5& mngr = *st.strokeMngr5;
-    if (!mngr.InitStroke(layer, PlaneOf(flow.Image()), PlaneOf(flow.Alpha()), &stroke)) {
+    if (!mngr.InitStroke(layer, PlaneOf(flow.strokeImage()), PlaneOf(flow.Alpha()), &stroke)) {
         st.stroke = nullptr;
         return false;
     }
@@ -528,7 +530,7 @@ bool TPaper::eventStrokeEnd5(TFlowImage& flow, TStroke& stroke, sBox& box, bool 
     if (clipped) {
         // The write-back rebuilds the reduced levels once, and only where the dabs lay: the rest
         // of the box gets back the pixels it holds.
-        ld->bltFromTouched(flow.Image(), a.pos(), a, 255, mngr.touchedRegions());
+        ld->bltFromTouched(flow.strokeImage(), a.pos(), a, 255, mngr.touchedRegions());
         ld->updatePreview();
     }
     mngr.clearFlowAlpha(&all, false);

@@ -58,7 +58,7 @@ void TPaper::Draw4(TFlowImage& flow, TStroke& stroke) {
     SPaperStrokeState& st = strokeState();
     CStrokeMngr& mngr = *st.strokeMngr4;
     const CLayerData* ld = getLayerData(flow.LayerIndex());
-    mngr.setTarget(&flow.Image(), &flow.Alpha(), ld != nullptr ? ld->Image() : nullptr);
+    mngr.setTarget(&flow.strokeImage(), &flow.Alpha(), ld != nullptr ? ld->Image() : nullptr);
     mngr.setObject(&stroke, true);
     mngr.stroker();
 }
@@ -76,7 +76,7 @@ bool TPaper::eventStrokeBegin4(TFlowImage& flow, TStroke& stroke, float x, float
     stroke.setPixelPipeline(&st.pipeline);
     st.pipeline.refreshBinding();
     CStrokeMngr& mngr = *st.strokeMngr4;
-    mngr.reset(layer, &flow.Image(), &flow.Alpha(), ld->Image(), &stroke);
+    mngr.reset(layer, &flow.strokeImage(), &flow.Alpha(), ld->Image(), &stroke);
     if (!mngr.start(sd, GetLayerModeBgColor(ld->Mode()))) {
         st.stroke = nullptr;
         return false;
@@ -126,7 +126,7 @@ bool TPaper::eventStrokeEnd4(TFlowImage& flow, TStroke& stroke, sBox& box, bool 
     if (clipped) {
         // The blit rebuilds the reduced levels of what it wrote; only a blit that failed part way
         // leaves them to be rebuilt here.
-        if (!bltToLayer(idx, flow.Image(), a.pos(), a, 255)) ld->updateMipmapCaches(a);
+        if (!bltToLayer(idx, flow.strokeImage(), a.pos(), a, 255)) ld->updateMipmapCaches(a);
         ld->updatePreview();
     }
     mngr.clearFlowAlpha(&all, false);

@@ -1,6 +1,6 @@
-// The merged levels are made when read, not when changed: a document whose changes only mark
-// what they touched must show its readers exactly the pixels of one that composed everything at
-// every step.
+// The merged levels and the flow image's reduced levels are made when read, not when changed: a
+// document whose changes only mark what they touched must show its readers exactly the pixels
+// of one that composed and rebuilt everything at every step.
 
 #include <gtest/gtest.h>
 
@@ -136,6 +136,25 @@ TEST(LazyCompose, MergedLevelsReadLaterEqualLevelsComposedAtEveryStep)
     }
     for (int32_t k = 0; k < kMergedLevels; ++k)
         ExpectSameImage(*lazy.paper->getMergedImage(k), *eager.paper->getMergedImage(k), "merged", k);
+}
+
+TEST(LazyCompose, FlowLevelsRebuiltWhenReadEqualLevelsRebuiltAtEveryStep)
+{
+    Doc eager(eUpdate::everyStep), lazy(eUpdate::whenRead);
+    for (const StrokeCase& s : kStrokes) {
+        if (s.layer != 1) continue;
+        eager.paint(s.layer, s.x0, s.y0, s.x1, s.y1, s.radius, s.colour);
+        lazy.paint(s.layer, s.x0, s.y0, s.x1, s.y1, s.radius, s.colour);
+    }
+    TFlowImage& flow = lazy.paper->FlowImage();
+    for (int32_t k = 0; k < kFlowLevels; ++k)
+        ExpectSameImage(*flow.getMipImage(k), *eager.paper->FlowImage().getMipImage(k), "flow", k);
+    // The layer was one colour when loaded, so every reduced pixel is the mean of level 0 below
+    // it: a rebuild of the whole image changes nothing.
+    std::vector<TMTC> before;
+    for (int32_t k = 1; k < kFlowLevels; ++k) before.emplace_back(*flow.getMipImage(k));
+    flow.updateMipmap(SizeToRect(flow.imageSize()));
+    for (int32_t k = 1; k < kFlowLevels; ++k) ExpectSameImage(*flow.getMipImage(k), before[size_t(k - 1)], "rebuilt", k);
 }
 
 // A change marked at level 0 reaches the tile it falls in at every lower level, also where its

@@ -190,3 +190,60 @@ TEST_F(PaperTest, FlowImageKeepsItsLayerByIdentityAndSurvivesAFailedResize)
     EXPECT_EQ(flow.Image().getColor(5, 5), 0xFF0000FFu);
     EXPECT_EQ(flow.LayerID(), a->getUniqueID());
 }
+
+// Each level of the flow image holds the layer's level where the layer reaches and the clear
+// colour beyond, whether the layer is one colour (its pixels laid only when read) or painted.
+TEST_F(PaperTest, FlowLevelsHoldTheLayersLevelsWhetherOneColourOrPainted)
+{
+    ASSERT_TRUE(paper->setPaperSize(33, 10));
+    struct Case {
+        const char* what;
+        uint32_t ground;
+        bool painted;
+    };
+    const Case cases[] = {
+        {"transparent", 0x00FFFFFFu, false},
+        {"one colour", 0x80123456u, false},
+        {"painted", 0x80123456u, true},
+    };
+    for (const Case& c : cases) {
+        while (layers->getLayerCount() > 0) layers->removeAt(0);
+        CLayerData* ld = add(33, 10);
+        ld->Image()->fillImageAll(c.ground & 0xFFFFFF);
+        ld->Image()->setAlphaAll(c.ground >> 24);
+        if (c.painted) ld->Image()->setPixel(30, 9, 0xFF0000FF);
+        ld->updateMipmapCaches();
+        TFlowImage& flow = paper->FlowImage();
+        ASSERT_TRUE(flow.SetFlow(0, true)) << c.what;
+        for (int32_t k = 0; k < kFlowLevels; ++k) {
+            const TMTC& img = *flow.getMipImage(k);
+            const CBlockVMTC& src = *ld->mipImage(k);
+            for (int32_t y = 0; y < img.Height(); ++y)
+                for (int32_t x = 0; x < img.Width(); ++x) {
+                    const bool in = x < src.Width() && y < src.Height();
+                    ASSERT_EQ(img.getColor(x, y), in ? src.getColor(x, y) : kFlowClearColor)
+                        << c.what << " level " << k << " (" << x << ", " << y << ")";
+                }
+        }
+        // Level 0 written through the accessor is what the next reader sees.
+        flow.Image().pixelAt(2, 2)->all = 0xFF00FF00;
+        EXPECT_EQ(flow.Image().getColor(2, 2), 0xFF00FF00u) << c.what;
+    }
+}
+
+TEST_F(PaperTest, FlowAlphaPlaneIsClearWhenNewAndAfterEveryClear)
+{
+    ASSERT_TRUE(paper->setPaperSize(40, 40));
+    add(40, 40);
+    TFlowImage& flow = paper->FlowImage();
+    ASSERT_TRUE(flow.SetFlow(0, true));
+    TChannel& alpha = flow.Alpha();
+    for (int32_t y = 0; y < alpha.Height(); ++y)
+        for (int32_t x = 0; x < alpha.Width(); ++x) ASSERT_EQ(*alpha.seek(x, y), 0) << x << ", " << y;
+    *alpha.seek(7, 9) = 200;
+    flow.clearAlpha();
+    EXPECT_EQ(*flow.Alpha().seek(7, 9), 0);
+    *flow.Alpha().seek(3, 3) = 50;
+    flow.clearAlpha();
+    EXPECT_EQ(*flow.Alpha().seek(3, 3), 0);
+}
