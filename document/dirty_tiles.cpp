@@ -11,6 +11,7 @@ void CDirtyTiles::reset(sSize size, int32_t shift, bool stale)
     rows_ = (size_.y + edge - 1) >> shift_;
     stale_.assign(size_t(cols_) * size_t(rows_), stale ? 1 : 0);
     count_ = stale ? int64_t(stale_.size()) : 0;
+    ++marks_;
 }
 
 bool CDirtyTiles::tileSpan(sRect r, sRect& t) const
@@ -27,6 +28,7 @@ sRect CDirtyTiles::tileRect(int32_t tx0, int32_t ty0, int32_t tx1, int32_t ty1) 
 
 void CDirtyTiles::mark(sRect r)
 {
+    ++marks_;
     sRect t;
     if (!tileSpan(r, t)) return;
     for (int32_t ty = t.y0; ty < t.y1; ++ty) {

@@ -14,6 +14,8 @@ public:
     // Covers an image of size in tiles of 1 << shift pixels, every tile stale or every one current.
     void reset(sSize size, int32_t shift, bool stale);
     bool any() const { return count_ > 0; }
+    // Grows with every mark: a maker that saw it unchanged across its work settles what it made.
+    uint64_t markCount() const { return marks_; }
     const sSize& size() const { return size_; }
     int32_t tileEdge() const { return 1 << shift_; }
 
@@ -38,4 +40,5 @@ private:
     int32_t rows_ = 0;
     std::vector<uint8_t> stale_;
     int64_t count_ = 0;
+    uint64_t marks_ = 0;
 };

@@ -432,9 +432,17 @@ void TPaper::UpdateMergedImage(int32_t k, const sBox* box)
     const TTC* dst = FMergedImageList[size_t(k)].get();
     if (!dst) return;
     const sBox b = box ? *box : SizeToBox(*dst->PSZ());
+    CDirtyTiles& stale = FMergedStale[size_t(k)];
+    uint64_t marks = 0;
+    {
+        std::lock_guard lk(FMergedStaleLock);
+        marks = stale.markCount();
+    }
     composeMerged(k, b);
-    // A composition the stop flag cut short leaves its tiles to the next reader.
-    if (!StopMergeFlag()) FMergedStale[size_t(k)].settle(BoxToRect(b));
+    // A composition the stop flag cut short, or one that a change marked while it ran, leaves its
+    // tiles to the next reader.
+    std::lock_guard lk(FMergedStaleLock);
+    if (!StopMergeFlag() && stale.markCount() == marks) stale.settle(BoxToRect(b));
 }
 
 void TPaper::UpdateMergedImages(const sBox* box)
@@ -443,6 +451,7 @@ void TPaper::UpdateMergedImages(const sBox* box)
     if (!RectClipToSize(r, m_paperSize)) return;
     // Each level grows the rectangle by one source pixel before halving, as its pixels are made
     // from the layers' own reduced levels whose edges round outward.
+    std::lock_guard lk(FMergedStaleLock);
     for (int32_t k = 0; k < kMergedLevels; ++k) {
         FMergedStale[size_t(k)].mark(r);
         r = {std::max(r.x0 - 1, 0) >> 1, std::max(r.y0 - 1, 0) >> 1, (r.x1 + 1) >> 1, (r.y1 + 1) >> 1};
@@ -452,10 +461,18 @@ void TPaper::UpdateMergedImages(const sBox* box)
 void TPaper::composeStaleMerged(int32_t k, const sRect* r)
 {
     CDirtyTiles& stale = FMergedStale[size_t(k)];
-    if (!stale.any()) return;
-    for (const sRect& t : r ? stale.take(*r) : stale.takeAll()) {
+    std::vector<sRect> taken;
+    {
+        std::lock_guard lk(FMergedStaleLock);
+        if (!stale.any()) return;
+        taken = r ? stale.take(*r) : stale.takeAll();
+    }
+    for (const sRect& t : taken) {
         composeMerged(k, RectToBox(t));
-        if (StopMergeFlag()) stale.mark(t);
+        if (StopMergeFlag()) {
+            std::lock_guard lk(FMergedStaleLock);
+            stale.mark(t);
+        }
     }
 }
 

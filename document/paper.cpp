@@ -142,8 +142,11 @@ bool TPaper::setPaperSize(int32_t w, int32_t h)
     FMergedImageList = std::move(made);
     // The new levels are composed as they are read; until then their pages are the kernel's
     // zero pages and hold no memory.
-    for (int32_t k = 0; k < kMergedLevels; ++k)
-        FMergedStale[size_t(k)].reset(*FMergedImageList[size_t(k)]->PSZ(), kMergedTileShift, true);
+    {
+        std::lock_guard lk(FMergedStaleLock);
+        for (int32_t k = 0; k < kMergedLevels; ++k)
+            FMergedStale[size_t(k)].reset(*FMergedImageList[size_t(k)]->PSZ(), kMergedTileShift, true);
+    }
     m_paperSize = {w, h};
     layerMngr->setPaperSize(w, h);
     maskMngr->setPaperSize(m_paperSize);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -861,6 +862,8 @@ private:
     std::array<std::unique_ptr<TTC>, kMergedLevels> FMergedImageList;
     // What of each merged level is yet to be composed.
     std::array<CDirtyTiles, kMergedLevels> FMergedStale;
+    // Changes may be marked on one thread while the merge thread composes on another.
+    mutable std::mutex FMergedStaleLock;
     static constexpr int32_t kMergedTileShift = 6;
     // Composes box of level k into the level, whatever is marked; nothing when it is stopped.
     void composeMerged(int32_t k, const sBox& box);
