@@ -260,7 +260,7 @@ void BM_StrokeStepP99(benchmark::State& state) {
                 paper->eventStrokeAdd5(flow, stroke, x, y, p, true);
             sBox box;
             paper->getLastUpdateBox(stroke, box);
-            if (box.w > 0 && box.h > 0) paper->UpdateMergedImages(&box);
+            if (box.w > 0 && box.h > 0) paper->UpdateMergedImage(0, &box);
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             cpu.push_back(cpuMs() - c0);
         }

@@ -70,7 +70,7 @@ void BM_StrokeAddSteps(benchmark::State& state)
             doc.paper->eventStrokeAdd5(flow, doc.stroke, x, y, p, true);
             sBox box;
             doc.paper->getLastUpdateBox(doc.stroke, box);
-            if (box.w > 0 && box.h > 0) doc.paper->UpdateMergedImages(&box);
+            if (box.w > 0 && box.h > 0) doc.paper->UpdateMergedImage(0, &box);
             const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             slowest = std::max(slowest, dt);
             ++steps;
