@@ -79,9 +79,12 @@ void BM_RenderFarStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFarStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One pair from x = 0 to x = 1,000,000 across a 320 x 240 alpha flow.
+// One pair from x = 0 to `to` across a 320 x 240 alpha flow: to = 1,000,000 walks far beside the
+// paper (skip 1 passes those dabs in one move, skip 0 lays every one); to = 320 lays only the
+// real dabs, the part of the render that the paper bounds.
 void BM_FarPair(benchmark::State& state) {
     const bool skip = state.range(0) != 0;
+    const float to = state.range(1) != 0 ? kFar : static_cast<float>(kPaperW);
     TStroke stroke(0);
     CPenRender5 render(&stroke);
     kestrova_bench::BenchPipeline pipe;
@@ -105,12 +108,14 @@ void BM_FarPair(benchmark::State& state) {
     for (auto _ : state) {
         mngr.InitStroke(0, im, ch, &stroke);
         mngr.start(SStrokeData{0, 100, 1}, nullptr, 0, 0, 0xFFFFFF);
-        mngr.add(SStrokeData{kFar, 100, 1});
+        mngr.add(SStrokeData{to, 100, 1});
         dabs = mngr.stroker();
         mngr.endStroke();
     }
     state.counters["dabs"] = static_cast<double>(dabs);
+    state.counters["ns/dab"] = benchmark::Counter(static_cast<double>(dabs) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FarPair)->ArgName("skip")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FarPair)->ArgNames({"skip", "far"})->Args({1, 1})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace

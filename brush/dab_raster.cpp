@@ -155,8 +155,14 @@ void ResetOut(SDabCoverage& out, int x0, int y0, int w, int h, bool clear) {
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
     if (out.cov.size() < n) out.cov.resize(n);
     if (clear) std::memset(out.cov.data(), 0, n);
-    out.lo.assign(static_cast<size_t>(h), w);
-    out.hi.assign(static_cast<size_t>(h), 0);
+    // Dab after dab keeps the same few rows: refilled in place rather than reassigned.
+    const size_t rows = static_cast<size_t>(h);
+    if (out.lo.size() != rows) {
+        out.lo.resize(rows);
+        out.hi.resize(rows);
+    }
+    std::fill_n(out.lo.data(), rows, w);
+    std::fill_n(out.hi.data(), rows, 0);
 }
 
 void ClearOut(SDabCoverage& out) {
@@ -673,7 +679,120 @@ uint64_t SDabCoverage::total() const {
     return sum;
 }
 
-bool RasterSmallDab(const SDabInput& in, SDabCoverage& out) {
+namespace {
+
+// Samples of one pixel of a small dab: the sub-sample count and the extent of the samples inside.
+struct SSmallPixel {
+    int n = 0;
+    float xmin = INFINITY, xmax = -INFINITY, ymin = INFINITY, ymax = -INFINITY;
+
+    void add(int first, int last, float d0, float d1, float sy) {
+        n += last - first + 1;
+        xmin = std::min(xmin, d0);
+        xmax = std::max(xmax, d1);
+        ymin = std::min(ymin, sy);
+        ymax = std::max(ymax, sy);
+    }
+};
+
+// Every sample tested on its own: what the fast form must produce.
+SSmallPixel SmallPixelPlain(int i, int y, float cx, float fy, float rx2, float ry2) {
+    SSmallPixel px;
+    for (int k = 0; k < kSub; ++k) {
+        const float sy = (static_cast<float>(y) + kSubOffset[k]) - fy;
+        const float ty = (sy * sy) / ry2;
+        // A sub-row beyond the ellipse has no sample inside: the x term only adds to ty.
+        if (!(ty <= 1.0f)) continue;
+        int first = -1, last = -1;
+        for (int q = 0; q < kSub; ++q) {
+            const float dx = (static_cast<float>(i) + kSubOffset[q]) - cx;
+            if ((dx * dx) / rx2 + ty <= 1.0f) {
+                if (first < 0) first = q;
+                last = q;
+            }
+        }
+        if (first < 0) continue;
+        px.add(first, last, (static_cast<float>(i) + kSubOffset[first]) - cx, (static_cast<float>(i) + kSubOffset[last]) - cx, sy);
+    }
+    return px;
+}
+
+// The sub-rows of one pixel row, worked out once for all its pixels: their offsets, their y terms
+// and which of them lie inside the ellipse at all.
+struct SSmallRow {
+    float sy[kSub];
+    float ty[kSub];
+    int inside = 0;  // bit k: sub-row k has ty <= 1
+};
+
+SSmallRow SmallRow(int y, float fy, float ry2) {
+    SSmallRow row;
+#if defined(__SSE2__)
+    alignas(16) float sy[8], ty[8];
+    const __m128 vy = _mm_set1_ps(static_cast<float>(y)), vfy = _mm_set1_ps(fy), vry2 = _mm_set1_ps(ry2);
+    for (int b = 0; b < 8; b += 4) {
+        const __m128 d = _mm_sub_ps(_mm_add_ps(vy, _mm_load_ps(kSubOffset8 + b)), vfy);
+        const __m128 t = _mm_div_ps(_mm_mul_ps(d, d), vry2);
+        row.inside |= _mm_movemask_ps(_mm_cmple_ps(t, _mm_set1_ps(1.0f))) << b;
+        _mm_store_ps(sy + b, d);
+        _mm_store_ps(ty + b, t);
+    }
+    row.inside &= (1 << kSub) - 1;
+    std::memcpy(row.sy, sy, sizeof row.sy);
+    std::memcpy(row.ty, ty, sizeof row.ty);
+#else
+    for (int k = 0; k < kSub; ++k) {
+        row.sy[k] = (static_cast<float>(y) + kSubOffset[k]) - fy;
+        row.ty[k] = (row.sy[k] * row.sy[k]) / ry2;
+        if (row.ty[k] <= 1.0f) row.inside |= 1 << k;
+    }
+#endif
+    return row;
+}
+
+// The same samples as SmallPixelPlain, the x terms of a pixel's six sub-columns once for all its
+// sub-rows and the six tests of a sub-row at once.
+SSmallPixel SmallPixelFast(const SSmallRow& row, int i, float cx, float rx2) {
+    SSmallPixel px;
+    alignas(16) float dx[8];
+    for (int q = 0; q < kSub; ++q) dx[q] = (static_cast<float>(i) + kSubOffset[q]) - cx;
+#if defined(__SSE2__)
+    const __m128 vrx2 = _mm_set1_ps(rx2);
+    const __m128 dLo = _mm_load_ps(dx), dHi = _mm_setr_ps(dx[4], dx[5], 0.0f, 0.0f);
+    const __m128 txLo = _mm_div_ps(_mm_mul_ps(dLo, dLo), vrx2);
+    // The two padding lanes never pass: their x term is infinite.
+    const __m128 txHi = _mm_or_ps(_mm_div_ps(_mm_mul_ps(dHi, dHi), vrx2),
+                                  _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0x7F800000, 0x7F800000)));
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (int bits = row.inside; bits != 0; bits &= bits - 1) {
+        const int k = __builtin_ctz(static_cast<unsigned>(bits));
+        const __m128 ty = _mm_set1_ps(row.ty[k]);
+        const int m = _mm_movemask_ps(_mm_cmple_ps(_mm_add_ps(txLo, ty), one)) |
+                      (_mm_movemask_ps(_mm_cmple_ps(_mm_add_ps(txHi, ty), one)) << 4);
+        if (m == 0) continue;
+        const int first = __builtin_ctz(static_cast<unsigned>(m));
+        const int last = 31 - __builtin_clz(static_cast<unsigned>(m));
+        px.add(first, last, dx[first], dx[last], row.sy[k]);
+    }
+#else
+    float tx[kSub];
+    for (int q = 0; q < kSub; ++q) tx[q] = (dx[q] * dx[q]) / rx2;
+    for (int k = 0; k < kSub; ++k) {
+        if (!(row.inside >> k & 1)) continue;
+        int first = -1, last = -1;
+        for (int q = 0; q < kSub; ++q)
+            if (tx[q] + row.ty[k] <= 1.0f) {
+                if (first < 0) first = q;
+                last = q;
+            }
+        if (first >= 0) px.add(first, last, dx[first], dx[last], row.sy[k]);
+    }
+#endif
+    return px;
+}
+
+template <bool kReference>
+bool SmallDab(const SDabInput& in, SDabCoverage& out) {
     ClearOut(out);
     if (!ValidInput(in) || !(in.p > 0.0f)) return false;
     const float fx = in.x + 0.5f;
@@ -691,37 +810,19 @@ bool RasterSmallDab(const SDabInput& in, SDabCoverage& out) {
     const float ry2 = in.ry * in.ry;
     bool any = false;
     for (int y = y0; y < y1; ++y) {
+        SSmallRow subRows;
+        if (!kReference) {
+            subRows = SmallRow(y, fy, ry2);
+            if (subRows.inside == 0) continue;
+        }
         const float h = in.s * (fy - static_cast<float>(y));
         const float cx = fx - h;
         const size_t r = static_cast<size_t>(y - y0);
         for (int i = x0; i < x1; ++i) {
-            int n = 0;
-            float xmin = INFINITY, xmax = -INFINITY, ymin = INFINITY, ymax = -INFINITY;
-            for (int k = 0; k < kSub; ++k) {
-                const float sy = (static_cast<float>(y) + kSubOffset[k]) - fy;
-                const float ty = (sy * sy) / ry2;
-                // A sub-row beyond the ellipse has no sample inside: the x term only adds to ty.
-                if (!(ty <= 1.0f)) continue;
-                int first = -1, last = -1;
-                for (int q = 0; q < kSub; ++q) {
-                    const float dx = (static_cast<float>(i) + kSubOffset[q]) - cx;
-                    if ((dx * dx) / rx2 + ty <= 1.0f) {
-                        if (first < 0) first = q;
-                        last = q;
-                    }
-                }
-                if (first < 0) continue;
-                n += last - first + 1;
-                const float d0 = (static_cast<float>(i) + kSubOffset[first]) - cx;
-                const float d1 = (static_cast<float>(i) + kSubOffset[last]) - cx;
-                xmin = std::min(xmin, d0);
-                xmax = std::max(xmax, d1);
-                ymin = std::min(ymin, sy);
-                ymax = std::max(ymax, sy);
-            }
-            if (n == 0) continue;
-            const float u = std::fabs(xmin + xmax) / 2.0f;
-            const float v = std::fabs(ymin + ymax) / 2.0f;
+            const SSmallPixel px = kReference ? SmallPixelPlain(i, y, cx, fy, rx2, ry2) : SmallPixelFast(subRows, i, cx, rx2);
+            if (px.n == 0) continue;
+            const float u = std::fabs(px.xmin + px.xmax) / 2.0f;
+            const float v = std::fabs(px.ymin + px.ymax) / 2.0f;
             float ratio;
             if (u == 0.0f) {
                 ratio = v / in.ry;
@@ -731,7 +832,7 @@ bool RasterSmallDab(const SDabInput& in, SDabCoverage& out) {
                 ratio = std::sqrt(pu * pu + pv * pv);
             }
             const uint8_t a = FalloffAt(*in.map, ratio);
-            out.cov[r * static_cast<size_t>(out.w) + static_cast<size_t>(i - x0)] = CoverageOf(RimAlpha(a, n, in.antiOff), in.p);
+            out.cov[r * static_cast<size_t>(out.w) + static_cast<size_t>(i - x0)] = CoverageOf(RimAlpha(a, px.n, in.antiOff), in.p);
             out.lo[r] = std::min(out.lo[r], i - x0);
             out.hi[r] = std::max(out.hi[r], i - x0 + 1);
             any = true;
@@ -740,6 +841,11 @@ bool RasterSmallDab(const SDabInput& in, SDabCoverage& out) {
     if (!any) ClearOut(out);
     return any;
 }
+
+}  // namespace
+
+bool RasterSmallDab(const SDabInput& in, SDabCoverage& out) { return SmallDab<false>(in, out); }
+bool RasterSmallDabReference(const SDabInput& in, SDabCoverage& out) { return SmallDab<true>(in, out); }
 
 bool RasterRowDab(const SDabInput& in, SDabCoverage& out) { return ScanLines<false, false>(in, out); }
 bool RasterColumnDab(const SDabInput& in, SDabCoverage& out) { return ScanLines<true, false>(in, out); }

@@ -45,7 +45,9 @@ bool RasterSmallDab(const SDabInput& in, SDabCoverage& out);   // 6 x 6 supersam
 bool RasterRowDab(const SDabInput& in, SDabCoverage& out);     // rim supersampled, interior from tables
 bool RasterColumnDab(const SDabInput& in, SDabCoverage& out);  // the row dab with x and y exchanged
 
-// Plain versions of the row and column dabs: every column of a line is supersampled and every
-// interior pixel looked up, without the run fill. They define what the fast versions must produce.
+// Plain versions: every column of a line is supersampled and every interior pixel looked up,
+// without the run fill; every sample of a small dab tested on its own. They define what the fast
+// versions must produce.
 bool RasterRowDabReference(const SDabInput& in, SDabCoverage& out);
+bool RasterSmallDabReference(const SDabInput& in, SDabCoverage& out);
 bool RasterColumnDabReference(const SDabInput& in, SDabCoverage& out);

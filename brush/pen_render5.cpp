@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "brush/float_convert.h"
 #include "brush/pen_shape.h"
@@ -330,10 +331,22 @@ bool CPenRender5::quietDabHalfSize(float r, float& w, float& h) const {
         return true;
     }
     if (!(r > 0.0f) || !std::isfinite(r)) return false;
-    const SDabEllipse e = ComputeDabEllipse(FPenParam, r);
+    const SDabEllipse& e = dabEllipse(r);
     w = e.boxW;
     h = e.boxH;
     return true;
+}
+
+const SDabEllipse& CPenRender5::dabEllipse(float r) const {
+    uint32_t bits;
+    std::memcpy(&bits, &r, sizeof bits);
+    if (bits != FEllipseCacheR || FPenParam.flatRate != FEllipseCacheFlat || FPenParam.degree != FEllipseCacheDegree) {
+        FEllipseCache = ComputeDabEllipse(FPenParam, r);
+        FEllipseCacheR = bits;
+        FEllipseCacheFlat = FPenParam.flatRate;
+        FEllipseCacheDegree = FPenParam.degree;
+    }
+    return FEllipseCache;
 }
 
 bool CPenRender5::setDabBox(int targetW, int targetH, const SStrokeData& dab, float w, float h, uint32_t colour) {
@@ -360,7 +373,7 @@ bool CPenRender5::rasterEllipse(int targetW, int targetH, const SStrokeData& dab
     FCoverage.w = 0;
     FCoverage.h = 0;
     if (!(r > 0.0f) || !std::isfinite(r)) return false;
-    const SDabEllipse e = ComputeDabEllipse(FPenParam, r);
+    const SDabEllipse& e = dabEllipse(r);
     if (!setDabBox(targetW, targetH, dab, e.boxW, e.boxH, FRenderParam.color)) return false;
     FEllipse = e;
     FSmallBelow = smallBelow;

@@ -111,6 +111,8 @@ public:
 
 private:
     bool setDabBox(int targetW, int targetH, const SStrokeData& dab, float w, float h, uint32_t colour);
+    // ComputeDabEllipse of the current nib, kept for the next dab of the same size.
+    const SDabEllipse& dabEllipse(float r) const;
     bool rasterEllipse(int targetW, int targetH, const SStrokeData& dab, float r, float smallBelow);
     bool layEllipse(int targetW, int targetH, float p);
     uint32_t pickUpContribution(const SFlowImagePlane& image, int x, int y, uint32_t pen, uint32_t sums[3]) const;
@@ -139,6 +141,10 @@ private:
     uint32_t FEraseColor = 0;
     SDabCoverage FCoverage;
     SDabEllipse FEllipse;
+    mutable SDabEllipse FEllipseCache;
+    mutable uint32_t FEllipseCacheR = 0xFFFFFFFFu;  // a NaN's bits: no size yet
+    mutable int32_t FEllipseCacheFlat = 0;
+    mutable int32_t FEllipseCacheDegree = 0;
     float FSmallBelow = 0.0f;
     float FDabSize = 0.0f;
 };

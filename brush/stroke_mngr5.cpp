@@ -123,6 +123,11 @@ void CStrokeMngr5::growBoxes(int cx, int cy, int hw, int hh) {
     auto edge = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -kBoxLimit, kBoxLimit)); };
     const sRect r{edge(int64_t{cx} - hw - kBoxMargin), edge(int64_t{cy} - hh - kBoxMargin),
                   edge(int64_t{cx} + hw + kBoxMargin), edge(int64_t{cy} + hh + kBoxMargin)};
+    // Dabs a fraction of a pixel apart give the same box many times over; every box below holds it.
+    if (penPutCount != 0 && !isFirst && r.x0 == lastGrown_.x0 && r.y0 == lastGrown_.y0 && r.x1 == lastGrown_.x1 &&
+        r.y1 == lastGrown_.y1)
+        return;
+    lastGrown_ = r;
     auto grow = [](sRect& dst, const sRect& src) {
         dst.x0 = std::min(dst.x0, src.x0);
         dst.y0 = std::min(dst.y0, src.y0);

@@ -129,6 +129,55 @@ TEST(DabRaster, FastDabsMatchTheReferenceOnExactEdges) {
     });
 }
 
+// Small dabs, tested sample by sample in the reference: tiny and narrow nibs, shear, centres on
+// and beside sub-sample lines, and boxes cut by the target's edges.
+TEST(DabRaster, FastSmallDabsMatchTheReference) {
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<float> u01(0.0f, 1.0f);
+    const uint8_t types[] = {GMAP_CIRCLE, GMAP_ROUNDTOP, GMAP_LINEAR, GMAP_PINTOP};
+    SDabCoverage fast, ref;
+    int laid = 0;
+    for (int i = 0; i < 40000; ++i) {
+        CGradeMapObj5 map = MakeMap(types[i % 4], (i % 3) * 300, 0);
+        const float rx = i % 5 == 0 ? 0.01f + u01(rng) * 0.2f : 0.01f + u01(rng) * 3.0f;
+        const float ry = i % 7 == 0 ? rx : 0.01f + u01(rng) * 3.0f;
+        const float s = i % 3 == 0 ? 0.0f : (u01(rng) - 0.5f) * 1.6f;
+        // Every tenth centre sits on a sub-sample line: k/6 + 1/12 inside its pixel, less the half
+        // pixel the rasteriser adds.
+        const float snap = static_cast<float>(i % 6) / 6.0f + 1.0f / 12.0f - 0.5f;
+        const float x = i % 10 == 0 ? 5.0f + snap : u01(rng) * 14.0f - 2.0f;
+        const float y = i % 10 == 1 ? 6.0f + snap : u01(rng) * 12.0f - 2.0f;
+        SDabInput in = Dab(map, x, y, 0.05f + u01(rng), rx, ry, s, 11, 9);
+        in.antiOff = (i % 11) == 0;
+        const bool a = RasterSmallDab(in, fast);
+        const bool b = RasterSmallDabReference(in, ref);
+        ASSERT_EQ(a, b) << "dab " << i;
+        laid += a;
+        ExpectSameCoverage(fast, ref, "small");
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << "dab " << i << " at " << x << "," << y << " rx " << rx << " ry " << ry << " s " << s;
+            return;
+        }
+    }
+    EXPECT_GT(laid, 10000);
+
+    // A sample exactly on the rim: the centre on a sample, the radius across lines exactly the
+    // distance to another sub-line, so that sample's y term is 1 and its x term 0.
+    const float offsets[6] = {1.0f / 12.0f, 1.0f / 12.0f + 1.0f / 6.0f, 1.0f / 12.0f + 2.0f / 6.0f,
+                              1.0f / 12.0f + 3.0f / 6.0f, 1.0f / 12.0f + 4.0f / 6.0f, 1.0f / 12.0f + 5.0f / 6.0f};
+    CGradeMapObj5 map = MakeMap(GMAP_LINEAR, 0, 0);
+    for (int k = 0; k < 6; ++k)
+        for (int other = 0; other < 6; ++other) {
+            if (other == k) continue;
+            const float fx = 5.0f + offsets[2], fy = 6.0f + offsets[k];
+            const float ry = std::fabs((6.0f + offsets[other]) - fy);
+            const SDabInput in = Dab(map, fx - 0.5f, fy - 0.5f, 1.0f, 0.05f, ry, 0.0f, 11, 9);
+            ASSERT_TRUE(RasterSmallDabReference(in, ref));
+            RasterSmallDab(in, fast);
+            ExpectSameCoverage(fast, ref, "sample on the rim");
+        }
+}
+
 // A flat dab at full strength covers about the ellipse's area, whatever its shear and form.
 TEST(DabRaster, FlatDabCoverageIsCloseToTheEllipseArea) {
     CGradeMapObj5 map = MakeMap(GMAP_LINEAR, 1000, 0);
