@@ -482,6 +482,8 @@ void TStroke::DrawLine(float x1, float y1, float p1, float x2, float y2, float p
 void TStroke::waterColorDab(TMTC& image, float cx, float cy, float p) {
     const float w = m_penWidth;
     const float r = m_penIfSize ? p * w * 2.0f / 3.0f + w / 3.0f : w;
+    // A dab whose place or size is not a number has nowhere to pick up or lay paint.
+    if (!std::isfinite(r) || !std::isfinite(cx) || !std::isfinite(cy)) return;
     const float div = w * m_penSpeed * 2.0f;
     float f = div == 0.0f ? 1.0f : m_penProgress / div;
     f = f > 0.0f ? std::min(f, 1.0f) : 0.0f;  // also a progress that is not a number
@@ -505,7 +507,8 @@ void TStroke::waterColorDab(TMTC& image, float cx, float cy, float p) {
         else
             *chan[k] = *chan[k] + (diff > 0.0f ? step : -step);
     }
-    auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)); };
+    // A mixing strength that is not a number mixes nothing.
+    auto byte = [](float v) { return v > 0.0f ? static_cast<uint32_t>(std::min(v, 255.0f)) : 0u; };
     const uint32_t run = byte(m_wcWork.penCol.b) | (byte(m_wcWork.penCol.g) << 8) | (byte(m_wcWork.penCol.r) << 16);
     PutNormalTable(&dab, run, byte(m_penEnv * 255.0f / 100.0f));
     m_wcWork.blendCol[1] = dab.all;
