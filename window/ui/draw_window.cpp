@@ -217,7 +217,9 @@ void TDrawWindow::refreshLevel()
 
 // ---- merge thread host ----
 
-void TDrawWindow::UpdateMergedImage(int32_t k, const sBox& box) { paper->UpdateMergedImage(k, &box); }
+// Only what a change marked is composed: the rest of the box is current already, and a level
+// nobody changed costs the thread nothing.
+void TDrawWindow::UpdateMergedImage(int32_t k, const sBox& box) { paper->getMergedImage(k, box); }
 
 bool TDrawWindow::stopFlag() const { return paper && paper->StopMergeFlag(); }
 
@@ -246,12 +248,12 @@ void TDrawWindow::renderView()
 void TDrawWindow::StartMergeThread(const sRect& rect, bool updateList)
 {
     if (!paper) return;
-    if (m_eventPlaying) {
+    {
         std::lock_guard lk(m_docMutex);
         const sBox box = RectToBox(rect);
         paper->UpdateMergedImages(&box);
-        return;
     }
+    if (m_eventPlaying) return;
     FMergeThread->SetUpdatePaperRect(&rect);
     FMergeThread->SetAllDoneMerge(false);
     FMergeThread->setUpdateListView(updateList);
