@@ -208,8 +208,17 @@ void PutRowSSE2(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
     if (i == count)
         return;
     // The last pixels go through the same lanes from a copy; lanes without coverage change nothing
-    // and are not written back.
+    // and are not written back. A pixel or two, as small dabs lay them, costs less one by one.
     const int rest = count - i;
+    if (rest <= 2) {
+        for (; i < count; ++i) {
+            if (kOver)
+                PixelPutOver(dst + i, col, cov[i]);
+            else
+                PutNormal(dst + i, col, cov[i]);
+        }
+        return;
+    }
     uint32_t cov4 = 0;
     std::memcpy(&cov4, cov + i, size_t(rest));
     if (cov4 == 0)
@@ -272,6 +281,15 @@ __attribute__((target("avx2"))) void PutRowAVX2(sBGRA* dst, uint32_t col, const 
     if (i == count)
         return;
     const int rest = count - i;
+    if (rest <= 2) {
+        for (; i < count; ++i) {
+            if (kOver)
+                PixelPutOver(dst + i, col, cov[i]);
+            else
+                PutNormal(dst + i, col, cov[i]);
+        }
+        return;
+    }
     uint64_t cov8 = 0;
     std::memcpy(&cov8, cov + i, size_t(rest));
     if (cov8 == 0)
