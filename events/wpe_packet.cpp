@@ -122,6 +122,7 @@ bool TEventPacket::LoadFromMemory(TMyMemory& memory, TEventChecker& checker, boo
             checker.m_maxY = std::max(checker.m_maxY, h);
         }
         if (IsUncritical(code)) --checker.m_criticalEvent;
+        if (code == 272) checker.m_layerUndo = true;
         pos += n;
         ++records;
         ended = code == kWpeEndMark;

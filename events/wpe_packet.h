@@ -50,6 +50,7 @@ struct TEventChecker {
     int32_t m_maxX = 0;  // largest width and height any document-size record asks for
     int32_t m_maxY = 0;
     int32_t m_criticalEvent = 0;
+    bool m_layerUndo = false;  // a record undoes a layer (272): playback must keep the layers' history
 };
 
 class TEventPacket {
