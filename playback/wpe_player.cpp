@@ -83,10 +83,10 @@ bool CWpeInterpreter::playStrokePoint(bool& refresh)
     float x = 0, y = 0, p = 0;
     const bool last = packet.PopEventStroke(x, y, p);
     sBox box{0, 0, 0, 0};
-    if (strokeBegun) paper.EventStrokeAdd(flow, stroke, x, y, p, true, &box);
+    if (strokeBegun) paper.EventStrokeAdd(flow, stroke, x, y, p, keepHistory, &box);
     if (last) {
         sBox endBox;
-        if (strokeBegun) paper.EventStrokeEnd(flow, stroke, endBox, true);
+        if (strokeBegun) paper.EventStrokeEnd(flow, stroke, endBox, keepHistory);
         strokeBegun = false;
         nowStroking = false;
     }
@@ -108,6 +108,16 @@ void CWpeInterpreter::ownRefresh(const sBox& box, bool& refresh)
 void CWpeInterpreter::tellPaperSize()
 {
     if (view) view->setDisplaySize(paper.PaperSize().x, paper.PaperSize().y);
+}
+
+void CWpeInterpreter::stock(int32_t layer)
+{
+    if (keepHistory) paper.orgUndoStock(layer);
+}
+
+void CWpeInterpreter::stockPart(int32_t layer, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (keepHistory) paper.orgUndoStockPart(layer, x, y, w, h);
 }
 
 bool CWpeInterpreter::playPolygon(bool fill, bool& refresh)
@@ -132,7 +142,7 @@ bool CWpeInterpreter::playPolygon(bool fill, bool& refresh)
     }
     const sBox bounds{x0 - 2, y0 - 2, x1 - x0 + 4, y1 - y0 + 4};
     TFlowImage& flow = paper.FlowImage();
-    paper.orgUndoStockPart(layer, bounds.x, bounds.y, bounds.w, bounds.h);
+    stockPart(layer, bounds.x, bounds.y, bounds.w, bounds.h);
     if (fill)
         paper.EventLayerPolyFill(flow, layer, points.data(), count, color);
     else
@@ -153,12 +163,12 @@ bool CWpeInterpreter::playInstruction(uint16_t code, bool& refresh)
         packet.PopEventStrokeBegin(stroke, x, y, p);
         cntStroking = 0;
         paper.setActiveStroke(&stroke);
-        strokeBegun = paper.EventStrokeBegin(flow, stroke, x, y, p, true);
+        strokeBegun = paper.EventStrokeBegin(flow, stroke, x, y, p, keepHistory);
         nowStroking = packet.IfStroking();
         // A stroke without further points is over with its begin.
         if (!nowStroking && strokeBegun) {
             sBox box;
-            paper.EventStrokeEnd(flow, stroke, box, true);
+            paper.EventStrokeEnd(flow, stroke, box, keepHistory);
             strokeBegun = false;
         }
         refresh = false;
@@ -230,7 +240,7 @@ bool CWpeInterpreter::playInstruction(uint16_t code, bool& refresh)
         return true;
     case 288: case 289: case 290: case 291: case 292:
         layer = packet.PopLayerByte();
-        paper.orgUndoStock(layer);
+        stock(layer);
         if (code == 288) paper.orgEventLayerUpsideDown(flow, layer, false);
         else if (code == 289) paper.orgEventLayerMirror(flow, layer, false);
         else if (code == 290) paper.orgEventLayer180(flow, layer, false);
@@ -240,14 +250,14 @@ bool CWpeInterpreter::playInstruction(uint16_t code, bool& refresh)
     case 293: {
         uint32_t color = 0;
         packet.PopEventLayerFill(layer, color);
-        paper.orgUndoStock(layer);
+        stock(layer);
         paper.orgEventLayerFill(flow, layer, color);
         return true;
     }
     case 294: {
         int32_t x = 0, y = 0;
         packet.PopEventLayerMove(layer, x, y);
-        paper.orgUndoStock(layer);
+        stock(layer);
         paper.orgEventLayerMove(flow, layer, x, y);
         return true;
     }
@@ -263,7 +273,7 @@ bool CWpeInterpreter::playInstruction(uint16_t code, bool& refresh)
             refresh = false;
             return true;
         }
-        paper.orgUndoStockPart(layer, x, y, w, h);
+        stockPart(layer, x, y, w, h);
         if (code == 295)
             paper.EventLayerRectCut(flow, layer, x, y, w, h);
         else
@@ -343,6 +353,7 @@ bool CWpePlayback::open(const std::string& path, bool renderMode, bool viewer, b
         return false;
     }
     m_protected = protect;
+    m_interp.keepHistory = !renderMode || checker.m_layerUndo;
     if (CEventMngr* mngr = m_paper.__getEventMngr()) mngr->stopRecording();
     m_playing = true;
     m_paper.switchPaintLevel(PAINT_LEVEL_kV1);

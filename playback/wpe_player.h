@@ -46,6 +46,10 @@ public:
     bool nowStroking = false;
     int32_t cntStroking = 0;
     bool endMarkSeen = false;
+    // Strokes and destructive layer records save the layer's history first, for a later undo
+    // record of the stream and for the person who goes on editing. Render mode clears it for a
+    // stream without undo records: nobody else will ever read the history.
+    bool keepHistory = true;
 
 private:
     bool playStrokePoint(bool& refresh);
@@ -54,6 +58,8 @@ private:
     void ownRefresh(const sBox& box, bool& refresh);
     void tellPaperSize();
     bool playPolygon(bool fill, bool& refresh);
+    void stock(int32_t layer);
+    void stockPart(int32_t layer, int32_t x, int32_t y, int32_t w, int32_t h);
 
     TPaper& paper;
     TEventPacket& packet;

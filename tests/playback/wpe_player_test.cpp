@@ -256,4 +256,58 @@ TEST_F(WpePlay, EveryDrawModeRendersTheSameTwice)
     }
 }
 
+// Plays a file through the older playback to its last record (render mode or as a window does),
+// then to its end: the composed picture, and whether the history of layer 0 held a step just
+// before the end.
+struct SPlayed {
+    std::vector<uint32_t> pixels;
+    bool history = false;
+};
+
+SPlayed PlayWpe(const std::string& path, bool renderMode)
+{
+    TPaper* paper = nullptr;
+    std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument(&paper);
+    TStroke stroke(0);
+    CWpePlayback playback(*paper, stroke);
+    bool refused = false;
+    SPlayed out;
+    EXPECT_TRUE(playback.open(path, renderMode, false, refused));
+    while (playback.packet().ReadRemain() > 2 && playback.step(0)) {
+    }
+    out.history = paper->getLayerData(0)->canUndo();
+    EXPECT_TRUE(playback.playToEnd());
+    paper->makeMergedImage();
+    const TMTC& merged = *paper->GetVRAM();
+    for (int32_t y = 0; y < merged.Height(); ++y)
+        for (int32_t x = 0; x < merged.Width(); ++x) out.pixels.push_back(merged.pixelAt(x, y)->all & 0xFFFFFFu);
+    return out;
+}
+
+// The layer history that strokes and destructive records save is read only by the stream's own
+// undo records (a window drops it when playback ends): render mode keeps it for a stream that
+// undoes, and for one that does not it keeps none and plays the same picture.
+TEST_F(WpePlay, RenderModeKeepsLayerHistoryOnlyForAStreamThatUndoes)
+{
+    for (const bool undoes : {true, false}) {
+        SCOPED_TRACE(undoes ? "with an undo record" : "without");
+        WpeStream s;
+        s.create(64, 48).code(296).u8(0).i16(4).i16(4).i16(40).i16(20).u8(200).u8(40).u8(0);
+        s.stroke(0, 0, 0x2040C0, 1536, {{5, 30, 1024}, {30, 40, 900}, {60, 10, 700}});
+        s.code(291).u8(0);  // inverts layer 0, stocked first
+        if (undoes) s.code(272).u8(0);
+        s.stroke(0, 0, 0xC03000, 1024, {{10, 5, 1024}, {50, 45, 1024}});
+        s.end();
+        const std::string path = Write(undoes ? "undo.wpe" : "plain.wpe", s.bytes);
+        const SPlayed window = PlayWpe(path, false);
+        const SPlayed render = PlayWpe(path, true);
+        EXPECT_TRUE(window.history);
+        EXPECT_EQ(render.history, undoes);
+        ASSERT_EQ(render.pixels.size(), size_t(64 * 48));
+        EXPECT_EQ(render.pixels, window.pixels);
+        // The undo record really undid the inversion: the filled band is orange, not its inverse.
+        EXPECT_EQ(render.pixels[size_t(10) * 64 + 8], undoes ? 0xC82800u : 0x37D7FFu);
+    }
+}
+
 }  // namespace
