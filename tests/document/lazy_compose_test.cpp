@@ -14,6 +14,7 @@
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/paper.h"
+#include "tests/document/wave_stroke.h"
 
 namespace {
 
@@ -70,27 +71,9 @@ struct Doc {
     void paint(int32_t layer, float x0, float y0, float x1, float y1, float radius, uint32_t colour)
     {
         stroke.SetDrawLayer(layer);
-        SPenParam pp;
-        InitPenParam(pp, radius);
-        paper->getPenRender5().changePenParam(pp);
-        paper->getPenRender5().setFGCol(colour);
-        stroke.SetDrawColor(colour);
-        TFlowImage& flow = paper->FlowImage();
-        constexpr int kSamples = 24;
-        for (int i = 0; i < kSamples; ++i) {
-            const float t = float(i) / float(kSamples - 1);
-            const float x = x0 + (x1 - x0) * t, y = y0 + (y1 - y0) * t + 15.0f * std::sin(7.0f * t);
-            const float p = 0.4f + 0.6f * std::fabs(std::sin(3.0f * t));
-            if (i == 0)
-                paper->eventStrokeBegin5(flow, stroke, x, y, p, true);
-            else
-                paper->eventStrokeAdd5(flow, stroke, x, y, p, true);
-            sBox b;
-            paper->getLastUpdateBox(stroke, b);
+        const sBox box = PaintWaveStroke(*paper, stroke, x0, y0, x1, y1, radius, colour, 24, [this](const sBox& b) {
             if (b.w > 0 && b.h > 0) step(b);
-        }
-        sBox box;
-        paper->eventStrokeEnd5(flow, stroke, box, true);
+        });
         if (box.w <= 0 || box.h <= 0) return;
         if (update == eUpdate::everyStep)
             composeAll(&box);

@@ -16,6 +16,7 @@
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "tests/document/wave_stroke.h"
 
 namespace {
 
@@ -63,24 +64,7 @@ struct Doc {
     // A wave from (x0, y0) to (x1, y1) of the given radius and colour.
     void paint(float x0, float y0, float x1, float y1, float radius, uint32_t colour)
     {
-        SPenParam pp;
-        InitPenParam(pp, radius);
-        paper->getPenRender5().changePenParam(pp);
-        paper->getPenRender5().setFGCol(colour);
-        stroke.SetDrawColor(colour);
-        TFlowImage& flow = paper->FlowImage();
-        constexpr int kSamples = 40;
-        for (int i = 0; i < kSamples; ++i) {
-            const float t = float(i) / float(kSamples - 1);
-            const float x = x0 + (x1 - x0) * t, y = y0 + (y1 - y0) * t + 25.0f * std::sin(9.0f * t);
-            const float p = 0.3f + 0.7f * std::fabs(std::sin(4.0f * t));
-            if (i == 0)
-                paper->eventStrokeBegin5(flow, stroke, x, y, p, true);
-            else
-                paper->eventStrokeAdd5(flow, stroke, x, y, p, true);
-        }
-        sBox box;
-        paper->eventStrokeEnd5(flow, stroke, box, true);
+        PaintWaveStroke(*paper, stroke, x0, y0, x1, y1, radius, colour, 40);
     }
 };
 
