@@ -341,6 +341,11 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
     l0 = std::max(l0, 0);
     a1 = std::min(a1, extentA);
     l1 = std::min(l1, extentL);
+    if (!kColumns) {
+        // A line's coverage depends on that line alone.
+        l0 = std::max(l0, in.rowLo);
+        l1 = std::min(l1, in.rowHi);
+    }
     if (a0 >= a1 || l0 >= l1) return false;
 
     if (kColumns)
@@ -800,8 +805,8 @@ bool SmallDab(const SDabInput& in, SDabCoverage& out) {
     const float spread = std::fabs(in.s * in.ry);
     int x0 = std::max(FloorClamped(fx - in.rx - spread, in.targetW), 0);
     int x1 = std::min(CeilClamped(fx + in.rx + spread, in.targetW), in.targetW);
-    int y0 = std::max(FloorClamped(fy - in.ry, in.targetH), 0);
-    int y1 = std::min(CeilClamped(fy + in.ry, in.targetH), in.targetH);
+    int y0 = std::max(std::max(FloorClamped(fy - in.ry, in.targetH), 0), in.rowLo);
+    int y1 = std::min(std::min(CeilClamped(fy + in.ry, in.targetH), in.targetH), in.rowHi);
     if (x0 >= x1 || y0 >= y1) return false;
     ResetOut(out, x0, y0, x1 - x0, y1 - y0, true);
 

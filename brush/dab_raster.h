@@ -5,6 +5,7 @@
 // same with x and y exchanged. The result is a coverage map of the dab's clipped box (0 = the pixel
 // is left alone), which the renderer hands to the stroke pixel pipeline row by row.
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct SDabInput {
     float s = 0.0f;
     const CGradeMapObj5* map = nullptr;
     bool antiOff = false;
+    // Only target rows rowLo <= y < rowHi are worked out, each exactly as in the whole dab, so
+    // that bands of rows can be laid apart. The column form works out the whole dab; its caller
+    // keeps to the rows it wants.
+    int rowLo = INT32_MIN;
+    int rowHi = INT32_MAX;
 };
 
 // Each answers false (and an empty result) when the dab lays nothing.

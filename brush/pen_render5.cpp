@@ -7,6 +7,7 @@
 #include "brush/float_convert.h"
 #include "brush/pen_shape.h"
 #include "brush/stroke.h"
+#include "base/worker_pool.h"
 #include "image/pixel_put.h"
 
 #if defined(__SSE2__)
@@ -448,6 +449,80 @@ bool CPenRender5::render4chPen(const SFlowImagePlane& image, const SStrokeData& 
         FPipeline->putRow4(px, x, y, cov, n, colour);
     });
     return true;
+}
+
+bool CPenRender5::canQueueDabs(bool channel) const {
+    if (FPipeline == nullptr || FUseBitmap || !FPipeline->rowsInParallel(channel)) return false;
+    if (!channel && FRenderAttr.renderMode != PRMODE_Std) return false;
+    return worker_pool::ThreadCount() > 1;
+}
+
+bool CPenRender5::queueDab(bool channel, int targetW, int targetH, const SStrokeData& dab, float r, uint32_t value) {
+    FPipeline->beginDab(dab.x, dab.y, r, dab.p);
+    FRenderParam.color = value;
+    FDabSize = r;
+    const float smallBelow = channel ? 2.0f : 1.0f;
+    if (!rasterEllipse(targetW, targetH, dab, r, smallBelow)) return false;
+    // The rasteriser centres the dab half a pixel further on than its box: one more row each side.
+    FQueue.push_back(SQueuedDab{dab.x, dab.y, dab.p, r, FEllipse, r < smallBelow, value,
+                                std::max(FRenderParam.rectY0 - 1, 0), std::min(FRenderParam.rectY1 + 1, targetH)});
+    return true;
+}
+
+void CPenRender5::layQueuedDabs(const SFlowImagePlane& image, const SAlphaFlowPlane& channel, bool toChannel) {
+    if (FQueue.empty()) return;
+    int top = INT32_MAX, bottom = INT32_MIN;
+    for (const SQueuedDab& d : FQueue) {
+        top = std::min(top, d.y0);
+        bottom = std::max(bottom, d.y1);
+    }
+    const int width = toChannel ? channel.width : image.width;
+    const int height = toChannel ? channel.height : image.height;
+    const bool antiOff = IsAntiOff(FPenAttr);
+    CStrokePixelPipeline* pipeline = FPipeline;
+    const CGradeMapObj5* map = FMapObj.get();
+    // Bands a few rows high give each thread a share of every dab; how the rows are cut changes
+    // only the speed.
+    const int32_t band = std::clamp((bottom - top) / (2 * worker_pool::ThreadCount()), 4, 64);
+    worker_pool::ParallelBands(top, bottom, band, [&](int32_t rowLo, int32_t rowHi) {
+        thread_local SDabCoverage coverage;
+        for (const SQueuedDab& d : FQueue) {
+            if (d.y1 <= rowLo || d.y0 >= rowHi) continue;
+            SDabInput in;
+            in.targetW = width;
+            in.targetH = height;
+            in.x = d.x;
+            in.y = d.y;
+            in.p = d.p;
+            in.rx = d.e.rx;
+            in.ry = d.e.ry;
+            in.s = d.e.s;
+            in.map = map;
+            in.antiOff = antiOff;
+            in.rowLo = rowLo;
+            in.rowHi = rowHi;
+            const bool laid = d.small ? RasterSmallDab(in, coverage)
+                                      : d.e.byColumns ? RasterColumnDab(in, coverage) : RasterRowDab(in, coverage);
+            if (!laid) continue;
+            auto rows = [&](auto plane, auto put) {
+                const int first = std::max(0, rowLo - coverage.y0);
+                const int last = std::min(coverage.h, rowHi - coverage.y0);
+                for (int row = first; row < last; ++row) {
+                    const int lo = coverage.lo[static_cast<size_t>(row)];
+                    const int hi = coverage.hi[static_cast<size_t>(row)];
+                    if (lo >= hi) continue;
+                    const int y = coverage.y0 + row;
+                    const int x = coverage.x0 + lo;
+                    put(plane.row(y) + x, x, y, coverage.row(row) + lo, hi - lo);
+                }
+            };
+            if (toChannel)
+                rows(channel, [&](uint8_t* px, int x, int y, const uint8_t* cov, int n) { pipeline->putRow1(px, x, y, cov, n, d.value); });
+            else
+                rows(image, [&](sBGRA* px, int x, int y, const uint8_t* cov, int n) { pipeline->putRow4(px, x, y, cov, n, d.value); });
+        }
+    });
+    FQueue.clear();
 }
 
 // What one flow-image pixel gives the water colour: the pen colour where the pixel is transparent

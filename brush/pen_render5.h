@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "brush/dab_raster.h"
 #include "brush/engine_records.h"
@@ -95,6 +96,18 @@ public:
     bool render1chPen(const SAlphaFlowPlane& channel, const SStrokeData& dab, float r, uint32_t value);
     bool render4chPen(const SFlowImagePlane& image, const SStrokeData& dab, float r, uint32_t colour);
 
+    // Dabs laid together: while a stroke walks, dabs that read nothing of the pixels under them
+    // are queued, then laid in bands of rows on the worker threads, every band taking the dabs in
+    // the walk's order, so each pixel sees what one thread laying them one by one gives it.
+    // Whether the next dabs into the alpha flow (channel) or the 32-bit flow may be queued.
+    bool canQueueDabs(bool channel) const;
+    // What render1chPen or render4chPen does to the renderer's state, the pixels left for later;
+    // true when the dab's box meets the target.
+    bool queueDab(bool channel, int targetW, int targetH, const SStrokeData& dab, float r, uint32_t value);
+    size_t queuedDabs() const { return FQueue.size(); }
+    // Lays the queued dabs into the target they were queued for and empties the queue.
+    void layQueuedDabs(const SFlowImagePlane& image, const SAlphaFlowPlane& channel, bool toChannel);
+
     const SPenParam& PenParam() const { return FPenParam; }
     const SPenAttr& PenAttr() const { return FPenAttr; }
     const SPenRenderAttr& renderAttr() const { return FRenderAttr; }
@@ -141,6 +154,14 @@ private:
     uint32_t FEraseColor = 0;
     SDabCoverage FCoverage;
     SDabEllipse FEllipse;
+    struct SQueuedDab {
+        float x, y, p, r;
+        SDabEllipse e;
+        bool small;
+        uint32_t value;
+        int y0, y1;  // the rows of its box
+    };
+    std::vector<SQueuedDab> FQueue;
     mutable SDabEllipse FEllipseCache;
     mutable uint32_t FEllipseCacheR = 0xFFFFFFFFu;  // a NaN's bits: no size yet
     mutable int32_t FEllipseCacheFlat = 0;

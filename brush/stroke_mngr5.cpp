@@ -17,6 +17,7 @@ constexpr int kPairBoxHalf = 8;                  // half-size of the box grown a
 constexpr int kBoxMargin = 2;
 constexpr int64_t kBoxLimit = int64_t{1} << 29;
 constexpr float kMinRadius = 0.1f;
+constexpr size_t kQueueInstalment = 4096;
 // A pair longer than this cannot come from a pen on any canvas the program opens: it only walks
 // millions of empty dab positions, so it lays nothing.
 constexpr float kMaxPairLength = 1048576.0f;
@@ -163,9 +164,18 @@ int CStrokeMngr5::stroker() {
     points_.clear();
     if (!FInterpolater.getInterpolatePoints(&points_)) return 0;
     isFirst = true;
+    const bool toChannel = FPenRender != nullptr && FPenRender->isEnbRender1();
+    FQueueing = FPenRender != nullptr && (toChannel ? FTargetChannel.valid() : FTargetImage.valid()) &&
+                FPenRender->canQueueDabs(toChannel);
     int64_t laid = 0;
     for (size_t i = 1; i < points_.size(); ++i) laid += strokePair(points_[i - 1], points_[i]);
+    flushQueuedDabs();
+    FQueueing = false;
     return static_cast<int>(std::min<int64_t>(laid, INT32_MAX));
+}
+
+void CStrokeMngr5::flushQueuedDabs() {
+    if (FQueueing) FPenRender->layQueuedDabs(FTargetImage, FTargetChannel, FPenRender->isEnbRender1());
 }
 
 CStrokeMngr5::SDabPlan CStrokeMngr5::planDab(float q) const {
@@ -192,7 +202,17 @@ bool CStrokeMngr5::layDab(float x, float y, const SDabPlan& plan) {
     CPenRender5& render = *FPenRender;
     const SStrokeData dab{x, y, plan.value};
     bool laid;
-    {
+    if (FQueueing) {
+        // A queued dab counts as laid when its box meets the target, before its pixels are known.
+        // Where the box meets the target and the dab lays nothing, the next step tries no skip:
+        // that dab is laid and lays nothing too, and the skip starts one dab later. The walk
+        // passes the same places and the pixels and boxes come out the same.
+        const bool toChannel = render.isEnbRender1();
+        laid = toChannel ? render.queueDab(true, FTargetChannel.width, FTargetChannel.height, dab, plan.r, 255)
+                         : render.queueDab(false, FTargetImage.width, FTargetImage.height, dab, plan.r, render.FGCol());
+        // A long walk lays in instalments, so the queue stays small.
+        if (render.queuedDabs() >= kQueueInstalment) flushQueuedDabs();
+    } else {
         std::unique_ptr<PenIfTransScope> wc;
         if (render.renderMode() == PRMODE_WC && Fstroke != nullptr)
             wc = std::make_unique<PenIfTransScope>(Fstroke, strokeParam.enbPrsOpaque);

@@ -101,6 +101,9 @@ private:
     CInterpolater FInterpolater;
     float FResidueDist = 0.0f;
     bool isFirst = false;
+    // This walk queues its dabs with the renderer, which lays them together (CPenRender5).
+    bool FQueueing = false;
+    void flushQueuedDabs();
     bool FSkipQuiet = true;
     std::vector<SStrokeData> points_;
 };

@@ -63,6 +63,11 @@ public:
     // Told before each dab a renderer lays: centre, size and strength. Costs one call per dab.
     virtual void beginDab(float /*x*/, float /*y*/, float /*r*/, float /*strength*/) {}
 
+    // Whether rows of the alpha flow (channel) or of the 32-bit flow may be put from several
+    // threads at once, each thread on rows no other one touches: true only where a row's result
+    // depends on nothing but its own pixels and arguments.
+    virtual bool rowsInParallel(bool /*channel*/) const { return false; }
+
     // Document services that the stroke state asks for through its bound pipeline.
     virtual bool isPaintLevelkV1() const { return false; }
     virtual void selectStrokePixelFuncs(const TStroke& /*stroke*/) {}

@@ -307,6 +307,17 @@ void CPaperPixelPipeline::putRow4(sBGRA* pixels, int x, int y, const uint8_t* co
         if (coverage[i] != 0) put4(pixels + i, x + i, y, coverage[i], colour);
 }
 
+bool CPaperPixelPipeline::rowsInParallel(bool channel) const
+{
+    // Rows into the flow, plain or through the selection mask: the mask is only read, and the
+    // final steps below read nothing but the pixel they change (a dithered step keeps its state
+    // per thread; tones and gradients go through the document).
+    if (channel)
+        return m_cb1 == EChannelCallback::Plain || m_cb1 == EChannelCallback::Mask;
+    const bool callback = m_cb4 == EImageCallback::Plain || m_cb4 == EImageCallback::Mask;
+    return callback && (m_put4 == PixelPutOver || m_put4 == PutNormal || m_put4 == AlphaErasePut);
+}
+
 void CPaperPixelPipeline::installGlobals()
 {
     g_installed = this;

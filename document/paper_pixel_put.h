@@ -112,6 +112,7 @@ public:
     void selectStrokePixelFuncs(const TStroke& stroke) override { SelectStrokePixelFuncs(stroke); }
     void setAirMap(uint8_t airMap, bool forceRebuild) override { SetAirbrushMap(nullptr, airMap, forceRebuild); }
     void buildAirPowerTable(float exponent) override { MakeAirbrushPowerTable(AirbrushPowerTable(), exponent); }
+    bool rowsInParallel(bool channel) const override;
 
 private:
     uint32_t mask(int32_t x, int32_t y, uint32_t c) const;

@@ -178,6 +178,35 @@ TEST(DabRaster, FastSmallDabsMatchTheReference) {
         }
 }
 
+// A dab worked out for a band of rows gives those rows exactly as the whole dab does, in the
+// row form and the small form (the column form works out the whole dab whatever the band).
+TEST(DabRaster, BandsOfRowsEqualTheWholeDab) {
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<float> u01(0.0f, 1.0f);
+    SDabCoverage whole, part;
+    for (int i = 0; i < 2000; ++i) {
+        CGradeMapObj5 map = MakeMap(i % 2 ? GMAP_ROUNDTOP : GMAP_LINEAR, (i % 3) * 300, 0);
+        const bool small = i % 4 == 0;
+        const float rx = small ? 0.05f + u01(rng) * 1.5f : 1.0f + u01(rng) * 30.0f;
+        const float ry = small ? 0.05f + u01(rng) * 1.5f : 1.0f + u01(rng) * 30.0f;
+        const float s = i % 3 == 0 ? 0.0f : (u01(rng) - 0.5f) * 1.2f;
+        SDabInput in = Dab(map, u01(rng) * 80.0f - 10.0f, u01(rng) * 70.0f - 10.0f, 0.1f + u01(rng), rx, ry, s, 64, 48);
+        in.antiOff = i % 9 == 0;
+        const bool any = small ? RasterSmallDab(in, whole) : RasterRowDab(in, whole);
+        const int band = 1 + i % 7;
+        for (int lo = -band; lo < 60; lo += band) {
+            in.rowLo = lo;
+            in.rowHi = lo + band;
+            const bool got = small ? RasterSmallDab(in, part) : RasterRowDab(in, part);
+            for (int y = lo; y < lo + band; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const uint8_t want = any ? whole.at(x, y) : 0;
+                    ASSERT_EQ(got ? part.at(x, y) : 0, want) << "dab " << i << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 // A flat dab at full strength covers about the ellipse's area, whatever its shear and form.
 TEST(DabRaster, FlatDabCoverageIsCloseToTheEllipseArea) {
     CGradeMapObj5 map = MakeMap(GMAP_LINEAR, 1000, 0);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "base/worker_pool.h"
 #include "brush/pen_render5.h"
 #include "brush/pen_shape.h"
 #include "image/channel.h"
@@ -286,6 +287,95 @@ TEST(StrokeMngr5, WalkThatCannotReachItsEndStops) {
     rig.feed(600000, 50, 1);
     ASSERT_GT(rig.rec.dabs.size(), before);
     EXPECT_EQ(rig.rec.dabs[before].y, 10.0f);  // the next pair starts with a dab at its start
+}
+
+// Dabs queued and laid by bands on several threads give every pixel, box and count that one
+// thread laying them one by one gives: round, sheared (row form), steep flat (column form) and
+// small nibs, into both flows, on strokes that leave the target and come back.
+TEST(StrokeMngr5, DabsLaidByBandsOnThreadsEqualDabsLaidOneByOne) {
+    struct Case {
+        const char* what;
+        float radius;
+        int flat, degree;  // 1/1000 and 1/10 degree
+        bool channel;
+        int spacing;
+    };
+    const Case cases[] = {
+        {"round", 9.0f, 1000, 0, false, 100},      {"sheared rows", 12.0f, 400, 600, false, 150},
+        {"flat columns", 10.0f, 300, 100, false, 120}, {"small", 0.7f, 1000, 0, false, 300},
+        {"round channel", 7.0f, 1000, 0, true, 100},  {"small channel", 1.5f, 700, 450, true, 200},
+    };
+    struct Result {
+        std::vector<sBGRA> image;
+        std::vector<uint8_t> alpha;
+        sBox box, all;
+        int64_t puts;
+        float residue;
+    };
+    auto paint = [](const Case& c, int threads) {
+        worker_pool::SetThreadCount(threads);
+        TStroke stroke{0};
+        CPenRender5 render{&stroke};
+        CStrokeMngr5 mngr{&stroke, &render};
+        kestrova_test::PaintingPipeline pipe;
+        pipe.parallelRows = true;
+        render.setPixelPipeline(&pipe);
+        if (c.channel) render.changeMode(255, 255, -1, 1);
+        render.changeGradeParam(SGradeMapParam{GMAP_ROUNDTOP, 200, 0});
+        SPenParam pp;
+        InitPenParam(pp, c.radius);
+        pp.flatRate = c.flat;
+        pp.degree = c.degree;
+        render.changePenParam(pp);
+        SStrokeParam sp;
+        InitStrokeParam(sp);
+        sp.spacing = c.spacing;
+        sp.smooth = 0;
+        sp.interpolateType = iptBSpline;
+        sp.enbPrsRadius = true;
+        mngr.setParam(sp);
+        stroke.SetDrawColor(0x00336699u);
+        kestrova_test::PlainImage<sBGRA> image{150, 110, sBGRA{.all = 0x20A0A0A0u}};
+        kestrova_test::PlainImage<uint8_t> alpha{150, 110};
+        mngr.InitStroke(0, image.plane(), alpha.plane(), &stroke);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> u(-30.0f, 180.0f);
+        mngr.start(SStrokeData{75, 55, 0.5f}, nullptr, 0, 0, 0xFFFFFF);
+        for (int i = 0; i < 40; ++i) {
+            mngr.add(SStrokeData{u(rng), u(rng) * 0.7f, 0.2f + 0.8f * static_cast<float>(i % 5) / 4.0f});
+            mngr.stroker();
+        }
+        mngr.endStroke();
+        Result r;
+        r.image = image.px;
+        r.alpha = alpha.px;
+        mngr.getUpdateBox(r.box);
+        mngr.getUpdateAllBox(r.all);
+        r.puts = mngr.PenPutCount();
+        r.residue = mngr.ResidueDist();
+        worker_pool::SetThreadCount(0);
+        return r;
+    };
+    for (const Case& c : cases) {
+        const Result one = paint(c, 1);
+        const Result many = paint(c, 8);
+        EXPECT_EQ(one.puts, many.puts) << c.what;
+        EXPECT_EQ(one.residue, many.residue) << c.what;
+        EXPECT_TRUE(one.all.x == many.all.x && one.all.y == many.all.y && one.all.w == many.all.w && one.all.h == many.all.h)
+            << c.what;
+        EXPECT_TRUE(one.box.x == many.box.x && one.box.y == many.box.y && one.box.w == many.box.w && one.box.h == many.box.h)
+            << c.what;
+        size_t changed = 0;
+        for (size_t i = 0; i < one.image.size(); ++i) {
+            ASSERT_EQ(one.image[i].all, many.image[i].all) << c.what << " pixel " << i;
+            changed += one.image[i].all != 0x20A0A0A0u;
+        }
+        for (size_t i = 0; i < one.alpha.size(); ++i) {
+            ASSERT_EQ(one.alpha[i], many.alpha[i]) << c.what << " alpha " << i;
+            changed += one.alpha[i] != 0;
+        }
+        EXPECT_GT(changed, 2000u) << c.what;
+    }
 }
 
 }  // namespace

@@ -31,12 +31,14 @@ inline void BlendAlphaErase(psBGRA px, uint32_t /*colour*/, uint32_t coverage) {
 class PaintingPipeline : public CStrokePixelPipeline {
 public:
     void putRow1(uint8_t* pixels, int, int, const uint8_t* coverage, int count, uint32_t) override {
-        ++rows;
+        if (!parallelRows) ++rows;
         for (int i = 0; i < count; ++i) pixels[i] = coverage[i] > pixels[i] ? coverage[i] : pixels[i];
     }
     void putRow4(sBGRA* pixels, int, int, const uint8_t* coverage, int count, uint32_t colour) override {
-        ++rows;
-        lastBlend = blend;
+        if (!parallelRows) {
+            ++rows;
+            lastBlend = blend;
+        }
         for (int i = 0; i < count; ++i)
             if (coverage[i] != 0) blend(pixels + i, colour, coverage[i]);
     }
@@ -47,10 +49,12 @@ public:
         return old;
     }
     fptrStrokeBlend alphaEraseBlend() const override { return BlendAlphaErase; }
+    bool rowsInParallel(bool) const override { return parallelRows; }
 
     fptrStrokeBlend blend = BlendOver;
     fptrStrokeBlend lastBlend = nullptr;
-    int rows = 0;
+    int rows = 0;  // not counted when rows go in parallel
+    bool parallelRows = false;
 };
 
 // Records every pixel handed over: position and coverage, in call order.
