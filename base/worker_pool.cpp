@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include <sched.h>
-#include <vector>
 
 namespace worker_pool {
 namespace {
@@ -40,6 +40,25 @@ int32_t DefaultThreadCount() {
         return static_cast<int32_t>(hw ? std::min<unsigned>(hw, 256) : 1);
     }();
     return n;
+}
+
+// How long a thread with nothing to do keeps looking for work before it sleeps.
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+template <class Ready>
+void SpinUntil(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready())
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return;
+    }
 }
 
 struct Job {
@@ -79,7 +98,7 @@ public:
     ~Pool() {
         {
             std::lock_guard<std::mutex> l(lock_);
-            stopping_ = true;
+            stopping_.store(true, std::memory_order_relaxed);
         }
         wake_.notify_all();
         workers_.clear();  // joins
@@ -91,13 +110,21 @@ public:
         job->ctx = ctx;
         job->count = count;
         job->maxHelpers = std::min(threads, count) - 1;
+        int32_t wake = 0;
         {
             std::lock_guard<std::mutex> l(lock_);
             grow(job->maxHelpers);
             queue_.push_back(job);
+            pending_.store(true, std::memory_order_release);
+            // Workers still spinning take the job without a wake; sleeping ones are woken, no more
+            // of them than the job can use.
+            wake = std::min(sleepers_, job->maxHelpers);
         }
-        wake_.notify_all();
+        for (int32_t i = 0; i < wake; ++i)
+            wake_.notify_one();
         job->work();
+        // The helpers' last tasks are usually a moment away: wait for them awake first.
+        SpinUntil([&] { return job->finished.load(std::memory_order_acquire) == count; });
         {
             std::unique_lock<std::mutex> l(lock_);
             drop(job);
@@ -118,13 +145,26 @@ private:
         auto it = std::find(queue_.begin(), queue_.end(), job);
         if (it != queue_.end())
             queue_.erase(it);
+        pending_.store(!queue_.empty(), std::memory_order_release);
     }
 
     void loop() {
         tInsideTask = true;
         std::unique_lock<std::mutex> l(lock_);
         for (;;) {
-            wake_.wait(l, [&] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty() && !stopping_) {
+                // Loops come in bursts (a stroke lays its dabs band by band after every pen
+                // sample): a worker stays awake a little for the next one, as a sleep and a wake
+                // cost more than the wait.
+                l.unlock();
+                SpinUntil([&] { return pending_.load(std::memory_order_acquire) || stopping_.load(std::memory_order_relaxed); });
+                l.lock();
+                while (queue_.empty() && !stopping_) {
+                    ++sleepers_;
+                    wake_.wait(l);
+                    --sleepers_;
+                }
+            }
             if (stopping_)
                 return;
             std::shared_ptr<Job> job = queue_.front();
@@ -148,7 +188,9 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     std::deque<std::shared_ptr<Job>> queue_;
-    bool stopping_ = false;
+    std::atomic<bool> pending_{false};  // queue_ holds a job; read without the lock by spinners
+    std::atomic<bool> stopping_{false};
+    int32_t sleepers_ = 0;  // workers waiting on wake_
     std::vector<std::jthread> workers_;  // last: destroyed (joined) first
 };
 
