@@ -17,6 +17,7 @@
 #include "document/chunk_ruler.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
+#include "document/read_ahead_stream.h"
 #include "base/progress.h"
 #include "base/byte_fields.h"
 #include "events/event_file.h"
@@ -348,11 +349,12 @@ int LoadDocumentFile(const std::string& path, IKviDocument& doc, int* chunkCode)
     if (chunkCode) *chunkCode = kKviOk;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return kKviFileMissing;
-    std::unique_ptr<TFileStream> f = TryCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
-    if (!f) return kKviCannotOpen;
+    std::unique_ptr<TFileStream> file = TryCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
+    if (!file) return kKviCannotOpen;
     try {
+        CReadAheadStream in(*file);
         SKviHeader h;
-        int rc = ReadDocumentHeader(*f, h);
+        int rc = ReadDocumentHeader(in, h);
         if (rc != kKviOk) return rc;
         SetDocumentFileVersion(h.version);
         int steps = 0;
@@ -368,7 +370,7 @@ int LoadDocumentFile(const std::string& path, IKviDocument& doc, int* chunkCode)
         if (doc.maskMngr()) doc.maskMngr()->deleteAll();
         if (doc.rulerMngr()) RemoveAllRulers(*doc.rulerMngr());
 
-        rc = ReadDocumentChunks(*f, doc, progress.get());
+        rc = ReadDocumentChunks(in, doc, progress.get());
         if (chunkCode) *chunkCode = rc;
         if (rc != kKviOk) ShowWarningMessage(FormatResString(rsLoadErrorFmt, rc));
 
