@@ -1,6 +1,7 @@
 #include "document/chunk_blocks.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -89,8 +90,13 @@ struct SPackedRun {
     int32_t first = 0;
     uint32_t count = 0;
     std::vector<uint8_t> packed;
-    std::vector<uint8_t> raw;
-    std::vector<uint8_t*> blocks;  // the run's block memory, once committed
+    // Where the pixels go: the run's blocks themselves when they could be given one piece of
+    // memory (direct), else a buffer of the run's own, copied into the blocks afterwards.
+    uint8_t* direct = nullptr;
+    std::vector<uint32_t> solidBefore;  // the blocks' values before a direct commit
+    std::unique_ptr<uint8_t[]> raw;
+    size_t rawCapacity = 0;
+    std::vector<uint8_t*> blocks;  // the blocks of a buffered run, once committed
     int rc = kKviOk;
 };
 
@@ -129,7 +135,6 @@ int ReadOneRun(TStream& s, CBlockImage& img, const SBlockChunkFormat& fmt, int32
         if (int64_t(packed) > s.BytesLeft()) return kKviShortRead;
         try {
             run.packed.resize(packed);
-            run.raw.resize(raw);  // kept between batches: grows once, never cleared
         } catch (const std::bad_alloc&) {
             return kKviNoMemory;
         }
@@ -162,23 +167,55 @@ int ReadOneRun(TStream& s, CBlockImage& img, const SBlockChunkFormat& fmt, int32
     return kKviOk;
 }
 
-// Inflates a pending run into run.raw; safe on any thread (it touches nothing shared).
-void InflateRun(SPackedRun& run, const SBlockChunkFormat& fmt)
+// Gives the run's blocks one piece of memory to be inflated into, on the reading thread; a run
+// that cannot have it gets a buffer of its own instead (1 when there is none).
+int PrepareRun(CBlockImage& img, SPackedRun& run)
 {
+    run.blocks.clear();
+    run.rc = kKviOk;
+    run.solidBefore.resize(run.count);
+    for (uint32_t i = 0; i < run.count; ++i) run.solidBefore[i] = img.blockColor(run.first + int32_t(i));
+    run.direct = img.commitRunForOverwrite(run.first, int32_t(run.count));
+    if (run.direct) return kKviOk;
     const size_t raw = size_t(run.count) * kBlockBytes;
-    size_t outLen = 0;
-    const auto dr = sablewick::Decompress(run.packed.data(), run.packed.size(), run.raw.data(), raw, &outLen);
-    if (dr == sablewick::CompressResult::OutOfMemory) run.rc = kKviNoMemory;
-    else if (dr != sablewick::CompressResult::Ok || outLen != raw) run.rc = fmt.errLengths;
-    else run.rc = kKviOk;
+    if (run.rawCapacity < raw) {
+        run.raw.reset(new (std::nothrow) uint8_t[raw]);  // kept between batches
+        run.rawCapacity = run.raw ? raw : 0;
+        if (!run.raw) return kKviNoMemory;
+    }
+    return kKviOk;
 }
 
-// Gives the run's blocks memory, on the reading thread (allocation may warn); the pixels are
-// copied in by CopyRun. The first failure is returned.
+// Inflates a pending run into its blocks or its buffer; safe on any thread (it touches nothing
+// shared), and where new block memory is first touched.
+void InflateRun(SPackedRun& run, const SBlockChunkFormat& fmt)
+{
+    if (run.rc != kKviOk) return;
+    const size_t raw = size_t(run.count) * kBlockBytes;
+    uint8_t* out = run.direct ? run.direct : run.raw.get();
+    size_t outLen = 0;
+    const auto dr = sablewick::Decompress(run.packed.data(), run.packed.size(), out, raw, &outLen);
+    if (dr == sablewick::CompressResult::OutOfMemory) run.rc = kKviNoMemory;
+    else if (dr != sablewick::CompressResult::Ok || outLen != raw) run.rc = fmt.errLengths;
+}
+
+// A direct run that is not to be kept: its blocks read as they did before it.
+void UndoDirectRun(CBlockImage& img, SPackedRun& run)
+{
+    if (!run.direct) return;
+    for (uint32_t i = 0; i < run.count; ++i) {
+        const int32_t idx = run.first + int32_t(i);
+        img.decommitBlock(idx);
+        img.setBlockColor(idx, run.solidBefore[i]);
+    }
+    run.direct = nullptr;
+}
+
+// Gives a buffered run's blocks memory, on the reading thread (allocation may warn); the pixels
+// are copied in by CopyRun. The first failure is returned.
 int CommitRun(CBlockImage& img, SPackedRun& run)
 {
     run.blocks.assign(run.count, nullptr);
-    if (run.rc != kKviOk) return run.rc;
     for (uint32_t i = 0; i < run.count; ++i) {
         run.blocks[i] = img.commitBlockForOverwrite(run.first + int32_t(i));
         if (!run.blocks[i]) return kKviNoMemory;
@@ -186,12 +223,12 @@ int CommitRun(CBlockImage& img, SPackedRun& run)
     return kKviOk;
 }
 
-// Copies the inflated pixels into the committed blocks; safe on any thread, and where the new
-// memory is first touched.
+// Copies a buffered run's pixels into its committed blocks; safe on any thread, and where the
+// new memory is first touched.
 void CopyRun(const SPackedRun& run)
 {
-    for (uint32_t i = 0; i < run.count && run.blocks[i]; ++i)
-        std::memcpy(run.blocks[i], run.raw.data() + size_t(i) * kBlockBytes, kBlockBytes);
+    for (size_t i = 0; i < run.blocks.size() && run.blocks[i]; ++i)
+        std::memcpy(run.blocks[i], run.raw.get() + i * kBlockBytes, kBlockBytes);
 }
 
 }  // namespace
@@ -248,10 +285,19 @@ int ReadBlockRuns(TStream& s, CBlockImage& img, const SBlockChunkFormat& fmt)
     std::vector<SPackedRun> batch(static_cast<size_t>(kRunsPerBatch));
     int32_t pending = 0;
     auto inflatePending = [&]() -> int {
+        for (int32_t i = 0; i < pending; ++i) batch[size_t(i)].rc = PrepareRun(img, batch[size_t(i)]);
         worker_pool::ParallelFor(pending, [&](int32_t i) { InflateRun(batch[size_t(i)], fmt); });
         int32_t good = 0;
         int rc = kKviOk;
-        while (good < pending && (rc = CommitRun(img, batch[size_t(good)])) == kKviOk) ++good;
+        for (; good < pending; ++good) {
+            SPackedRun& run = batch[size_t(good)];
+            rc = run.rc;
+            if (rc == kKviOk && !run.direct) rc = CommitRun(img, run);
+            if (rc != kKviOk) break;
+        }
+        // From the first failure on, the image keeps nothing of the batch: what was read
+        // before it is all a failed layer shows.
+        for (int32_t i = good; i < pending; ++i) UndoDirectRun(img, batch[size_t(i)]);
         // The blocks a failed run did commit get their pixels too: none is left undefined.
         const int32_t copy = good < pending ? good + 1 : good;
         worker_pool::ParallelFor(copy, [&](int32_t i) { CopyRun(batch[size_t(i)]); });

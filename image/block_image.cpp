@@ -5,14 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "image/block_memory.h"
 #include "image/dib_core.h"
 #include "base/resource_strings.h"
 
 namespace {
 
-// Block memory is aligned to a cache line: the per-block loops are packed and the tag bit of a
-// block word needs an even address anyway.
-constexpr std::align_val_t kBlockAlign{64};
 constexpr int32_t kMaxUnit = 4096;
 
 std::atomic<long> gAllocLimit{-1};
@@ -24,12 +22,7 @@ uint8_t* AllocBlockMemory(size_t bytes)
         if (limit == 0) return nullptr;
         if (gAllocLimit.compare_exchange_weak(limit, limit - 1)) break;
     }
-    return static_cast<uint8_t*>(::operator new(bytes, kBlockAlign, std::nothrow));
-}
-
-void FreeBlockMemory(uint8_t* p)
-{
-    ::operator delete(p, kBlockAlign);
+    return block_memory::Allocate(bytes);
 }
 
 int32_t FloorLog2(int32_t u)
@@ -119,7 +112,7 @@ void CBlockImage::release()
 {
     for (uint64_t& w : cells_) {
         if (IsMemoryWord(w)) {
-            FreeBlockMemory(reinterpret_cast<uint8_t*>(w));
+            block_memory::Free(reinterpret_cast<uint8_t*>(w), unitBytes_);
             w = SolidWord(0);
         }
     }
@@ -250,6 +243,20 @@ uint8_t* CBlockImage::commitBlockForOverwrite(int32_t index)
     return mem;
 }
 
+uint8_t* CBlockImage::commitRunForOverwrite(int32_t first, int32_t count)
+{
+    if (first < 0 || count < 1 || count > blockCount() - first) return nullptr;
+    // The allocation limit of the tests counts single blocks: they go one by one.
+    if (gAllocLimit.load(std::memory_order_relaxed) >= 0) return nullptr;
+    for (int32_t i = 0; i < count; ++i)
+        if (IsMemoryWord(cells_[size_t(first + i)])) return nullptr;
+    uint8_t* mem = block_memory::AllocateRun(unitBytes_, size_t(count));
+    if (!mem) return nullptr;
+    for (int32_t i = 0; i < count; ++i)
+        cells_[size_t(first + i)] = reinterpret_cast<uint64_t>(mem + size_t(i) * unitBytes_);
+    return mem;
+}
+
 bool CBlockImage::decommitBlock(int32_t index)
 {
     if (index < 0 || index >= blockCount()) return false;
@@ -257,7 +264,7 @@ bool CBlockImage::decommitBlock(int32_t index)
     if (!IsMemoryWord(w)) return true;
     // A committed block keeps no solid value; it reads as the initial value until the caller,
     // who knows what the block shall read as, sets it.
-    FreeBlockMemory(reinterpret_cast<uint8_t*>(w));
+    block_memory::Free(reinterpret_cast<uint8_t*>(w), unitBytes_);
     w = SolidWord(initValue_);
     return true;
 }

@@ -107,6 +107,11 @@ public:
     // reader): the block's memory is returned, its bytes undefined until then. The memory is
     // first touched by that caller, on whatever thread it writes from.
     uint8_t* commitBlockForOverwrite(int32_t index);
+    // The same for the count blocks from index first, all of them solid: they get one piece of
+    // memory, block first + i at the result + i x BlockBytes(), for a reader that fills them in
+    // one go. nullptr, and nothing changed, when a block is committed already or no such piece is
+    // to be had; the caller then commits them one by one. No warning is raised.
+    uint8_t* commitRunForOverwrite(int32_t first, int32_t count);
     // Frees the block's memory; it then reads as its solid value, which the caller sets first.
     bool decommitBlock(int32_t index);
 

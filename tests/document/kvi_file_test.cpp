@@ -616,7 +616,30 @@ TEST(KviBlocks, OneTwoAndEightThreadsWriteAndReadTheSameBytes)
             const sBox box = img.blockBox(b);
             ASSERT_EQ(part.getColor(box.x + 1, box.y + 2), img.getColor(box.x + 1, box.y + 2)) << b;
         }
-        EXPECT_FALSE(part.isCommitted(damagedFirst));
+        // Nothing of the damaged run or of the runs after it in the same batch is kept.
+        for (int32_t b = damagedFirst; b < img.blockCount(); ++b) ASSERT_FALSE(part.isCommitted(b)) << b;
+    }
+    // Blocks that cannot take their run's pixels in one piece (some committed already, or
+    // memory given block by block) get the same pixels through a buffer of the run.
+    for (const bool blockByBlock : {false, true}) {
+        CBlockVMTC mixed(img.Width(), img.Height());
+        for (int32_t b = 0; b < mixed.blockCount(); b += 5) {
+            ASSERT_TRUE(mixed.commitBlock(b));
+            std::fill_n(reinterpret_cast<uint32_t*>(mixed.blockMemory(b)), 1024, 0xDEADBEEFu);
+        }
+        if (blockByBlock) SetBlockAllocLimitForTest(1L << 30);
+        TMemoryStream s;
+        s.WriteBuffer(file.data(), int64_t(file.size()));
+        s.SetPosition(0);
+        const int rc = ReadBlockRuns(s, mixed, kLayerBlockFormat);
+        SetBlockAllocLimitForTest(-1);
+        ASSERT_EQ(rc, kKviOk);
+        for (int32_t b = 0; b < img.blockCount(); ++b) {
+            const sBox box = img.blockBox(b);
+            for (int32_t y = box.y; y < box.y + box.h; ++y)
+                for (int32_t x = box.x; x < box.x + box.w; ++x)
+                    ASSERT_EQ(mixed.getColor(x, y), img.getColor(x, y)) << b << (blockByBlock ? " block by block" : "");
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "image/block_memory.h"
 #include "image/block_vch.h"
 #include "image/block_vmtc.h"
 #include "image/tmtc.h"
@@ -54,6 +55,32 @@ TEST(BlockImage, ResizeDiscardsContent)
     EXPECT_EQ(img.getCommitBlockCount(), 0);
     EXPECT_EQ(img.getColor(1, 1), 0x00FFFFFFu);
     EXPECT_EQ(img.getColor(33, 1), 0x00FFFFFFu);
+}
+
+TEST(BlockImage, RunCommitGivesOnePieceOrNothing)
+{
+    if (!block_memory::UsesSlabs()) GTEST_SKIP() << "blocks are single allocations in this build";
+    CBlockVMTC img(6 * 32, 2 * 32);
+    img.setBlockColor(2, 0x11223344);
+    uint8_t* mem = img.commitRunForOverwrite(1, 4);
+    ASSERT_NE(mem, nullptr);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(img.blockMemory(1 + i), mem + size_t(i) * img.BlockBytes());
+    EXPECT_EQ(img.getCommitBlockCount(), 4);
+    // Any committed block in the way, or a run past the last block, and nothing changes.
+    EXPECT_EQ(img.commitRunForOverwrite(4, 2), nullptr);
+    EXPECT_EQ(img.commitRunForOverwrite(10, 3), nullptr);
+    EXPECT_EQ(img.commitRunForOverwrite(-1, 2), nullptr);
+    EXPECT_FALSE(img.isCommitted(5));
+    EXPECT_FALSE(img.isCommitted(10));
+    // Each block of the piece is given back on its own.
+    EXPECT_TRUE(img.decommitBlock(2));
+    img.setBlockColor(2, 0x11223344);
+    EXPECT_EQ(img.getColor(70, 5), 0x11223344u);
+    EXPECT_EQ(img.getCommitBlockCount(), 3);
+    // The allocation limit of the tests counts single blocks, so runs are refused under it.
+    SetBlockAllocLimitForTest(100);
+    EXPECT_EQ(img.commitRunForOverwrite(6, 2), nullptr);
+    SetBlockAllocLimitForTest(-1);
 }
 
 TEST(BlockImage, FilterAreaCutsAtBlockEdges)
@@ -230,11 +257,12 @@ constexpr bool kHeapMeasurable = false;
 constexpr bool kHeapMeasurable = true;
 #endif
 
-// Small allocations and the large ones the allocator maps separately.
+// Small allocations and the large ones the allocator maps separately, and the blocks of the
+// block pool.
 size_t HeapInUse()
 {
     const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
+    return mi.uordblks + mi.hblkhd + block_memory::BytesInUse();
 }
 
 TEST(BlockImageMemory, HugeCanvasCostsAlmostNothingUntilPainted)
