@@ -326,7 +326,14 @@ void CLayerData::rebuildMipBlocks(const sRect& rect, const uint8_t* want)
     for (int32_t by = r0; by <= r1; ++by)
         for (int32_t bx = c0; bx <= c1; ++bx)
             if (want == nullptr || want[size_t(by - r0) * size_t(cols) + size_t(bx - c0)] != 0) blocks.push_back({bx, by});
-    std::vector<std::pair<int32_t, int32_t>> reduce;  // (level-k block, level-k+1 block)
+    // A level-k+1 block that was solid gets its memory unfilled: the reduction writes every
+    // pixel of it as if it had been filled with its solid value first.
+    struct SReduce {
+        int32_t up, dn;
+        bool fresh;
+        uint32_t blank;
+    };
+    std::vector<SReduce> reduce;
     for (int32_t k = 0; k < kMaxLayerMip; ++k) {
         CBlockVMTC* up = FImages[size_t(k)].get();
         CBlockVMTC* dn = FImages[size_t(k + 1)].get();
@@ -344,14 +351,16 @@ void CLayerData::rebuildMipBlocks(const sRect& rect, const uint8_t* want)
                 dn->setBlockColor(di, up->blockColor(ui));
                 continue;
             }
-            if (dn->commitBlock(di)) reduce.push_back({ui, di});
+            const bool fresh = !dn->isCommitted(di);
+            const uint32_t blank = fresh ? dn->blockColor(di) : 0;
+            if (fresh && !dn->commitBlockForOverwrite(di)) continue;
+            reduce.push_back({ui, di, fresh, blank});
         }
         worker_pool::ParallelFor(int32_t(reduce.size()), [&](int32_t i) {
-            const sBGRA* s = reinterpret_cast<const sBGRA*>(up->blockMemory(reduce[size_t(i)].first));
-            sBGRA* d = reinterpret_cast<sBGRA*>(dn->blockMemory(reduce[size_t(i)].second));
-            for (int32_t y = 0; y < half; ++y)
-                Average2x2AlphaRow(d + size_t(y) * size_t(half), s + size_t(2 * y) * size_t(su),
-                                   s + size_t(2 * y + 1) * size_t(su), half);
+            const SReduce& r = reduce[size_t(i)];
+            ReduceBlockMemoryAlpha2x2(reinterpret_cast<sBGRA*>(dn->blockMemory(r.dn)),
+                                      reinterpret_cast<const sBGRA*>(up->blockMemory(r.up)), half, su,
+                                      r.fresh ? &r.blank : nullptr);
         });
         if (want == nullptr) {
             const sRect lr{c0 * half, r0 * half, (c1 + 1) * half, (r1 + 1) * half};

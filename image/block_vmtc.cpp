@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "image/bmp_file.h"
 #include "image/color_space.h"
 #include "image/scale_helpers.h"
@@ -545,11 +549,84 @@ void ReduceBlockAlpha2x2(const SBlockPack* dst, const SBlockPack* src)
     if (!dst || !src || !dst->vAddr || !src->vAddr) return;
     const int32_t n = dst->size.x, rows = dst->size.y, stride = src->size.x;
     if (2 * n > src->size.x || 2 * rows > src->size.y) return;
+    if (n == rows) {
+        ReduceBlockMemoryAlpha2x2(reinterpret_cast<sBGRA*>(dst->vAddr), reinterpret_cast<const sBGRA*>(src->vAddr), n,
+                                  stride, nullptr);
+        return;
+    }
     const sBGRA* s = reinterpret_cast<const sBGRA*>(src->vAddr);
     sBGRA* d = reinterpret_cast<sBGRA*>(dst->vAddr);
     for (int32_t y = 0; y < rows; ++y) {
         const sBGRA* top = s + size_t(2 * y) * size_t(stride);
         Average2x2AlphaRow(d + size_t(y) * size_t(n), top, top + stride, n);
+    }
+}
+
+namespace {
+
+// Four destination pixels at a time. Painted layers are mostly opaque or empty: where the 8
+// source pixels of a group are all opaque, the alpha-weighted mean is the plain mean (the four
+// weights are equal, and the rounded-up alpha of 4 x 255 is 255, the plain mean of the alphas
+// too), and where they are all empty only the alpha changes; the other groups take the general
+// row reduction.
+constexpr int32_t kGroup = 4;
+
+#if defined(__SSE2__)
+// Alpha bytes of four pixels in a movemask.
+constexpr int kAlphaBits = 0x8888;
+
+inline void ReduceGroup(sBGRA* d, const sBGRA* top, const sBGRA* bottom, const uint32_t* blank)
+{
+    const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+    const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 4));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 4));
+    const __m128i all = _mm_and_si128(_mm_and_si128(t0, t1), _mm_and_si128(b0, b1));
+    const __m128i any = _mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(b0, b1));
+    __m128i* out = reinterpret_cast<__m128i*>(d);
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1))) & kAlphaBits) == kAlphaBits) {
+        const __m128i z = _mm_setzero_si128();
+        // Column sums of the pixel pairs, then the two columns of each destination pixel.
+        const __m128i s01 = _mm_add_epi16(_mm_unpacklo_epi8(t0, z), _mm_unpacklo_epi8(b0, z));
+        const __m128i s23 = _mm_add_epi16(_mm_unpackhi_epi8(t0, z), _mm_unpackhi_epi8(b0, z));
+        const __m128i s45 = _mm_add_epi16(_mm_unpacklo_epi8(t1, z), _mm_unpacklo_epi8(b1, z));
+        const __m128i s67 = _mm_add_epi16(_mm_unpackhi_epi8(t1, z), _mm_unpackhi_epi8(b1, z));
+        const __m128i q01 = _mm_add_epi16(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
+        const __m128i q23 = _mm_add_epi16(_mm_unpacklo_epi64(s45, s67), _mm_unpackhi_epi64(s45, s67));
+        _mm_storeu_si128(out, _mm_packus_epi16(_mm_srli_epi16(q01, 2), _mm_srli_epi16(q23, 2)));
+        return;
+    }
+    const __m128i colour = _mm_set1_epi32(int(kColorMask));
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) & kAlphaBits) == kAlphaBits) {
+        const __m128i kept = blank ? _mm_set1_epi32(int(*blank)) : _mm_loadu_si128(out);
+        _mm_storeu_si128(out, _mm_and_si128(kept, colour));
+        return;
+    }
+    if (blank) _mm_storeu_si128(out, _mm_set1_epi32(int(*blank)));
+    Average2x2AlphaRow(d, top, bottom, kGroup);
+}
+#else
+inline void ReduceGroup(sBGRA* d, const sBGRA* top, const sBGRA* bottom, const uint32_t* blank)
+{
+    if (blank) std::fill_n(reinterpret_cast<uint32_t*>(d), kGroup, *blank);
+    Average2x2AlphaRow(d, top, bottom, kGroup);
+}
+#endif
+
+}  // namespace
+
+void ReduceBlockMemoryAlpha2x2(sBGRA* dst, const sBGRA* src, int32_t half, int32_t srcStride, const uint32_t* blank)
+{
+    for (int32_t y = 0; y < half; ++y) {
+        sBGRA* d = dst + size_t(y) * size_t(half);
+        const sBGRA* top = src + size_t(2 * y) * size_t(srcStride);
+        const sBGRA* bottom = top + srcStride;
+        int32_t x = 0;
+        for (; x + kGroup <= half; x += kGroup) ReduceGroup(d + x, top + 2 * x, bottom + 2 * x, blank);
+        if (x < half) {
+            if (blank) std::fill_n(reinterpret_cast<uint32_t*>(d + x), half - x, *blank);
+            Average2x2AlphaRow(d + x, top + 2 * x, bottom + 2 * x, half - x);
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "image/scale_helpers.h"
+
 namespace {
 
 // A flat image with the same operations written the plain way: the reference the tiled image
@@ -290,6 +292,48 @@ TEST(BlockVMTC, HalfSizeBlockReductionRoundsAlphaUp)
     EXPECT_EQ(d[1], 0x10203040u);
     EXPECT_EQ(d[2], 0x01000000u);  // (3 + 3) >> 2 = 1, colour 0
     EXPECT_EQ(d[3], 0x00ADBEEFu);  // no alpha: colour bytes kept, alpha 0
+}
+
+// The block reduction against the plain row reduction with divisions, on blocks of opaque,
+// empty and mixed groups of pixels, into memory that held pixels and into new memory of a block
+// that read as one value.
+TEST(BlockVMTC, BlockMemoryReductionEqualsThePlainReduction)
+{
+    std::mt19937 rng(17);
+    auto pixel = [&](int kind) -> uint32_t {
+        const uint32_t c = rng() & 0x00FFFFFFu;
+        if (kind == 0) return c | 0xFF000000u;
+        if (kind == 1) return c;
+        return c | (uint32_t(rng() % 4 == 0 ? 255 : rng() % 256) << 24);
+    };
+    for (int32_t half : {16, 8, 4, 2, 1}) {
+        const int32_t stride = 2 * half;
+        for (int round = 0; round < 300; ++round) {
+            // Each group of 2 x 8 source pixels is of one kind, mostly; now and then one odd pixel.
+            std::vector<uint32_t> src(size_t(stride) * size_t(stride));
+            for (int32_t y = 0; y < stride; y += 2)
+                for (int32_t x = 0; x < stride; x += 8) {
+                    const int kind = int(rng() % 3);
+                    for (int32_t yy = y; yy < y + 2; ++yy)
+                        for (int32_t xx = x; xx < std::min(x + 8, stride); ++xx)
+                            src[size_t(yy) * size_t(stride) + size_t(xx)] = pixel(rng() % 40 == 0 ? 2 : kind);
+                }
+            const auto* s = reinterpret_cast<const sBGRA*>(src.data());
+            std::vector<uint32_t> held(size_t(half) * size_t(half));
+            for (uint32_t& v : held) v = rng();
+            const uint32_t blank = rng();
+            for (const bool fresh : {false, true}) {
+                std::vector<uint32_t> want = fresh ? std::vector<uint32_t>(held.size(), blank) : held;
+                for (int32_t y = 0; y < half; ++y)
+                    scale_helpers_detail::Average2x2AlphaRowReference(
+                        reinterpret_cast<sBGRA*>(want.data()) + size_t(y) * size_t(half), s + size_t(2 * y) * size_t(stride),
+                        s + size_t(2 * y + 1) * size_t(stride), half);
+                std::vector<uint32_t> got = held;  // new memory holds anything
+                ReduceBlockMemoryAlpha2x2(reinterpret_cast<sBGRA*>(got.data()), s, half, stride, fresh ? &blank : nullptr);
+                ASSERT_EQ(got, want) << "half " << half << " round " << round << (fresh ? " fresh" : " held");
+            }
+        }
+    }
 }
 
 TEST(BlockVMTC, BlockViewAddressesBlockMemory)
