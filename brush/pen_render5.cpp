@@ -464,17 +464,20 @@ bool CPenRender5::queueDab(bool channel, int targetW, int targetH, const SStroke
     const float smallBelow = channel ? 2.0f : 1.0f;
     if (!rasterEllipse(targetW, targetH, dab, r, smallBelow)) return false;
     // The rasteriser centres the dab half a pixel further on than its box: one more row each side.
-    FQueue.push_back(SQueuedDab{dab.x, dab.y, dab.p, r, FEllipse, r < smallBelow, value,
-                                std::max(FRenderParam.rectY0 - 1, 0), std::min(FRenderParam.rectY1 + 1, targetH)});
+    const int y0 = std::max(FRenderParam.rectY0 - 1, 0), y1 = std::min(FRenderParam.rectY1 + 1, targetH);
+    FQueue.push_back(SQueuedDab{dab.x, dab.y, dab.p, r, FEllipse, r < smallBelow, value, y0, y1,
+                                int64_t{y1 - y0} * (FRenderParam.rectX1 - FRenderParam.rectX0)});
     return true;
 }
 
 void CPenRender5::layQueuedDabs(const SFlowImagePlane& image, const SAlphaFlowPlane& channel, bool toChannel) {
     if (FQueue.empty()) return;
     int top = INT32_MAX, bottom = INT32_MIN;
+    int64_t area = 0;
     for (const SQueuedDab& d : FQueue) {
         top = std::min(top, d.y0);
         bottom = std::max(bottom, d.y1);
+        area += d.area;
     }
     const int width = toChannel ? channel.width : image.width;
     const int height = toChannel ? channel.height : image.height;
@@ -482,9 +485,12 @@ void CPenRender5::layQueuedDabs(const SFlowImagePlane& image, const SAlphaFlowPl
     CStrokePixelPipeline* pipeline = FPipeline;
     const CGradeMapObj5* map = FMapObj.get();
     // Bands a few rows high give each thread a share of every dab; how the rows are cut changes
-    // only the speed.
-    const int32_t band = std::clamp((bottom - top) / (2 * worker_pool::ThreadCount()), 4, 64);
-    worker_pool::ParallelBands(top, bottom, band, [&](int32_t rowLo, int32_t rowHi) {
+    // only the speed. Each band sets up every dab it meets, so tiny dabs, whose set-up is most of
+    // their cost, and small batches go in one band.
+    constexpr int64_t kSharedArea = 16384;  // pixels of dab boxes worth sharing out
+    constexpr int64_t kTinyDab = 64;        // mean box below which set-up outweighs pixels
+    const bool share = area >= kSharedArea && area >= kTinyDab * static_cast<int64_t>(FQueue.size());
+    auto layBand = [&](int32_t rowLo, int32_t rowHi) {
         thread_local SDabCoverage coverage;
         for (const SQueuedDab& d : FQueue) {
             if (d.y1 <= rowLo || d.y0 >= rowHi) continue;
@@ -521,7 +527,11 @@ void CPenRender5::layQueuedDabs(const SFlowImagePlane& image, const SAlphaFlowPl
             else
                 rows(image, [&](sBGRA* px, int x, int y, const uint8_t* cov, int n) { pipeline->putRow4(px, x, y, cov, n, d.value); });
         }
-    });
+    };
+    if (share)
+        worker_pool::ParallelBands(top, bottom, std::clamp((bottom - top) / (2 * worker_pool::ThreadCount()), 4, 64), layBand);
+    else
+        layBand(top, bottom);
     FQueue.clear();
 }
 

@@ -160,6 +160,7 @@ private:
         bool small;
         uint32_t value;
         int y0, y1;  // the rows of its box
+        int64_t area;
     };
     std::vector<SQueuedDab> FQueue;
     mutable SDabEllipse FEllipseCache;
