@@ -38,6 +38,9 @@ CompressResult Compress(const void* src, size_t srcLen, void* dst, size_t dstCap
 // be one complete block; *outLen receives the number of bytes produced.
 CompressResult Decompress(const void* src, size_t srcLen, void* dst, size_t dstCap, size_t* outLen);
 
+// The Adler-32 sum of n bytes, as a zlib stream ends with it (1 for no bytes).
+uint32_t Adler32(const void* data, size_t n);
+
 // Compresses into a growing heap block: dst is resized to the compressed size. Returns the
 // compressed size, 0 on failure (dst then empty). An empty input compresses to a small block.
 size_t CompressToMemory(const void* src, size_t len, std::vector<uint8_t>& dst,

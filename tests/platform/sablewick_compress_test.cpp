@@ -1,6 +1,7 @@
 #include "platform/sablewick_compress.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <random>
@@ -73,6 +74,89 @@ TEST(SablewickCompress, BoundedOutputAndDamageAreReported) {
   EXPECT_GT(failures, 0);
   EXPECT_EQ(sablewick::Decompress(nullptr, 5, out.data(), out.size(), &outLen),
             sablewick::CompressResult::BadArgument);
+}
+
+// The sum taken 32 bytes a step against zlib's own, over lengths around the step and the stretch
+// between reductions, with bytes of 255 (the largest sums) and random ones.
+TEST(SablewickCompress, AdlerSumEqualsZlibs) {
+  std::mt19937 rng(4);
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n < 100; ++n) lengths.push_back(n);
+  for (size_t n : {size_t{5520}, size_t{5551}, size_t{5552}, size_t{5553}, size_t{5584}, size_t{11104}, size_t{65536},
+                   size_t{1000003}})
+    lengths.push_back(n);
+  for (size_t n : lengths) {
+    for (int kind = 0; kind < 2; ++kind) {
+      std::vector<uint8_t> v(n + 1);
+      for (uint8_t& b : v) b = kind == 0 ? 255 : uint8_t(rng());
+      // Also from an odd address: the loads need no alignment.
+      for (size_t off : {size_t{0}, size_t{1}}) {
+        if (off > v.size() - n) continue;
+        const uint32_t want = uint32_t(adler32(adler32(0, nullptr, 0), v.data() + off, uInt(n)));
+        ASSERT_EQ(sablewick::Adler32(v.data() + off, n), want) << n << " kind " << kind << " offset " << off;
+      }
+    }
+  }
+}
+
+// Whatever the bytes, inflation succeeds exactly when zlib's own one-shot inflation does, with
+// the same bytes: streams of other windows and levels, a preset dictionary's flag, another
+// method, a damaged sum, bytes after the end, truncation and random damage.
+TEST(SablewickCompress, InflationAgreesWithZlibOnAnyInput) {
+  std::mt19937 rng(21);
+  std::vector<std::vector<uint8_t>> streams;
+  const auto data = MakeData(20000, 9, true);
+  for (int windowBits : {8, 9, 12, 15}) {
+    for (int level : {0, 1, 6, 9}) {
+      z_stream zs{};
+      ASSERT_EQ(deflateInit2(&zs, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+      std::vector<uint8_t> out(deflateBound(&zs, uLong(data.size())));
+      zs.next_in = const_cast<Bytef*>(data.data());
+      zs.avail_in = uInt(data.size());
+      zs.next_out = out.data();
+      zs.avail_out = uInt(out.size());
+      ASSERT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+      out.resize(zs.total_out);
+      deflateEnd(&zs);
+      streams.push_back(out);
+    }
+  }
+  const std::vector<uint8_t> good = streams.back();
+  auto variant = [&](auto change) {
+    auto v = good;
+    change(v);
+    streams.push_back(v);
+  };
+  variant([](auto& v) {  // a preset dictionary
+    v[1] = uint8_t((v[1] & 0xC0) | 0x20);
+    v[1] = uint8_t(v[1] | (31 - ((v[0] << 8 | v[1]) % 31)) % 31);
+  });
+  variant([](auto& v) { v[0] = 0x88; v[1] = uint8_t(31 - (0x88 << 8) % 31); });  // a 64 KB window
+  variant([](auto& v) { v[0] = 0x77; v[1] = uint8_t(31 - (0x77 << 8) % 31); });  // method 7
+  variant([](auto& v) { v.back() ^= 1; });
+  variant([](auto& v) { v.push_back(0); });
+  variant([](auto& v) { v.pop_back(); });
+  for (int i = 0; i < 300; ++i) {
+    variant([&](auto& v) {
+      for (int k = 0, n = 1 + int(rng() % 3); k < n; ++k) v[rng() % v.size()] ^= uint8_t(1u << (rng() % 8));
+    });
+  }
+  for (size_t i = 0; i < streams.size(); ++i) {
+    const auto& s = streams[i];
+    for (size_t cap : {data.size(), data.size() + 7, data.size() - 1}) {
+      std::vector<uint8_t> want(cap, 0xEE), got(cap, 0xEE);
+      uLongf wantLen = uLongf(cap);
+      uLong used = uLong(s.size());
+      const bool zlibOk = uncompress2(want.data(), &wantLen, s.data(), &used) == Z_OK && used == s.size();
+      size_t gotLen = 0;
+      const bool ok = sablewick::Decompress(s.data(), s.size(), got.data(), cap, &gotLen) == sablewick::CompressResult::Ok;
+      ASSERT_EQ(ok, zlibOk) << "stream " << i << " capacity " << cap;
+      if (ok) {
+        ASSERT_EQ(gotLen, size_t(wantLen));
+        ASSERT_EQ(got, want);
+      }
+    }
+  }
 }
 
 }  // namespace
