@@ -1,7 +1,9 @@
 // Saving and opening a 4000 x 4000 document of 8 layers as a native file, at several deflate
 // levels. Bytes are the layers' committed pixel memory, so the rate reads as pixel MB/s; the
-// counters give the file size and the seconds per save or open.
+// counters give the file size and the seconds per save or open. The open is the program's own:
+// a new document, the file read into it, its merged image composed, as a person waits for it.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -12,6 +14,9 @@
 #include "document/chunk_blocks.h"
 #include "document/chunk_io.h"
 #include "document/kvi_file.h"
+#include "document/kvi_paper.h"
+#include "document/paper.h"
+#include "events/event_mngr.h"
 #include "platform/sablewick_compress.h"
 
 namespace {
@@ -82,21 +87,85 @@ void BM_SaveDocument(benchmark::State& state)
 }
 BENCHMARK(BM_SaveDocument)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the main window does to open a native file into a new document window, less the
+// window: a new document, the file read into it (layers, masks, events, the merged image), the
+// history of the load dropped.
+std::unique_ptr<TPaper> OpenAsTheProgramDoes(const std::string& path)
+{
+    auto p = TPaper::Create(nullptr);
+    if (!p) return nullptr;
+    if (CEventMngr* m = p->__getEventMngr()) m->stopRecording();
+    p->startPaintModeKV5();
+    if (LoadPaperFile(path, *p) != 0) return nullptr;
+    p->disposeUndoAll();
+    return p;
+}
+
 void BM_OpenDocument(benchmark::State& state)
 {
     CKviTestDocument& d = Document();
     SetKviCompressLevel(sablewick::CompressLevel(state.range(0)));
     SaveDocumentFileCode(FilePath(), d, kKviLayers | kKviMasks | kKviThumbnail);
     SetKviCompressLevel(sablewick::CompressLevel::Default);
+    std::unique_ptr<TPaper> open;
     for (auto _ : state) {
-        CKviTestDocument back(1, 1);
-        if (LoadDocumentFile(FilePath(), back) != 0) state.SkipWithError("open failed");
+        // The document opened before is closed first, outside the time: its memory goes back as
+        // a closed window's does, and the next open finds it as the program would.
+        state.PauseTiming();
+        open.reset();
+        state.ResumeTiming();
+        open = OpenAsTheProgramDoes(FilePath());
+        if (!open) state.SkipWithError("open failed");
     }
     state.SetBytesProcessed(int64_t(PixelBytes(d)) * state.iterations());
     state.counters["file_MB"] = double(std::filesystem::file_size(FilePath())) / 1e6;
     state.counters["s_per_open"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_OpenDocument)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Warm: the first open of a process also pays for its memory's first touch, once.
+BENCHMARK(BM_OpenDocument)
+    ->Arg(1)
+    ->Arg(6)
+    ->Arg(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinWarmUpTime(2)
+    ->MinTime(3);
+
+// The file's own part of the open: the chunks read into bare layer and mask managers (layers
+// made, blocks inflated, reduced levels and previews rebuilt), without the document around them
+// (its working buffers, the flow image of the active layer, the merged image).
+void BM_ReadFileIntoLayers(benchmark::State& state)
+{
+    CKviTestDocument& d = Document();
+    SetKviCompressLevel(sablewick::CompressLevel(state.range(0)));
+    SaveDocumentFileCode(FilePath(), d, kKviLayers | kKviMasks | kKviThumbnail);
+    SetKviCompressLevel(sablewick::CompressLevel::Default);
+    // The test document without the merged images it makes up for saving.
+    struct CBareDocument : CKviTestDocument {
+        CBareDocument() : CKviTestDocument(1, 1) {}
+        bool recreate(const std::string&, int32_t w, int32_t h, int32_t dpi, bool hideCanvas) override
+        {
+            size = {w, h};
+            this->dpi = dpi;
+            visCanvas = !hideCanvas;
+            layers = std::make_unique<CLayerMngr>();
+            layers->setPaperSize(w, h);
+            masks = std::make_unique<CMaskMngr>(nullptr, 100);
+            masks->setPaperSize(size);
+            masks->deleteAll();
+            return true;
+        }
+    };
+    std::unique_ptr<CBareDocument> open;
+    for (auto _ : state) {
+        state.PauseTiming();
+        open = std::make_unique<CBareDocument>();
+        state.ResumeTiming();
+        if (LoadDocumentFile(FilePath(), *open) != 0) state.SkipWithError("open failed");
+    }
+    state.SetBytesProcessed(int64_t(PixelBytes(d)) * state.iterations());
+}
+BENCHMARK(BM_ReadFileIntoLayers)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(1)->MinTime(3);
 
 // The block runs of every layer alone, read from memory: the part of the open that the file's
 // compression costs, without the reduced levels and previews rebuilt after it.
@@ -123,7 +192,7 @@ void BM_ReadLayerBlocks(benchmark::State& state)
 BENCHMARK(BM_ReadLayerBlocks)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The anchor of the open: the same pixel bytes (every committed block of every layer, in block
-// order) deflated in one piece at the same level, and inflated in one call.
+// order) deflated in one piece at the same level, and inflated in one call of zlib's own.
 void BM_InflateSameBytesOneShot(benchmark::State& state)
 {
     CKviTestDocument& d = Document();
@@ -146,8 +215,8 @@ void BM_InflateSameBytesOneShot(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<uint8_t[]> out(fresh ? new uint8_t[raw.size()] : nullptr);
         uint8_t* o = fresh ? out.get() : warm.get();
-        size_t outLen = 0;
-        if (sablewick::Decompress(packed.data(), packedLen, o, raw.size(), &outLen) != sablewick::CompressResult::Ok)
+        uLongf outLen = uLongf(raw.size());
+        if (uncompress(o, &outLen, packed.data(), uLong(packedLen)) != Z_OK || outLen != raw.size())
             state.SkipWithError("inflate failed");
         benchmark::DoNotOptimize(o);
     }
