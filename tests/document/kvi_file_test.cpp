@@ -4,6 +4,7 @@
 
 #include "base/worker_pool.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -640,6 +641,62 @@ TEST(KviBlocks, OneTwoAndEightThreadsWriteAndReadTheSameBytes)
                 for (int32_t x = box.x; x < box.x + box.w; ++x)
                     ASSERT_EQ(mixed.getColor(x, y), img.getColor(x, y)) << b << (blockByBlock ? " block by block" : "");
         }
+    }
+}
+
+// A whole open, reduced levels and the release of uniform blocks included, gives the same
+// layers block for block on one, two and eight threads.
+TEST(KviBlocks, OpenedLayersAndTheirLevelsAreTheSameOnAnyThreadCount)
+{
+    struct Restore {
+        ~Restore() { worker_pool::SetThreadCount(0); }
+    } restore;
+    CKviTestDocument doc(1100, 700);
+    std::mt19937 rng(12);
+    for (int32_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(doc.layers->insertLayer(i, 1100, 700, LM_STD, ltRaster, false, 255, true), i);
+        CBlockVMTC& img = *doc.layers->getLayer(i)->Image();
+        // Opaque ramps, empty stretches, half-covered edges and single dots: every kind of
+        // group the reduction tells apart, and blocks that come out uniform.
+        for (int32_t y = 0; y < 700; ++y)
+            for (int32_t x = 0; x < 1100; ++x) {
+                const int32_t zone = ((x / 90) + (y / 70) * 3 + i) % 5;
+                uint32_t v = 0;
+                if (zone == 0) v = 0xFF000000u | uint32_t(x * 3 + y);
+                if (zone == 1) v = (rng() % 4 == 0) ? (rng() | 0x01000000u) : 0;
+                if (zone == 2) v = ((x + y) % 9 < 4) ? 0xFF203040u : 0x00203040u;
+                if (zone == 3) v = 0x80FF8000u;
+                if (v != 0) img.setPixel(x, y, v);
+            }
+    }
+    const std::string path = TempPath("threads.kvi");
+    ASSERT_EQ(SaveDocumentFileCode(path, doc, kKviLayers), kKviOk);
+    std::vector<std::unique_ptr<CKviTestDocument>> opened;
+    for (int32_t threads : {1, 2, 8}) {
+        worker_pool::SetThreadCount(threads);
+        opened.push_back(std::make_unique<CKviTestDocument>(1, 1));
+        ASSERT_EQ(LoadDocumentFile(path, *opened.back()), kKviOk);
+    }
+    const CLayerMngr& one = *opened[0]->layers;
+    for (size_t t = 1; t < opened.size(); ++t) {
+        const CLayerMngr& other = *opened[t]->layers;
+        ASSERT_EQ(other.getLayerCount(), one.getLayerCount());
+        for (int32_t i = 0; i < one.getLayerCount(); ++i)
+            for (int32_t k = 0; k < kLayerMipLevels; ++k) {
+                const CBlockVMTC* a = one.getLayer(i)->mipImage(k);
+                const CBlockVMTC* b = other.getLayer(i)->mipImage(k);
+                ASSERT_TRUE(a && b);
+                ASSERT_EQ(a->blockCount(), b->blockCount());
+                for (int32_t n = 0; n < a->blockCount(); ++n) {
+                    ASSERT_EQ(a->isCommitted(n), b->isCommitted(n)) << "layer " << i << " level " << k << " block " << n;
+                    if (!a->isCommitted(n)) {
+                        ASSERT_EQ(a->blockColor(n), b->blockColor(n));
+                        continue;
+                    }
+                    ASSERT_EQ(std::memcmp(a->blockMemory(n), b->blockMemory(n), a->BlockBytes()), 0)
+                        << "layer " << i << " level " << k << " block " << n << ", " << (t == 1 ? 2 : 8) << " threads";
+                }
+            }
     }
 }
 
