@@ -4,6 +4,7 @@
 #include "image/simd_paths.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -154,10 +155,16 @@ void ResetOut(SDabCoverage& out, int x0, int y0, int w, int h, bool clear) {
     out.h = h;
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
     if (out.cov.size() < n) out.cov.resize(n);
-    if (clear) std::memset(out.cov.data(), 0, n);
-    // Dab after dab keeps the same few rows: refilled in place rather than reassigned.
+    if (clear) {
+        // Small dabs clear a few bytes, cheaper in place than through the library.
+        if (n <= 16)
+            for (size_t i = 0; i < n; ++i) out.cov[i] = 0;
+        else
+            std::memset(out.cov.data(), 0, n);
+    }
+    // Dab after dab needs a few rows: the spans are refilled in place, and the buffers only grow.
     const size_t rows = static_cast<size_t>(h);
-    if (out.lo.size() != rows) {
+    if (out.lo.size() < rows) {
         out.lo.resize(rows);
         out.hi.resize(rows);
     }
@@ -168,8 +175,6 @@ void ResetOut(SDabCoverage& out, int x0, int y0, int w, int h, bool clear) {
 void ClearOut(SDabCoverage& out) {
     out.w = 0;
     out.h = 0;
-    out.lo.clear();
-    out.hi.clear();
 }
 
 // One line of a dab as the rim sampling sees it: the six sub-lines' chords (left > right where a
@@ -763,11 +768,18 @@ SSmallPixel SmallPixelFast(const SSmallRow& row, int i, float cx, float rx2) {
     for (int q = 0; q < kSub; ++q) dx[q] = (static_cast<float>(i) + kSubOffset[q]) - cx;
 #if defined(__SSE2__)
     const __m128 vrx2 = _mm_set1_ps(rx2);
-    const __m128 dLo = _mm_load_ps(dx), dHi = _mm_setr_ps(dx[4], dx[5], 0.0f, 0.0f);
-    const __m128 txLo = _mm_div_ps(_mm_mul_ps(dLo, dLo), vrx2);
+    const __m128 dLo = _mm_load_ps(dx), dHi = _mm_setr_ps(dx[4], dx[5], dx[5], dx[5]);
+    const __m128 sqLo = _mm_mul_ps(dLo, dLo), sqHi = _mm_mul_ps(dHi, dHi);
+    // Most samples of a tiny dab miss it by far: when even the nearest column's x term rounds
+    // above 1, no sample of the pixel is inside, whatever its y term. In float, (d^2 / rx^2) > 1
+    // exactly when d^2 > rx^2 (1 + 2^-24), a product that double holds without rounding.
+    __m128 sq = _mm_min_ps(sqLo, sqHi);
+    sq = _mm_min_ps(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 0, 3, 2)));
+    sq = _mm_min_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(2, 3, 0, 1)));
+    if (static_cast<double>(_mm_cvtss_f32(sq)) > static_cast<double>(rx2) * (1.0 + 0x1p-24)) return px;
+    const __m128 txLo = _mm_div_ps(sqLo, vrx2);
     // The two padding lanes never pass: their x term is infinite.
-    const __m128 txHi = _mm_or_ps(_mm_div_ps(_mm_mul_ps(dHi, dHi), vrx2),
-                                  _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0x7F800000, 0x7F800000)));
+    const __m128 txHi = _mm_or_ps(_mm_div_ps(sqHi, vrx2), _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0x7F800000, 0x7F800000)));
     const __m128 one = _mm_set1_ps(1.0f);
     for (int bits = row.inside; bits != 0; bits &= bits - 1) {
         const int k = __builtin_ctz(static_cast<unsigned>(bits));
@@ -803,8 +815,8 @@ bool SmallDab(const SDabInput& in, SDabCoverage& out) {
     const float fx = in.x + 0.5f;
     const float fy = in.y + 0.5f;
     const float spread = std::fabs(in.s * in.ry);
-    int x0 = std::max(FloorClamped(fx - in.rx - spread, in.targetW), 0);
-    int x1 = std::min(CeilClamped(fx + in.rx + spread, in.targetW), in.targetW);
+    int x0 = std::max(std::max(FloorClamped(fx - in.rx - spread, in.targetW), 0), in.colLo);
+    int x1 = std::min(std::min(CeilClamped(fx + in.rx + spread, in.targetW), in.targetW), in.colHi);
     int y0 = std::max(std::max(FloorClamped(fy - in.ry, in.targetH), 0), in.rowLo);
     int y1 = std::min(std::min(CeilClamped(fy + in.ry, in.targetH), in.targetH), in.rowHi);
     if (x0 >= x1 || y0 >= y1) return false;
@@ -814,17 +826,28 @@ bool SmallDab(const SDabInput& in, SDabCoverage& out) {
     const float rx2 = in.rx * in.rx;
     const float ry2 = in.ry * in.ry;
     bool any = false;
+    // Dabs along a row share their sub-rows: the last ones worked out are kept.
+    thread_local SSmallRow lastRow;
+    thread_local int lastY = INT32_MIN;
+    thread_local uint32_t lastFy = 0, lastRy2 = 0;
     for (int y = y0; y < y1; ++y) {
-        SSmallRow subRows;
+        const SSmallRow* subRows = nullptr;
         if (!kReference) {
-            subRows = SmallRow(y, fy, ry2);
-            if (subRows.inside == 0) continue;
+            const uint32_t fyBits = std::bit_cast<uint32_t>(fy), ry2Bits = std::bit_cast<uint32_t>(ry2);
+            if (y != lastY || fyBits != lastFy || ry2Bits != lastRy2) {
+                lastRow = SmallRow(y, fy, ry2);
+                lastY = y;
+                lastFy = fyBits;
+                lastRy2 = ry2Bits;
+            }
+            subRows = &lastRow;
+            if (subRows->inside == 0) continue;
         }
         const float h = in.s * (fy - static_cast<float>(y));
         const float cx = fx - h;
         const size_t r = static_cast<size_t>(y - y0);
         for (int i = x0; i < x1; ++i) {
-            const SSmallPixel px = kReference ? SmallPixelPlain(i, y, cx, fy, rx2, ry2) : SmallPixelFast(subRows, i, cx, rx2);
+            const SSmallPixel px = kReference ? SmallPixelPlain(i, y, cx, fy, rx2, ry2) : SmallPixelFast(*subRows, i, cx, rx2);
             if (px.n == 0) continue;
             const float u = std::fabs(px.xmin + px.xmax) / 2.0f;
             const float v = std::fabs(px.ymin + px.ymax) / 2.0f;

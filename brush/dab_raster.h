@@ -11,8 +11,9 @@
 
 #include "brush/grade_map5.h"
 
-// Coverage of one dab over its box (x0, y0, w, h) in target coordinates. Row r touches the columns
-// lo[r] <= c < hi[r] (relative to x0); outside that span the bytes are undefined.
+// Coverage of one dab over its box (x0, y0, w, h) in target coordinates. Row r < h touches the
+// columns lo[r] <= c < hi[r] (relative to x0); outside that span the bytes are undefined. The
+// buffers are reused from dab to dab and may hold more rows than h.
 struct SDabCoverage {
     int x0 = 0;
     int y0 = 0;
@@ -44,6 +45,10 @@ struct SDabInput {
     // keeps to the rows it wants.
     int rowLo = INT32_MIN;
     int rowHi = INT32_MAX;
+    // The same for target columns colLo <= x < colHi, which only the small form honours: its
+    // pixels depend on nothing but their own samples.
+    int colLo = INT32_MIN;
+    int colHi = INT32_MAX;
 };
 
 // Each answers false (and an empty result) when the dab lays nothing.

@@ -159,7 +159,8 @@ private:
         SDabEllipse e;
         bool small;
         uint32_t value;
-        int y0, y1;  // the rows of its box
+        int y0, y1;  // the rows and columns of its box
+        int x0, x1;
         int64_t area;
     };
     std::vector<SQueuedDab> FQueue;

@@ -175,6 +175,13 @@ TEST(DabRaster, FastSmallDabsMatchTheReference) {
             ASSERT_TRUE(RasterSmallDabReference(in, ref));
             RasterSmallDab(in, fast);
             ExpectSameCoverage(fast, ref, "sample on the rim");
+            // The same along the row: that sample's x term is 1 and its y term 0.
+            const float fx2 = 5.0f + offsets[k], fy2 = 6.0f + offsets[2];
+            const float rx = std::fabs((5.0f + offsets[other]) - fx2);
+            const SDabInput across = Dab(map, fx2 - 0.5f, fy2 - 0.5f, 1.0f, rx, 0.05f, 0.0f, 11, 9);
+            ASSERT_TRUE(RasterSmallDabReference(across, ref));
+            RasterSmallDab(across, fast);
+            ExpectSameCoverage(fast, ref, "sample on the rim along the row");
         }
 }
 

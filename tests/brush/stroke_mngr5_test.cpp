@@ -299,11 +299,13 @@ TEST(StrokeMngr5, DabsLaidByBandsOnThreadsEqualDabsLaidOneByOne) {
         int flat, degree;  // 1/1000 and 1/10 degree
         bool channel;
         int spacing;
+        bool level = false;  // a fine pen's long strokes along a few rows, laid in strips of columns
     };
     const Case cases[] = {
         {"round", 9.0f, 1000, 0, false, 100},      {"sheared rows", 12.0f, 400, 600, false, 150},
         {"flat columns", 10.0f, 300, 100, false, 120}, {"small", 0.7f, 1000, 0, false, 300},
         {"round channel", 7.0f, 1000, 0, true, 100},  {"small channel", 1.5f, 700, 450, true, 200},
+        {"fine level", 0.2f, 1000, 0, false, 100, true}, {"fine level channel", 0.25f, 600, 300, true, 100, true},
     };
     struct Result {
         std::vector<sBGRA> image;
@@ -331,7 +333,7 @@ TEST(StrokeMngr5, DabsLaidByBandsOnThreadsEqualDabsLaidOneByOne) {
         InitStrokeParam(sp);
         sp.spacing = c.spacing;
         sp.smooth = 0;
-        sp.interpolateType = iptBSpline;
+        sp.interpolateType = c.level ? iptLinear : iptBSpline;
         sp.enbPrsRadius = true;
         mngr.setParam(sp);
         stroke.SetDrawColor(0x00336699u);
@@ -342,7 +344,10 @@ TEST(StrokeMngr5, DabsLaidByBandsOnThreadsEqualDabsLaidOneByOne) {
         std::uniform_real_distribution<float> u(-30.0f, 180.0f);
         mngr.start(SStrokeData{75, 55, 0.5f}, nullptr, 0, 0, 0xFFFFFF);
         for (int i = 0; i < 40; ++i) {
-            mngr.add(SStrokeData{u(rng), u(rng) * 0.7f, 0.2f + 0.8f * static_cast<float>(i % 5) / 4.0f});
+            const float x = u(rng), y = u(rng) * 0.7f;
+            const SStrokeData at = c.level ? SStrokeData{i % 2 ? 170.0f : -20.0f, 10.0f + 2.0f * static_cast<float>(i) + y / 40.0f, 1.0f}
+                                           : SStrokeData{x, y, 0.2f + 0.8f * static_cast<float>(i % 5) / 4.0f};
+            mngr.add(at);
             mngr.stroker();
         }
         mngr.endStroke();
@@ -374,7 +379,7 @@ TEST(StrokeMngr5, DabsLaidByBandsOnThreadsEqualDabsLaidOneByOne) {
             ASSERT_EQ(one.alpha[i], many.alpha[i]) << c.what << " alpha " << i;
             changed += one.alpha[i] != 0;
         }
-        EXPECT_GT(changed, 2000u) << c.what;
+        EXPECT_GT(changed, c.level ? 200u : 2000u) << c.what;
     }
 }
 
