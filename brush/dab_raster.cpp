@@ -815,8 +815,8 @@ bool SmallDab(const SDabInput& in, SDabCoverage& out) {
     const float fx = in.x + 0.5f;
     const float fy = in.y + 0.5f;
     const float spread = std::fabs(in.s * in.ry);
-    int x0 = std::max(std::max(FloorClamped(fx - in.rx - spread, in.targetW), 0), in.colLo);
-    int x1 = std::min(std::min(CeilClamped(fx + in.rx + spread, in.targetW), in.targetW), in.colHi);
+    int x0 = std::max(FloorClamped(fx - in.rx - spread, in.targetW), 0);
+    int x1 = std::min(CeilClamped(fx + in.rx + spread, in.targetW), in.targetW);
     int y0 = std::max(std::max(FloorClamped(fy - in.ry, in.targetH), 0), in.rowLo);
     int y1 = std::min(std::min(CeilClamped(fy + in.ry, in.targetH), in.targetH), in.rowHi);
     if (x0 >= x1 || y0 >= y1) return false;

@@ -45,10 +45,6 @@ struct SDabInput {
     // keeps to the rows it wants.
     int rowLo = INT32_MIN;
     int rowHi = INT32_MAX;
-    // The same for target columns colLo <= x < colHi, which only the small form honours: its
-    // pixels depend on nothing but their own samples.
-    int colLo = INT32_MIN;
-    int colHi = INT32_MAX;
 };
 
 // Each answers false (and an empty result) when the dab lays nothing.

@@ -406,7 +406,7 @@ bool CPenRender5::render1chPen(const SAlphaFlowPlane& channel, const SStrokeData
         if (!prepareImageDab(channel.width, channel.height, dab, r)) return false;
         layImageDab(dab.p);
     } else {
-        if (!rasterEllipse(channel.width, channel.height, dab, r, 2.0f)) return false;
+        if (!rasterEllipse(channel.width, channel.height, dab, r, kSmallDabBelow1)) return false;
         PrefetchBox(channel, FRenderParam);
         if (!layEllipse(channel.width, channel.height, dab.p)) return false;
     }
@@ -431,7 +431,7 @@ bool CPenRender5::render4chPen(const SFlowImagePlane& image, const SStrokeData& 
     FDabSize = r;
     if (FUseBitmap) {
         if (!prepareImageDab(image.width, image.height, dab, r)) return false;
-    } else if (!rasterEllipse(image.width, image.height, dab, r, 1.0f)) {
+    } else if (!rasterEllipse(image.width, image.height, dab, r, kSmallDabBelow4)) {
         return false;
     }
     PrefetchBox(image, FRenderParam);
@@ -461,46 +461,36 @@ bool CPenRender5::queueDab(bool channel, int targetW, int targetH, const SStroke
     FPipeline->beginDab(dab.x, dab.y, r, dab.p);
     FRenderParam.color = value;
     FDabSize = r;
-    const float smallBelow = channel ? 2.0f : 1.0f;
+    const float smallBelow = channel ? kSmallDabBelow1 : kSmallDabBelow4;
     if (!rasterEllipse(targetW, targetH, dab, r, smallBelow)) return false;
     // The rasteriser centres the dab half a pixel further on than its box: one more row each side.
     const int y0 = std::max(FRenderParam.rectY0 - 1, 0), y1 = std::min(FRenderParam.rectY1 + 1, targetH);
-    const int x0 = std::max(FRenderParam.rectX0 - 1, 0), x1 = std::min(FRenderParam.rectX1 + 1, targetW);
-    FQueue.push_back(SQueuedDab{dab.x, dab.y, dab.p, r, FEllipse, r < smallBelow, value, y0, y1, x0, x1,
-                                int64_t{y1 - y0} * (x1 - x0)});
+    FQueue.push_back(SQueuedDab{dab.x, dab.y, dab.p, r, FEllipse, r < smallBelow, value, y0, y1,
+                                int64_t{y1 - y0} * (FRenderParam.rectX1 - FRenderParam.rectX0 + 2)});
     return true;
 }
 
 void CPenRender5::layQueuedDabs(const SFlowImagePlane& image, const SAlphaFlowPlane& channel, bool toChannel) {
     if (FQueue.empty()) return;
-    int top = INT32_MAX, bottom = INT32_MIN, left = INT32_MAX, right = INT32_MIN;
+    int top = INT32_MAX, bottom = INT32_MIN;
     int64_t area = 0;
-    bool allSmall = true;
     for (const SQueuedDab& d : FQueue) {
         top = std::min(top, d.y0);
         bottom = std::max(bottom, d.y1);
-        left = std::min(left, d.x0);
-        right = std::max(right, d.x1);
         area += d.area;
-        allSmall = allSmall && d.small;
     }
     const int width = toChannel ? channel.width : image.width;
     const int height = toChannel ? channel.height : image.height;
     const bool antiOff = IsAntiOff(FPenAttr);
     CStrokePixelPipeline* pipeline = FPipeline;
     const CGradeMapObj5* map = FMapObj.get();
-    // Bands a few rows high give each thread a share of every dab; how the rows are cut changes
-    // only the speed. Each band sets up every dab it meets, so tiny dabs, whose set-up is most of
-    // their cost, and small batches go in one band.
-    constexpr int64_t kSharedArea = 16384;  // pixels of dab boxes worth sharing out
-    constexpr int64_t kTinyDab = 64;        // mean box below which set-up outweighs pixels
-    constexpr size_t kStripDabs = 1024;     // small dabs worth sharing out by columns
-    const bool share = area >= kSharedArea && area >= kTinyDab * static_cast<int64_t>(FQueue.size());
-    // A part of the target: rows rowLo .. rowHi - 1, columns colLo .. colHi - 1.
-    auto layPart = [&](int32_t rowLo, int32_t rowHi, int32_t colLo, int32_t colHi) {
+    // Lays the dabs listed (indices into the queue, in the walk's order; all of them without a
+    // list) into the rows rowLo .. rowHi - 1 of the target.
+    auto layPart = [&](const std::vector<uint32_t>* list, int32_t rowLo, int32_t rowHi) {
         thread_local SDabCoverage coverage;
-        for (const SQueuedDab& d : FQueue) {
-            if (d.y1 <= rowLo || d.y0 >= rowHi || d.x1 <= colLo || d.x0 >= colHi) continue;
+        const size_t count = list != nullptr ? list->size() : FQueue.size();
+        for (size_t k = 0; k < count; ++k) {
+            const SQueuedDab& d = FQueue[list != nullptr ? (*list)[k] : k];
             SDabInput in;
             in.targetW = width;
             in.targetH = height;
@@ -514,15 +504,13 @@ void CPenRender5::layQueuedDabs(const SFlowImagePlane& image, const SAlphaFlowPl
             in.antiOff = antiOff;
             in.rowLo = rowLo;
             in.rowHi = rowHi;
-            in.colLo = colLo;
-            in.colHi = colHi;
             const bool laid = d.small ? RasterSmallDab(in, coverage)
                                       : d.e.byColumns ? RasterColumnDab(in, coverage) : RasterRowDab(in, coverage);
             if (!laid) continue;
             auto rows = [&](auto plane, auto put) {
                 // The column form works out whole lines: only this part's rows are put.
-                const int first = static_cast<int>(std::max<int64_t>(0, int64_t{rowLo} - coverage.y0));
-                const int last = static_cast<int>(std::min<int64_t>(coverage.h, int64_t{rowHi} - coverage.y0));
+                const int first = std::max(0, rowLo - coverage.y0);
+                const int last = std::min(coverage.h, rowHi - coverage.y0);
                 for (int row = first; row < last; ++row) {
                     const int lo = coverage.lo[static_cast<size_t>(row)];
                     const int hi = coverage.hi[static_cast<size_t>(row)];
@@ -538,18 +526,27 @@ void CPenRender5::layQueuedDabs(const SFlowImagePlane& image, const SAlphaFlowPl
                 rows(image, [&](sBGRA* px, int x, int y, const uint8_t* cov, int n) { pipeline->putRow4(px, x, y, cov, n, d.value); });
         }
     };
-    const int32_t threads = worker_pool::ThreadCount();
-    if (share) {
-        worker_pool::ParallelBands(top, bottom, std::clamp((bottom - top) / (2 * threads), 4, 64),
-                                   [&](int32_t a, int32_t b) { layPart(a, b, INT32_MIN, INT32_MAX); });
-    } else if (allSmall && FQueue.size() >= kStripDabs && right - left >= 2 * (bottom - top)) {
-        // A long run of small dabs along a few rows, as a fine pen lays them, goes in strips of
-        // columns instead: the small form works out each pixel on its own.
-        worker_pool::ParallelBands(left, right, std::clamp((right - left) / (2 * threads), 8, 256),
-                                   [&](int32_t a, int32_t b) { layPart(INT32_MIN, INT32_MAX, a, b); });
-    } else {
-        layPart(top, bottom, INT32_MIN, INT32_MAX);
+    // Bands a few rows high give each thread a share of every dab; how the rows are cut changes
+    // only the speed. Each band sets up every dab it meets, so small batches go in one band.
+    constexpr int64_t kSharedArea = 16384;  // pixels of dab boxes worth sharing out
+    if (area < kSharedArea) {
+        layPart(nullptr, top, bottom);
+        FQueue.clear();
+        return;
     }
+    // Each band lists the dabs it meets, in the walk's order.
+    const int32_t size = std::clamp((bottom - top) / (2 * worker_pool::ThreadCount()), 4, 64);
+    const int32_t bands = (bottom - top + size - 1) / size;
+    if (FBandLists.size() < static_cast<size_t>(bands)) FBandLists.resize(static_cast<size_t>(bands));
+    for (int32_t k = 0; k < bands; ++k) FBandLists[static_cast<size_t>(k)].clear();
+    for (uint32_t i = 0; i < FQueue.size(); ++i) {
+        const SQueuedDab& d = FQueue[i];
+        for (int32_t k = (d.y0 - top) / size; k <= (d.y1 - 1 - top) / size; ++k) FBandLists[static_cast<size_t>(k)].push_back(i);
+    }
+    worker_pool::ParallelFor(bands, [&](int32_t k) {
+        const int32_t a = top + k * size;
+        layPart(&FBandLists[static_cast<size_t>(k)], a, std::min(a + size, bottom));
+    });
     FQueue.clear();
 }
 

@@ -48,6 +48,9 @@ SDabEllipse ComputeDabEllipse(const SPenParam& param, float r);
 class CPenRender5 {
 public:
     static constexpr int kGradeMapEntries = 1024;
+    // Below these sizes a dab into the alpha flow or the 32-bit flow is laid by the small form.
+    static constexpr float kSmallDabBelow1 = 2.0f;
+    static constexpr float kSmallDabBelow4 = 1.0f;
 
     explicit CPenRender5(TStroke* stroke);
     CPenRender5(const CPenRender5&) = delete;
@@ -104,6 +107,8 @@ public:
     // What render1chPen or render4chPen does to the renderer's state, the pixels left for later;
     // true when the dab's box meets the target.
     bool queueDab(bool channel, int targetW, int targetH, const SStrokeData& dab, float r, uint32_t value);
+    // Small dabs cost mostly their set-up, which queueing adds to: they are laid at once.
+    static bool QueuesDabOfSize(bool channel, float r) { return r >= (channel ? kSmallDabBelow1 : kSmallDabBelow4); }
     size_t queuedDabs() const { return FQueue.size(); }
     // Lays the queued dabs into the target they were queued for and empties the queue.
     void layQueuedDabs(const SFlowImagePlane& image, const SAlphaFlowPlane& channel, bool toChannel);
@@ -159,11 +164,11 @@ private:
         SDabEllipse e;
         bool small;
         uint32_t value;
-        int y0, y1;  // the rows and columns of its box
-        int x0, x1;
+        int y0, y1;  // the rows of its box
         int64_t area;
     };
     std::vector<SQueuedDab> FQueue;
+    std::vector<std::vector<uint32_t>> FBandLists;  // the dabs each band of a shared-out queue meets
     mutable SDabEllipse FEllipseCache;
     mutable uint32_t FEllipseCacheR = 0xFFFFFFFFu;  // a NaN's bits: no size yet
     mutable int32_t FEllipseCacheFlat = 0;

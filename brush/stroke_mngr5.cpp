@@ -202,7 +202,7 @@ bool CStrokeMngr5::layDab(float x, float y, const SDabPlan& plan) {
     CPenRender5& render = *FPenRender;
     const SStrokeData dab{x, y, plan.value};
     bool laid;
-    if (FQueueing) {
+    if (FQueueing && CPenRender5::QueuesDabOfSize(render.isEnbRender1(), plan.r)) {
         // A queued dab counts as laid when its box meets the target, before its pixels are known.
         // Where the box meets the target and the dab lays nothing, the next step tries no skip:
         // that dab is laid and lays nothing too, and the skip starts one dab later. The walk
@@ -213,6 +213,8 @@ bool CStrokeMngr5::layDab(float x, float y, const SDabPlan& plan) {
         // A long walk lays in instalments, so the queue stays small.
         if (render.queuedDabs() >= kQueueInstalment) flushQueuedDabs();
     } else {
+        // Laid at once, so after every dab queued before it.
+        flushQueuedDabs();
         std::unique_ptr<PenIfTransScope> wc;
         if (render.renderMode() == PRMODE_WC && Fstroke != nullptr)
             wc = std::make_unique<PenIfTransScope>(Fstroke, strokeParam.enbPrsOpaque);

@@ -328,6 +328,7 @@ TEST(StrokeMngr5, DabsLaidByBandsOnThreadsEqualDabsLaidOneByOne) {
         InitPenParam(pp, c.radius);
         pp.flatRate = c.flat;
         pp.degree = c.degree;
+        pp.radiusMin = 50;  // light pressure lays small dabs between the large ones
         render.changePenParam(pp);
         SStrokeParam sp;
         InitStrokeParam(sp);
@@ -346,7 +347,7 @@ TEST(StrokeMngr5, DabsLaidByBandsOnThreadsEqualDabsLaidOneByOne) {
         for (int i = 0; i < 40; ++i) {
             const float x = u(rng), y = u(rng) * 0.7f;
             const SStrokeData at = c.level ? SStrokeData{i % 2 ? 170.0f : -20.0f, 10.0f + 2.0f * static_cast<float>(i) + y / 40.0f, 1.0f}
-                                           : SStrokeData{x, y, 0.2f + 0.8f * static_cast<float>(i % 5) / 4.0f};
+                                           : SStrokeData{x, y, i % 5 == 0 ? 0.02f : 0.2f + 0.8f * static_cast<float>(i % 5) / 4.0f};
             mngr.add(at);
             mngr.stroker();
         }
