@@ -79,17 +79,19 @@ void BM_RenderFarStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFarStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One pair from x = 0 to `to` across a 320 x 240 alpha flow: to = 1,000,000 walks far beside the
-// paper (skip 1 passes those dabs in one move, skip 0 lays every one); to = 320 lays only the
-// real dabs, the part of the render that the paper bounds.
+// One pair from x = 0 to `to` across a 320 x 240 alpha flow (channel 1) or 32-bit flow
+// (channel 0): to = 1,000,000 walks far beside the paper (skip 1 passes those dabs in one move,
+// skip 0 lays every one); to = 320 lays only the real dabs, the part of the render that the paper
+// bounds.
 void BM_FarPair(benchmark::State& state) {
     const bool skip = state.range(0) != 0;
     const float to = state.range(1) != 0 ? kFar : static_cast<float>(kPaperW);
+    const bool channel = state.range(2) != 0;
     TStroke stroke(0);
     CPenRender5 render(&stroke);
     kestrova_bench::BenchPipeline pipe;
     render.setPixelPipeline(&pipe);
-    render.changeMode(255, 255, -1, 1);
+    render.changeMode(255, 255, -1, channel ? 1 : 0);
     SPenParam pp;
     InitPenParam(pp, 0.01f);
     render.changePenParam(pp);
@@ -116,6 +118,12 @@ void BM_FarPair(benchmark::State& state) {
     state.counters["ns/dab"] = benchmark::Counter(static_cast<double>(dabs) * static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FarPair)->ArgNames({"skip", "far"})->Args({1, 1})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FarPair)
+    ->ArgNames({"skip", "far", "channel"})
+    ->Args({1, 1, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 0, 1})
+    ->Args({1, 0, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -58,8 +58,16 @@ int CeilClamped(float v, int extent) {
 
 bool ValidInput(const SDabInput& in) {
     if (in.map == nullptr || in.targetW <= 0 || in.targetH <= 0) return false;
+#if defined(__SSE2__)
+    // v - v is 0 for every finite v and NaN for infinities and NaN: six tests in two.
+    const __m128 a = _mm_setr_ps(in.x, in.y, in.p, in.rx), b = _mm_setr_ps(in.ry, in.s, 0.0f, 0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    if ((_mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(a, a), zero)) & _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(b, b), zero))) != 15)
+        return false;
+#else
     if (!std::isfinite(in.x) || !std::isfinite(in.y) || !std::isfinite(in.p)) return false;
     if (!std::isfinite(in.rx) || !std::isfinite(in.ry) || !std::isfinite(in.s)) return false;
+#endif
     return in.rx * in.rx != 0.0f && in.ry * in.ry != 0.0f;
 }
 
@@ -765,10 +773,14 @@ SSmallRow SmallRow(int y, float fy, float ry2) {
 SSmallPixel SmallPixelFast(const SSmallRow& row, int i, float cx, float rx2) {
     SSmallPixel px;
     alignas(16) float dx[8];
-    for (int q = 0; q < kSub; ++q) dx[q] = (static_cast<float>(i) + kSubOffset[q]) - cx;
 #if defined(__SSE2__)
+    const __m128 vi = _mm_set1_ps(static_cast<float>(i)), vcx = _mm_set1_ps(cx);
+    const __m128 dLo = _mm_sub_ps(_mm_add_ps(vi, _mm_load_ps(kSubOffset8)), vcx);
+    // The padding lanes repeat the last column, so they change no minimum below.
+    const __m128 dHi = _mm_sub_ps(_mm_add_ps(vi, _mm_setr_ps(kSubOffset[4], kSubOffset[5], kSubOffset[5], kSubOffset[5])), vcx);
+    _mm_store_ps(dx, dLo);
+    _mm_store_ps(dx + 4, dHi);
     const __m128 vrx2 = _mm_set1_ps(rx2);
-    const __m128 dLo = _mm_load_ps(dx), dHi = _mm_setr_ps(dx[4], dx[5], dx[5], dx[5]);
     const __m128 sqLo = _mm_mul_ps(dLo, dLo), sqHi = _mm_mul_ps(dHi, dHi);
     // Most samples of a tiny dab miss it by far: when even the nearest column's x term rounds
     // above 1, no sample of the pixel is inside, whatever its y term. In float, (d^2 / rx^2) > 1
@@ -792,6 +804,7 @@ SSmallPixel SmallPixelFast(const SSmallRow& row, int i, float cx, float rx2) {
         px.add(first, last, dx[first], dx[last], row.sy[k]);
     }
 #else
+    for (int q = 0; q < kSub; ++q) dx[q] = (static_cast<float>(i) + kSubOffset[q]) - cx;
     float tx[kSub];
     for (int q = 0; q < kSub; ++q) tx[q] = (dx[q] * dx[q]) / rx2;
     for (int k = 0; k < kSub; ++k) {

@@ -276,6 +276,10 @@ TEST(DabRaster, DabsOutsideTheTargetOrWithoutSizeLayNothing) {
         Dab(map, -40, 10, 1, 10, 10, 0),  Dab(map, 10, 200, 1, 10, 10, 0),  Dab(map, 10, 10, 1, 0, 10, 0),
         Dab(map, 10, 10, 0, 10, 10, 0),   Dab(map, NAN, 10, 1, 10, 10, 0),  Dab(map, 10, 10, 1, INFINITY, 10, 0),
         Dab(map, 1e30f, 10, 1, 10, 10, 0), Dab(map, 10, 10, 1, 10, 10, 0, 0, 0),
+        // Each value that is not a number or infinite, wherever it sits.
+        Dab(map, 10, NAN, 1, 10, 10, 0),  Dab(map, 10, 10, INFINITY, 10, 10, 0), Dab(map, 10, 10, 1, 10, NAN, 0),
+        Dab(map, 10, 10, 1, 10, -INFINITY, 0), Dab(map, 10, 10, 1, 10, 10, NAN), Dab(map, 10, 10, 1, 10, 10, INFINITY),
+        Dab(map, -INFINITY, 10, 1, 10, 10, 0),
     };
     for (const SDabInput& in : cases) {
         EXPECT_FALSE(RasterRowDab(in, cov));
