@@ -431,7 +431,8 @@ void TStroke::DrawLine(float x1, float y1, float p1, float x2, float y2, float p
 
     float x = x1, y = y1, p = p1;
     for (int32_t i = 0; i < steps; ++i) {
-        p = std::clamp(p, 0.0f, 1.0f);
+        // A pressure that is not a number (a step of one) lays as no pressure.
+        p = p > 0.0f ? std::min(p, 1.0f) : 0.0f;
         const float cx = x + 0.5f, cy = y + 0.5f;
         if (m_penCount % every == 0) {
             switch (mode) {
