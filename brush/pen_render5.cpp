@@ -39,7 +39,19 @@ private:
 // Hands a dab's coverage to the pipeline one touched row span at a time.
 template <typename T, typename Put>
 void EmitRows(const SDabCoverage& c, const SPixelPlane<T>& plane, Put put) {
+    // A row a few ahead is asked for while this one is put: the box's first rows were asked for
+    // before the coverage was worked out, and a large box's later rows would otherwise wait.
+    constexpr int kAhead = 8;
     for (int row = 0; row < c.h; ++row) {
+#if defined(__SSE2__)
+        if (row + kAhead < c.h) {
+            const int ahead = row + kAhead;
+            const T* first = plane.row(c.y0 + ahead) + c.x0;
+            const char* p = reinterpret_cast<const char*>(first + c.lo[static_cast<size_t>(ahead)]);
+            const char* end = reinterpret_cast<const char*>(first + c.hi[static_cast<size_t>(ahead)]);
+            for (; p < end; p += 64) _mm_prefetch(p, _MM_HINT_T0);
+        }
+#endif
         const int lo = c.lo[static_cast<size_t>(row)];
         const int hi = c.hi[static_cast<size_t>(row)];
         if (lo >= hi) continue;
