@@ -47,13 +47,33 @@ inline int CeilInt(float v) {
 
 // Floor and Ceil of a box edge, limited to a little outside the target so that hostile sizes cannot
 // overflow the integer conversion; the box is clipped to the target right after.
-int FloorClamped(float v, int extent) {
+[[maybe_unused]] int FloorClamped(float v, int extent) {
     v = std::clamp(v, -2.0f, static_cast<float>(extent) + 2.0f);
     return FloorInt(v);
 }
-int CeilClamped(float v, int extent) {
+[[maybe_unused]] int CeilClamped(float v, int extent) {
     v = std::clamp(v, -2.0f, static_cast<float>(extent) + 2.0f);
     return CeilInt(v);
+}
+
+// FloorClamped of a0 (extent ea) and a1 (extent eb), CeilClamped of b0 (ea) and b1 (eb), at once.
+inline void BoxClamped(float a0, float a1, float b0, float b1, int ea, int eb, int out[4]) {
+#if defined(__SSE2__)
+    __m128 v = _mm_setr_ps(a0, a1, b0, b1);
+    const float fa = static_cast<float>(ea) + 2.0f, fb = static_cast<float>(eb) + 2.0f;
+    // The operand order makes max and min pick as std::clamp does for the finite values given.
+    v = _mm_min_ps(_mm_setr_ps(fa, fb, fa, fb), _mm_max_ps(_mm_set1_ps(-2.0f), v));
+    const __m128i t = _mm_cvttps_epi32(v);
+    const __m128 back = _mm_cvtepi32_ps(t);
+    const __m128 down = _mm_and_ps(_mm_cmpgt_ps(back, v), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0)));
+    const __m128 up = _mm_and_ps(_mm_cmplt_ps(back, v), _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_sub_epi32(_mm_add_epi32(t, _mm_castps_si128(down)), _mm_castps_si128(up)));
+#else
+    out[0] = FloorClamped(a0, ea);
+    out[1] = FloorClamped(a1, eb);
+    out[2] = CeilClamped(b0, ea);
+    out[3] = CeilClamped(b1, eb);
+#endif
 }
 
 bool ValidInput(const SDabInput& in) {
@@ -346,10 +366,12 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
     const int extentL = kColumns ? in.targetW : in.targetH;
 
     const float spread = std::fabs(s * rl);
-    int a0 = FloorClamped(fa - ra - spread, extentA);
-    int a1 = CeilClamped(fa + ra + spread, extentA);
-    int l0 = FloorClamped(fl - rl, extentL);
-    int l1 = CeilClamped(fl + rl, extentL);
+    int box[4];
+    BoxClamped(fa - ra - spread, fl - rl, fa + ra + spread, fl + rl, extentA, extentL, box);
+    int a0 = box[0];
+    int a1 = box[2];
+    int l0 = box[1];
+    int l1 = box[3];
     a0 = std::max(a0, 0);
     l0 = std::max(l0, 0);
     a1 = std::min(a1, extentA);
@@ -828,10 +850,12 @@ bool SmallDab(const SDabInput& in, SDabCoverage& out) {
     const float fx = in.x + 0.5f;
     const float fy = in.y + 0.5f;
     const float spread = std::fabs(in.s * in.ry);
-    int x0 = std::max(FloorClamped(fx - in.rx - spread, in.targetW), 0);
-    int x1 = std::min(CeilClamped(fx + in.rx + spread, in.targetW), in.targetW);
-    int y0 = std::max(std::max(FloorClamped(fy - in.ry, in.targetH), 0), in.rowLo);
-    int y1 = std::min(std::min(CeilClamped(fy + in.ry, in.targetH), in.targetH), in.rowHi);
+    int box[4];
+    BoxClamped(fx - in.rx - spread, fy - in.ry, fx + in.rx + spread, fy + in.ry, in.targetW, in.targetH, box);
+    int x0 = std::max(box[0], 0);
+    int x1 = std::min(box[2], in.targetW);
+    int y0 = std::max(std::max(box[1], 0), in.rowLo);
+    int y1 = std::min(std::min(box[3], in.targetH), in.rowHi);
     if (x0 >= x1 || y0 >= y1) return false;
     ResetOut(out, x0, y0, x1 - x0, y1 - y0, true);
 

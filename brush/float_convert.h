@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE__) || defined(__x86_64__)
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #endif
 
@@ -48,6 +50,27 @@ inline int32_t CeilSat(float v) {
     const int32_t t = static_cast<int32_t>(v);
     return static_cast<float>(t) < v ? t + 1 : t;
 }
+// FloorSat of a0 and a1 and CeilSat of b0 and b1 at once, as a dab's box takes them.
+inline void FloorCeilSat4(float a0, float a1, float b0, float b1, int32_t out[4]) {
+#if defined(__SSE2__)
+    __m128 v = _mm_setr_ps(a0, a1, b0, b1);
+    v = _mm_and_ps(v, _mm_cmpeq_ps(v, v));  // NaN to 0
+    v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-kSatLimit)), _mm_set1_ps(kSatLimit));
+    const __m128i t = _mm_cvttps_epi32(v);
+    const __m128 back = _mm_cvtepi32_ps(t);
+    // Lanes 0, 1 step back where truncation rose above v; lanes 2, 3 step on where it fell below.
+    const __m128 down = _mm_and_ps(_mm_cmpgt_ps(back, v), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0)));
+    const __m128 up = _mm_and_ps(_mm_cmplt_ps(back, v), _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1)));
+    const __m128i r = _mm_sub_epi32(_mm_add_epi32(t, _mm_castps_si128(down)), _mm_castps_si128(up));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r);
+#else
+    out[0] = FloorSat(a0);
+    out[1] = FloorSat(a1);
+    out[2] = CeilSat(b0);
+    out[3] = CeilSat(b1);
+#endif
+}
+
 // f x 65536 rounded to nearest, saturated.
 inline int32_t FloatToFixSat(float f) {
     if (!(f == f)) return 0;

@@ -370,12 +370,14 @@ bool CPenRender5::setDabBox(int targetW, int targetH, const SStrokeData& dab, fl
     rp.pres = dab.p;
     rp.sizeW = std::max(w, 0.1f);
     rp.sizeH = std::max(h, 0.1f);
-    const int x0 = FloorSat(dab.x - w);
-    const int y0 = FloorSat(dab.y - h);
+    int32_t box[4];
+    FloorCeilSat4(dab.x - w, dab.y - h, dab.x + w, dab.y + h, box);
+    const int x0 = box[0];
+    const int y0 = box[1];
     rp.rectX0 = std::max(x0, 0);
     rp.rectY0 = std::max(y0, 0);
-    rp.rectX1 = std::min(CeilSat(dab.x + w), targetW);
-    rp.rectY1 = std::min(CeilSat(dab.y + h), targetH);
+    rp.rectX1 = std::min(box[2], targetW);
+    rp.rectY1 = std::min(box[3], targetH);
     rp.ofsX = rp.rectX0 - x0;
     rp.ofsY = rp.rectY0 - y0;
     rp.color = colour;

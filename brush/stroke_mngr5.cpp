@@ -353,8 +353,16 @@ int64_t CStrokeMngr5::strokePair(const SStrokeData& a, const SStrokeData& b) {
     int64_t laid = 0;
     SDabPlan last;
     bool lastQuiet = false;  // the last dab was laid and laid nothing
+    // A nib of its own size plans every dab of the same pressure alike; an image nib's plan also
+    // reads the zoom its last dab left.
+    const bool samePressureSamePlan = !FPenRender->isImageNib();
+    SDabPlan plan;
+    float plannedFor = NAN;  // no pressure equals it
     while (w.d > w.t) {
-        const SDabPlan plan = planDab(w.p);
+        if (!samePressureSamePlan || !(std::bit_cast<uint32_t>(w.p) == std::bit_cast<uint32_t>(plannedFor))) {
+            plan = planDab(w.p);
+            plannedFor = w.p;
+        }
         // Dabs that lay nothing, one after another with the renderer standing still, are passed
         // in one move: a walk far beside the paper costs what its few real dabs cost. The last
         // of them is laid for real, so that the renderer ends as the steps would leave it.

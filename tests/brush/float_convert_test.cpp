@@ -14,8 +14,12 @@ namespace {
 TEST(FloatConvert, FloorAndCeilingSaturateLikeTheLibrary) {
     auto expectAt = [](float v) {
         const float c = std::isnan(v) ? 0.0f : std::clamp(v, -kSatLimit, kSatLimit);
-        ASSERT_EQ(FloorSat(v), static_cast<int32_t>(std::floor(c))) << v;
-        ASSERT_EQ(CeilSat(v), static_cast<int32_t>(std::ceil(c))) << v;
+        const int32_t floor = static_cast<int32_t>(std::floor(c)), ceil = static_cast<int32_t>(std::ceil(c));
+        ASSERT_EQ(FloorSat(v), floor) << v;
+        ASSERT_EQ(CeilSat(v), ceil) << v;
+        int32_t four[4];
+        FloorCeilSat4(v, -v, v, -v, four);
+        ASSERT_TRUE(four[0] == floor && four[2] == ceil && four[1] == -ceil && four[3] == -floor) << v;
     };
     const float specials[] = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 8388607.5f, -8388607.5f, 16777217.0f, kSatLimit,
                               -kSatLimit, 3e9f, -3e9f, std::numeric_limits<float>::infinity(),
