@@ -76,7 +76,7 @@ inline void BoxClamped(float a0, float a1, float b0, float b1, int ea, int eb, i
 #endif
 }
 
-bool ValidInput(const SDabInput& in) {
+inline __attribute__((always_inline)) bool ValidInput(const SDabInput& in) {
     if (in.map == nullptr || in.targetW <= 0 || in.targetH <= 0) return false;
 #if defined(__SSE2__)
     // v - v is 0 for every finite v and NaN for infinities and NaN: six tests in two.
@@ -857,9 +857,9 @@ bool SmallDab(const SDabInput& in, SDabCoverage& out) {
     int y0 = std::max(std::max(box[1], 0), in.rowLo);
     int y1 = std::min(std::min(box[3], in.targetH), in.rowHi);
     if (x0 >= x1 || y0 >= y1) return false;
-    ResetOut(out, x0, y0, x1 - x0, y1 - y0, true);
 
-    // A small dab puts a few pixels: each takes its coverage directly, without a table.
+    // A small dab puts a few pixels: each takes its coverage directly, without a table. Many lay
+    // none: the coverage is set up with the first pixel put.
     const float rx2 = in.rx * in.rx;
     const float ry2 = in.ry * in.ry;
     bool any = false;
@@ -897,13 +897,13 @@ bool SmallDab(const SDabInput& in, SDabCoverage& out) {
                 ratio = std::sqrt(pu * pu + pv * pv);
             }
             const uint8_t a = FalloffAt(*in.map, ratio);
+            if (!any) ResetOut(out, x0, y0, x1 - x0, y1 - y0, true);
             out.cov[r * static_cast<size_t>(out.w) + static_cast<size_t>(i - x0)] = CoverageOf(RimAlpha(a, px.n, in.antiOff), in.p);
             out.lo[r] = std::min(out.lo[r], i - x0);
             out.hi[r] = std::max(out.hi[r], i - x0 + 1);
             any = true;
         }
     }
-    if (!any) ClearOut(out);
     return any;
 }
 

@@ -119,16 +119,19 @@ void CStrokeMngr5::add(const SStrokeData& point) {
 }
 
 void CStrokeMngr5::growBoxes(int cx, int cy, int hw, int hh) {
+    // Dabs a fraction of a pixel apart give the same box many times over; every box below holds it.
+    const bool grown = penPutCount != 0 && !isFirst;
+    if (grown && cx == lastArgs_[0] && cy == lastArgs_[1] && hw == lastArgs_[2] && hh == lastArgs_[3]) return;
+    lastArgs_[0] = cx;
+    lastArgs_[1] = cy;
+    lastArgs_[2] = hw;
+    lastArgs_[3] = hh;
     // Far dabs of a damaged stroke may sit near the integer limit with a size near it too: the
     // box is held where its width and height still fit an int.
     auto edge = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -kBoxLimit, kBoxLimit)); };
     const sRect r{edge(int64_t{cx} - hw - kBoxMargin), edge(int64_t{cy} - hh - kBoxMargin),
                   edge(int64_t{cx} + hw + kBoxMargin), edge(int64_t{cy} + hh + kBoxMargin)};
-    // Dabs a fraction of a pixel apart give the same box many times over; every box below holds it.
-    if (penPutCount != 0 && !isFirst && r.x0 == lastGrown_.x0 && r.y0 == lastGrown_.y0 && r.x1 == lastGrown_.x1 &&
-        r.y1 == lastGrown_.y1)
-        return;
-    lastGrown_ = r;
+
     auto grow = [](sRect& dst, const sRect& src) {
         dst.x0 = std::min(dst.x0, src.x0);
         dst.y0 = std::min(dst.y0, src.y0);

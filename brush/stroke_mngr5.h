@@ -92,9 +92,9 @@ private:
     sRect updtRect{0, 0, 0, 0};
     sRect updtRectAll{0, 0, 0, 0};
     std::vector<sRect> touched_;
-    // The box of the last growBoxes call: the same box again changes nothing, as long as no dab
-    // since has started a new update box.
-    sRect lastGrown_{};
+    // The arguments of the last growBoxes call: the same box again changes nothing, as long as
+    // no dab since has started a new update box.
+    int lastArgs_[4] = {0, 0, 0, 0};
     int layerIdx = -1;
     int64_t penPutCount = 0;
     CSmoother FSmoother;

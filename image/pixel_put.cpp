@@ -307,6 +307,11 @@ __attribute__((target("avx2"))) void PutRowAVX2(sBGRA* dst, uint32_t col, const 
 void PutNormalRow(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
 {
 #if defined(__SSE2__)
+    if (count <= 2) {
+        // A pixel or two of a small dab: no vector set-up.
+        for (int i = 0; i < count; ++i) PutNormal(dst + i, col, cov[i]);
+        return;
+    }
     if (WideVectorsEnabled())
         PutRowAVX2<false>(dst, col, cov, count);
     else
@@ -319,6 +324,10 @@ void PutNormalRow(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
 void PixelPutOverRow(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
 {
 #if defined(__SSE2__)
+    if (count <= 2) {
+        for (int i = 0; i < count; ++i) PixelPutOver(dst + i, col, cov[i]);
+        return;
+    }
     if (WideVectorsEnabled())
         PutRowAVX2<true>(dst, col, cov, count);
     else
