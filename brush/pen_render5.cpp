@@ -67,6 +67,8 @@ void EmitRows(const SDabCoverage& c, const SPixelPlane<T>& plane, Put put) {
 template <typename T>
 void PrefetchBox(const SPixelPlane<T>& plane, const SPenRenderParam5& rp) {
 #if defined(__SSE2__)
+    // A box of a few pixels is put at once, before an early ask could help.
+    if (rp.rectY1 - rp.rectY0 <= 2 && rp.rectX1 - rp.rectX0 <= 2) return;
     constexpr size_t kBudget = 256 * 1024;
     const size_t rowBytes = static_cast<size_t>(rp.rectX1 - rp.rectX0) * sizeof(T);
     if (rowBytes == 0) return;
@@ -250,14 +252,9 @@ float CPenRender5::calcPenSpace(float r, float spacing) const {
     return spacing * r;
 }
 
-void CPenRender5::getRenderingSize(int& w, int& h) const {
-    if (FUseBitmap) {
-        w = FixCeil(FBitmapShape->RotateRect().x);
-        h = FixCeil(FBitmapShape->RotateRect().y);
-        return;
-    }
-    w = CeilSat(FRenderParam.sizeW);
-    h = CeilSat(FRenderParam.sizeH);
+void CPenRender5::getImageRenderingSize(int& w, int& h) const {
+    w = FixCeil(FBitmapShape->RotateRect().x);
+    h = FixCeil(FBitmapShape->RotateRect().y);
 }
 
 void CPenRender5::startRender(const SFlowImagePlane& image, float x, float y, float /*p*/, const CStrokeMask* mask,

@@ -10,6 +10,7 @@
 
 #include "brush/dab_raster.h"
 #include "brush/engine_records.h"
+#include "brush/float_convert.h"
 #include "brush/grade_map5.h"
 #include "brush/pen_bitmap_shape5.h"
 #include "brush/stroke_pixel_pipeline.h"
@@ -79,7 +80,14 @@ public:
     float getRadius() const;
     float getMinRadius() const;
     float calcPenSpace(float r, float spacing) const;
-    void getRenderingSize(int& w, int& h) const;
+    void getRenderingSize(int& w, int& h) const {
+        if (FUseBitmap) {
+            getImageRenderingSize(w, h);
+            return;
+        }
+        w = CeilSat(FRenderParam.sizeW);
+        h = CeilSat(FRenderParam.sizeH);
+    }
     float getRenderSizeWidth() const { return FRenderParam.sizeW; }
     float getRenderSizeHeight() const { return FRenderParam.sizeH; }
 
@@ -128,6 +136,7 @@ public:
     const SDabCoverage& lastCoverage() const { return FCoverage; }
 
 private:
+    void getImageRenderingSize(int& w, int& h) const;
     bool setDabBox(int targetW, int targetH, const SStrokeData& dab, float w, float h, uint32_t colour);
     // ComputeDabEllipse of the current nib, kept for the next dab of the same size.
     const SDabEllipse& dabEllipse(float r) const;

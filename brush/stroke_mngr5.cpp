@@ -281,15 +281,17 @@ uint64_t MissingRun(int extent, float v, float step, float half) {
 
 uint64_t CStrokeMngr5::quietRun(const SWalk& w, const SDabPlan& plan) const {
     const CPenRender5& render = *FPenRender;
+    const bool toChannel = render.isEnbRender1();
+    const int width = toChannel ? FTargetChannel.width : FTargetImage.width;
+    const int height = toChannel ? FTargetChannel.height : FTargetImage.height;
+    // A dab centred inside the target meets it, whatever its size.
+    if (w.x > 0.0f && w.x < static_cast<float>(width) && w.y > 0.0f && w.y < static_cast<float>(height)) return 0;
     // The plan must hold for every dab of the run: with pressure in play, the pressure must stand.
     if ((strokeParam.enbPrsRadius || strokeParam.enbPrsOpaque) &&
         std::clamp(w.p + plan.s * w.up, 0.0f, 1.0f) != w.p)
         return 0;
     float halfW, halfH;
     if (!render.quietDabHalfSize(plan.r, halfW, halfH)) return 0;
-    const bool toChannel = render.isEnbRender1();
-    const int width = toChannel ? FTargetChannel.width : FTargetImage.width;
-    const int height = toChannel ? FTargetChannel.height : FTargetImage.height;
     const uint64_t beside = std::max(MissingRun(width, w.x, plan.s * w.ux, halfW),
                                      MissingRun(height, w.y, plan.s * w.uy, halfH));
     if (beside == 0) return 0;
