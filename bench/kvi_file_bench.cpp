@@ -140,26 +140,11 @@ void BM_ReadFileIntoLayers(benchmark::State& state)
     SetKviCompressLevel(sablewick::CompressLevel(state.range(0)));
     SaveDocumentFileCode(FilePath(), d, kKviLayers | kKviMasks | kKviThumbnail);
     SetKviCompressLevel(sablewick::CompressLevel::Default);
-    // The test document without the merged images it makes up for saving.
-    struct CBareDocument : CKviTestDocument {
-        CBareDocument() : CKviTestDocument(1, 1) {}
-        bool recreate(const std::string&, int32_t w, int32_t h, int32_t dpi, bool hideCanvas) override
-        {
-            size = {w, h};
-            this->dpi = dpi;
-            visCanvas = !hideCanvas;
-            layers = std::make_unique<CLayerMngr>();
-            layers->setPaperSize(w, h);
-            masks = std::make_unique<CMaskMngr>(nullptr, 100);
-            masks->setPaperSize(size);
-            masks->deleteAll();
-            return true;
-        }
-    };
-    std::unique_ptr<CBareDocument> open;
+    std::unique_ptr<CKviTestDocument> open;
     for (auto _ : state) {
         state.PauseTiming();
-        open = std::make_unique<CBareDocument>();
+        open = std::make_unique<CKviTestDocument>(1, 1);
+        open->makeMerged = false;
         state.ResumeTiming();
         if (LoadDocumentFile(FilePath(), *open) != 0) state.SkipWithError("open failed");
     }

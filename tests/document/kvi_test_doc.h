@@ -40,6 +40,7 @@ public:
         masks->deleteAll();
         events = std::make_unique<CEventMngr>(&recordSource);
         events->start(16, 16);
+        if (!makeMerged) return true;
         for (int32_t k = 0; k < 5; ++k) {
             const int32_t lw = std::max(1, (w + (1 << k) - 1) >> k), lh = std::max(1, (h + (1 << k) - 1) >> k);
             merged[size_t(k)] = std::make_unique<TMTC>(lw, lh);
@@ -71,6 +72,9 @@ public:
     bool maskVisible = false;
     bool maskEnable = false;
     bool finished = false;
+    // Merged images are made up (a pattern per level) for the thumbnail of a save; a document
+    // only opened into can go without them.
+    bool makeMerged = true;
     std::unique_ptr<CLayerMngr> layers;
     std::unique_ptr<CMaskMngr> masks;
     FakeDocument recordSource;
