@@ -1,6 +1,7 @@
 #include "brush/pen_render5.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -37,14 +38,17 @@ private:
 };
 
 // Hands a dab's coverage to the pipeline one touched row span at a time.
+// Target rows rowLo .. rowHi - 1 only, where given: a band of a dab laid in bands.
 template <typename T, typename Put>
-void EmitRows(const SDabCoverage& c, const SPixelPlane<T>& plane, Put put) {
+void EmitRows(const SDabCoverage& c, const SPixelPlane<T>& plane, Put put, int rowLo = INT32_MIN, int rowHi = INT32_MAX) {
     // A row a few ahead is asked for while this one is put: the box's first rows were asked for
     // before the coverage was worked out, and a large box's later rows would otherwise wait.
     constexpr int kAhead = 8;
-    for (int row = 0; row < c.h; ++row) {
+    const int firstRow = static_cast<int>(std::max<int64_t>(0, int64_t{rowLo} - c.y0));
+    const int lastRow = static_cast<int>(std::min<int64_t>(c.h, int64_t{rowHi} - c.y0));
+    for (int row = firstRow; row < lastRow; ++row) {
 #if defined(__SSE2__)
-        if (row + kAhead < c.h) {
+        if (row + kAhead < lastRow) {
             const int ahead = row + kAhead;
             const T* first = plane.row(c.y0 + ahead) + c.x0;
             const char* p = reinterpret_cast<const char*>(first + c.lo[static_cast<size_t>(ahead)]);
@@ -518,23 +522,13 @@ void CPenRender5::layQueuedDabs(const SFlowImagePlane& image, const SAlphaFlowPl
             const bool laid = d.small ? RasterSmallDab(in, coverage)
                                       : d.e.byColumns ? RasterColumnDab(in, coverage) : RasterRowDab(in, coverage);
             if (!laid) continue;
-            auto rows = [&](auto plane, auto put) {
-                // The column form works out whole lines: only this part's rows are put.
-                const int first = std::max(0, rowLo - coverage.y0);
-                const int last = std::min(coverage.h, rowHi - coverage.y0);
-                for (int row = first; row < last; ++row) {
-                    const int lo = coverage.lo[static_cast<size_t>(row)];
-                    const int hi = coverage.hi[static_cast<size_t>(row)];
-                    if (lo >= hi) continue;
-                    const int y = coverage.y0 + row;
-                    const int x = coverage.x0 + lo;
-                    put(plane.row(y) + x, x, y, coverage.row(row) + lo, hi - lo);
-                }
-            };
+            // The column form works out whole lines: only this band's rows are put.
             if (toChannel)
-                rows(channel, [&](uint8_t* px, int x, int y, const uint8_t* cov, int n) { pipeline->putRow1(px, x, y, cov, n, d.value); });
+                EmitRows(coverage, channel, [&](uint8_t* px, int x, int y, const uint8_t* cov, int n) { pipeline->putRow1(px, x, y, cov, n, d.value); },
+                         rowLo, rowHi);
             else
-                rows(image, [&](sBGRA* px, int x, int y, const uint8_t* cov, int n) { pipeline->putRow4(px, x, y, cov, n, d.value); });
+                EmitRows(coverage, image, [&](sBGRA* px, int x, int y, const uint8_t* cov, int n) { pipeline->putRow4(px, x, y, cov, n, d.value); },
+                         rowLo, rowHi);
         }
     };
     // Bands a few rows high give each thread a share of every dab; how the rows are cut changes

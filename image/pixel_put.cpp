@@ -192,6 +192,18 @@ inline __m128i PutFour(__m128i d, __m128i src16, uint32_t cov4)
     return _mm_or_si128(rgb, alphaOut);
 }
 
+// Pixels first .. count - 1 one by one, through the per-pixel put the row forms equal.
+template <bool kOver>
+inline void PutEach(sBGRA* dst, uint32_t col, const uint8_t* cov, int first, int count)
+{
+    for (int i = first; i < count; ++i) {
+        if (kOver)
+            PixelPutOver(dst + i, col, cov[i]);
+        else
+            PutNormal(dst + i, col, cov[i]);
+    }
+}
+
 template <bool kOver>
 void PutRowSSE2(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
 {
@@ -211,12 +223,7 @@ void PutRowSSE2(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
     // and are not written back. A pixel or two, as small dabs lay them, costs less one by one.
     const int rest = count - i;
     if (rest <= 2) {
-        for (; i < count; ++i) {
-            if (kOver)
-                PixelPutOver(dst + i, col, cov[i]);
-            else
-                PutNormal(dst + i, col, cov[i]);
-        }
+        PutEach<kOver>(dst, col, cov, i, count);
         return;
     }
     uint32_t cov4 = 0;
@@ -282,12 +289,7 @@ __attribute__((target("avx2"))) void PutRowAVX2(sBGRA* dst, uint32_t col, const 
         return;
     const int rest = count - i;
     if (rest <= 2) {
-        for (; i < count; ++i) {
-            if (kOver)
-                PixelPutOver(dst + i, col, cov[i]);
-            else
-                PutNormal(dst + i, col, cov[i]);
-        }
+        PutEach<kOver>(dst, col, cov, i, count);
         return;
     }
     uint64_t cov8 = 0;
@@ -309,7 +311,7 @@ void PutNormalRow(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
 #if defined(__SSE2__)
     if (count <= 2) {
         // A pixel or two of a small dab: no vector set-up.
-        for (int i = 0; i < count; ++i) PutNormal(dst + i, col, cov[i]);
+        PutEach<false>(dst, col, cov, 0, count);
         return;
     }
     if (WideVectorsEnabled())
@@ -325,7 +327,7 @@ void PixelPutOverRow(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
 {
 #if defined(__SSE2__)
     if (count <= 2) {
-        for (int i = 0; i < count; ++i) PixelPutOver(dst + i, col, cov[i]);
+        PutEach<true>(dst, col, cov, 0, count);
         return;
     }
     if (WideVectorsEnabled())

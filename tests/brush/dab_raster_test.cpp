@@ -46,6 +46,16 @@ void ExpectSameCoverage(const SDabCoverage& a, const SDabCoverage& b, const char
     }
 }
 
+// The row and the column form of a dab against their plain versions.
+void ExpectFastFormsEqualTheReference(const SDabInput& in, SDabCoverage& fast, SDabCoverage& ref) {
+    RasterRowDab(in, fast);
+    RasterRowDabReference(in, ref);
+    ExpectSameCoverage(fast, ref, "rows");
+    RasterColumnDab(in, fast);
+    RasterColumnDabReference(in, ref);
+    ExpectSameCoverage(fast, ref, "columns");
+}
+
 // Both vector widths of the fast rasterisers, one after the other.
 class WideAndBaseline {
 public:
@@ -79,12 +89,7 @@ TEST(DabRaster, FastRowAndColumnDabsMatchTheReferenceOnRandomDabs) {
             const float s = (u01(rng) - 0.5f) * 1.6f;
             SDabInput in = Dab(map, u01(rng) * 120.0f - 30.0f, u01(rng) * 100.0f - 20.0f, 0.05f + u01(rng), rx, ry, s, 71, 53);
             in.antiOff = (i % 7) == 0;
-            RasterRowDab(in, fast);
-            RasterRowDabReference(in, ref);
-            ExpectSameCoverage(fast, ref, "rows");
-            RasterColumnDab(in, fast);
-            RasterColumnDabReference(in, ref);
-            ExpectSameCoverage(fast, ref, "columns");
+            ExpectFastFormsEqualTheReference(in, fast, ref);
             if (HasFatalFailure()) {
                 ADD_FAILURE() << "dab " << i << " rx " << rx << " ry " << ry << " s " << s;
                 return;
@@ -114,12 +119,7 @@ TEST(DabRaster, FastDabsMatchTheReferenceOnExactEdges) {
                         // The edge lies across lines in the row form and along them in the column form.
                         SDabInput in = form == 0 ? Dab(map, 31.0f, centre, 0.9f, other, edge, s)
                                                  : Dab(map, centre, 29.0f, 0.9f, edge, other, s);
-                        RasterRowDab(in, fast);
-                        RasterRowDabReference(in, ref);
-                        ExpectSameCoverage(fast, ref, "rows");
-                        RasterColumnDab(in, fast);
-                        RasterColumnDabReference(in, ref);
-                        ExpectSameCoverage(fast, ref, "columns");
+                        ExpectFastFormsEqualTheReference(in, fast, ref);
                         if (HasFatalFailure()) {
                             ADD_FAILURE() << "edge " << edge << " other " << other << " form " << form;
                             return;
