@@ -66,6 +66,8 @@ TEST_F(PaperTest, PaintLevelsAndReadyState)
     paper->setReady(true);
     EXPECT_EQ(fired, 1);
     EXPECT_TRUE(last);
+    // The paper outlives this body and tells its end too: the counters must not be written then.
+    paper->setOnChangeReadyState(nullptr);
 }
 
 TEST_F(PaperTest, CreationFailsWholeWhenAnOwnedPartCannotBeMade)
