@@ -3,7 +3,12 @@
 // colour: its colour goes through the very row loop that committed pixels take, so a solid block
 // and a committed one of the same colour give the same pixels.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "image/block_vmtc.h"
 #include "image/pixel_tables.h"
@@ -53,6 +58,35 @@ inline void BltExRow(sBGRA* d, const uint32_t* s, int32_t w, uint32_t alpha)
     } else {
         for (int32_t i = 0; i < w; ++i) PutNormal(d + i, s[i], alpha);
     }
+}
+
+// Copies larger than the caches go past them.
+constexpr int64_t kStreamCopyPixels = int64_t{1} << 20;
+
+inline void StreamCopyRow(sBGRA* d, const uint32_t* s, int32_t w)
+{
+#if defined(__SSE2__)
+    uint32_t* out = reinterpret_cast<uint32_t*>(d);
+    int32_t i = 0;
+    // Up to the first 16-byte boundary of the destination one by one, then four pixels a store.
+    while (i < w && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0) {
+        out[i] = s[i];
+        ++i;
+    }
+    for (; i + 4 <= w; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    for (; i < w; ++i) out[i] = s[i];
+#else
+    BltExRow(d, s, w, 255);
+#endif
+}
+
+// Streamed stores are ordered before anything that follows.
+inline void StreamCopyDone()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 // Destination alpha scaled by dA first, then the put with coverage sA.
@@ -283,9 +317,20 @@ bool CBlockVMTC::bltTo(CDibCore& dst, int32_t dx, int32_t dy, uint32_t alpha, bo
 
 void CBlockVMTC::CopyToEx(CDibCore& dst, sPos dpos, sBox box) const
 {
+    // A whole layer copied into a working image is written once and read much later: past the
+    // caches, the copy neither reads the destination in nor pushes the source out.
+    const bool stream = int64_t(box.w) * box.h >= kStreamCopyPixels;
     walkToFlat(
-        dst, dpos, box, kNoSkip, [](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BltExRow(d, s, w, 255); },
+        dst, dpos, box, kNoSkip,
+        [stream](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
+            if (stream)
+                StreamCopyRow(d, s, w);
+            else
+                BltExRow(d, s, w, 255);
+        },
         [](uint32_t s, uint32_t& keep, uint32_t& value) { return keep = 0, value = s, true; });
+    if (stream)
+        StreamCopyDone();
 }
 
 void CBlockVMTC::bltToEx(CDibCore& dst, sPos dpos, sBox box, uint32_t alpha, fptrPixelPut4core blend) const

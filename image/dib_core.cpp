@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,11 +53,83 @@ bool DibImageBytes(int32_t w, int32_t h, uint32_t pixelBytes, size_t& bytes)
 namespace {
 
 // Every block starts with one aligned header that tells DibFree how it was obtained: mapped
-// blocks record the length of their mapping, heap blocks 0.
+// blocks record the length of their mapping and whether they may be handed out again, heap
+// blocks 0.
 struct SDibHeader {
     size_t mappedBytes;
+    bool reusable;
 };
 static_assert(sizeof(SDibHeader) <= kDibAlign);
+
+// Large images whose every pixel is written before it is read (working copies, resampled or
+// loaded images) keep their memory in the process when freed, for the next image of the same
+// size: memory the process has not touched before costs a fault per page, and on a virtual
+// machine far more, while a document closed and another opened, or one image made after another
+// of a command, ask for the same sizes again. The memory kept is bounded; it stays resident (memory
+// offered back to the system comes back as fresh pages, which is the cost avoided).
+// The address sanitizer keeps freed memory out of use to catch late readers: no reuse there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReuseBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kReuseBlocks = false;
+#else
+constexpr bool kReuseBlocks = true;
+#endif
+#else
+constexpr bool kReuseBlocks = true;
+#endif
+constexpr size_t kReuseFromBytes = size_t(4) << 20;
+constexpr size_t kReuseKeptBytes = size_t(768) << 20;
+constexpr size_t kReuseKeptBlocks = 8;
+
+struct SKeptBlocks {
+    std::mutex lock;
+    std::vector<std::pair<uint8_t*, size_t>> blocks;  // base and mapped length, oldest first
+    size_t bytes = 0;
+};
+SKeptBlocks& Kept()
+{
+    static SKeptBlocks* kept = new SKeptBlocks;  // lives as long as any image may be freed
+    return *kept;
+}
+
+uint8_t* TakeKept(size_t mapped)
+{
+    SKeptBlocks& k = Kept();
+    std::lock_guard<std::mutex> l(k.lock);
+    for (size_t i = k.blocks.size(); i-- > 0;) {
+        if (k.blocks[i].second != mapped)
+            continue;
+        uint8_t* base = k.blocks[i].first;
+        k.blocks.erase(k.blocks.begin() + std::ptrdiff_t(i));
+        k.bytes -= mapped;
+        return base;
+    }
+    return nullptr;
+}
+
+void KeepOrUnmap(uint8_t* base, size_t mapped)
+{
+    SKeptBlocks& k = Kept();
+    std::vector<std::pair<uint8_t*, size_t>> drop;
+    {
+        std::lock_guard<std::mutex> l(k.lock);
+        if (mapped <= kReuseKeptBytes) {
+            k.blocks.emplace_back(base, mapped);
+            k.bytes += mapped;
+        } else {
+            drop.emplace_back(base, mapped);
+        }
+        while (k.bytes > kReuseKeptBytes || k.blocks.size() > kReuseKeptBlocks) {
+            drop.push_back(k.blocks.front());
+            k.bytes -= k.blocks.front().second;
+            k.blocks.erase(k.blocks.begin());
+        }
+    }
+    for (const auto& [b, n] : drop)
+        munmap(b, n);
+}
 
 uint8_t* AllocBlock(size_t bytes, bool zero)
 {
@@ -63,7 +138,20 @@ uint8_t* AllocBlock(size_t bytes, bool zero)
     const size_t total = (bytes + kDibAlign - 1) / kDibAlign * kDibAlign + kDibAlign;
     uint8_t* base = nullptr;
     size_t mapped = 0;
-    if (zero && bytes >= kDibZeroPageBytes) {
+    bool reusable = false;
+    if (kReuseBlocks && !zero && bytes >= kReuseFromBytes) {
+        // Whole pages, so that a kept block fits the next image of the same size exactly.
+        const size_t page = 4096;
+        mapped = (total + page - 1) / page * page;
+        reusable = true;
+        base = TakeKept(mapped);
+        if (base == nullptr) {
+            void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m == MAP_FAILED)
+                return nullptr;
+            base = static_cast<uint8_t*>(m);
+        }
+    } else if (zero && bytes >= kDibZeroPageBytes) {
         void* m = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m == MAP_FAILED)
             return nullptr;
@@ -77,6 +165,7 @@ uint8_t* AllocBlock(size_t bytes, bool zero)
             std::memset(base + kDibAlign, 0, total - kDibAlign);
     }
     reinterpret_cast<SDibHeader*>(base)->mappedBytes = mapped;
+    reinterpret_cast<SDibHeader*>(base)->reusable = reusable;
     return base + kDibAlign;
 }
 
@@ -98,9 +187,11 @@ void DibFree(void* p)
     if (p == nullptr)
         return;
     uint8_t* base = static_cast<uint8_t*>(p) - kDibAlign;
-    const size_t mapped = reinterpret_cast<const SDibHeader*>(base)->mappedBytes;
-    if (mapped != 0)
-        munmap(base, mapped);
+    const SDibHeader header = *reinterpret_cast<const SDibHeader*>(base);
+    if (header.reusable)
+        KeepOrUnmap(base, header.mappedBytes);
+    else if (header.mappedBytes != 0)
+        munmap(base, header.mappedBytes);
     else
         std::free(base);
 }

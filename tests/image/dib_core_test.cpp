@@ -195,4 +195,39 @@ TEST(DibCore, InfoHeadersPadRowsAndConvertDpi)
     EXPECT_EQ(DpiToPelsPerMeter(254), 10000);
 }
 
+// A large image's memory freed is handed to the next image of that size, not to another size or
+// to memory that must start zeroed, and zeroed memory still starts zeroed after a reuse.
+TEST(DibCore, LargeImageMemoryGoesToTheNextImageOfItsSize)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer build keeps freed memory out of use";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer build keeps freed memory out of use";
+#endif
+#endif
+    constexpr size_t kBig = size_t(6) << 20;  // past the size from which memory is kept
+    uint8_t* a = DibAllocBytes(kBig);
+    ASSERT_NE(a, nullptr);
+    a[0] = 0x5A;
+    a[kBig - 1] = 0xA5;
+    DibFree(a);
+    uint8_t* other = DibAllocBytes(kBig + (size_t(1) << 20));
+    uint8_t* zero = DibAllocZeroBytes(kBig);
+    uint8_t* same = DibAllocBytes(kBig);
+    EXPECT_NE(other, a);
+    EXPECT_NE(zero, a);
+    EXPECT_EQ(same, a);
+    ASSERT_NE(zero, nullptr);
+    EXPECT_EQ(zero[0], 0);
+    EXPECT_EQ(zero[kBig - 1], 0);
+    DibFree(other);
+    DibFree(zero);
+    DibFree(same);
+    // Small images come from the heap as before.
+    uint8_t* small = DibAllocBytes(4096);
+    ASSERT_NE(small, nullptr);
+    DibFree(small);
+}
+
 }  // namespace
