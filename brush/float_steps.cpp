@@ -1,7 +1,9 @@
 #include "brush/float_steps.h"
 
-#include <cmath>
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -23,14 +25,16 @@ struct SGrid {
     bool loClosed, hiClosed;
 };
 
+// 2^k as a double, for k well inside the double's normal range, from its exponent bits alone.
+double Pow2(int k) { return std::bit_cast<double>(static_cast<uint64_t>(k + 1023) << 52); }
+
 SGrid GridOf(float a) {
     const double v = a;
     if (std::fabs(v) < kTinyLimit) return {kTinyUnit, -kTinyLimit, kTinyLimit, false, false};
-    int e;
-    std::frexp(std::fabs(v), &e);  // |v| in [2^(e-1), 2^e)
-    const int exp = e - 1;
-    const double unit = std::ldexp(1.0, std::max(exp, kMinNormalExp) - kMantissaBits);
-    const double low = std::ldexp(1.0, exp), high = std::ldexp(1.0, exp + 1);
+    // A float this large is normal: |v| in [2^exp, 2^(exp + 1)) with exp from its exponent bits.
+    const int exp = static_cast<int>((std::bit_cast<uint32_t>(a) >> kMantissaBits) & 0xFF) - 127;
+    const double unit = Pow2(std::max(exp, kMinNormalExp) - kMantissaBits);
+    const double low = Pow2(exp), high = Pow2(exp + 1);
     if (v > 0) return {unit, low, high, true, false};
     return {unit, -high, -low, false, true};
 }
