@@ -893,8 +893,15 @@ bool SmallDab(const SDabInput& in, SDabCoverage& out) {
                 ratio = v / in.ry;
             } else {
                 const float pu = u / in.rx;
-                const float pv = v / in.ry;
-                ratio = std::sqrt(pu * pu + pv * pv);
+                // On the dab's centre line the root of the rounded square is the value itself
+                // (binary floating point, the square neither underflowing nor overflowing): a dab
+                // centred on a pixel row, as a level stroke lays them, skips the root.
+                if (!kReference && v == 0.0f && pu >= 0x1p-60f && pu <= 0x1p60f) {
+                    ratio = pu;
+                } else {
+                    const float pv = v / in.ry;
+                    ratio = std::sqrt(pu * pu + pv * pv);
+                }
             }
             const uint8_t a = FalloffAt(*in.map, ratio);
             if (!any) ResetOut(out, x0, y0, x1 - x0, y1 - y0, true);

@@ -146,7 +146,10 @@ TEST(DabRaster, FastSmallDabsMatchTheReference) {
         // pixel the rasteriser adds.
         const float snap = static_cast<float>(i % 6) / 6.0f + 1.0f / 12.0f - 0.5f;
         const float x = i % 10 == 0 ? 5.0f + snap : u01(rng) * 14.0f - 2.0f;
-        const float y = i % 10 == 1 ? 6.0f + snap : u01(rng) * 12.0f - 2.0f;
+        // Every tenth more lies on a whole row, centred on its sub-rows as a level stroke's dabs are.
+        const float y = i % 10 == 1   ? 6.0f + snap
+                        : i % 10 == 2 ? std::floor(u01(rng) * 12.0f - 2.0f)
+                                      : u01(rng) * 12.0f - 2.0f;
         SDabInput in = Dab(map, x, y, 0.05f + u01(rng), rx, ry, s, 11, 9);
         in.antiOff = (i % 11) == 0;
         const bool a = RasterSmallDab(in, fast);
