@@ -35,9 +35,15 @@ constexpr size_t kClasses = kMaxShift - kMinShift + 1;
 // time; the others are marked free to the system, which takes them back only when it runs short
 // and otherwise leaves them in place to be reused without a fault.
 constexpr size_t kHotEmptySlabs = 8;
-// The general allocator's blocks are aligned to a cache line, as the pooled ones of 64 bytes and
-// more are.
-constexpr std::align_val_t kGeneralAlign{64};
+// The general allocator's blocks are aligned as the pooled ones are: a power of two to its size
+// up to a page, any block at least to a cache line.
+constexpr size_t kLineBytes = 64;
+constexpr size_t kPageBytes = 4096;
+std::align_val_t GeneralAlign(size_t bytes)
+{
+    if ((bytes & (bytes - 1)) != 0 || bytes <= kLineBytes) return std::align_val_t{kLineBytes};
+    return std::align_val_t{bytes < kPageBytes ? bytes : kPageBytes};
+}
 
 struct Slab {
     uint8_t* base = nullptr;
@@ -242,7 +248,7 @@ size_t ClassOf(size_t bytes)
 uint8_t* Allocate(size_t bytes)
 {
     const size_t cls = ClassOf(bytes);
-    if (cls == kClasses) return static_cast<uint8_t*>(::operator new(bytes, kGeneralAlign, std::nothrow));
+    if (cls == kClasses) return static_cast<uint8_t*>(::operator new(bytes, GeneralAlign(bytes), std::nothrow));
     return ThePool().allocate(cls);
 }
 
@@ -258,7 +264,7 @@ void Free(uint8_t* p, size_t bytes)
 {
     if (!p) return;
     if (ClassOf(bytes) == kClasses) {
-        ::operator delete(p, kGeneralAlign);
+        ::operator delete(p, GeneralAlign(bytes));
         return;
     }
     ThePool().free(p);

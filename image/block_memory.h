@@ -13,8 +13,8 @@
 namespace block_memory {
 
 // Memory for one block of bytes bytes (a power of two; any other size goes to the general
-// allocator), aligned to its size up to 4 KB and never to less than 16; nullptr when there is
-// none. Its bytes are undefined.
+// allocator), a power of two aligned to its size up to 4 KB, every block to at least 16; nullptr
+// when there is none. Its bytes are undefined.
 uint8_t* Allocate(size_t bytes);
 // Gives back a block that Allocate or AllocateRun returned, with the same bytes.
 void Free(uint8_t* p, size_t bytes);

@@ -60,8 +60,8 @@ std::vector<uint32_t> Picture(int32_t w, int32_t h, uint32_t seed)
             case 0: v = rng(); break;
             case 1: v = uint32_t(x * 3) * 0x010101u + uint32_t(y) * 0x01000000u; break;
             case 2: v = y > 0 ? row[x - w] ^ (rng() & 0x03030303u) : rng(); break;
-            case 3: v = (uint32_t((x % 37) * 7 + (y % 11)) * 0x00010203u) | (uint32_t(x * y) << 24); break;
-            default: v = uint32_t((x + y) * 2 + (x * x + y * y) / 97) * 0x01010101u; break;
+            case 3: v = (uint32_t((x % 37) * 7 + (y % 11)) * 0x00010203u) | ((uint32_t(x) * uint32_t(y)) << 24); break;
+            default: v = (uint32_t(x + y) * 2u + (uint32_t(x) * uint32_t(x) + uint32_t(y) * uint32_t(y)) / 97u) * 0x01010101u; break;
             }
             row[x] = v;
         }
