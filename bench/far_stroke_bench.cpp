@@ -82,11 +82,13 @@ BENCHMARK(BM_RenderFarStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 // One pair from x = 0 to `to` across a 320 x 240 alpha flow (channel 1) or 32-bit flow
 // (channel 0): to = 1,000,000 walks far beside the paper (skip 1 passes those dabs in one move,
 // skip 0 lays every one); to = 320 lays only the real dabs, the part of the render that the paper
-// bounds.
+// bounds. back 1 walks the pair the other way, from `to` to 0: the dabs beside the paper come
+// first, and the walk must find where they reach it.
 void BM_FarPair(benchmark::State& state) {
     const bool skip = state.range(0) != 0;
     const float to = state.range(1) != 0 ? kFar : static_cast<float>(kPaperW);
     const bool channel = state.range(2) != 0;
+    const bool back = state.range(3) != 0;
     TStroke stroke(0);
     CPenRender5 render(&stroke);
     kestrova_bench::BenchPipeline pipe;
@@ -109,8 +111,8 @@ void BM_FarPair(benchmark::State& state) {
     int64_t dabs = 0;
     for (auto _ : state) {
         mngr.InitStroke(0, im, ch, &stroke);
-        mngr.start(SStrokeData{0, 100, 1}, nullptr, 0, 0, 0xFFFFFF);
-        mngr.add(SStrokeData{to, 100, 1});
+        mngr.start(SStrokeData{back ? to : 0.0f, 100, 1}, nullptr, 0, 0, 0xFFFFFF);
+        mngr.add(SStrokeData{back ? 0.0f : to, 100, 1});
         dabs = mngr.stroker();
         mngr.endStroke();
     }
@@ -119,11 +121,13 @@ void BM_FarPair(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FarPair)
-    ->ArgNames({"skip", "far", "channel"})
-    ->Args({1, 1, 1})
-    ->Args({0, 1, 1})
-    ->Args({1, 0, 1})
-    ->Args({1, 0, 0})
+    ->ArgNames({"skip", "far", "channel", "back"})
+    ->Args({1, 1, 1, 0})
+    ->Args({1, 1, 1, 1})
+    ->Args({0, 1, 1, 0})
+    ->Args({1, 0, 1, 0})
+    ->Args({1, 0, 1, 1})
+    ->Args({1, 0, 0, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -244,20 +244,34 @@ bool SamePlan(const CStrokeMngr5::SDabPlan& a, const CStrokeMngr5::SDabPlan& b) 
 
 constexpr uint64_t kEndless = UINT64_MAX;
 
-// The length of the prefix k = 0, 1, ... for which pred(k) holds, pred being true for a prefix
-// only; kEndless when it holds at 2^62.
+// The length of the prefix k = 0, 1, ... for which pred(v advanced by k steps of `step`) holds,
+// pred being true for a prefix only; kEndless when it holds at 2^62. Each probe advances from
+// the last place known to hold instead of from v: a walk that enters the paper from a million
+// pixels away crosses a dozen binades of the float grid, and a search that started every probe
+// from v would cross them all some fifty times. (Advancing m steps and then n is advancing
+// m + n: each step adds to the place the last one reached.)
 template <class Pred>
-uint64_t PrefixLength(Pred pred) {
-    if (!pred(0)) return 0;
-    uint64_t lo = 0, hi = 1;  // pred(lo) holds
-    while (pred(hi)) {
+uint64_t StepPrefixLength(float v, float step, Pred pred) {
+    if (!pred(v)) return 0;
+    uint64_t lo = 0, hi = 1;  // pred holds at lo, where the walk is at `at`
+    float at = v;
+    for (;;) {
+        const float atHi = AccumulateFloat(at, step, hi - lo);
+        if (!pred(atHi)) break;
         lo = hi;
+        at = atHi;
         if (hi >= (uint64_t{1} << 62)) return kEndless;
         hi *= 2;
     }
     while (hi - lo > 1) {
         const uint64_t mid = lo + (hi - lo) / 2;
-        (pred(mid) ? lo : hi) = mid;
+        const float atMid = AccumulateFloat(at, step, mid - lo);
+        if (pred(atMid)) {
+            lo = mid;
+            at = atMid;
+        } else {
+            hi = mid;
+        }
     }
     return hi;
 }
@@ -271,8 +285,7 @@ uint64_t MissingRun(int extent, float v, float step, float half) {
     if (step == 0.0f || (below && step < 0.0f) || (!below && step > 0.0f)) return kEndless;
     // Heading back: beside on the same side until it reaches the target (a long walk may pass
     // over the target and be beside it again on the other side, which does not count).
-    return PrefixLength([&](uint64_t k) {
-        const float at = AccumulateFloat(v, step, k);
+    return StepPrefixLength(v, step, [&](float at) {
         return below ? CeilSat(at + half) <= 0 : FloorSat(at - half) >= extent;
     });
 }
@@ -296,10 +309,7 @@ uint64_t CStrokeMngr5::quietRun(const SWalk& w, const SDabPlan& plan) const {
                                      MissingRun(height, w.y, plan.s * w.uy, halfH));
     if (beside == 0) return 0;
     // Dabs go on while the distance walked is short of the pair and still moves.
-    const uint64_t walking = PrefixLength([&](uint64_t k) {
-        const float t = AccumulateFloat(w.t, plan.s, k);
-        return w.d > t && !FloatStepIsStuck(t, plan.s);
-    });
+    const uint64_t walking = StepPrefixLength(w.t, plan.s, [&](float t) { return w.d > t && !FloatStepIsStuck(t, plan.s); });
     return std::min(beside, walking);
 }
 
