@@ -168,13 +168,10 @@ const SRecording& Recording() {
         CPenRender5& render = paper->getPenRender5();
         CDabTap tap(render.pixelPipeline());
         render.setPixelPipeline(&tap);
-        uint32_t seed = 777;
-        auto next = [&] { return seed = seed * 1103515245u + 12345u, float((seed >> 8) % 10000) / 10000.0f; };
+        CRandomSampleStrokes strokes(777);
         for (int i = 0; i < kStrokes; ++i) {
-            const SSampleStroke s{(seed & 0xFFFFFF), 40.0f, kSide * next(), kSide * next(), kSide * next(),
-                                  kSide * next(), 200.0f * next()};
             tap.strokes.emplace_back();
-            PaintSampleStroke(*paper, stroke, s, 64);
+            PaintSampleStroke(*paper, stroke, strokes.next(kSide, 40.0f, 0.0f), 64);
         }
         paper->setPenRender5(nullptr);  // the document's own pipeline again before the tap goes
         g_recorded = true;

@@ -39,13 +39,8 @@ SPicture Painted()
     std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument(&paper);
     TStroke stroke(5);
     BeginSampleDocument(*paper, stroke, "png", kSide, kSide);
-    uint32_t seed = 4242;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u, float((seed >> 8) % 10000) / 10000.0f; };
-    for (int i = 0; i < 120; ++i) {
-        const SSampleStroke s{seed & 0xFFFFFF, 40.0f, kSide * next(), kSide * next(), kSide * next(),
-                              kSide * next(), 200.0f * next()};
-        PaintSampleStroke(*paper, stroke, s, 64);
-    }
+    CRandomSampleStrokes strokes(4242);
+    for (int i = 0; i < 120; ++i) PaintSampleStroke(*paper, stroke, strokes.next(kSide, 40.0f, 0.0f), 64);
     const TMTC& img = *doc->composedImage();
     SPicture out{img.Width(), img.Height(), {}};
     out.px.resize(size_t(out.w) * size_t(out.h));

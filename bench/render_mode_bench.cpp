@@ -106,13 +106,8 @@ const std::string& Recording() {
     std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument(&paper);
     TStroke stroke(5);
     BeginSampleDocument(*paper, stroke, "bench", kSide, kSide);
-    uint32_t seed = 12345;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u, float((seed >> 8) % 10000) / 10000.0f; };
-    for (int i = 0; i < kStrokes; ++i) {
-      const SSampleStroke s{(seed & 0xFFFFFF), 4.0f + 40.0f * next(), kSide * next(), kSide * next(),
-                            kSide * next(), kSide * next(), 200.0f * next()};
-      PaintSampleStroke(*paper, stroke, s, 64);
-    }
+    CRandomSampleStrokes strokes(12345);
+    for (int i = 0; i < kStrokes; ++i) PaintSampleStroke(*paper, stroke, strokes.next(kSide, 4.0f, 40.0f), 64);
     ExportEventFile(p, doc->fileDocument(), false, 0, -1, true);
     return p;
   }();

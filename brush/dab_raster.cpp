@@ -34,17 +34,6 @@ alignas(16) constexpr float kSubOffset8[8] = {kSubOffset[0], kSubOffset[1], kSub
 
 int RoundInt(float v) { return RoundHalfEven(v); }
 
-// Floor and ceiling of a value well inside the int range, without the library call that a
-// processor lacking a rounding instruction makes of them.
-inline int FloorInt(float v) {
-    const int t = static_cast<int>(v);
-    return static_cast<float>(t) > v ? t - 1 : t;
-}
-inline int CeilInt(float v) {
-    const int t = static_cast<int>(v);
-    return static_cast<float>(t) < v ? t + 1 : t;
-}
-
 // Floor and Ceil of a box edge, limited to a little outside the target so that hostile sizes cannot
 // overflow the integer conversion; the box is clipped to the target right after.
 [[maybe_unused]] int FloorClamped(float v, int extent) {
@@ -62,12 +51,7 @@ inline void BoxClamped(float a0, float a1, float b0, float b1, int ea, int eb, i
     __m128 v = _mm_setr_ps(a0, a1, b0, b1);
     const float fa = static_cast<float>(ea) + 2.0f, fb = static_cast<float>(eb) + 2.0f;
     // The operand order makes max and min pick as std::clamp does for the finite values given.
-    v = _mm_min_ps(_mm_setr_ps(fa, fb, fa, fb), _mm_max_ps(_mm_set1_ps(-2.0f), v));
-    const __m128i t = _mm_cvttps_epi32(v);
-    const __m128 back = _mm_cvtepi32_ps(t);
-    const __m128 down = _mm_and_ps(_mm_cmpgt_ps(back, v), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0)));
-    const __m128 up = _mm_and_ps(_mm_cmplt_ps(back, v), _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_sub_epi32(_mm_add_epi32(t, _mm_castps_si128(down)), _mm_castps_si128(up)));
+    FloorCeilInt4(_mm_min_ps(_mm_setr_ps(fa, fb, fa, fb), _mm_max_ps(_mm_set1_ps(-2.0f), v)), out);
 #else
     out[0] = FloorClamped(a0, ea);
     out[1] = FloorClamped(a1, eb);

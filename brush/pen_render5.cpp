@@ -1,9 +1,9 @@
 #include "brush/pen_render5.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 #include "brush/float_convert.h"
 #include "brush/pen_shape.h"
@@ -352,8 +352,7 @@ bool CPenRender5::quietDabHalfSize(float r, float& w, float& h) const {
 }
 
 const SDabEllipse& CPenRender5::dabEllipse(float r) const {
-    uint32_t bits;
-    std::memcpy(&bits, &r, sizeof bits);
+    const uint32_t bits = std::bit_cast<uint32_t>(r);
     if (bits != FEllipseCacheR || FPenParam.flatRate != FEllipseCacheFlat || FPenParam.degree != FEllipseCacheDegree) {
         FEllipseCache = ComputeDabEllipse(FPenParam, r);
         FEllipseCacheR = bits;
@@ -396,20 +395,34 @@ bool CPenRender5::rasterEllipse(int targetW, int targetH, const SStrokeData& dab
     return true;
 }
 
-bool CPenRender5::layEllipse(int targetW, int targetH, float p) {
+SDabInput CPenRender5::ellipseInput(int targetW, int targetH, float x, float y, float p, const SDabEllipse& e) const {
     SDabInput in;
     in.targetW = targetW;
     in.targetH = targetH;
-    in.x = FRenderParam.posX;
-    in.y = FRenderParam.posY;
+    in.x = x;
+    in.y = y;
     in.p = p;
-    in.rx = FEllipse.rx;
-    in.ry = FEllipse.ry;
-    in.s = FEllipse.s;
+    in.rx = e.rx;
+    in.ry = e.ry;
+    in.s = e.s;
     in.map = FMapObj.get();
     in.antiOff = IsAntiOff(FPenAttr);
-    if (FDabSize < FSmallBelow) return RasterSmallDab(in, FCoverage);
-    return FEllipse.byColumns ? RasterColumnDab(in, FCoverage) : RasterRowDab(in, FCoverage);
+    return in;
+}
+
+namespace {
+
+// The rasteriser a dab of that ellipse takes.
+bool RasterEllipseDab(const SDabInput& in, const SDabEllipse& e, bool small, SDabCoverage& out) {
+    if (small) return RasterSmallDab(in, out);
+    return e.byColumns ? RasterColumnDab(in, out) : RasterRowDab(in, out);
+}
+
+}  // namespace
+
+bool CPenRender5::layEllipse(int targetW, int targetH, float p) {
+    const SDabInput in = ellipseInput(targetW, targetH, FRenderParam.posX, FRenderParam.posY, p, FEllipse);
+    return RasterEllipseDab(in, FEllipse, FDabSize < FSmallBelow, FCoverage);
 }
 
 bool CPenRender5::render1chPen(const SAlphaFlowPlane& channel, const SStrokeData& dab, float r, uint32_t value) {
@@ -480,7 +493,7 @@ bool CPenRender5::queueDab(bool channel, int targetW, int targetH, const SStroke
     if (!rasterEllipse(targetW, targetH, dab, r, smallBelow)) return false;
     // The rasteriser centres the dab half a pixel further on than its box: one more row each side.
     const int y0 = std::max(FRenderParam.rectY0 - 1, 0), y1 = std::min(FRenderParam.rectY1 + 1, targetH);
-    FQueue.push_back(SQueuedDab{dab.x, dab.y, dab.p, r, FEllipse, r < smallBelow, value, y0, y1,
+    FQueue.push_back(SQueuedDab{dab.x, dab.y, dab.p, FEllipse, r < smallBelow, value, y0, y1,
                                 int64_t{y1 - y0} * (FRenderParam.rectX1 - FRenderParam.rectX0 + 2)});
     return true;
 }
@@ -496,9 +509,7 @@ void CPenRender5::layQueuedDabs(const SFlowImagePlane& image, const SAlphaFlowPl
     }
     const int width = toChannel ? channel.width : image.width;
     const int height = toChannel ? channel.height : image.height;
-    const bool antiOff = IsAntiOff(FPenAttr);
     CStrokePixelPipeline* pipeline = FPipeline;
-    const CGradeMapObj5* map = FMapObj.get();
     // Lays the dabs listed (indices into the queue, in the walk's order; all of them without a
     // list) into the rows rowLo .. rowHi - 1 of the target.
     auto layPart = [&](const std::vector<uint32_t>* list, int32_t rowLo, int32_t rowHi) {
@@ -506,22 +517,10 @@ void CPenRender5::layQueuedDabs(const SFlowImagePlane& image, const SAlphaFlowPl
         const size_t count = list != nullptr ? list->size() : FQueue.size();
         for (size_t k = 0; k < count; ++k) {
             const SQueuedDab& d = FQueue[list != nullptr ? (*list)[k] : k];
-            SDabInput in;
-            in.targetW = width;
-            in.targetH = height;
-            in.x = d.x;
-            in.y = d.y;
-            in.p = d.p;
-            in.rx = d.e.rx;
-            in.ry = d.e.ry;
-            in.s = d.e.s;
-            in.map = map;
-            in.antiOff = antiOff;
+            SDabInput in = ellipseInput(width, height, d.x, d.y, d.p, d.e);
             in.rowLo = rowLo;
             in.rowHi = rowHi;
-            const bool laid = d.small ? RasterSmallDab(in, coverage)
-                                      : d.e.byColumns ? RasterColumnDab(in, coverage) : RasterRowDab(in, coverage);
-            if (!laid) continue;
+            if (!RasterEllipseDab(in, d.e, d.small, coverage)) continue;
             // The column form works out whole lines: only this band's rows are put.
             if (toChannel)
                 EmitRows(coverage, channel, [&](uint8_t* px, int x, int y, const uint8_t* cov, int n) { pipeline->putRow1(px, x, y, cov, n, d.value); },

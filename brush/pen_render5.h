@@ -141,6 +141,8 @@ private:
     // ComputeDabEllipse of the current nib, kept for the next dab of the same size.
     const SDabEllipse& dabEllipse(float r) const;
     bool rasterEllipse(int targetW, int targetH, const SStrokeData& dab, float r, float smallBelow);
+    // The rasteriser's input for a dab of ellipse e of the current nib at (x, y).
+    SDabInput ellipseInput(int targetW, int targetH, float x, float y, float p, const SDabEllipse& e) const;
     bool layEllipse(int targetW, int targetH, float p);
     uint32_t pickUpContribution(const SFlowImagePlane& image, int x, int y, uint32_t pen, uint32_t sums[3]) const;
     void startWaterColor(const SFlowImagePlane& image, float x, float y);
@@ -169,7 +171,7 @@ private:
     SDabCoverage FCoverage;
     SDabEllipse FEllipse;
     struct SQueuedDab {
-        float x, y, p, r;
+        float x, y, p;
         SDabEllipse e;
         bool small;
         uint32_t value;

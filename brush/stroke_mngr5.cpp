@@ -372,11 +372,13 @@ int64_t CStrokeMngr5::strokePair(const SStrokeData& a, const SStrokeData& b) {
     // reads the zoom its last dab left.
     const bool samePressureSamePlan = !FPenRender->isImageNib();
     SDabPlan plan;
-    float plannedFor = NAN;  // no pressure equals it
+    bool planned = false;
+    uint32_t plannedFor = 0;  // the bits of the pressure planned for
     while (w.d > w.t) {
-        if (!samePressureSamePlan || !(std::bit_cast<uint32_t>(w.p) == std::bit_cast<uint32_t>(plannedFor))) {
+        if (!planned || !samePressureSamePlan || std::bit_cast<uint32_t>(w.p) != plannedFor) {
             plan = planDab(w.p);
-            plannedFor = w.p;
+            planned = true;
+            plannedFor = std::bit_cast<uint32_t>(w.p);
         }
         // Dabs that lay nothing, one after another with the renderer standing still, are passed
         // in one move: a walk far beside the paper costs what its few real dabs cost. The last

@@ -83,6 +83,8 @@ private:
     // Walks n such dabs without laying them, to where the steps would leave walk and stroke.
     void skipQuietDabs(SWalk& w, const SDabPlan& plan, uint64_t n);
     void growBoxes(int cx, int cy, int hw, int hh);
+    // Lays what the walk has queued, before a dab laid at once or at the walk's end.
+    void flushQueuedDabs();
 
     SFlowImagePlane FTargetImage;
     SAlphaFlowPlane FTargetChannel;
@@ -103,7 +105,6 @@ private:
     bool isFirst = false;
     // This walk queues its dabs with the renderer, which lays them together (CPenRender5).
     bool FQueueing = false;
-    void flushQueuedDabs();
     bool FSkipQuiet = true;
     std::vector<SStrokeData> points_;
 };

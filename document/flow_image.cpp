@@ -115,16 +115,21 @@ void TFlowImage::rebuildLocked(sRect r) const
     }
 }
 
-void TFlowImage::rebuildPending() const
+void TFlowImage::rebuildPendingLocked() const
 {
-    if (!m_mipsStale.load(std::memory_order_acquire)) return;
-    std::lock_guard lk(m_lock);
     if (!m_staleMips.any()) return;
     for (int32_t k = 0; k < kFlowLevels; ++k) fillLevelLocked(k);
     // Each tile's reduced pixels come from inside the tile alone, so the tiles rebuilt in runs
     // give what the rectangles that marked them gave one by one.
     for (const sRect& r : m_staleMips.takeAll()) rebuildLocked(r);
     m_mipsStale.store(false, std::memory_order_release);
+}
+
+void TFlowImage::rebuildPending() const
+{
+    if (!m_mipsStale.load(std::memory_order_acquire)) return;
+    std::lock_guard lk(m_lock);
+    rebuildPendingLocked();
 }
 
 TMTC& TFlowImage::Image() const
@@ -309,8 +314,7 @@ void TFlowImage::invalidateMipmap(const sRect& ARect)
         m_mipsStale.store(true, std::memory_order_release);
         return;
     }
+    rebuildPendingLocked();
     for (int32_t k = 0; k < kFlowLevels; ++k) fillLevelLocked(k);
-    for (const sRect& t : m_staleMips.takeAll()) rebuildLocked(t);
-    m_mipsStale.store(false);
     rebuildLocked(r);
 }

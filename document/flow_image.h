@@ -93,6 +93,7 @@ private:
     void settleLevel(int32_t k) const;
     // Rebuilds every pending part of levels 1..4.
     void rebuildPending() const;
+    void rebuildPendingLocked() const;
     void fillLevelLocked(int32_t k) const;
     void rebuildLocked(sRect r) const;
 

@@ -359,7 +359,7 @@ void CLayerData::rebuildMipBlocks(const sRect& rect, const uint8_t* want)
         worker_pool::ParallelFor(int32_t(reduce.size()), [&](int32_t i) {
             const SReduce& r = reduce[size_t(i)];
             ReduceBlockMemoryAlpha2x2(reinterpret_cast<sBGRA*>(dn->blockMemory(r.dn)),
-                                      reinterpret_cast<const sBGRA*>(up->blockMemory(r.up)), half, su,
+                                      reinterpret_cast<const sBGRA*>(up->blockMemory(r.up)), half, half, su,
                                       r.fresh ? &r.blank : nullptr);
         });
         if (want == nullptr) {

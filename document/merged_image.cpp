@@ -476,19 +476,20 @@ void TPaper::composeStaleMerged(int32_t k, const sRect* r)
     }
 }
 
-TTC* TPaper::getMergedImage(int32_t i) const
+TTC* TPaper::composedMerged(int32_t i, const sRect* r) const
 {
     if (i < 0 || i >= kMergedLevels) return nullptr;
-    const_cast<TPaper*>(this)->composeStaleMerged(i, nullptr);
+    // Composing a stale part changes what the level holds, not what it shows.
+    const_cast<TPaper*>(this)->composeStaleMerged(i, r);
     return FMergedImageList[size_t(i)].get();
 }
 
+TTC* TPaper::getMergedImage(int32_t i) const { return composedMerged(i, nullptr); }
+
 TTC* TPaper::getMergedImage(int32_t i, const sBox& box) const
 {
-    if (i < 0 || i >= kMergedLevels) return nullptr;
     const sRect r = BoxToRect(box);
-    const_cast<TPaper*>(this)->composeStaleMerged(i, &r);
-    return FMergedImageList[size_t(i)].get();
+    return composedMerged(i, &r);
 }
 
 bool TPaper::MergeLayerset(int32_t AIndex, TMTC& ADstImage, int32_t AImageIndex, const sBox& AUpdateBox)

@@ -869,6 +869,8 @@ private:
     void composeMerged(int32_t k, const sBox& box);
     // Composes the stale tiles of level k that r touches (nullptr: all of them).
     void composeStaleMerged(int32_t k, const sRect* r);
+    // Level i after composeStaleMerged; nullptr for no such level.
+    TTC* composedMerged(int32_t i, const sRect* r) const;
     std::unique_ptr<TFlowImage> FFlowImage;
     bool FUseFlowImage = false;
     bool FMergeFlowImageLast = false;

@@ -7,21 +7,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/build_kind.h"
+
 namespace block_memory {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;  // the sanitizer sees each block as its own allocation
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
+constexpr bool kPooled = !kAddressSanitizer;  // the sanitizer sees each block as its own allocation
 
 constexpr size_t kSlabShift = 21;
 constexpr size_t kSlabBytes = size_t(1) << kSlabShift;

@@ -549,17 +549,8 @@ void ReduceBlockAlpha2x2(const SBlockPack* dst, const SBlockPack* src)
     if (!dst || !src || !dst->vAddr || !src->vAddr) return;
     const int32_t n = dst->size.x, rows = dst->size.y, stride = src->size.x;
     if (2 * n > src->size.x || 2 * rows > src->size.y) return;
-    if (n == rows) {
-        ReduceBlockMemoryAlpha2x2(reinterpret_cast<sBGRA*>(dst->vAddr), reinterpret_cast<const sBGRA*>(src->vAddr), n,
-                                  stride, nullptr);
-        return;
-    }
-    const sBGRA* s = reinterpret_cast<const sBGRA*>(src->vAddr);
-    sBGRA* d = reinterpret_cast<sBGRA*>(dst->vAddr);
-    for (int32_t y = 0; y < rows; ++y) {
-        const sBGRA* top = s + size_t(2 * y) * size_t(stride);
-        Average2x2AlphaRow(d + size_t(y) * size_t(n), top, top + stride, n);
-    }
+    ReduceBlockMemoryAlpha2x2(reinterpret_cast<sBGRA*>(dst->vAddr), reinterpret_cast<const sBGRA*>(src->vAddr), n, rows,
+                              stride, nullptr);
 }
 
 namespace {
@@ -615,17 +606,18 @@ inline void ReduceGroup(sBGRA* d, const sBGRA* top, const sBGRA* bottom, const u
 
 }  // namespace
 
-void ReduceBlockMemoryAlpha2x2(sBGRA* dst, const sBGRA* src, int32_t half, int32_t srcStride, const uint32_t* blank)
+void ReduceBlockMemoryAlpha2x2(sBGRA* dst, const sBGRA* src, int32_t width, int32_t rows, int32_t srcStride,
+                               const uint32_t* blank)
 {
-    for (int32_t y = 0; y < half; ++y) {
-        sBGRA* d = dst + size_t(y) * size_t(half);
+    for (int32_t y = 0; y < rows; ++y) {
+        sBGRA* d = dst + size_t(y) * size_t(width);
         const sBGRA* top = src + size_t(2 * y) * size_t(srcStride);
         const sBGRA* bottom = top + srcStride;
         int32_t x = 0;
-        for (; x + kGroup <= half; x += kGroup) ReduceGroup(d + x, top + 2 * x, bottom + 2 * x, blank);
-        if (x < half) {
-            if (blank) std::fill_n(reinterpret_cast<uint32_t*>(d + x), half - x, *blank);
-            Average2x2AlphaRow(d + x, top + 2 * x, bottom + 2 * x, half - x);
+        for (; x + kGroup <= width; x += kGroup) ReduceGroup(d + x, top + 2 * x, bottom + 2 * x, blank);
+        if (x < width) {
+            if (blank) std::fill_n(reinterpret_cast<uint32_t*>(d + x), width - x, *blank);
+            Average2x2AlphaRow(d + x, top + 2 * x, bottom + 2 * x, width - x);
         }
     }
 }

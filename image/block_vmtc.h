@@ -233,9 +233,9 @@ bool SwapAlphaPlane(SBytePlane& plane, CBlockVMTC& img);
 // Half-size reduction of a committed block into the same-index block of the next reduced level:
 // each pixel is the alpha-weighted mean of its 2 x 2 source pixels, alpha rounded up.
 void ReduceBlockAlpha2x2(const SBlockPack* dst, const SBlockPack* src);
-// The same over block memory: half x half pixels into dst (row stride half) from the 2 half x
-// 2 half pixels of src (row stride srcStride). A destination pixel whose four alphas are all 0
-// keeps its colour bytes; with blank, dst is memory just taken for a block that read as *blank,
-// and every pixel comes out as filling it with *blank and then reducing would make it.
-void ReduceBlockMemoryAlpha2x2(sBGRA* dst, const sBGRA* src, int32_t half, int32_t srcStride,
+// The same over block memory: width x rows pixels into dst (row stride width) from the
+// 2 width x 2 rows pixels of src (row stride srcStride). A destination pixel whose four alphas are
+// all 0 keeps its colour bytes; with blank, dst is memory just taken for a block that read as
+// *blank, and every pixel comes out as filling it with *blank and then reducing would make it.
+void ReduceBlockMemoryAlpha2x2(sBGRA* dst, const sBGRA* src, int32_t width, int32_t rows, int32_t srcStride,
                                const uint32_t* blank);

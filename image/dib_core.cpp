@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/build_kind.h"
+
 namespace {
 
 // Pixel rows are walked with packed loads; a cache-line start keeps the first row aligned.
@@ -68,17 +70,7 @@ static_assert(sizeof(SDibHeader) <= kDibAlign);
 // of a command, ask for the same sizes again. The memory kept is bounded; it stays resident (memory
 // offered back to the system comes back as fresh pages, which is the cost avoided).
 // The address sanitizer keeps freed memory out of use to catch late readers: no reuse there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kReuseBlocks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kReuseBlocks = false;
-#else
-constexpr bool kReuseBlocks = true;
-#endif
-#else
-constexpr bool kReuseBlocks = true;
-#endif
+constexpr bool kReuseBlocks = !kAddressSanitizer;
 constexpr size_t kReuseFromBytes = size_t(4) << 20;
 constexpr size_t kReuseKeptBytes = size_t(768) << 20;
 constexpr size_t kReuseKeptBlocks = 8;
@@ -137,7 +129,7 @@ uint8_t* AllocBlock(size_t bytes, bool zero)
         return nullptr;
     const size_t total = (bytes + kDibAlign - 1) / kDibAlign * kDibAlign + kDibAlign;
     uint8_t* base = nullptr;
-    size_t mapped = 0;
+    size_t mapped = 0;  // 0: from the heap
     bool reusable = false;
     if (kReuseBlocks && !zero && bytes >= kReuseFromBytes) {
         // Whole pages, so that a kept block fits the next image of the same size exactly.
@@ -145,19 +137,15 @@ uint8_t* AllocBlock(size_t bytes, bool zero)
         mapped = (total + page - 1) / page * page;
         reusable = true;
         base = TakeKept(mapped);
-        if (base == nullptr) {
-            void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (m == MAP_FAILED)
-                return nullptr;
-            base = static_cast<uint8_t*>(m);
-        }
     } else if (zero && bytes >= kDibZeroPageBytes) {
-        void* m = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        mapped = total;
+    }
+    if (mapped != 0 && base == nullptr) {
+        void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m == MAP_FAILED)
             return nullptr;
         base = static_cast<uint8_t*>(m);
-        mapped = total;
-    } else {
+    } else if (mapped == 0) {
         base = static_cast<uint8_t*>(std::aligned_alloc(kDibAlign, total));
         if (base == nullptr)
             return nullptr;

@@ -16,6 +16,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/sablewick_compress.h"
 #include "platform/sablewick_image.h"
 #include "platform/sablewick_png_filter.h"
 
@@ -157,7 +158,7 @@ public:
             const size_t dictLen = std::min<size_t>(size_t(y0 - yd) * rowBytes, size_t(kWindowBytes));
             const uint8_t* data = raw.data() + size_t(y0 - yd) * rowBytes;
             out.rawBytes = size_t(y1 - y0) * rowBytes;
-            out.adler = adler32(adler32(0, nullptr, 0), data, uInt(out.rawBytes));
+            out.adler = Adler32(data, out.rawBytes);
             out.ok = deflateGroup(data - dictLen, dictLen, data, out.rawBytes, y1 == height_, out.deflated);
         } catch (...) {
             out.ok = false;

@@ -18,6 +18,27 @@ struct SSampleStroke {
   float wave;       // amplitude of the wave across the line
 };
 
+// Sample strokes at random across a side x side canvas, the same for the same seed: the
+// benchmarks paint their sessions with them. Widths are width plus up to widthRange more.
+class CRandomSampleStrokes {
+ public:
+  explicit CRandomSampleStrokes(uint32_t seed) : seed_(seed) {}
+  SSampleStroke next(float side, float width, float widthRange) {
+    const uint32_t colour = seed_ & 0xFFFFFFu;
+    const float w = widthRange > 0.0f ? width + widthRange * unit() : width;
+    const float x0 = side * unit(), y0 = side * unit();
+    const float x1 = side * unit(), y1 = side * unit();
+    return {colour, w, x0, y0, x1, y1, 200.0f * unit()};
+  }
+
+ private:
+  float unit() {
+    seed_ = seed_ * 1103515245u + 12345u;
+    return float((seed_ >> 8) % 10000) / 10000.0f;
+  }
+  uint32_t seed_;
+};
+
 // A new document of w x h at the newest paint level, as a painting window makes it, with the stroke
 // as the document's stroke.
 inline bool BeginSampleDocument(TPaper& paper, TStroke& stroke, const std::string& name, int32_t w,

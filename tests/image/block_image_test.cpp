@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/build_kind.h"
 #include "image/block_memory.h"
 #include "image/block_vch.h"
 #include "image/block_vmtc.h"
@@ -251,11 +252,7 @@ TEST_F(CommitFailure, CopyStopsAtFirstLostBlock)
 
 // The sanitizer's allocator does not report through mallinfo2; the heap figures are checked in
 // the plain build only.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHeapMeasurable = false;
-#else
-constexpr bool kHeapMeasurable = true;
-#endif
+constexpr bool kHeapMeasurable = !kAddressSanitizer;
 
 // Small allocations and the large ones the allocator maps separately, and the blocks of the
 // block pool.

@@ -329,7 +329,7 @@ TEST(BlockVMTC, BlockMemoryReductionEqualsThePlainReduction)
                         reinterpret_cast<sBGRA*>(want.data()) + size_t(y) * size_t(half), s + size_t(2 * y) * size_t(stride),
                         s + size_t(2 * y + 1) * size_t(stride), half);
                 std::vector<uint32_t> got = held;  // new memory holds anything
-                ReduceBlockMemoryAlpha2x2(reinterpret_cast<sBGRA*>(got.data()), s, half, stride, fresh ? &blank : nullptr);
+                ReduceBlockMemoryAlpha2x2(reinterpret_cast<sBGRA*>(got.data()), s, half, half, stride, fresh ? &blank : nullptr);
                 ASSERT_EQ(got, want) << "half " << half << " round " << round << (fresh ? " fresh" : " held");
             }
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/build_kind.h"
 #include "image/channel.h"
 
 namespace {
@@ -199,13 +200,7 @@ TEST(DibCore, InfoHeadersPadRowsAndConvertDpi)
 // to memory that must start zeroed, and zeroed memory still starts zeroed after a reuse.
 TEST(DibCore, LargeImageMemoryGoesToTheNextImageOfItsSize)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer build keeps freed memory out of use";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the address sanitizer build keeps freed memory out of use";
-#endif
-#endif
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer build keeps freed memory out of use";
     constexpr size_t kBig = size_t(6) << 20;  // past the size from which memory is kept
     uint8_t* a = DibAllocBytes(kBig);
     ASSERT_NE(a, nullptr);
