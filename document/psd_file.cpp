@@ -100,6 +100,48 @@ int32_t ByteOfChannel(int16_t id)
 
 // ---------------------------------------------------------------- import
 
+// The rows of one decoded plane, one byte a pixel. A plane's depth is the file's: a 1-bit plane
+// (bitmap mode) keeps (width + 7) / 8 bytes a row, most significant bit first, and a set bit is
+// ink, so it spreads to 0 and a clear one to 255, as the composite of such a file reads. The
+// plane's data must hold every row at that length before anything is copied from it.
+class CPlaneRows {
+public:
+    CPlaneRows(const sw::PsdPlane& plane, bool oneBit) : m_plane(plane), m_oneBit(oneBit)
+    {
+        if (plane.width < 0 || plane.height < 0) return;
+        const int64_t need = oneBit ? (int64_t(plane.width) + 7) / 8 : int64_t(plane.width);
+        m_valid = int64_t(plane.rowBytes) == need &&
+                  uint64_t(plane.bytes.size()) >= uint64_t(need) * uint64_t(plane.height);
+        if (m_valid && oneBit) m_spread.resize(size_t(plane.width));
+    }
+
+    bool valid() const { return m_valid; }
+    int32_t width() const { return m_plane.width; }
+    int32_t height() const { return m_plane.height; }
+
+    // Row y as width() bytes; valid until the next call.
+    const uint8_t* row(int32_t y)
+    {
+        const uint8_t* src = m_plane.bytes.data() + size_t(y) * size_t(m_plane.rowBytes);
+        if (!m_oneBit) return src;
+        for (int32_t x = 0; x < m_plane.width; ++x)
+            m_spread[size_t(x)] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
+        return m_spread.data();
+    }
+
+    // Row y as stored (the composite's 1-bit rows go to the image as bits).
+    const uint8_t* storedRow(int32_t y) const
+    {
+        return m_plane.bytes.data() + size_t(y) * size_t(m_plane.rowBytes);
+    }
+
+private:
+    const sw::PsdPlane& m_plane;
+    bool m_oneBit;
+    bool m_valid = false;
+    std::vector<uint8_t> m_spread;
+};
+
 // rec.index is the file's index of the layer; at the place it takes in the document.
 int ReadPsdLayer(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, int32_t at, TPaper& paper,
                  TProgressDlg* progress)
@@ -152,10 +194,13 @@ int ReadPsdLayer(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, int32_t 
         const int32_t byte = ByteOfChannel(rec.channels[size_t(ch)].id);
         if (byte < 0) continue;
         if (r.layerChannel(rec.index, ch, plane) != sw::kPsdOk) continue;
-        const int32_t w = std::min(plane.width, rec.width());
-        for (int32_t y = 0; y < plane.height && w > 0; ++y) {
-            const uint8_t* row = plane.bytes.data() + size_t(y) * size_t(plane.rowBytes);
-            if (info.colorMode == sw::kPsdModeGrey && byte == 2) {
+        CPlaneRows rows(plane, info.colorMode == sw::kPsdModeBitmap);
+        if (!rows.valid()) continue;
+        const int32_t w = std::min(rows.width(), rec.width());
+        for (int32_t y = 0; y < rows.height() && w > 0; ++y) {
+            const uint8_t* row = rows.row(y);
+            // Grey and bitmap files have one colour channel, which is every colour byte.
+            if (info.colorMode != sw::kPsdModeRGB && byte == 2) {
                 for (int32_t k = 0; k < 3; ++k) img.copyLine(ox, oy + y, k, row, w);
             } else {
                 img.copyLine(ox, oy + y, byte, row, w);
@@ -209,14 +254,15 @@ int ReadPsdComposite(const sw::PsdReader& r, TPaper& paper)
     sw::PsdPlane plane;
     for (int32_t ch = 0; ch < std::min(info.colorChannels, 3); ++ch) {
         if (r.documentChannel(ch, plane) != sw::kPsdOk) continue;
-        for (int32_t y = 0; y < plane.height; ++y) {
-            const uint8_t* row = plane.bytes.data() + size_t(y) * size_t(plane.rowBytes);
+        CPlaneRows rows(plane, info.colorMode == sw::kPsdModeBitmap);
+        if (!rows.valid()) continue;
+        for (int32_t y = 0; y < rows.height(); ++y) {
             switch (info.colorMode) {
                 case sw::kPsdModeGrey:
-                    for (int32_t k = 0; k < 3; ++k) img.copyLine(0, y, k, row, plane.width);
+                    for (int32_t k = 0; k < 3; ++k) img.copyLine(0, y, k, rows.row(y), rows.width());
                     break;
-                case sw::kPsdModeRGB: img.copyLine(0, y, 2 - ch, row, plane.width); break;
-                case sw::kPsdModeBitmap: img.copyLine1(0, y, row, plane.rowBytes); break;
+                case sw::kPsdModeRGB: img.copyLine(0, y, 2 - ch, rows.row(y), rows.width()); break;
+                case sw::kPsdModeBitmap: img.copyLine1(0, y, rows.storedRow(y), plane.rowBytes); break;
                 default: return kUnsupported;
             }
         }
@@ -248,10 +294,11 @@ int ReadPsdMaskChannels(const sw::PsdReader& r, TPaper& paper, TProgressDlg* pro
             const std::string name = k < names.size() ? names[k] : std::string();
             if (info.firstExtraIsTransparency && j == info.colorChannels) continue;
             if (r.documentChannel(j, plane) != sw::kPsdOk) continue;
+            CPlaneRows rows(plane, info.colorMode == sw::kPsdModeBitmap);
+            if (!rows.valid()) continue;
             auto md = std::make_unique<CMaskData>(mm.getMaskCount(), info.width, info.height);
             if (!md->hasMask()) return kMaskNotMade;
-            for (int32_t y = 0; y < plane.height; ++y)
-                md->maskTC()->copyLine(0, y, plane.bytes.data() + size_t(y) * size_t(plane.rowBytes), plane.width);
+            for (int32_t y = 0; y < rows.height(); ++y) md->maskTC()->copyLine(0, y, rows.row(y), rows.width());
             md->title = name.empty() ? ItemTitle(rsMask, read + 1, false, false) : name;
             SetLoadingMsg(progress, md->title);
             md->maskTC()->shrinkMemory();

@@ -288,6 +288,37 @@ TEST(PsdFile, ImportsCompositesLayersAndTheirAttributes)
     fs::remove(path);
 }
 
+// A 1-bit file keeps (width + 7) / 8 bytes a row in every plane, its layers' and its extra
+// channels' as well as the composite's: each bit becomes a pixel (a set bit is ink, 0), and no
+// row is read beyond its bytes.
+TEST(PsdFile, OneBitPlanesSpreadTheirBitsInLayersAndMasks)
+{
+    auto p = NewPaper();
+    ASSERT_TRUE(p);
+    const std::string path = TempPath("bits.psd");
+    PsdTestFile f;
+    f.mode = 0, f.depth = 1, f.channels = 2, f.width = 9, f.height = 2;
+    f.composite = {{0x81, 0x80, 0x00, 0x00}, {0x40, 0x00, 0x00, 0x80}};
+    f.layers = {PsdTestLayer{0, 0, 9, 2, {{-1, {0x00, 0x00, 0x80, 0x00}}, {0, {0x81, 0x00, 0x00, 0x80}}}}};
+    const auto b = f.bytes();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    ASSERT_EQ(LoadPsdFile(path, *p), 0);
+    ASSERT_EQ(p->getLayerCount(), 1);
+    const CBlockVMTC& img = *p->getLayerData(0)->Image();
+    struct Px {
+        int32_t x, y;
+        uint32_t want;
+    } layer[] = {{0, 0, 0xFF000000u}, {1, 0, 0xFFFFFFFFu}, {7, 0, 0xFF000000u}, {8, 0, 0xFFFFFFFFu},
+                 {0, 1, 0x00FFFFFFu}, {7, 1, 0xFFFFFFFFu}, {8, 1, 0xFF000000u}};
+    for (const Px& c : layer) EXPECT_EQ(img.getColor(c.x, c.y), c.want) << c.x << "," << c.y;
+    const CMaskMngr& mm = *p->__getMaskMngr();
+    ASSERT_GE(mm.getMaskCount(), 1);
+    const CBlockVCH& mask = *mm.getMask(0)->maskTC();
+    Px masked[] = {{0, 0, 255}, {1, 0, 0}, {8, 0, 255}, {7, 1, 255}, {8, 1, 0}};
+    for (const Px& c : masked) EXPECT_EQ(mask.getColor(c.x, c.y) & 0xFF, c.want) << c.x << "," << c.y;
+    fs::remove(path);
+}
+
 // The file holds 21 extra channels besides red, green and blue: the masks beyond are reported.
 TEST(PsdFile, MasksBeyondTheChannelLimitAreReported)
 {
