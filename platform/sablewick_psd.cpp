@@ -1,11 +1,16 @@
 #include "platform/sablewick_psd.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
+
+#include "platform/sablewick_compress.h"
 
 namespace sablewick {
 
@@ -72,29 +77,108 @@ private:
     bool ok_ = true;
 };
 
+// Compression words of channel data.
+constexpr uint16_t kCompressionRaw = 0;
+constexpr uint16_t kCompressionPackBits = 1;
+constexpr uint16_t kCompressionZip = 2;
+constexpr uint16_t kCompressionZipPredicted = 3;
+
+// The most a plane can outgrow its stored bytes: a PackBits pair gives at most 128 bytes, a
+// deflate stream at most 1032 bytes a byte. A plane larger than that is a forged size, refused
+// before anything is allocated for it.
+constexpr uint64_t kPackBitsMaxRatio = 64;
+constexpr uint64_t kZipMaxRatio = 1032;
+
+bool PlaneFits(uint16_t compression, uint64_t plane, uint64_t data)
+{
+    switch (compression) {
+        case kCompressionRaw: return plane <= data;
+        case kCompressionPackBits: return plane <= data * kPackBitsMaxRatio;
+        case kCompressionZip:
+        case kCompressionZipPredicted: return plane <= data * kZipMaxRatio;
+        default: return true;
+    }
+}
+
+// Prediction stores each byte of a row as its difference from the byte before it.
+void UndoPrediction(uint8_t* p, int32_t rowBytes, int32_t rows)
+{
+    for (int32_t y = 0; y < rows; ++y, p += rowBytes)
+        for (int32_t x = 1; x < rowBytes; ++x) p[x] = uint8_t(p[x] + p[x - 1]);
+}
+
+// Inflates the zlib stream at the start of srcLen bytes, which must unpack to exactly total
+// bytes, and keeps bytes [skip, skip + n) of them in dst: the composite stores every channel in
+// one stream, and one channel is taken from it without holding the others. A stream that is
+// damaged, ends early or holds more is refused; bytes after its end are not looked at.
+int InflateExactly(const uint8_t* src, uint64_t srcLen, uint64_t total, uint64_t skip, uint8_t* dst, uint64_t n)
+{
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return kPsdNoMemory;
+    std::unique_ptr<z_stream, int (*)(z_stream*)> end(&zs, inflateEnd);
+    uint8_t scratch[16384];
+    const uint64_t keepEnd = skip + n;
+    uint64_t in = 0, out = 0;
+    for (;;) {
+        if (zs.avail_in == 0 && in < srcLen) {
+            const uint64_t step = std::min<uint64_t>(srcLen - in, 1u << 30);
+            zs.next_in = const_cast<Bytef*>(src + in);
+            zs.avail_in = uInt(step);
+            in += step;
+        }
+        // Kept bytes go straight to their place, the others to the scratch buffer; past the
+        // total one byte more is asked for, so that a stream holding more shows.
+        uint64_t room;
+        if (out >= skip && out < keepEnd) {
+            zs.next_out = dst + (out - skip);
+            room = std::min<uint64_t>(keepEnd - out, 1u << 30);
+        } else {
+            zs.next_out = scratch;
+            const uint64_t limit = out < skip ? skip : (out < total ? total : out + 1);
+            room = std::min<uint64_t>(limit - out, sizeof scratch);
+        }
+        zs.avail_out = uInt(room);
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        out += room - zs.avail_out;
+        if (rc == Z_STREAM_END) break;
+        if (rc == Z_MEM_ERROR) return kPsdNoMemory;
+        if (rc != Z_OK || out > total) return kPsdDamaged;
+        if (zs.avail_in == 0 && in == srcLen && zs.avail_out != 0) return kPsdDamaged;
+    }
+    return out == total ? kPsdOk : kPsdDamaged;
+}
+
 // Decodes one channel stored at [at, at + len) with its compression word: rows of rowBytes.
+// predictable: the rows are of whole bytes a pixel, so that the predicted form means something.
 int DecodeChannel(const uint8_t* file, uint64_t fileSize, uint64_t at, uint64_t len, int32_t rowBytes, int32_t rows,
-                  std::vector<uint8_t>& out)
+                  bool predictable, std::vector<uint8_t>& out)
 {
     if (at > fileSize || len > fileSize - at || len < 2) return kPsdDamaged;
     Cursor c(file, at + len, at);
     const uint16_t compression = c.u16();
     const uint64_t plane = uint64_t(rowBytes) * uint64_t(rows);
-    // A plane larger than its data could ever unpack to is a forged size: refuse it before
-    // allocating (a PackBits pair of bytes gives at most 128).
     const uint64_t data = len - 2;
-    if (compression == 0 ? plane > data : (compression == 1 && plane > data * 64)) return kPsdDamaged;
+    if (compression > kCompressionZipPredicted || (compression == kCompressionZipPredicted && !predictable))
+        return kPsdUnsupported;
+    if (!PlaneFits(compression, plane, data)) return kPsdDamaged;
     try {
         out.assign(plane, 0);
     } catch (const std::bad_alloc&) {
         return kPsdNoMemory;
     }
-    if (compression == 0) {
-        if (!c.need(plane)) return kPsdDamaged;
-        if (plane) std::memcpy(out.data(), c.here(), plane);
+    if (plane == 0) return kPsdOk;
+    if (compression == kCompressionRaw) {
+        std::memcpy(out.data(), c.here(), plane);
         return kPsdOk;
     }
-    if (compression != 1) return kPsdUnsupported;
+    if (compression == kCompressionZip || compression == kCompressionZipPredicted) {
+        size_t n = 0;
+        const CompressResult rc = Decompress(c.here(), data, out.data(), plane, &n);
+        if (rc == CompressResult::OutOfMemory) return kPsdNoMemory;
+        if (rc != CompressResult::Ok || n != plane) return kPsdDamaged;
+        if (compression == kCompressionZipPredicted) UndoPrediction(out.data(), rowBytes, rows);
+        return kPsdOk;
+    }
     std::vector<uint16_t> counts(static_cast<size_t>(rows));
     for (auto& n : counts) n = c.u16();
     if (!c.ok()) return kPsdDamaged;
@@ -252,9 +336,9 @@ int PsdReader::parse()
         const uint16_t compression = c.u16();
         const uint64_t rowBytes = uint64_t(info_.colorMode == kPsdModeBitmap ? (width + 7) / 8 : width);
         const uint64_t rows = uint64_t(height) * uint64_t(channels);
-        if (compression == 0) {
+        if (compression == kCompressionRaw) {
             if (!c.need(rowBytes * rows)) return kPsdDamaged;
-        } else if (compression == 1) {
+        } else if (compression == kCompressionPackBits) {
             if (!c.need(rows * 2)) return kPsdDamaged;
             uint64_t total = 0;
             for (uint64_t k = 0; k < rows; ++k) total += c.u16();
@@ -437,7 +521,8 @@ int PsdReader::layerChannel(int32_t index, int32_t ch, PsdPlane& out) const
         out.bytes.clear();
         return out.width == 0 || out.height == 0 ? kPsdOk : kPsdDamaged;
     }
-    return DecodeChannel(data_.data(), data_.size(), c.offset, c.length, out.rowBytes, out.height, out.bytes);
+    return DecodeChannel(data_.data(), data_.size(), c.offset, c.length, out.rowBytes, out.height,
+                         info_.colorMode != kPsdModeBitmap, out.bytes);
 }
 
 int PsdReader::documentChannel(int32_t ch, PsdPlane& out) const
@@ -448,12 +533,12 @@ int PsdReader::documentChannel(int32_t ch, PsdPlane& out) const
     Cursor c(data_.data(), data_.size(), imageAt_);
     const uint16_t compression = c.u16();
     uint64_t at = 0;
-    if (compression == 0) {
+    if (compression == kCompressionRaw) {
         const uint64_t plane = uint64_t(rowBytes) * uint64_t(rows);
         at = imageAt_ + 2 + plane * uint64_t(ch);
         if (at > data_.size() || plane > data_.size() - at) return kPsdDamaged;
         out.bytes.assign(data_.begin() + int64_t(at), data_.begin() + int64_t(at + plane));
-    } else if (compression == 1) {
+    } else if (compression == kCompressionPackBits) {
         // All channels' row counts come first, then the rows of each channel in turn.
         const uint64_t table = uint64_t(info_.channelsAll) * uint64_t(rows) * 2;
         if (!c.need(table)) return kPsdDamaged;
@@ -466,7 +551,7 @@ int PsdReader::documentChannel(int32_t ch, PsdPlane& out) const
         }
         at = imageAt_ + 2 + table + skip;
         if (at > data_.size() || mine > data_.size() - at) return kPsdDamaged;
-        if (uint64_t(rowBytes) * uint64_t(rows) > mine * 64) return kPsdDamaged;
+        if (!PlaneFits(compression, uint64_t(rowBytes) * uint64_t(rows), mine)) return kPsdDamaged;
         try {
             out.bytes.assign(uint64_t(rowBytes) * uint64_t(rows), 0);
         } catch (const std::bad_alloc&) {
@@ -480,6 +565,22 @@ int PsdReader::documentChannel(int32_t ch, PsdPlane& out) const
                 return kPsdDamaged;
             src += n;
         }
+    } else if (compression == kCompressionZip || compression == kCompressionZipPredicted) {
+        // One stream holds every channel, one after the other, each predicted row by row.
+        if (!c.ok()) return kPsdDamaged;
+        if (compression == kCompressionZipPredicted && info_.colorMode == kPsdModeBitmap) return kPsdUnsupported;
+        const uint64_t plane = uint64_t(rowBytes) * uint64_t(rows);
+        const uint64_t data = data_.size() - c.at();
+        if (!PlaneFits(compression, plane * uint64_t(info_.channelsAll), data)) return kPsdDamaged;
+        try {
+            out.bytes.assign(plane, 0);
+        } catch (const std::bad_alloc&) {
+            return kPsdNoMemory;
+        }
+        const int rc = InflateExactly(c.here(), data, plane * uint64_t(info_.channelsAll), plane * uint64_t(ch),
+                                      out.bytes.data(), plane);
+        if (rc != kPsdOk) return rc;
+        if (compression == kCompressionZipPredicted) UndoPrediction(out.bytes.data(), rowBytes, rows);
     } else {
         return c.ok() ? kPsdUnsupported : kPsdDamaged;
     }

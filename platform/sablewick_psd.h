@@ -1,6 +1,6 @@
 // Layered PSD files (version 1, 8 bits a channel; bitmap files of 1 bit a pixel): a reader that
 // parses the whole structure when it opens and hands out typed records and decoded channel
-// planes, and a writer that asks its caller for the same records through callbacks and stores
+// planes (stored raw, PackBits, deflated, or deflated after row prediction), and a writer that asks its caller for the same records through callbacks and stores
 // every channel PackBits-compressed. Integers in the file are big-endian; every size and offset
 // read from a file is checked against the file before use.
 //

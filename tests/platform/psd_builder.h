@@ -1,6 +1,9 @@
 // Builds small PSD files field by field (big-endian), for the codec and import tests: a header,
-// optional resources, optional layer records with raw or PackBits channels, and the composite.
+// optional resources, optional layer records with raw, PackBits or deflated channels, and the
+// composite.
 #pragma once
+
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -18,11 +21,30 @@ struct PsdBytes {
     PsdBytes& sized(const std::vector<uint8_t>& v) { return u32(uint32_t(v.size())).raw(v); }
 };
 
+// Compression words of channel data.
+enum PsdTestCompression : uint16_t { kPsdRaw = 0, kPsdPackBits = 1, kPsdZip = 2, kPsdZipPredicted = 3 };
+
 struct PsdTestChannel {
     int16_t id;
     std::vector<uint8_t> plane;  // width x height of the layer
-    bool packBits = true;
+    uint16_t compression = kPsdPackBits;
+    // When not empty, stored as the channel's data after the compression word in place of the
+    // plane's own encoding: damaged data for the reader's tests.
+    std::vector<uint8_t> stored = {};
 };
+
+// rows x rowBytes bytes deflated, each row first turned into differences when predicted.
+inline std::vector<uint8_t> PsdDeflate(std::vector<uint8_t> plane, int32_t rowBytes, bool predicted)
+{
+    if (predicted && rowBytes > 0)
+        for (size_t row = 0; row < plane.size(); row += size_t(rowBytes))
+            for (size_t x = size_t(rowBytes) - 1; x > 0; --x) plane[row + x] = uint8_t(plane[row + x] - plane[row + x - 1]);
+    uLongf n = compressBound(uLong(plane.size()));
+    std::vector<uint8_t> out(n);
+    compress2(out.data(), &n, plane.data(), uLong(plane.size()), 6);
+    out.resize(n);
+    return out;
+}
 
 struct PsdTestLayer {
     int32_t left, top, right, bottom;
@@ -33,14 +55,16 @@ struct PsdTestLayer {
     int32_t section = -1;  // lsct type, -1 none
 };
 
-// A channel's stored bytes: compression word, then raw rows or row counts and PackBits rows.
-inline std::vector<uint8_t> PsdChannelBytes(const std::vector<uint8_t>& plane, int32_t w, int32_t h, bool packBits)
+// A channel's stored bytes: compression word, then raw rows, row counts and PackBits rows, or a
+// deflated plane.
+inline std::vector<uint8_t> PsdChannelBytes(const std::vector<uint8_t>& plane, int32_t w, int32_t h, uint16_t compression)
 {
     PsdBytes o;
     // A rectangle of no or negative size, or a plane of another size (a user mask), stays raw.
-    if (w <= 0 || h <= 0 || plane.size() != size_t(w) * size_t(h)) packBits = false;
-    o.u16(packBits ? 1 : 0);
-    if (!packBits) return o.raw(plane).b;
+    if (w <= 0 || h <= 0 || plane.size() != size_t(w) * size_t(h)) compression = kPsdRaw;
+    o.u16(compression);
+    if (compression == kPsdRaw) return o.raw(plane).b;
+    if (compression != kPsdPackBits) return o.raw(PsdDeflate(plane, w, compression == kPsdZipPredicted)).b;
     std::vector<uint8_t> rows;
     for (int32_t y = 0; y < h; ++y) {
         const size_t before = rows.size();
@@ -56,7 +80,7 @@ struct PsdTestFile {
     std::vector<PsdTestLayer> layers;
     bool mergedAlpha = false;        // negative layer count
     std::vector<std::vector<uint8_t>> composite;  // one plane per channel, raw rows
-    bool compositePackBits = true;
+    uint16_t compositeCompression = kPsdPackBits;
 
     void resource(uint16_t id, const std::vector<uint8_t>& data)
     {
@@ -80,7 +104,11 @@ struct PsdTestFile {
                 info.u16(uint16_t(l.channels.size()));
                 const int32_t w = l.right - l.left, h = l.bottom - l.top;
                 for (const PsdTestChannel& c : l.channels) {
-                    const auto cb = PsdChannelBytes(c.plane, w, h, c.packBits);
+                    auto cb = PsdChannelBytes(c.plane, w, h, c.compression);
+                    if (!c.stored.empty()) {
+                        cb = {uint8_t(c.compression >> 8), uint8_t(c.compression)};
+                        cb.insert(cb.end(), c.stored.begin(), c.stored.end());
+                    }
                     info.u16(uint16_t(c.id)).u32(uint32_t(cb.size()));
                     data.insert(data.end(), cb.begin(), cb.end());
                 }
@@ -98,9 +126,9 @@ struct PsdTestFile {
         PsdBytes lm;
         if (!layers.empty()) lm.sized(info.b).u32(0);
         o.sized(lm.b);
-        o.u16(compositePackBits ? 1 : 0);
+        o.u16(compositeCompression);
         const int32_t rowBytes = depth == 1 ? (width + 7) / 8 : width * (depth / 8);
-        if (compositePackBits) {
+        if (compositeCompression == kPsdPackBits) {
             std::vector<uint8_t> rows;
             for (const auto& p : composite)
                 for (int32_t y = 0; y < height; ++y) {
@@ -109,8 +137,13 @@ struct PsdTestFile {
                     o.u16(uint16_t(rows.size() - before));
                 }
             o.raw(rows);
-        } else {
+        } else if (compositeCompression == kPsdRaw) {
             for (const auto& p : composite) o.raw(p);
+        } else {
+            // One stream for all channels, one after the other.
+            std::vector<uint8_t> all;
+            for (const auto& p : composite) all.insert(all.end(), p.begin(), p.end());
+            o.raw(PsdDeflate(all, rowBytes, compositeCompression == kPsdZipPredicted));
         }
         return o.b;
     }

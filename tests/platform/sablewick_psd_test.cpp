@@ -54,7 +54,7 @@ PsdTestFile TwoLayerFile()
     PsdTestFile f;
     f.width = 5, f.height = 4;
     f.composite = {Plane(5, 4, 1), Plane(5, 4, 2), Plane(5, 4, 3)};
-    PsdTestLayer a{-2, 1, 3, 3, {{-1, Plane(5, 2, 200)}, {0, Plane(5, 2, 10)}, {1, Plane(5, 2, 20), false}, {2, Plane(5, 2, 30)}}};
+    PsdTestLayer a{-2, 1, 3, 3, {{-1, Plane(5, 2, 200)}, {0, Plane(5, 2, 10)}, {1, Plane(5, 2, 20), kPsdRaw}, {2, Plane(5, 2, 30)}}};
     a.blend = "mul ";
     a.opacity = 128;
     a.clipping = 1;
@@ -184,13 +184,109 @@ TEST(SablewickPsd, ModesDepthsAndDamage)
     }
 }
 
+// Raw, PackBits, deflated and predicted-then-deflated data give the same planes, in layers and in
+// the composite (one stream for all its channels there).
+TEST(SablewickPsd, EveryCompressionGivesTheSamePlanes)
+{
+    for (uint16_t comp : {kPsdRaw, kPsdPackBits, kPsdZip, kPsdZipPredicted}) {
+        SCOPED_TRACE(comp);
+        PsdTestFile f = TwoLayerFile();
+        for (auto& ch : f.layers[1].channels) ch.compression = comp;
+        f.compositeCompression = comp;
+        const auto b = f.bytes();
+        sw::PsdReader r;
+        ASSERT_EQ(r.openMemory(b.data(), b.size()), sw::kPsdOk);
+        sw::PsdPlane p;
+        for (int ch = 0; ch < 4; ++ch) {
+            ASSERT_EQ(r.layerChannel(1, ch, p), sw::kPsdOk) << ch;
+            EXPECT_EQ(p.bytes, f.layers[1].channels[size_t(ch)].plane) << ch;
+        }
+        for (int ch = 0; ch < 3; ++ch) {
+            ASSERT_EQ(r.documentChannel(ch, p), sw::kPsdOk) << ch;
+            EXPECT_EQ(p.bytes, f.composite[size_t(ch)]) << ch;
+        }
+    }
+}
+
+// Damaged channel data refuses that channel with kPsdDamaged, never reads or writes past either
+// side; what cannot be undone (prediction of a bitmap, an unknown method) is unsupported.
+TEST(SablewickPsd, DamagedChannelDataIsRefused)
+{
+    const std::vector<uint8_t> red = TwoLayerFile().layers[1].channels[1].plane;  // 5 x 2
+    const std::vector<uint8_t> zip = PsdDeflate(red, 5, false);
+    std::vector<uint8_t> flipped = zip;
+    flipped[zip.size() / 2] ^= 0x55;
+    auto cat = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) { return a.insert(a.end(), b.begin(), b.end()), a; };
+    struct Case {
+        const char* what;
+        uint16_t compression;
+        std::vector<uint8_t> stored;
+        int code;
+    } cases[] = {
+        {"deflated, cut short", kPsdZip, std::vector<uint8_t>(zip.begin(), zip.end() - 5), sw::kPsdDamaged},
+        {"deflated, one byte short of the plane", kPsdZip, PsdDeflate(std::vector<uint8_t>(red.begin(), red.end() - 1), 5, false), sw::kPsdDamaged},
+        {"deflated, one byte more than the plane", kPsdZip, PsdDeflate(cat(red, {7}), 5, false), sw::kPsdDamaged},
+        {"deflated, bytes after the stream", kPsdZip, cat(zip, {0, 0}), sw::kPsdDamaged},
+        {"deflated, a flipped byte", kPsdZip, flipped, sw::kPsdDamaged},
+        {"deflated, not a stream", kPsdZipPredicted, {1, 2, 3, 4, 5, 6, 7, 8}, sw::kPsdDamaged},
+        {"deflated, a bomb's claim", kPsdZip, {0x78}, sw::kPsdDamaged},
+        {"PackBits, rows past the data", kPsdPackBits, {0, 3, 0, 3, 2, 1, 2}, sw::kPsdDamaged},
+        {"PackBits, a row one byte short", kPsdPackBits, {0, 2, 0, 2, 0xFD, 1, 0xFD, 2}, sw::kPsdDamaged},
+        {"PackBits, a run beyond the row", kPsdPackBits, {0, 2, 0, 2, 0xFB, 1, 0xFC, 2}, sw::kPsdDamaged},
+        {"compression 4", 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, sw::kPsdUnsupported},
+    };
+    for (const Case& c : cases) {
+        PsdTestFile f = TwoLayerFile();
+        f.layers[1].channels[1].compression = c.compression;
+        f.layers[1].channels[1].stored = c.stored;
+        const auto b = f.bytes();
+        sw::PsdReader r;
+        ASSERT_EQ(r.openMemory(b.data(), b.size()), sw::kPsdOk) << c.what;
+        sw::PsdPlane p;
+        EXPECT_EQ(r.layerChannel(1, 1, p), c.code) << c.what;
+        EXPECT_EQ(r.layerChannel(1, 2, p), sw::kPsdOk) << c.what;
+    }
+
+    // The composite's one stream: short, long, damaged.
+    PsdTestFile f = TwoLayerFile();
+    f.compositeCompression = kPsdZip;
+    for (size_t cut : {size_t(1), size_t(6)}) {
+        auto b = f.bytes();
+        b.resize(b.size() - cut);
+        sw::PsdReader r;
+        ASSERT_EQ(r.openMemory(b.data(), b.size()), sw::kPsdOk);
+        sw::PsdPlane p;
+        EXPECT_EQ(r.documentChannel(0, p), sw::kPsdDamaged) << cut;
+        EXPECT_EQ(r.documentChannel(2, p), sw::kPsdDamaged) << cut;
+    }
+    f.composite.push_back(Plane(5, 4, 9));  // one plane more than the three channels
+    auto b = f.bytes();
+    sw::PsdReader r;
+    ASSERT_EQ(r.openMemory(b.data(), b.size()), sw::kPsdOk);
+    sw::PsdPlane p;
+    EXPECT_EQ(r.documentChannel(1, p), sw::kPsdDamaged);
+    // Predicted rows of a bitmap have no pixels to predict from.
+    PsdTestFile bits;
+    bits.mode = 0, bits.depth = 1, bits.channels = 1, bits.width = 10, bits.height = 2;
+    bits.composite = {{0xF0, 0x40, 0x01, 0xC0}};
+    bits.compositeCompression = kPsdZip;
+    b = bits.bytes();
+    ASSERT_EQ(r.openMemory(b.data(), b.size()), sw::kPsdOk);
+    ASSERT_EQ(r.documentChannel(0, p), sw::kPsdOk);
+    EXPECT_EQ(p.bytes, bits.composite[0]);
+    bits.compositeCompression = kPsdZipPredicted;
+    b = bits.bytes();
+    ASSERT_EQ(r.openMemory(b.data(), b.size()), sw::kPsdOk);
+    EXPECT_EQ(r.documentChannel(0, p), sw::kPsdUnsupported);
+}
+
 TEST(SablewickPsd, GreyBitmapRawAndChannelNames)
 {
     PsdTestFile grey;
     grey.mode = 1, grey.channels = 2;
     grey.width = 3, grey.height = 2;
     grey.composite = {{1, 2, 3, 4, 5, 6}, {9, 9, 9, 0, 0, 0}};
-    grey.compositePackBits = false;
+    grey.compositeCompression = kPsdRaw;
     grey.resource(1006, {5, 'A', 'l', 'p', 'h', 'a', 0, 9, 'c', 'u', 't'});
     grey.resource(1005, {0, 150, 0, 0, 0, 1, 0, 1, 0, 150, 0, 0, 0, 1, 0, 1});
     const auto g = grey.bytes();
