@@ -188,14 +188,19 @@ int ReadPsdLayer(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, int32_t 
 
     CBlockVMTC& img = *ld->Image();
     const int32_t ox = rec.left - b.x0, oy = rec.top - b.y0;
-    bool copied = false, alpha = false;
+    // A channel that cannot be decoded leaves the layer with the others and costs the file its
+    // warning.
+    bool copied = false, alpha = false, damaged = false;
     sw::PsdPlane plane;
     for (int32_t ch = 0; ch < int32_t(rec.channels.size()); ++ch) {
         const int32_t byte = ByteOfChannel(rec.channels[size_t(ch)].id);
         if (byte < 0) continue;
-        if (r.layerChannel(rec.index, ch, plane) != sw::kPsdOk) continue;
+        const bool decoded = r.layerChannel(rec.index, ch, plane) == sw::kPsdOk;
         CPlaneRows rows(plane, info.colorMode == sw::kPsdModeBitmap);
-        if (!rows.valid()) continue;
+        if (!decoded || !rows.valid()) {
+            damaged = true;
+            continue;
+        }
         const int32_t w = std::min(rows.width(), rec.width());
         for (int32_t y = 0; y < rows.height() && w > 0; ++y) {
             const uint8_t* row = rows.row(y);
@@ -215,7 +220,7 @@ int ReadPsdLayer(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, int32_t 
         for (int32_t y = 0; y < rec.height(); ++y) img.copyLine(ox, oy + y, 3, opaque.data(), rec.width());
     }
     img.shrinkMemory(false);
-    return 0;
+    return damaged ? kNoLayer : 0;
 }
 
 int ReadPsdLayers(const sw::PsdReader& r, TPaper& paper, TProgressDlg* progress, int32_t& read)
@@ -225,9 +230,13 @@ int ReadPsdLayers(const sw::PsdReader& r, TPaper& paper, TProgressDlg* progress,
     for (int32_t i = 0; i < r.info().layerCount; ++i) {
         sw::PsdLayerRecord rec;
         if (r.layerRecord(i, rec) == sw::kPsdOk) {
-            // A record the program cannot place leaves no gap in the stack.
-            rc = ReadPsdLayer(r, rec, paper.getLayerCount(), paper, progress);
-            if (rc == 0) ++read;
+            // A record the program cannot place leaves no gap in the stack. The last failure is
+            // reported, so that a later layer read whole does not hide it.
+            const int lrc = ReadPsdLayer(r, rec, paper.getLayerCount(), paper, progress);
+            if (lrc == 0)
+                ++read;
+            else
+                rc = lrc;
         } else {
             rc = kNoLayer;
         }

@@ -206,6 +206,42 @@ TEST(PsdFile, ExportReimportsIdenticallyAndAnOutsideReaderAgrees)
     fs::remove(path);
 }
 
+// An outside writer (psd-tools) stores the channels of an export again raw, PackBits, deflated
+// and predicted-then-deflated: each file opens as the original does, pixel for pixel, and its
+// composite opens as a flat picture.
+TEST(PsdFile, OpensChannelsAnOutsideWriterCompressedEachWay)
+{
+    if (std::system("/usr/bin/python3 -c 'import psd_tools' 2>/dev/null") != 0) {
+        std::printf("python3-psd-tools is missing: the files of an outside writer were not tried\n");
+        return;
+    }
+    auto doc = RichDocument();
+    ASSERT_TRUE(doc);
+    const std::string path = TempPath("outside.psd");
+    ASSERT_EQ(SavePsdFile(path, *doc, true, 1), 0);
+    auto original = NewPaper();
+    ASSERT_EQ(LoadPsdFile(path, *original), 0);
+    const std::unique_ptr<TMTC> flat = LoadImageFile(path, nullptr);
+    ASSERT_TRUE(flat);
+    for (int compression : {0, 1, 2, 3}) {
+        SCOPED_TRACE(compression);
+        const std::string out = TempPath("outside_" + std::to_string(compression) + ".psd");
+        const std::string cmd = "/usr/bin/python3 " KESTROVA_TEST_DATA "/psd/recompress_psd.py " + path + " " + out + " " +
+                                std::to_string(compression);
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        auto back = NewPaper();
+        ASSERT_EQ(LoadPsdFile(out, *back), 0);
+        EXPECT_EQ(Snap(*back), Snap(*original)) << layer_cmd::Diff(Snap(*back), Snap(*original));
+        EXPECT_EQ(back->__getMaskMngr()->getMask(0)->getMaskValue(7, 3), 73);
+        const std::unique_ptr<TMTC> composite = LoadImageFile(out, nullptr);
+        ASSERT_TRUE(composite);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) ASSERT_EQ(composite->pixelAt(x, y)->all, flat->pixelAt(x, y)->all) << x << "," << y;
+        fs::remove(out);
+    }
+    fs::remove(path);
+}
+
 TEST(PsdFile, ImportsCompositesLayersAndTheirAttributes)
 {
     auto p = NewPaper();
@@ -442,16 +478,39 @@ TEST(PsdFile, DamagedFilesGiveTheirCodes)
     for (const Case& c : cases) EXPECT_EQ(load(c.bytes), c.code) << c.what;
     EXPECT_EQ(LoadPsdFile(TempPath("missing.psd"), *p), 4);
 
-    // A PackBits overrun: the damaged channel is skipped, the others load.
+    // A channel whose data cannot be decoded: the layer keeps its other channels, and the file
+    // gets the warning even when a later layer reads whole; a file of that one layer fails.
     {
-        auto b = good;
-        sablewick::PsdReader r;
-        ASSERT_EQ(r.openMemory(b.data(), b.size()), 0);
-        sablewick::PsdLayerRecord rec;
-        ASSERT_EQ(r.layerRecord(0, rec), 0);
-        b[rec.channels[1].offset + 2 + 2 * 2] = 0x81;
-        EXPECT_EQ(load(b), 0);
-        EXPECT_EQ(p->getLayerData(0)->Image()->getColor(0, 0), 0xFFFFFFFFu) << "red as the new layer had it";
+        std::vector<std::string> warned;
+        SetWarningBox([&](std::string_view t) { warned.emplace_back(t); });
+        const std::vector<uint8_t> zip = PsdDeflate(std::vector<uint8_t>(8, 7), 4, false);
+        struct Damage {
+            const char* what;
+            uint16_t compression;
+            std::vector<uint8_t> stored;
+        } damages[] = {
+            {"a PackBits run beyond the row", kPsdPackBits, {0, 2, 0, 2, 0x81, 7, 0xFD, 7}},
+            {"a deflated plane cut short", kPsdZip, std::vector<uint8_t>(zip.begin(), zip.end() - 3)},
+            {"a deflated plane of the wrong length", kPsdZipPredicted, PsdDeflate(std::vector<uint8_t>(9, 7), 4, true)},
+        };
+        for (const Damage& d : damages) {
+            PsdTestFile f = base;
+            f.layers[0].channels[1].compression = d.compression;
+            f.layers[0].channels[1].stored = d.stored;
+            PsdTestLayer whole = base.layers[0];
+            whole.channels[1].compression = kPsdZip;
+            f.layers.push_back(whole);
+            warned.clear();
+            EXPECT_EQ(load(f.bytes()), 0) << d.what;
+            ASSERT_EQ(p->getLayerCount(), 2) << d.what;
+            EXPECT_EQ(p->getLayerData(0)->Image()->getColor(0, 0), 0xFFFFFFFFu) << d.what << ": red as the new layer had it";
+            EXPECT_EQ(p->getLayerData(1)->Image()->getColor(0, 0), 0xFF07FFFFu) << d.what;
+            ASSERT_EQ(warned.size(), 1u) << d.what;
+            EXPECT_NE(warned[0].find("(err=57)"), std::string::npos) << warned[0];
+            f.layers.pop_back();
+            EXPECT_EQ(load(f.bytes()), 57) << d.what;
+        }
+        SetWarningBox([](std::string_view) {});
     }
 
     // Truncation and byte flips of an export: codes, never a crash.
