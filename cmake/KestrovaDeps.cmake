@@ -1,8 +1,10 @@
 # Libraries the code calls. scripts/setup installs each of them.
 find_package(ZLIB REQUIRED)
 kestrova_link(kestrova_platform ZLIB::ZLIB)
-find_package(Qt6 REQUIRED COMPONENTS Core)
-kestrova_link(kestrova_platform Qt6::Core)
+# Qt Core under the settings store and the local sockets of the single instance; Qt Gui for the
+# names of keys.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Network)
+kestrova_link(kestrova_platform Qt6::Core Qt6::Gui Qt6::Network)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 kestrova_link(kestrova_platform PNG::PNG JPEG::JPEG)
@@ -17,3 +19,6 @@ kestrova_link(kestrova_platform Freetype::Freetype Fontconfig::Fontconfig PkgCon
 # The user interface.
 find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
 kestrova_link(kestrova_gui Qt6::Widgets)
+# The keyboard-shortcut file.
+find_package(pugixml REQUIRED)
+kestrova_link(kestrova_gui pugixml::pugixml)

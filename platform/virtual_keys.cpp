@@ -1,0 +1,102 @@
+#include "platform/virtual_keys.h"
+
+#include <QKeySequence>
+
+namespace platform {
+
+namespace {
+
+struct SKeyPair {
+    uint16_t vk;
+    int qt;
+    bool keypad;
+};
+
+// Keys outside the runs of letters, digits and function keys. The first row of a virtual key is
+// the one it translates to; further rows are other key codes that come from the same key (the
+// keypad Enter, the shifted symbols of the United States layout).
+constexpr SKeyPair kPairs[] = {
+    {vkBack, Qt::Key_Backspace, false},   {vkTab, Qt::Key_Tab, false},           {vkTab, Qt::Key_Backtab, false},
+    {vkReturn, Qt::Key_Return, false},    {vkReturn, Qt::Key_Enter, true},       {vkReturn, Qt::Key_Enter, false},
+    {vkShift, Qt::Key_Shift, false},      {vkControl, Qt::Key_Control, false},   {vkMenu, Qt::Key_Alt, false},
+    {vkPause, Qt::Key_Pause, false},      {vkCapital, Qt::Key_CapsLock, false},  {vkEscape, Qt::Key_Escape, false},
+    {vkSpace, Qt::Key_Space, false},      {vkPrior, Qt::Key_PageUp, false},      {vkNext, Qt::Key_PageDown, false},
+    {vkEnd, Qt::Key_End, false},          {vkHome, Qt::Key_Home, false},         {vkLeft, Qt::Key_Left, false},
+    {vkUp, Qt::Key_Up, false},            {vkRight, Qt::Key_Right, false},       {vkDown, Qt::Key_Down, false},
+    {vkSnapshot, Qt::Key_Print, false},   {vkInsert, Qt::Key_Insert, false},     {vkDelete, Qt::Key_Delete, false},
+    {vkLWin, Qt::Key_Super_L, false},     {vkRWin, Qt::Key_Super_R, false},      {vkApps, Qt::Key_Menu, false},
+    {vkMultiply, Qt::Key_Asterisk, true}, {vkAdd, Qt::Key_Plus, true},           {vkSeparator, Qt::Key_Comma, true},
+    {vkSubtract, Qt::Key_Minus, true},    {vkDecimal, Qt::Key_Period, true},     {vkDivide, Qt::Key_Slash, true},
+    {vkNumLock, Qt::Key_NumLock, false},  {vkScroll, Qt::Key_ScrollLock, false},
+    {vkOem1, Qt::Key_Semicolon, false},   {vkOem1, Qt::Key_Colon, false},
+    {vkOemPlus, Qt::Key_Equal, false},    {vkOemPlus, Qt::Key_Plus, false},
+    {vkOemComma, Qt::Key_Comma, false},   {vkOemComma, Qt::Key_Less, false},
+    {vkOemMinus, Qt::Key_Minus, false},   {vkOemMinus, Qt::Key_Underscore, false},
+    {vkOemPeriod, Qt::Key_Period, false}, {vkOemPeriod, Qt::Key_Greater, false},
+    {vkOem2, Qt::Key_Slash, false},       {vkOem2, Qt::Key_Question, false},
+    {vkOem3, Qt::Key_QuoteLeft, false},   {vkOem3, Qt::Key_AsciiTilde, false},
+    {vkOem4, Qt::Key_BracketLeft, false}, {vkOem4, Qt::Key_BraceLeft, false},
+    {vkOem5, Qt::Key_Backslash, false},   {vkOem5, Qt::Key_Bar, false},
+    {vkOem6, Qt::Key_BracketRight, false},{vkOem6, Qt::Key_BraceRight, false},
+    {vkOem7, Qt::Key_Apostrophe, false},  {vkOem7, Qt::Key_QuoteDbl, false},
+    // The digits' shifted symbols.
+    {0x31, Qt::Key_Exclam, false},        {0x32, Qt::Key_At, false},             {0x33, Qt::Key_NumberSign, false},
+    {0x34, Qt::Key_Dollar, false},        {0x35, Qt::Key_Percent, false},        {0x36, Qt::Key_AsciiCircum, false},
+    {0x37, Qt::Key_Ampersand, false},     {0x38, Qt::Key_Asterisk, false},       {0x39, Qt::Key_ParenLeft, false},
+    {0x30, Qt::Key_ParenRight, false},
+};
+
+}  // namespace
+
+uint16_t VirtualKeyFromQt(int qtKey, bool keypad)
+{
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return uint16_t(vkA + (qtKey - Qt::Key_A));
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return uint16_t((keypad ? vkNumpad0 : vk0) + (qtKey - Qt::Key_0));
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return uint16_t(vkF1 + (qtKey - Qt::Key_F1));
+    // A keypad key first looks for its keypad row, then for the key of the same symbol.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const SKeyPair& p : kPairs)
+            if (p.qt == qtKey && (pass == 1 || p.keypad == keypad)) return p.vk;
+    return 0;
+}
+
+bool QtKeyFromVirtualKey(uint16_t vk, int& qtKey, bool& keypad)
+{
+    keypad = false;
+    if (vk >= vkA && vk <= vkZ) {
+        qtKey = Qt::Key_A + (vk - vkA);
+        return true;
+    }
+    if (vk >= vk0 && vk <= vk9) {
+        qtKey = Qt::Key_0 + (vk - vk0);
+        return true;
+    }
+    if (vk >= vkNumpad0 && vk <= vkNumpad9) {
+        qtKey = Qt::Key_0 + (vk - vkNumpad0);
+        keypad = true;
+        return true;
+    }
+    if (vk >= vkF1 && vk <= vkF24) {
+        qtKey = Qt::Key_F1 + (vk - vkF1);
+        return true;
+    }
+    for (const SKeyPair& p : kPairs)
+        if (p.vk == vk) {
+            qtKey = p.qt;
+            keypad = p.keypad;
+            return true;
+        }
+    return false;
+}
+
+std::string VirtualKeyName(uint16_t vk)
+{
+    int key = 0;
+    bool keypad = false;
+    if (!QtKeyFromVirtualKey(vk, key, keypad)) return {};
+    const QKeyCombination combo(keypad ? Qt::KeypadModifier : Qt::NoModifier, Qt::Key(key));
+    return QKeySequence(combo).toString(QKeySequence::NativeText).toStdString();
+}
+
+}  // namespace platform
