@@ -4,6 +4,8 @@
 
 #include "brush/pen_render5.h"
 #include "brush/stroke_mngr5.h"
+#include "document/paper.h"
+#include "document/paper_stroke.h"
 
 namespace {
 // The stroke record version of the newest engine.
@@ -58,4 +60,10 @@ bool TToolFormModel::DispatchPaintParam(CPenRender5& render, CStrokeMngr5* mngr)
         mngr->setParam(sp);
     }
     return true;
+}
+
+void TToolFormModel::releaseDocument(const TPaper& paper)
+{
+    const CStrokePixelPipeline* own = &paper.strokeState().pipeline;
+    if (m_stroke.pixelPipeline() == own) m_stroke.setPixelPipeline(nullptr);
 }

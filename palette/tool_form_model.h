@@ -13,6 +13,7 @@
 
 class CPenRender5;
 class CStrokeMngr5;
+class TPaper;
 
 // Drawing colours of a fresh palette: black on white (0xAARRGGBB words, alpha unused).
 inline constexpr uint32_t kDefaultForeground = 0x00000000u;
@@ -47,6 +48,10 @@ public:
     // Hands the brush to a document's renderer and stroke manager and the colours to the stroke;
     // false when the brush cannot be expressed in the engine's records.
     bool DispatchPaintParam(CPenRender5& render, CStrokeMngr5* mngr);
+
+    // A document is going: the stroke, which outlives every document, lets go of the pixel
+    // pipeline it painted through there, so that nothing reaches into the freed document.
+    void releaseDocument(const TPaper& paper);
 
 private:
     TStroke m_stroke;
