@@ -45,6 +45,7 @@ public:
     CStrokeMngr& operator=(const CStrokeMngr&) = delete;
 
     void setObject(TStroke* stroke, bool inDraw);
+    TStroke* getObject() const { return Fstroke; }
     void setRender(CPenRender* render) { penRender = render; }
     CPenRender* Render() const { return penRender; }
     void setTarget(TMTC* image, TChannel* channel, const CBlockVMTC* source);

@@ -23,6 +23,7 @@ public:
     CStrokeMngr5& operator=(const CStrokeMngr5&) = delete;
 
     void setObject(TStroke* stroke, bool inDraw);
+    TStroke* getObject() const { return Fstroke; }
     void setRender(CPenRender5* renderer) { FPenRender = renderer; }
     void SetTarget(const SFlowImagePlane& image, const SAlphaFlowPlane& channel);
 

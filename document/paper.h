@@ -181,6 +181,9 @@ public:
     // report their layer to.
     TStroke* getActiveStroke() const { return m_activeStroke; }
     void setActiveStroke(TStroke* s) { m_activeStroke = s; }
+    // A stroke that is about to go (the event player's at its end) is neither the active one nor
+    // the one being painted any more.
+    void releaseStroke(const TStroke* s);
 
     // ---- rulers (paper_ruler.cpp) ----
     TRulerMngr* __getRulerMngr() const { return FRulerMngr.get(); }

@@ -307,6 +307,22 @@ void TPaper::setPenRender5(CPenRender5* render)
     st.strokeMngr5->setRender(st.render5);
 }
 
+void TPaper::releaseStroke(const TStroke* s)
+{
+    if (s == nullptr) return;
+    if (m_activeStroke == s) m_activeStroke = nullptr;
+    if (!FStrokeState) return;
+    SPaperStrokeState& st = *FStrokeState;
+    if (st.stroke == s) st.stroke = nullptr;
+    // The renderers and stroke managers remember the stroke of their last stroke as well.
+    if (st.strokeMngr5->getObject() == s) st.strokeMngr5->setObject(nullptr, false);
+    for (CPenRender5* r : {st.render5, st.ownRender5.get()})
+        if (r->Stroke() == s) r->setStroke(nullptr);
+    if (st.strokeMngr4->getObject() == s) st.strokeMngr4->setObject(nullptr, false);
+    for (CPenRender* r : {st.render4, st.ownRender4.get()})
+        if (r->getStroke() == s) r->setStroke(nullptr);
+}
+
 CPenRender5& TPaper::getPenRender5() const { return *strokeState().render5; }
 CStrokeMngr5& TPaper::getStrokeMngr5() const { return *strokeState().strokeMngr5; }
 

@@ -437,6 +437,7 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
     return true;
   }
   void bindPlayTones(const CToneMngr* tones) override { paper->setToneMngr(tones); }
+  void releaseStroke(const TStroke& stroke) override { paper->releaseStroke(&stroke); }
   void UpdateMergedImages(const sBox* box) override { paper->UpdateMergedImages(box); }
 
   // ---- filters ----

@@ -250,6 +250,8 @@ class IEventPlayTarget {
   // The tones and patterns of the recording, which the document's strokes and fills paint
   // through while it plays (nullptr when playback ends).
   virtual void bindPlayTones(const CToneMngr* tones) { (void)tones; }
+  // The player's stroke is about to go: the document keeps no pointer to it.
+  virtual void releaseStroke(const TStroke& stroke) { (void)stroke; }
 
   // ---- filters (groups 32 to 35 and 38) ----
   // The document the filter replay commands run on; a target without one refuses filter events.

@@ -81,7 +81,15 @@ const char* EventFileExtOfVersion(int version) {
 
 CEventPlayer::CEventPlayer(CEventMngr& m, IEventPlayTarget& t) : mngr(m), target(t) {}
 
-CEventPlayer::~CEventPlayer() { target.bindPlayTones(nullptr); }
+CEventPlayer::~CEventPlayer() {
+  target.bindPlayTones(nullptr);
+  dropStroke();
+}
+
+void CEventPlayer::dropStroke() {
+  if (stroke) target.releaseStroke(*stroke);
+  stroke.reset();
+}
 
 // ---- queries ----
 
@@ -160,6 +168,7 @@ bool CEventPlayer::readPacket(SEventHdr hdr, uint32_t at, Payload& out) const {
 // ---- start ----
 
 eEvStartStat CEventPlayer::startPlaying() {
+  dropStroke();
   stroke = std::make_unique<TStroke>(5);
   target.bindPlayTones(&playToneMngr);
   nibList.clear();
@@ -389,7 +398,7 @@ bool CEventPlayer::startRecordingContinue(bool load) {
   mngr.evEnbStat = {};
   mngr.fileLoaded = true;
   clearPlayMaps();
-  stroke.reset();
+  dropStroke();
   if (!loaded) {
     if (!mngr.removeEventFin()) return false;
   } else {

@@ -86,6 +86,8 @@ class CEventPlayer {
  private:
   using Payload = std::vector<uint8_t>;
 
+  // Frees the stroke after the document has let go of it.
+  void dropStroke();
   bool playPacket(SEventHdr& hdr);
   bool playToEvent(SEventHdr& hdr);
   eEvPlayStat playStep(SEventHdr& hdr);

@@ -336,6 +336,8 @@ CWpePlayback::CWpePlayback(TPaper& paper, TStroke& stroke, IWpeView* view)
 {
 }
 
+CWpePlayback::~CWpePlayback() { m_paper.releaseStroke(&m_stroke); }
+
 void CWpePlayback::count(uint16_t inst)
 {
     const TEventCode kind = ConvertOldEventCode(int16_t(inst));

@@ -72,6 +72,10 @@ private:
 class CWpePlayback {
 public:
     CWpePlayback(TPaper& paper, TStroke& stroke, IWpeView* view = nullptr);
+    // The document keeps no pointer to the stroke, which may go before it.
+    ~CWpePlayback();
+    CWpePlayback(const CWpePlayback&) = delete;
+    CWpePlayback& operator=(const CWpePlayback&) = delete;
 
     // Loads the file and plays its first record, which creates the document. False when the file
     // does not load, is protected in render mode (protectedRefused is set) or its first record

@@ -114,7 +114,10 @@ TMainForm::~TMainForm()
     // no window is activated any more.
     QObject::disconnect(m_mdi, nullptr, this, nullptr);
     m_lastActive = nullptr;
-    for (QMdiSubWindow* s : m_mdi->subWindowList()) delete s;
+    // Closed windows whose deletion is still queued are gone from the area's list but not from its
+    // children, and they reach this window's palette as they go.
+    for (QMdiSubWindow* s : m_mdi->findChildren<QMdiSubWindow*>())
+        if (auto* w = dynamic_cast<TDrawWindow*>(s)) delete w;
 }
 
 // ---- actions and menus ----
@@ -352,6 +355,13 @@ TDrawWindow* TMainForm::CreateMDIChild(const std::string& caption)
         w->show();
     m_mdi->setActiveSubWindow(w);
     return w;
+}
+
+void TMainForm::drawWindowDestroyed(TDrawWindow* w)
+{
+    // The area may report activations while the window's frame goes; a window half destroyed
+    // is never deactivated.
+    if (m_lastActive == w) m_lastActive = nullptr;
 }
 
 void TMainForm::onSubWindowActivated()

@@ -96,6 +96,7 @@ public:
     bool isRenderMode() const override { return m_renderMode; }
     bool executeFileDialog(std::string& path, eFileDialogKind kind, const std::string& proposed,
                            const std::string& folder) override;
+    void drawWindowDestroyed(TDrawWindow* w) override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

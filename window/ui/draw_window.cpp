@@ -184,8 +184,16 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
 
 TDrawWindow::~TDrawWindow()
 {
-    // The thread ends before the document it composes goes.
+    // The viewport goes first: it calls into this window, and nothing may reach it once the
+    // window's own parts are gone.
+    delete m_client;
+    m_client = nullptr;
+    m_canvas = nullptr;
+    m_shell.drawWindowDestroyed(this);
+    // The thread ends before the document it composes goes, and the palette's stroke lets go of
+    // the document before it is freed.
     FMergeThread.reset();
+    if (paper) m_shell.tool().releaseDocument(*paper);
     paper.reset();
 }
 

@@ -376,7 +376,10 @@ void TDrawWindow::activate()
     m_dispatch.updateEventProcs(true);
     {
         std::lock_guard lk(m_docMutex);
+        // The palette's stroke paints through this document from now on; binding it first keeps
+        // the brush hand-over below from reaching a document the stroke painted in before.
         paper->setActiveStroke(&stroke());
+        paper->SetupStrokePixelFuncs(stroke());
         m_shell.tool().DispatchPaintParam(paper->getPenRender5(), &paper->getStrokeMngr5());
         if (!isStrokingNow() && !m_eventPlaying) paper->switchPaintLevel(m_shell.paintLevel());
     }

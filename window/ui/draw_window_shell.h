@@ -47,4 +47,6 @@ public:
     virtual bool executeFileDialog(std::string& path, eFileDialogKind kind, const std::string& proposed,
                                    const std::string& folder) = 0;
     virtual void insertRecentFile(const std::string& path) { (void)path; }
+    // The window is being destroyed: the shell forgets it before any of its parts go.
+    virtual void drawWindowDestroyed(TDrawWindow* w) { (void)w; }
 };
