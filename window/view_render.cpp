@@ -1,10 +1,16 @@
 #include "window/view_render.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
+#include "base/worker_pool.h"
 #include "image/pixel_put.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -195,6 +201,250 @@ uint32_t RenderViewPixelReference(int32_t x, int32_t y, const TMTC& level, const
     return SamplePixel(X, Y, level, ExtentOf(level, p.step), p) | kOpaque;
 }
 
+namespace {
+
+// Rows are shared out in bands of this many; every view pixel depends only on its own position,
+// so the picture is the same whatever the number of threads.
+constexpr int32_t kRenderBandRows = 16;
+
+// Whether the fast row kernel of sampling M may take the pixel whose footprint corner is (X, Y):
+// every level pixel it reads lies inside the level (both neighbours included), so it needs no
+// clipping and no background. Along a row the positions move on a line, so the pixels that pass
+// form one run.
+template <eViewSampling M>
+inline bool FastInside(int64_t X, int64_t Y, const SLevelExtent& ext, int32_t step)
+{
+    switch (M) {
+        case eViewSampling::nearest: {
+            const int64_t sx = X + step / 2, sy = Y + step / 2;
+            return sx >= 0 && sy >= 0 && sx < ext.w && sy < ext.h;
+        }
+        case eViewSampling::area:
+            return X >= 0 && Y >= 0 && X < ext.w - kViewFixOne && Y < ext.h - kViewFixOne;
+        case eViewSampling::bilinear: {
+            const int64_t sx = X + step / 2 - kHalf, sy = Y + step / 2 - kHalf;
+            return sx >= 0 && sy >= 0 && sx < ext.w - kViewFixOne && sy < ext.h - kViewFixOne;
+        }
+    }
+    return false;
+}
+
+// The pixels of one run that FastInside passed, canvas shown: the same arithmetic as SampleAs,
+// laid out for the vector unit where there is one.
+struct SRun {
+    uint32_t* out;
+    int32_t n;
+    int64_t X, Y, stepX, stepY;
+};
+
+inline const uint32_t* LevelRow(const TMTC& level, int64_t py) { return &level.pixelAt(0, int32_t(py))->all; }
+
+// The last pair of level rows looked up: along an unturned row every pixel reads the same pair,
+// along a turned one most pixels read the pair of the pixel before.
+struct SRowPair {
+    const TMTC& level;
+    int64_t py = -1;
+    const uint32_t* top = nullptr;
+    const uint32_t* bottom = nullptr;
+
+    void at(int64_t y)
+    {
+        if (y == py) return;
+        py = y;
+        top = LevelRow(level, y);
+        bottom = LevelRow(level, y + 1);
+    }
+};
+
+void NearestRun(const SRun& r, const TMTC& level, int32_t step)
+{
+    int64_t X = r.X + step / 2, Y = r.Y + step / 2;
+    for (int32_t i = 0; i < r.n; ++i, X += r.stepX, Y += r.stepY)
+        r.out[i] = LevelRow(level, Y >> kViewFixShift)[X >> kViewFixShift] | kOpaque;
+}
+
+#if defined(__SSE2__)
+
+// Four pixels of a run at a time: their positions and weights in 32-bit lanes, then each pixel's
+// two level rows interleaved so that one multiply-add of 16-bit pairs weighs a column's top and
+// bottom pixel at once. Positions inside the level fit 32 bits when the level's extent does.
+inline bool QuadsFit(const SLevelExtent& ext) { return ext.w < INT32_MAX && ext.h < INT32_MAX; }
+
+inline __m128i Lanes4(int64_t v, int64_t step)
+{
+    return _mm_set_epi32(int32_t(v + 3 * step), int32_t(v + 2 * step), int32_t(v + step), int32_t(v));
+}
+
+inline __m128i Broadcast(__m128i v, int lane)
+{
+    switch (lane) {
+        case 0: return _mm_shuffle_epi32(v, 0x00);
+        case 1: return _mm_shuffle_epi32(v, 0x55);
+        case 2: return _mm_shuffle_epi32(v, 0xAA);
+        default: return _mm_shuffle_epi32(v, 0xFF);
+    }
+}
+
+// The four channel sums of one pixel: the left column's pixels weighed by the pairs of wl, the
+// right column's by wr (each pair: top weight in the low half, bottom weight in the high half).
+inline __m128i WeighedSums(const uint32_t* top, const uint32_t* bottom, __m128i wl, __m128i wr)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top));
+    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom));
+    const __m128i td = _mm_unpacklo_epi8(t, d);
+    return _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(td, zero), wl),
+                         _mm_madd_epi16(_mm_unpackhi_epi8(td, zero), wr));
+}
+
+// A turned view walks its level across the rows: the level rows that the next view rows will
+// read are asked for while this one is sampled, as no hardware prefetcher follows such a walk.
+constexpr int64_t kPrefetchRows = 3;
+
+inline void Prefetch(const TMTC& level, int64_t X, int64_t Y, const SLevelExtent& ext)
+{
+    const int64_t py = std::min((Y >> kViewFixShift) + kPrefetchRows, (ext.h >> kViewFixShift) - 1);
+    _mm_prefetch(reinterpret_cast<const char*>(LevelRow(level, py) + (X >> kViewFixShift)), _MM_HINT_T0);
+}
+
+inline __m128i Min32(__m128i a, __m128i b)
+{
+    const __m128i gt = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
+}
+
+// Footprint averaging of at most 2 x 2 level pixels with weights of at most 8 x 8; a footprint
+// inside one level pixel gets that pixel's whole weight, which the normalisation gives back
+// unchanged. Sums are at most 64 x 255, so two pixels' sums share one row of 16-bit lanes.
+void AreaRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int32_t step)
+{
+    if (!QuadsFit(ext)) {
+        SViewRenderParams p;
+        p.step = step;
+        int64_t X = r.X, Y = r.Y;
+        for (int32_t i = 0; i < r.n; ++i, X += r.stepX, Y += r.stepY)
+            r.out[i] = SampleAs<eViewSampling::area>(X, Y, level, ext, p) | kOpaque;
+        return;
+    }
+    const int32_t side = step >> ext.r;
+    const SAreaNorm& n = ext.norm;
+    // (sum + bias) x m >> (p + 16) is the high half of the 16-bit product shifted by p; a power
+    // of two is a shift alone.
+    const __m128i mul = _mm_set1_epi16(int16_t(uint16_t(n.mul)));
+    const __m128i bias = _mm_set1_epi16(int16_t(n.bias));
+    const __m128i shiftP = _mm_cvtsi32_si128(n.power ? n.shift : n.shift - 16);
+    const __m128i shiftR = _mm_cvtsi32_si128(ext.r);
+    const __m128i mask = _mm_set1_epi32(kFixMask), one = _mm_set1_epi32(kViewFixOne), sides = _mm_set1_epi32(side);
+    const __m128i opaque = _mm_set1_epi32(int32_t(kOpaque));
+    SRowPair rows{level};
+    int64_t X = r.X, Y = r.Y;
+    int32_t i = 0;
+    for (; i + 4 <= r.n; i += 4, X += 4 * r.stepX, Y += 4 * r.stepY) {
+        const __m128i xs = Lanes4(X, r.stepX), ys = Lanes4(Y, r.stepY);
+        const __m128i wx0 = Min32(_mm_srl_epi32(_mm_sub_epi32(one, _mm_and_si128(xs, mask)), shiftR), sides);
+        const __m128i wy0 = Min32(_mm_srl_epi32(_mm_sub_epi32(one, _mm_and_si128(ys, mask)), shiftR), sides);
+        const __m128i wx1 = _mm_sub_epi32(sides, wx0), wy1 = _mm_sub_epi32(sides, wy0);
+        // Products of at most 8 x 8 in the low 16 bits of each lane.
+        const __m128i wl = _mm_or_si128(_mm_mullo_epi16(wx0, wy0), _mm_slli_epi32(_mm_mullo_epi16(wx0, wy1), 16));
+        const __m128i wr = _mm_or_si128(_mm_mullo_epi16(wx1, wy0), _mm_slli_epi32(_mm_mullo_epi16(wx1, wy1), 16));
+        __m128i sums[4];
+        Prefetch(level, X, Y, ext);
+        for (int j = 0; j < 4; ++j) {
+            const int64_t px = (X + j * r.stepX) >> kViewFixShift, py = (Y + j * r.stepY) >> kViewFixShift;
+            rows.at(py);
+            sums[j] = WeighedSums(rows.top + px, rows.bottom + px, Broadcast(wl, j), Broadcast(wr, j));
+        }
+        __m128i lo = _mm_packs_epi32(sums[0], sums[1]), hi = _mm_packs_epi32(sums[2], sums[3]);
+        if (!n.power) {
+            lo = _mm_mulhi_epu16(_mm_add_epi16(lo, bias), mul);
+            hi = _mm_mulhi_epu16(_mm_add_epi16(hi, bias), mul);
+        }
+        lo = _mm_srl_epi16(lo, shiftP);
+        hi = _mm_srl_epi16(hi, shiftP);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.out + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+    SViewRenderParams p;
+    p.step = step;
+    for (; i < r.n; ++i, X += r.stepX, Y += r.stepY)
+        r.out[i] = SampleAs<eViewSampling::area>(X, Y, level, ext, p) | kOpaque;
+}
+
+// Bilinear interpolation with 1/32 weights: the products of at most 32 x 32 and their sums of at
+// most 1024 x 255 are taken in 32 bits.
+void BilinearRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int32_t step)
+{
+    SViewRenderParams p;
+    p.step = step;
+    int64_t X = r.X, Y = r.Y;
+    int32_t i = 0;
+    if (QuadsFit(ext)) {
+        const __m128i mask = _mm_set1_epi32(kFixMask), half = _mm_set1_epi32(kHalf), one = _mm_set1_epi32(kViewFixOne);
+        const __m128i full = _mm_set1_epi32(kBilinearOne), opaque = _mm_set1_epi32(int32_t(kOpaque));
+        SRowPair rows{level};
+        // The weight of the left (upper) neighbour: (2048 - f) >> 7 below the middle, (6144 - f) >> 7
+        // from it on.
+        auto weight = [&](__m128i pos) {
+            const __m128i t = _mm_sub_epi32(half, _mm_and_si128(pos, mask));
+            const __m128i fromMiddle = _mm_srai_epi32(_mm_sub_epi32(t, _mm_set1_epi32(1)), 31);
+            return _mm_srli_epi32(_mm_add_epi32(t, _mm_and_si128(fromMiddle, one)), kBilinearShift);
+        };
+        for (; i + 4 <= r.n; i += 4, X += 4 * r.stepX, Y += 4 * r.stepY) {
+            const int64_t sx = X + step / 2, sy = Y + step / 2;
+            const __m128i a = weight(Lanes4(sx, r.stepX)), b = weight(Lanes4(sy, r.stepY));
+            const __m128i a1 = _mm_sub_epi32(full, a), b1 = _mm_sub_epi32(full, b);
+            const __m128i wl = _mm_or_si128(_mm_mullo_epi16(a, b), _mm_slli_epi32(_mm_mullo_epi16(a, b1), 16));
+            const __m128i wr = _mm_or_si128(_mm_mullo_epi16(a1, b), _mm_slli_epi32(_mm_mullo_epi16(a1, b1), 16));
+            __m128i sums[4];
+            Prefetch(level, sx - kHalf, sy - kHalf, ext);
+            for (int j = 0; j < 4; ++j) {
+                const int64_t left = (sx + j * r.stepX - kHalf) >> kViewFixShift;
+                const int64_t top = (sy + j * r.stepY - kHalf) >> kViewFixShift;
+                rows.at(top);
+                sums[j] = _mm_srli_epi32(WeighedSums(rows.top + left, rows.bottom + left, Broadcast(wl, j), Broadcast(wr, j)),
+                                         10);
+            }
+            const __m128i lo = _mm_packs_epi32(sums[0], sums[1]), hi = _mm_packs_epi32(sums[2], sums[3]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(r.out + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+        }
+    }
+    for (; i < r.n; ++i, X += r.stepX, Y += r.stepY)
+        r.out[i] = SampleAs<eViewSampling::bilinear>(X, Y, level, ext, p) | kOpaque;
+}
+
+#else
+
+void AreaRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int32_t step)
+{
+    SViewRenderParams p;
+    p.step = step;
+    int64_t X = r.X, Y = r.Y;
+    for (int32_t i = 0; i < r.n; ++i, X += r.stepX, Y += r.stepY)
+        r.out[i] = SampleAs<eViewSampling::area>(X, Y, level, ext, p) | kOpaque;
+}
+
+void BilinearRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int32_t step)
+{
+    SViewRenderParams p;
+    p.step = step;
+    int64_t X = r.X, Y = r.Y;
+    for (int32_t i = 0; i < r.n; ++i, X += r.stepX, Y += r.stepY)
+        r.out[i] = SampleAs<eViewSampling::bilinear>(X, Y, level, ext, p) | kOpaque;
+}
+
+#endif
+
+template <eViewSampling M>
+void FastRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int32_t step)
+{
+    switch (M) {
+        case eViewSampling::nearest: NearestRun(r, level, step); break;
+        case eViewSampling::area: AreaRun(r, level, ext, step); break;
+        case eViewSampling::bilinear: BilinearRun(r, level, ext, step); break;
+    }
+}
+
+}  // namespace
+
 void RenderViewBox(TMTC& view, const sBox& box, const TMTC& level, const SViewRenderParams& p)
 {
     sBox b = box;
@@ -209,22 +459,47 @@ void RenderViewBox(TMTC& view, const sBox& box, const TMTC& level, const SViewRe
     // mirrored); only the row start is multiplied out.
     const int64_t stepX = p.mirrored ? -int64_t(p.shiftCos) : int64_t(p.shiftCos);
     const int64_t stepY = p.mirrored ? -int64_t(p.shiftSin) : int64_t(p.shiftSin);
-    auto rows = [&]<eViewSampling M>() {
-        for (int32_t y = b.y; y < b.y + b.h; ++y) {
+    auto rows = [&]<eViewSampling M>(int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
             const int64_t dx = p.mirrored ? int64_t(p.viewport.x / 2) - b.x : int64_t(b.x) - p.viewport.x / 2;
             const int64_t dy = int64_t(y) - p.viewport.y / 2;
-            int64_t X = dx * p.shiftCos + p.center.x - dy * p.shiftSin;
-            int64_t Y = dx * p.shiftSin + dy * p.shiftCos + p.center.y;
-            sBGRA* out = view.pixelAt(b.x, y);
-            for (int32_t i = 0; i < b.w; ++i, X += stepX, Y += stepY)
-                out[i].all = SampleAs<M>(X, Y, level, ext, p) | kOpaque;
+            const int64_t X0 = dx * p.shiftCos + p.center.x - dy * p.shiftSin;
+            const int64_t Y0 = dx * p.shiftSin + dy * p.shiftCos + p.center.y;
+            uint32_t* out = &view.pixelAt(b.x, y)->all;
+            // The pixels the fast kernel may take form one run [first, last); the ones before and
+            // after it touch the level's edge or miss the level, and go the plain way. A
+            // checkerboard goes the plain way throughout.
+            int32_t first = 0, last = 0;
+            if (p.showCanvas) {
+                auto inside = [&](int32_t i) {
+                    return FastInside<M>(X0 + i * stepX, Y0 + i * stepY, ext, p.step);
+                };
+                while (first < b.w && !inside(first)) ++first;
+                last = first;
+                if (first < b.w) {
+                    last = b.w;
+                    while (!inside(last - 1)) --last;
+                }
+            }
+            auto plain = [&](int32_t i0, int32_t i1) {
+                int64_t X = X0 + i0 * stepX, Y = Y0 + i0 * stepY;
+                for (int32_t i = i0; i < i1; ++i, X += stepX, Y += stepY)
+                    out[i] = SampleAs<M>(X, Y, level, ext, p) | kOpaque;
+            };
+            plain(0, first);
+            if (last > first)
+                FastRun<M>({out + first, last - first, X0 + first * stepX, Y0 + first * stepY, stepX, stepY}, level,
+                           ext, p.step);
+            plain(std::max(first, last), b.w);
         }
     };
-    switch (p.sampling) {
-        case eViewSampling::nearest: rows.template operator()<eViewSampling::nearest>(); break;
-        case eViewSampling::area: rows.template operator()<eViewSampling::area>(); break;
-        case eViewSampling::bilinear: rows.template operator()<eViewSampling::bilinear>(); break;
-    }
+    worker_pool::ParallelBands(b.y, b.y + b.h, kRenderBandRows, [&](int32_t y0, int32_t y1) {
+        switch (p.sampling) {
+            case eViewSampling::nearest: rows.template operator()<eViewSampling::nearest>(y0, y1); break;
+            case eViewSampling::area: rows.template operator()<eViewSampling::area>(y0, y1); break;
+            case eViewSampling::bilinear: rows.template operator()<eViewSampling::bilinear>(y0, y1); break;
+        }
+    });
 }
 
 // ---- selection outline ----

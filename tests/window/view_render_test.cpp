@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/worker_pool.h"
+#include "image/ttc.h"
+
 namespace {
 
 constexpr uint32_t kRGB = 0x00FFFFFFu;
@@ -68,6 +71,42 @@ TEST(ViewRender, SteppedRowsEqualThePerPixelDefinition)
                 if (view.pixelAt(x, y)->all != RenderViewPixelReference(x, y, level, p)) ++differ;
         EXPECT_EQ(differ, 0) << c.scale << " " << c.degree << " " << c.mirror;
     }
+}
+
+// The row kernels equal the per-pixel definition on random levels (bottom-up ones included),
+// random turns, zooms, mirrors and centres, whatever the number of threads.
+TEST(ViewRender, RowKernelsEqualTheDefinitionOnRandomViews)
+{
+    uint32_t v = 12345;
+    auto next = [&](uint32_t n) {
+        v = v * 1664525u + 1013904223u;
+        return (v >> 8) % n;
+    };
+    for (int round = 0; round < 60; ++round) {
+        int differ = 0;
+        const sSize paper{int32_t(20 + next(140)), int32_t(20 + next(140))};
+        const int32_t scale = kZoomTable[size_t(4 + next(14))];
+        const float degree = next(3) == 0 ? 0.0f : float(next(7200)) / 20.0f;
+        TViewGeometry g = Centred(paper, {int32_t(30 + next(50)), int32_t(20 + next(40))}, scale, degree, next(2) == 1);
+        g.ShiftCenter(int32_t(next(41)) - 20, int32_t(next(41)) - 20);
+        const sSize ls = g.levelSize(g.GetImageIndex());
+        TTC bottomUp(ls.x, ls.y, false);
+        TMTC topDown;
+        FillLevel(topDown, ls.x, ls.y, v, round % 4 == 0);
+        for (int32_t y = 0; y < ls.y; ++y)
+            for (int32_t x = 0; x < ls.x; ++x) bottomUp.pixelAt(x, y)->all = topDown.pixelAt(x, y)->all;
+        const TMTC& level = round % 2 ? static_cast<const TMTC&>(bottomUp) : topDown;
+        const SViewRenderParams p = MakeViewRenderParams(g, true, round % 5 != 0);
+        for (int32_t threads : {1, 3}) {
+            worker_pool::SetThreadCount(threads);
+            const auto view = Render(level, p);
+            for (int32_t y = 0; y < p.viewport.y; ++y)
+                for (int32_t x = 0; x < p.viewport.x; ++x)
+                    if (view->pixelAt(x, y)->all != RenderViewPixelReference(x, y, level, p)) ++differ;
+        }
+        EXPECT_EQ(differ, 0) << "scale " << scale << " degree " << degree << " paper " << paper.x << "x" << paper.y;
+    }
+    worker_pool::SetThreadCount(0);
 }
 
 TEST(ViewRender, SamplingFollowsScaleAndRotation)
