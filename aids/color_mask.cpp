@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/byte_fields.h"
 #include "image/block_vch.h"
 #include "image/block_vmtc.h"
@@ -38,6 +42,191 @@ SRampTable BuildRamp(int32_t L)
     }
     return t;
 }
+
+// One picked colour's step over a selection value: the ramp of its distance, stronger in the
+// fading zone for a partly transparent pixel, added to or taken from the value.
+struct SColorStep {
+    uint32_t col;
+    bool add;
+    const SRampTable* ramp;
+
+    int32_t apply(uint32_t px, int32_t b) const { return applyAt(ColorDistance(px, col), px, b); }
+
+    // The same with the distance d already known.
+    int32_t applyAt(int32_t d, uint32_t px, int32_t b) const
+    {
+        uint32_t v = ramp->at(d);
+        const uint32_t a = px >> 24;
+        // Partly transparent pixels are selected more strongly in the fading zone.
+        if (v > 0 && v < 255 && a < 255)
+            v = std::min<uint32_t>(v + v * (255 - a) / 255, 255);
+        return add ? std::min<int32_t>(b + int32_t(v), 255) : std::max<int32_t>(b - int32_t(v), 0);
+    }
+};
+
+// The picked colours sorted into cubes of 8 x 8 x 8 colours. A colour whose ramp is 0 all over
+// a cube leaves every value there as it is and is left out of the cube's list; a colour whose
+// ramp is 255 all over a cube sets every value there to 255 (or 0), whatever came before, so the
+// list starts again after it with that value. What is left are the colours whose edge crosses
+// the cube, in their order: the same steps as taking every colour, far fewer of them.
+class SColorCells {
+public:
+    SColorCells(const SPicCol* p, int32_t cnt) : ramps_(256), cells_(size_t(kCells) * kCells * kCells)
+    {
+        std::vector<bool> built(256, false);
+        steps_.reserve(size_t(cnt));
+        for (int32_t i = 0; i < cnt; ++i) {
+            const uint8_t r = p[i].range;
+            if (!built[r]) {
+                ramps_[r] = BuildRamp(2 * int32_t(r) * int32_t(r));
+                built[r] = true;
+            }
+            steps_.push_back({p[i].col.all, p[i].sign, &ramps_[r]});
+        }
+        for (int32_t i = 0; i < cnt; ++i) place(uint8_t(i));
+        flatten();
+    }
+
+    int32_t apply(uint32_t px, int32_t b) const
+    {
+        const SCell& c = cells_[index(px & 0xFF, (px >> 8) & 0xFF, (px >> 16) & 0xFF)];
+        if (c.reset)
+            b = c.start;
+#if defined(__SSE2__)
+        // Eight colours' distances at a time; only the colours that give something are stepped.
+        const __m128i pb = _mm_set1_epi16(int16_t(px & 0xFF)), pg = _mm_set1_epi16(int16_t((px >> 8) & 0xFF));
+        const __m128i pr = _mm_set1_epi16(int16_t((px >> 16) & 0xFF)), zero = _mm_setzero_si128();
+        for (uint32_t o = c.first; o < c.first + c.count; o += kLanes) {
+            const __m128i db = _mm_sub_epi16(pb, Load(&cb_[o])), dg = _mm_sub_epi16(pg, Load(&cg_[o]));
+            const __m128i dr = _mm_sub_epi16(pr, Load(&cr_[o]));
+            const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(db, dg), _mm_unpacklo_epi16(db, dg)),
+                                             _mm_madd_epi16(_mm_unpacklo_epi16(dr, zero), _mm_unpacklo_epi16(dr, zero)));
+            const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(db, dg), _mm_unpackhi_epi16(db, dg)),
+                                             _mm_madd_epi16(_mm_unpackhi_epi16(dr, zero), _mm_unpackhi_epi16(dr, zero)));
+            const __m128i* z = reinterpret_cast<const __m128i*>(&zeroAt_[o]);
+            uint32_t meets = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_loadu_si128(z), lo)))) |
+                             uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_loadu_si128(z + 1), hi))))
+                                 << 4;
+            if (meets == 0)
+                continue;
+            alignas(16) int32_t d[kLanes];
+            _mm_store_si128(reinterpret_cast<__m128i*>(d), lo);
+            _mm_store_si128(reinterpret_cast<__m128i*>(d + 4), hi);
+            for (; meets != 0; meets &= meets - 1) {
+                const int lane = __builtin_ctz(meets);
+                b = steps_[k_[o + uint32_t(lane)]].applyAt(d[lane], px, b);
+            }
+        }
+#else
+        for (uint32_t o = c.first; o < c.first + c.count; ++o)
+            b = steps_[k_[o]].apply(px, b);
+#endif
+        return b;
+    }
+
+private:
+    static constexpr int32_t kShift = 3, kCells = 256 >> kShift, kSide = 1 << kShift;
+
+    // Lanes of one distance test; each cube's run of colours is padded to a whole number of them.
+    static constexpr uint32_t kLanes = 8;
+
+    struct SCell {
+        bool reset = false;
+        uint8_t start = 0;
+        uint32_t first = 0, count = 0;  // its run in the flat arrays
+        std::vector<uint8_t> list;      // while the cubes are filled
+    };
+
+#if defined(__SSE2__)
+    static __m128i Load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
+    // The cubes' lists as runs of flat arrays: each colour's channels, the distance from which its
+    // ramp gives 0, and its index. Padding lanes have a reach of 0 and never meet a pixel.
+    void flatten()
+    {
+        for (SCell& c : cells_) {
+            c.first = uint32_t(k_.size());
+            for (const uint8_t k : c.list) {
+                const SColorStep& s = steps_[k];
+                cb_.push_back(int16_t(s.col & 0xFF));
+                cg_.push_back(int16_t((s.col >> 8) & 0xFF));
+                cr_.push_back(int16_t((s.col >> 16) & 0xFF));
+                zeroAt_.push_back(int32_t(s.ramp->v.size()));
+                k_.push_back(k);
+            }
+            while ((k_.size() - c.first) % kLanes != 0) {
+                cb_.push_back(0), cg_.push_back(0), cr_.push_back(0), zeroAt_.push_back(0), k_.push_back(0);
+            }
+            c.count = uint32_t(k_.size()) - c.first;
+            std::vector<uint8_t>().swap(c.list);
+        }
+    }
+
+    static size_t index(uint32_t b, uint32_t g, uint32_t r)
+    {
+        return ((size_t(r >> kShift) * kCells) + size_t(g >> kShift)) * kCells + size_t(b >> kShift);
+    }
+
+    // The nearest and farthest squared distance from channel value c to the cube side [lo, lo + 7].
+    static void Span(int32_t c, int32_t lo, int32_t& nearSq, int32_t& farSq)
+    {
+        const int32_t hi = lo + kSide - 1;
+        const int32_t n = c < lo ? lo - c : c > hi ? c - hi : 0;
+        const int32_t f = std::max(c - lo, hi - c);
+        nearSq += n * n;
+        farSq += f * f;
+    }
+
+    void place(uint8_t k)
+    {
+        const SColorStep& s = steps_[k];
+        const std::vector<uint8_t>& ramp = s.ramp->v;
+        // Distances below zeroAt give something, below fullTo give 255 (the ramp never rises).
+        const int32_t zeroAt = int32_t(ramp.size());
+        int32_t fullTo = 0;
+        while (fullTo < zeroAt && ramp[size_t(fullTo)] == 255) ++fullTo;
+        if (zeroAt == 0)
+            return;
+        const int32_t cb = int32_t(s.col & 0xFF), cg = int32_t((s.col >> 8) & 0xFF), cr = int32_t((s.col >> 16) & 0xFF);
+        // Only the cubes within the ramp's reach can meet it.
+        int32_t reach = 0;
+        while (reach * reach < zeroAt) ++reach;
+        auto range = [&](int32_t c, int32_t& lo, int32_t& hi) {
+            lo = std::max(0, c - reach) >> kShift;
+            hi = std::min(255, c + reach) >> kShift;
+        };
+        int32_t b0, b1, g0, g1, r0, r1;
+        range(cb, b0, b1);
+        range(cg, g0, g1);
+        range(cr, r0, r1);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t g = g0; g <= g1; ++g)
+                for (int32_t b = b0; b <= b1; ++b) {
+                    int32_t nearSq = 0, farSq = 0;
+                    Span(cb, b << kShift, nearSq, farSq);
+                    Span(cg, g << kShift, nearSq, farSq);
+                    Span(cr, r << kShift, nearSq, farSq);
+                    if (nearSq >= zeroAt)
+                        continue;
+                    SCell& c = cells_[(size_t(r) * kCells + size_t(g)) * kCells + size_t(b)];
+                    if (farSq < fullTo) {
+                        c.reset = true;
+                        c.start = s.add ? 255 : 0;
+                        c.list.clear();
+                    } else {
+                        c.list.push_back(k);
+                    }
+                }
+    }
+
+    std::vector<SRampTable> ramps_;
+    std::vector<SColorStep> steps_;
+    std::vector<SCell> cells_;
+    std::vector<int16_t> cb_, cg_, cr_;
+    std::vector<int32_t> zeroAt_;
+    std::vector<uint8_t> k_;
+};
 
 }  // namespace
 
@@ -115,23 +304,76 @@ bool CColorMask::Rendering(const SPicCol* p, int32_t cnt)
     cnt = std::clamp(cnt, 0, kMaxPicCol);
     const int32_t w = std::min(m_src->PSZ()->x, m_dest->Width());
     const int32_t h = std::min(m_src->PSZ()->y, m_dest->Height());
-    // Colours with their limits and the ramp table of each distinct range.
-    struct SCol {
-        uint32_t col;
-        bool add;
-        int32_t limit;
-        const SRampTable* ramp;
-    };
+    const SColorCells cells(p, cnt);
+    const bool masked = m_mask != nullptr && m_mask->isEnable();
+    std::vector<uint32_t> src(size_t(std::max(w, 0)));
+    std::vector<uint8_t> sel(size_t(std::max(w, 0)));
+    uint32_t selectCnt = 0, lowCnt = 0, highCnt = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        std::fill(src.begin(), src.end(), 0u);
+        m_src->readRow(0, y, src.data(), w);
+        if (masked) {
+            std::fill(sel.begin(), sel.end(), uint8_t(0));
+            const int32_t my = y + m_mofs.y;
+            const int32_t x0 = std::max(0, -m_mofs.x);
+            if (x0 < w)
+                m_mask->getLine(x0 + m_mofs.x, my, sel.data() + x0, w - x0);
+        }
+        uint8_t* out = m_dest->seek(0, y);
+        uint32_t last = 0;
+        int32_t lastIn = -1, lastOut = 0;
+        for (int32_t x = 0; x < w; ++x) {
+            if (masked && sel[size_t(x)] == 0)
+                continue;
+            const uint32_t px = src[size_t(x)];
+            if ((px >> 24) <= 1) {
+                ++lowCnt;
+                continue;
+            }
+            // Painted layers repeat a colour along a row: the same colour over the same value
+            // gives the same value.
+            int32_t b = out[x];
+            if (px == last && b == lastIn) {
+                b = lastOut;
+            } else {
+                last = px;
+                lastIn = b;
+                b = cells.apply(px, b);
+                lastOut = b;
+            }
+            out[x] = uint8_t(b);
+            if (b > 1)
+                ++selectCnt;
+            else
+                ++lowCnt;
+            if (b == 255)
+                ++highCnt;
+        }
+    }
+    m_selectCnt = selectCnt;
+    m_lowCnt = lowCnt;
+    m_highCnt = highCnt;
+    return true;
+}
+
+bool CColorMask::RenderingReference(const SPicCol* p, int32_t cnt)
+{
+    m_selectCnt = m_lowCnt = m_highCnt = 0;
+    if (m_src == nullptr || m_dest == nullptr || !m_src->isEnable() || (cnt > 0 && p == nullptr))
+        return true;
+    cnt = std::clamp(cnt, 0, kMaxPicCol);
+    const int32_t w = std::min(m_src->PSZ()->x, m_dest->Width());
+    const int32_t h = std::min(m_src->PSZ()->y, m_dest->Height());
     std::vector<SRampTable> ramps(256);
     std::vector<bool> built(256, false);
-    std::vector<SCol> cols;
+    std::vector<SColorStep> cols;
     for (int32_t i = 0; i < cnt; ++i) {
         const uint8_t r = p[i].range;
         if (!built[r]) {
             ramps[r] = BuildRamp(2 * int32_t(r) * int32_t(r));
             built[r] = true;
         }
-        cols.push_back({p[i].col.all, p[i].sign, 2 * int32_t(r) * int32_t(r), &ramps[r]});
+        cols.push_back({p[i].col.all, p[i].sign, &ramps[r]});
     }
     const bool masked = m_mask != nullptr && m_mask->isEnable();
     std::vector<uint32_t> src(size_t(std::max(w, 0)));
@@ -158,13 +400,8 @@ bool CColorMask::Rendering(const SPicCol* p, int32_t cnt)
                 continue;
             }
             int32_t b = out[x];
-            for (const SCol& c : cols) {
-                uint32_t v = c.ramp->at(ColorDistance(px, c.col));
-                // Partly transparent pixels are selected more strongly in the fading zone.
-                if (v > 0 && v < 255 && a < 255)
-                    v = std::min<uint32_t>(v + v * (255 - a) / 255, 255);
-                b = c.add ? std::min<int32_t>(b + int32_t(v), 255) : std::max<int32_t>(b - int32_t(v), 0);
-            }
+            for (const SColorStep& c : cols)
+                b = c.apply(px, b);
             out[x] = uint8_t(b);
             if (b > 1)
                 ++m_selectCnt;

@@ -56,6 +56,8 @@ public:
                   const sPos& ofsPos);
     // Applies cnt colours from p to the result and counts the pixels. Always true.
     bool Rendering(const SPicCol* p, int32_t cnt);
+    // The same, every colour tried on every pixel: the definition Rendering must equal.
+    bool RenderingReference(const SPicCol* p, int32_t cnt);
     // Softens the result's edge: the selection made full, the pixels next to it given the
     // brightness of the source over white. False when nothing was selected.
     bool effectAntiAlias();

@@ -16,9 +16,11 @@
 
 namespace {
 
-// The source of the engine and where its pixel (0, 0) lies in the mask that limits the work.
+// The source of the engine and where its pixel (0, 0) lies in the mask that limits the work. The
+// engine only reads it: a layer without characters to lay in is read where it is.
 struct SColorSource {
-    std::unique_ptr<CBlockVMTC> image;
+    std::unique_ptr<CBlockVMTC> owned;
+    const CBlockVMTC* image = nullptr;
     sPos maskOfs{0, 0};
 };
 
@@ -26,14 +28,15 @@ struct SColorSource {
 bool VisibleSource(const TTC& vram, SColorSource& out)
 {
     const int32_t w = vram.Width(), h = vram.Height();
-    out.image = std::make_unique<CBlockVMTC>(w, h);
-    if (!out.image->isEnable())
+    out.owned = std::make_unique<CBlockVMTC>(w, h);
+    out.image = out.owned.get();
+    if (!out.owned->isEnable())
         return false;
     std::vector<uint32_t> row(static_cast<size_t>(w));
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x)
             row[size_t(x)] = vram.getColor(x, y) | 0xFF000000u;
-        if (!out.image->writeRow(0, y, row.data(), w))
+        if (!out.owned->writeRow(0, y, row.data(), w))
             return false;
     }
     return true;
@@ -42,19 +45,22 @@ bool VisibleSource(const TTC& vram, SColorSource& out)
 // A copy of the layer; a text layer's characters are laid in at their box, fully opaque.
 bool LayerSource(const CLayerData& ld, SColorSource& out)
 {
-    out.image = CBlockVMTC::CreateCopy(*ld.Image());
-    if (!out.image)
-        return false;
     const TMTC* t = ld.isTextLayer() ? ld.textImage(0) : nullptr;
-    if (t != nullptr && t->isEnable()) {
-        const sPos o = ld.textBoxOrg();
-        for (int32_t y = 0; y < t->Height(); ++y)
-            for (int32_t x = 0; x < t->Width(); ++x) {
-                const uint32_t px = t->getColor(x, y);
-                if ((px >> 24) != 0)
-                    out.image->setPixel(x + o.x, y + o.y, px | 0xFF000000u);
-            }
+    if (t == nullptr || !t->isEnable()) {
+        out.image = ld.Image();
+        return true;
     }
+    out.owned = CBlockVMTC::CreateCopy(*ld.Image());
+    out.image = out.owned.get();
+    if (!out.owned)
+        return false;
+    const sPos o = ld.textBoxOrg();
+    for (int32_t y = 0; y < t->Height(); ++y)
+        for (int32_t x = 0; x < t->Width(); ++x) {
+            const uint32_t px = t->getColor(x, y);
+            if ((px >> 24) != 0)
+                out.owned->setPixel(x + o.x, y + o.y, px | 0xFF000000u);
+        }
     return true;
 }
 
@@ -107,7 +113,7 @@ bool TPaper::ExecColorRange(int32_t idx, bool record, const SPicCol* pcol, const
         if (!result.Resize(size.x, size.y))
             throw std::bad_alloc();
         CColorMask engine;
-        engine.setParam(param, src.image.get(), &result, mask->hasMask() ? mask->maskTC() : nullptr, src.maskOfs);
+        engine.setParam(param, src.image, &result, mask->hasMask() ? mask->maskTC() : nullptr, src.maskOfs);
         engine.Rendering(pcol, param.cnt);
         if (engine.SelectCount() == 0)
             return true;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -130,6 +132,113 @@ TEST(ColorRange, AntiAliasMarksTheRimWithTheSourceBrightness)
     TChannel empty(3, 3);
     m.setParam({}, s.img.get(), &empty, nullptr, {0, 0});
     EXPECT_FALSE(m.effectAntiAlias());
+}
+
+}  // namespace
+
+namespace {
+
+// The cube-sorted engine equals trying every colour on every pixel: random pictures whose colours
+// lie near the picked ones (so every part of each ramp is met), random ranges and signs, a
+// selection that limits the work, and a result that already holds values.
+TEST(ColorRange, SortedColoursEqualTheDefinition)
+{
+    uint32_t v = 99;
+    auto next = [&](uint32_t n) {
+        v = v * 1664525u + 1013904223u;
+        return (v >> 8) % n;
+    };
+    for (int round = 0; round < 24; ++round) {
+        const int32_t w = 40 + int32_t(next(50)), h = 20 + int32_t(next(30));
+        std::vector<SPicCol> cols(size_t(1 + next(round < 4 ? 256 : 40)));
+        for (SPicCol& c : cols) {
+            const uint8_t range = uint8_t(next(4) == 0 ? next(256) : next(40));
+            c = Pick(0xFF000000u | next(1u << 24), next(3) != 0, range);
+        }
+        auto img = std::make_unique<CBlockVMTC>(w, h);
+        std::vector<uint32_t> row(static_cast<size_t>(w));
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                uint32_t c = cols[next(uint32_t(cols.size()))].col.all;
+                const int32_t spread = int32_t(next(4) == 0 ? 120 : 30);
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int32_t ch = int32_t((c >> shift) & 0xFF) + int32_t(next(uint32_t(2 * spread + 1))) - spread;
+                    c = (c & ~(0xFFu << shift)) | uint32_t(std::clamp(ch, 0, 255)) << shift;
+                }
+                const uint32_t alphas[] = {255, 255, 255, 0, 1, 2, 128, next(256)};
+                row[size_t(x)] = (c & 0xFFFFFFu) | alphas[next(8)] << 24;
+                if (x > 0 && next(3) == 0) row[size_t(x)] = row[size_t(x - 1)];
+            }
+            img->writeRow(0, y, row.data(), w);
+        }
+        CBlockVCH mask(w + 8, h + 8);
+        for (int32_t y = 0; y < h + 8; ++y)
+            for (int32_t x = 0; x < w + 8; ++x) mask.setPixel(x, y, next(5) == 0 ? 0 : uint8_t(1 + next(255)));
+        const bool masked = round % 3 == 0;
+        TChannel start(w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) *start.seek(x, y) = round % 2 ? uint8_t(next(256)) : 0;
+        auto run = [&](bool reference, TChannel& dest, uint32_t (&counts)[3]) {
+            for (int32_t y = 0; y < h; ++y) std::memcpy(dest.seek(0, y), start.seek(0, y), size_t(w));
+            CColorMask m;
+            SColorMask p;
+            p.cnt = int32_t(cols.size());
+            m.setParam(p, img.get(), &dest, masked ? &mask : nullptr, {3, 5});
+            if (reference) m.RenderingReference(cols.data(), p.cnt);
+            else m.Rendering(cols.data(), p.cnt);
+            counts[0] = m.SelectCount(), counts[1] = m.LowCount(), counts[2] = m.HighCount();
+        };
+        TChannel fast(w, h), plain(w, h);
+        uint32_t fc[3], pc[3];
+        run(false, fast, fc);
+        run(true, plain, pc);
+        int differ = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) differ += fast.getColor(x, y) != plain.getColor(x, y);
+        EXPECT_EQ(differ, 0) << "round " << round;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(fc[i], pc[i]) << "round " << round << " count " << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A cube's far corner at exactly the first distance whose ramp is below 255: the corner pixel
+// fades, it is not taken as fully selected.
+TEST(ColorRange, CubeCornerAtTheEndOfTheFullZone)
+{
+    int checked = 0;
+    for (int32_t range = 3; range < 60 && checked < 4; ++range) {
+        const int32_t L = 2 * range * range;
+        int32_t fullTo = 0;
+        while (ColorRangeRamp(fullTo, L) == 255) ++fullTo;
+        // The picked colour at (b, g, r) lies fullTo away from black, the far corner of its cube.
+        for (int32_t b = 4; b < 256 && b * b <= fullTo; ++b)
+            for (int32_t g = 4; g < 256 && b * b + g * g <= fullTo; ++g) {
+                const int32_t rest = fullTo - b * b - g * g;
+                int32_t r = 4;
+                while (r * r < rest) ++r;
+                if (r * r != rest || r > 255) continue;
+                auto img = std::make_unique<CBlockVMTC>(1, 1);
+                img->setPixel(0, 0, 0xFF000000u);
+                const SPicCol col = Pick(0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b), true, uint8_t(range));
+                TChannel fast(1, 1), plain(1, 1);
+                for (bool reference : {false, true}) {
+                    CColorMask m;
+                    SColorMask p;
+                    p.cnt = 1;
+                    m.setParam(p, img.get(), reference ? &plain : &fast, nullptr, {0, 0});
+                    if (reference) m.RenderingReference(&col, 1);
+                    else m.Rendering(&col, 1);
+                }
+                EXPECT_EQ(fast.getColor(0, 0), plain.getColor(0, 0)) << range;
+                EXPECT_LT(plain.getColor(0, 0), 255u);
+                ++checked;
+                b = g = 256;
+            }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace
