@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/resource_strings.h"
-#include "controls/base_form.h"
+#include "controls/ui/base_form.h"
 #include "document/paper.h"
 #include "shell/ui/main_form.h"
 

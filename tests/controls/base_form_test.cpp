@@ -1,4 +1,4 @@
-#include "controls/base_form.h"
+#include "controls/ui/base_form.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "controls/appearance.h"
+#include "controls/ui_fonts.h"
 #include "controls/color32.h"
 #include "tests/qt_app.h"
 
@@ -51,16 +52,16 @@ TEST(BaseForms, DialogButtonsAndModes)
 
 TEST(BaseForms, UserInterfaceFontFromTheList)
 {
-    App();
-    QFont f(QStringLiteral("Some Family"), 9);
-    const bool found = SetUIFont(f);
-    // Whether a listed family is installed depends on the machine; without one the font stays.
-    if (found) {
-        EXPECT_TRUE(f.pixelSize() == 11 || f.pixelSize() == 12);
-    } else {
-        EXPECT_EQ(f.family(), QStringLiteral("Some Family"));
-    }
-    EXPECT_FALSE(FontFamilyExists(QStringLiteral("No Such Family Anywhere")));
+    // The Latin faces of the list stand for DejaVu Sans with the IPA face behind it; the first
+    // installed one wins at its character height.
+    TUIFont f;
+    f.face = "Some Family";
+    ASSERT_TRUE(SetUIFont(f));
+    EXPECT_EQ(f.face, "Tahoma");
+    EXPECT_EQ(f.pixelHeight, 11);
+    EXPECT_EQ(InstalledFacesFor("Tahoma"), (std::vector<std::string>{"DejaVu Sans", "IPAPGothic"}));
+    EXPECT_EQ(InstalledFacesFor("MS UI Gothic"), (std::vector<std::string>{"IPAPGothic"}));
+    EXPECT_FALSE(FontFamilyExists("No Such Family Anywhere"));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "controls/base_form.h"
+#include "controls/ui/base_form.h"
 
 #include <QPushButton>
 
-#include "controls/appearance.h"
+#include "controls/ui/qt_graphic.h"
 
 namespace {
 // Designed client sizes and the buttons' places: the right column of the dialog.
@@ -14,11 +14,9 @@ constexpr int kButtonX = 216, kButtonW = 88, kButtonH = 20, kOkY = 8, kCancelY =
 TBaseForm::TBaseForm(QWidget* parent) : QDialog(parent)
 {
     resize(kFormW, kFormH);
-    QFont f = font();
-    f.setFamily(QString::fromUtf8("MS UI Gothic"));
-    f.setPixelSize(12);
-    SetUIFont(f);
-    setFont(f);
+    EnsureControlLibrary();
+    // The designed "MS UI Gothic" 12 unless the program's list finds a face installed first.
+    setFont(DefaultUIQFont());
 }
 
 TDialogBaseForm::TDialogBaseForm(QWidget* parent) : TBaseForm(parent)

@@ -1,0 +1,52 @@
+// Where the control library meets the toolkit: offscreen surfaces handed to a painter (wrapped, not
+// copied), the program's fonts as toolkit fonts, the text drawer and monitor list the headless
+// surfaces use, and the frames forms draw on their canvas.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+
+#include "controls/color32.h"
+#include "controls/graphic_text.h"
+#include "image/geometry.h"
+
+class QPainter;
+class QWidget;
+class TMemoryGraphic;
+
+// Registers the text drawer and the monitor list and reads the system colours once; every control
+// calls it when made, so that the library is ready whichever control comes first.
+void EnsureControlLibrary();
+
+// The toolkit font of a program font: its stand-in faces from the font table, the character height
+// in pixels.
+QFont UIQFont(const TUIFont& f);
+// The user-interface font every form and control takes.
+QFont DefaultUIQFont();
+
+// The surface's pixels seen as a toolkit image (no copy; valid while the surface keeps its size).
+QImage WrapGraphic(const TMemoryGraphic& g);
+// Copies the w x h block at (sx, sy) to (dx, dy), replacing what is there.
+void DrawGraphic(QPainter& p, const TMemoryGraphic& g, int dx, int dy, int w, int h, int sx, int sy);
+void DrawGraphic(QPainter& p, const TMemoryGraphic& g, int dx = 0, int dy = 0);
+// Lays the block over what is there by its alpha.
+void BlendGraphic(QPainter& p, const TMemoryGraphic& g, int dx, int dy);
+
+QColor ToQColor(TColor32 c);
+TColor32 FromQColor(const QColor& c);
+
+// Frames of forms that paint on their canvas: the left and top edges (right and bottom exclusive)
+// in topLeft, the right and bottom in bottomRight, then the inside filled unless fill is invalid.
+void DrawFrame3D(QPainter& p, QRect r, const QColor& topLeft, const QColor& bottomRight, const QColor& fill = QColor());
+void DrawDoubleFrame3D(QPainter& p, QRect r, const QColor& outerTopLeft, const QColor& innerTopLeft,
+                       const QColor& innerBottomRight, const QColor& outerBottomRight, const QColor& fill = QColor());
+void DrawSunkenFrame(QPainter& p, QRect r, const QColor& fill = QColor());
+void DrawRaisedFrame(QPainter& p, QRect r, const QColor& fill = QColor());
+
+// The mouse position relative to the control (screen coordinates when it has no parent).
+QPoint GetCursorPosInControl(const QWidget* w);
+// Width and height the window frame adds to the client area; false when the window system does
+// not tell.
+bool GetNonClientSize(const QWidget* form, QPoint& size);

@@ -1,0 +1,207 @@
+// The value model of the numeric controls and the text conversion they share.
+#include "controls/num_mngr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/message_boxes.h"
+
+namespace {
+
+struct SAssociate : INumAssociate {
+    TNumMngr* m = nullptr;
+    int updates = 0;
+    void UpdateValues() override { ++updates; }
+    void DetachAssociate() override { m = nullptr; }
+};
+
+TEST(TextToNumber, Table)
+{
+    struct Case {
+        const char* text;
+        bool sign;
+        bool ok;
+        float value;
+    };
+    const Case cases[] = {
+        {"12", false, true, 12},       {"12abc", false, true, 12},   {"5-", true, true, 5},
+        {"-3.5", true, true, -3.5f},   {"-3.5", false, true, 3.5f},  {"1.2.3", false, true, 1.23f},
+        {" -1,5x", true, true, -15},   {"", false, false, 0},        {"-", true, false, 0},
+        {".", false, false, 0},        {"abc", false, false, 0},     {"0.25", false, true, 0.25f},
+        {"1-2", true, true, 12},       {".5", false, true, 0.5f},
+    };
+    for (const Case& c : cases) {
+        float v = -777;
+        EXPECT_EQ(TextToNumber(v, c.text, c.sign), c.ok) << c.text;
+        EXPECT_FLOAT_EQ(v, c.ok ? c.value : -777.0f) << c.text;
+    }
+    // A comma as the separator: the blank, the letter and a leading minus per the sign rule.
+    SetDecimalSeparator(',');
+    float v = 0;
+    EXPECT_TRUE(TextToNumber(v, " -1,5x", true));
+    EXPECT_FLOAT_EQ(v, -1.5f);
+    EXPECT_TRUE(TextToNumber(v, " -1,5x", false));
+    EXPECT_FLOAT_EQ(v, 1.5f);
+    SetDecimalSeparator('.');
+    // Too large for single precision: no value, but the caller learns which end was meant.
+    int overflow = 0;
+    v = 3;
+    EXPECT_FALSE(TextToNumber(v, std::string(60, '9'), true, &overflow));
+    EXPECT_EQ(overflow, 1);
+    EXPECT_FALSE(TextToNumber(v, "-" + std::string(60, '9'), true, &overflow));
+    EXPECT_EQ(overflow, -1);
+    EXPECT_EQ(v, 3.0f);
+    // A minus before the separator with nothing else does not convert: a box says so.
+    std::string shown;
+    SetInfoBox([&](std::string_view t) { shown = t; });
+    EXPECT_FALSE(TextToNumber(v, "-.", true));
+    EXPECT_NE(shown.find("EConvertError"), std::string::npos);
+    SetInfoBox(nullptr);
+}
+
+TEST(NumMngr, DefaultsClampAndNotifications)
+{
+    TNumMngr m;
+    int changes = 0;
+    m.setOnChange([&] { ++changes; });
+    EXPECT_EQ(m.ValueMin(), 0.0f);
+    EXPECT_EQ(m.ValueMax(), 255.0f);
+    EXPECT_FALSE(m.IsSigned());
+    EXPECT_EQ(m.SetNumber(nullptr, 300), 255.0f);
+    EXPECT_EQ(changes, 1);
+    m.SetNumber(nullptr, 300);  // 300 differs from 255: reported again
+    EXPECT_EQ(changes, 2);
+    m.SetNumber(nullptr, 255);  // exactly the value: nothing
+    EXPECT_EQ(changes, 2);
+    m.SetNumber(nullptr, NAN);  // not a number: nothing stored
+    EXPECT_EQ(m.Value(), 255.0f);
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(m.IsValueMax());
+    EXPECT_FALSE(m.SetValues(nullptr, 5, 10, 1));
+    EXPECT_TRUE(m.SetValues(nullptr, 5, -10, 10));
+    EXPECT_EQ(m.Value(), 5.0f);
+    EXPECT_TRUE(m.IsSigned());
+}
+
+TEST(NumMngr, WrapIsAFloorModuloFromTheRangeStart)
+{
+    struct Case {
+        float lo, hi, in, out;
+    };
+    const Case cases[] = {
+        {0, 360, 370, 10},    {0, 360, -10, 350}, {0, 360, 360, 0},     {0, 360, 720, 0},
+        {-180, 180, 190, -170}, {-180, 180, -190, 170}, {200, 300, 250, 250}, {200, 300, 310, 210},
+        {200, 300, 190, 290}, {200, 300, -50, 250},
+    };
+    for (const Case& c : cases) {
+        TNumMngr m;
+        m.SetValues(nullptr, 0, -1000, 1000);
+        m.SetWraps(nullptr, true, c.lo, c.hi);
+        m.SetNumber(nullptr, c.in);
+        EXPECT_FLOAT_EQ(m.Value(), c.out) << c.lo << ".." << c.hi << " " << c.in;
+    }
+    // A wrap range without width never divides: the value is its start.
+    TNumMngr z;
+    z.SetValues(nullptr, 0, -10, 10);
+    z.SetWraps(nullptr, true, 4, 4);
+    z.SetNumber(nullptr, 7);
+    EXPECT_EQ(z.Value(), 4.0f);
+    EXPECT_EQ(z.Position(), 0.0f);
+}
+
+TEST(NumMngr, PositionWithAndWithoutCentre)
+{
+    TNumMngr m;
+    m.SetValues(nullptr, 50, 0, 1000);
+    m.setUseCenter(true);
+    m.setValueCenter(100);
+    EXPECT_FLOAT_EQ(m.Position(), 0.25f);
+    m.setValue(550);
+    EXPECT_FLOAT_EQ(m.Position(), 0.75f);
+    m.setPosition(0.25f);
+    EXPECT_FLOAT_EQ(m.Value(), 50.0f);
+    m.setPosition(0.5f);
+    EXPECT_FLOAT_EQ(m.Value(), 100.0f);
+    m.setPosition(1.5f);  // written through the clamp
+    EXPECT_FLOAT_EQ(m.Value(), 1000.0f);
+    // Steps: exactly at the centre up takes the upper step, down the lower; shift times ten.
+    m.setAmountLow(1);
+    m.setAmountHigh(5);
+    m.setValue(100);
+    m.Increment(nullptr, false);
+    EXPECT_FLOAT_EQ(m.Value(), 105.0f);
+    m.setValue(100);
+    m.Decrement(nullptr, false);
+    EXPECT_FLOAT_EQ(m.Value(), 99.0f);
+    m.setValue(100);
+    m.Decrement(nullptr, true);
+    EXPECT_FLOAT_EQ(m.Value(), 90.0f);
+    TNumMngr flat;
+    flat.SetValues(nullptr, 3, 3, 3);
+    EXPECT_EQ(flat.Position(), 0.0f);  // no width: no division
+    flat.setPosition(0.7f);
+    EXPECT_EQ(flat.Value(), 3.0f);
+}
+
+TEST(NumMngr, SetStringAndOverflowEnds)
+{
+    TNumMngr m;
+    m.SetValues(nullptr, 0, -100, 100);
+    int changes = 0;
+    m.setOnChange([&] { ++changes; });
+    EXPECT_FLOAT_EQ(m.SetString(nullptr, "12x"), 12.0f);
+    EXPECT_FLOAT_EQ(m.SetString(nullptr, std::string(50, '9')), 100.0f);
+    EXPECT_FLOAT_EQ(m.SetString(nullptr, "-" + std::string(50, '9')), -100.0f);
+    EXPECT_EQ(changes, 3);
+    EXPECT_FLOAT_EQ(m.SetString(nullptr, "nothing"), -100.0f);
+    EXPECT_EQ(changes, 3);
+    m.setValueDefault(7);
+    m.Reset(nullptr);
+    EXPECT_FLOAT_EQ(m.Value(), 7.0f);
+}
+
+TEST(NumMngr, AssociatesAreRefreshedButTheSenderAndDetachedAtTheEnd)
+{
+    std::vector<SAssociate> a(3);
+    {
+        TNumMngr m;
+        for (SAssociate& x : a) {
+            x.m = &m;
+            m.Add(&x);
+        }
+        EXPECT_EQ(m.Add(&a[0]), 2);  // listed again: moved to the end
+        EXPECT_EQ(m.Add(nullptr), -1);
+        m.SetNumber(&a[1], 9);
+        EXPECT_EQ(a[0].updates, 1);
+        EXPECT_EQ(a[1].updates, 0);
+        EXPECT_EQ(a[2].updates, 1);
+        m.SetString(&a[1], "4");  // a text applies with no sender: the editor is refreshed too
+        EXPECT_EQ(a[1].updates, 1);
+        EXPECT_EQ(m.Remove(&a[2]), 1);
+        EXPECT_EQ(m.Remove(&a[2]), -1);
+        a[2].m = nullptr;
+    }
+    EXPECT_EQ(a[0].m, nullptr);
+    EXPECT_EQ(a[1].m, nullptr);
+}
+
+TEST(NumMngr, RangeWritersKeepTheirOrder)
+{
+    TNumMngr m;
+    m.setWrapMin(10);
+    m.setValueMin(50);  // raises the wrap start and the value
+    EXPECT_EQ(m.WrapMin(), 50.0f);
+    EXPECT_EQ(m.Value(), 50.0f);
+    m.setValueMax(40);  // lowers the minimum with it
+    EXPECT_EQ(m.ValueMin(), 40.0f);
+    EXPECT_EQ(m.ValueMax(), 40.0f);
+    EXPECT_EQ(m.Value(), 40.0f);
+    EXPECT_EQ(FormatNumber("%1.0f", 12.6f), "13");
+    EXPECT_EQ(FormatNumber("%1.1f", 2.25f), "2.2");
+    EXPECT_EQ(FormatNumber("%s", 2.0f), "2");  // a pattern that is not a number's is not used
+}
+
+}  // namespace
