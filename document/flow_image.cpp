@@ -81,6 +81,26 @@ void TFlowImage::fillLevelLocked(int32_t k) const
     if ((m_pendingLevels.load() & bit) == 0) return;
     TMTC& img = *m_mipmapCache[size_t(k)];
     const SPendingFill& f = m_fill[size_t(k)];
+    if (f.fromLayer) {
+        // Every level copied from the layer is laid at once, so that they all show the layer as
+        // it stands at one moment.
+        const CLayerData* ld = Layer();
+        for (int32_t j = 0; j < kFlowLevels; ++j) {
+            SPendingFill& fj = m_fill[size_t(j)];
+            if (!fj.fromLayer || (m_pendingLevels.load() & (1u << j)) == 0) continue;
+            TMTC& dst = *m_mipmapCache[size_t(j)];
+            const CBlockVMTC* src = ld ? ld->mipImage(j) : nullptr;
+            if (dst.isEnable() && src && *src->PSZ() == fj.inner) {
+                src->CopyToEx(dst, {0, 0}, SizeToBox(fj.inner));
+                ClearOutside(dst, fj.inner.x, fj.inner.y);
+            } else if (dst.isEnable()) {
+                dst.PixelFill(kFlowClearColor);
+            }
+            fj = SPendingFill{};
+            m_pendingLevels.fetch_and(~(1u << j));
+        }
+        return;
+    }
     if (img.isEnable()) {
         const int32_t w = std::min(f.inner.x, img.Width()), h = std::min(f.inner.y, img.Height());
         if (w > 0 && h > 0) {
@@ -195,14 +215,17 @@ void TFlowImage::loadLayer(const CLayerData& ld)
                 m_pendingLevels.fetch_or(1u << k);
                 continue;
             }
-            m_pendingLevels.fetch_and(~(1u << k));
-            src->CopyToEx(dst, {0, 0}, SizeToBox(*src->PSZ()));
-            // A smaller layer than the one held before must not show the other's pixels.
-            ClearOutside(dst, src->Width(), src->Height());
+            // Copied when first read; a smaller layer than the one held before must then not
+            // show the other's pixels.
+            SPendingFill copy;
+            copy.inner = *src->PSZ();
+            copy.fromLayer = true;
+            m_fill[size_t(k)] = copy;
+            m_pendingLevels.fetch_or(1u << k);
         }
+        m_layerID = ld.getUniqueID();
     }
     clearAlpha();
-    m_layerID = ld.getUniqueID();
 }
 
 void TFlowImage::tellStroke(int32_t idx) const

@@ -6,10 +6,11 @@
 // The layer held is remembered by its unique id, so that a change of the stack order can never
 // make a stroke end write into another layer.
 //
-// Nothing is laid before it is used: a level loaded from a layer of one colour only notes the
-// colour and is filled when first read, and the reduced levels that the document's own stroke
-// path leaves stale are rebuilt when compositing reads them. Every accessor of the pixels makes
-// them current first, so no reader can see a level that is not.
+// Nothing is laid before it is used: a level loaded from a layer only notes the layer (or, for a
+// layer of one colour, the colour) and is copied when first read, and the reduced levels that the
+// document's own stroke path leaves stale are rebuilt when compositing reads them. Every accessor
+// of the pixels makes them current first, so no reader can see a level that is not. Opening a
+// large picture thus costs no second copy of it until it is painted on.
 #pragma once
 
 #include <array>
@@ -97,10 +98,12 @@ private:
     void fillLevelLocked(int32_t k) const;
     void rebuildLocked(sRect r) const;
 
-    // A level not laid yet: (0, 0, inner) holds colour, everything else kFlowClearColor.
+    // A level not laid yet: (0, 0, inner) holds colour, or the same level of the layer held when
+    // fromLayer; everything else kFlowClearColor.
     struct SPendingFill {
         uint32_t colour = kFlowClearColor;
         sSize inner{0, 0};
+        bool fromLayer = false;
     };
 
     TPaper* m_paper;
