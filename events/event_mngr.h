@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -276,6 +277,12 @@ class CEventMngr {
   bool pushEventImage(uint16_t target, int32_t width, int32_t height, const uint32_t* pixels,
                       const std::vector<uint8_t>& layerHeader, const std::u16string& name,
                       uint8_t code);
+  // The same bytes with the pixels asked for a row at a time: row(y, out) writes row y's width
+  // words to out. For a picture that lives elsewhere than in one flat array (a layer's blocks).
+  using ImageRowSource = std::function<void(int32_t y, uint32_t* out)>;
+  bool pushEventImageRows(uint16_t target, int32_t width, int32_t height, const ImageRowSource& row,
+                          const std::vector<uint8_t>& layerHeader, const std::u16string& name,
+                          uint8_t code);
   // Alpha or selection image (13, code). channel holds rect's bytes (rows of rect width).
   bool pushEventAlpha(uint16_t layer, uint16_t mask, uint8_t code, const uint8_t options[3],
                       uint16_t option, int32_t imgW, int32_t imgH, const sPos& offset,
@@ -384,7 +391,7 @@ class CEventMngr {
   bool writeStrokeStatus();
   bool layerStatusForm(int16_t index, std::vector<uint8_t>& out, bool extended);
   bool writeImageObject(SEventHdr hdr, uint16_t target, int32_t width, int32_t height,
-                        const uint32_t* pixels, const std::vector<uint8_t>& layerHeader,
+                        const ImageRowSource& row, const std::vector<uint8_t>& layerHeader,
                         const std::u16string& name, bool closes);
   bool writeAlphaPacket(std::vector<uint8_t>& fixed, size_t storedAt, uint8_t code,
                         const sRect& rect, const uint8_t* channel);

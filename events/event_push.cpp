@@ -1,6 +1,8 @@
 // The recording operations: one per command family. Each states the status set its family needs,
 // then writes its packet; every payload is built field by field in its stored layout.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "events/event_mngr.h"
 #include "events/packet_length.h"
@@ -572,13 +574,14 @@ bool CEventMngr::pushEventGroupMovePos(uint8_t code, uint16_t index, uint16_t ma
 // ---- images ----
 
 bool CEventMngr::writeImageObject(SEventHdr hdr, uint16_t target, int32_t width, int32_t height,
-                                  const uint32_t* pixels, const std::vector<uint8_t>& layerHeader,
+                                  const ImageRowSource& row, const std::vector<uint8_t>& layerHeader,
                                   const std::u16string& name, bool closes) {
+  static_assert(std::endian::native == std::endian::little, "pixel words are stored as they lie in memory");
   if (width < 0 || height < 0 || (!layerHeader.empty() && layerHeader.size() != 72)) return false;
   const uint64_t pixelBytes = uint64_t(width) * uint64_t(height) * 4;
   const uint64_t nameBytes = name.empty() ? 0 : (name.size() + 1) * 2;
   const uint64_t tail = layerHeader.size() + nameBytes + pixelBytes;
-  if (nameBytes > 0xFFFF || tail > UINT32_MAX - 64 || (pixelBytes && !pixels)) return false;
+  if (nameBytes > 0xFFFF || tail > UINT32_MAX - 64 || (pixelBytes && !row)) return false;
   std::vector<uint8_t> fixed;
   EvWriter w(fixed);
   w.u16(target);
@@ -590,16 +593,28 @@ bool CEventMngr::writeImageObject(SEventHdr hdr, uint16_t target, int32_t width,
   w.u16(static_cast<uint16_t>(nameBytes));
   w.u32(static_cast<uint32_t>(pixelBytes));
   std::vector<uint8_t> var;
-  var.reserve(static_cast<size_t>(tail));
   EvWriter v(var);
   v.bytes(layerHeader.data(), layerHeader.size());
   if (nameBytes) PutText(v, name);
-  const size_t px = static_cast<size_t>(uint64_t(width) * uint64_t(height));
-  for (size_t i = 0; i < px; ++i) v.u32(pixels[i]);
   const uint32_t start = curLength;
   if (!writePacket(hdr, fixed.data(), static_cast<uint32_t>(fixed.size()), var.data(),
                    static_cast<uint32_t>(var.size())))
     return false;
+  // The pixels follow a few rows at a time, straight from where they live into the stream.
+  if (pixelBytes) {
+    const size_t rowWords = size_t(width);
+    const int32_t rowsPerPiece = int32_t(std::max<size_t>(1, (size_t{256} << 10) / (rowWords * 4)));
+    std::vector<uint32_t> piece(rowWords * size_t(std::min(rowsPerPiece, height)));
+    for (int32_t y = 0; y < height; y += rowsPerPiece) {
+      const int32_t n = std::min(rowsPerPiece, height - y);
+      for (int32_t i = 0; i < n; ++i) row(y + i, piece.data() + size_t(i) * rowWords);
+      const uint32_t bytes = static_cast<uint32_t>(size_t(n) * rowWords * 4);
+      if (writeDataEx(piece.data(), bytes) != bytes) {
+        curLength = start;
+        return false;
+      }
+    }
+  }
   if (closes && !closeEvent()) {
     curLength = start;
     return false;
@@ -607,13 +622,28 @@ bool CEventMngr::writeImageObject(SEventHdr hdr, uint16_t target, int32_t width,
   return true;
 }
 
+namespace {
+CEventMngr::ImageRowSource FlatRows(const uint32_t* pixels, int32_t width) {
+  if (!pixels) return nullptr;
+  return [pixels, width](int32_t y, uint32_t* out) {
+    std::memcpy(out, pixels + size_t(y) * size_t(width), size_t(width) * 4);
+  };
+}
+}  // namespace
+
 bool CEventMngr::pushEventImage(uint16_t target, int32_t width, int32_t height, const uint32_t* pixels,
                                 const std::vector<uint8_t>& layerHeader, const std::u16string& name,
                                 uint8_t code) {
+  return pushEventImageRows(target, width, height, FlatRows(pixels, width), layerHeader, name, code);
+}
+
+bool CEventMngr::pushEventImageRows(uint16_t target, int32_t width, int32_t height, const ImageRowSource& row,
+                                    const std::vector<uint8_t>& layerHeader, const std::u16string& name,
+                                    uint8_t code) {
   if (!canRecord()) return true;
   if (code < 1 || code > 5) return false;
   if (!writeAllStatus()) return false;
-  return writeImageObject({12, code}, target, width, height, pixels, layerHeader, name, true);
+  return writeImageObject({12, code}, target, width, height, row, layerHeader, name, true);
 }
 
 bool CEventMngr::writeAlphaPacket(std::vector<uint8_t>& fixed, size_t storedAt, uint8_t code, const sRect& rect,
@@ -943,7 +973,7 @@ bool CEventMngr::pushEventFilterFloor(uint16_t layer, uint16_t mask, uint16_t re
   for (int i = 0; i < 2; ++i) {
     if (!tex[i]) continue;
     if (!writeImageObject({0, static_cast<uint8_t>(128 + i)}, layer, tex[i]->width, tex[i]->height,
-                          tex[i]->pixels, {}, tex[i]->name, false))
+                          FlatRows(tex[i]->pixels, tex[i]->width), {}, tex[i]->name, false))
       return false;
   }
   SEvFilterComplex rec;

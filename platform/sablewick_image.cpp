@@ -117,20 +117,25 @@ int DecodePNGWith(Attach attach, IDecodeTarget& target, ImageInfo& info)
         code = kImageBadContent;
         png_longjmp(png, 1);
     }
-    if (!target.allocate(int32_t(w), int32_t(h))) {
+    result.width = int32_t(w);
+    result.height = int32_t(h);
+    if (!target.begin(result)) {
         code = kImageNoMemory;
         png_longjmp(png, 1);
     }
     // Row by row into the target: a file whose data ends early is refused at the first missing
     // row, having cost no more than the rows it held. Later passes of an interlaced file fill in
-    // the rows the earlier ones began.
+    // the rows the earlier ones began, so its rows are final only after the last pass.
     for (int pass = 0; pass < passes; ++pass)
-        for (png_uint_32 y = 0; y < h; ++y)
+        for (png_uint_32 y = 0; y < h; ++y) {
             png_read_row(png, reinterpret_cast<png_bytep>(target.row(int32_t(y))), nullptr);
+            if (passes == 1)
+                target.rowsDone(int32_t(y) + 1);
+        }
+    if (passes > 1)
+        target.rowsDone(int32_t(h));
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &pinfo, nullptr);
-    result.width = int32_t(w);
-    result.height = int32_t(h);
     info = result;
     return kImageOk;
 }

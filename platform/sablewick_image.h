@@ -53,8 +53,15 @@ public:
     virtual ~IDecodeTarget() = default;
     // False when a picture of w x h cannot be had (the decode then fails with kImageNoMemory).
     virtual bool allocate(int32_t w, int32_t h) = 0;
+    // What the PNG decoder calls in place of allocate: the picture's size with what the header
+    // told of it besides (resolution, transparency).
+    virtual bool begin(const ImageInfo& info) { return allocate(info.width, info.height); }
     // Row y (0 the top) of the allocated picture: its sBGRA words.
     virtual uint32_t* row(int32_t y) = 0;
+    // Rows 0 .. end-1 are final: the decoder writes them no more, and asks for them no more. The
+    // PNG decoder tells this as it goes (an interlaced file only at its end), so that a target may
+    // pass rows on and reuse their memory; a decoder that never tells hands every row once.
+    virtual void rowsDone(int32_t end) { (void)end; }
 };
 
 int DecodePNG(const std::string& path, IDecodeTarget& target, ImageInfo& info);

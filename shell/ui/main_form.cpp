@@ -24,7 +24,6 @@
 #include "base/profile.h"
 #include "base/resource_strings.h"
 #include "base/warning.h"
-#include "document/image_import.h"
 #include "document/kvi_paper.h"
 #include "document/psd_file.h"
 #include "events/wpe_packet.h"
@@ -489,16 +488,11 @@ TDrawWindow* TMainForm::openWPB(const std::string& path)
 
 TDrawWindow* TMainForm::openImage(const std::string& path)
 {
-    int dpi = 0;
-    const std::unique_ptr<TMTC> img = LoadImageFile(path, &dpi);
-    if (!img || img->Width() <= 0 || img->Height() <= 0) {
-        // A file that cannot be read as the image its name says is reported, not passed over.
-        ShowWarningMessage(FormatResString(rsImageOpenFailedFmt, path.c_str()));
-        return nullptr;
-    }
+    // The picture is read straight into the new window's document: it is never held twice.
     TDrawWindow* w = CreateMDIChild(path);
     if (!w) return nullptr;
-    if (!w->attachFile(path, *img, dpi)) {
+    if (!w->attachImageFile(path)) {
+        // A file that cannot be read as the image its name says is reported, not passed over.
         ShowWarningMessage(FormatResString(rsImageOpenFailedFmt, path.c_str()));
         delete w;
         return nullptr;

@@ -54,6 +54,8 @@ public:
     void afterLoadFile();
     // A document made from one image (its width and height each cut to 10000).
     bool attachFile(const std::string& path, const TMTC& tc, int32_t dpi);
+    // The same from the image file at path, read straight into the document.
+    bool attachImageFile(const std::string& path);
 
     // ---- view (geometry, rendering) ----
     TViewGeometry& view() { return m_view; }
@@ -147,6 +149,9 @@ public:
 
 private:
     friend class TDrawCanvas;
+
+    // The view made ready for a document just built from an image, and its caption set.
+    void afterAttach(const std::string& path);
 
     // ---- IMergeThreadHost ----
     std::recursive_mutex& documentMutex() override { return m_docMutex; }

@@ -14,6 +14,7 @@
 #include "base/warning.h"
 #include "brush/stroke.h"
 #include "document/chunk_image.h"
+#include "document/image_open.h"
 #include "document/kvi_paper.h"
 #include "document/psd_file.h"
 #include "document/layer_data.h"
@@ -300,27 +301,28 @@ void TDrawWindow::afterLoadFile()
 bool TDrawWindow::attachFile(const std::string& path, const TMTC& tc, int32_t dpi)
 {
     if (!paper) return false;
-    const int32_t w = std::min(tc.Width(), kMaxPaperEdge), h = std::min(tc.Height(), kMaxPaperEdge);
-    if (w <= 0 || h <= 0) return false;
     const std::string name = path.empty() ? MakeUntitledName() : path;
     {
         std::lock_guard lk(m_docMutex);
-        if (!paper->startPaintModeKV5()) return false;
-        if (!paper->eventEditCreate(name, paper->getActiveFlow(), w, h, w, h, dpi, false, true)) return false;
-        // The recording gets the image as it became the document: cut to the paper, not as read.
-        TMTC cut(w, h);
-        if (cut.Width() != w) return false;
-        const sBox all{0, 0, w, h};
-        const sPos origin{0, 0};
-        cut.copyArea(tc, &origin, &all);
-        std::vector<uint32_t> px = PackRows(cut);
-        if (CEventMngr* m = paper->__getEventMngr())
-            m->pushEventImage(uint16_t(paper->ActiveLayer()), w, h, px.data(), {}, u"", 5);
-        paper->bltToLayer(paper->ActiveLayer(), cut, 0, 0, 255);
-        paper->EventLayerActive(&paper->getActiveFlow(), paper->ActiveLayer());
-        paper->updatePreviewAll();
-        paper->makeMergedImage();
+        if (!BuildDocumentFromImage(*paper, name, tc, dpi)) return false;
     }
+    afterAttach(path);
+    return true;
+}
+
+bool TDrawWindow::attachImageFile(const std::string& path)
+{
+    if (!paper) return false;
+    {
+        std::lock_guard lk(m_docMutex);
+        if (!OpenImageFileAsDocument(*paper, path, path)) return false;
+    }
+    afterAttach(path);
+    return true;
+}
+
+void TDrawWindow::afterAttach(const std::string& path)
+{
     refreshLevel();
     MoveToCenter();
     if (!isMaximized()) formSizeCorrect(true, false);
@@ -333,7 +335,6 @@ bool TDrawWindow::attachFile(const std::string& path, const TMTC& tc, int32_t dp
     m_canvas->update();
     if (!path.empty()) setFilePath(path);
     updateCaption(false);
-    return true;
 }
 
 // ---- captions ----
