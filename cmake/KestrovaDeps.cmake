@@ -22,3 +22,6 @@ kestrova_link(kestrova_gui Qt6::Widgets)
 # The keyboard-shortcut file.
 find_package(pugixml REQUIRED)
 kestrova_link(kestrova_gui pugixml::pugixml)
+# Scanners.
+pkg_check_modules(SANE REQUIRED IMPORTED_TARGET sane-backends)
+kestrova_link(kestrova_platform PkgConfig::SANE)

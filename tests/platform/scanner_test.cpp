@@ -1,0 +1,138 @@
+#include "platform/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+using namespace platform;
+
+namespace {
+
+// SANE's own test backend and nothing else, as the machine's configuration may list real devices.
+const std::string& SaneConfig()
+{
+    static const std::string dir = [] {
+        const std::filesystem::path d =
+            std::filesystem::temp_directory_path() / ("kestrova_sane_" + std::to_string(getpid()));
+        std::filesystem::create_directories(d);
+        std::ofstream(d / "dll.conf") << "test\n";
+        setenv("SANE_CONFIG_DIR", d.c_str(), 1);
+        return d.string();
+    }();
+    return dir;
+}
+
+struct Picture {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// The same scan through SANE's command-line frontend, as the reference: its PNM decoded to B, G,
+// R, A words (16-bit samples by their high byte, PBM's set bits black).
+Picture Frontend(const std::string& args)
+{
+    const std::string file = SaneConfig() + "/ref.pnm";
+    const std::string cmd = "SANE_CONFIG_DIR=" + SaneConfig() + " scanimage -d test:0 --format=pnm " + args + " > " + file;
+    Picture p;
+    if (std::system(cmd.c_str()) != 0) return p;
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    in >> magic;
+    auto next = [&in] {
+        int v = 0;
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string skip;
+            std::getline(in, skip);
+            in >> std::ws;
+        }
+        in >> v;
+        return v;
+    };
+    p.width = next();
+    p.height = next();
+    const int maxval = magic == "P4" ? 1 : next();
+    in.get();
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int bytes = maxval > 255 ? 2 : 1;
+    const size_t rowBytes = magic == "P4" ? size_t((p.width + 7) / 8) : size_t(p.width) * (magic == "P6" ? 3 : 1) * bytes;
+    for (int32_t y = 0; y < p.height; ++y)
+        for (int32_t x = 0; x < p.width; ++x) {
+            const uint8_t* row = data.data() + size_t(y) * rowBytes;
+            uint32_t r, g, b;
+            if (magic == "P4") {
+                r = g = b = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
+            } else if (magic == "P5") {
+                r = g = b = row[size_t(x) * bytes];
+            } else {
+                r = row[size_t(3 * x) * bytes];
+                g = row[size_t(3 * x + 1) * bytes];
+                b = row[size_t(3 * x + 2) * bytes];
+            }
+            p.pixels.push_back(0xFF000000u | r << 16 | g << 8 | b);
+        }
+    return p;
+}
+
+TEST(Scanner, TheTestBackendIsListed)
+{
+    SaneConfig();
+    std::string error;
+    const std::vector<SScanDevice> devices = ScanDevices(&error);
+    ASSERT_FALSE(devices.empty()) << error;
+    EXPECT_EQ(devices.front().name.rfind("test:", 0), 0u);
+}
+
+TEST(Scanner, ScansAsTheFrontendDoes)
+{
+    SaneConfig();
+    struct Case { const char* args; std::map<std::string, std::string> options; };
+    const Case cases[] = {
+        // The test backend keeps its options from one opening to the next: every case names its depth.
+        {"--mode Color --depth 8 --test-picture 'Color pattern' --resolution 50",
+         {{"mode", "Color"}, {"depth", "8"}, {"test-picture", "Color pattern"}, {"resolution", "50"}}},
+        // Three frames, one colour each, put together into one picture.
+        {"--mode Color --depth 8 --three-pass=yes --test-picture 'Color pattern' --resolution 50",
+         {{"mode", "Color"}, {"depth", "8"}, {"three-pass", "1"}, {"test-picture", "Color pattern"},
+          {"resolution", "50"}}},
+        {"--mode Color --depth 16 --test-picture 'Color pattern' --resolution 30",
+         {{"mode", "Color"}, {"depth", "16"}, {"test-picture", "Color pattern"}, {"resolution", "30"}}},
+        {"--mode Gray --depth 8 --test-picture 'Color pattern' --resolution 40",
+         {{"mode", "Gray"}, {"depth", "8"}, {"test-picture", "Color pattern"}, {"resolution", "40"}}},
+        {"--mode Gray --depth 1 --test-picture Grid --resolution 60",
+         {{"mode", "Gray"}, {"depth", "1"}, {"test-picture", "Grid"}, {"resolution", "60"}}},
+    };
+    for (const Case& c : cases) {
+        const Picture ref = Frontend(c.args);
+        ASSERT_GT(ref.width, 0) << c.args;
+        SScanImage img;
+        std::string error;
+        ASSERT_TRUE(AcquireScan("test:0", c.options, img, error)) << c.args << ": " << error;
+        EXPECT_EQ(img.width, ref.width) << c.args;
+        EXPECT_EQ(img.height, ref.height) << c.args;
+        EXPECT_TRUE(img.pixels == ref.pixels) << c.args;
+        EXPECT_EQ(img.dpi, std::stoi(c.options.at("resolution"))) << c.args;
+    }
+}
+
+TEST(Scanner, FailuresSayWhy)
+{
+    SaneConfig();
+    SScanImage img;
+    std::string error;
+    EXPECT_FALSE(AcquireScan("nosuch:0", {}, img, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(img.pixels.empty());
+    // A hand scanner does not know its lines in advance; what it sends is taken whole.
+    ASSERT_TRUE(AcquireScan("test:0", {{"hand-scanner", "1"}, {"resolution", "25"}}, img, error)) << error;
+    EXPECT_GT(img.height, 0);
+    EXPECT_EQ(img.pixels.size(), size_t(img.width) * size_t(img.height));
+    AcquireScan("test:0", {{"hand-scanner", "0"}}, img, error);
+}
+
+}  // namespace
