@@ -209,8 +209,10 @@ void JpegSilence(j_common_ptr cinfo, int level)
     }
 }
 
+// minSide > 0 lets the decoder reduce the picture by 1/2, 1/4 or 1/8 in its inverse transform as
+// long as the longer side stays at least minSide; info still reports the file's own size.
 template <class Attach>
-int DecodeJPEGWith(Attach attach, IDecodeTarget& target, ImageInfo& info)
+int DecodeJPEGWith(Attach attach, IDecodeTarget& target, ImageInfo& info, int32_t minSide = 0)
 {
     jpeg_decompress_struct cinfo{};
     JpegErrorManager err{};
@@ -249,6 +251,13 @@ int DecodeJPEGWith(Attach attach, IDecodeTarget& target, ImageInfo& info)
     }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    if (minSide > 0) {
+        const uint32_t longer = std::max(cinfo.image_width, cinfo.image_height);
+        unsigned denom = 8;
+        while (denom > 1 && (longer + denom - 1) / denom < uint32_t(minSide)) denom /= 2;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = denom;
+    }
     // A file of several scans is read whole before its picture is output. Its scans are read here
     // one row of blocks at a time, so that damage refuses the file where it shows, before the
     // rest of the coefficients is touched; the output is the one a single pass would give.
@@ -304,8 +313,8 @@ int DecodeJPEGWith(Attach attach, IDecodeTarget& target, ImageInfo& info)
     jpeg_finish_decompress(&cinfo);
     refuseIfDamaged();
     jpeg_destroy_decompress(&cinfo);
-    result.width = int32_t(w);
-    result.height = int32_t(h);
+    result.width = int32_t(minSide > 0 ? cinfo.image_width : w);
+    result.height = int32_t(minSide > 0 ? cinfo.image_height : h);
     info = result;
     return kImageOk;
 }
@@ -336,6 +345,16 @@ int DecodeJPEG(const std::string& path, IDecodeTarget& target, ImageInfo& info)
         return code;
     FILE* file = f.get();
     return DecodeJPEGWith([file](jpeg_decompress_struct& c) { jpeg_stdio_src(&c, file); }, target, info);
+}
+
+int DecodeJPEGReduced(const std::string& path, int32_t minSide, IDecodeTarget& target, ImageInfo& info)
+{
+    FilePtr f;
+    if (const int code = OpenForRead(path, f))
+        return code;
+    FILE* file = f.get();
+    return DecodeJPEGWith([file](jpeg_decompress_struct& c) { jpeg_stdio_src(&c, file); }, target, info,
+                          std::max(1, minSide));
 }
 
 int DecodePNG(const std::string& path, DecodedImage& out)

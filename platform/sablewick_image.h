@@ -66,6 +66,9 @@ public:
 
 int DecodePNG(const std::string& path, IDecodeTarget& target, ImageInfo& info);
 int DecodeJPEG(const std::string& path, IDecodeTarget& target, ImageInfo& info);
+// The picture reduced in the decoder by 1/2, 1/4 or 1/8, as far as its longer side stays at least
+// minSide (a thumbnail needs no more): the target gets the reduced picture, info the file's size.
+int DecodeJPEGReduced(const std::string& path, int32_t minSide, IDecodeTarget& target, ImageInfo& info);
 
 // Runs body(ctx, first, last) over tasks [0, count), each exactly once, in any order and on any
 // threads, and returns when all are done. The encoders cut their work into tasks that depend
