@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/sablewick_image.h"
+
 namespace {
 
 uint16_t LoadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -149,15 +151,33 @@ BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpP
     if (known < kBmpFileHeaderBytes) return BmpParse::truncatedHeader;
     const BmpFileHeader fh = ReadBmpFileHeader(head.data());
     if (fh.bfType != kBmpType) return BmpParse::notBmp;
-    if (known < kBmpHeadersBytes) return BmpParse::truncatedHeader;
-
-    const uint8_t* info = head.data() + kBmpFileHeaderBytes;
-    const BitmapInfoHeader ih = ReadBitmapInfoHeader(info);
-    if (dpi) *dpi = GetBitmapDpi(ih);
     const bool picture = reader == BmpReader::picture;
+    const uint8_t* info = head.data() + kBmpFileHeaderBytes;
+
+    // The OS/2 header is shorter than the 40 bytes every other kind begins with: it is told by its
+    // size field first. Its sides are 16-bit, its rows always bottom-up, its palette of 3 bytes a
+    // colour, and it has no compression and no resolution.
+    const bool core = picture && known >= kBmpFileHeaderBytes + 4 && LoadU32(info) == kBmpCoreHeaderBytes;
+    BitmapInfoHeader ih;
+    if (core) {
+        if (known < kBmpFileHeaderBytes + kBmpCoreHeaderBytes) return BmpParse::truncatedHeader;
+        ih.biSize = kBmpCoreHeaderBytes;
+        ih.biWidth = LoadU16(info + 4);
+        ih.biHeight = LoadU16(info + 6);
+        ih.biPlanes = LoadU16(info + 8);
+        ih.biBitCount = LoadU16(info + 10);
+        ih.biCompression = kBI_RGB;
+        ih.biClrUsed = 0;
+        if (dpi) *dpi = 0;
+    } else {
+        if (known < kBmpHeadersBytes) return BmpParse::truncatedHeader;
+        ih = ReadBitmapInfoHeader(info);
+        if (dpi) *dpi = GetBitmapDpi(ih);
+    }
     const uint32_t headerSize = ih.biSize;
-    if (headerSize != kBmpInfoHeaderBytes && !(picture && (headerSize == 108 || headerSize == 124)))
-        return BmpParse::headerKind;
+    const bool pictureHeader = headerSize == kBmpCoreHeaderBytes || headerSize == kBmpV3HeaderBytes ||
+                               headerSize == 108 || headerSize == 124;
+    if (headerSize != kBmpInfoHeaderBytes && !(picture && pictureHeader)) return BmpParse::headerKind;
     const size_t infoEnd = kBmpFileHeaderBytes + headerSize;
     if (known < infoEnd) return BmpParse::truncatedHeader;
 
@@ -169,7 +189,7 @@ BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpP
 
     BmpPixelLayout l;
     const bool paletted = bitCount == 1 || bitCount == 4 || bitCount == 8;
-    if (!(bitCount == 24 || bitCount == 32 || (picture && (paletted || bitCount == 16))))
+    if (!(bitCount == 24 || bitCount == 32 || (picture && (paletted || (bitCount == 16 && !core)))))
         return BmpParse::unsupported;
     l.bitCount = bitCount;
     if (bitCount == 16) {
@@ -196,6 +216,10 @@ BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpP
             if (!TakeMasks(l, LoadU32(info + 40), LoadU32(info + 44), LoadU32(info + 48), LoadU32(info + 52), bitCount, true))
                 return BmpParse::unsupported;
         }
+    } else if (compression == kBI_RLE8 || compression == kBI_RLE4) {
+        // Run-length files are pictures of 8 or 4 bits a pixel, stored bottom-up.
+        if (!picture || bitCount != (compression == kBI_RLE8 ? 8 : 4) || rawHeight < 0) return BmpParse::unsupported;
+        l.runLength = true;
     } else if (compression != kBI_RGB) {
         return BmpParse::unsupported;
     }
@@ -207,18 +231,23 @@ BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpP
     l.rowBytes = BmpRowBytes(width, bitCount);
 
     if (paletted) {
-        // The colours follow the headers, four bytes each, and end before the pixels begin.
+        // The colours follow the headers, four bytes each (three in the OS/2 kind), and end
+        // before the pixels begin.
+        const size_t entryBytes = core ? 3 : 4;
         const uint32_t most = 1u << bitCount;
         if (clrUsed > most) return BmpParse::badPalette;
         l.paletteCount = int(clrUsed == 0 ? most : clrUsed);
         // A file that leaves the count open but stores fewer colours gives those it stores; a
         // pixel naming a missing one is refused when the rows are read.
         if (clrUsed == 0 && fh.bfOffBits > headersEnd)
-            l.paletteCount = int(std::min<uint64_t>(l.paletteCount, (uint64_t(fh.bfOffBits) - headersEnd) / 4));
-        const uint64_t paletteEnd = headersEnd + uint64_t(l.paletteCount) * 4;
+            l.paletteCount = int(std::min<uint64_t>(l.paletteCount, (uint64_t(fh.bfOffBits) - headersEnd) / entryBytes));
+        const uint64_t paletteEnd = headersEnd + uint64_t(l.paletteCount) * entryBytes;
         if (paletteEnd > fileLength || paletteEnd > fh.bfOffBits) return BmpParse::badPalette;
         if (known < paletteEnd) return BmpParse::truncatedHeader;
-        for (int i = 0; i < l.paletteCount; ++i) l.palette[i] = LoadU32(head.data() + headersEnd + 4 * size_t(i)) | 0xFF000000u;
+        for (int i = 0; i < l.paletteCount; ++i) {
+            const uint8_t* c = head.data() + headersEnd + entryBytes * size_t(i);
+            l.palette[i] = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | 0xFF000000u;
+        }
         headersEnd = size_t(paletteEnd);
     }
 
@@ -226,10 +255,83 @@ BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpP
     if (fh.bfOffBits < headersEnd || fh.bfOffBits > fileLength) return BmpParse::truncatedPixels;
     l.pixelOffset = fh.bfOffBits;
     const uint64_t available = fileLength - l.pixelOffset;
-    if (l.rowBytes > available || uint64_t(l.height) > available / l.rowBytes) return BmpParse::truncatedPixels;
+    if (l.runLength) {
+        // A few bytes of runs can name a picture of any size: the size is held to what every
+        // decoder of the imaging layer hands out, and the runs are checked as they are read.
+        if (uint64_t(width) > uint64_t(sablewick::kMaxDecodeEdge) || uint64_t(l.height) > uint64_t(sablewick::kMaxDecodeEdge) ||
+            uint64_t(width) * uint64_t(l.height) > uint64_t(sablewick::kMaxDecodePixels))
+            return BmpParse::badGeometry;
+        if (available < 2) return BmpParse::truncatedPixels;
+    } else if (l.rowBytes > available || uint64_t(l.height) > available / l.rowBytes) {
+        return BmpParse::truncatedPixels;
+    }
 
     layout = l;
     return BmpParse::ok;
+}
+
+bool DecodeBmpRunLength(const BmpPixelLayout& layout, std::span<const uint8_t> data,
+                        const std::function<sBGRA*(int32_t fileRow)>& rowOf)
+{
+    const int32_t w = layout.width, h = layout.height;
+    const bool four = layout.bitCount == 4;
+    // Pixels that the runs skip over take the first colour, as a picture cleared to index 0.
+    const sBGRA skipped{.all = layout.paletteCount > 0 ? layout.palette[0] : 0xFF000000u};
+    for (int32_t y = 0; y < h; ++y) std::fill_n(rowOf(y), w, skipped);
+    auto colour = [&](uint32_t index, sBGRA& out) {
+        if (int(index) >= layout.paletteCount) return false;
+        out.all = layout.palette[index];
+        return true;
+    };
+    const size_t n = data.size();
+    size_t i = 0;
+    int32_t x = 0, y = 0;
+    for (;;) {
+        // Data that ends without its end mark is whole only when every row was ended.
+        if (n - i < 2) return y >= h;
+        const uint32_t count = data[i], value = data[i + 1];
+        i += 2;
+        if (count > 0) {
+            // A run of one colour (of two alternating ones at 4 bits), within the row.
+            if (y >= h || count > uint32_t(w - x)) return false;
+            sBGRA a, b;
+            if (!colour(four ? value >> 4 : value, a) || (four && count > 1 && !colour(value & 0x0F, b))) return false;
+            sBGRA* d = rowOf(y) + x;
+            for (uint32_t k = 0; k < count; ++k) d[k] = four && (k & 1) ? b : a;
+            x += int32_t(count);
+            continue;
+        }
+        switch (value) {
+        case 0:  // end of the row
+            x = 0;
+            if (++y > h) return false;
+            break;
+        case 1:  // end of the picture
+            return true;
+        case 2: {  // a move right and up, within the picture
+            if (n - i < 2) return false;
+            x += data[i];
+            y += data[i + 1];
+            i += 2;
+            if (x > w || y > h) return false;
+            break;
+        }
+        default: {
+            // value pixels as they are, padded to a whole number of 16-bit words.
+            const size_t bytes = four ? (size_t(value) + 1) / 2 : size_t(value);
+            const size_t stored = (bytes + 1) & ~size_t(1);
+            if (y >= h || value > uint32_t(w - x) || n - i < stored) return false;
+            sBGRA* d = rowOf(y) + x;
+            for (uint32_t k = 0; k < value; ++k) {
+                const uint8_t byte = data[i + (four ? k / 2 : k)];
+                if (!colour(four ? (k & 1 ? byte & 0x0F : byte >> 4) : byte, d[k])) return false;
+            }
+            x += int32_t(value);
+            i += stored;
+            break;
+        }
+        }
+    }
 }
 
 bool DecodeBmpRow(const BmpPixelLayout& layout, const uint8_t* row, sBGRA* dst)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 
 #include "image/dib_core.h"
@@ -21,7 +22,14 @@ inline constexpr size_t kBmpHeadersBytes = kBmpFileHeaderBytes + kBmpInfoHeaderB
 inline constexpr uint32_t kBmpGrayPaletteBytes = 256 * 4;
 
 inline constexpr uint32_t kBI_RGB = 0;
+inline constexpr uint32_t kBI_RLE8 = 1;
+inline constexpr uint32_t kBI_RLE4 = 2;
 inline constexpr uint32_t kBI_BITFIELDS = 3;
+
+// Header kinds besides the 40-byte one that pictures come in: the OS/2 header and the 40-byte
+// header followed by the four masks.
+inline constexpr uint32_t kBmpCoreHeaderBytes = 12;
+inline constexpr uint32_t kBmpV3HeaderBytes = 56;
 
 // The 14-byte file header, stored field by field.
 struct BmpFileHeader {
@@ -58,8 +66,9 @@ struct BmpPixelLayout {
     int32_t width = 0;
     int32_t height = 0;          // always positive
     bool topDown = false;        // the file stores its top row first (negative biHeight)
+    bool runLength = false;      // the pixels are runs (8 or 4 bits a pixel), not rows
     int bitCount = 0;            // 24 or 32; for pictures also 1, 4, 8 (paletted) and 16
-    size_t rowBytes = 0;         // padded stored row length
+    size_t rowBytes = 0;         // padded stored row length (not used for runs)
     size_t pixelOffset = 0;      // bfOffBits, relative to the file's first byte
     bool standardMasks = true;   // B, G, R in bytes 0, 1, 2 and alpha in byte 3 (32 bits)
     // Bit fields of a 16- or 32-bit file with other masks, in the order B, G, R, A; a zero alpha
@@ -83,7 +92,8 @@ enum class BmpParse {
 
 // Which reader asks. The image's own BMP reader takes the 40-byte header at 24 and 32 bits (the
 // kinds the program writes and keeps as resources); pictures opened from files also come in the
-// 108- and 124-byte header kinds, with palettes of 1, 4 and 8 bits and at 16 bits.
+// OS/2 (12-byte), 56-, 108- and 124-byte header kinds, with palettes of 1, 4 and 8 bits, at 16
+// bits, and run-length compressed at 8 and 4 bits.
 enum class BmpReader { image, picture };
 
 // Bytes of a file's start that ParseBmpLayout reads at most: the image reader's headers and three
@@ -106,6 +116,14 @@ inline BmpParse ParseBmpLayout(std::span<const uint8_t> file, BmpPixelLayout& la
 // pixel's fourth byte; 32-bit rows with standard masks are copied whole, alpha included; other
 // rows give whole pixels. False when a paletted row names a colour the palette does not hold.
 bool DecodeBmpRow(const BmpPixelLayout& layout, const uint8_t* row, sBGRA* dst);
+
+// Decodes the runs of a run-length picture (layout.runLength): data is everything from the pixel
+// offset to the end of the file, rowOf(y) the `width` pixels of the picture's row y counted from
+// the bottom. Pixels the runs skip take the first colour. False for a run, an absolute stretch or
+// a move that leaves the picture or the data, a colour the palette does not hold, or data that
+// ends before the end mark with rows left unended.
+bool DecodeBmpRunLength(const BmpPixelLayout& layout, std::span<const uint8_t> data,
+                        const std::function<sBGRA*(int32_t fileRow)>& rowOf);
 
 // Reads a BMP picture of any kind the picture reader takes from the stream's position into img,
 // rows top-down as the image keeps them; 24-bit pixels come opaque. False for a file that is

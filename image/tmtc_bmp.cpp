@@ -136,11 +136,16 @@ bool ReadBmpPicture(TStream& s, TMTC& img, int* dpi)
     if (ParseBmpLayout(head, uint64_t(left), layout, dpi, BmpReader::picture) != BmpParse::ok) return false;
     std::vector<uint8_t> row;
     try {
-        row.resize(layout.rowBytes);
+        // Runs are read whole: how many bytes a row takes shows only as they are decoded.
+        row.resize(layout.runLength ? size_t(uint64_t(left) - layout.pixelOffset) : layout.rowBytes);
     } catch (const std::bad_alloc&) {
         return false;
     }
     if (!s.SetPosition(start + int64_t(layout.pixelOffset)) || !img.Resize(layout.width, layout.height)) return false;
+    if (layout.runLength) {
+        if (!s.ReadBuffer(row.data(), int64_t(row.size()))) return false;
+        return DecodeBmpRunLength(layout, row, [&](int32_t y) { return img.pixelAt(0, layout.height - 1 - y); });
+    }
     // Straight into the image's rows, the picture's top row first: no second copy of the picture.
     for (int32_t i = 0; i < layout.height; ++i) {
         if (!s.ReadBuffer(row.data(), int64_t(row.size()))) return false;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "image/tmtc.h"
 #include "platform/sablewick_compress.h"
@@ -15,6 +17,12 @@ namespace {
 std::string TempPath(const std::string& name)
 {
     return (std::filesystem::path(testing::TempDir()) / name).string();
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 void WriteAll(const std::string& path, const std::vector<uint8_t>& b)
@@ -282,7 +290,7 @@ TEST(ImageImportBmp, DamagedPalettesAndCountsAreRefused)
         {"a pixel naming a missing colour", put32(good, 46, 2)},
         {"pixels beyond the file", put32(good, 10, off + 8)},
         {"a height beyond the file", put32(good, 22, 4000000)},
-        {"run-length compression", put32(good, 30, 2)},
+        {"run-length compression of 24-bit pixels", put32(put32(good, 28, 24), 30, 1)},
         {"an unknown header kind", put32(good, 14, 64)},
     };
     for (const Case& c : cases) {
@@ -292,4 +300,116 @@ TEST(ImageImportBmp, DamagedPalettesAndCountsAreRefused)
     }
 }
 
+// Kinds that other programs write (tests/data/bmp/make_other_kinds.py): run-length pictures at 8
+// and 4 bits, written as editors do and with moves over empty parts, the OS/2 header, and the
+// 56-byte header with its masks. Each opens as the plain 40-byte file of the same picture.
+TEST(ImageImportBmp, OtherProgramsKindsOpenAsThePlainFile)
+{
+    const std::string dir = KESTROVA_TEST_DATA "/bmp/";
+    const struct {
+        const char* name;
+        const char* plain;
+    } cases[] = {
+        {"pal8_9x6_rle8.bmp", "pal8_9x6.bmp"},       {"pal8_9x6_rle8_moves.bmp", "pal8_9x6.bmp"},
+        {"pal4_9x6_rle4.bmp", "pal4_9x6.bmp"},       {"pal4_9x6_rle4_moves.bmp", "pal4_9x6.bmp"},
+        {"os2_pal8_9x6.bmp", "pal8_9x6.bmp"},        {"os2_rgb24_9x6.bmp", "pal8_9x6.bmp"},
+        {"rgba32_9x6_v3.bmp", "rgba32_9x6.bmp"},
+    };
+    // The committed files are the script's.
+    const std::string again = TempPath("other_kinds");
+    std::filesystem::create_directories(again);
+    const bool python = std::system("/usr/bin/python3 -c '' 2>/dev/null") == 0;
+    if (python) {
+        ASSERT_EQ(std::system(("/usr/bin/python3 " + dir + "make_other_kinds.py " + again).c_str()), 0);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (python) {
+            for (const char* f : {c.name, c.plain}) EXPECT_EQ(ReadAll(again + "/" + f), ReadAll(dir + f)) << f;
+        }
+        const std::unique_ptr<TMTC> plain = LoadImageFile(dir + c.plain, nullptr);
+        ASSERT_TRUE(plain);
+        const std::unique_ptr<TMTC> img = LoadImageFile(dir + c.name, nullptr);
+        ASSERT_TRUE(img);
+        ASSERT_EQ(img->Width(), 9);
+        ASSERT_EQ(img->Height(), 6);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 9; ++x) ASSERT_EQ(img->pixelAt(x, y)->all, plain->pixelAt(x, y)->all) << x << "," << y;
+    }
+    // The pictures hold what the script drew: its hole of colour 0, its translucent pixels.
+    const std::unique_ptr<TMTC> rle = LoadImageFile(dir + "pal8_9x6_rle8_moves.bmp", nullptr);
+    EXPECT_EQ(rle->pixelAt(4, 5)->all, 0xFF001FFFu) << "colour 0 under the hole";
+    EXPECT_EQ(rle->pixelAt(0, 2)->all, rle->pixelAt(8, 2)->all) << "row 3 from the bottom is one run";
+    const std::unique_ptr<TMTC> v3 = LoadImageFile(dir + "rgba32_9x6_v3.bmp", nullptr);
+    EXPECT_EQ(v3->pixelAt(1, 5)->A, 28);
+}
+
+// A run-length file of w x h at `bits` (8 or 4), `colours` colours, the runs as given.
+std::vector<uint8_t> RleBmp(int32_t w, int32_t h, int bits, uint32_t colours, const std::vector<uint8_t>& runs)
+{
+    std::vector<uint8_t> b{'B', 'M'};
+    const uint32_t off = 14 + 40 + colours * 4;
+    BmpPutLe(b, off + uint32_t(runs.size()), 4);
+    BmpPutLe(b, 0, 4);
+    BmpPutLe(b, off, 4);
+    for (uint32_t v : {40u, uint32_t(w), uint32_t(h)}) BmpPutLe(b, v, 4);
+    BmpPutLe(b, 1, 2);
+    BmpPutLe(b, uint32_t(bits), 2);
+    for (uint32_t v : {bits == 8 ? 1u : 2u, uint32_t(runs.size()), 0u, 0u, colours, 0u}) BmpPutLe(b, v, 4);
+    for (uint32_t i = 0; i < colours; ++i) BmpPutLe(b, 0x101010u * i, 4);
+    b.insert(b.end(), runs.begin(), runs.end());
+    return b;
+}
+
+// Runs are bounded by the picture and the data: what leaves either is refused, never written.
+TEST(ImageImportBmp, RunsBeyondThePictureOrTheDataAreRefused)
+{
+    const std::string path = TempPath("runs.bmp");
+    auto open = [&](const std::vector<uint8_t>& file) {
+        WriteAll(path, file);
+        return LoadImageFile(path, nullptr);
+    };
+    // 4 x 2 at 8 bits, 4 colours: a run, a literal stretch of three (padded), the row's end, a
+    // move, a run, the end.
+    const std::unique_ptr<TMTC> good = open(RleBmp(4, 2, 8, 4, {1, 3, 0, 3, 1, 2, 1, 0, 0, 0, 0, 2, 2, 0, 1, 2, 0, 1}));
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->pixelAt(0, 1)->all, 0xFF303030u);
+    EXPECT_EQ(good->pixelAt(3, 1)->all, 0xFF101010u);
+    EXPECT_EQ(good->pixelAt(0, 0)->all, 0xFF000000u) << "moved over: colour 0";
+    EXPECT_EQ(good->pixelAt(2, 0)->all, 0xFF202020u);
+    ASSERT_TRUE(open(RleBmp(3, 1, 4, 4, {3, 0x12, 0, 0, 0, 1})));
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"a run past the row's end", RleBmp(4, 2, 8, 4, {5, 1, 0, 1})},
+        {"a run after the last row", RleBmp(4, 1, 8, 4, {4, 1, 0, 0, 1, 1, 0, 1})},
+        {"a literal stretch past the row's end", RleBmp(4, 2, 8, 4, {2, 1, 0, 3, 1, 1, 1, 0, 0, 1})},
+        {"a literal stretch past the data", RleBmp(4, 2, 8, 4, {0, 4, 1, 2})},
+        {"a literal stretch without its padding", RleBmp(4, 2, 8, 4, {0, 3, 1, 2, 3})},
+        {"a move past the right edge", RleBmp(4, 2, 8, 4, {0, 2, 5, 0, 0, 1})},
+        {"a move past the top", RleBmp(4, 2, 8, 4, {0, 2, 0, 3, 0, 1})},
+        {"a move cut short", RleBmp(4, 2, 8, 4, {0, 2, 1})},
+        {"an end of row past the last row", RleBmp(4, 1, 8, 4, {0, 0, 0, 0})},
+        {"data that ends with rows unended", RleBmp(4, 2, 8, 4, {4, 1, 0, 0, 4, 1})},
+        {"a colour the palette lacks", RleBmp(4, 2, 8, 4, {2, 4, 0, 1})},
+        {"a 4-bit run's second colour missing", RleBmp(4, 2, 4, 4, {2, 0x15, 0, 1})},
+        {"a 4-bit literal colour missing", RleBmp(4, 2, 4, 4, {0, 3, 0x12, 0x50, 0, 1})},
+        {"8-bit runs at 4 bits a pixel", [] {
+             auto f = RleBmp(4, 2, 8, 4, {0, 1});
+             f[30] = 2;
+             return f;
+         }()},
+        {"top-down runs", [] {
+             auto f = RleBmp(4, 2, 8, 4, {0, 1});
+             f[22] = 0xFE, f[23] = f[24] = f[25] = 0xFF;
+             return f;
+         }()},
+        {"a picture wider than any decoder gives", RleBmp(30001, 1, 8, 4, {0, 1})},
+        {"no runs at all", RleBmp(4, 2, 8, 4, {})},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(open(c.file)) << c.what;
+}
+
 }  // namespace
+

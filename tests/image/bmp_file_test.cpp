@@ -147,6 +147,9 @@ TEST(BmpRead, FilesOfAnotherProgramReadRightOrFailCleanly)
         {"rgba32_4x4.bmp", 4, 4, true, true},          {"rgb24_5x3_topdown.bmp", 5, 3, false, true},
         {"rgba32_4x4_topdown.bmp", 4, 4, true, true},  {"rgb24_5x3_gap.bmp", 5, 3, false, true},
         {"pal8_4x4.bmp", 0, 0, false, false},          {"rgb24_5x3_truncated.bmp", 0, 0, false, false},
+        // Kinds that only pictures opened from files come in.
+        {"pal8_9x6_rle8.bmp", 0, 0, false, false},     {"os2_rgb24_9x6.bmp", 0, 0, false, false},
+        {"rgba32_9x6_v3.bmp", 0, 0, false, false},
     };
     for (const Case& c : cases) {
         TMTC img(1, 1);
@@ -273,6 +276,31 @@ TEST(BmpRead, TruncatedAndCorruptedInputFuzz)
         EXPECT_EQ(img.loadBitmap(exact.data(), uint32_t(exact.size()), nullptr), parsed);
         if (parsed) {
             EXPECT_LE(layout.pixelOffset + layout.rowBytes * size_t(layout.height), exact.size());
+        }
+    }
+}
+
+// Every prefix and a few thousand corrupted copies of the run-length, OS/2 and 56-byte pictures:
+// the picture reader fails or reads, never outside the data or the image (the sanitizer build
+// checks that).
+TEST(BmpRead, PictureKindsOfOtherProgramsSurviveTruncationAndCorruption)
+{
+    std::mt19937 rng(1113);
+    for (const char* name : {"pal8_9x6_rle8_moves.bmp", "pal4_9x6_rle4_moves.bmp", "os2_pal8_9x6.bmp", "rgba32_9x6_v3.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> good = ReadFile(fs::path(KESTROVA_TEST_DATA) / "bmp" / name);
+        ASSERT_FALSE(good.empty());
+        auto read = [](const std::vector<uint8_t>& f) {
+            CFixedMemStream stream(static_cast<const void*>(f.data()), int64_t(f.size()));
+            TMTC img;
+            return ReadBmpPicture(stream, img, nullptr);
+        };
+        ASSERT_TRUE(read(good));
+        for (size_t n = 0; n < good.size(); ++n) EXPECT_FALSE(read(std::vector<uint8_t>(good.begin(), good.begin() + ptrdiff_t(n)))) << n;
+        for (int round = 0; round < 1500; ++round) {
+            std::vector<uint8_t> f = good;
+            for (int k = 0, flips = 1 + int(rng() % 4); k < flips; ++k) f[rng() % f.size()] = uint8_t(rng());
+            read(f);
         }
     }
 }
