@@ -20,6 +20,8 @@
 #include "document/paper.h"
 #include "image/block_vch.h"
 #include "image/block_vmtc.h"
+#include "image/geometry.h"
+#include "image/scale_image.h"
 #include "image/ttc.h"
 #include "platform/sablewick_psd.h"
 
@@ -42,6 +44,7 @@ constexpr int kNoComposite = 56;
 constexpr int kNoLayer = 57;
 constexpr int kNoExtraChannel = 58;
 constexpr uint16_t kResourceChannelNames = 1006;
+constexpr uint16_t kResourceUnicodeChannelNames = 1045;
 constexpr size_t kMaxNameChars = 255;
 
 // The file's blend keys of the program's layer modes, in TLayerMode order.
@@ -292,15 +295,19 @@ int ReadPsdMaskChannels(const sw::PsdReader& r, TPaper& paper, TProgressDlg* pro
     CMaskMngr& mm = *paper.__getMaskMngr();
     const sw::PsdDocInfo& info = r.info();
     mm.deleteAll();
+    // Names in full where the file has them, else the short ones.
     std::vector<uint8_t> res;
-    std::vector<std::string> names;
-    if (r.resource(kResourceChannelNames, res) == sw::kPsdOk) names = sw::ParsePsdChannelNames(res);
+    std::vector<std::u16string> names, shortNames;
+    if (r.resource(kResourceUnicodeChannelNames, res) == sw::kPsdOk) names = sw::ParsePsdUnicodeChannelNames(res);
+    if (r.resource(kResourceChannelNames, res) == sw::kPsdOk) shortNames = sw::ParsePsdChannelNames(res);
     int32_t read = 0;
     sw::PsdPlane plane;
     try {
         for (int32_t j = info.colorChannels; j < info.channelsAll; ++j) {
             const size_t k = size_t(j - info.colorChannels);
-            const std::string name = k < names.size() ? names[k] : std::string();
+            const std::string name = ToUtf8(k < names.size() && !names[k].empty() ? names[k]
+                                            : k < shortNames.size()                  ? shortNames[k]
+                                                                                     : std::u16string());
             if (info.firstExtraIsTransparency && j == info.colorChannels) continue;
             if (r.documentChannel(j, plane) != sw::kPsdOk) continue;
             CPlaneRows rows(plane, info.colorMode == sw::kPsdModeBitmap);
@@ -469,10 +476,34 @@ bool DocumentChannelData(SExport& e, int32_t ch, std::vector<uint8_t>& plane)
     return true;
 }
 
+}  // namespace
+
+std::unique_ptr<TMTC> MakePsdThumbnail(const TPaper& paper)
+{
+    const TTC* merged = paper.getMergedImage(0);
+    if (!merged || !merged->isEnable()) return nullptr;
+    const sSize side{kPsdThumbnailSide, kPsdThumbnailSide};
+    sBox box;
+    CenterOrFitBox(box, SizeToBox(side), *merged->PSZ());
+    box.x = box.y = 0;
+    // Rows of whole 32-bit words at 24 bits a pixel: the padding columns stay white.
+    auto thumb = std::make_unique<TMTC>();
+    if (!thumb->Resize((box.w + 3) & ~3, box.h) || !thumb->isEnable()) return nullptr;
+    thumb->PixelFill(0xFFFFFFFFu);
+    CScaleImageTMTC scaler(merged, thumb.get());
+    const sBox whole = SizeToBox(*merged->PSZ());
+    if (!scaler.scale(&whole, &box)) return nullptr;
+    thumb->flipTB();
+    return thumb;
+}
+
+namespace {
+
 int WritePsdDocument(TPaper& paper, const std::string& path, TProgressDlg* progress)
 {
     SExport e{paper, *paper.__getLayerMngr(), *paper.__getMaskMngr(), progress};
     paper.makeMergedImage();
+    const std::unique_ptr<TMTC> thumbnail = MakePsdThumbnail(paper);
     e.extra = e.mm.findLastIndexMaskImage() + 1;
     sw::PsdDocInfo info;
     info.bitsPerPixel = 24;
@@ -502,10 +533,19 @@ int WritePsdDocument(TPaper& paper, const std::string& path, TProgressDlg* progr
     sw::PsdWriteCallbacks cb;
     cb.layerRecord = [&](int32_t i, sw::PsdLayerRecord& r) { return LayerRecord(e, i, r); };
     cb.layerChannelId = [](int32_t, int32_t ch, int16_t& id) { return LayerChannelId(ch, id); };
-    cb.extraChannel = [&](int32_t ch, std::string& name) {
+    cb.extraChannel = [&](int32_t ch, std::u16string& name) {
         const CMaskData* md = e.mm.getMask(ch - 3);
         if (!md) return false;
-        name = md->title;
+        name = Utf8ToUtf16(md->title);
+        return true;
+    };
+    cb.thumbnail = [&](sw::PsdThumbnail& t) {
+        if (!thumbnail) return false;
+        t.width = thumbnail->Width();
+        t.height = thumbnail->Height();
+        t.pixels.resize(size_t(t.width) * size_t(t.height));
+        for (int32_t y = 0; y < t.height; ++y)
+            std::memcpy(t.pixels.data() + size_t(y) * size_t(t.width), thumbnail->pixelAt(0, y), size_t(t.width) * 4);
         return true;
     };
     cb.layerChannelData = [&](int32_t i, int32_t ch, int16_t id, int32_t w, int32_t h, std::vector<uint8_t>& p) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+class TMTC;
 class TPaper;
 class TProgressDlg;
 
@@ -26,3 +28,9 @@ int SavePsdFile(const std::string& path, TPaper& paper, bool overwrite, int32_t 
 
 // The program's code for a codec result of the writer.
 int MapPsdWriteResult(int libraryCode);
+
+// The thumbnail an export stores: the merged picture centred at 1:1 when it fits 128 x 128, else
+// shrunk into that square with its aspect kept; the width rounded up to a multiple of 4 with
+// white, rows bottom-up as a bitmap stores them. nullptr when the document has no merged picture.
+inline constexpr int32_t kPsdThumbnailSide = 128;
+std::unique_ptr<TMTC> MakePsdThumbnail(const TPaper& paper);

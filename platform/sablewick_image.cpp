@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -391,14 +392,13 @@ int DecodeJPEGMemory(const uint8_t* data, size_t size, DecodedImage& out)
         out);
 }
 
-int EncodeJPEG(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
-               const JpegOptions& options)
+namespace {
+
+// Shared by the file and memory encoders: `attach` sets up the output on the compress struct.
+template <class Attach>
+int EncodeJPEGWith(Attach attach, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
+                   const JpegOptions& options)
 {
-    if (!pixels || width <= 0 || height <= 0 || stride < width || width > 65500 || height > 65500)
-        return kImageBadContent;
-    FilePtr f(std::fopen(path.c_str(), "wb"));
-    if (!f)
-        return kImageCannotCreate;
     jpeg_compress_struct cinfo{};
     JpegErrorManager err{};
     cinfo.err = jpeg_std_error(&err.base);
@@ -410,7 +410,7 @@ int EncodeJPEG(const std::string& path, const uint32_t* pixels, int32_t width, i
         return kImageWriteFailed;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f.get());
+    attach(cinfo);
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
     if (options.grayscale) {
@@ -434,7 +434,7 @@ int EncodeJPEG(const std::string& path, const uint32_t* pixels, int32_t width, i
     if (options.grayscale)
         grey.resize(size_t(width));
     for (int32_t y = 0; y < height; ++y) {
-        const uint32_t* src = pixels + size_t(y) * size_t(stride);
+        const uint32_t* src = pixels + ptrdiff_t(y) * ptrdiff_t(stride);
         JSAMPROW row;
         if (options.grayscale) {
             // Luminance with the weights the rest of the program uses.
@@ -451,12 +451,102 @@ int EncodeJPEG(const std::string& path, const uint32_t* pixels, int32_t width, i
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
+    return kImageOk;
+}
+
+bool JpegArgumentsValid(const uint32_t* pixels, int32_t width, int32_t height, int32_t stride)
+{
+    return pixels && width > 0 && height > 0 && std::abs(stride) >= width && width <= 65500 && height <= 65500;
+}
+
+}  // namespace
+
+int EncodeJPEG(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
+               const JpegOptions& options)
+{
+    if (!JpegArgumentsValid(pixels, width, height, stride) || stride < width)
+        return kImageBadContent;
+    FilePtr f(std::fopen(path.c_str(), "wb"));
+    if (!f)
+        return kImageCannotCreate;
+    FILE* file = f.get();
+    const int rc = EncodeJPEGWith([file](jpeg_compress_struct& c) { jpeg_stdio_dest(&c, file); }, pixels, width,
+                                  height, stride, options);
+    if (rc != kImageOk)
+        return rc;
     FILE* raw = f.release();
     if (std::fflush(raw) != 0 || std::ferror(raw)) {
         std::fclose(raw);
         return kImageWriteFailed;
     }
     return std::fclose(raw) == 0 ? kImageOk : kImageWriteFailed;
+}
+
+namespace {
+
+// A JPEG destination that grows a vector. Growth that fails leaves through libjpeg's error exit,
+// never by an exception through its C frames.
+struct VectorDestination {
+    jpeg_destination_mgr pub;
+    std::vector<uint8_t>* out;
+};
+
+constexpr size_t kJpegFirstBlock = 16384;
+
+bool GrowTo(std::vector<uint8_t>& v, size_t n)
+{
+    try {
+        v.resize(n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void VectorInit(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    if (!GrowTo(*d->out, kJpegFirstBlock))
+        ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    d->pub.next_output_byte = d->out->data();
+    d->pub.free_in_buffer = d->out->size();
+}
+
+boolean VectorEmpty(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    const size_t used = d->out->size();
+    if (!GrowTo(*d->out, used * 2))
+        ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    d->pub.next_output_byte = d->out->data() + used;
+    d->pub.free_in_buffer = d->out->size() - used;
+    return TRUE;
+}
+
+void VectorTerm(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    d->out->resize(d->out->size() - d->pub.free_in_buffer);
+}
+
+}  // namespace
+
+int EncodeJPEGMemory(std::vector<uint8_t>& out, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
+                     const JpegOptions& options)
+{
+    out.clear();
+    if (!JpegArgumentsValid(pixels, width, height, stride))
+        return kImageBadContent;
+    VectorDestination dest{};
+    dest.pub.init_destination = VectorInit;
+    dest.pub.empty_output_buffer = VectorEmpty;
+    dest.pub.term_destination = VectorTerm;
+    dest.out = &out;
+    const int rc = EncodeJPEGWith([&dest](jpeg_compress_struct& c) { c.dest = &dest.pub; }, pixels, width,
+                                  height, stride, options);
+    if (rc != kImageOk)
+        out.clear();
+    return rc;
 }
 
 }  // namespace sablewick

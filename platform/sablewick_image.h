@@ -104,5 +104,9 @@ int EncodePNG(const std::string& path, const IEncodeSource& source, int32_t widt
               const PngOptions& options);
 int EncodeJPEG(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
                const JpegOptions& options);
+// The same JPEG into out. stride may be negative: rows then run from pixels upward in memory,
+// as a bottom-up bitmap's do when pixels points at its last stored row.
+int EncodeJPEGMemory(std::vector<uint8_t>& out, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
+                     const JpegOptions& options);
 
 }  // namespace sablewick

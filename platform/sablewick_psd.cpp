@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/sablewick_compress.h"
+#include "platform/sablewick_image.h"
 
 namespace sablewick {
 
@@ -19,6 +20,13 @@ namespace {
 constexpr uint16_t kResourceResolution = 1005;
 constexpr uint16_t kResourceChannelNames = 1006;
 constexpr uint16_t kResourceLayerState = 1024;
+constexpr uint16_t kResourceThumbnail = 1036;
+constexpr uint16_t kResourceUnicodeChannelNames = 1045;
+constexpr size_t kMaxPascalBytes = 255;
+// The thumbnail resource's own fields: its format (1, JPEG), its pixels' depth and planes.
+constexpr uint32_t kThumbnailJpeg = 1;
+constexpr uint16_t kThumbnailBits = 24;
+constexpr int kThumbnailQuality = 90;
 constexpr int32_t kFileModeBitmap = 0;
 constexpr int32_t kFileModeGrey = 1;
 constexpr int32_t kFileModeRGB = 3;
@@ -192,10 +200,33 @@ int DecodeChannel(const uint8_t* file, uint64_t fileSize, uint64_t at, uint64_t 
     return kPsdOk;
 }
 
-std::u16string Widen(const std::string& s)
+// A Pascal name: UTF-8 when the bytes are valid UTF-8 (as this writer and others store it), else
+// each byte a character, as the oldest writers meant them.
+std::u16string DecodePascalName(const uint8_t* p, size_t n)
 {
+    static constexpr uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
     std::u16string w;
-    for (unsigned char ch : s) w.push_back(char16_t(ch));
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t b = p[i];
+        const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || n - i <= size_t(extra)) break;
+        uint32_t cp = extra == 0 ? b : b & (0x3Fu >> extra);
+        int k = 1;
+        for (; k <= extra && (p[i + size_t(k)] & 0xC0) == 0x80; ++k) cp = cp << 6 | (p[i + size_t(k)] & 0x3F);
+        // Overlong forms, surrogates and values past Unicode are not UTF-8.
+        if (k <= extra || cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) break;
+        if (cp >= 0x10000) {
+            w.push_back(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+            w.push_back(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            w.push_back(char16_t(cp));
+        }
+        i += size_t(extra) + 1;
+    }
+    if (i == n) return w;
+    w.clear();
+    for (size_t j = 0; j < n; ++j) w.push_back(char16_t(p[j]));
     return w;
 }
 
@@ -438,7 +469,7 @@ int PsdReader::parseLayers(uint64_t at, uint64_t len)
         e.skip(maskLen);
         e.skip(e.u32());  // blending ranges
         const uint8_t nameLen = e.u8();
-        if (e.need(nameLen)) r.name = Widen(std::string(reinterpret_cast<const char*>(e.here()), nameLen));
+        if (e.need(nameLen)) r.name = DecodePascalName(e.here(), nameLen);
         // The short name is padded so that its length byte and text fill a multiple of 4.
         e.skip(((nameLen + 4) & ~3u) - 1);
         if (!e.ok()) return kPsdDamaged;
@@ -602,17 +633,62 @@ int PsdReader::resource(uint16_t id, std::vector<uint8_t>& out) const
     return kPsdNoSuchItem;
 }
 
-std::vector<std::string> ParsePsdChannelNames(const std::vector<uint8_t>& resource)
+std::vector<std::u16string> ParsePsdChannelNames(const std::vector<uint8_t>& resource)
 {
-    std::vector<std::string> names;
+    std::vector<std::u16string> names;
     size_t i = 0;
     while (i < resource.size()) {
         const size_t n = resource[i++];
         if (n > resource.size() - i) break;
-        names.emplace_back(reinterpret_cast<const char*>(resource.data() + i), n);
+        names.push_back(DecodePascalName(resource.data() + i, n));
         i += n;
     }
     return names;
+}
+
+std::vector<std::u16string> ParsePsdUnicodeChannelNames(const std::vector<uint8_t>& resource)
+{
+    std::vector<std::u16string> names;
+    Cursor c(resource.data(), resource.size());
+    while (c.left() >= 4) {
+        const uint32_t units = c.u32();
+        if (units > c.left() / 2) break;
+        std::u16string s;
+        for (uint32_t k = 0; k < units; ++k) s.push_back(char16_t(c.u16()));
+        while (!s.empty() && s.back() == 0) s.pop_back();
+        names.push_back(std::move(s));
+    }
+    return names;
+}
+
+std::string PsdPascalName(const std::u16string& name)
+{
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        uint32_t cp = name[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (name[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = 0xFFFD;  // half of a pair
+        }
+        char b[4];
+        size_t n;
+        if (cp < 0x80) {
+            b[0] = char(cp), n = 1;
+        } else if (cp < 0x800) {
+            b[0] = char(0xC0 | cp >> 6), b[1] = char(0x80 | (cp & 0x3F)), n = 2;
+        } else if (cp < 0x10000) {
+            b[0] = char(0xE0 | cp >> 12), b[1] = char(0x80 | (cp >> 6 & 0x3F)), b[2] = char(0x80 | (cp & 0x3F)), n = 3;
+        } else {
+            b[0] = char(0xF0 | cp >> 18), b[1] = char(0x80 | (cp >> 12 & 0x3F)), b[2] = char(0x80 | (cp >> 6 & 0x3F));
+            b[3] = char(0x80 | (cp & 0x3F)), n = 4;
+        }
+        // A character that does not fit whole ends the name.
+        if (out.size() + n > kMaxPascalBytes) break;
+        out.append(b, n);
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------- writer
@@ -664,6 +740,32 @@ void Resource(Out& o, uint16_t id, const std::vector<uint8_t>& data)
     if (data.size() & 1) o.u8(0);
 }
 
+// The thumbnail resource: its format, size, row length and byte count as 24-bit rows, the
+// JPEG's length, depth and planes, then the JPEG. False for a thumbnail without pixels.
+bool ThumbnailResource(const PsdThumbnail& t, std::vector<uint8_t>& out)
+{
+    if (t.width < 1 || t.height < 1 || t.pixels.size() != size_t(t.width) * size_t(t.height)) return false;
+    std::vector<uint8_t> jpeg;
+    JpegOptions options;
+    options.quality = kThumbnailQuality;
+    // Rows are stored bottom-up: the picture's top row is the last.
+    const uint32_t* top = t.pixels.data() + size_t(t.height - 1) * size_t(t.width);
+    if (EncodeJPEGMemory(jpeg, top, t.width, t.height, -t.width, options) != kImageOk) return false;
+    const uint32_t rowBytes = (uint32_t(t.width) * kThumbnailBits + 31) / 32 * 4;
+    Out o;
+    o.u32(kThumbnailJpeg);
+    o.u32(uint32_t(t.width));
+    o.u32(uint32_t(t.height));
+    o.u32(rowBytes);
+    o.u32(rowBytes * uint32_t(t.height));
+    o.u32(uint32_t(jpeg.size()));
+    o.u16(kThumbnailBits);
+    o.u16(1);
+    o.bytes(jpeg.data(), jpeg.size());
+    out = std::move(o.b);
+    return true;
+}
+
 void Put(std::ostream& f, const std::vector<uint8_t>& b) { f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size())); }
 
 // Writes the file to f as it goes: only the compressed channels of the layers are held until
@@ -685,12 +787,18 @@ int BuildPsd(const PsdDocInfo& info, const PsdWriteCallbacks& cb, std::ostream& 
     o.u16(uint16_t(kFileModeRGB));
     o.u32(0);  // colour mode data
 
-    // Image resources: resolution, extra channel names, the active layer.
-    std::vector<std::string> names;
+    // Image resources: resolution, extra channel names (short and in full), the active layer,
+    // the thumbnail.
+    std::vector<std::u16string> names;
     for (int32_t ch = 3; ch < info.channelsAll; ++ch) {
-        std::string name;
+        std::u16string name;
         if (!cb.extraChannel || !cb.extraChannel(ch, name)) return kPsdCallbackRefused;
-        names.push_back(name.substr(0, 255));
+        names.push_back(std::move(name));
+    }
+    std::vector<uint8_t> thumbnail;
+    if (cb.thumbnail) {
+        PsdThumbnail t;
+        if (!cb.thumbnail(t) || !ThumbnailResource(t, thumbnail)) return kPsdCallbackRefused;
     }
     {
         const size_t res = o.mark();
@@ -702,18 +810,23 @@ int BuildPsd(const PsdDocInfo& info, const PsdWriteCallbacks& cb, std::ostream& 
         }
         Resource(o, kResourceResolution, r.b);
         if (!names.empty()) {
-            Out n;
-            for (const std::string& s : names) {
-                n.u8(uint8_t(s.size()));
-                n.bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+            Out pascal, unicode;
+            for (const std::u16string& name : names) {
+                const std::string s = PsdPascalName(name);
+                pascal.u8(uint8_t(s.size()));
+                pascal.bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+                unicode.u32(uint32_t(name.size()));
+                for (char16_t u : name) unicode.u16(uint16_t(u));
             }
-            Resource(o, kResourceChannelNames, n.b);
+            Resource(o, kResourceChannelNames, pascal.b);
+            Resource(o, kResourceUnicodeChannelNames, unicode.b);
         }
         if (info.layerCount > 0) {
             Out a;
             a.u16(uint16_t(std::clamp(info.activeLayer, 0, info.layerCount - 1)));
             Resource(o, kResourceLayerState, a.b);
         }
+        if (!thumbnail.empty()) Resource(o, kResourceThumbnail, thumbnail);
         o.fill(res);
     }
 
@@ -767,12 +880,8 @@ int BuildPsd(const PsdDocInfo& info, const PsdWriteCallbacks& cb, std::ostream& 
             const size_t extraMark = o.mark();
             o.u32(0);  // no user mask
             o.u32(0);  // no blending ranges
-            // The short name: the name's Latin-1 characters, '?' for others, at most 31.
-            std::string shortName;
-            for (char16_t ch : r.name) {
-                if (shortName.size() == 31) break;
-                shortName.push_back(ch < 0x100 ? char(ch) : '?');
-            }
+            // The Pascal name, for readers that do not know the Unicode one.
+            const std::string shortName = PsdPascalName(r.name);
             o.u8(uint8_t(shortName.size()));
             o.bytes(reinterpret_cast<const uint8_t*>(shortName.data()), shortName.size());
             o.zeros(((shortName.size() + 4) & ~size_t(3)) - 1 - shortName.size());

@@ -95,7 +95,9 @@ struct PsdLayerRecord {
     int32_t setRole = kPsdSetNone;
     PsdKey sectionKey{'p', 'a', 's', 's'};  // a set's blend key from its section record
     bool hasSectionKey = false;
-    std::u16string name;      // the Unicode name when stored, else the short name widened
+    // The Unicode name when stored, else the Pascal name: UTF-8 when it reads as such, else
+    // taken byte for byte.
+    std::u16string name;
     // The user mask's rectangle (channel -2).
     int32_t maskLeft = 0, maskTop = 0, maskRight = 0, maskBottom = 0;
     std::vector<PsdChannelInfo> channels;  // reader: as stored; writer: ignored
@@ -150,9 +152,24 @@ private:
     uint64_t imageAt_ = 0;
 };
 
-// Alpha channel names of image resource 1006: Pascal strings one after another; a name cut off
-// by the end of the resource ends the list.
-std::vector<std::string> ParsePsdChannelNames(const std::vector<uint8_t>& resource);
+// Alpha channel names of image resource 1006: Pascal strings one after another, read as layer
+// records' Pascal names are; a name cut off by the end of the resource ends the list.
+std::vector<std::u16string> ParsePsdChannelNames(const std::vector<uint8_t>& resource);
+// The same names of image resource 1045 in full: Unicode strings (a 32-bit count of UTF-16
+// units, then the units), trailing zeros dropped; a name cut off ends the list.
+std::vector<std::u16string> ParsePsdUnicodeChannelNames(const std::vector<uint8_t>& resource);
+
+// A name as the Pascal string of a layer record or of resource 1006 holds it: UTF-8, cut on a
+// character boundary within 255 bytes.
+std::string PsdPascalName(const std::u16string& name);
+
+// The document's thumbnail as the writer stores it (image resource 1036, a JPEG): sBGRA words,
+// rows bottom-up as a bitmap stores them.
+struct PsdThumbnail {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+};
 
 // The writer's questions. Each answers false to refuse, which fails the write with
 // kPsdCallbackRefused. Indices count from the bottom layer; the composite's channels from 0
@@ -161,14 +178,17 @@ struct PsdWriteCallbacks {
     std::function<bool(int32_t index, PsdLayerRecord& rec)> layerRecord;
     // Channel number ch (0..3) of a layer: its identifier.
     std::function<bool(int32_t index, int32_t ch, int16_t& id)> layerChannelId;
-    // Extra channel ch (colour channels counted): its name.
-    std::function<bool(int32_t ch, std::string& name)> extraChannel;
+    // Extra channel ch (colour channels counted): its name, stored in full in resource 1045 and
+    // as a Pascal string in resource 1006.
+    std::function<bool(int32_t ch, std::u16string& name)> extraChannel;
     // The plane of a layer channel, exactly width x height bytes.
     std::function<bool(int32_t index, int32_t ch, int16_t id, int32_t width, int32_t height,
                        std::vector<uint8_t>& plane)>
         layerChannelData;
     // The plane of a composite channel, exactly the document's width x height bytes.
     std::function<bool(int32_t ch, std::vector<uint8_t>& plane)> documentChannelData;
+    // The thumbnail; without this question the file has none.
+    std::function<bool(PsdThumbnail& thumbnail)> thumbnail;
 };
 
 // Writes an RGB document with info.layerCount layers and info.channelsAll - 3 extra channels.

@@ -72,7 +72,7 @@ std::unique_ptr<TPaper> RichDocument()
         {ltRaster, LM_MUL, kW, ""},
     };
     Paint(*lm.getLayer(0), 3);
-    lm.getLayer(0)->title = "back";
+    lm.getLayer(0)->title = "背景";
     for (const L& l : layers) {
         const int32_t n = lm.insertLayer(lm.getLayerCount(), l.w, kH, l.mode, l.type, false, 255, true);
         if (n < 0) return nullptr;
@@ -105,7 +105,7 @@ std::unique_ptr<TPaper> RichDocument()
         for (int32_t x = 0; x < kW; ++x) row[x] = uint8_t(x * 10 + y);
         md->maskTC()->copyLine(0, y, row, kW);
     }
-    md->title = "sel";
+    md->title = "選択範囲";
     mm.insertMask(0, md);
     mm.insertMask(1);
     mm.insertMask(2);
@@ -159,7 +159,7 @@ TEST(PsdFile, ExportReimportsIdenticallyAndAnOutsideReaderAgrees)
     // One extra channel (the only mask with an image), then the empty mask the import appends.
     const CMaskMngr& mm = *back->__getMaskMngr();
     ASSERT_EQ(mm.getMaskCount(), 2);
-    EXPECT_EQ(mm.getMask(0)->title, "sel");
+    EXPECT_EQ(mm.getMask(0)->title, "選択範囲");
     EXPECT_EQ(mm.getMask(0)->getMaskValue(7, 3), 73);
     EXPECT_FALSE(mm.getMask(1)->hasMask());
 
@@ -190,7 +190,7 @@ TEST(PsdFile, ExportReimportsIdenticallyAndAnOutsideReaderAgrees)
         const std::string longName = Utf8ToUtf16(want.layers[9].caption).size() == 255 ? want.layers[9].caption : "";
         std::string expect =
             "size 24x16 channels=4\n"
-            "0 pixel 'back' visible=1 clip=0 mode=NORMAL opacity=255\n"
+            "0 pixel '背景' visible=1 clip=0 mode=NORMAL opacity=255\n"
             "0 group 'outer' visible=1 clip=0 mode=PASS_THROUGH opacity=255\n"
             "1 pixel 'wide' visible=1 clip=0 mode=NORMAL opacity=255\n"
             "1 group 'inner' visible=1 clip=0 mode=NORMAL opacity=255\n"
@@ -198,6 +198,10 @@ TEST(PsdFile, ExportReimportsIdenticallyAndAnOutsideReaderAgrees)
             "2 pixel 'clipped' visible=1 clip=1 mode=OVERLAY opacity=255\n"
             "1 pixel 'dithered' visible=1 clip=0 mode=DISSOLVE opacity=128\n"
             "0 pixel '" + longName + "' visible=1 clip=0 mode=MULTIPLY opacity=200\n"
+            "pascal names cut whole: True\n"
+            "alpha names '選択範囲'\n"
+            "alpha short names '選択範囲'\n"
+            "thumbnail 24x16\n"
             "composite diff 0 0 0\n";
         EXPECT_EQ(got, expect);
     } else {
@@ -352,6 +356,93 @@ TEST(PsdFile, OneBitPlanesSpreadTheirBitsInLayersAndMasks)
     const CBlockVCH& mask = *mm.getMask(0)->maskTC();
     Px masked[] = {{0, 0, 255}, {1, 0, 0}, {8, 0, 255}, {7, 1, 255}, {8, 1, 0}};
     for (const Px& c : masked) EXPECT_EQ(mask.getColor(c.x, c.y) & 0xFF, c.want) << c.x << "," << c.y;
+    fs::remove(path);
+}
+
+// The thumbnail: the merged picture at 1:1 when it fits 128 x 128, else shrunk into it with its
+// aspect kept, its width rounded up to a multiple of 4 with white, rows bottom-up; an outside
+// reader shows it at that size.
+TEST(PsdFile, ExportsAThumbnailOutsideReadersShow)
+{
+    const bool reader = std::system("/usr/bin/python3 -c 'import psd_tools' 2>/dev/null") == 0;
+    const struct {
+        int32_t w, h;
+        int32_t tw, th;  // the thumbnail
+        int32_t drawn;   // columns of picture, the rest white
+    } cases[] = {{24, 16, 24, 16, 24}, {30, 7, 32, 7, 30}, {300, 130, 128, 55, 128}, {130, 300, 56, 128, 55}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        auto p = NewPaper();
+        ASSERT_TRUE(p && p->eventEditCreate("thumb", p->FlowImage(), c.w, c.h, 72, false, false));
+        // The upper half red, the lower half blue, opaque.
+        CBlockVMTC& img = *p->getLayerData(0)->Image();
+        for (int32_t y = 0; y < c.h; ++y)
+            for (int32_t x = 0; x < c.w; ++x) img.setPixel(x, y, y < c.h / 2 ? 0xFFFF0000u : 0xFF0000FFu);
+        p->makeMergedImage();
+        const std::unique_ptr<TMTC> t = MakePsdThumbnail(*p);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->Width(), c.tw);
+        ASSERT_EQ(t->Height(), c.th);
+        for (int32_t x = 0; x < c.tw; ++x) {
+            const uint32_t bottom = t->pixelAt(x, 0)->all & 0xFFFFFF, top = t->pixelAt(x, c.th - 1)->all & 0xFFFFFF;
+            EXPECT_EQ(bottom, x < c.drawn ? 0x0000FFu : 0xFFFFFFu) << x;
+            EXPECT_EQ(top, x < c.drawn ? 0xFF0000u : 0xFFFFFFu) << x;
+        }
+        if (c.w == c.tw) {
+            const TTC& m = *p->getMergedImage(0);
+            for (int32_t y = 0; y < c.h; ++y)
+                for (int32_t x = 0; x < c.w; ++x)
+                    ASSERT_EQ(t->pixelAt(x, c.h - 1 - y)->all & 0xFFFFFF, m.getColor(x, y) & 0xFFFFFF) << x << "," << y;
+        }
+        if (!reader) continue;
+        const std::string path = TempPath("thumb.psd");
+        ASSERT_EQ(SavePsdFile(path, *p, true, 1), 0);
+        const std::string got = RunCommand("/usr/bin/python3 " KESTROVA_TEST_DATA "/psd/describe_psd.py " + path);
+        EXPECT_NE(got.find("thumbnail " + std::to_string(c.tw) + "x" + std::to_string(c.th) + "\n"), std::string::npos) << got;
+        fs::remove(path);
+    }
+}
+
+// Mask names in full (resource 1045) win over the short ones (1006), which are read when alone.
+TEST(PsdFile, MaskNamesInFullWinOverShortOnes)
+{
+    const std::string path = TempPath("names.psd");
+    const std::string full = [] {
+        std::string s;
+        for (int i = 0; i < 90; ++i) s += "選";
+        return s;
+    }();
+    {
+        auto p = NewPaper();
+        ASSERT_TRUE(p && p->eventEditCreate("names", p->FlowImage(), 4, 2, 72, false, false));
+        CMaskMngr& mm = *p->__getMaskMngr();
+        mm.deleteAll();
+        auto md = std::make_unique<CMaskData>(0, 4, 2);
+        const uint8_t row[4] = {1, 2, 3, 4};
+        md->maskTC()->copyLine(0, 0, row, 4);
+        md->title = full;
+        mm.insertMask(0, md);
+        ASSERT_EQ(SavePsdFile(path, *p, true, 1), 0);
+        auto back = NewPaper();
+        ASSERT_EQ(LoadPsdFile(path, *back), 0);
+        EXPECT_EQ(back->__getMaskMngr()->getMask(0)->title, full) << "270 bytes: the short name holds 85 characters";
+    }
+    auto p = NewPaper();
+    auto load = [&](const std::vector<std::vector<uint8_t>>& resources) {
+        PsdTestFile f;
+        f.mode = 1, f.channels = 2, f.width = 3, f.height = 1;
+        f.composite = {{1, 2, 3}, {9, 9, 9}};
+        for (size_t k = 0; k < resources.size(); k += 2) f.resource(resources[k][0] == 6 ? 1006 : 1045, resources[k + 1]);
+        const auto b = f.bytes();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        EXPECT_EQ(LoadPsdFile(path, *p), 0);
+        return p->__getMaskMngr()->getMask(0)->title;
+    };
+    const std::vector<uint8_t> shortName{6, 0xE3, 0x83, 0x9E, 'a', 'b', 'c'};       // "マabc"
+    const std::vector<uint8_t> fullName{0, 0, 0, 3, 0x30, 0xDE, 0x30, 0xB9, 0x30, 0xAF};  // "マスク"
+    EXPECT_EQ(load({{6}, shortName}), "マabc");
+    EXPECT_EQ(load({{6}, shortName, {45}, fullName}), "マスク");
+    EXPECT_EQ(load({{45}, {0, 0, 0, 0}, {6}, shortName}), "マabc") << "an empty full name gives way";
     fs::remove(path);
 }
 

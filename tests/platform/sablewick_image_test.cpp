@@ -143,6 +143,15 @@ TEST_F(ImageCodecTest, JpegBaselineProgressiveAndGrey)
         o.grayscale = c.grey;
         o.dpi = 200;
         ASSERT_EQ(EncodeJPEG(Path("a.jpg"), px.data(), 16, 16, 16, o), kImageOk);
+        // Into memory: the file's bytes; rows given bottom-up with a negative stride: the same.
+        std::vector<uint8_t> mem, flipped;
+        ASSERT_EQ(EncodeJPEGMemory(mem, px.data(), 16, 16, 16, o), kImageOk);
+        std::vector<uint32_t> up(px.size());
+        for (int y = 0; y < 16; ++y) std::copy_n(px.data() + y * 16, 16, up.data() + (15 - y) * 16);
+        ASSERT_EQ(EncodeJPEGMemory(flipped, up.data() + 15 * 16, 16, 16, -16, o), kImageOk);
+        std::ifstream f(Path("a.jpg"), std::ios::binary);
+        EXPECT_EQ(mem, std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
+        EXPECT_EQ(flipped, mem);
         DecodedImage img;
         ASSERT_EQ(DecodeJPEG(Path("a.jpg"), img), kImageOk);
         EXPECT_EQ(img.width, 16);
@@ -156,6 +165,24 @@ TEST_F(ImageCodecTest, JpegBaselineProgressiveAndGrey)
         else
             EXPECT_GT(int((top >> 16) & 0xFF), 240);
     }
+}
+
+// A JPEG larger than the memory encoder's first block grows it and still matches the file.
+TEST_F(ImageCodecTest, JpegIntoMemoryGrowsPastItsFirstBlock)
+{
+    std::vector<uint32_t> px(200 * 200);
+    std::mt19937 rng(7);
+    for (uint32_t& p : px) p = rng() | 0xFF000000u;
+    JpegOptions o;
+    o.quality = 100;
+    std::vector<uint8_t> mem;
+    ASSERT_EQ(EncodeJPEGMemory(mem, px.data(), 200, 200, 200, o), kImageOk);
+    ASSERT_GT(mem.size(), size_t(64) * 1024);
+    ASSERT_EQ(EncodeJPEG(Path("noise.jpg"), px.data(), 200, 200, 200, o), kImageOk);
+    std::ifstream f(Path("noise.jpg"), std::ios::binary);
+    EXPECT_EQ(mem, std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
+    EXPECT_EQ(EncodeJPEGMemory(mem, px.data(), 200, 0, 200, o), kImageBadContent);
+    EXPECT_TRUE(mem.empty());
 }
 
 TEST_F(ImageCodecTest, MissingWrongAndDamagedFilesFailCleanly)

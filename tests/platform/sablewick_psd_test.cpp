@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "platform/sablewick_image.h"
 #include "tests/platform/psd_builder.h"
 
 namespace sw = sablewick;
@@ -302,7 +304,7 @@ TEST(SablewickPsd, GreyBitmapRawAndChannelNames)
     std::vector<uint8_t> names;
     ASSERT_EQ(r.resource(1006, names), sw::kPsdOk);
     // The second name claims 9 bytes of 3: the list ends there.
-    EXPECT_EQ(sw::ParsePsdChannelNames(names), (std::vector<std::string>{"Alpha", ""}));
+    EXPECT_EQ(sw::ParsePsdChannelNames(names), (std::vector<std::u16string>{u"Alpha", u""}));
 
     PsdTestFile bits;
     bits.mode = 0, bits.depth = 1, bits.channels = 1;
@@ -315,6 +317,41 @@ TEST(SablewickPsd, GreyBitmapRawAndChannelNames)
     ASSERT_EQ(r.documentChannel(0, p), sw::kPsdOk);
     EXPECT_EQ(p.rowBytes, 2);
     EXPECT_EQ(p.bytes, bits.composite[0]);
+}
+
+// Pascal names: UTF-8 cut on a character boundary within 255 bytes; and read back as UTF-8 when
+// they are, byte for byte when not.
+TEST(SablewickPsd, PascalNamesAreUtf8OfWholeCharacters)
+{
+    const std::u16string emoji = u"\U0001F3A8";  // a surrogate pair, four bytes of UTF-8
+    const struct {
+        std::u16string name;
+        std::string pascal;
+    } cases[] = {
+        {u"", ""},
+        {u"layer 1", "layer 1"},
+        {u"背景", "\xE8\x83\x8C\xE6\x99\xAF"},
+        {std::u16string(300, u'a'), std::string(255, 'a')},
+        {std::u16string(100, u'レ'), [] {
+             std::string s;
+             for (int i = 0; i < 85; ++i) s += "\xE3\x83\xAC";
+             return s;
+         }()},
+        {std::u16string(253, u'a') + emoji, std::string(253, 'a')},
+        {std::u16string(251, u'a') + emoji + u"b", std::string(251, 'a') + "\xF0\x9F\x8E\xA8"},
+        {u"a\xD800" u"b", "a\xEF\xBF\xBD" "b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sw::PsdPascalName(c.name), c.pascal) << c.pascal;
+        std::vector<uint8_t> res{uint8_t(c.pascal.size())};
+        res.insert(res.end(), c.pascal.begin(), c.pascal.end());
+        const auto back = sw::ParsePsdChannelNames(res);
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(sw::PsdPascalName(back[0]), c.pascal);
+    }
+    // Bytes that are not UTF-8 (an older writer's code page) are one character each.
+    const std::vector<uint8_t> latin{3, 'c', 0xE9, 'f', 2, 0xC3, 0x28};
+    EXPECT_EQ(sw::ParsePsdChannelNames(latin), (std::vector<std::u16string>{u"c\u00E9f", u"\u00C3("}));
 }
 
 TEST(SablewickPsd, WriterOutputReadsBackAndSurvivesDamage)
@@ -337,7 +374,14 @@ TEST(SablewickPsd, WriterOutputReadsBackAndSurvivesDamage)
         return true;
     };
     cb.layerChannelId = [](int32_t, int32_t ch, int16_t& id) { return id = int16_t(ch - 1), true; };
-    cb.extraChannel = [](int32_t, std::string& n) { return n = "mask one", true; };
+    const std::u16string maskName = u"選択範囲 one";
+    cb.extraChannel = [&](int32_t, std::u16string& n) { return n = maskName, true; };
+    // 3 x 2, stored bottom-up: the picture's top row (white) is the second stored row.
+    cb.thumbnail = [](sw::PsdThumbnail& t) {
+        t.width = 3, t.height = 2;
+        t.pixels = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        return true;
+    };
     cb.layerChannelData = [](int32_t i, int32_t ch, int16_t, int32_t w, int32_t h, std::vector<uint8_t>& p) {
         p = Plane(w, h, uint32_t(i * 10 + ch));
         return true;
@@ -371,9 +415,47 @@ TEST(SablewickPsd, WriterOutputReadsBackAndSurvivesDamage)
         ASSERT_EQ(r.documentChannel(ch, p), sw::kPsdOk);
         EXPECT_EQ(p.bytes, Plane(6, 5, uint32_t(ch + 50)));
     }
+    // Mask names in full and as Pascal strings of UTF-8.
     std::vector<uint8_t> names;
+    ASSERT_EQ(r.resource(1045, names), sw::kPsdOk);
+    EXPECT_EQ(sw::ParsePsdUnicodeChannelNames(names), std::vector<std::u16string>{maskName});
     ASSERT_EQ(r.resource(1006, names), sw::kPsdOk);
-    EXPECT_EQ(sw::ParsePsdChannelNames(names), std::vector<std::string>{"mask one"});
+    EXPECT_EQ(sw::ParsePsdChannelNames(names), std::vector<std::u16string>{maskName});
+    EXPECT_EQ(names[0], 16);
+    // The thumbnail: format 1 (JPEG), 3 x 2, rows of 12 bytes at 24 bits, one plane.
+    std::vector<uint8_t> thumb;
+    ASSERT_EQ(r.resource(1036, thumb), sw::kPsdOk);
+    ASSERT_GT(thumb.size(), 28u);
+    auto be32 = [&](size_t at) { return uint32_t(thumb[at]) << 24 | uint32_t(thumb[at + 1]) << 16 | uint32_t(thumb[at + 2]) << 8 | thumb[at + 3]; };
+    EXPECT_EQ(be32(0), 1u);
+    EXPECT_EQ(be32(4), 3u);
+    EXPECT_EQ(be32(8), 2u);
+    EXPECT_EQ(be32(12), 12u);
+    EXPECT_EQ(be32(16), 24u);
+    EXPECT_EQ(be32(20), thumb.size() - 28);
+    EXPECT_EQ(thumb[24] << 8 | thumb[25], 24);
+    EXPECT_EQ(thumb[26] << 8 | thumb[27], 1);
+    sw::DecodedImage jpeg;
+    ASSERT_EQ(sw::DecodeJPEGMemory(thumb.data() + 28, thumb.size() - 28, jpeg), sw::kImageOk);
+    ASSERT_EQ(jpeg.width, 3);
+    ASSERT_EQ(jpeg.height, 2);
+    EXPECT_GT(jpeg.pixels[1] & 0xFF, 200u) << "white on top";
+    EXPECT_LT(jpeg.pixels[4] & 0xFF, 50u) << "black below";
+
+    // Without its Unicode block a layer's name is its Pascal string: UTF-8 of whole characters
+    // within 255 bytes.
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t k = 0; k + 4 <= b.size(); ++k)
+            if (std::memcmp(&b[k], "luni", 4) == 0) std::memcpy(&b[k], "xxxx", 4);
+        sw::PsdReader bare;
+        ASSERT_EQ(bare.openMemory(b.data(), b.size()), sw::kPsdOk);
+        ASSERT_EQ(bare.layerRecord(1, rec), sw::kPsdOk);
+        EXPECT_EQ(rec.name, longName.substr(0, 85));
+        ASSERT_EQ(bare.layerRecord(0, rec), sw::kPsdOk);
+        EXPECT_EQ(rec.name, u"bottom");
+    }
 
     // A refused answer fails the write and leaves the file as it was.
     cb.documentChannelData = [](int32_t, std::vector<uint8_t>&) { return false; };
@@ -404,6 +486,7 @@ TEST(SablewickPsd, WriterOutputReadsBackAndSurvivesDamage)
         }
         std::vector<uint8_t> res;
         if (rr.resource(1006, res) == sw::kPsdOk) sw::ParsePsdChannelNames(res);
+        if (rr.resource(1045, res) == sw::kPsdOk) sw::ParsePsdUnicodeChannelNames(res);
     };
     for (size_t cut = 0; cut < good.size(); ++cut) readAll(std::vector<uint8_t>(good.begin(), good.begin() + ptrdiff_t(cut)));
     std::mt19937 rng(138);
