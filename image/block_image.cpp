@@ -446,8 +446,9 @@ namespace {
 bool CopyBlock(CBlockImage& dst, int32_t di, const CBlockImage& src, int32_t si)
 {
     if (src.isCommitted(si)) {
-        if (!dst.commitBlock(di)) return false;
-        std::memcpy(dst.blockMemory(di), src.blockMemory(si), src.BlockBytes());
+        uint8_t* mem = dst.commitBlockForOverwrite(di);
+        if (!mem) return false;
+        std::memcpy(mem, src.blockMemory(si), src.BlockBytes());
         return true;
     }
     dst.decommitBlock(di);

@@ -262,9 +262,22 @@ bool CBlockVMTC::findRect(const sRect* searchRect, sRect* found) const
             return;
         }
         const uint8_t* mem = pixelAddress(idx, cell.x, cell.y);
+        auto row = [&](int32_t j) { return reinterpret_cast<const uint32_t*>(mem) + size_t(j) * BlockUnitSize(); };
+        // A cell that can widen the rectangle found so far only downwards (the walk goes down the
+        // rows) adds no more than its lowest row with alpha; a cell inside it adds nothing.
+        if (any && cell.x >= result.x0 && cell.x + cell.w <= result.x1 && cell.y >= result.y0) {
+            for (int32_t j = cell.h - 1; j >= 0 && cell.y + j >= result.y1; --j) {
+                const uint32_t* p = row(j);
+                if (std::any_of(p, p + cell.w, [](uint32_t c) { return (c & kAlphaMask) != 0; })) {
+                    AddSquare(&result, any, {cell.x, cell.y + j, 1, 1});
+                    break;
+                }
+            }
+            return;
+        }
         int32_t x0 = cell.w, x1 = -1, y0 = cell.h, y1 = -1;
         for (int32_t j = 0; j < cell.h; ++j) {
-            const uint32_t* p = reinterpret_cast<const uint32_t*>(mem) + size_t(j) * BlockUnitSize();
+            const uint32_t* p = row(j);
             int32_t first = -1, last = -1;
             for (int32_t i = 0; i < cell.w; ++i) {
                 if ((p[i] & kAlphaMask) != 0) {

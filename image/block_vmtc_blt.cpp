@@ -111,6 +111,18 @@ inline void BlendExRow(sBGRA* d, const uint32_t* s, int32_t w, uint32_t alpha, f
     for (int32_t i = 0; i < w; ++i) blend(d + i, s[i], SrcCoverage(alpha, s[i]));
 }
 
+// The row kernel that does what a mode's own pixel kernel does along a row at a blit's coverage
+// (the blend modes' fast rows equal their pixel loops); nullptr for any other kernel.
+fptrBlendRow RowKernelOf(fptrPixelPut4core blend)
+{
+    for (uint32_t m = 0; m < LM_MAX_NUM; ++m) {
+        const SBlendKernels* k = GetBlendKernels(m);
+        if (k->fnMix == blend) return k->mixRow;
+        if (k->fnBlt == blend) return k->bltRow;
+    }
+    return nullptr;
+}
+
 SBlockPut LayerPut(const SLayerBlendAttr& layer, fptrPixelPut4core put, SRandomPut& rnd)
 {
     SBlockPut p;
@@ -604,9 +616,15 @@ bool CBlockVMTC::bltWithEx(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t 
     alpha &= 0xFF;
     if (!blend) return false;
     if (alpha == 0) return true;
+    const fptrBlendRow row = RowKernelOf(blend);
     const SWalkResult r = walkFromTiled(
         src, dpos, box, true, [&](bool solid, uint32_t s, int32_t) { return solid && SrcCoverage(alpha, s) == 0; },
-        kNoFold, [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) { BlendExRow(d, s, w, alpha, blend); });
+        kNoFold, [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
+            if (row)
+                row(d, reinterpret_cast<const sBGRA*>(s), w, alpha);
+            else
+                BlendExRow(d, s, w, alpha, blend);
+        });
     return !r.lost;
 }
 

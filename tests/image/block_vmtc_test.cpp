@@ -442,3 +442,47 @@ TEST(BlockVMTC, DiagnosticDumpsReadBack)
 }
 
 }  // namespace
+
+namespace {
+
+// The rectangle of pixels with alpha equals a scan of every pixel, on images whose scattered
+// pixels, filled blocks and solid blocks spread it in every direction, searched whole and in part.
+TEST(BlockVMTC, FoundRectangleEqualsPixelScan)
+{
+    uint32_t v = 4242;
+    auto next = [&](uint32_t n) {
+        v = v * 1664525u + 1013904223u;
+        return (v >> 8) % n;
+    };
+    for (int round = 0; round < 40; ++round) {
+        const int32_t w = 40 + int32_t(next(120)), h = 40 + int32_t(next(120));
+        CBlockVMTC img(w, h);
+        const int dots = int(next(12));
+        for (int i = 0; i < dots; ++i) img.setPixel(int32_t(next(uint32_t(w))), int32_t(next(uint32_t(h))), 0x01000000u | next(256) << 24);
+        if (next(2) == 0) {
+            const int32_t x = int32_t(next(uint32_t(w))), y = int32_t(next(uint32_t(h)));
+            for (int32_t yy = y; yy < std::min(h, y + 40); ++yy)
+                for (int32_t xx = x; xx < std::min(w, x + 50); ++xx) img.setPixel(xx, yy, 0xFF102030u);
+        }
+        const sRect search = round % 3 == 0 ? sRect{int32_t(next(20)), int32_t(next(20)), w - int32_t(next(20)), h - int32_t(next(20))}
+                                            : SizeToRect(*img.PSZ());
+        bool any = false;
+        sRect expect{w, h, 0, 0};
+        for (int32_t y = search.y0; y < search.y1; ++y)
+            for (int32_t x = search.x0; x < search.x1; ++x)
+                if ((img.PixelGet(x, y) >> 24) != 0) {
+                    any = true;
+                    expect = {std::min(expect.x0, x), std::min(expect.y0, y), std::max(expect.x1, x + 1), std::max(expect.y1, y + 1)};
+                }
+        sRect got{};
+        ASSERT_EQ(img.findRect(&search, &got), any) << "round " << round;
+        if (any) {
+            EXPECT_EQ(got.x0, expect.x0) << "round " << round;
+            EXPECT_EQ(got.y0, expect.y0) << "round " << round;
+            EXPECT_EQ(got.x1, expect.x1) << "round " << round;
+            EXPECT_EQ(got.y1, expect.y1) << "round " << round;
+        }
+    }
+}
+
+}  // namespace
