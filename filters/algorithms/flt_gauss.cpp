@@ -2,15 +2,17 @@
 // plain mean of the taps under the kernel's extent.
 //
 // Every tap's contribution is a product of integers summed in 32 bits, so the order of the sums
-// does not matter: the pixels are premultiplied once per row (blue, green, red times alpha, and
-// alpha), and each pass adds one weighted row per kernel tap to a row of sums. That inner step is
-// a plain multiply-add over a flat array, compiled for the wider vector unit where the processor
-// has one and for the base instruction set otherwise, with the same integer results on both.
+// does not matter: the pixels are premultiplied once per row into four planes (blue, green, red
+// times alpha, and alpha), and each pass adds one weighted row per kernel tap to a row of sums.
+// That inner step is a plain multiply-add over a flat array, compiled for the wider vector unit
+// where the processor has one and for the base instruction set otherwise, with the same integer
+// results on both. The plain alpha sums of the mean run along with the window of taps.
 //
 // The vertical pass reads the layer's rows before the horizontal pass writes them: a ring of the
 // rows the kernel reaches keeps the unfiltered pixels of the rows already written.
 #include <algorithm>
 #include <cstring>
+
 #include <new>
 #include <vector>
 
@@ -20,7 +22,7 @@
 
 namespace {
 
-// Lanes per row pixel: blue, green, red times alpha, and alpha.
+// Planes of a row: blue, green, red times alpha, and alpha.
 constexpr size_t kLanes = 4;
 
 // The thread sanitizer's runtime is not ready when the clones' resolver runs at load time.
@@ -78,36 +80,48 @@ KV_VECTOR_CLONES void AddRow(uint32_t* __restrict acc, const uint32_t* __restric
     for (; i < n; ++i) acc[i] += src[i];
 }
 
-// Premultiplied lanes and the alpha plane of n pixels.
-void Premultiply(const uint32_t* px, size_t n, uint32_t* lanes, uint32_t* alpha)
+// acc[i] -= src[i] for n values.
+KV_VECTOR_CLONES void SubRow(uint32_t* __restrict acc, const uint32_t* __restrict src, size_t n)
 {
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        u32x8 a, b;
+        KV_LOAD8(a, acc + i);
+        KV_LOAD8(b, src + i);
+        a -= b;
+        KV_STORE8(acc + i, a);
+    }
+    for (; i < n; ++i) acc[i] -= src[i];
+}
+
+// The premultiplied planes of n pixels (plane c at lanes + c x stride) and their alpha plane.
+KV_VECTOR_CLONES void Premultiply(const uint32_t* __restrict px, size_t n, uint32_t* __restrict lanes, size_t stride,
+                                  uint32_t* __restrict alpha)
+{
+    uint32_t* b = lanes;
+    uint32_t* g = lanes + stride;
+    uint32_t* r = lanes + 2 * stride;
+    uint32_t* w = lanes + 3 * stride;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        u32x8 c;
+        KV_LOAD8(c, px + i);
+        const u32x8 a = c >> 24, mask = u32x8{} + 0xFF;
+        const u32x8 cb = a * (c & mask), cg = a * ((c >> 8) & mask), cr = a * ((c >> 16) & mask);
+        KV_STORE8(b + i, cb);
+        KV_STORE8(g + i, cg);
+        KV_STORE8(r + i, cr);
+        KV_STORE8(w + i, a);
+        KV_STORE8(alpha + i, a);
+    }
+    for (; i < n; ++i) {
         const uint32_t c = px[i], a = c >> 24;
-        lanes[kLanes * i] = a * (c & 0xFF);
-        lanes[kLanes * i + 1] = a * ((c >> 8) & 0xFF);
-        lanes[kLanes * i + 2] = a * ((c >> 16) & 0xFF);
-        lanes[kLanes * i + 3] = a;
+        b[i] = a * (c & 0xFF);
+        g[i] = a * ((c >> 8) & 0xFF);
+        r[i] = a * ((c >> 16) & 0xFF);
+        w[i] = a;
         alpha[i] = a;
     }
-}
-
-// The mean colour (sums over the alpha-weighted weight, exact: the quotients are at most 255
-// and the double quotient of two 32-bit integers truncates to the integer one) and alpha.
-// One division for the three colours: the reciprocal's quotient is off by at most one, which
-// the integer check corrects.
-inline uint32_t Quotient(uint32_t num, uint32_t den, double inv)
-{
-    uint32_t q = uint32_t(double(num) * inv);
-    if (uint64_t(q) * den > num) --q;
-    else if (uint64_t(q + 1) * den <= num) ++q;
-    return q;
-}
-
-inline uint32_t Resolve(const uint32_t* s, uint32_t alphaSum, uint32_t count)
-{
-    const uint32_t ws = s[3];
-    const double inv = 1.0 / double(ws);
-    return PackBGRA(Quotient(s[0], ws, inv), Quotient(s[1], ws, inv), Quotient(s[2], ws, inv), alphaSum / count);
 }
 
 }  // namespace
@@ -132,7 +146,8 @@ bool GaussianBlurFilter4(const sFlt4Params* p, const void* obj, int32_t len)
     const size_t nx = size_t(xb - xa + 1), n = size_t(d.x1 - d.x0);
     const size_t ring = size_t(2 * ry + 1);
     const size_t padded = nx + 2 * size_t(rx);
-    std::vector<uint32_t> ringLanes, ringAlpha, raw, vAcc, vAlpha, mid, hLanes, hAlpha, hAcc, hAlphaAcc, out;
+    std::vector<uint32_t> ringLanes, ringAlpha, raw, vAcc, vAlpha, mid, hLanes, hAlpha, hAlphaRun, hAcc, hAlphaAcc, out,
+        taps, resolved;
     std::vector<uint8_t> cover;
     try {
         ringLanes.assign(ring * nx * kLanes, 0);
@@ -143,9 +158,12 @@ bool GaussianBlurFilter4(const sFlt4Params* p, const void* obj, int32_t len)
         mid.assign(nx, 0);
         hLanes.assign(padded * kLanes, 0);
         hAlpha.assign(padded, 0);
+        hAlphaRun.assign(padded + 1, 0);
         hAcc.assign(n * kLanes, 0);
         hAlphaAcc.assign(n, 0);
         out.assign(n, 0);
+        resolved.assign(n, 0);
+        taps.assign(n, 0);
         cover.assign(n, 0);
     } catch (const std::bad_alloc&) {
         return false;
@@ -156,63 +174,82 @@ bool GaussianBlurFilter4(const sFlt4Params* p, const void* obj, int32_t len)
             ++loaded;
             const size_t slot = size_t(loaded) % ring;
             p->layerTC->readRow(xa, loaded, raw.data(), int32_t(nx));
-            Premultiply(raw.data(), nx, &ringLanes[slot * nx * kLanes], &ringAlpha[slot * nx]);
+            Premultiply(raw.data(), nx, &ringLanes[slot * nx * kLanes], nx, &ringAlpha[slot * nx]);
         }
     };
     // The horizontal taps whose weight index lies in the kernel: one contiguous run of k.
     const int32_t hk0 = std::max(0, rx - W / 2), hk1 = std::min(2 * rx, W - 1 - W / 2 + rx);
     const fptrPixelPut4core put = PutFor(p->layerPrt);
+    // Taps counted for each output: those in the kernel whose column lies in the intermediate row.
+    for (size_t j = 0; j < n; ++j) {
+        const int32_t x = d.x0 + int32_t(j);
+        const int32_t lo = std::max(hk0, xa - x + rx), hi = std::min(hk1, xb - x + rx);
+        taps[j] = hi >= lo ? uint32_t(hi - lo + 1) : 0u;
+    }
 
+    // The plain alpha sums run with the window of rows: the rows S of output row Y are those with
+    // |S - Y| <= ry inside the image whose kernel index H / 2 + S - Y lies in the kernel, one run
+    // that only moves down as Y does. A row leaving is taken off before its ring slot is reused.
+    int32_t winLo = 0, winHi = -1;
     for (int32_t Y = d.y0; Y < d.y1; ++Y) {
+        const int32_t lo = std::max({0, Y - ry, Y - H / 2}), hi = std::min({H - 1, Y + ry, Y - H / 2 + H - 1});
+        for (int32_t S = winLo; S <= std::min(winHi, lo - 1); ++S)
+            SubRow(vAlpha.data(), &ringAlpha[(size_t(S) % ring) * nx], nx);
         load(std::min(Y + ry, H - 1));
+        for (int32_t S = std::max(lo, winHi + 1); S <= hi; ++S)
+            AddRow(vAlpha.data(), &ringAlpha[(size_t(S) % ring) * nx], nx);
+        winLo = lo;
+        winHi = std::max(winHi, hi);
+        if (hi < lo) winLo = hi + 1, winHi = hi;
         // Vertical pass into the intermediate row.
-        std::fill(vAlpha.begin(), vAlpha.end(), 0u);
-        uint32_t count = 0;
+        const uint32_t count = uint32_t(std::max(hi - lo + 1, 0));
         bool first = true;
         const uint32_t* rows[4];
         uint32_t weights[4];
         int group = 0;
-        for (int32_t k = 0; k <= 2 * ry; ++k) {
-            const int32_t S = Y - ry + k, i = H / 2 - ry + k;
-            if (i < 0 || i >= H || S < 0 || S >= H) continue;
-            ++count;
+        for (int32_t S = lo; S <= hi; ++S) {
             const size_t slot = size_t(S) % ring;
             rows[group] = &ringLanes[slot * nx * kLanes];
-            weights[group++] = uint32_t(vw[size_t(i)]) >> 5;
+            weights[group++] = uint32_t(vw[size_t(H / 2 + S - Y)]) >> 5;
             if (group == 4) MulAddRows(vAcc.data(), rows, weights, group, nx * kLanes, first), group = 0, first = false;
-            AddRow(vAlpha.data(), &ringAlpha[slot * nx], nx);
         }
         if (group) MulAddRows(vAcc.data(), rows, weights, group, nx * kLanes, first), first = false;
         if (first) std::fill(vAcc.begin(), vAcc.end(), 0u);
-        for (size_t X = 0; X < nx; ++X)
-            mid[X] = count != 0 && vAcc[kLanes * X + 3] != 0 ? Resolve(&vAcc[kLanes * X], vAlpha[X], count) : 0u;
+        GaussResolveRow(vAcc.data(), nx, vAlpha.data(), nullptr, count, nx, mid.data());
 
         // Horizontal pass, only where the selection is.
         MaskRow(*p, Y, d.x0, int32_t(n), cover.data());
         if (std::all_of(cover.begin(), cover.end(), [](uint8_t c) { return c == 0; })) continue;
-        Premultiply(mid.data(), nx, &hLanes[size_t(rx) * kLanes], &hAlpha[size_t(rx)]);
-        std::fill(hAlphaAcc.begin(), hAlphaAcc.end(), 0u);
+        Premultiply(mid.data(), nx, &hLanes[size_t(rx)], padded, &hAlpha[size_t(rx)]);
         first = true;
-        // Output j reads intermediate column x - rx + k, at padded index (x - xa) + k.
+        // Output j reads intermediate column x - rx + k, at padded index (x - xa) + k; its plain
+        // alpha sum over those k is a difference of running sums of the padded row.
         const size_t base = size_t(d.x0 - xa);
+        for (size_t t = 0; t < padded; ++t) hAlphaRun[t + 1] = hAlphaRun[t] + hAlpha[t];
+        for (size_t j = 0; j < n; ++j)
+            hAlphaAcc[j] = hk1 >= hk0 ? hAlphaRun[base + j + size_t(hk1) + 1] - hAlphaRun[base + j + size_t(hk0)] : 0u;
+        // Each plane on its own: the taps of a plane are its own row moved by k.
+        auto planes = [&](int m) {
+            for (size_t c = 0; c < kLanes; ++c) {
+                const uint32_t* moved[4];
+                for (int t = 0; t < m; ++t) moved[t] = rows[t] + c * padded;
+                MulAddRows(&hAcc[c * n], moved, weights, m, n, first);
+            }
+            first = false;
+        };
         group = 0;
         for (int32_t k = hk0; k <= hk1; ++k) {
-            rows[group] = &hLanes[(base + size_t(k)) * kLanes];
+            rows[group] = &hLanes[base + size_t(k)];
             weights[group++] = uint32_t(hw[size_t(W / 2 - rx + k)]) >> 5;
-            if (group == 4) MulAddRows(hAcc.data(), rows, weights, group, n * kLanes, first), group = 0, first = false;
-            AddRow(hAlphaAcc.data(), &hAlpha[base + size_t(k)], n);
+            if (group == 4) planes(group), group = 0;
         }
-        if (group) MulAddRows(hAcc.data(), rows, weights, group, n * kLanes, first), first = false;
+        if (group) planes(group);
         if (first) std::fill(hAcc.begin(), hAcc.end(), 0u);
         p->layerTC->readRow(d.x0, Y, out.data(), int32_t(n));
+        GaussResolveRow(hAcc.data(), n, hAlphaAcc.data(), taps.data(), 0, n, resolved.data());
         for (size_t j = 0; j < n; ++j) {
-            if (!cover[j]) continue;
-            const int32_t x = d.x0 + int32_t(j);
-            // Taps counted: those in the kernel whose column lies in the intermediate row.
-            const int32_t lo = std::max(hk0, xa - x + rx), hi = std::min(hk1, xb - x + rx);
-            const uint32_t taps = hi >= lo ? uint32_t(hi - lo + 1) : 0u;
-            if (taps == 0 || hAcc[kLanes * j + 3] == 0) continue;
-            PutByRule(put, reinterpret_cast<sBGRA*>(&out[j]), Resolve(&hAcc[kLanes * j], hAlphaAcc[j], taps), cover[j]);
+            if (!cover[j] || taps[j] == 0 || hAcc[3 * n + j] == 0) continue;
+            PutByRule(put, reinterpret_cast<sBGRA*>(&out[j]), resolved[j], cover[j]);
         }
         p->layerTC->writeRow(d.x0, Y, out.data(), int32_t(n));
     }

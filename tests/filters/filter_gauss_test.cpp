@@ -96,6 +96,22 @@ TEST(FilterGauss, MatchesThePerPixelReference)
         ReferenceGauss(ref.p, c.sigma);
         ASSERT_EQ(fast.pixels(), ref.pixels());
     }
+    // Flat patches of a few colours and alphas: sums that are whole multiples of their weight, where
+    // an estimated quotient lands just under or over the whole one.
+    for (float sigma : {1.5f, 4.0f, 9.0f}) {
+        SCOPED_TRACE(testing::Message() << "patches, sigma " << sigma);
+        const int32_t w = 120, h = 90;
+        const uint32_t colours[] = {0xFFFFFFFFu, 0xFF000000u, 0x80FF8040u, 0xFE7F7F7Fu, 0x01010203u, 0xFFFEFDFCu};
+        std::vector<uint32_t> src(size_t(w) * size_t(h));
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) src[size_t(y) * size_t(w) + size_t(x)] = colours[size_t((x / 17 + y / 13 * 5) % 6)];
+        FilterBench fast(w, h, src, false), ref(w, h, src, false);
+        sFltObj2 r;
+        r.data[0] = FloatWord(sigma);
+        ASSERT_TRUE(GaussianBlurFilter4(&fast.p, &r, kFltObj2Size));
+        ReferenceGauss(ref.p, sigma);
+        ASSERT_EQ(fast.pixels(), ref.pixels());
+    }
     // No blur: sigma 0 changes nothing.
     const std::vector<uint32_t> src = NoisePixels(8, 8, 1, true);
     FilterBench z(8, 8, src);
@@ -103,6 +119,46 @@ TEST(FilterGauss, MatchesThePerPixelReference)
     r.data[0] = FloatWord(0.0f);
     EXPECT_TRUE(GaussianBlurFilter4(&z.p, &r, kFltObj2Size));
     EXPECT_EQ(z.pixels(), src);
+}
+
+}  // namespace
+
+namespace {
+
+// The row form of the resolve equals the plain one on sums built around whole quotients: just
+// under, on and just over a multiple of the weight, with weights small and large.
+TEST(FilterGauss, RowResolveEqualsThePlainOne)
+{
+    uint32_t v = 5;
+    auto next = [&](uint32_t n) {
+        v = v * 1664525u + 1013904223u;
+        return (v >> 8) % n;
+    };
+    const size_t n = 4099;
+    std::vector<uint32_t> planes(n * 4), alphas(n), counts(n), row(n);
+    for (size_t j = 0; j < n; ++j) {
+        const uint32_t ws = j % 7 == 0 ? 0 : 1 + next(j % 2 ? 600000 : 3000);
+        for (size_t c = 0; c < 3; ++c) {
+            const uint64_t q = next(256), near = q * ws + (next(3) == 0 ? 0 : ws - 1 - std::min<uint32_t>(ws - 1, next(4)));
+            planes[c * n + j] = uint32_t(std::min<uint64_t>(near, uint64_t(255) * ws));
+        }
+        planes[3 * n + j] = ws;
+        counts[j] = j % 11 == 0 ? 0 : 1 + next(4000);
+        alphas[j] = next(255 * counts[j] + 1);
+    }
+    // Each output its own count, then one count for the whole row.
+    for (bool each : {true, false}) {
+        std::vector<uint32_t> a = alphas;
+        if (!each)
+            for (uint32_t& x : a) x %= 255 * 37 + 1;
+        GaussResolveRow(planes.data(), n, a.data(), each ? counts.data() : nullptr, 37, n, row.data());
+        for (size_t j = 0; j < n; ++j) {
+            const uint32_t c = each ? counts[j] : 37;
+            const uint32_t expect =
+                c && planes[3 * n + j] ? GaussResolve(planes[j], planes[n + j], planes[2 * n + j], planes[3 * n + j], a[j], c) : 0u;
+            ASSERT_EQ(row[j], expect) << j << (each ? " own count" : " one count");
+        }
+    }
 }
 
 }  // namespace
