@@ -1,0 +1,142 @@
+#include "shell/ui/file_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/profile.h"
+#include "platform/sablewick_image.h"
+#include "tests/qt_app.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Dir()
+{
+    const fs::path d = fs::temp_directory_path() / ("kestrova_file_dialog_" + std::to_string(getpid()));
+    fs::create_directories(d);
+    return d.string();
+}
+
+bool WaitIdle(TPreviewFrame* f)
+{
+    QElapsedTimer t;
+    t.start();
+    while (f->busy() && t.elapsed() < 5000) QTest::qWait(5);
+    return !f->busy();
+}
+
+TEST(FileDialog, PreviewShowsSizeAndTime)
+{
+    TestApp();
+    const std::string dir = Dir();
+    const std::vector<uint32_t> px(300 * 200, 0xFF336699u);
+    ASSERT_EQ(sablewick::EncodePNG(dir + "/p.png", px.data(), 300, 200, 300, {}), 0);
+    std::vector<uint8_t> huge = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0, 0, 0x75, 0x30, 0, 0, 0x75, 0x30, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+    std::ofstream(dir + "/huge.png", std::ios::binary).write(reinterpret_cast<const char*>(huge.data()), 33);
+    AppProfile().useFilePreview = true;
+
+    TPreviewFileDialog dlg(nullptr, ofAllImagesR);
+    dlg.setDirectory(QString::fromStdString(dir));
+    dlg.show();
+    TPreviewFrame* f = dlg.previewFrame();
+    ASSERT_NE(f, nullptr);
+    f->showFile(QString::fromStdString(dir + "/p.png"));
+    ASSERT_TRUE(WaitIdle(f));
+    EXPECT_TRUE(f->hasPreview());
+    EXPECT_EQ(f->sizeText(), QString::fromUtf8("大きさ: 300 × 200"));
+    EXPECT_TRUE(f->timeText().contains(QRegularExpression(QStringLiteral("^更新日: \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d$"))))
+        << f->timeText().toStdString();
+
+    // Turned off, the picture goes at once and the size stays.
+    f->checkBox()->setChecked(false);
+    ASSERT_TRUE(WaitIdle(f));
+    EXPECT_FALSE(f->hasPreview());
+    EXPECT_EQ(f->sizeText(), QString::fromUtf8("大きさ: 300 × 200"));
+    f->checkBox()->setChecked(true);
+
+    // A hostile header and a folder give the plain labels.
+    for (const std::string& p : {dir + "/huge.png", dir}) {
+        f->showFile(QString::fromStdString(p));
+        ASSERT_TRUE(WaitIdle(f)) << p;
+        EXPECT_FALSE(f->hasPreview()) << p;
+        EXPECT_EQ(f->sizeText(), QString::fromUtf8("大きさ:")) << p;
+    }
+    // A later selection wins over a decode still under way.
+    f->showFile(QString::fromStdString(dir + "/p.png"));
+    f->showFile(QString::fromStdString(dir + "/huge.png"));
+    ASSERT_TRUE(WaitIdle(f));
+    QTest::qWait(50);
+    EXPECT_FALSE(f->hasPreview());
+
+    f->checkBox()->setChecked(false);
+    dlg.reject();
+    EXPECT_FALSE(AppProfile().useFilePreview);
+    AppProfile().useFilePreview = true;
+}
+
+TEST(FileDialog, SaveNameFollowsTheFilter)
+{
+    TestApp();
+    TPreviewFileDialog dlg(nullptr, ofAllImagesW);
+    dlg.setDirectory(QString::fromStdString(Dir()));
+    dlg.selectFile(QStringLiteral("picture.kvi"));
+    dlg.show();
+    auto* combo = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(combo && edit);
+    combo->setCurrentIndex(2);
+    emit combo->activated(2);
+    EXPECT_EQ(edit->text(), QStringLiteral("picture.jpg"));
+    EXPECT_EQ(dlg.filterIndex(), 3);
+    dlg.reject();
+}
+
+TEST(FileDialog, RoutineReturnsPathFilterAndFolder)
+{
+    TestApp();
+    const std::string dir = Dir();
+    // The dialog is answered as a person would: the proposed name, then OK.
+    QString proposed;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        proposed = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    std::string path, folder = dir;
+    int index = 4;  // PNG
+    ASSERT_TRUE(ExecuteFileDialog(nullptr, path, ofAllImagesW, "picture.kvi", &folder, &index));
+    EXPECT_EQ(proposed, QStringLiteral("picture.png"));
+    EXPECT_EQ(path, dir + "/picture.png");
+    EXPECT_EQ(index, 4);
+    EXPECT_EQ(folder, dir + "/");
+
+    // The recording dialog proposes the name without its extension, the newest kind selected.
+    bool protect = true;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<TPreviewFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        proposed = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        EXPECT_EQ(dlg->filterIndex(), 1);
+        EXPECT_EQ(dlg->defaultSuffix(), QStringLiteral("ke5"));
+        dlg->reject();
+    });
+    EXPECT_FALSE(ExecuteEventSaveDialog(nullptr, path, protect, "session.ke5", &folder, nullptr));
+    EXPECT_EQ(proposed, QStringLiteral("session"));
+    EXPECT_TRUE(protect);
+    EXPECT_EQ(path, dir + "/picture.png");
+}
+
+}  // namespace
