@@ -17,8 +17,8 @@ find_package(Fontconfig REQUIRED)
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 kestrova_link(kestrova_platform Freetype::Freetype Fontconfig::Fontconfig PkgConfig::HARFBUZZ)
 # The user interface.
-find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
-kestrova_link(kestrova_gui Qt6::Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Gui Widgets PrintSupport)
+kestrova_link(kestrova_gui Qt6::Widgets Qt6::PrintSupport)
 # The keyboard-shortcut file.
 find_package(pugixml REQUIRED)
 kestrova_link(kestrova_gui pugixml::pugixml)

@@ -1,5 +1,7 @@
 #include "platform/fonts.h"
 
+#include <QCoreApplication>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BBOX_H
@@ -72,6 +74,10 @@ void FinishFontconfig()
     SFontState& st = State();
     std::lock_guard<std::mutex> lock(st.mu);
     st.finished = true;
+    // An application object that outlives main (the test programs keep theirs) still holds
+    // fontconfig's caches in the toolkit's font database, and fontconfig aborts when finished
+    // under it; its memory is then left to the end of the process.
+    if (QCoreApplication::instance()) return;
     FcFini();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/tablet.h"
 #include "window/input_dispatch.h"
 #include "window/merge_thread.h"
+#include "window/print_layout.h"
 #include "window/stroke_feed.h"
 #include "window/ui/draw_window_shell.h"
 #include "window/view_geometry.h"
@@ -111,6 +112,8 @@ public:
     bool exportEventFile(const std::string& path, bool protect);
     // Waits (keeping events flowing, bounded) until merged level 0 is current.
     void waitMergeLevel0();
+    // Where the document lands on the printed sheet (window/ui/print_document).
+    TPrintValue& printValue() { return FPrintValue; }
 
     // The main window's 250 ms step: the marching ants advance.
     void Timer1Timer();
@@ -235,6 +238,7 @@ private:
     QRect m_ghostRect;
     std::function<uint32_t()> m_clock;
     TStroke* m_paintStroke = nullptr;
+    TPrintValue FPrintValue;
     sFPos m_lastAdded{0, 0};
 
 protected:

@@ -1,0 +1,495 @@
+#include "shell/ui/print_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+#include "base/resource_strings.h"
+#include "controls/ui/base_form.h"
+#include "image/tmtc.h"
+#include "shell/print_placement.h"
+#include "window/ui/print_document.h"
+
+namespace {
+
+constexpr QRgb kPaperColour = 0xFFFFFFFF;
+constexpr QRgb kOutlineColour = 0xFF404040;
+constexpr int kDragQuality = 1, kFullQuality = 4;
+
+const char* const kLengthUnits[] = {"dot", "inch", "cm", "mm"};
+const char* const kImageUnits[] = {"pixel", "inch", "cm", "mm"};
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Dots with no decimals, the lengths with five significant digits.
+int DecimalsOf(TPrintUnit u) { return u == puDot ? 0 : 4; }
+
+class TFormPrint;
+
+// The sheet and the placed picture; a drag moves the picture when it is placed by hand.
+class TPrintPreviewBox : public QWidget {
+public:
+    explicit TPrintPreviewBox(TFormPrint& form);
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    TFormPrint& m_form;
+    TPrintPreviewPart m_part = pppNone;
+    QPoint m_last;
+};
+
+class TFormPrint : public TDialogBaseForm {
+public:
+    TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw);
+    bool prepare(const TPrintValue& v, sSize image, int32_t ppi);
+    void store(TPrintValue& v) const { m_place.store(v); }
+    void drawWork(int32_t quality);
+
+    TPrintPlacement m_place;
+    QImage m_sheet;    // the sheet in the preview (FImage)
+    QImage m_work;     // the placed picture over it (FWork)
+
+private:
+    friend class TPrintPreviewBox;
+    QDoubleSpinBox* number(const char* name, QGridLayout* g, int row, const char* caption);
+    QComboBox* units(const char* name, QGridLayout* g, int row, const char* const* names, int n);
+    TPrintUnit unitOf(QComboBox* c) const { return TPrintUnit(std::max(0, c->currentIndex())); }
+    void readPrinter();
+    void drawSheet();
+    void refresh();
+    void showNumbers();
+    void showInfo();
+    void positionChanged(bool vertical);
+    void sizeChanged(bool vertical);
+    void scaleChanged();
+    void repeatChanged();
+    void setup();
+
+    TFormPrintDrawEvent m_draw;
+    TPrinterInfo m_printer;
+    sSize m_image{0, 0};
+    int32_t m_ppi = 72;
+    bool m_changing = false;
+
+    TPrintPreviewBox* m_box = nullptr;
+    QCheckBox *m_auto, *m_center, *m_repeat, *m_chkImage, *m_chkPrinter;
+    QDoubleSpinBox *m_x, *m_y, *m_w, *m_h, *m_scale;
+    QComboBox *m_ux, *m_uy, *m_uw, *m_uh, *m_uscale, *m_uimage, *m_usheet;
+    QSpinBox *m_rx, *m_ry;
+    QWidget *m_imagePanel, *m_printerPanel;
+    QLabel *m_imgW, *m_imgH, *m_imgDpi, *m_prnName, *m_prnForm, *m_prnW, *m_prnH, *m_prnDpiX, *m_prnDpiY,
+        *m_prnColour, *m_prnOrientation;
+};
+
+TPrintPreviewBox::TPrintPreviewBox(TFormPrint& form) : QWidget(&form), m_form(form)
+{
+    setObjectName(QStringLiteral("BoxPreview"));
+    setFixedSize(kPrintPreviewSize, kPrintPreviewSize);
+}
+
+void TPrintPreviewBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawImage(0, 0, m_form.m_sheet);
+    p.drawImage(0, 0, m_form.m_work);
+}
+
+void TPrintPreviewBox::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) return;
+    m_part = m_form.m_place.hitTest({e->position().toPoint().x(), e->position().toPoint().y()});
+    m_last = e->position().toPoint();
+}
+
+void TPrintPreviewBox::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_part == pppNone || m_form.m_place.centred()) return;
+    const QPoint p = e->position().toPoint();
+    m_form.m_place.drag(p.x() - m_last.x(), p.y() - m_last.y());
+    m_last = p;
+    m_form.showNumbers();
+    m_form.drawWork(kDragQuality);
+}
+
+void TPrintPreviewBox::mouseReleaseEvent(QMouseEvent*)
+{
+    if (m_part == pppNone) return;
+    m_part = pppNone;
+    m_form.drawWork(kFullQuality);
+}
+
+TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDialogBaseForm(parent), m_draw(draw)
+{
+    setWindowTitle(Text("印刷プレビュー"));
+    ButtonOK()->setText(Text("印刷"));
+    auto* keep = new QPushButton(Text("設定終了(&D)"), this);
+    keep->setObjectName(QStringLiteral("BtnKeep"));
+    QObject::connect(keep, &QPushButton::clicked, this, [this] { done(kModalKeepSettings); });
+
+    auto* body = new QWidget(this);
+    auto* top = new QHBoxLayout(body);
+    top->setContentsMargins(8, 8, 8, 8);
+    auto* left = new QVBoxLayout;
+    m_box = new TPrintPreviewBox(*this);
+    left->addWidget(m_box);
+    m_auto = new QCheckBox(Text("自動サイズ調整(&F)"), body);
+    m_auto->setObjectName(QStringLiteral("ChkAutoSize"));
+    left->addWidget(m_auto);
+    left->addStretch(1);
+    top->addLayout(left);
+
+    auto* right = new QVBoxLayout;
+    auto* size = new QGroupBox(body);
+    size->setObjectName(QStringLiteral("GrpSize"));
+    auto* g = new QGridLayout(size);
+    m_x = number("NumX", g, 0, "左(&L)");
+    m_ux = units("CmbX", g, 0, kLengthUnits, 4);
+    m_y = number("NumY", g, 1, "上(&O)");
+    m_uy = units("CmbY", g, 1, kLengthUnits, 4);
+    m_center = new QCheckBox(Text("中央に配置(&C)"), size);
+    m_center->setObjectName(QStringLiteral("ChkCenter"));
+    g->addWidget(m_center, 2, 1, 1, 2);
+    m_w = number("NumW", g, 3, "幅(&W)");
+    m_uw = units("CmbW", g, 3, kLengthUnits, 4);
+    m_h = number("NumH", g, 4, "高さ(&H)");
+    m_uh = units("CmbH", g, 4, kLengthUnits, 4);
+    m_scale = number("NumScale", g, 5, "比率(&S)");
+    m_uscale = new QComboBox(size);
+    m_uscale->setObjectName(QStringLiteral("CmbScale"));
+    m_uscale->addItems({QStringLiteral("%"), Text("論理 %")});
+    g->addWidget(m_uscale, 5, 2);
+    right->addWidget(size);
+
+    auto* rep = new QWidget(body);
+    auto* rg = new QGridLayout(rep);
+    rg->setContentsMargins(0, 0, 0, 0);
+    m_repeat = new QCheckBox(Text("繰返し(&R)"), rep);
+    m_repeat->setObjectName(QStringLiteral("ChkRepeat"));
+    rg->addWidget(m_repeat, 0, 0);
+    auto repeatBox = [&](const char* name, const char* caption, int col) {
+        auto* l = new QLabel(Text(caption), rep);
+        auto* s = new QSpinBox(rep);
+        s->setObjectName(QString::fromLatin1(name));
+        s->setRange(1, 25);
+        s->setSuffix(Text(" 回"));
+        l->setBuddy(s);
+        rg->addWidget(l, 0, col);
+        rg->addWidget(s, 0, col + 1);
+        return s;
+    };
+    m_rx = repeatBox("NumRepeatX", "横(&Z)", 1);
+    m_ry = repeatBox("NumRepeatY", "縦(&V)", 3);
+    right->addWidget(rep);
+
+    m_chkImage = new QCheckBox(Text("画像の情報(&M)"), body);
+    m_chkImage->setObjectName(QStringLiteral("ChkImage"));
+    right->addWidget(m_chkImage);
+    m_imagePanel = new QWidget(body);
+    auto* ig = new QGridLayout(m_imagePanel);
+    ig->setContentsMargins(16, 0, 0, 0);
+    ig->addWidget(new QLabel(Text("幅(&I)"), m_imagePanel), 0, 0);
+    m_imgW = new QLabel(m_imagePanel);
+    ig->addWidget(m_imgW, 0, 1);
+    ig->addWidget(new QLabel(Text("高さ(&E)"), m_imagePanel), 1, 0);
+    m_imgH = new QLabel(m_imagePanel);
+    ig->addWidget(m_imgH, 1, 1);
+    m_uimage = new QComboBox(m_imagePanel);
+    for (const char* n : kImageUnits) m_uimage->addItem(QString::fromLatin1(n));
+    ig->addWidget(m_uimage, 0, 2, 2, 1);
+    m_imgDpi = new QLabel(m_imagePanel);
+    ig->addWidget(m_imgDpi, 2, 1);
+    right->addWidget(m_imagePanel);
+
+    m_chkPrinter = new QCheckBox(Text("プリンタの情報(&P)"), body);
+    m_chkPrinter->setObjectName(QStringLiteral("ChkPrinter"));
+    right->addWidget(m_chkPrinter);
+    m_printerPanel = new QWidget(body);
+    auto* pg = new QGridLayout(m_printerPanel);
+    pg->setContentsMargins(16, 0, 0, 0);
+    auto infoRow = [&](int row, const char* caption) {
+        pg->addWidget(new QLabel(Text(caption), m_printerPanel), row, 0);
+        auto* l = new QLabel(m_printerPanel);
+        pg->addWidget(l, row, 1);
+        return l;
+    };
+    m_prnName = infoRow(0, "プリンタ");
+    m_prnForm = infoRow(1, "サイズ");
+    m_prnW = infoRow(2, "幅(&T)");
+    m_prnH = infoRow(3, "高さ(&G)");
+    m_usheet = new QComboBox(m_printerPanel);
+    for (const char* n : kLengthUnits) m_usheet->addItem(QString::fromLatin1(n));
+    m_usheet->setCurrentIndex(puMm);
+    pg->addWidget(m_usheet, 2, 2, 2, 1);
+    m_prnDpiX = infoRow(4, "横解像度");
+    m_prnDpiY = infoRow(5, "縦解像度");
+    m_prnColour = infoRow(6, "");
+    m_prnOrientation = infoRow(7, "");
+    auto* setupBtn = new QPushButton(Text("用紙設定(&A)..."), m_printerPanel);
+    setupBtn->setObjectName(QStringLiteral("BtnSetup"));
+    pg->addWidget(setupBtn, 8, 0, 1, 3);
+    right->addWidget(m_printerPanel);
+    right->addStretch(1);
+    top->addLayout(right);
+
+    // Laid out above the base form's buttons, which sit at its bottom right.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(body);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(8, 0, 8, 8);
+    buttons->addStretch(1);
+    buttons->addWidget(ButtonOK());
+    buttons->addWidget(keep);
+    buttons->addWidget(ButtonCancel());
+    outer->addLayout(buttons);
+
+    m_auto->setChecked(true);
+    m_center->setChecked(true);
+    for (QComboBox* c : {m_ux, m_uy, m_uw, m_uh}) c->setCurrentIndex(puMm);
+    m_uimage->setCurrentIndex(utmm);
+    m_sheet = QImage(kPrintPreviewSize, kPrintPreviewSize, QImage::Format_ARGB32);
+    m_work = QImage(kPrintPreviewSize, kPrintPreviewSize, QImage::Format_ARGB32);
+    m_work.fill(0);
+
+    auto connectNumber = [this](QDoubleSpinBox* s, std::function<void()> f) {
+        QObject::connect(s, &QDoubleSpinBox::valueChanged, this, [this, f] {
+            if (!m_changing) f();
+        });
+    };
+    connectNumber(m_x, [this] { positionChanged(false); });
+    connectNumber(m_y, [this] { positionChanged(true); });
+    connectNumber(m_w, [this] { sizeChanged(false); });
+    connectNumber(m_h, [this] { sizeChanged(true); });
+    connectNumber(m_scale, [this] { scaleChanged(); });
+    for (QSpinBox* s : {m_rx, m_ry})
+        QObject::connect(s, &QSpinBox::valueChanged, this, [this] {
+            if (!m_changing) repeatChanged();
+        });
+    for (QComboBox* c : {m_ux, m_uy, m_uw, m_uh, m_uscale})
+        QObject::connect(c, &QComboBox::currentIndexChanged, this, [this] { showNumbers(); });
+    for (QComboBox* c : {m_uimage, m_usheet})
+        QObject::connect(c, &QComboBox::currentIndexChanged, this, [this] { showInfo(); });
+    QObject::connect(m_auto, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_changing) return;
+        m_place.setAuto(on);
+        refresh();
+    });
+    QObject::connect(m_center, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_changing) return;
+        m_place.setCenter(on);
+        refresh();
+    });
+    QObject::connect(m_repeat, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_changing) return;
+        if (!on) m_place.setRepeat(1, 1);
+        refresh();
+    });
+    QObject::connect(m_chkImage, &QCheckBox::toggled, m_imagePanel, &QWidget::setVisible);
+    QObject::connect(m_chkPrinter, &QCheckBox::toggled, m_printerPanel, &QWidget::setVisible);
+    QObject::connect(setupBtn, &QPushButton::clicked, this, [this] { setup(); });
+    m_imagePanel->setVisible(false);
+    m_printerPanel->setVisible(false);
+    readPrinter();
+}
+
+QDoubleSpinBox* TFormPrint::number(const char* name, QGridLayout* g, int row, const char* caption)
+{
+    auto* l = new QLabel(Text(caption));
+    auto* s = new QDoubleSpinBox;
+    s->setObjectName(QString::fromLatin1(name));
+    s->setKeyboardTracking(false);
+    l->setBuddy(s);
+    g->addWidget(l, row, 0);
+    g->addWidget(s, row, 1);
+    return s;
+}
+
+QComboBox* TFormPrint::units(const char* name, QGridLayout* g, int row, const char* const* names, int n)
+{
+    auto* c = new QComboBox;
+    c->setObjectName(QString::fromLatin1(name));
+    for (int i = 0; i < n; ++i) c->addItem(QString::fromLatin1(names[i]));
+    g->addWidget(c, row, 2);
+    return c;
+}
+
+void TFormPrint::readPrinter()
+{
+    if (!GetPrinterInfo(CurrentPrinter(), m_printer)) m_printer = TPrinterInfo();
+    drawSheet();
+}
+
+void TFormPrint::drawSheet()
+{
+    m_sheet.fill(palette().color(QPalette::Window));
+    QPainter p(&m_sheet);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(0, 0, kPrintPreviewSize - 1, kPrintPreviewSize - 1);
+    TPrintPlacement probe;
+    TPrintValue v;
+    if (!probe.prepare(v, {1, 1}, 72, m_printer)) return;
+    const sRect s = probe.sheetRect();
+    p.fillRect(QRect(s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0), QColor::fromRgba(kPaperColour));
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(QRect(s.x0 - 1, s.y0 - 1, s.x1 - s.x0 + 1, s.y1 - s.y0 + 1));
+}
+
+bool TFormPrint::prepare(const TPrintValue& v, sSize image, int32_t ppi)
+{
+    m_image = image;
+    m_ppi = ppi;
+    if (!m_place.prepare(v, image, ppi, m_printer)) return false;
+    m_changing = true;
+    m_repeat->setChecked(v.RepeatX > 1 || v.RepeatY > 1);
+    m_center->setChecked(v.Center);
+    m_auto->setChecked(v.Auto);
+    m_changing = false;
+    showInfo();
+    refresh();
+    return true;
+}
+
+void TFormPrint::showNumbers()
+{
+    if (!m_place.prepared()) return;
+    m_changing = true;
+    auto put = [this](QDoubleSpinBox* s, QComboBox* u, float dots, bool vertical, bool position) {
+        const TPrintUnit unit = unitOf(u);
+        float lo, hi;
+        if (position) m_place.positionRange(unit, vertical, lo, hi);
+        else m_place.sizeRange(unit, vertical, lo, hi);
+        s->setDecimals(DecimalsOf(unit));
+        s->setSingleStep(unit == puDot || unit == puMm ? 1.0 : 0.1);
+        s->setRange(lo, std::max(hi, m_place.toUnit(dots, unit, vertical)));
+        s->setValue(m_place.toUnit(dots, unit, vertical));
+    };
+    put(m_x, m_ux, m_place.offset().x, false, true);
+    put(m_y, m_uy, m_place.offset().y, true, true);
+    put(m_w, m_uw, m_place.printSize().x, false, false);
+    put(m_h, m_uh, m_place.printSize().y, true, false);
+    const bool logical = m_uscale->currentIndex() == 1;
+    float lo, hi;
+    m_place.scaleRange(logical, lo, hi);
+    m_scale->setDecimals(2);
+    m_scale->setSingleStep(logical ? 10 : 1);
+    m_scale->setRange(std::min(lo, m_place.scale(logical)), std::max(hi, m_place.scale(logical)));
+    m_scale->setValue(m_place.scale(logical));
+    m_rx->setValue(m_place.repeatX());
+    m_ry->setValue(m_place.repeatY());
+    // Fitted: size and scale follow the sheet; centred: the position does.
+    m_center->setEnabled(!m_place.autoSize());
+    for (QWidget* w : {static_cast<QWidget*>(m_w), static_cast<QWidget*>(m_h), static_cast<QWidget*>(m_scale)})
+        w->setEnabled(!m_place.autoSize());
+    m_x->setEnabled(!m_place.centred());
+    m_y->setEnabled(!m_place.centred());
+    m_rx->setEnabled(m_repeat->isChecked());
+    m_ry->setEnabled(m_repeat->isChecked());
+    m_changing = false;
+}
+
+void TFormPrint::showInfo()
+{
+    const TUnitType iu = TUnitType(std::max(0, m_uimage->currentIndex()));
+    auto length = [](float v, bool dots) { return dots ? QString::asprintf("%1.0f", double(v)) : QString::asprintf("%1.2f", double(v)); };
+    m_imgW->setText(length(ConvertUnitValue(utpixel, iu, float(m_image.x), float(m_ppi)), iu == utpixel));
+    m_imgH->setText(length(ConvertUnitValue(utpixel, iu, float(m_image.y), float(m_ppi)), iu == utpixel));
+    m_imgDpi->setText(QString::asprintf("%d dpi", m_ppi));
+    const TPrintUnit su = TPrintUnit(std::max(0, m_usheet->currentIndex()));
+    m_prnName->setText(QString::fromStdString(m_printer.DeviceName));
+    m_prnForm->setText(QString::fromStdString(m_printer.FormName));
+    m_prnW->setText(length(m_place.toUnit(float(m_printer.Physical.x), su, false), su == puDot));
+    m_prnH->setText(length(m_place.toUnit(float(m_printer.Physical.y), su, true), su == puDot));
+    m_prnDpiX->setText(QString::asprintf("%d dpi", m_printer.DPI.x));
+    m_prnDpiY->setText(QString::asprintf("%d dpi", m_printer.DPI.y));
+    m_prnColour->setText(Text(m_printer.Color == 2 ? "カラー" : "グレー"));
+    m_prnOrientation->setText(Text(m_printer.Landscape ? "横位置" : "縦位置"));
+}
+
+void TFormPrint::refresh()
+{
+    showNumbers();
+    drawWork(kFullQuality);
+}
+
+void TFormPrint::drawWork(int32_t quality)
+{
+    m_work.fill(0);
+    const sRect r = m_place.workRect();
+    if (m_draw && r.x1 > r.x0 && r.y1 > r.y0) {
+        TMTC work(kPrintPreviewSize, kPrintPreviewSize);
+        work.fillAll(0);
+        m_draw(work, r, {m_place.repeatX(), m_place.repeatY()}, quality);
+        for (int y = 0; y < kPrintPreviewSize; ++y) std::memcpy(m_work.scanLine(y), work.pixelAt(0, y), kPrintPreviewSize * 4);
+        QPainter p(&m_work);
+        // A light wash of the paper over the picture, and its outline just outside.
+        p.fillRect(QRect(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0), QColor(255, 255, 255, 64));
+        p.setPen(QColor::fromRgba(kOutlineColour));
+        p.drawRect(QRect(r.x0 - 1, r.y0 - 1, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1));
+    }
+    m_box->update();
+}
+
+void TFormPrint::positionChanged(bool vertical)
+{
+    if (vertical) m_place.setTop(float(m_y->value()), unitOf(m_uy));
+    else m_place.setLeft(float(m_x->value()), unitOf(m_ux));
+    drawWork(kFullQuality);
+}
+
+void TFormPrint::sizeChanged(bool vertical)
+{
+    if (vertical) m_place.setHeight(float(m_h->value()), unitOf(m_uh));
+    else m_place.setWidth(float(m_w->value()), unitOf(m_uw));
+    refresh();
+}
+
+void TFormPrint::scaleChanged()
+{
+    m_place.setScale(float(m_scale->value()), m_uscale->currentIndex() == 1);
+    refresh();
+}
+
+void TFormPrint::repeatChanged()
+{
+    m_place.setRepeat(m_rx->value(), m_ry->value());
+    refresh();
+}
+
+void TFormPrint::setup()
+{
+    TPrintValue v;
+    m_place.store(v);
+    QPageSetupDialog dlg(&CurrentPrinter(), this);
+    if (dlg.exec() != QDialog::Accepted) return;
+    readPrinter();
+    prepare(v, m_image, m_ppi);
+}
+
+}  // namespace
+
+int ShowPrintPreviewDialog(TPrintValue& value, sSize imageSize, int32_t ppi, const TFormPrintDrawEvent& onDrawWork,
+                           QWidget* parent)
+{
+    TFormPrint form(parent, onDrawWork);
+    if (!form.prepare(value, imageSize, ppi)) return kModalCancel;
+    const int result = form.exec();
+    if (result != kModalOk && result != kModalKeepSettings) return kModalCancel;
+    form.store(value);
+    return result;
+}
