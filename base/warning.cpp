@@ -1,5 +1,6 @@
 #include "base/warning.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -27,6 +28,8 @@ struct ThreadBatch {
     int depth = 0;
     int seq = 0;  // raised warnings, shown or swallowed, on this thread
     std::vector<std::string> seen;
+    int gatherDepth = 0;
+    std::vector<std::string> gathered;
 };
 
 thread_local ThreadBatch tBatch;
@@ -79,6 +82,12 @@ void ResetWarningLog()
 void ShowWarningMessage(std::string_view text)
 {
     ++tBatch.seq;
+    if (tBatch.gatherDepth > 0) {
+        std::vector<std::string>& g = tBatch.gathered;
+        if (int(g.size()) < CWarningGather::kGatheredLines && std::find(g.begin(), g.end(), text) == g.end())
+            g.emplace_back(text);
+        return;
+    }
     if (tBatch.depth > 0) {
         for (const std::string& s : tBatch.seen)
             if (s == text) return;
@@ -122,4 +131,20 @@ CWarningBatch::~CWarningBatch()
 bool CWarningBatch::raised() const
 {
     return tBatch.seq != startSeq_;
+}
+
+CWarningGather::CWarningGather()
+{
+    ++tBatch.gatherDepth;
+}
+
+CWarningGather::~CWarningGather()
+{
+    if (--tBatch.gatherDepth > 0) return;
+    std::vector<std::string> lines;
+    lines.swap(tBatch.gathered);
+    if (lines.empty()) return;
+    std::string text = lines.front();
+    for (size_t i = 1; i < lines.size(); ++i) text += "\r" + lines[i];
+    ShowWarningMessage(text);
 }

@@ -57,3 +57,17 @@ public:
 private:
     int startSeq_;
 };
+
+// One job, one box: while a gather is open on this thread, warnings are kept instead of shown
+// (each text once), and when the outermost gather closes they are raised as one warning, a line
+// each (the first kGatheredLines of them). Opening a file damaged in five hundred places is one
+// message, not five hundred boxes.
+class CWarningGather {
+public:
+    CWarningGather();
+    ~CWarningGather();
+    CWarningGather(const CWarningGather&) = delete;
+    CWarningGather& operator=(const CWarningGather&) = delete;
+
+    static constexpr int kGatheredLines = 8;
+};

@@ -233,6 +233,11 @@ void CopyRun(const SPackedRun& run)
 
 }  // namespace
 
+bool StreamCanHoldRuns(TStream& s, int64_t blocks, int64_t before)
+{
+    return blocks * kMinRunBytesPerBlock <= s.BytesLeft() && (before + blocks) * kMinRunBytesPerBlock <= s.Size();
+}
+
 int WriteBlockRuns(TStream& s, const CBlockImage& img, const SBlockChunkFormat& fmt)
 {
     if (img.BlockUnitSize() != fmt.unit || img.BlockBytes() != kBlockBytes) return fmt.errUnit;

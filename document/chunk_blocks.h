@@ -28,6 +28,16 @@ struct SBlockChunkFormat {
 extern const SBlockChunkFormat kLayerBlockFormat;
 extern const SBlockChunkFormat kMaskBlockFormat;
 
+// No run keeps a block in fewer bytes of the file than this: a committed run of 16 blocks takes
+// its 40-byte header and at least 4 bytes of data, a solid run 4 bytes a block.
+inline constexpr int64_t kMinRunBytesPerBlock = 2;
+
+// Whether the rest of the stream could hold the runs of an image of `blocks` blocks, and the whole
+// stream those together with the runs of `before` blocks read already. An image is made only
+// when the file could fill it: its block tables cost memory whether runs follow or not, and a
+// header claims its size in a few bytes.
+bool StreamCanHoldRuns(TStream& s, int64_t blocks, int64_t before);
+
 // Writes the runs of img (whose unit and block bytes must be the format's: else errUnit).
 int WriteBlockRuns(TStream& s, const CBlockImage& img, const SBlockChunkFormat& fmt);
 

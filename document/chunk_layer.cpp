@@ -198,6 +198,11 @@ int ReadLayerBody(TStream& s, CLayerMngr& mngr, uint32_t chunkSize, TProgressDlg
     std::string title;
     rc = DocumentFileVersion() <= 1 ? ReadAnsiText(s, titleBytes, title) : ReadWideText(s, titleBytes, title);
     if (rc != kKviOk) return rc;
+    // Every layer of the file is still in the stack: a failed one stays with what it read.
+    int64_t before = 0;
+    for (int32_t i = 0; i < mngr.getLayerCount(); ++i)
+        if (const CBlockVMTC* img = mngr.getLayer(i)->Image()) before += img->blockCount();
+    if (!StreamCanHoldRuns(s, int64_t(h.repSize.x) * h.repSize.y, before)) return kKviShortRead;
 
     const int32_t idx = mngr.insertLayer(h.index, h.imgSize.x, h.imgSize.y, TLayerMode(h.mode),
                                          eLayerType(h.layerType), false, h.trans, (h.flags & kOlyVisible) != 0);

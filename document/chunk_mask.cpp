@@ -119,6 +119,8 @@ int ReadMaskBody(TStream& s, CMaskMngr* mngr, uint32_t chunkSize, TProgressDlg* 
     std::string title;
     int rc = DocumentFileVersion() <= 1 ? ReadAnsiText(s, titleBytes, title) : ReadWideText(s, titleBytes, title);
     if (rc != kKviOk) return rc;
+    // A failed mask is freed at once, so only the rest of the file bounds what one may cost.
+    if (hasImage && !StreamCanHoldRuns(s, int64_t(h.repSize.x) * h.repSize.y, 0)) return kKviShortRead;
 
     std::unique_ptr<CMaskData> md =
         hasImage ? std::make_unique<CMaskData>(h.index, h.imgSize.x, h.imgSize.y) : std::make_unique<CMaskData>(h.index);

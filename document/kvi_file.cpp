@@ -351,6 +351,8 @@ int LoadDocumentFile(const std::string& path, IKviDocument& doc, int* chunkCode)
     if (!std::filesystem::is_regular_file(path, ec)) return kKviFileMissing;
     std::unique_ptr<TFileStream> file = TryCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
     if (!file) return kKviCannotOpen;
+    // However many of its parts fail, a damaged file is one message.
+    CWarningGather oneMessage;
     try {
         CReadAheadStream in(*file);
         SKviHeader h;

@@ -409,6 +409,70 @@ TEST_F(KviFile, OneBadLayerCostsOnlyThatLayer)
     EXPECT_EQ(EventBytes(*back.events), EventBytes(*doc.events));
 }
 
+// A file of a few kilobytes whose headers announce hundreds of layers of the largest size, with
+// no block runs or with a run of one block each, makes none of them (each would cost megabytes of
+// block tables before anything of it is read), and shows one message for all of them.
+TEST(KviLayerBomb, LayersTheFileCannotFillAreNotMadeAndGiveOneMessage)
+{
+    auto bomb = [](int32_t edge, bool oneRun) {
+        SKviHeader kh;
+        kh.width = kh.height = 1000;
+        kh.flags = kKviLayers | kKviLayerFields;
+        kh.layerCount = 500;
+        std::vector<uint8_t> f(kKviHeaderBytes);
+        EncodeKviHeader(kh, f.data());
+        for (int32_t i = 0; i < 500; ++i) {
+            SOlyHeader h;
+            h.index = i;
+            h.flags = kOlyVisible | kOlyExpanded;
+            h.mode = LM_STD;
+            h.trans = 255;
+            h.blkSize = {32, 32};
+            h.repSize = {(edge + 31) / 32, (edge + 31) / 32};
+            h.imgSize = {edge, edge};
+            h.viewSize = {1000, 1000};
+            h.nameLength = 1;
+            std::vector<uint8_t> c;
+            EvWriter w(c);
+            w.u32(kTagKLYR);
+            w.u32(kOlyHeaderBytes + 4);
+            c.resize(c.size() + kOlyHeaderBytes + 4);
+            EncodeOlyHeader(h, c.data() + 8);
+            if (oneRun) {
+                EvWriter r(c);
+                r.u32(kTagKBIM), r.u32(36), r.u32(32), r.u32(32), r.u32(kRunSolid), r.u32(1), r.u32(0), r.u32(4);
+                r.zeros(8);
+                r.u32(0xFF0000FFu);
+            }
+            f.insert(f.end(), c.begin(), c.end());
+        }
+        return f;
+    };
+    struct Case {
+        const char* what;
+        int32_t edge;
+        bool oneRun;
+    } cases[] = {{"paper-sized, no runs", 1000, false}, {"largest, no runs", 32768, false}, {"largest, one run each", 32768, true}};
+    std::vector<std::string> shown;
+    SetWarningBox([&](std::string_view t) { shown.emplace_back(t); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = TempPath("bomb.kvi");
+        WriteAll(path, bomb(c.edge, c.oneRun));
+        CKviTestDocument back(1, 1);
+        back.makeMerged = false;
+        shown.clear();
+        ASSERT_EQ(LoadDocumentFile(path, back), kKviOk);
+        int64_t blocks = 0;
+        for (int32_t i = 0; i < back.layers->getLayerCount(); ++i) blocks += back.layers->getLayer(i)->Image()->blockCount();
+        // At most what the file's bytes could have filled, two bytes a block.
+        EXPECT_LE(blocks * kMinRunBytesPerBlock, int64_t(std::filesystem::file_size(path)));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("(err=9)"), std::string::npos) << shown[0];
+    }
+    SetWarningBox({});
+}
+
 // Truncation at many points and random byte flips never crash or hang the readers.
 TEST_F(KviFile, TruncatedAndFlippedFilesFailCleanly)
 {

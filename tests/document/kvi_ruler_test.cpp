@@ -1,5 +1,6 @@
 #include "document/chunk_ruler.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -221,13 +222,19 @@ protected:
     }
     void TearDown() override { SetWarningBox({}); }
 
-    // The codes of the ruler warnings raised since the last call.
+    // The codes of the ruler warnings raised since the last call, a line of a gathered message
+    // each (the same text once).
     std::vector<int> RulerCodes()
     {
         std::vector<int> codes;
         for (const std::string& w : warnings) {
-            const size_t at = w.find("(err=");
-            if (w.rfind("定規", 0) == 0 && at != std::string::npos) codes.push_back(std::stoi(w.substr(at + 5)));
+            for (size_t from = 0; from <= w.size();) {
+                const size_t end = std::min(w.find('\r', from), w.size());
+                const std::string line = w.substr(from, end - from);
+                const size_t at = line.find("(err=");
+                if (line.rfind("定規", 0) == 0 && at != std::string::npos) codes.push_back(std::stoi(line.substr(at + 5)));
+                from = end + 1;
+            }
         }
         warnings.clear();
         return codes;
@@ -409,7 +416,7 @@ TEST_F(KviRuler, DamagedRulerChunksCostOnlyThemselves)
         {"count mismatch", [&](auto& f) { Put32(f, FindChunk(f, "KRLI") + 8, 7); }, {kKviRulerCount}, 6, -1, true},
         {"active beyond the list", [&](auto& f) { Put32(f, FindChunk(f, "KRLI") + 12, 6); }, {kKviBadContent}, 6, -1, true},
         {"information size 20", [&](auto& f) { Put32(f, FindChunk(f, "KRLI") + 4, 20); }, {kKviWrongSize}, 6, -1, false},
-        {"no ruler list", [](auto&) {}, {67, 67, 67, 67, 67, 67, 67}, 0, -2, true, false},
+        {"no ruler list", [](auto&) {}, {67}, 0, -2, true, false},
     };
     for (const SCase& c : table) {
         SCOPED_TRACE(c.what);
@@ -421,6 +428,7 @@ TEST_F(KviRuler, DamagedRulerChunksCostOnlyThemselves)
         warnings.clear();
         int chunkCode = -1;
         ASSERT_EQ(LoadDocumentFile(path, back, &chunkCode), kKviOk);
+        EXPECT_EQ(warnings.size(), 1u) << "one damaged file, one message";
         EXPECT_EQ(RulerCodes(), c.codes);
         if (c.withRulers) {
             EXPECT_EQ(back.rulers->count(), c.rulers);
