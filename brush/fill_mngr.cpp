@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "brush/float_convert.h"
 #include "brush/stroke.h"
 #include "brush/stroke_pixel_pipeline.h"
 #include "image/pixel_tables.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr float kVerticalSlope = 0.01f;
 // 1/slope of an edge that does not move: no ramp.
 constexpr float kNoRamp = 1000.0f;
+// Farthest span end a writer takes (2^61): far beyond any ramp an edge of vertices inside
+// kSatLimit can have, and its distance to any pixel still fits 64 bits.
+constexpr double kFarSpanEnd = 2305843009213693952.0;
 
 // Coverage of entry j of a ramp whose edge crosses e of a pixel per row step.
 float RampValue(int64_t j, float e)
@@ -127,7 +131,10 @@ int32_t CFillMngr::writeSpan()
         return 0;
     if (!std::isfinite(scanFX0) || !std::isfinite(scanFX1))
         return 0;
-    const double fa = std::floor(double(scanFX0)), fb = std::ceil(double(scanFX1));
+    // Ends far beyond the clip (an ellipse of absurd width) are pulled in to where they still
+    // lie beyond every edge ramp, so the pixel positions below stay integers.
+    const double fa = std::max(std::floor(double(scanFX0)), -kFarSpanEnd);
+    const double fb = std::min(std::ceil(double(scanFX1)), kFarSpanEnd);
     if (fb <= clipRect.x0 || fa >= clipRect.x1)
         return 0;
     const int64_t a = int64_t(fa), b = int64_t(fb);
@@ -253,11 +260,18 @@ bool CPolygonFiller::initPolygonFill(const sFPos* plist, int32_t n)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    sFRect ext{plist[0].x, plist[0].y, plist[0].x, plist[0].y};
     for (int32_t i = 0; i < n; ++i) {
-        const sFPos& p = plist[i];
+        sFPos& p = fPosArray[size_t(i)];
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return false;
+        // A vertex no integer holds (a recording may carry any float) is pulled in as a dab's
+        // position is: still far beyond any image, but near enough that no edge's slope or
+        // position overflows on its way to a pixel.
+        p = {std::clamp(p.x, -kSatLimit, kSatLimit), std::clamp(p.y, -kSatLimit, kSatLimit)};
+    }
+    sFRect ext{fPosArray[0].x, fPosArray[0].y, fPosArray[0].x, fPosArray[0].y};
+    for (int32_t i = 0; i < n; ++i) {
+        const sFPos& p = fPosArray[size_t(i)];
         ext.x0 = std::min(ext.x0, p.x);
         ext.y0 = std::min(ext.y0, p.y);
         ext.x1 = std::max(ext.x1, p.x);

@@ -72,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CEventPlayer player(mngr, *doc);
     player.setRenderMode(true, false);
     if (player.startPlaying() == ersOK && stopCode == 0) {
+        // As render mode plays a recording of the newest engine: at the newest paint level.
+        if (mngr.fileVersion >= 32) doc->startPaintModeKV5();
         player.setPlayWait(false);
         eEvPlayStat r;
         do {

@@ -139,6 +139,44 @@ TEST(PolygonFiller, EvenOddAndShallowEdgeRamp)
     EXPECT_EQ(s.v(0, y), 255);
 }
 
+// Vertices and widths no integer holds (a recording may carry any float) fill what lies inside the
+// target like a vertex just beyond it would, with every position still an integer on the way:
+// a band and a wedge reaching far left or right, and an ellipse far wider than the target.
+TEST(PolygonFiller, FarVerticesFillLikeNearOnes)
+{
+    TStroke stroke(5);
+    struct Shape {
+        std::vector<sFPos> (*points)(float far);
+        int rows[10];  // the value of each row on the covered side
+    } shapes[] = {
+        {[](float far) { return std::vector<sFPos>{{far, 2}, {10, 2}, {10, 6}, {far, 6}}; },
+         {0, 0, 255, 255, 255, 255, 0, 0, 0, 0}},
+        // The slanted edges move half their slope from the row centre to the wedge's tips: the
+        // ramp of such an edge, as long as a row step, leaves the first and last rows half covered.
+        {[](float far) { return std::vector<sFPos>{{far, 4}, {10, 0}, {10, 8}}; },
+         {127, 255, 255, 255, 255, 255, 255, 127, 0, 0}},
+    };
+    for (const float far : {3e23f, 3e38f, -3e23f, -3e38f, 2e9f}) {
+        SCOPED_TRACE(far);
+        for (const Shape& shape : shapes) {
+            AlphaTarget t(20, 10);
+            CPolygonFiller f(nullptr, stroke, Whole(20, 10));
+            f.setAlphaMode(255);
+            const std::vector<sFPos> p = shape.points(far);
+            ASSERT_TRUE(f.initPolygonFill(p.data(), int32_t(p.size())));
+            f.polygonFill(t.ch);
+            // Inside the target the shape covers the side of x = 10 where its far vertex lies.
+            for (int32_t y = 0; y < 10; ++y)
+                for (int32_t x = 0; x < 20; ++x)
+                    EXPECT_EQ(t.v(x, y), (far < 0) == (x < 10) ? shape.rows[y] : 0) << x << "," << y;
+        }
+        AlphaTarget e(20, 10);
+        CEllipseFiller g(nullptr, stroke, Whole(20, 10), 1);
+        g.setAlphaMode(255);
+        if (g.initEllipseFill({-std::fabs(far), 0}, {std::fabs(far), 9})) g.ellipseFill(e.ch);
+    }
+}
+
 TEST(EllipseFiller, SymmetricDiscAndVersionsDifferOnlyWhenClipped)
 {
     TStroke stroke(5);
