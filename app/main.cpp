@@ -2,6 +2,7 @@
 // status 0 on success and the outcome code otherwise; without them the main window opens with the
 // files given.
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -76,6 +77,8 @@ int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with EFBIG and takes the normal error path.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args = JoinSwitchValues(std::vector<std::string>(argv + 1, argv + argc));
   TCommandLineState& cl = CommandLine();
   // Unknown switches are reported on stderr while parsing; nothing here waits for a reader.

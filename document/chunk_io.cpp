@@ -7,6 +7,8 @@
 
 #include "aids/text_data.h"
 #include "base/byte_fields.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
 
 namespace {
 
@@ -158,6 +160,23 @@ int ReadChunkCounted(TProgressDlg* progress, const std::function<int()>& body)
     const int rc = RunChunkStep(body);
     if (progress) progress->incStep(1);
     return rc;
+}
+
+bool WriteListedItem(TStream& s, TProgressDlg* progress, TResString kind, const std::string& title,
+                     const std::function<int()>& write, int* firstError)
+{
+    if (progress) progress->setMsg2(FormatResString(rsSavingFmt, title.c_str()));
+    const int rc = WriteCutBack(s, write);
+    if (progress) progress->incStep(1);
+    if (rc == kKviShortWrite) {
+        if (firstError) *firstError = rc;
+        return false;
+    }
+    if (rc != kKviOk) {
+        ShowWarningMessage(FormatResString(rsItemSaveFailedFmt, LoadResString(kind), title.c_str(), rc));
+        if (firstError && *firstError == kKviOk) *firstError = rc;
+    }
+    return true;
 }
 
 int32_t DocumentFileVersion()

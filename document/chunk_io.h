@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/resource_strings.h"
 #include "image/chunk_frame.h"
 #include "image/image_chunk.h"
 #include "image/streams.h"
@@ -52,6 +53,15 @@ int ChunkEnd(TStream& s, const SChunkHeader& h, int64_t start, int64_t& end);
 class TProgressDlg;
 // Reads one chunk through body; the progress window advances one step whatever the result.
 int ReadChunkCounted(TProgressDlg* progress, const std::function<int()>& body);
+
+// Writes one layer, mask or ruler (kind: the resource text naming it) inside the cut-back
+// wrapper and advances the progress a step. An item that fails is cut from the file, reported
+// with its title and code, and the first such code kept in firstError; the next item is written.
+// A write that fails (a full disk, a size limit) instead ends the save: firstError becomes
+// kKviShortWrite and false is returned, with no message of its own, since the whole save is
+// thrown away and reported once by its caller.
+bool WriteListedItem(TStream& s, TProgressDlg* progress, TResString kind, const std::string& title,
+                     const std::function<int()>& write, int* firstError);
 
 // The document file version of the load in progress (titles of version 1 or lower are ANSI).
 int32_t DocumentFileVersion();

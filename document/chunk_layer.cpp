@@ -152,18 +152,15 @@ int WriteLayer(TStream& s, const CLayerData& ld)
     return rc;
 }
 
-int WriteLayers(TStream& s, const CLayerMngr& mngr, TProgressDlg* progress)
+int WriteLayers(TStream& s, const CLayerMngr& mngr, TProgressDlg* progress, int* firstError)
 {
     int written = 0;
     for (int32_t i = 0; i < mngr.getLayerCount(); ++i) {
         const CLayerData* ld = mngr.getLayer(i);
-        SetMsg(progress, ld->title, true);
-        const int rc = WriteCutBack(s, [&] { return WriteLayer(s, *ld); });
-        if (rc != kKviOk)
-            ShowWarningMessage(FormatResString(rsItemSaveFailedFmt, LoadResString(rsLayer), ld->title.c_str(), rc));
-        else
-            ++written;
-        if (progress) progress->incStep(1);
+        int rc = kKviOk;
+        const bool goOn = WriteListedItem(s, progress, rsLayer, ld->title, [&] { return rc = WriteLayer(s, *ld); }, firstError);
+        if (rc == kKviOk) ++written;
+        if (!goOn) break;
     }
     return written;
 }

@@ -61,7 +61,7 @@ int WriteLayerChunk(TStream& s, const CLayerData& ld, uint32_t* length);
 int WriteLayer(TStream& s, const CLayerData& ld);
 // Every layer from the bottom, each inside the cut-back wrapper; a failed one is reported and
 // left out. Returns the number written.
-int WriteLayers(TStream& s, const CLayerMngr& mngr, TProgressDlg* progress);
+int WriteLayers(TStream& s, const CLayerMngr& mngr, TProgressDlg* progress, int* firstError = nullptr);
 
 // Handler of "KLYR", at the position just after the chunk header. The layer is appended to mngr.
 int ReadLayerChunk(TStream& s, CLayerMngr& mngr, uint32_t chunkSize, TProgressDlg* progress);

@@ -83,18 +83,16 @@ int WriteMask(TStream& s, const CMaskData& md, const sSize& docSize)
     return img ? WriteBlockRuns(s, *img, kMaskBlockFormat) : kKviOk;
 }
 
-int WriteMasks(TStream& s, const CMaskMngr& mngr, TProgressDlg* progress)
+int WriteMasks(TStream& s, const CMaskMngr& mngr, TProgressDlg* progress, int* firstError)
 {
     int written = 0;
     for (int32_t i = 0; i < mngr.getMaskCount(); ++i) {
         const CMaskData* md = mngr.getMask(i);
-        if (progress) progress->setMsg2(FormatResString(rsSavingFmt, md->title.c_str()));
-        const int rc = WriteCutBack(s, [&] { return WriteMask(s, *md, mngr.PaperSize()); });
-        if (rc != kKviOk)
-            ShowWarningMessage(FormatResString(rsItemSaveFailedFmt, LoadResString(rsMask), md->title.c_str(), rc));
-        else
-            ++written;
-        if (progress) progress->incStep(1);
+        int rc = kKviOk;
+        const bool goOn = WriteListedItem(s, progress, rsMask, md->title,
+                                          [&] { return rc = WriteMask(s, *md, mngr.PaperSize()); }, firstError);
+        if (rc == kKviOk) ++written;
+        if (!goOn) break;
     }
     return written;
 }

@@ -33,6 +33,6 @@ SMaskHeader DecodeMaskHeader(const uint8_t in[kMaskHeaderBytes]);
 // One mask: chunk and blocks; 0, 8 or 30 (block size not 64).
 int WriteMask(TStream& s, const CMaskData& md, const sSize& docSize);
 // Every mask from index 0, each inside the cut-back wrapper; returns the number written.
-int WriteMasks(TStream& s, const CMaskMngr& mngr, TProgressDlg* progress);
+int WriteMasks(TStream& s, const CMaskMngr& mngr, TProgressDlg* progress, int* firstError = nullptr);
 // Handler of "KMSK" after the chunk header; the mask is appended to mngr (28 without one).
 int ReadMaskChunk(TStream& s, CMaskMngr* mngr, uint32_t chunkSize, TProgressDlg* progress);

@@ -123,15 +123,10 @@ int32_t WriteRulers(TStream& s, const TRulerMngr& mngr, TProgressDlg* progress, 
     int32_t written = 0;
     for (int32_t i = 0; i < mngr.count(); ++i) {
         const TRulerData* r = mngr.getRulerData(i);
-        if (progress) progress->setMsg2(FormatResString(rsSavingFmt, r->title().c_str()));
-        const int rc = WriteCutBack(s, [&] { return WriteRuler(s, *r); });
-        if (rc != kKviOk) {
-            ShowWarningMessage(FormatResString(rsItemSaveFailedFmt, LoadResString(rsRuler), r->title().c_str(), rc));
-            if (firstError && *firstError == kKviOk) *firstError = rc;
-        } else {
-            ++written;
-        }
-        if (progress) progress->incStep(1);
+        int rc = kKviOk;
+        const bool goOn = WriteListedItem(s, progress, rsRuler, r->title(), [&] { return rc = WriteRuler(s, *r); }, firstError);
+        if (rc == kKviOk) ++written;
+        if (!goOn) break;
     }
     return written;
 }

@@ -1,11 +1,6 @@
 #include "document/kvi_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -18,6 +13,7 @@
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
 #include "document/read_ahead_stream.h"
+#include "platform/atomic_output.h"
 #include "base/progress.h"
 #include "base/byte_fields.h"
 #include "events/event_file.h"
@@ -122,43 +118,49 @@ int ReadDocumentHeader(TStream& s, SKviHeader& h)
 
 namespace {
 
-// The chunks of a whole save; the first failure is the save's code.
+// The chunks of a whole save; the first failure is the save's code. A write that fails (a full
+// disk, a size limit) ends it at once: the file is thrown away, and everything after would only
+// be compressed to fail the same way.
 int WriteDocumentBody(TStream& s, IKviDocument& doc, uint32_t flags, TProgressDlg* progress)
 {
     int first = WriteDocumentHeader(s, doc, flags);
     if (first != kKviOk) return first;
-    auto note = [&first](int rc) {
-        if (first == kKviOk && rc != kKviOk) first = rc;
+    auto goOn = [&first](int rc) {
+        if (rc == kKviShortWrite) first = rc;
+        else if (first == kKviOk) first = rc;
+        return first != kKviShortWrite;
     };
     if (flags & kKviThumbnail) {
         if (progress) progress->setMsg2(FormatResString(rsSavingFmt, LoadResString(rsThumbnail)));
         std::array<const TMTC*, 5> levels{};
         for (int32_t k = 0; k < 5; ++k) levels[size_t(k)] = doc.mergedImage(k);
-        note(WriteThumbnailChunk(s, levels, doc.PaperSize(), true));
+        if (!goOn(WriteThumbnailChunk(s, levels, doc.PaperSize(), true))) return first;
         if (progress) progress->incStep(1);
     }
     if ((flags & kKviLayers) && doc.layerMngr()) {
-        const CLayerMngr& lm = *doc.layerMngr();
-        if (WriteLayers(s, lm, progress) != lm.getLayerCount()) note(kKviShortWrite);
+        int rc = kKviOk;
+        WriteLayers(s, *doc.layerMngr(), progress, &rc);
+        if (!goOn(rc)) return first;
     }
     if ((flags & kKviMasks) && doc.maskMngr()) {
-        const CMaskMngr& mm = *doc.maskMngr();
-        if (WriteMasks(s, mm, progress) != mm.getMaskCount()) note(kKviShortWrite);
+        int rc = kKviOk;
+        WriteMasks(s, *doc.maskMngr(), progress, &rc);
+        if (!goOn(rc)) return first;
     }
     if (flags & kKviRulers) {
         TRulerMngr* rm = doc.rulerMngr();
         if (rm) {
             int rulerError = kKviOk;
             WriteRulers(s, *rm, progress, &rulerError);
-            note(rulerError);
+            if (!goOn(rulerError)) return first;
         }
         const int64_t at = s.Position();
         const int rc = WriteCutBack(s, [&] { return WriteRulerInfo(s, rm); });
-        if (rc != kKviOk) {
+        if (rc != kKviOk && rc != kKviShortWrite) {
             ShowWarningMessage(FormatResString(rsSaveFailedFmt, LoadResString(rsRuler), rc));
             s.SetPosition(at);
         }
-        note(rc);
+        if (!goOn(rc)) return first;
     }
     if ((flags & kKviEvents) && doc.eventMngr()) {
         CEventMngr& em = *doc.eventMngr();
@@ -166,55 +168,15 @@ int WriteDocumentBody(TStream& s, IKviDocument& doc, uint32_t flags, TProgressDl
             progress->reset(int32_t(em.getDataSegCount()), 0);
             progress->setMsg2(FormatResString(rsSavingFmt, LoadResString(rsEventData)));
         }
-        note(SaveEventsToStream(s, em, doc.PaperSize(), progress));
+        goOn(SaveEventsToStream(s, em, doc.PaperSize(), progress));
     }
     return first;
-}
-
-// Forces the written bytes of path to the disk.
-bool SyncFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-void SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
 
 int SaveDocumentFileCode(const std::string& path, IKviDocument& doc, uint32_t flags)
 {
-    const std::filesystem::path target(path);
-    std::string folder = target.parent_path().string();
-    if (folder.empty()) folder = ".";
-    std::string tmpl = (std::filesystem::path(folder) / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return kKviCannotCreate;
-    const std::string tmp(name.data());
-    // A new file gets the permissions the user's umask gives; a replaced one keeps its own.
-    struct stat st {};
-    mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-    ::close(fd);
-
     int steps = 0;
     if (flags & kKviThumbnail) ++steps;
     if ((flags & kKviLayers) && doc.layerMngr()) steps += doc.layerMngr()->getLayerCount();
@@ -225,23 +187,20 @@ int SaveDocumentFileCode(const std::string& path, IKviDocument& doc, uint32_t fl
     if (progress)
         progress->setCaption(FormatResString(rsSavingCaptionFmt, LoadResString(rsImage), FileNameOnly(path).c_str()));
 
-    int rc;
-    {
-        std::unique_ptr<TFileStream> f = TryCreateFileStream(tmp, fmOpenReadWrite | fmShareExclusive);
-        if (!f) {
-            std::remove(tmp.c_str());
-            return kKviCannotCreate;
-        }
+    int rc = kKviCannotCreate;
+    // Layers, masks or rulers that cannot be written are one message, not one each.
+    CWarningGather oneMessage;
+    const bool placed = platform::WriteAtomically(path, [&](const std::string& fresh) {
+        std::unique_ptr<TFileStream> f = TryCreateFileStream(fresh, fmOpenReadWrite | fmShareExclusive);
+        if (!f) return false;
         rc = RunChunkStep([&] { return WriteDocumentBody(*f, doc, flags, progress.get()); });
-    }
-    if (rc == kKviOk && !SyncFile(tmp)) rc = kKviShortWrite;
-    if (rc == kKviOk && std::rename(tmp.c_str(), path.c_str()) != 0) rc = kKviCannotCreate;
-    if (rc != kKviOk) {
-        std::remove(tmp.c_str());
-        return rc;
-    }
-    SyncFolder(folder);
-    return kKviOk;
+        return rc == kKviOk;
+    });
+    if (placed) return kKviOk;
+    if (rc != kKviOk) return rc;
+    // Written whole, then not forced to the disk (a write that failed late) or not renamed.
+    const bool late = errno == EIO || errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
+    return late ? kKviShortWrite : kKviCannotCreate;
 }
 
 bool SaveDocumentFile(const std::string& path, IKviDocument& doc, uint32_t flags)

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <vector>
 
 #include "base/resource_strings.h"
+#include "platform/atomic_output.h"
 #include "platform/sablewick_compress.h"
 #include "base/warning.h"
 
@@ -364,26 +366,24 @@ bool ExportEventFile(const std::string& path, IEventFileDocument& doc, bool with
   if (!m || !m->isRecording()) return false;
   doc.disposeRedo();
   if (!m->pushEventFin()) return false;
-  bool ok = false;
-  try {
-    if (progress) progress->reset((withThumbnail ? 1 : 0) + static_cast<int>(m->getDataSegCount()), 0);
-    auto f = TryCreateFileStream(path, fmCreate);
-    if (f) {
-      if (withThumbnail) {
-        if (progress) progress->setMsg2(FormatResString(rsSavingFmt, LoadResString(rsThumbnail)));
-        // A missing thumbnail does not spoil the export.
-        doc.writeThumbnailChunk(*f, version > 15);
-        if (progress) progress->incStep(1);
-      }
-      if (progress) progress->setMsg2(FormatResString(rsSavingFmt, LoadResString(rsEventData)));
-      const int rc = packetForm ? WriteEventPacketChunk(*f, *m, doc.paperSize(), version, progress, flags)
-                                : WriteEventStreamChunk(*f, *m, doc.paperSize());
-      ok = rc == kEvFileOk;
-      f.reset();
+  if (progress) progress->reset((withThumbnail ? 1 : 0) + static_cast<int>(m->getDataSegCount()), 0);
+  const bool ok = platform::WriteAtomically(path, [&](const std::string& fresh) {
+    auto f = TryCreateFileStream(fresh, fmCreate);
+    if (!f) return false;
+    if (withThumbnail) {
+      if (progress) progress->setMsg2(FormatResString(rsSavingFmt, LoadResString(rsThumbnail)));
+      // A missing thumbnail does not spoil the export.
+      doc.writeThumbnailChunk(*f, version > 15);
+      if (progress) progress->incStep(1);
     }
-  } catch (...) {
-    ok = false;
-  }
+    if (progress) progress->setMsg2(FormatResString(rsSavingFmt, LoadResString(rsEventData)));
+    const int rc = packetForm ? WriteEventPacketChunk(*f, *m, doc.paperSize(), version, progress, flags)
+                              : WriteEventStreamChunk(*f, *m, doc.paperSize());
+    return rc == kEvFileOk;
+  });
+  // The cause of a failure outlasts the clean-up for the caller's message.
+  const int cause = errno;
   if (!m->removeEventFin()) ShowWarningMessage("Alert: failed to remove EventFin!");
+  errno = cause;
   return ok;
 }

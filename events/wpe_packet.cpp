@@ -7,6 +7,7 @@
 #include "brush/stroke.h"
 #include "image/streams_my_file.h"
 #include "image/utils_random.h"
+#include "platform/atomic_output.h"
 
 namespace {
 
@@ -157,38 +158,40 @@ bool TEventPacket::SaveToFile(const std::string& filename, bool ifLock)
         }
     }
 
-    TMyFile file;
-    if (!file.OpenWrite(filename)) return false;
-    const uint8_t* base = m_event->BeginBuffer();
-    const int64_t total = m_event->WritedSize();
-    int64_t pos = 0;
-    uint32_t counter = interval;
-    int32_t written = 0;
-    while (total - pos >= 2) {
-        const uint16_t code = uint16_t(base[pos] | (base[pos + 1] << 8));
-        if (IsWpeLockMarker(code)) {
-            // Markers the stream already carries travel with it.
-            if (!file.Write(base + pos, 2)) return false;
-            pos += 2;
-            continue;
-        }
-        SWpeRecordShape shape;
-        if (!WpeRecordShape(code, shape)) return false;
-        const int64_t n = PayloadBytes(shape, base + pos + 2, total - pos - 2);
-        if (n < 0) return false;
-        if (ifLock && code != kWpeEndMark && --counter == 0) {
-            if (written < kWpeLockMarkerCount) {
-                const uint8_t m[2] = {uint8_t(markers[written]), uint8_t(markers[written] >> 8)};
-                if (!file.Write(m, 2)) return false;
-                ++written;
+    return platform::WriteAtomically(filename, [&](const std::string& fresh) {
+        TMyFile file;
+        if (!file.OpenWrite(fresh)) return false;
+        const uint8_t* base = m_event->BeginBuffer();
+        const int64_t total = m_event->WritedSize();
+        int64_t pos = 0;
+        uint32_t counter = interval;
+        int32_t written = 0;
+        while (total - pos >= 2) {
+            const uint16_t code = uint16_t(base[pos] | (base[pos + 1] << 8));
+            if (IsWpeLockMarker(code)) {
+                // Markers the stream already carries travel with it.
+                if (!file.Write(base + pos, 2)) return false;
+                pos += 2;
+                continue;
             }
-            counter = interval;
+            SWpeRecordShape shape;
+            if (!WpeRecordShape(code, shape)) return false;
+            const int64_t n = PayloadBytes(shape, base + pos + 2, total - pos - 2);
+            if (n < 0) return false;
+            if (ifLock && code != kWpeEndMark && --counter == 0) {
+                if (written < kWpeLockMarkerCount) {
+                    const uint8_t m[2] = {uint8_t(markers[written]), uint8_t(markers[written] >> 8)};
+                    if (!file.Write(m, 2)) return false;
+                    ++written;
+                }
+                counter = interval;
+            }
+            if (!file.Write(base + pos, 2 + n)) return false;
+            pos += 2 + n;
+            if (code == kWpeEndMark) return true;
         }
-        if (!file.Write(base + pos, 2 + n)) return false;
-        pos += 2 + n;
-        if (code == kWpeEndMark) return true;
-    }
-    return false;
+        return false;
+    });
 }
 
 void TEventPacket::PushEventFin()

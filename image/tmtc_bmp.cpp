@@ -7,6 +7,7 @@
 
 #include "image/bmp_file.h"
 #include "image/tmtc.h"
+#include "platform/atomic_output.h"
 
 namespace {
 
@@ -205,20 +206,22 @@ bool TMTC::saveBitmap(const std::filesystem::path& path, int32_t dpi) const
     } catch (const std::bad_alloc&) {
         return false;
     }
-    BmpWriter out(path);
-    if (!out.isOpen()) return false;
-    if (WriteHeaders(out, uint32_t(kBmpHeadersBytes + rowBytes * size_t(Height())), kBmpHeadersBytes, info)) {
-        for (int32_t y = Height() - 1; y >= 0; --y) {
-            const sBGRA* p = pixelAt(0, y);
-            for (int32_t x = 0; x < Width(); ++x) {
-                row[3 * x] = p[x].B;
-                row[3 * x + 1] = p[x].G;
-                row[3 * x + 2] = p[x].R;
+    return platform::WriteAtomically(path.string(), [&](const std::string& fresh) {
+        BmpWriter out(fresh);
+        if (!out.isOpen()) return false;
+        if (WriteHeaders(out, uint32_t(kBmpHeadersBytes + rowBytes * size_t(Height())), kBmpHeadersBytes, info)) {
+            for (int32_t y = Height() - 1; y >= 0; --y) {
+                const sBGRA* p = pixelAt(0, y);
+                for (int32_t x = 0; x < Width(); ++x) {
+                    row[3 * x] = p[x].B;
+                    row[3 * x + 1] = p[x].G;
+                    row[3 * x + 2] = p[x].R;
+                }
+                if (!out.write(row.data(), rowBytes)) break;
             }
-            if (!out.write(row.data(), rowBytes)) break;
         }
-    }
-    return out.close();
+        return out.close();
+    });
 }
 
 bool TMTC::saveBitmap32(const std::filesystem::path& path, int32_t dpi) const
@@ -226,13 +229,15 @@ bool TMTC::saveBitmap32(const std::filesystem::path& path, int32_t dpi) const
     if (!isEnable()) return false;
     BitmapInfoHeader info;
     const size_t rowBytes = size_t(setupInfoHeader32(info, dpi));
-    BmpWriter out(path);
-    if (!out.isOpen()) return false;
-    if (WriteHeaders(out, uint32_t(kBmpHeadersBytes + rowBytes * size_t(Height())), kBmpHeadersBytes, info)) {
-        for (int32_t y = Height() - 1; y >= 0; --y)
-            if (!out.write(pixelAt(0, y), rowBytes)) break;
-    }
-    return out.close();
+    return platform::WriteAtomically(path.string(), [&](const std::string& fresh) {
+        BmpWriter out(fresh);
+        if (!out.isOpen()) return false;
+        if (WriteHeaders(out, uint32_t(kBmpHeadersBytes + rowBytes * size_t(Height())), kBmpHeadersBytes, info)) {
+            for (int32_t y = Height() - 1; y >= 0; --y)
+                if (!out.write(pixelAt(0, y), rowBytes)) break;
+        }
+        return out.close();
+    });
 }
 
 bool SaveGray8Bmp(const TChannel& ch, const std::filesystem::path& path, int32_t dpi)
@@ -241,20 +246,22 @@ bool SaveGray8Bmp(const TChannel& ch, const std::filesystem::path& path, int32_t
     BitmapInfoHeader info;
     const size_t rowBytes = size_t(ch.setupInfoHeader8(info, 256, dpi));
     const uint32_t offBits = uint32_t(kBmpHeadersBytes + kBmpGrayPaletteBytes);
-    BmpWriter out(path);
-    if (!out.isOpen()) return false;
-    if (WriteHeaders(out, uint32_t(offBits + rowBytes * size_t(ch.Height())), offBits, info)) {
-        uint8_t palette[kBmpGrayPaletteBytes];
-        for (uint32_t i = 0; i < 256; ++i) {
-            palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = uint8_t(i);
-            palette[4 * i + 3] = 0;
+    return platform::WriteAtomically(path.string(), [&](const std::string& fresh) {
+        BmpWriter out(fresh);
+        if (!out.isOpen()) return false;
+        if (WriteHeaders(out, uint32_t(offBits + rowBytes * size_t(ch.Height())), offBits, info)) {
+            uint8_t palette[kBmpGrayPaletteBytes];
+            for (uint32_t i = 0; i < 256; ++i) {
+                palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = uint8_t(i);
+                palette[4 * i + 3] = 0;
+            }
+            if (out.write(palette, sizeof palette)) {
+                const uint8_t zeros[4] = {0, 0, 0, 0};
+                const size_t w = size_t(ch.Width());
+                for (int32_t y = ch.Height() - 1; y >= 0; --y)
+                    if (!out.write(ch.seek(0, y), w) || !out.write(zeros, rowBytes - w)) break;
+            }
         }
-        if (out.write(palette, sizeof palette)) {
-            const uint8_t zeros[4] = {0, 0, 0, 0};
-            const size_t w = size_t(ch.Width());
-            for (int32_t y = ch.Height() - 1; y >= 0; --y)
-                if (!out.write(ch.seek(0, y), w) || !out.write(zeros, rowBytes - w)) break;
-        }
-    }
-    return out.close();
+        return out.close();
+    });
 }

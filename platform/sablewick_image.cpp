@@ -14,6 +14,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/atomic_output.h"
+
 namespace sablewick {
 
 namespace {
@@ -466,20 +468,26 @@ int EncodeJPEG(const std::string& path, const uint32_t* pixels, int32_t width, i
 {
     if (!JpegArgumentsValid(pixels, width, height, stride) || stride < width)
         return kImageBadContent;
-    FilePtr f(std::fopen(path.c_str(), "wb"));
-    if (!f)
-        return kImageCannotCreate;
-    FILE* file = f.get();
-    const int rc = EncodeJPEGWith([file](jpeg_compress_struct& c) { jpeg_stdio_dest(&c, file); }, pixels, width,
-                                  height, stride, options);
-    if (rc != kImageOk)
-        return rc;
-    FILE* raw = f.release();
-    if (std::fflush(raw) != 0 || std::ferror(raw)) {
-        std::fclose(raw);
-        return kImageWriteFailed;
-    }
-    return std::fclose(raw) == 0 ? kImageOk : kImageWriteFailed;
+    int rc = kImageCannotCreate;
+    const bool placed = platform::WriteAtomically(path, [&](const std::string& fresh) {
+        FilePtr f(std::fopen(fresh.c_str(), "wb"));
+        if (!f)
+            return false;
+        FILE* file = f.get();
+        rc = EncodeJPEGWith([file](jpeg_compress_struct& c) { jpeg_stdio_dest(&c, file); }, pixels, width, height,
+                            stride, options);
+        if (rc != kImageOk)
+            return false;
+        FILE* raw = f.release();
+        if (std::fflush(raw) != 0 || std::ferror(raw)) {
+            std::fclose(raw);
+            rc = kImageWriteFailed;
+        } else {
+            rc = std::fclose(raw) == 0 ? kImageOk : kImageWriteFailed;
+        }
+        return rc == kImageOk;
+    });
+    return placed || rc != kImageOk ? rc : kImageWriteFailed;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/atomic_output.h"
 #include "platform/sablewick_compress.h"
 #include "platform/sablewick_image.h"
 #include "platform/sablewick_png_filter.h"
@@ -262,8 +263,10 @@ void RunInline(int32_t count, void (*body)(void*, int32_t, int32_t), void* ctx) 
 
 }  // namespace
 
-int EncodePNG(const std::string& path, const IEncodeSource& source, int32_t width, int32_t height,
-              const PngOptions& options)
+namespace {
+
+int EncodePNGTo(const std::string& path, const IEncodeSource& source, int32_t width, int32_t height,
+                const PngOptions& options)
 {
     if (width <= 0 || height <= 0)
         return kImageBadContent;
@@ -341,6 +344,19 @@ int EncodePNG(const std::string& path, const IEncodeSource& source, int32_t widt
         return kImageWriteFailed;
     }
     return std::fclose(raw) == 0 ? kImageOk : kImageWriteFailed;
+}
+
+}  // namespace
+
+int EncodePNG(const std::string& path, const IEncodeSource& source, int32_t width, int32_t height,
+              const PngOptions& options)
+{
+    int rc = kImageCannotCreate;
+    const bool placed = platform::WriteAtomically(path, [&](const std::string& fresh) {
+        rc = EncodePNGTo(fresh, source, width, height, options);
+        return rc == kImageOk;
+    });
+    return placed || rc != kImageOk ? rc : kImageWriteFailed;
 }
 
 int EncodePNG(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/atomic_output.h"
 #include "platform/sablewick_compress.h"
 #include "platform/sablewick_image.h"
 
@@ -952,11 +953,10 @@ int BuildPsd(const PsdDocInfo& info, const PsdWriteCallbacks& cb, std::ostream& 
 
 int WritePsd(const std::string& path, const PsdDocInfo& info, const PsdWriteCallbacks& cb)
 {
-    const std::string tmp = path + ".part";
-    int rc;
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return kPsdCannotCreate;
+    int rc = kPsdCannotCreate;
+    const bool placed = platform::WriteAtomically(path, [&](const std::string& fresh) {
+        std::ofstream f(fresh, std::ios::binary | std::ios::trunc);
+        if (!f) return false;
         try {
             rc = BuildPsd(info, cb, f);
         } catch (const std::bad_alloc&) {
@@ -964,18 +964,9 @@ int WritePsd(const std::string& path, const PsdDocInfo& info, const PsdWriteCall
         }
         f.close();
         if (rc == kPsdOk && !f) rc = kPsdWriteFailed;
-    }
-    if (rc != kPsdOk) {
-        std::remove(tmp.c_str());
-        return rc;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::remove(tmp.c_str());
-        return kPsdWriteFailed;
-    }
-    return kPsdOk;
+        return rc == kPsdOk;
+    });
+    return placed || rc != kPsdOk ? rc : kPsdWriteFailed;
 }
 
 }  // namespace sablewick

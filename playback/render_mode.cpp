@@ -1,13 +1,12 @@
 #include "playback/render_mode.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +17,7 @@
 
 #include "image/tmtc.h"
 #include "image/utils_string.h"
+#include "platform/atomic_output.h"
 #include "platform/clock.h"
 #include "platform/sablewick_image.h"
 #include "base/command_line.h"
@@ -101,32 +101,6 @@ std::string RenderOutputBase(const SRenderOptions& options, const std::string& e
   return JoinPath(folder, ExtractFileTitle(eventPath));
 }
 
-bool WriteOutputFile(const std::string& path, const std::function<bool(const std::string& fresh)>& write) {
-  const fs::path target(path);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  // mkostemp makes a new file or fails: an existing file or link of that name is never opened.
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  const mode_t mask = umask(0);
-  umask(mask);
-  const bool opened = fchmod(fd, 0666 & ~mask) == 0;
-  close(fd);
-  bool ok = opened;
-  try {
-    ok = ok && write(name);
-  } catch (...) {
-    ok = false;
-  }
-  // Still the regular file made here, not a link put in its place meanwhile.
-  struct stat st {};
-  ok = ok && lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  // The rename replaces whatever path names (a link included) without following it.
-  ok = ok && std::rename(name.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(name.c_str());
-  return ok;
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
   if (fs::equivalent(a, b, ec) && !ec) return true;
@@ -153,7 +127,7 @@ bool WriteEventCountFile(const std::string& path, const std::array<uint32_t, kEv
     std::snprintf(num, sizeof num, "%d", static_cast<int>(counts[k]));
     AppendUtf16LE(bytes, std::string(EventCodeKeys[k]) + "\t" + num + "\r\n");
   }
-  return WriteOutputFile(path, [&](const std::string& fresh) {
+  return platform::WriteAtomically(path, [&](const std::string& fresh) {
     std::ofstream f(fresh, std::ios::binary | std::ios::trunc);
     if (!f) return false;
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -162,27 +136,40 @@ bool WriteEventCountFile(const std::string& path, const std::array<uint32_t, kEv
   });
 }
 
-bool WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
-                       const SRenderOptions& options, const std::string& base) {
-  bool ok = true;
+std::string CannotWriteLine(const std::string& what, int err) {
+  return "cannot write " + what + ": " + std::strerror(err != 0 ? err : EIO);
+}
+
+std::vector<std::string> WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
+                                           const SRenderOptions& options, const std::string& base) {
+  std::vector<std::string> failed;
+  // Each writer leaves the cause of its failure in errno.
+  auto written = [&](const std::string& name, bool ok) {
+    if (!ok) failed.push_back(CannotWriteLine(name, errno));
+  };
   const int32_t w = composed.Width(), h = composed.Height();
-  if (w <= 0 || h <= 0) return !(options.bmp || options.jpeg || options.png);
-  if (options.bmp)
-    ok = WriteOutputFile(base + ".bmp", [&](const std::string& f) { return composed.saveBitmap(f, dpi); }) && ok;
+  if (w <= 0 || h <= 0) {
+    const std::pair<bool, const char*> asked[] = {{options.bmp, ".bmp"}, {options.jpeg, ".jpg"}, {options.png, ".png"}};
+    for (const auto& [on, ext] : asked)
+      if (on) failed.push_back("cannot write " + base + ext + ": the picture is empty");
+    return failed;
+  }
+  if (options.bmp) written(base + ".bmp", composed.saveBitmap(base + ".bmp", dpi));
   if (options.jpeg) {
     const std::vector<uint32_t> px = PackedRows(composed);
     sablewick::JpegOptions jo;
     jo.quality = std::clamp(options.jpegQuality, 0, 100);
     jo.dpi = dpi;
-    ok = WriteOutputFile(base + ".jpg",
-                         [&](const std::string& f) { return sablewick::EncodeJPEG(f, px.data(), w, h, w, jo) == 0; }) &&
-         ok;
+    written(base + ".jpg", sablewick::EncodeJPEG(base + ".jpg", px.data(), w, h, w, jo) == 0);
   }
   if (options.png) {
     std::unique_ptr<TMTC> flat;
     if (!canvasShown) {
       flat = std::make_unique<TMTC>(composed);
-      if (flat->Width() != w) return false;
+      if (flat->Width() != w) {
+        failed.push_back(CannotWriteLine(base + ".png", ENOMEM));
+        return failed;
+      }
       flat->convert32to24(canvasColor);
     }
     const CImageRows rows(flat ? *flat : composed);
@@ -190,11 +177,9 @@ bool WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint
     po.dpi = dpi;
     // The writer's work is cut by the picture alone, so the pool changes its speed, not its bytes.
     po.runTasks = &worker_pool::RunTasks;
-    ok = WriteOutputFile(base + ".png",
-                         [&](const std::string& f) { return sablewick::EncodePNG(f, rows, w, h, po) == 0; }) &&
-         ok;
+    written(base + ".png", sablewick::EncodePNG(base + ".png", rows, w, h, po) == 0);
   }
-  return ok;
+  return failed;
 }
 
 std::string ProtectedCopyName(const std::string& base, const std::string& ext, const std::string& played) {
@@ -215,7 +200,7 @@ bool writeMarkerFile(const SRenderOptions& options, const std::string& eventPath
   const std::string name = RenderOutputBase(options, eventPath) + ext;
   // A recording named like its marker keeps its bytes: no marker then.
   if (SameFile(name, eventPath)) return false;
-  return WriteOutputFile(name, [](const std::string&) { return true; });
+  return platform::WriteAtomically(name, [](const std::string&) { return true; });
 }
 
 void ResetMarkerCounter() { gMarkerCount = 0; }

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,23 +37,22 @@ SRenderOptions RenderOptionsFrom(const TCommandLineState& state, const std::stri
 std::string RenderOutputBase(const SRenderOptions& options, const std::string& eventPath);
 
 // One UTF-16LE line "%s\t%d\r\n" per kind whose count is not 0, in kind order, no byte-order mark.
+// False with errno holding the cause when the file could not be written.
 bool WriteEventCountFile(const std::string& path, const std::array<uint32_t, kEventCodeCount>& counts);
 
+// The line of an output that could not be written: "cannot write <what>: <cause>" with the cause in
+// the system's words (strerror of errno).
+std::string CannotWriteLine(const std::string& what, int err);
+
 // Writes base + ".bmp", ".jpg", ".png" as asked. The PNG keeps the composed pixels when the canvas
-// colour is shown, else they are first flattened onto the canvas colour. False when any asked
-// output failed (the others are still written).
-bool WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
-                       const SRenderOptions& options, const std::string& base);
+// colour is shown, else they are first flattened onto the canvas colour. Returns a line per asked
+// output that could not be written (the others are still written); empty when all were.
+std::vector<std::string> WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
+                                           const SRenderOptions& options, const std::string& base);
 
 // Name of the protected copy: base + ext, unless that is the played file or any existing file or
 // link; then the first of base + " (2)" + ext, " (3)", ... that names nothing.
 std::string ProtectedCopyName(const std::string& base, const std::string& ext, const std::string& played);
-
-// Writes an output so that it never costs another file: write() fills a fresh file beside path
-// (created here, never an existing file or a link), which then takes path's place in one rename.
-// A write that fails or stops half-way leaves no file and whatever path held before. False when
-// write() failed or the file could not be placed.
-bool WriteOutputFile(const std::string& path, const std::function<bool(const std::string& fresh)>& write);
 
 // Whether two names lead to the same file (or to the same place when one does not exist yet).
 bool SameFile(const std::string& a, const std::string& b);

@@ -84,6 +84,23 @@ std::string StartFailure(const std::string& path, eEvStartStat start) {
 
 }  // namespace
 
+bool WriteRenderOutputs(const TMTC* composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
+                        const std::array<uint32_t, kEventCodeCount>& counts, const SRenderOptions& options,
+                        const std::string& base, SRenderReport& report) {
+  const size_t before = report.messages.size();
+  if (options.bmp || options.jpeg || options.png) {
+    if (composed) {
+      for (std::string& line : WriteRenderImages(*composed, dpi, canvasShown, canvasColor, options, base))
+        report.messages.push_back(std::move(line));
+    } else {
+      report.messages.push_back("cannot write the picture beside " + base + ": there is no picture");
+    }
+  }
+  if (options.txt && !WriteEventCountFile(base + ".txt", counts))
+    report.messages.push_back(CannotWriteLine(base + ".txt", errno));
+  return report.messages.size() == before;
+}
+
 SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options, const std::string& path) {
   SRenderReport report;
   int stopCode = 0;
@@ -139,15 +156,10 @@ SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options,
   if (mngr.fileProtected) mngr.stopRecording();
   else canContinue = player.startRecordingContinue(false);
 
-  // An output that cannot be written is reported and the others are still written; only the
-  // protected copy decides the outcome.
-  if (options.bmp || options.jpeg || options.png) {
-    const TMTC* image = doc.composedImage();
-    if (!image || !WriteRenderImages(*image, doc.PaperDPI(), doc.isVisCanvasColor(), doc.CanvasColor(), options, base))
-      report.messages.push_back("cannot write the picture beside " + base);
-  }
-  if (options.txt && !WriteEventCountFile(base + ".txt", player.eventCounts()))
-    report.messages.push_back("cannot write " + base + ".txt");
+  // An output that cannot be written is reported and the others are still written; any of them
+  // missing makes the outcome 9.
+  const bool outputsWritten = WriteRenderOutputs(doc.composedImage(), doc.PaperDPI(), doc.isVisCanvasColor(),
+                                                 doc.CanvasColor(), player.eventCounts(), options, base, report);
 
   bool saved = true;
   if (!options.viewer) {
@@ -155,19 +167,19 @@ SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options,
     std::string ext;
     const int version = player.getPlayFileVersion(ext);
     const std::string name = ProtectedCopyName(base, ext, path);
+    int cause = EIO;
     if (canContinue) {
       bool query = false;
       if (player.setEventProtect(true, query)) {
-        saved = WriteOutputFile(name, [&](const std::string& fresh) {
-          return ExportEventFile(fresh, doc.fileDocument(), true, mngr.fileExtFlags, version, true);
-        });
+        saved = ExportEventFile(name, doc.fileDocument(), true, mngr.fileExtFlags, version, true);
+        cause = errno;
         if (saved) report.protectedCopy = name;
         query = false;
         player.setEventProtect(false, query);
       }
     }
-    if (!saved) report.messages.push_back("cannot write the protected copy " + name);
+    if (!saved) report.messages.push_back(CannotWriteLine("the protected copy " + name, cause));
   }
   if (stopCode != 0) return quit(kRenderBad, warned());
-  return quit(saved ? kRenderDone : kRenderCopyFailed);
+  return quit(saved && outputsWritten ? kRenderDone : kRenderCopyFailed);
 }

@@ -3,6 +3,7 @@
 // on its timer. Every failure ends the run with its outcome code and marker file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ struct SRenderReport {
   // directory", "…: not an event file"); empty when everything went well.
   std::vector<std::string> messages;
 };
+
+// Writes the picture and the count file the options ask for beside base; a line per output that
+// could not be written goes to report. False when any of them is missing.
+bool WriteRenderOutputs(const TMTC* composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
+                        const std::array<uint32_t, kEventCodeCount>& counts, const SRenderOptions& options,
+                        const std::string& base, SRenderReport& report);
 
 // Plays path into doc and writes what options ask for; the outcome code (8..11) is returned and
 // reported (marker file, wait, socket).

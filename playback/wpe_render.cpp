@@ -1,5 +1,6 @@
 // Render mode for older event files: the stream plays through the older interpreter as fast as
 // it can, and its protected copy is the stream again, locked.
+#include <cerrno>
 #include <filesystem>
 
 #include "brush/stroke.h"
@@ -33,27 +34,21 @@ int RunRenderModeWPE(TPaper& paper, const std::string& path, const SRenderOption
         return kRenderBad;
     }
 
-    if (options.bmp || options.jpeg || options.png) {
-        paper.makeMergedImage();
-        const TMTC* image = paper.GetVRAM();
-        if (!image || !WriteRenderImages(*image, paper.PaperDPI(), paper.isVisCanvasColor(), paper.CanvasColor(),
-                                         options, base))
-            report.messages.push_back("cannot write the picture beside " + base);
-    }
-    if (options.txt && !WriteEventCountFile(base + ".txt", playback.eventCounts()))
-        report.messages.push_back("cannot write " + base + ".txt");
+    if (options.bmp || options.jpeg || options.png) paper.makeMergedImage();
+    const bool outputsWritten = WriteRenderOutputs(paper.GetVRAM(), paper.PaperDPI(), paper.isVisCanvasColor(),
+                                                   paper.CanvasColor(), playback.eventCounts(), options, base, report);
 
     bool saved = true;
     if (!options.viewer) {
         const std::string name = ProtectedCopyName(base, ".wpe", path);
         TEventPacket& packet = playback.packet();
         packet.PushEventFin();
-        saved = WriteOutputFile(name, [&](const std::string& fresh) { return packet.SaveToFile(fresh, true); });
+        saved = packet.SaveToFile(name, true);
         if (saved)
             report.protectedCopy = name;
         else
-            report.messages.push_back("cannot write the protected copy " + name);
+            report.messages.push_back(CannotWriteLine("the protected copy " + name, errno));
     }
     if (stopCode != 0) return kRenderBad;
-    return saved ? kRenderDone : kRenderCopyFailed;
+    return saved && outputsWritten ? kRenderDone : kRenderCopyFailed;
 }

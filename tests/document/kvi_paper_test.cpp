@@ -16,6 +16,8 @@
 #include "document/chunk_layer.h"
 #include "image/tmtc.h"
 #include "tools/sample_document.h"
+#include "base/warning.h"
+#include "tests/platform/output_faults.h"
 
 namespace {
 
@@ -225,6 +227,34 @@ TEST(KviPaper, SaveAndLoadAdvanceTheirProgress)
         EXPECT_GE(log->percents.size(), 10u);  // one step per layer
         EXPECT_EQ(log->percents.back(), 100);
     }
+}
+
+// A save that meets a full disk at its first layer goes no further: the layers after it are not
+// compressed and written only to fail the same way, and the file is not made.
+TEST(KviPaper, ASaveEndsAtItsFirstWriteError)
+{
+    std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
+    ASSERT_TRUE(paper);
+    ASSERT_TRUE(paper->eventEditCreate("full", paper->getActiveFlow(), 40, 30, 40, 30, 72, false, false));
+    CLayerMngr& lm = *paper->__getLayerMngr();
+    for (int i = 0; i < 11; ++i) ASSERT_GE(lm.insertLayer(lm.getLayerCount(), 40, 30, LM_STD, false, 255, true), 0);
+    const std::string path = KviPath("full.kvi");
+    ProgressLog log;
+    SetProgressViewFactory([&log](TProgressDlg&) { return &log; });
+    std::vector<std::string> shown;
+    SetWarningBox([&shown](std::string_view t) { shown.emplace_back(t); });
+    int rc;
+    {
+        CFileSizeLimit full(kKviHeaderBytes + 100);
+        rc = SavePaperFile(path, *paper, kKviLayers);
+    }
+    SetWarningBox({});
+    SetProgressViewFactory(nullptr);
+    EXPECT_EQ(rc, kKviShortWrite);
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    ASSERT_FALSE(log.percents.empty());
+    EXPECT_LT(log.percents.back(), 20) << "the first or second of twelve layers";
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "playback/render_mode_run.h"
 #include "tools/sample_session.h"
 #include "play_fixture.h"
+#include "tests/platform/output_faults.h"
 #include "platform/sablewick_image.h"
 #include "image/utils_string.h"
 #include "base/warning.h"
@@ -217,7 +218,7 @@ TEST_F(RenderMode, PngIsFlattenedOntoTheCanvasColourWhenTheCanvasIsHidden) {
   img.pixelAt(1, 0)->all = 0xFF102030;
   SRenderOptions o;
   o.png = true;
-  ASSERT_TRUE(WriteRenderImages(img, 72, false, 0x00FFFFFF, o, dir + "/flat"));
+  ASSERT_TRUE(WriteRenderImages(img, 72, false, 0x00FFFFFF, o, dir + "/flat").empty());
   sablewick::DecodedImage png;
   ASSERT_EQ(sablewick::DecodePNG(dir + "/flat.png", png), 0);
   EXPECT_EQ(png.pixels[0] & 0xFFFFFFu, 0xFFFFFFu);
@@ -231,9 +232,9 @@ TEST_F(RenderMode, JpegTakesTheQualityOfTheCommandLine) {
   SRenderOptions o;
   o.jpeg = true;
   o.jpegQuality = 20;
-  ASSERT_TRUE(WriteRenderImages(img, 0, true, 0, o, dir + "/q20"));
+  ASSERT_TRUE(WriteRenderImages(img, 0, true, 0, o, dir + "/q20").empty());
   o.jpegQuality = 95;
-  ASSERT_TRUE(WriteRenderImages(img, 0, true, 0, o, dir + "/q95"));
+  ASSERT_TRUE(WriteRenderImages(img, 0, true, 0, o, dir + "/q95").empty());
   EXPECT_LT(fs::file_size(dir + "/q20.jpg"), fs::file_size(dir + "/q95.jpg"));
 }
 
@@ -368,6 +369,41 @@ TEST_F(RenderMode, AWriteCutShortLeavesNoPartialFile) {
   }
 }
 
+// An asked-for output that could not be written makes the outcome 9, with a line naming the file
+// and the cause in the system's words, also where no protected copy is written (viewer mode).
+TEST_F(RenderMode, AnOutputNotWrittenIsOutcomeNineWithItsFileAndCause) {
+  const std::string path = MakeRecording("walk.ke5");
+  SRenderOptions o = Options();
+  o.viewer = true;
+  const std::string out = o.outDir + "/walk";
+  struct Case {
+    const char* what;
+    bool limit;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // The bitmap and the JPEG are larger than the limit, the PNG and the counts are not.
+      {"a file-size limit", true,
+       {"cannot write " + out + ".bmp: File too large", "cannot write " + out + ".jpg: File too large"}},
+      {"a read-only folder", false,
+       {"cannot write " + out + ".bmp: Permission denied", "cannot write " + out + ".jpg: Permission denied",
+        "cannot write " + out + ".png: Permission denied", "cannot write " + out + ".txt: Permission denied"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlayDoc doc;
+    SRenderReport r;
+    {
+      std::unique_ptr<CFileSizeLimit> limit = c.limit ? std::make_unique<CFileSizeLimit>(300) : nullptr;
+      std::unique_ptr<CReadOnlyFolder> locked = c.limit ? nullptr : std::make_unique<CReadOnlyFolder>(o.outDir);
+      r = RunRenderMode(doc, o, path);
+    }
+    EXPECT_EQ(r.code, kRenderCopyFailed);
+    EXPECT_EQ(r.messages, c.lines);
+    EXPECT_TRUE(HiddenFiles(o.outDir).empty());
+    fs::remove_all(o.outDir);
+    fs::create_directories(o.outDir);
+  }
+}
 
 // A session painted through the real document on a canvas whose PNG spans several row groups of
 // the writer, saved as an event file.
