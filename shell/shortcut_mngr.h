@@ -40,6 +40,7 @@ public:
     CShortCutMngr();
     CShortCutMngr(const CShortCutMngr&) = delete;
     CShortCutMngr& operator=(const CShortCutMngr&) = delete;
+    CShortCutMngr(CShortCutMngr&&) = default;
 
     std::string shortCutPath;  // the preset folder's "keyConfig.ksl"
     bool isActive() const { return active; }

@@ -1,0 +1,110 @@
+#include "shell/ui/shortcut_setup_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "platform/virtual_keys.h"
+#include "shell/shortcut_mngr.h"
+#include "tests/qt_app.h"
+
+using namespace platform;
+
+namespace {
+
+QTreeWidgetItem* Group(QTreeWidget* tree, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+int Row(QTableWidget* list, const QString& name)
+{
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (list->item(r, 0)->text() == name) return r;
+    return -1;
+}
+
+TEST(ShortCutSetupDialog, RebindNewLayerToF7ByKeys)
+{
+    TestApp();
+    CShortCutMngr main;
+    main.initShortCutAll();
+    main.setType();
+    // An application-wide Ctrl+N of a main window must not fire while the list takes keys.
+    QMainWindow frame;
+    auto* newAction = new QAction(&frame);
+    newAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    newAction->setShortcutContext(Qt::ApplicationShortcut);
+    frame.addAction(newAction);
+    int fired = 0;
+    QObject::connect(newAction, &QAction::triggered, [&] { ++fired; });
+    frame.show();
+
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(main.isActive());
+        auto* tree = form->findChild<QTreeWidget*>(QStringLiteral("TreeView"));
+        auto* list = form->findChild<QTableWidget*>(QStringLiteral("valueListEditor"));
+        auto* message = form->findChild<QLabel*>(QStringLiteral("lblMessage"));
+        auto* dup = form->findChild<QPushButton*>(QStringLiteral("btnDup"));
+        ASSERT_TRUE(tree && list && message && dup);
+        tree->setCurrentItem(Group(tree, QString::fromUtf8("レイヤ")));
+        const int row = Row(list, QString::fromUtf8("新規レイヤ"));
+        ASSERT_GE(row, 0);
+        list->setCurrentCell(row, 1);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(fired, 0);
+        EXPECT_TRUE(message->text().contains(QString::fromUtf8("既に使用されています")));
+        QTest::keyClick(list, Qt::Key_F7);
+        EXPECT_TRUE(message->text().contains(QString::fromUtf8("等倍表示"))) << message->text().toStdString();
+        EXPECT_FALSE(dup->isHidden());
+        dup->click();
+        EXPECT_EQ(list->item(Row(list, QString::fromUtf8("新規レイヤ")), 1)->text(), QStringLiteral("F7"));
+        form->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        checked = true;
+    });
+    EXPECT_EQ(ShowShortCutSetup(main, &frame), 1);
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(main.isActive());
+    uint16_t command = 0;
+    EXPECT_TRUE(main.getCommandFromKey(vkF1 + 6, false, false, false, command));
+    EXPECT_EQ(command, 80);
+}
+
+TEST(ShortCutSetupDialog, CancelLeavesTheTable)
+{
+    TestApp();
+    CShortCutMngr main;
+    main.initShortCutAll();
+    main.setType();
+    QTimer::singleShot(0, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        auto* list = form->findChild<QTableWidget*>(QStringLiteral("valueListEditor"));
+        list->setCurrentCell(0, 1);
+        QTest::keyClick(list, Qt::Key_F11, Qt::ShiftModifier);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("Shift+F11"));
+        form->findChild<QPushButton*>(QStringLiteral("btnInit"))->click();  // declined below
+        form->findChild<QPushButton*>(QStringLiteral("btnCancel2"))->click();
+    });
+    EXPECT_EQ(ShowShortCutSetup(main, nullptr, [] { return false; }), 2);
+    uint16_t command = 0;
+    EXPECT_TRUE(main.getCommandFromKey('N', false, true, false, command));
+    EXPECT_EQ(command, 16);
+    EXPECT_FALSE(main.getCommandFromKey(vkF1 + 10, true, false, false, command));
+}
+
+}  // namespace
