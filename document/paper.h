@@ -284,6 +284,10 @@ public:
     void effectAlphaPaint(TFlowImage& flow, TStroke& stroke, const sBox& box);
     void alphaPaintStep(TFlowImage& flow, TStroke& stroke, const sBox& box);
     void flowBltAlphaStd(TFlowImage& flow, TStroke& stroke, const sBox& box);
+    // The older engines' pass: the pencil's colour through its coverage, or the blur's smoothing
+    // of the layer through its coverage.
+    void flowBltAlphaKV2(TFlowImage& flow, TStroke& stroke, const sBox& box);
+    void flowBltAlphaBlur2(TFlowImage& flow, TStroke& stroke, const sBox& box);
     TLayerMode getStrokeLM(const TStroke& stroke) const;
     // The oldest two engines (a stroke's values are checked before they divide anything).
     bool validStrokeValues(const TStroke& stroke) const;

@@ -419,14 +419,32 @@ void TPaper::flowBltAlphaStd(TFlowImage& flow, TStroke& stroke, const sBox& box)
     BltCoverageToTC(image, flow.Alpha(), &pos, &b, stroke.m_drawColor, stroke.OpaqueDWORD(), false);
 }
 
+void TPaper::flowBltAlphaBlur2(TFlowImage& flow, TStroke&, const sBox& box)
+{
+    TMTC& image = flow.strokeImage();
+    const CLayerData* ld = getLayerData(flow.LayerIndex());
+    if (ld == nullptr || ld->Image() == nullptr) return;
+    // The box is made again from the layer: smoothed where the stroke's coverage so far asks for
+    // it, the layer's own colours elsewhere; the flow image's alpha stays the layer's.
+    BltSmoothMasked(image, *ld->Image(), flow.Alpha(), nullptr, &box);
+}
+
+void TPaper::flowBltAlphaKV2(TFlowImage& flow, TStroke& stroke, const sBox& box)
+{
+    if (stroke.m_drawMode == DM_PEN)
+        flowBltAlphaStd(flow, stroke, box);
+    else if (stroke.m_drawMode == DM_BLUR2)
+        flowBltAlphaBlur2(flow, stroke, box);
+}
+
 void TPaper::effectAlphaPaint(TFlowImage& flow, TStroke& stroke, const sBox& box)
 {
     const sBox lb = Moved(box, flow.viewPos.x, flow.viewPos.y);
     if (!isUsingAlphaPaint(stroke)) return;
-    if (actPaintLevel == PAINT_LEVEL_kV1 || actPaintLevel == PAINT_LEVEL_kV2) {
-        if (stroke.m_drawMode != DM_PEN) return;  // the blur-through-coverage pass is the older engines'
-    }
-    flowBltAlphaStd(flow, stroke, lb);
+    if (actPaintLevel == PAINT_LEVEL_kV1 || actPaintLevel == PAINT_LEVEL_kV2)
+        flowBltAlphaKV2(flow, stroke, lb);
+    else
+        flowBltAlphaStd(flow, stroke, lb);
 }
 
 void TPaper::alphaPaintStep(TFlowImage& flow, TStroke& stroke, const sBox& box)

@@ -202,8 +202,8 @@ bool PresetSets(const fs::path& out) {
   return true;
 }
 
-// Older streams of the records the player draws with: strokes and a fill on one layer; layers
-// added, filled, cut, moved and undone, with polygons and a line.
+// Older streams of the records the player draws with: strokes (the blur among them) and a fill on
+// one layer; layers added, filled, cut, moved and undone, with polygons and a line.
 bool OlderStreams(const fs::path& out) {
   const fs::path dir = out / "wpe_playback";
   fs::create_directories(dir);
@@ -211,6 +211,7 @@ bool OlderStreams(const fs::path& out) {
   strokes.create(40, 30)
       .stroke(0, 0, 0x2050C0, 3 * 256, {{4, 5, 600}, {20, 9, 900}, {33, 22, 400}})
       .stroke(2, 0, 0xC04020, 2 * 256, {{30, 4, 1024}, {8, 25, 700}})
+      .stroke(4, 0, 0, 5 * 256, {{6, 6, 800}, {30, 20, 1024}, {36, 8, 500}})
       .code(296).u8(0).i16(10).i16(12).i16(8).i16(6).u8(0).u8(160).u8(40)
       .end();
   WpeStream layers;

@@ -8,6 +8,7 @@
 
 #include "brush/stroke.h"
 #include "document/layer_data.h"
+#include "document/flow_image.h"
 #include "document/paper.h"
 #include "image/block_vmtc.h"
 #include "platform/sablewick_image.h"
@@ -146,6 +147,78 @@ struct Interp {
         return paper->getLayerData(layer)->Image()->getColor(x, y);
     }
 };
+
+// The oldest blur (draw mode 4 of the older stream) lays coverage at paint level 1, through which
+// the layer is smoothed as the stroke goes. Over stripes of pen strokes, a rendered stream changes
+// the pixels under its blur strokes, exactly as the same strokes painted through the document's
+// level-1 entry points do.
+TEST_F(WpePlay, OldestBlurRendersAsPaintedThroughTheDocument)
+{
+    struct Stroke {
+        uint16_t kind;
+        uint32_t rgb;
+        uint16_t width;  // in 1/256
+        std::vector<WpePoint> pts;
+    };
+    std::vector<Stroke> strokes;
+    for (int16_t i = 0; i < 6; ++i)
+        strokes.push_back({0, i % 2 ? 0xF0A010u : 0x1030C0u, 3 * 256,
+                           {{2, int16_t(4 + 8 * i), 1024}, {30, int16_t(5 + 8 * i), 1024}, {61, int16_t(4 + 8 * i), 1024}}});
+    strokes.push_back({4, 0, 4 * 256, {{6, 6, 512}, {20, 20, 1024}, {40, 30, 1024}, {58, 40, 700}}});
+    strokes.push_back({4, 0, 9 * 256, {{50, 4, 1024}, {30, 24, 900}, {10, 44, 600}}});
+    WpeStream s;
+    s.create(64, 48);
+    for (const Stroke& st : strokes) s.stroke(st.kind, 0, st.rgb, st.width, st.pts);
+    s.end();
+    sablewick::DecodedImage png;
+    const int code = Render(Write("blur.wpe", s.bytes), &png);
+    ASSERT_TRUE(code == kRenderDone || code == kRenderCopyFailed) << code;
+    ASSERT_EQ(png.width, 64);
+
+    // The same strokes through the document, as the player calls it.
+    std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
+    ASSERT_TRUE(paper->switchPaintLevel(PAINT_LEVEL_kV1));
+    paper->setVramMixVersion(0x30003);  // the older format's composition
+    TFlowImage& flow = paper->FlowImage();
+    ASSERT_TRUE(paper->LayerCreate("blur", flow, 64, 48));
+    TStroke stroke(0);
+    paper->setActiveStroke(&stroke);
+    std::vector<uint32_t> beforeBlur;
+    for (const Stroke& st : strokes) {
+        if (st.kind == 4 && beforeBlur.empty()) {
+            const CBlockVMTC& img = *paper->getLayerData(0)->Image();
+            for (int32_t y = 0; y < 48; ++y)
+                for (int32_t x = 0; x < 64; ++x) beforeBlur.push_back(img.getColor(x, y));
+        }
+        stroke.SetDrawMode(st.kind == 4 ? DM_BLUR2 : DM_PEN);
+        stroke.SetDrawLayer(0);
+        stroke.SetDrawColor(st.rgb);
+        stroke.SetPenIfSize(false);
+        stroke.SetPenIfTrans(false);
+        stroke.SetPenIfEdge(false);
+        stroke.SetPenMin(0.0f);
+        stroke.SetPenWidth(float(st.width) / 256.0f);
+        stroke.SetPenGamma(1.0f);
+        stroke.SetPenEffect(1.0f);
+        stroke.SetPenEnv(0.0f);
+        stroke.SetPenSpeed(0.0f);
+        auto p = [](const WpePoint& w) { return float(w.p) / 1024.0f; };
+        ASSERT_TRUE(paper->EventStrokeBegin(flow, stroke, st.pts[0].x, st.pts[0].y, p(st.pts[0]), false));
+        for (size_t i = 1; i < st.pts.size(); ++i)
+            ASSERT_TRUE(paper->EventStrokeAdd(flow, stroke, st.pts[i].x, st.pts[i].y, p(st.pts[i]), false, nullptr));
+        sBox box;
+        ASSERT_TRUE(paper->EventStrokeEnd(flow, stroke, box, false));
+    }
+    const CBlockVMTC& img = *paper->getLayerData(0)->Image();
+    int blurred = 0;
+    for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 64; ++x) blurred += img.getColor(x, y) != beforeBlur[size_t(y) * 64 + size_t(x)];
+    EXPECT_GT(blurred, 300) << "the blur smooths the stripes under it";
+    paper->UpdateVRAM(true, true);
+    const TMTC& merged = *paper->GetVRAM();
+    for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(At(png, x, y), merged.pixelAt(x, y)->all & 0xFFFFFFu) << x << "," << y;
+}
 
 TEST_F(WpePlay, StrokesTakeOnePointPerCallAndMarkersAreSkipped)
 {
