@@ -26,6 +26,25 @@ TEST(GradeMap5, LinearHalfFlatTable) {
     EXPECT_EQ(map.at(1023), 2);  // every level lands on the last entry; the last one stays
 }
 
+// A ratio looks up the entry nearest to MaxIndex x ratio, halves going to the even entry. With
+// 1025 entries every (k + fraction) / 1024 is exact, so each case lands where it means to.
+TEST(GradeMap5, LookupTakesTheNearestEntryHalvesToEven) {
+    CGradeMapObj5 map(1025);
+    map.setParam(SGradeMapParam{GMAP_LINEAR, 0, 0});
+    ASSERT_EQ(map.MaxIndex(), 1024);
+    int steps[2] = {0, 0};  // steps after an even and after an odd entry
+    for (int k = 0; k < 1024; ++k) {
+        if (map.at(k) == map.at(k + 1)) continue;  // only steps of the table tell the entries apart
+        const float lo = float(k) / 1024.0f;
+        EXPECT_EQ(map.getAlpha(lo + 0.25f / 1024.0f), map.at(k)) << k;
+        EXPECT_EQ(map.getAlpha(lo + 0.75f / 1024.0f), map.at(k + 1)) << k;
+        EXPECT_EQ(map.getAlpha(lo + 0.5f / 1024.0f), map.at(k % 2 == 0 ? k : k + 1)) << k;
+        ++steps[k % 2];
+    }
+    EXPECT_GT(steps[0], 50);
+    EXPECT_GT(steps[1], 50);
+}
+
 TEST(GradeMap5, TablesFallFromTheCentreAndHonourTheFloor) {
     for (uint8_t type = 0; type <= GMAP_MAX_NUM; ++type) {
         CGradeMapObj5 map(1024);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -35,6 +36,26 @@ TEST(Interpolater, SectionsSplitWhereTheCurveStraysHalfAPixelFromTheChord) {
             EXPECT_EQ(pts[i].x, 0.0f);
             EXPECT_NEAR(pts[i].y, c.ys[i], 1e-5f) << c.d << " point " << i;
         }
+    }
+}
+
+// A section's pressure runs in a straight line in t from the second newest point's (t = 0) to the
+// newest's (t = 1); the two older points' pressures play no part. Positions follow y = 16 t^3.
+TEST(Interpolater, SectionPressureRunsFromTheSecondNewestToTheNewestPoint) {
+    CInterpolater ip;
+    ip.setType(iptBSpline);
+    ip.start(SStrokeData{0.0f, 0.0f, 0.1f});
+    ip.add(SStrokeData{0.0f, 0.0f, 0.2f});
+    ip.add(SStrokeData{0.0f, 0.0f, 0.4f});
+    ip.add(SStrokeData{0.0f, 96.0f, 0.9f});
+    std::vector<SStrokeData> pts;
+    ASSERT_TRUE(ip.getInterpolatePoints(&pts));
+    ASSERT_EQ(pts.size(), 6u);
+    EXPECT_EQ(pts.front().p, 0.4f);
+    EXPECT_EQ(pts.back().p, 0.9f);
+    for (const SStrokeData& d : pts) {
+        const float t = std::cbrt(d.y / 16.0f);
+        EXPECT_NEAR(d.p, 0.4f + 0.5f * t, 1e-5f) << d.y;
     }
 }
 

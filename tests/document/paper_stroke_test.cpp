@@ -281,25 +281,54 @@ TEST(PaperStroke, FailedUndoKeepsTheStreamInStep)
     EXPECT_EQ(Pixels(*doc.layer().Image()), before);
 }
 
-// When the pen leaves the surface the smoother is flushed: the last sample repeated smoothing
-// level + 1 times, the update rectangle the union of those steps.
+// When the pen leaves the surface the smoother is flushed: the last sample is added again, with
+// no pressure, smoothing level + 1 times, each followed by the stroke's drawing and alpha pass,
+// and the update rectangle is the union of those steps. A second document does the same by hand:
+// after level + 1 steps it holds the same picture; one step fewer leaves the stroke short.
 TEST(PaperStroke, PenUpFlushesTheSmoother)
 {
-    StrokeDoc doc;
-    SStrokeParam sp;
-    doc.paper->getStrokeMngr5().getParam(sp);
-    sp.smooth = 3;
-    doc.paper->getStrokeMngr5().setParam(sp);
-    ASSERT_TRUE(doc.paper->eventStrokeBegin5(doc.flow(), doc.stroke, 100, 100, 1, true));
-    for (int i = 1; i <= 6; ++i) doc.paper->eventStrokeAdd5(doc.flow(), doc.stroke, 100.0f + 30.0f * i, 100, 1, true);
-    const std::vector<uint32_t> before = Pixels(doc.flow().Image());
-    ASSERT_TRUE(doc.paper->eventStrokeAdd5(doc.flow(), doc.stroke, 300, 100, 0, true));
-    EXPECT_NE(Pixels(doc.flow().Image()), before);  // the trailing samples were drawn
-    const sRect r = doc.paper->LastUpdateRect();
-    EXPECT_LT(r.x0, r.x1);
-    EXPECT_LT(r.y0, r.y1);
-    sBox end;
-    EXPECT_TRUE(doc.paper->eventStrokeEnd5(doc.flow(), doc.stroke, end, true));
+    for (int32_t level : {0, 1, 3}) {
+        SCOPED_TRACE(level);
+        auto begin = [&](StrokeDoc& doc) {
+            SStrokeParam sp;
+            doc.paper->getStrokeMngr5().getParam(sp);
+            sp.smooth = level;
+            doc.paper->getStrokeMngr5().setParam(sp);
+            ASSERT_TRUE(doc.paper->eventStrokeBegin5(doc.flow(), doc.stroke, 100, 100, 1, true));
+            for (int i = 1; i <= 6; ++i)
+                doc.paper->eventStrokeAdd5(doc.flow(), doc.stroke, 100.0f + 30.0f * i, 100.0f + 9.0f * float(i % 2), 1, true);
+        };
+        StrokeDoc lifted;
+        begin(lifted);
+        const std::vector<uint32_t> before = Pixels(lifted.flow().Image());
+        ASSERT_TRUE(lifted.paper->eventStrokeAdd5(lifted.flow(), lifted.stroke, 300, 100, 0, true));
+        EXPECT_NE(Pixels(lifted.flow().Image()), before) << "the trailing samples were drawn";
+
+        // By hand, n steps: the picture and the union of the steps' boxes.
+        auto byHand = [&](int32_t n, sRect& all) {
+            StrokeDoc doc;
+            begin(doc);
+            TFlowImage& flow = doc.flow();
+            const SStrokeData sd{300.0f + float(flow.viewPos.x), 100.0f + float(flow.viewPos.y), 0.0f};
+            for (int32_t i = 0; i < n; ++i) {
+                doc.paper->getStrokeMngr5().add(sd);
+                doc.paper->Draw5(flow, doc.stroke);
+                sBox box;
+                doc.paper->getLastUpdateBox(doc.stroke, box);
+                doc.paper->alphaPaintStep(flow, doc.stroke, box);
+                const sRect r{box.x, box.y, box.x + box.w, box.y + box.h};
+                all = i == 0 ? r : sRect{std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+            }
+            return Pixels(flow.Image());
+        };
+        sRect all{0, 0, 0, 0};
+        EXPECT_EQ(byHand(level + 1, all), Pixels(lifted.flow().Image()));
+        EXPECT_EQ(lifted.paper->LastUpdateRect(), all);
+        sRect fewer{0, 0, 0, 0};
+        EXPECT_NE(byHand(level, fewer), Pixels(lifted.flow().Image())) << "one flush step fewer";
+        sBox end;
+        EXPECT_TRUE(lifted.paper->eventStrokeEnd5(lifted.flow(), lifted.stroke, end, true));
+    }
 }
 
 }  // namespace
