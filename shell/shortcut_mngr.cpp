@@ -6,11 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "base/profile.h"
 #include "base/resource_strings.h"
 #include "base/warning.h"
+#include "platform/atomic_output.h"
 #include "platform/virtual_keys.h"
 
 namespace fs = std::filesystem;
@@ -520,20 +519,11 @@ int CShortCutMngr::save(const std::string& path, const CShortCutMngr& mngr)
     std::ostringstream text;
     doc.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
     const std::string bytes = text.str();
-    // Written beside the target and renamed over it, so that a failure leaves the old file whole.
-    const std::string tmp = path + ".tmp" + std::to_string(getpid());
-    bool ok = false;
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        ok = f && f.write(bytes.data(), std::streamsize(bytes.size())) && f.flush();
-    }
-    std::error_code ec;
-    if (ok) {
-        fs::rename(tmp, path, ec);
-        ok = !ec;
-    }
+    const bool ok = platform::WriteAtomically(path, [&bytes](const std::string& fresh) {
+        std::ofstream f(fresh, std::ios::binary | std::ios::trunc);
+        return f && f.write(bytes.data(), std::streamsize(bytes.size())) && f.flush();
+    });
     if (!ok) {
-        fs::remove(tmp, ec);
         ShowWarningMessage(FormatResString(rsSaveFailedFmt, kFileWord, kShortCutWriteFailed));
         return kShortCutWriteFailed;
     }
