@@ -118,6 +118,9 @@ public:
     // The main window's 250 ms step: the marching ants advance.
     void Timer1Timer();
 
+    // Takes the profile's undo depth and scroll-bar choice (window/ui/draw_window_profile.cpp).
+    void dispatchProfile(bool mk);
+
     // ---- caption, activation, closing ----
     void updateCaption(bool clr);
     void activate();
