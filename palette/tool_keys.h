@@ -55,6 +55,8 @@ bool ToolDetailOfCommand(uint16_t command, TToolDetail& detail);
 // Key-state bits of the modifier mask ProcessKey takes.
 enum : int32_t { kShiftFlag = 1, kAltFlag = 2, kCtrlFlag = 4 };
 
+inline constexpr int kToolKindCount = tkZoom + 1;
+
 class TToolKeys {
 public:
     TToolKeys();

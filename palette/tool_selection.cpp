@@ -1,0 +1,147 @@
+#include "palette/tool_selection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "palette/tool_form_model.h"
+
+namespace {
+
+// The details that carry a tool opacity: every brush and fill from the pencil to the gradient, and
+// the text.
+bool CarriesOpacity(TToolDetail d) { return d <= tdGradient || d == tdFillText; }
+
+// The nib radii the size keys step through.
+constexpr float kNibSteps[] = {0.5f, 1, 1.5f, 2, 2.5f, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 25, 30, 35, 40,
+                               50, 60, 70, 80, 100, 120, 150, 200, 250, 300, 350, 400, 500};
+
+}  // namespace
+
+TToolSelection::TToolSelection(TToolFormModel& model) : m_model(model)
+{
+    // Each kind remembers its first detail until another is chosen; every opacity starts full.
+    for (int d = kToolDetailCount - 1; d >= 0; --d) m_lastTools[ToolKindOfDetail(TToolDetail(d))] = uint8_t(d);
+    m_lastTools[tkGrabber] = tdGrabberPosition;
+    m_densities.fill(100);
+    m_lastTool[ssNib] = ToolKindOfDetail(TToolDetail(m_model.FToolMode));
+}
+
+void TToolSelection::setShortCuts(const IToolShortCuts* table)
+{
+    m_table = table;
+    rebuildKeyTables();
+}
+
+void TToolSelection::rebuildKeyTables()
+{
+    if (!m_table) return;
+    m_keys.setLastTools(*m_table, toolMode());
+    m_keys.setNextDetails(*m_table);
+}
+
+bool TToolSelection::ProcessKey(uint16_t key, int32_t shift, bool toolFindNext)
+{
+    return m_table && m_keys.ProcessKey(*this, *m_table, key, shift, toolFindNext);
+}
+
+TToolDetail TToolSelection::toolMode() const { return TToolDetail(m_model.FToolMode); }
+
+TToolDetail TToolSelection::rememberedTool(TToolKind kind) const
+{
+    return kind < kToolKindCount ? TToolDetail(m_lastTools[kind]) : toolMode();
+}
+
+void TToolSelection::setEventWait(int32_t ms)
+{
+    if (onEventWait) onEventWait(ms);
+}
+
+void TToolSelection::setToolMode(TToolDetail detail)
+{
+    if (detail >= kToolDetailCount || detail == toolMode() || m_updating) return;
+    if (m_rulerEditing && detail != tdRuler) m_rulerEditing = false;
+    // What the outgoing tool leaves behind: its kind's detail, its key's memory, its opacity.
+    const TToolDetail outgoing = toolMode();
+    const TToolKind k = TToolKind(m_lastTool[m_stylus]);
+    m_lastTools[k] = outgoing;
+    if (m_table) m_keys.rememberKey(*m_table, outgoing);
+    if (CarriesOpacity(outgoing))
+        m_densities[ToolKindOfDetail(outgoing)] = int32_t(std::lround(m_model.aliasParam().FDensity * 100.0f));
+
+    m_updating = true;
+    m_model.FToolMode = detail;
+    uint8_t sub = ToolDetailToSubKind(detail);
+    if (sub == kNoSubKind) sub = tskDrawLocus;
+    if (onSubKindChange) onSubKindChange(sub);
+    else m_model.FToolSubMode = sub;
+    const TToolKind kind = ToolKindOfDetail(detail);
+    m_lastTool[m_stylus] = kind;
+    m_lastTools[kind] = detail;
+    if (m_table) m_keys.rememberKey(*m_table, detail);
+    if (CarriesOpacity(detail)) m_model.aliasParam().FDensity = float(m_densities[kind]) / 100.0f;
+    m_updating = false;
+}
+
+void TToolSelection::setStylus(TStylusSwitch s)
+{
+    if (s == m_stylus) return;
+    m_stylus = s;
+    setToolMode(TToolDetail(m_lastTools[m_lastTool[s]]));
+}
+
+void TToolSelection::exchangeColors()
+{
+    const uint32_t fg = m_model.foreground(), bg = m_model.background();
+    m_model.SetForegroundColor(bg);
+    m_model.SetBackgroundColor(fg);
+}
+
+bool TToolSelection::toggleRulerEdit()
+{
+    if (!m_rulerEditing) {
+        m_beforeRuler = toolMode();
+        setToolMode(tdRuler);
+        m_rulerEditing = true;
+    } else {
+        m_rulerEditing = false;
+        setToolMode(m_beforeRuler);
+    }
+    return true;
+}
+
+void TToolSelection::setToolDensityPercent(int32_t percent)
+{
+    const int32_t p = std::clamp(percent, 1, 100);
+    if (!CarriesOpacity(toolMode())) return;
+    m_densities[ToolKindOfDetail(toolMode())] = p;
+    m_model.aliasParam().FDensity = float(p) / 100.0f;
+}
+
+bool TToolSelection::stepBrush(bool) { return false; }
+
+void TToolSelection::stepNibSize(bool up, bool shift)
+{
+    float r = m_model.aliasParam().FRadius;
+    // Shift takes ten steps at once, as the number fields do.
+    const int steps = shift ? 10 : 1;
+    for (int i = 0; i < steps; ++i) {
+        if (up) {
+            const float* next = std::upper_bound(std::begin(kNibSteps), std::end(kNibSteps), r);
+            r = next != std::end(kNibSteps) ? *next : kNibSteps[std::size(kNibSteps) - 1];
+        } else {
+            const float* at = std::lower_bound(std::begin(kNibSteps), std::end(kNibSteps), r);
+            r = at != std::begin(kNibSteps) ? *(at - 1) : kNibSteps[0];
+        }
+    }
+    m_model.SetPenRadius(r);
+}
+
+void TToolSelection::moveActiveLayer(bool up)
+{
+    if (onMoveLayer) onMoveLayer(up);
+}
+
+void TToolSelection::selectVisibleLayer(bool up)
+{
+    if (onSelectLayer) onSelectLayer(up);
+}

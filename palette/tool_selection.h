@@ -1,0 +1,73 @@
+// Which tool the palette has chosen and what it remembers of the tools it left: the detail last
+// used of each kind, the kind of each pen end, each kind's tool opacity; and the palette commands
+// the keyboard reaches. The palette's panes build on it; the keyboard paths (palette/tool_keys)
+// drive it. Headless: what belongs to a document window goes through the callbacks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "brush/tool_model.h"
+#include "palette/tool_keys.h"
+
+class TToolFormModel;
+
+class TToolSelection : public IToolKeyTarget {
+public:
+    explicit TToolSelection(TToolFormModel& model);
+
+    // The shortcut table the key memory follows; the tables are rebuilt from it.
+    void setShortCuts(const IToolShortCuts* table);
+    // After the table changed (setLastTools and setNextDetails).
+    void rebuildKeyTables();
+    TToolKeys& keys() { return m_keys; }
+    // A key the document window left to the palette.
+    bool ProcessKey(uint16_t key, int32_t shift, bool toolFindNext);
+
+    // ---- what the document window is asked ----
+    std::function<void(uint8_t subKind)> onSubKindChange;  // the new sub-kind, force-ending a running one
+    std::function<bool()> windowTransforming;
+    std::function<bool()> windowPlaying;
+    std::function<void(bool up)> onMoveLayer;
+    std::function<void(bool up)> onSelectLayer;
+    std::function<void(int32_t waitMs)> onEventWait;
+
+    // ---- IToolKeyTarget ----
+    bool isFreeTransform() const override { return windowTransforming && windowTransforming(); }
+    void togglePaletteWindows() override { m_palettesHidden = !m_palettesHidden; }
+    bool isPlayMode() const override { return windowPlaying && windowPlaying(); }
+    void setEventWait(int32_t ms) override;
+    bool toolModeUpdating() const override { return m_updating; }
+    TToolKind currentKind() const override { return TToolKind(m_lastTool[m_stylus]); }
+    TToolDetail rememberedTool(TToolKind kind) const override;
+    void setToolMode(TToolDetail detail) override;
+    void exchangeColors() override;
+    bool toggleRulerEdit() override;
+    void setToolDensityPercent(int32_t percent) override;
+    bool stepBrush(bool next) override;
+    void stepNibSize(bool up, bool shift) override;
+    bool hasWindow() const override { return static_cast<bool>(onMoveLayer); }
+    void moveActiveLayer(bool up) override;
+    void selectVisibleLayer(bool up) override;
+
+    // ---- state ----
+    TToolDetail toolMode() const;
+    int32_t toolDensity(TToolKind kind) const { return m_densities[kind]; }
+    bool palettesHidden() const { return m_palettesHidden; }
+    bool rulerEditing() const { return m_rulerEditing; }
+    void setStylus(TStylusSwitch s);
+
+private:
+    TToolFormModel& m_model;
+    const IToolShortCuts* m_table = nullptr;
+    TToolKeys m_keys;
+    std::array<uint8_t, kToolKindCount> m_lastTools{};
+    std::array<uint8_t, 2> m_lastTool{tkPencil, tkEraser};
+    std::array<int32_t, kToolKindCount> m_densities{};
+    TStylusSwitch m_stylus = ssNib;
+    bool m_updating = false;
+    bool m_palettesHidden = false;
+    bool m_rulerEditing = false;
+    TToolDetail m_beforeRuler = tdPencil5;
+};
