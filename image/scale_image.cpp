@@ -5,6 +5,10 @@
 #include <cstring>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "image/area_average_kernel.h"
 #include "image/channel.h"
 #include "image/tmtc.h"
@@ -123,9 +127,18 @@ struct Bgra32Traits {
     {
         using area_average_detail::Vec4i;
         if constexpr (kAlpha) {
+#if defined(__SSE2__)
+            // In 16-bit lanes: each colour times alpha (at most 255 x 255), alpha times 1.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(p->all)), zero);
+            const __m128i a = _mm_or_si128(_mm_and_si128(_mm_shufflelo_epi16(v, 0xFF), _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1)),
+                                           _mm_set_epi16(0, 0, 0, 0, 1, 0, 0, 0));
+            return Acc(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_mullo_epi16(v, a), zero)));
+#else
             const int32_t a = p->A;
             const Vec4i v = {p->B * a, p->G * a, p->R * a, a};
             return __builtin_convertvector(v, Acc);
+#endif
         } else {
             const Vec4i v = {p->B, p->G, p->R, p->A};
             return __builtin_convertvector(v, Acc);
@@ -146,8 +159,17 @@ struct Bgra32Traits {
         } else {
             q = (a + 0.01f) / area;
         }
+#if defined(__SSE2__)
+        // TruncToByte in lanes: a NaN or anything not above 0 gives 0 (the maximum takes its
+        // second operand then), anything from 255 up 255, the rest truncated.
+        const __m128 c = _mm_min_ps(_mm_max_ps(q, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+        const __m128i w = _mm_packs_epi32(_mm_cvttps_epi32(c), _mm_setzero_si128());
+        const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+        std::memcpy(d, &bytes, 4);
+#else
         for (int i = 0; i < 4; ++i)
             d[i] = TruncToByte(q[i]);
+#endif
     }
 };
 
@@ -234,6 +256,62 @@ void CScaleImage::calcSrcRectNC(uint8_t* dst, const sRect* r)
 void CScaleImage::calcSrcRectNC2(uint8_t* dst, const sRect* r)
 {
     SlotOps ops{*this, true};
+    AverageRect(ops, dst, {r->x0, r->y0, r->x1, r->y1}, srcSize);
+}
+
+namespace {
+
+// The alpha-weighted slots of the base class over a source handed over row by row, in lanes of
+// B, G, R, A as the flat walks have them; each lane does what the slot does to its channel.
+struct FlatRowsOps {
+    using Acc = area_average_detail::Vec4f;
+    using Traits = Bgra32Traits<true>;
+
+    const CScaleImage::SFlatRows& src;
+
+    const sBGRA* pixel(int32_t x, int32_t y, sBGRA& outside) const
+    {
+        const sBox& b = src.inside;
+        if (uint32_t(x - b.x) < uint32_t(b.w) && uint32_t(y - b.y) < uint32_t(b.h))
+            return src.row(src.ctx, y) + (x - b.x);
+        outside.all = src.outside;
+        return &outside;
+    }
+    void add(Acc& a, int32_t x, int32_t y) const
+    {
+        sBGRA o;
+        a += Traits::load(pixel(x, y, o));
+    }
+    void addRate(Acc& a, int32_t x, int32_t y, float w) const
+    {
+        sBGRA o;
+        a += Traits::load(pixel(x, y, o)) * w;
+    }
+    // A line asks for its row once; each of its pixels is inside the row's run or outside.
+    __attribute__((always_inline)) void line(Acc& a, int32_t y, int32_t c0, float wL, int64_t nX, float wR) const
+    {
+        const sBox& b = src.inside;
+        const sBGRA* row = uint32_t(y - b.y) < uint32_t(b.h) ? src.row(src.ctx, y) : nullptr;
+        sBGRA outside;
+        outside.all = src.outside;
+        auto at = [&](int32_t x) { return row && uint32_t(x - b.x) < uint32_t(b.w) ? row + (x - b.x) : &outside; };
+        int32_t x = c0;
+        if (wL > 0.0f)
+            a += Traits::load(at(x++)) * wL;
+        for (int64_t n = 0; n < nX; ++n)
+            a += Traits::load(at(x++));
+        if (wR > 0.0f)
+            a += Traits::load(at(x)) * wR;
+    }
+    static void mulAdd(Acc& a, const Acc& t, float w) { a += t * w; }
+    static void put(uint8_t* dst, const Acc& a, float area) { Traits::put(dst, a, area); }
+};
+
+}  // namespace
+
+void CScaleImage::calcSrcRectNC2(uint8_t* dst, const sRect* r, const SFlatRows& rows)
+{
+    FlatRowsOps ops{rows};
     AverageRect(ops, dst, {r->x0, r->y0, r->x1, r->y1}, srcSize);
 }
 

@@ -44,6 +44,20 @@ public:
     void calcSrcRectNC(uint8_t* dst, const sRect* r);
     void calcSrcRectNC2(uint8_t* dst, const sRect* r);
 
+    // A 32-bit source that a subclass can hand over row by row: inside the box `inside` (source
+    // coordinates) pixel (x, y) is row(ctx, y)[x - inside.x], every other pixel of the source is
+    // `outside`. What seekSrc gives must be the same pixels.
+    struct SFlatRows {
+        const sBGRA* (*row)(void* ctx, int32_t y) = nullptr;
+        void* ctx = nullptr;
+        sBox inside{0, 0, 0, 0};
+        uint32_t outside = 0;
+    };
+    // calcSrcRectNC2 reading such a source directly: the same float operations in the same order
+    // as through the slots of this class (which the subclass must not have overridden), so the
+    // same bytes.
+    void calcSrcRectNC2(uint8_t* dst, const sRect* r, const SFlatRows& rows);
+
     // The accumulator is red, green, blue, alpha; the 8-bit classes use only r.
     virtual void addPixel(sfRGBA& acc, const uint8_t* src);
     virtual void addPixelRate(sfRGBA& acc, const uint8_t* src, float rate);

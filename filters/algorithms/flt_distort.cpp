@@ -113,7 +113,7 @@ bool Rotate(const sFlt4Params* p, const void* obj, int32_t len, bool current)
                 c = 0;
                 SamplePointFadeTo(c, fallback, area, fade, bounds, src);
             }
-            put(&px[i], c, cover[i]);
+            PutByRule(put, &px[i], c, cover[i]);
         }
     });
     return resampler ? ok : true;
@@ -188,7 +188,7 @@ bool Scale(const sFlt4Params* p, const void* obj, int32_t len, bool current)
                 // Where the scaled content no longer reaches: the neutral colour, or transparent.
                 c = p->layerPrt ? (undef & 0x00FFFFFFu) | (px[i].all & 0xFF000000u) : px[i].all & 0x00FFFFFFu;
             }
-            put(&px[i], c, cover[i]);
+            PutByRule(put, &px[i], c, cover[i]);
         }
     });
     return resampler ? ok : true;

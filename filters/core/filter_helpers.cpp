@@ -546,8 +546,58 @@ sRect CScaleImageFilter::shifted(const sRect& r)
     return {c(r.x0), c(r.y0), c(r.x1), c(r.y1)};
 }
 
+const sBGRA* CScaleImageFilter::ComposedRow(void* self, int32_t y)
+{
+    CScaleImageFilter& f = *static_cast<CScaleImageFilter*>(self);
+    const int32_t ly = y - kMargin, w = f.flow.w;
+    if (f.m_rows.empty()) {
+        f.m_rows.resize(size_t(w) * size_t(f.flow.h));
+        f.m_rowReady.assign(size_t(f.flow.h), 0);
+        f.m_cover.resize(size_t(w));
+    }
+    uint32_t* row = &f.m_rows[size_t(ly) * size_t(w)];
+    if (!f.m_rowReady[size_t(ly)]) {
+        MaskRow(f.Param, ly, 0, w, f.m_cover.data());
+        const sBGRA* src = f.flow.row(ly);
+        const uint32_t undef = f.FUndefCol;
+        // Both puts leave the undefined colour as it is where nothing is selected.
+        const bool known = f.fnPut == PixelPutLerpAlpha || f.fnPut == PutNormal;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t k = f.m_cover[size_t(x)];
+            sBGRA c;
+            c.all = undef;
+            if (k != 0 || !known) PutByRule(f.fnPut, &c, src[x].all, k);
+            row[x] = c.all;
+        }
+        f.m_rowReady[size_t(ly)] = 1;
+    }
+    return reinterpret_cast<const sBGRA*>(row);
+}
+
+const sBGRA* CScaleImageFilter::FlowRow(void* self, int32_t y)
+{
+    const CScaleImageFilter& f = *static_cast<const CScaleImageFilter*>(self);
+    return f.flow.row(y - kMargin);
+}
+
 uint32_t CScaleImageFilter::GetColorAA(const sRect& rect) { return AverageOf(*this, shifted(rect), false); }
-uint32_t CScaleImageFilter::GetColorAA2(const sRect& rect) { return AverageOf(*this, shifted(rect), true); }
+
+uint32_t CScaleImageFilter::GetColorAA2(const sRect& rect)
+{
+    // The working image read row by row, as seekSrc reads it pixel by pixel.
+    // Without a selection an open layer's pixels come in as they are, but for the colour of those
+    // without alpha, which the alpha weighting leaves out: the working image serves unchanged.
+    m_flat.row = Param.fnEffectMask == EffectMaskNone && fnPut == PixelPutLerpAlpha ? FlowRow : ComposedRow;
+    m_flat.ctx = this;
+    m_flat.inside = {kMargin, kMargin, flow.w, flow.h};
+    m_flat.outside = FUndefCol;
+    const sRect r = shifted(rect);
+    sBGRA out{};
+    calcSrcRectNC2(reinterpret_cast<uint8_t*>(&out), &r, m_flat);
+    return out.all;
+}
+
+uint32_t CScaleImageFilter::GetColorAA2BySlots(const sRect& rect) { return AverageOf(*this, shifted(rect), true); }
 
 namespace {
 sRect AABox(const sFXPos& pos) { return {pos.x - 32768, pos.y - 32768, pos.x + 32768 + 1, pos.y + 32768 + 1}; }

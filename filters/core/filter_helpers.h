@@ -9,6 +9,7 @@
 // written back, so the tiled image is walked once per row instead of once per pixel.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -177,7 +178,11 @@ public:
     CScaleImageFilter(const sFlt4Params* param, eEdgeType edge, bool useOutMask);
 
     uint32_t UndefCol() const { return FUndefCol; }
-    void setUndefCol(uint32_t c) { FUndefCol = c; }
+    void setUndefCol(uint32_t c)
+    {
+        FUndefCol = c;
+        std::fill(m_rowReady.begin(), m_rowReady.end(), uint8_t(0));
+    }
     bool UseOutMask() const { return FUseOutMask; }
     void setUseOutMask(bool v) { FUseOutMask = v; }
     eEdgeType EdgeType() const { return FEdgeType; }
@@ -189,6 +194,8 @@ public:
     // The same weighted by alpha (a fully transparent area gives white with alpha 0).
     uint32_t GetColorAA2(const sRect& rect);
     uint32_t GetColorAA2(const sFXPos& pos);
+    // GetColorAA2 through the slots, pixel by pixel: the definition it must equal.
+    uint32_t GetColorAA2BySlots(const sRect& rect);
 
     uint8_t* seekSrc(int32_t x, int32_t y) override;
     uint8_t* seekDst(int32_t x, int32_t y) override;
@@ -196,6 +203,11 @@ public:
 private:
     static constexpr int32_t kMargin = 16384;
     static sRect shifted(const sRect& r);
+    // The source as seekSrc gives it, composed a row at a time when first read (rows of the
+    // working image, source row y at layer row y - kMargin).
+    static const sBGRA* ComposedRow(void* self, int32_t y);
+    // The working image's own row, where it reads as the composed one.
+    static const sBGRA* FlowRow(void* self, int32_t y);
 
     sFlt4Params Param;
     SPixView flow;
@@ -205,6 +217,10 @@ private:
     fptrPixelPut4core fnPut = nullptr;
     sBGRA srcCol{};
     sBGRA dstScratch{};
+    SFlatRows m_flat;
+    std::vector<uint32_t> m_rows;
+    std::vector<uint8_t> m_rowReady;
+    std::vector<uint8_t> m_cover;
 };
 
 // ---- template definitions ----
