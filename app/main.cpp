@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   for (const std::string& m : report.messages) std::fprintf(stderr, "kestrova: %s\n", m.c_str());
   if (report.code != kRenderDone && report.messages.empty())
     std::fprintf(stderr, "kestrova: %s: playback failed (outcome %d)\n", file.c_str(), report.code);
-  if (report.steps > 0) std::printf("%s: %u events played\n", file.c_str(), report.steps);
+  if (report.steps > 0) std::printf("%s: %s played\n", file.c_str(), EventCountText(report.steps).c_str());
   // Success is 0 for the shell; every other outcome is its code (the report socket gets 8 too).
   return report.code == kRenderDone ? 0 : report.code;
 }

@@ -70,9 +70,22 @@ std::string LoadFailure(const std::string& path, int err) {
     case kEvFileWrongSize: return path + ": damaged event file: a chunk header is wrong";
     case kEvFileNothing: return path + ": the event file holds no events";
     case kEvFileNoMemory: return path + ": not enough memory to load the event file";
+    case kEvFileStreamShort:
+      return path + ": damaged event file: the recording is shorter than announced or a packet runs past its end";
+    case kEvFileBlockSize: return path + ": damaged event file: a data block is larger than the recording's blocks";
+    case kEvFileAppend: return path + ": damaged event file: a data block does not unpack to its stated size";
+    case kEvFileSegmentShort: return path + ": damaged event file: a data block finds no room in the recording";
+    case kEvFileNoManager: return path + ": the document cannot take a recording";
+    case kEvFileException: return path + ": damaged event file: it could not be read to its end";
     default: return path + ": damaged event file (error " + std::to_string(err) + ")";
   }
 }
+
+}  // namespace
+
+std::string EventCountText(uint32_t n) { return std::to_string(n) + (n == 1 ? " event" : " events"); }
+
+namespace {
 
 std::string StartFailure(const std::string& path, eEvStartStat start) {
   switch (start) {
@@ -148,8 +161,7 @@ SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options,
   report.steps = player.playedEvents();
   if (stopCode != 0) return quit(kRenderBad, warned());
   if (r != epsEnd)
-    return quit(kRenderBad, path + ": damaged recording: playback failed after " + std::to_string(report.steps) +
-                                " events");
+    return quit(kRenderBad, path + ": damaged recording: playback failed after " + EventCountText(report.steps));
 
   // The played document records on; a protected recording is dropped instead.
   bool canContinue = false;

@@ -50,6 +50,9 @@ bool WriteRenderOutputs(const TMTC* composed, int32_t dpi, bool canvasShown, uin
                         const std::array<uint32_t, kEventCodeCount>& counts, const SRenderOptions& options,
                         const std::string& base, SRenderReport& report);
 
+// "1 event", "2 events": a count of played events in the run's lines.
+std::string EventCountText(uint32_t n);
+
 // Plays path into doc and writes what options ask for; the outcome code (8..11) is returned and
 // reported (marker file, wait, socket).
 SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options, const std::string& path);

@@ -29,8 +29,7 @@ int RunRenderModeWPE(TPaper& paper, const std::string& path, const SRenderOption
     report.steps = playback.wpeCount();
     if (stopCode != 0) return kRenderBad;
     if (!ended) {
-        report.messages.push_back(path + ": damaged recording: playback failed after " + std::to_string(report.steps) +
-                                  " events");
+        report.messages.push_back(path + ": damaged recording: playback failed after " + EventCountText(report.steps));
         return kRenderBad;
     }
 

@@ -179,6 +179,15 @@ TEST_F(RenderMode, FailuresEndWithTheirCodeAndOnlyTheFirstMarker) {
   std::ofstream(dir + "/newer.ke5", std::ios::binary) << newer;
   const std::string protectedFile = MakeRecording("locked.ke5", true);
 
+  // A data block ("KBEV") that claims more than a block holds, and one whose packed bytes are damaged.
+  std::string bigBlock = ReadAll(good), badPack = ReadAll(good);
+  const size_t kbev = bigBlock.find("KBEV");
+  ASSERT_NE(kbev, std::string::npos);
+  bigBlock[kbev + 15] = char(0x7F);
+  std::ofstream(dir + "/bigblock.ke5", std::ios::binary) << bigBlock;
+  badPack[kbev + 28 + 4] ^= char(0x5A);
+  std::ofstream(dir + "/badpack.ke5", std::ios::binary) << badPack;
+
   std::ofstream(dir + "/text.ke5") << "just some text, long enough to fill an event file's header\n";
   struct Case {
     std::string path;
@@ -191,6 +200,10 @@ TEST_F(RenderMode, FailuresEndWithTheirCodeAndOnlyTheFirstMarker) {
       {dir + "/missing.ke5", kRenderBad, ".bad", "cannot open " + dir + "/missing.ke5: No such file or directory"},
       {dir + "/newer.ke5", kRenderBad, ".bad", dir + "/newer.ke5: version 200 is newer than this program"},
       {dir + "/text.ke5", kRenderBad, ".bad", dir + "/text.ke5: not an event file"},
+      {dir + "/bigblock.ke5", kRenderBad, ".bad",
+       dir + "/bigblock.ke5: damaged event file: a data block is larger than the recording's blocks"},
+      {dir + "/badpack.ke5", kRenderBad, ".bad",
+       dir + "/badpack.ke5: damaged event file: a data block does not unpack to its stated size"},
       {dir, kRenderBad, ".bad", "cannot open " + dir + ": Is a directory"},
       {"", kRenderBad, nullptr, "no event file given"},
       {protectedFile, kRenderProtected, ".prt", protectedFile + ": the recording is protected"},
