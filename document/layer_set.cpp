@@ -237,26 +237,11 @@ void CLayerMngr::ExpandLayerSet(int32_t AIndex)
 
 sBox CLayerMngr::calcLayersetArea(int32_t ABeginIndex) const
 {
-    const int32_t e = findSetEnd(ABeginIndex);
-    if (e < 0) return {0, 0, 0, 0};
-    sRect area{0, 0, wholeSize.x, wholeSize.y};
-    for (int32_t i = ABeginIndex + 1; i < e;) {
-        const CLayerData& ld = *list_[size_t(i)];
-        if (ld.isSetBegin()) {
-            ++i;
-            continue;
-        }
-        if (ld.LayerType() == ltRaster && ld.Image()) {
-            sRect r;
-            ld.getLayerRect(r);
-            RectUnion(area, r);
-        } else if (ld.LayerType() == ltText) {
-            RectUnion(area, BoxToRect(ld.textBox()));
-        }
-        // Members of a clipping group cannot reach beyond their base.
-        i += countClipMember(i) + 1;
-    }
-    return RectToBox(area);
+    // A merged set keeps what the paper can show. Its contents may reach far beyond the paper
+    // (a recording may add a layer two hundred times the paper's height, then copy and merge it in
+    // sets over and over), and every merge would carry, compose and copy all of that again.
+    if (findSetEnd(ABeginIndex) < 0) return {0, 0, 0, 0};
+    return SizeToBox(wholeSize);
 }
 
 bool CLayerMngr::CanMoveLayerset(int32_t ADst, int32_t ASrc) const

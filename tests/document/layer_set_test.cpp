@@ -222,17 +222,26 @@ void Paint(CLayerData& ld, const sBox& b, uint32_t col)
         for (int32_t x = b.x; x < b.x + b.w; ++x) ld.Image()->setPixel(x, y, col);
 }
 
-TEST(LayerSet, MergedSetOfHiddenLayersIsTransparentButKeepsTheArea)
+// A merged set takes the paper's area, whatever its layers reach beyond; a set of hidden layers
+// merges to a transparent layer of that area.
+TEST(LayerSet, MergedSetKeepsWhatThePaperShows)
 {
     auto m = MakeStack("BLE");
     CLayerData& l = *m->getLayer(1);
     l.viewPos = {4, 0};  // reaches 4 pixels left of the paper
     Paint(l, {0, 0, 8, 8}, 0xFF112233);
-    l.setVisible(false);
+    Paint(l, {4, 0, 1, 1}, 0xFF445566);
     auto r = m->getMergedLayerSet(2, kVramMixVersionCurrent);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->Image()->Width(), 12);
-    EXPECT_EQ(r->viewPos, (sPos{4, 0}));
+    EXPECT_EQ(*r->Image()->PSZ(), (sSize{8, 8}));
+    EXPECT_EQ(r->viewPos, (sPos{0, 0}));
+    EXPECT_EQ(r->Image()->getColor(0, 0), 0xFF445566u) << "the layer's pixel at the paper's origin";
+    EXPECT_EQ(r->Image()->getColor(3, 7), 0xFF112233u);
+    EXPECT_EQ(ColA(r->Image()->getColor(4, 0)), 0u) << "beyond the layer's right edge";
+    l.setVisible(false);
+    r = m->getMergedLayerSet(2, kVramMixVersionCurrent);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(*r->Image()->PSZ(), (sSize{8, 8}));
     sRect found;
     EXPECT_FALSE(r->findRect(&found));
     EXPECT_EQ(r->LayerType(), ltRaster);
