@@ -365,6 +365,67 @@ void MixRowPacked(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
     });
 }
 
+// The multiply mix of two pixels in lanes. Where the destination is partly transparent each
+// channel is (dA d + k s + f (m(s d) - d - s)) / a' with f = m(k dA), taken in 32 bits and divided
+// in float: the numerator is never negative (f is at most k and at most dA) and lies below 2^24,
+// where the truncated float quotient is the integer one; it is then cut to a byte as the pixel
+// kernel stores it. The ends are the pixel kernel's: nothing without coverage, the colour onto a
+// transparent destination, the blit onto an opaque one.
+inline __m128i MulMixLanes(__m128i d, __m128i s, __m128i k)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i dA = SpreadAlpha(d);
+    const __m128i f = Div255x16(_mm_mullo_epi16(k, dA));
+    const __m128i a2 = _mm_sub_epi16(_mm_add_epi16(k, dA), f);
+    const __m128i t = _mm_sub_epi16(_mm_sub_epi16(Div255x16(_mm_mullo_epi16(s, d)), d), s);
+    const __m128i den = _mm_max_epi16(a2, C16(1));
+    auto half = [&](__m128i ds, __m128i wk, __m128i tz, __m128i fz, __m128i dz) {
+        const __m128i num = _mm_add_epi32(_mm_madd_epi16(ds, wk), _mm_madd_epi16(tz, fz));
+        const __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(num), _mm_cvtepi32_ps(dz)));
+        return _mm_and_si128(q, byte);
+    };
+    const __m128i lo = half(_mm_unpacklo_epi16(d, s), _mm_unpacklo_epi16(dA, k), _mm_unpacklo_epi16(t, zero),
+                            _mm_unpacklo_epi16(f, zero), _mm_unpacklo_epi16(den, zero));
+    const __m128i hi = half(_mm_unpackhi_epi16(d, s), _mm_unpackhi_epi16(dA, k), _mm_unpackhi_epi16(t, zero),
+                            _mm_unpackhi_epi16(f, zero), _mm_unpackhi_epi16(den, zero));
+    __m128i out = _mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_packs_epi32(lo, hi)), _mm_and_si128(alphaLanes, a2));
+    const __m128i opaque = _mm_cmpeq_epi16(dA, C16(255));
+    out = _mm_or_si128(_mm_and_si128(opaque, KeepAlpha(MulShape::apply(d, s, k), d)), _mm_andnot_si128(opaque, out));
+    const __m128i clear = _mm_cmpeq_epi16(dA, zero);
+    out = _mm_or_si128(_mm_and_si128(clear, _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, k))),
+                       _mm_andnot_si128(clear, out));
+    const __m128i none = _mm_cmpeq_epi16(k, zero);
+    return _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, out));
+}
+
+void MixRowMul(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    ForGroupsOfFour<MixPixelMul>(dst, src, w, alpha, [](psBGRA dg, const sBGRA* sg, __m128i a16, uint32_t) {
+        const __m128i dv = Load4(dg);
+        const Lanes s = Unpack(Load4(sg));
+        const Lanes d = Unpack(dv);
+        const Lanes k = {Coverage(s.lo, a16), Coverage(s.hi, a16)};
+        Lanes out;
+        switch (ClassifyAlphas(dv)) {
+        case EAlphaRun::clear:
+            out.lo = CopyLanes(d.lo, s.lo, k.lo);
+            out.hi = CopyLanes(d.hi, s.hi, k.hi);
+            break;
+        case EAlphaRun::opaque:
+            out.lo = KeepAlpha(MulShape::apply(d.lo, s.lo, k.lo), d.lo);
+            out.hi = KeepAlpha(MulShape::apply(d.hi, s.hi, k.hi), d.hi);
+            break;
+        case EAlphaRun::mixed:
+            out.lo = MulMixLanes(d.lo, s.lo, k.lo);
+            out.hi = MulMixLanes(d.hi, s.hi, k.hi);
+            break;
+        }
+        Store4(dg, Pack(out));
+    });
+}
+
 // The blend four pixels at a time in scalar code, only where it shows (coverage and destination
 // alpha not 0), the mix around it in lanes.
 template <class F, fptrPixelPut4core Kernel>
@@ -392,12 +453,14 @@ void MixRowBlendThenPack(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha
 #define KESTROVA_PACKED_MIX(Lanes, Kernel) MixRowPacked<Lanes, BlendMixNumerator, Kernel>
 #define KESTROVA_SCALAR_MIX(Formula, Kernel) MixRowBlendThenPack<Formula, Kernel>
 #define KESTROVA_NORMAL_MIX MixRowPacked<StdLanes, NormalMixNumerator, MixPixelStd>
+#define KESTROVA_MUL_MIX MixRowMul
 #else
 #define KESTROVA_PACKED_BLT(Shape, Kernel) RowRef<Kernel>
 #define KESTROVA_SCALAR_BLT(Formula, Kernel) BltRowScalar<Formula>
 #define KESTROVA_PACKED_MIX(Lanes, Kernel) RowRef<Kernel>
 #define KESTROVA_SCALAR_MIX(Formula, Kernel) RowRef<Kernel>
 #define KESTROVA_NORMAL_MIX MixRowStd
+#define KESTROVA_MUL_MIX RowRef<MixPixelMul>
 #endif
 
 #define KESTROVA_REF(Blt, Mix) RowRef<Blt>, RowRef<Mix>
@@ -405,7 +468,7 @@ void MixRowBlendThenPack(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha
 const SBlendKernels kBlendKernels[LM_MAX_NUM] = {
     // LM_MUL
     {PutMul, PutMulBySrcAlpha, BltPixelMul, MixPixelMul, KESTROVA_PACKED_BLT(MulShape, BltPixelMul),
-     RowRef<MixPixelMul>, KESTROVA_REF(BltPixelMul, MixPixelMul)},
+     KESTROVA_MUL_MIX, KESTROVA_REF(BltPixelMul, MixPixelMul)},
     // LM_ADD
     {PutAdd, PutAddBySrcAlpha, BltPixelAdd, MixPixelAdd, KESTROVA_PACKED_BLT(AddShape, BltPixelAdd),
      RowRef<MixPixelAdd>, KESTROVA_REF(BltPixelAdd, MixPixelAdd)},

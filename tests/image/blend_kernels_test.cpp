@@ -307,3 +307,25 @@ TEST(BlendKernels, PutAWeighsCoverageByColourAlpha)
 }
 
 }  // namespace
+
+// The multiply mix in lanes divides in float: every coverage against every destination alpha,
+// with random colours, gives the pixel kernel's bytes.
+TEST(BlendKernels, MultiplyMixRowEveryAlphaPair)
+{
+    const SBlendKernels* bk = GetBlendKernels(LM_MUL);
+    std::mt19937 rng(77);
+    std::vector<uint32_t> src(256 * 8), dst(src.size());
+    for (uint32_t dA = 0; dA < 256; ++dA) {
+        for (size_t i = 0; i < src.size(); ++i) {
+            src[i] = (rng() & 0xFFFFFFu) | uint32_t(i / 8) << 24;
+            dst[i] = (rng() & 0xFFFFFFu) | (i % 5 == 0 ? rng() & 0xFF000000u : dA << 24);
+        }
+        for (uint32_t alpha : {255u, 200u}) {
+            std::vector<uint32_t> fast = dst, ref = dst;
+            auto* s = reinterpret_cast<const sBGRA*>(src.data());
+            bk->mixRow(reinterpret_cast<psBGRA>(fast.data()), s, int32_t(src.size()), alpha);
+            bk->mixRowRef(reinterpret_cast<psBGRA>(ref.data()), s, int32_t(src.size()), alpha);
+            ASSERT_EQ(fast, ref) << "destination alpha " << dA << " opacity " << alpha;
+        }
+    }
+}
