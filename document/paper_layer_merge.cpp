@@ -2,10 +2,12 @@
 // the one below (three generations), the oldest combine of equal-mode layers, clipping groups
 // bound into one layer (two generations); the clipping flag commands and the cut to the paper.
 // Every merge builds its result beside the stack and changes the stack only once it exists.
+#include <algorithm>
 #include <new>
 #include <vector>
 
 #include "base/resource_strings.h"
+#include "base/worker_pool.h"
 #include "base/warning.h"
 #include "document/layer_blend_table.h"
 #include "document/layer_geometry.h"
@@ -143,13 +145,29 @@ bool TPaper::eventBindLayerAll(TFlowImage& flow, bool tp, int32_t ver, bool undo
 
 bool TPaper::composeVisibleLayers(CLayerData& rec, uint32_t version)
 {
+    // What goes onto the result, in stack order: a layer (or a set's or group's image, owned
+    // here) at an opacity, or a text layer's characters. The list is made first and laid after.
+    struct SContribution {
+        const CLayerData* src = nullptr;
+        CLayerDataPtr owned;
+        uint8_t op = 0;
+        const TMTC* text = nullptr;
+        sPos textOrg{0, 0};
+        uint32_t textOp = 0;
+        fptrPixelPut4core textMix = nullptr;
+    };
+    std::vector<SContribution> list;
     const int32_t count = layerMngr->getLayerCount();
     std::vector<uint32_t> factors{255};
     const sBox paper = SizeToBox(m_paperSize);
-    auto contribute = [&](CLayerData& src, uint32_t factor) {
+    auto contribute = [&](const CLayerData& src, uint32_t factor, CLayerDataPtr owned) {
         const uint8_t op = uint8_t(src.Trans() * factor / 255);
-        if (op != 0 && src.Image())
-            MixAtOpacity(rec, src, {0, 0}, sBox{src.viewPos.x, src.viewPos.y, paper.w, paper.h}, version, op);
+        if (op == 0 || !src.Image()) return;
+        SContribution c;
+        c.src = &src;
+        c.owned = std::move(owned);
+        c.op = op;
+        list.push_back(std::move(c));
     };
     for (int32_t i = 0; i < count;) {
         CLayerData& ld = *layerMngr->getLayer(i);
@@ -177,23 +195,58 @@ bool TPaper::composeVisibleLayers(CLayerData& rec, uint32_t version)
             CLayerDataPtr img = n > 0 ? layerMngr->getBindClippingGroupLayer(e, version)
                                       : layerMngr->getMergedLayerSet(e, version);
             if (!img) return false;
-            contribute(*img, factor);
+            const CLayerData& at = *img;
+            contribute(at, factor, std::move(img));
             i = e + 1 + n;
             continue;
         }
         if (n > 0) {
             CLayerDataPtr img = layerMngr->getBindClippingGroupLayer(i, version);
             if (!img) return false;
-            contribute(*img, factor);
+            const CLayerData& at = *img;
+            contribute(at, factor, std::move(img));
         } else if (ld.isTextLayer()) {
             const TMTC* ti = ld.textImage(0);
             const uint32_t op = ld.Trans() * factor / 255;
-            if (ti && ti->isEnable() && op != 0)
-                rec.Image()->bltFromEx(*ti, ld.textBoxOrg(), SizeToBox(*ti->PSZ()), op, LayerParamOf(ld.Mode()).fnMix);
+            if (ti && ti->isEnable() && op != 0) {
+                SContribution c;
+                c.text = ti;
+                c.textOrg = ld.textBoxOrg();
+                c.textOp = op;
+                c.textMix = LayerParamOf(ld.Mode()).fnMix;
+                list.push_back(std::move(c));
+            }
         } else {
-            contribute(ld, factor);
+            contribute(ld, factor, nullptr);
         }
         i += n + 1;
+    }
+    // Every contribution over rows y0 .. y1 of the result.
+    auto lay = [&](int32_t y0, int32_t y1) {
+        for (SContribution& c : list) {
+            if (c.text) {
+                const int32_t sy0 = std::max(0, y0 - c.textOrg.y), sy1 = std::min(c.text->Height(), y1 - c.textOrg.y);
+                if (sy1 > sy0)
+                    rec.Image()->bltFromEx(*c.text, {c.textOrg.x, c.textOrg.y + sy0}, {0, sy0, c.text->Width(), sy1 - sy0},
+                                           c.textOp, c.textMix);
+                continue;
+            }
+            const sBox box{c.src->viewPos.x, c.src->viewPos.y + y0, paper.w, y1 - y0};
+            if (IsMixVersionBefore55(version))
+                MixAtOpacity(rec, const_cast<CLayerData&>(*c.src), {0, y0}, box, version, c.op);
+            else
+                rec.Image()->bltWithEx(*c.src->Image(), {0, y0}, box, c.op, LayerParamOf(c.src->Mode()).fnMix);
+        }
+    };
+    // The newer mix reads its sources and writes only the result's pixels of the rows given, so
+    // bands of whole block rows are laid on their own, the same pixels whatever the threads. The
+    // older one changes the layers' attributes and the whole result as it goes: it is laid whole.
+    if (IsMixVersionBefore55(version)) {
+        lay(0, paper.h);
+    } else {
+        const int32_t unit = rec.Image()->BlockUnitSize();
+        const int32_t band = unit * std::max(1, worker_pool::BandRows(int64_t(paper.w) * 4) / unit + 1);
+        worker_pool::ParallelBands(0, paper.h, band, lay);
     }
     return true;
 }

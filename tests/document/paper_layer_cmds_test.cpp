@@ -6,7 +6,9 @@
 #include <functional>
 #include <random>
 
+#include "base/worker_pool.h"
 #include "document/chunk_layer.h"
+#include "document/layer_blend_table.h"
 #include "document/undo_mngr.h"
 #include "tests/document/layer_cmd_fixture.h"
 
@@ -230,3 +232,51 @@ TEST(LayerCommands, SeededRandomSequenceUndoesToTheStartAndRedoesToTheEnd)
         EXPECT_EQ(StreamBytes(p), streamEnd);
     }
 }
+
+namespace {
+
+// Merging the visible layers of a tall document lays the layers band by band: the result equals
+// each layer mixed over the whole paper in turn, whatever the number of threads, with layers that
+// reach past the paper at offsets that cut their blocks.
+TEST(LayerMerge, BandsEqualWholeLayersOnAnyThreads)
+{
+    constexpr int32_t W = 70, H = 2100;
+    std::vector<uint32_t> expect;
+    for (int32_t threads : {1, 3}) {
+        worker_pool::SetThreadCount(threads);
+        Doc d;
+        ASSERT_TRUE(d.create(W, H));
+        TPaper& p = *d.paper;
+        std::mt19937 rng(9);
+        const TLayerMode modes[] = {LM_STD, LM_MUL, LM_SCR, LM_STD};
+        for (int32_t i = 1; i <= 4; ++i) {
+            ASSERT_TRUE(p.eventLayerAdd(d.flow(), i, W + 9, H + 40, modes[i - 1], uint8_t(120 + 40 * (i % 3)), true, false));
+            CLayerData& ld = d.at(i);
+            ld.viewPos = {int32_t(rng() % 9), int32_t(rng() % 40)};
+            std::vector<uint32_t> row(size_t(W + 9));
+            for (int32_t y = 0; y < H + 40; ++y) {
+                for (uint32_t& c : row) c = rng() % 3 == 0 ? 0u : rng();
+                ld.Image()->writeRow(0, y, row.data(), W + 9);
+            }
+        }
+        if (expect.empty()) {
+            // Each visible layer mixed over the whole paper at once, bottom to top.
+            CBlockVMTC ref(W, H);
+            ref.PixelFill(p.CanvasColor() & 0x00FFFFFFu);
+            for (int32_t i = 0; i <= 4; ++i) {
+                const CLayerData& ld = d.at(i);
+                ref.bltWithEx(*ld.Image(), {0, 0}, {ld.viewPos.x, ld.viewPos.y, W, H}, ld.Trans(),
+                              LayerParamOf(ld.Mode()).fnMix);
+            }
+            expect.resize(size_t(W) * H);
+            for (int32_t y = 0; y < H; ++y) ref.readRow(0, y, &expect[size_t(y) * W], W);
+        }
+        ASSERT_TRUE(p.eventAllVisibleLayerMerge(d.flow(), false, kVramMixVersionCurrent, true));
+        std::vector<uint32_t> got(size_t(W) * H);
+        for (int32_t y = 0; y < H; ++y) d.at(0).Image()->readRow(0, y, &got[size_t(y) * W], W);
+        EXPECT_EQ(got, expect) << threads << " threads";
+    }
+    worker_pool::SetThreadCount(0);
+}
+
+}  // namespace
