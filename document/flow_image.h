@@ -66,6 +66,9 @@ public:
     // Level 0 for the document's stroke path, the reduced levels left pending: a stroke step
     // marks what it painted with invalidateMipmap.
     TMTC& strokeImage() const;
+    // Level 0 is only noted so far, and the first stroke would lay it. strokeImage lays it and
+    // may be called for that from any thread: laying takes the same lock as every reader.
+    bool strokeImagePending() const { return (m_pendingLevels.load(std::memory_order_acquire) & 1u) != 0; }
     // The width and height of level 0 without laying any pixel.
     const sSize& imageSize() const { return *m_mipmapCache[0]->PSZ(); }
     TChannel& Alpha() const

@@ -81,6 +81,10 @@ QString FilterOf(eFileDialogKind kind)
 
 TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_renderMode(renderMode)
 {
+    // Every mouse and pen sample is a point of a stroke: the toolkit must not merge the moves
+    // that wait while the window is busy into their last one.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
     setWindowTitle(QString::fromUtf8(LoadResString(rsAppTitle)));
     m_mdi = new QMdiArea(this);
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

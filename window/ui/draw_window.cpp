@@ -190,11 +190,29 @@ TDrawWindow::~TDrawWindow()
     m_client = nullptr;
     m_canvas = nullptr;
     m_shell.drawWindowDestroyed(this);
-    // The thread ends before the document it composes goes, and the palette's stroke lets go of
+    // The threads end before the document they work on goes, and the palette's stroke lets go of
     // the document before it is freed.
+    finishPrepareStroke();
     FMergeThread.reset();
     if (paper) m_shell.tool().releaseDocument(*paper);
     paper.reset();
+}
+
+void TDrawWindow::prepareStroke()
+{
+    if (!paper || m_preparing.load() || !paper->getActiveFlow().strokeImagePending()) return;
+    finishPrepareStroke();
+    m_preparing.store(true);
+    const TFlowImage* flow = &paper->getActiveFlow();
+    m_prepare = std::thread([this, flow] {
+        (void)flow->strokeImage();
+        m_preparing.store(false);
+    });
+}
+
+void TDrawWindow::finishPrepareStroke()
+{
+    if (m_prepare.joinable()) m_prepare.join();
 }
 
 bool TDrawWindow::isValid() const { return paper != nullptr && FMergeThread != nullptr; }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <QMdiSubWindow>
 
@@ -149,6 +150,14 @@ public:
     void displayClientView(const sBox& box);
     const TMTC& vramImage() const { return *FVRAMImage; }
 
+    // Lays the working copy of the active layer on a thread of its own when the document has only
+    // noted it, so that the first press of a stroke finds it laid instead of laying a large
+    // document's pixels while the pen moves. Called whenever a document or layer may have become
+    // current; does nothing when there is nothing to lay or laying is under way.
+    void prepareStroke();
+    // Waits until that laying has ended.
+    void finishPrepareStroke();
+
     // The merge thread (tests wait on it).
     TUpdateMergedImageThread& mergeThread() { return *FMergeThread; }
     std::recursive_mutex& documentLock() { return m_docMutex; }
@@ -242,6 +251,8 @@ private:
     std::function<uint32_t()> m_clock;
     TStroke* m_paintStroke = nullptr;
     TPrintValue FPrintValue;
+    std::thread m_prepare;
+    std::atomic<bool> m_preparing{false};
     sFPos m_lastAdded{0, 0};
 
 protected:

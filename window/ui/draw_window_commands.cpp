@@ -131,6 +131,8 @@ bool TDrawWindow::stepUndo(bool redo)
 
 void TDrawWindow::undoRedoFinish(const sRect&, udUpdateType ut)
 {
+    // A step back to a layer of one colour leaves its pixels noted again.
+    prepareStroke();
     const sRect last = paper->LastUpdateRect();
     if (UdutHas(ut, udutCanvas)) {
         if (UdutHas(ut, udutRepos)) {
@@ -296,6 +298,7 @@ void TDrawWindow::afterLoadFile()
     SetThreadViewRect();
     BltPaperView(nullptr);
     m_canvas->update();
+    prepareStroke();
 }
 
 bool TDrawWindow::attachFile(const std::string& path, const TMTC& tc, int32_t dpi)
@@ -335,6 +338,7 @@ void TDrawWindow::afterAttach(const std::string& path)
     m_canvas->update();
     if (!path.empty()) setFilePath(path);
     updateCaption(false);
+    prepareStroke();
 }
 
 // ---- captions ----
@@ -386,6 +390,7 @@ void TDrawWindow::activate()
     }
     updateCaption(false);
     updateControls(nullptr);
+    prepareStroke();
 }
 
 void TDrawWindow::deactivate()
