@@ -1,6 +1,7 @@
 // The painting window on the offscreen platform with a 4000 x 4000 document: the latency from one
 // pen sample to its pixels painted on the window (median and 99th percentile at brush radii 8,
-// 64 and 256), and the frame time of zooming, turning and panning the view of a document of 8
+// 64 and 256), the time from the first press on a new 10000 x 10000 document to its first ink,
+// and the frame time of zooming, turning and panning the view of a document of 8
 // layers, measured beside a smoothly transformed QPainter::drawImage of the same picture and a
 // plain copy of the view's pixels.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QMouseEvent>
 #include <QTabletEvent>
 
 #include <algorithm>
@@ -116,6 +118,52 @@ void BM_PenSampleToPixels(benchmark::State& state)
     Percentiles(state, ms);
 }
 BENCHMARK(BM_PenSampleToPixels)->Arg(8)->Arg(64)->Arg(256)->Iterations(400)->Unit(benchmark::kMillisecond);
+
+// The first stroke on a new 10000 x 10000 document: from the first press to its first ink on the
+// window (the press, the first move and the repaint that shows it). Arg 1: the press comes once
+// the window has settled after the new-document command, as a person's does; arg 0: at once.
+void BM_FirstStrokeNewLargeDocument(benchmark::State& state)
+{
+    const auto mouse = [](QWidget* c, QEvent::Type type, QPointF at) {
+        const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, at, c->mapToGlobal(at), b, held, Qt::NoModifier);
+        QApplication::sendEvent(c, &e);
+    };
+    App();
+    AppProfile().EnbAutoSize = 0;
+    AppProfile().BrushGhost = false;
+    auto form = std::make_unique<TMainForm>();
+    form->resize(kViewW + 100, kViewH + 140);
+    form->show();
+    form->tool().SetPenRadius(8.0f);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TDrawWindow* w = form->createNewDocument(10000, 10000, 72, false, false, "first");
+        w->resize(kViewW, kViewH);
+        uint32_t clock = 0;
+        w->setClock([&clock] { return clock += 30; });
+        QApplication::processEvents();
+        if (state.range(0) == 1) w->finishPrepareStroke();
+        QWidget* c = w->canvas();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        mouse(c, QEvent::MouseButtonPress, QPointF(300, 300));
+        mouse(c, QEvent::MouseMove, QPointF(340, 320));
+        c->repaint();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        state.PauseTiming();
+        mouse(c, QEvent::MouseButtonRelease, QPointF(340, 320));
+        w->setModified(false);
+        delete w;
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    Percentiles(state, ms);
+    state.counters["max_ms"] = *std::max_element(ms.begin(), ms.end());
+}
+BENCHMARK(BM_FirstStrokeNewLargeDocument)->Arg(1)->Arg(0)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 enum eViewChange { vcZoom, vcRotate, vcPan };
 
