@@ -12,7 +12,9 @@ struct SActionDef {
     int32_t id;          // command id; 0 for the actions that carry none
     const char* caption;
     const char* category;
-    const char* shortcut;  // design-time key ("" for none), in the platform's key text
+    // Design-time keys ("" for none) in the platform's key text, separated by "; ": the first is
+    // the one the menu shows, the others (the main keyboard's twin of a keypad key) answer too.
+    const char* shortcut;
 };
 
 enum class eMenuEntry : uint8_t { action, separator, submenuBegin, submenuEnd, recentFiles, windowList };

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,9 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QAbstractSpinBox>
 #include <QStatusBar>
 #include <QTabletEvent>
@@ -30,6 +35,7 @@
 #include "events/event_mngr.h"
 #include "shell/command_table.h"
 #include "shell/ui/new_document_dialog.h"
+#include "shell/ui/program_icon.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +104,12 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
         resize(p.mainWinSizeW, p.mainWinSizeH);
     else
         resize(kDesignedWidth, kDesignedHeight + 60);
+    // The menu bar cannot wrap: the window opens wide enough for every menu, where the screen allows.
+    int wide = menuBarFullWidth();
+    if (const QScreen* sc = screen()) wide = std::min(wide, sc->availableGeometry().width());
+    if (width() < wide) resize(wide, height());
+    setWindowIcon(ProgramIcon());
+    QApplication::setWindowIcon(ProgramIcon());
     QObject::connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { onSubWindowActivated(); });
     m_timer1 = new QTimer(this);
     m_timer1->setInterval(250);
@@ -131,7 +143,8 @@ void TMainForm::buildActions()
         auto* a = new QAction(QString::fromUtf8(d.caption), this);
         a->setObjectName(QString::fromUtf8(d.name));
         a->setData(d.id);
-        if (*d.shortcut) a->setShortcut(QKeySequence(QString::fromUtf8(d.shortcut)));
+        // The first key is the one the menu shows; the others answer as well.
+        if (*d.shortcut) a->setShortcuts(QKeySequence::listFromString(QString::fromUtf8(d.shortcut)));
         a->setShortcutContext(Qt::ApplicationShortcut);
         const int32_t id = d.id;
         QObject::connect(a, &QAction::triggered, this, [this, id] { execute(id); });
@@ -200,6 +213,27 @@ void TMainForm::buildStatusBar()
     updateStatus();
 }
 
+int TMainForm::menuBarFullWidth() const
+{
+    // Laid out as the menu bar lays its items: each caption with its mnemonic, grown by the style
+    // to an item, the spacing between them, and the bar's margins and frame on both sides.
+    QMenuBar* bar = menuBar();
+    const QStyle* st = bar->style();
+    const int spacing = st->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, bar);
+    int w = 2 * (st->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar) +
+                 st->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, bar));
+    for (QAction* a : bar->actions()) {
+        if (!a->isVisible()) continue;
+        QStyleOptionMenuItem opt;
+        opt.initFrom(bar);
+        opt.menuItemType = QStyleOptionMenuItem::Normal;
+        opt.text = a->text();
+        const QSize text = bar->fontMetrics().size(Qt::TextShowMnemonic, a->text());
+        w += st->sizeFromContents(QStyle::CT_MenuBarItem, &opt, text, bar).width() + spacing;
+    }
+    return w + 8;
+}
+
 QAction* TMainForm::action(int32_t id) const { return m_actionsById.value(id, nullptr); }
 
 QAction* TMainForm::actionByName(const QString& name) const { return m_actionsByName.value(name, nullptr); }
@@ -252,6 +286,7 @@ void TMainForm::updateActions()
 
 void TMainForm::execute(int32_t id)
 {
+    if (m_commandObserver && !m_commandObserver(id)) return;
     TDrawWindow* w = AC();
     switch (id) {
         case cmdFileNew: newDocument(); break;
@@ -591,13 +626,19 @@ bool TMainForm::executeFileDialog(std::string& path, eFileDialogKind kind, const
 {
     if (m_fileDialog) return m_fileDialog(path, kind, proposed, folder);
     const QString start = QString::fromStdString(folder.empty() ? proposed : (fs::path(folder) / proposed).string());
-    QString chosen;
-    if (kind == eFileDialogKind::ofAllImagesR)
-        chosen = QFileDialog::getOpenFileName(this, QString(), start, FilterOf(kind));
-    else
-        chosen = QFileDialog::getSaveFileName(this, QString(), start, FilterOf(kind));
-    if (chosen.isEmpty()) return false;
-    path = chosen.toStdString();
+    const bool open = kind == eFileDialogKind::ofAllImagesR;
+    QFileDialog dlg(this, QString(), start, FilterOf(kind));
+    dlg.setObjectName(QStringLiteral("FileDialog"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dlg.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // Wide enough that the kinds and dates of the files are read whole.
+    dlg.resize(std::max(dlg.width(), 820), std::max(dlg.height(), 480));
+    if (auto* list = dlg.findChild<QTreeView*>())
+        for (int column = 1; column < list->header()->count(); ++column)
+            list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    path = dlg.selectedFiles().front().toStdString();
     return true;
 }
 
@@ -617,7 +658,10 @@ void TMainForm::outputStatusZoom(float percent)
 
 void TMainForm::outputStatusRot(float degree)
 {
-    outputStatusText(stiRot, QString::fromStdString(FormatText("%.1f %s", double(-degree), "°")));
+    // The angle as shown, one decimal; a turn that rounds to nothing is 0.0, never -0.0.
+    double shown = std::nearbyint(-double(degree) * 10.0) / 10.0;
+    if (shown == 0.0) shown = 0.0;
+    outputStatusText(stiRot, QString::fromStdString(FormatText("%.1f %s", shown, "°")));
 }
 
 void TMainForm::outputStatusReso(int32_t w, int32_t h)
@@ -666,6 +710,22 @@ void TMainForm::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
+bool TMainForm::runKeypadShortcut(QObject* watched, const QKeyEvent& k)
+{
+    // Keypad keys reach the toolkit's shortcut matching without their keypad mark on some window
+    // systems, so Ctrl+Num++ would never match its own binding; this window matches them itself.
+    if (!(k.modifiers() & Qt::KeypadModifier) || k.isAutoRepeat()) return false;
+    if (QApplication::activeModalWidget() != nullptr) return false;
+    if (watched->isWidgetType() && IsEditField(static_cast<QWidget*>(watched))) return false;
+    const QKeySequence pressed(k.keyCombination());
+    for (auto& [a, def] : m_actions) {
+        if (!a->isEnabled() || !a->shortcuts().contains(pressed)) continue;
+        a->trigger();
+        return true;
+    }
+    return false;
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* e)
 {
     switch (e->type()) {
@@ -675,13 +735,25 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
         case QEvent::TabletLeaveProximity:
             m_tablet.setProximity(false);
             break;
-        case QEvent::ShortcutOverride:
+        case QEvent::ShortcutOverride: {
             // The update rules decide before a bound key executes.
             updateActions();
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (runKeypadShortcut(watched, *k)) {
+                // Taken: the toolkit looks no further, and the key press that follows is dropped.
+                k->accept();
+                m_keypadKeyTaken = k->key();
+                return true;
+            }
             break;
+        }
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto* k = static_cast<QKeyEvent*>(e);
+            if (e->type() == QEvent::KeyPress && m_keypadKeyTaken != 0 && k->key() == m_keypadKeyTaken) {
+                m_keypadKeyTaken = 0;
+                return true;
+            }
             if (k->key() != Qt::Key_Space || !watched->isWidgetType()) break;
             if (IsEditField(static_cast<QWidget*>(watched))) break;
             if (TDrawWindow* w = AC()) w->setSpaceDown(e->type() == QEvent::KeyPress);

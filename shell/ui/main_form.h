@@ -14,25 +14,19 @@
 #include <vector>
 
 #include "palette/tool_form_model.h"
+#include "shell/new_document_model.h"
 #include "platform/tablet.h"
 #include "window/ui/draw_window.h"
 #include "window/ui/draw_window_shell.h"
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMenu;
 class QTimer;
 struct SActionDef;
 
-// The values the new-document dialog edits.
-struct TNewDocumentValue {
-    std::string Name;
-    int32_t Width = 640;
-    int32_t Height = 480;
-    int32_t DPI = 72;
-    bool Transparent = false;
-};
 
 // Status bar panels, left to right.
 enum eStatusItem : uint8_t {
@@ -78,6 +72,9 @@ public:
     QString statusText(eStatusItem item) const;
 
     void setNewDocumentDialog(NewDocumentDialogFn fn) { m_newDialog = std::move(fn); }
+    // Sees every command before it runs; returning false keeps it from running (tests record
+    // which command a key or a menu reached).
+    void setCommandObserver(std::function<bool(int32_t id)> fn) { m_commandObserver = std::move(fn); }
     void setFileDialog(FileDialogFn fn) { m_fileDialog = std::move(fn); }
 
     // ---- IDrawWindowShell ----
@@ -103,8 +100,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // A keypad key bound to an enabled action runs it; true when one ran.
+    bool runKeypadShortcut(QObject* watched, const QKeyEvent& k);
     void buildActions();
     void buildMenus();
+    // The width at which the menu bar shows every menu.
+    int menuBarFullWidth() const;
     void buildStatusBar();
     bool updateAction(QAction* a, const SActionDef& def);
     void outputStatusText(eStatusItem item, const QString& text);
@@ -132,6 +133,8 @@ private:
     sPos m_csrPos{0, 0};
     uint32_t m_lastStroke = 0;
     QPointer<TDrawWindow> m_lastActive;
+    int m_keypadKeyTaken = 0;
     NewDocumentDialogFn m_newDialog;
     FileDialogFn m_fileDialog;
+    std::function<bool(int32_t)> m_commandObserver;
 };

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGridLayout>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -151,6 +152,10 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("DrawWindow"));
+    // The frame's own menu keeps its entries but no keys: Ctrl+F4 and the others belong to the
+    // main window's menus, and a key claimed twice would run neither.
+    if (QMenu* frame = systemMenu())
+        for (QAction* a : frame->actions()) a->setShortcuts({});
     m_client = new QWidget;
     auto* grid = new QGridLayout(m_client);
     grid->setContentsMargins(0, 0, 0, 0);
