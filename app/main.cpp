@@ -55,7 +55,9 @@ std::vector<std::string> JoinSwitchValues(const std::vector<std::string>& in) {
 // The painting program: the profile is loaded, the main window opens the files of the command
 // line, and the profile is saved again once the window has closed.
 int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
+  UseJapaneseDatesWhenUnset();
   QApplication app(argc, argv);
+  InstallToolkitTranslations();
   LoadAppProfile(AppProfile());
   SetSysColor32();
   int rc = 0;

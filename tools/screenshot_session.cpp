@@ -1,9 +1,12 @@
 // A short session in the real main window for looking at it: a new document is painted with
 // mouse strokes and pen strokes of changing pressure, the view is zoomed to 150 % and turned by
-// 30 degrees, and the whole screen is written to a PNG file. scripts/screenshot runs it on a
-// virtual X screen.
+// 30 degrees, and the whole screen is written to a PNG file. The program's own dialogs are
+// photographed beside it: the new-document dialog, the open dialog, the save question of a
+// changed document and a warning. scripts/screenshot runs it on a virtual X screen.
 #include <QApplication>
+#include <QDialog>
 #include <QPixmap>
+#include <QTimer>
 #include <QPointingDevice>
 #include <QScreen>
 #include <QTabletEvent>
@@ -17,7 +20,12 @@
 #include "controls/appearance.h"
 #include "shell/command_table.h"
 #include "shell/ui/main_form.h"
+#include "base/message_boxes.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
 #include "shell/ui/message_boxes_ui.h"
+#include "shell/ui/new_document_dialog.h"
+#include "shell/ui/program_icon.h"
 #include "window/ui/draw_canvas.h"
 
 namespace {
@@ -56,30 +64,79 @@ void PenStroke(TDrawWindow* w, QPointF from, QPointF to, int steps)
     send(QEvent::TabletRelease, to, 0.0);
 }
 
+bool Grab(const std::string& path)
+{
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    const bool ok = shot.save(QString::fromStdString(path), "PNG");
+    std::printf("%s: %dx%d %s\n", path.c_str(), shot.width(), shot.height(), ok ? "written" : "NOT written");
+    return ok;
+}
+
+// Photographs the modal window that the next call opens, once it is shown, and closes it with
+// Esc as a person would.
+void GrabNextModal(const std::string& path, bool& ok)
+{
+    QTimer::singleShot(400, [path, &ok] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            std::fprintf(stderr, "screenshot: no dialog for %s\n", path.c_str());
+            ok = false;
+            return;
+        }
+        (void)QTest::qWaitForWindowExposed(modal);
+        QTest::qWait(200);
+        ok = Grab(path) && ok;
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+}
+
+// "out.png" gives "out-name.png" beside it.
+std::string Beside(const std::string& out, const char* name)
+{
+    const size_t dot = out.rfind('.');
+    const std::string stem = dot == std::string::npos ? out : out.substr(0, dot);
+    return stem + "-" + name + ".png";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // "--grab out.png": only photograph the screen, for sessions driven from outside.
+    if (argc > 2 && std::string(argv[1]) == "--grab") {
+        QApplication app(argc, argv);
+        return Grab(argv[2]) ? 0 : 1;
+    }
     const std::string out = argc > 1 ? argv[1] : "screenshot.png";
+    UseJapaneseDatesWhenUnset();
     QApplication app(argc, argv);
+    InstallToolkitTranslations();
     LoadAppProfile(AppProfile());
     AppProfile().showScrollBar = true;
     AppProfile().useZoomAntialias = true;
     SetSysColor32();
     TMainForm form;
     InstallMessageBoxes(&form);
-    form.resize(1100, 800);
     form.move(0, 0);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) std::fprintf(stderr, "screenshot: the window did not show\n");
-    form.setNewDocumentDialog([](TNewDocumentValue& v) {
-        v.Width = 640;
-        v.Height = 480;
-        return true;
+    bool ok = true;
+
+    // The new-document dialog as File > New shows it, photographed and then confirmed with a size.
+    form.setNewDocumentDialog([&](TNewDocumentValue& v) {
+        return ShowNewDocumentDialog(v, &form, [&](QDialog& dlg) {
+            QTimer::singleShot(400, [&] {
+                (void)QTest::qWaitForWindowExposed(&dlg);
+                QTest::qWait(200);
+                ok = Grab(Beside(out, "new_document")) && ok;
+                dlg.done(1);
+            });
+        });
     });
     form.execute(cmdFileNew);
     TDrawWindow* w = form.AC();
     if (w == nullptr) return 1;
+    form.resize(1100, 800);
     w->resize(900, 680);
     QTest::qWait(100);
     TToolFormModel& tool = form.tool();
@@ -100,9 +157,18 @@ int main(int argc, char** argv)
     w->dispatchRotate(true, 30.0f);
     QTest::qWait(500);
     QApplication::processEvents();
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-    const bool ok = shot.save(QString::fromStdString(out), "PNG");
-    std::printf("%s: %dx%d %s\n", out.c_str(), shot.width(), shot.height(), ok ? "written" : "NOT written");
+    ok = Grab(out) && ok;
+    ok = ProgramIcon().pixmap(128, 128).save(QString::fromStdString(Beside(out, "icon")), "PNG") && ok;
+
+    // The open dialog, the save question of the changed document (closed with Esc: cancel keeps
+    // it) and a warning.
+    GrabNextModal(Beside(out, "open_dialog"), ok);
+    form.execute(cmdFileOpen);
+    GrabNextModal(Beside(out, "question"), ok);
+    form.execute(cmdFileClose);
+    GrabNextModal(Beside(out, "warning"), ok);
+    ShowWarningMessage(FormatResString(rsPathMessageFmt, LoadResString(rsFileNotFound), "/tmp/missing.kvi"));
+
     for (TDrawWindow* d : form.drawWindows()) d->setModified(false);
     return ok ? 0 : 1;
 }
