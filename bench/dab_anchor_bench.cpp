@@ -24,6 +24,7 @@
 #include <vector>
 
 extern "C" {
+#include <mypaint-brush.h>
 #include <mypaint-fixed-tiled-surface.h>
 #include <mypaint-surface.h>
 }
@@ -218,6 +219,137 @@ void BM_MyPaintRenderDabs(benchmark::State& state) {
 }
 BENCHMARK(BM_MyPaintRenderDabs)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// ---- a whole stroke through the document beside libmypaint's stroke_to
+
+constexpr int kStrokeSamples = 3000;
+
+// Sample i of stroke n: from near one corner of the canvas to near the other along a wave, so
+// that the stroke's box is most of the canvas, as a long stroke through a picture is.
+void WholeStrokeSample(int n, int i, float& x, float& y, float& p)
+{
+    const float t = float(i) / float(kStrokeSamples - 1);
+    const float shift = float(n % 8) * 40.0f;
+    x = 150.0f + shift + 3600.0f * t;
+    y = 200.0f + 3500.0f * t + 120.0f * std::sin(40.0f * t);
+    p = 0.3f + 0.7f * std::fabs(std::sin(7.0f * t));
+}
+
+struct SStrokeDocument {
+    std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
+    TStroke stroke{0};
+    explicit SStrokeDocument(float radius)
+    {
+        paper->startPaintModeKV5();
+        paper->switchPaintLevel(PAINT_LEVEL_kV5);
+        paper->setActiveStroke(&stroke);
+        paper->eventEditCreate("bench", paper->FlowImage(), kSide, kSide, 350, false, false);
+        SPenParam pp;
+        InitPenParam(pp, radius);
+        paper->getPenRender5().changePenParam(pp);
+        paper->getPenRender5().setFGCol(0x00305080u);
+        stroke.SetDrawColor(0x00305080u);
+        stroke.SetDrawLayer(0);
+    }
+    // One whole recorded stroke, its end (undo step, write-back) included.
+    void paint(int n)
+    {
+        TFlowImage& flow = paper->FlowImage();
+        float x, y, p;
+        for (int i = 0; i < kStrokeSamples; ++i) {
+            WholeStrokeSample(n, i, x, y, p);
+            if (i == 0)
+                paper->eventStrokeBegin5(flow, stroke, x, y, p, true);
+            else
+                paper->eventStrokeAdd5(flow, stroke, x, y, p, true);
+        }
+        sBox end;
+        paper->eventStrokeEnd5(flow, stroke, end, true);
+    }
+};
+
+// The dabs one stroke of ours lays at radius r, counted once through a tap.
+double OurStrokeDabs(float r)
+{
+    static std::map<float, double> counted;
+    double& n = counted[r];
+    if (n == 0) {
+        SStrokeDocument doc(r);
+        CPenRender5& render = doc.paper->getPenRender5();
+        CDabTap tap(render.pixelPipeline());
+        render.setPixelPipeline(&tap);
+        tap.strokes.emplace_back();
+        doc.paint(0);
+        doc.paper->setPenRender5(nullptr);
+        n = double(tap.strokes.back().size());
+    }
+    return n;
+}
+
+void BM_DocumentStroke(benchmark::State& state)
+{
+    const float r = float(state.range(0));
+    const double dabs = OurStrokeDabs(r);
+    SStrokeDocument doc(r);
+    // The canvas already holds strokes, as a picture being painted does.
+    for (int n = 0; n < 4; ++n) doc.paint(n);
+    int n = 4;
+    for (auto _ : state) doc.paint(n++);
+    state.counters["dabs"] = dabs;
+    state.counters["us/dab"] = benchmark::Counter(dabs * double(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert) ;
+}
+BENCHMARK(BM_DocumentStroke)->ArgName("r")->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// libmypaint's own stroke: a brush of the same radius and hardness at its default spacing, the
+// same samples through mypaint_brush_stroke_to, each stroke one atomic section; its dabs counted.
+MyPaintSurfaceDrawDabFunction g_drawDab = nullptr;
+int64_t g_myPaintDabs = 0;
+int CountedDab(MyPaintSurface* s, float x, float y, float r, float cr, float cg, float cb, float o, float h, float ae,
+               float ar, float an, float la, float co)
+{
+    ++g_myPaintDabs;
+    return g_drawDab(s, x, y, r, cr, cg, cb, o, h, ae, ar, an, la, co);
+}
+
+void BM_MyPaintStrokeTo(benchmark::State& state)
+{
+    const float r = float(state.range(0));
+    MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
+    MyPaintSurface* s = reinterpret_cast<MyPaintSurface*>(surface);
+    g_drawDab = s->draw_dab;
+    s->draw_dab = CountedDab;
+    MyPaintBrush* brush = mypaint_brush_new();
+    mypaint_brush_from_defaults(brush);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, std::log(r));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS, 0.8f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_H, 0.6f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_S, 0.6f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_V, 0.5f);
+    int n = 0;
+    int64_t dabs = 0;
+    auto stroke = [&] {
+        mypaint_brush_reset(brush);
+        mypaint_brush_new_stroke(brush);
+        mypaint_surface_begin_atomic(s);
+        float x, y, p;
+        for (int i = 0; i < kStrokeSamples; ++i) {
+            WholeStrokeSample(n, i, x, y, p);
+            mypaint_brush_stroke_to(brush, s, x, y, i == 0 ? 0.0f : p, 0.0f, 0.0f, 0.005);
+        }
+        mypaint_surface_end_atomic(s, nullptr);
+        ++n;
+    };
+    for (int k = 0; k < 4; ++k) stroke();
+    g_myPaintDabs = 0;
+    for (auto _ : state) stroke();
+    dabs = g_myPaintDabs;
+    state.counters["dabs"] = double(dabs) / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["us/dab"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    mypaint_brush_unref(brush);
+    mypaint_surface_unref(s);
+}
+BENCHMARK(BM_MyPaintStrokeTo)->ArgName("r")->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 // ---- stroke step latency
 
 void BM_StrokeStepP99(benchmark::State& state) {
@@ -285,7 +417,10 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             const auto it = r.counters.find("dabs/s");
-            figure[r.benchmark_name()] = it != r.counters.end() ? double(it->second) : r.GetAdjustedRealTime();
+            const auto per = r.counters.find("us/dab");
+            figure[r.benchmark_name()] = it != r.counters.end()    ? double(it->second)
+                                         : per != r.counters.end() ? double(per->second)
+                                                                   : r.GetAdjustedRealTime();
         }
     }
 };
@@ -304,6 +439,13 @@ int main(int argc, char** argv) {
     for (const char* r : {"2", "20", "200"}) {
         const double a = get(std::string("BM_OurDab/r:") + r), b = get(std::string("BM_MyPaintDab/r:") + r);
         if (a > 0 && b > 0) std::printf("  dabs r=%-4s %10.0f vs %10.0f dabs/s  = %.2fx (goal >= 1.5x)\n", r, a, b, a / b);
+    }
+    for (const char* r : {"2", "20"}) {
+        const double a = get(std::string("BM_DocumentStroke/r:") + r + "/min_time:2.000");
+        const double b = get(std::string("BM_MyPaintStrokeTo/r:") + r + "/min_time:2.000");
+        if (a > 0 && b > 0)
+            std::printf("  stroke through the document r=%-3s %.3f vs stroke_to %.3f us a dab = %.2fx (goal >= 1.5x)\n", r,
+                        a * 1e6, b * 1e6, b / a);
     }
     const double ours = get("BM_RenderModeR20/iterations:2"), theirs = get("BM_MyPaintRenderDabs/iterations:2");
     if (ours > 0 && theirs > 0)

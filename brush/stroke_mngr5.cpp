@@ -149,8 +149,10 @@ void CStrokeMngr5::growBoxes(int cx, int cy, int hw, int hh) {
     else
         grow(updtRect, r);
     grow(updtRectAll, r);
-    // A dab joins the last region while that stays small; a long stroke keeps a short list.
-    const int64_t limit = std::max<int64_t>(512, 2 * std::max(int64_t{r.x1} - r.x0, int64_t{r.y1} - r.y0));
+    // A dab joins the last region while that stays within a few blocks, so that the regions
+    // follow the stroke closely: the stroke end saves, writes back and reduces only the blocks
+    // they meet. A long stroke keeps a list of a few hundred.
+    const int64_t limit = std::max<int64_t>(64, 2 * std::max(int64_t{r.x1} - r.x0, int64_t{r.y1} - r.y0));
     if (!touched_.empty()) {
         sRect u = touched_.back();
         grow(u, r);

@@ -10,6 +10,7 @@
 #include "image/pixel_tables.h"
 #include "image/scale_helpers.h"
 #include "platform/clock.h"
+#include "base/warning.h"
 #include "base/worker_pool.h"
 
 namespace {
@@ -408,7 +409,35 @@ bool CLayerData::bltFromTouched(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBo
                     want[size_t(by - r0) * size_t(cols) + size_t(bx - c0)] = 1;
         }
     }
-    const bool ok = imageTC->bltFrom(ASrcImage, ADstPos, ASrcBox, AAlpha);
+    bool ok;
+    if ((AAlpha & 0xFF) != 255 || want.empty()) {
+        ok = imageTC->bltFrom(ASrcImage, ADstPos, ASrcBox, AAlpha);
+    } else {
+        // A copy of what the image holds already changes nothing: outside the touched blocks
+        // only the blocks still solid are committed, as the whole box's copy would, and the
+        // touched ones are copied, a run of neighbouring blocks at a time.
+        ok = true;
+        const int32_t rows = int32_t(want.size()) / cols, unit = imageTC->BlockUnitSize();
+        const sPos toSrc{ASrcBox.x - ADstPos.x, ASrcBox.y - ADstPos.y};
+        CWarningBatch oneWarning;
+        for (int32_t i = 0; i < rows; ++i) {
+            const int32_t by = r0 + i;
+            const int32_t y0 = std::max(by * unit, r.y0), y1 = std::min((by + 1) * unit, r.y1);
+            for (int32_t j = 0; j < cols;) {
+                if (!want[size_t(i) * size_t(cols) + size_t(j)]) {
+                    const int32_t idx = imageTC->blockIndex(c0 + j, by);
+                    if (idx >= 0 && !imageTC->isCommitted(idx)) ok = imageTC->commitBlock(idx) && ok;
+                    ++j;
+                    continue;
+                }
+                int32_t k = j + 1;
+                while (k < cols && want[size_t(i) * size_t(cols) + size_t(k)]) ++k;
+                const int32_t x0 = std::max((c0 + j) * unit, r.x0), x1 = std::min((c0 + k) * unit, r.x1);
+                ok = imageTC->bltFrom(ASrcImage, sPos{x0, y0}, sBox{x0 + toSrc.x, y0 + toSrc.y, x1 - x0, y1 - y0}, 255) && ok;
+                j = k;
+            }
+        }
+    }
     // A blit that failed part way may have written anywhere in the box.
     if (!ok)
         updateMipmapCaches(whole);

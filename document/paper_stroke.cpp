@@ -559,7 +559,9 @@ bool TPaper::eventStrokeEnd5(TFlowImage& flow, TStroke& stroke, sBox& box, bool 
         }
         // Saved while the layer still holds the pixels from before the stroke. Without the
         // step the history would be one step short of the stream: both are dropped instead.
-        if (isUsingNewUndo() && !undoStockPart(idx, u, udcnImageStroke)) disposeUndoAll();
+        // Only what the write-back below changes is saved: the blocks the dabs met, and those of
+        // the box it commits.
+        if (isUsingNewUndo() && !undoMngrEx->pushUndo(ld, u, udcnImageStroke, mngr.touchedRegions())) disposeUndoAll();
     }
     if (clipped) {
         // The write-back rebuilds the reduced levels once, and only where the dabs lay: the rest

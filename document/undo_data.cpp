@@ -4,6 +4,7 @@
 #include <new>
 
 #include "aids/text_data.h"
+#include "base/warning.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "image/utils_debug.h"
@@ -181,6 +182,7 @@ std::unique_ptr<CUndoData> CUndoData::CreateCopy(const CUndoData& src)
     r->cmdName = src.cmdName;
     r->dataVal = src.dataVal;
     r->dataStr = src.dataStr;
+    r->kept = src.kept;
     if (src.image) {
         r->image = CBlockVMTC::CreateCopy(*src.image);
         if (!r->image) return nullptr;
@@ -272,10 +274,40 @@ bool CUndoData::setAlpha(int32_t id, const CBlockVMTC& tc, const sBox& box, udCm
     return true;
 }
 
+namespace {
+
+// Runs fn(record block, layer block) over the blocks keep marks, the record's image lying at pos
+// (whole blocks) in the layer's.
+template <class Fn>
+bool ForKeptBlocks(const CBlockVMTC& rec, const CBlockVMTC& layer, sPos pos, const std::vector<uint8_t>& keep, Fn&& fn)
+{
+    const int32_t shift = rec.BlockShift(), cols = rec.RepeatSize().x, rows = rec.RepeatSize().y;
+    if (layer.BlockShift() != shift || ((pos.x | pos.y) & rec.BlockMask()) != 0 || keep.size() != size_t(cols) * size_t(rows))
+        return false;
+    bool ok = true;
+    for (int32_t i = 0; i < rows; ++i)
+        for (int32_t j = 0; j < cols; ++j) {
+            if (!keep[size_t(i) * size_t(cols) + size_t(j)]) continue;
+            const int32_t li = layer.blockIndex((pos.x >> shift) + j, (pos.y >> shift) + i);
+            if (li >= 0) ok = fn(rec.blockIndex(j, i), li) && ok;
+        }
+    return ok;
+}
+
+}  // namespace
+
 bool CUndoData::copy(const CBlockVMTC& src, sBox box)
 {
     if (!image || !src.isEnable()) return false;
     AlignBoxToBlock(&box);
+    if (!kept.empty()) {
+        if (box.pos() != pos) return false;
+        CWarningBatch oneWarning;
+        if (!ForKeptBlocks(*image, src, pos, kept, [&](int32_t ri, int32_t li) { return image->copyBlock(ri, src, li); }))
+            return false;
+        enable = true;
+        return true;
+    }
     // The record's image starts at the widened box's corner, so the shift is whole blocks.
     if (!image->simpleCopy(src, {box.x - pos.x, box.y - pos.y}, box)) return false;
     enable = true;
@@ -285,6 +317,10 @@ bool CUndoData::copy(const CBlockVMTC& src, sBox box)
 bool CUndoData::copyTo(CBlockVMTC& dst) const
 {
     if (!image) return false;
+    if (!kept.empty()) {
+        CWarningBatch oneWarning;
+        return ForKeptBlocks(*image, dst, pos, kept, [&](int32_t ri, int32_t li) { return dst.copyBlock(li, *image, ri); });
+    }
     return dst.simpleCopy(*image, pos, SizeToBox(*image->PSZ()));
 }
 

@@ -153,6 +153,11 @@ public:
     bool copy(const CBlockVMTC& src, sBox box);
     // Puts the saved blocks back into dst at pos.
     bool copyTo(CBlockVMTC& dst) const;
+    // From now on copy and copyTo take only the blocks keep marks (one flag a block of the
+    // record's image, row by row); the others are the layer's own on both sides of the step, which
+    // does not change them. Empty keeps every block.
+    void setKeptBlocks(std::vector<uint8_t> keep) { kept = std::move(keep); }
+    const std::vector<uint8_t>& keptBlocks() const { return kept; }
     bool copyOptImage(const CBlockVMTC& src, sBox box);
     bool copyOptImageTo(CBlockVMTC& dst) const;
     // A new w x h image holding box of tc at (0, 0).
@@ -196,6 +201,7 @@ private:
     int32_t layerIdx = -1;
     int32_t layerID = -1;
     std::unique_ptr<CBlockVMTC> image;
+    std::vector<uint8_t> kept;
     udDataType dataType = uddtImage;
     udCmdName cmdName = udcnNothing;
     std::unique_ptr<CBlockVMTC> dataImage;

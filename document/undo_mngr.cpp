@@ -96,6 +96,41 @@ bool CUndoMngr::pushUndo(int32_t idx, int32_t id, const CBlockVMTC& tc, const sB
     }
 }
 
+bool CUndoMngr::pushUndo(int32_t idx, int32_t id, const CBlockVMTC& tc, const sBox& box, udCmdName cn,
+                         const std::vector<sRect>& changed)
+{
+    if (box.w <= 0 || box.h <= 0) return false;
+    try {
+        sBox b = box;
+        auto rec = std::make_unique<CUndoData>(id, b, cn);
+        rec->setIndex(idx);
+        if (!rec->image->isEnable()) throw std::bad_alloc();
+        const int32_t shift = tc.BlockShift(), cols = rec->image->RepeatSize().x, rows = rec->image->RepeatSize().y;
+        const int32_t bx0 = b.x >> shift, by0 = b.y >> shift;
+        std::vector<uint8_t> keep(size_t(cols) * size_t(rows), 0);
+        for (int32_t i = 0; i < rows; ++i)
+            for (int32_t j = 0; j < cols; ++j) {
+                const int32_t li = tc.blockIndex(bx0 + j, by0 + i);
+                keep[size_t(i) * size_t(cols) + size_t(j)] = li >= 0 && !tc.isCommitted(li);
+            }
+        for (const sRect& r : changed) {
+            if (r.x1 <= r.x0 || r.y1 <= r.y0) continue;
+            const int32_t j0 = std::max((r.x0 >> shift) - bx0, 0), j1 = std::min(((r.x1 - 1) >> shift) - bx0, cols - 1);
+            const int32_t i0 = std::max((r.y0 >> shift) - by0, 0), i1 = std::min(((r.y1 - 1) >> shift) - by0, rows - 1);
+            for (int32_t i = i0; i <= i1; ++i)
+                for (int32_t j = j0; j <= j1; ++j) keep[size_t(i) * size_t(cols) + size_t(j)] = 1;
+        }
+        rec->setKeptBlocks(std::move(keep));
+        if (!rec->copy(tc, b)) throw std::bad_alloc();
+        rec->dataType = uddtImage;
+        finishPush(std::move(rec));
+        return true;
+    } catch (const std::bad_alloc&) {
+        WarnStoreFailed();
+        return false;
+    }
+}
+
 bool CUndoMngr::popImage(bool redo, CBlockVMTC& tc, sBox& box)
 {
     auto rec = listOf(redo).extractAt(0);
@@ -106,6 +141,7 @@ bool CUndoMngr::popImage(bool redo, CBlockVMTC& tc, sBox& box)
         sBox b = box;
         opposite = std::make_unique<CUndoData>(rec->layerID, b, rec->cmdName);
         opposite->setIndex(rec->layerIdx);
+        opposite->setKeptBlocks(rec->keptBlocks());
         if (!opposite->image->isEnable() || !opposite->copy(tc, b)) opposite.reset();
     } catch (const std::bad_alloc&) {
         opposite.reset();
@@ -256,6 +292,12 @@ bool CUndoMngrEx::pushUndo(CLayerData* obj, const sBox& box, udCmdName cn)
         WarnStoreFailed();
         return false;
     }
+}
+
+bool CUndoMngrEx::pushUndo(CLayerData* obj, const sBox& box, udCmdName cn, const std::vector<sRect>& changed)
+{
+    if (!isUndoEnable() || !obj || !obj->Image() || UndoCmdRow(cn).kind != uddtImage) return false;
+    return CUndoMngr::pushUndo(obj->getIndex(), obj->getUniqueID(), *obj->Image(), box, cn, changed);
 }
 
 bool CUndoMngrEx::pushValue(CLayerData* layer, int32_t id, udCmdName cn, LDATA v0, LDATA v1, LDATA v2, LDATA v3,

@@ -48,6 +48,11 @@ public:
 
     // Saves box (widened to whole blocks) of layer image tc as one step.
     bool pushUndo(int32_t idx, int32_t id, const CBlockVMTC& tc, const sBox& box, udCmdName cn = udcnNothing);
+    // The same for a step that changes tc's pixels only inside changed and commits the rest of
+    // box as it stands (a stroke's write-back): only the blocks meeting changed and those of box
+    // that are solid now are saved; the others stay the same through the step and its undo.
+    bool pushUndo(int32_t idx, int32_t id, const CBlockVMTC& tc, const sBox& box, udCmdName cn,
+                  const std::vector<sRect>& changed);
     // Applies the top image step to tc; box receives the changed box.
     bool popUndo(CBlockVMTC& tc, sBox& box);
     bool popRedo(CBlockVMTC& tc, sBox& box);
@@ -113,6 +118,8 @@ public:
     // ---- recording (each false, and nothing recorded, unless isUndoEnable) ----
     // An image, alpha or command step of box of layer obj, by the command's kind.
     bool pushUndo(CLayerData* obj, const sBox& box, udCmdName cn);
+    // An image step of box of layer obj whose pixels change only inside changed (see above).
+    bool pushUndo(CLayerData* obj, const sBox& box, udCmdName cn, const std::vector<sRect>& changed);
     // A value step of layer obj (cn from udcnValueLayerTrans to udcnValueLayerClipping, the
     // name excepted), pushed before the attribute changes.
     bool pushUndo(CLayerData* obj, LDATA val1, LDATA val2, udCmdName cn);

@@ -458,6 +458,15 @@ bool CopyBlock(CBlockImage& dst, int32_t di, const CBlockImage& src, int32_t si)
 
 }  // namespace
 
+bool CBlockImage::copyBlock(int32_t di, const CBlockImage& src, int32_t si)
+{
+    if (di < 0 || di >= blockCount() || si < 0 || si >= src.blockCount() || src.unit_ != unit_ ||
+        src.pixelBytes_ != pixelBytes_)
+        return false;
+    if (&src == this && si == di) return true;
+    return CopyBlock(*this, di, src, si);
+}
+
 bool CBlockImage::simpleCopy(const CBlockImage& src)
 {
     if (!enable_ || !src.enable_ || src.unit_ != unit_ || src.pixelBytes_ != pixelBytes_) return false;

@@ -150,6 +150,9 @@ public:
     // The same for the blocks of a box widened to whole blocks. The offset dpos - box must be a
     // whole number of blocks, else nothing is copied and the result is false.
     bool simpleCopy(const CBlockImage& src, sPos dpos, sBox box);
+    // Block di takes what block si of src holds: its memory's bytes, or its solid value. False for
+    // an index off either grid, other kinds, or a block that cannot be committed.
+    bool copyBlock(int32_t di, const CBlockImage& src, int32_t si);
 
     // Bounding rectangle, in block columns and rows, of the committed blocks; right < left when
     // there is none.

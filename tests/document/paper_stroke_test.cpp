@@ -198,6 +198,62 @@ TEST(PaperStroke, SameStrokesGiveIdenticalLayers)
 
 namespace {
 
+// Which blocks hold memory, the solid value of the others and the bytes of the held ones.
+void ExpectSameBlocks(const CBlockVMTC& a, const CBlockVMTC& b, const char* what)
+{
+    ASSERT_EQ(a.blockCount(), b.blockCount()) << what;
+    for (int32_t i = 0; i < a.blockCount(); ++i) {
+        ASSERT_EQ(a.isCommitted(i), b.isCommitted(i)) << what << ", block " << i;
+        if (a.isCommitted(i))
+            ASSERT_EQ(0, std::memcmp(a.blockMemory(i), b.blockMemory(i), a.BlockBytes())) << what << ", block " << i;
+        else
+            ASSERT_EQ(a.blockColor(i), b.blockColor(i)) << what << ", block " << i;
+    }
+}
+
+// A stroke's end writes back and saves for undo only the blocks its dabs met (and commits the
+// solid blocks of its box): block for block, commit or not, the layer ends as a copy of the whole
+// box into it would leave it, and undo and redo bring back exactly the blocks before and after.
+TEST(PaperStroke, StrokeEndChangesTheBlocksAWholeBoxCopyWould)
+{
+    StrokeDoc doc;
+    // Strokes crossing each other and the edges, so that boxes hold committed, solid, touched
+    // and untouched blocks, at a small and a large radius.
+    const struct {
+        float x0, y0, x1, y1, r;
+    } strokes[] = {{30, 40, 300, 90, 6}, {20, 400, 610, 20, 3}, {500, 470, 630, 200, 24}, {100, 300, 140, 310, 40}};
+    for (const auto& st : strokes) {
+        SPenParam pp;
+        InitPenParam(pp, st.r);
+        doc.paper->getPenRender5().changePenParam(pp);
+        std::unique_ptr<CBlockVMTC> before = CBlockVMTC::CreateCopy(*doc.layer().Image());
+        ASSERT_TRUE(before);
+        constexpr int kSamples = 60;
+        for (int i = 0; i < kSamples; ++i) {
+            const float t = float(i) / float(kSamples - 1);
+            const float x = st.x0 + (st.x1 - st.x0) * t, y = st.y0 + (st.y1 - st.y0) * t + 30.0f * std::sin(8.0f * t);
+            if (i == 0) ASSERT_TRUE(doc.paper->eventStrokeBegin5(doc.flow(), doc.stroke, x, y, 0.8f, true));
+            else ASSERT_TRUE(doc.paper->eventStrokeAdd5(doc.flow(), doc.stroke, x, y, 0.8f, true));
+        }
+        sBox all;
+        doc.paper->getStrokeMngr5().getUpdateAllBox(all);
+        ASSERT_EQ(doc.flow().viewPos, (sPos{0, 0}));
+        std::unique_ptr<CBlockVMTC> expected = CBlockVMTC::CreateCopy(*before);
+        ASSERT_TRUE(expected->clipping(&all));
+        ASSERT_TRUE(expected->bltFrom(doc.flow().Image(), all.pos(), all, 255));
+        sBox end;
+        ASSERT_TRUE(doc.paper->eventStrokeEnd5(doc.flow(), doc.stroke, end, true));
+        ExpectSameBlocks(*doc.layer().Image(), *expected, "after the stroke");
+        std::unique_ptr<CBlockVMTC> after = CBlockVMTC::CreateCopy(*doc.layer().Image());
+        sRect rect;
+        udUpdateType updt = 0;
+        ASSERT_TRUE(doc.paper->eventLayerUndo(doc.flow(), 0, rect, updt));
+        ExpectSameBlocks(*doc.layer().Image(), *before, "after its undo");
+        ASSERT_TRUE(doc.paper->eventLayerRedo(doc.flow(), 0, rect, updt));
+        ExpectSameBlocks(*doc.layer().Image(), *after, "after its redo");
+    }
+}
+
 TEST(PaperLifecycle, CreateRefusesAbsurdSizes)
 {
     const int32_t sizes[][4] = {{10001, 10, 10, 10}, {10, 0, 10, 10}, {10, 10, -3, 10}, {10, 10, 10, 10001}};
