@@ -14,6 +14,7 @@
 #include "base/command_line.h"
 #include "base/profile.h"
 #include "controls/appearance.h"
+#include "platform/instance.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/message_boxes_ui.h"
 
@@ -58,12 +59,20 @@ int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
   UseJapaneseDatesWhenUnset();
   QApplication app(argc, argv);
   InstallToolkitTranslations();
+  // One running program per user: a second start hands its files to the first and ends. The
+  // lock stays held until this program ends.
+  platform::TInstanceLock instanceLock;
+  std::vector<std::string> files;
+  for (const std::string& f : cl.Files)
+    if (!f.empty()) files.push_back(std::filesystem::absolute(f).string());
+  if (platform::StartSingleInstance(instanceLock, false, files) == 1) return 0;
   LoadAppProfile(AppProfile());
   SetSysColor32();
   int rc = 0;
   {
     TMainForm form;
     InstallMessageBoxes(&form);
+    form.startInstanceServer();
     if (AppProfile().mainWinMax)
       form.showMaximized();
     else

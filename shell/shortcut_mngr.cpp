@@ -206,9 +206,9 @@ bool CShortCutMngr::getKey(uint16_t command, uint16_t& key, bool& shift) const
     return true;
 }
 
-SShiftState CShortCutMngr::getshiftState(int idx) const
+SShortCutShift CShortCutMngr::getshiftState(int idx) const
 {
-    SShiftState s;
+    SShortCutShift s;
     if (const CShortCutObj* o = getObj(idx)) {
         s.shift = o->FShift;
         s.alt = o->FAlt;

@@ -24,7 +24,7 @@ struct CShortCutObj {
 };
 
 // The modifier set of a row, as the menus combine it with the key.
-struct SShiftState {
+struct SShortCutShift {
     bool shift = false, alt = false, ctrl = false;
 };
 
@@ -82,7 +82,7 @@ public:
     bool getCommandFromKey(uint16_t key, bool shift, bool ctrl, bool alt, uint16_t& command) const override;
     // Key and Shift of the first row of command; false when none.
     bool getKey(uint16_t command, uint16_t& key, bool& shift) const;
-    SShiftState getshiftState(int idx) const;
+    SShortCutShift getshiftState(int idx) const;
     std::string getKeyString(int idx) const;
     static std::string getShortCutText(uint16_t key, bool shift, bool ctrl, bool alt);
     static std::string getShiftStateStirng(bool shift, bool ctrl, bool alt);

@@ -5,12 +5,14 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -169,6 +171,7 @@ bool TPreviewFrame::eventFilter(QObject* watched, QEvent* e)
 
 TPreviewFileDialog::TPreviewFileDialog(QWidget* parent, TOpenFilterType kind) : QFileDialog(parent), m_kind(kind)
 {
+    setObjectName(QStringLiteral("FileDialog"));
     setOption(QFileDialog::DontUseNativeDialog, true);
     setNameFilters(QtFilters(kind));
     setDefaultSuffix(QString::fromStdString(GetDefaultExtension(kind)));
@@ -187,6 +190,11 @@ TPreviewFileDialog::TPreviewFileDialog(QWidget* parent, TOpenFilterType kind) : 
         QObject::connect(this, &QFileDialog::currentChanged, m_frame, &TPreviewFrame::showFile);
     }
     if (IsSaveKind(kind)) QObject::connect(this, &QFileDialog::filterSelected, this, [this](const QString& f) { typeChanged(f); });
+    // Wide enough that the kinds and dates of the files are read whole beside the preview.
+    resize(std::max(width(), 820 + (m_frame ? kFrameWidth : 0)), std::max(height(), 480));
+    if (auto* list = findChild<QTreeView*>())
+        for (int column = 1; column < list->header()->count(); ++column)
+            list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 TPreviewFileDialog::~TPreviewFileDialog() = default;

@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QHeaderView>
-#include <QTreeView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +32,9 @@
 #include "events/wpe_packet.h"
 #include "events/event_mngr.h"
 #include "shell/command_table.h"
+#include "platform/instance.h"
+#include "shell/ui/about_box.h"
+#include "shell/ui/file_dialog.h"
 #include "shell/ui/new_document_dialog.h"
 #include "shell/ui/program_icon.h"
 
@@ -53,6 +54,8 @@ bool IsBuiltCommand(int32_t id)
         case cmdEventSaveAs: case cmdFileExit: case cmdEditUndo: case cmdEditRedo: case cmdViewZoomI:
         case cmdViewZoomO: case cmdViewZoomCancel: case cmdViewAtcualPixel: case cmdViewSizeFit: case cmdViewRot0:
         case cmdViewRot90: case cmdViewRot270: case cmdViewRot180: case cmdViewFlipHor: case cmdViewAA:
+        case cmdFileScanner: case cmdFilePrinterSetup: case cmdFilePrintPreview: case cmdFilePrint:
+        case cmdEditShortCuts: case cmdEditPreferences: case cmdAboutBox:
             return true;
         default:
             return false;
@@ -64,23 +67,6 @@ bool IsEditField(const QWidget* w)
 {
     return w != nullptr && (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
                             qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w));
-}
-
-QString FilterOf(eFileDialogKind kind)
-{
-    switch (kind) {
-        case eFileDialogKind::ofAllImagesR:
-            return QString::fromUtf8("画像ファイル (*.kvi *.png *.bmp *.jpg *.jpeg *.psd *.wpb);;Kestrova (*.kvi);;"
-                                     "PNG (*.png);;BMP (*.bmp);;JPEG (*.jpg *.jpeg);;PSD (*.psd);;WPB (*.wpb);;"
-                                     "すべてのファイル (*)");
-        case eFileDialogKind::ofAllImagesW:
-            return QString::fromUtf8("Kestrova (*.kvi);;PNG (*.png);;BMP (*.bmp);;PSD (*.psd)");
-        case eFileDialogKind::ofLayerImagesW:
-            return QString::fromUtf8("PNG (*.png);;BMP (*.bmp)");
-        case eFileDialogKind::ofEventW:
-            return QString::fromUtf8("イベントファイル (*.ke5)");
-    }
-    return {};
 }
 
 }  // namespace
@@ -99,11 +85,22 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     buildActions();
     buildMenus();
     buildStatusBar();
+    initShortCuts();
+    setAcceptDrops(true);
     const CAppProfile& p = AppProfile();
-    if (p.mainWinSizeW > 0 && p.mainWinSizeH > 0)
+    if (p.mainWinSizeW > 0 && p.mainWinSizeH > 0) {
+        // The bounds the window last had when not maximised, kept on the screen.
         resize(p.mainWinSizeW, p.mainWinSizeH);
-    else
+        QPoint at(p.mainWinPosX, p.mainWinPosY);
+        if (const QScreen* sc = QGuiApplication::primaryScreen()) {
+            const QRect avail = sc->virtualGeometry();
+            at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - width() + 1)));
+            at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() - height() + 1)));
+        }
+        move(at);
+    } else {
         resize(kDesignedWidth, kDesignedHeight + 60);
+    }
     // The menu bar cannot wrap: the window opens wide enough for every menu, where the screen allows.
     int wide = menuBarFullWidth();
     if (const QScreen* sc = screen()) wide = std::min(wide, sc->availableGeometry().width());
@@ -256,6 +253,14 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
         case cmdFileSaveAs: return w && w->canSave();
         case cmdEventSaveAs: return w && w->canSaveEvent();
         case cmdFileExit: return true;
+        // A printer is always there: the PDF writer.
+        case cmdFilePrinterSetup:
+        case cmdFilePrintPreview:
+        case cmdFilePrint: return w && w->canAcceptEditCmd(false, false, true);
+        case cmdFileScanner: return canAcceptFileCmd();
+        case cmdEditShortCuts:
+        case cmdEditPreferences:
+        case cmdAboutBox: return true;
         case cmdEditUndo: return w && w->canUndo();
         case cmdEditRedo: return w && w->canRedo();
         case cmdViewZoomI:
@@ -300,6 +305,13 @@ void TMainForm::execute(int32_t id)
             if (w) w->exportEventDlg(false);
             break;
         case cmdFileExit: close(); break;
+        case cmdFileScanner: newDocumentFromScanner(); break;
+        case cmdFilePrinterSetup: printerSetup(); break;
+        case cmdFilePrintPreview: printPreview(); break;
+        case cmdFilePrint: printDocument(); break;
+        case cmdEditShortCuts: editShortCuts(); break;
+        case cmdEditPreferences: editPreferences(); break;
+        case cmdAboutBox: ShowAboutBox(this); break;
         case cmdEditUndo:
             if (w) w->Undo();
             break;
@@ -625,21 +637,16 @@ bool TMainForm::executeFileDialog(std::string& path, eFileDialogKind kind, const
                                   const std::string& folder)
 {
     if (m_fileDialog) return m_fileDialog(path, kind, proposed, folder);
-    const QString start = QString::fromStdString(folder.empty() ? proposed : (fs::path(folder) / proposed).string());
-    const bool open = kind == eFileDialogKind::ofAllImagesR;
-    QFileDialog dlg(this, QString(), start, FilterOf(kind));
-    dlg.setObjectName(QStringLiteral("FileDialog"));
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dlg.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    // Wide enough that the kinds and dates of the files are read whole.
-    dlg.resize(std::max(dlg.width(), 820), std::max(dlg.height(), 480));
-    if (auto* list = dlg.findChild<QTreeView*>())
-        for (int column = 1; column < list->header()->count(); ++column)
-            list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-    path = dlg.selectedFiles().front().toStdString();
-    return true;
+    // Every file dialog is the program's own, with its kind's filters and the preview.
+    TOpenFilterType k = ofAllImagesR;
+    switch (kind) {
+        case eFileDialogKind::ofAllImagesR: k = ofAllImagesR; break;
+        case eFileDialogKind::ofAllImagesW: k = ofAllImagesW; break;
+        case eFileDialogKind::ofLayerImagesW: k = ofLayerImagesW; break;
+        case eFileDialogKind::ofEventW: k = ofEventsW; break;
+    }
+    std::string f = folder;
+    return ExecuteFileDialog(this, path, k, proposed, &f, nullptr);
 }
 
 // ---- status bar ----
@@ -703,31 +710,21 @@ void TMainForm::closeEvent(QCloseEvent* e)
     }
     CAppProfile& p = AppProfile();
     p.mainWinMax = isMaximized();
-    p.mainWinPosX = x();
-    p.mainWinPosY = y();
-    p.mainWinSizeW = width();
-    p.mainWinSizeH = height();
+    // A maximised window keeps the bounds it had before, so that the next start can restore them:
+    // the frame's place (the client area's less the frame) and the client area's size.
+    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    const QPoint frame = geometry().topLeft() - pos();
+    p.mainWinPosX = normal.x() - frame.x();
+    p.mainWinPosY = normal.y() - frame.y();
+    p.mainWinSizeW = normal.width();
+    p.mainWinSizeH = normal.height();
     e->accept();
-}
-
-bool TMainForm::runKeypadShortcut(QObject* watched, const QKeyEvent& k)
-{
-    // Keypad keys reach the toolkit's shortcut matching without their keypad mark on some window
-    // systems, so Ctrl+Num++ would never match its own binding; this window matches them itself.
-    if (!(k.modifiers() & Qt::KeypadModifier) || k.isAutoRepeat()) return false;
-    if (QApplication::activeModalWidget() != nullptr) return false;
-    if (watched->isWidgetType() && IsEditField(static_cast<QWidget*>(watched))) return false;
-    const QKeySequence pressed(k.keyCombination());
-    for (auto& [a, def] : m_actions) {
-        if (!a->isEnabled() || !a->shortcuts().contains(pressed)) continue;
-        a->trigger();
-        return true;
-    }
-    return false;
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e)
 {
+    if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) && routeKeyEvent(watched, e))
+        return true;
     switch (e->type()) {
         case QEvent::TabletEnterProximity:
             m_tablet.setProximity(true);
@@ -735,25 +732,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
         case QEvent::TabletLeaveProximity:
             m_tablet.setProximity(false);
             break;
-        case QEvent::ShortcutOverride: {
+        case QEvent::ShortcutOverride:
             // The update rules decide before a bound key executes.
             updateActions();
-            auto* k = static_cast<QKeyEvent*>(e);
-            if (runKeypadShortcut(watched, *k)) {
-                // Taken: the toolkit looks no further, and the key press that follows is dropped.
-                k->accept();
-                m_keypadKeyTaken = k->key();
-                return true;
-            }
             break;
-        }
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto* k = static_cast<QKeyEvent*>(e);
-            if (e->type() == QEvent::KeyPress && m_keypadKeyTaken != 0 && k->key() == m_keypadKeyTaken) {
-                m_keypadKeyTaken = 0;
-                return true;
-            }
             if (k->key() != Qt::Key_Space || !watched->isWidgetType()) break;
             if (IsEditField(static_cast<QWidget*>(watched))) break;
             if (TDrawWindow* w = AC()) w->setSpaceDown(e->type() == QEvent::KeyPress);

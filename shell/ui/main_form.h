@@ -14,12 +14,16 @@
 #include <vector>
 
 #include "palette/tool_form_model.h"
-#include "shell/new_document_model.h"
+#include "palette/tool_selection.h"
 #include "platform/tablet.h"
+#include "shell/new_document_model.h"
+#include "shell/shortcut_mngr.h"
 #include "window/ui/draw_window.h"
 #include "window/ui/draw_window_shell.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QKeyEvent;
 class QLabel;
 class QMdiArea;
@@ -27,6 +31,9 @@ class QMenu;
 class QTimer;
 struct SActionDef;
 
+namespace platform {
+class TInstanceServer;
+}
 
 // Status bar panels, left to right.
 enum eStatusItem : uint8_t {
@@ -95,13 +102,44 @@ public:
                            const std::string& folder) override;
     void drawWindowDestroyed(TDrawWindow* w) override;
 
+    // ---- shortcuts and keys (main_form_keys.cpp) ----
+    CShortCutMngr& ShortCutMngr() { return FShortCutMngr; }
+    TToolSelection& toolSelection() { return m_toolSelection; }
+    // Applies the table to the actions: each shows its first key in its menu and answers them all.
+    void setShortCutKey();
+    // Plain Backspace, Enter, Insert and Delete belong to the document window, never to an action.
+    static bool isActionShortCutKey(uint16_t key, bool shift, bool ctrl, bool alt);
+    // The action bound to the key runs (when enabled); false when none took it. Enter never does.
+    bool executeShortCut(uint16_t key, bool shift, bool ctrl, bool alt);
+    // The shortcut setup dialog; on OK the actions, the palette's key tables and the file follow.
+    int editShortCuts();
+    void editPreferences();
+    // Tests answer the dialogs these open.
+    using ShortCutSetupFn = std::function<int(CShortCutMngr& table)>;
+    void setShortCutSetupDialog(ShortCutSetupFn fn) { m_shortCutDialog = std::move(fn); }
+
+    // ---- files from outside (main_form_extras.cpp) ----
+    // A path handed over by a second start: opened, and the window brought to the front.
+    bool openHandedOver(const std::string& path);
+    void raiseToFront();
+    // The listening side of the single instance (not in render mode).
+    bool startInstanceServer();
+    void openDroppedFiles(const std::vector<std::string>& paths);
+    TDrawWindow* newDocumentFromScanner();
+    void printPreview();
+    void printDocument();
+    void printerSetup();
+    // Tests answer the print dialog (true: print) and the scanner's source choice.
+    using PrintConfirmFn = std::function<bool()>;
+    void setPrintConfirm(PrintConfirmFn fn) { m_printConfirm = std::move(fn); }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
-    // A keypad key bound to an enabled action runs it; true when one ran.
-    bool runKeypadShortcut(QObject* watched, const QKeyEvent& k);
     void buildActions();
     void buildMenus();
     // The width at which the menu bar shows every menu.
@@ -117,6 +155,12 @@ private:
     // Layered PSD files and the older layered file, each with its own reader.
     TDrawWindow* openPSD(const std::string& path);
     TDrawWindow* openWPB(const std::string& path);
+    // The message hook's key routing (main_form_keys.cpp): true when the key was taken.
+    void initShortCuts();
+    bool routeKeyEvent(QObject* watched, QEvent* e);
+    bool handleKeyDown(QWidget* target, uint16_t key, bool shift, bool ctrl, bool alt, bool repeat);
+    bool handleSysKeyDown(uint16_t key, bool shift, bool ctrl, bool alt);
+    bool runBoundAction(uint16_t key, bool shift, bool ctrl, bool alt);
 
     QMdiArea* m_mdi = nullptr;
     TToolFormModel m_tool;
@@ -133,8 +177,14 @@ private:
     sPos m_csrPos{0, 0};
     uint32_t m_lastStroke = 0;
     QPointer<TDrawWindow> m_lastActive;
-    int m_keypadKeyTaken = 0;
     NewDocumentDialogFn m_newDialog;
     FileDialogFn m_fileDialog;
     std::function<bool(int32_t)> m_commandObserver;
+    CShortCutMngr FShortCutMngr;
+    TToolSelection m_toolSelection{m_tool};
+    // The key press that follows a key the routing took at its shortcut override.
+    int m_swallowKey = 0;
+    ShortCutSetupFn m_shortCutDialog;
+    PrintConfirmFn m_printConfirm;
+    std::unique_ptr<platform::TInstanceServer> m_instanceServer;
 };

@@ -56,6 +56,8 @@ struct GuiSession {
                ("kestrova_gui_" + std::to_string(getpid()) + "_" + std::to_string(reinterpret_cast<uintptr_t>(this))))
                   .string();
         std::filesystem::create_directories(dir);
+        // The shortcut file and the other presets live in the session's own folder.
+        p.presetPath = dir;
         form = std::make_unique<TMainForm>();
         form->setNewDocumentDialog([this](TNewDocumentValue& v) {
             const std::string name = v.Name;

@@ -194,7 +194,8 @@ TEST(MainFormSession, MenusCarryEveryCommandAndOnlyBuiltOnesAreEnabled)
     for (int32_t id : {80, 128, 161, 64, 17, 24})
         EXPECT_FALSE(s.form->action(id)->isEnabled()) << id;
     EXPECT_EQ(s.form->action(cmdFileNew)->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-    EXPECT_EQ(s.form->action(cmdFileNew)->text(), QString::fromUtf8("新規作成(&N)..."));
+    // The menu shows the shortcut table's own text for the key.
+    EXPECT_EQ(s.form->action(cmdFileNew)->text(), QString::fromUtf8("新規作成(&N)...\tCtrl+N"));
 }
 
 // Close questions: an unmodified document closes silently; Cancel keeps a modified one; No

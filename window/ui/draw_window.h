@@ -119,6 +119,11 @@ public:
     // The main window's 250 ms step: the marching ants advance.
     void Timer1Timer();
 
+    // A keyboard-only command of the shortcut table that the window serves (the canvas zoom keys);
+    // false for one it does not (window/ui/draw_window_keys.cpp).
+    static constexpr uint16_t kCmdCanvasZoomIn = 1328, kCmdCanvasZoomOut = 1329;
+    bool shortcutCommand(uint16_t command);
+
     // Takes the profile's undo depth and scroll-bar choice (window/ui/draw_window_profile.cpp).
     void dispatchProfile(bool mk);
 

@@ -1,0 +1,124 @@
+// Files that reach the main window from outside (dropped on it, or handed over by a second start),
+// and the commands that go out to devices: printing and scanning.
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QUrl>
+
+#include <filesystem>
+
+#include "base/resource_strings.h"
+#include "base/warning.h"
+#include "platform/instance.h"
+#include "shell/ui/main_form.h"
+#include "shell/ui/print_dialog.h"
+#include "shell/ui/scanner_acquire.h"
+#include "window/ui/print_document.h"
+
+namespace fs = std::filesystem;
+
+// ---- files from outside ----
+
+void TMainForm::raiseToFront()
+{
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+}
+
+bool TMainForm::openHandedOver(const std::string& path)
+{
+    TDrawWindow* w = openFile(path);
+    if (w) raiseToFront();
+    return w != nullptr;
+}
+
+bool TMainForm::startInstanceServer()
+{
+    if (m_renderMode) return false;
+    m_instanceServer = std::make_unique<platform::TInstanceServer>(
+        platform::eInstanceKind::ordinary, [this](const std::string& p) { return openHandedOver(p); },
+        [this] { raiseToFront(); });
+    if (m_instanceServer->listen()) return true;
+    m_instanceServer.reset();
+    return false;
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* e)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& u : e->mimeData()->urls())
+        if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
+    e->acceptProposedAction();
+    openDroppedFiles(paths);
+}
+
+void TMainForm::openDroppedFiles(const std::vector<std::string>& paths)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const std::string& p : paths) {
+        // openFile names a missing file itself; a file that opens no window is reported here.
+        std::error_code ec;
+        if (!fs::is_regular_file(p, ec)) {
+            openFile(p);
+            continue;
+        }
+        if (!openFile(p)) ShowWarningMessage(FormatResString(rsImageOpenFailedFmt, p.c_str()));
+    }
+    QApplication::restoreOverrideCursor();
+    raiseToFront();
+}
+
+// ---- devices ----
+
+TDrawWindow* TMainForm::newDocumentFromScanner()
+{
+    // The tablet rests while the scanner's own dialogs run.
+    m_tablet.Close();
+    TDrawWindow* w = NewDocumentFromScanner(this, [this] { return CreateMDIChild(""); });
+    m_tablet.Open();
+    updateActions();
+    return w;
+}
+
+void TMainForm::printerSetup()
+{
+    QPageSetupDialog dlg(&CurrentPrinter(), this);
+    dlg.exec();
+}
+
+void TMainForm::printDocument()
+{
+    TDrawWindow* w = AC();
+    if (!w) return;
+    PrintPaper(*w, [this](QPrinter& printer) {
+        if (m_printConfirm) return m_printConfirm();
+        QPrintDialog dlg(&printer, this);
+        return dlg.exec() == QDialog::Accepted;
+    });
+}
+
+void TMainForm::printPreview()
+{
+    TDrawWindow* w = AC();
+    if (!w || !w->document()) return;
+    w->waitMergeLevel0();
+    const sSize size = w->document()->PaperSize();
+    const int32_t ppi = PrintResolution(w->document()->PaperDPI());
+    const int result = ShowPrintPreviewDialog(
+        w->printValue(), size, ppi,
+        [w](TMTC& image, const sRect& rect, sSize repeat, int32_t quality) {
+            DrawPrintFormPreview(*w, image, rect, repeat, quality);
+        },
+        this);
+    if (result == 1) printDocument();
+}

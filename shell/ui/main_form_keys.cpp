@@ -1,0 +1,218 @@
+// The main window's keys: the shortcut table applied to the actions, and the routing every key
+// takes before anything else sees it: the document window's own keys, the palette's tool keys,
+// then the action bound to the key. The table is read at every key, so a changed binding holds at
+// once.
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "base/profile.h"
+#include "document/paper.h"
+#include "platform/virtual_keys.h"
+#include "shell/command_table.h"
+#include "shell/ui/main_form.h"
+#include "shell/ui/preference_dialog.h"
+#include "shell/ui/shortcut_setup_dialog.h"
+
+using namespace platform;
+
+namespace {
+
+// Keyboard-only commands the main window serves.
+enum : uint16_t { kCmdFilterRepeatAsk = 1280, kCmdNextDocument = 1312, kCmdPreviousDocument = 1313 };
+
+bool IsEditField(const QWidget* w)
+{
+    return w != nullptr && (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+                            qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w));
+}
+
+bool IsModifierKey(uint16_t vk) { return vk >= vkShift && vk <= vkMenu; }
+
+// The caption before its key text.
+QString BareCaption(const QString& text)
+{
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    return tab < 0 ? text : text.left(tab);
+}
+
+QKeySequence SequenceOf(const CShortCutObj& o)
+{
+    int key = 0;
+    bool keypad = false;
+    if (!QtKeyFromVirtualKey(o.FKey, key, keypad)) return {};
+    Qt::KeyboardModifiers m;
+    if (o.FShift) m |= Qt::ShiftModifier;
+    if (o.FCtrl) m |= Qt::ControlModifier;
+    if (o.FAlt) m |= Qt::AltModifier;
+    if (keypad) m |= Qt::KeypadModifier;
+    return QKeySequence(QKeyCombination(m, Qt::Key(key)));
+}
+
+}  // namespace
+
+void TMainForm::initShortCuts()
+{
+    FShortCutMngr.shortCutPath = (std::filesystem::path(AppProfile().presetPath) / "keyConfig.ksl").string();
+    FShortCutMngr.load();
+    FShortCutMngr.setType();
+    setShortCutKey();
+    m_toolSelection.setShortCuts(&FShortCutMngr);
+    m_toolSelection.onSubKindChange = [this](uint8_t sub) {
+        TDrawWindow* w = AC();
+        if (w) w->dispatch().updateEventProcs(true);
+        m_tool.FToolSubMode = sub;
+        if (w) w->dispatch().updateEventProcs(false);
+    };
+    m_toolSelection.windowTransforming = [this] {
+        TDrawWindow* w = AC();
+        return w && w->document() && w->document()->FreeTransformer() != nullptr;
+    };
+    m_toolSelection.windowPlaying = [this] { return AC() && AC()->isEventPlaying(); };
+    m_toolSelection.onEventWait = [](int32_t ms) { AppProfile().eventWait = ms; };
+}
+
+bool TMainForm::isActionShortCutKey(uint16_t key, bool shift, bool ctrl, bool alt)
+{
+    if (shift || ctrl || alt) return true;
+    return key != vkBack && key != vkReturn && key != vkInsert && key != vkDelete;
+}
+
+void TMainForm::setShortCutKey()
+{
+    if (FShortCutMngr.count() == 0) return;
+    for (auto& [a, def] : m_actions) {
+        const int32_t tag = def->id;
+        QList<QKeySequence> keys;
+        QString shown;
+        bool found = false;
+        for (int i = 0; i < FShortCutMngr.count(); ++i) {
+            const CShortCutObj& o = *FShortCutMngr.getObj(i);
+            if (tag == 0 || o.FCommand != tag) continue;
+            const QKeySequence seq = SequenceOf(o);
+            if (!found) shown = QString::fromStdString(FShortCutMngr.getKeyString(i));
+            found = true;
+            if (!seq.isEmpty() && isActionShortCutKey(o.FKey, o.FShift, o.FCtrl, o.FAlt)) keys << seq;
+        }
+        // Every key of the table replaces what the action answered before: a binding removed
+        // stops, and the menu shows the table's own text for the first key (also one that only
+        // the document window takes, such as plain Delete).
+        a->setShortcuts(keys);
+        a->setText(found ? BareCaption(a->text()) + QLatin1Char('\t') + shown : BareCaption(a->text()));
+    }
+}
+
+bool TMainForm::executeShortCut(uint16_t key, bool shift, bool ctrl, bool alt)
+{
+    if (FShortCutMngr.count() == 0 || !isActionShortCutKey(key, shift, ctrl, alt)) return false;
+    uint16_t command = 0;
+    if (!FShortCutMngr.getCommandFromKey(key, shift, ctrl, alt, command)) return false;
+    QAction* a = action(command);
+    if (!a || key == vkReturn) return false;
+    updateActions();
+    if (a->isEnabled()) a->trigger();
+    return true;
+}
+
+bool TMainForm::runBoundAction(uint16_t key, bool shift, bool ctrl, bool alt)
+{
+    // What the actions' own shortcuts do for keys nobody took: the bound action runs when its
+    // update rule enables it, Enter with a modifier included.
+    if (FShortCutMngr.count() == 0 || !isActionShortCutKey(key, shift, ctrl, alt)) return false;
+    uint16_t command = 0;
+    if (!FShortCutMngr.getCommandFromKey(key, shift, ctrl, alt, command)) return false;
+    QAction* a = action(command);
+    if (!a) return false;
+    updateActions();
+    if (!a->isEnabled()) return false;
+    a->trigger();
+    return true;
+}
+
+bool TMainForm::handleKeyDown(QWidget* target, uint16_t key, bool shift, bool ctrl, bool alt, bool repeat)
+{
+    TDrawWindow* w = AC();
+    if (w && w->isStrokingNow()) return false;
+    // An edit field keeps the keys typed into it; a key held down there reaches the routing.
+    if (IsEditField(target) && !repeat) return false;
+    if (w && w->document() && w->document()->hasCustomTextEditor()) return false;
+    if (w && !repeat) {
+        uint16_t command = 0;
+        if (FShortCutMngr.getCommandFromKey(key, shift, ctrl, alt, command)) {
+            switch (command) {
+                case kCmdNextDocument: m_mdi->activateNextSubWindow(); return true;
+                case kCmdPreviousDocument: m_mdi->activatePreviousSubWindow(); return true;
+                default:
+                    if (w->shortcutCommand(command)) return true;
+                    break;
+            }
+        }
+    }
+    const int32_t mask = (shift ? kShiftFlag : 0) | (alt ? kAltFlag : 0) | (ctrl ? kCtrlFlag : 0);
+    return m_toolSelection.ProcessKey(key, mask, AppProfile().ToolFindNext);
+}
+
+bool TMainForm::handleSysKeyDown(uint16_t key, bool shift, bool ctrl, bool alt)
+{
+    if (executeShortCut(key, shift, ctrl, alt)) return true;
+    if (FShortCutMngr.isActive()) return false;
+    // Alt+F4 in a document window closes the program.
+    if (key == vkF1 + 3 && !shift && !ctrl && AC()) {
+        close();
+        return true;
+    }
+    const int32_t mask = (shift ? kShiftFlag : 0) | (alt ? kAltFlag : 0) | (ctrl ? kCtrlFlag : 0);
+    return m_toolSelection.ProcessKey(key, mask, AppProfile().ToolFindNext);
+}
+
+bool TMainForm::routeKeyEvent(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && m_swallowKey != 0) {
+        // The press of a key already taken at its shortcut override does nothing more.
+        const bool same = static_cast<QKeyEvent*>(e)->key() == m_swallowKey;
+        m_swallowKey = 0;
+        return same;
+    }
+    if (e->type() != QEvent::ShortcutOverride || !watched->isWidgetType()) return false;
+    auto* target = static_cast<QWidget*>(watched);
+    // Dialogs, open menus and the shortcut setup keep their keys.
+    if (FShortCutMngr.isActive() || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        target->window() != this)
+        return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    const uint16_t vk = VirtualKeyFromQt(k->key(), k->modifiers() & Qt::KeypadModifier);
+    if (vk == 0 || IsModifierKey(vk)) return false;
+    const bool shift = k->modifiers() & Qt::ShiftModifier, ctrl = k->modifiers() & Qt::ControlModifier,
+               alt = k->modifiers() & Qt::AltModifier;
+    bool taken = alt ? handleSysKeyDown(vk, shift, ctrl, alt)
+                     : handleKeyDown(target, vk, shift, ctrl, alt, k->isAutoRepeat());
+    if (!taken && !alt) taken = runBoundAction(vk, shift, ctrl, alt);
+    if (!taken) return false;
+    e->accept();
+    m_swallowKey = k->key();
+    return true;
+}
+
+int TMainForm::editShortCuts()
+{
+    const int result = m_shortCutDialog ? m_shortCutDialog(FShortCutMngr) : ShowShortCutSetup(FShortCutMngr, this);
+    if (result == 1) {
+        setShortCutKey();
+        m_toolSelection.rebuildKeyTables();
+        FShortCutMngr.save();
+    }
+    if (TDrawWindow* w = AC()) w->dispatchProfile(false);
+    return result;
+}
+
+void TMainForm::editPreferences()
+{
+    ShowPreferenceDialog(this);
+    // What takes effect at once, whatever the answer.
+    if (TDrawWindow* w = AC()) w->dispatchProfile(false);
+}

@@ -1,0 +1,131 @@
+// Keys through the real main window: the shortcut table decides, the document window and the
+// palette take their keys first, and a changed binding holds at once.
+#include <QDoubleSpinBox>
+#include <QDockWidget>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include "shell/shortcut_setup_model.h"
+#include "tests/shell/replay_check.h"
+
+namespace {
+
+void Focus(GuiSession& s, TDrawWindow* w)
+{
+    s.form->activateWindow();
+    w->canvas()->setFocus();
+    QApplication::processEvents();
+}
+
+TEST(ShortcutKeys, CtrlZUndoes)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(200, 150);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::vector<uint32_t> blank = MergedRGB(w);
+    GuiSession::drag(w, {QPoint(20, 20), QPoint(120, 60), QPoint(160, 120)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    ASSERT_NE(MergedRGB(w), blank);
+    Focus(s, w);
+    QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(MergedRGB(w), blank);
+    QTest::keyClick(w->canvas(), Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_NE(MergedRGB(w), blank);
+}
+
+TEST(ShortcutKeys, ToolKeyStepsThroughItsTools)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(64, 48);
+    ASSERT_NE(w, nullptr);
+    Focus(s, w);
+    AppProfile().ToolFindNext = true;
+    std::vector<int> seen{ToolDetailToCommand(TToolDetail(s.form->tool().FToolMode))};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(w->canvas(), Qt::Key_A);
+        seen.push_back(ToolDetailToCommand(TToolDetail(s.form->tool().FToolMode)));
+    }
+    EXPECT_EQ(seen, (std::vector<int>{512, 513, 514, 512}));
+    // Without cycling the key selects its tool and Shift steps on.
+    // Without cycling the key selects the tool it remembers (at first the last of its tools) and
+    // Shift steps on.
+    AppProfile().ToolFindNext = false;
+    QTest::keyClick(w->canvas(), Qt::Key_S);
+    EXPECT_EQ(s.form->tool().FToolMode, tdEraser3);
+    QTest::keyClick(w->canvas(), Qt::Key_S, Qt::ShiftModifier);
+    EXPECT_EQ(s.form->tool().FToolMode, tdEraser5);
+    QTest::keyClick(w->canvas(), Qt::Key_S);
+    EXPECT_EQ(s.form->tool().FToolMode, tdEraser5);
+    QTest::keyClick(w->canvas(), Qt::Key_A);
+    EXPECT_EQ(s.form->tool().FToolMode, tdPencil5);
+}
+
+TEST(ShortcutKeys, HeldKeyInANumberFieldLeavesTheLayer)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(100, 80);
+    ASSERT_NE(w, nullptr);
+    GuiSession::drag(w, {QPoint(10, 10), QPoint(60, 40), QPoint(90, 70)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::vector<uint32_t> painted = MergedRGB(w);
+    // A number field of a pane of the main window has the focus; Delete and Backspace are held.
+    auto* dock = new QDockWidget(s.form.get());
+    auto* field = new QDoubleSpinBox(dock);
+    field->setRange(0, 1000);
+    field->setValue(123);
+    dock->setWidget(field);
+    s.form->addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->show();
+    field->setFocus();
+    QApplication::processEvents();
+    for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace})
+        for (int i = 0; i < 5; ++i) {
+            QKeyEvent over(QEvent::ShortcutOverride, key, Qt::NoModifier, QString(), i > 0);
+            QApplication::sendEvent(field, &over);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), i > 0);
+            QApplication::sendEvent(field, &press);
+        }
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(MergedRGB(w), painted);
+}
+
+TEST(ShortcutKeys, ReboundKeyHoldsAtOnce)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(300, 200);
+    ASSERT_NE(w, nullptr);
+    Focus(s, w);
+    const int32_t scale = w->view().FViewScale;
+    // "拡大表示" takes F11 in the setup dialog; F5, one of its keys, is removed.
+    s.form->setShortCutSetupDialog([](CShortCutMngr& table) {
+        TShortCutSetupModel m;
+        m.open(table);
+        m.selectGroup(smMenu, sbView);
+        for (size_t i = 0; i < m.lines().size(); ++i)
+            if (m.lines()[i].shortcut == "F5") m.selectLine(int(i));
+        m.keyDown(0x7A, false, false, false);  // F11
+        m.commit();
+        m.accept(table);
+        return 1;
+    });
+    EXPECT_EQ(s.form->editShortCuts(), 1);
+    EXPECT_TRUE(std::filesystem::exists(s.dir + "/keyConfig.ksl"));
+    QTest::keyClick(w->canvas(), Qt::Key_F5);
+    EXPECT_EQ(w->view().FViewScale, scale);
+    QTest::keyClick(w->canvas(), Qt::Key_F11);
+    EXPECT_GT(w->view().FViewScale, scale);
+    // The menu shows the first key still: Ctrl with the keypad plus.
+    EXPECT_TRUE(s.form->action(208)->text().endsWith(QString::fromUtf8("\tCtrl+Num++"))) << s.form->action(208)->text().toStdString();
+    // The same keys from the keypad and the main keyboard.
+    const int32_t before = w->view().FViewScale;
+    QTest::keyClick(w->canvas(), Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_LT(w->view().FViewScale, before);
+    QTest::keyClick(w->canvas(), Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(w->view().FViewScale, before);
+}
+
+}  // namespace
