@@ -29,6 +29,7 @@ public:
     std::function<void(uint8_t subKind)> onSubKindChange;  // the new sub-kind, force-ending a running one
     std::function<bool()> windowTransforming;
     std::function<bool()> windowPlaying;
+    std::function<bool()> windowBound;
     std::function<void(bool up)> onMoveLayer;
     std::function<void(bool up)> onSelectLayer;
     std::function<void(int32_t waitMs)> onEventWait;
@@ -47,7 +48,7 @@ public:
     void setToolDensityPercent(int32_t percent) override;
     bool stepBrush(bool next) override;
     void stepNibSize(bool up, bool shift) override;
-    bool hasWindow() const override { return static_cast<bool>(onMoveLayer); }
+    bool hasWindow() const override { return windowBound && windowBound(); }
     void moveActiveLayer(bool up) override;
     void selectVisibleLayer(bool up) override;
 

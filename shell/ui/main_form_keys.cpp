@@ -74,7 +74,11 @@ void TMainForm::initShortCuts()
         return w && w->document() && w->document()->FreeTransformer() != nullptr;
     };
     m_toolSelection.windowPlaying = [this] { return AC() && AC()->isEventPlaying(); };
+    m_toolSelection.windowBound = [this] { return AC() != nullptr; };
     m_toolSelection.onEventWait = [](int32_t ms) { AppProfile().eventWait = ms; };
+    m_toolSelection.onSelectLayer = [this](bool up) {
+        if (TDrawWindow* w = AC()) w->selectVisibleLayer(up);
+    };
 }
 
 bool TMainForm::isActionShortCutKey(uint16_t key, bool shift, bool ctrl, bool alt)

@@ -4,6 +4,8 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 
+#include "document/paper.h"
+
 #include <gtest/gtest.h>
 
 #include "shell/shortcut_setup_model.h"
@@ -62,6 +64,29 @@ TEST(ShortcutKeys, ToolKeyStepsThroughItsTools)
     EXPECT_EQ(s.form->tool().FToolMode, tdEraser5);
     QTest::keyClick(w->canvas(), Qt::Key_A);
     EXPECT_EQ(s.form->tool().FToolMode, tdPencil5);
+}
+
+TEST(ShortcutKeys, AltBracketsSelectTheShownLayerAboveAndBelow)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(64, 48);
+    ASSERT_NE(w, nullptr);
+    TPaper& p = *w->document();
+    {
+        std::lock_guard lk(w->documentLock());
+        ASSERT_TRUE(p.eventLayerAdd(p.getActiveFlow(), LM_STD, true));
+        ASSERT_TRUE(p.eventLayerAdd(p.getActiveFlow(), LM_STD, true));
+        p.EventLayerActive(&p.getActiveFlow(), 0);
+    }
+    ASSERT_EQ(p.getLayerCount(), 3);
+    Focus(s, w);
+    QTest::keyClick(w->canvas(), Qt::Key_BracketRight, Qt::AltModifier);
+    EXPECT_EQ(p.ActiveLayer(), 1);
+    QTest::keyClick(w->canvas(), Qt::Key_BracketRight, Qt::AltModifier);
+    QTest::keyClick(w->canvas(), Qt::Key_BracketRight, Qt::AltModifier);
+    EXPECT_EQ(p.ActiveLayer(), 2);
+    QTest::keyClick(w->canvas(), Qt::Key_BracketLeft, Qt::AltModifier);
+    EXPECT_EQ(p.ActiveLayer(), 1);
 }
 
 TEST(ShortcutKeys, HeldKeyInANumberFieldLeavesTheLayer)

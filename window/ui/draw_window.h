@@ -123,6 +123,8 @@ public:
     // false for one it does not (window/ui/draw_window_keys.cpp).
     static constexpr uint16_t kCmdCanvasZoomIn = 1328, kCmdCanvasZoomOut = 1329;
     bool shortcutCommand(uint16_t command);
+    // Makes the next shown layer up (or down) the stack the active one.
+    bool selectVisibleLayer(bool up);
 
     // Takes the profile's undo depth and scroll-bar choice (window/ui/draw_window_profile.cpp).
     void dispatchProfile(bool mk);

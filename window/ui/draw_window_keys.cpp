@@ -1,4 +1,5 @@
 // The keyboard-only commands of the shortcut table that a document window serves itself.
+#include "document/layer_data.h"
 #include "window/ui/draw_window.h"
 
 bool TDrawWindow::shortcutCommand(uint16_t command)
@@ -13,4 +14,25 @@ bool TDrawWindow::shortcutCommand(uint16_t command)
         default:
             return false;
     }
+}
+
+bool TDrawWindow::selectVisibleLayer(bool up)
+{
+    if (!paper || !canAcceptEditCmd(true, false, true)) return false;
+    int32_t found = -1;
+    {
+        std::lock_guard lk(m_docMutex);
+        const int32_t n = paper->getLayerCount();
+        // The next layer up (or down) the stack that is shown; none past the ends.
+        for (int32_t i = paper->ActiveLayer() + (up ? 1 : -1); i >= 0 && i < n; i += up ? 1 : -1) {
+            const CLayerData* l = paper->getLayerData(i);
+            if (l && l->Visible()) {
+                found = i;
+                break;
+            }
+        }
+        if (found < 0 || !paper->EventLayerActive(&paper->getActiveFlow(), found)) return false;
+    }
+    UpdateView();
+    return true;
 }
