@@ -1,6 +1,7 @@
 #include "image/scale_helpers.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "image/channel.h"
@@ -81,9 +82,54 @@ void Average2x2Row(sBGRA* dst, const sBGRA* top, const sBGRA* bottom, int32_t co
         Mean4(dst[i], top[2 * i], top[2 * i + 1], bottom[2 * i], bottom[2 * i + 1]);
 }
 
-void Average2x2AlphaRow(sBGRA* dst, const sBGRA* top, const sBGRA* bottom, int32_t count)
+namespace {
+
+// The thread sanitizer's runtime is not ready when the clones' resolver runs at load time.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define KV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KV_VECTOR_CLONES
+#endif
+
+typedef uint32_t u32x8 __attribute__((vector_size(32)));
+typedef int32_t i32x8 __attribute__((vector_size(32)));
+typedef float f32x8 __attribute__((vector_size(32)));
+
+}  // namespace
+
+// Eight outputs at a time: the even and odd pixels of both rows drawn apart, and each colour sum
+// (at most 255 x 1020, below 2^24) divided by the alpha sum in float, where the truncated
+// quotient is the integer one. An output without alpha keeps its colour bytes, as one at a time.
+KV_VECTOR_CLONES void Average2x2AlphaRow(sBGRA* dst, const sBGRA* top, const sBGRA* bottom, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i)
+    int32_t i = 0;
+    const u32x8 even = {0, 2, 4, 6, 8, 10, 12, 14}, odd = {1, 3, 5, 7, 9, 11, 13, 15};
+    const u32x8 byte = u32x8{} + 0xFF;
+    for (; i + 8 <= count; i += 8) {
+        u32x8 t0, t1, b0, b1, d;
+        std::memcpy(&t0, top + 2 * i, sizeof(t0));
+        std::memcpy(&t1, top + 2 * i + 8, sizeof(t1));
+        std::memcpy(&b0, bottom + 2 * i, sizeof(b0));
+        std::memcpy(&b1, bottom + 2 * i + 8, sizeof(b1));
+        std::memcpy(&d, dst + i, sizeof(d));
+        const u32x8 p[4] = {__builtin_shuffle(t0, t1, even), __builtin_shuffle(t0, t1, odd),
+                            __builtin_shuffle(b0, b1, even), __builtin_shuffle(b0, b1, odd)};
+        const u32x8 a[4] = {p[0] >> 24, p[1] >> 24, p[2] >> 24, p[3] >> 24};
+        const u32x8 sum = a[0] + a[1] + a[2] + a[3];
+        const u32x8 none = u32x8(sum == 0);
+        const f32x8 den = __builtin_convertvector(i32x8(sum | (none & 1)), f32x8);
+        u32x8 out = ((sum + 3) >> 2) << 24;
+        for (int c = 0; c < 3; ++c) {
+            const int sh = 8 * c;
+            const u32x8 n = ((p[0] >> sh) & byte) * a[0] + ((p[1] >> sh) & byte) * a[1] +
+                            ((p[2] >> sh) & byte) * a[2] + ((p[3] >> sh) & byte) * a[3];
+            const u32x8 q = u32x8(__builtin_convertvector(__builtin_convertvector(i32x8(n), f32x8) / den, i32x8));
+            out |= (q & byte) << sh;
+        }
+        out = (out & ~none) | (d & 0x00FFFFFFu & none);
+        std::memcpy(dst + i, &out, sizeof(out));
+    }
+    for (; i < count; ++i)
         MeanAlpha4(dst[i], top[2 * i], top[2 * i + 1], bottom[2 * i], bottom[2 * i + 1]);
 }
 
