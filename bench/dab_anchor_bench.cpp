@@ -1,7 +1,8 @@
 // The newest engine's dabs beside libmypaint laying the same dabs in the same run, single-threaded
 // (run it under `taskset -c N`):
-//  - single dabs at random centres on a 4000 x 4000 image, r = 2, 20 and 200, through the engine
-//    and the document's plain stroke pipeline (soft round nib, strength 0.8, painting over);
+//  - single dabs at random centres on a 4000 x 4000 working image (the document's own kind), r = 2,
+//    20 and 200, through the engine and the document's plain stroke pipeline (soft round nib,
+//    strength 0.8, painting over);
 //  - render mode on a recording of 500 strokes x 64 samples at r = 20 on 4000 x 4000, beside
 //    libmypaint laying the dabs that recording lays (captured while it was painted), one atomic
 //    section per stroke;
@@ -37,6 +38,7 @@ extern "C" {
 #include "document/paper_pixel_put.h"
 #include "events/event_file.h"
 #include "image/pixel_put.h"
+#include "image/tmtc.h"
 #include "playback/play_paper.h"
 #include "playback/render_mode_run.h"
 #include "tools/sample_session.h"
@@ -81,9 +83,14 @@ void BM_OurDab(benchmark::State& state) {
     SPenParam pp;
     InitPenParam(pp, r);
     render.changePenParam(pp);
-    // One image for every run: the benchmark library calls this function several times.
-    static std::vector<sBGRA> image(size_t(kSide) * kSide, sBGRA{.all = 0});
-    const SFlowImagePlane plane{image.data(), kSide, kSide, kSide};
+    // One image for every run (the benchmark library calls this function several times), made
+    // as the document makes its working copy of a layer.
+    static const std::unique_ptr<TMTC> image = [] {
+        auto t = std::make_unique<TMTC>(kSide, kSide);
+        t->PixelFill(0);
+        return t;
+    }();
+    const SFlowImagePlane plane{image->pixelAt(0, 0), kSide, kSide, image->pixelAt(0, 1) - image->pixelAt(0, 0)};
     const std::vector<SDab>& dabs = Centres(r);
     uint64_t pixels = 0;
     size_t i = 0;
@@ -438,7 +445,7 @@ int main(int argc, char** argv) {
     std::printf("\nours / libmypaint, same dabs, same run:\n");
     for (const char* r : {"2", "20", "200"}) {
         const double a = get(std::string("BM_OurDab/r:") + r), b = get(std::string("BM_MyPaintDab/r:") + r);
-        if (a > 0 && b > 0) std::printf("  dabs r=%-4s %10.0f vs %10.0f dabs/s  = %.2fx (goal >= 1.5x)\n", r, a, b, a / b);
+        if (a > 0 && b > 0) std::printf("  dabs r=%-4s %10.0f vs %10.0f dabs/s  = %.2fx (goal >= 2x)\n", r, a, b, a / b);
     }
     for (const char* r : {"2", "20"}) {
         const double a = get(std::string("BM_DocumentStroke/r:") + r + "/min_time:2.000");

@@ -598,16 +598,23 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
         SWindow wl, wr;
         evaluate(cmin, cmax - 3, &wl, &wr);
 
-        // Left rim, then right rim: supersampled until the first fully covered pixel.
+        // Left rim, then right rim: supersampled until the first fully covered pixel. A short
+        // line that is rim throughout finds its right columns in the right window.
         while (cmin <= cmax) {
-            if (!wl.has(cmin)) evaluate(cmin, cmin + 4, &wl, nullptr);
+            if (!wl.has(cmin)) {
+                if (wr.has(cmin)) wl = wr;
+                else evaluate(cmin, cmin + 4, &wl, nullptr);
+            }
             const int q = cmin - wl.base;
             if (wl.n[q] == kFullSamples) break;
             put(cmin, rimValue(wl, q));
             ++cmin;
         }
         while (cmax >= cmin) {
-            if (!wr.has(cmax)) evaluate(cmax - 7, cmax - 3, &wr, nullptr);
+            if (!wr.has(cmax)) {
+                if (wl.has(cmax)) wr = wl;
+                else evaluate(cmax - 7, cmax - 3, &wr, nullptr);
+            }
             const int q = cmax - wr.base;
             if (wr.n[q] == kFullSamples) break;
             put(cmax, rimValue(wr, q));

@@ -145,6 +145,13 @@ uint8_t* AllocBlock(size_t bytes, bool zero)
         if (m == MAP_FAILED)
             return nullptr;
         base = static_cast<uint8_t*>(m);
+#ifdef MADV_HUGEPAGE
+        // An image written whole is read all over (a brush's dabs land anywhere in the working
+        // copy): large pages spare a page-table walk at nearly every row a dab or a blit reaches.
+        // Memory nobody writes is left on small pages, so that it stays untouched.
+        if (reusable)
+            ::madvise(base, mapped, MADV_HUGEPAGE);
+#endif
     } else if (mapped == 0) {
         base = static_cast<uint8_t*>(std::aligned_alloc(kDibAlign, total));
         if (base == nullptr)
