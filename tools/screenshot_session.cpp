@@ -5,6 +5,9 @@
 // changed document and a warning. scripts/screenshot runs it on a virtual X screen.
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QPixmap>
 #include <QTimer>
 #include <QPointingDevice>
@@ -13,7 +16,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "base/profile.h"
@@ -74,9 +79,9 @@ bool Grab(const std::string& path)
 
 // Photographs the modal window that the next call opens, once it is shown, and closes it with
 // Esc as a person would.
-void GrabNextModal(const std::string& path, bool& ok)
+void GrabNextModal(const std::string& path, bool& ok, std::function<void(QWidget*)> prepare = {})
 {
-    QTimer::singleShot(400, [path, &ok] {
+    QTimer::singleShot(400, [path, &ok, prepare] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr) {
             std::fprintf(stderr, "screenshot: no dialog for %s\n", path.c_str());
@@ -85,6 +90,7 @@ void GrabNextModal(const std::string& path, bool& ok)
         }
         (void)QTest::qWaitForWindowExposed(modal);
         QTest::qWait(200);
+        if (prepare) prepare(modal);
         ok = Grab(path) && ok;
         QTest::keyClick(modal, Qt::Key_Escape);
     });
@@ -160,9 +166,27 @@ int main(int argc, char** argv)
     ok = Grab(out) && ok;
     ok = ProgramIcon().pixmap(128, 128).save(QString::fromStdString(Beside(out, "icon")), "PNG") && ok;
 
-    // The open dialog, the save question of the changed document (closed with Esc: cancel keeps
-    // it) and a warning.
-    GrabNextModal(Beside(out, "open_dialog"), ok);
+    // The open dialog with the picture just painted selected in it and shown in its preview, the
+    // save question of the changed document (closed with Esc: cancel keeps it) and a warning.
+    const std::string folder = (std::filesystem::temp_directory_path() / "kestrova_screenshot").string();
+    std::filesystem::create_directories(folder);
+    const std::string picture = folder + "/painting.png";
+    w->savePaper(picture, false);
+    AppProfile().loadPath = folder;
+    AppProfile().pictLoadExtIdx = 7;  // all pictures
+    GrabNextModal(Beside(out, "open_dialog"), ok, [&](QWidget* modal) {
+        // The folder lists its files a moment after the dialog shows; the picture is chosen then
+        // and its preview decoded.
+        QTest::qWait(500);
+        // Clicked in the list, as a person chooses it.
+        auto* list = modal->findChild<QTreeView*>();
+        auto* files = modal->findChild<QFileSystemModel*>();
+        if (list && files) {
+            const QModelIndex at = files->index(QString::fromStdString(picture));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(at).center());
+        }
+        QTest::qWait(800);
+    });
     form.execute(cmdFileOpen);
     GrabNextModal(Beside(out, "question"), ok);
     form.execute(cmdFileClose);

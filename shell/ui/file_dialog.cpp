@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -60,7 +61,8 @@ QImage ToQImage(const TMTC& img)
 TPreviewFrame::TPreviewFrame(QWidget* parent) : QWidget(parent), m_generation(std::make_shared<uint64_t>(0))
 {
     setObjectName(QStringLiteral("OpenFrame"));
-    setFixedWidth(kFrameWidth);
+    // Wide enough for the longest label in the font the dialog has.
+    setFixedWidth(std::max(kFrameWidth, fontMetrics().horizontalAdvance(QString::fromUtf8("更新日: 0000/00/00 00:00")) + 8));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 5, 0, 0);
     m_box = new QWidget(this);
@@ -191,7 +193,7 @@ TPreviewFileDialog::TPreviewFileDialog(QWidget* parent, TOpenFilterType kind) : 
     }
     if (IsSaveKind(kind)) QObject::connect(this, &QFileDialog::filterSelected, this, [this](const QString& f) { typeChanged(f); });
     // Wide enough that the kinds and dates of the files are read whole beside the preview.
-    resize(std::max(width(), 820 + (m_frame ? kFrameWidth : 0)), std::max(height(), 480));
+    resize(std::max(width(), 820 + (m_frame ? m_frame->width() : 0)), std::max(height(), 480));
     if (auto* list = findChild<QTreeView*>())
         for (int column = 1; column < list->header()->count(); ++column)
             list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);

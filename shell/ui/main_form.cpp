@@ -597,7 +597,12 @@ void TMainForm::openFileDialog()
 {
     std::string path;
     CAppProfile& p = AppProfile();
-    if (!executeFileDialog(path, eFileDialogKind::ofAllImagesR, std::string(), p.loadPath)) return;
+    // The dialog starts where and with the file kind it last ended.
+    std::string folder = p.loadPath;
+    const bool chosen = m_fileDialog ? m_fileDialog(path, eFileDialogKind::ofAllImagesR, std::string(), p.loadPath)
+                                     : ExecuteFileDialog(this, path, ofAllImagesR, std::string(), &folder,
+                                                         &p.pictLoadExtIdx);
+    if (!chosen) return;
     p.loadPath = fs::path(path).parent_path().string();
     openFile(path);
 }
