@@ -372,6 +372,24 @@ const char* LoadResString(TResString id)
     case rsRecentFiles: return "最近使用したファイルを開く(&R)";
     case rsPsdMasksNotSavedFmt: return "PSD ファイルに保存できるマスクは %d 個までです (%d 個は保存されません)";
 
+    case rsNoBitmapOnClipboard: return "ビットマップデータがクリップボードにありません";
+    case rsDisposeUndoAsk: return "すべての 取り消し/やり直し を破棄してよろしいですか?";
+    case rsSavedLayer: return "レイヤーを保存しました";
+    case rsLayerSaveFailed: return "レイヤーの保存に失敗しました";
+    case rsSaveFailedCodeFmt: return "%sの保存に失敗しました (err=%d)";
+    case rsLayerFileFmt: return "%s[%d](%s)";
+    case rsUntitledLayerFileFmt: return "名称未設定[%d](%s)";
+    case rsWpbEventsIgnored: return "kV1.1 のイベントに追記することは出来ません\rイベントデータは無視されます...";
+    case rsColorWhite: return "白";
+    case rsColorBlack: return "黒";
+    case rsColorGray: return "グレー";
+    case rsNeutralColor: return "中性色";
+    case rsNeutralColorFmt: return "%s( %s )";
+    case rsTextLayerCaption: return "テキスト";
+    case rsSelectExpandCaption: return "選択範囲の拡張";
+    case rsSelectContractCaption: return "選択範囲の縮小";
+    case rsPropertiesOfFmt: return "%sのプロパティ";
+
     case rsCount: break;
     }
     return "";

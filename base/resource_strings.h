@@ -391,6 +391,25 @@ enum TResString : uint16_t {
     rsRecentFiles,
     rsPsdMasksNotSavedFmt,     // %d: the largest number of masks, %d: the masks left out
 
+    // Document commands of the menus: clipboard, saving layers and pictures, the small dialogs.
+    rsNoBitmapOnClipboard,
+    rsDisposeUndoAsk,
+    rsSavedLayer,
+    rsLayerSaveFailed,
+    rsSaveFailedCodeFmt,       // %s: the format, %d: the error code
+    rsLayerFileFmt,            // %s: the document's title, %d: the layer, %s: the layer's title
+    rsUntitledLayerFileFmt,    // %d: the layer, %s: the layer's title
+    rsWpbEventsIgnored,
+    rsColorWhite,
+    rsColorBlack,
+    rsColorGray,
+    rsNeutralColor,
+    rsNeutralColorFmt,         // %s: the colour, %s: the neutral-colour tag
+    rsTextLayerCaption,
+    rsSelectExpandCaption,
+    rsSelectContractCaption,
+    rsPropertiesOfFmt,         // %s: what the properties are of
+
     rsCount  // not a text
 };
 

@@ -1,0 +1,70 @@
+// The arithmetic of the JPEG options dialog: quality by class (whose values the profile keeps) or
+// typed freely, the non-linear quality track, smoothing, greyscale and progressive encoding; and
+// the 20-byte parameter record the encoder is handed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "shell/dialog_number.h"
+
+class CAppProfile;
+
+struct TJpegSaveOption {
+    int32_t QualityType = 1;  // 0..3 a class, 4 a quality that matches no class
+    int32_t Quality = 75;     // 10..100
+    int32_t Smooth = 0;       // 0..100
+    bool Grayscale = false;
+    bool Progressive = false;
+};
+
+inline constexpr int32_t kJpegClassCount = 4;
+inline constexpr int32_t kJpegFreeQuality = 4;
+
+// The class qualities of the profile: 0 very high, 2 standard, 3 low, any other high.
+int32_t GetJpegClassQuality(const CAppProfile& p, int32_t cls);
+// The class whose quality is nearest (ties to the better class).
+int32_t GetJpegQualityClass(const CAppProfile& p, float quality);
+
+// The quality track shows the quality non-linearly: 0 at quality 10, 0.5 at 75, 1 at 100.
+double JpegQualityToTrack(double quality);
+double JpegTrackToQuality(double t);
+
+// Progressive, greyscale, smoothing on (each -1 or 0), quality, smoothing factor; little-endian.
+std::array<uint8_t, 20> EncodeJpegParamRecord(const TJpegSaveOption& o);
+
+class TJpegOptionModel {
+public:
+    enum class Field : uint8_t { classBox, quality, qualityTrack, smooth, smoothTrack, grayscale, progressive };
+
+    // Opens with the profile's choices (greyscale always off).
+    explicit TJpegOptionModel(const CAppProfile& profile);
+
+    void setClass(int32_t cls);
+    void setNumber(Field f, double v);
+    void setCheck(Field f, bool on);
+
+    int32_t classIndex() const { return m_class; }
+    const SDialogNumber& quality() const { return m_quality; }
+    const SDialogNumber& smooth() const { return m_smooth; }
+    double qualityTrack() const { return m_trackQ; }
+    double smoothTrack() const { return m_trackS; }
+    bool grayscale() const { return m_gray; }
+    bool progressive() const { return m_prog; }
+    const TJpegSaveOption& value() const { return FCurValue; }
+
+    // What OK stores (greyscale is not stored).
+    void storeToProfile(CAppProfile& p) const;
+
+private:
+    void valueChange(Field sender);
+    void refill();
+
+    const CAppProfile& m_profile;
+    int32_t m_class = 1;
+    SDialogNumber m_quality{75, 10, 100}, m_smooth{0, 0, 100};
+    double m_trackQ = 0.5, m_trackS = 0;
+    bool m_gray = false, m_prog = false;
+    bool FUpdateNow = false;
+    TJpegSaveOption FCurValue;
+};

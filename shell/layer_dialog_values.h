@@ -1,0 +1,90 @@
+// The value records and the arithmetic of the small layer and selection dialogs: the new-layer
+// dialog (blend mode, opacity, initial fill with its neutral-colour naming), the layer and mask
+// properties dialog (position ranges and rounding, the preview's fit), the rotation angle and
+// the selection amount.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "base/modedef.h"
+#include "image/geometry.h"
+
+// ---- new layer ----
+
+struct TNewLayerValue {
+    std::string Name;
+    TLayerMode LayerMode = LM_STD;
+    int32_t Opaque = 255;  // 0..255
+    uint32_t Color = 0x00FFFFFF;  // BGR in the low 24 bits, the fill's alpha in the top byte
+};
+
+// The mode list shows the blend modes 1 to 22 (every mode but pass-through); item k is blend
+// mode k + 1.
+inline constexpr int32_t kNewLayerModeItems = 22;
+TLayerMode NewLayerModeOfItem(int32_t item);
+// The display name of a blend mode (TBlendMode order).
+std::string BlendModeName(int32_t blendMode);
+
+// An opacity in percent as stored (percent x 2.55 + 0.5, truncated), and back for display.
+int32_t PercentToOpaque(double percent);
+double OpaqueToPercent(int32_t opaque);
+
+// "白", "黒", "グレー"; empty beyond.
+std::string GetInitialColorName(int32_t index);
+
+// The fill list of the new-layer dialog for a blend mode: the three names, the neutral one
+// tagged "( 中性色 )", and the item a mode change selects (white when the mode has none).
+struct SInitialColorList {
+    std::array<std::string, 3> names;
+    int32_t selected = 0;
+};
+SInitialColorList InitialColorsForMode(TLayerMode mode);
+
+// The fill colour of an item; opaque (top byte 0xFF) unless the layer stays transparent.
+uint32_t InitialColorValue(int32_t item, bool transparent);
+
+// ---- layer and mask properties ----
+
+struct TLayerOptionValue {
+    int32_t X = 0, Y = 0;
+    bool Crop = false;
+    std::string Name;
+    TLayerMode LayerMode = LM_STD;
+    int32_t Opaque = 255;
+    bool Dither = false;
+    int32_t DitherDensity = 0;
+    uint8_t LayerType = 0;  // eLayerType
+};
+
+struct TMaskOptionValue {
+    int32_t X = 0, Y = 0;
+    bool Crop = false;
+    std::string Name;
+};
+
+// The range of a position edit for a stored edge length and the current position: at most
+// -10000..10000, wider only to keep the current value.
+void LayerPositionRange(int32_t storedEdge, int32_t current, int32_t& min, int32_t& max);
+// Crop is offered only when the view is smaller than the stored image on some side.
+bool CanCropLayer(const sSize& stored, const sSize& view);
+
+// The preview's fit of a stored size into an inner square of side s: the picture's size and
+// offset inside the square and the scale; false for an empty size.
+struct SPreviewFit {
+    sSize size{0, 0};
+    sPos offset{0, 0};
+    double scale = 0;
+};
+bool FitPreview(const sSize& stored, int32_t side, SPreviewFit& fit);
+// A box of the stored image in preview coordinates (each side x scale + 0.5, truncated, then
+// moved by the offset and the 2-pixel frame).
+sRect PreviewBox(const SPreviewFit& fit, const sBox& box);
+
+// ---- angle and amount ----
+
+inline constexpr double kRotationLimit = 999.0;
+// Typed angles wrap into -180..180.
+double WrapRotationAngle(double degree);
+inline constexpr int32_t kSelectAmountMin = 1, kSelectAmountMax = 32;

@@ -1,0 +1,50 @@
+// The arithmetic of the resolution and scale dialog: pixel size, physical size and resolution
+// change together, optionally keeping the aspect ratio. In scale mode (a layer's new size) the
+// resolution is shown nowhere and only passed through.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/dialog_number.h"
+#include "shell/length_units.h"
+
+class TResolutionModel {
+public:
+    enum class Field : uint8_t { pixelW, pixelH, width, height, unitW, unitH, resolution };
+
+    void open(int32_t w, int32_t h, int32_t dpi);
+
+    void setNumber(Field f, double v);
+    void setUnitItem(bool height, int32_t item);
+    // Takes effect at the next change.
+    void setConstraint(bool on) { m_constraint = on; }
+
+    const SDialogNumber& pixelW() const { return m_pixelW; }
+    const SDialogNumber& pixelH() const { return m_pixelH; }
+    const SDialogNumber& width() const { return m_width; }
+    const SDialogNumber& height() const { return m_height; }
+    const SDialogNumber& resolution() const { return m_resolution; }
+    int32_t unitItem(bool height) const { return height ? m_itemH : m_itemW; }
+    bool constraint() const { return m_constraint; }
+    int32_t initWidth() const { return FInitW; }
+    int32_t initHeight() const { return FInitH; }
+
+    int32_t resultWidth() const;
+    int32_t resultHeight() const;
+    int32_t resultDpi() const { return RoundField(m_resolution.value); }
+
+private:
+    void paramChange(Field sender);
+    // The stored size of one side in pixels at resolution r, and in the unit of its box.
+    float pixels(bool height, float r) const;
+    double inUnit(bool height, TUnitType u, float r) const;
+
+    SDialogNumber m_pixelW{8, 8, 10000}, m_pixelH{8, 8, 10000}, m_width, m_height;
+    SDialogNumber m_resolution{72, kMinResolution, kMaxResolution};
+    int32_t m_itemW = 0, m_itemH = 0;
+    bool m_constraint = true;
+    bool FParamChanging = false;
+    int32_t FInitW = 8, FInitH = 8;
+    float FWidth = 8, FHeight = 8;
+    TUnitType FWidthUnit = utpixel, FHeightUnit = utpixel;
+};
