@@ -2,7 +2,7 @@
 find_package(ZLIB REQUIRED)
 kestrova_link(kestrova_platform ZLIB::ZLIB)
 # Qt Core under the settings store and the local sockets of the single instance; Qt Gui for the
-# names of keys.
+# names of keys and the clipboard shared with other programs.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Network)
 kestrova_link(kestrova_platform Qt6::Core Qt6::Gui Qt6::Network)
 find_package(PNG REQUIRED)

@@ -258,6 +258,9 @@ public:
     bool MergeLayerset(int32_t AIndex, TMTC& ADstImage, int32_t AImageIndex, const sBox& AUpdateBox);
     void fillCanvasColor(TMTC& tc, const sBox& box) const;
     int32_t updtGrpLyrTbl(int32_t idx, std::vector<SGroupLevelEntry>& ltbl) const;
+    // Dissolves every older-style group: each grouped layer takes the opacity its group gave it,
+    // then leaves its group level by level (recorded, undoable). False when a step failed.
+    bool ungroupAllLayers();
     // Between the flow image and a layer (f2l: flow into layer).
     void RefreshFlow(TFlowImage& flow, int32_t index, const sRect& r, bool f2l);
     void RefreshFlow(TFlowImage& flow, int32_t index, bool f2l);
@@ -758,6 +761,10 @@ public:
     bool DeleteLayer(int32_t index);
     bool CopyLayer(int32_t src, int32_t dst);
     void ResizePreview(int32_t index);
+    // Clears a box of a layer's image to its blend mode's neutral colour (alpha kept).
+    void ClearLayer(int32_t index, const sBox& box);
+    // Bytes held by a layer's own undo lists.
+    uint32_t UndoBufferSize(int32_t index) const;
     // Loads an event file into this document and starts playing it (through the player that
     // SetPaperPlayStarter installed); the document is locked when the file is protected.
     eEvStartStat StartEventPlaying(const std::string& path);

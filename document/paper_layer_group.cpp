@@ -12,6 +12,7 @@
 #include "document/undo_layer_stack.h"
 #include "document/undo_mngr.h"
 #include "events/event_mngr.h"
+#include "image/pixel_tables.h"
 #include "image/utils_cursor.h"
 
 namespace {
@@ -65,6 +66,35 @@ bool TPaper::canGroupDelLayers(int32_t idx) const
 }
 
 // ---- levels
+
+bool TPaper::ungroupAllLayers()
+{
+    const int32_t n = layerMngr->getLayerCount();
+    std::vector<SGroupLevelEntry> groups;
+    bool ok = true;
+    for (int32_t i = 0; i < n; ++i) {
+        const CLayerData* ld = layerMngr->getLayer(i);
+        if (!ld) continue;
+        // The table keeps the opacities the group levels had before anything changed.
+        updtGrpLyrTbl(i, groups);
+        // What the composition made of the layer: its opacity faded by every level above it.
+        // A hidden layer keeps its opacity for when it is shown again.
+        uint32_t a = ld->Trans();
+        for (int32_t g = ld->getGroupLevel() - 1; g >= 0; --g) a = MulTable[a][groups[size_t(g)].opacity & 0xFF];
+        if (a != ld->Trans()) ok = EventLayerTrans(i, uint8_t(a), true) && ok;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const CLayerData* ld = layerMngr->getLayer(i);
+        for (int32_t level = ld ? ld->getGroupLevel() : 0; level > 0; --level) {
+            if (layerMngr->getLayer(i)->getGroupLevel() == 0) break;
+            if (!eventLayerGroup(getActiveFlow(), i, false, true)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    return ok;
+}
 
 bool TPaper::eventLayerGroup(TFlowImage& flow, int32_t idx, bool in, bool undo)
 {

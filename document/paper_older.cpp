@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/warning.h"
+#include "document/layer_blend_table.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/paper.h"
@@ -116,6 +117,18 @@ bool TPaper::CopyLayer(int32_t src, int32_t dst)
 void TPaper::ResizePreview(int32_t index)
 {
     if (CLayerData* ld = getLayerData(index)) ld->resizePreview();
+}
+
+void TPaper::ClearLayer(int32_t index, const sBox& box)
+{
+    CLayerData* ld = getLayerData(index);
+    if (ld && ld->Image()) ld->Image()->fillImage(box, GetLayerModeBgColor(ld->Mode()));
+}
+
+uint32_t TPaper::UndoBufferSize(int32_t index) const
+{
+    const CLayerData* ld = getLayerData(index);
+    return ld ? ld->calcUndoMemSize() : 0;
 }
 
 eEvStartStat TPaper::StartEventPlaying(const std::string& path)
