@@ -6,8 +6,11 @@
 #include <new>
 #include <vector>
 
+#include "document/chunk_io.h"
+#include "document/chunk_layer.h"
 #include "document/flow_image.h"
 #include "document/image_import.h"
+#include "document/layer_attr.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/paper.h"
@@ -24,11 +27,14 @@ CLayerData* ActiveLayerData(TPaper& paper)
     return lm ? lm->getLayer(paper.ActiveLayer()) : nullptr;
 }
 
-// A new document of w x h whose one layer is to take the picture.
-bool CreateDocument(TPaper& paper, const std::string& name, int32_t w, int32_t h, int32_t dpi)
+// A new document whose one layer of w x h is to take the picture, on a canvas of the same size
+// or of the given one.
+bool CreateDocument(TPaper& paper, const std::string& name, int32_t w, int32_t h, int32_t dpi,
+                    const sSize* canvas = nullptr)
 {
     if (!paper.startPaintModeKV5()) return false;
-    if (!paper.eventEditCreate(name, paper.getActiveFlow(), w, h, w, h, dpi, false, true)) return false;
+    const sSize c = canvas ? *canvas : sSize{w, h};
+    if (!paper.eventEditCreate(name, paper.getActiveFlow(), c.x, c.y, w, h, dpi, false, true)) return false;
     const CLayerData* ld = ActiveLayerData(paper);
     return ld && ld->Image() && ld->Image()->Width() == w && ld->Image()->Height() == h;
 }
@@ -36,13 +42,23 @@ bool CreateDocument(TPaper& paper, const std::string& name, int32_t w, int32_t h
 // Once the layer holds the picture: the recording gets it as it became the document (cut to the
 // paper, not as read), and the layer becomes the active one with its preview and the merged
 // image brought up to date.
-void FinishDocument(TPaper& paper, int32_t w, int32_t h)
+void FinishDocument(TPaper& paper, int32_t w, int32_t h, const SOlyHeader* hdr = nullptr,
+                    const std::string* title = nullptr)
 {
     const int32_t layer = paper.ActiveLayer();
-    const CBlockVMTC& img = *ActiveLayerData(paper)->Image();
+    CLayerData& ld = *ActiveLayerData(paper);
+    const CBlockVMTC& img = *ld.Image();
+    std::vector<uint8_t> header;
+    std::u16string wtitle;
+    if (hdr) {
+        header.resize(kOlyHeaderBytes);
+        EncodeOlyHeader(*hdr, header.data());
+        if (title) wtitle = Utf8ToUtf16(*title);
+    }
     if (CEventMngr* m = paper.__getEventMngr())
         m->pushEventImageRows(uint16_t(layer), w, h, [&img, w](int32_t y, uint32_t* out) { img.readRow(0, y, out, w); },
-                              {}, u"", 5);
+                              header, wtitle, 5);
+    if (hdr) ApplyClipLayerAttr(ld, *hdr, title);
     paper.EventLayerActive(&paper.getActiveFlow(), layer);
     paper.updatePreviewAll();
     paper.makeMergedImage();
@@ -160,13 +176,18 @@ private:
 
 }  // namespace
 
-bool BuildDocumentFromImage(TPaper& paper, const std::string& name, const TMTC& image, int32_t dpi)
+bool BuildDocumentFromImage(TPaper& paper, const std::string& name, const TMTC& image, int32_t dpi,
+                            const SOlyHeader* hdr, const std::string* title)
 {
     const int32_t w = std::min(image.Width(), kMaxPaperEdge), h = std::min(image.Height(), kMaxPaperEdge);
     if (w <= 0 || h <= 0) return false;
-    if (!CreateDocument(paper, name, w, h, dpi)) return false;
+    // A pasted layer keeps its place on a canvas of the size it was copied from.
+    const sSize canvas = hdr ? sSize{std::clamp(hdr->viewSize.x, 1, kMaxPaperEdge),
+                                     std::clamp(hdr->viewSize.y, 1, kMaxPaperEdge)}
+                             : sSize{w, h};
+    if (!CreateDocument(paper, name, w, h, dpi, &canvas)) return false;
     if (!ActiveLayerData(paper)->bltFrom(image, sPos{0, 0}, sBox{0, 0, w, h}, 255)) return false;
-    FinishDocument(paper, w, h);
+    FinishDocument(paper, w, h, hdr, title);
     return true;
 }
 

@@ -9,10 +9,13 @@
 
 class TMTC;
 class TPaper;
+struct SOlyHeader;
 
-// Builds the document in paper from image (resolution dpi, caption name). False when the paper
-// cannot be made or the image is empty.
-bool BuildDocumentFromImage(TPaper& paper, const std::string& name, const TMTC& image, int32_t dpi);
+// Builds the document in paper from image (resolution dpi, caption name). With the header of a
+// pasted layer the canvas takes the header's view size, the layer its attributes and title, and
+// the recording both. False when the paper cannot be made or the image is empty.
+bool BuildDocumentFromImage(TPaper& paper, const std::string& name, const TMTC& image, int32_t dpi,
+                            const SOlyHeader* hdr = nullptr, const std::string* title = nullptr);
 
 // Reads the image file at path (the kind by its extension, as LoadImageFile chooses) into a new
 // document in paper, the same document BuildDocumentFromImage makes of the picture LoadImageFile

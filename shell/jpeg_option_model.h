@@ -7,16 +7,9 @@
 #include <cstdint>
 
 #include "shell/dialog_number.h"
+#include "window/document_dialogs.h"
 
 class CAppProfile;
-
-struct TJpegSaveOption {
-    int32_t QualityType = 1;  // 0..3 a class, 4 a quality that matches no class
-    int32_t Quality = 75;     // 10..100
-    int32_t Smooth = 0;       // 0..100
-    bool Grayscale = false;
-    bool Progressive = false;
-};
 
 inline constexpr int32_t kJpegClassCount = 4;
 inline constexpr int32_t kJpegFreeQuality = 4;

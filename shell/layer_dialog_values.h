@@ -10,15 +10,9 @@
 
 #include "base/modedef.h"
 #include "image/geometry.h"
+#include "window/document_dialogs.h"
 
 // ---- new layer ----
-
-struct TNewLayerValue {
-    std::string Name;
-    TLayerMode LayerMode = LM_STD;
-    int32_t Opaque = 255;  // 0..255
-    uint32_t Color = 0x00FFFFFF;  // BGR in the low 24 bits, the fill's alpha in the top byte
-};
 
 // The mode list shows the blend modes 1 to 22 (every mode but pass-through); item k is blend
 // mode k + 1.
@@ -46,23 +40,6 @@ SInitialColorList InitialColorsForMode(TLayerMode mode);
 uint32_t InitialColorValue(int32_t item, bool transparent);
 
 // ---- layer and mask properties ----
-
-struct TLayerOptionValue {
-    int32_t X = 0, Y = 0;
-    bool Crop = false;
-    std::string Name;
-    TLayerMode LayerMode = LM_STD;
-    int32_t Opaque = 255;
-    bool Dither = false;
-    int32_t DitherDensity = 0;
-    uint8_t LayerType = 0;  // eLayerType
-};
-
-struct TMaskOptionValue {
-    int32_t X = 0, Y = 0;
-    bool Crop = false;
-    std::string Name;
-};
 
 // The range of a position edit for a stored edge length and the current position: at most
 // -10000..10000, wider only to keep the current value.

@@ -114,6 +114,10 @@ void TUpdateMergedImageThread::run(std::stop_token stop)
 {
     while (!stop.stop_requested()) {
         if (!FStartMergeEvent.wait(kMergePollMs)) continue;
+        // While the window changes the document (its size above all) a request waits: a pass
+        // started now would block on the document the window holds while the change waits for
+        // the pass.
+        if (!FMainThreadUpdateEvent.wait(kMergePollMs)) continue;
         FThreadUpdateEvent.reset();
         FStartMergeEvent.reset();
         CSetOnExit idle(FThreadUpdateEvent);

@@ -63,9 +63,13 @@ std::vector<uint8_t> BmpFile(int32_t w, int32_t h, int bits)
     return b;
 }
 
-void PutLE32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+// A copy of bytes with a little-endian word written at `at`.
+std::vector<uint8_t> WithLE32(const std::vector<uint8_t>& bytes, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    std::vector<uint8_t> b = bytes;
+    if (at + 4 <= b.size())
+        for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    return b;
 }
 
 void Put(const std::string& mime, std::vector<uint8_t> bytes, const std::vector<uint8_t>* attr = nullptr)
@@ -228,21 +232,11 @@ TEST(ClipboardExchange, HostileBmpIsRefused)
     std::vector<uint8_t> good = BmpFile(6, 4, 24);
     cases.push_back({"short rows", std::vector<uint8_t>(good.begin(), good.end() - 5)});
     cases.push_back({"header only", std::vector<uint8_t>(good.begin(), good.begin() + 30)});
-    std::vector<uint8_t> huge = good;
-    PutLE32(huge, kBmpFileHeaderBytes + 4, 0x7FFFFFF0u);  // width
-    cases.push_back({"huge width", huge});
-    std::vector<uint8_t> tall = good;
-    PutLE32(tall, kBmpFileHeaderBytes + 8, 0x80000000u);  // the most negative height
-    cases.push_back({"most negative height", tall});
-    std::vector<uint8_t> zero = good;
-    PutLE32(zero, kBmpFileHeaderBytes + 4, 0);
-    cases.push_back({"zero width", zero});
-    std::vector<uint8_t> depth = good;
-    depth[kBmpFileHeaderBytes + 14] = 7;
-    cases.push_back({"bit count 7", depth});
-    std::vector<uint8_t> offset = good;
-    PutLE32(offset, 10, 0xFFFFFF00u);
-    cases.push_back({"pixels beyond the end", offset});
+    cases.push_back({"huge width", WithLE32(good, kBmpFileHeaderBytes + 4, 0x7FFFFFF0u)});
+    cases.push_back({"most negative height", WithLE32(good, kBmpFileHeaderBytes + 8, 0x80000000u)});
+    cases.push_back({"zero width", WithLE32(good, kBmpFileHeaderBytes + 4, 0)});
+    cases.push_back({"bit count 7", WithLE32(good, kBmpFileHeaderBytes + 14, 7)});
+    cases.push_back({"pixels beyond the end", WithLE32(good, 10, 0xFFFFFF00u)});
     for (auto& [name, bytes] : cases) {
         Put(kMimeBmp, bytes);
         EXPECT_FALSE(GetClipboardImage()) << name;

@@ -178,6 +178,7 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
     if (!paper) return;
     paper->setOwner(this);
     paper->setActiveStroke(&stroke());
+    paper->setLayerClipboard(this);
     setModified(false);
     m_bMasterSmoothZoom = AppProfile().useZoomAntialias;
     restoreSmoothZoom();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <ctime>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 
 #include <QMdiSubWindow>
 
+#include "document/chunk_layer.h"
 #include "document/paper.h"
 #include "image/channel.h"
 #include "image/tmtc.h"
@@ -23,6 +25,7 @@
 #include "window/merge_thread.h"
 #include "window/print_layout.h"
 #include "window/stroke_feed.h"
+#include "window/document_dialogs.h"
 #include "window/ui/draw_window_shell.h"
 #include "window/view_geometry.h"
 #include "window/view_render.h"
@@ -38,7 +41,8 @@ inline constexpr int32_t kMergeWaitLimitMs = 10000;
 class TDrawWindow : public QMdiSubWindow,
                     private IMergeThreadHost,
                     private IInputHost,
-                    private IStrokeFeedHost {
+                    private IStrokeFeedHost,
+                    private ILayerClipboard {
 public:
     // counter: the main window's document-window counter for this window.
     TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* parent = nullptr);
@@ -54,8 +58,12 @@ public:
     bool isModified() const { return paper && paper->Modified(); }
     // A new empty document (after the document's creation command); view prepared.
     void afterLoadFile();
-    // A document made from one image (its width and height each cut to 10000).
-    bool attachFile(const std::string& path, const TMTC& tc, int32_t dpi);
+    // A document made from one image (its width and height each cut to 10000). With a pasted
+    // layer's header the canvas takes the header's view size and the layer its attributes.
+    bool attachFile(const std::string& path, const TMTC& tc, int32_t dpi, const SOlyHeader* hdr = nullptr,
+                    const std::string* title = nullptr);
+    // A new document from the clipboard's picture, its layer attributes and copied area.
+    bool attachClipboard(const TMTC& tc);
     // The same from the image file at path, read straight into the document.
     bool attachImageFile(const std::string& path);
 
@@ -135,6 +143,91 @@ public:
     void deactivate();
     // The close question of a modified document; true when the window may close.
     bool FormCloseQuery();
+
+    // ---- document commands of the menus (draw_window_image_cmds.cpp, _layer_cmds.cpp,
+    // _select_cmds.cpp, _clipboard.cpp, _save_cmds.cpp). Each guards, runs one undoable document
+    // event and finishes: marked modified, view rendered, merge started. True when the document
+    // changed; a refused guard, a cancelled dialog or a failed event changes nothing. ----
+    // The edit guard and the rule every menu entry shares: no transform or text edit open.
+    bool canEditDocument(bool netOK) const;
+    bool canEditActiveLayerAlpha() const;
+    bool ActiveLayerIsLayerset() const;
+    bool ActiveLayerIsRasterLayer() const;
+    bool ActiveLayerIsTextLayer() const;
+    bool disposeUndoAll();
+    bool changePaperColor(uint32_t cc);
+    bool resizePaper();
+    bool changeReso();
+    bool doPaperCmd(ePaperCmd cmd);
+    // Layers.
+    int32_t insertionIndex() const;
+    bool createLayer(TLayerMode lm);
+    bool createLayerDlg();
+    bool deleteCurLayer();
+    bool deleteLayer(int32_t index);
+    bool duplicateLayer();
+    bool bindLayerLower(uint32_t ver);
+    bool mergeLayerset(uint32_t ver);
+    bool doBindAll(bool keepTransparency, uint32_t ver);
+    bool doLayerVisible(int32_t index, bool visible);
+    bool doVisibleOnlyActiveLayer();
+    bool doLayerVisAll(bool visible);
+    bool doFlipVisibleAllLayer();
+    bool doLayerRasterize();
+    bool doLayerTrimPaperSize();
+    bool doLayerSplit(bool copy);
+    bool doLayerCmd(ePaperCmd cmd);
+    bool doLayerRotate90(bool right);
+    bool doLayerRotate();
+    bool doLayerZoom();
+    bool doLayerInfoWin();
+    bool doLayerClipping();
+    bool doReleaseClippingGroup();
+    bool doBindClippingGroup();
+    bool doLayersetCreate();
+    bool doLayersetDelete();
+    bool doLayersetDuplicate(bool changeCaption);
+    bool doLayerProtectAlpha();
+    // Selections, transparency, masks.
+    bool canDeleteWithSelect() const;
+    bool doSelectFill(int32_t idx, uint32_t color, bool undo, bool rec);
+    bool doSelectDelete(int32_t idx, uint32_t color, bool undo, bool rec);
+    bool doAllDelete();
+    bool doSelectAll();
+    bool doDeselectAll();
+    bool doSelectInvert();
+    bool doSelectLayerTransparency(bool invert);
+    bool doSelectExpand();
+    bool doSelectExpand1();
+    bool doSelectContract();
+    bool doSelectContract1();
+    bool doLayerMask();
+    bool notLayerMask();
+    bool fillLayerMask(uint8_t cc);
+    bool DoMaskInfoWin();
+    bool doMaskNew();
+    bool doMaskDuplicate();
+    bool doMaskDelete();
+    bool doMaskEnable();
+    bool doMaskTrimOut();
+    // The window's own keys: arrows, Backspace, Delete, Insert, Enter, Esc, and the keyboard-only
+    // commands the shortcut table maps to it. True when the key was handled.
+    bool checkKeyboardAccelarator(int qtKey, Qt::KeyboardModifiers mods, bool autoRepeat);
+    // Clipboard.
+    bool isMaskEnable(int32_t midx) const;
+    bool copyVramToClipboard();
+    bool copyLayerToClipboard(int32_t idx);
+    bool copyLayerToClipboardWithMask(int32_t idx, int32_t midx);
+    bool doCutLayer();
+    bool doPasteNew();
+    bool pasteStd();
+    bool doCrop();
+    // Saving pictures and layers.
+    // 0 saved, 1 failed, 2 the options dialog was cancelled.
+    int saveJpegImage(const std::string& path);
+    bool saveLayer(int32_t idx);
+    bool saveLayer(const std::string& path, int32_t idx);
+    bool saveAutoBmp();
 
     // ---- input ----
     TInputDispatch& dispatch() { return m_dispatch; }
@@ -226,6 +319,16 @@ private:
     void undoRedoFinish(const sRect& rect, udUpdateType ut);
     TStroke& stroke() const;
     void refreshLevel();
+    // The finishes of the document commands.
+    void fullFinish(bool layersChanged);
+    void boxFinish();
+    void antsFinish(bool wholeView);
+    void canvasChangedFinish();
+    // Runs a document event under the document's lock; out of memory is reported, not thrown.
+    bool runEvent(const std::function<bool(TPaper&, TFlowImage&)>& event);
+    IDocumentDialogs* dialogs() const;
+    // ---- ILayerClipboard (the cut's copy) ----
+    bool copyLayerToClipboardWithMask(TPaper& paper, int32_t idx, int32_t midx) override;
 
     IDrawWindowShell& m_shell;
     int32_t m_counter;
@@ -268,3 +371,14 @@ protected:
 
 // "名称未設定 N" with the next number of the program's untitled documents (the first is 1).
 std::string MakeUntitledName();
+// A layer or mask name cut to the 32766 characters an event holds (never inside a character).
+std::string CutLayerName(const std::string& name);
+// The folders of the save dialogs: a path's folder, where a dialog starts for a document, and the
+// remembered save or load folder after a save.
+std::string FolderOf(const std::string& path);
+bool FolderExists(const std::string& folder);
+std::string StartFolder(const std::string& documentPath);
+void RememberFolder(const std::string& path);
+// "<folder>/YYYY-MM-DD.bmp" for the date, or the first of "YYYY-MM-DD(2).bmp", "(3)", ... that
+// no file takes.
+std::string MakeDatedBmpPath(const std::string& folder, const std::tm& date);

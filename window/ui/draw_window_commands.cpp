@@ -58,6 +58,8 @@ std::vector<uint32_t> PackRows(const TMTC& img)
     return px;
 }
 
+}  // namespace
+
 std::string FolderOf(const std::string& path)
 {
     const fs::path p(path);
@@ -85,8 +87,6 @@ void RememberFolder(const std::string& path)
     CAppProfile& p = AppProfile();
     ((p.FileIODir & 2) ? p.savePath : p.loadPath) = FolderOf(path);
 }
-
-}  // namespace
 
 // ---- guards ----
 
@@ -177,11 +177,14 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg)
     std::string message;
     std::string failure;
     bool ok = false;
+    const frmtType kind = GetFormatTypeByExt(path);
     {
-        std::lock_guard lk(m_docMutex);
-        const TTC* merged = paper->GetVRAM();
+        // The JPEG options are asked first, with the document free for the merge thread.
+        std::unique_lock lk(m_docMutex, std::defer_lock);
+        if (kind != frmtJPEG) lk.lock();
+        const TTC* merged = kind == frmtJPEG ? nullptr : paper->GetVRAM();
         const int32_t dpi = paper->PaperDPI();
-        switch (GetFormatTypeByExt(path)) {
+        switch (kind) {
             case frmtWPB:
                 failure = LoadResString(rsSaveKindUnsupported);
                 break;
@@ -220,17 +223,29 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg)
                 // The save dialog has asked about an existing file already.
                 const int rc = SavePsdFile(path, *paper, true, AppProfile().psdSaveVer);
                 ok = rc == 0;
-                message = FormatResString(rsSavedImageFmt, "PSD");
-                if (!ok) failure = FormatResString(rsSaveFailedPathFmt, path.c_str());
+                message = FormatResString(rsSavedAsFmt, path.c_str());
+                if (!ok) failure = FormatResString(rsSaveFailedCodeFmt, "PSD ", rc);
+                break;
+            }
+            case frmtJPEG: {
+                const int rc = saveJpegImage(path);
+                // A cancelled options dialog is no failure to report.
+                if (rc == 2) return false;
+                ok = rc == 0;
+                message = LoadResString(rsSavedJpeg);
                 break;
             }
             default:
-                // JPEG with its options dialog comes with its own command.
                 failure = FormatResString(rsFormatUnsupportedFmt, path.c_str());
                 break;
         }
     }
-    if (ok && GetFormatTypeByExt(path) == frmtKVI) setModified(false);
+    if (ok && kind == frmtKVI) setModified(false);
+    // A PSD holds no recording: only a document that records nothing more is saved whole by it.
+    if (ok && kind == frmtPSD && paper->Modified()) {
+        const CEventMngr* m = paper->__getEventMngr();
+        setModified(m != nullptr && m->isRecording());
+    }
     if (dlg) {
         if (ok)
             ShowInfoMessage(message);
@@ -301,13 +316,14 @@ void TDrawWindow::afterLoadFile()
     prepareStroke();
 }
 
-bool TDrawWindow::attachFile(const std::string& path, const TMTC& tc, int32_t dpi)
+bool TDrawWindow::attachFile(const std::string& path, const TMTC& tc, int32_t dpi, const SOlyHeader* hdr,
+                             const std::string* title)
 {
     if (!paper) return false;
     const std::string name = path.empty() ? MakeUntitledName() : path;
     {
         std::lock_guard lk(m_docMutex);
-        if (!BuildDocumentFromImage(*paper, name, tc, dpi)) return false;
+        if (!BuildDocumentFromImage(*paper, name, tc, dpi, hdr, title)) return false;
     }
     afterAttach(path);
     return true;

@@ -11,6 +11,7 @@
 #include "base/modedef.h"
 #include "image/geometry.h"
 
+class IDocumentDialogs;
 class TDrawWindow;
 class TToolFormModel;
 namespace platform {
@@ -49,4 +50,8 @@ public:
     virtual void insertRecentFile(const std::string& path) { (void)path; }
     // The window is being destroyed: the shell forgets it before any of its parts go.
     virtual void drawWindowDestroyed(TDrawWindow* w) { (void)w; }
+    // The dialogs of the document commands; nullptr answers every one as cancelled.
+    virtual IDocumentDialogs* documentDialogs() { return nullptr; }
+    // A command changed the layer stack or the selection: the palette's panes follow.
+    virtual void layersChanged() {}
 };

@@ -1,0 +1,246 @@
+// The document commands' common frame (guards, the run of one document event, the finishes) and
+// the commands on the whole image: canvas colour, canvas size, resolution, flips, rotations and
+// the negative, and discarding the undo history.
+#include "window/ui/draw_window.h"
+
+#include <QApplication>
+#include <QScrollBar>
+
+#include "base/message_boxes.h"
+#include "base/profile.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
+#include "document/layer_data.h"
+#include "image/utils_cursor.h"
+#include "window/ui/draw_canvas.h"
+
+namespace {
+
+// Restores the merge thread's leave to start a pass when a command ends, however it ends.
+class CResumeMerge {
+public:
+    explicit CResumeMerge(platform::TManualResetEvent& e) : m_event(e) {}
+    ~CResumeMerge() { m_event.set(); }
+    CResumeMerge(const CResumeMerge&) = delete;
+    CResumeMerge& operator=(const CResumeMerge&) = delete;
+
+private:
+    platform::TManualResetEvent& m_event;
+};
+
+}  // namespace
+
+// ---- guards ----
+
+bool TDrawWindow::canEditDocument(bool netOK) const
+{
+    return canAcceptEditCmd(netOK, false, true) && paper->FreeTransformer() == nullptr &&
+           !paper->hasCustomTextEditor();
+}
+
+bool TDrawWindow::canEditActiveLayerAlpha() const
+{
+    const CLayerData* ld = paper ? paper->getActiveLayerData() : nullptr;
+    return ld && ld->LayerType() == ltRaster && !ld->MaskProtected();
+}
+
+bool TDrawWindow::ActiveLayerIsLayerset() const
+{
+    const CLayerData* ld = paper ? paper->getActiveLayerData() : nullptr;
+    return ld && ld->LayerType() == ltSetEnd;
+}
+
+bool TDrawWindow::ActiveLayerIsRasterLayer() const
+{
+    const CLayerData* ld = paper ? paper->getActiveLayerData() : nullptr;
+    return ld && ld->LayerType() == ltRaster;
+}
+
+bool TDrawWindow::ActiveLayerIsTextLayer() const
+{
+    const CLayerData* ld = paper ? paper->getActiveLayerData() : nullptr;
+    return ld && ld->LayerType() == ltText;
+}
+
+IDocumentDialogs* TDrawWindow::dialogs() const { return m_shell.documentDialogs(); }
+
+// ---- running an event ----
+
+bool TDrawWindow::runEvent(const std::function<bool(TPaper&, TFlowImage&)>& event)
+{
+    if (!paper) return false;
+    // The merge thread starts no pass until the event is done, and none runs when it begins: a
+    // pass would block on the document held here while a change of the paper's size waits for
+    // that pass to end.
+    platform::TManualResetEvent& mainUpdate = FMergeThread->mainUpdateEvent();
+    mainUpdate.reset();
+    CResumeMerge resume(mainUpdate);
+    paper->setStopMergeFlag(true);
+    while (!FMergeThread->threadUpdateEvent().wait(kMergeWaitStepMs))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    paper->setStopMergeFlag(false);
+    try {
+        std::lock_guard lk(m_docMutex);
+        return event(*paper, paper->getActiveFlow());
+    } catch (const std::bad_alloc&) {
+        ShowWarningMessage(LoadResString(rsOutOfMemoryNotRun));
+        return false;
+    }
+}
+
+// ---- finishes ----
+
+void TDrawWindow::fullFinish(bool layersChanged)
+{
+    setModified(true);
+    UpdatePaperView(nullptr, true);
+    m_canvas->update();
+    StartMergeThread(paper->LastUpdateRect(), true);
+    if (layersChanged) {
+        updateControls(nullptr);
+        m_shell.layersChanged();
+    }
+}
+
+void TDrawWindow::boxFinish()
+{
+    setModified(true);
+    const sRect last = paper->LastUpdateRect();
+    refreshLevel();
+    const sBox vb = m_view.PaperBox2ViewBox(RectToBox(last), 0);
+    UpdatePaperView(&vb, true);
+    m_canvas->update();
+    StartMergeThread(last, true);
+    m_shell.layersChanged();
+}
+
+void TDrawWindow::antsFinish(bool wholeView)
+{
+    // A selection is part of the document and its recording: its change is one too.
+    setModified(true);
+    if (wholeView) {
+        updateAnts(nullptr);
+    } else {
+        refreshLevel();
+        const sBox vb = m_view.PaperBox2ViewBox(RectToBox(paper->LastUpdateRect()), 0);
+        updateAnts(&vb);
+    }
+    m_canvas->update();
+    m_shell.layersChanged();
+}
+
+// After the canvas changed its size: the view is laid out again around the same middle.
+void TDrawWindow::canvasChangedFinish()
+{
+    if (CheckZoomAuto())
+        ZoomAuto(false, (AppProfile().EnbAutoSize & 4) == 0, false);
+    else if (!isMaximized() && !isMinimized())
+        formSizeCorrect(false, false);
+    layoutViewport();
+    SetThreadViewRect();
+    setModified(true);
+    updateCaption(false);
+    UpdatePaperView(nullptr, true);
+    m_canvas->update();
+    FMergeThread->SetResizePaperFlag();
+    StartMergeThread(paper->LastUpdateRect(), true);
+    updateControls(nullptr);
+    m_shell.layersChanged();
+}
+
+// ---- undo memory ----
+
+bool TDrawWindow::disposeUndoAll()
+{
+    if (!paper || isStrokingNow() || m_eventPlaying) return false;
+    if (ConfirmMessage(LoadResString(rsDisposeUndoAsk), eConfirmButtons::cbYesNoCancel) == mrYes) {
+        std::lock_guard lk(m_docMutex);
+        paper->disposeUndoAll();
+    }
+    return true;
+}
+
+// ---- whole-image commands ----
+
+bool TDrawWindow::changePaperColor(uint32_t cc)
+{
+    if (!canEditDocument(false)) return false;
+    if (!runEvent([&](TPaper& p, TFlowImage&) { return p.EventEditPC(cc, true); })) return false;
+    fullFinish(false);
+    return true;
+}
+
+bool TDrawWindow::resizePaper()
+{
+    if (!canEditDocument(false)) return false;
+    IDocumentDialogs* d = dialogs();
+    TImageSizeValue v;
+    v.width = paper->PaperSize().x;
+    v.height = paper->PaperSize().y;
+    v.anchor = ispCenterMiddle;
+    if (!d || !d->ShowImageSizeDialog(v, paper->PaperDPI())) return false;
+    if (v.width == paper->PaperSize().x && v.height == paper->PaperSize().y) return false;
+    // The scroll positions keep their distance from the middle of their ranges.
+    const int hOffset = (m_hbar->value() - m_hbar->maximum() / 2), vOffset = (m_vbar->value() - m_vbar->maximum() / 2);
+    CWaitCursorScope wait;
+    const pgType place = pgType(LegacyAnchorToAnchor(pgType(v.anchor)));
+    if (!runEvent([&](TPaper& p, TFlowImage& f) { return p.eventEditResize(f, v.width, v.height, place, 1, true); }))
+        return false;
+    canvasChangedFinish();
+    m_hbar->setValue(m_hbar->maximum() / 2 + hOffset);
+    m_vbar->setValue(m_vbar->maximum() / 2 + vOffset);
+    return true;
+}
+
+bool TDrawWindow::changeReso()
+{
+    if (!canEditDocument(false)) return false;
+    IDocumentDialogs* d = dialogs();
+    TResolutionValue v;
+    v.width = paper->PaperSize().x;
+    v.height = paper->PaperSize().y;
+    v.dpi = paper->PaperDPI();
+    if (!d || !d->ShowResolutionDialog(v, kResolutionMode)) return false;
+    bool changed = false;
+    if (v.width != paper->PaperSize().x || v.height != paper->PaperSize().y) {
+        CWaitCursorScope wait;
+        if (!runEvent([&](TPaper& p, TFlowImage& f) { return p.eventEditResolutionHQ2(f, v.width, v.height, 1, true); }))
+            return false;
+        changed = true;
+    }
+    if (v.dpi != paper->PaperDPI()) {
+        // The resolution alone is no edit of pixels: no event, no undo step; but the document
+        // saved afterwards differs, so it counts as a change.
+        paper->setPaperDPI(v.dpi);
+        setModified(true);
+    }
+    if (changed) canvasChangedFinish();
+    return true;
+}
+
+bool TDrawWindow::doPaperCmd(ePaperCmd cmd)
+{
+    if (!canEditDocument(false)) return false;
+    CWaitCursorScope wait;
+    const bool turns = cmd == cmdRot90 || cmd == cmdRot270;
+    const bool ok = runEvent([&](TPaper& p, TFlowImage& f) {
+        bool r = false;
+        switch (cmd) {
+            case cmdFlipTB: r = p.EventEditUpsideDown(f, true); break;
+            case cmdFlipLR: r = p.EventEditMirror(f, true); break;
+            case cmdRot90: r = p.EventEditRotate(f, true, true); break;
+            case cmdRot180: r = p.EventEdit180(f, true); break;
+            case cmdRot270: r = p.EventEditRotate(f, false, true); break;
+            case cmdNeg: r = p.EventEditNegaPosi(f, true); break;
+            default: return false;
+        }
+        if (r && !p.isUsingNewUndo()) p.EventEditUndoDispose();
+        return r;
+    });
+    if (!ok) return false;
+    if (turns)
+        canvasChangedFinish();
+    else
+        fullFinish(false);
+    return true;
+}
