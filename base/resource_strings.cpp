@@ -376,7 +376,6 @@ const char* LoadResString(TResString id)
     case rsDisposeUndoAsk: return "すべての 取り消し/やり直し を破棄してよろしいですか?";
     case rsSavedLayer: return "レイヤーを保存しました";
     case rsLayerSaveFailed: return "レイヤーの保存に失敗しました";
-    case rsSaveFailedCodeFmt: return "%sの保存に失敗しました (err=%d)";
     case rsLayerFileFmt: return "%s[%d](%s)";
     case rsUntitledLayerFileFmt: return "名称未設定[%d](%s)";
     case rsWpbEventsIgnored: return "kV1.1 のイベントに追記することは出来ません\rイベントデータは無視されます...";
@@ -386,8 +385,6 @@ const char* LoadResString(TResString id)
     case rsNeutralColor: return "中性色";
     case rsNeutralColorFmt: return "%s( %s )";
     case rsTextLayerCaption: return "テキスト";
-    case rsSelectExpandCaption: return "選択範囲の拡張";
-    case rsSelectContractCaption: return "選択範囲の縮小";
     case rsPropertiesOfFmt: return "%sのプロパティ";
 
     case rsCount: break;

@@ -396,7 +396,6 @@ enum TResString : uint16_t {
     rsDisposeUndoAsk,
     rsSavedLayer,
     rsLayerSaveFailed,
-    rsSaveFailedCodeFmt,       // %s: the format, %d: the error code
     rsLayerFileFmt,            // %s: the document's title, %d: the layer, %s: the layer's title
     rsUntitledLayerFileFmt,    // %d: the layer, %s: the layer's title
     rsWpbEventsIgnored,
@@ -406,8 +405,6 @@ enum TResString : uint16_t {
     rsNeutralColor,
     rsNeutralColorFmt,         // %s: the colour, %s: the neutral-colour tag
     rsTextLayerCaption,
-    rsSelectExpandCaption,
-    rsSelectContractCaption,
     rsPropertiesOfFmt,         // %s: what the properties are of
 
     rsCount  // not a text

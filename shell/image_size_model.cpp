@@ -48,6 +48,12 @@ TImageSizePosition AnchorAt(int32_t w, int32_t h, int32_t x, int32_t y)
 
 TUnitType SizeUnitOfItem(int32_t item) { return item >= 0 && item < 4 ? kSizeUnitItems[item] : utpercent; }
 
+TImageSizeModel::TImageSizeModel()
+{
+    m_pixelW.SetValues(nullptr, kMinPixelSize, kMinPixelSize, kMaxPixelSize);
+    m_pixelH.SetValues(nullptr, kMinPixelSize, kMinPixelSize, kMaxPixelSize);
+}
+
 void TImageSizeModel::open(int32_t w, int32_t h, int32_t dpi)
 {
     FInitW = std::max(w, 1);
@@ -63,10 +69,10 @@ void TImageSizeModel::open(int32_t w, int32_t h, int32_t dpi)
 void TImageSizeModel::setNumber(Field f, double v)
 {
     switch (f) {
-        case Field::pixelW: m_pixelW.set(v); break;
-        case Field::pixelH: m_pixelH.set(v); break;
-        case Field::width: m_width.set(v); break;
-        case Field::height: m_height.set(v); break;
+        case Field::pixelW: m_pixelW.SetNumber(nullptr, v); break;
+        case Field::pixelH: m_pixelH.SetNumber(nullptr, v); break;
+        case Field::width: m_width.SetNumber(nullptr, v); break;
+        case Field::height: m_height.SetNumber(nullptr, v); break;
         default: return;
     }
     paramChange(f);
@@ -95,8 +101,8 @@ int32_t TImageSizeModel::resultHeight() const { return RoundField(resultHeightF(
 // One side's recomputation: the pixel number, the unit number and the stored size with its unit.
 void TImageSizeModel::setSide(bool height, Field sender)
 {
-    SDialogNumber& pixel = height ? m_pixelH : m_pixelW;
-    SDialogNumber& unit = height ? m_height : m_width;
+    TNumMngr& pixel = height ? m_pixelH : m_pixelW;
+    TNumMngr& unit = height ? m_height : m_width;
     float& stored = height ? FHeight : FWidth;
     TUnitType& storedUnit = height ? FHeightUnit : FWidthUnit;
     const int32_t init = height ? FInitH : FInitW;
@@ -105,23 +111,23 @@ void TImageSizeModel::setSide(bool height, Field sender)
     const double r = m_relation ? init : 0;
     const double o = !m_relation ? 0 : u == utpercent ? 100 : ConvertUnitValue(utpixel, u, float(init), dpi);
 
-    pixel.setRange(kMinPixels - r, kMaxPixels - r);
+    pixel.SetValues(nullptr, pixel.Value(), kMinPixelSize - r, kMaxPixelSize - r);
     float lo, hi;
     if (u == utpercent) {
-        lo = kMinPixels * 100.0f / float(init);
-        hi = kMaxPixels * 100.0f / float(init);
+        lo = kMinPixelSize * 100.0f / float(init);
+        hi = kMaxPixelSize * 100.0f / float(init);
     } else {
         GetPixelRangeInUnit(lo, hi, u, dpi);
     }
-    unit.setRange(lo - o, hi - o);
+    unit.SetValues(nullptr, unit.Value(), lo - o, hi - o);
 
     const auto showUnit = [&] {
         if (u == utpercent)
-            unit.set(ConvertUnitValue(storedUnit, utpixel, stored, dpi) * 100.0 / init - o);
+            unit.SetNumber(nullptr, ConvertUnitValue(storedUnit, utpixel, stored, dpi) * 100.0 / init - o);
         else
-            unit.set(ConvertUnitValue(storedUnit, u, stored, dpi) - o);
+            unit.SetNumber(nullptr, ConvertUnitValue(storedUnit, u, stored, dpi) - o);
     };
-    const auto showPixels = [&] { pixel.set(ConvertUnitValue(storedUnit, utpixel, stored, dpi) - r); };
+    const auto showPixels = [&] { pixel.SetNumber(nullptr, ConvertUnitValue(storedUnit, utpixel, stored, dpi) - r); };
 
     const bool isPixel = sender == (height ? Field::pixelH : Field::pixelW);
     const bool isUnit = sender == (height ? Field::height : Field::width);
@@ -129,15 +135,15 @@ void TImageSizeModel::setSide(bool height, Field sender)
     if (isUnitBox) {
         showUnit();
     } else if (isPixel) {
-        stored = float(pixel.value + r);
+        stored = float(pixel.Value() + r);
         storedUnit = utpixel;
         showUnit();
     } else if (isUnit) {
         if (u == utpercent) {
-            stored = float((unit.value + o) * init / 100.0);
+            stored = float((unit.Value() + o) * init / 100.0);
             storedUnit = utpixel;
         } else {
-            stored = float(unit.value + o);
+            stored = float(unit.Value() + o);
             storedUnit = u;
         }
         showPixels();

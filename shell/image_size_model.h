@@ -8,8 +8,9 @@
 
 #include "base/modedef.h"
 #include "image/geometry.h"
-#include "shell/dialog_number.h"
-#include "shell/length_units.h"
+#include "controls/num_mngr.h"
+#include "base/length_units.h"
+#include "shell/dialog_fields.h"
 
 inline constexpr int32_t kAnchorCount = 9;
 
@@ -28,6 +29,7 @@ class TImageSizeModel {
 public:
     enum class Field : uint8_t { pixelW, pixelH, width, height, unitW, unitH, relation };
 
+    TImageSizeModel();
     void open(int32_t w, int32_t h, int32_t dpi);
 
     // A number typed by the user (clamped to its range), then the recomputation.
@@ -35,10 +37,10 @@ public:
     void setUnitItem(bool height, int32_t item);
     void setRelation(bool on);
 
-    const SDialogNumber& pixelW() const { return m_pixelW; }
-    const SDialogNumber& pixelH() const { return m_pixelH; }
-    const SDialogNumber& width() const { return m_width; }
-    const SDialogNumber& height() const { return m_height; }
+    const TNumMngr& pixelW() const { return m_pixelW; }
+    const TNumMngr& pixelH() const { return m_pixelH; }
+    const TNumMngr& width() const { return m_width; }
+    const TNumMngr& height() const { return m_height; }
     int32_t unitItem(bool height) const { return height ? m_itemH : m_itemW; }
     bool relation() const { return m_relation; }
     int32_t initWidth() const { return FInitW; }
@@ -58,7 +60,7 @@ private:
     void paramChange(Field sender);
     void setSide(bool height, Field sender);
 
-    SDialogNumber m_pixelW{8, 8, 10000}, m_pixelH{8, 8, 10000}, m_width, m_height;
+    TNumMngr m_pixelW, m_pixelH, m_width, m_height;
     int32_t m_itemW = 0, m_itemH = 0;
     bool m_relation = false;
     bool FParamChanging = false;

@@ -4,7 +4,8 @@
 
 #include "base/byte_fields.h"
 #include "base/profile.h"
-#include "shell/length_units.h"
+#include "base/length_units.h"
+#include "shell/dialog_fields.h"
 
 namespace {
 
@@ -61,18 +62,20 @@ std::array<uint8_t, 20> EncodeJpegParamRecord(const TJpegSaveOption& o)
 TJpegOptionModel::TJpegOptionModel(const CAppProfile& profile) : m_profile(profile)
 {
     FUpdateNow = true;
+    m_quality.SetValues(nullptr, 75, kQualityMin, kQualityMax);
+    m_smooth.SetValues(nullptr, 0, 0, 100);
     if (profile.jpegQType >= 0 && profile.jpegQType < kJpegClassCount) {
         m_class = profile.jpegQType;
-        m_quality.set(GetJpegClassQuality(profile, m_class));
+        m_quality.SetNumber(nullptr, GetJpegClassQuality(profile, m_class));
     } else {
-        m_quality.set(profile.jpegQuality);
-        m_class = GetJpegQualityClass(profile, float(m_quality.value));
+        m_quality.SetNumber(nullptr, profile.jpegQuality);
+        m_class = GetJpegQualityClass(profile, float(m_quality.Value()));
     }
-    m_smooth.set(profile.jpegValSmooth);
+    m_smooth.SetNumber(nullptr, profile.jpegValSmooth);
     m_prog = profile.jpegUseProgressive;
     m_gray = false;
-    m_trackQ = JpegQualityToTrack(m_quality.value);
-    m_trackS = m_smooth.value / 100.0;
+    m_trackQ = JpegQualityToTrack(m_quality.Value());
+    m_trackS = m_smooth.Value() / 100.0;
     FUpdateNow = false;
     refill();
 }
@@ -80,9 +83,9 @@ TJpegOptionModel::TJpegOptionModel(const CAppProfile& profile) : m_profile(profi
 void TJpegOptionModel::refill()
 {
     FCurValue.QualityType =
-        m_quality.value != GetJpegClassQuality(m_profile, m_class) ? kJpegFreeQuality : m_class;
-    FCurValue.Quality = RoundField(m_quality.value);
-    FCurValue.Smooth = RoundField(m_smooth.value);
+        m_quality.Value() != GetJpegClassQuality(m_profile, m_class) ? kJpegFreeQuality : m_class;
+    FCurValue.Quality = RoundField(m_quality.Value());
+    FCurValue.Smooth = RoundField(m_smooth.Value());
     FCurValue.Grayscale = m_gray;
     FCurValue.Progressive = m_prog;
 }
@@ -96,8 +99,8 @@ void TJpegOptionModel::setClass(int32_t cls)
 void TJpegOptionModel::setNumber(Field f, double v)
 {
     switch (f) {
-        case Field::quality: m_quality.set(v); break;
-        case Field::smooth: m_smooth.set(v); break;
+        case Field::quality: m_quality.SetNumber(nullptr, v); break;
+        case Field::smooth: m_smooth.SetNumber(nullptr, v); break;
         case Field::qualityTrack: m_trackQ = std::clamp(v, 0.0, 1.0); break;
         case Field::smoothTrack: m_trackS = std::clamp(v, 0.0, 1.0); break;
         default: return;
@@ -122,19 +125,19 @@ void TJpegOptionModel::valueChange(Field sender)
     FUpdateNow = true;
     switch (sender) {
         case Field::classBox:
-            m_quality.set(GetJpegClassQuality(m_profile, m_class));
-            m_trackQ = JpegQualityToTrack(m_quality.value);
+            m_quality.SetNumber(nullptr, GetJpegClassQuality(m_profile, m_class));
+            m_trackQ = JpegQualityToTrack(m_quality.Value());
             break;
         case Field::quality:
-            m_class = GetJpegQualityClass(m_profile, float(m_quality.value));
-            m_trackQ = JpegQualityToTrack(m_quality.value);
+            m_class = GetJpegQualityClass(m_profile, float(m_quality.Value()));
+            m_trackQ = JpegQualityToTrack(m_quality.Value());
             break;
         case Field::qualityTrack:
-            m_quality.set(JpegTrackToQuality(m_trackQ));
-            m_class = GetJpegQualityClass(m_profile, float(m_quality.value));
+            m_quality.SetNumber(nullptr, JpegTrackToQuality(m_trackQ));
+            m_class = GetJpegQualityClass(m_profile, float(m_quality.Value()));
             break;
-        case Field::smooth: m_trackS = m_smooth.value / 100.0; break;
-        case Field::smoothTrack: m_smooth.set(m_trackS * 100.0); break;
+        case Field::smooth: m_trackS = m_smooth.Value() / 100.0; break;
+        case Field::smoothTrack: m_smooth.SetNumber(nullptr, m_trackS * 100.0); break;
         case Field::grayscale:
         case Field::progressive: break;
     }
@@ -144,9 +147,9 @@ void TJpegOptionModel::valueChange(Field sender)
 
 void TJpegOptionModel::storeToProfile(CAppProfile& p) const
 {
-    p.jpegQType = m_quality.value != GetJpegClassQuality(m_profile, m_class) ? kJpegFreeQuality : m_class;
-    p.jpegQuality = RoundField(m_quality.value);
-    p.jpegValSmooth = RoundField(m_smooth.value);
+    p.jpegQType = m_quality.Value() != GetJpegClassQuality(m_profile, m_class) ? kJpegFreeQuality : m_class;
+    p.jpegQuality = RoundField(m_quality.Value());
+    p.jpegValSmooth = RoundField(m_smooth.Value());
     p.jpegUseSmooth = p.jpegValSmooth > 0;
     p.jpegUseProgressive = m_prog;
 }

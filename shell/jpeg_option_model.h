@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/dialog_number.h"
+#include "controls/num_mngr.h"
 #include "window/document_dialogs.h"
 
 class CAppProfile;
@@ -38,8 +38,8 @@ public:
     void setCheck(Field f, bool on);
 
     int32_t classIndex() const { return m_class; }
-    const SDialogNumber& quality() const { return m_quality; }
-    const SDialogNumber& smooth() const { return m_smooth; }
+    const TNumMngr& quality() const { return m_quality; }
+    const TNumMngr& smooth() const { return m_smooth; }
     double qualityTrack() const { return m_trackQ; }
     double smoothTrack() const { return m_trackS; }
     bool grayscale() const { return m_gray; }
@@ -55,7 +55,7 @@ private:
 
     const CAppProfile& m_profile;
     int32_t m_class = 1;
-    SDialogNumber m_quality{75, 10, 100}, m_smooth{0, 0, 100};
+    TNumMngr m_quality, m_smooth;
     double m_trackQ = 0.5, m_trackS = 0;
     bool m_gray = false, m_prog = false;
     bool FUpdateNow = false;

@@ -6,7 +6,8 @@
 #include "base/resource_strings.h"
 #include "brush/paint_mode_tables.h"
 #include "document/layer_blend_table.h"
-#include "shell/length_units.h"
+#include "base/length_units.h"
+#include "shell/dialog_fields.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ uint32_t InitialColorValue(int32_t item, bool transparent)
 
 void LayerPositionRange(int32_t storedEdge, int32_t current, int32_t& min, int32_t& max)
 {
-    const int32_t a = std::min(storedEdge, int32_t(kMaxPixels) - storedEdge);
+    const int32_t a = std::min(storedEdge, kMaxPixelSize - storedEdge);
     min = std::min(current, -a);
     max = std::max(current, a);
 }

@@ -2,6 +2,13 @@
 
 #include "shell/image_size_model.h"
 
+TResolutionModel::TResolutionModel()
+{
+    m_pixelW.SetValues(nullptr, kMinPixelSize, kMinPixelSize, kMaxPixelSize);
+    m_pixelH.SetValues(nullptr, kMinPixelSize, kMinPixelSize, kMaxPixelSize);
+    m_resolution.SetValues(nullptr, kMinResolution, kMinResolution, kMaxResolution);
+}
+
 void TResolutionModel::open(int32_t w, int32_t h, int32_t dpi)
 {
     FInitW = std::max(w, 1);
@@ -9,7 +16,8 @@ void TResolutionModel::open(int32_t w, int32_t h, int32_t dpi)
     FWidth = float(FInitW);
     FHeight = float(FInitH);
     FWidthUnit = FHeightUnit = utpixel;
-    setNumber(Field::resolution, EffectiveDpi(float(dpi)));
+    // A picture that states no resolution is shown at 72.
+    setNumber(Field::resolution, dpi > 0 ? dpi : kMinResolution);
     setNumber(Field::pixelW, w);
     setNumber(Field::pixelH, h);
 }
@@ -17,11 +25,11 @@ void TResolutionModel::open(int32_t w, int32_t h, int32_t dpi)
 void TResolutionModel::setNumber(Field f, double v)
 {
     switch (f) {
-        case Field::pixelW: m_pixelW.set(v); break;
-        case Field::pixelH: m_pixelH.set(v); break;
-        case Field::width: m_width.set(v); break;
-        case Field::height: m_height.set(v); break;
-        case Field::resolution: m_resolution.set(v); break;
+        case Field::pixelW: m_pixelW.SetNumber(nullptr, v); break;
+        case Field::pixelH: m_pixelH.SetNumber(nullptr, v); break;
+        case Field::width: m_width.SetNumber(nullptr, v); break;
+        case Field::height: m_height.SetNumber(nullptr, v); break;
+        case Field::resolution: m_resolution.SetNumber(nullptr, v); break;
         default: return;
     }
     paramChange(f);
@@ -44,89 +52,89 @@ double TResolutionModel::inUnit(bool height, TUnitType u, float r) const
     return ConvertUnitValue(height ? FHeightUnit : FWidthUnit, u, height ? FHeight : FWidth, r);
 }
 
-int32_t TResolutionModel::resultWidth() const { return RoundField(pixels(false, float(m_resolution.value))); }
+int32_t TResolutionModel::resultWidth() const { return RoundField(pixels(false, float(m_resolution.Value()))); }
 
-int32_t TResolutionModel::resultHeight() const { return RoundField(pixels(true, float(m_resolution.value))); }
+int32_t TResolutionModel::resultHeight() const { return RoundField(pixels(true, float(m_resolution.Value()))); }
 
 void TResolutionModel::paramChange(Field sender)
 {
     if (FParamChanging) return;
     FParamChanging = true;
-    const float r = float(RoundField(m_resolution.value));
+    const float r = float(RoundField(m_resolution.Value()));
     const TUnitType wu = SizeUnitOfItem(m_itemW), hu = SizeUnitOfItem(m_itemH);
     const double fw = FInitW, fh = FInitH;
 
     float minW, maxW, minH, maxH;
     if (wu == utpercent) {
-        minW = float(kMinPixels * 100.0 / fw);
-        maxW = float(kMaxPixels * 100.0 / fw);
+        minW = float(kMinPixelSize * 100.0 / fw);
+        maxW = float(kMaxPixelSize * 100.0 / fw);
     } else {
         GetPixelRangeInUnit(minW, maxW, wu, r);
     }
     if (hu == utpercent) {
-        minH = float(kMinPixels * 100.0 / fh);
-        maxH = float(kMaxPixels * 100.0 / fh);
+        minH = float(kMinPixelSize * 100.0 / fh);
+        maxH = float(kMaxPixelSize * 100.0 / fh);
     } else {
         GetPixelRangeInUnit(minH, maxH, hu, r);
     }
     if (m_constraint) {
-        m_width.setRange(std::max<double>(minW, minW * fw / fh), std::min<double>(maxW, maxW * fw / fh));
-        m_height.setRange(std::max<double>(minH, minH * fh / fw), std::min<double>(maxH, maxH * fh / fw));
-        const double pw0 = kMinPixels * fw / fh, pw1 = kMaxPixels * fw / fh;
-        const double ph0 = kMinPixels * fh / fw, ph1 = kMaxPixels * fh / fw;
-        m_pixelW.setRange(pw0 > kMinPixels ? pw0 : kMinPixels, pw1 < kMaxPixels ? pw1 : kMaxPixels);
-        m_pixelH.setRange(ph0 > kMinPixels ? ph0 : kMinPixels, ph1 < kMaxPixels ? ph1 : kMaxPixels);
+        m_width.SetValues(nullptr, m_width.Value(), std::max<double>(minW, minW * fw / fh), std::min<double>(maxW, maxW * fw / fh));
+        m_height.SetValues(nullptr, m_height.Value(), std::max<double>(minH, minH * fh / fw), std::min<double>(maxH, maxH * fh / fw));
+        const double pw0 = kMinPixelSize * fw / fh, pw1 = kMaxPixelSize * fw / fh;
+        const double ph0 = kMinPixelSize * fh / fw, ph1 = kMaxPixelSize * fh / fw;
+        m_pixelW.SetValues(nullptr, m_pixelW.Value(), pw0 > kMinPixelSize ? pw0 : kMinPixelSize, pw1 < kMaxPixelSize ? pw1 : kMaxPixelSize);
+        m_pixelH.SetValues(nullptr, m_pixelH.Value(), ph0 > kMinPixelSize ? ph0 : kMinPixelSize, ph1 < kMaxPixelSize ? ph1 : kMaxPixelSize);
     } else {
-        m_pixelW.setRange(kMinPixels, kMaxPixels);
-        m_pixelH.setRange(kMinPixels, kMaxPixels);
-        m_width.setRange(minW, maxW);
-        m_height.setRange(minH, maxH);
+        m_pixelW.SetValues(nullptr, m_pixelW.Value(), kMinPixelSize, kMaxPixelSize);
+        m_pixelH.SetValues(nullptr, m_pixelH.Value(), kMinPixelSize, kMaxPixelSize);
+        m_width.SetValues(nullptr, m_width.Value(), minW, maxW);
+        m_height.SetValues(nullptr, m_height.Value(), minH, maxH);
     }
 
     switch (sender) {
-        case Field::unitW: m_width.set(inUnit(false, wu, r)); break;
-        case Field::unitH: m_height.set(inUnit(true, hu, r)); break;
+        case Field::unitW: m_width.SetNumber(nullptr, inUnit(false, wu, r)); break;
+        case Field::unitH: m_height.SetNumber(nullptr, inUnit(true, hu, r)); break;
         case Field::pixelW:
-            FWidth = float(m_pixelW.value);
+            FWidth = float(m_pixelW.Value());
             FWidthUnit = utpixel;
-            m_width.set(inUnit(false, wu, r));
+            m_width.SetNumber(nullptr, inUnit(false, wu, r));
             break;
         case Field::pixelH:
-            FHeight = float(m_pixelH.value);
+            FHeight = float(m_pixelH.Value());
             FHeightUnit = utpixel;
-            m_height.set(inUnit(true, hu, r));
+            m_height.SetNumber(nullptr, inUnit(true, hu, r));
             break;
         case Field::width:
             if (wu == utpercent) {
-                FWidth = float(m_width.value * fw / 100.0);
+                FWidth = float(m_width.Value() * fw / 100.0);
                 FWidthUnit = utpixel;
             } else {
-                FWidth = float(m_width.value);
+                FWidth = float(m_width.Value());
                 FWidthUnit = wu;
             }
-            m_pixelW.set(pixels(false, r));
+            m_pixelW.SetNumber(nullptr, pixels(false, r));
             break;
         case Field::height:
             if (hu == utpercent) {
-                FHeight = float(m_height.value * fh / 100.0);
+                FHeight = float(m_height.Value() * fh / 100.0);
                 FHeightUnit = utpixel;
             } else {
-                FHeight = float(m_height.value);
+                FHeight = float(m_height.Value());
                 FHeightUnit = hu;
             }
-            m_pixelH.set(pixels(true, r));
+            m_pixelH.SetNumber(nullptr, pixels(true, r));
             break;
         case Field::resolution:
             // The physical size stays; the pixel counts follow the resolution.
             if (wu != utpercent) {
-                FWidth = float(m_width.value);
+                FWidth = float(m_width.Value());
                 FWidthUnit = wu;
-                m_pixelW.set(pixels(false, r));
+                m_pixelW.SetNumber(nullptr, pixels(false, r));
             }
             if (hu != utpercent) {
-                FHeight = float(m_height.value);
+                FHeight = float(m_height.Value());
                 FHeightUnit = hu;
-                m_pixelH.set(pixels(true, r));
+                m_pixelH.SetNumber(nullptr, pixels(true, r));
             }
             break;
     }
@@ -139,13 +147,13 @@ void TResolutionModel::paramChange(Field sender)
         if (byWidth) {
             FHeight = float(fh * FWidth / fw);
             FHeightUnit = FWidthUnit;
-            m_pixelH.set(pixels(true, r));
-            m_height.set(hu == utpercent ? m_pixelH.value * 100.0 / fh : inUnit(true, hu, r));
+            m_pixelH.SetNumber(nullptr, pixels(true, r));
+            m_height.SetNumber(nullptr, hu == utpercent ? m_pixelH.Value() * 100.0 / fh : inUnit(true, hu, r));
         } else if (byHeight) {
             FWidth = float(fw * FHeight / fh);
             FWidthUnit = FHeightUnit;
-            m_pixelW.set(pixels(false, r));
-            m_width.set(wu == utpercent ? m_pixelW.value * 100.0 / fw : inUnit(false, wu, r));
+            m_pixelW.SetNumber(nullptr, pixels(false, r));
+            m_width.SetNumber(nullptr, wu == utpercent ? m_pixelW.Value() * 100.0 / fw : inUnit(false, wu, r));
         }
     }
     FParamChanging = false;

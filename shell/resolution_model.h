@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
-#include "shell/dialog_number.h"
-#include "shell/length_units.h"
+#include "controls/num_mngr.h"
+#include "base/length_units.h"
+#include "shell/dialog_fields.h"
 
 class TResolutionModel {
 public:
     enum class Field : uint8_t { pixelW, pixelH, width, height, unitW, unitH, resolution };
 
+    TResolutionModel();
     void open(int32_t w, int32_t h, int32_t dpi);
 
     void setNumber(Field f, double v);
@@ -19,11 +21,11 @@ public:
     // Takes effect at the next change.
     void setConstraint(bool on) { m_constraint = on; }
 
-    const SDialogNumber& pixelW() const { return m_pixelW; }
-    const SDialogNumber& pixelH() const { return m_pixelH; }
-    const SDialogNumber& width() const { return m_width; }
-    const SDialogNumber& height() const { return m_height; }
-    const SDialogNumber& resolution() const { return m_resolution; }
+    const TNumMngr& pixelW() const { return m_pixelW; }
+    const TNumMngr& pixelH() const { return m_pixelH; }
+    const TNumMngr& width() const { return m_width; }
+    const TNumMngr& height() const { return m_height; }
+    const TNumMngr& resolution() const { return m_resolution; }
     int32_t unitItem(bool height) const { return height ? m_itemH : m_itemW; }
     bool constraint() const { return m_constraint; }
     int32_t initWidth() const { return FInitW; }
@@ -31,7 +33,7 @@ public:
 
     int32_t resultWidth() const;
     int32_t resultHeight() const;
-    int32_t resultDpi() const { return RoundField(m_resolution.value); }
+    int32_t resultDpi() const { return RoundField(m_resolution.Value()); }
 
 private:
     void paramChange(Field sender);
@@ -39,8 +41,8 @@ private:
     float pixels(bool height, float r) const;
     double inUnit(bool height, TUnitType u, float r) const;
 
-    SDialogNumber m_pixelW{8, 8, 10000}, m_pixelH{8, 8, 10000}, m_width, m_height;
-    SDialogNumber m_resolution{72, kMinResolution, kMaxResolution};
+    TNumMngr m_pixelW, m_pixelH, m_width, m_height;
+    TNumMngr m_resolution;
     int32_t m_itemW = 0, m_itemH = 0;
     bool m_constraint = true;
     bool FParamChanging = false;

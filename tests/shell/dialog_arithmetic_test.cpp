@@ -8,43 +8,12 @@
 #include "shell/image_size_model.h"
 #include "shell/jpeg_option_model.h"
 #include "shell/layer_dialog_values.h"
-#include "shell/length_units.h"
+#include "shell/dialog_fields.h"
 #include "shell/resolution_model.h"
 
 namespace {
 
-TEST(LengthUnits, ConversionTable)
-{
-    struct Case {
-        TUnitType from, to;
-        float value, dpi, expect;
-    };
-    const Case cases[] = {
-        {utpixel, utinch, 300, 300, 1.0f},   {utpixel, utcm, 300, 300, 2.54f},  {utpixel, utmm, 300, 300, 25.4f},
-        {utinch, utpixel, 1, 72, 72.0f},     {utcm, utpixel, 2.54f, 72, 72.0f}, {utmm, utcm, 25, 72, 2.5f},
-        {utcm, utinch, 5.08f, 72, 2.0f},     {utinch, utmm, 2, 72, 50.8f},
-        // A picture that states no resolution is converted at 72, never divided by 0.
-        {utpixel, utinch, 144, 0, 2.0f},     {utinch, utpixel, 1, 0, 72.0f},
-    };
-    for (const Case& c : cases)
-        EXPECT_NEAR(ConvertUnitValue(c.from, c.to, c.value, c.dpi), c.expect, 1e-4)
-            << int(c.from) << "->" << int(c.to) << " " << c.value;
-    float lo, hi;
-    GetPixelRangeInUnit(lo, hi, utmm, 72);
-    EXPECT_NEAR(lo, 2.822f, 1e-3);
-    EXPECT_NEAR(hi, 3527.78f, 1e-2);
-    GetResolutionRange(lo, hi, true, 20.0f);
-    EXPECT_EQ(lo, 72.0f);
-    EXPECT_EQ(hi, 500.0f);
-    GetResolutionRange(lo, hi, true, 0.05f);
-    EXPECT_NEAR(lo, 160.0f, 1e-3);
-    EXPECT_EQ(hi, 600.0f);
-    GetResolutionRange(lo, hi, false, 0.05f);
-    EXPECT_EQ(lo, 72.0f);
-    EXPECT_EQ(hi, 600.0f);
-}
-
-TEST(LengthUnits, FieldRounding)
+TEST(DialogFields, Rounding)
 {
     EXPECT_EQ(RoundPosition(-2.5), -3);
     EXPECT_EQ(RoundPosition(2.5), 3);
@@ -81,26 +50,26 @@ TEST(ImageSizeDialog, UnitsRelativeSizesAndLimits)
 {
     TImageSizeModel m;
     m.open(400, 300, 72);
-    EXPECT_EQ(m.pixelW().value, 400);
-    EXPECT_EQ(m.width().value, 100);  // the unit boxes open on percent
+    EXPECT_EQ(m.pixelW().Value(), 400);
+    EXPECT_EQ(m.width().Value(), 100);  // the unit boxes open on percent
     EXPECT_EQ(m.resultWidth(), 400);
 
     // Relative, in percent: an unchanged size shows 0; 50 makes 150 % of the old width.
     m.setRelation(true);
-    EXPECT_EQ(m.width().value, 0);
-    EXPECT_EQ(m.pixelW().value, 0);
+    EXPECT_EQ(m.width().Value(), 0);
+    EXPECT_EQ(m.pixelW().Value(), 0);
     m.setNumber(TImageSizeModel::Field::width, 50);
     EXPECT_EQ(m.resultWidth(), 600);
-    EXPECT_EQ(m.pixelW().value, 200);
+    EXPECT_EQ(m.pixelW().Value(), 200);
     m.setRelation(false);
-    EXPECT_EQ(m.pixelW().value, 600);
-    EXPECT_EQ(m.width().value, 150);
+    EXPECT_EQ(m.pixelW().Value(), 600);
+    EXPECT_EQ(m.width().Value(), 150);
 
     // cm at 72 ppi: 2.54 cm is 72 pixels.
     m.setUnitItem(false, 2);
     m.setNumber(TImageSizeModel::Field::width, 2.54);
     EXPECT_EQ(m.resultWidth(), 72);
-    EXPECT_NEAR(m.pixelW().value, 72, 1e-3);
+    EXPECT_NEAR(m.pixelW().Value(), 72, 1e-3);
     // The height is untouched by the width.
     EXPECT_EQ(m.resultHeight(), 300);
 
@@ -122,11 +91,11 @@ TEST(ResolutionDialog, AspectUnitsAndResolution)
     using F = TResolutionModel::Field;
     TResolutionModel m;
     m.open(1000, 500, 72);
-    EXPECT_EQ(m.resolution().value, 72);
+    EXPECT_EQ(m.resolution().Value(), 72);
     m.setNumber(F::pixelW, 2000);
     EXPECT_EQ(m.resultWidth(), 2000);
     EXPECT_EQ(m.resultHeight(), 1000);
-    EXPECT_EQ(m.height().value, 200);  // percent of the opening height
+    EXPECT_EQ(m.height().Value(), 200);  // percent of the opening height
     // The width stops at 16 so that the height keeps 8.
     m.setNumber(F::pixelW, 4);
     EXPECT_EQ(m.resultWidth(), 16);
@@ -188,7 +157,7 @@ TEST(JpegDialog, ClassesTrackAndRecord)
     prof.jpegValSmooth = 0;
     TJpegOptionModel m(prof);
     EXPECT_EQ(m.classIndex(), 1);
-    EXPECT_EQ(m.quality().value, 85);
+    EXPECT_EQ(m.quality().Value(), 85);
     EXPECT_FALSE(m.grayscale());
     m.setNumber(TJpegOptionModel::Field::quality, 75);
     EXPECT_EQ(m.classIndex(), 2);

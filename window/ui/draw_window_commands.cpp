@@ -224,7 +224,7 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg)
                 const int rc = SavePsdFile(path, *paper, true, AppProfile().psdSaveVer);
                 ok = rc == 0;
                 message = FormatResString(rsSavedAsFmt, path.c_str());
-                if (!ok) failure = FormatResString(rsSaveFailedCodeFmt, "PSD ", rc);
+                if (!ok) failure = FormatResString(rsSaveFailedFmt, "PSD ", rc);
                 break;
             }
             case frmtJPEG: {
