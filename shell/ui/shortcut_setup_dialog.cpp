@@ -77,6 +77,8 @@ TShortCutSetupForm::TShortCutSetupForm(CShortCutMngr& main, QWidget* parent, std
     m_list->setObjectName(QStringLiteral("valueListEditor"));
     m_list->setHorizontalHeaderLabels({Utf8("コマンド名"), Utf8("現在の割り当て")});
     m_list->verticalHeader()->setVisible(false);
+    // Rows as tall as their text, so that a group shows most of its commands at once.
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
     m_list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);

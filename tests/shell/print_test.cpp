@@ -26,6 +26,7 @@ namespace {
 
 struct PdfImage {
     int width, height, xppi, yppi;
+    std::string encoding;
 };
 
 std::string Run(const std::string& cmd)
@@ -52,7 +53,7 @@ std::vector<PdfImage> ListImages(const std::string& pdf)
         int xppi, yppi;
         if (!(f >> page >> num >> type >> w >> h >> color >> comp >> bpc >> enc >> interp >> object >> id >> xppi >> yppi))
             continue;
-        out.push_back({w, h, xppi, yppi});
+        out.push_back({w, h, xppi, yppi, enc});
     }
     return out;
 }
@@ -99,8 +100,14 @@ struct PrintSession : GuiSession {
     TDrawWindow* picture(int32_t w, int32_t h, int32_t dpi)
     {
         TDrawWindow* win = form->CreateMDIChild("print");
+        // Dark and busy, as a painting is: a lossy encoder would take it gladly.
         TMTC img(w, h);
-        img.fillAll(0xFF2040C0u);
+        uint32_t seed = 7;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                img.pixelAt(x, y)->all = 0xFF000000u | ((seed >> 8) & 0x3F3F3Fu) | uint32_t(x * 64 / w) << 16;
+            }
         if (!win || !win->attachFile("", img, dpi)) return nullptr;
         settle(win);
         return win;
@@ -135,6 +142,7 @@ TEST(Printing, PicturePrintsAtItsResolution)
     // 2000 dots at 600 dpi: the picture is 3.33 inches wide on the sheet.
     EXPECT_EQ(images[0].xppi, 300);
     EXPECT_EQ(images[0].yppi, 300);
+    EXPECT_NE(images[0].encoding, "jpeg");  // the picture is not printed through a lossy encoding
     const Ink ink = Measure(path);
     // Centred on the sheet: 240 points of 595 wide.
     EXPECT_NEAR(ink.right - ink.left + 1, 240, 2);

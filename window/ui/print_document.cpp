@@ -95,6 +95,8 @@ bool PrintPaper(TDrawWindow& w, const std::function<bool(QPrinter&)>& confirm)
         ok = p.begin(&printer);
         if (ok) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            // The picture goes to the sheet as painted, never through a lossy encoding.
+            p.setRenderHint(QPainter::LosslessImageRendering, true);
             const TPrintValue& v = w.printValue();
             for (int row = std::max(1, v.RepeatY) - 1; row >= 0; --row)
                 for (int col = std::max(1, v.RepeatX) - 1; col >= 0; --col)
