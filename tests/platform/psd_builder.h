@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,9 +37,11 @@ struct PsdTestChannel {
 // rows x rowBytes bytes deflated, each row first turned into differences when predicted.
 inline std::vector<uint8_t> PsdDeflate(std::vector<uint8_t> plane, int32_t rowBytes, bool predicted)
 {
+    // A plane that is not whole rows (damaged data for the tests) ends in a short row.
     if (predicted && rowBytes > 0)
         for (size_t row = 0; row < plane.size(); row += size_t(rowBytes))
-            for (size_t x = size_t(rowBytes) - 1; x > 0; --x) plane[row + x] = uint8_t(plane[row + x] - plane[row + x - 1]);
+            for (size_t x = std::min(size_t(rowBytes), plane.size() - row) - 1; x > 0; --x)
+                plane[row + x] = uint8_t(plane[row + x] - plane[row + x - 1]);
     uLongf n = compressBound(uLong(plane.size()));
     std::vector<uint8_t> out(n);
     compress2(out.data(), &n, plane.data(), uLong(plane.size()), 6);
