@@ -15,6 +15,8 @@ namespace {
 constexpr float kVerticalSlope = 0.01f;
 // 1/slope of an edge that does not move: no ramp.
 constexpr float kNoRamp = 1000.0f;
+// Farthest edge of an ellipse's box (2^29): the box's width and height still fit 32 bits.
+constexpr float kFarBoxEdge = kSatLimit / 2.0f;
 // Farthest span end a writer takes (2^61): far beyond any ramp an edge of vertices inside
 // kSatLimit can have, and its distance to any pixel still fits 64 bits.
 constexpr double kFarSpanEnd = 2305843009213693952.0;
@@ -198,7 +200,10 @@ bool CEllipseFiller::initEllipseFill(const sFPos& p0, const sFPos& p1)
         rngX.max = std::max(rngX.max, p.x);
     }
     const sFRect extent{rngX.min, re.rngFY.min, rngX.max, re.rngFY.max};
-    fillBoxNC = FRectToBox(extent);
+    // An ellipse wider than any integer box (a recording may give any corners) takes its slopes
+    // from a box pulled in to where it still lies far beyond any image.
+    auto held = [](float v) { return std::clamp(v, -kFarBoxEdge, kFarBoxEdge); };
+    fillBoxNC = FRectToBox({held(extent.x0), held(extent.y0), held(extent.x1), held(extent.y1)});
     if (!setExtent(extent))
         return false;
     if (version == 0)
