@@ -158,7 +158,7 @@ private:
     // The message hook's key routing (main_form_keys.cpp): true when the key was taken.
     void initShortCuts();
     bool routeKeyEvent(QObject* watched, QEvent* e);
-    bool handleKeyDown(QWidget* target, uint16_t key, bool shift, bool ctrl, bool alt, bool repeat);
+    bool handleKeyDown(QWidget* target, const QKeyEvent& k, uint16_t key, bool shift, bool ctrl, bool alt);
     bool handleSysKeyDown(uint16_t key, bool shift, bool ctrl, bool alt);
     bool runBoundAction(uint16_t key, bool shift, bool ctrl, bool alt);
 

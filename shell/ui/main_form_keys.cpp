@@ -138,13 +138,16 @@ bool TMainForm::runBoundAction(uint16_t key, bool shift, bool ctrl, bool alt)
     return true;
 }
 
-bool TMainForm::handleKeyDown(QWidget* target, uint16_t key, bool shift, bool ctrl, bool alt, bool repeat)
+bool TMainForm::handleKeyDown(QWidget* target, const QKeyEvent& k, uint16_t key, bool shift, bool ctrl, bool alt)
 {
+    const bool repeat = k.isAutoRepeat();
     TDrawWindow* w = AC();
     if (w && w->isStrokingNow()) return false;
     // An edit field keeps the keys typed into it; a key held down there reaches the routing.
     if (IsEditField(target) && !repeat) return false;
     if (w && w->document() && w->document()->hasCustomTextEditor()) return false;
+    // The document window's own keys (arrows, Backspace, Delete, Insert, Enter, Esc) come first.
+    if (w && w->checkKeyboardAccelarator(k.key(), k.modifiers(), repeat)) return true;
     if (w && !repeat) {
         uint16_t command = 0;
         if (FShortCutMngr.getCommandFromKey(key, shift, ctrl, alt, command)) {
@@ -193,9 +196,10 @@ bool TMainForm::routeKeyEvent(QObject* watched, QEvent* e)
     if (vk == 0 || IsModifierKey(vk)) return false;
     const bool shift = k->modifiers() & Qt::ShiftModifier, ctrl = k->modifiers() & Qt::ControlModifier,
                alt = k->modifiers() & Qt::AltModifier;
-    bool taken = alt ? handleSysKeyDown(vk, shift, ctrl, alt)
-                     : handleKeyDown(target, vk, shift, ctrl, alt, k->isAutoRepeat());
-    if (!taken && !alt) taken = runBoundAction(vk, shift, ctrl, alt);
+    // The window system's "system keys": Alt without Ctrl (Ctrl+Alt types as an ordinary key), and F10.
+    const bool systemKey = (alt && !ctrl) || (vk == vkF1 + 9 && !shift && !ctrl);
+    bool taken = systemKey ? handleSysKeyDown(vk, shift, ctrl, alt) : handleKeyDown(target, *k, vk, shift, ctrl, alt);
+    if (!taken && !systemKey) taken = runBoundAction(vk, shift, ctrl, alt);
     if (!taken) return false;
     e->accept();
     m_swallowKey = k->key();

@@ -116,6 +116,27 @@ TEST(ShortcutKeys, HeldKeyInANumberFieldLeavesTheLayer)
         }
     ASSERT_TRUE(GuiSession::settle(w));
     EXPECT_EQ(MergedRGB(w), painted);
+    // Pressed on the canvas, Delete is the window's own key and clears the layer.
+    Focus(s, w);
+    QTest::keyClick(w->canvas(), Qt::Key_Delete);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_NE(MergedRGB(w), painted);
+}
+
+TEST(ShortcutKeys, KeyboardOnlyCommandsOfTheWindow)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(64, 48);
+    ASSERT_NE(w, nullptr);
+    Focus(s, w);
+    const int32_t layers = w->document()->getLayerCount();
+    QTest::keyClick(w->canvas(), Qt::Key_N, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(w->document()->getLayerCount(), layers + 1);
+    const int32_t scale = w->view().FViewScale;
+    QTest::keyClick(w->canvas(), Qt::Key_Plus, Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier);
+    EXPECT_GT(w->view().FViewScale, scale);
+    QTest::keyClick(w->canvas(), Qt::Key_Minus, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(w->view().FViewScale, scale);
 }
 
 TEST(ShortcutKeys, ReboundKeyHoldsAtOnce)

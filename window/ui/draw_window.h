@@ -129,7 +129,8 @@ public:
 
     // A keyboard-only command of the shortcut table that the window serves (the canvas zoom keys);
     // false for one it does not (window/ui/draw_window_keys.cpp).
-    static constexpr uint16_t kCmdCanvasZoomIn = 1328, kCmdCanvasZoomOut = 1329;
+    static constexpr uint16_t kCmdCanvasZoomIn = 1328, kCmdCanvasZoomOut = 1329, kCmdFillCanvasColour = 1330,
+                              kCmdNewLayerQuiet = 1364;
     bool shortcutCommand(uint16_t command);
     // Makes the next shown layer up (or down) the stack the active one.
     bool selectVisibleLayer(bool up);

@@ -1,4 +1,5 @@
 // The keyboard-only commands of the shortcut table that a document window serves itself.
+#include "brush/stroke.h"
 #include "document/layer_data.h"
 #include "window/ui/draw_window.h"
 
@@ -10,6 +11,13 @@ bool TDrawWindow::shortcutCommand(uint16_t command)
             // About the middle of the view, as the zoom keys always do; nothing while minimised.
             if (isMinimized()) return false;
             doZoom(command == kCmdCanvasZoomIn);
+            return true;
+        case kCmdFillCanvasColour:
+            // The selection filled with the background colour, unless a transform is open.
+            if (!paper || paper->FreeTransformer() != nullptr) return false;
+            return doSelectFill(paper->ActiveLayer(), stroke().BgCol(), true, true);
+        case kCmdNewLayerQuiet:
+            createLayer(LM_STD);
             return true;
         default:
             return false;
