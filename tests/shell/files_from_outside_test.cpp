@@ -100,3 +100,27 @@ TEST(FilesFromOutside, PresetDocumentRecordsItsSize)
 }
 
 }  // namespace
+
+namespace {
+
+// A maximised window keeps the bounds it had before, and the next start opens there.
+TEST(MainWindowBounds, MaximisedWindowKeepsItsNormalBounds)
+{
+    GuiSession s;
+    s.form->showNormal();
+    s.form->setGeometry(30, 50, 760, 420);  // inside the offscreen screen, all menus showing
+    QApplication::processEvents();
+    const QRect normal = s.form->geometry();
+    s.form->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(s.form->close());
+    const CAppProfile& p = AppProfile();
+    EXPECT_TRUE(p.mainWinMax);
+    EXPECT_EQ(p.mainWinSizeW, normal.width());
+    EXPECT_EQ(p.mainWinSizeH, normal.height());
+    TMainForm again;
+    EXPECT_EQ(again.size(), normal.size());
+    EXPECT_EQ(again.pos(), QPoint(p.mainWinPosX, p.mainWinPosY));
+}
+
+}  // namespace
