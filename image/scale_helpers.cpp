@@ -103,7 +103,6 @@ typedef float f32x8 __attribute__((vector_size(32)));
 KV_VECTOR_CLONES void Average2x2AlphaRow(sBGRA* dst, const sBGRA* top, const sBGRA* bottom, int32_t count)
 {
     int32_t i = 0;
-    const u32x8 even = {0, 2, 4, 6, 8, 10, 12, 14}, odd = {1, 3, 5, 7, 9, 11, 13, 15};
     const u32x8 byte = u32x8{} + 0xFF;
     for (; i + 8 <= count; i += 8) {
         u32x8 t0, t1, b0, b1, d;
@@ -112,8 +111,10 @@ KV_VECTOR_CLONES void Average2x2AlphaRow(sBGRA* dst, const sBGRA* top, const sBG
         std::memcpy(&b0, bottom + 2 * i, sizeof(b0));
         std::memcpy(&b1, bottom + 2 * i + 8, sizeof(b1));
         std::memcpy(&d, dst + i, sizeof(d));
-        const u32x8 p[4] = {__builtin_shuffle(t0, t1, even), __builtin_shuffle(t0, t1, odd),
-                            __builtin_shuffle(b0, b1, even), __builtin_shuffle(b0, b1, odd)};
+        const u32x8 p[4] = {__builtin_shufflevector(t0, t1, 0, 2, 4, 6, 8, 10, 12, 14),
+                            __builtin_shufflevector(t0, t1, 1, 3, 5, 7, 9, 11, 13, 15),
+                            __builtin_shufflevector(b0, b1, 0, 2, 4, 6, 8, 10, 12, 14),
+                            __builtin_shufflevector(b0, b1, 1, 3, 5, 7, 9, 11, 13, 15)};
         const u32x8 a[4] = {p[0] >> 24, p[1] >> 24, p[2] >> 24, p[3] >> 24};
         const u32x8 sum = a[0] + a[1] + a[2] + a[3];
         const u32x8 none = u32x8(sum == 0);
