@@ -30,6 +30,7 @@ extern "C" {
 #include <mypaint-surface.h>
 }
 
+#include "base/worker_pool.h"
 #include "brush/pen_render5.h"
 #include "brush/stroke.h"
 #include "brush/stroke_mngr5.h"
@@ -192,6 +193,7 @@ const SRecording& Recording() {
 
 void BM_RenderModeR20(benchmark::State& state) {
     const SRecording& rec = Recording();
+    worker_pool::SetThreadCount(int32_t(state.range(0)));
     const std::string out = (fs::temp_directory_path() / ("kestrova_dab_anchor_out_" + std::to_string(getpid()))).string();
     fs::create_directories(out);
     for (auto _ : state) {
@@ -208,8 +210,10 @@ void BM_RenderModeR20(benchmark::State& state) {
     for (const auto& s : rec.dabs) n += s.size();
     state.counters["dabs"] = double(n);
     fs::remove_all(out);
+    worker_pool::SetThreadCount(0);
 }
-BENCHMARK(BM_RenderModeR20)->Unit(benchmark::kMillisecond)->Iterations(2);
+// One thread is the goal; two show what a second core gives (run under `taskset -c N,M`).
+BENCHMARK(BM_RenderModeR20)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_MyPaintRenderDabs(benchmark::State& state) {
     const SRecording& rec = Recording();
@@ -454,10 +458,13 @@ int main(int argc, char** argv) {
             std::printf("  stroke through the document r=%-3s %.3f vs stroke_to %.3f us a dab = %.2fx (goal >= 1.5x)\n", r,
                         a * 1e6, b * 1e6, b / a);
     }
-    const double ours = get("BM_RenderModeR20/iterations:2"), theirs = get("BM_MyPaintRenderDabs/iterations:2");
-    if (ours > 0 && theirs > 0)
-        std::printf("  render mode r=20 %.0f ms vs libmypaint laying its dabs %.0f ms = %.2fx the time (goal <= 2x)\n",
-                    ours, theirs, ours / theirs);
+    const double theirs = get("BM_MyPaintRenderDabs/iterations:2");
+    for (const char* t : {"1", "2"}) {
+        const double ours = get(std::string("BM_RenderModeR20/threads:") + t + "/iterations:2");
+        if (ours > 0 && theirs > 0)
+            std::printf("  render mode r=20, %s thread%s: %.0f ms vs libmypaint laying its dabs %.0f ms = %.2fx (goal >= 1.5x)\n", t,
+                        t[0] == '1' ? "" : "s", ours, theirs, theirs / ours);
+    }
     benchmark::Shutdown();
     if (g_recorded) fs::remove(Recording().path);
     return 0;

@@ -52,8 +52,24 @@ void CStrokeMngr5::setObject(TStroke* stroke, bool /*inDraw*/) {
 }
 
 void CStrokeMngr5::SetTarget(const SFlowImagePlane& image, const SAlphaFlowPlane& channel) {
+    // Held dabs go into the target they were queued for.
+    if (FQueueHeld && (image.bits != FTargetImage.bits || channel.bits != FTargetChannel.bits ||
+                       image.width != FTargetImage.width || image.height != FTargetImage.height ||
+                       channel.width != FTargetChannel.width || channel.height != FTargetChannel.height))
+        layHeldDabs();
     FTargetImage = image;
     FTargetChannel = channel;
+}
+
+void CStrokeMngr5::setHoldQueuedDabs(bool on) {
+    if (!on) layHeldDabs();
+    FHoldQueue = on;
+}
+
+void CStrokeMngr5::layHeldDabs() {
+    if (!FQueueHeld) return;
+    FQueueHeld = false;
+    if (FPenRender != nullptr) FPenRender->layQueuedDabs(FTargetImage, FTargetChannel, FPenRender->isEnbRender1());
 }
 
 bool CStrokeMngr5::setSmoothLevel(int level) {
@@ -75,6 +91,7 @@ void CStrokeMngr5::setParam(const SStrokeParam& param) {
 
 bool CStrokeMngr5::InitStroke(int layerIndex, const SFlowImagePlane& image, const SAlphaFlowPlane& channel,
                               TStroke* stroke) {
+    layHeldDabs();
     SetTarget(image, channel);
     ResetStroke(layerIndex);
     setObject(stroke, true);
@@ -174,13 +191,17 @@ int CStrokeMngr5::stroker() {
                 FPenRender->canQueueDabs(toChannel);
     int64_t laid = 0;
     for (size_t i = 1; i < points_.size(); ++i) laid += strokePair(points_[i - 1], points_[i]);
-    flushQueuedDabs();
+    if (FHoldQueue && FQueueing && FPenRender->queuedDabs() > 0)
+        FQueueHeld = true;
+    else
+        flushQueuedDabs();
     FQueueing = false;
     return static_cast<int>(std::min<int64_t>(laid, INT32_MAX));
 }
 
 void CStrokeMngr5::flushQueuedDabs() {
-    if (FQueueing) FPenRender->layQueuedDabs(FTargetImage, FTargetChannel, FPenRender->isEnbRender1());
+    if (FQueueing || FQueueHeld) FPenRender->layQueuedDabs(FTargetImage, FTargetChannel, FPenRender->isEnbRender1());
+    FQueueHeld = false;
 }
 
 CStrokeMngr5::SDabPlan CStrokeMngr5::planDab(float q) const {
@@ -438,5 +459,6 @@ void CStrokeMngr5::clearFlowAlpha(const sBox* box, bool force) {
 }
 
 void CStrokeMngr5::endStroke() {
+    layHeldDabs();
     if (FPenRender != nullptr) FPenRender->endRender();
 }

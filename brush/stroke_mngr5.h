@@ -54,6 +54,13 @@ public:
     // Dabs that lay nothing (beside the target, the renderer standing still) are passed in one
     // move unless this is off; off, every dab is laid, which defines what the skipping walk gives.
     void setSkipQuietDabs(bool on) { FSkipQuiet = on; }
+    // On, the dabs a step queues may wait for those of the next steps, up to an instalment, and
+    // are laid together: for a caller that looks at the target only once the stroke has ended
+    // (or after layHeldDabs), so that the worker threads get large batches. The pixels are the
+    // same either way.
+    void setHoldQueuedDabs(bool on);
+    // Lays every dab still held; the target is current afterwards.
+    void layHeldDabs();
 
     int64_t PenPutCount() const { return penPutCount; }
     float ResidueDist() const { return FResidueDist; }
@@ -107,5 +114,8 @@ private:
     // This walk queues its dabs with the renderer, which lays them together (CPenRender5).
     bool FQueueing = false;
     bool FSkipQuiet = true;
+    bool FHoldQueue = false;
+    // Dabs queued by an earlier step wait in the renderer's queue.
+    bool FQueueHeld = false;
     std::vector<SStrokeData> points_;
 };

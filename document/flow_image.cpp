@@ -318,6 +318,15 @@ void TFlowImage::updateMipmap(const sRect& ARect)
     rebuildPending();
 }
 
+bool TFlowImage::rebuildsReducedLevelsWhenRead() const
+{
+    const sSize size = imageSize();
+    const CLayerData* ld = Layer();
+    const int32_t unit = ld && ld->Image() ? ld->Image()->BlockUnitSize() : 32;
+    const int32_t tile = 1 << kMipTileShift;
+    return unit % tile == 0 && size.x % tile == 0 && size.y % tile == 0;
+}
+
 void TFlowImage::invalidateMipmap(const sRect& ARect)
 {
     sRect r = ARect;

@@ -55,6 +55,8 @@ public:
     // it through strokeImage: anyone else writes through Image(), which first rebuilds what is
     // pending, so that a pending part is always made from the pixels it was marked for.
     void invalidateMipmap(const sRect& ARect);
+    // invalidateMipmap only marks (never rebuilds at once): level 0 lies on whole tiles.
+    bool rebuildsReducedLevelsWhenRead() const;
     int32_t GetMipmapOriginX(int32_t AIndex) const;
     int32_t GetMipmapOriginY(int32_t AIndex) const;
     // Level AIndex, current.

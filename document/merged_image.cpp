@@ -8,6 +8,8 @@
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/paper.h"
+#include "document/paper_stroke.h"
+#include "brush/stroke_mngr5.h"
 #include "image/blend_kernels.h"
 #include "image/pixel_put.h"
 #include "image/pixel_tables.h"
@@ -401,7 +403,9 @@ void TPaper::composeMerged(int32_t k, const sBox& box)
     TTC* dst = FMergedImageList[size_t(k)].get();
     sBox b = box;
     if (!dst || !dst->isEnable() || !dst->clipping(&b) || StopMergeFlag()) return;
-    // The flow image's levels are made current here, once, before the bands read them.
+    // The flow image's levels are made current here, once, before the bands read them, with the
+    // dabs an unwatched stroke still holds laid first.
+    if (FUseFlowImage && strokeState().unwatched) strokeState().strokeMngr5->layHeldDabs();
     if (FUseFlowImage || FMergeFlowImageLast) FFlowImage->getMipImage(k);
     auto compose = [&](CComposeCache& cache, const sBox& band) {
         CPaperCompositor c(*this, k, cache);

@@ -137,6 +137,10 @@ public:
     void setMaskVisible(bool v) { bVisMask = v; }
     void setMaskEnable(bool v) { bEnbMask = v; }
     bool UseFlowImage() const { return FUseFlowImage; }
+    // For a document that nobody looks at while a stroke is painted (render mode): the dabs of
+    // the newest engine are then laid in larger batches, across the steps of a stroke, with the
+    // same pixels. Compositing and the stroke's end lay what is held first.
+    void setStrokesUnwatched(bool on);
     void setUseFlowImage(bool v) { FUseFlowImage = v; }
     bool MergeFlowImageLast() const { return FMergeFlowImageLast; }
     void setMergeFlowImageLast(bool v) { FMergeFlowImageLast = v; }

@@ -326,6 +326,13 @@ void TPaper::releaseStroke(const TStroke* s)
 CPenRender5& TPaper::getPenRender5() const { return *strokeState().render5; }
 CStrokeMngr5& TPaper::getStrokeMngr5() const { return *strokeState().strokeMngr5; }
 
+void TPaper::setStrokesUnwatched(bool on)
+{
+    SPaperStrokeState& st = strokeState();
+    st.unwatched = on;
+    if (!on) st.strokeMngr5->setHoldQueuedDabs(false);
+}
+
 void TPaper::SetupStrokePixelFuncs(TStroke& stroke)
 {
     SPaperStrokeState& st = strokeState();
@@ -496,6 +503,9 @@ bool TPaper::eventStrokeBegin5(TFlowImage& flow, TStroke& stroke, float x, float
     }
     m_bDirWold = -1;
     SetupStrokePixelFuncs(stroke);
+    // Held dabs wait unseen: only where no step reads the flow image back before the end, and
+    // where marking a step's box leaves the reduced levels to be rebuilt once they are read.
+    mngr.setHoldQueuedDabs(st.unwatched && !isUsingAlphaPaint(stroke) && flow.rebuildsReducedLevelsWhenRead());
     if (undo && eventMngr) eventMngr->pushEventStrokeBegin(x, y, p);
     guard.keep();
     return true;
@@ -541,6 +551,7 @@ bool TPaper::eventStrokeEnd5(TFlowImage& flow, TStroke& stroke, sBox& box, bool 
     UseFlowImageGuard guard(*this);
     SPaperStrokeState& st = strokeState();
     CStrokeMngr5& mngr = *st.strokeMngr5;
+    mngr.layHeldDabs();
     sBox all;
     mngr.getUpdateAllBox(all);
     sBox a = all;

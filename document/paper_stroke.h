@@ -72,4 +72,7 @@ struct SPaperStrokeState {
     TStroke* stroke = nullptr;
     // The tone set the pipeline's tone step reads (the tool palette's, or playback's).
     const CToneMngr* toneMngr = nullptr;
+    // Nobody looks at the flow image before a stroke ends: the newest engine may hold the dabs a
+    // step queues for the next steps (TPaper::setStrokesUnwatched).
+    bool unwatched = false;
 };

@@ -487,5 +487,7 @@ std::unique_ptr<IRenderDocument> CreatePaperRenderDocument(TPaper** document) {
   std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
   if (!paper || paper->__getEventMngr() == nullptr) return nullptr;
   if (document) *document = paper.get();
+  // Nothing shows the document while a stroke plays.
+  paper->setStrokesUnwatched(true);
   return std::make_unique<CPaperRenderDocument>(std::move(paper));
 }

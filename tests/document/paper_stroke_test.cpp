@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "brush/stroke.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
@@ -252,6 +253,47 @@ TEST(PaperStroke, StrokeEndChangesTheBlocksAWholeBoxCopyWould)
         ASSERT_TRUE(doc.paper->eventLayerRedo(doc.flow(), 0, rect, updt));
         ExpectSameBlocks(*doc.layer().Image(), *after, "after its redo");
     }
+}
+
+// A document nobody watches while a stroke runs lays the dabs it holds across steps in larger
+// batches: layer and working image come out as a watched document's, whatever the thread count,
+// and a composition in the middle of a stroke sees every dab laid so far.
+TEST(PaperStroke, UnwatchedStrokesGiveTheWatchedPixels)
+{
+    const auto strokes = ThreeStrokes();
+    for (int32_t threads : {1, 2, 8}) {
+        SCOPED_TRACE(threads);
+        worker_pool::SetThreadCount(threads);
+        StrokeDoc watched, unwatched;
+        unwatched.paper->setStrokesUnwatched(true);
+        for (float r : {3.0f, 18.0f}) {
+            for (StrokeDoc* d : {&watched, &unwatched}) {
+                SPenParam pp;
+                InitPenParam(pp, r);
+                d->paper->getPenRender5().changePenParam(pp);
+            }
+            for (const auto& s : strokes) {
+                watched.paint(s, false);
+                ASSERT_TRUE(unwatched.paper->eventStrokeBegin5(unwatched.flow(), unwatched.stroke, s[0].x, s[0].y, s[0].p, true));
+                for (size_t i = 1; i < s.size(); ++i) {
+                    ASSERT_TRUE(unwatched.paper->eventStrokeAdd5(unwatched.flow(), unwatched.stroke, s[i].x, s[i].y, s[i].p, true));
+                    if (i == s.size() / 2) {
+                        // Half way: the merged picture is made from the flow image, which must
+                        // hold every dab of the steps so far.
+                        unwatched.paper->UpdateMergedImages(nullptr);
+                        (void)unwatched.paper->getMergedImage(0);
+                    }
+                }
+                sBox end;
+                ASSERT_TRUE(unwatched.paper->eventStrokeEnd5(unwatched.flow(), unwatched.stroke, end, true));
+            }
+        }
+        EXPECT_EQ(Pixels(*unwatched.layer().Image()), Pixels(*watched.layer().Image()));
+        EXPECT_EQ(Pixels(unwatched.flow().Image()), Pixels(watched.flow().Image()));
+        for (int32_t k = 1; k < kFlowLevels; ++k)
+            EXPECT_EQ(Pixels(*unwatched.flow().getMipImage(k)), Pixels(*watched.flow().getMipImage(k))) << "level " << k;
+    }
+    worker_pool::SetThreadCount(0);
 }
 
 TEST(PaperLifecycle, CreateRefusesAbsurdSizes)
