@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "controls/appearance.h"
@@ -64,6 +65,38 @@ public:
     }
 };
 
+// Device text on a screen image: drawn on a top-down copy of the box, written back where it
+// changed, with the alpha byte cleared as device drawing leaves it.
+class TQtTTCTextDrawer final : public ITTCTextDrawer {
+public:
+    bool drawText(TTC& image, const STTCFont& font, const sBox& box, const std::string& utf8, uint32_t format,
+                  uint32_t colorRef) override
+    {
+        sBox b = box;
+        if (!image.clipping(&b)) return false;
+        QImage tmp(b.w, b.h, QImage::Format_RGB32);
+        for (int32_t y = 0; y < b.h; ++y)
+            for (int32_t x = 0; x < b.w; ++x)
+                reinterpret_cast<uint32_t*>(tmp.scanLine(y))[x] = image.getColor(b.x + x, b.y + y) | 0xFF000000u;
+        const QImage before = tmp.copy();
+        TUIFont f;
+        f.face = font.face;
+        f.pixelHeight = font.pixelHeight;
+        f.bold = font.bold;
+        f.italic = font.italic;
+        TColor32 c = ColorToColor32(colorRef, 255);
+        TRect r{box.x - b.x, box.y - b.y, box.x - b.x + box.w, box.y - b.y + box.h};
+        TQtTextDrawer().drawText(reinterpret_cast<TColor32*>(tmp.bits()), b.w, b.h, utf8, r, f, c, format & ~kDT_CALCRECT);
+        for (int32_t y = 0; y < b.h; ++y)
+            for (int32_t x = 0; x < b.w; ++x) {
+                const uint32_t now = reinterpret_cast<const uint32_t*>(tmp.constScanLine(y))[x];
+                if (now != reinterpret_cast<const uint32_t*>(before.constScanLine(y))[x])
+                    image.pixelAt(b.x + x, b.y + y)->all = now & 0x00FFFFFFu;
+            }
+        return true;
+    }
+};
+
 TRect MonitorNearest(sPos pos)
 {
     const QPoint pt(pos.x, pos.y);
@@ -95,10 +128,22 @@ void EnsureControlLibrary()
     ready = true;
     static TQtTextDrawer drawer;
     SetGraphicTextDrawer(&drawer);
+    static TQtTTCTextDrawer ttcText;
+    SetTTCTextDrawer(&ttcText);
     SetMonitorRectProvider(&MonitorNearest);
     // The program reads the colours once at start; a test or tool that made no such call gets them
     // here, before the first image is drawn from them.
     if (SysColor32BtnFace.bgra == 0 && SysColor32WindowText.bgra == 0) SetSysColor32();
+}
+
+void TPainterTTCSurface::putImage(const TTC& image, const sBox& dst, const sBox& src)
+{
+    if (!image.isEnable()) return;
+    // The rows lie bottom-up in memory: the toolkit image is read from the top row down.
+    QImage img(src.w, src.h, QImage::Format_RGB32);
+    for (int32_t y = 0; y < src.h; ++y)
+        std::memcpy(img.scanLine(y), image.pixelAt(src.x, src.y + y), size_t(src.w) * 4);
+    p_.drawImage(QRect(dst.x, dst.y, dst.w, dst.h), img);
 }
 
 QFont UIQFont(const TUIFont& f)

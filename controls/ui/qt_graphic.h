@@ -11,6 +11,7 @@
 #include "controls/color32.h"
 #include "controls/graphic_text.h"
 #include "image/geometry.h"
+#include "image/ttc.h"
 
 class QPainter;
 class QWidget;
@@ -19,6 +20,18 @@ class TMemoryGraphic;
 // Registers the text drawer and the monitor list and reads the system colours once; every control
 // calls it when made, so that the library is ready whichever control comes first.
 void EnsureControlLibrary();
+
+// A painter's device as the surface a screen image is put on.
+class TPainterTTCSurface final : public ITTCSurface {
+public:
+    TPainterTTCSurface(QPainter& p, QSize client) : p_(p), client_(client) {}
+    sSize clientSize() const override { return {client_.width(), client_.height()}; }
+    void putImage(const TTC& image, const sBox& dst, const sBox& src) override;
+
+private:
+    QPainter& p_;
+    QSize client_;
+};
 
 // The toolkit font of a program font: its stand-in faces from the font table, the character height
 // in pixels.
