@@ -21,29 +21,12 @@ IGraphicTextDrawer* GraphicTextDrawer() { return g_textDrawer; }
 TRectSingle RectSingle(float left, float top, float right, float bottom) { return {left, top, right, bottom}; }
 TRectSingle BoundsSingle(float x, float y, float w, float h) { return {x, y, x + w, y + h}; }
 
-uint8_t BlendKeep(uint8_t bg, uint8_t, float) { return bg; }
-uint8_t BlendReplace(uint8_t, uint8_t fg, float) { return fg; }
-
-uint8_t BlendNormal(uint8_t bg, uint8_t fg, float a)
-{
-    return uint8_t(int32_t(bg) + int32_t(std::trunc(float(int32_t(fg) - int32_t(bg)) * a)));
-}
-
 uint8_t BlendMultiply(uint8_t bg, uint8_t fg, float a) { return BlendNormal(bg, uint8_t(MulDiv255(bg, fg)), a); }
 
 TColor32 BlendColor32(TColor32 c0, TColor32 c1, float a)
 {
     return MakeColor32(BlendNormal(c0.b, c1.b, a), BlendNormal(c0.g, c1.g, a), BlendNormal(c0.r, c1.r, a),
                        BlendNormal(c0.a, c1.a, a));
-}
-
-float AirMapValue(TMapProc map, float x, float flat, float add)
-{
-    if (x == 0.0f || flat >= 1.0f || add >= 1.0f) return 1.0f;
-    if (flat != 0.0f) x = std::clamp((x - flat) / (1.0f - flat), 0.0f, 1.0f);
-    float y = map ? map(x) : 1.0f - x;
-    if (add != 0.0f) y = add + (1.0f - add) * y;
-    return std::clamp(y, 0.0f, 1.0f);
 }
 
 void BlendPixel(TColor32* p, TColor32 s, float c, TBlendProc blendRGB, TBlendProc blendA)

@@ -12,6 +12,7 @@
 
 #include "controls/color32.h"
 #include "controls/graphic_text.h"
+#include "image/ellipse_draw.h"
 #include "image/geometry.h"
 
 struct TPointSingle {
@@ -26,10 +27,10 @@ struct TColorSingle {
     float b, g, r, a;
 };
 
-// BG the destination byte, FG the source byte, A a factor in 0..1.
-using TBlendProc = uint8_t (*)(uint8_t bg, uint8_t fg, float a);
+// The blend procedures (BG the destination byte, FG the source byte, A a factor in 0..1) are the
+// image core's: BlendKeep, BlendReplace and BlendNormal (image/ellipse_draw.h).
 // A falloff curve of the air-brush ellipses.
-using TMapProc = float (*)(float x);
+using TMapProc = fptrFalloffCurve;
 
 // For ramps the direction in which the value grows; for triangles the one the tip points to.
 enum TAppearanceDirection : uint8_t { adTopBottom, adBottomTop, adLeftRight, adRightLeft };
@@ -39,18 +40,14 @@ enum TTabState : uint8_t { tsNone, tsActive };
 TRectSingle RectSingle(float left, float top, float right, float bottom);
 TRectSingle BoundsSingle(float x, float y, float w, float h);
 inline TRect RectOf(int32_t left, int32_t top, int32_t right, int32_t bottom) { return {left, top, right, bottom}; }
-inline TRect BoundsOf(int32_t x, int32_t y, int32_t w, int32_t h) { return {x, y, x + w, y + h}; }
+inline TRect BoundsOf(int32_t x, int32_t y, int32_t w, int32_t h) { return BoxToTRect({x, y, w, h}); }
 
-uint8_t BlendKeep(uint8_t bg, uint8_t fg, float a);
-uint8_t BlendReplace(uint8_t bg, uint8_t fg, float a);
-// The low byte of bg + Trunc((fg - bg) * a).
-uint8_t BlendNormal(uint8_t bg, uint8_t fg, float a);
 uint8_t BlendMultiply(uint8_t bg, uint8_t fg, float a);
 // The step from c0 towards c1 that every gradient takes: BlendNormal on each of the four bytes.
 TColor32 BlendColor32(TColor32 c0, TColor32 c1, float a);
 // The air-brush falloff: 1 at the centre or for a flat or lifted map of 1; otherwise Map of the
 // position moved past the flat part, lifted by Add, within 0..1.
-float AirMapValue(TMapProc map, float x, float flat, float add);
+inline float AirMapValue(TMapProc map, float x, float flat, float add) { return FalloffProfile(map, x, flat, add); }
 
 class TMemoryGraphic {
 public:

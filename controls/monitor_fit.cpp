@@ -33,8 +33,8 @@ bool RectIsEmpty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top
 
 bool RectsIntersect(const TRect& a, const TRect& b)
 {
-    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom && !RectIsEmpty(a) &&
-           !RectIsEmpty(b);
+    sRect x{a.Left, a.Top, a.Right, a.Bottom};
+    return RectIntersect(x, sRect{b.Left, b.Top, b.Right, b.Bottom});
 }
 
 bool GetMonitorOffset(sPos& offset, const TRect& r, sPos pos)

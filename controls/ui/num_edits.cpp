@@ -1,0 +1,569 @@
+#include "controls/ui/num_edits.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "controls/appearance.h"
+#include "controls/ui/qt_graphic.h"
+
+namespace {
+
+QString Format(const std::string& pattern, float v) { return QString::fromStdString(FormatNumber(pattern, v)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- TNumEdit
+
+TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent)
+{
+    EnsureControlLibrary();
+    setFont(DefaultUIQFont());
+    resize(40, height());
+    setMaxLength(16);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setText("0");
+    // Only what the user types converts: a value written by the program is shown, never read back.
+    QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { textWasEdited(t); });
+}
+
+TNumEdit::~TNumEdit()
+{
+    if (FAssociate) FAssociate->Remove(this);
+}
+
+void TNumEdit::setAssociate(TNumMngr* m)
+{
+    if (FAssociate) FAssociate->Remove(this);
+    FAssociate = m;
+    if (m) m->Add(this);
+    UpdateValues();
+}
+
+void TNumEdit::setFormatString(const std::string& f)
+{
+    if (f == FFormatString) return;
+    FFormatString = f;
+    UpdateValues();
+}
+
+void TNumEdit::UpdateValues() { setText(FAssociate ? Format(FFormatString, FAssociate->Value()) : QString("0")); }
+
+bool TNumEdit::acceptsChar(QChar c) const
+{
+    if (c.unicode() < 32) return true;
+    if (c.isDigit()) return true;
+    const bool signAllowed = !FAssociate || FAssociate->IsSigned();
+    if (c == '-') return signAllowed;
+    if (c == QChar(DecimalSeparator())) return !text().contains(c) || selectedText().contains(c);
+    return false;
+}
+
+void TNumEdit::step(bool up, bool shift)
+{
+    if (!FAssociate) return;
+    FAssociate->SetString(this, text().toStdString());
+    if (up)
+        FAssociate->Increment(this, shift);
+    else
+        FAssociate->Decrement(this, shift);
+}
+
+void TNumEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
+        step(e->key() == Qt::Key_Up, e->modifiers() & Qt::ShiftModifier);
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (e == QKeySequence::Cut) {
+        QLineEdit::keyPressEvent(e);
+        afterCut();
+        return;
+    }
+    if (e == QKeySequence::Paste) {
+        QLineEdit::keyPressEvent(e);
+        afterPaste();
+        return;
+    }
+    const QString t = e->text();
+    if (!t.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        for (QChar c : t)
+            if (!acceptsChar(c)) return;
+    QLineEdit::keyPressEvent(e);
+}
+
+void TNumEdit::wheelEvent(QWheelEvent* e)
+{
+    if (!FAssociate) {
+        QLineEdit::wheelEvent(e);
+        return;
+    }
+    // One step per wheel message, whatever its size.
+    const int d = e->angleDelta().y();
+    if (d != 0) step(d > 0, e->modifiers() & Qt::ShiftModifier);
+    e->accept();
+}
+
+void TNumEdit::exitEdit()
+{
+    if (!FAssociate) return;
+    if (text() != Format(FFormatString, FAssociate->Value())) FAssociate->SetString(this, text().toStdString());
+    if (OnExit) OnExit();
+}
+
+void TNumEdit::focusOutEvent(QFocusEvent* e)
+{
+    exitEdit();
+    QLineEdit::focusOutEvent(e);
+}
+
+void TNumEdit::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu* menu = createStandardContextMenu();
+    QAction* chosen = menu->exec(e->globalPos());
+    const QString name = chosen ? chosen->objectName() : QString();
+    delete menu;
+    if (name == "edit-cut") afterCut();
+    if (name == "edit-paste") afterPaste();
+}
+
+void TNumEdit::afterCut()
+{
+    if (!FAssociate) return;
+    // What is left of the number applies; only an empty edit means the default.
+    if (text().isEmpty())
+        FAssociate->Reset(this);
+    else
+        FAssociate->SetString(this, text().toStdString());
+}
+
+void TNumEdit::afterPaste()
+{
+    if (FAssociate) FAssociate->SetString(this, text().toStdString());
+}
+
+void TNumEdit::textWasEdited(const QString& t)
+{
+    if (!FAssociate) return;
+    float v = 0;
+    int overflow = 0;
+    if (TextToNumber(v, t.toStdString(), FAssociate->IsSigned(), &overflow)) {
+        // Typed numbers are held to the range even where the model wraps.
+        v = std::min(std::max(v, FAssociate->ValueMin()), FAssociate->ValueMax());
+        FAssociate->SetNumber(this, v);
+    } else if (overflow != 0) {
+        FAssociate->SetNumber(this, overflow < 0 ? FAssociate->ValueMin() : FAssociate->ValueMax());
+    }
+    if (OnChange) OnChange();
+}
+
+// ---------------------------------------------------------------- capture hooks
+
+bool TCaptureHooks::Begin()
+{
+    if (FActive) return false;
+    FActive = true;
+    qApp->installEventFilter(this);
+    FState = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s != Qt::ApplicationActive && FActive && OnDeactivate) OnDeactivate();
+    });
+    return true;
+}
+
+bool TCaptureHooks::End()
+{
+    if (!FActive) return false;
+    FActive = false;
+    qApp->removeEventFilter(this);
+    QObject::disconnect(FState);
+    return true;
+}
+
+bool TCaptureHooks::eventFilter(QObject* watched, QEvent* e)
+{
+    if (!FActive) return false;
+    switch (e->type()) {
+        case QEvent::Shortcut: return true;  // menu shortcuts stay quiet while editing
+        case QEvent::KeyPress: {
+            if (!watched->isWidgetType()) return false;
+            auto* k = static_cast<QKeyEvent*>(e);
+            switch (k->key()) {
+                case Qt::Key_Tab:
+                case Qt::Key_Backtab:
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                case Qt::Key_Space:
+                case Qt::Key_Escape: {
+                    const bool shift = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+                    return OnKey && OnKey(k->key(), shift);
+                }
+                default: return false;
+            }
+        }
+        case QEvent::MouseButtonPress: {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->button() != Qt::LeftButton && me->button() != Qt::RightButton) return false;
+            const QPoint g = me->globalPosition().toPoint();
+            const QRect r(FEditor->mapToGlobal(QPoint(0, 0)), FEditor->size());
+            if (!r.contains(g) && OnClickOutside) OnClickOutside();
+            return false;
+        }
+        default: return false;
+    }
+}
+
+// ---------------------------------------------------------------- TCaptureEdit
+
+TCaptureEdit::TCaptureEdit() : FHooks(this)
+{
+    EnsureControlLibrary();
+    hide();
+    FHooks.OnKey = [this](int key, bool) {
+        FEditResult = key == Qt::Key_Escape ? kEditCancelled : kEditAccepted;
+        EndEdit();
+        return true;
+    };
+    FHooks.OnClickOutside = [this] {
+        FEditResult = kEditAccepted;
+        EndEdit();
+    };
+    FHooks.OnDeactivate = FHooks.OnClickOutside;
+}
+
+TCaptureEdit::~TCaptureEdit() { EndEdit(); }
+
+void TCaptureEdit::BeginEdit()
+{
+    FHooks.Begin();
+}
+
+void TCaptureEdit::EndEdit()
+{
+    if (!FHooks.End()) return;
+    if (OnExit) OnExit();
+}
+
+void TCaptureEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    EndEdit();
+}
+
+// ---------------------------------------------------------------- TCaptureNumEdit
+
+TCaptureNumEdit::TCaptureNumEdit() : FHooks(this)
+{
+    hide();
+    FHooks.OnKey = [this](int key, bool shift) {
+        if (FEditResult != kEditNone) return false;
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            FEditResult = kEditAccepted;
+            tabExit(shift);
+            return true;
+        }
+        FEditResult = key == Qt::Key_Escape ? kEditCancelled : kEditAccepted;
+        EndEdit();
+        return true;
+    };
+    FHooks.OnClickOutside = [this] {
+        if (FEditResult != kEditNone) return;
+        FEditResult = kEditAccepted;
+        EndEdit();
+    };
+    FHooks.OnDeactivate = FHooks.OnClickOutside;
+}
+
+TCaptureNumEdit::~TCaptureNumEdit() { EndEdit(); }
+
+void TCaptureNumEdit::BeginEdit()
+{
+    if (FHooks.Active()) return;
+    FEditResult = kEditNone;
+    FHooks.Begin();
+}
+
+void TCaptureNumEdit::EndEdit()
+{
+    if (!FHooks.Active()) return;
+    if (parentWidget()) parentWidget()->setFocus();
+    FHooks.End();
+    if (OnExit) OnExit();
+}
+
+void TCaptureNumEdit::tabExit(bool shift)
+{
+    if (!FHooks.Active()) return;
+    if (parentWidget()) parentWidget()->setFocus();
+    FHooks.End();
+    if (OnTabExit)
+        OnTabExit(shift);
+    else if (OnExit)
+        OnExit();
+}
+
+// The label that started the edit commits or restores; the editor itself only ends.
+void TCaptureNumEdit::exitEdit() { EndEdit(); }
+
+void TCaptureNumEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    EndEdit();
+}
+
+namespace {
+
+template <class T>
+T& Singleton()
+{
+    static QPointer<T> p;
+    if (!p) {
+        p = new T;
+        // Widgets must go before the application does.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, p.data(), [] { delete p.data(); });
+    }
+    return *p;
+}
+
+}  // namespace
+
+TCaptureEdit& CaptureEdit() { return Singleton<TCaptureEdit>(); }
+TCaptureNumEdit& CaptureNumEdit() { return Singleton<TCaptureNumEdit>(); }
+
+// ---------------------------------------------------------------- labels
+
+QRect LabelEditTextRect(const QRect& client, Qt::Alignment a)
+{
+    QRect r = client;
+    r.setTop(r.top() + 2);
+    if (a & Qt::AlignRight) {
+        r.setRight(r.right() - 3);
+        r.setLeft(std::max(r.left() - 3, client.left() + 4));
+    } else if (!(a & Qt::AlignHCenter)) {
+        r.setLeft(r.left() + 3);
+        r.setRight(std::min(r.right() + 3, client.right() - 4));
+    }
+    return r;
+}
+
+void ClickControlCentre(QWidget* w)
+{
+    if (!w) return;
+    const QPointF c(w->width() / 2, w->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, c, w->mapToGlobal(c), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, c, w->mapToGlobal(c), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+TNumLabel::TNumLabel(QWidget* parent) : TGraphicControl(parent) { resize(36, 16); }
+
+TNumLabel::~TNumLabel()
+{
+    if (FAssociate) FAssociate->Remove(this);
+}
+
+void TNumLabel::setAssociate(TNumMngr* m)
+{
+    if (FAssociate) FAssociate->Remove(this);
+    FAssociate = m;
+    if (m) m->Add(this);
+    UpdateValues();
+}
+
+void TNumLabel::setCaption(const QString& c)
+{
+    if (c == FCaption) return;
+    FCaption = c;
+    update();
+}
+
+void TNumLabel::setAlignment(Qt::Alignment a)
+{
+    FAlignment = a;
+    update();
+}
+
+void TNumLabel::UpdateValues() { setCaption(FAssociate ? Format(FFormatString, FAssociate->Value()) : QString("0")); }
+
+void TNumLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(backgroundRole()));
+    p.setPen(ToQColor(isEnabled() ? SysColor32WindowText : SysColor32GrayText));
+    p.drawText(TextRect(), int(FAlignment | Qt::TextSingleLine), FCaption);
+}
+
+TNumLabelEdit::TNumLabelEdit(QWidget* parent) : TNumLabel(parent) {}
+
+bool TNumLabelEdit::IsEditing() const { return CaptureNumEdit().isVisible(); }
+
+QRect TNumLabelEdit::TextRect() const { return LabelEditTextRect(rect(), FAlignment); }
+
+void TNumLabelEdit::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setPen(ToQColor(isEnabled() ? SysColor32WindowText : SysColor32GrayText));
+    p.drawText(TextRect(), int(FAlignment | Qt::TextSingleLine), FCaption);
+    p.setPen(ToQColor(SysColor32GrayText));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TNumLabelEdit::MouseEnterNotify()
+{
+    if (BeginMouseHover()) setCursor(Qt::IBeamCursor);
+}
+
+void TNumLabelEdit::MouseLeaveNotify() { unsetCursor(); }
+
+bool StartInPlaceNumEdit(const SInPlaceNumEdit& e)
+{
+    TCaptureNumEdit& ed = CaptureNumEdit();
+    if (ed.isVisible() || !e.associate) return false;
+    ed.setParent(e.parent);
+    ed.setAssociate(e.associate);
+    if (e.format) ed.setFormatString(*e.format);
+    ed.setGeometry(e.bounds);
+    ed.setFrame(e.frame);
+    ed.setFont(e.font);
+    ed.setMaxLength(e.maxLength);
+    ed.setText(e.text);
+    ed.OnExit = e.onExit;
+    ed.OnTabExit = e.onTabExit;
+    ed.show();
+    ed.setGeometry(e.bounds);
+    ed.setFocus();
+    ed.selectAll();
+    ed.BeginEdit();
+    return true;
+}
+
+void FinishInPlaceNumEdit(TNumMngr* associate, float oldValue)
+{
+    TCaptureNumEdit& ed = CaptureNumEdit();
+    if (associate) {
+        if (ed.EditResult() == kEditAccepted)
+            associate->SetString(&ed, ed.text().toStdString());
+        else
+            associate->setValue(oldValue);
+    }
+    ed.OnExit = nullptr;
+    ed.OnTabExit = nullptr;
+    ed.hide();
+    ed.setAssociate(nullptr);
+    ed.setParent(nullptr);
+}
+
+bool TNumLabelEdit::StartEdit()
+{
+    if (!CanTakeMouse() || !FAssociate || IsEditing()) return false;
+    FOldValue = FAssociate->Value();
+    SInPlaceNumEdit e;
+    e.associate = FAssociate;
+    e.parent = parentWidget();
+    e.bounds = geometry();
+    e.font = font();
+    e.maxLength = FMaxLength;
+    e.text = FCaption;
+    e.onExit = [this] { editExit(); };
+    e.onTabExit = [this](bool shift) { tabExit(shift); };
+    releaseMouse();
+    if (!StartInPlaceNumEdit(e)) return false;
+    if (OnEditEnter) OnEditEnter();
+    return true;
+}
+
+void TNumLabelEdit::mousePressEvent(QMouseEvent* e)
+{
+    TNumLabel::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton) StartEdit();
+}
+
+void TNumLabelEdit::editExit()
+{
+    if (OnEditExit) OnEditExit();
+    FinishInPlaceNumEdit(FAssociate, FOldValue);
+}
+
+void TNumLabelEdit::tabExit(bool shift)
+{
+    QWidget* next = shift ? TabPrev : TabNext;
+    editExit();
+    ClickControlCentre(next);
+}
+
+TLabelEdit::TLabelEdit(QWidget* parent) : TGraphicControl(parent) {}
+
+void TLabelEdit::setCaption(const QString& c)
+{
+    if (c == FCaption) return;
+    FCaption = c;
+    update();
+}
+
+bool TLabelEdit::IsEditing() const { return CaptureEdit().isVisible(); }
+
+void TLabelEdit::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ToQColor(SysColor32Window));
+    p.setPen(ToQColor(isEnabled() ? SysColor32WindowText : SysColor32GrayText));
+    p.drawText(LabelEditTextRect(rect(), FAlignment), int(FAlignment | Qt::TextSingleLine), FCaption);
+    p.setPen(ToQColor(SysColor32GrayText));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TLabelEdit::MouseEnterNotify()
+{
+    if (!ReadOnly() && BeginMouseHover()) setCursor(Qt::IBeamCursor);
+}
+
+void TLabelEdit::MouseLeaveNotify() { unsetCursor(); }
+
+bool TLabelEdit::StartEdit()
+{
+    if (!CanTakeMouse() || IsEditing()) return false;
+    TCaptureEdit& ed = CaptureEdit();
+    ed.setParent(parentWidget());
+    ed.setGeometry(geometry());
+    ed.setFrame(true);
+    ed.setFont(font());
+    ed.setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
+    ed.setText(FCaption);
+    ed.OnExit = [this] { editExit(); };
+    ed.show();
+    ed.setGeometry(geometry());
+    ed.setFocus();
+    ed.selectAll();
+    releaseMouse();
+    ed.BeginEdit();
+    if (OnEditEnter) OnEditEnter();
+    return true;
+}
+
+void TLabelEdit::mousePressEvent(QMouseEvent* e)
+{
+    TGraphicControl::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton) StartEdit();
+}
+
+void TLabelEdit::editExit()
+{
+    TCaptureEdit& ed = CaptureEdit();
+    if (OnEditExit) OnEditExit();
+    if (ed.EditResult() == kEditAccepted && ed.text() != FCaption) {
+        setCaption(ed.text());
+        if (OnChange) OnChange();
+    }
+    ed.OnExit = nullptr;
+    ed.hide();
+    ed.setParent(nullptr);
+}

@@ -1,0 +1,193 @@
+// Colour cells and the colour picker dialog on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <cmath>
+
+#include "controls/ui/color_cells.h"
+#include "controls/ui/color_picker_form.h"
+#include "tests/qt_app.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+TColorPickerValue RGB(float r, float g, float b)
+{
+    TColorPickerValue v;
+    RGBToPickerValue({r, g, b}, v);
+    return v;
+}
+
+uint32_t Bytes(const TColorPickerValue& v) { return PickerValueToColor32(v, 0).bgra; }
+
+TEST(TwinColorCell, PartsExchangeAndActivation)
+{
+    TestApp();
+    QWidget parent;
+    TTwinColorCell cell(&parent);
+    cell.setGeometry(0, 0, 40, 40);
+    parent.show();
+    int changes = 0, parts = 0;
+    cell.OnChange = [&] { ++changes; };
+    cell.OnActivePartChange = [&] { ++parts; };
+    EXPECT_EQ(cell.GetPartFromPoint(QPoint(5, 5)), tccForegroundColor);
+    EXPECT_EQ(cell.GetPartFromPoint(QPoint(35, 35)), tccBackgroundColor);
+    EXPECT_EQ(cell.GetPartFromPoint(QPoint(35, 5)), tccExchangeColor);
+    EXPECT_EQ(cell.GetPartFromPoint(QPoint(5, 35)), tccNonClient);
+    cell.setForegroundColor(RGB(1, 0, 0));
+    EXPECT_EQ(changes, 1);
+    QTest::mouseClick(&cell, Qt::LeftButton, {}, QPoint(35, 5));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(Bytes(cell.ForegroundColor()), 0xFFFFFFu);
+    EXPECT_EQ(Bytes(cell.BackgroundColor()), 0xFF0000u);
+    QTest::mouseClick(&cell, Qt::LeftButton, {}, QPoint(35, 35));
+    EXPECT_EQ(cell.ActivePart(), tccBackgroundColor);
+    EXPECT_EQ(parts, 1);
+    EXPECT_EQ(Bytes(cell.SelectColor()), 0xFF0000u);
+    cell.SetSelectColors(0, 0, 1, cpRGB);
+    EXPECT_EQ(Bytes(cell.BackgroundColor()), 0x0000FFu);
+    cell.SetSelectColors(0, 0, 1, cpRGB);  // reported also when nothing changed
+    EXPECT_EQ(changes, 4);
+    cell.setActivate(false);
+    EXPECT_EQ(cell.ActivePart(), tccNonClient);
+    cell.setActivePart(tccForegroundColor);
+    EXPECT_EQ(cell.ActivePart(), tccNonClient);
+    cell.setActivate(true);
+    EXPECT_EQ(cell.ActivePart(), tccForegroundColor);
+}
+
+TEST(PickerColorCell, DialogOnlyWhenAllowed)
+{
+    TestApp();
+    QWidget parent;
+    TPickerColorCell cell(&parent);
+    cell.setGeometry(0, 0, 32, 32);
+    parent.show();
+    int runs = 0;
+    SetColorPickerExecutor([&](TColorPickerValue& v) {
+        ++runs;
+        v = RGB(0, 1, 0);
+        return true;
+    });
+    QTest::mouseClick(&cell, Qt::LeftButton, {}, QPoint(16, 16));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Bytes(cell.SelectColor()), 0x00FF00u);
+    QTest::mouseClick(&cell, Qt::LeftButton, {}, QPoint(1, 1));  // the frame
+    EXPECT_EQ(runs, 1);
+    cell.CallPickerDialog = false;
+    QTest::mouseClick(&cell, Qt::LeftButton, {}, QPoint(16, 16));
+    EXPECT_EQ(runs, 1);
+    SetColorPickerExecutor(nullptr);
+    cell.setDrawInitialColor(true);
+    EXPECT_EQ(cell.GetPartFromPoint(QPoint(16, 6)), pccInitialColor);
+    EXPECT_EQ(cell.GetPartFromPoint(QPoint(16, 20)), pccSelectColor);
+}
+
+struct SDialog {
+    TColorPickerForm dlg;
+    SDialog()
+    {
+        dlg.setValue(RGB(0.2f, 0.4f, 0.6f));
+        dlg.show();
+    }
+    void type(TColorPickerForm::EField f, const char* text)
+    {
+        TNumEdit* e = dlg.Edit(f);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+    float num(TColorPickerForm::EField f) { return dlg.Num(f).Value(); }
+};
+
+TEST(ColorPickerForm, HueFieldMovesEveryOtherField)
+{
+    TestApp();
+    SDialog d;
+    d.type(TColorPickerForm::fS, "100");
+    d.type(TColorPickerForm::fV, "100");
+    d.type(TColorPickerForm::fH, "200");
+    EXPECT_NEAR(d.dlg.Value().hsv.h, 200 * kPi / 180, 1e-4f);
+    // 200 degrees at full saturation and value: no red, green 170, blue 255.
+    EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fR), 0);
+    EXPECT_NEAR(d.num(TColorPickerForm::fG), 170, 1);
+    EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fB), 255);
+    EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fU), 200);
+    const TColor32 c = PickerValueToColor32(d.dlg.Value(), 255);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x", c.r, c.g, c.b);
+    EXPECT_EQ(d.dlg.EditSharp()->text().toStdString(), hex);
+    d.type(TColorPickerForm::fH, "-30");
+    EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fH), 330);
+}
+
+TEST(ColorPickerForm, HexadecimalField)
+{
+    TestApp();
+    SDialog d;
+    QLineEdit* hex = d.dlg.EditSharp();
+    hex->setFocus();
+    hex->selectAll();
+    QTest::keyClicks(hex, "ff8000zz12");  // letters beyond f refused, six characters at most
+    EXPECT_EQ(hex->text(), "ff8000");
+    EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fR), 255);
+    EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fG), 128);
+    EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fB), 0);
+    EXPECT_NEAR(d.num(TColorPickerForm::fH), 30.1f, 0.2f);
+    EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fS), 100);
+    EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fV), 100);
+    EXPECT_EQ(Bytes(d.dlg.Value()), 0xFF8000u);
+    hex->selectAll();
+    QTest::keyClicks(hex, "f");
+    EXPECT_EQ(hex->text(), "f");  // the field keeps what was typed
+    EXPECT_EQ(Bytes(d.dlg.Value()), 0x00000Fu);
+}
+
+TEST(ColorPickerForm, BytesAndHexadecimalTextAgree)
+{
+    TestApp();
+    SDialog d;
+    // A grey of 0.999: the bytes round to 255, and the text says so too (not "fe").
+    d.type(TColorPickerForm::fS, "0");
+    d.type(TColorPickerForm::fV, "99.9");
+    EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fR), 255);
+    EXPECT_EQ(d.dlg.EditSharp()->text(), "ffffff");
+    EXPECT_EQ(Bytes(d.dlg.Value()), 0xFFFFFFu);
+}
+
+TEST(ColorPickerForm, InitialSwatchAndPickerKinds)
+{
+    TestApp();
+    SDialog d;
+    d.type(TColorPickerForm::fR, "250");
+    EXPECT_NE(Bytes(d.dlg.Value()), Bytes(RGB(0.2f, 0.4f, 0.6f)));
+    // The upper half of the swatch is the colour the dialog opened with.
+    QTest::mousePress(d.dlg.Cell(), Qt::LeftButton, {}, QPoint(28, 8));
+    EXPECT_EQ(Bytes(d.dlg.Value()), Bytes(RGB(0.2f, 0.4f, 0.6f)));
+    EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fR), 51);
+
+    // The hue wheel offers its own spaces; the colour stays.
+    d.dlg.Radio(TColorPickerForm::fS)->click();
+    EXPECT_EQ(d.dlg.Picker()->ColorSpace(), cpSHV);
+    const uint32_t before = Bytes(d.dlg.Value());
+    d.dlg.ComboBoxK()->setCurrentIndex(2);
+    emit d.dlg.ComboBoxK()->activated(2);
+    EXPECT_EQ(d.dlg.Picker()->Kind(), 3);
+    EXPECT_TRUE(d.dlg.Radio(TColorPickerForm::fL)->isChecked());
+    EXPECT_FALSE(d.dlg.Radio(TColorPickerForm::fR)->isEnabled());
+    EXPECT_EQ(Bytes(d.dlg.Value()), before);
+    d.dlg.ComboBoxK()->setCurrentIndex(1);
+    emit d.dlg.ComboBoxK()->activated(1);
+    EXPECT_FALSE(d.dlg.CheckBoxC()->isEnabled());
+    d.dlg.ComboBoxK()->setCurrentIndex(0);
+    emit d.dlg.ComboBoxK()->activated(0);
+    EXPECT_EQ(d.dlg.Picker()->ColorSpace(), cpSHV);  // the area kind remembers its space
+}
+
+}  // namespace
