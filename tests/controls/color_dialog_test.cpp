@@ -90,6 +90,7 @@ TEST(PickerColorCell, DialogOnlyWhenAllowed)
 }
 
 struct SDialog {
+    QApplication& app = TestApp();
     TColorPickerForm dlg;
     SDialog()
     {

@@ -76,12 +76,12 @@ TEST(NumEdit, KeysWheelCutAndPaste)
 }
 
 struct SLabels {
+    QApplication& app = TestApp();
     QWidget parent;
     TNumMngr a, b;
     TNumLabelEdit la{&parent}, lb{&parent};
     SLabels()
     {
-        TestApp();
         parent.resize(200, 60);
         a.SetValues(nullptr, 10, 0, 100);
         b.SetValues(nullptr, 20, 0, 100);
