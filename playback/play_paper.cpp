@@ -4,6 +4,9 @@
 
 #include "aids/ruler_pers.h"
 #include "aids/text_data.h"
+#include "brush/paint_param.h"
+#include "brush/pen_render.h"
+#include "brush/pen_render5.h"
 #include "brush/pen_shape.h"
 #include "brush/stroke.h"
 #include "document/chunk_io.h"
@@ -23,11 +26,62 @@
 
 namespace {
 
-class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocument {
+class CPaperRenderDocument final : public CPaperPlayTarget, public IEventFileDocument {
  public:
-  explicit CPaperRenderDocument(std::unique_ptr<TPaper> p) : paper(std::move(p)) {
+  explicit CPaperRenderDocument(std::unique_ptr<TPaper> p) : owned(std::move(p)), paper(owned.get()) { initNibs(); }
+  explicit CPaperRenderDocument(TPaper& p) : paper(&p) { initNibs(); }
+  ~CPaperRenderDocument() override {
+    // A borrowed document lives on: it keeps no pointer to the nibs that go with this target.
+    if (owned) return;
+    for (const CPenShapeObj* nib : {static_cast<const CPenShapeObj*>(&playNib5), static_cast<const CPenShapeObj*>(&playNib4),
+                                    static_cast<const CPenShapeObj*>(playNibImage5.get()),
+                                    static_cast<const CPenShapeObj*>(playNibImage4.get())}) {
+      if (nib == nullptr) continue;
+      if (paper->GetActivePenShapeObj() == nib) paper->setActivePenShapeObj(nullptr);
+      if (paper->getPenRender5().penShapeObj() == nib) paper->getPenRender5().setPenShapeObj(nullptr, false, false, false);
+      if (paper->getPenRender4().PenShapeObj() == nib) paper->getPenRender4().setPenShapeObj(nullptr, false, false, false);
+    }
+  }
+
+  void initNibs() {
     playNib4.setData(nullptr, nullptr, nullptr);  // a standard nib, enabled
     playNib5.setData(nullptr, nullptr, nullptr);
+  }
+
+  void setStrokeView(IPlayStrokeView* v) override { view = v; }
+
+  // The box the last samples touched, marked for composing and shown; the newest engine's lifted
+  // pen reports its stroke's whole last update instead.
+  void showSample(int engine, const TStroke& s, float p) {
+    if (view == nullptr) return;
+    sBox box{0, 0, 0, 0};
+    if (engine >= 5 && p == 0.0f) box = RectToBox(paper->LastUpdateRect());
+    else if (!paper->getLastUpdateBox(s, box)) return;
+    if (box.w <= 0 || box.h <= 0) return;
+    paper->UpdateMergedImages(&box);
+    view->strokeSampleShown(box);
+  }
+
+  bool GetPaintParam(TPaintParam& out) override {
+    CEventMngr& m = *paper->__getEventMngr();
+    switch (paper->getActPaintLevel()) {
+      case PAINT_LEVEL_kV4: {
+        CPenRender& r = paper->getPenRender4();
+        SStrokeParam prm;
+        paper->getStrokeMngr4().getParam(prm);
+        return out.Read(&r.GradeMap(), PlayPen4ShapeObj(m, playNib4, playNibImage4.get()), r.getRenderAttr(), prm);
+      }
+      case PAINT_LEVEL_kV5: {
+        const CPenRender5& r = paper->getPenRender5();
+        // The palette reads a grade map of the older engine's kind; only its parameters count.
+        CGradeMapObj map(CPenRender::kGradeMapEntries);
+        map.setParam(r.GradeMap().Param());
+        SStrokeParam prm;
+        paper->getStrokeMngr5().getParam(prm);
+        return out.Read(&map, PlayPen5ShapeObj(m, playNib5, playNibImage5.get()), r.renderAttr(), prm);
+      }
+      default: return false;
+    }
   }
 
   // ---- document ----
@@ -377,6 +431,11 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   ePaintLevel getActPaintLevel() const override { return paper->getActPaintLevel(); }
   bool switchPaintLevel(ePaintLevel level) override { return paper->switchPaintLevel(level); }
   bool strokeBegin(int engine, TStroke& s, float x, float y, float p) override {
+    const bool ok = beginStroke(engine, s, x, y, p);
+    if (ok) showSample(engine, s, p);
+    return ok;
+  }
+  bool beginStroke(int engine, TStroke& s, float x, float y, float p) {
     paper->setActiveStroke(&s);
     TFlowImage& flow = paper->getActiveFlow();
     switch (engine) {
@@ -402,15 +461,24 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   }
   bool strokeAdd(int engine, TStroke& s, float x, float y, float p) override {
     TFlowImage& flow = paper->getActiveFlow();
-    if (engine >= 5) return paper->eventStrokeAdd5(flow, s, x, y, p, false);
-    if (engine == 4) return paper->eventStrokeAdd4(flow, s, x, y, p, false);
-    return paper->EventStrokeAdd2(flow, s, x, y, p, false, nullptr);
+    bool ok;
+    if (engine >= 5) ok = paper->eventStrokeAdd5(flow, s, x, y, p, false);
+    else if (engine == 4) ok = paper->eventStrokeAdd4(flow, s, x, y, p, false);
+    else ok = paper->EventStrokeAdd2(flow, s, x, y, p, false, nullptr);
+    if (ok) showSample(engine, s, p);
+    return ok;
   }
   bool strokeEnd(int engine, TStroke& s, sBox& updated) override {
     TFlowImage& flow = paper->getActiveFlow();
-    if (engine >= 5) return paper->eventStrokeEnd5(flow, s, updated, false);
-    if (engine == 4) return paper->eventStrokeEnd4(flow, s, updated, false);
-    return paper->EventStrokeEnd(flow, s, updated, false);
+    bool ok;
+    if (engine >= 5) ok = paper->eventStrokeEnd5(flow, s, updated, false);
+    else if (engine == 4) ok = paper->eventStrokeEnd4(flow, s, updated, false);
+    else ok = paper->EventStrokeEnd(flow, s, updated, false);
+    if (ok && view != nullptr && updated.w > 0 && updated.h > 0) {
+      paper->UpdateMergedImages(&updated);
+      view->strokeEndShown(updated);
+    }
+    return ok;
   }
   bool applyPenStatus(uint8_t code) override {
     if (code >= 48 && code <= 60)
@@ -441,7 +509,7 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   void UpdateMergedImages(const sBox* box) override { paper->UpdateMergedImages(box); }
 
   // ---- filters ----
-  TPaper* filterPaper() override { return paper.get(); }
+  TPaper* filterPaper() override { return paper; }
 
   // ---- selections ----
   bool selectCommand(const SEvSelectCmd& cmd) override { return PlaySelectCommand(*paper, cmd); }
@@ -462,7 +530,7 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   uint32_t CanvasColor() const override { return paper->CanvasColor(); }
   IEventFileDocument& fileDocument() override { return *this; }
   void startPaintModeKV5() override { paper->startPaintModeKV5(); }
-  TPaper* olderPlaybackPaper() override { return paper.get(); }
+  TPaper* olderPlaybackPaper() override { return paper; }
 
   // ---- event file ----
   CEventMngr* eventMngr() override { return paper->__getEventMngr(); }
@@ -471,7 +539,9 @@ class CPaperRenderDocument final : public IRenderDocument, public IEventFileDocu
   int writeThumbnailChunk(TStream&, bool) override { return 1; }
 
  private:
-  std::unique_ptr<TPaper> paper;
+  std::unique_ptr<TPaper> owned;  // the document of a run without a window
+  TPaper* paper;
+  IPlayStrokeView* view = nullptr;
   // Nibs of the older engine's playback: the standard nib its records describe and the copy that
   // carries the nib picture met last.
   CPenShapeObj playNib4;
@@ -490,4 +560,9 @@ std::unique_ptr<IRenderDocument> CreatePaperRenderDocument(TPaper** document) {
   // Nothing shows the document while a stroke plays.
   paper->setStrokesUnwatched(true);
   return std::make_unique<CPaperRenderDocument>(std::move(paper));
+}
+
+std::unique_ptr<CPaperPlayTarget> CreatePaperPlayTarget(TPaper& paper) {
+  if (paper.__getEventMngr() == nullptr) return nullptr;
+  return std::make_unique<CPaperRenderDocument>(paper);
 }

@@ -111,8 +111,8 @@ int CEventPlayer::getRecordedVersion() const {
 
 // ---- walking the stream ----
 
-bool CEventPlayer::walkStreamFlags(bool on, bool& query, uint16_t mask) {
-  const uint32_t end = mngr.curLength;
+bool WalkEventStreamFlags(CEventMngr& mngr, bool on, bool& query, uint16_t mask) {
+  const uint32_t end = mngr.getCurLength();
   if (end == 0) return false;
   const bool queryMode = query;
   if (queryMode) query = false;
@@ -156,6 +156,14 @@ bool CEventPlayer::walkStreamFlags(bool on, bool& query, uint16_t mask) {
   return true;
 }
 
+bool SetEventStreamProtect(CEventMngr& mngr, bool on, bool& query) {
+  return WalkEventStreamFlags(mngr, on, query, CEventPlayer::kProtectBit);
+}
+
+bool CEventPlayer::walkStreamFlags(bool on, bool& query, uint16_t mask) {
+  return WalkEventStreamFlags(mngr, on, query, mask);
+}
+
 bool CEventPlayer::setEventProtect(bool on, bool& query) { return walkStreamFlags(on, query, kProtectBit); }
 
 bool CEventPlayer::readPacket(SEventHdr hdr, uint32_t at, Payload& out) const {
@@ -174,6 +182,7 @@ eEvStartStat CEventPlayer::startPlaying() {
   nibList.clear();
   clearPlayMaps();
   counts.fill(0);
+  closed.clear();
   eventHdrSeen = false;
 
   bool query = true;
@@ -296,6 +305,7 @@ void CEventPlayer::setupShapeStroke() {
 }
 
 eEvPlayStat CEventPlayer::playEventSingle() {
+  closed.clear();
   if (isPlayPaused()) return epsWait;
   if (!isPlaying()) return epsError;
   if (mngr.evEnbStat.has(enbPlayStroke)) return playStrokeStep();
@@ -347,7 +357,12 @@ eEvPlayStat CEventPlayer::playStrokeStep() {
   return closePlayedEvent() ? epsContinue : epsError;
 }
 
+void CEventPlayer::endStrokeInDocument() {
+  if (mngr.evEnbStat.has(enbPlayStroke)) playStrokeEnd();
+}
+
 eEvPlayStat CEventPlayer::playStrokeToEnd() {
+  closed.clear();
   eEvPlayStat r = epsContinue;
   while (mngr.evEnbStat.has(enbPlayStroke)) {
     r = playStrokeStep();
@@ -367,7 +382,10 @@ bool CEventPlayer::closePlayedEvent() {
   mngr.playEventTop = mngr.playTopPos;
   if (eventHdrSeen) {
     const TEventCode kind = GetEventCode(eventHdr.group, eventHdr.code);
-    if (kind != 0 && kind < kEventCodeCount) ++counts[kind];
+    if (kind != 0 && kind < kEventCodeCount) {
+      ++counts[kind];
+      closed.push_back(kind);
+    }
     eventHdrSeen = false;
   }
   return true;

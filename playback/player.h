@@ -43,6 +43,13 @@ const char* GetStartStatText(eEvStartStat stat);
 // ".ke5" for 48 and above, ".ke4" for 32..47, ".ke3" for 16..31, ".kes" below.
 const char* EventFileExtOfVersion(int version);
 
+// Walks the recorded stream of mngr: the mask bits of every flags record are set (on) or cleared,
+// or, with query true on entry, query answers whether any record has one. False when the stream
+// is empty or cannot be walked to its end (an unknown packet is shown in a warning).
+bool WalkEventStreamFlags(CEventMngr& mngr, bool on, bool& query, uint16_t mask);
+// The same with the protect bit: what a protected export and render mode's copy write.
+bool SetEventStreamProtect(CEventMngr& mngr, bool on, bool& query);
+
 class CEventPlayer {
  public:
   static constexpr uint16_t kProtectBit = 0x8000;
@@ -82,6 +89,11 @@ class CEventPlayer {
   // Events closed so far by kind; each event is counted once, when it closes.
   const std::array<uint32_t, kEventCodeCount>& eventCounts() const { return counts; }
   uint32_t playedEvents() const { return mngr.playEventCnt; }
+  // The kinds of the events closed by the last step (or stroke completion), in order; the event
+  // list of the palette shows them.
+  const std::vector<TEventCode>& closedKinds() const { return closed; }
+  // A stroke begun in the document ends there, as far as it was played (playback gave up on it).
+  void endStrokeInDocument();
 
  private:
   using Payload = std::vector<uint8_t>;
@@ -182,4 +194,5 @@ class CEventPlayer {
   SEventHdr eventHdr;  // the event's own packet (its first packet outside the status groups)
   bool eventHdrSeen = false;
   std::array<uint32_t, kEventCodeCount> counts{};
+  std::vector<TEventCode> closed;
 };
