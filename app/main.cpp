@@ -1,6 +1,6 @@
-// Entry point. Render and viewer mode play one event file without a display and end with exit
-// status 0 on success and the outcome code otherwise; without them the main window opens with the
-// files given.
+// Entry point. Render mode plays one event file without a display, viewer mode plays it in a
+// window at the pace of the event-wait setting; both end with exit status 0 on success and the
+// outcome code otherwise. Without them the main window opens with the files given.
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +13,8 @@
 #include "playback/render_mode_run.h"
 #include "base/command_line.h"
 #include "base/profile.h"
+#include "base/warning.h"
+#include "events/event_file.h"
 #include "controls/appearance.h"
 #include "platform/instance.h"
 #include "shell/ui/main_form.h"
@@ -85,6 +87,45 @@ int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
   return rc;
 }
 
+// Viewer mode: the recording plays in a main window with one document window, paced as the
+// person's settings pace it; its end is render mode's (outputs, marker, wait, report), after
+// which the window closes. The person's settings are read, never written.
+int RunViewerWindow(int argc, char** argv, const SRenderOptions& options, const std::string& file)
+{
+  UseJapaneseDatesWhenUnset();
+  QApplication app(argc, argv);
+  InstallToolkitTranslations();
+  LoadAppProfile(AppProfile());
+  SetSysColor32();
+  // Nobody is asked anything: a warning gives up the playback with outcome 10.
+  SetWarningMode(eWarningMode::wmViewer);
+  auto quit = [&](int code, const std::string& line) {
+    std::fprintf(stderr, "kestrova: %s\n", line.c_str());
+    return renderQuit(options, file, code);
+  };
+  if (file.empty()) return quit(kRenderBad, "no event file given");
+  for (const std::string& out : RequestedOutputs(options, RenderOutputBase(options, file)))
+    if (SameFile(out, file)) return quit(kRenderCopyFailed, "cannot write " + out + ": it is the played file");
+  int code = kRenderBad;
+  {
+    TMainForm form(true);
+    form.setRenderOptions(options);
+    if (AppProfile().mainWinMax)
+      form.showMaximized();
+    else
+      form.show();
+    if (!form.openFile(file) && form.renderOutcome() < 0) {
+      std::error_code ec;
+      const bool exists = std::filesystem::is_regular_file(file, ec);
+      form.renderQuit(file, kRenderBad,
+                      {exists ? file + ": cannot be played" : EventFileLoadFailure(file, kEvFileNotFound)});
+    }
+    if (form.renderOutcome() < 0) app.exec();
+    code = form.renderOutcome() < 0 ? kRenderBad : form.renderOutcome();
+  }
+  return code == kRenderDone ? 0 : code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +146,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(options.outDir, ec);
   }
+  if (options.viewer) return RunViewerWindow(argc, argv, options, file);
   std::unique_ptr<IRenderDocument> doc = CreateRenderDocument();
   if (!doc) {
     std::fprintf(stderr, "kestrova: no document can be made for playback\n");

@@ -46,7 +46,7 @@ void ShowInfoMessage(std::string_view text) {
 }
 
 int ConfirmMessage(std::string_view text, eConfirmButtons buttons) {
-  const int cautious = buttons == eConfirmButtons::cbYesNoCancel ? mrCancel : mrNo;
+  const int cautious = buttons == eConfirmButtons::cbYesNo ? mrNo : mrCancel;
   if (Unattended()) return cautious;
   ConfirmBoxFn box;
   {

@@ -8,9 +8,9 @@
 #include <string_view>
 
 // Modal results of the confirmation boxes.
-enum : int { mrYes = 6, mrNo = 7, mrCancel = 2 };
+enum : int { mrOK = 1, mrYes = 6, mrNo = 7, mrCancel = 2 };
 
-enum class eConfirmButtons { cbYesNo, cbYesNoCancel };
+enum class eConfirmButtons { cbYesNo, cbYesNoCancel, cbOKCancel };
 
 // Headless: the text goes to stdout (render and viewer mode: nothing).
 void ShowInfoMessage(std::string_view text);

@@ -54,7 +54,9 @@ int AnnouncedVersion(const std::string& path) {
   return header[16] | (header[17] << 8);
 }
 
-std::string LoadFailure(const std::string& path, int err) {
+}  // namespace
+
+std::string EventFileLoadFailure(const std::string& path, int err) {
   constexpr uintmax_t kHeaderBytes = 40;
   std::error_code ec;
   switch (err) {
@@ -81,21 +83,15 @@ std::string LoadFailure(const std::string& path, int err) {
   }
 }
 
-}  // namespace
-
 std::string EventCountText(uint32_t n) { return std::to_string(n) + (n == 1 ? " event" : " events"); }
 
-namespace {
-
-std::string StartFailure(const std::string& path, eEvStartStat start) {
+std::string EventStartFailure(const std::string& path, eEvStartStat start) {
   switch (start) {
     case ersErrProtected: return path + ": the recording is protected; render mode does not play it";
     case ersErrQuery: return path + ": damaged recording: a packet of unknown kind or length";
     default: return path + ": the recording does not begin with a new document";
   }
 }
-
-}  // namespace
 
 bool WriteRenderOutputs(const TMTC* composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
                         const std::array<uint32_t, kEventCodeCount>& counts, const SRenderOptions& options,
@@ -140,14 +136,14 @@ SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options,
 
   CEventMngr& mngr = doc.playEventMngr();
   const int loadErr = LoadEventFile(path, &mngr);
-  if (loadErr != kEvFileOk) return quit(kRenderBad, LoadFailure(path, loadErr));
+  if (loadErr != kEvFileOk) return quit(kRenderBad, EventFileLoadFailure(path, loadErr));
 
   CEventPlayer player(mngr, doc);
   player.setRenderMode(true, options.viewer);
   const eEvStartStat start = player.startPlaying();
-  if (start == ersErrProtected) return quit(kRenderProtected, StartFailure(path, start));
+  if (start == ersErrProtected) return quit(kRenderProtected, EventStartFailure(path, start));
   if (stopCode != 0) return quit(kRenderBad, warned());
-  if (start != ersOK) return quit(kRenderBad, StartFailure(path, start));
+  if (start != ersOK) return quit(kRenderBad, EventStartFailure(path, start));
   // Without it the strokes of the newest engine would play at the document's older level, where
   // the pencil's coverage pass is never coloured.
   if (mngr.fileVersion >= 32) doc.startPaintModeKV5();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "events/event_file.h"
+#include "events/event_start_stat.h"
 #include "playback/play_target.h"
 #include "playback/render_mode.h"
 
@@ -49,6 +50,11 @@ struct SRenderReport {
 bool WriteRenderOutputs(const TMTC* composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
                         const std::array<uint32_t, kEventCodeCount>& counts, const SRenderOptions& options,
                         const std::string& base, SRenderReport& report);
+
+// The line of a recording that did not load (err: the event-file reader's code) or did not start,
+// naming the file and the cause.
+std::string EventFileLoadFailure(const std::string& path, int err);
+std::string EventStartFailure(const std::string& path, eEvStartStat start);
 
 // "1 event", "2 events": a count of played events in the run's lines.
 std::string EventCountText(uint32_t n);

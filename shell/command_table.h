@@ -42,6 +42,8 @@ enum : int32_t {
     cmdViewZoomO = 209, cmdViewZoomCancel = 210, cmdViewAtcualPixel = 211, cmdViewSizeFit = 212, cmdViewRot0 = 213,
     cmdViewRot90 = 214, cmdViewRot270 = 215, cmdViewRot180 = 216, cmdViewFlipHor = 217, cmdViewAA = 222,
     cmdEventUpload = 31, cmdEventWait6 = 233, cmdEventWait9 = 236,
+    cmdEventRecStop = 58, cmdEventPause = 225, cmdEventStep = 226, cmdEventWait0 = 227, cmdEventWait5 = 232,
+    cmdEventStop = 237,
     cmdFileScanner = 25, cmdFilePrinterSetup = 28, cmdFilePrintPreview = 29, cmdFilePrint = 30, cmdEditShortCuts = 59,
     cmdEditPreferences = 61, cmdAboutBox = 290,
 };

@@ -115,6 +115,7 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
         if (TDrawWindow* w = AC()) w->Timer1Timer();
     });
     m_timer1->start();
+    buildEventTimers();
     m_tablet.Open();
     qApp->installEventFilter(this);
 }
@@ -244,6 +245,7 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
         a->setVisible(false);
         return false;
     }
+    if (IsEventCommand(id)) return updateEventAction(a, id);
     if (!IsBuiltCommand(id)) return false;
     switch (id) {
         case cmdFileNew:
@@ -292,6 +294,11 @@ void TMainForm::updateActions()
 void TMainForm::execute(int32_t id)
 {
     if (m_commandObserver && !m_commandObserver(id)) return;
+    if (IsEventCommand(id)) {
+        executeEventCommand(id);
+        updateActions();
+        return;
+    }
     TDrawWindow* w = AC();
     switch (id) {
         case cmdFileNew: newDocument(); break;
@@ -577,13 +584,19 @@ TDrawWindow* TMainForm::openFile(const std::string& path)
         case frmtPNG: w = openImage(path); break;
         case frmtPSD: w = openPSD(path); break;
         case frmtWPB: w = openWPB(path); break;
+        case frmtKES:
+        case frmtKE3:
+        case frmtKE4:
+        case frmtKE5: w = openEventFile(path, false); break;
+        case frmtWPE: w = openEventWPE(path); break;
         default:
-            // Older documents, PSD files and recordings open with their own readers and players.
             ShowWarningMessage(FormatResString(rsFormatUnsupportedFmt, path.c_str()));
             return nullptr;
     }
     if (w == nullptr) return nullptr;
-    w->setFilePath(path);
+    // A played recording is a new document: it has no file to be saved back to.
+    const bool recording = kind == frmtWPE || (kind >= frmtKES && kind <= frmtKE5);
+    if (!recording) w->setFilePath(path);
     w->updateCaption(false);
     if (!w->isEventPlaying()) {
         std::lock_guard lk(w->documentLock());
@@ -691,6 +704,7 @@ void TMainForm::clearStatusView()
 void TMainForm::updateEnable(bool)
 {
     if (!m_timer1->isActive()) m_timer1->start();
+    updateEventTimers();
 }
 
 void TMainForm::updateStatus()

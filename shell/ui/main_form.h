@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "palette/tool_form_model.h"
+#include "playback/render_mode.h"
 #include "palette/tool_selection.h"
 #include "platform/tablet.h"
 #include "shell/new_document_model.h"
@@ -133,6 +134,30 @@ public:
     using PrintConfirmFn = std::function<bool()>;
     void setPrintConfirm(PrintConfirmFn fn) { m_printConfirm = std::move(fn); }
 
+    // ---- event playback (main_form_playback.cpp) ----
+    // Opens an event file (or an older one) into a new window that plays it; nullptr when it
+    // cannot be played (the window is gone again).
+    TDrawWindow* openEventFile(const std::string& path, bool pause);
+    TDrawWindow* openEventWPE(const std::string& path);
+    void openEventFileDialog();
+    // One playback step of the active window: the event timer's tick and the idle step.
+    void playEventStep();
+    // Viewer mode: the outputs the command line asks for. The outcome once the run has ended
+    // (-1 before).
+    void setRenderOptions(const SRenderOptions& options);
+    int renderOutcome() const { return m_renderOutcome; }
+    // Tests answer the report and the recording dialogs (option: open paused, save protected).
+    using EventReportFn = std::function<void(const TEventReportParam& report)>;
+    void setEventReportDialog(EventReportFn fn) { m_reportDialog = std::move(fn); }
+    using EventDialogFn = std::function<bool(std::string& path, bool& option, bool save)>;
+    void setEventDialog(EventDialogFn fn) { m_eventDialog = std::move(fn); }
+    bool executeEventSaveDialog(std::string& path, bool& protect, const std::string& proposed,
+                                const std::string& folder) override;
+    bool updateEventPlayCaption(TDrawWindow* w, uint32_t now, uint32_t position, uint32_t count) override;
+    bool showEventReport(const TEventReportParam& report) override;
+    const SRenderOptions* renderOptions() const override;
+    void renderQuit(const std::string& eventPath, int code, const std::vector<std::string>& messages) override;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -161,6 +186,12 @@ private:
     bool handleKeyDown(QWidget* target, const QKeyEvent& k, uint16_t key, bool shift, bool ctrl, bool alt);
     bool handleSysKeyDown(uint16_t key, bool shift, bool ctrl, bool alt);
     bool runBoundAction(uint16_t key, bool shift, bool ctrl, bool alt);
+    // The playback entries of the file, edit and view menus (main_form_playback.cpp).
+    static bool IsEventCommand(int32_t id);
+    bool updateEventAction(QAction* a, int32_t id);
+    void executeEventCommand(int32_t id);
+    void buildEventTimers();
+    void updateEventTimers();
 
     QMdiArea* m_mdi = nullptr;
     TToolFormModel m_tool;
@@ -187,4 +218,11 @@ private:
     ShortCutSetupFn m_shortCutDialog;
     PrintConfirmFn m_printConfirm;
     std::unique_ptr<platform::TInstanceServer> m_instanceServer;
+    QTimer* m_eventTimer = nullptr;
+    QTimer* m_idleTimer = nullptr;
+    uint32_t m_eventCapTime = 0;
+    std::unique_ptr<SRenderOptions> m_renderOptions;
+    int m_renderOutcome = -1;
+    EventReportFn m_reportDialog;
+    EventDialogFn m_eventDialog;
 };

@@ -63,6 +63,11 @@ void InstallMessageBoxes(QWidget* mainWindow)
                QMessageBox::Ok);
     });
     SetConfirmBox([](std::string_view text, eConfirmButtons buttons) {
+        if (buttons == eConfirmButtons::cbOKCancel) {
+            const auto r = RunBox(QMessageBox::Question, QString::fromUtf8(LoadResString(rsAppTitle)), text,
+                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+            return int(r == QMessageBox::Ok ? mrOK : mrCancel);
+        }
         const QMessageBox::StandardButtons b = buttons == eConfirmButtons::cbYesNoCancel
                                                    ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
                                                    : QMessageBox::Yes | QMessageBox::No;

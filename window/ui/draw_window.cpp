@@ -26,6 +26,7 @@
 #include "palette/tool_form_model.h"
 #include "platform/clock.h"
 #include "window/ui/draw_canvas.h"
+#include "window/ui/draw_window_playback.h"
 
 namespace {
 
@@ -200,13 +201,16 @@ TDrawWindow::~TDrawWindow()
     // the document before it is freed.
     finishPrepareStroke();
     FMergeThread.reset();
+    // A playback under way lets go of the document (its stroke, nibs and tones) before it goes.
+    m_playback.reset();
     if (paper) m_shell.tool().releaseDocument(*paper);
     paper.reset();
 }
 
 void TDrawWindow::prepareStroke()
 {
-    if (!paper || m_preparing.load() || !paper->getActiveFlow().strokeImagePending()) return;
+    // While a recording plays, the document changes on this thread with nobody else looking.
+    if (!paper || m_eventPlaying || m_preparing.load() || !paper->getActiveFlow().strokeImagePending()) return;
     finishPrepareStroke();
     m_preparing.store(true);
     const TFlowImage* flow = &paper->getActiveFlow();
@@ -444,6 +448,7 @@ void TDrawWindow::displayClientView(const sBox& box)
     for (int32_t y = b.y; y < b.y + b.h; ++y)
         std::memcpy(FVRAMImage->pixelAt(b.x, y), FPaperViewImage->pixelAt(b.x, y), size_t(b.w) * sizeof(sBGRA));
     if (paper && paper->isMaskVisible()) m_ants.draw(*FVRAMImage, b, m_view.FViewportSize, m_antsOffset);
+    if (m_playback) m_playback->drawOverlay(*FVRAMImage, b);
     if (m_ghostVisible) {
         // The outline goes into the buffer itself, inverted against what it covers.
         QImage wrap(reinterpret_cast<uchar*>(FVRAMImage->pixelAt(0, 0)), FVRAMImage->Width(), FVRAMImage->Height(),

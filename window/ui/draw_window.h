@@ -34,6 +34,7 @@ class QScrollBar;
 class QTabletEvent;
 class TDrawCanvas;
 class TStroke;
+class TWindowPlayback;
 
 // How long the window waits for the merge thread before it composes a level itself.
 inline constexpr int32_t kMergeWaitLimitMs = 10000;
@@ -118,11 +119,35 @@ public:
     bool savePaper(const std::string& path, bool dlg);
     bool doSaveAs();
     bool exportEventDlg(bool protect);
-    bool exportEventFile(const std::string& path, bool protect);
+    // The recording as an event file; a protected file has the protect bit in every flags record.
+    // failure (when given) receives the text of a refused protection.
+    bool exportEventFile(const std::string& path, bool protect, std::string* failure = nullptr);
     // Waits (keeping events flowing, bounded) until merged level 0 is current.
     void waitMergeLevel0();
     // Where the document lands on the printed sheet (window/ui/print_document).
     TPrintValue& printValue() { return FPrintValue; }
+
+    // ---- event playback (window/ui/draw_window_playback.cpp) ----
+    // Opens an event file (or an older one) for playback into this new, empty window; false (and
+    // a warning, or the end of a viewer run) when it cannot be played.
+    bool openKES(const std::string& fname);
+    bool openWPE(const std::string& fname);
+    // One paced playback step of either format (the main window's tick); epsWait when nothing
+    // played.
+    int playEventStep();
+    // Exactly one event, then paused (the step command).
+    bool stepEventPlay();
+    bool supportEventPlayPause() const;
+    bool isEventPlayPaused() const;
+    void pauseEventPlay(bool sw);
+    // The stop command: the next step asks and ends the playback.
+    void requestEventStop();
+    float getEventPlayProgress() const;
+    uint32_t eventPlayStartTime() const;
+    bool isEventProtected() const;
+    bool isEventRecording() const;
+    // Ends the recording of this document (asking first when msg); true when it no longer records.
+    bool eventStopRecording(bool msg);
 
     // The main window's 250 ms step: the marching ants advance.
     void Timer1Timer();
@@ -265,6 +290,7 @@ public:
 
 private:
     friend class TDrawCanvas;
+    friend class TWindowPlayback;
 
     // The view made ready for a document just built from an image, and its caption set.
     void afterAttach(const std::string& path);
@@ -349,6 +375,7 @@ private:
     TInputDispatch m_dispatch;
     TStrokeFeed m_feed;
     bool m_eventPlaying = false;
+    std::unique_ptr<TWindowPlayback> m_playback;
     bool m_spaceDown = false;
     bool m_settingScroll = false;
     bool m_calcFormSize = false;

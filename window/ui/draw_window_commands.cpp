@@ -24,6 +24,7 @@
 #include "events/event_file.h"
 #include "events/event_mngr.h"
 #include "palette/tool_form_model.h"
+#include "playback/player.h"
 #include "platform/sablewick_image.h"
 #include "window/ui/draw_canvas.h"
 
@@ -94,7 +95,7 @@ bool TDrawWindow::canAcceptEditCmd(bool netOK, bool playOK, bool needPause) cons
 {
     if (!paper || m_shell.isRenderMode() || paper->isPaintLevelkV1() || isStrokingNow() || isInKeyOnly()) return false;
     if (!playOK && m_eventPlaying) return false;
-    if (playOK && needPause && m_eventPlaying) return false;  // this window never pauses a playback
+    if (playOK && needPause && m_eventPlaying && !isEventPlayPaused()) return false;
     if (!netOK && paper->PaperMode() != PM_NORMAL) return false;
     return true;
 }
@@ -278,24 +279,72 @@ bool TDrawWindow::exportEventDlg(bool protect)
     if (!canSaveEvent()) return false;
     std::string proposed = fs::path(paper->Filename()).stem().string();
     if (proposed.empty()) proposed = fs::path(MakeUntitledName()).stem().string();
+    CAppProfile& profile = AppProfile();
+    const std::string own = FolderOf(paper->Filename());
+    const std::string folder = (profile.FileIODir & 1) && FolderExists(own) ? own
+                               : (profile.FileIODir & 2)                    ? profile.eventPath
+                                                                            : profile.loadPath;
     std::string path;
-    if (!m_shell.executeFileDialog(path, eFileDialogKind::ofEventW, proposed + ".ke5", StartFolder(paper->Filename())))
-        return false;
+    if (!m_shell.executeEventSaveDialog(path, protect, proposed + ".ke5", folder)) return false;
     // The recording is written in the newest event format, so the file carries its extension.
     if (GetFormatTypeByExt(path) != frmtKE5) path += ".ke5";
-    const bool ok = exportEventFile(path, protect);
-    if (!ok) ShowWarningMessage(FormatResString(rsSaveFailedPathFmt, path.c_str()));
-    return ok;
+    std::string failure;
+    const bool ok = exportEventFile(path, protect, &failure);
+    if (!ok) {
+        ShowWarningMessage(failure.empty() ? FormatResString(rsSaveFailedPathFmt, path.c_str()) : failure);
+        return false;
+    }
+    ((profile.FileIODir & 2) ? profile.eventPath : profile.loadPath) = FolderOf(path);
+    return true;
 }
 
-bool TDrawWindow::exportEventFile(const std::string& path, bool protect)
+namespace {
+
+// Clears the protect bits again however the write ends; a stream left protected could never be
+// exported or continued unprotected, so a failure is reported as the serious fault it is.
+class CProtectedForWrite {
+public:
+    explicit CProtectedForWrite(CEventMngr& m) : m_mngr(m) {}
+    ~CProtectedForWrite()
+    {
+        bool query = false;
+        if (!SetEventStreamProtect(m_mngr, false, query))
+            ShowWarningMessage("重大な障害: イベントを非保護状態に戻すのに失敗しました");
+    }
+    CProtectedForWrite(const CProtectedForWrite&) = delete;
+    CProtectedForWrite& operator=(const CProtectedForWrite&) = delete;
+
+private:
+    CEventMngr& m_mngr;
+};
+
+}  // namespace
+
+bool TDrawWindow::exportEventFile(const std::string& path, bool protect, std::string* failure)
 {
     if (!canSaveEvent()) return false;
     waitMergeLevel0();
     std::lock_guard lk(m_docMutex);
     CWindowEventFileDocument doc(*paper);
-    const uint16_t flags = protect ? 1 : 0;
-    return ExportEventFile(path, doc, true, flags, -1, true);
+    CEventMngr& mngr = *paper->__getEventMngr();
+    auto fail = [&](const char* text) {
+        if (failure) *failure = text;
+        return false;
+    };
+    if (!protect) return ExportEventFile(path, doc, true, mngr.fileExtFlags, -1, true);
+    // A protected file carries the protect bit in every flags record of its stream: the bit is set
+    // for the write and cleared again, so that the document itself stays unprotected.
+    bool query = true;
+    if (!SetEventStreamProtect(mngr, false, query)) return fail("イベントファイルの保護状態の確認に失敗しました");
+    if (query) return fail("このイベントファイルはすでに保護されているため保存できません");
+    query = false;
+    if (!SetEventStreamProtect(mngr, true, query)) {
+        query = false;
+        SetEventStreamProtect(mngr, false, query);
+        return fail("イベントファイルの保護に失敗しました");
+    }
+    CProtectedForWrite unprotect(mngr);
+    return ExportEventFile(path, doc, true, mngr.fileExtFlags, -1, true);
 }
 
 // ---- binding a document ----
@@ -395,14 +444,15 @@ void TDrawWindow::activate()
     if (!paper) return;
     m_shell.updateEnable(true);
     m_dispatch.updateEventProcs(true);
-    {
+    // A playing document paints with the recording's brush and stroke, never the palette's.
+    if (!m_eventPlaying) {
         std::lock_guard lk(m_docMutex);
         // The palette's stroke paints through this document from now on; binding it first keeps
         // the brush hand-over below from reaching a document the stroke painted in before.
         paper->setActiveStroke(&stroke());
         paper->SetupStrokePixelFuncs(stroke());
         m_shell.tool().DispatchPaintParam(paper->getPenRender5(), &paper->getStrokeMngr5());
-        if (!isStrokingNow() && !m_eventPlaying) paper->switchPaintLevel(m_shell.paintLevel());
+        if (!isStrokingNow()) paper->switchPaintLevel(m_shell.paintLevel());
     }
     updateCaption(false);
     updateControls(nullptr);

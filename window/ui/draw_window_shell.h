@@ -10,9 +10,12 @@
 
 #include "base/modedef.h"
 #include "image/geometry.h"
+#include "playback/event_report.h"
 
 class IDocumentDialogs;
+class IPlayDisplay;
 class TDrawWindow;
+struct SRenderOptions;
 class TToolFormModel;
 namespace platform {
 class TTablet;
@@ -54,4 +57,34 @@ public:
     virtual IDocumentDialogs* documentDialogs() { return nullptr; }
     // A command changed the layer stack or the selection: the palette's panes follow.
     virtual void layersChanged() {}
+
+    // ---- event playback ----
+    // The event save dialog with its protect box (in: the box's first state).
+    virtual bool executeEventSaveDialog(std::string& path, bool& protect, const std::string& proposed,
+                                        const std::string& folder)
+    {
+        (void)protect;
+        return executeFileDialog(path, eFileDialogKind::ofEventW, proposed, folder);
+    }
+    // The palette's side of playback; nullptr while there is none.
+    virtual IPlayDisplay* playDisplay() { return nullptr; }
+    // The progress of a playing window, passed on at most once a second; true when it was.
+    virtual bool updateEventPlayCaption(TDrawWindow* w, uint32_t now, uint32_t position, uint32_t count)
+    {
+        (void)w, (void)now, (void)position, (void)count;
+        return false;
+    }
+    // The report of a finished playback; false when it could not be shown.
+    virtual bool showEventReport(const TEventReportParam& report)
+    {
+        (void)report;
+        return false;
+    }
+    // In viewer mode: what the command line asked for (nullptr otherwise), and the last act of the
+    // run with its outcome code and a line per failure.
+    virtual const SRenderOptions* renderOptions() const { return nullptr; }
+    virtual void renderQuit(const std::string& eventPath, int code, const std::vector<std::string>& messages)
+    {
+        (void)eventPath, (void)code, (void)messages;
+    }
 };

@@ -1,0 +1,376 @@
+// A recording played in the real main window: opened from the File menu's path, paced, paused,
+// stepped, stopped, played to its end, reported, and painted on afterwards; its picture and
+// counts are render mode's, and its export with protection is protected while the document stays
+// unprotected. Hostile recordings end with a report or one warning, never a hang.
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "events/event_mngr.h"
+#include "platform/clock.h"
+#include "playback/player.h"
+#include "tests/events/event_fixture.h"
+#include "tests/shell/mixed_recording.h"
+#include "tests/shell/replay_check.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Runs the event loop until done() holds or the time is up; false on time-out.
+template <class Done>
+bool RunUntil(Done done, int seconds = 60)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(1);
+    }
+    return true;
+}
+
+// The events played so far of the window's stream.
+uint32_t Played(TDrawWindow* w)
+{
+    const uint32_t count = w->document()->__getEventMngr()->getEventCnt();
+    return uint32_t(std::lround(double(w->getEventPlayProgress()) * count / 100.0));
+}
+
+bool Stroking(TDrawWindow* w) { return w->document()->__getEventMngr()->isStroking(); }
+
+// The RGB of a PNG, row by row.
+std::vector<uint32_t> PngRGB(const std::string& path)
+{
+    sablewick::DecodedImage img;
+    std::vector<uint32_t> out;
+    if (sablewick::DecodePNG(path, img) != 0) return out;
+    for (uint32_t p : img.pixels) out.push_back(p & 0x00FFFFFFu);
+    return out;
+}
+
+class WindowPlayback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppProfile().eventWait = 0;
+        AppProfile().EventCapacity = 0;
+        s.form->setEventReportDialog([this](const TEventReportParam& r) { reports.push_back(r); });
+        recording = s.dir + "/mixed.ke5";
+        std::string failed;
+        ASSERT_TRUE(WriteMixedRecording(recording, &failed)) << failed;
+        ResetMarkerCounter();
+    }
+    void TearDown() override { AppProfile().eventWait = 0; }
+
+    // Render mode's picture and count file of the recording.
+    void Render(const std::string& path, const std::string& out)
+    {
+        SRenderOptions o;
+        o.render = o.viewer = true;
+        o.png = o.txt = true;
+        o.outDir = out;
+        fs::create_directories(out);
+        std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
+        ASSERT_EQ(RunRenderMode(*doc, o, path).code, kRenderDone);
+    }
+
+    TDrawWindow* Open(const std::string& path)
+    {
+        TDrawWindow* w = s.form->openFile(path);
+        if (w) w->setClock([] { return platform::TimeGetTime(); });
+        return w;
+    }
+
+    GuiSession s;
+    std::string recording;
+    std::vector<TEventReportParam> reports;
+};
+
+TEST_F(WindowPlayback, PlaysLikeRenderModeAtEveryPace)
+{
+    Render(recording, s.dir + "/render");
+    const std::vector<uint32_t> rendered = PngRGB(s.dir + "/render/mixed.png");
+    ASSERT_FALSE(rendered.empty());
+    for (int32_t wait : {0, 16}) {
+        SCOPED_TRACE(wait);
+        AppProfile().eventWait = wait;
+        // In a window of its own, ended as a viewer run ends: the picture and the counts are render
+        // mode's, byte for byte.
+        {
+            const std::string out = s.dir + "/viewer" + std::to_string(wait);
+            SRenderOptions o;
+            o.render = o.viewer = true;
+            o.png = o.txt = true;
+            o.outDir = out;
+            fs::create_directories(out);
+            TMainForm viewer(true);
+            viewer.setRenderOptions(o);
+            viewer.show();
+            ASSERT_TRUE(viewer.openFile(recording));
+            ASSERT_TRUE(RunUntil([&] { return viewer.renderOutcome() >= 0; }));
+            EXPECT_EQ(viewer.renderOutcome(), kRenderDone);
+            EXPECT_EQ(ReadAll(out + "/mixed.png"), ReadAll(s.dir + "/render/mixed.png"));
+            EXPECT_EQ(ReadAll(out + "/mixed.txt"), ReadAll(s.dir + "/render/mixed.txt"));
+        }
+        // In the painting window: the merged picture is the rendered one.
+        reports.clear();
+        QPointer<TDrawWindow> w = Open(recording);
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isEventPlaying());
+        ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].Reason, rrEnd);
+        EXPECT_TRUE(reports[0].Continue);
+        EXPECT_EQ(reports[0].FileName, "mixed");
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(MergedRGB(w), rendered);
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(WindowPlayback, PausesStepsOneEventStopsMidStrokeAndRecordsOn)
+{
+    AppProfile().eventWait = 16;
+    TDrawWindow* w = Open(recording);
+    ASSERT_TRUE(w);
+    QAction* pause = s.form->action(cmdEventPause);
+    ASSERT_TRUE(RunUntil([&] { return Stroking(w); }));
+    s.form->updateActions();
+    EXPECT_TRUE(pause->isEnabled());
+    s.form->execute(cmdEventPause);
+    EXPECT_TRUE(w->isEventPlayPaused());
+    EXPECT_TRUE(pause->isChecked());
+    const uint32_t held = Played(w);
+    QTest::qWait(150);
+    EXPECT_EQ(Played(w), held);
+    // One step, one event: the stroke under way completes and nothing more.
+    for (int i = 1; i <= 3; ++i) {
+        s.form->execute(cmdEventStep);
+        EXPECT_EQ(Played(w), held + uint32_t(i));
+        EXPECT_TRUE(w->isEventPlayPaused());
+        EXPECT_FALSE(Stroking(w));
+    }
+    s.form->execute(cmdEventPause);
+    EXPECT_FALSE(w->isEventPlayPaused());
+    // Stopped in the middle of the next stroke: the question, then the stroke completed.
+    ASSERT_TRUE(RunUntil([&] { return Stroking(w); }));
+    s.answers.push_back(mrYes);
+    s.form->execute(cmdEventStop);
+    ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+    EXPECT_EQ(s.questions.back(), "イベント再生の途中ですが、再生を終了しますか?");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Reason, rrStop);
+    EXPECT_TRUE(reports[0].Continue);
+    EXPECT_FALSE(Stroking(w));
+    s.form->updateActions();
+    EXPECT_FALSE(pause->isEnabled());
+    EXPECT_FALSE(s.form->action(cmdEventStop)->isEnabled());
+    // The person paints on, and the recording renders with the new stroke.
+    ASSERT_TRUE(w->isEventRecording());
+    GuiSession::drag(w, {{30, 30}, {60, 40}, {90, 60}, {120, 70}});
+    EXPECT_TRUE(ReplaysAsLive(s, w, "stopped"));
+}
+
+TEST_F(WindowPlayback, EndsRecordsOnAndExportsProtectedWithoutProtectingTheDocument)
+{
+    TDrawWindow* w = Open(recording);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Reason, rrEnd);
+    EXPECT_EQ(ReportFileNameText(reports[0].FileName, reports[0].Continue), "mixed : 追記可");
+    EXPECT_GT(reports[0].Step, 20u);
+    int pictures = 0;
+    for (const TMTC* img : reports[0].Image) pictures += img != nullptr;
+    EXPECT_GE(pictures, 9);
+    // The palette's stroke paints here again, never the player's gone one.
+    EXPECT_EQ(w->document()->getActiveStroke(), &s.form->tool().stroke());
+    // Making another layer the active one hands that layer's lock to the document's stroke.
+    {
+        std::lock_guard lk(w->documentLock());
+        TPaper& p = *w->document();
+        EXPECT_TRUE(p.EventLayerActive(&p.getActiveFlow(), 0));
+        EXPECT_TRUE(p.EventLayerActive(&p.getActiveFlow(), p.getLayerCount() - 1));
+    }
+    GuiSession::drag(w, {{20, 20}, {50, 50}, {80, 30}});
+    EXPECT_TRUE(ReplaysAsLive(s, w, "ended"));
+
+    // A protected export: every flags record of the file is protected, the document's are not,
+    // and render mode refuses the file.
+    const std::string prot = s.dir + "/prot.ke5";
+    ASSERT_TRUE(w->exportEventFile(prot, true));
+    CEventMngr& own = *w->document()->__getEventMngr();
+    bool query = true;
+    ASSERT_TRUE(SetEventStreamProtect(own, false, query));
+    EXPECT_FALSE(query);
+    EXPECT_FALSE(w->isEventProtected());
+    {
+        FakeDocument src;
+        CEventMngr loaded{&src};
+        loaded.start(16, 16);
+        ASSERT_EQ(LoadEventFile(prot, &loaded), kEvFileOk);
+        query = true;
+        ASSERT_TRUE(SetEventStreamProtect(loaded, false, query));
+        EXPECT_TRUE(query);
+        SRenderOptions o;
+        o.render = true;
+        o.outDir = s.dir + "/prot_out";
+        fs::create_directories(o.outDir);
+        std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
+        EXPECT_EQ(RunRenderMode(*doc, o, prot).code, kRenderProtected);
+    }
+    // From the menu, with the protect box ticked in the dialog.
+    s.form->setEventDialog([&](std::string& path, bool& option, bool save) {
+        EXPECT_TRUE(save);
+        EXPECT_FALSE(option);
+        path = s.dir + "/menu";
+        option = true;
+        return true;
+    });
+    s.form->updateActions();
+    ASSERT_TRUE(s.form->action(cmdEventSaveAs)->isEnabled());
+    s.form->execute(cmdEventSaveAs);
+    ASSERT_TRUE(fs::exists(s.dir + "/menu.ke5"));
+    {
+        std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
+        SRenderOptions o;
+        o.render = true;
+        o.outDir = s.dir + "/menu_out";
+        fs::create_directories(o.outDir);
+        EXPECT_EQ(RunRenderMode(*doc, o, s.dir + "/menu.ke5").code, kRenderProtected);
+    }
+    // A stream already protected is refused with its message, and written nowhere.
+    query = false;
+    ASSERT_TRUE(SetEventStreamProtect(own, true, query));
+    std::string failure;
+    EXPECT_FALSE(w->exportEventFile(s.dir + "/again.ke5", true, &failure));
+    EXPECT_EQ(failure, "このイベントファイルはすでに保護されているため保存できません");
+    EXPECT_FALSE(fs::exists(s.dir + "/again.ke5"));
+    query = false;
+    ASSERT_TRUE(SetEventStreamProtect(own, false, query));
+}
+
+// Recordings built packet by packet: a document of the size given, then raw packets.
+std::string HostileRecording(const std::string& path, int32_t w, int32_t h, const std::vector<uint8_t>& tail,
+                             bool end = true)
+{
+    FakeDocument src;
+    CEventMngr m{&src};
+    m.startRecording(64, 64);
+    m.pushEventCreatePaperEx(w, h, w, h, 72, false, false);
+    m.pushEventBegin();
+    if (!tail.empty()) m.write(tail.data(), uint32_t(tail.size()));
+    if (end) m.pushEventFin();
+    struct Doc : IEventFileDocument {
+        CEventMngr* mm = nullptr;
+        sSize size{0, 0};
+        CEventMngr* eventMngr() override { return mm; }
+        sSize paperSize() const override { return size; }
+        void disposeRedo() override {}
+        int writeThumbnailChunk(TStream&, bool) override { return 1; }
+    } d;
+    d.mm = &m;
+    d.size = {w, h};
+    ExportEventFile(path, d, false, 0, -1, true);
+    return path;
+}
+
+// Two strokes recorded through a real document, the last sample of the second made no number:
+// the stroke plays up to it and fails there.
+std::string NanSampleRecording(const std::string& path)
+{
+    TPaper* paper = nullptr;
+    std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument(&paper);
+    TStroke stroke(5);
+    if (!doc || !BeginSampleDocument(*paper, stroke, "nan", 60, 40) ||
+        !PaintSampleStroke(*paper, stroke, {0x00C03020, 6.0f, 5, 10, 55, 12, 4}, 20) ||
+        !PaintSampleStroke(*paper, stroke, {0x002090E0, 4.0f, 8, 30, 50, 20, -3}, 20))
+        return {};
+    CEventMngr& m = *paper->__getEventMngr();
+    uint32_t pos = 0, last = 0;
+    while (pos + 2 <= m.getCurLength()) {
+        uint8_t h[2];
+        m.readAt(pos, h, 2);
+        if (h[0] == 18) last = pos;
+        const int64_t len = (h[0] == 0 && h[1] == 12) ? 2 : m.getPacketLength({h[0], h[1]}, pos + 2);
+        if (len < 0) return {};
+        pos += 2 + uint32_t(len);
+    }
+    uint8_t h[2];
+    m.readAt(last, h, 2);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    m.writeAt(last + 2 + uint32_t(h[1] - 1) * 12, &nan, 4);
+    return ExportEventFile(path, doc->fileDocument(), false, 0, -1, true) ? path : std::string();
+}
+
+TEST_F(WindowPlayback, HostileRecordingsEndWithTheirReportOrOneWarning)
+{
+    const std::string good = ReadAll(recording);
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(s.dir + "/" + name, std::ios::binary) << bytes;
+        return s.dir + "/" + name;
+    };
+    const struct {
+        const char* what;
+        std::string path;
+        bool opens;  // played to a report rather than refused
+        TReportReason reason;
+    } table[] = {
+        {"truncated", write("cut.ke5", good.substr(0, good.size() / 2)), false, rrError},
+        {"header only", write("head.ke5", good.substr(0, 40)), false, rrError},
+        {"unknown group", HostileRecording(s.dir + "/group.ke5", 40, 30, {99, 0}), false, rrError},
+        {"overrunning packet", HostileRecording(s.dir + "/over.ke5", 40, 30, {1, 0, 0xFF, 0xFF, 0xFF, 0x0F, 1, 2}), false,
+         rrError},
+        {"absurd paper", HostileRecording(s.dir + "/huge.ke5", 200000, 200000, {}), false, rrError},
+        {"zero size paper", HostileRecording(s.dir + "/zero.ke5", 0, 0, {}), false, rrError},
+        {"no end mark", HostileRecording(s.dir + "/noend.ke5", 40, 30, {}, false), true, rrEnd},
+        {"sample of no number", NanSampleRecording(s.dir + "/nan.ke5"), true, rrError},
+    };
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.what);
+        ASSERT_FALSE(t.path.empty());
+        for (int32_t wait : {0, 16}) {
+            AppProfile().eventWait = wait;
+            s.warnings.clear();
+            reports.clear();
+            const auto t0 = std::chrono::steady_clock::now();
+            QPointer<TDrawWindow> w = Open(t.path);
+            if (!t.opens) {
+                EXPECT_FALSE(w);
+                EXPECT_EQ(s.warnings.size(), 1u);
+                if (w) w->close();
+                continue;
+            }
+            ASSERT_TRUE(w) << (s.warnings.empty() ? std::string() : s.warnings.back());
+            ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }, 20));
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 20.0);
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].Reason, t.reason);
+            // A failed playback leaves a document that records no more: its stream stops at an
+            // event it could not play.
+            EXPECT_EQ(reports[0].Continue, t.reason != rrError);
+            EXPECT_EQ(w->isEventRecording(), t.reason != rrError);
+            EXPECT_EQ(w->document()->getActiveStroke(), &s.form->tool().stroke());
+            w->setModified(false);
+            w->close();
+            QApplication::processEvents();
+        }
+    }
+}
+
+}  // namespace
