@@ -222,12 +222,22 @@ void TCanvasRulers::drawGrid(TMTC& vram, const sBox& box)
     MixOverlay(vram, FGridImage, box, 255);
 }
 
+TCanvasRulers::SViewKey TCanvasRulers::viewKey() const
+{
+    const TViewGeometry& v = view();
+    TPaper* p = paper();
+    return {v.FViewCenter, v.FViewScale, v.FViewRad, v.FViewFlipHorizontal, v.FViewportSize,
+            p ? p->PaperSize() : sSize{0, 0}};
+}
+
 void TCanvasRulers::compose(TMTC& vram, const sBox& box)
 {
     const sSize size{vram.Width(), vram.Height()};
-    if (stale_ || FRulerImage.Width() != size.x || FRulerImage.Height() != size.y) {
+    const SViewKey key = viewKey();
+    if (stale_ || !(key == drawnFor_) || FRulerImage.Width() != size.x || FRulerImage.Height() != size.y) {
         makeRulerImage(size);
         makeGridImage(size);
+        drawnFor_ = key;
         stale_ = false;
     }
     drawGrid(vram, box);

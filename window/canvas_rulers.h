@@ -174,10 +174,22 @@ private:
     void radiantLHold(sPos pos);
     void radiantLUp(sPos pos);
 
+    // The view the overlays were drawn for: a scroll, zoom or turn draws them again.
+    struct SViewKey {
+        sPos centre{0, 0};
+        int32_t scale = 0;
+        float rad = 0;
+        bool flip = false;
+        sSize viewport{0, 0}, paper{0, 0};
+        bool operator==(const SViewKey&) const = default;
+    };
+    SViewKey viewKey() const;
+
     ICanvasRulerHost& host_;
     TMTC FRulerImage;
     TMTC FGridImage;
     bool stale_ = true;
+    SViewKey drawnFor_;
     bool FIsRulerEditing = false;
     bool FIsActiveRulerPoint = false;
     int32_t FPersEditIdx = -1;

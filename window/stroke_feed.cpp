@@ -31,12 +31,20 @@ int TStrokeFeed::doPaint(float x, float y, float prs, bool figure, bool tb, bool
 {
     if (!figure && (host_.isEventPlaying() || host_.modifierHeld())) return -1;
     const sFPos input{x, y};
+    const bool snap = host_.canSnap();
+    if (snap && !nowStroking_ && !host_.isSnapping()) FSnapBeginPressure = prs;
     if (convert && !host_.correctPosition(x, y, tb)) return -1;
     host_.setCursorPos({int32_t(std::trunc(x)), int32_t(std::trunc(y))});
     const uint32_t now = host_.now();
     if (!nowStroking_) {
-        // The first sample only begins the stroke, with no pressure of its own.
-        strokeBegin(x, y, 0.0f);
+        if (snap && convert && !figure) {
+            // A snapped stroke begins at its start held on the guide, with that sample's pressure.
+            const sFPos b = host_.snapBeginPos();
+            strokeBegin(b.x, b.y, FSnapBeginPressure);
+        } else {
+            // The first sample only begins the stroke, with no pressure of its own.
+            strokeBegin(x, y, 0.0f);
+        }
         host_.setLastStrokeTime(now);
         FLastStrokeAddTime = now;
         FLastStrokePos = input;

@@ -47,6 +47,11 @@ public:
     // The stroke ended: mark the document modified and merge the box.
     virtual void strokeFinished(const sBox& box) = 0;
     virtual void setSnapEnd() {}
+    // Snapping to the grid or a ruler is possible, a snap guide is fixed, and where the snapped
+    // stroke starts (paper coordinates).
+    virtual bool canSnap() const { return false; }
+    virtual bool isSnapping() const { return false; }
+    virtual sFPos snapBeginPos() const { return {0, 0}; }
 };
 
 class TStrokeFeed {
@@ -73,4 +78,6 @@ private:
     uint32_t cntStroking_ = 0;
     uint32_t FLastStrokeAddTime = 0;
     sFPos FLastStrokePos{0, 0};
+    // The pressure of the first sample of a snapped stroke, which begins where the guide holds it.
+    float FSnapBeginPressure = 0.0f;
 };

@@ -246,6 +246,9 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
         return false;
     }
     if (IsEventCommand(id)) return updateEventAction(a, id);
+    bool rulerEntry = false;
+    const bool rulerEnabled = updateRulerAction(a, def, rulerEntry);
+    if (rulerEntry) return rulerEnabled;
     if (!IsBuiltCommand(id)) return false;
     switch (id) {
         case cmdFileNew:
@@ -366,7 +369,7 @@ void TMainForm::execute(int32_t id)
                                           rsTwoWordsFmt, LoadResString(rsAntialiasView),
                                           LoadResString(w->enbSmoothZoom() ? rsEnabled : rsDisabled))));
             break;
-        default: break;
+        default: executeRulerAction(id); break;
     }
     updateActions();
 }

@@ -192,6 +192,11 @@ private:
     void executeEventCommand(int32_t id);
     void buildEventTimers();
     void updateEventTimers();
+    // The ruler menu, the grid and snap entries and the free transform entries
+    // (main_form_rulers.cpp): handled is false for any other entry.
+    bool rulerCommonRule() const;
+    bool updateRulerAction(QAction* a, const SActionDef& def, bool& handled);
+    bool executeRulerAction(int32_t id);
 
     QMdiArea* m_mdi = nullptr;
     TToolFormModel m_tool;

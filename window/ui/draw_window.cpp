@@ -172,6 +172,7 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
     m_vbar->setVisible(AppProfile().showScrollBar);
     QObject::connect(m_hbar, &QScrollBar::valueChanged, this, [this](int v) { onScroll(true, v); });
     QObject::connect(m_vbar, &QScrollBar::valueChanged, this, [this](int v) { onScroll(false, v); });
+    m_rulers = std::make_unique<TCanvasRulers>(static_cast<ICanvasRulerHost&>(*this));
 
     paper = TPaper::Create(this);
     FPaperViewImage = std::make_unique<TMTC>(1, 1);
@@ -186,6 +187,8 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
     FMergeThread = std::make_unique<TUpdateMergedImageThread>(static_cast<IMergeThreadHost&>(*this));
     paper->setSyncEvents(&FMergeThread->mainUpdateEvent(), &FMergeThread->threadUpdateEvent());
     buildFreehandProcs();
+    buildRulerProcs();
+    buildDragProcs();
     m_dispatch.updateEventProcs(true);
 }
 
@@ -383,6 +386,8 @@ void TDrawWindow::UpdatePaperView(const sBox* viewBox, bool ants)
 void TDrawWindow::BltPaperView(const sBox* viewBox)
 {
     if (!paper) return;
+    // A whole view drawn anew may show rulers the document changed (undo, playback).
+    if (!viewBox) m_rulers->viewChanged();
     ensureImages();
     sBox box = viewBox ? *viewBox : SizeToBox(m_view.FViewportSize);
     if (!BoxClipToSize(box, m_view.FViewportSize)) return;
@@ -448,6 +453,7 @@ void TDrawWindow::displayClientView(const sBox& box)
     for (int32_t y = b.y; y < b.y + b.h; ++y)
         std::memcpy(FVRAMImage->pixelAt(b.x, y), FPaperViewImage->pixelAt(b.x, y), size_t(b.w) * sizeof(sBGRA));
     if (paper && paper->isMaskVisible()) m_ants.draw(*FVRAMImage, b, m_view.FViewportSize, m_antsOffset);
+    drawAidOverlays(b);
     if (m_playback) m_playback->drawOverlay(*FVRAMImage, b);
     if (m_ghostVisible) {
         // The outline goes into the buffer itself, inverted against what it covers.
@@ -460,6 +466,7 @@ void TDrawWindow::displayClientView(const sBox& box)
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(m_ghostRect);
     }
+    drawTransformFrame(b);
 }
 
 void TDrawWindow::FormPaint(const QRect& rect)
@@ -854,10 +861,11 @@ bool TDrawWindow::correctPosition(float& x, float& y, bool tablet)
         y -= float(o.y());
     }
     refreshLevel();
+    const float vx = x, vy = y;
     const sFPos p = m_view.ViewPos2PaperPos({x, y}, 0);
     x = p.x;
     y = p.y;
-    return true;
+    return snapStrokePosition(vx, vy, x, y);
 }
 
 bool TDrawWindow::recorderStroking() const

@@ -21,6 +21,7 @@
 #include "image/channel.h"
 #include "image/tmtc.h"
 #include "platform/tablet.h"
+#include "window/canvas_rulers.h"
 #include "window/input_dispatch.h"
 #include "window/merge_thread.h"
 #include "window/print_layout.h"
@@ -43,6 +44,7 @@ class TDrawWindow : public QMdiSubWindow,
                     private IMergeThreadHost,
                     private IInputHost,
                     private IStrokeFeedHost,
+                    private ICanvasRulerHost,
                     private ILayerClipboard {
 public:
     // counter: the main window's document-window counter for this window.
@@ -255,6 +257,41 @@ public:
     bool saveLayer(const std::string& path, int32_t idx);
     bool saveAutoBmp();
 
+    // ---- rulers and the grid on the canvas (draw_window_rulers.cpp) ----
+    TCanvasRulers& rulers() { return *m_rulers; }
+    bool canUseRuler() const { return m_rulers->canUseRuler(); }
+    // kind 1..5 (the ruler kinds); fitted to the window's client area.
+    bool createRuler(int32_t kind);
+    bool duplicateRuler(bool undo);
+    bool removeRuler(bool undo);
+    bool doRulerNameWin();
+    void switchVisibleGrid();
+    void changeSnap();
+    void setSnapGrid(bool snap);
+    void setSnapRuler(bool snap);
+
+    // ---- free transform on the canvas (draw_window_transform.cpp) ----
+    bool isFreeTransform() const;
+    bool transformSelect();
+    bool transformLayer();
+    // Applies or cancels the transform; false when none ended (none runs, a button is held, or
+    // an end is already under way: a transform ends once).
+    bool transformEnd(bool apply);
+    // mrYes, mrNo or mrCancel.
+    int showTransformEndDialog();
+    // Tests answer the question themselves.
+    void setTransformEndQuestion(std::function<int()> fn) { m_transformQuestion = std::move(fn); }
+    void changeTransformParamStart();
+    void changeTransformParamEnd();
+    bool setPerspectiveRatio(int32_t ratio);
+    bool TransformFlipLR();
+    bool TransformFlipTB();
+    bool TransformRotate90();
+    // Numeric entry of the option frame: resize, rotate or shear, or the pivot moved.
+    bool transformParam(eTransformType type, float x, float y, float angle);
+    // One auto-scroll step for a pointer at pos (view): the view scrolls by the step when it says so.
+    static sPos CalcAutoScrollStep(sPos pos, sSize viewport, bool& scroll);
+
     // ---- input ----
     TInputDispatch& dispatch() { return m_dispatch; }
     TStrokeFeed& feed() { return m_feed; }
@@ -335,6 +372,47 @@ private:
     void setCursorPos(sPos p) override { m_shell.setCsrPos(p); }
     void setLastStrokeTime(uint32_t t) override { m_shell.setLastStroke(t); }
     void strokeFinished(const sBox& box) override;
+    void setSnapEnd() override { m_rulers->setSnapEnd(); }
+    bool canSnap() const override { return m_rulers->canSnap(); }
+    bool isSnapping() const override { return m_rulers->isSnapping(); }
+    sFPos snapBeginPos() const override { return m_rulers->snapBeginPos(); }
+
+    // ---- ICanvasRulerHost (draw_window_rulers.cpp) ----
+    TPaper* rulerPaper() const override { return paper.get(); }
+    const TViewGeometry& rulerView() const override { return m_view; }
+    uint8_t rulerToolDetail() const override;
+    uint8_t rulerSubKind() const override { return effectiveSubKind(); }
+    bool constrainKeyDown() const override;
+    bool rulerEventPlaying() const override { return m_eventPlaying; }
+    bool rulerStrokeRunning() const override { return m_feed.nowStroking(); }
+    sSize gridCellSize() const override;
+    uint32_t gridColor() const override;
+    void rulerViewChanged(bool render) override;
+    void rulerModified() override { setModified(true); }
+    // ---- free transform (draw_window_transform.cpp) ----
+    bool hasFreeTransform() const override;
+    void beginTransformTools(uint8_t subKind, bool layers);
+    void buildDragProcs();
+    void transformDragStart(sPos pos);
+    void transformDrag(sPos pos);
+    void transformDragEnd();
+    void transformHover(sPos pos);
+    void transformKeyMove(int32_t qtKey);
+    void transformCursor(sPos pos);
+    void transformAutoScroll();
+    // The view shows the frame's last change.
+    void transformChanged();
+    bool transformCommand(const std::function<bool(TPaper&)>& cmd);
+    void drawTransformFrame(const sBox& box);
+
+    // The sub-kind in force: the one held keys choose, else the palette's.
+    uint8_t effectiveSubKind() const;
+    void buildRulerProcs();
+    // Grid and ruler snapping of a converted stroke position (paper coordinates in, view position
+    // given); false refuses the sample.
+    bool snapStrokePosition(float viewX, float viewY, float& x, float& y);
+    // The canvas overlays over box of the composition buffer.
+    void drawAidOverlays(const sBox& box);
 
     void buildFreehandProcs();
     void renderBox(const sBox& box);
@@ -388,6 +466,16 @@ private:
     QRect m_ghostRect;
     std::function<uint32_t()> m_clock;
     TStroke* m_paintStroke = nullptr;
+    std::unique_ptr<TCanvasRulers> m_rulers;
+    // The free transform: the sub-kind it replaced, its end and drag states.
+    uint8_t FLastToolSubKind = tskDrawLocus;
+    std::atomic<bool> m_transformShown{false};
+    bool m_transformEnding = false;
+    bool m_transformEnded = false;
+    bool m_transformDrag = false;
+    sPos m_transformLast{0, 0};
+    class QTimer* m_autoScrollTimer = nullptr;
+    std::function<int()> m_transformQuestion;
     TPrintValue FPrintValue;
     std::thread m_prepare;
     std::atomic<bool> m_preparing{false};

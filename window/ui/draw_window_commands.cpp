@@ -472,8 +472,17 @@ void TDrawWindow::deactivate()
 bool TDrawWindow::FormCloseQuery()
 {
     if (!canChangeView() || m_dispatch.drawState.has(stHookSysMode)) return false;
-    if (!paper || !paper->Modified()) return true;
+    if (!paper) return true;
+    if (!paper->Modified()) {
+        transformEnd(false);
+        return true;
+    }
     if (paper->LockedMode() || m_shell.isRenderMode()) return true;
+    if (isFreeTransform()) {
+        const int answer = showTransformEndDialog();
+        if (answer == mrCancel) return false;
+        transformEnd(answer == mrYes);
+    }
     const std::string name = paper->Filename();
     const int answer = ConfirmYesNoCancel(FormatResString(rsDocModifiedAskSaveFmt, name.c_str()));
     if (answer == mrCancel) return false;

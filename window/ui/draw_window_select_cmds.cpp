@@ -274,9 +274,12 @@ bool TDrawWindow::checkKeyboardAccelarator(int qtKey, Qt::KeyboardModifiers mods
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Escape: {
-            // A free transform ends with its own keys (the transform tools); the key-move tools
-            // take them as the end of their move.
-            if (transform) return false;
+            // Enter applies a free transform and Esc discards it; the key-move tools take them as
+            // the end of their move.
+            if (transform) {
+                transformEnd(qtKey != Qt::Key_Escape);
+                return true;
+            }
             const uint8_t sub = toolSubMode();
             if (sub == tskSelectKeyMove || sub == tskLayerKeyMove || sub == tskLayerKeyMoveWithSelection)
                 return toKeyTool();

@@ -1,0 +1,401 @@
+// The free transform on the canvas: starting and ending it, dragging its handles, moving it by the
+// arrow keys, the frame drawn into the composition buffer, the cursors over the handles, the end
+// question and the operations of the transform option frame.
+#include <QApplication>
+#include <QCursor>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/message_boxes.h"
+#include "base/profile.h"
+#include "base/resource_strings.h"
+#include "document/paper.h"
+#include "document/paper_transform.h"
+#include "palette/tool_form_model.h"
+#include "window/ui/draw_canvas.h"
+#include "window/ui/draw_window.h"
+
+namespace {
+
+// The frame is inverted against the picture in grey 170.
+constexpr QRgb kFrameXor = 0xAAAAAA;
+// A handle is hit within this many view pixels.
+constexpr float kMarkerHitRadius = 10.0f;
+// Auto-scroll: the inner border of the view and the largest step.
+constexpr int32_t kAutoScrollBorder = 16;
+constexpr int32_t kAutoScrollGain = 4;
+
+bool IsTransformSubKind(uint8_t sub)
+{
+    return sub == tskTransformSelection || sub == tskTransformLayer || sub == tskTransformSelectionWithLayer;
+}
+
+QImage WrapBuffer(TMTC& img)
+{
+    return QImage(reinterpret_cast<uchar*>(img.pixelAt(0, 0)), img.Width(), img.Height(), img.Width() * 4,
+                  QImage::Format_RGB32);
+}
+
+double Degrees(double rad)
+{
+    double d = rad * 180.0 / 3.14159265358979323846;
+    while (d < 0.0) d += 360.0;
+    while (d >= 360.0) d -= 360.0;
+    return d;
+}
+
+}  // namespace
+
+bool TDrawWindow::isFreeTransform() const { return paper && paper->FreeTransformer() != nullptr; }
+
+bool TDrawWindow::hasFreeTransform() const { return m_transformShown.load(); }
+
+sPos TDrawWindow::CalcAutoScrollStep(sPos pos, sSize viewport, bool& scroll)
+{
+    const int32_t W = viewport.x, H = viewport.y, b = kAutoScrollBorder;
+    scroll = !(pos.x >= b && pos.x < W - b && pos.y >= b && pos.y < H - b) && W > 2 * b && H > 2 * b;
+    if (!scroll) return {0, 0};
+    const int32_t cx = std::clamp(pos.x, b, W - b - 1), cy = std::clamp(pos.y, b, H - b - 1);
+    return {kAutoScrollGain * std::clamp(cx - pos.x, -b, b), kAutoScrollGain * std::clamp(cy - pos.y, -b, b)};
+}
+
+// ---- start and end ----
+
+void TDrawWindow::beginTransformTools(uint8_t subKind, bool layers)
+{
+    m_transformShown.store(true);
+    m_transformEnded = false;
+    TToolFormModel& tool = m_shell.tool();
+    FLastToolSubKind = tool.FToolSubMode;
+    if (layers) FMergeThread->setUpdateMode(umTransform);
+    // Only stored: the window re-selects its handler itself, ending what ran.
+    tool.FToolSubMode = subKind;
+    m_dispatch.updateEventProcs(true);
+    if (!m_autoScrollTimer) {
+        m_autoScrollTimer = new QTimer(this);
+        m_autoScrollTimer->setInterval(100);
+        QObject::connect(m_autoScrollTimer, &QTimer::timeout, this, [this] { transformAutoScroll(); });
+    }
+    m_autoScrollTimer->start();
+    m_shell.layersChanged();
+    m_canvas->update();
+}
+
+bool TDrawWindow::transformSelect()
+{
+    if (!paper || isFreeTransform() || !canAcceptEditCmd(true, false, true)) return false;
+    {
+        std::lock_guard lk(m_docMutex);
+        if (!paper->doSelectTransform()) return false;
+    }
+    beginTransformTools(tskTransformSelection, false);
+    UpdatePaperView(nullptr, true);
+    return true;
+}
+
+bool TDrawWindow::transformLayer()
+{
+    if (!paper || isFreeTransform() || !canAcceptEditCmd(true, false, true)) return false;
+    if (paper->hasTransformTextLayer(paper->ActiveLayer())) ShowWarningMessage("テキストレイヤーの変形はできません。");
+    bool started;
+    {
+        std::lock_guard lk(m_docMutex);
+        started = paper->doLayerTransform();
+    }
+    if (!started) {
+        ShowWarningMessage("レイヤー内に何も含まれていないため変形できません。");
+        return false;
+    }
+    beginTransformTools(tskTransformSelectionWithLayer, paper->isTransformImage());
+    {
+        std::lock_guard lk(m_docMutex);
+        paper->UpdateMergedImages(nullptr);
+    }
+    UpdatePaperView(nullptr, true);
+    m_canvas->update();
+    return true;
+}
+
+bool TDrawWindow::transformEnd(bool apply)
+{
+    // Ends once: a second request while the first runs (or after it) finds nothing to end.
+    if (!paper || !isFreeTransform() || m_transformEnding) return false;
+    if (m_dispatch.drawState.has(stLBtn) || m_dispatch.drawState.has(stRBtn) || m_dispatch.drawState.has(stMBtn))
+        return false;
+    m_transformEnding = true;
+    const bool selection = paper->isTransformSelection();
+    bool changed = false;
+    sRect update{0, 0, 0, 0};
+    {
+        // The document waits for the merge thread to be idle without handling any event: nothing
+        // reaches this window until the transform has ended.
+        std::lock_guard lk(m_docMutex);
+        const bool modified = apply && paper->getSelectTransform()->modifyOriginal();
+        changed = paper->doTransformEnd(apply) && modified;
+        if (paper->FreeTransformer() != nullptr) paper->doTransformEnd(false);
+        update = paper->LastUpdateRect();
+    }
+    m_transformShown.store(false);
+    m_transformDrag = false;
+    if (m_autoScrollTimer) m_autoScrollTimer->stop();
+    if (changed) setModified(true);
+    UpdatePaperView(nullptr, selection);
+    FMergeThread->setUpdateMode(umOutOfView);
+    StartMergeThread(update, true);
+    m_shell.tool().FToolSubMode = FLastToolSubKind;
+    m_dispatch.updateEventProcs(true);
+    m_shell.layersChanged();
+    updateControls(nullptr);
+    m_canvas->update();
+    m_transformEnding = false;
+    m_transformEnded = true;
+    return true;
+}
+
+int TDrawWindow::showTransformEndDialog()
+{
+    if (m_transformQuestion) return m_transformQuestion();
+    QMessageBox box(QMessageBox::Warning,
+                    QString::fromStdString(FormatResString(rsTwoWordsFmt, "警告", LoadResString(rsAppTitle))),
+                    QString::fromUtf8("変形を適用しますか？"), QMessageBox::NoButton, this);
+    QPushButton* yes = box.addButton(QString::fromUtf8("適用する"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QString::fromUtf8("適用しない"), QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes) return mrYes;
+    if (box.clickedButton() == no) return mrNo;
+    return mrCancel;
+}
+
+// ---- the option frame's operations ----
+
+void TDrawWindow::transformChanged()
+{
+    if (!paper) return;
+    refreshLevel();
+    sBox vb = m_view.PaperBox2ViewBox(RectToBox(paper->LastUpdateRect()), 0);
+    BoxInset(vb, -2);
+    if (BoxClipToSize(vb, m_view.FViewportSize)) UpdatePaperView(&vb, paper->isTransformSelection());
+    m_canvas->update();
+}
+
+void TDrawWindow::changeTransformParamStart()
+{
+    if (TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr) t->setAntiAliasType(aatNone);
+}
+
+void TDrawWindow::changeTransformParamEnd()
+{
+    TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr;
+    if (!t) return;
+    t->setAntiAliasType(aatIntegration);
+    UpdatePaperView(nullptr, paper->isTransformSelection());
+    m_canvas->update();
+}
+
+bool TDrawWindow::transformCommand(const std::function<bool(TPaper&)>& cmd)
+{
+    if (!isFreeTransform()) return false;
+    bool ok;
+    {
+        std::lock_guard lk(m_docMutex);
+        ok = cmd(*paper);
+    }
+    if (ok) transformChanged();
+    return ok;
+}
+
+bool TDrawWindow::setPerspectiveRatio(int32_t ratio)
+{
+    return transformCommand([&](TPaper& p) { return p.doTransformPerspective(uint16_t(std::clamp(ratio, 0, 100))); });
+}
+
+bool TDrawWindow::TransformFlipLR() { return transformCommand([](TPaper& p) { return p.doTransformFlipLR(); }); }
+
+bool TDrawWindow::TransformFlipTB() { return transformCommand([](TPaper& p) { return p.doTransformFlipTB(); }); }
+
+bool TDrawWindow::TransformRotate90() { return transformCommand([](TPaper& p) { return p.doTransformRotate90(); }); }
+
+bool TDrawWindow::transformParam(eTransformType type, float x, float y, float angle)
+{
+    return transformCommand([&](TPaper& p) { return p.doTransform(type, x, y, angle); });
+}
+
+// ---- the drag group's transform branches ----
+
+void TDrawWindow::buildDragProcs()
+{
+    SEventProcs& p = m_dispatch.table[tsgDrag];
+    p.onLDown = [this](const SShiftState&, sPos pos) {
+        if (IsTransformSubKind(toolSubMode())) transformDragStart(pos);
+    };
+    p.onLHold = [this](const SShiftState&, sPos pos) {
+        if (IsTransformSubKind(toolSubMode())) transformDrag(pos);
+    };
+    p.onLUp = [this](const SShiftState&, sPos) {
+        if (IsTransformSubKind(toolSubMode())) transformDragEnd();
+    };
+    p.onMouseMove = [this](const SShiftState&, sPos pos) {
+        if (IsTransformSubKind(toolSubMode())) transformHover(pos);
+    };
+    p.onKeyDown = [this](int32_t key) {
+        if (IsTransformSubKind(toolSubMode())) transformKeyMove(key);
+    };
+}
+
+void TDrawWindow::transformDragStart(sPos pos)
+{
+    TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr;
+    if (!t) return;
+    refreshLevel();
+    const sFPos p = m_view.ViewPos2PaperPos(PointToFPos(pos), 0);
+    {
+        std::lock_guard lk(m_docMutex);
+        t->setMarkerTypeInPos(p, kMarkerHitRadius / m_view.GetZoomLevel());
+        paper->doTransformDragStart(p);
+    }
+    transformCursor(pos);
+    m_transformDrag = true;
+    m_transformLast = pos;
+    m_dispatch.drawState.remove(stFirst);
+}
+
+void TDrawWindow::transformDrag(sPos pos)
+{
+    if (!m_transformDrag || (pos.x == m_transformLast.x && pos.y == m_transformLast.y)) return;
+    refreshLevel();
+    const sFPos p = m_view.ViewPos2PaperPos(PointToFPos(pos), 0);
+    const SKeyState k = currentKeys();
+    try {
+        std::lock_guard lk(m_docMutex);
+        paper->doTransformDrag(p, {k.shift, k.ctrl, k.alt});
+    } catch (const std::bad_alloc&) {
+        ShowWarningMessage("メモリ不足のため実行できませんでした");
+        m_dispatch.stopCurrentEvent();
+        return;
+    }
+    m_transformLast = pos;
+    transformCursor(pos);
+    transformChanged();
+}
+
+void TDrawWindow::transformDragEnd()
+{
+    if (!m_transformDrag) return;
+    m_dispatch.drawState.remove(stLBtn);
+    {
+        std::lock_guard lk(m_docMutex);
+        paper->doTransformDragEnd();
+    }
+    m_transformDrag = false;
+    // The view's level is composed here as the frame moves; the other levels follow when the
+    // transform ends.
+    transformChanged();
+    m_dispatch.drawState.remove(stFirst);
+}
+
+void TDrawWindow::transformHover(sPos pos)
+{
+    if (m_spaceDown || !paper || !paper->getSelectTransform()) return;
+    refreshLevel();
+    const sFPos p = m_view.ViewPos2PaperPos(PointToFPos(pos), 0);
+    paper->getSelectTransform()->setMarkerTypeInPos(p, kMarkerHitRadius / m_view.GetZoomLevel());
+    transformCursor(pos);
+}
+
+void TDrawWindow::transformKeyMove(int32_t qtKey)
+{
+    sPos ofs{0, 0};
+    switch (qtKey) {
+        case Qt::Key_Left: ofs = {-1, 0}; break;
+        case Qt::Key_Up: ofs = {0, -1}; break;
+        case Qt::Key_Right: ofs = {1, 0}; break;
+        case Qt::Key_Down: ofs = {0, 1}; break;
+        default: return;
+    }
+    transformCommand([&](TPaper& p) { return p.doTransformKeyMove(ofs); });
+}
+
+void TDrawWindow::transformCursor(sPos pos)
+{
+    TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr;
+    if (!t || !m_canvas) return;
+    const TTransformMarker m = t->markerTypeNow();
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (m >= 0 && m < 8) {
+        const SKeyState k = currentKeys();
+        float a = 0;
+        if (k.ctrl && !k.shift && !k.alt) {
+            shape = Qt::PointingHandCursor;
+        } else if (t->getCurAngle(m, TSelectTransform::getSymmetricMarker(m), a)) {
+            const double d = Degrees(a);
+            if (d < 22.5 || (d >= 157.5 && d < 202.5) || d >= 337.5) shape = Qt::SizeHorCursor;
+            else if ((d >= 22.5 && d < 67.5) || (d >= 202.5 && d < 247.5)) shape = Qt::SizeBDiagCursor;
+            else if ((d >= 67.5 && d < 112.5) || (d >= 247.5 && d < 292.5)) shape = Qt::SizeVerCursor;
+            else shape = Qt::SizeFDiagCursor;
+        } else {
+            return;
+        }
+    } else if (m == kMarkerPivot) {
+        shape = Qt::CrossCursor;
+    } else if (m == kMarkerInside) {
+        shape = Qt::SizeAllCursor;
+    } else if (m == kMarkerOutside) {
+        (void)pos;
+        shape = Qt::OpenHandCursor;
+    } else {
+        return;
+    }
+    m_canvas->setCursor(shape);
+}
+
+void TDrawWindow::transformAutoScroll()
+{
+    // Only while a handle is dragged with the button held.
+    if (!m_transformDrag || !(QApplication::mouseButtons() & Qt::LeftButton) || !AppProfile().useAutoScroll) return;
+    const sPos pos = cursorClientPos();
+    bool scroll = false;
+    const sPos step = CalcAutoScrollStep(pos, m_view.FViewportSize, scroll);
+    if (!scroll || (step.x == 0 && step.y == 0)) return;
+    ShiftPaperView(-step.x, -step.y);
+    SetThreadViewRect();
+    m_transformLast = {m_transformLast.x + step.x, m_transformLast.y + step.y};
+    transformDrag(pos);
+    m_canvas->update();
+}
+
+// ---- the frame ----
+
+void TDrawWindow::drawTransformFrame(const sBox& box)
+{
+    TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr;
+    if (!t) return;
+    refreshLevel();
+    auto v = [&](int32_t i) {
+        const sFPos p = m_view.PaperPos2ViewPos(t->getViewMarkerPoint(i), 0);
+        return QPointF(std::floor(p.x), std::floor(p.y));
+    };
+    QImage wrap = WrapBuffer(*FVRAMImage);
+    QPainter painter(&wrap);
+    painter.setClipRect(box.x, box.y, box.w, box.h);
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(QPen(QColor(kFrameXor), 0));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF c = v(kMarkerPivot);
+    painter.drawEllipse(QRectF(c.x() - 4, c.y() - 4, 8, 8));
+    painter.drawLine(QPointF(c.x() - 4, c.y()), QPointF(c.x() + 4, c.y()));
+    painter.drawLine(QPointF(c.x(), c.y() - 4), QPointF(c.x(), c.y() + 4));
+    const QPointF outline[5] = {v(3), v(0), v(1), v(2), v(3)};
+    painter.drawPolyline(outline, 5);
+    for (int32_t i = 0; i < 8; ++i) {
+        const QPointF q = v(i);
+        painter.drawRect(QRectF(q.x() - 4, q.y() - 4, 8, 8));
+    }
+}
