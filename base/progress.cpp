@@ -32,6 +32,11 @@ void SetProgressViewFactory(ProgressViewFactory factory) { ViewFactory() = std::
 
 TProgressDlg::TProgressDlg(const void* owner) : owner_(owner) {}
 
+TProgressDlg::~TProgressDlg()
+{
+    if (view_) view_->dialogGone(*this);
+}
+
 void TProgressDlg::repaint()
 {
     if (view_) view_->repaint(*this);

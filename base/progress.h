@@ -22,12 +22,15 @@ public:
     virtual ~IProgressView() = default;
     virtual void show(const TProgressDlg& dlg) = 0;
     virtual void repaint(const TProgressDlg& dlg) = 0;
+    // The dialog is going: a window made for it alone goes with it.
+    virtual void dialogGone(const TProgressDlg& dlg) { (void)dlg; }
 };
 
 class TProgressDlg {
 public:
     // owner: the form that starts the operation (only remembered).
     explicit TProgressDlg(const void* owner = nullptr);
+    ~TProgressDlg();
     TProgressDlg(const TProgressDlg&) = delete;
     TProgressDlg& operator=(const TProgressDlg&) = delete;
 

@@ -386,6 +386,7 @@ const char* LoadResString(TResString id)
     case rsNeutralColorFmt: return "%s( %s )";
     case rsTextLayerCaption: return "テキスト";
     case rsPropertiesOfFmt: return "%sのプロパティ";
+    case rsUsedMemory: return "使用メモリ";
 
     case rsCount: break;
     }

@@ -406,6 +406,7 @@ enum TResString : uint16_t {
     rsNeutralColorFmt,         // %s: the colour, %s: the neutral-colour tag
     rsTextLayerCaption,
     rsPropertiesOfFmt,         // %s: what the properties are of
+    rsUsedMemory,
 
     rsCount  // not a text
 };

@@ -5,6 +5,7 @@
 
 #include "base/resource_strings.h"
 #include "brush/paint_mode_tables.h"
+#include "controls/num_mngr.h"
 #include "document/layer_blend_table.h"
 #include "base/length_units.h"
 #include "shell/dialog_fields.h"
@@ -93,10 +94,13 @@ sRect PreviewBox(const SPreviewFit& fit, const sBox& box)
     return {x, y, x + sc(box.w), y + sc(box.h)};
 }
 
-double WrapRotationAngle(double degree)
+void SetupRotationNumber(TNumMngr& n)
 {
-    degree = std::clamp(degree, -kRotationLimit, kRotationLimit);
-    while (degree > 180.0) degree -= 360.0;
-    while (degree < -180.0) degree += 360.0;
-    return degree;
+    n.SetValues(nullptr, 0.0f, -999.0f, 999.0f);
+    n.SetWraps(nullptr, true, -180.0f, 180.0f);
+}
+
+void SetupSelectAmountNumber(TNumMngr& n, int32_t amount)
+{
+    n.SetValues(nullptr, float(amount), 1.0f, 32.0f);
 }

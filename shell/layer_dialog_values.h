@@ -12,6 +12,8 @@
 #include "image/geometry.h"
 #include "window/document_dialogs.h"
 
+class TNumMngr;
+
 // ---- new layer ----
 
 // The mode list shows the blend modes 1 to 22 (every mode but pass-through); item k is blend
@@ -61,7 +63,7 @@ sRect PreviewBox(const SPreviewFit& fit, const sBox& box);
 
 // ---- angle and amount ----
 
-inline constexpr double kRotationLimit = 999.0;
-// Typed angles wrap into -180..180.
-double WrapRotationAngle(double degree);
-inline constexpr int32_t kSelectAmountMin = 1, kSelectAmountMax = 32;
+// The angle: -999..999 may be typed, and wraps into -180..180; it starts at 0.
+void SetupRotationNumber(TNumMngr& n);
+// The selection amount: 1..32 pixels, starting at amount.
+void SetupSelectAmountNumber(TNumMngr& n, int32_t amount);

@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "controls/ui/qt_graphic.h"
 
 namespace {
@@ -46,6 +48,17 @@ void TDialogBaseForm::setDialogMode(TDialogMode m)
 void TDialogBaseForm::reject()
 {
     done(FDialogMode == TDialogMode::dmOK ? kModalOk : kModalCancel);
+}
+
+void TDialogBaseForm::placeBody(QWidget* body)
+{
+    constexpr int kMargin = 8;
+    body->adjustSize();
+    body->move(kMargin, kMargin);
+    const int x = kMargin + body->width() + kMargin;
+    FButtonOK->move(x, kOkY);
+    FButtonCancel->move(x, kCancelY);
+    setFixedSize(x + kButtonW + kMargin, std::max(kDialogH, body->height() + 2 * kMargin));
 }
 
 int TDialogBaseForm::showModal()

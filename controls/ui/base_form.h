@@ -24,6 +24,9 @@ public:
     void setDialogMode(TDialogMode m);
     QPushButton* ButtonOK() const { return FButtonOK; }
     QPushButton* ButtonCancel() const { return FButtonCancel; }
+    // Lays the dialog out around its content: the body at the top left, the buttons in a column
+    // on its right, the dialog just large enough for both.
+    void placeBody(QWidget* body);
     // Runs the dialog; kModalOk or kModalCancel.
     int showModal();
     // Esc: an OK-only dialog closes as OK.

@@ -21,6 +21,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 
 #include "base/message_boxes.h"
@@ -117,6 +119,7 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     m_timer1->start();
     buildEventTimers();
     m_tablet.Open();
+    initDocumentCommands();
     qApp->installEventFilter(this);
 }
 
@@ -174,12 +177,10 @@ void TMainForm::buildMenus()
                 case eMenuEntry::submenuEnd:
                     if (stack.size() > 1) stack.pop_back();
                     break;
-                case eMenuEntry::recentFiles: {
-                    // The recent-file list arrives with its control; until then its entry is inert.
-                    QMenu* recent = cur->addMenu(QString::fromUtf8(LoadResString(rsRecentFiles)));
-                    recent->setEnabled(false);
+                case eMenuEntry::recentFiles:
+                    m_recentMenu = cur->addMenu(QString::fromUtf8(LoadResString(rsRecentFiles)));
+                    m_recentMenu->setObjectName(QStringLiteral("fileMRUList"));
                     break;
-                }
                 case eMenuEntry::windowList:
                     break;
             }
@@ -249,6 +250,9 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
     bool rulerEntry = false;
     const bool rulerEnabled = updateRulerAction(a, def, rulerEntry);
     if (rulerEntry) return rulerEnabled;
+    bool documentEntry = false;
+    const bool enabled = updateDocumentAction(a, def, documentEntry);
+    if (documentEntry) return enabled;
     if (!IsBuiltCommand(id)) return false;
     switch (id) {
         case cmdFileNew:
@@ -369,7 +373,9 @@ void TMainForm::execute(int32_t id)
                                           rsTwoWordsFmt, LoadResString(rsAntialiasView),
                                           LoadResString(w->enbSmoothZoom() ? rsEnabled : rsDisabled))));
             break;
-        default: executeRulerAction(id); break;
+        default:
+            if (!executeRulerAction(id)) executeDocumentAction(id);
+            break;
     }
     updateActions();
 }
@@ -514,6 +520,8 @@ TDrawWindow* TMainForm::openKVI(const std::string& path)
         p.startPaintModeKV5();
         const int rc = LoadPaperFile(path, p);
         if (rc != 0) return FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc);
+        // The older layer groups are dissolved into plain layers that look the same.
+        p.ungroupAllLayers();
         p.disposeUndoAll();
         return {};
     });
@@ -536,15 +544,33 @@ TDrawWindow* TMainForm::openPSD(const std::string& path)
 
 TDrawWindow* TMainForm::openWPB(const std::string& path)
 {
-    return openIntoNewWindow(path, [&](TPaper& p) -> std::string {
+    // The kind is in the first four bytes; a file too short to hold them opens nothing, silently.
+    char tag[4] = {};
+    {
+        std::ifstream f(path, std::ios::binary);
+        if (!f || !f.read(tag, 4)) return nullptr;
+    }
+    if (std::memcmp(tag, "WPB ", 4) != 0 && std::memcmp(tag, "WPB2", 4) != 0) {
+        ShowWarningMessage(LoadResString(rsUnknownFormat));
+        return nullptr;
+    }
+    TDrawWindow* w = openIntoNewWindow(path, [&](TPaper& p) -> std::string {
         if (CEventMngr* m = p.__getEventMngr()) m->stopRecording();
         // The older events are checked (and lock a protected document) but have no player here.
         TEventPacket events;
         const int32_t rc = p.LoadFromFile2(p.FlowImage(), path, events);
-        if (rc == 1) p.disposeUndoAll();
-        if (CEventMngr* m = p.__getEventMngr()) m->stopRecording();
-        return rc == 1 ? std::string() : FormatResString(rsImageOpenFailedFmt, path.c_str());
+        if (rc != 1) return FormatResString(rsOpenFailedCodeFmt, path.c_str(), 1);
+        p.disposeUndoAll();
+        if (CEventMngr* m = p.__getEventMngr()) {
+            m->clearStream();
+            m->stopRecording();
+        }
+        p.makeMergedImage();
+        return {};
     });
+    // Its events cannot be added to: the document goes on without a recording.
+    if (w) ShowWarningMessage(LoadResString(rsWpbEventsIgnored));
+    return w;
 }
 
 TDrawWindow* TMainForm::openImage(const std::string& path)
@@ -571,6 +597,7 @@ TDrawWindow* TMainForm::openFile(const std::string& path)
     }
     if (!canAcceptOpenFile()) return nullptr;
     if (TDrawWindow* open = findDrawWindow(path)) {
+        insertRecentFile(path);
         m_mdi->setActiveSubWindow(open);
         if (!open->isModified()) return open;
         if (ConfirmMessage(FormatResString(rsReloadDiscardAskFmt, path.c_str()), eConfirmButtons::cbYesNo) != mrYes)
@@ -597,10 +624,18 @@ TDrawWindow* TMainForm::openFile(const std::string& path)
             return nullptr;
     }
     if (w == nullptr) return nullptr;
-    // A played recording is a new document: it has no file to be saved back to.
+    // A played recording is a new document: it has no file to be saved back to. An older layered
+    // document cannot be saved back where it came from either: it keeps its name but gets no path,
+    // so that saving asks for one.
     const bool recording = kind == frmtWPE || (kind >= frmtKES && kind <= frmtKE5);
-    if (!recording) w->setFilePath(path);
+    if (kind == frmtWPB) {
+        w->setFilePath(std::string());
+        w->document()->setFilename(path);
+    } else if (!recording) {
+        w->setFilePath(path);
+    }
     w->updateCaption(false);
+    insertRecentFile(path);
     if (!w->isEventPlaying()) {
         std::lock_guard lk(w->documentLock());
         w->document()->switchPaintLevel(PAINT_LEVEL_kV5);
@@ -713,10 +748,7 @@ void TMainForm::updateEnable(bool)
 void TMainForm::updateStatus()
 {
     outputStatusText(stiTabletEnabled, m_tablet.isOpened() ? QStringLiteral("On") : QStringLiteral("Off"));
-    if (TDrawWindow* w = AC(); w && w->document())
-        outputStatusReso(w->document()->PaperSize().x, w->document()->PaperSize().y);
-    else
-        outputStatusText(stiReso, QString());
+    outputStatus();
 }
 
 QRect TMainForm::workspace() const { return QRect(QPoint(0, 0), m_mdi->viewport()->size()); }

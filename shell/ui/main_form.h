@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/mru_file_list.h"
+#include "controls/ui/mru_menu.h"
 #include "palette/tool_form_model.h"
 #include "playback/render_mode.h"
 #include "palette/tool_selection.h"
@@ -119,6 +121,35 @@ public:
     using ShortCutSetupFn = std::function<int(CShortCutMngr& table)>;
     void setShortCutSetupDialog(ShortCutSetupFn fn) { m_shortCutDialog = std::move(fn); }
 
+    // ---- the document entries of the menus (main_form_documents.cpp) ----
+    // The rule of every entry: no free transform, and while a text layer is edited only the
+    // text's own entries.
+    bool canModalAction(int32_t id) const;
+    bool isEditTextLayer() const;
+    bool canFreeTransform() const;
+    // An edit guard, a selection image in the active mask, no key-only move.
+    bool canSelectionCmd(bool netOK) const;
+    // The rule of the filters and the per-layer flips: a raster layer that accepts edits.
+    bool canFilter() const;
+    TDrawWindow* newFromClipboard();
+    bool resizeImage();
+    bool changeResolution();
+    bool changeCanvasColor(uint32_t color);
+    // Opens a path of the recent-file list; one that cannot be opened leaves the list.
+    TDrawWindow* openRecentFile(const std::string& path);
+    TMRUFileList& recentFiles() { return m_recent; }
+    // Tests answer the document dialogs; nullptr restores the program's own.
+    void setDocumentDialogs(IDocumentDialogs* d);
+    IDocumentDialogs* documentDialogs() override { return m_documentDialogs; }
+    void insertRecentFile(const std::string& path) override;
+    void layersChanged() override;
+    // The status bar's popup menu of a panel (the zoom steps, the view angles, what the size
+    // panel shows, the tablet's type and mode), as a left click on the panel opens it.
+    QMenu* statusMenu(eStatusItem item);
+    void popupStatusMenu(eStatusItem item);
+    // The size panel: the paper's size or a memory figure, by the kind chosen in its menu.
+    void outputStatus();
+
     // ---- files from outside (main_form_extras.cpp) ----
     // A path handed over by a second start: opened, and the window brought to the front.
     bool openHandedOver(const std::string& path);
@@ -197,6 +228,12 @@ private:
     bool rulerCommonRule() const;
     bool updateRulerAction(QAction* a, const SActionDef& def, bool& handled);
     bool executeRulerAction(int32_t id);
+    void initDocumentCommands();
+    // Update rule of a document entry; handled false for an entry that is not one.
+    bool updateDocumentAction(QAction* a, const SActionDef& def, bool& handled);
+    // Runs a document entry; false for an id that is not one.
+    bool executeDocumentAction(int32_t id);
+    void buildStatusPopups();
 
     QMdiArea* m_mdi = nullptr;
     TToolFormModel m_tool;
@@ -230,4 +267,9 @@ private:
     int m_renderOutcome = -1;
     EventReportFn m_reportDialog;
     EventDialogFn m_eventDialog;
+    std::unique_ptr<IDocumentDialogs> m_dialogsUI;
+    IDocumentDialogs* m_documentDialogs = nullptr;
+    TMRUFileList m_recent;
+    QMenu* m_recentMenu = nullptr;
+    int32_t FStatusType = 0;
 };

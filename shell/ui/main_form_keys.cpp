@@ -147,7 +147,7 @@ bool TMainForm::handleKeyDown(QWidget* target, const QKeyEvent& k, uint16_t key,
     if (IsEditField(target) && !repeat) return false;
     if (w && w->document() && w->document()->hasCustomTextEditor()) return false;
     // The document window's own keys (arrows, Backspace, Delete, Insert, Enter, Esc) come first.
-    if (w && w->checkKeyboardAccelarator(k.key(), k.modifiers(), repeat)) return true;
+    if (w && w->checkKeyboardAccelarator(key, shift, repeat)) return true;
     if (w && !repeat) {
         uint16_t command = 0;
         if (FShortCutMngr.getCommandFromKey(key, shift, ctrl, alt, command)) {

@@ -5,6 +5,7 @@
 #include "base/profile.h"
 #include "base/resource_strings.h"
 #include "brush/paint_mode_tables.h"
+#include "controls/num_mngr.h"
 #include "shell/image_size_model.h"
 #include "shell/jpeg_option_model.h"
 #include "shell/layer_dialog_values.h"
@@ -239,11 +240,24 @@ TEST(LayerPropertiesDialog, PositionRangesAndPreview)
     EXPECT_FALSE(FitPreview({0, 10}, 108, fit));
 }
 
-TEST(ValueDialogs, AngleWraps)
+TEST(ValueDialogs, AngleWrapsAndAmountsStayInRange)
 {
-    const std::pair<double, double> cases[] = {{270, -90}, {-270, 90}, {180, 180}, {-180, -180},
-                                               {540, 180}, {999, -81}, {5000, -81}, {12.5, 12.5}};
-    for (auto [in, out] : cases) EXPECT_DOUBLE_EQ(WrapRotationAngle(in), out) << in;
+    TNumMngr angle;
+    SetupRotationNumber(angle);
+    EXPECT_EQ(angle.Value(), 0.0f);
+    const std::pair<float, float> cases[] = {{270, -90}, {-270, 90}, {90, 90}, {540, -180}, {12.5f, 12.5f}};
+    for (auto [in, out] : cases) {
+        angle.setValue(0);
+        angle.setValue(in);
+        EXPECT_FLOAT_EQ(angle.Value(), out) << in;
+    }
+    TNumMngr amount;
+    SetupSelectAmountNumber(amount, 5);
+    EXPECT_EQ(amount.Value(), 5.0f);
+    amount.setValue(0);
+    EXPECT_EQ(amount.Value(), 1.0f);
+    amount.setValue(40);
+    EXPECT_EQ(amount.Value(), 32.0f);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "base/message_boxes.h"
 #include "base/profile.h"
 #include "base/warning.h"
+#include "platform/registry.h"
 #include "shell/command_table.h"
 #include "shell/ui/main_form.h"
 #include "window/ui/draw_canvas.h"
@@ -58,6 +59,8 @@ struct GuiSession {
         std::filesystem::create_directories(dir);
         // The shortcut file and the other presets live in the session's own folder.
         p.presetPath = dir;
+        // The settings the window keeps (the recent files) stay in the session's folder.
+        platform::SetRegistryFile(dir + "/settings.ini");
         form = std::make_unique<TMainForm>();
         form->setNewDocumentDialog([this](TNewDocumentValue& v) {
             const std::string name = v.Name;
@@ -84,6 +87,7 @@ struct GuiSession {
         SetWarningBox(nullptr);
         SetInfoBox(nullptr);
         SetConfirmBox(nullptr);
+        platform::SetRegistryFile("");
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }

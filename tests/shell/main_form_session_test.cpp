@@ -190,8 +190,9 @@ TEST(MainFormSession, MenusCarryEveryCommandAndOnlyBuiltOnesAreEnabled)
     EXPECT_TRUE(s.form->action(cmdFileSave)->isEnabled());
     EXPECT_TRUE(s.form->action(cmdViewZoomI)->isEnabled());
     EXPECT_FALSE(s.form->action(cmdEditUndo)->isEnabled());
-    // Unbuilt commands stay disabled with a document: layer, filter and selection commands.
-    for (int32_t id : {80, 128, 161, 64, 17, 24})
+    // Unbuilt commands stay disabled with a document (the filters, the colour range), and so does
+    // what needs more than a fresh document: revert, crop, the selection's transform.
+    for (int32_t id : {161, 131, 136, 24, 65})
         EXPECT_FALSE(s.form->action(id)->isEnabled()) << id;
     EXPECT_EQ(s.form->action(cmdFileNew)->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     // The menu shows the shortcut table's own text for the key.

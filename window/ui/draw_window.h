@@ -216,6 +216,9 @@ public:
     bool doLayersetDelete();
     bool doLayersetDuplicate(bool changeCaption);
     bool doLayerProtectAlpha();
+    // What the view shows: the canvas colour or the transparency pattern, the selection outline.
+    bool switchVisCanvasColor();
+    bool SwitchSelectionEdgeVisibility();
     // Selections, transparency, masks.
     bool canDeleteWithSelect() const;
     bool doSelectFill(int32_t idx, uint32_t color, bool undo, bool rec);
@@ -240,7 +243,7 @@ public:
     bool doMaskTrimOut();
     // The window's own keys: arrows, Backspace, Delete, Insert, Enter, Esc, and the keyboard-only
     // commands the shortcut table maps to it. True when the key was handled.
-    bool checkKeyboardAccelarator(int qtKey, Qt::KeyboardModifiers mods, bool autoRepeat);
+    bool checkKeyboardAccelarator(uint16_t vk, bool shift, bool autoRepeat);
     // Clipboard.
     bool isMaskEnable(int32_t midx) const;
     bool copyVramToClipboard();

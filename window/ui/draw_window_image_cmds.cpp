@@ -244,3 +244,20 @@ bool TDrawWindow::doPaperCmd(ePaperCmd cmd)
         fullFinish(false);
     return true;
 }
+
+// ---- what the view shows ----
+
+bool TDrawWindow::switchVisCanvasColor()
+{
+    if (!paper) return false;
+    bool changed = false;
+    {
+        std::lock_guard lk(m_docMutex);
+        changed = paper->switchVisCanvasColor(!paper->isVisCanvasColor(), true, false);
+    }
+    if (!changed) return false;
+    UpdatePaperView(nullptr, true);
+    m_canvas->update();
+    StartMergeThread(paper->LastUpdateRect(), true);
+    return true;
+}

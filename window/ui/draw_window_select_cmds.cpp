@@ -8,6 +8,7 @@
 #include "document/layer_data.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "platform/virtual_keys.h"
 #include "window/ui/draw_canvas.h"
 
 bool TDrawWindow::canDeleteWithSelect() const
@@ -226,7 +227,12 @@ bool TDrawWindow::doMaskDelete()
 bool TDrawWindow::doMaskEnable()
 {
     if (!canEditDocument(false) || !paper->hasActiveMaskImage()) return false;
-    if (!runEvent([&](TPaper& p, TFlowImage&) { return p.eventMaskEnable(!p.isMaskEnable(), true); })) return false;
+    // The event answers the new state, not whether it happened.
+    if (!runEvent([&](TPaper& p, TFlowImage&) {
+            p.eventMaskEnable(!p.isMaskEnable(), true);
+            return true;
+        }))
+        return false;
     antsFinish(true);
     return true;
 }
@@ -241,25 +247,38 @@ bool TDrawWindow::doMaskTrimOut()
     return true;
 }
 
+bool TDrawWindow::SwitchSelectionEdgeVisibility()
+{
+    if (!paper) return false;
+    paper->setMaskVisible(!paper->isMaskVisible());
+    updateAnts(nullptr);
+    m_canvas->update();
+    return true;
+}
+
 // ---- the window's own keys ----
 
-bool TDrawWindow::checkKeyboardAccelarator(int qtKey, Qt::KeyboardModifiers mods, bool autoRepeat)
+bool TDrawWindow::checkKeyboardAccelarator(uint16_t vk, bool shift, bool autoRepeat)
 {
     if (!paper || autoRepeat || paper->hasCustomTextEditor()) return false;
     const bool transform = paper->FreeTransformer() != nullptr;
     const auto toKeyTool = [&]() {
         if (m_dispatch.drawState.has(stForceEnd)) return false;
-        if (const SEventProcs* procs = m_dispatch.currentProcs(); procs && procs->onKeyDown) procs->onKeyDown(qtKey);
+        // The tools take the toolkit's key codes.
+        int key = 0;
+        bool keypad = false;
+        if (!platform::QtKeyFromVirtualKey(vk, key, keypad)) return false;
+        if (const SEventProcs* procs = m_dispatch.currentProcs(); procs && procs->onKeyDown) procs->onKeyDown(key);
         return true;
     };
-    switch (qtKey) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
+    switch (vk) {
+        case platform::vkLeft:
+        case platform::vkRight:
+        case platform::vkUp:
+        case platform::vkDown:
             return toKeyTool();
-        case Qt::Key_Backspace:
-        case Qt::Key_Delete:
+        case platform::vkBack:
+        case platform::vkDelete:
             if (transform) return false;
             if (canDeleteWithSelect()) return doSelectDelete(paper->ActiveLayer(), paper->CanvasColor(), true, true);
             if (canEditDocument(true)) {
@@ -267,17 +286,15 @@ bool TDrawWindow::checkKeyboardAccelarator(int qtKey, Qt::KeyboardModifiers mods
                 return true;
             }
             return false;
-        case Qt::Key_Insert:
+        case platform::vkInsert:
             if (transform) return false;
-            return doSelectFill(paper->ActiveLayer(),
-                                (mods & Qt::ShiftModifier) ? stroke().BgCol() : stroke().DrawColor(), true, true);
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape: {
+            return doSelectFill(paper->ActiveLayer(), shift ? stroke().BgCol() : stroke().DrawColor(), true, true);
+        case platform::vkReturn:
+        case platform::vkEscape: {
             // Enter applies a free transform and Esc discards it; the key-move tools take them as
             // the end of their move.
             if (transform) {
-                transformEnd(qtKey != Qt::Key_Escape);
+                transformEnd(vk != platform::vkEscape);
                 return true;
             }
             const uint8_t sub = toolSubMode();

@@ -1,0 +1,152 @@
+#include "shell/ui/image_size_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "base/resource_strings.h"
+#include "controls/ui/base_form.h"
+#include "shell/ui/dialog_widgets.h"
+
+namespace {
+
+constexpr int kPickerSide = 84;
+
+}  // namespace
+
+TSizePositionControl::TSizePositionControl(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("BoxPosition"));
+    setFixedSize(kPickerSide, kPickerSide);
+}
+
+void TSizePositionControl::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QPalette& pal = palette();
+    // A sunken double frame around the cells, not filled.
+    p.setPen(pal.color(QPalette::Dark));
+    p.drawRect(0, 0, width() - 1, height() - 1);
+    p.setPen(pal.color(QPalette::Shadow));
+    p.drawRect(1, 1, width() - 3, height() - 3);
+    const auto cells = AnchorCells(width(), height());
+    for (int i = 0; i < kAnchorCount; ++i) {
+        const sRect& r = cells[size_t(i)];
+        const QRect q(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        const bool chosen = i == FPosition;
+        p.fillRect(q.adjusted(1, 1, -1, -1), chosen ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Button));
+        p.setPen(chosen ? pal.color(QPalette::Highlight) : pal.color(QPalette::Light));
+        p.drawLine(q.topLeft(), q.topRight());
+        p.drawLine(q.topLeft(), q.bottomLeft());
+        p.setPen(chosen ? pal.color(QPalette::Highlight) : pal.color(QPalette::Dark));
+        p.drawLine(q.bottomLeft(), q.bottomRight());
+        p.drawLine(q.topRight(), q.bottomRight());
+    }
+}
+
+void TSizePositionControl::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint pt = e->position().toPoint();
+    const TImageSizePosition at = AnchorAt(width(), height(), pt.x(), pt.y());
+    if (at != FPosition) {
+        FPosition = at;
+        update();
+    }
+}
+
+bool ShowImageSizeDialog(TImageSizeValue& value, int32_t dpi, QWidget* parent)
+{
+    using F = TImageSizeModel::Field;
+    TDialogBaseForm dlg(parent);
+    dlg.setObjectName(QStringLiteral("FormImageSize"));
+    dlg.setWindowTitle(Jp("画像サイズ"));
+    TImageSizeModel model;
+    model.open(value.width, value.height, dpi);
+
+    auto* body = new QWidget(&dlg);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* sizeRow = new QGridLayout;
+    sizeRow->addWidget(new QLabel(Jp("現在のサイズ")), 0, 0);
+    auto* lblSize = new QLabel(QString::fromStdString(FormatText("%d %s %d pixel", value.width, "×", value.height)));
+    lblSize->setObjectName(QStringLiteral("LblSize"));
+    sizeRow->addWidget(lblSize, 0, 1);
+    col->addLayout(sizeRow);
+
+    auto* grpPixel = new QGroupBox;
+    grpPixel->setObjectName(QStringLiteral("GrpPixel"));
+    auto* pg = new QGridLayout(grpPixel);
+    QDoubleSpinBox* pixelW = MakeNumberEdit(0, "EdtPixelW");
+    QDoubleSpinBox* pixelH = MakeNumberEdit(0, "EdtPixelH");
+    AddNumberRow(pg, 0, "幅(&W)", pixelW, QStringLiteral("pixel"));
+    AddNumberRow(pg, 1, "高さ(&H)", pixelH, QStringLiteral("pixel"));
+    col->addWidget(grpPixel);
+
+    auto* grpImage = new QGroupBox(Jp("画像サイズ"));
+    auto* ig = new QGridLayout(grpImage);
+    QDoubleSpinBox* width = MakeNumberEdit(3, "EdtWidth");
+    QDoubleSpinBox* height = MakeNumberEdit(3, "EdtHeight");
+    QComboBox* cmbW = MakeSizeUnitBox("CmbWidth");
+    QComboBox* cmbH = MakeSizeUnitBox("CmbHeight");
+    AddNumberRow(ig, 0, "幅(&I)", width, QString());
+    ig->addWidget(cmbW, 0, 2);
+    AddNumberRow(ig, 1, "高さ(&E)", height, QString());
+    ig->addWidget(cmbH, 1, 2);
+    auto* chkRelation = new QCheckBox(Jp("相対(&R)"));
+    chkRelation->setObjectName(QStringLiteral("ChkRelation"));
+    ig->addWidget(chkRelation, 2, 1);
+    col->addWidget(grpImage);
+
+    auto* picker = new TSizePositionControl;
+    col->addWidget(picker, 0, Qt::AlignHCenter);
+
+    const auto show = [&] {
+        ShowNumber(pixelW, model.pixelW());
+        ShowNumber(pixelH, model.pixelH());
+        ShowNumber(width, model.width());
+        ShowNumber(height, model.height());
+        grpPixel->setTitle(QString::fromStdString(
+            FormatText("ピクセル ( %.0f × %.0f px )", double(model.resultWidthF()), double(model.resultHeightF()))));
+    };
+    const auto bind = [&](QDoubleSpinBox* e, F f) {
+        QObject::connect(e, &QDoubleSpinBox::valueChanged, &dlg, [&, f](double v) {
+            model.setNumber(f, v);
+            show();
+        });
+    };
+    bind(pixelW, F::pixelW);
+    bind(pixelH, F::pixelH);
+    bind(width, F::width);
+    bind(height, F::height);
+    QObject::connect(cmbW, &QComboBox::currentIndexChanged, &dlg, [&](int i) {
+        model.setUnitItem(false, i);
+        show();
+    });
+    QObject::connect(cmbH, &QComboBox::currentIndexChanged, &dlg, [&](int i) {
+        model.setUnitItem(true, i);
+        show();
+    });
+    QObject::connect(chkRelation, &QCheckBox::toggled, &dlg, [&](bool on) {
+        model.setRelation(on);
+        show();
+    });
+    show();
+    dlg.placeBody(body);
+    pixelW->setFocus();
+    pixelW->selectAll();
+    if (dlg.showModal() != kModalOk) return false;
+    const int32_t w = model.resultWidth(), h = model.resultHeight();
+    if (w == value.width && h == value.height) return false;
+    value.width = w;
+    value.height = h;
+    value.anchor = picker->FPosition;
+    return true;
+}

@@ -1,0 +1,127 @@
+#include "shell/ui/jpeg_option_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "base/profile.h"
+#include "controls/ui/base_form.h"
+#include "shell/jpeg_option_model.h"
+#include "shell/ui/dialog_widgets.h"
+
+namespace {
+
+// Track positions as the slider counts them.
+constexpr int kTrackSteps = 1000;
+
+QSlider* MakeTrack(const char* name)
+{
+    auto* t = new QSlider(Qt::Horizontal);
+    t->setObjectName(QString::fromUtf8(name));
+    t->setRange(0, kTrackSteps);
+    t->setMinimumWidth(160);
+    return t;
+}
+
+// A track with its captions under it, left, (middle,) right.
+QWidget* TrackWithCaptions(QSlider* track, const char* left, const char* middle, const char* right)
+{
+    auto* w = new QWidget;
+    auto* g = new QGridLayout(w);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setVerticalSpacing(0);
+    g->addWidget(track, 0, 0, 1, 3);
+    g->addWidget(new QLabel(Jp(left)), 1, 0, Qt::AlignLeft);
+    if (middle) g->addWidget(new QLabel(Jp(middle)), 1, 1, Qt::AlignHCenter);
+    g->addWidget(new QLabel(Jp(right)), 1, 2, Qt::AlignRight);
+    return w;
+}
+
+}  // namespace
+
+bool ShowJpegOptionDialog(TJpegSaveOption& option, QWidget* parent)
+{
+    using F = TJpegOptionModel::Field;
+    CAppProfile& profile = AppProfile();
+    TJpegOptionModel model(profile);
+    TDialogBaseForm dlg(parent);
+    dlg.setObjectName(QStringLiteral("FormJpegOption"));
+    dlg.setWindowTitle(Jp("JPEG 設定"));
+
+    auto* body = new QWidget(&dlg);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* grpQ = new QGroupBox(Jp("画質"));
+    auto* qg = new QGridLayout(grpQ);
+    auto* cmb = new QComboBox;
+    cmb->setObjectName(QStringLiteral("CmbC"));
+    for (const char* c : {"最高", "高", "標準", "低"}) cmb->addItem(Jp(c));
+    qg->addWidget(cmb, 0, 0);
+    QDoubleSpinBox* numQ = MakeNumberEdit(0, "EditQ");
+    qg->addWidget(numQ, 0, 1);
+    QSlider* trackQ = MakeTrack("TrackQ");
+    qg->addWidget(TrackWithCaptions(trackQ, "最低", "標準", "最高"), 1, 0, 1, 2);
+    col->addWidget(grpQ);
+
+    auto* grpS = new QGroupBox(Jp("スムージング"));
+    auto* sg = new QGridLayout(grpS);
+    QDoubleSpinBox* numS = MakeNumberEdit(0, "EditS");
+    sg->addWidget(numS, 0, 1);
+    QSlider* trackS = MakeTrack("TrackS");
+    sg->addWidget(TrackWithCaptions(trackS, "なし", nullptr, "最大"), 1, 0, 1, 2);
+    col->addWidget(grpS);
+
+    auto* chkG = new QCheckBox(Jp("モノクロ(&G)"));
+    chkG->setObjectName(QStringLiteral("ChkG"));
+    auto* chkP = new QCheckBox(Jp("プログレッシブ(&P)"));
+    chkP->setObjectName(QStringLiteral("ChkP"));
+    col->addWidget(chkG);
+    col->addWidget(chkP);
+
+    const auto show = [&] {
+        {
+            const QSignalBlocker a(cmb), b(trackQ), c(trackS), d(chkG), e(chkP);
+            cmb->setCurrentIndex(model.classIndex());
+            trackQ->setValue(int(model.qualityTrack() * kTrackSteps + 0.5));
+            trackS->setValue(int(model.smoothTrack() * kTrackSteps + 0.5));
+            chkG->setChecked(model.grayscale());
+            chkP->setChecked(model.progressive());
+        }
+        ShowNumber(numQ, model.quality());
+        ShowNumber(numS, model.smooth());
+    };
+    QObject::connect(cmb, &QComboBox::currentIndexChanged, &dlg, [&](int i) {
+        model.setClass(i);
+        show();
+    });
+    QObject::connect(numQ, &QDoubleSpinBox::valueChanged, &dlg, [&](double v) {
+        model.setNumber(F::quality, v);
+        show();
+    });
+    QObject::connect(numS, &QDoubleSpinBox::valueChanged, &dlg, [&](double v) {
+        model.setNumber(F::smooth, v);
+        show();
+    });
+    QObject::connect(trackQ, &QSlider::valueChanged, &dlg, [&](int v) {
+        model.setNumber(F::qualityTrack, double(v) / kTrackSteps);
+        show();
+    });
+    QObject::connect(trackS, &QSlider::valueChanged, &dlg, [&](int v) {
+        model.setNumber(F::smoothTrack, double(v) / kTrackSteps);
+        show();
+    });
+    QObject::connect(chkG, &QCheckBox::toggled, &dlg, [&](bool on) { model.setCheck(F::grayscale, on); });
+    QObject::connect(chkP, &QCheckBox::toggled, &dlg, [&](bool on) { model.setCheck(F::progressive, on); });
+    show();
+    dlg.placeBody(body);
+    if (dlg.showModal() != kModalOk) return false;
+    model.storeToProfile(profile);
+    option = model.value();
+    return true;
+}

@@ -1,0 +1,252 @@
+// The document dialogs driven as a user drives them, offscreen: numbers typed into their edits,
+// lists and boxes chosen, OK or Cancel pressed; and the progress window of long operations.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "base/profile.h"
+#include "base/progress.h"
+#include "controls/ui/base_form.h"
+#include "document/layer_data.h"
+#include "image/block_vmtc.h"
+#include "shell/layer_dialog_values.h"
+#include "shell/ui/image_size_dialog.h"
+#include "shell/ui/jpeg_option_dialog.h"
+#include "shell/ui/layer_option_dialog.h"
+#include "shell/ui/new_layer_dialog.h"
+#include "shell/ui/progress_window.h"
+#include "shell/ui/resolution_dialog.h"
+#include "shell/ui/value_dialogs.h"
+#include "tests/qt_app.h"
+
+namespace {
+
+// Runs `drive` on the dialog once it shows, then presses OK (or Cancel).
+void WhenShown(const std::function<void(QWidget*)>& drive, bool ok = true)
+{
+    QTimer::singleShot(0, [drive, ok] {
+        auto* dlg = dynamic_cast<TDialogBaseForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        drive(dlg);
+        QTest::mouseClick(ok ? dlg->ButtonOK() : dlg->ButtonCancel(), Qt::LeftButton);
+    });
+}
+
+template <class T>
+T* Find(QWidget* dlg, const char* name)
+{
+    T* w = dlg->findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+void Type(QDoubleSpinBox* e, const char* text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromUtf8(text));
+    // What leaving the field does: the typed text becomes the value.
+    e->interpretText();
+}
+
+TEST(DocumentDialogs, ImageSizeTypedInUnitsWithItsAnchor)
+{
+    TestApp();
+    TImageSizeValue v{400, 300, ispCenterMiddle};
+    WhenShown([](QWidget* d) {
+        Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(2);  // cm
+        Type(Find<QDoubleSpinBox>(d, "EdtWidth"), "2.54");
+        Type(Find<QDoubleSpinBox>(d, "EdtPixelH"), "50");
+        EXPECT_EQ(Find<QDoubleSpinBox>(d, "EdtPixelW")->value(), 72.0);
+        EXPECT_TRUE(Find<QGroupBox>(d, "GrpPixel")->title().contains(QString::fromUtf8("72 × 50")));
+        auto* pick = Find<QWidget>(d, "BoxPosition");
+        QTest::mouseClick(pick, Qt::LeftButton, {}, QPoint(pick->width() - 8, 8));
+    });
+    ASSERT_TRUE(ShowImageSizeDialog(v, 72, nullptr));
+    EXPECT_EQ(v.width, 72);
+    EXPECT_EQ(v.height, 50);
+    EXPECT_EQ(v.anchor, ispRightTop);
+    // OK with the size unchanged is no change.
+    TImageSizeValue same{400, 300, ispCenterMiddle};
+    WhenShown([](QWidget*) {});
+    EXPECT_FALSE(ShowImageSizeDialog(same, 72, nullptr));
+}
+
+TEST(DocumentDialogs, ResolutionKeepsTheAspectAndScaleModeHidesTheResolution)
+{
+    TestApp();
+    TResolutionValue v{1000, 500, 72};
+    WhenShown([](QWidget* d) { Type(Find<QDoubleSpinBox>(d, "EdtPixelW"), "2000"); });
+    ASSERT_TRUE(ShowResolutionDialog(v, kResolutionMode, nullptr));
+    EXPECT_EQ(v.width, 2000);
+    EXPECT_EQ(v.height, 1000);
+    EXPECT_EQ(v.dpi, 72);
+    TResolutionValue layer{64, 48, 300};
+    WhenShown([](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), QString::fromUtf8("拡大縮小"));
+        EXPECT_FALSE(Find<QDoubleSpinBox>(d, "EdtResolution")->isVisible());
+        Find<QCheckBox>(d, "ChkConstraint")->setChecked(false);
+        Type(Find<QDoubleSpinBox>(d, "EdtPixelH"), "24");
+    });
+    ASSERT_TRUE(ShowResolutionDialog(layer, kScaleMode, nullptr));
+    EXPECT_EQ(layer.width, 64);
+    EXPECT_EQ(layer.height, 24);
+    EXPECT_EQ(layer.dpi, 300);
+}
+
+TEST(DocumentDialogs, NewLayerNamesTheNeutralFill)
+{
+    TestApp();
+    TNewLayerValue v;
+    v.Name = "レイヤー 2";
+    WhenShown([](QWidget* d) {
+        auto* mode = Find<QComboBox>(d, "CmbDrawMode");
+        auto* color = Find<QComboBox>(d, "CmbColor");
+        // Overlay's neutral colour is grey.
+        for (int i = 0; i < mode->count(); ++i)
+            if (NewLayerModeOfItem(i) == LM_OVLY) mode->setCurrentIndex(i);
+        EXPECT_EQ(color->currentIndex(), 2);
+        EXPECT_EQ(color->currentText(), QString::fromUtf8("グレー( 中性色 )"));
+        Type(Find<QDoubleSpinBox>(d, "EdtOpaque"), "50");
+        Find<QCheckBox>(d, "ChkTransparent")->setChecked(false);
+    });
+    ASSERT_TRUE(ShowNewLayerDialog(v, nullptr));
+    EXPECT_EQ(v.Name, "レイヤー 2");
+    EXPECT_EQ(v.LayerMode, LM_OVLY);
+    EXPECT_EQ(v.Opaque, 128);
+    EXPECT_EQ(v.Color, 0xFF7F7F7Fu);
+}
+
+TEST(DocumentDialogs, LayerPropertiesRoundPositionsAndHideWhatATextLayerLacks)
+{
+    TestApp();
+    CBlockVMTC img(3000, 40);
+    TLayerOptionValue v;
+    v.Name = "線画";
+    v.Opaque = 255;
+    WhenShown([](QWidget* d) {
+        auto* x = Find<QDoubleSpinBox>(d, "EdtX");
+        EXPECT_EQ(x->minimum(), -3000);
+        EXPECT_EQ(x->maximum(), 3000);
+        x->setDecimals(1);  // a typed fraction rounds half away from zero
+        Type(x, "-2.5");
+        Type(Find<QDoubleSpinBox>(d, "EdtOpaque"), "0");
+        EXPECT_TRUE(Find<QCheckBox>(d, "ChkCrop")->isEnabled());
+    });
+    ASSERT_TRUE(ShowLayerOptionDialog(v, &img, {640, 40}, nullptr));
+    EXPECT_EQ(v.X, -3);
+    EXPECT_EQ(v.Opaque, 0);
+    TLayerOptionValue text;
+    text.LayerType = ltText;
+    WhenShown([](QWidget* d) {
+        EXPECT_FALSE(Find<QLineEdit>(d, "EdtLayerName")->isEnabled());
+        EXPECT_FALSE(Find<QWidget>(d, "GrpPositionSize")->isVisible());
+        EXPECT_FALSE(Find<QWidget>(d, "ChkDither")->isVisible());
+    }, false);
+    EXPECT_FALSE(ShowLayerOptionDialog(text, &img, {640, 40}, nullptr));
+    // A mask without pixels: only its name.
+    TMaskOptionValue m;
+    WhenShown([](QWidget* d) {
+        EXPECT_FALSE(Find<QDoubleSpinBox>(d, "EdtX")->isEnabled());
+        EXPECT_FALSE(Find<QCheckBox>(d, "ChkCrop")->isEnabled());
+        Find<QLineEdit>(d, "EdtLayerName")->setText(QStringLiteral("mask"));
+    });
+    ASSERT_TRUE(ShowMaskOptionDialog(m, nullptr, {64, 48}, nullptr));
+    EXPECT_EQ(m.Name, "mask");
+}
+
+TEST(DocumentDialogs, JpegOptionsStoreTheirChoicesButGreyscale)
+{
+    TestApp();
+    CAppProfile& p = AppProfile();
+    const CAppProfile saved = p;
+    p.jpegQVHigh = 95;
+    p.jpegQHigh = 85;
+    p.jpegQStd = 75;
+    p.jpegQLow = 50;
+    p.jpegQType = 1;
+    TJpegSaveOption o;
+    WhenShown([](QWidget* d) {
+        Find<QComboBox>(d, "CmbC")->setCurrentIndex(0);
+        EXPECT_EQ(Find<QDoubleSpinBox>(d, "EditQ")->value(), 95.0);
+        Find<QCheckBox>(d, "ChkG")->setChecked(true);
+        Find<QCheckBox>(d, "ChkP")->setChecked(true);
+        Type(Find<QDoubleSpinBox>(d, "EditS"), "30");
+    });
+    ASSERT_TRUE(ShowJpegOptionDialog(o, nullptr));
+    EXPECT_EQ(o.Quality, 95);
+    EXPECT_EQ(o.QualityType, 0);
+    EXPECT_TRUE(o.Grayscale);
+    EXPECT_EQ(o.Smooth, 30);
+    EXPECT_EQ(p.jpegQType, 0);
+    EXPECT_TRUE(p.jpegUseProgressive);
+    EXPECT_TRUE(p.jpegUseSmooth);
+    // Cancel leaves the profile, and greyscale is off again at the next opening.
+    const int32_t type = p.jpegQType;
+    WhenShown([](QWidget* d) {
+        EXPECT_FALSE(Find<QCheckBox>(d, "ChkG")->isChecked());
+        Find<QComboBox>(d, "CmbC")->setCurrentIndex(3);
+    }, false);
+    EXPECT_FALSE(ShowJpegOptionDialog(o, nullptr));
+    EXPECT_EQ(p.jpegQType, type);
+    p = saved;
+}
+
+TEST(DocumentDialogs, AngleWrapsAndAmountsStayInRange)
+{
+    TestApp();
+    float degree = 45.0f;
+    WhenShown([](QWidget* d) {
+        auto* e = Find<QDoubleSpinBox>(d, "EdtValue");
+        EXPECT_EQ(e->value(), 0.0);  // the incoming angle is not shown
+        Type(e, "270");
+    });
+    ASSERT_TRUE(ShowRotationDialog(degree, nullptr));
+    EXPECT_EQ(degree, -90.0f);
+    int32_t amount = 4;
+    WhenShown([](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), QString::fromUtf8("選択範囲の縮小"));
+        // The edit refuses a digit that goes past 32.
+        auto* e = Find<QDoubleSpinBox>(d, "EdtValue");
+        Type(e, "40");
+        EXPECT_EQ(e->value(), 4.0);
+        Type(e, "32");
+    });
+    ASSERT_TRUE(ShowSelectContractDialog(amount, nullptr));
+    EXPECT_EQ(amount, 32);
+    WhenShown([](QWidget* d) { Type(Find<QDoubleSpinBox>(d, "EdtValue"), "7"); }, false);
+    EXPECT_FALSE(ShowSelectExpandDialog(amount, nullptr));
+    EXPECT_EQ(amount, 32);
+}
+
+TEST(DocumentDialogs, ProgressWindowShowsItsDialogAndGoesWithIt)
+{
+    TestApp();
+    QWidget owner;
+    InstallProgressWindows(&owner);
+    {
+        std::unique_ptr<TProgressDlg> dlg = ShowProgressDlg(nullptr, 4, "読み込み中", "layer");
+        ASSERT_TRUE(dlg);
+        QWidget* win = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->objectName() == QStringLiteral("ProgressDlg") && t->isVisible()) win = t;
+        ASSERT_NE(win, nullptr);
+        dlg->setStep(3);
+        EXPECT_EQ(win->findChild<QProgressBar*>()->value(), 75);
+    }
+    for (QWidget* t : QApplication::topLevelWidgets()) EXPECT_NE(t->objectName(), QStringLiteral("ProgressDlg"));
+    SetProgressViewFactory(nullptr);
+}
+
+}  // namespace
