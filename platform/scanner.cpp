@@ -26,8 +26,9 @@ bool EnsureSane(std::string* error)
 {
     std::call_once(g_init, [] {
         SANE_Int version = 0;
+        // SANE stays loaded to the end of the process: every device is closed after its scan, and
+        // unloading the backends at exit would only hide what they keep from the leak checker.
         g_ready = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
-        if (g_ready) std::atexit([] { sane_exit(); });
     });
     if (!g_ready && error) *error = sane_strstatus(SANE_STATUS_IO_ERROR);
     return g_ready;
