@@ -10,22 +10,9 @@
 #include <vector>
 
 #include "controls/appearance.h"
+#include "events/kv_glyph_type.h"
 
-enum TkVGlyphType : uint8_t {
-    kgPencil5, kgPencil4, kgPencil1, kgEraser5, kgSeedEraser, kgEraser4, kgEraser1, kgWaterColor5, kgWaterColor4,
-    kgWaterColor1, kgAirBrush5, kgAirBrush4, kgAirBrush1, kgBlur4, kgBlur1, kgFingertip4, kgFingertip1, kgSpread4,
-    kgBurn4, kgBurn1, kgDodge4, kgDodge1, kgDrawLocus, kgDrawLine, kgDrawCurve, kgDrawMultiLine, kgDrawRectangle,
-    kgDrawEllipse, kgDrawPolygon, kgFillRectangle, kgFillEllipse, kgFillPolygon, kgFillLasso, kgSeedFill, kgGradient,
-    kgSelectRectangle, kgSelectEllipse, kgSelectPolygon, kgSelectLasso, kgMagicWand, kgMoveLayer,
-    kgMoveLayerWithSelection, kgFillText, kgSelectText, kgCrop, kgSpuit, kgGrabber, kgDegree, kgZoom, kgDensity,
-    kgCreate, kgDelete, kgSave, kgAntiAlias, kgBrushSpace, kgPrsDensity, kgPrsRadius, kgNibRadius, kgNibMinRadius,
-    kgGradNone, kgGradUse, kgGradUnUse, kgToneNone, kgToneUse, kgToneUnUse, kgGradLinear, kgGradRadial,
-    kgGradCircular, kgGradReturn, kgGradRepeat, kgGradInfinity, kgGradRemind, kgZoomIn, kgZoomOut, kgDisplayGrid,
-    kgColSampAreaS, kgColSampCircleA, kgColSampCircleS, kgColSampSlider, kgFlat, kgAdd, kgOffsetX, kgOffsetY,
-    kgInvert, kgProtectAlpha, kgExtend, kgSet, kgEventLock, kgPlay, kgPause, kgStep, kgStop, kgMenu, kgOptDat,
-    kgOptScale, kgOptScaleFix, kgOptDst, kgRuler, kgSelectBrush, kgSelectEraser,
-};
-inline constexpr int kGlyphCount = 100;
+inline constexpr int kGlyphCount = kKvGlyphCount;
 inline constexpr int kGlyphSide = 24;
 // The name of the built-in picture among the resources.
 inline constexpr const char* kGlyphResourceName = "tool_glyphs.bmp";

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "brush/pen_render.h"
 #include "brush/pen_render5.h"
+#include "brush/pen_shape.h"
+#include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
 #include "document/paper.h"
 #include "document/paper_stroke.h"
@@ -12,7 +15,7 @@ namespace {
 constexpr int32_t kStrokeVersion = 5;
 }  // namespace
 
-TToolFormModel::TToolFormModel() : m_stroke(kStrokeVersion), m_pencil(std::make_unique<TPaintParam>(pmPencil5))
+TToolFormModel::TToolFormModel() : m_stroke(kStrokeVersion), m_nib(std::make_unique<CPenShapeObj>())
 {
     m_stroke.setFgCol(m_fg);
     m_stroke.setBgCol(m_bg);
@@ -32,23 +35,81 @@ void TToolFormModel::SetBackgroundColor(uint32_t c)
     m_stroke.setBgCol(m_bg);
 }
 
+uint8_t TToolFormModel::brushMode() const
+{
+    uint8_t mode;
+    return ToolDetailToPaintMode(mode, FToolMode) ? mode : m_lastBrushMode;
+}
+
+TPaintParam& TToolFormModel::paramFor(uint8_t mode)
+{
+    if (mode >= kPaintModeCount) mode = pmPencil5;
+    std::unique_ptr<TPaintParam>& p = m_params[mode];
+    if (!p && m_source) p = m_source(mode);
+    if (!p || p->Mode() != mode) p = std::make_unique<TPaintParam>(mode);
+    return *p;
+}
+
+TPaintParam& TToolFormModel::aliasParam()
+{
+    m_lastBrushMode = brushMode();
+    return paramFor(m_lastBrushMode);
+}
+
+const TPaintParam& TToolFormModel::aliasParam() const { return const_cast<TToolFormModel*>(this)->aliasParam(); }
+
 sSize TToolFormModel::ghostSize(float zoom) const
 {
-    const int32_t r = int32_t(std::trunc(m_pencil->RealRadius() * zoom));
+    const int32_t r = int32_t(std::trunc(aliasParam().RealRadius() * zoom));
     return {r, r};
 }
 
-void TToolFormModel::SetPenRadius(float radius) { m_pencil->FRadius = radius; }
+void TToolFormModel::SetPenRadius(float radius) { aliasParam().FRadius = radius; }
+
+bool TToolFormModel::DispatchPaintParam(TPaper& paper)
+{
+    TPaintParam& a = aliasParam();
+    if (!a.Write(&m_stroke)) return false;
+    m_stroke.SetDrawColor(m_fg);
+    m_stroke.switchGradation(useGradation, true);
+    m_stroke.switchScreenTone(useTone, true);
+    SStrokeParam sp{};
+    SPenParam pp{};
+    SPenAttr pa{};
+    SGradeMapParam gm{};
+    SPenRenderAttr ra{};
+    if (!a.Write(sp) || !a.Write(pp) || !a.Write(pa) || !a.Write(gm) || !a.Write(ra)) return false;
+    a.Write(m_nib.get());
+    // Both engines hold the brush, whichever level paints next (a new document's level is set
+    // after its first hand-over).
+    paper.getStrokeMngr4().setParam(sp);
+    paper.getStrokeMngr5().setParam(sp);
+    CPenRender5& r5 = paper.getPenRender5();
+    r5.changePenAttr(pa);
+    r5.changePenParam(pp);
+    r5.changeRenderAttr(ra, 7);
+    r5.changeGradeParam(gm);
+    r5.setPenShapeObj(m_nib.get(), false, false, false);
+    CPenRender& r4 = paper.getPenRender4();
+    r4.changePenAttr(pa);
+    r4.changePenParam(pp);
+    r4.changeRenderAttr(ra, 7);
+    r4.changeGradeParam(gm);
+    r4.setPenShapeObj(m_nib.get(), false, false, false);
+    paper.setActivePenShapeObj(m_nib.get());
+    return true;
+}
 
 bool TToolFormModel::DispatchPaintParam(CPenRender5& render, CStrokeMngr5* mngr)
 {
-    if (!m_pencil->Write(&m_stroke)) return false;
+    TPaintParam& a = aliasParam();
+    if (!a.Write(&m_stroke)) return false;
     m_stroke.SetDrawColor(m_fg);
     SPenParam pp{};
     SPenAttr pa{};
     SGradeMapParam gm{};
     SPenRenderAttr ra{};
-    if (!m_pencil->Write(pp) || !m_pencil->Write(pa) || !m_pencil->Write(gm) || !m_pencil->Write(ra)) return false;
+    if (!a.Write(pp) || !a.Write(pa) || !a.Write(gm) || !a.Write(ra)) return false;
     // The change calls report whether anything differed; the brush is in place either way.
     render.changePenParam(pp);
     render.changePenAttr(pa);
@@ -56,7 +117,7 @@ bool TToolFormModel::DispatchPaintParam(CPenRender5& render, CStrokeMngr5* mngr)
     render.changeRenderMode(ra);
     if (mngr) {
         SStrokeParam sp{};
-        if (!m_pencil->Write(sp)) return false;
+        if (!a.Write(sp)) return false;
         mngr->setParam(sp);
     }
     return true;

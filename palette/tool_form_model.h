@@ -1,9 +1,12 @@
 // The tool palette's state that documents read while they are painted on: the current tool, the
-// stroke with its drawing colours, and the pencil brush of the current engine. Headless: the
-// palette's window, its panes and its presets come with the palette itself.
+// stroke with its drawing colours, and the brush being edited for each brush mode (the alias of
+// the brush chosen for it). Headless: the palette's window, its panes and its presets come with
+// the palette itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "brush/paint_param.h"
@@ -27,9 +30,18 @@ public:
 
     TStroke& stroke() { return m_stroke; }
     const TStroke& stroke() const { return m_stroke; }
-    // The brush of the current tool (the newest engine's pencil).
-    TPaintParam& aliasParam() { return *m_pencil; }
-    const TPaintParam& aliasParam() const { return *m_pencil; }
+    // The brush of the current tool: the alias of its brush mode, or of the last brush mode used
+    // while a tool without a brush is current.
+    TPaintParam& aliasParam();
+    const TPaintParam& aliasParam() const;
+    // The alias of one brush mode, made from the brush source at its first use.
+    TPaintParam& paramFor(uint8_t mode);
+    // The brush mode of the current tool, or the last one used.
+    uint8_t brushMode() const;
+    // Where a brush mode's first alias comes from (the palette's brush presets); nullptr from the
+    // mode's built-in values.
+    using TBrushSource = std::function<std::unique_ptr<TPaintParam>(uint8_t mode)>;
+    void setBrushSource(TBrushSource source) { m_source = std::move(source); }
 
     // The current sub-kind (top bit cleared when read) and tool.
     uint8_t FToolSubMode = tskDrawLocus;
@@ -48,6 +60,12 @@ public:
     // Hands the brush to a document's renderer and stroke manager and the colours to the stroke;
     // false when the brush cannot be expressed in the engine's records.
     bool DispatchPaintParam(CPenRender5& render, CStrokeMngr5* mngr);
+    // The brush into the stroke, the document's stroke manager of its paint level and both of its
+    // renderers, with the nib the brush paints with.
+    bool DispatchPaintParam(TPaper& paper);
+    // The stroke's gradation and screen tone follow the palette's switches.
+    bool useGradation = false;
+    bool useTone = false;
 
     // A document is going: the stroke, which outlives every document, lets go of the pixel
     // pipeline it painted through there, so that nothing reaches into the freed document.
@@ -55,7 +73,10 @@ public:
 
 private:
     TStroke m_stroke;
-    std::unique_ptr<TPaintParam> m_pencil;
+    std::array<std::unique_ptr<TPaintParam>, kPaintModeCount> m_params;
+    uint8_t m_lastBrushMode = pmPencil5;
+    TBrushSource m_source;
+    std::unique_ptr<CPenShapeObj> m_nib;
     uint32_t m_fg = kDefaultForeground;
     uint32_t m_bg = kDefaultBackground;
 };

@@ -80,6 +80,7 @@ void TToolSelection::setToolMode(TToolDetail detail)
     if (m_table) m_keys.rememberKey(*m_table, detail);
     if (CarriesOpacity(detail)) m_model.aliasParam().FDensity = float(m_densities[kind]) / 100.0f;
     m_updating = false;
+    if (onToolChanged) onToolChanged(detail);
 }
 
 void TToolSelection::setStylus(TStylusSwitch s)
@@ -91,6 +92,10 @@ void TToolSelection::setStylus(TStylusSwitch s)
 
 void TToolSelection::exchangeColors()
 {
+    if (onExchangeColors) {
+        onExchangeColors();
+        return;
+    }
     const uint32_t fg = m_model.foreground(), bg = m_model.background();
     m_model.SetForegroundColor(bg);
     m_model.SetBackgroundColor(fg);

@@ -33,6 +33,11 @@ public:
     std::function<void(bool up)> onMoveLayer;
     std::function<void(bool up)> onSelectLayer;
     std::function<void(int32_t waitMs)> onEventWait;
+    // The tool changed (after the memory of the outgoing one is kept): the palette's buttons, the
+    // brush and the paint level follow.
+    std::function<void(TToolDetail detail)> onToolChanged;
+    // The colours are the palette's: it exchanges them where they are shown.
+    std::function<void()> onExchangeColors;
 
     // ---- IToolKeyTarget ----
     bool isFreeTransform() const override { return windowTransforming && windowTransforming(); }

@@ -227,6 +227,7 @@ void TItemPicker::mousePressEvent(QMouseEvent* e)
     TGraphicControl::mousePressEvent(e);
     if (e->button() != Qt::LeftButton) return;
     FPressed = true;
+    FPressModifiers = e->modifiers();
     if (!CanTakeMouse()) return;
     if (FGroupIndex != 0) setDown(FAllowAllUp ? !FDown : true);
     const TItemPickerPart part = GetAreaType(int(e->position().x()), int(e->position().y()));

@@ -41,6 +41,8 @@ public:
     virtual void setDown(bool v);
     bool Popup() const { return FPopup; }
     TItemPickerParts Hover() const { return FHover; }
+    // The modifier keys held at the last press (Alt cycles a tool button's details).
+    Qt::KeyboardModifiers PressModifiers() const { return FPressModifiers; }
     void setReadOnly(bool v) override;
     QMenu* PopupMenu = nullptr;
 
@@ -94,6 +96,7 @@ protected:
     TItemPickerParts FHover = 0;
     TColor32 FEdgeColor{}, FIconGlyph{}, FIconBack{}, FDropGlyph{}, FDropBack{};
     bool FPressed = false;
+    Qt::KeyboardModifiers FPressModifiers;
 };
 
 // A button whose owner draws the content.

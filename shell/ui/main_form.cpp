@@ -33,6 +33,7 @@
 #include "document/psd_file.h"
 #include "events/wpe_packet.h"
 #include "events/event_mngr.h"
+#include "palette/ui/tool_form.h"
 #include "shell/command_table.h"
 #include "platform/instance.h"
 #include "shell/ui/about_box.h"
@@ -134,6 +135,9 @@ TMainForm::~TMainForm()
     // children, and they reach this window's palette as they go.
     for (QMdiSubWindow* s : m_mdi->findChildren<QMdiSubWindow*>())
         if (auto* w = dynamic_cast<TDrawWindow*>(s)) delete w;
+    // The palette goes before the tool state it shows.
+    delete m_palette;
+    m_palette = nullptr;
 }
 
 // ---- actions and menus ----

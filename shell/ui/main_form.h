@@ -25,6 +25,7 @@
 #include "window/ui/draw_window_shell.h"
 
 class QAction;
+class TToolForm;
 class QDragEnterEvent;
 class QDropEvent;
 class QKeyEvent;
@@ -104,6 +105,15 @@ public:
     bool executeFileDialog(std::string& path, eFileDialogKind kind, const std::string& proposed,
                            const std::string& folder) override;
     void drawWindowDestroyed(TDrawWindow* w) override;
+    void penEnd(bool eraser) override;
+
+    // ---- the tool palette (main_form_palette.cpp) ----
+    // Made at the first showing of the window, with the warnings that waited for a window;
+    // nullptr before that.
+    TToolForm* toolForm() const { return m_palette; }
+    TToolForm* createToolForm();
+    // Refused while the active window strokes or plays events.
+    bool switchPaintLevel(ePaintLevel level);
 
     // ---- shortcuts and keys (main_form_keys.cpp) ----
     CShortCutMngr& ShortCutMngr() { return FShortCutMngr; }
@@ -191,6 +201,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
@@ -272,4 +283,5 @@ private:
     TMRUFileList m_recent;
     QMenu* m_recentMenu = nullptr;
     int32_t FStatusType = 0;
+    TToolForm* m_palette = nullptr;
 };

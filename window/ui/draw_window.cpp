@@ -821,7 +821,8 @@ bool TDrawWindow::tabletSample(const platform::STabletSample& s, bool press, boo
 {
     platform::TTablet& tab = m_shell.tablet();
     if (!tab.GetPacket(s)) return false;
-    (void)press;
+    // Each pen end keeps its own tool: the palette switches before the sample paints.
+    if (press) m_shell.penEnd(s.eraser);
     if (!paper || !canUseTools()) return true;
     // Sub-pixel positions of the pen itself, or whole pixels as the pointer has them.
     float x = tab.packet().X, y = tab.packet().Y;
@@ -886,11 +887,14 @@ bool TDrawWindow::strokeBegin(ePaintLevel level, float x, float y, float p)
     TStroke& s = *m_paintStroke;
     paper->setActiveStroke(&s);
     s.SetDrawLayer(paper->ActiveLayer());
-    m_shell.tool().DispatchPaintParam(paper->getPenRender5(), &paper->getStrokeMngr5());
+    m_shell.tool().DispatchPaintParam(*paper);
     m_lastAdded = {x, y};
     TFlowImage& flow = paper->getActiveFlow();
     switch (level) {
         case PAINT_LEVEL_kV5: return paper->eventStrokeBegin5(flow, s, x, y, p, true);
+        case PAINT_LEVEL_kV4:
+            paper->SetInfluenceOpaqueStroke4(true);
+            return paper->eventStrokeBegin4(flow, s, x, y, p, true);
         case PAINT_LEVEL_kV2: return paper->eventStrokeBegin2(flow, s, x, y, p, true);
         default: return false;
     }
@@ -903,6 +907,7 @@ bool TDrawWindow::strokeAdd(ePaintLevel level, float x, float y, float p)
     TFlowImage& flow = paper->getActiveFlow();
     switch (level) {
         case PAINT_LEVEL_kV5: return paper->eventStrokeAdd5(flow, *m_paintStroke, x, y, p, true);
+        case PAINT_LEVEL_kV4: return paper->eventStrokeAdd4(flow, *m_paintStroke, x, y, p, true);
         case PAINT_LEVEL_kV2: return paper->EventStrokeAdd2(flow, *m_paintStroke, x, y, p, true, nullptr);
         default: return false;
     }
@@ -914,12 +919,24 @@ bool TDrawWindow::strokeEnd(ePaintLevel level, sBox& box)
     TFlowImage& flow = paper->getActiveFlow();
     switch (level) {
         case PAINT_LEVEL_kV5: return paper->eventStrokeEnd5(flow, *m_paintStroke, box, true);
+        case PAINT_LEVEL_kV4: return paper->eventStrokeEnd4(flow, *m_paintStroke, box, true);
         case PAINT_LEVEL_kV2: return paper->EventStrokeEnd(flow, *m_paintStroke, box, true);
         default: return false;
     }
 }
 
-sFPos TDrawWindow::lastSamplePoint(ePaintLevel) const { return m_lastAdded; }
+sFPos TDrawWindow::lastSamplePoint(ePaintLevel level) const
+{
+    // The older engine measures from the last sample its stroke manager kept.
+    if (level == PAINT_LEVEL_kV4 && paper) {
+        SStrokeData sd;
+        if (paper->getStrokeMngr4().getLast(sd)) {
+            const sPos o = paper->getActiveFlow().viewPos;
+            return {sd.x - float(o.x), sd.y - float(o.y)};
+        }
+    }
+    return m_lastAdded;
+}
 
 void TDrawWindow::showLastUpdate(ePaintLevel level, bool tail)
 {

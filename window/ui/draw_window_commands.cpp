@@ -451,7 +451,7 @@ void TDrawWindow::activate()
         // the brush hand-over below from reaching a document the stroke painted in before.
         paper->setActiveStroke(&stroke());
         paper->SetupStrokePixelFuncs(stroke());
-        m_shell.tool().DispatchPaintParam(paper->getPenRender5(), &paper->getStrokeMngr5());
+        m_shell.tool().DispatchPaintParam(*paper);
         if (!isStrokingNow()) paper->switchPaintLevel(m_shell.paintLevel());
     }
     updateCaption(false);

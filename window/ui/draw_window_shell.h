@@ -87,4 +87,6 @@ public:
     {
         (void)eventPath, (void)code, (void)messages;
     }
+    // The pen touched with its tip (false) or its eraser end (true).
+    virtual void penEnd(bool eraser) { (void)eraser; }
 };

@@ -1,0 +1,63 @@
+// The colour pane of the tool palette: a second view of the palette's colour pair, a colour
+// sampler of four kinds, and three number fields for the components of the sampler's model.
+// Every colour change, wherever it starts, ends in UpdateColorView, which brings all colour
+// controls into line and hands the colours to the stroke, the gradients and the profile.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+#include "controls/color_model.h"
+#include "controls/num_mngr.h"
+
+class QLabel;
+class QMenu;
+class TColorPickerView;
+class TkVGlyphButton;
+class TNumLabelEdit;
+class TToolForm;
+class TTwinColorCell;
+
+class TColorPane : public QWidget {
+public:
+    TColorPane(TToolForm& palette, QWidget* parent);
+    ~TColorPane() override;
+
+    // Senders of ChangeColor.
+    enum ESender { scToolCell, scColorCell, scSampler, scNumCol1, scNumCol2, scNumCol3, scStroke };
+    void ChangeColor(ESender sender);
+    void UpdateColorView();
+
+    // Sampler kind 0 area and bar, 1 sliders, 2 ring and area, 3 wheel and bar; from a button
+    // (which may cycle the space with Alt) or a menu.
+    void SetColSampKind(int kind, TkVGlyphButton* sender);
+    void ColSpaceChange(TColorPickerSpace space);
+    void ToggleColSampChgS();
+
+    TTwinColorCell* ColorCell() const { return FColorCell; }
+    TColorPickerView* Sampler() const { return FColSamp; }
+    TkVGlyphButton* SamplerButton(int kind) const { return FKindButtons[size_t(kind)]; }
+    TNumMngr& NumCol(int i) { return FNumCol[size_t(i)]; }
+    TNumLabelEdit* EdtCol(int i) const { return FEdtCol[size_t(i)]; }
+    QLabel* LblCol(int i) const { return FLblCol[size_t(i)]; }
+    QMenu* SpaceMenu() const { return FPopColSamp; }
+    QMenu* PaneMenu() const { return FPopColor; }
+    TColorPickerSpace ColSpace(int kind) const { return FColSpaces[size_t(kind)]; }
+
+private:
+    void BuildMenus();
+    void PreparePaneMenu(bool paneMenu);
+
+    TToolForm& FPalette;
+    TTwinColorCell* FColorCell;
+    TColorPickerView* FColSamp;
+    std::array<TkVGlyphButton*, 4> FKindButtons{};
+    std::array<TNumMngr, 3> FNumCol;
+    std::array<TNumLabelEdit*, 3> FEdtCol{};
+    std::array<QLabel*, 3> FLblCol{};
+    std::array<TColorPickerSpace, 4> FColSpaces{cpHSV, cpRGB, cpHSL, cpSHL};
+    QMenu* FPopColSamp = nullptr;
+    QMenu* FPopColor = nullptr;
+    bool FColorUpdate = false;
+};

@@ -1,0 +1,324 @@
+#include "palette/ui/tool_form.h"
+
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "base/profile.h"
+#include "brush/paint_mode_tables.h"
+#include "brush/pen_shape.h"
+#include "controls/ui/color_cells.h"
+#include "controls/ui/item_picker.h"
+#include "controls/ui/qt_graphic.h"
+#include "palette/tool_form_model.h"
+#include "palette/tool_selection.h"
+#include "palette/ui/color_pane.h"
+#include "palette/ui/preset_switch.h"
+
+namespace {
+
+// Client size of the palette: two columns of buttons, the colour pair and the two switches.
+constexpr int kPaletteW = 56, kPaletteH = 296;
+constexpr int kButtonW = 27, kButtonH = 21;
+
+struct SButtonDef {
+    TToolKind kind;
+    TkVGlyphType glyph;
+    const char* hint;
+    bool menu;
+};
+
+// In the palette's order: rows of two, left then right.
+constexpr SButtonDef kButtons[kToolButtonCount] = {
+    {tkPencil, kgPencil5, "鉛筆", true},
+    {tkEraser, kgEraser5, "消しゴム", true},
+    {tkWaterColor, kgWaterColor5, "透明水彩", true},
+    {tkAirBrush, kgAirBrush5, "エアーブラシ", true},
+    {tkBlurFinger, kgBlur4, "ぼかし / 指先 / のばし", true},
+    {tkBurnDodge, kgBurn4, "焼き込み / 覆い焼き", true},
+    {tkFillFigure, kgFillRectangle, "図形塗りつぶし", true},
+    {tkFillGradient, kgSeedFill, "塗りつぶし / グラデーション", true},
+    {tkSelect, kgSelectRectangle, "選択", true},
+    {tkMagicWand, kgMagicWand, "自動選択", false},
+    {tkLayerMove, kgMoveLayer, "レイヤー移動", true},
+    {tkText, kgFillText, "文字", true},
+    {tkTrim, kgCrop, "切り抜き", false},
+    {tkSpuit, kgSpuit, "スポイト", false},
+    {tkGrabber, kgGrabber, "手のひら", false},
+    {tkZoom, kgZoom, "ズーム", false},
+};
+
+// The detail menus: a caption per detail, 0 for a separator.
+struct SMenuItem {
+    const char* caption;
+    int detail;  // -1: separator
+};
+struct SMenuDef {
+    TToolKind kind;
+    std::vector<SMenuItem> items;
+};
+
+const std::vector<SMenuDef>& MenuDefs()
+{
+    static const std::vector<SMenuDef> defs = {
+        {tkPencil, {{"鉛筆", tdPencil5}, {nullptr, -1}, {"鉛筆 - 4互換", tdPencil4}, {nullptr, -1}, {"鉛筆 - 3互換", tdPencil3}}},
+        {tkEraser,
+         {{"消しゴム", tdEraser5}, {"マジック消しゴム", tdSeedEraser}, {nullptr, -1}, {"消しゴム - 4互換", tdEraser4},
+          {nullptr, -1}, {"消しゴム - 3互換", tdEraser3}}},
+        {tkWaterColor,
+         {{"透明水彩", tdWaterColor5}, {nullptr, -1}, {"透明水彩 - 4互換", tdWaterColor4}, {nullptr, -1},
+          {"透明水彩 - 3互換", tdWaterColor3}}},
+        {tkAirBrush,
+         {{"エアーブラシ", tdAirBrush5}, {nullptr, -1}, {"エアーブラシ - 4互換", tdAirBrush4}, {nullptr, -1},
+          {"エアーブラシ - 3互換", tdAirBrush3}}},
+        {tkBlurFinger,
+         {{"ぼかし", tdBlur4}, {"指先", tdFingerTip4}, {"のばし", tdSpread4}, {nullptr, -1}, {"ぼかし - 3互換", tdBlur3},
+          {"指先 - 3互換", tdFingerTip3}}},
+        {tkBurnDodge,
+         {{"焼き込み", tdBurn4}, {"覆い焼き", tdDodge4}, {nullptr, -1}, {"焼き込み - 3互換", tdBurn3},
+          {"覆い焼き - 3互換", tdDodge3}}},
+        {tkFillFigure,
+         {{"矩形塗りつぶし", tdFillRectangle}, {"楕円塗りつぶし", tdFillEllipse}, {"多角形塗りつぶし", tdFillPolygon},
+          {"自由塗りつぶし", tdFillLasso}}},
+        {tkFillGradient, {{"塗りつぶし", tdSeedFill}, {"グラデーション", tdGradient}}},
+        {tkSelect,
+         {{"矩形選択", tdSelectRectangle}, {"楕円選択", tdSelectEllipse}, {"多角形選択", tdSelectPolygon},
+          {"自由選択", tdSelectLasso}}},
+        {tkLayerMove, {{"レイヤ移動", tdLayerMove}, {"レイヤ移動(選択範囲追随)", tdLayerMoveWithSelection}}},
+        {tkText, {{"文字描画", tdFillText}, {"文字選択", tdSelectText}}},
+        {tkGrabber, {{"手のひら", tdGrabberPosition}, {"表示回転", tdGrabberRotation}}},
+    };
+    return defs;
+}
+
+// The blending tools paint a smaller nib.
+bool IsBlendingMode(uint8_t pm)
+{
+    switch (pm) {
+        case pmBlur1: case pmBlur3: case pmFingerTip3: case pmBurn3: case pmDodge3: case pmBlur4: case pmFingerTip4:
+        case pmSpread4: case pmBurn4: case pmDodge4:
+            return true;
+        default:
+            return false;
+    }
+}
+
+TColorPickerValue PickerValueOf(uint32_t rgb)
+{
+    TColorPickerValue v;
+    Color32ToPickerValue(MakeColor32(uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 255), v);
+    return v;
+}
+
+uint32_t RGBOf(const TColorPickerValue& v)
+{
+    const TColor32 c = PickerValueToColor32(v, 0);
+    return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+}
+
+}  // namespace
+
+TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& selection, SHooks hooks)
+    : QWidget(owner, Qt::Tool), FModel(model), FSelection(selection), FHooks(std::move(hooks))
+{
+    EnsureControlLibrary();
+    setFont(DefaultUIQFont());
+    setWindowTitle(QString::fromUtf8("ツール"));
+    setFixedSize(kPaletteW, kPaletteH);
+
+    FPresetFallbacks = FPresets.LoadDefaults();
+    FModel.setBrushSource([this](uint8_t mode) { return FPresets.BrushFor(mode); });
+
+    BuildMenus();
+    BuildButtons();
+
+    FToolCell = new TTwinColorCell(this);
+    FToolCell->setGeometry(9, 178, 40, 40);
+    FToolCell->setToolTip(QString::fromUtf8("描画色 / 背景色"));
+
+    CGradMngr& grads = FPresets.GradMngr();
+    CToneMngr& tones = FPresets.ToneMngr();
+    TPresetSwitch::SSource gradSource;
+    gradSource.count = [&grads] { return grads.Count(); };
+    gradSource.name = [&grads](int i) {
+        const CGradObj* g = grads.getGrad(i);
+        return g ? QString::fromStdString(g->getColorSlotGroup().getName()) : QString();
+    };
+    gradSource.current = [&grads] { return grads.getCurIndex(); };
+    gradSource.select = [&grads](int i) { grads.setCurGrad(i); };
+    FChkGrad = new TPresetSwitch(this, gradSource);
+    FChkGrad->setGeometry(1, 226, 54, 32);
+    FChkGrad->setToolTip(QString::fromUtf8("グラデーション"));
+    FChkGrad->OnColors = [&grads](TColor32 f, TColor32 b) {
+        sRGBA fore, back;
+        fore.R = f.r, fore.G = f.g, fore.B = f.b, fore.A = 255;
+        back.R = b.r, back.G = b.g, back.B = b.b, back.A = 255;
+        grads.setColors(fore, back);
+    };
+    TPresetSwitch::SSource toneSource;
+    toneSource.count = [&tones] { return tones.Count(); };
+    toneSource.name = [&tones](int i) {
+        const CPatObj* t = tones.getPattern(i);
+        return t ? QString::fromStdString(t->Name()) : QString();
+    };
+    toneSource.current = [&tones] { return tones.getCurIndex(); };
+    toneSource.select = [&tones](int i) { tones.setCurPat(i); };
+    FChkTone = new TPresetSwitch(this, toneSource);
+    FChkTone->setGeometry(1, 262, 54, 32);
+    FChkTone->setToolTip(QString::fromUtf8("スクリーントーン"));
+    auto switchesChanged = [this] {
+        FModel.useGradation = FChkGrad->Checked();
+        FModel.useTone = FChkTone->Checked();
+        DispatchPaintParam();
+    };
+    FChkGrad->OnChange = switchesChanged;
+    FChkTone->OnChange = switchesChanged;
+
+    // The colour pane floats beside the palette.
+    auto* paneWindow = new QWidget(owner, Qt::Tool);
+    paneWindow->setWindowTitle(QString::fromUtf8("カラー"));
+    paneWindow->setFont(DefaultUIQFont());
+    paneWindow->setFixedSize(210, 96);
+    FColorPane = std::make_unique<TColorPane>(*this, paneWindow);
+    FToolCell->OnChange = [this] { FColorPane->ChangeColor(TColorPane::scToolCell); };
+    FToolCell->OnActivePartChange = [this] { FColorPane->ChangeColor(TColorPane::scToolCell); };
+
+    FSelection.onToolChanged = [this](TToolDetail d) { ToolChanged(d); };
+    FSelection.onExchangeColors = [this] { ExChangeColors(); };
+
+    // The colours the profile kept, then the first tool.
+    const CAppProfile& p = AppProfile();
+    setForegroundColor(uint32_t(p.colorFG.R) << 16 | uint32_t(p.colorFG.G) << 8 | p.colorFG.B);
+    setBackgroundColor(p.colorBG.all == 0 ? 0xFFFFFFu : uint32_t(p.colorBG.R) << 16 | uint32_t(p.colorBG.G) << 8 | p.colorBG.B);
+    FColorPane->UpdateColorView();
+    ToolChanged(ToolMode());
+}
+
+TToolForm::~TToolForm()
+{
+    FSelection.onToolChanged = nullptr;
+    FSelection.onExchangeColors = nullptr;
+    FModel.setBrushSource(nullptr);
+    if (QWidget* w = ColorPaneWindow()) {
+        FColorPane.reset();
+        delete w;
+    }
+}
+
+QWidget* TToolForm::ColorPaneWindow() const { return FColorPane ? FColorPane->parentWidget() : nullptr; }
+
+void TToolForm::BuildMenus()
+{
+    for (const SMenuDef& def : MenuDefs()) {
+        auto* m = new QMenu(this);
+        for (const SMenuItem& it : def.items) {
+            if (it.detail < 0) {
+                m->addSeparator();
+                continue;
+            }
+            QAction* a = m->addAction(QString::fromUtf8(it.caption));
+            a->setCheckable(true);
+            a->setData(it.detail);
+            QObject::connect(a, &QAction::triggered, this, [this, d = TToolDetail(it.detail)] { SetToolMode(d); });
+        }
+        // Before it opens, the current tool is the checked item.
+        QObject::connect(m, &QMenu::aboutToShow, this, [this, m] {
+            for (QAction* a : m->actions())
+                if (!a->isSeparator()) a->setChecked(a->data().toInt() == ToolMode());
+        });
+        FMenus[def.kind] = m;
+    }
+}
+
+void TToolForm::BuildButtons()
+{
+    for (int i = 0; i < kToolButtonCount; ++i) {
+        const SButtonDef& def = kButtons[i];
+        auto* b = new TkVGlyphButton(this);
+        b->setGeometry(i % 2 == 0 ? 1 : 28, 2 + kButtonH * (i / 2), kButtonW, kButtonH);
+        b->setGlyphType(def.glyph);
+        b->setToolTip(QString::fromUtf8(def.hint));
+        b->setGroupIndex(1);
+        if (def.menu) {
+            b->setPickerType(ipIconDrop);
+            b->PopupMenu = FMenus[def.kind];
+        }
+        b->OnDown = [this, kind = def.kind, b] { BtnClick(kind, b); };
+        FKindButtons[def.kind] = b;
+    }
+}
+
+TkVGlyphButton* TToolForm::KindButton(TToolKind kind) const { return kind < kToolKindCount ? FKindButtons[kind] : nullptr; }
+QMenu* TToolForm::DetailMenu(TToolKind kind) const { return kind < kToolKindCount ? FMenus[kind] : nullptr; }
+
+TToolDetail TToolForm::ToolMode() const { return TToolDetail(FModel.FToolMode); }
+uint8_t TToolForm::ToolSubMode() const { return FModel.FToolSubMode & 0x7F; }
+
+void TToolForm::BtnClick(TToolKind kind, TkVGlyphButton* button)
+{
+    // The buttons' down states are set here too; only a press by the user selects.
+    if (FInBtnClick) return;
+    if (FHooks.endTransform && !FHooks.endTransform()) return;
+    // Alt cycles the kind's details, unless the press was on the arrow that opens its menu.
+    const QPoint at = button->mapFromGlobal(QCursor::pos());
+    const bool onArrow = button->PickerType() != ipIcon && button->GetAreaType(at.x(), at.y()) == ippDrop;
+    SelectToolKind(kind, (button->PressModifiers() & Qt::AltModifier) && !onArrow && !button->Popup());
+}
+
+void TToolForm::SelectToolKind(TToolKind kind, bool cycle)
+{
+    TToolDetail d = FSelection.rememberedTool(kind);
+    if (cycle && kind == FSelection.currentKind() && !FSelection.toolModeUpdating()) d = FSelection.keys().nextDetail(d);
+    SetToolMode(d);
+}
+
+void TToolForm::SetToolMode(TToolDetail detail) { FSelection.setToolMode(detail); }
+
+void TToolForm::setStylusSwitch(TStylusSwitch s)
+{
+    if (s == FStylus) return;
+    FStylus = s;
+    FSelection.setStylus(s);
+}
+
+void TToolForm::ToolChanged(TToolDetail detail)
+{
+    const TToolKind kind = ToolKindOfDetail(detail);
+    if (TkVGlyphButton* b = KindButton(kind)) {
+        FInBtnClick = true;
+        b->setGlyphType(ToolDetailToGlyph(detail));
+        b->setDown(true);
+        FInBtnClick = false;
+    }
+    uint8_t pm;
+    if (ToolDetailToPaintMode(pm, detail)) {
+        // The blending tools get the smaller nib range.
+        const bool blend = IsBlendingMode(pm);
+        const float max = blend ? 200.0f : 500.0f, centre = blend ? 20.0f : 50.0f;
+        FNumNibRadius.setValueMax(max);
+        FNumNibRadius.setWrapMax(max);
+        FNumNibRadius.setUseCenter(true);
+        FNumNibRadius.setValueCenter(centre);
+        const TPaintLevel level = PaintModeToPaintLevel(pm);
+        const ePaintLevel paintLevel = level == pl5 ? PAINT_LEVEL_kV5 : level == pl4 ? PAINT_LEVEL_kV4 : PAINT_LEVEL_kV2;
+        if (FHooks.switchPaintLevel) FHooks.switchPaintLevel(paintLevel);
+        FNumNibRadius.setValue(FModel.aliasParam().FRadius);
+    }
+    DispatchPaintParam();
+}
+
+void TToolForm::DispatchPaintParam()
+{
+    if (FHooks.dispatchPaintParam) FHooks.dispatchPaintParam();
+}
+
+uint32_t TToolForm::ForegroundColor() const { return RGBOf(FToolCell->ForegroundColor()); }
+uint32_t TToolForm::BackgroundColor() const { return RGBOf(FToolCell->BackgroundColor()); }
+
+void TToolForm::setForegroundColor(uint32_t rgb) { FToolCell->setForegroundColor(PickerValueOf(rgb)); }
+void TToolForm::setBackgroundColor(uint32_t rgb) { FToolCell->setBackgroundColor(PickerValueOf(rgb)); }
+
+void TToolForm::ExChangeColors() { FToolCell->ExchangeColors(); }
+
+void TToolForm::LoadStrokeColors() { FColorPane->ChangeColor(TColorPane::scStroke); }

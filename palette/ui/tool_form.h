@@ -1,0 +1,101 @@
+// The tool palette: a tool window owned by the main window with the sixteen tool buttons (each
+// kind's detail menu on its arrow), the foreground/background colour pair and the gradient and
+// screen-tone switches, and the colour pane beside it. Its state is the tool model and the tool
+// selection the main window owns; the palette shows them and turns clicks into tool changes.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "base/modedef.h"
+#include "brush/tool_model.h"
+#include "controls/num_mngr.h"
+#include "palette/tool_keys.h"
+#include "palette/tool_presets.h"
+
+class QMenu;
+class TColorPane;
+class TkVGlyphButton;
+class TPresetSwitch;
+class TToolFormModel;
+class TToolSelection;
+class TTwinColorCell;
+
+// The sixteen tool buttons, in the palette's order (two columns, eight rows).
+inline constexpr int kToolButtonCount = 16;
+
+class TToolForm : public QWidget {
+public:
+    // What the palette asks of the main window.
+    struct SHooks {
+        std::function<void(ePaintLevel)> switchPaintLevel;
+        // The brush or the colours changed: the active document takes them.
+        std::function<void()> dispatchPaintParam;
+        // A press on a tool button while the bound window transforms freely asks first; false
+        // abandons the click.
+        std::function<bool()> endTransform;
+    };
+
+    TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& selection, SHooks hooks);
+    ~TToolForm() override;
+
+    TToolFormModel& Model() { return FModel; }
+    TToolSelection& Selection() { return FSelection; }
+    TToolPresets& Presets() { return FPresets; }
+    // The number of default sets that could not be read and were made from the built-in values.
+    int PresetFallbacks() const { return FPresetFallbacks; }
+
+    TkVGlyphButton* KindButton(TToolKind kind) const;
+    QMenu* DetailMenu(TToolKind kind) const;
+    TTwinColorCell* ToolCell() const { return FToolCell; }
+    TPresetSwitch* GradientSwitch() const { return FChkGrad; }
+    TPresetSwitch* ToneSwitch() const { return FChkTone; }
+    TColorPane* ColorPane() const { return FColorPane.get(); }
+    QWidget* ColorPaneWindow() const;
+    TNumMngr& NumNibRadius() { return FNumNibRadius; }
+
+    TToolDetail ToolMode() const;
+    uint8_t ToolSubMode() const;
+    TStylusSwitch StylusSwitch() const { return FStylus; }
+    // The pen end: each end keeps its own tool.
+    void setStylusSwitch(TStylusSwitch s);
+    void SetToolMode(TToolDetail detail);
+    // The detail the kind last used; with cycle, pressed again while current, the next one.
+    void SelectToolKind(TToolKind kind, bool cycle);
+
+    // The drawing colours: the cell's pair, handed to the stroke, the gradients and the profile.
+    uint32_t ForegroundColor() const;
+    uint32_t BackgroundColor() const;
+    void setForegroundColor(uint32_t rgb);
+    void setBackgroundColor(uint32_t rgb);
+    void ExChangeColors();
+    // Loads the colours of a stroke into the palette (playback and start-up).
+    void LoadStrokeColors();
+
+private:
+    void BuildButtons();
+    void BuildMenus();
+    void BtnClick(TToolKind kind, TkVGlyphButton* button);
+    void ToolChanged(TToolDetail detail);
+    void DispatchPaintParam();
+
+    TToolFormModel& FModel;
+    TToolSelection& FSelection;
+    SHooks FHooks;
+    TToolPresets FPresets;
+    int FPresetFallbacks = 0;
+    std::array<TkVGlyphButton*, kToolKindCount> FKindButtons{};
+    std::array<QMenu*, kToolKindCount> FMenus{};
+    TTwinColorCell* FToolCell = nullptr;
+    TPresetSwitch* FChkGrad = nullptr;
+    TPresetSwitch* FChkTone = nullptr;
+    std::unique_ptr<TColorPane> FColorPane;
+    TNumMngr FNumNibRadius;
+    TStylusSwitch FStylus = ssNib;
+    bool FInBtnClick = false;
+
+    friend class TColorPane;
+};
