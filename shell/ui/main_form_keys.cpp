@@ -24,7 +24,7 @@ using namespace platform;
 namespace {
 
 // Keyboard-only commands the main window serves.
-enum : uint16_t { kCmdFilterRepeatAsk = 1280, kCmdNextDocument = 1312, kCmdPreviousDocument = 1313 };
+enum : uint16_t { kCmdNextDocument = 1312, kCmdPreviousDocument = 1313 };
 
 bool IsEditField(const QWidget* w)
 {
