@@ -2,15 +2,22 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "base/progress.h"
 #include "base/resource_strings.h"
 #include "base/warning.h"
+#include "base/worker_pool.h"
 #include "document/chunk_io.h"
 #include "document/chunk_layer.h"
 #include "document/layer_data.h"
@@ -145,6 +152,246 @@ private:
     std::vector<uint8_t> m_spread;
 };
 
+std::atomic<bool> g_plainLayers{false};
+
+// Byte k of each of the n pixels from src[k] where given, the pixel's own byte elsewhere.
+template <int kByte>
+void ReplaceByte(uint32_t* __restrict px, int32_t n, const uint8_t* __restrict src)
+{
+    constexpr uint32_t keep = ~(uint32_t(0xFF) << (kByte * 8));
+    for (int32_t i = 0; i < n; ++i) px[i] = (px[i] & keep) | (uint32_t(src[i]) << (kByte * 8));
+}
+
+// Whether the rows x n bytes from first (rows stride apart) are all v.
+bool BytesAreAll(const uint8_t* first, size_t stride, int32_t rows, uint8_t v, int32_t n)
+{
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* p = first + size_t(y) * stride;
+        int32_t x = 0;
+#if defined(__SSE2__)
+        const __m128i vv = _mm_set1_epi8(char(v));
+        for (; x + 16 <= n; x += 16)
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)), vv)) != 0xFFFF)
+                return false;
+#endif
+        for (; x < n; ++x)
+            if (p[x] != v) return false;
+    }
+    return true;
+}
+
+void ComposePixelRow(uint32_t* __restrict px, int32_t n, const uint8_t* const src[4])
+{
+    if (n <= 0) return;
+    if (src[0] && src[1] && src[2] && src[3]) {
+        const uint8_t* __restrict b = src[0];
+        const uint8_t* __restrict g = src[1];
+        const uint8_t* __restrict r = src[2];
+        const uint8_t* __restrict a = src[3];
+        int32_t i = 0;
+#if defined(__SSE2__)
+        // Sixteen pixels a step: blue and green, red and alpha paired bytewise, then the pairs.
+        for (; i + 16 <= n; i += 16) {
+            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + i));
+            const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            const __m128i bgLo = _mm_unpacklo_epi8(vb, vg), bgHi = _mm_unpackhi_epi8(vb, vg);
+            const __m128i raLo = _mm_unpacklo_epi8(vr, va), raHi = _mm_unpackhi_epi8(vr, va);
+            __m128i* out = reinterpret_cast<__m128i*>(px + i);
+            _mm_storeu_si128(out, _mm_unpacklo_epi16(bgLo, raLo));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(bgLo, raLo));
+            _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(bgHi, raHi));
+            _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(bgHi, raHi));
+        }
+#endif
+        for (; i < n; ++i)
+            px[i] = uint32_t(b[i]) | uint32_t(g[i]) << 8 | uint32_t(r[i]) << 16 | uint32_t(a[i]) << 24;
+        return;
+    }
+    if (src[0]) ReplaceByte<0>(px, n, src[0]);
+    if (src[1]) ReplaceByte<1>(px, n, src[1]);
+    if (src[2]) ReplaceByte<2>(px, n, src[2]);
+    if (src[3]) ReplaceByte<3>(px, n, src[3]);
+}
+
+// The channels of a layer of whole bytes a pixel, laid into its new image img (rectangle at ox,
+// oy): what copying each decoded plane row by row into its byte of the pixels gives, alpha 255
+// without a transparency channel, uniform blocks released. The rows are decoded and laid a
+// block row at a time, on the worker threads, into blocks committed beforehand.
+int LayPsdLayerRows(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, CBlockVMTC& img, int32_t ox, int32_t oy,
+                    bool rgb)
+{
+    // A channel that cannot be decoded leaves the layer with the others and costs the file its
+    // warning. A later channel of the same byte replaces an earlier one.
+    std::vector<std::unique_ptr<sw::PsdChannelRows>> channels;
+    std::array<int32_t, 4> of{-1, -1, -1, -1};  // the channel each byte comes from
+    bool copied = false, alpha = false, damaged = false;
+    int32_t width = INT32_MAX, height = 0;
+    for (int32_t ch = 0; ch < int32_t(rec.channels.size()); ++ch) {
+        const int32_t byte = ByteOfChannel(rec.channels[size_t(ch)].id);
+        if (byte < 0) continue;
+        auto rows = std::make_unique<sw::PsdChannelRows>();
+        if (r.layerChannelRows(rec.index, ch, *rows) != sw::kPsdOk) {
+            damaged = true;
+            continue;
+        }
+        const int32_t k = int32_t(channels.size());
+        // Grey files have one colour channel, which is every colour byte.
+        if (!rgb && byte == 2) of[0] = of[1] = of[2] = k;
+        else of[size_t(byte)] = k;
+        width = std::min({width, rows->width, rec.width()});
+        height = std::max(height, rows->height);
+        channels.push_back(std::move(rows));
+        copied = true;
+        alpha = alpha || byte == 3;
+    }
+    if (!copied) return kNoLayer;
+    // Pixels a plane row reaches (clipped to the image); rows beyond a shorter plane keep what
+    // the planes that reach them give.
+    const int32_t x0 = std::max(ox, 0), x1 = std::min<int64_t>(int64_t(ox) + std::max(width, 0), img.Width());
+    const int32_t alphaRows = alpha ? 0 : rec.height();
+    const int32_t y0 = std::max(oy, 0), y1 = int32_t(std::min<int64_t>(int64_t(oy) + std::max(height, alphaRows), img.Height()));
+    const int32_t ax1 = int32_t(std::min<int64_t>(int64_t(ox) + std::max(rec.width(), 0), img.Width()));
+    if (x0 < std::max(x1, ax1) && y0 < y1) {
+        const int32_t shift = img.BlockShift(), unit = img.BlockUnitSize();
+        const int32_t xEnd = std::max(x1, ax1);
+        const int32_t bx0 = x0 >> shift, bx1 = (xEnd - 1) >> shift, by0 = y0 >> shift, by1 = (y1 - 1) >> shift;
+        // A block that the four channels' rows cover whole is written whole, or, when each of
+        // its channels holds one value throughout, left solid in that colour: what the copy and
+        // the release of uniform blocks give, without taking its memory. Blocks are committed on
+        // this thread (a block that cannot be had is left out, as a row's write leaves it); the
+        // rows are decoded, and laid into the blocks, a block row at a time on the worker
+        // threads, a group of block rows at once.
+        bool allBytes = true;
+        for (int32_t k : of) allBytes = allBytes && k >= 0 && channels[size_t(k)]->height >= rec.height();
+        const sRect full{x0, y0, x1, int32_t(std::min<int64_t>(int64_t(oy) + rec.height(), img.Height()))};
+        const int32_t cols = bx1 - bx0 + 1, nch = int32_t(channels.size());
+        // A group is a band for each thread, so that a band's rows are still in the cache when
+        // they are laid.
+        const int32_t kGroup = std::clamp(worker_pool::ThreadCount(), 1, 16);
+        enum : uint8_t { kPartial, kUniform, kWhole };
+        // Each channel's row with the slack its decoder may write beyond it.
+        const size_t w = size_t(std::max(width, 0)) + sw::PsdChannelRows::kRowSlack;
+        // A band's decoded rows: channel k's row r at (k x unit + r) x w.
+        std::vector<std::vector<uint8_t>> bands(size_t(std::min(kGroup, by1 - by0 + 1)));
+        std::vector<uint8_t> kind(size_t(kGroup) * size_t(cols));
+        std::vector<uint32_t> solid(size_t(kGroup) * size_t(cols));
+        for (int32_t g0 = by0; g0 <= by1; g0 += kGroup) {
+            const int32_t n = std::min(kGroup, by1 - g0 + 1);
+            // Decoded; each block's kind worked out.
+            worker_pool::ParallelFor(n, [&](int32_t i) {
+                const int32_t by = g0 + i;
+                std::vector<uint8_t>& band = bands[size_t(i)];
+                band.resize(size_t(nch) * size_t(unit) * w);
+                const int32_t ya = std::max(by * unit, y0), yb = std::min((by + 1) * unit, y1);
+                // Which blocks are covered whole; those are checked for one value a channel, row
+                // by row while the row is in the cache.
+                uint8_t* k8 = kind.data() + size_t(i) * size_t(cols);
+                for (int32_t bx = bx0; bx <= bx1; ++bx) {
+                    const sBox bb = img.blockBox(img.blockIndex(bx, by));
+                    const bool covered = allBytes && bb.w == unit && bb.h == unit && bb.x >= full.x0 && bb.y >= full.y0 &&
+                                         bb.x + unit <= full.x1 && bb.y + unit <= full.y1;
+                    k8[bx - bx0] = covered ? kUniform : kPartial;
+                }
+                // Where the runs of a channel's row make a block's stretch one value, the bytes
+                // need no look.
+                thread_local std::vector<uint8_t> one, value, first;
+                one.resize(size_t(nch) * size_t(cols));
+                value.resize(size_t(nch) * size_t(cols));
+                first.resize(size_t(nch) * size_t(cols));
+                for (int32_t y = ya; y < yb; ++y) {
+                    const size_t r = size_t(y - by * unit);
+                    for (int32_t k = 0; k < nch; ++k)
+                        if (y - oy < channels[size_t(k)]->height && x1 > x0)
+                            channels[size_t(k)]->row(y - oy, band.data() + (size_t(k) * size_t(unit) + r) * w, bx0 * unit - ox, unit,
+                                                     cols, one.data() + size_t(k) * size_t(cols), value.data() + size_t(k) * size_t(cols));
+                    for (int32_t k = 0; k < nch; ++k) {
+                        uint8_t* o = one.data() + size_t(k) * size_t(cols);
+                        uint8_t* v = value.data() + size_t(k) * size_t(cols);
+                        uint8_t* ref = first.data() + size_t(k) * size_t(cols);
+                        const uint8_t* row = band.data() + (size_t(k) * size_t(unit) + r) * w - size_t(ox);
+                        if (r == 0)
+                            for (int32_t bx = bx0; bx <= bx1; ++bx)
+                                if (k8[bx - bx0] == kUniform) ref[bx - bx0] = row[bx * unit];
+                        // Marked one value and the same as the block's first row: nothing to look
+                        // at; a block whose stretch is not marked has its bytes looked at.
+                        int32_t c = 0;
+#if defined(__SSE2__)
+                        for (; c + 16 <= cols; c += 16) {
+                            const __m128i cand = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k8 + c)), _mm_set1_epi8(kUniform));
+                            const __m128i good = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(o + c)), _mm_setzero_si128()),
+                                                                  _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + c)),
+                                                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref + c))));
+                            int need = _mm_movemask_epi8(_mm_andnot_si128(good, cand));
+                            while (need) {
+                                const int q = std::countr_zero(unsigned(need));
+                                need &= need - 1;
+                                const int32_t bx = bx0 + c + q;
+                                if (o[c + q] || !BytesAreAll(row + bx * unit, 0, 1, ref[c + q], unit)) k8[c + q] = kWhole;
+                            }
+                        }
+#endif
+                        for (; c < cols; ++c) {
+                            if (k8[c] != kUniform) continue;
+                            const int32_t bx = bx0 + c;
+                            if (o[c] ? v[c] != ref[c] : !BytesAreAll(row + bx * unit, 0, 1, ref[c], unit)) k8[c] = kWhole;
+                        }
+                    }
+                }
+                for (int32_t bx = bx0; bx <= bx1; ++bx) {
+                    if (k8[bx - bx0] != kUniform) continue;
+                    uint32_t colour = 0;
+                    for (int32_t byte = 0; byte < 4; ++byte)
+                        colour |= uint32_t(band[size_t(of[size_t(byte)]) * size_t(unit) * w + size_t(bx * unit - ox)]) << (8 * byte);
+                    solid[size_t(i) * size_t(cols) + size_t(bx - bx0)] = colour;
+                }
+            });
+            {
+                CWarningBatch oneWarning;
+                for (int32_t i = 0; i < n; ++i)
+                    for (int32_t bx = bx0; bx <= bx1; ++bx) {
+                        const int32_t idx = img.blockIndex(bx, g0 + i);
+                        const size_t at = size_t(i) * size_t(cols) + size_t(bx - bx0);
+                        if (kind[at] == kUniform) img.setBlockColor(idx, solid[at]);
+                        else if (kind[at] == kWhole) img.commitBlockForOverwrite(idx);
+                        else img.commitBlock(idx);
+                    }
+            }
+            // Each committed block's rows composed from the channels' rows straight into it.
+            worker_pool::ParallelFor(n, [&](int32_t i) {
+                const int32_t by = g0 + i;
+                const std::vector<uint8_t>& band = bands[size_t(i)];
+                const int32_t ya = std::max(by * unit, y0), yb = std::min((by + 1) * unit, y1);
+                for (int32_t bx = bx0; bx <= bx1; ++bx) {
+                    const int32_t idx = img.blockIndex(bx, by);
+                    if (!img.isCommitted(idx)) continue;
+                    const int32_t cx0 = std::max(bx * unit, x0), cx1 = std::min((bx + 1) * unit, xEnd);
+                    uint32_t* mem = reinterpret_cast<uint32_t*>(img.blockMemory(idx));
+                    for (int32_t y = ya; y < yb; ++y) {
+                        const int32_t py = y - oy, r = y - by * unit;
+                        uint32_t* px = mem + size_t(y & (unit - 1)) * size_t(unit) + size_t(cx0 & (unit - 1));
+                        const uint8_t* src[4] = {nullptr, nullptr, nullptr, nullptr};
+                        for (int32_t byte = 0; byte < 4; ++byte) {
+                            const int32_t k = of[size_t(byte)];
+                            if (k < 0 || py >= channels[size_t(k)]->height || cx0 >= x1) continue;
+                            src[byte] = band.data() + (size_t(k) * size_t(unit) + size_t(r)) * w + size_t(cx0 - ox);
+                        }
+                        ComposePixelRow(px, std::min(cx1, x1) - cx0, src);
+                        if (!alpha && py < rec.height())
+                            for (int32_t x = cx0; x < std::min(cx1, ax1); ++x) px[x - cx0] |= 0xFF000000u;
+                    }
+                }
+                // Uniform blocks among the partly covered are given back as the whole layer's
+                // release would: the layer is new, so no block outside these rows holds memory.
+                const sRect b{bx0 * unit, by * unit, (bx1 + 1) * unit, (by + 1) * unit};
+                img.shrinkMemory(&b, false);
+            });
+        }
+    }
+    return damaged ? kNoLayer : 0;
+}
+
 // rec.index is the file's index of the layer; at the place it takes in the document.
 int ReadPsdLayer(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, int32_t at, TPaper& paper,
                  TProgressDlg* progress)
@@ -191,6 +438,8 @@ int ReadPsdLayer(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, int32_t 
 
     CBlockVMTC& img = *ld->Image();
     const int32_t ox = rec.left - b.x0, oy = rec.top - b.y0;
+    if (info.colorMode != sw::kPsdModeBitmap && !g_plainLayers.load(std::memory_order_relaxed))
+        return LayPsdLayerRows(r, rec, img, ox, oy, info.colorMode == sw::kPsdModeRGB);
     // A channel that cannot be decoded leaves the layer with the others and costs the file its
     // warning.
     bool copied = false, alpha = false, damaged = false;
@@ -582,6 +831,8 @@ int MapPsdWriteResult(int code)
         default: return 2;
     }
 }
+
+void SetPsdPlainLayerReading(bool on) { g_plainLayers.store(on); }
 
 int LoadPsdFile(const std::string& path, TPaper& paper, TProgressDlg* progress)
 {

@@ -21,6 +21,11 @@ inline constexpr int kPsdTooLarge = 13;
 // read when single layers fail.
 int LoadPsdFile(const std::string& path, TPaper& paper, TProgressDlg* progress = nullptr);
 
+// Layers of whole bytes a pixel are read a block row at a time from rows decoded on demand. On,
+// every layer is read as 1-bit files' are: each plane decoded whole, then copied row by row into
+// its byte of the pixels, the plain form the rows must equal (for tests).
+void SetPsdPlainLayerReading(bool on);
+
 // Writes paper as a PSD file. 5 when the file exists and overwrite is false; else 0 or the
 // mapped code of the codec. version: the profile's PSD save version (only version 1 exists).
 int SavePsdFile(const std::string& path, TPaper& paper, bool overwrite, int32_t version,

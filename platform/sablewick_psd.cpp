@@ -557,6 +557,205 @@ int PsdReader::layerChannel(int32_t index, int32_t ch, PsdPlane& out) const
                          info_.colorMode != kPsdModeBitmap, out.bytes);
 }
 
+namespace {
+
+// PackBitsDecode's walk without its output: whether the data makes exactly want bytes.
+bool PackBitsWhole(const uint8_t* src, size_t n, size_t want)
+{
+    size_t i = 0, o = 0;
+    while (i < n && o < want) {
+        const int8_t h = int8_t(src[i++]);
+        if (h >= 0) {
+            const size_t lit = size_t(h) + 1;
+            if (lit > n - i || lit > want - o) return false;
+            i += lit;
+            o += lit;
+        } else if (h != -128) {
+            const size_t run = size_t(1 - h);
+            if (i >= n || run > want - o) return false;
+            ++i;
+            o += run;
+        }
+    }
+    return o == want;
+}
+
+}  // namespace
+
+// PackBitsDecode of data known to make exactly want bytes, dst having kRowSlack bytes to spare:
+// short literals and runs are moved sixteen bytes at a time where the data allows reading on.
+void PackBitsDecodeWhole(const uint8_t* src, size_t n, const uint8_t* readable, uint8_t* dst, size_t want)
+{
+    size_t i = 0, o = 0;
+    while (i < n && o < want) {
+        const int8_t h = int8_t(src[i++]);
+        if (h >= 0) {
+            const size_t lit = size_t(h) + 1;
+            if (lit <= 16 && src + i + 16 <= readable) {
+                uint8_t chunk[16];
+                std::memcpy(chunk, src + i, 16);
+                std::memcpy(dst + o, chunk, 16);
+            } else {
+                std::memcpy(dst + o, src + i, lit);
+            }
+            i += lit;
+            o += lit;
+        } else if (h != -128) {
+            const size_t run = size_t(1 - h);
+            uint8_t chunk[16];
+            std::memset(chunk, src[i++], 16);
+            for (size_t k = 0; k < run; k += 16) std::memcpy(dst + o + k, chunk, 16);
+            o += run;
+        }
+    }
+}
+
+namespace {
+
+// Marks the stretches lying inside [s, e), of value v.
+struct SRunMarks {
+    int32_t first, unit, count;
+    uint8_t* one;
+    uint8_t* value;
+    void mark(int64_t s, int64_t e, uint8_t v) const
+    {
+        if (e - s < unit) return;
+        const int64_t c0 = std::max<int64_t>(0, (s - first + unit - 1) / unit);
+        const int64_t c1 = std::min<int64_t>(count, (e - first) / unit);
+        for (int64_t c = c0; c < c1; ++c) {
+            one[c] = 1;
+            value[c] = v;
+        }
+    }
+};
+
+// PackBitsDecodeWhole noting the stretches that runs of one value make.
+void PackBitsDecodeMarked(const uint8_t* src, size_t n, const uint8_t* readable, uint8_t* dst, size_t want,
+                          const SRunMarks& marks)
+{
+    size_t i = 0, o = 0;
+    int64_t spanStart = -1;  // the runs of one value laid last: [spanStart, o), of spanValue
+    uint8_t spanValue = 0;
+    while (i < n && o < want) {
+        const int8_t h = int8_t(src[i++]);
+        if (h >= 0) {
+            if (spanStart >= 0) marks.mark(spanStart, int64_t(o), spanValue);
+            spanStart = -1;
+            const size_t lit = size_t(h) + 1;
+            if (lit <= 16 && src + i + 16 <= readable) {
+                uint8_t chunk[16];
+                std::memcpy(chunk, src + i, 16);
+                std::memcpy(dst + o, chunk, 16);
+            } else {
+                std::memcpy(dst + o, src + i, lit);
+            }
+            i += lit;
+            o += lit;
+        } else if (h != -128) {
+            const size_t run = size_t(1 - h);
+            const uint8_t v = src[i++];
+            if (spanStart < 0 || v != spanValue) {
+                if (spanStart >= 0) marks.mark(spanStart, int64_t(o), spanValue);
+                spanStart = int64_t(o);
+                spanValue = v;
+            }
+            uint8_t chunk[16];
+            std::memset(chunk, v, 16);
+            for (size_t k = 0; k < run; k += 16) std::memcpy(dst + o + k, chunk, 16);
+            o += run;
+        }
+    }
+    if (spanStart >= 0) marks.mark(spanStart, int64_t(std::min(o, want)), spanValue);
+}
+
+}  // namespace
+
+void PsdChannelRows::row(int32_t y, uint8_t* dst, int32_t first, int32_t unit, int32_t count, uint8_t* one,
+                         uint8_t* value) const
+{
+    std::memset(one, 0, size_t(count));
+    if (compression_ != kCompressionPackBits) {
+        row(y, dst);
+        return;
+    }
+    const uint64_t a = offsets_[size_t(y)], b = offsets_[size_t(y) + 1];
+    PackBitsDecodeMarked(rows_ + a, size_t(b - a), end_, dst, size_t(rowBytes), SRunMarks{first, unit, count, one, value});
+}
+
+void PsdChannelRows::row(int32_t y, uint8_t* dst) const
+{
+    const size_t n = size_t(rowBytes);
+    if (compression_ == kCompressionPackBits) {
+        const uint64_t a = offsets_[size_t(y)], b = offsets_[size_t(y) + 1];
+        PackBitsDecodeWhole(rows_ + a, size_t(b - a), end_, dst, n);
+    } else if (compression_ == kCompressionRaw) {
+        std::memcpy(dst, rows_ + uint64_t(y) * n, n);
+    } else {
+        std::memcpy(dst, plane_.data() + uint64_t(y) * n, n);
+    }
+}
+
+int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out) const
+{
+    out = PsdChannelRows{};
+    if (!valid_ || index < 0 || index >= int32_t(layers_.size())) return kPsdNoSuchItem;
+    if (!layerOk_[size_t(index)]) return kPsdDamaged;
+    const PsdLayerRecord& r = layers_[size_t(index)];
+    if (ch < 0 || ch >= int32_t(r.channels.size())) return kPsdNoSuchItem;
+    const PsdChannelInfo& c = r.channels[size_t(ch)];
+    out.id = c.id;
+    const bool mask = c.id == kPsdChannelUserMask;
+    out.width = mask ? r.maskRight - r.maskLeft : r.width();
+    out.height = mask ? r.maskBottom - r.maskTop : r.height();
+    out.rowBytes = info_.colorMode == kPsdModeBitmap ? (out.width + 7) / 8 : out.width;
+    const uint64_t plane = uint64_t(out.rowBytes) * uint64_t(out.height);
+    if (c.length == 0) return out.width == 0 || out.height == 0 ? kPsdOk : kPsdDamaged;
+    // What DecodeChannel checks, in its order.
+    if (c.offset > data_.size() || c.length > data_.size() - c.offset || c.length < 2) return kPsdDamaged;
+    Cursor cur(data_.data(), c.offset + c.length, c.offset);
+    const uint16_t compression = cur.u16();
+    const bool predictable = info_.colorMode != kPsdModeBitmap;
+    if (compression > kCompressionZipPredicted || (compression == kCompressionZipPredicted && !predictable))
+        return kPsdUnsupported;
+    if (!PlaneFits(compression, plane, c.length - 2)) return kPsdDamaged;
+    out.compression_ = compression;
+    if (plane == 0) {
+        out.compression_ = kCompressionRaw;
+        return kPsdOk;
+    }
+    if (compression == kCompressionRaw) {
+        out.rows_ = cur.here();
+        return kPsdOk;
+    }
+    if (compression != kCompressionPackBits) {
+        // A deflated channel is one stream: it is inflated whole.
+        const int rc = DecodeChannel(data_.data(), data_.size(), c.offset, c.length, out.rowBytes, out.height, predictable,
+                                     out.plane_);
+        if (rc != kPsdOk) out.plane_.clear();
+        return rc;
+    }
+    try {
+        out.offsets_.resize(size_t(out.height) + 1);
+    } catch (const std::bad_alloc&) {
+        return kPsdNoMemory;
+    }
+    std::vector<uint16_t> counts(static_cast<size_t>(out.height));
+    for (auto& n : counts) n = cur.u16();
+    if (!cur.ok()) return kPsdDamaged;
+    out.rows_ = cur.here();
+    out.end_ = data_.data() + data_.size();
+    uint64_t o = 0;
+    for (int32_t y = 0; y < out.height; ++y) {
+        const uint16_t n = counts[size_t(y)];
+        if (!cur.need(n) || !PackBitsWhole(cur.here(), n, size_t(out.rowBytes))) return kPsdDamaged;
+        out.offsets_[size_t(y)] = o;
+        o += n;
+        cur.skip(n);
+    }
+    out.offsets_[size_t(out.height)] = o;
+    return kPsdOk;
+}
+
 int PsdReader::documentChannel(int32_t ch, PsdPlane& out) const
 {
     if (!valid_ || ch < 0 || ch >= info_.channelsAll) return kPsdNoSuchItem;

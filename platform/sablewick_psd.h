@@ -115,6 +115,33 @@ struct PsdPlane {
     std::vector<uint8_t> bytes;
 };
 
+// One channel's rows decoded on demand, each on its own: the rows of a layer can be laid apart
+// (in bands, on several threads) without the whole plane held. Made only for a channel whose
+// every row decodes whole, so that no row fails after others were used.
+class PsdChannelRows {
+public:
+    int16_t id = 0;
+    int32_t width = 0, height = 0, rowBytes = 0;
+
+    // Row y (0 the first) into dst, rowBytes bytes; up to kRowSlack bytes after them may be
+    // written too.
+    static constexpr size_t kRowSlack = 16;
+    void row(int32_t y, uint8_t* dst) const;
+    // The same, telling besides which stretches of unit bytes the stored runs make one value:
+    // stretch c is bytes first + c x unit .. + unit (first may be negative; stretches reaching
+    // outside the row are not told); one[c] is set to 1 and value[c] to the byte where the
+    // stretch is that value by the runs alone, to 0 elsewhere (it may still be one value).
+    void row(int32_t y, uint8_t* dst, int32_t first, int32_t unit, int32_t count, uint8_t* one, uint8_t* value) const;
+
+private:
+    friend class PsdReader;
+    uint16_t compression_ = 0;
+    const uint8_t* rows_ = nullptr;      // raw: the first row; PackBits: the first row's data
+    const uint8_t* end_ = nullptr;       // the end of the reader's data
+    std::vector<uint64_t> offsets_;      // PackBits: where row y starts, from rows_, and its end
+    std::vector<uint8_t> plane_;         // deflated channels: the plane inflated whole
+};
+
 class PsdReader {
 public:
     // Reads and parses the file; kPsdOk, kPsdFileMissing, kPsdNotPsd, kPsdDamaged,
@@ -128,6 +155,9 @@ public:
     // Channel number ch of layer index, decoded; the plane's box is the layer rectangle (the
     // user mask's rectangle for channel -2).
     int layerChannel(int32_t index, int32_t ch, PsdPlane& out) const;
+    // The same channel as rows to decode one by one; the same answer as layerChannel gives. The
+    // rows read the reader's data: valid while the reader lives and holds the same file.
+    int layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out) const;
     // Channel number ch of the composite image, decoded, with the document as its box.
     int documentChannel(int32_t ch, PsdPlane& out) const;
     // The data of image resource id; kPsdNoSuchItem when the file has none.

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <cstring>
 
 #include "base/warning.h"
+#include "base/worker_pool.h"
 #include "document/chunk_io.h"
 #include "document/image_import.h"
 #include "document/layer_data.h"
@@ -624,3 +626,105 @@ TEST(PsdFile, DamagedFilesGiveTheirCodes)
 }
 
 }  // namespace
+
+namespace {
+
+// Block by block: committed or not, the solid value of the others, the bytes of the committed.
+void ExpectSameLayerBlocks(const CBlockVMTC& a, const CBlockVMTC& b, const std::string& what)
+{
+    ASSERT_EQ(*a.PSZ(), *b.PSZ()) << what;
+    for (int32_t i = 0; i < a.blockCount(); ++i) {
+        ASSERT_EQ(a.isCommitted(i), b.isCommitted(i)) << what << ", block " << i;
+        if (a.isCommitted(i))
+            ASSERT_EQ(0, std::memcmp(a.blockMemory(i), b.blockMemory(i), a.BlockBytes())) << what << ", block " << i;
+        else
+            ASSERT_EQ(a.blockColor(i), b.blockColor(i)) << what << ", block " << i;
+    }
+}
+
+// A plane of runs and noise, as painted pictures and PackBits meet them.
+std::vector<uint8_t> RandomPlane(std::mt19937& rng, int32_t w, int32_t h)
+{
+    std::vector<uint8_t> p(size_t(std::max(w, 0)) * size_t(std::max(h, 0)));
+    // Some planes are one value, so that whole blocks come out uniform.
+    if (rng() % 3 == 0) return std::vector<uint8_t>(p.size(), uint8_t(rng() % 2 ? 255 : rng()));
+    for (size_t i = 0; i < p.size();) {
+        const size_t run = 1 + rng() % 70;
+        const uint8_t v = uint8_t(rng() % 3 == 0 ? 255 : rng() % 3 == 0 ? 0 : rng());
+        const bool noisy = rng() % 4 == 0;
+        for (size_t k = 0; k < run && i < p.size(); ++k, ++i) p[i] = noisy ? uint8_t(rng()) : v;
+    }
+    return p;
+}
+
+}  // namespace
+
+// Layers read a block row at a time from rows decoded on demand, on any number of threads, are
+// block for block the layers the plain form makes of whole decoded planes: random rectangles in
+// and beyond the paper, channels of every compression, missing or repeated, a damaged channel,
+// RGB and grey files.
+TEST(PsdFile, LayersReadByRowsEqualThePlainForm)
+{
+    SetWarningBox([](std::string_view) {});
+    std::mt19937 rng(4242);
+    const std::string path = TempPath("rows.psd");
+    const uint16_t compressions[] = {kPsdRaw, kPsdPackBits, kPsdZip, kPsdZipPredicted};
+    for (int round = 0; round < 40; ++round) {
+        PsdTestFile f;
+        f.width = 20 + int32_t(rng() % 110), f.height = 10 + int32_t(rng() % 90);
+        const bool grey = round % 4 == 3;
+        const bool fixed = round == 0;  // first: two colours meeting inside a whole block
+        if (fixed) f.width = 100, f.height = 70;
+        if (grey) f.mode = 1, f.channels = 1;
+        for (int32_t c = 0; c < f.channels; ++c) f.composite.push_back(RandomPlane(rng, f.width, f.height));
+        const int layers = fixed ? 1 : 1 + int(rng() % 4);
+        for (int l = 0; l < layers; ++l) {
+            PsdTestLayer layer{};
+            layer.left = int32_t(rng() % (f.width + 40)) - 30;
+            layer.top = int32_t(rng() % (f.height + 40)) - 30;
+            layer.right = layer.left + 1 + int32_t(rng() % 90);
+            layer.bottom = layer.top + 1 + int32_t(rng() % 80);
+            if (fixed) layer = PsdTestLayer{0, 0, 100, 70, {}};
+            const int32_t w = layer.right - layer.left, h = layer.bottom - layer.top;
+            std::vector<int16_t> ids = grey ? std::vector<int16_t>{0, -1} : std::vector<int16_t>{0, 1, 2, -1};
+            if (!fixed && rng() % 3 == 0) ids.erase(ids.begin() + int(rng() % ids.size()));  // a channel missing
+            if (!fixed && rng() % 4 == 0) ids.push_back(ids[rng() % ids.size()]);              // one stored twice
+            std::shuffle(ids.begin(), ids.end(), rng);
+            // Some layers are one colour, or two side by side, throughout: their whole blocks of
+            // one colour stay solid, and those across the edge do not.
+            const bool flat = fixed || rng() % 3 == 0;
+            const int32_t edge = fixed ? 45 : rng() % 2 ? w : int32_t(rng() % uint32_t(w));
+            auto flatPlane = [&](int16_t id) {
+                std::vector<uint8_t> p(size_t(w) * size_t(h), uint8_t(id * 40 + 90));
+                for (int32_t y = 0; y < h; ++y)
+                    for (int32_t x = edge; x < w; ++x) p[size_t(y) * size_t(w) + size_t(x)] = uint8_t(id * 40 + 91);
+                return p;
+            };
+            for (int16_t id : ids) {
+                PsdTestChannel c{id, flat ? flatPlane(id) : RandomPlane(rng, w, h), flat ? uint16_t(kPsdPackBits) : compressions[rng() % 4]};
+                if (!fixed && rng() % 9 == 0) c.stored = {0, 2, 0, 2, 0x81, 7, 0xFD, 7};  // damaged
+                layer.channels.push_back(c);
+            }
+            f.layers.push_back(layer);
+        }
+        const auto b = f.bytes();
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        SetPsdPlainLayerReading(true);
+        auto plain = NewPaper();
+        const int plainCode = LoadPsdFile(path, *plain);
+        SetPsdPlainLayerReading(false);
+        for (int32_t threads : {1, 3}) {
+            worker_pool::SetThreadCount(threads);
+            auto rows = NewPaper();
+            ASSERT_EQ(LoadPsdFile(path, *rows), plainCode) << "round " << round;
+            ASSERT_EQ(rows->getLayerCount(), plain->getLayerCount()) << "round " << round;
+            for (int32_t i = 0; i < rows->getLayerCount(); ++i)
+                for (int32_t k = 0; k <= kMaxLayerMip; ++k)
+                    ExpectSameLayerBlocks(*rows->getLayerData(i)->mipImage(k), *plain->getLayerData(i)->mipImage(k),
+                                          "round " + std::to_string(round) + ", layer " + std::to_string(i) + ", level " +
+                                              std::to_string(k));
+        }
+        worker_pool::SetThreadCount(0);
+    }
+    fs::remove(path);
+}
