@@ -422,6 +422,34 @@ std::string BestFamilyWithChar(uint32_t codepoint)
     return best;
 }
 
+std::vector<std::string> ListFontFamilies(uint8_t charset)
+{
+    SFontState& st = State();
+    std::lock_guard<std::mutex> lock(st.mu);
+    std::vector<std::string> out;
+    if (!st.ready()) return out;
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (pat && os) {
+        FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+        const char* lang = CharsetLanguage(charset);
+        if (lang[0]) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+        if (FcFontSet* fs = FcFontList(nullptr, pat, os)) {
+            for (int i = 0; i < fs->nfont; ++i) {
+                // A face may carry several family names (localised ones): the first is its own.
+                std::string f = PatternString(fs->fonts[i], FC_FAMILY, 0);
+                if (!f.empty()) out.push_back(std::move(f));
+            }
+            FcFontSetDestroy(fs);
+        }
+    }
+    if (os) FcObjectSetDestroy(os);
+    if (pat) FcPatternDestroy(pat);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 void SetFontLookupDisabledForTest(bool disabled)
 {
     SFontState& st = State();

@@ -101,6 +101,9 @@ bool FontFamilyInstalled(const std::string& family, uint8_t charset);
 // The family fontconfig ranks best among the installed faces that have the character; empty
 // when no installed face has it.
 std::string BestFamilyWithChar(uint32_t codepoint);
+// The families of the installed scalable faces, each once, sorted; for a character set that
+// names a language only those that cover it. The font window lists them.
+std::vector<std::string> ListFontFamilies(uint8_t charset = 1);
 // The language fontconfig associates with a stored character set; empty when it names none.
 const char* CharsetLanguage(uint8_t charset);
 

@@ -199,7 +199,10 @@ bool TMainForm::routeKeyEvent(QObject* watched, QEvent* e)
     // The window system's "system keys": Alt without Ctrl (Ctrl+Alt types as an ordinary key), and F10.
     const bool systemKey = (alt && !ctrl) || (vk == vkF1 + 9 && !shift && !ctrl);
     bool taken = systemKey ? handleSysKeyDown(vk, shift, ctrl, alt) : handleKeyDown(target, *k, vk, shift, ctrl, alt);
-    if (!taken && !systemKey) taken = runBoundAction(vk, shift, ctrl, alt);
+    // While a text is edited on the canvas, a key without Ctrl or Alt types into it.
+    const TDrawWindow* w = AC();
+    const bool typing = w && w->textEditor() && !ctrl && !alt;
+    if (!taken && !systemKey && !typing) taken = runBoundAction(vk, shift, ctrl, alt);
     if (!taken) return false;
     e->accept();
     m_swallowKey = k->key();

@@ -73,6 +73,21 @@ TEST(Fonts, FamiliesByCharacterSet)
     EXPECT_EQ(platform::TFontFace::Open({"No Such Face", 1, false, false, 16}), nullptr);
 }
 
+TEST(Fonts, FamilyListForTheFontWindow)
+{
+    const std::vector<std::string> all = platform::ListFontFamilies(1);
+    const std::vector<std::string> jp = platform::ListFontFamilies(128);
+    auto has = [](const std::vector<std::string>& v, const char* f) { return std::count(v.begin(), v.end(), f) == 1; };
+    EXPECT_TRUE(has(all, "DejaVu Sans"));
+    EXPECT_TRUE(has(all, "IPAGothic"));
+    EXPECT_TRUE(has(jp, "IPAGothic"));
+    EXPECT_FALSE(has(jp, "DejaVu Sans"));
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    platform::SetFontLookupDisabledForTest(true);
+    EXPECT_TRUE(platform::ListFontFamilies(1).empty());
+    platform::SetFontLookupDisabledForTest(false);
+}
+
 // Every contour is closed: the segments' starts and ends are the same points.
 void ExpectClosed(const std::vector<platform::SFontCubic>& curves)
 {

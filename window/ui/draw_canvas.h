@@ -20,6 +20,12 @@ protected:
     void leaveEvent(QEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void tabletEvent(QTabletEvent* e) override;
+    // Keys, characters and the input method go to the text edited on the canvas.
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
 
 private:
     TDrawWindow& m_w;

@@ -5,6 +5,8 @@
 #include <QGridLayout>
 #include <QMdiArea>
 #include <QMenu>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -140,6 +142,40 @@ void TDrawCanvas::tabletEvent(QTabletEvent* e)
         e->ignore();
 }
 
+bool TDrawCanvas::event(QEvent* e)
+{
+    // While a text is edited, a key without Ctrl or Alt types into it: no menu key takes it.
+    if (e->type() == QEvent::ShortcutOverride && m_w.textEditor()) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            e->accept();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void TDrawCanvas::keyPressEvent(QKeyEvent* e)
+{
+    if (!m_w.textKeyPress(*e)) QWidget::keyPressEvent(e);
+}
+
+void TDrawCanvas::keyReleaseEvent(QKeyEvent* e)
+{
+    if (!m_w.textKeyRelease(*e)) QWidget::keyReleaseEvent(e);
+}
+
+void TDrawCanvas::inputMethodEvent(QInputMethodEvent* e)
+{
+    if (!m_w.textInputMethod(*e)) QWidget::inputMethodEvent(e);
+}
+
+QVariant TDrawCanvas::inputMethodQuery(Qt::InputMethodQuery q) const
+{
+    const QVariant v = m_w.textInputMethodQuery(q);
+    return v.isValid() ? v : QWidget::inputMethodQuery(q);
+}
+
 // ---- life ----
 
 std::string MakeUntitledName()
@@ -189,6 +225,7 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
     buildFreehandProcs();
     buildRulerProcs();
     buildDragProcs();
+    buildTextProcs();
     m_dispatch.updateEventProcs(true);
 }
 
@@ -452,6 +489,7 @@ void TDrawWindow::displayClientView(const sBox& box)
     if (!BoxClipToSize(b, m_view.FViewportSize) || !BoxClipToSize(b, {FVRAMImage->Width(), FVRAMImage->Height()})) return;
     for (int32_t y = b.y; y < b.y + b.h; ++y)
         std::memcpy(FVRAMImage->pixelAt(b.x, y), FPaperViewImage->pixelAt(b.x, y), size_t(b.w) * sizeof(sBGRA));
+    drawTextOverlays(b);
     if (paper && paper->isMaskVisible()) m_ants.draw(*FVRAMImage, b, m_view.FViewportSize, m_antsOffset);
     drawAidOverlays(b);
     if (m_playback) m_playback->drawOverlay(*FVRAMImage, b);
@@ -500,6 +538,7 @@ void TDrawWindow::FormResize()
 
 void TDrawWindow::Timer1Timer()
 {
+    blinkCaret();
     if (!paper || !paper->isMaskVisible()) return;
     m_antsOffset = (m_antsOffset + 1) % 8;
     m_canvas->update();

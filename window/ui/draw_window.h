@@ -21,6 +21,7 @@
 #include "image/channel.h"
 #include "image/tmtc.h"
 #include "platform/tablet.h"
+#include "aids/ui/font_window.h"
 #include "window/canvas_rulers.h"
 #include "window/input_dispatch.h"
 #include "window/merge_thread.h"
@@ -31,6 +32,8 @@
 #include "window/view_geometry.h"
 #include "window/view_render.h"
 
+class QInputMethodEvent;
+class QKeyEvent;
 class QScrollBar;
 class QTabletEvent;
 class TDrawCanvas;
@@ -45,6 +48,7 @@ class TDrawWindow : public QMdiSubWindow,
                     private IInputHost,
                     private IStrokeFeedHost,
                     private ICanvasRulerHost,
+                    private IFontWindowTarget,
                     private ILayerClipboard {
 public:
     // counter: the main window's document-window counter for this window.
@@ -295,6 +299,23 @@ public:
     // One auto-scroll step for a pointer at pos (view): the view scrolls by the step when it says so.
     static sPos CalcAutoScrollStep(sPos pos, sSize viewport, bool& scroll);
 
+    // ---- text on the canvas (draw_window_text.cpp) ----
+    // The open in-canvas editor; nullptr when no text is edited.
+    TFontTextEditor* textEditor() const;
+    TFontWindow2* fontWindow() const { return FDlgFont; }
+    // Finishes (keeping the text) or cancels the edit; true when text went into the layer. An
+    // edit that cannot end (its empty new layer may not go) stays open with its font window.
+    bool endTextEdit(bool isComplete);
+    bool textUndo();
+    bool textRedo();
+    // Drops the input method's composition.
+    void closeImeWindow();
+    // The canvas's keys, characters and composition while a text is edited.
+    bool textKeyPress(const QKeyEvent& k);
+    bool textKeyRelease(const QKeyEvent& k);
+    bool textInputMethod(QInputMethodEvent& ev);
+    QVariant textInputMethodQuery(Qt::InputMethodQuery q) const;
+
     // ---- input ----
     TInputDispatch& dispatch() { return m_dispatch; }
     TStrokeFeed& feed() { return m_feed; }
@@ -408,6 +429,27 @@ private:
     bool transformCommand(const std::function<bool(TPaper&)>& cmd);
     void drawTransformFrame(const sBox& box);
 
+    // ---- text (draw_window_text.cpp) ----
+    TFontTextEditor* fontEditor() override;
+    void fontRedraw() override;
+    void fontEndEdit(bool complete) override;
+    void fontDirectionChanged(bool vert) override;
+    void buildTextProcs();
+    sPos paperPointOf(sPos view) const;
+    bool findTextLayerAt(int32_t& idx, const sPos& p) const;
+    void textLDown(const SShiftState& shift, sPos pos);
+    void textLHold(const SShiftState& shift, sPos pos);
+    void textLUp();
+    void textLDblClk(sPos pos);
+    void textMouseMove(sPos pos);
+    bool isInsideTextBox(const sPos& p);
+    void openFontWindow(sPos pos);
+    bool doFontDraw2(int32_t layer, TFontList* list, const sPos& pos, const sBox& box, bool makeTextLayer, bool undo);
+    // The edited text written into its layer again, without undo.
+    void redrawText();
+    void drawTextOverlays(const sBox& box);
+    void blinkCaret();
+
     // The sub-kind in force: the one held keys choose, else the palette's.
     uint8_t effectiveSubKind() const;
     void buildRulerProcs();
@@ -479,6 +521,13 @@ private:
     sPos m_transformLast{0, 0};
     class QTimer* m_autoScrollTimer = nullptr;
     std::function<int()> m_transformQuestion;
+    // The text edited on the canvas: its font window, the layer active before, the press and
+    // drag points in paper pixels, the caret's blink and the composition.
+    TFontWindow2* FDlgFont = nullptr;
+    int32_t FOldLayerIdx = 0;
+    sPos m_textFirst{0, 0}, m_textLast{0, 0};
+    bool m_caretShown = true;
+    bool m_composing = false;
     TPrintValue FPrintValue;
     std::thread m_prepare;
     std::atomic<bool> m_preparing{false};

@@ -102,17 +102,20 @@ bool TDrawWindow::canAcceptEditCmd(bool netOK, bool playOK, bool needPause) cons
 
 bool TDrawWindow::canUndo() const
 {
+    // While a text is edited the editor's own history answers.
+    if (const TFontTextEditor* e = textEditor()) return e->getUndoCount() > 0;
     return canAcceptEditCmd(true, false, true) && paper->CanLayerUndo(paper->ActiveLayer());
 }
 
 bool TDrawWindow::canRedo() const
 {
+    if (const TFontTextEditor* e = textEditor()) return e->getRedoCount() > 0;
     return canAcceptEditCmd(true, false, true) && paper->canLayerRedo(paper->ActiveLayer());
 }
 
-bool TDrawWindow::Undo() { return stepUndo(false); }
+bool TDrawWindow::Undo() { return textEditor() ? textUndo() : stepUndo(false); }
 
-bool TDrawWindow::Redo() { return stepUndo(true); }
+bool TDrawWindow::Redo() { return textEditor() ? textRedo() : stepUndo(true); }
 
 bool TDrawWindow::stepUndo(bool redo)
 {
@@ -473,6 +476,7 @@ bool TDrawWindow::FormCloseQuery()
 {
     if (!canChangeView() || m_dispatch.drawState.has(stHookSysMode)) return false;
     if (!paper) return true;
+    if (textEditor()) endTextEdit(true);
     if (!paper->Modified()) {
         transformEnd(false);
         return true;

@@ -1,0 +1,357 @@
+#include "aids/ui/font_window.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+#include "aids/text_fonts.h"
+#include "base/profile.h"
+#include "controls/color_model.h"
+#include "controls/ui/color_cells.h"
+#include "controls/ui/item_picker.h"
+#include "controls/ui/num_popup.h"
+#include "controls/ui/qt_graphic.h"
+#include "platform/fonts.h"
+
+namespace {
+
+constexpr int kClientW = 312, kClientH = 146;
+
+std::u16string ToU16(const QString& s) { return s.toStdU16String(); }
+QString FromU16(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+// The pictures of the three style buttons, drawn in the interface's own font.
+QImage StylePicture(int kind)
+{
+    QImage img(20, 20, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::black);
+    QFont f = DefaultUIQFont();
+    f.setPixelSize(14);
+    if (kind == 0) f.setBold(true);
+    if (kind == 1) f.setItalic(true);
+    p.setFont(f);
+    if (kind == 2) {
+        // A column of text running down, with its direction.
+        p.drawLine(10, 3, 10, 16);
+        p.drawLine(10, 16, 7, 12);
+        p.drawLine(10, 16, 13, 12);
+        p.drawLine(5, 4, 5, 14);
+        p.drawLine(15, 4, 15, 14);
+    } else {
+        p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, kind == 0 ? QStringLiteral("B") : QStringLiteral("I"));
+    }
+    return img;
+}
+
+}  // namespace
+
+TFontWindow2::TFontWindow2(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("FontWindow2"));
+    setWindowTitle(QString::fromUtf8("文字入力"));
+    setFont(DefaultUIQFont());
+    setFocusPolicy(Qt::ClickFocus);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+
+    LabelF = new QLabel(QString::fromUtf8("フォント"), this);
+    cmbBoxFaceName = new QComboBox(this);
+    cmbBoxFaceName->setObjectName(QStringLiteral("cmbBoxFaceName"));
+    cmbBoxFaceName->setMinimumWidth(200);
+    LabelF->setBuddy(cmbBoxFaceName);
+    grid->addWidget(LabelF, 0, 0);
+    grid->addWidget(cmbBoxFaceName, 0, 1, 1, 5);
+
+    auto numRow = [&](int row, const char* caption, TNumLabelEditPopup*& edit, TNumMngr& m, const char* unit,
+                      const char* name) {
+        grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
+        edit = new TNumLabelEditPopup(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setAssociate(&m);
+        edit->setFormatString("%1.0f");
+        edit->setMaxLength(16);
+        edit->setFixedSize(64, 18);
+        grid->addWidget(edit, row, 1);
+        grid->addWidget(new QLabel(QString::fromUtf8(unit), this), row, 2);
+    };
+    NumMngrSize.setValueMin(1);
+    NumMngrSize.setValueMax(999);
+    NumMngrSize.setValueDefault(1);
+    NumMngrSize.setAmount(1);
+    NumMngrSize.setUseCenter(true);
+    NumMngrSize.setValueCenter(100);
+    NumMngrKerning.setValueMin(-100);
+    NumMngrKerning.setValueMax(100);
+    NumMngrKerning.setAmount(1);
+    NumMngrKerning.setUseCenter(true);
+    NumMngrLeading.setValueMin(0);
+    NumMngrLeading.setValueMax(500);
+    NumMngrLeading.setAmount(1);
+    NumMngrLeading.setUseCenter(true);
+    NumMngrLeading.setValueCenter(100);
+    numRow(1, "サイズ", NumSize, NumMngrSize, "pt", "NumSize");
+    numRow(2, "字間", NumKerning, NumMngrKerning, "px", "NumKerning");
+    numRow(3, "行間", NumLeading, NumMngrLeading, "px", "NumLeading");
+
+    FColorCell = new TPickerColorCell(this);
+    FColorCell->setObjectName(QStringLiteral("ColorCell"));
+    FColorCell->setFixedSize(44, 44);
+    FColorCell->CallPickerDialog = true;
+    FColorCell->setDrawInitialColor(false);
+    grid->addWidget(FColorCell, 1, 3, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+
+    auto* styles = new QHBoxLayout;
+    styles->setSpacing(2);
+    auto styleButton = [&](int kind, int group, const char* hint, const char* name) {
+        auto* b = new TkVImageButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFixedSize(20, 20);
+        b->setAllowAllUp(true);
+        b->setGroupIndex(group);
+        b->SetImage(StylePicture(kind));
+        b->setToolTip(QString::fromUtf8(hint));
+        styles->addWidget(b);
+        return b;
+    };
+    FBtnBold = styleButton(0, 1, "太字", "BtnBold");
+    FBtnItalic = styleButton(1, 2, "斜体", "BtnItalic");
+    FBtnVert = styleButton(2, 3, "縦書き", "BtnVert");
+    styles->addStretch(1);
+    grid->addLayout(styles, 3, 3, 1, 2);
+
+    ButtonOK = new QPushButton(QStringLiteral("OK"), this);
+    ButtonOK->setDefault(true);
+    ButtonCancel = new QPushButton(QString::fromUtf8("キャンセル"), this);
+    grid->addWidget(ButtonOK, 1, 5);
+    grid->addWidget(ButtonCancel, 2, 5);
+    grid->setColumnStretch(4, 1);
+    resize(std::max(kClientW, sizeHint().width()), std::max(kClientH, sizeHint().height()));
+
+    loadSettings();
+    listFaces();
+    const int at = cmbBoxFaceName->findText(FromU16(FFaceName));
+    cmbBoxFaceName->setCurrentIndex(at);
+    faceChange();
+    QObject::connect(cmbBoxFaceName, &QComboBox::currentIndexChanged, this, [this](int) { faceChange(); });
+    NumMngrSize.setOnChange([this] { sizeChange(); });
+    NumMngrKerning.setOnChange([this] { kerningChange(); });
+    NumMngrLeading.setOnChange([this] { leadingChange(); });
+    FColorCell->OnChange = [this] { colorChange(); };
+    FBtnBold->OnDown = [this] { styleClick(FBtnBold); };
+    FBtnItalic->OnDown = [this] { styleClick(FBtnItalic); };
+    FBtnVert->OnDown = [this] { styleClick(FBtnVert); };
+    QObject::connect(ButtonOK, &QPushButton::clicked, this, [this] {
+        if (FTargetDW) FTargetDW->fontEndEdit(true);
+    });
+    QObject::connect(ButtonCancel, &QPushButton::clicked, this, [this] {
+        if (FTargetDW) FTargetDW->fontEndEdit(false);
+    });
+}
+
+TFontWindow2::~TFontWindow2()
+{
+    // The managers go before the controls that show them: the controls must not call back.
+    NumMngrSize.setOnChange(nullptr);
+    NumMngrKerning.setOnChange(nullptr);
+    NumMngrLeading.setOnChange(nullptr);
+}
+
+QWidget* TFontWindow2::boldButton() const { return FBtnBold; }
+QWidget* TFontWindow2::italicButton() const { return FBtnItalic; }
+QWidget* TFontWindow2::vertButton() const { return FBtnVert; }
+
+// ---- settings ----
+
+void TFontWindow2::loadSettings()
+{
+    const CAppProfile& p = AppProfile();
+    if (p.fontDlgPosX > 0 && p.fontDlgPosY > 0) move(p.fontDlgPosX, p.fontDlgPosY);
+    FCharSet = uint8_t(p.fontCharset);
+    const std::u16string face = QString::fromStdString(p.fontFace).toStdU16String();
+    ITextFontService& fonts = InstalledFonts();
+    if (!face.empty() && fonts.FontFamilyExists(face, FCharSet)) {
+        FFaceName = face;
+    } else {
+        // A face the profile names that is not installed gives way to the default face.
+        FCharSet = 1;
+        FFaceName = fonts.DefaultFace(FCharSet);
+    }
+    FPointNum = std::clamp(p.fontPoint > 0 ? p.fontPoint : 12, 1, 999);
+    FSpacing = std::clamp(p.fontSpacing, -100, 100);
+    FLeading = std::clamp(p.fontLeading, 0, 500);
+    NumMngrSize.setValue(float(FPointNum));
+    NumMngrKerning.setValue(float(FSpacing));
+    NumMngrLeading.setValue(float(FLeading));
+    FBtnBold->setDown(p.fontBold);
+    FBtnItalic->setDown(p.fontItalic);
+}
+
+void TFontWindow2::saveSettings() const
+{
+    CAppProfile& p = AppProfile();
+    p.fontDlgPosX = x();
+    p.fontDlgPosY = y();
+    p.fontDlgSizeW = width();
+    p.fontDlgSizeH = height();
+    p.fontFace = FromU16(FFaceName).toStdString();
+    p.fontPoint = FPointNum;
+    p.fontSpacing = FSpacing;
+    p.fontLeading = FLeading;
+    p.fontCharset = FCharSet;
+    p.fontBold = FBtnBold->Down();
+    p.fontItalic = FBtnItalic->Down();
+}
+
+void TFontWindow2::closeEvent(QCloseEvent* e)
+{
+    saveSettings();
+    QWidget::closeEvent(e);
+}
+
+void TFontWindow2::mousePressEvent(QMouseEvent* e)
+{
+    setFocus();
+    QWidget::mousePressEvent(e);
+}
+
+void TFontWindow2::listFaces()
+{
+    const QSignalBlocker block(cmbBoxFaceName);
+    cmbBoxFaceName->clear();
+    // The vertical faces are the same families laid out in columns: one list serves both.
+    for (const std::string& f : platform::ListFontFamilies(1)) cmbBoxFaceName->addItem(QString::fromStdString(f));
+}
+
+// ---- the editor ----
+
+void TFontWindow2::redraw()
+{
+    if (FTargetDW && FTargetDW->fontEditor()) FTargetDW->fontRedraw();
+}
+
+void TFontWindow2::initParam()
+{
+    TFontTextEditor* e = FTargetDW ? FTargetDW->fontEditor() : nullptr;
+    if (!e) return;
+    e->changeFaceName(FFaceName, FCharSet, true);
+    e->changeFontSize(FPointNum, true);
+    e->changeKerning(FSpacing, true);
+    e->changeLeading(FLeading, true);
+    e->changeItalic(FBtnItalic->Down(), true);
+    e->changeBold(FBtnBold->Down(), true);
+    const TRGBSingle c = FColorCell->SelectColor().rgb;
+    e->changeColor(int32_t(std::trunc(c.r * 255)), int32_t(std::trunc(c.g * 255)), int32_t(std::trunc(c.b * 255)),
+                   true);
+}
+
+void TFontWindow2::faceChange()
+{
+    if (cmbBoxFaceName->currentIndex() >= 0) FFaceName = ToU16(cmbBoxFaceName->currentText());
+    // The character set of the chosen face: the default set, which every installed face has.
+    FCharSet = 1;
+    if (TFontTextEditor* e = FTargetDW ? FTargetDW->fontEditor() : nullptr) {
+        e->changeFaceName(FFaceName, FCharSet, update());
+        redraw();
+    }
+}
+
+void TFontWindow2::sizeChange()
+{
+    FPointNum = int32_t(std::trunc(NumMngrSize.Value()));
+    if (TFontTextEditor* e = FTargetDW ? FTargetDW->fontEditor() : nullptr) {
+        e->changeFontSize(FPointNum, update());
+        redraw();
+    }
+}
+
+void TFontWindow2::kerningChange()
+{
+    if (!FTargetDW) return;
+    FSpacing = int32_t(std::trunc(NumMngrKerning.Value()));
+    if (TFontTextEditor* e = FTargetDW->fontEditor()) {
+        e->changeKerning(FSpacing, update());
+        redraw();
+    }
+}
+
+void TFontWindow2::leadingChange()
+{
+    if (!FTargetDW) return;
+    FLeading = int32_t(std::trunc(NumMngrLeading.Value()));
+    if (TFontTextEditor* e = FTargetDW->fontEditor()) {
+        e->changeLeading(FLeading, update());
+        redraw();
+    }
+}
+
+void TFontWindow2::colorChange()
+{
+    TFontTextEditor* e = FTargetDW ? FTargetDW->fontEditor() : nullptr;
+    if (!e) return;
+    const TRGBSingle c = FColorCell->SelectColor().rgb;
+    e->changeColor(int32_t(std::trunc(c.r * 255)), int32_t(std::trunc(c.g * 255)), int32_t(std::trunc(c.b * 255)),
+                   update());
+    redraw();
+}
+
+void TFontWindow2::styleClick(TkVImageButton* b)
+{
+    TFontTextEditor* e = FTargetDW ? FTargetDW->fontEditor() : nullptr;
+    if (!e) return;
+    if (b == FBtnBold) e->changeBold(b->Down(), update());
+    if (b == FBtnItalic) e->changeItalic(b->Down(), update());
+    if (b == FBtnVert) {
+        e->changeVert(b->Down(), update());
+        FTargetDW->fontDirectionChanged(b->Down());
+    }
+    redraw();
+}
+
+void TFontWindow2::setFonwWinInfo(const SFontWinInfo& info)
+{
+    FUpdateInfo = true;
+    if (info.faceName.empty()) {
+        cmbBoxFaceName->setCurrentIndex(-1);
+    } else {
+        const int i = cmbBoxFaceName->findText(FromU16(info.faceName));
+        if (i != cmbBoxFaceName->currentIndex()) cmbBoxFaceName->setCurrentIndex(i);
+    }
+    if (NumMngrSize.Value() != float(info.pointNum)) NumMngrSize.setValue(float(info.pointNum));
+    if (NumMngrKerning.Value() != float(info.kerning)) NumMngrKerning.setValue(float(info.kerning));
+    if (NumMngrLeading.Value() != float(info.leading)) NumMngrLeading.setValue(float(info.leading));
+    if (FBtnItalic->Down() != info.italic) FBtnItalic->setDown(info.italic);
+    if (FBtnBold->Down() != info.bold) FBtnBold->setDown(info.bold);
+    if (FBtnVert->Down() != info.vert) FBtnVert->setDown(info.vert);
+    TColorPickerValue v = FColorCell->SelectColor();
+    const TColorPickerSpace space = v.space;
+    RGBToPickerValue({info.color.R / 255.0f, info.color.G / 255.0f, info.color.B / 255.0f}, v);
+    v.space = space;
+    FColorCell->setSelectColor(v);
+    FUpdateInfo = false;
+}
+
+void TFontWindow2::setColor(uint32_t rgb)
+{
+    TColorPickerValue v = FColorCell->SelectColor();
+    const TColorPickerSpace space = v.space;
+    RGBToPickerValue({float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f},
+                     v);
+    v.space = space;
+    const bool keep = FUpdateInfo;
+    FUpdateInfo = true;
+    FColorCell->setSelectColor(v);
+    FUpdateInfo = keep;
+}

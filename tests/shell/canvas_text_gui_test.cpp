@@ -1,0 +1,211 @@
+// Text typed on the canvas: the text tool, the keyboard, a drag over the characters, the font
+// window, the input method's composition with its clauses, the commit and its undo; the session's
+// recording renders to the live picture.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTextCharFormat>
+
+#include <cmath>
+
+#include "aids/text_editor.h"
+#include "aids/ui/font_window.h"
+#include "document/layer_data.h"
+#include "document/paper.h"
+#include "tests/shell/replay_check.h"
+
+namespace {
+
+QPoint ViewOf(TDrawWindow* w, sPos p)
+{
+    const sFPos v = w->view().PaperPos2ViewPos(PointToFPos(p), 0);
+    return QPoint(int(std::lround(v.x)), int(std::lround(v.y)));
+}
+
+// The text tool pressed at paper point p.
+TFontTextEditor* OpenText(GuiSession& s, TDrawWindow* w, sPos p)
+{
+    s.form->toolSelection().setToolMode(tdFillText);
+    QTest::mouseClick(w->canvas(), Qt::LeftButton, Qt::NoModifier, ViewOf(w, p));
+    QApplication::processEvents();
+    return w->textEditor();
+}
+
+QInputMethodEvent Composition(const QString& pre, const QList<QInputMethodEvent::Attribute>& attrs)
+{
+    return QInputMethodEvent(pre, attrs);
+}
+
+QInputMethodEvent::Attribute Clause(int start, int len, bool target)
+{
+    QTextCharFormat f;
+    f.setFontUnderline(true);
+    if (target) f.setBackground(QColor(0, 0, 128));
+    return QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, start, len, f);
+}
+
+TEST(CanvasTextGui, TypedSelectedStyledCommittedAndUndone)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(480, 320);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::vector<uint32_t> blank = MergedRGB(w);
+    TPaper& p = *w->document();
+    const int32_t layers = p.getLayerCount();
+    TFontTextEditor* e = OpenText(s, w, {60, 120});
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(w->fontWindow(), nullptr);
+    EXPECT_TRUE(w->fontWindow()->isVisible());
+    EXPECT_EQ(p.getLayerCount(), layers + 1);
+    w->fontWindow()->sizeMngr().setValue(40);
+
+    QTest::keyClicks(w->canvas(), QStringLiteral("Kestrova"));
+    EXPECT_EQ(e->getText(), u"Kestrova");
+    // Ctrl with a letter types nothing; the keypad's decimal key types its point.
+    QTest::keyClick(w->canvas(), Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(w->canvas(), Qt::Key_Period, Qt::KeypadModifier);
+    EXPECT_EQ(e->getText(), u"Kestrova.");
+    QTest::keyClick(w->canvas(), Qt::Key_Backspace);
+    EXPECT_EQ(e->getText(), u"Kestrova");
+
+    // A drag over the first four characters of this new text selects them.
+    const sRect r = e->displayRect();
+    const int32_t y = (r.y0 + r.y1) / 2;
+    const QPoint from = ViewOf(w, {r.x0 + 1, y});
+    const int32_t fourth = r.x0 + (r.x1 - r.x0) * 4 / 8;
+    QTest::mousePress(w->canvas(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(w->canvas(), ViewOf(w, {fourth, y}));
+    QTest::mouseRelease(w->canvas(), Qt::LeftButton, Qt::NoModifier, ViewOf(w, {fourth, y}));
+    EXPECT_FALSE(e->getSelectText().empty());
+    EXPECT_EQ(e->getSelectText(), e->getText().substr(0, e->getSelectText().size()));
+    // Styled in the font window: bold, a size and a face, each applying to the selection.
+    const int32_t undos = e->getUndoCount();
+    QTest::mouseClick(w->fontWindow()->boldButton(), Qt::LeftButton);
+    w->fontWindow()->sizeMngr().setValue(60);
+    EXPECT_EQ(e->getUndoCount(), undos + 2);
+    EXPECT_TRUE(e->textList()->Items(0)->FFontData->FFont->style & kFontStyleBold);
+    EXPECT_EQ(e->textList()->Items(0)->FFontData->FFont->size, 60);
+    EXPECT_EQ(e->textList()->Items(7)->FFontData->FFont->size, 40);
+    QComboBox* faces = w->fontWindow()->faceBox();
+    const int ipa = faces->findText(QStringLiteral("IPAGothic"));
+    ASSERT_GE(ipa, 0);
+    faces->setCurrentIndex(ipa);
+    EXPECT_EQ(e->textList()->Items(0)->FFontData->FFont->name, u"IPAGothic");
+    // The editor's own undo takes the face back.
+    s.form->execute(cmdEditUndo);
+    EXPECT_NE(e->textList()->Items(0)->FFontData->FFont->name, u"IPAGothic");
+
+    // Committed by the font window's OK: a text layer named by its text.
+    QTest::mouseClick(w->fontWindow()->okButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(w->textEditor(), nullptr);
+    EXPECT_EQ(w->fontWindow(), nullptr);
+    const CLayerData& ld = *p.getActiveLayerData();
+    EXPECT_TRUE(ld.isTextLayer());
+    EXPECT_EQ(ld.Caption(), "Kestrova");
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::vector<uint32_t> written = MergedRGB(w);
+    EXPECT_NE(written, blank);
+    EXPECT_TRUE(ReplaysAsLive(s, w, "typed"));
+    // One undo takes the whole text layer away.
+    s.form->execute(cmdEditUndo);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(p.getLayerCount(), layers);
+    EXPECT_EQ(MergedRGB(w), blank);
+    s.form->execute(cmdEditRedo);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(MergedRGB(w), written);
+}
+
+TEST(CanvasTextGui, TwoClausesOfTheInputMethodCommitJapaneseVertically)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(400, 400);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    TFontTextEditor* e = OpenText(s, w, {300, 40});
+    ASSERT_NE(e, nullptr);
+    w->fontWindow()->sizeMngr().setValue(48);
+    QTest::mouseClick(w->fontWindow()->vertButton(), Qt::LeftButton);
+    EXPECT_TRUE(e->textList()->FVert);
+    EXPECT_TRUE(w->canvas()->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_TRUE(static_cast<QWidget*>(w->canvas())->inputMethodQuery(Qt::ImEnabled).toBool());
+
+    QInputMethodEvent reading = Composition(QString::fromUtf8("にほんご"), {Clause(0, 4, false)});
+    QApplication::sendEvent(w->canvas(), &reading);
+    EXPECT_EQ(e->getText(), u"にほんご");
+    QInputMethodEvent converted =
+        Composition(QString::fromUtf8("日本語"), {Clause(0, 2, true), Clause(2, 1, false)});
+    QApplication::sendEvent(w->canvas(), &converted);
+    EXPECT_EQ(e->getText(), u"日本語");
+    ASSERT_EQ(e->imeClause(), (std::vector<uint32_t>{0, 2, 3}));
+    EXPECT_EQ(e->imeCharAttr(), (std::vector<uint8_t>{1, 1, 2}));
+    // The candidate window goes to the clause being converted, on the canvas.
+    const QRect cand = static_cast<QWidget*>(w->canvas())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_TRUE(w->canvas()->rect().contains(cand.topLeft()));
+    // The composition is drawn by the program: its clause marks are in the window's buffer.
+    w->canvas()->repaint();
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("日本語"));
+    QApplication::sendEvent(w->canvas(), &commit);
+    EXPECT_EQ(e->getText(), u"日本語");
+    EXPECT_FALSE(e->isImeComposing());
+    EXPECT_EQ(e->getUndoCount(), 1);  // the committed composition, one step
+
+    // Clause offsets beyond the text do no harm.
+    QInputMethodEvent wild = Composition(QString::fromUtf8("ご"), {Clause(-5, 3, true), Clause(1, 40, false)});
+    QApplication::sendEvent(w->canvas(), &wild);
+    w->canvas()->repaint();
+    QInputMethodEvent drop(QString(), {});
+    QApplication::sendEvent(w->canvas(), &drop);
+    EXPECT_EQ(e->getText(), u"日本語");
+
+    QTest::mouseClick(w->fontWindow()->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_TRUE(w->document()->getActiveLayerData()->isTextLayer());
+    EXPECT_TRUE(ReplaysAsLive(s, w, "japanese"));
+}
+
+TEST(CanvasTextGui, AnEditThatCannotEndKeepsItsFontWindow)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(200, 160);
+    ASSERT_NE(w, nullptr);
+    TPaper& p = *w->document();
+    TFontTextEditor* e = OpenText(s, w, {40, 80});
+    ASSERT_NE(e, nullptr);
+    // The new layer becomes the only one: an empty text cannot take it away.
+    const int32_t text = p.ActiveLayer();
+    ASSERT_TRUE(p.doLayerDelete(p.getActiveFlow(), text == 0 ? 1 : 0, false));
+    ASSERT_EQ(p.getLayerCount(), 1);
+    QTest::keyClick(w->canvas(), Qt::Key_Escape);
+    ASSERT_NE(w->textEditor(), nullptr);
+    ASSERT_NE(w->fontWindow(), nullptr);
+    EXPECT_TRUE(w->fontWindow()->isVisible());
+    // Keys still reach the text, and with text in it the edit ends.
+    QTest::keyClicks(w->canvas(), QStringLiteral("AI"));
+    EXPECT_EQ(w->textEditor()->getText(), u"AI");
+    QTest::mouseClick(w->fontWindow()->okButton(), Qt::LeftButton);
+    EXPECT_EQ(w->textEditor(), nullptr);
+    EXPECT_TRUE(p.getActiveLayerData()->isTextLayer());
+}
+
+TEST(CanvasTextGui, EndingAnEmptyNewTextReturnsToTheLayerBefore)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(200, 160);
+    ASSERT_NE(w, nullptr);
+    TPaper& p = *w->document();
+    const int32_t layers = p.getLayerCount(), active = p.ActiveLayer();
+    ASSERT_NE(OpenText(s, w, {40, 80}), nullptr);
+    QTest::mouseClick(w->fontWindow()->okButton(), Qt::LeftButton);
+    EXPECT_EQ(w->textEditor(), nullptr);
+    EXPECT_EQ(p.getLayerCount(), layers);
+    EXPECT_EQ(p.ActiveLayer(), active);
+}
+
+}  // namespace

@@ -1,0 +1,583 @@
+// Text on the canvas: the text tools open the in-canvas editor at a click, the canvas hands it
+// keys (as the shortcut table's virtual keys), characters and the input method's composition, the
+// font window sits beside it, and the caret, the selected characters, the composition's clauses
+// and the text's box are drawn into the composition buffer; ending the edit writes the text into
+// its layer as one recorded, undoable document event.
+#include <QGuiApplication>
+#include <QImage>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextCharFormat>
+
+#include <algorithm>
+#include <cmath>
+
+#include "aids/text_fonts.h"
+#include "aids/text_glyph.h"
+#include "aids/ui/font_window.h"
+#include "base/profile.h"
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
+#include "document/paper_text.h"
+#include "palette/tool_form_model.h"
+#include "platform/virtual_keys.h"
+#include "window/ui/draw_canvas.h"
+#include "window/ui/draw_window.h"
+
+using namespace platform;
+
+namespace {
+
+// The caret, the selection and the text box are inverted against the picture in grey 200.
+constexpr QRgb kTextOverlayXor = 0xC8C8C8;
+// The text's box is drawn this far outside the characters.
+constexpr int32_t kTextBoxMargin = 8;
+
+// The document's view of the editor: it reads the text, its origin and box at the commit.
+class TCanvasTextEditor final : public ICustomTextEditor {
+public:
+    TCanvasTextEditor(const sPos& dstPos, const sBox& box, const TFontList* list, bool targetMask, bool makeTextLayer)
+        : editor(InstalledFonts(), dstPos, box, list, targetMask, makeTextLayer)
+    {
+    }
+    sPos dstPos() const override { return editor.dstpos(); }
+    sBox renderBox() const override { return editor.renderBox(); }
+    const TFontList* textList() const override { return editor.textList(); }
+    void setUndoMask(const CMaskData&) override {}
+
+    TFontTextEditor editor;
+};
+
+QImage WrapBuffer(TMTC& img)
+{
+    return QImage(reinterpret_cast<uchar*>(img.pixelAt(0, 0)), img.Width(), img.Height(), img.Width() * 4,
+                  QImage::Format_RGB32);
+}
+
+bool IsTextKeyHandledWhole(uint16_t vk)
+{
+    return (vk >= vkEnd && vk <= vkDown) || vk == vkDelete || vk == vkReturn;
+}
+
+}  // namespace
+
+// ---- state ----
+
+TFontTextEditor* TDrawWindow::textEditor() const
+{
+    auto* e = paper && paper->hasCustomTextEditor() ? dynamic_cast<TCanvasTextEditor*>(paper->customTextEditor())
+                                                    : nullptr;
+    return e ? &e->editor : nullptr;
+}
+
+TFontTextEditor* TDrawWindow::fontEditor() { return textEditor(); }
+
+void TDrawWindow::fontRedraw() { redrawText(); }
+
+void TDrawWindow::fontEndEdit(bool complete) { endTextEdit(complete); }
+
+void TDrawWindow::fontDirectionChanged(bool)
+{
+    closeImeWindow();
+    if (QInputMethod* im = QGuiApplication::inputMethod()) im->update(Qt::ImFont | Qt::ImCursorRectangle);
+}
+
+sPos TDrawWindow::paperPointOf(sPos view) const
+{
+    const sFPos p = m_view.ViewPos2PaperPos(PointToFPos(view), 0);
+    return {int32_t(std::floor(p.x)), int32_t(std::floor(p.y))};
+}
+
+// ---- the handlers ----
+
+void TDrawWindow::buildTextProcs()
+{
+    SEventProcs& p = m_dispatch.table[tsgText];
+    p.onLDown = [this](const SShiftState& s, sPos pos) { textLDown(s, pos); };
+    p.onLHold = [this](const SShiftState& s, sPos pos) { textLHold(s, pos); };
+    p.onLUp = [this](const SShiftState&, sPos) { textLUp(); };
+    p.onLDblClk = [this](const SShiftState&, sPos pos) { textLDblClk(pos); };
+    p.onMouseMove = [this](const SShiftState&, sPos pos) { textMouseMove(pos); };
+}
+
+bool TDrawWindow::findTextLayerAt(int32_t& idx, const sPos& p) const
+{
+    const CLayerMngr& m = *paper->__getLayerMngr();
+    for (int32_t i = m.getLayerCount() - 1; i >= 0; --i) {
+        const CLayerData* ld = m.getLayer(i);
+        if (!ld || !ld->isTextLayer() || !ld->Visible() || !m.isParentLayersetVisible(i)) continue;
+        if (BoxContainsPoint(ld->textBox(), p)) {
+            idx = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TDrawWindow::textLDown(const SShiftState& shift, sPos pos)
+{
+    if (!paper) return;
+    const sPos p = paperPointOf(pos);
+    m_textFirst = m_textLast = p;
+    m_dispatch.drawState.add(stLBtn);
+    const TTextShiftState ts = TTextShiftState((shift.shift ? tssShift : 0) | (shift.ctrl ? tssCtrl : 0) |
+                                               (shift.alt ? tssAlt : 0));
+    if (TFontTextEditor* e = textEditor()) {
+        e->mouseDown(ts, p);
+        SFontWinInfo info;
+        const sRect& r = e->displayRect();
+        if (FDlgFont && FDlgFont->isVisible() && e->textList()->Count() > 0 && p.x >= r.x0 && p.x < r.x1 &&
+            p.y >= r.y0 && p.y < r.y1 && e->getFontWinInfo(info))
+            FDlgFont->setFonwWinInfo(info);
+        m_caretShown = true;
+        m_canvas->update();
+        return;
+    }
+    if (!canAcceptEditCmd(false, false, true)) return;
+    FOldLayerIdx = paper->ActiveLayer();
+    const bool selectText = toolSubMode() == tskSelectText;
+    bool opened = false;
+    {
+        std::lock_guard lk(m_docMutex);
+        int32_t idx = -1;
+        if (selectText) {
+            auto ed = std::make_unique<TCanvasTextEditor>(p, sBox{0, 0, 0, 0}, nullptr, true, false);
+            opened = paper->createCustomTextEditor(std::move(ed), sBox{0, 0, 0, 0}, true);
+        } else if (findTextLayerAt(idx, p)) {
+            paper->EventLayerActive(&paper->getActiveFlow(), idx);
+            const CLayerData& ld = *paper->getLayerData(idx);
+            auto ed = std::make_unique<TCanvasTextEditor>(ld.textDstPos(), ld.textBox(), ld.textList(), false, false);
+            ed->editor.mouseDown(ts, p);
+            opened = paper->createCustomTextEditor(std::move(ed), ld.textBox(), false);
+        } else if (paper->CanLayerAdd(-1)) {
+            // The new layer has no step of its own: the text's commit records it, or the end of an
+            // empty edit takes it away.
+            const std::string caption = "テキスト";
+            if (paper->eventLayerAddEx(paper->getActiveFlow(), insertionIndex(), paper->PaperSize().x,
+                                       paper->PaperSize().y, LM_STD, 255, 0x00FFFFFFu, &caption, true, false)) {
+                paper->getActiveLayerData()->SetLayerType(ltText);
+                auto ed = std::make_unique<TCanvasTextEditor>(p, sBox{0, 0, 0, 0}, nullptr, false, true);
+                opened = paper->createCustomTextEditor(std::move(ed), sBox{0, 0, 0, 0}, false);
+            }
+        }
+    }
+    if (!opened) return;
+    openFontWindow(pos);
+    m_canvas->setAttribute(Qt::WA_InputMethodEnabled, true);
+    m_canvas->setFocus();
+    m_caretShown = true;
+    m_shell.layersChanged();
+    if (selectText) {
+        UpdatePaperView(nullptr, true);
+        StartMergeThread(SizeToRect(paper->PaperSize()), true);
+    }
+    m_canvas->update();
+}
+
+void TDrawWindow::openFontWindow(sPos pos)
+{
+    TFontTextEditor* e = textEditor();
+    if (!e) return;
+    if (!FDlgFont) FDlgFont = new TFontWindow2(this);
+    FDlgFont->setDrawWindow(this);
+    if (e->textList()->Count() == 0) {
+        FDlgFont->setColor(m_shell.tool().foreground());
+        FDlgFont->initParam();
+    } else {
+        SFontWinInfo info;
+        if (e->getFontWinInfo(info)) FDlgFont->setFonwWinInfo(info);
+    }
+    FDlgFont->setDstPos(paperPointOf(pos));
+    if (!FDlgFont->isVisible()) {
+        // Beside the document window when the profile holds no place for it.
+        if (AppProfile().fontDlgPosX <= 0 || AppProfile().fontDlgPosY <= 0)
+            FDlgFont->move(mapToGlobal(QPoint(width() - 40, 40)));
+        FDlgFont->show();
+    }
+}
+
+void TDrawWindow::textLHold(const SShiftState& shift, sPos pos)
+{
+    TFontTextEditor* e = textEditor();
+    if (!e) return;
+    const sPos p = paperPointOf(pos);
+    if (p.x == m_textLast.x && p.y == m_textLast.y) return;
+    if (!isInsideTextBox(m_textFirst)) {
+        // Dragged from outside the characters: the text moves.
+        e->textMove({p.x - m_textLast.x, p.y - m_textLast.y});
+        redrawText();
+    } else {
+        const TTextShiftState ts = TTextShiftState(shift.shift ? tssShift : 0);
+        if (e->mouseHold(ts, p) && FDlgFont && FDlgFont->isVisible()) {
+            SFontWinInfo info;
+            if (e->getFontWinInfo(info)) FDlgFont->setFonwWinInfo(info);
+        }
+    }
+    m_textLast = p;
+    m_canvas->update();
+}
+
+void TDrawWindow::textLUp()
+{
+    m_dispatch.drawState.remove(stLBtn);
+    TFontTextEditor* e = textEditor();
+    if (!e) return;
+    e->mouseUp();
+    m_canvas->update();
+    if (CLayerData* ld = paper->getActiveLayerData()) StartMergeThread(BoxToRect(ld->textBox()), false);
+}
+
+void TDrawWindow::textLDblClk(sPos pos)
+{
+    TFontTextEditor* e = textEditor();
+    if (!e) return;
+    const sPos p = paperPointOf(pos);
+    const CLayerData* ld = paper->getActiveLayerData();
+    if (ld && ld->Visible() && BoxContainsPoint(e->renderBox(), p)) {
+        e->mouseDblClick();
+        m_canvas->update();
+    }
+}
+
+bool TDrawWindow::isInsideTextBox(const sPos& p)
+{
+    TFontTextEditor* e = textEditor();
+    if (!e) return false;
+    const sRect& r = e->displayRect();
+    return p.x >= r.x0 && p.x < r.x1 && p.y >= r.y0 && p.y < r.y1;
+}
+
+void TDrawWindow::textMouseMove(sPos pos)
+{
+    if (!textEditor()) return;
+    m_canvas->setCursor(isInsideTextBox(paperPointOf(pos)) ? Qt::IBeamCursor : Qt::SizeAllCursor);
+}
+
+// ---- writing the text into its layer ----
+
+bool TDrawWindow::doFontDraw2(int32_t layer, TFontList* list, const sPos& pos, const sBox& box, bool makeTextLayer,
+                              bool undo)
+{
+    bool drawn;
+    {
+        std::lock_guard lk(m_docMutex);
+        drawn = paper->eventDrawText(layer, list, pos, box, undo, makeTextLayer, false);
+    }
+    if (!drawn) return false;
+    UpdatePaperView(nullptr, true);
+    m_canvas->update();
+    if (!m_dispatch.drawState.has(stLBtn)) StartMergeThread(paper->LastUpdateRect(), true);
+    m_shell.layersChanged();
+    return true;
+}
+
+void TDrawWindow::redrawText()
+{
+    TFontTextEditor* e = textEditor();
+    if (!e) return;
+    doFontDraw2(paper->ActiveLayer(), e->textList(), e->dstpos(), e->renderBox(), e->isMakeTextLayer(), false);
+    if (QInputMethod* im = QGuiApplication::inputMethod()) im->update(Qt::ImCursorRectangle);
+}
+
+bool TDrawWindow::endTextEdit(bool isComplete)
+{
+    TFontTextEditor* e = textEditor();
+    if (!paper || !e) return false;
+    const bool mask = e->textList()->FMask;
+    closeImeWindow();
+    const bool hadText = e->textListOrg() != nullptr;
+    bool written = false;
+    bool stays = false;
+    {
+        std::lock_guard lk(m_docMutex);
+        if (isComplete) {
+            if (e->textList()->Count() > 0) {
+                written = paper->eventDrawText(paper->ActiveLayer(), e->textList(), e->dstpos(), e->renderBox(), true,
+                                               e->isMakeTextLayer(), false);
+                if (written && !mask) paper->copyToTextLayer();
+                if (written) setModified(true);
+            }
+        } else if (hadText) {
+            e->cancel();
+            written = paper->eventDrawText(paper->ActiveLayer(), e->textList(), e->dstpos(), e->renderBox(), false,
+                                           false, false);
+            paper->getActiveFlow().SetFlow(paper->ActiveLayer(), false);
+        }
+        if (!written && !mask) {
+            // Nothing went into the new layer: it goes again, and the layer active before returns.
+            if (canAcceptEditCmd(false, false, true) && paper->CanLayerDelete()) {
+                if (paper->doLayerDelete(paper->getActiveFlow(), paper->ActiveLayer(), hadText)) {
+                    paper->EventLayerActive(&paper->getActiveFlow(),
+                                            std::clamp(FOldLayerIdx, 0, paper->getLayerCount() - 1));
+                } else {
+                    paper->destroyCustomTextEditor(isComplete);
+                }
+            } else {
+                // The layer may not go: the edit stays open, and so does its font window, through
+                // which keys still reach it.
+                stays = true;
+            }
+        }
+        if (!stays && paper->hasCustomTextEditor()) paper->destroyCustomTextEditor(isComplete);
+    }
+    UpdatePaperView(nullptr, true);
+    if (written) StartMergeThread(paper->LastUpdateRect(), true);
+    m_shell.layersChanged();
+    updateControls(nullptr);
+    m_canvas->update();
+    if (stays) return false;
+    m_canvas->setAttribute(Qt::WA_InputMethodEnabled, false);
+    if (FDlgFont) {
+        FDlgFont->setDrawWindow(nullptr);
+        FDlgFont->close();
+        FDlgFont->deleteLater();
+        FDlgFont = nullptr;
+    }
+    return written;
+}
+
+bool TDrawWindow::textUndo()
+{
+    TFontTextEditor* e = textEditor();
+    if (!e || e->getUndoCount() == 0) return false;
+    e->undo();
+    redrawText();
+    if (FDlgFont && FDlgFont->isVisible()) {
+        SFontWinInfo info;
+        if (e->getFontWinInfo(info)) FDlgFont->setFonwWinInfo(info);
+    }
+    return true;
+}
+
+bool TDrawWindow::textRedo()
+{
+    TFontTextEditor* e = textEditor();
+    if (!e || e->getRedoCount() == 0) return false;
+    e->redo();
+    redrawText();
+    if (FDlgFont && FDlgFont->isVisible()) {
+        SFontWinInfo info;
+        if (e->getFontWinInfo(info)) FDlgFont->setFonwWinInfo(info);
+    }
+    return true;
+}
+
+void TDrawWindow::closeImeWindow()
+{
+    TFontTextEditor* e = textEditor();
+    if (m_composing && e) {
+        e->inputIME(u"");
+        e->endIME();
+    }
+    m_composing = false;
+    if (QInputMethod* im = QGuiApplication::inputMethod()) im->reset();
+}
+
+// ---- keys and the input method ----
+
+bool TDrawWindow::textKeyPress(const QKeyEvent& k)
+{
+    TFontTextEditor* e = textEditor();
+    if (!e) return false;
+    const uint16_t vk = VirtualKeyFromQt(k.key(), k.modifiers() & Qt::KeypadModifier);
+    const bool shift = k.modifiers() & Qt::ShiftModifier, ctrl = k.modifiers() & Qt::ControlModifier,
+               alt = k.modifiers() & Qt::AltModifier;
+    if (vk == vkEscape) {
+        endTextEdit(false);
+        return true;
+    }
+    if (vk != 0) e->keyboardAccelarator(vk, shift, ctrl, alt);
+    switch (vk) {
+        case vkDelete: redrawText(); break;
+        case vkReturn:
+            e->keyPress(13);
+            redrawText();
+            break;
+        case vkLeft:
+        case vkUp:
+        case vkRight:
+        case vkDown:
+            if (FDlgFont && FDlgFont->isVisible() && e->textList()->Count() > 0) {
+                SFontWinInfo info;
+                if (e->getFontWinInfo(info)) FDlgFont->setFonwWinInfo(info);
+            }
+            break;
+        default: break;
+    }
+    m_caretShown = true;
+    if (vk != 0 && IsTextKeyHandledWhole(vk)) {
+        m_canvas->update();
+        return true;
+    }
+    // The characters the key typed. A character beyond the first 256 arrives through the input
+    // method; typed directly it is taken only when it is a blank (a wide space).
+    bool typed = false;
+    // Ctrl with a key types nothing (with Alt too it is the key's own character).
+    const QString text = ctrl && !alt ? QString() : k.text();
+    for (QChar c : text) {
+        const char16_t ch = c.unicode();
+        if (ch >= 256 && !IsGlyphOutlineEmpty(InstalledFonts(), ch)) continue;
+        e->keyPress(ch);
+        typed = true;
+    }
+    if (typed) redrawText();
+    m_canvas->update();
+    return true;
+}
+
+bool TDrawWindow::textKeyRelease(const QKeyEvent& k)
+{
+    TFontTextEditor* e = textEditor();
+    if (!e) return false;
+    e->keyUp(VirtualKeyFromQt(k.key(), k.modifiers() & Qt::KeypadModifier));
+    return true;
+}
+
+namespace {
+
+// The clauses of a composition as the input method marks them: a clause starts at every text
+// format range, and the range with a background of its own is the one being converted.
+void ImeClauses(const QInputMethodEvent& ev, int32_t len, std::vector<uint8_t>& attr, std::vector<uint32_t>& clause)
+{
+    attr.assign(size_t(std::max(len, 0)), kImeAttrInput);
+    clause.clear();
+    std::vector<std::pair<int, bool>> starts;
+    for (const QInputMethodEvent::Attribute& a : ev.attributes()) {
+        if (a.type != QInputMethodEvent::TextFormat || a.length <= 0) continue;
+        const QTextCharFormat f = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+        starts.emplace_back(a.start, f.background().style() != Qt::NoBrush);
+        const uint8_t v = f.background().style() != Qt::NoBrush ? kImeAttrTargetConverted : kImeAttrConverted;
+        for (int i = std::max(a.start, 0); i < std::min(a.start + a.length, len); ++i) attr[size_t(i)] = v;
+    }
+    std::sort(starts.begin(), starts.end());
+    for (const auto& s : starts) clause.push_back(uint32_t(std::max(s.first, 0)));
+    clause.push_back(uint32_t(std::max(len, 0)));
+}
+
+}  // namespace
+
+bool TDrawWindow::textInputMethod(QInputMethodEvent& ev)
+{
+    TFontTextEditor* e = textEditor();
+    if (!e) return false;
+    const std::u16string pre = ev.preeditString().toStdU16String();
+    const std::u16string commit = ev.commitString().toStdU16String();
+    if (!m_composing && (!pre.empty() || !commit.empty())) {
+        e->startIME();
+        m_composing = true;
+    }
+    if (!commit.empty()) {
+        // The committed text is what the composition shows, then it is kept as typed.
+        e->inputIME(commit);
+        e->endIME(int32_t(commit.size()));
+        m_composing = false;
+        if (!pre.empty()) {
+            e->startIME();
+            m_composing = true;
+        }
+    }
+    if (m_composing) {
+        std::vector<uint8_t> attr;
+        std::vector<uint32_t> clause;
+        ImeClauses(ev, int32_t(pre.size()), attr, clause);
+        e->editImeProperty(attr, clause, u"");
+        e->inputIME(pre);
+        if (pre.empty()) {
+            e->endIME();
+            m_composing = false;
+        }
+    }
+    redrawText();
+    ev.accept();
+    return true;
+}
+
+QVariant TDrawWindow::textInputMethodQuery(Qt::InputMethodQuery q) const
+{
+    TFontTextEditor* e = textEditor();
+    switch (q) {
+        case Qt::ImEnabled: return e != nullptr;
+        case Qt::ImCursorRectangle: {
+            if (!e) return QRect();
+            sPos p;
+            if (!e->getImeCandidatePos(p)) p = e->caretPos();
+            const sFPos v = m_view.PaperPos2ViewPos(PointToFPos(p), 0);
+            return QRect(int(std::floor(v.x)), int(std::floor(v.y)), 1, 16);
+        }
+        case Qt::ImFont: {
+            // The composition is drawn by the program itself; the input method's own window takes
+            // the interface font, 16 points.
+            QFont f = m_canvas->font();
+            f.setPointSize(16);
+            return f;
+        }
+        case Qt::ImHints: return int(Qt::ImhMultiLine);
+        default: return QVariant();
+    }
+}
+
+// ---- overlays ----
+
+void TDrawWindow::drawTextOverlays(const sBox& box)
+{
+    TFontTextEditor* e = textEditor();
+    if (!e || m_eventPlaying) return;
+    refreshLevel();
+    auto v = [&](float x, float y) {
+        const sFPos p = m_view.PaperPos2ViewPos({x, y}, 0);
+        return QPointF(std::floor(p.x), std::floor(p.y));
+    };
+    auto quad = [&](const sRect& r) {
+        QPolygonF q;
+        q << v(float(r.x0), float(r.y0)) << v(float(r.x1), float(r.y0)) << v(float(r.x1), float(r.y1))
+          << v(float(r.x0), float(r.y1));
+        return q;
+    };
+    QImage wrap = WrapBuffer(*FVRAMImage);
+    QPainter painter(&wrap);
+    painter.setClipRect(box.x, box.y, box.w, box.h);
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    // The selected characters, united into one region.
+    std::vector<sRect> rects;
+    if (e->getSelectRect(rects) > 0) {
+        QPainterPath region;
+        region.setFillRule(Qt::WindingFill);
+        for (const sRect& r : rects) region.addPolygon(quad(r));
+        painter.fillPath(region.simplified(), QColor(kTextOverlayXor));
+    }
+    // The composition's clauses, each in its colour.
+    std::vector<SImeClause> clauses;
+    e->getImeClauseLine(clauses);
+    for (const SImeClause& c : clauses) {
+        sRect r = c.rect;
+        r.y1 = std::max(r.y1, r.y0 + 2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(c.col.R, c.col.G, c.col.B));
+        painter.drawPolygon(quad(r));
+    }
+    // The text's box.
+    const sRect d = e->displayRect();
+    if (d.x1 > d.x0 && d.y1 > d.y0) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(kTextOverlayXor), 0));
+        painter.drawPolygon(quad({d.x0 - kTextBoxMargin, d.y0 - kTextBoxMargin, d.x1 + kTextBoxMargin,
+                                  d.y1 + kTextBoxMargin}));
+    }
+    // The caret.
+    if (e->canDrawCaret() && (m_caretShown || e->isKeyPressing())) {
+        sPos sp, ep;
+        e->getCaretpos(sp, ep);
+        painter.setPen(QPen(QColor(kTextOverlayXor), 2));
+        painter.drawLine(v(float(sp.x), float(sp.y)), v(float(ep.x), float(ep.y)));
+    }
+}
+
+void TDrawWindow::blinkCaret()
+{
+    if (!textEditor()) return;
+    m_caretShown = !m_caretShown;
+    m_canvas->update();
+}
