@@ -6,6 +6,10 @@
 
 #include "image/pixel_put.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // A glyph image side or area beyond these comes from damaged data, not from a font.
@@ -327,17 +331,6 @@ void StoreCoverage(const std::vector<int32_t>& counter, int32_t shift, TChannel&
     }
 }
 
-// Stable by x: the crossings of one row are few, so insertion beats a general sort.
-void SortRowByX(SOutlineEdge* e, size_t n)
-{
-    for (size_t i = 1; i < n; ++i) {
-        const SOutlineEdge v = e[i];
-        size_t j = i;
-        for (; j > 0 && e[j - 1].x > v.x; --j) e[j] = e[j - 1];
-        e[j] = v;
-    }
-}
-
 }  // namespace
 
 void RasterizeGlyphOutlineReference(const TApproximateOutLine& outline, int32_t factor, TChannel& cov)
@@ -370,55 +363,127 @@ void RasterizeGlyphOutlineReference(const TApproximateOutLine& outline, int32_t 
     StoreCoverage(counter, shift, cov);
 }
 
+namespace {
+
+// The coverage bytes of one output row from its counts: direct[x] subsamples of partial pixels,
+// diff the changes of the runs of whole ones; min(255, count x 255 >> areaShift) a pixel.
+void CoverageRow(const int32_t* direct, const int32_t* diff, int32_t w, int32_t areaShift, uint8_t* out)
+{
+    int32_t x = 0;
+#if defined(__SSE2__)
+    __m128i carry = _mm_setzero_si128();
+    const __m128i count = _mm_cvtsi32_si128(areaShift);
+    for (; x + 8 <= w; x += 8) {
+        __m128i v[2];
+        for (int h = 0; h < 2; ++h) {
+            __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(diff + x + 4 * h));
+            s = _mm_add_epi32(s, _mm_slli_si128(s, 4));
+            s = _mm_add_epi32(s, _mm_slli_si128(s, 8));
+            s = _mm_add_epi32(s, carry);
+            carry = _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128i c = _mm_add_epi32(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(direct + x + 4 * h)));
+            v[h] = _mm_srl_epi32(_mm_sub_epi32(_mm_slli_epi32(c, 8), c), count);
+        }
+        // Counts are never negative: the saturating packs give min(255, value).
+        const __m128i b = _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), b);
+    }
+    int32_t run = _mm_cvtsi128_si32(carry);
+#else
+    int32_t run = 0;
+#endif
+    for (; x < w; ++x) {
+        run += diff[x];
+        out[x] = uint8_t(std::min(255, ((run + direct[x]) * 255) >> areaShift));
+    }
+}
+
+// The fast scan conversion: the crossings bucketed by row, each a word (x, direction) in outline
+// order, counted in a first walk of the segments and placed in a second; each output row's spans
+// gathered into counts and handed to row(r, coverage) (r counted from the bottom, as the outline
+// runs y up), or to row(r, nullptr) for a row that nothing covers.
+template <class Row>
+void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w, int32_t h, Row&& row)
+{
+    const int32_t factor = 1 << shift;
+    const int32_t W = factor * w, H = factor * h;
+    std::vector<int32_t> rowStart(size_t(H) + 1, 0);
+    ForEachOutlineEdge(outline, W, H, [&](int32_t, int32_t y, int32_t) { ++rowStart[size_t(y) + 1]; });
+    for (int32_t y = 0; y < H; ++y) rowStart[size_t(y) + 1] += rowStart[size_t(y)];
+    std::vector<uint32_t> byRow(static_cast<size_t>(rowStart[size_t(H)]));
+    {
+        std::vector<int32_t> next(rowStart.begin(), rowStart.end() - 1);
+        ForEachOutlineEdge(outline, W, H, [&](int32_t x, int32_t y, int32_t dir) {
+            byRow[size_t(next[size_t(y)]++)] = uint32_t(x) << 1 | (dir > 0 ? 1u : 0u);
+        });
+    }
+    const int32_t pixel = factor, areaShift = 2 * shift;
+    // One output row's subsample counts: direct[p] for the partial pixels of spans, diff[p] the
+    // change of the run of whole pixels that starts at p.
+    std::vector<int32_t> direct(size_t(w) + 1, 0), diff(size_t(w) + 1, 0);
+    std::vector<uint8_t> coverage(static_cast<size_t>(w));
+    for (int32_t r = 0; r < h; ++r) {
+        bool any = false;
+        for (int32_t y = r << shift; y < (r + 1) << shift; ++y) {
+            const size_t a = size_t(rowStart[size_t(y)]), n = size_t(rowStart[size_t(y) + 1]) - a;
+            if (n < 2) continue;
+            uint32_t* e = byRow.data() + a;
+            // Stable by x: the crossings of one row are few, so insertion beats a general sort.
+            for (size_t i = 1; i < n; ++i) {
+                const uint32_t v = e[i];
+                size_t j = i;
+                for (; j > 0 && (e[j - 1] >> 1) > (v >> 1); --j) e[j] = e[j - 1];
+                e[j] = v;
+            }
+            int32_t winding = 0, xs = 0;
+            bool inside = false;
+            for (size_t k = 0; k < n; ++k) {
+                winding += (e[k] & 1) ? 1 : -1;
+                if (!inside) {
+                    xs = int32_t(e[k] >> 1);
+                    inside = true;
+                } else if (winding == 0) {
+                    // Subsamples xs..xe inclusive: partial ends, whole pixels between.
+                    const int32_t xe = int32_t(e[k] >> 1), p0 = xs >> shift, p1 = xe >> shift;
+                    if (p0 == p1) {
+                        direct[size_t(p0)] += xe - xs + 1;
+                    } else {
+                        direct[size_t(p0)] += ((p0 + 1) << shift) - xs;
+                        direct[size_t(p1)] += xe - (p1 << shift) + 1;
+                        diff[size_t(p0) + 1] += pixel;
+                        diff[size_t(p1)] -= pixel;
+                    }
+                    inside = false;
+                    any = true;
+                }
+            }
+        }
+        if (!any) {
+            row(r, static_cast<const uint8_t*>(nullptr));
+            continue;
+        }
+        CoverageRow(direct.data(), diff.data(), w, areaShift, coverage.data());
+        row(r, static_cast<const uint8_t*>(coverage.data()));
+        std::fill(direct.begin(), direct.end(), 0);
+        std::fill(diff.begin(), diff.end(), 0);
+    }
+}
+
+}  // namespace
+
 void RasterizeGlyphOutline(const TApproximateOutLine& outline, int32_t factor, TChannel& cov)
 {
     const int32_t w = cov.Width(), h = cov.Height();
     const int32_t shift = FactorShift(factor);
     if (w <= 0 || h <= 0 || shift < 0) return;
-    const int32_t W = factor * w, H = factor * h;
-    // The crossings in one array, bucketed by row in a counting pass: outline order is kept
-    // within a row, which the stable sort by x relies on.
-    std::vector<SOutlineEdge> edges;
-    edges.reserve(outline.size() * 2);
-    ForEachOutlineEdge(outline, W, H, [&](int32_t x, int32_t y, int32_t dir) { edges.push_back({x, y, dir}); });
-    std::vector<int32_t> rowStart(size_t(H) + 1, 0);
-    for (const SOutlineEdge& e : edges) ++rowStart[size_t(e.y) + 1];
-    for (int32_t y = 0; y < H; ++y) rowStart[size_t(y) + 1] += rowStart[size_t(y)];
-    std::vector<SOutlineEdge> byRow(edges.size());
-    {
-        std::vector<int32_t> next(rowStart.begin(), rowStart.end() - 1);
-        for (const SOutlineEdge& e : edges) byRow[size_t(next[size_t(e.y)]++)] = e;
-    }
-    const int32_t pixel = 1 << shift;
-    std::vector<int32_t> counter(size_t(w) * size_t(h), 0);
-    for (int32_t y = 0; y < H; ++y) {
-        const size_t a = size_t(rowStart[size_t(y)]), n = size_t(rowStart[size_t(y) + 1]) - a;
-        if (n < 2) continue;
-        SOutlineEdge* e = byRow.data() + a;
-        SortRowByX(e, n);
-        int32_t* crow = counter.data() + size_t(y >> shift) * size_t(w);
-        int32_t winding = 0, xs = 0;
-        bool inside = false;
-        for (size_t k = 0; k < n; ++k) {
-            winding += e[k].direction;
-            if (!inside) {
-                xs = e[k].x;
-                inside = true;
-            } else if (winding == 0) {
-                // Subsamples xs..xe inclusive, a pixel at a time: partial ends, whole ones between.
-                const int32_t xe = e[k].x, p0 = xs >> shift, p1 = xe >> shift;
-                if (p0 == p1) {
-                    crow[p0] += xe - xs + 1;
-                } else {
-                    crow[p0] += ((p0 + 1) << shift) - xs;
-                    for (int32_t p = p0 + 1; p < p1; ++p) crow[p] += pixel;
-                    crow[p1] += xe - (p1 << shift) + 1;
-                }
-                inside = false;
-            }
-        }
-    }
-    StoreCoverage(counter, shift, cov);
+    // Output row r (y up) into channel row h - 1 - r; an uncovered pixel keeps what the channel
+    // held.
+    ScanGlyphRows(outline, shift, w, h, [&](int32_t r, const uint8_t* c) {
+        if (!c) return;
+        uint8_t* out = cov.seek(0, h - 1 - r);
+        for (int32_t x = 0; x < w; ++x)
+            if (c[x] != 0) out[x] = c[x];
+    });
 }
 
 bool RenderGlyphFromOutline(SGlyphRenderRequest& request)
@@ -427,24 +492,48 @@ bool RenderGlyphFromOutline(SGlyphRenderRequest& request)
     if (!request.outline) return false;
     const sSize sz = GlyphImageSize(request.metrics);
     if (sz.x <= 0 || sz.y <= 0) return false;
-    TChannel temp;
-    TChannel* cov = request.isMask ? request.mask : &temp;
-    if (!cov || !cov->Resize(sz.x, sz.y)) return false;
-    cov->PixelFill(0);
     const int32_t factor = GlyphSupersampling(request.font ? request.font->size : 0);
-    RasterizeGlyphOutline(*request.outline, factor, *cov);
-    if (request.isMask) return true;
+    if (request.isMask) {
+        TChannel* cov = request.mask;
+        if (!cov || !cov->Resize(sz.x, sz.y)) return false;
+        cov->PixelFill(0);
+        RasterizeGlyphOutline(*request.outline, factor, *cov);
+        return true;
+    }
     TMTC* img = request.image;
     if (!img || !img->Resize(sz.x, sz.y) || !img->isEnable()) return false;
     const uint32_t col = request.color.all & 0x00FFFFFFu;
     // The normal over put of the colour through the coverage onto a transparent pixel of that
     // colour leaves the colour and takes the coverage as alpha, whatever the coverage; uncovered
-    // pixels keep the colour too, so scaling the image never darkens the edges.
-    for (int32_t y = 0; y < sz.y; ++y) {
-        const uint8_t* c = cov->seek(0, y);
-        sBGRA* d = img->pixelAt(0, y);
-        for (int32_t x = 0; x < sz.x; ++x) d[x].all = col | (uint32_t(c[x]) << 24);
+    // pixels keep the colour too, so scaling the image never darkens the edges. Output row r
+    // (y up) is the image's row h - 1 - r, as it would be through a channel's rows.
+    const int32_t shift = FactorShift(factor);
+    if (shift < 0) {
+        img->PixelFill(col);
+        return true;
     }
+    ScanGlyphRows(*request.outline, shift, sz.x, sz.y, [&](int32_t r, const uint8_t* c) {
+        uint32_t* d = &img->pixelAt(0, sz.y - 1 - r)->all;
+        if (!c) {
+            std::fill_n(d, sz.x, col);
+            return;
+        }
+        int32_t x = 0;
+#if defined(__SSE2__)
+        // Sixteen coverage bytes a step into the alpha bytes of four vectors of the colour.
+        const __m128i vcol = _mm_set1_epi32(int(col)), zero = _mm_setzero_si128();
+        for (; x + 16 <= sz.x; x += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+            const __m128i lo = _mm_unpacklo_epi8(zero, b), hi = _mm_unpackhi_epi8(zero, b);  // byte in the high half
+            __m128i* out = reinterpret_cast<__m128i*>(d + x);
+            _mm_storeu_si128(out, _mm_or_si128(vcol, _mm_unpacklo_epi16(zero, lo)));
+            _mm_storeu_si128(out + 1, _mm_or_si128(vcol, _mm_unpackhi_epi16(zero, lo)));
+            _mm_storeu_si128(out + 2, _mm_or_si128(vcol, _mm_unpacklo_epi16(zero, hi)));
+            _mm_storeu_si128(out + 3, _mm_or_si128(vcol, _mm_unpackhi_epi16(zero, hi)));
+        }
+#endif
+        for (; x < sz.x; ++x) d[x] = col | (uint32_t(c[x]) << 24);
+    });
     return true;
 }
 

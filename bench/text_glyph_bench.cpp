@@ -4,7 +4,10 @@
 // sizes runs beside each as the outside anchor.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "aids/text_font_metrics.h"
@@ -109,3 +112,38 @@ void BM_FreeTypeRendering(benchmark::State& state)
 BENCHMARK(BM_GlyphsFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphsFromStoredOutlines)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeRendering)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Collects each run's glyph rate and prints ours as a multiple of FreeType's.
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> rate;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const auto it = r.counters.find("glyphs/s");
+            if (it != r.counters.end()) rate[r.benchmark_name()] = double(it->second);
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    CRatioReporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    std::printf("\nours / FreeType, same glyphs, same pixel sizes, same run:\n");
+    for (const char* pt : {"24", "999"}) {
+        const double ft = rep.rate[std::string("BM_FreeTypeRendering/") + pt];
+        const double font = rep.rate[std::string("BM_GlyphsFromFont/") + pt];
+        const double stored = rep.rate[std::string("BM_GlyphsFromStoredOutlines/") + pt];
+        if (ft > 0)
+            std::printf("  %s pt: from the font %.2fx, from the stored outlines %.2fx (goal >= 0.8x)\n", pt, font / ft, stored / ft);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

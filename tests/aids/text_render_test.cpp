@@ -66,6 +66,53 @@ TEST(TextRender, FastRasteriserEqualsThePlainOne)
     }
 }
 
+// A cell's image is its colour with the coverage of the plain scan conversion as alpha, at both
+// supersampling factors, on random outlines; its mask is the coverage itself.
+TEST(TextRender, GlyphImageAndMaskCarryThePlainCoverage)
+{
+    std::mt19937 rng(23);
+    for (int trial = 0; trial < 400; ++trial) {
+        TFont font;
+        font.size = trial % 2 ? 24 : 300;  // supersampled 8 and 4 times
+        const int32_t factor = GlyphSupersampling(font.size);
+        GLYPHMETRICS gm;
+        gm.gmBlackBoxX = 1 + rng() % 45;
+        gm.gmBlackBoxY = 1 + rng() % 45;
+        const sSize sz = GlyphImageSize(gm);
+        std::uniform_real_distribution<float> px(-4.0f, float(sz.x * factor) + 4.0f), py(-4.0f, float(sz.y * factor) + 4.0f);
+        TApproximateOutLine o;
+        for (int c = 0, contours = 1 + int(rng() % 4); c < contours; ++c) {
+            const int n = 3 + int(rng() % 12);
+            std::vector<sFPos> p;
+            for (int i = 0; i < n; ++i) p.push_back({px(rng), py(rng)});
+            for (int i = 0; i < n; ++i) o.push_back({p[size_t(i)], p[size_t((i + 1) % n)]});
+        }
+        TChannel plain;
+        ASSERT_TRUE(plain.Resize(sz.x, sz.y));
+        plain.PixelFill(0);
+        RasterizeGlyphOutlineReference(o, factor, plain);
+
+        SGlyphRenderRequest rq;
+        rq.ch = u'字';
+        rq.font = &font;
+        rq.metrics = gm;
+        rq.color.all = 0x12345678u;
+        rq.outline = &o;
+        TMTC image;
+        rq.image = &image;
+        ASSERT_TRUE(RenderGlyphFromOutline(rq)) << trial;
+        ASSERT_EQ(image.Width(), sz.x);
+        for (int32_t y = 0; y < sz.y; ++y)
+            for (int32_t x = 0; x < sz.x; ++x)
+                ASSERT_EQ(image.pixelAt(x, y)->all, 0x00345678u | (plain.getColor(x, y) << 24)) << trial << " at " << x << "," << y;
+        TChannel mask;
+        rq.isMask = true;
+        rq.mask = &mask;
+        ASSERT_TRUE(RenderGlyphFromOutline(rq)) << trial;
+        ASSERT_EQ(Rows(mask), Rows(plain)) << trial;
+    }
+}
+
 TEST(TextRender, NonzeroWindingKeepsOverlapsAndCutsReversedHoles)
 {
     struct Case {
