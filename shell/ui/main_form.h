@@ -194,6 +194,9 @@ public:
     void setEventDialog(EventDialogFn fn) { m_eventDialog = std::move(fn); }
     bool executeEventSaveDialog(std::string& path, bool& protect, const std::string& proposed,
                                 const std::string& folder) override;
+    // The palette's playback side registers itself here (nullptr: none).
+    void setPlayDisplay(IPlayDisplay* display) { m_playDisplay = display; }
+    IPlayDisplay* playDisplay() override { return m_playDisplay; }
     bool updateEventPlayCaption(TDrawWindow* w, uint32_t now, uint32_t position, uint32_t count) override;
     bool showEventReport(const TEventReportParam& report) override;
     const SRenderOptions* renderOptions() const override;
@@ -284,4 +287,5 @@ private:
     QMenu* m_recentMenu = nullptr;
     int32_t FStatusType = 0;
     TToolForm* m_palette = nullptr;
+    IPlayDisplay* m_playDisplay = nullptr;
 };

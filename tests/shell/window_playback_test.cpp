@@ -17,8 +17,11 @@
 #include "platform/clock.h"
 #include "playback/player.h"
 #include "tests/events/event_fixture.h"
+#include "tests/events/wpe_stream_builder.h"
 #include "tests/shell/mixed_recording.h"
 #include "tests/shell/replay_check.h"
+#include "brush/paint_param.h"
+#include "window/ui/play_display.h"
 
 namespace fs = std::filesystem;
 
@@ -265,6 +268,54 @@ TEST_F(WindowPlayback, EndsRecordsOnAndExportsProtectedWithoutProtectingTheDocum
     ASSERT_TRUE(SetEventStreamProtect(own, false, query));
 }
 
+// What the palette is shown while a recording plays.
+struct ShownToPalette : IPlayDisplay {
+    std::vector<std::pair<bool, eEventType>> modes;
+    std::vector<TEventCode> kinds;
+    std::vector<TPaintLevel> brushLevels;
+    int strokes = 0, progress = 0, colours = 0;
+    void setPlayMode(bool on, eEventType kind, bool) override { modes.push_back({on, kind}); }
+    void setPlayPaused(bool) override {}
+    void setPlayProgress(uint32_t, uint32_t, uint32_t) override { ++progress; }
+    void appendEventKind(TEventCode kind) override { kinds.push_back(kind); }
+    void setPlayStroke(const TStroke&) override { ++strokes; }
+    void setPlayPaintParam(const TPaintParam& p, bool, bool) override { brushLevels.push_back(p.PaintLevel()); }
+    void setPlayColor(uint32_t, uint32_t) override { ++colours; }
+};
+
+TEST_F(WindowPlayback, ThePaletteIsShownPlayModeEventsAndTheBrushOfEveryLevel)
+{
+    ShownToPalette shown;
+    s.form->setPlayDisplay(&shown);
+    AppProfile().EventCapacity = 50;
+    for (int32_t wait : {0, 16}) {
+        SCOPED_TRACE(wait);
+        AppProfile().eventWait = wait;
+        shown = ShownToPalette();
+        TDrawWindow* w = Open(recording);
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+        ASSERT_EQ(shown.modes.size(), 2u);
+        EXPECT_EQ(shown.modes.front(), std::make_pair(true, evtKES));
+        EXPECT_FALSE(shown.modes.back().first);
+        // Each event once, whatever the pace: all played but the document's creation.
+        EXPECT_EQ(shown.kinds.size(), size_t(reports.back().Step - 1));
+        EXPECT_EQ(std::count(shown.kinds.begin(), shown.kinds.end(), ecLayer_Draw_Stroke), 5);
+        // The brushes of the two newer engines come from their records, the oldest one's from the
+        // play stroke.
+        EXPECT_NE(std::find(shown.brushLevels.begin(), shown.brushLevels.end(), pl5), shown.brushLevels.end());
+        EXPECT_NE(std::find(shown.brushLevels.begin(), shown.brushLevels.end(), pl4), shown.brushLevels.end());
+        EXPECT_GT(shown.strokes, 0);
+        EXPECT_GT(shown.colours, 0);
+        EXPECT_GT(shown.progress, 0);
+        w->setModified(false);
+        w->close();
+        QApplication::processEvents();
+    }
+    s.form->setPlayDisplay(nullptr);
+    AppProfile().EventCapacity = 0;
+}
+
 // Recordings built packet by packet: a document of the size given, then raw packets.
 std::string HostileRecording(const std::string& path, int32_t w, int32_t h, const std::vector<uint8_t>& tail,
                              bool end = true)
@@ -371,6 +422,53 @@ TEST_F(WindowPlayback, HostileRecordingsEndWithTheirReportOrOneWarning)
             QApplication::processEvents();
         }
     }
+}
+
+// An older stream plays in the window too, paced 8 ms whenever a pause is set, to render mode's
+// picture; it cannot pause or step, and a stop keeps what was played.
+TEST_F(WindowPlayback, OlderStreamsPlayToRenderModesPictureAndStop)
+{
+    WpeStream ws;
+    ws.create(80, 60).code(296).u8(0).i16(0).i16(0).i16(80).i16(30).u8(0).u8(90).u8(200);
+    for (uint16_t kind = 0; kind <= 4; ++kind)
+        ws.stroke(kind, 0, 0xC03000, 1536,
+                  {{int16_t(5 + 15 * kind), 10, 1024}, {int16_t(10 + 15 * kind), 25, 800}, {int16_t(12 + 15 * kind), 45, 600}});
+    ws.end();
+    const std::string path = s.dir + "/older.wpe";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ws.bytes.data()), std::streamsize(ws.bytes.size()));
+    Render(path, s.dir + "/older_render");
+    const std::vector<uint32_t> rendered = PngRGB(s.dir + "/older_render/older.png");
+    ASSERT_FALSE(rendered.empty());
+    for (int32_t wait : {0, 16}) {
+        SCOPED_TRACE(wait);
+        AppProfile().eventWait = wait;
+        s.infos.clear();
+        TDrawWindow* w = Open(path);
+        ASSERT_TRUE(w);
+        s.form->updateActions();
+        EXPECT_FALSE(s.form->action(cmdEventPause)->isEnabled());
+        EXPECT_FALSE(s.form->action(cmdEventStep)->isEnabled());
+        EXPECT_TRUE(s.form->action(cmdEventStop)->isEnabled());
+        ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+        ASSERT_EQ(s.infos.size(), 1u);
+        EXPECT_EQ(s.infos[0], "イベントの再生が終了しました");
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(MergedRGB(w), rendered);
+        w->setModified(false);
+        w->close();
+        QApplication::processEvents();
+    }
+    // Stopped half-way.
+    AppProfile().eventWait = 16;
+    s.infos.clear();
+    TDrawWindow* w = Open(path);
+    ASSERT_TRUE(w);
+    QTest::qWait(40);
+    s.form->execute(cmdEventStop);
+    ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+    ASSERT_EQ(s.infos.size(), 1u);
+    EXPECT_EQ(s.infos[0], "イベントの再生を中断しました");
+    EXPECT_NE(MergedRGB(w), rendered);
 }
 
 }  // namespace
