@@ -15,6 +15,7 @@
 #include <QTabletEvent>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <cstdio>
@@ -192,6 +193,39 @@ int main(int argc, char** argv)
     form.execute(cmdFileClose);
     GrabNextModal(Beside(out, "warning"), ok);
     ShowWarningMessage(FormatResString(rsPathMessageFmt, LoadResString(rsFileNotFound), "/tmp/missing.kvi"));
+
+    // The sample recording played slowly, photographed half-way, then played on to its report.
+    for (TDrawWindow* d : form.drawWindows()) d->setModified(false);
+    form.closeDocument();
+    AppProfile().eventWait = 16;
+    TDrawWindow* played = form.openFile(std::string(KESTROVA_SAMPLES_DIR) + "/first_strokes.ke5");
+    if (played == nullptr) {
+        std::fprintf(stderr, "screenshot: the sample recording did not open\n");
+        return 1;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (played->isEventPlaying() && played->getEventPlayProgress() < 50.0f &&
+           std::chrono::steady_clock::now() < until)
+        QTest::qWait(5);
+    form.execute(cmdEventPause);
+    QTest::qWait(300);
+    ok = Grab(Beside(out, "playback")) && ok;
+    // The report opens when the playback ends, inside the step that ends it: it is watched for.
+    auto* watch = new QTimer(&form);
+    watch->setInterval(50);
+    QObject::connect(watch, &QTimer::timeout, [&, watch] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) return;
+        watch->stop();
+        (void)QTest::qWaitForWindowExposed(modal);
+        QTest::qWait(300);
+        ok = Grab(Beside(out, "report")) && ok;
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    watch->start();
+    form.execute(cmdEventPause);
+    while (played->isEventPlaying() && std::chrono::steady_clock::now() < until) QTest::qWait(5);
+    QTest::qWait(100);
 
     for (TDrawWindow* d : form.drawWindows()) d->setModified(false);
     return ok ? 0 : 1;

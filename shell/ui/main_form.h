@@ -17,6 +17,7 @@
 #include "controls/ui/mru_menu.h"
 #include "palette/tool_form_model.h"
 #include "playback/render_mode.h"
+#include "palette/play_mode_tools.h"
 #include "palette/tool_selection.h"
 #include "platform/tablet.h"
 #include "shell/new_document_model.h"
@@ -197,6 +198,7 @@ public:
     // The palette's playback side registers itself here (nullptr: none).
     void setPlayDisplay(IPlayDisplay* display) { m_playDisplay = display; }
     IPlayDisplay* playDisplay() override { return m_playDisplay; }
+    void setPlayMode(bool on, eEventType kind, bool protect) override;
     bool updateEventPlayCaption(TDrawWindow* w, uint32_t now, uint32_t position, uint32_t count) override;
     bool showEventReport(const TEventReportParam& report) override;
     const SRenderOptions* renderOptions() const override;
@@ -288,4 +290,5 @@ private:
     int32_t FStatusType = 0;
     TToolForm* m_palette = nullptr;
     IPlayDisplay* m_playDisplay = nullptr;
+    TPlayModeTools m_playModeTools{m_toolSelection};
 };

@@ -177,6 +177,15 @@ bool TMainForm::executeEventSaveDialog(std::string& path, bool& protect, const s
     return ExecuteEventSaveDialog(this, path, protect, proposed, &f, nullptr);
 }
 
+void TMainForm::setPlayMode(bool on, eEventType kind, bool protect)
+{
+    // Play mode belongs to the palette as a whole: it leaves only when no window plays any more.
+    bool playing = on;
+    for (TDrawWindow* w : drawWindows()) playing = playing || w->isEventPlaying();
+    m_playModeTools.SetPlayMode(playing);
+    IDrawWindowShell::setPlayMode(on, kind, protect);
+}
+
 // ---- stepping ----
 
 void TMainForm::buildEventTimers()

@@ -149,8 +149,11 @@ TEST_F(WindowPlayback, PlaysLikeRenderModeAtEveryPace)
 TEST_F(WindowPlayback, PausesStepsOneEventStopsMidStrokeAndRecordsOn)
 {
     AppProfile().eventWait = 16;
+    const TToolDetail tool = s.form->toolSelection().toolMode();
     TDrawWindow* w = Open(recording);
     ASSERT_TRUE(w);
+    // While it plays the palette holds the grabber.
+    EXPECT_EQ(s.form->toolSelection().toolMode(), tdGrabberPosition);
     QAction* pause = s.form->action(cmdEventPause);
     ASSERT_TRUE(RunUntil([&] { return Stroking(w); }));
     s.form->updateActions();
@@ -180,6 +183,7 @@ TEST_F(WindowPlayback, PausesStepsOneEventStopsMidStrokeAndRecordsOn)
     EXPECT_EQ(reports[0].Reason, rrStop);
     EXPECT_TRUE(reports[0].Continue);
     EXPECT_FALSE(Stroking(w));
+    EXPECT_EQ(s.form->toolSelection().toolMode(), tool);
     s.form->updateActions();
     EXPECT_FALSE(pause->isEnabled());
     EXPECT_FALSE(s.form->action(cmdEventStop)->isEnabled());

@@ -150,6 +150,8 @@ public:
     void requestEventStop();
     float getEventPlayProgress() const;
     uint32_t eventPlayStartTime() const;
+    // Seconds the last playback spent showing its steps in the window.
+    double eventPlayRefreshSeconds() const;
     bool isEventProtected() const;
     bool isEventRecording() const;
     // Ends the recording of this document (asking first when msg); true when it no longer records.

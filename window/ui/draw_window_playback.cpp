@@ -3,6 +3,7 @@
 // stop, the end of a viewer run, the report, and the recording state of the document.
 #include "window/ui/draw_window_playback.h"
 
+#include <chrono>
 #include <filesystem>
 
 #include "aids/select_mng.h"
@@ -52,6 +53,22 @@ private:
 
 std::string TitleOf(const std::string& path) { return fs::path(path).stem().string(); }
 
+// Adds the time of its scope to a counter.
+class CTimedScope {
+public:
+    explicit CTimedScope(uint64_t& into) : m_into(into), m_t0(std::chrono::steady_clock::now()) {}
+    ~CTimedScope()
+    {
+        m_into += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_t0).count());
+    }
+    CTimedScope(const CTimedScope&) = delete;
+    CTimedScope& operator=(const CTimedScope&) = delete;
+
+private:
+    uint64_t& m_into;
+    std::chrono::steady_clock::time_point m_t0;
+};
+
 }  // namespace
 
 TWindowPlayback::TWindowPlayback(TDrawWindow& window) : m_w(window) {}
@@ -61,6 +78,10 @@ TWindowPlayback::~TWindowPlayback()
     CViewerWarnings::remove(this);
     // The window is going: nothing is shown any more while the document lets go of the player.
     if (m_target) m_target->setStrokeView(nullptr);
+    if (m_w.m_eventPlaying) {
+        m_w.m_eventPlaying = false;
+        m_w.m_shell.setPlayMode(false, m_kind, false);
+    }
     m_kes.reset();
     m_wpe.reset();
 }
@@ -115,7 +136,7 @@ bool TWindowPlayback::openKES(const std::string& path)
     m_target->setStrokeView(static_cast<IPlayStrokeView*>(this));
     if (render) CViewerWarnings::install(this, [this] { m_warningCode = kWarningPlaybackResult; });
     fitView();
-    if (IPlayDisplay* d = shell.playDisplay()) d->setPlayMode(true, evtKES, mngr->fileProtected);
+    shell.setPlayMode(true, evtKES, mngr->fileProtected);
     shell.updateEnable(true);
     return true;
 }
@@ -147,7 +168,7 @@ bool TWindowPlayback::openWPE(const std::string& path)
     m_startTime = platform::TimeGetTime();
     if (render) CViewerWarnings::install(this, [this] { m_warningCode = kWarningPlaybackResult; });
     fitView();
-    if (IPlayDisplay* d = shell.playDisplay()) d->setPlayMode(true, evtWPE, m_wpe->isProtected());
+    shell.setPlayMode(true, evtWPE, m_wpe->isProtected());
     shell.updateEnable(true);
     return true;
 }
@@ -215,6 +236,7 @@ bool TWindowPlayback::isProtected() const
 void TWindowPlayback::showPaperBox(const sBox& box, bool ants)
 {
     if (box.w <= 0 || box.h <= 0 || m_w.m_canvas == nullptr) return;
+    CTimedScope timed(m_refreshNs);
     m_w.refreshLevel();
     sBox vb = m_w.m_view.PaperBox2ViewBox(box, 0);
     BoxInset(vb, -1);
@@ -239,6 +261,7 @@ void TWindowPlayback::showStep(uint16_t updt)
 {
     TPaper& paper = *m_w.paper;
     if (m_w.m_canvas == nullptr) return;
+    CTimedScope timed(m_refreshNs);
     if (updt & updtRefresh) {
         const sRect r = paper.LastUpdateRect();
         m_w.StartMergeThread(r, false);
@@ -351,7 +374,7 @@ void TWindowPlayback::handBack()
         paper.setActiveStroke(&s);
         if (const CLayerData* ld = paper.getActiveLayerData()) s.switchMaskProtection(ld->MaskProtected(), true);
     }
-    if (IPlayDisplay* d = m_w.m_shell.playDisplay()) d->setPlayMode(false, m_kind, false);
+    m_w.m_shell.setPlayMode(false, m_kind, false);
     if (m_w.m_shell.activeDrawWindow() == &m_w) m_w.activate();
     m_w.refreshLevel();
     const sSize ps = paper.PaperSize();
@@ -476,6 +499,8 @@ void TDrawWindow::requestEventStop()
 float TDrawWindow::getEventPlayProgress() const { return m_playback ? m_playback->progress() : 0.0f; }
 
 uint32_t TDrawWindow::eventPlayStartTime() const { return m_playback ? m_playback->startTime() : 0; }
+
+double TDrawWindow::eventPlayRefreshSeconds() const { return m_playback ? m_playback->refreshSeconds() : 0.0; }
 
 bool TDrawWindow::isEventProtected() const
 {

@@ -40,6 +40,9 @@ public:
     const std::string& eventPath() const { return m_path; }
     // The outline of the older format's selection slot over the composed view box.
     void drawOverlay(TMTC& image, const sBox& box) const;
+    // Seconds spent showing the steps and the stroke samples so far (the window's share of a
+    // playback's time).
+    double refreshSeconds() const { return double(m_refreshNs) * 1e-9; }
 
 private:
     // ---- IEventPlaybackHost ----
@@ -70,6 +73,7 @@ private:
     void finishWPE(bool stopped);
 
     TDrawWindow& m_w;
+    uint64_t m_refreshNs = 0;
     eEventType m_kind = evtKES;
     std::string m_path;
     uint32_t m_startTime = 0;

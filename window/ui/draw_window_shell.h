@@ -68,6 +68,8 @@ public:
     }
     // The palette's side of playback; nullptr while there is none.
     virtual IPlayDisplay* playDisplay() { return nullptr; }
+    // A window enters or leaves play mode (the palette's tools and its display follow).
+    virtual void setPlayMode(bool on, eEventType kind, bool protect);
     // The progress of a playing window, passed on at most once a second; true when it was.
     virtual bool updateEventPlayCaption(TDrawWindow* w, uint32_t now, uint32_t position, uint32_t count)
     {
@@ -90,3 +92,10 @@ public:
     // The pen touched with its tip (false) or its eraser end (true).
     virtual void penEnd(bool eraser) { (void)eraser; }
 };
+
+#include "window/ui/play_display.h"
+
+inline void IDrawWindowShell::setPlayMode(bool on, eEventType kind, bool protect)
+{
+    if (IPlayDisplay* d = playDisplay()) d->setPlayMode(on, kind, protect);
+}
