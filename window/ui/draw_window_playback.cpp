@@ -277,6 +277,10 @@ void TWindowPlayback::showStep(uint16_t updt)
         m_w.updateAnts(nullptr);
         m_w.m_canvas->update();
     }
+    if (updt & updtRulerImage) {
+        m_w.rulers().viewChanged();
+        m_w.m_canvas->update();
+    }
     if (updt & updtCaption) m_w.updateCaption(false);
 }
 
