@@ -442,8 +442,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     CRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
+    // With --benchmark_repetitions the median of the repetitions stands for each figure.
     auto get = [&](const std::string& k) {
-        const auto it = rep.figure.find(k);
+        auto it = rep.figure.find(k + "_median");
+        if (it == rep.figure.end()) it = rep.figure.find(k);
         return it != rep.figure.end() ? it->second : 0.0;
     };
     std::printf("\nours / libmypaint, same dabs, same run:\n");

@@ -167,15 +167,23 @@ inline __m128i PutFour(__m128i d, __m128i src16, uint32_t cov4)
     __m128i alphaOut = _mm_and_si128(d, _mm_set1_epi32(int(kAlphaMask)));
     if (kOver) {
         const __m128i a32 = _mm_srli_epi32(d, 24);
-        // alpha' = alpha + c (255 - alpha) / 255
-        const __m128i t = _mm_mullo_epi16(c32, _mm_sub_epi16(v255, a32));
-        const __m128i a2 = _mm_add_epi32(a32, _mm_srli_epi16(_mm_mulhi_epu16(t, mul), 7));
-        // k = c 255 / alpha'; a pixel without coverage keeps alpha' = alpha and k = 0.
         const __m128i none = _mm_cmpeq_epi32(c32, zero);
-        const __m128 num = _mm_cvtepi32_ps(_mm_mullo_epi16(c32, v255));
-        const __m128 den = _mm_cvtepi32_ps(_mm_or_si128(a2, _mm_and_si128(none, _mm_set1_epi32(1))));
-        k32 = _mm_andnot_si128(none, _mm_cvttps_epi32(_mm_div_ps(num, den)));
-        alphaOut = _mm_slli_epi32(a2, 24);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a32, _mm_set1_epi32(255))) == 0xFFFF) {
+            // Opaque pixels: alpha' = 255 and k = c 255 / 255 = c, as below without the division.
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(a32, zero)) == 0xFFFF) {
+            // Transparent pixels: alpha' = c and k = c 255 / c = 255 where covered.
+            k32 = _mm_andnot_si128(none, _mm_set1_epi32(255));
+            alphaOut = _mm_slli_epi32(c32, 24);
+        } else {
+            // alpha' = alpha + c (255 - alpha) / 255
+            const __m128i t = _mm_mullo_epi16(c32, _mm_sub_epi16(v255, a32));
+            const __m128i a2 = _mm_add_epi32(a32, _mm_srli_epi16(_mm_mulhi_epu16(t, mul), 7));
+            // k = c 255 / alpha'; a pixel without coverage keeps alpha' = alpha and k = 0.
+            const __m128 num = _mm_cvtepi32_ps(_mm_mullo_epi16(c32, v255));
+            const __m128 den = _mm_cvtepi32_ps(_mm_or_si128(a2, _mm_and_si128(none, _mm_set1_epi32(1))));
+            k32 = _mm_andnot_si128(none, _mm_cvttps_epi32(_mm_div_ps(num, den)));
+            alphaOut = _mm_slli_epi32(a2, 24);
+        }
     }
     // Weights per channel lane: k for pixels 0, 1 in lo, 2, 3 in hi.
     const __m128i k16 = _mm_packs_epi32(k32, zero);                 // k0 k1 k2 k3 (16-bit)
@@ -251,13 +259,20 @@ __attribute__((target("avx2"))) inline __m256i PutEight(__m256i d, __m256i src16
     __m256i alphaOut = _mm256_and_si256(d, _mm256_set1_epi32(int(kAlphaMask)));
     if (kOver) {
         const __m256i a32 = _mm256_srli_epi32(d, 24);
-        const __m256i t = _mm256_mullo_epi16(c32, _mm256_sub_epi16(v255, a32));
-        const __m256i a2 = _mm256_add_epi32(a32, _mm256_srli_epi16(_mm256_mulhi_epu16(t, mul), 7));
         const __m256i none = _mm256_cmpeq_epi32(c32, zero);
-        const __m256 num = _mm256_cvtepi32_ps(_mm256_mullo_epi16(c32, v255));
-        const __m256 den = _mm256_cvtepi32_ps(_mm256_or_si256(a2, _mm256_and_si256(none, _mm256_set1_epi32(1))));
-        k32 = _mm256_andnot_si256(none, _mm256_cvttps_epi32(_mm256_div_ps(num, den)));
-        alphaOut = _mm256_slli_epi32(a2, 24);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a32, _mm256_set1_epi32(255))) == -1) {
+            // Opaque pixels: k = c (see PutFour).
+        } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a32, zero)) == -1) {
+            k32 = _mm256_andnot_si256(none, _mm256_set1_epi32(255));
+            alphaOut = _mm256_slli_epi32(c32, 24);
+        } else {
+            const __m256i t = _mm256_mullo_epi16(c32, _mm256_sub_epi16(v255, a32));
+            const __m256i a2 = _mm256_add_epi32(a32, _mm256_srli_epi16(_mm256_mulhi_epu16(t, mul), 7));
+            const __m256 num = _mm256_cvtepi32_ps(_mm256_mullo_epi16(c32, v255));
+            const __m256 den = _mm256_cvtepi32_ps(_mm256_or_si256(a2, _mm256_and_si256(none, _mm256_set1_epi32(1))));
+            k32 = _mm256_andnot_si256(none, _mm256_cvttps_epi32(_mm256_div_ps(num, den)));
+            alphaOut = _mm256_slli_epi32(a2, 24);
+        }
     }
     const __m256i k16 = _mm256_packs_epi32(k32, zero);
     const __m256i kp = _mm256_unpacklo_epi16(k16, k16);
