@@ -323,7 +323,14 @@ TEST(DocumentSessions, ASessionOfMenuCommandsRendersAsTheWindowShowsIt)
     ASSERT_TRUE(w->savePaper(jpg, true));
     sablewick::DecodedImage img;
     ASSERT_EQ(sablewick::DecodeJPEG(jpg, img), 0);
-    EXPECT_EQ(img.width, 150);
+    ASSERT_EQ(img.width, 150);
+    ASSERT_EQ(img.height, 100);
+    // The picture as shown, within what the compression changes, top row first.
+    const std::vector<uint32_t> shown = MergedRGB(w);
+    double diff = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (int c = 0; c < 24; c += 8) diff += std::abs(int(shown[i] >> c & 0xFF) - int(img.pixels[i] >> c & 0xFF));
+    EXPECT_LT(diff / double(shown.size() * 3), 4.0);
     ASSERT_TRUE(w->savePaper(psd, true));
     // Recording is on: the PSD does not hold everything, the document stays modified.
     EXPECT_TRUE(w->isModified());

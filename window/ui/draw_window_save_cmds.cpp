@@ -2,7 +2,9 @@
 // BMP or PNG with its transparency, and the dated BMP beside the document.
 #include "window/ui/draw_window.h"
 
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "base/message_boxes.h"
 #include "base/profile.h"
@@ -17,6 +19,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// An image's rows as the encoders read them, whatever order the image keeps them in.
+class CImageRows final : public sablewick::IEncodeSource {
+public:
+    explicit CImageRows(const TMTC& img) : m_img(img) {}
+    const uint32_t* row(int32_t y) const override { return &m_img.pixelAt(0, y)->all; }
+
+private:
+    const TMTC& m_img;
+};
 
 // A title becomes part of a proposed file name: no separator may lead it into another folder.
 std::string FileNamePart(const std::string& s)
@@ -59,8 +71,17 @@ int TDrawWindow::saveJpegImage(const std::string& path)
     jo.grayscale = o.Grayscale;
     jo.smoothing = o.Smooth;
     jo.dpi = paper->PaperDPI();
+    // The merged image keeps its rows bottom-up: the encoder gets them packed top-down.
     const auto encode = [&](const TMTC& img) {
-        return sablewick::EncodeJPEG(path, &img.pixelAt(0, 0)->all, img.Width(), img.Height(), img.Width(), jo);
+        std::vector<uint32_t> rows;
+        try {
+            rows.resize(size_t(img.Width()) * size_t(img.Height()));
+        } catch (const std::bad_alloc&) {
+            return int(sablewick::kImageNoMemory);
+        }
+        for (int32_t y = 0; y < img.Height(); ++y)
+            std::memcpy(rows.data() + size_t(y) * size_t(img.Width()), img.pixelAt(0, y), size_t(img.Width()) * 4);
+        return sablewick::EncodeJPEG(path, rows.data(), img.Width(), img.Height(), img.Width(), jo);
     };
     if (paper->isVisCanvasColor()) return encode(*merged) == 0 ? 0 : 1;
     // The hidden canvas comes back in its colour, as the other flat formats have it.
@@ -110,8 +131,7 @@ bool TDrawWindow::saveLayer(const std::string& path, int32_t idx)
                 sablewick::PngOptions po;
                 po.withAlpha = true;
                 po.dpi = paper->PaperDPI();
-                ok = sablewick::EncodePNG(path, &flat.pixelAt(0, 0)->all, flat.Width(), flat.Height(), flat.Width(),
-                                          po) == 0;
+                ok = sablewick::EncodePNG(path, CImageRows(flat), flat.Width(), flat.Height(), po) == 0;
                 break;
             }
             default: message = FormatResString(rsFormatUnsupportedFmt, fs::path(path).extension().string().c_str());
