@@ -2,11 +2,14 @@
 // mouse strokes and pen strokes of changing pressure, the view is zoomed to 150 % and turned by
 // 30 degrees, and the whole screen is written to a PNG file. The program's own dialogs are
 // photographed beside it: the new-document dialog, the open dialog, the save question of a
-// changed document and a warning. scripts/screenshot runs it on a virtual X screen.
+// changed document and a warning; the Layer menu and the layer properties dialog. scripts/screenshot
+// runs it on a virtual X screen.
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTreeView>
 #include <QPixmap>
 #include <QTimer>
@@ -166,6 +169,18 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     ok = Grab(out) && ok;
     ok = ProgramIcon().pixmap(128, 128).save(QString::fromStdString(Beside(out, "icon")), "PNG") && ok;
+
+    // The Layer menu as it drops down, and the properties dialog of the active layer.
+    for (QAction* a : form.menuBar()->actions())
+        if (a->menu() && a->text() == QString::fromUtf8("レイヤー(&L)")) {
+            form.menuBar()->setActiveAction(a);
+            QTest::qWait(500);
+            ok = Grab(Beside(out, "layer_menu")) && ok;
+            a->menu()->close();
+            QTest::qWait(100);
+        }
+    GrabNextModal(Beside(out, "layer_properties"), ok);
+    form.execute(109);
 
     // The open dialog with the picture just painted selected in it and shown in its preview, the
     // save question of the changed document (closed with Esc: cancel keeps it) and a warning.
