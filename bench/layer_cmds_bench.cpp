@@ -5,59 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <random>
 #include <vector>
 
-#include "document/layer_data.h"
-#include "document/layer_mngr.h"
-#include "document/paper.h"
+#include "bench/eight_layer_document.h"
 
 namespace {
 
-constexpr int32_t kW = 4000, kH = 4000, kLayers = 8;
-constexpr int64_t kLayerBytes = int64_t(kW) * kH * 4;
-
-struct SDocument {
-    std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
-
-    SDocument()
-    {
-        paper->eventEditCreate("bench", paper->getActiveFlow(), kW, kH, kW, kH, 72, false, false);
-        CLayerMngr& L = *paper->__getLayerMngr();
-        std::mt19937 rng(5);
-        std::vector<uint32_t> row(static_cast<size_t>(kW));
-        for (int32_t k = 0; k < kLayers; ++k) {
-            CLayerData* ld = k == 0 ? L.getLayer(0) : L.getLayer(L.insertLayer(k, kW, kH, LM_STD, false, 200, true));
-            // Every block holds varied pixels, as a painted layer does.
-            for (int32_t y = 0; y < kH; ++y) {
-                const uint32_t base = rng() & 0xFFFFFF;
-                for (int32_t x = 0; x < kW; ++x) row[size_t(x)] = ((base + uint32_t(x) * 2654435761u) & 0xFFFFFFu) | uint32_t((x + y + k) % 7) * 36u << 24;
-                ld->Image()->writeRow(0, y, row.data(), kW);
-            }
-            ld->updateMipmapCaches();
-        }
-        L.setCurIndex(kLayers - 1);
-    }
-    TFlowImage& flow() { return paper->getActiveFlow(); }
-    void undo()
-    {
-        sRect r;
-        udUpdateType t;
-        paper->eventLayerUndo(flow(), paper->ActiveLayer(), r, t);
-    }
-    void redo()
-    {
-        sRect r;
-        udUpdateType t;
-        paper->eventLayerRedo(flow(), paper->ActiveLayer(), r, t);
-    }
-};
-
-SDocument& Doc()
-{
-    static SDocument d;
-    return d;
-}
+using namespace eight_layers;
 
 void BM_MergeVisible(benchmark::State& state)
 {

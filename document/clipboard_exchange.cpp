@@ -73,16 +73,18 @@ bool TClipboardCopy::putImage(const TMTC& image, const sBox& box, bool alpha)
     out.height = b.h;
     out.alpha = alpha;
     try {
-        out.pixels.resize(size_t(b.w) * size_t(b.h));
+        // Filled row by row as it grows: the picture's memory is written once, never cleared first.
+        out.pixels.reserve(size_t(b.w) * size_t(b.h));
     } catch (const std::bad_alloc&) {
         return false;
     }
     for (int32_t y = 0; y < b.h; ++y) {
-        uint32_t* dst = out.pixels.data() + size_t(y) * size_t(b.w);
-        std::memcpy(dst, image.pixelAt(b.x, b.y + y), size_t(b.w) * 4);
+        const uint32_t* src = &image.pixelAt(b.x, b.y + y)->all;
+        const size_t at = out.pixels.size();
+        out.pixels.insert(out.pixels.end(), src, src + b.w);
         // A 24-bit picture carries no alpha: whatever the image holds there reads as opaque.
         if (!alpha)
-            for (int32_t x = 0; x < b.w; ++x) dst[x] |= 0xFF000000u;
+            for (uint32_t* p = out.pixels.data() + at; p != out.pixels.data() + out.pixels.size(); ++p) *p |= 0xFF000000u;
     }
     m_content.setImage(std::move(out));
     return true;

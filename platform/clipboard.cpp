@@ -33,16 +33,17 @@ QClipboard* SystemClipboard()
     return app ? QGuiApplication::clipboard() : nullptr;
 }
 
-// The picture wrapped as the window system's image: non-premultiplied BGRA words are exactly the
-// ARGB32 layout of a little-endian machine; an opaque picture is marked as such.
-QImage ToQImage(const ClipboardImage& img)
+// The picture as the window system's image, its pixels adopted rather than copied: non-premultiplied
+// BGRA words are exactly the ARGB32 layout of a little-endian machine; an opaque picture is marked
+// as such.
+QImage ToQImage(ClipboardImage&& img)
 {
     if (img.width <= 0 || img.height <= 0 || img.pixels.size() != size_t(img.width) * size_t(img.height))
         return {};
-    QImage q(reinterpret_cast<const uchar*>(img.pixels.data()), img.width, img.height, img.width * 4,
-             img.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    // The wrapper points at our vector: the clipboard gets its own copy.
-    return q.copy();
+    auto* pixels = new std::vector<uint32_t>(std::move(img.pixels));
+    return QImage(reinterpret_cast<uchar*>(pixels->data()), img.width, img.height, img.width * 4,
+                  img.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32,
+                  [](void* p) { delete static_cast<std::vector<uint32_t>*>(p); }, pixels);
 }
 
 std::optional<ClipboardImage> FromQImage(const QImage& src, int64_t maxPixels)
@@ -83,8 +84,8 @@ bool ClipboardPut(ClipboardContent content)
 {
     if (QClipboard* cb = SystemClipboard()) {
         auto* md = new QMimeData;
-        if (content.image()) {
-            const QImage q = ToQImage(*content.image());
+        if (std::optional<ClipboardImage> image = content.takeImage()) {
+            const QImage q = ToQImage(std::move(*image));
             if (q.isNull()) {
                 delete md;
                 return false;

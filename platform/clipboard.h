@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -30,6 +31,8 @@ public:
     void setText(const std::string& utf8) { m_text = utf8; }
 
     const std::optional<ClipboardImage>& image() const { return m_image; }
+    // The picture handed over (the clipboard keeps its pixels without copying them).
+    std::optional<ClipboardImage> takeImage() { return std::exchange(m_image, std::nullopt); }
     const std::vector<std::pair<std::string, std::vector<uint8_t>>>& data() const { return m_data; }
     const std::optional<std::string>& text() const { return m_text; }
     bool empty() const { return !m_image && m_data.empty() && !m_text; }
