@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "document/clipboard_exchange.h"
+#include "base/byte_fields.h"
+#include "base/resource_strings.h"
 #include "document/chunk_io.h"
 #include "platform/clipboard.h"
 #include "platform/registry.h"
@@ -374,6 +376,98 @@ TEST(DocumentSessions, LayerExportAndDatedBmp)
     std::ofstream(s.dir + "/2024-05-03.bmp") << "x";
     std::ofstream(s.dir + "/2024-05-03(2).bmp") << "x";
     EXPECT_EQ(MakeDatedBmpPath(s.dir, day), s.dir + "/2024-05-03(3).bmp");
+}
+
+TEST(DocumentSessions, OlderFilesOpenWithoutAPathAndGroupsDissolve)
+{
+    GuiSession s;
+    // An older layered file: 2 x 1, one layer of two grey pixels. It opens with the warning about
+    // its events and with no path to save back to.
+    std::vector<uint8_t> wpb;
+    EvWriter wr(wpb);
+    wr.bytes("WPB2", 4);
+    wr.u32(0), wr.i32(2), wr.i32(1), wr.u32(0xFFFFFF);
+    wr.u8(0), wr.u8(0), wr.u8(0), wr.u8(0), wr.u32(0), wr.u32(0);
+    wr.u8(0), wr.u8(255), wr.u8(1), wr.zeros(5), wr.u32(4), wr.u8(2), wr.u8(90), wr.u8(90), wr.u8(90);
+    const std::string old = s.dir + "/old.wpb";
+    std::ofstream(old, std::ios::binary).write(reinterpret_cast<const char*>(wpb.data()), std::streamsize(wpb.size()));
+    s.warnings.clear();
+    TDrawWindow* o = s.form->openFile(old);
+    ASSERT_NE(o, nullptr);
+    EXPECT_FALSE(o->hasFileName());
+    EXPECT_EQ(o->document()->Filename(), old);
+    ASSERT_EQ(s.warnings.size(), 1u);
+    EXPECT_EQ(s.warnings[0], LoadResString(rsWpbEventsIgnored));
+    EXPECT_FALSE(o->document()->__getEventMngr()->isRecording());
+    // Another kind under the name: said so; too short to tell: nothing at all.
+    std::ofstream(s.dir + "/other.wpb", std::ios::binary) << "WPX3....";
+    std::ofstream(s.dir + "/short.wpb", std::ios::binary) << "WP";
+    s.warnings.clear();
+    EXPECT_EQ(s.form->openFile(s.dir + "/other.wpb"), nullptr);
+    ASSERT_EQ(s.warnings.size(), 1u);
+    EXPECT_EQ(s.warnings[0], LoadResString(rsUnknownFormat));
+    s.warnings.clear();
+    EXPECT_EQ(s.form->openFile(s.dir + "/short.wpb"), nullptr);
+    EXPECT_TRUE(s.warnings.empty());
+
+    // A document of grouped layers of the older model opens with the groups dissolved, looking the
+    // same, with nothing to undo.
+    TDrawWindow* w = PreparedWindow(s);
+    ASSERT_NE(w, nullptr);
+    {
+        std::lock_guard lk(w->documentLock());
+        TPaper& p = *w->document();
+        p.getLayerData(2)->setGroupLevel(1);
+        p.__getLayerMngr()->initGroupAry(true);
+        p.makeMergedImage();
+    }
+    const std::vector<uint32_t> look = State(w, true).merged;
+    const std::string kvi = s.dir + "/grouped.kvi";
+    ASSERT_TRUE(w->savePaper(kvi, false));
+    TDrawWindow* back = s.form->openFile(kvi);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back, w);
+    ASSERT_TRUE(GuiSession::settle(back));
+    for (int32_t i = 0; i < back->document()->getLayerCount(); ++i)
+        EXPECT_EQ(back->document()->getLayerData(i)->getGroupLevel(), 0) << i;
+    EXPECT_EQ(State(back, true).merged, look);
+    EXPECT_FALSE(back->canUndo());
+}
+
+TEST(DocumentSessions, StatusBarPanelsOpenTheirMenus)
+{
+    GuiSession s;
+    TDrawWindow* w = PreparedWindow(s);
+    ASSERT_NE(w, nullptr);
+    QMenu* zoom = s.form->statusMenu(stiZoom);
+    ASSERT_EQ(zoom->actions().size(), 23);
+    int checked = 0;
+    for (QAction* a : zoom->actions()) checked += a->isChecked();
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(zoom->actions()[11]->isChecked());  // 100 %
+    zoom->actions()[14]->trigger();                 // 200 %
+    EXPECT_EQ(w->view().FViewScale, 72000);
+    delete zoom;
+    QMenu* rot = s.form->statusMenu(stiRot);
+    ASSERT_EQ(rot->actions().size(), 4);
+    rot->actions()[1]->trigger();
+    EXPECT_EQ(w->view().FViewDegree, -90.0f);
+    delete rot;
+    rot = s.form->statusMenu(stiRot);
+    EXPECT_TRUE(rot->actions()[1]->isChecked());
+    delete rot;
+    // The size panel shows the memory of the layers when asked.
+    QMenu* kinds = s.form->statusMenu(stiReso);
+    ASSERT_EQ(kinds->actions().size(), 4);
+    EXPECT_TRUE(kinds->actions()[0]->isChecked());
+    kinds->actions()[2]->trigger();
+    EXPECT_TRUE(s.form->statusText(stiReso).startsWith(QString::fromUtf8("レイヤー ")));
+    EXPECT_TRUE(s.form->statusText(stiReso).endsWith(QStringLiteral(" MB")));
+    delete kinds;
+    // Without a tablet both of its menus are disabled.
+    QMenu* type = s.form->statusMenu(stiTabletType);
+    for (QAction* a : type->actions()) EXPECT_EQ(a->isEnabled(), s.form->tablet().isOpened());
+    delete type;
 }
 
 }  // namespace
