@@ -274,6 +274,10 @@ public:
     bool bltFromLayer(TMTC& dst, int32_t idx, int32_t dx, int32_t dy, uint32_t Alpha, bool fast) const;
     void updatePreview(int32_t idx);
     void updatePreviewAll();
+    // Box of the document preview (Preview(), sized by whoever shows it) drawn from the smallest
+    // merged level at least as wide as the preview, reduced by area averaging, with the transparent
+    // background behind it when the canvas colour is hidden. merge is not used.
+    void makePreviewImage(const sBox& box, bool merge);
 
     // ---- strokes (paper_stroke.cpp) ----
     SPaperStrokeState& strokeState() const;
