@@ -388,6 +388,44 @@ const char* LoadResString(TResString id)
     case rsPropertiesOfFmt: return "%sのプロパティ";
     case rsUsedMemory: return "使用メモリ";
 
+    case rsListItemHintFmt: return "%s|クリック: [ %s ] を選択";
+    case rsUndefined: return "未定義";
+    case rsOperationFailed: return "操作に失敗しました";
+    case rsTimesSign: return "×";
+    case rsPaneNavigator: return "ナビゲータ";
+    case rsPaneLoupe: return "ルーペ";
+    case rsPaneInformation: return "情報";
+    case rsPaneEvent: return "イベント";
+    case rsDeleteSelectedAskFmt: return "選択された%sを削除してよろしいですか？";
+    case rsHintDisplayScale:
+        return "表示倍率|表示倍率を変更, Ctrl++( Ctrl+Space+クリック ): 拡大, Ctrl+-( Ctrl+Aｌｔ+Space+クリック ): 縮小";
+    case rsHintDisplayRotation: return "表示角度|表示角度を変更( Alt+ドラッグ ), Alt+クリック: 表示角度 0°";
+    case rsHintZoomIn: return "拡大表示";
+    case rsHintZoomOut: return "縮小表示";
+    case rsHintBlendMode: return "合成モード";
+    case rsHintLayerOpacity: return "レイヤ不透明度|レイヤ不透明度を変更";
+    case rsHintProtectAlpha:
+        return "透明部分を保護|オン: レイヤーの透明部分を保護する, オフ: レイヤーの透明部分を保護しない";
+    case rsHintLayerNew:
+        return "新規レイヤー|クリック: 標準レイヤーを作成, Alt + クリック: 新規レイヤーダイアログを開く, ドロップ: "
+               "ドラッグしたレイヤーを複製";
+    case rsHintLayerSetNew: return "新規レイヤーセット|クリック: レイヤーセットを作成";
+    case rsHintLayerDelete:
+        return "レイヤー削除|クリック: レイヤーを削除, Alt + クリック: レイヤーを削除( 警告なし ), ドロップ: "
+               "ドラッグしたレイヤーを削除";
+    case rsHintMaskNew: return "新規マスク|クリック: 新規マスクを作成, ドロップ: ドラッグしたマスクを複製";
+    case rsHintMaskDelete:
+        return "マスク削除|クリック: マスクを削除, Alt + クリック: マスクを削除( 警告なし ), ドロップ: "
+               "ドラッグしたマスクを削除";
+    case rsHintRulerSnap: return "定規へスナップ";
+    case rsHintRulerDisplay: return "表示切り替え|オン：定規の表示, オフ：定規の非表示";
+    case rsHintRulerEdit: return "編集|オン：定規への編集有効, オフ：定規への編集無効";
+    case rsHintRulerFloor: return "スナップを床に固定|パース定規へのスナップを床に固定する";
+    case rsHintRulerWall1: return "スナップを壁1に固定|パース定規へのスナップを壁1に固定する";
+    case rsHintRulerWall2: return "スナップを壁2に固定|パース定規へのスナップを壁2に固定する";
+    case rsHintRulerDelete:
+        return "定規削除|クリック: 定規を削除, Alt + クリック: 定規を削除( 警告なし ), ドロップ: ドラッグした定規を削除";
+
     case rsCount: break;
     }
     return "";

@@ -408,6 +408,36 @@ enum TResString : uint16_t {
     rsPropertiesOfFmt,         // %s: what the properties are of
     rsUsedMemory,
 
+    // Item lists, palette panes and floating windows.
+    rsListItemHintFmt,         // %s, %s: the item's name (short hint | long hint)
+    rsUndefined,
+    rsOperationFailed,
+    rsTimesSign,
+    rsPaneNavigator,
+    rsPaneLoupe,
+    rsPaneInformation,
+    rsPaneEvent,
+    rsDeleteSelectedAskFmt,    // %s: what is deleted
+    rsHintDisplayScale,
+    rsHintDisplayRotation,
+    rsHintZoomIn,
+    rsHintZoomOut,
+    rsHintBlendMode,
+    rsHintLayerOpacity,
+    rsHintProtectAlpha,
+    rsHintLayerNew,
+    rsHintLayerSetNew,
+    rsHintLayerDelete,
+    rsHintMaskNew,
+    rsHintMaskDelete,
+    rsHintRulerSnap,
+    rsHintRulerDisplay,
+    rsHintRulerEdit,
+    rsHintRulerFloor,
+    rsHintRulerWall1,
+    rsHintRulerWall2,
+    rsHintRulerDelete,
+
     rsCount  // not a text
 };
 
