@@ -16,6 +16,7 @@
 
 #include <QMdiSubWindow>
 
+#include "controls/pane_window.h"
 #include "document/chunk_layer.h"
 #include "document/paper.h"
 #include "image/channel.h"
@@ -44,6 +45,7 @@ class TWindowPlayback;
 inline constexpr int32_t kMergeWaitLimitMs = 10000;
 
 class TDrawWindow : public QMdiSubWindow,
+                    public IPaneWindow,
                     private IMergeThreadHost,
                     private IInputHost,
                     private IStrokeFeedHost,
@@ -346,6 +348,41 @@ public:
     void prepareStroke();
     // Waits until that laying has ended.
     void finishPrepareStroke();
+
+    // ---- the palette's lists and panes (window/ui/draw_window_panes.cpp) ----
+    TPaper* paneDocument() const override { return paper.get(); }
+    bool paneCanEdit(bool netOK, bool playOK, bool needPause) const override;
+    bool paneInKeyOnly() const override { return isInKeyOnly(); }
+    void paneEndKeyOnly() override;
+    bool panePlaying() const override { return m_eventPlaying; }
+    bool runPaneEvent(const std::function<bool(TPaper&, TFlowImage&)>& event) override { return runEvent(event); }
+    bool paneSetModified(bool sw) override { return setModified(sw); }
+    void paneLayersChanged() override { fullFinish(true); }
+    void paneViewChanged() override;
+    void paneSelectionChanged() override { antsFinish(true); }
+    bool paneCreateLayer(TLayerMode lm) override { return createLayer(lm); }
+    bool paneCreateLayerset() override { return doLayersetCreate(); }
+    bool paneDeleteLayer(int32_t index) override { return deleteLayer(index); }
+    bool paneDuplicateLayer() override { return duplicateLayer(); }
+    bool paneLayerInfo() override { return doLayerInfoWin(); }
+    bool paneLayerVisAll(bool visible) override { return doLayerVisAll(visible); }
+    bool paneVisibleOnlyOne(int32_t index) override;
+    bool panePreviewVisible(int32_t index, bool visible) override;
+    bool paneLayersVisible(bool visible, const std::vector<uint8_t>& target, std::vector<uint8_t>& backup) override;
+    bool paneActiveIsRaster() const override { return ActiveLayerIsRasterLayer(); }
+    bool paneMaskInfo() override { return DoMaskInfoWin(); }
+    bool paneCanChangeView() const override { return canChangeView(); }
+    sSize paneViewportSize() const override { return m_view.FViewportSize; }
+    sPos paneViewCenter() const override { return m_view.GetViewCenterPaperPos(); }
+    float paneZoomLevel() const override { return m_view.GetZoomLevel(); }
+    float paneViewRad() const override { return m_view.FViewRad; }
+    bool paneViewFlipped() const override { return m_view.FViewFlipHorizontal; }
+    bool paneRotating() const override;
+    void paneSetViewCenter(int32_t x, int32_t y) override;
+    void paneChangeZoom(int32_t scale, bool alt) override { ChangeZoom(scale, alt); }
+    void paneRotate(bool update, float degree) override { dispatchRotate(update, degree); }
+    bool paneColorAt(int32_t x, int32_t y, uint32_t& color) override;
+    sFPos panePointerPos() const override;
 
     // The merge thread (tests wait on it).
     TUpdateMergedImageThread& mergeThread() { return *FMergeThread; }

@@ -1,0 +1,88 @@
+// What the palette's lists and panes ask of a document window: its document and guards, the
+// commands of the eye column and the layer list run the way the window runs its own, and the
+// view the navigator shows and steers.
+#include "window/ui/draw_window.h"
+
+#include <QCursor>
+
+#include "document/layer_mngr.h"
+#include "window/ui/draw_canvas.h"
+
+bool TDrawWindow::paneCanEdit(bool netOK, bool playOK, bool needPause) const
+{
+    return paper && canAcceptEditCmd(netOK, playOK, needPause);
+}
+
+void TDrawWindow::paneEndKeyOnly()
+{
+    if (isInKeyOnly()) m_dispatch.updateEventProcs(true);
+}
+
+void TDrawWindow::paneViewChanged()
+{
+    if (!paper) return;
+    UpdatePaperView(nullptr, true);
+    m_canvas->update();
+    StartMergeThread(paper->LastUpdateRect(), true);
+    m_shell.layersChanged();
+}
+
+bool TDrawWindow::paneVisibleOnlyOne(int32_t index)
+{
+    if (!canEditDocument(false)) return false;
+    if (!runEvent([&](TPaper& p, TFlowImage&) { return p.eventLayerVisOnly(index, true); })) return false;
+    fullFinish(true);
+    return true;
+}
+
+bool TDrawWindow::panePreviewVisible(int32_t index, bool visible)
+{
+    if (!paper) return false;
+    if (!runEvent([&](TPaper& p, TFlowImage&) { return p.EventLayerVisible(index, visible, false); })) return false;
+    UpdatePaperView(nullptr, true);
+    m_canvas->update();
+    StartMergeThread(paper->LastUpdateRect(), false);
+    return true;
+}
+
+bool TDrawWindow::paneLayersVisible(bool visible, const std::vector<uint8_t>& target, std::vector<uint8_t>& backup)
+{
+    // No edit guard: the previews of the eye drag already changed the layers, and this records
+    // them whatever happened to the window meanwhile.
+    if (!paper) return false;
+    if (!runEvent([&](TPaper& p, TFlowImage&) { return p.EventLayersVisible(visible, target, backup, true); }))
+        return false;
+    fullFinish(true);
+    return true;
+}
+
+bool TDrawWindow::paneRotating() const { return m_dispatch.drawState.has(stRotate); }
+
+void TDrawWindow::paneSetViewCenter(int32_t x, int32_t y)
+{
+    if (!paper || !canChangeView()) return;
+    const sFPos at = m_view.PaperPos2ViewPos({float(x), float(y)}, 0);
+    const int32_t dx = int32_t(std::lround(at.x)) - m_view.FViewportSize.x / 2;
+    const int32_t dy = int32_t(std::lround(at.y)) - m_view.FViewportSize.y / 2;
+    if (dx == 0 && dy == 0) return;
+    ShiftPaperView(dx, dy);
+    SetThreadViewRect();
+    syncScrollBars();
+    m_canvas->update();
+}
+
+bool TDrawWindow::paneColorAt(int32_t x, int32_t y, uint32_t& color)
+{
+    if (!paper || x < 0 || y < 0 || x >= paper->PaperSize().x || y >= paper->PaperSize().y) return false;
+    std::lock_guard lk(m_docMutex);
+    const TTC* m = paper->getMergedImage(0, {x, y, 1, 1});
+    if (m == nullptr) return false;
+    color = m->getColor(x, y);
+    return true;
+}
+
+sFPos TDrawWindow::panePointerPos() const
+{
+    const QPoint p = m_canvas->mapFromGlobal(QCursor::pos());
+    return m_view.ViewPos2PaperPos({float(p.x()), float(p.y())}, 0);
+}
