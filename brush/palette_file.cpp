@@ -15,6 +15,7 @@
 #include "base/warning.h"
 #include "brush/preset_file.h"
 #include "image/color_space.h"
+#include "platform/atomic_output.h"
 
 namespace {
 
@@ -43,8 +44,10 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& out)
 
 bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::unique_ptr<TStream> s;
-    return CreatePresetFile(path, s) == 0 && s->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    return platform::WriteAtomically(path, [&](const std::string& fresh) {
+        std::unique_ptr<TStream> s;
+        return CreatePresetFile(fresh, s) == 0 && s->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    });
 }
 
 uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }

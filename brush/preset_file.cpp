@@ -6,6 +6,7 @@
 
 #include "base/byte_fields.h"
 #include "base/text_encoding.h"
+#include "platform/atomic_output.h"
 
 int OpenPresetFile(const std::string& path, std::unique_ptr<TStream>& out)
 {
@@ -65,12 +66,18 @@ int SavePresetSet(const std::string& path, CPresetMngrBase& mngr, int count, uin
 {
     if (count == 0) return kPresetNothing;
     if (count > 0xFFFF) return kKviBadContent;
-    std::unique_ptr<TStream> s;
-    int rc = CreatePresetFile(path, s);
+    // A set saved into a full disk leaves the set saved before, not half of this one.
+    int rc = kKviCannotCreate;
+    const bool placed = platform::WriteAtomically(path, [&](const std::string& fresh) {
+        std::unique_ptr<TStream> s;
+        rc = CreatePresetFile(fresh, s);
+        if (rc != kKviOk) return false;
+        rc = WriteSetHeader(*s, headerTag, header);
+        for (int i = 0; rc == kKviOk && i < count; ++i) rc = writeItem(*s, i);
+        return rc == kKviOk;
+    });
     if (rc != kKviOk) return rc;
-    rc = WriteSetHeader(*s, headerTag, header);
-    for (int i = 0; rc == kKviOk && i < count; ++i) rc = writeItem(*s, i);
-    if (rc != kKviOk) return rc;
+    if (!placed) return kKviShortWrite;
     mngr.setLastPath(path);
     mngr.setModified(false);
     return kKviOk;

@@ -5,6 +5,7 @@
 #include "base/message_boxes.h"
 #include "brush/swatch.h"
 #include "tests/brush/preset_fixture.h"
+#include "tests/platform/output_faults.h"
 
 namespace {
 
@@ -85,6 +86,24 @@ TEST_F(PaletteFile, EveryFormatRoundTripsThroughTheSwatches)
     EXPECT_EQ(SaveSwatchPalette(none, Path("x.kpl")), 37);
     EXPECT_EQ(SaveSwatchPalette(out, Path("x.bmp")), 15);
     EXPECT_EQ(LoadSwatchPalette(none, Path("missing.kpl"), false), 4);
+}
+
+// A palette saved into a full disk leaves the palette saved before, in every format.
+TEST_F(PaletteFile, ASaveIntoAFullDiskKeepsTheEarlierFile)
+{
+    TSwatchMngr out;
+    ASSERT_TRUE(out.MakeDefault());
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    for (const char* name : {"b.kpl", "b.pcs", "b.txt", "b.aco"}) {
+        SCOPED_TRACE(name);
+        WriteBytes(Path(name), earlier);
+        {
+            CFileSizeLimit full(100);
+            EXPECT_FALSE(out.Save(Path(name)));
+        }
+        EXPECT_EQ(ReadBytes(Path(name)), earlier);
+        EXPECT_TRUE(HiddenFiles(dir_.string()).empty());
+    }
 }
 
 TEST_F(PaletteFile, TextPalettesReadLooselyWritten)

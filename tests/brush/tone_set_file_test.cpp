@@ -6,6 +6,7 @@
 
 #include "brush/tone_mngr.h"
 #include "tests/brush/preset_fixture.h"
+#include "tests/platform/output_faults.h"
 
 namespace {
 
@@ -74,6 +75,25 @@ TEST_F(ToneSetFile, RoundTripKeepsEveryItem)
     EXPECT_FALSE(t.genName);
     // The loaded tone paints as the saved one.
     for (int x = -10; x < 30; ++x) ASSERT_EQ(in.effectScreenTone(x, 5, 255), out.effectScreenTone(x, 5, 255)) << x;
+}
+
+// A set saved into a full disk leaves the set saved before, and the set still counts as unsaved.
+TEST_F(ToneSetFile, ASaveIntoAFullDiskKeepsTheEarlierSet)
+{
+    CToneMngr m;
+    FillSample(m, 64);
+    const std::string path = Path("full.kts");
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    WriteBytes(path, earlier);
+    int rc;
+    {
+        CFileSizeLimit full(200);
+        rc = SaveToneSet(path, m);
+    }
+    EXPECT_EQ(rc, kKviShortWrite);
+    EXPECT_TRUE(m.Modified());
+    EXPECT_EQ(ReadBytes(path), earlier);
+    EXPECT_TRUE(HiddenFiles(dir_.string()).empty());
 }
 
 TEST_F(ToneSetFile, LayoutAsAnIndependentReaderSeesIt)
