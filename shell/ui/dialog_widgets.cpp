@@ -3,10 +3,13 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QSignalBlocker>
 
 #include "base/length_units.h"
+#include "base/resource_strings.h"
 #include "controls/num_mngr.h"
 
 QDoubleSpinBox* MakeNumberEdit(int decimals, const char* objectName)
@@ -42,4 +45,38 @@ QComboBox* MakeSizeUnitBox(const char* objectName)
     c->setObjectName(QString::fromUtf8(objectName));
     for (TUnitType u : {utpercent, utinch, utcm, utmm}) c->addItem(QString::fromUtf8(UnitLongName(u)));
     return c;
+}
+
+SSizeGroups AddSizeGroups(QVBoxLayout* col, int32_t w, int32_t h)
+{
+    SSizeGroups g;
+    auto* sizeRow = new QGridLayout;
+    sizeRow->addWidget(new QLabel(Jp("現在のサイズ")), 0, 0);
+    auto* lblSize = new QLabel(QString::fromStdString(FormatText("%d %s %d pixel", w, "×", h)));
+    lblSize->setObjectName(QStringLiteral("LblSize"));
+    sizeRow->addWidget(lblSize, 0, 1);
+    col->addLayout(sizeRow);
+
+    g.pixel = new QGroupBox(Jp("ピクセル"));
+    g.pixel->setObjectName(QStringLiteral("GrpPixel"));
+    auto* pg = new QGridLayout(g.pixel);
+    g.pixelW = MakeNumberEdit(0, "EdtPixelW");
+    g.pixelH = MakeNumberEdit(0, "EdtPixelH");
+    AddNumberRow(pg, 0, "幅(&W)", g.pixelW, QStringLiteral("pixel"));
+    AddNumberRow(pg, 1, "高さ(&H)", g.pixelH, QStringLiteral("pixel"));
+    col->addWidget(g.pixel);
+
+    g.image = new QGroupBox(Jp("画像サイズ"));
+    g.image->setObjectName(QStringLiteral("GrpImage"));
+    g.imageGrid = new QGridLayout(g.image);
+    g.width = MakeNumberEdit(3, "EdtWidth");
+    g.height = MakeNumberEdit(3, "EdtHeight");
+    g.unitW = MakeSizeUnitBox("CmbWidth");
+    g.unitH = MakeSizeUnitBox("CmbHeight");
+    AddNumberRow(g.imageGrid, 0, "幅(&I)", g.width, QString());
+    g.imageGrid->addWidget(g.unitW, 0, 2);
+    AddNumberRow(g.imageGrid, 1, "高さ(&E)", g.height, QString());
+    g.imageGrid->addWidget(g.unitH, 1, 2);
+    col->addWidget(g.image);
+    return g;
 }

@@ -4,10 +4,14 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class QComboBox;
 class QDoubleSpinBox;
 class QGridLayout;
+class QGroupBox;
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 class TNumMngr;
 
@@ -20,3 +24,19 @@ void AddNumberRow(QGridLayout* grid, int row, const char* label, QDoubleSpinBox*
 // "%", "inch", "cm", "mm".
 QComboBox* MakeSizeUnitBox(const char* objectName);
 inline QString Jp(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// What the size dialogs share, added to col: "現在のサイズ" with the size they opened with, the
+// pixel group ("ピクセル": width and height) and the size group ("画像サイズ": width and height in
+// a unit); row 2 of the size group is the caller's.
+struct SSizeGroups {
+    QGroupBox* pixel = nullptr;
+    QGroupBox* image = nullptr;
+    QGridLayout* imageGrid = nullptr;
+    QDoubleSpinBox* pixelW = nullptr;
+    QDoubleSpinBox* pixelH = nullptr;
+    QDoubleSpinBox* width = nullptr;
+    QDoubleSpinBox* height = nullptr;
+    QComboBox* unitW = nullptr;
+    QComboBox* unitH = nullptr;
+};
+SSizeGroups AddSizeGroups(QVBoxLayout* col, int32_t w, int32_t h);

@@ -74,36 +74,13 @@ bool ShowImageSizeDialog(TImageSizeValue& value, int32_t dpi, QWidget* parent)
     auto* body = new QWidget(&dlg);
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
-    auto* sizeRow = new QGridLayout;
-    sizeRow->addWidget(new QLabel(Jp("現在のサイズ")), 0, 0);
-    auto* lblSize = new QLabel(QString::fromStdString(FormatText("%d %s %d pixel", value.width, "×", value.height)));
-    lblSize->setObjectName(QStringLiteral("LblSize"));
-    sizeRow->addWidget(lblSize, 0, 1);
-    col->addLayout(sizeRow);
-
-    auto* grpPixel = new QGroupBox;
-    grpPixel->setObjectName(QStringLiteral("GrpPixel"));
-    auto* pg = new QGridLayout(grpPixel);
-    QDoubleSpinBox* pixelW = MakeNumberEdit(0, "EdtPixelW");
-    QDoubleSpinBox* pixelH = MakeNumberEdit(0, "EdtPixelH");
-    AddNumberRow(pg, 0, "幅(&W)", pixelW, QStringLiteral("pixel"));
-    AddNumberRow(pg, 1, "高さ(&H)", pixelH, QStringLiteral("pixel"));
-    col->addWidget(grpPixel);
-
-    auto* grpImage = new QGroupBox(Jp("画像サイズ"));
-    auto* ig = new QGridLayout(grpImage);
-    QDoubleSpinBox* width = MakeNumberEdit(3, "EdtWidth");
-    QDoubleSpinBox* height = MakeNumberEdit(3, "EdtHeight");
-    QComboBox* cmbW = MakeSizeUnitBox("CmbWidth");
-    QComboBox* cmbH = MakeSizeUnitBox("CmbHeight");
-    AddNumberRow(ig, 0, "幅(&I)", width, QString());
-    ig->addWidget(cmbW, 0, 2);
-    AddNumberRow(ig, 1, "高さ(&E)", height, QString());
-    ig->addWidget(cmbH, 1, 2);
+    const SSizeGroups g = AddSizeGroups(col, value.width, value.height);
+    QGroupBox* grpPixel = g.pixel;
+    QDoubleSpinBox *pixelW = g.pixelW, *pixelH = g.pixelH, *width = g.width, *height = g.height;
+    QComboBox *cmbW = g.unitW, *cmbH = g.unitH;
     auto* chkRelation = new QCheckBox(Jp("相対(&R)"));
     chkRelation->setObjectName(QStringLiteral("ChkRelation"));
-    ig->addWidget(chkRelation, 2, 1);
-    col->addWidget(grpImage);
+    g.imageGrid->addWidget(chkRelation, 2, 1);
 
     auto* picker = new TSizePositionControl;
     col->addWidget(picker, 0, Qt::AlignHCenter);

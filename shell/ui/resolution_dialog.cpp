@@ -26,38 +26,16 @@ bool ShowResolutionDialog(TResolutionValue& value, int32_t mode, QWidget* parent
     auto* body = new QWidget(&dlg);
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
-    auto* sizeRow = new QGridLayout;
-    sizeRow->addWidget(new QLabel(Jp("現在のサイズ")), 0, 0);
-    auto* lblSize = new QLabel(QString::fromStdString(FormatText("%d %s %d pixel", value.width, "×", value.height)));
-    lblSize->setObjectName(QStringLiteral("LblSize"));
-    sizeRow->addWidget(lblSize, 0, 1);
-    col->addLayout(sizeRow);
-
-    auto* grpPixel = new QGroupBox(Jp("ピクセル"));
-    auto* pg = new QGridLayout(grpPixel);
-    QDoubleSpinBox* pixelW = MakeNumberEdit(0, "EdtPixelW");
-    QDoubleSpinBox* pixelH = MakeNumberEdit(0, "EdtPixelH");
-    AddNumberRow(pg, 0, "幅(&W)", pixelW, QStringLiteral("pixel"));
-    AddNumberRow(pg, 1, "高さ(&H)", pixelH, QStringLiteral("pixel"));
-    col->addWidget(grpPixel);
-
-    auto* grpImage = new QGroupBox(Jp("画像サイズ"));
-    auto* ig = new QGridLayout(grpImage);
-    QDoubleSpinBox* width = MakeNumberEdit(3, "EdtWidth");
-    QDoubleSpinBox* height = MakeNumberEdit(3, "EdtHeight");
+    const SSizeGroups g = AddSizeGroups(col, value.width, value.height);
+    QDoubleSpinBox *pixelW = g.pixelW, *pixelH = g.pixelH, *width = g.width, *height = g.height;
+    QComboBox *cmbW = g.unitW, *cmbH = g.unitH;
     QDoubleSpinBox* reso = MakeNumberEdit(0, "EdtResolution");
-    QComboBox* cmbW = MakeSizeUnitBox("CmbWidth");
-    QComboBox* cmbH = MakeSizeUnitBox("CmbHeight");
-    AddNumberRow(ig, 0, "幅(&I)", width, QString());
-    ig->addWidget(cmbW, 0, 2);
-    AddNumberRow(ig, 1, "高さ(&E)", height, QString());
-    ig->addWidget(cmbH, 1, 2);
+    QGridLayout* ig = g.imageGrid;
     AddNumberRow(ig, 2, "解像度(&R)", reso, QStringLiteral("pixels/inch"));
     // The scale of a layer keeps the document's resolution: the row is not shown.
     if (scale)
         for (int c = 0; c < 3; ++c)
             if (QLayoutItem* it = ig->itemAtPosition(2, c); it && it->widget()) it->widget()->hide();
-    col->addWidget(grpImage);
     auto* chk = new QCheckBox(Jp("縦横比を固定(&C)"));
     chk->setObjectName(QStringLiteral("ChkConstraint"));
     chk->setChecked(true);
