@@ -328,6 +328,7 @@ TEST(DocumentMenus, GuardsKeepCommandsOffADocumentThatCannotTakeThem)
     p.setPaperMode(PM_NORMAL);
     // An unknown command changes nothing and reports so.
     EXPECT_FALSE(w->doLayerCmd(cmdRot90));
+    EXPECT_FALSE(w->doPaperCmd(cmdFlipTBEx));
     EXPECT_FALSE(w->isModified());
     // A text edit open: clearing, new layers, merging and rasterizing are refused.
     p.setHasCustomTextEditor(true);
@@ -335,6 +336,9 @@ TEST(DocumentMenus, GuardsKeepCommandsOffADocumentThatCannotTakeThem)
     EXPECT_FALSE(w->createLayer(LM_STD));
     EXPECT_FALSE(w->bindLayerLower(kVramMixVersionCurrent));
     EXPECT_FALSE(w->doLayerRasterize());
+    EXPECT_FALSE(w->doReleaseClippingGroup());
+    EXPECT_FALSE(w->doBindClippingGroup());
+    EXPECT_FALSE(w->doPasteNew());
     EXPECT_FALSE(w->checkKeyboardAccelarator(platform::vkDelete, false, false));
     p.setHasCustomTextEditor(false);
     EXPECT_FALSE(w->isModified());
@@ -348,6 +352,29 @@ TEST(DocumentMenus, GuardsKeepCommandsOffADocumentThatCannotTakeThem)
     ASSERT_TRUE(GuiSession::settle(w));
     EXPECT_EQ(p.getActiveLayerData()->Image()->getColor(20, 15) >> 24, 0u);
     EXPECT_FALSE(w->checkKeyboardAccelarator(platform::vkDelete, false, true));  // auto-repeat
+}
+
+TEST(DocumentMenus, ResolutionAloneAndFailedSaves)
+{
+    GuiSession s;
+    ScriptedDialogs dialogs;
+    s.form->setDocumentDialogs(&dialogs);
+    TDrawWindow* w = PreparedWindow(s);
+    ASSERT_NE(w, nullptr);
+    w->setModified(false);
+    const int32_t steps = UndoSteps(*w->document());
+    // Only the resolution: no event, no undo step, but the document is not what was saved.
+    dialogs.reso = TResolutionValue{kW, kH, 300};
+    s.form->execute(66);
+    EXPECT_EQ(w->document()->PaperDPI(), 300);
+    EXPECT_EQ(UndoSteps(*w->document()), steps);
+    EXPECT_TRUE(w->isModified());
+    // A PSD that cannot be written names its code, and the document stays modified.
+    s.warnings.clear();
+    EXPECT_FALSE(w->savePaper(s.dir + "/no such folder/x.psd", true));
+    ASSERT_EQ(s.warnings.size(), 1u);
+    EXPECT_NE(s.warnings[0].find("PSD の保存に失敗しました (err="), std::string::npos) << s.warnings[0];
+    EXPECT_TRUE(w->isModified());
 }
 
 }  // namespace
