@@ -10,9 +10,14 @@
 
 #include <QMdiArea>
 
+#include <ctime>
+#include <filesystem>
+
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
+#include "base/message_boxes.h"
+#include "base/resource_strings.h"
 #include "events/event_mngr.h"
 #include "image/block_vmtc.h"
 #include "image/channel.h"
@@ -129,6 +134,23 @@ std::vector<MenuCase> Cases()
          [&](TPaper& p, TFlowImage& f) { return p.eventSelectDuplicate(f, A(p), -1, true); }},
         {141, "delete the mask", nullptr, [&](TPaper& p, TFlowImage& f) { return p.eventSelectRemove(f, A(p), -1, true); },
          secondMask},
+        {86, "release the clipping group", nullptr,
+         [](TPaper& p, TFlowImage&) { return p.eventReleaseClippingGroup(1, true); },
+         [](TPaper& p, TFlowImage&) { p.eventLayerClipping(2, false); }},
+        {87, "merge the clipping group", nullptr,
+         [](TPaper& p, TFlowImage&) { return p.eventBindClippingGroupEx(1, kVramMixVersionCurrent, true); },
+         [](TPaper& p, TFlowImage&) { p.eventLayerClipping(2, false); }},
+        {108, "delete outside the canvas", nullptr,
+         [](TPaper& p, TFlowImage& f) { return p.eventLayerCutOutside(f, 1, true); },
+         [](TPaper& p, TFlowImage& f) {
+             p.eventLayerAdd(f, 1, 80, 60, LM_STD, 255, true, false);
+             p.EventLayerActive(&f, 1);
+         }},
+        {143, "delete the mask outside the canvas", nullptr,
+         [&](TPaper& p, TFlowImage& f) { return p.eventSelectCutOutside(f, A(p), -1, true); },
+         [](TPaper& p, TFlowImage&) { p.eventMoveActiveMask({20, 0}, false); }},
+        {144, "mask properties", [](ScriptedDialogs& d) { d.maskProps = [](TMaskOptionValue& v) { v.Name = "範囲"; }; },
+         [&](TPaper& p, TFlowImage& f) { return p.eventSelectName(f, A(p), p.getActiveMaskIndex(), "範囲", true); }},
         {142, "use the selection", nullptr,
          [](TPaper& p, TFlowImage&) {
              p.eventMaskEnable(!p.isMaskEnable(), true);
@@ -352,6 +374,57 @@ TEST(DocumentMenus, GuardsKeepCommandsOffADocumentThatCannotTakeThem)
     ASSERT_TRUE(GuiSession::settle(w));
     EXPECT_EQ(p.getActiveLayerData()->Image()->getColor(20, 15) >> 24, 0u);
     EXPECT_FALSE(w->checkKeyboardAccelarator(platform::vkDelete, false, true));  // auto-repeat
+}
+
+TEST(DocumentMenus, ViewEntriesRevertAndUndoMemory)
+{
+    GuiSession s;
+    TDrawWindow* w = PreparedWindow(s);
+    ASSERT_NE(w, nullptr);
+    TPaper& p = *w->document();
+    // The transparency pattern and the selection outline switch back and forth.
+    s.form->updateActions();
+    EXPECT_FALSE(s.form->action(219)->isChecked());
+    s.form->execute(219);
+    EXPECT_FALSE(p.isVisCanvasColor());
+    s.form->updateActions();
+    EXPECT_TRUE(s.form->action(219)->isChecked());
+    s.form->execute(219);
+    EXPECT_TRUE(p.isVisCanvasColor());
+    const bool outline = p.isMaskVisible();
+    s.form->execute(220);
+    EXPECT_EQ(p.isMaskVisible(), !outline);
+
+    // Revert: a saved and then changed document comes back as it was saved, after the question.
+    const std::string path = s.dir + "/revert.kvi";
+    ASSERT_TRUE(w->savePaper(path, false));
+    w->setFilePath(path);
+    ASSERT_TRUE(w->doSelectFill(1, 0x00112233u, true, true));
+    s.form->updateActions();
+    ASSERT_TRUE(s.form->action(24)->isEnabled());
+    s.answers.push_back(mrYes);
+    s.form->execute(24);
+    TDrawWindow* back = s.form->AC();
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->isModified());
+    EXPECT_NE(back->document()->getLayerData(1)->Image()->getColor(20, 15), 0xFF112233u);
+
+    // Freeing the undo memory asks, and only Yes frees it.
+    ASSERT_TRUE(back->doSelectFill(1, 0x00112233u, true, true));
+    ASSERT_TRUE(back->canUndo());
+    s.answers.push_back(mrNo);
+    s.form->execute(57);
+    EXPECT_TRUE(back->canUndo());
+    s.answers.push_back(mrYes);
+    s.form->execute(57);
+    EXPECT_FALSE(back->canUndo());
+
+    // The dated copy beside the document.
+    s.form->execute(27);
+    std::tm day{};
+    const std::time_t now = std::time(nullptr);
+    localtime_r(&now, &day);
+    EXPECT_TRUE(std::filesystem::exists(s.dir + "/" + FormatText("%d-%.2d-%.2d.bmp", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday)));
 }
 
 TEST(DocumentMenus, ResolutionAloneAndFailedSaves)
