@@ -60,8 +60,8 @@ public:
     // Hands the brush to a document's renderer and stroke manager and the colours to the stroke;
     // false when the brush cannot be expressed in the engine's records.
     bool DispatchPaintParam(CPenRender5& render, CStrokeMngr5* mngr);
-    // The brush into the stroke, the document's stroke manager of its paint level and both of its
-    // renderers, with the nib the brush paints with.
+    // The brush into the stroke and into both engines of a document (stroke managers and
+    // renderers), with the nib the brush paints with.
     bool DispatchPaintParam(TPaper& paper);
     // The stroke's gradation and screen tone follow the palette's switches.
     bool useGradation = false;
