@@ -86,6 +86,11 @@ void RGBToHSL(float r, float g, float b, float& h, float& s, float& l)
 
 void HSVToRGBBytes(uint8_t& r, uint8_t& g, uint8_t& b, float h, float s, float v)
 {
+    HSVToRGBBytesAtStep(r, g, b, s > 0.0f ? HueWheelStep(h) : 0, s, v);
+}
+
+void HSVToRGBBytesAtStep(uint8_t& r, uint8_t& g, uint8_t& b, int32_t k, float s, float v)
+{
     v = std::clamp(v, 0.0f, 1.0f);
     const int32_t c = int32_t(std::trunc(v * 255.0f + 0.5f));
     r = g = b = uint8_t(c);
@@ -93,7 +98,6 @@ void HSVToRGBBytes(uint8_t& r, uint8_t& g, uint8_t& b, float h, float s, float v
     s = std::min(s, 1.0f);
     const float e = v * s;
     const int32_t m = int32_t(std::trunc(e * 255.0f + 0.5f));
-    const int32_t k = HueWheelStep(h);
     auto up = [&](int32_t end) { return std::clamp(c + int32_t(std::trunc(float(k - end) * e - 0.5f)), 0, 255); };
     auto down = [&](int32_t start) { return std::clamp(c - int32_t(std::trunc(float(k - start) * e + 0.5f)), 0, 255); };
     int32_t R, G, B;
@@ -130,11 +134,15 @@ void HSVToRGB(float& r, float& g, float& b, float h, float s, float v)
 
 void HSLToRGBBytes(uint8_t& r, uint8_t& g, uint8_t& b, float h, float s, float l)
 {
+    HSLToRGBBytesAtStep(r, g, b, s > 0.0f ? HueWheelStep(h) : 0, s, l);
+}
+
+void HSLToRGBBytesAtStep(uint8_t& r, uint8_t& g, uint8_t& b, int32_t k, float s, float l)
+{
     r = g = b = ByteOf(l);
     if (!(s > 0.0f)) return;
     const float q = l > 0.5f ? l + s * (1.0f - l) : l * (s + 1.0f);
     const float p = 2.0f * l - q;
-    const int32_t k = HueWheelStep(h);
     r = ByteOf(HSLHue(k + 2 * kSextant, q, p));
     g = ByteOf(HSLHue(k, q, p));
     b = ByteOf(HSLHue(k - 2 * kSextant, q, p));

@@ -15,3 +15,6 @@ void HSLToRGBBytes(uint8_t& r, uint8_t& g, uint8_t& b, float h, float s, float l
 
 // The hue's step on the 1536-step wheel, 0..1535 (a hue that is not a number counts as 0).
 int32_t HueWheelStep(float h);
+// The byte forms at a hue already stepped (k = HueWheelStep(h)), for ramps whose hue stays.
+void HSVToRGBBytesAtStep(uint8_t& r, uint8_t& g, uint8_t& b, int32_t k, float s, float v);
+void HSLToRGBBytesAtStep(uint8_t& r, uint8_t& g, uint8_t& b, int32_t k, float s, float l);

@@ -1,7 +1,9 @@
 #include "controls/color_pickers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "controls/appearance.h"
 #include "controls/color_convert.h"
@@ -158,6 +160,35 @@ void TCustomColorPicker::Compose()
     if (OnRepaint) OnRepaint();
 }
 
+void TCustomColorPicker::CachedBlock(int slot, const TRect& block, std::initializer_list<float> key,
+                                     const std::function<void()>& draw)
+{
+    std::vector<uint32_t> k = {uint32_t(FWork.Width()),       uint32_t(FWork.Height()),         uint32_t(FType),
+                               uint32_t(FSliderColorChange), SysColor32BtnFace.bgra,           SysColor32BtnShadow.bgra,
+                               SysColor32BtnHighlight.bgra,  SysColor32WindowFrame.bgra};
+    for (float f : key) k.push_back(std::bit_cast<uint32_t>(f));
+    int32_t x, y, w, h;
+    if (!FWork.CalcDrawRect(x, y, w, h, block)) {
+        draw();
+        return;
+    }
+    SBlockCache& c = FBlockCache[size_t(slot)];
+    const bool same = c.valid && c.key == k && c.block.Left == block.Left && c.block.Top == block.Top &&
+                      c.block.Right == block.Right && c.block.Bottom == block.Bottom;
+    if (same) {
+        for (int32_t j = 0; j < h; ++j)
+            std::memcpy(FWork.Seek(x, y + j), c.pixels.data() + size_t(j) * size_t(w), size_t(w) * sizeof(TColor32));
+        return;
+    }
+    draw();
+    c.valid = true;
+    c.block = block;
+    c.key = std::move(k);
+    c.pixels.resize(size_t(w) * size_t(h));
+    for (int32_t j = 0; j < h; ++j)
+        std::memcpy(c.pixels.data() + size_t(j) * size_t(w), FWork.Seek(x, y + j), size_t(w) * sizeof(TColor32));
+}
+
 void TCustomColorPicker::FrameRect(const TRect& r)
 {
     FWork.DrawRectangle(Inflate(r, 1), 1, SysColor32WindowFrame, BlendReplace, BlendKeep);
@@ -222,7 +253,10 @@ void TColorPicker::DrawWork()
                 k[ax.y] = y;
                 return RGBColor(k);
             };
-            FWork.FillRectangle(FSquareRect, corner(0, 1), corner(1, 1), corner(1, 0), corner(0, 0), BlendReplace, BlendKeep);
+            CachedBlock(0, FSquareRect, {c[ax.bar]}, [&] {
+                FWork.FillRectangle(FSquareRect, corner(0, 1), corner(1, 1), corner(1, 0), corner(0, 0), BlendReplace,
+                                    BlendKeep);
+            });
             float top[3] = {on ? c[0] : 0, on ? c[1] : 0, on ? c[2] : 0}, bottom[3];
             top[ax.bar] = 1;
             std::copy(top, top + 3, bottom);
@@ -235,18 +269,26 @@ void TColorPicker::DrawWork()
             const float neutralVL = hsv ? 1.0f : 0.5f;
             switch (int(FType) % 3) {
                 case 0:  // hue on the bar
-                    FWork.FillSaturationValueRectangle(FSquareRect, c[0], 1, adLeftRight, adBottomTop, BlendReplace, BlendKeep, hsv);
+                    CachedBlock(0, FSquareRect, {c[0]}, [&] {
+                        FWork.FillSaturationValueRectangle(FSquareRect, c[0], 1, adLeftRight, adBottomTop, BlendReplace,
+                                                           BlendKeep, hsv);
+                    });
                     FWork.FillHueRectangle(FBarRect, 0, on ? c[1] : 1, on ? c[2] : neutralVL, 1, adBottomTop, BlendReplace,
                                            BlendKeep, hsv);
                     break;
                 case 1:  // saturation on the bar
-                    FWork.FillHueValueRectangle(FSquareRect, 0, c[1], 1, adLeftRight, adBottomTop, BlendReplace, BlendKeep, hsv);
+                    CachedBlock(0, FSquareRect, {c[1]}, [&] {
+                        FWork.FillHueValueRectangle(FSquareRect, 0, c[1], 1, adLeftRight, adBottomTop, BlendReplace,
+                                                    BlendKeep, hsv);
+                    });
                     FWork.FillSaturationRectangle(FBarRect, c[0], on ? c[2] : neutralVL, 1, adBottomTop, BlendReplace,
                                                   BlendKeep, hsv);
                     break;
                 default:  // value or lightness on the bar
-                    FWork.FillHueSaturationRectangle(FSquareRect, 0, c[2], 1, adLeftRight, adBottomTop, BlendReplace,
-                                                     BlendKeep, hsv);
+                    CachedBlock(0, FSquareRect, {c[2]}, [&] {
+                        FWork.FillHueSaturationRectangle(FSquareRect, 0, c[2], 1, adLeftRight, adBottomTop, BlendReplace,
+                                                         BlendKeep, hsv);
+                    });
                     FWork.FillValueRectangle(FBarRect, c[0], on ? c[1] : 0, 1, adBottomTop, BlendReplace, BlendKeep, hsv);
                     break;
             }
@@ -334,26 +376,34 @@ void TTriangleColorPicker::DrawWork()
     Components(c[0], c[1], c[2]);
     const bool hsv = IsHSV(FType);
     const int32_t E = FS / 8;
-    FWork.DrawCircle(sPos{0, 0}, FS - 2, 2, SysColor32BtnShadow, BlendNormal, BlendKeep);
-    FWork.DrawCircle(sPos{2, 2}, FS - 2, 2, SysColor32BtnHighlight, BlendNormal, BlendKeep);
-    FWork.DrawCircle(sPos{1, 1}, FS - 2, 2, SysColor32WindowFrame, BlendNormal, BlendKeep);
-    FWork.DrawCircle(sPos{E + 1, E + 1}, FS - 2 - 2 * E, 2, kGrey, BlendNormal, BlendKeep);
-    FWork.DrawHueCircle(sPos{2, 2}, FS - 4, E, 0, 1, hsv ? 1.0f : 0.5f, 1, BlendNormal, BlendKeep, hsv);
+    // The ring follows the size alone: the first drawing on the cleared picture.
+    CachedBlock(0, BoundsOf(0, 0, FWork.Width(), FWork.Height()), {float(FS)}, [&] {
+        FWork.DrawCircle(sPos{0, 0}, FS - 2, 2, SysColor32BtnShadow, BlendNormal, BlendKeep);
+        FWork.DrawCircle(sPos{2, 2}, FS - 2, 2, SysColor32BtnHighlight, BlendNormal, BlendKeep);
+        FWork.DrawCircle(sPos{1, 1}, FS - 2, 2, SysColor32WindowFrame, BlendNormal, BlendKeep);
+        FWork.DrawCircle(sPos{E + 1, E + 1}, FS - 2 - 2 * E, 2, kGrey, BlendNormal, BlendKeep);
+        FWork.DrawHueCircle(sPos{2, 2}, FS - 4, E, 0, 1, hsv ? 1.0f : 0.5f, 1, BlendNormal, BlendKeep, hsv);
+    });
     const TRect& a = FAreaRect;
     if (RW(a) < 2 || RH(a) < 2) return;
     if (hsv) {
-        FWork.DrawRectangle(Inflate(a, 1), 1, kGrey, BlendReplace, BlendKeep);
-        FWork.FillSaturationValueRectangle(a, c[0], 1, adLeftRight, adBottomTop, BlendReplace, BlendKeep, true);
+        CachedBlock(1, Inflate(a, 1), {c[0]}, [&] {
+            FWork.DrawRectangle(Inflate(a, 1), 1, kGrey, BlendReplace, BlendKeep);
+            FWork.FillSaturationValueRectangle(a, c[0], 1, adLeftRight, adBottomTop, BlendReplace, BlendKeep, true);
+        });
     } else {
-        // A grey triangle a pixel larger and a pixel to the right, and a grey column left of it.
-        FWork.FillIsoscelesTriangle(RectOf(a.Left, a.Top - 1, a.Right + 2, a.Bottom + 1), kGrey, adLeftRight, BlendNormal,
-                                    BlendKeep);
-        FWork.FillRectangle(RectOf(a.Left - 1, a.Top - 1, a.Left, a.Bottom + 1), kGrey, BlendReplace, BlendKeep);
-        TColor32 tip;
-        HSLToRGBBytes(tip.r, tip.g, tip.b, c[0], 1.0f, 0.5f);
-        tip.a = 255;
-        FWork.FillIsoscelesTriangle(a, MakeColor32(255, 255, 255, 255), tip, MakeColor32(0, 0, 0, 255), adLeftRight,
-                                    BlendNormal, BlendKeep);
+        // Blended over the ring's picture, which the block's key decides too.
+        CachedBlock(1, RectOf(a.Left - 1, a.Top - 1, a.Right + 2, a.Bottom + 1), {c[0]}, [&] {
+            // A grey triangle a pixel larger and a pixel to the right, and a grey column left of it.
+            FWork.FillIsoscelesTriangle(RectOf(a.Left, a.Top - 1, a.Right + 2, a.Bottom + 1), kGrey, adLeftRight,
+                                        BlendNormal, BlendKeep);
+            FWork.FillRectangle(RectOf(a.Left - 1, a.Top - 1, a.Left, a.Bottom + 1), kGrey, BlendReplace, BlendKeep);
+            TColor32 tip;
+            HSLToRGBBytes(tip.r, tip.g, tip.b, c[0], 1.0f, 0.5f);
+            tip.a = 255;
+            FWork.FillIsoscelesTriangle(a, MakeColor32(255, 255, 255, 255), tip, MakeColor32(0, 0, 0, 255),
+                                        adLeftRight, BlendNormal, BlendKeep);
+        });
     }
 }
 
@@ -469,15 +519,21 @@ void TCircleColorPicker::DrawWork()
     float c[3];
     Components(c[0], c[1], c[2]);
     const bool hsv = IsHSV(FType), on = FSliderColorChange;
-    FWork.DrawCircle(sPos{m - 2, m - 2}, D + 3, 2, SysColor32BtnShadow, BlendNormal, BlendKeep);
-    FWork.DrawCircle(sPos{m - 1, m - 1}, D + 3, 2, SysColor32BtnHighlight, BlendNormal, BlendKeep);
-    FWork.DrawCircle(sPos{m - 1, m - 1}, D + 2, 2, SysColor32WindowFrame, BlendNormal, BlendKeep);
-    if (FType == cpSHV || FType == cpSHL) {
-        FWork.FillHueValueCircle(sPos{m, m}, D, 0, c[1], 1, BlendNormal, BlendKeep, hsv);
+    const bool shx = FType == cpSHV || FType == cpSHL;
+    // The wheel follows its size and the bar's component: the first drawing on the cleared picture.
+    CachedBlock(0, BoundsOf(0, 0, FWork.Width(), FWork.Height()), {float(m), float(D), shx ? c[1] : c[2]}, [&] {
+        FWork.DrawCircle(sPos{m - 2, m - 2}, D + 3, 2, SysColor32BtnShadow, BlendNormal, BlendKeep);
+        FWork.DrawCircle(sPos{m - 1, m - 1}, D + 3, 2, SysColor32BtnHighlight, BlendNormal, BlendKeep);
+        FWork.DrawCircle(sPos{m - 1, m - 1}, D + 2, 2, SysColor32WindowFrame, BlendNormal, BlendKeep);
+        if (shx)
+            FWork.FillHueValueCircle(sPos{m, m}, D, 0, c[1], 1, BlendNormal, BlendKeep, hsv);
+        else
+            FWork.FillHueSaturationCircle(sPos{m, m}, D, 0, c[2], 1, BlendNormal, BlendKeep, hsv);
+    });
+    if (shx) {
         FWork.FillSaturationRectangle(FBarRect, c[0], on ? c[2] : (hsv ? 1.0f : 0.5f), 1, adBottomTop, BlendReplace,
                                       BlendKeep, hsv);
     } else {
-        FWork.FillHueSaturationCircle(sPos{m, m}, D, 0, c[2], 1, BlendNormal, BlendKeep, hsv);
         FWork.FillValueRectangle(FBarRect, c[0], on ? c[1] : 0, 1, adBottomTop, BlendReplace, BlendKeep, hsv);
     }
     FrameRect(FBarRect);
@@ -563,9 +619,12 @@ void TSliderColorPicker::DrawWork()
         FrameRect(g);
     }
     if (RH(FAreaRect) > 4) {
-        FrameRect(Inflate(FAreaRect, -2));
-        FWork.FillHueValueRectangle(Inflate(FAreaRect, -2), 0, 1, 1, adLeftRight, adBottomTop, BlendReplace, BlendKeep,
-                                    false);
+        // Its frame and field are replaced whole, whatever lay there.
+        CachedBlock(0, FAreaRect, {}, [&] {
+            FrameRect(Inflate(FAreaRect, -2));
+            FWork.FillHueValueRectangle(Inflate(FAreaRect, -2), 0, 1, 1, adLeftRight, adBottomTop, BlendReplace,
+                                        BlendKeep, false);
+        });
     }
 }
 

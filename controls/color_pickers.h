@@ -4,9 +4,12 @@
 // The pickers can replace one another in place; the colour travels with the manager.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "controls/color_model.h"
 #include "controls/memory_graphic.h"
@@ -79,6 +82,11 @@ protected:
     void BlendMarker(int32_t x, int32_t y);
     // The components of the current colour in the model of the picker's space.
     void Components(float& c0, float& c1, float& c2) const;
+    // A block of the work image drawn through a cache, so that a drag redraws only what its
+    // colour changes: when the block and the key (with the size, space and system colours) are
+    // those of the last drawing in this slot, the block's pixels come back instead. The drawing
+    // must write inside the block only, and what it leaves there must follow from the key alone.
+    void CachedBlock(int slot, const TRect& block, std::initializer_list<float> key, const std::function<void()>& draw);
 
     TColorPickerSpace FType;
     std::unique_ptr<TColorManager> FManager;
@@ -89,6 +97,15 @@ protected:
     int32_t FControlW = 0, FControlH = 0;
     int FDragPart = 0;
     bool FDragging = false;
+
+private:
+    struct SBlockCache {
+        bool valid = false;
+        TRect block{0, 0, 0, 0};
+        std::vector<uint32_t> key;
+        std::vector<TColor32> pixels;
+    };
+    std::array<SBlockCache, 2> FBlockCache;
 };
 
 // Square area and bar.

@@ -1,5 +1,7 @@
 #include "controls/memory_graphic.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -33,19 +35,35 @@ void BlendPixel(TColor32* p, TColor32 s, float c, TBlendProc blendRGB, TBlendPro
 {
     if (c > 1.0f) c = 1.0f;
     const float f = c * float(s.a) / 255.0f;
-    p->r = blendRGB(p->r, s.r, f);
-    p->g = blendRGB(p->g, s.g, f);
-    p->b = blendRGB(p->b, s.b, f);
-    p->a = blendA(p->a, s.a, c >= 1.0f ? 1.0f : c);
+    // The common cases without the calls, with the same bytes: replacing, and the normal blend at
+    // its ends (0 keeps the pixel, 1 gives the source exactly).
+    if (blendRGB == BlendReplace || (blendRGB == BlendNormal && f == 1.0f)) {
+        p->r = s.r;
+        p->g = s.g;
+        p->b = s.b;
+    } else if (blendRGB != BlendNormal || f != 0.0f) {
+        p->r = blendRGB(p->r, s.r, f);
+        p->g = blendRGB(p->g, s.g, f);
+        p->b = blendRGB(p->b, s.b, f);
+    }
+    if (blendA == BlendKeep) return;
+    p->a = blendA == BlendReplace ? s.a : blendA(p->a, s.a, c >= 1.0f ? 1.0f : c);
 }
 
 void BlendPixelFactor(TColor32* p, TColor32 s, float colourFactor, float alphaFactor, TBlendProc blendRGB,
                       TBlendProc blendA)
 {
-    p->r = blendRGB(p->r, s.r, colourFactor);
-    p->g = blendRGB(p->g, s.g, colourFactor);
-    p->b = blendRGB(p->b, s.b, colourFactor);
-    p->a = blendA(p->a, s.a, alphaFactor);
+    if (blendRGB == BlendReplace || (blendRGB == BlendNormal && colourFactor == 1.0f)) {
+        p->r = s.r;
+        p->g = s.g;
+        p->b = s.b;
+    } else if (blendRGB != BlendNormal || colourFactor != 0.0f) {
+        p->r = blendRGB(p->r, s.r, colourFactor);
+        p->g = blendRGB(p->g, s.g, colourFactor);
+        p->b = blendRGB(p->b, s.b, colourFactor);
+    }
+    if (blendA == BlendKeep) return;
+    p->a = blendA == BlendReplace ? s.a : blendA(p->a, s.a, alphaFactor);
 }
 
 TMemoryGraphic::TMemoryGraphic() : FColor(MakeColor32(255, 255, 255, 0)) {}
@@ -204,10 +222,14 @@ bool TMemoryGraphic::BlendImage(int32_t dx, int32_t dy, int32_t w, int32_t h, co
                                 int32_t sy, int32_t sMaxW, int32_t sMaxH, TBlendProc blendRGB, TBlendProc blendA)
 {
     if (!GetPrepared() || !src || !ClipBlock(dx, dy, w, h, sx, sy, FWidth, FHeight, sMaxW, sMaxH)) return false;
+    const bool copy = blendRGB == BlendReplace && blendA == BlendReplace;
     for (int32_t y = 0; y < h; ++y) {
         const TColor32* s = src + size_t(sy + y) * size_t(sMaxW) + size_t(sx);
         TColor32* d = Seek(dx, dy + y);
-        for (int32_t x = 0; x < w; ++x) BlendPixel(d + x, s[x], 1.0f, blendRGB, blendA);
+        if (copy)
+            std::memmove(d, s, size_t(w) * sizeof(TColor32));
+        else
+            for (int32_t x = 0; x < w; ++x) BlendPixel(d + x, s[x], 1.0f, blendRGB, blendA);
     }
     return true;
 }

@@ -30,6 +30,31 @@ float RampValue(int channel, float start, int32_t i, int32_t n, TAppearanceDirec
     return Reversed(dir) ? 1.0f - t : t;
 }
 
+// The angle (atan2 of the pixel's offset from the square's middle) and the distance from the
+// circle's centre of every pixel of an m x m square: a wheel redrawn for another colour finds
+// them computed, with the same values.
+struct SWheelGeometry {
+    int32_t m = 0;
+    std::vector<float> angle, dist;
+};
+
+const SWheelGeometry& WheelGeometry(int32_t m)
+{
+    thread_local SWheelGeometry g;
+    if (g.m == m) return g;
+    const float r = float(m - 1) / 2.0f, half = float(m) / 2.0f;
+    g.angle.resize(size_t(m) * size_t(m));
+    g.dist.resize(size_t(m) * size_t(m));
+    for (int32_t j = 0; j < m; ++j)
+        for (int32_t i = 0; i < m; ++i) {
+            const float dx = float(i) - r, dy = float(j) - r;
+            g.dist[size_t(j) * size_t(m) + size_t(i)] = std::sqrt(dx * dx + dy * dy);
+            g.angle[size_t(j) * size_t(m) + size_t(i)] = std::atan2(half - float(j), float(i) - half);
+        }
+    g.m = m;
+    return g;
+}
+
 TColor32 RampColor(float h, float s, float v, uint8_t alpha, bool hsv)
 {
     TColor32 c;
@@ -93,13 +118,24 @@ bool TMemoryGraphic::ramp2(const TRect& r, int chA, int chB, float h, float fixe
     if (!CalcDrawRect(x, y, w, hh, r)) return false;
     const uint8_t alpha = OpacityByte(d);
     const int32_t nA = Horizontal(dirA) ? w : hh, nB = Horizontal(dirB) ? w : hh;
+    // A hue that stays over the whole area is stepped once.
+    const bool hueStays = chA != kHue && chB != kHue;
+    const int32_t k = hueStays ? HueWheelStep(h) : 0;
     for (int32_t j = 0; j < hh; ++j) {
         TColor32* p = Seek(x, y + j);
         for (int32_t i = 0; i < w; ++i) {
             float ch[3] = {h, fixed, fixed};
             ch[chA] = RampValue(chA, h, Horizontal(dirA) ? i : j, nA, dirA);
             ch[chB] = RampValue(chB, h, Horizontal(dirB) ? i : j, nB, dirB);
-            BlendPixelFactor(p + i, RampColor(ch[kHue], ch[kSat], ch[kVal], alpha, hsv), d, 1.0f, blendRGB, blendA);
+            TColor32 c;
+            if (!hueStays)
+                c = RampColor(ch[kHue], ch[kSat], ch[kVal], alpha, hsv);
+            else if (hsv)
+                HSVToRGBBytesAtStep(c.r, c.g, c.b, k, ch[kSat], ch[kVal]);
+            else
+                HSLToRGBBytesAtStep(c.r, c.g, c.b, k, ch[kSat], ch[kVal]);
+            c.a = alpha;
+            BlendPixelFactor(p + i, c, d, 1.0f, blendRGB, blendA);
         }
     }
     return true;
@@ -152,16 +188,18 @@ bool TMemoryGraphic::wheel(sPos pos, int32_t diameter, int radial, float h, floa
     if (!CalcDrawRect(x, y, w, hh, pos.x, pos.y, diameter, diameter)) return false;
     if (radial >= 0 && (w <= 1 || hh <= 1)) return false;
     const int32_t m = std::min(w, hh);
-    const float r = float(m - 1) / 2.0f, half = float(m) / 2.0f;
+    const float r = float(m - 1) / 2.0f;
     const uint8_t alpha = OpacityByte(d);
+    const SWheelGeometry& geo = WheelGeometry(m);
     for (int32_t j = 0; j < m; ++j) {
         TColor32* p = Seek(x, y + j);
+        const float* distRow = geo.dist.data() + size_t(j) * size_t(m);
+        const float* angleRow = geo.angle.data() + size_t(j) * size_t(m);
         for (int32_t i = 0; i < m; ++i) {
-            const float dx = float(i) - r, dy = float(j) - r;
-            const float dist = std::sqrt(dx * dx + dy * dy);
+            const float dist = distRow[i];
             const float cov = std::min(1.0f, r - dist + 1.0f);
             if (cov <= 0.0f) continue;
-            float ch[3] = {h + std::atan2(half - float(j), float(i) - half), s, v};
+            float ch[3] = {h + angleRow[i], s, v};
             if (radial >= 0) ch[radial] = std::clamp(dist / r, 0.0f, 1.0f);
             BlendPixelFactor(p + i, RampColor(ch[kHue], ch[kSat], ch[kVal], alpha, hsv), cov * d, cov, blendRGB,
                              blendA);
@@ -194,22 +232,24 @@ bool TMemoryGraphic::DrawHueCircle(sPos pos, int32_t diameter, int32_t edge, flo
     int32_t x, y, w, hh;
     if (!CalcDrawRect(x, y, w, hh, pos.x, pos.y, diameter, diameter)) return false;
     const int32_t m = std::min(w, hh);
-    const float r = float(m - 1) / 2.0f, half = float(m) / 2.0f;
+    const float r = float(m - 1) / 2.0f;
     const float ri = r - float(edge);
     if (ri <= 0.0f) return FillHueCircle(pos, diameter, h, s, v, d, blendRGB, blendA, hsv);
     const uint8_t alpha = OpacityByte(d);
+    const SWheelGeometry& geo = WheelGeometry(m);
     for (int32_t j = 0; j < m; ++j) {
         TColor32* p = Seek(x, y + j);
+        const float* distRow = geo.dist.data() + size_t(j) * size_t(m);
+        const float* angleRow = geo.angle.data() + size_t(j) * size_t(m);
         for (int32_t i = 0; i < m; ++i) {
-            const float dx = float(i) - r, dy = float(j) - r;
-            const float dist = std::sqrt(dx * dx + dy * dy);
+            const float dist = distRow[i];
             if (dist < ri) {
                 i = std::max(i, m - i - 1);
                 continue;
             }
             const float cov = std::min(1.0f, RingCoverage(dist, r, ri));
             if (cov <= 0.0f) continue;
-            const float hue = h + std::atan2(half - float(j), float(i) - half);
+            const float hue = h + angleRow[i];
             BlendPixelFactor(p + i, RampColor(hue, s, v, alpha, hsv), cov * d, cov, blendRGB, blendA);
         }
     }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "controls/appearance.h"
 
@@ -170,6 +172,54 @@ TEST(ColorPickers, MarkersFollowTheColour)
     for (int32_t y = 0; y < before.Height(); ++y)
         for (int32_t x = 0; x < before.Width(); ++x) differ += before.GetPixel(x, y).bgra != p.Image().GetPixel(x, y).bgra;
     EXPECT_GT(differ, 50);
+}
+
+// A drag redraws only what its colour changes; every picture on the way equals the one a fresh
+// picker draws whole for the same colour, whichever part is dragged and whatever the system
+// colours became in between.
+TEST(ColorPickers, DragPicturesEqualWholeDrawings)
+{
+    Colours();
+    const struct {
+        int kind;
+        TColorPickerSpace space;
+    } cases[] = {{0, cpHSV}, {0, cpSHV}, {0, cpVHS}, {0, cpLHS}, {0, cpRGB}, {1, cpHSL}, {1, cpRGB}, {2, cpHSV},
+                 {2, cpHSL}, {3, cpSHV}, {3, cpVHS}, {3, cpLHS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(int(c.space)));
+        std::unique_ptr<TCustomColorPicker> p = MakeColorPicker(c.kind);
+        p->SetBounds(180, 150);
+        p->setColorSpace(c.space);
+        p->setColors(RGB(0.7f, 0.3f, 0.2f));
+        int32_t moves = 0, wrong = 0;
+        for (int32_t y0 : {20, 75, 130})
+            for (int32_t x0 : {30, 90, 170}) {
+                if (!p->MouseDown(x0, y0)) continue;
+                for (int i = 1; i <= 6; ++i) {
+                    if (i == 4) {
+                        SysColor32BtnFace = TColor32{.bgra = 0xFFC0C8D4u};
+                        SetSysColor32Derived();
+                        p->UpdateImage();
+                    }
+                    p->MouseMove(x0 + 3 * i - 9, y0 + 2 * i - 6);
+                    std::unique_ptr<TCustomColorPicker> q = MakeColorPicker(c.kind);
+                    q->SetBounds(180, 150);
+                    q->setColorSpace(c.space);
+                    q->setColors(p->Colors());
+                    q->UpdateImage();
+                    ASSERT_EQ(q->Image().Width(), p->Image().Width());
+                    ASSERT_EQ(q->Image().Height(), p->Image().Height());
+                    const size_t n = size_t(p->Image().Width()) * size_t(p->Image().Height());
+                    for (size_t k = 0; k < n; ++k) wrong += p->Image().Bits()[k].bgra != q->Image().Bits()[k].bgra;
+                    ++moves;
+                }
+                p->MouseUp();
+                Colours();
+                p->UpdateImage();
+            }
+        EXPECT_GT(moves, 6);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 }  // namespace
