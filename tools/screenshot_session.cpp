@@ -1,9 +1,9 @@
-// A short session in the real main window for looking at it: a new document is painted with
-// mouse strokes and pen strokes of changing pressure, the view is zoomed to 150 % and turned by
-// 30 degrees, and the whole screen is written to a PNG file. The program's own dialogs are
-// photographed beside it: the new-document dialog, the open dialog, the save question of a
-// changed document and a warning; the Layer menu and the layer properties dialog. scripts/screenshot
-// runs it on a virtual X screen.
+// A short session in the real main window and its tool palette for looking at them: a new
+// document is painted with mouse strokes and pen strokes of changing pressure in colours chosen
+// on the palette, the view is zoomed to 150 % and turned by 30 degrees, and the whole screen is
+// written to a PNG file. The program's own dialogs are photographed beside it: the new-document
+// dialog, the open dialog, the save question of a changed document and a warning; the Layer menu
+// and the layer properties dialog. scripts/screenshot runs it on a virtual X screen.
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -28,6 +28,7 @@
 #include "base/profile.h"
 #include "controls/appearance.h"
 #include "shell/command_table.h"
+#include "palette/ui/tool_form.h"
 #include "shell/ui/main_form.h"
 #include "base/message_boxes.h"
 #include "base/resource_strings.h"
@@ -127,7 +128,8 @@ int main(int argc, char** argv)
     SetSysColor32();
     TMainForm form;
     InstallMessageBoxes(&form);
-    form.move(0, 0);
+    // Room at the left for the tool palette and its colour pane.
+    form.move(232, 0);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) std::fprintf(stderr, "screenshot: the window did not show\n");
     bool ok = true;
@@ -146,7 +148,7 @@ int main(int argc, char** argv)
     form.execute(cmdFileNew);
     TDrawWindow* w = form.AC();
     if (w == nullptr) return 1;
-    form.resize(1100, 800);
+    form.resize(1040, 800);
     w->resize(900, 680);
     QTest::qWait(100);
     TToolFormModel& tool = form.tool();
@@ -155,12 +157,19 @@ int main(int argc, char** argv)
         {0x002060D0, 14.0f, {140, 300}, {620, 260}, -50},
         {0x0030A040, 4.0f, {200, 420}, {560, 380}, 30},
     };
+    // The colours are chosen on the palette, as a person does.
+    auto colour = [&](uint32_t c) {
+        if (TToolForm* p = form.toolForm())
+            p->setForegroundColor(c);
+        else
+            tool.SetForegroundColor(c);
+    };
     for (const auto& s : strokes) {
-        tool.SetForegroundColor(s.colour);
+        colour(s.colour);
         tool.SetPenRadius(s.radius);
         Stroke(w, s.a, s.b, 40, s.wave);
     }
-    tool.SetForegroundColor(0x00202020);
+    colour(0x00202020);
     tool.SetPenRadius(10.0f);
     PenStroke(w, QPointF(150, 500), QPointF(650, 520), 40);
     w->ChangeZoom(54000, false);

@@ -62,7 +62,7 @@ const char* const kAccessKeys[9] = {"(&U)", "(&S)", "(&V)", "(&E)", "(&T)", "(&L
 TColorPane::TColorPane(TToolForm& palette, QWidget* parent) : QWidget(parent), FPalette(palette)
 {
     setFont(DefaultUIQFont());
-    resize(210, 96);
+    resize(kWidth, kHeight);
     for (int i = 0; i < 3; ++i) {
         FLblCol[size_t(i)] = new QLabel(this);
         FLblCol[size_t(i)]->setGeometry(6, 5 + 19 * i, 8, 12);
@@ -87,7 +87,7 @@ TColorPane::TColorPane(TToolForm& palette, QWidget* parent) : QWidget(parent), F
     for (int row = 0; row < 4; ++row) {
         const int kind = kButtonKinds[row];
         auto* b = new TkVGlyphButton(this);
-        b->setGeometry(184, 2 + 16 * row, 26, 16);
+        b->setGeometry(184, 24 * row, kWidth - 184, 24);
         b->setGlyphType(kKindGlyphs[kind]);
         b->setToolTip(QString::fromUtf8(kKindHints[kind]));
         b->setGroupIndex(400);

@@ -21,6 +21,7 @@ class TTwinColorCell;
 
 class TColorPane : public QWidget {
 public:
+    static constexpr int kWidth = 216, kHeight = 96;
     TColorPane(TToolForm& palette, QWidget* parent);
     ~TColorPane() override;
 

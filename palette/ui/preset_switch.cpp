@@ -1,6 +1,8 @@
 #include "palette/ui/preset_switch.h"
 
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -8,9 +10,10 @@
 #include "controls/ui/item_picker.h"
 #include "controls/ui/qt_graphic.h"
 #include "controls/ui_fonts.h"
+#include "image/tmtc.h"
 
-TPresetSwitch::TPresetSwitch(QWidget* parent, SSource source)
-    : TGraphicControl(parent), FSource(std::move(source)), FImage(1, 1, SysColor32BtnFace)
+TPresetSwitch::TPresetSwitch(QWidget* parent, SSource source, QString title)
+    : TGraphicControl(parent), FSource(std::move(source)), FTitle(std::move(title)), FImage(1, 1, SysColor32BtnFace)
 {
     resize(54, 32);
 }
@@ -29,6 +32,20 @@ void TPresetSwitch::SetColor(TColor32 fore, TColor32 back)
 
 void TPresetSwitch::Refresh() { DrawImage(); }
 
+void TPresetSwitch::Preview(int i, TMemoryGraphic& g) const
+{
+    if (!FSource.preview) return;
+    TMTC tc(g.Width(), g.Height());
+    for (int32_t y = 0; y < g.Height(); ++y)
+        for (int32_t x = 0; x < g.Width(); ++x) tc.pixelAt(x, y)->all = 0xFFFFFFFFu;
+    FSource.preview(i, tc);
+    // Shown opaque: a clear pixel of a tone is the paper's white.
+    for (int32_t y = 0; y < g.Height(); ++y) {
+        TColor32* row = g.GetScanLine(y);
+        for (int32_t x = 0; x < g.Width(); ++x) row[x].bgra = tc.pixelAt(x, y)->all | 0xFF000000u;
+    }
+}
+
 void TPresetSwitch::DrawImage()
 {
     const int32_t W = std::max(width(), 1), H = std::max(height(), 1);
@@ -45,9 +62,19 @@ void TPresetSwitch::DrawImage()
                       BlendNormal, BlendKeep);
     const int cur = FSource.current ? FSource.current() : -1;
     const QString name = cur >= 0 && FSource.name ? FSource.name(cur) : QString();
-    TRect text = BoundsOf(3, 14, d.x() - 4, H - 15);
-    FImage.DrawText(name.toStdString(), text, DefaultUIFont(), SysColor32WindowText,
-                    kDT_SINGLELINE | kDT_VCENTER | kDT_END_ELLIPSIS | kDT_NOPREFIX);
+    setToolTip(name.isEmpty() ? FTitle : FTitle + QStringLiteral(": ") + name);
+    const QRect pr = PreviewRect();
+    if (cur >= 0 && FSource.preview && pr.width() > 2 && pr.height() > 2) {
+        TMemoryGraphic g(pr.width() - 2, pr.height() - 2, SysColor32Window);
+        Preview(cur, g);
+        FImage.BlendImage(pr.x() + 1, pr.y() + 1, g.Width(), g.Height(), g, 0, 0, BlendReplace, BlendKeep);
+        FImage.DrawRectangle(BoundsOf(pr.x(), pr.y(), pr.width(), pr.height()), 1, SysColor32BtnShadow,
+                             SysColor32BtnHighlight, BlendReplace, BlendKeep);
+    } else {
+        TRect text = BoundsOf(3, 14, d.x() - 4, H - 15);
+        FImage.DrawText(name.toStdString(), text, DefaultUIFont(), SysColor32WindowText,
+                        kDT_SINGLELINE | kDT_VCENTER | kDT_END_ELLIPSIS | kDT_NOPREFIX);
+    }
     update();
 }
 
@@ -72,6 +99,11 @@ void TPresetSwitch::mousePressEvent(QMouseEvent* e)
         const int n = FSource.count ? FSource.count() : 0, cur = FSource.current ? FSource.current() : -1;
         for (int i = 0; i < n; ++i) {
             QAction* a = menu.addAction(FSource.name(i));
+            if (FSource.preview) {
+                TMemoryGraphic g(48, 16, SysColor32Window);
+                Preview(i, g);
+                a->setIcon(QIcon(QPixmap::fromImage(WrapGraphic(g).copy())));
+            }
             a->setCheckable(true);
             a->setChecked(i == cur);
             a->setData(i);

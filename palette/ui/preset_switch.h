@@ -1,6 +1,6 @@
 // The gradient and screen-tone switches of the palette: a check box that decides whether strokes
-// use the set's current item, the item's name, and a drop button that picks the current item from
-// a menu of the set. The set is reached through callbacks, so one control serves both managers.
+// use the set's current item, a preview of the item (its name in the tip), and a drop button that
+// picks the current item from a menu of the set. The set is reached through callbacks, so one control serves both managers.
 #pragma once
 
 #include <QString>
@@ -11,6 +11,8 @@
 #include "controls/memory_graphic.h"
 #include "controls/ui/graphic_control.h"
 
+class TMTC;
+
 class TPresetSwitch : public TGraphicControl {
 public:
     struct SSource {
@@ -18,9 +20,12 @@ public:
         std::function<QString(int)> name;
         std::function<int()> current;
         std::function<void(int)> select;
+        // Draws item i over the whole of the picture given; nullptr shows the name instead.
+        std::function<void(int, TMTC&)> preview;
     };
 
-    TPresetSwitch(QWidget* parent, SSource source);
+    // title: what the set is, put before the item's name in the tip.
+    TPresetSwitch(QWidget* parent, SSource source, QString title);
 
     bool Checked() const { return FChecked; }
     void setChecked(bool v);
@@ -32,6 +37,7 @@ public:
     QRect CheckRect() const { return QRect(2, 2, 11, 11); }
     QRect DropRect() const { return QRect(width() - 12, 1, 11, height() - 2); }
     void Refresh();
+    QRect PreviewRect() const { return QRect(3, 15, width() - 18, height() - 18); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -40,7 +46,10 @@ protected:
 
 private:
     void DrawImage();
+    // Item i's preview over the whole of g, opaque, for the picture and the menu.
+    void Preview(int i, TMemoryGraphic& g) const;
     SSource FSource;
+    QString FTitle;
     bool FChecked = false;
     TMemoryGraphic FImage;
 };

@@ -147,9 +147,11 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     };
     gradSource.current = [&grads] { return grads.getCurIndex(); };
     gradSource.select = [&grads](int i) { grads.setCurGrad(i); };
-    FChkGrad = new TPresetSwitch(this, gradSource);
+    gradSource.preview = [&grads](int i, TMTC& tc) {
+        if (const CGradObj* g = grads.getGrad(i)) g->getColorSlotGroup().drawPreview(tc, sBox{0, 0, tc.Width(), tc.Height()});
+    };
+    FChkGrad = new TPresetSwitch(this, gradSource, QString::fromUtf8("グラデーション"));
     FChkGrad->setGeometry(1, 226, 54, 32);
-    FChkGrad->setToolTip(QString::fromUtf8("グラデーション"));
     FChkGrad->OnColors = [&grads](TColor32 f, TColor32 b) {
         sRGBA fore, back;
         fore.R = f.r, fore.G = f.g, fore.B = f.b, fore.A = 255;
@@ -164,9 +166,11 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     };
     toneSource.current = [&tones] { return tones.getCurIndex(); };
     toneSource.select = [&tones](int i) { tones.setCurPat(i); };
-    FChkTone = new TPresetSwitch(this, toneSource);
+    toneSource.preview = [&tones](int i, TMTC& tc) {
+        if (const CPatObj* t = tones.getPattern(i)) t->drawPreview(tc, sBox{0, 0, tc.Width(), tc.Height()});
+    };
+    FChkTone = new TPresetSwitch(this, toneSource, QString::fromUtf8("スクリーントーン"));
     FChkTone->setGeometry(1, 262, 54, 32);
-    FChkTone->setToolTip(QString::fromUtf8("スクリーントーン"));
     auto switchesChanged = [this] {
         FModel.useGradation = FChkGrad->Checked();
         FModel.useTone = FChkTone->Checked();
@@ -179,7 +183,7 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     auto* paneWindow = new QWidget(owner, Qt::Tool);
     paneWindow->setWindowTitle(QString::fromUtf8("カラー"));
     paneWindow->setFont(DefaultUIQFont());
-    paneWindow->setFixedSize(210, 96);
+    paneWindow->setFixedSize(TColorPane::kWidth, TColorPane::kHeight);
     FColorPane = std::make_unique<TColorPane>(*this, paneWindow);
     FToolCell->OnChange = [this] { FColorPane->ChangeColor(TColorPane::scToolCell); };
     FToolCell->OnActivePartChange = [this] { FColorPane->ChangeColor(TColorPane::scToolCell); };

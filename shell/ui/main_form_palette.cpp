@@ -1,8 +1,11 @@
 // The main window's side of the tool palette: it is made at the first showing of the window (the
 // warnings queued until a window could own them show then), follows the pen end, and switches
 // the paint level the palette's tool asks for.
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "base/message_boxes.h"
 #include "palette/ui/tool_form.h"
@@ -31,12 +34,20 @@ TToolForm* TMainForm::createToolForm()
     };
     m_palette = new TToolForm(this, m_tool, m_toolSelection, std::move(hooks));
     m_toolSelection.rebuildKeyTables();
-    // Beside the frame's left edge, the colour pane below it.
-    const QPoint at = mapToGlobal(QPoint(8, 60));
+    // Left of the frame where the screen has room for it, else over the frame's left edge; the
+    // colour pane below the palette.
+    m_palette->move(0, 0);
+    const int gap = 8;
+    const int strip = std::max(m_palette->frameGeometry().width(),
+                               m_palette->ColorPaneWindow() ? m_palette->ColorPaneWindow()->frameGeometry().width() : 0);
+    const QRect frame = frameGeometry();
+    const QRect room = screen() ? screen()->availableGeometry() : frame;
+    const QPoint at = frame.left() - room.left() >= strip + gap ? QPoint(frame.left() - strip - gap, frame.top())
+                                                               : mapToGlobal(QPoint(gap, 60));
     m_palette->move(at);
     m_palette->show();
     if (QWidget* pane = m_palette->ColorPaneWindow()) {
-        pane->move(at + QPoint(m_palette->frameGeometry().width() + 8, 0));
+        pane->move(at + QPoint(0, m_palette->frameGeometry().height() + gap));
         pane->show();
     }
     return m_palette;
