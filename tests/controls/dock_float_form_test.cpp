@@ -1,0 +1,115 @@
+// Floating tool windows driven by the mouse: a panel dragged from its tab into the open becomes a
+// window of its own, onto another window a new tab there; a double click on a tab collapses its
+// pane to the strip, and a window left empty goes.
+#include "controls/ui/dock_float_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "controls/dock_geometry.h"
+#include "tests/qt_app.h"
+
+namespace {
+
+struct DockTest : ::testing::Test {
+    QApplication& app = TestApp();
+    QWidget owner;
+    TDockFloatManager* mngr = nullptr;
+    TCustomDockView* a = nullptr;
+    TCustomDockView* b = nullptr;
+    TDockFloatForm* form = nullptr;
+
+    void SetUp() override
+    {
+        owner.setGeometry(0, 0, 1000, 700);
+        owner.show();
+        mngr = new TDockFloatManager(&owner);
+        mngr->mainClientRect = [] { return QRect(0, 0, 1000, 700); };
+        a = new TCustomDockView;
+        a->setCaption("alpha");
+        b = new TCustomDockView;
+        b->setCaption("beta");
+        form = mngr->AddForm();
+        form->move(100, 100);
+        form->DockView(-1, a);
+        form->DockView(0, b);
+        form->ShowMM();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
+    void TearDown() override
+    {
+        delete a;
+        delete b;
+        delete mngr;
+    }
+    // Drags the active tab of pane 0 of f to a global point.
+    void dragTab(TDockFloatForm* f, QPoint global)
+    {
+        TDockViewManager* pane = f->GetPane(0);
+        const QPoint tab(pane->GetView(pane->ActiveIndex())->TabLeft() + 8, pane->height() / 2);
+        QTest::mousePress(pane, Qt::LeftButton, {}, tab);
+        QTest::mouseMove(pane, tab + QPoint(20, 0));
+        QTest::mouseMove(pane, pane->mapFromGlobal(global));
+        QTest::mouseRelease(pane, Qt::LeftButton, {}, pane->mapFromGlobal(global));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(DockTest, APanelDraggedIntoTheOpenGetsAWindowOfItsOwnAndBackAsATab)
+{
+    ASSERT_EQ(form->Count(), 1);
+    ASSERT_EQ(form->GetPane(0)->Count(), 2);
+    EXPECT_EQ(form->GetPane(0)->GetView(form->GetPane(0)->ActiveIndex()), b);
+    dragTab(form, QPoint(600, 400));
+    ASSERT_EQ(mngr->Count(), 2);
+    TDockFloatForm* moved = mngr->GetForm(1);
+    EXPECT_EQ(b->DockFloatForm(), moved);
+    EXPECT_EQ(a->DockFloatForm(), form);
+    EXPECT_EQ(form->GetPane(0)->Count(), 1);
+    EXPECT_TRUE(moved->isVisible());
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_TRUE(moved->frameGeometry().contains(QPoint(600, 400)));
+
+    // Dropped onto the first window's pane: a tab there again, and the emptied window goes.
+    const QPoint onPane = form->GetPane(0)->mapToGlobal(QPoint(60, form->GetPane(0)->height() + 20));
+    dragTab(moved, onPane);
+    EXPECT_EQ(mngr->Count(), 1);
+    EXPECT_EQ(b->DockFloatForm(), form);
+    EXPECT_EQ(form->Count(), 1);
+    EXPECT_EQ(form->GetPane(0)->Count(), 2);
+}
+
+TEST_F(DockTest, ADoubleClickOnATabCollapsesThePaneAndAnotherRestoresIt)
+{
+    TDockViewManager* pane = form->GetPane(0);
+    const int32_t open = form->height();
+    const QPoint tab(b->TabLeft() + 8, pane->height() / 2);
+    QTest::mouseDClick(pane, Qt::LeftButton, {}, tab);
+    EXPECT_TRUE(pane->Collapsed());
+    EXPECT_FALSE(b->isVisible());
+    EXPECT_EQ(form->clientSize().height(), kDockStripHeight);
+    EXPECT_LT(form->height(), open);
+    QTest::mouseDClick(pane, Qt::LeftButton, {}, tab);
+    EXPECT_FALSE(pane->Collapsed());
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(form->height(), open);
+}
+
+TEST_F(DockTest, AMovedWindowSnapsToTheMainClientAreaWithinEightPixels)
+{
+    // Dragged by its caption to 8 and to 9 pixels from the main window's client left edge.
+    for (int32_t gap : {8, 9}) {
+        form->move(200, 200);
+        const QPoint cap(40, TDockFloatForm::kFrame + 4);
+        QTest::mousePress(form, Qt::LeftButton, {}, cap);
+        const QPoint to = cap + QPoint(gap - 200, 0);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(form->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(form, &move);
+        QTest::mouseRelease(form, Qt::LeftButton, {}, to);
+        EXPECT_EQ(form->frameGeometry().left(), gap == 8 ? 0 : 9) << gap;
+    }
+}
+
+}  // namespace
