@@ -50,15 +50,14 @@ class CPaperRenderDocument final : public CPaperPlayTarget, public IEventFileDoc
 
   void setStrokeView(IPlayStrokeView* v) override { view = v; }
 
-  // The box the last samples touched, marked for composing and shown; the newest engine's lifted
-  // pen reports its stroke's whole last update instead.
+  // The box the last samples touched is shown; the newest engine's lifted pen reports its
+  // stroke's whole last update instead.
   void showSample(int engine, const TStroke& s, float p) {
     if (view == nullptr) return;
     sBox box{0, 0, 0, 0};
     if (engine >= 5 && p == 0.0f) box = RectToBox(paper->LastUpdateRect());
     else if (!paper->getLastUpdateBox(s, box)) return;
     if (box.w <= 0 || box.h <= 0) return;
-    paper->UpdateMergedImages(&box);
     view->strokeSampleShown(box);
   }
 
@@ -474,10 +473,7 @@ class CPaperRenderDocument final : public CPaperPlayTarget, public IEventFileDoc
     if (engine >= 5) ok = paper->eventStrokeEnd5(flow, s, updated, false);
     else if (engine == 4) ok = paper->eventStrokeEnd4(flow, s, updated, false);
     else ok = paper->EventStrokeEnd(flow, s, updated, false);
-    if (ok && view != nullptr && updated.w > 0 && updated.h > 0) {
-      paper->UpdateMergedImages(&updated);
-      view->strokeEndShown(updated);
-    }
+    if (ok && view != nullptr && updated.w > 0 && updated.h > 0) view->strokeEndShown(updated);
     return ok;
   }
   bool applyPenStatus(uint8_t code) override {

@@ -11,7 +11,8 @@ class TPaintParam;
 class TPaper;
 
 // What a window shows while a document plays into it: each stroke sample as it lands and each
-// stroke as it ends. The boxes are paper coordinates, already marked for composing.
+// stroke as it ends. The boxes are paper coordinates; the window marks them for composing before
+// it shows them.
 class IPlayStrokeView {
  public:
   virtual ~IPlayStrokeView() = default;

@@ -192,7 +192,12 @@ int TWindowPlayback::step(uint32_t now)
     }
     if (!m_kes) return epsWait;
     if (m_warningCode != 0) m_kes->abort();
-    return m_kes->step(now);
+    // Without a pause a stroke plays whole within one step and nobody sees it half-laid: its dabs
+    // may be laid in batches as render mode lays them.
+    m_w.paper->setStrokesUnwatched(AppProfile().eventWait <= 0);
+    const eEvPlayStat r = m_kes->step(now);
+    flushBoxes();
+    return r;
 }
 
 bool TWindowPlayback::stepEvent(uint32_t now)
@@ -200,6 +205,7 @@ bool TWindowPlayback::stepEvent(uint32_t now)
     if (!m_w.m_eventPlaying || m_kind != evtKES || !m_kes) return false;
     if (m_warningCode != 0) m_kes->abort();
     const eEvPlayStat r = m_kes->stepEvent(now);
+    flushBoxes();
     if (m_kes->playing())
         if (IPlayDisplay* d = m_w.m_shell.playDisplay()) d->setPlayPaused(true);
     return r == epsContinue || r == epsEnd;
@@ -236,7 +242,6 @@ bool TWindowPlayback::isProtected() const
 void TWindowPlayback::showPaperBox(const sBox& box, bool ants)
 {
     if (box.w <= 0 || box.h <= 0 || m_w.m_canvas == nullptr) return;
-    CTimedScope timed(m_refreshNs);
     m_w.refreshLevel();
     sBox vb = m_w.m_view.PaperBox2ViewBox(box, 0);
     BoxInset(vb, -1);
@@ -244,12 +249,49 @@ void TWindowPlayback::showPaperBox(const sBox& box, bool ants)
     m_w.m_canvas->update(vb.x, vb.y, vb.w, vb.h);
 }
 
-void TWindowPlayback::strokeSampleShown(const sBox& box) { showPaperBox(box, false); }
+void TWindowPlayback::strokeSampleShown(const sBox& box) { queueBox(box); }
 
-void TWindowPlayback::strokeEndShown(const sBox& box) { showPaperBox(box, false); }
+void TWindowPlayback::strokeEndShown(const sBox& box) { queueBox(box); }
+
+void TWindowPlayback::queueBox(const sBox& box)
+{
+    if (box.w <= 0 || box.h <= 0) return;
+    const int64_t area = int64_t(box.w) * int64_t(box.h);
+    // The samples of a stroke follow one another: a box joins the one before while their union
+    // covers little more than the boxes joined into it, so that a long stroke across the paper
+    // is shown as a chain of boxes along it, not as the rectangle it spans.
+    if (!m_boxes.empty()) {
+        auto& [last, covered] = m_boxes.back();
+        sBox joined = last;
+        BoxUnion(joined, box);
+        if (int64_t(joined.w) * int64_t(joined.h) * 4 <= (covered + area) * 5) {
+            last = joined;
+            covered += area;
+            return;
+        }
+    }
+    m_boxes.push_back({box, area});
+}
+
+void TWindowPlayback::flushBoxes()
+{
+    if (m_boxes.empty()) return;
+    CTimedScope timed(m_refreshNs);
+    std::vector<std::pair<sBox, int64_t>> boxes;
+    boxes.swap(m_boxes);
+    for (const auto& [b, covered] : boxes) {
+        (void)covered;
+        {
+            std::lock_guard lk(m_w.m_docMutex);
+            m_w.paper->UpdateMergedImages(&b);
+        }
+        showPaperBox(b, false);
+    }
+}
 
 void TWindowPlayback::refreshBox(const sBox& box)
 {
+    CTimedScope timed(m_refreshNs);
     if (box.w >= m_w.m_view.FPaperSize.x && box.h >= m_w.m_view.FPaperSize.y) {
         showStep(updtRefresh | updtSize | updtAnts);
         return;
@@ -318,6 +360,7 @@ void TWindowPlayback::showPlayColor(uint32_t draw, uint32_t back)
 
 bool TWindowPlayback::confirmStop()
 {
+    flushBoxes();
     return ConfirmMessage("イベント再生の途中ですが、再生を終了しますか?", eConfirmButtons::cbYesNo) == mrYes;
 }
 
@@ -353,6 +396,7 @@ bool TWindowPlayback::renderEventEnd(const std::array<uint32_t, kEventCodeCount>
 void TWindowPlayback::playbackFinished(const TEventReportParam& report, const std::array<uint32_t, kEventCodeCount>& counts)
 {
     m_w.restoreSmoothZoom();
+    m_boxes.clear();
     if (renderEventEnd(counts, report.Reason == rrError)) {
         // The run ends with the main window; the document stays as it was played.
         m_w.m_eventPlaying = false;
@@ -373,6 +417,8 @@ void TWindowPlayback::handBack()
     m_stopRequested = false;
     {
         std::lock_guard lk(m_w.m_docMutex);
+        // The person's strokes are watched as they are painted.
+        paper.setStrokesUnwatched(false);
         // The palette's stroke paints here again, with the active layer's transparency lock.
         TStroke& s = m_w.stroke();
         paper.setActiveStroke(&s);

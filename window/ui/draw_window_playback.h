@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "events/event_code.h"
 #include "playback/event_playback.h"
@@ -62,6 +63,10 @@ private:
 
     // Shows the document's box (paper coordinates) as it is now.
     void showPaperBox(const sBox& box, bool ants);
+    // Stroke samples are shown once the step has played them: the screen cannot show a sample
+    // before the step returns, and a tile the samples touch many times is composed once.
+    void queueBox(const sBox& box);
+    void flushBoxes();
     // The view made ready for the document the first event created.
     void fitView();
     // The window is the person's again: previews, panes, palette, merge thread.
@@ -80,6 +85,8 @@ private:
     bool m_stopRequested = false;
     // A warning of viewer mode gives up the playback at the next step.
     int m_warningCode = 0;
+    // Boxes waiting to be shown, each with the area of the boxes joined into it.
+    std::vector<std::pair<sBox, int64_t>> m_boxes;
     std::unique_ptr<CPaperPlayTarget> m_target;
     std::unique_ptr<CEventPlayback> m_kes;
     std::unique_ptr<TStroke> m_wpeStroke;
