@@ -207,6 +207,15 @@ void TPreviewFileDialog::setFilterIndex(int index)
 {
     const QStringList f = nameFilters();
     if (index >= 1 && index <= f.size()) selectNameFilter(f[index - 1]);
+    followFilterSuffix();
+}
+
+void TPreviewFileDialog::followFilterSuffix()
+{
+    // A name typed without an extension is saved in the kind the filter shows, not the dialog's first kind.
+    if (!IsSaveKind(m_kind)) return;
+    const std::string ext = SaveExtensionForFilter(m_kind, filterIndex());
+    if (!ext.empty()) setDefaultSuffix(QString::fromStdString(ext));
 }
 
 QCheckBox* TPreviewFileDialog::addOptionBox(const QString& caption)
@@ -219,6 +228,7 @@ QCheckBox* TPreviewFileDialog::addOptionBox(const QString& caption)
 
 void TPreviewFileDialog::typeChanged(const QString&)
 {
+    followFilterSuffix();
     // The name in the box takes the extension of the chosen filter.
     const std::string ext = SaveExtensionForFilter(m_kind, filterIndex());
     auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

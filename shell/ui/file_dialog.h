@@ -35,6 +35,7 @@ protected:
 
 private:
     void typeChanged(const QString& filter);
+    void followFilterSuffix();
     TOpenFilterType m_kind;
     TPreviewFrame* m_frame = nullptr;
     QCheckBox* m_option = nullptr;

@@ -100,6 +100,13 @@ TEST(FileDialog, SaveNameFollowsTheFilter)
     emit combo->activated(2);
     EXPECT_EQ(edit->text(), QStringLiteral("picture.jpg"));
     EXPECT_EQ(dlg.filterIndex(), 3);
+    // A name typed bare is saved in the kind chosen, whatever the kind the dialog opened with.
+    combo->setCurrentIndex(3);
+    emit combo->activated(3);
+    emit combo->textActivated(combo->currentText());
+    edit->setText(QStringLiteral("bare"));
+    ASSERT_FALSE(dlg.selectedFiles().isEmpty());
+    EXPECT_TRUE(dlg.selectedFiles().front().endsWith(QStringLiteral("/bare.png"))) << dlg.selectedFiles().front().toStdString();
     dlg.reject();
 }
 
@@ -113,6 +120,7 @@ TEST(FileDialog, RoutineReturnsPathFilterAndFolder)
         auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         proposed = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        EXPECT_EQ(dlg->defaultSuffix(), QStringLiteral("png"));
         QMetaObject::invokeMethod(dlg, "accept");
     });
     std::string path, folder = dir;
