@@ -36,6 +36,8 @@
 #include "palette/ui/tool_form.h"
 #include "shell/command_table.h"
 #include "platform/instance.h"
+#include "platform/key_state.h"
+#include "image/utils_keys.h"
 #include "shell/ui/about_box.h"
 #include "shell/ui/file_dialog.h"
 #include "shell/ui/new_document_dialog.h"
@@ -122,11 +124,15 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     m_tablet.Open();
     initDocumentCommands();
     qApp->installEventFilter(this);
+    // The document's decisions (a selection's combine mode) read the keys held at that moment.
+    platform::InstallKeyStateTracker();
+    SetKeyStateHook(&platform::QueryKeyState);
 }
 
 TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
+    SetKeyStateHook(nullptr);
     // The document windows go first: they use the palette state this window owns. While they go,
     // no window is activated any more.
     QObject::disconnect(m_mdi, nullptr, this, nullptr);
@@ -799,6 +805,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
             auto* k = static_cast<QKeyEvent*>(e);
             if (k->key() != Qt::Key_Space || !watched->isWidgetType()) break;
             if (IsEditField(static_cast<QWidget*>(watched))) break;
+            // A held key repeats as release and press pairs; those releases do not end the hold.
+            if (e->type() == QEvent::KeyRelease && k->isAutoRepeat()) break;
             if (TDrawWindow* w = AC()) w->setSpaceDown(e->type() == QEvent::KeyPress);
             break;
         }
