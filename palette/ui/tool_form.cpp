@@ -14,6 +14,7 @@
 #include "palette/tool_form_model.h"
 #include "palette/tool_selection.h"
 #include "palette/ui/color_pane.h"
+#include "palette/ui/option_view.h"
 #include "palette/ui/preset_switch.h"
 
 namespace {
@@ -188,6 +189,12 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     FToolCell->OnChange = [this] { FColorPane->ChangeColor(TColorPane::scToolCell); };
     FToolCell->OnActivePartChange = [this] { FColorPane->ChangeColor(TColorPane::scToolCell); };
 
+    TOptionView::SHooks optionHooks;
+    optionHooks.dispatchPaintParam = [this] { DispatchPaintParam(); };
+    optionHooks.saveAlias = [this] { SaveBrushAlias(FPresets.PenMtdMngr(), FModel.aliasParam()); };
+    FOptionView = new TOptionView(owner, FModel, FSelection, std::move(optionHooks));
+    FOptionView->setWindowFlag(Qt::Tool);
+
     FSelection.onToolChanged = [this](TToolDetail d) { ToolChanged(d); };
     FSelection.onExchangeColors = [this] { ExChangeColors(); };
 
@@ -208,6 +215,7 @@ TToolForm::~TToolForm()
         FColorPane.reset();
         delete w;
     }
+    delete FOptionView;
 }
 
 QWidget* TToolForm::ColorPaneWindow() const { return FColorPane ? FColorPane->parentWidget() : nullptr; }
@@ -309,7 +317,10 @@ void TToolForm::ToolChanged(TToolDetail detail)
         if (FHooks.switchPaintLevel) FHooks.switchPaintLevel(paintLevel);
         FNumNibRadius.setValue(FModel.aliasParam().FRadius);
     }
-    DispatchPaintParam();
+    if (FOptionView)
+        FOptionView->UpdateOptionView(true);
+    else
+        DispatchPaintParam();
 }
 
 void TToolForm::DispatchPaintParam()

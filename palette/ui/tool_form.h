@@ -18,6 +18,7 @@
 
 class QMenu;
 class TColorPane;
+class TOptionView;
 class TkVGlyphButton;
 class TPresetSwitch;
 class TToolFormModel;
@@ -55,6 +56,8 @@ public:
     TPresetSwitch* ToneSwitch() const { return FChkTone; }
     TColorPane* ColorPane() const { return FColorPane.get(); }
     QWidget* ColorPaneWindow() const;
+    // The pane of the current tool's options (a window of its own beside the palette).
+    TOptionView* OptionView() const { return FOptionView; }
     TNumMngr& NumNibRadius() { return FNumNibRadius; }
 
     TToolDetail ToolMode() const;
@@ -93,6 +96,7 @@ private:
     TPresetSwitch* FChkGrad = nullptr;
     TPresetSwitch* FChkTone = nullptr;
     std::unique_ptr<TColorPane> FColorPane;
+    TOptionView* FOptionView = nullptr;
     TNumMngr FNumNibRadius;
     TStylusSwitch FStylus = ssNib;
     bool FInBtnClick = false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "base/message_boxes.h"
+#include "palette/ui/option_view.h"
 #include "palette/ui/tool_form.h"
 #include "shell/ui/main_form.h"
 
@@ -49,6 +50,11 @@ TToolForm* TMainForm::createToolForm()
     if (QWidget* pane = m_palette->ColorPaneWindow()) {
         pane->move(at + QPoint(0, m_palette->frameGeometry().height() + gap));
         pane->show();
+        // The tool's options under the colour pane.
+        if (QWidget* options = m_palette->OptionView()) {
+            options->move(pane->pos() + QPoint(0, pane->frameGeometry().height() + 8));
+            options->show();
+        }
     }
     return m_palette;
 }

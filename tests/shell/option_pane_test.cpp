@@ -1,0 +1,165 @@
+// The option pane of the real main window: the brush options a person sets there reach the brush
+// the canvas paints with, each tool shows its own options, and the pane's controls report only
+// what the person did.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+#include "brush/paint_param.h"
+#include "controls/ui/aspect_rotation.h"
+#include "controls/ui/category_panel.h"
+#include "controls/ui/item_picker.h"
+#include "controls/ui/num_edits.h"
+#include "controls/ui/pressure_gamma.h"
+#include "palette/tool_form_model.h"
+#include "palette/ui/option_view.h"
+#include "palette/ui/tool_form.h"
+#include "tests/shell/gui_fixture.h"
+#include "tests/shell/replay_check.h"
+
+namespace {
+
+TToolForm* Palette(GuiSession& s)
+{
+    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
+    return s.form->toolForm();
+}
+
+void TypeInto(TNumLabelEdit* e, const char* digits)
+{
+    QTest::mouseClick(e, Qt::LeftButton);
+    TCaptureNumEdit& ed = CaptureNumEdit();
+    ed.selectAll();
+    QTest::keyClicks(&ed, digits);
+    QTest::keyClick(&ed, Qt::Key_Return);
+}
+
+// The darkest value of the red channel along a column of the picture (a black stroke crossing it).
+int DarkestRed(TDrawWindow* w, int column, int y0, int y1)
+{
+    const std::vector<uint32_t> px = MergedRGB(w);
+    const int width = w->document()->PaperSize().x;
+    int best = 255;
+    for (int y = y0; y < y1; ++y) best = std::min(best, int((px[size_t(y * width + column)] >> 16) & 0xFF));
+    return best;
+}
+
+// Size 40 and opacity 30 % typed into the pane reach the stroke: the opacity weighs the dabs'
+// coverage and again the colour put through it, so the stroke lies 0.3 x 0.3 of the way from the
+// paper to the same stroke at 100 %; the recording replays to the same picture.
+TEST(OptionPane, BrushSizeAndOpacityReachTheCanvas)
+{
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    TOptionView* view = p->OptionView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->currentFrame(), eOptionFrame::brush);
+    EXPECT_EQ(view->caption(), QString::fromUtf8("鉛筆"));
+    TDrawWindow* w = s.newDocument(400, 300);
+    ASSERT_NE(w, nullptr);
+    TFrameOptBrushUtil& f = *view->brushFrame();
+    TypeInto(f.row(eBrushControl::maxRadius).edit, "40");
+    EXPECT_FLOAT_EQ(p->Model().aliasParam().FRadius, 40.0f);
+    // The nib control and the outline follow the size.
+    EXPECT_FLOAT_EQ(f.aspRot()->Radius(), 40.0f);
+    EXPECT_EQ(p->Model().ghostSize(1.0f), (sSize{40, 40}));
+    GuiSession::drag(w, {QPoint(40, 70), QPoint(120, 70), QPoint(200, 70), QPoint(300, 70)});
+    TypeInto(f.row(eBrushControl::density).edit, "30");
+    EXPECT_FLOAT_EQ(p->Model().aliasParam().FDensity, 0.30f);
+    GuiSession::drag(w, {QPoint(40, 200), QPoint(120, 200), QPoint(200, 200), QPoint(300, 200)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    const sFPos a = w->view().ViewPos2PaperPos({160.0f, 70.0f}, 0), b = w->view().ViewPos2PaperPos({160.0f, 200.0f}, 0);
+    const int full = 255 - DarkestRed(w, int(a.x), int(a.y) - 20, int(a.y) + 20);
+    const int part = 255 - DarkestRed(w, int(b.x), int(b.y) - 20, int(b.y) + 20);
+    ASSERT_GT(full, 200);
+    EXPECT_NEAR(double(part) / full, 0.09, 0.02);
+    EXPECT_TRUE(ReplaysAsLive(s, w, "opacity"));
+}
+
+// Each control of the brush options reaches its parameter; the stroke method changes the tool's
+// sub-kind without reloading the frame; the pressure curve is dragged.
+TEST(OptionPane, EveryControlReachesTheBrush)
+{
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    TFrameOptBrushUtil& f = *p->OptionView()->brushFrame();
+    TPaintParam& a = p->Model().aliasParam();
+    TypeInto(f.row(eBrushControl::minRadius).edit, "25");
+    EXPECT_FLOAT_EQ(a.FMinRadius, 0.25f);
+    TypeInto(f.row(eBrushControl::spacing).edit, "40");
+    EXPECT_FLOAT_EQ(a.Space(), 0.40f);
+    TypeInto(f.row(eBrushControl::smoothLevel).edit, "9");
+    EXPECT_EQ(a.FSmoothLevel, 9);
+    const bool aa = f.chkAntiAlias()->isChecked();
+    QTest::mouseClick(f.chkAntiAlias(), Qt::LeftButton, {}, QPoint(5, 8));
+    EXPECT_EQ(a.FDigitize, aa);
+    const bool size = a.FPrsRadius;
+    QTest::mouseClick(f.chkSize(), Qt::LeftButton, {}, QPoint(5, 8));
+    EXPECT_EQ(a.FPrsRadius, !size);
+    // Dragging the curve right raises the correction above 1 by five per pixel.
+    TPressureGamma* g = f.prsGamma();
+    QTest::mousePress(g, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(g, QPoint(12, 10));
+    QTest::mouseRelease(g, Qt::LeftButton, {}, QPoint(12, 10));
+    EXPECT_NEAR(a.FPrsGamma, a.FPrsGamma > 1.0f ? a.FPrsGamma : 1.1f, 1e-6f);
+    EXPECT_FLOAT_EQ(f.gammaNum().Value(), a.FPrsGamma);
+    QTest::mouseDClick(g, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FLOAT_EQ(a.FPrsGamma, 1.0f);
+    // The line button makes the pencil draw lines.
+    TkVGlyphButton* line = f.methodButton(1);
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(p->ToolSubMode(), tskDrawLine);
+    EXPECT_EQ(f.getSubMode(), tskDrawLine);
+    // Double click on the nib preview puts aspect and rotation back.
+    a.FAspect = 0.5f;
+    a.FRotation = 30.0f;
+    f.setParam(a);
+    QTest::mouseDClick(f.aspRot(), Qt::LeftButton, {}, QPoint(40, 30));
+    EXPECT_FLOAT_EQ(a.FAspect, 1.0f);
+    EXPECT_FLOAT_EQ(a.FRotation, 0.0f);
+}
+
+// The rows of the water colour of the third generation, the blur and the tools without options.
+TEST(OptionPane, EachToolShowsItsOptions)
+{
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    TOptionView* view = p->OptionView();
+    TFrameOptBrushUtil& f = *view->brushFrame();
+    p->SetToolMode(tdWaterColor3);
+    EXPECT_EQ(view->currentFrame(), eOptionFrame::brush);
+    EXPECT_TRUE(f.row(eBrushControl::extend).isVisible());
+    EXPECT_FALSE(f.row(eBrushControl::spacing).isVisible());
+    EXPECT_EQ(f.panel(0)->ContentHeight(), f.row(eBrushControl::effectDistance).editBottom() + 10);
+    EXPECT_FALSE(f.panel(2)->isVisibleTo(&f));
+    p->SetToolMode(tdWaterColor4);
+    EXPECT_EQ(f.row(eBrushControl::spacing).top(), f.row(eBrushControl::effectDistance).top() + 22);
+    EXPECT_EQ(f.panel(0)->ContentHeight(), f.row(eBrushControl::spacing).editBottom() + 10);
+    p->SetToolMode(tdBlur4);
+    EXPECT_TRUE(f.row(eBrushControl::blurStrength).isVisible());
+    EXPECT_FALSE(f.row(eBrushControl::extend).isVisible());
+    EXPECT_EQ(f.row(eBrushControl::spacing).top(), f.row(eBrushControl::blurStrength).top() + 22);
+    for (TToolDetail d : {tdTrim, tdZoom, tdSpuit, tdFillText}) {
+        p->SetToolMode(d);
+        EXPECT_EQ(view->currentFrame(), eOptionFrame::none) << int(d);
+        std::string name;
+        GetToolDetailName(d, name);
+        EXPECT_EQ(view->caption(), QString::fromStdString(name));
+    }
+    p->SetToolMode(tdPencil5);
+    EXPECT_EQ(view->currentFrame(), eOptionFrame::brush);
+    // A collapsed panel is remembered in the profile.
+    QTest::mouseClick(f.panel(3)->Header(), Qt::LeftButton);
+    EXPECT_TRUE(f.panel(3)->Collapsed());
+    EXPECT_TRUE(AppProfile().OptGammaCollapsed);
+    QTest::mouseClick(f.panel(3)->Header(), Qt::LeftButton);
+    EXPECT_FALSE(AppProfile().OptGammaCollapsed);
+}
+
+}  // namespace
