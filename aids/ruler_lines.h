@@ -47,6 +47,8 @@ public:
     const SParallelData& rulerData() const { return FRulerData; }
     const SParallelData& tmpRulerData() const { return FTmpRulerData; }
 
+    // The working record starts an edit as the committed one.
+    void prepareEdit() { FTmpRulerData = FRulerData; }
     void setAngle(float angle, bool isEditing) { rec(isEditing).angle = angle; }
     void setColor(uint32_t color, bool isEditing) { rec(isEditing).color = color; }
     void setSpace(int32_t space, bool isEditing) { rec(isEditing).space = uint16_t(space); }

@@ -443,10 +443,19 @@ void TMainForm::drawWindowDestroyed(TDrawWindow* w)
 void TMainForm::onSubWindowActivated()
 {
     TDrawWindow* now = AC();
-    if (m_lastActive && m_lastActive != now) m_lastActive->deactivate();
+    if (m_lastActive && m_lastActive != now) {
+        // Another document taking over ends what the window left: its transform is dropped, its
+        // text kept. (The program losing the focus, to the font window say, ends nothing.)
+        if (now) {
+            m_lastActive->transformEnd(false);
+            if (m_lastActive->textEditor()) m_lastActive->endTextEdit(true);
+        }
+        m_lastActive->deactivate();
+    }
     m_lastActive = now;
     if (now) now->activate();
     if (!now) clearStatusView();
+    updateOptionView();
     updateActions();
 }
 

@@ -34,6 +34,7 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QTimer;
+class TToolOptionForm;
 struct SActionDef;
 
 namespace platform {
@@ -115,6 +116,14 @@ public:
     TToolForm* createToolForm();
     // Refused while the active window strokes or plays events.
     bool switchPaintLevel(ePaintLevel level);
+
+    // ---- the tool options of the transform and the ruler tool (main_form_rulers.cpp) ----
+    void initTransformParam(float datumX, float datumY) override;
+    void setTransformValues(float x, float y, float scaleW, float scaleH, float degrees) override;
+    void updateOptionView() override;
+    void updateOptionRuler(bool useEditData) override;
+    // The options window (made at its first use; nullptr before).
+    TToolOptionForm* toolOptions() const { return m_options; }
 
     // ---- shortcuts and keys (main_form_keys.cpp) ----
     CShortCutMngr& ShortCutMngr() { return FShortCutMngr; }
@@ -252,6 +261,7 @@ private:
     void buildStatusPopups();
 
     QMdiArea* m_mdi = nullptr;
+    TToolOptionForm* m_options = nullptr;
     TToolFormModel m_tool;
     platform::TTablet m_tablet;
     bool m_renderMode;

@@ -68,6 +68,7 @@ void TMainForm::initShortCuts()
         if (w) w->dispatch().updateEventProcs(true);
         m_tool.FToolSubMode = sub;
         if (w) w->dispatch().updateEventProcs(false);
+        updateOptionView();
     };
     m_toolSelection.windowTransforming = [this] {
         TDrawWindow* w = AC();

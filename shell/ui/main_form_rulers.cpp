@@ -9,6 +9,7 @@
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "shell/command_table.h"
+#include "palette/ui/transform_ruler_frames.h"
 #include "shell/ui/main_form.h"
 
 namespace {
@@ -49,8 +50,8 @@ bool TMainForm::updateRulerAction(QAction* a, const SActionDef& def, bool& handl
         case kRlrTwoPointPers:
         case kRlrThreePointPers: return creation;
         case kRlrDup:
-        case kRlrDel: return activeRuler;
-        case kRlrProperty: return false;
+        case kRlrDel:
+        case kRlrProperty: return activeRuler;
         case kViewGrid:
             check(p && p->isGridVisible());
             return w && w->canChangeView();
@@ -86,6 +87,7 @@ bool TMainForm::executeRulerAction(int32_t id)
         case kRlrThreePointPers: if (w) w->createRuler(typeRulerPersThree); return true;
         case kRlrDup: if (w) w->duplicateRuler(true); return true;
         case kRlrDel: if (w) w->removeRuler(true); return true;
+        case kRlrProperty: if (w) w->doRulerOptionWin(); return true;
         case kViewGrid: if (w) w->switchVisibleGrid(); return true;
         case kViewSnap: if (w) w->changeSnap(); return true;
         case kViewSnapGrid:
@@ -98,4 +100,46 @@ bool TMainForm::executeRulerAction(int32_t id)
         case kSelTrans: if (w) w->transformSelect(); return true;
         default: return false;
     }
+}
+
+// ---- the tool options ----
+
+void TMainForm::initTransformParam(float datumX, float datumY)
+{
+    TDrawWindow* w = AC();
+    if (m_renderMode || !w || !w->document()) return;
+    if (!m_options) m_options = new TToolOptionForm(this);
+    m_options->bind(&w->optionWindow());
+    const sSize ps = w->document()->PaperSize();
+    m_options->showTransform(ps.x, ps.y, datumX, datumY);
+}
+
+void TMainForm::setTransformValues(float x, float y, float scaleW, float scaleH, float degrees)
+{
+    if (m_options) m_options->setTransformValues(x, y, scaleW, scaleH, degrees);
+}
+
+void TMainForm::updateOptionView()
+{
+    TDrawWindow* w = AC();
+    if (m_renderMode) return;
+    if (!w || !w->document()) {
+        if (m_options) m_options->hideFrames();
+        return;
+    }
+    if (w->isFreeTransform()) return;
+    if ((m_tool.FToolSubMode & 0x7F) == tskRuler && w->canUseRuler()) {
+        if (!m_options) m_options = new TToolOptionForm(this);
+        m_options->bind(&w->optionWindow());
+        m_options->showRuler(w->document()->getActiveRulerData(), false);
+        return;
+    }
+    if (m_options) m_options->hideFrames();
+}
+
+void TMainForm::updateOptionRuler(bool useEditData)
+{
+    TDrawWindow* w = AC();
+    if (!m_options || !w || !w->document() || (m_tool.FToolSubMode & 0x7F) != tskRuler) return;
+    m_options->showRuler(w->document()->getActiveRulerData(), useEditData);
 }

@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <atomic>
@@ -17,6 +18,11 @@
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "image/block_vmtc.h"
+#include "palette/ui/transform_ruler_frames.h"
+#include "controls/ui/num_edits.h"
+#include <QCheckBox>
+#include <QLabel>
+#include "controls/ui/graphic_trackbar.h"
 #include "tests/shell/replay_check.h"
 
 namespace {
@@ -143,6 +149,64 @@ TEST(CanvasRulersGui, EachRulerFromTheMenuAndItsListCommands)
     EXPECT_FALSE(Enabled(s, "actRlrParallel"));
     QTest::keyClick(w->canvas(), Qt::Key_Escape);
     EXPECT_TRUE(Enabled(s, "actRlrParallel"));
+}
+
+// The properties dialog answered as a user answers it: text typed into a field, then a button.
+void AnswerRulerOptions(const char* field, const char* text, const char* button)
+{
+    QTimer::singleShot(0, [=] {
+        QWidget* d = QApplication::activeModalWidget();
+        ASSERT_NE(d, nullptr);
+        auto* edit = d->findChild<QLineEdit*>(QString::fromLatin1(field));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        const QString t = QString::fromUtf8(text);
+        bool ascii = true;
+        for (QChar c : t) ascii = ascii && c.unicode() < 128;
+        if (ascii)
+            QTest::keyClicks(edit, t);
+        else
+            edit->setText(t);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTest::mouseClick(d->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+    });
+}
+
+TEST(CanvasRulersGui, PropertiesDialogCommitsOnlyWhatChanged)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(320, 240);
+    ASSERT_NE(w, nullptr);
+    s.form->execute(Id("actRlrParallel"));
+    TPaper& p = *w->document();
+    auto* r = static_cast<TParallelData*>(p.getActiveRulerData());
+    ASSERT_TRUE(Enabled(s, "actRlrProperty"));
+    const uint32_t before = p.__getEventMngr()->getCurLength();
+    // Cancelled after a change: nothing recorded, nothing left in the working record.
+    AnswerRulerOptions("edtSpace", "120", "btnCancel");
+    EXPECT_FALSE(w->doRulerOptionWin());
+    EXPECT_EQ(r->rulerData().space, 50);
+    EXPECT_EQ(r->tmpRulerData(), r->rulerData());
+    EXPECT_EQ(p.__getEventMngr()->getCurLength(), before);
+    // OK without a change records nothing either, whatever the opacity.
+    p.Rulers().eventRulerChangeDens(p.__getRulerMngr()->activeIndex(), 15, false);
+    AnswerRulerOptions("edtName", r->title().c_str(), "btnOK");
+    EXPECT_FALSE(w->doRulerOptionWin());
+    EXPECT_EQ(r->dens(), 15);
+    EXPECT_EQ(p.__getEventMngr()->getCurLength(), before);
+    // A new opacity is one recorded option change.
+    AnswerRulerOptions("edtOpacity", "80", "btnOK");
+    EXPECT_TRUE(w->doRulerOptionWin());
+    EXPECT_EQ(r->dens(), 204);
+    EXPECT_EQ(r->tmpDens(), 204);
+    EXPECT_GT(p.__getEventMngr()->getCurLength(), before);
+    EXPECT_EQ(PlayedRulers(s, w, "options"), Rulers(p));
+    // A perspective ruler's dialog opens on its own frame and its name is recorded.
+    s.form->execute(Id("actRlrOnePointPers"));
+    AnswerRulerOptions("edtName", "地平", "btnOK");
+    EXPECT_TRUE(w->doRulerOptionWin());
+    EXPECT_EQ(p.getActiveRulerData()->title(), "地平");
 }
 
 TEST(CanvasRulersGui, PerspectiveHandlesDraggedWithShiftCtrlAndAlt)
@@ -272,6 +336,73 @@ TEST(CanvasTransformGui, ScaledRotatedAndDistortedByHandlesAppliedAndCancelled)
     s.form->execute(cmdEditUndo);
     ASSERT_TRUE(GuiSession::settle(w));
     EXPECT_EQ(MergedRGB(w), painted);
+}
+
+// Typed into a numeric field of an option frame, ended by Tab as a user ends it.
+void TypeInto(QLineEdit* edit, const char* text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(text));
+    QTest::keyClick(edit, Qt::Key_Tab);
+}
+
+TEST(CanvasTransformGui, TransformedByTheOptionFrameAndTheRulerFrameFollowsTheTool)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(300, 240);
+    ASSERT_NE(w, nullptr);
+    s.form->tool().SetPenRadius(8.0f);
+    GuiSession::drag(w, {ViewOf(w, {60, 60}), ViewOf(w, {160, 120})});
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::vector<uint32_t> painted = MergedRGB(w);
+    s.form->execute(Id("ActLyrTrans"));
+    TToolOptionForm* o = s.form->toolOptions();
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(o->isVisible());
+    TFrameOptFreeTransform* f = o->transformFrame();
+    EXPECT_EQ(o->transformValues().NumMngrX.ValueMax(), 450);
+    // A drag of a corner shows in the frame without coming back.
+    TSelectTransform* t = w->document()->getSelectTransform();
+    Drag(w, ViewOf(w, t->getViewMarkerPoint(kMarkerRight)), ViewOf(w, t->getViewMarkerPoint(kMarkerRight)) + QPoint(20, 0));
+    EXPECT_NEAR(o->transformValues().NumMngrWidth.Value(), t->scaleW(), 1e-3);
+    EXPECT_GT(t->scaleW(), 100.0f);
+    // Typed: the aspect fixed, a width, then a rotation; applied by the frame's button.
+    f->chkFix->setChecked(true);
+    TypeInto(f->edtWidth, "150");
+    EXPECT_NEAR(t->scaleW(), 150.0f, 1e-3);
+    EXPECT_NEAR(t->scaleH(), 150.0f, 1e-3);
+    TypeInto(f->edtRot, "30");
+    EXPECT_NEAR(t->frameAngle(), 0.5235988f, 1e-4);
+    QTest::mouseClick(f->btnOk, Qt::LeftButton);
+    EXPECT_FALSE(w->isFreeTransform());
+    EXPECT_FALSE(o->isVisible());
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_NE(MergedRGB(w), painted);
+    EXPECT_TRUE(ReplaysAsLive(s, w, "frame"));
+    // Cancelled by the frame: nothing changes.
+    const std::vector<uint32_t> applied = MergedRGB(w);
+    s.form->execute(Id("ActLyrTrans"));
+    TypeInto(o->transformFrame()->edtHeight, "40");
+    QTest::mouseClick(o->transformFrame()->btnCancel, Qt::LeftButton);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(MergedRGB(w), applied);
+
+    // The ruler tool shows the ruler frame; its opacity typed and ended is one recorded change.
+    s.form->execute(Id("actRlrParallel"));
+    s.form->toolSelection().setToolMode(tdRuler);
+    EXPECT_TRUE(o->isVisible());
+    TFrameOptRuler* rf = o->rulerFrame();
+    EXPECT_TRUE(rf->tbrRot->isVisibleTo(o));
+    EXPECT_FALSE(rf->chkLockHeight->isVisibleTo(o));
+    TRulerOptionValues& rv = o->rulerValues();
+    rv.RulerTrackBarMouseDown(TRulerOptionValues::sndOpacityBar);
+    rv.numOpacity.setValue(80);
+    rv.RulerTrackBarMouseUp(TRulerOptionValues::sndOpacityBar);
+    EXPECT_EQ(w->document()->getActiveRulerData()->dens(), 204);
+    EXPECT_EQ(rf->lblOpacityValue->text(), QStringLiteral("80"));
+    s.form->toolSelection().setToolMode(tdPencil5);
+    EXPECT_FALSE(o->isVisible());
 }
 
 TEST(CanvasTransformGui, ATransformEndsOnceWhileItWaitsForTheMergeThread)

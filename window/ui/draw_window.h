@@ -23,6 +23,7 @@
 #include "image/tmtc.h"
 #include "platform/tablet.h"
 #include "aids/ui/font_window.h"
+#include "palette/transform_ruler_values.h"
 #include "window/canvas_rulers.h"
 #include "window/input_dispatch.h"
 #include "window/merge_thread.h"
@@ -51,6 +52,7 @@ class TDrawWindow : public QMdiSubWindow,
                     private IStrokeFeedHost,
                     private ICanvasRulerHost,
                     private IFontWindowTarget,
+                    private IToolOptionWindow,
                     private ILayerClipboard {
 public:
     // counter: the main window's document-window counter for this window.
@@ -276,6 +278,7 @@ public:
     bool duplicateRuler(bool undo);
     bool removeRuler(bool undo);
     bool doRulerNameWin();
+    bool doRulerOptionWin();
     void switchVisibleGrid();
     void changeSnap();
     void setSnapGrid(bool snap);
@@ -287,19 +290,21 @@ public:
     bool transformLayer();
     // Applies or cancels the transform; false when none ended (none runs, a button is held, or
     // an end is already under way: a transform ends once).
-    bool transformEnd(bool apply);
+    bool transformEnd(bool apply) override;
     // mrYes, mrNo or mrCancel.
     int showTransformEndDialog();
     // Tests answer the question themselves.
     void setTransformEndQuestion(std::function<int()> fn) { m_transformQuestion = std::move(fn); }
-    void changeTransformParamStart();
-    void changeTransformParamEnd();
-    bool setPerspectiveRatio(int32_t ratio);
-    bool TransformFlipLR();
-    bool TransformFlipTB();
+    void changeTransformParamStart() override;
+    void changeTransformParamEnd() override;
+    bool setPerspectiveRatio(int32_t ratio) override;
+    bool TransformFlipLR() override;
+    bool TransformFlipTB() override;
     bool TransformRotate90();
     // Numeric entry of the option frame: resize, rotate or shear, or the pivot moved.
-    bool transformParam(eTransformType type, float x, float y, float angle);
+    bool transformParam(eTransformType type, float x, float y, float angle) override;
+    // The tool options' view of this window.
+    IToolOptionWindow& optionWindow() { return *this; }
     // One auto-scroll step for a pointer at pos (view): the view scrolls by the step when it says so.
     static sPos CalcAutoScrollStep(sPos pos, sSize viewport, bool& scroll);
 
@@ -452,6 +457,17 @@ private:
     uint32_t gridColor() const override;
     void rulerViewChanged(bool render) override;
     void rulerModified() override { setModified(true); }
+    // ---- IToolOptionWindow (the rest is public above) ----
+    TPaper* optionPaper() const override { return paper.get(); }
+    bool optionPlaying() const override { return m_eventPlaying; }
+    void setIsRulerEditing(bool flag) override { m_rulers->setIsRulerEditing(flag); }
+    void rulerRedraw() override;
+    void optionModified() override { setModified(true); }
+    void rulerOptionChanged(bool live) override { m_shell.updateOptionRuler(live); }
+    void rulerListChanged() override { m_shell.updateOptionView(); }
+    // The transform's numbers shown in the options.
+    void reportTransform();
+
     // ---- free transform (draw_window_transform.cpp) ----
     bool hasFreeTransform() const override;
     void beginTransformTools(uint8_t subKind, bool layers);

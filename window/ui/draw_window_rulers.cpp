@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "aids/ruler_data.h"
+#include "aids/ruler_options.h"
 #include "aids/ui/ruler_dialogs.h"
 #include "base/profile.h"
 #include "document/paper.h"
@@ -170,6 +171,51 @@ bool TDrawWindow::doRulerNameWin()
     setModified(true);
     m_shell.layersChanged();
     return true;
+}
+
+bool TDrawWindow::doRulerOptionWin()
+{
+    TRulerData* r = paper ? paper->getActiveRulerData() : nullptr;
+    if (!r || m_eventPlaying) return false;
+    // The dialog previews through the working records, which start as the committed ones.
+    ResetRulerWorkingCopy(*r);
+    m_rulers->setIsRulerEditing(true);
+    std::string title;
+    bool modify = false;
+    const bool ok = ShowRulerOptionDialog(
+        *r, title, modify,
+        [this] {
+            m_rulers->makeRulerImage();
+            m_canvas->update();
+        },
+        this);
+    bool changed = false;
+    if (ok) {
+        std::lock_guard lk(m_docMutex);
+        const int32_t idx = paper->__getRulerMngr()->activeIndex();
+        bool named = true;
+        if (title != r->title()) {
+            named = paper->Rulers().eventRulerChangeName(idx, title, true);
+            changed = named;
+        }
+        if (named && modify) changed = paper->Rulers().eventRulerChangeOption(idx, *r, true) || changed;
+    }
+    // Whatever the answer, nothing the dialog previewed is left in the working records.
+    ResetRulerWorkingCopy(*r);
+    m_rulers->setIsRulerEditing(false);
+    m_rulers->makeRulerImage();
+    m_canvas->update();
+    if (changed) {
+        setModified(true);
+        m_shell.layersChanged();
+    }
+    return changed;
+}
+
+void TDrawWindow::rulerRedraw()
+{
+    m_rulers->makeRulerImage();
+    m_canvas->update();
 }
 
 // ---- switches ----

@@ -91,6 +91,20 @@ public:
     }
     // The pen touched with its tip (false) or its eraser end (true).
     virtual void penEnd(bool eraser) { (void)eraser; }
+    // The tool options follow the window: a transform that starts (its pivot), its numbers as the
+    // mouse changes them, a change of what the options show, and the ruler's values (useEditData:
+    // from its working record while it is dragged).
+    virtual void initTransformParam(float datumX, float datumY)
+    {
+        (void)datumX;
+        (void)datumY;
+    }
+    virtual void setTransformValues(float x, float y, float scaleW, float scaleH, float degrees)
+    {
+        (void)x, (void)y, (void)scaleW, (void)scaleH, (void)degrees;
+    }
+    virtual void updateOptionView() {}
+    virtual void updateOptionRuler(bool useEditData) { (void)useEditData; }
 };
 
 #include "window/ui/play_display.h"

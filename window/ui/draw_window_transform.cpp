@@ -84,7 +84,23 @@ void TDrawWindow::beginTransformTools(uint8_t subKind, bool layers)
     }
     m_autoScrollTimer->start();
     m_shell.layersChanged();
+    if (TSelectTransform* t = paper->getSelectTransform()) {
+        const sFPos pivot = t->getViewMarkerPoint(kMarkerPivot);
+        m_shell.initTransformParam(pivot.x, pivot.y);
+    }
+    m_shell.updateOptionView();
     m_canvas->update();
+}
+
+void TDrawWindow::reportTransform()
+{
+    TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr;
+    if (!t) return;
+    const sFPos pivot = t->getViewMarkerPoint(kMarkerPivot);
+    double deg = double(t->lastOptAngle()) * 180.0 / 3.14159265358979323846;
+    if (deg > 180.0) deg -= 360.0;
+    if (deg <= -180.0) deg += 360.0;
+    m_shell.setTransformValues(pivot.x, pivot.y, t->scaleW(), t->scaleH(), float(deg));
 }
 
 bool TDrawWindow::transformSelect()
@@ -151,6 +167,7 @@ bool TDrawWindow::transformEnd(bool apply)
     m_shell.tool().FToolSubMode = FLastToolSubKind;
     m_dispatch.updateEventProcs(true);
     m_shell.layersChanged();
+    m_shell.updateOptionView();
     updateControls(nullptr);
     m_canvas->update();
     m_transformEnding = false;
@@ -283,6 +300,7 @@ void TDrawWindow::transformDrag(sPos pos)
     }
     m_transformLast = pos;
     transformCursor(pos);
+    reportTransform();
     transformChanged();
 }
 

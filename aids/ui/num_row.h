@@ -1,0 +1,57 @@
+// One numeric row of the ruler frames: a value model with its trackbar and its numeric edit. The
+// trackbar and the model follow each other without echoing back; every change raises OnChange
+// with the control that made it.
+#pragma once
+
+#include <QMouseEvent>
+#include <QObject>
+
+#include <functional>
+
+#include "controls/num_mngr.h"
+#include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/num_edits.h"
+
+// A trackbar that tells its owner when the button goes down on it and comes up again.
+template <class Base>
+class TPressableTrackbar : public Base {
+public:
+    using Base::Base;
+    std::function<void()> OnMouseDown;
+    std::function<void()> OnMouseUp;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        Base::mousePressEvent(e);
+        if (e->button() == Qt::LeftButton && OnMouseDown) OnMouseDown();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        Base::mouseReleaseEvent(e);
+        if (e->button() == Qt::LeftButton && OnMouseUp) OnMouseUp();
+    }
+};
+using TPressTrackbar = TPressableTrackbar<TGraphicTrackbar>;
+
+class TNumRow {
+public:
+    // The edit shows "%1.0f"; the model runs from min to max.
+    TNumRow(QWidget* parent, float min, float max, float def);
+    TNumRow(const TNumRow&) = delete;
+    TNumRow& operator=(const TNumRow&) = delete;
+    ~TNumRow();
+
+    float value() const { return Mngr.Value(); }
+    // Shown without raising OnChange.
+    void show(float v);
+
+    TNumMngr Mngr;
+    TPressTrackbar* Bar;
+    TNumEdit* Edit;
+    std::function<void(QObject* sender)> OnChange;
+
+private:
+    bool FValueUpdate = false;
+    QObject* FSender = nullptr;
+};

@@ -1,0 +1,316 @@
+#include "palette/ui/transform_ruler_frames.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "aids/ruler_data.h"
+#include "aids/ui/num_row.h"
+#include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/num_edits.h"
+#include "controls/ui/qt_graphic.h"
+#include "document/paper.h"
+
+namespace {
+
+QString Text(const char* s) { return QString::fromUtf8(s); }
+
+TNumEdit* Edit(QWidget* parent, TNumMngr& m, const char* format, const char* name, const char* hint)
+{
+    auto* e = new TNumEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setAssociate(&m);
+    e->setFormatString(format);
+    e->setFixedWidth(48);
+    if (hint) e->setToolTip(Text(hint));
+    return e;
+}
+
+// With Shift held the dial moves in 24 steps of its turn: 15 degrees.
+void SnapWithShift(float& p)
+{
+    if (QApplication::keyboardModifiers() & Qt::ShiftModifier) p = std::trunc(p * 24.0f + 0.5f) / 24.0f;
+}
+
+}  // namespace
+
+// ---- the free transform ----
+
+TFrameOptFreeTransform::TFrameOptFreeTransform(TTransformOptionValues& values, QWidget* parent)
+    : QWidget(parent), FValues(values)
+{
+    setObjectName(QStringLiteral("FrameOptFreeTransform"));
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(3, 3, 3, 3);
+    top->setSpacing(4);
+
+    auto* datum = new QGroupBox(Text("基準点"), this);
+    auto* dg = new QGridLayout(datum);
+    edtX = Edit(datum, values.NumMngrX, "%1.1f", "edtX", "基準点のX座標");
+    edtY = Edit(datum, values.NumMngrY, "%1.1f", "edtY", "基準点のY座標");
+    dg->addWidget(new QLabel(QStringLiteral("X"), datum), 0, 0);
+    dg->addWidget(edtX, 0, 1);
+    dg->addWidget(new QLabel(QStringLiteral("px"), datum), 0, 2);
+    dg->addWidget(new QLabel(QStringLiteral("Y"), datum), 0, 3);
+    dg->addWidget(edtY, 0, 4);
+    dg->addWidget(new QLabel(QStringLiteral("px"), datum), 0, 5);
+    top->addWidget(datum);
+
+    auto* scale = new QGroupBox(Text("拡大・縮小"), this);
+    auto* sg = new QGridLayout(scale);
+    edtWidth = Edit(scale, values.NumMngrWidth, "%1.1f", "edtWidth", "幅の拡大率");
+    edtHeight = Edit(scale, values.NumMngrHeight, "%1.0f", "edtHeight", "高さの拡大率");
+    sg->addWidget(new QLabel(Text("幅"), scale), 0, 0);
+    sg->addWidget(edtWidth, 0, 1);
+    sg->addWidget(new QLabel(QStringLiteral("%"), scale), 0, 2);
+    sg->addWidget(new QLabel(Text("高さ"), scale), 0, 3);
+    sg->addWidget(edtHeight, 0, 4);
+    sg->addWidget(new QLabel(QStringLiteral("%"), scale), 0, 5);
+    chkFix = new QCheckBox(Text("縦横比を固定"), scale);
+    chkFix->setObjectName(QStringLiteral("chkFix"));
+    sg->addWidget(chkFix, 1, 0, 1, 6);
+    top->addWidget(scale);
+
+    auto* rot = new QGroupBox(Text("回転"), this);
+    auto* rg = new QHBoxLayout(rot);
+    tbrRot = new TGraphicTrackbar(rot);
+    tbrRot->setObjectName(QStringLiteral("tbrRot"));
+    tbrRot->setOrientation(gtClockWise);
+    tbrRot->setFixedSize(32, 32);
+    tbrRot->OnOutFilter = SnapWithShift;
+    tbrRot->setToolTip(Text("回転角度"));
+    edtRot = Edit(rot, values.NumMngrRot, "%1.1f", "edtRot", "回転角度");
+    rg->addWidget(tbrRot);
+    rg->addWidget(edtRot);
+    rg->addWidget(new QLabel(Text("°"), rot));
+    rg->addStretch(1);
+    top->addWidget(rot);
+
+    auto* pers = new TPressableTrackbar<TLabeledGraphicTrackbar>(this);
+    tbrPers = pers;
+    tbrPers->setObjectName(QStringLiteral("tbrPers"));
+    tbrPers->setCaption(Text("遠近感"));
+    tbrPers->setToolTip(Text("遠近感"));
+    tbrPers->setFixedHeight(24);
+    tbrPers->setPosition(1.0f);
+    top->addWidget(tbrPers);
+    ButtonFlipLR = new QPushButton(Text("左右反転"), this);
+    ButtonFlipTB = new QPushButton(Text("上下反転"), this);
+    top->addWidget(ButtonFlipLR);
+    top->addWidget(ButtonFlipTB);
+    auto* buttons = new QHBoxLayout;
+    btnOk = new QPushButton(Text("適用"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnCancel = new QPushButton(Text("キャンセル"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    top->addLayout(buttons);
+    top->addStretch(1);
+
+    using S = TTransformOptionValues;
+    tbrRot->OnChange = [this] {
+        if (FValueUpdate) return;
+        FValueUpdate = true;
+        FValues.NumMngrRot.setPosition(tbrRot->Position());
+        FValueUpdate = false;
+    };
+    tbrPers->OnChange = [this] {
+        if (FValueUpdate) return;
+        FValueUpdate = true;
+        FValues.NumMngrPers.setPosition(tbrPers->Position());
+        FValueUpdate = false;
+    };
+    pers->OnMouseDown = [this] { FValues.BeginTransformParamChange(); };
+    pers->OnMouseUp = [this] { FValues.EndTransformParamChange(); };
+    FRotFollower = std::make_unique<TModelFollower>(values.NumMngrRot, [this] { syncDial(); });
+    FPersFollower = std::make_unique<TModelFollower>(values.NumMngrPers, [this] {
+        if (FValueUpdate) return;
+        FValueUpdate = true;
+        tbrPers->setPosition(FValues.NumMngrPers.Position());
+        FValueUpdate = false;
+    });
+    QObject::connect(chkFix, &QCheckBox::toggled, this, [this](bool on) { FValues.chkFix = on; });
+    QObject::connect(ButtonFlipLR, &QPushButton::clicked, this, [this] { FValues.TransformOptionChange(S::sndFlipLR); });
+    QObject::connect(ButtonFlipTB, &QPushButton::clicked, this, [this] { FValues.TransformOptionChange(S::sndFlipTB); });
+    QObject::connect(btnOk, &QPushButton::clicked, this, [this] { FValues.TransformOptionChange(S::sndOk); });
+    QObject::connect(btnCancel, &QPushButton::clicked, this, [this] { FValues.TransformOptionChange(S::sndCancel); });
+}
+
+void TFrameOptFreeTransform::syncDial()
+{
+    if (FValueUpdate) return;
+    FValueUpdate = true;
+    tbrRot->setPosition(FValues.NumMngrRot.Position());
+    FValueUpdate = false;
+}
+
+// ---- the ruler ----
+
+TFrameOptRuler::TFrameOptRuler(TRulerOptionValues& values, QWidget* parent) : QWidget(parent), FValues(values)
+{
+    setObjectName(QStringLiteral("FrameOptRuler"));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(3, 3, 3, 3);
+    lblRot = new QLabel(Text("角度"), this);
+    auto* dial = new TPressableTrackbar<TGraphicTrackbar>(this);
+    tbrRot = dial;
+    tbrRot->setObjectName(QStringLiteral("tbrRot"));
+    tbrRot->setOrientation(gtClockWise);
+    tbrRot->setFixedSize(32, 32);
+    tbrRot->OnOutFilter = SnapWithShift;
+    lblRotValue = new QLabel(this);
+    lblRotValue->setObjectName(QStringLiteral("lblRotValue"));
+    grid->addWidget(lblRot, 0, 0);
+    grid->addWidget(tbrRot, 0, 1);
+    grid->addWidget(lblRotValue, 0, 2);
+    grid->addWidget(new QLabel(Text("°"), this), 0, 3);
+    auto* bar = new TPressableTrackbar<TLabeledGraphicTrackbar>(this);
+    tbrOpacity = bar;
+    tbrOpacity->setObjectName(QStringLiteral("tbrOpacity"));
+    tbrOpacity->setCaption(Text("不透明度"));
+    tbrOpacity->setToolTip(Text("不透明度"));
+    tbrOpacity->setFixedHeight(21);
+    tbrOpacity->setMinimumWidth(149);
+    lblOpacityValue = new QLabel(this);
+    lblOpacityValue->setObjectName(QStringLiteral("lblOpacityValue"));
+    grid->addWidget(tbrOpacity, 1, 0, 1, 2);
+    grid->addWidget(lblOpacityValue, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("%"), this), 1, 3);
+    chkLockHeight = new QCheckBox(Text("高さを固定"), this);
+    chkLockHeight->setObjectName(QStringLiteral("chkLockHeight"));
+    grid->addWidget(chkLockHeight, 2, 0, 1, 4);
+    edtRot = Edit(this, values.numRot, "%1.1f", "edtRot", nullptr);
+    edtOpacity = Edit(this, values.numOpacity, "%1.0f", "edtOpacity", nullptr);
+    edtRot->hide();
+    edtOpacity->hide();
+
+    using S = TRulerOptionValues;
+    tbrRot->OnChange = [this] {
+        if (FValueUpdate) return;
+        FValueUpdate = true;
+        FValues.numRot.setPosition(tbrRot->Position());
+        FValueUpdate = false;
+        showLabels();
+    };
+    tbrOpacity->OnChange = [this] {
+        if (FValueUpdate) return;
+        FValueUpdate = true;
+        FValues.numOpacity.setPosition(tbrOpacity->Position());
+        FValueUpdate = false;
+        showLabels();
+    };
+    dial->OnMouseDown = [this] { FValues.RulerTrackBarMouseDown(S::sndRotBar); };
+    dial->OnMouseUp = [this] { FValues.RulerTrackBarMouseUp(S::sndRotBar); };
+    bar->OnMouseDown = [this] { FValues.RulerTrackBarMouseDown(S::sndOpacityBar); };
+    bar->OnMouseUp = [this] { FValues.RulerTrackBarMouseUp(S::sndOpacityBar); };
+    QObject::connect(chkLockHeight, &QCheckBox::toggled, this, [this](bool on) {
+        if (FValueUpdate) return;
+        FValues.lockHeight = on;
+        FValues.RulerOptionChange(S::sndLockHeight);
+    });
+    FRotFollower = std::make_unique<TModelFollower>(values.numRot, [this] { syncBars(); });
+    FOpacityFollower = std::make_unique<TModelFollower>(values.numOpacity, [this] { syncBars(); });
+    edtRot->OnExit = [this] { FValues.RulerEditEnd(S::sndEdtRot); };
+    edtOpacity->OnExit = [this] { FValues.RulerEditEnd(S::sndEdtOpacity); };
+    showLabels();
+}
+
+void TFrameOptRuler::showLabels()
+{
+    lblRotValue->setText(QString::asprintf("%1.1f", double(FValues.numRot.Value())));
+    lblOpacityValue->setText(QString::number(int(std::trunc(FValues.numOpacity.Value()))));
+}
+
+void TFrameOptRuler::syncBars()
+{
+    if (!FValueUpdate) {
+        FValueUpdate = true;
+        tbrRot->setPosition(FValues.numRot.Position());
+        tbrOpacity->setPosition(FValues.numOpacity.Position());
+        FValueUpdate = false;
+    }
+    showLabels();
+}
+
+void TFrameOptRuler::initView()
+{
+    FValueUpdate = true;
+    lblRot->setVisible(FValues.rotShown);
+    tbrRot->setVisible(FValues.rotShown);
+    lblRotValue->setVisible(FValues.rotShown);
+    tbrOpacity->setVisible(FValues.opacityShown);
+    lblOpacityValue->setVisible(FValues.opacityShown);
+    chkLockHeight->setVisible(FValues.lockShown);
+    chkLockHeight->setChecked(FValues.lockHeight);
+    tbrRot->setPosition(FValues.numRot.Position());
+    tbrOpacity->setPosition(FValues.numOpacity.Position());
+    FValueUpdate = false;
+    showLabels();
+}
+
+// ---- the window ----
+
+TToolOptionForm::TToolOptionForm(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("ToolOptionForm"));
+    setWindowTitle(Text("オプション"));
+    setFont(DefaultUIQFont());
+    FStack = new QStackedWidget(this);
+    FFrameTransform = new TFrameOptFreeTransform(FTransform, FStack);
+    FFrameRuler = new TFrameOptRuler(FRuler, FStack);
+    FStack->addWidget(FFrameTransform);
+    FStack->addWidget(FFrameRuler);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(FStack);
+    FTransform.OnEnd = [this] { hideFrames(); };
+}
+
+void TToolOptionForm::bind(IToolOptionWindow* w)
+{
+    FTransform.bind(w);
+    FRuler.bind(w);
+}
+
+void TToolOptionForm::showTransform(int32_t w, int32_t h, float x, float y)
+{
+    FTransform.initView(w, h, x, y);
+    FFrameTransform->syncDial();
+    FStack->setCurrentWidget(FFrameTransform);
+    FStack->setFixedSize(FFrameTransform->sizeHint());
+    adjustSize();
+    show();
+}
+
+void TToolOptionForm::setTransformValues(float x, float y, float scaleW, float scaleH, float degrees)
+{
+    FTransform.setTransDat(x, y);
+    FTransform.setTransScale(scaleW, scaleH);
+    FTransform.setTransAngle(degrees);
+    FFrameTransform->syncDial();
+}
+
+void TToolOptionForm::showRuler(const TRulerData* r, bool useEditData)
+{
+    if (!FRuler.initView(r, useEditData)) {
+        if (FStack->currentWidget() == FFrameRuler) hide();
+        return;
+    }
+    FFrameRuler->initView();
+    FStack->setCurrentWidget(FFrameRuler);
+    FStack->setFixedSize(FFrameRuler->sizeHint());
+    adjustSize();
+    show();
+}
+
+void TToolOptionForm::hideFrames() { hide(); }

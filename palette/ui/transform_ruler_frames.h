@@ -1,0 +1,103 @@
+// The tool option frames of the free transform and of the ruler tool, and the small floating
+// window "オプション" that shows the one that applies: the transform frame while a free transform
+// runs, the ruler frame while the ruler tool edits a visible ruler. The frames only show values and
+// pass changes on; the handlers of palette/transform_ruler_values act on the document window.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "palette/transform_ruler_values.h"
+
+// Calls back whenever a value model changes, however it changed: a slider follows its model so.
+class TModelFollower : public INumAssociate {
+public:
+    TModelFollower(TNumMngr& m, std::function<void()> fn) : FMngr(&m), FFn(std::move(fn)) { m.Add(this); }
+    ~TModelFollower() override
+    {
+        if (FMngr) FMngr->Remove(this);
+    }
+    void UpdateValues() override
+    {
+        if (FFn) FFn();
+    }
+    void DetachAssociate() override { FMngr = nullptr; }
+
+private:
+    TNumMngr* FMngr;
+    std::function<void()> FFn;
+};
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class TGraphicTrackbar;
+class TLabeledGraphicTrackbar;
+class TNumEdit;
+
+class TFrameOptFreeTransform : public QWidget {
+public:
+    TFrameOptFreeTransform(TTransformOptionValues& values, QWidget* parent);
+    // The dial follows the rotation model.
+    void syncDial();
+
+    TNumEdit *edtX, *edtY, *edtWidth, *edtHeight, *edtRot;
+    QCheckBox* chkFix;
+    TGraphicTrackbar* tbrRot;
+    TLabeledGraphicTrackbar* tbrPers;
+    QPushButton *ButtonFlipLR, *ButtonFlipTB, *btnOk, *btnCancel;
+
+private:
+    TTransformOptionValues& FValues;
+    bool FValueUpdate = false;
+    std::unique_ptr<TModelFollower> FRotFollower, FPersFollower;
+};
+
+class TFrameOptRuler : public QWidget {
+public:
+    TFrameOptRuler(TRulerOptionValues& values, QWidget* parent);
+    // Shows the rows the ruler's kind has and the values the handlers loaded.
+    void initView();
+
+    QLabel *lblRot, *lblRotValue, *lblOpacityValue;
+    TGraphicTrackbar* tbrRot;
+    TLabeledGraphicTrackbar* tbrOpacity;
+    QCheckBox* chkLockHeight;
+    TNumEdit *edtRot, *edtOpacity;
+
+private:
+    void showLabels();
+    void syncBars();
+    TRulerOptionValues& FValues;
+    bool FValueUpdate = false;
+    std::unique_ptr<TModelFollower> FRotFollower, FOpacityFollower;
+};
+
+class TToolOptionForm : public QWidget {
+public:
+    explicit TToolOptionForm(QWidget* owner);
+
+    void bind(IToolOptionWindow* w);
+    // A transform starts: its frame, laid out for a paper of w x h and the pivot.
+    void showTransform(int32_t w, int32_t h, float x, float y);
+    void setTransformValues(float x, float y, float scaleW, float scaleH, float degrees);
+    // The ruler frame from the active ruler (its working record when useEditData); hidden when
+    // there is none.
+    void showRuler(const TRulerData* r, bool useEditData);
+    void hideFrames();
+
+    TTransformOptionValues& transformValues() { return FTransform; }
+    TRulerOptionValues& rulerValues() { return FRuler; }
+    TFrameOptFreeTransform* transformFrame() const { return FFrameTransform; }
+    TFrameOptRuler* rulerFrame() const { return FFrameRuler; }
+
+private:
+    TTransformOptionValues FTransform;
+    TRulerOptionValues FRuler;
+    QStackedWidget* FStack;
+    TFrameOptFreeTransform* FFrameTransform;
+    TFrameOptRuler* FFrameRuler;
+};
