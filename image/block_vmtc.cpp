@@ -579,7 +579,9 @@ constexpr int32_t kGroup = 4;
 // Alpha bytes of four pixels in a movemask.
 constexpr int kAlphaBits = 0x8888;
 
-inline void ReduceGroup(sBGRA* d, const sBGRA* top, const sBGRA* bottom, const uint32_t* blank)
+// Reduces a group that is all opaque or all empty and answers true; any other group is left to
+// the general row reduction (its destination holding the blank colour first where there is one).
+inline bool ReduceGroup(sBGRA* d, const sBGRA* top, const sBGRA* bottom, const uint32_t* blank)
 {
     const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
     const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 4));
@@ -598,22 +600,22 @@ inline void ReduceGroup(sBGRA* d, const sBGRA* top, const sBGRA* bottom, const u
         const __m128i q01 = _mm_add_epi16(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
         const __m128i q23 = _mm_add_epi16(_mm_unpacklo_epi64(s45, s67), _mm_unpackhi_epi64(s45, s67));
         _mm_storeu_si128(out, _mm_packus_epi16(_mm_srli_epi16(q01, 2), _mm_srli_epi16(q23, 2)));
-        return;
+        return true;
     }
     const __m128i colour = _mm_set1_epi32(int(kColorMask));
     if ((_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) & kAlphaBits) == kAlphaBits) {
         const __m128i kept = blank ? _mm_set1_epi32(int(*blank)) : _mm_loadu_si128(out);
         _mm_storeu_si128(out, _mm_and_si128(kept, colour));
-        return;
+        return true;
     }
     if (blank) _mm_storeu_si128(out, _mm_set1_epi32(int(*blank)));
-    Average2x2AlphaRow(d, top, bottom, kGroup);
+    return false;
 }
 #else
-inline void ReduceGroup(sBGRA* d, const sBGRA* top, const sBGRA* bottom, const uint32_t* blank)
+inline bool ReduceGroup(sBGRA* d, const sBGRA*, const sBGRA*, const uint32_t* blank)
 {
     if (blank) std::fill_n(reinterpret_cast<uint32_t*>(d), kGroup, *blank);
-    Average2x2AlphaRow(d, top, bottom, kGroup);
+    return false;
 }
 #endif
 
@@ -626,12 +628,22 @@ void ReduceBlockMemoryAlpha2x2(sBGRA* dst, const sBGRA* src, int32_t width, int3
         sBGRA* d = dst + size_t(y) * size_t(width);
         const sBGRA* top = src + size_t(2 * y) * size_t(srcStride);
         const sBGRA* bottom = top + srcStride;
-        int32_t x = 0;
-        for (; x + kGroup <= width; x += kGroup) ReduceGroup(d + x, top + 2 * x, bottom + 2 * x, blank);
+        // Neighbouring groups of mixed alpha (soft edges, washes) are reduced as one run, so that
+        // the row reduction takes them eight at a time.
+        int32_t run = -1, x = 0;
+        for (; x + kGroup <= width; x += kGroup) {
+            if (!ReduceGroup(d + x, top + 2 * x, bottom + 2 * x, blank)) {
+                if (run < 0) run = x;
+                continue;
+            }
+            if (run >= 0) Average2x2AlphaRow(d + run, top + 2 * run, bottom + 2 * run, x - run);
+            run = -1;
+        }
         if (x < width) {
             if (blank) std::fill_n(reinterpret_cast<uint32_t*>(d + x), width - x, *blank);
-            Average2x2AlphaRow(d + x, top + 2 * x, bottom + 2 * x, width - x);
+            if (run < 0) run = x;
         }
+        if (run >= 0) Average2x2AlphaRow(d + run, top + 2 * run, bottom + 2 * run, width - run);
     }
 }
 
