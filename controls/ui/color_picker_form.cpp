@@ -175,7 +175,7 @@ void TColorPickerForm::InitialColorDown(QPoint p)
 
 void TColorPickerForm::FillFields(const TColorPickerValue& v)
 {
-    int d = int(std::trunc(v.hsv.h * 180.0f / kPi + 0.5f)) % 360;
+    int d = int(std::floor(v.hsv.h * 180.0f / kPi + 0.5f)) % 360;  // hues from RGB may be negative
     if (d < 0) d += 360;
     const TColor32 c = PickerValueToColor32(v, 255);
     FNums[fR].setValue(c.r);

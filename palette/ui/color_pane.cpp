@@ -250,7 +250,9 @@ void TColorPane::UpdateColorView()
     for (int i = 0; i < 3; ++i) {
         FLblCol[size_t(i)]->setText(QString(QChar(labels[i])));
         if (i > 0) FNumCol[size_t(i)].setValueMax(max23);
-        FNumCol[size_t(i)].setValue(std::trunc(v[i] + 0.5f));
+        // Rounded to the nearer whole number on both sides of zero: a hue taken from RGB lies in -180..180, and
+        // truncating -143.5 would show (and on the next field edit store) 217 degrees for 216.
+        FNumCol[size_t(i)].setValue(std::floor(v[i] + 0.5f));
     }
     if (TPresetSwitch* g = FPalette.GradientSwitch()) g->SetColor(fg, bg);
     TToolFormModel& m = FPalette.Model();

@@ -126,6 +126,11 @@ TEST(ColorPickerForm, HueFieldMovesEveryOtherField)
     EXPECT_EQ(d.dlg.EditSharp()->text().toStdString(), hex);
     d.type(TColorPickerForm::fH, "-30");
     EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fH), 330);
+    // A colour handed in from RGB carries a hue below zero past 180 degrees.
+    TColorPickerValue v;
+    RGBToPickerValue({32 / 255.0f, 96 / 255.0f, 192 / 255.0f}, v);
+    d.dlg.setValue(v);
+    EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fH), 216);
 }
 
 TEST(ColorPickerForm, HexadecimalField)

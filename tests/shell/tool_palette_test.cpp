@@ -249,6 +249,15 @@ TEST(ToolPalette, SamplerKindsSpacesAndARefreshThatWritesNothingBack)
     TypeInto(pane.EdtCol(0), "360");
     EXPECT_FLOAT_EQ(pane.NumCol(0).Value(), 0.0f);
     EXPECT_FLOAT_EQ(pane.NumCol(0).Amount(), 3.0f);
+
+    // A hue taken from RGB lies below zero past 180 degrees: 32, 96, 192 shows 216, not 217, and
+    // a saturation typed next keeps that hue.
+    RGBToPickerValue({32 / 255.0f, 96 / 255.0f, 192 / 255.0f}, v);
+    pane.Sampler()->setColors(v);
+    EXPECT_FLOAT_EQ(pane.NumCol(0).Value(), 216.0f);
+    TypeInto(pane.EdtCol(1), "50");
+    const float hue = p->ToolCell()->SelectColor().hsv.h * 180.0f / float(M_PI);
+    EXPECT_NEAR(std::fmod(hue + 360.0f, 360.0f), 216.0f, 1e-3f);
 }
 
 // The default brush set cut short and a tone set with a bad chunk: the palette starts with the
