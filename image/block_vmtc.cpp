@@ -3,6 +3,7 @@
 #include "image/block_smallen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -399,21 +400,44 @@ bool CBlockVMTC::rot90(const sPos& ofs, CBlockVMTC& dst, bool right) const
 {
     if (!isEnable() || !dst.isEnable()) return false;
     CWarningBatch oneWarning;
-    bool ok = true;
     const int32_t w = Width(), h = Height();
     // Right: dst (x, y) := src (y, h - 1 - x), so source row sy becomes column h - 1 - sy, top
     // down. Left: dst (x, y) := src (w - 1 - y, x), so source row sy becomes column sy, bottom up.
-    // What falls outside dst is dropped.
-    std::vector<uint32_t> row(static_cast<size_t>(w));
-    for (int32_t sy = 0; sy < h; ++sy) {
-        const int32_t dx = (right ? h - 1 - sy : sy) + ofs.x;
-        if (dx < 0 || dx >= dst.Width()) continue;
-        readRow(0, sy, row.data(), w);
-        for (int32_t sx = 0; sx < w; ++sx) {
-            const int32_t dy = (right ? sx : w - 1 - sx) + ofs.y;
-            if (dy < 0 || dy >= dst.Height()) continue;
-            ok = dst.setPixel(dx, dy, row[size_t(sx)]) && ok;
+    // What falls outside dst is dropped. The destination is filled a block at a time, each of its
+    // columns from one run of a source row, so that writes stay within one block's memory.
+    const sBox covered{ofs.x, ofs.y, h, w};
+    const int32_t unit = dst.BlockUnitSize();
+    std::vector<uint32_t> tile(size_t(unit) * size_t(unit));
+    std::vector<uint32_t> run(static_cast<size_t>(unit));
+    bool ok = true;
+    for (int32_t idx = 0; idx < dst.blockCount(); ++idx) {
+        const sBox cell = dst.blockBox(idx);
+        const int32_t x0 = std::max(cell.x, covered.x), y0 = std::max(cell.y, covered.y);
+        const int32_t x1 = int32_t(std::min<int64_t>(int64_t(cell.x) + cell.w, int64_t(covered.x) + covered.w));
+        const int32_t y1 = int32_t(std::min<int64_t>(int64_t(cell.y) + cell.h, int64_t(covered.y) + covered.h));
+        if (x1 <= x0 || y1 <= y0) continue;
+        const int32_t bw = x1 - x0, bh = y1 - y0;
+        // tile holds the box row by row, bw wide.
+        bool uniform = true;
+        for (int32_t x = x0; x < x1; ++x) {
+            const int32_t sy = right ? h - 1 - (x - ofs.x) : x - ofs.x;
+            const int32_t sx = right ? y0 - ofs.y : w - 1 - (y1 - 1 - ofs.y);
+            readRow(sx, sy, run.data(), bh);
+            uint32_t* col = tile.data() + (x - x0);
+            for (int32_t k = 0; k < bh; ++k) col[size_t(k) * size_t(bw)] = run[size_t(right ? k : bh - 1 - k)];
         }
+        for (size_t i = 1, n = size_t(bw) * size_t(bh); i < n && uniform; ++i) uniform = tile[i] == tile[0];
+        // A block of one colour that already has it stays as it is, as one pixel at a time would leave it.
+        if (uniform && !dst.isCommitted(idx) && dst.blockColor(idx) == tile[0]) continue;
+        const bool whole = x0 == cell.x && y0 == cell.y && bw == unit && bh == unit;
+        uint8_t* mem = whole ? dst.commitBlockForOverwrite(idx) : (dst.commitBlock(idx) ? dst.blockMemory(idx) : nullptr);
+        if (!mem) {
+            ok = false;
+            continue;
+        }
+        for (int32_t y = y0; y < y1; ++y)
+            std::memcpy(mem + (size_t(y & (unit - 1)) * size_t(unit) + size_t(x0 & (unit - 1))) * 4,
+                        tile.data() + size_t(y - y0) * size_t(bw), size_t(bw) * 4);
     }
     return ok;
 }

@@ -236,23 +236,38 @@ TEST(BlockVMTC, FlipsAndRotationsMatchReference)
         ExpectSame(img, ref, op.name);
     }
 
-    CBlockVMTC src(33, 20);
-    Flat sref(33, 20, 0x00FFFFFF);
-    paint(src, sref);
-    for (bool right : {true, false}) {
-        // Placed partly outside: what falls outside is dropped, nothing piles on the edge.
-        const sPos ofs{-3, 5};
-        CBlockVMTC dst(30, 40);
-        Flat dref(30, 40, 0x00FFFFFF);
-        for (int y = 0; y < 33; ++y)
-            for (int x = 0; x < 20; ++x) {
-                const int dx = x + ofs.x, dy = y + ofs.y;
-                if (dx < 0 || dy < 0 || dx >= 30 || dy >= 40) continue;
-                dref.at(dx, dy) = right ? sref.at(y, 20 - 1 - x) : sref.at(33 - 1 - y, x);
-            }
-        EXPECT_TRUE(src.rot90(ofs, dst, right));
-        ExpectSame(dst, dref, right ? "right" : "left");
-    }
+    // Sources of one block and of several, placed partly outside the destination: what falls
+    // outside is dropped, nothing piles on the edge, and a destination block of one colour takes
+    // whatever lands on it.
+    struct Turn {
+        sSize src, dst;
+        sPos ofs;
+    } turns[] = {{{33, 20}, {30, 40}, {-3, 5}}, {{70, 45}, {60, 100}, {-3, 5}}, {{70, 45}, {80, 90}, {7, -9}}};
+    for (const Turn& t : turns)
+        for (bool right : {true, false}) {
+            CBlockVMTC src(t.src.x, t.src.y);
+            Flat sref(t.src.x, t.src.y, 0x00FFFFFF);
+            paint(src, sref);
+            CBlockVMTC dst(t.dst.x, t.dst.y);
+            Flat dref(t.dst.x, t.dst.y, 0x00FFFFFF);
+            dst.fillImage({0, 32, 32, 32}, 0x00ABCDEF);
+            dref.box({0, 32, 32, 32}, [](uint32_t) { return 0x00ABCDEFu; });
+            for (int y = 0; y < t.src.x; ++y)
+                for (int x = 0; x < t.src.y; ++x) {
+                    const int dx = x + t.ofs.x, dy = y + t.ofs.y;
+                    if (dx < 0 || dy < 0 || dx >= t.dst.x || dy >= t.dst.y) continue;
+                    dref.at(dx, dy) = right ? sref.at(y, t.src.y - 1 - x) : sref.at(t.src.x - 1 - y, x);
+                }
+            EXPECT_TRUE(src.rot90(t.ofs, dst, right));
+            ExpectSame(dst, dref, right ? "right" : "left");
+        }
+    // One colour onto blocks of another: every block takes the new colour.
+    CBlockVMTC plain(64, 40), onto(40, 64);
+    plain.fillImageAll(0x00112233);
+    onto.fillImageAll(0x00ABCDEF);
+    Flat want(40, 64, 0x00112233);
+    EXPECT_TRUE(plain.rot90({0, 0}, onto, true));
+    ExpectSame(onto, want, "one colour");
 }
 
 TEST(BlockVMTC, SmallenHQSamplesQuarterSteps)
