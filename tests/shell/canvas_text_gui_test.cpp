@@ -7,12 +7,14 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextCharFormat>
 
 #include <cmath>
 
 #include "aids/text_editor.h"
 #include "aids/ui/font_window.h"
+#include "base/profile.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "tests/shell/replay_check.h"
@@ -206,6 +208,31 @@ TEST(CanvasTextGui, EndingAnEmptyNewTextReturnsToTheLayerBefore)
     EXPECT_EQ(w->textEditor(), nullptr);
     EXPECT_EQ(p.getLayerCount(), layers);
     EXPECT_EQ(p.ActiveLayer(), active);
+}
+
+
+// The font window opens wholly on the screen: beside a window that reaches the screen's right
+// edge, and from a place the profile kept on a screen that has gone.
+TEST(CanvasTextGui, TheFontWindowOpensOnTheScreen)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(300, 200);
+    ASSERT_NE(w, nullptr);
+    w->window()->showMaximized();
+    if (QWidget* frame = w->parentWidget()) frame->showMaximized();
+    QApplication::processEvents();
+    const QRect avail = w->screen()->availableGeometry();
+    AppProfile().fontDlgPosX = 0;
+    AppProfile().fontDlgPosY = 0;
+    ASSERT_NE(OpenText(s, w, {40, 80}), nullptr);
+    EXPECT_TRUE(avail.contains(w->fontWindow()->frameGeometry()));
+    QTest::mouseClick(w->fontWindow()->cancelButton(), Qt::LeftButton);
+    ASSERT_EQ(w->fontWindow(), nullptr);
+
+    AppProfile().fontDlgPosX = avail.right() + 3000;
+    AppProfile().fontDlgPosY = avail.bottom() + 2000;
+    ASSERT_NE(OpenText(s, w, {40, 80}), nullptr);
+    EXPECT_TRUE(avail.contains(w->fontWindow()->frameGeometry()));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTextCharFormat>
 
 #include <algorithm>
@@ -192,10 +193,22 @@ void TDrawWindow::openFontWindow(sPos pos)
     }
     FDlgFont->setDstPos(paperPointOf(pos));
     if (!FDlgFont->isVisible()) {
-        // Beside the document window when the profile holds no place for it.
+        // Inside the document window's top right corner when the profile holds no place for it,
+        // and wholly on the screen either way: a window reaching the screen's edge, or a place
+        // saved on a screen that has gone, would leave its fields out of reach.
+        FDlgFont->adjustSize();
         if (AppProfile().fontDlgPosX <= 0 || AppProfile().fontDlgPosY <= 0)
-            FDlgFont->move(mapToGlobal(QPoint(width() - 40, 40)));
+            FDlgFont->move(mapToGlobal(QPoint(width() - FDlgFont->width() - 24, 40)));
         FDlgFont->show();
+        if (const QScreen* s = screen()) {
+            // Shown first, so that the size counts the frame and what the layout settled on.
+            const QRect avail = s->availableGeometry();
+            const QRect frame = FDlgFont->frameGeometry();
+            QPoint at = frame.topLeft();
+            at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - frame.width())));
+            at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - frame.height())));
+            if (at != frame.topLeft()) FDlgFont->move(at);
+        }
     }
 }
 
