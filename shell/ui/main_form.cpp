@@ -38,6 +38,7 @@
 #include "platform/instance.h"
 #include "platform/key_state.h"
 #include "image/utils_keys.h"
+#include "palette/ui/frame_opt_event.h"
 #include "shell/ui/about_box.h"
 #include "shell/ui/file_dialog.h"
 #include "shell/ui/new_document_dialog.h"
@@ -141,7 +142,9 @@ TMainForm::~TMainForm()
     // children, and they reach this window's palette as they go.
     for (QMdiSubWindow* s : m_mdi->findChildren<QMdiSubWindow*>())
         if (auto* w = dynamic_cast<TDrawWindow*>(s)) delete w;
-    // The palette goes before the tool state it shows.
+    // The palette goes before the tool state it shows, its play side first.
+    m_playDisplay = nullptr;
+    m_palettePlay.reset();
     delete m_palette;
     m_palette = nullptr;
 }

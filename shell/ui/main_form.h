@@ -27,6 +27,7 @@
 
 class QAction;
 class TToolForm;
+class TPalettePlay;
 class QDragEnterEvent;
 class QDropEvent;
 class QKeyEvent;
@@ -114,6 +115,8 @@ public:
     // nullptr before that.
     TToolForm* toolForm() const { return m_palette; }
     TToolForm* createToolForm();
+    // The palette's play mode and event frame (nullptr until the palette exists).
+    TPalettePlay* palettePlay() const { return m_palettePlay.get(); }
     // Refused while the active window strokes or plays events.
     bool switchPaintLevel(ePaintLevel level);
 
@@ -300,5 +303,7 @@ private:
     int32_t FStatusType = 0;
     TToolForm* m_palette = nullptr;
     IPlayDisplay* m_playDisplay = nullptr;
+    // The palette's play mode and event frame, made with the palette.
+    std::unique_ptr<TPalettePlay> m_palettePlay;
     TPlayModeTools m_playModeTools{m_toolSelection};
 };

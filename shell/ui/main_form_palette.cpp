@@ -9,7 +9,10 @@
 
 #include "base/message_boxes.h"
 #include "palette/ui/option_view.h"
+#include "base/profile.h"
+#include "palette/ui/frame_opt_event.h"
 #include "palette/ui/tool_form.h"
+#include "shell/command_table.h"
 #include "shell/ui/main_form.h"
 
 void TMainForm::showEvent(QShowEvent* e)
@@ -35,6 +38,22 @@ TToolForm* TMainForm::createToolForm()
     };
     m_palette = new TToolForm(this, m_tool, m_toolSelection, std::move(hooks));
     m_toolSelection.rebuildKeyTables();
+    // The event frame's buttons and menu are the View menu's playback entries.
+    TFrameOptEvent::SHooks play;
+    play.togglePause = [this] { execute(cmdEventPause); };
+    play.step = [this] { execute(cmdEventStep); };
+    play.stop = [this] { execute(cmdEventStop); };
+    play.setWait = [this](int32_t ms) {
+        AppProfile().eventWait = ms;
+        updateEventTimers();
+    };
+    play.wait = [] { return AppProfile().eventWait; };
+    play.paused = [this] {
+        const TDrawWindow* w = AC();
+        return w != nullptr && w->isEventPlayPaused();
+    };
+    m_palettePlay = std::make_unique<TPalettePlay>(*m_palette, this, std::move(play));
+    if (m_playDisplay == nullptr) m_playDisplay = m_palettePlay.get();
     // Left of the frame where the screen has room for it, else over the frame's left edge; the
     // colour pane below the palette.
     m_palette->move(0, 0);

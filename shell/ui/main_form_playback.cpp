@@ -19,7 +19,7 @@
 #include "shell/ui/event_report_dialog.h"
 #include "shell/ui/file_dialog.h"
 #include "shell/ui/main_form.h"
-#include "window/ui/play_display.h"
+#include "palette/play_display.h"
 
 namespace fs = std::filesystem;
 

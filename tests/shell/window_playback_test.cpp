@@ -4,6 +4,7 @@
 // unprotected. Hostile recordings end with a report or one warning, never a hang.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPointer>
 
 #include <chrono>
@@ -21,7 +22,11 @@
 #include "tests/shell/mixed_recording.h"
 #include "tests/shell/replay_check.h"
 #include "brush/paint_param.h"
-#include "window/ui/play_display.h"
+#include "palette/play_display.h"
+#include "palette/ui/frame_opt_event.h"
+#include "palette/ui/tool_form.h"
+#include "controls/ui/graphic_progress_bar.h"
+#include "controls/ui/item_picker.h"
 
 namespace fs = std::filesystem;
 
@@ -473,6 +478,58 @@ TEST_F(WindowPlayback, OlderStreamsPlayToRenderModesPictureAndStop)
     ASSERT_EQ(s.infos.size(), 1u);
     EXPECT_EQ(s.infos[0], "イベントの再生を中断しました");
     EXPECT_NE(MergedRGB(w), rendered);
+}
+
+// The palette in play mode: its drawing tools off, the event frame beside it, whose buttons pause,
+// step one event and stop, and whose rows show the brush played.
+TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
+{
+    ASSERT_TRUE(RunUntil([&] { return s.form->toolForm() != nullptr; }, 10));
+    TToolForm& palette = *s.form->toolForm();
+    AppProfile().eventWait = 16;
+    TDrawWindow* w = Open(recording);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(s.form->palettePlay());
+    TFrameOptEvent* f = &s.form->palettePlay()->Frame();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->windowTitle(), QString::fromUtf8("イベント - 再生"));
+    EXPECT_FALSE(palette.KindButton(tkPencil)->isEnabled());
+    EXPECT_FALSE(palette.KindButton(tkText)->isEnabled());
+    EXPECT_TRUE(palette.KindButton(tkGrabber)->isEnabled());
+    EXPECT_TRUE(palette.KindButton(tkZoom)->isEnabled());
+    ASSERT_TRUE(RunUntil([&] { return Stroking(w); }));
+    // The brush of the stroke under way, in the frame's units.
+    QLabel* radius = f->valueLabel("最大半径");
+    ASSERT_TRUE(radius);
+    EXPECT_FALSE(radius->text().isEmpty());
+    EXPECT_GT(f->Progress()->PositionMax(), 0);
+
+    QTest::mouseClick(f->BtnPlay(), Qt::LeftButton);
+    EXPECT_TRUE(w->isEventPlayPaused());
+    EXPECT_EQ(f->windowTitle(), QString::fromUtf8("イベント - 一時停止"));
+    EXPECT_EQ(f->BtnPlay()->GlyphType(), kgPlay);
+    const uint32_t held = Played(w);
+    QTest::mouseClick(f->BtnStep(), Qt::LeftButton);
+    EXPECT_EQ(Played(w), held + 1);
+    EXPECT_TRUE(w->isEventPlayPaused());
+    QTest::mouseClick(f->BtnPlay(), Qt::LeftButton);
+    EXPECT_FALSE(w->isEventPlayPaused());
+    EXPECT_EQ(f->BtnPlay()->GlyphType(), kgPause);
+    // Each press on the bar shows the next text.
+    QTest::mouseClick(f->Progress(), Qt::LeftButton);
+    EXPECT_EQ(f->Progress()->TextType(), gpbPosition);
+    QTest::mouseClick(f->Progress(), Qt::LeftButton);
+    EXPECT_EQ(f->Progress()->TextType(), gpbPastTime);
+    QTest::mouseClick(f->Progress(), Qt::LeftButton);
+    EXPECT_EQ(f->Progress()->TextType(), gpbPercent);
+
+    s.answers.push_back(mrYes);
+    QTest::mouseClick(f->BtnStop(), Qt::LeftButton);
+    ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Reason, rrStop);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(palette.KindButton(tkPencil)->isEnabled());
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include "playback/render_mode_run.h"
 #include "window/ui/draw_canvas.h"
 #include "window/ui/draw_window.h"
-#include "window/ui/play_display.h"
+#include "palette/play_display.h"
 
 namespace fs = std::filesystem;
 

@@ -107,7 +107,7 @@ public:
     virtual void updateOptionRuler(bool useEditData) { (void)useEditData; }
 };
 
-#include "window/ui/play_display.h"
+#include "palette/play_display.h"
 
 inline void IDrawWindowShell::setPlayMode(bool on, eEventType kind, bool protect)
 {

@@ -1,0 +1,315 @@
+#include "palette/ui/frame_opt_event.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+
+#include "brush/paint_param.h"
+#include "brush/stroke.h"
+#include "controls/color_model.h"
+#include "controls/glyph_manager.h"
+#include "controls/ui/color_cells.h"
+#include "controls/ui/graphic_progress_bar.h"
+#include "controls/ui/item_picker.h"
+#include "controls/ui/qt_graphic.h"
+#include "palette/ui/tool_form.h"
+
+namespace {
+
+// The frame's designed size and rows.
+constexpr int kFrameW = 260, kFrameH = 352;
+constexpr int kRowH = 18, kCaptionX = 8, kCaptionW = 100, kValueX = 110, kValueW = 60, kUnitX = 174;
+constexpr int kGlyphW = 27, kGlyphH = 21;
+
+// The pace of each wait entry and the range of settings it stands for.
+struct SWaitItem {
+    const char* caption;
+    int32_t ms, low, high;
+};
+constexpr SWaitItem kWaitItems[] = {
+    {"ウェイトなし(&N)", 0, INT32_MIN, 0}, {"&1", 1, 1, 1},   {"&2", 4, 2, 4},
+    {"&3", 8, 5, 8},                      {"&4", 16, 9, 16}, {"&5", 32, 17, INT32_MAX},
+};
+
+TColorPickerValue PickerValueOf(uint32_t rgb)
+{
+    TColorPickerValue v;
+    Color32ToPickerValue(MakeColor32(uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 255), v);
+    return v;
+}
+
+// A check box that shows a state and takes no input.
+QCheckBox* ShowBox(QWidget* parent, const char* text, int x, int y, int w)
+{
+    auto* b = new QCheckBox(QString::fromUtf8(text), parent);
+    b->setGeometry(x, y, w, kRowH);
+    b->setAttribute(Qt::WA_TransparentForMouseEvents);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QLabel* Text(QWidget* parent, const char* text, int x, int y, int w, Qt::Alignment align = Qt::AlignLeft)
+{
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setGeometry(x, y, w, kRowH);
+    l->setAlignment(align | Qt::AlignVCenter);
+    return l;
+}
+
+TkVGlyphButton* Glyph(QWidget* parent, TkVGlyphType g, const char* hint, int x, int y)
+{
+    auto* b = new TkVGlyphButton(parent);
+    b->setGlyphType(g);
+    b->setGeometry(x, y, kGlyphW, kGlyphH);
+    b->setToolTip(QString::fromUtf8(hint));
+    return b;
+}
+
+}  // namespace
+
+TFrameOptEvent::TFrameOptEvent(QWidget* owner, SHooks hooks) : QWidget(owner, Qt::Tool), FHooks(std::move(hooks))
+{
+    EnsureControlLibrary();
+    setFont(DefaultUIQFont());
+    setWindowTitle(QString::fromStdString(EventViewCaption(false)));
+    setFixedSize(kFrameW, kFrameH);
+
+    FColorCell = new TTwinColorCell(this);
+    FColorCell->setGeometry(6, 6, 40, 40);
+    FColorCell->setEnabled(false);
+    FBtnPlayBrush = Glyph(this, kgPencil5, "", 54, 4);
+    FBtnPlayBrush->setGroupIndex(1);
+    FBtnPlayBrush->setDown(true);
+    FBtnPlayBrush->setReadOnly(true);
+    FBtnPlay = Glyph(this, kgPause, "一時停止", 90, 4);
+    FBtnStep = Glyph(this, kgStep, "ステップ実行", 120, 4);
+    FBtnStop = Glyph(this, kgStop, "再生中止", 150, 4);
+    FBtnPlay->OnClick = [this] {
+        if (FHooks.togglePause) FHooks.togglePause();
+    };
+    FBtnStep->OnClick = [this] {
+        if (FHooks.step) FHooks.step();
+    };
+    FBtnStop->OnClick = [this] {
+        if (FHooks.stop) FHooks.stop();
+    };
+    FPlayProgress = new TGraphicProgressBar(this);
+    FPlayProgress->setGeometry(54, 29, kFrameW - 60, 17);
+    // Each press shows the next text: the percentage, the position, the time played.
+    FPlayProgress->OnMouseDown = [this] {
+        switch (FPlayProgress->TextType()) {
+            case gpbPercent: FPlayProgress->setTextType(gpbPosition); break;
+            case gpbPosition: FPlayProgress->setTextType(gpbPastTime); break;
+            default: FPlayProgress->setTextType(gpbPercent); break;
+        }
+    };
+
+    auto* brush = new QGroupBox(QString::fromUtf8("ブラシ設定"), this);
+    brush->setGeometry(4, 52, kFrameW - 8, 22 + 7 * kRowH);
+    FRadius = makeRow(brush, 18);
+    FMinRadius = makeRow(brush, 18 + kRowH);
+    FDensity = makeRow(brush, 18 + 2 * kRowH);
+    FSpace = makeRow(brush, 18 + 3 * kRowH);
+    for (int i = 0; i < 3; ++i) FEffects[size_t(i)] = makeRow(brush, 18 + (4 + i) * kRowH);
+
+    int y = brush->geometry().bottom() + 4;
+    auto* stroke = new QGroupBox(QString::fromUtf8("ストローク設定"), this);
+    stroke->setGeometry(4, y, kFrameW - 8, 22 + 2 * kRowH);
+    FChkAntiAlias = ShowBox(stroke, "アンチエイリアス有効", kCaptionX, 18, 200);
+    FChkGradation = ShowBox(stroke, "グラデーション有効", kCaptionX, 18 + kRowH, 118);
+    FChkTone = ShowBox(stroke, "トーン有効", 130, 18 + kRowH, 110);
+
+    y = stroke->geometry().bottom() + 4;
+    auto* pressure = new QGroupBox(QString::fromUtf8("筆圧"), this);
+    pressure->setGeometry(4, y, kFrameW - 8, 22 + kRowH);
+    FChkDens = ShowBox(pressure, "濃度変化有効", kCaptionX, 18, 118);
+    FChkSize = ShowBox(pressure, "サイズ変化有効", 130, 18, 110);
+
+    y = pressure->geometry().bottom() + 4;
+    auto* falloff = new QGroupBox(QString::fromUtf8("濃度分布"), this);
+    falloff->setGeometry(4, y, kFrameW - 8, 22 + kRowH);
+    Text(falloff, "平坦", kCaptionX, 18, 36);
+    FLblFlatValue = Text(falloff, "0", 44, 18, 40, Qt::AlignRight);
+    Text(falloff, "%", 88, 18, 16);
+    Text(falloff, "底上げ", 120, 18, 48);
+    FLblAddValue = Text(falloff, "0", 168, 18, 40, Qt::AlignRight);
+    Text(falloff, "%", 212, 18, 16);
+    buildMenu();
+}
+
+TFrameOptEvent::SRow TFrameOptEvent::makeRow(QWidget* parent, int y)
+{
+    SRow r;
+    r.caption = Text(parent, "", kCaptionX, y, kCaptionW);
+    r.value = Text(parent, "", kValueX, y, kValueW, Qt::AlignRight);
+    r.unit = Text(parent, "", kUnitX, y, 30);
+    return r;
+}
+
+void TFrameOptEvent::showRow(const SRow& row, bool shown, const SEventFrameRow& v)
+{
+    row.caption->setVisible(shown);
+    row.value->setVisible(shown);
+    row.unit->setVisible(shown);
+    if (!shown) return;
+    row.caption->setText(QString::fromStdString(v.caption));
+    row.value->setText(QString::fromStdString(v.value));
+    row.unit->setText(QString::fromStdString(v.unit));
+}
+
+QLabel* TFrameOptEvent::valueLabel(const char* caption) const
+{
+    const QString c = QString::fromUtf8(caption);
+    for (const SRow* r : {&FRadius, &FMinRadius, &FDensity, &FSpace, &FEffects[0], &FEffects[1], &FEffects[2]})
+        if (r->caption->isVisibleTo(this) && r->caption->text() == c) return r->value;
+    if (c == QString::fromUtf8("平坦")) return FLblFlatValue;
+    if (c == QString::fromUtf8("底上げ")) return FLblAddValue;
+    return nullptr;
+}
+
+QCheckBox* TFrameOptEvent::checkBox(const char* caption) const
+{
+    const QString c = QString::fromUtf8(caption);
+    for (QCheckBox* b : {FChkAntiAlias, FChkGradation, FChkTone, FChkDens, FChkSize})
+        if (b->text() == c) return b;
+    return nullptr;
+}
+
+void TFrameOptEvent::setPlayColor(uint32_t foreground, uint32_t background)
+{
+    FColorCell->setForegroundColor(PickerValueOf(foreground));
+    FColorCell->setBackgroundColor(PickerValueOf(background));
+    FColorCell->update();
+}
+
+void TFrameOptEvent::updateParam(const SEventFrameValues& v, bool useGradation, bool useTone)
+{
+    FBtnPlayBrush->setToolTip(QString::fromStdString(v.brushHint));
+    showRow(FRadius, v.radiusShown, v.radius);
+    showRow(FMinRadius, v.minRadiusShown, v.minRadius);
+    showRow(FDensity, v.densityShown, v.density);
+    showRow(FSpace, v.spaceShown, v.space);
+    for (size_t i = 0; i < FEffects.size(); ++i)
+        showRow(FEffects[i], i < v.effects.size(), i < v.effects.size() ? v.effects[i] : SEventFrameRow{});
+    FChkAntiAlias->setVisible(v.antiAliasShown);
+    FChkAntiAlias->setChecked(v.antiAlias);
+    FChkDens->setVisible(v.prsDensityShown);
+    FChkDens->setChecked(v.prsDensity);
+    FChkSize->setVisible(v.prsSizeShown);
+    FChkSize->setChecked(v.prsSize);
+    FChkGradation->setChecked(useGradation);
+    FChkTone->setChecked(useTone);
+    FLblFlatValue->setText(QString::fromStdString(v.flat));
+    FLblAddValue->setText(QString::fromStdString(v.add));
+    FLblFlatValue->setEnabled(v.airMapEnabled);
+    FLblAddValue->setEnabled(v.airMapEnabled);
+}
+
+void TFrameOptEvent::setEventType(eEventType et)
+{
+    FBtnPlay->setEnabled(et == evtKES);
+    FBtnStep->setEnabled(et == evtKES);
+}
+
+void TFrameOptEvent::setPaused(bool paused)
+{
+    setWindowTitle(QString::fromStdString(EventViewCaption(paused)));
+    FBtnPlay->setGlyphType(paused ? kgPlay : kgPause);
+    FBtnPlay->setToolTip(QString::fromUtf8(paused ? "再生" : "一時停止"));
+}
+
+void TFrameOptEvent::buildMenu()
+{
+    FPopEvent = new QMenu(this);
+    QAction* pause = FPopEvent->addAction(QString::fromUtf8("一時停止(&P)"));
+    pause->setCheckable(true);
+    QObject::connect(pause, &QAction::triggered, this, [this] {
+        if (FHooks.togglePause) FHooks.togglePause();
+    });
+    QAction* step = FPopEvent->addAction(QString::fromUtf8("ステップ実行(&S)"));
+    QObject::connect(step, &QAction::triggered, this, [this] {
+        if (FHooks.step) FHooks.step();
+    });
+    FPopEvent->addSeparator();
+    std::vector<QAction*> waits;
+    for (const SWaitItem& item : kWaitItems) {
+        QAction* a = FPopEvent->addAction(QString::fromUtf8(item.caption));
+        a->setCheckable(true);
+        const int32_t ms = item.ms;
+        QObject::connect(a, &QAction::triggered, this, [this, ms] {
+            if (FHooks.setWait) FHooks.setWait(ms);
+        });
+        waits.push_back(a);
+    }
+    FPopEvent->addSeparator();
+    QAction* stop = FPopEvent->addAction(QString::fromUtf8("再生中止(&D)"));
+    QObject::connect(stop, &QAction::triggered, this, [this] {
+        if (FHooks.stop) FHooks.stop();
+    });
+    QObject::connect(FPopEvent, &QMenu::aboutToShow, this, [this, pause, step, stop, waits] {
+        const bool canPause = FBtnPlay->isEnabled();
+        pause->setEnabled(canPause);
+        pause->setChecked(canPause && FHooks.paused && FHooks.paused());
+        step->setEnabled(canPause);
+        stop->setEnabled(true);
+        const int32_t wait = FHooks.wait ? FHooks.wait() : 0;
+        for (size_t i = 0; i < waits.size(); ++i)
+            waits[i]->setChecked(wait >= kWaitItems[i].low && wait <= kWaitItems[i].high);
+    });
+}
+
+void TFrameOptEvent::contextMenuEvent(QContextMenuEvent* e) { FPopEvent->popup(e->globalPos()); }
+
+// ---- the palette in play mode ----
+
+TPalettePlay::TPalettePlay(TToolForm& palette, QWidget* owner, TFrameOptEvent::SHooks hooks)
+    : FPalette(palette), FFrame(new TFrameOptEvent(owner, std::move(hooks)))
+{
+}
+
+TPalettePlay::~TPalettePlay() { delete FFrame; }
+
+void TPalettePlay::setPlayMode(bool on, eEventType kind, bool)
+{
+    if (on == FPlay) return;
+    FPlay = on;
+    // Only the grabber and the zoom serve a playing window.
+    for (int k = 0; k < kToolKindCount; ++k)
+        if (TkVGlyphButton* b = FPalette.KindButton(TToolKind(k)))
+            b->setEnabled(!on || k == tkGrabber || k == tkZoom);
+    if (!on) {
+        FFrame->hide();
+        return;
+    }
+    FFrame->setEventType(kind);
+    FFrame->setPaused(false);
+    FFrame->Progress()->SetPositions(0, 100, 0);
+    const QRect pal = FPalette.frameGeometry();
+    if (!FFrame->isVisible()) FFrame->move(pal.left(), pal.bottom() + 8);
+    FFrame->show();
+}
+
+void TPalettePlay::setPlayPaused(bool paused) { FFrame->setPaused(paused); }
+
+void TPalettePlay::setPlayProgress(uint32_t position, uint32_t count, uint32_t startTime)
+{
+    FFrame->Progress()->SetPositions(int32_t(position), int32_t(count), startTime);
+}
+
+void TPalettePlay::setPlayStroke(const TStroke& stroke)
+{
+    TPaintParam p(pmPencil5);
+    if (!p.Read(&stroke)) return;
+    FFrame->BtnPlayBrush()->setGlyphType(PaintModeToGlyph(p.Mode()));
+    FFrame->updateParam(EventFrameValues(p), stroke.isGradationON(), stroke.isScreenToneON());
+}
+
+void TPalettePlay::setPlayPaintParam(const TPaintParam& param, bool useGradation, bool useTone)
+{
+    FFrame->BtnPlayBrush()->setGlyphType(PaintModeToGlyph(param.Mode()));
+    FFrame->updateParam(EventFrameValues(param), useGradation, useTone);
+}
+
+void TPalettePlay::setPlayColor(uint32_t foreground, uint32_t background) { FFrame->setPlayColor(foreground, background); }

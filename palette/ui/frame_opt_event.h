@@ -1,0 +1,109 @@
+// The event frame of the palette: while a document window plays, it shows the playback controls
+// (play or pause, step, stop and the progress), the playing colours, and the settings of the
+// brush being played, read-only. Its menu sets the pace. The palette's play mode (the tools a
+// playing window allows) goes with it: TPalettePlay is what the windows' shell talks to.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+#include "base/modedef.h"
+#include "palette/event_frame_values.h"
+#include "palette/play_display.h"
+
+class QCheckBox;
+class QLabel;
+class QMenu;
+class TGraphicProgressBar;
+class TkVGlyphButton;
+class TToolForm;
+class TTwinColorCell;
+
+class TFrameOptEvent : public QWidget {
+public:
+    // What the frame's buttons and menu ask of the playing window.
+    struct SHooks {
+        std::function<void()> togglePause;
+        std::function<void()> step;
+        std::function<void()> stop;
+        std::function<void(int32_t ms)> setWait;
+        std::function<int32_t()> wait;
+        std::function<bool()> paused;
+    };
+
+    TFrameOptEvent(QWidget* owner, SHooks hooks);
+
+    void setPlayColor(uint32_t foreground, uint32_t background);
+    // The brush's values and its mode's rows.
+    void updateParam(const SEventFrameValues& v, bool useGradation, bool useTone);
+    // Play and step are for event files only; the older streams cannot pause.
+    void setEventType(eEventType et);
+    void setPaused(bool paused);
+
+    TGraphicProgressBar* Progress() const { return FPlayProgress; }
+    TkVGlyphButton* BtnPlay() const { return FBtnPlay; }
+    TkVGlyphButton* BtnStep() const { return FBtnStep; }
+    TkVGlyphButton* BtnStop() const { return FBtnStop; }
+    TkVGlyphButton* BtnPlayBrush() const { return FBtnPlayBrush; }
+    TTwinColorCell* ColorCell() const { return FColorCell; }
+    QMenu* PopEvent() const { return FPopEvent; }
+    // The value label of a row by its caption (tests read them); nullptr when there is none.
+    QLabel* valueLabel(const char* caption) const;
+    QCheckBox* checkBox(const char* caption) const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    struct SRow {
+        QLabel* caption = nullptr;
+        QLabel* value = nullptr;
+        QLabel* unit = nullptr;
+    };
+    SRow makeRow(QWidget* parent, int y);
+    static void showRow(const SRow& row, bool shown, const SEventFrameRow& values);
+    void buildMenu();
+
+    SHooks FHooks;
+    TTwinColorCell* FColorCell = nullptr;
+    TkVGlyphButton* FBtnPlayBrush = nullptr;
+    TkVGlyphButton* FBtnPlay = nullptr;
+    TkVGlyphButton* FBtnStep = nullptr;
+    TkVGlyphButton* FBtnStop = nullptr;
+    TGraphicProgressBar* FPlayProgress = nullptr;
+    SRow FRadius, FMinRadius, FDensity, FSpace;
+    std::array<SRow, 3> FEffects;
+    QCheckBox* FChkAntiAlias = nullptr;
+    QCheckBox* FChkGradation = nullptr;
+    QCheckBox* FChkTone = nullptr;
+    QCheckBox* FChkDens = nullptr;
+    QCheckBox* FChkSize = nullptr;
+    QLabel* FLblFlatValue = nullptr;
+    QLabel* FLblAddValue = nullptr;
+    QMenu* FPopEvent = nullptr;
+};
+
+// The palette in play mode: the drawing tools disabled, the event frame shown beside the palette
+// with the playing brush, colours and progress.
+class TPalettePlay : public IPlayDisplay {
+public:
+    TPalettePlay(TToolForm& palette, QWidget* owner, TFrameOptEvent::SHooks hooks);
+    ~TPalettePlay() override;
+
+    TFrameOptEvent& Frame() { return *FFrame; }
+
+    void setPlayMode(bool on, eEventType kind, bool protect) override;
+    void setPlayPaused(bool paused) override;
+    void setPlayProgress(uint32_t position, uint32_t count, uint32_t startTime) override;
+    void appendEventKind(TEventCode) override {}
+    void setPlayStroke(const TStroke& stroke) override;
+    void setPlayPaintParam(const TPaintParam& param, bool useGradation, bool useTone) override;
+    void setPlayColor(uint32_t foreground, uint32_t background) override;
+
+private:
+    TToolForm& FPalette;
+    TFrameOptEvent* FFrame;
+    bool FPlay = false;
+};
