@@ -14,6 +14,7 @@
 #include "controls/ui/graphic_progress_bar.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/qt_graphic.h"
+#include "palette/ui/option_view.h"
 #include "palette/ui/tool_form.h"
 
 namespace {
@@ -279,15 +280,31 @@ void TPalettePlay::setPlayMode(bool on, eEventType kind, bool)
     for (int k = 0; k < kToolKindCount; ++k)
         if (TkVGlyphButton* b = FPalette.KindButton(TToolKind(k)))
             b->setEnabled(!on || k == tkGrabber || k == tkZoom);
+    QWidget* options = FPalette.OptionView();
     if (!on) {
         FFrame->hide();
+        // The tool's options come back where the frame stood.
+        if (options && FOptionsShown) {
+            options->move(FFrame->pos());
+            options->show();
+        }
         return;
     }
     FFrame->setEventType(kind);
     FFrame->setPaused(false);
     FFrame->Progress()->SetPositions(0, 100, 0);
-    const QRect pal = FPalette.frameGeometry();
-    if (!FFrame->isVisible()) FFrame->move(pal.left(), pal.bottom() + 8);
+    // The frame takes the option view's place while the window plays: the options of a tool
+    // that cannot be used then would only stand beside it.
+    FOptionsShown = options && options->isVisible();
+    if (FOptionsShown) {
+        FFrame->move(options->pos());
+        options->hide();
+    } else {
+        const QRect pal = FPalette.frameGeometry();
+        const QWidget* pane = FPalette.ColorPaneWindow();
+        const QRect below = pane && pane->isVisible() ? pane->frameGeometry() : pal;
+        FFrame->move(pal.left(), below.bottom() + 8);
+    }
     FFrame->show();
 }
 

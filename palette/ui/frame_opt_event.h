@@ -106,4 +106,6 @@ private:
     TToolForm& FPalette;
     TFrameOptEvent* FFrame;
     bool FPlay = false;
+    // The option view was shown when play mode began.
+    bool FOptionsShown = false;
 };

@@ -24,6 +24,7 @@
 #include "brush/paint_param.h"
 #include "palette/play_display.h"
 #include "palette/ui/frame_opt_event.h"
+#include "palette/ui/option_view.h"
 #include "palette/ui/tool_form.h"
 #include "controls/ui/graphic_progress_bar.h"
 #include "controls/ui/item_picker.h"
@@ -492,6 +493,10 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     ASSERT_TRUE(s.form->palettePlay());
     TFrameOptEvent* f = &s.form->palettePlay()->Frame();
     EXPECT_TRUE(f->isVisible());
+    // In the option view's place.
+    QWidget* options = palette.OptionView();
+    ASSERT_TRUE(options);
+    EXPECT_FALSE(options->isVisible());
     EXPECT_EQ(f->windowTitle(), QString::fromUtf8("イベント - 再生"));
     EXPECT_FALSE(palette.KindButton(tkPencil)->isEnabled());
     EXPECT_FALSE(palette.KindButton(tkText)->isEnabled());
@@ -529,6 +534,8 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].Reason, rrStop);
     EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_EQ(options->pos(), f->pos());
     EXPECT_TRUE(palette.KindButton(tkPencil)->isEnabled());
 }
 
