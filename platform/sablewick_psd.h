@@ -11,7 +11,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace sablewick {
@@ -173,7 +177,22 @@ private:
         uint64_t at, len;
     };
 
-    std::vector<uint8_t> data_;
+    // A file's bytes are read straight over fresh memory: a large file is not first zeroed.
+    template <class T>
+    struct SUnfilled : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = SUnfilled<U>;
+        };
+        SUnfilled() = default;
+        template <class U>
+        SUnfilled(const SUnfilled<U>&) noexcept {}
+        template <class U>
+        void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) { ::new (static_cast<void*>(p)) U; }
+        template <class U, class... A>
+        void construct(U* p, A&&... a) { ::new (static_cast<void*>(p)) U(std::forward<A>(a)...); }
+    };
+    std::vector<uint8_t, SUnfilled<uint8_t>> data_;
     bool valid_ = false;
     PsdDocInfo info_;
     std::vector<SResource> resources_;
