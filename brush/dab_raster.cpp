@@ -409,16 +409,22 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
         alongIndex = ix;
     }
 
-    for (int l = l0; l < l1; ++l) {
-        const float h = s * (fl - static_cast<float>(l));
-        const float ca = fa - h;
-        float left[kSub], right[kSub], sl[kSub];
-        int kMin = kSub, kMax = -1;
-        int cmin = INT32_MAX, cmax = INT32_MIN;
 #if defined(__SSE2__)
-        if (!kReference) {
+    // Every line's six sub-line chords, worked out before any line is laid: lines apart, the
+    // square roots and divisions of one line need not wait for those of the line before.
+    struct SChords {
+        alignas(16) float sl[8];
+        alignas(16) float lk[8];
+        alignas(16) float rk[8];
+        int ok;
+    };
+    thread_local std::vector<SChords> chordStore;
+    if (!kReference) {
+        if (chordStore.size() < static_cast<size_t>(l1 - l0)) chordStore.resize(static_cast<size_t>(l1 - l0));
+        for (int l = l0; l < l1; ++l) {
             // The six sub-lines' chords at once, with the scalar loop's operations lane by lane.
-            alignas(16) float slv[8], lkv[8], rkv[8];
+            SChords& ch = chordStore[static_cast<size_t>(l - l0)];
+            const float h = s * (fl - static_cast<float>(l));
             int ok = 0;
             for (int b = 0; b < 8; b += 4) {
                 const __m128 y = _mm_add_ps(_mm_set1_ps(static_cast<float>(l)), _mm_load_ps(kSubOffset8 + b));
@@ -431,22 +437,38 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
                 const __m128 rk = _mm_min_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(fa), half), _mm_set1_ps(h)), _mm_set1_ps(boxRight));
                 const __m128 meets = _mm_and_ps(_mm_cmple_ps(lk, _mm_set1_ps(aLast)), _mm_cmpge_ps(rk, _mm_setzero_ps()));
                 ok |= _mm_movemask_ps(_mm_and_ps(inside, meets)) << b;
-                _mm_store_ps(slv + b, d);
-                _mm_store_ps(lkv + b, lk);
-                _mm_store_ps(rkv + b, rk);
+                _mm_store_ps(ch.sl + b, d);
+                _mm_store_ps(ch.lk + b, lk);
+                _mm_store_ps(ch.rk + b, rk);
             }
+            ch.ok = ok & ((1 << kSub) - 1);
+        }
+    }
+#endif
+
+    for (int l = l0; l < l1; ++l) {
+        const float h = s * (fl - static_cast<float>(l));
+        const float ca = fa - h;
+        float left[kSub], right[kSub], sl[kSub];
+        int kMin = kSub, kMax = -1;
+        int cmin = INT32_MAX, cmax = INT32_MIN;
+#if defined(__SSE2__)
+        if (!kReference) {
+            const SChords& ch = chordStore[static_cast<size_t>(l - l0)];
+            const int ok = ch.ok;
+            if (ok == 0) continue;
             for (int k = 0; k < kSub; ++k) {
-                sl[k] = slv[k];
+                sl[k] = ch.sl[k];
                 left[k] = 1.0f;
                 right[k] = 0.0f;
                 if (!(ok >> k & 1)) continue;
-                left[k] = lkv[k];
-                right[k] = rkv[k];
-                cmin = std::min(cmin, FloorInt(lkv[k]));
-                cmax = std::max(cmax, FloorInt(rkv[k]));
-                kMin = std::min(kMin, k);
-                kMax = std::max(kMax, k);
+                left[k] = ch.lk[k];
+                right[k] = ch.rk[k];
+                cmin = std::min(cmin, FloorInt(ch.lk[k]));
+                cmax = std::max(cmax, FloorInt(ch.rk[k]));
             }
+            kMin = __builtin_ctz(static_cast<unsigned>(ok));
+            kMax = 31 - __builtin_clz(static_cast<unsigned>(ok));
         } else
 #endif
         for (int k = 0; k < kSub; ++k) {
