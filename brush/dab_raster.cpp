@@ -416,7 +416,8 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
         alignas(16) float sl[8];
         alignas(16) float lk[8];
         alignas(16) float rk[8];
-        int ok;
+        int ok;  // bit k: sub-line k meets the box; the others have left > right
+        int cmin, cmax;
     };
     thread_local std::vector<SChords> chordStore;
     if (!kReference) {
@@ -426,6 +427,7 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
             SChords& ch = chordStore[static_cast<size_t>(l - l0)];
             const float h = s * (fl - static_cast<float>(l));
             int ok = 0;
+            alignas(16) int32_t floors[2][8];
             for (int b = 0; b < 8; b += 4) {
                 const __m128 y = _mm_add_ps(_mm_set1_ps(static_cast<float>(l)), _mm_load_ps(kSubOffset8 + b));
                 const __m128 d = _mm_sub_ps(y, _mm_set1_ps(fl));
@@ -436,12 +438,29 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
                 const __m128 lk = _mm_max_ps(_mm_sub_ps(_mm_sub_ps(_mm_set1_ps(fa), half), _mm_set1_ps(h)), _mm_set1_ps(boxLeft));
                 const __m128 rk = _mm_min_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(fa), half), _mm_set1_ps(h)), _mm_set1_ps(boxRight));
                 const __m128 meets = _mm_and_ps(_mm_cmple_ps(lk, _mm_set1_ps(aLast)), _mm_cmpge_ps(rk, _mm_setzero_ps()));
-                ok |= _mm_movemask_ps(_mm_and_ps(inside, meets)) << b;
+                const __m128 use = _mm_and_ps(inside, meets);
+                ok |= _mm_movemask_ps(use) << b;
                 _mm_store_ps(ch.sl + b, d);
-                _mm_store_ps(ch.lk + b, lk);
-                _mm_store_ps(ch.rk + b, rk);
+                // A sub-line that meets nothing has left > right.
+                _mm_store_ps(ch.lk + b, _mm_or_ps(_mm_and_ps(use, lk), _mm_andnot_ps(use, _mm_set1_ps(1.0f))));
+                _mm_store_ps(ch.rk + b, _mm_and_ps(use, rk));
+                // FloorInt of both ends lane by lane, lanes of no use out of the minimum and maximum.
+                const __m128i tl = _mm_cvttps_epi32(lk), tr = _mm_cvttps_epi32(rk);
+                const __m128i fl4 = _mm_add_epi32(tl, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(tl), lk)));
+                const __m128i fr4 = _mm_add_epi32(tr, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(tr), rk)));
+                const __m128i u = _mm_castps_si128(use);
+                _mm_store_si128(reinterpret_cast<__m128i*>(floors[0] + b),
+                                _mm_or_si128(_mm_and_si128(u, fl4), _mm_andnot_si128(u, _mm_set1_epi32(INT32_MAX))));
+                _mm_store_si128(reinterpret_cast<__m128i*>(floors[1] + b),
+                                _mm_or_si128(_mm_and_si128(u, fr4), _mm_andnot_si128(u, _mm_set1_epi32(INT32_MIN))));
             }
             ch.ok = ok & ((1 << kSub) - 1);
+            ch.cmin = INT32_MAX;
+            ch.cmax = INT32_MIN;
+            for (int k = 0; k < kSub; ++k) {
+                ch.cmin = std::min(ch.cmin, floors[0][k]);
+                ch.cmax = std::max(ch.cmax, floors[1][k]);
+            }
         }
     }
 #endif
@@ -449,24 +468,22 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
     for (int l = l0; l < l1; ++l) {
         const float h = s * (fl - static_cast<float>(l));
         const float ca = fa - h;
-        float left[kSub], right[kSub], sl[kSub];
+        float leftStore[kSub], rightStore[kSub], slStore[kSub];
+        float* left = leftStore;
+        float* right = rightStore;
+        float* sl = slStore;
         int kMin = kSub, kMax = -1;
         int cmin = INT32_MAX, cmax = INT32_MIN;
 #if defined(__SSE2__)
         if (!kReference) {
-            const SChords& ch = chordStore[static_cast<size_t>(l - l0)];
+            SChords& ch = chordStore[static_cast<size_t>(l - l0)];
             const int ok = ch.ok;
             if (ok == 0) continue;
-            for (int k = 0; k < kSub; ++k) {
-                sl[k] = ch.sl[k];
-                left[k] = 1.0f;
-                right[k] = 0.0f;
-                if (!(ok >> k & 1)) continue;
-                left[k] = ch.lk[k];
-                right[k] = ch.rk[k];
-                cmin = std::min(cmin, FloorInt(ch.lk[k]));
-                cmax = std::max(cmax, FloorInt(ch.rk[k]));
-            }
+            left = ch.lk;
+            right = ch.rk;
+            sl = ch.sl;
+            cmin = ch.cmin;
+            cmax = ch.cmax;
             kMin = __builtin_ctz(static_cast<unsigned>(ok));
             kMax = 31 - __builtin_clz(static_cast<unsigned>(ok));
         } else
