@@ -1,5 +1,6 @@
 #include "controls/ui/item_picker.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QMenu>
@@ -250,6 +251,15 @@ void TItemPicker::mouseReleaseEvent(QMouseEvent* e)
 void TItemPicker::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && CanTakeMouse() && OnDblClick) OnDblClick();
+}
+
+void TItemPicker::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The popup menu is also the control's context menu: a right click opens it at the pointer, on
+    // buttons without a drop part too (the colour sampler's kind buttons offer their spaces so).
+    if (!PopupMenu || !CanTakeMouse()) return TGraphicControl::contextMenuEvent(e);
+    e->accept();
+    ExecPopupMenu(*PopupMenu, e->globalPos());
 }
 
 void TItemPicker::mouseMoveEvent(QMouseEvent* e)

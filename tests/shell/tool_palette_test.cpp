@@ -3,6 +3,8 @@
 // strokes of several tools and colours that replay as they were painted.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -38,23 +40,41 @@ void ClickButton(TkVGlyphButton* b, Qt::KeyboardModifiers mods = {})
     QTest::mouseClick(b, Qt::LeftButton, mods, QPoint(6, b->height() / 2));
 }
 
-// Chooses the menu item of a detail through the button's arrow.
-bool ChooseDetail(TToolForm& p, TToolKind kind, TToolDetail detail)
+// Menus are answered by choosing the shown item whose data is `value`.
+void ChooseByData(int value, bool& found)
 {
-    bool found = false;
-    SetMenuExecutor([&](QMenu& m, QPoint) -> QAction* {
+    found = false;
+    SetMenuExecutor([&found, value](QMenu& m, QPoint) -> QAction* {
         emit m.aboutToShow();
         for (QAction* a : m.actions())
-            if (!a->isSeparator() && a->data().toInt() == detail) {
+            if (!a->isSeparator() && a->isVisible() && a->data().toInt() == value) {
                 found = true;
                 a->trigger();
                 return a;
             }
         return nullptr;
     });
+}
+
+// Chooses the menu item of a detail through the button's arrow.
+bool ChooseDetail(TToolForm& p, TToolKind kind, TToolDetail detail)
+{
+    bool found;
+    ChooseByData(detail, found);
     TkVGlyphButton* b = p.KindButton(kind);
     QTest::mousePress(b, Qt::LeftButton, {}, b->DropRect().center());
     QTest::mouseRelease(b, Qt::LeftButton, {}, b->DropRect().center());
+    SetMenuExecutor(nullptr);
+    return found;
+}
+
+// A right click on a button: its popup menu opens at the pointer.
+bool RightClickChoose(QWidget* b, int value)
+{
+    bool found;
+    ChooseByData(value, found);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(4, 4), b->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(b, &e);
     SetMenuExecutor(nullptr);
     return found;
 }
@@ -102,6 +122,9 @@ TEST(ToolPalette, ButtonsAndMenusSetTheirTools)
         ASSERT_TRUE(ChooseDetail(*p, kind, TToolDetail(d))) << d;
         ExpectToolSetUp(s, *p, TToolDetail(d));
     }
+    // The detail menu is the button's context menu too.
+    ASSERT_TRUE(RightClickChoose(p->KindButton(tkEraser), tdEraser4));
+    ExpectToolSetUp(s, *p, tdEraser4);
     // Back to the newest pencil: the larger nib range again.
     ASSERT_TRUE(ChooseDetail(*p, tkPencil, tdPencil5));
     EXPECT_EQ(p->NumNibRadius().ValueMax(), 500.0f);
@@ -258,6 +281,12 @@ TEST(ToolPalette, SamplerKindsSpacesAndARefreshThatWritesNothingBack)
     TypeInto(pane.EdtCol(1), "50");
     const float hue = p->ToolCell()->SelectColor().hsv.h * 180.0f / float(M_PI);
     EXPECT_NEAR(std::fmod(hue + 360.0f, 360.0f), 216.0f, 1e-3f);
+
+    // A right click on a kind button offers the spaces of the sampler shown.
+    ClickButton(pane.SamplerButton(0));
+    ASSERT_TRUE(RightClickChoose(pane.SamplerButton(0), cpLHS));
+    EXPECT_EQ(pane.Sampler()->ColorSpace(), cpLHS);
+    EXPECT_EQ(pane.LblCol(2)->text(), "L");
 }
 
 // The default brush set cut short and a tone set with a bad chunk: the palette starts with the
