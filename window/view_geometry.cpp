@@ -261,6 +261,24 @@ void TViewGeometry::MoveToCenter()
     FViewCenter = {FPaperSize.x * (1 << (11 - k)), FPaperSize.y * (1 << (11 - k))};
 }
 
+void TViewGeometry::TurnCenter(bool right, const sSize& oldPaper)
+{
+    // In level 0's fixed point, where the turn is exact.
+    const int32_t k = GetImageIndex();
+    const int64_t x = int64_t(FViewCenter.x) * (int64_t(1) << k), y = int64_t(FViewCenter.y) * (int64_t(1) << k);
+    const int64_t nx = right ? int64_t(oldPaper.y) * kViewFixOne - y : y;
+    const int64_t ny = right ? x : int64_t(oldPaper.x) * kViewFixOne - x;
+    FViewCenter = {int32_t(nx >> k), int32_t(ny >> k)};
+    KeepCenterOnPaper();
+}
+
+void TViewGeometry::KeepCenterOnPaper()
+{
+    const int32_t k = GetImageIndex();
+    const int64_t w = int64_t(FPaperSize.x) * kViewFixOne >> k, h = int64_t(FPaperSize.y) * kViewFixOne >> k;
+    FViewCenter = {int32_t(std::clamp<int64_t>(FViewCenter.x, 0, w)), int32_t(std::clamp<int64_t>(FViewCenter.y, 0, h))};
+}
+
 void TViewGeometry::adjustViewCenter()
 {
     if (!isSimpleScale()) return;

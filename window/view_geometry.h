@@ -106,6 +106,11 @@ public:
 
     // ---- position ----
     void MoveToCenter();
+    // After the paper of oldPaper's size was turned a quarter: the same paper point stays under
+    // the viewport centre. FPaperSize is the turned size.
+    void TurnCenter(bool right, const sSize& oldPaper);
+    // Brings the centre back onto the paper when a change of its size left it beside it.
+    void KeepCenterOnPaper();
     // At a simple scale, puts the centre on whole level pixels.
     void adjustViewCenter();
     // The centre move of a scroll by (dx, dy) view pixels.

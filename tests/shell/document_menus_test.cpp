@@ -214,23 +214,28 @@ TEST(DocumentMenus, WholeImageCommandsTransformThePicture)
         int32_t id;
         std::function<uint32_t(const std::vector<uint32_t>&, int32_t x, int32_t y)> expect;  // new (x, y)
         sSize size;
+        sPos centre;  // the paper point under the view's centre afterwards, from (50, 10)
     };
     const auto at = [](const std::vector<uint32_t>& px, int32_t x, int32_t y) { return px[size_t(y) * kW + size_t(x)]; };
     const Case cases[] = {
-        {68, [&](auto& px, int32_t x, int32_t y) { return at(px, kW - 1 - x, y); }, {kW, kH}},
-        {69, [&](auto& px, int32_t x, int32_t y) { return at(px, x, kH - 1 - y); }, {kW, kH}},
-        {72, [&](auto& px, int32_t x, int32_t y) { return at(px, kW - 1 - x, kH - 1 - y); }, {kW, kH}},
-        // Turned right: the new column x is the old row from the bottom.
-        {70, [&](auto& px, int32_t x, int32_t y) { return at(px, y, kH - 1 - x); }, {kH, kW}},
-        {71, [&](auto& px, int32_t x, int32_t y) { return at(px, kW - 1 - y, x); }, {kH, kW}},
+        {68, [&](auto& px, int32_t x, int32_t y) { return at(px, kW - 1 - x, y); }, {kW, kH}, {50, 10}},
+        {69, [&](auto& px, int32_t x, int32_t y) { return at(px, x, kH - 1 - y); }, {kW, kH}, {50, 10}},
+        {72, [&](auto& px, int32_t x, int32_t y) { return at(px, kW - 1 - x, kH - 1 - y); }, {kW, kH}, {50, 10}},
+        // Turned right: the new column x is the old row from the bottom. The view turns with the
+        // picture, so that what was in its middle stays there.
+        {70, [&](auto& px, int32_t x, int32_t y) { return at(px, y, kH - 1 - x); }, {kH, kW}, {kH - 10, 50}},
+        {71, [&](auto& px, int32_t x, int32_t y) { return at(px, kW - 1 - y, x); }, {kH, kW}, {10, kW - 50}},
     };
     for (const Case& c : cases) {
         TDrawWindow* w = PreparedWindow(s);
         ASSERT_TRUE(GuiSession::settle(w));
         const std::vector<uint32_t> before = MergedRGB(w);
+        const int32_t k = w->view().GetImageIndex();
+        w->view().FViewCenter = {50 * (kViewFixOne >> k), 10 * (kViewFixOne >> k)};
         s.form->execute(c.id);
         ASSERT_TRUE(GuiSession::settle(w));
         ASSERT_EQ(w->document()->PaperSize(), c.size) << c.id;
+        EXPECT_EQ(w->view().GetViewCenterPaperPos(), c.centre) << c.id;
         const std::vector<uint32_t> after = MergedRGB(w);
         int wrong = 0;
         for (int32_t y = 0; y < c.size.y; ++y)

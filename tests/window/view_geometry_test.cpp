@@ -196,3 +196,26 @@ TEST(ViewGeometry, ScrollBarsOfALargePaperAtHighZoom)
 }
 
 }  // namespace
+
+TEST(ViewGeometry, AQuarterTurnKeepsThePaperPointUnderTheCentre)
+{
+    // 800 x 80 looked at around (600, 20); turned, the same picture point is (60, 600) to the
+    // right and (20, 200) to the left, at a plain scale and at a reduced level alike.
+    for (int32_t scale : {kViewScale100, kViewScale100 / 4}) {
+        for (bool right : {true, false}) {
+            TViewGeometry g = Geometry(800, 80, 300, 200, scale);
+            const int32_t k = g.GetImageIndex();
+            g.FViewCenter = {600 * (kViewFixOne >> k), 20 * (kViewFixOne >> k)};
+            ASSERT_EQ(g.GetViewCenterPaperPos(), (sPos{600, 20}));
+            g.FPaperSize = {80, 800};
+            g.TurnCenter(right, {800, 80});
+            EXPECT_EQ(g.GetViewCenterPaperPos(), right ? (sPos{60, 600}) : (sPos{20, 200})) << scale;
+        }
+    }
+    // A centre the paper no longer reaches comes back to its edge.
+    TViewGeometry g = Geometry(800, 80, 300, 200, kViewScale100);
+    g.FViewCenter = {700 * kViewFixOne, 40 * kViewFixOne};
+    g.FPaperSize = {80, 800};
+    g.KeepCenterOnPaper();
+    EXPECT_EQ(g.GetViewCenterPaperPos(), (sPos{80, 40}));
+}

@@ -140,6 +140,8 @@ void TDrawWindow::undoRedoFinish(const sRect&, udUpdateType ut)
     const sRect last = paper->LastUpdateRect();
     if (UdutHas(ut, udutCanvas)) {
         if (UdutHas(ut, udutRepos)) {
+            refreshLevel();
+            m_view.KeepCenterOnPaper();
             resetScrollBars();
             if (CheckZoomAuto())
                 ZoomAuto(false, (AppProfile().EnbAutoSize & 4) == 0, false);

@@ -132,6 +132,9 @@ void TDrawWindow::antsFinish(bool wholeView)
 // After the canvas changed its size: the view is laid out again around the same middle.
 void TDrawWindow::canvasChangedFinish()
 {
+    // A smaller paper may no longer reach the point the view was centred on.
+    refreshLevel();
+    m_view.KeepCenterOnPaper();
     if (CheckZoomAuto())
         ZoomAuto(false, (AppProfile().EnbAutoSize & 4) == 0, false);
     else if (!isMaximized() && !isMinimized())
@@ -223,6 +226,7 @@ bool TDrawWindow::doPaperCmd(ePaperCmd cmd)
     if (!canEditDocument(false)) return false;
     CWaitCursorScope wait;
     const bool turns = cmd == cmdRot90 || cmd == cmdRot270;
+    const sSize before = paper->PaperSize();
     const bool ok = runEvent([&](TPaper& p, TFlowImage& f) {
         bool r = false;
         switch (cmd) {
@@ -238,10 +242,14 @@ bool TDrawWindow::doPaperCmd(ePaperCmd cmd)
         return r;
     });
     if (!ok) return false;
-    if (turns)
+    if (turns) {
+        // The picture point in the middle of the view stays there, turned with the picture.
+        refreshLevel();
+        m_view.TurnCenter(cmd == cmdRot90, before);
         canvasChangedFinish();
-    else
+    } else {
         fullFinish(false);
+    }
     return true;
 }
 
