@@ -10,6 +10,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/atomic_output.h"
 #include "platform/sablewick_compress.h"
 #include "platform/sablewick_image.h"
@@ -582,6 +586,24 @@ bool PackBitsWhole(const uint8_t* src, size_t n, size_t want)
 
 }  // namespace
 
+namespace {
+
+// run bytes of v at dst, sixteen at a time (up to 15 more may be written): the value goes from a
+// register to every store, without a copy in memory to read back.
+inline void FillRun(uint8_t* dst, uint8_t v, size_t run)
+{
+#if defined(__SSE2__)
+    const __m128i chunk = _mm_set1_epi8(char(v));
+    for (size_t k = 0; k < run; k += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), chunk);
+#else
+    uint8_t chunk[16];
+    std::memset(chunk, v, 16);
+    for (size_t k = 0; k < run; k += 16) std::memcpy(dst + k, chunk, 16);
+#endif
+}
+
+}  // namespace
+
 // PackBitsDecode of data known to make exactly want bytes, dst having kRowSlack bytes to spare:
 // short literals and runs are moved sixteen bytes at a time where the data allows reading on.
 void PackBitsDecodeWhole(const uint8_t* src, size_t n, const uint8_t* readable, uint8_t* dst, size_t want)
@@ -602,9 +624,7 @@ void PackBitsDecodeWhole(const uint8_t* src, size_t n, const uint8_t* readable, 
             o += lit;
         } else if (h != -128) {
             const size_t run = size_t(1 - h);
-            uint8_t chunk[16];
-            std::memset(chunk, src[i++], 16);
-            for (size_t k = 0; k < run; k += 16) std::memcpy(dst + o + k, chunk, 16);
+            FillRun(dst + o, src[i++], run);
             o += run;
         }
     }
@@ -659,9 +679,7 @@ void PackBitsDecodeMarked(const uint8_t* src, size_t n, const uint8_t* readable,
                 spanStart = int64_t(o);
                 spanValue = v;
             }
-            uint8_t chunk[16];
-            std::memset(chunk, v, 16);
-            for (size_t k = 0; k < run; k += 16) std::memcpy(dst + o + k, chunk, 16);
+            FillRun(dst + o, v, run);
             o += run;
         }
     }
