@@ -211,7 +211,8 @@ public:
     void setPlayDisplay(IPlayDisplay* display) { m_playDisplay = display; }
     IPlayDisplay* playDisplay() override { return m_playDisplay; }
     void setPlayMode(bool on, eEventType kind, bool protect) override;
-    bool updateEventPlayCaption(TDrawWindow* w, uint32_t now, uint32_t position, uint32_t count) override;
+    bool updateEventPlayCaption(TDrawWindow* w, uint32_t now, uint32_t position, uint32_t count,
+                                bool force = false) override;
     bool showEventReport(const TEventReportParam& report) override;
     const SRenderOptions* renderOptions() const override;
     void renderQuit(const std::string& eventPath, int code, const std::vector<std::string>& messages) override;
@@ -303,6 +304,8 @@ private:
     int32_t FStatusType = 0;
     TToolForm* m_palette = nullptr;
     IPlayDisplay* m_playDisplay = nullptr;
+    // A single step of playback runs (its progress is shown unthrottled).
+    bool m_eventStepping = false;
     // The palette's play mode and event frame, made with the palette.
     std::unique_ptr<TPalettePlay> m_palettePlay;
     TPlayModeTools m_playModeTools{m_toolSelection};

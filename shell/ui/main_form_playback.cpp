@@ -88,7 +88,11 @@ void TMainForm::executeEventCommand(int32_t id)
             if (w) w->pauseEventPlay(!w->isEventPlayPaused());
             break;
         case cmdEventStep:
-            if (w) w->stepEventPlay();
+            if (w) {
+                m_eventStepping = true;
+                w->stepEventPlay();
+                m_eventStepping = false;
+            }
             break;
         case cmdEventStop:
             if (w && w->isEventPlaying()) w->requestEventStop();
@@ -223,9 +227,12 @@ void TMainForm::playEventStep()
     updateEventTimers();
 }
 
-bool TMainForm::updateEventPlayCaption(TDrawWindow* w, uint32_t now, uint32_t position, uint32_t count)
+bool TMainForm::updateEventPlayCaption(TDrawWindow* w, uint32_t now, uint32_t position, uint32_t count,
+                                       bool force)
 {
-    if (now - m_eventCapTime <= kCaptionIntervalMs) return false;
+    // A single step is watched event by event: its progress shows at once.
+    force = force || m_eventStepping;
+    if (!force && now - m_eventCapTime <= kCaptionIntervalMs) return false;
     // An open menu is not redrawn under the person's pointer.
     if (QApplication::activePopupWidget() == nullptr)
         if (IPlayDisplay* d = playDisplay()) d->setPlayProgress(position, count, w->eventPlayStartTime());

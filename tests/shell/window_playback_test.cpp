@@ -516,6 +516,8 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     const uint32_t held = Played(w);
     QTest::mouseClick(f->BtnStep(), Qt::LeftButton);
     EXPECT_EQ(Played(w), held + 1);
+    // A step's progress shows at once, however soon after the last.
+    EXPECT_EQ(f->Progress()->Position(), int32_t(held + 1));
     EXPECT_TRUE(w->isEventPlayPaused());
     QTest::mouseClick(f->BtnPlay(), Qt::LeftButton);
     EXPECT_FALSE(w->isEventPlayPaused());
@@ -533,6 +535,8 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].Reason, rrStop);
+    // The bar stood where playback ended while the report was read.
+    EXPECT_EQ(f->Progress()->Position(), int32_t(reports[0].Step));
     EXPECT_FALSE(f->isVisible());
     EXPECT_TRUE(options->isVisible());
     EXPECT_EQ(options->pos(), f->pos());

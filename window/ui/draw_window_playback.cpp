@@ -402,7 +402,10 @@ void TWindowPlayback::playbackFinished(const TEventReportParam& report, const st
         m_w.m_eventPlaying = false;
         return;
     }
-    // The picture is whole before the person reads the report over it.
+    // The picture is whole, and the progress where playback ended, before the person reads the
+    // report over them.
+    m_w.m_shell.updateEventPlayCaption(&m_w, platform::TimeGetTime(), report.Step,
+                                       m_w.paper->__getEventMngr()->getEventCnt(), true);
     m_w.UpdatePaperView(nullptr, true);
     if (m_w.m_canvas) m_w.m_canvas->update();
     m_w.m_shell.showEventReport(report);

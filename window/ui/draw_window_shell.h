@@ -70,10 +70,12 @@ public:
     virtual IPlayDisplay* playDisplay() { return nullptr; }
     // A window enters or leaves play mode (the palette's tools and its display follow).
     virtual void setPlayMode(bool on, eEventType kind, bool protect);
-    // The progress of a playing window, passed on at most once a second; true when it was.
-    virtual bool updateEventPlayCaption(TDrawWindow* w, uint32_t now, uint32_t position, uint32_t count)
+    // The progress of a playing window, passed on at most once a second (at once with force);
+    // true when it was.
+    virtual bool updateEventPlayCaption(TDrawWindow* w, uint32_t now, uint32_t position, uint32_t count,
+                                        bool force = false)
     {
-        (void)w, (void)now, (void)position, (void)count;
+        (void)w, (void)now, (void)position, (void)count, (void)force;
         return false;
     }
     // The report of a finished playback; false when it could not be shown.
