@@ -11,9 +11,11 @@
 #include "controls/color_model.h"
 #include "controls/glyph_manager.h"
 #include "controls/ui/color_cells.h"
+#include "controls/ui/dock_float_form.h"
 #include "controls/ui/graphic_progress_bar.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/qt_graphic.h"
+#include "palette/ui/event_pane.h"
 #include "palette/ui/option_view.h"
 #include "palette/ui/tool_form.h"
 
@@ -266,11 +268,26 @@ void TFrameOptEvent::contextMenuEvent(QContextMenuEvent* e) { FPopEvent->popup(e
 // ---- the palette in play mode ----
 
 TPalettePlay::TPalettePlay(TToolForm& palette, QWidget* owner, TFrameOptEvent::SHooks hooks)
-    : FPalette(palette), FFrame(new TFrameOptEvent(owner, std::move(hooks)))
+    : FPalette(palette),
+      FFrame(new TFrameOptEvent(owner, std::move(hooks))),
+      FEventWindows(new TDockFloatManager(owner)),
+      FEventPane(new TEventPane)
 {
+    TDockFloatForm* form = FEventWindows->AddForm();
+    form->DockView(-1, FEventPane);
+    form->setClientSize(210, form->GetPane(0)->stripHeight() + FEventPane->viewHeight());
 }
 
-TPalettePlay::~TPalettePlay() { delete FFrame; }
+TPalettePlay::~TPalettePlay()
+{
+    delete FFrame;
+    // The windows take the pane with them.
+    delete FEventWindows;
+}
+
+TDockFloatForm* TPalettePlay::EventWindow() const { return FEventPane->DockFloatForm(); }
+
+void TPalettePlay::appendEventKind(TEventCode kind) { FEventPane->AppendEvent(kind); }
 
 void TPalettePlay::setPlayMode(bool on, eEventType kind, bool)
 {
@@ -306,6 +323,12 @@ void TPalettePlay::setPlayMode(bool on, eEventType kind, bool)
         FFrame->move(pal.left(), below.bottom() + 8);
     }
     FFrame->show();
+    // The log of what plays comes up beside the frame the first time; closed, it stays closed.
+    if (TDockFloatForm* log = EventWindow(); log && !FEventShown) {
+        FEventShown = true;
+        log->move(FFrame->frameGeometry().right() + 8, FFrame->frameGeometry().top());
+        log->ShowMM();
+    }
 }
 
 void TPalettePlay::setPlayPaused(bool paused) { FFrame->setPaused(paused); }

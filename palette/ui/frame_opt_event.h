@@ -18,6 +18,9 @@ class QLabel;
 class QMenu;
 class TGraphicProgressBar;
 class TkVGlyphButton;
+class TDockFloatForm;
+class TDockFloatManager;
+class TEventPane;
 class TToolForm;
 class TTwinColorCell;
 
@@ -86,18 +89,22 @@ private:
 };
 
 // The palette in play mode: the drawing tools disabled, the event frame shown beside the palette
-// with the playing brush, colours and progress.
+// with the playing brush, colours and progress, and the log of the events played in the event
+// pane, whose window comes up with the first playback.
 class TPalettePlay : public IPlayDisplay {
 public:
     TPalettePlay(TToolForm& palette, QWidget* owner, TFrameOptEvent::SHooks hooks);
     ~TPalettePlay() override;
 
     TFrameOptEvent& Frame() { return *FFrame; }
+    // The event pane (the log of the events played) and the tool window that holds it.
+    TEventPane& EventPane() { return *FEventPane; }
+    TDockFloatForm* EventWindow() const;
 
     void setPlayMode(bool on, eEventType kind, bool protect) override;
     void setPlayPaused(bool paused) override;
     void setPlayProgress(uint32_t position, uint32_t count, uint32_t startTime) override;
-    void appendEventKind(TEventCode) override {}
+    void appendEventKind(TEventCode kind) override;
     void setPlayStroke(const TStroke& stroke) override;
     void setPlayPaintParam(const TPaintParam& param, bool useGradation, bool useTone) override;
     void setPlayColor(uint32_t foreground, uint32_t background) override;
@@ -105,7 +112,11 @@ public:
 private:
     TToolForm& FPalette;
     TFrameOptEvent* FFrame;
+    TDockFloatManager* FEventWindows;
+    TEventPane* FEventPane;
     bool FPlay = false;
     // The option view was shown when play mode began.
     bool FOptionsShown = false;
+    // The event pane's window was shown once.
+    bool FEventShown = false;
 };

@@ -24,7 +24,10 @@
 #include "brush/paint_param.h"
 #include "palette/play_display.h"
 #include "palette/ui/frame_opt_event.h"
+#include "palette/ui/event_pane.h"
 #include "palette/ui/option_view.h"
+#include "controls/ui/dock_float_form.h"
+#include "controls/ui/event_list_view.h"
 #include "palette/ui/tool_form.h"
 #include "controls/ui/graphic_progress_bar.h"
 #include "controls/ui/item_picker.h"
@@ -488,6 +491,9 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     ASSERT_TRUE(RunUntil([&] { return s.form->toolForm() != nullptr; }, 10));
     TToolForm& palette = *s.form->toolForm();
     AppProfile().eventWait = 16;
+    AppProfile().EventCapacity = 10;
+    ASSERT_TRUE(s.form->palettePlay());
+    s.form->palettePlay()->EventPane().List()->setCapacity(10);
     TDrawWindow* w = Open(recording);
     ASSERT_TRUE(w);
     ASSERT_TRUE(s.form->palettePlay());
@@ -538,6 +544,14 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     // The bar stood where playback ended while the report was read.
     EXPECT_EQ(f->Progress()->Position(), int32_t(reports[0].Step));
     EXPECT_FALSE(f->isVisible());
+    // The event pane came up with the playback and logged what played, strokes in one row each
+    // run.
+    TDockFloatForm* log = s.form->palettePlay()->EventWindow();
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(log->isVisible());
+    const TEventListView& played = *s.form->palettePlay()->EventPane().List();
+    ASSERT_GT(played.GetItemCount(), 0);
+    EXPECT_EQ(played.item(played.GetItemCount() - 1)->FCode, ecLayer_Draw_Stroke);
     EXPECT_TRUE(options->isVisible());
     EXPECT_EQ(options->pos(), f->pos());
     EXPECT_TRUE(palette.KindButton(tkPencil)->isEnabled());
