@@ -76,7 +76,11 @@ void TMainForm::initShortCuts()
     };
     m_toolSelection.windowPlaying = [this] { return AC() && AC()->isEventPlaying(); };
     m_toolSelection.windowBound = [this] { return AC() != nullptr; };
-    m_toolSelection.onEventWait = [](int32_t ms) { AppProfile().eventWait = ms; };
+    m_toolSelection.onEventWait = [this](int32_t ms) {
+        AppProfile().eventWait = ms;
+        // From no pause to a pause the idle steps stop, and start again the other way.
+        updateEventTimers();
+    };
     m_toolSelection.onSelectLayer = [this](bool up) {
         if (TDrawWindow* w = AC()) w->selectVisibleLayer(up);
     };
