@@ -335,6 +335,105 @@ int RimColumns(const SRimLine& line, int c0, int c1, int32_t n[8], int32_t i[8],
 #endif
 }
 
+#if defined(__SSE2__)
+// The six sub-line chords of one line: their offsets from the centre line, their ends (left >
+// right where a sub-line meets nothing), which of them meet the box, and the pixels their ends
+// lie in, lowest and highest.
+struct SChords {
+    alignas(32) float sl[8];
+    alignas(32) float lk[8];
+    alignas(32) float rk[8];
+    int ok;  // bit k: sub-line k meets the box
+    int cmin, cmax;
+};
+
+struct SChordInput {
+    int l0, l1;
+    float fl, fa, rl, rl2, ra, s, boxLeft, boxRight, aLast;
+};
+
+// The lowest and highest pixel of the ends of the sub-lines in ok.
+inline void ChordPixels(SChords& ch, const int32_t floors[2][8]) {
+    ch.cmin = INT32_MAX;
+    ch.cmax = INT32_MIN;
+    for (int k = 0; k < kSub; ++k) {
+        ch.cmin = std::min(ch.cmin, floors[0][k]);
+        ch.cmax = std::max(ch.cmax, floors[1][k]);
+    }
+}
+
+// The chords of lines l0 .. l1 - 1, four sub-lines at a time, with the scalar loop's operations
+// lane by lane.
+void ChordLines4(const SChordInput& in, SChords* out) {
+    for (int l = in.l0; l < in.l1; ++l) {
+        SChords& ch = out[l - in.l0];
+        const float h = in.s * (in.fl - static_cast<float>(l));
+        int ok = 0;
+        alignas(16) int32_t floors[2][8];
+        for (int b = 0; b < 8; b += 4) {
+            const __m128 y = _mm_add_ps(_mm_set1_ps(static_cast<float>(l)), _mm_load_ps(kSubOffset8 + b));
+            const __m128 d = _mm_sub_ps(y, _mm_set1_ps(in.fl));
+            const __m128 d2 = _mm_mul_ps(d, d);
+            const __m128 inside = _mm_cmplt_ps(d2, _mm_set1_ps(in.rl2));
+            __m128 half = _mm_mul_ps(_mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(in.rl2), d2)), _mm_set1_ps(in.ra));
+            half = _mm_div_ps(half, _mm_set1_ps(in.rl));
+            const __m128 lk = _mm_max_ps(_mm_sub_ps(_mm_sub_ps(_mm_set1_ps(in.fa), half), _mm_set1_ps(h)), _mm_set1_ps(in.boxLeft));
+            const __m128 rk = _mm_min_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(in.fa), half), _mm_set1_ps(h)), _mm_set1_ps(in.boxRight));
+            const __m128 meets = _mm_and_ps(_mm_cmple_ps(lk, _mm_set1_ps(in.aLast)), _mm_cmpge_ps(rk, _mm_setzero_ps()));
+            const __m128 use = _mm_and_ps(inside, meets);
+            ok |= _mm_movemask_ps(use) << b;
+            _mm_store_ps(ch.sl + b, d);
+            _mm_store_ps(ch.lk + b, _mm_or_ps(_mm_and_ps(use, lk), _mm_andnot_ps(use, _mm_set1_ps(1.0f))));
+            _mm_store_ps(ch.rk + b, _mm_and_ps(use, rk));
+            // FloorInt of both ends lane by lane, lanes of no use out of the minimum and maximum.
+            const __m128i tl = _mm_cvttps_epi32(lk), tr = _mm_cvttps_epi32(rk);
+            const __m128i fl4 = _mm_add_epi32(tl, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(tl), lk)));
+            const __m128i fr4 = _mm_add_epi32(tr, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(tr), rk)));
+            const __m128i u = _mm_castps_si128(use);
+            _mm_store_si128(reinterpret_cast<__m128i*>(floors[0] + b),
+                            _mm_or_si128(_mm_and_si128(u, fl4), _mm_andnot_si128(u, _mm_set1_epi32(INT32_MAX))));
+            _mm_store_si128(reinterpret_cast<__m128i*>(floors[1] + b),
+                            _mm_or_si128(_mm_and_si128(u, fr4), _mm_andnot_si128(u, _mm_set1_epi32(INT32_MIN))));
+        }
+        ch.ok = ok & ((1 << kSub) - 1);
+        ChordPixels(ch, floors);
+    }
+}
+
+// ChordLines4 with a line's eight lanes in one register: the same operations, compared with the
+// ordered predicates the four-lane comparisons use.
+__attribute__((target("avx2"))) void ChordLines8(const SChordInput& in, SChords* out) {
+    const __m256 offsets = _mm256_loadu_ps(kSubOffset8);
+    for (int l = in.l0; l < in.l1; ++l) {
+        SChords& ch = out[l - in.l0];
+        const float h = in.s * (in.fl - static_cast<float>(l));
+        alignas(32) int32_t floors[2][8];
+        const __m256 y = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(l)), offsets);
+        const __m256 d = _mm256_sub_ps(y, _mm256_set1_ps(in.fl));
+        const __m256 d2 = _mm256_mul_ps(d, d);
+        const __m256 inside = _mm256_cmp_ps(d2, _mm256_set1_ps(in.rl2), _CMP_LT_OS);
+        __m256 half = _mm256_mul_ps(_mm256_sqrt_ps(_mm256_sub_ps(_mm256_set1_ps(in.rl2), d2)), _mm256_set1_ps(in.ra));
+        half = _mm256_div_ps(half, _mm256_set1_ps(in.rl));
+        const __m256 lk = _mm256_max_ps(_mm256_sub_ps(_mm256_sub_ps(_mm256_set1_ps(in.fa), half), _mm256_set1_ps(h)), _mm256_set1_ps(in.boxLeft));
+        const __m256 rk = _mm256_min_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_set1_ps(in.fa), half), _mm256_set1_ps(h)), _mm256_set1_ps(in.boxRight));
+        const __m256 meets = _mm256_and_ps(_mm256_cmp_ps(lk, _mm256_set1_ps(in.aLast), _CMP_LE_OS),
+                                           _mm256_cmp_ps(rk, _mm256_setzero_ps(), _CMP_GE_OS));
+        const __m256 use = _mm256_and_ps(inside, meets);
+        ch.ok = _mm256_movemask_ps(use) & ((1 << kSub) - 1);
+        _mm256_store_ps(ch.sl, d);
+        _mm256_store_ps(ch.lk, _mm256_blendv_ps(_mm256_set1_ps(1.0f), lk, use));
+        _mm256_store_ps(ch.rk, _mm256_and_ps(use, rk));
+        const __m256i tl = _mm256_cvttps_epi32(lk), tr = _mm256_cvttps_epi32(rk);
+        const __m256i fl8 = _mm256_add_epi32(tl, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(tl), lk, _CMP_GT_OS)));
+        const __m256i fr8 = _mm256_add_epi32(tr, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(tr), rk, _CMP_GT_OS)));
+        const __m256i u = _mm256_castps_si256(use);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(floors[0]), _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX), fl8, u));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(floors[1]), _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MIN), fr8, u));
+        ChordPixels(ch, floors);
+    }
+}
+#endif
+
 // The row dab in a frame where "along" runs inside a line and "line" across lines: the row form has
 // along = x, the column form along = y. kReference selects the plain per-pixel version.
 template <bool kColumns, bool kReference>
@@ -412,56 +511,14 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
 #if defined(__SSE2__)
     // Every line's six sub-line chords, worked out before any line is laid: lines apart, the
     // square roots and divisions of one line need not wait for those of the line before.
-    struct SChords {
-        alignas(16) float sl[8];
-        alignas(16) float lk[8];
-        alignas(16) float rk[8];
-        int ok;  // bit k: sub-line k meets the box; the others have left > right
-        int cmin, cmax;
-    };
     thread_local std::vector<SChords> chordStore;
     if (!kReference) {
         if (chordStore.size() < static_cast<size_t>(l1 - l0)) chordStore.resize(static_cast<size_t>(l1 - l0));
-        for (int l = l0; l < l1; ++l) {
-            // The six sub-lines' chords at once, with the scalar loop's operations lane by lane.
-            SChords& ch = chordStore[static_cast<size_t>(l - l0)];
-            const float h = s * (fl - static_cast<float>(l));
-            int ok = 0;
-            alignas(16) int32_t floors[2][8];
-            for (int b = 0; b < 8; b += 4) {
-                const __m128 y = _mm_add_ps(_mm_set1_ps(static_cast<float>(l)), _mm_load_ps(kSubOffset8 + b));
-                const __m128 d = _mm_sub_ps(y, _mm_set1_ps(fl));
-                const __m128 d2 = _mm_mul_ps(d, d);
-                const __m128 inside = _mm_cmplt_ps(d2, _mm_set1_ps(rl2));
-                __m128 half = _mm_mul_ps(_mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(rl2), d2)), _mm_set1_ps(ra));
-                half = _mm_div_ps(half, _mm_set1_ps(rl));
-                const __m128 lk = _mm_max_ps(_mm_sub_ps(_mm_sub_ps(_mm_set1_ps(fa), half), _mm_set1_ps(h)), _mm_set1_ps(boxLeft));
-                const __m128 rk = _mm_min_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(fa), half), _mm_set1_ps(h)), _mm_set1_ps(boxRight));
-                const __m128 meets = _mm_and_ps(_mm_cmple_ps(lk, _mm_set1_ps(aLast)), _mm_cmpge_ps(rk, _mm_setzero_ps()));
-                const __m128 use = _mm_and_ps(inside, meets);
-                ok |= _mm_movemask_ps(use) << b;
-                _mm_store_ps(ch.sl + b, d);
-                // A sub-line that meets nothing has left > right.
-                _mm_store_ps(ch.lk + b, _mm_or_ps(_mm_and_ps(use, lk), _mm_andnot_ps(use, _mm_set1_ps(1.0f))));
-                _mm_store_ps(ch.rk + b, _mm_and_ps(use, rk));
-                // FloorInt of both ends lane by lane, lanes of no use out of the minimum and maximum.
-                const __m128i tl = _mm_cvttps_epi32(lk), tr = _mm_cvttps_epi32(rk);
-                const __m128i fl4 = _mm_add_epi32(tl, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(tl), lk)));
-                const __m128i fr4 = _mm_add_epi32(tr, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(tr), rk)));
-                const __m128i u = _mm_castps_si128(use);
-                _mm_store_si128(reinterpret_cast<__m128i*>(floors[0] + b),
-                                _mm_or_si128(_mm_and_si128(u, fl4), _mm_andnot_si128(u, _mm_set1_epi32(INT32_MAX))));
-                _mm_store_si128(reinterpret_cast<__m128i*>(floors[1] + b),
-                                _mm_or_si128(_mm_and_si128(u, fr4), _mm_andnot_si128(u, _mm_set1_epi32(INT32_MIN))));
-            }
-            ch.ok = ok & ((1 << kSub) - 1);
-            ch.cmin = INT32_MAX;
-            ch.cmax = INT32_MIN;
-            for (int k = 0; k < kSub; ++k) {
-                ch.cmin = std::min(ch.cmin, floors[0][k]);
-                ch.cmax = std::max(ch.cmax, floors[1][k]);
-            }
-        }
+        const SChordInput ci{l0, l1, fl, fa, rl, rl2, ra, s, boxLeft, boxRight, aLast};
+        if (WideVectorsEnabled())
+            ChordLines8(ci, chordStore.data());
+        else
+            ChordLines4(ci, chordStore.data());
     }
 #endif
 
