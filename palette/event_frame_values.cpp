@@ -86,6 +86,12 @@ SEventFrameValues EventFrameValues(const TPaintParam& p)
     v.prsSizeShown = HasParam(s, ppPrsRadius);
     v.prsSize = p.FPrsRadius;
     v.airMapEnabled = HasParam(s, ppAirMap) || HasParam(s, ppSmoothEdge);
+    v.airMapType = p.SupportAirMaps();
+    if (p.SupportAirMaps() == pamt2 || p.SupportAirMaps() == pamt4) v.airMap = p.FAirMap;
+    else if (HasParam(s, ppSmoothEdge)) v.airMap = p.FSmoothEdge ? pamCircle : pamFlat;
+    else v.airMap = pamFlat;
+    v.flatValue = p.FFlat;
+    v.addValue = p.FAdd;
     v.flat = std::to_string(int32_t(std::nearbyint(p.FFlat * 100.0f)));
     v.add = std::to_string(int32_t(std::nearbyint(p.FAdd * 100.0f)));
     return v;

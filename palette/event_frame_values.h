@@ -28,7 +28,12 @@ struct SEventFrameValues {
     bool prsDensityShown = false, prsDensity = false;
     bool prsSizeShown = false, prsSize = false;
     bool airMapEnabled = false;
+    // The density distribution drawn: the brush's own where it has a choice of them, else the
+    // smooth or hard edge of the nib.
+    uint8_t airMap = 2;  // pamFlat
+    uint8_t airMapType = 0;  // pamtNo
     std::string flat, add;
+    float flatValue = 0, addValue = 0;  // as the brush holds them
 };
 
 // "鉛筆", "ぼかし - 3互換", "透明水彩 - 4互換": the mode's name, with the engine it is compatible

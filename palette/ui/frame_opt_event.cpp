@@ -13,6 +13,8 @@
 #include "controls/ui/color_cells.h"
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/graphic_progress_bar.h"
+#include "controls/ui/item_dropdowns.h"
+#include "controls/ui/pressure_gamma.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/qt_graphic.h"
 #include "palette/ui/event_pane.h"
@@ -22,7 +24,7 @@
 namespace {
 
 // The frame's designed size and rows.
-constexpr int kFrameW = 260, kFrameH = 352;
+constexpr int kFrameW = 260;
 constexpr int kRowH = 18, kCaptionX = 8, kCaptionW = 100, kValueX = 110, kValueW = 60, kUnitX = 174;
 constexpr int kGlyphW = 27, kGlyphH = 21;
 
@@ -77,7 +79,6 @@ TFrameOptEvent::TFrameOptEvent(QWidget* owner, SHooks hooks) : QWidget(owner, Qt
     EnsureControlLibrary();
     setFont(DefaultUIQFont());
     setWindowTitle(QString::fromStdString(EventViewCaption(false)));
-    setFixedSize(kFrameW, kFrameH);
 
     FColorCell = new TTwinColorCell(this);
     FColorCell->setGeometry(6, 6, 40, 40);
@@ -124,21 +125,34 @@ TFrameOptEvent::TFrameOptEvent(QWidget* owner, SHooks hooks) : QWidget(owner, Qt
     FChkGradation = ShowBox(stroke, "グラデーション有効", kCaptionX, 18 + kRowH, 118);
     FChkTone = ShowBox(stroke, "トーン有効", 130, 18 + kRowH, 110);
 
+    // The pressure curve and the density distribution are drawn as the brush options draw them,
+    // read-only, their switches and values beside them.
+    constexpr int kCurve = 40;
     y = stroke->geometry().bottom() + 4;
     auto* pressure = new QGroupBox(QString::fromUtf8("筆圧"), this);
-    pressure->setGeometry(4, y, kFrameW - 8, 22 + kRowH);
-    FChkDens = ShowBox(pressure, "濃度変化有効", kCaptionX, 18, 118);
-    FChkSize = ShowBox(pressure, "サイズ変化有効", 130, 18, 110);
+    pressure->setGeometry(4, y, kFrameW - 8, 24 + kCurve);
+    FPrsGamma = new TPressureGamma(pressure);
+    FPrsGamma->setGeometry(kCaptionX, 18, kCurve, kCurve);
+    FPrsGamma->setReadOnly(true);
+    FPrsGamma->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FChkDens = ShowBox(pressure, "濃度変化有効", kCaptionX + kCurve + 8, 20, 150);
+    FChkSize = ShowBox(pressure, "サイズ変化有効", kCaptionX + kCurve + 8, 20 + kRowH, 150);
 
     y = pressure->geometry().bottom() + 4;
     auto* falloff = new QGroupBox(QString::fromUtf8("濃度分布"), this);
-    falloff->setGeometry(4, y, kFrameW - 8, 22 + kRowH);
-    Text(falloff, "平坦", kCaptionX, 18, 36);
-    FLblFlatValue = Text(falloff, "0", 44, 18, 40, Qt::AlignRight);
-    Text(falloff, "%", 88, 18, 16);
-    Text(falloff, "底上げ", 120, 18, 48);
-    FLblAddValue = Text(falloff, "0", 168, 18, 40, Qt::AlignRight);
-    Text(falloff, "%", 212, 18, 16);
+    falloff->setGeometry(4, y, kFrameW - 8, 24 + kCurve);
+    FAirMapControl = new TAirMapControl(falloff);
+    FAirMapControl->setGeometry(kCaptionX, 18, kCurve, kCurve);
+    FAirMapControl->setReadOnly(true);
+    FAirMapControl->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const int vx = kCaptionX + kCurve + 8;
+    Text(falloff, "平坦", vx, 20, 48);
+    FLblFlatValue = Text(falloff, "0", vx + 48, 20, 40, Qt::AlignRight);
+    Text(falloff, "%", vx + 92, 20, 16);
+    Text(falloff, "底上げ", vx, 20 + kRowH, 48);
+    FLblAddValue = Text(falloff, "0", vx + 48, 20 + kRowH, 40, Qt::AlignRight);
+    Text(falloff, "%", vx + 92, 20 + kRowH, 16);
+    setFixedSize(kFrameW, falloff->geometry().bottom() + 6);
     buildMenu();
 }
 
@@ -206,6 +220,11 @@ void TFrameOptEvent::updateParam(const SEventFrameValues& v, bool useGradation, 
     FChkTone->setChecked(useTone);
     FLblFlatValue->setText(QString::fromStdString(v.flat));
     FLblAddValue->setText(QString::fromStdString(v.add));
+    FPrsGamma->setVisible(v.gammaShown);
+    FPrsGamma->setGamma(v.gamma);
+    FAirMapControl->AirMapType = TPaintAirMapType(v.airMapType);
+    FAirMapControl->SetParams(TPaintAirMap(v.airMap), v.flatValue, v.addValue);
+    FAirMapControl->setEnabled(v.airMapEnabled);
     FLblFlatValue->setEnabled(v.airMapEnabled);
     FLblAddValue->setEnabled(v.airMapEnabled);
 }

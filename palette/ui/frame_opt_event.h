@@ -16,6 +16,8 @@
 class QCheckBox;
 class QLabel;
 class QMenu;
+class TAirMapControl;
+class TPressureGamma;
 class TGraphicProgressBar;
 class TkVGlyphButton;
 class TDockFloatForm;
@@ -52,6 +54,8 @@ public:
     TkVGlyphButton* BtnPlayBrush() const { return FBtnPlayBrush; }
     TTwinColorCell* ColorCell() const { return FColorCell; }
     QMenu* PopEvent() const { return FPopEvent; }
+    TPressureGamma* PrsGamma() const { return FPrsGamma; }
+    TAirMapControl* AirMapControl() const { return FAirMapControl; }
     // The value label of a row by its caption (tests read them); nullptr when there is none.
     QLabel* valueLabel(const char* caption) const;
     QCheckBox* checkBox(const char* caption) const;
@@ -83,6 +87,8 @@ private:
     QCheckBox* FChkTone = nullptr;
     QCheckBox* FChkDens = nullptr;
     QCheckBox* FChkSize = nullptr;
+    TPressureGamma* FPrsGamma = nullptr;
+    TAirMapControl* FAirMapControl = nullptr;
     QLabel* FLblFlatValue = nullptr;
     QLabel* FLblAddValue = nullptr;
     QMenu* FPopEvent = nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brush/paint_mode_tables.h"
 #include "brush/paint_param.h"
 
 namespace {
@@ -67,6 +68,29 @@ TEST(EventFrameValues, RowsUnitsAndRounding)
     if (HasParam(shaped.SupportParams(), ppShapeImage) && shaped.UseShapeImage()) {
         EXPECT_EQ(s.radius.value, "75.5");
         EXPECT_EQ(s.radius.unit, "%");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The distribution drawn: the brush's own where its mode offers a choice, else the nib's edge.
+TEST(EventFrameValues, DistributionOfTheModeOrTheNibEdge)
+{
+    const struct {
+        uint8_t mode;
+        bool smooth;
+        uint8_t shown;
+    } cases[] = {
+        {pmAirBrush3, false, pamGamma}, {pmEraser3, true, pamCircle}, {pmEraser3, false, pamFlat},
+        {pmPencil3, true, pamFlat},
+    };
+    for (const auto& c : cases) {
+        TPaintParam p(c.mode);
+        p.FAirMap = pamGamma;
+        p.FSmoothEdge = c.smooth;
+        EXPECT_EQ(EventFrameValues(p).airMap, c.shown) << int(c.mode) << " " << c.smooth;
     }
 }
 
