@@ -151,6 +151,8 @@ public:
     void setStopMergeFlag(bool v) { FStopMergeFlag.store(v, std::memory_order_relaxed); }
     TFlowImage& FlowImage() const { return *FFlowImage; }
     const sRect& LastUpdateRect() const { return FLastUpdateRect; }
+    // What the last drawText put into the flow image or the layer (flow-image coordinates).
+    const sRect& LastTextBounds() const { return FLastTextBounds; }
     // Stores r clipped to the paper.
     void SetLastUpdateRect(const sRect& r);
     TTC* VRAM() const { return GetVRAM(); }
@@ -897,6 +899,7 @@ private:
     bool FUseFlowImage = false;
     bool FMergeFlowImageLast = false;
     sRect FLastUpdateRect{0, 0, 0, 0};
+    sRect FLastTextBounds{0, 0, 0, 0};
     std::unique_ptr<TTC> m_rotation;
     std::unique_ptr<TTC> m_mixTC;
     std::unique_ptr<TMTC> m_preview;

@@ -161,6 +161,7 @@ bool TPaper::drawText(CLayerData* ld, TFontList* list, const sPos& pos, const sB
             ld->updateMipmapCaches(box);
         }
     }
+    FLastTextBounds = {0, 0, 0, 0};
     if (empty) return true;
 
     // Layer-image coordinates: the paper position plus the layer's view position.
@@ -181,6 +182,7 @@ bool TPaper::drawText(CLayerData* ld, TFontList* list, const sPos& pos, const sB
     } else {
         DrawTextImage(list, origin, b, flow.Image());
     }
+    FLastTextBounds = b;
     // What changes on the paper: the old box and what was drawn now.
     sRect update = oldBox;
     Unite(update, b);

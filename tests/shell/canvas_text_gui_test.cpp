@@ -235,4 +235,45 @@ TEST(CanvasTextGui, TheFontWindowOpensOnTheScreen)
     EXPECT_TRUE(avail.contains(w->fontWindow()->frameGeometry()));
 }
 
+// While the text is edited each keystroke draws it afresh: characters drawn before neither darken
+// by being drawn again nor stay behind once deleted, in a new text and past an old text's box.
+TEST(CanvasTextGui, EachKeystrokeDrawsTheTextAfresh)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(320, 200);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::vector<uint32_t> blank = MergedRGB(w);
+    TFontTextEditor* e = OpenText(s, w, {40, 100});
+    ASSERT_NE(e, nullptr);
+    w->fontWindow()->sizeMngr().setValue(36);
+    QTest::keyClicks(w->canvas(), QStringLiteral("K"));
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::vector<uint32_t> one = MergedRGB(w);
+    EXPECT_NE(one, blank);
+    QTest::keyClicks(w->canvas(), QStringLiteral("ey"));
+    QTest::keyClick(w->canvas(), Qt::Key_Backspace);
+    QTest::keyClick(w->canvas(), Qt::Key_Backspace);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(MergedRGB(w), one);
+    QTest::keyClick(w->canvas(), Qt::Key_Backspace);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(MergedRGB(w), blank);
+
+    // Committed, then opened again: text typed beyond the layer's box goes again with its deletion.
+    QTest::keyClicks(w->canvas(), QStringLiteral("K"));
+    QTest::mouseClick(w->fontWindow()->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(GuiSession::settle(w));
+    ASSERT_EQ(MergedRGB(w), one);
+    e = OpenText(s, w, {44, 90});
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->getText(), u"K");
+    QTest::keyClick(w->canvas(), Qt::Key_End);
+    QTest::keyClicks(w->canvas(), QStringLiteral("WW"));
+    QTest::keyClick(w->canvas(), Qt::Key_Backspace);
+    QTest::keyClick(w->canvas(), Qt::Key_Backspace);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(MergedRGB(w), one);
+}
+
 }  // namespace

@@ -583,6 +583,8 @@ private:
     sPos m_textFirst{0, 0}, m_textLast{0, 0};
     bool m_caretShown = true;
     bool m_composing = false;
+    // What the edit's last drawing of its text covered in the flow image.
+    sRect m_textDrawn{0, 0, 0, 0};
     TPrintValue FPrintValue;
     std::thread m_prepare;
     std::atomic<bool> m_preparing{false};

@@ -141,6 +141,7 @@ void TDrawWindow::textLDown(const SShiftState& shift, sPos pos)
     FOldLayerIdx = paper->ActiveLayer();
     const bool selectText = toolSubMode() == tskSelectText;
     bool opened = false;
+    m_textDrawn = {0, 0, 0, 0};
     {
         std::lock_guard lk(m_docMutex);
         int32_t idx = -1;
@@ -277,7 +278,17 @@ bool TDrawWindow::doFontDraw2(int32_t layer, TFontList* list, const sPos& pos, c
     bool drawn;
     {
         std::lock_guard lk(m_docMutex);
-        drawn = paper->eventDrawText(layer, list, pos, box, undo, makeTextLayer, false);
+        // The editor's box is the text's box before the edit (none for a new text): what the
+        // last drawing of this edit put outside it is cleared too, or characters drawn before
+        // would darken under each keystroke and deleted ones stay.
+        sBox clear = box;
+        if (!undo && m_textDrawn.x1 > m_textDrawn.x0 && m_textDrawn.y1 > m_textDrawn.y0) {
+            sRect r = m_textDrawn;
+            if (box.w > 0 && box.h > 0) RectUnion(r, BoxToRect(box));
+            clear = RectToBox(r);
+        }
+        drawn = paper->eventDrawText(layer, list, pos, clear, undo, makeTextLayer, false);
+        if (drawn && !undo) m_textDrawn = paper->LastTextBounds();
     }
     if (!drawn) return false;
     UpdatePaperView(nullptr, true);
