@@ -34,7 +34,7 @@ namespace {
 // The command ids of the entries built here.
 enum : int32_t {
     kNewFromCB = 17, kRevert = 24, kLyrSaveAs = 26, kSaveAuto = 27,
-    kCut = 50, kCopyLayer = 51, kCopyImage = 52, kPasteNew = 53, kFill = 54, kDelete = 55, kUndoClear = 57,
+    kCut = 50, kCopyLayer = 51, kCopyImage = 52, kPasteNew = 53, kFill = 54, kDelete = 55, kDens2A = 56, kUndoClear = 57,
     kImgSize = 64, kImgTrim = 65, kImgReso = 66, kCanvasCol = 67, kImgFlipH = 68, kImgFlipV = 69, kImgRot90 = 70,
     kImgRot270 = 71, kImgRot180 = 72, kImgInvert = 73,
     kLyrNew = 80, kLyrDup = 81, kLyrDel = 82, kLyrSelDup = 83, kLyrSelNew = 84, kLyrClipUnder = 85,
@@ -231,6 +231,7 @@ bool TMainForm::updateDocumentAction(QAction* a, const SActionDef& def, bool& ha
         case kFill: return G(true, false, true) && w->ActiveLayerIsRasterLayer() && common;
         case kDelete:
             return w && (w->canDeleteWithSelect() || G(true, false, true)) && w->ActiveLayerIsRasterLayer() && common;
+        case kDens2A: return G(true, false, true) && w->canEditActiveLayerAlpha() && common;
         case kUndoClear: return w && (w->canUndo() || w->canRedo()) && common;
         // Image.
         case kImgTrim: return canSelectionCmd(false) && common;
@@ -341,7 +342,7 @@ bool TMainForm::executeDocumentAction(int32_t id)
         // Every other entry acts on the active document and does nothing without one.
         switch (id) {
             case kRevert: case kLyrSaveAs: case kSaveAuto: case kCut: case kCopyLayer: case kCopyImage: case kPasteNew:
-            case kFill: case kDelete: case kUndoClear: case kImgSize: case kImgTrim: case kImgReso: case kCanvasCol:
+            case kFill: case kDelete: case kDens2A: case kUndoClear: case kImgSize: case kImgTrim: case kImgReso: case kCanvasCol:
             case kImgFlipH: case kImgFlipV: case kImgRot90: case kImgRot270: case kImgRot180: case kImgInvert:
             case kViewBGPat: case kViewSel: return true;
             default: return id >= kLyrNew && id <= kMaskOption;
@@ -368,6 +369,7 @@ bool TMainForm::executeDocumentAction(int32_t id)
             else if (w->canAcceptEditCmd(true, false, true))
                 w->doAllDelete();
             break;
+        case kDens2A: w->densityToAlpha(drawColor); break;
         case kUndoClear:
             if (w->canChangeView()) w->disposeUndoAll();
             break;

@@ -19,6 +19,7 @@
 #include "base/message_boxes.h"
 #include "base/resource_strings.h"
 #include "events/event_mngr.h"
+#include "filters/core/filter_commands.h"
 #include "image/block_vmtc.h"
 #include "image/channel.h"
 #include "image/ttc.h"
@@ -45,6 +46,8 @@ std::vector<MenuCase> Cases()
     return {
         // Edit.
         {54, "fill", nullptr, [&](TPaper& p, TFlowImage& f) { return p.eventFillAll(f, A(p), kDraw, true, true); }},
+        {56, "brightness to transparency", nullptr,
+         [&](TPaper& p, TFlowImage& f) { return ExecFilterDensityToAlpha({&p, nullptr, &f}, A(p), kDraw); }},
         {55, "clear the selection", nullptr,
          [&](TPaper& p, TFlowImage&) { return p.eventLayerDeleteWithMask(A(p), p.CanvasColor(), true, true); }},
         {50, "cut", nullptr, [&](TPaper& p, TFlowImage& f) { return p.eventEditCutLayer(f, A(p), -1, true); }},

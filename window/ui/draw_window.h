@@ -245,6 +245,8 @@ public:
     bool doLayerMask();
     bool notLayerMask();
     bool fillLayerMask(uint8_t cc);
+    // The active layer's brightness becomes its transparency, in the drawing colour.
+    bool densityToAlpha(uint32_t drawColor);
     bool DoMaskInfoWin();
     bool doMaskNew();
     bool doMaskDuplicate();

@@ -8,6 +8,7 @@
 #include "document/layer_data.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "filters/core/filter_commands.h"
 #include "platform/virtual_keys.h"
 #include "window/ui/draw_canvas.h"
 
@@ -146,6 +147,17 @@ bool TDrawWindow::notLayerMask()
     if (!canEditDocument(true) || !canEditActiveLayerAlpha()) return false;
     const int32_t active = paper->ActiveLayer();
     if (!runEvent([&](TPaper& p, TFlowImage& f) { return p.eventLayerMaskNega(f, active, true); })) return false;
+    fullFinish(true);
+    return true;
+}
+
+bool TDrawWindow::densityToAlpha(uint32_t drawColor)
+{
+    if (!canEditDocument(true) || !canEditActiveLayerAlpha()) return false;
+    const int32_t active = paper->ActiveLayer();
+    // The window's own finish follows, so the filter run is handed no window of its own.
+    if (!runEvent([&](TPaper& p, TFlowImage& f) { return ExecFilterDensityToAlpha({&p, nullptr, &f}, active, drawColor); }))
+        return false;
     fullFinish(true);
     return true;
 }
