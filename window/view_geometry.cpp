@@ -250,9 +250,9 @@ bool TViewGeometry::ZoomAutoScale(bool zin, int32_t& scale) const
 
 bool TViewGeometry::ZoomAutoDiffers() const
 {
-    if (FPaperSize.x <= 0 || FPaperSize.y <= 0) return false;
-    const SAutoFit f = AutoFit(*this);
-    return f.b * kViewScale100 != double(f.l) * double(FViewScale);
+    // The fitted view holds the truncated scale: the comparison is with what a fit would set.
+    int32_t scale = 0;
+    return ZoomAutoScale(true, scale) && scale != FViewScale;
 }
 
 void TViewGeometry::MoveToCenter()

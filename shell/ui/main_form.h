@@ -109,6 +109,9 @@ public:
                            const std::string& folder) override;
     void drawWindowDestroyed(TDrawWindow* w) override;
     void penEnd(bool eraser) override;
+    void setToolColor(uint32_t rgb, bool background) override;
+    void setToolRadius(float radius) override;
+    void showHint(const std::string& text) override;
 
     // ---- the tool palette (main_form_palette.cpp) ----
     // Made at the first showing of the window, with the warnings that waited for a window;

@@ -3,6 +3,7 @@
 // the paint level the palette's tool asks for.
 #include <QScreen>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -98,3 +99,23 @@ void TMainForm::penEnd(bool eraser)
     else
         m_toolSelection.setStylus(s);
 }
+
+void TMainForm::setToolColor(uint32_t rgb, bool background)
+{
+    if (!m_palette) return IDrawWindowShell::setToolColor(rgb, background);
+    // The palette's colour pair shows the colour and hands it to the stroke.
+    if (background)
+        m_palette->setBackgroundColor(rgb);
+    else
+        m_palette->setForegroundColor(rgb);
+}
+
+void TMainForm::setToolRadius(float radius)
+{
+    IDrawWindowShell::setToolRadius(radius);
+    if (!m_palette) return;
+    m_palette->NumNibRadius().setValue(radius);
+    if (TOptionView* v = m_palette->OptionView()) v->UpdateOptionView(true);
+}
+
+void TMainForm::showHint(const std::string& text) { statusBar()->showMessage(QString::fromStdString(text), 3000); }

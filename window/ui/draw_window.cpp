@@ -20,6 +20,8 @@
 
 #include "base/profile.h"
 #include "brush/stroke.h"
+#include "brush/stroke_mngr.h"
+#include "brush/stroke_mngr5.h"
 #include "document/layer_data.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
@@ -27,6 +29,7 @@
 #include "events/event_mngr.h"
 #include "palette/tool_form_model.h"
 #include "platform/clock.h"
+#include "window/ui/canvas_tools.h"
 #include "window/ui/draw_canvas.h"
 #include "window/ui/draw_window_playback.h"
 
@@ -226,6 +229,8 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
     buildRulerProcs();
     buildDragProcs();
     buildTextProcs();
+    m_canvasTools = std::make_unique<TCanvasTools>(*this);
+    m_canvasTools->build();
     m_dispatch.updateEventProcs(true);
 }
 
@@ -492,6 +497,7 @@ void TDrawWindow::displayClientView(const sBox& box)
     drawTextOverlays(b);
     if (paper && paper->isMaskVisible()) m_ants.draw(*FVRAMImage, b, m_view.FViewportSize, m_antsOffset);
     drawAidOverlays(b);
+    if (m_canvasTools) m_canvasTools->drawOverlay(*FVRAMImage, b);
     if (m_playback) m_playback->drawOverlay(*FVRAMImage, b);
     if (m_ghostVisible) {
         // The outline goes into the buffer itself, inverted against what it covers.
@@ -716,6 +722,7 @@ void TDrawWindow::MoveToCenter()
 void TDrawWindow::dispatchRotate(bool update, float degree)
 {
     refreshLevel();
+    m_shell.outputStatusRot(degree);
     m_view.SetViewDegree(degree);
     applyViewChange(false, update);
 }
@@ -734,6 +741,34 @@ bool TDrawWindow::switchSmoothZoom(bool sw)
         UpdateView();
     }
     return old;
+}
+
+void TDrawWindow::BeginRotate()
+{
+    m_beginRotRad = m_view.FViewRad;
+    m_dispatch.drawState.add(stRotate);
+}
+
+void TDrawWindow::EndRotate()
+{
+    m_dispatch.drawState.remove(stRotate);
+    BltPaperView(nullptr);
+    m_canvas->update();
+}
+
+void TDrawWindow::BeginZoom()
+{
+    refreshLevel();
+    m_beginZoomImageIndex = m_view.GetImageIndex();
+    m_beginZoomLevel = m_view.GetZoomLevel(m_beginZoomImageIndex);
+    m_dispatch.drawState.add(stZoom);
+}
+
+void TDrawWindow::EndZoom()
+{
+    m_dispatch.drawState.remove(stZoom);
+    BltPaperView(nullptr);
+    m_canvas->update();
 }
 
 bool TDrawWindow::restoreSmoothZoom()
@@ -927,6 +962,7 @@ bool TDrawWindow::strokeBegin(ePaintLevel level, float x, float y, float p)
     paper->setActiveStroke(&s);
     s.SetDrawLayer(paper->ActiveLayer());
     m_shell.tool().DispatchPaintParam(*paper);
+    if (s.m_bDrawShape) holdFigureStroke(level);
     m_lastAdded = {x, y};
     TFlowImage& flow = paper->getActiveFlow();
     switch (level) {
@@ -936,6 +972,30 @@ bool TDrawWindow::strokeBegin(ePaintLevel level, float x, float y, float p)
             return paper->eventStrokeBegin4(flow, s, x, y, p, true);
         case PAINT_LEVEL_kV2: return paper->eventStrokeBegin2(flow, s, x, y, p, true);
         default: return false;
+    }
+}
+
+void TDrawWindow::holdFigureStroke(ePaintLevel level)
+{
+    // A figure's outline is fed point by point at the brush's opacity and size: no pressure,
+    // no smoothing, straight between its points. The next stroke's dispatch puts the brush back.
+    if (level == PAINT_LEVEL_kV5) {
+        CStrokeMngr5& m = paper->getStrokeMngr5();
+        SStrokeParam sp;
+        m.getParam(sp);
+        sp.enbPrsRadius = false;
+        sp.enbPrsOpaque = false;
+        sp.interpolateType = iptLinear;
+        sp.smooth = 0;
+        m.setParam(sp);
+    } else {
+        CStrokeMngr& m = paper->getStrokeMngr4();
+        SStrokeParam sp;
+        m.getParam(sp);
+        sp.enbPrsRadius = false;
+        sp.enbPrsOpaque = false;
+        m.setParam(sp);
+        m.setCorrection(corRaw);
     }
 }
 

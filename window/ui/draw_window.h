@@ -38,6 +38,7 @@ class QInputMethodEvent;
 class QKeyEvent;
 class QScrollBar;
 class QTabletEvent;
+class TCanvasTools;
 class TDrawCanvas;
 class TStroke;
 class TWindowPlayback;
@@ -106,6 +107,13 @@ public:
     void dispatchRotate(bool update, float degree);
     void dispatchReverse(bool update);
     bool switchSmoothZoom(bool sw);
+    // An interactive rotation or zoom (a drag, a slider): the view renders without smoothing
+    // until it ends, and the rotation remembers the angle it began with.
+    void BeginRotate();
+    void EndRotate();
+    void BeginZoom();
+    void EndZoom();
+    float beginRotRad() const { return m_beginRotRad; }
     bool restoreSmoothZoom();
     void viewSizeFit();
     // One zoom step about a view point (the wheel).
@@ -329,6 +337,7 @@ public:
 
     // ---- input ----
     TInputDispatch& dispatch() { return m_dispatch; }
+    TCanvasTools& canvasTools() { return *m_canvasTools; }
     TStrokeFeed& feed() { return m_feed; }
     TDrawCanvas* canvas() const { return m_canvas; }
     // A pen sample from the tablet (screen position); true when the window took it.
@@ -398,6 +407,7 @@ public:
 private:
     friend class TDrawCanvas;
     friend class TWindowPlayback;
+    friend class TCanvasTools;
 
     // The view made ready for a document just built from an image, and its caption set.
     void afterAttach(const std::string& path);
@@ -436,6 +446,7 @@ private:
     uint32_t recorderStrokeCount() const override;
     bool strokeBegin(ePaintLevel level, float x, float y, float p) override;
     bool strokeAdd(ePaintLevel level, float x, float y, float p) override;
+    void holdFigureStroke(ePaintLevel level);
     bool strokeEnd(ePaintLevel level, sBox& box) override;
     sFPos lastSamplePoint(ePaintLevel level) const override;
     void showLastUpdate(ePaintLevel level, bool tail) override;
@@ -591,6 +602,11 @@ private:
     std::thread m_prepare;
     std::atomic<bool> m_preparing{false};
     sFPos m_lastAdded{0, 0};
+    // The canvas tools and the view's state at the start of an interactive rotation or zoom.
+    std::unique_ptr<TCanvasTools> m_canvasTools;
+    float m_beginRotRad = 0.0f;
+    float m_beginZoomLevel = 1.0f;
+    int32_t m_beginZoomImageIndex = 0;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

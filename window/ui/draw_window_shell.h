@@ -107,11 +107,28 @@ public:
     }
     virtual void updateOptionView() {}
     virtual void updateOptionRuler(bool useEditData) { (void)useEditData; }
+    // The colour picker's colour for the palette (the background with background set).
+    virtual void setToolColor(uint32_t rgb, bool background);
+    // A pen-size drag's radius for the palette's brush.
+    virtual void setToolRadius(float radius);
+    // A line of help in the status bar.
+    virtual void showHint(const std::string& text) { (void)text; }
 };
 
 #include "palette/play_display.h"
+#include "palette/tool_form_model.h"
 
 inline void IDrawWindowShell::setPlayMode(bool on, eEventType kind, bool protect)
 {
     if (IPlayDisplay* d = playDisplay()) d->setPlayMode(on, kind, protect);
 }
+
+inline void IDrawWindowShell::setToolColor(uint32_t rgb, bool background)
+{
+    if (background)
+        tool().SetBackgroundColor(rgb);
+    else
+        tool().SetForegroundColor(rgb);
+}
+
+inline void IDrawWindowShell::setToolRadius(float radius) { tool().SetPenRadius(radius); }

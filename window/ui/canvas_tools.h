@@ -1,0 +1,128 @@
+// The canvas tools of a document window: zoom, hand, view rotation, pen-size drag, colour picker,
+// click fill and magic wand, the figures (drawn, filled and selection figures with their rubber
+// band), the layer and selection moves by drag and by cursor keys, the gradient and the trim box.
+// Each installs its entries in the window's handler records and works through the document's
+// commands; the rubber band and the trim box are drawn into the window's composition buffer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "image/geometry.h"
+#include "window/input_dispatch.h"
+
+class QTimer;
+class TDrawWindow;
+class TMTC;
+
+class TCanvasTools {
+public:
+    explicit TCanvasTools(TDrawWindow& w);
+    ~TCanvasTools();
+    TCanvasTools(const TCanvasTools&) = delete;
+    TCanvasTools& operator=(const TCanvasTools&) = delete;
+
+    // Installs the entries of every tool group but the freehand pen, the rulers and text (whose
+    // right button it gives the colour picker) and wraps the drag group's transform entries.
+    void build();
+
+    // The figure outline or the trim box over box of the composition buffer.
+    void drawOverlay(TMTC& vram, const sBox& box) const;
+
+    // The colour under a view point: the merged picture's, or with ctrl the active layer's;
+    // false outside the paper.
+    bool pickUpColor(sPos view, bool ctrl, uint32_t& rgb) const;
+    // Sets the foreground (the background with the right button) from the picked colour.
+    bool doColorPicker(sPos view, const SShiftState& shift);
+    // One zoom step about a view point.
+    bool doZoom(sPos view, bool zin);
+    // The figure's view points (the last one follows the pointer).
+    const std::vector<sPos>& figurePoints() const { return m_pts; }
+    bool keyMoving() const;
+    // One auto-scroll step for a pointer at pos (view): true when the view scrolled.
+    bool doAutoScroll(sPos pos);
+
+private:
+    void buildViewTools();
+    void buildClickFill();
+    void buildFigures();
+    void buildDrag();
+
+    // ---- view tools ----
+    void zoomLDown(const SShiftState& shift, sPos pos);
+    void grabDown(bool right, sPos pos);
+    void grabHold(bool right, sPos pos);
+    void grabUp(bool right);
+    void grabKey(int32_t key);
+    void scrollView(int32_t dx, int32_t dy);
+    void rightPicker(const SShiftState& shift, sPos pos);
+    void clickFill(sPos pos);
+
+    // ---- figures ----
+    uint8_t group() const;
+    int32_t figureKind() const;
+    bool multiClick() const;
+    bool closedOutline() const;
+    void figureDown(sPos pos);
+    void figureHold(const SShiftState& shift, sPos pos);
+    void figureUp(const SShiftState& shift, sPos pos);
+    void figureDblClk(sPos pos);
+    void figureRDown(const SShiftState& shift, sPos pos);
+    void figureKey(int32_t key);
+    void figureMove(const SShiftState& shift, sPos pos);
+    void addFigurePoint(sPos pos);
+    void finishFigure(sPos pos);
+    void cancelFigure();
+    void showOutline();
+    bool execute(sPos p0, sPos p1);
+    bool selectExecute(sPos p0, sPos p1);
+    bool fillExecute(sPos p0, sPos p1);
+    bool drawExecute(sPos p0, sPos p1);
+    void buildRect(sPos start, sPos cur, bool square, bool centre);
+    void buildEllipse(sPos start, sPos cur, bool square, bool centre);
+    bool constrainKey() const;
+    bool centreKey() const;
+    sFPos layerPos(sPos view) const;
+    sFPos paperPos(sPos view) const;
+    bool insideSelection(sPos view) const;
+
+    // ---- drag tools ----
+    int32_t dragKind() const;
+    void dragLDown(const SShiftState& shift, sPos pos);
+    void dragLHold(const SShiftState& shift, sPos pos);
+    void dragLUp(const SShiftState& shift, sPos pos);
+    void dragKey(int32_t key);
+    bool dragDelta(sPos pos, int32_t& dx, int32_t& dy) const;
+    void collectMoveLayers();
+    void showLayersAt(int32_t dx, int32_t dy);
+    void putLayersBack();
+    bool commitLayerMove(int32_t dx, int32_t dy, bool withMask);
+    void showAntsAt(int32_t dx, int32_t dy);
+    bool keyMoveStart(int32_t kind, int32_t key);
+    void keyMoveStep(int32_t key);
+    void keyMoveEnd(bool commit);
+    void dragCancel();
+
+    void startAutoScroll();
+
+    TDrawWindow& w_;
+    std::vector<sPos> m_pts;
+    bool m_curveMode = false;
+    sPos m_curve0{0, 0}, m_curve1{0, 0};
+    // The grab tools: the radius at a pen-size press, the release work done.
+    float m_startRadius = 0.0f;
+    bool m_unUpdate = false;
+    // Layer moves: the layers moved together with their positions at the press.
+    struct SLayerMoveInfo {
+        int32_t idx;
+        sPos pos;
+        bool text;
+    };
+    std::vector<SLayerMoveInfo> m_layers;
+    bool m_canDrag = false;
+    int32_t m_keyKind = -1;
+    sPos m_keyOffset{0, 0};
+    sPos m_antsShift{0, 0};
+    QTimer* m_autoScroll = nullptr;
+    sPos m_lastPointer{0, 0};
+};
