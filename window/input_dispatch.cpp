@@ -130,9 +130,11 @@ void TInputDispatch::press(eMouseButton b, bool dbl, const SShiftState& shift, s
     if (!dbl) {
         if (drawState.has(stLBtn) || drawState.has(stRBtn)) return;
         if (drawState.has(stMBtn)) {
-            // The middle operation ends silently; its temporary tool stays until this one ends.
-            drawState.remove(stMBtn);
-            host_.stopAutoScroll();
+            // The middle operation ends through its release, so that what it moved is committed
+            // or put back and its temporary tool gives way before this press begins.
+            SShiftState up = shift;
+            up.left = false;
+            endButtonEvent(eMouseButton::middle, up, &pos);
             const bool shown = drawState.has(stShowGlyph);
             drawState.remove(stIgnore);
             drawState.remove(stMultiSelect);

@@ -311,3 +311,76 @@ TEST(CanvasTools, DrawnLine)
 }
 
 }  // namespace
+
+namespace {
+
+// Every middle-button function runs its tool for the length of the drag and gives the palette's
+// tool back; the layer move is committed at the release, and a left press in the middle of it
+// commits it first.
+TEST(CanvasTools, MiddleButtonFunctions)
+{
+    SToolSession t;
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    t.p->setForegroundColor(0xC00000u);
+    t.p->SetToolMode(tdFillRectangle);
+    Drag(w, V(w, 10, 10), V(w, 30, 30));
+    t.p->SetToolMode(tdPencil5);
+    QWidget* c = w->canvas();
+    for (int func = 0; func <= 10; ++func) {
+        AppProfile().mouseMBtnFunc = func;
+        QTest::mousePress(c, Qt::MiddleButton, {}, V(w, 100, 100));
+        QTest::mouseMove(c, V(w, 120, 110));
+        QTest::mouseMove(c, V(w, 130, 115));
+        QTest::mouseRelease(c, Qt::MiddleButton, {}, V(w, 130, 115));
+        EXPECT_EQ(t.p->ToolSubMode(), tskDrawLocus) << func;
+        EXPECT_FALSE(w->dispatch().isHookSysMode()) << func;
+    }
+    ASSERT_TRUE(GuiSession::settle(w));
+    // The layer move (function 3) by the middle button, ended by a left press.
+    AppProfile().mouseMBtnFunc = 3;
+    const uint32_t before = PixelAt(w, 15, 15);
+    QTest::mousePress(c, Qt::MiddleButton, {}, V(w, 20, 20));
+    QTest::mouseMove(c, V(w, 50, 20));
+    QTest::mouseMove(c, V(w, 80, 20));
+    QTest::mousePress(c, Qt::LeftButton, {}, V(w, 80, 20));
+    QTest::mouseRelease(c, Qt::LeftButton, {}, V(w, 80, 20));
+    QTest::mouseRelease(c, Qt::MiddleButton, {}, V(w, 80, 20));
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(PixelAt(w, 75, 15), before);
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "middle"));
+}
+
+// Space held turns any tool into the hand for the drag; Esc through the keyboard drops a polygon
+// under way.
+TEST(CanvasTools, SpaceHandAndEscCancelsAFigure)
+{
+    SToolSession t(800, 600);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    t.s.form->execute(cmdViewZoomI);
+    t.s.form->execute(cmdViewZoomI);
+    t.p->SetToolMode(tdPencil5);
+    QWidget* c = w->canvas();
+    c->setFocus();
+    const sPos c0 = w->view().GetViewCenterPaperPos();
+    QTest::keyPress(c, Qt::Key_Space);
+    GuiSession::drag(w, {QPoint(100, 100), QPoint(80, 90), QPoint(60, 80)});
+    QTest::keyRelease(c, Qt::Key_Space);
+    const sPos c1 = w->view().GetViewCenterPaperPos();
+    EXPECT_NE(c0.x, c1.x);
+    EXPECT_FALSE(w->isModified());
+    EXPECT_EQ(t.p->ToolSubMode(), tskDrawLocus);
+
+    t.p->SetToolMode(tdSelectPolygon);
+    QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(c, QPoint(200, 100));
+    QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(200, 100));
+    EXPECT_TRUE(w->dispatch().drawState.has(stMultiSelect));
+    QTest::keyClick(c, Qt::Key_Escape);
+    EXPECT_FALSE(w->dispatch().drawState.has(stMultiSelect));
+    EXPECT_TRUE(w->canvasTools().figurePoints().empty());
+    EXPECT_FALSE(w->document()->hasActiveMaskImage());
+}
+
+}  // namespace

@@ -124,7 +124,9 @@ TEST(InputDispatch, RightPressDuringLeftDragIsIgnored)
     EXPECT_TRUE(f.d.drawState.empty());
 }
 
-TEST(InputDispatch, LeftPressDuringMiddleDragKeepsTheMiddleTool)
+// A left press during a middle-button operation ends that operation through its release first:
+// the middle tool's release runs and its temporary tool gives way before the press begins.
+TEST(InputDispatch, LeftPressDuringMiddleDragEndsTheMiddleToolFirst)
 {
     Fixture f;
     f.host.middle = 0;  // hand
@@ -134,13 +136,13 @@ TEST(InputDispatch, LeftPressDuringMiddleDragKeepsTheMiddleTool)
     EXPECT_EQ(f.host.beeps, 1);
     EXPECT_FALSE(f.d.drawState.has(stMBtn));
     EXPECT_TRUE(f.d.drawState.has(stLBtn));
-    EXPECT_EQ(f.host.sub, tskGrabberPosition);
+    EXPECT_EQ(f.host.sub, tskDrawLocus);
     f.d.release(eMouseButton::left, kNone, {2, 2});
     EXPECT_EQ(f.host.sub, tskDrawLocus);
-    const std::string grabber = std::to_string(tsgGrabber);
+    const std::string grabber = std::to_string(tsgGrabber), freehand = std::to_string(tsgFreehand);
     EXPECT_EQ(f.host.log, (std::vector<std::string>{"tool " + std::to_string(tskGrabberPosition), "LDown " + grabber,
-                                                    "LDown " + grabber, "LUp " + grabber,
-                                                    "tool " + std::to_string(tskDrawLocus)}));
+                                                    "LUp " + grabber, "tool " + std::to_string(tskDrawLocus),
+                                                    "LDown " + freehand, "LUp " + freehand}));
 }
 
 TEST(InputDispatch, CtrlDoubleClickIsASecondPress)

@@ -312,6 +312,11 @@ bool TDrawWindow::checkKeyboardAccelarator(uint16_t vk, bool shift, bool autoRep
             const uint8_t sub = toolSubMode();
             if (sub == tskSelectKeyMove || sub == tskLayerKeyMove || sub == tskLayerKeyMoveWithSelection)
                 return toKeyTool();
+            // Esc ends a drag or a figure of points that is under way.
+            const BDrawState& st = m_dispatch.drawState;
+            if (vk == platform::vkEscape &&
+                (st.has(stLBtn) || st.has(stRBtn) || st.has(stMBtn) || st.has(stMultiSelect)))
+                return toKeyTool();
             return false;
         }
         default:
