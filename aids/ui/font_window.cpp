@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -146,6 +148,7 @@ TFontWindow2::TFontWindow2(QWidget* owner)
     cmbBoxFaceName->setCurrentIndex(at);
     faceChange();
     QObject::connect(cmbBoxFaceName, &QComboBox::currentIndexChanged, this, [this](int) { faceChange(); });
+    QObject::connect(cmbBoxFaceName, &QComboBox::activated, this, [this](int) { resumeTyping(); });
     NumMngrSize.setOnChange([this] { sizeChange(); });
     NumMngrKerning.setOnChange([this] { kerningChange(); });
     NumMngrLeading.setOnChange([this] { leadingChange(); });
@@ -227,6 +230,34 @@ void TFontWindow2::mousePressEvent(QMouseEvent* e)
     QWidget::mousePressEvent(e);
 }
 
+// Keys that none of the window's fields took belong to the text being edited, as they would with
+// the canvas focused; the typing stays with the canvas from then on.
+void TFontWindow2::keyPressEvent(QKeyEvent* e) { forwardKey(e); }
+void TFontWindow2::keyReleaseEvent(QKeyEvent* e) { forwardKey(e); }
+
+void TFontWindow2::forwardKey(QKeyEvent* e)
+{
+    QWidget* w = resumeTyping();
+    if (!w) {
+        e->ignore();
+        return;
+    }
+    QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
+                   e->nativeModifiers(), e->text(), e->isAutoRepeat(), ushort(e->count()));
+    QCoreApplication::sendEvent(w, &copy);
+    e->accept();
+}
+
+QWidget* TFontWindow2::resumeTyping()
+{
+    QWidget* w = FTargetDW && FTargetDW->fontEditor() ? FTargetDW->fontTypingWidget() : nullptr;
+    if (!w) return nullptr;
+    // The input method follows the focus: it composes into the canvas only while that has it.
+    w->activateWindow();
+    w->setFocus(Qt::OtherFocusReason);
+    return w;
+}
+
 void TFontWindow2::listFaces()
 {
     const QSignalBlocker block(cmbBoxFaceName);
@@ -305,6 +336,7 @@ void TFontWindow2::colorChange()
     e->changeColor(int32_t(std::trunc(c.r * 255)), int32_t(std::trunc(c.g * 255)), int32_t(std::trunc(c.b * 255)),
                    update());
     redraw();
+    resumeTyping();
 }
 
 void TFontWindow2::styleClick(TkVImageButton* b)
@@ -318,6 +350,7 @@ void TFontWindow2::styleClick(TkVImageButton* b)
         FTargetDW->fontDirectionChanged(b->Down());
     }
     redraw();
+    resumeTyping();
 }
 
 void TFontWindow2::setFonwWinInfo(const SFontWinInfo& info)

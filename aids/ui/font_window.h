@@ -31,6 +31,8 @@ public:
     virtual void fontEndEdit(bool complete) = 0;
     // The writing direction changed: the composition is dropped and follows the new direction.
     virtual void fontDirectionChanged(bool vert) = 0;
+    // Where the text's keys and input method go (nullptr: nowhere).
+    virtual QWidget* fontTypingWidget() = 0;
 };
 
 class TFontWindow2 : public QWidget {
@@ -67,6 +69,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
     void loadSettings();
@@ -78,6 +82,9 @@ private:
     void colorChange();
     void styleClick(TkVImageButton* b);
     void redraw();
+    // The typing goes back to the text: a click on a button, the colour or a face ends here.
+    QWidget* resumeTyping();
+    void forwardKey(QKeyEvent* e);
     bool update() const { return !FUpdateInfo; }
 
     IFontWindowTarget* FTargetDW = nullptr;

@@ -276,4 +276,32 @@ TEST(CanvasTextGui, EachKeystrokeDrawsTheTextAfresh)
     EXPECT_EQ(MergedRGB(w), one);
 }
 
+// A click in the font window hands the typing back to the text: the canvas has the focus again for
+// the keys and the input method, and keys the window's fields do not take are typed too.
+TEST(CanvasTextGui, TheFontWindowsControlsHandTheTypingBack)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(300, 200);
+    ASSERT_NE(w, nullptr);
+    TFontTextEditor* e = OpenText(s, w, {40, 100});
+    ASSERT_NE(e, nullptr);
+    TFontWindow2* f = w->fontWindow();
+    f->activateWindow();
+    f->setFocus();
+    QTest::keyClicks(f, QStringLiteral("ab"));
+    EXPECT_EQ(e->getText(), u"ab");
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w->canvas()));
+    for (QWidget* control : {f->boldButton(), f->vertButton()}) {
+        f->activateWindow();
+        f->setFocus();
+        QTest::mouseClick(control, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w->canvas()));
+    }
+    EXPECT_TRUE(e->textList()->FVert);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("c"));
+    EXPECT_EQ(e->getText(), u"abc");
+}
+
 }  // namespace

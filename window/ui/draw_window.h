@@ -502,6 +502,7 @@ private:
     void fontRedraw() override;
     void fontEndEdit(bool complete) override;
     void fontDirectionChanged(bool vert) override;
+    QWidget* fontTypingWidget() override;
     void buildTextProcs();
     sPos paperPointOf(sPos view) const;
     bool findTextLayerAt(int32_t& idx, const sPos& p) const;

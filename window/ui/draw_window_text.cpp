@@ -86,6 +86,8 @@ void TDrawWindow::fontDirectionChanged(bool)
     if (QInputMethod* im = QGuiApplication::inputMethod()) im->update(Qt::ImFont | Qt::ImCursorRectangle);
 }
 
+QWidget* TDrawWindow::fontTypingWidget() { return m_canvas; }
+
 sPos TDrawWindow::paperPointOf(sPos view) const
 {
     const sFPos p = m_view.ViewPos2PaperPos(PointToFPos(view), 0);
