@@ -1,0 +1,336 @@
+#include "palette/ui/layer_pane.h"
+
+#include <QAction>
+#include <QLabel>
+
+#include <algorithm>
+#include <cmath>
+
+#include "brush/paint_mode_tables.h"
+#include "controls/ui/item_dropdowns.h"
+#include "controls/ui/item_picker.h"
+#include "controls/ui/layer_list_view.h"
+#include "controls/ui/mask_ruler_list_view.h"
+#include "controls/ui/num_popup.h"
+#include "document/layer_data.h"
+#include "document/paper.h"
+
+namespace {
+
+constexpr int32_t kRow = 22;     // the height of a row of controls
+constexpr int32_t kButton = 24;  // a square button
+
+TkVGlyphButton* MakeButton(QWidget* parent, TkVGlyphType glyph, const char* hint)
+{
+    auto* b = new TkVGlyphButton(parent);
+    b->setGlyphType(glyph);
+    b->resize(kButton, kButton - 2);
+    const QString h = QString::fromUtf8(hint);
+    b->setToolTip(h.section('|', 0, 0) + (h.contains('|') ? "\n" + h.section('|', 1) : QString()));
+    b->setEnabled(false);
+    return b;
+}
+
+// Buttons laid right to left from the right edge at y.
+void PlaceRightToLeft(int32_t width, int32_t y, std::initializer_list<QWidget*> buttons)
+{
+    int32_t x = width - 2;
+    for (QWidget* b : buttons) {
+        x -= b->width();
+        b->move(x, y);
+        x -= 2;
+    }
+}
+
+bool NoEditorOpen(IPaneWindow* w)
+{
+    const TPaper* p = w ? w->paneDocument() : nullptr;
+    return p && p->FreeTransformer() == nullptr && !p->hasCustomTextEditor();
+}
+
+}  // namespace
+
+uint8_t OpacityPercentToByte(float percent)
+{
+    return uint8_t(std::clamp(int32_t(std::trunc(percent * 255.0f / 100.0f + 0.5f)), 0, 255));
+}
+
+int32_t OpacityByteToPercent(uint8_t b) { return std::clamp(int32_t(std::trunc(b * 100.0f / 255.0f + 0.5f)), 0, 100); }
+
+// ================================================================ layers
+
+TLayerPane::TLayerPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(parent), FHooks(std::move(hooks))
+{
+    setCaption("レイヤー");
+    setMinimumSize(210, 120);
+    FDrpMode = new TBlendModeDropDown(this);
+    FDrpMode->setPickerType(ipDrop);
+    FDrpMode->setGeometry(2, 2, 112, kRow - 2);
+    FDrpMode->setToolTip(QString::fromUtf8("合成モード"));
+    FDrpMode->OnChange = [this] { BlendChange(); };
+
+    FNumDens.SetValues(nullptr, 100.0f, 0.0f, 100.0f);
+    FNumDens.setValueDefault(100.0f);
+    FEdtDens = new TNumLabelEditPopup(this);
+    FEdtDens->setGeometry(118, 2, 48, kRow - 2);
+    FEdtDens->setAssociate(&FNumDens);
+    FEdtDens->setToolTip(QString::fromUtf8("レイヤ不透明度\nレイヤ不透明度を変更"));
+    FEdtDens->OnEditEnter = FEdtDens->OnPopupOpen = [this] { DensityStart(); };
+    FEdtDens->OnEditExit = FEdtDens->OnPopupClose = [this] { DensityEnd(); };
+    FNumDens.setOnChange([this] { DensityChange(); });
+    FLblPercent = new QLabel("%", this);
+    FLblPercent->setGeometry(168, 2, 12, kRow - 2);
+
+    FBtnProtect = MakeButton(this, kgProtectAlpha,
+                             "透明部分を保護|オン: レイヤーの透明部分を保護する, オフ: レイヤーの透明部分を保護しない");
+    FBtnProtect->setGroupIndex(600);
+    FBtnProtect->setAllowAllUp(true);
+    FBtnProtect->OnDown = [this] { ProtectChange(); };
+
+    FList = new TLayerListView(this);
+    FList->setSupportCommand(lvcSelect | lvcMove | lvcDrag | lvcDrop | lvcEditDialog);
+    FList->OnChange = [this] { UpdateLayerView(); };
+    FList->OnChangeManager = [this] { UpdateLayerView(); };
+
+    FBtnNew = MakeButton(this, kgCreate,
+                         "新規レイヤー|クリック: 標準レイヤーを作成, Alt + クリック: 新規レイヤーダイアログを開く, "
+                         "ドロップ: ドラッグしたレイヤーを複製");
+    FBtnSetNew = MakeButton(this, kgSet, "新規レイヤーセット|クリック: レイヤーセットを作成");
+    FBtnDel = MakeButton(this, kgDelete,
+                         "レイヤー削除|クリック: レイヤーを削除, Alt + クリック: レイヤーを削除( 警告なし ), "
+                         "ドロップ: ドラッグしたレイヤーを削除");
+    FBtnNew->OnClick = [this] { NewClick(); };
+    FBtnSetNew->OnClick = [this] { SetNewClick(); };
+    FBtnDel->OnClick = [this] { DeleteClick(); };
+    UpdateLayerView();
+}
+
+TLayerPane::~TLayerPane() { FList->Detach(); }
+
+void TLayerPane::resizeEvent(QResizeEvent* e)
+{
+    TCustomDockView::resizeEvent(e);
+    const int32_t W = width(), H = height();
+    FBtnProtect->move(W - kButton - 2, 1);
+    FList->setGeometry(0, kRow + 1, W, std::max(1, H - 2 * kRow - 4));
+    PlaceRightToLeft(W, H - kRow, {FBtnDel, FBtnSetNew, FBtnNew});
+}
+
+void TLayerPane::SetWindow(IPaneWindow* w)
+{
+    if (w == FWindow) return;
+    FWindow = w;
+    FList->Detach();
+    if (w) FList->Attach(w);
+    UpdateLayerView();
+}
+
+bool TLayerPane::canEdit() const { return FWindow && FWindow->paneCanEdit(false, false, true); }
+
+void TLayerPane::runAction(const char* name)
+{
+    if (QAction* a = FHooks.action ? FHooks.action(name) : nullptr) {
+        a->trigger();
+    }
+}
+
+void TLayerPane::UpdateLayerView()
+{
+    if (FDensityUpdate) return;
+    FRefreshing = true;
+    IPaneWindow* w = FWindow;
+    const bool acc = canEdit();
+    const bool free = NoEditorOpen(w);
+    TPaper* p = w ? w->paneDocument() : nullptr;
+    const CLayerData* ld = p ? p->getActiveLayerData() : nullptr;
+    setEnabled(w == nullptr || (p && p->FreeTransformer() == nullptr));
+    if (ld) {
+        FDrpMode->LayerType = uint8_t(ld->LayerType());
+        FDrpMode->setBlendMode(LayerModeToBlendMode(ld->Mode()));
+        // The edit shows the layer's opacity; its model's change is not an edit of the layer here.
+        FNumDens.setValue(float(OpacityByteToPercent(ld->Trans())));
+        if (FBtnProtect->Down() != ld->MaskProtected()) FBtnProtect->setDown(ld->MaskProtected());
+        FBtnDel->setEnabled(acc && p->CanLayerDelete() && free);
+    } else {
+        FDrpMode->setBlendMode(bmStandard);
+        FNumDens.setValue(FNumDens.ValueDefault());
+        if (FBtnProtect->Down()) FBtnProtect->setDown(false);
+        FBtnDel->setEnabled(false);
+    }
+    const bool shown = ld && free;
+    FDrpMode->setEnabled(shown);
+    FEdtDens->setEnabled(shown);
+    FLblPercent->setEnabled(shown);
+    FBtnProtect->setEnabled(shown && w->paneActiveIsRaster());
+    FBtnNew->setEnabled(acc && free);
+    FBtnSetNew->setEnabled(acc && free);
+    FList->setEnabled(acc && free);
+    FList->DrawItems();
+    FList->UpdateDisplayPosition(false);
+    FList->update();
+    FRefreshing = false;
+}
+
+void TLayerPane::BlendChange()
+{
+    if (FRefreshing || FBlendUpdate || !canEdit() || FWindow->panePlaying()) return;
+    FBlendUpdate = true;
+    TPaper* p = FWindow->paneDocument();
+    const int32_t index = p->ActiveLayer();
+    const CLayerData* ld = p->getActiveLayerData();
+    const TLayerMode mode = BlendModeToLayerMode(FDrpMode->BlendMode());
+    if (ld && mode != ld->Mode() &&
+        FWindow->runPaneEvent([&](TPaper& doc, TFlowImage&) { return doc.EventLayerMode(index, mode, true); }))
+        FWindow->paneLayersChanged();
+    FBlendUpdate = false;
+    UpdateLayerView();
+}
+
+void TLayerPane::DensityStart()
+{
+    if (!canEdit() || FDensityUpdate) return;
+    const CLayerData* ld = FWindow->paneDocument()->getActiveLayerData();
+    if (ld == nullptr) return;
+    FDensityUpdate = true;
+    FOldDens = ld->Trans();
+}
+
+void TLayerPane::DensityChange()
+{
+    if (FRefreshing || !canEdit() || FWindow->panePlaying()) return;
+    TPaper* p = FWindow->paneDocument();
+    const int32_t index = p->ActiveLayer();
+    const uint8_t a = OpacityPercentToByte(FNumDens.Value());
+    if (!FDensityUpdate) {
+        // A change without its gesture (a typed value): one recorded change at once.
+        const CLayerData* ld = p->getActiveLayerData();
+        if (ld == nullptr || ld->Trans() == a) return;
+        if (FWindow->runPaneEvent([&](TPaper& doc, TFlowImage&) { return doc.EventLayerTrans(index, a, true); }))
+            FWindow->paneLayersChanged();
+        return;
+    }
+    if (FWindow->runPaneEvent([&](TPaper& doc, TFlowImage&) { return doc.EventLayerTrans(index, a, false); }))
+        FWindow->paneViewChanged();
+}
+
+void TLayerPane::DensityEnd()
+{
+    if (!FDensityUpdate) return;
+    FDensityUpdate = false;
+    if (!canEdit()) {
+        UpdateLayerView();
+        return;
+    }
+    TPaper* p = FWindow->paneDocument();
+    const int32_t index = p->ActiveLayer();
+    const uint8_t a = OpacityPercentToByte(FNumDens.Value());
+    const uint8_t old = FOldDens;
+    FWindow->runPaneEvent([&](TPaper& doc, TFlowImage&) {
+        if (a == old) return doc.EventLayerTrans(index, a, false);
+        // The preview changed the layer unrecorded: back to where the gesture began, then the one
+        // recorded change from there, so that undo returns to the old opacity.
+        doc.SetLayerTrans(index, old);
+        return doc.EventLayerTrans(index, a, true);
+    });
+    FWindow->paneLayersChanged();
+    UpdateLayerView();
+}
+
+void TLayerPane::ProtectChange()
+{
+    if (FRefreshing || !canEdit() || FWindow->panePlaying()) return;
+    const CLayerData* ld = FWindow->paneDocument()->getActiveLayerData();
+    if (ld == nullptr || FBtnProtect->Down() == ld->MaskProtected()) return;
+    runAction("ActLyrProtectA");
+    UpdateLayerView();
+}
+
+void TLayerPane::NewClick()
+{
+    if (!canEdit()) return;
+    if (FHooks.altHeld && FHooks.altHeld())
+        runAction("ActLyrNew");
+    else if (FWindow->paneCreateLayer(LM_STD))
+        FWindow->paneLayersChanged();
+    UpdateLayerView();
+}
+
+void TLayerPane::SetNewClick()
+{
+    if (!canEdit()) return;
+    if (FWindow->paneCreateLayerset()) FWindow->paneLayersChanged();
+    UpdateLayerView();
+}
+
+void TLayerPane::DeleteClick()
+{
+    if (!canEdit() || !FWindow->paneDocument()->CanLayerDelete()) return;
+    const bool alt = FHooks.altHeld && FHooks.altHeld();
+    if (alt || !FHooks.confirmDelete || FHooks.confirmDelete("レイヤー")) {
+        if (FHooks.action)
+            runAction("ActLyrDel");
+        else if (FWindow->paneDeleteLayer(FWindow->paneDocument()->ActiveLayer()))
+            FWindow->paneLayersChanged();
+    }
+    UpdateLayerView();
+}
+
+// ================================================================ masks
+
+TMaskPane::TMaskPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(parent), FHooks(std::move(hooks))
+{
+    setCaption("マスク");
+    setMinimumSize(210, 96);
+    FList = new TMaskListView(this);
+    FList->setSupportCommand(lvcSelect | lvcMove | lvcDrag | lvcDrop | lvcEditDialog);
+    FList->OnChange = [this] { UpdateMaskView(); };
+    FList->OnChangeManager = [this] { UpdateMaskView(); };
+    FBtnNew = MakeButton(this, kgCreate, "新規マスク|クリック: 新規マスクを作成, ドロップ: ドラッグしたマスクを複製");
+    FBtnDel = MakeButton(this, kgDelete,
+                         "マスク削除|クリック: マスクを削除, Alt + クリック: マスクを削除( 警告なし ), "
+                         "ドロップ: ドラッグしたマスクを削除");
+    FBtnNew->OnClick = [this] {
+        if (!canEdit()) return;
+        if (QAction* a = FHooks.action ? FHooks.action("ActMaskNew") : nullptr) a->trigger();
+        UpdateMaskView();
+    };
+    FBtnDel->OnClick = [this] {
+        if (!canEdit() || FWindow->paneDocument()->getMaskCount() <= 1) return;
+        const bool alt = FHooks.altHeld && FHooks.altHeld();
+        if (alt || !FHooks.confirmDelete || FHooks.confirmDelete("マスク"))
+            if (QAction* a = FHooks.action ? FHooks.action("ActMaskDel") : nullptr) a->trigger();
+        UpdateMaskView();
+    };
+    UpdateMaskView();
+}
+
+TMaskPane::~TMaskPane() { FList->Detach(); }
+
+void TMaskPane::resizeEvent(QResizeEvent* e)
+{
+    TCustomDockView::resizeEvent(e);
+    FList->setGeometry(0, 0, width(), std::max(1, height() - kRow - 2));
+    PlaceRightToLeft(width(), height() - kRow, {FBtnDel, FBtnNew});
+}
+
+void TMaskPane::SetWindow(IPaneWindow* w)
+{
+    if (w == FWindow) return;
+    FWindow = w;
+    FList->Detach();
+    if (w) FList->Attach(w);
+    UpdateMaskView();
+}
+
+bool TMaskPane::canEdit() const { return FWindow && FWindow->paneCanEdit(false, false, true); }
+
+void TMaskPane::UpdateMaskView()
+{
+    const bool ok = canEdit() && NoEditorOpen(FWindow);
+    FBtnNew->setEnabled(ok);
+    FList->setEnabled(ok);
+    FBtnDel->setEnabled(ok && FWindow->paneDocument()->getMaskCount() > 1);
+    FList->DrawItems();
+    FList->UpdateDisplayPosition(false);
+    FList->update();
+}

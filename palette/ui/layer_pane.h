@@ -1,0 +1,109 @@
+// The palette's layer and mask panes: the layer list with the active layer's blend mode, opacity
+// and transparency protection above it and the new layer, new set and delete buttons below; the
+// mask list with its new and delete buttons. The panes keep no document data: every change goes
+// through a recorded document command of the bound window or a main-window action, and each
+// refresh only reads the document (a refresh never writes the opacity back).
+#pragma once
+
+#include <functional>
+
+#include "controls/num_mngr.h"
+#include "controls/pane_window.h"
+#include "controls/ui/dock_view.h"
+
+class QAction;
+class QLabel;
+class TBlendModeDropDown;
+class TkVGlyphButton;
+class TLayerListView;
+class TMaskListView;
+class TNumLabelEditPopup;
+
+// Percent to byte and back, rounded half up and clamped.
+uint8_t OpacityPercentToByte(float percent);
+int32_t OpacityByteToPercent(uint8_t b);
+
+// What the panes ask of the main window: its actions by name (dialogs, confirmations), and
+// whether Alt is held at a click.
+struct SPaneHooks {
+    std::function<QAction*(const char* name)> action;
+    std::function<bool()> altHeld;
+    // Yes/No before a delete; true for yes.
+    std::function<bool(const char* what)> confirmDelete;
+};
+
+class TLayerPane : public TCustomDockView {
+public:
+    explicit TLayerPane(SPaneHooks hooks, QWidget* parent = nullptr);
+    ~TLayerPane() override;
+
+    void SetWindow(IPaneWindow* w);
+    IPaneWindow* Window() const { return FWindow; }
+    void UpdateLayerView();
+
+    TLayerListView* List() const { return FList; }
+    TBlendModeDropDown* BlendDrop() const { return FDrpMode; }
+    TNumLabelEditPopup* OpacityEdit() const { return FEdtDens; }
+    TNumMngr& Opacity() { return FNumDens; }
+    TkVGlyphButton* ProtectButton() const { return FBtnProtect; }
+    TkVGlyphButton* NewButton() const { return FBtnNew; }
+    TkVGlyphButton* NewSetButton() const { return FBtnSetNew; }
+    TkVGlyphButton* DeleteButton() const { return FBtnDel; }
+
+    // The opacity edit's gesture: a live preview from start to end, one recorded change at the end.
+    void DensityStart();
+    void DensityChange();
+    void DensityEnd();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    bool canEdit() const;
+    void BlendChange();
+    void ProtectChange();
+    void NewClick();
+    void SetNewClick();
+    void DeleteClick();
+    void runAction(const char* name);
+
+    SPaneHooks FHooks;
+    IPaneWindow* FWindow = nullptr;
+    TLayerListView* FList = nullptr;
+    TBlendModeDropDown* FDrpMode = nullptr;
+    TNumLabelEditPopup* FEdtDens = nullptr;
+    QLabel* FLblPercent = nullptr;
+    TNumMngr FNumDens;
+    TkVGlyphButton* FBtnProtect = nullptr;
+    TkVGlyphButton* FBtnNew = nullptr;
+    TkVGlyphButton* FBtnSetNew = nullptr;
+    TkVGlyphButton* FBtnDel = nullptr;
+    uint8_t FOldDens = 255;
+    bool FDensityUpdate = false;
+    bool FBlendUpdate = false;
+    bool FRefreshing = false;
+};
+
+class TMaskPane : public TCustomDockView {
+public:
+    explicit TMaskPane(SPaneHooks hooks, QWidget* parent = nullptr);
+    ~TMaskPane() override;
+
+    void SetWindow(IPaneWindow* w);
+    void UpdateMaskView();
+    TMaskListView* List() const { return FList; }
+    TkVGlyphButton* NewButton() const { return FBtnNew; }
+    TkVGlyphButton* DeleteButton() const { return FBtnDel; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    bool canEdit() const;
+
+    SPaneHooks FHooks;
+    IPaneWindow* FWindow = nullptr;
+    TMaskListView* FList = nullptr;
+    TkVGlyphButton* FBtnNew = nullptr;
+    TkVGlyphButton* FBtnDel = nullptr;
+};
