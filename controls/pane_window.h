@@ -29,6 +29,12 @@ public:
     virtual void paneEndKeyOnly() = 0;
     virtual bool panePlaying() const = 0;
     virtual bool runPaneEvent(const std::function<bool(TPaper&, TFlowImage&)>& event) = 0;
+    // Reads the document under its lock without holding off the merge pass (the navigator and the
+    // loupe read merged levels that way).
+    virtual void paneReadDocument(const std::function<void(TPaper&)>& read)
+    {
+        if (TPaper* p = paneDocument()) read(*p);
+    }
     virtual bool paneSetModified(bool sw) = 0;
     // After a command changed the layers: marked modified, view rendered, merge of the document's
     // last update started, the window repainted and the panes refreshed.

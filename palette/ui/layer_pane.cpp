@@ -118,8 +118,11 @@ void TLayerPane::resizeEvent(QResizeEvent* e)
 
 void TLayerPane::SetWindow(IPaneWindow* w)
 {
-    if (w == FWindow) return;
+    // The same window may hold another document now (one made after the window was activated).
+    TPaper* doc = w ? w->paneDocument() : nullptr;
+    if (w == FWindow && doc == FPaper) return;
     FWindow = w;
+    FPaper = doc;
     FList->Detach();
     if (w) FList->Attach(w);
     UpdateLayerView();
@@ -315,8 +318,11 @@ void TMaskPane::resizeEvent(QResizeEvent* e)
 
 void TMaskPane::SetWindow(IPaneWindow* w)
 {
-    if (w == FWindow) return;
+    // The same window may hold another document now (one made after the window was activated).
+    TPaper* doc = w ? w->paneDocument() : nullptr;
+    if (w == FWindow && doc == FPaper) return;
     FWindow = w;
+    FPaper = doc;
     FList->Detach();
     if (w) FList->Attach(w);
     UpdateMaskView();

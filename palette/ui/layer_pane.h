@@ -69,6 +69,7 @@ private:
 
     SPaneHooks FHooks;
     IPaneWindow* FWindow = nullptr;
+    TPaper* FPaper = nullptr;
     TLayerListView* FList = nullptr;
     TBlendModeDropDown* FDrpMode = nullptr;
     TNumLabelEditPopup* FEdtDens = nullptr;
@@ -103,6 +104,7 @@ private:
 
     SPaneHooks FHooks;
     IPaneWindow* FWindow = nullptr;
+    TPaper* FPaper = nullptr;
     TMaskListView* FList = nullptr;
     TkVGlyphButton* FBtnNew = nullptr;
     TkVGlyphButton* FBtnDel = nullptr;

@@ -145,6 +145,8 @@ TMainForm::~TMainForm()
     // The palette goes before the tool state it shows, its play side first.
     m_playDisplay = nullptr;
     m_palettePlay.reset();
+    delete m_panes;
+    m_panes = nullptr;
     delete m_palette;
     m_palette = nullptr;
 }
@@ -459,6 +461,7 @@ void TMainForm::onSubWindowActivated()
     if (now) now->activate();
     if (!now) clearStatusView();
     updateOptionView();
+    panesFollowWindow();
     updateActions();
 }
 
@@ -794,6 +797,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
     p.mainWinPosY = normal.y() - frame.y();
     p.mainWinSizeW = normal.width();
     p.mainWinSizeH = normal.height();
+    savePanes(p);
     e->accept();
 }
 

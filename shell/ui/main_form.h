@@ -28,6 +28,7 @@
 class QAction;
 class TToolForm;
 class TPalettePlay;
+class TPalettePanes;
 class QDragEnterEvent;
 class QDropEvent;
 class QKeyEvent;
@@ -37,6 +38,7 @@ class QMenu;
 class QTimer;
 class TToolOptionForm;
 struct SActionDef;
+class CAppProfile;
 
 namespace platform {
 class TInstanceServer;
@@ -96,7 +98,7 @@ public:
     platform::TTablet& tablet() override { return m_tablet; }
     ePaintLevel paintLevel() const override { return m_paintLevel; }
     void setCsrPos(sPos p) override { m_csrPos = p; }
-    void setLastStroke(uint32_t ms) override { m_lastStroke = ms; }
+    void setLastStroke(uint32_t ms) override;
     void outputStatusZoom(float percent) override;
     void outputStatusRot(float degree) override;
     void outputStatusReso(int32_t w, int32_t h) override;
@@ -130,6 +132,12 @@ public:
     void updateOptionRuler(bool useEditData) override;
     // The options window (made at its first use; nullptr before).
     TToolOptionForm* toolOptions() const { return m_options; }
+    // ---- the palette's panes in their floating windows (main_form_panes.cpp) ----
+    // Made with the palette, laid out as the profile stored them; nullptr before that.
+    TPalettePanes* palettePanes() const { return m_panes; }
+    TPalettePanes* createPanes();
+    // The document area in screen coordinates, which the default layout fills.
+    QRect paneClientRect() const;
 
     // ---- shortcuts and keys (main_form_keys.cpp) ----
     CShortCutMngr& ShortCutMngr() { return FShortCutMngr; }
@@ -237,6 +245,9 @@ private:
     void outputStatusText(eStatusItem item, const QString& text);
     void updateStatus();
     void onSubWindowActivated();
+    // The panes bound to the active document window; their layout into the profile.
+    void panesFollowWindow();
+    void savePanes(CAppProfile& p);
     TDrawWindow* openIntoNewWindow(const std::string& path, const std::function<std::string(TPaper&)>& load);
     TDrawWindow* openKVI(const std::string& path);
     TDrawWindow* openImage(const std::string& path);
@@ -306,6 +317,7 @@ private:
     QMenu* m_recentMenu = nullptr;
     int32_t FStatusType = 0;
     TToolForm* m_palette = nullptr;
+    TPalettePanes* m_panes = nullptr;
     IPlayDisplay* m_playDisplay = nullptr;
     // A single step of playback runs (its progress is shown unthrottled).
     bool m_eventStepping = false;

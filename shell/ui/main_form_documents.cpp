@@ -23,6 +23,7 @@
 #include "shell/ui/image_size_dialog.h"
 #include "shell/ui/jpeg_option_dialog.h"
 #include "shell/ui/layer_option_dialog.h"
+#include "palette/ui/palette_panes.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/new_layer_dialog.h"
 #include "shell/ui/progress_window.h"
@@ -167,7 +168,11 @@ TDrawWindow* TMainForm::openRecentFile(const std::string& path)
     return w;
 }
 
-void TMainForm::layersChanged() { updateActions(); }
+void TMainForm::layersChanged()
+{
+    if (m_panes) m_panes->LayersChanged();
+    updateActions();
+}
 
 // ---- rules ----
 

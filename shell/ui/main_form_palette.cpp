@@ -22,6 +22,7 @@ void TMainForm::showEvent(QShowEvent* e)
     if (m_palette || m_renderMode) return;
     QTimer::singleShot(0, this, [this] {
         createToolForm();
+        createPanes();
         FlushDeferredWarnings();
     });
 }

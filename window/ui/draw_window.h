@@ -372,6 +372,7 @@ public:
     void paneEndKeyOnly() override;
     bool panePlaying() const override { return m_eventPlaying; }
     bool runPaneEvent(const std::function<bool(TPaper&, TFlowImage&)>& event) override { return runEvent(event); }
+    void paneReadDocument(const std::function<void(TPaper&)>& read) override;
     bool paneSetModified(bool sw) override { return setModified(sw); }
     void paneLayersChanged() override { fullFinish(true); }
     void paneViewChanged() override;

@@ -13,6 +13,13 @@ bool TDrawWindow::paneCanEdit(bool netOK, bool playOK, bool needPause) const
     return paper && canAcceptEditCmd(netOK, playOK, needPause);
 }
 
+void TDrawWindow::paneReadDocument(const std::function<void(TPaper&)>& read)
+{
+    if (!paper) return;
+    std::lock_guard lk(m_docMutex);
+    read(*paper);
+}
+
 void TDrawWindow::paneEndKeyOnly()
 {
     if (isInKeyOnly()) m_dispatch.updateEventProcs(true);

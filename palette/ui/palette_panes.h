@@ -1,0 +1,103 @@
+// The palette's panes in their floating windows: the navigator, loupe and information panes, the
+// layer, mask and ruler panes, bound together to the active document window. The set builds the
+// default layout against the main window's client area, stores the layout in the profile at exit
+// and rebuilds it at the next start (a damaged layout gives the default one), shows and hides
+// each pane for the Window menu, and follows the pointer and the view for the navigator, the
+// loupe and the information pane.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+
+#include "base/profile.h"
+#include "controls/pane_window.h"
+#include "palette/pane_layout.h"
+#include "palette/ui/layer_pane.h"
+
+class TDockFloatManager;
+class TInformationPane;
+class TLoupePane;
+class TNavigatorPane;
+class TRulerListView;
+
+class TRulerPane : public TCustomDockView {
+public:
+    explicit TRulerPane(SPaneHooks hooks, QWidget* parent = nullptr);
+    ~TRulerPane() override;
+    void SetWindow(IPaneWindow* w);
+    void UpdateRulerView();
+    TRulerListView* List() const { return FList; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    SPaneHooks FHooks;
+    IPaneWindow* FWindow = nullptr;
+    TPaper* FPaper = nullptr;
+    TRulerListView* FList = nullptr;
+    TkVGlyphButton* FBtnDel = nullptr;
+};
+
+class TPalettePanes : public QObject {
+public:
+    TPalettePanes(QWidget* owner, SPaneHooks hooks);
+    ~TPalettePanes() override;
+
+    TDockFloatManager& manager() const { return *FManager; }
+    // The panes of this set (the others have no view here and are nullptr).
+    TCustomDockView* view(TPaneId id) const { return FViews[id]; }
+    TLayerPane* layerPane() const { return FLayer; }
+    TMaskPane* maskPane() const { return FMask; }
+    TRulerPane* rulerPane() const { return FRuler; }
+    TNavigatorPane* navigator() const { return FNavigator; }
+    TLoupePane* loupePane() const { return FLoupe; }
+    TInformationPane* informationPane() const { return FInfo; }
+    std::vector<TPaneId> present() const;
+
+    void SetWindow(IPaneWindow* w);
+    IPaneWindow* Window() const { return FWindow; }
+    // After the layers, masks or rulers changed: the lists and the navigator's picture.
+    void LayersChanged();
+    // After a stroke or any change of the picture alone.
+    void PictureChanged();
+
+    // ---- layout ----
+    void ResetPosition(QRect client);
+    // Rebuilds the stored layout, or the default one when it does not hold together; false then.
+    bool LoadLayout(const CAppProfile& p, QRect client);
+    void SaveLayout(CAppProfile& p) const;
+    // The Window menu: a pane shown (its window too, its tab active) or hidden.
+    bool PaneShown(TPaneId id) const;
+    void ShowPane(TPaneId id, bool show);
+    void Minimize();
+    void Restore();
+
+private:
+    TCustomDockView* own(TPaneId id, TCustomDockView* v);
+    void poll();
+
+    QPointer<QWidget> FOwner;
+    TDockFloatManager* FManager = nullptr;
+    std::array<TCustomDockView*, pidCount> FViews{};
+    TLayerPane* FLayer = nullptr;
+    TMaskPane* FMask = nullptr;
+    TRulerPane* FRuler = nullptr;
+    TNavigatorPane* FNavigator = nullptr;
+    TLoupePane* FLoupe = nullptr;
+    TInformationPane* FInfo = nullptr;
+    IPaneWindow* FWindow = nullptr;
+    TPaper* FBoundPaper = nullptr;
+    bool FBoundHasLayer = false;
+    QTimer FPoll;
+    // What the last poll saw.
+    sFPos FLastPointer{-1e9f, -1e9f};
+    sPos FLastCenter{0, 0};
+    sSize FLastViewport{0, 0};
+    float FLastZoom = 0.0f, FLastRad = 0.0f;
+};
