@@ -195,9 +195,8 @@ void TPalettePanes::ResetPosition(QRect client)
             v->setDisplayFlag(true);
             v->setViewHeight(v->minimumHeight());
         }
-    // Emptied windows go now, before the new ones are placed beside them.
+    // Windows left empty are out of the manager at once and deleted after the current event.
     while (FManager->Count() > 0) FManager->RemoveForm(FManager->GetForm(0));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     auto window = [&](std::initializer_list<TPaneId> tabs, int32_t clientHeight, TPaneId active) {
         TDockFloatForm* f = FManager->AddForm();

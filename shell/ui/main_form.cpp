@@ -145,8 +145,7 @@ TMainForm::~TMainForm()
     // The palette goes before the tool state it shows, its play side first.
     m_playDisplay = nullptr;
     m_palettePlay.reset();
-    delete m_panes;
-    m_panes = nullptr;
+    // The panes and their windows are children of this window and go with them.
     delete m_palette;
     m_palette = nullptr;
 }
@@ -443,6 +442,7 @@ void TMainForm::drawWindowDestroyed(TDrawWindow* w)
     // The area may report activations while the window's frame goes; a window half destroyed
     // is never deactivated.
     if (m_lastActive == w) m_lastActive = nullptr;
+    panesForgetWindow(w);
 }
 
 void TMainForm::onSubWindowActivated()

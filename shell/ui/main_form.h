@@ -247,6 +247,7 @@ private:
     void onSubWindowActivated();
     // The panes bound to the active document window; their layout into the profile.
     void panesFollowWindow();
+    void panesForgetWindow(TDrawWindow* w);
     void savePanes(CAppProfile& p);
     TDrawWindow* openIntoNewWindow(const std::string& path, const std::function<std::string(TPaper&)>& load);
     TDrawWindow* openKVI(const std::string& path);

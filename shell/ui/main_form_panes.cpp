@@ -31,6 +31,8 @@ TPalettePanes* TMainForm::createPanes()
         return ConfirmMessage(text, eConfirmButtons::cbYesNo) == mrYes;
     };
     m_panes = new TPalettePanes(this, std::move(hooks));
+    // The panes go with this window's children; nothing reaches them afterwards.
+    QObject::connect(m_panes, &QObject::destroyed, this, [this] { m_panes = nullptr; });
     m_panes->manager().mainClientRect = [this] { return paneClientRect(); };
     m_panes->LoadLayout(AppProfile(), paneClientRect());
     panesFollowWindow();
@@ -40,6 +42,12 @@ TPalettePanes* TMainForm::createPanes()
 void TMainForm::panesFollowWindow()
 {
     if (m_panes) m_panes->SetWindow(AC());
+}
+
+void TMainForm::panesForgetWindow(TDrawWindow* w)
+{
+    // A window that goes is let go of before it is half destroyed, whatever the area activates.
+    if (m_panes && m_panes->Window() == static_cast<IPaneWindow*>(w)) m_panes->SetWindow(nullptr);
 }
 
 void TMainForm::setLastStroke(uint32_t ms)
