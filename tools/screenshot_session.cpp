@@ -3,11 +3,16 @@
 // on the palette, the view is zoomed to 150 % and turned by 30 degrees, and the whole screen is
 // written to a PNG file. The program's own dialogs are photographed beside it: the new-document
 // dialog, the open dialog, the save question of a changed document and a warning; the Layer menu
-// and the layer properties dialog. scripts/screenshot runs it on a virtual X screen.
+// and the layer properties dialog; a three-point ruler with a transform frame, and vertical Japanese
+// text with the input method's composition. scripts/screenshot runs it on a virtual X screen.
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QComboBox>
 #include <QFileSystemModel>
+#include <QInputMethodEvent>
+#include <QPushButton>
+#include <QTextCharFormat>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTreeView>
@@ -25,7 +30,11 @@
 #include <filesystem>
 #include <string>
 
+#include "aids/select_transform.h"
+#include "aids/ui/font_window.h"
 #include "base/profile.h"
+#include "document/paper.h"
+#include "palette/tool_selection.h"
 #include "controls/appearance.h"
 #include "shell/command_table.h"
 #include "palette/ui/tool_form.h"
@@ -190,6 +199,58 @@ int main(int argc, char** argv)
         }
     GrabNextModal(Beside(out, "layer_properties"), ok);
     form.execute(109);
+
+    // A three-point perspective ruler over the picture with the layer's transform frame dragged by
+    // a corner and turned from outside it; then a vertical Japanese text on a new point with the
+    // input method's composition still open, its clauses underlined.
+    w->dispatchRotate(true, 0.0f);
+    w->ChangeZoom(36000, false);
+    QTest::qWait(200);
+    form.execute(FindAction("actRlrThreePointPers")->id);
+    form.execute(FindAction("ActLyrTrans")->id);
+    if (TSelectTransform* t = w->document()->getSelectTransform()) {
+        auto at = [&](int32_t marker) {
+            const sFPos v = t->getViewMarkerPoint(marker);
+            return QPoint(int(v.x), int(v.y));
+        };
+        const QPoint corner = at(kMarkerBottomRight);
+        Stroke(w, corner, corner - QPoint(90, 60), 10, 0);
+        const QPoint outside = at(kMarkerTopRight) + QPoint(40, -10);
+        Stroke(w, outside, outside + QPoint(40, 50), 10, 0);
+    }
+    QTest::qWait(1500);
+    w->canvas()->update();
+    QTest::qWait(200);
+    ok = Grab(Beside(out, "ruler_transform")) && ok;
+    w->transformEnd(true);
+    form.toolSelection().setToolMode(tdFillText);
+    QTest::mouseClick(w->canvas(), Qt::LeftButton, {}, QPoint(520, 120));
+    QApplication::processEvents();
+    if (TFontWindow2* f = w->fontWindow()) {
+        f->sizeMngr().setValue(48);
+        const int ipa = f->faceBox()->findText(QStringLiteral("IPAGothic"));
+        if (ipa >= 0) f->faceBox()->setCurrentIndex(ipa);
+        QTest::mouseClick(f->vertButton(), Qt::LeftButton);
+        QInputMethodEvent typed;
+        typed.setCommitString(QString::fromUtf8("日本語"));
+        QApplication::sendEvent(w->canvas(), &typed);
+        QTextCharFormat clause, target;
+        clause.setFontUnderline(true);
+        target.setFontUnderline(true);
+        target.setBackground(QColor(0, 0, 128));
+        QInputMethodEvent composing(QString::fromUtf8("入力中"),
+                                    {QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 0, 2, target),
+                                     QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 2, 1, clause)});
+        QApplication::sendEvent(w->canvas(), &composing);
+    }
+    QTest::qWait(400);
+    ok = Grab(Beside(out, "vertical_text")) && ok;
+    if (TFontWindow2* f = w->fontWindow()) {
+        QInputMethodEvent drop(QString(), {});
+        QApplication::sendEvent(w->canvas(), &drop);
+        QTest::mouseClick(f->okButton(), Qt::LeftButton);
+    }
+    form.toolSelection().setToolMode(tdPencil5);
 
     // The open dialog with the picture just painted selected in it and shown in its preview, the
     // save question of the changed document (closed with Esc: cancel keeps it) and a warning.

@@ -323,6 +323,9 @@ TEST(CanvasTransformGui, ScaledRotatedAndDistortedByHandlesAppliedAndCancelled)
     const sFPos tr = t->getViewMarkerPoint(kMarkerTopRight);
     Drag(w, ViewOf(w, {tr.x + 20, tr.y - 20}), ViewOf(w, {tr.x + 35, tr.y}));
     EXPECT_NE(t->frameAngle(), 0.0f);
+    // The view shows the turned layer while the transform waits for its end.
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_NE(MergedRGB(w), painted);
     Drag(w, ViewOf(w, t->getViewMarkerPoint(kMarkerBottomLeft)),
          ViewOf(w, t->getViewMarkerPoint(kMarkerBottomLeft)) + QPoint(-12, 6), Qt::ControlModifier);
     EXPECT_TRUE(w->transformParam(TRANSFORM_SCALE, 120.0f, 90.0f, t->lastOptAngle()));
