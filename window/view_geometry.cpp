@@ -272,6 +272,14 @@ void TViewGeometry::TurnCenter(bool right, const sSize& oldPaper)
     KeepCenterOnPaper();
 }
 
+void TViewGeometry::ScaleCenter(const sSize& oldPaper)
+{
+    if (oldPaper.x > 0 && oldPaper.y > 0)
+        FViewCenter = {int32_t(int64_t(FViewCenter.x) * FPaperSize.x / oldPaper.x),
+                       int32_t(int64_t(FViewCenter.y) * FPaperSize.y / oldPaper.y)};
+    KeepCenterOnPaper();
+}
+
 void TViewGeometry::KeepCenterOnPaper()
 {
     const int32_t k = GetImageIndex();

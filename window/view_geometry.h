@@ -109,6 +109,9 @@ public:
     // After the paper of oldPaper's size was turned a quarter: the same paper point stays under
     // the viewport centre. FPaperSize is the turned size.
     void TurnCenter(bool right, const sSize& oldPaper);
+    // After the paper of oldPaper's size was resampled to FPaperSize: the same picture point
+    // stays under the viewport centre.
+    void ScaleCenter(const sSize& oldPaper);
     // Brings the centre back onto the paper when a change of its size left it beside it.
     void KeepCenterOnPaper();
     // At a simple scale, puts the centre on whole level pixels.

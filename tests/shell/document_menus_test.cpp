@@ -450,6 +450,13 @@ TEST(DocumentMenus, ResolutionAloneAndFailedSaves)
     EXPECT_EQ(w->document()->PaperDPI(), 300);
     EXPECT_EQ(UndoSteps(*w->document()), steps);
     EXPECT_TRUE(w->isModified());
+    // Resampled to half the size, the view keeps looking at the same part of the picture.
+    const int32_t k = w->view().GetImageIndex();
+    w->view().FViewCenter = {50 * (kViewFixOne >> k), 10 * (kViewFixOne >> k)};
+    dialogs.reso = TResolutionValue{kW / 2, kH / 2, 300};
+    s.form->execute(66);
+    ASSERT_EQ(w->document()->PaperSize(), (sSize{kW / 2, kH / 2}));
+    EXPECT_EQ(w->view().GetViewCenterPaperPos(), (sPos{25, 5}));
     // A PSD that cannot be written names its code, and the document stays modified.
     s.warnings.clear();
     EXPECT_FALSE(w->savePaper(s.dir + "/no such folder/x.psd", true));

@@ -219,3 +219,12 @@ TEST(ViewGeometry, AQuarterTurnKeepsThePaperPointUnderTheCentre)
     g.KeepCenterOnPaper();
     EXPECT_EQ(g.GetViewCenterPaperPos(), (sPos{80, 40}));
 }
+
+TEST(ViewGeometry, AResampledPaperKeepsThePictureUnderTheCentre)
+{
+    TViewGeometry g = Geometry(800, 600, 300, 200, kViewScale100);
+    g.FViewCenter = {600 * kViewFixOne, 150 * kViewFixOne};
+    g.FPaperSize = {400, 900};
+    g.ScaleCenter({800, 600});
+    EXPECT_EQ(g.GetViewCenterPaperPos(), (sPos{300, 225}));
+}

@@ -207,8 +207,12 @@ bool TDrawWindow::changeReso()
     bool changed = false;
     if (v.width != paper->PaperSize().x || v.height != paper->PaperSize().y) {
         CWaitCursorScope wait;
+        const sSize before = paper->PaperSize();
         if (!runEvent([&](TPaper& p, TFlowImage& f) { return p.eventEditResolutionHQ2(f, v.width, v.height, 1, true); }))
             return false;
+        // The picture point in the middle of the view stays there at the new size.
+        refreshLevel();
+        m_view.ScaleCenter(before);
         changed = true;
     }
     if (v.dpi != paper->PaperDPI()) {
