@@ -3,9 +3,15 @@
 // (VIPS_CONCURRENCY=1): the final apply of a layer turned by 30 degrees in perspective against
 // affine, image size x 0.5 and x 2 (the alpha-weighted area average) against resize, and a drag
 // step (the frame moved and the level in view composed again) at view levels 1 and 2 against
-// affine of an image of that level's size. The vips figures include its start and the writing of
+// affine of an image of that level's size and beside the toolkit's smooth perspective drawing of
+// an image of that size. The vips figures include its start and the writing of
 // its result; its file copy is measured as the floor of any vips command here.
 #include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+#include <QTransform>
 
 #include <cmath>
 #include <cstdlib>
@@ -138,6 +144,45 @@ void BM_DragStep(benchmark::State& state)
     Rate(state, double(kSide >> level) * double(kSide >> level));
 }
 BENCHMARK(BM_DragStep)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+
+// The toolkit's smooth perspective drawing of an image of the level's size through the same kind
+// of map (turned by 30 degrees, one side narrowed as the perspective of the drag step does), into
+// a target of that size: what one drag step would cost if the view drew the layer so.
+void BM_QPainterPerspectiveAtLevel(benchmark::State& state)
+{
+    const int32_t level = int32_t(state.range(0));
+    const int32_t side = kSide >> level;
+    SDoc& d = Doc();
+    QImage src(side, side, QImage::Format_ARGB32_Premultiplied);
+    for (int32_t y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(src.scanLine(y));
+        for (int32_t x = 0; x < side; ++x) row[x] = d.px[size_t(y << level) * kSide + size_t(x << level)];
+    }
+    QImage dst(side, side, QImage::Format_ARGB32_Premultiplied);
+    const float s = float(side);
+    QPolygonF from(QRectF(0, 0, s, s));
+    QTransform turn;
+    turn.translate(s / 2, s / 2).rotateRadians(kTurn).translate(-s / 2, -s / 2);
+    QPolygonF to = turn.map(QPolygonF({QPointF(0, 0), QPointF(s, s * 0.15), QPointF(s, s * 0.85), QPointF(0, s)}));
+    from.pop_back();  // a polygon made from a rectangle is closed; the quad is its four corners
+    QTransform map;
+    if (!QTransform::quadToQuad(from, to, map)) {
+        state.SkipWithError("no perspective map");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        dst.fill(0);
+        QPainter p(&dst);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setTransform(map * QTransform::fromTranslate(double(step++ % 16) * 3.0, 0));
+        p.drawImage(0, 0, src);
+        p.end();
+        benchmark::DoNotOptimize(dst.constBits());
+    }
+    Rate(state, double(side) * double(side));
+}
+BENCHMARK(BM_QPainterPerspectiveAtLevel)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 // ---- vips, the same pixels ----
 
