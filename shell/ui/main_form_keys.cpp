@@ -2,6 +2,8 @@
 // takes before anything else sees it: the document window's own keys, the palette's tool keys,
 // then the action bound to the key. The table is read at every key, so a changed binding holds at
 // once.
+#include <algorithm>
+
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -12,8 +14,11 @@
 #include <QTextEdit>
 
 #include "base/profile.h"
+#include "controls/ui/layer_list_view.h"
 #include "document/paper.h"
 #include "platform/virtual_keys.h"
+#include "palette/ui/layer_pane.h"
+#include "palette/ui/palette_panes.h"
 #include "shell/command_table.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/preference_dialog.h"
@@ -83,6 +88,18 @@ void TMainForm::initShortCuts()
     };
     m_toolSelection.onSelectLayer = [this](bool up) {
         if (TDrawWindow* w = AC()) w->selectVisibleLayer(up);
+    };
+    m_toolSelection.onMoveLayer = [this](bool up) {
+        TLayerListView* list = m_panes && m_panes->layerPane() ? m_panes->layerPane()->List() : nullptr;
+        TDrawWindow* w = AC();
+        if (!list || !w || !w->document()) return;
+        const int32_t row = list->GetSelectIndex();
+        if (row < 0) return;
+        // Up goes past the whole group above the layer; down never below the bottom row. The
+        // list's own move records the change and refuses what the stack does not allow.
+        const int32_t dst = up ? row + w->document()->getLayerGroupCount(list->RowToLayer(row)) + 1
+                               : std::max(row - 1, 0);
+        list->MoveItem(dst, row, true);
     };
 }
 

@@ -4,10 +4,12 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 
+#include "document/layer_data.h"
 #include "document/paper.h"
 
 #include <gtest/gtest.h>
 
+#include "palette/ui/palette_panes.h"
 #include "shell/shortcut_setup_model.h"
 #include "tests/shell/replay_check.h"
 
@@ -87,6 +89,48 @@ TEST(ShortcutKeys, AltBracketsSelectTheShownLayerAboveAndBelow)
     EXPECT_EQ(p.ActiveLayer(), 2);
     QTest::keyClick(w->canvas(), Qt::Key_BracketLeft, Qt::AltModifier);
     EXPECT_EQ(p.ActiveLayer(), 1);
+}
+
+// Ctrl+] and Ctrl+[ move the active layer through the layer pane's list: one place up or down,
+// nothing past either end, each move one undo step.
+TEST(ShortcutKeys, CtrlBracketsMoveTheActiveLayerUpAndDown)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(64, 48);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(s.form->palettePanes(), nullptr);
+    TPaper& p = *w->document();
+    {
+        std::lock_guard lk(w->documentLock());
+        ASSERT_TRUE(p.eventLayerAdd(p.getActiveFlow(), LM_STD, true));
+        ASSERT_TRUE(p.eventLayerAdd(p.getActiveFlow(), LM_STD, true));
+        p.EventLayerActive(&p.getActiveFlow(), 0);
+    }
+    s.form->palettePanes()->LayersChanged();
+    auto order = [&] {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < p.getLayerCount(); ++i) names.push_back(p.getLayerData(i)->Caption());
+        return names;
+    };
+    const std::vector<std::string> start = order();
+    ASSERT_EQ(start.size(), 3u);
+    const std::string moved = start[0];
+    Focus(s, w);
+    struct Step {
+        Qt::Key key;
+        int32_t at;
+    } steps[] = {{Qt::Key_BracketRight, 1}, {Qt::Key_BracketRight, 2}, {Qt::Key_BracketRight, 2},
+                 {Qt::Key_BracketLeft, 1}, {Qt::Key_BracketLeft, 0}, {Qt::Key_BracketLeft, 0}};
+    for (const Step& st : steps) {
+        QTest::keyClick(w->canvas(), st.key, Qt::ControlModifier);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(p.getLayerData(st.at)->Caption(), moved) << st.at;
+        EXPECT_EQ(p.ActiveLayer(), st.at);
+    }
+    EXPECT_EQ(order(), start);
+    QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(p.getLayerData(1)->Caption(), moved);
 }
 
 TEST(ShortcutKeys, HeldKeyInANumberFieldLeavesTheLayer)
