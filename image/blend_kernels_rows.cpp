@@ -1,15 +1,17 @@
 // Row versions of the blit and mix kernels. The reference rows call the pixel kernels one by one;
 // the fast rows inline the same arithmetic, and the cheap separable modes run four pixels at a time
-// in 16-bit lanes. Tests demand identical results from both.
+// in 16-bit lanes (the normal and multiply mixes eight at a time where the processor has the wide
+// vectors). Tests demand identical results from all of them.
 #include <cstdint>
 
 #include "image/blend_kernels.h"
 #include "image/blend_kernels_formulas.h"
 #include "image/blend_kernels_shapes.h"
 #include "image/pixel_tables.h"
+#include "image/simd_paths.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -256,16 +258,44 @@ void BltRowBlendThenPack(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha
 // --- packed mixes ---
 //
 // The quotient of every mix is a byte (its numerator is at most 255 times the result alpha), and
-// a quotient below 256 of integers below 2^24 is never closer than 1/255 of itself to the next
-// integer; the float division is correctly rounded, so truncating it gives the exact floor.
-inline __m128i DivLanes(__m128i num, __m128i den)
+// a quotient below 256 of integers is never closer than 1/255 of itself to the next integer, so a
+// product with a reciprocal that errs by far less than that truncates to the exact floor.
+// A pixel's four channels share one denominator (its result alpha), so four pixels need one
+// division: the reciprocals of the denominators 1..255, each raised by one unit in the last
+// place so that it is never below the true 1/den. A numerator n below 2^18 times it then lies in
+// [n / den, n / den + 2^-6 / den), never reaching the next integer, and truncation gives the same
+// floor as the division (checked for every such n and den by the tests through the rows).
+inline __m128 ReciprocalsUp(__m128i den01, __m128i den23)
+{
+    // The alpha lane of each pixel, moved to the bottom of its 64 bits: 32-bit lanes d0 0 d1 0.
+    const __m128 a = _mm_castsi128_ps(_mm_srli_epi64(den01, 48));
+    const __m128 b = _mm_castsi128_ps(_mm_srli_epi64(den23, 48));
+    const __m128 den = _mm_cvtepi32_ps(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))));
+    const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), den);
+    return _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(r), _mm_set1_epi32(1)));
+}
+
+// floor(n / den) of 32-bit numerators below 2^18, one pixel's four channels, r its reciprocal in
+// every lane.
+inline __m128i DivByReciprocal32(__m128i num, __m128 r)
+{
+    return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(num), r));
+}
+
+// The quotients of the two pixels of a register of 16-bit lanes, r0 and r1 their reciprocals
+// spread over four lanes.
+inline __m128i DivLanesByReciprocal(__m128i num, __m128 r0, __m128 r1)
 {
     const __m128i zero = _mm_setzero_si128();
-    __m128 n0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(num, zero));
-    __m128 n1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(num, zero));
-    __m128 d0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(den, zero));
-    __m128 d1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(den, zero));
-    return _mm_packs_epi32(_mm_cvttps_epi32(_mm_div_ps(n0, d0)), _mm_cvttps_epi32(_mm_div_ps(n1, d1)));
+    return _mm_packs_epi32(DivByReciprocal32(_mm_unpacklo_epi16(num, zero), r0),
+                           DivByReciprocal32(_mm_unpackhi_epi16(num, zero), r1));
+}
+
+// Reciprocal j of four, spread over four lanes.
+template <int J>
+inline __m128 SpreadReciprocal(__m128 r)
+{
+    return _mm_shuffle_ps(r, r, _MM_SHUFFLE(J, J, J, J));
 }
 
 inline __m128i SpreadAlpha(__m128i v)
@@ -295,14 +325,22 @@ struct NormalMixNumerator {
     }
 };
 
+// The result alpha of a mix, a' = k + dA - m(k dA), in every lane of its pixel.
+inline __m128i MixAlpha(__m128i d, __m128i k)
+{
+    const __m128i dA = SpreadAlpha(d);
+    return _mm_sub_epi16(_mm_add_epi16(k, dA), Div255x16(_mm_mullo_epi16(k, dA)));
+}
+
+// Lanes with k = 0 and dA = 0 are thrown away by the mixes; 1 keeps their division harmless.
+inline __m128i MixDenominator(__m128i a2) { return _mm_max_epi16(a2, C16(1)); }
+
 template <class Num>
-inline __m128i MixLanes(__m128i d, __m128i s, __m128i b, __m128i k)
+inline __m128i MixLanes(__m128i d, __m128i s, __m128i b, __m128i k, __m128i a2, __m128 r0, __m128 r1)
 {
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     __m128i dA = SpreadAlpha(d);
-    __m128i a2 = _mm_sub_epi16(_mm_add_epi16(k, dA), Div255x16(_mm_mullo_epi16(k, dA)));
-    // Lanes with k = 0 and dA = 0 are thrown away below; 1 keeps their division harmless.
-    __m128i q = DivLanes(Num::apply(d, s, b, k, dA), _mm_max_epi16(a2, C16(1)));
+    __m128i q = DivLanesByReciprocal(Num::apply(d, s, b, k, dA), r0, r1);
     __m128i out = _mm_or_si128(_mm_andnot_si128(alphaLanes, q), _mm_and_si128(alphaLanes, a2));
     __m128i none = _mm_cmpeq_epi16(k, _mm_setzero_si128());
     return _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, out));
@@ -344,10 +382,13 @@ inline Lanes MixGroup(EAlphaRun run, const Lanes& d, const Lanes& s, const Lanes
         out.lo = KeepAlpha(LerpShape::apply<StdLanes>(d.lo, b.lo, k.lo), d.lo);
         out.hi = KeepAlpha(LerpShape::apply<StdLanes>(d.hi, b.hi, k.hi), d.hi);
         break;
-    case EAlphaRun::mixed:
-        out.lo = MixLanes<Num>(d.lo, s.lo, b.lo, k.lo);
-        out.hi = MixLanes<Num>(d.hi, s.hi, b.hi, k.hi);
+    case EAlphaRun::mixed: {
+        const __m128i a2lo = MixAlpha(d.lo, k.lo), a2hi = MixAlpha(d.hi, k.hi);
+        const __m128 r = ReciprocalsUp(MixDenominator(a2lo), MixDenominator(a2hi));
+        out.lo = MixLanes<Num>(d.lo, s.lo, b.lo, k.lo, a2lo, SpreadReciprocal<0>(r), SpreadReciprocal<1>(r));
+        out.hi = MixLanes<Num>(d.hi, s.hi, b.hi, k.hi, a2hi, SpreadReciprocal<2>(r), SpreadReciprocal<3>(r));
         break;
+    }
     }
     return out;
 }
@@ -371,7 +412,10 @@ void MixRowPacked(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
 // where the truncated float quotient is the integer one; it is then cut to a byte as the pixel
 // kernel stores it. The ends are the pixel kernel's: nothing without coverage, the colour onto a
 // transparent destination, the blit onto an opaque one.
-inline __m128i MulMixLanes(__m128i d, __m128i s, __m128i k)
+// The numerator is below 2^17 (dA d + k s at most, as the f term is never positive), inside the
+// range where the reciprocal gives the division's floor; r0 and r1 are the two pixels'
+// reciprocals.
+inline __m128i MulMixLanes(__m128i d, __m128i s, __m128i k, __m128 r0, __m128 r1)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
@@ -380,16 +424,14 @@ inline __m128i MulMixLanes(__m128i d, __m128i s, __m128i k)
     const __m128i f = Div255x16(_mm_mullo_epi16(k, dA));
     const __m128i a2 = _mm_sub_epi16(_mm_add_epi16(k, dA), f);
     const __m128i t = _mm_sub_epi16(_mm_sub_epi16(Div255x16(_mm_mullo_epi16(s, d)), d), s);
-    const __m128i den = _mm_max_epi16(a2, C16(1));
-    auto half = [&](__m128i ds, __m128i wk, __m128i tz, __m128i fz, __m128i dz) {
+    auto half = [&](__m128i ds, __m128i wk, __m128i tz, __m128i fz, __m128 rz) {
         const __m128i num = _mm_add_epi32(_mm_madd_epi16(ds, wk), _mm_madd_epi16(tz, fz));
-        const __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(num), _mm_cvtepi32_ps(dz)));
-        return _mm_and_si128(q, byte);
+        return _mm_and_si128(DivByReciprocal32(num, rz), byte);
     };
     const __m128i lo = half(_mm_unpacklo_epi16(d, s), _mm_unpacklo_epi16(dA, k), _mm_unpacklo_epi16(t, zero),
-                            _mm_unpacklo_epi16(f, zero), _mm_unpacklo_epi16(den, zero));
+                            _mm_unpacklo_epi16(f, zero), r0);
     const __m128i hi = half(_mm_unpackhi_epi16(d, s), _mm_unpackhi_epi16(dA, k), _mm_unpackhi_epi16(t, zero),
-                            _mm_unpackhi_epi16(f, zero), _mm_unpackhi_epi16(den, zero));
+                            _mm_unpackhi_epi16(f, zero), r1);
     __m128i out = _mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_packs_epi32(lo, hi)), _mm_and_si128(alphaLanes, a2));
     const __m128i opaque = _mm_cmpeq_epi16(dA, C16(255));
     out = _mm_or_si128(_mm_and_si128(opaque, KeepAlpha(MulShape::apply(d, s, k), d)), _mm_andnot_si128(opaque, out));
@@ -417,14 +459,210 @@ void MixRowMul(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
             out.lo = KeepAlpha(MulShape::apply(d.lo, s.lo, k.lo), d.lo);
             out.hi = KeepAlpha(MulShape::apply(d.hi, s.hi, k.hi), d.hi);
             break;
-        case EAlphaRun::mixed:
-            out.lo = MulMixLanes(d.lo, s.lo, k.lo);
-            out.hi = MulMixLanes(d.hi, s.hi, k.hi);
+        case EAlphaRun::mixed: {
+            const __m128 r = ReciprocalsUp(MixDenominator(MixAlpha(d.lo, k.lo)), MixDenominator(MixAlpha(d.hi, k.hi)));
+            out.lo = MulMixLanes(d.lo, s.lo, k.lo, SpreadReciprocal<0>(r), SpreadReciprocal<1>(r));
+            out.hi = MulMixLanes(d.hi, s.hi, k.hi, SpreadReciprocal<2>(r), SpreadReciprocal<3>(r));
             break;
+        }
         }
         Store4(dg, Pack(out));
     });
 }
+
+// --- the normal and multiply mixes eight pixels at a time ---
+//
+// The same operations in 256-bit registers. Unpacks, packs and shuffles act on each 128-bit half
+// apart, so the low unpack holds pixels 0, 1 | 4, 5 and the high one 2, 3 | 6, 7, the reciprocals
+// come out as r0 r1 r2 r3 | r4 r5 r6 r7 and each spread picks the right one in both halves: every
+// lane computes what the four-pixel form computes for its pixel. The last 0-7 pixels take the
+// four-pixel rows.
+#define KESTROVA_AVX2 __attribute__((target("avx2")))
+
+struct LanesW {
+    __m256i lo, hi;
+};
+
+KESTROVA_AVX2 inline __m256i W16(int v) { return _mm256_set1_epi16(short(v)); }
+
+KESTROVA_AVX2 inline __m256i Div255x16W(__m256i x)
+{
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, W16(int(kDiv255Mul))), 7);
+}
+
+KESTROVA_AVX2 inline __m256i SpreadAlphaW(__m256i v)
+{
+    v = _mm256_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm256_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+KESTROVA_AVX2 inline __m256i AlphaLanesW() { return _mm256_set1_epi64x(int64_t(0xFFFF000000000000ull)); }
+
+KESTROVA_AVX2 inline __m256i SelectW(__m256i mask, __m256i a, __m256i b)
+{
+    return _mm256_or_si256(_mm256_and_si256(mask, a), _mm256_andnot_si256(mask, b));
+}
+
+KESTROVA_AVX2 inline __m256i KeepAlphaW(__m256i out, __m256i d) { return SelectW(AlphaLanesW(), d, out); }
+
+KESTROVA_AVX2 inline __m256i CopyLanesW(__m256i d, __m256i s, __m256i k)
+{
+    return SelectW(_mm256_cmpeq_epi16(k, _mm256_setzero_si256()), d, SelectW(AlphaLanesW(), k, s));
+}
+
+KESTROVA_AVX2 inline __m256i MixAlphaW(__m256i d, __m256i k)
+{
+    const __m256i dA = SpreadAlphaW(d);
+    return _mm256_sub_epi16(_mm256_add_epi16(k, dA), Div255x16W(_mm256_mullo_epi16(k, dA)));
+}
+
+KESTROVA_AVX2 inline __m256 ReciprocalsUpW(__m256i a2lo, __m256i a2hi)
+{
+    const __m256 a = _mm256_castsi256_ps(_mm256_srli_epi64(_mm256_max_epi16(a2lo, W16(1)), 48));
+    const __m256 b = _mm256_castsi256_ps(_mm256_srli_epi64(_mm256_max_epi16(a2hi, W16(1)), 48));
+    const __m256 den = _mm256_cvtepi32_ps(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))));
+    const __m256 r = _mm256_div_ps(_mm256_set1_ps(1.0f), den);
+    return _mm256_castsi256_ps(_mm256_add_epi32(_mm256_castps_si256(r), _mm256_set1_epi32(1)));
+}
+
+template <int J>
+KESTROVA_AVX2 inline __m256 SpreadReciprocalW(__m256 r)
+{
+    return _mm256_shuffle_ps(r, r, _MM_SHUFFLE(J, J, J, J));
+}
+
+KESTROVA_AVX2 inline __m256i DivByReciprocal32W(__m256i num, __m256 r)
+{
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(num), r));
+}
+
+KESTROVA_AVX2 inline EAlphaRun ClassifyAlphasW(__m256i dv)
+{
+    const __m256i alphas = _mm256_srli_epi32(dv, 24);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, _mm256_setzero_si256())) == -1)
+        return EAlphaRun::clear;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, _mm256_set1_epi32(255))) == -1)
+        return EAlphaRun::opaque;
+    return EAlphaRun::mixed;
+}
+
+KESTROVA_AVX2 inline LanesW UnpackW(__m256i v)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    return {_mm256_unpacklo_epi8(v, zero), _mm256_unpackhi_epi8(v, zero)};
+}
+
+KESTROVA_AVX2 inline __m256i CoverageW(__m256i s, __m256i alpha)
+{
+    return SpreadAlphaW(Div255x16W(_mm256_mullo_epi16(s, alpha)));
+}
+
+// Lerp<StdLanes> with the destination alpha kept: the normal blit onto opaque pixels.
+KESTROVA_AVX2 inline __m256i StdBltW(__m256i d, __m256i s, __m256i k)
+{
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(s, k), _mm256_mullo_epi16(d, _mm256_sub_epi16(W16(255), k)));
+    return KeepAlphaW(Div255x16W(sum), d);
+}
+
+KESTROVA_AVX2 inline __m256i StdMixW(__m256i d, __m256i s, __m256i k, __m256i a2, __m256 r0, __m256 r1)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i dA = SpreadAlphaW(d);
+    const __m256i wd = Div255x16W(_mm256_mullo_epi16(dA, _mm256_sub_epi16(W16(255), k)));
+    const __m256i num = _mm256_add_epi16(_mm256_mullo_epi16(wd, d), _mm256_mullo_epi16(k, s));
+    const __m256i q = _mm256_packs_epi32(DivByReciprocal32W(_mm256_unpacklo_epi16(num, zero), r0),
+                                         DivByReciprocal32W(_mm256_unpackhi_epi16(num, zero), r1));
+    return SelectW(_mm256_cmpeq_epi16(k, zero), d, SelectW(AlphaLanesW(), a2, q));
+}
+
+KESTROVA_AVX2 inline __m256i MulBltW(__m256i d, __m256i s, __m256i k)
+{
+    const __m256i t = Div255x16W(_mm256_mullo_epi16(k, _mm256_sub_epi16(W16(255), s)));
+    return KeepAlphaW(Div255x16W(_mm256_mullo_epi16(_mm256_sub_epi16(W16(255), t), d)), d);
+}
+
+KESTROVA_AVX2 inline __m256i MulMixW(__m256i d, __m256i s, __m256i k, __m256 r0, __m256 r1)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i dA = SpreadAlphaW(d);
+    const __m256i f = Div255x16W(_mm256_mullo_epi16(k, dA));
+    const __m256i a2 = _mm256_sub_epi16(_mm256_add_epi16(k, dA), f);
+    const __m256i t = _mm256_sub_epi16(_mm256_sub_epi16(Div255x16W(_mm256_mullo_epi16(s, d)), d), s);
+    const __m256i numLo = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(d, s), _mm256_unpacklo_epi16(dA, k)),
+                                           _mm256_madd_epi16(_mm256_unpacklo_epi16(t, zero), _mm256_unpacklo_epi16(f, zero)));
+    const __m256i numHi = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(d, s), _mm256_unpackhi_epi16(dA, k)),
+                                           _mm256_madd_epi16(_mm256_unpackhi_epi16(t, zero), _mm256_unpackhi_epi16(f, zero)));
+    const __m256i q = _mm256_packs_epi32(_mm256_and_si256(DivByReciprocal32W(numLo, r0), byte),
+                                         _mm256_and_si256(DivByReciprocal32W(numHi, r1), byte));
+    __m256i out = SelectW(AlphaLanesW(), a2, q);
+    out = SelectW(_mm256_cmpeq_epi16(dA, W16(255)), MulBltW(d, s, k), out);
+    out = SelectW(_mm256_cmpeq_epi16(dA, zero), SelectW(AlphaLanesW(), k, s), out);
+    return SelectW(_mm256_cmpeq_epi16(k, zero), d, out);
+}
+
+// Eight pixels at a time while they last, the rest through the four-pixel row.
+template <bool kMul>
+KESTROVA_AVX2 void MixRowWide(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    alpha &= 0xFF;
+    const __m256i a16 = W16(int(alpha));
+    int32_t i = 0;
+    for (; i + 8 <= w; i += 8) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const LanesW s = UnpackW(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+        const LanesW d = UnpackW(dv);
+        const LanesW k = {CoverageW(s.lo, a16), CoverageW(s.hi, a16)};
+        LanesW out;
+        switch (ClassifyAlphasW(dv)) {
+        case EAlphaRun::clear:
+            out = {CopyLanesW(d.lo, s.lo, k.lo), CopyLanesW(d.hi, s.hi, k.hi)};
+            break;
+        case EAlphaRun::opaque:
+            if (kMul)
+                out = {MulBltW(d.lo, s.lo, k.lo), MulBltW(d.hi, s.hi, k.hi)};
+            else
+                out = {StdBltW(d.lo, s.lo, k.lo), StdBltW(d.hi, s.hi, k.hi)};
+            break;
+        case EAlphaRun::mixed: {
+            const __m256i a2lo = MixAlphaW(d.lo, k.lo), a2hi = MixAlphaW(d.hi, k.hi);
+            const __m256 r = ReciprocalsUpW(a2lo, a2hi);
+            if (kMul)
+                out = {MulMixW(d.lo, s.lo, k.lo, SpreadReciprocalW<0>(r), SpreadReciprocalW<1>(r)),
+                       MulMixW(d.hi, s.hi, k.hi, SpreadReciprocalW<2>(r), SpreadReciprocalW<3>(r))};
+            else
+                out = {StdMixW(d.lo, s.lo, k.lo, a2lo, SpreadReciprocalW<0>(r), SpreadReciprocalW<1>(r)),
+                       StdMixW(d.hi, s.hi, k.hi, a2hi, SpreadReciprocalW<2>(r), SpreadReciprocalW<3>(r))};
+            break;
+        }
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(out.lo, out.hi));
+    }
+    if (i < w) {
+        if (kMul)
+            MixRowMul(dst + i, src + i, w - i, alpha);
+        else
+            MixRowPacked<StdLanes, NormalMixNumerator, MixPixelStd>(dst + i, src + i, w - i, alpha);
+    }
+}
+
+void MixRowStdDispatch(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    if (WideVectorsEnabled())
+        MixRowWide<false>(dst, src, w, alpha);
+    else
+        MixRowPacked<StdLanes, NormalMixNumerator, MixPixelStd>(dst, src, w, alpha);
+}
+
+void MixRowMulDispatch(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    if (WideVectorsEnabled())
+        MixRowWide<true>(dst, src, w, alpha);
+    else
+        MixRowMul(dst, src, w, alpha);
+}
+
+#undef KESTROVA_AVX2
 
 // The blend four pixels at a time in scalar code, only where it shows (coverage and destination
 // alpha not 0), the mix around it in lanes.
@@ -452,8 +690,8 @@ void MixRowBlendThenPack(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha
 #define KESTROVA_SCALAR_BLT(Formula, Kernel) BltRowBlendThenPack<Formula, Kernel>
 #define KESTROVA_PACKED_MIX(Lanes, Kernel) MixRowPacked<Lanes, BlendMixNumerator, Kernel>
 #define KESTROVA_SCALAR_MIX(Formula, Kernel) MixRowBlendThenPack<Formula, Kernel>
-#define KESTROVA_NORMAL_MIX MixRowPacked<StdLanes, NormalMixNumerator, MixPixelStd>
-#define KESTROVA_MUL_MIX MixRowMul
+#define KESTROVA_NORMAL_MIX MixRowStdDispatch
+#define KESTROVA_MUL_MIX MixRowMulDispatch
 #else
 #define KESTROVA_PACKED_BLT(Shape, Kernel) RowRef<Kernel>
 #define KESTROVA_SCALAR_BLT(Formula, Kernel) BltRowScalar<Formula>

@@ -9,6 +9,7 @@
 #include "image/blend_kernels_formulas.h"
 #include "image/merge_pixel.h"
 #include "image/pixel_tables.h"
+#include "image/simd_paths.h"
 #include "tests/image/put_routine_helpers.h"
 
 namespace {
@@ -230,25 +231,32 @@ std::vector<uint32_t> RandomPixels(std::mt19937& rng, size_t n)
     return v;
 }
 
+// Both vector widths; turning the wide one on leaves it off where the processor lacks it.
 TEST(BlendKernels, FastRowsEqualReferenceRows)
 {
+    const bool wideBefore = WideVectorsEnabled();
     std::mt19937 rng(1234);
-    for (uint32_t mode = 0; mode < LM_MAX_NUM; ++mode) {
-        const SBlendKernels* bk = GetBlendKernels(mode);
-        for (int round = 0; round < 200; ++round) {
-            int32_t w = int32_t(rng() % 67);
-            uint32_t alpha = round % 3 == 0 ? 255 : rng() % 256;
-            std::vector<uint32_t> src = RandomPixels(rng, size_t(w));
-            std::vector<uint32_t> dst = RandomPixels(rng, size_t(w));
-            for (bool mix : {false, true}) {
-                std::vector<uint32_t> fast = dst, ref = dst;
-                auto* s = reinterpret_cast<const sBGRA*>(src.data());
-                (mix ? bk->mixRow : bk->bltRow)(reinterpret_cast<psBGRA>(fast.data()), s, w, alpha);
-                (mix ? bk->mixRowRef : bk->bltRowRef)(reinterpret_cast<psBGRA>(ref.data()), s, w, alpha);
-                ASSERT_EQ(fast, ref) << "mode " << mode << (mix ? " mix" : " blt") << " width " << w;
+    for (bool wide : {false, true}) {
+        SetWideVectorsEnabled(wide);
+        for (uint32_t mode = 0; mode < LM_MAX_NUM; ++mode) {
+            const SBlendKernels* bk = GetBlendKernels(mode);
+            for (int round = 0; round < 200; ++round) {
+                int32_t w = int32_t(rng() % 67);
+                uint32_t alpha = round % 3 == 0 ? 255 : rng() % 256;
+                std::vector<uint32_t> src = RandomPixels(rng, size_t(w));
+                std::vector<uint32_t> dst = RandomPixels(rng, size_t(w));
+                for (bool mix : {false, true}) {
+                    std::vector<uint32_t> fast = dst, ref = dst;
+                    auto* s = reinterpret_cast<const sBGRA*>(src.data());
+                    (mix ? bk->mixRow : bk->bltRow)(reinterpret_cast<psBGRA>(fast.data()), s, w, alpha);
+                    (mix ? bk->mixRowRef : bk->bltRowRef)(reinterpret_cast<psBGRA>(ref.data()), s, w, alpha);
+                    ASSERT_EQ(fast, ref) << "mode " << mode << (mix ? " mix" : " blt") << " width " << w
+                                         << (wide ? " wide" : " baseline");
+                }
             }
         }
     }
+    SetWideVectorsEnabled(wideBefore);
 }
 
 TEST(BlendKernels, ReferenceRowUsesSourceAlphaTimesOpacity)
@@ -308,24 +316,33 @@ TEST(BlendKernels, PutAWeighsCoverageByColourAlpha)
 
 }  // namespace
 
-// The multiply mix in lanes divides in float: every coverage against every destination alpha,
-// with random colours, gives the pixel kernel's bytes.
-TEST(BlendKernels, MultiplyMixRowEveryAlphaPair)
+// The mixes in lanes divide through a reciprocal per pixel: every coverage against every
+// destination alpha, with random colours, gives the pixel kernel's bytes, for the modes of each
+// numerator (normal, multiply, a packed blend, a blend taken in scalar code).
+TEST(BlendKernels, MixRowsEveryAlphaPair)
 {
-    const SBlendKernels* bk = GetBlendKernels(LM_MUL);
-    std::mt19937 rng(77);
-    std::vector<uint32_t> src(256 * 8), dst(src.size());
-    for (uint32_t dA = 0; dA < 256; ++dA) {
-        for (size_t i = 0; i < src.size(); ++i) {
-            src[i] = (rng() & 0xFFFFFFu) | uint32_t(i / 8) << 24;
-            dst[i] = (rng() & 0xFFFFFFu) | (i % 5 == 0 ? rng() & 0xFF000000u : dA << 24);
-        }
-        for (uint32_t alpha : {255u, 200u}) {
-            std::vector<uint32_t> fast = dst, ref = dst;
-            auto* s = reinterpret_cast<const sBGRA*>(src.data());
-            bk->mixRow(reinterpret_cast<psBGRA>(fast.data()), s, int32_t(src.size()), alpha);
-            bk->mixRowRef(reinterpret_cast<psBGRA>(ref.data()), s, int32_t(src.size()), alpha);
-            ASSERT_EQ(fast, ref) << "destination alpha " << dA << " opacity " << alpha;
+    const bool wideBefore = WideVectorsEnabled();
+    for (bool wide : {false, true}) {
+        SetWideVectorsEnabled(wide);
+        for (uint32_t mode : {uint32_t(LM_STD), uint32_t(LM_MUL), uint32_t(LM_SCR), uint32_t(LM_SOFTLIGHT)}) {
+            const SBlendKernels* bk = GetBlendKernels(mode);
+            std::mt19937 rng(77 + mode);
+            std::vector<uint32_t> src(256 * 8), dst(src.size());
+            for (uint32_t dA = 0; dA < 256; ++dA) {
+                for (size_t i = 0; i < src.size(); ++i) {
+                    src[i] = (rng() & 0xFFFFFFu) | uint32_t(i / 8) << 24;
+                    dst[i] = (rng() & 0xFFFFFFu) | (i % 5 == 0 ? rng() & 0xFF000000u : dA << 24);
+                }
+                for (uint32_t alpha : {255u, 200u}) {
+                    std::vector<uint32_t> fast = dst, ref = dst;
+                    auto* s = reinterpret_cast<const sBGRA*>(src.data());
+                    bk->mixRow(reinterpret_cast<psBGRA>(fast.data()), s, int32_t(src.size()), alpha);
+                    bk->mixRowRef(reinterpret_cast<psBGRA>(ref.data()), s, int32_t(src.size()), alpha);
+                    ASSERT_EQ(fast, ref) << "mode " << mode << " destination alpha " << dA << " opacity " << alpha
+                                         << (wide ? " wide" : " baseline");
+                }
+            }
         }
     }
+    SetWideVectorsEnabled(wideBefore);
 }
