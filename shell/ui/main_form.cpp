@@ -163,6 +163,8 @@ void TMainForm::buildActions()
         a->setShortcutContext(Qt::ApplicationShortcut);
         const int32_t id = d.id;
         QObject::connect(a, &QAction::triggered, this, [this, id] { execute(id); });
+        if (std::string_view(d.category) == "window" || id == 288 || id == 289)
+            QObject::connect(a, &QAction::triggered, this, [this, a] { executeWindowAction(a->objectName()); });
         if (id != 0) m_actionsById.insert(id, a);
         m_actionsByName.insert(a->objectName(), a);
         m_actions.push_back({a, &d});
@@ -264,6 +266,9 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
     bool rulerEntry = false;
     const bool rulerEnabled = updateRulerAction(a, def, rulerEntry);
     if (rulerEntry) return rulerEnabled;
+    bool windowEntry = false;
+    const bool windowEnabled = updateWindowAction(a, def, windowEntry);
+    if (windowEntry) return windowEnabled;
     bool documentEntry = false;
     const bool enabled = updateDocumentAction(a, def, documentEntry);
     if (documentEntry) return enabled;

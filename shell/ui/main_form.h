@@ -271,6 +271,9 @@ private:
     // (main_form_rulers.cpp): handled is false for any other entry.
     bool rulerCommonRule() const;
     bool updateRulerAction(QAction* a, const SActionDef& def, bool& handled);
+    // The Window and Help menus' entries (main_form_panes.cpp).
+    bool updateWindowAction(QAction* a, const SActionDef& def, bool& handled);
+    void executeWindowAction(const QString& name);
     bool executeRulerAction(int32_t id);
     void initDocumentCommands();
     // Update rule of a document entry; handled false for an entry that is not one.

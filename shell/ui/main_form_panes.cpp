@@ -1,14 +1,23 @@
 // The main window's side of the palette's panes: they are made with the palette and laid out as
 // the profile stored them, follow the active document window and its strokes, hide and come back
 // with the main window, and store their layout when the program ends.
+#include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <string_view>
 
 #include "base/message_boxes.h"
 #include "base/profile.h"
 #include "controls/ui/dock_float_form.h"
 #include "palette/ui/palette_panes.h"
+#include "palette/ui/palette_panes.h"
+#include "shell/command_table.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/shell_open.h"
 
 QRect TMainForm::paneClientRect() const
 {
@@ -59,4 +68,85 @@ void TMainForm::setLastStroke(uint32_t ms)
 void TMainForm::savePanes(CAppProfile& p)
 {
     if (m_panes) m_panes->SaveLayout(p);
+}
+
+// ---- the Window and Help menus ----
+
+namespace {
+
+struct SPaneEntry {
+    const char* action;
+    TPaneId pane;
+};
+constexpr SPaneEntry kPaneEntries[] = {
+    {"actShowPreviewWindow", pidNavigator}, {"ActShowInfomationView", pidInformation},
+    {"actShowLayerWindow", pidLayer},       {"actShowSelectWindow", pidMask},
+    {"actShowRulerWindow", pidRuler},       {"ActShowLoupeWindow", pidLoupe},
+};
+
+const SPaneEntry* PaneEntry(std::string_view name)
+{
+    for (const SPaneEntry& e : kPaneEntries)
+        if (name == e.action) return &e;
+    return nullptr;
+}
+
+std::string ProgramFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
+
+}  // namespace
+
+bool TMainForm::updateWindowAction(QAction* a, const SActionDef& def, bool& handled)
+{
+    const std::string_view name(def.name);
+    handled = true;
+    if (const SPaneEntry* e = PaneEntry(name)) {
+        const TCustomDockView* v = m_panes ? m_panes->view(e->pane) : nullptr;
+        a->setCheckable(true);
+        a->setChecked(v && v->DisplayState() == ddsDisplay);
+        return v != nullptr;
+    }
+    TDrawWindow* w = AC();
+    if (name == "actWindowCascade" || name == "actWindowTileVertical" || name == "actWindowTileHorizontal" ||
+        name == "actWindowArrange")
+        return drawWindows().size() > 1 && w && w->canChangeView();
+    if (name == "actWindowMinimizeAll") return w && w->canChangeView();
+    if (name == "actWindowInitAllPos") return m_panes != nullptr;
+    if (name == "actWebHelp") return true;
+    if (name == "actWebHomePage") return canAcceptFileCmd();
+    handled = false;
+    return false;
+}
+
+void TMainForm::executeWindowAction(const QString& name)
+{
+    const std::string n = name.toStdString();
+    if (const SPaneEntry* e = PaneEntry(n)) {
+        TCustomDockView* v = m_panes ? m_panes->view(e->pane) : nullptr;
+        if (v == nullptr) return;
+        QAction* a = actionByName(name);
+        const bool checked = a && a->isChecked();
+        if (!checked && v->DisplayState() == ddsParentHide) {
+            // A pane in a hidden window comes back with its window.
+            m_panes->ShowPane(e->pane, true);
+        } else if (TDockViewManager* pane = v->DockViewManager()) {
+            // A shown pane collapses its pane; another expands it and becomes its tab.
+            pane->setCollapsed(checked);
+            if (!pane->Collapsed()) v->setDisplay(true);
+        }
+        updateActions();
+        return;
+    }
+    if (n == "actWindowCascade")
+        m_mdi->cascadeSubWindows();
+    else if (n == "actWindowTileVertical" || n == "actWindowTileHorizontal" || n == "actWindowArrange")
+        m_mdi->tileSubWindows();
+    else if (n == "actWindowMinimizeAll") {
+        for (QMdiSubWindow* s : m_mdi->subWindowList()) s->showMinimized();
+    } else if (n == "actWindowInitAllPos") {
+        if (m_panes) m_panes->ResetPosition(paneClientRect());
+    } else if (n == "actWebHelp") {
+        if (!ShellOpen(ProgramFolder() + "/index.html")) OpenWebPage(kWebHelpPage);
+    } else if (n == "actWebHomePage") {
+        OpenWebPage(kWebHomePage);
+    }
 }
