@@ -15,6 +15,7 @@
 #include "palette/tool_selection.h"
 #include "palette/ui/color_pane.h"
 #include "palette/ui/option_view.h"
+#include "palette/ui/preset_windows.h"
 #include "palette/ui/preset_switch.h"
 
 namespace {
@@ -204,6 +205,7 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     setBackgroundColor(p.colorBG.all == 0 ? 0xFFFFFFu : uint32_t(p.colorBG.R) << 16 | uint32_t(p.colorBG.G) << 8 | p.colorBG.B);
     FColorPane->UpdateColorView();
     ToolChanged(ToolMode());
+    FPresetWindows = std::make_unique<TPresetWindows>(*this, owner);
 }
 
 TToolForm::~TToolForm()
@@ -211,6 +213,7 @@ TToolForm::~TToolForm()
     FSelection.onToolChanged = nullptr;
     FSelection.onExchangeColors = nullptr;
     FModel.setBrushSource(nullptr);
+    FPresetWindows.reset();
     if (QWidget* w = ColorPaneWindow()) {
         FColorPane.reset();
         delete w;
@@ -316,6 +319,7 @@ void TToolForm::ToolChanged(TToolDetail detail)
         const ePaintLevel paintLevel = level == pl5 ? PAINT_LEVEL_kV5 : level == pl4 ? PAINT_LEVEL_kV4 : PAINT_LEVEL_kV2;
         if (FHooks.switchPaintLevel) FHooks.switchPaintLevel(paintLevel);
         FNumNibRadius.setValue(FModel.aliasParam().FRadius);
+        if (FPresetWindows) FPresetWindows->ToolChanged(pm);
     }
     if (FOptionView)
         FOptionView->UpdateOptionView(true);

@@ -21,6 +21,7 @@ class TColorPane;
 class TOptionView;
 class TkVGlyphButton;
 class TPresetSwitch;
+class TPresetWindows;
 class TToolFormModel;
 class TToolSelection;
 class TTwinColorCell;
@@ -59,6 +60,8 @@ public:
     // The pane of the current tool's options (a window of its own beside the palette).
     TOptionView* OptionView() const { return FOptionView; }
     TNumMngr& NumNibRadius() { return FNumNibRadius; }
+    // The brush, nib and swatch panes in their floating windows.
+    TPresetWindows* PresetWindows() const { return FPresetWindows.get(); }
 
     TToolDetail ToolMode() const;
     uint8_t ToolSubMode() const;
@@ -97,6 +100,7 @@ private:
     TPresetSwitch* FChkTone = nullptr;
     std::unique_ptr<TColorPane> FColorPane;
     TOptionView* FOptionView = nullptr;
+    std::unique_ptr<TPresetWindows> FPresetWindows;
     TNumMngr FNumNibRadius;
     TStylusSwitch FStylus = ssNib;
     bool FInBtnClick = false;

@@ -1,0 +1,164 @@
+#include "palette/ui/preset_panes.h"
+
+#include <QApplication>
+#include <QToolButton>
+
+#include <cstdio>
+
+#include "base/message_boxes.h"
+#include "brush/pen_method.h"
+#include "brush/pen_shape.h"
+#include "palette/ui/preset_list_views.h"
+
+namespace {
+
+constexpr int kButtonH = 22;
+
+QToolButton* MakeButton(QWidget* parent, const char* text, const char* hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setText(QString::fromUtf8(text));
+    b->setToolTip(QString::fromUtf8(hint));
+    b->setAutoRaise(true);
+    return b;
+}
+
+bool AskDelete(const char* itemName)
+{
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "選択された%sを削除してよろしいですか？", itemName);
+    return ConfirmMessage(buf, eConfirmButtons::cbYesNo) == mrYes;
+}
+
+void PlaceListAndButtons(QWidget* pane, QWidget* list, QToolButton* a, QToolButton* b)
+{
+    const int w = pane->width(), h = pane->height();
+    list->setGeometry(0, 0, w, std::max(h - kButtonH, 0));
+    a->setGeometry(w - 2 * kButtonH - 4, h - kButtonH, kButtonH + 2, kButtonH);
+    b->setGeometry(w - kButtonH - 2, h - kButtonH, kButtonH + 2, kButtonH);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- brushes
+
+TBrushPane::TBrushPane(QWidget* parent) : TCustomDockView(parent)
+{
+    setCaption("ブラシ");
+    setViewHeight(200);
+    FList = new TPenMethodListView(this);
+    FList->setSupportCommand(lvcSelect | lvcDelete | lvcDrag | lvcDrop | lvcEditDialog);
+    FList->setShowAll(false);
+    FList->setListType(lvListS);
+    FBtnNew = MakeButton(this, "+", "新規ブラシ|クリック: 新規ブラシを作成, ドロップ: ドラッグしたブラシを複製");
+    FBtnDel = MakeButton(this, "×",
+                         "ブラシ削除|クリック: ブラシを削除, Alt + クリック: ブラシを削除( 警告なし ), ドロップ: "
+                         "ドラッグしたブラシを削除");
+    QObject::connect(FBtnNew, &QToolButton::clicked, this, [this] { BtnNewClick(); });
+    QObject::connect(FBtnDel, &QToolButton::clicked, this,
+                     [this] { BtnDelClick(QApplication::keyboardModifiers() & Qt::AltModifier); });
+}
+
+void TBrushPane::BtnNewClick()
+{
+    if (allowed && !allowed()) return;
+    if (!FList->CanPutItem(FList->GetItemCount())) return;
+    FList->CreateItem(true);
+    UpdateButtons();
+}
+
+void TBrushPane::BtnDelClick(bool alt)
+{
+    if (allowed && !allowed()) return;
+    const int32_t sel = FList->SelectIndex();
+    if (!FList->CanDeleteItem(sel)) return;
+    if (!alt && !AskDelete("ブラシ")) return;
+    FList->DeleteItem(sel, true);
+    UpdateButtons();
+}
+
+void TBrushPane::UpdateButtons()
+{
+    const bool ok = !allowed || allowed();
+    FList->setEnabled(ok);
+    FBtnNew->setEnabled(ok && FList->CanPutItem(FList->GetItemCount()));
+    FBtnDel->setEnabled(ok && FList->CanDeleteItem(FList->SelectIndex()));
+}
+
+void TBrushPane::resizeEvent(QResizeEvent* e)
+{
+    TCustomDockView::resizeEvent(e);
+    PlaceListAndButtons(this, FList, FBtnNew, FBtnDel);
+}
+
+// ---------------------------------------------------------------- nibs
+
+TPenNibPane::TPenNibPane(QWidget* parent) : TCustomDockView(parent)
+{
+    setCaption("ペン先");
+    setViewHeight(200);
+    FList = new TPenNibListView(this);
+    FList->setSupportCommand(lvcSelect | lvcDrag | lvcEditDialog);
+    FList->setListType(lvIconL);
+    FBtnNew = MakeButton(this, "+", "新規ペン先|クリック: 新規ペン先を作成, ドロップ: ドラッグしたペン先を複製");
+    FBtnDel = MakeButton(this, "×",
+                         "ペン先削除|クリック: ペン先を削除, Alt + クリック: ペン先を削除( 警告なし ), ドロップ: "
+                         "ドラッグしたペン先を削除");
+    QObject::connect(FBtnNew, &QToolButton::clicked, this, [this] { BtnNewClick(); });
+    QObject::connect(FBtnDel, &QToolButton::clicked, this,
+                     [this] { BtnDelClick(QApplication::keyboardModifiers() & Qt::AltModifier); });
+}
+
+void TPenNibPane::BtnNewClick()
+{
+    if (allowed && !allowed()) return;
+    if (FList->Manager() == nullptr || !FList->CanPutItem(FList->GetItemCount())) return;
+    auto nib = std::make_unique<CPenShapeObj>();
+    bool seeded = seedNib && seedNib(*nib);
+    if (!seeded) {
+        const CPenShapeObj* cur = FList->GetItemRef(FList->SelectIndex());
+        if (cur == nullptr || !nib->copy(*cur)) return;
+    }
+    FList->InsertItem(-1, std::move(nib), true);
+    UpdateButtons();
+}
+
+void TPenNibPane::BtnDelClick(bool alt)
+{
+    if (allowed && !allowed()) return;
+    const int32_t sel = FList->SelectIndex();
+    if (!FList->CanDeleteItem(sel)) return;
+    if (!alt && !AskDelete("ペン先")) return;
+    FList->DeleteItem(sel, true);
+    UpdateButtons();
+}
+
+void TPenNibPane::UpdateButtons()
+{
+    const bool ok = !allowed || allowed();
+    FList->setEnabled(ok);
+    FBtnNew->setEnabled(ok && FList->CanPutItem(FList->GetItemCount()));
+    FBtnDel->setEnabled(ok && FList->CanDeleteItem(FList->SelectIndex()));
+}
+
+void TPenNibPane::resizeEvent(QResizeEvent* e)
+{
+    TCustomDockView::resizeEvent(e);
+    PlaceListAndButtons(this, FList, FBtnNew, FBtnDel);
+}
+
+// ---------------------------------------------------------------- swatches
+
+TSwatchPane::TSwatchPane(QWidget* parent) : TCustomDockView(parent)
+{
+    setCaption("色見本");
+    setViewHeight(150);
+    FList = new TSwatchListView(this);
+    FList->setSupportCommand(lvcSelect | lvcAppend | lvcDelete | lvcDrag | lvcDrop | lvcEditDialog);
+}
+
+void TSwatchPane::resizeEvent(QResizeEvent* e)
+{
+    TCustomDockView::resizeEvent(e);
+    FList->setGeometry(0, 0, width(), height());
+}

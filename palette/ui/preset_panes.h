@@ -1,0 +1,75 @@
+// The palette's preset panes: the brush set and the nib set (lists with new and delete buttons)
+// and the swatches. They show the palette's own sets and hand what the user picks to the palette
+// through hooks: a brush becomes the brush that paints (its mode's tool is chosen), a nib goes
+// into that brush, a swatch becomes the drawing colour.
+#pragma once
+
+#include <functional>
+
+#include "controls/ui/dock_view.h"
+
+class QToolButton;
+class TPenMethodListView;
+class TPenNibListView;
+class TSwatchListView;
+class CPenMethodMngr;
+class CPenShapeMngr;
+class TSwatchMngr;
+
+class TBrushPane : public TCustomDockView {
+public:
+    explicit TBrushPane(QWidget* parent = nullptr);
+
+    TPenMethodListView* List() const { return FList; }
+    QToolButton* NewButton() const { return FBtnNew; }
+    QToolButton* DeleteButton() const { return FBtnDel; }
+    // Whether the set may be edited now (no document, or one that accepts edits).
+    std::function<bool()> allowed;
+    void BtnNewClick();
+    // Asks "選択された%sを削除してよろしいですか？" first unless alt is held.
+    void BtnDelClick(bool alt);
+    void UpdateButtons();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    TPenMethodListView* FList = nullptr;
+    QToolButton* FBtnNew = nullptr;
+    QToolButton* FBtnDel = nullptr;
+};
+
+class TPenNibPane : public TCustomDockView {
+public:
+    explicit TPenNibPane(QWidget* parent = nullptr);
+
+    TPenNibListView* List() const { return FList; }
+    QToolButton* NewButton() const { return FBtnNew; }
+    QToolButton* DeleteButton() const { return FBtnDel; }
+    std::function<bool()> allowed;
+    // The nib a new one starts from (the selected brush's own nib); the selected nib without it.
+    std::function<bool(class CPenShapeObj& out)> seedNib;
+    void BtnNewClick();
+    void BtnDelClick(bool alt);
+    void UpdateButtons();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    TPenNibListView* FList = nullptr;
+    QToolButton* FBtnNew = nullptr;
+    QToolButton* FBtnDel = nullptr;
+};
+
+class TSwatchPane : public TCustomDockView {
+public:
+    explicit TSwatchPane(QWidget* parent = nullptr);
+    TSwatchListView* List() const { return FList; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    TSwatchListView* FList = nullptr;
+};

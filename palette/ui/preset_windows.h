@@ -1,0 +1,46 @@
+// The floating windows of the palette's preset panes (brush set and nib set as two tabs, the
+// swatches in a window of their own) and what a pick in them does to the palette: a brush becomes
+// the brush that paints (its mode's tool is chosen), a nib goes into the brush that paints, a
+// swatch becomes the drawing colour. The lists follow the current tool: the brush list shows the
+// brushes of the tool's mode.
+#pragma once
+
+#include <cstdint>
+
+class QWidget;
+class TBrushPane;
+class TDockFloatForm;
+class TDockFloatManager;
+class TPenNibPane;
+class TSwatchPane;
+class TToolForm;
+
+class TPresetWindows {
+public:
+    TPresetWindows(TToolForm& palette, QWidget* owner);
+    ~TPresetWindows();
+    TPresetWindows(const TPresetWindows&) = delete;
+    TPresetWindows& operator=(const TPresetWindows&) = delete;
+
+    TBrushPane* BrushPane() const { return FBrushPane; }
+    TPenNibPane* NibPane() const { return FNibPane; }
+    TSwatchPane* SwatchPane() const { return FSwatchPane; }
+    TDockFloatForm* BrushWindow() const;
+    TDockFloatForm* SwatchWindow() const;
+
+    // The palette's tool changed: the brush list shows the brushes of its brush mode, without
+    // touching the brush being edited.
+    void ToolChanged(uint8_t paintMode);
+
+private:
+    void BrushPicked();
+    void NibPicked();
+    void SwatchPicked();
+
+    TToolForm& FPalette;
+    TDockFloatManager* FWindows = nullptr;
+    TBrushPane* FBrushPane = nullptr;
+    TPenNibPane* FNibPane = nullptr;
+    TSwatchPane* FSwatchPane = nullptr;
+    bool FSyncing = false;
+};

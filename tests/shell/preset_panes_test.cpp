@@ -1,0 +1,193 @@
+// The palette's brush, nib and swatch panes in the real main window on the offscreen platform: a
+// brush picked from the brush pane becomes the brush that paints (its tool is chosen), a nib goes
+// into it, a swatch becomes the drawing colour, and the strokes replay as they were painted.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QToolButton>
+
+#include "base/message_boxes.h"
+#include "brush/paint_mode_tables.h"
+#include "brush/pen_method.h"
+#include "brush/pen_shape.h"
+#include "brush/swatch.h"
+#include "brush/tool_model.h"
+#include "controls/ui/dock_float_form.h"
+#include "controls/ui/dock_view.h"
+#include "palette/tool_form_model.h"
+#include "palette/ui/preset_list_views.h"
+#include "palette/ui/preset_panes.h"
+#include "palette/ui/preset_windows.h"
+#include "palette/ui/tool_form.h"
+#include "tests/shell/gui_fixture.h"
+#include "tests/shell/replay_check.h"
+
+namespace {
+
+TToolForm* Palette(GuiSession& s)
+{
+    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
+    return s.form->toolForm();
+}
+
+// A click in the middle of a row of a list as the user makes it.
+void ClickRow(TkVListView* list, int32_t row, Qt::KeyboardModifiers mods = {})
+{
+    list->UpdateDisplayFirst(row, true);
+    const TRect r = list->GetItemRect(row);
+    const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2 - list->scrollPosition());
+    QTest::mouseClick(list, Qt::LeftButton, mods, at);
+}
+
+int CountColour(TDrawWindow* w, uint32_t rgb)
+{
+    int n = 0;
+    for (uint32_t c : MergedRGB(w)) n += c == rgb;
+    return n;
+}
+
+// The set index of the first brush of a mode after the first one of that mode, else the first.
+int BrushOfMode(const CPenMethodMngr& set, uint8_t mode, bool second)
+{
+    int first = -1;
+    for (int i = 0; i < set.Count(); ++i) {
+        uint8_t m;
+        if (!PenMethodObjToPaintMode(*set.getObj(i), m) || m != mode) continue;
+        if (first < 0) {
+            first = i;
+            if (!second) return i;
+        } else {
+            return i;
+        }
+    }
+    return first;
+}
+
+TEST(PresetPanes, BrushesPickedFromThePanePaintAndReplay)
+{
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    TPresetWindows* panes = p->PresetWindows();
+    ASSERT_NE(panes, nullptr);
+    TPenMethodListView* list = panes->BrushPane()->List();
+    panes->BrushWindow()->show();
+    list->resize(200, 300);
+    CPenMethodMngr& set = p->Presets().PenMtdMngr();
+    TDrawWindow* w = s.newDocument(400, 300);
+    ASSERT_NE(w, nullptr);
+
+    // Three brushes of three modes, each picked by a click in the list after switching it to the
+    // mode (the list shows the brushes of the tool's mode).
+    struct Pick {
+        uint8_t mode;
+        uint32_t colour;
+        int y;
+    };
+    const Pick picks[] = {{pmPencil5, 0xC00000u, 60}, {pmWaterColor5, 0x00A000u, 130}, {pmPencil4, 0x0000C0u, 200}};
+    for (const Pick& pk : picks) {
+        SCOPED_TRACE(int(pk.mode));
+        const int index = BrushOfMode(set, pk.mode, true);
+        ASSERT_GE(index, 0);
+        list->setPaintMode(pk.mode);
+        const int32_t row = list->IndexToRow(index);
+        ASSERT_GE(row, 0);
+        ClickRow(list, row);
+        EXPECT_EQ(set.getCurIndex(), index);
+        uint8_t toolMode;
+        ASSERT_TRUE(ToolDetailToPaintMode(toolMode, p->ToolMode()));
+        EXPECT_EQ(toolMode, pk.mode);
+        // The brush that paints is the one picked.
+        bool ok = false;
+        const TPaintParam chosen(set.getObj(index), ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(p->Model().aliasParam().Mode(), pk.mode);
+        EXPECT_EQ(p->Model().aliasParam().FRadius, chosen.FRadius);
+        EXPECT_EQ(p->Model().aliasParam().FDensity, chosen.FDensity);
+        p->setForegroundColor(pk.colour);
+        p->Model().SetPenRadius(5.0f);
+        GuiSession::drag(w, {QPoint(40, pk.y), QPoint(120, pk.y + 4), QPoint(200, pk.y + 8), QPoint(300, pk.y + 10)});
+        ASSERT_TRUE(GuiSession::settle(w));
+    }
+    EXPECT_GT(CountColour(w, 0xC00000u), 40);
+    EXPECT_GT(CountColour(w, 0x0000C0u), 40);
+    EXPECT_TRUE(ReplaysAsLive(s, w, "brush_pane"));
+}
+
+TEST(PresetPanes, ToolChangeShowsItsBrushesWithoutTouchingTheEditedOne)
+{
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    TPenMethodListView* list = p->PresetWindows()->BrushPane()->List();
+    p->SetToolMode(tdEraser5);
+    EXPECT_EQ(list->PaintMode(), pmEraser5);
+    for (int32_t r = 0; r < list->GetItemCount(); ++r) {
+        uint8_t m;
+        ASSERT_TRUE(PenMethodObjToPaintMode(*list->GetPenMtdObjRef(r), m));
+        EXPECT_EQ(m, pmEraser5);
+    }
+    p->Model().SetPenRadius(33.0f);
+    p->SetToolMode(tdPencil5);
+    p->SetToolMode(tdEraser5);
+    EXPECT_EQ(p->Model().aliasParam().FRadius, 33.0f);
+}
+
+TEST(PresetPanes, NibAndSwatchPicks)
+{
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    TPresetWindows* panes = p->PresetWindows();
+    TPenNibListView* nibs = panes->NibPane()->List();
+    panes->BrushWindow()->show();
+    panes->BrushWindow()->GetPane(0)->setActiveIndex(1);
+    nibs->resize(200, 300);
+    CPenShapeMngr& nibSet = p->Presets().PenNibMngr();
+    ASSERT_GE(nibSet.Count(), 2);
+    const int32_t row = nibSet.Count() - 1;
+    ClickRow(nibs, row);
+    EXPECT_EQ(nibSet.getCurIndex(), row);
+    EXPECT_NEAR(p->Model().aliasParam().FRadius, nibSet.getObj(row)->RealRadius(), 0.01f);
+
+    TSwatchListView* sw = panes->SwatchPane()->List();
+    panes->SwatchWindow()->show();
+    sw->resize(200, 150);
+    ASSERT_GT(sw->GetItemCount(), 5);
+    ClickRow(sw, 5);
+    const TColor32 c = sw->GetItemColor(5);
+    EXPECT_EQ(p->ForegroundColor() & 0xFFFFFFu, uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+}
+
+TEST(PresetPanes, DeleteAsksAndKeepsOneBrushOfEachMode)
+{
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    TBrushPane* pane = p->PresetWindows()->BrushPane();
+    CPenMethodMngr& set = p->Presets().PenMtdMngr();
+    pane->List()->setPaintMode(pmAirBrush5);
+    // Three airbrushes at least.
+    set.appendMethodDup(pane->List()->GetPenMtdObjRef(0));
+    set.appendMethodDup(pane->List()->GetPenMtdObjRef(0));
+    const int before = set.Count(), ofMode = pane->List()->GetItemCount();
+    s.answers = {mrNo};
+    pane->BtnDelClick(false);
+    ASSERT_EQ(s.questions.size(), 1u);
+    EXPECT_EQ(s.questions[0], "選択されたブラシを削除してよろしいですか？");
+    EXPECT_EQ(set.Count(), before);
+    // Alt deletes without asking, down to the last brush of the mode, which stays.
+    for (int i = 0; i < ofMode + 2; ++i) pane->BtnDelClick(true);
+    EXPECT_EQ(s.questions.size(), 1u);
+    EXPECT_EQ(pane->List()->GetItemCount(), 1);
+    EXPECT_EQ(set.Count(), before - ofMode + 1);
+    EXPECT_TRUE(set.check());
+    EXPECT_TRUE(set.Modified());
+    EXPECT_FALSE(pane->DeleteButton()->isEnabled());
+    // A new brush is a copy of the selected one, appended and selected.
+    pane->BtnNewClick();
+    EXPECT_EQ(pane->List()->GetItemCount(), 2);
+    EXPECT_EQ(pane->List()->SelectIndex(), 1);
+}
+
+}  // namespace
