@@ -53,6 +53,7 @@ int TToolPresets::LoadDefaults()
                                   FToneMngr.reset();
                                   FToneMngr.makeDefault();
                               });
+    for (int i = 0; i < kPresetSetCount; ++i) stamp(ePresetSet(i));
     return fellBack;
 }
 

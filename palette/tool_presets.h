@@ -4,7 +4,12 @@
 // whatever the files hold. Headless.
 #pragma once
 
+#include <array>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "brush/grad_mngr.h"
 #include "brush/paint_param.h"
@@ -12,6 +17,17 @@
 #include "brush/pen_shape.h"
 #include "brush/swatch.h"
 #include "brush/tone_mngr.h"
+
+// The five sets in the order the exit question visits them.
+enum ePresetSet : uint8_t { psBrushes, psNibs, psSwatches, psGradients, psTones };
+inline constexpr int kPresetSetCount = 5;
+
+// What the exit question needs of the person: the Yes/No/Cancel answer (mrYes, mrNo, mrCancel) to
+// a question, and a path from the save dialog (false when cancelled).
+struct SPresetAsk {
+    std::function<int(const std::string& question)> confirm;
+    std::function<bool(ePresetSet set, std::string& path)> savePath;
+};
 
 class TToolPresets {
 public:
@@ -27,11 +43,40 @@ public:
 
     // Loads the five default sets; the number of sets that fell back to the built-in one.
     int LoadDefaults();
+    // ---- whole sets (preset_sets.cpp) ----
+    // The set's display name ("ブラシ集", ...).
+    static const char* SetName(ePresetSet set);
+    // Loads a set file, replacing or appending; a failure is shown with its code (false).
+    bool LoadSet(ePresetSet set, const std::string& path, bool append);
+    bool SaveSet(ePresetSet set, const std::string& path);
+    // Reverts a set to the file it was last loaded from or saved to.
+    bool RevertSet(ePresetSet set) { return LoadSet(set, SetPath(set), false); }
+    const std::string& SetPath(ePresetSet set);
+    bool SetModified(ePresetSet set);
+    // The set's file changed on disk (or went) since this palette last loaded or saved it.
+    bool ChangedOnDisk(ePresetSet set);
+    // One changed set at exit: written over its file without asking when overWrite and that file
+    // is still the one this palette last read or wrote; otherwise asked about ("No" keeps it
+    // unsaved and lets the program close) and saved where the dialog says. False stops closing.
+    bool SavePreset(ePresetSet set, bool overWrite, bool confirm, const SPresetAsk& ask);
+    // Asked before the program closes, following saveAtQuit (0 ask, 1 overwrite, 2 neither).
+    bool CanClose(int saveAtQuit, const SPresetAsk& ask);
+
     // A brush of the mode from the brush set (its first preset of that mode), nullptr when the set
     // has none.
     std::unique_ptr<TPaintParam> BrushFor(uint8_t mode) const;
 
 private:
+    CPresetMngrBase& mngr(ePresetSet set);
+    void stamp(ePresetSet set);
+
+    // What each set's file was when this palette last read or wrote it.
+    struct SFileStamp {
+        std::string path;
+        std::filesystem::file_time_type time;
+        uintmax_t size = 0;
+    };
+    std::array<std::optional<SFileStamp>, kPresetSetCount> FStamps;
     CPenMethodMngr FPenMtdMngr;
     CPenShapeMngr FPenNibMngr;
     TSwatchMngr FSwtMngr;

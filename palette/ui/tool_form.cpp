@@ -4,7 +4,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <filesystem>
 
+#include "base/message_boxes.h"
 #include "base/profile.h"
 #include "brush/paint_mode_tables.h"
 #include "brush/pen_shape.h"
@@ -219,6 +221,29 @@ TToolForm::~TToolForm()
         delete w;
     }
     delete FOptionView;
+}
+
+bool TToolForm::CanClose()
+{
+    SPresetAsk ask;
+    ask.confirm = [](const std::string& q) { return ConfirmYesNoCancel(q); };
+    ask.savePath = [this](ePresetSet set, std::string& path) {
+        const std::filesystem::path last(path);
+        std::string folder = last.has_parent_path() ? last.parent_path().string() + "/" : std::string();
+        return presetFileDialog && presetFileDialog(path, set, last.filename().string(), folder);
+    };
+    return FPresets.CanClose(AppProfile().PresetSaveAsQuit, ask);
+}
+
+void TToolForm::SavePresetPaths()
+{
+    CAppProfile& p = AppProfile();
+    if (!p.UseLastFile) return;
+    p.brushFile = FPresets.SetPath(psBrushes);
+    p.nibFile = FPresets.SetPath(psNibs);
+    p.palFile = FPresets.SetPath(psSwatches);
+    p.gradFile = FPresets.SetPath(psGradients);
+    p.toneFile = FPresets.SetPath(psTones);
 }
 
 QWidget* TToolForm::ColorPaneWindow() const { return FColorPane ? FColorPane->parentWidget() : nullptr; }

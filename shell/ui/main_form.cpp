@@ -788,10 +788,11 @@ QRect TMainForm::workspace() const { return QRect(QPoint(0, 0), m_mdi->viewport(
 void TMainForm::closeEvent(QCloseEvent* e)
 {
     m_mdi->closeAllSubWindows();
-    if (!m_mdi->subWindowList().isEmpty()) {
+    if (!m_mdi->subWindowList().isEmpty() || (m_palette && !m_palette->CanClose())) {
         e->ignore();
         return;
     }
+    if (m_palette) m_palette->SavePresetPaths();
     CAppProfile& p = AppProfile();
     p.mainWinMax = isMaximized();
     // A maximised window keeps the bounds it had before, so that the next start can restore them:

@@ -14,6 +14,7 @@
 #include "palette/ui/frame_opt_event.h"
 #include "palette/ui/tool_form.h"
 #include "shell/command_table.h"
+#include "shell/ui/file_dialog.h"
 #include "shell/ui/main_form.h"
 
 void TMainForm::showEvent(QShowEvent* e)
@@ -39,6 +40,13 @@ TToolForm* TMainForm::createToolForm()
         m_tool.DispatchPaintParam(*w->document());
     };
     m_palette = new TToolForm(this, m_tool, m_toolSelection, std::move(hooks));
+    m_palette->presetFileDialog = [this](std::string& path, ePresetSet set, const std::string& proposed,
+                                         const std::string& folder) {
+        static constexpr TOpenFilterType kKinds[kPresetSetCount] = {ofPenMethodsW, ofPenShapesW, ofColorPalettesW,
+                                                                    ofGradientsW, ofScreenTonesW};
+        std::string f = folder;
+        return ExecuteFileDialog(this, path, kKinds[set], proposed, f.empty() ? nullptr : &f);
+    };
     m_toolSelection.rebuildKeyTables();
     // The event frame's buttons and menu are the View menu's playback entries.
     TFrameOptEvent::SHooks play;

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "base/message_boxes.h"
+#include "base/profile.h"
 #include "brush/paint_mode_tables.h"
 #include "brush/pen_method.h"
 #include "brush/pen_shape.h"
@@ -188,6 +189,52 @@ TEST(PresetPanes, DeleteAsksAndKeepsOneBrushOfEachMode)
     pane->BtnNewClick();
     EXPECT_EQ(pane->List()->GetItemCount(), 2);
     EXPECT_EQ(pane->List()->SelectIndex(), 1);
+}
+
+// A renamed brush, the exit question answered with the save dialog, and the next start loads the
+// saved set (the preference to start with the files last used).
+TEST(PresetPanes, EditedBrushSetSavedAtExitIsThereAtTheNextStart)
+{
+    CAppProfile& prof = AppProfile();
+    const CAppProfile kept = prof;
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    prof.PresetSaveAsQuit = 0;
+    prof.UseLastFile = true;
+    TPenMethodListView* list = p->PresetWindows()->BrushPane()->List();
+    const int32_t row = list->SelectIndex();
+    ASSERT_GE(row, 0);
+    list->SetItemName(row, "my own pencil");
+    ASSERT_TRUE(p->Presets().SetModified(psBrushes));
+    s.answers = {mrCancel};
+    EXPECT_FALSE(s.form->close());
+    ASSERT_EQ(s.questions.size(), 1u);
+    EXPECT_EQ(s.questions[0], "\"ブラシ集\" は変更されています。\r保存しますか？");
+    const std::string path = s.dir + "/mine.pmt";
+    s.answers = {mrYes};
+    p->presetFileDialog = [&](std::string& out, ePresetSet set, const std::string& proposed, const std::string&) {
+        EXPECT_EQ(set, psBrushes);
+        (void)proposed;
+        out = path;
+        return true;
+    };
+    EXPECT_TRUE(s.form->close());
+    EXPECT_EQ(s.questions.size(), 2u);
+    EXPECT_EQ(prof.brushFile, path);
+    {
+        TMainForm again;
+        again.show();
+        (void)QTest::qWaitForWindowExposed(&again);
+        for (int i = 0; i < 100 && !again.toolForm(); ++i) QTest::qWait(5);
+        ASSERT_NE(again.toolForm(), nullptr);
+        const CPenMethodMngr& set = again.toolForm()->Presets().PenMtdMngr();
+        EXPECT_EQ(set.LastPath(), path);
+        bool found = false;
+        for (int i = 0; i < set.Count(); ++i) found |= set.getObj(i)->Name() == "my own pencil";
+        EXPECT_TRUE(found);
+    }
+    prof = kept;
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+// The palette's whole preset sets: each saved, reloaded and compared; appends; and the question at
+// exit for each setting of the save-at-quit preference, including a set file that another
+// program changed or deleted since the palette last read or wrote it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "base/message_boxes.h"
+#include "brush/gradation.h"
+#include "brush/palette_file.h"
+#include "palette/tool_presets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Dir()
+{
+    const fs::path d = fs::temp_directory_path() / "preset_sets";
+    fs::create_directories(d);
+    return d.string();
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+void MakeAll(TToolPresets& p)
+{
+    ASSERT_TRUE(p.PenMtdMngr().makeDefault());
+    ASSERT_TRUE(p.PenNibMngr().makeDefault());
+    ASSERT_TRUE(p.SwtMngr().MakeDefault());
+    ASSERT_TRUE(p.GradMngr().makeDefault());
+    ASSERT_TRUE(p.ToneMngr().makeDefault());
+}
+
+const char* kExt[kPresetSetCount] = {".pmt", ".psh", ".kpl", ".kgs", ".kts"};
+
+TEST(PresetSets, EachSetSavedAndReloadedAsItWas)
+{
+    TToolPresets a, b;
+    MakeAll(a);
+    a.PenMtdMngr().getObj(2)->setName("edited brush");
+    // The grid a swatch list told its set.
+    a.SwtMngr().ItemSize = sSize{12, 12};
+    a.SwtMngr().RepeatSize = sSize{16, 4};
+    for (int i = 0; i < kPresetSetCount; ++i) {
+        const ePresetSet set = ePresetSet(i);
+        SCOPED_TRACE(TToolPresets::SetName(set));
+        const std::string path = Dir() + "/whole" + kExt[i];
+        ASSERT_TRUE(a.SaveSet(set, path));
+        EXPECT_FALSE(a.SetModified(set));
+        EXPECT_EQ(a.SetPath(set), path);
+        EXPECT_FALSE(a.ChangedOnDisk(set));
+        ASSERT_TRUE(b.LoadSet(set, path, false));
+        // Written again from what was read: the same bytes.
+        const std::string again = Dir() + "/again" + kExt[i];
+        ASSERT_TRUE(b.SaveSet(set, again));
+        EXPECT_EQ(ReadAll(again), ReadAll(path));
+    }
+    ASSERT_EQ(b.PenMtdMngr().Count(), a.PenMtdMngr().Count());
+    EXPECT_EQ(b.PenMtdMngr().getObj(2)->Name(), "edited brush");
+    for (int i = 0; i < a.GradMngr().Count(); ++i)
+        EXPECT_EQ(b.GradMngr().getGrad(i)->getColorSlotGroup().getName(), a.GradMngr().getGrad(i)->getColorSlotGroup().getName());
+}
+
+TEST(PresetSets, AppendingAPaletteTwiceDoublesItAndAnAcoIsAppended)
+{
+    TToolPresets p;
+    const std::string kpl = Dir() + "/twice.kpl", aco = Dir() + "/four.aco";
+    {
+        TToolPresets src;
+        ASSERT_TRUE(src.SwtMngr().MakeDefault());
+        ASSERT_TRUE(src.SaveSet(psSwatches, kpl));
+    }
+    const std::vector<uint32_t> four = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0x123456u};
+    ASSERT_TRUE(WriteAcoSwatches(aco, four));
+    ASSERT_TRUE(p.LoadSet(psSwatches, kpl, false));
+    const int n = p.SwtMngr().ItemCount();
+    ASSERT_TRUE(p.LoadSet(psSwatches, kpl, true));
+    EXPECT_EQ(p.SwtMngr().ItemCount(), 2 * n);
+    EXPECT_TRUE(p.SetModified(psSwatches));
+    ASSERT_TRUE(p.LoadSet(psSwatches, aco, true));
+    ASSERT_EQ(p.SwtMngr().ItemCount(), 2 * n + 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p.SwtMngr().GetItem(2 * n + i).Color & 0xFFFFFFu, four[size_t(i)]);
+}
+
+struct SExitCase {
+    const char* what;
+    int saveAtQuit;
+    enum { kept, touched, deleted } file;
+    std::vector<int> answers;
+    bool dialogGivesPath;
+    bool closes;
+    int questions;
+    bool written;  // the set is saved (to its file or the dialog's path)
+};
+
+TEST(PresetSets, TheExitQuestionFollowsThePreference)
+{
+    const SExitCase cases[] = {
+        {"never asks", 2, SExitCase::kept, {}, false, true, 0, false},
+        {"overwrites silently", 1, SExitCase::kept, {}, false, true, 0, true},
+        {"file changed on disk: asked, No keeps it", 1, SExitCase::touched, {mrNo}, false, true, 1, false},
+        {"file changed on disk: asked, Yes saves where chosen", 1, SExitCase::touched, {mrYes}, true, true, 1, true},
+        {"file deleted: asked, Yes and the dialog", 1, SExitCase::deleted, {mrYes}, true, true, 1, true},
+        {"file deleted: dialog cancelled", 1, SExitCase::deleted, {mrYes}, false, false, 1, false},
+        {"asks: No", 0, SExitCase::kept, {mrNo}, false, true, 1, false},
+        {"asks: Cancel", 0, SExitCase::kept, {mrCancel}, false, false, 1, false},
+    };
+    for (const SExitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TToolPresets p;
+        MakeAll(p);
+        const std::string path = Dir() + "/exit.pmt", other = Dir() + "/exit_other.pmt";
+        fs::remove(other);
+        ASSERT_TRUE(p.SaveSet(psBrushes, path));
+        p.PenMtdMngr().getObj(0)->setName("changed");
+        p.PenMtdMngr().setModified(true);
+        if (c.file == SExitCase::touched) {
+            // The preset-file dialog (or anyone) wrote the file meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::ofstream(path, std::ios::app) << "x";
+        } else if (c.file == SExitCase::deleted) {
+            fs::remove(path);
+        }
+        const std::string before = fs::exists(path) ? ReadAll(path) : "";
+        std::vector<int> answers = c.answers;
+        int asked = 0;
+        SPresetAsk ask;
+        ask.confirm = [&](const std::string& q) {
+            ++asked;
+            EXPECT_EQ(q, "\"ブラシ集\" は変更されています。\r保存しますか？");
+            if (answers.empty()) return int(mrCancel);
+            const int a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        };
+        ask.savePath = [&](ePresetSet set, std::string& out) {
+            EXPECT_EQ(set, psBrushes);
+            EXPECT_EQ(out, path);
+            if (!c.dialogGivesPath) return false;
+            out = other;
+            return true;
+        };
+        EXPECT_EQ(p.CanClose(c.saveAtQuit, ask), c.closes);
+        EXPECT_EQ(asked, c.questions);
+        EXPECT_EQ(p.SetModified(psBrushes), !c.written);
+        if (c.written) {
+            const std::string where = c.dialogGivesPath ? other : path;
+            TToolPresets back;
+            ASSERT_TRUE(back.LoadSet(psBrushes, where, false));
+            EXPECT_EQ(back.PenMtdMngr().getObj(0)->Name(), "changed");
+        }
+        // A file changed by someone else keeps what they wrote unless the person chose it.
+        if (c.file == SExitCase::touched) EXPECT_EQ(ReadAll(path), before);
+    }
+}
+
+TEST(PresetSets, TwoChangedSetsNoThenCancelKeepsTheProgramOpen)
+{
+    TToolPresets p;
+    MakeAll(p);
+    p.PenMtdMngr().setModified(true);
+    p.GradMngr().setModified(true);
+    for (const auto& [answers, closes] : {std::pair{std::vector<int>{mrNo, mrCancel}, false},
+                                          std::pair{std::vector<int>{mrNo, mrNo}, true}}) {
+        std::vector<int> left = answers;
+        SPresetAsk ask;
+        ask.confirm = [&](const std::string&) {
+            const int a = left.front();
+            left.erase(left.begin());
+            return a;
+        };
+        EXPECT_EQ(p.CanClose(0, ask), closes);
+        EXPECT_TRUE(left.empty());
+    }
+}
+
+}  // namespace
