@@ -282,6 +282,8 @@ private:
     bool executeDocumentAction(int32_t id);
     void buildStatusPopups();
 
+    void placeToolOptions();
+
     QMdiArea* m_mdi = nullptr;
     TToolOptionForm* m_options = nullptr;
     TToolFormModel m_tool;

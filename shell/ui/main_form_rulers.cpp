@@ -9,6 +9,8 @@
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "shell/command_table.h"
+#include "palette/ui/option_view.h"
+#include "palette/ui/tool_form.h"
 #include "palette/ui/transform_ruler_frames.h"
 #include "shell/ui/main_form.h"
 
@@ -111,7 +113,18 @@ void TMainForm::initTransformParam(float datumX, float datumY)
     if (!m_options) m_options = new TToolOptionForm(this);
     m_options->bind(&w->optionWindow());
     const sSize ps = w->document()->PaperSize();
+    placeToolOptions();
     m_options->showTransform(ps.x, ps.y, datumX, datumY);
+}
+
+// The transform and ruler frames come up where the option pane of the palette is, the place the
+// tool's options are looked for, rather than wherever the window system puts a new window.
+void TMainForm::placeToolOptions()
+{
+    if (!m_options || m_options->isVisible() || !m_palette) return;
+    QWidget* pane = m_palette->OptionView();
+    if (!pane || !pane->isVisible()) return;
+    m_options->move(pane->mapToGlobal(QPoint(0, 0)));
 }
 
 void TMainForm::setTransformValues(float x, float y, float scaleW, float scaleH, float degrees)
@@ -131,6 +144,7 @@ void TMainForm::updateOptionView()
     if ((m_tool.FToolSubMode & 0x7F) == tskRuler && w->canUseRuler()) {
         if (!m_options) m_options = new TToolOptionForm(this);
         m_options->bind(&w->optionWindow());
+        placeToolOptions();
         m_options->showRuler(w->document()->getActiveRulerData(), false);
         return;
     }

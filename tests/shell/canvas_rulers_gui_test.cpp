@@ -18,6 +18,8 @@
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "image/block_vmtc.h"
+#include "palette/ui/option_view.h"
+#include "palette/ui/tool_form.h"
 #include "palette/ui/transform_ruler_frames.h"
 #include "controls/ui/num_edits.h"
 #include <QCheckBox>
@@ -363,6 +365,10 @@ TEST(CanvasTransformGui, TransformedByTheOptionFrameAndTheRulerFrameFollowsTheTo
     TToolOptionForm* o = s.form->toolOptions();
     ASSERT_NE(o, nullptr);
     EXPECT_TRUE(o->isVisible());
+    // It comes up over the palette's option pane.
+    ASSERT_NE(s.form->toolForm(), nullptr);
+    QWidget* pane = s.form->toolForm()->OptionView();
+    if (pane && pane->isVisible()) EXPECT_EQ(o->pos(), pane->mapToGlobal(QPoint(0, 0)));
     TFrameOptFreeTransform* f = o->transformFrame();
     EXPECT_EQ(o->transformValues().NumMngrX.ValueMax(), 450);
     // A drag of a corner shows in the frame without coming back.
