@@ -1,5 +1,8 @@
 #include "palette/ui/preset_windows.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include "brush/pen_method.h"
 #include "brush/pen_shape.h"
 #include "brush/swatch.h"
@@ -51,8 +54,153 @@ TPresetWindows::TPresetWindows(TToolForm& palette, QWidget* owner)
     });
     sets.SwtMngr().setOnChange([this] { FSwatchPane->List()->DrawItems(); });
 
+    BuildMenus();
     uint8_t pm;
     if (ToolDetailToPaintMode(pm, FPalette.ToolMode())) ToolChanged(pm);
+}
+
+void TPresetWindows::AddLayoutItems(QMenu* menu, TkVListView* list,
+                                    const std::vector<std::pair<TListViewType, const char*>>& items)
+{
+    menu->addSeparator();
+    std::vector<std::pair<QAction*, TListViewType>> actions;
+    for (const auto& [type, caption] : items) {
+        QAction* a = menu->addAction(QString::fromUtf8(caption));
+        a->setCheckable(true);
+        QObject::connect(a, &QAction::triggered, menu, [list, type] { list->setListType(type); });
+        actions.emplace_back(a, type);
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [list, actions] {
+        for (const auto& [a, type] : actions) a->setChecked(list->ListType() == type);
+    });
+}
+
+void TPresetWindows::AddSetItems(QMenu* menu, ePresetSet set, const char* const captions[4])
+{
+    menu->addSeparator();
+    QAction* revert = menu->addAction(QString::fromUtf8(captions[0]));
+    QObject::connect(revert, &QAction::triggered, menu, [this, set] { RevertSet(set); });
+    QObject::connect(menu->addAction(QString::fromUtf8(captions[1])), &QAction::triggered, menu,
+                     [this, set] { AppendSet(set); });
+    QObject::connect(menu->addAction(QString::fromUtf8(captions[2])), &QAction::triggered, menu,
+                     [this, set] { SaveSetAs(set); });
+    QObject::connect(menu->addAction(QString::fromUtf8(captions[3])), &QAction::triggered, menu,
+                     [this, set] { ReplaceSet(set); });
+    // Reverting needs a file the set came from.
+    QObject::connect(menu, &QMenu::aboutToShow, menu,
+                     [this, set, revert] { revert->setEnabled(!FPalette.Presets().SetPath(set).empty()); });
+}
+
+void TPresetWindows::BuildMenus()
+{
+    auto* brush = new QMenu(FBrushPane);
+    QObject::connect(brush->addAction(QString::fromUtf8("新規ブラシ(&N)...")), &QAction::triggered, brush,
+                     [this] { FBrushPane->BtnNewClick(); });
+    QObject::connect(brush->addAction(QString::fromUtf8("ブラシを複製(&D)")), &QAction::triggered, brush, [this] {
+        TPenMethodListView* l = FBrushPane->List();
+        l->DuplicateItem(l, -1, l->SelectIndex(), true);
+    });
+    QObject::connect(brush->addAction(QString::fromUtf8("ブラシを削除(&R)...")), &QAction::triggered, brush,
+                     [this] { FBrushPane->BtnDelClick(false); });
+    AddLayoutItems(brush, FBrushPane->List(),
+                   {{lvText, "テキストを表示(&1)"}, {lvIconS, "アイコン(小)を表示(&2)"}, {lvIconM, "アイコンを表示(&3)"},
+                    {lvIconL, "アイコン(大)を表示(&4)"}, {lvListS, "リスト(小)を表示(&5)"}, {lvListM, "リストを表示(&6)"},
+                    {lvListL, "リスト(大)を表示(&7)"}});
+    brush->addSeparator();
+    QAction* all = brush->addAction(QString::fromUtf8("すべてのブラシを表示(&L)"));
+    all->setCheckable(true);
+    QObject::connect(all, &QAction::triggered, brush, [this](bool on) { FBrushPane->List()->setShowAll(on); });
+    QObject::connect(brush, &QMenu::aboutToShow, brush, [this, all] { all->setChecked(FBrushPane->List()->ShowAll()); });
+    static const char* const kBrushSet[4] = {"ブラシ集を復帰(&V)...", "ブラシ集を追加(&A)...", "ブラシ集を保存(&S)...",
+                                             "ブラシ集の置き換え(&O)..."};
+    AddSetItems(brush, psBrushes, kBrushSet);
+    FBrushPane->SetPopupMenu(brush);
+
+    auto* nib = new QMenu(FNibPane);
+    QObject::connect(nib->addAction(QString::fromUtf8("新規ペン先(&N)...")), &QAction::triggered, nib,
+                     [this] { FNibPane->BtnNewClick(); });
+    QObject::connect(nib->addAction(QString::fromUtf8("ペン先を複製(&D)...")), &QAction::triggered, nib, [this] {
+        TPenNibListView* l = FNibPane->List();
+        l->DuplicateItem(l, -1, l->SelectIndex(), true);
+    });
+    QObject::connect(nib->addAction(QString::fromUtf8("ペン先を削除(&R)...")), &QAction::triggered, nib,
+                     [this] { FNibPane->BtnDelClick(false); });
+    AddLayoutItems(nib, FNibPane->List(),
+                   {{lvIconM, "アイコンを表示(&1)..."}, {lvIconL, "アイコン(大)を表示(&2)..."},
+                    {lvListM, "リストを表示(&3)..."}, {lvListL, "リスト(大)を表示(&4)..."}});
+    static const char* const kNibSet[4] = {"ペン先集を復帰(&V)...", "ペン先集を追加(&A)...", "ペン先集を保存(&S)...",
+                                           "ペン先集の置き換え(&O)..."};
+    AddSetItems(nib, psNibs, kNibSet);
+    FNibPane->SetPopupMenu(nib);
+
+    auto* swatch = new QMenu(FSwatchPane);
+    AddLayoutItems(swatch, FSwatchPane->List(),
+                   {{lvText, "テキストを表示(&1)"}, {lvIconS, "アイコン(小)を表示(&2)"}, {lvIconM, "アイコンを表示(&3)"},
+                    {lvIconL, "アイコン(大)を表示(&4)"}, {lvListS, "リストを表示(&5)"}});
+    static const char* const kSwatchSet[4] = {"色見本を復帰(&R)...", "色見本を追加(&A)...", "色見本を保存(&S)...",
+                                              "色見本の置き換え(&O)..."};
+    AddSetItems(swatch, psSwatches, kSwatchSet);
+    FSwatchPane->SetPopupMenu(swatch);
+}
+
+bool TPresetWindows::RevertSet(ePresetSet set)
+{
+    const std::string path = FPalette.Presets().SetPath(set);
+    if (path.empty() || !FPalette.Presets().LoadSet(set, path, false)) return false;
+    AfterLoad(set);
+    return true;
+}
+
+bool TPresetWindows::AppendSet(ePresetSet set)
+{
+    std::string path;
+    if (!FPalette.AskPresetFile(set, false, path) || !FPalette.Presets().LoadSet(set, path, true)) return false;
+    AfterLoad(set);
+    return true;
+}
+
+bool TPresetWindows::ReplaceSet(ePresetSet set)
+{
+    std::string path;
+    if (!FPalette.AskPresetFile(set, false, path) || !FPalette.Presets().LoadSet(set, path, false)) return false;
+    AfterLoad(set);
+    return true;
+}
+
+bool TPresetWindows::SaveSetAs(ePresetSet set)
+{
+    std::string path;
+    return FPalette.AskPresetFile(set, true, path) && FPalette.Presets().SaveSet(set, path);
+}
+
+void TPresetWindows::AfterLoad(ePresetSet set)
+{
+    switch (set) {
+        case psBrushes: {
+            // The list shows the new set's brushes of the tool's mode; the brush being edited stays.
+            TPenMethodListView* l = FBrushPane->List();
+            FSyncing = true;
+            l->setPaintMode(l->PaintMode());
+            FSyncing = false;
+            FBrushPane->UpdateButtons();
+            break;
+        }
+        case psNibs:
+            FNibPane->List()->UpdateDisplayPosition(true);
+            FNibPane->UpdateButtons();
+            break;
+        case psSwatches: {
+            TSwatchListView* l = FSwatchPane->List();
+            // A replaced palette starts at its first colour; after an append the selection stays.
+            FSyncing = true;
+            if (FPalette.Presets().SetModified(psSwatches)) l->UpdateDisplayPosition(true);
+            else if (l->GetItemCount() > 0) l->SelectItem(0, true);
+            FSyncing = false;
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 TPresetWindows::~TPresetWindows()
@@ -108,6 +256,7 @@ void TPresetWindows::NibPicked()
 
 void TPresetWindows::SwatchPicked()
 {
+    if (FSyncing) return;
     const TColor32 c = FSwatchPane->List()->SelectColor();
     FPalette.setForegroundColor(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
     if (TColorPane* pane = FPalette.ColorPane()) pane->ChangeColor(TColorPane::scToolCell);

@@ -6,8 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
+#include "controls/list_view_geometry.h"
+#include "palette/tool_presets.h"
+
+class QMenu;
 class QWidget;
+class TkVListView;
 class TBrushPane;
 class TDockFloatForm;
 class TDockFloatManager;
@@ -32,7 +39,19 @@ public:
     // touching the brush being edited.
     void ToolChanged(uint8_t paintMode);
 
+    // The set commands of the panes' menus: revert to the set's file, append or replace from a
+    // chosen file, save to a chosen file. True when the set changed or was written.
+    bool RevertSet(ePresetSet set);
+    bool AppendSet(ePresetSet set);
+    bool ReplaceSet(ePresetSet set);
+    bool SaveSetAs(ePresetSet set);
+
 private:
+    void BuildMenus();
+    // The layouts a pane's menu offers, each with its caption.
+    void AddLayoutItems(QMenu* menu, TkVListView* list, const std::vector<std::pair<TListViewType, const char*>>& items);
+    void AddSetItems(QMenu* menu, ePresetSet set, const char* const captions[4]);
+    void AfterLoad(ePresetSet set);
     void BrushPicked();
     void NibPicked();
     void SwatchPicked();

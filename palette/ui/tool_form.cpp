@@ -227,12 +227,16 @@ bool TToolForm::CanClose()
 {
     SPresetAsk ask;
     ask.confirm = [](const std::string& q) { return ConfirmYesNoCancel(q); };
-    ask.savePath = [this](ePresetSet set, std::string& path) {
-        const std::filesystem::path last(path);
-        std::string folder = last.has_parent_path() ? last.parent_path().string() + "/" : std::string();
-        return presetFileDialog && presetFileDialog(path, set, last.filename().string(), folder);
-    };
+    ask.savePath = [this](ePresetSet set, std::string& path) { return AskPresetFile(set, true, path); };
     return FPresets.CanClose(AppProfile().PresetSaveAsQuit, ask);
+}
+
+bool TToolForm::AskPresetFile(ePresetSet set, bool save, std::string& path)
+{
+    const std::filesystem::path last(FPresets.SetPath(set));
+    const std::string folder = last.has_parent_path() ? last.parent_path().string() + "/" : std::string();
+    path = last.string();
+    return presetFileDialog && presetFileDialog(path, set, save, last.filename().string(), folder) && !path.empty();
 }
 
 void TToolForm::SavePresetPaths()

@@ -50,10 +50,13 @@ public:
     // Asked before the program closes: every changed preset set is saved or let go as the
     // preference says; false keeps the program open.
     bool CanClose();
-    // The save dialog of a set, which the main window supplies (tests answer it); without it
-    // nothing can be chosen and the answer is a cancel.
-    std::function<bool(std::string& path, ePresetSet set, const std::string& proposed, const std::string& folder)>
+    // The open or save dialog of a set, which the main window supplies (tests answer it); without
+    // it nothing can be chosen and the answer is a cancel.
+    std::function<bool(std::string& path, ePresetSet set, bool save, const std::string& proposed,
+                       const std::string& folder)>
         presetFileDialog;
+    // Asks for a set file seeded with the set's last path; false when cancelled.
+    bool AskPresetFile(ePresetSet set, bool save, std::string& path);
     // With the preference to start with the files last used, the profile takes each set's file.
     void SavePresetPaths();
     // The number of default sets that could not be read and were made from the built-in values.

@@ -40,12 +40,14 @@ TToolForm* TMainForm::createToolForm()
         m_tool.DispatchPaintParam(*w->document());
     };
     m_palette = new TToolForm(this, m_tool, m_toolSelection, std::move(hooks));
-    m_palette->presetFileDialog = [this](std::string& path, ePresetSet set, const std::string& proposed,
+    m_palette->presetFileDialog = [this](std::string& path, ePresetSet set, bool save, const std::string& proposed,
                                          const std::string& folder) {
-        static constexpr TOpenFilterType kKinds[kPresetSetCount] = {ofPenMethodsW, ofPenShapesW, ofColorPalettesW,
-                                                                    ofGradientsW, ofScreenTonesW};
+        static constexpr TOpenFilterType kSave[kPresetSetCount] = {ofPenMethodsW, ofPenShapesW, ofColorPalettesW,
+                                                                   ofGradientsW, ofScreenTonesW};
+        static constexpr TOpenFilterType kOpen[kPresetSetCount] = {ofPenMethodsR, ofPenShapesR, ofColorPalettesR,
+                                                                   ofGradientsR, ofScreenTonesR};
         std::string f = folder;
-        return ExecuteFileDialog(this, path, kKinds[set], proposed, f.empty() ? nullptr : &f);
+        return ExecuteFileDialog(this, path, save ? kSave[set] : kOpen[set], proposed, f.empty() ? nullptr : &f);
     };
     m_toolSelection.rebuildKeyTables();
     // The event frame's buttons and menu are the View menu's playback entries.

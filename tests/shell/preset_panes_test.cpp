@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
+#include <QMenu>
 #include <QToolButton>
 
 #include "base/message_boxes.h"
 #include "base/profile.h"
 #include "brush/paint_mode_tables.h"
 #include "brush/pen_method.h"
+#include "brush/palette_file.h"
 #include "brush/pen_shape.h"
 #include "brush/swatch.h"
 #include "brush/tool_model.h"
@@ -191,6 +194,64 @@ TEST(PresetPanes, DeleteAsksAndKeepsOneBrushOfEachMode)
     EXPECT_EQ(pane->List()->SelectIndex(), 1);
 }
 
+QAction* MenuItem(TCustomDockView* pane, const char* caption)
+{
+    QMenu* m = pane->PopupMenu();
+    if (m == nullptr) return nullptr;
+    emit m->aboutToShow();
+    for (QAction* a : m->actions())
+        if (a->text() == QString::fromUtf8(caption)) return a;
+    return nullptr;
+}
+
+// The set commands of the panes' menus: save, append (the set doubles), revert (back to the file)
+// and replace, with the file dialog answered by the test.
+TEST(PresetPanes, MenusSaveAppendRevertAndReplaceTheSets)
+{
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    TPresetWindows* panes = p->PresetWindows();
+    CPenMethodMngr& set = p->Presets().PenMtdMngr();
+    std::string next;
+    int asked = 0;
+    p->presetFileDialog = [&](std::string& out, ePresetSet, bool, const std::string&, const std::string&) {
+        ++asked;
+        out = next;
+        return !next.empty();
+    };
+    const int n = set.Count();
+    next = s.dir + "/brushes.pmt";
+    QAction* save = MenuItem(panes->BrushPane(), "ブラシ集を保存(&S)...");
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    EXPECT_EQ(set.LastPath(), next);
+    MenuItem(panes->BrushPane(), "ブラシ集を追加(&A)...")->trigger();
+    EXPECT_EQ(set.Count(), 2 * n);
+    EXPECT_TRUE(set.Modified());
+    QAction* revert = MenuItem(panes->BrushPane(), "ブラシ集を復帰(&V)...");
+    ASSERT_TRUE(revert->isEnabled());
+    revert->trigger();
+    EXPECT_EQ(set.Count(), n);
+    EXPECT_FALSE(set.Modified());
+    EXPECT_EQ(asked, 2);
+    // The list still shows brushes of the tool's mode, one of them selected.
+    EXPECT_GE(panes->BrushPane()->List()->SelectIndex(), 0);
+
+    // Swatches: a palette written elsewhere replaces the set; the drawing colour stays.
+    const uint32_t fg = p->ForegroundColor();
+    next = s.dir + "/four.aco";
+    ASSERT_TRUE(WriteAcoSwatches(next, {0xFF0000u, 0x00FF00u, 0x0000FFu, 0x123456u}));
+    MenuItem(panes->SwatchPane(), "色見本の置き換え(&O)...")->trigger();
+    EXPECT_EQ(p->Presets().SwtMngr().ItemCount(), 4);
+    EXPECT_EQ(panes->SwatchPane()->List()->SelectIndex(), 0);
+    EXPECT_EQ(p->ForegroundColor(), fg);
+    // A cancelled dialog changes nothing.
+    next.clear();
+    MenuItem(panes->NibPane(), "ペン先集の置き換え(&O)...")->trigger();
+    EXPECT_FALSE(p->Presets().PenNibMngr().Modified());
+}
+
 // A renamed brush, the exit question answered with the save dialog, and the next start loads the
 // saved set (the preference to start with the files last used).
 TEST(PresetPanes, EditedBrushSetSavedAtExitIsThereAtTheNextStart)
@@ -213,8 +274,10 @@ TEST(PresetPanes, EditedBrushSetSavedAtExitIsThereAtTheNextStart)
     EXPECT_EQ(s.questions[0], "\"ブラシ集\" は変更されています。\r保存しますか？");
     const std::string path = s.dir + "/mine.pmt";
     s.answers = {mrYes};
-    p->presetFileDialog = [&](std::string& out, ePresetSet set, const std::string& proposed, const std::string&) {
+    p->presetFileDialog = [&](std::string& out, ePresetSet set, bool save, const std::string& proposed,
+                              const std::string&) {
         EXPECT_EQ(set, psBrushes);
+        EXPECT_TRUE(save);
         (void)proposed;
         out = path;
         return true;
