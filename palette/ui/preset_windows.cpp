@@ -216,6 +216,17 @@ TPresetWindows::~TPresetWindows()
     delete FWindows;
 }
 
+void TPresetWindows::ShowAt(int right, int top)
+{
+    TDockFloatForm* b = BrushWindow();
+    TDockFloatForm* s = SwatchWindow();
+    if (b == nullptr || s == nullptr) return;
+    b->move(right - b->frameGeometry().width(), top);
+    b->ShowMM();
+    s->move(b->frameGeometry().left(), b->frameGeometry().bottom() + 1);
+    s->ShowMM();
+}
+
 TDockFloatForm* TPresetWindows::BrushWindow() const { return FBrushPane->DockFloatForm(); }
 TDockFloatForm* TPresetWindows::SwatchWindow() const { return FSwatchPane->DockFloatForm(); }
 

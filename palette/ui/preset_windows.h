@@ -35,6 +35,9 @@ public:
     TDockFloatForm* BrushWindow() const;
     TDockFloatForm* SwatchWindow() const;
 
+    // Shows the brush and nib window with its top-right corner at topRight and the swatch window
+    // under it.
+    void ShowAt(int right, int top);
     // The palette's tool changed: the brush list shows the brushes of its brush mode, without
     // touching the brush being edited.
     void ToolChanged(uint8_t paintMode);

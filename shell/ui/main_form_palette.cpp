@@ -12,6 +12,9 @@
 #include "palette/ui/option_view.h"
 #include "base/profile.h"
 #include "palette/ui/frame_opt_event.h"
+#include "controls/ui/dock_float_form.h"
+#include "palette/ui/palette_panes.h"
+#include "palette/ui/preset_windows.h"
 #include "palette/ui/tool_form.h"
 #include "shell/command_table.h"
 #include "shell/ui/file_dialog.h"
@@ -24,6 +27,14 @@ void TMainForm::showEvent(QShowEvent* e)
     QTimer::singleShot(0, this, [this] {
         createToolForm();
         createPanes();
+        // The brush, nib and swatch sets left of the panes' column.
+        if (TPresetWindows* sets = m_palette ? m_palette->PresetWindows() : nullptr) {
+            const QRect client = paneClientRect();
+            int right = client.right() + 1;
+            if (TCustomDockView* nav = m_panes ? m_panes->view(pidNavigator) : nullptr)
+                if (TDockFloatForm* f = nav->DockFloatForm()) right = f->frameGeometry().left();
+            sets->ShowAt(right, client.top());
+        }
         FlushDeferredWarnings();
     });
 }
