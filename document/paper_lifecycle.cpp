@@ -52,6 +52,8 @@ bool TPaper::eventEditCreate(const std::string& name, TFlowImage& flow, int32_t 
     const bool kv1 = isPaintLevelkV1();
     const int32_t idx = kv1 ? CreateLayer(0, pw, ph, LM_MUL, 255, true) : CreateLayer(0, lw, lh, LM_STD, 255, true);
     if (idx < 0) return false;
+    // Named as every later layer is, so the first is "レイヤー1" and the next "レイヤー2".
+    layerMngr->setDefaultCaption(idx, 1);
     CLayerData* ld = getLayerData(idx);
     ld->clearImage();
     const bool transparent = !kv1 && ltp;

@@ -280,3 +280,21 @@ TEST(LayerMerge, BandsEqualWholeLayersOnAnyThreads)
 }
 
 }  // namespace
+
+namespace {
+
+// A new document's first layer is named as every added layer is: the numbers run on from it, and a
+// deleted layer's number is not given again.
+TEST(LayerCaptions, TheFirstLayerIsNumberedAndLaterOnesRunOn)
+{
+    Doc d;
+    ASSERT_TRUE(d.create());
+    EXPECT_EQ(d.at(0).Caption(), "レイヤー1");
+    ASSERT_TRUE(d.paper->eventLayerAdd(d.flow(), LM_STD, true));
+    EXPECT_EQ(d.at(1).Caption(), "レイヤー2");
+    ASSERT_TRUE(d.paper->EventLayerDelete(d.flow(), 1, true));
+    ASSERT_TRUE(d.paper->eventLayerAdd(d.flow(), LM_STD, true));
+    EXPECT_EQ(d.at(1).Caption(), "レイヤー3");
+}
+
+}  // namespace
