@@ -381,7 +381,15 @@ class CEventMngr {
   // Playback positions (advanced by the player).
   uint32_t playTopPos = 0, playEventTop = 0, playEventCnt = 0;
 
+  // Told the kind of every event the recorder closes (the palette's event log follows it); on the
+  // thread that records.
+  std::function<void(uint8_t kind)> onEventRecorded;
+
  private:
+  // The last packet of the open event that was not a status or information record: it names
+  // the event's kind when the event closes.
+  SEventHdr openEventHdr{};
+  bool openEventHdrSeen = false;
   template <class T>
   uint8_t writeStatusRecord(uint8_t code, T& cache, bEvEnb bit, const T& fresh, bool compare = true);
   bool dropStatusOfRange(uint32_t start, uint32_t length);

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "events/event_mngr.h"
+#include "events/event_code.h"
 #include "events/packet_length.h"
 #include "base/resource_strings.h"
 #include "base/warning.h"
@@ -64,6 +65,10 @@ bool CEventMngr::writePacketData(SEventHdr hdr, const void* fixed, uint32_t fixe
   const uint8_t h[2] = {hdr.group, hdr.code};
   if (write(h, 2) != 2) return false;
   curLength += 2;
+  if (!IsStatusOrInfoGroup(hdr.group)) {
+    openEventHdr = hdr;
+    openEventHdrSeen = true;
+  }
   if (fixedLen) {
     if (!fixed || write(fixed, fixedLen) != fixedLen) return false;
     curLength += fixedLen;
@@ -106,6 +111,11 @@ bool CEventMngr::closeEvent() {
   }
   ++eventCnt;
   topEventPos = curLength;
+  if (openEventHdrSeen) {
+    openEventHdrSeen = false;
+    const TEventCode kind = GetEventCode(openEventHdr.group, openEventHdr.code);
+    if (onEventRecorded && kind != 0 && kind < kEventCodeCount) onEventRecorded(kind);
+  }
   return true;
 }
 
@@ -211,6 +221,7 @@ bool CEventMngr::dropStatusOfRange(uint32_t start, uint32_t length) {
 void CEventMngr::abandonOpenEvent() {
   if (curLength > topEventPos) dropStatusOfRange(topEventPos, curLength - topEventPos);
   curLength = topEventPos;
+  openEventHdrSeen = false;
 }
 
 bool CEventMngr::undoEvent() {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "event_fixture.h"
+#include "events/event_code.h"
 #include "events/event_file.h"
 #include "events/event_mngr.h"
 #include "base/warning.h"
@@ -511,6 +512,37 @@ TEST_F(Recorder, NibAndToneDefinitionsTravelOnce) {
   EXPECT_EQ(p[148], 16);           // raw length
   EXPECT_EQ(p[156] % 2, 0);        // stored length is even
   EXPECT_GE(p[156], p[152]);
+}
+
+}  // namespace
+
+namespace {
+
+// Each closed event is told once with its kind, the kind its last packet names as playback
+// counts it; status records name none, and an event that failed to close is never told.
+TEST_F(Recorder, EachClosedEventIsToldItsKindOnce) {
+  std::vector<uint8_t> told;
+  m.onEventRecorded = [&](uint8_t kind) { told.push_back(kind); };
+  ASSERT_TRUE(m.pushEventCreatePaperEx(64, 48, 64, 48, 350, false, false));
+  ASSERT_TRUE(m.pushEventBegin());
+  ASSERT_TRUE(Stroke(5));
+  ASSERT_TRUE(SimpleEvent());
+  const std::vector<uint8_t> want = {GetEventCode(2, 8), GetEventCode(2, 254), ecLayer_Draw_Stroke,
+                                     GetEventCode(2, 16)};
+  EXPECT_EQ(told, want);
+  EXPECT_EQ(m.getEventCnt(), 4u);
+
+  // A stroke whose packets do not fit is cut away untold; the next event is told as itself.
+  told.clear();
+  m.budget = m.segmentCount();
+  const uint32_t room = m.getLimitLen() - m.getCurLength();
+  std::vector<uint8_t> pad(room - 8, 0);
+  ASSERT_EQ(m.writeDataEx(pad.data(), static_cast<uint32_t>(pad.size())), pad.size());
+  m.setupPlayPos(m.getCurLength(), m.getEventCnt());
+  EXPECT_FALSE(Stroke(40));
+  m.budget = 1000;
+  ASSERT_TRUE(SimpleEvent(17));
+  EXPECT_EQ(told, std::vector<uint8_t>{GetEventCode(2, 17)});
 }
 
 }  // namespace

@@ -290,7 +290,11 @@ struct ShownToPalette : IPlayDisplay {
     void setPlayMode(bool on, eEventType kind, bool) override { modes.push_back({on, kind}); }
     void setPlayPaused(bool) override {}
     void setPlayProgress(uint32_t, uint32_t, uint32_t) override { ++progress; }
-    void appendEventKind(TEventCode kind) override { kinds.push_back(kind); }
+    // The events played; what the document records once playback has ended is left out.
+    void appendEventKind(TEventCode kind) override
+    {
+        if (!modes.empty() && modes.back().first) kinds.push_back(kind);
+    }
     void setPlayStroke(const TStroke&) override { ++strokes; }
     void setPlayPaintParam(const TPaintParam& p, bool, bool) override { brushLevels.push_back(p.PaintLevel()); }
     void setPlayColor(uint32_t, uint32_t) override { ++colours; }
@@ -550,9 +554,15 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     ASSERT_TRUE(log);
     EXPECT_TRUE(log->isVisible());
     const TEventListView& played = *s.form->palettePlay()->EventPane().List();
-    ASSERT_GT(played.GetItemCount(), 0);
-    EXPECT_EQ(played.item(played.GetItemCount() - 1)->FCode, ecLayer_Draw_Stroke);
+    const auto last = [&] { return played.item(played.GetItemCount() - 1); };
+    // The recording that goes on begins with its own event.
+    ASSERT_TRUE(RunUntil([&] { return played.GetItemCount() > 1 && last()->FCode == ecEvent_Begin; }, 5));
+    EXPECT_EQ(played.item(played.GetItemCount() - 2)->FCode, ecLayer_Draw_Stroke);
     EXPECT_TRUE(options->isVisible());
+    // What the person paints afterwards is logged too.
+    GuiSession::drag(w, {{20, 20}, {50, 50}, {80, 30}});
+    ASSERT_TRUE(RunUntil([&] { return last()->FCode == ecLayer_Draw_Stroke; }, 5));
+    EXPECT_EQ(last()->FCount, 1);
     EXPECT_EQ(options->pos(), f->pos());
     EXPECT_TRUE(palette.KindButton(tkPencil)->isEnabled());
 }

@@ -232,6 +232,7 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
     m_canvasTools = std::make_unique<TCanvasTools>(*this);
     m_canvasTools->build();
     m_dispatch.updateEventProcs(true);
+    watchRecordedEvents();
 }
 
 TDrawWindow::~TDrawWindow()

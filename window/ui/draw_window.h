@@ -155,6 +155,8 @@ public:
     int playEventStep();
     // Exactly one event, then paused (the step command).
     bool stepEventPlay();
+    // The kinds of the events this window's document records go to the palette's event log.
+    void watchRecordedEvents();
     bool supportEventPlayPause() const;
     bool isEventPlayPaused() const;
     void pauseEventPlay(bool sw);

@@ -3,6 +3,9 @@
 // stop, the end of a viewer run, the report, and the recording state of the document.
 #include "window/ui/draw_window_playback.h"
 
+#include <QApplication>
+#include <QPointer>
+
 #include <chrono>
 #include <filesystem>
 
@@ -531,6 +534,23 @@ int TDrawWindow::playEventStep()
 {
     if (!m_playback || !m_eventPlaying) return epsWait;
     return m_playback->step(now());
+}
+
+void TDrawWindow::watchRecordedEvents()
+{
+    CEventMngr* mngr = paper ? paper->__getEventMngr() : nullptr;
+    if (mngr == nullptr) return;
+    QPointer<TDrawWindow> self(this);
+    mngr->onEventRecorded = [self](uint8_t kind) {
+        // Events may be recorded off the interface thread; the log is shown on it.
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, kind] {
+                if (!self || AppProfile().EventCapacity <= 0) return;
+                if (IPlayDisplay* d = self->m_shell.playDisplay()) d->appendEventKind(TEventCode(kind));
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 bool TDrawWindow::stepEventPlay() { return m_playback && m_playback->stepEvent(now()); }
