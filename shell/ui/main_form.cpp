@@ -33,6 +33,7 @@
 #include "document/psd_file.h"
 #include "events/wpe_packet.h"
 #include "events/event_mngr.h"
+#include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
 #include "shell/command_table.h"
 #include "platform/instance.h"
@@ -145,7 +146,9 @@ TMainForm::~TMainForm()
     // The palette goes before the tool state it shows, its play side first.
     m_playDisplay = nullptr;
     m_palettePlay.reset();
-    // The panes and their windows are children of this window and go with them.
+    // The panes and their windows are children of this window and go with them, after this
+    // destructor: what their going tells this window must no longer reach it.
+    if (m_panes) QObject::disconnect(m_panes, nullptr, this, nullptr);
     delete m_palette;
     m_palette = nullptr;
 }
