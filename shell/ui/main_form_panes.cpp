@@ -13,7 +13,7 @@
 #include "base/message_boxes.h"
 #include "base/profile.h"
 #include "controls/ui/dock_float_form.h"
-#include "palette/ui/palette_panes.h"
+#include "palette/ui/frame_opt_event.h"
 #include "palette/ui/palette_panes.h"
 #include "shell/command_table.h"
 #include "shell/ui/main_form.h"
@@ -105,6 +105,12 @@ bool TMainForm::updateWindowAction(QAction* a, const SActionDef& def, bool& hand
         a->setChecked(v && v->DisplayState() == ddsDisplay);
         return v != nullptr;
     }
+    if (name == "ActShowEventView") {
+        const TDockFloatForm* log = m_palettePlay ? m_palettePlay->EventWindow() : nullptr;
+        a->setCheckable(true);
+        a->setChecked(log && log->isVisible());
+        return log != nullptr;
+    }
     TDrawWindow* w = AC();
     if (name == "actWindowCascade" || name == "actWindowTileVertical" || name == "actWindowTileHorizontal" ||
         name == "actWindowArrange")
@@ -132,6 +138,15 @@ void TMainForm::executeWindowAction(const QString& name)
             // A shown pane collapses its pane; another expands it and becomes its tab.
             pane->setCollapsed(checked);
             if (!pane->Collapsed()) v->setDisplay(true);
+        }
+        updateActions();
+        return;
+    }
+    if (n == "ActShowEventView") {
+        // The event log's own window, shown or hidden as a whole.
+        if (TDockFloatForm* log = m_palettePlay ? m_palettePlay->EventWindow() : nullptr) {
+            if (log->isVisible()) log->hide();
+            else log->ShowMM();
         }
         updateActions();
         return;

@@ -10,6 +10,7 @@
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/layer_list_view.h"
+#include "palette/ui/frame_opt_event.h"
 #include "palette/ui/palette_panes.h"
 #include "tests/shell/gui_fixture.h"
 
@@ -64,6 +65,27 @@ TEST(PalettePanes, DefaultLayoutBindsTheActiveDocumentAndTheWindowMenuTogglesAPa
     s.form->updateActions();
     EXPECT_TRUE(s.form->actionByName("actShowSelectWindow")->isChecked());
     EXPECT_FALSE(layers->isChecked());
+}
+
+// The Window menu's event log entry shows and hides the log's own window, checked while it shows.
+TEST(PalettePanes, TheWindowMenuShowsAndHidesTheEventLog)
+{
+    GuiSession s;
+    ASSERT_NE(s.form->palettePlay(), nullptr);
+    const TDockFloatForm* log = s.form->palettePlay()->EventWindow();
+    ASSERT_NE(log, nullptr);
+    QAction* entry = s.form->actionByName("ActShowEventView");
+    ASSERT_NE(entry, nullptr);
+    s.form->updateActions();
+    ASSERT_TRUE(entry->isEnabled());
+    const bool shown = log->isVisible();
+    EXPECT_EQ(entry->isChecked(), shown);
+    for (bool expected : {!shown, shown}) {
+        entry->trigger();
+        s.form->updateActions();
+        EXPECT_EQ(log->isVisible(), expected);
+        EXPECT_EQ(entry->isChecked(), expected);
+    }
 }
 
 TEST(PalettePanes, ALayoutIsFoundAgainAtTheNextStartAndADamagedOneGivesTheDefault)
