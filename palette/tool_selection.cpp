@@ -122,7 +122,7 @@ void TToolSelection::setToolDensityPercent(int32_t percent)
     m_model.aliasParam().FDensity = float(p) / 100.0f;
 }
 
-bool TToolSelection::stepBrush(bool) { return false; }
+bool TToolSelection::stepBrush(bool next) { return onStepBrush && onStepBrush(next); }
 
 void TToolSelection::stepNibSize(bool up, bool shift)
 {

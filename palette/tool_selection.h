@@ -31,6 +31,8 @@ public:
     std::function<bool()> windowPlaying;
     std::function<bool()> windowBound;
     std::function<void(bool up)> onMoveLayer;
+    // Steps the brush list of a brush tool; false where the tool has no list to step.
+    std::function<bool(bool next)> onStepBrush;
     std::function<void(bool up)> onSelectLayer;
     std::function<void(int32_t waitMs)> onEventWait;
     // The tool changed (after the memory of the outgoing one is kept): the palette's buttons, the

@@ -14,10 +14,15 @@
 #include <QTextEdit>
 
 #include "base/profile.h"
+#include "brush/tool_model.h"
 #include "controls/ui/layer_list_view.h"
 #include "document/paper.h"
 #include "platform/virtual_keys.h"
 #include "palette/ui/layer_pane.h"
+#include "palette/ui/preset_list_views.h"
+#include "palette/ui/preset_panes.h"
+#include "palette/ui/preset_windows.h"
+#include "palette/ui/tool_form.h"
 #include "palette/ui/palette_panes.h"
 #include "shell/command_table.h"
 #include "shell/ui/main_form.h"
@@ -88,6 +93,15 @@ void TMainForm::initShortCuts()
     };
     m_toolSelection.onSelectLayer = [this](bool up) {
         if (TDrawWindow* w = AC()) w->selectVisibleLayer(up);
+    };
+    m_toolSelection.onStepBrush = [this](bool next) {
+        uint8_t mode = 0;
+        TPresetWindows* sets = m_palette ? m_palette->PresetWindows() : nullptr;
+        if (!sets || !sets->BrushPane() || !ToolDetailToPaintMode(mode, uint8_t(tool().FToolMode))) return false;
+        // The list's own selection makes the brush the one that paints; nothing past either end.
+        TPenMethodListView* list = sets->BrushPane()->List();
+        list->SelectItem(list->GetSelectIndex() + (next ? 1 : -1), true);
+        return true;
     };
     m_toolSelection.onMoveLayer = [this](bool up) {
         TLayerListView* list = m_panes && m_panes->layerPane() ? m_panes->layerPane()->List() : nullptr;

@@ -301,3 +301,37 @@ TEST(PresetPanes, EditedBrushSetSavedAtExitIsThereAtTheNextStart)
 }
 
 }  // namespace
+
+namespace {
+
+// E and R (the previous and next brush) step the brush list of a brush tool, and the brush picked
+// is the one that paints; nothing moves past either end.
+TEST(PresetPanes, TheBrushKeysStepThroughTheToolsBrushes)
+{
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    TDrawWindow* w = s.newDocument(64, 48);
+    ASSERT_NE(w, nullptr);
+    TPenMethodListView* list = p->PresetWindows()->BrushPane()->List();
+    CPenMethodMngr& set = p->Presets().PenMtdMngr();
+    // Copies of the tool's brush give it a list of three.
+    while (list->ItemCount() < 3) ASSERT_TRUE(list->DuplicateItem(list, list->ItemCount(), 0, true));
+    const int32_t rows = list->ItemCount();
+    list->SelectItem(0, true);
+    s.form->activateWindow();
+    w->canvas()->setFocus();
+    QApplication::processEvents();
+    std::vector<int32_t> seen;
+    for (int i = 0; i < rows; ++i) {
+        QTest::keyClick(w->canvas(), Qt::Key_R);
+        seen.push_back(list->GetSelectIndex());
+        EXPECT_EQ(set.getCurIndex(), list->RowToIndex(list->GetSelectIndex()));
+    }
+    EXPECT_EQ(seen.back(), rows - 1);
+    EXPECT_EQ(seen[size_t(rows - 2)], rows - 1);
+    QTest::keyClick(w->canvas(), Qt::Key_E);
+    EXPECT_EQ(list->GetSelectIndex(), rows - 2);
+}
+
+}  // namespace
