@@ -338,6 +338,9 @@ const char* LoadResString(TResString id)
 
     case rsFltClouds2: return "雲模様2";
     case rsFltRepeatFmt: return "%s(&L)";
+    case rsNoValidSelection: return "有効な選択範囲がありません";
+    case rsCannotAddMoreFmt: return "これ以上%sを追加できません";
+    case rsColorItem: return "色";
     case rsPlayImageObjectMissingFmt: return "再生に必要な画像オブジェクトが不足しています (%d, %d)";
     case rsUntitledFmt: return "名称未設定 %d";
     case rsDocModifiedAskSaveFmt: return "\"%s\" は変更されています。\r保存しますか？";

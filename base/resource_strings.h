@@ -356,6 +356,10 @@ enum TResString : uint16_t {
     rsFltClouds2,
     rsFltRepeatFmt,
     rsPlayImageObjectMissingFmt,
+    // The colour-range selection: no selected pixel on the layer, a full list (%s: "色").
+    rsNoValidSelection,
+    rsCannotAddMoreFmt,
+    rsColorItem,
 
     // Document windows and the main window: captions, file flows, status bar.
     rsUntitledFmt,             // %d: the number of the untitled document

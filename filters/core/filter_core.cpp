@@ -190,10 +190,17 @@ void CFlt4Core::MergeAndMark()
     }
 }
 
+std::unique_lock<std::recursive_mutex> CFlt4Core::LockDocument() const
+{
+    std::recursive_mutex* m = FDrawWindow ? FDrawWindow->documentMutex() : nullptr;
+    return m ? std::unique_lock<std::recursive_mutex>(*m) : std::unique_lock<std::recursive_mutex>();
+}
+
 template <class PushFn>
 bool CFlt4Core::finalRun(const void* obj, int32_t len, PushFn&& push)
 {
     CFilterWaitCursor wait;
+    const auto lock = LockDocument();
     if (!Filter(obj, len, nullptr)) return false;
     RefreshLayer();
     if (FPush) {
@@ -303,6 +310,7 @@ bool CFlt4Core::PushUndo()
 bool CFlt4Core::Updates(const void* argp, int32_t args)
 {
     CFilterWaitCursor wait;
+    const auto lock = LockDocument();
     Recovery(nullptr);
     const bool ok = Filter(argp, args, nullptr);
     if (ok) {
@@ -316,6 +324,7 @@ bool CFlt4Core::Updates(const void* argp, int32_t args)
 bool CFlt4Core::Recovery(sRect* rect)
 {
     if (!FDirty || !FBkupTC || !FLayerData) return false;
+    const auto lock = LockDocument();
     FLayerData->Image()->simpleCopy(*FBkupTC);
     FLayerData->updateMipmapCaches();
     FLayerData->updatePreview();

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "filters/core/filter_records.h"
 #include "image/block_vmtc.h"
@@ -74,6 +75,11 @@ public:
     virtual void setModified(bool modified) = 0;
     // Re-renders the whole view with the marching ants and repaints.
     virtual void updatePaperView() = 0;
+    // The lock every reader and writer of the document's pixels holds (the merge thread reads
+    // the layers while a dialog previews); nullptr where nothing else reads them.
+    virtual std::recursive_mutex* documentMutex() { return nullptr; }
+    // The view is drawn smoothly (the previews scale the same way).
+    virtual bool smoothZoom() const { return true; }
 };
 
 class CFlt4Core {
@@ -125,6 +131,9 @@ public:
     // in document coordinates.
     bool Recovery(sRect* rect);
     bool Revert(bool updt);
+
+    // Holds the document's lock, when its window has one, for the scope of the result.
+    std::unique_lock<std::recursive_mutex> LockDocument() const;
 
     TPaper* Paper() const { return FPaper; }
     IFilterWindow* DrawWindow() const { return FDrawWindow; }

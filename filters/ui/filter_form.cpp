@@ -1,0 +1,456 @@
+#include "filters/ui/filter_form.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "brush/grad_mngr.h"
+#include "brush/gradation.h"
+#include "brush/gradation_draw.h"
+#include "controls/color_model.h"
+#include "controls/ui/color_cells.h"
+#include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/num_edits.h"
+#include "filters/ui/filter_widgets.h"
+#include "filters/ui/levels_controls.h"
+#include "filters/ui/lighting_controls.h"
+#include "filters/ui/track_area.h"
+
+namespace {
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr int kEditWidth = 56;
+constexpr int kDialSide = 40;
+
+// The seven layouts of the gradient list, as its menu offers them.
+struct SListLayout {
+    const char* caption;
+    QListView::ViewMode mode;
+    int iconW, iconH;
+};
+constexpr SListLayout kListLayouts[] = {
+    {"テキストを表示(&1)", QListView::ListMode, 0, 0},     {"リスト小を表示(&2)", QListView::ListMode, 32, 12},
+    {"リストを表示(&3)", QListView::ListMode, 64, 16},      {"リスト大を表示(&4)", QListView::ListMode, 96, 24},
+    {"アイコン小を表示(&5)", QListView::IconMode, 32, 32}, {"アイコンを表示(&6)", QListView::IconMode, 48, 48},
+    {"アイコン大を表示(&7)", QListView::IconMode, 64, 64},
+};
+
+QIcon GradientIcon(const CGradObj& g)
+{
+    TMTC tc(96, 24);
+    tc.fillAll(0xFFFFFFFFu);
+    DrawGradientPreview(tc, g);
+    const QImage img(reinterpret_cast<const uchar*>(tc.pixelAt(0, 0)), tc.Width(), tc.Height(), tc.Width() * 4,
+                     QImage::Format_ARGB32);
+    return QIcon(QPixmap::fromImage(img.copy()));
+}
+
+void ApplyListLayout(QListWidget* list, int i)
+{
+    const SListLayout& l = kListLayouts[i];
+    list->setViewMode(l.mode);
+    list->setIconSize(QSize(l.iconW, l.iconH));
+    list->setProperty("listLayout", i);
+}
+
+}  // namespace
+
+TFormFilter::TFormFilter(CFilterDialogModel& model, QWidget* parent) : TDialogBaseForm(parent), FModel(model)
+{
+    setWindowTitle(Text(model.Caption()));
+    FTimerUpdate = new QTimer(this);
+    FTimerUpdate->setObjectName(QStringLiteral("TimerUpdate"));
+    FTimerUpdate->setInterval(int(kFilterUpdateMs));
+    connect(FTimerUpdate, &QTimer::timeout, this, [this] {
+        FModel.TimerUpdateTimer();
+        Sync();
+    });
+    Build();
+    FModel.OnChanged = [this] { Sync(); };
+    FModel.OnPaneChanged = [this] {
+        if (FPreview) FPreview->PaintBox()->update();
+    };
+    Sync();
+}
+
+TFormFilter::~TFormFilter()
+{
+    FModel.OnChanged = nullptr;
+    FModel.OnPaneChanged = nullptr;
+    // The edits let go of the value models, which the model outlives the widgets with.
+    for (QWidget* w : FWidgets)
+        if (auto* e = dynamic_cast<TNumEdit*>(w)) e->setAssociate(nullptr);
+}
+
+void TFormFilter::Build()
+{
+    const int n = FModel.Count();
+    FWidgets.assign(size_t(n), nullptr);
+    FCompanions.assign(size_t(n), {});
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+    outer->setSpacing(12);
+    if (FModel.HasPane()) {
+        FPreview = new TFilterPreviewFrame(*FModel.Preview(), this);
+        auto* paneCol = new QVBoxLayout;
+        paneCol->addWidget(FPreview);
+        paneCol->addStretch(1);
+        outer->addLayout(paneCol);
+    }
+    auto* body = new QVBoxLayout;
+    body->setSpacing(6);
+    outer->addLayout(body, 1);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(8);
+    right->addWidget(ButtonOK());
+    right->addWidget(ButtonCancel());
+    outer->addLayout(right);
+
+    // Controls in order; a run of controls of one group sits in a group box, owner-drawn
+    // controls that follow each other share a row.
+    QGridLayout* grid = nullptr;
+    std::string group = "\x01";
+    QHBoxLayout* customRow = nullptr;
+    int row = 0;
+    for (int id = 0; id < n; ++id) {
+        const SFilterCtl& c = FModel.Ctl(id);
+        if (c.kind == fckTrack || !c.visible) continue;
+        if (c.kind == fckButton && c.group.empty()) {
+            auto* b = new QPushButton(Text(c.caption), this);
+            b->setObjectName(Text(c.name));
+            connect(b, &QPushButton::clicked, this, [this, id] { FModel.Click(id); });
+            right->addWidget(b);
+            FWidgets[size_t(id)] = b;
+            continue;
+        }
+        if (c.group != group || !grid) {
+            group = c.group;
+            grid = new QGridLayout;
+            grid->setHorizontalSpacing(6);
+            grid->setVerticalSpacing(4);
+            row = 0;
+            customRow = nullptr;
+            if (group.empty()) {
+                body->addLayout(grid);
+            } else {
+                auto* box = new QGroupBox(group == " " ? QString() : Text(group), this);
+                box->setLayout(grid);
+                body->addWidget(box);
+            }
+        }
+        if (c.kind == fckCustom) {
+            QWidget* w = BuildCustom(id);
+            FWidgets[size_t(id)] = w;
+            if (!w) continue;
+            if (!customRow) {
+                customRow = new QHBoxLayout;
+                customRow->setSpacing(8);
+                grid->addLayout(customRow, row++, 0, 1, 4, Qt::AlignLeft);
+            }
+            customRow->addWidget(w);
+            continue;
+        }
+        customRow = nullptr;
+        FWidgets[size_t(id)] = BuildControl(id, grid, row);
+    }
+    body->addStretch(1);
+    FCheckBoxPreview = new QCheckBox(QString::fromUtf8("プレビュー(&P)"), this);
+    FCheckBoxPreview->setObjectName(QStringLiteral("CheckBoxPreview"));
+    connect(FCheckBoxPreview, &QCheckBox::toggled, this, [this](bool on) {
+        if (!FSyncing) FModel.CheckBoxPreviewClick(on);
+    });
+    right->addWidget(FCheckBoxPreview);
+    right->addStretch(1);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
+{
+    SFilterCtl& c = FModel.Ctl(id);
+    auto& companions = FCompanions[size_t(id)];
+    switch (c.kind) {
+        case fckNum: {
+            auto* edit = new TNumEdit(this);
+            edit->setObjectName(Text(c.name));
+            edit->setFormatString(c.format);
+            if (c.maxLength > 0) edit->setMaxLength(c.maxLength);
+            edit->setAssociate(c.num.get());
+            edit->setFixedWidth(kEditWidth);
+            edit->OnExit = [this, id] { FModel.EditExit(id); };
+            if (!c.caption.empty()) {
+                auto* label = new QLabel(Text(c.caption), this);
+                label->setBuddy(edit);
+                grid->addWidget(label, row, 0);
+                companions.push_back(label);
+            }
+            grid->addWidget(edit, row, 1);
+            if (!c.unit.empty()) {
+                auto* unit = new QLabel(Text(c.unit), this);
+                grid->addWidget(unit, row, 2);
+                companions.push_back(unit);
+            }
+            if (c.pair >= 0) {
+                const SFilterCtl& t = FModel.Ctl(c.pair);
+                auto* track = new TGraphicTrackbar(this);
+                track->setObjectName(Text(t.name));
+                if (t.trackKind == ftkDial) {
+                    track->setOrientation(gtClockWise);
+                    track->setFixedSize(kDialSide, kDialSide);
+                } else {
+                    track->setMinimumWidth(150);
+                    track->setFixedHeight(18);
+                }
+                track->setCenterLine(t.centerLine);
+                track->FocusControl = edit;
+                const int tid = c.pair;
+                track->OnChange = [this, tid, track] {
+                    if (!FSyncing) FModel.SetTrack(tid, track->Position());
+                };
+                grid->addWidget(track, row, 3);
+                FWidgets[size_t(tid)] = track;
+            }
+            ++row;
+            return edit;
+        }
+        case fckCheck: {
+            auto* box = new QCheckBox(Text(c.caption), this);
+            box->setObjectName(Text(c.name));
+            connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
+                if (!FSyncing) FModel.SetCheck(id, on);
+            });
+            grid->addWidget(box, row++, 0, 1, 4);
+            return box;
+        }
+        case fckRadio: {
+            QWidget* holder;
+            QVBoxLayout* col;
+            if (c.caption.empty()) {
+                holder = new QWidget(this);
+                col = new QVBoxLayout(holder);
+                col->setContentsMargins(0, 0, 0, 0);
+            } else {
+                holder = new QGroupBox(Text(c.caption), this);
+                col = new QVBoxLayout(holder);
+            }
+            holder->setObjectName(Text(c.name));
+            auto* buttons = new QButtonGroup(holder);
+            for (size_t i = 0; i < c.items.size(); ++i) {
+                auto* r = new QRadioButton(Text(c.items[i]), holder);
+                buttons->addButton(r, int(i));
+                col->addWidget(r);
+            }
+            connect(buttons, &QButtonGroup::idClicked, this, [this, id](int i) {
+                if (!FSyncing) FModel.SetIndex(id, i);
+            });
+            grid->addWidget(holder, row++, 0, 1, 4);
+            return holder;
+        }
+        case fckCombo: {
+            auto* label = new QLabel(Text(c.caption), this);
+            grid->addWidget(label, row, 0);
+            companions.push_back(label);
+            if (c.name == "ListG") {
+                // The program's gradient set, as a list whose layout its menu chooses.
+                auto* list = new QListWidget(this);
+                list->setObjectName(Text(c.name));
+                list->setFixedSize(210, 99);
+                CGradMngr* g = FilterDialogEnv().gradients ? FilterDialogEnv().gradients() : nullptr;
+                for (size_t i = 0; i < c.items.size(); ++i) {
+                    auto* item = new QListWidgetItem(Text(c.items[i]), list);
+                    if (g && g->getGrad(int(i))) item->setIcon(GradientIcon(*g->getGrad(int(i))));
+                }
+                ApplyListLayout(list, 2);
+                list->setContextMenuPolicy(Qt::CustomContextMenu);
+                connect(list, &QWidget::customContextMenuRequested, this, [list](const QPoint& at) {
+                    QMenu menu(list);
+                    for (int i = 0; i < 7; ++i) {
+                        QAction* a = menu.addAction(QString::fromUtf8(kListLayouts[i].caption));
+                        a->setCheckable(true);
+                        a->setChecked(list->property("listLayout").toInt() == i);
+                        connect(a, &QAction::triggered, list, [list, i] { ApplyListLayout(list, i); });
+                    }
+                    menu.exec(list->mapToGlobal(at));
+                });
+                connect(list, &QListWidget::currentRowChanged, this, [this, id](int i) {
+                    if (!FSyncing && i >= 0) FModel.SetIndex(id, i);
+                });
+                grid->addWidget(label, row++, 0, 1, 4);
+                grid->addWidget(list, row++, 0, 1, 4);
+                label->setBuddy(list);
+                return list;
+            }
+            auto* combo = new QComboBox(this);
+            combo->setObjectName(Text(c.name));
+            for (const std::string& s : c.items) combo->addItem(Text(s));
+            label->setBuddy(combo);
+            connect(combo, &QComboBox::currentIndexChanged, this, [this, id](int i) {
+                if (!FSyncing && i >= 0) FModel.SetIndex(id, i);
+            });
+            grid->addWidget(combo, row++, 1, 1, 3);
+            return combo;
+        }
+        case fckButton: {
+            auto* b = new QPushButton(Text(c.caption), this);
+            b->setObjectName(Text(c.name));
+            connect(b, &QPushButton::clicked, this, [this, id] { FModel.Click(id); });
+            grid->addWidget(b, row++, 1, 1, 3, Qt::AlignLeft);
+            return b;
+        }
+        case fckColor: {
+            if (!c.caption.empty()) {
+                auto* label = new QLabel(Text(c.caption), this);
+                grid->addWidget(label, row, 0);
+                companions.push_back(label);
+            }
+            auto* cell = new TPickerColorCell(this);
+            cell->setObjectName(Text(c.name));
+            cell->setFixedSize(40, 20);
+            cell->OnChange = [this, id, cell] {
+                if (!FSyncing) FModel.SetColor(id, PickerValueToColor32(cell->SelectColor(), 255).bgra);
+            };
+            grid->addWidget(cell, row++, 1);
+            return cell;
+        }
+        default: return nullptr;
+    }
+}
+
+QWidget* TFormFilter::BuildCustom(int id)
+{
+    const SFilterCtl& c = FModel.Ctl(id);
+    TModelGraphicControl* w = nullptr;
+    if (CHistogram* h = FModel.HistogramCtl(id)) {
+        w = new TModelGraphicControl(h->View(), this);
+        h->OnDraw = [w] { w->update(); };
+    } else if (CLevelsTrackbar* t = FModel.LevelsCtl(id)) {
+        w = new TModelGraphicControl(t->Image(), this);
+        t->OnDraw = [w] { w->update(); };
+        w->OnPress = [t](QPoint p) { t->MouseDown(p.x()); };
+        w->OnMove = [t](QPoint p) { t->MouseMove(p.x()); };
+        w->OnRelease = [t] { t->MouseUp(); };
+    } else if (CTrackArea* a = FModel.TrackAreaCtl(id)) {
+        w = new TModelGraphicControl(a->Image(), this);
+        a->OnDraw = [w] { w->update(); };
+        w->OnPress = [a](QPoint p) { a->MouseDown(p.x(), p.y()); };
+        w->OnMove = [a](QPoint p) { a->MouseMove(p.x(), p.y()); };
+        w->OnRelease = [a] { a->MouseUp(); };
+    } else if (CLightPreview* l = FModel.LightPreviewCtl(id)) {
+        w = new TModelGraphicControl(l->Image(), this);
+        l->OnDraw = [w] { w->update(); };
+        w->OnPress = [l](QPoint p) { l->MouseDown(p.x(), p.y()); };
+        w->OnMove = [l](QPoint p) { l->MouseMove(p.x(), p.y()); };
+        w->OnRelease = [l] { l->MouseUp(); };
+    } else if (CLightControl* l = FModel.LightControlCtl(id)) {
+        w = new TModelGraphicControl(l->Image(), this);
+        l->OnDraw = [w] { w->update(); };
+        w->OnPress = [l](QPoint p) { l->MouseDown(p.x(), p.y()); };
+        w->OnMove = [l](QPoint p) { l->MouseMove(p.x(), p.y()); };
+        w->OnRelease = [l] { l->MouseUp(); };
+    } else if (c.name == "MatrixM") {
+        // The 25 cells row by row: Tab walks them in that order.
+        auto* box = new QWidget(this);
+        auto* g = new QGridLayout(box);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setSpacing(2);
+        for (int i = 0; i < 25; ++i) {
+            const int cell = FModel.Find("EditM" + std::to_string(i));
+            auto* e = new TNumEdit(box);
+            e->setObjectName(Text(FModel.Ctl(cell).name));
+            e->setMaxLength(5);
+            e->setAssociate(FModel.Ctl(cell).num.get());
+            e->setFixedWidth(40);
+            g->addWidget(e, i / 5, i % 5);
+            FWidgets[size_t(cell)] = e;
+        }
+        box->setObjectName(Text(c.name));
+        return box;
+    }
+    if (w) w->setObjectName(Text(c.name));
+    return w;
+}
+
+void TFormFilter::Sync()
+{
+    FSyncing = true;
+    for (int id = 0; id < FModel.Count(); ++id) {
+        QWidget* w = FWidgets[size_t(id)];
+        if (!w) continue;
+        const SFilterCtl& c = FModel.Ctl(id);
+        w->setEnabled(c.enabled);
+        for (QWidget* o : FCompanions[size_t(id)]) o->setEnabled(c.enabled);
+        switch (c.kind) {
+            case fckTrack: static_cast<TGraphicTrackbar*>(w)->setPosition(c.position); break;
+            case fckCheck: static_cast<QCheckBox*>(w)->setChecked(c.checked); break;
+            case fckRadio:
+                for (QRadioButton* r : w->findChildren<QRadioButton*>()) {
+                    const int i = int(w->findChildren<QRadioButton*>().indexOf(r));
+                    r->setChecked(i == c.index);
+                }
+                break;
+            case fckCombo:
+                if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(c.index);
+                if (auto* list = qobject_cast<QListWidget*>(w)) list->setCurrentRow(c.index);
+                break;
+            case fckColor: {
+                TColorPickerValue v;
+                TColor32 col;
+                col.bgra = c.color;
+                Color32ToPickerValue(col, v);
+                auto* cell = static_cast<TPickerColorCell*>(w);
+                if (PickerValueToColor32(cell->SelectColor(), 255).bgra != (c.color | 0xFF000000u))
+                    cell->setSelectColor(v);
+                break;
+            }
+            case fckCustom: w->update(); break;
+            default: break;
+        }
+    }
+    ButtonOK()->setEnabled(FModel.CanOK());
+    FCheckBoxPreview->setChecked(FModel.PreviewChecked());
+    if (FModel.TimerEnabled() && !FTimerUpdate->isActive()) FTimerUpdate->start();
+    if (!FModel.TimerEnabled()) FTimerUpdate->stop();
+    if (FPreview) FPreview->Sync();
+    FSyncing = false;
+}
+
+void TFormFilter::showEvent(QShowEvent* e)
+{
+    TDialogBaseForm::showEvent(e);
+    if (FShown) return;
+    FShown = true;
+    // The first preview once the dialog is on the screen.
+    QTimer::singleShot(0, this, [this] {
+        FModel.FormShow();
+        Sync();
+    });
+}
+
+void TFormFilter::done(int r)
+{
+    if (r == kModalOk) {
+        if (!FModel.CanOK()) return;
+        FModel.ButtonOK();
+    }
+    FTimerUpdate->stop();
+    TDialogBaseForm::done(r);
+}
+
+int ShowFilterDialog(CFilterDialogModel& model, QWidget* parent)
+{
+    // Another modal loop already running shows nothing, as a cancel.
+    if (QApplication::activeModalWidget()) return kModalCancel;
+    TFormFilter form(model, parent);
+    return form.showModal();
+}

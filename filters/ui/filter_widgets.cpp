@@ -1,0 +1,178 @@
+#include "filters/ui/filter_widgets.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "controls/memory_graphic.h"
+#include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/num_edits.h"
+#include "controls/ui/qt_graphic.h"
+
+// ---- a model's picture ----
+
+TModelGraphicControl::TModelGraphicControl(const TMemoryGraphic& image, QWidget* parent)
+    : TGraphicControl(parent), FImage(image)
+{
+    setFixedSize(std::max(1, image.Width()), std::max(1, image.Height()));
+}
+
+QSize TModelGraphicControl::sizeHint() const { return {FImage.Width(), FImage.Height()}; }
+
+void TModelGraphicControl::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    DrawGraphic(p, FImage);
+}
+
+void TModelGraphicControl::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();
+    if (e->button() != Qt::LeftButton || !CanTakeMouse()) return;
+    FDown = true;
+    if (OnPress) OnPress(e->position().toPoint());
+}
+
+void TModelGraphicControl::mouseMoveEvent(QMouseEvent* e)
+{
+    if (FDown && (e->buttons() & Qt::LeftButton) && OnMove) OnMove(e->position().toPoint());
+}
+
+void TModelGraphicControl::mouseReleaseEvent(QMouseEvent* e)
+{
+    e->accept();
+    if (e->button() != Qt::LeftButton || !FDown) return;
+    FDown = false;
+    if (OnRelease) OnRelease();
+}
+
+// ---- the preview pane ----
+
+namespace {
+
+// The paint box: the model's view image, copied as it is.
+class TPreviewPaintBox : public QWidget {
+public:
+    TPreviewPaintBox(CPreviewFrameModel& m, QWidget* parent) : QWidget(parent), FModel(m)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setObjectName(QStringLiteral("PaintBox1"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const TMTC& v = FModel.ViewTC();
+        if (!v.isEnable()) return;
+        const QImage img(reinterpret_cast<const uchar*>(v.pixelAt(0, 0)), v.Width(), v.Height(), v.Width() * 4,
+                         QImage::Format_RGB32);
+        p.drawImage(0, 0, img);
+    }
+    void resizeEvent(QResizeEvent*) override { FModel.SetBounds(width(), height()); }
+
+private:
+    CPreviewFrameModel& FModel;
+};
+
+}  // namespace
+
+TFilterPreviewFrame::TFilterPreviewFrame(CPreviewFrameModel& model, QWidget* parent, QWidget* top)
+    : QWidget(parent), FModel(model)
+{
+    setObjectName(QStringLiteral("Preview"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(2);
+    if (top) col->addWidget(top);
+    FPaintBox = new TPreviewPaintBox(model, this);
+    FPaintBox->setFixedSize(kPreviewBoxSide, kPreviewBoxSide);
+    FPaintBox->installEventFilter(this);
+    col->addWidget(FPaintBox);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(new QLabel(QString::fromUtf8("倍率"), this));
+    FTrack = new TGraphicTrackbar(this);
+    FTrack->setObjectName(QStringLiteral("Track1"));
+    FTrack->setFixedHeight(18);
+    FTrack->OnInFilter = [this](float& p) { p = FModel.TrackInFilter(p); };
+    FTrack->OnOutFilter = [this](float& p) { p = FModel.TrackOutFilter(p); };
+    FTrack->OnChange = [this] {
+        if (FSyncing) return;
+        FModel.SetZoomTrack(FTrack->Position());
+        FPaintBox->update();
+    };
+    FTrack->installEventFilter(this);
+    row->addWidget(FTrack, 1);
+    FLabel = new TNumLabel(this);
+    FLabel->setObjectName(QStringLiteral("Label1"));
+    FLabel->setFormatString("%1.1f");
+    FLabel->setAssociate(&FModel.Num1);
+    FLabel->setFixedSize(44, 16);
+    row->addWidget(FLabel);
+    row->addWidget(new QLabel(QStringLiteral("%"), this));
+    col->addLayout(row);
+    FTimer = new QTimer(this);
+    FTimer->setInterval(100);
+    connect(FTimer, &QTimer::timeout, this, [this] {
+        FModel.TimerTick();
+        FPaintBox->update();
+    });
+    FModel.OnDraw = [this] { FPaintBox->update(); };
+    Sync();
+}
+
+TFilterPreviewFrame::~TFilterPreviewFrame()
+{
+    FModel.OnDraw = nullptr;
+    FLabel->setAssociate(nullptr);
+}
+
+void TFilterPreviewFrame::Sync()
+{
+    FSyncing = true;
+    FTrack->setCenterLine(FModel.CenterLine());
+    FTrack->setPosition(FModel.Track1);
+    FSyncing = false;
+    FPaintBox->update();
+}
+
+bool TFilterPreviewFrame::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == FTrack) {
+        if (e->type() == QEvent::MouseButtonPress) FModel.SetZoomHeld(true);
+        if (e->type() == QEvent::MouseButtonRelease) {
+            // The slider's own handling runs first; the full-quality picture comes after it.
+            QTimer::singleShot(0, this, [this] {
+                FModel.SetZoomHeld(false);
+                FPaintBox->update();
+            });
+        }
+        return false;
+    }
+    if (watched != FPaintBox) return false;
+    auto* m = static_cast<QMouseEvent*>(e);
+    switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            if (m->button() != Qt::LeftButton) return false;
+            if (OnPickPress && OnPickPress(m->position().toPoint())) return true;
+            FModel.MouseDown(m->position().toPoint().x(), m->position().toPoint().y());
+            FTimer->start();
+            return true;
+        case QEvent::MouseMove:
+            if (!(m->buttons() & Qt::LeftButton)) return false;
+            FModel.MouseMove(m->position().toPoint().x(), m->position().toPoint().y());
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (m->button() != Qt::LeftButton) return false;
+            FTimer->stop();
+            FModel.MouseUp();
+            FPaintBox->update();
+            return true;
+        default: return false;
+    }
+}

@@ -1,0 +1,263 @@
+// The filter dialogs without their windows: the record each builds from its controls, the values
+// it remembers at OK (and keeps at Cancel), and the record a repeat without the dialog builds.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "filters/core/filter_commands.h"
+#include "filters/ui/filter_dialog_model.h"
+#include "filters/ui/filter_dialog_source.h"
+#include "filters/ui/filter_dialog_units.h"
+#include "tests/filters/filter_fixture.h"
+
+namespace {
+
+// One input as a user gives it: a number typed, a box checked, an item chosen, a button pressed.
+struct SInput {
+    std::string name;
+    std::variant<float, bool, int, std::monostate> value;
+};
+using Inputs = std::vector<SInput>;
+
+void Give(CFilterDialogModel& m, const SInput& in)
+{
+    const int id = m.Find(in.name);
+    ASSERT_GE(id, 0) << in.name;
+    if (const float* v = std::get_if<float>(&in.value)) m.SetValue(id, *v);
+    else if (const bool* b = std::get_if<bool>(&in.value)) m.SetCheck(id, *b);
+    else if (const int* i = std::get_if<int>(&in.value)) m.SetIndex(id, *i);
+    else m.Click(id);
+}
+
+// The words of the record of the filter's kind.
+std::vector<uint32_t> Words(EFilterCommand cmd, const SFilterParams& p)
+{
+    switch (cmd) {
+        case fcBrightnessContrast: case fcColorHalftone: case fcDiffuse: case fcEmboss: case fcColorBalance:
+        case fcHueSaturation: case fcNoise: case fcScale: case fcTiles: case fcPlasma:
+            return {p.obj4.data.begin(), p.obj4.data.end()};
+        case fcLevels: case fcCloudsRocks: return {p.obj6.data.begin(), p.obj6.data.end()};
+        default: return {p.obj2.data.begin(), p.obj2.data.end()};
+    }
+}
+
+// The program's source of parameters with the dialog answered by the test; it keeps the record
+// it handed over.
+struct DialogAnswers : IFilterParamSource {
+    TFilterDialogSource inner;
+    Inputs inputs;
+    bool ok = true;
+    std::vector<uint32_t> last;
+    int shown = 0;
+    std::function<void(CFilterDialogModel&)> onOpen;
+
+    DialogAnswers()
+    {
+        inner.showModal = [this](CFilterDialogModel& m) {
+            ++shown;
+            m.FormShow();
+            if (onOpen) onOpen(m);
+            for (const SInput& in : inputs) Give(m, in);
+            if (!ok) return 0;
+            m.ButtonOK();
+            return 1;
+        };
+    }
+    bool filterParams(EFilterCommand cmd, CFlt4Core& run, bool useLast, SFilterParams& out) override
+    {
+        const bool r = inner.filterParams(cmd, run, useLast, out);
+        if (r) last = Words(cmd, out);
+        return r;
+    }
+    uint32_t foregroundColor() override { return 0x00102030u; }
+    uint32_t backgroundColor() override { return 0x00F0E0D0u; }
+};
+
+class FilterDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetFilterDialogMemory();
+        ClearLastFilter();
+        SetFilterParamSource(&src);
+        ASSERT_TRUE(d.begin(40, 30));
+    }
+    void TearDown() override
+    {
+        SetFilterParamSource(nullptr);
+        ClearLastFilter();
+        ResetFilterDialogMemory();
+    }
+    std::vector<uint32_t> Run(EFilterCommand cmd, const Inputs& inputs, bool ok = true)
+    {
+        src.inputs = inputs;
+        src.ok = ok;
+        src.last = {};
+        const bool ran = ExecFilter(cmd, d.target(), d.layer(), false);
+        EXPECT_EQ(ran, ok);
+        return src.last;
+    }
+    std::vector<uint32_t> Repeat()
+    {
+        src.last = {};
+        EXPECT_TRUE(RepeatLastFilter(d.target(), d.layer(), true));
+        return src.last;
+    }
+
+    FilterDoc d;
+    DialogAnswers src;
+};
+
+constexpr uint32_t W(int32_t v) { return uint32_t(v); }
+constexpr uint32_t F(float v) { return FloatWord(v); }
+
+struct SRecordCase {
+    EFilterCommand cmd;
+    Inputs inputs;
+    std::vector<uint32_t> record;
+};
+
+TEST_F(FilterDialogs, EachDialogBuildsItsRecordAndARepeatRunsItAgain)
+{
+    const SRecordCase cases[] = {
+        {fcBrightnessContrast, {{"EditB", 30.f}, {"EditC", -20.f}, {"ChkL", true}}, {30, W(-20), 1, 0}},
+        // The light's angle is stored negated, by the dialog and by the repeat alike.
+        {fcEmboss, {{"EditA", 120.f}, {"EditH", 2.5f}, {"EditM", 150.f}}, {W(-120), F(2.5f), 150, 0}},
+        // The hue wraps into -180..180.
+        {fcHueSaturation, {{"EditH", 200.f}, {"EditS", -50.f}, {"EditL", 10.f}, {"ChkL", true}},
+         {W(-160), W(-50), 10, PackBytes(0, 1, 0, 0)}},
+        {fcMosaic, {{"EditL", 7.4f}}, {7, 0}},
+        {fcMedian, {{"EditL", 5.f}}, {5, 0}},
+        {fcMotionBlur, {{"EditA", -30.f}, {"EditM", 12.f}}, {12u | 2u << 8 | 0xFFE2u << 16, 0}},
+        {fcPolarCoordinates, {{"RadM", 1}}, {1, 0}},
+        {fcPosterize, {{"EditL", 6.f}}, {6, 0}},
+        {fcTwirl, {{"EditA", -90.f}}, {0xFFA6u | 1u << 16, 0}},
+        {fcWave, {{"EditV", 3.f}, {"EditH", 4.f}, {"EditE", 20.f}, {"EditO", 30.f}, {"EditA", 90.f}},
+         {PackBytes(4, 3, 30, 20), F(90.f * kDegToRad)}},
+        {fcSharpenCustom, {{"EditA", 0.5f}}, {F(0.5f), 0}},
+        {fcColorHalftone, {{"EditD", 12.f}, {"EditR", 190.f}, {"EditG", -45.f}, {"EditB", 5.f}},
+         {12, W(-170), W(-45), 5}},
+        // The radius that was applied is the radius repeated, fractions included.
+        {fcGaussianBlur, {{"EditA", 1.6f}}, {F(1.6f), 0}},
+        {fcGaussianBlur, {{"EditA", 0.3f}}, {F(0.3f), 0}},
+    };
+    for (const SRecordCase& c : cases) {
+        SCOPED_TRACE(FilterCommandName(c.cmd));
+        EXPECT_EQ(Run(c.cmd, c.inputs), c.record);
+        EXPECT_EQ(Repeat(), c.record);
+    }
+}
+
+TEST_F(FilterDialogs, CancelKeepsTheRememberedValuesAndTheLayer)
+{
+    ASSERT_EQ(Run(fcPosterize, {{"EditL", 6.f}}), (std::vector<uint32_t>{6, 0}));
+    const std::vector<uint32_t> before = d.pixels();
+    const uint32_t events = d.paper->__getEventMngr()->getEventCnt();
+    Run(fcPosterize, {{"EditL", 9.f}}, false);
+    EXPECT_EQ(d.pixels(), before);
+    EXPECT_EQ(d.paper->__getEventMngr()->getEventCnt(), events);
+    EXPECT_EQ(Repeat(), (std::vector<uint32_t>{6, 0}));
+    // The dialog opens at the values of the last OK.
+    src.onOpen = [](CFilterDialogModel& m) { EXPECT_EQ(m.Value(m.Find("EditL")), 6.f); };
+    Run(fcPosterize, {}, false);
+}
+
+TEST_F(FilterDialogs, DialogsThatOpenAtTheirDefaults)
+{
+    Run(fcBrightnessContrast, {{"EditB", 30.f}, {"EditC", -20.f}});
+    src.onOpen = [](CFilterDialogModel& m) {
+        EXPECT_EQ(m.Value(m.Find("EditB")), 0.f);
+        EXPECT_EQ(m.Value(m.Find("EditC")), 0.f);
+    };
+    Run(fcBrightnessContrast, {}, false);
+    // The repeat without the dialog still applies what was given.
+    EXPECT_EQ(Repeat(), (std::vector<uint32_t>{30, W(-20), 0, 0}));
+
+    src.onOpen = nullptr;
+    Run(fcRotate, {{"EditA", 45.f}});
+    src.onOpen = [](CFilterDialogModel& m) { EXPECT_EQ(m.Value(m.Find("EditA")), 0.f); };
+    Run(fcRotate, {}, false);
+    EXPECT_EQ(Repeat()[0], F(-45.f));
+}
+
+TEST_F(FilterDialogs, LinkedControls)
+{
+    // Colour balance with the sliders synchronised: one value sets all three.
+    EXPECT_EQ(Run(fcColorBalance, {{"ChkS", true}, {"EditR", 1.5f}}),
+              (std::vector<uint32_t>{F(1.5f), F(1.5f), F(1.5f), 0}));
+    // Monotone limits the saturation to 0..100 and reads it again from the unmoved slider.
+    src.onOpen = [](CFilterDialogModel& m) {
+        const int s = m.Find("EditS");
+        m.SetCheck(m.Find("ChkM"), true);
+        EXPECT_EQ(m.Value(s), 50.f);
+        m.SetCheck(m.Find("ChkM"), false);
+        EXPECT_EQ(m.Value(s), 0.f);
+    };
+    Run(fcHueSaturation, {}, false);
+    // The reset button of brightness and contrast.
+    src.onOpen = nullptr;
+    EXPECT_EQ(Run(fcBrightnessContrast, {{"EditB", 40.f}, {"ChkL", true}, {"ButtonD", std::monostate{}}}),
+              (std::vector<uint32_t>{0, 0, 0, 0}));
+}
+
+TEST_F(FilterDialogs, PreviewsFollowTheDebounceAndTheSwitch)
+{
+    uint32_t now = 5000;
+    int checked = 0;
+    const std::vector<uint32_t> before = d.pixels();
+    src.onOpen = [&](CFilterDialogModel& m) {
+        m.SetClock([&] { return now; });
+        // Opened with the preview on: the layer shows the remembered values already.
+        const std::vector<uint32_t> first = d.pixels();
+        EXPECT_NE(first, before);
+        const int a = m.Find("EditL");
+        m.SetValue(a, 3);
+        EXPECT_TRUE(m.TimerEnabled());
+        now += 50;
+        m.TimerUpdateTimer();
+        EXPECT_EQ(d.pixels(), first) << "no preview before the input rested";
+        m.SetValue(a, 5);
+        now += 99;
+        m.TimerUpdateTimer();
+        EXPECT_EQ(d.pixels(), first);
+        now += 1;
+        m.TimerUpdateTimer();
+        EXPECT_FALSE(m.TimerEnabled());
+        const std::vector<uint32_t> five = d.pixels();
+        EXPECT_NE(five, first);
+        // The switch off puts the layer back; on again shows the same values once more.
+        m.CheckBoxPreviewClick(false);
+        EXPECT_EQ(d.pixels(), before);
+        m.CheckBoxPreviewClick(true);
+        EXPECT_EQ(d.pixels(), five);
+        ++checked;
+    };
+    Run(fcPosterize, {}, false);
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(d.pixels(), before);
+    // OK leaves exactly what a direct run of the same record leaves.
+    src.onOpen = nullptr;
+    Run(fcPosterize, {{"EditL", 5.f}});
+    const std::vector<uint32_t> viaDialog = d.pixels();
+    FilterDoc e;
+    ASSERT_TRUE(e.begin(40, 30));
+    SetFilterParamSource(nullptr);
+    struct Fixed : IFilterParamSource {
+        bool filterParams(EFilterCommand, CFlt4Core&, bool, SFilterParams& out) override
+        {
+            out.obj2.data = {5, 0};
+            return true;
+        }
+        uint32_t foregroundColor() override { return 0; }
+        uint32_t backgroundColor() override { return 0; }
+    } fixed;
+    SetFilterParamSource(&fixed);
+    ASSERT_TRUE(ExecFilter(fcPosterize, e.target(), e.layer(), false));
+    EXPECT_EQ(e.pixels(), viaDialog);
+    SetFilterParamSource(&src);
+}
+
+}  // namespace
