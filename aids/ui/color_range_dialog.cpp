@@ -1,0 +1,312 @@
+#include "aids/ui/color_range_dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "base/warning.h"
+#include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/num_edits.h"
+#include "filters/ui/filter_widgets.h"
+
+namespace {
+
+QString Jp(const char* s) { return QString::fromUtf8(s); }
+
+// The eyedropper cursors of the three pick modes: a dropper with nothing, a plus or a minus.
+QCursor DropperCursor(ePicMode mode)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 3));
+    p.drawLine(2, 29, 16, 15);
+    p.setPen(QPen(Qt::black, 1.5));
+    p.drawLine(2, 29, 16, 15);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPointF(19, 12), 5, 5);
+    if (mode != modeNomal) {
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(20, 26, 30, 26);
+        if (mode == modePlus) p.drawLine(25, 21, 25, 31);
+    }
+    p.end();
+    return QCursor(pm, 1, 30);
+}
+
+// The selection preview: the model's picture centred in the 192 x 192 area.
+class TSelectionPreview : public QWidget {
+public:
+    TSelectionPreview(CColorRangeDialogModel& m, QWidget* parent) : QWidget(parent), FModel(m)
+    {
+        setObjectName(QStringLiteral("_PreviewS"));
+        setFixedSize(kColorRangePreviewSide, kColorRangePreviewSide);
+        setMouseTracking(true);
+    }
+    std::function<void()> OnPick;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        const TMTC& img = FModel.PreviewImage();
+        if (!img.isEnable()) return;
+        const QImage q(reinterpret_cast<const uchar*>(img.pixelAt(0, 0)), img.Width(), img.Height(), img.Width() * 4,
+                       QImage::Format_RGB32);
+        const sBox& b = FModel.PreviewBox();
+        p.drawImage(b.x, b.y, q);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton) return;
+        const QPoint at = e->position().toPoint();
+        if (FModel.PickInPreview(at.x(), at.y()) && OnPick) OnPick();
+    }
+
+private:
+    CColorRangeDialogModel& FModel;
+};
+
+class TColorSwatch : public QWidget {
+public:
+    TColorSwatch(CColorRangeDialogModel& m, QWidget* parent) : QWidget(parent), FModel(m)
+    {
+        setObjectName(QStringLiteral("_PreviewC"));
+        setFixedSize(20, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        const uint32_t c = FModel.CurColor();
+        p.fillRect(rect().adjusted(1, 1, -1, -1), QColor(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)));
+    }
+
+private:
+    CColorRangeDialogModel& FModel;
+};
+
+}  // namespace
+
+TFormColorMask::TFormColorMask(QWidget* parent) : TDialogBaseForm(parent)
+{
+    setObjectName(QStringLiteral("FormColorMask"));
+    setWindowTitle(Jp("色域選択"));
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+    outer->setSpacing(12);
+
+    // The layer preview with its target list above.
+    auto* top = new QWidget(this);
+    auto* topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(0, 0, 0, 0);
+    auto* label2 = new QLabel(Jp("対象(&T)"), top);
+    FTarget = new QComboBox(top);
+    FTarget->setObjectName(QStringLiteral("ComboBox1"));
+    FTarget->addItems({Jp("アクティブレイヤ"), Jp("表示画像")});
+    label2->setBuddy(FTarget);
+    topRow->addWidget(label2);
+    topRow->addWidget(FTarget, 1);
+    FLayer = new TFilterPreviewFrame(FModel.Layer, this, top);
+    FLayer->setObjectName(QStringLiteral("PreviewLayer1"));
+    FLayer->PaintBox()->setMouseTracking(true);
+    FLayer->OnPickPress = [this](QPoint p) {
+        const bool taken = FModel.PickInLayer(p.x(), p.y());
+        if (taken) Sync();
+        return taken;
+    };
+    auto* leftCol = new QVBoxLayout;
+    leftCol->addWidget(FLayer);
+    leftCol->addStretch(1);
+    outer->addLayout(leftCol);
+
+    // The selection preview with its display list above.
+    auto* mid = new QVBoxLayout;
+    auto* dispRow = new QHBoxLayout;
+    auto* labelS = new QLabel(Jp("表示(&D)"), this);
+    FDisplay = new QComboBox(this);
+    FDisplay->setObjectName(QStringLiteral("ComboBoxS"));
+    FDisplay->addItems({Jp("グレースケール"), Jp("カラー(背景白)"), Jp("カラー(背景黒)")});
+    labelS->setBuddy(FDisplay);
+    dispRow->addWidget(labelS);
+    dispRow->addWidget(FDisplay, 1);
+    mid->addLayout(dispRow);
+    auto* sel = new TSelectionPreview(FModel, this);
+    sel->OnPick = [this] { Sync(); };
+    FSelection = sel;
+    mid->addWidget(sel);
+
+    auto* group = new QGroupBox(this);
+    group->setObjectName(QStringLiteral("GroupBoxC"));
+    auto* g = new QGridLayout(group);
+    g->addWidget(new QLabel(Jp("選択中の色"), group), 0, 0);
+    FSwatch = new TColorSwatch(FModel, group);
+    g->addWidget(FSwatch, 0, 1);
+    g->addWidget(new QLabel(Jp("モード"), group), 0, 2);
+    FModeLabel = new QLabel(group);
+    FModeLabel->setObjectName(QStringLiteral("LabelV"));
+    g->addWidget(FModeLabel, 0, 3);
+    auto* labelR = new QLabel(Jp("適用範囲(&G)"), group);
+    g->addWidget(labelR, 1, 0, 1, 2);
+    FEdit = new TNumEdit(group);
+    FEdit->setObjectName(QStringLiteral("EditR"));
+    FEdit->setMaxLength(4);
+    FEdit->setFormatString("%1.0f");
+    FEdit->setAssociate(&FModel.NumR);
+    FEdit->setFixedWidth(48);
+    labelR->setBuddy(FEdit);
+    g->addWidget(FEdit, 1, 2, 1, 2);
+    FTrack = new TGraphicTrackbar(group);
+    FTrack->setObjectName(QStringLiteral("TrackR"));
+    FTrack->setFixedHeight(18);
+    FTrack->FocusControl = FEdit;
+    FTrack->OnChange = [this] {
+        if (!FSyncing) FModel.SetTrackR(FTrack->Position());
+    };
+    g->addWidget(FTrack, 2, 0, 1, 4);
+    mid->addWidget(group);
+    mid->addStretch(1);
+    outer->addLayout(mid);
+
+    // The mode, the buttons.
+    auto* right = new QVBoxLayout;
+    right->addWidget(ButtonOK());
+    right->addWidget(ButtonCancel());
+    auto* reset = new QPushButton(Jp("初期値(&R)"), this);
+    reset->setObjectName(QStringLiteral("ButtonReset"));
+    connect(reset, &QPushButton::clicked, this, [this] {
+        FModel.Reset();
+        Sync();
+    });
+    right->addWidget(reset);
+    auto* modes = new QGroupBox(Jp("モード"), this);
+    modes->setObjectName(QStringLiteral("RadioGroupM"));
+    auto* mcol = new QVBoxLayout(modes);
+    auto* buttons = new QButtonGroup(modes);
+    const char* items[] = {"新規(&N)", "追加(&A)", "削除(&S)", "移動(&H)"};
+    for (int i = 0; i < 4; ++i) {
+        auto* r = new QRadioButton(Jp(items[i]), modes);
+        buttons->addButton(r, i);
+        mcol->addWidget(r);
+        FRadios.push_back(r);
+    }
+    connect(buttons, &QButtonGroup::idClicked, this, [this](int i) {
+        FModel.SetRadio(i);
+        Sync();
+    });
+    right->addWidget(modes);
+    right->addStretch(1);
+    outer->addLayout(right);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(FTarget, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (FSyncing || i < 0) return;
+        FModel.SetTarget(i);
+        Sync();
+    });
+    connect(FDisplay, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (FSyncing || i < 0) return;
+        FModel.SetDisplay(i);
+        Sync();
+    });
+    FTimer = new QTimer(this);
+    FTimer->setObjectName(QStringLiteral("Timer1"));
+    FTimer->setInterval(int(kColorRangeUpdateMs));
+    connect(FTimer, &QTimer::timeout, this, [this] {
+        FModel.TimerTick();
+        Sync();
+    });
+    FModel.OnChanged = [this] {
+        if (!FSyncing) Sync();
+    };
+    FModel.warn = [](const std::string& t) { ShowWarningMessage(t); };
+    // The form sees the keys first: Shift and Ctrl switch the pick mode while held.
+    qApp->installEventFilter(this);
+}
+
+TFormColorMask::~TFormColorMask()
+{
+    qApp->removeEventFilter(this);
+    FModel.OnChanged = nullptr;
+    FEdit->setAssociate(nullptr);
+}
+
+bool TFormColorMask::SetParams(TPaper* paper, TFlowImage* flow, int32_t idx, uint32_t drawColor)
+{
+    const bool ok = FModel.SetParams(paper, flow, idx, drawColor);
+    Sync();
+    return ok;
+}
+
+void TFormColorMask::Sync()
+{
+    FSyncing = true;
+    FTarget->setCurrentIndex(FModel.Layer.Disp());
+    FDisplay->setCurrentIndex(FModel.Display());
+    FTrack->setPosition(FModel.TrackR);
+    for (size_t i = 0; i < FRadios.size(); ++i) FRadios[i]->setChecked(int(i) == FModel.Radio());
+    const SPickState s = FModel.State();
+    FModeLabel->setText(s.mode == modePlus ? Jp("追加") : s.mode == modeMinus ? Jp("削除") : Jp("新規"));
+    if (FModel.TimerRunning() && !FTimer->isActive()) FTimer->start();
+    if (!FModel.TimerRunning()) FTimer->stop();
+    FLayer->Sync();
+    FSelection->update();
+    FSwatch->update();
+    UpdateCursor();
+    FSyncing = false;
+}
+
+void TFormColorMask::UpdateCursor()
+{
+    const SPickState s = FModel.State();
+    const QCursor c = s.move ? QCursor(Qt::OpenHandCursor) : DropperCursor(s.mode);
+    FLayer->PaintBox()->setCursor(c);
+    FSelection->setCursor(s.move ? QCursor(Qt::ArrowCursor) : c);
+}
+
+bool TFormColorMask::eventFilter(QObject* watched, QEvent* e)
+{
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && isActiveWindow()) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Shift || k->key() == Qt::Key_Control) {
+            const Qt::KeyboardModifiers m = k->modifiers();
+            FModel.SetKeys(m & Qt::ShiftModifier, m & Qt::ControlModifier);
+        }
+    }
+    (void)watched;
+    return false;
+}
+
+void TFormColorMask::done(int r)
+{
+    if (r == kModalOk) FModel.ButtonOK();
+    FTimer->stop();
+    TDialogBaseForm::done(r);
+}
+
+bool ShowColorRangeDialog(TPaper& paper, TFlowImage& flow, int32_t idx, uint32_t drawColor, QWidget* parent,
+                          SColorMask& param, std::vector<SPicCol>& colors)
+{
+    if (QApplication::activeModalWidget()) return false;
+    TFormColorMask form(parent);
+    if (!form.SetParams(&paper, &flow, idx, drawColor)) return false;
+    if (form.showModal() != kModalOk) return false;
+    const CColorRangePicks& picks = form.Model().Picks();
+    param = picks.Param();
+    colors.assign(picks.Colors(), picks.Colors() + picks.Count());
+    return true;
+}
