@@ -125,6 +125,7 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     buildEventTimers();
     m_tablet.Open();
     initDocumentCommands();
+    initFilterCommands();
     qApp->installEventFilter(this);
     // The document's decisions (a selection's combine mode) read the keys held at that moment.
     platform::InstallKeyStateTracker();
@@ -135,6 +136,7 @@ TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
     SetKeyStateHook(nullptr);
+    releaseFilterCommands();
     // The document windows go first: they use the palette state this window owns. While they go,
     // no window is activated any more.
     QObject::disconnect(m_mdi, nullptr, this, nullptr);
@@ -272,6 +274,9 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
     bool windowEntry = false;
     const bool windowEnabled = updateWindowAction(a, def, windowEntry);
     if (windowEntry) return windowEnabled;
+    bool filterEntry = false;
+    const bool filterEnabled = updateFilterAction(a, def, filterEntry);
+    if (filterEntry) return filterEnabled;
     bool documentEntry = false;
     const bool enabled = updateDocumentAction(a, def, documentEntry);
     if (documentEntry) return enabled;
@@ -396,7 +401,7 @@ void TMainForm::execute(int32_t id)
                                           LoadResString(w->enbSmoothZoom() ? rsEnabled : rsDisabled))));
             break;
         default:
-            if (!executeRulerAction(id)) executeDocumentAction(id);
+            if (!executeRulerAction(id) && !executeFilterAction(id)) executeDocumentAction(id);
             break;
     }
     updateActions();

@@ -15,6 +15,7 @@
 
 #include "controls/mru_file_list.h"
 #include "controls/ui/mru_menu.h"
+#include "filters/ui/filter_dialog_source.h"
 #include "palette/tool_form_model.h"
 #include "playback/render_mode.h"
 #include "palette/play_mode_tools.h"
@@ -184,6 +185,10 @@ public:
     // The size panel: the paper's size or a memory figure, by the kind chosen in its menu.
     void outputStatus();
 
+    // ---- the filter menu and the colour-range selection (main_form_filters.cpp) ----
+    // The last filter again on the active window: its remembered values, or its dialog.
+    bool repeatFilter(bool useLastParams);
+
     // ---- files from outside (main_form_extras.cpp) ----
     // A path handed over by a second start: opened, and the window brought to the front.
     bool openHandedOver(const std::string& path);
@@ -276,6 +281,10 @@ private:
     void executeWindowAction(const QString& name);
     bool executeRulerAction(int32_t id);
     void initDocumentCommands();
+    void initFilterCommands();
+    void releaseFilterCommands();
+    bool updateFilterAction(QAction* a, const SActionDef& def, bool& handled);
+    bool executeFilterAction(int32_t id);
     // Update rule of a document entry; handled false for an entry that is not one.
     bool updateDocumentAction(QAction* a, const SActionDef& def, bool& handled);
     // Runs a document entry; false for an id that is not one.
@@ -330,4 +339,5 @@ private:
     // The palette's play mode and event frame, made with the palette.
     std::unique_ptr<TPalettePlay> m_palettePlay;
     TPlayModeTools m_playModeTools{m_toolSelection};
+    std::unique_ptr<TFilterDialogSource> m_filterSource;
 };

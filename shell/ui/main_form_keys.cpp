@@ -34,7 +34,7 @@ using namespace platform;
 namespace {
 
 // Keyboard-only commands the main window serves.
-enum : uint16_t { kCmdNextDocument = 1312, kCmdPreviousDocument = 1313 };
+enum : uint16_t { kCmdRepeatFilterDialog = 1280, kCmdNextDocument = 1312, kCmdPreviousDocument = 1313 };
 
 bool IsEditField(const QWidget* w)
 {
@@ -190,6 +190,7 @@ bool TMainForm::handleKeyDown(QWidget* target, const QKeyEvent& k, uint16_t key,
             switch (command) {
                 case kCmdNextDocument: m_mdi->activateNextSubWindow(); return true;
                 case kCmdPreviousDocument: m_mdi->activatePreviousSubWindow(); return true;
+                case kCmdRepeatFilterDialog: repeatFilter(false); return true;
                 default:
                     if (w->shortcutCommand(command)) return true;
                     break;

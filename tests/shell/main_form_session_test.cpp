@@ -190,10 +190,12 @@ TEST(MainFormSession, MenusCarryEveryCommandAndOnlyBuiltOnesAreEnabled)
     EXPECT_TRUE(s.form->action(cmdFileSave)->isEnabled());
     EXPECT_TRUE(s.form->action(cmdViewZoomI)->isEnabled());
     EXPECT_FALSE(s.form->action(cmdEditUndo)->isEnabled());
-    // Unbuilt commands stay disabled with a document (the filters, the colour range), and so does
-    // what needs more than a fresh document: revert, crop, the selection's transform.
-    for (int32_t id : {161, 131, 136, 24, 65})
+    // What needs more than a fresh document stays disabled: revert, crop, the selection's
+    // transform; the filters and the colour range work on its layer.
+    for (int32_t id : {136, 24, 65})
         EXPECT_FALSE(s.form->action(id)->isEnabled()) << id;
+    for (int32_t id : {161, 131})
+        EXPECT_TRUE(s.form->action(id)->isEnabled()) << id;
     EXPECT_EQ(s.form->action(cmdFileNew)->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     // The menu shows the shortcut table's own text for the key.
     EXPECT_EQ(s.form->action(cmdFileNew)->text(), QString::fromUtf8("新規作成(&N)...\tCtrl+N"));

@@ -19,6 +19,7 @@
 #include "controls/pane_window.h"
 #include "document/chunk_layer.h"
 #include "document/paper.h"
+#include "filters/core/filter_commands.h"
 #include "image/channel.h"
 #include "image/tmtc.h"
 #include "platform/tablet.h"
@@ -336,6 +337,16 @@ public:
     bool textKeyRelease(const QKeyEvent& k);
     bool textInputMethod(QInputMethodEvent& ev);
     QVariant textInputMethodQuery(Qt::InputMethodQuery q) const;
+    // ---- filters and the colour-range selection (draw_window_filters.cpp) ----
+    // What a filter run asks of this window.
+    IFilterWindow& filterServices();
+    SFilterTarget filterTarget();
+    // A filter of the menu on the active layer (its dialog unless useLastParams), and the last
+    // filter again; the view and the panes follow.
+    bool execFilter(EFilterCommand cmd, bool useLastParams);
+    bool repeatFilter(bool useLastParams);
+    // The colour-range dialog and the selection it makes.
+    bool doColorRange();
 
     // ---- input ----
     TInputDispatch& dispatch() { return m_dispatch; }
@@ -546,6 +557,8 @@ private:
     void boxFinish();
     void antsFinish(bool wholeView);
     void canvasChangedFinish();
+    void prepareFilterFlow(int32_t layer);
+    void filterFinish();
     // Runs a document event under the document's lock; out of memory is reported, not thrown.
     bool runEvent(const std::function<bool(TPaper&, TFlowImage&)>& event);
     IDocumentDialogs* dialogs() const;
@@ -603,6 +616,7 @@ private:
     // What the edit's last drawing of its text covered in the flow image.
     sRect m_textDrawn{0, 0, 0, 0};
     TPrintValue FPrintValue;
+    std::unique_ptr<IFilterWindow> m_filterServices;
     std::thread m_prepare;
     std::atomic<bool> m_preparing{false};
     sFPos m_lastAdded{0, 0};

@@ -1,0 +1,239 @@
+// The filter menu as a user works it: a dialog opened from the menu previews on the canvas after
+// the input rests, Cancel puts the layer back exactly, OK leaves one undo step with the pixels a
+// repeat of the same values gives, Ctrl+F repeats and Ctrl+Alt+F asks again; every entry of the
+// menu runs, and the session renders unattended to the picture the window shows.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+#include "filters/core/filter_commands.h"
+#include "filters/ui/filter_form.h"
+#include "filters/ui/filter_widgets.h"
+#include "filters/ui/preview_frame_model.h"
+#include "tests/shell/document_menus_fixture.h"
+
+namespace {
+
+using namespace doc_menus;
+
+constexpr int32_t kFilterFirst = 161, kFilterLast = 201, kFilterRepeat = 160;
+constexpr int32_t kGaussian = 175, kLevels = 161;
+
+std::vector<uint32_t> LayerPixels(TDrawWindow* w, int32_t layer)
+{
+    return State(w, false).layers[size_t(layer)].pixels;
+}
+
+// Answers the next filter dialog with fn once it is on the screen; counts the dialogs answered.
+struct DialogScript {
+    int answered = 0;
+    void next(std::function<void(TFormFilter&)> fn)
+    {
+        QTimer::singleShot(0, [this, fn] {
+            auto* f = dynamic_cast<TFormFilter*>(QApplication::activeModalWidget());
+            if (!f) {
+                ADD_FAILURE() << "no filter dialog";
+                return;
+            }
+            // The first preview runs once the dialog is shown.
+            QTest::qWait(20);
+            ++answered;
+            fn(*f);
+        });
+    }
+};
+
+// A recorded document: two filled boxes on its layer and an ellipse selection over them, all
+// through events, so that its recording renders without the test's help.
+TDrawWindow* PaintedWindow(GuiSession& s, int32_t w = 96, int32_t h = 72)
+{
+    TDrawWindow* win = s.newDocument(w, h);
+    if (!win) return nullptr;
+    const auto select = [&](sFPos a, sFPos b, bool ellipse) {
+        std::lock_guard lk(win->documentLock());
+        TPaper& p = *win->document();
+        return ellipse ? p.eventSelectEllipse(p.getActiveFlow(), p.ActiveLayer(), 0, a, b, matNew, true)
+                       : p.eventSelectRect(p.getActiveFlow(), p.ActiveLayer(), a, b, matNew, true);
+    };
+    const float fw = float(w), fh = float(h);
+    if (!select({fw * 0.1f, fh * 0.1f}, {fw * 0.6f, fh * 0.7f}, false)) return nullptr;
+    s.form->tool().SetForegroundColor(0x00C04020u);
+    s.form->execute(54);
+    if (!select({fw * 0.4f, fh * 0.3f}, {fw * 0.9f, fh * 0.9f}, true)) return nullptr;
+    s.form->tool().SetForegroundColor(0x002090E0u);
+    s.form->execute(54);
+    if (!select({fw * 0.2f, fh * 0.15f}, {fw * 0.8f, fh * 0.85f}, true)) return nullptr;
+    GuiSession::settle(win);
+    return win;
+}
+
+void ClickOk(TFormFilter& f) { QTest::mouseClick(f.ButtonOK(), Qt::LeftButton); }
+void ClickCancel(TFormFilter& f) { QTest::mouseClick(f.ButtonCancel(), Qt::LeftButton); }
+
+TEST(FilterMenuGui, GaussianBlurPreviewsAppliesUndoesAndRepeats)
+{
+    ResetFilterDialogMemory();
+    ClearLastFilter();
+    GuiSession s;
+    TDrawWindow* w = PaintedWindow(s);
+    ASSERT_NE(w, nullptr);
+    TPaper& p = *w->document();
+    const int32_t layer = p.ActiveLayer();
+    const std::vector<uint32_t> original = LayerPixels(w, layer);
+    const int32_t steps = UndoSteps(p);
+    s.form->updateActions();
+    EXPECT_FALSE(s.form->action(kFilterRepeat)->isEnabled());
+
+    DialogScript script;
+    // Cancel after a preview: the layer is exactly what it was and nothing is recorded.
+    script.next([&](TFormFilter& f) {
+        EXPECT_TRUE(f.CheckBoxPreview()->isChecked());
+        CFilterDialogModel& m = f.Model();
+        m.SetValue(m.Find("EditA"), 3.5f);
+        EXPECT_TRUE(f.TimerUpdate()->isActive());
+        QTest::qWait(int(kFilterUpdateMs) + 60);
+        EXPECT_NE(LayerPixels(w, layer), original) << "the canvas shows the preview";
+        ClickCancel(f);
+    });
+    s.form->execute(kGaussian);
+    EXPECT_EQ(script.answered, 1);
+    EXPECT_EQ(LayerPixels(w, layer), original);
+    EXPECT_EQ(UndoSteps(p), steps);
+
+    // OK: one undo step.
+    script.next([&](TFormFilter& f) {
+        CFilterDialogModel& m = f.Model();
+        m.SetValue(m.Find("EditA"), 1.6f);
+        QTest::qWait(int(kFilterUpdateMs) + 60);
+        ClickOk(f);
+    });
+    s.form->execute(kGaussian);
+    const std::vector<uint32_t> blurred = LayerPixels(w, layer);
+    EXPECT_NE(blurred, original);
+    EXPECT_EQ(UndoSteps(p), steps + 1);
+    s.form->updateActions();
+    EXPECT_TRUE(s.form->action(kFilterRepeat)->isEnabled());
+    EXPECT_EQ(s.form->action(kFilterRepeat)->text().toStdString(), "ぼかし(ガウス)(&L)");
+    s.form->execute(cmdEditUndo);
+    EXPECT_EQ(LayerPixels(w, layer), original);
+    s.form->execute(cmdEditRedo);
+    EXPECT_EQ(LayerPixels(w, layer), blurred);
+    // The same values without the dialog give exactly the pixels of OK.
+    s.form->execute(cmdEditUndo);
+    QTest::keyClick(w->canvas(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(LayerPixels(w, layer), blurred);
+    EXPECT_EQ(UndoSteps(p), steps + 1);
+    // Ctrl+F again blurs the blur.
+    QTest::keyClick(w->canvas(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_NE(LayerPixels(w, layer), blurred);
+    EXPECT_EQ(UndoSteps(p), steps + 2);
+    // Ctrl+Alt+F asks for the values again, opening at the last ones.
+    script.next([&](TFormFilter& f) {
+        EXPECT_FLOAT_EQ(f.Model().Value(f.Model().Find("EditA")), 1.6f);
+        ClickCancel(f);
+    });
+    const std::vector<uint32_t> twice = LayerPixels(w, layer);
+    QTest::keyClick(w->canvas(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(script.answered, 3);
+    EXPECT_EQ(LayerPixels(w, layer), twice);
+    EXPECT_TRUE(ReplaysAsLive(s, w, "gauss"));
+    ClearLastFilter();
+}
+
+TEST(FilterMenuGui, EveryEntryRunsAndTheSessionReplays)
+{
+    ResetFilterDialogMemory();
+    ClearLastFilter();
+    GuiSession s;
+    TDrawWindow* w = PaintedWindow(s);
+    ASSERT_NE(w, nullptr);
+    TPaper& p = *w->document();
+    DialogScript script;
+    int dialogs = 0;
+    for (int32_t id = kFilterFirst; id <= kFilterLast; ++id) {
+        SCOPED_TRACE(id);
+        s.form->updateActions();
+        ASSERT_TRUE(s.form->action(id)->isEnabled());
+        const int32_t steps = UndoSteps(p);
+        const bool hasDialog = CreateFilterDialogModel(EFilterCommand(id - kFilterFirst)) != nullptr;
+        bool changes = true;
+        if (hasDialog) {
+            script.next([&](TFormFilter& f) {
+                // A dialog that cannot give a record (no gradient) has OK disabled.
+                changes = f.ButtonOK()->isEnabled();
+                if (changes) ClickOk(f);
+                else ClickCancel(f);
+            });
+        }
+        const int before = script.answered;
+        s.form->execute(id);
+        EXPECT_EQ(script.answered, before + (hasDialog ? 1 : 0));
+        dialogs += hasDialog ? 1 : 0;
+        EXPECT_EQ(UndoSteps(p), steps + (changes ? 1 : 0));
+    }
+    EXPECT_GT(dialogs, 20);
+    EXPECT_TRUE(ReplaysAsLive(s, w, "every"));
+    ClearLastFilter();
+}
+
+TEST(FilterMenuGui, LevelsOnALargeLayerPreviewsInItsPaneAndCancelsExactly)
+{
+    ResetFilterDialogMemory();
+    ClearLastFilter();
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(4000, 4000);
+    ASSERT_NE(w, nullptr);
+    {
+        std::lock_guard lk(w->documentLock());
+        TPaper& p = *w->document();
+        FillBox(*p.getLayerData(p.ActiveLayer()), {1000, 1200, 900, 700}, 0xFF806040u);
+        ASSERT_TRUE(SetSelection(p, {900, 1100, 600, 500}));
+        p.makeMergedImage();
+    }
+    GuiSession::settle(w);
+    const int32_t layer = w->document()->ActiveLayer();
+    const std::vector<uint32_t> original = LayerPixels(w, layer);
+    DialogScript script;
+    script.next([&](TFormFilter& f) {
+        CFilterDialogModel& m = f.Model();
+        m.SetValue(m.Find("EditIMin"), 60);
+        QTest::qWait(int(kFilterUpdateMs) + 60);
+        EXPECT_NE(LayerPixels(w, layer), original);
+        ClickCancel(f);
+    });
+    s.form->execute(kLevels);
+    EXPECT_EQ(script.answered, 1);
+    EXPECT_EQ(LayerPixels(w, layer), original);
+
+    // The Gaussian blur's pane: fitted to the whole layer at its smallest, 1600 % at its largest,
+    // and dragged over the picture.
+    script.next([&](TFormFilter& f) {
+        ASSERT_NE(f.Preview(), nullptr);
+        CPreviewFrameModel& pane = f.Preview()->Model();
+        EXPECT_LT(pane.Num1.ValueMin(), kPreviewZoomMin);
+        EXPECT_EQ(pane.Num1.ValueMax(), kPreviewZoomMax);
+        pane.Num1.setValue(pane.Num1.ValueMin());
+        EXPECT_GE(pane.SrcAdjWidth(), 3990);
+        pane.Num1.setValue(kPreviewZoomMax);
+        const sBox shown = pane.SourceBox();
+        EXPECT_LE(shown.w, 14);
+        QWidget* box = f.Preview()->PaintBox();
+        const QPoint c = box->rect().center();
+        QTest::mousePress(box, Qt::LeftButton, {}, c);
+        QTest::mouseMove(box, c + QPoint(-80, -48));
+        QTest::mouseRelease(box, Qt::LeftButton, {}, c + QPoint(-80, -48));
+        EXPECT_EQ(pane.SrcLeft(), shown.x + 5);
+        EXPECT_EQ(pane.SrcTop(), shown.y + 3);
+        ClickCancel(f);
+    });
+    s.form->execute(kGaussian);
+    EXPECT_EQ(script.answered, 2);
+    EXPECT_EQ(LayerPixels(w, layer), original);
+    ClearLastFilter();
+}
+
+}  // namespace
