@@ -33,6 +33,7 @@
 #include "aids/select_transform.h"
 #include "aids/ui/font_window.h"
 #include "base/profile.h"
+#include "document/layer_data.h"
 #include "document/paper.h"
 #include "palette/tool_selection.h"
 #include "controls/appearance.h"
@@ -251,6 +252,24 @@ int main(int argc, char** argv)
         QTest::mouseClick(f->okButton(), Qt::LeftButton);
     }
     form.toolSelection().setToolMode(tdPencil5);
+    // The levels, lighting and Gaussian blur dialogs over their previews, and the colour-range
+    // dialog with its selection preview, on the painted layer (the text has a layer of its own).
+    {
+        std::lock_guard lk(w->documentLock());
+        TPaper& p = *w->document();
+        for (int32_t i = 0; i < p.getLayerCount(); ++i)
+            if (p.getLayerData(i)->LayerType() == ltRaster) {
+                p.EventLayerActive(&p.getActiveFlow(), i);
+                break;
+            }
+    }
+    form.updateActions();
+    const std::pair<const char*, int32_t> dialogs[] = {
+        {"levels", 161}, {"lighting", 185}, {"gaussian_blur", 175}, {"color_range", 131}};
+    for (const auto& [name, id] : dialogs) {
+        GrabNextModal(Beside(out, name), ok);
+        form.execute(id);
+    }
 
     // The open dialog with the picture just painted selected in it and shown in its preview, the
     // save question of the changed document (closed with Esc: cancel keeps it) and a warning.

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "aids/ui/color_range_dialog.h"
 #include "filters/core/filter_commands.h"
 #include "filters/ui/filter_form.h"
 #include "filters/ui/filter_widgets.h"
@@ -234,6 +235,57 @@ TEST(FilterMenuGui, LevelsOnALargeLayerPreviewsInItsPaneAndCancelsExactly)
     EXPECT_EQ(script.answered, 2);
     EXPECT_EQ(LayerPixels(w, layer), original);
     ClearLastFilter();
+}
+
+TEST(FilterMenuGui, ColourRangePicksOnThePreviewAndSelects)
+{
+    ClearLastFilter();
+    ColorRangeMemory() = SColorRangeMemory{};
+    GuiSession s;
+    TDrawWindow* w = PaintedWindow(s);
+    ASSERT_NE(w, nullptr);
+    TPaper& p = *w->document();
+    const int32_t steps = UndoSteps(p);
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* f = dynamic_cast<TFormColorMask*>(QApplication::activeModalWidget());
+        ASSERT_NE(f, nullptr);
+        answered = true;
+        CColorRangeDialogModel& m = f->Model();
+        // A click on the blue of the selection preview, then Shift and a click on the red adds it.
+        const sBox b = m.PreviewBox();
+        const QPoint blue(b.x + b.w * 7 / 10, b.y + b.h * 7 / 10), red(b.x + b.w / 5, b.y + b.h / 5);
+        QTest::mouseClick(f->SelectionPreview(), Qt::LeftButton, {}, blue);
+        ASSERT_EQ(m.Picks().Count(), 1);
+        EXPECT_EQ(m.CurColor() & 0x00FFFFFFu, 0x002090E0u);
+        m.SetKeys(true, false);
+        QTest::mouseClick(f->SelectionPreview(), Qt::LeftButton, Qt::ShiftModifier, red);
+        m.SetKeys(false, false);
+        EXPECT_EQ(m.Picks().Count(), 2);
+        EXPECT_EQ(m.CurColor() & 0x00FFFFFFu, 0x00C04020u);
+        m.NumR.setValue(10);
+        QTest::mouseClick(f->ButtonOK(), Qt::LeftButton);
+    });
+    s.form->execute(131);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(UndoSteps(p), steps + 1);
+    EXPECT_EQ(ColorRangeMemory().tolerance, 10);
+    // Within the selection there was, the new one holds both colours and nothing of the white.
+    {
+        std::lock_guard lk(w->documentLock());
+        const CMaskData* m = p.__getMaskMngr()->getActiveMask();
+        ASSERT_NE(m, nullptr);
+        const sSize size = p.PaperSize();
+        EXPECT_EQ(m->getMaskValue(size.x * 7 / 10, size.y * 7 / 10), 255);
+        EXPECT_EQ(m->getMaskValue(size.x * 35 / 100, size.y * 35 / 100), 255);
+        EXPECT_EQ(m->getMaskValue(size.x * 3 / 10, size.y * 3 / 4), 0);
+        EXPECT_EQ(m->getMaskValue(size.x / 5, size.y / 5), 0);
+    }
+    // A filter through that selection shows it in the picture the recording renders.
+    s.form->execute(166);
+    EXPECT_TRUE(ReplaysAsLive(s, w, "range"));
+    ClearLastFilter();
+    ColorRangeMemory() = SColorRangeMemory{};
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // it remembers at OK (and keeps at Cancel), and the record a repeat without the dialog builds.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <variant>
@@ -61,7 +62,7 @@ struct DialogAnswers : IFilterParamSource {
             m.FormShow();
             if (onOpen) onOpen(m);
             for (const SInput& in : inputs) Give(m, in);
-            if (!ok) return 0;
+            if (!ok || !m.CanOK()) return 0;
             m.ButtonOK();
             return 1;
         };
@@ -258,6 +259,57 @@ TEST_F(FilterDialogs, PreviewsFollowTheDebounceAndTheSwitch)
     ASSERT_TRUE(ExecFilter(fcPosterize, e.target(), e.layer(), false));
     EXPECT_EQ(e.pixels(), viaDialog);
     SetFilterParamSource(&src);
+}
+
+TEST_F(FilterDialogs, HostileValuesEndCleanly)
+{
+    // A selection of one pixel: every dialog at its values runs, or refuses, and nothing else
+    // of the layer changes.
+    SetFeatheredSelection(*d.paper, 10, 10, 1);
+    const std::vector<uint32_t> before = d.pixels();
+    for (int c = 0; c < fcCount; ++c) {
+        const EFilterCommand cmd = EFilterCommand(c);
+        if (!CreateFilterDialogModel(cmd)) continue;
+        SCOPED_TRACE(FilterCommandName(cmd));
+        src.inputs.clear();
+        src.ok = true;
+        ExecFilter(cmd, d.target(), d.layer(), false);
+        const std::vector<uint32_t> after = d.pixels();
+        for (size_t i = 0; i < after.size(); ++i)
+            if (i != size_t(10 * 40 + 10)) ASSERT_EQ(after[i], before[i]) << i;
+    }
+    // The largest values on a small layer.
+    SetFeatheredSelection(*d.paper, 20, 15, 100);
+    for (const auto& [cmd, inputs] : std::vector<std::pair<EFilterCommand, Inputs>>{
+             {fcGaussianBlur, {{"EditA", 1e6f}}},
+             {fcMosaic, {{"EditL", 1e6f}}},
+             {fcMotionBlur, {{"EditM", 1e6f}, {"EditA", -1e6f}}},
+             {fcMedian, {{"EditL", 1e6f}}},
+             {fcTiles, {{"EditW", 0.f}}},
+             {fcCloudsRocks, {{"EditW", 0.f}, {"EditH", 1e6f}}},
+         }) {
+        SCOPED_TRACE(FilterCommandName(cmd));
+        Run(cmd, inputs);
+    }
+    // A floor texture from a damaged picture: its warning, and the dialog goes on without it.
+    const std::string bad = ::testing::TempDir() + "/damaged.png";
+    {
+        std::FILE* f = std::fopen(bad.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const char bytes[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\xff\xff";
+        std::fwrite(bytes, 1, sizeof bytes, f);
+        std::fclose(f);
+    }
+    std::vector<std::string> warnings;
+    FilterDialogEnv().askImagePath = [&](std::string& path) {
+        path = bad;
+        return true;
+    };
+    FilterDialogEnv().warn = [&](const std::string& t) { warnings.push_back(t); };
+    Run(fcFloor, {{"Btn1", std::monostate{}}});
+    FilterDialogEnv() = SFilterDialogEnv{};
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("damaged.png"), std::string::npos);
 }
 
 }  // namespace
