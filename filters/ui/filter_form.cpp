@@ -123,6 +123,7 @@ void TFormFilter::Build()
     QGridLayout* grid = nullptr;
     std::string group = "\x01";
     QHBoxLayout* customRow = nullptr;
+    QHBoxLayout* numRow = nullptr;
     int row = 0;
     for (int id = 0; id < n; ++id) {
         const SFilterCtl& c = FModel.Ctl(id);
@@ -160,10 +161,34 @@ void TFormFilter::Build()
                 grid->addLayout(customRow, row++, 0, 1, 4, Qt::AlignLeft);
             }
             customRow->addWidget(w);
+            // A histogram stands alone: the sliders of its levels go under it.
+            if (FModel.HistogramCtl(id)) customRow = nullptr;
             continue;
         }
         customRow = nullptr;
+        // A number without a caption of its own follows the number before it on its row (the
+        // input levels: black, midtone, white).
+        if (c.kind == fckNum && c.caption.empty() && c.pair < 0 && numRow) {
+            FWidgets[size_t(id)] = BuildNumEdit(id);
+            numRow->addWidget(FWidgets[size_t(id)]);
+            continue;
+        }
+        numRow = nullptr;
         FWidgets[size_t(id)] = BuildControl(id, grid, row);
+        if (c.kind == fckNum && c.pair < 0 && c.unit.empty()) {
+            // The edit just placed moves into a row that the numbers after it may join.
+            QWidget* edit = FWidgets[size_t(id)];
+            const int at = grid->indexOf(edit);
+            if (at >= 0) {
+                int r, col, rs, cs;
+                grid->getItemPosition(at, &r, &col, &rs, &cs);
+                grid->removeWidget(edit);
+                numRow = new QHBoxLayout;
+                numRow->setSpacing(6);
+                numRow->addWidget(edit);
+                grid->addLayout(numRow, r, col, 1, 3, Qt::AlignLeft);
+            }
+        }
     }
     body->addStretch(1);
     FCheckBoxPreview = new QCheckBox(QString::fromUtf8("プレビュー(&P)"), this);
@@ -176,19 +201,26 @@ void TFormFilter::Build()
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+QWidget* TFormFilter::BuildNumEdit(int id)
+{
+    SFilterCtl& c = FModel.Ctl(id);
+    auto* edit = new TNumEdit(this);
+    edit->setObjectName(Text(c.name));
+    edit->setFormatString(c.format);
+    if (c.maxLength > 0) edit->setMaxLength(c.maxLength);
+    edit->setAssociate(c.num.get());
+    edit->setFixedWidth(kEditWidth);
+    edit->OnExit = [this, id] { FModel.EditExit(id); };
+    return edit;
+}
+
 QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
 {
     SFilterCtl& c = FModel.Ctl(id);
     auto& companions = FCompanions[size_t(id)];
     switch (c.kind) {
         case fckNum: {
-            auto* edit = new TNumEdit(this);
-            edit->setObjectName(Text(c.name));
-            edit->setFormatString(c.format);
-            if (c.maxLength > 0) edit->setMaxLength(c.maxLength);
-            edit->setAssociate(c.num.get());
-            edit->setFixedWidth(kEditWidth);
-            edit->OnExit = [this, id] { FModel.EditExit(id); };
+            QWidget* edit = BuildNumEdit(id);
             if (!c.caption.empty()) {
                 auto* label = new QLabel(Text(c.caption), this);
                 label->setBuddy(edit);

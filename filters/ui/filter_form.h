@@ -36,6 +36,7 @@ private:
     void Build();
     QWidget* BuildControl(int id, class QGridLayout* grid, int& row);
     QWidget* BuildCustom(int id);
+    QWidget* BuildNumEdit(int id);
 
     CFilterDialogModel& FModel;
     QCheckBox* FCheckBoxPreview = nullptr;
