@@ -12,6 +12,7 @@
 #include "filters/ui/filter_dialog_model.h"
 #include "filters/ui/filter_dialog_source.h"
 #include "filters/ui/filter_dialog_units.h"
+#include "filters/ui/levels_controls.h"
 #include "tests/filters/filter_fixture.h"
 
 namespace {
@@ -259,6 +260,55 @@ TEST_F(FilterDialogs, PreviewsFollowTheDebounceAndTheSwitch)
     ASSERT_TRUE(ExecFilter(fcPosterize, e.target(), e.layer(), false));
     EXPECT_EQ(e.pixels(), viaDialog);
     SetFilterParamSource(&src);
+}
+
+// The layer holds exactly these colours, opaque, over the whole layer of 40 x 30.
+void Paint(FilterDoc& d, const std::vector<uint32_t>& colors)
+{
+    CBlockVMTC& img = *d.layerData().Image();
+    for (int32_t y = 0; y < img.Height(); ++y)
+        for (int32_t x = 0; x < img.Width(); ++x)
+            img.setPixel(x, y, colors[size_t(y * img.Width() + x) % colors.size()] | 0xFF000000u);
+    d.layerData().updateMipmapCaches();
+    d.paper->RefreshFlow(d.paper->getActiveFlow(), d.layer(), false);
+}
+
+TEST_F(FilterDialogs, AutomaticLevelsAndThresholdFollowTheHistogram)
+{
+    // Red 40..200, green 10..11, blue 250 only; luminance therefore within a known range.
+    Paint(d, {0x00280AFAu, 0x00C80BFAu, 0x00640AFAu});
+    // Input black and white per channel from the histogram: the composite keeps 0..255; linear is
+    // on from the start.
+    EXPECT_EQ(Run(fcLevels, {{"ButtonA", std::monostate{}}}),
+              (std::vector<uint32_t>{PackBytes(0, 40, 10, 249), PackBytes(100, 100, 100, 100),
+                                     PackBytes(255, 200, 11, 251), 0, PackBytes(255, 255, 255, 255), 1}));
+    // The threshold in the middle of the luminance range; the repeat keeps byte 1 clear.
+    Paint(d, {0x00280AFAu, 0x00C80BFAu, 0x00640AFAu});
+    const auto luma = [](uint32_t c) {
+        return ((c >> 16 & 0xFF) * 19595 + (c >> 8 & 0xFF) * 38469 + (c & 0xFF) * 7472) >> 16;
+    };
+    const uint32_t lo = luma(0x00280AFAu), hi = luma(0x00C80BFAu);
+    EXPECT_EQ(Run(fcThreshold, {{"ButtonA", std::monostate{}}}),
+              (std::vector<uint32_t>{PackBytes(uint8_t((lo + hi - 1) / 2 + 1), 1, 0, 0), 0}));
+    EXPECT_EQ(Repeat(), (std::vector<uint32_t>{(lo + hi - 1) / 2 + 1, 0}));
+}
+
+TEST(Histogram, CountsPastTheSingleFloatLimit)
+{
+    // 4100 x 4100 opaque pixels of one colour: more than 2^24 whole pixels in one bar.
+    constexpr int32_t side = 4100;
+    TMTC tc(side, side);
+    tc.fillAll(0xFF336699u);
+    CMaskData none(0);
+    CHistogram h;
+    ASSERT_TRUE(h.SetParams(&tc, {0, 0}, {0, 0, side, side}, &none));
+    EXPECT_EQ(h.Weight(0, 0x33), double(side) * side);
+    EXPECT_EQ(h.Weight(2, 0x99), double(side) * side);
+    EXPECT_EQ(h.Sum(), double(side) * side);
+    EXPECT_EQ(h.MinR(), 0x33);
+    EXPECT_EQ(h.MaxB(), 0x99);
+    EXPECT_EQ(h.Levels(1), 1);
+    EXPECT_EQ(h.BarHeight(0, 0x33), 100);
 }
 
 TEST_F(FilterDialogs, HostileValuesEndCleanly)
