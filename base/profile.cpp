@@ -154,6 +154,10 @@ void BindConfig(Binder& b, CAppProfile& p)
     b.Int("wandTarget", p.wandTarget, 0);
     b.Bool("fillAntiAlias", p.fillAntiAlias, true);
     b.Bool("wandAntiAlias", p.wandAntiAlias, true);
+    b.Bool("fillAspectRock", p.fillAspectRock, false);
+    b.Bool("fillCenter", p.fillCenter, false);
+    b.Bool("selectAspectRock", p.selectAspectRock, false);
+    b.Bool("selectCenter", p.selectCenter, false);
     b.Int("gradType", p.gradType, 0);
     b.Int("gradMap", p.gradMap, 0);
     b.Int("gradRep", p.gradRep, 0);

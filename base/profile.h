@@ -82,6 +82,8 @@ public:
     int32_t gridSizeW = 0, gridSizeH = 0;
     int32_t undoMax = 0, fillLimit = 0, fillTarget = 0, wandLimit = 0, wandTarget = 0;
     bool fillAntiAlias = false, wandAntiAlias = false;
+    // The figure fills' and the selection shapes' fixed aspect and start from the centre.
+    bool fillAspectRock = false, fillCenter = false, selectAspectRock = false, selectCenter = false;
     int32_t gradType = 0, gradMap = 0, gradRep = 0, gradRepCnt = 0;
     bool ignoreTablet = false;
     int32_t eventWait = 0, tabletType = 0;

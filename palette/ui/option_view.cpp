@@ -1,8 +1,11 @@
 #include "palette/ui/option_view.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QStackedLayout>
 
+#include <algorithm>
 #include <string>
 
 #include "base/profile.h"
@@ -10,6 +13,7 @@
 #include "brush/pen_method.h"
 #include "brush/tool_model.h"
 #include "controls/ui/aspect_rotation.h"
+#include "controls/ui/item_picker.h"
 #include "controls/ui/qt_graphic.h"
 #include "palette/tool_form_model.h"
 #include "palette/tool_selection.h"
@@ -28,13 +32,42 @@ TOptionView::TOptionView(QWidget* parent, TToolFormModel& model, TToolSelection&
     FFrameOptBrush->OnChange = [this](SBrushSender s) { BrushOptionChange(s); };
     FFrameOptBrush->OnToolSave = [this] { OptionSave(); };
     FStack->addWidget(FFrameOptBrush);
+    FFrameOptFillFigure = new TFrameOptFillFigure(this);
+    FFrameOptSeedFill = new TFrameOptSeedFill(this);
+    FFrameOptSelect = new TFrameOptSelect(this, true);
+    FFrameOptLayerMove = new TFrameOptSelect(this, false);
+    FFrameOptGradation = new TFrameOptGradation(this);
+    FFrameOptGrabber = new TFrameOptGrabber(this);
+    const std::pair<TToolOptionFrame*, eOptionFrame> frames[] = {
+        {FFrameOptFillFigure, eOptionFrame::fillFigure}, {FFrameOptSeedFill, eOptionFrame::seedFill},
+        {FFrameOptSelect, eOptionFrame::select},         {FFrameOptLayerMove, eOptionFrame::layerMove},
+        {FFrameOptGradation, eOptionFrame::gradation},   {FFrameOptGrabber, eOptionFrame::grabber},
+    };
+    for (const auto& [frame, kind] : frames) {
+        frame->OnChange = [this, kind = kind](eOptSender s) { ToolOptionChange(kind, s); };
+        FStack->addWidget(frame);
+    }
     UpdateOptionView(true);
+}
+
+QWidget* TOptionView::frameWidget(eOptionFrame f) const
+{
+    switch (f) {
+        case eOptionFrame::brush: return FFrameOptBrush;
+        case eOptionFrame::fillFigure: return FFrameOptFillFigure;
+        case eOptionFrame::seedFill: return FFrameOptSeedFill;
+        case eOptionFrame::select: return FFrameOptSelect;
+        case eOptionFrame::layerMove: return FFrameOptLayerMove;
+        case eOptionFrame::gradation: return FFrameOptGradation;
+        case eOptionFrame::grabber: return FFrameOptGrabber;
+        default: return FEmpty;
+    }
 }
 
 void TOptionView::showFrame(eOptionFrame f)
 {
     FCurrent = f;
-    FStack->setCurrentWidget(f == eOptionFrame::brush ? static_cast<QWidget*>(FFrameOptBrush) : FEmpty);
+    FStack->setCurrentWidget(frameWidget(f));
 }
 
 void TOptionView::UpdateOptionView(bool redraw)
@@ -51,13 +84,28 @@ void TOptionView::UpdateOptionView(bool redraw)
         eOptionFrame f = OptionFrameForSubKind(sk);
         if (f == eOptionFrame::brush && !brush) f = eOptionFrame::none;
         showFrame(f);
-        if (f == eOptionFrame::brush) {
-            TPaintParam& a = FModel.aliasParam();
-            FPaintParamChange = true;
-            FFrameOptBrush->initView(pm, sk, a);
-            FFrameOptBrush->setParam(a);
-            FPaintParamChange = false;
+        const CAppProfile& prof = AppProfile();
+        const float dens = FModel.aliasParam().FDensity * 100.0f;
+        FPaintParamChange = true;
+        switch (f) {
+            case eOptionFrame::brush: {
+                TPaintParam& a = FModel.aliasParam();
+                FFrameOptBrush->initView(pm, sk, a);
+                FFrameOptBrush->setParam(a);
+                break;
+            }
+            case eOptionFrame::fillFigure: FFrameOptFillFigure->initView(sk, dens); break;
+            case eOptionFrame::seedFill: FFrameOptSeedFill->initView(sk, dens); break;
+            case eOptionFrame::select: FFrameOptSelect->initView(sk); break;
+            case eOptionFrame::gradation:
+                FFrameOptGradation->initView(prof.gradType, prof.gradMap != 0, prof.gradRep != 0,
+                                             std::max(1, prof.gradRepCnt), false, false);
+                FFrameOptGradation->setToolDens(int32_t(dens));
+                break;
+            case eOptionFrame::grabber: FFrameOptGrabber->initView(prof.GrabberSize); break;
+            default: break;
         }
+        FPaintParamChange = false;
     }
     FOptionUpdate = false;
     if (FHooks.dispatchPaintParam) FHooks.dispatchPaintParam();
@@ -115,6 +163,71 @@ void TOptionView::OptionSave()
 {
     if (FHooks.saveAlias) FHooks.saveAlias();
     if (FHooks.dispatchPaintParam) FHooks.dispatchPaintParam();
+}
+
+void TOptionView::ToolOptionChange(eOptionFrame frame, eOptSender s)
+{
+    if ((FHooks.playing && FHooks.playing()) || FOptionUpdate || FPaintParamChange) return;
+    FOptionUpdate = true;
+    CAppProfile& prof = AppProfile();
+    const bool wand = FModel.FToolMode == tdMagicWand;
+    bool densityChanged = false;
+    switch (s) {
+        case eOptSender::density: {
+            // The tool's opacity is the density of the brush it paints with.
+            float v = 100.0f;
+            if (frame == eOptionFrame::fillFigure) v = FFrameOptFillFigure->FDens->num.Value();
+            if (frame == eOptionFrame::seedFill) v = FFrameOptSeedFill->FDens->num.Value();
+            if (frame == eOptionFrame::gradation) v = FFrameOptGradation->FDens->num.Value();
+            densityChanged = ApplyBrushControl(FModel.aliasParam(), eBrushControl::density, v);
+            break;
+        }
+        case eOptSender::fixRatio:
+            if (frame == eOptionFrame::fillFigure) prof.fillAspectRock = FFrameOptFillFigure->chkFixRaito->isChecked();
+            if (frame == eOptionFrame::select) prof.selectAspectRock = FFrameOptSelect->chkFixRaito->isChecked();
+            break;
+        case eOptSender::center:
+            if (frame == eOptionFrame::fillFigure) prof.fillCenter = FFrameOptFillFigure->chkCenter->isChecked();
+            if (frame == eOptionFrame::select) prof.selectCenter = FFrameOptSelect->chkCenter->isChecked();
+            break;
+        case eOptSender::colorDiff:
+            (wand ? prof.wandLimit : prof.fillLimit) = int32_t(FFrameOptSeedFill->FColorDiff->num.Value());
+            break;
+        case eOptSender::dispImage:
+            (wand ? prof.wandTarget : prof.fillTarget) = FFrameOptSeedFill->chkDispImage->isChecked() ? 1 : 0;
+            break;
+        case eOptSender::antiAlias:
+            (wand ? prof.wandAntiAlias : prof.fillAntiAlias) = FFrameOptSeedFill->chkAntiAlias->isChecked();
+            break;
+        case eOptSender::gradType:
+        case eOptSender::gradReturn:
+        case eOptSender::gradInfinite:
+        case eOptSender::gradRepeat:
+        case eOptSender::gradRemind: {
+            const TFrameOptGradation& g = *FFrameOptGradation;
+            prof.gradType = g.cmbGrad->currentIndex();
+            prof.gradMap = g.FBtnReturn->Down() ? 1 : 0;
+            prof.gradRep = g.FBtnInfinit->Down() ? 1 : 0;
+            prof.gradRepCnt = int32_t(g.FRepeat->num.Value());
+            break;
+        }
+        case eOptSender::grabberSize:
+            prof.GrabberSize = FFrameOptGrabber->cmbSize->currentIndex();
+            if (FHooks.grabberSize) FHooks.grabberSize(prof.GrabberSize);
+            break;
+        case eOptSender::cursorMoveMode: break;
+    }
+    FOptionUpdate = false;
+    if (densityChanged && FHooks.dispatchPaintParam) FHooks.dispatchPaintParam();
+    if (densityChanged && prof.DrawToolAutoSave && FHooks.saveAlias) FHooks.saveAlias();
+}
+
+void TOptionView::setCursorKeyMode(bool state)
+{
+    const uint8_t sk = FModel.FToolSubMode & 0x7F;
+    if (sk >= tskSelectRectangle && sk <= tskSelectKeyMove) FFrameOptSelect->btnCursorMoveMode->setEnabled(state);
+    if (sk >= tskLayerDragMove && sk <= tskLayerKeyMoveWithSelection)
+        FFrameOptLayerMove->btnCursorMoveMode->setEnabled(state);
 }
 
 bool SaveBrushAlias(CPenMethodMngr& set, const TPaintParam& alias)

@@ -9,6 +9,7 @@
 
 #include "palette/brush_options.h"
 #include "palette/ui/brush_option_frame.h"
+#include "palette/ui/tool_option_frames.h"
 
 class CPenMethodMngr;
 class QStackedLayout;
@@ -21,6 +22,8 @@ public:
     struct SHooks {
         // The brush changed: the active document takes it.
         std::function<void()> dispatchPaintParam;
+        // The grabber's size kind changed (0 small, 1 middle, 2 large).
+        std::function<void(int32_t)> grabberSize;
         // The palette shows a playback: the frames take no changes.
         std::function<bool()> playing;
         // The brush is kept in its preset (the save button, or every change with automatic save).
@@ -36,8 +39,18 @@ public:
     // A frame's change: the one parameter goes into the brush.
     void BrushOptionChange(SBrushSender sender);
     void OptionSave();
+    // A change of the frames of the tools without a brush.
+    void ToolOptionChange(eOptionFrame frame, eOptSender sender);
+    // The cursor-key move mode's end button is offered while the window moves by keys.
+    void setCursorKeyMode(bool state);
 
     TFrameOptBrushUtil* brushFrame() const { return FFrameOptBrush; }
+    TFrameOptFillFigure* fillFigureFrame() const { return FFrameOptFillFigure; }
+    TFrameOptSeedFill* seedFillFrame() const { return FFrameOptSeedFill; }
+    TFrameOptSelect* selectFrame() const { return FFrameOptSelect; }
+    TFrameOptSelect* layerMoveFrame() const { return FFrameOptLayerMove; }
+    TFrameOptGradation* gradationFrame() const { return FFrameOptGradation; }
+    TFrameOptGrabber* grabberFrame() const { return FFrameOptGrabber; }
     eOptionFrame currentFrame() const { return FCurrent; }
     QString caption() const { return windowTitle(); }
 
@@ -50,6 +63,13 @@ private:
     QStackedLayout* FStack = nullptr;
     QWidget* FEmpty = nullptr;
     TFrameOptBrushUtil* FFrameOptBrush = nullptr;
+    TFrameOptFillFigure* FFrameOptFillFigure = nullptr;
+    TFrameOptSeedFill* FFrameOptSeedFill = nullptr;
+    TFrameOptSelect* FFrameOptSelect = nullptr;
+    TFrameOptSelect* FFrameOptLayerMove = nullptr;
+    TFrameOptGradation* FFrameOptGradation = nullptr;
+    TFrameOptGrabber* FFrameOptGrabber = nullptr;
+    QWidget* frameWidget(eOptionFrame f) const;
     eOptionFrame FCurrent = eOptionFrame::none;
     bool FOptionUpdate = false;
     bool FPaintParamChange = false;

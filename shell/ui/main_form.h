@@ -115,6 +115,7 @@ public:
     void setToolColor(uint32_t rgb, bool background) override;
     void setToolRadius(float radius) override;
     void showHint(const std::string& text) override;
+    void setCursorKeyMode(bool on) override;
 
     // ---- the tool palette (main_form_palette.cpp) ----
     // Made at the first showing of the window, with the warnings that waited for a window;

@@ -141,3 +141,8 @@ void TMainForm::setToolRadius(float radius)
 }
 
 void TMainForm::showHint(const std::string& text) { statusBar()->showMessage(QString::fromStdString(text), 3000); }
+
+void TMainForm::setCursorKeyMode(bool on)
+{
+    if (m_palette && m_palette->OptionView()) m_palette->OptionView()->setCursorKeyMode(on);
+}

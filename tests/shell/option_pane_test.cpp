@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -160,6 +162,78 @@ TEST(OptionPane, EachToolShowsItsOptions)
     EXPECT_TRUE(AppProfile().OptGammaCollapsed);
     QTest::mouseClick(f.panel(3)->Header(), Qt::LeftButton);
     EXPECT_FALSE(AppProfile().OptGammaCollapsed);
+}
+
+}  // namespace
+
+namespace {
+
+// The frames of the tools without a brush: each writes its settings where the tool reads them.
+TEST(OptionPane, FillSeedSelectGradientAndGrabberFrames)
+{
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    TOptionView* view = p->OptionView();
+    CAppProfile& prof = AppProfile();
+    prof.fillCenter = false;
+    prof.wandLimit = 10;
+    prof.fillLimit = 60;
+
+    p->SetToolMode(tdFillPolygon);
+    EXPECT_EQ(view->currentFrame(), eOptionFrame::fillFigure);
+    EXPECT_FALSE(view->fillFigureFrame()->chkCenter->isVisibleTo(view->fillFigureFrame()));
+    p->SetToolMode(tdFillRectangle);
+    ASSERT_TRUE(view->fillFigureFrame()->chkCenter->isVisibleTo(view->fillFigureFrame()));
+    QTest::mouseClick(view->fillFigureFrame()->chkCenter, Qt::LeftButton, {}, QPoint(5, 8));
+    EXPECT_TRUE(prof.fillCenter);
+
+    // With "start from the centre" a filled rectangle is centred on the press.
+    TDrawWindow* w = s.newDocument(200, 150);
+    ASSERT_NE(w, nullptr);
+    p->setForegroundColor(0x00C000u);
+    const sFPos a = w->view().PaperPos2ViewPos({100.0f, 75.0f}, 0), b = w->view().PaperPos2ViewPos({110.0f, 85.0f}, 0);
+    GuiSession::drag(w, {QPoint(int(a.x), int(a.y)), QPoint(int(b.x), int(b.y))});
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::vector<uint32_t> px = MergedRGB(w);
+    EXPECT_EQ(px[size_t(70 * 200 + 92)], 0x00C000u);
+    EXPECT_EQ(px[size_t(70 * 200 + 80)], 0xFFFFFFu);
+    prof.fillCenter = false;
+
+    // The wand's frame shows the wand's colour range, without the opacity row, and writes it.
+    p->SetToolMode(tdMagicWand);
+    ASSERT_EQ(view->currentFrame(), eOptionFrame::seedFill);
+    TFrameOptSeedFill& seed = *view->seedFillFrame();
+    EXPECT_EQ(seed.FColorDiff->num.Value(), 10.0f);
+    EXPECT_FALSE(seed.FDens->isVisible());
+    EXPECT_EQ(seed.chkDispImage->y(), seed.FColorDiff->top() + 23);
+    seed.FColorDiff->num.setValue(25.0f);
+    EXPECT_EQ(prof.wandLimit, 25);
+    EXPECT_EQ(prof.fillLimit, 60);
+
+    p->SetToolMode(tdSelectRectangle);
+    EXPECT_EQ(view->currentFrame(), eOptionFrame::select);
+    EXPECT_FALSE(view->selectFrame()->btnCursorMoveMode->isEnabled());
+
+    p->SetToolMode(tdGrabberPosition);
+    EXPECT_EQ(view->currentFrame(), eOptionFrame::grabber);
+    EXPECT_EQ(view->grabberFrame()->cmbSize->currentIndex(), prof.GrabberSize);
+
+    // A circular gradient chosen in its frame is the one laid and the one replayed.
+    p->SetToolMode(tdGradient);
+    ASSERT_EQ(view->currentFrame(), eOptionFrame::gradation);
+    QComboBox* types = view->gradationFrame()->cmbGrad;
+    types->setCurrentIndex(2);
+    emit types->activated(2);
+    EXPECT_EQ(prof.gradType, 2);
+    const sFPos c0 = w->view().PaperPos2ViewPos({100.0f, 75.0f}, 0), c1 = w->view().PaperPos2ViewPos({160.0f, 75.0f}, 0);
+    GuiSession::drag(w, {QPoint(int(c0.x), int(c0.y)), QPoint(int(c1.x), int(c1.y))});
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::vector<uint32_t> g = MergedRGB(w);
+    // Circular: the same colour at the same distance above and beside the centre.
+    EXPECT_EQ(g[size_t(45 * 200 + 100)], g[size_t(75 * 200 + 130)]);
+    EXPECT_TRUE(ReplaysAsLive(s, w, "gradient"));
+    prof.gradType = 0;
 }
 
 }  // namespace

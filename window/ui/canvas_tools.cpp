@@ -98,6 +98,23 @@ bool TCanvasTools::centreKey() const
     return AppProfile().UseOldShortCut ? k.shift : k.ctrl;
 }
 
+bool TCanvasTools::squareOption() const
+{
+    const CAppProfile& p = AppProfile();
+    // With a selection present the keys only choose how a new one combines with it.
+    if (group() == tsgSelectFigure) return p.selectAspectRock || (!w_.paper->hasActiveMaskImage() && constrainKey());
+    if (group() == tsgFillFigure) return p.fillAspectRock || constrainKey();
+    return constrainKey();
+}
+
+bool TCanvasTools::centreOption() const
+{
+    const CAppProfile& p = AppProfile();
+    if (group() == tsgSelectFigure) return p.selectCenter || (!w_.paper->hasActiveMaskImage() && centreKey());
+    if (group() == tsgFillFigure) return p.fillCenter || centreKey();
+    return centreKey();
+}
+
 bool TCanvasTools::insideSelection(sPos view) const
 {
     TPaper* p = w_.paper.get();
@@ -473,13 +490,9 @@ void TCanvasTools::figureHold(const SShiftState&, sPos pos)
             m_pts.back() = constrainKey() ? ConstrainLine15(anchor, pos) : pos;
         }
     } else if (k == 0 && (sel || group() == tsgDrawFigure)) {
-        const bool square = group() == tsgSelectFigure && w_.paper->hasActiveMaskImage() ? false : constrainKey();
-        const bool centre = group() == tsgSelectFigure && w_.paper->hasActiveMaskImage() ? false : centreKey();
-        buildRect(d.firstPos, pos, square, centre);
+        buildRect(d.firstPos, pos, squareOption(), centreOption());
     } else if (k == 2) {
-        const bool square = group() == tsgSelectFigure && w_.paper->hasActiveMaskImage() ? false : constrainKey();
-        const bool centre = group() == tsgSelectFigure && w_.paper->hasActiveMaskImage() ? false : centreKey();
-        buildEllipse(d.firstPos, pos, square, centre);
+        buildEllipse(d.firstPos, pos, squareOption(), centreOption());
     } else if (sel && k == 3) {
         m_pts.push_back(pos);
     } else if (!sel && k == DRAWMODE_LINE) {
@@ -660,12 +673,11 @@ bool TCanvasTools::selectExecute(sPos p0, sPos p1)
     const int32_t kind = figureKind();
     const int32_t active = p->ActiveLayer();
     const eMaskAddType mat = p->getMaskAddType();
-    const bool free = !p->hasActiveMaskImage();
     bool done = false;
     if (kind == 0 || kind == 2) {
         if (kind == 0 && (p1.x == p0.x || p1.y == p0.y)) return false;
         if (kind == 2 && SamePos(p0, p1)) return false;
-        const std::array<sPos, 4> c = RectCorners(layerPos(p0), layerPos(p1), free && constrainKey(), free && centreKey());
+        const std::array<sPos, 4> c = RectCorners(layerPos(p0), layerPos(p1), squareOption(), centreOption());
         sFPos a{float(std::min(c[0].x, c[2].x)), float(std::min(c[0].y, c[2].y))};
         sFPos b{float(std::max(c[0].x, c[2].x)), float(std::max(c[0].y, c[2].y))};
         // The far edge is the last pixel inside.
@@ -697,7 +709,7 @@ bool TCanvasTools::fillExecute(sPos p0, sPos p1)
     bool done = false;
     if (kind == 0 || kind == 2) {
         if (kind == 2 && SamePos(p0, p1)) return false;
-        const std::array<sPos, 4> c = RectCorners(layerPos(p0), layerPos(p1), constrainKey(), centreKey());
+        const std::array<sPos, 4> c = RectCorners(layerPos(p0), layerPos(p1), squareOption(), centreOption());
         sFPos a{float(c[0].x), float(c[0].y)}, b{float(c[2].x), float(c[2].y)};
         // The larger of each pair is the last pixel inside.
         (a.x > b.x ? a.x : b.x) -= 1.0f;
@@ -1058,7 +1070,11 @@ void TCanvasTools::dragLUp(const SShiftState& shift, sPos pos)
             const SKeyState k = w_.currentKeys();
             const bool setOnly = AppProfile().UseOldShortCut ? k.shift : k.alt;
             const int32_t active = p->ActiveLayer();
-            if (w_.runEvent([&](TPaper& doc, TFlowImage& f) { return doc.eventLayerGradation(f, active, a, b, setOnly, true); }))
+            const CAppProfile& prof = AppProfile();
+            if (w_.runEvent([&](TPaper& doc, TFlowImage& f) {
+                    doc.setGradType(prof.gradType, prof.gradMap, prof.gradRep, std::max(1, prof.gradRepCnt));
+                    return doc.eventLayerGradation(f, active, a, b, setOnly, true);
+                }))
                 w_.fullFinish(true);
             break;
         }
@@ -1136,6 +1152,7 @@ bool TCanvasTools::keyMoveStart(int32_t kind, int32_t key)
     if (keyKind != 7) collectMoveLayers();
     keyMoveStep(key);
     w_.m_shell.showHint("カーソルキー移動モードに入りました");
+    w_.m_shell.setCursorKeyMode(true);
     return true;
 }
 
@@ -1186,6 +1203,7 @@ void TCanvasTools::keyMoveEnd(bool commit)
     d.unhookSysMode(false);
     if (committed) w_.setModified(true);
     w_.m_shell.showHint("カーソルキー移動モードを終了しました");
+    w_.m_shell.setCursorKeyMode(false);
     w_.m_canvas->update();
 }
 

@@ -81,6 +81,9 @@ private:
     void buildRect(sPos start, sPos cur, bool square, bool centre);
     void buildEllipse(sPos start, sPos cur, bool square, bool centre);
     bool constrainKey() const;
+    // Square and centre start of a box figure: the profile's option or the key.
+    bool squareOption() const;
+    bool centreOption() const;
     bool centreKey() const;
     sFPos layerPos(sPos view) const;
     sFPos paperPos(sPos view) const;

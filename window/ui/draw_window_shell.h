@@ -113,6 +113,8 @@ public:
     virtual void setToolRadius(float radius);
     // A line of help in the status bar.
     virtual void showHint(const std::string& text) { (void)text; }
+    // The window enters or leaves its cursor-key move mode.
+    virtual void setCursorKeyMode(bool on) { (void)on; }
 };
 
 #include "palette/play_display.h"

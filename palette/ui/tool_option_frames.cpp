@@ -1,0 +1,193 @@
+#include "palette/ui/tool_option_frames.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "base/profile.h"
+#include "brush/tool_model.h"
+#include "controls/ui/item_picker.h"
+#include "controls/ui/qt_graphic.h"
+
+namespace {
+
+// Check boxes toggle by the mouse only: Space belongs to the canvas's hand tool.
+class TFrameCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Space) return e->ignore();
+        QCheckBox::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Space) return e->ignore();
+        QCheckBox::keyReleaseEvent(e);
+    }
+};
+
+}  // namespace
+
+TToolOptionFrame::TToolOptionFrame(QWidget* parent) : QWidget(parent)
+{
+    setFont(DefaultUIQFont());
+    setMinimumWidth(210);
+}
+
+void TToolOptionFrame::raise(eOptSender s)
+{
+    if (OnChange) OnChange(s);
+}
+
+QCheckBox* TToolOptionFrame::makeCheck(const char* caption, int x, int y, int w, eOptSender s)
+{
+    auto* c = new TFrameCheckBox(QString::fromUtf8(caption), this);
+    c->setGeometry(x, y, w, 17);
+    QObject::connect(c, &QCheckBox::clicked, this, [this, s] { raise(s); });
+    return c;
+}
+
+// ---- figure fills ----
+
+TFrameOptFillFigure::TFrameOptFillFigure(QWidget* parent) : TToolOptionFrame(parent)
+{
+    FDens = std::make_unique<TOptValueRow>(this, "不透明度", "不透明度", 1.0f, 100.0f, 100.0f, "%1.0f", "%");
+    FDens->setTop(5);
+    FDens->OnChange = [this] { raise(eOptSender::density); };
+    chkFixRaito = makeCheck("縦横比固定", 11, 33, 120, eOptSender::fixRatio);
+    chkCenter = makeCheck("中央から作成", 11, 56, 120, eOptSender::center);
+}
+
+void TFrameOptFillFigure::initView(uint8_t sk, float dens)
+{
+    if (sk < tskFillRectangle || sk > tskFillLasso) return;
+    const bool box = sk == tskFillRectangle || sk == tskFillEllipse;
+    chkFixRaito->setVisible(box);
+    chkCenter->setVisible(box);
+    FDens->num.setValue(dens);
+    chkFixRaito->setChecked(AppProfile().fillAspectRock);
+    chkCenter->setChecked(AppProfile().fillCenter);
+}
+
+// ---- seed fill, seed eraser, magic wand ----
+
+TFrameOptSeedFill::TFrameOptSeedFill(QWidget* parent) : TToolOptionFrame(parent)
+{
+    FColorDiff = std::make_unique<TOptValueRow>(this, "色差の範囲", "色差の範囲", 0.0f, 255.0f, 0.0f, "%1.0f", "");
+    FColorDiff->setTop(5);
+    FColorDiff->OnChange = [this] { raise(eOptSender::colorDiff); };
+    FDens = std::make_unique<TOptValueRow>(this, "不透明度", "不透明度", 1.0f, 100.0f, 100.0f, "%1.0f", "%");
+    FDens->setTop(25);
+    FDens->OnChange = [this] { raise(eOptSender::density); };
+    chkDispImage = makeCheck("表示画像", 11, 48, 120, eOptSender::dispImage);
+    chkAntiAlias = makeCheck("アンチエイリアス", 11, 68, 150, eOptSender::antiAlias);
+}
+
+void TFrameOptSeedFill::initView(uint8_t sk, float dens)
+{
+    if (sk != tskSeedFill && sk != tskSeedErase && sk != tskMagicWand) return;
+    const bool densRow = sk == tskSeedFill;
+    FDens->setVisible(densRow);
+    chkDispImage->move(11, (densRow ? FDens->top() : FColorDiff->top()) + 23);
+    chkAntiAlias->move(11, chkDispImage->y() + 20);
+    FDens->num.setValue(dens);
+    const CAppProfile& p = AppProfile();
+    const bool wand = sk == tskMagicWand;
+    FColorDiff->num.setValue(float(wand ? p.wandLimit : p.fillLimit));
+    chkDispImage->setChecked((wand ? p.wandTarget : p.fillTarget) != 0);
+    chkAntiAlias->setChecked(wand ? p.wandAntiAlias : p.fillAntiAlias);
+}
+
+// ---- selections and layer moves ----
+
+TFrameOptSelect::TFrameOptSelect(QWidget* parent, bool withChecks) : TToolOptionFrame(parent)
+{
+    btnCursorMoveMode = new QPushButton(QString::fromUtf8("カーソルキー移動モードを終了"), this);
+    btnCursorMoveMode->setGeometry(3, 3, 204, 22);
+    btnCursorMoveMode->setEnabled(false);
+    QObject::connect(btnCursorMoveMode, &QPushButton::clicked, this, [this] { raise(eOptSender::cursorMoveMode); });
+    if (!withChecks) return;
+    chkFixRaito = makeCheck("縦横比固定", 11, 33, 120, eOptSender::fixRatio);
+    chkCenter = makeCheck("中央から作成", 11, 56, 120, eOptSender::center);
+}
+
+void TFrameOptSelect::initView(uint8_t sk)
+{
+    if (!chkFixRaito || sk < tskSelectRectangle || sk > tskSelectKeyMove) return;
+    const bool box = sk == tskSelectRectangle || sk == tskSelectEllipse;
+    chkFixRaito->setVisible(box);
+    chkCenter->setVisible(box);
+    chkFixRaito->setChecked(AppProfile().selectAspectRock);
+    chkCenter->setChecked(AppProfile().selectCenter);
+}
+
+// ---- gradient ----
+
+TFrameOptGradation::TFrameOptGradation(QWidget* parent) : TToolOptionFrame(parent)
+{
+    cmbGrad = new QComboBox(this);
+    cmbGrad->setGeometry(3, 3, 203, 20);
+    cmbGrad->addItems({QString::fromUtf8("線形"), QString::fromUtf8("放射系"), QString::fromUtf8("円形")});
+    QObject::connect(cmbGrad, &QComboBox::activated, this, [this] { raise(eOptSender::gradType); });
+    FBtnReturn = new TkVGlyphButton(this);
+    FBtnReturn->setGeometry(3, 29, 24, 24);
+    FBtnReturn->setGlyphType(kgGradReturn);
+    FBtnReturn->setAllowAllUp(true);
+    FBtnReturn->setGroupIndex(1);
+    FBtnReturn->setToolTip(QString::fromUtf8("折り返して描画する"));
+    FBtnReturn->OnDown = [this] {
+        if (!FInit) raise(eOptSender::gradReturn);
+    };
+    FBtnInfinit = new TkVGlyphButton(this);
+    FBtnInfinit->setGeometry(33, 29, 24, 24);
+    FBtnInfinit->setGlyphType(kgGradInfinity);
+    FBtnInfinit->setAllowAllUp(true);
+    FBtnInfinit->setGroupIndex(2);
+    FBtnInfinit->setToolTip(QString::fromUtf8("無限に繰り返す"));
+    FBtnInfinit->OnDown = [this] {
+        if (!FInit) raise(eOptSender::gradInfinite);
+    };
+    chkRemind = makeCheck("個別設定", 120, 32, 86, eOptSender::gradRemind);
+    chkRemind->setToolTip(QString::fromUtf8("個別に設定を適用する"));
+    FRepeat = std::make_unique<TOptValueRow>(this, "繰り返し", "繰り返し回数", 1.0f, 100.0f, 1.0f, "%1.0f", "");
+    FRepeat->setCentre(10.0f);
+    FRepeat->setTop(58);
+    FRepeat->OnChange = [this] {
+        if (!FInit) raise(eOptSender::gradRepeat);
+    };
+    FDens = std::make_unique<TOptValueRow>(this, "不透明度", "不透明度", 1.0f, 100.0f, 100.0f, "%1.0f", "%");
+    FDens->setTop(80);
+    FDens->OnChange = [this] { raise(eOptSender::density); };
+}
+
+void TFrameOptGradation::initView(int32_t type, bool mirrored, bool endless, int32_t repeat, bool enbAttr, bool remind)
+{
+    FInit = true;
+    cmbGrad->setCurrentIndex(std::clamp(type, 0, 2));
+    if (FBtnReturn->Down() != mirrored) FBtnReturn->setDown(mirrored);
+    if (FBtnInfinit->Down() != endless) FBtnInfinit->setDown(endless);
+    FRepeat->num.setValue(float(repeat));
+    chkRemind->setEnabled(remind);
+    chkRemind->setChecked(remind && enbAttr);
+    FInit = false;
+}
+
+// ---- grabber ----
+
+TFrameOptGrabber::TFrameOptGrabber(QWidget* parent) : TToolOptionFrame(parent)
+{
+    auto* l = new QLabel(QString::fromUtf8("サイズ"), this);
+    l->setGeometry(3, 14, 34, 16);
+    cmbSize = new QComboBox(this);
+    cmbSize->setGeometry(38, 12, 67, 20);
+    cmbSize->addItems({QString::fromUtf8("小"), QString::fromUtf8("中"), QString::fromUtf8("大")});
+    cmbSize->setCurrentIndex(1);
+    QObject::connect(cmbSize, &QComboBox::activated, this, [this] { raise(eOptSender::grabberSize); });
+}
+
+void TFrameOptGrabber::initView(int32_t index) { cmbSize->setCurrentIndex(std::clamp(index, 0, 2)); }
