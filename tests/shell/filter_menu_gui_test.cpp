@@ -202,7 +202,10 @@ TEST(FilterMenuGui, LevelsOnALargeLayerPreviewsInItsPaneAndCancelsExactly)
     script.next([&](TFormFilter& f) {
         CFilterDialogModel& m = f.Model();
         m.SetValue(m.Find("EditIMin"), 60);
-        QTest::qWait(int(kFilterUpdateMs) + 60);
+        // The preview waits out its pause and then runs over 16 million pixels: on a loaded
+        // machine that may take a while, so the test waits for it rather than for a fixed time.
+        QTest::qWait(int(kFilterUpdateMs));
+        for (int i = 0; i < 200 && LayerPixels(w, layer) == original; ++i) QTest::qWait(25);
         EXPECT_NE(LayerPixels(w, layer), original);
         ClickCancel(f);
     });
