@@ -118,24 +118,23 @@ void TLayerPane::resizeEvent(QResizeEvent* e)
 
 void TLayerPane::SetWindow(IPaneWindow* w)
 {
-    // The same window may hold another document now (one made after the window was activated).
-    TPaper* doc = w ? w->paneDocument() : nullptr;
-    if (w == FWindow && doc == FPaper) return;
-    FWindow = w;
-    FPaper = doc;
-    FList->Detach();
-    if (w) FList->Attach(w);
-    UpdateLayerView();
+    if (RebindPaneList(w, FWindow, FPaper, *FList)) UpdateLayerView();
 }
 
 bool TLayerPane::canEdit() const { return FWindow && FWindow->paneCanEdit(false, false, true); }
 
-void TLayerPane::runAction(const char* name)
+void SPaneHooks::run(const char* name) const
 {
-    if (QAction* a = FHooks.action ? FHooks.action(name) : nullptr) {
-        a->trigger();
-    }
+    if (QAction* a = action ? action(name) : nullptr) a->trigger();
 }
+
+bool SPaneHooks::deleteAgreed(const char* what) const
+{
+    const bool alt = altHeld && altHeld();
+    return alt || !confirmDelete || confirmDelete(what);
+}
+
+void TLayerPane::runAction(const char* name) { FHooks.run(name); }
 
 void TLayerPane::UpdateLayerView()
 {
@@ -268,8 +267,7 @@ void TLayerPane::SetNewClick()
 void TLayerPane::DeleteClick()
 {
     if (!canEdit() || !FWindow->paneDocument()->CanLayerDelete()) return;
-    const bool alt = FHooks.altHeld && FHooks.altHeld();
-    if (alt || !FHooks.confirmDelete || FHooks.confirmDelete("レイヤー")) {
+    if (FHooks.deleteAgreed("レイヤー")) {
         if (FHooks.action)
             runAction("ActLyrDel");
         else if (FWindow->paneDeleteLayer(FWindow->paneDocument()->ActiveLayer()))
@@ -294,14 +292,12 @@ TMaskPane::TMaskPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(parent
                          "ドロップ: ドラッグしたマスクを削除");
     FBtnNew->OnClick = [this] {
         if (!canEdit()) return;
-        if (QAction* a = FHooks.action ? FHooks.action("ActMaskNew") : nullptr) a->trigger();
+        FHooks.run("ActMaskNew");
         UpdateMaskView();
     };
     FBtnDel->OnClick = [this] {
         if (!canEdit() || FWindow->paneDocument()->getMaskCount() <= 1) return;
-        const bool alt = FHooks.altHeld && FHooks.altHeld();
-        if (alt || !FHooks.confirmDelete || FHooks.confirmDelete("マスク"))
-            if (QAction* a = FHooks.action ? FHooks.action("ActMaskDel") : nullptr) a->trigger();
+        if (FHooks.deleteAgreed("マスク")) FHooks.run("ActMaskDel");
         UpdateMaskView();
     };
     UpdateMaskView();
@@ -318,14 +314,7 @@ void TMaskPane::resizeEvent(QResizeEvent* e)
 
 void TMaskPane::SetWindow(IPaneWindow* w)
 {
-    // The same window may hold another document now (one made after the window was activated).
-    TPaper* doc = w ? w->paneDocument() : nullptr;
-    if (w == FWindow && doc == FPaper) return;
-    FWindow = w;
-    FPaper = doc;
-    FList->Detach();
-    if (w) FList->Attach(w);
-    UpdateMaskView();
+    if (RebindPaneList(w, FWindow, FPaper, *FList)) UpdateMaskView();
 }
 
 bool TMaskPane::canEdit() const { return FWindow && FWindow->paneCanEdit(false, false, true); }

@@ -30,7 +30,26 @@ struct SPaneHooks {
     std::function<bool()> altHeld;
     // Yes/No before a delete; true for yes.
     std::function<bool(const char* what)> confirmDelete;
+
+    // Runs the named action of the main window, when there is one.
+    void run(const char* name) const;
+    // Whether a delete of `what` goes ahead: Alt held skips the question.
+    bool deleteAgreed(const char* what) const;
 };
+
+// Binds a pane's list to window w. The same window may hold another document now (one made after
+// the window was activated), so the pair is compared; false when nothing changed.
+template <class List>
+bool RebindPaneList(IPaneWindow* w, IPaneWindow*& window, TPaper*& paper, List& list)
+{
+    TPaper* doc = w ? w->paneDocument() : nullptr;
+    if (w == window && doc == paper) return false;
+    window = w;
+    paper = doc;
+    list.Detach();
+    if (w) list.Attach(w);
+    return true;
+}
 
 class TLayerPane : public TCustomDockView {
 public:

@@ -37,9 +37,7 @@ TRulerPane::TRulerPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(pare
     FBtnDel->setToolTip(QString::fromUtf8("定規削除\nクリック: 定規を削除, Alt + クリック: 定規を削除( 警告なし )"));
     FBtnDel->OnClick = [this] {
         if (FWindow == nullptr || !FWindow->paneCanEdit(false, false, true)) return;
-        const bool alt = FHooks.altHeld && FHooks.altHeld();
-        if (alt || !FHooks.confirmDelete || FHooks.confirmDelete("定規"))
-            if (QAction* a = FHooks.action ? FHooks.action("actRlrDel") : nullptr) a->trigger();
+        if (FHooks.deleteAgreed("定規")) FHooks.run("actRlrDel");
         UpdateRulerView();
     };
     UpdateRulerView();
@@ -56,14 +54,7 @@ void TRulerPane::resizeEvent(QResizeEvent* e)
 
 void TRulerPane::SetWindow(IPaneWindow* w)
 {
-    // The same window may hold another document now (one made after the window was activated).
-    TPaper* doc = w ? w->paneDocument() : nullptr;
-    if (w == FWindow && doc == FPaper) return;
-    FWindow = w;
-    FPaper = doc;
-    FList->Detach();
-    if (w) FList->Attach(w);
-    UpdateRulerView();
+    if (RebindPaneList(w, FWindow, FPaper, *FList)) UpdateRulerView();
 }
 
 void TRulerPane::UpdateRulerView()
