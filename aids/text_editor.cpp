@@ -22,6 +22,16 @@ const TFont* FontOf(const TEditTextData* c)
     return c && c->FFontData && c->FFontData->FFont ? c->FFontData->FFont.get() : nullptr;
 }
 
+// Whether a selected item of s..e has no font or one that `same` refuses: only then does a change
+// of the font's attribute become an edit.
+template <class Same>
+bool SelectedFontDiffers(const TFontList& list, int32_t s, int32_t e, Same same)
+{
+    for (int32_t i = s; i <= e; ++i)
+        if (const TFont* f = FontOf(list.Items(i)); list.Items(i)->FIsSelect && (!f || !same(*f))) return true;
+    return false;
+}
+
 bool InBox(const sPos& p, const sRect& r) { return p.x >= r.x0 && p.x < r.x1 && p.y >= r.y0 && p.y < r.y1; }
 
 }  // namespace
@@ -776,11 +786,8 @@ void TFontTextEditor::changeCharset(uint8_t charset, bool update)
     refreshCurrentFont();
     int32_t s, e;
     if (!update || !changeRange(s, e)) return;
-    bool differs = false;
-    for (int32_t i = s; i <= e; ++i)
-        if (const TFont* f = FontOf(FTextList->Items(i)); FTextList->Items(i)->FIsSelect && (!f || f->charset != charset))
-            differs = true;
-    if (differs) restyle(s, e, etChangeCharset, [&](TEditTextData& c) { c.FFontData->FFont->charset = charset; });
+    if (SelectedFontDiffers(*FTextList, s, e, [&](const TFont& f) { return f.charset == charset; }))
+        restyle(s, e, etChangeCharset, [&](TEditTextData& c) { c.FFontData->FFont->charset = charset; });
 }
 
 void TFontTextEditor::changeFontSize(int32_t size, bool update)
@@ -789,11 +796,8 @@ void TFontTextEditor::changeFontSize(int32_t size, bool update)
     refreshCurrentFont();
     int32_t s, e;
     if (!update || !changeRange(s, e)) return;
-    bool differs = false;
-    for (int32_t i = s; i <= e; ++i)
-        if (const TFont* f = FontOf(FTextList->Items(i)); FTextList->Items(i)->FIsSelect && (!f || f->size != size))
-            differs = true;
-    if (differs) restyle(s, e, etChangeSize, [&](TEditTextData& c) { c.FFontData->FFont->size = size; });
+    if (SelectedFontDiffers(*FTextList, s, e, [&](const TFont& f) { return f.size == size; }))
+        restyle(s, e, etChangeSize, [&](TEditTextData& c) { c.FFontData->FFont->size = size; });
 }
 
 void TFontTextEditor::changeKerning(int32_t kerning, bool update)
