@@ -136,12 +136,42 @@ bool CColorRangeDialogModel::SetParams(TPaper* paper, TFlowImage* flow, int32_t 
     return true;
 }
 
+sBox CColorRangeDialogModel::SourceArea(const CLayerData& ld, bool visible) const
+{
+    // The paper in the source's own coordinates: the visible image starts at the paper's corner,
+    // the layer's image holds the paper at its viewPos.
+    const sSize paper = FPaper->PaperSize();
+    const sSize image = visible ? paper : *ld.Image()->PSZ();
+    sBox area = visible ? sBox{0, 0, paper.x, paper.y}
+                        : sBox{ld.viewPos.x, ld.viewPos.y, ld.viewSize.x > 0 ? ld.viewSize.x : image.x,
+                               ld.viewSize.y > 0 ? ld.viewSize.y : image.y};
+    area.w = std::min(area.w, image.x);
+    area.h = std::min(area.h, image.y);
+    // A selection limits what the command can select, so the preview shows only the selection's
+    // bounds there, where each picked colour is seen largest.
+    const CMaskMngr* masks = FPaper->__getMaskMngr();
+    const CMaskData* mask = masks ? masks->getActiveMask() : nullptr;
+    sRect r;
+    if (mask && mask->hasMask() && GetFilterRect(ld, mask, r)) {
+        if (visible) r = {r.x0 - ld.viewPos.x, r.y0 - ld.viewPos.y, r.x1 - ld.viewPos.x, r.y1 - ld.viewPos.y};
+        const int32_t x0 = std::max(r.x0, area.x), y0 = std::max(r.y0, area.y);
+        const int32_t x1 = std::min(r.x1, area.x + area.w), y1 = std::min(r.y1, area.y + area.h);
+        if (x1 > x0 && y1 > y0) return {x0, y0, x1 - x0, y1 - y0};
+    }
+    area.x = std::clamp(area.x, 0, image.x - area.w);
+    area.y = std::clamp(area.y, 0, image.y - area.h);
+    return area;
+}
+
 bool CColorRangeDialogModel::BuildSource()
 {
     const CLayerData* ld = FPaper->getLayerData(FIndex);
     if (!ld || !ld->Image()) return false;
     const bool visible = FPicks.Param().isVRAM;
-    FSrcSize = visible ? FPaper->PaperSize() : *ld->Image()->PSZ();
+    if (visible && !FPaper->GetVRAM()) return false;
+    const sBox area = SourceArea(*ld, visible);
+    FSrcArea = area;
+    FSrcSize = area.size();
     if (FSrcSize.x <= 0 || FSrcSize.y <= 0) return false;
     // The preview fits the source into the square keeping its aspect; however long the source,
     // its short side keeps at least one pixel.
@@ -155,21 +185,23 @@ bool CColorRangeDialogModel::BuildSource()
     if (!copy.isEnable()) return false;
     if (visible) {
         const TTC* v = FPaper->GetVRAM();
-        if (!v) return false;
         std::vector<uint32_t> row(size_t(FSrcSize.x));
-        for (int32_t y = 0; y < FSrcSize.y && y < v->Height(); ++y) {
-            for (int32_t x = 0; x < FSrcSize.x && x < v->Width(); ++x) row[size_t(x)] = v->getColor(x, y) | 0xFF000000u;
+        for (int32_t y = 0; y < FSrcSize.y && area.y + y < v->Height(); ++y) {
+            for (int32_t x = 0; x < FSrcSize.x; ++x)
+                row[size_t(x)] = area.x + x < v->Width() ? v->getColor(area.x + x, area.y + y) | 0xFF000000u : 0u;
             copy.writeRow(0, y, row.data(), FSrcSize.x);
         }
     } else {
-        copy.copyArea(*ld->Image());
+        copy.copyArea(*ld->Image(), {0, 0}, area);
         const TMTC* t = ld->isTextLayer() ? ld->textImage(0) : nullptr;
         if (t && t->isEnable()) {
             const sPos o = ld->textBoxOrg();
             for (int32_t y = 0; y < t->Height(); ++y)
                 for (int32_t x = 0; x < t->Width(); ++x) {
                     const uint32_t px = t->getColor(x, y);
-                    if ((px >> 24) != 0) copy.setPixel(x + o.x, y + o.y, px | 0xFF000000u);
+                    const int32_t cx = x + o.x - area.x, cy = y + o.y - area.y;
+                    if ((px >> 24) != 0 && cx >= 0 && cy >= 0 && cx < area.w && cy < area.h)
+                        copy.setPixel(cx, cy, px | 0xFF000000u);
                 }
         }
     }

@@ -16,6 +16,7 @@
 
 class CBlockVMTC;
 class CColorMask;
+class CLayerData;
 
 // The area the selection preview is drawn in.
 inline constexpr int32_t kColorRangePreviewSide = 192;
@@ -94,6 +95,8 @@ public:
     // The picture's box inside the preview area.
     const sBox& PreviewBox() const { return FBox; }
     const sSize& SourceSize() const { return FSrcSize; }
+    // The part of the source the selection preview shows, in the source's coordinates.
+    const sBox& SourceArea() const { return FSrcArea; }
     const CColorRangePicks& Picks() const { return FPicks; }
     const TChannel& Selection() const { return FAlpha; }
     std::function<void()> OnChanged;
@@ -101,6 +104,7 @@ public:
     void SetClock(std::function<uint32_t()> clock) { FClock = std::move(clock); }
 
 private:
+    sBox SourceArea(const CLayerData& ld, bool visible) const;
     bool BuildSource();
     void UpdatePreview(bool full);
     void Compose();
@@ -120,6 +124,7 @@ private:
     TMTC FPreTC;
     sBox FBox{0, 0, 0, 0};
     sSize FSrcSize{0, 0};
+    sBox FSrcArea{0, 0, 0, 0};
     std::unique_ptr<CColorMask> FEngine;
     int FRadio = 0;
     bool FShift = false, FCtrl = false;
