@@ -1,7 +1,8 @@
 // Draws the program's artwork: the 100 tool glyphs into the 24 x 2400 picture the glyph manager
 // tints (red the opacity with a soft halo, green 255 minus the ink), and the small pictures of the
-// ruler buttons and the smoothing label. Each glyph is a short list of shapes (strokes, discs,
-// polygons, dashed outlines, a tiny digit for the older engines' tools) sampled 8 x 8 per pixel.
+// ruler buttons, the smoothing label and the grabber's picture buttons. Each glyph is a short list
+// of shapes (strokes, discs, polygons, dashed outlines, a tiny digit for the older engines' tools)
+// sampled 8 x 8 per pixel.
 // Run it again after changing a drawing:
 //
 //   make_glyphs <resources/icons folder>
@@ -765,6 +766,58 @@ bool WritePicture(const std::filesystem::path& path, const std::function<void(Pi
     return sablewick::EncodePNG(path.string(), px.data(), 16, 16, 16, o) == 0;
 }
 
+// The grabber's picture buttons, 24 x 16: dark ink in the normal set, the selection blue in the
+// active one, each with the glyphs' soft halo.
+constexpr int kGrabberPicW = 24, kGrabberPicH = 16;
+
+bool WriteGrabberPicture(const std::filesystem::path& path, bool active, const std::function<void(Pic&)>& draw)
+{
+    Pic g(kGrabberPicW);
+    draw(g);
+    std::vector<float> ink, alpha;
+    InkAndAlpha(g, ink, alpha);
+    std::vector<uint32_t> px(size_t(kGrabberPicW * kGrabberPicH));
+    for (int y = 0; y < kGrabberPicH; ++y)
+        for (int x = 0; x < kGrabberPicW; ++x) {
+            const size_t i = size_t(y * kGrabberPicW + x);
+            const float k = ink[i];
+            // The halo is white; the ink darkens it towards grey 38 or towards (0, 96, 200).
+            const uint8_t r = uint8_t(255 - Byte(k) * (active ? 1.0f : 0.85f));
+            const uint8_t gr = uint8_t(255 - Byte(k) * (active ? 0.62f : 0.85f));
+            const uint8_t b = uint8_t(255 - Byte(k) * (active ? 0.22f : 0.85f));
+            px[i] = uint32_t(Byte(alpha[i])) << 24 | uint32_t(r) << 16 | uint32_t(gr) << 8 | b;
+        }
+    sablewick::PngOptions o;
+    o.withAlpha = true;
+    return sablewick::EncodePNG(path.string(), px.data(), kGrabberPicW, kGrabberPicH, kGrabberPicW, o) == 0;
+}
+
+void ZoomCancelPicture(Pic& g)
+{
+    for (float x : {6.5f, 17.5f}) {
+        g.line({x, 3.5f}, {x, 12.5f}, 1.6f);
+        g.line({x - 2.5f, 6}, {x, 3.5f}, 1.4f);
+    }
+    g.disc({12, 6.5f}, 1.0f);
+    g.disc({12, 10.5f}, 1.0f);
+}
+
+void ActualPixelPicture(Pic& g)
+{
+    g.frame(3, 2.5f, 21, 13.5f, 1.2f);
+    g.arrow({12, 8}, {6, 5});
+    g.arrow({12, 8}, {18, 11});
+}
+
+// The mirror line with a hollow and a filled triangle; pressed, the two change sides.
+void FlipPicture(Pic& g, bool pressed)
+{
+    g.dashed({{12, 1}, {12, 15}}, false, 1.1f, 1.6f, 1.2f);
+    const std::vector<P> left{{10, 3}, {10, 13}, {3, 13}}, right{{14, 3}, {14, 13}, {21, 13}};
+    g.polyline(pressed ? right : left, 1.2f, true);
+    g.poly(pressed ? left : right);
+}
+
 void Plane(Pic& g, std::vector<P> quad)
 {
     g.polyline(quad, 1.1f, true);
@@ -810,5 +863,12 @@ int main(int argc, char** argv)
         g.polyline({{7, 13}, {10, 11}, {13, 11}, {15, 10}}, 1.3f);
         g.head({10, 9}, 1, 1, 2.2f);
     });
+    for (bool active : {false, true}) {
+        const std::string set = active ? "_active.png" : "_normal.png";
+        ok &= WriteGrabberPicture(dir / ("Grabber_ZoomCancel" + set), active, ZoomCancelPicture);
+        ok &= WriteGrabberPicture(dir / ("Grabber_ActualPixel" + set), active, ActualPixelPicture);
+        ok &= WriteGrabberPicture(dir / ("Grabber_FlipHorizon" + set), active, [](Pic& g) { FlipPicture(g, false); });
+        ok &= WriteGrabberPicture(dir / ("Grabber_FlipHorizon_Press" + set), active, [](Pic& g) { FlipPicture(g, true); });
+    }
     return ok ? 0 : 1;
 }
