@@ -223,9 +223,13 @@ TEST_F(EventPlayback, PlaysLikeRenderModeAndCountsEachEventOnceWhateverThePace) 
     EXPECT_TRUE(p.paper->EventLayerActive(&p.paper->getActiveFlow(), 0));
     // A finished playback plays nothing more.
     EXPECT_EQ(p.playback->step(p.now + 1000), epsWait);
-    int filled = 0;
-    for (const TMTC* img : p.host.report.Image) filled += img != nullptr;
-    EXPECT_GT(filled, 0);
+    // Seven events: the document's creation is played when playback opens, so the thumbnails
+    // come from positions 2 to 6 (or 7) after the steps, whatever the pace; the tenth reached at
+    // the opening (slot 1) has none.
+    ASSERT_EQ(p.paper->__getEventMngr()->getEventCnt(), 7u);
+    std::string filled;
+    for (const TMTC* img : p.host.report.Image) filled += img != nullptr ? '1' : '0';
+    EXPECT_EQ(filled, "0001101101") << wait;
   }
 }
 
