@@ -19,6 +19,7 @@
 #include "controls/ui/pressure_gamma.h"
 #include "controls/ui/qt_graphic.h"
 #include "image/tmtc.h"
+#include "palette/ui/brush_image_frame.h"
 
 namespace {
 
@@ -369,14 +370,7 @@ void TFrameOptBrushUtil::raise(SBrushSender s)
 
 void TFrameOptBrushUtil::drawNib(QImage& img)
 {
-    if (FPaintParam == nullptr) return;
-    TMTC work(img.width(), img.height());
-    const uint32_t white = 0xFFFFFFFFu, heavy = 0xFF555555u, light = 0xFFAAAAAAu;
-    if (!FPaintParam->DrawShape(work, white, heavy, light, false, FAspRot->DisplayScale())) return;
-    for (int y = 0; y < img.height(); ++y) {
-        auto* dst = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) dst[x] = 0xFF000000u | work.pixelAt(x, y)->all;
-    }
+    if (FPaintParam != nullptr) PaintNibPreview(*FPaintParam, img, FAspRot->DisplayScale());
 }
 
 void TFrameOptBrushUtil::setToolName(const QString& name) { FLblToolName->setText(name); }

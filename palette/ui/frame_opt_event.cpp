@@ -17,6 +17,7 @@
 #include "controls/ui/pressure_gamma.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/qt_graphic.h"
+#include "palette/ui/brush_image_frame.h"
 #include "palette/ui/event_pane.h"
 #include "palette/ui/option_view.h"
 #include "palette/ui/tool_form.h"
@@ -110,8 +111,14 @@ TFrameOptEvent::TFrameOptEvent(QWidget* owner, SHooks hooks) : QWidget(owner, Qt
         }
     };
 
+    // The played brush's nib and a sample stroke of it, as the brush options show them.
+    FPlayParam = std::make_unique<TPaintParam>(pmPencil5);
+    FBrushImage = new TFrameOptBrushImage(this);
+    FBrushImage->setGeometry(4, 52, kFrameW - 8, TFrameOptBrushImage::kHeight);
+    FBrushImage->setReadOnly(true);
+
     auto* brush = new QGroupBox(QString::fromUtf8("ブラシ設定"), this);
-    brush->setGeometry(4, 52, kFrameW - 8, 22 + 7 * kRowH);
+    brush->setGeometry(4, FBrushImage->geometry().bottom() + 4, kFrameW - 8, 22 + 7 * kRowH);
     FRadius = makeRow(brush, 18);
     FMinRadius = makeRow(brush, 18 + kRowH);
     FDensity = makeRow(brush, 18 + 2 * kRowH);
@@ -155,6 +162,8 @@ TFrameOptEvent::TFrameOptEvent(QWidget* owner, SHooks hooks) : QWidget(owner, Qt
     setFixedSize(kFrameW, falloff->geometry().bottom() + 6);
     buildMenu();
 }
+
+TFrameOptEvent::~TFrameOptEvent() = default;
 
 TFrameOptEvent::SRow TFrameOptEvent::makeRow(QWidget* parent, int y)
 {
@@ -227,6 +236,14 @@ void TFrameOptEvent::updateParam(const SEventFrameValues& v, bool useGradation, 
     FAirMapControl->setEnabled(v.airMapEnabled);
     FLblFlatValue->setEnabled(v.airMapEnabled);
     FLblAddValue->setEnabled(v.airMapEnabled);
+}
+
+void TFrameOptEvent::setPlayBrush(const TPaintParam& param)
+{
+    if (!FPlayParam->Read(&param)) return;
+    FBrushImage->changePaintMode(FPlayParam->Mode());
+    FBrushImage->changePaintParam(*FPlayParam);
+    FBrushImage->setShapeImage(*FPlayParam, true);
 }
 
 void TFrameOptEvent::setEventType(eEventType et)
@@ -363,12 +380,14 @@ void TPalettePlay::setPlayStroke(const TStroke& stroke)
     if (!p.Read(&stroke)) return;
     FFrame->BtnPlayBrush()->setGlyphType(PaintModeToGlyph(p.Mode()));
     FFrame->updateParam(EventFrameValues(p), stroke.isGradationON(), stroke.isScreenToneON());
+    FFrame->setPlayBrush(p);
 }
 
 void TPalettePlay::setPlayPaintParam(const TPaintParam& param, bool useGradation, bool useTone)
 {
     FFrame->BtnPlayBrush()->setGlyphType(PaintModeToGlyph(param.Mode()));
     FFrame->updateParam(EventFrameValues(param), useGradation, useTone);
+    FFrame->setPlayBrush(param);
 }
 
 void TPalettePlay::setPlayColor(uint32_t foreground, uint32_t background) { FFrame->setPlayColor(foreground, background); }

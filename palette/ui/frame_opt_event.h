@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "base/modedef.h"
 #include "palette/event_frame_values.h"
@@ -17,6 +18,8 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class TAirMapControl;
+class TFrameOptBrushImage;
+class TPaintParam;
 class TPressureGamma;
 class TGraphicProgressBar;
 class TkVGlyphButton;
@@ -39,10 +42,13 @@ public:
     };
 
     TFrameOptEvent(QWidget* owner, SHooks hooks);
+    ~TFrameOptEvent() override;
 
     void setPlayColor(uint32_t foreground, uint32_t background);
     // The brush's values and its mode's rows.
     void updateParam(const SEventFrameValues& v, bool useGradation, bool useTone);
+    // The played brush in the picture strip: its nib and its sample stroke.
+    void setPlayBrush(const TPaintParam& param);
     // Play and step are for event files only; the older streams cannot pause.
     void setEventType(eEventType et);
     void setPaused(bool paused);
@@ -53,6 +59,7 @@ public:
     TkVGlyphButton* BtnStop() const { return FBtnStop; }
     TkVGlyphButton* BtnPlayBrush() const { return FBtnPlayBrush; }
     TTwinColorCell* ColorCell() const { return FColorCell; }
+    TFrameOptBrushImage* BrushImage() const { return FBrushImage; }
     QMenu* PopEvent() const { return FPopEvent; }
     TPressureGamma* PrsGamma() const { return FPrsGamma; }
     TAirMapControl* AirMapControl() const { return FAirMapControl; }
@@ -80,6 +87,9 @@ private:
     TkVGlyphButton* FBtnStep = nullptr;
     TkVGlyphButton* FBtnStop = nullptr;
     TGraphicProgressBar* FPlayProgress = nullptr;
+    TFrameOptBrushImage* FBrushImage = nullptr;
+    // The brush the strip shows: the played one outlives the step that showed it only here.
+    std::unique_ptr<TPaintParam> FPlayParam;
     SRow FRadius, FMinRadius, FDensity, FSpace;
     std::array<SRow, 3> FEffects;
     QCheckBox* FChkAntiAlias = nullptr;

@@ -23,9 +23,11 @@
 #include "tests/shell/replay_check.h"
 #include "brush/paint_param.h"
 #include "palette/play_display.h"
+#include "palette/ui/brush_image_frame.h"
 #include "palette/ui/frame_opt_event.h"
 #include "palette/ui/event_pane.h"
 #include "palette/ui/option_view.h"
+#include "controls/ui/aspect_rotation.h"
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/event_list_view.h"
 #include "palette/ui/tool_form.h"
@@ -518,6 +520,10 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     ASSERT_TRUE(radius);
     EXPECT_FALSE(radius->text().isEmpty());
     EXPECT_GT(f->Progress()->PositionMax(), 0);
+    // The strip above the rows draws that brush's nib and takes no input.
+    TAspectRotation* nib = f->BrushImage()->AspRot();
+    EXPECT_EQ(QString::number(nib->Radius(), 'f', 1), radius->text());
+    EXPECT_TRUE(nib->ReadOnly());
 
     QTest::mouseClick(f->BtnPlay(), Qt::LeftButton);
     EXPECT_TRUE(w->isEventPlayPaused());
