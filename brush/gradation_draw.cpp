@@ -42,10 +42,11 @@ bool BltGradientMasked(TMTC& tc, const TChannel& mask, const CGradation& grad, f
     return true;
 }
 
-bool DrawGradientPreview(TMTC& tc, const CGradObj& grad)
+bool DrawGradientPreview(TMTC& tc, const CGradObj& grad) { return DrawGradientPreview(tc, grad, grad.getGradAttr()); }
+
+bool DrawGradientPreview(TMTC& tc, const CGradObj& grad, const SGradAttr& a)
 {
     if (!tc.isEnable()) return false;
-    const SGradAttr& a = grad.getGradAttr();
     double rep;
     if (a.gradRep == grEndless) {
         rep = 10.0;

@@ -11,6 +11,7 @@ class TMTC;
 class TChannel;
 class CGradation;
 class CGradObj;
+struct SGradAttr;
 
 // For every pixel of box of mask (placed at dpos of tc, clipped to both) whose value m is not 0:
 // the gradient's colour at the target pixel goes to fnPut with coverage
@@ -22,3 +23,5 @@ bool BltGradientMasked(TMTC& tc, const TChannel& mask, const CGradation& grad, f
 // repetitions, a counted one at most 10 (a rotational one any number). False when the
 // evaluator refuses the preset's attributes.
 bool DrawGradientPreview(TMTC& tc, const CGradObj& grad);
+// The same with the given attributes in place of the preset's own (the common ones of a list).
+bool DrawGradientPreview(TMTC& tc, const CGradObj& grad, const SGradAttr& attr);

@@ -8,6 +8,7 @@
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
 #include "document/paper.h"
+#include "document/paper_brush.h"
 #include "document/paper_stroke.h"
 
 namespace {
@@ -73,31 +74,7 @@ bool TToolFormModel::DispatchPaintParam(TPaper& paper)
     m_stroke.SetDrawColor(m_fg);
     m_stroke.switchGradation(useGradation, true);
     m_stroke.switchScreenTone(useTone, true);
-    SStrokeParam sp{};
-    SPenParam pp{};
-    SPenAttr pa{};
-    SGradeMapParam gm{};
-    SPenRenderAttr ra{};
-    if (!a.Write(sp) || !a.Write(pp) || !a.Write(pa) || !a.Write(gm) || !a.Write(ra)) return false;
-    a.Write(m_nib.get());
-    // Both engines hold the brush, whichever level paints next (a new document's level is set
-    // after its first hand-over).
-    paper.getStrokeMngr4().setParam(sp);
-    paper.getStrokeMngr5().setParam(sp);
-    CPenRender5& r5 = paper.getPenRender5();
-    r5.changePenAttr(pa);
-    r5.changePenParam(pp);
-    r5.changeRenderAttr(ra, 7);
-    r5.changeGradeParam(gm);
-    r5.setPenShapeObj(m_nib.get(), false, false, false);
-    CPenRender& r4 = paper.getPenRender4();
-    r4.changePenAttr(pa);
-    r4.changePenParam(pp);
-    r4.changeRenderAttr(ra, 7);
-    r4.changeGradeParam(gm);
-    r4.setPenShapeObj(m_nib.get(), false, false, false);
-    paper.setActivePenShapeObj(m_nib.get());
-    return true;
+    return WriteBrushToPaper(a, paper, m_nib.get());
 }
 
 bool TToolFormModel::DispatchPaintParam(CPenRender5& render, CStrokeMngr5* mngr)

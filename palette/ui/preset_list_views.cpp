@@ -14,22 +14,6 @@
 #include "controls/appearance.h"
 #include "image/tmtc.h"
 
-void BlitPresetPreview(TMemoryGraphic& img, const TRect& r, const TMTC& tc, bool opaque)
-{
-    const int32_t w = std::min<int32_t>(r.Right - r.Left, tc.Width());
-    const int32_t h = std::min<int32_t>(r.Bottom - r.Top, tc.Height());
-    for (int32_t y = 0; y < h; ++y) {
-        TColor32* row = img.GetScanLine(r.Top + y);
-        if (row == nullptr) continue;
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t dx = r.Left + x;
-            if (dx < 0 || dx >= img.Width()) continue;
-            const uint32_t c = tc.getColor(x, y);
-            row[dx].bgra = opaque ? (c | 0xFF000000u) : ((row[dx].bgra & 0xFF000000u) | (c & 0x00FFFFFFu));
-        }
-    }
-}
-
 namespace {
 
 uint32_t Rgb(TColor32 c) { return c.bgra & 0x00FFFFFFu; }
@@ -897,18 +881,5 @@ void TToneListView::DrawPreviewIcon(TMemoryGraphic& img, const TRect& r, int32_t
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) tc.pixelAt(x, y)->all = 0xFFFFFFFFu;
     p->drawPreview(tc, sBox{0, 0, w, h});
-    // Multiplied onto the cell: the tone's ink darkens the background.
-    for (int32_t y = 0; y < h; ++y) {
-        TColor32* line = img.GetScanLine(r.Top + y);
-        if (line == nullptr) continue;
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t dx = r.Left + x;
-            if (dx < 0 || dx >= img.Width()) continue;
-            const uint32_t s = tc.getColor(x, y);
-            TColor32& d = line[dx];
-            d.b = uint8_t(d.b * (s & 0xFF) / 255);
-            d.g = uint8_t(d.g * ((s >> 8) & 0xFF) / 255);
-            d.r = uint8_t(d.r * ((s >> 16) & 0xFF) / 255);
-        }
-    }
+    MultiplyPresetPreview(img, r, tc);
 }

@@ -12,6 +12,7 @@
 #include "brush/paint_mode_tables.h"
 #include "brush/paint_param.h"
 #include "controls/ui/list_view.h"
+#include "controls/ui/preset_previews.h"
 
 class CGradMngr;
 class CPenMethodMngr;
@@ -21,10 +22,6 @@ class CPenShapeObj;
 class CToneMngr;
 class TMTC;
 class TSwatchMngr;
-
-// Copies an image drawn by the engine into r of a list image; opaque when opaque, else the list
-// image's alpha is kept.
-void BlitPresetPreview(TMemoryGraphic& img, const TRect& r, const TMTC& tc, bool opaque);
 
 class TPenMethodListView : public TkVListView {
 public:
