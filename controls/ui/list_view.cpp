@@ -139,7 +139,54 @@ void TkVListView::DoChange()
 void TkVListView::SetModified(bool v)
 {
     FModified = v;
+    if (FPopupForm && FPopupForm->PopupListView()) FPopupForm->PopupListView()->setModified(v);
     if (OnModified) OnModified();
+}
+
+// ---------------------------------------------------------------- popup
+
+void TkVListView::showPopupForm()
+{
+    FPopupForm->OnPopupOpen = [this](TPopupBaseForm* f) { PopupFormOpen(f); };
+    FPopupForm->OnPopupClose = [this](TPopupBaseForm* f) { PopupFormClose(f); };
+    const QPoint at = mapToGlobal(QPoint(0, height()));
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    const TRect exclude{origin.x(), origin.y(), origin.x() + width(), origin.y() + height()};
+    FPopupForm->ShowPopUp(at.x(), at.y(), &exclude);
+}
+
+void TkVListView::PopupFormOpen(TPopupBaseForm* form)
+{
+    TkVListView* list = form ? form->PopupListView() : nullptr;
+    if (list == nullptr) return;
+    list->setModified(GetModified());
+    list->OnChange = [this] { PopupFormSelect(); };
+    list->OnModified = [this] { PopupFormUpdateModified(); };
+}
+
+void TkVListView::PopupFormClose(TPopupBaseForm* form)
+{
+    if (form == nullptr) return;
+    if (form->PopupResult() == kPopupAccepted) DoChange();
+    else SetSelectIndex(form->PopupOldIndex());
+    UpdateDisplayPosition(true);
+    if (TkVListView* list = form->PopupListView()) {
+        list->OnChange = nullptr;
+        list->OnModified = nullptr;
+    }
+    DestroyPopupForm();
+}
+
+void TkVListView::PopupFormSelect()
+{
+    SetSelectIndex(GetSelectIndex());
+    UpdateDisplayPosition(true);
+    DoChange();
+}
+
+void TkVListView::PopupFormUpdateModified()
+{
+    if (FPopupForm && FPopupForm->PopupListView()) FModified = FPopupForm->PopupListView()->GetModified();
 }
 
 // ---------------------------------------------------------------- layout
@@ -268,6 +315,7 @@ void TkVListView::UpdateDisplayPosition(bool force)
         } else {
             UpdateDisplayFirst(cur, true);
         }
+        if (FPopupForm && FPopupForm->PopupListView()) FPopupForm->PopupListView()->UpdateDisplayPosition(true);
     } else {
         UpdateScrollBar();
     }
@@ -811,7 +859,10 @@ void TkVListView::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, 
         return;
     }
     if (hit == lhDropButton) {
-        if (CreatePopupForm()) return;
+        if (CreatePopupForm()) {
+            if (FPopupForm) showPopupForm();
+            return;
+        }
         hit = lhItem;
     }
     FLastPos = pos;

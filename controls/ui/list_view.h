@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +21,7 @@
 #include "controls/list_view_geometry.h"
 #include "controls/memory_graphic.h"
 #include "controls/ui/list_drag.h"
+#include "controls/ui/popup_base_form.h"
 
 class QLineEdit;
 class QScrollBar;
@@ -61,6 +63,8 @@ public:
     const TListGeometry& geometry() const;
     const TMemoryGraphic& itemImage() const { return FImage; }
     const TUIFont& listFont() const { return FFont; }
+    // The preset popup opened from the drop button, nullptr while none is open.
+    TPopupBaseForm* PopupForm() const { return FPopupForm; }
 
     std::function<void()> OnChange, OnModified, OnStartDrag, OnEndDrag;
     // The owner sees every drag first: one it accepts (or drops) is its business, not the list's.
@@ -165,6 +169,13 @@ protected:
     virtual void UpdateScrollBar();
     virtual bool CreatePopupForm() { return false; }
     virtual bool DestroyPopupForm() { return true; }
+    // The popup opened from the drop button works on the same model as this list: it hands its
+    // selections over while open and, unless it closes accepted, the selection it started with
+    // comes back.
+    virtual void PopupFormOpen(TPopupBaseForm* form);
+    virtual void PopupFormClose(TPopupBaseForm* form);
+    virtual void PopupFormSelect();
+    void PopupFormUpdateModified();
 
     // The mouse as the gestures see it (the Qt events forward here); subclasses add theirs
     // around the base handling.
@@ -223,9 +234,10 @@ protected:
     bool FLastAccept = false;
     TColor32 FCheckColor1 = MakeColor32(255, 255, 255, 255), FCheckColor2 = MakeColor32(204, 204, 204, 255);
     sSize FCheckSize{4, 4};
-    QWidget* FPopupForm = nullptr;
+    QPointer<TPopupBaseForm> FPopupForm;
 
 private:
+    void showPopupForm();
     void applyBounds();
     void syncScrollBar();
     void redrawDropButton();

@@ -17,6 +17,8 @@
 // How a popup closed.
 enum : int { kPopupOpen = 0, kPopupAccepted = 1, kPopupCancelled = 2 };
 
+class TkVListView;
+
 class TPopupBaseForm : public QWidget {
 public:
     explicit TPopupBaseForm(QWidget* owner = nullptr);
@@ -32,6 +34,10 @@ public:
 
     // Shows the popup at (x, y) inside the monitor under the pointer and, with exclude, clear of it.
     virtual void ShowPopUp(int x, int y, const TRect* exclude);
+    // A popup that shows a list of its opener's model: that list, and the opener's selection when
+    // the popup opened.
+    virtual TkVListView* PopupListView() const { return nullptr; }
+    virtual int32_t PopupOldIndex() const { return -1; }
     virtual void LoadSettings() {}
     virtual void SaveSettings() {}
     // Gives the application back its handlers, hides the popup and reports the close.

@@ -8,7 +8,10 @@
 #include <array>
 #include <functional>
 
+#include <QPointer>
+
 #include "base/modedef.h"
+#include "brush/gradation.h"
 #include "brush/paint_mode_tables.h"
 #include "brush/paint_param.h"
 #include "controls/ui/list_view.h"
@@ -22,6 +25,7 @@ class CPenShapeObj;
 class CToneMngr;
 class TMTC;
 class TSwatchMngr;
+class TPresetPopupForm;
 
 class TPenMethodListView : public TkVListView {
 public:
@@ -72,6 +76,10 @@ public:
 
 protected:
     void DrawPreviewIcon(TMemoryGraphic& image, const TRect& r, int32_t row, TListViewItemStatus state) override;
+    bool CreatePopupForm() override;
+    bool DestroyPopupForm() override;
+    void PopupFormClose(TPopupBaseForm* form) override;
+    void PopupFormSelect() override;
 
 private:
     int32_t countOfType() const;
@@ -151,8 +159,13 @@ public:
     bool DuplicateItem(TkVListView* dstView, int32_t dst, int32_t src, bool updt) override;
     bool PutItem(int32_t row, bool updt) override;
     bool InsertItem(int32_t row, TColor32 color, bool updt);
+    // No swatch layout has a drop button: the swatch popup opens only through these.
+    bool CreatePopupForm() override;
+    bool DestroyPopupForm() override;
 
 protected:
+    // Swatch lists keep their selection themselves: the popup's pick is taken over.
+    void PopupFormSelect() override;
     void SetSupportCommand(TListViewCommandTypes commands) override;
     void DrawPreviewIcon(TMemoryGraphic& image, const TRect& r, int32_t row, TListViewItemStatus state) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -166,14 +179,41 @@ private:
     TColor32 FSelectItem = MakeColor32(0, 0, 0, 255);
 };
 
+// The shape a gradient without attributes of its own is drawn with.
+enum TGradientType : uint8_t { gtStandard, gtRadial, gtCircular };
+
 class TGradientListView : public TkVListView {
 public:
     explicit TGradientListView(QWidget* parent = nullptr);
+    ~TGradientListView() override;
 
     void Attach(CGradMngr* mngr);
     CGradMngr* Detach();
     CGradMngr* Manager() const { return FManager; }
     std::function<void()> OnChangeManager;
+
+    // ---- the attributes shared by gradients without their own (preset_list_attrs.cpp) ----
+    TGradientType CommonType() const { return FCommonType; }
+    void setCommonType(TGradientType t);
+    bool CommonRound() const { return FCommonRound; }
+    void setCommonRound(bool v);
+    bool CommonInfinity() const { return FCommonInfinity; }
+    void setCommonInfinity(bool v);
+    int32_t CommonRepeat() const { return FCommonRepeat; }
+    void setCommonRepeat(int32_t v);
+    SGradAttr CommonAttr() const;
+    // The list's fields and the set's common attributes from the record.
+    void setCommonAttr(const SGradAttr& attr);
+    CGradObj* GetItemRef(int32_t row) const;
+    CGradObj* GetSelectItemRef() const;
+    // The working gradient the tool paints with, and its attributes.
+    CGradObj* AliasRef() const;
+    SGradAttr AliasAttr() const;
+    // Changes the working gradient's attributes: kept in the selected gradient when they are its
+    // own, else they become the common attributes. A refused change is reported.
+    void setAliasAttr(const SGradAttr& attr);
+    // Stops that follow the drawing colours take these.
+    bool SetColor(TColor32 foreground, TColor32 background);
 
     int32_t GetItemCount() const override;
     std::string GetItemName(int32_t row) const override;
@@ -194,14 +234,24 @@ public:
 protected:
     void SetSupportCommand(TListViewCommandTypes commands) override;
     void DrawPreviewIcon(TMemoryGraphic& image, const TRect& r, int32_t row, TListViewItemStatus state) override;
+    bool CreatePopupForm() override;
+    bool DestroyPopupForm() override;
+    void PopupFormSelect() override;
 
 private:
     CGradMngr* FManager = nullptr;
+    TGradientType FCommonType = gtStandard;
+    bool FCommonRound = false;
+    bool FCommonInfinity = false;
+    int32_t FCommonRepeat = 1;
 };
+
+class CPat8;
 
 class TToneListView : public TkVListView {
 public:
     explicit TToneListView(QWidget* parent = nullptr);
+    ~TToneListView() override;
 
     void Attach(CToneMngr* mngr);
     CToneMngr* Detach();
@@ -221,10 +271,18 @@ public:
     bool DeleteItem(int32_t row, bool updt) override;
     // Copies go to the end of the destination set.
     bool DuplicateItem(TkVListView* dstView, int32_t dst, int32_t src, bool updt) override;
+    // The working tone (preset_list_attrs.cpp).
+    CPat8* AliasRef() const;
+    CPat8* GetSelectItemRef() const;
+    // Offset, scale and negative of the selected tone; its working copy follows.
+    void SetAliasAttr(sPos offset, int32_t scale, bool nega);
 
 protected:
     void SetSupportCommand(TListViewCommandTypes commands) override;
     void DrawPreviewIcon(TMemoryGraphic& image, const TRect& r, int32_t row, TListViewItemStatus state) override;
+    bool CreatePopupForm() override;
+    bool DestroyPopupForm() override;
+    void PopupFormSelect() override;
 
 private:
     CToneMngr* FManager = nullptr;

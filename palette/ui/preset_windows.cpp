@@ -15,6 +15,7 @@
 #include "palette/ui/option_view.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_panes.h"
+#include "palette/ui/preset_popup.h"
 #include "palette/ui/tool_form.h"
 
 TPresetWindows::TPresetWindows(TToolForm& palette, QWidget* owner)
@@ -55,6 +56,16 @@ TPresetWindows::TPresetWindows(TToolForm& palette, QWidget* owner)
     sets.SwtMngr().setOnChange([this] { FSwatchPane->List()->DrawItems(); });
 
     BuildMenus();
+    // The preset popups reach the whole-set commands through the palette.
+    SetPresetSetCommands({[this](ePresetSet set) { return FPalette.Presets().SetPath(set); },
+                          [this](ePresetSet set, ePresetSetCommand cmd) {
+                              switch (cmd) {
+                                  case pscRevert: return RevertSet(set);
+                                  case pscAppend: return AppendSet(set);
+                                  case pscSave: return SaveSetAs(set);
+                                  default: return ReplaceSet(set);
+                              }
+                          }});
     uint8_t pm;
     if (ToolDetailToPaintMode(pm, FPalette.ToolMode())) ToolChanged(pm);
 }
@@ -205,6 +216,7 @@ void TPresetWindows::AfterLoad(ePresetSet set)
 
 TPresetWindows::~TPresetWindows()
 {
+    SetPresetSetCommands({});
     TToolPresets& sets = FPalette.Presets();
     sets.PenMtdMngr().setOnChange(nullptr);
     sets.PenNibMngr().setOnChange(nullptr);

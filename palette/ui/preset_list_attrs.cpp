@@ -1,0 +1,283 @@
+// The preset lists' working objects and popups: the gradient list's common attributes and the
+// attributes of the working gradient, the tone list's working tone, and each list's preset popup.
+#include <QApplication>
+
+#include "base/resource_strings.h"
+#include "base/warning.h"
+#include "brush/grad_mngr.h"
+#include "brush/pattern.h"
+#include "brush/pen_method.h"
+#include "brush/swatch.h"
+#include "brush/tone_mngr.h"
+#include "palette/ui/preset_list_views.h"
+#include "palette/ui/preset_popup.h"
+
+namespace {
+
+eGradType ToGradType(TGradientType t)
+{
+    switch (t) {
+        case gtRadial: return gtRot;
+        case gtCircular: return gtGrade;
+        default: return gtLinear;
+    }
+}
+
+TGradientType FromGradType(eGradType t)
+{
+    switch (t) {
+        case gtRot: return gtRadial;
+        case gtGrade: return gtCircular;
+        default: return gtStandard;
+    }
+}
+
+QPointer<TPresetPopupForm> AsPresetPopup(TPopupBaseForm* f) { return QPointer<TPresetPopupForm>(dynamic_cast<TPresetPopupForm*>(f)); }
+
+}  // namespace
+
+// ============================================================== gradients
+
+TGradientListView::~TGradientListView() { delete FPopupForm.data(); }
+
+void TGradientListView::setCommonType(TGradientType t)
+{
+    if (t == FCommonType) return;
+    FCommonType = t;
+    DrawItems();
+}
+
+void TGradientListView::setCommonRound(bool v)
+{
+    if (v == FCommonRound) return;
+    FCommonRound = v;
+    DrawItems();
+}
+
+void TGradientListView::setCommonInfinity(bool v)
+{
+    if (v == FCommonInfinity) return;
+    FCommonInfinity = v;
+    DrawItems();
+}
+
+void TGradientListView::setCommonRepeat(int32_t v)
+{
+    if (v == FCommonRepeat) return;
+    FCommonRepeat = v;
+    DrawItems();
+}
+
+SGradAttr TGradientListView::CommonAttr() const
+{
+    SGradAttr a;
+    a.enbAttr = false;
+    a.gradType = ToGradType(FCommonType);
+    a.gradMap = FCommonRound ? gmReturn : gmNormal;
+    a.gradRep = FCommonInfinity ? grEndless : grTimes;
+    a.gradRepCnt = FCommonRepeat;
+    return a;
+}
+
+void TGradientListView::setCommonAttr(const SGradAttr& attr)
+{
+    FCommonType = FromGradType(attr.gradType);
+    FCommonRound = attr.gradMap == gmReturn;
+    FCommonInfinity = attr.gradRep == grEndless;
+    FCommonRepeat = attr.gradRepCnt;
+    if (FManager) FManager->SetCommonAttr(attr);
+    DrawItems();
+    DoChange();
+}
+
+CGradObj* TGradientListView::GetItemRef(int32_t row) const { return FManager ? FManager->getGrad(row) : nullptr; }
+
+CGradObj* TGradientListView::GetSelectItemRef() const
+{
+    return allows(lvcSelect) && FManager ? FManager->getCurGrad() : nullptr;
+}
+
+CGradObj* TGradientListView::AliasRef() const { return FManager ? FManager->getCurModGrad() : nullptr; }
+
+SGradAttr TGradientListView::AliasAttr() const
+{
+    if (const CGradObj* g = AliasRef()) return g->getGradAttr();
+    return CommonAttr();
+}
+
+void TGradientListView::setAliasAttr(const SGradAttr& attr)
+{
+    CGradObj* selected = GetSelectItemRef();
+    if (selected == nullptr || AliasRef() == nullptr) return;
+    if (!FManager->changeModGradAttr(attr, false)) {
+        ShowWarningMessage(LoadResString(rsOperationFailed));
+        return;
+    }
+    if (attr.enbAttr) {
+        // The gradient keeps these as its own: they go into the preset as well.
+        FManager->changeGradAttr(FManager->getCurIndex(), AliasRef()->getGradAttr(), false);
+        DrawItems();
+        DoChange();
+    } else {
+        FManager->changeGradAttr(FManager->getCurIndex(), attr, false);
+        setCommonAttr(attr);
+    }
+}
+
+bool TGradientListView::SetColor(TColor32 foreground, TColor32 background)
+{
+    if (FManager == nullptr || FManager->Count() == 0) return false;
+    // The list's colours are BGRA words; the stops keep red in the low byte.
+    const auto toSlot = [](TColor32 c) { return sRGBA{c.r, c.g, c.b, 255}; };
+    FManager->setColors(toSlot(foreground), toSlot(background));
+    FManager->makeModifiedGrad();
+    DrawItems();
+    DoChange();
+    return true;
+}
+
+bool TGradientListView::CreatePopupForm()
+{
+    if (FPopupForm) return false;
+    FPopupForm = TPresetPopupForm::CreateGradientPopup(this, FManager);
+    return FPopupForm != nullptr;
+}
+
+bool TGradientListView::DestroyPopupForm()
+{
+    QPointer<TPresetPopupForm> f = AsPresetPopup(FPopupForm);
+    TPresetPopupForm::DestroyGradientPopup(f);
+    FPopupForm = nullptr;
+    return true;
+}
+
+void TGradientListView::PopupFormSelect()
+{
+    if (auto* f = dynamic_cast<TPresetPopupForm*>(FPopupForm.data())) f->ReadGradAttr();
+    TkVListView::PopupFormSelect();
+}
+
+// ============================================================== screen tones
+
+TToneListView::~TToneListView() { delete FPopupForm.data(); }
+
+CPat8* TToneListView::AliasRef() const
+{
+    return allows(lvcSelect) && FManager ? dynamic_cast<CPat8*>(FManager->getCurModPat()) : nullptr;
+}
+
+CPat8* TToneListView::GetSelectItemRef() const
+{
+    return allows(lvcSelect) && FManager ? FManager->getActiveTone() : nullptr;
+}
+
+void TToneListView::SetAliasAttr(sPos offset, int32_t scale, bool nega)
+{
+    CPat8* tone = GetSelectItemRef();
+    if (tone == nullptr) return;
+    if (tone->Offset().x == offset.x && tone->Offset().y == offset.y && tone->Zoom() == scale && tone->Nega() == nega)
+        return;
+    const bool rezoom = tone->Zoom() != scale;
+    tone->setOffset(offset);
+    tone->setZoom(scale);
+    tone->setNega(nega);
+    // A new zoom needs the working tone built again; offset and negative only change parameters.
+    if (rezoom) FManager->makeModifiedTone();
+    else FManager->updateModifiedPatParam();
+    SetModified(true);
+    DrawItems();
+    DoChange();
+}
+
+bool TToneListView::CreatePopupForm()
+{
+    if (FPopupForm) return false;
+    FPopupForm = TPresetPopupForm::CreateTonePopup(this, FManager);
+    return FPopupForm != nullptr;
+}
+
+bool TToneListView::DestroyPopupForm()
+{
+    QPointer<TPresetPopupForm> f = AsPresetPopup(FPopupForm);
+    TPresetPopupForm::DestroyTonePopup(f);
+    FPopupForm = nullptr;
+    return true;
+}
+
+void TToneListView::PopupFormSelect()
+{
+    if (auto* f = dynamic_cast<TPresetPopupForm*>(FPopupForm.data())) f->ReadToneAttr();
+    TkVListView::PopupFormSelect();
+}
+
+// ============================================================== brushes
+
+bool TPenMethodListView::CreatePopupForm()
+{
+    if (FPopupForm) return false;
+    FPopupForm = TPresetPopupForm::CreatePenMethodPopup(this, FManager);
+    return FPopupForm != nullptr;
+}
+
+bool TPenMethodListView::DestroyPopupForm()
+{
+    QPointer<TPresetPopupForm> f = AsPresetPopup(FPopupForm);
+    TPresetPopupForm::DestroyPenMethodPopup(f);
+    FPopupForm = nullptr;
+    return true;
+}
+
+void TPenMethodListView::PopupFormClose(TPopupBaseForm* form)
+{
+    if (form == nullptr) return;
+    if (form->PopupResult() != kPopupAccepted && FManager && FManager->isValid(form->PopupOldIndex())) {
+        // The popup shows every brush: its old index is the set's, which this list may filter.
+        const int32_t old = form->PopupOldIndex();
+        FManager->setCurIndex(old);
+        setType(typeOf(old));
+        loadAlias();
+        FLastIndex = GetSelectIndex();
+    }
+    DoChange();
+    UpdateDisplayPosition(true);
+    if (TkVListView* list = form->PopupListView()) {
+        list->OnChange = nullptr;
+        list->OnModified = nullptr;
+    }
+    DestroyPopupForm();
+}
+
+void TPenMethodListView::PopupFormSelect()
+{
+    auto* f = dynamic_cast<TPresetPopupForm*>(FPopupForm.data());
+    if (auto* list = f ? dynamic_cast<TPenMethodListView*>(f->ListView()) : nullptr) {
+        if (list->PenMtdType() != FPenMtdType) {
+            FPaintLevel = list->FPaintLevel;
+            setType(list->PenMtdType());
+        }
+    }
+    TkVListView::PopupFormSelect();
+}
+
+// ============================================================== swatches
+
+bool TSwatchListView::CreatePopupForm()
+{
+    if (FPopupForm) return false;
+    FPopupForm = TPresetPopupForm::CreateSwatchPopup(this, FManager);
+    return FPopupForm != nullptr;
+}
+
+bool TSwatchListView::DestroyPopupForm()
+{
+    QPointer<TPresetPopupForm> f = AsPresetPopup(FPopupForm);
+    TPresetPopupForm::DestroySwatchPopup(f);
+    FPopupForm = nullptr;
+    return true;
+}
+
+void TSwatchListView::PopupFormSelect()
+{
+    if (TkVListView* list = FPopupForm ? FPopupForm->PopupListView() : nullptr) SetSelectIndex(list->SelectIndex());
+    UpdateDisplayPosition(true);
+}
