@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFrame>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,6 +24,7 @@
 #include "controls/ui/glyph_label.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_popup.h"
+#include "controls/ui/preset_previews.h"
 #include "controls/ui/qt_graphic.h"
 #include "palette/ui/preset_list_views.h"
 
@@ -443,18 +443,23 @@ void TPresetPopupForm::menuSetChange(ePresetSetCommand c)
 
 // ---------------------------------------------------------------- attribute rows
 
-void TPresetPopupForm::addStrip()
+void TPresetPopupForm::addStrip(bool gradient)
 {
     FSupportPreview = true;
     FRow = new QWidget(this);
     FRow->setObjectName(QStringLiteral("AttributeRow"));
-    // The preset previews take this place; it shows the strip's frame until then.
-    auto* slot = new QFrame(this);
-    slot->setObjectName(QStringLiteral("PreviewSlot"));
-    slot->setFrameShape(QFrame::StyledPanel);
-    slot->setFrameShadow(QFrame::Sunken);
-    FPreview = slot;
+    if (gradient) FPreview = new TGradientPreview(this);
+    else FPreview = new TTonePreview(this);
     updateMinimumSize();
+}
+
+void TPresetPopupForm::refreshPreview()
+{
+    if (auto* p = dynamic_cast<TGradientPreview*>(FPreview)) {
+        if (auto* list = dynamic_cast<TGradientListView*>(FListView)) p->SetGradient(list->AliasRef(), list->AliasAttr());
+    } else if (auto* t = dynamic_cast<TTonePreview*>(FPreview)) {
+        if (auto* list = dynamic_cast<TToneListView*>(FListView)) t->SetTone(list->GetSelectItemRef());
+    }
 }
 
 namespace {
@@ -552,7 +557,7 @@ void TPresetPopupForm::ReadGradAttr()
     const bool own = list->Manager() && !list->Manager()->isUsingSpecialGrad();
     FBtnGradRemind->setEnabled(own);
     FBtnGradRemind->setDown(own && a.enbAttr);
-    if (FPreview) FPreview->update();
+    refreshPreview();
     FReading = false;
 }
 
@@ -567,7 +572,7 @@ void TPresetPopupForm::writeGradAttr()
     a.gradType = FBtnGradLine->Down() ? gtLinear : FBtnGradRad->Down() ? gtRot : FBtnGradCir->Down() ? gtGrade : gtMaxNum;
     a.gradMap = FBtnGradRet->Down() ? gmReturn : gmNormal;
     list->setAliasAttr(a);
-    if (FPreview) FPreview->update();
+    refreshPreview();
 }
 
 void TPresetPopupForm::ReadToneAttr()
@@ -582,7 +587,7 @@ void TPresetPopupForm::ReadToneAttr()
     const SPatZoomRange z = tone->getZoomRange();
     FNumToneScl->SetValues(nullptr, float(tone->Zoom()), float(std::min(z.min, 100)), float(std::clamp(z.max, 100, 200)));
     FBtnToneInvert->setDown(tone->Nega());
-    if (FPreview) FPreview->update();
+    refreshPreview();
     FReading = false;
 }
 
@@ -592,7 +597,7 @@ void TPresetPopupForm::writeToneAttr()
     if (FReading || list == nullptr) return;
     list->SetAliasAttr(sPos{RoundInt(FNumToneX->Value()), RoundInt(FNumToneY->Value())}, RoundInt(FNumToneScl->Value()),
                        FBtnToneInvert->Down());
-    if (FPreview) FPreview->update();
+    refreshPreview();
 }
 
 // ---------------------------------------------------------------- creation
@@ -669,7 +674,7 @@ TPresetPopupForm* TPresetPopupForm::CreateGradientPopup(TGradientListView* view,
 {
     if (mngr == nullptr) return nullptr;
     auto* f = new TPresetPopupForm(view);
-    f->addStrip();
+    f->addStrip(true);
     f->resize(f->minimumSize());
     auto* list = new TGradientListView(f);
     f->placeList(list, pkGradient);
@@ -687,7 +692,7 @@ TPresetPopupForm* TPresetPopupForm::CreateTonePopup(TToneListView* view, CToneMn
 {
     if (mngr == nullptr) return nullptr;
     auto* f = new TPresetPopupForm(view);
-    f->addStrip();
+    f->addStrip(false);
     f->resize(f->minimumSize());
     auto* list = new TToneListView(f);
     f->placeList(list, pkTone);

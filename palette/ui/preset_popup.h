@@ -144,7 +144,8 @@ private:
     enum eKind : uint8_t { pkOther, pkBrush, pkNib, pkSwatch, pkGradient, pkTone };
     void buildMenu();
     void placeList(TkVListView* list, eKind kind);
-    void addStrip();
+    void addStrip(bool gradient);
+    void refreshPreview();
     void buildGradRow();
     void buildToneRow();
     // Places the list, the strip's row and preview and the size grip for the client size.

@@ -17,6 +17,7 @@
 #include "brush/swatch.h"
 #include "brush/tone_mngr.h"
 #include "controls/ui/item_picker.h"
+#include "controls/ui/preset_previews.h"
 #include "palette/ui/preset_list_views.h"
 #include "tests/qt_app.h"
 
@@ -299,6 +300,9 @@ TEST_F(PresetPopupTest, ToneRowRangesAndWrites)
     EXPECT_EQ(set.getActiveTone()->Offset().x, 3);
     EXPECT_TRUE(set.getActiveTone()->Nega());
     EXPECT_TRUE(set.Modified());
+    auto* preview = dynamic_cast<TTonePreview*>(f->Preview());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->Tone(), set.getActiveTone());
     TPresetPopupForm::DestroyTonePopup(f);
 }
 
