@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QSlider>
-#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
+#include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/num_edits.h"
+#include "palette/ui/value_dialog.h"
 #include "tests/qt_app.h"
 
 namespace {
@@ -29,35 +30,42 @@ TEST(SplitDialog, TypedCountsAndCancel)
         const char* typed;
         bool ok;
         int32_t expect;
-        int slider;
+        float slider;  // fraction of the slider's travel
     } cases[] = {
-        {40, "9", true, 9, 9},
-        {40, "1", true, 2, 2},   // below the minimum: the minimum
-        {5, "9", true, 2, 2},    // a digit past the maximum is not taken
-        {40, "7", false, 3, 7},  // cancelled: the count stays
+        {40, "9", true, 9, 7.0f / 14.0f},
+        {40, "1", true, 2, 0.0f},   // below the minimum: the minimum
+        {5, "9", true, 5, 1.0f},    // past the caller's maximum: the maximum
+        {40, "7", false, 3, 5.0f / 14.0f},  // cancelled: the count stays
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        int slider = -1;
+        float slider = -1;
         QTimer::singleShot(0, [&] {
-            QWidget* dlg = QApplication::activeModalWidget();
+            auto* dlg = dynamic_cast<TFormSplit*>(QApplication::activeModalWidget());
             ASSERT_TRUE(dlg);
             EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("分割"));
-            auto* edit = dlg->findChild<QSpinBox*>(QStringLiteral("EdtValue"));
-            auto* track = dlg->findChild<QSlider*>(QStringLiteral("TrackValue"));
-            ASSERT_TRUE(edit && track);
-            EXPECT_EQ(edit->value(), 2);
+            TNumEdit* edit = dlg->EdtValue();
+            EXPECT_EQ(edit->text(), QStringLiteral("2"));
+            EXPECT_EQ(dlg->NumValue().ValueMax(), float(std::min(c.maxCount, 16)));
             edit->selectAll();
             QTest::keyClicks(edit, c.typed);
-            edit->interpretText();
-            slider = track->value();
+            slider = dlg->TrackValue()->Position();
             QTest::keyClick(edit, c.ok ? Qt::Key_Return : Qt::Key_Escape);
         });
         int32_t count = 3;
         EXPECT_EQ(ExecuteSplitDialog(count, c.maxCount), c.ok);
         EXPECT_EQ(count, c.expect);
-        EXPECT_EQ(slider, c.slider);
+        EXPECT_FLOAT_EQ(slider, c.slider);
     }
+}
+
+TEST(SplitDialog, TheSliderDrivesTheField)
+{
+    TestApp();
+    TFormSplit dlg;
+    dlg.TrackValue()->setPosition(0.5f);
+    EXPECT_EQ(dlg.NumValue().Value(), 9.0f);
+    EXPECT_EQ(dlg.EdtValue()->text(), QStringLiteral("9"));
 }
 
 }  // namespace
