@@ -20,6 +20,7 @@
 #include "palette/ui/brush_image_frame.h"
 #include "palette/ui/event_pane.h"
 #include "palette/ui/option_view.h"
+#include "palette/ui/pane_host.h"
 #include "palette/ui/tool_form.h"
 
 namespace {
@@ -306,19 +307,15 @@ void TFrameOptEvent::contextMenuEvent(QContextMenuEvent* e) { FPopEvent->popup(e
 TPalettePlay::TPalettePlay(TToolForm& palette, QWidget* owner, TFrameOptEvent::SHooks hooks)
     : FPalette(palette),
       FFrame(new TFrameOptEvent(owner, std::move(hooks))),
-      FEventWindows(new TDockFloatManager(owner)),
       FEventPane(new TEventPane)
 {
-    TDockFloatForm* form = FEventWindows->AddForm();
-    form->DockView(-1, FEventPane);
-    form->setClientSize(210, form->GetPane(0)->stripHeight() + FEventPane->viewHeight());
 }
 
 TPalettePlay::~TPalettePlay()
 {
     delete FFrame;
-    // The windows take the pane with them.
-    delete FEventWindows;
+    // It leaves the pane window that holds it as it goes.
+    delete FEventPane;
 }
 
 TDockFloatForm* TPalettePlay::EventWindow() const { return FEventPane->DockFloatForm(); }
@@ -336,11 +333,7 @@ void TPalettePlay::setPlayMode(bool on, eEventType kind, bool)
     QWidget* options = FPalette.OptionView();
     if (!on) {
         FFrame->hide();
-        // The tool's options come back where the frame stood.
-        if (options && FOptionsShown) {
-            options->move(FFrame->pos());
-            options->show();
-        }
+        if (options && FOptionsShown) options->show();
         return;
     }
     FFrame->setEventType(kind);
@@ -350,7 +343,7 @@ void TPalettePlay::setPlayMode(bool on, eEventType kind, bool)
     // that cannot be used then would only stand beside it.
     FOptionsShown = options && options->isVisible();
     if (FOptionsShown) {
-        FFrame->move(options->pos());
+        FFrame->move(options->mapToGlobal(QPoint(0, 0)));
         options->hide();
     } else {
         const QRect pal = FPalette.frameGeometry();
@@ -359,11 +352,11 @@ void TPalettePlay::setPlayMode(bool on, eEventType kind, bool)
         FFrame->move(pal.left(), below.bottom() + 8);
     }
     FFrame->show();
-    // The log of what plays comes up beside the frame the first time; closed, it stays closed.
+    // A log whose window is hidden comes up with the first playback; put away, it stays away.
+    // Shown as a tab behind another, it stays there: the tab says where it is.
     if (TDockFloatForm* log = EventWindow(); log && !FEventShown) {
         FEventShown = true;
-        log->move(FFrame->frameGeometry().right() + 8, FFrame->frameGeometry().top());
-        log->ShowMM();
+        if (!log->isVisible()) ShowDockView(FEventPane);
     }
 }
 

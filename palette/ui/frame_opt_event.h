@@ -106,14 +106,14 @@ private:
 
 // The palette in play mode: the drawing tools disabled, the event frame shown beside the palette
 // with the playing brush, colours and progress, and the log of the events played in the event
-// pane, whose window comes up with the first playback.
+// pane, whose window comes up with the first playback when it was hidden.
 class TPalettePlay : public IPlayDisplay {
 public:
     TPalettePlay(TToolForm& palette, QWidget* owner, TFrameOptEvent::SHooks hooks);
     ~TPalettePlay() override;
 
     TFrameOptEvent& Frame() { return *FFrame; }
-    // The event pane (the log of the events played) and the tool window that holds it.
+    // The event pane (the log of the events played) and the pane window that holds it.
     TEventPane& EventPane() { return *FEventPane; }
     TDockFloatForm* EventWindow() const;
 
@@ -128,11 +128,10 @@ public:
 private:
     TToolForm& FPalette;
     TFrameOptEvent* FFrame;
-    TDockFloatManager* FEventWindows;
     TEventPane* FEventPane;
     bool FPlay = false;
     // The option view was shown when play mode began.
     bool FOptionsShown = false;
-    // The event pane's window was shown once.
+    // The event pane was brought forward once.
     bool FEventShown = false;
 };

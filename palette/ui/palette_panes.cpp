@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "controls/dock_geometry.h"
 #include "controls/ui/dock_float_form.h"
@@ -11,12 +12,15 @@
 #include "controls/ui/item_picker.h"
 #include "controls/ui/layer_list_view.h"
 #include "controls/ui/mask_ruler_list_view.h"
+#include "palette/ui/pane_host.h"
 #include "palette/ui/view_panes.h"
 
 namespace {
 
-// The height a window of the default layout gives each of its tabs, and the pointer's poll.
+// The height a window of the default layout gives each of its tabs (the brush and nib lists show
+// a few more rows), and the pointer's poll.
 constexpr int32_t kDefaultTabHeight = 150;
+constexpr int32_t kPresetTabHeight = 200;
 constexpr int kPollMs = 40;
 
 }  // namespace
@@ -89,14 +93,25 @@ TPalettePanes::TPalettePanes(QWidget* owner, SPaneHooks hooks) : QObject(owner),
 TPalettePanes::~TPalettePanes()
 {
     SetWindow(nullptr);
-    // The panes leave their windows before the windows go.
-    for (TCustomDockView*& v : FViews) {
+    // The panes leave their windows before the windows go; the adopted ones are their makers' to
+    // delete.
+    for (size_t i = 0; i < FViews.size(); ++i) {
+        TCustomDockView* v = FViews[i];
         if (v == nullptr) continue;
+        FViews[i] = nullptr;
         FManager->RemoveView(v);
-        delete v;
-        v = nullptr;
+        if (!FAdopted[i]) delete v;
     }
     delete FManager;
+}
+
+void TPalettePanes::Adopt(TPaneId id, TCustomDockView* v)
+{
+    if (v == nullptr || FViews[id] != nullptr) return;
+    if (TDockFloatManager* m = v->DockFloatManager()) m->RemoveView(v);
+    FViews[id] = v;
+    FAdopted[id] = true;
+    QObject::connect(v, &QObject::destroyed, this, [this, id] { FViews[id] = nullptr; });
 }
 
 TCustomDockView* TPalettePanes::own(TPaneId id, TCustomDockView* v)
@@ -188,31 +203,82 @@ void TPalettePanes::ResetPosition(QRect client)
         }
     // Windows left empty are out of the manager at once and deleted after the current event.
     while (FManager->Count() > 0) FManager->RemoveForm(FManager->GetForm(0));
+    if (QWidget* t = FToolWindow) {
+        t->hide();
+        t->move(client.topLeft());
+        t->show();
+    }
 
-    auto window = [&](std::initializer_list<TPaneId> tabs, int32_t clientHeight, TPaneId active) {
-        TDockFloatForm* f = FManager->AddForm();
+    // A window of the given panes as tabs of one pane, each tab sized for the client height; none
+    // when no pane of it is here.
+    auto window = [&](std::initializer_list<TPaneId> tabs, int32_t clientHeight, TPaneId active) -> TDockFloatForm* {
+        TDockFloatForm* f = nullptr;
         for (TPaneId id : tabs) {
             TCustomDockView* v = FViews[id];
             if (v == nullptr) continue;
+            if (f == nullptr) f = FManager->AddForm();
             v->setViewHeight(clientHeight - kDockStripHeight);
             f->DockView(0, v);
         }
-        if (TDockViewManager* pane = f->GetPane(0)) pane->setActiveIndex(std::max(0, pane->IndexOf(FViews[active])));
+        if (f == nullptr) return nullptr;
+        TDockViewManager* pane = f->GetPane(0);
+        pane->setActiveIndex(std::max(0, pane->IndexOf(FViews[active])));
         f->AlignPanes(true);
+        // Docking the tabs one by one sized the window for each in turn; the active one sets it,
+        // within the window's limits.
+        f->setClientSize(f->clientSize().width(), clientHeight);
         return f;
     };
-    TDockFloatForm* a = window({pidNavigator, pidLoupe, pidInformation}, kDefaultTabHeight, pidNavigator);
-    const int32_t x = client.right() + 1 - a->width();
-    a->move(x, client.top());
-    TDockFloatForm* c = window({pidRuler}, kDefaultTabHeight, pidRuler);
-    c->move(x, a->frameGeometry().bottom() + 1);
-    const int32_t top = c->frameGeometry().bottom() + 1;
-    const int32_t rest = std::max(client.bottom() + 1 - top - 2 * TDockFloatForm::kFrame -
-                                      TDockFloatForm::kCaptionHeight,
-                                  FLayer->minimumHeight() + kDockStripHeight);
-    TDockFloatForm* d = window({pidLayer, pidMask}, rest, pidLayer);
-    d->move(x, top);
-    for (TDockFloatForm* f : {a, c, d}) f->ShowMM();
+    // The client height that takes a window from top down to the bottom of the document area.
+    auto toBottom = [&](int32_t top) {
+        return client.bottom() + 1 - top - 2 * TDockFloatForm::kFrame - TDockFloatForm::kCaptionHeight;
+    };
+    // Windows stacked from the top of the document area; the last one reaches down to its bottom.
+    // Our windows are frameless: their geometry is their frame, which a window not yet shown
+    // reports a pixel short.
+    auto stack = [&](std::vector<TDockFloatForm*> column, int32_t left, int32_t width) {
+        int32_t top = client.top();
+        for (TDockFloatForm* f : column) {
+            f->resize(std::clamp(width, f->minimumWidth(), f->maximumWidth()), f->height());
+            f->move(left, top);
+            top += f->height();
+        }
+    };
+
+    // The column at the right edge: navigator, loupe, information and event log; colour and
+    // swatches; rulers; layers and masks down to the bottom.
+    std::vector<TDockFloatForm*> right;
+    for (TDockFloatForm* f : {window({pidNavigator, pidLoupe, pidInformation, pidEvent}, kDefaultTabHeight, pidNavigator),
+                              window({pidColor, pidSwatch}, kDefaultTabHeight, pidColor),
+                              window({pidRuler}, kDefaultTabHeight, pidRuler)})
+        if (f) right.push_back(f);
+    int32_t top = client.top();
+    for (TDockFloatForm* f : right) top += f->height();
+    const TCustomDockView* layer = FViews[pidLayer] ? FViews[pidLayer] : FViews[pidMask];
+    if (layer) {
+        const int32_t rest = std::max(toBottom(top), layer->minimumHeight() + kDockStripHeight);
+        right.push_back(window({pidLayer, pidMask}, rest, pidLayer));
+    }
+    int32_t width = 0;
+    for (const TDockFloatForm* f : right) width = std::max(width, f->minimumWidth());
+    const int32_t x = client.right() + 1 - width;
+    stack(right, x, width);
+
+    // Left of it: brushes and nibs, and the tool's options down to the bottom.
+    std::vector<TDockFloatForm*> left;
+    if (TDockFloatForm* e = window({pidBrushList, pidNibList}, kPresetTabHeight, pidBrushList)) left.push_back(e);
+    if (TCustomDockView* option = FViews[pidOption]) {
+        top = client.top();
+        for (TDockFloatForm* f : left) top += f->height();
+        const int32_t rest = std::max(toBottom(top), option->minimumHeight() + kDockStripHeight);
+        left.push_back(window({pidOption}, rest, pidOption));
+    }
+    width = 0;
+    for (const TDockFloatForm* f : left) width = std::max(width, f->minimumWidth());
+    stack(left, x - width, width);
+
+    for (TDockFloatForm* f : right) f->ShowMM();
+    for (TDockFloatForm* f : left) f->ShowMM();
     if (QWidget* o = FOwner) o->activateWindow();
 }
 
@@ -225,6 +291,12 @@ bool TPalettePanes::LoadLayout(const CAppProfile& p, QRect client)
     }
     for (TCustomDockView* v : FViews)
         if (v) FManager->RemoveView(v);
+    // The palette window keeps its size; only its place and whether it shows come back.
+    if (QWidget* t = FToolWindow) {
+        const TDockFloatFormParam& tp = p.ToolFormParam;
+        if (std::abs(tp.X) <= kLayoutMaxPlace && std::abs(tp.Y) <= kLayoutMaxPlace) t->move(tp.X, tp.Y);
+        t->setVisible(tp.Visible);
+    }
     for (const SLayoutForm& lf : forms) {
         TDockFloatForm* f = FManager->AddForm();
         f->setGeometry(lf.x, lf.y, lf.width, lf.height);
@@ -283,6 +355,12 @@ void TPalettePanes::SaveLayout(CAppProfile& p) const
         }
         if (!lf.panes.empty()) forms.push_back(std::move(lf));
     }
+    if (const QWidget* t = FToolWindow) {
+        TDockFloatFormParam& tp = p.ToolFormParam;
+        const QRect g = t->frameGeometry();
+        tp.Visible = t->isVisible() || (FOwner && FOwner->isMinimized());
+        tp.X = g.x(), tp.Y = g.y(), tp.Width = t->width(), tp.Height = t->height();
+    }
     SPaneSize sizes[pidCount];
     for (int i = 0; i < pidCount; ++i)
         if (const TCustomDockView* v = FViews[size_t(i)]) sizes[i] = {v->width(), v->viewHeight(), v->Display()};
@@ -301,11 +379,8 @@ void TPalettePanes::ShowPane(TPaneId id, bool show)
     TCustomDockView* v = FViews[id];
     TDockFloatForm* f = v ? v->DockFloatForm() : nullptr;
     if (f == nullptr) return;
-    TDockViewManager* pane = v->DockViewManager();
     if (show) {
-        v->setDisplay(true);
-        if (pane) f->ShowPaneView(pane, pane->IndexOf(v));
-        f->ShowMM();
+        ShowDockView(v);
         if (id == pidNavigator) FNavigator->RefreshPreview();
         return;
     }

@@ -1,5 +1,6 @@
 // The palette's panes in their floating windows: the navigator, loupe and information panes, the
-// layer, mask and ruler panes, bound together to the active document window. The set builds the
+// layer, mask and ruler panes, bound together to the active document window, and the panes the
+// palette makes (option, colour, swatches, brushes, nibs, event log) taken in beside them. The set builds the
 // default layout against the main window's client area, stores the layout in the profile at exit
 // and rebuilds it at the next start (a damaged layout gives the default one), shows and hides
 // each pane for the Window menu, and follows the pointer and the view for the navigator, the
@@ -60,6 +61,12 @@ public:
     TInformationPane* informationPane() const { return FInfo; }
     std::vector<TPaneId> present() const;
 
+    // Takes a pane made elsewhere (the option, colour, preset and event panes) into these windows
+    // and the stored layout. It stays its maker's, which deletes it; it leaves the set as it goes.
+    void Adopt(TPaneId id, TCustomDockView* v);
+    // The palette window: placed by the layout, its place stored with it.
+    void setToolWindow(QWidget* palette) { FToolWindow = palette; }
+
     void SetWindow(IPaneWindow* w);
     IPaneWindow* Window() const { return FWindow; }
     // After the layers, masks or rulers changed: the lists and the navigator's picture.
@@ -85,6 +92,8 @@ private:
     QPointer<QWidget> FOwner;
     TDockFloatManager* FManager = nullptr;
     std::array<TCustomDockView*, pidCount> FViews{};
+    std::array<bool, pidCount> FAdopted{};
+    QPointer<QWidget> FToolWindow;
     TLayerPane* FLayer = nullptr;
     TMaskPane* FMask = nullptr;
     TRulerPane* FRuler = nullptr;

@@ -18,9 +18,8 @@
 #include "palette/ui/preset_popup.h"
 #include "palette/ui/tool_form.h"
 
-TPresetWindows::TPresetWindows(TToolForm& palette, QWidget* owner)
+TPresetWindows::TPresetWindows(TToolForm& palette)
     : FPalette(palette),
-      FWindows(new TDockFloatManager(owner)),
       FBrushPane(new TBrushPane),
       FNibPane(new TPenNibPane),
       FSwatchPane(new TSwatchPane)
@@ -36,14 +35,6 @@ TPresetWindows::TPresetWindows(TToolForm& palette, QWidget* owner)
     FSwatchPane->List()->Attach(&sets.SwtMngr());
     FSwatchPane->List()->OnChange = [this] { SwatchPicked(); };
 
-    TDockFloatForm* presets = FWindows->AddForm();
-    presets->DockView(-1, FBrushPane);
-    presets->DockView(0, FNibPane);
-    presets->GetPane(0)->setActiveIndex(0);
-    presets->setClientSize(210, presets->GetPane(0)->stripHeight() + FBrushPane->viewHeight());
-    TDockFloatForm* swatches = FWindows->AddForm();
-    swatches->DockView(-1, FSwatchPane);
-    swatches->setClientSize(210, swatches->GetPane(0)->stripHeight() + FSwatchPane->viewHeight());
     // The panes follow every change of their sets (loads, the option view's saves, other lists).
     sets.PenMtdMngr().setOnChange([this] {
         FBrushPane->List()->DrawItems();
@@ -225,18 +216,10 @@ TPresetWindows::~TPresetWindows()
     FSwatchPane->List()->Detach();
     FBrushPane->List()->Detach();
     FNibPane->List()->Detach();
-    delete FWindows;
-}
-
-void TPresetWindows::ShowAt(int right, int top)
-{
-    TDockFloatForm* b = BrushWindow();
-    TDockFloatForm* s = SwatchWindow();
-    if (b == nullptr || s == nullptr) return;
-    b->move(right - b->frameGeometry().width(), top);
-    b->ShowMM();
-    s->move(b->frameGeometry().left(), b->frameGeometry().bottom() + 1);
-    s->ShowMM();
+    // Each leaves the pane window that holds it as it goes.
+    delete FBrushPane;
+    delete FNibPane;
+    delete FSwatchPane;
 }
 
 TDockFloatForm* TPresetWindows::BrushWindow() const { return FBrushPane->DockFloatForm(); }

@@ -1,7 +1,6 @@
-// The floating windows of the palette's preset panes (brush set and nib set as two tabs, the
-// swatches in a window of their own) and what a pick in them does to the palette: a brush becomes
-// the brush that paints (its mode's tool is chosen), a nib goes into the brush that paints, a
-// swatch becomes the drawing colour. The lists follow the current tool: the brush list shows the
+// The palette's preset panes (brush set, nib set, swatches; the palette's pane windows hold them)
+// and what a pick in them does to the palette: a brush becomes the brush that paints (its mode's
+// tool is chosen), a nib goes into the brush that paints, a swatch becomes the drawing colour. The lists follow the current tool: the brush list shows the
 // brushes of the tool's mode.
 #pragma once
 
@@ -17,14 +16,13 @@ class QWidget;
 class TkVListView;
 class TBrushPane;
 class TDockFloatForm;
-class TDockFloatManager;
 class TPenNibPane;
 class TSwatchPane;
 class TToolForm;
 
 class TPresetWindows {
 public:
-    TPresetWindows(TToolForm& palette, QWidget* owner);
+    explicit TPresetWindows(TToolForm& palette);
     ~TPresetWindows();
     TPresetWindows(const TPresetWindows&) = delete;
     TPresetWindows& operator=(const TPresetWindows&) = delete;
@@ -35,9 +33,6 @@ public:
     TDockFloatForm* BrushWindow() const;
     TDockFloatForm* SwatchWindow() const;
 
-    // Shows the brush and nib window with its top-right corner at topRight and the swatch window
-    // under it.
-    void ShowAt(int right, int top);
     // The palette's tool changed: the brush list shows the brushes of its brush mode, without
     // touching the brush being edited.
     void ToolChanged(uint8_t paintMode);
@@ -60,7 +55,6 @@ private:
     void SwatchPicked();
 
     TToolForm& FPalette;
-    TDockFloatManager* FWindows = nullptr;
     TBrushPane* FBrushPane = nullptr;
     TPenNibPane* FNibPane = nullptr;
     TSwatchPane* FSwatchPane = nullptr;

@@ -17,6 +17,7 @@
 #include "palette/tool_selection.h"
 #include "palette/ui/color_pane.h"
 #include "palette/ui/option_view.h"
+#include "palette/ui/pane_host.h"
 #include "palette/ui/preset_windows.h"
 #include "palette/ui/preset_switch.h"
 
@@ -183,20 +184,19 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     FChkGrad->OnChange = switchesChanged;
     FChkTone->OnChange = switchesChanged;
 
-    // The colour pane floats beside the palette.
-    auto* paneWindow = new QWidget(owner, Qt::Tool);
-    paneWindow->setWindowTitle(QString::fromUtf8("カラー"));
-    paneWindow->setFont(DefaultUIQFont());
-    paneWindow->setFixedSize(TColorPane::kWidth, TColorPane::kHeight);
-    FColorPane = std::make_unique<TColorPane>(*this, paneWindow);
+    // The colour and option panes are docked into the palette's pane windows with the others.
+    FColorPane = std::make_unique<TColorPane>(*this, nullptr);
+    FColorPane->setWindowTitle(QString::fromUtf8("カラー"));
+    FColorPane->setMinimumSize(TColorPane::kWidth, TColorPane::kHeight);
+    FColorHost = new TPaneHost(FColorPane.get(), TColorPane::kHeight);
     FToolCell->OnChange = [this] { FColorPane->ChangeColor(TColorPane::scToolCell); };
     FToolCell->OnActivePartChange = [this] { FColorPane->ChangeColor(TColorPane::scToolCell); };
 
     TOptionView::SHooks optionHooks;
     optionHooks.dispatchPaintParam = [this] { DispatchPaintParam(); };
     optionHooks.saveAlias = [this] { SaveBrushAlias(FPresets.PenMtdMngr(), FModel.aliasParam()); };
-    FOptionView = new TOptionView(owner, FModel, FSelection, std::move(optionHooks));
-    FOptionView->setWindowFlag(Qt::Tool);
+    FOptionView = new TOptionView(nullptr, FModel, FSelection, std::move(optionHooks));
+    FOptionHost = new TPaneHost(FOptionView);
 
     FSelection.onToolChanged = [this](TToolDetail d) { ToolChanged(d); };
     FSelection.onExchangeColors = [this] { ExChangeColors(); };
@@ -207,7 +207,7 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     setBackgroundColor(p.colorBG.all == 0 ? 0xFFFFFFu : uint32_t(p.colorBG.R) << 16 | uint32_t(p.colorBG.G) << 8 | p.colorBG.B);
     FColorPane->UpdateColorView();
     ToolChanged(ToolMode());
-    FPresetWindows = std::make_unique<TPresetWindows>(*this, owner);
+    FPresetWindows = std::make_unique<TPresetWindows>(*this);
 }
 
 TToolForm::~TToolForm()
@@ -216,11 +216,11 @@ TToolForm::~TToolForm()
     FSelection.onExchangeColors = nullptr;
     FModel.setBrushSource(nullptr);
     FPresetWindows.reset();
-    if (QWidget* w = ColorPaneWindow()) {
-        FColorPane.reset();
-        delete w;
-    }
-    delete FOptionView;
+    // The colour pane is its host's child only while the host lives.
+    FColorPane->setParent(nullptr);
+    delete FColorHost;
+    FColorPane.reset();
+    delete FOptionHost;
 }
 
 bool TToolForm::CanClose()
@@ -250,7 +250,10 @@ void TToolForm::SavePresetPaths()
     p.toneFile = FPresets.SetPath(psTones);
 }
 
-QWidget* TToolForm::ColorPaneWindow() const { return FColorPane ? FColorPane->parentWidget() : nullptr; }
+TCustomDockView* TToolForm::OptionDockView() const { return FOptionHost; }
+TCustomDockView* TToolForm::ColorDockView() const { return FColorHost; }
+
+QWidget* TToolForm::ColorPaneWindow() const { return FColorPane ? FColorPane->window() : nullptr; }
 
 void TToolForm::BuildMenus()
 {

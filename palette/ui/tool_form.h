@@ -18,6 +18,8 @@
 
 class QMenu;
 class TColorPane;
+class TCustomDockView;
+class TPaneHost;
 class TOptionView;
 class TkVGlyphButton;
 class TPresetSwitch;
@@ -68,9 +70,13 @@ public:
     TPresetSwitch* GradientSwitch() const { return FChkGrad; }
     TPresetSwitch* ToneSwitch() const { return FChkTone; }
     TColorPane* ColorPane() const { return FColorPane.get(); }
+    // The window the colour pane shows in.
     QWidget* ColorPaneWindow() const;
-    // The pane of the current tool's options (a window of its own beside the palette).
+    // The pane of the current tool's options.
     TOptionView* OptionView() const { return FOptionView; }
+    // The option and colour panes as dock panes, for the palette's pane windows.
+    TCustomDockView* OptionDockView() const;
+    TCustomDockView* ColorDockView() const;
     TNumMngr& NumNibRadius() { return FNumNibRadius; }
     // The brush, nib and swatch panes in their floating windows.
     TPresetWindows* PresetWindows() const { return FPresetWindows.get(); }
@@ -112,6 +118,8 @@ private:
     TPresetSwitch* FChkTone = nullptr;
     std::unique_ptr<TColorPane> FColorPane;
     TOptionView* FOptionView = nullptr;
+    TPaneHost* FOptionHost = nullptr;
+    TPaneHost* FColorHost = nullptr;
     std::unique_ptr<TPresetWindows> FPresetWindows;
     TNumMngr FNumNibRadius;
     TStylusSwitch FStylus = ssNib;

@@ -263,7 +263,7 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
     TDrawWindow* w = AC();
     const int32_t id = def.id;
     if (id == cmdEventUpload || (id >= cmdEventWait6 && id <= cmdEventWait9) ||
-        std::string_view(def.name) == "actShowKV5CtrlWindow" || std::string_view(def.name).starts_with("actShowPen")) {
+        std::string_view(def.name) == "actShowKV5CtrlWindow") {
         a->setVisible(false);
         return false;
     }

@@ -1,20 +1,14 @@
 // The main window's side of the tool palette: it is made at the first showing of the window (the
 // warnings queued until a window could own them show then), follows the pen end, and switches
 // the paint level the palette's tool asks for.
-#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
-
-#include <algorithm>
 
 #include "base/message_boxes.h"
 #include "palette/ui/option_view.h"
 #include "base/profile.h"
 #include "palette/ui/frame_opt_event.h"
-#include "controls/ui/dock_float_form.h"
-#include "palette/ui/palette_panes.h"
-#include "palette/ui/preset_windows.h"
 #include "palette/ui/tool_form.h"
 #include "shell/command_table.h"
 #include "shell/ui/file_dialog.h"
@@ -26,15 +20,8 @@ void TMainForm::showEvent(QShowEvent* e)
     if (m_palette || m_renderMode) return;
     QTimer::singleShot(0, this, [this] {
         createToolForm();
+        // The palette and its panes take their places from the stored layout.
         createPanes();
-        // The brush, nib and swatch sets left of the panes' column.
-        if (TPresetWindows* sets = m_palette ? m_palette->PresetWindows() : nullptr) {
-            const QRect client = paneClientRect();
-            int right = client.right() + 1;
-            if (TCustomDockView* nav = m_panes ? m_panes->view(pidNavigator) : nullptr)
-                if (TDockFloatForm* f = nav->DockFloatForm()) right = f->frameGeometry().left();
-            sets->ShowAt(right, client.top());
-        }
         FlushDeferredWarnings();
     });
 }
@@ -77,27 +64,6 @@ TToolForm* TMainForm::createToolForm()
     };
     m_palettePlay = std::make_unique<TPalettePlay>(*m_palette, this, std::move(play));
     if (m_playDisplay == nullptr) m_playDisplay = m_palettePlay.get();
-    // Left of the frame where the screen has room for it, else over the frame's left edge; the
-    // colour pane below the palette.
-    m_palette->move(0, 0);
-    const int gap = 8;
-    const int strip = std::max(m_palette->frameGeometry().width(),
-                               m_palette->ColorPaneWindow() ? m_palette->ColorPaneWindow()->frameGeometry().width() : 0);
-    const QRect frame = frameGeometry();
-    const QRect room = screen() ? screen()->availableGeometry() : frame;
-    const QPoint at = frame.left() - room.left() >= strip + gap ? QPoint(frame.left() - strip - gap, frame.top())
-                                                               : mapToGlobal(QPoint(gap, 60));
-    m_palette->move(at);
-    m_palette->show();
-    if (QWidget* pane = m_palette->ColorPaneWindow()) {
-        pane->move(at + QPoint(0, m_palette->frameGeometry().height() + gap));
-        pane->show();
-        // The tool's options under the colour pane.
-        if (QWidget* options = m_palette->OptionView()) {
-            options->move(pane->pos() + QPoint(0, pane->frameGeometry().height() + 8));
-            options->show();
-        }
-    }
     return m_palette;
 }
 

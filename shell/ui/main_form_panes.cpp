@@ -14,7 +14,11 @@
 #include "base/profile.h"
 #include "controls/ui/dock_float_form.h"
 #include "palette/ui/frame_opt_event.h"
+#include "palette/ui/event_pane.h"
 #include "palette/ui/palette_panes.h"
+#include "palette/ui/preset_panes.h"
+#include "palette/ui/preset_windows.h"
+#include "palette/ui/tool_form.h"
 #include "shell/command_table.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/shell_open.h"
@@ -43,6 +47,18 @@ TPalettePanes* TMainForm::createPanes()
     // The panes go with this window's children; nothing reaches them afterwards.
     QObject::connect(m_panes, &QObject::destroyed, this, [this] { m_panes = nullptr; });
     m_panes->manager().mainClientRect = [this] { return paneClientRect(); };
+    // The panes the palette makes share the windows and the stored layout.
+    if (m_palette) {
+        m_panes->setToolWindow(m_palette);
+        m_panes->Adopt(pidOption, m_palette->OptionDockView());
+        m_panes->Adopt(pidColor, m_palette->ColorDockView());
+        if (TPresetWindows* sets = m_palette->PresetWindows()) {
+            m_panes->Adopt(pidSwatch, sets->SwatchPane());
+            m_panes->Adopt(pidBrushList, sets->BrushPane());
+            m_panes->Adopt(pidNibList, sets->NibPane());
+        }
+    }
+    if (m_palettePlay) m_panes->Adopt(pidEvent, &m_palettePlay->EventPane());
     m_panes->LoadLayout(AppProfile(), paneClientRect());
     panesFollowWindow();
     return m_panes;
@@ -79,9 +95,12 @@ struct SPaneEntry {
     TPaneId pane;
 };
 constexpr SPaneEntry kPaneEntries[] = {
-    {"actShowPreviewWindow", pidNavigator}, {"ActShowInfomationView", pidInformation},
-    {"actShowLayerWindow", pidLayer},       {"actShowSelectWindow", pidMask},
-    {"actShowRulerWindow", pidRuler},       {"ActShowLoupeWindow", pidLoupe},
+    {"actShowCtrlWindow", pidOption},     {"actShowPreviewWindow", pidNavigator},
+    {"ActShowInfomationView", pidInformation}, {"ActShowEventView", pidEvent},
+    {"actShowColorWindow", pidColor},     {"actShowPalWindow", pidSwatch},
+    {"actShowPenMtdList", pidBrushList},  {"actShowLayerWindow", pidLayer},
+    {"actShowSelectWindow", pidMask},     {"actShowRulerWindow", pidRuler},
+    {"ActShowLoupeWindow", pidLoupe},     {"actShowPenNibList", pidNibList},
 };
 
 const SPaneEntry* PaneEntry(std::string_view name)
@@ -105,11 +124,10 @@ bool TMainForm::updateWindowAction(QAction* a, const SActionDef& def, bool& hand
         a->setChecked(v && v->DisplayState() == ddsDisplay);
         return v != nullptr;
     }
-    if (name == "ActShowEventView") {
-        const TDockFloatForm* log = m_palettePlay ? m_palettePlay->EventWindow() : nullptr;
+    if (name == "actShowToolBox") {
         a->setCheckable(true);
-        a->setChecked(log && log->isVisible());
-        return log != nullptr;
+        a->setChecked(m_palette && m_palette->isVisible());
+        return m_palette != nullptr;
     }
     TDrawWindow* w = AC();
     if (name == "actWindowCascade" || name == "actWindowTileVertical" || name == "actWindowTileHorizontal" ||
@@ -142,12 +160,8 @@ void TMainForm::executeWindowAction(const QString& name)
         updateActions();
         return;
     }
-    if (n == "ActShowEventView") {
-        // The event log's own window, shown or hidden as a whole.
-        if (TDockFloatForm* log = m_palettePlay ? m_palettePlay->EventWindow() : nullptr) {
-            if (log->isVisible()) log->hide();
-            else log->ShowMM();
-        }
+    if (n == "actShowToolBox") {
+        if (m_palette) m_palette->setVisible(!m_palette->isVisible());
         updateActions();
         return;
     }

@@ -12,6 +12,7 @@
 #include "controls/ui/layer_list_view.h"
 #include "palette/ui/frame_opt_event.h"
 #include "palette/ui/palette_panes.h"
+#include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
 
 namespace {
@@ -28,17 +29,33 @@ TEST(PalettePanes, DefaultLayoutBindsTheActiveDocumentAndTheWindowMenuTogglesAPa
     AppProfile().FloatFormCount = 0;
     TPalettePanes* panes = WaitForPanes(*s.form);
     ASSERT_NE(panes, nullptr);
-    // Three windows at the document area's right edge: navigator, loupe and information; the
-    // rulers; the layers and masks.
-    EXPECT_EQ(panes->manager().Count(), 3);
+    // Six windows: at the document area's right edge navigator, loupe, information and event log;
+    // colour and swatches; rulers; layers and masks down to the bottom. Left of them brushes and
+    // nibs, and the options down to the bottom. The palette at the area's top-left corner.
+    EXPECT_EQ(panes->manager().Count(), 6);
+    EXPECT_EQ(panes->present().size(), size_t(pidCount));
     const QRect client = s.form->paneClientRect();
-    for (TPaneId id : {pidNavigator, pidRuler, pidLayer}) {
-        const TDockFloatForm* f = panes->view(id)->DockFloatForm();
-        ASSERT_NE(f, nullptr) << id;
-        EXPECT_TRUE(f->isVisible());
-        EXPECT_EQ(f->frameGeometry().right(), client.right()) << id;
+    const TDockFloatForm* nav = panes->view(pidNavigator)->DockFloatForm();
+    ASSERT_NE(nav, nullptr);
+    const struct {
+        TPaneId pane, sharesWith;
+        bool rightColumn, top, toBottom;
+    } places[] = {
+        {pidNavigator, pidEvent, true, true, false}, {pidColor, pidSwatch, true, false, false},
+        {pidRuler, pidRuler, true, false, false},    {pidLayer, pidMask, true, false, true},
+        {pidBrushList, pidNibList, false, true, false}, {pidOption, pidOption, false, false, true},
+    };
+    for (const auto& c : places) {
+        const TDockFloatForm* f = panes->view(c.pane)->DockFloatForm();
+        ASSERT_NE(f, nullptr) << c.pane;
+        EXPECT_TRUE(f->isVisible()) << c.pane;
+        EXPECT_EQ(panes->view(c.sharesWith)->DockFloatForm(), f) << c.pane;
+        EXPECT_EQ(f->GetPane(0)->GetView(f->GetPane(0)->ActiveIndex()), panes->view(c.pane)) << c.pane;
+        EXPECT_EQ(f->frameGeometry().right(), c.rightColumn ? client.right() : nav->frameGeometry().left() - 1) << c.pane;
+        if (c.top) EXPECT_EQ(f->frameGeometry().top(), client.top()) << c.pane;
+        if (c.toBottom) EXPECT_EQ(f->frameGeometry().bottom(), client.bottom()) << c.pane;
     }
-    EXPECT_EQ(panes->view(pidLayer)->DockFloatForm(), panes->view(pidMask)->DockFloatForm());
+    EXPECT_EQ(s.form->toolForm()->frameGeometry().topLeft(), client.topLeft());
 
     TDrawWindow* w = s.newDocument(200, 150);
     ASSERT_NE(w, nullptr);
@@ -67,36 +84,61 @@ TEST(PalettePanes, DefaultLayoutBindsTheActiveDocumentAndTheWindowMenuTogglesAPa
     EXPECT_FALSE(layers->isChecked());
 }
 
-// The Window menu's event log entry shows and hides the log's own window, checked while it shows.
-TEST(PalettePanes, TheWindowMenuShowsAndHidesTheEventLog)
+// Every pane has its Window menu entry, which brings it forward from behind another tab and from
+// a hidden window; the palette's entry shows and hides the palette.
+TEST(PalettePanes, TheWindowMenuReachesEveryPane)
 {
     GuiSession s;
-    ASSERT_NE(s.form->palettePlay(), nullptr);
-    const TDockFloatForm* log = s.form->palettePlay()->EventWindow();
-    ASSERT_NE(log, nullptr);
-    QAction* entry = s.form->actionByName("ActShowEventView");
-    ASSERT_NE(entry, nullptr);
-    s.form->updateActions();
-    ASSERT_TRUE(entry->isEnabled());
-    const bool shown = log->isVisible();
-    EXPECT_EQ(entry->isChecked(), shown);
-    for (bool expected : {!shown, shown}) {
-        entry->trigger();
+    AppProfile().FloatFormCount = 0;
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_NE(panes, nullptr);
+    const std::pair<const char*, TPaneId> entries[] = {
+        {"actShowCtrlWindow", pidOption},     {"actShowPreviewWindow", pidNavigator},
+        {"ActShowInfomationView", pidInformation}, {"ActShowEventView", pidEvent},
+        {"actShowColorWindow", pidColor},     {"actShowPalWindow", pidSwatch},
+        {"actShowPenMtdList", pidBrushList},  {"actShowLayerWindow", pidLayer},
+        {"actShowSelectWindow", pidMask},     {"actShowRulerWindow", pidRuler},
+        {"ActShowLoupeWindow", pidLoupe},     {"actShowPenNibList", pidNibList},
+    };
+    for (const auto& [name, id] : entries) {
+        QAction* a = s.form->actionByName(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        TCustomDockView* v = panes->view(id);
+        // Hidden with its window first, for every second entry.
+        if (id % 2) panes->ShowPane(id, false);
         s.form->updateActions();
-        EXPECT_EQ(log->isVisible(), expected);
-        EXPECT_EQ(entry->isChecked(), expected);
+        EXPECT_TRUE(a->isVisible() && a->isEnabled()) << name;
+        if (a->isChecked()) {
+            EXPECT_EQ(v->DisplayState(), ddsDisplay) << name;
+            continue;
+        }
+        a->trigger();
+        s.form->updateActions();
+        EXPECT_EQ(v->DisplayState(), ddsDisplay) << name;
+        EXPECT_TRUE(a->isChecked()) << name;
+    }
+    QAction* palette = s.form->actionByName("actShowToolBox");
+    s.form->updateActions();
+    ASSERT_TRUE(palette->isChecked());
+    for (bool shown : {false, true}) {
+        palette->trigger();
+        s.form->updateActions();
+        EXPECT_EQ(s.form->toolForm()->isVisible(), shown);
+        EXPECT_EQ(palette->isChecked(), shown);
     }
 }
 
 TEST(PalettePanes, ALayoutIsFoundAgainAtTheNextStartAndADamagedOneGivesTheDefault)
 {
-    QRect moved;
+    QRect moved, swatches;
+    QPoint palette;
     {
         GuiSession s;
         AppProfile().FloatFormCount = 0;
         TPalettePanes* panes = WaitForPanes(*s.form);
         ASSERT_NE(panes, nullptr);
-        // The layer pane goes into a window of its own, collapsed, at a place of the user's.
+        // The layer pane goes into a window of its own, collapsed, at a place of the user's; the
+        // swatches into a new pane under the brushes; the palette somewhere else.
         TDockFloatForm* f = panes->manager().AddForm();
         panes->manager().RemoveView(panes->view(pidLayer));
         f->DockView(-1, panes->view(pidLayer));
@@ -104,13 +146,19 @@ TEST(PalettePanes, ALayoutIsFoundAgainAtTheNextStartAndADamagedOneGivesTheDefaul
         f->ShowMM();
         f->GetPane(0)->setCollapsed(true);
         moved = f->frameGeometry();
+        TDockFloatForm* brushes = panes->view(pidBrushList)->DockFloatForm();
+        panes->manager().RemoveView(panes->view(pidSwatch));
+        brushes->DockView(-1, panes->view(pidSwatch));
+        swatches = brushes->frameGeometry();
+        s.form->toolForm()->move(30, 40);
+        palette = s.form->toolForm()->frameGeometry().topLeft();
         panes->SaveLayout(AppProfile());
     }
     {
         GuiSession s;
         TPalettePanes* panes = WaitForPanes(*s.form);
         ASSERT_NE(panes, nullptr);
-        EXPECT_EQ(panes->manager().Count(), 4);
+        EXPECT_EQ(panes->manager().Count(), 7);
         const TDockFloatForm* f = panes->view(pidLayer)->DockFloatForm();
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->Count(), 1);
@@ -118,17 +166,30 @@ TEST(PalettePanes, ALayoutIsFoundAgainAtTheNextStartAndADamagedOneGivesTheDefaul
         EXPECT_TRUE(f->GetPane(0)->Collapsed());
         EXPECT_EQ(f->frameGeometry().topLeft(), moved.topLeft());
         EXPECT_EQ(panes->view(pidMask)->DockFloatForm()->Count(), 1);
+        const TDockFloatForm* b = panes->view(pidSwatch)->DockFloatForm();
+        ASSERT_EQ(b, panes->view(pidBrushList)->DockFloatForm());
+        ASSERT_EQ(b->Count(), 2);
+        EXPECT_EQ(b->GetPane(1)->GetView(0), panes->view(pidSwatch));
+        EXPECT_EQ(b->frameGeometry(), swatches);
+        EXPECT_EQ(panes->view(pidColor)->DockFloatForm()->GetPane(0)->Count(), 1);
+        EXPECT_EQ(s.form->toolForm()->frameGeometry().topLeft(), palette);
+        panes->SaveLayout(AppProfile());
     }
-    // Hostile stored values: forty windows, a pane past the table, absurd sizes.
-    for (int damage = 0; damage < 3; ++damage) {
+    // Hostile stored values: forty windows, a pane past the table, absurd sizes; and a layout of
+    // the version that kept six panes only, without records for the others.
+    for (int damage = 0; damage < 4; ++damage) {
         CAppProfile& p = AppProfile();
         if (damage == 0) p.FloatFormCount = 40;
         if (damage == 1) p.FloatForms[0].PaneCount = 17;
         if (damage == 2) p.NavigatorViewParam.Height = 30000;
+        if (damage == 3)
+            for (TPaneId id : {pidOption, pidColor, pidSwatch, pidBrushList, pidNibList, pidEvent})
+                PaneViewParam(p, id) = {-1, -1, -1, true, -1, -1};
         GuiSession s;
         TPalettePanes* panes = WaitForPanes(*s.form);
         ASSERT_NE(panes, nullptr);
-        EXPECT_EQ(panes->manager().Count(), 3) << damage;
+        EXPECT_EQ(panes->manager().Count(), 6) << damage;
+        EXPECT_EQ(s.form->toolForm()->frameGeometry().topLeft(), s.form->paneClientRect().topLeft()) << damage;
         panes->SaveLayout(AppProfile());
     }
     AppProfile().FloatFormCount = 0;

@@ -21,6 +21,7 @@
 #include "palette/tool_form_model.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_panes.h"
+#include "palette/ui/pane_host.h"
 #include "palette/ui/preset_windows.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
@@ -144,8 +145,7 @@ TEST(PresetPanes, NibAndSwatchPicks)
     ASSERT_NE(p, nullptr);
     TPresetWindows* panes = p->PresetWindows();
     TPenNibListView* nibs = panes->NibPane()->List();
-    panes->BrushWindow()->show();
-    panes->BrushWindow()->GetPane(0)->setActiveIndex(1);
+    ShowDockView(panes->NibPane());
     nibs->resize(200, 300);
     CPenShapeMngr& nibSet = p->Presets().PenNibMngr();
     ASSERT_GE(nibSet.Count(), 2);
@@ -155,7 +155,8 @@ TEST(PresetPanes, NibAndSwatchPicks)
     EXPECT_NEAR(p->Model().aliasParam().FRadius, nibSet.getObj(row)->RealRadius(), 0.01f);
 
     TSwatchListView* sw = panes->SwatchPane()->List();
-    panes->SwatchWindow()->show();
+    // Behind the colour pane in the default layout: the Window menu's way brings it forward.
+    ShowDockView(panes->SwatchPane());
     sw->resize(200, 150);
     ASSERT_GT(sw->GetItemCount(), 5);
     ClickRow(sw, 5);

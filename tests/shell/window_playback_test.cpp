@@ -569,7 +569,8 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     GuiSession::drag(w, {{20, 20}, {50, 50}, {80, 30}});
     ASSERT_TRUE(RunUntil([&] { return last()->FCode == ecLayer_Draw_Stroke; }, 5));
     EXPECT_EQ(last()->FCount, 1);
-    EXPECT_EQ(options->pos(), f->pos());
+    // Back in its pane, where the frame stood.
+    EXPECT_EQ(options->mapToGlobal(QPoint(0, 0)), f->pos());
     EXPECT_TRUE(palette.KindButton(tkPencil)->isEnabled());
 }
 
