@@ -1,6 +1,7 @@
 #include "controls/ui/dock_view.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +10,7 @@
 
 #include "controls/dock_geometry.h"
 #include "controls/ui/dock_float_form.h"
+#include "controls/ui/item_picker.h"
 #include "controls/ui/qt_graphic.h"
 
 namespace {
@@ -55,6 +57,16 @@ void TCustomDockView::setCaption(const std::string& caption)
     if (TDockViewManager* m = FManager) {
         m->RenderImage();
         m->update();
+    }
+}
+
+void TCustomDockView::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (QMenu* m = FPopupMenu) {
+        ExecPopupMenu(*m, e->globalPos());
+        e->accept();
+    } else {
+        e->ignore();
     }
 }
 

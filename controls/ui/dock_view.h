@@ -66,6 +66,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // A right click anywhere in the panel (its list included) opens the panel's menu.
+    void contextMenuEvent(QContextMenuEvent* e) override;
     virtual void DoPaint();
 
 private:

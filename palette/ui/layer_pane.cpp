@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "brush/paint_mode_tables.h"
+#include "controls/ui/drop_button.h"
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/layer_list_view.h"
@@ -20,9 +21,10 @@ namespace {
 constexpr int32_t kRow = 22;     // the height of a row of controls
 constexpr int32_t kButton = 24;  // a square button
 
-TkVGlyphButton* MakeButton(QWidget* parent, TkVGlyphType glyph, const char* hint)
+template <class Button = TkVGlyphButton>
+Button* MakeButton(QWidget* parent, TkVGlyphType glyph, const char* hint)
 {
-    auto* b = new TkVGlyphButton(parent);
+    auto* b = new Button(parent);
     b->setGlyphType(glyph);
     b->resize(kButton, kButton - 2);
     const QString h = QString::fromUtf8(hint);
@@ -92,16 +94,30 @@ TLayerPane::TLayerPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(pare
     FList->OnChange = [this] { UpdateLayerView(); };
     FList->OnChangeManager = [this] { UpdateLayerView(); };
 
-    FBtnNew = MakeButton(this, kgCreate,
+    FBtnNew = MakeButton<TDropGlyphButton>(this, kgCreate,
                          "新規レイヤー|クリック: 標準レイヤーを作成, Alt + クリック: 新規レイヤーダイアログを開く, "
                          "ドロップ: ドラッグしたレイヤーを複製");
     FBtnSetNew = MakeButton(this, kgSet, "新規レイヤーセット|クリック: レイヤーセットを作成");
-    FBtnDel = MakeButton(this, kgDelete,
+    FBtnDel = MakeButton<TDropGlyphButton>(this, kgDelete,
                          "レイヤー削除|クリック: レイヤーを削除, Alt + クリック: レイヤーを削除( 警告なし ), "
                          "ドロップ: ドラッグしたレイヤーを削除");
     FBtnNew->OnClick = [this] { NewClick(); };
     FBtnSetNew->OnClick = [this] { SetNewClick(); };
     FBtnDel->OnClick = [this] { DeleteClick(); };
+    TakeListDrops(FBtnNew, FList, [this](int32_t row) { return FList->CanDuplicateItem(-1, FList, row); }, [this] {
+        if (FHooks.action)
+            runAction("ActLyrDup");
+        else if (FWindow->paneDuplicateLayer())
+            FWindow->paneLayersChanged();
+        UpdateLayerView();
+    });
+    TakeListDrops(FBtnDel, FList, [this](int32_t row) { return FList->CanDeleteItem(row); }, [this] {
+        if (FHooks.action)
+            runAction("ActLyrDel");
+        else if (FWindow->paneDeleteLayer(FWindow->paneDocument()->ActiveLayer()))
+            FWindow->paneLayersChanged();
+        UpdateLayerView();
+    });
     UpdateLayerView();
 }
 
@@ -135,6 +151,16 @@ bool SPaneHooks::deleteAgreed(const char* what) const
 }
 
 void TLayerPane::runAction(const char* name) { FHooks.run(name); }
+
+void TakeListDrops(TDropGlyphButton* button, TkVListView* list, std::function<bool(int32_t row)> allowed,
+                   std::function<void()> run)
+{
+    button->OnDragOver = [list, allowed](TkVListView* source, int32_t row) { return source == list && allowed(row); };
+    button->OnDragDrop = [list, run](TkVListView*, int32_t row) {
+        if (row != list->SelectIndex()) list->setSelectIndex(row);
+        if (row == list->SelectIndex()) run();
+    };
+}
 
 void TLayerPane::UpdateLayerView()
 {
@@ -286,8 +312,9 @@ TMaskPane::TMaskPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(parent
     FList->setSupportCommand(lvcSelect | lvcMove | lvcDrag | lvcDrop | lvcEditDialog);
     FList->OnChange = [this] { UpdateMaskView(); };
     FList->OnChangeManager = [this] { UpdateMaskView(); };
-    FBtnNew = MakeButton(this, kgCreate, "新規マスク|クリック: 新規マスクを作成, ドロップ: ドラッグしたマスクを複製");
-    FBtnDel = MakeButton(this, kgDelete,
+    FBtnNew = MakeButton<TDropGlyphButton>(this, kgCreate,
+                                           "新規マスク|クリック: 新規マスクを作成, ドロップ: ドラッグしたマスクを複製");
+    FBtnDel = MakeButton<TDropGlyphButton>(this, kgDelete,
                          "マスク削除|クリック: マスクを削除, Alt + クリック: マスクを削除( 警告なし ), "
                          "ドロップ: ドラッグしたマスクを削除");
     FBtnNew->OnClick = [this] {
@@ -300,6 +327,14 @@ TMaskPane::TMaskPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(parent
         if (FHooks.deleteAgreed("マスク")) FHooks.run("ActMaskDel");
         UpdateMaskView();
     };
+    TakeListDrops(FBtnNew, FList, [this](int32_t row) { return FList->CanDuplicateItem(-1, FList, row); }, [this] {
+        FHooks.run("ActMaskDup");
+        UpdateMaskView();
+    });
+    TakeListDrops(FBtnDel, FList, [this](int32_t row) { return FList->CanDeleteItem(row); }, [this] {
+        FHooks.run("ActMaskDel");
+        UpdateMaskView();
+    });
     UpdateMaskView();
 }
 

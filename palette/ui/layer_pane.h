@@ -13,8 +13,11 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class TBlendModeDropDown;
+class TDropGlyphButton;
 class TkVGlyphButton;
+class TkVListView;
 class TLayerListView;
 class TMaskListView;
 class TNumLabelEditPopup;
@@ -30,12 +33,22 @@ struct SPaneHooks {
     std::function<bool()> altHeld;
     // Yes/No before a delete; true for yes.
     std::function<bool(const char* what)> confirmDelete;
+    // The action by name whatever its state (nullptr when there is none), and the refresh of every
+    // action's state that a menu showing them asks for first.
+    std::function<QAction*(const char* name)> command;
+    std::function<void()> refreshCommands;
 
     // Runs the named action of the main window, when there is one.
     void run(const char* name) const;
     // Whether a delete of `what` goes ahead: Alt held skips the question.
     bool deleteAgreed(const char* what) const;
 };
+
+// A pane's new or delete button takes the items of the pane's own list that allowed answers for: the
+// dropped item becomes the list's selection (a copy drag may carry one that is not) and run acts on
+// it. A drop never asks.
+void TakeListDrops(TDropGlyphButton* button, TkVListView* list, std::function<bool(int32_t row)> allowed,
+                   std::function<void()> run);
 
 // Binds a pane's list to window w. The same window may hold another document now (one made after
 // the window was activated), so the pair is compared; false when nothing changed.
@@ -65,9 +78,9 @@ public:
     TNumLabelEditPopup* OpacityEdit() const { return FEdtDens; }
     TNumMngr& Opacity() { return FNumDens; }
     TkVGlyphButton* ProtectButton() const { return FBtnProtect; }
-    TkVGlyphButton* NewButton() const { return FBtnNew; }
+    TDropGlyphButton* NewButton() const { return FBtnNew; }
     TkVGlyphButton* NewSetButton() const { return FBtnSetNew; }
-    TkVGlyphButton* DeleteButton() const { return FBtnDel; }
+    TDropGlyphButton* DeleteButton() const { return FBtnDel; }
 
     // The opacity edit's gesture: a live preview from start to end, one recorded change at the end.
     void DensityStart();
@@ -95,9 +108,9 @@ private:
     QLabel* FLblPercent = nullptr;
     TNumMngr FNumDens;
     TkVGlyphButton* FBtnProtect = nullptr;
-    TkVGlyphButton* FBtnNew = nullptr;
+    TDropGlyphButton* FBtnNew = nullptr;
     TkVGlyphButton* FBtnSetNew = nullptr;
-    TkVGlyphButton* FBtnDel = nullptr;
+    TDropGlyphButton* FBtnDel = nullptr;
     uint8_t FOldDens = 255;
     bool FDensityUpdate = false;
     bool FBlendUpdate = false;
@@ -110,10 +123,11 @@ public:
     ~TMaskPane() override;
 
     void SetWindow(IPaneWindow* w);
+    IPaneWindow* Window() const { return FWindow; }
     void UpdateMaskView();
     TMaskListView* List() const { return FList; }
-    TkVGlyphButton* NewButton() const { return FBtnNew; }
-    TkVGlyphButton* DeleteButton() const { return FBtnDel; }
+    TDropGlyphButton* NewButton() const { return FBtnNew; }
+    TDropGlyphButton* DeleteButton() const { return FBtnDel; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -125,6 +139,6 @@ private:
     IPaneWindow* FWindow = nullptr;
     TPaper* FPaper = nullptr;
     TMaskListView* FList = nullptr;
-    TkVGlyphButton* FBtnNew = nullptr;
-    TkVGlyphButton* FBtnDel = nullptr;
+    TDropGlyphButton* FBtnNew = nullptr;
+    TDropGlyphButton* FBtnDel = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "controls/ui/layer_list_view.h"
 #include "controls/ui/mask_ruler_list_view.h"
 #include "palette/ui/pane_host.h"
+#include "palette/ui/pane_menus.h"
 #include "palette/ui/view_panes.h"
 
 namespace {
@@ -25,53 +26,6 @@ constexpr int kPollMs = 40;
 
 }  // namespace
 
-// ================================================================ rulers
-
-TRulerPane::TRulerPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(parent), FHooks(std::move(hooks))
-{
-    setCaption("定規");
-    setMinimumSize(210, 60);
-    FList = new TRulerListView(this);
-    FList->setSupportCommand(lvcSelect | lvcMove | lvcDrag | lvcDrop | lvcEditDialog);
-    FList->OnChange = [this] { UpdateRulerView(); };
-    FList->OnChangeManager = [this] { UpdateRulerView(); };
-    FBtnDel = new TkVGlyphButton(this);
-    FBtnDel->setGlyphType(kgDelete);
-    FBtnDel->resize(24, 22);
-    FBtnDel->setToolTip(QString::fromUtf8("定規削除\nクリック: 定規を削除, Alt + クリック: 定規を削除( 警告なし )"));
-    FBtnDel->OnClick = [this] {
-        if (FWindow == nullptr || !FWindow->paneCanEdit(false, false, true)) return;
-        if (FHooks.deleteAgreed("定規")) FHooks.run("actRlrDel");
-        UpdateRulerView();
-    };
-    UpdateRulerView();
-}
-
-TRulerPane::~TRulerPane() { FList->Detach(); }
-
-void TRulerPane::resizeEvent(QResizeEvent* e)
-{
-    TCustomDockView::resizeEvent(e);
-    FList->setGeometry(0, 0, width(), std::max(1, height() - 24));
-    FBtnDel->move(width() - 26, height() - 23);
-}
-
-void TRulerPane::SetWindow(IPaneWindow* w)
-{
-    if (RebindPaneList(w, FWindow, FPaper, *FList)) UpdateRulerView();
-}
-
-void TRulerPane::UpdateRulerView()
-{
-    const bool ok = FWindow && FWindow->paneCanEdit(false, false, true) && FWindow->paneDocument() &&
-                    FWindow->paneDocument()->FreeTransformer() == nullptr;
-    FList->setEnabled(ok);
-    FBtnDel->setEnabled(ok && FList->ItemCount() > 0);
-    FList->DrawItems();
-    FList->UpdateDisplayPosition(false);
-    FList->update();
-}
-
 // ================================================================ the set
 
 TPalettePanes::TPalettePanes(QWidget* owner, SPaneHooks hooks) : QObject(owner), FOwner(owner)
@@ -83,6 +37,8 @@ TPalettePanes::TPalettePanes(QWidget* owner, SPaneHooks hooks) : QObject(owner),
     FLayer = static_cast<TLayerPane*>(own(pidLayer, new TLayerPane(hooks)));
     FMask = static_cast<TMaskPane*>(own(pidMask, new TMaskPane(hooks)));
     FRuler = static_cast<TRulerPane*>(own(pidRuler, new TRulerPane(hooks)));
+    AttachMenuAction(*FLayer, *FMask, hooks);
+    BuildRulerMenu(*FRuler, hooks);
     FManager->OnLayoutChange = [this] {
         if (FNavigator->isVisible()) FNavigator->RefreshPreview();
     };

@@ -19,31 +19,12 @@
 #include "controls/pane_window.h"
 #include "palette/pane_layout.h"
 #include "palette/ui/layer_pane.h"
+#include "palette/ui/ruler_pane.h"
 
 class TDockFloatManager;
 class TInformationPane;
 class TLoupePane;
 class TNavigatorPane;
-class TRulerListView;
-
-class TRulerPane : public TCustomDockView {
-public:
-    explicit TRulerPane(SPaneHooks hooks, QWidget* parent = nullptr);
-    ~TRulerPane() override;
-    void SetWindow(IPaneWindow* w);
-    void UpdateRulerView();
-    TRulerListView* List() const { return FList; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-
-private:
-    SPaneHooks FHooks;
-    IPaneWindow* FWindow = nullptr;
-    TPaper* FPaper = nullptr;
-    TRulerListView* FList = nullptr;
-    TkVGlyphButton* FBtnDel = nullptr;
-};
 
 class TPalettePanes : public QObject {
 public:

@@ -13,6 +13,7 @@
 #include "palette/tool_selection.h"
 #include "palette/ui/color_pane.h"
 #include "palette/ui/option_view.h"
+#include "palette/ui/pane_menus.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_panes.h"
 #include "palette/ui/preset_popup.h"
@@ -61,22 +62,6 @@ TPresetWindows::TPresetWindows(TToolForm& palette)
     if (ToolDetailToPaintMode(pm, FPalette.ToolMode())) ToolChanged(pm);
 }
 
-void TPresetWindows::AddLayoutItems(QMenu* menu, TkVListView* list,
-                                    const std::vector<std::pair<TListViewType, const char*>>& items)
-{
-    menu->addSeparator();
-    std::vector<std::pair<QAction*, TListViewType>> actions;
-    for (const auto& [type, caption] : items) {
-        QAction* a = menu->addAction(QString::fromUtf8(caption));
-        a->setCheckable(true);
-        QObject::connect(a, &QAction::triggered, menu, [list, type] { list->setListType(type); });
-        actions.emplace_back(a, type);
-    }
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [list, actions] {
-        for (const auto& [a, type] : actions) a->setChecked(list->ListType() == type);
-    });
-}
-
 void TPresetWindows::AddSetItems(QMenu* menu, ePresetSet set, const char* const captions[4])
 {
     menu->addSeparator();
@@ -104,7 +89,7 @@ void TPresetWindows::BuildMenus()
     });
     QObject::connect(brush->addAction(QString::fromUtf8("ブラシを削除(&R)...")), &QAction::triggered, brush,
                      [this] { FBrushPane->BtnDelClick(false); });
-    AddLayoutItems(brush, FBrushPane->List(),
+    AddListTypeItems(brush, FBrushPane->List(),
                    {{lvText, "テキストを表示(&1)"}, {lvIconS, "アイコン(小)を表示(&2)"}, {lvIconM, "アイコンを表示(&3)"},
                     {lvIconL, "アイコン(大)を表示(&4)"}, {lvListS, "リスト(小)を表示(&5)"}, {lvListM, "リストを表示(&6)"},
                     {lvListL, "リスト(大)を表示(&7)"}});
@@ -127,7 +112,7 @@ void TPresetWindows::BuildMenus()
     });
     QObject::connect(nib->addAction(QString::fromUtf8("ペン先を削除(&R)...")), &QAction::triggered, nib,
                      [this] { FNibPane->BtnDelClick(false); });
-    AddLayoutItems(nib, FNibPane->List(),
+    AddListTypeItems(nib, FNibPane->List(),
                    {{lvIconM, "アイコンを表示(&1)..."}, {lvIconL, "アイコン(大)を表示(&2)..."},
                     {lvListM, "リストを表示(&3)..."}, {lvListL, "リスト(大)を表示(&4)..."}});
     static const char* const kNibSet[4] = {"ペン先集を復帰(&V)...", "ペン先集を追加(&A)...", "ペン先集を保存(&S)...",
@@ -136,7 +121,7 @@ void TPresetWindows::BuildMenus()
     FNibPane->SetPopupMenu(nib);
 
     auto* swatch = new QMenu(FSwatchPane);
-    AddLayoutItems(swatch, FSwatchPane->List(),
+    AddListTypeItems(swatch, FSwatchPane->List(),
                    {{lvText, "テキストを表示(&1)"}, {lvIconS, "アイコン(小)を表示(&2)"}, {lvIconM, "アイコンを表示(&3)"},
                     {lvIconL, "アイコン(大)を表示(&4)"}, {lvListS, "リストを表示(&5)"}});
     static const char* const kSwatchSet[4] = {"色見本を復帰(&R)...", "色見本を追加(&A)...", "色見本を保存(&S)...",

@@ -47,7 +47,6 @@ public:
 private:
     void BuildMenus();
     // The layouts a pane's menu offers, each with its caption.
-    void AddLayoutItems(QMenu* menu, TkVListView* list, const std::vector<std::pair<TListViewType, const char*>>& items);
     void AddSetItems(QMenu* menu, ePresetSet set, const char* const captions[4]);
     void AfterLoad(ePresetSet set);
     void BrushPicked();

@@ -38,6 +38,8 @@ TPalettePanes* TMainForm::createPanes()
         QAction* a = actionByName(QString::fromLatin1(name));
         return a && a->isEnabled() ? a : nullptr;
     };
+    hooks.command = [this](const char* name) { return actionByName(QString::fromLatin1(name)); };
+    hooks.refreshCommands = [this] { updateActions(); };
     hooks.altHeld = [] { return QApplication::keyboardModifiers().testFlag(Qt::AltModifier); };
     hooks.confirmDelete = [](const char* what) {
         const std::string text = "選択された" + std::string(what) + "を削除してよろしいですか？";

@@ -9,6 +9,7 @@
 
 #include "brush/paint_mode_tables.h"
 #include "controls/ui/item_dropdowns.h"
+#include "controls/ui/drop_button.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/layer_list_view.h"
 #include "tests/controls/pane_window_fake.h"

@@ -8,6 +8,7 @@
 
 #include "base/profile.h"
 #include "controls/ui/dock_float_form.h"
+#include "controls/ui/drop_button.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/layer_list_view.h"
 #include "palette/ui/frame_opt_event.h"
