@@ -280,6 +280,8 @@ private:
     // The Window and Help menus' entries (main_form_panes.cpp).
     bool updateWindowAction(QAction* a, const SActionDef& def, bool& handled);
     void executeWindowAction(const QString& name);
+    // The document windows side by side (columns) or stacked (rows), the active one first.
+    void tileDocuments(bool sideBySide);
     bool executeRulerAction(int32_t id);
     void initDocumentCommands();
     void initFilterCommands();

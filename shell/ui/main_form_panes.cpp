@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
 #include <string_view>
 
 #include "base/message_boxes.h"
@@ -20,6 +21,7 @@
 #include "palette/ui/preset_windows.h"
 #include "palette/ui/tool_form.h"
 #include "shell/command_table.h"
+#include "shell/window_tiling.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/shell_open.h"
 
@@ -116,6 +118,23 @@ std::string ProgramFolder() { return QCoreApplication::applicationDirPath().toSt
 
 }  // namespace
 
+void TMainForm::tileDocuments(bool sideBySide)
+{
+    // The windows that are not minimised, the active one first, the others from the top down.
+    QList<QMdiSubWindow*> order = m_mdi->subWindowList(QMdiArea::StackingOrder);
+    std::reverse(order.begin(), order.end());
+    if (QMdiSubWindow* active = m_mdi->activeSubWindow(); active && order.removeOne(active)) order.prepend(active);
+    order.removeIf([](const QMdiSubWindow* s) { return s->isMinimized() || !s->isVisible(); });
+    const QRect area = m_mdi->viewport()->rect();
+    const std::vector<sBox> boxes =
+        TileWindowBoxes(int32_t(order.size()), sBox{area.x(), area.y(), area.width(), area.height()}, sideBySide);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        QMdiSubWindow* s = order[qsizetype(i)];
+        if (s->isMaximized()) s->showNormal();
+        s->setGeometry(boxes[i].x, boxes[i].y, boxes[i].w, boxes[i].h);
+    }
+}
+
 bool TMainForm::updateWindowAction(QAction* a, const SActionDef& def, bool& handled)
 {
     const std::string_view name(def.name);
@@ -169,7 +188,9 @@ void TMainForm::executeWindowAction(const QString& name)
     }
     if (n == "actWindowCascade")
         m_mdi->cascadeSubWindows();
-    else if (n == "actWindowTileVertical" || n == "actWindowTileHorizontal" || n == "actWindowArrange")
+    else if (n == "actWindowTileVertical" || n == "actWindowTileHorizontal")
+        tileDocuments(n == "actWindowTileVertical");
+    else if (n == "actWindowArrange")
         m_mdi->tileSubWindows();
     else if (n == "actWindowMinimizeAll") {
         for (QMdiSubWindow* s : m_mdi->subWindowList()) s->showMinimized();

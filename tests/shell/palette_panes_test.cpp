@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMdiArea>
 #include <QTest>
 
 #include "base/profile.h"
@@ -126,6 +127,32 @@ TEST(PalettePanes, TheWindowMenuReachesEveryPane)
         s.form->updateActions();
         EXPECT_EQ(s.form->toolForm()->isVisible(), shown);
         EXPECT_EQ(palette->isChecked(), shown);
+    }
+}
+
+// The two tiling entries of the Window menu differ: side by side gives two columns of the area's
+// height, stacked two rows of its width, the active window first.
+TEST(PalettePanes, TheWindowMenuTilesSideBySideOrStacked)
+{
+    GuiSession s;
+    ASSERT_NE(s.newDocument(120, 80), nullptr);
+    TDrawWindow* active = s.newDocument(90, 60);
+    ASSERT_NE(active, nullptr);
+    const QRect area = s.form->findChild<QMdiArea*>()->viewport()->rect();
+    for (bool sideBySide : {true, false}) {
+        QAction* a = s.form->actionByName(sideBySide ? "actWindowTileVertical" : "actWindowTileHorizontal");
+        s.form->updateActions();
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        const QRect first = static_cast<QWidget*>(active)->geometry();
+        EXPECT_EQ(first.topLeft(), area.topLeft()) << sideBySide;
+        if (sideBySide) {
+            EXPECT_EQ(first.height(), area.height());
+            EXPECT_EQ(first.width(), area.width() / 2);
+        } else {
+            EXPECT_EQ(first.width(), area.width());
+            EXPECT_EQ(first.height(), area.height() / 2);
+        }
     }
 }
 
