@@ -7,8 +7,10 @@
 #include "brush/pen_shape.h"
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
+#include "brush/gradation.h"
 #include "document/paper.h"
 #include "document/paper_brush.h"
+#include "document/paper_gradient.h"
 #include "document/paper_stroke.h"
 
 namespace {
@@ -16,7 +18,8 @@ namespace {
 constexpr int32_t kStrokeVersion = 5;
 }  // namespace
 
-TToolFormModel::TToolFormModel() : m_stroke(kStrokeVersion), m_nib(std::make_unique<CPenShapeObj>())
+TToolFormModel::TToolFormModel()
+    : m_stroke(kStrokeVersion), m_nib(std::make_unique<CPenShapeObj>()), m_gradGroup(std::make_unique<CColorSlotGroup>(16))
 {
     m_stroke.setFgCol(m_fg);
     m_stroke.setBgCol(m_bg);
@@ -59,6 +62,8 @@ TPaintParam& TToolFormModel::aliasParam()
 
 const TPaintParam& TToolFormModel::aliasParam() const { return const_cast<TToolFormModel*>(this)->aliasParam(); }
 
+TToolFormModel::~TToolFormModel() = default;
+
 sSize TToolFormModel::ghostSize(float zoom) const
 {
     const int32_t r = int32_t(std::trunc(aliasParam().RealRadius() * zoom));
@@ -74,7 +79,28 @@ bool TToolFormModel::DispatchPaintParam(TPaper& paper)
     m_stroke.SetDrawColor(m_fg);
     m_stroke.switchGradation(useGradation, true);
     m_stroke.switchScreenTone(useTone, true);
-    return WriteBrushToPaper(a, paper, m_nib.get());
+    if (!WriteBrushToPaper(a, paper, m_nib.get())) return false;
+    const CColorSlotGroup* g = m_gradSource ? m_gradSource() : nullptr;
+    std::vector<uint8_t> bytes;
+    if (g == nullptr || !g->getSlotImage(bytes)) {
+        paper.setCurGradColorGroup(nullptr);
+        return true;
+    }
+    // Every document is handed the same group, changed in place, so that none keeps a pointer to
+    // stops that went.
+    if (bytes != m_gradBytes) {
+        auto copy = GroupFromSlotImage(bytes.data(), bytes.size());
+        auto packed = copy ? copy->makePacked() : nullptr;
+        m_gradGroup->reset(16);
+        if (!packed || !packed->CopyAll(m_gradGroup.get())) {
+            m_gradBytes.clear();
+            paper.setCurGradColorGroup(nullptr);
+            return true;
+        }
+        m_gradBytes = std::move(bytes);
+    }
+    paper.setCurGradColorGroup(m_gradGroup.get());
+    return true;
 }
 
 bool TToolFormModel::DispatchPaintParam(CPenRender5& render, CStrokeMngr5* mngr)

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "brush/paint_param.h"
 #include "brush/stroke.h"
 #include "brush/tool_model.h"
 #include "image/geometry.h"
 
+class CColorSlotGroup;
 class CPenRender5;
 class CStrokeMngr5;
 class TPaper;
@@ -25,6 +27,7 @@ inline constexpr uint32_t kDefaultBackground = 0x00FFFFFFu;
 class TToolFormModel {
 public:
     TToolFormModel();
+    ~TToolFormModel();
     TToolFormModel(const TToolFormModel&) = delete;
     TToolFormModel& operator=(const TToolFormModel&) = delete;
 
@@ -66,6 +69,12 @@ public:
     // The stroke's gradation and screen tone follow the palette's switches.
     bool useGradation = false;
     bool useTone = false;
+    // The stops of the gradient in use (the palette's current gradient); nullptr leaves documents
+    // on their own default gradient.
+    using TGradientSource = std::function<const CColorSlotGroup*()>;
+    void setGradientSource(TGradientSource source) { m_gradSource = std::move(source); }
+    // The nib shape last dispatched.
+    CPenShapeObj* penNibObj() const { return m_nib.get(); }
 
     // A document is going: the stroke, which outlives every document, lets go of the pixel
     // pipeline it painted through there, so that nothing reaches into the freed document.
@@ -77,6 +86,11 @@ private:
     uint8_t m_lastBrushMode = pmPencil5;
     TBrushSource m_source;
     std::unique_ptr<CPenShapeObj> m_nib;
+    TGradientSource m_gradSource;
+    // The model's own copy of the gradient handed to documents: the set may drop the original
+    // while a document still points at what it was given.
+    std::unique_ptr<CColorSlotGroup> m_gradGroup;
+    std::vector<uint8_t> m_gradBytes;
     uint32_t m_fg = kDefaultForeground;
     uint32_t m_bg = kDefaultBackground;
 };

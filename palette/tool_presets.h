@@ -39,6 +39,7 @@ public:
     CPenShapeMngr& PenNibMngr() { return FPenNibMngr; }
     TSwatchMngr& SwtMngr() { return FSwtMngr; }
     CGradMngr& GradMngr() { return FGradMngr; }
+    const CGradMngr& GradMngr() const { return FGradMngr; }
     CToneMngr& ToneMngr() { return FToneMngr; }
 
     // Loads the five default sets; the number of sets that fell back to the built-in one.

@@ -11,10 +11,6 @@ namespace {
 // the text.
 bool CarriesOpacity(TToolDetail d) { return d <= tdGradient || d == tdFillText; }
 
-// The nib radii the size keys step through.
-constexpr float kNibSteps[] = {0.5f, 1, 1.5f, 2, 2.5f, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 25, 30, 35, 40,
-                               50, 60, 70, 80, 100, 120, 150, 200, 250, 300, 350, 400, 500};
-
 }  // namespace
 
 TToolSelection::TToolSelection(TToolFormModel& model) : m_model(model)
@@ -126,19 +122,7 @@ bool TToolSelection::stepBrush(bool next) { return onStepBrush && onStepBrush(ne
 
 void TToolSelection::stepNibSize(bool up, bool shift)
 {
-    float r = m_model.aliasParam().FRadius;
-    // Shift takes ten steps at once, as the number fields do.
-    const int steps = shift ? 10 : 1;
-    for (int i = 0; i < steps; ++i) {
-        if (up) {
-            const float* next = std::upper_bound(std::begin(kNibSteps), std::end(kNibSteps), r);
-            r = next != std::end(kNibSteps) ? *next : kNibSteps[std::size(kNibSteps) - 1];
-        } else {
-            const float* at = std::lower_bound(std::begin(kNibSteps), std::end(kNibSteps), r);
-            r = at != std::begin(kNibSteps) ? *(at - 1) : kNibSteps[0];
-        }
-    }
-    m_model.SetPenRadius(r);
+    if (onStepNibSize) onStepNibSize(up, shift);
 }
 
 void TToolSelection::moveActiveLayer(bool up)

@@ -34,6 +34,8 @@ public:
     // Steps the brush list of a brush tool; false where the tool has no list to step.
     std::function<bool(bool next)> onStepBrush;
     std::function<void(bool up)> onSelectLayer;
+    // The nib-size keys step the size control of the palette's option view.
+    std::function<void(bool up, bool shift)> onStepNibSize;
     std::function<void(int32_t waitMs)> onEventWait;
     // The tool changed (after the memory of the outgoing one is kept): the palette's buttons, the
     // brush and the paint level follow.

@@ -15,6 +15,7 @@
 #include "controls/ui/aspect_rotation.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/qt_graphic.h"
+#include "palette/palette_operations.h"
 #include "palette/tool_form_model.h"
 #include "palette/tool_selection.h"
 
@@ -228,6 +229,27 @@ void TOptionView::setCursorKeyMode(bool state)
     if (sk >= tskSelectRectangle && sk <= tskSelectKeyMove) FFrameOptSelect->btnCursorMoveMode->setEnabled(state);
     if (sk >= tskLayerDragMove && sk <= tskLayerKeyMoveWithSelection)
         FFrameOptLayerMove->btnCursorMoveMode->setEnabled(state);
+}
+
+void TOptionView::SetPenRadius(float value)
+{
+    const eBrushControl c = FModel.aliasParam().UseShapeImage() ? eBrushControl::imageScale : eBrushControl::maxRadius;
+    FFrameOptBrush->row(c).num.setValue(value);
+}
+
+void TOptionView::StepNibSize(bool up, bool shift)
+{
+    TFrameOptBrushUtil& fr = *FFrameOptBrush;
+    if (shift) {
+        TNumMngr& m = fr.row(eBrushControl::minRadius).num;
+        if (up)
+            m.Increment(nullptr, false);
+        else
+            m.Decrement(nullptr, false);
+        return;
+    }
+    const eBrushControl c = FModel.aliasParam().UseShapeImage() ? eBrushControl::imageScale : eBrushControl::maxRadius;
+    StepNibSizePosition(fr.row(c).num, up);
 }
 
 bool SaveBrushAlias(CPenMethodMngr& set, const TPaintParam& alias)

@@ -43,6 +43,11 @@ public:
     void ToolOptionChange(eOptionFrame frame, eOptSender sender);
     // The cursor-key move mode's end button is offered while the window moves by keys.
     void setCursorKeyMode(bool state);
+    // The nib size set from outside (a drag on the canvas): the size control takes it and its
+    // change reaches the brush as the user's would.
+    void SetPenRadius(float value);
+    // One step of the nib-size keys; with shift the minimum radius steps instead.
+    void StepNibSize(bool up, bool shift);
 
     TFrameOptBrushUtil* brushFrame() const { return FFrameOptBrush; }
     TFrameOptFillFigure* fillFigureFrame() const { return FFrameOptFillFigure; }

@@ -13,6 +13,7 @@
 #include "controls/ui/color_cells.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/qt_graphic.h"
+#include "palette/palette_operations.h"
 #include "palette/tool_form_model.h"
 #include "palette/tool_selection.h"
 #include "palette/ui/color_pane.h"
@@ -200,6 +201,8 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
 
     FSelection.onToolChanged = [this](TToolDetail d) { ToolChanged(d); };
     FSelection.onExchangeColors = [this] { ExChangeColors(); };
+    FSelection.onStepNibSize = [this](bool up, bool shift) { up ? SetPenNibSizeNext(shift) : SetPenNibSizePrev(shift); };
+    FModel.setGradientSource([this] { return SelectColorSlotGroupRef(); });
 
     // The colours the profile kept, then the first tool.
     const CAppProfile& p = AppProfile();
@@ -214,7 +217,9 @@ TToolForm::~TToolForm()
 {
     FSelection.onToolChanged = nullptr;
     FSelection.onExchangeColors = nullptr;
+    FSelection.onStepNibSize = nullptr;
     FModel.setBrushSource(nullptr);
+    FModel.setGradientSource(nullptr);
     FPresetWindows.reset();
     // The colour pane is its host's child only while the host lives.
     FColorPane->setParent(nullptr);
@@ -373,3 +378,31 @@ void TToolForm::setBackgroundColor(uint32_t rgb) { FToolCell->setBackgroundColor
 void TToolForm::ExChangeColors() { FToolCell->ExchangeColors(); }
 
 void TToolForm::LoadStrokeColors() { FColorPane->ChangeColor(TColorPane::scStroke); }
+
+const CColorSlotGroup* TToolForm::SelectColorSlotGroupRef() const
+{
+    const CGradObj* g = FPresets.GradMngr().getCurGrad();
+    return g ? &g->getColorSlotGroup() : nullptr;
+}
+
+CPenShapeObj* TToolForm::SelectPenNibObjRef() const { return FModel.penNibObj(); }
+
+float TToolForm::SelectNibRadius() const { return ::SelectNibRadius(FModel.aliasParam()); }
+float TToolForm::SelectNibRealRadius() const { return ::SelectNibRealRadius(FModel.aliasParam()); }
+
+void TToolForm::SetPenRadius(float value)
+{
+    if (FOptionView) FOptionView->SetPenRadius(value);
+}
+
+bool TToolForm::SetPenNibSizeNext(bool shift)
+{
+    if (FOptionView) FOptionView->StepNibSize(true, shift);
+    return true;
+}
+
+bool TToolForm::SetPenNibSizePrev(bool shift)
+{
+    if (FOptionView) FOptionView->StepNibSize(false, shift);
+    return true;
+}

@@ -16,6 +16,8 @@
 #include "palette/tool_keys.h"
 #include "palette/tool_presets.h"
 
+class CColorSlotGroup;
+class CPenShapeObj;
 class QMenu;
 class TColorPane;
 class TCustomDockView;
@@ -98,6 +100,27 @@ public:
     void ExChangeColors();
     // Loads the colours of a stroke into the palette (playback and start-up).
     void LoadStrokeColors();
+
+    // ---- what the document window, the filters and the popups ask of the palette ----
+    // The stops of the gradient in use; nullptr while the set is empty.
+    const CColorSlotGroup* SelectColorSlotGroupRef() const;
+    // The nib shape last handed to the documents.
+    CPenShapeObj* SelectPenNibObjRef() const;
+    // The nib size as its control shows it (per cent for an image nib, else pixels) and the
+    // radius the brush really paints with.
+    float SelectNibRadius() const;
+    float SelectNibRealRadius() const;
+    // The size control of the option view takes the value; its change reaches the brush.
+    void SetPenRadius(float value);
+    // One step of the nib size up or down (with shift, of the minimum radius); always true.
+    bool SetPenNibSizeNext(bool shift);
+    bool SetPenNibSizePrev(bool shift);
+    // The file each set was last read from or written to.
+    const std::string& PenMtdPath() { return FPresets.SetPath(psBrushes); }
+    const std::string& PenNibPath() { return FPresets.SetPath(psNibs); }
+    const std::string& SwatchPath() { return FPresets.SetPath(psSwatches); }
+    const std::string& GradPath() { return FPresets.SetPath(psGradients); }
+    const std::string& TonePath() { return FPresets.SetPath(psTones); }
 
 private:
     void BuildButtons();

@@ -100,10 +100,10 @@ void TMainForm::setToolColor(uint32_t rgb, bool background)
 
 void TMainForm::setToolRadius(float radius)
 {
-    IDrawWindowShell::setToolRadius(radius);
-    if (!m_palette) return;
+    if (!m_palette) return IDrawWindowShell::setToolRadius(radius);
+    // The size control takes the value, and the brush follows it as it follows the user's change.
     m_palette->NumNibRadius().setValue(radius);
-    if (TOptionView* v = m_palette->OptionView()) v->UpdateOptionView(true);
+    m_palette->SetPenRadius(radius);
 }
 
 void TMainForm::showHint(const std::string& text) { statusBar()->showMessage(QString::fromStdString(text), 3000); }

@@ -77,13 +77,6 @@ TEST(ToolSelection, KeysSelectAndStepAndEachKindKeepsItsOpacity)
     sel.exchangeColors();
     EXPECT_EQ(model.foreground(), bg);
     EXPECT_EQ(model.background(), fg);
-
-    model.SetPenRadius(10);
-    sel.stepNibSize(true, false);
-    EXPECT_EQ(model.aliasParam().FRadius, 12.0f);
-    sel.stepNibSize(false, false);
-    sel.stepNibSize(false, false);
-    EXPECT_EQ(model.aliasParam().FRadius, 8.0f);
 }
 
 }  // namespace
