@@ -1,5 +1,6 @@
 #include "palette/tool_form_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "brush/pen_render.h"
@@ -7,6 +8,7 @@
 #include "brush/pen_shape.h"
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
+#include "base/profile.h"
 #include "brush/gradation.h"
 #include "document/paper.h"
 #include "document/paper_brush.h"
@@ -64,6 +66,18 @@ const TPaintParam& TToolFormModel::aliasParam() const { return const_cast<TToolF
 
 TToolFormModel::~TToolFormModel() = default;
 
+SGradAttr TToolFormModel::gradientAttr() const
+{
+    if (const CGradObj* g = m_gradSource ? m_gradSource() : nullptr) return g->getGradAttr();
+    const CAppProfile& prof = AppProfile();
+    SGradAttr a;
+    a.gradType = eGradType(std::clamp(prof.gradType, 0, 2));
+    a.gradMap = prof.gradMap != 0 ? gmReturn : gmNormal;
+    a.gradRep = prof.gradRep != 0 ? grEndless : grTimes;
+    a.gradRepCnt = std::max(1, prof.gradRepCnt);
+    return a;
+}
+
 sSize TToolFormModel::ghostSize(float zoom) const
 {
     const int32_t r = int32_t(std::trunc(aliasParam().RealRadius() * zoom));
@@ -80,9 +94,9 @@ bool TToolFormModel::DispatchPaintParam(TPaper& paper)
     m_stroke.switchGradation(useGradation, true);
     m_stroke.switchScreenTone(useTone, true);
     if (!WriteBrushToPaper(a, paper, m_nib.get())) return false;
-    const CColorSlotGroup* g = m_gradSource ? m_gradSource() : nullptr;
+    const CGradObj* grad = m_gradSource ? m_gradSource() : nullptr;
     std::vector<uint8_t> bytes;
-    if (g == nullptr || !g->getSlotImage(bytes)) {
+    if (grad == nullptr || !grad->getColorSlotGroup().getSlotImage(bytes)) {
         paper.setCurGradColorGroup(nullptr);
         return true;
     }

@@ -10,12 +10,14 @@
 #include <memory>
 #include <vector>
 
+#include "brush/gradation.h"
 #include "brush/paint_param.h"
 #include "brush/stroke.h"
 #include "brush/tool_model.h"
 #include "image/geometry.h"
 
 class CColorSlotGroup;
+class CGradObj;
 class CPenRender5;
 class CStrokeMngr5;
 class TPaper;
@@ -69,10 +71,12 @@ public:
     // The stroke's gradation and screen tone follow the palette's switches.
     bool useGradation = false;
     bool useTone = false;
-    // The stops of the gradient in use (the palette's current gradient); nullptr leaves documents
-    // on their own default gradient.
-    using TGradientSource = std::function<const CColorSlotGroup*()>;
+    // The gradient in use (the palette's current gradient); nullptr leaves documents on their own
+    // default gradient and the common attributes of the profile.
+    using TGradientSource = std::function<const CGradObj*()>;
     void setGradientSource(TGradientSource source) { m_gradSource = std::move(source); }
+    // How the gradient tool lays the gradient out: the gradient's own attributes, or the common ones.
+    SGradAttr gradientAttr() const;
     // The nib shape last dispatched.
     CPenShapeObj* penNibObj() const { return m_nib.get(); }
 

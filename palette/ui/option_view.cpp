@@ -9,6 +9,8 @@
 #include <string>
 
 #include "base/profile.h"
+#include "brush/grad_mngr.h"
+#include "brush/gradation.h"
 #include "brush/paint_param.h"
 #include "brush/pen_method.h"
 #include "brush/tool_model.h"
@@ -18,6 +20,7 @@
 #include "palette/palette_operations.h"
 #include "palette/tool_form_model.h"
 #include "palette/tool_selection.h"
+#include "palette/ui/preset_list_views.h"
 
 TOptionView::TOptionView(QWidget* parent, TToolFormModel& model, TToolSelection& selection, SHooks hooks)
     : QWidget(parent, Qt::Tool), FModel(model), FSelection(selection), FHooks(std::move(hooks))
@@ -99,8 +102,7 @@ void TOptionView::UpdateOptionView(bool redraw)
             case eOptionFrame::seedFill: FFrameOptSeedFill->initView(sk, dens); break;
             case eOptionFrame::select: FFrameOptSelect->initView(sk); break;
             case eOptionFrame::gradation:
-                FFrameOptGradation->initView(prof.gradType, prof.gradMap != 0, prof.gradRep != 0,
-                                             std::max(1, prof.gradRepCnt), false, false);
+                ReadGradAttr();
                 FFrameOptGradation->setToolDens(int32_t(dens));
                 break;
             case eOptionFrame::grabber: FFrameOptGrabber->initView(prof.GrabberSize); break;
@@ -206,10 +208,25 @@ void TOptionView::ToolOptionChange(eOptionFrame frame, eOptSender s)
         case eOptSender::gradRepeat:
         case eOptSender::gradRemind: {
             const TFrameOptGradation& g = *FFrameOptGradation;
-            prof.gradType = g.cmbGrad->currentIndex();
-            prof.gradMap = g.FBtnReturn->Down() ? 1 : 0;
-            prof.gradRep = g.FBtnInfinit->Down() ? 1 : 0;
-            prof.gradRepCnt = int32_t(g.FRepeat->num.Value());
+            SGradAttr attr;
+            attr.enbAttr = g.chkRemind->isEnabled() && g.chkRemind->isChecked();
+            attr.gradType = eGradType(std::clamp(g.cmbGrad->currentIndex(), 0, 2));
+            attr.gradMap = g.FBtnReturn->Down() ? gmReturn : gmNormal;
+            attr.gradRep = g.FBtnInfinit->Down() ? grEndless : grTimes;
+            attr.gradRepCnt = int32_t(g.FRepeat->num.Value());
+            // A gradient with attributes of its own keeps them to itself; the others share the
+            // common ones, which the profile keeps.
+            if (FGradMngr != nullptr && FGradMngr->hasCurGrad()) {
+                const int32_t i = FGradMngr->getCurIndex();
+                FGradMngr->changeGradAttr(i, attr, true);
+                FGradMngr->changeModGradAttr(attr, true);
+                if (!attr.enbAttr) FGradMngr->SetCommonAttr(attr);
+            } else {
+                prof.gradType = attr.gradType;
+                prof.gradMap = attr.gradMap;
+                prof.gradRep = attr.gradRep;
+                prof.gradRepCnt = attr.gradRepCnt;
+            }
             break;
         }
         case eOptSender::grabberSize:
@@ -229,6 +246,59 @@ void TOptionView::setCursorKeyMode(bool state)
     if (sk >= tskSelectRectangle && sk <= tskSelectKeyMove) FFrameOptSelect->btnCursorMoveMode->setEnabled(state);
     if (sk >= tskLayerDragMove && sk <= tskLayerKeyMoveWithSelection)
         FFrameOptLayerMove->btnCursorMoveMode->setEnabled(state);
+}
+
+void TOptionView::attachGrad(CGradMngr* mngr)
+{
+    FGradMngr = mngr;
+    FFrameOptGradation->attachGrad(mngr);
+    FFrameOptGradation->FDrpGrad->OnChange = [this] { GradientChange(true); };
+    FFrameOptGradation->FDrpGrad->OnChangeManager = [this] { GradientChange(true); };
+}
+
+void TOptionView::GradientChange(bool fromFrame)
+{
+    if (FGradientUpdate || FGradMngr == nullptr || FGradMngr->Count() == 0) return;
+    FGradientUpdate = true;
+    if (fromFrame) {
+        if (FHooks.gradientPicked) FHooks.gradientPicked();
+    } else {
+        TGradientListView& list = *FFrameOptGradation->FDrpGrad;
+        list.UpdateDisplayPosition(true);
+        list.DrawItems();
+    }
+    ReadGradAttr();
+    FGradientUpdate = false;
+    if (FHooks.dispatchPaintParam) FHooks.dispatchPaintParam();
+}
+
+bool TOptionView::StepGradient(bool next)
+{
+    TGradientListView& list = *FFrameOptGradation->FDrpGrad;
+    if (FGradMngr == nullptr || list.ItemCount() == 0) return false;
+    list.SelectItem(list.GetSelectIndex() + (next ? 1 : -1), true);
+    return true;
+}
+
+void TOptionView::ReadGradAttr()
+{
+    const CGradObj* g = FGradMngr ? FGradMngr->getCurGrad() : nullptr;
+    SGradAttr a;
+    if (g != nullptr) {
+        a = g->getGradAttr();
+    } else {
+        const CAppProfile& prof = AppProfile();
+        a.gradType = eGradType(std::clamp(prof.gradType, 0, 2));
+        a.gradMap = prof.gradMap != 0 ? gmReturn : gmNormal;
+        a.gradRep = prof.gradRep != 0 ? grEndless : grTimes;
+        a.gradRepCnt = prof.gradRepCnt;
+    }
+    const bool remind = FGradMngr != nullptr && !FGradMngr->isUsingSpecialGrad();
+    const bool was = FPaintParamChange;
+    FPaintParamChange = true;
+    FFrameOptGradation->initView(a.gradType, a.gradMap == gmReturn, a.gradRep == grEndless, std::max(1, a.gradRepCnt),
+                                 a.enbAttr, remind);
+    FPaintParamChange = was;
 }
 
 void TOptionView::SetPenRadius(float value)

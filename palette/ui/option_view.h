@@ -11,6 +11,7 @@
 #include "palette/ui/brush_option_frame.h"
 #include "palette/ui/tool_option_frames.h"
 
+class CGradMngr;
 class CPenMethodMngr;
 class QStackedLayout;
 class TPaintParam;
@@ -28,6 +29,8 @@ public:
         std::function<bool()> playing;
         // The brush is kept in its preset (the save button, or every change with automatic save).
         std::function<void()> saveAlias;
+        // Another gradient was picked in the gradient frame: the palette's gradient switch shows it.
+        std::function<void()> gradientPicked;
     };
 
     // parent: the window the pane floats over.
@@ -41,6 +44,16 @@ public:
     void OptionSave();
     // A change of the frames of the tools without a brush.
     void ToolOptionChange(eOptionFrame frame, eOptSender sender);
+    // The gradient frame's list works on the palette's gradient set.
+    void attachGrad(CGradMngr* mngr);
+    // Another gradient was picked (fromFrame: in the frame's list; else on the palette's switch):
+    // the other follows and the frame shows the gradient's attributes.
+    void GradientChange(bool fromFrame);
+    // The gradient's attributes (its own, or the common ones) into the gradient frame.
+    void ReadGradAttr();
+    // The previous and next preset keys with the gradient tool: the frame's list steps, nothing
+    // past either end; false without a list to step.
+    bool StepGradient(bool next);
     // The cursor-key move mode's end button is offered while the window moves by keys.
     void setCursorKeyMode(bool state);
     // The nib size set from outside (a drag on the canvas): the size control takes it and its
@@ -78,6 +91,8 @@ private:
     eOptionFrame FCurrent = eOptionFrame::none;
     bool FOptionUpdate = false;
     bool FPaintParamChange = false;
+    bool FGradientUpdate = false;
+    CGradMngr* FGradMngr = nullptr;
 };
 
 // Keeps the brush in the set: in the current preset when it paints in the brush's mode, else in

@@ -182,7 +182,11 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
         FModel.useTone = FChkTone->Checked();
         DispatchPaintParam();
     };
-    FChkGrad->OnChange = switchesChanged;
+    FChkGrad->OnChange = [this, switchesChanged] {
+        // A gradient picked on the switch is the one the gradient frame's list shows.
+        if (FOptionView) FOptionView->GradientChange(false);
+        switchesChanged();
+    };
     FChkTone->OnChange = switchesChanged;
 
     // The colour and option panes are docked into the palette's pane windows with the others.
@@ -196,13 +200,15 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     TOptionView::SHooks optionHooks;
     optionHooks.dispatchPaintParam = [this] { DispatchPaintParam(); };
     optionHooks.saveAlias = [this] { SaveBrushAlias(FPresets.PenMtdMngr(), FModel.aliasParam()); };
+    optionHooks.gradientPicked = [this] { FChkGrad->Refresh(); };
     FOptionView = new TOptionView(nullptr, FModel, FSelection, std::move(optionHooks));
     FOptionHost = new TPaneHost(FOptionView);
+    FOptionView->attachGrad(&grads);
 
     FSelection.onToolChanged = [this](TToolDetail d) { ToolChanged(d); };
     FSelection.onExchangeColors = [this] { ExChangeColors(); };
     FSelection.onStepNibSize = [this](bool up, bool shift) { up ? SetPenNibSizeNext(shift) : SetPenNibSizePrev(shift); };
-    FModel.setGradientSource([this] { return SelectColorSlotGroupRef(); });
+    FModel.setGradientSource([this] { return FPresets.GradMngr().getCurGrad(); });
 
     // The colours the profile kept, then the first tool.
     const CAppProfile& p = AppProfile();

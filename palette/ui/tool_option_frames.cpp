@@ -5,11 +5,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "base/profile.h"
 #include "brush/tool_model.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/qt_graphic.h"
+#include "palette/ui/preset_list_views.h"
 
 namespace {
 
@@ -130,12 +132,23 @@ void TFrameOptSelect::initView(uint8_t sk)
 
 TFrameOptGradation::TFrameOptGradation(QWidget* parent) : TToolOptionFrame(parent)
 {
-    cmbGrad = new QComboBox(this);
-    cmbGrad->setGeometry(3, 3, 203, 20);
+    FDrpGrad = new TGradientListView(this);
+    FDrpGrad->setSupportCommand(lvcSelect | lvcEditDialog);
+    FDrpGrad->setListType(lvDropMulti);
+    FDrpGrad->setGeometry(3, 3, 203, 46);
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox1->setGeometry(0, 50, 209, 97);
+    auto* body = new QWidget;
+    body->setFont(DefaultUIQFont());
+    body->setFixedSize(209, 97);
+    cmbGrad = new QComboBox(body);
+    cmbGrad->setGeometry(3, 0, 203, 20);
     cmbGrad->addItems({QString::fromUtf8("線形"), QString::fromUtf8("放射系"), QString::fromUtf8("円形")});
     QObject::connect(cmbGrad, &QComboBox::activated, this, [this] { raise(eOptSender::gradType); });
-    FBtnReturn = new TkVGlyphButton(this);
-    FBtnReturn->setGeometry(3, 29, 24, 24);
+    FBtnReturn = new TkVGlyphButton(body);
+    FBtnReturn->setGeometry(3, 26, 24, 24);
     FBtnReturn->setGlyphType(kgGradReturn);
     FBtnReturn->setAllowAllUp(true);
     FBtnReturn->setGroupIndex(1);
@@ -143,8 +156,8 @@ TFrameOptGradation::TFrameOptGradation(QWidget* parent) : TToolOptionFrame(paren
     FBtnReturn->OnDown = [this] {
         if (!FInit) raise(eOptSender::gradReturn);
     };
-    FBtnInfinit = new TkVGlyphButton(this);
-    FBtnInfinit->setGeometry(33, 29, 24, 24);
+    FBtnInfinit = new TkVGlyphButton(body);
+    FBtnInfinit->setGeometry(33, 26, 24, 24);
     FBtnInfinit->setGlyphType(kgGradInfinity);
     FBtnInfinit->setAllowAllUp(true);
     FBtnInfinit->setGroupIndex(2);
@@ -152,21 +165,40 @@ TFrameOptGradation::TFrameOptGradation(QWidget* parent) : TToolOptionFrame(paren
     FBtnInfinit->OnDown = [this] {
         if (!FInit) raise(eOptSender::gradInfinite);
     };
-    chkRemind = makeCheck("個別設定", 120, 32, 86, eOptSender::gradRemind);
+    chkRemind = makeCheck("個別設定", 120, 29, 86, eOptSender::gradRemind);
+    chkRemind->setParent(body);
+    chkRemind->show();
     chkRemind->setToolTip(QString::fromUtf8("個別に設定を適用する"));
-    FRepeat = std::make_unique<TOptValueRow>(this, "繰り返し", "繰り返し回数", 1.0f, 100.0f, 1.0f, "%1.0f", "");
+    FRepeat = std::make_unique<TOptValueRow>(body, "繰り返し", "繰り返し回数", 1.0f, 100.0f, 1.0f, "%1.0f", "");
     FRepeat->setCentre(10.0f);
-    FRepeat->setTop(58);
+    FRepeat->setTop(52);
     FRepeat->OnChange = [this] {
         if (!FInit) raise(eOptSender::gradRepeat);
     };
-    FDens = std::make_unique<TOptValueRow>(this, "不透明度", "不透明度", 1.0f, 100.0f, 100.0f, "%1.0f", "%");
-    FDens->setTop(80);
+    FDens = std::make_unique<TOptValueRow>(body, "不透明度", "不透明度", 1.0f, 100.0f, 100.0f, "%1.0f", "%");
+    FDens->setTop(73);
     FDens->OnChange = [this] { raise(eOptSender::density); };
+    ScrollBox1->setWidget(body);
+}
+
+TFrameOptGradation::~TFrameOptGradation()
+{
+    // The set outlives the frame; the list lets go of it first.
+    FDrpGrad->Detach();
+}
+
+void TFrameOptGradation::attachGrad(CGradMngr* mngr) { FDrpGrad->Attach(mngr); }
+
+void TFrameOptGradation::resizeEvent(QResizeEvent* e)
+{
+    TToolOptionFrame::resizeEvent(e);
+    ScrollBox1->setGeometry(0, 50, width(), std::max(0, height() - 50));
+    update();
 }
 
 void TFrameOptGradation::initView(int32_t type, bool mirrored, bool endless, int32_t repeat, bool enbAttr, bool remind)
 {
+    if (isHidden()) return;
     FInit = true;
     cmbGrad->setCurrentIndex(std::clamp(type, 0, 2));
     if (FBtnReturn->Down() != mirrored) FBtnReturn->setDown(mirrored);

@@ -13,7 +13,10 @@
 
 class QCheckBox;
 class QComboBox;
+class CGradMngr;
 class QPushButton;
+class QScrollArea;
+class TGradientListView;
 class TkVGlyphButton;
 
 // Which control of a frame changed.
@@ -64,14 +67,23 @@ public:
 class TFrameOptGradation : public TToolOptionFrame {
 public:
     explicit TFrameOptGradation(QWidget* parent = nullptr);
-    // remind: the gradient may carry attributes of its own.
+    ~TFrameOptGradation() override;
+    // Nothing while the frame is hidden. remind: the gradient may carry attributes of its own.
     void initView(int32_t type, bool mirrored, bool endless, int32_t repeat, bool enbAttr, bool remind);
     void setToolDens(int32_t value) { FDens->num.setValue(float(value)); }
+    // The list of the gradient set; the palette binds what a pick in it does.
+    void attachGrad(CGradMngr* mngr);
+    TGradientListView* FDrpGrad = nullptr;
+    // The controls under the list, scrolled when the pane is short.
+    QScrollArea* ScrollBox1 = nullptr;
     QComboBox* cmbGrad = nullptr;
     TkVGlyphButton* FBtnReturn = nullptr;
     TkVGlyphButton* FBtnInfinit = nullptr;
     QCheckBox* chkRemind = nullptr;
     std::unique_ptr<TOptValueRow> FRepeat, FDens;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     bool FInit = false;

@@ -19,6 +19,7 @@
 #include "document/paper.h"
 #include "platform/virtual_keys.h"
 #include "palette/ui/layer_pane.h"
+#include "palette/ui/option_view.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_panes.h"
 #include "palette/ui/preset_windows.h"
@@ -95,6 +96,9 @@ void TMainForm::initShortCuts()
         if (TDrawWindow* w = AC()) w->selectVisibleLayer(up);
     };
     m_toolSelection.onStepBrush = [this](bool next) {
+        // The gradient tool steps the gradient list of its option frame.
+        if (tool().FToolMode == tdGradient)
+            return m_palette && m_palette->OptionView() && m_palette->OptionView()->StepGradient(next);
         uint8_t mode = 0;
         TPresetWindows* sets = m_palette ? m_palette->PresetWindows() : nullptr;
         if (!sets || !sets->BrushPane() || !ToolDetailToPaintMode(mode, uint8_t(tool().FToolMode))) return false;

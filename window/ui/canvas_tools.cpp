@@ -1070,9 +1070,9 @@ void TCanvasTools::dragLUp(const SShiftState& shift, sPos pos)
             const SKeyState k = w_.currentKeys();
             const bool setOnly = AppProfile().UseOldShortCut ? k.shift : k.alt;
             const int32_t active = p->ActiveLayer();
-            const CAppProfile& prof = AppProfile();
+            const SGradAttr ga = w_.m_shell.tool().gradientAttr();
             if (w_.runEvent([&](TPaper& doc, TFlowImage& f) {
-                    doc.setGradType(prof.gradType, prof.gradMap, prof.gradRep, std::max(1, prof.gradRepCnt));
+                    doc.setGradType(ga.gradType, ga.gradMap, ga.gradRep, std::max(1, ga.gradRepCnt));
                     return doc.eventLayerGradation(f, active, a, b, setOnly, true);
                 }))
                 w_.fullFinish(true);
