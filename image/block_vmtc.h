@@ -216,9 +216,11 @@ private:
     SWalkResult walkFromFlat(const CDibCore& src, sPos dpos, sBox box, bool stopAtLoss, Row&& row);
     // fold(bg, colour) may settle a solid source over a whole solid destination block by changing
     // bg (true) instead of committing the block (false).
+    // joinRows: row ignores x and y, so a cell that lies in one piece in both images may come
+    // as one run of all its rows.
     template <class Skip, class Fold, class Row>
     SWalkResult walkFromTiled(const CBlockVMTC& src, sPos dpos, sBox box, bool stopAtLoss, Skip&& skip, Fold&& fold,
-                              Row&& row);
+                              Row&& row, bool joinRows = false);
 };
 
 // Alpha planes of undo records. GetAlphaPlane clips box to img (the caller sees the clipped box)

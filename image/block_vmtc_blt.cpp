@@ -269,11 +269,14 @@ CBlockVMTC::SWalkResult CBlockVMTC::walkFromFlat(const CDibCore& src, sPos dpos,
 
 template <class Skip, class Fold, class Row>
 CBlockVMTC::SWalkResult CBlockVMTC::walkFromTiled(const CBlockVMTC& src, sPos dpos, sBox box, bool stopAtLoss,
-                                                  Skip&& skip, Fold&& fold, Row&& row)
+                                                  Skip&& skip, Fold&& fold, Row&& row, bool joinRows)
 {
     SWalkResult res;
     CWarningBatch oneWarning;
-    // The source cell is staged before it is written: the source may be this very image.
+    // The source cell is staged before it is written where the source is this very image;
+    // another image's rows are read where they lie.
+    const bool self = &src == this;
+    const int32_t srcMask = src.BlockUnitSize() - 1;
     std::vector<uint32_t> stage;
     res.any = forCellsBetween(src, dpos, box, [&](const sPos& p, const sBox& c) {
         if (res.lost && stopAtLoss) return;
@@ -295,18 +298,33 @@ CBlockVMTC::SWalkResult CBlockVMTC::walkFromTiled(const CBlockVMTC& src, sPos dp
             }
         }
         const size_t w = size_t(c.w);
-        stage.resize(solid ? w : w * size_t(c.h));
         if (solid) {
-            std::fill(stage.begin(), stage.end(), s);
-        } else {
+            stage.assign(w, s);
+            for (int32_t j = 0; j < c.h; ++j)
+                row(reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j)), stage.data(), c.w, p.x, p.y + j);
+            return;
+        }
+        if (self) {
+            stage.resize(w * size_t(c.h));
             for (int32_t j = 0; j < c.h; ++j) {
                 const uint32_t* r = reinterpret_cast<const uint32_t*>(src.pixelAddress(si, c.x, c.y + j));
                 std::copy(r, r + c.w, stage.data() + size_t(j) * w);
             }
+            for (int32_t j = 0; j < c.h; ++j)
+                row(reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j)), stage.data() + size_t(j) * w, c.w, p.x,
+                    p.y + j);
+            return;
+        }
+        // A cell as wide as the blocks of both images lies in one piece in each: a row routine
+        // that does not look at the position takes it in one call.
+        if (joinRows && c.w == BlockUnitSize() && c.w == srcMask + 1 && (c.x & srcMask) == 0) {
+            row(reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y)),
+                reinterpret_cast<const uint32_t*>(src.pixelAddress(si, c.x, c.y)), c.w * c.h, p.x, p.y);
+            return;
         }
         for (int32_t j = 0; j < c.h; ++j)
-            row(reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j)), stage.data() + (solid ? 0 : size_t(j) * w),
-                c.w, p.x, p.y + j);
+            row(reinterpret_cast<sBGRA*>(pixelAddress(di, p.x, p.y + j)),
+                reinterpret_cast<const uint32_t*>(src.pixelAddress(si, c.x, c.y + j)), c.w, p.x, p.y + j);
     });
     return res;
 }
@@ -619,12 +637,14 @@ bool CBlockVMTC::bltWithEx(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t 
     const fptrBlendRow row = RowKernelOf(blend);
     const SWalkResult r = walkFromTiled(
         src, dpos, box, true, [&](bool solid, uint32_t s, int32_t) { return solid && SrcCoverage(alpha, s) == 0; },
-        kNoFold, [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
+        kNoFold,
+        [&](sBGRA* d, const uint32_t* s, int32_t w, int32_t, int32_t) {
             if (row)
                 row(d, reinterpret_cast<const sBGRA*>(s), w, alpha);
             else
                 BlendExRow(d, s, w, alpha, blend);
-        });
+        },
+        true);
     return !r.lost;
 }
 
