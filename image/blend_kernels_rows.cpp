@@ -496,18 +496,18 @@ KESTROVA_AVX2 inline __m256i SpreadAlphaW(__m256i v)
     return _mm256_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
 }
 
-KESTROVA_AVX2 inline __m256i AlphaLanesW() { return _mm256_set1_epi64x(int64_t(0xFFFF000000000000ull)); }
 
-KESTROVA_AVX2 inline __m256i SelectW(__m256i mask, __m256i a, __m256i b)
-{
-    return _mm256_or_si256(_mm256_and_si256(mask, a), _mm256_andnot_si256(mask, b));
-}
+// mask is all ones or all zeros in each 16-bit lane.
+KESTROVA_AVX2 inline __m256i SelectW(__m256i mask, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, mask); }
 
-KESTROVA_AVX2 inline __m256i KeepAlphaW(__m256i out, __m256i d) { return SelectW(AlphaLanesW(), d, out); }
+// The alpha lanes (words 3 and 7 of each half) from a, the colour lanes from b.
+KESTROVA_AVX2 inline __m256i AlphaFromW(__m256i a, __m256i b) { return _mm256_blend_epi16(b, a, 0x88); }
+
+KESTROVA_AVX2 inline __m256i KeepAlphaW(__m256i out, __m256i d) { return AlphaFromW(d, out); }
 
 KESTROVA_AVX2 inline __m256i CopyLanesW(__m256i d, __m256i s, __m256i k)
 {
-    return SelectW(_mm256_cmpeq_epi16(k, _mm256_setzero_si256()), d, SelectW(AlphaLanesW(), k, s));
+    return SelectW(_mm256_cmpeq_epi16(k, _mm256_setzero_si256()), d, AlphaFromW(k, s));
 }
 
 KESTROVA_AVX2 inline __m256i MixAlphaW(__m256i d, __m256i k)
@@ -572,7 +572,7 @@ KESTROVA_AVX2 inline __m256i StdMixW(__m256i d, __m256i s, __m256i k, __m256i a2
     const __m256i num = _mm256_add_epi16(_mm256_mullo_epi16(wd, d), _mm256_mullo_epi16(k, s));
     const __m256i q = _mm256_packs_epi32(DivByReciprocal32W(_mm256_unpacklo_epi16(num, zero), r0),
                                          DivByReciprocal32W(_mm256_unpackhi_epi16(num, zero), r1));
-    return SelectW(_mm256_cmpeq_epi16(k, zero), d, SelectW(AlphaLanesW(), a2, q));
+    return SelectW(_mm256_cmpeq_epi16(k, zero), d, AlphaFromW(a2, q));
 }
 
 KESTROVA_AVX2 inline __m256i MulBltW(__m256i d, __m256i s, __m256i k)
@@ -595,24 +595,25 @@ KESTROVA_AVX2 inline __m256i MulMixW(__m256i d, __m256i s, __m256i k, __m256 r0,
                                            _mm256_madd_epi16(_mm256_unpackhi_epi16(t, zero), _mm256_unpackhi_epi16(f, zero)));
     const __m256i q = _mm256_packs_epi32(_mm256_and_si256(DivByReciprocal32W(numLo, r0), byte),
                                          _mm256_and_si256(DivByReciprocal32W(numHi, r1), byte));
-    __m256i out = SelectW(AlphaLanesW(), a2, q);
+    __m256i out = AlphaFromW(a2, q);
     out = SelectW(_mm256_cmpeq_epi16(dA, W16(255)), MulBltW(d, s, k), out);
-    out = SelectW(_mm256_cmpeq_epi16(dA, zero), SelectW(AlphaLanesW(), k, s), out);
+    out = SelectW(_mm256_cmpeq_epi16(dA, zero), AlphaFromW(k, s), out);
     return SelectW(_mm256_cmpeq_epi16(k, zero), d, out);
 }
 
-// Eight pixels at a time while they last, the rest through the four-pixel row.
-template <bool kMul>
-KESTROVA_AVX2 void MixRowWide(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+// Eight pixels at a time while they last, the rest through the four-pixel row. At full opacity
+// the coverage is the source alpha itself (a byte times 255 divides back exactly).
+template <bool kMul, bool kFull>
+KESTROVA_AVX2 void MixRowWideAt(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
 {
-    alpha &= 0xFF;
     const __m256i a16 = W16(int(alpha));
     int32_t i = 0;
     for (; i + 8 <= w; i += 8) {
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
         const LanesW s = UnpackW(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
         const LanesW d = UnpackW(dv);
-        const LanesW k = {CoverageW(s.lo, a16), CoverageW(s.hi, a16)};
+        const LanesW k = kFull ? LanesW{SpreadAlphaW(s.lo), SpreadAlphaW(s.hi)}
+                               : LanesW{CoverageW(s.lo, a16), CoverageW(s.hi, a16)};
         LanesW out;
         switch (ClassifyAlphasW(dv)) {
         case EAlphaRun::clear:
@@ -644,6 +645,16 @@ KESTROVA_AVX2 void MixRowWide(psBGRA dst, const sBGRA* src, int32_t w, uint32_t 
         else
             MixRowPacked<StdLanes, NormalMixNumerator, MixPixelStd>(dst + i, src + i, w - i, alpha);
     }
+}
+
+template <bool kMul>
+KESTROVA_AVX2 void MixRowWide(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
+{
+    alpha &= 0xFF;
+    if (alpha == 255)
+        MixRowWideAt<kMul, true>(dst, src, w, alpha);
+    else
+        MixRowWideAt<kMul, false>(dst, src, w, alpha);
 }
 
 void MixRowStdDispatch(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha)
