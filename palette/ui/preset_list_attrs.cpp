@@ -9,6 +9,7 @@
 #include "brush/pen_method.h"
 #include "brush/swatch.h"
 #include "brush/tone_mngr.h"
+#include "palette/ui/gradient_editor.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_popup.h"
 
@@ -95,6 +96,30 @@ CGradObj* TGradientListView::GetItemRef(int32_t row) const { return FManager ? F
 CGradObj* TGradientListView::GetSelectItemRef() const
 {
     return allows(lvcSelect) && FManager ? FManager->getCurGrad() : nullptr;
+}
+
+bool TGradientListView::SetItem(int32_t row, const CGradObj& item)
+{
+    CGradObj* g = GetItemRef(row);
+    if (g == nullptr || g == &item || !g->copy(item)) return false;
+    SetModified(true);
+    DoChange();
+    return true;
+}
+
+bool TGradientListView::CreateItem(bool updt)
+{
+    const bool made = CreateGradientItem(this);
+    if (made && updt) UpdateDisplayPosition(true);
+    return made;
+}
+
+bool TGradientListView::EditItemValue(int32_t row)
+{
+    if (!IsValidIndex(row)) return false;
+    const bool ok = EditGradientItem();
+    if (IsValidIndex(GetSelectIndex())) SelectItem(GetSelectIndex(), true);
+    return ok;
 }
 
 CGradObj* TGradientListView::AliasRef() const { return FManager ? FManager->getCurModGrad() : nullptr; }

@@ -206,6 +206,12 @@ public:
     void setCommonAttr(const SGradAttr& attr);
     CGradObj* GetItemRef(int32_t row) const;
     CGradObj* GetSelectItemRef() const;
+    // A copy of item written into the row's gradient.
+    bool SetItem(int32_t row, const CGradObj& item);
+    // A copy of the selected gradient appended and opened in the gradient editor; the editor on
+    // the selected one.
+    bool CreateItem(bool updt) override;
+    bool EditItemValue(int32_t row) override;
     // The working gradient the tool paints with, and its attributes.
     CGradObj* AliasRef() const;
     SGradAttr AliasAttr() const;

@@ -15,6 +15,7 @@
 #include "palette/ui/option_view.h"
 #include "palette/ui/pane_menus.h"
 #include "palette/ui/preset_list_views.h"
+#include "palette/ui/gradient_editor.h"
 #include "palette/ui/preset_panes.h"
 #include "palette/ui/preset_popup.h"
 #include "palette/ui/tool_form.h"
@@ -58,6 +59,7 @@ TPresetWindows::TPresetWindows(TToolForm& palette)
                                   default: return ReplaceSet(set);
                               }
                           }});
+    SetGradientEditorColours([this] { return std::pair<uint32_t, uint32_t>{FPalette.Model().foreground(), FPalette.Model().background()}; });
     uint8_t pm;
     if (ToolDetailToPaintMode(pm, FPalette.ToolMode())) ToolChanged(pm);
 }
@@ -193,6 +195,7 @@ void TPresetWindows::AfterLoad(ePresetSet set)
 TPresetWindows::~TPresetWindows()
 {
     SetPresetSetCommands({});
+    SetGradientEditorColours(nullptr);
     TToolPresets& sets = FPalette.Presets();
     sets.PenMtdMngr().setOnChange(nullptr);
     sets.PenNibMngr().setOnChange(nullptr);
