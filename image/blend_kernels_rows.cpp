@@ -496,7 +496,6 @@ KESTROVA_AVX2 inline __m256i SpreadAlphaW(__m256i v)
     return _mm256_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
 }
 
-
 // mask is all ones or all zeros in each 16-bit lane.
 KESTROVA_AVX2 inline __m256i SelectW(__m256i mask, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, mask); }
 
@@ -508,21 +507,6 @@ KESTROVA_AVX2 inline __m256i KeepAlphaW(__m256i out, __m256i d) { return AlphaFr
 KESTROVA_AVX2 inline __m256i CopyLanesW(__m256i d, __m256i s, __m256i k)
 {
     return SelectW(_mm256_cmpeq_epi16(k, _mm256_setzero_si256()), d, AlphaFromW(k, s));
-}
-
-KESTROVA_AVX2 inline __m256i MixAlphaW(__m256i d, __m256i k)
-{
-    const __m256i dA = SpreadAlphaW(d);
-    return _mm256_sub_epi16(_mm256_add_epi16(k, dA), Div255x16W(_mm256_mullo_epi16(k, dA)));
-}
-
-KESTROVA_AVX2 inline __m256 ReciprocalsUpW(__m256i a2lo, __m256i a2hi)
-{
-    const __m256 a = _mm256_castsi256_ps(_mm256_srli_epi64(_mm256_max_epi16(a2lo, W16(1)), 48));
-    const __m256 b = _mm256_castsi256_ps(_mm256_srli_epi64(_mm256_max_epi16(a2hi, W16(1)), 48));
-    const __m256 den = _mm256_cvtepi32_ps(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))));
-    const __m256 r = _mm256_div_ps(_mm256_set1_ps(1.0f), den);
-    return _mm256_castsi256_ps(_mm256_add_epi32(_mm256_castps_si256(r), _mm256_set1_epi32(1)));
 }
 
 template <int J>
@@ -564,41 +548,101 @@ KESTROVA_AVX2 inline __m256i StdBltW(__m256i d, __m256i s, __m256i k)
     return KeepAlphaW(Div255x16W(sum), d);
 }
 
-KESTROVA_AVX2 inline __m256i StdMixW(__m256i d, __m256i s, __m256i k, __m256i a2, __m256 r0, __m256 r1)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i dA = SpreadAlphaW(d);
-    const __m256i wd = Div255x16W(_mm256_mullo_epi16(dA, _mm256_sub_epi16(W16(255), k)));
-    const __m256i num = _mm256_add_epi16(_mm256_mullo_epi16(wd, d), _mm256_mullo_epi16(k, s));
-    const __m256i q = _mm256_packs_epi32(DivByReciprocal32W(_mm256_unpacklo_epi16(num, zero), r0),
-                                         DivByReciprocal32W(_mm256_unpackhi_epi16(num, zero), r1));
-    return SelectW(_mm256_cmpeq_epi16(k, zero), d, AlphaFromW(a2, q));
-}
-
 KESTROVA_AVX2 inline __m256i MulBltW(__m256i d, __m256i s, __m256i k)
 {
     const __m256i t = Div255x16W(_mm256_mullo_epi16(k, _mm256_sub_epi16(W16(255), s)));
     return KeepAlphaW(Div255x16W(_mm256_mullo_epi16(_mm256_sub_epi16(W16(255), t), d)), d);
 }
 
-KESTROVA_AVX2 inline __m256i MulMixW(__m256i d, __m256i s, __m256i k, __m256 r0, __m256 r1)
+// wd d + k s in the channels' lanes, wd and k spread from their pixels' lanes.
+KESTROVA_AVX2 inline __m256i StdNumeratorW(__m256i d, __m256i s, __m256i wd, __m256i k, __m256i spread)
+{
+    return _mm256_add_epi16(_mm256_mullo_epi16(_mm256_shuffle_epi8(wd, spread), d),
+                            _mm256_mullo_epi16(_mm256_shuffle_epi8(k, spread), s));
+}
+
+// The normal mix of eight pixels of mixed destination alphas, packed in and out: the four-pixel
+// mix's arithmetic (MixLanes with the normal numerator), with what belongs to a pixel (coverage, destination alpha, the mixed alpha, the
+// destination weight and the reciprocal) worked out once in its 32-bit lane instead of in each
+// of its channels, then spread to the channels that need it.
+template <bool kFull>
+KESTROVA_AVX2 inline __m256i StdMixPacked(__m256i dv, __m256i sv, __m256i alpha32)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    const __m256i dA = SpreadAlphaW(d);
+    const __m256i sA = _mm256_srli_epi32(sv, 24), dA = _mm256_srli_epi32(dv, 24);
+    // Products below 2^16 in the low half of each lane, nothing in the high half.
+    const __m256i k = kFull ? sA : Div255x16W(_mm256_mullo_epi16(sA, alpha32));
+    const __m256i a2 = _mm256_sub_epi16(_mm256_add_epi16(k, dA), Div255x16W(_mm256_mullo_epi16(k, dA)));
+    const __m256i wd = Div255x16W(_mm256_mullo_epi16(dA, _mm256_sub_epi32(_mm256_set1_epi32(255), k)));
+    const __m256 den = _mm256_cvtepi32_ps(_mm256_max_epi16(a2, _mm256_set1_epi32(1)));
+    const __m256 r = _mm256_castsi256_ps(
+        _mm256_add_epi32(_mm256_castps_si256(_mm256_div_ps(_mm256_set1_ps(1.0f), den)), _mm256_set1_epi32(1)));
+    // A pixel's value into the four 16-bit lanes of its channels: pixels 0, 1 | 4, 5 for the low
+    // unpack, 2, 3 | 6, 7 for the high one.
+    const __m256i toLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4, 5,
+                                          4, 5, 4, 5, 4, 5);
+    const __m256i toHi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9, 8, 9, 8,
+                                          9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const __m256i nLo = StdNumeratorW(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), wd, k, toLo);
+    const __m256i nHi = StdNumeratorW(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), wd, k, toHi);
+    const __m256i qLo = _mm256_packs_epi32(DivByReciprocal32W(_mm256_unpacklo_epi16(nLo, zero), SpreadReciprocalW<0>(r)),
+                                           DivByReciprocal32W(_mm256_unpackhi_epi16(nLo, zero), SpreadReciprocalW<1>(r)));
+    const __m256i qHi = _mm256_packs_epi32(DivByReciprocal32W(_mm256_unpacklo_epi16(nHi, zero), SpreadReciprocalW<2>(r)),
+                                           DivByReciprocal32W(_mm256_unpackhi_epi16(nHi, zero), SpreadReciprocalW<3>(r)));
+    const __m256i alphaByte = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(qLo, qHi), _mm256_slli_epi32(a2, 24), alphaByte);
+    return _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi32(k, zero));
+}
+
+// The multiply mix of eight pixels of mixed destination alphas, packed in and out: MulMixLanes'
+// arithmetic with the pixels' own values worked out once in their 32-bit lanes, as in
+// StdMixPacked. dAk holds dA and k as the pair each channel's multiply-add takes.
+template <int J>
+KESTROVA_AVX2 inline __m256i MulQuotientsW(__m256i ds, __m256i tz, __m256i dAk, __m256i f, __m256 r)
+{
+    const __m256i num = _mm256_add_epi32(_mm256_madd_epi16(ds, _mm256_shuffle_epi32(dAk, J * 0x55)),
+                                         _mm256_madd_epi16(tz, _mm256_shuffle_epi32(f, J * 0x55)));
+    return _mm256_and_si256(DivByReciprocal32W(num, SpreadReciprocalW<J>(r)), _mm256_set1_epi32(0xFF));
+}
+
+template <int J0>
+KESTROVA_AVX2 inline __m256i MulMixHalfW(__m256i d, __m256i s, __m256i dAk, __m256i f, __m256 r)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i t = _mm256_sub_epi16(_mm256_sub_epi16(Div255x16W(_mm256_mullo_epi16(s, d)), d), s);
+    return _mm256_packs_epi32(MulQuotientsW<J0>(_mm256_unpacklo_epi16(d, s), _mm256_unpacklo_epi16(t, zero), dAk, f, r),
+                              MulQuotientsW<J0 + 1>(_mm256_unpackhi_epi16(d, s), _mm256_unpackhi_epi16(t, zero), dAk, f, r));
+}
+
+template <bool kFull>
+KESTROVA_AVX2 inline __m256i MulMixPacked(__m256i dv, __m256i sv, __m256i alpha32)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sA = _mm256_srli_epi32(sv, 24), dA = _mm256_srli_epi32(dv, 24);
+    const __m256i k = kFull ? sA : Div255x16W(_mm256_mullo_epi16(sA, alpha32));
     const __m256i f = Div255x16W(_mm256_mullo_epi16(k, dA));
     const __m256i a2 = _mm256_sub_epi16(_mm256_add_epi16(k, dA), f);
-    const __m256i t = _mm256_sub_epi16(_mm256_sub_epi16(Div255x16W(_mm256_mullo_epi16(s, d)), d), s);
-    const __m256i numLo = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(d, s), _mm256_unpacklo_epi16(dA, k)),
-                                           _mm256_madd_epi16(_mm256_unpacklo_epi16(t, zero), _mm256_unpacklo_epi16(f, zero)));
-    const __m256i numHi = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(d, s), _mm256_unpackhi_epi16(dA, k)),
-                                           _mm256_madd_epi16(_mm256_unpackhi_epi16(t, zero), _mm256_unpackhi_epi16(f, zero)));
-    const __m256i q = _mm256_packs_epi32(_mm256_and_si256(DivByReciprocal32W(numLo, r0), byte),
-                                         _mm256_and_si256(DivByReciprocal32W(numHi, r1), byte));
-    __m256i out = AlphaFromW(a2, q);
-    out = SelectW(_mm256_cmpeq_epi16(dA, W16(255)), MulBltW(d, s, k), out);
-    out = SelectW(_mm256_cmpeq_epi16(dA, zero), AlphaFromW(k, s), out);
-    return SelectW(_mm256_cmpeq_epi16(k, zero), d, out);
+    const __m256 den = _mm256_cvtepi32_ps(_mm256_max_epi16(a2, _mm256_set1_epi32(1)));
+    const __m256 r = _mm256_castsi256_ps(
+        _mm256_add_epi32(_mm256_castps_si256(_mm256_div_ps(_mm256_set1_ps(1.0f), den)), _mm256_set1_epi32(1)));
+    const __m256i dAk = _mm256_or_si256(dA, _mm256_slli_epi32(k, 16));
+    const __m256i dLo = _mm256_unpacklo_epi8(dv, zero), dHi = _mm256_unpackhi_epi8(dv, zero);
+    const __m256i sLo = _mm256_unpacklo_epi8(sv, zero), sHi = _mm256_unpackhi_epi8(sv, zero);
+    const __m256i alphaByte = _mm256_set1_epi32(int32_t(0xFF000000u));
+    __m256i out = _mm256_packus_epi16(MulMixHalfW<0>(dLo, sLo, dAk, f, r), MulMixHalfW<2>(dHi, sHi, dAk, f, r));
+    out = _mm256_blendv_epi8(out, _mm256_slli_epi32(a2, 24), alphaByte);
+    // Onto an opaque pixel the blit, its alpha kept.
+    const __m256i toLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4, 5,
+                                          4, 5, 4, 5, 4, 5);
+    const __m256i toHi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9, 8, 9, 8,
+                                          9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const __m256i blt = _mm256_blendv_epi8(_mm256_packus_epi16(MulBltW(dLo, sLo, _mm256_shuffle_epi8(k, toLo)),
+                                                               MulBltW(dHi, sHi, _mm256_shuffle_epi8(k, toHi))),
+                                           dv, alphaByte);
+    out = _mm256_blendv_epi8(out, blt, _mm256_cmpeq_epi32(dA, _mm256_set1_epi32(255)));
+    // Onto a transparent one the colour with the coverage as alpha.
+    out = _mm256_blendv_epi8(out, _mm256_blendv_epi8(sv, _mm256_slli_epi32(k, 24), alphaByte), _mm256_cmpeq_epi32(dA, zero));
+    return _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi32(k, zero));
 }
 
 // Eight pixels at a time while they last, the rest through the four-pixel row. At full opacity
@@ -608,35 +652,27 @@ KESTROVA_AVX2 void MixRowWideAt(psBGRA dst, const sBGRA* src, int32_t w, uint32_
 {
     const __m256i a16 = W16(int(alpha));
     int32_t i = 0;
+    const __m256i alpha32 = _mm256_set1_epi32(int32_t(alpha));
     for (; i + 8 <= w; i += 8) {
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        const LanesW s = UnpackW(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const EAlphaRun run = ClassifyAlphasW(dv);
+        if (run == EAlphaRun::mixed) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                                kMul ? MulMixPacked<kFull>(dv, sv, alpha32) : StdMixPacked<kFull>(dv, sv, alpha32));
+            continue;
+        }
+        const LanesW s = UnpackW(sv);
         const LanesW d = UnpackW(dv);
         const LanesW k = kFull ? LanesW{SpreadAlphaW(s.lo), SpreadAlphaW(s.hi)}
                                : LanesW{CoverageW(s.lo, a16), CoverageW(s.hi, a16)};
         LanesW out;
-        switch (ClassifyAlphasW(dv)) {
-        case EAlphaRun::clear:
+        if (run == EAlphaRun::clear)
             out = {CopyLanesW(d.lo, s.lo, k.lo), CopyLanesW(d.hi, s.hi, k.hi)};
-            break;
-        case EAlphaRun::opaque:
-            if (kMul)
-                out = {MulBltW(d.lo, s.lo, k.lo), MulBltW(d.hi, s.hi, k.hi)};
-            else
-                out = {StdBltW(d.lo, s.lo, k.lo), StdBltW(d.hi, s.hi, k.hi)};
-            break;
-        case EAlphaRun::mixed: {
-            const __m256i a2lo = MixAlphaW(d.lo, k.lo), a2hi = MixAlphaW(d.hi, k.hi);
-            const __m256 r = ReciprocalsUpW(a2lo, a2hi);
-            if (kMul)
-                out = {MulMixW(d.lo, s.lo, k.lo, SpreadReciprocalW<0>(r), SpreadReciprocalW<1>(r)),
-                       MulMixW(d.hi, s.hi, k.hi, SpreadReciprocalW<2>(r), SpreadReciprocalW<3>(r))};
-            else
-                out = {StdMixW(d.lo, s.lo, k.lo, a2lo, SpreadReciprocalW<0>(r), SpreadReciprocalW<1>(r)),
-                       StdMixW(d.hi, s.hi, k.hi, a2hi, SpreadReciprocalW<2>(r), SpreadReciprocalW<3>(r))};
-            break;
-        }
-        }
+        else if (kMul)
+            out = {MulBltW(d.lo, s.lo, k.lo), MulBltW(d.hi, s.hi, k.hi)};
+        else
+            out = {StdBltW(d.lo, s.lo, k.lo), StdBltW(d.hi, s.hi, k.hi)};
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(out.lo, out.hi));
     }
     if (i < w) {
