@@ -79,6 +79,7 @@ void TMainForm::initShortCuts()
         if (w) w->dispatch().updateEventProcs(true);
         m_tool.FToolSubMode = sub;
         if (w) w->dispatch().updateEventProcs(false);
+        if (w) w->UpdateControls();
         updateOptionView();
     };
     m_toolSelection.windowTransforming = [this] {

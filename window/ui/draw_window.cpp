@@ -29,6 +29,7 @@
 #include "events/event_mngr.h"
 #include "palette/tool_form_model.h"
 #include "platform/clock.h"
+#include "window/grabber_control.h"
 #include "window/ui/canvas_tools.h"
 #include "window/ui/draw_canvas.h"
 #include "window/ui/draw_window_playback.h"
@@ -82,6 +83,8 @@ void TDrawCanvas::mousePressEvent(QMouseEvent* e)
 {
     eMouseButton b;
     if (!ButtonOf(e->button(), b)) return;
+    const QPoint at = e->position().toPoint();
+    if (m_w.grabberPress({at.x(), at.y()}, b == eMouseButton::left, false, e->modifiers() & Qt::ShiftModifier)) return;
     m_w.m_dispatch.press(b, false, ShiftOf(e->modifiers(), e->buttons(), false), e->position().toPoint() == QPoint()
                                                                                     ? sPos{0, 0}
                                                                                     : sPos{e->position().toPoint().x(),
@@ -93,14 +96,21 @@ void TDrawCanvas::mouseDoubleClickEvent(QMouseEvent* e)
     eMouseButton b;
     if (!ButtonOf(e->button(), b)) return;
     const QPoint p = e->position().toPoint();
+    if (m_w.grabberPress({p.x(), p.y()}, b == eMouseButton::left, true, e->modifiers() & Qt::ShiftModifier)) return;
     m_w.m_dispatch.press(b, true, ShiftOf(e->modifiers(), e->buttons(), true), {p.x(), p.y()});
 }
 
 void TDrawCanvas::mouseMoveEvent(QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
+    if (m_w.grabberMove({p.x(), p.y()}, e->modifiers() & Qt::ShiftModifier)) return;
     m_w.m_dispatch.move(ShiftOf(e->modifiers(), e->buttons(), false), {p.x(), p.y()});
     m_w.moveGhost(p, true);
+    // The keys held may have chosen another tool since the last move.
+    if (e->buttons() == Qt::NoButton) {
+        const sPos at{p.x(), p.y()};
+        m_w.updateControls(&at);
+    }
 }
 
 void TDrawCanvas::mouseReleaseEvent(QMouseEvent* e)
@@ -108,10 +118,15 @@ void TDrawCanvas::mouseReleaseEvent(QMouseEvent* e)
     eMouseButton b;
     if (!ButtonOf(e->button(), b)) return;
     const QPoint p = e->position().toPoint();
+    if (m_w.grabberRelease({p.x(), p.y()}, b == eMouseButton::left)) return;
     m_w.m_dispatch.release(b, ShiftOf(e->modifiers(), e->buttons(), false), {p.x(), p.y()});
 }
 
-void TDrawCanvas::leaveEvent(QEvent*) { m_w.moveGhost(QPoint(), false); }
+void TDrawCanvas::leaveEvent(QEvent*)
+{
+    m_w.moveGhost(QPoint(), false);
+    m_w.grabberLeave();
+}
 
 void TDrawCanvas::wheelEvent(QWheelEvent* e)
 {
@@ -500,6 +515,7 @@ void TDrawWindow::displayClientView(const sBox& box)
     drawAidOverlays(b);
     if (m_canvasTools) m_canvasTools->drawOverlay(*FVRAMImage, b);
     if (m_playback) m_playback->drawOverlay(*FVRAMImage, b);
+    drawGrabber(b);
     if (m_ghostVisible) {
         // The outline goes into the buffer itself, inverted against what it covers.
         QImage wrap(reinterpret_cast<uchar*>(FVRAMImage->pixelAt(0, 0)), FVRAMImage->Width(), FVRAMImage->Height(),
@@ -826,11 +842,6 @@ void TDrawWindow::changeToolSubMode(uint8_t subKind, bool forceEnd)
 int32_t TDrawWindow::middleButtonFunc() const { return AppProfile().mouseMBtnFunc; }
 
 void TDrawWindow::beep() { QApplication::beep(); }
-
-void TDrawWindow::updateControls(const sPos*)
-{
-    m_canvas->setCursor(canUseTools() ? Qt::CrossCursor : Qt::ForbiddenCursor);
-}
 
 sPos TDrawWindow::cursorClientPos() const
 {

@@ -41,6 +41,7 @@ class QScrollBar;
 class QTabletEvent;
 class TCanvasTools;
 class TDrawCanvas;
+class TGrabberControl;
 class TStroke;
 class TWindowPlayback;
 
@@ -357,11 +358,25 @@ public:
     bool tabletSample(const platform::STabletSample& s, bool press, bool release);
     int doPaint(float x, float y, float prs, TStroke& strk, bool tb, bool convert);
     void chkStrokeEnd(float x, float y, TStroke& strk, bool tb, bool add, bool convert);
-    void setSpaceDown(bool down) { m_spaceDown = down; }
+    // Space held or let go: the temporary tool, its cursor and grabber follow.
+    void setSpaceDown(bool down);
     // The millisecond clock of the sample filter (tests put a fake one in).
     void setClock(std::function<uint32_t()> clock) { m_clock = std::move(clock); }
     // The key state the window reads at its decisions; tests may replace the modifier source.
     SKeyState currentKeys() const;
+
+    // ---- cursor and grabber control (window/ui/draw_window_grabber.cpp, _cursor.cpp) ----
+    // The cursor, hover feedback and grabber control for the tool in force at the pointer.
+    void UpdateControls();
+    bool grabberVisible() const { return m_grabberVisible; }
+    TGrabberControl& grabber();
+    // The control's place in the view.
+    QRect grabberRect() const;
+    // The pointer over the grabber control (view coordinates): true when the control took it.
+    bool grabberPress(sPos pos, bool left, bool dbl, bool shift);
+    bool grabberMove(sPos pos, bool shift);
+    bool grabberRelease(sPos pos, bool left);
+    void grabberLeave();
 
     // ---- painting (called by the canvas) ----
     void FormPaint(const QRect& rect);
@@ -625,6 +640,18 @@ private:
     float m_beginRotRad = 0.0f;
     float m_beginZoomLevel = 1.0f;
     int32_t m_beginZoomImageIndex = 0;
+    // The grabber control: made on first show; its place, whether it shows, and the guards that
+    // keep its own changes and the view's from echoing.
+    std::unique_ptr<TGrabberControl> m_grabber;
+    sPos m_grabberPos{0, 0};
+    bool m_grabberVisible = false;
+    bool m_grabberPainting = false;
+    bool m_grabberSyncing = false;
+    void syncGrabber();
+    void grabberChanged();
+    void showGrabber(bool show, sPos at, bool temporary);
+    void updateGrabberVisibility(uint8_t sub, sPos at);
+    void drawGrabber(const sBox& box);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
