@@ -461,7 +461,22 @@ QRect TDockFloatManager::floatRect(const TCustomDockView* v, QPoint global) cons
 {
     const QSize s(v->width() + 2 * TDockFloatForm::kFrame,
                   v->viewHeight() + kDockStripHeight + 2 * TDockFloatForm::kFrame + TDockFloatForm::kCaptionHeight);
-    return QRect(global - FDragOffset, s);
+    // A panel dropped near a screen's edge gets its window wholly on that screen, so that its
+    // buttons at the bottom stay in reach.
+    return OnScreen(QRect(global - FDragOffset, s), global);
+}
+
+QRect OnScreen(QRect r, QPoint at)
+{
+    const QScreen* sc = QGuiApplication::screenAt(at);
+    if (sc == nullptr) sc = QGuiApplication::primaryScreen();
+    if (sc == nullptr) return r;
+    const QRect a = sc->availableGeometry();
+    r.moveRight(std::min(r.right(), a.right()));
+    r.moveBottom(std::min(r.bottom(), a.bottom()));
+    r.moveLeft(std::max(r.left(), a.left()));
+    r.moveTop(std::max(r.top(), a.top()));
+    return r;
 }
 
 void TDockFloatManager::beginPanelDrag(TCustomDockView* view, QPoint global)

@@ -159,3 +159,7 @@ private:
     QPointer<TDockFloatForm> FDragTarget;
     QRubberBand* FOutline = nullptr;
 };
+
+// r moved wholly onto the available area of the screen at (else the primary one), as far as it
+// fits there; its size is kept.
+QRect OnScreen(QRect r, QPoint at);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +24,15 @@ namespace {
 constexpr int32_t kDefaultTabHeight = 150;
 constexpr int32_t kPresetTabHeight = 200;
 constexpr int kPollMs = 40;
+
+// A window of a stored layout comes back wholly on the screen nearest its place (the screens may
+// have changed since, or it was left hanging over an edge), as far as it fits there.
+void KeepOnScreen(QWidget& w)
+{
+    const QRect g = w.geometry();
+    const QRect r = OnScreen(g, QGuiApplication::screenAt(g.center()) ? g.center() : g.topLeft());
+    if (r.topLeft() != g.topLeft()) w.move(r.topLeft());
+}
 
 }  // namespace
 
@@ -251,6 +261,7 @@ bool TPalettePanes::LoadLayout(const CAppProfile& p, QRect client)
     if (QWidget* t = FToolWindow) {
         const TDockFloatFormParam& tp = p.ToolFormParam;
         if (std::abs(tp.X) <= kLayoutMaxPlace && std::abs(tp.Y) <= kLayoutMaxPlace) t->move(tp.X, tp.Y);
+        KeepOnScreen(*t);
         t->setVisible(tp.Visible);
     }
     for (const SLayoutForm& lf : forms) {
@@ -274,6 +285,7 @@ bool TPalettePanes::LoadLayout(const CAppProfile& p, QRect client)
         }
         f->AlignPanes(true);
         f->resize(f->width(), std::clamp(lf.height, f->minimumHeight(), f->maximumHeight()));
+        KeepOnScreen(*f);
         if (lf.visible) f->ShowMM();
     }
     // A pane the stored layout left out gets a window of its own.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 #include "controls/dock_geometry.h"
@@ -78,6 +80,12 @@ TEST_F(DockTest, APanelDraggedIntoTheOpenGetsAWindowOfItsOwnAndBackAsATab)
     EXPECT_EQ(b->DockFloatForm(), form);
     EXPECT_EQ(form->Count(), 1);
     EXPECT_EQ(form->GetPane(0)->Count(), 2);
+
+    // Dropped by the screen's bottom-right corner: the new window lies wholly on the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    dragTab(form, screen.bottomRight() - QPoint(3, 3));
+    ASSERT_EQ(mngr->Count(), 2);
+    EXPECT_TRUE(screen.contains(b->DockFloatForm()->frameGeometry())) << b->DockFloatForm()->frameGeometry().bottom();
 }
 
 TEST_F(DockTest, ADoubleClickOnATabCollapsesThePaneAndAnotherRestoresIt)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMdiArea>
 #include <QTest>
 
@@ -166,7 +168,8 @@ TEST(PalettePanes, ALayoutIsFoundAgainAtTheNextStartAndADamagedOneGivesTheDefaul
         TPalettePanes* panes = WaitForPanes(*s.form);
         ASSERT_NE(panes, nullptr);
         // The layer pane goes into a window of its own, collapsed, at a place of the user's; the
-        // swatches into a new pane under the brushes; the palette somewhere else.
+        // swatches into a new pane under the brushes; the palette somewhere else. The mask pane's
+        // window is left hanging over the screen's bottom edge.
         TDockFloatForm* f = panes->manager().AddForm();
         panes->manager().RemoveView(panes->view(pidLayer));
         f->DockView(-1, panes->view(pidLayer));
@@ -174,6 +177,7 @@ TEST(PalettePanes, ALayoutIsFoundAgainAtTheNextStartAndADamagedOneGivesTheDefaul
         f->ShowMM();
         f->GetPane(0)->setCollapsed(true);
         moved = f->frameGeometry();
+        panes->view(pidMask)->DockFloatForm()->move(200, QGuiApplication::primaryScreen()->availableGeometry().bottom() - 30);
         TDockFloatForm* brushes = panes->view(pidBrushList)->DockFloatForm();
         panes->manager().RemoveView(panes->view(pidSwatch));
         brushes->DockView(-1, panes->view(pidSwatch));
@@ -194,6 +198,9 @@ TEST(PalettePanes, ALayoutIsFoundAgainAtTheNextStartAndADamagedOneGivesTheDefaul
         EXPECT_TRUE(f->GetPane(0)->Collapsed());
         EXPECT_EQ(f->frameGeometry().topLeft(), moved.topLeft());
         EXPECT_EQ(panes->view(pidMask)->DockFloatForm()->Count(), 1);
+        const QRect mask = panes->view(pidMask)->DockFloatForm()->geometry();
+        EXPECT_EQ(mask.left(), 200);
+        EXPECT_EQ(mask.bottom(), QGuiApplication::primaryScreen()->availableGeometry().bottom());
         const TDockFloatForm* b = panes->view(pidSwatch)->DockFloatForm();
         ASSERT_EQ(b, panes->view(pidBrushList)->DockFloatForm());
         ASSERT_EQ(b->Count(), 2);
