@@ -1,7 +1,6 @@
 #include "palette/ui/brush_image_frame.h"
 
 #include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 
@@ -9,6 +8,7 @@
 #include "brush/paint_mode_tables.h"
 #include "brush/paint_param.h"
 #include "controls/ui/aspect_rotation.h"
+#include "controls/ui/preset_previews.h"
 #include "image/tmtc.h"
 
 void PaintNibPreview(const TPaintParam& param, QImage& img, float scale)
@@ -22,25 +22,6 @@ void PaintNibPreview(const TPaintParam& param, QImage& img, float scale)
     }
 }
 
-namespace {
-
-// The stroke's place until a brush is shown there: the track's frame on white.
-class TStrokeBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        p.setPen(QColor(0xA0, 0xA0, 0xA0));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-};
-
-}  // namespace
-
 TFrameOptBrushImage::TFrameOptBrushImage(QWidget* parent) : QWidget(parent)
 {
     resize(210, kHeight);
@@ -52,14 +33,15 @@ TFrameOptBrushImage::TFrameOptBrushImage(QWidget* parent) : QWidget(parent)
     FAspRot->OnChange = [this] {
         if (OnChange) OnChange();
     };
-    FStrokeBox = new TStrokeBox(this);
-    FStrokeBox->setGeometry(kNibWidth, 0, width() - kNibWidth, kHeight);
+    FStrokePreview = new TBrushStrokePreview(this);
+    FStrokePreview->setFrameColor(0xF0F0F0);
+    FStrokePreview->setGeometry(kNibWidth, 0, width() - kNibWidth, kHeight);
 }
 
 void TFrameOptBrushImage::resizeEvent(QResizeEvent*)
 {
     FAspRot->setGeometry(0, 0, kNibWidth, height());
-    FStrokeBox->setGeometry(kNibWidth, 0, std::max(1, width() - kNibWidth), height());
+    FStrokePreview->setGeometry(kNibWidth, 0, std::max(1, width() - kNibWidth), height());
 }
 
 void TFrameOptBrushImage::setReadOnly(bool on)
@@ -88,5 +70,5 @@ void TFrameOptBrushImage::setShapeImage(const TPaintParam& p, bool updatePreview
     FAspRot->SetShapeImage(p.UseShapeImage(), p.ShapeImageWidth(), p.ShapeImageHeight(), p.FShapeImageScale * 100.0f);
     FAspRot->SetParams(p.FRadius, p.FMinRadius * 100.0f, 100.0f - p.FAspect * 100.0f, p.FRotation, !p.FDigitize);
     FAspRot->DrawShape();
-    (void)updatePreview;
+    if (updatePreview) FStrokePreview->SetPaintParam(p);
 }

@@ -9,6 +9,7 @@
 
 class QImage;
 class TAspectRotation;
+class TBrushStrokePreview;
 class TPaintParam;
 
 // The nib of param drawn into img as the brush options show it (heavy body grey, light rim grey,
@@ -22,8 +23,7 @@ public:
     explicit TFrameOptBrushImage(QWidget* parent = nullptr);
 
     TAspectRotation* AspRot() const { return FAspRot; }
-    // Where the sample stroke is shown.
-    QWidget* StrokeBox() const { return FStrokeBox; }
+    TBrushStrokePreview* StrokePreview() const { return FStrokePreview; }
     std::function<void()> OnChange;
 
     // A strip that only shows: its nib takes no input.
@@ -40,6 +40,6 @@ protected:
 
 private:
     TAspectRotation* FAspRot = nullptr;
-    QWidget* FStrokeBox = nullptr;
+    TBrushStrokePreview* FStrokePreview = nullptr;
     const TPaintParam* FPaintParam = nullptr;
 };

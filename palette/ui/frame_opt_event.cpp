@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 
 #include "brush/paint_param.h"
 #include "brush/stroke.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr int kFrameW = 260;
 constexpr int kRowH = 18, kCaptionX = 8, kCaptionW = 100, kValueX = 110, kValueW = 60, kUnitX = 174;
 constexpr int kGlyphW = 27, kGlyphH = 21;
+constexpr int kStrokeShowMs = 100;
 
 // The pace of each wait entry and the range of settings it stands for.
 struct SWaitItem {
@@ -117,6 +119,14 @@ TFrameOptEvent::TFrameOptEvent(QWidget* owner, SHooks hooks) : QWidget(owner, Qt
     FBrushImage = new TFrameOptBrushImage(this);
     FBrushImage->setGeometry(4, 52, kFrameW - 8, TFrameOptBrushImage::kHeight);
     FBrushImage->setReadOnly(true);
+    FStrokeTimer = new QTimer(this);
+    FStrokeTimer->setSingleShot(true);
+    FStrokeTimer->setInterval(kStrokeShowMs);
+    QObject::connect(FStrokeTimer, &QTimer::timeout, this, [this] {
+        FBrushImage->changePaintMode(FPlayParam->Mode());
+        FBrushImage->changePaintParam(*FPlayParam);
+        FBrushImage->setShapeImage(*FPlayParam, true);
+    });
 
     auto* brush = new QGroupBox(QString::fromUtf8("ブラシ設定"), this);
     brush->setGeometry(4, FBrushImage->geometry().bottom() + 4, kFrameW - 8, 22 + 7 * kRowH);
@@ -242,9 +252,10 @@ void TFrameOptEvent::updateParam(const SEventFrameValues& v, bool useGradation, 
 void TFrameOptEvent::setPlayBrush(const TPaintParam& param)
 {
     if (!FPlayParam->Read(&param)) return;
-    FBrushImage->changePaintMode(FPlayParam->Mode());
-    FBrushImage->changePaintParam(*FPlayParam);
-    FBrushImage->setShapeImage(*FPlayParam, true);
+    // The nib is drawn and the sample stroke painted on a document of its own: a playback that
+    // changes brush at every stroke would spend much of its time there, so the strip shows the
+    // brush at most ten times a second, always the latest.
+    if (!FStrokeTimer->isActive()) FStrokeTimer->start();
 }
 
 void TFrameOptEvent::setEventType(eEventType et)

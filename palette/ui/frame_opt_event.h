@@ -17,6 +17,7 @@
 class QCheckBox;
 class QLabel;
 class QMenu;
+class QTimer;
 class TAirMapControl;
 class TFrameOptBrushImage;
 class TPaintParam;
@@ -47,7 +48,8 @@ public:
     void setPlayColor(uint32_t foreground, uint32_t background);
     // The brush's values and its mode's rows.
     void updateParam(const SEventFrameValues& v, bool useGradation, bool useTone);
-    // The played brush in the picture strip: its nib and its sample stroke.
+    // The played brush in the picture strip, its nib and its sample stroke, shown within a tenth
+    // of a second.
     void setPlayBrush(const TPaintParam& param);
     // Play and step are for event files only; the older streams cannot pause.
     void setEventType(eEventType et);
@@ -90,6 +92,7 @@ private:
     TFrameOptBrushImage* FBrushImage = nullptr;
     // The brush the strip shows: the played one outlives the step that showed it only here.
     std::unique_ptr<TPaintParam> FPlayParam;
+    QTimer* FStrokeTimer = nullptr;
     SRow FRadius, FMinRadius, FDensity, FSpace;
     std::array<SRow, 3> FEffects;
     QCheckBox* FChkAntiAlias = nullptr;

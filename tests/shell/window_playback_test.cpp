@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "events/event_mngr.h"
+#include "image/tmtc.h"
 #include "platform/clock.h"
 #include "playback/player.h"
 #include "tests/events/event_fixture.h"
@@ -28,6 +29,7 @@
 #include "palette/ui/event_pane.h"
 #include "palette/ui/option_view.h"
 #include "controls/ui/aspect_rotation.h"
+#include "controls/ui/preset_previews.h"
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/event_list_view.h"
 #include "palette/ui/tool_form.h"
@@ -520,10 +522,20 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     ASSERT_TRUE(radius);
     EXPECT_FALSE(radius->text().isEmpty());
     EXPECT_GT(f->Progress()->PositionMax(), 0);
-    // The strip above the rows draws that brush's nib and takes no input.
+    // The strip above the rows draws that brush's nib and takes no input; beside it, a sample
+    // stroke painted by that brush's engine.
     TAspectRotation* nib = f->BrushImage()->AspRot();
-    EXPECT_EQ(QString::number(nib->Radius(), 'f', 1), radius->text());
+    EXPECT_TRUE(RunUntil([&] { return QString::number(nib->Radius(), 'f', 1) == radius->text(); }, 5))
+        << radius->text().toStdString();
     EXPECT_TRUE(nib->ReadOnly());
+    const TMTC& sample = f->BrushImage()->StrokePreview()->PreviewImage();
+    const auto painted = [&] {
+        int n = 0;
+        for (int32_t y = 0; y < sample.Height(); ++y)
+            for (int32_t x = 0; x < sample.Width(); ++x) n += (sample.pixelAt(x, y)->all & 0xFFFFFF) < 0x808080;
+        return n;
+    };
+    EXPECT_TRUE(RunUntil([&] { return painted() > 0; }, 5));
 
     QTest::mouseClick(f->BtnPlay(), Qt::LeftButton);
     EXPECT_TRUE(w->isEventPlayPaused());
