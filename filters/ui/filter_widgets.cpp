@@ -155,8 +155,12 @@ bool TFilterPreviewFrame::eventFilter(QObject* watched, QEvent* e)
         return false;
     }
     if (watched != FPaintBox) return false;
+    const QEvent::Type type = e->type();
+    // The paint box sees every kind of event; only the mouse's are read as such.
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
     auto* m = static_cast<QMouseEvent*>(e);
-    switch (e->type()) {
+    switch (type) {
         case QEvent::MouseButtonPress:
             if (m->button() != Qt::LeftButton) return false;
             if (OnPickPress && OnPickPress(m->position().toPoint())) return true;
