@@ -2,20 +2,25 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedLayout>
 
 #include <algorithm>
 #include <string>
 
+#include "base/message_boxes.h"
 #include "base/profile.h"
 #include "brush/grad_mngr.h"
 #include "brush/gradation.h"
 #include "brush/paint_param.h"
 #include "brush/pen_method.h"
+#include "base/resource_strings.h"
 #include "brush/tool_model.h"
 #include "controls/ui/aspect_rotation.h"
+#include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
+#include "controls/ui/pressure_gamma.h"
 #include "controls/ui/qt_graphic.h"
 #include "palette/palette_operations.h"
 #include "palette/tool_form_model.h"
@@ -51,6 +56,25 @@ TOptionView::TOptionView(QWidget* parent, TToolFormModel& model, TToolSelection&
         frame->OnChange = [this, kind = kind](eOptSender s) { ToolOptionChange(kind, s); };
         FStack->addWidget(frame);
     }
+    // The old layout keeps its fixed places at the top of the pane.
+    auto* oldPage = new QWidget(this);
+    FOld = new TOldOptionControls(oldPage);
+    FOld->move(0, 0);
+    FOld->OnChange = [this](eOldSender s) { PaintParamChange(s); };
+    FOld->OnToolSave = [this] { OptionSave(); };
+    FOld->OnToolNew = [this] { FOld->FDrpPenMtd->CreateItem(true); };
+    FOld->OnToolDel = [this] {
+        TPenMethodListView& list = *FOld->FDrpPenMtd;
+        const int32_t row = list.GetSelectIndex();
+        if (!list.CanDeleteItem(row)) return;
+        const std::string q = FormatText("選択された%sを削除してよろしいですか？", "ブラシ");
+        if (ConfirmYesNoCancel(q) == mrYes) list.DeleteItem(row, true);
+    };
+    FOld->FDrpPenMtd->OnChange = [this] {
+        if (FHooks.brushPicked && !FPaintParamChange) FHooks.brushPicked(FOld->FDrpPenMtd);
+    };
+    FStack->addWidget(oldPage);
+    FUseOldOptionView = AppProfile().UseOldOptionView;
     UpdateOptionView(true);
 }
 
@@ -88,6 +112,13 @@ void TOptionView::UpdateOptionView(bool redraw)
         eOptionFrame f = OptionFrameForSubKind(sk);
         if (f == eOptionFrame::brush && !brush) f = eOptionFrame::none;
         showFrame(f);
+        FOldShown = false;
+        if (f == eOptionFrame::brush && FUseOldOptionView) {
+            showOldControls(pm, sk);
+            FOptionUpdate = false;
+            if (FHooks.dispatchPaintParam) FHooks.dispatchPaintParam();
+            return;
+        }
         const CAppProfile& prof = AppProfile();
         const float dens = FModel.aliasParam().FDensity * 100.0f;
         FPaintParamChange = true;
@@ -248,6 +279,134 @@ void TOptionView::setCursorKeyMode(bool state)
         FFrameOptLayerMove->btnCursorMoveMode->setEnabled(state);
 }
 
+void TOptionView::showOldControls(uint8_t pm, uint8_t sk)
+{
+    FOldShown = true;
+    FStack->setCurrentWidget(FOld->parentWidget());
+    TPaintParam& a = FModel.aliasParam();
+    const bool text = FHooks.textEditing && FHooks.textEditing();
+    const bool was = FPaintParamChange;
+    FPaintParamChange = true;
+    TPenMethodListView& list = *FOld->FDrpPenMtd;
+    if (list.Manager() != nullptr && list.PaintMode() != pm) list.setPaintMode(pm);
+    FOld->loadParam(a);
+    FOld->layoutFor(a, FModel.FToolMode, text, AppProfile().DrawToolAutoSave);
+    FOld->setSubMode(sk);
+    FOld->FBtnToolNew->setEnabled(list.CanPutItem(list.GetItemCount()));
+    FOld->FBtnToolDel->setEnabled(list.CanDeleteItem(list.GetSelectIndex()));
+    FPaintParamChange = was;
+}
+
+void TOptionView::setUseOldOptionView(bool useOld)
+{
+    if (useOld == FUseOldOptionView) return;
+    FUseOldOptionView = useOld;
+    AppProfile().UseOldOptionView = useOld;
+    UpdateOptionView(true);
+}
+
+void TOptionView::attachBrushes(CPenMethodMngr* mngr)
+{
+    FPaintParamChange = true;
+    FOld->FDrpPenMtd->Attach(mngr);
+    FPaintParamChange = false;
+}
+
+void TOptionView::PaintParamChange(eOldSender sender)
+{
+    if (!FOldShown) return;
+    if ((FHooks.playing && FHooks.playing()) || FPaintParamChange) return;
+    FPaintParamChange = true;
+    TPaintParam& a = FModel.aliasParam();
+    TOldOptionControls& o = *FOld;
+    bool changed = false;
+    switch (sender) {
+        case eOldSender::toolDens:
+            // A density a tool switch puts back is no change of the brush's own.
+            changed = ApplyBrushControl(a, eBrushControl::density, o.NumToolDens.Value()) &&
+                      !FSelection.toolModeUpdating();
+            break;
+        case eOldSender::aspRot: {
+            const TAspectRotation& n = *o.FAspRot;
+            changed |= a.UseShapeImage() ? ApplyBrushControl(a, eBrushControl::imageScale, n.ShapeScale())
+                                         : ApplyBrushControl(a, eBrushControl::maxRadius, n.Radius());
+            changed |= ApplyBrushControl(a, eBrushControl::minRadius, n.MinRadius());
+            changed |= ApplyBrushControl(a, eBrushControl::nibAspect, n.Aspect());
+            changed |= ApplyBrushControl(a, eBrushControl::nibRotation, n.Rotation());
+            o.NumNibRadius.setValue(n.Radius());
+            o.NumNibShpScl.setValue(n.ShapeScale());
+            o.NumNibMinRad.setValue(n.MinRadius());
+            break;
+        }
+        case eOldSender::airMap: {
+            const TAirMapDropDown& d = *o.FDrpAirMap;
+            if (a.SupportAirMaps() == pamtNo) {
+                if (HasParam(a.SupportParams(), ppSmoothEdge)) {
+                    const bool smooth = d.AirMap() != pamFlat;
+                    changed = smooth != a.FSmoothEdge;
+                    a.FSmoothEdge = smooth;
+                }
+                break;
+            }
+            changed = a.FAirMap != d.AirMap();
+            a.FAirMap = d.AirMap();
+            if (a.SupportAirMaps() == pamt2) {
+                changed |= ApplyBrushControl(a, eBrushControl::flat, d.Flat());
+                changed |= ApplyBrushControl(a, eBrushControl::add, d.Add());
+            }
+            break;
+        }
+        case eOldSender::space: changed = ApplyBrushControl(a, eBrushControl::spacing, o.NumBrushSpace.Value()); break;
+        case eOldSender::efct1: changed = ApplyBrushControl(a, eBrushControl::extend, o.NumBrushEfct[0].Value()); break;
+        case eOldSender::efct2: changed = ApplyBrushControl(a, eBrushControl::blur, o.NumBrushEfct[1].Value()); break;
+        case eOldSender::efct3:
+            changed = ApplyBrushControl(a, eBrushControl::effectDistance, o.NumBrushEfct[2].Value());
+            break;
+        case eOldSender::prsGam: changed = ApplyBrushControl(a, eBrushControl::gamma, o.FPrsGam->Gamma()); break;
+        case eOldSender::nibRadius:
+            changed = ApplyBrushControl(a, eBrushControl::maxRadius, o.NumNibRadius.Value());
+            o.FAspRot->SetParams(o.NumNibRadius.Value(), o.FAspRot->MinRadius(), o.FAspRot->Aspect(),
+                                 o.FAspRot->Rotation(), o.FAspRot->AntiAlias());
+            break;
+        case eOldSender::nibShpScl:
+            changed = ApplyBrushControl(a, eBrushControl::imageScale, o.NumNibShpScl.Value());
+            o.FAspRot->setShapeScale(o.NumNibShpScl.Value());
+            break;
+        case eOldSender::nibMinRad:
+            changed = ApplyBrushControl(a, eBrushControl::minRadius, o.NumNibMinRad.Value());
+            break;
+        case eOldSender::presDens:
+            changed = ApplyBrushControl(a, eBrushControl::prsDensity, o.FBtnPresDens->Down() ? 1.0f : 0.0f);
+            break;
+        case eOldSender::presSize:
+            changed = ApplyBrushControl(a, eBrushControl::prsSize, o.FBtnPresSize->Down() ? 1.0f : 0.0f);
+            break;
+        case eOldSender::toolAA:
+            changed = ApplyBrushControl(a, eBrushControl::antiAlias, o.FBtnToolAA->Down() ? 1.0f : 0.0f);
+            break;
+        case eOldSender::smoothLevel:
+            changed = ApplyBrushControl(a, eBrushControl::smoothLevel, o.NumSmoothLevel.Value());
+            break;
+        case eOldSender::subMode:
+            if (FSelection.onSubKindChange)
+                FSelection.onSubKindChange(o.subMode());
+            else
+                FModel.FToolSubMode = o.subMode();
+            break;
+        case eOldSender::toolName: {
+            const std::string name = o.EdtToolName->text().toStdString();
+            if (HasParam(a.SupportParams(), ppItemName) && name != a.FItemName) {
+                a.FItemName = name;
+                changed = true;
+            }
+            break;
+        }
+    }
+    FPaintParamChange = false;
+    UpdateOptionView(true);
+    if (changed && AppProfile().DrawToolAutoSave && FHooks.saveAlias) FHooks.saveAlias();
+}
+
 void TOptionView::attachGrad(CGradMngr* mngr)
 {
     FGradMngr = mngr;
@@ -303,23 +462,35 @@ void TOptionView::ReadGradAttr()
 
 void TOptionView::SetPenRadius(float value)
 {
-    const eBrushControl c = FModel.aliasParam().UseShapeImage() ? eBrushControl::imageScale : eBrushControl::maxRadius;
-    FFrameOptBrush->row(c).num.setValue(value);
+    const bool shape = FModel.aliasParam().UseShapeImage();
+    if (FOldShown) {
+        (shape ? FOld->NumNibShpScl : FOld->NumNibRadius).setValue(value);
+        return;
+    }
+    FFrameOptBrush->row(shape ? eBrushControl::imageScale : eBrushControl::maxRadius).num.setValue(value);
 }
 
 void TOptionView::StepNibSize(bool up, bool shift)
 {
     TFrameOptBrushUtil& fr = *FFrameOptBrush;
     if (shift) {
-        TNumMngr& m = fr.row(eBrushControl::minRadius).num;
+        TNumMngr& m = FOldShown ? FOld->NumNibMinRad : fr.row(eBrushControl::minRadius).num;
         if (up)
             m.Increment(nullptr, false);
         else
             m.Decrement(nullptr, false);
         return;
     }
-    const eBrushControl c = FModel.aliasParam().UseShapeImage() ? eBrushControl::imageScale : eBrushControl::maxRadius;
-    StepNibSizePosition(fr.row(c).num, up);
+    const bool shape = FModel.aliasParam().UseShapeImage();
+    if (!FOldShown) {
+        StepNibSizePosition(fr.row(shape ? eBrushControl::imageScale : eBrushControl::maxRadius).num, up);
+    } else if (!shape) {
+        StepNibSizeFiltered(FOld->NumNibRadius, up, NibRadiusInFilter, NibRadiusOutFilter);
+    } else {
+        const float lo = FOld->NumNibShpScl.ValueMin() / 100.0f, hi = FOld->NumNibShpScl.ValueMax() / 100.0f;
+        StepNibSizeFiltered(FOld->NumNibShpScl, up, [lo, hi](float p) { return ShapeScaleInFilter(p, lo, hi); },
+                            [lo, hi](float p) { return ShapeScaleOutFilter(p, lo, hi); });
+    }
 }
 
 bool SaveBrushAlias(CPenMethodMngr& set, const TPaintParam& alias)

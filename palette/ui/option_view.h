@@ -9,12 +9,14 @@
 
 #include "palette/brush_options.h"
 #include "palette/ui/brush_option_frame.h"
+#include "palette/ui/old_option_controls.h"
 #include "palette/ui/tool_option_frames.h"
 
 class CGradMngr;
 class CPenMethodMngr;
 class QStackedLayout;
 class TPaintParam;
+class TPenMethodListView;
 class TToolFormModel;
 class TToolSelection;
 
@@ -31,6 +33,10 @@ public:
         std::function<void()> saveAlias;
         // Another gradient was picked in the gradient frame: the palette's gradient switch shows it.
         std::function<void()> gradientPicked;
+        // Another brush was picked in the old layout's brush list: it becomes the brush that paints.
+        std::function<void(TPenMethodListView*)> brushPicked;
+        // The bound window's text is being edited: the old layout shows the brush's values only.
+        std::function<bool()> textEditing;
     };
 
     // parent: the window the pane floats over.
@@ -44,6 +50,17 @@ public:
     void OptionSave();
     // A change of the frames of the tools without a brush.
     void ToolOptionChange(eOptionFrame frame, eOptSender sender);
+    // The old layout (the palette's own controls at fixed places) for brush tools, or the brush
+    // frame; switched at once, the profile keeps the choice.
+    void setUseOldOptionView(bool useOld);
+    bool UseOldOptionView() const { return FUseOldOptionView; }
+    // Whether the old controls are what the pane shows now.
+    bool oldLayoutShown() const { return FOldShown; }
+    TOldOptionControls* oldControls() const { return FOld; }
+    // A change of an old-layout control: the one parameter goes into the brush.
+    void PaintParamChange(eOldSender sender);
+    // The old layout's brush list works on the palette's brush set.
+    void attachBrushes(CPenMethodMngr* mngr);
     // The gradient frame's list works on the palette's gradient set.
     void attachGrad(CGradMngr* mngr);
     // Another gradient was picked (fromFrame: in the frame's list; else on the palette's switch):
@@ -93,6 +110,10 @@ private:
     bool FPaintParamChange = false;
     bool FGradientUpdate = false;
     CGradMngr* FGradMngr = nullptr;
+    TOldOptionControls* FOld = nullptr;
+    bool FUseOldOptionView = false;
+    bool FOldShown = false;
+    void showOldControls(uint8_t pm, uint8_t sk);
 };
 
 // Keeps the brush in the set: in the current preset when it paints in the brush's mode, else in

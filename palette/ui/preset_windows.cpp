@@ -226,8 +226,13 @@ void TPresetWindows::ToolChanged(uint8_t paintMode)
 void TPresetWindows::BrushPicked()
 {
     FBrushPane->UpdateButtons();
+    BrushPickedFrom(FBrushPane->List());
+}
+
+void TPresetWindows::BrushPickedFrom(TPenMethodListView* list)
+{
     if (FSyncing) return;
-    TPenMethodListView* list = FBrushPane->List();
+    if (list != FBrushPane->List()) FBrushPane->List()->DrawItems();
     const uint8_t mode = list->PaintMode();
     TToolFormModel& model = FPalette.Model();
     model.paramFor(mode).Read(&list->AliasRef());

@@ -14,6 +14,7 @@
 class QMenu;
 class QWidget;
 class TkVListView;
+class TPenMethodListView;
 class TBrushPane;
 class TDockFloatForm;
 class TPenNibPane;
@@ -36,6 +37,10 @@ public:
     // The palette's tool changed: the brush list shows the brushes of its brush mode, without
     // touching the brush being edited.
     void ToolChanged(uint8_t paintMode);
+
+    // A brush picked in a list of the brush set (the pane's or another over the same set) becomes
+    // the brush that paints, and its tool is chosen.
+    void BrushPickedFrom(TPenMethodListView* list);
 
     // The set commands of the panes' menus: revert to the set's file, append or replace from a
     // chosen file, save to a chosen file. True when the set changed or was written.

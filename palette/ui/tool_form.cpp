@@ -18,6 +18,7 @@
 #include "palette/tool_selection.h"
 #include "palette/ui/color_pane.h"
 #include "palette/ui/option_view.h"
+#include "palette/ui/preset_list_views.h"
 #include "palette/ui/pane_host.h"
 #include "palette/ui/preset_windows.h"
 #include "palette/ui/preset_switch.h"
@@ -201,9 +202,13 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     optionHooks.dispatchPaintParam = [this] { DispatchPaintParam(); };
     optionHooks.saveAlias = [this] { SaveBrushAlias(FPresets.PenMtdMngr(), FModel.aliasParam()); };
     optionHooks.gradientPicked = [this] { FChkGrad->Refresh(); };
+    optionHooks.brushPicked = [this](TPenMethodListView* list) {
+        if (FPresetWindows) FPresetWindows->BrushPickedFrom(list);
+    };
     FOptionView = new TOptionView(nullptr, FModel, FSelection, std::move(optionHooks));
     FOptionHost = new TPaneHost(FOptionView);
     FOptionView->attachGrad(&grads);
+    FOptionView->attachBrushes(&FPresets.PenMtdMngr());
 
     FSelection.onToolChanged = [this](TToolDetail d) { ToolChanged(d); };
     FSelection.onExchangeColors = [this] { ExChangeColors(); };
@@ -354,14 +359,14 @@ void TToolForm::ToolChanged(TToolDetail detail)
         // The blending tools get the smaller nib range.
         const bool blend = IsBlendingMode(pm);
         const float max = blend ? 200.0f : 500.0f, centre = blend ? 20.0f : 50.0f;
-        FNumNibRadius.setValueMax(max);
-        FNumNibRadius.setWrapMax(max);
-        FNumNibRadius.setUseCenter(true);
-        FNumNibRadius.setValueCenter(centre);
+        TNumMngr& radius = NumNibRadius();
+        radius.setValueMax(max);
+        radius.setWrapMax(max);
+        radius.setUseCenter(true);
+        radius.setValueCenter(centre);
         const TPaintLevel level = PaintModeToPaintLevel(pm);
         const ePaintLevel paintLevel = level == pl5 ? PAINT_LEVEL_kV5 : level == pl4 ? PAINT_LEVEL_kV4 : PAINT_LEVEL_kV2;
         if (FHooks.switchPaintLevel) FHooks.switchPaintLevel(paintLevel);
-        FNumNibRadius.setValue(FModel.aliasParam().FRadius);
         if (FPresetWindows) FPresetWindows->ToolChanged(pm);
     }
     if (FOptionView)
@@ -412,3 +417,5 @@ bool TToolForm::SetPenNibSizePrev(bool shift)
     if (FOptionView) FOptionView->StepNibSize(false, shift);
     return true;
 }
+
+TNumMngr& TToolForm::NumNibRadius() { return FOptionView->oldControls()->NumNibRadius; }

@@ -79,7 +79,8 @@ public:
     // The option and colour panes as dock panes, for the palette's pane windows.
     TCustomDockView* OptionDockView() const;
     TCustomDockView* ColorDockView() const;
-    TNumMngr& NumNibRadius() { return FNumNibRadius; }
+    // The old layout's nib-size field, whose range follows the tool.
+    TNumMngr& NumNibRadius();
     // The brush, nib and swatch panes in their floating windows.
     TPresetWindows* PresetWindows() const { return FPresetWindows.get(); }
 
@@ -144,7 +145,6 @@ private:
     TPaneHost* FOptionHost = nullptr;
     TPaneHost* FColorHost = nullptr;
     std::unique_ptr<TPresetWindows> FPresetWindows;
-    TNumMngr FNumNibRadius;
     TStylusSwitch FStylus = ssNib;
     bool FInBtnClick = false;
 

@@ -268,4 +268,5 @@ void TMainForm::editPreferences()
     ShowPreferenceDialog(this);
     // What takes effect at once, whatever the answer.
     if (TDrawWindow* w = AC()) w->dispatchProfile(false);
+    if (m_palette && m_palette->OptionView()) m_palette->OptionView()->setUseOldOptionView(AppProfile().UseOldOptionView);
 }

@@ -102,7 +102,6 @@ void TMainForm::setToolRadius(float radius)
 {
     if (!m_palette) return IDrawWindowShell::setToolRadius(radius);
     // The size control takes the value, and the brush follows it as it follows the user's change.
-    m_palette->NumNibRadius().setValue(radius);
     m_palette->SetPenRadius(radius);
 }
 

@@ -1,0 +1,284 @@
+#include "palette/ui/old_option_controls.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+#include "base/profile.h"
+#include "brush/paint_param.h"
+#include "brush/shape_image_param.h"
+#include "brush/tool_model.h"
+#include "controls/glyph_manager.h"
+#include "controls/ui/aspect_rotation.h"
+#include "controls/ui/glyph_label.h"
+#include "controls/ui/item_dropdowns.h"
+#include "controls/ui/item_picker.h"
+#include "controls/ui/num_edits.h"
+#include "controls/ui/pressure_gamma.h"
+#include "controls/ui/qt_graphic.h"
+#include "palette/brush_options.h"
+#include "palette/ui/brush_image_frame.h"
+#include "palette/ui/preset_list_views.h"
+
+namespace {
+
+void SetRange(TNumMngr& m, float min, float max, float value)
+{
+    m.setValueMin(min);
+    m.setValueMax(max);
+    m.setValueDefault(value);
+    m.setValue(value);
+}
+
+// The column of glyph labels and number fields: one row every 18 pixels.
+constexpr int kRowTops[8] = {1, 19, 37, 55, 73, 91, 109, 127};
+
+}  // namespace
+
+TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
+{
+    setFont(DefaultUIQFont());
+    setMinimumSize(kWidth, kHeight);
+    SetRange(NumToolDens, 1, 100, 100);
+    SetRange(NumNibRadius, 0.1f, 500, 1);
+    NumNibRadius.setAmountLow(0.1f);
+    SetRange(NumNibShpScl, 1, 500, 100);
+    SetRange(NumNibMinRad, 0, 100, 0);
+    SetRange(NumBrushSpace, 1, 200, 10);
+    SetRange(NumSmoothLevel, 0, 24, 2);
+    for (TNumMngr& m : NumBrushEfct) SetRange(m, 0, 100, 0);
+
+    FDrpPenMtd = new TPenMethodListView(this);
+    FDrpPenMtd->setSupportCommand(lvcSelect | lvcEditDialog);
+    FDrpPenMtd->setListType(lvDrop);
+    FDrpPenMtd->setGeometry(0, 2, 120, 32);
+
+    FAspRot = new TAspectRotation(this);
+    FAspRot->setGeometry(0, 36, 86, 106);
+    FAspRot->OnDrawPreview = [this](QImage& img) {
+        if (FParam != nullptr) PaintNibPreview(*FParam, img, FAspRot->DisplayScale());
+    };
+    FAspRot->OnChange = [this] { raise(eOldSender::aspRot); };
+    FDrpSubMode = new TSubPaintDropDown(this);
+    FDrpSubMode->setGeometry(88, 36, 32, 26);
+    FDrpSubMode->setToolTip(QString::fromUtf8("描画方法"));
+    FDrpSubMode->OnChange = [this] { raise(eOldSender::subMode); };
+    FDrpAirMap = new TAirMapDropDown(this);
+    FDrpAirMap->setGeometry(88, 64, 32, 26);
+    FDrpAirMap->setToolTip(QString::fromUtf8("濃度分布"));
+    FDrpAirMap->OnChange = [this] { raise(eOldSender::airMap); };
+    FPrsGam = new TPressureGamma(this);
+    FPrsGam->setGeometry(88, 92, 32, 32);
+    FPrsGam->setToolTip(QString::fromUtf8("筆圧補正"));
+    FPrsGam->OnChange = [this] { raise(eOldSender::prsGam); };
+
+    FLblOptDens = makeLabel(kgDensity, kRowTops[0], NumToolDens, false);
+    EdtOptDens = makeEdit(NumToolDens, kRowTops[0], 37, "%1.0f", eOldSender::toolDens);
+    StaticOptDens = new QLabel(QStringLiteral("%"), this);
+    StaticOptDens->setGeometry(179, 2, 12, 16);
+    FLblNibRadius = makeLabel(kgNibRadius, kRowTops[1], NumNibRadius, true);
+    EdtNibRadius = makeEdit(NumNibRadius, kRowTops[1], 47, "%1.1f", eOldSender::nibRadius);
+    EdtNibShpScl = makeEdit(NumNibShpScl, kRowTops[1], 47, "%1.1f", eOldSender::nibShpScl);
+    EdtNibShpScl->hide();
+    LblNibRadius = new QLabel(QStringLiteral("px"), this);
+    LblNibRadius->setGeometry(189, 20, 20, 16);
+    FLblNibMinRad = makeLabel(kgNibMinRadius, kRowTops[2], NumNibMinRad, false);
+    EdtNibMinRad = makeEdit(NumNibMinRad, kRowTops[2], 37, "%1.0f", eOldSender::nibMinRad);
+    StaticNibMinRad = new QLabel(QStringLiteral("%"), this);
+    StaticNibMinRad->setGeometry(179, 38, 12, 16);
+    FLblBrushSpace = makeLabel(kgBrushSpace, kRowTops[3], NumBrushSpace, false);
+    EdtBrushSpace = makeEdit(NumBrushSpace, kRowTops[3], 37, "%1.0f", eOldSender::space);
+    StaticBrushSpace = new QLabel(QStringLiteral("%"), this);
+    StaticBrushSpace->setGeometry(179, 56, 12, 16);
+    const eOldSender effects[3] = {eOldSender::efct1, eOldSender::efct2, eOldSender::efct3};
+    for (size_t i = 0; i < 3; ++i) {
+        FLblBrushEfct[i] = makeLabel(kgPencil4, kRowTops[4 + i], NumBrushEfct[i], false);
+        EdtBrushEfct[i] = makeEdit(NumBrushEfct[i], kRowTops[4 + i], 37, "%1.0f", effects[i]);
+    }
+    FLblSmoothLevel = makeLabel(kgDrawLocus, kRowTops[7], NumSmoothLevel, false);
+    FLblSmoothLevel->setToolTip(QString::fromUtf8("手ぶれ補正"));
+    EdtSmoothLevel = makeEdit(NumSmoothLevel, kRowTops[7], 37, "%1.0f", eOldSender::smoothLevel);
+    EdtSmoothLevel->setToolTip(QString::fromUtf8("手ぶれ補正"));
+
+    FBtnPresDens = makeToggle(kgPrsDensity, 192, 0, "筆圧で濃度を変化させる", eOldSender::presDens);
+    FBtnPresSize = makeToggle(kgPrsRadius, 192, 36, "筆圧でサイズを変化させる", eOldSender::presSize);
+    FBtnToolAA = makeToggle(kgAntiAlias, 192, 54, "アンチエイリアス", eOldSender::toolAA);
+    FLblOptDens->setToolTip(QString::fromUtf8("濃度"));
+    EdtOptDens->setToolTip(QString::fromUtf8("濃度"));
+    FLblNibRadius->setToolTip(QString::fromUtf8("ブラシ半径"));
+    EdtNibRadius->setToolTip(QString::fromUtf8("ブラシ半径"));
+    EdtNibShpScl->setToolTip(QString::fromUtf8("ブラシサイズ"));
+    FLblNibMinRad->setToolTip(QString::fromUtf8("最小半径"));
+    EdtNibMinRad->setToolTip(QString::fromUtf8("最小半径"));
+    FLblBrushSpace->setToolTip(QString::fromUtf8("間隔"));
+    EdtBrushSpace->setToolTip(QString::fromUtf8("間隔"));
+
+    auto button = [this](TkVGlyphType glyph, int x, const char* hint, std::function<void()>& hook) {
+        auto* b = new TkVGlyphButton(this);
+        b->setGeometry(x, 146, 18, 16);
+        b->setGlyphType(glyph);
+        b->setToolTip(QString::fromUtf8(hint));
+        b->OnClick = [&hook] {
+            if (hook) hook();
+        };
+        return b;
+    };
+    FBtnToolSave = button(kgSave, 0, "設定を保存", OnToolSave);
+    FBtnToolNew = button(kgCreate, 172, "新規ブラシ", OnToolNew);
+    FBtnToolDel = button(kgDelete, 192, "ブラシを削除", OnToolDel);
+    EdtToolName = new QLineEdit(this);
+    EdtToolName->setGeometry(20, 145, 150, 17);
+    EdtToolName->setToolTip(QString::fromUtf8("ブラシ名"));
+    QObject::connect(EdtToolName, &QLineEdit::editingFinished, this, [this] { raise(eOldSender::toolName); });
+}
+
+TOldOptionControls::~TOldOptionControls() { FDrpPenMtd->Detach(); }
+
+void TOldOptionControls::raise(eOldSender s)
+{
+    if (!FLoading && OnChange) OnChange(s);
+}
+
+TkVGlyphLabel* TOldOptionControls::makeLabel(TkVGlyphType glyph, int top, TNumMngr& num, bool radius)
+{
+    auto* l = new TkVGlyphLabel(this);
+    l->setGeometry(123, top, 16, 16);
+    l->setGlyphType(glyph);
+    // A sideways drag moves the value along its slider as the slider shows it (the radius through
+    // its reshaping filters), when the profile allows label drags.
+    l->OnBeginDrag = [&num, radius](float& position) {
+        if (!AppProfile().EnbLblDrag) return;
+        position = radius ? NibRadiusInFilter(num.Position()) : num.Position();
+    };
+    l->OnDrag = [&num, radius](float position) {
+        if (!AppProfile().EnbLblDrag) return;
+        num.setPosition(radius ? NibRadiusOutFilter(position) : std::clamp(position, 0.0f, 1.0f));
+    };
+    return l;
+}
+
+TNumLabelEdit* TOldOptionControls::makeEdit(TNumMngr& num, int top, int width, const char* format, eOldSender s)
+{
+    auto* e = new TNumLabelEdit(this);
+    e->setGeometry(141, top, width, 16);
+    e->setFormatString(format);
+    e->setAssociate(&num);
+    num.setOnChange([this, s] { raise(s); });
+    return e;
+}
+
+TkVGlyphButton* TOldOptionControls::makeToggle(TkVGlyphType glyph, int x, int y, const char* hint, eOldSender s)
+{
+    auto* b = new TkVGlyphButton(this);
+    b->setGeometry(x, y, 18, 16);
+    b->setGlyphType(glyph);
+    b->setAllowAllUp(true);
+    // Each switch toggles on its own.
+    static int group = 10;
+    b->setGroupIndex(++group);
+    b->setToolTip(QString::fromUtf8(hint));
+    b->OnDown = [this, s] { raise(s); };
+    return b;
+}
+
+uint8_t TOldOptionControls::subMode() const { return uint8_t(tskDrawLocus + FDrpSubMode->SubPaintMode()); }
+
+void TOldOptionControls::setSubMode(uint8_t sk)
+{
+    if (sk > tskDrawPolygon) return;
+    FLoading = true;
+    FDrpSubMode->setSubPaintMode(TSubPaintMode(sk - tskDrawLocus));
+    FLoading = false;
+}
+
+void TOldOptionControls::loadParam(const TPaintParam& p)
+{
+    FLoading = true;
+    FParam = &p;
+    if (p.UseShapeImage()) {
+        float lo = 0.01f, hi = 5.0f;
+        GetShapeImageScaleRange(p.ShapeImageWidth(), p.ShapeImageHeight(), lo, hi);
+        NumNibShpScl.setValueMin(lo * 100.0f);
+        NumNibShpScl.setValueMax(hi * 100.0f);
+    } else {
+        NumNibShpScl.setValueMin(0.01f);
+        NumNibShpScl.setValueMax(5.0f);
+    }
+    FAspRot->setSupportAspect(HasParam(p.SupportParams(), ppAspect));
+    NumToolDens.setValue(p.FDensity * 100.0f);
+    EdtToolName->setText(QString::fromStdString(p.FItemName));
+    NumBrushSpace.setValue(p.Space() * 100.0f);
+    NumBrushEfct[0].setValue(p.FEffect1);
+    NumBrushEfct[1].setValue(p.FEffect2);
+    NumBrushEfct[2].setValue(p.FEffect3);
+    FPrsGam->setGamma(p.FPrsGamma);
+    FAspRot->SetShapeImage(p.UseShapeImage(), p.ShapeImageWidth(), p.ShapeImageHeight(), p.FShapeImageScale * 100.0f);
+    FAspRot->SetParams(p.FRadius, p.FMinRadius * 100.0f, 100.0f - p.FAspect * 100.0f, p.FRotation, !p.FDigitize);
+    FAspRot->DrawShape();
+    FDrpAirMap->setAirMapType(p.SupportAirMaps());
+    if (p.SupportAirMaps() != pamtNo)
+        FDrpAirMap->setAirMap(TPaintAirMap(p.FAirMap));
+    else if (HasParam(p.SupportParams(), ppSmoothEdge))
+        FDrpAirMap->setAirMap(p.FSmoothEdge ? pamCircle : pamFlat);
+    FDrpAirMap->setFlat(p.FFlat * 100.0f);
+    FDrpAirMap->setAdd(p.FAdd * 100.0f);
+    NumNibRadius.setValue(p.FRadius);
+    NumNibShpScl.setValue(p.FShapeImageScale * 100.0f);
+    NumNibMinRad.setValue(p.FMinRadius * 100.0f);
+    if (FBtnPresDens->Down() != p.FPrsDensity) FBtnPresDens->setDown(p.FPrsDensity);
+    if (FBtnPresSize->Down() != p.FPrsRadius) FBtnPresSize->setDown(p.FPrsRadius);
+    if (FBtnToolAA->Down() == p.FDigitize) FBtnToolAA->setDown(!p.FDigitize);
+    NumSmoothLevel.setValue(float(p.FSmoothLevel));
+    FLoading = false;
+}
+
+void TOldOptionControls::layoutFor(const TPaintParam& p, uint8_t toolMode, bool text, bool autoSave)
+{
+    const TPaintParamTypes s = p.SupportParams();
+    const bool shape = p.UseShapeImage();
+    uint8_t pm = 0;
+    const bool level5 = ToolDetailToPaintMode(pm, toolMode) && PaintModeToPaintLevel(pm) == pl5;
+    for (QWidget* w : {static_cast<QWidget*>(FLblOptDens), static_cast<QWidget*>(EdtOptDens),
+                       static_cast<QWidget*>(StaticOptDens)})
+        w->setVisible(HasParam(s, ppDensity));
+    FLblSmoothLevel->setVisible(level5 && !text);
+    EdtSmoothLevel->setVisible(level5 && !text);
+    EdtToolName->setVisible(true);
+    EdtToolName->setEnabled(HasParam(s, ppItemName));
+    for (QWidget* w : {static_cast<QWidget*>(FBtnToolNew), static_cast<QWidget*>(FBtnToolDel),
+                       static_cast<QWidget*>(FDrpPenMtd), static_cast<QWidget*>(FDrpSubMode),
+                       static_cast<QWidget*>(FDrpAirMap), static_cast<QWidget*>(FBtnPresDens),
+                       static_cast<QWidget*>(FBtnToolSave)})
+        w->setVisible(!text);
+    FBtnToolSave->setEnabled(!text && !autoSave);
+    FBtnToolAA->setVisible(HasParam(s, ppDigitize) && !text);
+    FAspRot->setVisible(HasParam(s, ppRadius) && !text);
+    FPrsGam->setVisible(HasParam(s, ppPrsGamma) && !text);
+    FDrpAirMap->setEnabled(!text && (p.SupportAirMaps() != pamtNo || HasParam(s, ppSmoothEdge)));
+    for (QWidget* w : {static_cast<QWidget*>(FLblBrushSpace), static_cast<QWidget*>(EdtBrushSpace),
+                       static_cast<QWidget*>(StaticBrushSpace)})
+        w->setVisible(HasParam(s, ppSpace) && !text);
+    const TPaintParamType effects[3] = {ppEffect1, ppEffect2, ppEffect3};
+    for (size_t i = 0; i < 3; ++i) {
+        const bool on = HasParam(s, effects[i]) && !text;
+        FLblBrushEfct[i]->setVisible(on);
+        EdtBrushEfct[i]->setVisible(on);
+        // The effect rows carry the tool's glyph and name what they change.
+        FLblBrushEfct[i]->setGlyphType(ToolDetailToGlyph(toolMode));
+        std::string hint;
+        p.GetChangeCaption(int(i), hint);
+        FLblBrushEfct[i]->setToolTip(QString::fromStdString(hint));
+        EdtBrushEfct[i]->setToolTip(QString::fromStdString(hint));
+    }
+    const bool radiusRow = (HasParam(s, ppRadius) || HasParam(s, ppShapeImage)) && !text;
+    FLblNibRadius->setVisible(radiusRow);
+    EdtNibRadius->setVisible(HasParam(s, ppRadius) && !shape && !text);
+    EdtNibShpScl->setVisible(HasParam(s, ppShapeImage) && shape && !text);
+    LblNibRadius->setText(shape ? QStringLiteral("%") : QStringLiteral("px"));
+    LblNibRadius->setVisible(radiusRow);
+    for (QWidget* w : {static_cast<QWidget*>(FLblNibMinRad), static_cast<QWidget*>(EdtNibMinRad),
+                       static_cast<QWidget*>(StaticNibMinRad)})
+        w->setVisible(HasParam(s, ppMinRadius) && !text);
+    FBtnPresSize->setVisible(HasParam(s, ppPrsRadius) && !text);
+}

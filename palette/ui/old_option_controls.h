@@ -1,0 +1,94 @@
+// The old layout of the option view: the palette's own brush controls at fixed places in one
+// 210 x 162 area (the brush list, the nib with its handles, the drawing figure, the air map and
+// the pressure curve on the left; a column of glyph labels and number fields with the pressure
+// and anti-aliasing switches on the right; the brush's name with its save, new and delete buttons
+// at the bottom). Like the frames of the new layout it only shows values and reports the control
+// a person changed; the option view writes the one parameter into the brush.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+#include "controls/num_mngr.h"
+#include "events/kv_glyph_type.h"
+
+class QLabel;
+class QLineEdit;
+class TAirMapDropDown;
+class TAspectRotation;
+class TkVGlyphButton;
+class TkVGlyphLabel;
+class TNumLabelEdit;
+class TPaintParam;
+class TPenMethodListView;
+class TPressureGamma;
+class TSubPaintDropDown;
+
+// The old layout's controls that change the brush.
+enum class eOldSender : uint8_t { toolDens, aspRot, airMap, space, efct1, efct2, efct3, prsGam, nibRadius, nibShpScl,
+                                  nibMinRad, presDens, presSize, toolAA, smoothLevel, subMode, toolName };
+
+class TOldOptionControls : public QWidget {
+public:
+    static constexpr int kWidth = 210, kHeight = 162;
+
+    explicit TOldOptionControls(QWidget* parent = nullptr);
+    ~TOldOptionControls() override;
+
+    // A person changed a control; loading from the brush reports nothing.
+    std::function<void(eOldSender)> OnChange;
+    std::function<void()> OnToolSave, OnToolNew, OnToolDel;
+
+    // Every control from the brush.
+    void loadParam(const TPaintParam& p);
+    // What the brush has shows; while text is edited only its name and the values stay.
+    void layoutFor(const TPaintParam& p, uint8_t toolMode, bool textEditing, bool autoSave);
+    // The drawing figure of the drawing tools (a sub-kind tskDrawLocus .. tskDrawPolygon).
+    uint8_t subMode() const;
+    void setSubMode(uint8_t sk);
+
+    // The models of the number fields, in the units they show.
+    TNumMngr NumToolDens, NumNibRadius, NumNibShpScl, NumNibMinRad, NumBrushSpace, NumSmoothLevel;
+    std::array<TNumMngr, 3> NumBrushEfct;
+
+    TPenMethodListView* FDrpPenMtd = nullptr;
+    TAspectRotation* FAspRot = nullptr;
+    TSubPaintDropDown* FDrpSubMode = nullptr;
+    TAirMapDropDown* FDrpAirMap = nullptr;
+    TPressureGamma* FPrsGam = nullptr;
+    TkVGlyphLabel* FLblOptDens = nullptr;
+    TkVGlyphLabel* FLblNibRadius = nullptr;
+    TkVGlyphLabel* FLblNibMinRad = nullptr;
+    TkVGlyphLabel* FLblBrushSpace = nullptr;
+    TkVGlyphLabel* FLblSmoothLevel = nullptr;
+    std::array<TkVGlyphLabel*, 3> FLblBrushEfct{};
+    TNumLabelEdit* EdtOptDens = nullptr;
+    TNumLabelEdit* EdtNibRadius = nullptr;
+    TNumLabelEdit* EdtNibShpScl = nullptr;
+    TNumLabelEdit* EdtNibMinRad = nullptr;
+    TNumLabelEdit* EdtBrushSpace = nullptr;
+    TNumLabelEdit* EdtSmoothLevel = nullptr;
+    std::array<TNumLabelEdit*, 3> EdtBrushEfct{};
+    QLabel* StaticOptDens = nullptr;
+    QLabel* LblNibRadius = nullptr;
+    QLabel* StaticNibMinRad = nullptr;
+    QLabel* StaticBrushSpace = nullptr;
+    TkVGlyphButton* FBtnPresDens = nullptr;
+    TkVGlyphButton* FBtnPresSize = nullptr;
+    TkVGlyphButton* FBtnToolAA = nullptr;
+    TkVGlyphButton* FBtnToolSave = nullptr;
+    TkVGlyphButton* FBtnToolNew = nullptr;
+    TkVGlyphButton* FBtnToolDel = nullptr;
+    QLineEdit* EdtToolName = nullptr;
+
+private:
+    void raise(eOldSender s);
+    TkVGlyphLabel* makeLabel(TkVGlyphType glyph, int top, TNumMngr& num, bool radius);
+    TNumLabelEdit* makeEdit(TNumMngr& num, int top, int width, const char* format, eOldSender s);
+    TkVGlyphButton* makeToggle(TkVGlyphType glyph, int x, int y, const char* hint, eOldSender s);
+
+    const TPaintParam* FParam = nullptr;
+    bool FLoading = false;
+};

@@ -1,0 +1,152 @@
+// The old layout of the option pane in the real main window on the offscreen platform: switched
+// on at run time it shows the palette's own controls for brush tools (the other tools keep their
+// frames), its size and opacity fields reach the stroke on the canvas, its switches reach the
+// brush, and switching back shows the brush frame with the same values.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "base/profile.h"
+#include "brush/paint_param.h"
+#include "controls/ui/aspect_rotation.h"
+#include "controls/ui/item_picker.h"
+#include "controls/ui/num_edits.h"
+#include "palette/brush_options.h"
+#include "palette/palette_operations.h"
+#include "palette/tool_form_model.h"
+#include "palette/ui/option_view.h"
+#include "palette/ui/tool_form.h"
+#include "tests/shell/gui_fixture.h"
+#include "tests/shell/replay_check.h"
+
+namespace {
+
+TToolForm* Palette(GuiSession& s)
+{
+    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
+    return s.form->toolForm();
+}
+
+void TypeInto(TNumLabelEdit* e, const char* digits)
+{
+    QTest::mouseClick(e, Qt::LeftButton);
+    TCaptureNumEdit& ed = CaptureNumEdit();
+    ed.selectAll();
+    QTest::keyClicks(&ed, digits);
+    QTest::keyClick(&ed, Qt::Key_Return);
+}
+
+int DarkestRed(TDrawWindow* w, int column, int y0, int y1)
+{
+    const std::vector<uint32_t> px = MergedRGB(w);
+    const int width = w->document()->PaperSize().x;
+    int best = 255;
+    for (int y = y0; y < y1; ++y) best = std::min(best, int((px[size_t(y * width + column)] >> 16) & 0xFF));
+    return best;
+}
+
+struct OldLayout {
+    GuiSession s;
+    TToolForm* p = nullptr;
+    TOptionView* view = nullptr;
+    OldLayout()
+    {
+        p = Palette(s);
+        if (p == nullptr) return;
+        view = p->OptionView();
+        view->setUseOldOptionView(true);
+    }
+    ~OldLayout() { AppProfile().UseOldOptionView = false; }
+};
+
+// Size 40 and opacity 30 % typed into the old fields paint as the brush frame's do (the 30 %
+// stroke 0.3 x 0.3 of the way to the full one), and the recording replays to the same picture.
+TEST(OldOptionView, SizeAndOpacityReachTheCanvas)
+{
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    ASSERT_TRUE(t.view->oldLayoutShown());
+    EXPECT_TRUE(AppProfile().UseOldOptionView);
+    TOldOptionControls& o = *t.view->oldControls();
+    TDrawWindow* w = t.s.newDocument(400, 300);
+    ASSERT_NE(w, nullptr);
+    TPaintParam& a = t.p->Model().aliasParam();
+    TypeInto(o.EdtNibRadius, "40");
+    EXPECT_FLOAT_EQ(a.FRadius, 40.0f);
+    EXPECT_FLOAT_EQ(o.FAspRot->Radius(), 40.0f);
+    GuiSession::drag(w, {QPoint(40, 70), QPoint(120, 70), QPoint(200, 70), QPoint(300, 70)});
+    TypeInto(o.EdtOptDens, "30");
+    EXPECT_FLOAT_EQ(a.FDensity, 0.30f);
+    GuiSession::drag(w, {QPoint(40, 200), QPoint(120, 200), QPoint(200, 200), QPoint(300, 200)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    const sFPos pa = w->view().ViewPos2PaperPos({160.0f, 70.0f}, 0), pb = w->view().ViewPos2PaperPos({160.0f, 200.0f}, 0);
+    const int full = 255 - DarkestRed(w, int(pa.x), int(pa.y) - 20, int(pa.y) + 20);
+    const int part = 255 - DarkestRed(w, int(pb.x), int(pb.y) - 20, int(pb.y) + 20);
+    ASSERT_GT(full, 200);
+    EXPECT_NEAR(double(part) / full, 0.09, 0.02);
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "old_opacity"));
+}
+
+// Only brush tools show the old controls; the switches write their parameter; the nib-size keys
+// step the old radius field as its reshaped slider shows it (20 px to 23.9 px); back in the new
+// layout the brush frame shows the values the old controls set.
+TEST(OldOptionView, SwitchesKeysAndLayoutsAtRunTime)
+{
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    TOldOptionControls& o = *t.view->oldControls();
+    TPaintParam& a = t.p->Model().aliasParam();
+    t.p->SetToolMode(tdFillRectangle);
+    EXPECT_FALSE(t.view->oldLayoutShown());
+    EXPECT_EQ(t.view->currentFrame(), eOptionFrame::fillFigure);
+    t.p->SetToolMode(tdPencil5);
+    ASSERT_TRUE(t.view->oldLayoutShown());
+    EXPECT_TRUE(o.FBtnToolAA->isVisibleTo(t.view));
+
+    const bool digitize = a.FDigitize;
+    QTest::mouseClick(o.FBtnToolAA, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(a.FDigitize, !digitize);
+    const bool size = a.FPrsRadius;
+    QTest::mouseClick(o.FBtnPresSize, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(a.FPrsRadius, !size);
+    TypeInto(o.EdtBrushSpace, "35");
+    EXPECT_FLOAT_EQ(a.Space(), 0.35f);
+    TypeInto(o.EdtNibMinRad, "40");
+    EXPECT_FLOAT_EQ(a.FMinRadius, 0.40f);
+
+    TDrawWindow* w = t.s.newDocument(64, 48);
+    ASSERT_NE(w, nullptr);
+    TypeInto(o.EdtNibRadius, "20");
+    t.s.form->activateWindow();
+    w->canvas()->setFocus();
+    QApplication::processEvents();
+    // The field's range follows the tool (the pencil's 0.1 .. 500 around 50 px); the step is taken
+    // on the slider as the field's filters show it.
+    EXPECT_EQ(o.NumNibRadius.ValueMax(), 500.0f);
+    TNumMngr expect;
+    expect.setValueMin(o.NumNibRadius.ValueMin());
+    expect.setValueMax(500.0f);
+    expect.setUseCenter(true);
+    expect.setValueCenter(50.0f);
+    expect.setValue(20.0f);
+    StepNibSizeFiltered(expect, true, NibRadiusInFilter, NibRadiusOutFilter);
+    ASSERT_GT(expect.Value(), 20.5f);
+    QTest::keyClick(w->canvas(), Qt::Key_BracketRight);
+    EXPECT_NEAR(a.FRadius, expect.Value(), 1e-3f);
+    EXPECT_NEAR(o.NumNibRadius.Value(), a.FRadius, 1e-4f);
+
+    t.view->setUseOldOptionView(false);
+    EXPECT_FALSE(t.view->oldLayoutShown());
+    EXPECT_FALSE(AppProfile().UseOldOptionView);
+    ASSERT_EQ(t.view->currentFrame(), eOptionFrame::brush);
+    TFrameOptBrushUtil& f = *t.view->brushFrame();
+    EXPECT_FLOAT_EQ(f.row(eBrushControl::spacing).num.Value(), 35.0f);
+    EXPECT_FLOAT_EQ(f.row(eBrushControl::maxRadius).num.Value(), a.FRadius);
+    // Switching twice leaves the pane as it was.
+    t.view->setUseOldOptionView(true);
+    t.view->setUseOldOptionView(false);
+    EXPECT_EQ(t.view->currentFrame(), eOptionFrame::brush);
+    EXPECT_FALSE(t.view->oldLayoutShown());
+}
+
+}  // namespace
