@@ -45,5 +45,5 @@ enum : int32_t {
     cmdEventRecStop = 58, cmdEventPause = 225, cmdEventStep = 226, cmdEventWait0 = 227, cmdEventWait5 = 232,
     cmdEventStop = 237,
     cmdFileScanner = 25, cmdFilePrinterSetup = 28, cmdFilePrintPreview = 29, cmdFilePrint = 30, cmdEditShortCuts = 59,
-    cmdEditPreferences = 61, cmdAboutBox = 290,
+    cmdEditPresetFile = 60, cmdEditPreferences = 61, cmdAboutBox = 290,
 };

@@ -62,7 +62,7 @@ bool IsBuiltCommand(int32_t id)
         case cmdViewZoomO: case cmdViewZoomCancel: case cmdViewAtcualPixel: case cmdViewSizeFit: case cmdViewRot0:
         case cmdViewRot90: case cmdViewRot270: case cmdViewRot180: case cmdViewFlipHor: case cmdViewAA:
         case cmdFileScanner: case cmdFilePrinterSetup: case cmdFilePrintPreview: case cmdFilePrint:
-        case cmdEditShortCuts: case cmdEditPreferences: case cmdAboutBox:
+        case cmdEditShortCuts: case cmdEditPresetFile: case cmdEditPreferences: case cmdAboutBox:
             return true;
         default:
             return false;
@@ -295,6 +295,7 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
         case cmdFilePrint: return w && w->canAcceptEditCmd(false, false, true);
         case cmdFileScanner: return canAcceptFileCmd();
         case cmdEditShortCuts:
+        case cmdEditPresetFile:
         case cmdEditPreferences:
         case cmdAboutBox: return true;
         case cmdEditUndo: return w && w->canUndo();
@@ -352,6 +353,7 @@ void TMainForm::execute(int32_t id)
         case cmdFilePrint: printDocument(); break;
         case cmdEditShortCuts: editShortCuts(); break;
         case cmdEditPreferences: editPreferences(); break;
+        case cmdEditPresetFile: editPresetFiles(); break;
         case cmdAboutBox: ShowAboutBox(this); break;
         case cmdEditUndo:
             if (w) w->Undo();

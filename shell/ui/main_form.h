@@ -153,6 +153,8 @@ public:
     // The shortcut setup dialog; on OK the actions, the palette's key tables and the file follow.
     int editShortCuts();
     void editPreferences();
+    // The preset-file dialog over the palette's file dialogs.
+    void editPresetFiles();
     // Tests answer the dialogs these open.
     using ShortCutSetupFn = std::function<int(CShortCutMngr& table)>;
     void setShortCutSetupDialog(ShortCutSetupFn fn) { m_shortCutDialog = std::move(fn); }

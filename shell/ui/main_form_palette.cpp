@@ -5,10 +5,13 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <filesystem>
+
 #include "base/message_boxes.h"
 #include "palette/ui/option_view.h"
 #include "base/profile.h"
 #include "palette/ui/frame_opt_event.h"
+#include "palette/ui/preset_file_dialog.h"
 #include "palette/ui/tool_form.h"
 #include "shell/command_table.h"
 #include "shell/ui/file_dialog.h"
@@ -110,4 +113,15 @@ void TMainForm::showHint(const std::string& text) { statusBar()->showMessage(QSt
 void TMainForm::setCursorKeyMode(bool on)
 {
     if (m_palette && m_palette->OptionView()) m_palette->OptionView()->setCursorKeyMode(on);
+}
+
+void TMainForm::editPresetFiles()
+{
+    TToolForm* palette = createToolForm();
+    ShowEditPresetFileDialog(this, [palette](ePresetSet set, bool save, std::string& path) {
+        if (!palette || !palette->presetFileDialog) return false;
+        const std::filesystem::path last(path);
+        const std::string folder = last.has_parent_path() ? last.parent_path().string() + "/" : std::string();
+        return palette->presetFileDialog(path, set, save, last.filename().string(), folder);
+    });
 }
