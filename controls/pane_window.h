@@ -28,6 +28,8 @@ public:
     // Ends the current tool's handler (the window leaves its key-only state).
     virtual void paneEndKeyOnly() = 0;
     virtual bool panePlaying() const = 0;
+    // A stroke is being drawn in the window.
+    virtual bool paneStroking() const { return false; }
     virtual bool runPaneEvent(const std::function<bool(TPaper&, TFlowImage&)>& event) = 0;
     // Reads the document under its lock without holding off the merge pass (the navigator and the
     // loupe read merged levels that way).

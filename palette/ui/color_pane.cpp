@@ -11,6 +11,7 @@
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/qt_graphic.h"
+#include "palette/pane_settings.h"
 #include "palette/tool_form_model.h"
 #include "palette/ui/preset_switch.h"
 #include "palette/ui/tool_form.h"
@@ -288,6 +289,24 @@ void TColorPane::ColSpaceChange(TColorPickerSpace space)
         FColSamp->setColorSpace(space);
     }
     UpdateColorView();
+}
+
+void TColorPane::LoadSampler(const CAppProfile& p)
+{
+    int kind = 0;
+    TColorPickerSpace space = cpRGB;
+    if (ReadColorSampler(p.ColorSampler, kind, space)) {
+        SetColSampKind(kind, nullptr);
+        if (FColSamp->Picker().SupportSpaces() & SpaceBit(space)) ColSpaceChange(space);
+    }
+    FColSamp->Picker().setSliderColorChange(!p.rgbPalBarFixed);
+    UpdateColorView();
+}
+
+void TColorPane::SaveSampler(CAppProfile& p) const
+{
+    p.ColorSampler = StoredColorSampler(FColSamp->Kind(), FColSamp->ColorSpace());
+    p.rgbPalBarFixed = !FColSamp->Picker().SliderColorChange();
 }
 
 void TColorPane::ToggleColSampChgS()

@@ -11,6 +11,7 @@
 #include "controls/color_model.h"
 #include "controls/num_mngr.h"
 
+class CAppProfile;
 class QLabel;
 class QMenu;
 class TColorPickerView;
@@ -35,6 +36,10 @@ public:
     void SetColSampKind(int kind, TkVGlyphButton* sender);
     void ColSpaceChange(TColorPickerSpace space);
     void ToggleColSampChgS();
+    // The sampler as the profile keeps it (kind, space, whether the bars follow the colour); a
+    // stored kind or space out of its table leaves the sampler as it is.
+    void LoadSampler(const CAppProfile& p);
+    void SaveSampler(CAppProfile& p) const;
 
     TTwinColorCell* ColorCell() const { return FColorCell; }
     TColorPickerView* Sampler() const { return FColSamp; }

@@ -1,52 +1,33 @@
 #include "palette/ui/event_pane.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QSignalBlocker>
-#include <QSlider>
-#include <QSpinBox>
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/profile.h"
-#include "controls/ui/base_form.h"
 #include "controls/ui/event_list_view.h"
+#include "controls/ui/num_edits.h"
+
+TFormLogCount::TFormLogCount(QWidget* parent) : TFormValue(parent)
+{
+    setObjectName(QStringLiteral("FormLogCount"));
+    setWindowTitle(QString::fromUtf8("ログの表示数"));
+    StaticValue()->setText(QString::fromUtf8("表示数(&L)"));
+    StaticValueUnit()->setText(QString::fromUtf8("行"));
+    EdtValue()->setFormatString("%1.0f");
+    TNumMngr& n = NumValue();
+    n.SetValues(nullptr, 10.0f, 0.0f, float(TEventListView::kMaxCapacity));
+    n.setValueDefault(10.0f);
+}
 
 bool ShowLogCountDialog(int32_t& count, QWidget* parent)
 {
-    TDialogBaseForm dlg(parent);
-    dlg.setObjectName(QStringLiteral("FormLogCount"));
-    dlg.setWindowTitle(QString::fromUtf8("ログの表示数"));
-    auto* body = new QWidget(&dlg);
-    auto* g = new QGridLayout(body);
-    g->setContentsMargins(0, 0, 0, 0);
-    auto* caption = new QLabel(QString::fromUtf8("表示数(&L)"));
-    auto* edit = new QSpinBox;
-    edit->setObjectName(QStringLiteral("EdtValue"));
-    edit->setRange(0, TEventListView::kMaxCapacity);
-    edit->setAlignment(Qt::AlignRight);
-    caption->setBuddy(edit);
-    auto* track = new QSlider(Qt::Horizontal);
-    track->setObjectName(QStringLiteral("TrackValue"));
-    track->setRange(0, TEventListView::kMaxCapacity);
-    g->addWidget(caption, 0, 0);
-    g->addWidget(edit, 0, 1);
-    g->addWidget(new QLabel(QString::fromUtf8("行")), 0, 2);
-    g->addWidget(track, 1, 0, 1, 3);
-    QObject::connect(edit, &QSpinBox::valueChanged, track, [track](int v) {
-        const QSignalBlocker quiet(track);
-        track->setValue(v);
-    });
-    QObject::connect(track, &QSlider::valueChanged, edit, [edit](int v) { edit->setValue(v); });
-    edit->setValue(std::clamp(count, 0, TEventListView::kMaxCapacity));
-    track->setValue(edit->value());
-    dlg.placeBody(body);
-    edit->setFocus();
-    edit->selectAll();
+    TFormLogCount dlg(parent);
+    dlg.NumValue().setValue(float(std::clamp(count, 0, TEventListView::kMaxCapacity)));
     if (dlg.showModal() != kModalOk) return false;
-    count = edit->value();
+    count = dlg.RoundedValue();
     return true;
 }
 

@@ -5,12 +5,18 @@
 #include <functional>
 
 #include "controls/ui/dock_view.h"
+#include "palette/ui/value_dialog.h"
 #include "events/event_code.h"
 
 class QAction;
 class TEventListView;
 
-// "ログの表示数": asks how many rows the event log keeps (0 to 50); on OK count takes the value.
+// "ログの表示数": how many rows the event log keeps, 0 to 50.
+class TFormLogCount : public TFormValue {
+public:
+    explicit TFormLogCount(QWidget* parent = nullptr);
+};
+// On OK count takes the value.
 bool ShowLogCountDialog(int32_t& count, QWidget* parent);
 
 class TEventPane : public TCustomDockView {

@@ -13,6 +13,7 @@
 #include "controls/ui/item_picker.h"
 #include "controls/ui/layer_list_view.h"
 #include "controls/ui/mask_ruler_list_view.h"
+#include "palette/pane_settings.h"
 #include "palette/ui/pane_host.h"
 #include "palette/ui/pane_menus.h"
 #include "palette/ui/view_panes.h"
@@ -333,6 +334,30 @@ void TPalettePanes::SaveLayout(CAppProfile& p) const
     for (int i = 0; i < pidCount; ++i)
         if (const TCustomDockView* v = FViews[size_t(i)]) sizes[i] = {v->width(), v->viewHeight(), v->Display()};
     WritePaneLayout(p, forms, sizes);
+}
+
+void TPalettePanes::LoadSettings(const CAppProfile& p)
+{
+    FNavigator->LoadSettings(p);
+    FLoupe->LoadSettings(p);
+    if (ListTypeAllowed(EListKind::layers, p.LayerListType)) {
+        FLayer->List()->setListType(TListViewType(p.LayerListType));
+        FLayer->UpdateLayerView();
+    }
+    if (ListTypeAllowed(EListKind::masks, p.MaskListType)) {
+        FMask->List()->setListType(TListViewType(p.MaskListType));
+        FMask->UpdateMaskView();
+    }
+    if (ListTypeAllowed(EListKind::rulers, p.RulerListType)) FRuler->SetListType(TListViewType(p.RulerListType));
+}
+
+void TPalettePanes::SaveSettings(CAppProfile& p) const
+{
+    FNavigator->SaveSettings(p);
+    FLoupe->SaveSettings(p);
+    p.LayerListType = FLayer->List()->ListType();
+    p.MaskListType = FMask->List()->ListType();
+    p.RulerListType = FRuler->List()->ListType();
 }
 
 bool TPalettePanes::PaneShown(TPaneId id) const

@@ -60,6 +60,10 @@ public:
     // Rebuilds the stored layout, or the default one when it does not hold together; false then.
     bool LoadLayout(const CAppProfile& p, QRect client);
     void SaveLayout(CAppProfile& p) const;
+    // The panes' settings beside the layout: the navigator's size, the loupe's magnification and
+    // centre lines, the layer, mask and ruler lists' layouts; values out of range are not taken.
+    void LoadSettings(const CAppProfile& p);
+    void SaveSettings(CAppProfile& p) const;
     // The Window menu: a pane shown (its window too, its tab active) or hidden.
     bool PaneShown(TPaneId id) const;
     void ShowPane(TPaneId id, bool show);

@@ -3,8 +3,11 @@
 // and the like) change only the captions and the model's range.
 #pragma once
 
+#include <memory>
+
 #include "controls/num_mngr.h"
 #include "controls/ui/base_form.h"
+#include "palette/ui/value_row.h"
 
 class QLabel;
 class QWidget;
@@ -17,22 +20,17 @@ public:
     ~TFormValue() override;
 
     TNumMngr& NumValue() { return FNumValue; }
-    QLabel* StaticValue() const { return FStaticValue; }
-    QLabel* StaticValueUnit() const { return FStaticValueUnit; }
-    TNumEdit* EdtValue() const { return FEdtValue; }
-    TGraphicTrackbar* TrackValue() const { return FTrackValue; }
-
-protected:
-    void NumValueChange();
-    void TrackValueChange();
+    QLabel* StaticValue() const { return FRow->Caption(); }
+    QLabel* StaticValueUnit() const { return FRow->Unit(); }
+    TNumEdit* EdtValue() const { return FRow->Edit(); }
+    TGraphicTrackbar* TrackValue() const { return FRow->Track(); }
+    // The value plus a half, truncated: what the dialog hands back.
+    int32_t RoundedValue() const { return FRow->RoundedValue(); }
 
 private:
     // Declared first: the field and the slider detach from it when they go.
     TNumMngr FNumValue;
-    QLabel* FStaticValue = nullptr;
-    TNumEdit* FEdtValue = nullptr;
-    QLabel* FStaticValueUnit = nullptr;
-    TGraphicTrackbar* FTrackValue = nullptr;
+    std::unique_ptr<TValueRow> FRow;
 };
 
 // "分割": how many parts a gradient segment is split into, 2 to 16.

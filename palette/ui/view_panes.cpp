@@ -1,6 +1,9 @@
 #include "palette/ui/view_panes.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -8,8 +11,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/profile.h"
 #include "controls/ui/qt_graphic.h"
 #include "document/paper.h"
+#include "palette/pane_settings.h"
 #include "image/ttc.h"
 
 namespace {
@@ -35,6 +40,69 @@ TNavigatorPane::TNavigatorPane(QWidget* parent) : TCustomDockView(parent)
     setMinimumSize(210, 96);
     FPicture.borderColor = MakeColor32(0x00, 0x00, 0xFF, 255);
     setMouseTracking(false);
+    BuildMenu();
+}
+
+void TNavigatorPane::BuildMenu()
+{
+    auto* menu = new QMenu(this);
+    QAction* counter = menu->addAction(QString::fromUtf8("プレビューでの回転を反転する(&R)"));
+    counter->setCheckable(true);
+    menu->addSeparator();
+    struct SFixed {
+        int32_t side;
+        const char* caption;
+    };
+    static constexpr SFixed kFixed[] = {
+        {32, "32 x 32(&1)"}, {64, "64 x 64(&2)"}, {96, "96 x 96(&3)"}, {128, "128 x 128(&4)"}};
+    std::vector<std::pair<QAction*, int32_t>> fixed;
+    for (const SFixed& f : kFixed) {
+        QAction* a = menu->addAction(QString::fromUtf8(f.caption));
+        a->setCheckable(true);
+        fixed.emplace_back(a, f.side);
+        QObject::connect(a, &QAction::triggered, this, [this, side = f.side] { setForceSize(true, {side, side}); });
+    }
+    QAction* custom = menu->addAction(QString::fromUtf8("最大サイズの指定...(&C)"));
+    custom->setCheckable(true);
+    QAction* free = menu->addAction(QString::fromUtf8("最大サイズを指定しない(&0)"));
+    free->setCheckable(true);
+    // Every item but the free one forces the size, the counter-rotation's included.
+    QObject::connect(counter, &QAction::triggered, this, [this] {
+        setForceSize(true, forceSize());
+        setCounterRotate(!counterRotate());
+    });
+    QObject::connect(custom, &QAction::triggered, this, [this] {
+        setForceSize(true, forceSize());
+        sSize size = forceSize();
+        if (askMaxSize && askMaxSize(size)) setForceSize(true, size);
+    });
+    QObject::connect(free, &QAction::triggered, this, [this] { setForceSize(false, forceSize()); });
+    QObject::connect(menu, &QMenu::aboutToShow, this, [this, counter, fixed, custom, free] {
+        counter->setChecked(counterRotate());
+        free->setChecked(!forced());
+        bool known = false;
+        for (const auto& [a, side] : fixed) {
+            const bool on = forced() && forceSize().x == side && forceSize().y == side;
+            a->setChecked(on);
+            known = known || on;
+        }
+        custom->setChecked(forced() && !known);
+    });
+    SetPopupMenu(menu);
+}
+
+void TNavigatorPane::LoadSettings(const CAppProfile& p)
+{
+    sSize size = forceSize();
+    const bool forced = ReadNavigatorSize(p.NavigatorContains, size);
+    setForceSize(forced, size);
+    setCounterRotate(p.PreviewCounterRotate);
+}
+
+void TNavigatorPane::SaveSettings(CAppProfile& p) const
+{
+    p.NavigatorContains = StoredNavigatorSize(forced(), forceSize());
+    p.PreviewCounterRotate = counterRotate();
 }
 
 void TNavigatorPane::SetWindow(IPaneWindow* w)
@@ -169,6 +237,56 @@ TLoupePane::TLoupePane(QWidget* parent) : TCustomDockView(parent)
     setCaption("ルーペ");
     setMinimumSize(210, 96);
     FLoupe.setMagnification(0.25f);
+    BuildMenu();
+}
+
+void TLoupePane::BuildMenu()
+{
+    auto* menu = new QMenu(this);
+    std::vector<std::pair<QAction*, float>> zooms;
+    for (const auto& [caption, m] : {std::pair{"&100%", 1.0f}, {"&200%", 0.5f}, {"&400%", 0.25f}, {"&800%", 0.125f}}) {
+        QAction* a = menu->addAction(QString::fromUtf8(caption));
+        a->setCheckable(true);
+        QObject::connect(a, &QAction::triggered, this, [this, m] { setMagnification(m); });
+        zooms.emplace_back(a, m);
+    }
+    menu->addSeparator();
+    QAction* grid = menu->addAction(QString::fromUtf8("中心線を表示(&C)"));
+    grid->setCheckable(true);
+    QObject::connect(grid, &QAction::triggered, this, [this] { setGrid(!FLoupe.Grid()); });
+    QAction* fixed = menu->addAction(QString::fromUtf8("描画中は位置を固定(&F)"));
+    fixed->setCheckable(true);
+    QObject::connect(fixed, &QAction::triggered, this, [] { AppProfile().LoupeStroking = AppProfile().LoupeStroking ? 0 : 1; });
+    QObject::connect(menu, &QMenu::aboutToShow, this, [this, zooms, grid, fixed] {
+        for (const auto& [a, m] : zooms) a->setChecked(std::lround(FLoupe.Magnification() * 8) == std::lround(m * 8));
+        grid->setChecked(FLoupe.Grid());
+        fixed->setChecked(AppProfile().LoupeStroking != 0);
+    });
+    SetPopupMenu(menu);
+}
+
+void TLoupePane::setMagnification(float m)
+{
+    FLoupe.setMagnification(m);
+    update();
+}
+
+void TLoupePane::setGrid(bool on)
+{
+    FLoupe.setGrid(on);
+    update();
+}
+
+void TLoupePane::LoadSettings(const CAppProfile& p)
+{
+    setMagnification(ReadLoupeMagnification(p.LoupeMagnification));
+    setGrid(p.LoupeCenter);
+}
+
+void TLoupePane::SaveSettings(CAppProfile& p) const
+{
+    p.LoupeMagnification = StoredLoupeMagnification(FLoupe.Magnification());
+    p.LoupeCenter = FLoupe.Grid();
 }
 
 void TLoupePane::SetWindow(IPaneWindow* w)
@@ -186,6 +304,10 @@ void TLoupePane::Idle()
 void TLoupePane::ShowAt(sFPos at)
 {
     if (FWindow == nullptr || FWindow->paneDocument() == nullptr) return Idle();
+    if (AppProfile().LoupeStroking && FWindow->paneStroking())
+        at = FCenter;
+    else
+        FCenter = at;
     const int32_t x = int32_t(std::floor(at.x)), y = int32_t(std::floor(at.y));
     const float rot = FWindow->paneViewRad();
     FWindow->paneReadDocument([&](TPaper& p) {

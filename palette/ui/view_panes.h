@@ -8,11 +8,15 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 #include "controls/loupe_image.h"
 #include "controls/pane_window.h"
 #include "controls/preview_geometry.h"
 #include "controls/ui/dock_view.h"
 
+class CAppProfile;
+class QAction;
 class QLabel;
 
 class TNavigatorPane : public TCustomDockView {
@@ -29,8 +33,15 @@ public:
     const TMemoryGraphic& picture() const { return FPicture.image(); }
     // The navigator's forced size (16..256 each way) or none.
     void setForceSize(bool use, sSize size);
+    bool forced() const { return FGeom.useForce; }
+    sSize forceSize() const { return FGeom.forceSize; }
     bool counterRotate() const { return FGeom.counterRotate; }
     void setCounterRotate(bool v);
+    // The menu's choice of a size of the user's (the size dialog unless set; tests answer it).
+    std::function<bool(sSize& size)> askMaxSize;
+    // The forced size and the counter-rotation as the profile keeps them.
+    void LoadSettings(const CAppProfile& p);
+    void SaveSettings(CAppProfile& p) const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -42,6 +53,7 @@ protected:
 private:
     void readInputs();
     void moveTo(QPoint pos);
+    void BuildMenu();
 
     IPaneWindow* FWindow = nullptr;
     TPreviewGeometry FGeom;
@@ -56,8 +68,13 @@ public:
 
     void SetWindow(IPaneWindow* w);
     TLoupeImage& loupe() { return FLoupe; }
-    // Draws the cut-out around the paper point, turned with the window's view.
+    // Draws the cut-out around the paper point, turned with the window's view; while a stroke is
+    // drawn and the profile says so, around the point where the stroke began.
     void ShowAt(sFPos paper);
+    void setMagnification(float m);
+    void setGrid(bool on);
+    void LoadSettings(const CAppProfile& p);
+    void SaveSettings(CAppProfile& p) const;
     void Idle();
 
 protected:
@@ -65,8 +82,11 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void BuildMenu();
+
     IPaneWindow* FWindow = nullptr;
     TLoupeImage FLoupe;
+    sFPos FCenter{0.0f, 0.0f};
 };
 
 class TInformationPane : public TCustomDockView {

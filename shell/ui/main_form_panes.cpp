@@ -14,15 +14,19 @@
 #include "base/message_boxes.h"
 #include "base/profile.h"
 #include "controls/ui/dock_float_form.h"
+#include "palette/ui/color_pane.h"
 #include "palette/ui/frame_opt_event.h"
 #include "palette/ui/event_pane.h"
 #include "palette/ui/palette_panes.h"
+#include "palette/ui/tool_form.h"
+#include "palette/ui/view_panes.h"
 #include "palette/ui/preset_panes.h"
 #include "palette/ui/preset_windows.h"
 #include "palette/ui/tool_form.h"
 #include "shell/command_table.h"
 #include "shell/window_tiling.h"
 #include "shell/ui/main_form.h"
+#include "shell/ui/navigator_size_dialog.h"
 #include "shell/ui/shell_open.h"
 
 QRect TMainForm::paneClientRect() const
@@ -64,6 +68,9 @@ TPalettePanes* TMainForm::createPanes()
     }
     if (m_palettePlay) m_panes->Adopt(pidEvent, &m_palettePlay->EventPane());
     m_panes->LoadLayout(AppProfile(), paneClientRect());
+    m_panes->LoadSettings(AppProfile());
+    m_panes->navigator()->askMaxSize = [this](sSize& size) { return ShowMaxSizeDialog(size, this); };
+    if (m_palette && m_palette->ColorPane()) m_palette->ColorPane()->LoadSampler(AppProfile());
     panesFollowWindow();
     return m_panes;
 }
@@ -87,7 +94,11 @@ void TMainForm::setLastStroke(uint32_t ms)
 
 void TMainForm::savePanes(CAppProfile& p)
 {
-    if (m_panes) m_panes->SaveLayout(p);
+    if (m_panes) {
+        m_panes->SaveLayout(p);
+        m_panes->SaveSettings(p);
+    }
+    if (m_palette && m_palette->ColorPane()) m_palette->ColorPane()->SaveSampler(p);
 }
 
 // ---- the Window and Help menus ----

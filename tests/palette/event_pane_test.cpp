@@ -7,12 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
 #include "base/profile.h"
 #include "controls/ui/event_list_view.h"
+#include "controls/ui/num_edits.h"
 #include "tests/qt_app.h"
 
 namespace {
@@ -81,7 +81,7 @@ TEST_F(EventPaneTest, TheCountDialogTakesTypedValuesWithinItsRange)
             QWidget* dlg = QApplication::activeModalWidget();
             ASSERT_TRUE(dlg);
             EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("ログの表示数"));
-            auto* edit = dlg->findChild<QSpinBox*>(QStringLiteral("EdtValue"));
+            auto* edit = dlg->findChild<TNumEdit*>(QStringLiteral("EdtValue"));
             ASSERT_TRUE(edit);
             edit->selectAll();
             QTest::keyClicks(edit, typed);
@@ -93,7 +93,8 @@ TEST_F(EventPaneTest, TheCountDialogTakesTypedValuesWithinItsRange)
         bool ok;
         bool result;
         int32_t count;
-    } cases[] = {{"12", true, true, 12}, {"0", true, true, 0}, {"50", true, true, 50}, {"30", false, false, 7}};
+    } cases[] = {{"12", true, true, 12}, {"0", true, true, 0},   {"50", true, true, 50},
+                 {"80", true, true, 50}, {"30", false, false, 7}};
     for (const auto& c : cases) {
         int32_t n = 7;
         answer(c.typed, c.ok);

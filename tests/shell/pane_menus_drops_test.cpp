@@ -234,7 +234,9 @@ TEST(PaneMenus, TheRulerMenuMakesRulersAndLaysTheListOut)
     QMenu* menu = pane->PopupMenu();
     ASSERT_NE(menu, nullptr);
     const int32_t r = s.rulers();
-    if (r == 0) EXPECT_FALSE(Open(menu, "削除(&E)")->isEnabled());
+    if (r == 0) {
+        EXPECT_FALSE(Open(menu, "削除(&E)")->isEnabled());
+    }
     Open(menu, "平行線(&R)")->trigger();
     Open(menu, "3点透視(&H)")->trigger();
     EXPECT_EQ(s.rulers(), r + 2);

@@ -396,6 +396,7 @@ public:
     // ---- the palette's lists and panes (window/ui/draw_window_panes.cpp) ----
     TPaper* paneDocument() const override { return paper.get(); }
     bool paneCanEdit(bool netOK, bool playOK, bool needPause) const override;
+    bool paneStroking() const override { return isStrokingNow(); }
     bool paneInKeyOnly() const override { return isInKeyOnly(); }
     void paneEndKeyOnly() override;
     bool panePlaying() const override { return m_eventPlaying; }
