@@ -554,17 +554,35 @@ KESTROVA_AVX2 inline __m256i MulBltW(__m256i d, __m256i s, __m256i k)
     return KeepAlphaW(Div255x16W(_mm256_mullo_epi16(_mm256_sub_epi16(W16(255), t), d)), d);
 }
 
-// wd d + k s in the channels' lanes, wd and k spread from their pixels' lanes.
-KESTROVA_AVX2 inline __m256i StdNumeratorW(__m256i d, __m256i s, __m256i wd, __m256i k, __m256i spread)
+// Packed pixels to 16-bit channel planes and back, within each 128-bit half: the low plane
+// holds the blue then the green of the half's four pixels, the high one the red then the alpha.
+// Against these planes a value kept in its pixel's 32-bit lane (p0 .. p3 | p4 .. p7) lines up
+// after one pack with itself, and a plane's low or high unpack lines up with it as it is.
+KESTROVA_AVX2 inline __m256i PlaneBG(__m256i v)
 {
-    return _mm256_add_epi16(_mm256_mullo_epi16(_mm256_shuffle_epi8(wd, spread), d),
-                            _mm256_mullo_epi16(_mm256_shuffle_epi8(k, spread), s));
+    return _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, -1, 4, -1, 8, -1, 12, -1, 1, -1, 5, -1, 9, -1, 13, -1, 0, -1, 4, -1, 8,
+                                                   -1, 12, -1, 1, -1, 5, -1, 9, -1, 13, -1));
+}
+
+KESTROVA_AVX2 inline __m256i PlaneRA(__m256i v)
+{
+    return _mm256_shuffle_epi8(v, _mm256_setr_epi8(2, -1, 6, -1, 10, -1, 14, -1, 3, -1, 7, -1, 11, -1, 15, -1, 2, -1, 6, -1,
+                                                   10, -1, 14, -1, 3, -1, 7, -1, 11, -1, 15, -1));
+}
+
+// Blue, green, red and alpha words (the planes' layout) packed back into pixels, saturated to bytes.
+KESTROVA_AVX2 inline __m256i FromPlanes(__m256i bg, __m256i ra)
+{
+    return _mm256_shuffle_epi8(_mm256_packus_epi16(bg, ra), _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11,
+                                                                             15, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7,
+                                                                             11, 15));
 }
 
 // The normal mix of eight pixels of mixed destination alphas, packed in and out: the four-pixel
-// mix's arithmetic (MixLanes with the normal numerator), with what belongs to a pixel (coverage, destination alpha, the mixed alpha, the
-// destination weight and the reciprocal) worked out once in its 32-bit lane instead of in each
-// of its channels, then spread to the channels that need it.
+// mix's arithmetic (MixLanes with the normal numerator), with what belongs to a pixel (coverage,
+// destination alpha, the mixed alpha, the destination weight and the reciprocal) worked out once
+// in its 32-bit lane, and the colour channels divided in planes, so that no alpha channel is
+// divided only to be replaced.
 template <bool kFull>
 KESTROVA_AVX2 inline __m256i StdMixPacked(__m256i dv, __m256i sv, __m256i alpha32)
 {
@@ -577,41 +595,37 @@ KESTROVA_AVX2 inline __m256i StdMixPacked(__m256i dv, __m256i sv, __m256i alpha3
     const __m256 den = _mm256_cvtepi32_ps(_mm256_max_epi16(a2, _mm256_set1_epi32(1)));
     const __m256 r = _mm256_castsi256_ps(
         _mm256_add_epi32(_mm256_castps_si256(_mm256_div_ps(_mm256_set1_ps(1.0f), den)), _mm256_set1_epi32(1)));
-    // A pixel's value into the four 16-bit lanes of its channels: pixels 0, 1 | 4, 5 for the low
-    // unpack, 2, 3 | 6, 7 for the high one.
-    const __m256i toLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4, 5,
-                                          4, 5, 4, 5, 4, 5);
-    const __m256i toHi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9, 8, 9, 8,
-                                          9, 12, 13, 12, 13, 12, 13, 12, 13);
-    const __m256i nLo = StdNumeratorW(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), wd, k, toLo);
-    const __m256i nHi = StdNumeratorW(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), wd, k, toHi);
-    const __m256i qLo = _mm256_packs_epi32(DivByReciprocal32W(_mm256_unpacklo_epi16(nLo, zero), SpreadReciprocalW<0>(r)),
-                                           DivByReciprocal32W(_mm256_unpackhi_epi16(nLo, zero), SpreadReciprocalW<1>(r)));
-    const __m256i qHi = _mm256_packs_epi32(DivByReciprocal32W(_mm256_unpacklo_epi16(nHi, zero), SpreadReciprocalW<2>(r)),
-                                           DivByReciprocal32W(_mm256_unpackhi_epi16(nHi, zero), SpreadReciprocalW<3>(r)));
-    const __m256i alphaByte = _mm256_set1_epi32(int32_t(0xFF000000u));
-    const __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(qLo, qHi), _mm256_slli_epi32(a2, 24), alphaByte);
+    const __m256i wdP = _mm256_packs_epi32(wd, wd), kP = _mm256_packs_epi32(k, k);
+    const __m256i nBG = _mm256_add_epi16(_mm256_mullo_epi16(wdP, PlaneBG(dv)), _mm256_mullo_epi16(kP, PlaneBG(sv)));
+    const __m256i nRA = _mm256_add_epi16(_mm256_mullo_epi16(wdP, PlaneRA(dv)), _mm256_mullo_epi16(kP, PlaneRA(sv)));
+    const __m256i qB = DivByReciprocal32W(_mm256_unpacklo_epi16(nBG, zero), r);
+    const __m256i qG = DivByReciprocal32W(_mm256_unpackhi_epi16(nBG, zero), r);
+    const __m256i qR = DivByReciprocal32W(_mm256_unpacklo_epi16(nRA, zero), r);
+    const __m256i out = FromPlanes(_mm256_packs_epi32(qB, qG), _mm256_packs_epi32(qR, a2));
     return _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi32(k, zero));
 }
 
 // The multiply mix of eight pixels of mixed destination alphas, packed in and out: MulMixLanes'
-// arithmetic with the pixels' own values worked out once in their 32-bit lanes, as in
-// StdMixPacked. dAk holds dA and k as the pair each channel's multiply-add takes.
-template <int J>
+// arithmetic with the pixels' own values worked out once in their 32-bit lanes and the colour
+// channels in planes, as in StdMixPacked. dAk holds dA and k as the pair each channel's
+// multiply-add takes, f as its pair with 0.
 KESTROVA_AVX2 inline __m256i MulQuotientsW(__m256i ds, __m256i tz, __m256i dAk, __m256i f, __m256 r)
 {
-    const __m256i num = _mm256_add_epi32(_mm256_madd_epi16(ds, _mm256_shuffle_epi32(dAk, J * 0x55)),
-                                         _mm256_madd_epi16(tz, _mm256_shuffle_epi32(f, J * 0x55)));
-    return _mm256_and_si256(DivByReciprocal32W(num, SpreadReciprocalW<J>(r)), _mm256_set1_epi32(0xFF));
+    const __m256i num = _mm256_add_epi32(_mm256_madd_epi16(ds, dAk), _mm256_madd_epi16(tz, f));
+    return _mm256_and_si256(DivByReciprocal32W(num, r), _mm256_set1_epi32(0xFF));
 }
 
-template <int J0>
-KESTROVA_AVX2 inline __m256i MulMixHalfW(__m256i d, __m256i s, __m256i dAk, __m256i f, __m256 r)
+// m(s d) - d - s of each channel.
+KESTROVA_AVX2 inline __m256i MulTermW(__m256i d, __m256i s)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i t = _mm256_sub_epi16(_mm256_sub_epi16(Div255x16W(_mm256_mullo_epi16(s, d)), d), s);
-    return _mm256_packs_epi32(MulQuotientsW<J0>(_mm256_unpacklo_epi16(d, s), _mm256_unpacklo_epi16(t, zero), dAk, f, r),
-                              MulQuotientsW<J0 + 1>(_mm256_unpackhi_epi16(d, s), _mm256_unpackhi_epi16(t, zero), dAk, f, r));
+    return _mm256_sub_epi16(_mm256_sub_epi16(Div255x16W(_mm256_mullo_epi16(s, d)), d), s);
+}
+
+// MulBltW's channels without its alpha.
+KESTROVA_AVX2 inline __m256i MulBltPlaneW(__m256i d, __m256i s, __m256i k)
+{
+    const __m256i t = Div255x16W(_mm256_mullo_epi16(k, _mm256_sub_epi16(W16(255), s)));
+    return Div255x16W(_mm256_mullo_epi16(_mm256_sub_epi16(W16(255), t), d));
 }
 
 template <bool kFull>
@@ -626,19 +640,16 @@ KESTROVA_AVX2 inline __m256i MulMixPacked(__m256i dv, __m256i sv, __m256i alpha3
     const __m256 r = _mm256_castsi256_ps(
         _mm256_add_epi32(_mm256_castps_si256(_mm256_div_ps(_mm256_set1_ps(1.0f), den)), _mm256_set1_epi32(1)));
     const __m256i dAk = _mm256_or_si256(dA, _mm256_slli_epi32(k, 16));
-    const __m256i dLo = _mm256_unpacklo_epi8(dv, zero), dHi = _mm256_unpackhi_epi8(dv, zero);
-    const __m256i sLo = _mm256_unpacklo_epi8(sv, zero), sHi = _mm256_unpackhi_epi8(sv, zero);
-    const __m256i alphaByte = _mm256_set1_epi32(int32_t(0xFF000000u));
-    __m256i out = _mm256_packus_epi16(MulMixHalfW<0>(dLo, sLo, dAk, f, r), MulMixHalfW<2>(dHi, sHi, dAk, f, r));
-    out = _mm256_blendv_epi8(out, _mm256_slli_epi32(a2, 24), alphaByte);
+    const __m256i dBG = PlaneBG(dv), dRA = PlaneRA(dv), sBG = PlaneBG(sv), sRA = PlaneRA(sv);
+    const __m256i tBG = MulTermW(dBG, sBG), tRA = MulTermW(dRA, sRA);
+    const __m256i qB = MulQuotientsW(_mm256_unpacklo_epi16(dBG, sBG), _mm256_unpacklo_epi16(tBG, zero), dAk, f, r);
+    const __m256i qG = MulQuotientsW(_mm256_unpackhi_epi16(dBG, sBG), _mm256_unpackhi_epi16(tBG, zero), dAk, f, r);
+    const __m256i qR = MulQuotientsW(_mm256_unpacklo_epi16(dRA, sRA), _mm256_unpacklo_epi16(tRA, zero), dAk, f, r);
+    __m256i out = FromPlanes(_mm256_packs_epi32(qB, qG), _mm256_packs_epi32(qR, a2));
     // Onto an opaque pixel the blit, its alpha kept.
-    const __m256i toLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4, 5,
-                                          4, 5, 4, 5, 4, 5);
-    const __m256i toHi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9, 8, 9, 8,
-                                          9, 12, 13, 12, 13, 12, 13, 12, 13);
-    const __m256i blt = _mm256_blendv_epi8(_mm256_packus_epi16(MulBltW(dLo, sLo, _mm256_shuffle_epi8(k, toLo)),
-                                                               MulBltW(dHi, sHi, _mm256_shuffle_epi8(k, toHi))),
-                                           dv, alphaByte);
+    const __m256i alphaByte = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i kP = _mm256_packs_epi32(k, k);
+    const __m256i blt = _mm256_blendv_epi8(FromPlanes(MulBltPlaneW(dBG, sBG, kP), MulBltPlaneW(dRA, sRA, kP)), dv, alphaByte);
     out = _mm256_blendv_epi8(out, blt, _mm256_cmpeq_epi32(dA, _mm256_set1_epi32(255)));
     // Onto a transparent one the colour with the coverage as alpha.
     out = _mm256_blendv_epi8(out, _mm256_blendv_epi8(sv, _mm256_slli_epi32(k, 24), alphaByte), _mm256_cmpeq_epi32(dA, zero));
