@@ -1,5 +1,6 @@
 #include "controls/ui/aspect_rotation.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,6 +10,7 @@
 #include "brush/shape_image_param.h"
 #include "controls/appearance.h"
 #include "controls/nib_math.h"
+#include "controls/ui/qt_graphic.h"
 
 namespace {
 
@@ -95,8 +97,16 @@ QPointF TAspectRotation::outlinePoint(float r, float angleDeg) const
     return {c.x() + x * std::cos(rot) - y * std::sin(rot), c.y() + x * std::sin(rot) + y * std::cos(rot)};
 }
 
+void TAspectRotation::setSupportDrop(bool v)
+{
+    if (v == FSupportDrop) return;
+    FSupportDrop = v;
+    update();
+}
+
 TAspectRotation::ePart TAspectRotation::GetAreaType(QPoint p) const
 {
+    if (FSupportDrop && DropRect().contains(p)) return arDrop;
     const float R = outlineRadius();
     auto hit = [&](QPointF h) {
         const QPoint q(int(std::trunc(h.x() + 0.5)), int(std::trunc(h.y() + 0.5)));
@@ -136,6 +146,10 @@ void TAspectRotation::paintEvent(QPaintEvent*)
                QString::asprintf("%1.0f%%", double(FAspect)));
     p.drawText(QRect(4, height() - 16, width() - 8, 14), Qt::AlignRight | Qt::AlignVCenter,
                QString::asprintf("%1.0f", double(FRotation)) + QString::fromUtf8("°"));
+    if (FSupportDrop) {
+        const bool over = underMouse() && DropRect().contains(mapFromGlobal(QCursor::pos()));
+        p.drawImage(DropRect().topLeft(), WrapGraphic(AppearanceManager().GetArrowImage(1, over ? gsActive : gsNone)));
+    }
     if (!underMouse() && FDragPart == arNone) return;
     p.setRenderHint(QPainter::Antialiasing);
     const float R = outlineRadius();
@@ -162,6 +176,10 @@ void TAspectRotation::mousePressEvent(QMouseEvent* e)
     FLastPos = e->position().toPoint();
     FDragPart = GetAreaType(FLastPos);
     e->accept();
+    if (FDragPart == arDrop) {
+        FDragPart = arNone;
+        if (OnShowPopupForm) OnShowPopupForm(mapToGlobal(QPoint(0, height() - 16)));
+    }
 }
 
 void TAspectRotation::mouseMoveEvent(QMouseEvent* e)

@@ -12,7 +12,7 @@
 
 class TAspectRotation : public TGraphicControl {
 public:
-    enum ePart { arNone, arPreview, arRadius, arShapeScale, arMinRadius, arAspectRotation };
+    enum ePart { arNone, arPreview, arRadius, arShapeScale, arMinRadius, arAspectRotation, arDrop };
 
     explicit TAspectRotation(QWidget* parent = nullptr);
 
@@ -23,6 +23,12 @@ public:
     void setShapeScale(float scale);
     void setMaxRadius(float r);
     void setSupportAspect(bool v);
+    // The drop arrow at the lower right, which asks the owner to open its nib list.
+    bool SupportDrop() const { return FSupportDrop; }
+    void setSupportDrop(bool v);
+    QRect DropRect() const { return QRect(width() - 13, height() - 28, 11, 11); }
+    // A press on the drop arrow, with the screen point under the control's lower left corner.
+    std::function<void(QPoint globalPos)> OnShowPopupForm;
 
     float Radius() const { return FRadius; }
     float MinRadius() const { return FMinRadius; }
@@ -59,7 +65,7 @@ private:
     float FRadius = 1.0f, FMinRadius = 50.0f, FAspect = 0.0f, FRotation = 0.0f;
     float FShapeScale = 100.0f, FMaxRadius = 500.0f, FDisplayScale = 1.0f;
     int32_t FShapeW = 0, FShapeH = 0;
-    bool FUseShapeImage = false, FAntiAlias = true, FSupportAspect = true;
+    bool FUseShapeImage = false, FAntiAlias = true, FSupportAspect = true, FSupportDrop = false;
     ePart FDragPart = arNone;
     QPoint FLastPos;
 };

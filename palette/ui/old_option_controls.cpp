@@ -60,6 +60,8 @@ TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
         if (FParam != nullptr) PaintNibPreview(*FParam, img, FAspRot->DisplayScale());
     };
     FAspRot->OnChange = [this] { raise(eOldSender::aspRot); };
+    // The arrow opens the nib set under the control.
+    FAspRot->setSupportDrop(true);
     FDrpSubMode = new TSubPaintDropDown(this);
     FDrpSubMode->setGeometry(88, 36, 32, 26);
     FDrpSubMode->setToolTip(QString::fromUtf8("描画方法"));

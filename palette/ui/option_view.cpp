@@ -14,6 +14,7 @@
 #include "brush/grad_mngr.h"
 #include "brush/gradation.h"
 #include "brush/paint_param.h"
+#include "brush/pen_shape.h"
 #include "brush/pen_method.h"
 #include "base/resource_strings.h"
 #include "brush/tool_model.h"
@@ -26,6 +27,7 @@
 #include "palette/tool_form_model.h"
 #include "palette/tool_selection.h"
 #include "palette/ui/preset_list_views.h"
+#include "palette/ui/preset_popup.h"
 
 TOptionView::TOptionView(QWidget* parent, TToolFormModel& model, TToolSelection& selection, SHooks hooks)
     : QWidget(parent, Qt::Tool), FModel(model), FSelection(selection), FHooks(std::move(hooks))
@@ -70,6 +72,7 @@ TOptionView::TOptionView(QWidget* parent, TToolFormModel& model, TToolSelection&
         const std::string q = FormatText("選択された%sを削除してよろしいですか？", "ブラシ");
         if (ConfirmYesNoCancel(q) == mrYes) list.DeleteItem(row, true);
     };
+    FOld->FAspRot->OnShowPopupForm = [this](QPoint at) { AspRotShowPopup(at); };
     FOld->FDrpPenMtd->OnChange = [this] {
         if (FHooks.brushPicked && !FPaintParamChange) FHooks.brushPicked(FOld->FDrpPenMtd);
     };
@@ -297,6 +300,36 @@ void TOptionView::showOldControls(uint8_t pm, uint8_t sk)
     FPaintParamChange = was;
 }
 
+void TOptionView::AspRotShowPopup(QPoint at)
+{
+    if (FNibPopup || FPenNibMngr == nullptr) return;
+    CPenShapeObj current;
+    FModel.aliasParam().Write(&current);
+    FNibPopup = TPresetPopupForm::CreatePenNibPopup(FOld->FAspRot, FPenNibMngr, &current, FOldNibIndex);
+    if (!FNibPopup) return;
+    FNibPopup->OnPopupOpen = [this](TPopupBaseForm* f) {
+        TkVListView* list = f->PopupListView();
+        if (list == nullptr) return;
+        list->OnChange = [this, list] {
+            auto* nibs = static_cast<TPenNibListView*>(list);
+            const CPenShapeObj* nib = nibs->GetItemRef(nibs->SelectIndex());
+            if (nib == nullptr) return;
+            FModel.aliasParam().Read(nib);
+            UpdateOptionView(true);
+        };
+    };
+    FNibPopup->OnPopupClose = [this](TPopupBaseForm* f) {
+        TkVListView* list = f->PopupListView();
+        FOldNibIndex = f->PopupResult() == kPopupAccepted && list ? list->SelectIndex() : f->PopupOldIndex();
+        if (list) list->OnChange = nullptr;
+        TPresetPopupForm::DestroyPenNibPopup(FNibPopup);
+        if (FHooks.dispatchPaintParam) FHooks.dispatchPaintParam();
+    };
+    const QPoint origin = FOld->FAspRot->mapToGlobal(QPoint(0, 0));
+    const TRect exclude{origin.x(), origin.y(), origin.x() + FOld->FAspRot->width(), origin.y() + FOld->FAspRot->height()};
+    FNibPopup->ShowPopUp(at.x(), at.y(), &exclude);
+}
+
 void TOptionView::setUseOldOptionView(bool useOld)
 {
     if (useOld == FUseOldOptionView) return;
@@ -402,6 +435,10 @@ void TOptionView::PaintParamChange(eOldSender sender)
             break;
         }
     }
+    // A nib shaped by hand is no longer the nib the popup picked.
+    if (sender == eOldSender::aspRot || sender == eOldSender::airMap || sender == eOldSender::nibRadius ||
+        sender == eOldSender::nibShpScl || sender == eOldSender::nibMinRad || sender == eOldSender::toolAA)
+        FOldNibIndex = -1;
     FPaintParamChange = false;
     UpdateOptionView(true);
     if (changed && AppProfile().DrawToolAutoSave && FHooks.saveAlias) FHooks.saveAlias();
@@ -505,3 +542,5 @@ bool SaveBrushAlias(CPenMethodMngr& set, const TPaintParam& alias)
     set.setModified(true);
     return true;
 }
+
+TPresetPopupForm* TOptionView::nibPopup() const { return FNibPopup; }

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <QPointer>
+
 #include <functional>
 
 #include "palette/brush_options.h"
@@ -13,6 +15,8 @@
 #include "palette/ui/tool_option_frames.h"
 
 class CGradMngr;
+class CPenShapeMngr;
+class TPresetPopupForm;
 class CPenMethodMngr;
 class QStackedLayout;
 class TPaintParam;
@@ -59,8 +63,15 @@ public:
     TOldOptionControls* oldControls() const { return FOld; }
     // A change of an old-layout control: the one parameter goes into the brush.
     void PaintParamChange(eOldSender sender);
-    // The old layout's brush list works on the palette's brush set.
+    // The old layout's brush list works on the palette's brush set; its nib popup on the nib set.
     void attachBrushes(CPenMethodMngr* mngr);
+    void attachNibs(CPenShapeMngr* mngr) { FPenNibMngr = mngr; }
+    // The old layout's nib popup: the nib set under the nib control, whose pick goes into the
+    // brush at once; at the close the nib index the popup started with comes back unless the
+    // popup was accepted.
+    void AspRotShowPopup(QPoint globalPos);
+    TPresetPopupForm* nibPopup() const;
+    int32_t oldNibIndex() const { return FOldNibIndex; }
     // The gradient frame's list works on the palette's gradient set.
     void attachGrad(CGradMngr* mngr);
     // Another gradient was picked (fromFrame: in the frame's list; else on the palette's switch):
@@ -111,6 +122,9 @@ private:
     bool FGradientUpdate = false;
     CGradMngr* FGradMngr = nullptr;
     TOldOptionControls* FOld = nullptr;
+    CPenShapeMngr* FPenNibMngr = nullptr;
+    QPointer<TPresetPopupForm> FNibPopup;
+    int32_t FOldNibIndex = -1;
     bool FUseOldOptionView = false;
     bool FOldShown = false;
     void showOldControls(uint8_t pm, uint8_t sk);

@@ -209,6 +209,7 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     FOptionHost = new TPaneHost(FOptionView);
     FOptionView->attachGrad(&grads);
     FOptionView->attachBrushes(&FPresets.PenMtdMngr());
+    FOptionView->attachNibs(&FPresets.PenNibMngr());
 
     FSelection.onToolChanged = [this](TToolDetail d) { ToolChanged(d); };
     FSelection.onExchangeColors = [this] { ExChangeColors(); };

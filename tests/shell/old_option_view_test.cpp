@@ -14,6 +14,9 @@
 #include "palette/brush_options.h"
 #include "palette/palette_operations.h"
 #include "palette/tool_form_model.h"
+#include "palette/ui/preset_list_views.h"
+#include "palette/ui/preset_popup.h"
+#include "brush/pen_shape.h"
 #include "palette/ui/option_view.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
@@ -147,6 +150,60 @@ TEST(OldOptionView, SwitchesKeysAndLayoutsAtRunTime)
     t.view->setUseOldOptionView(false);
     EXPECT_EQ(t.view->currentFrame(), eOptionFrame::brush);
     EXPECT_FALSE(t.view->oldLayoutShown());
+}
+
+// The arrow of the old nib control opens the nib set under it: a nib picked there shapes the brush
+// at once; Enter keeps the pick as the nib the popup starts from next time, Esc gives back the
+// index it started with, and shaping the nib by hand forgets it.
+TEST(OldOptionView, NibPopupShapesTheBrush)
+{
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    TOldOptionControls& o = *t.view->oldControls();
+    TPaintParam& a = t.p->Model().aliasParam();
+    CPenShapeMngr& nibs = t.p->Presets().PenNibMngr();
+    ASSERT_GE(nibs.Count(), 3);
+    auto open = [&] {
+        const QRect r = o.FAspRot->DropRect();
+        QTest::mouseClick(o.FAspRot, Qt::LeftButton, {}, r.center());
+        return t.view->nibPopup();
+    };
+    auto pick = [&](int32_t row) {
+        TkVListView* list = t.view->nibPopup()->ListView();
+        list->UpdateDisplayFirst(row, true);
+        const TRect r = list->GetItemRect(row);
+        QTest::mouseClick(list, Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2 - list->scrollPosition()));
+    };
+    TPresetPopupForm* popup = open();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    const CPenShapeObj* nib = nibs.getObj(1);
+    ASSERT_NE(nib, nullptr);
+    TPaintParam expect(a.Mode());
+    expect.Read(nib);
+    // The nib differs from the brush's own, so the pick shows.
+    ASSERT_TRUE(expect.FRadius != a.FRadius || expect.FAspect != a.FAspect || expect.FMinRadius != a.FMinRadius);
+    pick(1);
+    EXPECT_FLOAT_EQ(a.FRadius, expect.FRadius);
+    EXPECT_FLOAT_EQ(a.FAspect, expect.FAspect);
+    EXPECT_FLOAT_EQ(a.FMinRadius, expect.FMinRadius);
+    EXPECT_FLOAT_EQ(o.NumNibRadius.Value(), expect.FRadius);
+    QTest::keyClick(popup->ListView(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(t.view->nibPopup(), nullptr);
+    EXPECT_EQ(t.view->oldNibIndex(), 1);
+
+    popup = open();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->OldIndex(), 1);
+    pick(2);
+    QTest::keyClick(popup->ListView(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(t.view->nibPopup(), nullptr);
+    EXPECT_EQ(t.view->oldNibIndex(), 1);
+
+    TypeInto(o.EdtNibRadius, "12");
+    EXPECT_EQ(t.view->oldNibIndex(), -1);
 }
 
 }  // namespace
