@@ -9,6 +9,7 @@
 #include "brush/pen_method.h"
 #include "brush/swatch.h"
 #include "brush/tone_mngr.h"
+#include "controls/ui/color_picker_form.h"
 #include "palette/ui/gradient_editor.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_popup.h"
@@ -285,6 +286,49 @@ void TPenMethodListView::PopupFormSelect()
 }
 
 // ============================================================== swatches
+
+namespace {
+
+bool RunColorPicker(TColor32& c, bool hsv)
+{
+    TColorPickerForm dlg;
+    TColorPickerValue v;
+    Color32ToPickerValue(c, v);
+    if (hsv) v.space = cpHSV;
+    dlg.setValue(v);
+    if (dlg.showModal() != kModalOk) return false;
+    c = PickerValueToColor32(dlg.Value(), 255);
+    return true;
+}
+
+}  // namespace
+
+std::function<bool(TColor32& c, bool hsv)> TSwatchListView::PickColor = RunColorPicker;
+
+bool TSwatchListView::CreateItem(bool updt) { return CreateItem(MakeColor32(0, 0, 0, 255), updt); }
+
+bool TSwatchListView::CreateItem(TColor32 init, bool updt)
+{
+    TColor32 c = init;
+    if (!PickColor || !PickColor(c, true)) return false;
+    c.a = 255;
+    return InsertItem(GetItemCount(), c, updt);
+}
+
+bool TSwatchListView::EditItemValue(int32_t row)
+{
+    if (!IsValidIndex(row)) return false;
+    TColor32 c = GetItemColor(row);
+    if (!PickColor || !PickColor(c, false)) return false;
+    c.a = 255;
+    const std::string name = FManager->GetItem(row).Name;
+    SetModified(true);
+    FManager->DeleteItem(row);
+    FManager->InsertItem(row, TSwatchItem(c.bgra, name));
+    DrawItems();
+    DoChange();
+    return true;
+}
 
 bool TSwatchListView::CreatePopupForm()
 {

@@ -5,6 +5,7 @@
 
 #include "brush/grad_mngr.h"
 #include "brush/gradation.h"
+#include "brush/gradation_draw.h"
 #include "brush/pattern.h"
 #include "brush/pen_method.h"
 #include "brush/pen_shape.h"
@@ -655,6 +656,13 @@ TGradientListView::TGradientListView(QWidget* parent) : TkVListView(parent)
 void TGradientListView::Attach(CGradMngr* mngr)
 {
     FManager = mngr;
+    if (FManager) {
+        const SGradAttr a = FManager->CommonAttr();
+        FCommonType = a.gradType == gtRot ? gtRadial : a.gradType == gtGrade ? gtCircular : gtStandard;
+        FCommonRound = a.gradMap == gmReturn;
+        FCommonInfinity = a.gradRep == grEndless;
+        FCommonRepeat = a.gradRepCnt;
+    }
     FLastIndex = FManager ? (allows(lvcSelect) ? FManager->getCurIndex() : (FManager->Count() > 0 ? 0 : -1)) : -1;
     UpdateDisplayPosition(true);
     if (OnChangeManager) OnChangeManager();
@@ -770,7 +778,21 @@ void TGradientListView::DrawPreviewIcon(TMemoryGraphic& img, const TRect& r, int
     if (!tc.isEnable()) return;
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) tc.pixelAt(x, y)->all = ((x / 4 + y / 4) & 1) ? 0xFFCCCCCCu : 0xFFFFFFFFu;
-    g->getColorSlotGroup().drawPreview(tc, sBox{0, 0, w, h});
+    // A gradient without a shape of its own shows the list's shared one.
+    const SGradAttr common = CommonAttr();
+    const SGradAttr& own = g->getGradAttr();
+    const bool shared = !own.enbAttr || FManager->isSpecialIdx(row);
+    const bool same = own.gradType == common.gradType && own.gradMap == common.gradMap &&
+                      own.gradRep == common.gradRep && own.gradRepCnt == common.gradRepCnt;
+    bool drawn;
+    if (shared && !same) {
+        CGradObj shown(*g);
+        shown.copyGradAttr(common);
+        drawn = DrawGradientPreview(tc, shown);
+    } else {
+        drawn = DrawGradientPreview(tc, *g);
+    }
+    if (!drawn) return;
     BlitPresetPreview(img, r, tc, true);
     if (Highlighted(*this, state)) img.DrawRectangle(r, 2, SysColor32Highlight, BlendReplace, BlendKeep);
 }

@@ -159,6 +159,14 @@ public:
     bool DuplicateItem(TkVListView* dstView, int32_t dst, int32_t src, bool updt) override;
     bool PutItem(int32_t row, bool updt) override;
     bool InsertItem(int32_t row, TColor32 color, bool updt);
+    // A colour chosen in the colour picker dialog appended (the dialog starts at black, or at
+    // init); false when the dialog is cancelled. Editing a row changes its colour the same way.
+    bool CreateItem(bool updt) override;
+    bool CreateItem(TColor32 init, bool updt);
+    bool EditItemValue(int32_t row) override;
+    // The colour picker dialog the commands run (tests put in their own): true with the chosen
+    // colour in c on OK.
+    static std::function<bool(TColor32& c, bool hsv)> PickColor;
     // No swatch layout has a drop button: the swatch popup opens only through these.
     bool CreatePopupForm() override;
     bool DestroyPopupForm() override;

@@ -679,7 +679,6 @@ TPresetPopupForm* TPresetPopupForm::CreateGradientPopup(TGradientListView* view,
     auto* list = new TGradientListView(f);
     f->placeList(list, pkGradient);
     list->Attach(mngr);
-    if (view) list->setCommonAttr(view->CommonAttr());
     list->setListType(StoredLayout(list, AppProfile().PopGradListType, lvIconM));
     f->buildGradRow();
     f->layoutChildren();

@@ -123,6 +123,14 @@ void TPresetWindows::BuildMenus()
     FNibPane->SetPopupMenu(nib);
 
     auto* swatch = new QMenu(FSwatchPane);
+    // A new colour starts the colour dialog at the drawing colour.
+    QAction* newColour = swatch->addAction(QString::fromUtf8("新規カラー(&N)..."));
+    QObject::connect(newColour, &QAction::triggered, swatch, [this] {
+        const uint32_t fg = FPalette.Model().foreground();
+        FSwatchPane->List()->CreateItem(MakeColor32(uint8_t(fg), uint8_t(fg >> 8), uint8_t(fg >> 16), 255), true);
+    });
+    QObject::connect(swatch, &QMenu::aboutToShow, swatch,
+                     [this, newColour] { newColour->setEnabled(FSwatchPane->List()->CanPutItem(-1)); });
     AddListTypeItems(swatch, FSwatchPane->List(),
                    {{lvText, "テキストを表示(&1)"}, {lvIconS, "アイコン(小)を表示(&2)"}, {lvIconM, "アイコンを表示(&3)"},
                     {lvIconL, "アイコン(大)を表示(&4)"}, {lvListS, "リストを表示(&5)"}});

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "base/profile.h"
 #include "brush/grad_mngr.h"
 #include "controls/ui/color_cells.h"
 #include "controls/ui/gradient_edit.h"
@@ -27,8 +28,11 @@ namespace {
 
 struct GradientEditorTest : ::testing::Test {
     QApplication& app = TestApp();
+    // Shared shapes are stored in the profile: each test leaves it as it found it.
+    CAppProfile saved = AppProfile();
     CGradMngr set{false};
     void SetUp() override { ASSERT_TRUE(set.makeDefault()); }
+    void TearDown() override { AppProfile() = saved; }
 };
 
 TColorPickerValue Rgb(uint8_t r, uint8_t g, uint8_t b)

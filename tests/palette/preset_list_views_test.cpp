@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "brush/grad_mngr.h"
 #include "brush/gradation.h"
@@ -13,6 +14,7 @@
 #include "brush/pen_shape.h"
 #include "brush/swatch.h"
 #include "brush/tone_mngr.h"
+#include "controls/ui/color_picker_form.h"
 #include "tests/qt_app.h"
 
 namespace {
@@ -206,6 +208,49 @@ TEST_F(PresetListTest, NibNamesAndTheLastNibStays)
     while (ln.DeleteItem(0, false)) {
     }
     EXPECT_EQ(nibs.Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PresetListTest, NewSwatchColoursComeFromTheColourDialog)
+{
+    TSwatchMngr palette;
+    TSwatchListView list;
+    list.setSupportCommand(lvcSelect | lvcAppend);
+    list.Attach(&palette);
+    const auto real = TSwatchListView::PickColor;
+    // The real dialog, accepted as it opens: it starts at the colour given.
+    QTimer::singleShot(0, [] {
+        auto* dlg = dynamic_cast<TColorPickerForm*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(PickerValueToColor32(dlg->Value(), 255).bgra, MakeColor32(30, 20, 10, 255).bgra);
+        dlg->accept();
+    });
+    ASSERT_TRUE(list.CreateItem(MakeColor32(30, 20, 10, 255), true));
+    ASSERT_EQ(palette.ItemCount(), 1);
+    EXPECT_EQ(list.GetItemColor(0).bgra, MakeColor32(30, 20, 10, 255).bgra);
+    // A cancelled dialog adds nothing; an edited swatch keeps its place and takes the colour.
+    TColor32 offered{};
+    TSwatchListView::PickColor = [&](TColor32& c, bool) {
+        offered = c;
+        return false;
+    };
+    EXPECT_FALSE(list.CreateItem(true));
+    EXPECT_EQ(offered.bgra, MakeColor32(0, 0, 0, 255).bgra);
+    EXPECT_EQ(palette.ItemCount(), 1);
+    ASSERT_TRUE(list.InsertItem(1, MakeColor32(1, 2, 3, 255), false));
+    TSwatchListView::PickColor = [](TColor32& c, bool) {
+        c = MakeColor32(9, 8, 7, 0);
+        return true;
+    };
+    ASSERT_TRUE(list.EditItemValue(0));
+    EXPECT_EQ(list.GetItemColor(0).bgra, MakeColor32(9, 8, 7, 255).bgra);
+    EXPECT_EQ(list.GetItemColor(1).bgra, MakeColor32(1, 2, 3, 255).bgra);
+    EXPECT_TRUE(palette.Modified());
+    TSwatchListView::PickColor = real;
+    list.Detach();
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ namespace {
 
 struct PresetPopupTest : ::testing::Test {
     QApplication& app = TestApp();
+    // The popups and the shared gradient shape are stored in the profile: left as found.
+    CAppProfile saved = AppProfile();
     void SetUp() override
     {
         // A fresh profile: nothing stored for the popups yet.
@@ -35,6 +37,7 @@ struct PresetPopupTest : ::testing::Test {
     }
     void TearDown() override
     {
+        AppProfile() = saved;
         SetPresetSetCommands({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
