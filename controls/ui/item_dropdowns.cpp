@@ -400,7 +400,9 @@ void TAirMapDropDown::ParameterChange(EParam from, TItemButton* button)
     if (OnChange) OnChange();
 }
 
-void TAirMapDropDown::DrawMapButton(TItemPicker* button, TMemoryGraphic& img)
+void TAirMapDropDown::DrawMapButton(TItemPicker* button, TMemoryGraphic& img) { DrawAirMapButton(button, img); }
+
+void DrawAirMapButton(TItemPicker* button, TMemoryGraphic& img)
 {
     img.Clear();
     const TColor32 ink = !button->isEnabled()                       ? SysColor32GrayText

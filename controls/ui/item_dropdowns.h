@@ -54,6 +54,10 @@ private:
     std::string FBlendModeName;
 };
 
+// The face of a falloff-shape button: its curve (the button's "airMap" property) in the grey-text
+// colour when disabled, the highlight colour under the pointer, the window-text colour otherwise.
+void DrawAirMapButton(TItemPicker* button, TMemoryGraphic& image);
+
 // The curve editor of the air-map popup: a press or drag sets flatness (right half) and lift.
 class TAirMapControl : public TGraphicControl {
 public:

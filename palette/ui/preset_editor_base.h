@@ -31,8 +31,14 @@ struct SPresetEditorContext {
     // The palette's brush list: the brush editor starts from its working brush.
     TPenMethodListView* brushList = nullptr;
     std::function<bool(ePresetSet set, bool save, std::string& path)> askFile;
+    // The image open dialog (icons, image nibs and bitmap tones), starting in the load folder.
+    std::function<bool(std::string& path)> askImageFile;
     // A set was loaded or appended in an editor: the palette's panes show it.
     std::function<void(ePresetSet set)> afterLoad;
+    // An item was applied in an editor: the palette takes it up when it is the one it uses.
+    std::function<void(ePresetSet set)> afterApply;
+    // The drawing colour (0x00RRGGBB) the sample strokes are painted in.
+    std::function<uint32_t()> drawColor;
     // The composite of the active document (for the image nib and tone made from it); nullptr
     // without one.
     std::function<const TMTC*()> documentImage;

@@ -14,6 +14,8 @@
 #include "brush/tone_mngr.h"
 #include "controls/appearance.h"
 #include "image/tmtc.h"
+#include "palette/ui/brush_editor.h"
+#include "palette/ui/preset_editor_base.h"
 
 namespace {
 
@@ -293,10 +295,15 @@ bool TPenMethodListView::CreateItem(bool updt)
 {
     const CPenMethodObj* cur = FManager ? FManager->getCurObj() : nullptr;
     if (cur == nullptr) return false;
+    if (PresetEditorContext() != nullptr) {
+        // The copy is appended and selected, then opened in the brush editor.
+        CreatePenMethodItem(*this);
+        SelectItem(IndexToRow(FManager->getCurIndex()), updt);
+        return true;
+    }
     auto copy = std::make_unique<CPenMethodObj>();
     if (!copy->copy(*cur)) return false;
     copy->setNewID();
-    if (EditBrush && !EditBrush(*copy)) return false;
     if (!AppendItem(std::move(copy), updt)) return false;
     SelectItem(IndexToRow(FManager->getCurIndex()), updt);
     return true;
@@ -304,12 +311,11 @@ bool TPenMethodListView::CreateItem(bool updt)
 
 bool TPenMethodListView::EditItemValue(int32_t row)
 {
-    CPenMethodObj* p = GetPenMtdObjRef(row);
-    if (p == nullptr || !EditBrush) return false;
-    if (!EditBrush(*p)) return false;
-    SetModified(true);
+    if (GetPenMtdObjRef(row) == nullptr || PresetEditorContext() == nullptr) return false;
     SelectItem(row, true);
-    return true;
+    const bool ok = EditPenMethodItem();
+    SelectItem(IndexToRow(FManager->getCurIndex()), true);
+    return ok;
 }
 
 void TPenMethodListView::DrawPreviewIcon(TMemoryGraphic& img, const TRect& r, int32_t row, TListViewItemStatus state)

@@ -69,10 +69,11 @@ public:
     bool DuplicateItem(TkVListView* dstView, int32_t dst, int32_t src, bool updt) override;
     bool InsertItem(int32_t row, std::unique_ptr<CPenMethodObj> item, bool updt);
     bool AppendItem(std::unique_ptr<CPenMethodObj> item, bool updt);
-    // A copy of the selected brush appended and selected (the editor opens it when one is set).
+    // A copy of the selected brush appended and selected, and opened in the brush editor while
+    // the palette offers one.
     bool CreateItem(bool updt) override;
+    // The brush editor on the row's brush.
     bool EditItemValue(int32_t row) override;
-    std::function<bool(CPenMethodObj& brush)> EditBrush;
 
 protected:
     void DrawPreviewIcon(TMemoryGraphic& image, const TRect& r, int32_t row, TListViewItemStatus state) override;

@@ -62,6 +62,23 @@ TPresetWindows::TPresetWindows(TToolForm& palette)
     SetGradientEditorColours([this] { return std::pair<uint32_t, uint32_t>{FPalette.Model().foreground(), FPalette.Model().background()}; });
     uint8_t pm;
     if (ToolDetailToPaintMode(pm, FPalette.ToolMode())) ToolChanged(pm);
+
+    FEditorContext.presets = &sets;
+    FEditorContext.brushList = FBrushPane->List();
+    FEditorContext.askFile = [this](ePresetSet set, bool save, std::string& path) {
+        return FPalette.AskPresetFile(set, save, path);
+    };
+    FEditorContext.askImageFile = [this](std::string& path) {
+        return FPalette.imageFileDialog && FPalette.imageFileDialog(path);
+    };
+    FEditorContext.afterLoad = [this](ePresetSet set) { AfterLoad(set); };
+    FEditorContext.afterApply = [this](ePresetSet set) { AfterApply(set); };
+    FEditorContext.drawColor = [this] { return FPalette.ForegroundColor(); };
+    FEditorContext.documentImage = [this]() -> const TMTC* {
+        return FPalette.documentImage ? FPalette.documentImage() : nullptr;
+    };
+    FEditorContext.documentName = [this] { return FPalette.documentName ? FPalette.documentName() : std::string(); };
+    SetPresetEditorContext(&FEditorContext);
 }
 
 void TPresetWindows::AddSetItems(QMenu* menu, ePresetSet set, const char* const captions[4])
@@ -202,6 +219,7 @@ void TPresetWindows::AfterLoad(ePresetSet set)
 
 TPresetWindows::~TPresetWindows()
 {
+    if (PresetEditorContext() == &FEditorContext) SetPresetEditorContext(nullptr);
     SetPresetSetCommands({});
     SetGradientEditorColours(nullptr);
     TToolPresets& sets = FPalette.Presets();
@@ -229,6 +247,24 @@ void TPresetWindows::ToolChanged(uint8_t paintMode)
     list->setPaintMode(paintMode);
     FSyncing = false;
     FBrushPane->UpdateButtons();
+}
+
+void TPresetWindows::AfterApply(ePresetSet set)
+{
+    if (set == psBrushes) {
+        // The applied brush is the set's current one: the list of its type selects it again, which
+        // makes it the brush that paints (and chooses its tool when its type changed).
+        TPenMethodListView* l = FBrushPane->List();
+        CPenMethodMngr& m = FPalette.Presets().PenMtdMngr();
+        uint8_t mode = 255;
+        const CPenMethodObj* cur = m.getCurObj();
+        if (cur == nullptr || !PenMethodObjToPaintMode(*cur, mode)) return;
+        if (l->PaintMode() != mode) l->setPaintMode(mode);
+        else l->SelectItem(l->SelectIndex(), true);
+        FBrushPane->UpdateButtons();
+    } else if (set == psNibs) {
+        FNibPane->List()->DrawItems();
+    }
 }
 
 void TPresetWindows::BrushPicked()

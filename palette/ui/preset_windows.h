@@ -10,6 +10,7 @@
 
 #include "controls/list_view_geometry.h"
 #include "palette/tool_presets.h"
+#include "palette/ui/preset_editor_base.h"
 
 class QMenu;
 class QWidget;
@@ -54,6 +55,8 @@ private:
     // The layouts a pane's menu offers, each with its caption.
     void AddSetItems(QMenu* menu, ePresetSet set, const char* const captions[4]);
     void AfterLoad(ePresetSet set);
+    // An editor applied an item of the set: the brush that paints follows its preset.
+    void AfterApply(ePresetSet set);
     void BrushPicked();
     void NibPicked();
     void SwatchPicked();
@@ -63,4 +66,6 @@ private:
     TPenNibPane* FNibPane = nullptr;
     TSwatchPane* FSwatchPane = nullptr;
     bool FSyncing = false;
+    // What the preset editors reach of the palette while these panes live.
+    SPresetEditorContext FEditorContext;
 };

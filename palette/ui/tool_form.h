@@ -59,6 +59,11 @@ public:
     std::function<bool(std::string& path, ePresetSet set, bool save, const std::string& proposed,
                        const std::string& folder)>
         presetFileDialog;
+    // The image open dialog of the preset editors (icons, image nibs, bitmap tones), and the
+    // active document's composite and name (nullptr and empty without a document).
+    std::function<bool(std::string& path)> imageFileDialog;
+    std::function<const class TMTC*()> documentImage;
+    std::function<std::string()> documentName;
     // Asks for a set file seeded with the set's last path; false when cancelled.
     bool AskPresetFile(ePresetSet set, bool save, std::string& path);
     // With the preference to start with the files last used, the profile takes each set's file.

@@ -50,6 +50,20 @@ TToolForm* TMainForm::createToolForm()
         std::string f = folder;
         return ExecuteFileDialog(this, path, save ? kSave[set] : kOpen[set], proposed, f.empty() ? nullptr : &f);
     };
+    m_palette->imageFileDialog = [this](std::string& path) {
+        std::string folder = AppProfile().loadPath;
+        return ExecuteFileDialog(this, path, ofGeneralImagesR, "", folder.empty() ? nullptr : &folder);
+    };
+    m_palette->documentImage = [this]() -> const TMTC* {
+        TDrawWindow* w = AC();
+        if (!w || !w->document()) return nullptr;
+        w->document()->UpdateVRAM(false, false);
+        return w->document()->VRAM();
+    };
+    m_palette->documentName = [this] {
+        TDrawWindow* w = AC();
+        return w ? std::filesystem::path(w->filePath()).stem().string() : std::string();
+    };
     m_toolSelection.rebuildKeyTables();
     // The event frame's buttons and menu are the View menu's playback entries.
     TFrameOptEvent::SHooks play;

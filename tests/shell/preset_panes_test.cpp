@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include "base/message_boxes.h"
@@ -19,6 +21,7 @@
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/dock_view.h"
 #include "palette/tool_form_model.h"
+#include "palette/ui/brush_editor.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_panes.h"
 #include "palette/ui/pane_host.h"
@@ -189,7 +192,11 @@ TEST(PresetPanes, DeleteAsksAndKeepsOneBrushOfEachMode)
     EXPECT_TRUE(set.check());
     EXPECT_TRUE(set.Modified());
     EXPECT_FALSE(pane->DeleteButton()->isEnabled());
-    // A new brush is a copy of the selected one, appended and selected.
+    // A new brush is a copy of the selected one, appended, selected and opened in the brush
+    // editor, which is closed at once.
+    QTimer::singleShot(0, [] {
+        if (auto* ed = dynamic_cast<TFormBrushEditor*>(QApplication::activeModalWidget())) ed->ButtonCancel()->click();
+    });
     pane->BtnNewClick();
     EXPECT_EQ(pane->List()->GetItemCount(), 2);
     EXPECT_EQ(pane->List()->SelectIndex(), 1);

@@ -1,0 +1,93 @@
+#include "palette/ui/editor_value_row.h"
+
+#include <QLabel>
+
+#include "controls/ui/glyph_label.h"
+#include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/num_edits.h"
+
+namespace {
+constexpr int kRowH = 20, kLabelW = 84, kGlyphW = 18, kEditW = 44, kUnitW = 18;
+}  // namespace
+
+TEditorValueRow::TEditorValueRow(QWidget* parent, const char* caption, int glyphType, float min, float max,
+                                 float value, const char* format, const char* unitText)
+{
+    num.setValueMin(min);
+    num.setValueMax(max);
+    num.setWrapMin(min);
+    num.setWrapMax(max);
+    num.setValueDefault(value);
+    num.setValue(value);
+    label = new QLabel(QString::fromUtf8(caption), parent);
+    if (glyphType != 255) {
+        glyph = new TkVGlyphLabel(parent);
+        glyph->setGlyphType(TkVGlyphType(glyphType));
+    }
+    bar = new TGraphicTrackbar(parent);
+    edit = new TNumEdit(parent);
+    edit->setFormatString(format);
+    edit->setAssociate(&num);
+    label->setBuddy(edit);
+    unit = new QLabel(QString::fromUtf8(unitText), parent);
+    num.setOnChange([this] {
+        if (FValueUpdate) return;
+        FValueUpdate = true;
+        bar->setPosition(num.Position());
+        FValueUpdate = false;
+        if (OnChange) OnChange();
+    });
+    bar->OnChange = [this] {
+        if (FValueUpdate) return;
+        FValueUpdate = true;
+        num.setPosition(bar->Position());
+        FValueUpdate = false;
+        if (OnChange) OnChange();
+    };
+    syncBar();
+}
+
+void TEditorValueRow::place(int x, int y, int width)
+{
+    label->setGeometry(x, y, kLabelW, kRowH);
+    int left = x + kLabelW;
+    if (glyph) glyph->setGeometry(left, y + 2, 16, 16);
+    left += kGlyphW;
+    const int barW = width - (left - x) - kEditW - kUnitW - 8;
+    bar->setGeometry(left, y, barW, kRowH);
+    edit->setGeometry(left + barW + 4, y, kEditW, kRowH);
+    unit->setGeometry(left + barW + 4 + kEditW + 3, y, kUnitW, kRowH);
+}
+
+void TEditorValueRow::setEnabled(bool on)
+{
+    for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(bar), static_cast<QWidget*>(edit),
+                       static_cast<QWidget*>(unit)})
+        w->setEnabled(on);
+    if (glyph) glyph->setEnabled(on);
+}
+
+void TEditorValueRow::setVisible(bool on)
+{
+    for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(bar), static_cast<QWidget*>(edit),
+                       static_cast<QWidget*>(unit)})
+        w->setVisible(on);
+    if (glyph) glyph->setVisible(on);
+}
+
+void TEditorValueRow::setValue(float v)
+{
+    const bool was = FValueUpdate;
+    FValueUpdate = true;
+    num.setValue(v);
+    bar->setPosition(num.Position());
+    FValueUpdate = was;
+}
+
+void TEditorValueRow::syncBar()
+{
+    const bool was = FValueUpdate;
+    FValueUpdate = true;
+    bar->setPosition(num.Position());
+    FValueUpdate = was;
+}

@@ -1,0 +1,187 @@
+// The brush editor's pages on their own: the brush type list of each engine generation and what
+// the type frame collects, the nib frame's falloff buttons, radius range, image nib and
+// anti-aliasing by mode, and a nib image whose data is short of its size.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <string>
+#include <vector>
+
+#include "base/warning.h"
+#include "brush/paint_param.h"
+#include "controls/ui/item_dropdowns.h"
+#include "controls/ui/item_picker.h"
+#include "controls/ui/num_edits.h"
+#include "image/tmtc.h"
+#include "palette/ui/brush_type_frame.h"
+#include "palette/ui/editor_value_row.h"
+#include "palette/ui/nib_shape_frame.h"
+#include "tests/qt_app.h"
+
+namespace {
+
+struct FramesTest : ::testing::Test {
+    QApplication& app = TestApp();
+    std::vector<std::string> warnings;
+    FramesTest()
+    {
+        SetWarningMode(eWarningMode::wmInteractive);
+        SetWarningBox([this](std::string_view t) { warnings.emplace_back(t); });
+    }
+    ~FramesTest() override { SetWarningBox(nullptr); }
+};
+
+TEST_F(FramesTest, TypeListOfEachGenerationAndWhatIsCollected)
+{
+    struct Case {
+        uint8_t mode;
+        int items;
+        const char* first;
+        int selected;
+    };
+    const Case cases[] = {
+        {pmAirBrush3, 8, "鉛筆 - 3互換", 3},
+        {pmSpread4, 9, "鉛筆 - 4互換", 6},
+        {pmWaterColor5, 4, "鉛筆", 2},
+    };
+    for (const Case& c : cases) {
+        TFramePenMtdEditor f;
+        TPaintParam p(c.mode);
+        p.FItemName = "mine";
+        p.FDensity = 0.3f;
+        ASSERT_TRUE(f.SetPaintParam(&p));
+        EXPECT_EQ(f.CmbType()->count(), c.items) << int(c.mode);
+        EXPECT_EQ(f.CmbType()->itemText(0).toStdString(), c.first);
+        EXPECT_EQ(f.CmbType()->currentIndex(), c.selected);
+        EXPECT_EQ(f.GetSelectedMode(), c.mode);
+        TPaintParam out(c.mode);
+        ASSERT_TRUE(f.GetPaintParam(&out));
+        EXPECT_EQ(out.FItemName, "mine");
+        EXPECT_FLOAT_EQ(out.FDensity, 0.3f);
+    }
+    // The oldest level shows the version-3 list with nothing chosen and collects a current pencil.
+    TFramePenMtdEditor f;
+    TPaintParam old(pmBlur1);
+    f.SetPaintParam(&old);
+    EXPECT_EQ(f.CmbType()->count(), 8);
+    EXPECT_EQ(f.CmbType()->currentIndex(), -1);
+    TPaintParam out(pmBlur1);
+    f.GetPaintParam(&out);
+    EXPECT_EQ(out.Mode(), pmPencil5);
+    EXPECT_FALSE(f.BtnIconRemove()->isEnabled());
+}
+
+TEST_F(FramesTest, TypeWithoutSpacingDisablesItAndKeepsItsDefault)
+{
+    TFramePenMtdEditor f;
+    TPaintParam p(pmAirBrush3);
+    f.SetPaintParam(&p);
+    EXPECT_TRUE(f.Space().edit->isEnabled());
+    f.CmbType()->setCurrentIndex(0);  // the pencil of the same generation has no spacing
+    EXPECT_FALSE(f.Space().edit->isEnabled());
+    EXPECT_NE(f.EffectLabel(0)->text().toStdString(), "効果1(&1)");
+    f.Space().setValue(150);
+    TPaintParam out(pmAirBrush3);
+    f.GetPaintParam(&out);
+    EXPECT_EQ(out.Mode(), pmPencil3);
+    EXPECT_EQ(out.Space(), TPaintParam(pmPencil3).Space());
+}
+
+TEST_F(FramesTest, FalloffButtonsAndRadiusRangeFollowTheMode)
+{
+    struct Case {
+        uint8_t mode;
+        uint8_t map;
+        float flat, add;
+        int buttons;
+        uint8_t mapOut;
+        float flatOut;
+        float radiusMax;
+    };
+    const Case cases[] = {
+        // Level 4 has no flat button: the same profile as a round top flat all the way.
+        {pmAirBrush4, pamFlat, 0.0f, 0.0f, 6, pamRoundTop, 100.0f, 500.0f},
+        // Level 2: gamma shows as pin-top.
+        {pmAirBrush3, pamGamma, 0.0f, 0.0f, 5, pamPinTop, 0.0f, 500.0f},
+        // Smooth-edge modes: circle or flat only.
+        {pmEraser3, pamLinear, 0.0f, 0.0f, 2, pamFlat, 0.0f, 500.0f},
+        // Blending modes stop at 200 px.
+        {pmBlur4, pamLinear, 0.0f, 0.0f, 6, pamLinear, 0.0f, 200.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        TFramePenNibEditor f;
+        TPaintParam p(c.mode);
+        p.FAirMap = c.map;
+        p.FFlat = c.flat;
+        p.FAdd = c.add;
+        f.SetPaintParam(&p);
+        int shown = 0;
+        for (int m = 0; m < kPaintAirMapCount; ++m)
+            if (f.MapButton(TPaintAirMap(m)) && !f.MapButton(TPaintAirMap(m))->isHidden()) ++shown;
+        EXPECT_EQ(shown, c.buttons);
+        EXPECT_EQ(f.AirMapControl()->AirMap(), c.mapOut);
+        EXPECT_FLOAT_EQ(f.Flat().value(), c.flatOut);
+        EXPECT_EQ(f.Radius().num.ValueMax(), c.radiusMax);
+    }
+    // Level 2 keeps no flat value of its own: a flat of 100 % left in the frame is the flat profile.
+    {
+        TFramePenNibEditor f;
+        f.Flat().setValue(100);
+        TPaintParam p(pmAirBrush3);
+        f.SetPaintParam(&p);
+        EXPECT_EQ(f.AirMapControl()->AirMap(), pamFlat);
+    }
+    // Choosing flat on a smooth-edge mode collects no smooth edge; circle collects one.
+    TFramePenNibEditor f;
+    TPaintParam e(pmEraser3);
+    f.SetPaintParam(&e);
+    f.MapButton(pamCircle)->setDown(true);
+    f.GetPaintParam(&e);
+    EXPECT_TRUE(e.FSmoothEdge);
+    f.MapButton(pamFlat)->setDown(true);
+    f.GetPaintParam(&e);
+    EXPECT_FALSE(e.FSmoothEdge);
+    // Without anti-aliasing in the mode the box is disabled and shown checked.
+    EXPECT_FALSE(f.ChkAntiAlias()->isEnabled());
+    EXPECT_TRUE(f.ChkAntiAlias()->isChecked());
+}
+
+TEST_F(FramesTest, ImageNibSwitchesTheSizeFieldAndShortDataIsRefused)
+{
+    TFramePenNibEditor f;
+    TPaintParam p(pmPencil5);
+    p.FRadius = 7;
+    f.SetPaintParam(&p);
+    EXPECT_EQ(f.RadiusUnit()->text(), "px");
+    TMTC img(20, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) img.pixelAt(x, y)->all = x < 10 ? 0xFF000000u : 0xFFFFFFFFu;
+    ASSERT_TRUE(f.SetShapeTC(&img));
+    EXPECT_EQ(f.RadiusUnit()->text(), "%");
+    EXPECT_EQ(f.NumScale().Value(), 100.0f);
+    TPaintParam out(pmPencil5);
+    f.GetPaintParam(&out);
+    ASSERT_TRUE(out.UseShapeImage());
+    EXPECT_EQ(out.ShapeImageWidth(), 20);
+    EXPECT_EQ(out.ShapeImage()[0], 255);  // black is full coverage
+    EXPECT_EQ(out.ShapeImage()[15], 0);
+    f.BtnShapeRemoveClick();
+    EXPECT_EQ(f.RadiusUnit()->text(), "px");
+    EXPECT_EQ(f.Radius().value(), 1.0f);
+
+    // An image nib stored with fewer bytes than its size: refused, the nib stays round.
+    const std::vector<uint8_t> data(20 * 10 - 1, 128);
+    EXPECT_FALSE(f.HasShapeImage());
+    f.SetShapeData(data.data(), data.size(), 20, 10);
+    EXPECT_FALSE(f.HasShapeImage());
+    EXPECT_EQ(warnings.size(), 1u);
+    f.SetShapeData(data.data(), data.size(), 199, 1);
+    EXPECT_TRUE(f.HasShapeImage());
+}
+
+}  // namespace
