@@ -98,8 +98,10 @@ typedef float f32x8 __attribute__((vector_size(32)));
 }  // namespace
 
 // Eight outputs at a time: the even and odd pixels of both rows drawn apart, and each colour sum
-// (at most 255 x 1020, below 2^24) divided by the alpha sum in float, where the truncated
-// quotient is the integer one. An output without alpha keeps its colour bytes, as one at a time.
+// (at most 255 x the alpha sum, so at most 255 x 1020) multiplied by the alpha sum's reciprocal
+// in float, taken one step up so that the truncated product is the integer quotient for every
+// such sum (checked for each alpha sum): one division for the three channels. An output without
+// alpha keeps its colour bytes, as one at a time.
 KV_VECTOR_CLONES void Average2x2AlphaRow(sBGRA* dst, const sBGRA* top, const sBGRA* bottom, int32_t count)
 {
     int32_t i = 0;
@@ -119,12 +121,20 @@ KV_VECTOR_CLONES void Average2x2AlphaRow(sBGRA* dst, const sBGRA* top, const sBG
         const u32x8 sum = a[0] + a[1] + a[2] + a[3];
         const u32x8 none = u32x8(sum == 0);
         const f32x8 den = __builtin_convertvector(i32x8(sum | (none & 1)), f32x8);
+        const f32x8 recip = (f32x8{} + 1.0f) / den;
+        f32x8 up;
+        {
+            u32x8 bits;
+            std::memcpy(&bits, &recip, sizeof(bits));
+            bits += 1;
+            std::memcpy(&up, &bits, sizeof(up));
+        }
         u32x8 out = ((sum + 3) >> 2) << 24;
         for (int c = 0; c < 3; ++c) {
             const int sh = 8 * c;
             const u32x8 n = ((p[0] >> sh) & byte) * a[0] + ((p[1] >> sh) & byte) * a[1] +
                             ((p[2] >> sh) & byte) * a[2] + ((p[3] >> sh) & byte) * a[3];
-            const u32x8 q = u32x8(__builtin_convertvector(__builtin_convertvector(i32x8(n), f32x8) / den, i32x8));
+            const u32x8 q = u32x8(__builtin_convertvector(__builtin_convertvector(i32x8(n), f32x8) * up, i32x8));
             out |= (q & byte) << sh;
         }
         out = (out & ~none) | (d & 0x00FFFFFFu & none);

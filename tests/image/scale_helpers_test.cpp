@@ -7,6 +7,7 @@
 #include "image/ttc.h"
 
 #include <memory>
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -83,6 +84,36 @@ TEST(ScaleHelpers, Average2x2AlphaRowMatchesReference)
         scale_helpers_detail::Average2x2AlphaRowReference(ref.data(), top.data(), bottom.data(), N);
         for (int i = 0; i < N; ++i)
             ASSERT_EQ(fast[i].all, ref[i].all) << round << ' ' << i;
+    }
+}
+
+// The eight-at-a-time row divides through a reciprocal: colour sums on either side of every
+// multiple of every alpha sum give the plain division's bytes.
+TEST(ScaleHelpers, Average2x2AlphaRowDividesExactlyAtEveryMultiple)
+{
+    constexpr int N = 8;
+    std::vector<sBGRA> top(2 * N), bottom(2 * N), fast(N), ref(N);
+    for (uint32_t sum = 1; sum <= 1020; ++sum) {
+        // The smallest first alpha the others can make up to the sum.
+        const uint32_t a0 = std::max(1u, sum > 765 ? sum - 765 : 1u);
+        const uint32_t rest = sum - a0;
+        const uint32_t a[4] = {a0, (rest + 2) / 3, (rest + 1) / 3, rest / 3};
+        for (uint32_t q = 1; q <= 255; q += N / 2) {
+            for (int i = 0; i < N; ++i) {
+                // Even outputs: every colour q (a sum of q times the alpha sum); odd ones: the
+                // first pixel one lower (a0 below it).
+                const uint32_t c = std::min(255u, q + uint32_t(i / 2));
+                sBGRA* quad[4] = {&top[2 * i], &top[2 * i + 1], &bottom[2 * i], &bottom[2 * i + 1]};
+                for (int k = 0; k < 4; ++k) {
+                    const uint32_t v = k == 0 && i % 2 == 1 ? c - 1 : c;
+                    quad[k]->all = v | v << 8 | v << 16 | a[k] << 24;
+                }
+                fast[i].all = ref[i].all = 0x00123456u;
+            }
+            Average2x2AlphaRow(fast.data(), top.data(), bottom.data(), N);
+            scale_helpers_detail::Average2x2AlphaRowReference(ref.data(), top.data(), bottom.data(), N);
+            for (int i = 0; i < N; ++i) ASSERT_EQ(fast[i].all, ref[i].all) << "alpha sum " << sum << ", colour " << q;
+        }
     }
 }
 
