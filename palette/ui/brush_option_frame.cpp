@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/preset_previews.h"
 #include "controls/ui/pressure_gamma.h"
 #include "controls/ui/qt_graphic.h"
 #include "image/tmtc.h"
@@ -162,14 +164,20 @@ TFrameOptBrushUtil::TFrameOptBrushUtil(QWidget* parent) : QWidget(parent)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
 
-    // The nib preview strip.
-    auto* image = new QWidget(this);
-    image->setFixedHeight(90);
-    FAspRot = new TAspectRotation(image);
-    FAspRot->setGeometry(2, 2, 86, 86);
-    FAspRot->OnDrawPreview = [this](QImage& img) { drawNib(img); };
-    FAspRot->OnChange = [this] { raise({SBrushSender::nib, eBrushControl::maxRadius}); };
-    lay->addWidget(image);
+    // The nib with its handles and a sample stroke of the brush beside it.
+    FBrushImage = new TFrameOptBrushImage(this);
+    FBrushImage->setFixedHeight(TFrameOptBrushImage::kHeight);
+    FAspRot = FBrushImage->AspRot();
+    FBrushImage->OnChange = [this] { raise({SBrushSender::nib, eBrushControl::maxRadius}); };
+    lay->addWidget(FBrushImage);
+    // The sample stroke is painted by the brush's engine: while a slider is dragged it follows at
+    // most ten times a second, always with the latest brush, so the values and the nib keep pace.
+    FStrokeTimer = new QTimer(this);
+    FStrokeTimer->setSingleShot(true);
+    FStrokeTimer->setInterval(100);
+    QObject::connect(FStrokeTimer, &QTimer::timeout, this, [this] {
+        if (FPaintParam != nullptr) FBrushImage->StrokePreview()->SetPaintParam(*FPaintParam);
+    });
 
     // The brush's name and its save button.
     auto* namePanel = new QWidget(this);
@@ -368,10 +376,6 @@ void TFrameOptBrushUtil::raise(SBrushSender s)
     if (OnChange) OnChange(s);
 }
 
-void TFrameOptBrushUtil::drawNib(QImage& img)
-{
-    if (FPaintParam != nullptr) PaintNibPreview(*FPaintParam, img, FAspRot->DisplayScale());
-}
 
 void TFrameOptBrushUtil::setToolName(const QString& name) { FLblToolName->setText(name); }
 
@@ -407,12 +411,7 @@ void TFrameOptBrushUtil::initView(uint8_t pm, uint8_t sk, const TPaintParam& par
     FPaintMode = pm;
     FLayout = BrushFrameLayout(pm, param);
     const SBrushFrameLayout& l = FLayout;
-    // The nib control's largest radius follows the brush family.
-    if ((pm >= pmPencil3 && pm <= pmAirBrush3) || (pm >= pmPencil4 && pm <= pmAirBrush4) ||
-        (pm >= pmPencil5 && pm <= pmAirBrush5))
-        FAspRot->setMaxRadius(500.0f);
-    else if (pm == pmDodge3 || pm == pmDodge4)
-        FAspRot->setMaxRadius(200.0f);
+    FBrushImage->changePaintMode(pm);
     FBtnSave->setEnabled(!AppProfile().DrawToolAutoSave);
     FLblToolName->setText(QString::fromStdString(param.FItemName));
 
@@ -467,9 +466,8 @@ void TFrameOptBrushUtil::setParam(const TPaintParam& p)
     if (FUpdate) return;
     FUpdate = true;
     FPaintParam = &p;
-    FAspRot->SetShapeImage(p.UseShapeImage(), p.ShapeImageWidth(), p.ShapeImageHeight(), p.FShapeImageScale * 100.0f);
-    FAspRot->SetParams(p.FRadius, p.FMinRadius * 100.0f, 100.0f - p.FAspect * 100.0f, p.FRotation, !p.FDigitize);
-    FAspRot->DrawShape();
+    FBrushImage->setShapeImage(p, false);
+    if (!FStrokeTimer->isActive()) FStrokeTimer->start();
     row(eBrushControl::maxRadius).num.setValue(p.FRadius);
     row(eBrushControl::imageScale).num.setValue(p.FShapeImageScale * 100.0f);
     row(eBrushControl::minRadius).num.setValue(p.FMinRadius * 100.0f);

@@ -19,6 +19,8 @@ class QLabel;
 class TAspectRotation;
 class TCategoryPanel;
 class TCategoryPanelGroup;
+class TFrameOptBrushImage;
+class QTimer;
 class TkVGlyphButton;
 class TLabeledGraphicTrackbar;
 class TNumLabelEdit;
@@ -89,6 +91,8 @@ public:
     TkVGlyphButton* methodButton(int i) const { return FMethod[size_t(i)]; }
     TkVGlyphButton* saveButton() const { return FBtnSave; }
     TAspectRotation* aspRot() const { return FAspRot; }
+    // The nib and the brush's sample stroke at the top.
+    TFrameOptBrushImage* brushImage() const { return FBrushImage; }
     QLabel* toolNameLabel() const { return FLblToolName; }
     TCategoryPanel* panel(int i) const { return FPanels[size_t(i)]; }
     TCategoryPanelGroup* group() const { return FGroup; }
@@ -103,7 +107,6 @@ private:
     QWidget* buildGamma();
     QWidget* buildDistribute();
     void raise(SBrushSender s);
-    void drawNib(class QImage& img);
 
     std::array<std::unique_ptr<TOptValueRow>, kRowCount> FRows;
     std::unique_ptr<TOptValueRow> FSmooth, FFlat, FAdd;
@@ -119,6 +122,8 @@ private:
     TkVGlyphButton* FBtnSave = nullptr;
     QLabel* FLblToolName = nullptr;
     TAspectRotation* FAspRot = nullptr;
+    TFrameOptBrushImage* FBrushImage = nullptr;
+    QTimer* FStrokeTimer = nullptr;
     TCategoryPanelGroup* FGroup = nullptr;
     std::array<TCategoryPanel*, 5> FPanels{};
     QWidget* FBrushValues = nullptr;

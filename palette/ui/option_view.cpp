@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -64,13 +65,28 @@ TOptionView::TOptionView(QWidget* parent, TToolFormModel& model, TToolSelection&
     FOld->move(0, 0);
     FOld->OnChange = [this](eOldSender s) { PaintParamChange(s); };
     FOld->OnToolSave = [this] { OptionSave(); };
-    FOld->OnToolNew = [this] { FOld->FDrpPenMtd->CreateItem(true); };
+    // New stores the brush as it is painted with as a preset at the end of the set; delete asks
+    // first unless Alt is held.
+    FOld->OnToolNew = [this] {
+        TPenMethodListView& list = *FOld->FDrpPenMtd;
+        const CPenMethodObj* cur = list.GetPenMtdObjRef(list.GetSelectIndex());
+        if (cur == nullptr || !list.CanPutItem(list.GetItemCount())) return;
+        // The copy takes the brush before the list's selection moves to it and reloads the brush.
+        auto item = std::make_unique<CPenMethodObj>();
+        if (!item->copy(*cur) || !FModel.aliasParam().Write(item.get())) return;
+        item->setNewID();
+        list.AppendItem(std::move(item), true);
+        UpdateOptionView(true);
+    };
     FOld->OnToolDel = [this] {
         TPenMethodListView& list = *FOld->FDrpPenMtd;
         const int32_t row = list.GetSelectIndex();
-        if (!list.CanDeleteItem(row)) return;
-        const std::string q = FormatText("選択された%sを削除してよろしいですか？", "ブラシ");
-        if (ConfirmYesNoCancel(q) == mrYes) list.DeleteItem(row, true);
+        if (list.CanDeleteItem(row)) {
+            const bool alt = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+            const std::string q = FormatText("選択された%sを削除してよろしいですか？", "ブラシ");
+            if (alt || ConfirmYesNoCancel(q) == mrYes) list.DeleteItem(row, true);
+        }
+        UpdateOptionView(true);
     };
     FOld->FAspRot->OnShowPopupForm = [this](QPoint at) { AspRotShowPopup(at); };
     FOld->FDrpPenMtd->OnChange = [this] {

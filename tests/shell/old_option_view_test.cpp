@@ -17,6 +17,8 @@
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_popup.h"
 #include "brush/pen_shape.h"
+#include "brush/pen_method.h"
+#include "base/message_boxes.h"
 #include "palette/ui/option_view.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
@@ -204,6 +206,32 @@ TEST(OldOptionView, NibPopupShapesTheBrush)
 
     TypeInto(o.EdtNibRadius, "12");
     EXPECT_EQ(t.view->oldNibIndex(), -1);
+}
+
+// The new button keeps the brush as it paints as a preset at the end of the set; the delete button
+// asks first and deletes the selected preset on Yes.
+TEST(OldOptionView, NewAndDeleteButtonsKeepAndDropPresets)
+{
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    TOldOptionControls& o = *t.view->oldControls();
+    CPenMethodMngr& set = t.p->Presets().PenMtdMngr();
+    TypeInto(o.EdtNibRadius, "33");
+    const int before = set.Count();
+    QTest::mouseClick(o.FBtnToolNew, Qt::LeftButton, {}, QPoint(8, 8));
+    ASSERT_EQ(set.Count(), before + 1);
+    TPaintParam stored(t.p->Model().aliasParam().Mode());
+    ASSERT_TRUE(stored.Read(set.getObj(set.Count() - 1)));
+    EXPECT_FLOAT_EQ(stored.FRadius, 33.0f);
+    EXPECT_TRUE(set.Modified());
+    o.FDrpPenMtd->SelectItem(o.FDrpPenMtd->IndexToRow(set.Count() - 1), true);
+    t.s.answers.push_back(mrNo);
+    QTest::mouseClick(o.FBtnToolDel, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(set.Count(), before + 1);
+    t.s.answers.push_back(mrYes);
+    QTest::mouseClick(o.FBtnToolDel, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(set.Count(), before);
+    EXPECT_EQ(t.s.questions.size(), 2u);
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/pressure_gamma.h"
+#include "controls/ui/preset_previews.h"
+#include "image/tmtc.h"
+#include "palette/ui/brush_image_frame.h"
 #include "palette/tool_form_model.h"
 #include "palette/ui/option_view.h"
 #include "palette/ui/tool_form.h"
@@ -234,6 +237,37 @@ TEST(OptionPane, FillSeedSelectGradientAndGrabberFrames)
     EXPECT_EQ(g[size_t(45 * 200 + 100)], g[size_t(75 * 200 + 130)]);
     EXPECT_TRUE(ReplaysAsLive(s, w, "gradient"));
     prof.gradType = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// How many pixels of the brush frame's sample stroke the (black) brush darkened.
+int StrokePixels(TFrameOptBrushUtil& f)
+{
+    const TMTC& img = f.brushImage()->StrokePreview()->PreviewImage();
+    int n = 0;
+    for (int y = 0; y < img.Height(); ++y)
+        for (int x = 0; x < img.Width(); ++x) n += img.pixelAt(x, y)->G < 128;
+    return n;
+}
+
+// The sample stroke beside the nib follows the brush: a wider nib paints more of it, shortly after
+// the change (it follows a dragged slider at most ten times a second).
+TEST(OptionPane, SampleStrokeFollowsTheBrush)
+{
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    TFrameOptBrushUtil& f = *p->OptionView()->brushFrame();
+    TypeInto(f.row(eBrushControl::maxRadius).edit, "2");
+    QTest::qWait(250);
+    const int thin = StrokePixels(f);
+    EXPECT_GT(thin, 0);
+    TypeInto(f.row(eBrushControl::maxRadius).edit, "12");
+    QTest::qWait(250);
+    EXPECT_GT(StrokePixels(f), thin + 50);
 }
 
 }  // namespace
