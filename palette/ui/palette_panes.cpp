@@ -327,7 +327,7 @@ void TPalettePanes::SaveLayout(CAppProfile& p) const
     if (const QWidget* t = FToolWindow) {
         TDockFloatFormParam& tp = p.ToolFormParam;
         const QRect g = t->frameGeometry();
-        tp.Visible = t->isVisible() || (FOwner && FOwner->isMinimized());
+        tp.Visible = t->isVisible() || (FManager->Minimized() && FToolRestoreVisible);
         tp.X = g.x(), tp.Y = g.y(), tp.Width = t->width(), tp.Height = t->height();
     }
     SPaneSize sizes[pidCount];
@@ -386,6 +386,20 @@ void TPalettePanes::ShowPane(TPaneId id, bool show)
         v->setDisplay(false);
 }
 
-void TPalettePanes::Minimize() { FManager->Minimize(); }
+void TPalettePanes::Minimize()
+{
+    if (QWidget* t = FToolWindow) {
+        // A second minimise keeps what the first found shown.
+        if (!(FManager->Minimized() && !t->isVisible())) FToolRestoreVisible = t->isVisible();
+        t->hide();
+    }
+    FManager->Minimize();
+}
 
-void TPalettePanes::Restore() { FManager->Restore(); }
+bool TPalettePanes::Minimized() const { return FManager->Minimized(); }
+
+void TPalettePanes::Restore()
+{
+    if (QWidget* t = FToolWindow; t && FToolRestoreVisible) t->show();
+    FManager->Restore();
+}

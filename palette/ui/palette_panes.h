@@ -67,8 +67,11 @@ public:
     // The Window menu: a pane shown (its window too, its tab active) or hidden.
     bool PaneShown(TPaneId id) const;
     void ShowPane(TPaneId id, bool show);
+    // With the main window: every window of the set and the palette hidden, and shown again as
+    // they were.
     void Minimize();
     void Restore();
+    bool Minimized() const;
 
 private:
     TCustomDockView* own(TPaneId id, TCustomDockView* v);
@@ -79,6 +82,7 @@ private:
     std::array<TCustomDockView*, pidCount> FViews{};
     std::array<bool, pidCount> FAdopted{};
     QPointer<QWidget> FToolWindow;
+    bool FToolRestoreVisible = false;
     TLayerPane* FLayer = nullptr;
     TMaskPane* FMask = nullptr;
     TRulerPane* FRuler = nullptr;

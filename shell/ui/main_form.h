@@ -239,6 +239,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    // The palette's windows go and come back with this window's minimising, and the default
+    // layout built at start follows the window's first resize (main_form_panes.cpp).
+    void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
@@ -338,6 +342,9 @@ private:
     int32_t FStatusType = 0;
     TToolForm* m_palette = nullptr;
     TPalettePanes* m_panes = nullptr;
+    // The panes stand in the default layout built at start, which the window's maximising has not
+    // reached yet.
+    bool m_panesAwaitSize = false;
     IPlayDisplay* m_playDisplay = nullptr;
     // A single step of playback runs (its progress is shown unthrottled).
     bool m_eventStepping = false;

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <string_view>
@@ -28,6 +30,13 @@
 #include "shell/ui/main_form.h"
 #include "shell/ui/navigator_size_dialog.h"
 #include "shell/ui/shell_open.h"
+
+namespace {
+
+// How long after the first start's default layout the window's maximising is waited for.
+constexpr int kAwaitSizeMs = 3000;
+
+}  // namespace
 
 QRect TMainForm::paneClientRect() const
 {
@@ -67,12 +76,39 @@ TPalettePanes* TMainForm::createPanes()
         }
     }
     if (m_palettePlay) m_panes->Adopt(pidEvent, &m_palettePlay->EventPane());
-    m_panes->LoadLayout(AppProfile(), paneClientRect());
+    // A window manager maximises the window after it was first shown: for a while the default
+    // layout is laid out again for each size the window takes.
+    if (!m_panes->LoadLayout(AppProfile(), paneClientRect())) {
+        m_panesAwaitSize = true;
+        QTimer::singleShot(kAwaitSizeMs, this, [this] { m_panesAwaitSize = false; });
+    }
     m_panes->LoadSettings(AppProfile());
     m_panes->navigator()->askMaxSize = [this](sSize& size) { return ShowMaxSizeDialog(size, this); };
     if (m_palette && m_palette->ColorPane()) m_palette->ColorPane()->LoadSampler(AppProfile());
     panesFollowWindow();
     return m_panes;
+}
+
+void TMainForm::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    if (!m_panesAwaitSize || m_panes == nullptr) return;
+    QTimer::singleShot(0, this, [this] {
+        if (m_panes == nullptr || !m_panesAwaitSize) return;
+        // The document area takes the new size first.
+        if (QLayout* l = layout()) l->activate();
+        m_panes->ResetPosition(paneClientRect());
+    });
+}
+
+void TMainForm::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange || m_panes == nullptr) return;
+    if (isMinimized())
+        m_panes->Minimize();
+    else if (m_panes->Minimized())
+        m_panes->Restore();
 }
 
 void TMainForm::panesFollowWindow()

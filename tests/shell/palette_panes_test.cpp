@@ -61,6 +61,26 @@ TEST(PalettePanes, DefaultLayoutBindsTheActiveDocumentAndTheWindowMenuTogglesAPa
     }
     EXPECT_EQ(s.form->toolForm()->frameGeometry().topLeft(), client.topLeft());
 
+    // The window manager's maximising after the first showing: the default layout follows it.
+    s.form->resize(s.form->width() + 160, s.form->height() + 40);
+    QTest::qWait(50);
+    const QRect wider = s.form->paneClientRect();
+    ASSERT_GT(wider.right(), client.right());
+    // The windows are new ones.
+    const TDockFloatForm* top = panes->view(pidNavigator)->DockFloatForm();
+    EXPECT_EQ(top->frameGeometry().right(), wider.right());
+    EXPECT_EQ(panes->view(pidLayer)->DockFloatForm()->frameGeometry().bottom(), wider.bottom());
+    // Minimised with the main window, back as they were; a window the person had hidden stays so.
+    panes->ShowPane(pidRuler, false);
+    s.form->showMinimized();
+    EXPECT_FALSE(top->isVisible());
+    EXPECT_FALSE(s.form->toolForm()->isVisible());
+    s.form->showNormal();
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_TRUE(s.form->toolForm()->isVisible());
+    EXPECT_FALSE(panes->view(pidRuler)->DockFloatForm()->isVisible());
+    panes->ShowPane(pidRuler, true);
+
     TDrawWindow* w = s.newDocument(200, 150);
     ASSERT_NE(w, nullptr);
     QTest::qWait(100);
