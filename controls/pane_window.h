@@ -66,6 +66,9 @@ public:
     virtual bool paneMaskInfo() = 0;
     virtual bool paneRulerOption() { return false; }
     virtual void paneMakeRulerImage() {}
+    // Snapping to rulers is on (snapping on, to rulers); the switch turns it on, or off when it was.
+    virtual bool paneSnapRuler() const { return false; }
+    virtual void paneChangeSnapRuler() {}
 
     // ---- the view ----
     virtual bool paneCanChangeView() const = 0;

@@ -37,6 +37,10 @@ struct SPaneHooks {
     // action's state that a menu showing them asks for first.
     std::function<QAction*(const char* name)> command;
     std::function<void()> refreshCommands;
+    // The ruler edit mode of the palette's tools: switched on (the ruler tool) or back to the tool
+    // before it, and whether it is on.
+    std::function<void()> toggleRulerEdit;
+    std::function<bool()> rulerEditing;
 
     // Runs the named action of the main window, when there is one.
     void run(const char* name) const;

@@ -55,6 +55,8 @@ TPalettePanes* TMainForm::createPanes()
     };
     hooks.command = [this](const char* name) { return actionByName(QString::fromLatin1(name)); };
     hooks.refreshCommands = [this] { updateActions(); };
+    hooks.toggleRulerEdit = [this] { m_toolSelection.toggleRulerEdit(); };
+    hooks.rulerEditing = [this] { return m_toolSelection.rulerEditing(); };
     hooks.altHeld = [] { return QApplication::keyboardModifiers().testFlag(Qt::AltModifier); };
     hooks.confirmDelete = [](const char* what) {
         const std::string text = "選択された" + std::string(what) + "を削除してよろしいですか？";

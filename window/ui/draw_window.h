@@ -397,6 +397,9 @@ public:
     TPaper* paneDocument() const override { return paper.get(); }
     bool paneCanEdit(bool netOK, bool playOK, bool needPause) const override;
     bool paneStroking() const override { return isStrokingNow(); }
+    void paneMakeRulerImage() override { rulerRedraw(); }
+    bool paneSnapRuler() const override;
+    void paneChangeSnapRuler() override;
     bool paneInKeyOnly() const override { return isInKeyOnly(); }
     void paneEndKeyOnly() override;
     bool panePlaying() const override { return m_eventPlaying; }

@@ -93,3 +93,16 @@ sFPos TDrawWindow::panePointerPos() const
     const QPoint p = m_canvas->mapFromGlobal(QCursor::pos());
     return m_view.ViewPos2PaperPos({float(p.x()), float(p.y())}, 0);
 }
+
+bool TDrawWindow::paneSnapRuler() const { return m_rulers->isSnap() && m_rulers->isSnapRuler(); }
+
+void TDrawWindow::paneChangeSnapRuler()
+{
+    if (!canChangeView()) return;
+    m_rulers->changeSnapRuler();
+    // The dispatch's snapping state follows the switch, as the menu's snap entry keeps it.
+    if (m_rulers->isSnap())
+        m_dispatch.drawState.add(stSnap);
+    else
+        m_dispatch.drawState.remove(stSnap);
+}
