@@ -80,6 +80,15 @@ bool CPatMngrBase::deletePattern(int idx)
     return true;
 }
 
+bool CPatMngrBase::replacePattern(int idx, std::unique_ptr<CPatObj> pat)
+{
+    if (!isValidIndex(idx) || pat == nullptr) return false;
+    items_[size_t(idx)] = std::move(pat);
+    if (idx == patIdx) setCurPat(idx);
+    setModified(true);
+    return true;
+}
+
 CPatObj* CPatMngrBase::updateModifiedPatParam()
 {
     if (modPat == nullptr) return nullptr;

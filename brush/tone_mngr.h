@@ -39,6 +39,9 @@ public:
     int setCurPat(int n);
     int appendPattern(std::unique_ptr<CPatObj> pat);
     bool deletePattern(int idx);
+    // The pattern at idx becomes pat (the same row, a fresh object); the working copy is made
+    // again when it is the selected one. False for an invalid row or no pattern.
+    bool replacePattern(int idx, std::unique_ptr<CPatObj> pat);
     virtual CPatObj* makeModifiedPattern() = 0;
     virtual CPatObj* updateModifiedPatParam();
 

@@ -16,6 +16,7 @@
 #include "image/tmtc.h"
 #include "palette/ui/brush_editor.h"
 #include "palette/ui/preset_editor_base.h"
+#include "palette/ui/tone_editor.h"
 
 namespace {
 
@@ -896,6 +897,23 @@ bool TToneListView::DuplicateItem(TkVListView* dstView, int32_t dst, int32_t src
     to->SetModified(true);
     to->SelectItem(index, updt);
     return true;
+}
+
+bool TToneListView::CreateItem(bool updt)
+{
+    if (FManager == nullptr || PresetEditorContext() == nullptr || !IsValidIndex(GetSelectIndex())) return false;
+    CreateToneItem(*this);
+    SelectItem(FManager->getCurIndex(), updt);
+    return true;
+}
+
+bool TToneListView::EditItemValue(int32_t row)
+{
+    if (!IsValidIndex(row) || PresetEditorContext() == nullptr) return false;
+    SelectItem(row, true);
+    const bool ok = EditToneItem();
+    SelectItem(FManager->getCurIndex(), true);
+    return ok;
 }
 
 void TToneListView::DrawPreviewIcon(TMemoryGraphic& img, const TRect& r, int32_t row, TListViewItemStatus state)

@@ -284,6 +284,10 @@ public:
     void SetModified(bool v) override;
     bool CanDeleteItem(int32_t row) override;
     bool DeleteItem(int32_t row, bool updt) override;
+    // A copy of the selected tone appended and opened in the tone editor, and the editor on a
+    // row's tone, while the palette offers the editor.
+    bool CreateItem(bool updt) override;
+    bool EditItemValue(int32_t row) override;
     // Copies go to the end of the destination set.
     bool DuplicateItem(TkVListView* dstView, int32_t dst, int32_t src, bool updt) override;
     // The working tone (preset_list_attrs.cpp).

@@ -1,0 +1,151 @@
+// The tone editor on a set of its own: the generated name, typing a name, Apply replacing the
+// selected tone in the palette's set, an image turned into a tone and back, the negative flag, and
+// a tone that cannot be built leaving the previous one with a warning.
+#include "palette/ui/tone_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "base/warning.h"
+#include "brush/pattern.h"
+#include "brush/tone_mngr.h"
+#include "controls/ui/preset_previews.h"
+#include "controls/ui/tab_strip.h"
+#include "image/tmtc.h"
+#include "palette/ui/editor_value_row.h"
+#include "palette/ui/preset_list_views.h"
+#include "tests/qt_app.h"
+
+namespace {
+
+struct ToneEditorTest : ::testing::Test {
+    QApplication& app = TestApp();
+    TToolPresets presets;
+    SPresetEditorContext ctx;
+    std::vector<std::string> warnings;
+    ToneEditorTest()
+    {
+        // Two generated tones and one image pattern.
+        CToneMngr& set = presets.ToneMngr();
+        EXPECT_TRUE(set.makeDefault());
+        set.reset();
+        for (int pattern : {tptRound, tptLine}) {
+            SToneAttr a;
+            InitToneAttr(a);
+            a.pattern = pattern;
+            a.dpi = 320;
+            a.line = 40;
+            a.percent = 20;
+            EXPECT_GE(set.appendTone(a, true, nullptr), 0);
+        }
+        EXPECT_GE(set.appendPattern(64, 64, 8, 2), 0);
+        set.setCurPat(0);
+        set.setModified(false);
+        ctx.presets = &presets;
+        SetPresetEditorContext(&ctx);
+        SetWarningMode(eWarningMode::wmInteractive);
+        SetWarningBox([this](std::string_view t) { warnings.emplace_back(t); });
+    }
+    ~ToneEditorTest() override
+    {
+        SetWarningBox(nullptr);
+        SetPresetEditorContext(nullptr);
+    }
+};
+
+TEST_F(ToneEditorTest, GeneratedNameAndTypedName)
+{
+    TFormToneEditor ed;
+    ed.ChkAutoName()->setChecked(true);
+    ed.CmbType()->setCurrentIndex(tptLine);
+    ed.LineWidth().num.setValue(8);
+    ed.Degree().num.setValue(45);
+    ed.Density().num.setValue(10);
+    ed.Blur().num.setValue(10);
+    EXPECT_EQ(ed.EdtName()->text().toStdString(), "線 8px 45° 10, 10%");
+    ASSERT_NE(ed.ToneObj(), nullptr);
+    EXPECT_EQ(ed.ToneObj()->Name(), "線 8px 45° 10, 10%");
+    EXPECT_EQ(ed.Preview()->Tone(), ed.ToneObj());
+    EXPECT_TRUE(ed.ButtonOK()->isEnabled());
+    // Typing a name ends the automatic naming.
+    ed.EdtName()->setFocus();
+    QTest::keyClicks(ed.EdtName(), "x");
+    EXPECT_FALSE(ed.ChkAutoName()->isChecked());
+    ed.Density().num.setValue(30);
+    EXPECT_EQ(ed.ToneObj()->Name(), "線 8px 45° 10, 10%x");
+}
+
+TEST_F(ToneEditorTest, ApplyReplacesTheSelectedToneOfTheSet)
+{
+    CToneMngr& set = presets.ToneMngr();
+    const int n = set.Count();
+    TFormToneEditor ed;
+    ed.ToneList()->SelectItem(1, true);
+    EXPECT_FALSE(ed.ButtonOK()->isEnabled());
+    ed.CmbType()->setCurrentIndex(tptCross);
+    ed.Density().num.setValue(42);
+    ed.ChkInvert()->setChecked(true);
+    QTest::mouseClick(ed.ButtonOK(), Qt::LeftButton);
+    EXPECT_FALSE(ed.ButtonOK()->isEnabled());
+    ASSERT_EQ(set.Count(), n);
+    const CPat8Tone* t = set.getToneObj(1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Tone().pattern, tptCross);
+    EXPECT_EQ(t->Tone().percent, 42.0f);
+    EXPECT_TRUE(t->Nega());
+    EXPECT_NE(t, ed.ToneObj());
+    EXPECT_TRUE(set.Modified());
+    EXPECT_TRUE(ed.PathLabel()->Modified());
+    // Selecting it again shows what was applied, the negative flag checked.
+    ed.ToneList()->SelectItem(0, true);
+    EXPECT_FALSE(ed.ChkInvert()->isChecked());
+    ed.ToneList()->SelectItem(1, true);
+    EXPECT_TRUE(ed.ChkInvert()->isChecked());
+    EXPECT_EQ(ed.Density().value(), 42.0f);
+    EXPECT_LE(ed.NumScale().ValueMax(), 200.0f);
+    EXPECT_LE(ed.NumScale().ValueMin(), 100.0f);
+}
+
+TEST_F(ToneEditorTest, ImageToneAndBackToAPattern)
+{
+    CToneMngr& set = presets.ToneMngr();
+    TFormToneEditor ed;
+    TMTC img(16, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) img.pixelAt(x, y)->all = (x + y) % 4 == 0 ? 0xFF000000u : 0xFFFFFFFFu;
+    ASSERT_TRUE(ed.CreateBitmapTone(&img, "dots"));
+    EXPECT_FALSE(ed.IsPatternTone());
+    EXPECT_FALSE(ed.CmbType()->isEnabled());
+    EXPECT_TRUE(ed.BtnShapeRemove()->isEnabled());
+    QTest::mouseClick(ed.ButtonOK(), Qt::LeftButton);
+    const CPatObj* applied = set.getPattern(ed.ToneList()->SelectIndex());
+    ASSERT_NE(applied, nullptr);
+    EXPECT_EQ(dynamic_cast<const CPat8Tone*>(applied), nullptr);
+    EXPECT_EQ(applied->Name(), "dots");
+    // Dark pixels put ink: the pattern holds full coverage where the picture is black.
+    EXPECT_EQ(*static_cast<const CPat8*>(applied)->Image().seek(0, 0), 255);
+    EXPECT_EQ(*static_cast<const CPat8*>(applied)->Image().seek(1, 0), 0);
+    ed.BtnShapeRemoveClick();
+    EXPECT_TRUE(ed.IsPatternTone());
+    EXPECT_TRUE(ed.ChkAutoName()->isChecked());
+    ASSERT_NE(dynamic_cast<const CPat8Tone*>(ed.ToneObj()), nullptr);
+    EXPECT_EQ(ed.EdtName()->text().toStdString(), ed.ToneObj()->Name());
+}
+
+TEST_F(ToneEditorTest, AToneThatCannotBeBuiltKeepsThePreviousOne)
+{
+    TFormToneEditor ed;
+    ed.Density().num.setValue(20);
+    const CPat8* before = ed.ToneObj();
+    ASSERT_NE(before, nullptr);
+    ed.CmbType()->setCurrentIndex(-1);
+    EXPECT_EQ(ed.ToneObj(), before);
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+}  // namespace
