@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <tuple>
 
 #include "base/profile.h"
 #include "brush/grad_mngr.h"
@@ -152,7 +153,7 @@ void TFormGradEditor::buildControls()
     FStaticName->setBuddy(EdtName);
     QObject::connect(EdtName, &QLineEdit::textEdited, this, [this] { ValueChange(vsName); });
     g->addWidget(FStaticName, 0, 0);
-    g->addWidget(EdtName, 0, 1, 1, 5);
+    g->addWidget(EdtName, 0, 1, 1, 6);
     auto* staticType = new QLabel(U("種類(&S)"), general);
     CmbType = new QComboBox(general);
     CmbType->addItems({U("線形"), U("放射形"), U("円形")});
@@ -178,11 +179,16 @@ void TFormGradEditor::buildControls()
     checks->addWidget(ChkAround);
     checks->addWidget(ChkUnique);
     checks->addStretch();
-    g->addLayout(checks, 2, 0, 1, 6);
+    // The whole gradient's commands sit with its name and shape.
+    BtnFlip = new QPushButton(U("位置を反転(&H)"), general);
+    BtnSplit = new QPushButton(U("右の区間を分割"), general);
+    g->addWidget(BtnFlip, 1, 6);
+    checks->addWidget(BtnSplit);
+    g->addLayout(checks, 2, 0, 1, 7);
     g->setColumnStretch(5, 1);
     v->addWidget(general);
 
-    // One stop's colour source, colour cell, drawing-colour boxes and opacity.
+    // One stop's colour source, colour cell, drawing-colour boxes and opacity, row by row.
     struct SStopRows {
         QRadioButton *fixed, *fore, *back;
         TPickerColorCell* cell;
@@ -192,58 +198,76 @@ void TFormGradEditor::buildControls()
         TGraphicTrackbar* track;
         QWidget *foreBox, *backBox;
     };
-    const auto stopRows = [&](QGroupBox* box, QGridLayout* l, int row, TNumMngr& num, const char* fixed,
-                              const char* foreCap, const char* backCap, const char* opaqueCap) {
+    const auto row = [](QVBoxLayout* l) {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(4);
+        l->addLayout(h);
+        return h;
+    };
+    const auto stopRows = [&](QGroupBox* box, QVBoxLayout* l, TNumMngr& num, const char* fixed, const char* foreCap,
+                              const char* backCap, const char* opaqueCap) {
         SStopRows r{};
+        QHBoxLayout* h = row(l);
         r.fixed = new QRadioButton(U(fixed), box);
         r.fixed->setChecked(true);
         r.cell = new TPickerColorCell(box);
         r.cell->setFixedSize(40, 20);
         r.cell->CallPickerDialog = true;
         r.cell->setDrawInitialColor(false);
-        l->addWidget(r.fixed, row, 0);
-        l->addWidget(r.cell, row, 1, 1, 2, Qt::AlignLeft);
+        h->addWidget(r.fixed);
+        h->addWidget(r.cell);
+        h->addStretch();
+        h = row(l);
         r.fore = new QRadioButton(U(foreCap), box);
         r.back = new QRadioButton(U(backCap), box);
         r.foreBox = new TColourBox(box, foreC);
         r.backBox = new TColourBox(box, backC);
-        auto* kinds = new QGridLayout;
-        kinds->addWidget(r.fore, 0, 0);
-        kinds->addWidget(r.foreBox, 0, 1);
-        kinds->addWidget(r.back, 1, 0);
-        kinds->addWidget(r.backBox, 1, 1);
-        kinds->setColumnStretch(2, 1);
-        l->addLayout(kinds, row + 1, 0, 1, 4);
+        h->addWidget(r.fore);
+        h->addWidget(r.foreBox);
+        h->addStretch();
+        h = row(l);
+        h->addWidget(r.back);
+        h->addWidget(r.backBox);
+        h->addStretch();
+        h = row(l);
         r.opaqueLabel = new QLabel(U(opaqueCap), box);
         r.opaque = NumEdit(box, num, "%1.0f");
         r.opaqueLabel->setBuddy(r.opaque);
         r.unit = new QLabel(QStringLiteral("%"), box);
-        l->addWidget(r.opaqueLabel, row + 2, 0);
-        l->addWidget(r.opaque, row + 2, 1);
-        l->addWidget(r.unit, row + 2, 2);
+        h->addWidget(r.opaqueLabel);
+        h->addWidget(r.opaque);
+        h->addWidget(r.unit);
+        h->addStretch();
         r.track = new TGraphicTrackbar(box);
         r.track->setFixedHeight(12);
-        l->addWidget(r.track, row + 3, 0, 1, 4);
+        l->addWidget(r.track);
         return r;
+    };
+    const auto group = [&](const char* title) {
+        auto* box = new QGroupBox(U(title), area);
+        auto* l = new QVBoxLayout(box);
+        l->setContentsMargins(6, 2, 6, 4);
+        l->setSpacing(2);
+        return std::pair<QGroupBox*, QVBoxLayout*>{box, l};
     };
 
     auto* pair = new QHBoxLayout;
     pair->setSpacing(4);
-    GrpControl = new QGroupBox(U("制御点"), area);
-    auto* lc = new QGridLayout(GrpControl);
-    lc->setContentsMargins(6, 4, 6, 4);
-    lc->setVerticalSpacing(2);
+    QVBoxLayout* lc;
+    std::tie(GrpControl, lc) = group("制御点");
+    QHBoxLayout* h = row(lc);
     FStaticPosition = new QLabel(U("位置(&P)"), GrpControl);
     EdtPosition = NumEdit(GrpControl, NumPosition, "%1.4g");
     FStaticPosition->setBuddy(EdtPosition);
     FUnitPosition = new QLabel(QStringLiteral("%"), GrpControl);
     DropPosition = new TDropDownMenu(GrpControl);
     DropPosition->setFixedSize(16, 20);
-    lc->addWidget(FStaticPosition, 0, 0);
-    lc->addWidget(EdtPosition, 0, 1);
-    lc->addWidget(FUnitPosition, 0, 2);
-    lc->addWidget(DropPosition, 0, 3);
-    const SStopRows left = stopRows(GrpControl, lc, 1, NumLOpaque, "固定色(&F)", "前景色(&O)", "背景色(&B)", "不透明度(&T)");
+    h->addWidget(FStaticPosition);
+    h->addWidget(EdtPosition);
+    h->addWidget(FUnitPosition);
+    h->addStretch();
+    h->addWidget(DropPosition);
+    const SStopRows left = stopRows(GrpControl, lc, NumLOpaque, "固定色(&F)", "前景色(&O)", "背景色(&B)", "不透明度(&T)");
     RadLFixed = left.fixed;
     RadLFore = left.fore;
     RadLBack = left.back;
@@ -255,21 +279,22 @@ void TFormGradEditor::buildControls()
     FBoxFore1 = left.foreBox;
     FBoxBack1 = left.backBox;
     BtnCenter = new QPushButton(U("区間の中央に移動(&M)"), GrpControl);
-    lc->addWidget(BtnCenter, 5, 0, 1, 4);
+    lc->addWidget(BtnCenter);
+    h = row(lc);
     BtnUnionL = new QPushButton(U("左と結合(&L)"), GrpControl);
     BtnUnionR = new QPushButton(U("右と結合(&R)"), GrpControl);
-    lc->addWidget(BtnUnionL, 6, 0, 1, 2);
-    lc->addWidget(BtnUnionR, 6, 2, 1, 2);
+    h->addWidget(BtnUnionL);
+    h->addWidget(BtnUnionR);
     pair->addWidget(GrpControl);
 
-    GrpRColor = new QGroupBox(U("結合点"), area);
-    auto* lr = new QGridLayout(GrpRColor);
-    lr->setContentsMargins(6, 4, 6, 4);
-    lr->setVerticalSpacing(2);
+    QVBoxLayout* lr;
+    std::tie(GrpRColor, lr) = group("結合点");
+    h = row(lr);
     DropColor = new TDropDownMenu(GrpRColor);
     DropColor->setFixedSize(16, 20);
-    lr->addWidget(DropColor, 0, 3);
-    const SStopRows right = stopRows(GrpRColor, lr, 1, NumROpaque, "固定色(&X)", "前景色(&G)", "背景色(&K)", "不透明度(&Y)");
+    h->addStretch();
+    h->addWidget(DropColor);
+    const SStopRows right = stopRows(GrpRColor, lr, NumROpaque, "固定色(&X)", "前景色(&G)", "背景色(&K)", "不透明度(&Y)");
     RadRFixed = right.fixed;
     RadRFore = right.fore;
     RadRBack = right.back;
@@ -282,18 +307,10 @@ void TFormGradEditor::buildControls()
     FBoxFore2 = right.foreBox;
     FBoxBack2 = right.backBox;
     BtnDisunion = new QPushButton(U("結合解除(&D)"), GrpRColor);
-    lr->addWidget(BtnDisunion, 5, 0, 1, 4);
-    lr->setRowStretch(6, 1);
+    lr->addWidget(BtnDisunion);
+    lr->addStretch();
     pair->addWidget(GrpRColor);
     v->addLayout(pair);
-
-    auto* buttons = new QHBoxLayout;
-    BtnFlip = new QPushButton(U("位置を反転(&H)"), area);
-    BtnSplit = new QPushButton(U("右の区間を分割"), area);
-    buttons->addWidget(BtnFlip);
-    buttons->addWidget(BtnSplit);
-    buttons->addStretch();
-    v->addLayout(buttons);
     v->addStretch();
 
     QObject::connect(RadLFixed, &QRadioButton::clicked, this, [this] { ValueChange(vsRadLFixed); });
