@@ -606,6 +606,22 @@ TEST(PsdFile, DamagedFilesGiveTheirCodes)
         SetWarningBox([](std::string_view) {});
     }
 
+    // One PackBits row among several of a byte too few or too many fails the file of that one
+    // layer as a damaged channel does; all rows whole, it opens.
+    for (const uint8_t third : {uint8_t(0xFD), uint8_t(0xFE), uint8_t(0xFC)}) {  // runs of 4, 3 and 5 bytes
+        PsdTestFile f = base;
+        f.height = 6;
+        f.composite.assign(3, std::vector<uint8_t>(24, 1));
+        std::vector<uint8_t> stored;
+        for (int y = 0; y < 6; ++y) stored.insert(stored.end(), {0, 2});
+        for (int y = 0; y < 6; ++y) stored.insert(stored.end(), {y == 2 ? third : uint8_t(0xFD), 7});
+        f.layers = {PsdTestLayer{0, 0, 4, 6, {{-1, std::vector<uint8_t>(24, 255)}, {0, std::vector<uint8_t>(24, 7)}}}};
+        f.layers[0].channels[1].compression = kPsdPackBits;
+        f.layers[0].channels[1].stored = stored;
+        SetWarningBox([](std::string_view) {});
+        EXPECT_EQ(load(f.bytes()), third == 0xFD ? 0 : 57) << int(third);
+    }
+
     // Truncation and byte flips of an export: codes, never a crash.
     auto doc = RichDocument();
     ASSERT_TRUE(doc);
