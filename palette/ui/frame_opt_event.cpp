@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "brush/paint_param.h"
 #include "brush/stroke.h"
 #include "controls/color_model.h"
@@ -128,53 +130,73 @@ TFrameOptEvent::TFrameOptEvent(QWidget* owner, SHooks hooks) : QWidget(owner, Qt
         FBrushImage->setShapeImage(*FPlayParam, true);
     });
 
-    auto* brush = new QGroupBox(QString::fromUtf8("ブラシ設定"), this);
-    brush->setGeometry(4, FBrushImage->geometry().bottom() + 4, kFrameW - 8, 22 + 7 * kRowH);
-    FRadius = makeRow(brush, 18);
-    FMinRadius = makeRow(brush, 18 + kRowH);
-    FDensity = makeRow(brush, 18 + 2 * kRowH);
-    FSpace = makeRow(brush, 18 + 3 * kRowH);
-    for (int i = 0; i < 3; ++i) FEffects[size_t(i)] = makeRow(brush, 18 + (4 + i) * kRowH);
+    // The groups are stacked by relayout: the brush group only as high as the rows its mode shows.
+    FBrushGroup = new QGroupBox(QString::fromUtf8("ブラシ設定"), this);
+    FBrushGroup->setGeometry(4, 0, kFrameW - 8, 22 + 7 * kRowH);
+    FRadius = makeRow(FBrushGroup, 18);
+    FMinRadius = makeRow(FBrushGroup, 18 + kRowH);
+    FDensity = makeRow(FBrushGroup, 18 + 2 * kRowH);
+    FSpace = makeRow(FBrushGroup, 18 + 3 * kRowH);
+    for (int i = 0; i < 3; ++i) FEffects[size_t(i)] = makeRow(FBrushGroup, 18 + (4 + i) * kRowH);
 
-    int y = brush->geometry().bottom() + 4;
-    auto* stroke = new QGroupBox(QString::fromUtf8("ストローク設定"), this);
-    stroke->setGeometry(4, y, kFrameW - 8, 22 + 2 * kRowH);
-    FChkAntiAlias = ShowBox(stroke, "アンチエイリアス有効", kCaptionX, 18, 200);
-    FChkGradation = ShowBox(stroke, "グラデーション有効", kCaptionX, 18 + kRowH, 118);
-    FChkTone = ShowBox(stroke, "トーン有効", 130, 18 + kRowH, 110);
+    FStrokeGroup = new QGroupBox(QString::fromUtf8("ストローク設定"), this);
+    FStrokeGroup->setGeometry(4, 0, kFrameW - 8, 22 + 2 * kRowH);
+    FChkAntiAlias = ShowBox(FStrokeGroup, "アンチエイリアス有効", kCaptionX, 18, 200);
+    FChkGradation = ShowBox(FStrokeGroup, "グラデーション有効", kCaptionX, 18 + kRowH, 118);
+    FChkTone = ShowBox(FStrokeGroup, "トーン有効", 130, 18 + kRowH, 110);
 
     // The pressure curve and the density distribution are drawn as the brush options draw them,
     // read-only, their switches and values beside them.
     constexpr int kCurve = 40;
-    y = stroke->geometry().bottom() + 4;
-    auto* pressure = new QGroupBox(QString::fromUtf8("筆圧"), this);
-    pressure->setGeometry(4, y, kFrameW - 8, 24 + kCurve);
-    FPrsGamma = new TPressureGamma(pressure);
+    FPressureGroup = new QGroupBox(QString::fromUtf8("筆圧"), this);
+    FPressureGroup->setGeometry(4, 0, kFrameW - 8, 24 + kCurve);
+    FPrsGamma = new TPressureGamma(FPressureGroup);
     FPrsGamma->setGeometry(kCaptionX, 18, kCurve, kCurve);
     FPrsGamma->setReadOnly(true);
     FPrsGamma->setAttribute(Qt::WA_TransparentForMouseEvents);
-    FChkDens = ShowBox(pressure, "濃度変化有効", kCaptionX + kCurve + 8, 20, 150);
-    FChkSize = ShowBox(pressure, "サイズ変化有効", kCaptionX + kCurve + 8, 20 + kRowH, 150);
+    FChkDens = ShowBox(FPressureGroup, "濃度変化有効", kCaptionX + kCurve + 8, 20, 150);
+    FChkSize = ShowBox(FPressureGroup, "サイズ変化有効", kCaptionX + kCurve + 8, 20 + kRowH, 150);
 
-    y = pressure->geometry().bottom() + 4;
-    auto* falloff = new QGroupBox(QString::fromUtf8("濃度分布"), this);
-    falloff->setGeometry(4, y, kFrameW - 8, 24 + kCurve);
-    FAirMapControl = new TAirMapControl(falloff);
+    FFalloffGroup = new QGroupBox(QString::fromUtf8("濃度分布"), this);
+    FFalloffGroup->setGeometry(4, 0, kFrameW - 8, 24 + kCurve);
+    FAirMapControl = new TAirMapControl(FFalloffGroup);
     FAirMapControl->setGeometry(kCaptionX, 18, kCurve, kCurve);
     FAirMapControl->setReadOnly(true);
     FAirMapControl->setAttribute(Qt::WA_TransparentForMouseEvents);
     const int vx = kCaptionX + kCurve + 8;
-    Text(falloff, "平坦", vx, 20, 48);
-    FLblFlatValue = Text(falloff, "0", vx + 48, 20, 40, Qt::AlignRight);
-    Text(falloff, "%", vx + 92, 20, 16);
-    Text(falloff, "底上げ", vx, 20 + kRowH, 48);
-    FLblAddValue = Text(falloff, "0", vx + 48, 20 + kRowH, 40, Qt::AlignRight);
-    Text(falloff, "%", vx + 92, 20 + kRowH, 16);
-    setFixedSize(kFrameW, falloff->geometry().bottom() + 6);
+    Text(FFalloffGroup, "平坦", vx, 20, 48);
+    FLblFlatValue = Text(FFalloffGroup, "0", vx + 48, 20, 40, Qt::AlignRight);
+    Text(FFalloffGroup, "%", vx + 92, 20, 16);
+    Text(FFalloffGroup, "底上げ", vx, 20 + kRowH, 48);
+    FLblAddValue = Text(FFalloffGroup, "0", vx + 48, 20 + kRowH, 40, Qt::AlignRight);
+    Text(FFalloffGroup, "%", vx + 92, 20 + kRowH, 16);
+    relayout();
     buildMenu();
 }
 
 TFrameOptEvent::~TFrameOptEvent() = default;
+
+void TFrameOptEvent::relayout()
+{
+    // The shown rows close up under one another, so that the frame keeps no empty rows where
+    // the played mode has no value and stays near the option view's size.
+    int shown = 0;
+    for (const SRow* r : {&FRadius, &FMinRadius, &FDensity, &FSpace, &FEffects[0], &FEffects[1], &FEffects[2]}) {
+        if (r->caption->isHidden()) continue;
+        const int y = 18 + shown * kRowH;
+        r->caption->move(r->caption->x(), y);
+        r->value->move(r->value->x(), y);
+        r->unit->move(r->unit->x(), y);
+        ++shown;
+    }
+    FBrushGroup->setGeometry(4, FBrushImage->geometry().bottom() + 4, kFrameW - 8, 22 + std::max(1, shown) * kRowH);
+    int y = FBrushGroup->geometry().bottom() + 4;
+    for (QGroupBox* g : {FStrokeGroup, FPressureGroup, FFalloffGroup}) {
+        g->move(4, y);
+        y = g->geometry().bottom() + 4;
+    }
+    setFixedSize(kFrameW, y + 2);
+}
 
 TFrameOptEvent::SRow TFrameOptEvent::makeRow(QWidget* parent, int y)
 {
@@ -247,6 +269,7 @@ void TFrameOptEvent::updateParam(const SEventFrameValues& v, bool useGradation, 
     FAirMapControl->setEnabled(v.airMapEnabled);
     FLblFlatValue->setEnabled(v.airMapEnabled);
     FLblAddValue->setEnabled(v.airMapEnabled);
+    relayout();
 }
 
 void TFrameOptEvent::setPlayBrush(const TPaintParam& param)

@@ -15,6 +15,7 @@
 #include "palette/play_display.h"
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -81,6 +82,7 @@ private:
     SRow makeRow(QWidget* parent, int y);
     static void showRow(const SRow& row, bool shown, const SEventFrameRow& values);
     void buildMenu();
+    void relayout();
 
     SHooks FHooks;
     TTwinColorCell* FColorCell = nullptr;
@@ -93,6 +95,10 @@ private:
     // The brush the strip shows: the played one outlives the step that showed it only here.
     std::unique_ptr<TPaintParam> FPlayParam;
     QTimer* FStrokeTimer = nullptr;
+    QGroupBox* FBrushGroup = nullptr;
+    QGroupBox* FStrokeGroup = nullptr;
+    QGroupBox* FPressureGroup = nullptr;
+    QGroupBox* FFalloffGroup = nullptr;
     SRow FRadius, FMinRadius, FDensity, FSpace;
     std::array<SRow, 3> FEffects;
     QCheckBox* FChkAntiAlias = nullptr;

@@ -528,6 +528,20 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     EXPECT_TRUE(RunUntil([&] { return QString::number(nib->Radius(), 'f', 1) == radius->text(); }, 5))
         << radius->text().toStdString();
     EXPECT_TRUE(nib->ReadOnly());
+    // The rows shown close up: none overlaps another and the group keeps no empty row under them.
+    {
+        QWidget* group = radius->parentWidget();
+        std::vector<QRect> rows;
+        for (QLabel* l : group->findChildren<QLabel*>())
+            if (l->isVisibleTo(group) && l->x() < 100) rows.push_back(l->geometry());
+        ASSERT_GE(rows.size(), 2u);
+        int lowest = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            lowest = std::max(lowest, rows[i].bottom());
+            for (size_t j = i + 1; j < rows.size(); ++j) EXPECT_FALSE(rows[i].intersects(rows[j]));
+        }
+        EXPECT_LT(group->height() - lowest, 2 * rows[0].height());
+    }
     const TMTC& sample = f->BrushImage()->StrokePreview()->PreviewImage();
     const auto painted = [&] {
         int n = 0;
