@@ -212,6 +212,13 @@ void TFormBrushEditor::setEditorType(TBrushEditorType t)
         FPenNibList->setSupportCommand(lvcSelect | lvcDrag | lvcDrop);
         FPenNibList->setGeometry(BoxListView);
         FPenNibList->Attach(FPenNibMngr);
+        // The working nib is the nib of the brush set's current brush (not shown as a row here).
+        if (const CPenMethodObj* cur = FPenMtdMngr ? FPenMtdMngr->getCurObj() : nullptr) {
+            bool ok = false;
+            const TPaintParam brush(cur, ok);
+            CPenShapeObj nib;
+            if (ok && brush.Write(&nib)) FPenNibList->SetAlias(nib, false);
+        }
         FPenNibList->OnChange = [this] { PenNibListChange(); };
         FPenNibList->show();
         FPenNibList->SelectItem(FPenNibList->SelectIndex(), true);

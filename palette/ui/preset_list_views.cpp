@@ -338,7 +338,7 @@ void TPenMethodListView::DrawPreviewIcon(TMemoryGraphic& img, const TRect& r, in
 
 // ============================================================== nibs
 
-TPenNibListView::TPenNibListView(QWidget* parent) : TkVListView(parent)
+TPenNibListView::TPenNibListView(QWidget* parent) : TkVListView(parent), FAlias(std::make_unique<CPenShapeObj>())
 {
     setSupportTypes(LvTypeBit(lvIconM) | LvTypeBit(lvIconL) | LvTypeBit(lvListM) | LvTypeBit(lvListL) |
                     LvTypeBit(lvDrop) | LvTypeBit(lvDropMulti));
@@ -348,7 +348,8 @@ TPenNibListView::TPenNibListView(QWidget* parent) : TkVListView(parent)
 void TPenNibListView::Attach(CPenShapeMngr* mngr)
 {
     FManager = mngr;
-    FLastIndex = FManager ? (allows(lvcSelect) ? FManager->getCurIndex() : (FManager->Count() > 0 ? 0 : -1)) : -1;
+    FAliasSelected = FManager == nullptr || !FManager->isValid(FManager->getCurIndex());
+    FLastIndex = FManager ? (allows(lvcSelect) ? RowOf(FManager->getCurIndex()) : (GetItemCount() > 0 ? 0 : -1)) : -1;
     UpdateDisplayPosition(true);
     if (OnChangeManager) OnChangeManager();
 }
@@ -362,7 +363,37 @@ CPenShapeMngr* TPenNibListView::Detach()
     return m;
 }
 
-CPenShapeObj* TPenNibListView::GetItemRef(int32_t row) const { return FManager ? FManager->getObj(row) : nullptr; }
+CPenShapeObj* TPenNibListView::GetItemRef(int32_t row) const
+{
+    if (FUseAlias && row == 0) return FAlias.get();
+    return FManager ? FManager->getObj(NibIndex(row)) : nullptr;
+}
+
+CPenShapeObj* TPenNibListView::GetSelectItemRef() const
+{
+    if (allows(lvcSelect) && FManager && !FAliasSelected) {
+        if (CPenShapeObj* nib = FManager->getObj(FManager->getCurIndex())) return nib;
+    }
+    return FAlias.get();
+}
+
+void TPenNibListView::setUseAlias(bool v)
+{
+    if (v == FUseAlias) return;
+    FAliasSelected = false;
+    const int32_t cur = FManager ? FManager->getCurIndex() : -1;
+    FUseAlias = v;
+    if (FManager && FManager->isValid(cur)) SelectItem(RowOf(cur), true);
+    DrawItems();
+}
+
+void TPenNibListView::SetAlias(const CPenShapeObj& item, bool select)
+{
+    FAlias->copy(item);
+    if (select && FUseAlias) SelectItem(0, true);
+    else DoChange();
+    DrawItems();
+}
 
 void TPenNibListView::setDrawRadius(bool v)
 {
@@ -371,11 +402,11 @@ void TPenNibListView::setDrawRadius(bool v)
     DrawItems();
 }
 
-int32_t TPenNibListView::GetItemCount() const { return FManager ? FManager->Count() : 0; }
+int32_t TPenNibListView::GetItemCount() const { return (FManager ? FManager->Count() : 0) + (FUseAlias ? 1 : 0); }
 
 std::string TPenNibListView::GetItemName(int32_t row) const
 {
-    const CPenShapeObj* nib = GetItemRef(row);
+    const CPenShapeObj* nib = FManager ? GetItemRef(row) : nullptr;
     if (nib == nullptr) return "未定義";
     char buf[96];
     std::snprintf(buf, sizeof buf, "半径 %0.4gpx, 最小 %0.0f%%", double(nib->RealRadius()),
@@ -383,19 +414,35 @@ std::string TPenNibListView::GetItemName(int32_t row) const
     return buf;
 }
 
-TListViewItemTypes TPenNibListView::GetItemType(int32_t) const { return lviFixedName; }
+// The working nib is no member of the set: it cannot be renamed, moved, dragged or edited there.
+TListViewItemTypes TPenNibListView::GetItemType(int32_t row) const
+{
+    return FUseAlias && row == 0 ? kAllItemRestrictions : TListViewItemTypes(lviFixedName);
+}
 
-bool TPenNibListView::IsValidIndex(int32_t row) const { return FManager && FManager->isValid(row); }
+bool TPenNibListView::IsValidIndex(int32_t row) const
+{
+    if (FUseAlias && row == 0) return FAlias != nullptr;
+    return FManager && FManager->isValid(NibIndex(row));
+}
 
 int32_t TPenNibListView::GetSelectIndex() const
 {
-    return allows(lvcSelect) && FManager ? FManager->getCurIndex() : -1;
+    if (!allows(lvcSelect) || FManager == nullptr || (FUseAlias && FAliasSelected)) return -1;
+    return RowOf(FManager->getCurIndex());
 }
 
 void TPenNibListView::SetSelectIndex(int32_t row)
 {
     if (!IsValidIndex(row)) return;
-    if (allows(lvcSelect)) FManager->setCurIndexEx(row);
+    if (allows(lvcSelect) && FUseAlias) {
+        FAliasSelected = row == 0;
+        if (row > 0) FManager->setCurIndexEx(row - 1);
+    } else if (allows(lvcSelect)) {
+        FManager->setCurIndexEx(row);
+    } else if (FUseAlias) {
+        FAliasSelected = true;
+    }
     FLastIndex = row;
     DoChange();
 }
@@ -408,13 +455,18 @@ void TPenNibListView::SetModified(bool v)
     else TkVListView::SetModified(v);
 }
 
-bool TPenNibListView::CanDeleteItem(int32_t row) { return TkVListView::CanDeleteItem(row) && GetItemCount() > 1; }
+// At least one nib of the set stays; the working nib is never deleted.
+bool TPenNibListView::CanDeleteItem(int32_t row)
+{
+    if (FUseAlias && row == 0) return false;
+    return TkVListView::CanDeleteItem(row) && GetItemCount() > (FUseAlias ? 2 : 1);
+}
 
 bool TPenNibListView::DeleteItem(int32_t row, bool updt)
 {
     if (!CanDeleteItem(row)) return false;
     const int32_t sel = GetSelectIndex() >= 0 ? GetSelectIndex() : FLastIndex;
-    if (!FManager->deleteShape(row)) return false;
+    if (!FManager->deleteShape(NibIndex(row))) return false;
     SetModified(true);
     SelectAfterDelete(*this, row, sel, updt);
     return true;
@@ -423,11 +475,12 @@ bool TPenNibListView::DeleteItem(int32_t row, bool updt)
 bool TPenNibListView::InsertItem(int32_t row, std::unique_ptr<CPenShapeObj> item, bool updt)
 {
     if (FManager == nullptr || item == nullptr) return false;
-    if (!IsValidIndex(row)) row = FManager->Count();
+    int32_t index = NibIndex(row);
+    if (!IsValidIndex(row)) index = FManager->Count();
     else if (GetItemType(row) & lviFixedIndex) return false;
-    if (FManager->insertShape(row, std::move(item)) != row) return false;
+    if (FManager->insertShape(index, std::move(item)) != index) return false;
     SetModified(true);
-    SelectItem(row, updt);
+    SelectItem(RowOf(index), updt);
     return true;
 }
 

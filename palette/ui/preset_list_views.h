@@ -104,9 +104,21 @@ public:
     CPenShapeMngr* Detach();
     CPenShapeMngr* Manager() const { return FManager; }
     std::function<void()> OnChangeManager;
+    // The nib of a row: with the alias row, row 0 is the working nib and row k the set's nib k - 1.
     CPenShapeObj* GetItemRef(int32_t row) const;
     bool DrawRadius() const { return FDrawRadius; }
     void setDrawRadius(bool v);
+    // The alias row: the working nib (the brush's own) shown before the set's nibs. Turning it on or
+    // off keeps the same nib selected at its shifted row.
+    bool UseAlias() const { return FUseAlias; }
+    void setUseAlias(bool v);
+    // A copy of item becomes the working nib; with select (and the row shown) it is selected.
+    void SetAlias(const CPenShapeObj& item, bool select);
+    CPenShapeObj* Alias() const { return FAlias.get(); }
+    // The working nib, not a set's nib, is the current one.
+    bool AliasSelected() const { return FAliasSelected; }
+    // The set's nib the current selection stands for, else the working nib.
+    CPenShapeObj* GetSelectItemRef() const;
 
     int32_t GetItemCount() const override;
     std::string GetItemName(int32_t row) const override;
@@ -125,7 +137,14 @@ protected:
     void DrawPreviewIcon(TMemoryGraphic& image, const TRect& r, int32_t row, TListViewItemStatus state) override;
 
 private:
+    // The set's index of a row (-1 for the alias row).
+    int32_t NibIndex(int32_t row) const { return FUseAlias ? row - 1 : row; }
+    int32_t RowOf(int32_t index) const { return FUseAlias ? index + 1 : index; }
+
     CPenShapeMngr* FManager = nullptr;
+    bool FUseAlias = false;
+    std::unique_ptr<CPenShapeObj> FAlias;
+    bool FAliasSelected = true;
     bool FDrawRadius = true;
 };
 

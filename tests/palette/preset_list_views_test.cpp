@@ -210,6 +210,48 @@ TEST_F(PresetListTest, NibNamesAndTheLastNibStays)
     EXPECT_EQ(nibs.Count(), 1);
 }
 
+TEST_F(PresetListTest, NibAliasRowShiftsTheSetAndStaysOutOfIt)
+{
+    CPenShapeMngr nibs;
+    ASSERT_TRUE(nibs.makeDefault());
+    while (nibs.Count() < 5) nibs.insertShape(nibs.Count(), std::make_unique<CPenShapeObj>());
+    TPenNibListView ln;
+    ln.setSupportCommand(lvcSelect | lvcDelete | lvcDrag | lvcDrop);
+    ln.Attach(&nibs);
+    ln.SelectItem(3, false);
+    const int n = nibs.Count();
+    // The same nib stays selected at its shifted row, both ways.
+    ln.setUseAlias(true);
+    EXPECT_EQ(ln.GetItemCount(), n + 1);
+    EXPECT_EQ(ln.SelectIndex(), 4);
+    EXPECT_EQ(ln.GetItemRef(4), nibs.getObj(3));
+    ln.setUseAlias(false);
+    EXPECT_EQ(ln.SelectIndex(), 3);
+    ln.setUseAlias(true);
+
+    // The working nib: its own row, selected apart from the set, never renamed, moved or deleted.
+    CPenShapeObj brushNib;
+    brushNib.copy(*nibs.getObj(1));
+    ln.SetAlias(brushNib, true);
+    EXPECT_TRUE(ln.AliasSelected());
+    EXPECT_EQ(ln.SelectIndex(), -1);
+    EXPECT_EQ(ln.GetSelectItemRef(), ln.Alias());
+    EXPECT_EQ(nibs.getCurIndex(), 3);
+    EXPECT_EQ(ln.GetItemType(0), kAllItemRestrictions);
+    EXPECT_FALSE(ln.CanDeleteItem(0));
+    EXPECT_FALSE(ln.InsertItem(0, std::make_unique<CPenShapeObj>(), false));
+    EXPECT_EQ(nibs.Count(), n);
+    ln.SelectItem(2, false);
+    EXPECT_FALSE(ln.AliasSelected());
+    EXPECT_EQ(nibs.getCurIndex(), 1);
+    EXPECT_EQ(ln.GetSelectItemRef(), nibs.getObj(1));
+    // Deleting stops with one nib of the set left beside the working nib.
+    while (ln.DeleteItem(1, false)) {
+    }
+    EXPECT_EQ(nibs.Count(), 1);
+    EXPECT_EQ(ln.GetItemCount(), 2);
+}
+
 }  // namespace
 
 namespace {
