@@ -18,7 +18,8 @@ void Mirror(QAction* item, const QAction* command, bool ownCaption)
 {
     item->setEnabled(command && command->isEnabled());
     if (command == nullptr) return;
-    if (!ownCaption) item->setText(command->text());
+    // The main menu's caption carries the shortcut after a tab; here the shortcut is not shown.
+    if (!ownCaption) item->setText(command->text().section(QLatin1Char('\t'), 0, 0));
     item->setCheckable(command->isCheckable());
     item->setChecked(command->isChecked());
 }

@@ -159,7 +159,7 @@ QAction* ItemCalled(QMenu* menu, const QString& text)
 QAction* Open(QMenu* menu, const char* caption)
 {
     emit menu->aboutToShow();
-    return ItemCalled(menu, QString::fromUtf8(caption));
+    return ItemCalled(menu, QString::fromUtf8(caption).section(QLatin1Char('\t'), 0, 0));
 }
 
 TEST(PaneMenus, TheLayerAndMaskMenusRunTheMainWindowsCommandsAndShowTheirState)
@@ -170,10 +170,13 @@ TEST(PaneMenus, TheLayerAndMaskMenusRunTheMainWindowsCommandsAndShowTheirState)
     TLayerPane* pane = s.panes->layerPane();
     QMenu* menu = pane->PopupMenu();
     ASSERT_NE(menu, nullptr);
-    // Every command item carries its command's caption.
+    // Every command item carries its command's caption, without the shortcut the main menu shows.
     QAction* dup = s.form->actionByName("ActLyrDup");
     QAction* item = Open(menu, dup->text().toUtf8().constData());
     ASSERT_NE(item, nullptr);
+    QAction* layerNew = Open(menu, s.form->actionByName("ActLyrNew")->text().toUtf8().constData());
+    ASSERT_NE(layerNew, nullptr);
+    EXPECT_FALSE(layerNew->text().contains(QLatin1Char('\t')));
     EXPECT_TRUE(item->isEnabled());
     // The last layer cannot go: its item is off like the command.
     QAction* del = Open(menu, s.form->actionByName("ActLyrDel")->text().toUtf8().constData());
