@@ -37,6 +37,7 @@
 #include "document/paper.h"
 #include "palette/tool_selection.h"
 #include "controls/appearance.h"
+#include "palette/ui/gradient_editor.h"
 #include "shell/command_table.h"
 #include "palette/ui/tool_form.h"
 #include "shell/ui/main_form.h"
@@ -270,6 +271,11 @@ int main(int argc, char** argv)
         GrabNextModal(Beside(out, name), ok);
         form.execute(id);
     }
+    // The gradient editor on the palette's gradients, and two preset files side by side.
+    GrabNextModal(Beside(out, "gradient_editor"), ok);
+    EditGradientItem();
+    GrabNextModal(Beside(out, "preset_files"), ok);
+    form.execute(cmdEditPresetFile);
 
     // The open dialog with the picture just painted selected in it and shown in its preview, the
     // save question of the changed document (closed with Esc: cancel keeps it) and a warning.
