@@ -35,22 +35,6 @@ int32_t ClampMip(int32_t k)
     return std::clamp(k, 0, kMaxLayerMip);
 }
 
-// Area averaging between two flat 32-bit images, alpha-weighted, for the list preview.
-class CScalePreview : public CScaleImage {
-public:
-    CScalePreview(const TMTC& src, TMTC& dst) : src_(src), dst_(dst)
-    {
-        srcSize = *src.PSZ();
-        dstSize = *dst.PSZ();
-    }
-    uint8_t* seekSrc(int32_t x, int32_t y) override { return src_.seek(x, y); }
-    uint8_t* seekDst(int32_t x, int32_t y) override { return dst_.seek(x, y); }
-
-private:
-    const TMTC& src_;
-    TMTC& dst_;
-};
-
 }  // namespace
 
 void SetLayerUndoFactory(LayerUndoFactory factory)
@@ -471,7 +455,7 @@ void CLayerData::drawPreview() const
     } else if (const CBlockVMTC* img = FImages[size_t(k)].get()) {
         img->CopyToEx(region, {0, 0}, sBox{org.x, org.y, paper.x, paper.y});
     }
-    CScalePreview scaler(region, *previewTC);
+    CScaleImageTMTC scaler(&region, previewTC.get());
     const sBox src = SizeToBox(*region.PSZ());
     const sBox dst = SizeToBox(*previewTC->PSZ());
     scaler.scale2(&src, &dst);
