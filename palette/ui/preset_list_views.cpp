@@ -484,6 +484,24 @@ bool TPenNibListView::InsertItem(int32_t row, std::unique_ptr<CPenShapeObj> item
     return true;
 }
 
+bool TPenNibListView::CreateItem(bool updt)
+{
+    if (FManager == nullptr || PresetEditorContext() == nullptr) return false;
+    CreatePenNibItem(*this, nullptr);
+    SelectItem(RowOf(FManager->getCurIndex()), updt);
+    return true;
+}
+
+bool TPenNibListView::EditItemValue(int32_t row)
+{
+    if (FManager == nullptr || PresetEditorContext() == nullptr || NibIndex(row) < 0 || !IsValidIndex(row))
+        return false;
+    SelectItem(row, true);
+    const bool ok = EditPenNibItem();
+    SelectItem(RowOf(FManager->getCurIndex()), true);
+    return ok;
+}
+
 bool TPenNibListView::DuplicateItem(TkVListView* dstView, int32_t dst, int32_t src, bool updt)
 {
     auto* to = dynamic_cast<TPenNibListView*>(dstView);

@@ -132,6 +132,10 @@ public:
     bool DeleteItem(int32_t row, bool updt) override;
     bool DuplicateItem(TkVListView* dstView, int32_t dst, int32_t src, bool updt) override;
     bool InsertItem(int32_t row, std::unique_ptr<CPenShapeObj> item, bool updt);
+    // A copy of the selected nib appended and opened in the nib editor; the editor on a row's nib
+    // (both while the palette offers the editor).
+    bool CreateItem(bool updt) override;
+    bool EditItemValue(int32_t row) override;
 
 protected:
     void DrawPreviewIcon(TMemoryGraphic& image, const TRect& r, int32_t row, TListViewItemStatus state) override;

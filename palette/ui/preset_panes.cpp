@@ -8,6 +8,8 @@
 #include "base/message_boxes.h"
 #include "brush/pen_method.h"
 #include "brush/pen_shape.h"
+#include "palette/ui/brush_editor.h"
+#include "palette/ui/preset_editor_base.h"
 #include "palette/ui/preset_list_views.h"
 
 namespace {
@@ -115,6 +117,12 @@ void TPenNibPane::BtnNewClick()
     if (FList->Manager() == nullptr || !FList->CanPutItem(FList->GetItemCount())) return;
     auto nib = std::make_unique<CPenShapeObj>();
     bool seeded = seedNib && seedNib(*nib);
+    if (PresetEditorContext() != nullptr) {
+        // The new nib opens in the nib editor.
+        CreatePenNibItem(*FList, seeded ? nib.get() : nullptr);
+        UpdateButtons();
+        return;
+    }
     if (!seeded) {
         const CPenShapeObj* cur = FList->GetItemRef(FList->SelectIndex());
         if (cur == nullptr || !nib->copy(*cur)) return;

@@ -217,3 +217,23 @@ TEST(BrushEditor, NibEditorShowsOnlyTheNibFrame)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BrushEditor, NewNibOpensTheNibEditorOnItsCopy)
+{
+    BrushEditorSession b;
+    CPenShapeMngr& nibs = b.p->Presets().PenNibMngr();
+    const int n = nibs.Count();
+    int shownRow = -1;
+    WhenEditorShows([&](TFormBrushEditor& ed) {
+        EXPECT_EQ(ed.windowTitle(), QString::fromUtf8("ペン先エディタ"));
+        shownRow = ed.PenNibList()->SelectIndex();
+        QTest::mouseClick(ed.ButtonCancel(), Qt::LeftButton);
+    });
+    b.p->PresetWindows()->NibPane()->BtnNewClick();
+    EXPECT_EQ(nibs.Count(), n + 1);
+    EXPECT_EQ(shownRow, n);
+}
+
+}  // namespace
