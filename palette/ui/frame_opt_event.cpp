@@ -343,10 +343,29 @@ TPalettePlay::TPalettePlay(TToolForm& palette, QWidget* owner, TFrameOptEvent::S
       FFrame(new TFrameOptEvent(owner, std::move(hooks))),
       FEventPane(new TEventPane)
 {
+    // The old layout's play buttons do what the frame's do.
+    if (TOptionView* v = FPalette.OptionView()) {
+        FOldControls = v->oldControls();
+        TOldOptionControls& o = *v->oldControls();
+        o.OnPlayClick = [this] {
+            if (FFrame->BtnPlay()->OnClick) FFrame->BtnPlay()->OnClick();
+        };
+        o.OnStepClick = [this] {
+            if (FFrame->BtnStep()->OnClick) FFrame->BtnStep()->OnClick();
+        };
+        o.OnStopClick = [this] {
+            if (FFrame->BtnStop()->OnClick) FFrame->BtnStop()->OnClick();
+        };
+    }
 }
 
 TPalettePlay::~TPalettePlay()
 {
+    if (FOldControls) {
+        FOldControls->OnPlayClick = nullptr;
+        FOldControls->OnStepClick = nullptr;
+        FOldControls->OnStopClick = nullptr;
+    }
     delete FFrame;
     // It leaves the pane window that holds it as it goes.
     delete FEventPane;
@@ -356,7 +375,7 @@ TDockFloatForm* TPalettePlay::EventWindow() const { return FEventPane->DockFloat
 
 void TPalettePlay::appendEventKind(TEventCode kind) { FEventPane->AppendEvent(kind); }
 
-void TPalettePlay::setPlayMode(bool on, eEventType kind, bool)
+void TPalettePlay::setPlayMode(bool on, eEventType kind, bool protect)
 {
     if (on == FPlay) return;
     FPlay = on;
@@ -364,7 +383,18 @@ void TPalettePlay::setPlayMode(bool on, eEventType kind, bool)
     for (int k = 0; k < kToolKindCount; ++k)
         if (TkVGlyphButton* b = FPalette.KindButton(TToolKind(k)))
             b->setEnabled(!on || k == tkGrabber || k == tkZoom);
-    QWidget* options = FPalette.OptionView();
+    TOptionView* options = FPalette.OptionView();
+    // With the old option layout the option pane's own controls show the playback.
+    if (on && options && options->UseOldOptionView()) {
+        FOldLayout = true;
+        options->setOldPlayMode(true, kind == evtKES, kind == evtWPE || protect);
+        return;
+    }
+    if (!on && FOldLayout) {
+        FOldLayout = false;
+        options->setOldPlayMode(false, false, false);
+        return;
+    }
     if (!on) {
         FFrame->hide();
         if (options && FOptionsShown) options->show();
@@ -394,11 +424,16 @@ void TPalettePlay::setPlayMode(bool on, eEventType kind, bool)
     }
 }
 
-void TPalettePlay::setPlayPaused(bool paused) { FFrame->setPaused(paused); }
+void TPalettePlay::setPlayPaused(bool paused)
+{
+    FFrame->setPaused(paused);
+    if (FOldLayout) FPalette.OptionView()->oldControls()->setPlayPaused(paused);
+}
 
 void TPalettePlay::setPlayProgress(uint32_t position, uint32_t count, uint32_t startTime)
 {
     FFrame->Progress()->SetPositions(int32_t(position), int32_t(count), startTime);
+    if (FOldLayout) FPalette.OptionView()->oldControls()->FPlayProgress->SetPositions(int32_t(position), int32_t(count), startTime);
 }
 
 void TPalettePlay::setPlayStroke(const TStroke& stroke)
@@ -408,6 +443,7 @@ void TPalettePlay::setPlayStroke(const TStroke& stroke)
     FFrame->BtnPlayBrush()->setGlyphType(PaintModeToGlyph(p.Mode()));
     FFrame->updateParam(EventFrameValues(p), stroke.isGradationON(), stroke.isScreenToneON());
     FFrame->setPlayBrush(p);
+    if (FOldLayout) FPalette.OptionView()->oldControls()->showPlayParam(p, stroke.isGradationON(), stroke.isScreenToneON());
 }
 
 void TPalettePlay::setPlayPaintParam(const TPaintParam& param, bool useGradation, bool useTone)
@@ -415,6 +451,11 @@ void TPalettePlay::setPlayPaintParam(const TPaintParam& param, bool useGradation
     FFrame->BtnPlayBrush()->setGlyphType(PaintModeToGlyph(param.Mode()));
     FFrame->updateParam(EventFrameValues(param), useGradation, useTone);
     FFrame->setPlayBrush(param);
+    if (FOldLayout) FPalette.OptionView()->oldControls()->showPlayParam(param, useGradation, useTone);
 }
 
-void TPalettePlay::setPlayColor(uint32_t foreground, uint32_t background) { FFrame->setPlayColor(foreground, background); }
+void TPalettePlay::setPlayColor(uint32_t foreground, uint32_t background)
+{
+    FFrame->setPlayColor(foreground, background);
+    if (FOldLayout) FPalette.OptionView()->oldControls()->setPlayColor(foreground, background);
+}

@@ -4,6 +4,7 @@
 // playing window allows) goes with it: TPalettePlay is what the windows' shell talks to.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -13,6 +14,7 @@
 #include "base/modedef.h"
 #include "palette/event_frame_values.h"
 #include "palette/play_display.h"
+#include "palette/ui/old_option_controls.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -141,6 +143,9 @@ private:
     bool FPlay = false;
     // The option view was shown when play mode began.
     bool FOptionsShown = false;
+    // The playback shows in the option pane's old controls instead of the frame.
+    bool FOldLayout = false;
+    QPointer<TOldOptionControls> FOldControls;
     // The event pane was brought forward once.
     bool FEventShown = false;
 };

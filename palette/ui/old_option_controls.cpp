@@ -11,7 +11,10 @@
 #include "brush/tool_model.h"
 #include "controls/glyph_manager.h"
 #include "controls/ui/aspect_rotation.h"
+#include "controls/color_model.h"
+#include "controls/ui/color_cells.h"
 #include "controls/ui/glyph_label.h"
+#include "controls/ui/graphic_progress_bar.h"
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
@@ -133,6 +136,114 @@ TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
     EdtToolName->setGeometry(20, 145, 150, 17);
     EdtToolName->setToolTip(QString::fromUtf8("ブラシ名"));
     QObject::connect(EdtToolName, &QLineEdit::editingFinished, this, [this] { raise(eOldSender::toolName); });
+
+    // The play controls, shown only while a window plays a recording.
+    FPlayParam = std::make_unique<TPaintParam>(pmPencil5);
+    FPlayCell = new TTwinColorCell(this);
+    FPlayCell->setGeometry(2, 2, 32, 32);
+    FPlayCell->setEnabled(false);
+    auto glyph = [this](TkVGlyphType g, int x, int y, int w, int h, const char* hint) {
+        auto* b = new TkVGlyphButton(this);
+        b->setGeometry(x, y, w, h);
+        b->setGlyphType(g);
+        b->setToolTip(QString::fromUtf8(hint));
+        return b;
+    };
+    FBtnPlayBrush = glyph(kgPencil5, 88, 36, 32, 26, "再生中のブラシ");
+    FBtnPlayBrush->setReadOnly(true);
+    FLblLock = glyph(kgProtectAlpha, 0, 146, 18, 16, "保護されたイベント");
+    FLblLock->setReadOnly(true);
+    FBtnPlay = glyph(kgPause, 152, 146, 18, 16, "一時停止");
+    FBtnStep = glyph(kgStep, 172, 146, 18, 16, "ステップ実行");
+    FBtnStop = glyph(kgStop, 192, 146, 18, 16, "再生中止");
+    FBtnPlay->OnClick = [this] {
+        if (OnPlayClick) OnPlayClick();
+    };
+    FBtnStep->OnClick = [this] {
+        if (OnStepClick) OnStepClick();
+    };
+    FBtnStop->OnClick = [this] {
+        if (OnStopClick) OnStopClick();
+    };
+    FBtnUseGrad = glyph(kgGradUnUse, 184, 91, 26, 16, "グラデーション");
+    FBtnUseGrad->setReadOnly(true);
+    FBtnUseTone = glyph(kgToneUnUse, 184, 109, 26, 16, "スクリーントーン");
+    FBtnUseTone->setReadOnly(true);
+    FPlayProgress = new TGraphicProgressBar(this);
+    FPlayProgress->setGeometry(20, 145, 130, 17);
+    // Each press shows the next text: the percentage, the position, the time played.
+    FPlayProgress->OnMouseDown = [this] {
+        switch (FPlayProgress->TextType()) {
+            case gpbPercent: FPlayProgress->setTextType(gpbPosition); break;
+            case gpbPosition: FPlayProgress->setTextType(gpbPastTime); break;
+            default: FPlayProgress->setTextType(gpbPercent); break;
+        }
+    };
+    for (QWidget* w : playControls()) w->hide();
+}
+
+std::vector<QWidget*> TOldOptionControls::playControls() const
+{
+    return {FPlayCell, FBtnPlayBrush, FLblLock, FBtnPlay, FBtnStep, FBtnStop, FBtnUseGrad, FBtnUseTone, FPlayProgress};
+}
+
+void TOldOptionControls::setPlayMode(bool on, bool canPause, bool locked)
+{
+    FPlayMode = on;
+    for (QWidget* w : playControls()) w->setVisible(on);
+    FBtnPlay->setEnabled(canPause);
+    FBtnStep->setEnabled(canPause);
+    FLblLock->setEnabled(locked);
+    if (on) setPlayPaused(false);
+    // What belongs to the brush being edited gives way to the play controls.
+    for (QWidget* w : {static_cast<QWidget*>(FDrpPenMtd), static_cast<QWidget*>(FDrpSubMode),
+                       static_cast<QWidget*>(FBtnToolSave), static_cast<QWidget*>(FBtnToolNew),
+                       static_cast<QWidget*>(FBtnToolDel), static_cast<QWidget*>(EdtToolName),
+                       static_cast<QWidget*>(FLblSmoothLevel), static_cast<QWidget*>(EdtSmoothLevel)})
+        if (on) w->hide();
+    // The brush controls only show the played brush.
+    for (QWidget* w : {static_cast<QWidget*>(FAspRot), static_cast<QWidget*>(FDrpAirMap), static_cast<QWidget*>(FPrsGam),
+                       static_cast<QWidget*>(EdtOptDens), static_cast<QWidget*>(EdtNibRadius),
+                       static_cast<QWidget*>(EdtNibShpScl), static_cast<QWidget*>(EdtNibMinRad),
+                       static_cast<QWidget*>(EdtBrushSpace), static_cast<QWidget*>(EdtBrushEfct[0]),
+                       static_cast<QWidget*>(EdtBrushEfct[1]), static_cast<QWidget*>(EdtBrushEfct[2]),
+                       static_cast<QWidget*>(FLblOptDens), static_cast<QWidget*>(FLblNibRadius),
+                       static_cast<QWidget*>(FLblNibMinRad), static_cast<QWidget*>(FLblBrushSpace),
+                       static_cast<QWidget*>(FLblBrushEfct[0]), static_cast<QWidget*>(FLblBrushEfct[1]),
+                       static_cast<QWidget*>(FLblBrushEfct[2]), static_cast<QWidget*>(FBtnPresDens),
+                       static_cast<QWidget*>(FBtnPresSize), static_cast<QWidget*>(FBtnToolAA)})
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, on);
+    FAspRot->setSupportDrop(!on);
+}
+
+void TOldOptionControls::setPlayPaused(bool paused)
+{
+    FBtnPlay->setGlyphType(paused ? kgPlay : kgPause);
+    FBtnPlay->setToolTip(QString::fromUtf8(paused ? "再生" : "一時停止"));
+}
+
+void TOldOptionControls::setPlayColor(uint32_t foreground, uint32_t background)
+{
+    auto value = [](uint32_t rgb) {
+        TColorPickerValue v;
+        Color32ToPickerValue(MakeColor32(uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 255), v);
+        return v;
+    };
+    FPlayCell->setForegroundColor(value(foreground));
+    FPlayCell->setBackgroundColor(value(background));
+    FPlayCell->update();
+}
+
+void TOldOptionControls::showPlayParam(const TPaintParam& p, bool useGradation, bool useTone)
+{
+    if (!FPlayParam->Read(&p)) return;
+    const uint8_t detail = uint8_t(PaintModeToToolDetail(FPlayParam->Mode()));
+    loadParam(*FPlayParam);
+    layoutFor(*FPlayParam, detail, false, true);
+    FBtnPlayBrush->setGlyphType(PaintModeToGlyph(FPlayParam->Mode()));
+    FBtnUseGrad->setGlyphType(useGradation ? kgGradUse : kgGradUnUse);
+    FBtnUseTone->setGlyphType(useTone ? kgToneUse : kgToneUnUse);
+    setPlayMode(true, FBtnPlay->isEnabled(), FLblLock->isEnabled());
 }
 
 TOldOptionControls::~TOldOptionControls() { FDrpPenMtd->Detach(); }

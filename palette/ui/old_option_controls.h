@@ -10,12 +10,16 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "controls/num_mngr.h"
 #include "events/kv_glyph_type.h"
 
 class QLabel;
 class QLineEdit;
+class TGraphicProgressBar;
+class TTwinColorCell;
 class TAirMapDropDown;
 class TAspectRotation;
 class TkVGlyphButton;
@@ -48,6 +52,27 @@ public:
     // The drawing figure of the drawing tools (a sub-kind tskDrawLocus .. tskDrawPolygon).
     uint8_t subMode() const;
     void setSubMode(uint8_t sk);
+
+    // ---- while a window plays a recording ----
+    // The play controls in place of the brush list, the figure, the name and its buttons; the
+    // brush controls only show the played brush. canPause: the recording can pause and step;
+    // locked: it is protected.
+    void setPlayMode(bool on, bool canPause, bool locked);
+    bool playMode() const { return FPlayMode; }
+    // The brush being played, shown as the controls show a brush.
+    void showPlayParam(const TPaintParam& p, bool useGradation, bool useTone);
+    void setPlayColor(uint32_t foreground, uint32_t background);
+    void setPlayPaused(bool paused);
+    std::function<void()> OnPlayClick, OnStepClick, OnStopClick;
+    TTwinColorCell* FPlayCell = nullptr;
+    TkVGlyphButton* FBtnPlayBrush = nullptr;
+    TkVGlyphButton* FLblLock = nullptr;
+    TkVGlyphButton* FBtnPlay = nullptr;
+    TkVGlyphButton* FBtnStep = nullptr;
+    TkVGlyphButton* FBtnStop = nullptr;
+    TkVGlyphButton* FBtnUseGrad = nullptr;
+    TkVGlyphButton* FBtnUseTone = nullptr;
+    TGraphicProgressBar* FPlayProgress = nullptr;
 
     // The models of the number fields, in the units they show.
     TNumMngr NumToolDens, NumNibRadius, NumNibShpScl, NumNibMinRad, NumBrushSpace, NumSmoothLevel;
@@ -85,10 +110,14 @@ public:
 
 private:
     void raise(eOldSender s);
+    std::vector<QWidget*> playControls() const;
     TkVGlyphLabel* makeLabel(TkVGlyphType glyph, int top, TNumMngr& num, bool radius);
     TNumLabelEdit* makeEdit(TNumMngr& num, int top, int width, const char* format, eOldSender s);
     TkVGlyphButton* makeToggle(TkVGlyphType glyph, int x, int y, const char* hint, eOldSender s);
 
     const TPaintParam* FParam = nullptr;
+    // The played brush outlives the step that showed it only here.
+    std::unique_ptr<TPaintParam> FPlayParam;
     bool FLoading = false;
+    bool FPlayMode = false;
 };

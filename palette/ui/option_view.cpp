@@ -119,7 +119,7 @@ void TOptionView::showFrame(eOptionFrame f)
 
 void TOptionView::UpdateOptionView(bool redraw)
 {
-    if ((FHooks.playing && FHooks.playing()) || FOptionUpdate || FPaintParamChange) return;
+    if ((FHooks.playing && FHooks.playing()) || FOldPlay || FOptionUpdate || FPaintParamChange) return;
     FOptionUpdate = true;
     if (redraw) {
         const uint8_t sk = FModel.FToolSubMode & 0x7F;
@@ -361,9 +361,25 @@ void TOptionView::attachBrushes(CPenMethodMngr* mngr)
     FPaintParamChange = false;
 }
 
+void TOptionView::setOldPlayMode(bool on, bool canPause, bool locked)
+{
+    if (on == FOldPlay) return;
+    if (on) {
+        FOldPlay = true;
+        FOldShown = true;
+        FStack->setCurrentWidget(FOld->parentWidget());
+        setWindowTitle(QString::fromUtf8("イベント"));
+        FOld->setPlayMode(true, canPause, locked);
+        return;
+    }
+    FOld->setPlayMode(false, false, false);
+    FOldPlay = false;
+    UpdateOptionView(true);
+}
+
 void TOptionView::PaintParamChange(eOldSender sender)
 {
-    if (!FOldShown) return;
+    if (!FOldShown || FOldPlay) return;
     if ((FHooks.playing && FHooks.playing()) || FPaintParamChange) return;
     FPaintParamChange = true;
     TPaintParam& a = FModel.aliasParam();

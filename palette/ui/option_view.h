@@ -61,6 +61,10 @@ public:
     // Whether the old controls are what the pane shows now.
     bool oldLayoutShown() const { return FOldShown; }
     TOldOptionControls* oldControls() const { return FOld; }
+    // While a window plays a recording with the old layout chosen, the old controls show the
+    // played brush with their own play controls; the pane keeps them until play mode ends.
+    void setOldPlayMode(bool on, bool canPause, bool locked);
+    bool oldPlayMode() const { return FOldPlay; }
     // A change of an old-layout control: the one parameter goes into the brush.
     void PaintParamChange(eOldSender sender);
     // The old layout's brush list works on the palette's brush set; its nib popup on the nib set.
@@ -127,6 +131,7 @@ private:
     int32_t FOldNibIndex = -1;
     bool FUseOldOptionView = false;
     bool FOldShown = false;
+    bool FOldPlay = false;
     void showOldControls(uint8_t pm, uint8_t sk);
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 
 #include <chrono>
@@ -28,6 +29,9 @@
 #include "palette/ui/frame_opt_event.h"
 #include "palette/ui/event_pane.h"
 #include "palette/ui/option_view.h"
+#include "palette/ui/preset_list_views.h"
+#include "controls/ui/graphic_progress_bar.h"
+#include "controls/ui/item_picker.h"
 #include "controls/ui/aspect_rotation.h"
 #include "controls/ui/preset_previews.h"
 #include "controls/ui/dock_float_form.h"
@@ -598,6 +602,49 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     // Back in its pane, where the frame stood.
     EXPECT_EQ(options->mapToGlobal(QPoint(0, 0)), f->pos());
     EXPECT_TRUE(palette.KindButton(tkPencil)->isEnabled());
+}
+
+// With the old option layout the option pane itself shows the playback: its play controls stand
+// where the brush list, the name and its buttons were, the played brush fills its fields, and its
+// buttons pause, step and stop; afterwards the pane is the brush's again.
+TEST_F(WindowPlayback, TheOldLayoutShowsThePlaybackInTheOptionPane)
+{
+    ASSERT_TRUE(RunUntil([&] { return s.form->toolForm() != nullptr; }, 10));
+    TToolForm& palette = *s.form->toolForm();
+    TOptionView& view = *palette.OptionView();
+    view.setUseOldOptionView(true);
+    TOldOptionControls& o = *view.oldControls();
+    AppProfile().eventWait = 16;
+    TDrawWindow* w = Open(recording);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(s.form->palettePlay());
+    TFrameOptEvent* f = &s.form->palettePlay()->Frame();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(view.oldPlayMode());
+    EXPECT_TRUE(o.FBtnPlay->isVisibleTo(&view));
+    EXPECT_TRUE(o.FPlayProgress->isVisibleTo(&view));
+    EXPECT_FALSE(o.FDrpPenMtd->isVisibleTo(&view));
+    EXPECT_FALSE(o.EdtToolName->isVisibleTo(&view));
+    ASSERT_TRUE(RunUntil([&] { return Stroking(w); }));
+    // The played brush in the old fields.
+    EXPECT_TRUE(RunUntil([&] { return o.FAspRot->Radius() > 0.0f && o.NumNibRadius.Value() == o.FAspRot->Radius(); }, 5));
+    EXPECT_GT(o.FPlayProgress->PositionMax(), 0);
+
+    QTest::mouseClick(o.FBtnPlay, Qt::LeftButton);
+    EXPECT_TRUE(w->isEventPlayPaused());
+    EXPECT_EQ(o.FBtnPlay->GlyphType(), kgPlay);
+    const uint32_t held = Played(w);
+    QTest::mouseClick(o.FBtnStep, Qt::LeftButton);
+    EXPECT_EQ(Played(w), held + 1);
+    EXPECT_EQ(o.FPlayProgress->Position(), int32_t(held + 1));
+    s.answers.push_back(mrYes);
+    QTest::mouseClick(o.FBtnStop, Qt::LeftButton);
+    ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+    EXPECT_FALSE(view.oldPlayMode());
+    EXPECT_FALSE(o.FBtnPlay->isVisibleTo(&view));
+    EXPECT_TRUE(o.FDrpPenMtd->isVisibleTo(&view));
+    EXPECT_TRUE(view.oldLayoutShown());
+    view.setUseOldOptionView(false);
 }
 
 }  // namespace
