@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -637,11 +638,16 @@ struct SRunMarks {
     int32_t first, unit, count;
     uint8_t* one;
     uint8_t* value;
+    // log2 of unit where it is a power of two (a block's edge always is), else -1. Where the
+    // quotients below are negative, the floor of the shift and the truncation of the division
+    // both mark nothing.
+    int32_t shift = std::has_single_bit(uint32_t(unit)) ? std::countr_zero(uint32_t(unit)) : -1;
+    int64_t over(int64_t n) const { return shift >= 0 ? n >> shift : n / unit; }
     void mark(int64_t s, int64_t e, uint8_t v) const
     {
         if (e - s < unit) return;
-        const int64_t c0 = std::max<int64_t>(0, (s - first + unit - 1) / unit);
-        const int64_t c1 = std::min<int64_t>(count, (e - first) / unit);
+        const int64_t c0 = std::max<int64_t>(0, over(s - first + unit - 1));
+        const int64_t c1 = std::min<int64_t>(count, over(e - first));
         for (int64_t c = c0; c < c1; ++c) {
             one[c] = 1;
             value[c] = v;
