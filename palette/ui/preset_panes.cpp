@@ -8,6 +8,7 @@
 #include "base/message_boxes.h"
 #include "brush/pen_method.h"
 #include "brush/pen_shape.h"
+#include "controls/ui/drop_button.h"
 #include "palette/ui/brush_editor.h"
 #include "palette/ui/preset_editor_base.h"
 #include "palette/ui/preset_list_views.h"
@@ -16,9 +17,9 @@ namespace {
 
 constexpr int kButtonH = 22;
 
-QToolButton* MakeButton(QWidget* parent, const char* text, const char* hint)
+TDropToolButton* MakeButton(QWidget* parent, const char* text, const char* hint)
 {
-    auto* b = new QToolButton(parent);
+    auto* b = new TDropToolButton(parent);
     b->setText(QString::fromUtf8(text));
     b->setToolTip(QString::fromUtf8(hint));
     b->setAutoRaise(true);
@@ -40,6 +41,21 @@ void PlaceListAndButtons(QWidget* pane, QWidget* list, QToolButton* a, QToolButt
     b->setGeometry(w - kButtonH - 2, h - kButtonH, kButtonH + 2, kButtonH);
 }
 
+// An item of the pane's own list dropped onto new is copied to the end, onto delete deleted without
+// a question; the list's own rules say which items may be.
+template <class List>
+void TakeOwnDrops(TDropToolButton* add, TDropToolButton* del, List* list, std::function<bool()> allowed)
+{
+    add->OnDragOver = [list, allowed](TkVListView* src, int32_t row) {
+        return src == list && allowed() && list->CanDuplicateItem(-1, list, row);
+    };
+    add->OnDragDrop = [list](TkVListView*, int32_t row) { list->DuplicateItem(list, -1, row, true); };
+    del->OnDragOver = [list, allowed](TkVListView* src, int32_t row) {
+        return src == list && allowed() && list->CanDeleteItem(row);
+    };
+    del->OnDragDrop = [list](TkVListView*, int32_t row) { list->DeleteItem(row, true); };
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- brushes
@@ -59,6 +75,7 @@ TBrushPane::TBrushPane(QWidget* parent) : TCustomDockView(parent)
     QObject::connect(FBtnNew, &QToolButton::clicked, this, [this] { BtnNewClick(); });
     QObject::connect(FBtnDel, &QToolButton::clicked, this,
                      [this] { BtnDelClick(QApplication::keyboardModifiers() & Qt::AltModifier); });
+    TakeOwnDrops(FBtnNew, FBtnDel, FList, [this] { return !allowed || allowed(); });
 }
 
 void TBrushPane::BtnNewClick()
@@ -109,6 +126,7 @@ TPenNibPane::TPenNibPane(QWidget* parent) : TCustomDockView(parent)
     QObject::connect(FBtnNew, &QToolButton::clicked, this, [this] { BtnNewClick(); });
     QObject::connect(FBtnDel, &QToolButton::clicked, this,
                      [this] { BtnDelClick(QApplication::keyboardModifiers() & Qt::AltModifier); });
+    TakeOwnDrops(FBtnNew, FBtnDel, FList, [this] { return !allowed || allowed(); });
 }
 
 void TPenNibPane::BtnNewClick()

@@ -9,6 +9,7 @@
 #include "controls/ui/dock_view.h"
 
 class QToolButton;
+class TDropToolButton;
 class TPenMethodListView;
 class TPenNibListView;
 class TSwatchListView;
@@ -21,8 +22,8 @@ public:
     explicit TBrushPane(QWidget* parent = nullptr);
 
     TPenMethodListView* List() const { return FList; }
-    QToolButton* NewButton() const { return FBtnNew; }
-    QToolButton* DeleteButton() const { return FBtnDel; }
+    TDropToolButton* NewButton() const { return FBtnNew; }
+    TDropToolButton* DeleteButton() const { return FBtnDel; }
     // Whether the set may be edited now (no document, or one that accepts edits).
     std::function<bool()> allowed;
     void BtnNewClick();
@@ -35,8 +36,8 @@ protected:
 
 private:
     TPenMethodListView* FList = nullptr;
-    QToolButton* FBtnNew = nullptr;
-    QToolButton* FBtnDel = nullptr;
+    TDropToolButton* FBtnNew = nullptr;
+    TDropToolButton* FBtnDel = nullptr;
 };
 
 class TPenNibPane : public TCustomDockView {
@@ -44,8 +45,8 @@ public:
     explicit TPenNibPane(QWidget* parent = nullptr);
 
     TPenNibListView* List() const { return FList; }
-    QToolButton* NewButton() const { return FBtnNew; }
-    QToolButton* DeleteButton() const { return FBtnDel; }
+    TDropToolButton* NewButton() const { return FBtnNew; }
+    TDropToolButton* DeleteButton() const { return FBtnDel; }
     std::function<bool()> allowed;
     // The nib a new one starts from (the selected brush's own nib); the selected nib without it.
     std::function<bool(class CPenShapeObj& out)> seedNib;
@@ -58,8 +59,8 @@ protected:
 
 private:
     TPenNibListView* FList = nullptr;
-    QToolButton* FBtnNew = nullptr;
-    QToolButton* FBtnDel = nullptr;
+    TDropToolButton* FBtnNew = nullptr;
+    TDropToolButton* FBtnDel = nullptr;
 };
 
 class TSwatchPane : public TCustomDockView {

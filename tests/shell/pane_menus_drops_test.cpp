@@ -17,6 +17,8 @@
 #include "document/paper.h"
 #include "document/undo_mngr.h"
 #include "palette/ui/palette_panes.h"
+#include "palette/ui/preset_list_views.h"
+#include "palette/ui/preset_panes.h"
 #include "tests/shell/gui_fixture.h"
 
 namespace {
@@ -143,6 +145,26 @@ TEST(PaneDrops, MasksAndRulersDraggedOntoTheirButtons)
     DragRowOnto(rulers->List(), r + 1, rulers->DeleteButton());
     ASSERT_EQ(s.rulers(), r + 1);
     EXPECT_EQ(s.doc().Rulers().getRulerData(r), kept);
+    EXPECT_TRUE(s.questions.empty());
+}
+
+TEST(PaneDrops, ABrushDraggedOntoNewIsCopiedAndOntoDeleteGoesWithoutAQuestion)
+{
+    PaneSession s;
+    ASSERT_NE(s.panes, nullptr);
+    s.show(pidBrushList, {320, 300});
+    auto* pane = static_cast<TBrushPane*>(s.panes->view(pidBrushList));
+    ASSERT_NE(pane, nullptr);
+    TPenMethodListView* list = pane->List();
+    ASSERT_TRUE(list->DuplicateItem(list, -1, list->SelectIndex(), true));
+    const int32_t n = list->ItemCount();
+    ASSERT_GE(n, 2);
+    const std::string name = list->GetItemName(n - 1);
+    DragRowOnto(list, n - 1, pane->NewButton());
+    ASSERT_EQ(list->ItemCount(), n + 1);
+    EXPECT_EQ(list->GetItemName(n), name);
+    DragRowOnto(list, n, pane->DeleteButton());
+    EXPECT_EQ(list->ItemCount(), n);
     EXPECT_TRUE(s.questions.empty());
 }
 

@@ -20,6 +20,7 @@
 #include "brush/tool_model.h"
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/dock_view.h"
+#include "controls/ui/drop_button.h"
 #include "palette/tool_form_model.h"
 #include "palette/ui/brush_editor.h"
 #include "palette/ui/preset_list_views.h"
