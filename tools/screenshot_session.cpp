@@ -37,7 +37,10 @@
 #include "document/paper.h"
 #include "palette/tool_selection.h"
 #include "controls/appearance.h"
+#include "palette/ui/brush_editor.h"
 #include "palette/ui/gradient_editor.h"
+#include "palette/ui/tone_editor.h"
+#include "controls/ui/tab_strip.h"
 #include "shell/command_table.h"
 #include "palette/ui/tool_form.h"
 #include "shell/ui/main_form.h"
@@ -274,6 +277,16 @@ int main(int argc, char** argv)
     // The gradient editor on the palette's gradients, and two preset files side by side.
     GrabNextModal(Beside(out, "gradient_editor"), ok);
     EditGradientItem();
+    // The brush editor on its nib page, and the tone editor.
+    GrabNextModal(Beside(out, "brush_editor"), ok, [](QWidget* modal) {
+        if (auto* ed = dynamic_cast<TFormBrushEditor*>(modal)) {
+            ed->Tab()->setActiveIndex(1);
+            QTest::qWait(100);
+        }
+    });
+    EditPenMethodItem();
+    GrabNextModal(Beside(out, "tone_editor"), ok);
+    EditToneItem();
     GrabNextModal(Beside(out, "preset_files"), ok);
     form.execute(cmdEditPresetFile);
 
