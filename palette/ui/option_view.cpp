@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedLayout>
 
@@ -94,6 +96,8 @@ TOptionView::TOptionView(QWidget* parent, TToolFormModel& model, TToolSelection&
     };
     FStack->addWidget(oldPage);
     FUseOldOptionView = AppProfile().UseOldOptionView;
+    buildOptionMenu();
+    applyListDblClick();
     UpdateOptionView(true);
 }
 
@@ -576,3 +580,120 @@ bool SaveBrushAlias(CPenMethodMngr& set, const TPaintParam& alias)
 }
 
 TPresetPopupForm* TOptionView::nibPopup() const { return FNibPopup; }
+
+TkVListView* TOptionView::optionList() const
+{
+    uint8_t pm = 0;
+    if (FModel.FToolMode == tdGradient) return FFrameOptGradation->FDrpGrad;
+    if (ToolDetailToPaintMode(pm, FModel.FToolMode)) return FOld->FDrpPenMtd;
+    return nullptr;
+}
+
+void TOptionView::applyListDblClick()
+{
+    const bool on = AppProfile().OptionListDblClick;
+    for (TkVListView* list : {static_cast<TkVListView*>(FOld->FDrpPenMtd), static_cast<TkVListView*>(FFrameOptGradation->FDrpGrad)}) {
+        const TListViewCommandTypes c = list->SupportCommand();
+        list->setSupportCommand(on ? (c | lvcEditDialog) : (c & ~TListViewCommandTypes(lvcEditDialog)));
+    }
+}
+
+void TOptionView::buildOptionMenu()
+{
+    FPopOption = new QMenu(this);
+    enum eItem { itNew, itDuplicate, itDelete, itEdit, itRevert, itAppend, itSave, itOpen, itDblClick };
+    std::vector<QAction*> items;
+    auto add = [this, &items](int id) {
+        QAction* a = FPopOption->addAction(QString());
+        a->setData(id);
+        items.push_back(a);
+        return a;
+    };
+    add(itNew);
+    add(itDuplicate);
+    add(itDelete);
+    FPopOption->addSeparator();
+    add(itEdit);
+    FPopOption->addSeparator();
+    add(itRevert);
+    add(itAppend);
+    add(itSave);
+    add(itOpen);
+    QAction* sep = FPopOption->addSeparator();
+    QAction* dbl = add(itDblClick);
+    dbl->setText(QString::fromUtf8("リストのダブルクリックでエディタを起動(&L)"));
+    dbl->setCheckable(true);
+    QObject::connect(FPopOption, &QMenu::aboutToShow, this, [this, items, sep, dbl] {
+        TkVListView* list = optionList();
+        const bool grad = FModel.FToolMode == tdGradient;
+        const char* n = grad ? "グラデーション" : "ブラシ";
+        const char* setName = grad ? "グラデーション集" : "ブラシ集";
+        const ePresetSet set = grad ? psGradients : psBrushes;
+        const int32_t sel = list ? list->GetSelectIndex() : -1;
+        const int32_t count = list ? list->GetItemCount() : 0;
+        const std::string path = FHooks.setPath ? FHooks.setPath(set) : std::string();
+        const struct {
+            const char* format;
+            const char* name;
+            const char* tail;
+            bool enabled;
+        } texts[] = {
+            {"新規%s(&N)%s", n, "...", list && list->CanPutItem(count)},
+            {"%sを複製(&D)%s", n, "", list && list->CanDuplicateItem(count, list, sel)},
+            {"%sを削除(&R)%s", n, "...", list && list->CanDeleteItem(sel)},
+            {"%sを編集(&E)%s", n, "...", list && list->CanEditItem(sel)},
+            {"%sを復帰(&V)%s", setName, "...", list && !path.empty() && list->Modified()},
+            {"%sを追加(&A)%s", setName, "...", list != nullptr},
+            {"%sを保存(&S)%s", setName, "...", list != nullptr},
+            {"%sの置き換え(&O)%s", setName, "...", list != nullptr},
+        };
+        for (size_t i = 0; i < std::size(texts); ++i) {
+            items[i]->setText(QString::fromStdString(FormatText(texts[i].format, texts[i].name, texts[i].tail)));
+            items[i]->setEnabled(texts[i].enabled);
+        }
+        // The double click item belongs to the old layout.
+        sep->setVisible(FUseOldOptionView);
+        dbl->setVisible(FUseOldOptionView);
+        dbl->setEnabled(list != nullptr);
+        dbl->setChecked(AppProfile().OptionListDblClick);
+    });
+    QObject::connect(FPopOption, &QMenu::triggered, this, [this](QAction* a) {
+        TkVListView* list = optionList();
+        if (list == nullptr) return;
+        const bool grad = FModel.FToolMode == tdGradient;
+        const ePresetSet set = grad ? psGradients : psBrushes;
+        const int32_t sel = list->GetSelectIndex();
+        switch (a->data().toInt()) {
+            case itNew: list->CreateItem(true); break;
+            case itDuplicate: list->DuplicateItem(list->GetItemCount(), sel, true); break;
+            case itDelete: {
+                const std::string q = FormatText("選択された%sを削除してよろしいですか？", grad ? "グラデーション" : "ブラシ");
+                if (ConfirmYesNoCancel(q) == mrYes) list->DeleteItem(sel, true);
+                break;
+            }
+            case itEdit: list->EditItemValue(sel); break;
+            case itRevert:
+            case itAppend:
+            case itSave:
+            case itOpen: {
+                const int cmd = a->data().toInt() - itRevert;
+                if (FHooks.setCommand) FHooks.setCommand(set, cmd);
+                break;
+            }
+            case itDblClick:
+                AppProfile().OptionListDblClick = !AppProfile().OptionListDblClick;
+                applyListDblClick();
+                break;
+            default: break;
+        }
+        // The list selects its selection again, so that the brush or gradient follows.
+        list->SelectItem(list->GetSelectIndex(), true);
+    });
+}
+
+QMenu* TOptionView::PopOption() { return optionList() ? FPopOption : nullptr; }
+
+void TOptionView::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (QMenu* m = PopOption()) m->popup(e->globalPos());
+}

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "palette/brush_options.h"
+#include "palette/tool_presets.h"
 #include "palette/ui/brush_option_frame.h"
 #include "palette/ui/old_option_controls.h"
 #include "palette/ui/tool_option_frames.h"
@@ -18,7 +19,9 @@ class CGradMngr;
 class CPenShapeMngr;
 class TPresetPopupForm;
 class CPenMethodMngr;
+class QMenu;
 class QStackedLayout;
+class TkVListView;
 class TPaintParam;
 class TPenMethodListView;
 class TToolFormModel;
@@ -41,6 +44,10 @@ public:
         std::function<void(TPenMethodListView*)> brushPicked;
         // The bound window's text is being edited: the old layout shows the brush's values only.
         std::function<bool()> textEditing;
+        // The whole-set commands of the option menu (0 revert, 1 append, 2 save, 3 replace); true
+        // when the set changed or was written. The set's last file, "" for none.
+        std::function<bool(ePresetSet set, int command)> setCommand;
+        std::function<std::string(ePresetSet set)> setPath;
     };
 
     // parent: the window the pane floats over.
@@ -76,6 +83,11 @@ public:
     void AspRotShowPopup(QPoint globalPos);
     TPresetPopupForm* nibPopup() const;
     int32_t oldNibIndex() const { return FOldNibIndex; }
+    // The option menu: the item and set commands of the current tool's list (the gradient list for
+    // the gradient tool, the brush list for brush tools); nullptr for the other tools.
+    QMenu* PopOption();
+    // The list the option menu works on now.
+    TkVListView* optionList() const;
     // The gradient frame's list works on the palette's gradient set.
     void attachGrad(CGradMngr* mngr);
     // Another gradient was picked (fromFrame: in the frame's list; else on the palette's switch):
@@ -103,6 +115,9 @@ public:
     TFrameOptGrabber* grabberFrame() const { return FFrameOptGrabber; }
     eOptionFrame currentFrame() const { return FCurrent; }
     QString caption() const { return windowTitle(); }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void showFrame(eOptionFrame f);
@@ -132,6 +147,10 @@ private:
     bool FUseOldOptionView = false;
     bool FOldShown = false;
     bool FOldPlay = false;
+    QMenu* FPopOption = nullptr;
+    void buildOptionMenu();
+    // The double click on the option lists opens the editor.
+    void applyListDblClick();
     void showOldControls(uint8_t pm, uint8_t sk);
 };
 

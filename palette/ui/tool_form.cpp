@@ -202,6 +202,16 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     optionHooks.dispatchPaintParam = [this] { DispatchPaintParam(); };
     optionHooks.saveAlias = [this] { SaveBrushAlias(FPresets.PenMtdMngr(), FModel.aliasParam()); };
     optionHooks.gradientPicked = [this] { FChkGrad->Refresh(); };
+    optionHooks.setPath = [this](ePresetSet set) { return FPresets.SetPath(set); };
+    optionHooks.setCommand = [this](ePresetSet set, int command) {
+        if (!FPresetWindows) return false;
+        switch (command) {
+            case 0: return FPresetWindows->RevertSet(set);
+            case 1: return FPresetWindows->AppendSet(set);
+            case 2: return FPresetWindows->SaveSetAs(set);
+            default: return FPresetWindows->ReplaceSet(set);
+        }
+    };
     optionHooks.brushPicked = [this](TPenMethodListView* list) {
         if (FPresetWindows) FPresetWindows->BrushPickedFrom(list);
     };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 
 #include "base/profile.h"
 #include "brush/grad_mngr.h"
@@ -124,6 +125,53 @@ TEST(GradientFrame, KeysStepTheListAndOwnAttributesStayWithTheirGradient)
     EXPECT_EQ(f.cmbGrad->currentIndex(), 2);
     EXPECT_TRUE(f.chkRemind->isChecked());
     EXPECT_EQ(AppProfile().gradType, 0);
+}
+
+// The option menu works on the current tool's list: the gradient set with the gradient tool, the
+// brush set with a pencil, nothing for a fill; its captions name the kind, its duplicate appends a
+// copy, and the double-click item shows only with the old layout.
+TEST(GradientFrame, OptionMenuFollowsTheTool)
+{
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    TOptionView* view = p->OptionView();
+    CGradMngr& grads = p->Presets().GradMngr();
+    auto prepared = [&] {
+        QMenu* m = view->PopOption();
+        if (m) emit m->aboutToShow();
+        return m;
+    };
+    auto find = [](QMenu* m, const char* text) -> QAction* {
+        for (QAction* a : m->actions())
+            if (a->text() == QString::fromUtf8(text)) return a;
+        return nullptr;
+    };
+    p->SetToolMode(tdGradient);
+    QMenu* m = prepared();
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(find(m, "グラデーション集を保存(&S)..."), nullptr);
+    QAction* dbl = find(m, "リストのダブルクリックでエディタを起動(&L)");
+    ASSERT_NE(dbl, nullptr);
+    EXPECT_FALSE(dbl->isVisible());
+    QAction* dup = find(m, "グラデーションを複製(&D)");
+    ASSERT_NE(dup, nullptr);
+    const int before = grads.Count();
+    dup->trigger();
+    EXPECT_EQ(grads.Count(), before + 1);
+
+    p->SetToolMode(tdPencil5);
+    m = prepared();
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(find(m, "新規ブラシ(&N)..."), nullptr);
+    EXPECT_NE(find(m, "ブラシ集の置き換え(&O)..."), nullptr);
+    view->setUseOldOptionView(true);
+    m = prepared();
+    EXPECT_TRUE(find(m, "リストのダブルクリックでエディタを起動(&L)")->isVisible());
+    view->setUseOldOptionView(false);
+
+    p->SetToolMode(tdFillRectangle);
+    EXPECT_EQ(view->PopOption(), nullptr);
 }
 
 }  // namespace
