@@ -406,8 +406,17 @@ void TPalettePlay::setPlayMode(bool on, eEventType kind, bool protect)
     // The frame takes the option view's place while the window plays: the options of a tool
     // that cannot be used then would only stand beside it.
     FOptionsShown = options && options->isVisible();
+    // Over the option pane; a frame wider than the pane's window keeps to its right edge, so that
+    // it covers the document area's edge rather than the panes beside the window. Its own frame
+    // is known once it shows.
+    const QPoint optionsAt = FOptionsShown ? options->mapToGlobal(QPoint(0, 0)) : QPoint();
+    const int32_t optionsRight = FOptionsShown ? options->window()->geometry().right() : 0;
+    auto overOptions = [&] {
+        const int32_t width = std::max(FFrame->width(), FFrame->frameGeometry().width());
+        FFrame->move(std::min(optionsAt.x(), optionsRight + 1 - width), optionsAt.y());
+    };
     if (FOptionsShown) {
-        FFrame->move(options->mapToGlobal(QPoint(0, 0)));
+        overOptions();
         options->hide();
     } else {
         const QRect pal = FPalette.frameGeometry();
@@ -416,6 +425,7 @@ void TPalettePlay::setPlayMode(bool on, eEventType kind, bool protect)
         FFrame->move(pal.left(), below.bottom() + 8);
     }
     FFrame->show();
+    if (FOptionsShown) overOptions();
     // A log whose window is hidden comes up with the first playback; put away, it stays away.
     // Shown as a tab behind another, it stays there: the tab says where it is.
     if (TDockFloatForm* log = EventWindow(); log && !FEventShown) {

@@ -599,8 +599,11 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     GuiSession::drag(w, {{20, 20}, {50, 50}, {80, 30}});
     ASSERT_TRUE(RunUntil([&] { return last()->FCode == ecLayer_Draw_Stroke; }, 5));
     EXPECT_EQ(last()->FCount, 1);
-    // Back in its pane, where the frame stood.
-    EXPECT_EQ(options->mapToGlobal(QPoint(0, 0)), f->pos());
+    // Back in its pane, where the frame stood: over it, kept within the right edge of the pane's
+    // window, so that it covers none of the panes beside it.
+    EXPECT_EQ(options->mapToGlobal(QPoint(0, 0)).y(), f->pos().y());
+    EXPECT_LE(f->frameGeometry().left(), options->mapToGlobal(QPoint(0, 0)).x());
+    EXPECT_LE(f->frameGeometry().right(), options->window()->geometry().right());
     EXPECT_TRUE(palette.KindButton(tkPencil)->isEnabled());
 }
 
