@@ -86,9 +86,26 @@ sSize TToolFormModel::ghostSize(float zoom) const
 
 void TToolFormModel::SetPenRadius(float radius) { aliasParam().FRadius = radius; }
 
+void TToolFormModel::setToneSet(const CToneMngr* tones)
+{
+    if (tones == m_tones) return;
+    // A document playing a recording holds playback's own set; only ours is taken back.
+    for (TPaper* p : m_tonePapers)
+        if (p->getToneMngr() == m_tones) p->setToneMngr(nullptr);
+    m_tonePapers.clear();
+    m_tones = tones;
+}
+
 bool TToolFormModel::DispatchPaintParam(TPaper& paper)
 {
     TPaintParam& a = aliasParam();
+    // Before the stroke's switches: turning the tone on has the pixel pipeline look for the
+    // document's tone set.
+    if (m_tones != nullptr) {
+        paper.setToneMngr(m_tones);
+        if (std::find(m_tonePapers.begin(), m_tonePapers.end(), &paper) == m_tonePapers.end())
+            m_tonePapers.push_back(&paper);
+    }
     if (!a.Write(&m_stroke)) return false;
     m_stroke.SetDrawColor(m_fg);
     m_stroke.switchGradation(useGradation, true);
@@ -142,6 +159,7 @@ bool TToolFormModel::DispatchPaintParam(CPenRender5& render, CStrokeMngr5* mngr)
 
 void TToolFormModel::releaseDocument(const TPaper& paper)
 {
+    std::erase(m_tonePapers, &paper);
     const CStrokePixelPipeline* own = &paper.strokeState().pipeline;
     if (m_stroke.pixelPipeline() == own) m_stroke.setPixelPipeline(nullptr);
 }

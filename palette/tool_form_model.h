@@ -19,6 +19,7 @@
 class CColorSlotGroup;
 class CGradObj;
 class CPenRender5;
+class CToneMngr;
 class CStrokeMngr5;
 class TPaper;
 
@@ -77,6 +78,10 @@ public:
     void setGradientSource(TGradientSource source) { m_gradSource = std::move(source); }
     // How the gradient tool lays the gradient out: the gradient's own attributes, or the common ones.
     SGradAttr gradientAttr() const;
+    // The tone set whose current tone strokes paint through (the palette's); nullptr leaves
+    // documents without one. Documents are handed the set itself: a tone picked between strokes
+    // is the one the next stroke and its recording use.
+    void setToneSet(const CToneMngr* tones);
     // The nib shape last dispatched.
     CPenShapeObj* penNibObj() const { return m_nib.get(); }
 
@@ -91,6 +96,9 @@ private:
     TBrushSource m_source;
     std::unique_ptr<CPenShapeObj> m_nib;
     TGradientSource m_gradSource;
+    const CToneMngr* m_tones = nullptr;
+    // The documents handed m_tones, so that none keeps it once the set is gone.
+    std::vector<TPaper*> m_tonePapers;
     // The model's own copy of the gradient handed to documents: the set may drop the original
     // while a document still points at what it was given.
     std::unique_ptr<CColorSlotGroup> m_gradGroup;

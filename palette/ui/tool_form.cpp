@@ -225,6 +225,7 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     FSelection.onExchangeColors = [this] { ExChangeColors(); };
     FSelection.onStepNibSize = [this](bool up, bool shift) { up ? SetPenNibSizeNext(shift) : SetPenNibSizePrev(shift); };
     FModel.setGradientSource([this] { return FPresets.GradMngr().getCurGrad(); });
+    FModel.setToneSet(&FPresets.ToneMngr());
 
     // The colours the profile kept, then the first tool.
     const CAppProfile& p = AppProfile();
@@ -242,6 +243,7 @@ TToolForm::~TToolForm()
     FSelection.onStepNibSize = nullptr;
     FModel.setBrushSource(nullptr);
     FModel.setGradientSource(nullptr);
+    FModel.setToneSet(nullptr);
     FPresetWindows.reset();
     // The colour pane is its host's child only while the host lives.
     FColorPane->setParent(nullptr);

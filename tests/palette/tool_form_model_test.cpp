@@ -6,6 +6,7 @@
 #include "brush/pen_render5.h"
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
+#include "brush/tone_mngr.h"
 #include "document/paper.h"
 
 namespace {
@@ -49,6 +50,31 @@ TEST(ToolFormModel, ClosedDocumentLeavesNothingInTheStroke)
     ASSERT_TRUE(m.DispatchPaintParam(b->getPenRender5(), &b->getStrokeMngr5()));
     b->SetupStrokePixelFuncs(m.stroke());
     EXPECT_NE(m.stroke().pixelPipeline(), nullptr);
+}
+
+// Documents paint through the palette's tone set once the brush reaches them; when the set goes,
+// every document still holding it lets go (one closed before is not touched), while a document
+// playing a recording keeps playback's set.
+TEST(ToolFormModel, DocumentsLetGoOfAToneSetThatGoes)
+{
+    TToolFormModel m;
+    auto tones = std::make_unique<CToneMngr>();
+    CToneMngr play;
+    std::unique_ptr<TPaper> closed = TPaper::Create(nullptr), live = TPaper::Create(nullptr),
+                            playing = TPaper::Create(nullptr);
+    ASSERT_TRUE(closed && live && playing);
+    m.setToneSet(tones.get());
+    for (TPaper* p : {closed.get(), live.get(), playing.get()}) {
+        m.DispatchPaintParam(*p);
+        EXPECT_EQ(p->getToneMngr(), tones.get());
+    }
+    playing->setToneMngr(&play);
+    m.releaseDocument(*closed);
+    closed.reset();
+    m.setToneSet(nullptr);
+    tones.reset();
+    EXPECT_EQ(live->getToneMngr(), nullptr);
+    EXPECT_EQ(playing->getToneMngr(), &play);
 }
 
 // Each brush mode keeps its own brush, made from the source at its first use; a tool without a
