@@ -133,6 +133,8 @@ TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
     FBtnToolNew = button(kgCreate, 172, "新規ブラシ", OnToolNew);
     FBtnToolDel = button(kgDelete, 192, "ブラシを削除", OnToolDel);
     EdtToolName = new QLineEdit(this);
+    // The name is typed after a click; the keyboard stays with the canvas until then.
+    EdtToolName->setFocusPolicy(Qt::ClickFocus);
     EdtToolName->setGeometry(20, 145, 150, 17);
     EdtToolName->setToolTip(QString::fromUtf8("ブラシ名"));
     QObject::connect(EdtToolName, &QLineEdit::editingFinished, this, [this] { raise(eOldSender::toolName); });

@@ -464,10 +464,14 @@ void TOptionView::PaintParamChange(eOldSender sender)
             break;
         case eOldSender::toolName: {
             const std::string name = o.EdtToolName->text().toStdString();
-            if (HasParam(a.SupportParams(), ppItemName) && name != a.FItemName) {
-                a.FItemName = name;
-                changed = true;
+            // The name field reports each time it loses the focus: reloading the controls then
+            // would close the number field the person just opened.
+            if (!HasParam(a.SupportParams(), ppItemName) || name == a.FItemName) {
+                FPaintParamChange = false;
+                return;
             }
+            a.FItemName = name;
+            changed = true;
             break;
         }
     }
@@ -476,7 +480,14 @@ void TOptionView::PaintParamChange(eOldSender sender)
         sender == eOldSender::nibShpScl || sender == eOldSender::nibMinRad || sender == eOldSender::toolAA)
         FOldNibIndex = -1;
     FPaintParamChange = false;
-    UpdateOptionView(true);
+    // The controls stay as the person left them (reloading them would close a number field still
+    // being typed into); the nib preview and the engines take the brush.
+    if (sender == eOldSender::subMode) {
+        UpdateOptionView(true);
+    } else {
+        o.FAspRot->DrawShape();
+        if (FHooks.dispatchPaintParam) FHooks.dispatchPaintParam();
+    }
     if (changed && AppProfile().DrawToolAutoSave && FHooks.saveAlias) FHooks.saveAlias();
 }
 

@@ -234,4 +234,26 @@ TEST(OldOptionView, NewAndDeleteButtonsKeepAndDropPresets)
     EXPECT_EQ(t.s.questions.size(), 2u);
 }
 
+// A number field of the old layout typed into key by key, as a person types, keeps its editor open
+// until Return: each digit already reaches the brush, and nothing reloads the field under the
+// editor.
+TEST(OldOptionView, AFieldTypedKeyByKeyKeepsItsEditor)
+{
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    t.view->window()->activateWindow();
+    QApplication::processEvents();
+    QTest::mouseClick(t.view->oldControls()->EdtNibRadius, Qt::LeftButton);
+    QApplication::processEvents();
+    for (Qt::Key k : {Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_4, Qt::Key_0}) {
+        ASSERT_TRUE(CaptureNumEdit().isVisible()) << k;
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, k);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FLOAT_EQ(t.p->Model().aliasParam().FRadius, 40.0f);
+    EXPECT_FLOAT_EQ(t.view->oldControls()->FAspRot->Radius(), 40.0f);
+}
+
 }  // namespace
