@@ -97,6 +97,15 @@ void TPresetWindows::AddSetItems(QMenu* menu, ePresetSet set, const char* const 
                      [this, set, revert] { revert->setEnabled(!FPalette.Presets().SetPath(set).empty()); });
 }
 
+// Opens the selected item in its editor; offered only when the list lets that item be edited.
+void TPresetWindows::AddEditItem(QMenu* menu, TkVListView* list, const char* caption)
+{
+    QAction* edit = menu->addAction(QString::fromUtf8(caption));
+    QObject::connect(edit, &QAction::triggered, menu, [list] { list->EditItemValue(list->SelectIndex()); });
+    QObject::connect(menu, &QMenu::aboutToShow, menu,
+                     [list, edit] { edit->setEnabled(list->CanEditItem(list->SelectIndex())); });
+}
+
 void TPresetWindows::BuildMenus()
 {
     auto* brush = new QMenu(FBrushPane);
@@ -108,6 +117,7 @@ void TPresetWindows::BuildMenus()
     });
     QObject::connect(brush->addAction(QString::fromUtf8("ブラシを削除(&R)...")), &QAction::triggered, brush,
                      [this] { FBrushPane->BtnDelClick(false); });
+    AddEditItem(brush, FBrushPane->List(), "ブラシを編集(&E)...");
     AddListTypeItems(brush, FBrushPane->List(),
                    {{lvText, "テキストを表示(&1)"}, {lvIconS, "アイコン(小)を表示(&2)"}, {lvIconM, "アイコンを表示(&3)"},
                     {lvIconL, "アイコン(大)を表示(&4)"}, {lvListS, "リスト(小)を表示(&5)"}, {lvListM, "リストを表示(&6)"},
@@ -131,6 +141,7 @@ void TPresetWindows::BuildMenus()
     });
     QObject::connect(nib->addAction(QString::fromUtf8("ペン先を削除(&R)...")), &QAction::triggered, nib,
                      [this] { FNibPane->BtnDelClick(false); });
+    AddEditItem(nib, FNibPane->List(), "ペン先を編集(&E)...");
     AddListTypeItems(nib, FNibPane->List(),
                    {{lvIconM, "アイコンを表示(&1)..."}, {lvIconL, "アイコン(大)を表示(&2)..."},
                     {lvListM, "リストを表示(&3)..."}, {lvListL, "リスト(大)を表示(&4)..."}});

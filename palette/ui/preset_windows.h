@@ -54,6 +54,7 @@ private:
     void BuildMenus();
     // The layouts a pane's menu offers, each with its caption.
     void AddSetItems(QMenu* menu, ePresetSet set, const char* const captions[4]);
+    static void AddEditItem(QMenu* menu, TkVListView* list, const char* caption);
     void AfterLoad(ePresetSet set);
     // An editor applied an item of the set: the brush that paints follows its preset.
     void AfterApply(ePresetSet set);

@@ -344,3 +344,28 @@ TEST(PresetPanes, TheBrushKeysStepThroughTheToolsBrushes)
 }
 
 }  // namespace
+
+// The brush and nib menus open the selected item in its editor, as a double click does.
+TEST(PresetPanes, EditEntriesOpenTheSelectedItemsEditor)
+{
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    TPresetWindows* panes = p->PresetWindows();
+    for (auto [pane, caption] : {std::pair<TCustomDockView*, const char*>{panes->BrushPane(), "ブラシを編集(&E)..."},
+                                 {panes->NibPane(), "ペン先を編集(&E)..."}}) {
+        SCOPED_TRACE(caption);
+        QAction* edit = MenuItem(pane, caption);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isEnabled());
+        bool shown = false;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* ed = dynamic_cast<TFormBrushEditor*>(QApplication::activeModalWidget())) {
+                shown = true;
+                ed->ButtonCancel()->click();
+            }
+        });
+        edit->trigger();
+        EXPECT_TRUE(shown);
+    }
+}
