@@ -12,8 +12,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPointingDevice>
-#include <QTabletEvent>
 
 #include <cmath>
 #include <cstring>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "base/profile.h"
+#include "bench/bench_pen.h"
 #include "bench/paired_timing.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -163,16 +162,7 @@ struct SWindow {
         for (TDrawWindow* d : form->drawWindows()) d->setModified(false);
     }
 
-    void pen(QEvent::Type type, QPointF at, double pressure)
-    {
-        static QPointingDevice* device = new QPointingDevice(
-            QStringLiteral("bench pen"), 98, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
-            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
-        QWidget* c = w->canvas();
-        QTabletEvent e(type, device, at, c->mapToGlobal(at), pressure, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::LeftButton,
-                       type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
-        QApplication::sendEvent(c, &e);
-    }
+    void pen(QEvent::Type type, QPointF at, double pressure) { bench_pen::Send(w->canvas(), type, at, pressure); }
 
     // A short stroke across the view, settled.
     void stroke(int i)

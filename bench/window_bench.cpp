@@ -9,9 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPointingDevice>
 #include <QMouseEvent>
-#include <QTabletEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "base/profile.h"
+#include "bench/bench_pen.h"
 #include "base/warning.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
@@ -70,16 +69,7 @@ struct Session {
         for (TDrawWindow* d : form->drawWindows()) d->setModified(false);
     }
 
-    void sendPen(QEvent::Type type, QPointF at, double pressure)
-    {
-        static QPointingDevice* pen = new QPointingDevice(
-            QStringLiteral("bench pen"), 99, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
-            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
-        QWidget* c = w->canvas();
-        QTabletEvent e(type, pen, at, c->mapToGlobal(at), pressure, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::LeftButton,
-                       type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
-        QApplication::sendEvent(c, &e);
-    }
+    void sendPen(QEvent::Type type, QPointF at, double pressure) { bench_pen::Send(w->canvas(), type, at, pressure); }
 };
 
 void Percentiles(benchmark::State& state, std::vector<double>& ms)
