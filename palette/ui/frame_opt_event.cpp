@@ -379,6 +379,9 @@ void TPalettePlay::setPlayMode(bool on, eEventType kind, bool protect)
 {
     if (on == FPlay) return;
     FPlay = on;
+    // The brush and nib sets are not edited while a window plays.
+    FPalette.UpdatePenMtdView();
+    FPalette.UpdatePenNibView();
     // Only the grabber and the zoom serve a playing window.
     for (int k = 0; k < kToolKindCount; ++k)
         if (TkVGlyphButton* b = FPalette.KindButton(TToolKind(k)))

@@ -34,6 +34,8 @@ TPresetWindows::TPresetWindows(TToolForm& palette)
     FNibPane->List()->OnChange = [this] { NibPicked(); };
     // A new nib starts as the nib of the brush that paints.
     FNibPane->seedNib = [this](CPenShapeObj& out) { return FPalette.Model().aliasParam().Write(&out); };
+    FBrushPane->allowed = [this] { return FPalette.PresetsUsable(); };
+    FNibPane->allowed = [this] { return FPalette.PresetsUsable(); };
     FSwatchPane->List()->Attach(&sets.SwtMngr());
     FSwatchPane->List()->OnChange = [this] { SwatchPicked(); };
 

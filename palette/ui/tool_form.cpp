@@ -19,6 +19,7 @@
 #include "palette/ui/color_pane.h"
 #include "palette/ui/option_view.h"
 #include "palette/ui/preset_list_views.h"
+#include "palette/ui/preset_panes.h"
 #include "palette/ui/pane_host.h"
 #include "palette/ui/preset_windows.h"
 #include "palette/ui/preset_switch.h"
@@ -386,6 +387,8 @@ void TToolForm::ToolChanged(TToolDetail detail)
         FOptionView->UpdateOptionView(true);
     else
         DispatchPaintParam();
+    UpdatePenMtdView();
+    UpdatePenNibView();
 }
 
 void TToolForm::DispatchPaintParam()
@@ -432,3 +435,13 @@ bool TToolForm::SetPenNibSizePrev(bool shift)
 }
 
 TNumMngr& TToolForm::NumNibRadius() { return FOptionView->oldControls()->NumNibRadius; }
+
+void TToolForm::UpdatePenMtdView()
+{
+    if (FPresetWindows && FPresetWindows->BrushPane()) FPresetWindows->BrushPane()->UpdateButtons();
+}
+
+void TToolForm::UpdatePenNibView()
+{
+    if (FPresetWindows && FPresetWindows->NibPane()) FPresetWindows->NibPane()->UpdateButtons();
+}

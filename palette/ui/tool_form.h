@@ -43,6 +43,9 @@ public:
         // A press on a tool button while the bound window transforms freely asks first; false
         // abandons the click.
         std::function<bool()> endTransform;
+        // The brush and nib sets may be edited: no document window, or one that accepts edits
+        // (not playing, transforming or editing text).
+        std::function<bool()> presetsUsable;
     };
 
     TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& selection, SHooks hooks);
@@ -121,6 +124,10 @@ public:
     // One step of the nib size up or down (with shift, of the minimum radius); always true.
     bool SetPenNibSizeNext(bool shift);
     bool SetPenNibSizePrev(bool shift);
+    // The brush-set and nib-set panes' lists and buttons are enabled as far as the window allows.
+    bool PresetsUsable() const { return !FHooks.presetsUsable || FHooks.presetsUsable(); }
+    void UpdatePenMtdView();
+    void UpdatePenNibView();
     // The file each set was last read from or written to.
     const std::string& PenMtdPath() { return FPresets.SetPath(psBrushes); }
     const std::string& PenNibPath() { return FPresets.SetPath(psNibs); }

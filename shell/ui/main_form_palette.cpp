@@ -40,6 +40,10 @@ TToolForm* TMainForm::createToolForm()
         std::lock_guard lk(w->documentLock());
         m_tool.DispatchPaintParam(*w->document());
     };
+    hooks.presetsUsable = [this] {
+        const TDrawWindow* w = AC();
+        return w == nullptr || (w->canAcceptEditCmd(false, false, true) && !w->isFreeTransform() && w->textEditor() == nullptr);
+    };
     m_palette = new TToolForm(this, m_tool, m_toolSelection, std::move(hooks));
     m_palette->presetFileDialog = [this](std::string& path, ePresetSet set, bool save, const std::string& proposed,
                                          const std::string& folder) {

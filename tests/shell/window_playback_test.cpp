@@ -30,6 +30,8 @@
 #include "palette/ui/event_pane.h"
 #include "palette/ui/option_view.h"
 #include "palette/ui/preset_list_views.h"
+#include "palette/ui/preset_panes.h"
+#include "palette/ui/preset_windows.h"
 #include "controls/ui/graphic_progress_bar.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/aspect_rotation.h"
@@ -628,6 +630,10 @@ TEST_F(WindowPlayback, TheOldLayoutShowsThePlaybackInTheOptionPane)
     EXPECT_TRUE(o.FPlayProgress->isVisibleTo(&view));
     EXPECT_FALSE(o.FDrpPenMtd->isVisibleTo(&view));
     EXPECT_FALSE(o.EdtToolName->isVisibleTo(&view));
+    // The brush and nib sets are not edited while the window plays.
+    TBrushPane& brushes = *palette.PresetWindows()->BrushPane();
+    EXPECT_FALSE(brushes.List()->isEnabled());
+    EXPECT_FALSE(palette.PresetWindows()->NibPane()->List()->isEnabled());
     ASSERT_TRUE(RunUntil([&] { return Stroking(w); }));
     // The played brush in the old fields.
     EXPECT_TRUE(RunUntil([&] { return o.FAspRot->Radius() > 0.0f && o.NumNibRadius.Value() == o.FAspRot->Radius(); }, 5));
@@ -647,6 +653,7 @@ TEST_F(WindowPlayback, TheOldLayoutShowsThePlaybackInTheOptionPane)
     EXPECT_FALSE(o.FBtnPlay->isVisibleTo(&view));
     EXPECT_TRUE(o.FDrpPenMtd->isVisibleTo(&view));
     EXPECT_TRUE(view.oldLayoutShown());
+    EXPECT_TRUE(brushes.List()->isEnabled());
     view.setUseOldOptionView(false);
 }
 
