@@ -54,9 +54,16 @@ void TEditorValueRow::place(int x, int y, int width)
     if (glyph) glyph->setGeometry(left, y + 2, 16, 16);
     left += kGlyphW;
     const int barW = width - (left - x) - kEditW - kUnitW - 8;
-    bar->setGeometry(left, y, barW, kRowH);
+    // A dial stays square at the start of the slider's place; the fields keep their column.
+    bar->setGeometry(left, y, bar->Orientation() == gtHorizontal ? barW : kRowH, kRowH);
     edit->setGeometry(left + barW + 4, y, kEditW, kRowH);
     unit->setGeometry(left + barW + 4 + kEditW + 3, y, kUnitW, kRowH);
+}
+
+void TEditorValueRow::useDial()
+{
+    bar->setOrientation(gtClockWise);
+    syncBar();
 }
 
 void TEditorValueRow::setEnabled(bool on)

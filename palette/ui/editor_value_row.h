@@ -34,7 +34,10 @@ public:
     std::function<void()> OnChange;
 
     // Caption at x, slider and field after it, in a row of height 20 at y; width is the row's.
+    // A dial stays square where the slider would start; the field keeps its column.
     void place(int x, int y, int width);
+    // Turns the slider into a clockwise dial: an angle reads better as a direction than as a bar.
+    void useDial();
     void setEnabled(bool on);
     void setVisible(bool on);
     // Sets the value without reporting it (the slider follows).

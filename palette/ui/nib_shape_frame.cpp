@@ -64,6 +64,7 @@ TFramePenNibEditor::TFramePenNibEditor(QWidget* parent) : QWidget(parent), FNumS
     FAspect = std::make_unique<TEditorValueRow>(FGrpShape, "扁平率(&O)", 255, 0, 99, 0, "%1.0f", "%");
     FDegree = std::make_unique<TEditorValueRow>(FGrpShape, "角度(&N)", kgDegree, -360, 360, 0, "%1.0f", "°");
     FDegree->num.SetWraps(nullptr, true, -180, 180);
+    FDegree->useDial();
     FRadius->place(6, 16, kFrameW - 12);
     FMinRad->place(6, 39, kFrameW - 12);
     FAspect->place(6, 62, kFrameW - 12);

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "base/warning.h"
 #include "brush/paint_param.h"
 #include "controls/ui/item_dropdowns.h"
+#include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
 #include "image/tmtc.h"
@@ -149,6 +151,33 @@ TEST_F(FramesTest, FalloffButtonsAndRadiusRangeFollowTheMode)
     // Without anti-aliasing in the mode the box is disabled and shown checked.
     EXPECT_FALSE(f.ChkAntiAlias()->isEnabled());
     EXPECT_TRUE(f.ChkAntiAlias()->isChecked());
+}
+
+TEST_F(FramesTest, NibAngleIsADialThatPointsTheWayOfTheAngle)
+{
+    TFramePenNibEditor f;
+    f.show();
+    TGraphicTrackbar* dial = f.Degree().bar;
+    ASSERT_EQ(dial->Orientation(), gtClockWise);
+    ASSERT_EQ(dial->width(), dial->height());
+    TPaintParam p(pmPencil5);
+    p.FRotation = 90;
+    f.SetPaintParam(&p);
+    EXPECT_FLOAT_EQ(dial->Position(), 0.75f);
+    // A turn of the dial is a turn of the nib: top is 0 degrees, right 90, left -90.
+    const int c = dial->width() / 2, e = dial->width() - 1;
+    struct Case {
+        QPoint at;
+        float degree;
+    };
+    for (const Case& k : {Case{{c, 0}, 0.0f}, Case{{e, c}, 90.0f}, Case{{0, c}, -90.0f}}) {
+        QTest::mousePress(dial, Qt::LeftButton, {}, k.at);
+        QTest::mouseRelease(dial, Qt::LeftButton, {}, k.at);
+        EXPECT_NEAR(f.Degree().value(), k.degree, 1.0f);
+        TPaintParam out(pmPencil5);
+        f.GetPaintParam(&out);
+        EXPECT_NEAR(out.FRotation, k.degree, 1.0f);
+    }
 }
 
 TEST_F(FramesTest, ImageNibSwitchesTheSizeFieldAndShortDataIsRefused)
