@@ -76,6 +76,7 @@ TEditorImageBox::TEditorImageBox(QWidget* parent) : QWidget(parent) {}
 void TEditorImageBox::setImage(const TMTC* image)
 {
     FImage.reset();
+    FDraw = nullptr;
     if (image != nullptr) {
         auto copy = std::make_unique<TMTC>(*image);
         if (copy->isEnable()) FImage = std::move(copy);
@@ -83,15 +84,24 @@ void TEditorImageBox::setImage(const TMTC* image)
     redraw();
 }
 
+void TEditorImageBox::setDrawer(std::function<void(TMTC& work)> draw)
+{
+    FImage.reset();
+    FDraw = std::move(draw);
+    redraw();
+}
+
 void TEditorImageBox::redraw()
 {
-    FHas = FImage != nullptr;
+    FHas = FImage != nullptr || FDraw != nullptr;
     const int w = width() - 4, h = height() - 4;
     if (w > 0 && h > 0 && FWork.Resize(w, h)) {
         if (FImage) ScaleImageTo(FWork, *FImage, true, GreyText());
-        else
+        else {
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) FWork.pixelAt(x, y)->all = GreyText();
+            if (FDraw) FDraw(FWork);
+        }
     }
     update();
 }

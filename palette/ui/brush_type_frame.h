@@ -30,6 +30,9 @@ public:
     explicit TEditorImageBox(QWidget* parent = nullptr);
     // nullptr clears it.
     void setImage(const TMTC* image);
+    // A picture drawn by its owner into the box's inner area (cleared to grey first), again at every
+    // size the box takes; nullptr clears it.
+    void setDrawer(std::function<void(TMTC& work)> draw);
     bool hasImage() const { return FHas; }
     const TMTC& shown() const { return FWork; }
 
@@ -40,6 +43,7 @@ protected:
 private:
     void redraw();
     std::unique_ptr<TMTC> FImage;
+    std::function<void(TMTC& work)> FDraw;
     TMTC FWork;
     bool FHas = false;
 };

@@ -56,6 +56,40 @@ int RoundHalfUp(float v) { return int(std::floor(v + 0.5f)); }
 
 }  // namespace
 
+void DrawToneThumbnail(TMTC& work, const TChannel& ch)
+{
+    const int64_t cw = ch.Width(), chh = ch.Height(), W = work.Width(), H = work.Height();
+    if (cw <= 0 || chh <= 0 || W <= 0 || H <= 0) return;
+    int64_t ow = cw, oh = chh;
+    if (cw > W || chh > H) {
+        if (cw * H >= chh * W) {
+            ow = W;
+            oh = std::max<int64_t>(1, chh * W / cw);
+        } else {
+            oh = H;
+            ow = std::max<int64_t>(1, cw * H / chh);
+        }
+    }
+    const int64_t x0 = (W - ow) / 2, y0 = (H - oh) / 2;
+    // 4 x 4 samples a pixel on a 1/1024 grid: cheap, and smooth enough for a box this small.
+    const int64_t stepX = cw * 1024 / ow, stepY = chh * 1024 / oh;
+    const int64_t subX = stepX / 4, subY = stepY / 4;
+    for (int64_t oy = 0; oy < oh; ++oy) {
+        for (int64_t ox = 0; ox < ow; ++ox) {
+            uint32_t sum = 0;
+            for (int64_t j = 0; j < 4; ++j) {
+                const int32_t sy = int32_t(std::min(chh - 1, (oy * stepY + j * subY) >> 10));
+                for (int64_t i = 0; i < 4; ++i) {
+                    const int32_t sx = int32_t(std::min(cw - 1, (ox * stepX + i * subX) >> 10));
+                    sum += *ch.seek(sx, sy);
+                }
+            }
+            const uint32_t v = 255u - sum / 16u;
+            work.pixelAt(int32_t(x0 + ox), int32_t(y0 + oy))->all = 0xFF000000u | v * 0x010101u;
+        }
+    }
+}
+
 TFormToneEditor::TFormToneEditor(QWidget* parent)
     : TFormPresetEditor(parent),
       FNumScale(std::make_unique<TNumMngr>()),
@@ -236,13 +270,9 @@ void TFormToneEditor::showThumbnail()
         FBoxShape->setImage(nullptr);
         return;
     }
-    // Full coverage shows black.
-    TMTC pic(FToneCh->Width(), FToneCh->Height());
-    if (!pic.isEnable()) return;
-    for (int32_t y = 0; y < pic.Height(); ++y)
-        for (int32_t x = 0; x < pic.Width(); ++x)
-            pic.pixelAt(x, y)->all = 0xFF000000u | (255u - *FToneCh->seek(x, y)) * 0x010101u;
-    FBoxShape->setImage(&pic);
+    // The box redraws at every size it takes, so it keeps its own copy of the picture.
+    auto ch = std::make_shared<const TChannel>(*FToneCh);
+    FBoxShape->setDrawer([ch](TMTC& work) { DrawToneThumbnail(work, *ch); });
 }
 
 void TFormToneEditor::ListViewChange()

@@ -48,6 +48,7 @@ public:
     TNumMngr& NumLeft() { return *FNumLeft; }
     TNumMngr& NumTop() { return *FNumTop; }
     QPushButton* BtnShapeRemove() const { return FBtnShapeRemove; }
+    TEditorImageBox* BoxShape() const { return FBoxShape; }
 
     // The selected tone into the controls (the list's change).
     void ListViewChange();
@@ -87,6 +88,11 @@ private:
     QPushButton* FBtnShapeCreate;
     QPushButton* FBtnShapeRemove;
 };
+
+// A bitmap tone's picture into work, which it does not clear: the channel at its own size when it
+// fits, else shrunk with its aspect kept until the limiting side fills work; centred. Full coverage
+// shows black.
+void DrawToneThumbnail(TMTC& work, const TChannel& ch);
 
 bool EditToneItem();
 bool CreateToneItem(TToneListView& list);

@@ -17,6 +17,8 @@
 #include "controls/ui/preset_previews.h"
 #include "controls/ui/tab_strip.h"
 #include "image/tmtc.h"
+#include "image/channel.h"
+#include "palette/ui/brush_type_frame.h"
 #include "palette/ui/editor_value_row.h"
 #include "palette/ui/preset_list_views.h"
 #include "tests/qt_app.h"
@@ -115,13 +117,26 @@ TEST_F(ToneEditorTest, ImageToneAndBackToAPattern)
 {
     CToneMngr& set = presets.ToneMngr();
     TFormToneEditor ed;
-    TMTC img(16, 8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 16; ++x) img.pixelAt(x, y)->all = (x + y) % 4 == 0 ? 0xFF000000u : 0xFFFFFFFFu;
+    // Larger than the image box, so that the thumbnail is a reduction.
+    TMTC img(64, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) img.pixelAt(x, y)->all = (x + y) % 4 == 0 ? 0xFF000000u : 0xFFFFFFFFu;
     ASSERT_TRUE(ed.CreateBitmapTone(&img, "dots"));
     EXPECT_FALSE(ed.IsPatternTone());
     EXPECT_FALSE(ed.CmbType()->isEnabled());
     EXPECT_TRUE(ed.BtnShapeRemove()->isEnabled());
+    // The image box shows the tone through the thumbnail sampling.
+    const TMTC& shown = ed.BoxShape()->shown();
+    TMTC expect(shown.Width(), shown.Height());
+    for (int y = 0; y < expect.Height(); ++y)
+        for (int x = 0; x < expect.Width(); ++x) expect.pixelAt(x, y)->all = shown.pixelAt(0, 0)->all;
+    ASSERT_LT(shown.Width(), 64);
+    TChannel ink(64, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) *ink.seek(x, y) = (x + y) % 4 == 0 ? 255 : 0;
+    DrawToneThumbnail(expect, ink);
+    for (int y = 0; y < expect.Height(); ++y)
+        for (int x = 0; x < expect.Width(); ++x) ASSERT_EQ(shown.pixelAt(x, y)->all, expect.pixelAt(x, y)->all);
     QTest::mouseClick(ed.ButtonOK(), Qt::LeftButton);
     const CPatObj* applied = set.getPattern(ed.ToneList()->SelectIndex());
     ASSERT_NE(applied, nullptr);
@@ -135,6 +150,51 @@ TEST_F(ToneEditorTest, ImageToneAndBackToAPattern)
     EXPECT_TRUE(ed.ChkAutoName()->isChecked());
     ASSERT_NE(dynamic_cast<const CPat8Tone*>(ed.ToneObj()), nullptr);
     EXPECT_EQ(ed.EdtName()->text().toStdString(), ed.ToneObj()->Name());
+}
+
+// Each thumbnail pixel is 255 minus the truncated mean of 4 x 4 samples stepped in 1/1024 pixels;
+// pixels outside the centred picture keep what the work held.
+TEST(ToneThumbnail, FourByFourSamplesOnAFixedPointGrid)
+{
+    constexpr uint32_t kOld = 0xFF123456u;
+    struct Case {
+        int cw, ch;
+        std::vector<uint8_t> bytes;
+        int ww, wh;
+        std::vector<int> grey;  // expected bytes, -1 for untouched
+    };
+    auto ramp = [](int w, int h, int dx, int dy) {
+        std::vector<uint8_t> v;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) v.push_back(uint8_t(x * dx + y * dy));
+        return v;
+    };
+    const Case cases[] = {
+        // Wide: the width fills, one row of four made of 2 x 3 source blocks.
+        {8, 3, ramp(8, 3, 10, 80), 4, 2, {190, 170, 150, 130, -1, -1, -1, -1}},
+        // Tall: the height fills, one centred column.
+        {2, 8, ramp(2, 8, 100, 10), 4, 4, {-1, 200, -1, -1, -1, 180, -1, -1, -1, 160, -1, -1, -1, 140, -1, -1}},
+        // Sub-steps of 384 split 3 pixels over 2; means of 12.5 and 25.5 truncate.
+        {3, 1, {10, 20, 31}, 2, 2, {243, 230, -1, -1}},
+        // Small enough: its own size, centred.
+        {2, 1, {0, 255}, 4, 3, {-1, -1, -1, -1, -1, 255, 0, -1, -1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cw * 100 + c.ch);
+        TChannel ch(c.cw, c.ch);
+        for (int y = 0; y < c.ch; ++y)
+            for (int x = 0; x < c.cw; ++x) *ch.seek(x, y) = c.bytes[size_t(y * c.cw + x)];
+        TMTC work(c.ww, c.wh);
+        for (int y = 0; y < c.wh; ++y)
+            for (int x = 0; x < c.ww; ++x) work.pixelAt(x, y)->all = kOld;
+        DrawToneThumbnail(work, ch);
+        for (int y = 0; y < c.wh; ++y)
+            for (int x = 0; x < c.ww; ++x) {
+                const int g = c.grey[size_t(y * c.ww + x)];
+                EXPECT_EQ(work.pixelAt(x, y)->all, g < 0 ? kOld : 0xFF000000u | uint32_t(g) * 0x010101u)
+                    << x << "," << y;
+            }
+    }
 }
 
 TEST_F(ToneEditorTest, AToneThatCannotBeBuiltKeepsThePreviousOne)
