@@ -134,7 +134,8 @@ void TPenNibPane::BtnNewClick()
     if (allowed && !allowed()) return;
     if (FList->Manager() == nullptr || !FList->CanPutItem(FList->GetItemCount())) return;
     auto nib = std::make_unique<CPenShapeObj>();
-    bool seeded = seedNib && seedNib(*nib);
+    // With the brush's own nib shown as a row, the new nib copies the selected row instead.
+    bool seeded = !FList->UseAlias() && seedNib && seedNib(*nib);
     if (PresetEditorContext() != nullptr) {
         // The new nib opens in the nib editor.
         CreatePenNibItem(*FList, seeded ? nib.get() : nullptr);

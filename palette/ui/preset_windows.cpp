@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "brush/paint_mode_tables.h"
 #include "brush/pen_method.h"
 #include "brush/pen_shape.h"
 #include "brush/swatch.h"
@@ -32,8 +33,13 @@ TPresetWindows::TPresetWindows(TToolForm& palette)
     brushes->OnChange = [this] { BrushPicked(); };
     FNibPane->List()->Attach(&sets.PenNibMngr());
     FNibPane->List()->OnChange = [this] { NibPicked(); };
-    // A new nib starts as the nib of the brush that paints.
-    FNibPane->seedNib = [this](CPenShapeObj& out) { return FPalette.Model().aliasParam().Write(&out); };
+    // A new nib starts as the nib of the brush that paints. A level-2 brush writes its falloff into
+    // the former record only, which the set's nibs do not paint with: it is carried over.
+    FNibPane->seedNib = [this](CPenShapeObj& out) {
+        if (!FPalette.Model().aliasParam().Write(&out)) return false;
+        if (PaintModeToPaintLevel(FBrushPane->List()->PaintMode()) == pl2) out.ConvertToNewAirMapType();
+        return true;
+    };
     FBrushPane->allowed = [this] { return FPalette.PresetsUsable(); };
     FNibPane->allowed = [this] { return FPalette.PresetsUsable(); };
     FSwatchPane->List()->Attach(&sets.SwtMngr());

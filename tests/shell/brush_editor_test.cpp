@@ -12,6 +12,7 @@
 
 #include "brush/paint_param.h"
 #include "brush/pen_method.h"
+#include "brush/pen_shape.h"
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/preset_previews.h"
@@ -234,6 +235,47 @@ TEST(BrushEditor, NewNibOpensTheNibEditorOnItsCopy)
     b.p->PresetWindows()->NibPane()->BtnNewClick();
     EXPECT_EQ(nibs.Count(), n + 1);
     EXPECT_EQ(shownRow, n);
+}
+
+TEST(BrushEditor, NewNibFromALevelTwoBrushKeepsItsFalloffInTheNewerForm)
+{
+    BrushEditorSession b;
+    CPenShapeMngr& nibs = b.p->Presets().PenNibMngr();
+    TPenNibPane* pane = b.p->PresetWindows()->NibPane();
+    struct Case {
+        int tool;
+        uint8_t airMap;
+        uint8_t mapType;
+        int32_t flatRate;
+    };
+    const Case cases[] = {
+        // The old flat profile is a round top flat all the way.
+        {tdAirBrush3, pamFlat, GMAP_ROUNDTOP, 1000},
+        {tdAirBrush3, pamPinTop, GMAP_PINTOP, 0},
+        // A current brush's nib already is in the newer form.
+        {tdAirBrush5, pamCircle, GMAP_CIRCLE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.airMap));
+        b.p->SetToolMode(TToolDetail(c.tool));
+        b.p->Model().aliasParam().FAirMap = c.airMap;
+        const int n = nibs.Count();
+        WhenEditorShows([](TFormBrushEditor& ed) { QTest::mouseClick(ed.ButtonCancel(), Qt::LeftButton); });
+        pane->BtnNewClick();
+        ASSERT_EQ(nibs.Count(), n + 1);
+        EXPECT_EQ(nibs.getObj(n)->getGradeMap().mapType, c.mapType);
+        EXPECT_EQ(nibs.getObj(n)->getGradeMap().flatRate, c.flatRate);
+    }
+    // With the brush's own nib shown as a row, the new nib is a copy of the selected row.
+    pane->List()->setUseAlias(true);
+    pane->List()->SelectItem(1, true);
+    b.p->Model().aliasParam().FRadius = 77.0f;
+    const int n = nibs.Count();
+    WhenEditorShows([](TFormBrushEditor& ed) { QTest::mouseClick(ed.ButtonCancel(), Qt::LeftButton); });
+    pane->BtnNewClick();
+    ASSERT_EQ(nibs.Count(), n + 1);
+    EXPECT_EQ(nibs.getObj(n)->getGradeMap().mapType, nibs.getObj(0)->getGradeMap().mapType);
+    EXPECT_FLOAT_EQ(nibs.getObj(n)->RealRadius(), nibs.getObj(0)->RealRadius());
 }
 
 }  // namespace
