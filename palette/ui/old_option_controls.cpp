@@ -270,6 +270,13 @@ TkVGlyphLabel* TOldOptionControls::makeLabel(TkVGlyphType glyph, int top, TNumMn
         if (!AppProfile().EnbLblDrag) return;
         num.setPosition(radius ? NibRadiusOutFilter(position) : std::clamp(position, 0.0f, 1.0f));
     };
+    // A double click puts the value back where the field starts, when the profile allows it; the
+    // radius label stands for the scale while the brush's nib is an image.
+    l->OnDblClick = [this, &num, radius] {
+        if (!AppProfile().EnbLblDblClk) return;
+        TNumMngr& m = radius && !EdtNibShpScl->isHidden() ? NumNibShpScl : num;
+        m.setValue(m.ValueDefault());
+    };
     return l;
 }
 

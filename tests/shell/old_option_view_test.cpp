@@ -6,9 +6,12 @@
 
 #include <QApplication>
 
+#include <functional>
+
 #include "base/profile.h"
 #include "brush/paint_param.h"
 #include "controls/ui/aspect_rotation.h"
+#include "controls/ui/glyph_label.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
 #include "palette/brush_options.h"
@@ -254,6 +257,41 @@ TEST(OldOptionView, AFieldTypedKeyByKeyKeepsItsEditor)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_FLOAT_EQ(t.p->Model().aliasParam().FRadius, 40.0f);
     EXPECT_FLOAT_EQ(t.view->oldControls()->FAspRot->Radius(), 40.0f);
+}
+
+// A double click on a glyph label puts its field back to where it starts, and the brush follows;
+// without the profile's permission the click does nothing.
+TEST(OldOptionView, LabelDoubleClickPutsTheDefaultBack)
+{
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    TOldOptionControls& o = *t.view->oldControls();
+    TPaintParam& a = t.p->Model().aliasParam();
+    const bool enabled = AppProfile().EnbLblDblClk;
+    struct Case {
+        TkVGlyphLabel* label;
+        TNumLabelEdit* edit;
+        const char* typed;
+        std::function<float()> brush;
+        float changed, reset;
+    };
+    const Case cases[] = {
+        {o.FLblOptDens, o.EdtOptDens, "30", [&] { return a.FDensity; }, 0.30f, 1.0f},
+        {o.FLblBrushSpace, o.EdtBrushSpace, "35", [&] { return a.Space(); }, 0.35f, 0.10f},
+        {o.FLblNibMinRad, o.EdtNibMinRad, "40", [&] { return a.FMinRadius; }, 0.40f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.label->isVisibleTo(t.view)) << c.typed;
+        TypeInto(c.edit, c.typed);
+        ASSERT_FLOAT_EQ(c.brush(), c.changed);
+        AppProfile().EnbLblDblClk = false;
+        QTest::mouseDClick(c.label, Qt::LeftButton, {}, QPoint(8, 8));
+        EXPECT_FLOAT_EQ(c.brush(), c.changed) << c.typed;
+        AppProfile().EnbLblDblClk = true;
+        QTest::mouseDClick(c.label, Qt::LeftButton, {}, QPoint(8, 8));
+        EXPECT_FLOAT_EQ(c.brush(), c.reset) << c.typed;
+    }
+    AppProfile().EnbLblDblClk = enabled;
 }
 
 }  // namespace
