@@ -172,7 +172,7 @@ void TOptionView::BrushOptionChange(SBrushSender s)
 {
     if ((FHooks.playing && FHooks.playing()) || FPaintParamChange) return;
     FPaintParamChange = true;
-    bool changed = false, keepFrame = false;
+    bool changed = false, keepFrame = false, nibShaped = false;
     TPaintParam& a = FModel.aliasParam();
     TFrameOptBrushUtil& fr = *FFrameOptBrush;
     switch (s.kind) {
@@ -192,6 +192,7 @@ void TOptionView::BrushOptionChange(SBrushSender s)
             changed |= ApplyBrushControl(a, eBrushControl::minRadius, n.MinRadius());
             changed |= ApplyBrushControl(a, eBrushControl::nibAspect, n.Aspect());
             changed |= ApplyBrushControl(a, eBrushControl::nibRotation, n.Rotation());
+            nibShaped = changed;
             break;
         }
         case SBrushSender::value: {
@@ -206,9 +207,12 @@ void TOptionView::BrushOptionChange(SBrushSender s)
             if (s.control == eBrushControl::smoothLevel) keepFrame = true;
             // A value the frame is still laying out is no user change.
             changed = ApplyBrushControl(a, s.control, v);
+            nibShaped = changed && (s.control == eBrushControl::maxRadius || s.control == eBrushControl::imageScale ||
+                                    s.control == eBrushControl::minRadius);
             break;
         }
     }
+    if (nibShaped && FHooks.nibShaped) FHooks.nibShaped();
     uint8_t pm = 0;
     if (!keepFrame && ToolDetailToPaintMode(pm, FModel.FToolMode)) fr.setParam(a);
     if (FHooks.dispatchPaintParam) FHooks.dispatchPaintParam();
@@ -477,8 +481,10 @@ void TOptionView::PaintParamChange(eOldSender sender)
     }
     // A nib shaped by hand is no longer the nib the popup picked.
     if (sender == eOldSender::aspRot || sender == eOldSender::airMap || sender == eOldSender::nibRadius ||
-        sender == eOldSender::nibShpScl || sender == eOldSender::nibMinRad || sender == eOldSender::toolAA)
+        sender == eOldSender::nibShpScl || sender == eOldSender::nibMinRad || sender == eOldSender::toolAA) {
         FOldNibIndex = -1;
+        if (FHooks.nibShaped) FHooks.nibShaped();
+    }
     FPaintParamChange = false;
     // The controls stay as the person left them (reloading them would close a number field still
     // being typed into); the nib preview and the engines take the brush.

@@ -42,6 +42,8 @@ public:
         std::function<void()> gradientPicked;
         // Another brush was picked in the old layout's brush list: it becomes the brush that paints.
         std::function<void(TPenMethodListView*)> brushPicked;
+        // The brush's nib was shaped by hand: it is no longer the nib picked in the nib set.
+        std::function<void()> nibShaped;
         // The bound window's text is being edited: the old layout shows the brush's values only.
         std::function<bool()> textEditing;
         // The whole-set commands of the option menu (0 revert, 1 append, 2 save, 3 replace); true

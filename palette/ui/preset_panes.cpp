@@ -119,6 +119,8 @@ TPenNibPane::TPenNibPane(QWidget* parent) : TCustomDockView(parent)
     FList = new TPenNibListView(this);
     FList->setSupportCommand(lvcSelect | lvcDrag | lvcEditDialog);
     FList->setListType(lvIconL);
+    // The selection shows as the brush's nib only once a nib is picked here.
+    FList->setUseSelectPreview(false);
     FBtnNew = MakeButton(this, "+", "新規ペン先|クリック: 新規ペン先を作成, ドロップ: ドラッグしたペン先を複製");
     FBtnDel = MakeButton(this, "×",
                          "ペン先削除|クリック: ペン先を削除, Alt + クリック: ペン先を削除( 警告なし ), ドロップ: "
@@ -165,7 +167,7 @@ void TPenNibPane::UpdateButtons()
     const bool ok = !allowed || allowed();
     FList->setEnabled(ok);
     FBtnNew->setEnabled(ok && FList->CanPutItem(FList->GetItemCount()));
-    FBtnDel->setEnabled(ok && FList->CanDeleteItem(FList->SelectIndex()));
+    FBtnDel->setEnabled(ok && FList->CanDeleteItem(FList->SelectIndex()) && FList->UseSelectPreview());
 }
 
 void TPenNibPane::resizeEvent(QResizeEvent* e)

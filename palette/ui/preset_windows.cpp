@@ -55,6 +55,8 @@ TPresetWindows::TPresetWindows(TToolForm& palette)
         FNibPane->UpdateButtons();
     });
     sets.SwtMngr().setOnChange([this] { FSwatchPane->List()->DrawItems(); });
+    FBrushPane->UpdateButtons();
+    FNibPane->UpdateButtons();
 
     BuildMenus();
     // The preset popups reach the whole-set commands through the palette.
@@ -309,11 +311,18 @@ void TPresetWindows::BrushPickedFrom(TPenMethodListView* list)
 
 void TPresetWindows::NibPicked()
 {
+    FNibPane->List()->setUseSelectPreview(true);
     FNibPane->UpdateButtons();
     const CPenShapeObj* nib = FNibPane->List()->GetItemRef(FNibPane->List()->SelectIndex());
     if (nib == nullptr) return;
     FPalette.Model().aliasParam().Read(nib);
     if (TOptionView* v = FPalette.OptionView()) v->UpdateOptionView(true);
+}
+
+void TPresetWindows::ForgetNibPick()
+{
+    FNibPane->List()->setUseSelectPreview(false);
+    FNibPane->UpdateButtons();
 }
 
 void TPresetWindows::SwatchPicked()

@@ -42,6 +42,9 @@ public:
     // A brush picked in a list of the brush set (the pane's or another over the same set) becomes
     // the brush that paints, and its tool is chosen.
     void BrushPickedFrom(TPenMethodListView* list);
+    // The brush's nib no longer is the one picked in the nib pane (it was shaped by hand or the
+    // tool changed): the pane stops showing its selection as the brush's nib.
+    void ForgetNibPick();
 
     // The set commands of the panes' menus: revert to the set's file, append or replace from a
     // chosen file, save to a chosen file. True when the set changed or was written.

@@ -216,6 +216,9 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     optionHooks.brushPicked = [this](TPenMethodListView* list) {
         if (FPresetWindows) FPresetWindows->BrushPickedFrom(list);
     };
+    optionHooks.nibShaped = [this] {
+        if (FPresetWindows) FPresetWindows->ForgetNibPick();
+    };
     FOptionView = new TOptionView(nullptr, FModel, FSelection, std::move(optionHooks));
     FOptionHost = new TPaneHost(FOptionView);
     FOptionView->attachGrad(&grads);
@@ -383,6 +386,8 @@ void TToolForm::ToolChanged(TToolDetail detail)
         if (FHooks.switchPaintLevel) FHooks.switchPaintLevel(paintLevel);
         if (FPresetWindows) FPresetWindows->ToolChanged(pm);
     }
+    // A nib picked for the tool before does not follow it to the next.
+    if (FPresetWindows) FPresetWindows->ForgetNibPick();
     if (FOptionView)
         FOptionView->UpdateOptionView(true);
     else

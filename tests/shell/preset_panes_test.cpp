@@ -26,6 +26,10 @@
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_panes.h"
 #include "palette/ui/pane_host.h"
+#include "palette/brush_options.h"
+#include "palette/ui/old_option_controls.h"
+#include "palette/ui/brush_option_frame.h"
+#include "palette/ui/option_view.h"
 #include "palette/ui/preset_windows.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
@@ -166,6 +170,56 @@ TEST(PresetPanes, NibAndSwatchPicks)
     ClickRow(sw, 5);
     const TColor32 c = sw->GetItemColor(5);
     EXPECT_EQ(p->ForegroundColor() & 0xFFFFFFu, uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+}
+
+// The nib pane shows its selection as the brush's nib, and offers to delete it, only from a pick
+// in the pane until the nib is shaped by hand (old fields, the brush frame's sliders) or the tool
+// changes.
+TEST(PresetPanes, NibPickShowsUntilTheNibIsShapedByHand)
+{
+    GuiSession s;
+    TToolForm* p = Palette(s);
+    ASSERT_NE(p, nullptr);
+    TPenNibPane* pane = p->PresetWindows()->NibPane();
+    TPenNibListView* nibs = pane->List();
+    ShowDockView(pane);
+    nibs->resize(200, 300);
+    TOptionView* view = p->OptionView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(nibs->UseSelectPreview());
+    EXPECT_FALSE(pane->DeleteButton()->isEnabled());
+    auto pick = [&] {
+        ClickRow(nibs, 1);
+        ASSERT_TRUE(nibs->UseSelectPreview());
+        ASSERT_TRUE(pane->DeleteButton()->isEnabled());
+    };
+    auto forgotten = [&](const char* how) {
+        EXPECT_FALSE(nibs->UseSelectPreview()) << how;
+        EXPECT_FALSE(pane->DeleteButton()->isEnabled()) << how;
+    };
+    p->SetToolMode(tdPencil5);
+    TPaintParam& a = p->Model().aliasParam();
+
+    pick();
+    TFrameOptBrushUtil& frame = *view->brushFrame();
+    frame.row(eBrushControl::maxRadius).num.setValue(a.FRadius + 7.0f);
+    forgotten("brush frame radius");
+
+    // A value that is not the nib's keeps the pick.
+    pick();
+    frame.row(eBrushControl::density).num.setValue(40.0f);
+    EXPECT_TRUE(nibs->UseSelectPreview());
+
+    view->setUseOldOptionView(true);
+    ASSERT_TRUE(view->oldLayoutShown());
+    pick();
+    view->oldControls()->NumNibMinRad.setValue(a.FMinRadius * 100.0f + 10.0f);
+    forgotten("old minimum radius");
+    view->setUseOldOptionView(false);
+
+    pick();
+    p->SetToolMode(tdEraser5);
+    forgotten("tool change");
 }
 
 TEST(PresetPanes, DeleteAsksAndKeepsOneBrushOfEachMode)
