@@ -1,8 +1,9 @@
-# Binary resources (resources/icons/*.bmp and *.png) are compiled into the core as byte arrays, so that the
-# program and its tests find them without a path. FindResourceData (base/resource_data.h) looks
-# them up by file name.
+# Binary resources (resources/icons/*.bmp and *.png, the canvas cursors' resources/cursors/*.png)
+# are compiled into the core as byte arrays, so that the program and its tests find them without a
+# path. FindResourceData (base/resource_data.h) looks them up by file name.
 function(kestrova_embed_resources out)
-  file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/icons/*.bmp ${PROJECT_SOURCE_DIR}/resources/icons/*.png)
+  file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/icons/*.bmp ${PROJECT_SOURCE_DIR}/resources/icons/*.png
+    ${PROJECT_SOURCE_DIR}/resources/cursors/*.png)
   list(SORT files)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files})
   set(arrays "")

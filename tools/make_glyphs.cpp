@@ -3,9 +3,9 @@
 // ruler buttons, the smoothing label and the grabber's picture buttons. Each glyph is a short list
 // of shapes (strokes, discs, polygons, dashed outlines, a tiny digit for the older engines' tools)
 // sampled 8 x 8 per pixel.
-// Run it again after changing a drawing:
+// With a second folder it also draws the canvas cursors. Run it again after changing a drawing:
 //
-//   make_glyphs <resources/icons folder>
+//   make_glyphs <resources/icons folder> <resources/cursors folder>
 
 #include <algorithm>
 #include <array>
@@ -818,6 +818,220 @@ void FlipPicture(Pic& g, bool pressed)
     g.poly(pressed ? left : right);
 }
 
+// ---- the canvas cursors: 32 x 32, black ink with a white rim so that they read on any picture.
+// Their hot spots are listed beside their names in window/ui/canvas_cursors.cpp: (8, 8) for a tool
+// drawn as a small cross with the tool's glyph below right of it, the tip (1, 1) of an arrow, the
+// middle of a turning arrow's bow, the middle of the I-beam, the hand and the other transform
+// cursors.
+
+constexpr int kCursorSide = 32;
+
+bool WriteCursor(const std::filesystem::path& path, const std::function<void(Pic&)>& draw)
+{
+    Pic g(kCursorSide);
+    draw(g);
+    constexpr int n = kCursorSide;
+    std::vector<float> ink(size_t(n * n));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) ink[size_t(y * n + x)] = g.coverage(x, y);
+    std::vector<uint32_t> px(size_t(n * n));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float rim = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= n || yy >= n) continue;
+                    const float w = std::clamp(2.2f - std::hypot(float(dx), float(dy)), 0.0f, 1.0f);
+                    rim = std::max(rim, ink[size_t(yy * n + xx)] * w);
+                }
+            const float k = ink[size_t(y * n + x)];
+            const float a = std::max(k, rim);
+            // Straight colour: white where only the rim lies, black where the ink covers.
+            const uint8_t v = a > 0 ? Byte(1.0f - k / a) : 255;
+            px[size_t(y * n + x)] = uint32_t(Byte(a)) << 24 | uint32_t(v) << 16 | uint32_t(v) << 8 | v;
+        }
+    sablewick::PngOptions o;
+    o.withAlpha = true;
+    return sablewick::EncodePNG(path.string(), px.data(), n, n, n, o) == 0;
+}
+
+// A 24-unit tool glyph laid at (x, y) at the scale given.
+void GlyphAt(Pic& g, const std::function<void(Pic&)>& draw, float x, float y, float scale)
+{
+    Pic src(24);
+    draw(src);
+    g.add([&src, x, y, scale](float px, float py) {
+        const float u = (px - x) / scale, v = (py - y) / scale;
+        if (u < 0 || v < 0 || u >= 24 || v >= 24) return false;
+        return src.coverage(int(u), int(v)) >= 0.5f;
+    });
+}
+
+// The small cross whose middle is the hot spot (8, 8).
+void SmallCross(Pic& g)
+{
+    g.line({8, 1}, {8, 5.5f}, 1.2f);
+    g.line({8, 10.5f}, {8, 15}, 1.2f);
+    g.line({1, 8}, {5.5f, 8}, 1.2f);
+    g.line({10.5f, 8}, {15, 8}, 1.2f);
+}
+
+void ToolCursor(Pic& g, const std::function<void(Pic&)>& glyph)
+{
+    SmallCross(g);
+    GlyphAt(g, glyph, 13, 13, 0.75f);
+}
+
+// The combine marks at the upper right: 1 add, 2 take away, 3 keep what both have.
+void CombineMark(Pic& g, int mark)
+{
+    const P c{23, 5};
+    if (mark == 1 || mark == 2) g.line({c.x - 3.5f, c.y}, {c.x + 3.5f, c.y}, 1.6f);
+    if (mark == 1) g.line({c.x, c.y - 3.5f}, {c.x, c.y + 3.5f}, 1.6f);
+    if (mark == 3) {
+        g.arc({c.x, c.y - 0.5f}, 3, 0, kPi, 1.5f);
+        g.line({c.x - 3, c.y - 0.5f}, {c.x - 3, c.y + 4}, 1.5f);
+        g.line({c.x + 3, c.y - 0.5f}, {c.x + 3, c.y + 4}, 1.5f);
+    }
+}
+
+// The pointer arrow with its tip, the hot spot, at (1, 1).
+void Arrow(Pic& g)
+{
+    g.poly({{1, 1}, {1, 17}, {5, 13.5f}, {8, 20}, {10.5f, 19}, {7.8f, 12.5f}, {12.5f, 12.5f}});
+}
+
+// A double-headed arrow through (15, 15) at the angle (degrees, 0 along x, counter-clockwise).
+void DoubleArrow(Pic& g, float deg)
+{
+    const float a = deg * kPi / 180.0f, dx = std::cos(a), dy = -std::sin(a);
+    const P p0{15 - dx * 11, 15 - dy * 11}, p1{15 + dx * 11, 15 + dy * 11};
+    g.line({15 - dx * 8, 15 - dy * 8}, {15 + dx * 8, 15 + dy * 8}, 1.6f);
+    g.head(p1, dx, dy, 4.5f);
+    g.head(p0, -dx, -dy, 4.5f);
+}
+
+// A turning arrow around (15, 15), its bow facing the angle given.
+void TurnArrow(Pic& g, float deg)
+{
+    const float m = deg * kPi / 180.0f, r = 9.0f, a0 = m - 0.9f, a1 = m + 0.9f;
+    g.arc({15, 15}, r, a0, a1, 1.6f);
+    const P e0{15 + r * std::cos(a0), 15 - r * std::sin(a0)}, e1{15 + r * std::cos(a1), 15 - r * std::sin(a1)};
+    // The heads point along the bow at its ends.
+    g.head(e0, std::sin(a0), std::cos(a0), 4.0f);
+    g.head(e1, -std::sin(a1), -std::cos(a1), 4.0f);
+}
+
+bool WriteCursors(const std::filesystem::path& dir)
+{
+    bool ok = true;
+    auto put = [&](const char* name, const std::function<void(Pic&)>& draw) {
+        ok &= WriteCursor(dir / (std::string(name) + ".png"), draw);
+    };
+    const char* const select[4] = {"CR_SELECT", "CR_SELECTPLUS", "CR_SELECTMINUS", "CR_SELECTAND"};
+    for (int m = 0; m < 4; ++m)
+        put(select[m], [m](Pic& g) {
+            SmallCross(g);
+            CombineMark(g, m);
+        });
+    put("CR_DRAG", [](Pic& g) {
+        Arrow(g);
+        g.dashed({{15, 18}, {28, 18}, {28, 28}, {15, 28}}, true, 1.3f, 2.0f, 1.5f);
+    });
+    put("CR_COPY", [](Pic& g) {
+        Arrow(g);
+        g.frame(17, 18, 27, 28, 1.3f);
+        g.line({19.5f, 23}, {24.5f, 23}, 1.5f);
+        g.line({22, 20.5f}, {22, 25.5f}, 1.5f);
+    });
+    put("CR_DELETE", [](Pic& g) {
+        Arrow(g);
+        g.line({18, 19}, {26, 27}, 1.8f);
+        g.line({26, 19}, {18, 27}, 1.8f);
+    });
+    put("CR_PENCIL", [](Pic& g) { ToolCursor(g, Pencil); });
+    put("CR_ERASER", [](Pic& g) { ToolCursor(g, Eraser); });
+    put("CR_BRUSH", [](Pic& g) { ToolCursor(g, WaterColor); });
+    put("CR_AIRBRUSH", [](Pic& g) { ToolCursor(g, AirBrush); });
+    put("CR_BLUR", [](Pic& g) { ToolCursor(g, Blur); });
+    put("CR_FINGERTIP", [](Pic& g) { ToolCursor(g, Fingertip); });
+    put("CR_SPREAD", [](Pic& g) { ToolCursor(g, Spread); });
+    put("CR_BURN", [](Pic& g) { ToolCursor(g, Burn); });
+    put("CR_DODGE", [](Pic& g) { ToolCursor(g, Dodge); });
+    put("CR_BUCKET", [](Pic& g) { ToolCursor(g, [](Pic& s) { Draw(kgSeedFill, s); }); });
+    const char* const wand[4] = {"CR_MAGICWAND", "CR_MAGICWANDPLUS", "CR_MAGICWANDMINUS", "CR_MAGICWANDAND"};
+    for (int m = 0; m < 4; ++m)
+        put(wand[m], [m](Pic& g) {
+            ToolCursor(g, [](Pic& s) { Draw(kgMagicWand, s); });
+            CombineMark(g, m);
+        });
+    put("CR_MOVE", [](Pic& g) {
+        Arrow(g);
+        GlyphAt(g, [](Pic& s) { Cross4(s); }, 13, 13, 0.75f);
+    });
+    // The I-beam, its middle (15, 15) the hot spot.
+    put("CR_TEXT", [](Pic& g) {
+        g.line({15, 6}, {15, 24}, 1.3f);
+        g.line({11.5f, 5.5f}, {18.5f, 5.5f}, 1.3f);
+        g.line({11.5f, 24.5f}, {18.5f, 24.5f}, 1.3f);
+        g.line({13, 15}, {17, 15}, 1.1f);
+    });
+    const char* const spuit[3] = {"CR_SPUIT", "CR_SPUITPLUS", "CR_SPUITMINUS"};
+    for (int m = 0; m < 3; ++m)
+        put(spuit[m], [m](Pic& g) {
+            ToolCursor(g, Dropper);
+            CombineMark(g, m);
+        });
+    // The hand, whole, with its palm's middle (15, 15) the hot spot.
+    put("CR_GRABBER", [](Pic& g) { GlyphAt(g, Hand, 1, 0, 1.2f); });
+    // The magnifier: the middle of its lens (11, 11) is the hot spot.
+    for (int m = 1; m <= 2; ++m)
+        put(m == 1 ? "CR_ZOOMIN" : "CR_ZOOMOUT", [m](Pic& g) {
+            g.ring({11, 11}, 8, 1.8f);
+            g.line({17, 17}, {27, 27}, 3.2f);
+            g.line({7, 11}, {15, 11}, 1.6f);
+            if (m == 1) g.line({11, 7}, {11, 15}, 1.6f);
+        });
+    // The precise cross: long arms around an open middle at (15, 15), the hot spot.
+    const char* const detail[4] = {"CR_DETAIL", "CR_DETAILPLUS", "CR_DETAILMINUS", "CR_DETAILAND"};
+    for (int m = 0; m < 4; ++m)
+        put(detail[m], [m](Pic& g) {
+            g.line({15, 2}, {15, 11.5f}, 1.0f);
+            g.line({15, 18.5f}, {15, 28}, 1.0f);
+            g.line({2, 15}, {11.5f, 15}, 1.0f);
+            g.line({18.5f, 15}, {28, 15}, 1.0f);
+            g.disc({15, 15}, 0.6f);
+            CombineMark(g, m);
+        });
+    put("CR_TRANSFORMRECT", [](Pic& g) {
+        Arrow(g);
+        g.frame(16, 17, 28, 28, 1.2f);
+        for (P c : {P{16, 17}, P{28, 17}, P{16, 28}, P{28, 28}}) g.rect(c.x - 1.5f, c.y - 1.5f, c.x + 1.5f, c.y + 1.5f);
+    });
+    const char* const scale[4] = {"CR_TRANSFORMSCALE0", "CR_TRANSFORMSCALE45", "CR_TRANSFORMSCALE90",
+                                  "CR_TRANSFORMSCALE135"};
+    for (int i = 0; i < 4; ++i) put(scale[i], [i](Pic& g) { DoubleArrow(g, 45.0f * float(i)); });
+    const char* const rot[8] = {"CR_TRANSFORMROT0",   "CR_TRANSFORMROT45",  "CR_TRANSFORMROT90",  "CR_TRANSFORMROT135",
+                                "CR_TRANSFORMROT180", "CR_TRANSFORMROT225", "CR_TRANSFORMROT270", "CR_TRANSFORMROT315"};
+    for (int i = 0; i < 8; ++i) put(rot[i], [i](Pic& g) { TurnArrow(g, 45.0f * float(i)); });
+    put("CR_TRANSFORMANCHOR", [](Pic& g) {
+        g.ring({15, 15}, 5, 1.4f);
+        g.line({15, 5}, {15, 25}, 1.1f);
+        g.line({5, 15}, {25, 15}, 1.1f);
+    });
+    put("CR_TRANSFORMCTRL", [](Pic& g) {
+        Arrow(g);
+        g.poly({{22, 16}, {28, 22}, {22, 28}, {16, 22}});
+    });
+    // No entry: a ring with a bar, its middle (15, 15) the hot spot.
+    put("CR_NO", [](Pic& g) {
+        g.ring({15, 15}, 9, 2.4f);
+        g.line({8.6f, 21.4f}, {21.4f, 8.6f}, 2.4f);
+    });
+    return ok;
+}
+
 void Plane(Pic& g, std::vector<P> quad)
 {
     g.polyline(quad, 1.1f, true);
@@ -827,8 +1041,8 @@ void Plane(Pic& g, std::vector<P> quad)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_glyphs <resources/icons folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_glyphs <resources/icons folder> [<resources/cursors folder>]\n");
         return 2;
     }
     const std::filesystem::path dir = argv[1];
@@ -870,5 +1084,6 @@ int main(int argc, char** argv)
         ok &= WriteGrabberPicture(dir / ("Grabber_FlipHorizon" + set), active, [](Pic& g) { FlipPicture(g, false); });
         ok &= WriteGrabberPicture(dir / ("Grabber_FlipHorizon_Press" + set), active, [](Pic& g) { FlipPicture(g, true); });
     }
+    if (argc == 3) ok &= WriteCursors(argv[2]);
     return ok ? 0 : 1;
 }

@@ -39,6 +39,8 @@ public:
     // The figure's view points (the last one follows the pointer).
     const std::vector<sPos>& figurePoints() const { return m_pts; }
     bool keyMoving() const;
+    // The view point lies on the selection.
+    bool insideSelection(sPos view) const;
     // One auto-scroll step for a pointer at pos (view): true when the view scrolled.
     bool doAutoScroll(sPos pos);
 
@@ -87,7 +89,6 @@ private:
     bool centreKey() const;
     sFPos layerPos(sPos view) const;
     sFPos paperPos(sPos view) const;
-    bool insideSelection(sPos view) const;
 
     // ---- drag tools ----
     int32_t dragKind() const;

@@ -377,6 +377,8 @@ public:
     bool grabberMove(sPos pos, bool shift);
     bool grabberRelease(sPos pos, bool left);
     void grabberLeave();
+    // The number of the cursor the canvas shows (-1 hidden).
+    int32_t cursorNumber() const { return m_cursorNo; }
 
     // ---- painting (called by the canvas) ----
     void FormPaint(const QRect& rect);
@@ -523,7 +525,8 @@ private:
     void transformDragEnd();
     void transformHover(sPos pos);
     void transformKeyMove(int32_t qtKey);
-    void transformCursor(sPos pos);
+    // The cursor of the transform handle under the pointer; false over none.
+    bool transformCursor(sPos pos);
     void transformAutoScroll();
     // The view shows the frame's last change.
     void transformChanged();
@@ -656,6 +659,11 @@ private:
     void showGrabber(bool show, sPos at, bool temporary);
     void updateGrabberVisibility(uint8_t sub, sPos at);
     void drawGrabber(const sBox& box);
+    // The canvas cursor by number, set only when it changes; the variant a selection figure or the
+    // magic wand shows at a view point (-2 for none).
+    int32_t m_cursorNo = -2;
+    void setCanvasCursor(int32_t number);
+    int32_t variantCursor(uint8_t sub, sPos at) const;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

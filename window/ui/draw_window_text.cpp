@@ -26,6 +26,7 @@
 #include "palette/tool_form_model.h"
 #include "platform/virtual_keys.h"
 #include "window/ui/draw_canvas.h"
+#include "window/ui/canvas_cursors.h"
 #include "window/ui/draw_window.h"
 
 using namespace platform;
@@ -269,7 +270,7 @@ bool TDrawWindow::isInsideTextBox(const sPos& p)
 void TDrawWindow::textMouseMove(sPos pos)
 {
     if (!textEditor()) return;
-    m_canvas->setCursor(isInsideTextBox(paperPointOf(pos)) ? Qt::IBeamCursor : Qt::SizeAllCursor);
+    setCanvasCursor(isInsideTextBox(paperPointOf(pos)) ? kCursorText : kCursorMove);
 }
 
 // ---- writing the text into its layer ----

@@ -19,6 +19,7 @@
 #include "document/paper_transform.h"
 #include "palette/tool_form_model.h"
 #include "window/ui/draw_canvas.h"
+#include "window/ui/canvas_cursors.h"
 #include "window/ui/draw_window.h"
 
 namespace {
@@ -341,37 +342,41 @@ void TDrawWindow::transformKeyMove(int32_t qtKey)
     transformCommand([&](TPaper& p) { return p.doTransformKeyMove(ofs); });
 }
 
-void TDrawWindow::transformCursor(sPos pos)
+bool TDrawWindow::transformCursor(sPos pos)
 {
     TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr;
-    if (!t || !m_canvas) return;
+    if (!t || !m_canvas) return false;
     const TTransformMarker m = t->markerTypeNow();
-    Qt::CursorShape shape = Qt::ArrowCursor;
+    int32_t cursor = 0;
     if (m >= 0 && m < 8) {
         const SKeyState k = currentKeys();
         float a = 0;
         if (k.ctrl && !k.shift && !k.alt) {
-            shape = Qt::PointingHandCursor;
+            cursor = kCursorTransformCtrl;
         } else if (t->getCurAngle(m, TSelectTransform::getSymmetricMarker(m), a)) {
+            // The double arrow nearest the handle's direction, of the four 45 degrees apart.
             const double d = Degrees(a);
-            if (d < 22.5 || (d >= 157.5 && d < 202.5) || d >= 337.5) shape = Qt::SizeHorCursor;
-            else if ((d >= 22.5 && d < 67.5) || (d >= 202.5 && d < 247.5)) shape = Qt::SizeBDiagCursor;
-            else if ((d >= 67.5 && d < 112.5) || (d >= 247.5 && d < 292.5)) shape = Qt::SizeVerCursor;
-            else shape = Qt::SizeFDiagCursor;
+            if (d < 22.5 || (d >= 157.5 && d < 202.5) || d >= 337.5) cursor = kCursorTransformScale0;
+            else if ((d >= 22.5 && d < 67.5) || (d >= 202.5 && d < 247.5)) cursor = kCursorTransformScale0 + 1;
+            else if ((d >= 67.5 && d < 112.5) || (d >= 247.5 && d < 292.5)) cursor = kCursorTransformScale0 + 2;
+            else cursor = kCursorTransformScale0 + 3;
         } else {
-            return;
+            return false;
         }
     } else if (m == kMarkerPivot) {
-        shape = Qt::CrossCursor;
+        cursor = kCursorTransformAnchor;
     } else if (m == kMarkerInside) {
-        shape = Qt::SizeAllCursor;
+        cursor = kCursorTransformRect;
     } else if (m == kMarkerOutside) {
-        (void)pos;
-        shape = Qt::OpenHandCursor;
+        // The turning arrow whose bow faces the pointer as seen from the pivot.
+        const sFPos c = m_view.PaperPos2ViewPos(t->getViewMarkerPoint(kMarkerPivot), 0);
+        const double deg = std::atan2(double(c.y) - pos.y, double(pos.x) - c.x) * 180.0 / 3.14159265358979;
+        cursor = kCursorTransformRot0 + int32_t(std::lround((deg < 0 ? deg + 360.0 : deg) / 45.0)) % 8;
     } else {
-        return;
+        return false;
     }
-    m_canvas->setCursor(shape);
+    setCanvasCursor(cursor);
+    return true;
 }
 
 void TDrawWindow::transformAutoScroll()
