@@ -2,8 +2,8 @@
 // document is painted with mouse strokes and pen strokes of changing pressure in colours chosen
 // on the palette, the view is zoomed to 150 % and turned by 30 degrees, and the whole screen is
 // written to a PNG file. The program's own dialogs are photographed beside it: the new-document
-// dialog, the open dialog, the save question of a changed document and a warning; the Layer menu
-// and the layer properties dialog; a three-point ruler with a transform frame, and vertical Japanese
+// dialog, the open dialog, the save question of a changed document and a warning; a selection with
+// a rubber band over it and the grabber control; the Layer menu and the layer properties dialog; a three-point ruler with a transform frame, and vertical Japanese
 // text with the input method's composition. scripts/screenshot runs it on a virtual X screen.
 #include <QApplication>
 #include <QDialog>
@@ -50,7 +50,9 @@
 #include "shell/ui/message_boxes_ui.h"
 #include "shell/ui/new_document_dialog.h"
 #include "shell/ui/program_icon.h"
+#include "window/grabber_control.h"
 #include "window/ui/draw_canvas.h"
+#include "window/ui/draw_window.h"
 
 namespace {
 
@@ -192,6 +194,32 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     ok = Grab(out) && ok;
     ok = ProgramIcon().pixmap(128, 128).save(QString::fromStdString(Beside(out, "icon")), "PNG") && ok;
+
+    // An elliptic selection with its moving outline and a rectangle being drawn over it as a rubber
+    // band (let go with Esc), then the grabber control over the view with its zoom-in button under
+    // the pointer.
+    {
+        QWidget* c = w->canvas();
+        form.toolSelection().setToolMode(tdSelectEllipse);
+        Stroke(w, QPoint(330, 180), QPoint(560, 380), 10, 0);
+        form.toolSelection().setToolMode(tdFillRectangle);
+        QTest::mousePress(c, Qt::LeftButton, {}, QPoint(160, 140));
+        for (int i = 1; i <= 10; ++i) QTest::mouseMove(c, QPoint(160 + 30 * i, 140 + 22 * i));
+        QTest::qWait(300);
+        ok = Grab(Beside(out, "rubber_band")) && ok;
+        c->setFocus();
+        QTest::keyClick(c, Qt::Key_Escape);
+        QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(460, 360));
+        form.toolSelection().setToolMode(tdGrabberPosition);
+        QTest::qWait(100);
+        const QRect g = w->grabberRect();
+        const TRect zoomIn = w->grabber().ButtonRect(gcButtonZoomIn);
+        QTest::mouseMove(c, g.topLeft() + QPoint((zoomIn.Left + zoomIn.Right) / 2, (zoomIn.Top + zoomIn.Bottom) / 2));
+        QTest::qWait(300);
+        ok = Grab(Beside(out, "grabber")) && ok;
+        form.toolSelection().setToolMode(tdPencil5);
+        w->doDeselectAll();
+    }
 
     // The Layer menu as it drops down, and the properties dialog of the active layer.
     for (QAction* a : form.menuBar()->actions())
