@@ -178,16 +178,70 @@ void TPenNibPane::resizeEvent(QResizeEvent* e)
 
 // ---------------------------------------------------------------- swatches
 
+namespace {
+
+constexpr int kSwatchButtonW = 18, kSwatchButtonH = 16;
+
+TDropGlyphButton* MakeGlyphButton(QWidget* parent, TkVGlyphType glyph, const char* hint)
+{
+    auto* b = new TDropGlyphButton(parent);
+    b->setGlyphType(glyph);
+    b->resize(kSwatchButtonW, kSwatchButtonH);
+    const QString h = QString::fromUtf8(hint);
+    b->setToolTip(h.section('|', 0, 0) + "\n" + h.section('|', 1));
+    return b;
+}
+
+}  // namespace
+
 TSwatchPane::TSwatchPane(QWidget* parent) : TCustomDockView(parent)
 {
     setCaption("色見本");
     setViewHeight(150);
     FList = new TSwatchListView(this);
     FList->setSupportCommand(lvcSelect | lvcAppend | lvcDelete | lvcDrag | lvcDrop | lvcEditDialog);
+    FBtnNew = MakeGlyphButton(this, kgCreate, "新規カラー|クリック: 描画色を追加, ドロップ: ドラッグした色を複製");
+    FBtnDel = MakeGlyphButton(this, kgDelete, "カラー削除|ドロップ: ドラッグした色を削除");
+    FBtnDel->setEnabled(false);
+    FBtnNew->OnClick = [this] { BtnNewClick(); };
+
+    // A swatch of any swatch list (another window's too) is copied to the end of this one; the
+    // source decides whether its swatch may be copied.
+    FBtnNew->OnDragOver = [this](TkVListView* source, int32_t row) {
+        auto* from = dynamic_cast<TSwatchListView*>(source);
+        return from != nullptr && ok() && from->CanDuplicateItem(-1, from, row);
+    };
+    FBtnNew->OnDragDrop = [this](TkVListView* source, int32_t row) {
+        static_cast<TSwatchListView*>(source)->DuplicateItem(FList, FList->GetItemCount(), row, true);
+    };
+    FBtnDel->OnDragOver = [this](TkVListView* source, int32_t row) {
+        return source == FList && ok() && FList->CanDeleteItem(row);
+    };
+    FBtnDel->OnDragDrop = [this](TkVListView*, int32_t row) { FList->DeleteItem(row, true); };
+    // Nothing but a drag gives delete a swatch: it is offered only while one that may go is dragged.
+    FList->OnStartDrag = [this] { FBtnDel->setEnabled(ok() && FList->CanDeleteItem(FList->DragIndex())); };
+    FList->OnEndDrag = [this] { FBtnDel->setEnabled(false); };
+}
+
+void TSwatchPane::BtnNewClick()
+{
+    if (!ok() || !FList->CanPutItem(-1)) return;
+    FList->PutItem(-1, true);
+}
+
+void TSwatchPane::UpdateButtons()
+{
+    const bool on = ok();
+    FList->setEnabled(on);
+    FBtnNew->setEnabled(on);
+    if (!on) FBtnDel->setEnabled(false);
 }
 
 void TSwatchPane::resizeEvent(QResizeEvent* e)
 {
     TCustomDockView::resizeEvent(e);
-    FList->setGeometry(0, 0, width(), height());
+    const int w = width(), h = height();
+    FList->setGeometry(0, 0, w, std::max(h - kSwatchButtonH, 0));
+    FBtnNew->move(w - 2 * kSwatchButtonW, h - kSwatchButtonH);
+    FBtnDel->move(w - kSwatchButtonW, h - kSwatchButtonH);
 }

@@ -9,6 +9,7 @@
 #include "controls/ui/dock_view.h"
 
 class QToolButton;
+class TDropGlyphButton;
 class TDropToolButton;
 class TPenMethodListView;
 class TPenNibListView;
@@ -63,14 +64,29 @@ private:
     TDropToolButton* FBtnDel = nullptr;
 };
 
+// The swatch list with its new and delete buttons. New appends the colour the list asks for (the
+// drawing colour, through the list's OnPutItem) or a swatch of any swatch list dropped on it; delete
+// takes only swatches of this list dragged onto it, so it is enabled only while one is dragged.
 class TSwatchPane : public TCustomDockView {
 public:
     explicit TSwatchPane(QWidget* parent = nullptr);
     TSwatchListView* List() const { return FList; }
+    TDropGlyphButton* NewButton() const { return FBtnNew; }
+    TDropGlyphButton* DeleteButton() const { return FBtnDel; }
+    // Whether swatches may be picked, added or removed now (not while the bound document is
+    // transformed or its text edited); always without it.
+    std::function<bool()> allowed;
+    void BtnNewClick();
+    // The pane follows allowed; call it when the answer may have changed.
+    void UpdateButtons();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    bool ok() const { return !allowed || allowed(); }
+
     TSwatchListView* FList = nullptr;
+    TDropGlyphButton* FBtnNew = nullptr;
+    TDropGlyphButton* FBtnDel = nullptr;
 };

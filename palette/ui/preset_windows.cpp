@@ -8,6 +8,8 @@
 #include "brush/pen_shape.h"
 #include "brush/swatch.h"
 #include "brush/tool_model.h"
+#include "controls/color_model.h"
+#include "controls/ui/color_cells.h"
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/dock_view.h"
 #include "palette/tool_form_model.h"
@@ -44,6 +46,10 @@ TPresetWindows::TPresetWindows(TToolForm& palette)
     FNibPane->allowed = [this] { return FPalette.PresetsUsable(); };
     FSwatchPane->List()->Attach(&sets.SwtMngr());
     FSwatchPane->List()->OnChange = [this] { SwatchPicked(); };
+    // A new swatch takes the colour being drawn with (the cell's active part), opaque.
+    FSwatchPane->List()->OnPutItem = [this](TColor32& c) {
+        c = PickerValueToColor32(FPalette.ToolCell()->SelectColor(), 255);
+    };
 
     // The panes follow every change of their sets (loads, the option view's saves, other lists).
     sets.PenMtdMngr().setOnChange([this] {

@@ -260,6 +260,9 @@ private:
     // The panes bound to the active document window; their layout into the profile.
     void panesFollowWindow();
     void panesForgetWindow(TDrawWindow* w);
+    // The swatch pane offers its list and buttons only while the active document is not transformed
+    // and no text is edited.
+    void swatchPaneFollows();
     void savePanes(CAppProfile& p);
     TDrawWindow* openIntoNewWindow(const std::string& path, const std::function<std::string(TPaper&)>& load);
     TDrawWindow* openKVI(const std::string& path);

@@ -171,6 +171,8 @@ TDrawWindow* TMainForm::openRecentFile(const std::string& path)
 void TMainForm::layersChanged()
 {
     if (m_panes) m_panes->LayersChanged();
+    // A transform or a text edit that starts or ends here changes what the swatch pane offers.
+    swatchPaneFollows();
     updateActions();
 }
 

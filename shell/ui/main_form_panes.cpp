@@ -73,6 +73,7 @@ TPalettePanes* TMainForm::createPanes()
         m_panes->Adopt(pidColor, m_palette->ColorDockView());
         if (TPresetWindows* sets = m_palette->PresetWindows()) {
             m_panes->Adopt(pidSwatch, sets->SwatchPane());
+            sets->SwatchPane()->allowed = [this] { return !canFreeTransform() && !isEditTextLayer(); };
             m_panes->Adopt(pidBrushList, sets->BrushPane());
             m_panes->Adopt(pidNibList, sets->NibPane());
         }
@@ -116,6 +117,12 @@ void TMainForm::changeEvent(QEvent* e)
 void TMainForm::panesFollowWindow()
 {
     if (m_panes) m_panes->SetWindow(AC());
+    swatchPaneFollows();
+}
+
+void TMainForm::swatchPaneFollows()
+{
+    if (TPresetWindows* sets = m_palette ? m_palette->PresetWindows() : nullptr) sets->SwatchPane()->UpdateButtons();
 }
 
 void TMainForm::panesForgetWindow(TDrawWindow* w)

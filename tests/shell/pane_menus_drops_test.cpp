@@ -1,4 +1,4 @@
-// The layer, mask and ruler panes in the main window: an item dragged onto a pane's new button is
+// The layer, mask, ruler, brush and swatch panes in the main window: an item dragged onto a pane's new button is
 // copied and onto its delete button deleted, each in one undo step and without a question; the
 // panes' menus run the main window's commands, show their state and set the lists' layouts.
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_panes.h"
+#include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
 
 namespace {
@@ -56,6 +57,16 @@ QPoint RowPoint(TkVListView* l, int32_t row)
         for (int32_t x = l->width() / 2; x > 0; x -= 16)
             if (l->PointToIndex(x, y) == row && l->IsCheckArea(x, y) == lhItem) return {x, y + 4};
     ADD_FAILURE() << "row " << row << " is not shown";
+    return {};
+}
+
+// A point on a cell of a grid list as the list shows it now.
+QPoint CellPoint(TkVListView* l, int32_t row)
+{
+    for (int32_t y = 1; y < l->height(); ++y)
+        for (int32_t x = 1; x < l->width(); ++x)
+            if (l->PointToIndex(x, y) == row && l->IsCheckArea(x, y) == lhItem) return {x + 1, y + 1};
+    ADD_FAILURE() << "cell " << row << " is not shown";
     return {};
 }
 
@@ -166,6 +177,75 @@ TEST(PaneDrops, ABrushDraggedOntoNewIsCopiedAndOntoDeleteGoesWithoutAQuestion)
     DragRowOnto(list, n, pane->DeleteButton());
     EXPECT_EQ(list->ItemCount(), n);
     EXPECT_TRUE(s.questions.empty());
+}
+
+TEST(PaneDrops, SwatchButtonsAppendTheDrawingColourCopyADraggedSwatchAndDeleteOneOnlyWhileDragged)
+{
+    PaneSession s;
+    ASSERT_NE(s.panes, nullptr);
+    s.show(pidSwatch, {320, 300});
+    auto* pane = static_cast<TSwatchPane*>(s.panes->view(pidSwatch));
+    ASSERT_NE(pane, nullptr);
+    TSwatchListView* list = pane->List();
+    auto rgb = [list](int32_t row) {
+        const TColor32 c = list->GetItemColor(row);
+        return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+    };
+    EXPECT_TRUE(pane->NewButton()->isEnabled());
+    EXPECT_FALSE(pane->DeleteButton()->isEnabled());
+
+    // New appends the drawing colour, opaque, and leaves it the drawing colour.
+    s.form->toolForm()->setForegroundColor(0x123456);
+    const int32_t n = list->GetItemCount();
+    QTest::mouseClick(pane->NewButton(), Qt::LeftButton);
+    ASSERT_EQ(list->GetItemCount(), n + 1);
+    EXPECT_EQ(rgb(n), 0x123456u);
+    EXPECT_EQ(list->GetItemColor(n).a, 255);
+    EXPECT_EQ(s.form->toolForm()->ForegroundColor(), 0x123456u);
+
+    // A swatch dragged onto new is copied to the end; the one it came from stays. The list shows
+    // its end now.
+    ASSERT_GE(n, 2);
+    const uint32_t last = rgb(n - 1);
+    ASSERT_NE(last, 0x123456u);
+    const QPoint toNew = list->mapFromGlobal(pane->NewButton()->mapToGlobal(pane->NewButton()->rect().center()));
+    QTest::mousePress(list, Qt::LeftButton, {}, CellPoint(list, n - 1));
+    QTest::mouseMove(list, CellPoint(list, n));
+    QTest::mouseMove(list, toNew);
+    QTest::mouseRelease(list, Qt::LeftButton, {}, toNew);
+    QApplication::processEvents();
+    ASSERT_EQ(list->GetItemCount(), n + 2);
+    EXPECT_EQ(rgb(n + 1), last);
+    EXPECT_EQ(rgb(n - 1), last);
+    EXPECT_EQ(rgb(n), 0x123456u);
+    EXPECT_FALSE(pane->DeleteButton()->isEnabled());
+
+    // Delete is offered during the drag only, and takes the dragged swatch without a question.
+    const QPoint from = CellPoint(list, n);
+    const QPoint to = list->mapFromGlobal(pane->DeleteButton()->mapToGlobal(pane->DeleteButton()->rect().center()));
+    QTest::mousePress(list, Qt::LeftButton, {}, from);
+    QTest::mouseMove(list, CellPoint(list, n - 1));
+    EXPECT_TRUE(pane->DeleteButton()->isEnabled());
+    QTest::mouseMove(list, to);
+    QTest::mouseRelease(list, Qt::LeftButton, {}, to);
+    QApplication::processEvents();
+    ASSERT_EQ(list->GetItemCount(), n + 1);
+    EXPECT_EQ(rgb(n - 1), last);
+    EXPECT_EQ(rgb(n), last);
+    EXPECT_FALSE(pane->DeleteButton()->isEnabled());
+    EXPECT_TRUE(s.questions.empty());
+
+    // While the layer is transformed the pane takes nothing.
+    ASSERT_NE(s.w, nullptr);
+    s.form->updateActions();
+    s.form->actionByName("ActLyrTrans")->trigger();
+    ASSERT_TRUE(s.w->isFreeTransform());
+    EXPECT_FALSE(pane->NewButton()->isEnabled());
+    EXPECT_FALSE(list->isEnabled());
+    QTest::keyClick(s.w->canvas(), Qt::Key_Escape);
+    ASSERT_FALSE(s.w->isFreeTransform());
+    EXPECT_TRUE(pane->NewButton()->isEnabled());
+    EXPECT_TRUE(list->isEnabled());
 }
 
 QAction* ItemCalled(QMenu* menu, const QString& text)
