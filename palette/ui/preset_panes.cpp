@@ -180,7 +180,8 @@ void TPenNibPane::resizeEvent(QResizeEvent* e)
 
 namespace {
 
-constexpr int kSwatchButtonW = 18, kSwatchButtonH = 16;
+// The size of the document panes' glyph buttons: their pictures show whole.
+constexpr int kSwatchButtonW = 24, kSwatchButtonH = 22;
 
 TDropGlyphButton* MakeGlyphButton(QWidget* parent, TkVGlyphType glyph, const char* hint)
 {
@@ -241,7 +242,7 @@ void TSwatchPane::resizeEvent(QResizeEvent* e)
 {
     TCustomDockView::resizeEvent(e);
     const int w = width(), h = height();
-    FList->setGeometry(0, 0, w, std::max(h - kSwatchButtonH, 0));
-    FBtnNew->move(w - 2 * kSwatchButtonW, h - kSwatchButtonH);
-    FBtnDel->move(w - kSwatchButtonW, h - kSwatchButtonH);
+    FList->setGeometry(0, 0, w, std::max(h - kSwatchButtonH - 2, 0));
+    FBtnNew->move(w - 2 * kSwatchButtonW - 4, h - kSwatchButtonH);
+    FBtnDel->move(w - kSwatchButtonW - 2, h - kSwatchButtonH);
 }
