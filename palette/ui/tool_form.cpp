@@ -216,6 +216,7 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     optionHooks.brushPicked = [this](TPenMethodListView* list) {
         if (FPresetWindows) FPresetWindows->BrushPickedFrom(list);
     };
+    optionHooks.textEditing = [this] { return FHooks.textEditing && FHooks.textEditing(); };
     optionHooks.nibShaped = [this] {
         if (FPresetWindows) FPresetWindows->ForgetNibPick();
     };
@@ -444,6 +445,15 @@ TNumMngr& TToolForm::NumNibRadius() { return FOptionView->oldControls()->NumNibR
 void TToolForm::UpdatePenMtdView()
 {
     if (FPresetWindows && FPresetWindows->BrushPane()) FPresetWindows->BrushPane()->UpdateButtons();
+}
+
+void TToolForm::TextEditChanged(bool editing)
+{
+    FChkGrad->setEnabled(!editing);
+    FChkTone->setEnabled(!editing);
+    UpdatePenMtdView();
+    UpdatePenNibView();
+    if (FOptionView) FOptionView->UpdateOptionView(true);
 }
 
 void TToolForm::UpdatePenNibView()

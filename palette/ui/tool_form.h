@@ -46,6 +46,8 @@ public:
         // The brush and nib sets may be edited: no document window, or one that accepts edits
         // (not playing, transforming or editing text).
         std::function<bool()> presetsUsable;
+        // The bound window has an in-canvas text editor open.
+        std::function<bool()> textEditing;
     };
 
     TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& selection, SHooks hooks);
@@ -128,6 +130,9 @@ public:
     bool PresetsUsable() const { return !FHooks.presetsUsable || FHooks.presetsUsable(); }
     void UpdatePenMtdView();
     void UpdatePenNibView();
+    // A text editor opened or closed in the bound window: the gradient and tone switches and the
+    // preset panes are usable only outside it, and the option view shows what may change in it.
+    void TextEditChanged(bool editing);
     // The file each set was last read from or written to.
     const std::string& PenMtdPath() { return FPresets.SetPath(psBrushes); }
     const std::string& PenNibPath() { return FPresets.SetPath(psNibs); }

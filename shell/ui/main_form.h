@@ -344,6 +344,8 @@ private:
     QMenu* m_recentMenu = nullptr;
     int32_t FStatusType = 0;
     TToolForm* m_palette = nullptr;
+    // What the palette was last told of the active window's text editing.
+    bool m_paletteTextEditing = false;
     TPalettePanes* m_panes = nullptr;
     // The panes stand in the default layout built at start, which the window's maximising has not
     // reached yet.

@@ -24,6 +24,7 @@
 #include "shell/ui/jpeg_option_dialog.h"
 #include "shell/ui/layer_option_dialog.h"
 #include "palette/ui/palette_panes.h"
+#include "palette/ui/tool_form.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/new_layer_dialog.h"
 #include "shell/ui/progress_window.h"
@@ -173,6 +174,12 @@ void TMainForm::layersChanged()
     if (m_panes) m_panes->LayersChanged();
     // A transform or a text edit that starts or ends here changes what the swatch pane offers.
     swatchPaneFollows();
+    // A text editor opens and closes with a layer change; the palette follows it.
+    const bool editing = isEditTextLayer();
+    if (m_palette && editing != m_paletteTextEditing) {
+        m_paletteTextEditing = editing;
+        m_palette->TextEditChanged(editing);
+    }
     updateActions();
 }
 

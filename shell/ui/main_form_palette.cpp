@@ -40,6 +40,7 @@ TToolForm* TMainForm::createToolForm()
         std::lock_guard lk(w->documentLock());
         m_tool.DispatchPaintParam(*w->document());
     };
+    hooks.textEditing = [this] { return isEditTextLayer(); };
     hooks.presetsUsable = [this] {
         const TDrawWindow* w = AC();
         return w == nullptr || (w->canAcceptEditCmd(false, false, true) && !w->isFreeTransform() && w->textEditor() == nullptr);

@@ -12,6 +12,7 @@
 #include "brush/paint_param.h"
 #include "controls/ui/aspect_rotation.h"
 #include "controls/ui/glyph_label.h"
+#include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
 #include "palette/brush_options.h"
@@ -19,6 +20,7 @@
 #include "palette/tool_form_model.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_popup.h"
+#include "palette/ui/preset_switch.h"
 #include "brush/pen_shape.h"
 #include "brush/pen_method.h"
 #include "base/message_boxes.h"
@@ -292,6 +294,45 @@ TEST(OldOptionView, LabelDoubleClickPutsTheDefaultBack)
         EXPECT_FLOAT_EQ(c.brush(), c.reset) << c.typed;
     }
     AppProfile().EnbLblDblClk = enabled;
+}
+
+// While a text is edited in the window the old layout keeps only the brush's name and its values;
+// the palette's gradient and tone switches wait with it. The end of the edit gives all back.
+TEST(OldOptionView, AnOpenTextEditorLeavesTheNameAndValues)
+{
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    TOldOptionControls& o = *t.view->oldControls();
+    TDrawWindow* w = t.s.newDocument(240, 160);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_TRUE(t.p->GradientSwitch()->isEnabled());
+    t.s.form->toolSelection().setToolMode(tdFillText);
+    const sFPos at = w->view().PaperPos2ViewPos({60.0f, 60.0f}, 0);
+    QTest::mouseClick(w->canvas(), Qt::LeftButton, Qt::NoModifier, QPoint(int(at.x), int(at.y)));
+    QApplication::processEvents();
+    ASSERT_NE(w->textEditor(), nullptr);
+    EXPECT_FALSE(t.p->GradientSwitch()->isEnabled());
+    EXPECT_FALSE(t.p->ToneSwitch()->isEnabled());
+
+    // A brush chosen while the editor stays open shows in the text-editing layout.
+    t.p->SetToolMode(tdPencil5);
+    ASSERT_NE(w->textEditor(), nullptr);
+    ASSERT_TRUE(t.view->oldLayoutShown());
+    const std::pair<QWidget*, bool> editing[] = {
+        {o.FDrpPenMtd, false}, {o.FAspRot, false}, {o.FDrpSubMode, false}, {o.FBtnToolSave, false},
+        {o.FBtnToolAA, false}, {o.EdtBrushSpace, false}, {o.EdtToolName, true}, {o.EdtOptDens, true},
+    };
+    for (const auto& [widget, shown] : editing) EXPECT_EQ(widget->isVisibleTo(t.view), shown) << widget->toolTip().toStdString();
+
+    w->endTextEdit(true);
+    QApplication::processEvents();
+    EXPECT_EQ(w->textEditor(), nullptr);
+    EXPECT_TRUE(t.p->GradientSwitch()->isEnabled());
+    EXPECT_TRUE(t.p->ToneSwitch()->isEnabled());
+    for (QWidget* widget : {static_cast<QWidget*>(o.FDrpPenMtd), static_cast<QWidget*>(o.FAspRot),
+                            static_cast<QWidget*>(o.FBtnToolSave), static_cast<QWidget*>(o.EdtBrushSpace)})
+        EXPECT_TRUE(widget->isVisibleTo(t.view)) << widget->toolTip().toStdString();
 }
 
 }  // namespace
