@@ -85,6 +85,18 @@ public:
     virtual void paneSetViewCenter(int32_t x, int32_t y) = 0;
     virtual void paneChangeZoom(int32_t scale, bool alt) = 0;
     virtual void paneRotate(bool update, float degree) = 0;
+    // The zoom table's entry above (below) scale, in units of 1/360 %; scale itself past the end.
+    virtual int32_t paneZoomTableStep(int32_t scale, bool up) const
+    {
+        (void)up;
+        return scale;
+    }
+    // An interactive zoom or rotation (a label drag) between these: the window draws quickly until
+    // the end, then renders the view properly.
+    virtual void paneBeginZoom() {}
+    virtual void paneEndZoom() {}
+    virtual void paneBeginRotate() {}
+    virtual void paneEndRotate() {}
     // The colour of the merged picture at paper point (x, y); false outside the paper.
     virtual bool paneColorAt(int32_t x, int32_t y, uint32_t& color) = 0;
     // The paper position of the pointer.

@@ -144,7 +144,9 @@ void TPalettePanes::poll()
     const float z = w->paneZoomLevel(), r = w->paneViewRad();
     if (c.x != FLastCenter.x || c.y != FLastCenter.y || vp.x != FLastViewport.x || vp.y != FLastViewport.y ||
         z != FLastZoom || r != FLastRad) {
+        const bool viewTurnedOrZoomed = z != FLastZoom || r != FLastRad;
         FLastCenter = c, FLastViewport = vp, FLastZoom = z, FLastRad = r;
+        if (viewTurnedOrZoomed) FNavigator->FollowView();
         if (FNavigator->isVisible()) FNavigator->RefreshBorder();
         FLastPointer = {-1e9f, -1e9f};
     }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -12,8 +13,12 @@
 #include <numbers>
 
 #include "base/profile.h"
+#include "controls/ui/glyph_label.h"
+#include "controls/ui/item_picker.h"
+#include "controls/ui/num_popup.h"
 #include "controls/ui/qt_graphic.h"
 #include "document/paper.h"
+#include "palette/navigator_values.h"
 #include "palette/pane_settings.h"
 #include "image/ttc.h"
 
@@ -30,6 +35,15 @@ QImage ToQImage(const TMTC& m)
     return img;
 }
 
+// A hint "short|long" as the tooltip shows it.
+QString HintText(const char* hint)
+{
+    const QString h = QString::fromUtf8(hint);
+    return h.section('|', 0, 0) + (h.contains('|') ? "\n" + h.section('|', 1) : QString());
+}
+
+constexpr double kPi = std::numbers::pi;
+
 }  // namespace
 
 // ================================================================ navigator
@@ -41,6 +55,177 @@ TNavigatorPane::TNavigatorPane(QWidget* parent) : TCustomDockView(parent)
     FPicture.borderColor = MakeColor32(0x00, 0x00, 0xFF, 255);
     setMouseTracking(false);
     BuildMenu();
+    BuildFields();
+}
+
+void TNavigatorPane::BuildFields()
+{
+    FNumDispScale.SetValues(nullptr, 100.0f, 3.125f, 3200.0f);
+    FNumDispScale.SetWraps(nullptr, false, 3.125f, 3200.0f);
+    FNumDispScale.setValueDefault(100.0f);
+    FNumDispScale.setOnChange([this] {
+        if (FWindow) SetDisplayScale(vsScaleField, FNumDispScale.Value() / 100.0f);
+    });
+    FNumDispRot.SetValues(nullptr, 0.0f, -180.0f, 180.0f);
+    FNumDispRot.SetWraps(nullptr, true, -180.0f, 180.0f);
+    FNumDispRot.setOnChange([this] { SetDisplayRotation(vsRotationField, float(double(FNumDispRot.Value()) * kPi / 180.0)); });
+
+    auto edit = [this](TNumMngr& num, const char* hint) {
+        auto* e = new TNumLabelEditPopup(this);
+        e->setFormatString("%1.1f");
+        e->setAssociate(&num);
+        e->setToolTip(HintText(hint));
+        return e;
+    };
+    FEdtDispScale = edit(FNumDispScale, "表示倍率|表示倍率を変更, Ctrl++( Ctrl+Space+クリック ): 拡大, "
+                                        "Ctrl+-( Ctrl+Aｌｔ+Space+クリック ): 縮小");
+    FEdtDispRot = edit(FNumDispRot, "表示角度|表示角度を変更( Alt+ドラッグ ), Alt+クリック: 表示角度 0°");
+    // The sliders bend so that 100 % sits in the middle; Shift stops them on the zoom table and on
+    // 15-degree steps.
+    FEdtDispScale->OnInFilter = [](float& p) { p = DispScaleInFilter(p); };
+    FEdtDispScale->OnOutFilter = [this](float& p) {
+        p = DispScaleOutFilter(p, adjustDisplay(), [this](int32_t s, bool up) { return zoomStep(s, up); });
+    };
+    FEdtDispRot->OnOutFilter = [this](float& p) { p = DispRotOutFilter(p, adjustDisplay()); };
+    FEdtDispScale->TabNext = FEdtDispScale->TabPrev = FEdtDispRot;
+    FEdtDispRot->TabNext = FEdtDispRot->TabPrev = FEdtDispScale;
+    FStaticDispScale = new QLabel("%", this);
+    FStaticDispRot = new QLabel(QString::fromUtf8("°"), this);
+
+    auto label = [this](TkVGlyphType glyph) {
+        auto* l = new TkVGlyphLabel(this);
+        l->setGlyphType(glyph);
+        return l;
+    };
+    FLblDispScale = label(kgZoom);
+    FLblDispRot = label(kgDegree);
+    // A sideways drag on a label moves its field as the field's slider would, inside one zoom or
+    // rotation of the window, when the profile allows label drags.
+    FLblDispScale->OnBeginDrag = [this](float& position) {
+        if (!AppProfile().EnbLblDrag || FWindow == nullptr) return;
+        FWindow->paneBeginZoom();
+        FLabelDrag = labelZoom, FLabelWindow = FWindow;
+        position = DispScaleInFilter(FNumDispScale.Position());
+    };
+    FLblDispScale->OnDrag = [this](float position) {
+        if (!AppProfile().EnbLblDrag || FLabelDrag != labelZoom) return;
+        FNumDispScale.setPosition(
+            DispScaleOutFilter(position, adjustDisplay(), [this](int32_t s, bool up) { return zoomStep(s, up); }));
+    };
+    FLblDispRot->OnBeginDrag = [this](float& position) {
+        if (!AppProfile().EnbLblDrag || FWindow == nullptr) return;
+        FWindow->paneBeginRotate();
+        FLabelDrag = labelRotate, FLabelWindow = FWindow;
+        position = FNumDispRot.Position();
+    };
+    FLblDispRot->OnDrag = [this](float position) {
+        if (!AppProfile().EnbLblDrag || FLabelDrag != labelRotate) return;
+        FNumDispRot.setPosition(DispRotOutFilter(position, adjustDisplay()));
+    };
+    // What a drag began is ended, whatever the profile says meanwhile.
+    FLblDispScale->OnEndDrag = FLblDispRot->OnEndDrag = [this](float) {
+        if (FLabelWindow != nullptr && FLabelWindow == FWindow) {
+            if (FLabelDrag == labelZoom) FWindow->paneEndZoom();
+            if (FLabelDrag == labelRotate) FWindow->paneEndRotate();
+        }
+        FLabelDrag = labelNone, FLabelWindow = nullptr;
+    };
+
+    auto button = [this](TkVGlyphType glyph, const char* hint, bool zoomIn) {
+        auto* b = new TkVGlyphButton(this);
+        b->setGlyphType(glyph);
+        b->setToolTip(HintText(hint));
+        b->OnClick = b->OnDblClick = [this, zoomIn] { ZoomClick(zoomIn); };
+        return b;
+    };
+    FBtnZoomOut = button(kgZoomOut, "縮小表示", false);
+    FBtnZoomIn = button(kgZoomIn, "拡大表示", true);
+    PlaceFields();
+    UpdateNavigatorView();
+}
+
+void TNavigatorPane::PlaceFields()
+{
+    const int32_t y = kPreviewTop + previewHeight() + 1;
+    FLblDispScale->setGeometry(0, y + 1, 16, 16);
+    FEdtDispScale->setGeometry(17, y, 52, 17);
+    FStaticDispScale->setGeometry(69, y + 1, 13, 16);
+    FBtnZoomOut->setGeometry(83, y, 20, 17);
+    FBtnZoomIn->setGeometry(103, y, 20, 17);
+    FLblDispRot->setGeometry(127, y + 1, 16, 16);
+    FEdtDispRot->setGeometry(144, y, 52, 17);
+    FStaticDispRot->setGeometry(197, y + 1, 13, 16);
+}
+
+void TNavigatorPane::UpdateNavigatorView()
+{
+    const bool on = FWindow != nullptr && FWindow->paneDocument() != nullptr;
+    for (QWidget* w : std::initializer_list<QWidget*>{FLblDispScale, FEdtDispScale, FStaticDispScale, FBtnZoomOut,
+                                                      FBtnZoomIn, FLblDispRot, FEdtDispRot, FStaticDispRot})
+        w->setEnabled(on);
+}
+
+bool TNavigatorPane::adjustDisplay() const
+{
+    const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+    return shift != AppProfile().ForceDispParam;
+}
+
+int32_t TNavigatorPane::zoomStep(int32_t scale, bool up) const
+{
+    return FWindow ? FWindow->paneZoomTableStep(scale, up) : scale;
+}
+
+void TNavigatorPane::SetDisplayScale(TViewSender sender, float factor)
+{
+    if (FScaleUpdate) return;
+    FScaleUpdate = true;
+    factor = std::clamp(factor, 1.0f / 32.0f, 32.0f);
+    if (sender != vsScaleField) FNumDispScale.SetNumber(nullptr, factor * 100.0f);
+    if (sender != vsWindow && FWindow != nullptr) {
+        if (FWindow->paneCanChangeView()) {
+            // Rounded, not truncated: a table entry such as 133.33 % comes back from its percentage
+            // as 47999.99 units and must stay on the table.
+            FWindow->paneChangeZoom(int32_t(std::lround(double(factor) * kZoomUnits100)), false);
+            RefreshBorder();
+        } else {
+            // A window busy drawing keeps its view, and the field shows it.
+            FNumDispScale.SetNumber(nullptr, FWindow->paneZoomLevel() * 100.0f);
+        }
+    }
+    FScaleUpdate = false;
+}
+
+void TNavigatorPane::SetDisplayRotation(TViewSender sender, float rad)
+{
+    if (FRotationUpdate) return;
+    FRotationUpdate = true;
+    // The field shows the view's angle with the opposite sign to the window's own.
+    if (sender == vsWindow) rad = -rad;
+    const float degrees = float(double(rad) * 180.0 / kPi);
+    if (sender != vsRotationField) FNumDispRot.SetNumber(nullptr, degrees);
+    if (sender != vsWindow && FWindow != nullptr) {
+        if (FWindow->paneCanChangeView()) {
+            FWindow->paneRotate(!FWindow->paneRotating(), -degrees);
+            RefreshBorder();
+        } else {
+            FNumDispRot.SetNumber(nullptr, float(-double(FWindow->paneViewRad()) * 180.0 / kPi));
+        }
+    }
+    FRotationUpdate = false;
+}
+
+void TNavigatorPane::FollowView()
+{
+    if (FWindow == nullptr || FWindow->paneDocument() == nullptr) return;
+    SetDisplayScale(vsWindow, FWindow->paneZoomLevel());
+    SetDisplayRotation(vsWindow, FWindow->paneViewRad());
+}
+
+void TNavigatorPane::ZoomClick(bool zoomIn)
+{
+    if (FWindow == nullptr) return;
+    FNumDispScale.setValue(ZoomButtonStep(FNumDispScale.Value(), zoomIn, [this](int32_t s, bool up) { return zoomStep(s, up); }));
 }
 
 void TNavigatorPane::BuildMenu()
@@ -107,8 +292,15 @@ void TNavigatorPane::SaveSettings(CAppProfile& p) const
 
 void TNavigatorPane::SetWindow(IPaneWindow* w)
 {
+    if (FLabelDrag != labelNone && FLabelWindow == FWindow && FWindow != w) {
+        if (FLabelDrag == labelZoom) FWindow->paneEndZoom();
+        if (FLabelDrag == labelRotate) FWindow->paneEndRotate();
+        FLabelDrag = labelNone, FLabelWindow = nullptr;
+    }
     FWindow = w;
     FGeom.previewRect = {0, 0, 0, 0};
+    UpdateNavigatorView();
+    FollowView();
     RefreshPreview();
 }
 
@@ -128,7 +320,7 @@ void TNavigatorPane::setCounterRotate(bool v)
 
 void TNavigatorPane::readInputs()
 {
-    FGeom.control = {width(), height()};
+    FGeom.control = {width(), previewHeight()};
     if (FWindow == nullptr || FWindow->paneDocument() == nullptr) return;
     const TPaper* p = FWindow->paneDocument();
     FGeom.displaySize = p->PaperSize();
@@ -140,7 +332,7 @@ void TNavigatorPane::readInputs()
 
 void TNavigatorPane::RefreshPreview()
 {
-    FPicture.resize(width(), height());
+    FPicture.resize(width(), previewHeight());
     const bool has = FWindow && FWindow->paneDocument();
     if (has) {
         readInputs();
@@ -177,12 +369,13 @@ void TNavigatorPane::RefreshBorder()
 void TNavigatorPane::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    DrawGraphic(p, FPicture.image(), 0, 0);
+    DrawGraphic(p, FPicture.image(), 0, kPreviewTop);
 }
 
 void TNavigatorPane::resizeEvent(QResizeEvent* e)
 {
     TCustomDockView::resizeEvent(e);
+    if (FEdtDispScale) PlaceFields();
     RefreshPreview();
 }
 
@@ -196,7 +389,8 @@ void TNavigatorPane::moveTo(QPoint pos)
 void TNavigatorPane::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton || FWindow == nullptr || !FWindow->paneCanChangeView()) return;
-    const QPoint pos = e->position().toPoint();
+    const QPoint pos = e->position().toPoint() - QPoint(0, kPreviewTop);
+    if (pos.y() < 0 || pos.y() >= previewHeight()) return;
     if (e->modifiers() & Qt::AltModifier) {
         FDrag = dragRotate;
         FStartAngle = FGeom.pointerAngle(pos.x(), pos.y());
@@ -210,7 +404,7 @@ void TNavigatorPane::mousePressEvent(QMouseEvent* e)
 void TNavigatorPane::mouseMoveEvent(QMouseEvent* e)
 {
     if (FDrag == dragNone || FWindow == nullptr || !(e->buttons() & Qt::LeftButton)) return;
-    const QPoint pos = e->position().toPoint();
+    const QPoint pos = e->position().toPoint() - QPoint(0, kPreviewTop);
     if (FDrag == dragMove) {
         moveTo(pos);
         return;

@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include "controls/loupe_image.h"
+#include "controls/num_mngr.h"
 #include "controls/pane_window.h"
 #include "controls/preview_geometry.h"
 #include "controls/ui/dock_view.h"
@@ -18,9 +20,19 @@
 class CAppProfile;
 class QAction;
 class QLabel;
+class TkVGlyphButton;
+class TkVGlyphLabel;
+class TNumLabelEditPopup;
 
 class TNavigatorPane : public TCustomDockView {
 public:
+    // Who changed the view: the window itself (or the pane passing the window's state on), or one
+    // of the pane's controls. Each change updates every control but the one that made it.
+    enum TViewSender : uint8_t { vsWindow, vsScaleField, vsRotationField };
+    // The band of zoom and rotation fields under the picture.
+    static constexpr int32_t kPreviewTop = 1;
+    static constexpr int32_t kFieldBand = 19;
+
     explicit TNavigatorPane(QWidget* parent = nullptr);
 
     void SetWindow(IPaneWindow* w);
@@ -43,6 +55,22 @@ public:
     void LoadSettings(const CAppProfile& p);
     void SaveSettings(CAppProfile& p) const;
 
+    // The zoom as a factor (1.0 at 100 %, held to 1/32..32) and the window's view angle in radians.
+    void SetDisplayScale(TViewSender sender, float factor);
+    void SetDisplayRotation(TViewSender sender, float rad);
+    // The view changed by other means (keys, the zoom tool, a drag on the canvas): the fields follow.
+    void FollowView();
+    // The zoom buttons: one step of the window's zoom table.
+    void ZoomClick(bool zoomIn);
+    TNumMngr& NumDispScale() { return FNumDispScale; }
+    TNumMngr& NumDispRot() { return FNumDispRot; }
+    TNumLabelEditPopup* EdtDispScale() const { return FEdtDispScale; }
+    TNumLabelEditPopup* EdtDispRot() const { return FEdtDispRot; }
+    TkVGlyphLabel* LblDispScale() const { return FLblDispScale; }
+    TkVGlyphLabel* LblDispRot() const { return FLblDispRot; }
+    TkVGlyphButton* BtnZoomIn() const { return FBtnZoomIn; }
+    TkVGlyphButton* BtnZoomOut() const { return FBtnZoomOut; }
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -54,12 +82,32 @@ private:
     void readInputs();
     void moveTo(QPoint pos);
     void BuildMenu();
+    void BuildFields();
+    void PlaceFields();
+    void UpdateNavigatorView();
+    int32_t previewHeight() const { return std::max(1, height() - kPreviewTop - kFieldBand + 1); }
+    bool adjustDisplay() const;
+    int32_t zoomStep(int32_t scale, bool up) const;
 
     IPaneWindow* FWindow = nullptr;
     TPreviewGeometry FGeom;
     TPreviewImage FPicture;
     enum : uint8_t { dragNone, dragMove, dragRotate } FDrag = dragNone;
     float FStartAngle = 0.0f, FStartDegree = 0.0f;
+
+    TNumMngr FNumDispScale, FNumDispRot;
+    TNumLabelEditPopup* FEdtDispScale = nullptr;
+    TNumLabelEditPopup* FEdtDispRot = nullptr;
+    QLabel* FStaticDispScale = nullptr;
+    QLabel* FStaticDispRot = nullptr;
+    TkVGlyphLabel* FLblDispScale = nullptr;
+    TkVGlyphLabel* FLblDispRot = nullptr;
+    TkVGlyphButton* FBtnZoomIn = nullptr;
+    TkVGlyphButton* FBtnZoomOut = nullptr;
+    bool FScaleUpdate = false, FRotationUpdate = false;
+    // A label drag began a zoom or a rotation in this window, which its end closes.
+    enum : uint8_t { labelNone, labelZoom, labelRotate } FLabelDrag = labelNone;
+    IPaneWindow* FLabelWindow = nullptr;
 };
 
 class TLoupePane : public TCustomDockView {

@@ -44,20 +44,22 @@ TEST(NavigatorPane, ADragMovesTheViewAndAnAltDragTurnsIt)
     // The document is fitted into the pane with its frame.
     ASSERT_GT(g.rate, 0.0f);
     const TRect in = g.innerRect();
+    // The picture lies under a pixel's gap at the pane's top.
+    const QPoint top(0, TNavigatorPane::kPreviewTop);
     const QPoint p(in.Left + 50, in.Top + 20);
-    QTest::mousePress(&nav, Qt::LeftButton, {}, p);
+    QTest::mousePress(&nav, Qt::LeftButton, {}, p + top);
     const sPos want = g.documentPoint(p.x(), p.y());
     EXPECT_EQ(win.center.x, want.x);
     EXPECT_EQ(win.center.y, want.y);
     EXPECT_NEAR(win.center.x, 50 / g.rate, 1.0);
-    QTest::mouseMove(&nav, p + QPoint(30, 10));
-    QTest::mouseRelease(&nav, Qt::LeftButton, {}, p + QPoint(30, 10));
+    QTest::mouseMove(&nav, p + top + QPoint(30, 10));
+    QTest::mouseRelease(&nav, Qt::LeftButton, {}, p + top + QPoint(30, 10));
     EXPECT_NEAR(win.center.x, 80 / g.rate, 1.0);
     EXPECT_NEAR(win.center.y, 30 / g.rate, 1.0);
 
     // Alt: from straight below the centre to straight right of it is a quarter turn.
     const int32_t cx = g.previewRect.Left + (g.previewRect.Right - g.previewRect.Left) / 2;
-    const int32_t cy = g.previewRect.Top + (g.previewRect.Bottom - g.previewRect.Top) / 2;
+    const int32_t cy = g.previewRect.Top + (g.previewRect.Bottom - g.previewRect.Top) / 2 + top.y();
     const sPos before = win.center;
     QTest::mousePress(&nav, Qt::LeftButton, Qt::AltModifier, QPoint(cx, cy + 40));
     QMouseEvent move(QEvent::MouseMove, QPointF(cx + 40, cy), QPointF(nav.mapToGlobal(QPoint(cx + 40, cy))),

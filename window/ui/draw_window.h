@@ -432,6 +432,11 @@ public:
     void paneSetViewCenter(int32_t x, int32_t y) override;
     void paneChangeZoom(int32_t scale, bool alt) override { ChangeZoom(scale, alt); }
     void paneRotate(bool update, float degree) override { dispatchRotate(update, degree); }
+    int32_t paneZoomTableStep(int32_t scale, bool up) const override;
+    void paneBeginZoom() override { BeginZoom(); }
+    void paneEndZoom() override { EndZoom(); }
+    void paneBeginRotate() override { BeginRotate(); }
+    void paneEndRotate() override { EndRotate(); }
     bool paneColorAt(int32_t x, int32_t y, uint32_t& color) override;
     sFPos panePointerPos() const override;
 

@@ -65,6 +65,15 @@ bool TDrawWindow::paneLayersVisible(bool visible, const std::vector<uint8_t>& ta
 
 bool TDrawWindow::paneRotating() const { return m_dispatch.drawState.has(stRotate); }
 
+int32_t TDrawWindow::paneZoomTableStep(int32_t scale, bool up) const
+{
+    if (up)
+        ZoomScaleUp(scale);
+    else
+        ZoomScaleDown(scale);
+    return scale;
+}
+
 void TDrawWindow::paneSetViewCenter(int32_t x, int32_t y)
 {
     if (!paper || !canChangeView()) return;
