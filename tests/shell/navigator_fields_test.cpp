@@ -146,6 +146,19 @@ TEST(NavigatorFields, ALabelDragZoomsInOneGestureAndShiftStopsOnTheTable)
     QTest::mouseRelease(l, Qt::LeftButton, {}, c + QPoint(20, 0));
     EXPECT_FALSE(s.win->dispatch().drawState.has(stZoom));
     EXPECT_EQ(s.shown(s.nav->EdtDispScale()), QString::number(double(s.percent()), 'f', 1));
+
+    // The angle's label: 0 degrees sits in the middle of -180..180, 10 pixels are 36 degrees, and
+    // the adjusted drag stops on 30.
+    AppProfile().ForceDispParam = true;
+    TkVGlyphLabel* r = s.nav->LblDispRot();
+    QTest::mousePress(r, Qt::LeftButton, {}, c);
+    EXPECT_TRUE(s.win->dispatch().drawState.has(stRotate));
+    QTest::mouseMove(r, c + QPoint(10, 0));
+    QTest::mouseRelease(r, Qt::LeftButton, {}, c + QPoint(10, 0));
+    EXPECT_FALSE(s.win->dispatch().drawState.has(stRotate));
+    EXPECT_NEAR(s.win->view().FViewDegree, -30.0f, 1e-3f);
+    EXPECT_EQ(s.shown(s.nav->EdtDispRot()), "30.0");
+    AppProfile().ForceDispParam = false;
     AppProfile().EnbLblDrag = false;
 }
 
