@@ -398,3 +398,24 @@ void TLabeledGraphicTrackbar::rebuildImage()
         FImage.FillRectangle(RectOf(x, b - (b - R.Top) / 3, x + 1, b), SysColor32WindowFrame, BlendReplace, BlendKeep);
     }
 }
+
+void LinkTrackbarToModel(TGraphicTrackbar* bar, TNumMngr& num, bool& guard, std::function<void()> changed)
+{
+    num.setOnChange([bar, &num, &guard, changed] {
+        if (guard) return;
+        guard = true;
+        bar->setPosition(num.Position());
+        guard = false;
+        if (changed) changed();
+    });
+    bar->OnChange = [bar, &num, &guard, changed] {
+        if (guard) return;
+        guard = true;
+        num.setPosition(bar->Position());
+        guard = false;
+        if (changed) changed();
+    };
+    guard = true;
+    bar->setPosition(num.Position());
+    guard = false;
+}

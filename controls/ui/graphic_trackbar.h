@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "controls/memory_graphic.h"
+#include "controls/num_mngr.h"
 #include "controls/ui/graphic_control.h"
 
 enum TGraphicTrackbarOrientation : uint8_t { gtHorizontal, gtVertical, gtClockWise, gtCounterClockWise };
@@ -111,3 +112,8 @@ private:
     int FMinimumWidth = 0;
     SIcon FIcon;
 };
+
+// Keeps a slider and a value model at one position: a change of either moves the other, and
+// changed (when set) runs once, for the change that started it, never for the copy. The slider
+// takes the model's position at once. guard must outlive both hooks.
+void LinkTrackbarToModel(TGraphicTrackbar* bar, TNumMngr& num, bool& guard, std::function<void()> changed);

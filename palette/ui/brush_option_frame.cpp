@@ -106,24 +106,9 @@ TOptValueRow::TOptValueRow(QWidget* parent, const char* caption, const char* hin
     edit->setToolTip(QString::fromUtf8(hint));
     unit = new QLabel(QString::fromUtf8(unitText), parent);
     unit->setVisible(unitText[0] != '\0');
-    // The slider and the model copy each other; only the first of the two changes is reported.
-    num.setOnChange([this] {
-        if (FValueUpdate) return;
-        FValueUpdate = true;
-        bar->setPosition(num.Position());
-        FValueUpdate = false;
+    LinkTrackbarToModel(bar, num, FValueUpdate, [this] {
         if (OnChange) OnChange();
     });
-    bar->OnChange = [this] {
-        if (FValueUpdate) return;
-        FValueUpdate = true;
-        num.setPosition(bar->Position());
-        FValueUpdate = false;
-        if (OnChange) OnChange();
-    };
-    FValueUpdate = true;
-    bar->setPosition(num.Position());
-    FValueUpdate = false;
     setTop(0);
 }
 

@@ -30,21 +30,9 @@ TEditorValueRow::TEditorValueRow(QWidget* parent, const char* caption, int glyph
     edit->setAssociate(&num);
     label->setBuddy(edit);
     unit = new QLabel(QString::fromUtf8(unitText), parent);
-    num.setOnChange([this] {
-        if (FValueUpdate) return;
-        FValueUpdate = true;
-        bar->setPosition(num.Position());
-        FValueUpdate = false;
+    LinkTrackbarToModel(bar, num, FValueUpdate, [this] {
         if (OnChange) OnChange();
     });
-    bar->OnChange = [this] {
-        if (FValueUpdate) return;
-        FValueUpdate = true;
-        num.setPosition(bar->Position());
-        FValueUpdate = false;
-        if (OnChange) OnChange();
-    };
-    syncBar();
 }
 
 void TEditorValueRow::place(int x, int y, int width)

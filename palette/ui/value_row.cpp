@@ -32,9 +32,7 @@ TValueRow::TValueRow(QWidget* body, TNumMngr& model, int32_t left, int32_t top, 
     FTrack = new TGraphicTrackbar(body);
     FTrack->setGeometry(left, top + 26, width, kTrackHeight);
     FTrack->FocusControl = FEdit;
-    FTrack->OnChange = [this] { ValueChange(false); };
-    FModel.setOnChange([this] { ValueChange(true); });
-    ValueChange(true);
+    LinkTrackbarToModel(FTrack, FModel, FChanging, nullptr);
 }
 
 TValueRow::~TValueRow()
@@ -45,14 +43,3 @@ TValueRow::~TValueRow()
 }
 
 int32_t TValueRow::RoundedValue() const { return int32_t(std::trunc(FModel.Value() + 0.5f)); }
-
-void TValueRow::ValueChange(bool fromModel)
-{
-    if (FChanging) return;
-    FChanging = true;
-    if (fromModel)
-        FTrack->setPosition(FModel.Position());
-    else
-        FModel.setPosition(FTrack->Position());
-    FChanging = false;
-}

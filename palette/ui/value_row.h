@@ -30,9 +30,6 @@ public:
     int32_t RoundedValue() const;
 
 private:
-    // Either side moved: the other follows, once.
-    void ValueChange(bool fromModel);
-
     TNumMngr& FModel;
     QLabel* FCaption = nullptr;
     TNumEdit* FEdit = nullptr;
