@@ -158,6 +158,7 @@ TFrameOptBrushUtil::TFrameOptBrushUtil(QWidget* parent) : QWidget(parent)
     // The sample stroke is painted by the brush's engine: while a slider is dragged it follows at
     // most ten times a second, always with the latest brush, so the values and the nib keep pace.
     FStrokeTimer = new QTimer(this);
+    FStrokeTimer->setObjectName(QStringLiteral("sampleStrokeTimer"));
     FStrokeTimer->setSingleShot(true);
     FStrokeTimer->setInterval(100);
     QObject::connect(FStrokeTimer, &QTimer::timeout, this, [this] {

@@ -126,9 +126,7 @@ TEST(CanvasRulersGui, EachRulerFromTheMenuAndItsListCommands)
     EXPECT_EQ(p.__getRulerMngr()->count(), before + 6);
     EXPECT_EQ(p.getActiveRulerData()->rulerType(), typeRulerPersThree);
     // Renamed through the dialog, answered as a user answers it.
-    QTimer::singleShot(0, [] {
-        QWidget* d = QApplication::activeModalWidget();
-        ASSERT_NE(d, nullptr);
+    WhenModalShows([](QWidget* d) {
         d->findChild<QLineEdit*>(QStringLiteral("EditRulerName"))->setText(QString::fromUtf8("街角"));
         QTest::keyClick(d, Qt::Key_Return);
     });
@@ -156,9 +154,7 @@ TEST(CanvasRulersGui, EachRulerFromTheMenuAndItsListCommands)
 // The properties dialog answered as a user answers it: text typed into a field, then a button.
 void AnswerRulerOptions(const char* field, const char* text, const char* button)
 {
-    QTimer::singleShot(0, [=] {
-        QWidget* d = QApplication::activeModalWidget();
-        ASSERT_NE(d, nullptr);
+    WhenModalShows([=](QWidget* d) {
         auto* edit = d->findChild<QLineEdit*>(QString::fromLatin1(field));
         ASSERT_NE(edit, nullptr);
         edit->setFocus();

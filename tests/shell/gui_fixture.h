@@ -4,17 +4,21 @@
 #pragma once
 
 #include <QApplication>
+#include <QTimer>
 #include <QPointingDevice>
 #include <QTabletEvent>
 #include <QTest>
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "base/message_boxes.h"
 #include "base/profile.h"
@@ -151,3 +155,24 @@ struct GuiSession {
         return e.isAccepted();
     }
 };
+
+// Answers the next modal window from inside its loop, as a person would. It waits for the window
+// to be shown: a zero timer can fire in an event loop run before the dialog's own, find no
+// window, and leave the dialog waiting for ever.
+inline void WhenModalShows(std::function<void(QWidget*)> fn)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, fn, tries = 0]() mutable {
+        QWidget* d = QApplication::activeModalWidget();
+        if (d == nullptr && ++tries < 2000) return;
+        poll->stop();
+        poll->deleteLater();
+        if (d == nullptr) {
+            ADD_FAILURE() << "no dialog was shown";
+            return;
+        }
+        fn(d);
+    });
+    poll->start();
+}

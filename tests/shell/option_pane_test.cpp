@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 #include "brush/paint_param.h"
@@ -253,6 +254,16 @@ int StrokePixels(TFrameOptBrushUtil& f)
     return n;
 }
 
+// Waits until the sample stroke has caught up with the brush (its redraw is deferred by a timer,
+// which a loaded machine may run late).
+bool SampleStrokeSettles(TFrameOptBrushUtil& f)
+{
+    auto* timer = f.findChild<QTimer*>(QStringLiteral("sampleStrokeTimer"));
+    if (timer == nullptr) return false;
+    for (int i = 0; i < 1000 && timer->isActive(); ++i) QTest::qWait(10);
+    return !timer->isActive();
+}
+
 // The sample stroke beside the nib follows the brush: a wider nib paints more of it, shortly after
 // the change (it follows a dragged slider at most ten times a second).
 TEST(OptionPane, SampleStrokeFollowsTheBrush)
@@ -262,11 +273,11 @@ TEST(OptionPane, SampleStrokeFollowsTheBrush)
     ASSERT_NE(p, nullptr);
     TFrameOptBrushUtil& f = *p->OptionView()->brushFrame();
     TypeInto(f.row(eBrushControl::maxRadius).edit, "2");
-    QTest::qWait(250);
+    ASSERT_TRUE(SampleStrokeSettles(f));
     const int thin = StrokePixels(f);
     EXPECT_GT(thin, 0);
     TypeInto(f.row(eBrushControl::maxRadius).edit, "12");
-    QTest::qWait(250);
+    ASSERT_TRUE(SampleStrokeSettles(f));
     EXPECT_GT(StrokePixels(f), thin + 50);
 }
 
