@@ -31,12 +31,6 @@
 
 namespace {
 
-TToolForm* Palette(GuiSession& s)
-{
-    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
-    return s.form->toolForm();
-}
-
 void DoubleClickRow(TkVListView* list, int32_t row)
 {
     list->UpdateDisplayFirst(row, true);
@@ -77,7 +71,7 @@ std::unique_ptr<TPaintParam> PresetParam(CPenMethodMngr& set, int index)
 
 struct BrushEditorSession {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     TPenMethodListView* list = p->PresetWindows()->BrushPane()->List();
     CPenMethodMngr& set = p->Presets().PenMtdMngr();
     BrushEditorSession()

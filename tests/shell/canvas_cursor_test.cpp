@@ -15,12 +15,6 @@
 
 namespace {
 
-TToolForm* Palette(GuiSession& s)
-{
-    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
-    return s.form->toolForm();
-}
-
 void Put16(std::string& b, uint16_t v) { b += char(v & 0xFF), b += char(v >> 8); }
 void Put32(std::string& b, uint32_t v)
 {
@@ -120,7 +114,7 @@ TEST(CanvasCursors, TablesFollowTheProfile)
 TEST(CanvasCursors, TheWindowShowsTheCursorOfTheToolInForce)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     TDrawWindow* w = s.newDocument(300, 200);
     ASSERT_TRUE(p && w);
     CAppProfile& prof = AppProfile();

@@ -11,12 +11,6 @@
 
 namespace {
 
-TToolForm* Palette(GuiSession& s)
-{
-    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
-    return s.form->toolForm();
-}
-
 uint32_t PixelAt(TDrawWindow* w, int x, int y)
 {
     std::lock_guard lk(w->documentLock());
@@ -26,7 +20,7 @@ uint32_t PixelAt(TDrawWindow* w, int x, int y)
 TEST(CanvasExtremes, ToolsAtTheEdgesEndCleanly)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     TDrawWindow* w = s.newDocument(120, 90);
     ASSERT_TRUE(p && w);
     QWidget* c = w->canvas();

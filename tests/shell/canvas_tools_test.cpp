@@ -17,12 +17,6 @@
 
 namespace {
 
-TToolForm* Palette(GuiSession& s)
-{
-    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
-    return s.form->toolForm();
-}
-
 // The view point of a paper point.
 QPoint V(TDrawWindow* w, float x, float y)
 {
@@ -53,7 +47,7 @@ struct SToolSession {
     TDrawWindow* w = nullptr;
     explicit SToolSession(int32_t width = 200, int32_t height = 150)
     {
-        p = Palette(s);
+        p = s.palette();
         w = s.newDocument(width, height);
     }
 };

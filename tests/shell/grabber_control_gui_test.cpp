@@ -10,12 +10,6 @@
 
 namespace {
 
-TToolForm* Palette(GuiSession& s)
-{
-    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
-    return s.form->toolForm();
-}
-
 QPoint At(TDrawWindow* w, const TRect& r)
 {
     const QRect g = w->grabberRect();
@@ -25,7 +19,7 @@ QPoint At(TDrawWindow* w, const TRect& r)
 TEST(GrabberControlGui, ShowsWithTheGrabberToolAndDrivesTheView)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     TDrawWindow* w = s.newDocument(800, 600);
     ASSERT_TRUE(p && w);
     AppProfile().UseGrabCtrl = true;

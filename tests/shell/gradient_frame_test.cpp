@@ -21,12 +21,6 @@
 
 namespace {
 
-TToolForm* Palette(GuiSession& s)
-{
-    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
-    return s.form->toolForm();
-}
-
 // A click where the list draws row `row`, found from the list's own layout.
 bool ClickRow(TkVListView* list, int32_t row)
 {
@@ -54,7 +48,7 @@ std::vector<uint32_t> LayGradient(TDrawWindow* w)
 TEST(GradientFrame, TheListPicksTheGradientLaid)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TDrawWindow* w = s.newDocument(160, 80);
     ASSERT_NE(w, nullptr);
@@ -87,7 +81,7 @@ TEST(GradientFrame, TheListPicksTheGradientLaid)
 TEST(GradientFrame, KeysStepTheListAndOwnAttributesStayWithTheirGradient)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TDrawWindow* w = s.newDocument(64, 48);
     ASSERT_NE(w, nullptr);
@@ -133,7 +127,7 @@ TEST(GradientFrame, KeysStepTheListAndOwnAttributesStayWithTheirGradient)
 TEST(GradientFrame, OptionMenuFollowsTheTool)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TOptionView* view = p->OptionView();
     CGradMngr& grads = p->Presets().GradMngr();

@@ -96,6 +96,13 @@ struct GuiSession {
         std::filesystem::remove_all(dir, ec);
     }
 
+    // The tool palette, once the main window has made it.
+    TToolForm* palette()
+    {
+        for (int i = 0; i < 100 && !form->toolForm(); ++i) QTest::qWait(5);
+        return form->toolForm();
+    }
+
     TDrawWindow* newDocument(int32_t w, int32_t h)
     {
         newDoc.Width = w;

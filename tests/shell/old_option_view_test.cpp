@@ -27,33 +27,10 @@
 #include "palette/ui/option_view.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/shell/option_fixture.h"
 #include "tests/shell/replay_check.h"
 
 namespace {
-
-TToolForm* Palette(GuiSession& s)
-{
-    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
-    return s.form->toolForm();
-}
-
-void TypeInto(TNumLabelEdit* e, const char* digits)
-{
-    QTest::mouseClick(e, Qt::LeftButton);
-    TCaptureNumEdit& ed = CaptureNumEdit();
-    ed.selectAll();
-    QTest::keyClicks(&ed, digits);
-    QTest::keyClick(&ed, Qt::Key_Return);
-}
-
-int DarkestRed(TDrawWindow* w, int column, int y0, int y1)
-{
-    const std::vector<uint32_t> px = MergedRGB(w);
-    const int width = w->document()->PaperSize().x;
-    int best = 255;
-    for (int y = y0; y < y1; ++y) best = std::min(best, int((px[size_t(y * width + column)] >> 16) & 0xFF));
-    return best;
-}
 
 struct OldLayout {
     GuiSession s;
@@ -61,7 +38,7 @@ struct OldLayout {
     TOptionView* view = nullptr;
     OldLayout()
     {
-        p = Palette(s);
+        p = s.palette();
         if (p == nullptr) return;
         view = p->OptionView();
         view->setUseOldOptionView(true);

@@ -24,34 +24,10 @@
 #include "palette/ui/option_view.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/shell/option_fixture.h"
 #include "tests/shell/replay_check.h"
 
 namespace {
-
-TToolForm* Palette(GuiSession& s)
-{
-    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
-    return s.form->toolForm();
-}
-
-void TypeInto(TNumLabelEdit* e, const char* digits)
-{
-    QTest::mouseClick(e, Qt::LeftButton);
-    TCaptureNumEdit& ed = CaptureNumEdit();
-    ed.selectAll();
-    QTest::keyClicks(&ed, digits);
-    QTest::keyClick(&ed, Qt::Key_Return);
-}
-
-// The darkest value of the red channel along a column of the picture (a black stroke crossing it).
-int DarkestRed(TDrawWindow* w, int column, int y0, int y1)
-{
-    const std::vector<uint32_t> px = MergedRGB(w);
-    const int width = w->document()->PaperSize().x;
-    int best = 255;
-    for (int y = y0; y < y1; ++y) best = std::min(best, int((px[size_t(y * width + column)] >> 16) & 0xFF));
-    return best;
-}
 
 // Size 40 and opacity 30 % typed into the pane reach the stroke: the opacity weighs the dabs'
 // coverage and again the colour put through it, so the stroke lies 0.3 x 0.3 of the way from the
@@ -59,7 +35,7 @@ int DarkestRed(TDrawWindow* w, int column, int y0, int y1)
 TEST(OptionPane, BrushSizeAndOpacityReachTheCanvas)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TOptionView* view = p->OptionView();
     ASSERT_NE(view, nullptr);
@@ -91,7 +67,7 @@ TEST(OptionPane, BrushSizeAndOpacityReachTheCanvas)
 TEST(OptionPane, EveryControlReachesTheBrush)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TFrameOptBrushUtil& f = *p->OptionView()->brushFrame();
     TPaintParam& a = p->Model().aliasParam();
@@ -134,7 +110,7 @@ TEST(OptionPane, EveryControlReachesTheBrush)
 TEST(OptionPane, EachToolShowsItsOptions)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TOptionView* view = p->OptionView();
     TFrameOptBrushUtil& f = *view->brushFrame();
@@ -176,7 +152,7 @@ namespace {
 TEST(OptionPane, FillSeedSelectGradientAndGrabberFrames)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TOptionView* view = p->OptionView();
     CAppProfile& prof = AppProfile();
@@ -269,7 +245,7 @@ bool SampleStrokeSettles(TFrameOptBrushUtil& f)
 TEST(OptionPane, SampleStrokeFollowsTheBrush)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TFrameOptBrushUtil& f = *p->OptionView()->brushFrame();
     TypeInto(f.row(eBrushControl::maxRadius).edit, "2");

@@ -13,19 +13,13 @@
 
 namespace {
 
-TToolForm* Palette(GuiSession& s)
-{
-    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
-    return s.form->toolForm();
-}
-
 // ] and [ step the size slider of the brush frame (0.03 of it: 20 px in the middle to 48.8 px,
 // the upper half spanning 480 px); with Shift they step the minimum radius by one per cent. The
 // brush that paints follows, and the palette answers the size as the control shows it.
 TEST(PaletteOperations, NibSizeKeysStepTheSizeControl)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TDrawWindow* w = s.newDocument(64, 48);
     ASSERT_NE(w, nullptr);

@@ -37,12 +37,6 @@
 
 namespace {
 
-TToolForm* Palette(GuiSession& s)
-{
-    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
-    return s.form->toolForm();
-}
-
 // A click in the middle of a row of a list as the user makes it.
 void ClickRow(TkVListView* list, int32_t row, Qt::KeyboardModifiers mods = {})
 {
@@ -79,7 +73,7 @@ int BrushOfMode(const CPenMethodMngr& set, uint8_t mode, bool second)
 TEST(PresetPanes, BrushesPickedFromThePanePaintAndReplay)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TPresetWindows* panes = p->PresetWindows();
     ASSERT_NE(panes, nullptr);
@@ -130,7 +124,7 @@ TEST(PresetPanes, BrushesPickedFromThePanePaintAndReplay)
 TEST(PresetPanes, ToolChangeShowsItsBrushesWithoutTouchingTheEditedOne)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TPenMethodListView* list = p->PresetWindows()->BrushPane()->List();
     p->SetToolMode(tdEraser5);
@@ -149,7 +143,7 @@ TEST(PresetPanes, ToolChangeShowsItsBrushesWithoutTouchingTheEditedOne)
 TEST(PresetPanes, NibAndSwatchPicks)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TPresetWindows* panes = p->PresetWindows();
     TPenNibListView* nibs = panes->NibPane()->List();
@@ -178,7 +172,7 @@ TEST(PresetPanes, NibAndSwatchPicks)
 TEST(PresetPanes, NibPickShowsUntilTheNibIsShapedByHand)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TPenNibPane* pane = p->PresetWindows()->NibPane();
     TPenNibListView* nibs = pane->List();
@@ -225,7 +219,7 @@ TEST(PresetPanes, NibPickShowsUntilTheNibIsShapedByHand)
 TEST(PresetPanes, DeleteAsksAndKeepsOneBrushOfEachMode)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TBrushPane* pane = p->PresetWindows()->BrushPane();
     CPenMethodMngr& set = p->Presets().PenMtdMngr();
@@ -272,7 +266,7 @@ QAction* MenuItem(TCustomDockView* pane, const char* caption)
 TEST(PresetPanes, MenusSaveAppendRevertAndReplaceTheSets)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TPresetWindows* panes = p->PresetWindows();
     CPenMethodMngr& set = p->Presets().PenMtdMngr();
@@ -322,7 +316,7 @@ TEST(PresetPanes, EditedBrushSetSavedAtExitIsThereAtTheNextStart)
     CAppProfile& prof = AppProfile();
     const CAppProfile kept = prof;
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     prof.PresetSaveAsQuit = 0;
     prof.UseLastFile = true;
@@ -372,7 +366,7 @@ namespace {
 TEST(PresetPanes, TheBrushKeysStepThroughTheToolsBrushes)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TDrawWindow* w = s.newDocument(64, 48);
     ASSERT_NE(w, nullptr);
@@ -403,7 +397,7 @@ TEST(PresetPanes, TheBrushKeysStepThroughTheToolsBrushes)
 TEST(PresetPanes, EditEntriesOpenTheSelectedItemsEditor)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TPresetWindows* panes = p->PresetWindows();
     for (auto [pane, caption] : {std::pair<TCustomDockView*, const char*>{panes->BrushPane(), "ブラシを編集(&E)..."},

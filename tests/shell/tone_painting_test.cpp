@@ -18,12 +18,6 @@ namespace {
 
 constexpr int32_t kW = 120, kH = 96;
 
-TToolForm* Palette(GuiSession& s)
-{
-    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
-    return s.form->toolForm();
-}
-
 // Picks item `index` from the switch's drop menu, as a person does.
 void PickFromMenu(TPresetSwitch* sw, int index)
 {
@@ -74,7 +68,7 @@ SToneCount CompareWithTone(const std::vector<uint32_t>& px, const CToneMngr& ton
 TEST(TonePainting, BrushesPaintThroughTheSwitchedTone)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TDrawWindow* w = s.newDocument(kW, kH);
     ASSERT_NE(w, nullptr);

@@ -25,15 +25,10 @@
 #include "palette/ui/color_pane.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/shell/option_fixture.h"
 #include "tests/shell/replay_check.h"
 
 namespace {
-
-TToolForm* Palette(GuiSession& s)
-{
-    for (int i = 0; i < 100 && !s.form->toolForm(); ++i) QTest::qWait(5);
-    return s.form->toolForm();
-}
 
 void ClickButton(TkVGlyphButton* b, Qt::KeyboardModifiers mods = {})
 {
@@ -101,7 +96,7 @@ void ExpectToolSetUp(GuiSession& s, TToolForm& p, TToolDetail d)
 TEST(ToolPalette, ButtonsAndMenusSetTheirTools)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     ASSERT_NE(s.newDocument(64, 48), nullptr);
     EXPECT_EQ(p->ToolMode(), tdPencil5);
@@ -133,7 +128,7 @@ TEST(ToolPalette, ButtonsAndMenusSetTheirTools)
 TEST(ToolPalette, AltClickStepsThroughTheKindsTools)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TkVGlyphButton* pencil = p->KindButton(tkPencil);
     ClickButton(pencil);
@@ -152,7 +147,7 @@ TEST(ToolPalette, AltClickStepsThroughTheKindsTools)
 TEST(ToolPalette, EraserEndSelectsTheEraserAndBack)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TDrawWindow* w = s.newDocument(80, 60);
     ASSERT_NE(w, nullptr);
@@ -178,15 +173,6 @@ TEST(ToolPalette, EraserEndSelectsTheEraserAndBack)
 }
 
 // Types a number into one of the colour pane's fields as a user does: a click, the digits, Enter.
-void TypeInto(TNumLabelEdit* e, const char* digits)
-{
-    QTest::mouseClick(e, Qt::LeftButton);
-    TCaptureNumEdit& ed = CaptureNumEdit();
-    ed.selectAll();
-    QTest::keyClicks(&ed, digits);
-    QTest::keyClick(&ed, Qt::Key_Return);
-}
-
 // How many pixels of the picture have exactly this colour (a solid stroke's middle has it).
 int CountColour(TDrawWindow* w, uint32_t rgb)
 {
@@ -198,7 +184,7 @@ int CountColour(TDrawWindow* w, uint32_t rgb)
 TEST(ToolPalette, TypedRGBPaintsExactlyAndHexFromTheDialog)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TDrawWindow* w = s.newDocument(640, 480);
     ASSERT_NE(w, nullptr);
@@ -236,7 +222,7 @@ TEST(ToolPalette, TypedRGBPaintsExactlyAndHexFromTheDialog)
 TEST(ToolPalette, SamplerKindsSpacesAndARefreshThatWritesNothingBack)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TColorPane& pane = *p->ColorPane();
     // A colour whose components are no whole field values.
@@ -322,7 +308,7 @@ TEST(ToolPalette, DamagedDefaultSetsFallBackToTheBuiltInOnes)
     prof.toneFile = dir + "/default.kts";
     {
         GuiSession s;
-        TToolForm* p = Palette(s);
+        TToolForm* p = s.palette();
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->PresetFallbacks(), 2);
         EXPECT_EQ(s.warnings.size(), 2u);
@@ -344,7 +330,7 @@ TEST(ToolPalette, DamagedDefaultSetsFallBackToTheBuiltInOnes)
 TEST(ToolPalette, SessionOfSeveralToolsReplaysAsPainted)
 {
     GuiSession s;
-    TToolForm* p = Palette(s);
+    TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TDrawWindow* w = s.newDocument(640, 480);
     ASSERT_NE(w, nullptr);

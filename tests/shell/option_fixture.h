@@ -1,0 +1,31 @@
+// What the option pane's window tests share: typing into a number field as a person does, and
+// reading how dark a stroke came out.
+#pragma once
+
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
+
+#include "controls/ui/num_edits.h"
+#include "tests/shell/replay_check.h"
+
+// Clicks the field, types the digits into the editor that opens and confirms with Return.
+inline void TypeInto(TNumLabelEdit* e, const char* digits)
+{
+    QTest::mouseClick(e, Qt::LeftButton);
+    TCaptureNumEdit& ed = CaptureNumEdit();
+    ed.selectAll();
+    QTest::keyClicks(&ed, digits);
+    QTest::keyClick(&ed, Qt::Key_Return);
+}
+
+// The darkest value of the red channel along a column of the picture (a black stroke crossing it).
+inline int DarkestRed(TDrawWindow* w, int column, int y0, int y1)
+{
+    const std::vector<uint32_t> px = MergedRGB(w);
+    const int width = w->document()->PaperSize().x;
+    int best = 255;
+    for (int y = y0; y < y1; ++y) best = std::min(best, int((px[size_t(y * width + column)] >> 16) & 0xFF));
+    return best;
+}
