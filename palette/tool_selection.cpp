@@ -63,6 +63,7 @@ void TToolSelection::setToolMode(TToolDetail detail)
     if (m_table) m_keys.rememberKey(*m_table, outgoing);
     if (CarriesOpacity(outgoing))
         m_densities[ToolKindOfDetail(outgoing)] = int32_t(std::lround(m_model.aliasParam().FDensity * 100.0f));
+    if (onLeavingTool) onLeavingTool(detail);
 
     m_updating = true;
     m_model.FToolMode = detail;

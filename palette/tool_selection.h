@@ -37,6 +37,9 @@ public:
     // The nib-size keys step the size control of the palette's option view.
     std::function<void(bool up, bool shift)> onStepNibSize;
     std::function<void(int32_t waitMs)> onEventWait;
+    // Another tool is about to be taken (the outgoing one's memory is kept): what the bound window
+    // has open for the outgoing one ends first.
+    std::function<void(TToolDetail next)> onLeavingTool;
     // The tool changed (after the memory of the outgoing one is kept): the palette's buttons, the
     // brush and the paint level follow.
     std::function<void(TToolDetail detail)> onToolChanged;

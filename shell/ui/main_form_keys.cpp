@@ -86,6 +86,12 @@ void TMainForm::initShortCuts()
         TDrawWindow* w = AC();
         return w && w->document() && w->document()->FreeTransformer() != nullptr;
     };
+    // Any tool but the two text tools completes an open text edit, so the text is kept as typed. A
+    // playing window's edits are the recording's: the palette's own tool changes leave them be.
+    m_toolSelection.onLeavingTool = [this](TToolDetail next) {
+        if (next == tdFillText || next == tdSelectText) return;
+        if (TDrawWindow* w = AC(); w && w->textEditor() && !w->isEventPlaying()) w->endTextEdit(true);
+    };
     m_toolSelection.windowPlaying = [this] { return AC() && AC()->isEventPlaying(); };
     m_toolSelection.windowBound = [this] { return AC() != nullptr; };
     m_toolSelection.onEventWait = [this](int32_t ms) {

@@ -24,6 +24,7 @@
 #include "brush/pen_shape.h"
 #include "brush/pen_method.h"
 #include "base/message_boxes.h"
+#include "document/layer_data.h"
 #include "palette/ui/option_view.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
@@ -275,7 +276,7 @@ TEST(OldOptionView, LabelDoubleClickPutsTheDefaultBack)
 
 // While a text is edited in the window the old layout keeps only the brush's name and its values;
 // the palette's gradient and tone switches wait with it. The end of the edit gives all back.
-TEST(OldOptionView, AnOpenTextEditorLeavesTheNameAndValues)
+TEST(OldOptionView, AnOpenTextEditorTurnsTheSwitchesOffUntilABrushCompletesIt)
 {
     OldLayout t;
     ASSERT_NE(t.view, nullptr);
@@ -292,19 +293,18 @@ TEST(OldOptionView, AnOpenTextEditorLeavesTheNameAndValues)
     EXPECT_FALSE(t.p->GradientSwitch()->isEnabled());
     EXPECT_FALSE(t.p->ToneSwitch()->isEnabled());
 
-    // A brush chosen while the editor stays open shows in the text-editing layout.
-    t.p->SetToolMode(tdPencil5);
+    // The select-text tool keeps the edit open; a brush completes it, the text kept as typed, and
+    // the old layout comes back whole.
+    QTest::keyClicks(w->canvas(), QStringLiteral("AB"));
+    t.p->SetToolMode(tdSelectText);
     ASSERT_NE(w->textEditor(), nullptr);
-    ASSERT_TRUE(t.view->oldLayoutShown());
-    const std::pair<QWidget*, bool> editing[] = {
-        {o.FDrpPenMtd, false}, {o.FAspRot, false}, {o.FDrpSubMode, false}, {o.FBtnToolSave, false},
-        {o.FBtnToolAA, false}, {o.EdtBrushSpace, false}, {o.EdtToolName, true}, {o.EdtOptDens, true},
-    };
-    for (const auto& [widget, shown] : editing) EXPECT_EQ(widget->isVisibleTo(t.view), shown) << widget->toolTip().toStdString();
-
-    w->endTextEdit(true);
+    const int32_t layers = w->document()->getLayerCount();
+    t.p->SetToolMode(tdPencil5);
     QApplication::processEvents();
     EXPECT_EQ(w->textEditor(), nullptr);
+    EXPECT_EQ(w->document()->getLayerCount(), layers);
+    EXPECT_TRUE(w->document()->getActiveLayerData()->isTextLayer());
+    ASSERT_TRUE(t.view->oldLayoutShown());
     EXPECT_TRUE(t.p->GradientSwitch()->isEnabled());
     EXPECT_TRUE(t.p->ToneSwitch()->isEnabled());
     for (QWidget* widget : {static_cast<QWidget*>(o.FDrpPenMtd), static_cast<QWidget*>(o.FAspRot),
