@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/worker_pool.h"
+#include "bench/filter_bench_document.h"
 #include "bench/paired_timing.h"
 #include "brush/stroke.h"
 #include "document/flow_image.h"
@@ -24,33 +25,11 @@
 
 namespace {
 
-constexpr int32_t kSide = 4000;
+constexpr int32_t kSide = kFilterBenchSide;
 
-struct SDoc {
-    std::unique_ptr<TPaper> paper;
-    TStroke stroke{5};
-    std::vector<uint32_t> px;
-    VipsImage* vin = nullptr;
-
-    SDoc() : paper(TPaper::Create(nullptr)), px(size_t(kSide) * kSide)
-    {
-        std::mt19937 rng(1);
-        for (uint32_t& c : px) c = rng() | 0xFF000000u;
-        paper->setActiveStroke(&stroke);
-        paper->eventEditCreate("bench", paper->getActiveFlow(), kSide, kSide, kSide, kSide, 72, false, false);
-        CLayerData& ld = *paper->getLayerData(paper->ActiveLayer());
-        for (int32_t y = 0; y < kSide; ++y) ld.Image()->writeRow(0, y, &px[size_t(y) * kSide], kSide);
-        ld.updateMipmapCaches();
-        paper->RefreshFlow(paper->getActiveFlow(), paper->ActiveLayer(), false);
-        if (VIPS_INIT("filter_preview_bench") != 0) return;
-        vips_cache_set_max(0);
-        vin = vips_image_new_from_memory(px.data(), px.size() * 4, kSide, kSide, 4, VIPS_FORMAT_UCHAR);
-    }
-};
-
-SDoc& Doc()
+SFilterBenchDocument& Doc()
 {
-    static SDoc d;
+    static SFilterBenchDocument d("filter_preview_bench");
     return d;
 }
 
@@ -85,7 +64,7 @@ int32_t RecSize(const SFilterCase& c) { return c.six ? kFltObj6Size : kFltObj2Si
 // One preview step on the canvas: what the dialog's timer runs after the input rests.
 void BM_CanvasPreviewStep(benchmark::State& state)
 {
-    SDoc& d = Doc();
+    SFilterBenchDocument& d = Doc();
     worker_pool::SetThreadCount(1);
     const SFilterCase c = Case(int(state.range(0)));
     CFlt4Core core(d.paper.get(), nullptr, &d.paper->getActiveFlow(), d.paper->ActiveLayer(), c.fn, false);
@@ -117,7 +96,7 @@ BENCHMARK(BM_CanvasPreviewStep)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(ben
 // One redraw of the pane at 100 % over the middle of the layer.
 void BM_PaneRedraw(benchmark::State& state)
 {
-    SDoc& d = Doc();
+    SFilterBenchDocument& d = Doc();
     worker_pool::SetThreadCount(1);
     const SFilterCase c = Case(int(state.range(0)));
     CFlt4Core core(d.paper.get(), nullptr, &d.paper->getActiveFlow(), d.paper->ActiveLayer(), c.fn, false);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/worker_pool.h"
+#include "bench/filter_bench_document.h"
 #include "bench/paired_timing.h"
 #include "brush/stroke.h"
 #include "document/flow_image.h"
@@ -26,37 +27,11 @@
 
 namespace {
 
-constexpr int32_t kSide = 4000;
+constexpr int32_t kSide = kFilterBenchSide;
 
-struct SDoc {
-    std::unique_ptr<TPaper> paper;
-    TStroke stroke{5};
-    std::vector<uint32_t> px;
-    VipsImage* vin = nullptr;
-
-    SDoc() : paper(TPaper::Create(nullptr)), px(size_t(kSide) * kSide)
-    {
-        std::mt19937 rng(1);
-        for (uint32_t& c : px) c = rng() | 0xFF000000u;
-        paper->setActiveStroke(&stroke);
-        paper->eventEditCreate("bench", paper->getActiveFlow(), kSide, kSide, kSide, kSide, 72, false, false);
-        reset();
-        if (VIPS_INIT("filter_speed_bench") != 0) return;
-        vips_cache_set_max(0);
-        vin = vips_image_new_from_memory(px.data(), px.size() * 4, kSide, kSide, 4, VIPS_FORMAT_UCHAR);
-    }
-    void reset()
-    {
-        CLayerData& ld = *paper->getLayerData(paper->ActiveLayer());
-        for (int32_t y = 0; y < kSide; ++y) ld.Image()->writeRow(0, y, &px[size_t(y) * kSide], kSide);
-        ld.updateMipmapCaches();
-        paper->RefreshFlow(paper->getActiveFlow(), paper->ActiveLayer(), false);
-    }
-};
-
-SDoc& Doc()
+SFilterBenchDocument& Doc()
 {
-    static SDoc d;
+    static SFilterBenchDocument d("filter_speed_bench");
     return d;
 }
 
@@ -80,7 +55,7 @@ template <class Rec, class Make>
 void Paired(benchmark::State& state, fptrFilter4 fn, uint8_t code, const Rec& rec, bool finalRun, int32_t threads,
             Make&& vips)
 {
-    SDoc& d = Doc();
+    SFilterBenchDocument& d = Doc();
     if (!d.vin) {
         state.SkipWithError("vips did not start");
         return;
