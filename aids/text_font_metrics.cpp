@@ -152,11 +152,10 @@ void PlaceInVerticalCell(platform::SGlyphOutline& g, const TEXTMETRICW& tm, bool
     }
 }
 
-std::vector<SCubicCurve> ToCubicCurves(const std::vector<platform::SFontCubic>& curves)
+void ToCubicCurves(const std::vector<platform::SFontCubic>& curves, std::vector<SCubicCurve>& out)
 {
-    std::vector<SCubicCurve> out;
+    out.clear();
     out.reserve(curves.size());
     auto p = [](const platform::SFontPoint& q) { return sFPos{q.x, q.y}; };
     for (const auto& c : curves) out.push_back({p(c.p0), p(c.c1), p(c.c2), p(c.p3)});
-    return out;
 }

@@ -46,5 +46,5 @@ bool IsUprightInVertical(char16_t ch);
 // clockwise, its baseline tmDescent right of the cell's left edge. Bounds and advance follow.
 void PlaceInVerticalCell(platform::SGlyphOutline& g, const TEXTMETRICW& tm, bool upright);
 
-// The curves in the form the flattener takes.
-std::vector<SCubicCurve> ToCubicCurves(const std::vector<platform::SFontCubic>& curves);
+// The curves in the form the flattener takes, replacing out's (whose capacity is reused).
+void ToCubicCurves(const std::vector<platform::SFontCubic>& curves, std::vector<SCubicCurve>& out);

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 #include "aids/text_font_metrics.h"
@@ -47,7 +48,8 @@ public:
         const platform::TFontFace* f = open(font);
         if (!f) return false;
         const bool upright = vert && IsUprightInVertical(ch);
-        platform::SGlyphOutline g;
+        // One outline buffer per thread, reused glyph after glyph.
+        thread_local platform::SGlyphOutline g;
         if (!f->outline(ch, upright, g)) return false;
         if (vert) {
             platform::SFaceMetrics m;
@@ -55,7 +57,7 @@ public:
             PlaceInVerticalCell(g, TextMetricsFromFace(m, font), upright);
         }
         gm = GlyphMetricsFromOutline(g, vert);
-        if (curves) *curves = ToCubicCurves(g.curves);
+        if (curves) ToCubicCurves(g.curves, *curves);
         return true;
     }
 
@@ -80,21 +82,36 @@ private:
     {
         const int32_t px = FontPixelSize(font);
         if (px == 0 || font.name.empty()) return nullptr;
+        const bool bold = (font.style & kFontStyleBold) != 0;
+        const bool italic = (font.style & kFontStyleItalic) != 0;
+        std::lock_guard<std::mutex> lock(mu_);
+        // The cells of a text mostly share one font: its face is found again without a search.
+        if (last_ && last_->px == px && last_->bold == bold && last_->italic == italic && last_->name == font.name)
+            return last_->face;
         platform::SFontRequest rq;
         rq.family = Utf16ToUtf8(font.name);
         rq.charset = font.charset;
-        rq.bold = (font.style & kFontStyleBold) != 0;
-        rq.italic = (font.style & kFontStyleItalic) != 0;
+        rq.bold = bold;
+        rq.italic = italic;
         rq.pixelSize = px;
-        std::lock_guard<std::mutex> lock(mu_);
-        const auto key = std::make_tuple(rq.family, rq.bold, rq.italic, px);
+        const auto key = std::make_tuple(rq.family, bold, italic, px);
         auto it = faces_.find(key);
         if (it == faces_.end()) it = faces_.emplace(key, platform::TFontFace::Open(rq)).first;
-        return it->second.get();
+        last_ = SLastFace{font.name, bold, italic, px, it->second.get()};
+        return last_->face;
     }
+
+    // The face open() found last and what it was asked for.
+    struct SLastFace {
+        std::u16string name;
+        bool bold, italic;
+        int32_t px;
+        const platform::TFontFace* face;
+    };
 
     std::mutex mu_;
     std::map<std::tuple<std::string, bool, bool, int32_t>, std::unique_ptr<platform::TFontFace>> faces_;
+    std::optional<SLastFace> last_;
 };
 
 }  // namespace

@@ -66,7 +66,8 @@ bool RenderGlyph(SGlyphRenderRequest* request, bool fromStoredOutline)
     if (fromStoredOutline) return RenderGlyphFromOutline(*request);
     if (!request->fonts || !request->font || !request->outline) return false;
     CFontGlyph glyph(*request->font, request->vert);
-    std::vector<SCubicCurve> curves;
+    // One curve buffer per thread, reused glyph after glyph.
+    thread_local std::vector<SCubicCurve> curves;
     if (!glyph.makeOutLine(*request->fonts, request->ch, curves)) return false;
     const sSize sz = GlyphImageSize(glyph.metrics);
     if (sz.x <= 0 || sz.y <= 0) return false;

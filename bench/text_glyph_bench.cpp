@@ -107,11 +107,30 @@ void BM_FreeTypeRendering(benchmark::State& state)
     SetGlyphRate(state, n);
 }
 
+// The outline-taking half of BM_GlyphsFromFont alone: the fallback check, the outline and the
+// glyph metrics of every cell, without flattening or scan conversion.
+void BM_GlyphOutlinesFromFont(benchmark::State& state)
+{
+    const int32_t points = int32_t(state.range(0));
+    const int n = points > 200 ? 1 : kCells;
+    auto list = CjkList(n, points);
+    std::vector<SCubicCurve> curves;
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            CFontGlyph glyph(*list->Items(i)->FFontData->FFont, false);
+            if (!glyph.makeOutLine(InstalledFonts(), list->Items(i)->FCharacter, curves)) state.SkipWithError("no outline");
+        }
+        benchmark::DoNotOptimize(curves.data());
+    }
+    SetGlyphRate(state, n);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GlyphsFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphsFromStoredOutlines)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeRendering)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphOutlinesFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 
 namespace {
 

@@ -35,6 +35,7 @@ void FinishFontconfig();
 struct SSharedFace {
     FT_Face face = nullptr;
     hb_font_t* shaper = nullptr;  // made on the first vertical request
+    int32_t pixelSize = 0;        // the size face is set to; 0 when unknown
 };
 
 // The library, the open faces and the answers of fontconfig, kept for the process: fonts are
@@ -179,7 +180,14 @@ struct TFontFace::Impl {
     bool italicSynth = false;
 
     FT_Face face() const { return shared->face; }
-    bool setSize() const { return FT_Set_Pixel_Sizes(face(), 0, FT_UInt(pixelSize)) == 0; }
+    // The face is shared by every size opened from its file; setting a size anew is skipped when
+    // the face already has it, as it has for the glyphs of one text in one size.
+    bool setSize() const
+    {
+        if (shared->pixelSize == pixelSize) return true;
+        shared->pixelSize = FT_Set_Pixel_Sizes(face(), 0, FT_UInt(pixelSize)) == 0 ? pixelSize : 0;
+        return shared->pixelSize != 0;
+    }
     FT_Pos emboldenStrength() const
     {
         return FT_MulFix(face()->units_per_EM, face()->size->metrics.y_scale) / kEmboldenDivisor;
@@ -308,7 +316,11 @@ bool TFontFace::metrics(SFaceMetrics& m) const
 bool TFontFace::outline(uint32_t codepoint, bool vertical, SGlyphOutline& out) const
 {
     std::lock_guard<std::mutex> lock(State().mu);
+    // The caller's curve buffer is kept: glyph after glyph then reuses one allocation.
+    std::vector<SFontCubic> curves = std::move(out.curves);
+    curves.clear();
     out = SGlyphOutline{};
+    out.curves = std::move(curves);
     if (State().disabled) return false;
     FT_UInt gid = FT_Get_Char_Index(impl_->face(), codepoint);
     if (gid == 0) return false;
@@ -320,6 +332,8 @@ bool TFontFace::outline(uint32_t codepoint, bool vertical, SGlyphOutline& out) c
     if (slot->outline.n_points == 0) return true;
     FT_BBox bb;
     if (FT_Outline_Get_BBox(&slot->outline, &bb) != 0) return false;
+    // A contour of n points gives at most n segments and its closing line.
+    out.curves.reserve(size_t(slot->outline.n_points) + size_t(slot->outline.n_contours));
     SDecompose d{&out.curves, {}};
     const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
     if (FT_Outline_Decompose(&slot->outline, &funcs, &d) != 0) {

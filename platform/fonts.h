@@ -80,7 +80,8 @@ public:
     bool hasChar(uint32_t codepoint) const;
     bool metrics(SFaceMetrics& out) const;
     // The outline of the character; with vertical the face's vertical alternate is taken when
-    // it has one. False when the face lacks the character or FreeType refuses the glyph.
+    // it has one. False when the face lacks the character or FreeType refuses the glyph. out is
+    // replaced whole; only the capacity of its curves is kept.
     bool outline(uint32_t codepoint, bool vertical, SGlyphOutline& out) const;
     // FreeType's own unhinted anti-aliased rendering of the character.
     bool renderReference(uint32_t codepoint, SGlyphBitmap& out) const;

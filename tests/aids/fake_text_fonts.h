@@ -75,7 +75,7 @@ public:
             PlaceInVerticalCell(o, tm, true);
         }
         gm = GlyphMetricsFromOutline(o, vert);
-        if (curves) *curves = ToCubicCurves(o.curves);
+        if (curves) ToCubicCurves(o.curves, *curves);
         return true;
     }
     std::u16string FallbackFace(char16_t ch) override

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "aids/text_font_metrics.h"
 #include "platform/fonts.h"
@@ -260,6 +262,75 @@ TEST(TextGlyph, InstalledFontsMeasureLikeTheirTables)
     EXPECT_GT(gm.gmCellIncY, 12);
     EXPECT_FALSE(InstalledFonts().FontFamilyExists(u"DejaVu Sans", 128));
     EXPECT_TRUE(InstalledFonts().FontFamilyExists(u"IPAGothic", 128));
+}
+
+// What the installed fonts keep between two requests (the face's size, buffers, the face found
+// last) must never leak into the next answer: every request asked right after any other gets
+// the answer it gets when asked twice in a row.
+TEST(TextGlyph, InstalledFontsAnswerEachRequestWhateverCameBefore)
+{
+    struct SRequest {
+        const char16_t* face;
+        int32_t points;
+        uint8_t style;
+        bool vert;
+        char16_t ch;
+    };
+    std::vector<SRequest> requests;
+    for (char16_t ch : {char16_t(0x30FC), char16_t(0x6C38), char16_t(u'g')})
+        for (bool vert : {false, true}) {
+            requests.push_back({u"IPAGothic", 24, 0, vert, ch});
+            requests.push_back({u"IPAGothic", 12, 0, vert, ch});
+            requests.push_back({u"IPAGothic", 24, kFontStyleBold, vert, ch});
+            requests.push_back({u"IPAGothic", 24, kFontStyleItalic, vert, ch});
+            requests.push_back({u"IPAMincho", 24, 0, vert, ch});
+            requests.push_back({u"DejaVu Sans", 24, 0, vert, ch});
+        }
+    struct SAnswer {
+        bool ok = false;
+        GLYPHMETRICS gm;
+        TEXTMETRICW tm;
+        std::vector<SCubicCurve> curves;
+        bool sameGlyph(const SAnswer& o) const
+        {
+            auto same = [](const SCubicCurve& a, const SCubicCurve& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+            return std::memcmp(&gm, &o.gm, sizeof gm) == 0 &&
+                   std::equal(curves.begin(), curves.end(), o.curves.begin(), o.curves.end(), same);
+        }
+        bool operator==(const SAnswer& o) const
+        {
+            return ok == o.ok && sameGlyph(o) && std::memcmp(&tm, &o.tm, sizeof tm) == 0;
+        }
+    };
+    auto ask = [](const SRequest& r) {
+        TFont f;
+        f.name = r.face;
+        f.charset = 128;
+        f.size = r.points;
+        f.style = r.style;
+        SAnswer a;
+        a.ok = InstalledFonts().GetGlyphOutline(f, r.ch, r.vert, a.gm, &a.curves) &&
+               InstalledFonts().GetOutlineMetrics(f, a.tm);
+        return a;
+    };
+    std::vector<SAnswer> settled;
+    for (const SRequest& r : requests) {
+        ask(r);
+        settled.push_back(ask(r));
+    }
+    // The requests differ from one another where it matters, so that a leak would show (the
+    // sans-serif face lacks the Japanese characters: those requests fail every time).
+    ASSERT_TRUE(settled[0].ok);
+    EXPECT_FALSE(settled[0].sameGlyph(settled[1]));  // size
+    EXPECT_FALSE(settled[0].sameGlyph(settled[2]));  // synthesised bold
+    EXPECT_FALSE(settled[0].sameGlyph(settled[3]));  // synthesised italic
+    EXPECT_FALSE(settled[0].sameGlyph(settled[4]));  // face
+    EXPECT_FALSE(settled[0].sameGlyph(settled[6]));  // vertical alternate
+    for (size_t before = 0; before < requests.size(); ++before)
+        for (size_t i = 0; i < requests.size(); ++i) {
+            ask(requests[before]);
+            EXPECT_TRUE(ask(requests[i]) == settled[i]) << "request " << i << " after " << before;
+        }
 }
 
 }  // namespace
