@@ -249,19 +249,34 @@ sSize GlyphImageSize(const GLYPHMETRICS& gm)
 
 namespace {
 
+// A segment on the subsample grid (W x H, y up), ends ordered by x: direction +1 downward, -1
+// upward, 0 flat or not a number.
+struct SGridSegment {
+    int32_t dir, xa, ya, xb, yb;
+};
+
+SGridSegment ToGrid(const SApproximateCurve& seg, int32_t W, int32_t H)
+{
+    SGridSegment g;
+    g.dir = seg.endPoint.y < seg.startPoint.y ? 1 : (seg.endPoint.y > seg.startPoint.y ? -1 : 0);
+    g.xa = ToSubsample(seg.startPoint.x, W - 1);
+    g.ya = ToSubsample(seg.startPoint.y, H - 1);
+    g.xb = ToSubsample(seg.endPoint.x, W - 1);
+    g.yb = ToSubsample(seg.endPoint.y, H - 1);
+    if (g.xb < g.xa) {
+        std::swap(g.xa, g.xb);
+        std::swap(g.ya, g.yb);
+    }
+    return g;
+}
+
 // Walks every segment's edge crossings on the subsample grid (W x H, y up), in outline order:
 // emit(x, y, direction) per crossing.
 template <class Emit>
 void ForEachOutlineEdge(const TApproximateOutLine& outline, int32_t W, int32_t H, Emit&& emit)
 {
     for (const SApproximateCurve& seg : outline) {
-        const int32_t dir = seg.endPoint.y < seg.startPoint.y ? 1 : (seg.endPoint.y > seg.startPoint.y ? -1 : 0);
-        int32_t xa = ToSubsample(seg.startPoint.x, W - 1), ya = ToSubsample(seg.startPoint.y, H - 1);
-        int32_t xb = ToSubsample(seg.endPoint.x, W - 1), yb = ToSubsample(seg.endPoint.y, H - 1);
-        if (xb < xa) {
-            std::swap(xa, xb);
-            std::swap(ya, yb);
-        }
+        const auto [dir, xa, ya, xb, yb] = ToGrid(seg, W, H);
         const int32_t dx = xb - xa, dy = yb - ya;
         const int32_t adx = dx, ady = std::abs(dy);
         if (adx < ady) {
@@ -398,25 +413,83 @@ void CoverageRow(const int32_t* direct, const int32_t* diff, int32_t w, int32_t 
     }
 }
 
-// The fast scan conversion: the crossings bucketed by row, each a word (x, direction) in outline
-// order, counted in a first walk of the segments and placed in a second; each output row's spans
-// gathered into counts and handed to row(r, coverage) (r counted from the bottom, as the outline
-// runs y up), or to row(r, nullptr) for a row that nothing covers.
+// One segment's crossings as the scan meets them, upward from subrow y0: the walk above steps
+// x by a fixed fraction of a subsample per subrow (steep) or y by one per run of columns
+// (shallow), so in both the crossing of the t-th subrow lies at base + floor((n0 + slope t) /
+// den). Kept as x and the numerator's remainder, each further crossing costs one step instead of
+// one per subsample column.
+struct SScanEdge {
+    int32_t y0, count;    // subrows y0 .. y0 + count - 1
+    int32_t x, frac;      // at subrow y0: x, and the numerator's remainder modulo den
+    int32_t step, fracStep, den;  // per subrow: x += step, frac += fracStep, carrying one at den
+    int32_t wind;
+};
+
+// The edges of the segments in outline order, each with exactly the crossings ForEachOutlineEdge
+// gives it. A direction of 0 (a coordinate that is not a number) crosses downward.
+std::vector<SScanEdge> ScanEdges(const TApproximateOutLine& outline, int32_t W, int32_t H)
+{
+    std::vector<SScanEdge> edges;
+    edges.reserve(outline.size());
+    for (const SApproximateCurve& seg : outline) {
+        const auto [dir, xa, ya, xb, yb] = ToGrid(seg, W, H);
+        const int64_t dx = xb - xa, ady = std::abs(yb - ya);
+        const bool up = yb > ya;
+        const int32_t wind = dir > 0 ? 1 : -1;
+        int64_t base = xa, n0 = 0;
+        if (dx < ady) {
+            // The walk's x after k subrows is xa + floor((2 k dx + ady) / 2 ady); downward
+            // segments are met from their last subrow.
+            n0 = up ? ady : 2 * (ady - 1) * dx + ady;
+        } else if (dx == 0) {
+            // A point: a pair of crossings, up then down.
+            edges.push_back({ya, 1, xa, 0, 0, 0, 1, 1});
+            edges.push_back({ya, 1, xa, 0, 0, 0, 1, -1});
+            continue;
+        } else if (ady != 0) {
+            // The walk's j-th step of y lies at column xa + ceil((2 j - 1) dx / 2 ady) - 1.
+            base = xa - 1;
+            n0 = up ? dx + 2 * ady - 1 : (2 * ady - 1) * dx + 2 * ady - 1;
+        } else {
+            continue;
+        }
+        const int64_t den = 2 * ady, slope = up ? 2 * dx : -2 * dx;
+        const int64_t step = slope >= 0 ? slope / den : -((-slope + den - 1) / den);
+        edges.push_back({up ? ya : yb, int32_t(ady), int32_t(base + n0 / den), int32_t(n0 % den), int32_t(step),
+                         int32_t(slope - step * den), int32_t(den), wind});
+    }
+    return edges;
+}
+
+// An edge the current subrow crosses. Its key orders the crossings of a subrow by x, ties in
+// outline order, as the plain form's stable sort does.
+struct SActiveEdge {
+    uint64_t key;  // x << 32 | index in outline order
+    int32_t frac, step, fracStep, den, left, wind;
+};
+
+// The fast scan conversion: the edges met subrow by subrow from the bottom, the active ones
+// kept in crossing order from one subrow to the next (they seldom swap, so reordering is
+// cheap); each output row's spans gathered into counts and handed to row(r, coverage) (r counted
+// from the bottom, as the outline runs y up), or to row(r, nullptr) for a row that nothing
+// covers.
 template <class Row>
 void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w, int32_t h, Row&& row)
 {
     const int32_t factor = 1 << shift;
     const int32_t W = factor * w, H = factor * h;
-    std::vector<int32_t> rowStart(size_t(H) + 1, 0);
-    ForEachOutlineEdge(outline, W, H, [&](int32_t, int32_t y, int32_t) { ++rowStart[size_t(y) + 1]; });
-    for (int32_t y = 0; y < H; ++y) rowStart[size_t(y) + 1] += rowStart[size_t(y)];
-    std::vector<uint32_t> byRow(static_cast<size_t>(rowStart[size_t(H)]));
+    const std::vector<SScanEdge> edges = ScanEdges(outline, W, H);
+    // Edge indices by first subrow, outline order kept within one.
+    std::vector<uint32_t> byStart(edges.size());
     {
-        std::vector<int32_t> next(rowStart.begin(), rowStart.end() - 1);
-        ForEachOutlineEdge(outline, W, H, [&](int32_t x, int32_t y, int32_t dir) {
-            byRow[size_t(next[size_t(y)]++)] = uint32_t(x) << 1 | (dir > 0 ? 1u : 0u);
-        });
+        std::vector<int32_t> first(size_t(H) + 1, 0);
+        for (const SScanEdge& e : edges) ++first[size_t(e.y0) + 1];
+        for (int32_t y = 0; y < H; ++y) first[size_t(y) + 1] += first[size_t(y)];
+        for (size_t i = 0; i < edges.size(); ++i) byStart[size_t(first[size_t(edges[i].y0)]++)] = uint32_t(i);
     }
+    std::vector<SActiveEdge> active(edges.size());
+    size_t nActive = 0, next = 0;
+
     const int32_t pixel = factor, areaShift = 2 * shift;
     // One output row's subsample counts: direct[p] for the partial pixels of spans, diff[p] the
     // change of the run of whole pixels that starts at p.
@@ -425,38 +498,52 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
     for (int32_t r = 0; r < h; ++r) {
         bool any = false;
         for (int32_t y = r << shift; y < (r + 1) << shift; ++y) {
-            const size_t a = size_t(rowStart[size_t(y)]), n = size_t(rowStart[size_t(y) + 1]) - a;
-            if (n < 2) continue;
-            uint32_t* e = byRow.data() + a;
-            // Stable by x: the crossings of one row are few, so insertion beats a general sort.
-            for (size_t i = 1; i < n; ++i) {
-                const uint32_t v = e[i];
+            for (; next < byStart.size() && edges[byStart[next]].y0 == y; ++next) {
+                const SScanEdge& e = edges[byStart[next]];
+                active[nActive++] = {uint64_t(uint32_t(e.x)) << 32 | byStart[next], e.frac, e.step, e.fracStep, e.den,
+                                     e.count, e.wind};
+            }
+            if (nActive == 0) continue;
+            SActiveEdge* e = active.data();
+            // Insertion: last subrow's order is nearly this one's.
+            for (size_t i = 1; i < nActive; ++i) {
+                if (e[i - 1].key <= e[i].key) continue;
+                const SActiveEdge v = e[i];
                 size_t j = i;
-                for (; j > 0 && (e[j - 1] >> 1) > (v >> 1); --j) e[j] = e[j - 1];
+                for (; j > 0 && e[j - 1].key > v.key; --j) e[j] = e[j - 1];
                 e[j] = v;
             }
             int32_t winding = 0, xs = 0;
-            bool inside = false;
-            for (size_t k = 0; k < n; ++k) {
-                winding += (e[k] & 1) ? 1 : -1;
-                if (!inside) {
-                    xs = int32_t(e[k] >> 1);
-                    inside = true;
-                } else if (winding == 0) {
-                    // Subsamples xs..xe inclusive: partial ends, whole pixels between.
-                    const int32_t xe = int32_t(e[k] >> 1), p0 = xs >> shift, p1 = xe >> shift;
-                    if (p0 == p1) {
-                        direct[size_t(p0)] += xe - xs + 1;
-                    } else {
-                        direct[size_t(p0)] += ((p0 + 1) << shift) - xs;
-                        direct[size_t(p1)] += xe - (p1 << shift) + 1;
-                        diff[size_t(p0) + 1] += pixel;
-                        diff[size_t(p1)] -= pixel;
-                    }
-                    inside = false;
-                    any = true;
+            for (size_t k = 0; k < nActive; ++k) {
+                const int32_t x = int32_t(e[k].key >> 32);
+                if (winding == 0) xs = x;
+                winding += e[k].wind;
+                if (winding != 0) continue;
+                // Subsamples xs..x inclusive: partial ends, whole pixels between.
+                const int32_t p0 = xs >> shift, p1 = x >> shift;
+                if (p0 == p1) {
+                    direct[size_t(p0)] += x - xs + 1;
+                } else {
+                    direct[size_t(p0)] += ((p0 + 1) << shift) - xs;
+                    direct[size_t(p1)] += x - (p1 << shift) + 1;
+                    diff[size_t(p0) + 1] += pixel;
+                    diff[size_t(p1)] -= pixel;
                 }
+                any = true;
             }
+            // On to the next subrow.
+            size_t kept = 0;
+            for (size_t k = 0; k < nActive; ++k) {
+                SActiveEdge& a = e[k];
+                if (--a.left == 0) continue;
+                a.frac += a.fracStep;
+                const int32_t carry = a.frac >= a.den ? 1 : 0;
+                a.frac -= carry * a.den;
+                a.key += uint64_t(int64_t(a.step + carry)) << 32;
+                if (kept != k) e[kept] = a;
+                ++kept;
+            }
+            nActive = kept;
         }
         if (!any) {
             row(r, static_cast<const uint8_t*>(nullptr));
