@@ -381,27 +381,36 @@ void RasterizeGlyphOutlineReference(const TApproximateOutLine& outline, int32_t 
 namespace {
 
 // The coverage bytes of one output row from its counts: direct[x] subsamples of partial pixels,
-// diff the changes of the runs of whole ones; min(255, count x 255 >> areaShift) a pixel.
-void CoverageRow(const int32_t* direct, const int32_t* diff, int32_t w, int32_t areaShift, uint8_t* out)
+// diff the changes of the runs of whole ones; min(255, count x 255 >> areaShift) a pixel. Both
+// are left cleared for the next row.
+void CoverageRow(int32_t* direct, int32_t* diff, int32_t w, int32_t areaShift, uint8_t* out)
 {
     int32_t x = 0;
 #if defined(__SSE2__)
     __m128i carry = _mm_setzero_si128();
-    const __m128i count = _mm_cvtsi32_si128(areaShift);
+    const __m128i zero = _mm_setzero_si128(), count = _mm_cvtsi32_si128(areaShift);
+    auto prefix = [](__m128i s) {
+        s = _mm_add_epi32(s, _mm_slli_si128(s, 4));
+        return _mm_add_epi32(s, _mm_slli_si128(s, 8));
+    };
     for (; x + 8 <= w; x += 8) {
-        __m128i v[2];
-        for (int h = 0; h < 2; ++h) {
-            __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(diff + x + 4 * h));
-            s = _mm_add_epi32(s, _mm_slli_si128(s, 4));
-            s = _mm_add_epi32(s, _mm_slli_si128(s, 8));
-            s = _mm_add_epi32(s, carry);
-            carry = _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 3, 3, 3));
-            const __m128i c = _mm_add_epi32(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(direct + x + 4 * h)));
-            v[h] = _mm_srl_epi32(_mm_sub_epi32(_mm_slli_epi32(c, 8), c), count);
-        }
+        __m128i* d = reinterpret_cast<__m128i*>(diff + x);
+        __m128i* p = reinterpret_cast<__m128i*>(direct + x);
+        // The eight sums are taken apart from the running one, which then costs one addition
+        // per eight pixels on the path from one step to the next.
+        const __m128i s0 = prefix(_mm_loadu_si128(d));
+        const __m128i s1 = _mm_add_epi32(prefix(_mm_loadu_si128(d + 1)), _mm_shuffle_epi32(s0, _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m128i c0 = _mm_add_epi32(_mm_add_epi32(s0, carry), _mm_loadu_si128(p));
+        const __m128i c1 = _mm_add_epi32(_mm_add_epi32(s1, carry), _mm_loadu_si128(p + 1));
+        carry = _mm_add_epi32(carry, _mm_shuffle_epi32(s1, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_storeu_si128(d, zero);
+        _mm_storeu_si128(d + 1, zero);
+        _mm_storeu_si128(p, zero);
+        _mm_storeu_si128(p + 1, zero);
+        const __m128i v0 = _mm_srl_epi32(_mm_sub_epi32(_mm_slli_epi32(c0, 8), c0), count);
+        const __m128i v1 = _mm_srl_epi32(_mm_sub_epi32(_mm_slli_epi32(c1, 8), c1), count);
         // Counts are never negative: the saturating packs give min(255, value).
-        const __m128i b = _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_setzero_si128());
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), b);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(_mm_packs_epi32(v0, v1), zero));
     }
     int32_t run = _mm_cvtsi128_si32(carry);
 #else
@@ -410,6 +419,7 @@ void CoverageRow(const int32_t* direct, const int32_t* diff, int32_t w, int32_t 
     for (; x < w; ++x) {
         run += diff[x];
         out[x] = uint8_t(std::min(255, ((run + direct[x]) * 255) >> areaShift));
+        diff[x] = direct[x] = 0;
     }
 }
 
@@ -551,8 +561,6 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
         }
         CoverageRow(direct.data(), diff.data(), w, areaShift, coverage.data());
         row(r, static_cast<const uint8_t*>(coverage.data()));
-        std::fill(direct.begin(), direct.end(), 0);
-        std::fill(diff.begin(), diff.end(), 0);
     }
 }
 
@@ -646,8 +654,10 @@ bool CreateTextGlyphImages(TFontList* list, bool asMask)
     for (int32_t i = 0; i < list->Count(); ++i) {
         TEditTextData* c = list->Items(i);
         if (!c || IsLineBreak(c->FCharacter)) continue;
-        if (asMask) c->FMask = std::make_unique<TChannel>();
-        else c->FImage = std::make_unique<TMTC>();
+        // A cell's own image is drawn over again: every pixel is written, and a large glyph
+        // does not pay for fresh memory each time.
+        if (asMask && !c->FMask) c->FMask = std::make_unique<TChannel>();
+        if (!asMask && !c->FImage) c->FImage = std::make_unique<TMTC>();
         bool ok = c->FFontData != nullptr;
         if (ok) {
             SGlyphRenderRequest rq;

@@ -56,9 +56,9 @@ bool RenderGlyphFromOutline(SGlyphRenderRequest& request);
 // rendered shows, so that the text around it still lays out. Absurd metrics leave it without.
 void SetEmptyGlyphImage(TEditTextData& cell, bool asMask);
 
-// A fresh image (or mask) for every cell but CR and LF, rendered from the stored outline and
-// glyph metrics. A cell that fails gets an empty image and the rest still render; false when
-// any failed.
+// An image (or mask) for every cell but CR and LF, rendered from the stored outline and glyph
+// metrics; a cell that has one keeps its buffer. A cell that fails gets an empty image and the
+// rest still render; false when any failed.
 bool CreateTextGlyphImages(TFontList* list, bool asMask);
 
 // Height of the line after the next LF at or after index.

@@ -98,7 +98,9 @@ TEST(TextRender, GlyphImageAndMaskCarryThePlainCoverage)
         rq.metrics = gm;
         rq.color.all = 0x12345678u;
         rq.outline = &o;
-        TMTC image;
+        // A cell drawn again keeps its buffer: whatever it held must not show through.
+        TMTC image(sz.x, sz.y);
+        image.PixelFill(0xA5A5A5A5u);
         rq.image = &image;
         ASSERT_TRUE(RenderGlyphFromOutline(rq)) << trial;
         ASSERT_EQ(image.Width(), sz.x);
