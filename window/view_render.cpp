@@ -83,6 +83,28 @@ struct SLevelExtent {
     }
 };
 
+// The first of the two level pixels a smoothed view pixel reads along one axis, and the weights of
+// that pixel and of the next: bilinear sampling weighs with them everywhere, footprint averaging
+// wherever the footprint lies inside the level.
+struct STap {
+    int64_t index;
+    int32_t w0, w1;
+};
+
+template <eViewSampling M>
+inline STap TapAt(int64_t pos, const SLevelExtent& ext, int32_t step)
+{
+    if (M == eViewSampling::area) {
+        const int32_t side = step >> ext.r;
+        const int32_t w0 = int32_t(std::min<int64_t>((kViewFixOne - (pos & kFixMask)) >> ext.r, side));
+        return {pos >> kViewFixShift, w0, side - w0};
+    }
+    const int64_t s = pos + step / 2;
+    const int32_t f = int32_t(s & kFixMask);
+    const int32_t w0 = (f < kHalf ? kHalf - f : 3 * kHalf - f) >> kBilinearShift;
+    return {(s - kHalf) >> kViewFixShift, w0, kBilinearOne - w0};
+}
+
 // One view pixel whose footprint corner is (X, Y), by sampling M (a template argument, so that a
 // row loop carries no per-pixel choice).
 template <eViewSampling M>
@@ -132,10 +154,9 @@ inline uint32_t SampleAs(int64_t X, int64_t Y, const TMTC& level, const SLevelEx
         case eViewSampling::bilinear: {
             const int64_t sx = X + step / 2, sy = Y + step / 2;
             if (sx + kHalf <= 0 || sy + kHalf <= 0 || sx - kHalf >= ext.w || sy - kHalf >= ext.h) return p.background;
-            const int64_t left = (sx - kHalf) >> kViewFixShift, top = (sy - kHalf) >> kViewFixShift;
-            const int32_t fx = int32_t(sx & kFixMask), fy = int32_t(sy & kFixMask);
-            const int32_t a = fx < kHalf ? (kHalf - fx) >> kBilinearShift : (3 * kHalf - fx) >> kBilinearShift;
-            const int32_t b = fy < kHalf ? (kHalf - fy) >> kBilinearShift : (3 * kHalf - fy) >> kBilinearShift;
+            const STap tx = TapAt<M>(X, ext, step), ty = TapAt<M>(Y, ext, step);
+            const int64_t left = tx.index, top = ty.index;
+            const int32_t a = tx.w0, b = ty.w0;
             const int64_t lw = ext.w >> kViewFixShift, lh = ext.h >> kViewFixShift;
             auto at = [&](int64_t x, int64_t y) {
                 if (x < 0 || y < 0 || x >= lw || y >= lh) return p.background;
@@ -207,26 +228,44 @@ namespace {
 // so the picture is the same whatever the number of threads.
 constexpr int32_t kRenderBandRows = 16;
 
-// Whether the fast row kernel of sampling M may take the pixel whose footprint corner is (X, Y):
-// every level pixel it reads lies inside the level (both neighbours included), so it needs no
-// clipping and no background. Along a row the positions move on a line, so the pixels that pass
-// form one run.
+// Whether the fast row kernel of sampling M may take the pixel whose footprint corner is pos on
+// one axis of extent len (level units): every level pixel it reads along that axis lies inside the
+// level (both neighbours included), so it needs no clipping and no background. Along a row the
+// positions move on a line, so the pixels that pass on both axes form one run.
 template <eViewSampling M>
-inline bool FastInside(int64_t X, int64_t Y, const SLevelExtent& ext, int32_t step)
+inline bool FastInsideAxis(int64_t pos, int64_t len, int32_t step)
 {
     switch (M) {
         case eViewSampling::nearest: {
-            const int64_t sx = X + step / 2, sy = Y + step / 2;
-            return sx >= 0 && sy >= 0 && sx < ext.w && sy < ext.h;
+            const int64_t s = pos + step / 2;
+            return s >= 0 && s < len;
         }
-        case eViewSampling::area:
-            return X >= 0 && Y >= 0 && X < ext.w - kViewFixOne && Y < ext.h - kViewFixOne;
+        case eViewSampling::area: return pos >= 0 && pos < len - kViewFixOne;
         case eViewSampling::bilinear: {
-            const int64_t sx = X + step / 2 - kHalf, sy = Y + step / 2 - kHalf;
-            return sx >= 0 && sy >= 0 && sx < ext.w - kViewFixOne && sy < ext.h - kViewFixOne;
+            const int64_t s = pos + step / 2 - kHalf;
+            return s >= 0 && s < len - kViewFixOne;
         }
     }
     return false;
+}
+
+template <eViewSampling M>
+inline bool FastInside(int64_t X, int64_t Y, const SLevelExtent& ext, int32_t step)
+{
+    return FastInsideAxis<M>(X, ext.w, step) && FastInsideAxis<M>(Y, ext.h, step);
+}
+
+// The pixels [first, last) of a row of w for which inside holds, when those form one run.
+template <class Inside>
+void RunOf(int32_t w, Inside&& inside, int32_t& first, int32_t& last)
+{
+    first = 0;
+    while (first < w && !inside(first)) ++first;
+    last = first;
+    if (first < w) {
+        last = w;
+        while (!inside(last - 1)) --last;
+    }
 }
 
 // The pixels of one run that FastInside passed, canvas shown: the same arithmetic as SampleAs,
@@ -313,9 +352,43 @@ inline __m128i Min32(__m128i a, __m128i b)
     return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
 }
 
+// Four pixels' footprint sums (blue, green, red, alpha in 32-bit lanes, at most 64 x 255 each)
+// normalised into opaque pixels. Two pixels' sums share one row of 16-bit lanes, where
+// (sum + bias) x m >> (p + 16) is the high half of the 16-bit product shifted by p; a power of two
+// is a shift alone.
+struct SAreaLanes {
+    __m128i mul, bias, shift;
+    bool power;
+
+    explicit SAreaLanes(const SAreaNorm& n)
+        : mul(_mm_set1_epi16(int16_t(uint16_t(n.mul)))), bias(_mm_set1_epi16(int16_t(n.bias))),
+          shift(_mm_cvtsi32_si128(n.power ? n.shift : n.shift - 16)), power(n.power)
+    {
+    }
+    __m128i pixels(const __m128i* sums) const
+    {
+        __m128i lo = _mm_packs_epi32(sums[0], sums[1]), hi = _mm_packs_epi32(sums[2], sums[3]);
+        if (!power) {
+            lo = _mm_mulhi_epu16(_mm_add_epi16(lo, bias), mul);
+            hi = _mm_mulhi_epu16(_mm_add_epi16(hi, bias), mul);
+        }
+        lo = _mm_srl_epi16(lo, shift);
+        hi = _mm_srl_epi16(hi, shift);
+        return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int32_t(kOpaque)));
+    }
+};
+
+// Four pixels' bilinear sums (weights of 1/1024 in all) as opaque pixels.
+inline __m128i BilinearPixels(const __m128i* sums)
+{
+    const __m128i lo = _mm_packs_epi32(_mm_srli_epi32(sums[0], 10), _mm_srli_epi32(sums[1], 10));
+    const __m128i hi = _mm_packs_epi32(_mm_srli_epi32(sums[2], 10), _mm_srli_epi32(sums[3], 10));
+    return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int32_t(kOpaque)));
+}
+
 // Footprint averaging of at most 2 x 2 level pixels with weights of at most 8 x 8; a footprint
 // inside one level pixel gets that pixel's whole weight, which the normalisation gives back
-// unchanged. Sums are at most 64 x 255, so two pixels' sums share one row of 16-bit lanes.
+// unchanged.
 void AreaRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int32_t step)
 {
     if (!QuadsFit(ext)) {
@@ -327,15 +400,9 @@ void AreaRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int32_t 
         return;
     }
     const int32_t side = step >> ext.r;
-    const SAreaNorm& n = ext.norm;
-    // (sum + bias) x m >> (p + 16) is the high half of the 16-bit product shifted by p; a power
-    // of two is a shift alone.
-    const __m128i mul = _mm_set1_epi16(int16_t(uint16_t(n.mul)));
-    const __m128i bias = _mm_set1_epi16(int16_t(n.bias));
-    const __m128i shiftP = _mm_cvtsi32_si128(n.power ? n.shift : n.shift - 16);
+    const SAreaLanes lanes(ext.norm);
     const __m128i shiftR = _mm_cvtsi32_si128(ext.r);
     const __m128i mask = _mm_set1_epi32(kFixMask), one = _mm_set1_epi32(kViewFixOne), sides = _mm_set1_epi32(side);
-    const __m128i opaque = _mm_set1_epi32(int32_t(kOpaque));
     SRowPair rows{level};
     int64_t X = r.X, Y = r.Y;
     int32_t i = 0;
@@ -354,14 +421,7 @@ void AreaRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int32_t 
             rows.at(py);
             sums[j] = WeighedSums(rows.top + px, rows.bottom + px, Broadcast(wl, j), Broadcast(wr, j));
         }
-        __m128i lo = _mm_packs_epi32(sums[0], sums[1]), hi = _mm_packs_epi32(sums[2], sums[3]);
-        if (!n.power) {
-            lo = _mm_mulhi_epu16(_mm_add_epi16(lo, bias), mul);
-            hi = _mm_mulhi_epu16(_mm_add_epi16(hi, bias), mul);
-        }
-        lo = _mm_srl_epi16(lo, shiftP);
-        hi = _mm_srl_epi16(hi, shiftP);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.out + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.out + i), lanes.pixels(sums));
     }
     SViewRenderParams p;
     p.step = step;
@@ -379,7 +439,7 @@ void BilinearRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int3
     int32_t i = 0;
     if (QuadsFit(ext)) {
         const __m128i mask = _mm_set1_epi32(kFixMask), half = _mm_set1_epi32(kHalf), one = _mm_set1_epi32(kViewFixOne);
-        const __m128i full = _mm_set1_epi32(kBilinearOne), opaque = _mm_set1_epi32(int32_t(kOpaque));
+        const __m128i full = _mm_set1_epi32(kBilinearOne);
         SRowPair rows{level};
         // The weight of the left (upper) neighbour: (2048 - f) >> 7 below the middle, (6144 - f) >> 7
         // from it on.
@@ -400,15 +460,96 @@ void BilinearRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int3
                 const int64_t left = (sx + j * r.stepX - kHalf) >> kViewFixShift;
                 const int64_t top = (sy + j * r.stepY - kHalf) >> kViewFixShift;
                 rows.at(top);
-                sums[j] = _mm_srli_epi32(WeighedSums(rows.top + left, rows.bottom + left, Broadcast(wl, j), Broadcast(wr, j)),
-                                         10);
+                sums[j] = WeighedSums(rows.top + left, rows.bottom + left, Broadcast(wl, j), Broadcast(wr, j));
             }
-            const __m128i lo = _mm_packs_epi32(sums[0], sums[1]), hi = _mm_packs_epi32(sums[2], sums[3]);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(r.out + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(r.out + i), BilinearPixels(sums));
         }
     }
     for (; i < r.n; ++i, X += r.stepX, Y += r.stepY)
         r.out[i] = SampleAs<eViewSampling::bilinear>(X, Y, level, ext, p) | kOpaque;
+}
+
+// An unturned view: every pixel of a view column reads the same two level columns with the same
+// weights, every pixel of a view row the same two level rows. So a row's two level rows are weighed
+// once per level column into 16-bit sums (at most 32 x 255), and each view pixel then weighs two
+// neighbouring column sums: the products of its footprint, added in another order.
+struct SColumns {
+    int32_t first = 0, last = 0;      // the run's view columns, from the box's left edge
+    int64_t lo = 0, hi = 0;           // the level columns the run reads
+    std::vector<int32_t> at;          // per run pixel (padded to fours): its first level column less lo
+    // Per run pixel: its two columns' weights for blue, green and red, none for alpha.
+    struct SWeights {
+        alignas(16) int16_t w[8];
+    };
+    std::vector<SWeights> weights;
+};
+
+template <eViewSampling M>
+SColumns ColumnsOf(int64_t X0, int64_t stepX, int32_t w, const SLevelExtent& ext, int32_t step)
+{
+    SColumns c;
+    RunOf(w, [&](int32_t i) { return FastInsideAxis<M>(X0 + i * stepX, ext.w, step); }, c.first, c.last);
+    if (c.last == c.first) return c;
+    const int64_t a = TapAt<M>(X0 + c.first * stepX, ext, step).index;
+    const int64_t b = TapAt<M>(X0 + (c.last - 1) * stepX, ext, step).index;
+    c.lo = std::min(a, b);
+    c.hi = std::max(a, b) + 1;
+    const size_t n = size_t(c.last - c.first);
+    c.at.assign((n + 3) & ~size_t(3), 0);
+    c.weights.assign(c.at.size(), SColumns::SWeights{});
+    for (size_t i = 0; i < n; ++i) {
+        const STap t = TapAt<M>(X0 + (c.first + int64_t(i)) * stepX, ext, step);
+        c.at[i] = int32_t(t.index - c.lo);
+        const int16_t w0 = int16_t(t.w0), w1 = int16_t(t.w1);
+        c.weights[i] = {{w0, w1, w0, w1, w0, w1, 0, 0}};
+    }
+    return c;
+}
+
+// The run of one view row whose footprints' corners lie at level height Y; sums is the caller's
+// scratch.
+template <eViewSampling M>
+void UnturnedRun(uint32_t* out, const SColumns& c, int64_t Y, const TMTC& level, const SLevelExtent& ext, int32_t step,
+                 std::vector<int16_t>& sums)
+{
+    const STap t = TapAt<M>(Y, ext, step);
+    const uint32_t* top = LevelRow(level, t.index) + c.lo;
+    const uint32_t* bottom = LevelRow(level, t.index + 1) + c.lo;
+    const int64_t cols = c.hi - c.lo + 1;
+    sums.resize(size_t(cols) * 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w0 = _mm_set1_epi16(int16_t(t.w0)), w1 = _mm_set1_epi16(int16_t(t.w1));
+    auto weigh = [&](__m128i a, __m128i b) {
+        return _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0),
+                             _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w1));
+    };
+    int64_t x = 0;
+    for (; x + 2 <= cols; x += 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[size_t(x) * 4]),
+                         weigh(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + x)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + x))));
+    if (x < cols)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&sums[size_t(x) * 4]),
+                         weigh(_mm_cvtsi32_si128(int32_t(top[x])), _mm_cvtsi32_si128(int32_t(bottom[x]))));
+    const SAreaLanes lanes(ext.norm);
+    const int32_t n = c.last - c.first;
+    for (int32_t i = 0; i < n; i += 4) {
+        __m128i px[4];
+        for (int j = 0; j < 4; ++j) {
+            // Columns k and k + 1, interleaved channel by channel for one multiply-add.
+            const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&sums[size_t(c.at[size_t(i + j)]) * 4]));
+            const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(c.weights[size_t(i + j)].w));
+            px[j] = _mm_madd_epi16(_mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8)), w);
+        }
+        const __m128i four = M == eViewSampling::area ? lanes.pixels(px) : BilinearPixels(px);
+        if (i + 4 <= n) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+        } else {
+            alignas(16) uint32_t tail[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(tail), four);
+            std::memcpy(out + i, tail, size_t(n - i) * 4);
+        }
+    }
 }
 
 #else
@@ -459,47 +600,55 @@ void RenderViewBox(TMTC& view, const sBox& box, const TMTC& level, const SViewRe
     // mirrored); only the row start is multiplied out.
     const int64_t stepX = p.mirrored ? -int64_t(p.shiftCos) : int64_t(p.shiftCos);
     const int64_t stepY = p.mirrored ? -int64_t(p.shiftSin) : int64_t(p.shiftSin);
-    auto rows = [&]<eViewSampling M>(int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y < y1; ++y) {
-            const int64_t dx = p.mirrored ? int64_t(p.viewport.x / 2) - b.x : int64_t(b.x) - p.viewport.x / 2;
-            const int64_t dy = int64_t(y) - p.viewport.y / 2;
-            const int64_t X0 = dx * p.shiftCos + p.center.x - dy * p.shiftSin;
-            const int64_t Y0 = dx * p.shiftSin + dy * p.shiftCos + p.center.y;
-            uint32_t* out = &view.pixelAt(b.x, y)->all;
-            // The pixels the fast kernel may take form one run [first, last); the ones before and
-            // after it touch the level's edge or miss the level, and go the plain way. A
-            // checkerboard goes the plain way throughout.
-            int32_t first = 0, last = 0;
-            if (p.showCanvas) {
-                auto inside = [&](int32_t i) {
-                    return FastInside<M>(X0 + i * stepX, Y0 + i * stepY, ext, p.step);
+    const int64_t dx = p.mirrored ? int64_t(p.viewport.x / 2) - b.x : int64_t(b.x) - p.viewport.x / 2;
+    auto render = [&]<eViewSampling M>() {
+#if defined(__SSE2__)
+        const bool unturned = M != eViewSampling::nearest && stepY == 0 && p.showCanvas && QuadsFit(ext);
+        const SColumns columns =
+            unturned ? ColumnsOf<M>(dx * p.shiftCos + p.center.x, stepX, b.w, ext, p.step) : SColumns{};
+#endif
+        worker_pool::ParallelBands(b.y, b.y + b.h, kRenderBandRows, [&](int32_t y0, int32_t y1) {
+            [[maybe_unused]] std::vector<int16_t> sums;
+            for (int32_t y = y0; y < y1; ++y) {
+                const int64_t dy = int64_t(y) - p.viewport.y / 2;
+                const int64_t X0 = dx * p.shiftCos + p.center.x - dy * p.shiftSin;
+                const int64_t Y0 = dx * p.shiftSin + dy * p.shiftCos + p.center.y;
+                uint32_t* out = &view.pixelAt(b.x, y)->all;
+                auto plain = [&](int32_t i0, int32_t i1) {
+                    int64_t X = X0 + i0 * stepX, Y = Y0 + i0 * stepY;
+                    for (int32_t i = i0; i < i1; ++i, X += stepX, Y += stepY)
+                        out[i] = SampleAs<M>(X, Y, level, ext, p) | kOpaque;
                 };
-                while (first < b.w && !inside(first)) ++first;
-                last = first;
-                if (first < b.w) {
-                    last = b.w;
-                    while (!inside(last - 1)) --last;
+#if defined(__SSE2__)
+                if (unturned) {
+                    const bool inside = columns.last > columns.first && FastInsideAxis<M>(Y0, ext.h, p.step);
+                    const int32_t first = inside ? columns.first : 0, last = inside ? columns.last : 0;
+                    plain(0, first);
+                    if (inside) UnturnedRun<M>(out + first, columns, Y0, level, ext, p.step, sums);
+                    plain(last, b.w);
+                    continue;
                 }
+#endif
+                // The pixels the fast kernel may take form one run [first, last); the ones before and
+                // after it touch the level's edge or miss the level, and go the plain way. A
+                // checkerboard goes the plain way throughout.
+                int32_t first = 0, last = 0;
+                if (p.showCanvas)
+                    RunOf(b.w, [&](int32_t i) { return FastInside<M>(X0 + i * stepX, Y0 + i * stepY, ext, p.step); },
+                          first, last);
+                plain(0, first);
+                if (last > first)
+                    FastRun<M>({out + first, last - first, X0 + first * stepX, Y0 + first * stepY, stepX, stepY}, level,
+                               ext, p.step);
+                plain(std::max(first, last), b.w);
             }
-            auto plain = [&](int32_t i0, int32_t i1) {
-                int64_t X = X0 + i0 * stepX, Y = Y0 + i0 * stepY;
-                for (int32_t i = i0; i < i1; ++i, X += stepX, Y += stepY)
-                    out[i] = SampleAs<M>(X, Y, level, ext, p) | kOpaque;
-            };
-            plain(0, first);
-            if (last > first)
-                FastRun<M>({out + first, last - first, X0 + first * stepX, Y0 + first * stepY, stepX, stepY}, level,
-                           ext, p.step);
-            plain(std::max(first, last), b.w);
-        }
+        });
     };
-    worker_pool::ParallelBands(b.y, b.y + b.h, kRenderBandRows, [&](int32_t y0, int32_t y1) {
-        switch (p.sampling) {
-            case eViewSampling::nearest: rows.template operator()<eViewSampling::nearest>(y0, y1); break;
-            case eViewSampling::area: rows.template operator()<eViewSampling::area>(y0, y1); break;
-            case eViewSampling::bilinear: rows.template operator()<eViewSampling::bilinear>(y0, y1); break;
-        }
-    });
+    switch (p.sampling) {
+        case eViewSampling::nearest: render.template operator()<eViewSampling::nearest>(); break;
+        case eViewSampling::area: render.template operator()<eViewSampling::area>(); break;
+        case eViewSampling::bilinear: render.template operator()<eViewSampling::bilinear>(); break;
+    }
 }
 
 // ---- selection outline ----

@@ -104,6 +104,17 @@ TEST(ViewRender, RowKernelsEqualTheDefinitionOnRandomViews)
                 for (int32_t x = 0; x < p.viewport.x; ++x)
                     if (view->pixelAt(x, y)->all != RenderViewPixelReference(x, y, level, p)) ++differ;
         }
+        // A part of the view, as a window repaints it, leaves the rest alone.
+        const sBox part{int32_t(next(uint32_t(p.viewport.x))), int32_t(next(uint32_t(p.viewport.y))),
+                        int32_t(1 + next(uint32_t(p.viewport.x))), int32_t(1 + next(uint32_t(p.viewport.y)))};
+        TMTC view(p.viewport.x, p.viewport.y);
+        view.fillAll(0x12345678u);
+        RenderViewBox(view, part, level, p);
+        for (int32_t y = 0; y < p.viewport.y; ++y)
+            for (int32_t x = 0; x < p.viewport.x; ++x) {
+                const bool in = x >= part.x && x < part.x + part.w && y >= part.y && y < part.y + part.h;
+                if (view.pixelAt(x, y)->all != (in ? RenderViewPixelReference(x, y, level, p) : 0x12345678u)) ++differ;
+            }
         EXPECT_EQ(differ, 0) << "scale " << scale << " degree " << degree << " paper " << paper.x << "x" << paper.y;
     }
     worker_pool::SetThreadCount(0);
