@@ -111,54 +111,148 @@ SFontPoint Point(const FT_Vector* v)
     return {float(v->x) / kF26Dot6, float(v->y) / kF26Dot6};
 }
 
+// Collects an outline's segments as cubics, in pixels.
 struct SDecompose {
     std::vector<SFontCubic>* out;
     SFontPoint pen;
+
+    // Every step is inlined into the walk below, so that the pen stays in registers: a pen or a
+    // segment stored in parts and read back whole stalls on every segment.
+    __attribute__((always_inline)) void moveTo(const FT_Vector* to) { pen = Point(to); }
+    // A line is kept as a cubic whose control points sit on its ends; a line of no length
+    // (FreeType closes every contour, also one that already ends where it began) would only
+    // toggle coverage.
+    __attribute__((always_inline)) void lineTo(const FT_Vector* to)
+    {
+        const SFontPoint p = Point(to);
+        if (p.x != pen.x || p.y != pen.y) add(pen, pen, p, p);
+        pen = p;
+    }
+    __attribute__((always_inline)) void conicTo(const FT_Vector* control, const FT_Vector* to)
+    {
+        const SFontPoint p = Point(to);
+        const SFontCubic c = RaiseQuadratic(pen, Point(control), p);
+        add(c.p0, c.c1, c.c2, c.p3);
+        pen = p;
+    }
+    __attribute__((always_inline)) void cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to)
+    {
+        const SFontPoint p = Point(to);
+        add(pen, Point(c1), Point(c2), p);
+        pen = p;
+    }
+    // Written point by point where it lies, for the same reason.
+    __attribute__((always_inline)) void add(SFontPoint p0, SFontPoint c1, SFontPoint c2, SFontPoint p3)
+    {
+        SFontCubic& c = out->emplace_back();
+        c.p0 = p0;
+        c.c1 = c1;
+        c.c2 = c2;
+        c.p3 = p3;
+    }
 };
 
 int MoveTo(const FT_Vector* to, void* user)
 {
-    static_cast<SDecompose*>(user)->pen = Point(to);
+    static_cast<SDecompose*>(user)->moveTo(to);
     return 0;
 }
 
-// A line is kept as a cubic whose control points sit on its ends; a line of no length (FreeType
-// closes every contour, also one that already ends where it began) would only toggle coverage.
 int LineTo(const FT_Vector* to, void* user)
 {
-    auto* d = static_cast<SDecompose*>(user);
-    const SFontPoint p = Point(to);
-    if (p.x != d->pen.x || p.y != d->pen.y) d->out->push_back({d->pen, d->pen, p, p});
-    d->pen = p;
+    static_cast<SDecompose*>(user)->lineTo(to);
     return 0;
 }
 
 int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user)
 {
-    auto* d = static_cast<SDecompose*>(user);
-    const SFontPoint p = Point(to);
-    d->out->push_back(RaiseQuadratic(d->pen, Point(control), p));
-    d->pen = p;
+    static_cast<SDecompose*>(user)->conicTo(control, to);
     return 0;
 }
 
 int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user)
 {
-    auto* d = static_cast<SDecompose*>(user);
-    const SFontPoint p = Point(to);
-    d->out->push_back({d->pen, Point(c1), Point(c2), p});
-    d->pen = p;
+    static_cast<SDecompose*>(user)->cubicTo(c1, c2, to);
     return 0;
 }
 
-}  // namespace
-
-SFontCubic RaiseQuadratic(SFontPoint p0, SFontPoint q, SFontPoint p3)
+// FreeType's reading of an outline into segments, walked over the points here: a call through a
+// pointer per segment cost more than the rest of taking the glyph. A contour may start on a conic
+// control (it then starts at its last point when that one is on the curve, else halfway between
+// the two); two conic controls in a row imply the on-curve point halfway between them; cubic
+// controls come in pairs; a contour that does not end in a curve back to its start is closed with
+// a line. False for an outline FreeType calls invalid (a contour starting on a cubic control, a
+// lone cubic control, a cubic control after a conic one).
+bool DecomposeOutline(const FT_Outline& o, std::vector<SFontCubic>& out)
 {
-    // In double, so that the only rounding is the final one to float.
-    auto third = [](float end, float ctl) { return float(double(end) + 2.0 * (double(ctl) - double(end)) / 3.0); };
-    return {p0, {third(p0.x, q.x), third(p0.y, q.y)}, {third(p3.x, q.x), third(p3.y, q.y)}, p3};
+    SDecompose d{&out, {}};
+    const FT_Vector* pts = o.points;
+    auto tagAt = [&](int i) { return FT_CURVE_TAG(o.tags[i]); };
+    int first = 0;
+    for (int n = 0; n < o.n_contours; ++n) {
+        const int last = o.contours[n];
+        if (last < 0) return false;
+        int limit = last;
+        int i = first;  // the point last consumed
+        FT_Vector start = pts[first];
+        if (tagAt(first) == FT_CURVE_TAG_CUBIC) return false;
+        if (tagAt(first) == FT_CURVE_TAG_CONIC) {
+            if (tagAt(last) == FT_CURVE_TAG_ON) {
+                start = pts[last];
+                --limit;
+            } else {
+                start.x = (start.x + pts[last].x) / 2;
+                start.y = (start.y + pts[last].y) / 2;
+            }
+            --i;
+        }
+        d.moveTo(&start);
+        bool closed = false;  // by a curve ending at the start
+        while (!closed && i < limit) {
+            ++i;
+            const int tag = tagAt(i);
+            if (tag == FT_CURVE_TAG_ON) {
+                d.lineTo(&pts[i]);
+            } else if (tag == FT_CURVE_TAG_CONIC) {
+                FT_Vector control = pts[i];
+                for (;;) {
+                    if (i == limit) {
+                        d.conicTo(&control, &start);
+                        closed = true;
+                        break;
+                    }
+                    ++i;
+                    if (tagAt(i) == FT_CURVE_TAG_ON) {
+                        d.conicTo(&control, &pts[i]);
+                        break;
+                    }
+                    if (tagAt(i) != FT_CURVE_TAG_CONIC) return false;
+                    const FT_Vector middle{(control.x + pts[i].x) / 2, (control.y + pts[i].y) / 2};
+                    d.conicTo(&control, &middle);
+                    control = pts[i];
+                }
+            } else {
+                if (i + 1 > limit || tagAt(i + 1) != FT_CURVE_TAG_CUBIC) return false;
+                i += 2;
+                closed = i > limit;
+                d.cubicTo(&pts[i - 2], &pts[i - 1], closed ? &start : &pts[i]);
+            }
+        }
+        if (!closed) d.lineTo(&start);
+        first = last + 1;
+    }
+    return true;
 }
+
+// The same through FreeType's own FT_Outline_Decompose: what DecomposeOutline must equal.
+bool DecomposeOutlineReference(const FT_Outline& o, std::vector<SFontCubic>& out)
+{
+    SDecompose d{&out, {}};
+    const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+    return FT_Outline_Decompose(const_cast<FT_Outline*>(&o), &funcs, &d) == 0;
+}
+
+}  // namespace
 
 const char* CharsetLanguage(uint8_t charset)
 {
@@ -334,9 +428,7 @@ bool TFontFace::outline(uint32_t codepoint, bool vertical, SGlyphOutline& out) c
     if (FT_Outline_Get_BBox(&slot->outline, &bb) != 0) return false;
     // A contour of n points gives at most n segments and its closing line.
     out.curves.reserve(size_t(slot->outline.n_points) + size_t(slot->outline.n_contours));
-    SDecompose d{&out.curves, {}};
-    const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
-    if (FT_Outline_Decompose(&slot->outline, &funcs, &d) != 0) {
+    if (!DecomposeOutline(slot->outline, out.curves)) {
         out.curves.clear();
         return false;
     }
@@ -462,6 +554,24 @@ std::vector<std::string> ListFontFamilies(uint8_t charset)
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
+}
+
+bool DecomposeRawOutline(const SRawOutline& raw, bool reference, std::vector<SFontCubic>& out)
+{
+    out.clear();
+    if (raw.tags.size() != raw.points.size()) return false;
+    std::vector<FT_Vector> points;
+    for (const auto& [x, y] : raw.points) points.push_back({x, y});
+    std::vector<char> tags = raw.tags;
+    std::vector<short> contours = raw.contours;
+    FT_Outline o{};
+    o.n_points = short(points.size());
+    o.n_contours = short(contours.size());
+    o.points = points.data();
+    o.tags = tags.data();
+    o.contours = contours.data();
+    if (FT_Outline_Check(&o) != 0) return false;
+    return reference ? DecomposeOutlineReference(o, out) : DecomposeOutline(o, out);
 }
 
 void SetFontLookupDisabledForTest(bool disabled)

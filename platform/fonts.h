@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -22,8 +23,14 @@ struct SFontCubic {
 };
 
 // A quadratic segment raised to the cubic that traces the same curve: each control point lies
-// two thirds of the way from its end point towards the quadratic's control point.
-SFontCubic RaiseQuadratic(SFontPoint p0, SFontPoint q, SFontPoint p3);
+// two thirds of the way from its end point towards the quadratic's control point. Inline: taking
+// an outline raises a curve per few points.
+inline SFontCubic RaiseQuadratic(SFontPoint p0, SFontPoint q, SFontPoint p3)
+{
+    // In double, so that the only rounding is the final one to float.
+    auto third = [](float end, float ctl) { return float(double(end) + 2.0 * (double(ctl) - double(end)) / 3.0); };
+    return {p0, {third(p0.x, q.x), third(p0.y, q.y)}, {third(p3.x, q.x), third(p3.y, q.y)}, p3};
+}
 
 struct SFontRequest {
     std::string family;     // UTF-8
@@ -107,6 +114,17 @@ std::string BestFamilyWithChar(uint32_t codepoint);
 std::vector<std::string> ListFontFamilies(uint8_t charset = 1);
 // The language fontconfig associates with a stored character set; empty when it names none.
 const char* CharsetLanguage(uint8_t charset);
+
+// An outline as FreeType holds it: 26.6 points, each tagged on the curve (1), a conic control (0)
+// or a cubic control (2), and the index of each contour's last point.
+struct SRawOutline {
+    std::vector<std::pair<long, long>> points;
+    std::vector<char> tags;
+    std::vector<short> contours;
+};
+// The outline's segments as TFontFace::outline takes them, or with reference through FreeType's
+// own decomposition; false for an outline FreeType calls invalid. Tests hold the two equal.
+bool DecomposeRawOutline(const SRawOutline& raw, bool reference, std::vector<SFontCubic>& out);
 
 // With lookup disabled every face, family and glyph query fails as on a machine without fonts:
 // tests show that stored text renders without them.

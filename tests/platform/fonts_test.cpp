@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -48,6 +50,52 @@ TEST(Fonts, QuadraticRaisedToCubicTracesTheSameCurve)
             EXPECT_NEAR(g.y, e.y, 1e-3) << i << " t " << t;
         }
     }
+}
+
+// The outline walk against FreeType's own decomposition, on random outlines: contours starting on
+// either kind of control, runs of conic controls (odd and negative sums halve toward zero), cubic
+// pairs closing on the start, points repeated, and tag orders FreeType refuses.
+TEST(Fonts, OutlineWalkEqualsFreeTypesDecomposition)
+{
+    std::mt19937 rng(46);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    int valid = 0, invalid = 0;
+    for (int k = 0; k < 20000; ++k) {
+        platform::SRawOutline raw;
+        const bool anyTags = k % 2 == 1;
+        const int contours = 1 + pick(4);
+        for (int c = 0; c < contours; ++c) {
+            const int n = 1 + pick(12);
+            for (int i = 0; i < n; ++i) {
+                const int range = pick(3) == 0 ? 3 : 4096 * 64;
+                long x = long(pick(2 * range + 1)) - range, y = long(pick(2 * range + 1)) - range;
+                if (i > 0 && pick(8) == 0) std::tie(x, y) = raw.points.back();  // a repeated point
+                raw.points.emplace_back(x, y);
+                const int t = pick(anyTags ? 3 : 5);
+                if (anyTags) {
+                    raw.tags.push_back(char(t == 0 ? 1 : t == 1 ? 0 : 2));
+                } else if (t == 4 && i + 1 < n) {  // a cubic pair
+                    raw.tags.push_back(2);
+                    raw.points.emplace_back(long(pick(2 * range + 1)) - range, long(pick(2 * range + 1)) - range);
+                    raw.tags.push_back(2);
+                    ++i;
+                } else {
+                    raw.tags.push_back(char(t < 2 ? 1 : 0));
+                }
+            }
+            raw.contours.push_back(short(raw.points.size() - 1));
+        }
+        std::vector<platform::SFontCubic> ours, theirs;
+        const bool ok = platform::DecomposeRawOutline(raw, false, ours);
+        ASSERT_EQ(ok, platform::DecomposeRawOutline(raw, true, theirs)) << k;
+        (ok ? valid : invalid)++;
+        ASSERT_EQ(ours.size(), theirs.size()) << k;
+        for (size_t i = 0; i < ours.size(); ++i)
+            ASSERT_EQ(std::memcmp(&ours[i], &theirs[i], sizeof ours[i]), 0) << k << " segment " << i;
+    }
+    // Both kinds are met often enough to count.
+    EXPECT_GT(valid, 2000);
+    EXPECT_GT(invalid, 2000);
 }
 
 TEST(Fonts, FamiliesByCharacterSet)
