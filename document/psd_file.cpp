@@ -162,24 +162,6 @@ void ReplaceByte(uint32_t* __restrict px, int32_t n, const uint8_t* __restrict s
     for (int32_t i = 0; i < n; ++i) px[i] = (px[i] & keep) | (uint32_t(src[i]) << (kByte * 8));
 }
 
-// Whether the rows x n bytes from first (rows stride apart) are all v.
-bool BytesAreAll(const uint8_t* first, size_t stride, int32_t rows, uint8_t v, int32_t n)
-{
-    for (int32_t y = 0; y < rows; ++y) {
-        const uint8_t* p = first + size_t(y) * stride;
-        int32_t x = 0;
-#if defined(__SSE2__)
-        const __m128i vv = _mm_set1_epi8(char(v));
-        for (; x + 16 <= n; x += 16)
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)), vv)) != 0xFFFF)
-                return false;
-#endif
-        for (; x < n; ++x)
-            if (p[x] != v) return false;
-    }
-    return true;
-}
-
 void ComposePixelRow(uint32_t* __restrict px, int32_t n, const uint8_t* const src[4])
 {
     if (n <= 0) return;
@@ -217,14 +199,30 @@ void ComposePixelRow(uint32_t* __restrict px, int32_t n, const uint8_t* const sr
 
 // The channels of a layer of whole bytes a pixel, laid into its new image img (rectangle at ox,
 // oy): what copying each decoded plane row by row into its byte of the pixels gives, alpha 255
-// without a transparency channel, uniform blocks released. The rows are decoded and laid a
-// block row at a time, on the worker threads, into blocks committed beforehand.
+// without a transparency channel, uniform blocks released.
 int LayPsdLayerRows(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, CBlockVMTC& img, int32_t ox, int32_t oy,
                     bool rgb)
 {
+    const int32_t shift = img.BlockShift(), unit = img.BlockUnitSize();
+    // The blocks the layer's rectangle reaches: the check of each channel's rows notes which of
+    // them its runs make one value.
+    sw::PsdRunGrid shape;
+    {
+        const int32_t gx0 = std::max(ox, 0), gy0 = std::max(oy, 0);
+        const int64_t gx1 = std::min<int64_t>(int64_t(ox) + rec.width(), img.Width());
+        const int64_t gy1 = std::min<int64_t>(int64_t(oy) + rec.height(), img.Height());
+        shape.unit = unit;
+        shape.x = ((gx0 >> shift) << shift) - ox;
+        shape.y = ((gy0 >> shift) << shift) - oy;
+        if (gx0 < gx1 && gy0 < gy1) {
+            shape.cols = int32_t(((gx1 - 1) >> shift) - (gx0 >> shift) + 1);
+            shape.rows = int32_t(((gy1 - 1) >> shift) - (gy0 >> shift) + 1);
+        }
+    }
     // A channel that cannot be decoded leaves the layer with the others and costs the file its
     // warning. A later channel of the same byte replaces an earlier one.
     std::vector<std::unique_ptr<sw::PsdChannelRows>> channels;
+    std::vector<sw::PsdRunGrid> grids;
     std::array<int32_t, 4> of{-1, -1, -1, -1};  // the channel each byte comes from
     bool copied = false, alpha = false, damaged = false;
     int32_t width = INT32_MAX, height = 0;
@@ -232,7 +230,8 @@ int LayPsdLayerRows(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, CBloc
         const int32_t byte = ByteOfChannel(rec.channels[size_t(ch)].id);
         if (byte < 0) continue;
         auto rows = std::make_unique<sw::PsdChannelRows>();
-        if (r.layerChannelRows(rec.index, ch, *rows) != sw::kPsdOk) {
+        sw::PsdRunGrid grid = shape;
+        if (r.layerChannelRows(rec.index, ch, *rows, &grid) != sw::kPsdOk) {
             damaged = true;
             continue;
         }
@@ -243,6 +242,7 @@ int LayPsdLayerRows(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, CBloc
         width = std::min({width, rows->width, rec.width()});
         height = std::max(height, rows->height);
         channels.push_back(std::move(rows));
+        grids.push_back(std::move(grid));
         copied = true;
         alpha = alpha || byte == 3;
     }
@@ -253,142 +253,101 @@ int LayPsdLayerRows(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, CBloc
     const int32_t alphaRows = alpha ? 0 : rec.height();
     const int32_t y0 = std::max(oy, 0), y1 = int32_t(std::min<int64_t>(int64_t(oy) + std::max(height, alphaRows), img.Height()));
     const int32_t ax1 = int32_t(std::min<int64_t>(int64_t(ox) + std::max(rec.width(), 0), img.Width()));
-    if (x0 < std::max(x1, ax1) && y0 < y1) {
-        const int32_t shift = img.BlockShift(), unit = img.BlockUnitSize();
-        const int32_t xEnd = std::max(x1, ax1);
-        const int32_t bx0 = x0 >> shift, bx1 = (xEnd - 1) >> shift, by0 = y0 >> shift, by1 = (y1 - 1) >> shift;
-        // A block that the four channels' rows cover whole is written whole, or, when each of
-        // its channels holds one value throughout, left solid in that colour: what the copy and
-        // the release of uniform blocks give, without taking its memory. Blocks are committed on
-        // this thread (a block that cannot be had is left out, as a row's write leaves it); the
-        // rows are decoded, and laid into the blocks, a block row at a time on the worker
-        // threads, a group of block rows at once.
-        bool allBytes = true;
-        for (int32_t k : of) allBytes = allBytes && k >= 0 && channels[size_t(k)]->height >= rec.height();
-        const sRect full{x0, y0, x1, int32_t(std::min<int64_t>(int64_t(oy) + rec.height(), img.Height()))};
-        const int32_t cols = bx1 - bx0 + 1, nch = int32_t(channels.size());
-        // A group is a band for each thread, so that a band's rows are still in the cache when
-        // they are laid.
-        const int32_t kGroup = std::clamp(worker_pool::ThreadCount(), 1, 16);
-        enum : uint8_t { kPartial, kUniform, kWhole };
-        // Each channel's row with the slack its decoder may write beyond it.
-        const size_t w = size_t(std::max(width, 0)) + sw::PsdChannelRows::kRowSlack;
-        // A band's decoded rows: channel k's row r at (k x unit + r) x w.
-        std::vector<std::vector<uint8_t>> bands(size_t(std::min(kGroup, by1 - by0 + 1)));
-        std::vector<uint8_t> kind(size_t(kGroup) * size_t(cols));
-        std::vector<uint32_t> solid(size_t(kGroup) * size_t(cols));
-        for (int32_t g0 = by0; g0 <= by1; g0 += kGroup) {
-            const int32_t n = std::min(kGroup, by1 - g0 + 1);
-            // Decoded; each block's kind worked out.
-            worker_pool::ParallelFor(n, [&](int32_t i) {
-                const int32_t by = g0 + i;
-                std::vector<uint8_t>& band = bands[size_t(i)];
-                band.resize(size_t(nch) * size_t(unit) * w);
-                const int32_t ya = std::max(by * unit, y0), yb = std::min((by + 1) * unit, y1);
-                // Which blocks are covered whole; those are checked for one value a channel, row
-                // by row while the row is in the cache.
-                uint8_t* k8 = kind.data() + size_t(i) * size_t(cols);
-                for (int32_t bx = bx0; bx <= bx1; ++bx) {
-                    const sBox bb = img.blockBox(img.blockIndex(bx, by));
-                    const bool covered = allBytes && bb.w == unit && bb.h == unit && bb.x >= full.x0 && bb.y >= full.y0 &&
-                                         bb.x + unit <= full.x1 && bb.y + unit <= full.y1;
-                    k8[bx - bx0] = covered ? kUniform : kPartial;
+    const int32_t xEnd = std::max(x1, ax1);
+    if (x0 >= xEnd || y0 >= y1) return damaged ? kNoLayer : 0;
+    const int32_t bx0 = x0 >> shift, bx1 = (xEnd - 1) >> shift, by0 = y0 >> shift, by1 = (y1 - 1) >> shift;
+    // A block that the four channels' rows cover whole, each of them one value across it by
+    // its runs, is left solid in that colour: what the copy and the release of uniform blocks
+    // give, without taking its memory. The others are committed on this thread (a block that
+    // cannot be had is left out, as a row's write leaves it), those covered whole without their
+    // fill.
+    bool allBytes = true;
+    for (int32_t k : of) allBytes = allBytes && k >= 0 && channels[size_t(k)]->height >= rec.height();
+    const sRect full{x0, y0, x1, int32_t(std::min<int64_t>(int64_t(oy) + rec.height(), img.Height()))};
+    {
+        CWarningBatch oneWarning;
+        for (int32_t by = by0; by <= by1; ++by)
+            for (int32_t bx = bx0; bx <= bx1; ++bx) {
+                const int32_t idx = img.blockIndex(bx, by);
+                const sBox bb = img.blockBox(idx);
+                const bool covered = allBytes && bb.w == unit && bb.h == unit && bb.x >= full.x0 && bb.y >= full.y0 &&
+                                     bb.x + unit <= full.x1 && bb.y + unit <= full.y1;
+                if (!covered) {
+                    img.commitBlock(idx);
+                    continue;
                 }
-                // Where the runs of a channel's row make a block's stretch one value, the bytes
-                // need no look.
-                thread_local std::vector<uint8_t> one, value, first;
-                one.resize(size_t(nch) * size_t(cols));
-                value.resize(size_t(nch) * size_t(cols));
-                first.resize(size_t(nch) * size_t(cols));
-                for (int32_t y = ya; y < yb; ++y) {
-                    const size_t r = size_t(y - by * unit);
-                    for (int32_t k = 0; k < nch; ++k)
-                        if (y - oy < channels[size_t(k)]->height && x1 > x0)
-                            channels[size_t(k)]->row(y - oy, band.data() + (size_t(k) * size_t(unit) + r) * w, bx0 * unit - ox, unit,
-                                                     cols, one.data() + size_t(k) * size_t(cols), value.data() + size_t(k) * size_t(cols));
-                    for (int32_t k = 0; k < nch; ++k) {
-                        uint8_t* o = one.data() + size_t(k) * size_t(cols);
-                        uint8_t* v = value.data() + size_t(k) * size_t(cols);
-                        uint8_t* ref = first.data() + size_t(k) * size_t(cols);
-                        const uint8_t* row = band.data() + (size_t(k) * size_t(unit) + r) * w - size_t(ox);
-                        if (r == 0)
-                            for (int32_t bx = bx0; bx <= bx1; ++bx)
-                                if (k8[bx - bx0] == kUniform) ref[bx - bx0] = row[bx * unit];
-                        // Marked one value and the same as the block's first row: nothing to look
-                        // at; a block whose stretch is not marked has its bytes looked at.
-                        int32_t c = 0;
-#if defined(__SSE2__)
-                        for (; c + 16 <= cols; c += 16) {
-                            const __m128i cand = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k8 + c)), _mm_set1_epi8(kUniform));
-                            const __m128i good = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(o + c)), _mm_setzero_si128()),
-                                                                  _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + c)),
-                                                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref + c))));
-                            int need = _mm_movemask_epi8(_mm_andnot_si128(good, cand));
-                            while (need) {
-                                const int q = std::countr_zero(unsigned(need));
-                                need &= need - 1;
-                                const int32_t bx = bx0 + c + q;
-                                if (o[c + q] || !BytesAreAll(row + bx * unit, 0, 1, ref[c + q], unit)) k8[c + q] = kWhole;
-                            }
-                        }
-#endif
-                        for (; c < cols; ++c) {
-                            if (k8[c] != kUniform) continue;
-                            const int32_t bx = bx0 + c;
-                            if (o[c] ? v[c] != ref[c] : !BytesAreAll(row + bx * unit, 0, 1, ref[c], unit)) k8[c] = kWhole;
-                        }
-                    }
+                // Covered whole, the block lies inside every channel's grid.
+                const size_t cell = size_t(by - by0) * size_t(shape.cols) + size_t(bx - bx0);
+                uint32_t colour = 0;
+                bool one = true;
+                for (int32_t byte = 0; byte < 4 && one; ++byte) {
+                    const uint16_t v = grids[size_t(of[size_t(byte)])].cells[cell];
+                    one = (v & sw::PsdRunGrid::kOneValue) != 0;
+                    colour |= uint32_t(v & 0xFF) << (8 * byte);
                 }
-                for (int32_t bx = bx0; bx <= bx1; ++bx) {
-                    if (k8[bx - bx0] != kUniform) continue;
-                    uint32_t colour = 0;
-                    for (int32_t byte = 0; byte < 4; ++byte)
-                        colour |= uint32_t(band[size_t(of[size_t(byte)]) * size_t(unit) * w + size_t(bx * unit - ox)]) << (8 * byte);
-                    solid[size_t(i) * size_t(cols) + size_t(bx - bx0)] = colour;
-                }
-            });
-            {
-                CWarningBatch oneWarning;
-                for (int32_t i = 0; i < n; ++i)
-                    for (int32_t bx = bx0; bx <= bx1; ++bx) {
-                        const int32_t idx = img.blockIndex(bx, g0 + i);
-                        const size_t at = size_t(i) * size_t(cols) + size_t(bx - bx0);
-                        if (kind[at] == kUniform) img.setBlockColor(idx, solid[at]);
-                        else if (kind[at] == kWhole) img.commitBlockForOverwrite(idx);
-                        else img.commitBlock(idx);
-                    }
+                if (one) img.setBlockColor(idx, colour);
+                else img.commitBlockForOverwrite(idx);
             }
-            // Each committed block's rows composed from the channels' rows straight into it.
-            worker_pool::ParallelFor(n, [&](int32_t i) {
-                const int32_t by = g0 + i;
-                const std::vector<uint8_t>& band = bands[size_t(i)];
-                const int32_t ya = std::max(by * unit, y0), yb = std::min((by + 1) * unit, y1);
-                for (int32_t bx = bx0; bx <= bx1; ++bx) {
-                    const int32_t idx = img.blockIndex(bx, by);
-                    if (!img.isCommitted(idx)) continue;
-                    const int32_t cx0 = std::max(bx * unit, x0), cx1 = std::min((bx + 1) * unit, xEnd);
-                    uint32_t* mem = reinterpret_cast<uint32_t*>(img.blockMemory(idx));
-                    for (int32_t y = ya; y < yb; ++y) {
-                        const int32_t py = y - oy, r = y - by * unit;
-                        uint32_t* px = mem + size_t(y & (unit - 1)) * size_t(unit) + size_t(cx0 & (unit - 1));
-                        const uint8_t* src[4] = {nullptr, nullptr, nullptr, nullptr};
-                        for (int32_t byte = 0; byte < 4; ++byte) {
-                            const int32_t k = of[size_t(byte)];
-                            if (k < 0 || py >= channels[size_t(k)]->height || cx0 >= x1) continue;
-                            src[byte] = band.data() + (size_t(k) * size_t(unit) + size_t(r)) * w + size_t(cx0 - ox);
-                        }
-                        ComposePixelRow(px, std::min(cx1, x1) - cx0, src);
-                        if (!alpha && py < rec.height())
-                            for (int32_t x = cx0; x < std::min(cx1, ax1); ++x) px[x - cx0] |= 0xFF000000u;
+    }
+    // The channels some byte comes from, each decoded once a row.
+    std::vector<int32_t> used;
+    for (int32_t k : of)
+        if (k >= 0 && std::find(used.begin(), used.end(), k) == used.end()) used.push_back(k);
+    const size_t w = size_t(std::max(width, 0)) + sw::PsdChannelRows::kRowSlack;
+    // A few rows of each channel are decoded at once, as many as keep them in the cache of the
+    // core, and then laid block by block: each block's memory is written in one stretch.
+    constexpr size_t kBandBytes = 256 * 1024;
+    const int32_t bandRows = int32_t(std::clamp<size_t>(kBandBytes / (used.size() * w), 1, size_t(unit)));
+    // A block row a task: its committed blocks written a band of rows at a time.
+    worker_pool::ParallelFor(by1 - by0 + 1, [&](int32_t i) {
+        const int32_t by = by0 + i;
+        int32_t ca = bx1 + 1, cb = bx0 - 1;
+        for (int32_t bx = bx0; bx <= bx1; ++bx)
+            if (img.isCommitted(img.blockIndex(bx, by))) ca = std::min(ca, bx), cb = bx;
+        if (ca > cb) return;
+        const int32_t xa = std::max(ca * unit, x0), xb = std::min((cb + 1) * unit, xEnd);
+        thread_local std::vector<uint8_t> band;
+        band.resize(used.size() * size_t(bandRows) * w);
+        const int32_t ya = std::max(by * unit, y0), yb = std::min((by + 1) * unit, y1);
+        for (int32_t yBand = ya; yBand < yb; yBand += bandRows) {
+            const int32_t yEnd = std::min(yBand + bandRows, yb);
+            // Each byte's decoded row y, from the layer's first column; nullptr past its plane.
+            thread_local std::vector<std::array<const uint8_t*, 4>> rowsOf;
+            rowsOf.assign(size_t(yEnd - yBand), {nullptr, nullptr, nullptr, nullptr});
+            if (xa < x1)
+                for (size_t u = 0; u < used.size(); ++u) {
+                    const sw::PsdChannelRows& ch = *channels[size_t(used[u])];
+                    for (int32_t y = yBand; y < std::min(yEnd, oy + ch.height); ++y) {
+                        uint8_t* row = band.data() + (u * size_t(bandRows) + size_t(y - yBand)) * w;
+                        ch.row(y - oy, row, xa - ox, std::min(xb, x1) - ox);
+                        for (int32_t byte = 0; byte < 4; ++byte)
+                            if (of[size_t(byte)] == used[u]) rowsOf[size_t(y - yBand)][size_t(byte)] = row;
                     }
                 }
-                // Uniform blocks among the partly covered are given back as the whole layer's
-                // release would: the layer is new, so no block outside these rows holds memory.
-                const sRect b{bx0 * unit, by * unit, (bx1 + 1) * unit, (by + 1) * unit};
-                img.shrinkMemory(&b, false);
-            });
+            for (int32_t bx = ca; bx <= cb; ++bx) {
+                const int32_t idx = img.blockIndex(bx, by);
+                if (!img.isCommitted(idx)) continue;
+                const int32_t cx0 = std::max(bx * unit, x0), cx1 = std::min((bx + 1) * unit, xEnd);
+                const int32_t n = std::min(cx1, x1) - cx0, opaque = std::min(cx1, ax1) - cx0;
+                uint32_t* mem = reinterpret_cast<uint32_t*>(img.blockMemory(idx)) + size_t(cx0 & (unit - 1));
+                for (int32_t y = yBand; y < yEnd; ++y) {
+                    uint32_t* px = mem + size_t(y & (unit - 1)) * size_t(unit);
+                    if (n > 0) {
+                        const std::array<const uint8_t*, 4>& rows = rowsOf[size_t(y - yBand)];
+                        const uint8_t* src[4];
+                        for (int32_t byte = 0; byte < 4; ++byte) src[byte] = rows[size_t(byte)] ? rows[size_t(byte)] + (cx0 - ox) : nullptr;
+                        ComposePixelRow(px, n, src);
+                    }
+                    if (!alpha && y - oy < rec.height())
+                        for (int32_t x = 0; x < opaque; ++x) px[x] |= 0xFF000000u;
+                }
+            }
         }
-    }
+        // Uniform blocks among those committed are given back as the whole layer's release
+        // would: the layer is new, so no block outside these rows holds memory.
+        const sRect b{bx0 * unit, by * unit, (bx1 + 1) * unit, (by + 1) * unit};
+        img.shrinkMemory(&b, false);
+    });
     return damaged ? kNoLayer : 0;
 }
 

@@ -564,30 +564,135 @@ int PsdReader::layerChannel(int32_t index, int32_t ch, PsdPlane& out) const
 
 namespace {
 
-// PackBitsDecode's walk without its output: whether the data makes exactly want bytes.
-bool PackBitsWhole(const uint8_t* src, size_t n, size_t want)
+// Eight 128-byte runs of v one after another, as a long stretch of one value is stored: the
+// sixteen stored bytes from p are compared as two words.
+inline bool EightLongRuns(const uint8_t* p, uint8_t v)
 {
-    size_t i = 0, o = 0;
-    while (i < n && o < want) {
-        const int8_t h = int8_t(src[i++]);
-        if (h >= 0) {
-            const size_t lit = size_t(h) + 1;
-            if (lit > n - i || lit > want - o) return false;
-            i += lit;
-            o += lit;
-        } else if (h != -128) {
-            const size_t run = size_t(1 - h);
-            if (i >= n || run > want - o) return false;
-            ++i;
-            o += run;
-        }
-    }
-    return o == want;
+    const uint64_t pair = std::endian::native == std::endian::little ? 0x81u | uint64_t(v) << 8 : 0x8100u | v;
+    const uint64_t pattern = pair * 0x0001000100010001ull;
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return a == pattern && b == pattern;
 }
 
-}  // namespace
+// Walks the stored row src[0, n), which makes want bytes, until its output reaches stop:
+// literal(at, i, len) for len stored bytes from src + i laid at output byte at, run(at, v, len)
+// for len bytes of v (eight 128-byte runs of one value that follow one run of 128 come as one).
+// With kChecked the walk stops, false, where a literal or run overruns the data or the row, and
+// a row that falls short of want is false too; without it the row is known to be whole.
+template <bool kChecked, class Literal, class Run>
+bool WalkPackBits(const uint8_t* src, size_t n, size_t want, size_t stop, Literal&& literal, Run&& run)
+{
+    constexpr size_t kLongRun = 128, kLongStored = 16, kLongOut = 8 * kLongRun;
+    size_t i = 0, o = 0;
+    while (i < n && o < stop) {
+        const int8_t h = int8_t(src[i++]);
+        if (h >= 0) {
+            const size_t len = size_t(h) + 1;
+            if (kChecked && (len > n - i || len > want - o)) return false;
+            literal(o, i, len);
+            i += len;
+            o += len;
+        } else if (h != -128) {
+            size_t len = size_t(1 - h);
+            if (kChecked && (i >= n || len > want - o)) return false;
+            const uint8_t v = src[i++];
+            if (len == kLongRun)
+                while (n - i >= kLongStored && want - o - len >= kLongOut && EightLongRuns(src + i, v)) {
+                    i += kLongStored;
+                    len += kLongOut;
+                }
+            run(o, v, len);
+            o += len;
+        }
+    }
+    return !kChecked || o == want;
+}
 
-namespace {
+// Fills a PsdRunGrid from the runs of the rows as they are checked, rows in order: for each
+// block column of the block row being walked, how many of its rows walked so far lay across the
+// block in runs of one value, and that value. A row stored as the one before it makes the same
+// runs, so it need not be walked, unless it begins a block row.
+class CRunGridMarker {
+public:
+    explicit CRunGridMarker(PsdRunGrid& g)
+        : g_(g), shift_(std::countr_zero(uint32_t(g.unit))), count_(size_t(g.cols)), value_(size_t(g.cols))
+    {
+    }
+
+    // Whether row y is to be walked; again: it is stored as the row before it.
+    bool beginRow(int32_t y, bool again)
+    {
+        const int64_t d = int64_t(y) - g_.y;
+        block_ = d >> shift_;
+        r_ = int32_t(d & (g_.unit - 1));
+        // A block row whose first row lies above the plane is never one value.
+        active_ = d >= 0 && block_ < g_.rows && d - r_ + g_.y >= 0;
+        if (active_ && r_ == 0) {
+            std::fill(count_.begin(), count_.end(), 0);
+            walked_ = 0;
+        }
+        if (again && !(active_ && r_ == 0)) {
+            finish();
+            return false;
+        }
+        spanStart_ = -1;
+        return true;
+    }
+    void literal(size_t at)
+    {
+        close(int64_t(at));
+        spanStart_ = -1;
+    }
+    void run(size_t at, uint8_t v)
+    {
+        if (spanStart_ >= 0 && v == spanValue_) return;
+        close(int64_t(at));
+        spanStart_ = int64_t(at);
+        spanValue_ = v;
+    }
+    void endRow(size_t rowEnd)
+    {
+        close(int64_t(rowEnd));
+        ++walked_;
+        finish();
+    }
+
+private:
+    // The runs of one value laid since spanStart_ end at e: the block columns they span whole.
+    void close(int64_t e)
+    {
+        const int64_t s = spanStart_;
+        if (!active_ || s < 0 || e - s < g_.unit) return;
+        const int64_t c0 = std::max<int64_t>(0, (s - g_.x + g_.unit - 1) >> shift_);
+        const int64_t c1 = std::min<int64_t>(g_.cols, (e - g_.x) >> shift_);
+        for (int64_t c = c0; c < c1; ++c)
+            if (count_[size_t(c)] == walked_ && (walked_ == 0 || value_[size_t(c)] == spanValue_)) {
+                value_[size_t(c)] = spanValue_;
+                ++count_[size_t(c)];
+            }
+    }
+    // After the last row of a block row: its cells.
+    void finish()
+    {
+        if (!active_ || r_ != g_.unit - 1) return;
+        uint16_t* cells = g_.cells.data() + size_t(block_) * size_t(g_.cols);
+        for (size_t c = 0; c < count_.size(); ++c)
+            cells[c] = count_[c] == walked_ ? uint16_t(PsdRunGrid::kOneValue | value_[c]) : 0;
+    }
+
+    PsdRunGrid& g_;
+    int32_t shift_;
+    std::vector<int32_t> count_;
+    std::vector<uint8_t> value_;
+    int64_t block_ = 0;
+    int32_t r_ = 0;
+    int32_t walked_ = 0;  // rows of the block row walked
+    bool active_ = false;
+    int64_t spanStart_ = -1;  // the runs of one value laid last: from spanStart_, of spanValue_
+    uint8_t spanValue_ = 0;
+};
 
 // run bytes of v at dst, sixteen at a time (up to 15 more may be written): the value goes from a
 // register to every store, without a copy in memory to read back.
@@ -605,123 +710,50 @@ inline void FillRun(uint8_t* dst, uint8_t v, size_t run)
 
 }  // namespace
 
-// PackBitsDecode of data known to make exactly want bytes, dst having kRowSlack bytes to spare:
-// short literals and runs are moved sixteen bytes at a time where the data allows reading on.
-void PackBitsDecodeWhole(const uint8_t* src, size_t n, const uint8_t* readable, uint8_t* dst, size_t want)
+void PsdChannelRows::row(int32_t y, uint8_t* dst, int32_t from, int32_t to) const
 {
-    size_t i = 0, o = 0;
-    while (i < n && o < want) {
-        const int8_t h = int8_t(src[i++]);
-        if (h >= 0) {
-            const size_t lit = size_t(h) + 1;
-            if (lit <= 16 && src + i + 16 <= readable) {
-                uint8_t chunk[16];
-                std::memcpy(chunk, src + i, 16);
-                std::memcpy(dst + o, chunk, 16);
-            } else {
-                std::memcpy(dst + o, src + i, lit);
-            }
-            i += lit;
-            o += lit;
-        } else if (h != -128) {
-            const size_t run = size_t(1 - h);
-            FillRun(dst + o, src[i++], run);
-            o += run;
-        }
-    }
-}
-
-namespace {
-
-// Marks the stretches lying inside [s, e), of value v.
-struct SRunMarks {
-    int32_t first, unit, count;
-    uint8_t* one;
-    uint8_t* value;
-    // log2 of unit where it is a power of two (a block's edge always is), else -1. Where the
-    // quotients below are negative, the floor of the shift and the truncation of the division
-    // both mark nothing.
-    int32_t shift = std::has_single_bit(uint32_t(unit)) ? std::countr_zero(uint32_t(unit)) : -1;
-    int64_t over(int64_t n) const { return shift >= 0 ? n >> shift : n / unit; }
-    void mark(int64_t s, int64_t e, uint8_t v) const
-    {
-        if (e - s < unit) return;
-        const int64_t c0 = std::max<int64_t>(0, over(s - first + unit - 1));
-        const int64_t c1 = std::min<int64_t>(count, over(e - first));
-        for (int64_t c = c0; c < c1; ++c) {
-            one[c] = 1;
-            value[c] = v;
-        }
-    }
-};
-
-// PackBitsDecodeWhole noting the stretches that runs of one value make.
-void PackBitsDecodeMarked(const uint8_t* src, size_t n, const uint8_t* readable, uint8_t* dst, size_t want,
-                          const SRunMarks& marks)
-{
-    size_t i = 0, o = 0;
-    int64_t spanStart = -1;  // the runs of one value laid last: [spanStart, o), of spanValue
-    uint8_t spanValue = 0;
-    while (i < n && o < want) {
-        const int8_t h = int8_t(src[i++]);
-        if (h >= 0) {
-            if (spanStart >= 0) marks.mark(spanStart, int64_t(o), spanValue);
-            spanStart = -1;
-            const size_t lit = size_t(h) + 1;
-            if (lit <= 16 && src + i + 16 <= readable) {
-                uint8_t chunk[16];
-                std::memcpy(chunk, src + i, 16);
-                std::memcpy(dst + o, chunk, 16);
-            } else {
-                std::memcpy(dst + o, src + i, lit);
-            }
-            i += lit;
-            o += lit;
-        } else if (h != -128) {
-            const size_t run = size_t(1 - h);
-            const uint8_t v = src[i++];
-            if (spanStart < 0 || v != spanValue) {
-                if (spanStart >= 0) marks.mark(spanStart, int64_t(o), spanValue);
-                spanStart = int64_t(o);
-                spanValue = v;
-            }
-            FillRun(dst + o, v, run);
-            o += run;
-        }
-    }
-    if (spanStart >= 0) marks.mark(spanStart, int64_t(std::min(o, want)), spanValue);
-}
-
-}  // namespace
-
-void PsdChannelRows::row(int32_t y, uint8_t* dst, int32_t first, int32_t unit, int32_t count, uint8_t* one,
-                         uint8_t* value) const
-{
-    std::memset(one, 0, size_t(count));
-    if (compression_ != kCompressionPackBits) {
-        row(y, dst);
+    if (from >= to) return;
+    const size_t n = size_t(rowBytes), a = size_t(from), b = size_t(to);
+    if (compression_ == kCompressionRaw) {
+        std::memcpy(dst + a, rows_ + uint64_t(y) * n + a, b - a);
         return;
     }
-    const uint64_t a = offsets_[size_t(y)], b = offsets_[size_t(y) + 1];
-    PackBitsDecodeMarked(rows_ + a, size_t(b - a), end_, dst, size_t(rowBytes), SRunMarks{first, unit, count, one, value});
-}
-
-void PsdChannelRows::row(int32_t y, uint8_t* dst) const
-{
-    const size_t n = size_t(rowBytes);
-    if (compression_ == kCompressionPackBits) {
-        const uint64_t a = offsets_[size_t(y)], b = offsets_[size_t(y) + 1];
-        PackBitsDecodeWhole(rows_ + a, size_t(b - a), end_, dst, n);
-    } else if (compression_ == kCompressionRaw) {
-        std::memcpy(dst, rows_ + uint64_t(y) * n, n);
-    } else {
-        std::memcpy(dst, plane_.data() + uint64_t(y) * n, n);
+    if (compression_ != kCompressionPackBits) {
+        std::memcpy(dst + a, plane_.data() + uint64_t(y) * n + a, b - a);
+        return;
     }
+    // The rows were checked whole when these were made. What lies before from is walked over
+    // unwritten; short literals are moved sixteen bytes at a time where the data allows reading
+    // on, into the slack.
+    const uint8_t* src = rows_ + offsets_[size_t(y)];
+    WalkPackBits<false>(
+        src, size_t(offsets_[size_t(y) + 1] - offsets_[size_t(y)]), n, b,
+        [&](size_t at, size_t i, size_t len) {
+            if (at + len <= a) return;
+            if (len <= 16 && src + i + 16 <= end_) {
+                uint8_t chunk[16];
+                std::memcpy(chunk, src + i, 16);
+                std::memcpy(dst + at, chunk, 16);
+            } else {
+                std::memcpy(dst + at, src + i, len);
+            }
+        },
+        [&](size_t at, uint8_t v, size_t len) {
+            const size_t s = std::max(at, a), e = std::min(at + len, b);
+            if (s < e) FillRun(dst + s, v, e - s);
+        });
 }
 
-int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out) const
+int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, PsdRunGrid* grid) const
 {
     out = PsdChannelRows{};
+    if (grid) {
+        try {
+            grid->cells.assign(size_t(std::max(grid->cols, 0)) * size_t(std::max(grid->rows, 0)), 0);
+        } catch (const std::bad_alloc&) {
+            return kPsdNoMemory;
+        }
+    }
     if (!valid_ || index < 0 || index >= int32_t(layers_.size())) return kPsdNoSuchItem;
     if (!layerOk_[size_t(index)]) return kPsdDamaged;
     const PsdLayerRecord& r = layers_[size_t(index)];
@@ -768,16 +800,45 @@ int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out) 
     if (!cur.ok()) return kPsdDamaged;
     out.rows_ = cur.here();
     out.end_ = data_.data() + data_.size();
-    uint64_t o = 0;
-    for (int32_t y = 0; y < out.height; ++y) {
-        const uint16_t n = counts[size_t(y)];
-        if (!cur.need(n) || !PackBitsWhole(cur.here(), n, size_t(out.rowBytes))) return kPsdDamaged;
-        out.offsets_[size_t(y)] = o;
-        o += n;
-        cur.skip(n);
+    const size_t want = size_t(out.rowBytes);
+    // Every row is checked whole here, and the grid's runs noted in the same walk. A row stored
+    // as the one before it is whole as that one is: transparent and flat stretches repeat so.
+    auto check = [&](auto&& walkRow) {
+        uint64_t o = 0;
+        const uint8_t* prev = nullptr;
+        uint16_t prevN = 0;
+        for (int32_t y = 0; y < out.height; ++y) {
+            const uint16_t n = counts[size_t(y)];
+            if (!cur.need(n)) return false;
+            const bool again = prev && n == prevN && std::memcmp(cur.here(), prev, n) == 0;
+            if (!walkRow(y, cur.here(), n, again)) return false;
+            prev = cur.here();
+            prevN = n;
+            out.offsets_[size_t(y)] = o;
+            o += n;
+            cur.skip(n);
+        }
+        out.offsets_[size_t(out.height)] = o;
+        return true;
+    };
+    bool whole;
+    if (grid && grid->cols > 0 && grid->rows > 0) {
+        CRunGridMarker marker(*grid);
+        whole = check([&](int32_t y, const uint8_t* p, uint16_t n, bool again) {
+            if (!marker.beginRow(y, again)) return true;
+            if (!WalkPackBits<true>(
+                    p, n, want, want, [&](size_t at, size_t, size_t) { marker.literal(at); },
+                    [&](size_t at, uint8_t v, size_t) { marker.run(at, v); }))
+                return false;
+            marker.endRow(want);
+            return true;
+        });
+    } else {
+        whole = check([&](int32_t, const uint8_t* p, uint16_t n, bool again) {
+            return again || WalkPackBits<true>(p, n, want, want, [](size_t, size_t, size_t) {}, [](size_t, uint8_t, size_t) {});
+        });
     }
-    out.offsets_[size_t(out.height)] = o;
-    return kPsdOk;
+    return whole ? kPsdOk : kPsdDamaged;
 }
 
 int PsdReader::documentChannel(int32_t ch, PsdPlane& out) const

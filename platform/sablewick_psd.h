@@ -119,6 +119,18 @@ struct PsdPlane {
     std::vector<uint8_t> bytes;
 };
 
+// Which blocks of a channel's plane its stored runs alone make one value. The plane is cut into
+// blocks of unit x unit bytes (unit a power of two): block column c covers bytes x + c x unit
+// onwards of every row, block row b rows y + b x unit onwards (x and y may be negative).
+struct PsdRunGrid {
+    int32_t x = 0, y = 0, unit = 1, cols = 0, rows = 0;
+    // cols x rows, row by row: kOneValue | v where the block lies wholly inside the plane and
+    // each of its rows lies, across the block, in runs of value v that follow one another; 0
+    // elsewhere (such a block may still be one value).
+    static constexpr uint16_t kOneValue = 0x100;
+    std::vector<uint16_t> cells;
+};
+
 // One channel's rows decoded on demand, each on its own: the rows of a layer can be laid apart
 // (in bands, on several threads) without the whole plane held. Made only for a channel whose
 // every row decodes whole, so that no row fails after others were used.
@@ -127,15 +139,11 @@ public:
     int16_t id = 0;
     int32_t width = 0, height = 0, rowBytes = 0;
 
-    // Row y (0 the first) into dst, rowBytes bytes; up to kRowSlack bytes after them may be
-    // written too.
+    // Bytes from .. to of row y (0 the first) into the same bytes of dst, which has room for the
+    // whole row and kRowSlack bytes after it: any of those other bytes may be written too.
     static constexpr size_t kRowSlack = 16;
-    void row(int32_t y, uint8_t* dst) const;
-    // The same, telling besides which stretches of unit bytes the stored runs make one value:
-    // stretch c is bytes first + c x unit .. + unit (first may be negative; stretches reaching
-    // outside the row are not told); one[c] is set to 1 and value[c] to the byte where the
-    // stretch is that value by the runs alone, to 0 elsewhere (it may still be one value).
-    void row(int32_t y, uint8_t* dst, int32_t first, int32_t unit, int32_t count, uint8_t* one, uint8_t* value) const;
+    void row(int32_t y, uint8_t* dst, int32_t from, int32_t to) const;
+    void row(int32_t y, uint8_t* dst) const { row(y, dst, 0, rowBytes); }
 
 private:
     friend class PsdReader;
@@ -160,8 +168,10 @@ public:
     // user mask's rectangle for channel -2).
     int layerChannel(int32_t index, int32_t ch, PsdPlane& out) const;
     // The same channel as rows to decode one by one; the same answer as layerChannel gives. The
-    // rows read the reader's data: valid while the reader lives and holds the same file.
-    int layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out) const;
+    // rows read the reader's data: valid while the reader lives and holds the same file. With
+    // grid (its geometry set), its cells are filled from the same walk that checks the rows;
+    // a channel not stored PackBits has every cell 0.
+    int layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, PsdRunGrid* grid = nullptr) const;
     // Channel number ch of the composite image, decoded, with the document as its box.
     int documentChannel(int32_t ch, PsdPlane& out) const;
     // The data of image resource id; kPsdNoSuchItem when the file has none.

@@ -677,8 +677,8 @@ std::vector<uint8_t> RandomPlane(std::mt19937& rng, int32_t w, int32_t h)
 
 // Layers read a block row at a time from rows decoded on demand, on any number of threads, are
 // block for block the layers the plain form makes of whole decoded planes: random rectangles in
-// and beyond the paper, channels of every compression, missing or repeated, a damaged channel,
-// RGB and grey files.
+// and beyond the paper, some wider than a band of decoded rows, channels of every compression,
+// missing or repeated, a damaged channel, RGB and grey files.
 TEST(PsdFile, LayersReadByRowsEqualThePlainForm)
 {
     SetWarningBox([](std::string_view) {});
@@ -691,6 +691,9 @@ TEST(PsdFile, LayersReadByRowsEqualThePlainForm)
         const bool grey = round % 4 == 3;
         const bool fixed = round == 0;  // first: two colours meeting inside a whole block
         if (fixed) f.width = 100, f.height = 70;
+        // Some layers are wider than the rows decoded at once cover a block row with.
+        const bool wide = round % 10 == 5;
+        if (wide) f.width = 2500 + int32_t(rng() % 1000);
         if (grey) f.mode = 1, f.channels = 1;
         for (int32_t c = 0; c < f.channels; ++c) f.composite.push_back(RandomPlane(rng, f.width, f.height));
         const int layers = fixed ? 1 : 1 + int(rng() % 4);
@@ -698,7 +701,7 @@ TEST(PsdFile, LayersReadByRowsEqualThePlainForm)
             PsdTestLayer layer{};
             layer.left = int32_t(rng() % (f.width + 40)) - 30;
             layer.top = int32_t(rng() % (f.height + 40)) - 30;
-            layer.right = layer.left + 1 + int32_t(rng() % 90);
+            layer.right = layer.left + 1 + int32_t(rng() % (wide ? 3500 : 90));
             layer.bottom = layer.top + 1 + int32_t(rng() % 80);
             if (fixed) layer = PsdTestLayer{0, 0, 100, 70, {}};
             const int32_t w = layer.right - layer.left, h = layer.bottom - layer.top;

@@ -498,4 +498,135 @@ TEST(SablewickPsd, WriterOutputReadsBackAndSurvivesDamage)
     }
 }
 
+// A PackBits row of width bytes from items chosen at random, and what laid each byte: its value
+// where a run laid it, -1 where a literal did. Runs of one value often follow one another, long
+// stretches come as many 128-byte runs (as writers store them), some literals repeat one byte, and
+// no-op headers turn up between items.
+struct SStoredRow {
+    std::vector<uint8_t> stored;
+    std::vector<int> from;
+};
+
+SStoredRow RandomStoredRow(std::mt19937& rng, int32_t width, uint8_t flat)
+{
+    SStoredRow r;
+    while (int32_t(r.from.size()) < width) {
+        const int32_t left = width - int32_t(r.from.size());
+        const uint32_t kind = rng() % 9;
+        const uint8_t v = rng() % 3 ? flat : uint8_t(rng());
+        if (kind == 0) {
+            r.stored.push_back(0x80);
+        } else if (kind <= 2 && left >= 128) {
+            for (uint32_t k = 0, n = 1 + rng() % std::min(20, left / 128); k < n; ++k) {
+                r.stored.insert(r.stored.end(), {0x81, v});
+                r.from.insert(r.from.end(), 128, v);
+            }
+        } else {
+            const int32_t len = 1 + int32_t(rng() % uint32_t(std::min(left, kind == 3 ? 128 : 40)));
+            if (kind <= 6 && len >= 2) {
+                r.stored.insert(r.stored.end(), {uint8_t(1 - len), v});
+                r.from.insert(r.from.end(), size_t(len), v);
+            } else {
+                r.stored.push_back(uint8_t(len - 1));
+                for (int32_t k = 0; k < len; ++k) r.stored.push_back(rng() % 2 ? v : uint8_t(rng()));
+                r.from.insert(r.from.end(), size_t(len), -1);
+            }
+        }
+    }
+    return r;
+}
+
+// The rows of a PackBits channel decoded one by one, from any byte to any other, give the plain
+// decoder's bytes; the check of the rows refuses the channel exactly when the plain decoder
+// refuses a row; and the grid noted in the same walk marks exactly the blocks inside the plane
+// whose every byte a run of one value laid. Random rows, many repeating the row before them, and
+// grids of several units placed at and across the plane's edges.
+TEST(SablewickPsd, ChannelRowsAndRunGridEqualTheirPlainForms)
+{
+    std::mt19937 rng(4510);
+    for (int round = 0; round < 300; ++round) {
+        const int32_t width = round % 10 == 0 ? 1000 + int32_t(rng() % 3000) : 1 + int32_t(rng() % 300);
+        const int32_t height = 1 + int32_t(rng() % 40);
+        const uint8_t flat = rng() % 2 ? 0 : uint8_t(rng());
+        const bool damaged = round % 5 == 4;
+        std::vector<SStoredRow> rows;
+        bool whole = true;
+        for (int32_t y = 0; y < height; ++y) {
+            if (y > 0 && rng() % 3 == 0) {
+                rows.push_back(rows.back());
+                continue;
+            }
+            // A damaged row makes a little more or less than the width, or a long stretch past it.
+            const int32_t made = damaged && rng() % 8 == 0 ? std::max<int32_t>(1, width + int32_t(rng() % 3) - 1 + (rng() % 4 == 0 ? 1024 : 0)) : width;
+            rows.push_back(RandomStoredRow(rng, made, flat));
+        }
+        std::vector<uint8_t> stored;
+        for (const SStoredRow& r : rows) stored.insert(stored.end(), {uint8_t(r.stored.size() >> 8), uint8_t(r.stored.size())});
+        std::vector<std::vector<uint8_t>> plain;
+        for (const SStoredRow& r : rows) {
+            stored.insert(stored.end(), r.stored.begin(), r.stored.end());
+            plain.emplace_back(size_t(width));
+            whole = sw::PackBitsDecode(r.stored.data(), r.stored.size(), plain.back().data(), size_t(width)) && whole;
+        }
+        PsdTestFile f;
+        f.width = width, f.height = height;
+        f.composite.assign(3, std::vector<uint8_t>(size_t(width) * size_t(height)));
+        f.layers = {PsdTestLayer{0, 0, width, height, {{0, {}, kPsdPackBits, stored}}}};
+        const auto bytes = f.bytes();
+        sw::PsdReader reader;
+        ASSERT_EQ(reader.openMemory(bytes.data(), bytes.size()), sw::kPsdOk);
+
+        sw::PsdRunGrid grid;
+        grid.unit = 1 << (2 + rng() % 4);
+        grid.x = int32_t(rng() % uint32_t(2 * grid.unit)) - grid.unit;
+        grid.y = int32_t(rng() % uint32_t(2 * grid.unit)) - grid.unit;
+        grid.cols = (width - grid.x) / grid.unit + int32_t(rng() % 3);
+        grid.rows = (height - grid.y) / grid.unit + int32_t(rng() % 3);
+        sw::PsdChannelRows channel;
+        const int rc = reader.layerChannelRows(0, 0, channel, &grid);
+        ASSERT_EQ(rc, whole ? sw::kPsdOk : sw::kPsdDamaged) << "round " << round;
+        if (!whole) continue;
+
+        for (int32_t y = 0; y < height; ++y) {
+            std::vector<uint8_t> row(size_t(width) + sw::PsdChannelRows::kRowSlack, 0xA5);
+            channel.row(y, row.data());
+            ASSERT_TRUE(std::equal(plain[size_t(y)].begin(), plain[size_t(y)].end(), row.begin())) << "round " << round << ", row " << y;
+            const int32_t a = int32_t(rng() % uint32_t(width)), b = a + 1 + int32_t(rng() % uint32_t(width - a));
+            std::fill(row.begin(), row.end(), 0xA5);
+            channel.row(y, row.data(), a, b);
+            ASSERT_TRUE(std::equal(plain[size_t(y)].begin() + a, plain[size_t(y)].begin() + b, row.begin() + a))
+                << "round " << round << ", row " << y << ", bytes " << a << " to " << b;
+        }
+        for (int32_t b = 0; b < grid.rows; ++b)
+            for (int32_t c = 0; c < grid.cols; ++c) {
+                const int32_t bx = grid.x + c * grid.unit, by = grid.y + b * grid.unit;
+                int v = -1;
+                if (bx >= 0 && by >= 0 && bx + grid.unit <= width && by + grid.unit <= height) {
+                    v = rows[size_t(by)].from[size_t(bx)];
+                    for (int32_t y = by; y < by + grid.unit; ++y)
+                        for (int32_t x = bx; x < bx + grid.unit; ++x)
+                            if (rows[size_t(y)].from[size_t(x)] != v) v = -1;
+                }
+                const uint16_t want = v < 0 ? 0 : uint16_t(sw::PsdRunGrid::kOneValue | v);
+                ASSERT_EQ(grid.cells[size_t(b) * size_t(grid.cols) + size_t(c)], want)
+                    << "round " << round << ", unit " << grid.unit << ", block " << c << ", " << b;
+            }
+    }
+
+    // Eight 128-byte runs taken at once never carry a row past its width or leave it short.
+    for (const auto& [width, pairs] : std::vector<std::pair<int32_t, int>>{{1024, 8}, {1023, 8}, {1025, 8}, {1151, 9}, {1152, 9}, {2176, 17}, {2175, 17}}) {
+        std::vector<uint8_t> stored = {0, uint8_t(2 * pairs)};
+        for (int k = 0; k < pairs; ++k) stored.insert(stored.end(), {0x81, 3});
+        PsdTestFile f;
+        f.width = width, f.height = 1;
+        f.composite.assign(3, std::vector<uint8_t>(size_t(width)));
+        f.layers = {PsdTestLayer{0, 0, width, 1, {{0, {}, kPsdPackBits, stored}}}};
+        const auto bytes = f.bytes();
+        sw::PsdReader reader;
+        ASSERT_EQ(reader.openMemory(bytes.data(), bytes.size()), sw::kPsdOk);
+        sw::PsdChannelRows channel;
+        EXPECT_EQ(reader.layerChannelRows(0, 0, channel), width == 128 * pairs ? sw::kPsdOk : sw::kPsdDamaged) << width;
+    }
+}
+
 }  // namespace
