@@ -125,12 +125,32 @@ void BM_GlyphOutlinesFromFont(benchmark::State& state)
     SetGlyphRate(state, n);
 }
 
+// Typing the 2000 cells one after another: each new cell is measured, then its glyph is rendered
+// from the font, as the text editor does for every key.
+void BM_TypedCellsFromFont(benchmark::State& state)
+{
+    const int32_t points = int32_t(state.range(0));
+    const int n = points > 200 ? 1 : kCells;
+    SStyleData st;
+    st.color.all = 0xFF203040;
+    for (auto _ : state) {
+        TFontList list;
+        for (int i = 0; i < n; ++i) {
+            list.Add(NewTextCell(InstalledFonts(), Font(points), st, Ideograph(i, n), false));
+            if (!MakeGlyphImages(&list, i, i, false, &InstalledFonts())) state.SkipWithError("render failed");
+        }
+        benchmark::DoNotOptimize(list.Items(0)->FImage.get());
+    }
+    SetGlyphRate(state, n);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GlyphsFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphsFromStoredOutlines)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeRendering)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphOutlinesFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedCellsFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 
 namespace {
 

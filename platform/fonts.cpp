@@ -13,6 +13,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -273,6 +274,20 @@ struct TFontFace::Impl {
     bool boldSynth = false;
     bool italicSynth = false;
 
+    // The last few outlines taken, answers kept whole: a typed cell is measured, the end of its
+    // line measured again, and then the cell is rendered, asking for its glyph twice within a few
+    // requests. A face's glyphs never change; the slots are reused in turn.
+    struct SRecentOutline {
+        bool used = false;
+        uint32_t codepoint = 0;
+        bool vertical = false;
+        bool ok = false;
+        SGlyphOutline outline;
+    };
+    static constexpr size_t kRecentOutlines = 4;
+    std::array<SRecentOutline, kRecentOutlines> recent;
+    size_t nextRecent = 0;
+
     FT_Face face() const { return shared->face; }
     // The face is shared by every size opened from its file; setting a size anew is skipped when
     // the face already has it, as it has for the glyphs of one text in one size.
@@ -416,6 +431,23 @@ bool TFontFace::outline(uint32_t codepoint, bool vertical, SGlyphOutline& out) c
     out = SGlyphOutline{};
     out.curves = std::move(curves);
     if (State().disabled) return false;
+    for (const Impl::SRecentOutline& r : impl_->recent)
+        if (r.used && r.codepoint == codepoint && r.vertical == vertical) {
+            out = r.outline;
+            return r.ok;
+        }
+    const bool ok = takeOutline(codepoint, vertical, out);
+    Impl::SRecentOutline& r = impl_->recent[impl_->nextRecent++ % Impl::kRecentOutlines];
+    r.used = true;
+    r.codepoint = codepoint;
+    r.vertical = vertical;
+    r.ok = ok;
+    r.outline = out;
+    return ok;
+}
+
+bool TFontFace::takeOutline(uint32_t codepoint, bool vertical, SGlyphOutline& out) const
+{
     FT_UInt gid = FT_Get_Char_Index(impl_->face(), codepoint);
     if (gid == 0) return false;
     if (vertical) gid = impl_->verticalAlternate(codepoint, gid);

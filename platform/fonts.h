@@ -94,6 +94,9 @@ public:
     bool renderReference(uint32_t codepoint, SGlyphBitmap& out) const;
 
 private:
+    // outline's work, under the lock, for a glyph not taken lately.
+    bool takeOutline(uint32_t codepoint, bool vertical, SGlyphOutline& out) const;
+
     struct Impl;
     explicit TFontFace(std::unique_ptr<Impl> impl, std::string family);
     std::unique_ptr<Impl> impl_;

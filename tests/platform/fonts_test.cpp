@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -206,6 +208,48 @@ TEST(Fonts, VerticalAlternatesComeFromTheFace)
     ASSERT_TRUE(face->outline(0x6C38, true, v));
     EXPECT_EQ(h.curves.size(), v.curves.size());
     EXPECT_EQ(h.xMin, v.xMin);
+}
+
+// What a face keeps between requests (its size on the shared file, the outlines taken lately)
+// never leaks into another answer: asked right after any other request, each outline equals the
+// one a face opened afresh gives.
+TEST(Fonts, OutlinesDoNotLeakBetweenRequests)
+{
+    const platform::SFontRequest faces[] = {{"IPAGothic", 128, false, false, 32}, {"IPAGothic", 128, false, false, 16},
+                                            {"IPAGothic", 128, true, false, 32},  {"IPAGothic", 128, false, true, 32},
+                                            {"IPAMincho", 128, false, false, 32}};
+    struct SAsk {
+        size_t face;
+        uint32_t ch;
+        bool vertical;
+    };
+    std::vector<SAsk> asks;
+    for (size_t f = 0; f < std::size(faces); ++f)
+        for (uint32_t ch : {0x30FCu, 0x6C38u})
+            for (bool vertical : {false, true}) asks.push_back({f, ch, vertical});
+    auto same = [](const platform::SGlyphOutline& a, const platform::SGlyphOutline& b) {
+        return a.empty == b.empty && a.advance == b.advance && a.xMin == b.xMin && a.yMin == b.yMin &&
+               a.xMax == b.xMax && a.yMax == b.yMax && a.curves.size() == b.curves.size() &&
+               std::memcmp(a.curves.data(), b.curves.data(), a.curves.size() * sizeof(platform::SFontCubic)) == 0;
+    };
+    std::vector<platform::SGlyphOutline> fresh(asks.size());
+    for (size_t i = 0; i < asks.size(); ++i) {
+        auto face = platform::TFontFace::Open(faces[asks[i].face]);
+        ASSERT_NE(face, nullptr);
+        ASSERT_TRUE(face->outline(asks[i].ch, asks[i].vertical, fresh[i]));
+    }
+    ASSERT_FALSE(same(fresh[0], fresh[1]));     // the long vowel mark turns in a column
+    ASSERT_EQ(fresh[0].advance, 2 * fresh[4].advance);  // a full-width glyph at twice the size
+    std::vector<std::unique_ptr<platform::TFontFace>> open;
+    for (const auto& f : faces) open.push_back(platform::TFontFace::Open(f));
+    platform::SGlyphOutline g;
+    for (const SAsk& before : asks)
+        for (size_t i = 0; i < asks.size(); ++i) {
+            open[before.face]->outline(before.ch, before.vertical, g);
+            ASSERT_TRUE(open[asks[i].face]->outline(asks[i].ch, asks[i].vertical, g));
+            EXPECT_TRUE(same(g, fresh[i])) << "face " << asks[i].face << " U+" << std::hex << asks[i].ch << " after face "
+                                           << before.face << " U+" << before.ch;
+        }
 }
 
 TEST(Fonts, DisabledLookupFindsNothing)
