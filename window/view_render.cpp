@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "base/worker_pool.h"
 #include "image/pixel_put.h"
@@ -295,11 +296,63 @@ struct SRowPair {
     }
 };
 
-void NearestRun(const SRun& r, const TMTC& level, int32_t step)
+// The rows of a turned view are sampled kRowsInStep at a time, four pixels of each in turn. A
+// turned row crosses a level row at nearly every pixel, so it reads so many level lines that one
+// view row later most of them have left the nearest cache; the rows of a group read nearly the
+// same lines at the same place along them, so a line fetched for one serves the others while it
+// is still at hand.
+constexpr int32_t kRowsInStep = 4;
+
+// The runs of up to kRowsInStep rows: quad(out, X, Y, stepX, stepY, rows) takes four pixels of a
+// run from the footprint corner (X, Y) on, sample(X, Y) one pixel.
+template <class Quad, class Sample>
+void RunsInStep(const SRun* runs, int32_t count, const TMTC& level, const Quad& quad, const Sample& sample)
 {
-    int64_t X = r.X + step / 2, Y = r.Y + step / 2;
-    for (int32_t i = 0; i < r.n; ++i, X += r.stepX, Y += r.stepY)
-        r.out[i] = LevelRow(level, Y >> kViewFixShift)[X >> kViewFixShift] | kOpaque;
+    static_assert(kRowsInStep == 4);
+    SRowPair rows[kRowsInStep] = {{level}, {level}, {level}, {level}};
+    int32_t quads = 0;
+    for (int32_t r = 0; r < count; ++r) quads = std::max(quads, runs[r].n / 4);
+    for (int32_t q = 0; q < quads; ++q)
+        for (int32_t r = 0; r < count; ++r) {
+            const SRun& run = runs[r];
+            if (4 * q + 4 <= run.n)
+                quad(run.out + 4 * q, run.X + 4 * q * run.stepX, run.Y + 4 * q * run.stepY, run.stepX, run.stepY,
+                     rows[r]);
+        }
+    for (int32_t r = 0; r < count; ++r) {
+        const SRun& run = runs[r];
+        for (int32_t i = run.n & ~3; i < run.n; ++i) run.out[i] = sample(run.X + i * run.stepX, run.Y + i * run.stepY);
+    }
+}
+
+// Every pixel of the runs by sample(X, Y).
+template <class Sample>
+void PlainRuns(const SRun* runs, int32_t count, const Sample& sample)
+{
+    for (int32_t r = 0; r < count; ++r) {
+        const SRun& run = runs[r];
+        for (int32_t i = 0; i < run.n; ++i) run.out[i] = sample(run.X + i * run.stepX, run.Y + i * run.stepY);
+    }
+}
+
+// The fast kernels' one-pixel form, for the pixels a run has beyond its last four.
+template <eViewSampling M>
+auto OnePixel(const TMTC& level, const SLevelExtent& ext, int32_t step)
+{
+    SViewRenderParams p;
+    p.step = step;
+    return [&level, &ext, p](int64_t X, int64_t Y) { return SampleAs<M>(X, Y, level, ext, p) | kOpaque; };
+}
+
+void NearestRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step)
+{
+    auto quad = [&](uint32_t* out, int64_t X, int64_t Y, int64_t stepX, int64_t stepY, SRowPair&) {
+        X += step / 2;
+        Y += step / 2;
+        for (int j = 0; j < 4; ++j, X += stepX, Y += stepY)
+            out[j] = LevelRow(level, Y >> kViewFixShift)[X >> kViewFixShift] | kOpaque;
+    };
+    RunsInStep(runs, count, level, quad, OnePixel<eViewSampling::nearest>(level, ext, step));
 }
 
 #if defined(__SSE2__)
@@ -314,14 +367,22 @@ inline __m128i Lanes4(int64_t v, int64_t step)
     return _mm_set_epi32(int32_t(v + 3 * step), int32_t(v + 2 * step), int32_t(v + step), int32_t(v));
 }
 
-inline __m128i Broadcast(__m128i v, int lane)
+// Lane j of v in all four lanes.
+template <int J>
+inline __m128i Broadcast(__m128i v)
 {
-    switch (lane) {
-        case 0: return _mm_shuffle_epi32(v, 0x00);
-        case 1: return _mm_shuffle_epi32(v, 0x55);
-        case 2: return _mm_shuffle_epi32(v, 0xAA);
-        default: return _mm_shuffle_epi32(v, 0xFF);
-    }
+    return _mm_shuffle_epi32(v, J * 0x55);
+}
+
+// fn(lane) for the lanes 0 to 3, each lane a constant: the four pixels of a quad are written out
+// one after another rather than looped over with a lane chosen at run time.
+template <class Fn>
+inline void ForLanes(Fn&& fn)
+{
+    fn(std::integral_constant<int, 0>{});
+    fn(std::integral_constant<int, 1>{});
+    fn(std::integral_constant<int, 2>{});
+    fn(std::integral_constant<int, 3>{});
 }
 
 // The four channel sums of one pixel: the left column's pixels weighed by the pairs of wl, the
@@ -334,16 +395,6 @@ inline __m128i WeighedSums(const uint32_t* top, const uint32_t* bottom, __m128i 
     const __m128i td = _mm_unpacklo_epi8(t, d);
     return _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(td, zero), wl),
                          _mm_madd_epi16(_mm_unpackhi_epi8(td, zero), wr));
-}
-
-// A turned view walks its level across the rows: the level rows that the next view rows will
-// read are asked for while this one is sampled, as no hardware prefetcher follows such a walk.
-constexpr int64_t kPrefetchRows = 3;
-
-inline void Prefetch(const TMTC& level, int64_t X, int64_t Y, const SLevelExtent& ext)
-{
-    const int64_t py = std::min((Y >> kViewFixShift) + kPrefetchRows, (ext.h >> kViewFixShift) - 1);
-    _mm_prefetch(reinterpret_cast<const char*>(LevelRow(level, py) + (X >> kViewFixShift)), _MM_HINT_T0);
 }
 
 inline __m128i Min32(__m128i a, __m128i b)
@@ -389,25 +440,16 @@ inline __m128i BilinearPixels(const __m128i* sums)
 // Footprint averaging of at most 2 x 2 level pixels with weights of at most 8 x 8; a footprint
 // inside one level pixel gets that pixel's whole weight, which the normalisation gives back
 // unchanged.
-void AreaRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int32_t step)
+void AreaRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step)
 {
-    if (!QuadsFit(ext)) {
-        SViewRenderParams p;
-        p.step = step;
-        int64_t X = r.X, Y = r.Y;
-        for (int32_t i = 0; i < r.n; ++i, X += r.stepX, Y += r.stepY)
-            r.out[i] = SampleAs<eViewSampling::area>(X, Y, level, ext, p) | kOpaque;
-        return;
-    }
+    const auto sample = OnePixel<eViewSampling::area>(level, ext, step);
+    if (!QuadsFit(ext)) return PlainRuns(runs, count, sample);
     const int32_t side = step >> ext.r;
     const SAreaLanes lanes(ext.norm);
     const __m128i shiftR = _mm_cvtsi32_si128(ext.r);
     const __m128i mask = _mm_set1_epi32(kFixMask), one = _mm_set1_epi32(kViewFixOne), sides = _mm_set1_epi32(side);
-    SRowPair rows{level};
-    int64_t X = r.X, Y = r.Y;
-    int32_t i = 0;
-    for (; i + 4 <= r.n; i += 4, X += 4 * r.stepX, Y += 4 * r.stepY) {
-        const __m128i xs = Lanes4(X, r.stepX), ys = Lanes4(Y, r.stepY);
+    auto quad = [&](uint32_t* out, int64_t X, int64_t Y, int64_t stepX, int64_t stepY, SRowPair& rows) {
+        const __m128i xs = Lanes4(X, stepX), ys = Lanes4(Y, stepY);
         const __m128i wx0 = Min32(_mm_srl_epi32(_mm_sub_epi32(one, _mm_and_si128(xs, mask)), shiftR), sides);
         const __m128i wy0 = Min32(_mm_srl_epi32(_mm_sub_epi32(one, _mm_and_si128(ys, mask)), shiftR), sides);
         const __m128i wx1 = _mm_sub_epi32(sides, wx0), wy1 = _mm_sub_epi32(sides, wy0);
@@ -415,58 +457,47 @@ void AreaRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int32_t 
         const __m128i wl = _mm_or_si128(_mm_mullo_epi16(wx0, wy0), _mm_slli_epi32(_mm_mullo_epi16(wx0, wy1), 16));
         const __m128i wr = _mm_or_si128(_mm_mullo_epi16(wx1, wy0), _mm_slli_epi32(_mm_mullo_epi16(wx1, wy1), 16));
         __m128i sums[4];
-        Prefetch(level, X, Y, ext);
-        for (int j = 0; j < 4; ++j) {
-            const int64_t px = (X + j * r.stepX) >> kViewFixShift, py = (Y + j * r.stepY) >> kViewFixShift;
+        ForLanes([&](auto j) {
+            const int64_t px = (X + j * stepX) >> kViewFixShift, py = (Y + j * stepY) >> kViewFixShift;
             rows.at(py);
-            sums[j] = WeighedSums(rows.top + px, rows.bottom + px, Broadcast(wl, j), Broadcast(wr, j));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.out + i), lanes.pixels(sums));
-    }
-    SViewRenderParams p;
-    p.step = step;
-    for (; i < r.n; ++i, X += r.stepX, Y += r.stepY)
-        r.out[i] = SampleAs<eViewSampling::area>(X, Y, level, ext, p) | kOpaque;
+            sums[j] = WeighedSums(rows.top + px, rows.bottom + px, Broadcast<j>(wl), Broadcast<j>(wr));
+        });
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lanes.pixels(sums));
+    };
+    RunsInStep(runs, count, level, quad, sample);
 }
 
 // Bilinear interpolation with 1/32 weights: the products of at most 32 x 32 and their sums of at
 // most 1024 x 255 are taken in 32 bits.
-void BilinearRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int32_t step)
+void BilinearRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step)
 {
-    SViewRenderParams p;
-    p.step = step;
-    int64_t X = r.X, Y = r.Y;
-    int32_t i = 0;
-    if (QuadsFit(ext)) {
-        const __m128i mask = _mm_set1_epi32(kFixMask), half = _mm_set1_epi32(kHalf), one = _mm_set1_epi32(kViewFixOne);
-        const __m128i full = _mm_set1_epi32(kBilinearOne);
-        SRowPair rows{level};
-        // The weight of the left (upper) neighbour: (2048 - f) >> 7 below the middle, (6144 - f) >> 7
-        // from it on.
-        auto weight = [&](__m128i pos) {
-            const __m128i t = _mm_sub_epi32(half, _mm_and_si128(pos, mask));
-            const __m128i fromMiddle = _mm_srai_epi32(_mm_sub_epi32(t, _mm_set1_epi32(1)), 31);
-            return _mm_srli_epi32(_mm_add_epi32(t, _mm_and_si128(fromMiddle, one)), kBilinearShift);
-        };
-        for (; i + 4 <= r.n; i += 4, X += 4 * r.stepX, Y += 4 * r.stepY) {
-            const int64_t sx = X + step / 2, sy = Y + step / 2;
-            const __m128i a = weight(Lanes4(sx, r.stepX)), b = weight(Lanes4(sy, r.stepY));
-            const __m128i a1 = _mm_sub_epi32(full, a), b1 = _mm_sub_epi32(full, b);
-            const __m128i wl = _mm_or_si128(_mm_mullo_epi16(a, b), _mm_slli_epi32(_mm_mullo_epi16(a, b1), 16));
-            const __m128i wr = _mm_or_si128(_mm_mullo_epi16(a1, b), _mm_slli_epi32(_mm_mullo_epi16(a1, b1), 16));
-            __m128i sums[4];
-            Prefetch(level, sx - kHalf, sy - kHalf, ext);
-            for (int j = 0; j < 4; ++j) {
-                const int64_t left = (sx + j * r.stepX - kHalf) >> kViewFixShift;
-                const int64_t top = (sy + j * r.stepY - kHalf) >> kViewFixShift;
-                rows.at(top);
-                sums[j] = WeighedSums(rows.top + left, rows.bottom + left, Broadcast(wl, j), Broadcast(wr, j));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(r.out + i), BilinearPixels(sums));
-        }
-    }
-    for (; i < r.n; ++i, X += r.stepX, Y += r.stepY)
-        r.out[i] = SampleAs<eViewSampling::bilinear>(X, Y, level, ext, p) | kOpaque;
+    const auto sample = OnePixel<eViewSampling::bilinear>(level, ext, step);
+    if (!QuadsFit(ext)) return PlainRuns(runs, count, sample);
+    const __m128i mask = _mm_set1_epi32(kFixMask), half = _mm_set1_epi32(kHalf), one = _mm_set1_epi32(kViewFixOne);
+    const __m128i full = _mm_set1_epi32(kBilinearOne);
+    // The weight of the left (upper) neighbour: (2048 - f) >> 7 below the middle, (6144 - f) >> 7
+    // from it on.
+    auto weight = [&](__m128i pos) {
+        const __m128i t = _mm_sub_epi32(half, _mm_and_si128(pos, mask));
+        const __m128i fromMiddle = _mm_srai_epi32(_mm_sub_epi32(t, _mm_set1_epi32(1)), 31);
+        return _mm_srli_epi32(_mm_add_epi32(t, _mm_and_si128(fromMiddle, one)), kBilinearShift);
+    };
+    auto quad = [&](uint32_t* out, int64_t X, int64_t Y, int64_t stepX, int64_t stepY, SRowPair& rows) {
+        const int64_t sx = X + step / 2, sy = Y + step / 2;
+        const __m128i a = weight(Lanes4(sx, stepX)), b = weight(Lanes4(sy, stepY));
+        const __m128i a1 = _mm_sub_epi32(full, a), b1 = _mm_sub_epi32(full, b);
+        const __m128i wl = _mm_or_si128(_mm_mullo_epi16(a, b), _mm_slli_epi32(_mm_mullo_epi16(a, b1), 16));
+        const __m128i wr = _mm_or_si128(_mm_mullo_epi16(a1, b), _mm_slli_epi32(_mm_mullo_epi16(a1, b1), 16));
+        __m128i sums[4];
+        ForLanes([&](auto j) {
+            const int64_t left = (sx + j * stepX - kHalf) >> kViewFixShift;
+            const int64_t top = (sy + j * stepY - kHalf) >> kViewFixShift;
+            rows.at(top);
+            sums[j] = WeighedSums(rows.top + left, rows.bottom + left, Broadcast<j>(wl), Broadcast<j>(wr));
+        });
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), BilinearPixels(sums));
+    };
+    RunsInStep(runs, count, level, quad, sample);
 }
 
 // An unturned view: every pixel of a view column reads the same two level columns with the same
@@ -537,7 +568,8 @@ void UnturnedRun(uint32_t* out, const SColumns& c, int64_t Y, const TMTC& level,
         __m128i px[4];
         for (int j = 0; j < 4; ++j) {
             // Columns k and k + 1, interleaved channel by channel for one multiply-add.
-            const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&sums[size_t(c.at[size_t(i + j)]) * 4]));
+            const int16_t* at = &sums[size_t(c.at[size_t(i + j)]) * 4];
+            const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
             const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(c.weights[size_t(i + j)].w));
             px[j] = _mm_madd_epi16(_mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8)), w);
         }
@@ -554,33 +586,25 @@ void UnturnedRun(uint32_t* out, const SColumns& c, int64_t Y, const TMTC& level,
 
 #else
 
-void AreaRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int32_t step)
+void AreaRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step)
 {
-    SViewRenderParams p;
-    p.step = step;
-    int64_t X = r.X, Y = r.Y;
-    for (int32_t i = 0; i < r.n; ++i, X += r.stepX, Y += r.stepY)
-        r.out[i] = SampleAs<eViewSampling::area>(X, Y, level, ext, p) | kOpaque;
+    PlainRuns(runs, count, OnePixel<eViewSampling::area>(level, ext, step));
 }
 
-void BilinearRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int32_t step)
+void BilinearRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step)
 {
-    SViewRenderParams p;
-    p.step = step;
-    int64_t X = r.X, Y = r.Y;
-    for (int32_t i = 0; i < r.n; ++i, X += r.stepX, Y += r.stepY)
-        r.out[i] = SampleAs<eViewSampling::bilinear>(X, Y, level, ext, p) | kOpaque;
+    PlainRuns(runs, count, OnePixel<eViewSampling::bilinear>(level, ext, step));
 }
 
 #endif
 
 template <eViewSampling M>
-void FastRun(const SRun& r, const TMTC& level, const SLevelExtent& ext, int32_t step)
+void FastRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step)
 {
     switch (M) {
-        case eViewSampling::nearest: NearestRun(r, level, step); break;
-        case eViewSampling::area: AreaRun(r, level, ext, step); break;
-        case eViewSampling::bilinear: BilinearRun(r, level, ext, step); break;
+        case eViewSampling::nearest: NearestRuns(runs, count, level, ext, step); break;
+        case eViewSampling::area: AreaRuns(runs, count, level, ext, step); break;
+        case eViewSampling::bilinear: BilinearRuns(runs, count, level, ext, step); break;
     }
 }
 
@@ -609,6 +633,8 @@ void RenderViewBox(TMTC& view, const sBox& box, const TMTC& level, const SViewRe
 #endif
         worker_pool::ParallelBands(b.y, b.y + b.h, kRenderBandRows, [&](int32_t y0, int32_t y1) {
             [[maybe_unused]] std::vector<int16_t> sums;
+            SRun runs[kRowsInStep];
+            int32_t count = 0;
             for (int32_t y = y0; y < y1; ++y) {
                 const int64_t dy = int64_t(y) - p.viewport.y / 2;
                 const int64_t X0 = dx * p.shiftCos + p.center.x - dy * p.shiftSin;
@@ -637,11 +663,15 @@ void RenderViewBox(TMTC& view, const sBox& box, const TMTC& level, const SViewRe
                     RunOf(b.w, [&](int32_t i) { return FastInside<M>(X0 + i * stepX, Y0 + i * stepY, ext, p.step); },
                           first, last);
                 plain(0, first);
-                if (last > first)
-                    FastRun<M>({out + first, last - first, X0 + first * stepX, Y0 + first * stepY, stepX, stepY}, level,
-                               ext, p.step);
                 plain(std::max(first, last), b.w);
+                if (last > first)
+                    runs[count++] = {out + first, last - first, X0 + first * stepX, Y0 + first * stepY, stepX, stepY};
+                if (count == kRowsInStep) {
+                    FastRuns<M>(runs, count, level, ext, p.step);
+                    count = 0;
+                }
             }
+            FastRuns<M>(runs, count, level, ext, p.step);
         });
     };
     switch (p.sampling) {
