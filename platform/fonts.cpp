@@ -287,6 +287,19 @@ struct TFontFace::Impl {
     static constexpr size_t kRecentOutlines = 4;
     std::array<SRecentOutline, kRecentOutlines> recent;
     size_t nextRecent = 0;
+    // The character looked up last and its glyph: the fallback rule asks whether the face has a
+    // character right before its outline is taken.
+    uint32_t lookedUpChar = 0;
+    FT_UInt lookedUpGlyph = 0;  // 0: not looked up, or not in the face
+
+    FT_UInt glyphIndex(uint32_t codepoint)
+    {
+        if (codepoint != lookedUpChar || lookedUpGlyph == 0) {
+            lookedUpChar = codepoint;
+            lookedUpGlyph = FT_Get_Char_Index(face(), codepoint);
+        }
+        return lookedUpGlyph;
+    }
 
     FT_Face face() const { return shared->face; }
     // The face is shared by every size opened from its file; setting a size anew is skipped when
@@ -384,7 +397,7 @@ bool TFontFace::hasChar(uint32_t codepoint) const
 {
     std::lock_guard<std::mutex> lock(State().mu);
     if (State().disabled) return false;
-    return FT_Get_Char_Index(impl_->face(), codepoint) != 0;
+    return impl_->glyphIndex(codepoint) != 0;
 }
 
 bool TFontFace::metrics(SFaceMetrics& m) const
@@ -448,7 +461,7 @@ bool TFontFace::outline(uint32_t codepoint, bool vertical, SGlyphOutline& out) c
 
 bool TFontFace::takeOutline(uint32_t codepoint, bool vertical, SGlyphOutline& out) const
 {
-    FT_UInt gid = FT_Get_Char_Index(impl_->face(), codepoint);
+    FT_UInt gid = impl_->glyphIndex(codepoint);
     if (gid == 0) return false;
     if (vertical) gid = impl_->verticalAlternate(codepoint, gid);
     if (!impl_->load(gid)) return false;
@@ -479,7 +492,7 @@ bool TFontFace::renderReference(uint32_t codepoint, SGlyphBitmap& out) const
     std::lock_guard<std::mutex> lock(State().mu);
     out = SGlyphBitmap{};
     if (State().disabled) return false;
-    const FT_UInt gid = FT_Get_Char_Index(impl_->face(), codepoint);
+    const FT_UInt gid = impl_->glyphIndex(codepoint);
     if (gid == 0 || !impl_->load(gid)) return false;
     FT_GlyphSlot slot = impl_->face()->glyph;
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
