@@ -6,6 +6,8 @@
 //  - render mode on a recording of 500 strokes x 64 samples at r = 20 on 4000 x 4000, beside
 //    libmypaint laying the dabs that recording lays (captured while it was painted), one atomic
 //    section per stroke;
+//  - the single dabs again, ours and libmypaint's in alternating batches, for a ratio that a
+//    shared machine's changing load does not move;
 //  - the 99th percentile of one stroke add step at r = 256 on 4000 x 4000.
 // At the end it prints each of our figures as a ratio to libmypaint's.
 
@@ -73,32 +75,40 @@ const std::vector<SDab>& Centres(float r) {
     return v;
 }
 
-void BM_OurDab(benchmark::State& state) {
-    const float r = float(state.range(0));
-    TStroke stroke(0);
-    CPenRender5 render(&stroke);
+// The engine set up as for a stroke on a layer, laying dabs into one 4000 x 4000 working image.
+struct SOurDabs {
+    TStroke stroke{0};
+    CPenRender5 render{&stroke};
     CPaperPixelPipeline pipe;
-    pipe.setFinalBlend(PixelPutOver);  // a stroke on a layer whose transparency is not protected
-    render.setPixelPipeline(&pipe);
-    render.changeGradeParam(SGradeMapParam{GMAP_ROUNDTOP, 200, 0});
-    SPenParam pp;
-    InitPenParam(pp, r);
-    render.changePenParam(pp);
-    // One image for every run (the benchmark library calls this function several times), made
-    // as the document makes its working copy of a layer.
-    static const std::unique_ptr<TMTC> image = [] {
-        auto t = std::make_unique<TMTC>(kSide, kSide);
-        t->PixelFill(0);
-        return t;
-    }();
-    const SFlowImagePlane plane{image->pixelAt(0, 0), kSide, kSide, image->pixelAt(0, 1) - image->pixelAt(0, 0)};
-    const std::vector<SDab>& dabs = Centres(r);
+    SFlowImagePlane plane;
+    float r;
+    explicit SOurDabs(float radius) : r(radius) {
+        pipe.setFinalBlend(PixelPutOver);  // a stroke on a layer whose transparency is not protected
+        render.setPixelPipeline(&pipe);
+        render.changeGradeParam(SGradeMapParam{GMAP_ROUNDTOP, 200, 0});
+        SPenParam pp;
+        InitPenParam(pp, r);
+        render.changePenParam(pp);
+        // One image for every run (the benchmark library calls the functions several times), made
+        // as the document makes its working copy of a layer.
+        static const std::unique_ptr<TMTC> image = [] {
+            auto t = std::make_unique<TMTC>(kSide, kSide);
+            t->PixelFill(0);
+            return t;
+        }();
+        plane = SFlowImagePlane{image->pixelAt(0, 0), kSide, kSide, image->pixelAt(0, 1) - image->pixelAt(0, 0)};
+    }
+    void lay(const SDab& d) { render.render4chPen(plane, SStrokeData{d.x, d.y, d.p}, r, kColour); }
+};
+
+void BM_OurDab(benchmark::State& state) {
+    SOurDabs ours(float(state.range(0)));
+    const std::vector<SDab>& dabs = Centres(ours.r);
     uint64_t pixels = 0;
     size_t i = 0;
     for (auto _ : state) {
-        const SDab& d = dabs[i++ % dabs.size()];
-        render.render4chPen(plane, SStrokeData{d.x, d.y, d.p}, r, kColour);
-        const SDabCoverage& c = render.lastCoverage();
+        ours.lay(dabs[i++ % dabs.size()]);
+        const SDabCoverage& c = ours.render.lastCoverage();
         for (int row = 0; row < c.h; ++row) pixels += uint64_t(c.hi[size_t(row)] - c.lo[size_t(row)]);
     }
     state.counters["dabs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -126,6 +136,51 @@ void BM_MyPaintDab(benchmark::State& state) {
     mypaint_surface_unref(s);
 }
 BENCHMARK(BM_MyPaintDab)->ArgName("r")->Arg(2)->Arg(20)->Arg(200);
+
+// Ours and libmypaint in alternating batches of the same dabs, each side's processor time summed:
+// both see the same load of a shared machine, so the ratio holds where the separate rows above
+// drift apart between runs.
+void BM_DabsPaired(benchmark::State& state) {
+    constexpr size_t kBatch = 64;
+    SOurDabs ours(float(state.range(0)));
+    MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
+    MyPaintSurface* s = reinterpret_cast<MyPaintSurface*>(surface);
+    const std::vector<SDab>& dabs = Centres(ours.r);
+    auto threadSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    // Every centre laid once untimed on both sides, so that neither pays for first touches.
+    for (const SDab& d : dabs) {
+        ours.lay(d);
+        mypaint_surface_begin_atomic(s);
+        LayMyPaint(s, d);
+        mypaint_surface_end_atomic(s, nullptr);
+    }
+    double oursSeconds = 0.0, theirSeconds = 0.0;
+    size_t next = 0;
+    for (auto _ : state) {
+        const size_t first = next;
+        next = (next + kBatch) % dabs.size();
+        const double t0 = threadSeconds();
+        for (size_t k = 0; k < kBatch; ++k) ours.lay(dabs[(first + k) % dabs.size()]);
+        const double t1 = threadSeconds();
+        for (size_t k = 0; k < kBatch; ++k) {
+            mypaint_surface_begin_atomic(s);
+            LayMyPaint(s, dabs[(first + k) % dabs.size()]);
+            mypaint_surface_end_atomic(s, nullptr);
+        }
+        theirSeconds += threadSeconds() - t1;
+        oursSeconds += t1 - t0;
+    }
+    const double n = double(state.iterations()) * double(kBatch);
+    state.counters["ours_dabs/s"] = n / std::max(oursSeconds, 1e-9);
+    state.counters["anchor_dabs/s"] = n / std::max(theirSeconds, 1e-9);
+    state.counters["ratio"] = theirSeconds / std::max(oursSeconds, 1e-9);
+    mypaint_surface_unref(s);
+}
+BENCHMARK(BM_DabsPaired)->ArgName("r")->Arg(2)->Arg(20)->MinTime(1.0);
 
 // ---- render mode beside libmypaint laying the recording's dabs
 
@@ -427,6 +482,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            const auto ratio = r.counters.find("ratio");
+            if (ratio != r.counters.end()) {
+                figure[r.benchmark_name()] = double(ratio->second);
+                continue;
+            }
             const auto it = r.counters.find("dabs/s");
             const auto per = r.counters.find("us/dab");
             figure[r.benchmark_name()] = it != r.counters.end()    ? double(it->second)
@@ -452,6 +512,10 @@ int main(int argc, char** argv) {
     for (const char* r : {"2", "20", "200"}) {
         const double a = get(std::string("BM_OurDab/r:") + r), b = get(std::string("BM_MyPaintDab/r:") + r);
         if (a > 0 && b > 0) std::printf("  dabs r=%-4s %10.0f vs %10.0f dabs/s  = %.2fx (goal >= 2x)\n", r, a, b, a / b);
+    }
+    for (const char* r : {"2", "20"}) {
+        const double ratio = get(std::string("BM_DabsPaired/r:") + r + "/min_time:1.000");
+        if (ratio > 0) std::printf("  dabs r=%-4s in alternating batches: %.2fx (goal >= 2x)\n", r, ratio);
     }
     for (const char* r : {"2", "20"}) {
         const double a = get(std::string("BM_DocumentStroke/r:") + r + "/min_time:2.000");
