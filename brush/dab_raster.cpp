@@ -158,7 +158,8 @@ inline void InteriorIndex4(int c, float fa, float h, float ra, int32_t out[4]) {
 
 inline float DistanceAt(const float* table, int i, int j) { return table[i * kDistanceTableSide + j]; }
 
-inline uint8_t FalloffAt(const CGradeMapObj5& map, float ratio) { return map.getAlpha(std::min(ratio, 1.0f)); }
+inline float FalloffRatio(float distance) { return std::min(distance, 1.0f); }
+inline uint8_t FalloffAt(const CGradeMapObj5& map, float distance) { return map.getAlpha(FalloffRatio(distance)); }
 
 void ResetOut(SDabCoverage& out, int x0, int y0, int w, int h, bool clear) {
     out.x0 = x0;
@@ -201,12 +202,35 @@ struct SRimLine {
     float ca;
     float ra;
     float rl;
+    const CGradeMapObj5* map;
+    bool wide;  // eight lanes at a time
 };
 
 #if defined(__SSE2__)
-// Sub-sample counts and distance indices of the four columns c .. c + 3, with the operations of
-// coverage() lane by lane; bit q of the result says whether column c + q met any sub-line.
-inline int RimColumns4(const SRimLine& line, int c, int32_t n[4], int32_t i[4], int32_t j[4]) {
+// The falloff table index of the distance that the indices (i, j) stand for, lane by lane as
+// map.getAlpha(min(DistanceTable()[i][j], 1)) finds it: i^2 + j^2 is exact in float, its root
+// is correctly rounded as in the table, and x / 512 is exactly x * 2^-9. A rim pixel then reads
+// the small falloff table instead of a row of the strengths by distance that is seldom cached.
+inline __m128i FalloffIndex4(__m128i i, __m128i j, float maxIndex) {
+    const __m128 fi = _mm_cvtepi32_ps(i), fj = _mm_cvtepi32_ps(j);
+    const __m128 root = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(fi, fi), _mm_mul_ps(fj, fj)));
+    const __m128 ratio = _mm_min_ps(_mm_mul_ps(root, _mm_set1_ps(1.0f / kDistanceTableScale)), _mm_set1_ps(1.0f));
+    const __m128 q = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_set1_ps(maxIndex), ratio), _mm_setzero_ps()), _mm_set1_ps(maxIndex));
+    return _mm_cvtps_epi32(q);
+}
+
+__attribute__((target("avx2"))) inline __m256i FalloffIndex8(__m256i i, __m256i j, float maxIndex) {
+    const __m256 fi = _mm256_cvtepi32_ps(i), fj = _mm256_cvtepi32_ps(j);
+    const __m256 root = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(fi, fi), _mm256_mul_ps(fj, fj)));
+    const __m256 ratio = _mm256_min_ps(_mm256_mul_ps(root, _mm256_set1_ps(1.0f / kDistanceTableScale)), _mm256_set1_ps(1.0f));
+    const __m256 q = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_set1_ps(maxIndex), ratio), _mm256_setzero_ps()),
+                                   _mm256_set1_ps(maxIndex));
+    return _mm256_cvtps_epi32(q);
+}
+
+// Sub-sample counts and falloff table indices of the four columns c .. c + 3, with the operations
+// of coverage() lane by lane; bit q of the result says whether column c + q met any sub-line.
+inline int RimColumns4(const SRimLine& line, int c, int32_t n[4], int32_t f[4]) {
     const __m128 cl = _mm_add_ps(_mm_set1_ps(static_cast<float>(c)), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
     const __m128 cr = _mm_add_ps(cl, _mm_set1_ps(1.0f));
     const __m128 vca = _mm_set1_ps(line.ca);
@@ -242,8 +266,9 @@ inline int RimColumns4(const SRimLine& line, int c, int32_t n[4], int32_t i[4], 
     if (hit == 0) return 0;
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 half = _mm_set1_ps(0.5f);  // x * 0.5 is exactly x / 2
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(i), TableIndex4(_mm_mul_ps(_mm_and_ps(absMask, _mm_add_ps(amin, amax)), half), line.ra));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(j), TableIndex4(_mm_mul_ps(_mm_and_ps(absMask, _mm_add_ps(lmin, lmax)), half), line.rl));
+    const __m128i i = TableIndex4(_mm_mul_ps(_mm_and_ps(absMask, _mm_add_ps(amin, amax)), half), line.ra);
+    const __m128i j = TableIndex4(_mm_mul_ps(_mm_and_ps(absMask, _mm_add_ps(lmin, lmax)), half), line.rl);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(f), FalloffIndex4(i, j, static_cast<float>(line.map->MaxIndex())));
     return hit;
 }
 
@@ -257,7 +282,7 @@ __attribute__((target("avx2"))) inline __m256i TableIndex8(__m256 offset, float 
 
 // RimColumns4 of c0 .. c0 + 3 and c1 .. c1 + 3 in one pass of eight lanes: the same operations,
 // compared with the ordered predicates the four-lane comparisons use.
-__attribute__((target("avx2"))) int RimColumns8Wide(const SRimLine& line, int c0, int c1, int32_t n[8], int32_t i[8], int32_t j[8]) {
+__attribute__((target("avx2"))) int RimColumns8Wide(const SRimLine& line, int c0, int c1, int32_t n[8], int32_t f[8]) {
     const __m256 cl = _mm256_add_ps(_mm256_setr_ps(static_cast<float>(c0), static_cast<float>(c0), static_cast<float>(c0), static_cast<float>(c0),
                                                    static_cast<float>(c1), static_cast<float>(c1), static_cast<float>(c1), static_cast<float>(c1)),
                                     _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 2.0f, 3.0f));
@@ -269,8 +294,9 @@ __attribute__((target("avx2"))) int RimColumns8Wide(const SRimLine& line, int c0
     __m256 lmin = amin, lmax = amax;
     for (int k = line.kMin; k <= line.kMax; ++k) {
         const __m256 lk = _mm256_set1_ps(line.left[k]), rk = _mm256_set1_ps(line.right[k]);
+        // Lanes the sub-line misses keep their sums through the masks; testing for a miss first
+        // costs more in failed branches than it saves.
         const __m256 meet = _mm256_and_ps(_mm256_cmp_ps(lk, cr, _CMP_LE_OS), _mm256_cmp_ps(rk, cl, _CMP_GE_OS));
-        if (_mm256_movemask_ps(meet) == 0) continue;
         const __m256 a = _mm256_max_ps(cl, lk);
         const __m256 b = _mm256_min_ps(cr, rk);
         const __m256 t = _mm256_mul_ps(_mm256_sub_ps(b, a), _mm256_set1_ps(6.0f));
@@ -294,19 +320,20 @@ __attribute__((target("avx2"))) int RimColumns8Wide(const SRimLine& line, int c0
     if (hit == 0) return 0;
     const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256 half = _mm256_set1_ps(0.5f);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(i), TableIndex8(_mm256_mul_ps(_mm256_and_ps(absMask, _mm256_add_ps(amin, amax)), half), line.ra));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(j), TableIndex8(_mm256_mul_ps(_mm256_and_ps(absMask, _mm256_add_ps(lmin, lmax)), half), line.rl));
+    const __m256i i = TableIndex8(_mm256_mul_ps(_mm256_and_ps(absMask, _mm256_add_ps(amin, amax)), half), line.ra);
+    const __m256i j = TableIndex8(_mm256_mul_ps(_mm256_and_ps(absMask, _mm256_add_ps(lmin, lmax)), half), line.rl);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(f), FalloffIndex8(i, j, static_cast<float>(line.map->MaxIndex())));
     return hit;
 }
 #endif
 
-// Sub-sample counts and distance indices of the columns c0 .. c0 + 3 (lanes 0-3) and c1 .. c1 + 3
-// (lanes 4-7); bit q of the result says whether lane q met any sub-line (its indices are set
-// only then).
-int RimColumns(const SRimLine& line, int c0, int c1, int32_t n[8], int32_t i[8], int32_t j[8]) {
+// Sub-sample counts and falloff table indices of the columns c0 .. c0 + 3 (lanes 0-3) and
+// c1 .. c1 + 3 (lanes 4-7); bit q of the result says whether lane q met any sub-line (its index
+// is meaningful only then).
+int RimColumns(const SRimLine& line, int c0, int c1, int32_t n[8], int32_t f[8]) {
 #if defined(__SSE2__)
-    if (WideVectorsEnabled()) return RimColumns8Wide(line, c0, c1, n, i, j);
-    return RimColumns4(line, c0, n, i, j) | (RimColumns4(line, c1, n + 4, i + 4, j + 4) << 4);
+    if (line.wide) return RimColumns8Wide(line, c0, c1, n, f);
+    return RimColumns4(line, c0, n, f) | (RimColumns4(line, c1, n + 4, f + 4) << 4);
 #else
     int hit = 0;
     for (int lane = 0; lane < 8; ++lane) {
@@ -328,8 +355,9 @@ int RimColumns(const SRimLine& line, int c0, int c1, int32_t n[8], int32_t i[8],
         n[lane] = count;
         if (amin > amax) continue;
         hit |= 1 << lane;
-        i[lane] = TableIndex(std::fabs(amin + amax) / 2.0f, line.ra);
-        j[lane] = TableIndex(std::fabs(lmin + lmax) / 2.0f, line.rl);
+        const int i = TableIndex(std::fabs(amin + amax) / 2.0f, line.ra);
+        const int j = TableIndex(std::fabs(lmin + lmax) / 2.0f, line.rl);
+        f[lane] = line.map->indexOf(FalloffRatio(DistanceAt(DistanceTable(), i, j)));
     }
     return hit;
 #endif
@@ -486,6 +514,8 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
     const ptrdiff_t strideA = kColumns ? out.w : 1;
     bool any = false;
 
+    const bool wide = WideVectorsEnabled();  // asked once a dab rather than once a line
+
     // Without shear every line shifts by zero, so a column's distance index along the line is the
     // same on every line: work it out once per dab.
     const bool straight = !kReference && s == 0.0f;
@@ -515,7 +545,7 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
     if (!kReference) {
         if (chordStore.size() < static_cast<size_t>(l1 - l0)) chordStore.resize(static_cast<size_t>(l1 - l0));
         const SChordInput ci{l0, l1, fl, fa, rl, rl2, ra, s, boxLeft, boxRight, aLast};
-        if (WideVectorsEnabled())
+        if (wide)
             ChordLines8(ci, chordStore.data());
         else
             ChordLines4(ci, chordStore.data());
@@ -656,12 +686,12 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
 
         // Rim columns are worked out eight at a time, in two groups of four consecutive columns
         // (lane values identical to coverage()), and kept in a window for the scans below.
-        const SRimLine rim{left, right, sl, kMin, kMax, ca, ra, rl};
+        const SRimLine rim{left, right, sl, kMin, kMax, ca, ra, rl, &map, wide};
         struct SWindow {
             int base = 0;
             int count = 0;
             int hit = 0;
-            int32_t n[8], i[8], j[8];
+            int32_t n[8], f[8];
             bool has(int c) const { return c >= base && c < base + count; }
         };
         // Columns c0 .. c0 + 3 and c1 .. c1 + 3 into w0 and w1, or c0 .. c0 + 7 into w0 alone.
@@ -669,26 +699,24 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
             if (w1 == nullptr) {
                 w0->base = c0;
                 w0->count = 8;
-                w0->hit = RimColumns(rim, c0, c1, w0->n, w0->i, w0->j);
+                w0->hit = RimColumns(rim, c0, c1, w0->n, w0->f);
                 return;
             }
             SWindow both;
-            const int hit = RimColumns(rim, c0, c1, both.n, both.i, both.j);
+            const int hit = RimColumns(rim, c0, c1, both.n, both.f);
             w0->base = c0;
             w1->base = c1;
             w0->count = w1->count = 4;
             w0->hit = hit & 15;
             w1->hit = hit >> 4;
             std::memcpy(w0->n, both.n, 4 * sizeof(int32_t));
-            std::memcpy(w0->i, both.i, 4 * sizeof(int32_t));
-            std::memcpy(w0->j, both.j, 4 * sizeof(int32_t));
+            std::memcpy(w0->f, both.f, 4 * sizeof(int32_t));
             std::memcpy(w1->n, both.n + 4, 4 * sizeof(int32_t));
-            std::memcpy(w1->i, both.i + 4, 4 * sizeof(int32_t));
-            std::memcpy(w1->j, both.j + 4, 4 * sizeof(int32_t));
+            std::memcpy(w1->f, both.f + 4, 4 * sizeof(int32_t));
         };
         // The falloff is looked up only for the rim pixels put.
         auto rimValue = [&](const SWindow& w, int q) {
-            const uint8_t a = (w.hit >> q & 1) ? map.alphaByDistanceRow(w.j[q])[w.i[q]] : 0;
+            const uint8_t a = (w.hit >> q & 1) ? map.at(w.f[q]) : 0;
             return lut.v[RimAlpha(a, w.n[q], antiOff)];
         };
         SWindow wl, wr;

@@ -29,11 +29,13 @@ public:
     void buildMap();
 
     // Strength at a normalised distance; callers clamp the ratio to 0..1.
-    uint8_t getAlpha(float ratio) const {
+    uint8_t getAlpha(float ratio) const { return table_[static_cast<size_t>(indexOf(ratio))]; }
+    // The table entry getAlpha reads for that ratio.
+    int indexOf(float ratio) const {
         float q = static_cast<float>(maxIndex_) * ratio;
         if (!(q > 0.0f)) q = 0.0f;
         if (q > static_cast<float>(maxIndex_)) q = static_cast<float>(maxIndex_);
-        return table_[static_cast<size_t>(RoundHalfEven(q))];
+        return RoundHalfEven(q);
     }
     // The same for a ratio that is already an index into the table.
     uint8_t at(int index) const { return table_[static_cast<size_t>(index)]; }
