@@ -362,10 +362,14 @@ void NearestRuns(const SRun* runs, int32_t count, const TMTC& level, const SLeve
 // bottom pixel at once. Positions inside the level fit 32 bits when the level's extent does.
 inline bool QuadsFit(const SLevelExtent& ext) { return ext.w < INT32_MAX && ext.h < INT32_MAX; }
 
-inline __m128i Lanes4(int64_t v, int64_t step)
+// 0, 1, 2 and 3 steps; every run of a rendering has the same steps.
+inline __m128i LaneSteps(int64_t step)
 {
-    return _mm_set_epi32(int32_t(v + 3 * step), int32_t(v + 2 * step), int32_t(v + step), int32_t(v));
+    return _mm_setr_epi32(0, int32_t(step), int32_t(2 * step), int32_t(3 * step));
 }
+
+// Four positions from v on, the steps of LaneSteps apart.
+inline __m128i Lanes4(int64_t v, __m128i steps) { return _mm_add_epi32(_mm_set1_epi32(int32_t(v)), steps); }
 
 // Lane j of v in all four lanes.
 template <int J>
@@ -444,12 +448,14 @@ void AreaRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelEx
 {
     const auto sample = OnePixel<eViewSampling::area>(level, ext, step);
     if (!QuadsFit(ext)) return PlainRuns(runs, count, sample);
+    if (count == 0) return;
+    const __m128i stepsX = LaneSteps(runs[0].stepX), stepsY = LaneSteps(runs[0].stepY);
     const int32_t side = step >> ext.r;
     const SAreaLanes lanes(ext.norm);
     const __m128i shiftR = _mm_cvtsi32_si128(ext.r);
     const __m128i mask = _mm_set1_epi32(kFixMask), one = _mm_set1_epi32(kViewFixOne), sides = _mm_set1_epi32(side);
     auto quad = [&](uint32_t* out, int64_t X, int64_t Y, int64_t stepX, int64_t stepY, SRowPair& rows) {
-        const __m128i xs = Lanes4(X, stepX), ys = Lanes4(Y, stepY);
+        const __m128i xs = Lanes4(X, stepsX), ys = Lanes4(Y, stepsY);
         const __m128i wx0 = Min32(_mm_srl_epi32(_mm_sub_epi32(one, _mm_and_si128(xs, mask)), shiftR), sides);
         const __m128i wy0 = Min32(_mm_srl_epi32(_mm_sub_epi32(one, _mm_and_si128(ys, mask)), shiftR), sides);
         const __m128i wx1 = _mm_sub_epi32(sides, wx0), wy1 = _mm_sub_epi32(sides, wy0);
@@ -473,6 +479,8 @@ void BilinearRuns(const SRun* runs, int32_t count, const TMTC& level, const SLev
 {
     const auto sample = OnePixel<eViewSampling::bilinear>(level, ext, step);
     if (!QuadsFit(ext)) return PlainRuns(runs, count, sample);
+    if (count == 0) return;
+    const __m128i stepsX = LaneSteps(runs[0].stepX), stepsY = LaneSteps(runs[0].stepY);
     const __m128i mask = _mm_set1_epi32(kFixMask), half = _mm_set1_epi32(kHalf), one = _mm_set1_epi32(kViewFixOne);
     const __m128i full = _mm_set1_epi32(kBilinearOne);
     // The weight of the left (upper) neighbour: (2048 - f) >> 7 below the middle, (6144 - f) >> 7
@@ -484,7 +492,7 @@ void BilinearRuns(const SRun* runs, int32_t count, const TMTC& level, const SLev
     };
     auto quad = [&](uint32_t* out, int64_t X, int64_t Y, int64_t stepX, int64_t stepY, SRowPair& rows) {
         const int64_t sx = X + step / 2, sy = Y + step / 2;
-        const __m128i a = weight(Lanes4(sx, stepX)), b = weight(Lanes4(sy, stepY));
+        const __m128i a = weight(Lanes4(sx, stepsX)), b = weight(Lanes4(sy, stepsY));
         const __m128i a1 = _mm_sub_epi32(full, a), b1 = _mm_sub_epi32(full, b);
         const __m128i wl = _mm_or_si128(_mm_mullo_epi16(a, b), _mm_slli_epi32(_mm_mullo_epi16(a, b1), 16));
         const __m128i wr = _mm_or_si128(_mm_mullo_epi16(a1, b), _mm_slli_epi32(_mm_mullo_epi16(a1, b1), 16));
