@@ -162,6 +162,8 @@ void ReplaceByte(uint32_t* __restrict px, int32_t n, const uint8_t* __restrict s
     for (int32_t i = 0; i < n; ++i) px[i] = (px[i] & keep) | (uint32_t(src[i]) << (kByte * 8));
 }
 
+// With kStream (px 16-byte aligned) the pixels go past the caches.
+template <bool kStream = false>
 void ComposePixelRow(uint32_t* __restrict px, int32_t n, const uint8_t* const src[4])
 {
     if (n <= 0) return;
@@ -181,10 +183,14 @@ void ComposePixelRow(uint32_t* __restrict px, int32_t n, const uint8_t* const sr
             const __m128i bgLo = _mm_unpacklo_epi8(vb, vg), bgHi = _mm_unpackhi_epi8(vb, vg);
             const __m128i raLo = _mm_unpacklo_epi8(vr, va), raHi = _mm_unpackhi_epi8(vr, va);
             __m128i* out = reinterpret_cast<__m128i*>(px + i);
-            _mm_storeu_si128(out, _mm_unpacklo_epi16(bgLo, raLo));
-            _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(bgLo, raLo));
-            _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(bgHi, raHi));
-            _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(bgHi, raHi));
+            const auto put = [](__m128i* p, __m128i v) {
+                if constexpr (kStream) _mm_stream_si128(p, v);
+                else _mm_storeu_si128(p, v);
+            };
+            put(out, _mm_unpacklo_epi16(bgLo, raLo));
+            put(out + 1, _mm_unpackhi_epi16(bgLo, raLo));
+            put(out + 2, _mm_unpacklo_epi16(bgHi, raHi));
+            put(out + 3, _mm_unpackhi_epi16(bgHi, raHi));
         }
 #endif
         for (; i < n; ++i)
@@ -317,9 +323,14 @@ int LayPsdLayerRows(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, CBloc
             if (xa < x1)
                 for (size_t u = 0; u < used.size(); ++u) {
                     const sw::PsdChannelRows& ch = *channels[size_t(used[u])];
+                    const uint8_t* row = nullptr;
                     for (int32_t y = yBand; y < std::min(yEnd, oy + ch.height); ++y) {
-                        uint8_t* row = band.data() + (u * size_t(bandRows) + size_t(y - yBand)) * w;
-                        ch.row(y - oy, row, xa - ox, std::min(xb, x1) - ox);
+                        // A row stored as the one above it is that row, decoded once.
+                        if (!row || !ch.sameAsAbove(y - oy)) {
+                            uint8_t* into = band.data() + (u * size_t(bandRows) + size_t(y - yBand)) * w;
+                            ch.row(y - oy, into, xa - ox, std::min(xb, x1) - ox);
+                            row = into;
+                        }
                         for (int32_t byte = 0; byte < 4; ++byte)
                             if (of[size_t(byte)] == used[u]) rowsOf[size_t(y - yBand)][size_t(byte)] = row;
                     }
@@ -336,7 +347,10 @@ int LayPsdLayerRows(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, CBloc
                         const std::array<const uint8_t*, 4>& rows = rowsOf[size_t(y - yBand)];
                         const uint8_t* src[4];
                         for (int32_t byte = 0; byte < 4; ++byte) src[byte] = rows[size_t(byte)] ? rows[size_t(byte)] + (cx0 - ox) : nullptr;
-                        ComposePixelRow(px, n, src);
+                        // A whole block row goes past the caches: the layer is read again only
+                        // for its reduced levels, once every layer is laid.
+                        if (n == unit && src[0] && src[1] && src[2] && src[3]) ComposePixelRow<true>(px, n, src);
+                        else ComposePixelRow(px, n, src);
                     }
                     if (!alpha && y - oy < rec.height())
                         for (int32_t x = 0; x < opaque; ++x) px[x] |= 0xFF000000u;
@@ -346,6 +360,9 @@ int LayPsdLayerRows(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, CBloc
         // Uniform blocks among those committed are given back as the whole layer's release
         // would: the layer is new, so no block outside these rows holds memory.
         const sRect b{bx0 * unit, by * unit, (bx1 + 1) * unit, (by + 1) * unit};
+#if defined(__SSE2__)
+        _mm_sfence();  // the streamed pixels are seen before the blocks are looked at again
+#endif
         img.shrinkMemory(&b, false);
     });
     return damaged ? kNoLayer : 0;

@@ -792,6 +792,7 @@ int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, 
     }
     try {
         out.offsets_.resize(size_t(out.height) + 1);
+        out.repeats_.resize(size_t(out.height));
     } catch (const std::bad_alloc&) {
         return kPsdNoMemory;
     }
@@ -812,6 +813,7 @@ int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, 
             if (!cur.need(n)) return false;
             const bool again = prev && n == prevN && std::memcmp(cur.here(), prev, n) == 0;
             if (!walkRow(y, cur.here(), n, again)) return false;
+            out.repeats_[size_t(y)] = again;
             prev = cur.here();
             prevN = n;
             out.offsets_[size_t(y)] = o;

@@ -144,6 +144,8 @@ public:
     static constexpr size_t kRowSlack = 16;
     void row(int32_t y, uint8_t* dst, int32_t from, int32_t to) const;
     void row(int32_t y, uint8_t* dst) const { row(y, dst, 0, rowBytes); }
+    // Whether row y (from 1) is stored as the row above it, so decodes as that one does.
+    bool sameAsAbove(int32_t y) const { return !repeats_.empty() && repeats_[size_t(y)] != 0; }
 
 private:
     friend class PsdReader;
@@ -151,6 +153,7 @@ private:
     const uint8_t* rows_ = nullptr;      // raw: the first row; PackBits: the first row's data
     const uint8_t* end_ = nullptr;       // the end of the reader's data
     std::vector<uint64_t> offsets_;      // PackBits: where row y starts, from rows_, and its end
+    std::vector<uint8_t> repeats_;       // PackBits: 1 for a row stored as the row above it
     std::vector<uint8_t> plane_;         // deflated channels: the plane inflated whole
 };
 

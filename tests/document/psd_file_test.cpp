@@ -670,6 +670,9 @@ std::vector<uint8_t> RandomPlane(std::mt19937& rng, int32_t w, int32_t h)
         const bool noisy = rng() % 4 == 0;
         for (size_t k = 0; k < run && i < p.size(); ++k, ++i) p[i] = noisy ? uint8_t(rng()) : v;
     }
+    // Some rows repeat the one above, as flat parts of a picture do.
+    for (int32_t y = 1; y < h; ++y)
+        if (rng() % 3 == 0) std::copy_n(p.begin() + ptrdiff_t(y - 1) * w, w, p.begin() + ptrdiff_t(y) * w);
     return p;
 }
 

@@ -537,10 +537,11 @@ SStoredRow RandomStoredRow(std::mt19937& rng, int32_t width, uint8_t flat)
 }
 
 // The rows of a PackBits channel decoded one by one, from any byte to any other, give the plain
-// decoder's bytes; the check of the rows refuses the channel exactly when the plain decoder
-// refuses a row; and the grid noted in the same walk marks exactly the blocks inside the plane
-// whose every byte a run of one value laid. Random rows, many repeating the row before them, and
-// grids of several units placed at and across the plane's edges.
+// decoder's bytes, and those stored as the row above are told; the check of the rows refuses the
+// channel exactly when the plain decoder refuses a row; and the grid noted in the same walk marks
+// exactly the blocks inside the plane whose every byte a run of one value laid. Random rows, many
+// repeating the row before them (or all but its last byte), and grids of several units placed at
+// and across the plane's edges.
 TEST(SablewickPsd, ChannelRowsAndRunGridEqualTheirPlainForms)
 {
     std::mt19937 rng(4510);
@@ -554,6 +555,8 @@ TEST(SablewickPsd, ChannelRowsAndRunGridEqualTheirPlainForms)
         for (int32_t y = 0; y < height; ++y) {
             if (y > 0 && rng() % 3 == 0) {
                 rows.push_back(rows.back());
+                // Or nearly: its last literal byte differs.
+                if (rows.back().from.back() < 0 && rng() % 2) rows.back().stored.back() ^= 1;
                 continue;
             }
             // A damaged row makes a little more or less than the width, or a long stretch past it.
@@ -588,6 +591,7 @@ TEST(SablewickPsd, ChannelRowsAndRunGridEqualTheirPlainForms)
         if (!whole) continue;
 
         for (int32_t y = 0; y < height; ++y) {
+            EXPECT_EQ(channel.sameAsAbove(y), y > 0 && rows[size_t(y)].stored == rows[size_t(y) - 1].stored) << "round " << round << ", row " << y;
             std::vector<uint8_t> row(size_t(width) + sw::PsdChannelRows::kRowSlack, 0xA5);
             channel.row(y, row.data());
             ASSERT_TRUE(std::equal(plain[size_t(y)].begin(), plain[size_t(y)].end(), row.begin())) << "round " << round << ", row " << y;
