@@ -273,11 +273,10 @@ int LayPsdLayerRows(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, CBloc
     {
         CWarningBatch oneWarning;
         for (int32_t by = by0; by <= by1; ++by)
-            for (int32_t bx = bx0; bx <= bx1; ++bx) {
-                const int32_t idx = img.blockIndex(bx, by);
-                const sBox bb = img.blockBox(idx);
-                const bool covered = allBytes && bb.w == unit && bb.h == unit && bb.x >= full.x0 && bb.y >= full.y0 &&
-                                     bb.x + unit <= full.x1 && bb.y + unit <= full.y1;
+            for (int32_t bx = bx0, idx = img.blockIndex(bx0, by); bx <= bx1; ++bx, ++idx) {
+                // Inside full, which lies inside the image, a block is whole.
+                const bool covered = allBytes && bx * unit >= full.x0 && by * unit >= full.y0 && (bx + 1) * unit <= full.x1 &&
+                                     (by + 1) * unit <= full.y1;
                 if (!covered) {
                     img.commitBlock(idx);
                     continue;
