@@ -108,11 +108,12 @@ void BM_FreeTypeRendering(benchmark::State& state)
 }
 
 // The outline-taking half of BM_GlyphsFromFont alone: the fallback check, the outline and the
-// glyph metrics of every cell, without flattening or scan conversion.
+// glyph metrics of every cell, without flattening or scan conversion. Only the 2000 cells: one
+// glyph asked for again and again would come from the face's recent outlines.
 void BM_GlyphOutlinesFromFont(benchmark::State& state)
 {
     const int32_t points = int32_t(state.range(0));
-    const int n = points > 200 ? 1 : kCells;
+    const int n = kCells;
     auto list = CjkList(n, points);
     std::vector<SCubicCurve> curves;
     for (auto _ : state) {
@@ -149,7 +150,7 @@ void BM_TypedCellsFromFont(benchmark::State& state)
 BENCHMARK(BM_GlyphsFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphsFromStoredOutlines)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeRendering)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GlyphOutlinesFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphOutlinesFromFont)->Arg(24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedCellsFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 
 namespace {
