@@ -28,9 +28,9 @@ bool IsLineBreak(char16_t c)
 // Truncates toward zero and clamps to 0..hi; a value that is not a number counts as 0.
 int32_t ToSubsample(float v, int32_t hi)
 {
-    if (!(v >= 0.0f)) return 0;
-    if (v >= float(hi)) return hi;
-    return std::min(int32_t(v), hi);
+    // max(0, v) with 0 first takes 0 for a value that is not a number: no branches, which the
+    // points of a glyph would mispredict.
+    return int32_t(std::min(std::max(0.0f, v), float(hi)));
 }
 
 int32_t CellHeight(const TFontList& list, int32_t i)
@@ -191,24 +191,37 @@ struct SFlattener {
     const SCubicCurve& c;
     float maxX, maxY;
     TApproximateOutLine& out;
+    sFPos from{};  // where the next segment starts, clamped
 
     sFPos clamp(sFPos p) const { return {std::clamp(p.x, 0.0f, maxX), std::clamp(p.y, 0.0f, maxY)}; }
-    void emit(sFPos a, sFPos b) { out.push_back({clamp(a), clamp(b)}); }
+    void lineTo(sFPos p)
+    {
+        const sFPos to = clamp(p);
+        out.push_back({from, to});
+        from = to;
+    }
     static bool far(sFPos a, sFPos m, sFPos q)
     {
         const float ex = (a.x + m.x) / 2.0f - q.x, ey = (a.y + m.y) / 2.0f - q.y;
         return ex * ex + ey * ey >= 1.0f;
     }
+    // From pa to pb, m the curve at the middle of ta..tb. The quarter points that decide a split
+    // are the halves' middles, so they are handed down rather than evaluated again.
     // Depth is bounded: huge coordinates would otherwise split until the parameter stops moving.
-    void subdivide(sFPos pa, float ta, float tb, sFPos pb, int32_t depth)
+    void subdivide(sFPos pa, float ta, float tb, sFPos m, sFPos pb, int32_t depth)
     {
         const float mid = (ta + tb) / 2.0f;
-        const sFPos m = Bezier(c, mid);
-        const bool deeper = depth < 16;
-        if (deeper && far(pa, m, Bezier(c, (ta + mid) / 2.0f))) subdivide(pa, ta, mid, m, depth + 1);
-        else emit(pa, m);
-        if (deeper && far(pb, m, Bezier(c, (mid + tb) / 2.0f))) subdivide(m, mid, tb, pb, depth + 1);
-        else emit(m, pb);
+        if (depth >= 16) {
+            lineTo(m);
+            lineTo(pb);
+            return;
+        }
+        const sFPos q0 = Bezier(c, (ta + mid) / 2.0f);
+        if (far(pa, m, q0)) subdivide(pa, ta, mid, q0, m, depth + 1);
+        else lineTo(m);
+        const sFPos q1 = Bezier(c, (mid + tb) / 2.0f);
+        if (far(pb, m, q1)) subdivide(m, mid, tb, q1, pb, depth + 1);
+        else lineTo(pb);
     }
 };
 
@@ -225,12 +238,13 @@ void FlattenGlyphOutline(const std::vector<SCubicCurve>& curves, int32_t factor,
                             {src.controlPointE.x * f, src.controlPointE.y * f},
                             {src.endPoint.x * f, src.endPoint.y * f}};
         SFlattener fl{c, maxX, maxY, out};
+        fl.from = fl.clamp(c.startPoint);
         const bool sameX = c.startPoint.x == c.controlPointS.x && c.startPoint.x == c.controlPointE.x &&
                            c.startPoint.x == c.endPoint.x;
         const bool sameY = c.startPoint.y == c.controlPointS.y && c.startPoint.y == c.controlPointE.y &&
                            c.startPoint.y == c.endPoint.y;
-        if (sameX || sameY) fl.emit(c.startPoint, c.endPoint);
-        else fl.subdivide(c.startPoint, 0.0f, 1.0f, c.endPoint, 0);
+        if (sameX || sameY) fl.lineTo(c.endPoint);
+        else fl.subdivide(c.startPoint, 0.0f, 1.0f, Bezier(c, 0.5f), c.endPoint, 0);
     }
 }
 
@@ -255,7 +269,8 @@ struct SGridSegment {
     int32_t dir, xa, ya, xb, yb;
 };
 
-SGridSegment ToGrid(const SApproximateCurve& seg, int32_t W, int32_t H)
+// Inlined: the call and the returned fields through memory cost more than the work.
+inline __attribute__((always_inline)) SGridSegment ToGrid(const SApproximateCurve& seg, int32_t W, int32_t H)
 {
     SGridSegment g;
     g.dir = seg.endPoint.y < seg.startPoint.y ? 1 : (seg.endPoint.y > seg.startPoint.y ? -1 : 0);
@@ -489,13 +504,16 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
     const int32_t factor = 1 << shift;
     const int32_t W = factor * w, H = factor * h;
     const std::vector<SScanEdge> edges = ScanEdges(outline, W, H);
-    // Edge indices by first subrow, outline order kept within one.
-    std::vector<uint32_t> byStart(edges.size());
-    {
-        std::vector<int32_t> first(size_t(H) + 1, 0);
-        for (const SScanEdge& e : edges) ++first[size_t(e.y0) + 1];
-        for (int32_t y = 0; y < H; ++y) first[size_t(y) + 1] += first[size_t(y)];
-        for (size_t i = 0; i < edges.size(); ++i) byStart[size_t(first[size_t(edges[i].y0)]++)] = uint32_t(i);
+    // The edges ready to enter, by first subrow, outline order kept within one; those of subrow y
+    // end at entering[enterEnd[y]].
+    std::vector<SActiveEdge> entering(edges.size());
+    std::vector<int32_t> enterEnd(size_t(H) + 1, 0);
+    for (const SScanEdge& e : edges) ++enterEnd[size_t(e.y0) + 1];
+    for (int32_t y = 0; y < H; ++y) enterEnd[size_t(y) + 1] += enterEnd[size_t(y)];
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const SScanEdge& e = edges[i];
+        entering[size_t(enterEnd[size_t(e.y0)]++)] = {uint64_t(uint32_t(e.x)) << 32 | uint32_t(i), e.frac, e.step,
+                                                      e.fracStep, e.den, e.count, e.wind};
     }
     std::vector<SActiveEdge> active(edges.size());
     size_t nActive = 0, next = 0;
@@ -508,11 +526,7 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
     for (int32_t r = 0; r < h; ++r) {
         bool any = false;
         for (int32_t y = r << shift; y < (r + 1) << shift; ++y) {
-            for (; next < byStart.size() && edges[byStart[next]].y0 == y; ++next) {
-                const SScanEdge& e = edges[byStart[next]];
-                active[nActive++] = {uint64_t(uint32_t(e.x)) << 32 | byStart[next], e.frac, e.step, e.fracStep, e.den,
-                                     e.count, e.wind};
-            }
+            for (const size_t end = size_t(enterEnd[size_t(y)]); next < end; ++next) active[nActive++] = entering[next];
             if (nActive == 0) continue;
             SActiveEdge* e = active.data();
             // Insertion: last subrow's order is nearly this one's.
@@ -550,7 +564,18 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
                 const int32_t carry = a.frac >= a.den ? 1 : 0;
                 a.frac -= carry * a.den;
                 a.key += uint64_t(int64_t(a.step + carry)) << 32;
-                if (kept != k) e[kept] = a;
+                if (kept != k) {
+                    // Field by field: the entry was just written piecewise, and a load of it whole
+                    // could not be served from those stores and would wait for them.
+                    SActiveEdge& d = e[kept];
+                    d.key = a.key;
+                    d.frac = a.frac;
+                    d.step = a.step;
+                    d.fracStep = a.fracStep;
+                    d.den = a.den;
+                    d.left = a.left;
+                    d.wind = a.wind;
+                }
                 ++kept;
             }
             nActive = kept;

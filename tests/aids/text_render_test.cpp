@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -141,6 +142,27 @@ TEST(TextRender, DamagedOutlinesAndMetricsNeverCrash)
     TChannel c;
     ASSERT_TRUE(c.Resize(4, 4));
     RasterizeGlyphOutline(o, 8, c);  // clamped to the grid, whatever it draws
+    // A coordinate off the grid lands on its nearest edge, one that is not a number on 0.
+    struct Off {
+        float x, same;
+    } offs[] = {{nan, 0}, {-inf, 0}, {-7, 0}, {inf, 31}, {1e9f, 31}};
+    for (const Off& k : offs) {
+        TApproximateOutLine a, b;
+        const sFPos p[] = {{10, 4}, {k.x, 20}, {k.same, 28}}, q[] = {{10, 4}, {k.same, 20}, {k.same, 28}};
+        for (int i = 0; i < 3; ++i) {
+            a.push_back({p[i], p[(i + 1) % 3]});
+            b.push_back({q[i], q[(i + 1) % 3]});
+        }
+        TChannel ca, cb;
+        ASSERT_TRUE(ca.Resize(4, 4));
+        ASSERT_TRUE(cb.Resize(4, 4));
+        ca.PixelFill(0);
+        cb.PixelFill(0);
+        RasterizeGlyphOutline(a, 8, ca);
+        RasterizeGlyphOutline(b, 8, cb);
+        EXPECT_EQ(Rows(ca), Rows(cb)) << k.x;
+        EXPECT_NE(Rows(cb), std::vector<uint8_t>(16, 0)) << k.x;
+    }
     o.clear();
     AddRect(o, -50, -50, 1000, 1000, true);  // clamped to the grid: everything covered
     c.PixelFill(0);
@@ -349,6 +371,54 @@ TEST(TextRender, NegativeKerningBoundsDifferForImagesAndMasks)
 }  // namespace
 
 namespace {
+
+// The flattening written plainly: every split evaluates its middle and both quarter points.
+void PlainSubdivide(const SCubicCurve& c, float maxX, float maxY, sFPos pa, float ta, float tb, sFPos pb,
+                    int32_t depth, TApproximateOutLine& out)
+{
+    auto at = [&](float t) {
+        const float u = 1.0f - t;
+        const float b0 = u * u * u, b1 = 3.0f * t * u * u, b2 = 3.0f * t * t * u, b3 = t * t * t;
+        return sFPos{b0 * c.startPoint.x + b1 * c.controlPointS.x + b2 * c.controlPointE.x + b3 * c.endPoint.x,
+                     b0 * c.startPoint.y + b1 * c.controlPointS.y + b2 * c.controlPointE.y + b3 * c.endPoint.y};
+    };
+    auto clamp = [&](sFPos p) { return sFPos{std::clamp(p.x, 0.0f, maxX), std::clamp(p.y, 0.0f, maxY)}; };
+    auto far = [](sFPos a, sFPos m, sFPos q) {
+        const float ex = (a.x + m.x) / 2.0f - q.x, ey = (a.y + m.y) / 2.0f - q.y;
+        return ex * ex + ey * ey >= 1.0f;
+    };
+    const float mid = (ta + tb) / 2.0f;
+    const sFPos m = at(mid);
+    if (depth < 16 && far(pa, m, at((ta + mid) / 2.0f))) PlainSubdivide(c, maxX, maxY, pa, ta, mid, m, depth + 1, out);
+    else out.push_back({clamp(pa), clamp(m)});
+    if (depth < 16 && far(pb, m, at((mid + tb) / 2.0f))) PlainSubdivide(c, maxX, maxY, m, mid, tb, pb, depth + 1, out);
+    else out.push_back({clamp(m), clamp(pb)});
+}
+
+// On random curves, and on wild ones that split to the depth bound.
+TEST(TextRender, FlatteningEqualsThePlainSubdivision)
+{
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 500; ++trial) {
+        const int32_t factor = trial % 2 ? 8 : 4, w = 1 + int32_t(rng() % 60), h = 1 + int32_t(rng() % 60);
+        const float reach = trial % 100 == 0 ? 1e30f : 3.0f;
+        std::uniform_real_distribution<float> px(-reach, float(w) + reach), py(-reach, float(h) + reach);
+        const SCubicCurve src{{px(rng), py(rng)}, {px(rng), py(rng)}, {px(rng), py(rng)}, {px(rng), py(rng)}};
+        TApproximateOutLine fast, plain;
+        FlattenGlyphOutline({src}, factor, w, h, fast);
+        const float f = float(factor);
+        const SCubicCurve c{{src.startPoint.x * f, src.startPoint.y * f},
+                            {src.controlPointS.x * f, src.controlPointS.y * f},
+                            {src.controlPointE.x * f, src.controlPointE.y * f},
+                            {src.endPoint.x * f, src.endPoint.y * f}};
+        PlainSubdivide(c, float(factor * w - 1), float(factor * h - 1), c.startPoint, 0.0f, 1.0f, c.endPoint, 0, plain);
+        ASSERT_EQ(fast.size(), plain.size()) << trial;
+        for (size_t i = 0; i < fast.size(); ++i) {
+            ASSERT_EQ(fast[i].startPoint, plain[i].startPoint) << trial << " " << i;
+            ASSERT_EQ(fast[i].endPoint, plain[i].endPoint) << trial << " " << i;
+        }
+    }
+}
 
 TEST(TextRender, FlatteningScalesClampsAndFollowsTheCurve)
 {
