@@ -6,12 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "image/bmp_file.h"
 #include "image/color_space.h"
+#include "image/reduce_2x2.h"
 #include "image/scale_helpers.h"
 
 namespace {
@@ -590,84 +587,50 @@ void ReduceBlockAlpha2x2(const SBlockPack* dst, const SBlockPack* src)
                               stride, nullptr);
 }
 
-namespace {
-
-// Four destination pixels at a time. Painted layers are mostly opaque or empty: where the 8
-// source pixels of a group are all opaque, the alpha-weighted mean is the plain mean (the four
-// weights are equal, and the rounded-up alpha of 4 x 255 is 255, the plain mean of the alphas
-// too), and where they are all empty only the alpha changes; the other groups take the general
-// row reduction.
-constexpr int32_t kGroup = 4;
-
-#if defined(__SSE2__)
-// Alpha bytes of four pixels in a movemask.
-constexpr int kAlphaBits = 0x8888;
-
-// Reduces a group that is all opaque or all empty and answers true; any other group is left to
-// the general row reduction (its destination holding the blank colour first where there is one).
-inline bool ReduceGroup(sBGRA* d, const sBGRA* top, const sBGRA* bottom, const uint32_t* blank)
+// Destinations are taken in quarters (four neighbours of one row, the eight pixels of each of
+// their two source rows), two quarters at a time: a 16 or 8 wide level block two of one row, a 4
+// wide one the quarters of two rows, so that the small levels run eight at a time as well.
+// Painted layers are mostly opaque or empty: where all 32 source pixels are opaque the alpha-
+// weighted mean is the plain one, and where all are empty only the alpha changes.
+KV_VECTOR_CLONES void ReduceBlockMemoryAlpha2x2(sBGRA* dst, const sBGRA* src, int32_t width, int32_t rows,
+                                                int32_t srcStride, const uint32_t* blank)
 {
-    const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
-    const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 4));
-    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
-    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 4));
-    const __m128i all = _mm_and_si128(_mm_and_si128(t0, t1), _mm_and_si128(b0, b1));
-    const __m128i any = _mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(b0, b1));
-    __m128i* out = reinterpret_cast<__m128i*>(d);
-    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1))) & kAlphaBits) == kAlphaBits) {
-        const __m128i z = _mm_setzero_si128();
-        // Column sums of the pixel pairs, then the two columns of each destination pixel.
-        const __m128i s01 = _mm_add_epi16(_mm_unpacklo_epi8(t0, z), _mm_unpacklo_epi8(b0, z));
-        const __m128i s23 = _mm_add_epi16(_mm_unpackhi_epi8(t0, z), _mm_unpackhi_epi8(b0, z));
-        const __m128i s45 = _mm_add_epi16(_mm_unpacklo_epi8(t1, z), _mm_unpacklo_epi8(b1, z));
-        const __m128i s67 = _mm_add_epi16(_mm_unpackhi_epi8(t1, z), _mm_unpackhi_epi8(b1, z));
-        const __m128i q01 = _mm_add_epi16(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
-        const __m128i q23 = _mm_add_epi16(_mm_unpacklo_epi64(s45, s67), _mm_unpackhi_epi64(s45, s67));
-        _mm_storeu_si128(out, _mm_packus_epi16(_mm_srli_epi16(q01, 2), _mm_srli_epi16(q23, 2)));
-        return true;
+    using namespace reduce_2x2;
+    const int32_t count = width * rows;
+    int32_t done = 0;
+    if (width % 4 == 0) {
+        const u32x8 blank8 = u32x8{} + (blank ? *blank : 0);
+        const size_t stride = size_t(srcStride);
+        int32_t y = 0, x = 0;
+        auto next = [&]() {
+            const sBGRA* at = src + size_t(2 * y) * stride + size_t(2 * x);
+            x += 4;
+            if (x == width) x = 0, ++y;
+            return at;
+        };
+        for (; done + 8 <= count; done += 8) {
+            const sBGRA* q0 = next();
+            const sBGRA* q1 = next();
+            const u32x8 t0 = Load8(q0), t1 = Load8(q1), b0 = Load8(q0 + stride), b1 = Load8(q1 + stride);
+            const u32x8 held = blank ? blank8 : Load8(dst + done);
+            const u32x8 alpha = u32x8{} + kAlphaMask;
+            u32x8 out;
+            if (IsZero(~(t0 & t1 & b0 & b1) & alpha))
+                out = MeanOpaque8(Split(t0, t1, b0, b1));
+            else if (IsZero((t0 | t1 | b0 | b1) & alpha))
+                out = held & kColorMask;
+            else
+                out = MeanAlpha8(Split(t0, t1, b0, b1), held);
+            Store8(dst + done, out);
+        }
     }
-    const __m128i colour = _mm_set1_epi32(int(kColorMask));
-    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) & kAlphaBits) == kAlphaBits) {
-        const __m128i kept = blank ? _mm_set1_epi32(int(*blank)) : _mm_loadu_si128(out);
-        _mm_storeu_si128(out, _mm_and_si128(kept, colour));
-        return true;
-    }
-    if (blank) _mm_storeu_si128(out, _mm_set1_epi32(int(*blank)));
-    return false;
-}
-#else
-inline bool ReduceGroup(sBGRA* d, const sBGRA*, const sBGRA*, const uint32_t* blank)
-{
-    if (blank) std::fill_n(reinterpret_cast<uint32_t*>(d), kGroup, *blank);
-    return false;
-}
-#endif
-
-}  // namespace
-
-void ReduceBlockMemoryAlpha2x2(sBGRA* dst, const sBGRA* src, int32_t width, int32_t rows, int32_t srcStride,
-                               const uint32_t* blank)
-{
-    for (int32_t y = 0; y < rows; ++y) {
-        sBGRA* d = dst + size_t(y) * size_t(width);
-        const sBGRA* top = src + size_t(2 * y) * size_t(srcStride);
+    // The rest (an odd quarter, a width that is no multiple of 4) one pixel at a time.
+    for (int32_t i = done; i < count; ++i) {
+        const int32_t y = i / width, x = i % width;
+        const sBGRA* top = src + size_t(2 * y) * size_t(srcStride) + size_t(2 * x);
         const sBGRA* bottom = top + srcStride;
-        // Neighbouring groups of mixed alpha (soft edges, washes) are reduced as one run, so that
-        // the row reduction takes them eight at a time.
-        int32_t run = -1, x = 0;
-        for (; x + kGroup <= width; x += kGroup) {
-            if (!ReduceGroup(d + x, top + 2 * x, bottom + 2 * x, blank)) {
-                if (run < 0) run = x;
-                continue;
-            }
-            if (run >= 0) Average2x2AlphaRow(d + run, top + 2 * run, bottom + 2 * run, x - run);
-            run = -1;
-        }
-        if (x < width) {
-            if (blank) std::fill_n(reinterpret_cast<uint32_t*>(d + x), width - x, *blank);
-            if (run < 0) run = x;
-        }
-        if (run >= 0) Average2x2AlphaRow(d + run, top + 2 * run, bottom + 2 * run, width - run);
+        if (blank) dst[i].all = *blank;
+        Average2x2Alpha(dst + i, top, top + 1, bottom, bottom + 1);
     }
 }
 

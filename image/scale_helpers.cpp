@@ -5,6 +5,7 @@
 #include <new>
 
 #include "image/channel.h"
+#include "image/reduce_2x2.h"
 #include "image/scale_image.h"
 #include "image/tmtc.h"
 #include "image/ttc.h"
@@ -82,63 +83,15 @@ void Average2x2Row(sBGRA* dst, const sBGRA* top, const sBGRA* bottom, int32_t co
         Mean4(dst[i], top[2 * i], top[2 * i + 1], bottom[2 * i], bottom[2 * i + 1]);
 }
 
-namespace {
-
-// The thread sanitizer's runtime is not ready when the clones' resolver runs at load time.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define KV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KV_VECTOR_CLONES
-#endif
-
-typedef uint32_t u32x8 __attribute__((vector_size(32)));
-typedef int32_t i32x8 __attribute__((vector_size(32)));
-typedef float f32x8 __attribute__((vector_size(32)));
-
-}  // namespace
-
-// Eight outputs at a time: the even and odd pixels of both rows drawn apart, and each colour sum
-// (at most 255 x the alpha sum, so at most 255 x 1020) multiplied by the alpha sum's reciprocal
-// in float, taken one step up so that the truncated product is the integer quotient for every
-// such sum (checked for each alpha sum): one division for the three channels. An output without
-// alpha keeps its colour bytes, as one at a time.
+// Eight outputs at a time through the shared kernel; an output without alpha keeps its colour
+// bytes, as one at a time.
 KV_VECTOR_CLONES void Average2x2AlphaRow(sBGRA* dst, const sBGRA* top, const sBGRA* bottom, int32_t count)
 {
+    using namespace reduce_2x2;
     int32_t i = 0;
-    const u32x8 byte = u32x8{} + 0xFF;
     for (; i + 8 <= count; i += 8) {
-        u32x8 t0, t1, b0, b1, d;
-        std::memcpy(&t0, top + 2 * i, sizeof(t0));
-        std::memcpy(&t1, top + 2 * i + 8, sizeof(t1));
-        std::memcpy(&b0, bottom + 2 * i, sizeof(b0));
-        std::memcpy(&b1, bottom + 2 * i + 8, sizeof(b1));
-        std::memcpy(&d, dst + i, sizeof(d));
-        const u32x8 p[4] = {__builtin_shufflevector(t0, t1, 0, 2, 4, 6, 8, 10, 12, 14),
-                            __builtin_shufflevector(t0, t1, 1, 3, 5, 7, 9, 11, 13, 15),
-                            __builtin_shufflevector(b0, b1, 0, 2, 4, 6, 8, 10, 12, 14),
-                            __builtin_shufflevector(b0, b1, 1, 3, 5, 7, 9, 11, 13, 15)};
-        const u32x8 a[4] = {p[0] >> 24, p[1] >> 24, p[2] >> 24, p[3] >> 24};
-        const u32x8 sum = a[0] + a[1] + a[2] + a[3];
-        const u32x8 none = u32x8(sum == 0);
-        const f32x8 den = __builtin_convertvector(i32x8(sum | (none & 1)), f32x8);
-        const f32x8 recip = (f32x8{} + 1.0f) / den;
-        f32x8 up;
-        {
-            u32x8 bits;
-            std::memcpy(&bits, &recip, sizeof(bits));
-            bits += 1;
-            std::memcpy(&up, &bits, sizeof(up));
-        }
-        u32x8 out = ((sum + 3) >> 2) << 24;
-        for (int c = 0; c < 3; ++c) {
-            const int sh = 8 * c;
-            const u32x8 n = ((p[0] >> sh) & byte) * a[0] + ((p[1] >> sh) & byte) * a[1] +
-                            ((p[2] >> sh) & byte) * a[2] + ((p[3] >> sh) & byte) * a[3];
-            const u32x8 q = u32x8(__builtin_convertvector(__builtin_convertvector(i32x8(n), f32x8) * up, i32x8));
-            out |= (q & byte) << sh;
-        }
-        out = (out & ~none) | (d & 0x00FFFFFFu & none);
-        std::memcpy(dst + i, &out, sizeof(out));
+        const Squares sq = Split(Load8(top + 2 * i), Load8(top + 2 * i + 8), Load8(bottom + 2 * i), Load8(bottom + 2 * i + 8));
+        Store8(dst + i, MeanAlpha8(sq, Load8(dst + i)));
     }
     for (; i < count; ++i)
         MeanAlpha4(dst[i], top[2 * i], top[2 * i + 1], bottom[2 * i], bottom[2 * i + 1]);

@@ -311,7 +311,8 @@ TEST(BlockVMTC, HalfSizeBlockReductionRoundsAlphaUp)
 
 // The block reduction against the plain row reduction with divisions, on blocks of opaque,
 // empty and mixed groups of pixels, into memory that held pixels and into new memory of a block
-// that read as one value.
+// that read as one value; the level blocks, and shapes whose quarters pair across rows, end
+// unpaired or do not exist, with source rows longer than needed.
 TEST(BlockVMTC, BlockMemoryReductionEqualsThePlainReduction)
 {
     std::mt19937 rng(17);
@@ -321,12 +322,16 @@ TEST(BlockVMTC, BlockMemoryReductionEqualsThePlainReduction)
         if (kind == 1) return c;
         return c | (uint32_t(rng() % 4 == 0 ? 255 : rng() % 256) << 24);
     };
-    for (int32_t half : {16, 8, 4, 2, 1}) {
-        const int32_t stride = 2 * half;
+    struct SShape {
+        int32_t width, rows, stride;
+    };
+    for (const SShape& shape : {SShape{16, 16, 32}, SShape{8, 8, 16}, SShape{4, 4, 8}, SShape{2, 2, 4}, SShape{1, 1, 2},
+                                SShape{4, 3, 10}, SShape{12, 5, 24}, SShape{6, 2, 13}}) {
+        const int32_t width = shape.width, rows = shape.rows, stride = shape.stride;
         for (int round = 0; round < 300; ++round) {
             // Each group of 2 x 8 source pixels is of one kind, mostly; now and then one odd pixel.
-            std::vector<uint32_t> src(size_t(stride) * size_t(stride));
-            for (int32_t y = 0; y < stride; y += 2)
+            std::vector<uint32_t> src(size_t(stride) * size_t(2 * rows));
+            for (int32_t y = 0; y < 2 * rows; y += 2)
                 for (int32_t x = 0; x < stride; x += 8) {
                     const int kind = int(rng() % 3);
                     for (int32_t yy = y; yy < y + 2; ++yy)
@@ -334,18 +339,19 @@ TEST(BlockVMTC, BlockMemoryReductionEqualsThePlainReduction)
                             src[size_t(yy) * size_t(stride) + size_t(xx)] = pixel(rng() % 40 == 0 ? 2 : kind);
                 }
             const auto* s = reinterpret_cast<const sBGRA*>(src.data());
-            std::vector<uint32_t> held(size_t(half) * size_t(half));
+            std::vector<uint32_t> held(size_t(width) * size_t(rows));
             for (uint32_t& v : held) v = rng();
             const uint32_t blank = rng();
             for (const bool fresh : {false, true}) {
                 std::vector<uint32_t> want = fresh ? std::vector<uint32_t>(held.size(), blank) : held;
-                for (int32_t y = 0; y < half; ++y)
+                for (int32_t y = 0; y < rows; ++y)
                     scale_helpers_detail::Average2x2AlphaRowReference(
-                        reinterpret_cast<sBGRA*>(want.data()) + size_t(y) * size_t(half), s + size_t(2 * y) * size_t(stride),
-                        s + size_t(2 * y + 1) * size_t(stride), half);
+                        reinterpret_cast<sBGRA*>(want.data()) + size_t(y) * size_t(width),
+                        s + size_t(2 * y) * size_t(stride), s + size_t(2 * y + 1) * size_t(stride), width);
                 std::vector<uint32_t> got = held;  // new memory holds anything
-                ReduceBlockMemoryAlpha2x2(reinterpret_cast<sBGRA*>(got.data()), s, half, half, stride, fresh ? &blank : nullptr);
-                ASSERT_EQ(got, want) << "half " << half << " round " << round << (fresh ? " fresh" : " held");
+                ReduceBlockMemoryAlpha2x2(reinterpret_cast<sBGRA*>(got.data()), s, width, rows, stride,
+                                          fresh ? &blank : nullptr);
+                ASSERT_EQ(got, want) << width << " x " << rows << " round " << round << (fresh ? " fresh" : " held");
             }
         }
     }
