@@ -232,10 +232,13 @@ bool TPaper::composeVisibleLayers(CLayerData& rec, uint32_t version)
                 continue;
             }
             const sBox box{c.src->viewPos.x, c.src->viewPos.y + y0, paper.w, y1 - y0};
+            const fptrPixelPut4core mix = LayerParamOf(c.src->Mode()).fnMix;
             if (IsMixVersionBefore55(version))
                 MixAtOpacity(rec, const_cast<CLayerData&>(*c.src), {0, y0}, box, version, c.op);
+            else if (&c == &list.front())  // onto the blank result: its blocks need no fill first
+                rec.Image()->bltOntoClearEx(*c.src->Image(), {0, y0}, box, c.op, mix);
             else
-                rec.Image()->bltWithEx(*c.src->Image(), {0, y0}, box, c.op, LayerParamOf(c.src->Mode()).fnMix);
+                rec.Image()->bltWithEx(*c.src->Image(), {0, y0}, box, c.op, mix);
         }
     };
     // The newer mix reads its sources and writes only the result's pixels of the rows given, so

@@ -140,3 +140,10 @@ struct SBlendKernels {
 
 // The kernels of a mode 0..22 (LM_PASSTHROUGH has LM_STD's); nullptr for any other value.
 const SBlendKernels* GetBlendKernels(uint32_t mode);
+
+// Whether blend is the mix (fnMix) of some mode. Every mode mixes onto a transparent pixel alike:
+// the colour with the coverage as alpha where the coverage is not 0, the pixel kept elsewhere.
+bool IsModeMix(fptrPixelPut4core blend);
+// That mix of w source pixels onto destination pixels that all hold clear (a transparent
+// colour), written without reading the destination: the first layer laid into new memory.
+void MixRowOntoClear(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha, uint32_t clear);

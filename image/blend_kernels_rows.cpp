@@ -2,7 +2,9 @@
 // the fast rows inline the same arithmetic, and the cheap separable modes run four pixels at a time
 // in 16-bit lanes (the normal and multiply mixes eight at a time where the processor has the wide
 // vectors). Tests demand identical results from all of them.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "image/blend_kernels.h"
 #include "image/blend_kernels_formulas.h"
@@ -646,13 +648,15 @@ KESTROVA_AVX2 inline __m256i MulMixPacked(__m256i dv, __m256i sv, __m256i alpha3
     const __m256i qG = MulQuotientsW(_mm256_unpackhi_epi16(dBG, sBG), _mm256_unpackhi_epi16(tBG, zero), dAk, f, r);
     const __m256i qR = MulQuotientsW(_mm256_unpacklo_epi16(dRA, sRA), _mm256_unpacklo_epi16(tRA, zero), dAk, f, r);
     __m256i out = FromPlanes(_mm256_packs_epi32(qB, qG), _mm256_packs_epi32(qR, a2));
-    // Onto an opaque pixel the blit, its alpha kept.
-    const __m256i alphaByte = _mm256_set1_epi32(int32_t(0xFF000000u));
-    const __m256i kP = _mm256_packs_epi32(k, k);
-    const __m256i blt = _mm256_blendv_epi8(FromPlanes(MulBltPlaneW(dBG, sBG, kP), MulBltPlaneW(dRA, sRA, kP)), dv, alphaByte);
-    out = _mm256_blendv_epi8(out, blt, _mm256_cmpeq_epi32(dA, _mm256_set1_epi32(255)));
-    // Onto a transparent one the colour with the coverage as alpha.
-    out = _mm256_blendv_epi8(out, _mm256_blendv_epi8(sv, _mm256_slli_epi32(k, 24), alphaByte), _mm256_cmpeq_epi32(dA, zero));
+    // Onto an opaque pixel the blit, its alpha kept, which the quotient does not give; it is
+    // worked out only for the groups that have one. Onto a transparent pixel the quotient is the
+    // colour itself (k s / k), with the coverage as alpha, as the pixel kernel puts it.
+    const __m256i opaque = _mm256_cmpeq_epi32(dA, _mm256_set1_epi32(255));
+    if (!_mm256_testz_si256(opaque, opaque)) {
+        const __m256i kP = _mm256_packs_epi32(k, k);
+        const __m256i blt = FromPlanes(MulBltPlaneW(dBG, sBG, kP), MulBltPlaneW(dRA, sRA, kP));
+        out = _mm256_blendv_epi8(out, _mm256_blendv_epi8(blt, dv, _mm256_set1_epi32(int32_t(0xFF000000u))), opaque);
+    }
     return _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi32(k, zero));
 }
 
@@ -845,4 +849,33 @@ const SBlendKernels kBlendKernels[LM_MAX_NUM] = {
 const SBlendKernels* GetBlendKernels(uint32_t mode)
 {
     return mode < LM_MAX_NUM ? &kBlendKernels[mode] : nullptr;
+}
+
+bool IsModeMix(fptrPixelPut4core blend)
+{
+    return std::any_of(std::begin(kBlendKernels), std::end(kBlendKernels),
+                       [blend](const SBlendKernels& k) { return k.fnMix == blend; });
+}
+
+void MixRowOntoClear(psBGRA dst, const sBGRA* src, int32_t w, uint32_t alpha, uint32_t clear)
+{
+    alpha &= 0xFF;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i a16 = C16(int(alpha)), clear4 = _mm_set1_epi32(int32_t(clear));
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    for (; i + 4 <= w; i += 4) {
+        const __m128i s = Load4(src + i);
+        // Each alpha and its product with the opacity fit the low 16 bits of their lane.
+        __m128i k = _mm_srli_epi32(s, 24);
+        if (alpha != 255) k = Div255x16(_mm_mullo_epi16(k, a16));
+        const __m128i none = _mm_cmpeq_epi32(k, _mm_setzero_si128());
+        const __m128i put = _mm_or_si128(_mm_and_si128(s, colour), _mm_slli_epi32(k, 24));
+        Store4(dst + i, _mm_or_si128(_mm_and_si128(none, clear4), _mm_andnot_si128(none, put)));
+    }
+#endif
+    for (; i < w; ++i) {
+        const uint32_t s = src[i].all, k = Mul255(alpha, s >> 24);
+        dst[i].all = k == 0 ? clear : (s & 0x00FFFFFF) | k << 24;
+    }
 }

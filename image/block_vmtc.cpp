@@ -148,6 +148,48 @@ void CBlockVMTC::PixelFill(uint32_t val)
     }
 }
 
+bool CBlockVMTC::bltOntoClearEx(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t alpha, fptrPixelPut4core blend)
+{
+    alpha &= 0xFF;
+    const int32_t unit = BlockUnitSize(), shift = BlockShift();
+    const sPos off{box.x - dpos.x, box.y - dpos.y};  // source pixel of each destination pixel
+    sRect r{dpos.x, dpos.y, dpos.x + box.w, dpos.y + box.h};
+    if (alpha == 0 || !IsModeMix(blend) || src.BlockUnitSize() != unit || off.x % unit != 0 || off.y % unit != 0 ||
+        !clipping(&r))
+        return bltWithEx(src, dpos, box, alpha, blend);
+    for (int32_t by = r.y0 >> shift; by <= (r.y1 - 1) >> shift; ++by)
+        for (int32_t bx = r.x0 >> shift; bx <= (r.x1 - 1) >> shift; ++bx) {
+            const sRect b{bx << shift, by << shift, (bx + 1) << shift, (by + 1) << shift};
+            const sRect cell{std::max(b.x0, r.x0), std::max(b.y0, r.y0), std::min(b.x1, r.x1), std::min(b.y1, r.y1)};
+            // Blocks cut by an edge of either image (r lies inside this one; a source block left
+            // or above the source is off its grid) keep the path that writes only the pixels
+            // inside both.
+            const bool whole = cell.x0 == b.x0 && cell.y0 == b.y0 && cell.x1 == b.x1 && cell.y1 == b.y1 &&
+                               b.x1 + off.x <= src.Width() && b.y1 + off.y <= src.Height();
+            const int32_t di = blockIndex(bx, by), si = whole ? src.blockIndexOfPixel(b.x0 + off.x, b.y0 + off.y) : -1;
+            if (si >= 0 && !isCommitted(di) && (blockColor(di) & kAlphaMask) == 0) {
+                const uint32_t clear = blockColor(di);
+                if (!src.isCommitted(si)) {
+                    // A solid source leaves a solid block, which reads as the filled one would.
+                    const sBGRA s{.all = src.blockColor(si)};
+                    sBGRA v;
+                    MixRowOntoClear(&v, &s, 1, alpha, clear);
+                    setBlockColor(di, v.all);
+                    continue;
+                }
+                uint8_t* mem = commitBlockForOverwrite(di);
+                if (!mem) return false;
+                MixRowOntoClear(reinterpret_cast<sBGRA*>(mem), reinterpret_cast<const sBGRA*>(src.blockMemory(si)),
+                                unit * unit, alpha, clear);
+                continue;
+            }
+            if (!bltWithEx(src, {cell.x0, cell.y0}, {cell.x0 + off.x, cell.y0 + off.y, cell.x1 - cell.x0, cell.y1 - cell.y0},
+                           alpha, blend))
+                return false;
+        }
+    return true;
+}
+
 // ---------------------------------------------------------------- housekeeping
 
 int32_t CBlockVMTC::shrinkMemory(bool shrinkTransparent)

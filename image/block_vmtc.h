@@ -187,6 +187,10 @@ public:
     // blend(dst, src pixel, (alpha x src alpha x 32897) >> 23); nothing folds. True when nothing
     // is left or alpha is 0; false as soon as a block cannot be committed.
     bool bltWithEx(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t alpha, fptrPixelPut4core blend);
+    // bltWithEx where blend is a mode's mix, for a destination that may still be blank: a whole
+    // block that reads as one transparent colour takes the committed source block straight into
+    // new memory, with no fill first; every other cell goes through bltWithEx.
+    bool bltOntoClearEx(const CBlockVMTC& src, sPos dpos, sBox box, uint32_t alpha, fptrPixelPut4core blend);
     // Clipping-group composite: the layer's image src painted with fnPutA at the layer's
     // opacity only where this image is not transparent. False when the opacity is 0.
     bool clipBltBlkTCToLyr(const CBlockVMTC& src, const SLayerBlendAttr& layer, sPos dpos, sBox box,

@@ -346,3 +346,25 @@ TEST(BlendKernels, MixRowsEveryAlphaPair)
     }
     SetWideVectorsEnabled(wideBefore);
 }
+
+// Laying a layer onto new memory of a blank block: every mode's mix onto pixels that all hold the
+// clear colour, without the destination ever being read.
+TEST(BlendKernels, MixOntoClearIsEveryModesMixOntoAClearRow)
+{
+    std::mt19937 rng(4321);
+    for (uint32_t mode = 0; mode < LM_MAX_NUM; ++mode) {
+        const SBlendKernels* bk = GetBlendKernels(mode);
+        EXPECT_TRUE(IsModeMix(bk->fnMix)) << mode;
+        EXPECT_FALSE(IsModeMix(bk->fnBlt)) << mode;
+        for (int round = 0; round < 60; ++round) {
+            const int32_t w = int32_t(rng() % 67);
+            const uint32_t alpha = round % 3 == 0 ? 255 : rng() % 256, clear = rng() & 0x00FFFFFFu;
+            const std::vector<uint32_t> src = RandomPixels(rng, size_t(w));
+            std::vector<uint32_t> want(size_t(w), clear), got = RandomPixels(rng, size_t(w));
+            auto* s = reinterpret_cast<const sBGRA*>(src.data());
+            bk->mixRowRef(reinterpret_cast<psBGRA>(want.data()), s, w, alpha);
+            MixRowOntoClear(reinterpret_cast<psBGRA>(got.data()), s, w, alpha, clear);
+            ASSERT_EQ(got, want) << "mode " << mode << " width " << w << " opacity " << alpha;
+        }
+    }
+}

@@ -507,3 +507,70 @@ TEST(BlockVMTC, FoundRectangleEqualsPixelScan)
 }
 
 }  // namespace
+
+namespace {
+
+// A layer of 100 x 70 pixels, so that its last block column and row are cut by the edge, their
+// memory beyond it opaque: blocks of varied pixels, solid opaque blocks, one solid transparent
+// and one solid half-covering.
+void PaintLayer(CBlockVMTC& img, std::mt19937& rng)
+{
+    img.PixelFill(0xFF808080u);
+    img.setAlpha({0, 64, 32, 6}, 0);
+    std::vector<uint32_t> row(100);
+    for (int32_t y = 0; y < 70; ++y) {
+        for (uint32_t& p : row) p = rng() & (rng() % 3 == 0 ? 0x00FFFFFFu : 0xFFFFFFFFu);
+        img.writeRow(y < 32 ? 0 : 64, y, row.data(), y < 32 ? 100 : 36);
+    }
+    img.fillImage({0, 32, 32, 32}, 0x00204080u);
+    img.setAlpha({0, 32, 32, 32}, 255);
+    img.fillImage({32, 32, 32, 32}, 0x00A0B0C0u);
+    img.setAlpha({32, 32, 32, 32}, 90);
+}
+
+// The blank result of a merge, 90 x 80, with one block written already and one opaque.
+void BlankResult(CBlockVMTC& img)
+{
+    img.PixelFill(0x00336699u);
+    img.setPixel(40, 5, 0x80112233u);
+    img.setAlpha({0, 32, 32, 32}, 255);
+}
+
+}  // namespace
+
+// Laying the first layer straight into new memory of blank blocks gives what the general
+// composition gives, pixel for pixel and block for block once both are shrunk, wherever the two
+// block grids meet or do not.
+TEST(BlockVMTC, BltOntoClearEqualsBltWith)
+{
+    struct SCase {
+        sPos at;
+        sBox box;
+        uint32_t alpha, mode;
+    };
+    const SCase cases[] = {
+        {{0, 0}, {0, 0, 100, 70}, 255, LM_STD},   {{0, 0}, {0, 0, 100, 70}, 200, LM_MUL},
+        {{32, 0}, {0, 32, 64, 40}, 255, LM_SCR},  {{5, 3}, {0, 0, 100, 70}, 255, LM_STD},
+        {{-32, -32}, {0, 0, 100, 70}, 130, LM_ADD}, {{0, 0}, {0, 0, 40, 40}, 255, LM_SUBNEG},
+        {{0, 0}, {0, 0, 100, 70}, 0, LM_STD},     {{0, 0}, {64, 0, 100, 70}, 255, LM_STD},
+        {{40, 40}, {8, 8, 60, 30}, 255, LM_STD},  {{0, 32}, {0, 64, 100, 70}, 255, LM_STD},
+        {{0, 0}, {-32, -32, 100, 70}, 255, LM_STD},
+    };
+    std::mt19937 rng(99);
+    CBlockVMTC layer(100, 70);
+    PaintLayer(layer, rng);
+    for (const SCase& c : cases) {
+        CBlockVMTC want(90, 80), got(90, 80);
+        BlankResult(want);
+        BlankResult(got);
+        const fptrPixelPut4core mix = GetBlendKernels(c.mode)->fnMix;
+        ASSERT_EQ(got.bltOntoClearEx(layer, c.at, c.box, c.alpha, mix), want.bltWithEx(layer, c.at, c.box, c.alpha, mix));
+        for (int32_t y = 0; y < 80; ++y)
+            for (int32_t x = 0; x < 90; ++x)
+                ASSERT_EQ(got.getColor(x, y), want.getColor(x, y)) << "mode " << c.mode << " at " << x << "," << y;
+        got.shrinkMemory(false);
+        want.shrinkMemory(false);
+        for (int32_t i = 0; i < want.blockCount(); ++i)
+            ASSERT_EQ(got.isCommitted(i), want.isCommitted(i)) << "mode " << c.mode << " block " << i;
+    }
+}
