@@ -279,22 +279,28 @@ struct SRun {
 
 inline const uint32_t* LevelRow(const TMTC& level, int64_t py) { return &level.pixelAt(0, int32_t(py))->all; }
 
-// The last pair of level rows looked up: along an unturned row every pixel reads the same pair,
-// along a turned one most pixels read the pair of the pixel before.
-struct SRowPair {
-    const TMTC& level;
-    int64_t py = -1;
-    const uint32_t* top = nullptr;
-    const uint32_t* bottom = nullptr;
+// Where the level's rows lie when each follows the one before at the same distance, as in every
+// image the program makes: a kernel then finds a row by one multiplication instead of a look-up
+// in the row table.
+struct SEvenRows {
+    const uint32_t* row0 = nullptr;
+    int64_t stride = 0;  // pixels from one row to the next
 
-    void at(int64_t y)
-    {
-        if (y == py) return;
-        py = y;
-        top = LevelRow(level, y);
-        bottom = LevelRow(level, y + 1);
-    }
+    const uint32_t* row(int64_t py) const { return row0 + py * stride; }
 };
+
+// Whether the level's rows lie evenly; rows tells where.
+bool EvenRows(const TMTC& level, SEvenRows& rows)
+{
+    const int32_t* table = level.YTable();
+    const int32_t h = level.Height();
+    const int64_t bytes = h > 1 ? int64_t(table[1]) - table[0] : 0;
+    if (bytes % 4 != 0) return false;
+    for (int32_t y = 2; y < h; ++y)
+        if (int64_t(table[y]) - table[y - 1] != bytes) return false;
+    rows = {LevelRow(level, 0), bytes / 4};
+    return true;
+}
 
 // The rows of a turned view are sampled kRowsInStep at a time, four pixels of each in turn. A
 // turned row crosses a level row at nearly every pixel, so it reads so many level lines that one
@@ -303,21 +309,18 @@ struct SRowPair {
 // is still at hand.
 constexpr int32_t kRowsInStep = 4;
 
-// The runs of up to kRowsInStep rows: quad(out, X, Y, stepX, stepY, rows) takes four pixels of a
-// run from the footprint corner (X, Y) on, sample(X, Y) one pixel.
+// The runs of up to kRowsInStep rows: quad(out, X, Y) takes four pixels of a run from the
+// footprint corner (X, Y) on, sample(X, Y) one pixel.
 template <class Quad, class Sample>
-void RunsInStep(const SRun* runs, int32_t count, const TMTC& level, const Quad& quad, const Sample& sample)
+void RunsInStep(const SRun* runs, int32_t count, const Quad& quad, const Sample& sample)
 {
-    static_assert(kRowsInStep == 4);
-    SRowPair rows[kRowsInStep] = {{level}, {level}, {level}, {level}};
     int32_t quads = 0;
     for (int32_t r = 0; r < count; ++r) quads = std::max(quads, runs[r].n / 4);
     for (int32_t q = 0; q < quads; ++q)
         for (int32_t r = 0; r < count; ++r) {
             const SRun& run = runs[r];
             if (4 * q + 4 <= run.n)
-                quad(run.out + 4 * q, run.X + 4 * q * run.stepX, run.Y + 4 * q * run.stepY, run.stepX, run.stepY,
-                     rows[r]);
+                quad(run.out + 4 * q, run.X + 4 * q * run.stepX, run.Y + 4 * q * run.stepY);
         }
     for (int32_t r = 0; r < count; ++r) {
         const SRun& run = runs[r];
@@ -346,13 +349,15 @@ auto OnePixel(const TMTC& level, const SLevelExtent& ext, int32_t step)
 
 void NearestRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step)
 {
-    auto quad = [&](uint32_t* out, int64_t X, int64_t Y, int64_t stepX, int64_t stepY, SRowPair&) {
+    if (count == 0) return;
+    const int64_t stepX = runs[0].stepX, stepY = runs[0].stepY;
+    auto quad = [&](uint32_t* out, int64_t X, int64_t Y) {
         X += step / 2;
         Y += step / 2;
         for (int j = 0; j < 4; ++j, X += stepX, Y += stepY)
             out[j] = LevelRow(level, Y >> kViewFixShift)[X >> kViewFixShift] | kOpaque;
     };
-    RunsInStep(runs, count, level, quad, OnePixel<eViewSampling::nearest>(level, ext, step));
+    RunsInStep(runs, count, quad, OnePixel<eViewSampling::nearest>(level, ext, step));
 }
 
 #if defined(__SSE2__)
@@ -444,17 +449,19 @@ inline __m128i BilinearPixels(const __m128i* sums)
 // Footprint averaging of at most 2 x 2 level pixels with weights of at most 8 x 8; a footprint
 // inside one level pixel gets that pixel's whole weight, which the normalisation gives back
 // unchanged.
-void AreaRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step)
+void AreaRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step,
+              const SEvenRows* even)
 {
     const auto sample = OnePixel<eViewSampling::area>(level, ext, step);
-    if (!QuadsFit(ext)) return PlainRuns(runs, count, sample);
+    if (!QuadsFit(ext) || even == nullptr) return PlainRuns(runs, count, sample);
     if (count == 0) return;
-    const __m128i stepsX = LaneSteps(runs[0].stepX), stepsY = LaneSteps(runs[0].stepY);
+    const int64_t stepX = runs[0].stepX, stepY = runs[0].stepY, stride = even->stride;
+    const __m128i stepsX = LaneSteps(stepX), stepsY = LaneSteps(stepY);
     const int32_t side = step >> ext.r;
     const SAreaLanes lanes(ext.norm);
     const __m128i shiftR = _mm_cvtsi32_si128(ext.r);
     const __m128i mask = _mm_set1_epi32(kFixMask), one = _mm_set1_epi32(kViewFixOne), sides = _mm_set1_epi32(side);
-    auto quad = [&](uint32_t* out, int64_t X, int64_t Y, int64_t stepX, int64_t stepY, SRowPair& rows) {
+    auto quad = [&](uint32_t* out, int64_t X, int64_t Y) {
         const __m128i xs = Lanes4(X, stepsX), ys = Lanes4(Y, stepsY);
         const __m128i wx0 = Min32(_mm_srl_epi32(_mm_sub_epi32(one, _mm_and_si128(xs, mask)), shiftR), sides);
         const __m128i wy0 = Min32(_mm_srl_epi32(_mm_sub_epi32(one, _mm_and_si128(ys, mask)), shiftR), sides);
@@ -465,22 +472,24 @@ void AreaRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelEx
         __m128i sums[4];
         ForLanes([&](auto j) {
             const int64_t px = (X + j * stepX) >> kViewFixShift, py = (Y + j * stepY) >> kViewFixShift;
-            rows.at(py);
-            sums[j] = WeighedSums(rows.top + px, rows.bottom + px, Broadcast<j>(wl), Broadcast<j>(wr));
+            const uint32_t* top = even->row(py) + px;
+            sums[j] = WeighedSums(top, top + stride, Broadcast<j>(wl), Broadcast<j>(wr));
         });
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lanes.pixels(sums));
     };
-    RunsInStep(runs, count, level, quad, sample);
+    RunsInStep(runs, count, quad, sample);
 }
 
 // Bilinear interpolation with 1/32 weights: the products of at most 32 x 32 and their sums of at
 // most 1024 x 255 are taken in 32 bits.
-void BilinearRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step)
+void BilinearRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step,
+                  const SEvenRows* even)
 {
     const auto sample = OnePixel<eViewSampling::bilinear>(level, ext, step);
-    if (!QuadsFit(ext)) return PlainRuns(runs, count, sample);
+    if (!QuadsFit(ext) || even == nullptr) return PlainRuns(runs, count, sample);
     if (count == 0) return;
-    const __m128i stepsX = LaneSteps(runs[0].stepX), stepsY = LaneSteps(runs[0].stepY);
+    const int64_t stepX = runs[0].stepX, stepY = runs[0].stepY, stride = even->stride;
+    const __m128i stepsX = LaneSteps(stepX), stepsY = LaneSteps(stepY);
     const __m128i mask = _mm_set1_epi32(kFixMask), half = _mm_set1_epi32(kHalf), one = _mm_set1_epi32(kViewFixOne);
     const __m128i full = _mm_set1_epi32(kBilinearOne);
     // The weight of the left (upper) neighbour: (2048 - f) >> 7 below the middle, (6144 - f) >> 7
@@ -490,7 +499,7 @@ void BilinearRuns(const SRun* runs, int32_t count, const TMTC& level, const SLev
         const __m128i fromMiddle = _mm_srai_epi32(_mm_sub_epi32(t, _mm_set1_epi32(1)), 31);
         return _mm_srli_epi32(_mm_add_epi32(t, _mm_and_si128(fromMiddle, one)), kBilinearShift);
     };
-    auto quad = [&](uint32_t* out, int64_t X, int64_t Y, int64_t stepX, int64_t stepY, SRowPair& rows) {
+    auto quad = [&](uint32_t* out, int64_t X, int64_t Y) {
         const int64_t sx = X + step / 2, sy = Y + step / 2;
         const __m128i a = weight(Lanes4(sx, stepsX)), b = weight(Lanes4(sy, stepsY));
         const __m128i a1 = _mm_sub_epi32(full, a), b1 = _mm_sub_epi32(full, b);
@@ -499,13 +508,12 @@ void BilinearRuns(const SRun* runs, int32_t count, const TMTC& level, const SLev
         __m128i sums[4];
         ForLanes([&](auto j) {
             const int64_t left = (sx + j * stepX - kHalf) >> kViewFixShift;
-            const int64_t top = (sy + j * stepY - kHalf) >> kViewFixShift;
-            rows.at(top);
-            sums[j] = WeighedSums(rows.top + left, rows.bottom + left, Broadcast<j>(wl), Broadcast<j>(wr));
+            const uint32_t* top = even->row((sy + j * stepY - kHalf) >> kViewFixShift) + left;
+            sums[j] = WeighedSums(top, top + stride, Broadcast<j>(wl), Broadcast<j>(wr));
         });
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), BilinearPixels(sums));
     };
-    RunsInStep(runs, count, level, quad, sample);
+    RunsInStep(runs, count, quad, sample);
 }
 
 // An unturned view: every pixel of a view column reads the same two level columns with the same
@@ -594,12 +602,14 @@ void UnturnedRun(uint32_t* out, const SColumns& c, int64_t Y, const TMTC& level,
 
 #else
 
-void AreaRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step)
+void AreaRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step,
+              const SEvenRows*)
 {
     PlainRuns(runs, count, OnePixel<eViewSampling::area>(level, ext, step));
 }
 
-void BilinearRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step)
+void BilinearRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step,
+                  const SEvenRows*)
 {
     PlainRuns(runs, count, OnePixel<eViewSampling::bilinear>(level, ext, step));
 }
@@ -607,12 +617,13 @@ void BilinearRuns(const SRun* runs, int32_t count, const TMTC& level, const SLev
 #endif
 
 template <eViewSampling M>
-void FastRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step)
+void FastRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step,
+              const SEvenRows* even)
 {
     switch (M) {
         case eViewSampling::nearest: NearestRuns(runs, count, level, ext, step); break;
-        case eViewSampling::area: AreaRuns(runs, count, level, ext, step); break;
-        case eViewSampling::bilinear: BilinearRuns(runs, count, level, ext, step); break;
+        case eViewSampling::area: AreaRuns(runs, count, level, ext, step, even); break;
+        case eViewSampling::bilinear: BilinearRuns(runs, count, level, ext, step, even); break;
     }
 }
 
@@ -628,6 +639,8 @@ void RenderViewBox(TMTC& view, const sBox& box, const TMTC& level, const SViewRe
         return;
     }
     const SLevelExtent ext = ExtentOf(level, p.step);
+    SEvenRows evenRows;
+    const SEvenRows* even = EvenRows(level, evenRows) ? &evenRows : nullptr;
     // Stepping one view pixel to the right adds (c, s) to the footprint corner (subtracts when
     // mirrored); only the row start is multiplied out.
     const int64_t stepX = p.mirrored ? -int64_t(p.shiftCos) : int64_t(p.shiftCos);
@@ -675,11 +688,11 @@ void RenderViewBox(TMTC& view, const sBox& box, const TMTC& level, const SViewRe
                 if (last > first)
                     runs[count++] = {out + first, last - first, X0 + first * stepX, Y0 + first * stepY, stepX, stepY};
                 if (count == kRowsInStep) {
-                    FastRuns<M>(runs, count, level, ext, p.step);
+                    FastRuns<M>(runs, count, level, ext, p.step, even);
                     count = 0;
                 }
             }
-            FastRuns<M>(runs, count, level, ext, p.step);
+            FastRuns<M>(runs, count, level, ext, p.step, even);
         });
     };
     switch (p.sampling) {

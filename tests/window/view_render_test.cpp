@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -73,8 +74,15 @@ TEST(ViewRender, SteppedRowsEqualThePerPixelDefinition)
     }
 }
 
-// The row kernels equal the per-pixel definition on random levels (bottom-up ones included),
-// random turns, zooms, mirrors and centres, whatever the number of threads.
+// A level whose rows lie in memory in another order than in the picture: two of them swapped.
+class TSwappedRows : public TMTC {
+public:
+    void swapRows(int32_t a, int32_t b) { std::swap(m_core.m_pTable[a], m_core.m_pTable[b]); }
+};
+
+// The row kernels equal the per-pixel definition on random levels (bottom-up ones and ones with
+// rows out of order included), random turns, zooms, mirrors and centres, whatever the number of
+// threads.
 TEST(ViewRender, RowKernelsEqualTheDefinitionOnRandomViews)
 {
     uint32_t v = 12345;
@@ -91,10 +99,11 @@ TEST(ViewRender, RowKernelsEqualTheDefinitionOnRandomViews)
         g.ShiftCenter(int32_t(next(41)) - 20, int32_t(next(41)) - 20);
         const sSize ls = g.levelSize(g.GetImageIndex());
         TTC bottomUp(ls.x, ls.y, false);
-        TMTC topDown;
+        TSwappedRows topDown;
         FillLevel(topDown, ls.x, ls.y, v, round % 4 == 0);
         for (int32_t y = 0; y < ls.y; ++y)
             for (int32_t x = 0; x < ls.x; ++x) bottomUp.pixelAt(x, y)->all = topDown.pixelAt(x, y)->all;
+        if (round % 3 == 2 && ls.y > 2) topDown.swapRows(1, ls.y - 1);
         const TMTC& level = round % 2 ? static_cast<const TMTC&>(bottomUp) : topDown;
         const SViewRenderParams p = MakeViewRenderParams(g, true, round % 5 != 0);
         for (int32_t threads : {1, 3}) {
