@@ -347,17 +347,15 @@ auto OnePixel(const TMTC& level, const SLevelExtent& ext, int32_t step)
     return [&level, &ext, p](int64_t X, int64_t Y) { return SampleAs<M>(X, Y, level, ext, p) | kOpaque; };
 }
 
-void NearestRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelExtent& ext, int32_t step)
+// One level pixel a view pixel: too little work to gain from the rows in step.
+void NearestRuns(const SRun* runs, int32_t count, const TMTC& level, int32_t step)
 {
-    if (count == 0) return;
-    const int64_t stepX = runs[0].stepX, stepY = runs[0].stepY;
-    auto quad = [&](uint32_t* out, int64_t X, int64_t Y) {
-        X += step / 2;
-        Y += step / 2;
-        for (int j = 0; j < 4; ++j, X += stepX, Y += stepY)
-            out[j] = LevelRow(level, Y >> kViewFixShift)[X >> kViewFixShift] | kOpaque;
-    };
-    RunsInStep(runs, count, quad, OnePixel<eViewSampling::nearest>(level, ext, step));
+    for (int32_t r = 0; r < count; ++r) {
+        const SRun& run = runs[r];
+        int64_t X = run.X + step / 2, Y = run.Y + step / 2;
+        for (int32_t i = 0; i < run.n; ++i, X += run.stepX, Y += run.stepY)
+            run.out[i] = LevelRow(level, Y >> kViewFixShift)[X >> kViewFixShift] | kOpaque;
+    }
 }
 
 #if defined(__SSE2__)
@@ -621,7 +619,7 @@ void FastRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelEx
               const SEvenRows* even)
 {
     switch (M) {
-        case eViewSampling::nearest: NearestRuns(runs, count, level, ext, step); break;
+        case eViewSampling::nearest: NearestRuns(runs, count, level, step); break;
         case eViewSampling::area: AreaRuns(runs, count, level, ext, step, even); break;
         case eViewSampling::bilinear: BilinearRuns(runs, count, level, ext, step, even); break;
     }
