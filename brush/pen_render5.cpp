@@ -11,10 +11,6 @@
 #include "base/worker_pool.h"
 #include "image/pixel_put.h"
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
-
 namespace {
 
 constexpr int32_t kFix16One = 65536;
@@ -37,6 +33,17 @@ private:
     fptrStrokeBlend previous_;
 };
 
+// Asks for the cache line holding p. Written out as the instruction: the compiler's dead-code
+// pass took a loop of nothing but _mm_prefetch for work without effect and removed it, which left
+// every dab waiting on its rows.
+inline void AskForLine(const void* p) {
+#if defined(__SSE2__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    (void)p;
+#endif
+}
+
 // Hands a dab's coverage to the pipeline one touched row span at a time.
 // Target rows rowLo .. rowHi - 1 only, where given: a band of a dab laid in bands.
 template <typename T, typename Put>
@@ -47,15 +54,13 @@ void EmitRows(const SDabCoverage& c, const SPixelPlane<T>& plane, Put put, int r
     const int firstRow = static_cast<int>(std::max<int64_t>(0, int64_t{rowLo} - c.y0));
     const int lastRow = static_cast<int>(std::min<int64_t>(c.h, int64_t{rowHi} - c.y0));
     for (int row = firstRow; row < lastRow; ++row) {
-#if defined(__SSE2__)
         if (row + kAhead < lastRow) {
             const int ahead = row + kAhead;
             const T* first = plane.row(c.y0 + ahead) + c.x0;
             const char* p = reinterpret_cast<const char*>(first + c.lo[static_cast<size_t>(ahead)]);
             const char* end = reinterpret_cast<const char*>(first + c.hi[static_cast<size_t>(ahead)]);
-            for (; p < end; p += 64) _mm_prefetch(p, _MM_HINT_T0);
+            for (; p < end; p += 64) AskForLine(p);
         }
-#endif
         const int lo = c.lo[static_cast<size_t>(row)];
         const int hi = c.hi[static_cast<size_t>(row)];
         if (lo >= hi) continue;
@@ -73,14 +78,14 @@ void PrefetchBox(const SPixelPlane<T>& plane, const SPenRenderParam5& rp) {
 #if defined(__SSE2__)
     // A box of a few pixels is put at once, before an early ask could help.
     if (rp.rectY1 - rp.rectY0 <= 2 && rp.rectX1 - rp.rectX0 <= 2) return;
-    constexpr size_t kBudget = 256 * 1024;
+    constexpr size_t kBudget = 16 * 1024;  // within the first level of cache; EmitRows asks for the rest
     const size_t rowBytes = static_cast<size_t>(rp.rectX1 - rp.rectX0) * sizeof(T);
     if (rowBytes == 0) return;
     const int rows = static_cast<int>(std::min<size_t>(static_cast<size_t>(rp.rectY1 - rp.rectY0), std::max<size_t>(1, kBudget / rowBytes)));
     for (int y = rp.rectY0; y < rp.rectY0 + rows; ++y) {
         const char* p = reinterpret_cast<const char*>(plane.row(y) + rp.rectX0);
-        for (size_t o = 0; o < rowBytes; o += 64) _mm_prefetch(p + o, _MM_HINT_T0);
-        _mm_prefetch(p + rowBytes - 1, _MM_HINT_T0);
+        for (size_t o = 0; o < rowBytes; o += 64) AskForLine(p + o);
+        AskForLine(p + rowBytes - 1);
     }
 #else
     (void)plane;
