@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/pixel_put.h"
+#include "image/simd_paths.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -395,14 +396,61 @@ void RasterizeGlyphOutlineReference(const TApproximateOutLine& outline, int32_t 
 
 namespace {
 
+#if defined(__x86_64__)
+// The running sums of eight lanes: those within each half, then the lower half's total added to
+// the upper.
+__attribute__((target("avx2"))) inline __m256i PrefixWide(__m256i s)
+{
+    s = _mm256_add_epi32(s, _mm256_slli_si256(s, 4));
+    s = _mm256_add_epi32(s, _mm256_slli_si256(s, 8));
+    const __m256i low = _mm256_shuffle_epi32(s, _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm256_add_epi32(s, _mm256_permute2x128_si256(low, low, 0x08));
+}
+
+// CoverageRow sixteen pixels a step in the wide vectors: the same sums lane by lane, so the same
+// bytes. Returns where it stopped, with the running sum of diff there in run.
+__attribute__((target("avx2"))) int32_t CoverageRowWide(int32_t* direct, int32_t* diff, int32_t w, int32_t areaShift,
+                                                        uint8_t* out, int32_t& run)
+{
+    const __m256i zero = _mm256_setzero_si256(), lane7 = _mm256_set1_epi32(7);
+    const __m128i count = _mm_cvtsi32_si128(areaShift);
+    __m256i carry = zero;
+    int32_t x = 0;
+    for (; x + 16 <= w; x += 16) {
+        __m256i* d = reinterpret_cast<__m256i*>(diff + x);
+        __m256i* p = reinterpret_cast<__m256i*>(direct + x);
+        const __m256i s0 = PrefixWide(_mm256_loadu_si256(d));
+        const __m256i s1 = _mm256_add_epi32(PrefixWide(_mm256_loadu_si256(d + 1)), _mm256_permutevar8x32_epi32(s0, lane7));
+        const __m256i c0 = _mm256_add_epi32(_mm256_add_epi32(s0, carry), _mm256_loadu_si256(p));
+        const __m256i c1 = _mm256_add_epi32(_mm256_add_epi32(s1, carry), _mm256_loadu_si256(p + 1));
+        carry = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(s1, lane7));
+        _mm256_storeu_si256(d, zero);
+        _mm256_storeu_si256(d + 1, zero);
+        _mm256_storeu_si256(p, zero);
+        _mm256_storeu_si256(p + 1, zero);
+        const __m256i v0 = _mm256_srl_epi32(_mm256_sub_epi32(_mm256_slli_epi32(c0, 8), c0), count);
+        const __m256i v1 = _mm256_srl_epi32(_mm256_sub_epi32(_mm256_slli_epi32(c1, 8), c1), count);
+        // The packs work within halves: the quarters are put back in pixel order after each.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(v0, v1), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, zero), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
+    }
+    run = _mm_cvtsi128_si32(_mm256_castsi256_si128(carry));
+    return x;
+}
+#endif
+
 // The coverage bytes of one output row from its counts: direct[x] subsamples of partial pixels,
 // diff the changes of the runs of whole ones; min(255, count x 255 >> areaShift) a pixel. Both
 // are left cleared for the next row.
 void CoverageRow(int32_t* direct, int32_t* diff, int32_t w, int32_t areaShift, uint8_t* out)
 {
-    int32_t x = 0;
+    int32_t x = 0, run = 0;
+#if defined(__x86_64__)
+    if (WideVectorsEnabled()) x = CoverageRowWide(direct, diff, w, areaShift, out, run);
+#endif
 #if defined(__SSE2__)
-    __m128i carry = _mm_setzero_si128();
+    __m128i carry = _mm_set1_epi32(run);
     const __m128i zero = _mm_setzero_si128(), count = _mm_cvtsi32_si128(areaShift);
     auto prefix = [](__m128i s) {
         s = _mm_add_epi32(s, _mm_slli_si128(s, 4));
@@ -427,9 +475,7 @@ void CoverageRow(int32_t* direct, int32_t* diff, int32_t w, int32_t areaShift, u
         // Counts are never negative: the saturating packs give min(255, value).
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(_mm_packs_epi32(v0, v1), zero));
     }
-    int32_t run = _mm_cvtsi128_si32(carry);
-#else
-    int32_t run = 0;
+    run = _mm_cvtsi128_si32(carry);
 #endif
     for (; x < w; ++x) {
         run += diff[x];

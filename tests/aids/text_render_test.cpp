@@ -1,5 +1,6 @@
 #include "aids/text_render.h"
 #include "aids/text_glyph.h"
+#include "image/simd_paths.h"
 #include "tests/aids/text_cell_fixture.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ TEST(TextRender, SquareCoverageIsExactIncludingTheClosingSubsampleColumn)
 
 TEST(TextRender, FastRasteriserEqualsThePlainOne)
 {
+    const bool wideBefore = WideVectorsEnabled();
     std::mt19937 rng(11);
     for (int trial = 0; trial < 3000; ++trial) {
         const int32_t factor = trial % 3 == 0 ? 4 : 8;
@@ -56,15 +58,21 @@ TEST(TextRender, FastRasteriserEqualsThePlainOne)
             for (int i = 0; i < n; ++i) p.push_back({px(rng), py(rng)});
             for (int i = 0; i < n; ++i) o.push_back({p[size_t(i)], p[size_t((i + 1) % n)]});
         }
-        TChannel fast, plain;
-        ASSERT_TRUE(fast.Resize(w, h));
+        TChannel plain;
         ASSERT_TRUE(plain.Resize(w, h));
-        fast.PixelFill(3);
         plain.PixelFill(3);
-        RasterizeGlyphOutline(o, factor, fast);
         RasterizeGlyphOutlineReference(o, factor, plain);
-        ASSERT_EQ(Rows(fast), Rows(plain)) << trial;
+        // Both vector widths of the coverage rows.
+        for (bool wide : {false, true}) {
+            SetWideVectorsEnabled(wide);
+            TChannel fast;
+            ASSERT_TRUE(fast.Resize(w, h));
+            fast.PixelFill(3);
+            RasterizeGlyphOutline(o, factor, fast);
+            ASSERT_EQ(Rows(fast), Rows(plain)) << trial << (wide ? " wide" : "");
+        }
     }
+    SetWideVectorsEnabled(wideBefore);
 }
 
 // A cell's image is its colour with the coverage of the plain scan conversion as alpha, at both
