@@ -108,17 +108,19 @@ void BM_FreeTypeRendering(benchmark::State& state)
 }
 
 // The outline-taking half of BM_GlyphsFromFont alone: the fallback check, the outline and the
-// glyph metrics of every cell, without flattening or scan conversion. Only the 2000 cells: one
-// glyph asked for again and again would come from the face's recent outlines.
+// glyph metrics of every cell, without flattening or scan conversion; the second argument 1
+// sets the cells in a column (vertical alternates, glyphs upright in their cells). Only the 2000
+// cells: one glyph asked for again and again would come from the face's recent outlines.
 void BM_GlyphOutlinesFromFont(benchmark::State& state)
 {
     const int32_t points = int32_t(state.range(0));
+    const bool vert = state.range(1) != 0;
     const int n = kCells;
     auto list = CjkList(n, points);
     std::vector<SCubicCurve> curves;
     for (auto _ : state) {
         for (int i = 0; i < n; ++i) {
-            CFontGlyph glyph(*list->Items(i)->FFontData->FFont, false);
+            CFontGlyph glyph(*list->Items(i)->FFontData->FFont, vert);
             if (!glyph.makeOutLine(InstalledFonts(), list->Items(i)->FCharacter, curves)) state.SkipWithError("no outline");
         }
         benchmark::DoNotOptimize(curves.data());
@@ -150,7 +152,7 @@ void BM_TypedCellsFromFont(benchmark::State& state)
 BENCHMARK(BM_GlyphsFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphsFromStoredOutlines)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeRendering)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GlyphOutlinesFromFont)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphOutlinesFromFont)->Args({24, 0})->Args({24, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedCellsFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 
 namespace {

@@ -35,8 +35,9 @@ void FinishFontconfig();
 
 struct SSharedFace {
     FT_Face face = nullptr;
-    hb_font_t* shaper = nullptr;  // made on the first vertical request
-    int32_t pixelSize = 0;        // the size face is set to; 0 when unknown
+    hb_font_t* shaper = nullptr;           // made on the first vertical request
+    hb_buffer_t* shapeBuffer = nullptr;    // reused by every vertical request
+    int32_t pixelSize = 0;                 // the size face is set to; 0 when unknown
 };
 
 // The library, the open faces and the answers of fontconfig, kept for the process: fonts are
@@ -110,6 +111,58 @@ bool FaceIsBold(FT_Face f)
 SFontPoint Point(const FT_Vector* v)
 {
     return {float(v->x) / kF26Dot6, float(v->y) / kF26Dot6};
+}
+
+// The shaper is asked only which glyph the vertical features put for a character; the positions
+// it works out are never read. These answers stand in for the glyph advances, origins and
+// extents, which the FreeType font behind it would find by loading the glyph again.
+void NoAdvances(hb_font_t*, void*, unsigned count, const hb_codepoint_t*, unsigned, hb_position_t* advance,
+                unsigned stride, void*)
+{
+    for (unsigned i = 0; i < count; ++i)
+        *reinterpret_cast<hb_position_t*>(reinterpret_cast<char*>(advance) + size_t(i) * stride) = 0;
+}
+
+hb_bool_t NoOrigin(hb_font_t*, void*, hb_codepoint_t, hb_position_t* x, hb_position_t* y, void*)
+{
+    *x = *y = 0;
+    return true;
+}
+
+hb_bool_t NoExtents(hb_font_t*, void*, hb_codepoint_t, hb_glyph_extents_t* extents, void*)
+{
+    *extents = hb_glyph_extents_t{};
+    return false;
+}
+
+hb_font_funcs_t* NoPositionFuncs()
+{
+    static hb_font_funcs_t* funcs = [] {
+        hb_font_funcs_t* f = hb_font_funcs_create();
+        hb_font_funcs_set_glyph_h_advances_func(f, NoAdvances, nullptr, nullptr);
+        hb_font_funcs_set_glyph_v_advances_func(f, NoAdvances, nullptr, nullptr);
+        hb_font_funcs_set_glyph_h_origin_func(f, NoOrigin, nullptr, nullptr);
+        hb_font_funcs_set_glyph_v_origin_func(f, NoOrigin, nullptr, nullptr);
+        hb_font_funcs_set_glyph_extents_func(f, NoExtents, nullptr, nullptr);
+        hb_font_funcs_make_immutable(f);
+        return f;
+    }();
+    return funcs;
+}
+
+// The glyph the face's vertical alternates ('vert', 'vrt2') put for the character in a column,
+// or gid when they put none. buffer is emptied first.
+FT_UInt ShapeVertical(hb_font_t* font, hb_buffer_t* buffer, uint32_t codepoint, FT_UInt gid)
+{
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf32(buffer, &codepoint, 1, 0, 1);
+    hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
+    hb_buffer_guess_segment_properties(buffer);
+    const hb_feature_t features[2] = {{HB_TAG('v', 'e', 'r', 't'), 1, 0, ~0u}, {HB_TAG('v', 'r', 't', '2'), 1, 0, ~0u}};
+    hb_shape(font, buffer, features, 2);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+    return n == 1 && info[0].codepoint != 0 ? info[0].codepoint : gid;
 }
 
 // Collects an outline's segments as cubics, in pixels.
@@ -331,21 +384,18 @@ struct TFontFace::Impl {
         }
         return true;
     }
+    // The shaper takes the characters' glyphs from the FreeType font of the face, as the outlines
+    // do, and answers nothing for positions (NoPositionFuncs).
     FT_UInt verticalAlternate(uint32_t codepoint, FT_UInt gid) const
     {
-        if (!shared->shaper) shared->shaper = hb_ft_font_create_referenced(face());
-        hb_buffer_t* buf = hb_buffer_create();
-        hb_buffer_add_utf32(buf, &codepoint, 1, 0, 1);
-        hb_buffer_set_direction(buf, HB_DIRECTION_TTB);
-        hb_buffer_guess_segment_properties(buf);
-        const hb_feature_t features[2] = {{HB_TAG('v', 'e', 'r', 't'), 1, 0, ~0u},
-                                          {HB_TAG('v', 'r', 't', '2'), 1, 0, ~0u}};
-        hb_shape(shared->shaper, buf, features, 2);
-        unsigned n = 0;
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-        if (n == 1 && info[0].codepoint != 0) gid = info[0].codepoint;
-        hb_buffer_destroy(buf);
-        return gid;
+        if (!shared->shaper) {
+            hb_font_t* glyphs = hb_ft_font_create_referenced(face());
+            shared->shaper = hb_font_create_sub_font(glyphs);
+            hb_font_destroy(glyphs);
+            hb_font_set_funcs(shared->shaper, NoPositionFuncs(), nullptr, nullptr);
+            shared->shapeBuffer = hb_buffer_create();
+        }
+        return ShapeVertical(shared->shaper, shared->shapeBuffer, codepoint, gid);
     }
 };
 
@@ -617,6 +667,28 @@ bool DecomposeRawOutline(const SRawOutline& raw, bool reference, std::vector<SFo
     o.contours = contours.data();
     if (FT_Outline_Check(&o) != 0) return false;
     return reference ? DecomposeOutlineReference(o, out) : DecomposeOutline(o, out);
+}
+
+SVerticalCheck CheckVerticalAlternatesForTest(const SFontRequest& request)
+{
+    SVerticalCheck check;
+    const std::unique_ptr<TFontFace> face = TFontFace::Open(request);
+    if (!face) return check;
+    std::lock_guard<std::mutex> lock(State().mu);
+    const FT_Face f = face->impl_->face();
+    hb_font_t* plain = hb_ft_font_create_referenced(f);
+    FT_UInt gid = 0;
+    for (FT_ULong c = FT_Get_First_Char(f, &gid); gid != 0; c = FT_Get_Next_Char(f, c, &gid)) {
+        const FT_UInt ours = face->impl_->verticalAlternate(uint32_t(c), gid);
+        hb_buffer_t* fresh = hb_buffer_create();
+        const FT_UInt theirs = ShapeVertical(plain, fresh, uint32_t(c), gid);
+        hb_buffer_destroy(fresh);
+        ++check.chars;
+        check.substituted += theirs != gid;
+        check.mismatches += ours != theirs;
+    }
+    hb_font_destroy(plain);
+    return check;
 }
 
 void SetFontLookupDisabledForTest(bool disabled)

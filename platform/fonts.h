@@ -72,6 +72,8 @@ struct SGlyphBitmap {
     std::vector<uint8_t> coverage;  // rows top-down
 };
 
+struct SVerticalCheck;
+
 class TFontFace {
 public:
     ~TFontFace();
@@ -94,6 +96,7 @@ public:
     bool renderReference(uint32_t codepoint, SGlyphBitmap& out) const;
 
 private:
+    friend SVerticalCheck CheckVerticalAlternatesForTest(const SFontRequest& request);
     // outline's work, under the lock, for a glyph not taken lately.
     bool takeOutline(uint32_t codepoint, bool vertical, SGlyphOutline& out) const;
 
@@ -128,6 +131,15 @@ struct SRawOutline {
 // The outline's segments as TFontFace::outline takes them, or with reference through FreeType's
 // own decomposition; false for an outline FreeType calls invalid. Tests hold the two equal.
 bool DecomposeRawOutline(const SRawOutline& raw, bool reference, std::vector<SFontCubic>& out);
+
+// Every character of the face put in a column by the program's shaper and by a plain FreeType
+// shaper that also works out positions, on a buffer of its own for each character: how many
+// there are, how many a vertical alternate replaces, and on how many the two disagree. Tests
+// want no disagreement.
+struct SVerticalCheck {
+    int chars = 0, substituted = 0, mismatches = 0;
+};
+SVerticalCheck CheckVerticalAlternatesForTest(const SFontRequest& request);
 
 // With lookup disabled every face, family and glyph query fails as on a machine without fonts:
 // tests show that stored text renders without them.

@@ -252,6 +252,18 @@ TEST(Fonts, OutlinesDoNotLeakBetweenRequests)
         }
 }
 
+// The shaper that finds vertical alternates answers no positions: over every character of the
+// Japanese faces it picks the same glyph as a shaper that works positions out through FreeType.
+TEST(Fonts, VerticalAlternatesAgreeWithAFullShaper)
+{
+    for (const char* family : {"IPAGothic", "IPAMincho"}) {
+        const platform::SVerticalCheck c = platform::CheckVerticalAlternatesForTest({family, 128, false, false, 32});
+        EXPECT_GT(c.chars, 10000) << family;
+        EXPECT_GT(c.substituted, 50) << family;
+        EXPECT_EQ(c.mismatches, 0) << family;
+    }
+}
+
 TEST(Fonts, DisabledLookupFindsNothing)
 {
     auto face = platform::TFontFace::Open({"DejaVu Sans", 1, false, false, 16});
