@@ -300,10 +300,9 @@ __attribute__((target("avx2"))) int RimColumns8Wide(const SRimLine& line, int c0
         const __m256 a = _mm256_max_ps(cl, lk);
         const __m256 b = _mm256_min_ps(cr, rk);
         const __m256 t = _mm256_mul_ps(_mm256_sub_ps(b, a), _mm256_set1_ps(6.0f));
-        __m256i ti = _mm256_cvttps_epi32(t);
-        ti = _mm256_sub_epi32(ti, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(ti), t, _CMP_LT_OS)));
-        const __m256i over = _mm256_cmpgt_epi32(ti, six);
-        ti = _mm256_or_si256(_mm256_and_si256(over, six), _mm256_andnot_si256(over, ti));
+        // The wide vectors round up in one step; a met lane's t lies in 0 .. 6, where that is
+        // the truncation raised to the ceiling of the four-lane form.
+        const __m256i ti = _mm256_min_epi32(_mm256_cvtps_epi32(_mm256_ceil_ps(t)), six);
         const __m256i m = _mm256_castps_si256(meet);
         cnt = _mm256_add_epi32(cnt, _mm256_and_si256(m, ti));
         const __m256 da = _mm256_sub_ps(a, vca), db = _mm256_sub_ps(b, vca);
