@@ -157,36 +157,41 @@ bool CBlockVMTC::bltOntoClearEx(const CBlockVMTC& src, sPos dpos, sBox box, uint
     if (alpha == 0 || !IsModeMix(blend) || src.BlockUnitSize() != unit || off.x % unit != 0 || off.y % unit != 0 ||
         !clipping(&r))
         return bltWithEx(src, dpos, box, alpha, blend);
-    for (int32_t by = r.y0 >> shift; by <= (r.y1 - 1) >> shift; ++by)
+    for (int32_t by = r.y0 >> shift; by <= (r.y1 - 1) >> shift; ++by) {
+        const int32_t y0 = std::max(by << shift, r.y0), y1 = std::min((by + 1) << shift, r.y1);
+        // The cells left to the general path, a run of neighbours in one call.
+        int32_t runX0 = r.x0;
+        auto flush = [&](int32_t runX1) {
+            return runX1 <= runX0 ||
+                   bltWithEx(src, {runX0, y0}, {runX0 + off.x, y0 + off.y, runX1 - runX0, y1 - y0}, alpha, blend);
+        };
         for (int32_t bx = r.x0 >> shift; bx <= (r.x1 - 1) >> shift; ++bx) {
-            const sRect b{bx << shift, by << shift, (bx + 1) << shift, (by + 1) << shift};
-            const sRect cell{std::max(b.x0, r.x0), std::max(b.y0, r.y0), std::min(b.x1, r.x1), std::min(b.y1, r.y1)};
+            const int32_t x0 = std::max(bx << shift, r.x0), x1 = std::min((bx + 1) << shift, r.x1);
             // Blocks cut by an edge of either image (r lies inside this one; a source block left
             // or above the source is off its grid) keep the path that writes only the pixels
             // inside both.
-            const bool whole = cell.x0 == b.x0 && cell.y0 == b.y0 && cell.x1 == b.x1 && cell.y1 == b.y1 &&
-                               b.x1 + off.x <= src.Width() && b.y1 + off.y <= src.Height();
-            const int32_t di = blockIndex(bx, by), si = whole ? src.blockIndexOfPixel(b.x0 + off.x, b.y0 + off.y) : -1;
-            if (si >= 0 && !isCommitted(di) && (blockColor(di) & kAlphaMask) == 0) {
-                const uint32_t clear = blockColor(di);
-                if (!src.isCommitted(si)) {
-                    // A solid source leaves a solid block, which reads as the filled one would.
-                    const sBGRA s{.all = src.blockColor(si)};
-                    sBGRA v;
-                    MixRowOntoClear(&v, &s, 1, alpha, clear);
-                    setBlockColor(di, v.all);
-                    continue;
-                }
-                uint8_t* mem = commitBlockForOverwrite(di);
-                if (!mem) return false;
-                MixRowOntoClear(reinterpret_cast<sBGRA*>(mem), reinterpret_cast<const sBGRA*>(src.blockMemory(si)),
-                                unit * unit, alpha, clear);
+            const bool whole = x0 == bx << shift && x1 == (bx + 1) << shift && y0 == by << shift &&
+                               y1 == (by + 1) << shift && x1 + off.x <= src.Width() && y1 + off.y <= src.Height();
+            const int32_t di = blockIndex(bx, by), si = whole ? src.blockIndexOfPixel(x0 + off.x, y0 + off.y) : -1;
+            if (si < 0 || isCommitted(di) || (blockColor(di) & kAlphaMask) != 0) continue;
+            if (!flush(x0)) return false;
+            runX0 = x1;
+            const uint32_t clear = blockColor(di);
+            if (!src.isCommitted(si)) {
+                // A solid source leaves a solid block, which reads as the filled one would.
+                const sBGRA s{.all = src.blockColor(si)};
+                sBGRA v;
+                MixRowOntoClear(&v, &s, 1, alpha, clear);
+                setBlockColor(di, v.all);
                 continue;
             }
-            if (!bltWithEx(src, {cell.x0, cell.y0}, {cell.x0 + off.x, cell.y0 + off.y, cell.x1 - cell.x0, cell.y1 - cell.y0},
-                           alpha, blend))
-                return false;
+            uint8_t* mem = commitBlockForOverwrite(di);
+            if (!mem) return false;
+            MixRowOntoClear(reinterpret_cast<sBGRA*>(mem), reinterpret_cast<const sBGRA*>(src.blockMemory(si)),
+                            unit * unit, alpha, clear);
         }
+        if (!flush(r.x1)) return false;
+    }
     return true;
 }
 
