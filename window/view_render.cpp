@@ -8,9 +8,10 @@
 
 #include "base/worker_pool.h"
 #include "image/pixel_put.h"
+#include "image/simd_paths.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -444,6 +445,103 @@ inline __m128i BilinearPixels(const __m128i* sums)
     return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int32_t(kOpaque)));
 }
 
+// Eight pixels of a run at a time where the processor has the wide vectors: the same operations
+// in 256-bit registers, lanes 0-3 for pixels 0-3 and lanes 4-7 for pixels 4-7. Unpacks, packs and
+// shuffles act on each 128-bit half apart, so one register of level pixels holds pixel j in its low
+// half and pixel j + 4 in its high half, where the spread of lane j of the weights puts theirs,
+// and the packed pixels come out in order: every lane computes what the four-pixel form computes.
+#define KESTROVA_AVX2 __attribute__((target("avx2")))
+
+KESTROVA_AVX2 inline __m256i LaneStepsW(int64_t step)
+{
+    const int32_t s = int32_t(step);
+    return _mm256_setr_epi32(0, s, 2 * s, 3 * s, 4 * s, 5 * s, 6 * s, 7 * s);
+}
+
+template <int J>
+KESTROVA_AVX2 inline __m256i BroadcastW(__m256i v)
+{
+    return _mm256_shuffle_epi32(v, J * 0x55);
+}
+
+// The channel sums of two pixels whose top-left level pixels are a and b (each with its bottom
+// neighbour a row further), as WeighedSums works them out for one.
+KESTROVA_AVX2 inline __m256i TwoPairsW(const uint32_t* lo, const uint32_t* hi)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lo))),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+
+KESTROVA_AVX2 inline __m256i WeighedSumsW(const uint32_t* a, const uint32_t* b, int64_t stride, __m256i wl, __m256i wr)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i td = _mm256_unpacklo_epi8(TwoPairsW(a, b), TwoPairsW(a + stride, b + stride));
+    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(td, zero), wl),
+                            _mm256_madd_epi16(_mm256_unpackhi_epi8(td, zero), wr));
+}
+
+template <int J>
+KESTROVA_AVX2 inline void AreaPairW(__m256i* sums, int64_t X, int64_t Y, int64_t stepX, int64_t stepY,
+                                    const SEvenRows& even, __m256i wl, __m256i wr)
+{
+    const int64_t ax = (X + J * stepX) >> kViewFixShift, ay = (Y + J * stepY) >> kViewFixShift;
+    const int64_t bx = (X + (J + 4) * stepX) >> kViewFixShift, by = (Y + (J + 4) * stepY) >> kViewFixShift;
+    sums[J] = WeighedSumsW(even.row(ay) + ax, even.row(by) + bx, even.stride, BroadcastW<J>(wl), BroadcastW<J>(wr));
+}
+
+// The weight of the left (upper) level pixel of each lane's footprint.
+KESTROVA_AVX2 inline __m256i WeightW(__m256i pos, __m256i mask, __m256i one, __m128i shiftR, __m256i sides)
+{
+    return _mm256_min_epi32(_mm256_srl_epi32(_mm256_sub_epi32(one, _mm256_and_si256(pos, mask)), shiftR), sides);
+}
+
+// Top weights in the low 16 bits of each lane, bottom weights in the high 16.
+KESTROVA_AVX2 inline __m256i PairsW(__m256i top, __m256i bottom)
+{
+    return _mm256_or_si256(top, _mm256_slli_epi32(bottom, 16));
+}
+
+// The first multiple of eight pixels of each run, rows in step.
+KESTROVA_AVX2 void AreaRunsW(const SRun* runs, int32_t count, const SLevelExtent& ext, int32_t step,
+                             const SEvenRows& even)
+{
+    const int64_t stepX = runs[0].stepX, stepY = runs[0].stepY;
+    const __m256i stepsX = LaneStepsW(stepX), stepsY = LaneStepsW(stepY);
+    const SAreaNorm& n = ext.norm;
+    const __m256i mul = _mm256_set1_epi16(int16_t(uint16_t(n.mul))), bias = _mm256_set1_epi16(int16_t(n.bias));
+    const __m128i shiftP = _mm_cvtsi32_si128(n.power ? n.shift : n.shift - 16), shiftR = _mm_cvtsi32_si128(ext.r);
+    const __m256i mask = _mm256_set1_epi32(kFixMask), one = _mm256_set1_epi32(kViewFixOne);
+    const __m256i sides = _mm256_set1_epi32(step >> ext.r), opaque = _mm256_set1_epi32(int32_t(kOpaque));
+    int32_t octets = 0;
+    for (int32_t r = 0; r < count; ++r) octets = std::max(octets, runs[r].n / 8);
+    for (int32_t o = 0; o < octets; ++o)
+        for (int32_t r = 0; r < count; ++r) {
+            const SRun& run = runs[r];
+            if (8 * o + 8 > run.n) continue;
+            const int64_t X = run.X + 8 * o * stepX, Y = run.Y + 8 * o * stepY;
+            const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(int32_t(X)), stepsX);
+            const __m256i ys = _mm256_add_epi32(_mm256_set1_epi32(int32_t(Y)), stepsY);
+            const __m256i wx0 = WeightW(xs, mask, one, shiftR, sides), wy0 = WeightW(ys, mask, one, shiftR, sides);
+            const __m256i wx1 = _mm256_sub_epi32(sides, wx0), wy1 = _mm256_sub_epi32(sides, wy0);
+            const __m256i wl = PairsW(_mm256_mullo_epi16(wx0, wy0), _mm256_mullo_epi16(wx0, wy1));
+            const __m256i wr = PairsW(_mm256_mullo_epi16(wx1, wy0), _mm256_mullo_epi16(wx1, wy1));
+            __m256i sums[4];
+            AreaPairW<0>(sums, X, Y, stepX, stepY, even, wl, wr);
+            AreaPairW<1>(sums, X, Y, stepX, stepY, even, wl, wr);
+            AreaPairW<2>(sums, X, Y, stepX, stepY, even, wl, wr);
+            AreaPairW<3>(sums, X, Y, stepX, stepY, even, wl, wr);
+            __m256i lo = _mm256_packs_epi32(sums[0], sums[1]), hi = _mm256_packs_epi32(sums[2], sums[3]);
+            if (!n.power) {
+                lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, bias), mul);
+                hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, bias), mul);
+            }
+            lo = _mm256_srl_epi16(lo, shiftP);
+            hi = _mm256_srl_epi16(hi, shiftP);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(run.out + 8 * o),
+                                _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+        }
+}
+
 // Footprint averaging of at most 2 x 2 level pixels with weights of at most 8 x 8; a footprint
 // inside one level pixel gets that pixel's whole weight, which the normalisation gives back
 // unchanged.
@@ -454,6 +552,16 @@ void AreaRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelEx
     if (!QuadsFit(ext) || even == nullptr) return PlainRuns(runs, count, sample);
     if (count == 0) return;
     const int64_t stepX = runs[0].stepX, stepY = runs[0].stepY, stride = even->stride;
+    SRun rest[kRowsInStep];
+    if (WideVectorsEnabled()) {
+        AreaRunsW(runs, count, ext, step, *even);
+        for (int32_t r = 0; r < count; ++r) {
+            const SRun& run = runs[r];
+            const int32_t k = run.n & ~7;
+            rest[r] = {run.out + k, run.n - k, run.X + k * stepX, run.Y + k * stepY, stepX, stepY};
+        }
+        runs = rest;
+    }
     const __m128i stepsX = LaneSteps(stepX), stepsY = LaneSteps(stepY);
     const int32_t side = step >> ext.r;
     const SAreaLanes lanes(ext.norm);

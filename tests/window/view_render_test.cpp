@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/worker_pool.h"
+#include "image/simd_paths.h"
 #include "image/ttc.h"
 
 namespace {
@@ -82,9 +83,10 @@ public:
 
 // The row kernels equal the per-pixel definition on random levels (bottom-up ones and ones with
 // rows out of order included), random turns, zooms, mirrors and centres, whatever the number of
-// threads.
+// threads and the vector width.
 TEST(ViewRender, RowKernelsEqualTheDefinitionOnRandomViews)
 {
+    const bool wideBefore = WideVectorsEnabled();
     uint32_t v = 12345;
     auto next = [&](uint32_t n) {
         v = v * 1664525u + 1013904223u;
@@ -106,13 +108,16 @@ TEST(ViewRender, RowKernelsEqualTheDefinitionOnRandomViews)
         if (round % 3 == 2 && ls.y > 2) topDown.swapRows(1, ls.y - 1);
         const TMTC& level = round % 2 ? static_cast<const TMTC&>(bottomUp) : topDown;
         const SViewRenderParams p = MakeViewRenderParams(g, true, round % 5 != 0);
-        for (int32_t threads : {1, 3}) {
-            worker_pool::SetThreadCount(threads);
-            const auto view = Render(level, p);
-            for (int32_t y = 0; y < p.viewport.y; ++y)
-                for (int32_t x = 0; x < p.viewport.x; ++x)
-                    if (view->pixelAt(x, y)->all != RenderViewPixelReference(x, y, level, p)) ++differ;
-        }
+        for (bool wide : {false, true})
+            for (int32_t threads : {1, 3}) {
+                SetWideVectorsEnabled(wide);
+                worker_pool::SetThreadCount(threads);
+                const auto view = Render(level, p);
+                for (int32_t y = 0; y < p.viewport.y; ++y)
+                    for (int32_t x = 0; x < p.viewport.x; ++x)
+                        if (view->pixelAt(x, y)->all != RenderViewPixelReference(x, y, level, p)) ++differ;
+            }
+        SetWideVectorsEnabled(wideBefore);
         // A part of the view, as a window repaints it, leaves the rest alone.
         const sBox part{int32_t(next(uint32_t(p.viewport.x))), int32_t(next(uint32_t(p.viewport.y))),
                         int32_t(1 + next(uint32_t(p.viewport.x))), int32_t(1 + next(uint32_t(p.viewport.y)))};
