@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -354,6 +355,43 @@ struct TFontFace::Impl {
         return lookedUpGlyph;
     }
 
+    // What the face's tables say, read on the first request: they never change, and every
+    // glyph set in a column asks for them.
+    std::optional<SFaceMetrics> faceMetrics;
+
+    SFaceMetrics readMetrics() const
+    {
+        FT_Face f = face();
+        SFaceMetrics m;
+        m.unitsPerEm = f->units_per_EM;
+        m.pixelSize = pixelSize;
+        m.winAscent = f->ascender;
+        m.winDescent = -f->descender;
+        m.maxAdvance = f->max_advance_width;
+        m.fixedPitch = FT_IS_FIXED_WIDTH(f);
+        if (const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA)))
+            m.lineGap = std::max<int32_t>(0, hhea->Line_Gap);
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+        if (os2 && os2->version != 0xFFFF) {
+            if (os2->usWinAscent != 0 || os2->usWinDescent != 0) {
+                m.winAscent = os2->usWinAscent;
+                m.winDescent = os2->usWinDescent;
+            }
+            m.avgCharWidth = os2->xAvgCharWidth;
+            m.weight = os2->usWeightClass;
+            m.firstChar = os2->usFirstCharIndex;
+            m.lastChar = os2->usLastCharIndex;
+            if (os2->version >= 2) {
+                m.defaultChar = os2->usDefaultChar;
+                m.breakChar = os2->usBreakChar;
+            }
+        }
+        m.boldSynthesized = boldSynth;
+        m.italicSynthesized = italicSynth;
+        if (boldSynth) m.weight = 700;
+        return m;
+    }
+
     FT_Face face() const { return shared->face; }
     // The face is shared by every size opened from its file; setting a size anew is skipped when
     // the face already has it, as it has for the glyphs of one text in one size.
@@ -454,34 +492,8 @@ bool TFontFace::metrics(SFaceMetrics& m) const
 {
     std::lock_guard<std::mutex> lock(State().mu);
     if (State().disabled) return false;
-    FT_Face f = impl_->face();
-    m = SFaceMetrics{};
-    m.unitsPerEm = f->units_per_EM;
-    m.pixelSize = impl_->pixelSize;
-    m.winAscent = f->ascender;
-    m.winDescent = -f->descender;
-    m.maxAdvance = f->max_advance_width;
-    m.fixedPitch = FT_IS_FIXED_WIDTH(f);
-    if (const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA)))
-        m.lineGap = std::max<int32_t>(0, hhea->Line_Gap);
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
-    if (os2 && os2->version != 0xFFFF) {
-        if (os2->usWinAscent != 0 || os2->usWinDescent != 0) {
-            m.winAscent = os2->usWinAscent;
-            m.winDescent = os2->usWinDescent;
-        }
-        m.avgCharWidth = os2->xAvgCharWidth;
-        m.weight = os2->usWeightClass;
-        m.firstChar = os2->usFirstCharIndex;
-        m.lastChar = os2->usLastCharIndex;
-        if (os2->version >= 2) {
-            m.defaultChar = os2->usDefaultChar;
-            m.breakChar = os2->usBreakChar;
-        }
-    }
-    m.boldSynthesized = impl_->boldSynth;
-    m.italicSynthesized = impl_->italicSynth;
-    if (impl_->boldSynth) m.weight = 700;
+    if (!impl_->faceMetrics) impl_->faceMetrics = impl_->readMetrics();
+    m = *impl_->faceMetrics;
     return true;
 }
 
