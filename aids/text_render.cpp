@@ -536,7 +536,9 @@ std::vector<SScanEdge> ScanEdges(const TApproximateOutLine& outline, int32_t W, 
 // outline order, as the plain form's stable sort does.
 struct SActiveEdge {
     uint64_t key;  // x << 32 | index in outline order
-    int32_t frac, step, fracStep, den, left, wind;
+    int32_t frac, step, fracStep, den;
+    int32_t left;  // subrows still to cross, this one included
+    int32_t wind;
 };
 
 // The fast scan conversion: the edges met subrow by subrow from the bottom, the active ones
