@@ -489,6 +489,29 @@ KESTROVA_AVX2 inline void AreaPairW(__m256i* sums, int64_t X, int64_t Y, int64_t
     sums[J] = WeighedSumsW(even.row(ay) + ax, even.row(by) + bx, even.stride, BroadcastW<J>(wl), BroadcastW<J>(wr));
 }
 
+// Eight pixels' footprint sums, pixels j and j + 4 in sums[j], normalised as SAreaLanes does four.
+KESTROVA_AVX2 inline __m256i AreaPixelsW(const __m256i* sums, const SAreaNorm& n)
+{
+    __m256i lo = _mm256_packs_epi32(sums[0], sums[1]), hi = _mm256_packs_epi32(sums[2], sums[3]);
+    if (!n.power) {
+        const __m256i mul = _mm256_set1_epi16(int16_t(uint16_t(n.mul))), bias = _mm256_set1_epi16(int16_t(n.bias));
+        lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, bias), mul);
+        hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, bias), mul);
+    }
+    const __m128i shift = _mm_cvtsi32_si128(n.power ? n.shift : n.shift - 16);
+    lo = _mm256_srl_epi16(lo, shift);
+    hi = _mm256_srl_epi16(hi, shift);
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(int32_t(kOpaque)));
+}
+
+// The same for bilinear sums.
+KESTROVA_AVX2 inline __m256i BilinearPixelsW(const __m256i* sums)
+{
+    const __m256i lo = _mm256_packs_epi32(_mm256_srli_epi32(sums[0], 10), _mm256_srli_epi32(sums[1], 10));
+    const __m256i hi = _mm256_packs_epi32(_mm256_srli_epi32(sums[2], 10), _mm256_srli_epi32(sums[3], 10));
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(int32_t(kOpaque)));
+}
+
 // The weight of the left (upper) level pixel of each lane's footprint.
 KESTROVA_AVX2 inline __m256i WeightW(__m256i pos, __m256i mask, __m256i one, __m128i shiftR, __m256i sides)
 {
@@ -508,10 +531,9 @@ KESTROVA_AVX2 void AreaRunsW(const SRun* runs, int32_t count, const SLevelExtent
     const int64_t stepX = runs[0].stepX, stepY = runs[0].stepY;
     const __m256i stepsX = LaneStepsW(stepX), stepsY = LaneStepsW(stepY);
     const SAreaNorm& n = ext.norm;
-    const __m256i mul = _mm256_set1_epi16(int16_t(uint16_t(n.mul))), bias = _mm256_set1_epi16(int16_t(n.bias));
-    const __m128i shiftP = _mm_cvtsi32_si128(n.power ? n.shift : n.shift - 16), shiftR = _mm_cvtsi32_si128(ext.r);
+    const __m128i shiftR = _mm_cvtsi32_si128(ext.r);
     const __m256i mask = _mm256_set1_epi32(kFixMask), one = _mm256_set1_epi32(kViewFixOne);
-    const __m256i sides = _mm256_set1_epi32(step >> ext.r), opaque = _mm256_set1_epi32(int32_t(kOpaque));
+    const __m256i sides = _mm256_set1_epi32(step >> ext.r);
     int32_t octets = 0;
     for (int32_t r = 0; r < count; ++r) octets = std::max(octets, runs[r].n / 8);
     for (int32_t o = 0; o < octets; ++o)
@@ -530,15 +552,7 @@ KESTROVA_AVX2 void AreaRunsW(const SRun* runs, int32_t count, const SLevelExtent
             AreaPairW<1>(sums, X, Y, stepX, stepY, even, wl, wr);
             AreaPairW<2>(sums, X, Y, stepX, stepY, even, wl, wr);
             AreaPairW<3>(sums, X, Y, stepX, stepY, even, wl, wr);
-            __m256i lo = _mm256_packs_epi32(sums[0], sums[1]), hi = _mm256_packs_epi32(sums[2], sums[3]);
-            if (!n.power) {
-                lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, bias), mul);
-                hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, bias), mul);
-            }
-            lo = _mm256_srl_epi16(lo, shiftP);
-            hi = _mm256_srl_epi16(hi, shiftP);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(run.out + 8 * o),
-                                _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(run.out + 8 * o), AreaPixelsW(sums, n));
         }
 }
 
@@ -659,6 +673,47 @@ SColumns ColumnsOf(int64_t X0, int64_t stepX, int32_t w, const SLevelExtent& ext
     return c;
 }
 
+// Sixteen bytes from lo in the low half, sixteen from hi in the high half.
+KESTROVA_AVX2 inline __m256i HalvesW(const void* lo, const void* hi)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(lo))),
+                                   _mm_loadu_si128(static_cast<const __m128i*>(hi)), 1);
+}
+
+// The column sums of the first multiple of four of cols level columns, four at a time; how many.
+KESTROVA_AVX2 inline int64_t WeighColumnsW(const uint32_t* top, const uint32_t* bottom, int64_t cols, const STap& t,
+                                           int16_t* sums)
+{
+    const __m256i w0 = _mm256_set1_epi16(int16_t(t.w0)), w1 = _mm256_set1_epi16(int16_t(t.w1));
+    const int64_t done = cols & ~int64_t(3);
+    for (int64_t x = 0; x < done; x += 4) {
+        const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x)));
+        const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + x)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x * 4),
+                            _mm256_add_epi16(_mm256_mullo_epi16(a, w0), _mm256_mullo_epi16(b, w1)));
+    }
+    return done;
+}
+
+// The first multiple of eight pixels of an unturned run from the column sums; how many.
+template <eViewSampling M>
+KESTROVA_AVX2 int32_t UnturnedPixelsW(uint32_t* out, const SColumns& c, const int16_t* sums, const SAreaNorm& norm)
+{
+    const int32_t done = (c.last - c.first) & ~7;
+    for (int32_t i = 0; i < done; i += 8) {
+        __m256i px[4];
+        for (int j = 0; j < 4; ++j) {
+            const size_t a = size_t(i + j), b = a + 4;
+            const __m256i cols = HalvesW(&sums[size_t(c.at[a]) * 4], &sums[size_t(c.at[b]) * 4]);
+            px[j] = _mm256_madd_epi16(_mm256_unpacklo_epi16(cols, _mm256_srli_si256(cols, 8)),
+                                      HalvesW(c.weights[a].w, c.weights[b].w));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            M == eViewSampling::area ? AreaPixelsW(px, norm) : BilinearPixelsW(px));
+    }
+    return done;
+}
+
 // The run of one view row whose footprints' corners lie at level height Y; sums is the caller's
 // scratch.
 template <eViewSampling M>
@@ -676,7 +731,8 @@ void UnturnedRun(uint32_t* out, const SColumns& c, int64_t Y, const TMTC& level,
         return _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0),
                              _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w1));
     };
-    int64_t x = 0;
+    const bool wide = WideVectorsEnabled();
+    int64_t x = wide ? WeighColumnsW(top, bottom, cols, t, sums.data()) : 0;
     for (; x + 2 <= cols; x += 2)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[size_t(x) * 4]),
                          weigh(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + x)),
@@ -686,7 +742,7 @@ void UnturnedRun(uint32_t* out, const SColumns& c, int64_t Y, const TMTC& level,
                          weigh(_mm_cvtsi32_si128(int32_t(top[x])), _mm_cvtsi32_si128(int32_t(bottom[x]))));
     const SAreaLanes lanes(ext.norm);
     const int32_t n = c.last - c.first;
-    for (int32_t i = 0; i < n; i += 4) {
+    for (int32_t i = wide ? UnturnedPixelsW<M>(out, c, sums.data(), ext.norm) : 0; i < n; i += 4) {
         __m128i px[4];
         for (int j = 0; j < 4; ++j) {
             // Columns k and k + 1, interleaved channel by channel for one multiply-add.
