@@ -481,7 +481,7 @@ KESTROVA_AVX2 inline __m256i WeighedSumsW(const uint32_t* a, const uint32_t* b, 
 }
 
 template <int J>
-KESTROVA_AVX2 inline void AreaPairW(__m256i* sums, int64_t X, int64_t Y, int64_t stepX, int64_t stepY,
+KESTROVA_AVX2 inline void PairW(__m256i* sums, int64_t X, int64_t Y, int64_t stepX, int64_t stepY,
                                     const SEvenRows& even, __m256i wl, __m256i wr)
 {
     const int64_t ax = (X + J * stepX) >> kViewFixShift, ay = (Y + J * stepY) >> kViewFixShift;
@@ -524,16 +524,30 @@ KESTROVA_AVX2 inline __m256i PairsW(__m256i top, __m256i bottom)
     return _mm256_or_si256(top, _mm256_slli_epi32(bottom, 16));
 }
 
-// The first multiple of eight pixels of each run, rows in step.
-KESTROVA_AVX2 void AreaRunsW(const SRun* runs, int32_t count, const SLevelExtent& ext, int32_t step,
-                             const SEvenRows& even)
+// The bilinear weight of the left (upper) level pixel of each lane's sample point, as the
+// four-pixel form works it out.
+KESTROVA_AVX2 inline __m256i BilinearWeightW(__m256i pos)
 {
+    const __m256i t = _mm256_sub_epi32(_mm256_set1_epi32(kHalf), _mm256_and_si256(pos, _mm256_set1_epi32(kFixMask)));
+    const __m256i fromMiddle = _mm256_srai_epi32(_mm256_sub_epi32(t, _mm256_set1_epi32(1)), 31);
+    return _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_and_si256(fromMiddle, _mm256_set1_epi32(kViewFixOne))),
+                             kBilinearShift);
+}
+
+// The first multiple of eight pixels of each run, rows in step. Both samplings read the 2 x 2
+// level pixels from a corner: the footprint's for averaging, half a pixel before the sample point
+// for bilinear, whose weights come from the sample point.
+template <eViewSampling M>
+KESTROVA_AVX2 void TurnedRunsW(const SRun* runs, int32_t count, const SLevelExtent& ext, int32_t step,
+                               const SEvenRows& even)
+{
+    const bool area = M == eViewSampling::area;
     const int64_t stepX = runs[0].stepX, stepY = runs[0].stepY;
+    const int64_t toPoint = area ? 0 : step / 2, toCorner = area ? 0 : step / 2 - kHalf;
     const __m256i stepsX = LaneStepsW(stepX), stepsY = LaneStepsW(stepY);
-    const SAreaNorm& n = ext.norm;
     const __m128i shiftR = _mm_cvtsi32_si128(ext.r);
     const __m256i mask = _mm256_set1_epi32(kFixMask), one = _mm256_set1_epi32(kViewFixOne);
-    const __m256i sides = _mm256_set1_epi32(step >> ext.r);
+    const __m256i full = _mm256_set1_epi32(area ? step >> ext.r : kBilinearOne);
     int32_t octets = 0;
     for (int32_t r = 0; r < count; ++r) octets = std::max(octets, runs[r].n / 8);
     for (int32_t o = 0; o < octets; ++o)
@@ -541,19 +555,38 @@ KESTROVA_AVX2 void AreaRunsW(const SRun* runs, int32_t count, const SLevelExtent
             const SRun& run = runs[r];
             if (8 * o + 8 > run.n) continue;
             const int64_t X = run.X + 8 * o * stepX, Y = run.Y + 8 * o * stepY;
-            const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(int32_t(X)), stepsX);
-            const __m256i ys = _mm256_add_epi32(_mm256_set1_epi32(int32_t(Y)), stepsY);
-            const __m256i wx0 = WeightW(xs, mask, one, shiftR, sides), wy0 = WeightW(ys, mask, one, shiftR, sides);
-            const __m256i wx1 = _mm256_sub_epi32(sides, wx0), wy1 = _mm256_sub_epi32(sides, wy0);
+            const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(int32_t(X + toPoint)), stepsX);
+            const __m256i ys = _mm256_add_epi32(_mm256_set1_epi32(int32_t(Y + toPoint)), stepsY);
+            const __m256i wx0 = area ? WeightW(xs, mask, one, shiftR, full) : BilinearWeightW(xs);
+            const __m256i wy0 = area ? WeightW(ys, mask, one, shiftR, full) : BilinearWeightW(ys);
+            const __m256i wx1 = _mm256_sub_epi32(full, wx0), wy1 = _mm256_sub_epi32(full, wy0);
             const __m256i wl = PairsW(_mm256_mullo_epi16(wx0, wy0), _mm256_mullo_epi16(wx0, wy1));
             const __m256i wr = PairsW(_mm256_mullo_epi16(wx1, wy0), _mm256_mullo_epi16(wx1, wy1));
             __m256i sums[4];
-            AreaPairW<0>(sums, X, Y, stepX, stepY, even, wl, wr);
-            AreaPairW<1>(sums, X, Y, stepX, stepY, even, wl, wr);
-            AreaPairW<2>(sums, X, Y, stepX, stepY, even, wl, wr);
-            AreaPairW<3>(sums, X, Y, stepX, stepY, even, wl, wr);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(run.out + 8 * o), AreaPixelsW(sums, n));
+            const int64_t cx = X + toCorner, cy = Y + toCorner;
+            PairW<0>(sums, cx, cy, stepX, stepY, even, wl, wr);
+            PairW<1>(sums, cx, cy, stepX, stepY, even, wl, wr);
+            PairW<2>(sums, cx, cy, stepX, stepY, even, wl, wr);
+            PairW<3>(sums, cx, cy, stepX, stepY, even, wl, wr);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(run.out + 8 * o),
+                                area ? AreaPixelsW(sums, ext.norm) : BilinearPixelsW(sums));
         }
+}
+
+// The runs' pixels beyond what TurnedRunsW takes, in rest, where the wide vectors are on; else
+// the runs themselves.
+template <eViewSampling M>
+const SRun* WideTurnedRuns(const SRun* runs, int32_t count, const SLevelExtent& ext, int32_t step,
+                           const SEvenRows& even, SRun* rest)
+{
+    if (!WideVectorsEnabled()) return runs;
+    TurnedRunsW<M>(runs, count, ext, step, even);
+    for (int32_t r = 0; r < count; ++r) {
+        const SRun& run = runs[r];
+        const int32_t k = run.n & ~7;
+        rest[r] = {run.out + k, run.n - k, run.X + k * run.stepX, run.Y + k * run.stepY, run.stepX, run.stepY};
+    }
+    return rest;
 }
 
 // Footprint averaging of at most 2 x 2 level pixels with weights of at most 8 x 8; a footprint
@@ -567,15 +600,7 @@ void AreaRuns(const SRun* runs, int32_t count, const TMTC& level, const SLevelEx
     if (count == 0) return;
     const int64_t stepX = runs[0].stepX, stepY = runs[0].stepY, stride = even->stride;
     SRun rest[kRowsInStep];
-    if (WideVectorsEnabled()) {
-        AreaRunsW(runs, count, ext, step, *even);
-        for (int32_t r = 0; r < count; ++r) {
-            const SRun& run = runs[r];
-            const int32_t k = run.n & ~7;
-            rest[r] = {run.out + k, run.n - k, run.X + k * stepX, run.Y + k * stepY, stepX, stepY};
-        }
-        runs = rest;
-    }
+    runs = WideTurnedRuns<eViewSampling::area>(runs, count, ext, step, *even, rest);
     const __m128i stepsX = LaneSteps(stepX), stepsY = LaneSteps(stepY);
     const int32_t side = step >> ext.r;
     const SAreaLanes lanes(ext.norm);
@@ -609,6 +634,8 @@ void BilinearRuns(const SRun* runs, int32_t count, const TMTC& level, const SLev
     if (!QuadsFit(ext) || even == nullptr) return PlainRuns(runs, count, sample);
     if (count == 0) return;
     const int64_t stepX = runs[0].stepX, stepY = runs[0].stepY, stride = even->stride;
+    SRun rest[kRowsInStep];
+    runs = WideTurnedRuns<eViewSampling::bilinear>(runs, count, ext, step, *even, rest);
     const __m128i stepsX = LaneSteps(stepX), stepsY = LaneSteps(stepY);
     const __m128i mask = _mm_set1_epi32(kFixMask), half = _mm_set1_epi32(kHalf), one = _mm_set1_epi32(kViewFixOne);
     const __m128i full = _mm_set1_epi32(kBilinearOne);
