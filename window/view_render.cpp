@@ -303,7 +303,7 @@ bool EvenRows(const TMTC& level, SEvenRows& rows)
     return true;
 }
 
-// The rows of a turned view are sampled kRowsInStep at a time, four pixels of each in turn. A
+// The rows of a turned view are sampled kRowsInStep at a time, a few pixels of each in turn. A
 // turned row crosses a level row at nearly every pixel, so it reads so many level lines that one
 // view row later most of them have left the nearest cache; the rows of a group read nearly the
 // same lines at the same place along them, so a line fetched for one serves the others while it
