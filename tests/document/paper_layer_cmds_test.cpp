@@ -237,7 +237,8 @@ namespace {
 
 // Merging the visible layers of a tall document lays the layers band by band: the result equals
 // each layer mixed over the whole paper in turn, whatever the number of threads, with layers that
-// reach past the paper at offsets that cut their blocks.
+// reach past the paper at offsets that cut their blocks, over a painted bottom layer that is laid
+// into the blank result first.
 TEST(LayerMerge, BandsEqualWholeLayersOnAnyThreads)
 {
     constexpr int32_t W = 70, H = 2100;
@@ -248,6 +249,11 @@ TEST(LayerMerge, BandsEqualWholeLayersOnAnyThreads)
         ASSERT_TRUE(d.create(W, H));
         TPaper& p = *d.paper;
         std::mt19937 rng(9);
+        std::vector<uint32_t> bottom(static_cast<size_t>(W));
+        for (int32_t y = 0; y < H; ++y) {
+            for (uint32_t& c : bottom) c = y % 96 < 32 ? 0u : rng();
+            d.at(0).Image()->writeRow(0, y, bottom.data(), W);
+        }
         const TLayerMode modes[] = {LM_STD, LM_MUL, LM_SCR, LM_STD};
         for (int32_t i = 1; i <= 4; ++i) {
             ASSERT_TRUE(p.eventLayerAdd(d.flow(), i, W + 9, H + 40, modes[i - 1], uint8_t(120 + 40 * (i % 3)), true, false));
