@@ -12,6 +12,7 @@
 // At the end it prints each of our figures as a ratio to libmypaint's.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -525,11 +526,15 @@ int main(int argc, char** argv) {
                         a * 1e6, b * 1e6, b / a);
     }
     const double theirs = get("BM_MyPaintRenderDabs/iterations:2");
+    // Two threads pinned to one core take turns on it: that row means something only with two.
+    cpu_set_t cpus;
+    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
     for (const char* t : {"1", "2"}) {
         const double ours = get(std::string("BM_RenderModeR20/threads:") + t + "/iterations:2");
         if (ours > 0 && theirs > 0)
-            std::printf("  render mode r=20, %s thread%s: %.0f ms vs libmypaint laying its dabs %.0f ms = %.2fx (goal >= 1.5x)\n", t,
-                        t[0] == '1' ? "" : "s", ours, theirs, theirs / ours);
+            std::printf("  render mode r=20, %s thread%s: %.0f ms vs libmypaint laying its dabs %.0f ms = %.2fx (goal >= 1.5x)%s\n", t,
+                        t[0] == '1' ? "" : "s", ours, theirs, theirs / ours,
+                        t[0] == '2' && cores == 1 ? " [one core only: run under taskset -c N,M]" : "");
     }
     benchmark::Shutdown();
     if (g_recorded) fs::remove(Recording().path);
