@@ -694,6 +694,40 @@ private:
     uint8_t spanValue_ = 0;
 };
 
+// Whether the n bytes from p are all v.
+bool BytesAreAll(const uint8_t* p, size_t n, uint8_t v)
+{
+    size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i vv = _mm_set1_epi8(char(v));
+    for (; x + 16 <= n; x += 16)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)), vv)) != 0xFFFF)
+            return false;
+#endif
+    for (; x < n; ++x)
+        if (p[x] != v) return false;
+    return true;
+}
+
+// The grid of a channel whose rows lie at hand (row(y) its bytes): the blocks inside the plane
+// whose bytes are one value. Most blocks differ in their first row.
+template <class Row>
+void MarkOneValueBlocks(PsdRunGrid& g, int32_t width, int32_t height, Row&& row)
+{
+    for (int32_t b = 0; b < g.rows; ++b) {
+        const int64_t y0 = int64_t(g.y) + int64_t(b) * g.unit;
+        if (y0 < 0 || y0 + g.unit > height) continue;
+        for (int32_t c = 0; c < g.cols; ++c) {
+            const int64_t x0 = int64_t(g.x) + int64_t(c) * g.unit;
+            if (x0 < 0 || x0 + g.unit > width) continue;
+            const uint8_t v = row(int32_t(y0))[x0];
+            bool one = true;
+            for (int32_t y = int32_t(y0); y < y0 + g.unit && one; ++y) one = BytesAreAll(row(y) + x0, size_t(g.unit), v);
+            if (one) g.cells[size_t(b) * size_t(g.cols) + size_t(c)] = uint16_t(PsdRunGrid::kOneValue | v);
+        }
+    }
+}
+
 // run bytes of v at dst, sixteen at a time (up to 15 more may be written): the value goes from a
 // register to every store, without a copy in memory to read back.
 inline void FillRun(uint8_t* dst, uint8_t v, size_t run)
@@ -779,8 +813,12 @@ int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, 
         out.compression_ = kCompressionRaw;
         return kPsdOk;
     }
+    // Raw and deflated rows have no runs to tell one value by: their bytes do.
+    const bool marks = grid && grid->cols > 0 && grid->rows > 0;
+    const size_t n = size_t(out.rowBytes);
     if (compression == kCompressionRaw) {
         out.rows_ = cur.here();
+        if (marks) MarkOneValueBlocks(*grid, out.rowBytes, out.height, [&](int32_t y) { return out.rows_ + uint64_t(y) * n; });
         return kPsdOk;
     }
     if (compression != kCompressionPackBits) {
@@ -788,6 +826,7 @@ int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, 
         const int rc = DecodeChannel(data_.data(), data_.size(), c.offset, c.length, out.rowBytes, out.height, predictable,
                                      out.plane_);
         if (rc != kPsdOk) out.plane_.clear();
+        else if (marks) MarkOneValueBlocks(*grid, out.rowBytes, out.height, [&](int32_t y) { return out.plane_.data() + uint64_t(y) * n; });
         return rc;
     }
     try {
@@ -824,7 +863,7 @@ int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, 
         return true;
     };
     bool whole;
-    if (grid && grid->cols > 0 && grid->rows > 0) {
+    if (marks) {
         CRunGridMarker marker(*grid);
         whole = check([&](int32_t y, const uint8_t* p, uint16_t n, bool again) {
             if (!marker.beginRow(y, again)) return true;

@@ -119,14 +119,16 @@ struct PsdPlane {
     std::vector<uint8_t> bytes;
 };
 
-// Which blocks of a channel's plane its stored runs alone make one value. The plane is cut into
-// blocks of unit x unit bytes (unit a power of two): block column c covers bytes x + c x unit
-// onwards of every row, block row b rows y + b x unit onwards (x and y may be negative).
+// Which blocks of a channel's plane are one value, told by its stored runs where it has them.
+// The plane is cut into blocks of unit x unit bytes (unit a power of two): block column c covers
+// bytes x + c x unit onwards of every row, block row b rows y + b x unit onwards (x and y may be
+// negative).
 struct PsdRunGrid {
     int32_t x = 0, y = 0, unit = 1, cols = 0, rows = 0;
     // cols x rows, row by row: kOneValue | v where the block lies wholly inside the plane and
-    // each of its rows lies, across the block, in runs of value v that follow one another; 0
-    // elsewhere (such a block may still be one value).
+    // each of its rows lies, across the block, in PackBits runs of value v that follow one
+    // another (raw or deflated: each of its bytes is v); 0 elsewhere (a PackBits block may still
+    // be one value).
     static constexpr uint16_t kOneValue = 0x100;
     std::vector<uint16_t> cells;
 };
@@ -172,8 +174,8 @@ public:
     int layerChannel(int32_t index, int32_t ch, PsdPlane& out) const;
     // The same channel as rows to decode one by one; the same answer as layerChannel gives. The
     // rows read the reader's data: valid while the reader lives and holds the same file. With
-    // grid (its geometry set), its cells are filled from the same walk that checks the rows;
-    // a channel not stored PackBits has every cell 0.
+    // grid (its geometry set), its cells are filled from the same walk that checks the rows (a
+    // channel not stored PackBits: from its bytes).
     int layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, PsdRunGrid* grid = nullptr) const;
     // Channel number ch of the composite image, decoded, with the document as its box.
     int documentChannel(int32_t ch, PsdPlane& out) const;

@@ -723,7 +723,9 @@ TEST(PsdFile, LayersReadByRowsEqualThePlainForm)
                 return p;
             };
             for (int16_t id : ids) {
-                PsdTestChannel c{id, flat ? flatPlane(id) : RandomPlane(rng, w, h), flat ? uint16_t(kPsdPackBits) : compressions[rng() % 4]};
+                // Flat planes stored raw are one value where no run says so.
+                const uint16_t flatCompression = fixed || rng() % 2 ? kPsdPackBits : kPsdRaw;
+                PsdTestChannel c{id, flat ? flatPlane(id) : RandomPlane(rng, w, h), flat ? flatCompression : compressions[rng() % 4]};
                 if (!fixed && rng() % 9 == 0) c.stored = {0, 2, 0, 2, 0x81, 7, 0xFD, 7};  // damaged
                 layer.channels.push_back(c);
             }

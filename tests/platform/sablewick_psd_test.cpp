@@ -539,9 +539,9 @@ SStoredRow RandomStoredRow(std::mt19937& rng, int32_t width, uint8_t flat)
 // The rows of a PackBits channel decoded one by one, from any byte to any other, give the plain
 // decoder's bytes, and those stored as the row above are told; the check of the rows refuses the
 // channel exactly when the plain decoder refuses a row; and the grid noted in the same walk marks
-// exactly the blocks inside the plane whose every byte a run of one value laid. Random rows, many
-// repeating the row before them (or all but its last byte), and grids of several units placed at
-// and across the plane's edges.
+// exactly the blocks inside the plane whose every byte a run of one value laid (stored raw or
+// deflated: whose bytes are one value). Random rows, many repeating the row before them (or all
+// but its last byte), and grids of several units placed at and across the plane's edges.
 TEST(SablewickPsd, ChannelRowsAndRunGridEqualTheirPlainForms)
 {
     std::mt19937 rng(4510);
@@ -571,10 +571,14 @@ TEST(SablewickPsd, ChannelRowsAndRunGridEqualTheirPlainForms)
             plain.emplace_back(size_t(width));
             whole = sw::PackBitsDecode(r.stored.data(), r.stored.size(), plain.back().data(), size_t(width)) && whole;
         }
+        // Some whole channels are stored raw or deflated instead.
+        const uint16_t compression = whole && round % 4 == 1 ? kPsdRaw : whole && round % 4 == 2 ? kPsdZip : kPsdPackBits;
+        std::vector<uint8_t> plane;
+        for (const auto& row : plain) plane.insert(plane.end(), row.begin(), row.end());
         PsdTestFile f;
         f.width = width, f.height = height;
         f.composite.assign(3, std::vector<uint8_t>(size_t(width) * size_t(height)));
-        f.layers = {PsdTestLayer{0, 0, width, height, {{0, {}, kPsdPackBits, stored}}}};
+        f.layers = {PsdTestLayer{0, 0, width, height, {{0, plane, compression, compression == kPsdPackBits ? stored : std::vector<uint8_t>{}}}}};
         const auto bytes = f.bytes();
         sw::PsdReader reader;
         ASSERT_EQ(reader.openMemory(bytes.data(), bytes.size()), sw::kPsdOk);
@@ -591,7 +595,8 @@ TEST(SablewickPsd, ChannelRowsAndRunGridEqualTheirPlainForms)
         if (!whole) continue;
 
         for (int32_t y = 0; y < height; ++y) {
-            EXPECT_EQ(channel.sameAsAbove(y), y > 0 && rows[size_t(y)].stored == rows[size_t(y) - 1].stored) << "round " << round << ", row " << y;
+            if (compression == kPsdPackBits)
+                EXPECT_EQ(channel.sameAsAbove(y), y > 0 && rows[size_t(y)].stored == rows[size_t(y) - 1].stored) << "round " << round << ", row " << y;
             std::vector<uint8_t> row(size_t(width) + sw::PsdChannelRows::kRowSlack, 0xA5);
             channel.row(y, row.data());
             ASSERT_TRUE(std::equal(plain[size_t(y)].begin(), plain[size_t(y)].end(), row.begin())) << "round " << round << ", row " << y;
@@ -605,16 +610,38 @@ TEST(SablewickPsd, ChannelRowsAndRunGridEqualTheirPlainForms)
             for (int32_t c = 0; c < grid.cols; ++c) {
                 const int32_t bx = grid.x + c * grid.unit, by = grid.y + b * grid.unit;
                 int v = -1;
+                // What laid each byte tells for PackBits, the bytes themselves otherwise.
+                auto of = [&](int32_t x, int32_t y) {
+                    return compression == kPsdPackBits ? rows[size_t(y)].from[size_t(x)] : int(plain[size_t(y)][size_t(x)]);
+                };
                 if (bx >= 0 && by >= 0 && bx + grid.unit <= width && by + grid.unit <= height) {
-                    v = rows[size_t(by)].from[size_t(bx)];
+                    v = of(bx, by);
                     for (int32_t y = by; y < by + grid.unit; ++y)
                         for (int32_t x = bx; x < bx + grid.unit; ++x)
-                            if (rows[size_t(y)].from[size_t(x)] != v) v = -1;
+                            if (of(x, y) != v) v = -1;
                 }
                 const uint16_t want = v < 0 ? 0 : uint16_t(sw::PsdRunGrid::kOneValue | v);
                 ASSERT_EQ(grid.cells[size_t(b) * size_t(grid.cols) + size_t(c)], want)
                     << "round " << round << ", unit " << grid.unit << ", block " << c << ", " << b;
             }
+    }
+
+    // A block one byte past the plane's right edge is not one value, whatever follows the row.
+    for (const uint16_t compression : {uint16_t(kPsdRaw), uint16_t(kPsdZip), uint16_t(kPsdPackBits)}) {
+        PsdTestFile f;
+        f.width = 5, f.height = 8;
+        f.composite.assign(3, std::vector<uint8_t>(40));
+        f.layers = {PsdTestLayer{0, 0, 5, 8, {{0, std::vector<uint8_t>(40, 7), compression}}}};
+        const auto bytes = f.bytes();
+        sw::PsdReader reader;
+        ASSERT_EQ(reader.openMemory(bytes.data(), bytes.size()), sw::kPsdOk);
+        for (const int32_t x : {1, 2}) {
+            sw::PsdRunGrid grid;
+            grid.unit = 4, grid.x = x, grid.cols = 1, grid.rows = 1;
+            sw::PsdChannelRows channel;
+            ASSERT_EQ(reader.layerChannelRows(0, 0, channel, &grid), sw::kPsdOk);
+            EXPECT_EQ(grid.cells[0], x == 1 ? sw::PsdRunGrid::kOneValue | 7 : 0) << compression << ", " << x;
+        }
     }
 
     // Eight 128-byte runs taken at once never carry a row past its width or leave it short.
