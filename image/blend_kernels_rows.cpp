@@ -597,12 +597,12 @@ KESTROVA_AVX2 inline __m256i StdMixPacked(__m256i dv, __m256i sv, __m256i alpha3
     const __m256 den = _mm256_cvtepi32_ps(_mm256_max_epi16(a2, _mm256_set1_epi32(1)));
     const __m256 r = _mm256_castsi256_ps(
         _mm256_add_epi32(_mm256_castps_si256(_mm256_div_ps(_mm256_set1_ps(1.0f), den)), _mm256_set1_epi32(1)));
-    const __m256i wdP = _mm256_packs_epi32(wd, wd), kP = _mm256_packs_epi32(k, k);
-    const __m256i nBG = _mm256_add_epi16(_mm256_mullo_epi16(wdP, PlaneBG(dv)), _mm256_mullo_epi16(kP, PlaneBG(sv)));
-    const __m256i nRA = _mm256_add_epi16(_mm256_mullo_epi16(wdP, PlaneRA(dv)), _mm256_mullo_epi16(kP, PlaneRA(sv)));
-    const __m256i qB = DivByReciprocal32W(_mm256_unpacklo_epi16(nBG, zero), r);
-    const __m256i qG = DivByReciprocal32W(_mm256_unpackhi_epi16(nBG, zero), r);
-    const __m256i qR = DivByReciprocal32W(_mm256_unpacklo_epi16(nRA, zero), r);
+    // Each channel's numerator in one multiply-add of its (d, s) pair with the pixel's (wd, k).
+    const __m256i wk = _mm256_or_si256(wd, _mm256_slli_epi32(k, 16));
+    const __m256i dBG = PlaneBG(dv), sBG = PlaneBG(sv);
+    const __m256i qB = DivByReciprocal32W(_mm256_madd_epi16(_mm256_unpacklo_epi16(dBG, sBG), wk), r);
+    const __m256i qG = DivByReciprocal32W(_mm256_madd_epi16(_mm256_unpackhi_epi16(dBG, sBG), wk), r);
+    const __m256i qR = DivByReciprocal32W(_mm256_madd_epi16(_mm256_unpacklo_epi16(PlaneRA(dv), PlaneRA(sv)), wk), r);
     const __m256i out = FromPlanes(_mm256_packs_epi32(qB, qG), _mm256_packs_epi32(qR, a2));
     return _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi32(k, zero));
 }
