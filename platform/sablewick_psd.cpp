@@ -815,10 +815,10 @@ int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, 
     }
     // Raw and deflated rows have no runs to tell one value by: their bytes do.
     const bool marks = grid && grid->cols > 0 && grid->rows > 0;
-    const size_t n = size_t(out.rowBytes);
+    const size_t want = size_t(out.rowBytes);
     if (compression == kCompressionRaw) {
         out.rows_ = cur.here();
-        if (marks) MarkOneValueBlocks(*grid, out.rowBytes, out.height, [&](int32_t y) { return out.rows_ + uint64_t(y) * n; });
+        if (marks) MarkOneValueBlocks(*grid, out.rowBytes, out.height, [&](int32_t y) { return out.rows_ + uint64_t(y) * want; });
         return kPsdOk;
     }
     if (compression != kCompressionPackBits) {
@@ -826,7 +826,7 @@ int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, 
         const int rc = DecodeChannel(data_.data(), data_.size(), c.offset, c.length, out.rowBytes, out.height, predictable,
                                      out.plane_);
         if (rc != kPsdOk) out.plane_.clear();
-        else if (marks) MarkOneValueBlocks(*grid, out.rowBytes, out.height, [&](int32_t y) { return out.plane_.data() + uint64_t(y) * n; });
+        else if (marks) MarkOneValueBlocks(*grid, out.rowBytes, out.height, [&](int32_t y) { return out.plane_.data() + uint64_t(y) * want; });
         return rc;
     }
     try {
@@ -840,7 +840,6 @@ int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, 
     if (!cur.ok()) return kPsdDamaged;
     out.rows_ = cur.here();
     out.end_ = data_.data() + data_.size();
-    const size_t want = size_t(out.rowBytes);
     // Every row is checked whole here, and the grid's runs noted in the same walk. A row stored
     // as the one before it is whole as that one is: transparent and flat stretches repeat so.
     auto check = [&](auto&& walkRow) {
