@@ -307,15 +307,27 @@ __attribute__((target("avx2"))) void PutRowAVX2(sBGRA* dst, uint32_t col, const 
         PutEach<kOver>(dst, col, cov, i, count);
         return;
     }
-    uint64_t cov8 = 0;
-    std::memcpy(&cov8, cov + i, size_t(rest));
+    // The last 3-7 pixels: their coverage from two overlapping reads inside the row (the bytes
+    // both reads hold are equal, so or-ing them is exact), the pixels through masked moves.
+    // Copies through the stack would make each reload wait for the bytes stored piecewise before.
+    const uint8_t* tail = cov + i;
+    uint64_t cov8;
+    if (rest >= 4) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, tail, 4);
+        std::memcpy(&hi, tail + rest - 4, 4);
+        cov8 = uint64_t(lo) | uint64_t(hi) << (8 * (rest - 4));
+    } else {
+        uint16_t lo, hi;
+        std::memcpy(&lo, tail, 2);
+        std::memcpy(&hi, tail + rest - 2, 2);
+        cov8 = uint64_t(lo) | uint64_t(hi) << (8 * (rest - 2));
+    }
     if (cov8 == 0)
         return;
-    alignas(32) sBGRA px[8] = {};
-    std::memcpy(px, dst + i, size_t(rest) * sizeof(sBGRA));
-    __m256i* p = reinterpret_cast<__m256i*>(px);
-    _mm256_store_si256(p, PutEight<kOver>(_mm256_load_si256(p), src16, cov8));
-    std::memcpy(dst + i, px, size_t(rest) * sizeof(sBGRA));
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    int* p = reinterpret_cast<int*>(dst + i);
+    _mm256_maskstore_epi32(p, mask, PutEight<kOver>(_mm256_maskload_epi32(p, mask), src16, cov8));
 }
 #endif
 
