@@ -754,6 +754,21 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
             bool stopped = false;
             if (straight) {
                 const uint16_t* ix = alongIndex - a0;
+                if (alphaRow[0] != 255) {
+                    // A falloff never rises away from the centre, and the distances along a row of
+                    // the table only grow: a row whose first entry falls short of full strength
+                    // holds it nowhere. Every pixel of the line is then looked up without an end
+                    // to watch for, and a row's bytes are stored eight at once.
+                    if (!kColumns)
+                        for (; cmin + 8 <= cmax + 1; cmin += 8) {
+                            uint64_t eight = 0;
+#pragma GCC unroll 8
+                            for (int q = 0; q < 8; ++q) eight |= uint64_t(lut.v[alphaRow[ix[cmin + q]]]) << (8 * q);
+                            std::memcpy(cov + lineBase + cmin, &eight, 8);
+                        }
+                    for (; cmin <= cmax; ++cmin) put(cmin, lut.v[alphaRow[ix[cmin]]]);
+                    continue;
+                }
                 for (; cmin <= cmax; ++cmin) {
                     const uint8_t a = alphaRow[ix[cmin]];
                     if (a == 255) {

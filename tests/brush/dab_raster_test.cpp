@@ -86,7 +86,8 @@ TEST(DabRaster, FastRowAndColumnDabsMatchTheReferenceOnRandomDabs) {
             CGradeMapObj5 map = MakeMap(types[i % 6], flat, add);
             const float rx = 1.0f + u01(rng) * 40.0f;
             const float ry = 1.0f + u01(rng) * 40.0f;
-            const float s = (u01(rng) - 0.5f) * 1.6f;
+            const float shear = (u01(rng) - 0.5f) * 1.6f;
+            const float s = i % 4 == 0 ? 0.0f : shear;  // unsheared dabs take their own paths
             SDabInput in = Dab(map, u01(rng) * 120.0f - 30.0f, u01(rng) * 100.0f - 20.0f, 0.05f + u01(rng), rx, ry, s, 71, 53);
             in.antiOff = (i % 7) == 0;
             ExpectFastFormsEqualTheReference(in, fast, ref);

@@ -51,6 +51,12 @@ TEST(GradeMap5, TablesFallFromTheCentreAndHonourTheFloor) {
         map.setParam(SGradeMapParam{type, 0, 0});
         for (int i = 1; i < 1024; ++i) ASSERT_LE(map.at(i), map.at(i - 1)) << int(type) << " at " << i;
         EXPECT_EQ(map.at(1023), 2) << int(type);
+        // Whatever the rates: the row dab relies on a falloff that never rises.
+        for (int flat = 0; flat <= 1000; flat += 125)
+            for (int add = 0; add <= 1000; add += 250) {
+                map.setParam(SGradeMapParam{type, flat, add});
+                for (int i = 1; i < 1024; ++i) ASSERT_LE(map.at(i), map.at(i - 1)) << int(type) << " " << flat << " " << add << " at " << i;
+            }
         map.setParam(SGradeMapParam{type, 250, 1000});
         for (int i = 256; i < 1024; ++i) ASSERT_EQ(map.at(i), 254) << int(type);
     }
