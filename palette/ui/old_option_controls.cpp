@@ -304,7 +304,7 @@ TkVGlyphButton* TOldOptionControls::makeToggle(TkVGlyphType glyph, int x, int y,
     return b;
 }
 
-uint8_t TOldOptionControls::subMode() const { return uint8_t(tskDrawLocus + FDrpSubMode->SubPaintMode()); }
+uint8_t TOldOptionControls::subMode() const { return uint8_t(int(tskDrawLocus) + int(FDrpSubMode->SubPaintMode())); }
 
 void TOldOptionControls::setSubMode(uint8_t sk)
 {

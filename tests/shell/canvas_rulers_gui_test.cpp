@@ -364,7 +364,9 @@ TEST(CanvasTransformGui, TransformedByTheOptionFrameAndTheRulerFrameFollowsTheTo
     // It comes up over the palette's option pane.
     ASSERT_NE(s.form->toolForm(), nullptr);
     QWidget* pane = s.form->toolForm()->OptionView();
-    if (pane && pane->isVisible()) EXPECT_EQ(o->pos(), pane->mapToGlobal(QPoint(0, 0)));
+    if (pane && pane->isVisible()) {
+        EXPECT_EQ(o->pos(), pane->mapToGlobal(QPoint(0, 0)));
+    }
     TFrameOptFreeTransform* f = o->transformFrame();
     EXPECT_EQ(o->transformValues().NumMngrX.ValueMax(), 450);
     // A drag of a corner shows in the frame without coming back.

@@ -56,8 +56,12 @@ TEST(PalettePanes, DefaultLayoutBindsTheActiveDocumentAndTheWindowMenuTogglesAPa
         EXPECT_EQ(panes->view(c.sharesWith)->DockFloatForm(), f) << c.pane;
         EXPECT_EQ(f->GetPane(0)->GetView(f->GetPane(0)->ActiveIndex()), panes->view(c.pane)) << c.pane;
         EXPECT_EQ(f->frameGeometry().right(), c.rightColumn ? client.right() : nav->frameGeometry().left() - 1) << c.pane;
-        if (c.top) EXPECT_EQ(f->frameGeometry().top(), client.top()) << c.pane;
-        if (c.toBottom) EXPECT_EQ(f->frameGeometry().bottom(), client.bottom()) << c.pane;
+        if (c.top) {
+            EXPECT_EQ(f->frameGeometry().top(), client.top()) << c.pane;
+        }
+        if (c.toBottom) {
+            EXPECT_EQ(f->frameGeometry().bottom(), client.bottom()) << c.pane;
+        }
     }
     EXPECT_EQ(s.form->toolForm()->frameGeometry().topLeft(), client.topLeft());
 
