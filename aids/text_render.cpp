@@ -292,7 +292,9 @@ template <class Emit>
 void ForEachOutlineEdge(const TApproximateOutLine& outline, int32_t W, int32_t H, Emit&& emit)
 {
     for (const SApproximateCurve& seg : outline) {
-        const auto [dir, xa, ya, xb, yb] = ToGrid(seg, W, H);
+        // Named copies rather than a structured binding: the walk's lambda captures them.
+        const SGridSegment g = ToGrid(seg, W, H);
+        const int32_t dir = g.dir, xa = g.xa, ya = g.ya, xb = g.xb, yb = g.yb;
         const int32_t dx = xb - xa, dy = yb - ya;
         const int32_t adx = dx, ady = std::abs(dy);
         if (adx < ady) {

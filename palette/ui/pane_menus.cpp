@@ -67,8 +67,9 @@ void AddListTypeItems(QMenu* menu, TkVListView* list, const TListTypeItems& item
 {
     menu->addSeparator();
     std::vector<std::pair<QAction*, TListViewType>> actions;
-    for (const auto& [type, caption] : items) {
-        QAction* a = menu->addAction(QString::fromUtf8(caption));
+    for (const auto& item : items) {
+        const TListViewType type = item.first;
+        QAction* a = menu->addAction(QString::fromUtf8(item.second));
         a->setCheckable(true);
         QObject::connect(a, &QAction::triggered, menu, [list, type, choose] {
             if (choose)

@@ -438,8 +438,9 @@ void TLoupePane::BuildMenu()
 {
     auto* menu = new QMenu(this);
     std::vector<std::pair<QAction*, float>> zooms;
-    for (const auto& [caption, m] : {std::pair{"&100%", 1.0f}, {"&200%", 0.5f}, {"&400%", 0.25f}, {"&800%", 0.125f}}) {
-        QAction* a = menu->addAction(QString::fromUtf8(caption));
+    for (const auto& zoom : {std::pair{"&100%", 1.0f}, {"&200%", 0.5f}, {"&400%", 0.25f}, {"&800%", 0.125f}}) {
+        const float m = zoom.second;
+        QAction* a = menu->addAction(QString::fromUtf8(zoom.first));
         a->setCheckable(true);
         QObject::connect(a, &QAction::triggered, this, [this, m] { setMagnification(m); });
         zooms.emplace_back(a, m);
