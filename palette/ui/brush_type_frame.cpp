@@ -8,9 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include <cstdio>
 
-#include "base/warning.h"
 #include "brush/paint_param.h"
 #include "brush/preset_preview.h"
 #include "controls/appearance.h"
@@ -20,7 +18,6 @@
 #include "controls/ui/num_edits.h"
 #include "controls/ui/pressure_gamma.h"
 #include "controls/ui/qt_graphic.h"
-#include "document/image_import.h"
 #include "image/scale_helpers.h"
 #include "palette/ui/editor_value_row.h"
 #include "palette/ui/preset_editor_base.h"
@@ -346,14 +343,8 @@ bool TFramePenMtdEditor::GetPaintParam(TPaintParam* p)
 
 bool TFramePenMtdEditor::LoadIcon(const std::string& path)
 {
-    int dpi = 0;
-    std::unique_ptr<TMTC> image = LoadImageFile(path, &dpi);
-    if (!image || !image->isEnable()) {
-        char buf[1024];
-        std::snprintf(buf, sizeof buf, "画像ファイルを開くことができませんでした\r    path = %s", path.c_str());
-        ShowWarningMessage(buf);
-        return false;
-    }
+    std::unique_ptr<TMTC> image = LoadEditorImage(path);
+    if (!image) return false;
     FUserIcon = true;
     setIcon(image.get());
     UpdateForMode(GetSelectedMode());

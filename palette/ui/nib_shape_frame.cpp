@@ -6,7 +6,6 @@
 #include <QPushButton>
 
 #include <cmath>
-#include <cstdio>
 
 #include "base/warning.h"
 #include "brush/paint_param.h"
@@ -15,7 +14,6 @@
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
-#include "document/image_import.h"
 #include "image/tmtc.h"
 #include "palette/brush_options.h"
 #include "palette/ui/brush_type_frame.h"
@@ -32,13 +30,6 @@ bool IsPaintingMode(uint8_t m)
 {
     return (m >= pmPencil3 && m <= pmAirBrush3) || (m >= pmPencil4 && m <= pmAirBrush4) ||
            (m >= pmPencil5 && m <= pmAirBrush5);
-}
-
-void WarnImage(const std::string& path)
-{
-    char buf[1024];
-    std::snprintf(buf, sizeof buf, "画像ファイルを開くことができませんでした\r    path = %s", path.c_str());
-    ShowWarningMessage(buf);
 }
 
 // A channel's picture for the image box: full coverage shows black.
@@ -423,10 +414,10 @@ void TFramePenNibEditor::UpdateControls(const TPaintParam* p)
 
 bool TFramePenNibEditor::LoadShape(const std::string& path)
 {
-    int dpi = 0;
-    std::unique_ptr<TMTC> image = LoadImageFile(path, &dpi);
-    if (!image || !image->isEnable() || !SetShapeTC(image.get())) {
-        WarnImage(path);
+    std::unique_ptr<TMTC> image = LoadEditorImage(path);
+    if (!image) return false;
+    if (!SetShapeTC(image.get())) {
+        WarnImageNotOpened(path);
         return false;
     }
     FBtnShapeRemove->setEnabled(true);

@@ -6,8 +6,12 @@
 
 #include <filesystem>
 
+#include "base/resource_strings.h"
+#include "base/warning.h"
 #include "controls/ui/list_view.h"
 #include "controls/ui/tab_strip.h"
+#include "document/image_import.h"
+#include "image/tmtc.h"
 
 namespace {
 
@@ -34,6 +38,20 @@ constexpr int kPreviewH = 96;
 
 void SetPresetEditorContext(const SPresetEditorContext* ctx) { gContext = ctx; }
 const SPresetEditorContext* PresetEditorContext() { return gContext; }
+
+void WarnImageNotOpened(const std::string& path)
+{
+    ShowWarningMessage(FormatResString(rsImageOpenFailedFmt, path.c_str()));
+}
+
+std::unique_ptr<TMTC> LoadEditorImage(const std::string& path)
+{
+    int dpi = 0;
+    std::unique_ptr<TMTC> image = LoadImageFile(path, &dpi);
+    if (image && image->isEnable()) return image;
+    WarnImageNotOpened(path);
+    return nullptr;
+}
 
 TFormPresetEditor::TFormPresetEditor(QWidget* parent) : TDialogBaseForm(parent)
 {

@@ -9,6 +9,7 @@
 #include <QRect>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "controls/list_view_geometry.h"
@@ -17,6 +18,7 @@
 
 class QAction;
 class QMenu;
+class TMTC;
 class TDropDownMenu;
 class TkVListView;
 class TPathLabel;
@@ -47,6 +49,12 @@ struct SPresetEditorContext {
 };
 void SetPresetEditorContext(const SPresetEditorContext* ctx);
 const SPresetEditorContext* PresetEditorContext();
+
+// Tells the user the image file at path could not be opened as the editor needs it.
+void WarnImageNotOpened(const std::string& path);
+// The picture of the image file at path for an editor (icons, nib shapes, tones); nullptr after
+// the warning when it cannot be read.
+std::unique_ptr<TMTC> LoadEditorImage(const std::string& path);
 
 class TFormPresetEditor : public TDialogBaseForm {
 public:

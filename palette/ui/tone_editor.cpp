@@ -9,16 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 #include "base/profile.h"
-#include "base/warning.h"
 #include "brush/pattern.h"
 #include "brush/tone_mngr.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/preset_previews.h"
-#include "document/image_import.h"
 #include "image/tmtc.h"
 #include "palette/ui/brush_type_frame.h"
 #include "palette/ui/editor_value_row.h"
@@ -344,14 +341,8 @@ bool TFormToneEditor::CreateBitmapTone(const TMTC* image, const std::string& nam
 
 bool TFormToneEditor::LoadBitmap(const std::string& path)
 {
-    int dpi = 0;
-    std::unique_ptr<TMTC> image = LoadImageFile(path, &dpi);
-    if (!image || !image->isEnable()) {
-        char buf[1024];
-        std::snprintf(buf, sizeof buf, "画像ファイルを開くことができませんでした\r    path = %s", path.c_str());
-        ShowWarningMessage(buf);
-        return false;
-    }
+    std::unique_ptr<TMTC> image = LoadEditorImage(path);
+    if (!image) return false;
     return CreateBitmapTone(image.get(), std::filesystem::path(path).stem().string());
 }
 

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "palette/ui/brush_type_frame.h"
 #include "palette/ui/editor_value_row.h"
 #include "palette/ui/nib_shape_frame.h"
+#include "palette/ui/tone_editor.h"
 #include "tests/qt_app.h"
 
 namespace {
@@ -211,6 +214,31 @@ TEST_F(FramesTest, ImageNibSwitchesTheSizeFieldAndShortDataIsRefused)
     EXPECT_EQ(warnings.size(), 1u);
     f.SetShapeData(data.data(), data.size(), 199, 1);
     EXPECT_TRUE(f.HasShapeImage());
+}
+
+// An image file an editor cannot read (damaged, or gone) is refused with one warning naming it,
+// whether the brush icon, the nib shape or a tone's bitmap asked for it.
+TEST_F(FramesTest, AnImageFileThatCannotBeReadIsRefusedWithOneWarning)
+{
+    const std::string damaged = ::testing::TempDir() + "editor_damaged.png";
+    std::ofstream(damaged, std::ios::binary) << "\x89PNG\r\n\x1a\n not an image";
+    const std::string missing = ::testing::TempDir() + "editor_missing.png";
+    std::remove(missing.c_str());
+    TFramePenMtdEditor type;
+    TFramePenNibEditor nib;
+    TFormToneEditor tone;
+    const std::pair<const char*, std::function<bool(const std::string&)>> loads[] = {
+        {"icon", [&](const std::string& p) { return type.LoadIcon(p); }},
+        {"nib", [&](const std::string& p) { return nib.LoadShape(p); }},
+        {"tone", [&](const std::string& p) { return tone.LoadBitmap(p); }},
+    };
+    for (const auto& [what, load] : loads)
+        for (const std::string& path : {damaged, missing}) {
+            warnings.clear();
+            EXPECT_FALSE(load(path)) << what << " " << path;
+            ASSERT_EQ(warnings.size(), 1u) << what << " " << path;
+            EXPECT_EQ(warnings[0], "画像ファイルを開くことができませんでした\r    path = " + path) << what;
+        }
 }
 
 }  // namespace
