@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/profile.h"
+#include "bench/view_copy_anchor.h"
 #include "controls/ui/aspect_rotation.h"
 #include "controls/ui/graphic_trackbar.h"
 #include "document/paper.h"
@@ -107,14 +108,7 @@ void BM_HandScrollWithSelection(benchmark::State& state)
 BENCHMARK(BM_HandScrollWithSelection)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The anchor: a copy of the view's pixels, what a scroll of the view cannot go below.
-void BM_MemcpyView(benchmark::State& state)
-{
-    std::vector<uint32_t> a(size_t(kViewW) * kViewH, 0x00FFFFFFu), b(a.size());
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * sizeof(uint32_t));
-        benchmark::DoNotOptimize(b.data());
-    }
-}
+void BM_MemcpyView(benchmark::State& state) { CopyViewPixels(state, kViewW, kViewH); }
 BENCHMARK(BM_MemcpyView)->Unit(benchmark::kMillisecond);
 
 // A scrub of the brush's size slider: each step is the slider's move, the brush reaching the

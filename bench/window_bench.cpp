@@ -20,6 +20,7 @@
 
 #include "base/profile.h"
 #include "bench/bench_pen.h"
+#include "bench/view_copy_anchor.h"
 #include "base/warning.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
@@ -203,14 +204,7 @@ void BM_QPainterSmoothDrawImage(benchmark::State& state)
 }
 BENCHMARK(BM_QPainterSmoothDrawImage)->Unit(benchmark::kMillisecond);
 
-void BM_MemcpyView(benchmark::State& state)
-{
-    std::vector<uint32_t> a(size_t(kViewW) * kViewH, 0x00FFFFFFu), b(a.size());
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * sizeof(uint32_t));
-        benchmark::DoNotOptimize(b.data());
-    }
-}
+void BM_MemcpyView(benchmark::State& state) { CopyViewPixels(state, kViewW, kViewH); }
 BENCHMARK(BM_MemcpyView)->Unit(benchmark::kMillisecond);
 
 }  // namespace
