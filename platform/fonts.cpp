@@ -231,18 +231,42 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
     return 0;
 }
 
+// A box of outline points in pixels, as Point converts them; empty until a point is added. In
+// float, as the walk has the points at hand: a 26.6 value below 2^24 in size converts exactly, so
+// within that range the float boxes compare as FreeType's integer ones.
+struct SPointBox {
+    float xMin = INFINITY, yMin = INFINITY, xMax = -INFINITY, yMax = -INFINITY;
+
+    __attribute__((always_inline)) void add(const FT_Vector& v)
+    {
+        const SFontPoint p = Point(&v);
+        xMin = std::min(xMin, p.x);
+        yMin = std::min(yMin, p.y);
+        xMax = std::max(xMax, p.x);
+        yMax = std::max(yMax, p.y);
+    }
+};
+
+struct SPointBoxes {
+    SPointBox on, off;  // of the points on the curve and of the controls
+};
+
 // FreeType's reading of an outline into segments, walked over the points here: a call through a
 // pointer per segment cost more than the rest of taking the glyph. A contour may start on a conic
 // control (it then starts at its last point when that one is on the curve, else halfway between
 // the two); two conic controls in a row imply the on-curve point halfway between them; cubic
 // controls come in pairs; a contour that does not end in a curve back to its start is closed with
 // a line. False for an outline FreeType calls invalid (a contour starting on a cubic control, a
-// lone cubic control, a cubic control after a conic one).
-bool DecomposeOutline(const FT_Outline& o, std::vector<SFontCubic>& out)
+// lone cubic control, a cubic control after a conic one). Every point is met once on the way, and
+// boxes gets the box of the points on the curve and the box of the controls.
+bool DecomposeOutline(const FT_Outline& o, std::vector<SFontCubic>& out, SPointBoxes& boxes)
 {
     SDecompose d{&out, {}};
     const FT_Vector* pts = o.points;
     auto tagAt = [&](int i) { return FT_CURVE_TAG(o.tags[i]); };
+    boxes = SPointBoxes{};
+    auto on = [&](const FT_Vector& p) { boxes.on.add(p); };
+    auto off = [&](const FT_Vector& p) { boxes.off.add(p); };
     int first = 0;
     for (int n = 0; n < o.n_contours; ++n) {
         const int last = o.contours[n];
@@ -254,12 +278,15 @@ bool DecomposeOutline(const FT_Outline& o, std::vector<SFontCubic>& out)
         if (tagAt(first) == FT_CURVE_TAG_CONIC) {
             if (tagAt(last) == FT_CURVE_TAG_ON) {
                 start = pts[last];
+                on(start);
                 --limit;
             } else {
                 start.x = (start.x + pts[last].x) / 2;
                 start.y = (start.y + pts[last].y) / 2;
             }
             --i;
+        } else {
+            on(start);
         }
         d.moveTo(&start);
         bool closed = false;  // by a curve ending at the start
@@ -267,9 +294,11 @@ bool DecomposeOutline(const FT_Outline& o, std::vector<SFontCubic>& out)
             ++i;
             const int tag = tagAt(i);
             if (tag == FT_CURVE_TAG_ON) {
+                on(pts[i]);
                 d.lineTo(&pts[i]);
             } else if (tag == FT_CURVE_TAG_CONIC) {
                 FT_Vector control = pts[i];
+                off(control);
                 for (;;) {
                     if (i == limit) {
                         d.conicTo(&control, &start);
@@ -278,18 +307,24 @@ bool DecomposeOutline(const FT_Outline& o, std::vector<SFontCubic>& out)
                     }
                     ++i;
                     if (tagAt(i) == FT_CURVE_TAG_ON) {
+                        on(pts[i]);
                         d.conicTo(&control, &pts[i]);
                         break;
                     }
                     if (tagAt(i) != FT_CURVE_TAG_CONIC) return false;
+                    off(pts[i]);
                     const FT_Vector middle{(control.x + pts[i].x) / 2, (control.y + pts[i].y) / 2};
                     d.conicTo(&control, &middle);
                     control = pts[i];
                 }
             } else {
                 if (i + 1 > limit || tagAt(i + 1) != FT_CURVE_TAG_CUBIC) return false;
+                off(pts[i]);
+                off(pts[i + 1]);
                 i += 2;
                 closed = i > limit;
+                // A cubic ends on the next point whatever its tag; the boxes go by the tag.
+                if (!closed) (tagAt(i) == FT_CURVE_TAG_ON ? boxes.on : boxes.off).add(pts[i]);
                 d.cubicTo(&pts[i - 2], &pts[i - 1], closed ? &start : &pts[i]);
             }
         }
@@ -305,6 +340,28 @@ bool DecomposeOutlineReference(const FT_Outline& o, std::vector<SFontCubic>& out
     SDecompose d{&out, {}};
     const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
     return FT_Outline_Decompose(const_cast<FT_Outline*>(&o), &funcs, &d) == 0;
+}
+
+// The exact bounds of the outline the walk met boxes in, in pixels. When no control lies outside
+// the box of the points on the curve, that box is the bounds: FreeType's FT_Outline_Get_BBox
+// answers so too, and only looks for the extremes of curves otherwise, which is left to it.
+bool OutlineBounds(const FT_Outline& o, const SPointBoxes& boxes, SFontPoint& min, SFontPoint& max)
+{
+    constexpr float kExact = float(1 << 24) / kF26Dot6;
+    const SPointBox& on = boxes.on;
+    const SPointBox& off = boxes.off;
+    if (o.n_points > 0 && o.n_contours > 0 && on.xMin > -kExact && on.yMin > -kExact && on.xMax < kExact &&
+        on.yMax < kExact && off.xMin >= on.xMin && off.yMin >= on.yMin && off.xMax <= on.xMax && off.yMax <= on.yMax) {
+        min = {on.xMin, on.yMin};
+        max = {on.xMax, on.yMax};
+        return true;
+    }
+    FT_BBox bb;
+    if (FT_Outline_Get_BBox(const_cast<FT_Outline*>(&o), &bb) != 0) return false;
+    const FT_Vector lo{bb.xMin, bb.yMin}, hi{bb.xMax, bb.yMax};
+    min = Point(&lo);
+    max = Point(&hi);
+    return true;
 }
 
 }  // namespace
@@ -531,20 +588,20 @@ bool TFontFace::takeOutline(uint32_t codepoint, bool vertical, SGlyphOutline& ou
     out.advance = float(slot->linearHoriAdvance) / 65536.0f;
     if (impl_->boldSynth) out.advance += float(impl_->emboldenStrength()) / kF26Dot6;
     if (slot->outline.n_points == 0) return true;
-    FT_BBox bb;
-    if (FT_Outline_Get_BBox(&slot->outline, &bb) != 0) return false;
     // A contour of n points gives at most n segments and its closing line.
     out.curves.reserve(size_t(slot->outline.n_points) + size_t(slot->outline.n_contours));
-    if (!DecomposeOutline(slot->outline, out.curves)) {
+    SPointBoxes boxes;
+    SFontPoint min, max;
+    if (!DecomposeOutline(slot->outline, out.curves, boxes) || !OutlineBounds(slot->outline, boxes, min, max)) {
         out.curves.clear();
         return false;
     }
     out.empty = out.curves.empty();
     if (!out.empty) {
-        out.xMin = float(bb.xMin) / kF26Dot6;
-        out.yMin = float(bb.yMin) / kF26Dot6;
-        out.xMax = float(bb.xMax) / kF26Dot6;
-        out.yMax = float(bb.yMax) / kF26Dot6;
+        out.xMin = min.x;
+        out.yMin = min.y;
+        out.xMax = max.x;
+        out.yMax = max.y;
     }
     return true;
 }
@@ -663,9 +720,10 @@ std::vector<std::string> ListFontFamilies(uint8_t charset)
     return out;
 }
 
-bool DecomposeRawOutline(const SRawOutline& raw, bool reference, std::vector<SFontCubic>& out)
+bool DecomposeRawOutline(const SRawOutline& raw, bool reference, std::vector<SFontCubic>& out, SRawBounds& bounds)
 {
     out.clear();
+    bounds = {};
     if (raw.tags.size() != raw.points.size()) return false;
     std::vector<FT_Vector> points;
     for (const auto& [x, y] : raw.points) points.push_back({x, y});
@@ -678,7 +736,18 @@ bool DecomposeRawOutline(const SRawOutline& raw, bool reference, std::vector<SFo
     o.tags = tags.data();
     o.contours = contours.data();
     if (FT_Outline_Check(&o) != 0) return false;
-    return reference ? DecomposeOutlineReference(o, out) : DecomposeOutline(o, out);
+    if (reference) {
+        FT_BBox bb;
+        if (!DecomposeOutlineReference(o, out) || FT_Outline_Get_BBox(&o, &bb) != 0) return false;
+        bounds = {float(bb.xMin) / kF26Dot6, float(bb.yMin) / kF26Dot6, float(bb.xMax) / kF26Dot6,
+                  float(bb.yMax) / kF26Dot6};
+        return true;
+    }
+    SPointBoxes boxes;
+    SFontPoint min, max;
+    if (!DecomposeOutline(o, out, boxes) || !OutlineBounds(o, boxes, min, max)) return false;
+    bounds = {min.x, min.y, max.x, max.y};
+    return true;
 }
 
 SVerticalCheck CheckVerticalAlternatesForTest(const SFontRequest& request)

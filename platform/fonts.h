@@ -128,9 +128,15 @@ struct SRawOutline {
     std::vector<char> tags;
     std::vector<short> contours;
 };
-// The outline's segments as TFontFace::outline takes them, or with reference through FreeType's
-// own decomposition; false for an outline FreeType calls invalid. Tests hold the two equal.
-bool DecomposeRawOutline(const SRawOutline& raw, bool reference, std::vector<SFontCubic>& out);
+// The exact bounds of an outline, in pixels.
+struct SRawBounds {
+    float xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    bool operator==(const SRawBounds&) const = default;
+};
+// The outline's segments and bounds as TFontFace::outline takes them, or with reference through
+// FreeType's own decomposition and FT_Outline_Get_BBox; false for an outline FreeType calls
+// invalid. Tests hold the two equal.
+bool DecomposeRawOutline(const SRawOutline& raw, bool reference, std::vector<SFontCubic>& out, SRawBounds& bounds);
 
 // Every character of the face put in a column by the program's shaper and by a plain FreeType
 // shaper that also works out positions, on a buffer of its own for each character: how many

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -54,14 +55,16 @@ TEST(Fonts, QuadraticRaisedToCubicTracesTheSameCurve)
     }
 }
 
-// The outline walk against FreeType's own decomposition, on random outlines: contours starting on
-// either kind of control, runs of conic controls (odd and negative sums halve toward zero), cubic
-// pairs closing on the start, points repeated, and tag orders FreeType refuses.
+// The outline walk against FreeType's own decomposition and bounds, on random outlines: contours
+// starting on either kind of control, runs of conic controls (odd and negative sums halve toward
+// zero), cubic pairs closing on the start, points repeated, tag orders FreeType refuses, and
+// controls inside the box of the points on the curve (whose bounds the walk gives itself) or
+// outside it (where curves' extremes count), near and far from the origin.
 TEST(Fonts, OutlineWalkEqualsFreeTypesDecomposition)
 {
     std::mt19937 rng(46);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    int valid = 0, invalid = 0;
+    int valid = 0, invalid = 0, controlsInside = 0;
     for (int k = 0; k < 20000; ++k) {
         platform::SRawOutline raw;
         const bool anyTags = k % 2 == 1;
@@ -69,7 +72,8 @@ TEST(Fonts, OutlineWalkEqualsFreeTypesDecomposition)
         for (int c = 0; c < contours; ++c) {
             const int n = 1 + pick(12);
             for (int i = 0; i < n; ++i) {
-                const int range = pick(3) == 0 ? 3 : 4096 * 64;
+                // Some outlines reach past 2^24, where float no longer holds every 26.6 value.
+                const int range = pick(3) == 0 ? 3 : k % 5 == 4 ? 1 << 27 : 4096 * 64;
                 long x = long(pick(2 * range + 1)) - range, y = long(pick(2 * range + 1)) - range;
                 if (i > 0 && pick(8) == 0) std::tie(x, y) = raw.points.back();  // a repeated point
                 raw.points.emplace_back(x, y);
@@ -87,10 +91,27 @@ TEST(Fonts, OutlineWalkEqualsFreeTypesDecomposition)
             }
             raw.contours.push_back(short(raw.points.size() - 1));
         }
+        // Every third outline has its controls pulled into the box of its points on the curve.
+        long x0 = LONG_MAX, y0 = LONG_MAX, x1 = LONG_MIN, y1 = LONG_MIN;
+        for (size_t i = 0; i < raw.points.size(); ++i)
+            if (raw.tags[i] == 1) {
+                x0 = std::min(x0, raw.points[i].first), x1 = std::max(x1, raw.points[i].first);
+                y0 = std::min(y0, raw.points[i].second), y1 = std::max(y1, raw.points[i].second);
+            }
+        bool inside = x0 <= x1;
+        for (size_t i = 0; i < raw.points.size() && x0 <= x1; ++i)
+            if (raw.tags[i] != 1) {
+                auto& [x, y] = raw.points[i];
+                if (k % 3 == 0) x = std::clamp(x, x0, x1), y = std::clamp(y, y0, y1);
+                inside = inside && x >= x0 && x <= x1 && y >= y0 && y <= y1;
+            }
         std::vector<platform::SFontCubic> ours, theirs;
-        const bool ok = platform::DecomposeRawOutline(raw, false, ours);
-        ASSERT_EQ(ok, platform::DecomposeRawOutline(raw, true, theirs)) << k;
+        platform::SRawBounds ourBounds, theirBounds;
+        const bool ok = platform::DecomposeRawOutline(raw, false, ours, ourBounds);
+        ASSERT_EQ(ok, platform::DecomposeRawOutline(raw, true, theirs, theirBounds)) << k;
         (ok ? valid : invalid)++;
+        controlsInside += ok && inside;
+        ASSERT_EQ(ourBounds, theirBounds) << k;
         ASSERT_EQ(ours.size(), theirs.size()) << k;
         for (size_t i = 0; i < ours.size(); ++i)
             ASSERT_EQ(std::memcmp(&ours[i], &theirs[i], sizeof ours[i]), 0) << k << " segment " << i;
@@ -98,6 +119,8 @@ TEST(Fonts, OutlineWalkEqualsFreeTypesDecomposition)
     // Both kinds are met often enough to count.
     EXPECT_GT(valid, 2000);
     EXPECT_GT(invalid, 2000);
+    EXPECT_GT(controlsInside, 1000);
+    EXPECT_GT(valid - controlsInside, 1000);
 }
 
 TEST(Fonts, FamiliesByCharacterSet)
