@@ -73,6 +73,8 @@ CLayerData::~CLayerData()
 void CLayerData::freeImages()
 {
     for (auto& img : FImages) img.reset();
+    staleLevelBlocks.clear();
+    levelsStale.store(false, std::memory_order_relaxed);
     imageTC = nullptr;
     previewTC.reset();
 }
@@ -190,6 +192,8 @@ bool CLayerData::copy(const CLayerData& src)
     viewPos = src.viewPos;
     viewSize = src.viewSize;
     if (FLayerType == ltRaster) {
+        src.rebuildStaleLevels();
+        rebuildStaleLevels();
         for (size_t k = 0; k < FImages.size(); ++k) {
             if (!FImages[k] || !src.FImages[k]) return false;
             FImages[k]->setBgCol(src.FImages[k]->BgCol());
@@ -299,6 +303,7 @@ std::unique_ptr<CLayerData> CLayerData::getRasterizeLayer() const
 
 std::unique_ptr<CBlockVMTC> CLayerData::replaceImage(std::unique_ptr<CBlockVMTC> tc)
 {
+    rebuildStaleLevels();
     std::unique_ptr<CBlockVMTC> old = std::move(FImages[0]);
     FImages[0] = std::move(tc);
     imageTC = FImages[0].get();
@@ -309,23 +314,27 @@ std::unique_ptr<CBlockVMTC> CLayerData::replaceImage(std::unique_ptr<CBlockVMTC>
 bool CLayerData::Resize(int32_t AWidth, int32_t AHeight)
 {
     if (!imageTC) return false;
+    rebuildStaleLevels();
     if (!imageTC->Resize(AWidth, AHeight)) return false;
     return resizeReducedLevels();
 }
 
 void CLayerData::fillAlpha(uint8_t cc)
 {
+    rebuildStaleLevels();
     for (auto& img : FImages)
         if (img) img->setAlphaAll(cc);
 }
 
 void CLayerData::notAlpha()
 {
+    rebuildStaleLevels();
     if (imageTC) imageTC->FilterXor(0xFF000000u);
 }
 
 CBlockVMTC* CLayerData::mipImage(int32_t k) const
 {
+    if (ClampMip(k) > 0) rebuildStaleLevels();
     return FImages[size_t(ClampMip(k))].get();
 }
 
@@ -430,6 +439,7 @@ TMTC* CLayerData::Preview() const
 
 void CLayerData::drawPreview() const
 {
+    rebuildStaleLevels();
     if (!previewTC || !previewTC->isEnable() || viewSize.x <= 0 || viewSize.y <= 0) return;
     const int32_t pw = previewTC->Width();
     int32_t k = kMaxLayerMip;

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -132,8 +134,10 @@ public:
     // bltFrom that rebuilds the reduced levels only of the blocks under one of `touched` (layer
     // coordinates): a stroke's write-back, where the rest of the box receives the pixels it
     // already holds. A solid block the blit commits reduces to its own colour, as it read before.
+    // With deferLevels the touched blocks' levels are rebuilt only when a level is first read: a
+    // document nobody looks at (render mode) reads them rarely, if at all.
     bool bltFromTouched(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBox, uint32_t AAlpha,
-                        const std::vector<sRect>& touched);
+                        const std::vector<sRect>& touched, bool deferLevels = false);
     bool bltFromEx(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBox, uint32_t AAlpha, fptrPixelPut4core ABlendFunc);
     void copyTo(TMTC& dst) const;
     void copyTo(TMTC& dst, const sBox& box) const;
@@ -256,6 +260,9 @@ private:
     // The reduced levels of the blocks of r (clipped to the image) whose byte in want is set, one
     // byte per block of r's block grid row by row; every block of r when want is null.
     void rebuildMipBlocks(const sRect& r, const uint8_t* want);
+    // Rebuilds the levels of the blocks a deferred write-back left stale; every reader of a level
+    // and every change made to the levels directly calls it first.
+    void rebuildStaleLevels() const;
     friend class CLayerMngr;
     // The two markers of a set always hold the same value of these attributes.
     template <class T>
@@ -290,6 +297,12 @@ private:
     CBlockVMTC* imageTC = nullptr;  // FImages[0]
     std::unique_ptr<TMTC> previewTC;
     mutable bool previewStale = false;  // the images changed since the preview was drawn
+    // One byte per block of level 0's grid, set where the reduced levels wait to be rebuilt.
+    // levelsStale says whether any do; the bands of one composition may read the levels at once,
+    // so the first of them rebuilds under the lock while the others wait.
+    mutable std::vector<uint8_t> staleLevelBlocks;
+    mutable std::atomic<bool> levelsStale{false};
+    mutable std::mutex staleLevelsLock;
     std::unique_ptr<CLayerUndoHistory> undoMngr;
     eLayerType FLayerType = ltRaster;
     bool FIsExpand = true;

@@ -135,6 +135,7 @@ SLayerBlendAttr CLayerData::modeAttr(bool withDither) const
 
 void CLayerData::clearImage()
 {
+    rebuildStaleLevels();
     const uint32_t bg = GetLayerModeBgColor(FLayerMode);
     for (auto& img : FImages)
         if (img) img->fillImageAll(bg);
@@ -291,6 +292,17 @@ bool CLayerData::mixWith(const CLayerData& ld, sPos pos, sBox box)
 
 // ---------------------------------------------------------------- reduced levels
 
+namespace {
+
+// The blocks rebuildMipBlocks walks for the whole image.
+sSize LevelBlockGrid(const CBlockVMTC& img)
+{
+    const int32_t shift = img.BlockShift();
+    return {((img.Width() - 1) >> shift) + 1, ((img.Height() - 1) >> shift) + 1};
+}
+
+}  // namespace
+
 void CLayerData::updateMipmapCaches()
 {
     if (imageTC) updateMipmapCaches(SizeToRect(*imageTC->PSZ()));
@@ -386,7 +398,7 @@ bool CLayerData::bltFrom(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBox, uint
 }
 
 bool CLayerData::bltFromTouched(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBox, uint32_t AAlpha,
-                                const std::vector<sRect>& touched)
+                                const std::vector<sRect>& touched, bool deferLevels)
 {
     if (!imageTC) return false;
     const sRect whole = BoxToRect(sBox{ADstPos.x, ADstPos.y, ASrcBox.w, ASrcBox.h});
@@ -439,11 +451,43 @@ bool CLayerData::bltFromTouched(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBo
         }
     }
     // A blit that failed part way may have written anywhere in the box.
-    if (!ok)
+    if (!ok) {
         updateMipmapCaches(whole);
-    else if (!want.empty())
+    } else if (!want.empty() && deferLevels) {
+        // A level block depends on its own column of blocks only, so rebuilding it once from the
+        // last level 0 gives the bytes that rebuilding it after every write-back would.
+        const sSize grid = LevelBlockGrid(*imageTC);
+        const int32_t gridCols = grid.x;
+        staleLevelBlocks.resize(size_t(grid.x) * size_t(grid.y), 0);
+        const int32_t rows = int32_t(want.size()) / cols;
+        for (int32_t i = 0; i < rows; ++i)
+            for (int32_t j = 0; j < cols; ++j)
+                if (want[size_t(i) * size_t(cols) + size_t(j)])
+                    staleLevelBlocks[size_t(r0 + i) * size_t(gridCols) + size_t(c0 + j)] = 1;
+        levelsStale.store(true, std::memory_order_release);
+    } else if (!want.empty()) {
         rebuildMipBlocks(r, want.data());
+    }
     return ok;
+}
+
+void CLayerData::rebuildStaleLevels() const
+{
+    if (!levelsStale.load(std::memory_order_acquire)) return;
+    const std::lock_guard<std::mutex> hold(staleLevelsLock);
+    if (!levelsStale.load(std::memory_order_relaxed)) return;
+    const std::vector<uint8_t> want = std::move(staleLevelBlocks);
+    staleLevelBlocks.clear();
+    // The levels are a cache of level 0: filling it in is no change a reader could see.
+    CLayerData& self = const_cast<CLayerData&>(*this);
+    if (imageTC) {
+        const sSize grid = LevelBlockGrid(*imageTC);
+        if (want.size() == size_t(grid.x) * size_t(grid.y))
+            self.rebuildMipBlocks(SizeToRect(*imageTC->PSZ()), want.data());
+        else
+            self.updateMipmapCaches();
+    }
+    levelsStale.store(false, std::memory_order_release);
 }
 
 bool CLayerData::bltFromEx(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBox, uint32_t AAlpha,

@@ -141,6 +141,9 @@ public:
     // the newest engine are then laid in larger batches, across the steps of a stroke, with the
     // same pixels. Compositing and the stroke's end lay what is held first.
     void setStrokesUnwatched(bool on);
+    // For a document with no view at all: a stroke's write-back leaves the layer's reduced levels
+    // to be rebuilt when something first reads them, with the same bytes.
+    void setReducedLevelsDeferred(bool on);
     void setUseFlowImage(bool v) { FUseFlowImage = v; }
     bool MergeFlowImageLast() const { return FMergeFlowImageLast; }
     void setMergeFlowImageLast(bool v) { FMergeFlowImageLast = v; }

@@ -333,6 +333,8 @@ void TPaper::setStrokesUnwatched(bool on)
     if (!on) st.strokeMngr5->setHoldQueuedDabs(false);
 }
 
+void TPaper::setReducedLevelsDeferred(bool on) { strokeState().deferLevels = on; }
+
 void TPaper::SetupStrokePixelFuncs(TStroke& stroke)
 {
     SPaperStrokeState& st = strokeState();
@@ -577,7 +579,7 @@ bool TPaper::eventStrokeEnd5(TFlowImage& flow, TStroke& stroke, sBox& box, bool 
     if (clipped) {
         // The write-back rebuilds the reduced levels once, and only where the dabs lay: the rest
         // of the box gets back the pixels it holds.
-        ld->bltFromTouched(flow.strokeImage(), a.pos(), a, 255, mngr.touchedRegions());
+        ld->bltFromTouched(flow.strokeImage(), a.pos(), a, 255, mngr.touchedRegions(), st.deferLevels);
         ld->updatePreview();
     }
     mngr.clearFlowAlpha(&all, false);

@@ -75,4 +75,5 @@ struct SPaperStrokeState {
     // Nobody looks at the flow image before a stroke ends: the newest engine may hold the dabs a
     // step queues for the next steps (TPaper::setStrokesUnwatched).
     bool unwatched = false;
+    bool deferLevels = false;  // strokes leave the layer's reduced levels to their first reader
 };

@@ -553,8 +553,9 @@ std::unique_ptr<IRenderDocument> CreatePaperRenderDocument(TPaper** document) {
   std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
   if (!paper || paper->__getEventMngr() == nullptr) return nullptr;
   if (document) *document = paper.get();
-  // Nothing shows the document while a stroke plays.
+  // Nothing shows the document while a stroke plays, nor at all.
   paper->setStrokesUnwatched(true);
+  paper->setReducedLevelsDeferred(true);
   return std::make_unique<CPaperRenderDocument>(std::move(paper));
 }
 

@@ -52,8 +52,9 @@ struct Doc {
     std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
     TStroke stroke{0};
 
-    Doc()
+    explicit Doc(bool deferLevels = false)
     {
+        paper->setReducedLevelsDeferred(deferLevels);
         paper->startPaintModeKV5();
         paper->switchPaintLevel(PAINT_LEVEL_kV5);
         paper->setActiveStroke(&stroke);
@@ -115,6 +116,27 @@ TEST(StrokeEndMips, LevelsAreTheSameWithOneTwoOrEightThreads)
         else
             EXPECT_EQ(levels, first) << threads << " threads";
     }
+}
+
+// Levels left for their first reader hold the bytes rebuilt at every stroke's end, whether they
+// are read once at the end or also between strokes (after which strokes leave them stale again),
+// and a copy of the layer made before anyone read them carries those bytes too.
+TEST(StrokeEndMips, DeferredLevelsEqualThoseRebuiltAtEveryStroke)
+{
+    Doc eager, deferred(true), deferredReadBetween(true), deferredCopied(true);
+    size_t i = 0;
+    for (const StrokeCase& s : kStrokes) {
+        for (Doc* d : {&eager, &deferred, &deferredReadBetween, &deferredCopied})
+            d->paint(s.x0, s.y0, s.x1, s.y1, s.radius, s.colour);
+        if (++i == 2)
+            ASSERT_EQ(Levels(*deferredReadBetween.paper->getLayerData(0)), Levels(*eager.paper->getLayerData(0)));
+    }
+    const std::vector<uint32_t> want = Levels(*eager.paper->getLayerData(0));
+    EXPECT_EQ(Levels(*deferred.paper->getLayerData(0)), want);
+    EXPECT_EQ(Levels(*deferredReadBetween.paper->getLayerData(0)), want);
+    CLayerData copy(0, false);
+    ASSERT_TRUE(copy.createLayer(*deferredCopied.paper->getLayerData(0)));
+    EXPECT_EQ(Levels(copy), want);
 }
 
 }  // namespace
