@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace platform {
@@ -39,6 +40,10 @@ struct SSharedFace {
     hb_font_t* shaper = nullptr;           // made on the first vertical request
     hb_buffer_t* shapeBuffer = nullptr;    // reused by every vertical request
     int32_t pixelSize = 0;                 // the size face is set to; 0 when unknown
+    // The glyph the vertical alternates put for each character set in a column so far: a face's
+    // alternates never change, and shaping the character anew for every glyph asked cost a
+    // sixth of taking a glyph in a column.
+    std::unordered_map<uint32_t, FT_UInt> verticalGlyphs;
 };
 
 // The library, the open faces and the answers of fontconfig, kept for the process: fonts are
@@ -483,6 +488,8 @@ struct TFontFace::Impl {
     // do, and answers nothing for positions (NoPositionFuncs).
     FT_UInt verticalAlternate(uint32_t codepoint, FT_UInt gid) const
     {
+        const auto [known, added] = shared->verticalGlyphs.try_emplace(codepoint, gid);
+        if (!added) return known->second;
         if (!shared->shaper) {
             hb_font_t* glyphs = hb_ft_font_create_referenced(face());
             shared->shaper = hb_font_create_sub_font(glyphs);
@@ -490,7 +497,8 @@ struct TFontFace::Impl {
             hb_font_set_funcs(shared->shaper, NoPositionFuncs(), nullptr, nullptr);
             shared->shapeBuffer = hb_buffer_create();
         }
-        return ShapeVertical(shared->shaper, shared->shapeBuffer, codepoint, gid);
+        known->second = ShapeVertical(shared->shaper, shared->shapeBuffer, codepoint, gid);
+        return known->second;
     }
 };
 
@@ -757,16 +765,19 @@ SVerticalCheck CheckVerticalAlternatesForTest(const SFontRequest& request)
     if (!face) return check;
     std::lock_guard<std::mutex> lock(State().mu);
     const FT_Face f = face->impl_->face();
+    // Every character shaped by the program's shaper first, then answered from what it kept.
+    face->impl_->shared->verticalGlyphs.clear();
     hb_font_t* plain = hb_ft_font_create_referenced(f);
     FT_UInt gid = 0;
     for (FT_ULong c = FT_Get_First_Char(f, &gid); gid != 0; c = FT_Get_Next_Char(f, c, &gid)) {
         const FT_UInt ours = face->impl_->verticalAlternate(uint32_t(c), gid);
+        const FT_UInt kept = face->impl_->verticalAlternate(uint32_t(c), gid);
         hb_buffer_t* fresh = hb_buffer_create();
         const FT_UInt theirs = ShapeVertical(plain, fresh, uint32_t(c), gid);
         hb_buffer_destroy(fresh);
         ++check.chars;
         check.substituted += theirs != gid;
-        check.mismatches += ours != theirs;
+        check.mismatches += ours != theirs || kept != theirs;
     }
     hb_font_destroy(plain);
     return check;

@@ -138,10 +138,10 @@ struct SRawBounds {
 // invalid. Tests hold the two equal.
 bool DecomposeRawOutline(const SRawOutline& raw, bool reference, std::vector<SFontCubic>& out, SRawBounds& bounds);
 
-// Every character of the face put in a column by the program's shaper and by a plain FreeType
-// shaper that also works out positions, on a buffer of its own for each character: how many
-// there are, how many a vertical alternate replaces, and on how many the two disagree. Tests
-// want no disagreement.
+// Every character of the face put in a column by the program's shaper (shaped, then again from
+// the alternates the face keeps) and by a plain FreeType shaper that also works out positions,
+// on a buffer of its own for each character: how many there are, how many a vertical alternate
+// replaces, and on how many the two disagree. Tests want no disagreement.
 struct SVerticalCheck {
     int chars = 0, substituted = 0, mismatches = 0;
 };
