@@ -33,14 +33,28 @@ void OffsetIntoImage(std::vector<SCubicCurve>& curves, const GLYPHMETRICS& gm)
     }
 }
 
+// The font the fallback rule gives for ch: font itself when its face has ch, else spare, made a
+// copy of font with the face that has it. Only a font that falls back is copied: a copy holds
+// its face's name anew, an allocation for most names, and glyph after glyph keeps its font.
+const TFont& FallbackFont(ITextFontService& fonts, const TFont& font, char16_t ch, TFont& spare)
+{
+    if (fonts.HasGlyph(font, ch)) return font;
+    std::u16string face = fonts.FallbackFace(ch);
+    if (face.empty()) return font;
+    spare = font;
+    spare.name = std::move(face);
+    spare.charset = kDefaultCharset;
+    return spare;
+}
+
 }  // namespace
 
 bool CFontGlyph::makeOutLine(ITextFontService& fonts, char16_t character, std::vector<SCubicCurve>& outLine)
 {
     code = character;
     outLine.clear();
-    TFont f = font;
-    ApplyFontFallback(fonts, f, character);
+    TFont spare;
+    const TFont& f = FallbackFont(fonts, font, character, spare);
     GLYPHMETRICS gm;
     if (!fonts.GetGlyphOutline(f, character, bVert, gm, &outLine)) {
         outLine.clear();
@@ -52,11 +66,8 @@ bool CFontGlyph::makeOutLine(ITextFontService& fonts, char16_t character, std::v
 
 void ApplyFontFallback(ITextFontService& fonts, TFont& font, char16_t ch)
 {
-    if (fonts.HasGlyph(font, ch)) return;
-    const std::u16string face = fonts.FallbackFace(ch);
-    if (face.empty()) return;
-    font.name = face;
-    font.charset = kDefaultCharset;
+    TFont spare;
+    if (&FallbackFont(fonts, font, ch, spare) != &font) font = std::move(spare);
 }
 
 bool RenderGlyph(SGlyphRenderRequest* request, bool fromStoredOutline)
@@ -124,8 +135,8 @@ bool GetCharTextMetrics(ITextFontService& fonts, const TFont& font, char16_t ch,
 {
     (void)vert;  // a face measures the same in both directions
     const char16_t c = IsLineBreak(ch) ? kSpace : ch;
-    TFont f = font;
-    ApplyFontFallback(fonts, f, c);
+    TFont spare;
+    const TFont& f = FallbackFont(fonts, font, c, spare);
     TEXTMETRICW m;
     if (!fonts.GetOutlineMetrics(f, m)) return false;
     tm = m;
@@ -134,8 +145,8 @@ bool GetCharTextMetrics(ITextFontService& fonts, const TFont& font, char16_t ch,
 
 bool GetCharGlyphMetrics(ITextFontService& fonts, const TFont& font, char16_t ch, GLYPHMETRICS& gm, bool vert)
 {
-    TFont f = font;
-    ApplyFontFallback(fonts, f, ch);
+    TFont spare;
+    const TFont& f = FallbackFont(fonts, font, ch, spare);
     GLYPHMETRICS m;
     if (!fonts.GetGlyphOutline(f, ch, vert, m, nullptr)) return false;
     gm = m;
