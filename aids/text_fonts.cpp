@@ -50,7 +50,8 @@ public:
         const bool upright = vert && IsUprightInVertical(ch);
         // One outline buffer per thread, reused glyph after glyph.
         thread_local platform::SGlyphOutline g;
-        if (!f->outline(ch, upright, g)) return false;
+        // Only a glyph measured is kept by the face: rendering its cell comes next.
+        if (!f->outline(ch, upright, g, curves == nullptr)) return false;
         if (vert) {
             platform::SFaceMetrics m;
             if (!f->metrics(m)) return false;

@@ -562,7 +562,7 @@ bool TFontFace::metrics(SFaceMetrics& m) const
     return true;
 }
 
-bool TFontFace::outline(uint32_t codepoint, bool vertical, SGlyphOutline& out) const
+bool TFontFace::outline(uint32_t codepoint, bool vertical, SGlyphOutline& out, bool remember) const
 {
     std::lock_guard<std::mutex> lock(State().mu);
     // The caller's curve buffer is kept: glyph after glyph then reuses one allocation.
@@ -577,6 +577,7 @@ bool TFontFace::outline(uint32_t codepoint, bool vertical, SGlyphOutline& out) c
             return r.ok;
         }
     const bool ok = takeOutline(codepoint, vertical, out);
+    if (!remember) return ok;
     Impl::SRecentOutline& r = impl_->recent[impl_->nextRecent++ % Impl::kRecentOutlines];
     r.used = true;
     r.codepoint = codepoint;

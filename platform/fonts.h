@@ -90,8 +90,10 @@ public:
     bool metrics(SFaceMetrics& out) const;
     // The outline of the character; with vertical the face's vertical alternate is taken when
     // it has one. False when the face lacks the character or FreeType refuses the glyph. out is
-    // replaced whole; only the capacity of its curves is kept.
-    bool outline(uint32_t codepoint, bool vertical, SGlyphOutline& out) const;
+    // replaced whole; only the capacity of its curves is kept. A glyph taken to be measured is
+    // kept among the face's recent outlines, as its cell is rendered next; one taken to be
+    // rendered (remember false) is not asked for again soon and is not kept.
+    bool outline(uint32_t codepoint, bool vertical, SGlyphOutline& out, bool remember = true) const;
     // FreeType's own unhinted anti-aliased rendering of the character.
     bool renderReference(uint32_t codepoint, SGlyphBitmap& out) const;
 
