@@ -201,14 +201,9 @@ struct SDecompose {
         add(pen, Point(c1), Point(c2), p);
         pen = p;
     }
-    // Written point by point where it lies, for the same reason.
     __attribute__((always_inline)) void add(SFontPoint p0, SFontPoint c1, SFontPoint c2, SFontPoint p3)
     {
-        SFontCubic& c = out->emplace_back();
-        c.p0 = p0;
-        c.c1 = c1;
-        c.c2 = c2;
-        c.p3 = p3;
+        out->push_back({p0, c1, c2, p3});
     }
 };
 
