@@ -217,6 +217,9 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
         if (FPresetWindows) FPresetWindows->BrushPickedFrom(list);
     };
     optionHooks.textEditing = [this] { return FHooks.textEditing && FHooks.textEditing(); };
+    optionHooks.grabberSize = [this](int32_t size) {
+        if (FHooks.grabberSize) FHooks.grabberSize(size);
+    };
     optionHooks.nibShaped = [this] {
         if (FPresetWindows) FPresetWindows->ForgetNibPick();
     };

@@ -48,6 +48,8 @@ public:
         std::function<bool()> presetsUsable;
         // The bound window has an in-canvas text editor open.
         std::function<bool()> textEditing;
+        // The grabber's size kind was chosen in the options (0 small, 1 middle, 2 large).
+        std::function<void(int32_t)> grabberSize;
     };
 
     TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& selection, SHooks hooks);

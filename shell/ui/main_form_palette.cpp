@@ -41,6 +41,10 @@ TToolForm* TMainForm::createToolForm()
         m_tool.DispatchPaintParam(*w->document());
     };
     hooks.textEditing = [this] { return isEditTextLayer(); };
+    // The size is in the profile already; a control on show takes it at once, not at the next move.
+    hooks.grabberSize = [this](int32_t) {
+        for (TDrawWindow* w : drawWindows()) w->applyGrabberSize();
+    };
     hooks.presetsUsable = [this] {
         const TDrawWindow* w = AC();
         return w == nullptr || (w->canAcceptEditCmd(false, false, true) && !w->isFreeTransform() && w->textEditor() == nullptr);

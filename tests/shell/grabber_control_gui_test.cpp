@@ -3,7 +3,11 @@
 // still drags the view, and it is composed into what the window shows.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
 #include "palette/tool_form_model.h"
+#include "palette/ui/option_view.h"
+#include "palette/ui/tool_option_frames.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
 #include "window/grabber_control.h"
@@ -68,6 +72,16 @@ TEST(GrabberControlGui, ShowsWithTheGrabberToolAndDrivesTheView)
     QTest::qWait(1);
     c->repaint();
     EXPECT_EQ(std::lround(g.Scale() * kViewScale100), w->view().FViewScale);
+
+    // A size chosen in the options reaches the control on show at once, without a pointer move.
+    QComboBox* size = p->OptionView()->grabberFrame()->cmbSize;
+    size->setFocus();
+    QTest::keyClick(size, Qt::Key_Down);
+    EXPECT_EQ(AppProfile().GrabberSize, 2);
+    EXPECT_EQ(g.SizeType(), gsLarge);
+    EXPECT_EQ(w->grabberRect().size(), QSize(g.Size().x, g.Size().y));
+    QTest::keyClick(size, Qt::Key_Up);
+    EXPECT_EQ(g.SizeType(), gsMiddle);
 
     // Away from the control the grabber tool drags the view as before.
     const sPos c0 = w->view().GetViewCenterPaperPos();

@@ -370,6 +370,8 @@ public:
     void UpdateControls();
     bool grabberVisible() const { return m_grabberVisible; }
     TGrabberControl& grabber();
+    // A control on show takes the profile's size kind and is drawn again at its new size.
+    void applyGrabberSize();
     // The control's place in the view.
     QRect grabberRect() const;
     // The pointer over the grabber control (view coordinates): true when the control took it.

@@ -123,11 +123,14 @@ void TDrawWindow::updateGrabberVisibility(uint8_t sub, sPos at)
     const bool want = sub == tskGrabberPosition && AppProfile().UseGrabCtrl && !m_dispatch.drawState.has(stMBtn) &&
                       !m_eventPlaying && paper != nullptr;
     showGrabber(want, at, sub != (m_shell.tool().FToolSubMode & 0x7F));
-    // A size chosen in the options while the control shows takes effect at once.
-    if (m_grabberVisible) {
-        const QRect old = grabberRect();
-        if (m_grabber->changeSize(GrabberSizeOfProfile())) m_canvas->update(old.united(grabberRect()));
-    }
+    applyGrabberSize();
+}
+
+void TDrawWindow::applyGrabberSize()
+{
+    if (!m_grabberVisible || !m_grabber) return;
+    const QRect old = grabberRect();
+    if (m_grabber->changeSize(GrabberSizeOfProfile())) m_canvas->update(old.united(grabberRect()));
 }
 
 void TDrawWindow::drawGrabber(const sBox& box)
