@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -342,18 +343,25 @@ bool DecomposeOutlineReference(const FT_Outline& o, std::vector<SFontCubic>& out
     return FT_Outline_Decompose(const_cast<FT_Outline*>(&o), &funcs, &d) == 0;
 }
 
-// The exact bounds of the outline the walk met boxes in, in pixels. When no control lies outside
-// the box of the points on the curve, that box is the bounds: FreeType's FT_Outline_Get_BBox
-// answers so too, and only looks for the extremes of curves otherwise, which is left to it.
-bool OutlineBounds(const FT_Outline& o, const SPointBoxes& boxes, SFontPoint& min, SFontPoint& max)
+// Whether the box of the points on the curve that the walk met is the outline's bounds: no
+// control lies outside it. FreeType's FT_Outline_Get_BBox answers with that box then too, and
+// only looks for the extremes of curves otherwise.
+bool OnCurveBoxBounds(const FT_Outline& o, const SPointBoxes& boxes)
 {
     constexpr float kExact = float(1 << 24) / kF26Dot6;
     const SPointBox& on = boxes.on;
     const SPointBox& off = boxes.off;
-    if (o.n_points > 0 && o.n_contours > 0 && on.xMin > -kExact && on.yMin > -kExact && on.xMax < kExact &&
-        on.yMax < kExact && off.xMin >= on.xMin && off.yMin >= on.yMin && off.xMax <= on.xMax && off.yMax <= on.yMax) {
-        min = {on.xMin, on.yMin};
-        max = {on.xMax, on.yMax};
+    return o.n_points > 0 && o.n_contours > 0 && on.xMin > -kExact && on.yMin > -kExact && on.xMax < kExact &&
+           on.yMax < kExact && off.xMin >= on.xMin && off.yMin >= on.yMin && off.xMax <= on.xMax && off.yMax <= on.yMax;
+}
+
+// The exact bounds of the outline the walk met boxes in, in pixels; the extremes of curves are
+// left to FreeType.
+bool OutlineBounds(const FT_Outline& o, const SPointBoxes& boxes, SFontPoint& min, SFontPoint& max)
+{
+    if (OnCurveBoxBounds(o, boxes)) {
+        min = {boxes.on.xMin, boxes.on.yMin};
+        max = {boxes.on.xMax, boxes.on.yMax};
         return true;
     }
     FT_BBox bb;
@@ -776,6 +784,35 @@ SVerticalCheck CheckVerticalAlternatesForTest(const SFontRequest& request)
         check.mismatches += ours != theirs || kept != theirs;
     }
     hb_font_destroy(plain);
+    return check;
+}
+
+SOutlineCheck CheckFaceOutlinesForTest(const SFontRequest& request)
+{
+    SOutlineCheck check;
+    const std::unique_ptr<TFontFace> face = TFontFace::Open(request);
+    if (!face) return check;
+    std::lock_guard<std::mutex> lock(State().mu);
+    std::vector<SFontCubic> ours, theirs;
+    for (FT_UInt gid = 0; gid < FT_UInt(face->impl_->face()->num_glyphs); ++gid) {
+        if (!face->impl_->load(gid)) continue;
+        const FT_Outline& o = face->impl_->face()->glyph->outline;
+        if (o.n_points == 0) continue;
+        ++check.glyphs;
+        SPointBoxes boxes;
+        SFontPoint min, max;
+        FT_BBox bb{};
+        ours.clear();
+        theirs.clear();
+        const bool ok = DecomposeOutline(o, ours, boxes) && OutlineBounds(o, boxes, min, max);
+        const bool refOk = DecomposeOutlineReference(o, theirs) && FT_Outline_Get_BBox(const_cast<FT_Outline*>(&o), &bb) == 0;
+        const FT_Vector lo{bb.xMin, bb.yMin}, hi{bb.xMax, bb.yMax};
+        const SFontPoint refMin = Point(&lo), refMax = Point(&hi);
+        check.boundsFromBoxes += ok && OnCurveBoxBounds(o, boxes);
+        check.mismatches += ok != refOk || !ok || ours.size() != theirs.size() ||
+                            std::memcmp(ours.data(), theirs.data(), ours.size() * sizeof(SFontCubic)) != 0 ||
+                            min.x != refMin.x || min.y != refMin.y || max.x != refMax.x || max.y != refMax.y;
+    }
     return check;
 }
 

@@ -73,6 +73,7 @@ struct SGlyphBitmap {
 };
 
 struct SVerticalCheck;
+struct SOutlineCheck;
 
 class TFontFace {
 public:
@@ -99,6 +100,7 @@ public:
 
 private:
     friend SVerticalCheck CheckVerticalAlternatesForTest(const SFontRequest& request);
+    friend SOutlineCheck CheckFaceOutlinesForTest(const SFontRequest& request);
     // outline's work, under the lock, for a glyph not taken lately.
     bool takeOutline(uint32_t codepoint, bool vertical, SGlyphOutline& out) const;
 
@@ -148,6 +150,15 @@ struct SVerticalCheck {
     int chars = 0, substituted = 0, mismatches = 0;
 };
 SVerticalCheck CheckVerticalAlternatesForTest(const SFontRequest& request);
+
+// Every glyph of the face (synthesised styles applied) taken as TFontFace::outline takes it and
+// through FreeType's own decomposition and FT_Outline_Get_BBox: how many glyphs there are, on
+// how many the bounds came from the walk's boxes alone, and on how many segments or bounds
+// differ. Tests want no difference.
+struct SOutlineCheck {
+    int glyphs = 0, boundsFromBoxes = 0, mismatches = 0;
+};
+SOutlineCheck CheckFaceOutlinesForTest(const SFontRequest& request);
 
 // With lookup disabled every face, family and glyph query fails as on a machine without fonts:
 // tests show that stored text renders without them.

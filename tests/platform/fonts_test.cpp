@@ -287,6 +287,23 @@ TEST(Fonts, VerticalAlternatesAgreeWithAFullShaper)
     }
 }
 
+// Every glyph of installed faces, plain and with synthesised bold and slant, walked into the same
+// segments and bounds as FreeType's own decomposition and bounds give; most take their bounds
+// from the walk's boxes, the others from FreeType's search of curve extremes.
+TEST(Fonts, EveryGlyphOfAFaceWalksAsFreeTypeDecomposesIt)
+{
+    const platform::SFontRequest faces[] = {{"IPAGothic", 128, false, false, 24},
+                                            {"IPAGothic", 128, true, true, 24},
+                                            {"DejaVu Sans", 1, false, false, 13}};
+    for (const auto& f : faces) {
+        const platform::SOutlineCheck c = platform::CheckFaceOutlinesForTest(f);
+        EXPECT_GT(c.glyphs, 3000) << f.family;
+        EXPECT_GT(c.boundsFromBoxes, c.glyphs / 2) << f.family;
+        EXPECT_LT(c.boundsFromBoxes, c.glyphs) << f.family;
+        EXPECT_EQ(c.mismatches, 0) << f.family;
+    }
+}
+
 TEST(Fonts, DisabledLookupFindsNothing)
 {
     auto face = platform::TFontFace::Open({"DejaVu Sans", 1, false, false, 16});
