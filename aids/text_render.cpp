@@ -499,11 +499,13 @@ struct SScanEdge {
 };
 
 // The edges of the segments in outline order, each with exactly the crossings ForEachOutlineEdge
-// gives it. A direction of 0 (a coordinate that is not a number) crosses downward.
-std::vector<SScanEdge> ScanEdges(const TApproximateOutLine& outline, int32_t W, int32_t H)
+// gives it, into the front of edges (grown when too short); returns how many. A direction of 0
+// (a coordinate that is not a number) crosses downward.
+size_t ScanEdges(const TApproximateOutLine& outline, int32_t W, int32_t H, std::vector<SScanEdge>& edges)
 {
-    std::vector<SScanEdge> edges;
-    edges.reserve(outline.size());
+    // At most two edges a segment; the buffer only grows, so a glyph does not pay for clearing it.
+    if (edges.size() < 2 * outline.size()) edges.resize(2 * outline.size());
+    SScanEdge* out = edges.data();
     for (const SApproximateCurve& seg : outline) {
         const auto [dir, xa, ya, xb, yb] = ToGrid(seg, W, H);
         const int64_t dx = xb - xa, ady = std::abs(yb - ya);
@@ -516,8 +518,8 @@ std::vector<SScanEdge> ScanEdges(const TApproximateOutLine& outline, int32_t W, 
             n0 = up ? ady : 2 * (ady - 1) * dx + ady;
         } else if (dx == 0) {
             // A point: a pair of crossings, up then down.
-            edges.push_back({ya, 1, xa, 0, 0, 0, 1, 1});
-            edges.push_back({ya, 1, xa, 0, 0, 0, 1, -1});
+            *out++ = {ya, 1, xa, 0, 0, 0, 1, 1};
+            *out++ = {ya, 1, xa, 0, 0, 0, 1, -1};
             continue;
         } else if (ady != 0) {
             // The walk's j-th step of y lies at column xa + ceil((2 j - 1) dx / 2 ady) - 1.
@@ -528,10 +530,10 @@ std::vector<SScanEdge> ScanEdges(const TApproximateOutLine& outline, int32_t W, 
         }
         const int64_t den = 2 * ady, slope = up ? 2 * dx : -2 * dx;
         const int64_t step = slope >= 0 ? slope / den : -((-slope + den - 1) / den);
-        edges.push_back({up ? ya : yb, int32_t(ady), int32_t(base + n0 / den), int32_t(n0 % den), int32_t(step),
-                         int32_t(slope - step * den), int32_t(den), wind});
+        *out++ = {up ? ya : yb, int32_t(ady), int32_t(base + n0 / den), int32_t(n0 % den), int32_t(step),
+                  int32_t(slope - step * den), int32_t(den), wind};
     }
-    return edges;
+    return size_t(out - edges.data());
 }
 
 // An edge the current subrow crosses. Its key orders the crossings of a subrow by x, ties in
@@ -541,6 +543,21 @@ struct SActiveEdge {
     int32_t frac, step, fracStep, den;
     int32_t left;  // subrows still to cross, this one included
     int32_t wind;
+};
+
+// The buffer with room for n at least; it only grows.
+template <class T>
+T* Room(std::vector<T>& v, size_t n)
+{
+    if (v.size() < n) v.resize(n);
+    return v.data();
+}
+
+struct SScanBuffers {
+    std::vector<SScanEdge> edges;
+    std::vector<SActiveEdge> entering, active;
+    std::vector<int32_t> enterEnd, enteringY, direct, diff;
+    std::vector<uint8_t> coverage;
 };
 
 // The fast scan conversion: the edges met subrow by subrow from the bottom, the active ones
@@ -553,32 +570,54 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
 {
     const int32_t factor = 1 << shift;
     const int32_t W = factor * w, H = factor * h;
-    const std::vector<SScanEdge> edges = ScanEdges(outline, W, H);
+    // Buffers kept glyph after glyph: a glyph of a few hundred subrows costs less to scan than
+    // its buffers cost to make afresh.
+    thread_local SScanBuffers buffers;
+    const size_t n = ScanEdges(outline, W, H, buffers.edges);
+    const SScanEdge* const edges = buffers.edges.data();
     // The edges ready to enter, by first subrow, outline order kept within one; those of subrow y
-    // end at entering[enterEnd[y]].
-    std::vector<SActiveEdge> entering(edges.size());
-    std::vector<int32_t> enterEnd(size_t(H) + 1, 0);
-    for (const SScanEdge& e : edges) ++enterEnd[size_t(e.y0) + 1];
+    // end at entering[enterEnd[y]], and enteringY holds each one's subrow (H after the last).
+    SActiveEdge* const entering = Room(buffers.entering, n);
+    int32_t* const enteringY = Room(buffers.enteringY, n + 1);
+    std::vector<int32_t>& enterEnd = buffers.enterEnd;
+    enterEnd.assign(size_t(H) + 1, 0);
+    for (size_t i = 0; i < n; ++i) ++enterEnd[size_t(edges[i].y0) + 1];
     for (int32_t y = 0; y < H; ++y) enterEnd[size_t(y) + 1] += enterEnd[size_t(y)];
-    for (size_t i = 0; i < edges.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const SScanEdge& e = edges[i];
-        entering[size_t(enterEnd[size_t(e.y0)]++)] = {uint64_t(uint32_t(e.x)) << 32 | uint32_t(i), e.frac, e.step,
-                                                      e.fracStep, e.den, e.count, e.wind};
+        const size_t at = size_t(enterEnd[size_t(e.y0)]++);
+        enteringY[at] = e.y0;
+        entering[at] = {uint64_t(uint32_t(e.x)) << 32 | uint32_t(i), e.frac, e.step, e.fracStep, e.den, e.count, e.wind};
     }
-    std::vector<SActiveEdge> active(edges.size());
+    enteringY[n] = H;
+    SActiveEdge* const e = Room(buffers.active, n);  // the active ones, in crossing order
     size_t nActive = 0, next = 0;
+    // Active edges that move along x, and the fewest subrows any active edge has still to cross.
+    int32_t moving = 0, fewestLeft = H;
 
     const int32_t pixel = factor, areaShift = 2 * shift;
     // One output row's subsample counts: direct[p] for the partial pixels of spans, diff[p] the
     // change of the run of whole pixels that starts at p.
-    std::vector<int32_t> direct(size_t(w) + 1, 0), diff(size_t(w) + 1, 0);
-    std::vector<uint8_t> coverage(static_cast<size_t>(w));
+    std::vector<int32_t>& direct = buffers.direct;
+    std::vector<int32_t>& diff = buffers.diff;
+    direct.assign(size_t(w) + 1, 0);
+    diff.assign(size_t(w) + 1, 0);
+    std::vector<uint8_t>& coverage = buffers.coverage;
+    coverage.resize(size_t(w));
     for (int32_t r = 0; r < h; ++r) {
         bool any = false;
-        for (int32_t y = r << shift; y < (r + 1) << shift; ++y) {
-            for (const size_t end = size_t(enterEnd[size_t(y)]); next < end; ++next) active[nActive++] = entering[next];
-            if (nActive == 0) continue;
-            SActiveEdge* e = active.data();
+        const int32_t rowEnd = (r + 1) << shift;
+        for (int32_t y = r << shift; y < rowEnd;) {
+            for (const size_t end = size_t(enterEnd[size_t(y)]); next < end; ++next) {
+                const SActiveEdge& a = entering[next];
+                e[nActive++] = a;
+                moving += (a.step | a.fracStep) != 0;
+                fewestLeft = std::min(fewestLeft, a.left);
+            }
+            if (nActive == 0) {
+                y = std::min(rowEnd, enteringY[next]);
+                continue;
+            }
             // Insertion: last subrow's order is nearly this one's.
             for (size_t i = 1; i < nActive; ++i) {
                 if (e[i - 1].key <= e[i].key) continue;
@@ -587,6 +626,12 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
                 for (; j > 0 && e[j - 1].key > v.key; --j) e[j] = e[j - 1];
                 e[j] = v;
             }
+            // While no active edge moves and none enters or leaves, every subrow has the spans of
+            // this one: they are counted once, times the subrows (upright strokes of a glyph give
+            // many such runs). One step below then stands for them all, as a still edge's step
+            // changes nothing.
+            const int32_t times = moving == 0 ? std::min({rowEnd, enteringY[next], y + fewestLeft}) - y : 1;
+            const int32_t partBy = pixel * times;
             int32_t winding = 0, xs = 0;
             for (size_t k = 0; k < nActive; ++k) {
                 const int32_t x = int32_t(e[k].key >> 32);
@@ -596,20 +641,26 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
                 // Subsamples xs..x inclusive: partial ends, whole pixels between.
                 const int32_t p0 = xs >> shift, p1 = x >> shift;
                 if (p0 == p1) {
-                    direct[size_t(p0)] += x - xs + 1;
+                    direct[size_t(p0)] += (x - xs + 1) * times;
                 } else {
-                    direct[size_t(p0)] += ((p0 + 1) << shift) - xs;
-                    direct[size_t(p1)] += x - (p1 << shift) + 1;
-                    diff[size_t(p0) + 1] += pixel;
-                    diff[size_t(p1)] -= pixel;
+                    direct[size_t(p0)] += (((p0 + 1) << shift) - xs) * times;
+                    direct[size_t(p1)] += (x - (p1 << shift) + 1) * times;
+                    diff[size_t(p0) + 1] += partBy;
+                    diff[size_t(p1)] -= partBy;
                 }
                 any = true;
             }
             // On to the next subrow.
             size_t kept = 0;
+            fewestLeft = H;
             for (size_t k = 0; k < nActive; ++k) {
                 SActiveEdge& a = e[k];
-                if (--a.left == 0) continue;
+                a.left -= times;
+                if (a.left == 0) {
+                    moving -= (a.step | a.fracStep) != 0;
+                    continue;
+                }
+                fewestLeft = std::min(fewestLeft, a.left);
                 a.frac += a.fracStep;
                 const int32_t carry = a.frac >= a.den ? 1 : 0;
                 a.frac -= carry * a.den;
@@ -629,6 +680,7 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
                 ++kept;
             }
             nActive = kept;
+            y += times;
         }
         if (!any) {
             row(r, static_cast<const uint8_t*>(nullptr));

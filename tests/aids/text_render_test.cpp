@@ -1,6 +1,8 @@
 #include "aids/text_render.h"
+#include "aids/text_fonts.h"
 #include "aids/text_glyph.h"
 #include "image/simd_paths.h"
+#include "platform/fonts.h"
 #include "tests/aids/text_cell_fixture.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,78 @@ TEST(TextRender, FastRasteriserEqualsThePlainOne)
         }
     }
     SetWideVectorsEnabled(wideBefore);
+}
+
+// Outlines on a coarse grid: upright edges that start and stop inside pixel rows and at their
+// ends, edges on one subsample column, overlaps where the winding reaches 2 and more, reversed
+// holes, points and slanted edges among them. Where every crossing stands still the scan counts
+// a run of subrows at once, so each run must end where an edge enters or leaves.
+TEST(TextRender, FastRasteriserEqualsThePlainOneOnUprightOutlines)
+{
+    std::mt19937 rng(31);
+    for (int trial = 0; trial < 4000; ++trial) {
+        const int32_t factor = 1 << (trial % 4);
+        const int32_t w = 1 + int32_t(rng() % 12), h = 1 + int32_t(rng() % 12);
+        // -1 .. side + 1, now and then halfway between subsamples.
+        auto at = [&](int32_t side) { return float(int32_t(rng() % uint32_t(side + 3)) - 1) + (rng() % 4 ? 0.0f : 0.5f); };
+        TApproximateOutLine o;
+        for (int k = 0, shapes = 1 + int(rng() % 6); k < shapes; ++k) {
+            const sFPos a{at(w * factor), at(h * factor)}, b{at(w * factor), at(h * factor)};
+            switch (rng() % 8) {
+            case 0:
+                o.push_back({a, a});
+                break;
+            case 1: {
+                const sFPos c{at(w * factor), at(h * factor)};
+                o.push_back({a, b});
+                o.push_back({b, c});
+                o.push_back({c, a});
+                break;
+            }
+            default:
+                AddRect(o, a.x, a.y, b.x, b.y, rng() % 2 == 0);
+            }
+        }
+        TChannel plain, fast;
+        ASSERT_TRUE(plain.Resize(w, h));
+        ASSERT_TRUE(fast.Resize(w, h));
+        plain.PixelFill(3);
+        fast.PixelFill(3);
+        RasterizeGlyphOutlineReference(o, factor, plain);
+        RasterizeGlyphOutline(o, factor, fast);
+        ASSERT_EQ(Rows(fast), Rows(plain)) << trial;
+    }
+}
+
+// The installed face's own glyphs: ideographs at 24 points (eight subsamples a side, strokes
+// mostly upright) and at 300 (four), set across and in columns.
+TEST(TextRender, InstalledGlyphsEqualThePlainScan)
+{
+    for (int32_t points : {24, 300})
+        for (bool vert : {false, true}) {
+            TFont font;
+            font.name = kDefaultJapaneseFace;
+            font.charset = 128;
+            font.size = points;
+            TFontList list;
+            const SStyleData style;
+            auto face = platform::TFontFace::Open({"IPAGothic", 128, false, false, 32});
+            ASSERT_TRUE(face);
+            for (char32_t ch = 0x4E00; ch <= 0x9FFF && list.Count() < (points < 200 ? 300 : 20); ch += 37)
+                if (face->hasChar(ch)) list.Add(NewTextCell(InstalledFonts(), font, style, char16_t(ch), vert));
+            ASSERT_GE(list.Count(), 20);
+            list.FVert = vert;
+            ASSERT_TRUE(MakeGlyphImages(&list, 0, list.Count() - 1, true, &InstalledFonts()));
+            for (int i = 0; i < list.Count(); ++i) {
+                const TEditTextData& c = *list.Items(i);
+                ASSERT_TRUE(c.FMask && !c.outLine.empty()) << i;
+                TChannel plain;
+                ASSERT_TRUE(plain.Resize(c.FMask->Width(), c.FMask->Height()));
+                plain.PixelFill(0);
+                RasterizeGlyphOutlineReference(c.outLine, GlyphSupersampling(points), plain);
+                ASSERT_EQ(Rows(*c.FMask), Rows(plain)) << points << (vert ? " in a column, " : " across, ") << "U+" << std::hex << int(c.FCharacter);
+            }
+        }
 }
 
 // A cell's image is its colour with the coverage of the plain scan conversion as alpha, at both
