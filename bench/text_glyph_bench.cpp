@@ -3,6 +3,9 @@
 // one 999-point glyph; FreeType's own anti-aliased rendering of the same glyphs at the same pixel
 // sizes runs beside each as the outside anchor.
 #include <benchmark/benchmark.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <cstdio>
 #include <map>
@@ -128,6 +131,43 @@ void BM_GlyphOutlinesFromFont(benchmark::State& state)
     SetGlyphRate(state, n);
 }
 
+// FreeType's own loading of the same 2000 glyphs with the flags the outlines are taken with
+// (unhinted, no bitmaps) and nothing else: the floor of BM_GlyphOutlinesFromFont/24/0, which
+// FreeType's rendering pays too.
+void BM_FreeTypeLoadOnly(benchmark::State& state)
+{
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &res);
+    FcPatternDestroy(pat);
+    FcChar8* file = nullptr;
+    int index = 0;
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    if (!match || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || FT_Init_FreeType(&lib) != 0) {
+        state.SkipWithError("no IPAGothic");
+        return;
+    }
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    if (FT_New_Face(lib, reinterpret_cast<const char*>(file), index, &face) != 0 ||
+        FT_Set_Pixel_Sizes(face, 0, FT_UInt(FontPixelSize(Font(int32_t(state.range(0)))))) != 0) {
+        state.SkipWithError("no IPAGothic");
+    } else {
+        for (auto _ : state) {
+            for (int i = 0; i < kCells; ++i)
+                if (FT_Load_Glyph(face, FT_Get_Char_Index(face, Ideograph(i, kCells)), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+                    state.SkipWithError("load failed");
+            benchmark::DoNotOptimize(face->glyph->outline.points);
+        }
+        SetGlyphRate(state, kCells);
+    }
+    if (face) FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    FcPatternDestroy(match);
+}
+
 // Typing the 2000 cells one after another: each new cell is measured, then its glyph is rendered
 // from the font, as the text editor does for every key.
 void BM_TypedCellsFromFont(benchmark::State& state)
@@ -154,6 +194,7 @@ BENCHMARK(BM_GlyphsFromStoredOutlines)->Arg(24)->Arg(999)->Unit(benchmark::kMill
 BENCHMARK(BM_FreeTypeRendering)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphOutlinesFromFont)->Args({24, 0})->Args({24, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedCellsFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTypeLoadOnly)->Arg(24)->Unit(benchmark::kMillisecond);
 
 namespace {
 
