@@ -5,6 +5,8 @@
 // stored block, so the groups laid end to end behind one zlib header make one valid stream. A
 // group's bytes thus depend on its rows and the rows just above it, never on which thread made
 // it or when: the file is the same bytes whether one thread wrote it or eight.
+// Within a group the compressor takes the filtered rows a few at a time, while they are still in
+// the cache; the compressor's output does not depend on how its input is cut into calls.
 #include <zlib.h>
 
 #include <algorithm>
@@ -29,6 +31,9 @@ namespace {
 // restarting the compressor is lost in the noise, small enough that a picture of a few
 // megapixels still splits into many groups for the threads.
 constexpr int64_t kGroupBytes = int64_t(1) << 20;
+// Raw bytes filtered before the compressor takes them, rounded up to whole rows: small enough to
+// stay in the cache between the two.
+constexpr int64_t kStepBytes = int64_t(1) << 16;
 // The history deflate may reach back into.
 constexpr int64_t kWindowBytes = 32768;
 // Data bytes of each IDAT chunk but the last.
@@ -73,15 +78,21 @@ public:
 
     size_t rowBytes() const { return n_ + 1; }
 
-    // Writes the filtered rows [y0, y1) to out, rowBytes() each.
-    void filterRows(int32_t y0, int32_t y1, uint8_t* out)
+    // The next row filtered is row y.
+    void start(int32_t y)
     {
-        if (y0 > 0)
-            unpack(y0 - 1, prev_.data());
+        next_ = y;
+        if (y > 0)
+            unpack(y - 1, prev_.data());
         else
             std::fill(prev_.begin(), prev_.end(), uint8_t(0));
-        for (int32_t y = y0; y < y1; ++y) {
-            unpack(y, cur_.data());
+    }
+
+    // Writes the next count filtered rows to out, rowBytes() each.
+    void filterRows(int32_t count, uint8_t* out)
+    {
+        for (int32_t i = 0; i < count; ++i, ++next_) {
+            unpack(next_, cur_.data());
             filterRow(out);
             out += rowBytes();
             prev_.swap(cur_);
@@ -120,12 +131,16 @@ private:
     int32_t width_;
     int32_t bpp_;
     size_t n_;
+    int32_t next_ = 0;
     std::vector<uint8_t> prev_, cur_, trial_;
 };
 
 // One group of rows, compressed: its part of the zlib stream and the checksum of its raw bytes.
 struct SGroup {
-    std::vector<uint8_t> deflated;
+    // Room for the most the group can take; left unfilled past the bytes made, so that memory
+    // nothing is written to is never touched.
+    std::unique_ptr<uint8_t[]> deflated;
+    size_t deflatedBytes = 0;
     uLong adler = 1;
     size_t rawBytes = 0;
     bool ok = false;
@@ -139,70 +154,116 @@ public:
         const int64_t rowBytes = int64_t(width) * (alpha ? 4 : 3) + 1;
         groupRows_ = int32_t(std::clamp<int64_t>(kGroupBytes / rowBytes, 1, height));
         dictRows_ = int32_t(std::min<int64_t>((kWindowBytes + rowBytes - 1) / rowBytes, height));
+        stepRows_ = int32_t(std::clamp<int64_t>(kStepBytes / rowBytes, 1, groupRows_));
         groups_ = (height + groupRows_ - 1) / groupRows_;
     }
 
     int32_t groupCount() const { return groups_; }
 
-    // Compresses group g into out; never throws (a failure leaves out.ok false).
-    void compress(int32_t g, SGroup& out) const noexcept
+    // Compresses the groups first.. first + count - 1 into out[0..count); never throws (a failure
+    // leaves a group's ok false). The groups share the row buffers and the compressor's tables, so
+    // that each does not take them fresh from the system.
+    void compress(int32_t first, int32_t count, SGroup* out) const noexcept
     {
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = SGroup{};
         try {
-            out = SGroup{};
-            const int32_t y0 = g * groupRows_;
-            const int32_t y1 = std::min(height_, y0 + groupRows_);
-            const int32_t yd = std::max(0, y0 - dictRows_);
             CRowFilter filter(source_, width_, alpha_);
-            const size_t rowBytes = filter.rowBytes();
-            std::vector<uint8_t> raw(size_t(y1 - yd) * rowBytes);
-            filter.filterRows(yd, y1, raw.data());
-            const size_t dictLen = std::min<size_t>(size_t(y0 - yd) * rowBytes, size_t(kWindowBytes));
-            const uint8_t* data = raw.data() + size_t(y0 - yd) * rowBytes;
-            out.rawBytes = size_t(y1 - y0) * rowBytes;
-            out.adler = Adler32(data, out.rawBytes);
-            out.ok = deflateGroup(data - dictLen, dictLen, data, out.rawBytes, y1 == height_, out.deflated);
+            std::vector<uint8_t> raw;
+            CGroupDeflater z;
+            for (int32_t i = 0; i < count; ++i)
+                compress(first + i, filter, raw, z, out[i]);
         } catch (...) {
-            out.ok = false;
         }
     }
 
 private:
-    static bool deflateGroup(const uint8_t* dict, size_t dictLen, const uint8_t* data, size_t len, bool last,
-                             std::vector<uint8_t>& out)
-    {
-        z_stream z{};
-        if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -15, kDeflateMemLevel, kDeflateStrategy) != Z_OK)
-            return false;
-        bool ok = dictLen == 0 || deflateSetDictionary(&z, dict, uInt(dictLen)) == Z_OK;
-        if (ok) {
-            // A sync flush ends the group on a byte boundary without closing the stream.
-            out.resize(size_t(deflateBound(&z, uLong(len))) + 16);
-            z.next_in = const_cast<Bytef*>(data);
-            z.avail_in = uInt(len);
-            size_t used = 0;
-            for (;;) {
-                z.next_out = out.data() + used;
-                z.avail_out = uInt(out.size() - used);
-                const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-                used = out.size() - z.avail_out;
-                if (rc == Z_STREAM_END || (!last && rc == Z_OK && z.avail_in == 0 && z.avail_out > 0))
-                    break;
-                if (rc != Z_OK && rc != Z_BUF_ERROR) {
-                    ok = false;
-                    break;
-                }
-                out.resize(out.size() * 2);
-            }
-            out.resize(used);
+    // One group's raw deflate stream, fed a part at a time. A compressor reset starts the next
+    // group from the state a new one starts from.
+    class CGroupDeflater {
+    public:
+        ~CGroupDeflater()
+        {
+            if (live_)
+                deflateEnd(&z_);
         }
-        deflateEnd(&z);
-        return ok;
+
+        bool begin(const uint8_t* dict, size_t dictLen, size_t rawBytes, SGroup& out)
+        {
+            if (live_) {
+                if (deflateReset(&z_) != Z_OK)
+                    return false;
+            } else {
+                if (deflateInit2(&z_, kDeflateLevel, Z_DEFLATED, -15, kDeflateMemLevel, kDeflateStrategy) != Z_OK)
+                    return false;
+                live_ = true;
+            }
+            if (dictLen != 0 && deflateSetDictionary(&z_, dict, uInt(dictLen)) != Z_OK)
+                return false;
+            room_ = size_t(deflateBound(&z_, uLong(rawBytes))) + 16;
+            out.deflated.reset(new uint8_t[room_]);
+            out.deflatedBytes = 0;
+            return true;
+        }
+
+        // Compresses len bytes into out; Z_SYNC_FLUSH ends the group on a byte boundary without
+        // closing the stream, Z_FINISH closes it.
+        bool take(const uint8_t* data, size_t len, int flush, SGroup& out)
+        {
+            z_.next_in = const_cast<Bytef*>(data);
+            z_.avail_in = uInt(len);
+            for (;;) {
+                z_.next_out = out.deflated.get() + out.deflatedBytes;
+                z_.avail_out = uInt(room_ - out.deflatedBytes);
+                const int rc = deflate(&z_, flush);
+                out.deflatedBytes = room_ - z_.avail_out;
+                if (rc == Z_STREAM_END || (flush != Z_FINISH && rc == Z_OK && z_.avail_in == 0 && z_.avail_out > 0))
+                    return true;
+                if (rc != Z_OK && rc != Z_BUF_ERROR)
+                    return false;
+                std::unique_ptr<uint8_t[]> more(new uint8_t[2 * room_]);
+                std::memcpy(more.get(), out.deflated.get(), out.deflatedBytes);
+                out.deflated = std::move(more);
+                room_ *= 2;
+            }
+        }
+
+    private:
+        z_stream z_{};
+        bool live_ = false;
+        size_t room_ = 0;
+    };
+
+    void compress(int32_t g, CRowFilter& filter, std::vector<uint8_t>& raw, CGroupDeflater& z, SGroup& out) const
+    {
+        const int32_t y0 = g * groupRows_;
+        const int32_t y1 = std::min(height_, y0 + groupRows_);
+        const int32_t yd = std::max(0, y0 - dictRows_);
+        const size_t rowBytes = filter.rowBytes();
+        raw.resize(std::max(raw.size(), size_t(std::max(y0 - yd, std::min(stepRows_, y1 - y0))) * rowBytes));
+        filter.start(yd);
+        filter.filterRows(y0 - yd, raw.data());
+        const size_t dictLen = std::min<size_t>(size_t(y0 - yd) * rowBytes, size_t(kWindowBytes));
+        if (!z.begin(raw.data() + size_t(y0 - yd) * rowBytes - dictLen, dictLen, size_t(y1 - y0) * rowBytes, out))
+            return;
+        out.adler = adler32(0, nullptr, 0);
+        for (int32_t y = y0; y < y1;) {
+            const int32_t n = std::min(stepRows_, y1 - y);
+            const size_t len = size_t(n) * rowBytes;
+            filter.filterRows(n, raw.data());
+            out.adler = adler32_combine(out.adler, Adler32(raw.data(), len), z_off_t(len));
+            y += n;
+            if (!z.take(raw.data(), len, y < y1 ? Z_NO_FLUSH : y1 == height_ ? Z_FINISH : Z_SYNC_FLUSH, out))
+                return;
+        }
+        out.rawBytes = size_t(y1 - y0) * rowBytes;
+        out.ok = true;
     }
 
     const IEncodeSource& source_;
     int32_t width_, height_;
     bool alpha_;
-    int32_t groupRows_ = 1, dictRows_ = 0, groups_ = 0;
+    int32_t groupRows_ = 1, dictRows_ = 0, stepRows_ = 1, groups_ = 0;
 };
 
 // Writes chunks to the file; IDAT data is cut into chunks at fixed offsets of the stream.
@@ -317,8 +378,7 @@ int EncodePNGTo(const std::string& path, const IEncodeSource& source, int32_t wi
         } ctx{&groups, batch.data(), first};
         run(n, [](void* c, int32_t a, int32_t b) {
             const Ctx& x = *static_cast<const Ctx*>(c);
-            for (int32_t i = a; i < b; ++i)
-                x.groups->compress(x.first + i, x.batch[i]);
+            x.groups->compress(x.first + a, b - a, x.batch + a);
         }, &ctx);
         for (int32_t i = 0; i < n && ok; ++i) {
             SGroup& g = batch[size_t(i)];
@@ -326,7 +386,7 @@ int EncodePNGTo(const std::string& path, const IEncodeSource& source, int32_t wi
                 ok = memory = false;
                 break;
             }
-            out.idat(g.deflated.data(), g.deflated.size());
+            out.idat(g.deflated.get(), g.deflatedBytes);
             adler = adler32_combine(adler, g.adler, z_off_t(g.rawBytes));
             g = SGroup{};
         }

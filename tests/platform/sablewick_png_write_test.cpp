@@ -1,6 +1,6 @@
 // The PNG writer: what it writes decodes (through libpng) to the pixels it was given, with the
 // resolution it was given; every filter and every group boundary is crossed; and the file is the
-// same bytes however its tasks are run.
+// same bytes however its tasks are run, the bytes of the writer's plainest form.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -135,6 +135,47 @@ std::vector<uint32_t> Unfiltered(const std::vector<uint8_t>& zlibStream, int32_t
     return px;
 }
 
+// The file's zlib stream in its plainest form: every row unpacked and filtered by the reference
+// filter; the rows deflated in groups of whole rows of about 1 MB, each group in one call of the
+// compressor (level 6, filtered-data strategy) from the 32 KB of filtered bytes before it,
+// ending in a sync flush, the last group ending the stream; behind the zlib header and before the
+// Adler-32 of all the rows.
+std::vector<uint8_t> PlainStream(const std::vector<uint32_t>& px, int32_t w, int32_t h, bool alpha)
+{
+    const size_t bpp = alpha ? 4 : 3, n = size_t(w) * bpp;
+    std::vector<uint8_t> raw((n + 1) * size_t(h)), prev(n, 0), cur(n), scratch(4 * n);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t v = px[size_t(y) * size_t(w) + size_t(x)];
+            const uint8_t channels[4] = {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), uint8_t(v >> 24)};
+            std::memcpy(cur.data() + size_t(x) * bpp, channels, bpp);
+        }
+        png_filter::FilterRowReference(cur.data(), prev.data(), n, bpp, scratch.data(), raw.data() + size_t(y) * (n + 1));
+        prev.swap(cur);
+    }
+    std::vector<uint8_t> out = {0x78, 0x9C};
+    const int32_t groupRows = int32_t(std::clamp<int64_t>((int64_t(1) << 20) / int64_t(n + 1), 1, h));
+    for (int32_t y0 = 0; y0 < h; y0 += groupRows) {
+        const size_t at = size_t(y0) * (n + 1), len = size_t(std::min(h - y0, groupRows)) * (n + 1);
+        const size_t dict = std::min<size_t>(at, 32768);
+        z_stream z{};
+        EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_FILTERED), Z_OK);
+        if (dict) EXPECT_EQ(deflateSetDictionary(&z, raw.data() + at - dict, uInt(dict)), Z_OK);
+        std::vector<uint8_t> part(deflateBound(&z, uLong(len)) + 64);
+        z.next_in = raw.data() + at;
+        z.avail_in = uInt(len);
+        z.next_out = part.data();
+        z.avail_out = uInt(part.size());
+        const bool last = at + len == raw.size();
+        EXPECT_EQ(deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH), last ? Z_STREAM_END : Z_OK);
+        out.insert(out.end(), part.begin(), part.end() - long(z.avail_out));
+        deflateEnd(&z);
+    }
+    const uint32_t adler = uint32_t(adler32(adler32(0, nullptr, 0), raw.data(), uInt(raw.size())));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(adler >> shift));
+    return out;
+}
+
 TEST_F(PngWriteTest, DecodesToThePixelsAndResolutionAndIsTheSameBytesHoweverTheTasksRun)
 {
     struct Case {
@@ -169,6 +210,7 @@ TEST_F(PngWriteTest, DecodesToThePixelsAndResolutionAndIsTheSameBytesHoweverTheT
         EXPECT_EQ(chunks.types.front(), "IHDR");
         EXPECT_EQ(chunks.types.back(), "IEND");
         EXPECT_EQ(chunks.types[1], c.dpi > 0 ? "pHYs" : "IDAT");
+        EXPECT_TRUE(chunks.idat == PlainStream(px, c.w, c.h, c.alpha));
         std::set<int> filters;
         std::vector<uint32_t> back = Unfiltered(chunks.idat, c.w, c.h, c.alpha, filters);
         if (c.w >= 700 && c.h >= 700) {
