@@ -543,6 +543,7 @@ struct SActiveEdge {
     int32_t frac, step, fracStep, den;
     int32_t left;  // subrows still to cross, this one included
     int32_t wind;
+    int32_t next;  // the edge that goes on from the subrow after its last, or -1 (see ScanGlyphRows)
 };
 
 // The buffer with room for n at least; it only grows.
@@ -556,8 +557,8 @@ T* Room(std::vector<T>& v, size_t n)
 struct SScanBuffers {
     std::vector<SScanEdge> edges;
     std::vector<SActiveEdge> entering, active;
-    std::vector<int32_t> enterEnd, enteringY, direct, diff;
-    std::vector<uint8_t> coverage;
+    std::vector<int32_t> goesOn, enterEnd, enteringY, direct, diff;
+    std::vector<uint8_t> continues, coverage;
 };
 
 // The fast scan conversion: the edges met subrow by subrow from the bottom, the active ones
@@ -577,19 +578,47 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
     const SScanEdge* const edges = buffers.edges.data();
     // The edges ready to enter, by first subrow, outline order kept within one; those of subrow y
     // end at entering[enterEnd[y]], and enteringY holds each one's subrow (H after the last).
+    //
+    // Consecutive edges of the outline that wind the same way and cross adjacent subrows (the
+    // segments of a flattened curve, mostly) make a chain: where one edge ends, its entry takes
+    // on the next edge in place instead of leaving while the next enters and is sorted in. The
+    // entry keeps the first edge's index for ties: a chain is a run of consecutive indices, so
+    // any of its indices ranks it among the other edges alike. An upward chain goes on in the
+    // next edge of the outline, a downward one, met from its lowest subrow, in the previous one.
+    int32_t* const goesOn = Room(buffers.goesOn, n);
+    uint8_t* const continues = Room(buffers.continues, n);
+    std::fill_n(goesOn, n, -1);
+    std::fill_n(continues, n, 0);
+    for (size_t i = 1; i < n; ++i) {
+        const SScanEdge &a = edges[i - 1], &b = edges[i];
+        if (a.wind != b.wind) continue;
+        if (a.wind < 0 && a.y0 + a.count == b.y0) {
+            goesOn[i - 1] = int32_t(i);
+            continues[i] = 1;
+        } else if (a.wind > 0 && b.y0 + b.count == a.y0) {
+            goesOn[i] = int32_t(i - 1);
+            continues[i - 1] = 1;
+        }
+    }
     SActiveEdge* const entering = Room(buffers.entering, n);
     int32_t* const enteringY = Room(buffers.enteringY, n + 1);
     std::vector<int32_t>& enterEnd = buffers.enterEnd;
     enterEnd.assign(size_t(H) + 1, 0);
-    for (size_t i = 0; i < n; ++i) ++enterEnd[size_t(edges[i].y0) + 1];
+    size_t nEntering = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (!continues[i]) {
+            ++enterEnd[size_t(edges[i].y0) + 1];
+            ++nEntering;
+        }
     for (int32_t y = 0; y < H; ++y) enterEnd[size_t(y) + 1] += enterEnd[size_t(y)];
     for (size_t i = 0; i < n; ++i) {
+        if (continues[i]) continue;
         const SScanEdge& e = edges[i];
         const size_t at = size_t(enterEnd[size_t(e.y0)]++);
         enteringY[at] = e.y0;
-        entering[at] = {uint64_t(uint32_t(e.x)) << 32 | uint32_t(i), e.frac, e.step, e.fracStep, e.den, e.count, e.wind};
+        entering[at] = {uint64_t(uint32_t(e.x)) << 32 | uint32_t(i), e.frac, e.step, e.fracStep, e.den, e.count, e.wind, goesOn[i]};
     }
-    enteringY[n] = H;
+    enteringY[nEntering] = H;
     SActiveEdge* const e = Room(buffers.active, n);  // the active ones, in crossing order
     size_t nActive = 0, next = 0;
     // Active edges that move along x, and the fewest subrows any active edge has still to cross.
@@ -656,15 +685,25 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
             for (size_t k = 0; k < nActive; ++k) {
                 SActiveEdge& a = e[k];
                 a.left -= times;
-                if (a.left == 0) {
+                if (a.left != 0) {
+                    a.frac += a.fracStep;
+                    const int32_t carry = a.frac >= a.den ? 1 : 0;
+                    a.frac -= carry * a.den;
+                    a.key += uint64_t(int64_t(a.step + carry)) << 32;
+                } else {
                     moving -= (a.step | a.fracStep) != 0;
-                    continue;
+                    if (a.next < 0) continue;
+                    const SScanEdge& g = edges[a.next];
+                    a.key = uint64_t(uint32_t(g.x)) << 32 | (a.key & 0xFFFFFFFFu);
+                    a.frac = g.frac;
+                    a.step = g.step;
+                    a.fracStep = g.fracStep;
+                    a.den = g.den;
+                    a.left = g.count;
+                    a.next = goesOn[a.next];
+                    moving += (a.step | a.fracStep) != 0;
                 }
                 fewestLeft = std::min(fewestLeft, a.left);
-                a.frac += a.fracStep;
-                const int32_t carry = a.frac >= a.den ? 1 : 0;
-                a.frac -= carry * a.den;
-                a.key += uint64_t(int64_t(a.step + carry)) << 32;
                 if (kept != k) {
                     // Field by field: the entry was just written piecewise, and a load of it whole
                     // could not be served from those stores and would wait for them.
@@ -676,6 +715,7 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
                     d.den = a.den;
                     d.left = a.left;
                     d.wind = a.wind;
+                    d.next = a.next;
                 }
                 ++kept;
             }
