@@ -499,8 +499,8 @@ struct SScanEdge {
 };
 
 // The edges of the segments in outline order, each with exactly the crossings ForEachOutlineEdge
-// gives it, into the front of edges (grown when too short); returns how many. A direction of 0
-// (a coordinate that is not a number) crosses downward.
+// gives it, into the front of edges (grown when too short); returns how many. A segment with a
+// height but a direction of 0 (its ends' heights are not numbers) winds by 0 (see ScanGlyphRows).
 size_t ScanEdges(const TApproximateOutLine& outline, int32_t W, int32_t H, std::vector<SScanEdge>& edges)
 {
     // At most two edges a segment; the buffer only grows, so a glyph does not pay for clearing it.
@@ -510,7 +510,7 @@ size_t ScanEdges(const TApproximateOutLine& outline, int32_t W, int32_t H, std::
         const auto [dir, xa, ya, xb, yb] = ToGrid(seg, W, H);
         const int64_t dx = xb - xa, ady = std::abs(yb - ya);
         const bool up = yb > ya;
-        const int32_t wind = dir > 0 ? 1 : -1;
+        const int32_t wind = dir;
         int64_t base = xa, n0 = 0;
         if (dx < ady) {
             // The walk's x after k subrows is xa + floor((2 k dx + ady) / 2 ady); downward
@@ -576,6 +576,19 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
     thread_local SScanBuffers buffers;
     const size_t n = ScanEdges(outline, W, H, buffers.edges);
     const SScanEdge* const edges = buffers.edges.data();
+    if (std::any_of(edges, edges + n, [](const SScanEdge& e) { return e.wind == 0; })) {
+        // A segment whose ends' heights are not numbers winds by 0 and still opens and closes
+        // spans in the plain scan, which the spans below do not follow: such a damaged outline
+        // takes the plain scan, which defines its pixels.
+        TChannel plain;
+        const bool drawn = plain.Resize(w, h);
+        if (drawn) {
+            plain.PixelFill(0);
+            RasterizeGlyphOutlineReference(outline, factor, plain);
+        }
+        for (int32_t r = 0; r < h; ++r) row(r, drawn ? static_cast<const uint8_t*>(plain.seek(0, h - 1 - r)) : nullptr);
+        return;
+    }
     // The edges ready to enter, by first subrow, outline order kept within one; those of subrow y
     // end at entering[enterEnd[y]], and enteringY holds each one's subrow (H after the last).
     //

@@ -79,8 +79,9 @@ TEST(TextRender, FastRasteriserEqualsThePlainOne)
 
 // Outlines on a coarse grid: upright edges that start and stop inside pixel rows and at their
 // ends, edges on one subsample column, overlaps where the winding reaches 2 and more, reversed
-// holes, points and slanted edges among them. Where every crossing stands still the scan counts
-// a run of subrows at once, so each run must end where an edge enters or leaves.
+// holes, points and slanted edges among them, now and then a height that is not a number. Where
+// every crossing stands still the scan counts a run of subrows at once, so each run must end
+// where an edge enters or leaves.
 TEST(TextRender, FastRasteriserEqualsThePlainOneOnUprightOutlines)
 {
     std::mt19937 rng(31);
@@ -91,7 +92,8 @@ TEST(TextRender, FastRasteriserEqualsThePlainOneOnUprightOutlines)
         auto at = [&](int32_t side) { return float(int32_t(rng() % uint32_t(side + 3)) - 1) + (rng() % 4 ? 0.0f : 0.5f); };
         TApproximateOutLine o;
         for (int k = 0, shapes = 1 + int(rng() % 6); k < shapes; ++k) {
-            const sFPos a{at(w * factor), at(h * factor)}, b{at(w * factor), at(h * factor)};
+            const sFPos a{at(w * factor), rng() % 40 ? at(h * factor) : std::numeric_limits<float>::quiet_NaN()},
+                b{at(w * factor), at(h * factor)};
             switch (rng() % 8) {
             case 0:
                 o.push_back({a, a});
