@@ -589,9 +589,6 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
         for (int32_t r = 0; r < h; ++r) row(r, drawn ? static_cast<const uint8_t*>(plain.seek(0, h - 1 - r)) : nullptr);
         return;
     }
-    // The edges ready to enter, by first subrow, outline order kept within one; those of subrow y
-    // end at entering[enterEnd[y]], and enteringY holds each one's subrow (H after the last).
-    //
     // Consecutive edges of the outline that wind the same way and cross adjacent subrows (the
     // segments of a flattened curve, mostly) make a chain: where one edge ends, its entry takes
     // on the next edge in place instead of leaving while the next enters and is sorted in. The
@@ -613,6 +610,9 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
             continues[i - 1] = 1;
         }
     }
+    // The chains ready to enter, by first subrow, outline order kept within one; those of
+    // subrow y end at entering[enterEnd[y]], and enteringY holds each one's subrow (H after the
+    // last).
     SActiveEdge* const entering = Room(buffers.entering, n);
     int32_t* const enteringY = Room(buffers.enteringY, n + 1);
     std::vector<int32_t>& enterEnd = buffers.enterEnd;
