@@ -187,8 +187,45 @@ void BM_TypedCellsFromFont(benchmark::State& state)
     SetGlyphRate(state, n);
 }
 
+// The flattening half of BM_GlyphsFromFont/24 alone: the 2000 glyphs' curves, taken once and
+// placed in their images as rendering places them, flattened into segments again and again.
+void BM_FlattenGlyphOutlines(benchmark::State& state)
+{
+    auto list = CjkList(kCells, 24);
+    struct SGlyphCurves {
+        std::vector<SCubicCurve> curves;
+        sSize size;
+    };
+    std::vector<SGlyphCurves> glyphs;
+    size_t segments = 0;
+    for (int i = 0; i < kCells; ++i) {
+        CFontGlyph glyph(*list->Items(i)->FFontData->FFont, false);
+        SGlyphCurves g;
+        if (!glyph.makeOutLine(InstalledFonts(), list->Items(i)->FCharacter, g.curves)) state.SkipWithError("no outline");
+        const GLYPHMETRICS& gm = glyph.metrics;
+        const float dx = -float(gm.gmptGlyphOriginX - 1), dy = float(int64_t(gm.gmBlackBoxY) - gm.gmptGlyphOriginY + 1);
+        for (SCubicCurve& c : g.curves)
+            for (sFPos* p : {&c.startPoint, &c.controlPointS, &c.controlPointE, &c.endPoint}) *p = {p->x + dx, p->y + dy};
+        g.size = GlyphImageSize(gm);
+        glyphs.push_back(std::move(g));
+    }
+    TApproximateOutLine out;
+    for (auto _ : state) {
+        segments = 0;
+        for (const SGlyphCurves& g : glyphs) {
+            out.clear();
+            FlattenGlyphOutline(g.curves, GlyphSupersampling(24), g.size.x, g.size.y, out);
+            segments += out.size();
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetGlyphRate(state, kCells);
+    state.counters["segments"] = double(segments);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FlattenGlyphOutlines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphsFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphsFromStoredOutlines)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeRendering)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
