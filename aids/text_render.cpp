@@ -1,6 +1,7 @@
 #include "aids/text_render.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -180,10 +181,16 @@ void DrawCells(const TFontList* list, sPos origin, sRect& rect, Target& target)
     done();
 }
 
-sFPos Bezier(const SCubicCurve& c, float t)
+// The weights of the four points of a cubic at t.
+std::array<float, 4> Weights(float t)
 {
     const float u = 1.0f - t;
-    const float b0 = u * u * u, b1 = 3.0f * t * u * u, b2 = 3.0f * t * t * u, b3 = t * t * t;
+    return {u * u * u, 3.0f * t * u * u, 3.0f * t * t * u, t * t * t};
+}
+
+sFPos Bezier(const SCubicCurve& c, float t)
+{
+    const auto [b0, b1, b2, b3] = Weights(t);
     return {b0 * c.startPoint.x + b1 * c.controlPointS.x + b2 * c.controlPointE.x + b3 * c.endPoint.x,
             b0 * c.startPoint.y + b1 * c.controlPointS.y + b2 * c.controlPointE.y + b3 * c.endPoint.y};
 }
@@ -194,8 +201,10 @@ struct SFlattener {
     TApproximateOutLine& out;
     sFPos from{};  // where the next segment starts, clamped
 
-    sFPos clamp(sFPos p) const { return {std::clamp(p.x, 0.0f, maxX), std::clamp(p.y, 0.0f, maxY)}; }
-    void lineTo(sFPos p)
+    // std::clamp's value for every input, NaN and -0 included, in one min and one max, where
+    // std::clamp's branches would mispredict at every point outside.
+    sFPos clamp(sFPos p) const { return {std::max(std::min(p.x, maxX), 0.0f), std::max(std::min(p.y, maxY), 0.0f)}; }
+    __attribute__((always_inline)) void lineTo(sFPos p)
     {
         const sFPos to = clamp(p);
         out.push_back({from, to});
@@ -226,6 +235,51 @@ struct SFlattener {
     }
 };
 
+#if defined(__SSE2__)
+// Weight i of a cubic at four parameters, lane by lane.
+struct SLaneWeights {
+    __m128 w[4];
+};
+
+SLaneWeights LaneWeights(std::array<float, 4> ts)
+{
+    const std::array<float, 4> b[4] = {Weights(ts[0]), Weights(ts[1]), Weights(ts[2]), Weights(ts[3])};
+    SLaneWeights l;
+    for (int i = 0; i < 4; ++i) l.w[i] = _mm_setr_ps(b[0][size_t(i)], b[1][size_t(i)], b[2][size_t(i)], b[3][size_t(i)]);
+    return l;
+}
+
+// The parameters whose points decide the splits of a curve's first two levels: the quarters
+// with the middle (the fourth lane repeats it), and the eighths between.
+const SLaneWeights kQuarterWeights = LaneWeights({0.25f, 0.5f, 0.75f, 0.5f});
+const SLaneWeights kEighthWeights = LaneWeights({0.125f, 0.375f, 0.625f, 0.875f});
+
+// One coordinate of the curve at the four parameters: Bezier's products and sums lane by lane,
+// in its order, so the same bits.
+__m128 LaneCoordinate(const SLaneWeights& b, const __m128 (&v)[4])
+{
+    const __m128 s = _mm_add_ps(_mm_mul_ps(b.w[0], v[0]), _mm_mul_ps(b.w[1], v[1]));
+    return _mm_add_ps(_mm_add_ps(s, _mm_mul_ps(b.w[2], v[2])), _mm_mul_ps(b.w[3], v[3]));
+}
+
+// SFlattener::far lane by lane: a bit per lane.
+int FarLanes(__m128 ax, __m128 ay, __m128 mx, __m128 my, __m128 qx, __m128 qy)
+{
+    // Halving by a product: the same rounding as the division.
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 ex = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(ax, mx), half), qx);
+    const __m128 ey = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(ay, my), half), qy);
+    const __m128 d = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey));
+    return _mm_movemask_ps(_mm_cmpge_ps(d, _mm_set1_ps(1.0f)));
+}
+
+template <int I>
+__m128 Lane(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(I, I, I, I));
+}
+#endif
+
 }  // namespace
 
 void FlattenGlyphOutline(const std::vector<SCubicCurve>& curves, int32_t factor, int32_t w, int32_t h,
@@ -240,12 +294,71 @@ void FlattenGlyphOutline(const std::vector<SCubicCurve>& curves, int32_t factor,
                             {src.endPoint.x * f, src.endPoint.y * f}};
         SFlattener fl{c, maxX, maxY, out};
         fl.from = fl.clamp(c.startPoint);
+#if defined(__SSE2__)
+        const __m128 lo = _mm_loadu_ps(&c.startPoint.x), hi = _mm_loadu_ps(&c.controlPointE.x);
+        const __m128 xs = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));  // x of the four points
+        const __m128 ys = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+        const bool sameX = _mm_movemask_ps(_mm_cmpeq_ps(xs, Lane<0>(xs))) == 15;
+        const bool sameY = _mm_movemask_ps(_mm_cmpeq_ps(ys, Lane<0>(ys))) == 15;
+#else
         const bool sameX = c.startPoint.x == c.controlPointS.x && c.startPoint.x == c.controlPointE.x &&
                            c.startPoint.x == c.endPoint.x;
         const bool sameY = c.startPoint.y == c.controlPointS.y && c.startPoint.y == c.controlPointE.y &&
                            c.startPoint.y == c.endPoint.y;
-        if (sameX || sameY) fl.lineTo(c.endPoint);
-        else fl.subdivide(c.startPoint, 0.0f, 1.0f, Bezier(c, 0.5f), c.endPoint, 0);
+#endif
+        if (sameX || sameY) {
+            fl.lineTo(c.endPoint);
+            continue;
+        }
+#if defined(__SSE2__)
+        // Nearly every curve of a glyph ends its splits within two levels: those levels' points
+        // are taken four at a time and their tests made together, and deeper splits go on in
+        // subdivide. The same points, tests and order of segments.
+        const __m128 px[4] = {Lane<0>(xs), Lane<1>(xs), Lane<2>(xs), Lane<3>(xs)};
+        const __m128 py[4] = {Lane<0>(ys), Lane<1>(ys), Lane<2>(ys), Lane<3>(ys)};
+        // Lanes: q0 at 1/4, m at 1/2, q1 at 3/4; the halves' tests in lanes 0 and 2.
+        const __m128 qx = LaneCoordinate(kQuarterWeights, px), qy = LaneCoordinate(kQuarterWeights, py);
+        const __m128 mx = Lane<1>(qx), my = Lane<1>(qy);
+        const int halves = FarLanes(_mm_shuffle_ps(xs, xs, _MM_SHUFFLE(3, 3, 0, 0)),
+                                    _mm_shuffle_ps(ys, ys, _MM_SHUFFLE(3, 3, 0, 0)), mx, my, qx, qy);
+        alignas(16) float x4[4], y4[4];
+        _mm_store_ps(x4, qx);
+        _mm_store_ps(y4, qy);
+        const sFPos p0 = c.startPoint, q0{x4[0], y4[0]}, m{x4[1], y4[1]}, q1{x4[2], y4[2]}, p3 = c.endPoint;
+        if ((halves & 5) == 0) {
+            fl.lineTo(m);
+            fl.lineTo(p3);
+            continue;
+        }
+        // Lanes: the eighths 1, 3, 5, 7, tested against the quarters' nodes: (p0, q0), (m, q0),
+        // (m, q1), (p3, q1).
+        const __m128 ex = LaneCoordinate(kEighthWeights, px), ey = LaneCoordinate(kEighthWeights, py);
+        const __m128 ax = _mm_shuffle_ps(xs, qx, _MM_SHUFFLE(1, 1, 3, 0)), ay = _mm_shuffle_ps(ys, qy, _MM_SHUFFLE(1, 1, 3, 0));
+        const int eighths = FarLanes(_mm_shuffle_ps(ax, ax, _MM_SHUFFLE(1, 3, 2, 0)), _mm_shuffle_ps(ay, ay, _MM_SHUFFLE(1, 3, 2, 0)),
+                                     _mm_shuffle_ps(qx, qx, _MM_SHUFFLE(2, 2, 0, 0)), _mm_shuffle_ps(qy, qy, _MM_SHUFFLE(2, 2, 0, 0)),
+                                     ex, ey);
+        _mm_store_ps(x4, ex);
+        _mm_store_ps(y4, ey);
+        const sFPos e[4] = {{x4[0], y4[0]}, {x4[1], y4[1]}, {x4[2], y4[2]}, {x4[3], y4[3]}};
+        if (halves & 1) {
+            if (eighths & 1) fl.subdivide(p0, 0.0f, 0.25f, e[0], q0, 2);
+            else fl.lineTo(q0);
+            if (eighths & 2) fl.subdivide(q0, 0.25f, 0.5f, e[1], m, 2);
+            else fl.lineTo(m);
+        } else {
+            fl.lineTo(m);
+        }
+        if (halves & 4) {
+            if (eighths & 4) fl.subdivide(m, 0.5f, 0.75f, e[2], q1, 2);
+            else fl.lineTo(q1);
+            if (eighths & 8) fl.subdivide(q1, 0.75f, 1.0f, e[3], p3, 2);
+            else fl.lineTo(p3);
+        } else {
+            fl.lineTo(p3);
+        }
+#else
+        fl.subdivide(c.startPoint, 0.0f, 1.0f, Bezier(c, 0.5f), c.endPoint, 0);
+#endif
     }
 }
 

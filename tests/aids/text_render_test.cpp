@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -479,28 +480,77 @@ void PlainSubdivide(const SCubicCurve& c, float maxX, float maxY, sFPos pa, floa
     else out.push_back({clamp(m), clamp(pb)});
 }
 
-// On random curves, and on wild ones that split to the depth bound.
+// PlainSubdivide from the curve's ends, after the scaling, with one segment for a curve along an
+// axis.
+void PlainFlatten(const SCubicCurve& src, int32_t factor, int32_t w, int32_t h, TApproximateOutLine& out)
+{
+    const float f = float(factor), maxX = float(factor * w - 1), maxY = float(factor * h - 1);
+    const SCubicCurve c{{src.startPoint.x * f, src.startPoint.y * f},
+                        {src.controlPointS.x * f, src.controlPointS.y * f},
+                        {src.controlPointE.x * f, src.controlPointE.y * f},
+                        {src.endPoint.x * f, src.endPoint.y * f}};
+    auto same = [](float a, float b, float c, float d) { return a == b && a == c && a == d; };
+    if (same(c.startPoint.x, c.controlPointS.x, c.controlPointE.x, c.endPoint.x) ||
+        same(c.startPoint.y, c.controlPointS.y, c.controlPointE.y, c.endPoint.y)) {
+        auto clamp = [&](sFPos p) { return sFPos{std::clamp(p.x, 0.0f, maxX), std::clamp(p.y, 0.0f, maxY)}; };
+        out.push_back({clamp(c.startPoint), clamp(c.endPoint)});
+        return;
+    }
+    PlainSubdivide(c, maxX, maxY, c.startPoint, 0.0f, 1.0f, c.endPoint, 0, out);
+}
+
+// The segments' bits: a NaN equals itself and -0 differs from 0.
+std::vector<uint32_t> SegmentBits(const TApproximateOutLine& o)
+{
+    static_assert(sizeof(SApproximateCurve) == 4 * sizeof(uint32_t));
+    std::vector<uint32_t> v(o.size() * 4);
+    if (!o.empty()) std::memcpy(v.data(), o.data(), o.size() * sizeof(SApproximateCurve));
+    return v;
+}
+
+// Random curves a few at a time, some wild enough to split to the depth bound, some with
+// coordinates that are not numbers, infinite or -0; then a table of lines and degenerate curves.
 TEST(TextRender, FlatteningEqualsThePlainSubdivision)
 {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float odd[] = {nan, inf, -inf, -0.0f, 1e-40f};
     std::mt19937 rng(5);
-    for (int trial = 0; trial < 500; ++trial) {
+    for (int trial = 0; trial < 1000; ++trial) {
         const int32_t factor = trial % 2 ? 8 : 4, w = 1 + int32_t(rng() % 60), h = 1 + int32_t(rng() % 60);
-        const float reach = trial % 100 == 0 ? 1e30f : 3.0f;
+        const float reach = trial % 100 == 0 ? 1e30f : (trial % 10 == 1 ? 0.3f : 3.0f);
         std::uniform_real_distribution<float> px(-reach, float(w) + reach), py(-reach, float(h) + reach);
-        const SCubicCurve src{{px(rng), py(rng)}, {px(rng), py(rng)}, {px(rng), py(rng)}, {px(rng), py(rng)}};
+        std::vector<SCubicCurve> curves(3);
         TApproximateOutLine fast, plain;
-        FlattenGlyphOutline({src}, factor, w, h, fast);
-        const float f = float(factor);
-        const SCubicCurve c{{src.startPoint.x * f, src.startPoint.y * f},
-                            {src.controlPointS.x * f, src.controlPointS.y * f},
-                            {src.controlPointE.x * f, src.controlPointE.y * f},
-                            {src.endPoint.x * f, src.endPoint.y * f}};
-        PlainSubdivide(c, float(factor * w - 1), float(factor * h - 1), c.startPoint, 0.0f, 1.0f, c.endPoint, 0, plain);
-        ASSERT_EQ(fast.size(), plain.size()) << trial;
-        for (size_t i = 0; i < fast.size(); ++i) {
-            ASSERT_EQ(fast[i].startPoint, plain[i].startPoint) << trial << " " << i;
-            ASSERT_EQ(fast[i].endPoint, plain[i].endPoint) << trial << " " << i;
+        for (SCubicCurve& src : curves) {
+            src = {{px(rng), py(rng)}, {px(rng), py(rng)}, {px(rng), py(rng)}, {px(rng), py(rng)}};
+            if (trial % 7 == 3) (&src.startPoint.x)[rng() % 8] = odd[rng() % std::size(odd)];
+            PlainFlatten(src, factor, w, h, plain);
         }
+        FlattenGlyphOutline(curves, factor, w, h, fast);
+        ASSERT_EQ(SegmentBits(fast), SegmentBits(plain)) << trial;
+    }
+    const float n = nan;
+    const SCubicCurve table[] = {
+        {{2, 2}, {2, 2}, {2, 2}, {2, 2}},                // a point
+        {{1, 1}, {1, 5}, {1, -3}, {1, 9}},               // along x = 1, beyond the image
+        {{0, 4}, {9, 4}, {-2, 4}, {7, 4}},               // along y = 4
+        {{0, 0}, {1, 1}, {2, 2}, {3, 3}},                // a slanted line
+        {{-0.0f, 1}, {-0.0f, 2}, {3, -0.0f}, {4, -0.0f}},  // -0 kept by the clamp
+        {{0, 0}, {0, 40}, {0, 40}, {0, 0}},              // splits on both sides
+        {{0, 0}, {0, 40}, {1, 0}, {2, 0}},               // splits on one side only
+        {{0, 0}, {1, 0x1.11111p-1f}, {2, 0}, {3, 0}},    // the first half's distance is 1 exactly
+        {{n, 1}, {2, 3}, {4, 5}, {6, 7}},
+        {{1, 1}, {2, n}, {4, 5}, {6, 7}},
+        {{1, 1}, {n, n}, {n, n}, {6, 7}},
+        {{1, inf}, {2, 3}, {4, 5}, {6, -inf}},
+        {{inf, 1}, {inf, 3}, {inf, 5}, {inf, 7}},        // along x = inf
+        {{0, 0}, {1e30f, -1e30f}, {-1e30f, 1e30f}, {3, 3}},
+    };
+    for (const SCubicCurve& src : table) {
+        TApproximateOutLine fast, plain;
+        FlattenGlyphOutline({src}, 8, 6, 6, fast);
+        PlainFlatten(src, 8, 6, 6, plain);
+        EXPECT_EQ(SegmentBits(fast), SegmentBits(plain)) << (&src - table);
     }
 }
 
