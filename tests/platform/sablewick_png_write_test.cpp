@@ -160,7 +160,9 @@ std::vector<uint8_t> PlainStream(const std::vector<uint32_t>& px, int32_t w, int
         const size_t dict = std::min<size_t>(at, 32768);
         z_stream z{};
         EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_FILTERED), Z_OK);
-        if (dict) EXPECT_EQ(deflateSetDictionary(&z, raw.data() + at - dict, uInt(dict)), Z_OK);
+        if (dict) {
+            EXPECT_EQ(deflateSetDictionary(&z, raw.data() + at - dict, uInt(dict)), Z_OK);
+        }
         std::vector<uint8_t> part(deflateBound(&z, uLong(len)) + 64);
         z.next_in = raw.data() + at;
         z.avail_in = uInt(len);
