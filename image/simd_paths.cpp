@@ -1,6 +1,5 @@
 #include "image/simd_paths.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,14 +20,24 @@ bool AskedForBaseline()
     return v != nullptr && std::strcmp(v, "sse2") == 0;
 }
 
-std::atomic<bool>& WideFlag()
-{
-    static std::atomic<bool> flag{ProcessorHasWideVectors() && !AskedForBaseline()};
-    return flag;
-}
-
 }  // namespace
 
-bool WideVectorsEnabled() { return WideFlag().load(std::memory_order_relaxed); }
+namespace simd_paths_detail {
 
-void SetWideVectorsEnabled(bool on) { WideFlag().store(on && ProcessorHasWideVectors(), std::memory_order_relaxed); }
+std::atomic<int8_t> wide{-1};
+
+bool Decide()
+{
+    // Threads deciding at once reach the same answer; a choice a test already made stays.
+    int8_t expected = -1;
+    const int8_t v = ProcessorHasWideVectors() && !AskedForBaseline() ? 1 : 0;
+    wide.compare_exchange_strong(expected, v, std::memory_order_relaxed);
+    return wide.load(std::memory_order_relaxed) != 0;
+}
+
+}  // namespace simd_paths_detail
+
+void SetWideVectorsEnabled(bool on)
+{
+    simd_paths_detail::wide.store(on && ProcessorHasWideVectors() ? 1 : 0, std::memory_order_relaxed);
+}

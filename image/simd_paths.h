@@ -4,7 +4,21 @@
 // environment, or a test, keeps to the baseline.
 #pragma once
 
-bool WideVectorsEnabled();
+#include <atomic>
+#include <cstdint>
+
+namespace simd_paths_detail {
+// 1 wide, 0 baseline, -1 not decided yet. Constant-initialised, so it is valid before any static
+// constructor runs; read inline because kernels ask once per row.
+extern std::atomic<int8_t> wide;
+bool Decide();
+}  // namespace simd_paths_detail
+
+inline bool WideVectorsEnabled()
+{
+    const int8_t v = simd_paths_detail::wide.load(std::memory_order_relaxed);
+    return v >= 0 ? v != 0 : simd_paths_detail::Decide();
+}
 // Tests and benchmarks run both forms; turning the wide form on where the processor lacks it
 // leaves it off.
 void SetWideVectorsEnabled(bool on);
