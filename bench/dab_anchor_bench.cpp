@@ -83,10 +83,10 @@ struct SOurDabs {
     CPaperPixelPipeline pipe;
     SFlowImagePlane plane;
     float r;
-    explicit SOurDabs(float radius) : r(radius) {
+    explicit SOurDabs(float radius, SGradeMapParam falloff = SGradeMapParam{GMAP_ROUNDTOP, 200, 0}) : r(radius) {
         pipe.setFinalBlend(PixelPutOver);  // a stroke on a layer whose transparency is not protected
         render.setPixelPipeline(&pipe);
-        render.changeGradeParam(SGradeMapParam{GMAP_ROUNDTOP, 200, 0});
+        render.changeGradeParam(falloff);
         SPenParam pp;
         InitPenParam(pp, r);
         render.changePenParam(pp);
@@ -141,12 +141,10 @@ BENCHMARK(BM_MyPaintDab)->ArgName("r")->Arg(2)->Arg(20)->Arg(200);
 // Ours and libmypaint in alternating batches of the same dabs, each side's processor time summed:
 // both see the same load of a shared machine, so the ratio holds where the separate rows above
 // drift apart between runs.
-void BM_DabsPaired(benchmark::State& state) {
+void LayPaired(benchmark::State& state, SOurDabs& ours, const std::vector<SDab>& dabs) {
     constexpr size_t kBatch = 64;
-    SOurDabs ours(float(state.range(0)));
     MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
     MyPaintSurface* s = reinterpret_cast<MyPaintSurface*>(surface);
-    const std::vector<SDab>& dabs = Centres(ours.r);
     auto threadSeconds = [] {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -180,6 +178,11 @@ void BM_DabsPaired(benchmark::State& state) {
     state.counters["anchor_dabs/s"] = n / std::max(theirSeconds, 1e-9);
     state.counters["ratio"] = theirSeconds / std::max(oursSeconds, 1e-9);
     mypaint_surface_unref(s);
+}
+
+void BM_DabsPaired(benchmark::State& state) {
+    SOurDabs ours(float(state.range(0)));
+    LayPaired(state, ours, Centres(ours.r));
 }
 BENCHMARK(BM_DabsPaired)->ArgName("r")->Arg(2)->Arg(20)->MinTime(1.0);
 
@@ -285,6 +288,18 @@ void BM_MyPaintRenderDabs(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MyPaintRenderDabs)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The render-mode recording's dabs in the engine alone, paired as above, with the linear falloff
+// and the one strength of that recording's brush: the engine's share of the render-mode row,
+// without the document around it and steadier than that row on a loaded machine.
+void BM_RenderDabsPaired(benchmark::State& state) {
+    std::vector<SDab> dabs;
+    for (const auto& stroke : Recording().dabs)
+        for (const SDab& d : stroke) dabs.push_back({d.x, d.y, d.r, kStrength});
+    SOurDabs ours(20.0f, SGradeMapParam{GMAP_LINEAR, 0, 0});
+    LayPaired(state, ours, dabs);
+}
+BENCHMARK(BM_RenderDabsPaired)->MinTime(1.0);
 
 // ---- a whole stroke through the document beside libmypaint's stroke_to
 
@@ -518,6 +533,8 @@ int main(int argc, char** argv) {
         const double ratio = get(std::string("BM_DabsPaired/r:") + r + "/min_time:1.000");
         if (ratio > 0) std::printf("  dabs r=%-4s in alternating batches: %.2fx (goal >= 2x)\n", r, ratio);
     }
+    if (const double ratio = get("BM_RenderDabsPaired/min_time:1.000"); ratio > 0)
+        std::printf("  render mode's dabs, engine alone, in alternating batches: %.2fx\n", ratio);
     for (const char* r : {"2", "20"}) {
         const double a = get(std::string("BM_DocumentStroke/r:") + r + "/min_time:2.000");
         const double b = get(std::string("BM_MyPaintStrokeTo/r:") + r + "/min_time:2.000");
