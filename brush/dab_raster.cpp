@@ -203,7 +203,6 @@ struct SRimLine {
     float ra;
     float rl;
     const CGradeMapObj5* map;
-    bool wide;  // eight lanes at a time
 };
 
 #if defined(__SSE2__)
@@ -280,50 +279,6 @@ __attribute__((target("avx2"))) inline __m256i TableIndex8(__m256 offset, float 
     return _mm256_or_si256(_mm256_and_si256(big, _mm256_set1_epi32(kDistanceTableSide - 1)), _mm256_andnot_si256(big, i));
 }
 
-// RimColumns4 of c0 .. c0 + 3 and c1 .. c1 + 3 in one pass of eight lanes: the same operations,
-// compared with the ordered predicates the four-lane comparisons use.
-__attribute__((target("avx2"))) int RimColumns8Wide(const SRimLine& line, int c0, int c1, int32_t n[8], int32_t f[8]) {
-    const __m256 cl = _mm256_add_ps(_mm256_setr_ps(static_cast<float>(c0), static_cast<float>(c0), static_cast<float>(c0), static_cast<float>(c0),
-                                                   static_cast<float>(c1), static_cast<float>(c1), static_cast<float>(c1), static_cast<float>(c1)),
-                                    _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 2.0f, 3.0f));
-    const __m256 cr = _mm256_add_ps(cl, _mm256_set1_ps(1.0f));
-    const __m256 vca = _mm256_set1_ps(line.ca);
-    const __m256i six = _mm256_set1_epi32(kSub);
-    __m256i cnt = _mm256_setzero_si256();
-    __m256 amin = _mm256_set1_ps(INFINITY), amax = _mm256_set1_ps(-INFINITY);
-    __m256 lmin = amin, lmax = amax;
-    for (int k = line.kMin; k <= line.kMax; ++k) {
-        const __m256 lk = _mm256_set1_ps(line.left[k]), rk = _mm256_set1_ps(line.right[k]);
-        // Lanes the sub-line misses keep their sums through the masks; testing for a miss first
-        // costs more in failed branches than it saves.
-        const __m256 meet = _mm256_and_ps(_mm256_cmp_ps(lk, cr, _CMP_LE_OS), _mm256_cmp_ps(rk, cl, _CMP_GE_OS));
-        const __m256 a = _mm256_max_ps(cl, lk);
-        const __m256 b = _mm256_min_ps(cr, rk);
-        const __m256 t = _mm256_mul_ps(_mm256_sub_ps(b, a), _mm256_set1_ps(6.0f));
-        // The wide vectors round up in one step; a met lane's t lies in 0 .. 6, where that is
-        // the truncation raised to the ceiling of the four-lane form.
-        const __m256i ti = _mm256_min_epi32(_mm256_cvtps_epi32(_mm256_ceil_ps(t)), six);
-        const __m256i m = _mm256_castps_si256(meet);
-        cnt = _mm256_add_epi32(cnt, _mm256_and_si256(m, ti));
-        const __m256 da = _mm256_sub_ps(a, vca), db = _mm256_sub_ps(b, vca);
-        const __m256 nmin = _mm256_min_ps(_mm256_min_ps(db, da), amin);
-        const __m256 nmax = _mm256_max_ps(_mm256_max_ps(db, da), amax);
-        amin = _mm256_blendv_ps(amin, nmin, meet);
-        amax = _mm256_blendv_ps(amax, nmax, meet);
-        const __m256 sk = _mm256_set1_ps(line.sl[k]);
-        lmin = _mm256_blendv_ps(lmin, _mm256_min_ps(sk, lmin), meet);
-        lmax = _mm256_blendv_ps(lmax, _mm256_max_ps(sk, lmax), meet);
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(n), cnt);
-    const int hit = _mm256_movemask_ps(_mm256_cmp_ps(amin, amax, _CMP_LE_OS));
-    if (hit == 0) return 0;
-    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256i i = TableIndex8(_mm256_mul_ps(_mm256_and_ps(absMask, _mm256_add_ps(amin, amax)), half), line.ra);
-    const __m256i j = TableIndex8(_mm256_mul_ps(_mm256_and_ps(absMask, _mm256_add_ps(lmin, lmax)), half), line.rl);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(f), FalloffIndex8(i, j, static_cast<float>(line.map->MaxIndex())));
-    return hit;
-}
 #endif
 
 // Sub-sample counts and falloff table indices of the columns c0 .. c0 + 3 (lanes 0-3) and
@@ -331,7 +286,6 @@ __attribute__((target("avx2"))) int RimColumns8Wide(const SRimLine& line, int c0
 // is meaningful only then).
 int RimColumns(const SRimLine& line, int c0, int c1, int32_t n[8], int32_t f[8]) {
 #if defined(__SSE2__)
-    if (line.wide) return RimColumns8Wide(line, c0, c1, n, f);
     return RimColumns4(line, c0, n, f) | (RimColumns4(line, c1, n + 4, f + 4) << 4);
 #else
     int hit = 0;
@@ -376,7 +330,7 @@ struct SChords {
 
 struct SChordInput {
     int l0, l1;
-    float fl, fa, rl, rl2, ra, s, boxLeft, boxRight, aLast;
+    float fl, fa, rl, rl2, ra, s, boxLeft, boxRight, aLast, lineCap;
 };
 
 // The lowest and highest pixel of the ends of the sub-lines in ok.
@@ -427,38 +381,148 @@ void ChordLines4(const SChordInput& in, SChords* out) {
     }
 }
 
-// ChordLines4 with a line's eight lanes in one register: the same operations, compared with the
-// ordered predicates the four-lane comparisons use.
-__attribute__((target("avx2"))) void ChordLines8(const SChordInput& in, SChords* out) {
-    const __m256 offsets = _mm256_loadu_ps(kSubOffset8);
-    for (int l = in.l0; l < in.l1; ++l) {
-        SChords& ch = out[l - in.l0];
-        const float h = in.s * (in.fl - static_cast<float>(l));
-        alignas(32) int32_t floors[2][8];
-        const __m256 y = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(l)), offsets);
-        const __m256 d = _mm256_sub_ps(y, _mm256_set1_ps(in.fl));
+// The chords of eight lines, a line to a lane, kept sub-line by sub-line: a rim pixel of any of the
+// lines then finds its line's values by its lane's line, so that the rim pixels of several lines
+// fill the lanes of one pass (a line has three or four of them, the pass eight lanes).
+struct SChordGroup8 {
+    alignas(32) float lk[kSub][8];  // ends as in SChords, with sub-lines outside a line's first and
+    alignas(32) float rk[kSub][8];  // last that meet the box set to meet no column at all
+    alignas(32) float sl[kSub][8];
+    alignas(32) float ca[8];        // the line's centre along it
+    alignas(32) int32_t ok[8];
+    alignas(32) int32_t cmin[8];
+    alignas(32) int32_t cmax[8];
+    // The line's fully covered columns, full0 .. full1 (none when full0 > full1).
+    alignas(32) int32_t full0[8];
+    alignas(32) int32_t full1[8];
+    alignas(32) int32_t j[8];  // the line's distance index across lines
+};
+
+// Whether the sub-line from lk to rk counts six samples in column c, lane by lane: the part of the
+// column it covers, times six, rounds up to six.
+__attribute__((target("avx2"))) inline __m256 FullAt8(__m256 c, __m256 lk, __m256 rk) {
+    const __m256 a = _mm256_max_ps(c, lk);
+    const __m256 b = _mm256_min_ps(_mm256_add_ps(c, _mm256_set1_ps(1.0f)), rk);
+    return _mm256_cmp_ps(_mm256_mul_ps(_mm256_sub_ps(b, a), _mm256_set1_ps(6.0f)), _mm256_set1_ps(5.0f), _CMP_GT_OQ);
+}
+
+// The chords of lines first .. first + 7 with the operations of ChordLines4 lane by lane, and which
+// of their columns are fully covered. A column is, when each of the six sub-lines covers more than
+// five sixths of it. For one sub-line those columns run without a gap: the part covered grows up to
+// the column that holds the left end or the next, stays whole, then shrinks from the column that
+// holds the right end or the one before. So a line's fully covered columns run from the largest of
+// its sub-lines' first to the smallest of their last, each found by testing two columns with the
+// arithmetic of the sub-sample count.
+__attribute__((target("avx2"))) void ChordGroup8(const SChordInput& in, int first, SChordGroup8& g) {
+    const __m256 line = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(first)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 fl = _mm256_set1_ps(in.fl), fa = _mm256_set1_ps(in.fa);
+    const __m256 h = _mm256_mul_ps(_mm256_set1_ps(in.s), _mm256_sub_ps(fl, line));
+    _mm256_store_ps(g.ca, _mm256_sub_ps(fa, h));
+    // Worked out here, eight at once, a line's index does not hold up its interior.
+    const __m256 ld = _mm256_min_ps(_mm256_and_ps(_mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)),
+                                                  _mm256_sub_ps(_mm256_add_ps(line, _mm256_set1_ps(0.5f)), fl)),
+                                    _mm256_set1_ps(in.lineCap));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(g.j), TableIndex8(ld, in.rl));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 none = _mm256_set1_ps(0x1p30f);
+    __m256i ok = _mm256_setzero_si256();
+    __m256i cmin = _mm256_set1_epi32(INT32_MAX), cmax = _mm256_set1_epi32(INT32_MIN);
+    __m256 full0 = _mm256_sub_ps(_mm256_setzero_ps(), none), full1 = none;
+    for (int k = 0; k < kSub; ++k) {
+        const __m256 d = _mm256_sub_ps(_mm256_add_ps(line, _mm256_set1_ps(kSubOffset[k])), fl);
         const __m256 d2 = _mm256_mul_ps(d, d);
         const __m256 inside = _mm256_cmp_ps(d2, _mm256_set1_ps(in.rl2), _CMP_LT_OS);
         __m256 half = _mm256_mul_ps(_mm256_sqrt_ps(_mm256_sub_ps(_mm256_set1_ps(in.rl2), d2)), _mm256_set1_ps(in.ra));
         half = _mm256_div_ps(half, _mm256_set1_ps(in.rl));
-        const __m256 lk = _mm256_max_ps(_mm256_sub_ps(_mm256_sub_ps(_mm256_set1_ps(in.fa), half), _mm256_set1_ps(h)), _mm256_set1_ps(in.boxLeft));
-        const __m256 rk = _mm256_min_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_set1_ps(in.fa), half), _mm256_set1_ps(h)), _mm256_set1_ps(in.boxRight));
+        const __m256 lk = _mm256_max_ps(_mm256_sub_ps(_mm256_sub_ps(fa, half), h), _mm256_set1_ps(in.boxLeft));
+        const __m256 rk = _mm256_min_ps(_mm256_sub_ps(_mm256_add_ps(fa, half), h), _mm256_set1_ps(in.boxRight));
         const __m256 meets = _mm256_and_ps(_mm256_cmp_ps(lk, _mm256_set1_ps(in.aLast), _CMP_LE_OS),
                                            _mm256_cmp_ps(rk, _mm256_setzero_ps(), _CMP_GE_OS));
         const __m256 use = _mm256_and_ps(inside, meets);
-        ch.ok = _mm256_movemask_ps(use) & ((1 << kSub) - 1);
-        _mm256_store_ps(ch.sl, d);
-        _mm256_store_ps(ch.lk, _mm256_blendv_ps(_mm256_set1_ps(1.0f), lk, use));
-        _mm256_store_ps(ch.rk, _mm256_and_ps(use, rk));
-        const __m256i tl = _mm256_cvttps_epi32(lk), tr = _mm256_cvttps_epi32(rk);
-        const __m256i fl8 = _mm256_add_epi32(tl, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(tl), lk, _CMP_GT_OS)));
-        const __m256i fr8 = _mm256_add_epi32(tr, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(tr), rk, _CMP_GT_OS)));
         const __m256i u = _mm256_castps_si256(use);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(floors[0]), _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX), fl8, u));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(floors[1]), _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MIN), fr8, u));
-        ChordPixels(ch, floors);
+        ok = _mm256_or_si256(ok, _mm256_and_si256(u, _mm256_set1_epi32(1 << k)));
+        _mm256_store_ps(g.sl[k], d);
+        _mm256_store_ps(g.lk[k], _mm256_blendv_ps(one, lk, use));
+        _mm256_store_ps(g.rk[k], _mm256_and_ps(use, rk));
+        // A used sub-line's ends lie inside the target, where rounding down in floats is exact.
+        const __m256 lo = _mm256_floor_ps(lk), hi = _mm256_floor_ps(rk);
+        cmin = _mm256_min_epi32(cmin, _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX), _mm256_cvtps_epi32(lo), u));
+        cmax = _mm256_max_epi32(cmax, _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MIN), _mm256_cvtps_epi32(hi), u));
+        const __m256 lo1 = _mm256_add_ps(lo, one);
+        const __m256 firstFull = _mm256_blendv_ps(_mm256_blendv_ps(none, lo1, FullAt8(lo1, lk, rk)), lo, FullAt8(lo, lk, rk));
+        const __m256 last = _mm256_sub_ps(_mm256_ceil_ps(rk), one), last1 = _mm256_sub_ps(last, one);
+        const __m256 lastFull = _mm256_blendv_ps(_mm256_blendv_ps(_mm256_sub_ps(_mm256_setzero_ps(), none), last1, FullAt8(last1, lk, rk)),
+                                                 last, FullAt8(last, lk, rk));
+        full0 = _mm256_max_ps(full0, firstFull);
+        full1 = _mm256_min_ps(full1, lastFull);
+    }
+    // Only a line all of whose six sub-lines are used has fully covered columns.
+    const __m256i all = _mm256_cmpeq_epi32(ok, _mm256_set1_epi32((1 << kSub) - 1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(g.full0), _mm256_blendv_epi8(_mm256_set1_epi32(1), _mm256_cvtps_epi32(full0), all));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(g.full1), _mm256_and_si256(all, _mm256_cvtps_epi32(full1)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(g.ok), ok);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(g.cmin), cmin);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(g.cmax), cmax);
+    // The count of a line's pixels takes its sub-lines from the first used to the last, unused ones
+    // between included; those outside are made to meet nothing, so every lane can take all six.
+    const __m256 far = _mm256_set1_ps(INFINITY);
+    for (int k = 0; k < kSub; ++k) {
+        const __m256i below = _mm256_and_si256(ok, _mm256_set1_epi32((2 << k) - 1));
+        const __m256i above = _mm256_srli_epi32(ok, k);
+        const __m256 outside = _mm256_castsi256_ps(_mm256_or_si256(_mm256_cmpeq_epi32(below, _mm256_setzero_si256()),
+                                                                   _mm256_cmpeq_epi32(above, _mm256_setzero_si256())));
+        _mm256_store_ps(g.lk[k], _mm256_blendv_ps(_mm256_load_ps(g.lk[k]), far, outside));
+        _mm256_store_ps(g.rk[k], _mm256_blendv_ps(_mm256_load_ps(g.rk[k]), _mm256_sub_ps(_mm256_setzero_ps(), far), outside));
     }
 }
+
+// Sub-sample counts and falloff table indices of eight rim pixels of a group, lane q the pixel of
+// line lines[q] of the group in column columns[q], with the operations of coverage() lane by lane;
+// bit q of the result says whether lane q met any sub-line.
+__attribute__((target("avx2"))) int RimLanes8(const SChordGroup8& g, const int32_t lines[8], const int32_t columns[8], float ra, float rl,
+                                              float maxIndex, int32_t n[8], int32_t f[8]) {
+    const __m256i which = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines));
+    const __m256 cl = _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns)));
+    const __m256 cr = _mm256_add_ps(cl, _mm256_set1_ps(1.0f));
+    const __m256 vca = _mm256_permutevar8x32_ps(_mm256_load_ps(g.ca), which);
+    const __m256i six = _mm256_set1_epi32(kSub);
+    __m256i cnt = _mm256_setzero_si256();
+    __m256 amin = _mm256_set1_ps(INFINITY), amax = _mm256_set1_ps(-INFINITY);
+    __m256 lmin = amin, lmax = amax;
+    for (int k = 0; k < kSub; ++k) {
+        const __m256 lk = _mm256_permutevar8x32_ps(_mm256_load_ps(g.lk[k]), which);
+        const __m256 rk = _mm256_permutevar8x32_ps(_mm256_load_ps(g.rk[k]), which);
+        // Lanes the sub-line misses keep their sums through the masks; testing for a miss first
+        // costs more in failed branches than it saves.
+        const __m256 meet = _mm256_and_ps(_mm256_cmp_ps(lk, cr, _CMP_LE_OS), _mm256_cmp_ps(rk, cl, _CMP_GE_OS));
+        const __m256 a = _mm256_max_ps(cl, lk);
+        const __m256 b = _mm256_min_ps(cr, rk);
+        const __m256 t = _mm256_mul_ps(_mm256_sub_ps(b, a), _mm256_set1_ps(6.0f));
+        // The wide vectors round up in one step; a met lane's t lies in 0 .. 6, where that is
+        // the truncation raised to the ceiling of the four-lane form.
+        const __m256i ti = _mm256_min_epi32(_mm256_cvtps_epi32(_mm256_ceil_ps(t)), six);
+        const __m256i m = _mm256_castps_si256(meet);
+        cnt = _mm256_add_epi32(cnt, _mm256_and_si256(m, ti));
+        const __m256 da = _mm256_sub_ps(a, vca), db = _mm256_sub_ps(b, vca);
+        const __m256 nmin = _mm256_min_ps(_mm256_min_ps(db, da), amin);
+        const __m256 nmax = _mm256_max_ps(_mm256_max_ps(db, da), amax);
+        amin = _mm256_blendv_ps(amin, nmin, meet);
+        amax = _mm256_blendv_ps(amax, nmax, meet);
+        const __m256 sk = _mm256_permutevar8x32_ps(_mm256_load_ps(g.sl[k]), which);
+        lmin = _mm256_blendv_ps(lmin, _mm256_min_ps(sk, lmin), meet);
+        lmax = _mm256_blendv_ps(lmax, _mm256_max_ps(sk, lmax), meet);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(n), cnt);
+    const int hit = _mm256_movemask_ps(_mm256_cmp_ps(amin, amax, _CMP_LE_OS));
+    if (hit == 0) return 0;
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256i i = TableIndex8(_mm256_mul_ps(_mm256_and_ps(absMask, _mm256_add_ps(amin, amax)), half), ra);
+    const __m256i j = TableIndex8(_mm256_mul_ps(_mm256_and_ps(absMask, _mm256_add_ps(lmin, lmax)), half), rl);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(f), FalloffIndex8(i, j, maxIndex));
+    return hit;
+}
+
 #endif
 
 // The row dab in a frame where "along" runs inside a line and "line" across lines: the row form has
@@ -538,17 +602,40 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
     }
 
 #if defined(__SSE2__)
-    // Every line's six sub-line chords, worked out before any line is laid: lines apart, the
-    // square roots and divisions of one line need not wait for those of the line before.
+    // Without the wide vectors, every line's six sub-line chords are worked out before any line is
+    // laid: lines apart, the square roots and divisions of one line need not wait for the last's.
     thread_local std::vector<SChords> chordStore;
-    if (!kReference) {
+    const SChordInput ci{l0, l1, fl, fa, rl, rl2, ra, s, boxLeft, boxRight, aLast, lineCap};
+    if (!kReference && !wide) {
         if (chordStore.size() < static_cast<size_t>(l1 - l0)) chordStore.resize(static_cast<size_t>(l1 - l0));
-        const SChordInput ci{l0, l1, fl, fa, rl, rl2, ra, s, boxLeft, boxRight, aLast};
-        if (wide)
-            ChordLines8(ci, chordStore.data());
-        else
-            ChordLines4(ci, chordStore.data());
+        ChordLines4(ci, chordStore.data());
     }
+    // With the wide vectors, lines go eight at a time, and the rim pixels of a group's lines are
+    // gathered eight at a time, each lane told its line: a line's rim is known from its chords.
+    SChordGroup8 group;
+    struct SRimBatch {
+        int count = 0;
+        alignas(32) int32_t line[8];
+        alignas(32) int32_t column[8];
+        ptrdiff_t at[8];
+    } batch;
+    const float maxIndex = static_cast<float>(map.MaxIndex());
+    auto layRims = [&] {
+        if (batch.count == 0) return;
+        // Lanes beyond the count repeat the first; their values are not stored.
+        for (int q = batch.count; q < 8; ++q) {
+            batch.line[q] = batch.line[0];
+            batch.column[q] = batch.column[0];
+        }
+        alignas(32) int32_t n[8], f[8];
+        const int hit = RimLanes8(group, batch.line, batch.column, ra, rl, maxIndex, n, f);
+        uint8_t* cov = out.cov.data();
+        for (int q = 0; q < batch.count; ++q) {
+            const uint8_t a = (hit >> q & 1) ? map.at(f[q]) : 0;
+            cov[batch.at[q]] = lut.v[RimAlpha(a, n[q], antiOff)];
+        }
+        batch.count = 0;
+    };
 #endif
 
     for (int l = l0; l < l1; ++l) {
@@ -561,7 +648,19 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
         int kMin = kSub, kMax = -1;
         int cmin = INT32_MAX, cmax = INT32_MIN;
 #if defined(__SSE2__)
-        if (!kReference) {
+        [[maybe_unused]] const int g = (l - l0) & 7;  // the line's lane in its group
+        if (!kReference && wide) {
+            if (g == 0) {
+                layRims();
+                ChordGroup8(ci, l, group);
+            }
+            const int ok = group.ok[g];
+            if (ok == 0) continue;
+            cmin = group.cmin[g];
+            cmax = group.cmax[g];
+            kMin = __builtin_ctz(static_cast<unsigned>(ok));
+            kMax = 31 - __builtin_clz(static_cast<unsigned>(ok));
+        } else if (!kReference) {
             SChords& ch = chordStore[static_cast<size_t>(l - l0)];
             const int ok = ch.ok;
             if (ok == 0) continue;
@@ -683,65 +782,87 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
             continue;
         }
 
-        // Rim columns are worked out eight at a time, in two groups of four consecutive columns
-        // (lane values identical to coverage()), and kept in a window for the scans below.
-        const SRimLine rim{left, right, sl, kMin, kMax, ca, ra, rl, &map, wide};
-        struct SWindow {
-            int base = 0;
-            int count = 0;
-            int hit = 0;
-            int32_t n[8], f[8];
-            bool has(int c) const { return c >= base && c < base + count; }
-        };
-        // Columns c0 .. c0 + 3 and c1 .. c1 + 3 into w0 and w1, or c0 .. c0 + 7 into w0 alone.
-        auto evaluate = [&](int c0, int c1, SWindow* w0, SWindow* w1) {
-            if (w1 == nullptr) {
+#if defined(__SSE2__)
+        if (wide) {
+            // The line's rim pixels join the batch; its fully covered columns are its interior.
+            const int first = std::max(group.full0[g], cmin), last = std::min(group.full1[g], cmax);
+            auto rimPixel = [&](int c) {
+                batch.line[batch.count] = g;
+                batch.column[batch.count] = c;
+                batch.at[batch.count] = lineBase + static_cast<ptrdiff_t>(c) * strideA;
+                if (++batch.count == 8) layRims();
+            };
+            if (first > last) {
+                for (int c = cmin; c <= cmax; ++c) rimPixel(c);
+                continue;
+            }
+            for (int c = cmin; c < first; ++c) rimPixel(c);
+            for (int c = last + 1; c <= cmax; ++c) rimPixel(c);
+            cmin = first;
+            cmax = last;
+        } else
+#endif
+        {
+            // Rim columns are worked out eight at a time, in two groups of four consecutive columns
+            // (lane values identical to coverage()), and kept in a window for the scans below.
+            const SRimLine rim{left, right, sl, kMin, kMax, ca, ra, rl, &map};
+            struct SWindow {
+                int base = 0;
+                int count = 0;
+                int hit = 0;
+                int32_t n[8], f[8];
+                bool has(int c) const { return c >= base && c < base + count; }
+            };
+            // Columns c0 .. c0 + 3 and c1 .. c1 + 3 into w0 and w1, or c0 .. c0 + 7 into w0 alone.
+            auto evaluate = [&](int c0, int c1, SWindow* w0, SWindow* w1) {
+                if (w1 == nullptr) {
+                    w0->base = c0;
+                    w0->count = 8;
+                    w0->hit = RimColumns(rim, c0, c1, w0->n, w0->f);
+                    return;
+                }
+                SWindow both;
+                const int hit = RimColumns(rim, c0, c1, both.n, both.f);
                 w0->base = c0;
-                w0->count = 8;
-                w0->hit = RimColumns(rim, c0, c1, w0->n, w0->f);
-                return;
-            }
-            SWindow both;
-            const int hit = RimColumns(rim, c0, c1, both.n, both.f);
-            w0->base = c0;
-            w1->base = c1;
-            w0->count = w1->count = 4;
-            w0->hit = hit & 15;
-            w1->hit = hit >> 4;
-            std::memcpy(w0->n, both.n, 4 * sizeof(int32_t));
-            std::memcpy(w0->f, both.f, 4 * sizeof(int32_t));
-            std::memcpy(w1->n, both.n + 4, 4 * sizeof(int32_t));
-            std::memcpy(w1->f, both.f + 4, 4 * sizeof(int32_t));
-        };
-        // The falloff is looked up only for the rim pixels put.
-        auto rimValue = [&](const SWindow& w, int q) {
-            const uint8_t a = (w.hit >> q & 1) ? map.at(w.f[q]) : 0;
-            return lut.v[RimAlpha(a, w.n[q], antiOff)];
-        };
-        SWindow wl, wr;
-        evaluate(cmin, cmax - 3, &wl, &wr);
+                w1->base = c1;
+                w0->count = w1->count = 4;
+                w0->hit = hit & 15;
+                w1->hit = hit >> 4;
+                std::memcpy(w0->n, both.n, 4 * sizeof(int32_t));
+                std::memcpy(w0->f, both.f, 4 * sizeof(int32_t));
+                std::memcpy(w1->n, both.n + 4, 4 * sizeof(int32_t));
+                std::memcpy(w1->f, both.f + 4, 4 * sizeof(int32_t));
+            };
+            // The falloff is looked up only for the rim pixels put.
+            auto rimValue = [&](const SWindow& w, int q) {
+                const uint8_t a = (w.hit >> q & 1) ? map.at(w.f[q]) : 0;
+                return lut.v[RimAlpha(a, w.n[q], antiOff)];
+            };
+            SWindow wl, wr;
+            evaluate(cmin, cmax - 3, &wl, &wr);
 
-        // Left rim, then right rim: supersampled until the first fully covered pixel. A short
-        // line that is rim throughout finds its right columns in the right window.
-        while (cmin <= cmax) {
-            if (!wl.has(cmin)) {
-                if (wr.has(cmin)) wl = wr;
-                else evaluate(cmin, cmin + 4, &wl, nullptr);
+            // Left rim, then right rim: supersampled until the first fully covered pixel. A short
+            // line that is rim throughout finds its right columns in the right window.
+            while (cmin <= cmax) {
+                if (!wl.has(cmin)) {
+                    if (wr.has(cmin)) wl = wr;
+                    else evaluate(cmin, cmin + 4, &wl, nullptr);
+                }
+                const int q = cmin - wl.base;
+                if (wl.n[q] == kFullSamples) break;
+                put(cmin, rimValue(wl, q));
+                ++cmin;
             }
-            const int q = cmin - wl.base;
-            if (wl.n[q] == kFullSamples) break;
-            put(cmin, rimValue(wl, q));
-            ++cmin;
-        }
-        while (cmax >= cmin) {
-            if (!wr.has(cmax)) {
-                if (wl.has(cmax)) wr = wl;
-                else evaluate(cmax - 7, cmax - 3, &wr, nullptr);
+            while (cmax >= cmin) {
+                if (!wr.has(cmax)) {
+                    if (wl.has(cmax)) wr = wl;
+                    else evaluate(cmax - 7, cmax - 3, &wr, nullptr);
+                }
+                const int q = cmax - wr.base;
+                if (wr.n[q] == kFullSamples) break;
+                put(cmax, rimValue(wr, q));
+                --cmax;
             }
-            const int q = cmax - wr.base;
-            if (wr.n[q] == kFullSamples) break;
-            put(cmax, rimValue(wr, q));
-            --cmax;
         }
         if (cmin > cmax) continue;
 
@@ -750,7 +871,12 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
         // twice. Without anti-aliasing every interior pixel is full.
         int c = cmax;
         if (!antiOff) {
-            const uint8_t* alphaRow = map.alphaByDistanceRow(TableIndex(ld, rl));
+#if defined(__SSE2__)
+            const int j = wide ? group.j[g] : TableIndex(ld, rl);
+#else
+            const int j = TableIndex(ld, rl);
+#endif
+            const uint8_t* alphaRow = map.alphaByDistanceRow(j);
             bool stopped = false;
             if (straight) {
                 const uint16_t* ix = alongIndex - a0;
@@ -827,6 +953,9 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
             std::memset(cov + lineBase + cmin, full255, static_cast<size_t>(c - cmin + 1));
         }
     }
+#if defined(__SSE2__)
+    layRims();
+#endif
     if (!any) ClearOut(out);
     return any;
 }
