@@ -287,6 +287,10 @@ void FlattenGlyphOutline(const std::vector<SCubicCurve>& curves, int32_t factor,
 {
     const float f = float(factor);
     const float maxX = float(factor * w - 1), maxY = float(factor * h - 1);
+    // Two segments a curve is more than a glyph's curves take on average: a new cell's outline
+    // grows once instead of doubling its way up (and still doubles when appended to again).
+    const size_t room = out.size() + 2 * curves.size();
+    if (out.capacity() < room) out.reserve(std::max(room, 2 * out.capacity()));
     for (const SCubicCurve& src : curves) {
         const SCubicCurve c{{src.startPoint.x * f, src.startPoint.y * f},
                             {src.controlPointS.x * f, src.controlPointS.y * f},
