@@ -223,9 +223,23 @@ void BM_FlattenGlyphOutlines(benchmark::State& state)
     state.counters["segments"] = double(segments);
 }
 
+// BM_GlyphsFromStoredOutlines/24 rendered as masks (coverage bytes, as FreeType's rendering
+// gives them) instead of coloured images.
+void BM_GlyphMasksFromStoredOutlines(benchmark::State& state)
+{
+    auto list = CjkList(kCells, 24);
+    if (!MakeGlyphImages(list.get(), 0, kCells - 1, true, &InstalledFonts())) state.SkipWithError("render failed");
+    for (auto _ : state) {
+        if (!CreateTextGlyphImages(list.get(), true)) state.SkipWithError("render failed");
+        benchmark::DoNotOptimize(list->Items(0)->FMask.get());
+    }
+    SetGlyphRate(state, kCells);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FlattenGlyphOutlines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphMasksFromStoredOutlines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphsFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphsFromStoredOutlines)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeRendering)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
