@@ -873,7 +873,18 @@ void RasterizeGlyphOutline(const TApproximateOutLine& outline, int32_t factor, T
     ScanGlyphRows(outline, shift, w, h, [&](int32_t r, const uint8_t* c) {
         if (!c) return;
         uint8_t* out = cov.seek(0, h - 1 - r);
-        for (int32_t x = 0; x < w; ++x)
+        int32_t x = 0;
+#if defined(__SSE2__)
+        // Sixteen a step: where the coverage is 0 the channel's byte, else the coverage (which is
+        // 0 where the channel's byte is kept, so an or puts the two together).
+        for (; x + 16 <= w; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+            __m128i* o = reinterpret_cast<__m128i*>(out + x);
+            const __m128i kept = _mm_and_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_loadu_si128(o));
+            _mm_storeu_si128(o, _mm_or_si128(v, kept));
+        }
+#endif
+        for (; x < w; ++x)
             if (c[x] != 0) out[x] = c[x];
     });
 }
