@@ -411,8 +411,10 @@ __attribute__((target("avx2"))) inline __m256 FullAt8(__m256 c, __m256 lk, __m25
 // five sixths of it. For one sub-line those columns run without a gap: the part covered grows up to
 // the column that holds the left end or the next, stays whole, then shrinks from the column that
 // holds the right end or the one before. So a line's fully covered columns run from the largest of
-// its sub-lines' first to the smallest of their last, each found by testing two columns with the
-// arithmetic of the sub-sample count.
+// its sub-lines' first to the smallest of their last. A sub-line's first is the left end's column
+// when that is full, else the next; its last the right end's column when full, else the one
+// before. Neither fallback needs testing: when both are taken and the sub-line has a full column,
+// they are full, and when it has none, they cross (first > last) and leave the line none.
 __attribute__((target("avx2"))) void ChordGroup8(const SChordInput& in, int first, SChordGroup8& g) {
     const __m256 line = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(first)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256 fl = _mm256_set1_ps(in.fl), fa = _mm256_set1_ps(in.fa);
@@ -424,10 +426,10 @@ __attribute__((target("avx2"))) void ChordGroup8(const SChordInput& in, int firs
                                     _mm256_set1_ps(in.lineCap));
     _mm256_store_si256(reinterpret_cast<__m256i*>(g.j), TableIndex8(ld, in.rl));
     const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 none = _mm256_set1_ps(0x1p30f);
+    const __m256 unbounded = _mm256_set1_ps(0x1p30f);  // beyond any column, either way
     __m256i ok = _mm256_setzero_si256();
     __m256i cmin = _mm256_set1_epi32(INT32_MAX), cmax = _mm256_set1_epi32(INT32_MIN);
-    __m256 full0 = _mm256_sub_ps(_mm256_setzero_ps(), none), full1 = none;
+    __m256 full0 = _mm256_sub_ps(_mm256_setzero_ps(), unbounded), full1 = unbounded;
     for (int k = 0; k < kSub; ++k) {
         const __m256 d = _mm256_sub_ps(_mm256_add_ps(line, _mm256_set1_ps(kSubOffset[k])), fl);
         const __m256 d2 = _mm256_mul_ps(d, d);
@@ -448,11 +450,9 @@ __attribute__((target("avx2"))) void ChordGroup8(const SChordInput& in, int firs
         const __m256 lo = _mm256_floor_ps(lk), hi = _mm256_floor_ps(rk);
         cmin = _mm256_min_epi32(cmin, _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX), _mm256_cvtps_epi32(lo), u));
         cmax = _mm256_max_epi32(cmax, _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MIN), _mm256_cvtps_epi32(hi), u));
-        const __m256 lo1 = _mm256_add_ps(lo, one);
-        const __m256 firstFull = _mm256_blendv_ps(_mm256_blendv_ps(none, lo1, FullAt8(lo1, lk, rk)), lo, FullAt8(lo, lk, rk));
-        const __m256 last = _mm256_sub_ps(_mm256_ceil_ps(rk), one), last1 = _mm256_sub_ps(last, one);
-        const __m256 lastFull = _mm256_blendv_ps(_mm256_blendv_ps(_mm256_sub_ps(_mm256_setzero_ps(), none), last1, FullAt8(last1, lk, rk)),
-                                                 last, FullAt8(last, lk, rk));
+        const __m256 firstFull = _mm256_blendv_ps(_mm256_add_ps(lo, one), lo, FullAt8(lo, lk, rk));
+        const __m256 last = _mm256_sub_ps(_mm256_ceil_ps(rk), one);
+        const __m256 lastFull = _mm256_blendv_ps(_mm256_sub_ps(last, one), last, FullAt8(last, lk, rk));
         full0 = _mm256_max_ps(full0, firstFull);
         full1 = _mm256_min_ps(full1, lastFull);
     }
