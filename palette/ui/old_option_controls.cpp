@@ -260,21 +260,25 @@ TkVGlyphLabel* TOldOptionControls::makeLabel(TkVGlyphType glyph, int top, TNumMn
     auto* l = new TkVGlyphLabel(this);
     l->setGeometry(123, top, 16, 16);
     l->setGlyphType(glyph);
-    // A sideways drag moves the value along its slider as the slider shows it (the radius through
-    // its reshaping filters), when the profile allows label drags.
-    l->OnBeginDrag = [&num, radius](float& position) {
+    // The radius label stands for the scale while the brush's nib is an image (its field shows);
+    // only the radius goes through the reshaping filters.
+    auto scaling = [this, radius] { return radius && !EdtNibShpScl->isHidden(); };
+    // A sideways drag moves the value along its slider as the slider shows it, when the profile
+    // allows label drags.
+    l->OnBeginDrag = [this, &num, radius, scaling](float& position) {
         if (!AppProfile().EnbLblDrag) return;
-        position = radius ? NibRadiusInFilter(num.Position()) : num.Position();
+        if (scaling()) position = NumNibShpScl.Position();
+        else position = radius ? NibRadiusInFilter(num.Position()) : num.Position();
     };
-    l->OnDrag = [&num, radius](float position) {
+    l->OnDrag = [this, &num, radius, scaling](float position) {
         if (!AppProfile().EnbLblDrag) return;
-        num.setPosition(radius ? NibRadiusOutFilter(position) : std::clamp(position, 0.0f, 1.0f));
+        if (scaling()) NumNibShpScl.setPosition(std::clamp(position, 0.0f, 1.0f));
+        else num.setPosition(radius ? NibRadiusOutFilter(position) : std::clamp(position, 0.0f, 1.0f));
     };
-    // A double click puts the value back where the field starts, when the profile allows it; the
-    // radius label stands for the scale while the brush's nib is an image.
-    l->OnDblClick = [this, &num, radius] {
+    // A double click puts the value back where the field starts, when the profile allows it.
+    l->OnDblClick = [this, &num, scaling] {
         if (!AppProfile().EnbLblDblClk) return;
-        TNumMngr& m = radius && !EdtNibShpScl->isHidden() ? NumNibShpScl : num;
+        TNumMngr& m = scaling() ? NumNibShpScl : num;
         m.setValue(m.ValueDefault());
     };
     return l;

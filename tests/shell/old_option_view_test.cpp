@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <functional>
+#include <vector>
 
 #include "base/profile.h"
 #include "brush/paint_param.h"
@@ -25,6 +26,7 @@
 #include "brush/pen_method.h"
 #include "base/message_boxes.h"
 #include "document/layer_data.h"
+#include "palette/ui/old_option_controls.h"
 #include "palette/ui/option_view.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
@@ -272,6 +274,45 @@ TEST(OldOptionView, LabelDoubleClickPutsTheDefaultBack)
         EXPECT_FLOAT_EQ(c.brush(), c.reset) << c.typed;
     }
     AppProfile().EnbLblDblClk = enabled;
+}
+
+// A sideways drag on the size label moves the nib's radius along its reshaped slider, or its scale
+// while the nib is a picture (the scale's field shows then), a hundred pixels a whole slider.
+TEST(OldOptionView, SizeLabelDragMovesTheScaleOfAPictureNib)
+{
+    TestApp();
+    TOldOptionControls o;
+    o.show();
+    const bool enabled = AppProfile().EnbLblDrag;
+    AppProfile().EnbLblDrag = true;
+    auto drag = [&](int dx) {
+        QTest::mousePress(o.FLblNibRadius, Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::mouseMove(o.FLblNibRadius, QPoint(8 + dx, 8));
+        QTest::mouseRelease(o.FLblNibRadius, Qt::LeftButton, {}, QPoint(8 + dx, 8));
+    };
+    TPaintParam round(pmPencil5);
+    round.FRadius = 10.0f;
+    o.loadParam(round);
+    o.layoutFor(round, tdPencil5, false, false);
+    ASSERT_TRUE(o.EdtNibShpScl->isHidden());
+    const float scale0 = o.NumNibShpScl.Value(), at = NibRadiusInFilter(o.NumNibRadius.Position());
+    drag(25);
+    EXPECT_NEAR(o.NumNibRadius.Position(), NibRadiusOutFilter(at + 0.25f), 1e-5f);
+    EXPECT_FLOAT_EQ(o.NumNibShpScl.Value(), scale0);
+
+    TPaintParam picture(pmPencil5);
+    const std::vector<uint8_t> px(40 * 40, 255);
+    picture.SetShapeImage(px.data(), 40, 40);
+    picture.FShapeImageScale = 1.0f;
+    o.loadParam(picture);
+    o.layoutFor(picture, tdPencil5, false, false);
+    ASSERT_FALSE(o.EdtNibShpScl->isHidden());
+    const float radius0 = o.NumNibRadius.Value(), from = o.NumNibShpScl.Position();
+    ASSERT_GT(from, 0.10f);
+    drag(-10);
+    EXPECT_NEAR(o.NumNibShpScl.Position(), from - 0.10f, 1e-5f);
+    EXPECT_FLOAT_EQ(o.NumNibRadius.Value(), radius0);
+    AppProfile().EnbLblDrag = enabled;
 }
 
 // While a text is edited in the window the old layout keeps only the brush's name and its values;
