@@ -344,22 +344,20 @@ void FlattenGlyphOutline(const std::vector<SCubicCurve>& curves, int32_t factor,
         _mm_store_ps(x4, ex);
         _mm_store_ps(y4, ey);
         const sFPos e[4] = {{x4[0], y4[0]}, {x4[1], y4[1]}, {x4[2], y4[2]}, {x4[3], y4[3]}};
-        if (halves & 1) {
-            if (eighths & 1) fl.subdivide(p0, 0.0f, 0.25f, e[0], q0, 2);
-            else fl.lineTo(q0);
-            if (eighths & 2) fl.subdivide(q0, 0.25f, 0.5f, e[1], m, 2);
-            else fl.lineTo(m);
-        } else {
-            fl.lineTo(m);
-        }
-        if (halves & 4) {
-            if (eighths & 4) fl.subdivide(m, 0.5f, 0.75f, e[2], q1, 2);
-            else fl.lineTo(q1);
-            if (eighths & 8) fl.subdivide(q1, 0.75f, 1.0f, e[3], p3, 2);
-            else fl.lineTo(p3);
-        } else {
-            fl.lineTo(p3);
-        }
+        // One half, from a through its quarter point q to b from parameter t0 on: a line unless it
+        // splits, then each quarter split further where its eighth point (far bit) lies far.
+        auto half = [&](bool split, int far, sFPos a, sFPos q, sFPos b, float t0, const sFPos* eighth) __attribute__((always_inline)) {
+            if (!split) {
+                fl.lineTo(b);
+                return;
+            }
+            if (far & 1) fl.subdivide(a, t0, t0 + 0.25f, eighth[0], q, 2);
+            else fl.lineTo(q);
+            if (far & 2) fl.subdivide(q, t0 + 0.25f, t0 + 0.5f, eighth[1], b, 2);
+            else fl.lineTo(b);
+        };
+        half((halves & 1) != 0, eighths, p0, q0, m, 0.0f, e);
+        half((halves & 4) != 0, eighths >> 2, m, q1, p3, 0.5f, e + 2);
 #else
         fl.subdivide(c.startPoint, 0.0f, 1.0f, Bezier(c, 0.5f), c.endPoint, 0);
 #endif
