@@ -7,7 +7,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -108,6 +110,48 @@ void BM_FreeTypeRendering(benchmark::State& state)
         benchmark::DoNotOptimize(bm.coverage.data());
     }
     SetGlyphRate(state, n);
+}
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// BM_GlyphsFromFont/24 and BM_FreeTypeRendering/24 in alternating batches of cells, each timed
+// on its own: the two rows run seconds apart, so a busy machine slows them unequally; here both
+// sides meet the same load and their ratio holds still. Both render all 2000 glyphs an iteration.
+void BM_GlyphsFromFontPaired(benchmark::State& state)
+{
+    constexpr int kBatch = 250;
+    const int32_t points = int32_t(state.range(0));
+    auto list = CjkList(kCells, points);
+    auto face = platform::TFontFace::Open({"IPAGothic", 128, false, false, FontPixelSize(Font(points))});
+    if (!face) {
+        state.SkipWithError("no IPAGothic");
+        return;
+    }
+    platform::SGlyphBitmap bm;
+    double oursSeconds = 0.0, theirSeconds = 0.0;
+    for (auto _ : state) {
+        for (int first = 0; first < kCells; first += kBatch) {
+            const int last = std::min(kCells, first + kBatch) - 1;
+            const double t0 = ThreadSeconds();
+            if (!MakeGlyphImages(list.get(), first, last, false, &InstalledFonts())) state.SkipWithError("render failed");
+            const double t1 = ThreadSeconds();
+            // FreeType takes the glyphs half the cells away from ours: the same glyphs right after
+            // ours would find the font's data ours just read warm in the cache.
+            for (int i = first; i <= last; ++i) face->renderReference(Ideograph((i + kCells / 2) % kCells, kCells), bm);
+            theirSeconds += ThreadSeconds() - t1;
+            oursSeconds += t1 - t0;
+        }
+        benchmark::DoNotOptimize(bm.coverage.data());
+    }
+    const double n = double(state.iterations()) * kCells;
+    state.counters["ours_glyphs/s"] = n / std::max(oursSeconds, 1e-9);
+    state.counters["anchor_glyphs/s"] = n / std::max(theirSeconds, 1e-9);
+    state.counters["ratio"] = theirSeconds / std::max(oursSeconds, 1e-9);
 }
 
 // The outline-taking half of BM_GlyphsFromFont alone: the fallback check, the outline and the
@@ -246,19 +290,22 @@ BENCHMARK(BM_FreeTypeRendering)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_GlyphOutlinesFromFont)->Args({24, 0})->Args({24, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedCellsFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeLoadOnly)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphsFromFontPaired)->Arg(24)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 namespace {
 
 // Collects each run's glyph rate and prints ours as a multiple of FreeType's.
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> rate;
+    std::map<std::string, double> rate, paired;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             const auto it = r.counters.find("glyphs/s");
             if (it != r.counters.end()) rate[r.benchmark_name()] = double(it->second);
+            const auto ratio = r.counters.find("ratio");
+            if (ratio != r.counters.end()) paired[r.benchmark_name()] = double(ratio->second);
         }
     }
 };
@@ -278,6 +325,8 @@ int main(int argc, char** argv)
         if (ft > 0)
             std::printf("  %s pt: from the font %.2fx, from the stored outlines %.2fx (goal >= 0.8x)\n", pt, font / ft, stored / ft);
     }
+    for (const auto& [name, ratio] : rep.paired)
+        std::printf("  %s, alternating batches: from the font %.2fx (goal >= 0.8x)\n", name.c_str(), ratio);
     benchmark::Shutdown();
     return 0;
 }
