@@ -5,7 +5,8 @@
 //    strength 0.8, painting over);
 //  - render mode on a recording of 500 strokes x 64 samples at r = 20 on 4000 x 4000, beside
 //    libmypaint laying the dabs that recording lays (captured while it was painted), one atomic
-//    section per stroke;
+//    section per stroke; then the two in alternating runs, each timed on its own, for a ratio
+//    that the machine's changing load moves less than the separate rows';
 //  - the single dabs again, ours and libmypaint's in alternating batches, for a ratio that a
 //    shared machine's changing load does not move;
 //  - the 99th percentile of one stroke add step at r = 256 on 4000 x 4000.
@@ -250,21 +251,41 @@ const SRecording& Recording() {
     return rec;
 }
 
+std::string RenderOutDir() {
+    return (fs::temp_directory_path() / ("kestrova_dab_anchor_out_" + std::to_string(getpid()))).string();
+}
+
+// The whole render-mode run of the recording: played into a fresh document, its picture written
+// as a PNG.
+bool RenderRecording(const std::string& path, const std::string& outDir) {
+    SRenderOptions o;
+    o.render = true;
+    o.viewer = true;
+    o.png = true;
+    o.outDir = outDir;
+    std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
+    return RunRenderMode(*doc, o, path).code == kRenderDone;
+}
+
+// libmypaint laying the recording's dabs on a fresh surface, one atomic section per stroke.
+void MyPaintRenderRecording(const SRecording& rec) {
+    MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
+    MyPaintSurface* s = reinterpret_cast<MyPaintSurface*>(surface);
+    for (const auto& stroke : rec.dabs) {
+        mypaint_surface_begin_atomic(s);
+        for (const SDab& d : stroke) LayMyPaint(s, d);
+        mypaint_surface_end_atomic(s, nullptr);
+    }
+    mypaint_surface_unref(s);
+}
+
 void BM_RenderModeR20(benchmark::State& state) {
     const SRecording& rec = Recording();
     worker_pool::SetThreadCount(int32_t(state.range(0)));
-    const std::string out = (fs::temp_directory_path() / ("kestrova_dab_anchor_out_" + std::to_string(getpid()))).string();
+    const std::string out = RenderOutDir();
     fs::create_directories(out);
-    for (auto _ : state) {
-        SRenderOptions o;
-        o.render = true;
-        o.viewer = true;
-        o.png = true;
-        o.outDir = out;
-        std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
-        const SRenderReport r = RunRenderMode(*doc, o, rec.path);
-        if (r.code != kRenderDone) state.SkipWithError("render failed");
-    }
+    for (auto _ : state)
+        if (!RenderRecording(rec.path, out)) state.SkipWithError("render failed");
     size_t n = 0;
     for (const auto& s : rec.dabs) n += s.size();
     state.counters["dabs"] = double(n);
@@ -276,18 +297,51 @@ BENCHMARK(BM_RenderModeR20)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark:
 
 void BM_MyPaintRenderDabs(benchmark::State& state) {
     const SRecording& rec = Recording();
-    for (auto _ : state) {
-        MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
-        MyPaintSurface* s = reinterpret_cast<MyPaintSurface*>(surface);
-        for (const auto& stroke : rec.dabs) {
-            mypaint_surface_begin_atomic(s);
-            for (const SDab& d : stroke) LayMyPaint(s, d);
-            mypaint_surface_end_atomic(s, nullptr);
-        }
-        mypaint_surface_unref(s);
-    }
+    for (auto _ : state) MyPaintRenderRecording(rec);
 }
 BENCHMARK(BM_MyPaintRenderDabs)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The two rows above in alternating iterations on one thread, each run timed on its own, the side
+// that goes first swapped every iteration: a shared machine's load then falls on both alike, where
+// the separate rows, seconds apart, catch it unequally. The ratio is of the summed wall times; the
+// lowest and highest of the pairs' own ratios show the spread.
+void BM_RenderModePaired(benchmark::State& state) {
+    const SRecording& rec = Recording();
+    worker_pool::SetThreadCount(1);
+    const std::string out = RenderOutDir();
+    fs::create_directories(out);
+    using clock = std::chrono::steady_clock;
+    auto timed = [](auto&& run) {
+        const clock::time_point t0 = clock::now();
+        run();
+        return std::chrono::duration<double>(clock::now() - t0).count();
+    };
+    double oursSeconds = 0.0, theirSeconds = 0.0, lowest = 1e9, highest = 0.0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double ours = 0.0, theirs = 0.0;
+        bool ok = true;
+        auto runOurs = [&] { ours = timed([&] { ok = RenderRecording(rec.path, out); }); };
+        auto runTheirs = [&] { theirs = timed([&] { MyPaintRenderRecording(rec); }); };
+        if (oursFirst) runOurs(), runTheirs();
+        else runTheirs(), runOurs();
+        oursFirst = !oursFirst;
+        if (!ok) state.SkipWithError("render failed");
+        oursSeconds += ours;
+        theirSeconds += theirs;
+        lowest = std::min(lowest, theirs / ours);
+        highest = std::max(highest, theirs / ours);
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = oursSeconds / n * 1e3;
+    state.counters["anchor_ms"] = theirSeconds / n * 1e3;
+    state.counters["ratio"] = theirSeconds / std::max(oursSeconds, 1e-9);
+    state.counters["ratio_lo"] = lowest;
+    state.counters["ratio_hi"] = highest;
+    fs::remove_all(out);
+    worker_pool::SetThreadCount(0);
+}
+BENCHMARK(BM_RenderModePaired)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // The render-mode recording's dabs in the engine alone, paired as above, with the linear falloff
 // and the one strength of that recording's brush: the engine's share of the render-mode row,
@@ -553,6 +607,8 @@ int main(int argc, char** argv) {
                         t[0] == '1' ? "" : "s", ours, theirs, theirs / ours,
                         t[0] == '2' && cores == 1 ? " [one core only: run under taskset -c N,M]" : "");
     }
+    if (const double ratio = get("BM_RenderModePaired/iterations:4"); ratio > 0)
+        std::printf("  render mode r=20, 1 thread, alternating with libmypaint: %.2fx (goal >= 1.5x)\n", ratio);
     benchmark::Shutdown();
     if (g_recorded) fs::remove(Recording().path);
     return 0;
