@@ -13,6 +13,7 @@
 #include "controls/ui/item_picker.h"
 #include "controls/ui/layer_list_view.h"
 #include "controls/ui/mask_ruler_list_view.h"
+#include "controls/ui/num_popup.h"
 #include "palette/pane_settings.h"
 #include "palette/ui/pane_host.h"
 #include "palette/ui/pane_menus.h"
@@ -351,6 +352,14 @@ void TPalettePanes::LoadSettings(const CAppProfile& p)
         FMask->UpdateMaskView();
     }
     if (ListTypeAllowed(EListKind::rulers, p.RulerListType)) FRuler->SetListType(TListViewType(p.RulerListType));
+    UpdateSettings(p);
+}
+
+void TPalettePanes::UpdateSettings(const CAppProfile& p)
+{
+    const TGraphicTrackbarOrientation o = p.UseVertSlider ? gtVertical : gtHorizontal;
+    FNavigator->EdtDispScale()->Orientation = o;
+    FLayer->OpacityEdit()->Orientation = o;
 }
 
 void TPalettePanes::SaveSettings(CAppProfile& p) const

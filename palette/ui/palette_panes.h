@@ -64,6 +64,9 @@ public:
     // centre lines, the layer, mask and ruler lists' layouts; values out of range are not taken.
     void LoadSettings(const CAppProfile& p);
     void SaveSettings(CAppProfile& p) const;
+    // The preferences the panes' controls follow (the popup sliders' orientation), again after
+    // the preferences dialog.
+    void UpdateSettings(const CAppProfile& p);
     // The Window menu: a pane shown (its window too, its tab active) or hidden.
     bool PaneShown(TPaneId id) const;
     void ShowPane(TPaneId id, bool show);

@@ -275,4 +275,5 @@ void TMainForm::editPreferences()
     // What takes effect at once, whatever the answer.
     if (TDrawWindow* w = AC()) w->dispatchProfile(false);
     if (m_palette && m_palette->OptionView()) m_palette->OptionView()->setUseOldOptionView(AppProfile().UseOldOptionView);
+    if (m_panes) m_panes->UpdateSettings(AppProfile());
 }

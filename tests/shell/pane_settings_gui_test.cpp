@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +19,8 @@
 #include "controls/ui/layer_list_view.h"
 #include "controls/ui/mask_ruler_list_view.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/num_popup.h"
+#include "controls/ui/base_form.h"
 #include "palette/ui/color_pane.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
@@ -124,6 +129,48 @@ TEST(PaneSettings, DamagedStoredValuesStartWithTheDefaults)
     EXPECT_TRUE(kind >= 0 && kind <= 3);
     ASSERT_NE(s.newDocument(64, 48), nullptr);
     QTest::qWait(60);
+}
+
+// The popup sliders of the navigator's zoom and the layer opacity open upright or across as the
+// preferences say, at start and at once after the preferences dialog.
+TEST(PaneSettings, ThePopupSlidersOpenAsThePreferencesSay)
+{
+    AppProfile().UseVertSlider = true;
+    GuiSession s;
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_NE(panes, nullptr);
+    ASSERT_NE(s.newDocument(64, 48), nullptr);
+    QTest::qWait(60);
+    TNumLabelEditPopup* const edits[] = {panes->navigator()->EdtDispScale(), panes->layerPane()->OpacityEdit()};
+    auto opensAs = [](TNumLabelEditPopup* e) {
+        QTest::mouseClick(e, Qt::LeftButton, {}, e->ButtonRect().center());
+        TTrackPopupForm* popup = e->PopupForm();
+        if (!popup) return gtClockWise;
+        const TGraphicTrackbarOrientation o = popup->TrackBar()->Orientation();
+        const QSize size = popup->TrackBar()->size();
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QTest::qWait(20);
+        return o == gtVertical && size.height() > size.width() ? gtVertical
+               : o == gtHorizontal && size.width() > size.height() ? gtHorizontal
+                                                                   : gtClockWise;
+    };
+    for (TNumLabelEditPopup* e : edits) EXPECT_EQ(opensAs(e), gtVertical);
+
+    QTimer::singleShot(0, [] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        ASSERT_NE(dlg, nullptr);
+        auto* vertical = dlg->findChild<QCheckBox*>(QStringLiteral("ChkVerticalPopup"));
+        ASSERT_NE(vertical, nullptr);
+        ASSERT_TRUE(vertical->isChecked());
+        vertical->setChecked(false);
+        auto* ok = dynamic_cast<TDialogBaseForm*>(dlg);
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok->ButtonOK(), Qt::LeftButton);
+    });
+    s.form->action(cmdEditPreferences)->trigger();
+    EXPECT_FALSE(AppProfile().UseVertSlider);
+    for (TNumLabelEditPopup* e : edits) EXPECT_EQ(opensAs(e), gtHorizontal);
+    AppProfile().UseVertSlider = true;
 }
 
 // The size dialog: typed sides are held to 16..256, a slider position between two pixels rounds
