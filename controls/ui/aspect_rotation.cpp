@@ -124,12 +124,25 @@ void TAspectRotation::DrawShape()
     const QSize s(std::max(1, width() - 4), std::max(1, height() - kLabelStrip - 2));
     if (FPreview.size() != s) FPreview = QImage(s, QImage::Format_ARGB32_Premultiplied);
     FPreview.fill(Qt::white);
-    // The preview shows the nib at its size where it fits, else fitted into the box.
-    const float real = FUseShapeImage ? std::max(FShapeW, FShapeH) * FShapeScale / 200.0f : FRadius;
-    const float room = std::min(s.width(), s.height()) / 2.0f - 2.0f;
-    FDisplayScale = real > room && real > 0.0f ? room / real : 1.0f;
+    FShapeStale = false;
     if (OnDrawPreview) OnDrawPreview(FPreview);
     update();
+}
+
+void TAspectRotation::setDisplayScale(float scale)
+{
+    if (scale == FDisplayScale) return;
+    FDisplayScale = scale;
+    // A hidden control paints when it shows again.
+    if (isVisible())
+        DrawShape();
+    else
+        FShapeStale = true;
+}
+
+void TAspectRotation::showEvent(QShowEvent*)
+{
+    if (FShapeStale) DrawShape();
 }
 
 void TAspectRotation::resizeEvent(QResizeEvent*) { DrawShape(); }

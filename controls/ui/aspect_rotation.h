@@ -38,8 +38,9 @@ public:
     bool AntiAlias() const { return FAntiAlias; }
     bool UseShapeImage() const { return FUseShapeImage; }
     float MaxRadius() const { return FMaxRadius; }
-    // How many view pixels a nib pixel takes in the preview.
+    // The view's zoom (1 at 100 %): the preview shows the nib as large as it paints in the view.
     float DisplayScale() const { return FDisplayScale; }
+    void setDisplayScale(float scale);
 
     ePart GetAreaType(QPoint p) const;
     // The owner paints the nib into the image (preview size, cleared white).
@@ -51,6 +52,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -66,6 +68,7 @@ private:
     float FShapeScale = 100.0f, FMaxRadius = 500.0f, FDisplayScale = 1.0f;
     int32_t FShapeW = 0, FShapeH = 0;
     bool FUseShapeImage = false, FAntiAlias = true, FSupportAspect = true, FSupportDrop = false;
+    bool FShapeStale = false;
     ePart FDragPart = arNone;
     QPoint FLastPos;
 };

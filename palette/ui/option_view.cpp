@@ -560,6 +560,12 @@ void TOptionView::SetPenRadius(float value)
     FFrameOptBrush->row(shape ? eBrushControl::imageScale : eBrushControl::maxRadius).num.setValue(value);
 }
 
+void TOptionView::SetDisplayScale(float factor)
+{
+    FOld->FAspRot->setDisplayScale(factor);
+    FFrameOptBrush->aspRot()->setDisplayScale(factor);
+}
+
 void TOptionView::StepNibSize(bool up, bool shift)
 {
     TFrameOptBrushUtil& fr = *FFrameOptBrush;

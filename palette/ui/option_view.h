@@ -107,6 +107,8 @@ public:
     void SetPenRadius(float value);
     // One step of the nib-size keys; with shift the minimum radius steps instead.
     void StepNibSize(bool up, bool shift);
+    // The view's zoom (1 at 100 %): both layouts' nib controls show the nib at it.
+    void SetDisplayScale(float factor);
 
     TFrameOptBrushUtil* brushFrame() const { return FFrameOptBrush; }
     TFrameOptFillFigure* fillFigureFrame() const { return FFrameOptFillFigure; }

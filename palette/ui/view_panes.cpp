@@ -193,6 +193,7 @@ void TNavigatorPane::SetDisplayScale(TViewSender sender, float factor)
             FNumDispScale.SetNumber(nullptr, FWindow->paneZoomLevel() * 100.0f);
         }
     }
+    if (displayScaleChanged) displayScaleChanged(factor);
     FScaleUpdate = false;
 }
 

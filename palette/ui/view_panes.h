@@ -57,6 +57,8 @@ public:
 
     // The zoom as a factor (1.0 at 100 %, held to 1/32..32) and the window's view angle in radians.
     void SetDisplayScale(TViewSender sender, float factor);
+    // The zoom as it changes, for the brush options' nib control.
+    std::function<void(float factor)> displayScaleChanged;
     void SetDisplayRotation(TViewSender sender, float rad);
     // The view changed by other means (keys, the zoom tool, a drag on the canvas): the fields follow.
     void FollowView();

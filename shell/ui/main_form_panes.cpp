@@ -19,12 +19,12 @@
 #include "palette/ui/color_pane.h"
 #include "palette/ui/frame_opt_event.h"
 #include "palette/ui/event_pane.h"
+#include "palette/ui/option_view.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
 #include "palette/ui/view_panes.h"
 #include "palette/ui/preset_panes.h"
 #include "palette/ui/preset_windows.h"
-#include "palette/ui/tool_form.h"
 #include "shell/command_table.h"
 #include "shell/window_tiling.h"
 #include "shell/ui/main_form.h"
@@ -87,6 +87,9 @@ TPalettePanes* TMainForm::createPanes()
     }
     m_panes->LoadSettings(AppProfile());
     m_panes->navigator()->askMaxSize = [this](sSize& size) { return ShowMaxSizeDialog(size, this); };
+    m_panes->navigator()->displayScaleChanged = [this](float factor) {
+        if (m_palette && m_palette->OptionView()) m_palette->OptionView()->SetDisplayScale(factor);
+    };
     if (m_palette && m_palette->ColorPane()) m_palette->ColorPane()->LoadSampler(AppProfile());
     panesFollowWindow();
     return m_panes;

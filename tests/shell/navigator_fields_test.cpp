@@ -11,6 +11,10 @@
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/num_popup.h"
+#include "controls/ui/aspect_rotation.h"
+#include "palette/ui/brush_option_frame.h"
+#include "palette/ui/old_option_controls.h"
+#include "palette/ui/option_view.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
 #include "palette/ui/view_panes.h"
@@ -160,6 +164,39 @@ TEST(NavigatorFields, ALabelDragZoomsInOneGestureAndShiftStopsOnTheTable)
     EXPECT_EQ(s.shown(s.nav->EdtDispRot()), "30.0");
     AppProfile().ForceDispParam = false;
     AppProfile().EnbLblDrag = false;
+}
+
+// The brush options' nib control shows the nib as large as it paints in the view: the zoom typed
+// in the navigator reaches both option layouts' controls, and the preview's nib grows with it.
+TEST(NavigatorFields, TheZoomReachesTheNibControlsOfBothLayouts)
+{
+    NavigatorSession s;
+    ASSERT_NE(s.win, nullptr);
+    TOptionView* options = s.form->toolForm()->OptionView();
+    ASSERT_NE(options, nullptr);
+    options->SetPenRadius(6.0f);
+    TAspectRotation* nib = options->brushFrame()->aspRot();
+    ASSERT_TRUE(nib->isVisible());
+    // The nib's pixels in the preview box (white where no nib is).
+    auto nibPixels = [&] {
+        QTest::qWait(20);
+        const QImage img = nib->grab().toImage();
+        int n = 0;
+        for (int y = 2; y < img.height() - 17; ++y)
+            for (int x = 2; x < img.width() - 2; ++x) n += qGray(img.pixel(x, y)) < 240;
+        return n;
+    };
+    TypeInto(s.nav->EdtDispScale(), "100");
+    EXPECT_FLOAT_EQ(nib->DisplayScale(), 1.0f);
+    const int atFull = nibPixels();
+    ASSERT_GT(atFull, 60);  // a disc of radius 6
+    TypeInto(s.nav->EdtDispScale(), "200");
+    EXPECT_FLOAT_EQ(nib->DisplayScale(), 2.0f);
+    EXPECT_GT(nibPixels(), 3 * atFull);
+    TypeInto(s.nav->EdtDispScale(), "50");
+    EXPECT_FLOAT_EQ(nib->DisplayScale(), 0.5f);
+    EXPECT_LT(nibPixels(), atFull / 2);
+    EXPECT_FLOAT_EQ(options->oldControls()->FAspRot->DisplayScale(), 0.5f);
 }
 
 }  // namespace
