@@ -23,6 +23,10 @@
 #include <unordered_map>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -172,66 +176,6 @@ FT_UInt ShapeVertical(hb_font_t* font, hb_buffer_t* buffer, uint32_t codepoint, 
     return n == 1 && info[0].codepoint != 0 ? info[0].codepoint : gid;
 }
 
-// Collects an outline's segments as cubics, in pixels.
-struct SDecompose {
-    std::vector<SFontCubic>* out;
-    SFontPoint pen;
-
-    // Every step is inlined into the walk below, so that the pen stays in registers: a pen or a
-    // segment stored in parts and read back whole stalls on every segment.
-    __attribute__((always_inline)) void moveTo(const FT_Vector* to) { pen = Point(to); }
-    // A line is kept as a cubic whose control points sit on its ends; a line of no length
-    // (FreeType closes every contour, also one that already ends where it began) would only
-    // toggle coverage.
-    __attribute__((always_inline)) void lineTo(const FT_Vector* to)
-    {
-        const SFontPoint p = Point(to);
-        if (p.x != pen.x || p.y != pen.y) add(pen, pen, p, p);
-        pen = p;
-    }
-    __attribute__((always_inline)) void conicTo(const FT_Vector* control, const FT_Vector* to)
-    {
-        const SFontPoint p = Point(to);
-        const SFontCubic c = RaiseQuadratic(pen, Point(control), p);
-        add(c.p0, c.c1, c.c2, c.p3);
-        pen = p;
-    }
-    __attribute__((always_inline)) void cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to)
-    {
-        const SFontPoint p = Point(to);
-        add(pen, Point(c1), Point(c2), p);
-        pen = p;
-    }
-    __attribute__((always_inline)) void add(SFontPoint p0, SFontPoint c1, SFontPoint c2, SFontPoint p3)
-    {
-        out->push_back({p0, c1, c2, p3});
-    }
-};
-
-int MoveTo(const FT_Vector* to, void* user)
-{
-    static_cast<SDecompose*>(user)->moveTo(to);
-    return 0;
-}
-
-int LineTo(const FT_Vector* to, void* user)
-{
-    static_cast<SDecompose*>(user)->lineTo(to);
-    return 0;
-}
-
-int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user)
-{
-    static_cast<SDecompose*>(user)->conicTo(control, to);
-    return 0;
-}
-
-int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user)
-{
-    static_cast<SDecompose*>(user)->cubicTo(c1, c2, to);
-    return 0;
-}
-
 // A box of outline points in pixels, as Point converts them; empty until a point is added. In
 // float, as the walk has the points at hand: a 26.6 value below 2^24 in size converts exactly, so
 // within that range the float boxes compare as FreeType's integer ones.
@@ -252,22 +196,193 @@ struct SPointBoxes {
     SPointBox on, off;  // of the points on the curve and of the controls
 };
 
+// Collects an outline's segments as cubics, in pixels, and the boxes of its points.
+struct SDecompose {
+    std::vector<SFontCubic>* out;
+    SFontPoint pen;
+    SPointBoxes boxes;
+
+    // Every step is inlined into the walk below, so that the pen stays in registers: a pen or a
+    // segment stored in parts and read back whole stalls on every segment.
+    __attribute__((always_inline)) void on(const FT_Vector& p) { boxes.on.add(p); }
+    __attribute__((always_inline)) void off(const FT_Vector& p) { boxes.off.add(p); }
+    __attribute__((always_inline)) void moveTo(const FT_Vector& to) { pen = Point(&to); }
+    // A line is kept as a cubic whose control points sit on its ends; a line of no length
+    // (FreeType closes every contour, also one that already ends where it began) would only
+    // toggle coverage.
+    __attribute__((always_inline)) void lineTo(const FT_Vector& to)
+    {
+        const SFontPoint p = Point(&to);
+        if (p.x != pen.x || p.y != pen.y) add(pen, pen, p, p);
+        pen = p;
+    }
+    __attribute__((always_inline)) void conicTo(const FT_Vector& control, const FT_Vector& to)
+    {
+        const SFontPoint p = Point(&to);
+        const SFontCubic c = RaiseQuadratic(pen, Point(&control), p);
+        add(c.p0, c.c1, c.c2, c.p3);
+        pen = p;
+    }
+    __attribute__((always_inline)) void cubicTo(const FT_Vector& c1, const FT_Vector& c2, const FT_Vector& to)
+    {
+        const SFontPoint p = Point(&to);
+        add(pen, Point(&c1), Point(&c2), p);
+        pen = p;
+    }
+    __attribute__((always_inline)) void add(SFontPoint p0, SFontPoint c1, SFontPoint c2, SFontPoint p3)
+    {
+        out->push_back({p0, c1, c2, p3});
+    }
+};
+
+int MoveTo(const FT_Vector* to, void* user)
+{
+    static_cast<SDecompose*>(user)->moveTo(*to);
+    return 0;
+}
+
+int LineTo(const FT_Vector* to, void* user)
+{
+    static_cast<SDecompose*>(user)->lineTo(*to);
+    return 0;
+}
+
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user)
+{
+    static_cast<SDecompose*>(user)->conicTo(*control, *to);
+    return 0;
+}
+
+int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user)
+{
+    static_cast<SDecompose*>(user)->cubicTo(*c1, *c2, *to);
+    return 0;
+}
+
+#if defined(__x86_64__)
+// Outline coordinates below this in size (26.6 units; 65536 pixels) fit 32 bits and float
+// exactly, and raise a quadratic as RaiseQuadratic does without its division (SSmallDecompose).
+constexpr long kSmallCoordinateLimit = 1L << 22;
+
+// SDecompose for an outline whose coordinates all lie within kSmallCoordinateLimit, a point at a
+// time in one vector, (x, y, x, y): a line is then its two ends' vectors stored as they are. The
+// same segments and boxes bit for bit; whether the outline was small is known only at the end
+// (small()), and its segments count only then.
+struct SSmallDecompose {
+    // The next segment; there is room for every segment the outline can give, as its contours
+    // end in increasing order within its points (FreeType's loader and FT_Outline_Check hold).
+    SFontCubic* w;
+    __m128 pen = _mm_setzero_ps();
+    __m128i at = _mm_setzero_si128();  // the pen in 26.6, (x, y, x, y)
+    __m128 onMin = _mm_set1_ps(INFINITY), onMax = _mm_set1_ps(-INFINITY);
+    __m128 offMin = _mm_set1_ps(INFINITY), offMax = _mm_set1_ps(-INFINITY);
+    // Every coordinate met plus the limit, or'ed: below twice the limit when all were small.
+    __m128i spread = _mm_setzero_si128();
+
+    __attribute__((always_inline)) __m128i load(const FT_Vector& v)
+    {
+        static_assert(sizeof(FT_Vector) == 16 && sizeof(FT_Pos) == 8);
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v));
+        spread = _mm_or_si128(spread, _mm_add_epi64(raw, _mm_set1_epi64x(kSmallCoordinateLimit)));
+        return _mm_shuffle_epi32(raw, _MM_SHUFFLE(2, 0, 2, 0));  // the low halves: (x, y, x, y)
+    }
+    static __attribute__((always_inline)) __m128 pixels(__m128i v)
+    {
+        return _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(1.0f / kF26Dot6));
+    }
+    __attribute__((always_inline)) void on(const FT_Vector& p)
+    {
+        const __m128 v = pixels(load(p));
+        onMin = _mm_min_ps(onMin, v);
+        onMax = _mm_max_ps(onMax, v);
+    }
+    __attribute__((always_inline)) void off(const FT_Vector& p)
+    {
+        const __m128 v = pixels(load(p));
+        offMin = _mm_min_ps(offMin, v);
+        offMax = _mm_max_ps(offMax, v);
+    }
+    __attribute__((always_inline)) void moveTo(const FT_Vector& to)
+    {
+        at = load(to);
+        pen = pixels(at);
+    }
+    __attribute__((always_inline)) void lineTo(const FT_Vector& to)
+    {
+        const __m128i t = load(to);
+        const __m128 p = pixels(t);
+        if (_mm_movemask_ps(_mm_cmpneq_ps(p, pen)) != 0) store(pen, p);
+        pen = p;
+        at = t;
+    }
+    // RaiseQuadratic's control coordinate float(end + 2 (ctl - end) / 3), with end = e / 64 and
+    // ctl = c / 64, is the float nearest x = (e + 2c) / 192: when 3 divides e + 2c, x is a float
+    // (k / 64, |k| < 2^23) and the two double roundings on the way err far below its spacing;
+    // otherwise x lies at least min(1/192, u/6) from any point halfway between floats (u the
+    // float spacing at x, at least 2^-31 there), while the roundings err by under 2^-35.4 with
+    // coordinates within kSmallCoordinateLimit. So is the product below, which errs by |x| 2^-52.
+    __attribute__((always_inline)) void conicTo(const FT_Vector& control, const FT_Vector& to)
+    {
+        const __m128i q = load(control), t = load(to);
+        const __m128i n = _mm_add_epi32(_mm_unpacklo_epi64(at, t), _mm_add_epi32(q, q));  // e + 2c
+        const __m128d third = _mm_set1_pd(1.0 / 192.0);
+        const __m128 c1 = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(n), third));
+        const __m128 c2 = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(n, n)), third));
+        const __m128 controls = _mm_movelh_ps(c1, c2);  // (c1x, c1y, c2x, c2y)
+        const __m128 p = pixels(t);
+        store(_mm_movelh_ps(pen, controls), _mm_shuffle_ps(controls, p, _MM_SHUFFLE(1, 0, 3, 2)));
+        pen = p;
+        at = t;
+    }
+    __attribute__((always_inline)) void cubicTo(const FT_Vector& c1, const FT_Vector& c2, const FT_Vector& to)
+    {
+        const __m128i t = load(to);
+        const __m128 p = pixels(t);
+        store(_mm_movelh_ps(pen, pixels(load(c1))), _mm_movelh_ps(pixels(load(c2)), p));
+        pen = p;
+        at = t;
+    }
+    // One segment from its two halves: (p0, c1) and (c2, p3).
+    __attribute__((always_inline)) void store(__m128 first, __m128 second)
+    {
+        float* f = &w->p0.x;
+        _mm_storeu_ps(f, first);
+        _mm_storeu_ps(f + 4, second);
+        ++w;
+    }
+
+    bool small() const
+    {
+        const __m128i both = _mm_or_si128(spread, _mm_unpackhi_epi64(spread, spread));
+        return uint64_t(_mm_cvtsi128_si64(both)) < uint64_t(2 * kSmallCoordinateLimit);
+    }
+    SPointBoxes boxes() const
+    {
+        auto box = [](__m128 lo, __m128 hi) {
+            alignas(16) float l[4], h[4];
+            _mm_store_ps(l, lo);
+            _mm_store_ps(h, hi);
+            return SPointBox{l[0], l[1], h[0], h[1]};
+        };
+        return {box(onMin, onMax), box(offMin, offMax)};
+    }
+};
+static_assert(sizeof(SFontCubic) == 8 * sizeof(float));
+#endif
+
 // FreeType's reading of an outline into segments, walked over the points here: a call through a
 // pointer per segment cost more than the rest of taking the glyph. A contour may start on a conic
 // control (it then starts at its last point when that one is on the curve, else halfway between
 // the two); two conic controls in a row imply the on-curve point halfway between them; cubic
 // controls come in pairs; a contour that does not end in a curve back to its start is closed with
 // a line. False for an outline FreeType calls invalid (a contour starting on a cubic control, a
-// lone cubic control, a cubic control after a conic one). Every point is met once on the way, and
-// boxes gets the box of the points on the curve and the box of the controls.
-bool DecomposeOutline(const FT_Outline& o, std::vector<SFontCubic>& out, SPointBoxes& boxes)
+// lone cubic control, a cubic control after a conic one). Every point is met once on the way, in
+// d.on or d.off by its tag, which gather the box of the points on the curve and of the controls.
+template <class Decompose>
+__attribute__((always_inline)) inline bool WalkOutline(const FT_Outline& o, Decompose& d)
 {
-    SDecompose d{&out, {}};
     const FT_Vector* pts = o.points;
     auto tagAt = [&](int i) { return FT_CURVE_TAG(o.tags[i]); };
-    boxes = SPointBoxes{};
-    auto on = [&](const FT_Vector& p) { boxes.on.add(p); };
-    auto off = [&](const FT_Vector& p) { boxes.off.add(p); };
     int first = 0;
     for (int n = 0; n < o.n_contours; ++n) {
         const int last = o.contours[n];
@@ -279,7 +394,7 @@ bool DecomposeOutline(const FT_Outline& o, std::vector<SFontCubic>& out, SPointB
         if (tagAt(first) == FT_CURVE_TAG_CONIC) {
             if (tagAt(last) == FT_CURVE_TAG_ON) {
                 start = pts[last];
-                on(start);
+                d.on(start);
                 --limit;
             } else {
                 start.x = (start.x + pts[last].x) / 2;
@@ -287,58 +402,87 @@ bool DecomposeOutline(const FT_Outline& o, std::vector<SFontCubic>& out, SPointB
             }
             --i;
         } else {
-            on(start);
+            d.on(start);
         }
-        d.moveTo(&start);
+        d.moveTo(start);
         bool closed = false;  // by a curve ending at the start
         while (!closed && i < limit) {
             ++i;
             const int tag = tagAt(i);
             if (tag == FT_CURVE_TAG_ON) {
-                on(pts[i]);
-                d.lineTo(&pts[i]);
+                d.on(pts[i]);
+                d.lineTo(pts[i]);
             } else if (tag == FT_CURVE_TAG_CONIC) {
                 FT_Vector control = pts[i];
-                off(control);
+                d.off(control);
                 for (;;) {
                     if (i == limit) {
-                        d.conicTo(&control, &start);
+                        d.conicTo(control, start);
                         closed = true;
                         break;
                     }
                     ++i;
                     if (tagAt(i) == FT_CURVE_TAG_ON) {
-                        on(pts[i]);
-                        d.conicTo(&control, &pts[i]);
+                        d.on(pts[i]);
+                        d.conicTo(control, pts[i]);
                         break;
                     }
                     if (tagAt(i) != FT_CURVE_TAG_CONIC) return false;
-                    off(pts[i]);
+                    d.off(pts[i]);
                     const FT_Vector middle{(control.x + pts[i].x) / 2, (control.y + pts[i].y) / 2};
-                    d.conicTo(&control, &middle);
+                    d.conicTo(control, middle);
                     control = pts[i];
                 }
             } else {
                 if (i + 1 > limit || tagAt(i + 1) != FT_CURVE_TAG_CUBIC) return false;
-                off(pts[i]);
-                off(pts[i + 1]);
+                d.off(pts[i]);
+                d.off(pts[i + 1]);
                 i += 2;
                 closed = i > limit;
                 // A cubic ends on the next point whatever its tag; the boxes go by the tag.
-                if (!closed) (tagAt(i) == FT_CURVE_TAG_ON ? boxes.on : boxes.off).add(pts[i]);
-                d.cubicTo(&pts[i - 2], &pts[i - 1], closed ? &start : &pts[i]);
+                if (!closed) {
+                    if (tagAt(i) == FT_CURVE_TAG_ON) d.on(pts[i]);
+                    else d.off(pts[i]);
+                }
+                d.cubicTo(pts[i - 2], pts[i - 1], closed ? start : pts[i]);
             }
         }
-        if (!closed) d.lineTo(&start);
+        if (!closed) d.lineTo(start);
         first = last + 1;
     }
+    return true;
+}
+
+// The outline's segments into out and the boxes of its points; false for an outline FreeType
+// calls invalid. Most glyphs take the vector walk; one with a coordinate beyond its range is
+// walked again point by point.
+bool DecomposeOutline(const FT_Outline& o, std::vector<SFontCubic>& out, SPointBoxes& boxes)
+{
+    // A contour of n points gives at most n segments and its closing line.
+    const size_t most = size_t(std::max<short>(o.n_points, 0)) + size_t(std::max<short>(o.n_contours, 0));
+#if defined(__x86_64__)
+    out.resize(most);
+    SSmallDecompose v{out.data()};
+    const bool ok = WalkOutline(o, v);
+    // An invalid outline keeps the segments walked before its fault, as the plain walk does.
+    if (v.small()) {
+        out.resize(size_t(v.w - out.data()));
+        if (ok) boxes = v.boxes();
+        return ok;
+    }
+    out.clear();
+#endif
+    out.reserve(most);
+    SDecompose d{&out, {}, {}};
+    if (!WalkOutline(o, d)) return false;
+    boxes = d.boxes;
     return true;
 }
 
 // The same through FreeType's own FT_Outline_Decompose: what DecomposeOutline must equal.
 bool DecomposeOutlineReference(const FT_Outline& o, std::vector<SFontCubic>& out)
 {
-    SDecompose d{&out, {}};
+    SDecompose d{&out, {}, {}};
     const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
     return FT_Outline_Decompose(const_cast<FT_Outline*>(&o), &funcs, &d) == 0;
 }
@@ -600,8 +744,6 @@ bool TFontFace::takeOutline(uint32_t codepoint, bool vertical, SGlyphOutline& ou
     out.advance = float(slot->linearHoriAdvance) / 65536.0f;
     if (impl_->boldSynth) out.advance += float(impl_->emboldenStrength()) / kF26Dot6;
     if (slot->outline.n_points == 0) return true;
-    // A contour of n points gives at most n segments and its closing line.
-    out.curves.reserve(size_t(slot->outline.n_points) + size_t(slot->outline.n_contours));
     SPointBoxes boxes;
     SFontPoint min, max;
     if (!DecomposeOutline(slot->outline, out.curves, boxes) || !OutlineBounds(slot->outline, boxes, min, max)) {
