@@ -330,3 +330,68 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
+
+namespace {
+
+// BM_GlyphOutlinesFromFont/24/0 beside BM_FreeTypeLoadOnly/24 in alternating batches of cells,
+// each timed on its own, so that a busy machine slows both alike: what taking the outlines
+// costs beyond FreeType's own loading of the same glyphs (the anchor of that part) holds still.
+void BM_GlyphOutlinesFromFontPaired(benchmark::State& state)
+{
+    constexpr int kBatch = 250;
+    auto list = CjkList(kCells, 24);
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &res);
+    FcPatternDestroy(pat);
+    FcChar8* file = nullptr;
+    int index = 0;
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && FT_Init_FreeType(&lib) == 0) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        if (FT_New_Face(lib, reinterpret_cast<const char*>(file), index, &face) != 0 ||
+            FT_Set_Pixel_Sizes(face, 0, FT_UInt(FontPixelSize(Font(24)))) != 0) {
+            if (face) FT_Done_Face(face);
+            face = nullptr;
+        }
+    }
+    if (!face) {
+        state.SkipWithError("no IPAGothic");
+    } else {
+        std::vector<SCubicCurve> curves;
+        double oursSeconds = 0.0, theirSeconds = 0.0;
+        for (auto _ : state) {
+            for (int first = 0; first < kCells; first += kBatch) {
+                const int last = std::min(kCells, first + kBatch) - 1;
+                const double t0 = ThreadSeconds();
+                for (int i = first; i <= last; ++i) {
+                    CFontGlyph glyph(*list->Items(i)->FFontData->FFont, false);
+                    if (!glyph.makeOutLine(InstalledFonts(), list->Items(i)->FCharacter, curves)) state.SkipWithError("no outline");
+                }
+                const double t1 = ThreadSeconds();
+                // Half the cells away from ours, as in BM_GlyphsFromFontPaired.
+                for (int i = first; i <= last; ++i) {
+                    const FT_UInt gid = FT_Get_Char_Index(face, Ideograph((i + kCells / 2) % kCells, kCells));
+                    if (FT_Load_Glyph(face, gid, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) state.SkipWithError("load failed");
+                }
+                theirSeconds += ThreadSeconds() - t1;
+                oursSeconds += t1 - t0;
+            }
+            benchmark::DoNotOptimize(curves.data());
+        }
+        const double n = double(state.iterations());
+        state.counters["ours_ms"] = oursSeconds * 1e3 / n;
+        state.counters["load_ms"] = theirSeconds * 1e3 / n;
+        state.counters["beyond_load_ms"] = (oursSeconds - theirSeconds) * 1e3 / n;
+        FT_Done_Face(face);
+    }
+    if (lib) FT_Done_FreeType(lib);
+    if (match) FcPatternDestroy(match);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GlyphOutlinesFromFontPaired)->Unit(benchmark::kMillisecond)->MinTime(1.0);
