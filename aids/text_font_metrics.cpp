@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -154,8 +157,14 @@ void PlaceInVerticalCell(platform::SGlyphOutline& g, const TEXTMETRICW& tm, bool
 
 void ToCubicCurves(const std::vector<platform::SFontCubic>& curves, std::vector<SCubicCurve>& out)
 {
-    out.clear();
-    out.reserve(curves.size());
-    auto p = [](const platform::SFontPoint& q) { return sFPos{q.x, q.y}; };
-    for (const auto& c : curves) out.push_back({p(c.p0), p(c.c1), p(c.c2), p(c.p3)});
+    // Both are four points of two floats in the same order, so the curves are copied as bytes;
+    // resizing a buffer already holding about as many curves clears little of it.
+    static_assert(std::is_trivially_copyable_v<SCubicCurve> && std::is_trivially_copyable_v<platform::SFontCubic>);
+    static_assert(sizeof(SCubicCurve) == sizeof(platform::SFontCubic) && sizeof(sFPos) == sizeof(platform::SFontPoint));
+    static_assert(offsetof(SCubicCurve, controlPointS) == offsetof(platform::SFontCubic, c1) &&
+                  offsetof(SCubicCurve, controlPointE) == offsetof(platform::SFontCubic, c2) &&
+                  offsetof(SCubicCurve, endPoint) == offsetof(platform::SFontCubic, p3) &&
+                  offsetof(sFPos, y) == offsetof(platform::SFontPoint, y));
+    out.resize(curves.size());
+    if (!curves.empty()) std::memcpy(out.data(), curves.data(), curves.size() * sizeof(SCubicCurve));
 }

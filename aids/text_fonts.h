@@ -22,7 +22,8 @@ public:
     // Text metrics of the font's face at its size; false when it cannot be measured.
     virtual bool GetOutlineMetrics(const TFont& font, TEXTMETRICW& tm) = 0;
     // The glyph of ch in the font's own face: its metrics and, when curves is given, its outline
-    // in pixels, y up, the pen at the origin; in vertical writing placed in its column cell.
+    // in pixels, y up, the pen at the origin, in place of what curves held; in vertical writing
+    // placed in its column cell.
     // False when the face is missing, lacks the character or refuses the glyph.
     virtual bool GetGlyphOutline(const TFont& font, char16_t ch, bool vert, GLYPHMETRICS& gm,
                                  std::vector<SCubicCurve>* curves) = 0;

@@ -47,21 +47,28 @@ const TFont& FallbackFont(ITextFontService& fonts, const TFont& font, char16_t c
     return spare;
 }
 
+// CFontGlyph::makeOutLine's work for a font it need not copy: the outline replaces outLine's
+// curves (whose buffer is kept) and gm is written, on success only.
+bool TakeGlyphOutline(ITextFontService& fonts, const TFont& font, bool vert, char16_t ch,
+                      std::vector<SCubicCurve>& outLine, GLYPHMETRICS& gm)
+{
+    TFont spare;
+    const TFont& f = FallbackFont(fonts, font, ch, spare);
+    GLYPHMETRICS m;
+    if (!fonts.GetGlyphOutline(f, ch, vert, m, &outLine)) {
+        outLine.clear();
+        return false;
+    }
+    gm = m;
+    return true;
+}
+
 }  // namespace
 
 bool CFontGlyph::makeOutLine(ITextFontService& fonts, char16_t character, std::vector<SCubicCurve>& outLine)
 {
     code = character;
-    outLine.clear();
-    TFont spare;
-    const TFont& f = FallbackFont(fonts, font, character, spare);
-    GLYPHMETRICS gm;
-    if (!fonts.GetGlyphOutline(f, character, bVert, gm, &outLine)) {
-        outLine.clear();
-        return false;
-    }
-    metrics = gm;
-    return true;
+    return TakeGlyphOutline(fonts, font, bVert, character, outLine, metrics);
 }
 
 void ApplyFontFallback(ITextFontService& fonts, TFont& font, char16_t ch)
@@ -76,16 +83,16 @@ bool RenderGlyph(SGlyphRenderRequest* request, bool fromStoredOutline)
     if (IsLineBreak(request->ch)) return true;
     if (fromStoredOutline) return RenderGlyphFromOutline(*request);
     if (!request->fonts || !request->font || !request->outline) return false;
-    CFontGlyph glyph(*request->font, request->vert);
     // One curve buffer per thread, reused glyph after glyph.
     thread_local std::vector<SCubicCurve> curves;
-    if (!glyph.makeOutLine(*request->fonts, request->ch, curves)) return false;
-    const sSize sz = GlyphImageSize(glyph.metrics);
+    GLYPHMETRICS gm;
+    if (!TakeGlyphOutline(*request->fonts, *request->font, request->vert, request->ch, curves, gm)) return false;
+    const sSize sz = GlyphImageSize(gm);
     if (sz.x <= 0 || sz.y <= 0) return false;
-    OffsetIntoImage(curves, glyph.metrics);
+    OffsetIntoImage(curves, gm);
     request->outline->clear();
     FlattenGlyphOutline(curves, GlyphSupersampling(request->font->size), sz.x, sz.y, *request->outline);
-    request->metrics = glyph.metrics;
+    request->metrics = gm;
     return RenderGlyphFromOutline(*request);
 }
 

@@ -223,6 +223,12 @@ struct SDecompose {
         add(c.p0, c.c1, c.c2, c.p3);
         pen = p;
     }
+    // A conic to the point on the curve that two conic controls in a row imply, halfway between
+    // them (halved toward zero).
+    __attribute__((always_inline)) void conicToMiddle(const FT_Vector& control, const FT_Vector& next)
+    {
+        conicTo(control, FT_Vector{(control.x + next.x) / 2, (control.y + next.y) / 2});
+    }
     __attribute__((always_inline)) void cubicTo(const FT_Vector& c1, const FT_Vector& c2, const FT_Vector& to)
     {
         const SFontPoint p = Point(&to);
@@ -315,15 +321,24 @@ struct SSmallDecompose {
         pen = p;
         at = t;
     }
+    __attribute__((always_inline)) void conicTo(const FT_Vector& control, const FT_Vector& to)
+    {
+        conicTo(load(control), load(to));
+    }
+    // The middle in the vector: built in memory it would be read back whole from two stores.
+    __attribute__((always_inline)) void conicToMiddle(const FT_Vector& control, const FT_Vector& next)
+    {
+        const __m128i q = load(control), sum = _mm_add_epi32(q, load(next));
+        conicTo(q, _mm_srai_epi32(_mm_add_epi32(sum, _mm_srli_epi32(sum, 31)), 1));  // halved toward zero
+    }
     // RaiseQuadratic's control coordinate float(end + 2 (ctl - end) / 3), with end = e / 64 and
     // ctl = c / 64, is the float nearest x = (e + 2c) / 192: when 3 divides e + 2c, x is a float
     // (k / 64, |k| < 2^23) and the two double roundings on the way err far below its spacing;
     // otherwise x lies at least min(1/192, u/6) from any point halfway between floats (u the
     // float spacing at x, at least 2^-31 there), while the roundings err by under 2^-35.4 with
     // coordinates within kSmallCoordinateLimit. So is the product below, which errs by |x| 2^-52.
-    __attribute__((always_inline)) void conicTo(const FT_Vector& control, const FT_Vector& to)
+    __attribute__((always_inline)) void conicTo(__m128i q, __m128i t)
     {
-        const __m128i q = load(control), t = load(to);
         const __m128i n = _mm_add_epi32(_mm_unpacklo_epi64(at, t), _mm_add_epi32(q, q));  // e + 2c
         const __m128d third = _mm_set1_pd(1.0 / 192.0);
         const __m128 c1 = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(n), third));
@@ -381,11 +396,14 @@ static_assert(sizeof(SFontCubic) == 8 * sizeof(float));
 template <class Decompose>
 __attribute__((always_inline)) inline bool WalkOutline(const FT_Outline& o, Decompose& d)
 {
+    // In locals: the segments written might otherwise overlap the outline's fields.
     const FT_Vector* pts = o.points;
-    auto tagAt = [&](int i) { return FT_CURVE_TAG(o.tags[i]); };
+    const char* tags = o.tags;
+    const short* contours = o.contours;
+    auto tagAt = [&](int i) { return FT_CURVE_TAG(tags[i]); };
     int first = 0;
     for (int n = 0; n < o.n_contours; ++n) {
-        const int last = o.contours[n];
+        const int last = contours[n];
         if (last < 0) return false;
         int limit = last;
         int i = first;  // the point last consumed
@@ -413,25 +431,24 @@ __attribute__((always_inline)) inline bool WalkOutline(const FT_Outline& o, Deco
                 d.on(pts[i]);
                 d.lineTo(pts[i]);
             } else if (tag == FT_CURVE_TAG_CONIC) {
-                FT_Vector control = pts[i];
-                d.off(control);
+                const FT_Vector* control = &pts[i];
+                d.off(*control);
                 for (;;) {
                     if (i == limit) {
-                        d.conicTo(control, start);
+                        d.conicTo(*control, start);
                         closed = true;
                         break;
                     }
                     ++i;
                     if (tagAt(i) == FT_CURVE_TAG_ON) {
                         d.on(pts[i]);
-                        d.conicTo(control, pts[i]);
+                        d.conicTo(*control, pts[i]);
                         break;
                     }
                     if (tagAt(i) != FT_CURVE_TAG_CONIC) return false;
                     d.off(pts[i]);
-                    const FT_Vector middle{(control.x + pts[i].x) / 2, (control.y + pts[i].y) / 2};
-                    d.conicTo(control, middle);
-                    control = pts[i];
+                    d.conicToMiddle(*control, pts[i]);
+                    control = &pts[i];
                 }
             } else {
                 if (i + 1 > limit || tagAt(i + 1) != FT_CURVE_TAG_CUBIC) return false;
