@@ -729,18 +729,23 @@ bool TFontFace::metrics(SFaceMetrics& m) const
 bool TFontFace::outline(uint32_t codepoint, bool vertical, SGlyphOutline& out, bool remember) const
 {
     std::lock_guard<std::mutex> lock(State().mu);
-    // The caller's curve buffer is kept: glyph after glyph then reuses one allocation.
+    // The caller's curve buffer is kept, its curves too until the walk writes over them: glyph
+    // after glyph then reuses one allocation without clearing it first. Only a glyph with an
+    // outline keeps any.
     std::vector<SFontCubic> curves = std::move(out.curves);
-    curves.clear();
     out = SGlyphOutline{};
     out.curves = std::move(curves);
-    if (State().disabled) return false;
+    if (State().disabled) {
+        out.curves.clear();
+        return false;
+    }
     for (const Impl::SRecentOutline& r : impl_->recent)
         if (r.used && r.codepoint == codepoint && r.vertical == vertical) {
             out = r.outline;
             return r.ok;
         }
     const bool ok = takeOutline(codepoint, vertical, out);
+    if (out.empty) out.curves.clear();
     if (!remember) return ok;
     Impl::SRecentOutline& r = impl_->recent[impl_->nextRecent++ % Impl::kRecentOutlines];
     r.used = true;

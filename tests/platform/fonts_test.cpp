@@ -192,10 +192,14 @@ TEST(Fonts, OutlinesAreUnhintedClosedAndBounded)
     // Unhinted: the advance keeps its fraction (DejaVu's 'O' is 1612 of 2048 units).
     EXPECT_NEAR(g.advance, 1612.0 * 16 / 2048, 1e-3);
 
-    ASSERT_TRUE(face->outline(' ', false, g));
+    // Asked into the buffer that held 'O': a blank and a refused glyph leave no curves of it.
+    ASSERT_TRUE(face->outline(' ', false, g, false));
     EXPECT_TRUE(g.empty);
+    EXPECT_TRUE(g.curves.empty());
     EXPECT_GT(g.advance, 0.0f);
-    EXPECT_FALSE(face->outline(0x3042, false, g));  // not in the face
+    ASSERT_TRUE(face->outline('O', false, g, false));
+    EXPECT_FALSE(face->outline(0x3042, false, g, false));  // not in the face
+    EXPECT_TRUE(g.curves.empty());
 
     // A bold request of a family with a bold member takes it; the face's metrics say so.
     platform::SFaceMetrics m;
