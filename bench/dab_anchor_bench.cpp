@@ -304,40 +304,54 @@ BENCHMARK(BM_MyPaintRenderDabs)->Unit(benchmark::kMillisecond)->Iterations(2);
 // The two rows above in alternating iterations on one thread, each run timed on its own, the side
 // that goes first swapped every iteration: a shared machine's load then falls on both alike, where
 // the separate rows, seconds apart, catch it unequally. The ratio is of the summed wall times; the
-// lowest and highest of the pairs' own ratios show the spread.
+// lowest and highest of the pairs' own ratios show the spread. Ours waits for the disk besides (the
+// PNG is synced before it replaces the old file), which other helpers' writes stretch: the ratio
+// of the processes' processor times leaves that wait out.
 void BM_RenderModePaired(benchmark::State& state) {
     const SRecording& rec = Recording();
     worker_pool::SetThreadCount(1);
     const std::string out = RenderOutDir();
     fs::create_directories(out);
-    using clock = std::chrono::steady_clock;
-    auto timed = [](auto&& run) {
-        const clock::time_point t0 = clock::now();
-        run();
-        return std::chrono::duration<double>(clock::now() - t0).count();
+    struct STimes {
+        double wall = 0.0, cpu = 0.0;
     };
-    double oursSeconds = 0.0, theirSeconds = 0.0, lowest = 1e9, highest = 0.0;
+    auto timed = [](auto&& run) {
+        timespec w0{}, c0{}, w1{}, c1{};
+        clock_gettime(CLOCK_MONOTONIC, &w0);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
+        run();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+        clock_gettime(CLOCK_MONOTONIC, &w1);
+        auto seconds = [](const timespec& a, const timespec& b) {
+            return double(b.tv_sec - a.tv_sec) + double(b.tv_nsec - a.tv_nsec) * 1e-9;
+        };
+        return STimes{seconds(w0, w1), seconds(c0, c1)};
+    };
+    STimes ours, theirs;
+    double lowest = 1e9, highest = 0.0;
     bool oursFirst = true;
     for (auto _ : state) {
-        double ours = 0.0, theirs = 0.0;
+        STimes o, t;
         bool ok = true;
-        auto runOurs = [&] { ours = timed([&] { ok = RenderRecording(rec.path, out); }); };
-        auto runTheirs = [&] { theirs = timed([&] { MyPaintRenderRecording(rec); }); };
+        auto runOurs = [&] { o = timed([&] { ok = RenderRecording(rec.path, out); }); };
+        auto runTheirs = [&] { t = timed([&] { MyPaintRenderRecording(rec); }); };
         if (oursFirst) runOurs(), runTheirs();
         else runTheirs(), runOurs();
         oursFirst = !oursFirst;
         if (!ok) state.SkipWithError("render failed");
-        oursSeconds += ours;
-        theirSeconds += theirs;
-        lowest = std::min(lowest, theirs / ours);
-        highest = std::max(highest, theirs / ours);
+        ours.wall += o.wall, ours.cpu += o.cpu;
+        theirs.wall += t.wall, theirs.cpu += t.cpu;
+        lowest = std::min(lowest, t.wall / o.wall);
+        highest = std::max(highest, t.wall / o.wall);
     }
     const double n = double(state.iterations());
-    state.counters["ours_ms"] = oursSeconds / n * 1e3;
-    state.counters["anchor_ms"] = theirSeconds / n * 1e3;
-    state.counters["ratio"] = theirSeconds / std::max(oursSeconds, 1e-9);
+    state.counters["ours_ms"] = ours.wall / n * 1e3;
+    state.counters["anchor_ms"] = theirs.wall / n * 1e3;
+    state.counters["ratio"] = theirs.wall / std::max(ours.wall, 1e-9);
     state.counters["ratio_lo"] = lowest;
     state.counters["ratio_hi"] = highest;
+    state.counters["ours_cpu_ms"] = ours.cpu / n * 1e3;
+    state.counters["cpu_ratio"] = theirs.cpu / std::max(ours.cpu, 1e-9);
     fs::remove_all(out);
     worker_pool::SetThreadCount(0);
 }
@@ -552,6 +566,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            const auto cpuRatio = r.counters.find("cpu_ratio");
+            if (cpuRatio != r.counters.end()) figure[r.benchmark_name() + "/cpu"] = double(cpuRatio->second);
             const auto ratio = r.counters.find("ratio");
             if (ratio != r.counters.end()) {
                 figure[r.benchmark_name()] = double(ratio->second);
@@ -608,7 +624,8 @@ int main(int argc, char** argv) {
                         t[0] == '2' && cores == 1 ? " [one core only: run under taskset -c N,M]" : "");
     }
     if (const double ratio = get("BM_RenderModePaired/iterations:4"); ratio > 0)
-        std::printf("  render mode r=20, 1 thread, alternating with libmypaint: %.2fx (goal >= 1.5x)\n", ratio);
+        std::printf("  render mode r=20, 1 thread, alternating with libmypaint: %.2fx wall time, %.2fx processor time (goal >= 1.5x)\n",
+                    ratio, get("BM_RenderModePaired/iterations:4/cpu"));
     benchmark::Shutdown();
     if (g_recorded) fs::remove(Recording().path);
     return 0;

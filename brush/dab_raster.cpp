@@ -4,6 +4,7 @@
 #include "image/simd_paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -118,6 +119,60 @@ const CoverageLut& LutFor(float p) {
     }
     return lut;
 }
+
+#if defined(__x86_64__)
+// Byte permutes of 512-bit vectors look a byte up in a table of 128 at once, 64 lanes wide: an
+// unsheared dab's interior line, whose along-line distance indices are the dab's own, then reads
+// its strength row and the strength table a few vector registers at a time instead of three
+// dependent loads a pixel. 1 on, 0 off, -1 not decided yet.
+std::atomic<int8_t> g_bytePermutes{-1};
+
+bool ProcessorHasBytePermutes() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+
+bool BytePermutesEnabled() {
+    int8_t v = g_bytePermutes.load(std::memory_order_relaxed);
+    if (v < 0) {
+        int8_t expected = -1;
+        g_bytePermutes.compare_exchange_strong(expected, ProcessorHasBytePermutes() ? 1 : 0, std::memory_order_relaxed);
+        v = g_bytePermutes.load(std::memory_order_relaxed);
+    }
+    return v != 0 && WideVectorsEnabled();
+}
+
+// dst[q] = lut[alphaRow[index[q]]] for q < count, index[q] given as its low seven bits (low[q])
+// and its 128-entry part of the row (part[q], 0..4; part 4 is entry 512 alone). low and part may
+// be read 64 bytes past count; dst is written only below count.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void InteriorByPermutes(uint8_t* dst, const uint8_t* low, const uint8_t* part,
+                                                                                 int count, const uint8_t* alphaRow,
+                                                                                 const uint8_t* lut) {
+    const __m512i row0 = _mm512_loadu_si512(alphaRow), row1 = _mm512_loadu_si512(alphaRow + 64);
+    const __m512i row2 = _mm512_loadu_si512(alphaRow + 128), row3 = _mm512_loadu_si512(alphaRow + 192);
+    const __m512i row4 = _mm512_loadu_si512(alphaRow + 256), row5 = _mm512_loadu_si512(alphaRow + 320);
+    const __m512i row6 = _mm512_loadu_si512(alphaRow + 384), row7 = _mm512_loadu_si512(alphaRow + 448);
+    const __m512i last = _mm512_set1_epi8(static_cast<char>(alphaRow[512]));
+    const __m512i lut0 = _mm512_loadu_si512(lut), lut1 = _mm512_loadu_si512(lut + 64);
+    const __m512i lut2 = _mm512_loadu_si512(lut + 128), lut3 = _mm512_loadu_si512(lut + 192);
+    for (int q = 0; q < count; q += 64) {
+        const __m512i idx = _mm512_loadu_si512(low + q);
+        const __m512i which = _mm512_loadu_si512(part + q);
+        __m512i a = _mm512_maskz_permutex2var_epi8(_mm512_cmpeq_epi8_mask(which, _mm512_set1_epi8(0)), row0, idx, row1);
+        a = _mm512_or_si512(a, _mm512_maskz_permutex2var_epi8(_mm512_cmpeq_epi8_mask(which, _mm512_set1_epi8(1)), row2, idx, row3));
+        a = _mm512_or_si512(a, _mm512_maskz_permutex2var_epi8(_mm512_cmpeq_epi8_mask(which, _mm512_set1_epi8(2)), row4, idx, row5));
+        a = _mm512_or_si512(a, _mm512_maskz_permutex2var_epi8(_mm512_cmpeq_epi8_mask(which, _mm512_set1_epi8(3)), row6, idx, row7));
+        a = _mm512_mask_mov_epi8(a, _mm512_cmpeq_epi8_mask(which, _mm512_set1_epi8(4)), last);
+        // The strength table by the top bit of the strength, its two halves by the other seven.
+        const __m512i v = _mm512_mask_blend_epi8(_mm512_movepi8_mask(a), _mm512_permutex2var_epi8(lut0, a, lut1),
+                                                 _mm512_permutex2var_epi8(lut2, a, lut3));
+        const int n = std::min(64, count - q);
+        _mm512_mask_storeu_epi8(dst + q, n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1, v);
+    }
+}
+#else
+bool BytePermutesEnabled() { return false; }
+#endif
 
 // Strength of a partly covered pixel from its sub-sample count and falloff strength.
 inline uint8_t RimAlpha(int a, int n, bool antiOff) {
@@ -600,6 +655,23 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
 #endif
         alongIndex = ix;
     }
+    // The same indices split for InteriorByPermutes: low seven bits, then the row part.
+    const bool permutes = straight && !kColumns && !antiOff && BytePermutesEnabled();
+    thread_local std::vector<uint8_t> alongBytesStore;
+    const uint8_t* alongLow = nullptr;
+    const uint8_t* alongPart = nullptr;
+    if (permutes) {
+        const size_t n = static_cast<size_t>(a1 - a0), padded = n + 64;
+        if (alongBytesStore.size() < 2 * padded) alongBytesStore.resize(2 * padded);
+        uint8_t* lowBytes = alongBytesStore.data();
+        uint8_t* partBytes = lowBytes + padded;
+        for (size_t q = 0; q < n; ++q) {
+            lowBytes[q] = static_cast<uint8_t>(alongIndex[q] & 127);
+            partBytes[q] = static_cast<uint8_t>(alongIndex[q] >> 7);
+        }
+        alongLow = lowBytes - a0;
+        alongPart = partBytes - a0;
+    }
 
 #if defined(__SSE2__)
     // Without the wide vectors, every line's six sub-line chords are worked out before any line is
@@ -880,6 +952,13 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
             bool stopped = false;
             if (straight) {
                 const uint16_t* ix = alongIndex - a0;
+#if defined(__x86_64__)
+                if (permutes) {
+                    // Every pixel looked up costs less than finding where full strength starts.
+                    InteriorByPermutes(cov + lineBase + cmin, alongLow + cmin, alongPart + cmin, cmax - cmin + 1, alphaRow, lut.v);
+                    continue;
+                }
+#endif
                 if (alphaRow[0] != 255) {
                     // A falloff never rises away from the centre, and the distances along a row of
                     // the table only grow: a row whose first entry falls short of full strength
@@ -1181,3 +1260,11 @@ bool RasterRowDab(const SDabInput& in, SDabCoverage& out) { return ScanLines<fal
 bool RasterColumnDab(const SDabInput& in, SDabCoverage& out) { return ScanLines<true, false>(in, out); }
 bool RasterRowDabReference(const SDabInput& in, SDabCoverage& out) { return ScanLines<false, true>(in, out); }
 bool RasterColumnDabReference(const SDabInput& in, SDabCoverage& out) { return ScanLines<true, true>(in, out); }
+
+void SetDabBytePermutesEnabled(bool on) {
+#if defined(__x86_64__)
+    g_bytePermutes.store(on && ProcessorHasBytePermutes() ? 1 : 0, std::memory_order_relaxed);
+#else
+    (void)on;
+#endif
+}

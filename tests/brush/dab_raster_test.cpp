@@ -56,16 +56,21 @@ void ExpectFastFormsEqualTheReference(const SDabInput& in, SDabCoverage& fast, S
     ExpectSameCoverage(fast, ref, "columns");
 }
 
-// Both vector widths of the fast rasterisers, one after the other.
+// Both vector widths of the fast rasterisers, the wide one with and without the byte permutes,
+// one after the other (where the processor lacks a form, the next one down runs again).
 class WideAndBaseline {
 public:
     WideAndBaseline() : before_(WideVectorsEnabled()) {}
-    ~WideAndBaseline() { SetWideVectorsEnabled(before_); }
+    ~WideAndBaseline() {
+        SetWideVectorsEnabled(before_);
+        SetDabBytePermutesEnabled(true);
+    }
     template <class Body>
     void run(Body body) {
-        for (bool wide : {false, true}) {
-            SetWideVectorsEnabled(wide);
-            SCOPED_TRACE(wide ? "wide vectors" : "baseline vectors");
+        for (int form = 0; form < 3; ++form) {
+            SetWideVectorsEnabled(form > 0);
+            SetDabBytePermutesEnabled(form == 2);
+            SCOPED_TRACE(form == 0 ? "baseline vectors" : form == 1 ? "wide vectors" : "wide vectors, byte permutes");
             body();
         }
     }
@@ -158,6 +163,32 @@ TEST(DabRaster, FastDabsMatchTheReferenceWhereChordEndsMeetColumnEdges) {
                             }
                     }
             }
+    });
+}
+
+// Unsheared dabs whose interior lines run past one and two 64-pixel blocks, cut by either side of
+// the target or not, every falloff type (flat tops give lines of full strength), at full strength
+// and below: each interior pixel reads its falloff row at the dab's own column indices, all five
+// parts of the row included.
+TEST(DabRaster, WideUnshearedDabsMatchTheReference) {
+    WideAndBaseline().run([] {
+        std::mt19937 rng(4242);
+        std::uniform_real_distribution<float> u01(0.0f, 1.0f);
+        const uint8_t types[] = {GMAP_CIRCLE, GMAP_SQUARE, GMAP_ROUNDTOP, GMAP_LINEAR, GMAP_GAMMA, GMAP_PINTOP};
+        SDabCoverage fast, ref;
+        for (int i = 0; i < 240; ++i) {
+            CGradeMapObj5 map = MakeMap(types[i % 6], static_cast<int>(u01(rng) * 1000), 0);
+            const float rx = 20.0f + u01(rng) * 130.0f, ry = 3.0f + u01(rng) * 12.0f;
+            const float p = i % 3 == 0 ? 1.0f : 0.05f + u01(rng);
+            const float x = (i % 4 == 0 ? -rx * 0.5f : i % 4 == 1 ? 300.0f - rx * 0.5f : 150.0f) + u01(rng);
+            SDabInput in = Dab(map, x, 16.0f + u01(rng), p, rx, ry, 0.0f, 300, 34);
+            in.antiOff = i % 11 == 0;
+            ExpectFastFormsEqualTheReference(in, fast, ref);
+            if (HasFatalFailure()) {
+                ADD_FAILURE() << "dab " << i << " rx " << rx << " x " << x << " p " << p;
+                return;
+            }
+        }
     });
 }
 
