@@ -288,17 +288,47 @@ __attribute__((target("avx2"))) inline __m256i PutEight(__m256i d, __m256i src16
     return _mm256_or_si256(rgb, alphaOut);
 }
 
+// PutEight of eight opaque pixels, the same for either put: alpha stays 255 and k = c. src16 holds
+// the colour with its alpha taken as 255, so that the alpha channel mixes 255 with 255 and comes
+// out 255 by itself, and no lane needs masking; each pixel's weight reaches its four channels by
+// one byte shuffle of the coverage instead of a widening and three unpacks. Strokes on an opaque
+// layer put nearly all their rows through this form.
+__attribute__((target("avx2"))) inline __m256i PutEightOpaque(__m256i d, __m256i src16, uint64_t cov8)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mul = _mm256_set1_epi16(short(kDiv255Mul));
+    const __m256i v255 = _mm256_set1_epi16(255);
+    // Pixels 0, 1 | 4, 5 in the low unpack and 2, 3 | 6, 7 in the high one, as in PutEight.
+    const __m256i c = _mm256_set1_epi64x(int64_t(cov8));
+    const __m256i kLo = _mm256_shuffle_epi8(c, _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1,  //
+                                                                4, -1, 4, -1, 4, -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1));
+    const __m256i kHi = _mm256_shuffle_epi8(c, _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1,  //
+                                                                6, -1, 6, -1, 6, -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1));
+    const __m256i dLo = _mm256_unpacklo_epi8(d, zero);
+    const __m256i dHi = _mm256_unpackhi_epi8(d, zero);
+    const __m256i sumLo = _mm256_add_epi16(_mm256_mullo_epi16(src16, kLo), _mm256_mullo_epi16(dLo, _mm256_sub_epi16(v255, kLo)));
+    const __m256i sumHi = _mm256_add_epi16(_mm256_mullo_epi16(src16, kHi), _mm256_mullo_epi16(dHi, _mm256_sub_epi16(v255, kHi)));
+    const __m256i qLo = _mm256_srli_epi16(_mm256_mulhi_epu16(sumLo, mul), 7);
+    const __m256i qHi = _mm256_srli_epi16(_mm256_mulhi_epu16(sumHi, mul), 7);
+    return _mm256_packus_epi16(qLo, qHi);
+}
+
 template <bool kOver>
 __attribute__((target("avx2"))) void PutRowAVX2(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
 {
     const __m256i src16 = _mm256_broadcastq_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(col)), _mm_setzero_si128()));
+    const __m256i opaqueSrc16 =
+        _mm256_broadcastq_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(col | kAlphaMask)), _mm_setzero_si128()));
+    const __m256i alphaMask = _mm256_set1_epi32(int(kAlphaMask));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         uint64_t cov8;
         std::memcpy(&cov8, cov + i, 8);
         if (cov8 == 0) continue;
         __m256i* p = reinterpret_cast<__m256i*>(dst + i);
-        _mm256_storeu_si256(p, PutEight<kOver>(_mm256_loadu_si256(p), src16, cov8));
+        const __m256i d = _mm256_loadu_si256(p);
+        _mm256_storeu_si256(p, _mm256_testc_si256(d, alphaMask) ? PutEightOpaque(d, opaqueSrc16, cov8)
+                                                                : PutEight<kOver>(d, src16, cov8));
     }
     if (i == count)
         return;
