@@ -175,41 +175,63 @@ void BM_GlyphOutlinesFromFont(benchmark::State& state)
     SetGlyphRate(state, n);
 }
 
+// IPAGothic opened straight through fontconfig and FreeType at a pixel size, with nothing of
+// ours between: the face FreeType's own loading is timed on. face is null when it cannot open.
+class CPlainFace {
+public:
+    explicit CPlainFace(int32_t pixels)
+    {
+        FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult res = FcResultNoMatch;
+        m_match = FcFontMatch(nullptr, pat, &res);
+        FcPatternDestroy(pat);
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (m_match && FcPatternGetString(m_match, FC_FILE, 0, &file) == FcResultMatch && FT_Init_FreeType(&m_lib) == 0) {
+            FcPatternGetInteger(m_match, FC_INDEX, 0, &index);
+            if (FT_New_Face(m_lib, reinterpret_cast<const char*>(file), index, &face) != 0 ||
+                FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)) != 0) {
+                if (face) FT_Done_Face(face);
+                face = nullptr;
+            }
+        }
+    }
+    ~CPlainFace()
+    {
+        if (face) FT_Done_Face(face);
+        if (m_lib) FT_Done_FreeType(m_lib);
+        // The face was opened by the match's file name, which the match owns.
+        if (m_match) FcPatternDestroy(m_match);
+    }
+    CPlainFace(const CPlainFace&) = delete;
+    CPlainFace& operator=(const CPlainFace&) = delete;
+
+    FT_Face face = nullptr;
+
+private:
+    FcPattern* m_match = nullptr;
+    FT_Library m_lib = nullptr;
+};
+
 // FreeType's own loading of the same 2000 glyphs with the flags the outlines are taken with
 // (unhinted, no bitmaps) and nothing else: the floor of BM_GlyphOutlinesFromFont/24/0, which
 // FreeType's rendering pays too.
 void BM_FreeTypeLoadOnly(benchmark::State& state)
 {
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult res = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &res);
-    FcPatternDestroy(pat);
-    FcChar8* file = nullptr;
-    int index = 0;
-    FT_Library lib = nullptr;
-    FT_Face face = nullptr;
-    if (!match || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || FT_Init_FreeType(&lib) != 0) {
+    const CPlainFace plain(FontPixelSize(Font(int32_t(state.range(0)))));
+    if (!plain.face) {
         state.SkipWithError("no IPAGothic");
         return;
     }
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    if (FT_New_Face(lib, reinterpret_cast<const char*>(file), index, &face) != 0 ||
-        FT_Set_Pixel_Sizes(face, 0, FT_UInt(FontPixelSize(Font(int32_t(state.range(0)))))) != 0) {
-        state.SkipWithError("no IPAGothic");
-    } else {
-        for (auto _ : state) {
-            for (int i = 0; i < kCells; ++i)
-                if (FT_Load_Glyph(face, FT_Get_Char_Index(face, Ideograph(i, kCells)), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
-                    state.SkipWithError("load failed");
-            benchmark::DoNotOptimize(face->glyph->outline.points);
-        }
-        SetGlyphRate(state, kCells);
+    for (auto _ : state) {
+        for (int i = 0; i < kCells; ++i)
+            if (FT_Load_Glyph(plain.face, FT_Get_Char_Index(plain.face, Ideograph(i, kCells)), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+                state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(plain.face->glyph->outline.points);
     }
-    if (face) FT_Done_Face(face);
-    FT_Done_FreeType(lib);
-    FcPatternDestroy(match);
+    SetGlyphRate(state, kCells);
 }
 
 // Typing the 2000 cells one after another: each new cell is measured, then its glyph is rendered
@@ -340,24 +362,8 @@ void BM_GlyphOutlinesFromFontPaired(benchmark::State& state)
 {
     constexpr int kBatch = 250;
     auto list = CjkList(kCells, 24);
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult res = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &res);
-    FcPatternDestroy(pat);
-    FcChar8* file = nullptr;
-    int index = 0;
-    FT_Library lib = nullptr;
-    FT_Face face = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && FT_Init_FreeType(&lib) == 0) {
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        if (FT_New_Face(lib, reinterpret_cast<const char*>(file), index, &face) != 0 ||
-            FT_Set_Pixel_Sizes(face, 0, FT_UInt(FontPixelSize(Font(24)))) != 0) {
-            if (face) FT_Done_Face(face);
-            face = nullptr;
-        }
-    }
+    const CPlainFace plain(FontPixelSize(Font(24)));
+    FT_Face face = plain.face;
     if (!face) {
         state.SkipWithError("no IPAGothic");
     } else {
@@ -386,10 +392,7 @@ void BM_GlyphOutlinesFromFontPaired(benchmark::State& state)
         state.counters["ours_ms"] = oursSeconds * 1e3 / n;
         state.counters["load_ms"] = theirSeconds * 1e3 / n;
         state.counters["beyond_load_ms"] = (oursSeconds - theirSeconds) * 1e3 / n;
-        FT_Done_Face(face);
     }
-    if (lib) FT_Done_FreeType(lib);
-    if (match) FcPatternDestroy(match);
 }
 
 }  // namespace
