@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "image/pixel_put.h"
@@ -672,9 +674,488 @@ T* Room(std::vector<T>& v, size_t n)
 struct SScanBuffers {
     std::vector<SScanEdge> edges;
     std::vector<SActiveEdge> entering, active;
-    std::vector<int32_t> goesOn, enterEnd, enteringY, direct, diff;
+    std::vector<int32_t> goesOn, enterEnd, enteringY, direct, diff, lanes;
     std::vector<uint8_t> continues, coverage;
 };
+
+#if defined(__x86_64__)
+// The lane scan below keeps some thirty vectors of eight lanes live from one subrow to the next,
+// which only the 32 vector registers of AVX-512 hold without spilling them at every subrow; it
+// runs where those exist, the subrow loop of ScanGlyphRows elsewhere.
+bool LaneScanEnabled()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return has && WideVectorsEnabled();
+}
+
+// The active edges of the wide scan in crossing order, one lane each, a row of lanes per field,
+// eight lanes a vector. Lanes past the active ones are inert: they never step, leave or count.
+struct SLanes {
+    enum Field {
+        kX, kIndex, kFrac, kStep, kFracStep, kDen, kLeft, kWind, kNext,  // as in SActiveEdge
+        kFields
+    };
+    static constexpr int32_t kMaxLanes = 64;  // the bits of LaneRoles' opensAt
+    static constexpr int32_t kRow = kMaxLanes + 8;  // lanes a field holds
+    int32_t* f[kFields];
+    int32_t n = 0;  // active lanes
+    int32_t* operator[](Field i) const { return f[i]; }
+    uint64_t key(int32_t k) const { return uint64_t(uint32_t(f[kX][k])) << 32 | uint32_t(f[kIndex][k]); }
+    void setInert(int32_t from, int32_t to)
+    {
+        for (int i = 0; i < kFields; ++i) std::fill(f[i] + from, f[i] + to, 0);
+        std::fill(f[kDen] + from, f[kDen] + to, 1);
+        std::fill(f[kLeft] + from, f[kLeft] + to, INT32_MAX);
+        std::fill(f[kNext] + from, f[kNext] + to, -1);
+    }
+    void add(const SActiveEdge& a)
+    {
+        const int32_t k = n++;
+        f[kX][k] = int32_t(a.key >> 32);
+        f[kIndex][k] = int32_t(uint32_t(a.key));
+        f[kFrac][k] = a.frac;
+        f[kStep][k] = a.step;
+        f[kFracStep][k] = a.fracStep;
+        f[kDen][k] = a.den;
+        f[kLeft][k] = a.left;
+        f[kWind][k] = a.wind;
+        f[kNext][k] = a.next;
+    }
+    void moveEdge(int32_t to, int32_t from)
+    {
+        for (int i = 0; i < kFields; ++i) f[i][to] = f[i][from];
+    }
+    // Insertion by key: the order of the subrow before is nearly this one's.
+    void sort()
+    {
+        for (int32_t i = 1; i < n; ++i) {
+            const uint64_t v = key(i);
+            if (key(i - 1) <= v) continue;
+            int32_t saved[kFields];
+            for (int j = 0; j < kFields; ++j) saved[j] = f[j][i];
+            int32_t j = i;
+            for (; j > 0 && key(j - 1) > v; --j) moveEdge(j, j - 1);
+            for (int q = 0; q < kFields; ++q) f[q][j] = saved[q];
+        }
+    }
+    // Drops the edges past their last subrow.
+    void dropEnded()
+    {
+        int32_t kept = 0;
+        for (int32_t k = 0; k < n; ++k) {
+            if (f[kLeft][k] == 0) continue;
+            if (kept != k) moveEdge(kept, k);
+            ++kept;
+        }
+        setInert(kept, n);
+        n = kept;
+    }
+};
+
+__attribute__((target("avx2,avx512f,avx512vl"))) inline __m256i LoadLanes(const int32_t* p)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2,avx512f,avx512vl"))) inline void StoreLanes(int32_t* p, __m256i v)
+{
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// Lane i + 1 of v in lane i, lane 0 of after in lane 7.
+__attribute__((target("avx2,avx512f,avx512vl"))) inline __m256i NextLanes(__m256i v, __m256i after)
+{
+    const __m256i up = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
+    return _mm256_blend_epi32(up, _mm256_permutevar8x32_epi32(after, _mm256_setzero_si256()), 0x80);
+}
+
+// The crossings of count subrows summed lane by lane, not yet in the row's counts.
+template <int G>
+struct SLaneSums {
+    __m256i base[G], sum[G], sumBeside[G], beside[G], low[G], high[G];
+    int32_t count = 0;
+};
+
+// Adds the sums into the row's counts and clears them. They are those of CoverageRow's inputs
+// taken crossing by crossing: a span of subsamples xs..x adds a run of whole pixels from xs's
+// pixel and takes it off from x + 1's, less the subsamples of xs's pixel before xs, plus those of
+// x + 1's pixel before x + 1. So a crossing at a (x, or x + 1 where its edge closes) adds role x
+// pixel to diff and takes role x (a's subsamples into its pixel) off direct, both at a's pixel,
+// whatever the other crossings are: a lane sums its crossings of many subrows. They fall into its
+// first one's pixel, base, and at most one beside it (low or high away), so each of the two
+// pixels' share follows from its count and its sum of a.
+template <int G>
+__attribute__((target("avx2,avx512f,avx512vl"), always_inline)) inline void AddLaneSums(SLaneSums<G>& s, const __m256i (&role)[G],
+                                                                                        int32_t n, int32_t shift, int32_t* direct,
+                                                                                        int32_t* diff)
+{
+    const __m128i sh = _mm_cvtsi32_si128(shift);
+    const __m256i zero = _mm256_setzero_si256(), count = _mm256_set1_epi32(s.count);
+    alignas(32) int32_t at[2][8 * G], toDirect[2][8 * G], toDiff[2][8 * G];
+    for (int g = 0; g < G; ++g) {
+        const __m256i other = _mm256_add_epi32(s.base[g], _mm256_add_epi32(s.low[g], s.high[g]));
+        const __m256i inBase = _mm256_sub_epi32(count, s.beside[g]), negRole = _mm256_sub_epi32(zero, role[g]);
+        StoreLanes(at[0] + 8 * g, s.base[g]);
+        StoreLanes(at[1] + 8 * g, other);
+        StoreLanes(toDirect[0] + 8 * g,
+                   _mm256_sign_epi32(_mm256_sub_epi32(_mm256_sub_epi32(s.sum[g], s.sumBeside[g]),
+                                                      _mm256_mullo_epi32(_mm256_sll_epi32(s.base[g], sh), inBase)),
+                                     negRole));
+        StoreLanes(toDirect[1] + 8 * g,
+                   _mm256_sign_epi32(_mm256_sub_epi32(s.sumBeside[g], _mm256_mullo_epi32(_mm256_sll_epi32(other, sh), s.beside[g])),
+                                     negRole));
+        StoreLanes(toDiff[0] + 8 * g, _mm256_sign_epi32(_mm256_sll_epi32(inBase, sh), role[g]));
+        StoreLanes(toDiff[1] + 8 * g, _mm256_sign_epi32(_mm256_sll_epi32(s.beside[g], sh), role[g]));
+        s.sum[g] = s.sumBeside[g] = s.beside[g] = s.low[g] = s.high[g] = zero;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        direct[at[0][k]] += toDirect[0][k];
+        direct[at[1][k]] += toDirect[1][k];
+        diff[at[0][k]] += toDiff[0][k];
+        diff[at[1][k]] += toDiff[1][k];
+    }
+    s.count = 0;
+}
+
+// The lanes' edges of one vector in registers.
+struct SLaneVector {
+    __m256i x, frac, step, fracStep, den, left, wind, index, next;
+};
+
+// Where kept has bit i, lane i goes to the next free lane from the bottom; the others after them.
+struct SKeepOrder {
+    alignas(8) uint8_t lanes[256][8];
+    SKeepOrder()
+    {
+        for (int m = 0; m < 256; ++m) {
+            int at = 0;
+            for (int i = 0; i < 8; ++i)
+                if (m >> i & 1) lanes[m][at++] = uint8_t(i);
+            for (int i = 0; i < 8; ++i)
+                if (!(m >> i & 1)) lanes[m][at++] = uint8_t(i);
+        }
+    }
+};
+const SKeepOrder kKeepOrder;
+
+__attribute__((target("avx2,avx512f,avx512vl"))) inline void PermuteLanes(SLaneVector& v, __m256i order)
+{
+    // Field by field: a loop over their addresses would keep the lanes in memory.
+    v.x = _mm256_permutevar8x32_epi32(v.x, order);
+    v.frac = _mm256_permutevar8x32_epi32(v.frac, order);
+    v.step = _mm256_permutevar8x32_epi32(v.step, order);
+    v.fracStep = _mm256_permutevar8x32_epi32(v.fracStep, order);
+    v.den = _mm256_permutevar8x32_epi32(v.den, order);
+    v.left = _mm256_permutevar8x32_epi32(v.left, order);
+    v.wind = _mm256_permutevar8x32_epi32(v.wind, order);
+    v.index = _mm256_permutevar8x32_epi32(v.index, order);
+    v.next = _mm256_permutevar8x32_epi32(v.next, order);
+}
+
+// Lanes from n on made inert.
+__attribute__((target("avx2,avx512f,avx512vl"))) inline void InertFrom(SLaneVector& v, int32_t n)
+{
+    const __m256i past = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(n - 1));
+    const __m256i zero = _mm256_setzero_si256();
+    v.x = _mm256_blendv_epi8(v.x, zero, past);
+    v.frac = _mm256_blendv_epi8(v.frac, zero, past);
+    v.step = _mm256_blendv_epi8(v.step, zero, past);
+    v.fracStep = _mm256_blendv_epi8(v.fracStep, zero, past);
+    v.wind = _mm256_blendv_epi8(v.wind, zero, past);
+    v.index = _mm256_blendv_epi8(v.index, zero, past);
+    v.den = _mm256_blendv_epi8(v.den, _mm256_set1_epi32(1), past);
+    v.left = _mm256_blendv_epi8(v.left, _mm256_set1_epi32(INT32_MAX), past);
+    v.next = _mm256_blendv_epi8(v.next, _mm256_set1_epi32(-1), past);
+}
+
+// The spans of the order of the n <= 8 G lanes of G vectors: role +1 where a span opens, -1
+// where it closes (its crossing counts from the subsample after it), 0 inside another span or for
+// a span that never closes; untied 0 where an equal crossing of the next lane stays after this
+// one (by index), 1 where it must lie further right, and far below any crossing for the last
+// lane. True when some span closes.
+template <int G>
+__attribute__((target("avx2,avx512f,avx512vl"))) inline bool LaneRoles(const SLaneVector (&v)[G], int32_t n, __m256i (&role)[G],
+                                                                      __m256i (&closing)[G], __m256i (&untied)[G])
+{
+    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), zero = _mm256_setzero_si256();
+    __m256i winding = zero, anyCloses = zero;
+    uint64_t opensAt = 0;  // a bit a lane, up to SLanes::kMaxLanes
+    for (int g = 0; g < G; ++g) {
+        const __m256i lane = _mm256_add_epi32(laneIndex, _mm256_set1_epi32(8 * g));
+        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane);
+        const __m256i after = _mm256_add_epi32(PrefixWide(v[g].wind), winding), before = _mm256_sub_epi32(after, v[g].wind);
+        winding = _mm256_permutevar8x32_epi32(after, _mm256_set1_epi32(7));
+        const __m256i opens = _mm256_and_si256(valid, _mm256_cmpeq_epi32(before, zero));
+        const __m256i closes = _mm256_and_si256(valid, _mm256_cmpeq_epi32(after, zero));
+        role[g] = _mm256_sub_epi32(closes, opens);
+        closing[g] = _mm256_and_si256(closes, _mm256_set1_epi32(1));
+        anyCloses = _mm256_or_si256(anyCloses, closes);
+        opensAt |= uint64_t(uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(opens)))) << (8 * g);
+        const __m256i hasNext = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 1), lane);
+        // Indices are below 2^31: a signed comparison orders them.
+        const __m256i nextIndex = NextLanes(v[g].index, g + 1 < G ? v[g + 1 < G ? g + 1 : g].index : zero);
+        untied[g] = _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MIN / 2),
+                                       _mm256_andnot_si256(_mm256_cmpgt_epi32(nextIndex, v[g].index), _mm256_set1_epi32(1)), hasNext);
+    }
+    // Inert lanes wind by 0: the last lane holds the total.
+    if (_mm256_cvtsi256_si32(winding) != 0 && opensAt != 0) {
+        const int32_t k = 63 - __builtin_clzll(opensAt);
+        for (int g = 0; g < G; ++g)
+            role[g] = _mm256_andnot_si256(_mm256_cmpeq_epi32(laneIndex, _mm256_set1_epi32(k - 8 * g)), role[g]);
+    }
+    return !_mm256_testz_si256(anyCloses, anyCloses);
+}
+
+// The subrows from y on, up to yEnd at most, with the n <= 8 G active edges in registers: each
+// subrow steps them eight at a time and adds their crossings to per-lane sums, which go into the
+// row's counts (AddLaneSums) when a row ends (endRow(r) then hands it on), the lanes change or a
+// lane's crossings would spread over more than two pixels. Which edge opens and which closes a
+// span follows from the order alone, so it holds while the order does, which is checked lane
+// against lane every subrow. An edge at its last subrow goes on in its chain's next edge in its
+// lane; with one vector of lanes, edges also enter (entering from next on, while they fit) and
+// leave in place. Returns the subrow it stopped at with the lanes stored back; stopped is set when
+// the order changed there or (more than one vector) an edge left before it, for the caller to
+// sort or drop.
+template <int G, class EndRow>
+__attribute__((target("avx2,avx512f,avx512vl"))) int32_t RunLanes(SLanes& l, int32_t y, int32_t yEnd, const SActiveEdge* entering,
+                                                 const int32_t* enterEnd, size_t& next, const SScanEdge* edges,
+                                                 const int32_t* goesOn, int32_t shift, int32_t* direct, int32_t* diff, int32_t& r,
+                                                 bool& anyRow, bool& stopped, EndRow&& endRow)
+{
+    bool any = anyRow;
+    const __m128i sh = _mm_cvtsi32_si128(shift);
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), minus = _mm256_set1_epi32(-1);
+    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    SLaneVector v[G];
+    __m256i role[G], closing[G], untied[G], counted[G];
+    SLaneSums<G> s;
+    for (int g = 0; g < G; ++g) {
+        v[g].x = LoadLanes(l[SLanes::kX] + 8 * g);
+        v[g].frac = LoadLanes(l[SLanes::kFrac] + 8 * g);
+        v[g].step = LoadLanes(l[SLanes::kStep] + 8 * g);
+        v[g].fracStep = LoadLanes(l[SLanes::kFracStep] + 8 * g);
+        v[g].den = LoadLanes(l[SLanes::kDen] + 8 * g);
+        v[g].left = LoadLanes(l[SLanes::kLeft] + 8 * g);
+        v[g].wind = LoadLanes(l[SLanes::kWind] + 8 * g);
+        v[g].index = LoadLanes(l[SLanes::kIndex] + 8 * g);
+        v[g].next = LoadLanes(l[SLanes::kNext] + 8 * g);
+        s.base[g] = s.sum[g] = s.sumBeside[g] = s.beside[g] = s.low[g] = s.high[g] = zero;
+    }
+    bool closes = LaneRoles(v, l.n, role, closing, untied);
+    for (int g = 0; g < G; ++g) counted[g] = _mm256_xor_si256(_mm256_cmpeq_epi32(role[g], zero), minus);
+    stopped = false;
+    while (y < yEnd) {
+        if ((y >> shift) != r) {
+            if (s.count != 0) AddLaneSums(s, role, l.n, shift, direct, diff);
+            endRow(r, any);
+            any = false;
+            ++r;
+        }
+        if constexpr (G == 1) {
+            if (next < size_t(enterEnd[y])) {
+                if (l.n + int32_t(size_t(enterEnd[y]) - next) > 8) break;
+                if (s.count != 0) AddLaneSums(s, role, l.n, shift, direct, diff);
+                for (const size_t end = size_t(enterEnd[y]); next < end; ++next) {
+                    // In after the lanes of smaller keys.
+                    const SActiveEdge& a = entering[next];
+                    const __m256i ex = _mm256_set1_epi32(int32_t(a.key >> 32)), ei = _mm256_set1_epi32(int32_t(uint32_t(a.key)));
+                    const __m256i tied = _mm256_and_si256(_mm256_cmpeq_epi32(ex, v[0].x), _mm256_cmpgt_epi32(ei, v[0].index));
+                    const __m256i less = _mm256_or_si256(_mm256_cmpgt_epi32(ex, v[0].x), tied);
+                    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(l.n), laneIndex);
+                    const uint32_t before = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(less, valid))));
+                    const int32_t pos = __builtin_popcount(before);
+                    const __m256i posV = _mm256_set1_epi32(pos);
+                    PermuteLanes(v[0], _mm256_add_epi32(laneIndex, _mm256_cmpgt_epi32(laneIndex, posV)));
+                    const __m256i at = _mm256_cmpeq_epi32(laneIndex, posV);
+                    v[0].x = _mm256_blendv_epi8(v[0].x, ex, at);
+                    v[0].index = _mm256_blendv_epi8(v[0].index, ei, at);
+                    v[0].frac = _mm256_blendv_epi8(v[0].frac, _mm256_set1_epi32(a.frac), at);
+                    v[0].step = _mm256_blendv_epi8(v[0].step, _mm256_set1_epi32(a.step), at);
+                    v[0].fracStep = _mm256_blendv_epi8(v[0].fracStep, _mm256_set1_epi32(a.fracStep), at);
+                    v[0].den = _mm256_blendv_epi8(v[0].den, _mm256_set1_epi32(a.den), at);
+                    v[0].left = _mm256_blendv_epi8(v[0].left, _mm256_set1_epi32(a.left), at);
+                    v[0].wind = _mm256_blendv_epi8(v[0].wind, _mm256_set1_epi32(a.wind), at);
+                    v[0].next = _mm256_blendv_epi8(v[0].next, _mm256_set1_epi32(a.next), at);
+                    ++l.n;
+                }
+                closes = LaneRoles(v, l.n, role, closing, untied);
+                counted[0] = _mm256_xor_si256(_mm256_cmpeq_epi32(role[0], zero), minus);
+            }
+        }
+        __m256i reordered = zero, spread = zero;
+        for (int g = 0; g < G; ++g) {
+            reordered = _mm256_or_si256(reordered, _mm256_cmpgt_epi32(_mm256_add_epi32(v[g].x, untied[g]),
+                                                                      NextLanes(v[g].x, g + 1 < G ? v[g + 1 < G ? g + 1 : g].x : zero)));
+            const __m256i d = _mm256_sub_epi32(_mm256_srl_epi32(_mm256_add_epi32(v[g].x, closing[g]), sh), s.base[g]);
+            const __m256i range = _mm256_sub_epi32(_mm256_max_epi32(s.high[g], d), _mm256_min_epi32(s.low[g], d));
+            spread = _mm256_or_si256(spread, _mm256_and_si256(counted[g], _mm256_cmpgt_epi32(range, one)));
+        }
+        if (!_mm256_testz_si256(reordered, reordered)) {
+            stopped = true;
+            break;
+        }
+        if (s.count != 0 && !_mm256_testz_si256(spread, spread)) AddLaneSums(s, role, l.n, shift, direct, diff);
+        any |= closes;
+        __m256i ended = zero;
+        for (int g = 0; g < G; ++g) {
+            const __m256i a = _mm256_add_epi32(v[g].x, closing[g]);
+            const __m256i pixel = _mm256_srl_epi32(a, sh);
+            if (s.count == 0) s.base[g] = pixel;
+            const __m256i d = _mm256_sub_epi32(pixel, s.base[g]);
+            const __m256i apart = _mm256_xor_si256(_mm256_cmpeq_epi32(d, zero), minus);
+            s.sum[g] = _mm256_add_epi32(s.sum[g], a);
+            s.sumBeside[g] = _mm256_add_epi32(s.sumBeside[g], _mm256_and_si256(a, apart));
+            s.beside[g] = _mm256_sub_epi32(s.beside[g], apart);
+            s.low[g] = _mm256_min_epi32(s.low[g], d);
+            s.high[g] = _mm256_max_epi32(s.high[g], d);
+            v[g].frac = _mm256_add_epi32(v[g].frac, v[g].fracStep);
+            const __m256i carry = _mm256_cmpgt_epi32(v[g].frac, _mm256_sub_epi32(v[g].den, one));
+            v[g].frac = _mm256_sub_epi32(v[g].frac, _mm256_and_si256(carry, v[g].den));
+            v[g].x = _mm256_sub_epi32(_mm256_add_epi32(v[g].x, v[g].step), carry);
+            v[g].left = _mm256_sub_epi32(v[g].left, one);
+            ended = _mm256_or_si256(ended, _mm256_cmpeq_epi32(v[g].left, zero));
+        }
+        ++s.count;
+        ++y;
+        if (_mm256_testz_si256(ended, ended)) continue;
+        // Edges past their last subrow go on in their chain's next edge, or leave.
+        bool leaves = false;
+        for (int g = 0; g < G; ++g) {
+            for (uint32_t bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v[g].left, zero)))); bits != 0;
+                 bits &= bits - 1) {
+                const int32_t lane = __builtin_ctz(bits);
+                const int32_t to = _mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(v[g].next, _mm256_set1_epi32(lane)));
+                if (to < 0) {
+                    leaves = true;
+                    continue;
+                }
+                const SScanEdge& e = edges[to];
+                const __m256i at = _mm256_cmpeq_epi32(laneIndex, _mm256_set1_epi32(lane));
+                v[g].next = _mm256_blendv_epi8(v[g].next, _mm256_set1_epi32(goesOn[to]), at);
+                v[g].x = _mm256_blendv_epi8(v[g].x, _mm256_set1_epi32(e.x), at);
+                v[g].frac = _mm256_blendv_epi8(v[g].frac, _mm256_set1_epi32(e.frac), at);
+                v[g].step = _mm256_blendv_epi8(v[g].step, _mm256_set1_epi32(e.step), at);
+                v[g].fracStep = _mm256_blendv_epi8(v[g].fracStep, _mm256_set1_epi32(e.fracStep), at);
+                v[g].den = _mm256_blendv_epi8(v[g].den, _mm256_set1_epi32(e.den), at);
+                v[g].left = _mm256_blendv_epi8(v[g].left, _mm256_set1_epi32(e.count), at);
+            }
+        }
+        if (!leaves) continue;
+        if constexpr (G <= 2) {
+            // The leaving lanes dropped, the others moved down in order.
+            if (s.count != 0) AddLaneSums(s, role, l.n, shift, direct, diff);
+            uint32_t kept[G];
+            for (int g = 0; g < G; ++g) {
+                kept[g] = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v[g].left, zero)))) ^ 0xFFu;
+                l.n -= 8 - __builtin_popcount(kept[g]);
+                PermuteLanes(v[g], _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepOrder.lanes[kept[g]]))));
+            }
+            if constexpr (G == 2) {
+                // The first vector's free lanes take the second's first ones.
+                const int32_t low = __builtin_popcount(kept[0]);
+                const __m256i into = _mm256_and_si256(_mm256_sub_epi32(laneIndex, _mm256_set1_epi32(low)), _mm256_set1_epi32(7));
+                const __m256i from = _mm256_and_si256(_mm256_add_epi32(laneIndex, _mm256_set1_epi32(8 - low)), _mm256_set1_epi32(7));
+                const __m256i free = _mm256_cmpgt_epi32(laneIndex, _mm256_set1_epi32(low - 1));
+                SLaneVector up = v[1];
+                PermuteLanes(up, into);
+                PermuteLanes(v[1], from);
+                v[0].x = _mm256_blendv_epi8(v[0].x, up.x, free);
+                v[0].frac = _mm256_blendv_epi8(v[0].frac, up.frac, free);
+                v[0].step = _mm256_blendv_epi8(v[0].step, up.step, free);
+                v[0].fracStep = _mm256_blendv_epi8(v[0].fracStep, up.fracStep, free);
+                v[0].den = _mm256_blendv_epi8(v[0].den, up.den, free);
+                v[0].left = _mm256_blendv_epi8(v[0].left, up.left, free);
+                v[0].wind = _mm256_blendv_epi8(v[0].wind, up.wind, free);
+                v[0].index = _mm256_blendv_epi8(v[0].index, up.index, free);
+                v[0].next = _mm256_blendv_epi8(v[0].next, up.next, free);
+                InertFrom(v[1], l.n - 8);
+            }
+            InertFrom(v[0], l.n);
+            closes = LaneRoles(v, l.n, role, closing, untied);
+            for (int g = 0; g < G; ++g) counted[g] = _mm256_xor_si256(_mm256_cmpeq_epi32(role[g], zero), minus);
+            // Down to one vector, the caller goes on with one.
+            if (l.n == 0 || (G == 2 && l.n <= 8)) break;
+        } else {
+            stopped = true;
+            break;
+        }
+    }
+    if (s.count != 0) AddLaneSums(s, role, l.n, shift, direct, diff);
+    for (int g = 0; g < G; ++g) {
+        StoreLanes(l[SLanes::kX] + 8 * g, v[g].x);
+        StoreLanes(l[SLanes::kFrac] + 8 * g, v[g].frac);
+        StoreLanes(l[SLanes::kStep] + 8 * g, v[g].step);
+        StoreLanes(l[SLanes::kFracStep] + 8 * g, v[g].fracStep);
+        StoreLanes(l[SLanes::kDen] + 8 * g, v[g].den);
+        StoreLanes(l[SLanes::kLeft] + 8 * g, v[g].left);
+        StoreLanes(l[SLanes::kWind] + 8 * g, v[g].wind);
+        StoreLanes(l[SLanes::kIndex] + 8 * g, v[g].index);
+        StoreLanes(l[SLanes::kNext] + 8 * g, v[g].next);
+    }
+    anyRow = any;
+    return y;
+}
+
+// ScanGlyphRows' subrow loop with the active edges in vector lanes (RunLanes), for a glyph of
+// at most SLanes::kMaxLanes chains: the same counts in another order of additions.
+template <class Row>
+__attribute__((target("avx2,avx512f,avx512vl"))) void ScanLanesWide(const SActiveEdge* entering, const int32_t* enteringY,
+                                                                    const int32_t* enterEnd, const SScanEdge* edges,
+                                                                    const int32_t* goesOn, int32_t shift, int32_t w, int32_t h,
+                                                                    int32_t* direct, int32_t* diff, uint8_t* coverage,
+                                                                    std::vector<int32_t>& buffer, Row&& row)
+{
+    buffer.resize(size_t(SLanes::kFields) * size_t(SLanes::kRow) + 8);
+    int32_t* const at = reinterpret_cast<int32_t*>((reinterpret_cast<uintptr_t>(buffer.data()) + 31) & ~uintptr_t(31));
+    SLanes l;
+    for (int i = 0; i < SLanes::kFields; ++i) l.f[i] = at + size_t(i) * size_t(SLanes::kRow);
+    l.setInert(0, SLanes::kRow);
+
+    auto endRow = [&](int32_t r, bool any) {
+        // A span closing at the last subsample column leaves its share past the row's end,
+        // which nothing reads.
+        diff[w] = 0;
+        if (!any) {
+            row(r, static_cast<const uint8_t*>(nullptr));
+            return;
+        }
+        CoverageRow(direct, diff, w, 2 * shift, coverage);
+        row(r, static_cast<const uint8_t*>(coverage));
+    };
+    const int32_t H = h << shift;
+    size_t next = 0;
+    int32_t r = 0;
+    bool any = false;
+    for (int32_t y = 0;;) {
+        for (; r < std::min(h, y >> shift); ++r) {
+            endRow(r, any);
+            any = false;
+        }
+        if (y >= H) break;
+        if (next < size_t(enterEnd[y])) {
+            for (const size_t end = size_t(enterEnd[y]); next < end; ++next) l.add(entering[next]);
+            l.sort();
+        }
+        if (l.n == 0) {
+            y = enteringY[next];
+            continue;
+        }
+        bool stopped = false;
+        const int32_t yEnd = enteringY[next];
+        auto run = [&](auto lanes) {
+            return RunLanes<decltype(lanes)::value>(l, y, decltype(lanes)::value == 1 ? H : yEnd, entering, enterEnd, next, edges,
+                                                    goesOn, shift, direct, diff, r, any, stopped, endRow);
+        };
+        if (l.n <= 8) y = run(std::integral_constant<int, 1>());
+        else if (l.n <= 16) y = run(std::integral_constant<int, 2>());
+        else if (l.n <= 32) y = run(std::integral_constant<int, 4>());
+        else y = run(std::integral_constant<int, 8>());
+        if (!stopped) continue;
+        l.dropEnded();
+        l.sort();
+    }
+}
+#endif
 
 // The fast scan conversion: the edges met subrow by subrow from the bottom, the active ones
 // kept in crossing order from one subrow to the next (they seldom swap, so reordering is
@@ -761,6 +1242,13 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
     diff.assign(size_t(w) + 1, 0);
     std::vector<uint8_t>& coverage = buffers.coverage;
     coverage.resize(size_t(w));
+#if defined(__x86_64__)
+    if (nEntering <= size_t(SLanes::kMaxLanes) && LaneScanEnabled()) {
+        ScanLanesWide(entering, enteringY, enterEnd.data(), edges, goesOn, shift, w, h, direct.data(), diff.data(),
+                      coverage.data(), buffers.lanes, row);
+        return;
+    }
+#endif
     for (int32_t r = 0; r < h; ++r) {
         bool any = false;
         const int32_t rowEnd = (r + 1) << shift;

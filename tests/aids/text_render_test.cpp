@@ -78,6 +78,52 @@ TEST(TextRender, FastRasteriserEqualsThePlainOne)
     SetWideVectorsEnabled(wideBefore);
 }
 
+// Many edges crossing a subrow at once (past 8, 16, 32 and 64 of them), each a chain of short
+// segments that turns back and forth along x, so that edges enter, leave and go on in their
+// chain's next segment inside pixel rows, swap their order, spread over several pixels in one
+// row and meet on the same subsample (corners on a coarse grid); contours of both turning
+// senses overlap, and now and then a segment stands alone and never closes its span.
+TEST(TextRender, FastRasteriserEqualsThePlainOneWithManyEdgesAtOnce)
+{
+    const bool wideBefore = WideVectorsEnabled();
+    std::mt19937 rng(47);
+    for (int trial = 0; trial < 1500; ++trial) {
+        const int32_t factor = 1 << (trial % 4);
+        const int32_t w = 1 + int32_t(rng() % 24), h = 1 + int32_t(rng() % 24);
+        const int32_t W = w * factor, H = h * factor;
+        // On a grid of 2 subsamples most of the time, so that crossings tie.
+        auto at = [&](int32_t side) {
+            const float v = float(int32_t(rng() % uint32_t(side + 3)) - 1);
+            return rng() % 3 ? std::floor(v / 2.0f) * 2.0f : v + 0.25f;
+        };
+        TApproximateOutLine o;
+        for (int k = 0, shapes = 1 + int(rng() % (trial % 3 == 0 ? 48 : 12)); k < shapes; ++k) {
+            // Up one side in a zigzag of x, down the other.
+            const int n = 2 + int(rng() % 5);
+            const float y0 = at(H), y1 = at(H);
+            std::vector<sFPos> p;
+            for (int i = 0; i <= n; ++i) p.push_back({at(W), y0 + (y1 - y0) * float(i) / float(n)});
+            for (int i = n; i >= 0; --i) p.push_back({at(W), y0 + (y1 - y0) * float(i) / float(n)});
+            if (rng() % 2) std::reverse(p.begin(), p.end());
+            for (size_t i = 0; i < p.size(); ++i) o.push_back({p[i], p[(i + 1) % p.size()]});
+            if (rng() % 16 == 0) o.push_back({{at(W), at(H)}, {at(W), at(H)}});
+        }
+        TChannel plain;
+        ASSERT_TRUE(plain.Resize(w, h));
+        plain.PixelFill(3);
+        RasterizeGlyphOutlineReference(o, factor, plain);
+        for (bool wide : {false, true}) {
+            SetWideVectorsEnabled(wide);
+            TChannel fast;
+            ASSERT_TRUE(fast.Resize(w, h));
+            fast.PixelFill(3);
+            RasterizeGlyphOutline(o, factor, fast);
+            ASSERT_EQ(Rows(fast), Rows(plain)) << trial << (wide ? " wide" : "");
+        }
+    }
+    SetWideVectorsEnabled(wideBefore);
+}
+
 // Outlines on a coarse grid: upright edges that start and stop inside pixel rows and at their
 // ends, edges on one subsample column, overlaps where the winding reaches 2 and more, reversed
 // holes, points and slanted edges among them, now and then a height that is not a number. Where
