@@ -792,7 +792,9 @@ __attribute__((target("avx2,avx512f,avx512vl"), always_inline)) inline void AddL
     const __m128i sh = _mm_cvtsi32_si128(shift);
     const __m256i zero = _mm256_setzero_si256(), count = _mm256_set1_epi32(s.count);
     alignas(32) int32_t at[2][8 * G], toDirect[2][8 * G], toDiff[2][8 * G];
+    __m256i besides = zero;
     for (int g = 0; g < G; ++g) {
+        besides = _mm256_or_si256(besides, s.beside[g]);
         const __m256i other = _mm256_add_epi32(s.base[g], _mm256_add_epi32(s.low[g], s.high[g]));
         const __m256i inBase = _mm256_sub_epi32(count, s.beside[g]), negRole = _mm256_sub_epi32(zero, role[g]);
         StoreLanes(at[0] + 8 * g, s.base[g]);
@@ -810,10 +812,14 @@ __attribute__((target("avx2,avx512f,avx512vl"), always_inline)) inline void AddL
     }
     for (int32_t k = 0; k < n; ++k) {
         direct[at[0][k]] += toDirect[0][k];
-        direct[at[1][k]] += toDirect[1][k];
         diff[at[0][k]] += toDiff[0][k];
-        diff[at[1][k]] += toDiff[1][k];
     }
+    // Mostly every lane's crossings stayed in one pixel.
+    if (!_mm256_testz_si256(besides, besides))
+        for (int32_t k = 0; k < n; ++k) {
+            direct[at[1][k]] += toDirect[1][k];
+            diff[at[1][k]] += toDiff[1][k];
+        }
     s.count = 0;
 }
 
