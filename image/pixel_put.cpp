@@ -245,6 +245,23 @@ void PutRowSSE2(sBGRA* dst, uint32_t col, const uint8_t* cov, int count)
     std::memcpy(dst + i, px, size_t(rest) * sizeof(sBGRA));
 }
 
+// Each channel of eight pixels mixed from d towards src16 by its pixel's weight (0..255) with the
+// exact division by 255; kLo holds the 16-bit weights of pixels 0, 1 | 4, 5 (four lanes each) and
+// kHi those of 2, 3 | 6, 7, as the 128-bit halves unpack.
+__attribute__((target("avx2"))) inline __m256i MixEight(__m256i d, __m256i src16, __m256i kLo, __m256i kHi)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mul = _mm256_set1_epi16(short(kDiv255Mul));
+    const __m256i v255 = _mm256_set1_epi16(255);
+    const __m256i dLo = _mm256_unpacklo_epi8(d, zero);
+    const __m256i dHi = _mm256_unpackhi_epi8(d, zero);
+    const __m256i sumLo = _mm256_add_epi16(_mm256_mullo_epi16(src16, kLo), _mm256_mullo_epi16(dLo, _mm256_sub_epi16(v255, kLo)));
+    const __m256i sumHi = _mm256_add_epi16(_mm256_mullo_epi16(src16, kHi), _mm256_mullo_epi16(dHi, _mm256_sub_epi16(v255, kHi)));
+    const __m256i qLo = _mm256_srli_epi16(_mm256_mulhi_epu16(sumLo, mul), 7);
+    const __m256i qHi = _mm256_srli_epi16(_mm256_mulhi_epu16(sumHi, mul), 7);
+    return _mm256_packus_epi16(qLo, qHi);
+}
+
 // PutFour on eight pixels: the same operations in 256-bit lanes. The 128-bit halves unpack
 // separately, so pixels 0, 1 | 4, 5 meet their weights in the low unpack and 2, 3 | 6, 7 in the
 // high one, just as the four-pixel form pairs them.
@@ -276,16 +293,8 @@ __attribute__((target("avx2"))) inline __m256i PutEight(__m256i d, __m256i src16
     }
     const __m256i k16 = _mm256_packs_epi32(k32, zero);
     const __m256i kp = _mm256_unpacklo_epi16(k16, k16);
-    const __m256i kLo = _mm256_unpacklo_epi32(kp, kp);
-    const __m256i kHi = _mm256_unpackhi_epi32(kp, kp);
-    const __m256i dLo = _mm256_unpacklo_epi8(d, zero);
-    const __m256i dHi = _mm256_unpackhi_epi8(d, zero);
-    const __m256i sumLo = _mm256_add_epi16(_mm256_mullo_epi16(src16, kLo), _mm256_mullo_epi16(dLo, _mm256_sub_epi16(v255, kLo)));
-    const __m256i sumHi = _mm256_add_epi16(_mm256_mullo_epi16(src16, kHi), _mm256_mullo_epi16(dHi, _mm256_sub_epi16(v255, kHi)));
-    const __m256i qLo = _mm256_srli_epi16(_mm256_mulhi_epu16(sumLo, mul), 7);
-    const __m256i qHi = _mm256_srli_epi16(_mm256_mulhi_epu16(sumHi, mul), 7);
-    const __m256i rgb = _mm256_and_si256(_mm256_packus_epi16(qLo, qHi), _mm256_set1_epi32(int(kColourMask)));
-    return _mm256_or_si256(rgb, alphaOut);
+    const __m256i mixed = MixEight(d, src16, _mm256_unpacklo_epi32(kp, kp), _mm256_unpackhi_epi32(kp, kp));
+    return _mm256_or_si256(_mm256_and_si256(mixed, _mm256_set1_epi32(int(kColourMask))), alphaOut);
 }
 
 // PutEight of eight opaque pixels, the same for either put: alpha stays 255 and k = c. src16 holds
@@ -295,22 +304,13 @@ __attribute__((target("avx2"))) inline __m256i PutEight(__m256i d, __m256i src16
 // layer put nearly all their rows through this form.
 __attribute__((target("avx2"))) inline __m256i PutEightOpaque(__m256i d, __m256i src16, uint64_t cov8)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i mul = _mm256_set1_epi16(short(kDiv255Mul));
-    const __m256i v255 = _mm256_set1_epi16(255);
     // Pixels 0, 1 | 4, 5 in the low unpack and 2, 3 | 6, 7 in the high one, as in PutEight.
     const __m256i c = _mm256_set1_epi64x(int64_t(cov8));
     const __m256i kLo = _mm256_shuffle_epi8(c, _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1,  //
                                                                 4, -1, 4, -1, 4, -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1));
     const __m256i kHi = _mm256_shuffle_epi8(c, _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1,  //
                                                                 6, -1, 6, -1, 6, -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1));
-    const __m256i dLo = _mm256_unpacklo_epi8(d, zero);
-    const __m256i dHi = _mm256_unpackhi_epi8(d, zero);
-    const __m256i sumLo = _mm256_add_epi16(_mm256_mullo_epi16(src16, kLo), _mm256_mullo_epi16(dLo, _mm256_sub_epi16(v255, kLo)));
-    const __m256i sumHi = _mm256_add_epi16(_mm256_mullo_epi16(src16, kHi), _mm256_mullo_epi16(dHi, _mm256_sub_epi16(v255, kHi)));
-    const __m256i qLo = _mm256_srli_epi16(_mm256_mulhi_epu16(sumLo, mul), 7);
-    const __m256i qHi = _mm256_srli_epi16(_mm256_mulhi_epu16(sumHi, mul), 7);
-    return _mm256_packus_epi16(qLo, qHi);
+    return MixEight(d, src16, kLo, kHi);
 }
 
 template <bool kOver>
