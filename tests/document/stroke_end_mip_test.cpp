@@ -128,8 +128,9 @@ TEST(StrokeEndMips, DeferredLevelsEqualThoseRebuiltAtEveryStroke)
     for (const StrokeCase& s : kStrokes) {
         for (Doc* d : {&eager, &deferred, &deferredReadBetween, &deferredCopied})
             d->paint(s.x0, s.y0, s.x1, s.y1, s.radius, s.colour);
-        if (++i == 2)
+        if (++i == 2) {
             ASSERT_EQ(Levels(*deferredReadBetween.paper->getLayerData(0)), Levels(*eager.paper->getLayerData(0)));
+        }
     }
     const std::vector<uint32_t> want = Levels(*eager.paper->getLayerData(0));
     EXPECT_EQ(Levels(*deferred.paper->getLayerData(0)), want);

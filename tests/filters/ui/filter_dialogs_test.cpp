@@ -325,8 +325,11 @@ TEST_F(FilterDialogs, HostileValuesEndCleanly)
         src.ok = true;
         ExecFilter(cmd, d.target(), d.layer(), false);
         const std::vector<uint32_t> after = d.pixels();
-        for (size_t i = 0; i < after.size(); ++i)
-            if (i != size_t(10 * 40 + 10)) ASSERT_EQ(after[i], before[i]) << i;
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (i != size_t(10 * 40 + 10)) {
+                ASSERT_EQ(after[i], before[i]) << i;
+            }
+        }
     }
     // The largest values on a small layer.
     SetFeatheredSelection(*d.paper, 20, 15, 100);
