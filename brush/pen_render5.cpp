@@ -45,18 +45,16 @@ inline void AskForLine(const void* p) {
 }
 
 // Hands a dab's coverage to the pipeline one touched row span at a time.
-// Target rows rowLo .. rowHi - 1 only, where given: a band of a dab laid in bands. Rows before
-// askedTo were asked for already (by PrefetchBox).
+// Target rows rowLo .. rowHi - 1 only, where given: a band of a dab laid in bands.
 template <typename T, typename Put>
-void EmitRows(const SDabCoverage& c, const SPixelPlane<T>& plane, Put put, int rowLo = INT32_MIN, int rowHi = INT32_MAX,
-              int askedTo = INT32_MIN) {
+void EmitRows(const SDabCoverage& c, const SPixelPlane<T>& plane, Put put, int rowLo = INT32_MIN, int rowHi = INT32_MAX) {
     // A row a few ahead is asked for while this one is put: the box's first rows were asked for
     // before the coverage was worked out, and a large box's later rows would otherwise wait.
     constexpr int kAhead = 8;
     const int firstRow = static_cast<int>(std::max<int64_t>(0, int64_t{rowLo} - c.y0));
     const int lastRow = static_cast<int>(std::min<int64_t>(c.h, int64_t{rowHi} - c.y0));
     for (int row = firstRow; row < lastRow; ++row) {
-        if (row + kAhead < lastRow && c.y0 + row + kAhead >= askedTo) {
+        if (row + kAhead < lastRow) {
             const int ahead = row + kAhead;
             const T* first = plane.row(c.y0 + ahead) + c.x0;
             const char* p = reinterpret_cast<const char*>(first + c.lo[static_cast<size_t>(ahead)]);
@@ -74,28 +72,24 @@ void EmitRows(const SDabCoverage& c, const SPixelPlane<T>& plane, Put put, int r
 
 // A dab lands anywhere in a large image, so every row of its box is a fresh page and cache line.
 // Asking for them before the coverage is worked out hides most of that wait; the pixels are the
-// same either way. Large boxes ask for their first rows only. Answers the row below the last one
-// asked for: EmitRows need not ask for the rows above again, which would wait on the lines still
-// on their way.
+// same either way. Large boxes ask for their first rows only.
 template <typename T>
-int PrefetchBox(const SPixelPlane<T>& plane, const SPenRenderParam5& rp) {
+void PrefetchBox(const SPixelPlane<T>& plane, const SPenRenderParam5& rp) {
 #if defined(__SSE2__)
     // A box of a few pixels is put at once, before an early ask could help.
-    if (rp.rectY1 - rp.rectY0 <= 2 && rp.rectX1 - rp.rectX0 <= 2) return INT32_MIN;
+    if (rp.rectY1 - rp.rectY0 <= 2 && rp.rectX1 - rp.rectX0 <= 2) return;
     constexpr size_t kBudget = 16 * 1024;  // within the first level of cache; EmitRows asks for the rest
     const size_t rowBytes = static_cast<size_t>(rp.rectX1 - rp.rectX0) * sizeof(T);
-    if (rowBytes == 0) return INT32_MIN;
+    if (rowBytes == 0) return;
     const int rows = static_cast<int>(std::min<size_t>(static_cast<size_t>(rp.rectY1 - rp.rectY0), std::max<size_t>(1, kBudget / rowBytes)));
     for (int y = rp.rectY0; y < rp.rectY0 + rows; ++y) {
         const char* p = reinterpret_cast<const char*>(plane.row(y) + rp.rectX0);
         for (size_t o = 0; o < rowBytes; o += 64) AskForLine(p + o);
         AskForLine(p + rowBytes - 1);
     }
-    return rp.rectY0 + rows;
 #else
     (void)plane;
     (void)rp;
-    return INT32_MIN;
 #endif
 }
 
@@ -441,18 +435,17 @@ bool CPenRender5::render1chPen(const SAlphaFlowPlane& channel, const SStrokeData
     FPipeline->beginDab(dab.x, dab.y, r, dab.p);
     FRenderParam.color = value;
     FDabSize = r;
-    int asked = INT32_MIN;
     if (FUseBitmap) {
         if (!prepareImageDab(channel.width, channel.height, dab, r)) return false;
         layImageDab(dab.p);
     } else {
         if (!rasterEllipse(channel.width, channel.height, dab, r, kSmallDabBelow1)) return false;
-        asked = PrefetchBox(channel, FRenderParam);
+        PrefetchBox(channel, FRenderParam);
         if (!layEllipse(channel.width, channel.height, dab.p)) return false;
     }
-    EmitRows(
-        FCoverage, channel, [&](uint8_t* px, int x, int y, const uint8_t* cov, int n) { FPipeline->putRow1(px, x, y, cov, n, value); },
-        INT32_MIN, INT32_MAX, asked);
+    EmitRows(FCoverage, channel, [&](uint8_t* px, int x, int y, const uint8_t* cov, int n) {
+        FPipeline->putRow1(px, x, y, cov, n, value);
+    });
     return true;
 }
 
@@ -474,7 +467,7 @@ bool CPenRender5::render4chPen(const SFlowImagePlane& image, const SStrokeData& 
     } else if (!rasterEllipse(image.width, image.height, dab, r, kSmallDabBelow4)) {
         return false;
     }
-    const int asked = PrefetchBox(image, FRenderParam);
+    PrefetchBox(image, FRenderParam);
     float p = dab.p;
     if (mode == PRMODE_WC) {
         if (FStroke == nullptr) return false;
@@ -485,9 +478,9 @@ bool CPenRender5::render4chPen(const SFlowImagePlane& image, const SStrokeData& 
         layImageDab(p);
     else if (!layEllipse(image.width, image.height, p))
         return false;
-    EmitRows(
-        FCoverage, image, [&](sBGRA* px, int x, int y, const uint8_t* cov, int n) { FPipeline->putRow4(px, x, y, cov, n, colour); },
-        INT32_MIN, INT32_MAX, asked);
+    EmitRows(FCoverage, image, [&](sBGRA* px, int x, int y, const uint8_t* cov, int n) {
+        FPipeline->putRow4(px, x, y, cov, n, colour);
+    });
     return true;
 }
 
