@@ -27,6 +27,30 @@ std::vector<uint8_t> Rows(const TChannel& c)
     return v;
 }
 
+// The fast scan at both vector widths against the plain one, byte for byte, both onto a channel
+// that held 3 (which uncovered pixels keep). Leaves the vector width as it found it.
+::testing::AssertionResult FastScanMatchesPlain(const TApproximateOutLine& o, int32_t factor, int32_t w, int32_t h)
+{
+    TChannel plain;
+    if (!plain.Resize(w, h)) return ::testing::AssertionFailure() << "no channel";
+    plain.PixelFill(3);
+    RasterizeGlyphOutlineReference(o, factor, plain);
+    const bool wideBefore = WideVectorsEnabled();
+    for (bool wide : {false, true}) {
+        SetWideVectorsEnabled(wide);
+        TChannel fast;
+        if (!fast.Resize(w, h)) return ::testing::AssertionFailure() << "no channel";
+        fast.PixelFill(3);
+        RasterizeGlyphOutline(o, factor, fast);
+        if (Rows(fast) != Rows(plain)) {
+            SetWideVectorsEnabled(wideBefore);
+            return ::testing::AssertionFailure() << (wide ? "wide" : "baseline") << " vectors differ";
+        }
+    }
+    SetWideVectorsEnabled(wideBefore);
+    return ::testing::AssertionSuccess();
+}
+
 TEST(TextRender, SquareCoverageIsExactIncludingTheClosingSubsampleColumn)
 {
     TApproximateOutLine o;
@@ -48,7 +72,6 @@ TEST(TextRender, SquareCoverageIsExactIncludingTheClosingSubsampleColumn)
 
 TEST(TextRender, FastRasteriserEqualsThePlainOne)
 {
-    const bool wideBefore = WideVectorsEnabled();
     std::mt19937 rng(11);
     for (int trial = 0; trial < 3000; ++trial) {
         const int32_t factor = trial % 3 == 0 ? 4 : 8;
@@ -61,21 +84,8 @@ TEST(TextRender, FastRasteriserEqualsThePlainOne)
             for (int i = 0; i < n; ++i) p.push_back({px(rng), py(rng)});
             for (int i = 0; i < n; ++i) o.push_back({p[size_t(i)], p[size_t((i + 1) % n)]});
         }
-        TChannel plain;
-        ASSERT_TRUE(plain.Resize(w, h));
-        plain.PixelFill(3);
-        RasterizeGlyphOutlineReference(o, factor, plain);
-        // Both vector widths of the coverage rows.
-        for (bool wide : {false, true}) {
-            SetWideVectorsEnabled(wide);
-            TChannel fast;
-            ASSERT_TRUE(fast.Resize(w, h));
-            fast.PixelFill(3);
-            RasterizeGlyphOutline(o, factor, fast);
-            ASSERT_EQ(Rows(fast), Rows(plain)) << trial << (wide ? " wide" : "");
-        }
+        ASSERT_TRUE(FastScanMatchesPlain(o, factor, w, h)) << trial;
     }
-    SetWideVectorsEnabled(wideBefore);
 }
 
 // Many edges crossing a subrow at once (past 8, 16, 32 and 64 of them), each a chain of short
@@ -85,7 +95,6 @@ TEST(TextRender, FastRasteriserEqualsThePlainOne)
 // senses overlap, and now and then a segment stands alone and never closes its span.
 TEST(TextRender, FastRasteriserEqualsThePlainOneWithManyEdgesAtOnce)
 {
-    const bool wideBefore = WideVectorsEnabled();
     std::mt19937 rng(47);
     for (int trial = 0; trial < 1500; ++trial) {
         const int32_t factor = 1 << (trial % 4);
@@ -108,20 +117,8 @@ TEST(TextRender, FastRasteriserEqualsThePlainOneWithManyEdgesAtOnce)
             for (size_t i = 0; i < p.size(); ++i) o.push_back({p[i], p[(i + 1) % p.size()]});
             if (rng() % 16 == 0) o.push_back({{at(W), at(H)}, {at(W), at(H)}});
         }
-        TChannel plain;
-        ASSERT_TRUE(plain.Resize(w, h));
-        plain.PixelFill(3);
-        RasterizeGlyphOutlineReference(o, factor, plain);
-        for (bool wide : {false, true}) {
-            SetWideVectorsEnabled(wide);
-            TChannel fast;
-            ASSERT_TRUE(fast.Resize(w, h));
-            fast.PixelFill(3);
-            RasterizeGlyphOutline(o, factor, fast);
-            ASSERT_EQ(Rows(fast), Rows(plain)) << trial << (wide ? " wide" : "");
-        }
+        ASSERT_TRUE(FastScanMatchesPlain(o, factor, w, h)) << trial;
     }
-    SetWideVectorsEnabled(wideBefore);
 }
 
 // Outlines on a coarse grid: upright edges that start and stop inside pixel rows and at their
@@ -156,14 +153,7 @@ TEST(TextRender, FastRasteriserEqualsThePlainOneOnUprightOutlines)
                 AddRect(o, a.x, a.y, b.x, b.y, rng() % 2 == 0);
             }
         }
-        TChannel plain, fast;
-        ASSERT_TRUE(plain.Resize(w, h));
-        ASSERT_TRUE(fast.Resize(w, h));
-        plain.PixelFill(3);
-        fast.PixelFill(3);
-        RasterizeGlyphOutlineReference(o, factor, plain);
-        RasterizeGlyphOutline(o, factor, fast);
-        ASSERT_EQ(Rows(fast), Rows(plain)) << trial;
+        ASSERT_TRUE(FastScanMatchesPlain(o, factor, w, h)) << trial;
     }
 }
 
