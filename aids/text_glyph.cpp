@@ -15,23 +15,6 @@ bool IsLineBreak(char16_t c)
     return c == kCR || c == kLF;
 }
 
-// Moves the glyph so that its black box starts one pixel inside the glyph image on the left and
-// at the bottom: x -= originX - 1, y += blackBoxY - originY + 1.
-void OffsetIntoImage(std::vector<SCubicCurve>& curves, const GLYPHMETRICS& gm)
-{
-    const float dx = -float(gm.gmptGlyphOriginX - 1);
-    const float dy = float(int64_t(gm.gmBlackBoxY) - gm.gmptGlyphOriginY + 1);
-    auto move = [&](sFPos& p) {
-        p.x += dx;
-        p.y += dy;
-    };
-    for (SCubicCurve& c : curves) {
-        move(c.startPoint);
-        move(c.controlPointS);
-        move(c.controlPointE);
-        move(c.endPoint);
-    }
-}
 
 // The font the fallback rule gives for ch: font itself when its face has ch, else spare, made a
 // copy of font with the face that has it. Only a font that falls back is copied: a copy holds
@@ -64,6 +47,23 @@ bool TakeGlyphOutline(ITextFontService& fonts, const TFont& font, bool vert, cha
 }
 
 }  // namespace
+
+// x -= originX - 1, y += blackBoxY - originY + 1.
+void OffsetIntoImage(std::vector<SCubicCurve>& curves, const GLYPHMETRICS& gm)
+{
+    const float dx = -float(gm.gmptGlyphOriginX - 1);
+    const float dy = float(int64_t(gm.gmBlackBoxY) - gm.gmptGlyphOriginY + 1);
+    auto move = [&](sFPos& p) {
+        p.x += dx;
+        p.y += dy;
+    };
+    for (SCubicCurve& c : curves) {
+        move(c.startPoint);
+        move(c.controlPointS);
+        move(c.controlPointE);
+        move(c.endPoint);
+    }
+}
 
 bool CFontGlyph::makeOutLine(ITextFontService& fonts, char16_t character, std::vector<SCubicCurve>& outLine)
 {

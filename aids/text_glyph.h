@@ -36,6 +36,10 @@ public:
 // default character set. Nothing changes when no face has it.
 void ApplyFontFallback(ITextFontService& fonts, TFont& font, char16_t ch);
 
+// Moves a glyph's curves so that its black box starts one pixel inside the glyph image on the left
+// and at the bottom, where the image's coverage is worked out.
+void OffsetIntoImage(std::vector<SCubicCurve>& curves, const GLYPHMETRICS& gm);
+
 // Renders one cell: from the outline stored in the request (fromStoredOutline), or from a new
 // outline of the request's font, which is flattened into the request's outline and whose metrics
 // replace the request's. CR and LF succeed drawing nothing.

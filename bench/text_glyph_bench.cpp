@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "aids/text_font_metrics.h"
@@ -119,12 +120,33 @@ double ThreadSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// BM_GlyphsFromFont/24 and BM_FreeTypeRendering/24 in alternating batches of cells, each timed
-// on its own: the two rows run seconds apart, so a busy machine slows them unequally; here both
-// sides meet the same load and their ratio holds still. Both render all 2000 glyphs an iteration.
-void BM_GlyphsFromFontPaired(benchmark::State& state)
+// Ours and the anchor on the 2000 cells in alternating batches, each timed on its own: rows run
+// seconds apart, so a busy machine slows them unequally; here both sides meet the same load and
+// their ratio holds still. The anchor takes the cells half the list away from ours: the same
+// glyphs right after ours would find the font's data ours just read warm in the cache.
+// ours(first, last) and anchor(first, last) do cells first..last; returns the seconds of each.
+template <class Ours, class Anchor>
+std::pair<double, double> TimeAlternating(benchmark::State& state, Ours ours, Anchor anchor)
 {
     constexpr int kBatch = 250;
+    double oursSeconds = 0.0, theirSeconds = 0.0;
+    for (auto _ : state) {
+        for (int first = 0; first < kCells; first += kBatch) {
+            const int last = std::min(kCells, first + kBatch) - 1;
+            const double t0 = ThreadSeconds();
+            ours(first, last);
+            const double t1 = ThreadSeconds();
+            anchor((first + kCells / 2) % kCells, (last + kCells / 2) % kCells);
+            theirSeconds += ThreadSeconds() - t1;
+            oursSeconds += t1 - t0;
+        }
+    }
+    return {oursSeconds, theirSeconds};
+}
+
+// BM_GlyphsFromFont/24 beside BM_FreeTypeRendering/24. Both render all 2000 glyphs an iteration.
+void BM_GlyphsFromFontPaired(benchmark::State& state)
+{
     const int32_t points = int32_t(state.range(0));
     auto list = CjkList(kCells, points);
     auto face = platform::TFontFace::Open({"IPAGothic", 128, false, false, FontPixelSize(Font(points))});
@@ -133,21 +155,15 @@ void BM_GlyphsFromFontPaired(benchmark::State& state)
         return;
     }
     platform::SGlyphBitmap bm;
-    double oursSeconds = 0.0, theirSeconds = 0.0;
-    for (auto _ : state) {
-        for (int first = 0; first < kCells; first += kBatch) {
-            const int last = std::min(kCells, first + kBatch) - 1;
-            const double t0 = ThreadSeconds();
+    const auto [oursSeconds, theirSeconds] = TimeAlternating(
+        state,
+        [&](int first, int last) {
             if (!MakeGlyphImages(list.get(), first, last, false, &InstalledFonts())) state.SkipWithError("render failed");
-            const double t1 = ThreadSeconds();
-            // FreeType takes the glyphs half the cells away from ours: the same glyphs right after
-            // ours would find the font's data ours just read warm in the cache.
-            for (int i = first; i <= last; ++i) face->renderReference(Ideograph((i + kCells / 2) % kCells, kCells), bm);
-            theirSeconds += ThreadSeconds() - t1;
-            oursSeconds += t1 - t0;
-        }
-        benchmark::DoNotOptimize(bm.coverage.data());
-    }
+        },
+        [&](int first, int last) {
+            for (int i = first; i <= last; ++i) face->renderReference(Ideograph(i, kCells), bm);
+            benchmark::DoNotOptimize(bm.coverage.data());
+        });
     const double n = double(state.iterations()) * kCells;
     state.counters["ours_glyphs/s"] = n / std::max(oursSeconds, 1e-9);
     state.counters["anchor_glyphs/s"] = n / std::max(theirSeconds, 1e-9);
@@ -234,6 +250,38 @@ void BM_FreeTypeLoadOnly(benchmark::State& state)
     SetGlyphRate(state, kCells);
 }
 
+// BM_GlyphOutlinesFromFont/24/0 beside BM_FreeTypeLoadOnly/24: what taking the outlines costs
+// beyond FreeType's own loading of the same glyphs (the anchor of that part).
+void BM_GlyphOutlinesFromFontPaired(benchmark::State& state)
+{
+    auto list = CjkList(kCells, 24);
+    const CPlainFace plain(FontPixelSize(Font(24)));
+    if (!plain.face) {
+        state.SkipWithError("no IPAGothic");
+        return;
+    }
+    std::vector<SCubicCurve> curves;
+    const auto [oursSeconds, theirSeconds] = TimeAlternating(
+        state,
+        [&](int first, int last) {
+            for (int i = first; i <= last; ++i) {
+                CFontGlyph glyph(*list->Items(i)->FFontData->FFont, false);
+                if (!glyph.makeOutLine(InstalledFonts(), list->Items(i)->FCharacter, curves)) state.SkipWithError("no outline");
+            }
+            benchmark::DoNotOptimize(curves.data());
+        },
+        [&](int first, int last) {
+            for (int i = first; i <= last; ++i) {
+                const FT_UInt gid = FT_Get_Char_Index(plain.face, Ideograph(i, kCells));
+                if (FT_Load_Glyph(plain.face, gid, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) state.SkipWithError("load failed");
+            }
+        });
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = oursSeconds * 1e3 / n;
+    state.counters["load_ms"] = theirSeconds * 1e3 / n;
+    state.counters["beyond_load_ms"] = (oursSeconds - theirSeconds) * 1e3 / n;
+}
+
 // Typing the 2000 cells one after another: each new cell is measured, then its glyph is rendered
 // from the font, as the text editor does for every key.
 void BM_TypedCellsFromFont(benchmark::State& state)
@@ -268,11 +316,8 @@ void BM_FlattenGlyphOutlines(benchmark::State& state)
         CFontGlyph glyph(*list->Items(i)->FFontData->FFont, false);
         SGlyphCurves g;
         if (!glyph.makeOutLine(InstalledFonts(), list->Items(i)->FCharacter, g.curves)) state.SkipWithError("no outline");
-        const GLYPHMETRICS& gm = glyph.metrics;
-        const float dx = -float(gm.gmptGlyphOriginX - 1), dy = float(int64_t(gm.gmBlackBoxY) - gm.gmptGlyphOriginY + 1);
-        for (SCubicCurve& c : g.curves)
-            for (sFPos* p : {&c.startPoint, &c.controlPointS, &c.controlPointE, &c.endPoint}) *p = {p->x + dx, p->y + dy};
-        g.size = GlyphImageSize(gm);
+        OffsetIntoImage(g.curves, glyph.metrics);
+        g.size = GlyphImageSize(glyph.metrics);
         glyphs.push_back(std::move(g));
     }
     TApproximateOutLine out;
@@ -313,6 +358,7 @@ BENCHMARK(BM_GlyphOutlinesFromFont)->Args({24, 0})->Args({24, 1})->Unit(benchmar
 BENCHMARK(BM_TypedCellsFromFont)->Arg(24)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeLoadOnly)->Arg(24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphsFromFontPaired)->Arg(24)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GlyphOutlinesFromFontPaired)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 namespace {
 
@@ -352,49 +398,3 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
-
-namespace {
-
-// BM_GlyphOutlinesFromFont/24/0 beside BM_FreeTypeLoadOnly/24 in alternating batches of cells,
-// each timed on its own, so that a busy machine slows both alike: what taking the outlines
-// costs beyond FreeType's own loading of the same glyphs (the anchor of that part) holds still.
-void BM_GlyphOutlinesFromFontPaired(benchmark::State& state)
-{
-    constexpr int kBatch = 250;
-    auto list = CjkList(kCells, 24);
-    const CPlainFace plain(FontPixelSize(Font(24)));
-    FT_Face face = plain.face;
-    if (!face) {
-        state.SkipWithError("no IPAGothic");
-    } else {
-        std::vector<SCubicCurve> curves;
-        double oursSeconds = 0.0, theirSeconds = 0.0;
-        for (auto _ : state) {
-            for (int first = 0; first < kCells; first += kBatch) {
-                const int last = std::min(kCells, first + kBatch) - 1;
-                const double t0 = ThreadSeconds();
-                for (int i = first; i <= last; ++i) {
-                    CFontGlyph glyph(*list->Items(i)->FFontData->FFont, false);
-                    if (!glyph.makeOutLine(InstalledFonts(), list->Items(i)->FCharacter, curves)) state.SkipWithError("no outline");
-                }
-                const double t1 = ThreadSeconds();
-                // Half the cells away from ours, as in BM_GlyphsFromFontPaired.
-                for (int i = first; i <= last; ++i) {
-                    const FT_UInt gid = FT_Get_Char_Index(face, Ideograph((i + kCells / 2) % kCells, kCells));
-                    if (FT_Load_Glyph(face, gid, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) state.SkipWithError("load failed");
-                }
-                theirSeconds += ThreadSeconds() - t1;
-                oursSeconds += t1 - t0;
-            }
-            benchmark::DoNotOptimize(curves.data());
-        }
-        const double n = double(state.iterations());
-        state.counters["ours_ms"] = oursSeconds * 1e3 / n;
-        state.counters["load_ms"] = theirSeconds * 1e3 / n;
-        state.counters["beyond_load_ms"] = (oursSeconds - theirSeconds) * 1e3 / n;
-    }
-}
-
-}  // namespace
-
-BENCHMARK(BM_GlyphOutlinesFromFontPaired)->Unit(benchmark::kMillisecond)->MinTime(1.0);
