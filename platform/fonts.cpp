@@ -768,10 +768,8 @@ bool TFontFace::takeOutline(uint32_t codepoint, bool vertical, SGlyphOutline& ou
     if (slot->outline.n_points == 0) return true;
     SPointBoxes boxes;
     SFontPoint min, max;
-    if (!DecomposeOutline(slot->outline, out.curves, boxes) || !OutlineBounds(slot->outline, boxes, min, max)) {
-        out.curves.clear();
-        return false;
-    }
+    // A refused outline leaves out.empty set: the caller drops the curves.
+    if (!DecomposeOutline(slot->outline, out.curves, boxes) || !OutlineBounds(slot->outline, boxes, min, max)) return false;
     out.empty = out.curves.empty();
     if (!out.empty) {
         out.xMin = min.x;

@@ -72,8 +72,9 @@ TEST(Fonts, OutlineWalkEqualsFreeTypesDecomposition)
         for (int c = 0; c < contours; ++c) {
             const int n = 1 + pick(12);
             for (int i = 0; i < n; ++i) {
-                // Some outlines reach past 2^24, where float no longer holds every 26.6 value.
-                const int range = pick(3) == 0 ? 3 : k % 5 == 4 ? 1 << 27 : 4096 * 64;
+                // Some outlines reach past 2^24, where float no longer holds every 26.6 value, and
+                // some reach the edge of the walk's small coordinates (2^22) from either side.
+                const int range = pick(3) == 0 ? 3 : k % 5 == 4 ? 1 << 27 : k % 5 == 3 ? 1 << 22 : 4096 * 64;
                 long x = long(pick(2 * range + 1)) - range, y = long(pick(2 * range + 1)) - range;
                 if (i > 0 && pick(8) == 0) std::tie(x, y) = raw.points.back();  // a repeated point
                 raw.points.emplace_back(x, y);
