@@ -681,12 +681,7 @@ struct SScanBuffers {
 #if defined(__x86_64__)
 // The lane scan below keeps some thirty vectors of eight lanes live from one subrow to the next,
 // which only the 32 vector registers of AVX-512 hold without spilling them at every subrow; it
-// runs where those exist, the subrow loop of ScanGlyphRows elsewhere.
-bool LaneScanEnabled()
-{
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    return has && WideVectorsEnabled();
-}
+// runs where those exist (EWidePath::laneScan), the subrow loop of ScanGlyphRows elsewhere.
 
 // The active edges of the wide scan in crossing order, one lane each, a row of lanes per field,
 // eight lanes a vector. Lanes past the active ones are inert: they never step, leave or count.
@@ -1249,7 +1244,7 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
     std::vector<uint8_t>& coverage = buffers.coverage;
     coverage.resize(size_t(w));
 #if defined(__x86_64__)
-    if (nEntering <= size_t(SLanes::kMaxLanes) && LaneScanEnabled()) {
+    if (nEntering <= size_t(SLanes::kMaxLanes) && WidePathEnabled(EWidePath::laneScan)) {
         ScanLanesWide(entering, enteringY, enterEnd.data(), edges, goesOn, shift, w, h, direct.data(), diff.data(),
                       coverage.data(), buffers.lanes, row);
         return;

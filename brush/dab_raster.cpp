@@ -4,7 +4,6 @@
 #include "image/simd_paths.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -124,24 +123,7 @@ const CoverageLut& LutFor(float p) {
 // Byte permutes of 512-bit vectors look a byte up in a table of 128 at once, 64 lanes wide: an
 // unsheared dab's interior line, whose along-line distance indices are the dab's own, then reads
 // its strength row and the strength table a few vector registers at a time instead of three
-// dependent loads a pixel. 1 on, 0 off, -1 not decided yet.
-std::atomic<int8_t> g_bytePermutes{-1};
-
-bool ProcessorHasBytePermutes() {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
-}
-
-bool BytePermutesEnabled() {
-    int8_t v = g_bytePermutes.load(std::memory_order_relaxed);
-    if (v < 0) {
-        int8_t expected = -1;
-        g_bytePermutes.compare_exchange_strong(expected, ProcessorHasBytePermutes() ? 1 : 0, std::memory_order_relaxed);
-        v = g_bytePermutes.load(std::memory_order_relaxed);
-    }
-    return v != 0 && WideVectorsEnabled();
-}
-
+// dependent loads a pixel (EWidePath::bytePermutes).
 // dst[q] = lut[alphaRow[index[q]]] for q < count, index[q] given as its low seven bits (low[q])
 // and its 128-entry part of the row (part[q], 0..4; part 4 is entry 512 alone). low and part may
 // be read 64 bytes past count; dst is written only below count.
@@ -170,8 +152,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void InteriorByPermutes(u
         _mm512_mask_storeu_epi8(dst + q, n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1, v);
     }
 }
-#else
-bool BytePermutesEnabled() { return false; }
 #endif
 
 // Strength of a partly covered pixel from its sub-sample count and falloff strength.
@@ -656,7 +636,7 @@ bool ScanLines(const SDabInput& in, SDabCoverage& out) {
         alongIndex = ix;
     }
     // The same indices split for InteriorByPermutes: low seven bits, then the row part.
-    const bool permutes = straight && !kColumns && !antiOff && BytePermutesEnabled();
+    const bool permutes = straight && !kColumns && !antiOff && WidePathEnabled(EWidePath::bytePermutes);
     thread_local std::vector<uint8_t> alongBytesStore;
     const uint8_t* alongLow = nullptr;
     const uint8_t* alongPart = nullptr;
@@ -1261,10 +1241,4 @@ bool RasterColumnDab(const SDabInput& in, SDabCoverage& out) { return ScanLines<
 bool RasterRowDabReference(const SDabInput& in, SDabCoverage& out) { return ScanLines<false, true>(in, out); }
 bool RasterColumnDabReference(const SDabInput& in, SDabCoverage& out) { return ScanLines<true, true>(in, out); }
 
-void SetDabBytePermutesEnabled(bool on) {
-#if defined(__x86_64__)
-    g_bytePermutes.store(on && ProcessorHasBytePermutes() ? 1 : 0, std::memory_order_relaxed);
-#else
-    (void)on;
-#endif
-}
+

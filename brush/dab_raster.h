@@ -51,9 +51,6 @@ struct SDabInput {
 bool RasterSmallDab(const SDabInput& in, SDabCoverage& out);   // 6 x 6 supersampling, row form
 bool RasterRowDab(const SDabInput& in, SDabCoverage& out);     // rim supersampled, interior from tables
 bool RasterColumnDab(const SDabInput& in, SDabCoverage& out);  // the row dab with x and y exchanged
-// The row form's unsheared interiors go sixty-four pixels at a time where the processor has the
-// byte permutes for it (and the wide vectors are on); tests turn it off to run the other forms.
-void SetDabBytePermutesEnabled(bool on);
 
 // Plain versions: every column of a line is supersampled and every interior pixel looked up,
 // without the run fill; every sample of a small dab tested on its own. They define what the fast

@@ -41,3 +41,40 @@ void SetWideVectorsEnabled(bool on)
 {
     simd_paths_detail::wide.store(on && ProcessorHasWideVectors() ? 1 : 0, std::memory_order_relaxed);
 }
+
+namespace {
+
+bool ProcessorHas(EWidePath path)
+{
+#if defined(__x86_64__)
+    switch (path) {
+    case EWidePath::laneScan: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    case EWidePath::bytePermutes:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    }
+#endif
+    (void)path;
+    return false;
+}
+
+// 1 on, 0 off, -1 not decided yet, a path each.
+std::atomic<int8_t> g_widePaths[2] = {-1, -1};
+
+}  // namespace
+
+bool WidePathEnabled(EWidePath path)
+{
+    std::atomic<int8_t>& flag = g_widePaths[size_t(path)];
+    int8_t v = flag.load(std::memory_order_relaxed);
+    if (v < 0) {
+        int8_t expected = -1;
+        flag.compare_exchange_strong(expected, ProcessorHas(path) ? 1 : 0, std::memory_order_relaxed);
+        v = flag.load(std::memory_order_relaxed);
+    }
+    return v != 0 && WideVectorsEnabled();
+}
+
+void SetWidePathEnabled(EWidePath path, bool on)
+{
+    g_widePaths[size_t(path)].store(on && ProcessorHas(path) ? 1 : 0, std::memory_order_relaxed);
+}

@@ -22,3 +22,14 @@ inline bool WideVectorsEnabled()
 // Tests and benchmarks run both forms; turning the wide form on where the processor lacks it
 // leaves it off.
 void SetWideVectorsEnabled(bool on);
+
+// Kernels that run further still on 512-bit vectors, each where the processor has its
+// instructions and the wide vectors are on; both give the same bytes as the other forms.
+enum class EWidePath : uint8_t {
+    laneScan,      // AVX-512 F and VL: the glyph scan keeps its edges in 32 vector registers
+    bytePermutes,  // AVX-512 F, BW and VBMI: dab interiors looked up 64 bytes at a time
+};
+bool WidePathEnabled(EWidePath path);
+// On (the default) or off, for tests that run the other forms; on stays off where the processor
+// lacks the instructions.
+void SetWidePathEnabled(EWidePath path, bool on);
