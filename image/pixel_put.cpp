@@ -277,9 +277,9 @@ __attribute__((target("avx2"))) inline __m256i PutEight(__m256i d, __m256i src16
     if (kOver) {
         const __m256i a32 = _mm256_srli_epi32(d, 24);
         const __m256i none = _mm256_cmpeq_epi32(c32, zero);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a32, _mm256_set1_epi32(255))) == -1) {
-            // Opaque pixels: k = c (see PutFour).
-        } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a32, zero)) == -1) {
+        // Eight opaque pixels never come here: PutRowAVX2 sends them to PutEightOpaque, and the
+        // masked tail loads its unused lanes as transparent.
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a32, zero)) == -1) {
             k32 = _mm256_andnot_si256(none, _mm256_set1_epi32(255));
             alphaOut = _mm256_slli_epi32(c32, 24);
         } else {
