@@ -63,13 +63,13 @@ public:
     WideAndBaseline() : before_(WideVectorsEnabled()) {}
     ~WideAndBaseline() {
         SetWideVectorsEnabled(before_);
-        SetDabBytePermutesEnabled(true);
+        SetWidePathEnabled(EWidePath::bytePermutes, true);
     }
     template <class Body>
     void run(Body body) {
         for (int form = 0; form < 3; ++form) {
             SetWideVectorsEnabled(form > 0);
-            SetDabBytePermutesEnabled(form == 2);
+            SetWidePathEnabled(EWidePath::bytePermutes, form == 2);
             SCOPED_TRACE(form == 0 ? "baseline vectors" : form == 1 ? "wide vectors" : "wide vectors, byte permutes");
             body();
         }
@@ -177,11 +177,16 @@ TEST(DabRaster, WideUnshearedDabsMatchTheReference) {
         const uint8_t types[] = {GMAP_CIRCLE, GMAP_SQUARE, GMAP_ROUNDTOP, GMAP_LINEAR, GMAP_GAMMA, GMAP_PINTOP};
         SDabCoverage fast, ref;
         for (int i = 0; i < 240; ++i) {
-            CGradeMapObj5 map = MakeMap(types[i % 6], static_cast<int>(u01(rng) * 1000), 0);
-            const float rx = 20.0f + u01(rng) * 130.0f, ry = 3.0f + u01(rng) * 12.0f;
+            // Every eighth dab is long enough that its lines reach the row's last entry (index
+            // 512), with a flat top so that the entry is not 0.
+            const bool longest = i % 8 == 7;
+            const int flat = static_cast<int>(u01(rng) * 1000);
+            CGradeMapObj5 map = MakeMap(types[i % 6], longest ? 1000 : flat, 0);
+            const float rx = (longest ? 350.0f + u01(rng) * 250.0f : 20.0f + u01(rng) * 130.0f), ry = 3.0f + u01(rng) * 12.0f;
             const float p = i % 3 == 0 ? 1.0f : 0.05f + u01(rng);
-            const float x = (i % 4 == 0 ? -rx * 0.5f : i % 4 == 1 ? 300.0f - rx * 0.5f : 150.0f) + u01(rng);
-            SDabInput in = Dab(map, x, 16.0f + u01(rng), p, rx, ry, 0.0f, 300, 34);
+            const int width = longest ? 1300 : 300;
+            const float x = (i % 4 == 0 ? -rx * 0.5f : i % 4 == 1 ? float(width) - rx * 0.5f : float(width) / 2.0f) + u01(rng);
+            SDabInput in = Dab(map, x, 16.0f + u01(rng), p, rx, ry, 0.0f, width, 34);
             in.antiOff = i % 11 == 0;
             ExpectFastFormsEqualTheReference(in, fast, ref);
             if (HasFatalFailure()) {
