@@ -138,31 +138,35 @@ TEST(DabRaster, FastDabsMatchTheReferenceOnExactEdges) {
 // Chord ends on a column's edge and on either side of the point where a pixel's part of a sub-line
 // stops counting six samples: the pixels that count all 36 are found from the chords' ends, and
 // must be the ones the count of each pixel gives. Lines near a very tall dab's centre all end at
-// exactly 30.5 -+ rx, every sub-line alike.
+// exactly centre -+ rx, every sub-line alike.
 TEST(DabRaster, FastDabsMatchTheReferenceWhereChordEndsMeetColumnEdges) {
     WideAndBaseline().run([] {
         const CGradeMapObj5 maps[] = {MakeMap(GMAP_LINEAR, 0, 0), MakeMap(GMAP_ROUNDTOP, 400, 0)};
         SDabCoverage fast, ref;
-        for (float part : {0.0f, 1.0f / 12.0f, 1.0f / 6.0f, 0.5f, 5.0f / 6.0f, 11.0f / 12.0f})
-            for (int ulps = -2; ulps <= 2; ++ulps) {
-                float edge = 20.0f + part;  // the left end; the right one lies at 61 - edge
-                for (int u = 0; u < std::abs(ulps); ++u) edge = std::nextafter(edge, ulps < 0 ? 0.0f : 100.0f);
-                const float half = 30.5f - edge;  // exact, and so is 30.5 - half
-                for (const CGradeMapObj5& map : maps)
-                    for (float s : {0.0f, 0.002f}) {
-                        SDabInput rows = Dab(map, 30.0f, 3.5f, 0.9f, half, 4096.0f, s, 64, 8);
-                        SDabInput columns = Dab(map, 3.5f, 30.0f, 0.9f, 4096.0f, half, s, 8, 64);
-                        for (SDabInput* in : {&rows, &columns})
-                            for (bool antiOff : {false, true}) {
-                                in->antiOff = antiOff;
-                                ExpectFastFormsEqualTheReference(*in, fast, ref);
-                                if (HasFatalFailure()) {
-                                    ADD_FAILURE() << "edge " << edge << " shear " << s << " anti-aliasing " << (antiOff ? "off" : "on");
-                                    return;
+        // Ends in column 1 as well, where a column's covered part times six can round to exactly
+        // five, which is not full.
+        for (float base : {1.0f, 20.0f})
+            for (float part : {0.0f, 1.0f / 12.0f, 1.0f / 6.0f, 0.5f, 5.0f / 6.0f, 11.0f / 12.0f})
+                for (int ulps = -2; ulps <= 2; ++ulps) {
+                    float edge = base + part;  // the left end; the right one lies at 2 centre - edge
+                    for (int u = 0; u < std::abs(ulps); ++u) edge = std::nextafter(edge, ulps < 0 ? 0.0f : 100.0f);
+                    const float centre = base == 1.0f ? 2.0f : 30.5f;
+                    const float half = centre - edge;  // exact, and so is centre - half
+                    for (const CGradeMapObj5& map : maps)
+                        for (float s : {0.0f, 0.002f}) {
+                            SDabInput rows = Dab(map, centre - 0.5f, 3.5f, 0.9f, half, 4096.0f, s, 64, 8);
+                            SDabInput columns = Dab(map, 3.5f, centre - 0.5f, 0.9f, 4096.0f, half, s, 8, 64);
+                            for (SDabInput* in : {&rows, &columns})
+                                for (bool antiOff : {false, true}) {
+                                    in->antiOff = antiOff;
+                                    ExpectFastFormsEqualTheReference(*in, fast, ref);
+                                    if (HasFatalFailure()) {
+                                        ADD_FAILURE() << "edge " << edge << " shear " << s << " anti-aliasing " << (antiOff ? "off" : "on");
+                                        return;
+                                    }
                                 }
-                            }
-                    }
-            }
+                        }
+                }
     });
 }
 
