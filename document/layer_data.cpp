@@ -73,8 +73,7 @@ CLayerData::~CLayerData()
 void CLayerData::freeImages()
 {
     for (auto& img : FImages) img.reset();
-    staleLevelBlocks.clear();
-    levelsStale.store(false, std::memory_order_relaxed);
+    dropStaleLevels();
     imageTC = nullptr;
     previewTC.reset();
 }
@@ -192,8 +191,9 @@ bool CLayerData::copy(const CLayerData& src)
     viewPos = src.viewPos;
     viewSize = src.viewSize;
     if (FLayerType == ltRaster) {
+        // Every level is overwritten by the source's: its own stale ones need no rebuilding.
         src.rebuildStaleLevels();
-        rebuildStaleLevels();
+        dropStaleLevels();
         for (size_t k = 0; k < FImages.size(); ++k) {
             if (!FImages[k] || !src.FImages[k]) return false;
             FImages[k]->setBgCol(src.FImages[k]->BgCol());
@@ -439,7 +439,6 @@ TMTC* CLayerData::Preview() const
 
 void CLayerData::drawPreview() const
 {
-    rebuildStaleLevels();
     if (!previewTC || !previewTC->isEnable() || viewSize.x <= 0 || viewSize.y <= 0) return;
     const int32_t pw = previewTC->Width();
     int32_t k = kMaxLayerMip;
@@ -462,7 +461,7 @@ void CLayerData::drawPreview() const
             const sPos d{-org.x, -org.y};
             region.copyArea(*ti, &d, &all);
         }
-    } else if (const CBlockVMTC* img = FImages[size_t(k)].get()) {
+    } else if (const CBlockVMTC* img = mipImage(k)) {
         img->CopyToEx(region, {0, 0}, sBox{org.x, org.y, paper.x, paper.y});
     }
     CScaleImageTMTC scaler(&region, previewTC.get());

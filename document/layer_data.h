@@ -263,6 +263,8 @@ private:
     // Rebuilds the levels of the blocks a deferred write-back left stale; every reader of a level
     // and every change made to the levels directly calls it first.
     void rebuildStaleLevels() const;
+    // Forgets them, where every level is written anew anyway.
+    void dropStaleLevels();
     friend class CLayerMngr;
     // The two markers of a set always hold the same value of these attributes.
     template <class T>

@@ -135,7 +135,8 @@ SLayerBlendAttr CLayerData::modeAttr(bool withDither) const
 
 void CLayerData::clearImage()
 {
-    rebuildStaleLevels();
+    // Every level is filled: none is left to rebuild.
+    dropStaleLevels();
     const uint32_t bg = GetLayerModeBgColor(FLayerMode);
     for (auto& img : FImages)
         if (img) img->fillImageAll(bg);
@@ -469,6 +470,12 @@ bool CLayerData::bltFromTouched(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBo
         rebuildMipBlocks(r, want.data());
     }
     return ok;
+}
+
+void CLayerData::dropStaleLevels()
+{
+    staleLevelBlocks.clear();
+    levelsStale.store(false, std::memory_order_relaxed);
 }
 
 void CLayerData::rebuildStaleLevels() const

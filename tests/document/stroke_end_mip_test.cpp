@@ -140,4 +140,25 @@ TEST(StrokeEndMips, DeferredLevelsEqualThoseRebuiltAtEveryStroke)
     EXPECT_EQ(Levels(copy), want);
 }
 
+// The layer list's preview, drawn from a reduced level, is the first reader of levels left stale.
+TEST(StrokeEndMips, ThePreviewOfDeferredLevelsIsTheOneOfLevelsRebuiltAtEveryStroke)
+{
+    Doc eager, deferred(true);
+    for (const StrokeCase& s : kStrokes)
+        for (Doc* d : {&eager, &deferred}) d->paint(s.x0, s.y0, s.x1, s.y1, s.radius, s.colour);
+    auto preview = [](const Doc& d) {
+        CLayerData& ld = *d.paper->getLayerData(0);
+        ld.updatePreview();
+        const TMTC* p = ld.Preview();
+        std::vector<uint32_t> px;
+        if (p)
+            for (int32_t y = 0; y < p->Height(); ++y)
+                for (int32_t x = 0; x < p->Width(); ++x) px.push_back(p->pixelAt(x, y)->all);
+        return px;
+    };
+    const std::vector<uint32_t> want = preview(eager);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(preview(deferred), want);
+}
+
 }  // namespace
