@@ -58,7 +58,9 @@ std::vector<uint32_t> DirectRun(const TPaintParam& brush, int s)
     stroke.SetDrawColor(kInk);
     stroke.setFgCol(kInk);
     CPenShapeObj nib;
-    if (engine != 2) EXPECT_TRUE(WriteBrushToPaper(brush, *paper, &nib));
+    if (engine != 2) {
+        EXPECT_TRUE(WriteBrushToPaper(brush, *paper, &nib));
+    }
     const auto pts = Wave(kW, kH, s, engine == 5 ? 4 : 5);
     TFlowImage& flow = paper->FlowImage();
     sBox box;
