@@ -663,6 +663,9 @@ struct SActiveEdge {
     int32_t next;  // the edge that goes on from the subrow after its last, or -1 (see ScanGlyphRows)
 };
 
+// What a lane of the lane scan holds when no edge is in it: it never steps, leaves or counts.
+constexpr SActiveEdge kInertEdge{0, 0, 0, 0, 1, INT32_MAX, 0, -1};
+
 // The buffer with room for n at least; it only grows.
 template <class T>
 T* Room(std::vector<T>& v, size_t n)
@@ -696,12 +699,16 @@ struct SLanes {
     int32_t n = 0;  // active lanes
     int32_t* operator[](Field i) const { return f[i]; }
     uint64_t key(int32_t k) const { return uint64_t(uint32_t(f[kX][k])) << 32 | uint32_t(f[kIndex][k]); }
+    // Field i of an edge.
+    static int32_t fieldOf(const SActiveEdge& a, int i)
+    {
+        const int32_t v[kFields] = {int32_t(a.key >> 32), int32_t(uint32_t(a.key)), a.frac, a.step, a.fracStep,
+                                    a.den, a.left, a.wind, a.next};
+        return v[i];
+    }
     void setInert(int32_t from, int32_t to)
     {
-        for (int i = 0; i < kFields; ++i) std::fill(f[i] + from, f[i] + to, 0);
-        std::fill(f[kDen] + from, f[kDen] + to, 1);
-        std::fill(f[kLeft] + from, f[kLeft] + to, INT32_MAX);
-        std::fill(f[kNext] + from, f[kNext] + to, -1);
+        for (int i = 0; i < kFields; ++i) std::fill(f[i] + from, f[i] + to, fieldOf(kInertEdge, i));
     }
     void add(const SActiveEdge& a)
     {
@@ -853,20 +860,33 @@ __attribute__((target("avx2,avx512f,avx512vl"))) inline void PermuteLanes(SLaneV
     v.next = _mm256_permutevar8x32_epi32(v.next, order);
 }
 
+// The lanes of v whose mask is set take from's.
+__attribute__((target("avx2,avx512f,avx512vl"))) inline void SelectLanes(SLaneVector& v, const SLaneVector& from, __m256i mask)
+{
+    v.x = _mm256_blendv_epi8(v.x, from.x, mask);
+    v.frac = _mm256_blendv_epi8(v.frac, from.frac, mask);
+    v.step = _mm256_blendv_epi8(v.step, from.step, mask);
+    v.fracStep = _mm256_blendv_epi8(v.fracStep, from.fracStep, mask);
+    v.den = _mm256_blendv_epi8(v.den, from.den, mask);
+    v.left = _mm256_blendv_epi8(v.left, from.left, mask);
+    v.wind = _mm256_blendv_epi8(v.wind, from.wind, mask);
+    v.index = _mm256_blendv_epi8(v.index, from.index, mask);
+    v.next = _mm256_blendv_epi8(v.next, from.next, mask);
+}
+
+// One edge in every lane.
+__attribute__((target("avx2,avx512f,avx512vl"))) inline SLaneVector Splat(const SActiveEdge& a)
+{
+    return {_mm256_set1_epi32(int32_t(a.key >> 32)), _mm256_set1_epi32(a.frac),  _mm256_set1_epi32(a.step),
+            _mm256_set1_epi32(a.fracStep),           _mm256_set1_epi32(a.den),   _mm256_set1_epi32(a.left),
+            _mm256_set1_epi32(a.wind),               _mm256_set1_epi32(int32_t(uint32_t(a.key))), _mm256_set1_epi32(a.next)};
+}
+
 // Lanes from n on made inert.
 __attribute__((target("avx2,avx512f,avx512vl"))) inline void InertFrom(SLaneVector& v, int32_t n)
 {
     const __m256i past = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(n - 1));
-    const __m256i zero = _mm256_setzero_si256();
-    v.x = _mm256_blendv_epi8(v.x, zero, past);
-    v.frac = _mm256_blendv_epi8(v.frac, zero, past);
-    v.step = _mm256_blendv_epi8(v.step, zero, past);
-    v.fracStep = _mm256_blendv_epi8(v.fracStep, zero, past);
-    v.wind = _mm256_blendv_epi8(v.wind, zero, past);
-    v.index = _mm256_blendv_epi8(v.index, zero, past);
-    v.den = _mm256_blendv_epi8(v.den, _mm256_set1_epi32(1), past);
-    v.left = _mm256_blendv_epi8(v.left, _mm256_set1_epi32(INT32_MAX), past);
-    v.next = _mm256_blendv_epi8(v.next, _mm256_set1_epi32(-1), past);
+    SelectLanes(v, Splat(kInertEdge), past);
 }
 
 // The spans of the order of the n <= 8 G lanes of G vectors: role +1 where a span opens, -1
@@ -967,16 +987,7 @@ __attribute__((target("avx2,avx512f,avx512vl"))) int32_t RunLanes(SLanes& l, int
                     const int32_t pos = __builtin_popcount(before);
                     const __m256i posV = _mm256_set1_epi32(pos);
                     PermuteLanes(v[0], _mm256_add_epi32(laneIndex, _mm256_cmpgt_epi32(laneIndex, posV)));
-                    const __m256i at = _mm256_cmpeq_epi32(laneIndex, posV);
-                    v[0].x = _mm256_blendv_epi8(v[0].x, ex, at);
-                    v[0].index = _mm256_blendv_epi8(v[0].index, ei, at);
-                    v[0].frac = _mm256_blendv_epi8(v[0].frac, _mm256_set1_epi32(a.frac), at);
-                    v[0].step = _mm256_blendv_epi8(v[0].step, _mm256_set1_epi32(a.step), at);
-                    v[0].fracStep = _mm256_blendv_epi8(v[0].fracStep, _mm256_set1_epi32(a.fracStep), at);
-                    v[0].den = _mm256_blendv_epi8(v[0].den, _mm256_set1_epi32(a.den), at);
-                    v[0].left = _mm256_blendv_epi8(v[0].left, _mm256_set1_epi32(a.left), at);
-                    v[0].wind = _mm256_blendv_epi8(v[0].wind, _mm256_set1_epi32(a.wind), at);
-                    v[0].next = _mm256_blendv_epi8(v[0].next, _mm256_set1_epi32(a.next), at);
+                    SelectLanes(v[0], Splat(a), _mm256_cmpeq_epi32(laneIndex, posV));
                     ++l.n;
                 }
                 closes = LaneRoles(v, l.n, role, closing, untied);
@@ -1060,15 +1071,7 @@ __attribute__((target("avx2,avx512f,avx512vl"))) int32_t RunLanes(SLanes& l, int
                 SLaneVector up = v[1];
                 PermuteLanes(up, into);
                 PermuteLanes(v[1], from);
-                v[0].x = _mm256_blendv_epi8(v[0].x, up.x, free);
-                v[0].frac = _mm256_blendv_epi8(v[0].frac, up.frac, free);
-                v[0].step = _mm256_blendv_epi8(v[0].step, up.step, free);
-                v[0].fracStep = _mm256_blendv_epi8(v[0].fracStep, up.fracStep, free);
-                v[0].den = _mm256_blendv_epi8(v[0].den, up.den, free);
-                v[0].left = _mm256_blendv_epi8(v[0].left, up.left, free);
-                v[0].wind = _mm256_blendv_epi8(v[0].wind, up.wind, free);
-                v[0].index = _mm256_blendv_epi8(v[0].index, up.index, free);
-                v[0].next = _mm256_blendv_epi8(v[0].next, up.next, free);
+                SelectLanes(v[0], up, free);
                 InertFrom(v[1], l.n - 8);
             }
             InertFrom(v[0], l.n);
