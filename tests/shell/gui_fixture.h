@@ -47,6 +47,14 @@ struct GuiSession {
         p.EnbAutoSize = 0;
         p.childWinMax = false;
         p.silentFileIO = true;
+        // The font window remembers the last text's face and styles; every session starts from
+        // the defaults, as a first run does.
+        const CAppProfile defaults;
+        p.fontFace = defaults.fontFace;
+        p.fontPoint = defaults.fontPoint;
+        p.fontItalic = defaults.fontItalic;
+        p.fontBold = defaults.fontBold;
+        p.fontVertical = defaults.fontVertical;
         SetWarningMode(eWarningMode::wmInteractive);
         SetWarningBox([this](std::string_view t) { warnings.emplace_back(t); });
         SetInfoBox([this](std::string_view t) { infos.emplace_back(t); });
