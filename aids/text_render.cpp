@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <type_traits>
 #include <vector>
@@ -614,6 +615,8 @@ struct SScanEdge {
     int32_t step, fracStep, den;  // per subrow: x += step, frac += fracStep, carrying one at den
     int32_t wind;
 };
+// ScanEdgesWide writes the records whole, from eight rows of lanes.
+static_assert(sizeof(SScanEdge) == 8 * sizeof(int32_t) && offsetof(SScanEdge, wind) == 7 * sizeof(int32_t));
 
 // The edges of the segments in outline order, each with exactly the crossings ForEachOutlineEdge
 // gives it, into the front of edges (grown when too short); returns how many. A segment with a
@@ -652,6 +655,113 @@ size_t ScanEdges(const TApproximateOutLine& outline, int32_t W, int32_t H, std::
     }
     return size_t(out - edges.data());
 }
+
+#if defined(__x86_64__)
+// The transposes of eight rows of eight lanes: record k holds lane k of every row.
+__attribute__((target("avx2"))) inline void Transpose8(__m256i (&r)[8])
+{
+    __m256i t[8], u[8];
+    for (int i = 0; i < 4; ++i) {
+        t[2 * i] = _mm256_unpacklo_epi32(r[2 * i], r[2 * i + 1]);
+        t[2 * i + 1] = _mm256_unpackhi_epi32(r[2 * i], r[2 * i + 1]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        u[4 * i] = _mm256_unpacklo_epi64(t[4 * i], t[4 * i + 2]);
+        u[4 * i + 1] = _mm256_unpackhi_epi64(t[4 * i], t[4 * i + 2]);
+        u[4 * i + 2] = _mm256_unpacklo_epi64(t[4 * i + 1], t[4 * i + 3]);
+        u[4 * i + 3] = _mm256_unpackhi_epi64(t[4 * i + 1], t[4 * i + 3]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
+        r[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+    }
+}
+
+// Grids up to this side take ScanEdgesWide: its numerators then stay below 2^41, where a double
+// quotient's floor is the integer one (see there).
+constexpr int32_t kWideEdgeGrid = 1 << 20;
+
+// ScanEdges eight segments at a time, without a branch a segment (whose kinds and directions
+// come mixed, so that every branch on them mispredicts): the same edges in the same order.
+// floor(a / b) for integers with |a| + |b| < 2^53 is the floor of their double quotient, since
+// a quotient short of an integer lies 1/b or more below it, farther than rounding reaches there.
+__attribute__((target("avx2,avx512f,avx512vl"))) size_t ScanEdgesWide(const TApproximateOutLine& outline, int32_t W,
+                                                                     int32_t H, std::vector<SScanEdge>& edges)
+{
+    const size_t m = outline.size();
+    if (m == 0) return 0;
+    // Every lane stores two records, at least one of them past what it keeps: room for them.
+    if (edges.size() < 2 * m + 2) edges.resize(2 * m + 2);
+    SScanEdge* out = edges.data();
+    const float* p = &outline.data()->startPoint.x;
+    // x then y of the eight segments' starts, and of their ends.
+    const __m512i startLanes = _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29);
+    const __m512i endLanes = _mm512_add_epi32(startLanes, _mm512_set1_epi32(2));
+    const __m512 hi = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(float(W - 1)), _mm512_set1_ps(float(H - 1)));
+    // The masked forms throughout, all lanes set: the plain ones pass an undefined vector, which
+    // this compiler takes for an uninitialised one.
+    constexpr __mmask16 k16 = 0xFFFF;
+    constexpr __mmask8 k8 = 0xFF;
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), minus = _mm256_set1_epi32(-1);
+    for (size_t i = 0; i < m; i += 8) {
+        const size_t cnt = std::min<size_t>(8, m - i);
+        const __mmask16 lo = __mmask16(cnt >= 4 ? 0xFFFF : (1u << (4 * cnt)) - 1);
+        const __mmask16 hiHalf = __mmask16(cnt <= 4 ? 0 : (1u << (4 * (cnt - 4))) - 1);
+        const __m512 a = _mm512_maskz_loadu_ps(lo, p + 4 * i), b = _mm512_maskz_loadu_ps(hiHalf, p + 4 * i + 16);
+        const __m512 s = _mm512_permutex2var_ps(a, startLanes, b), e = _mm512_permutex2var_ps(a, endLanes, b);
+        // ToGrid: the direction from the heights as they are, then ToSubsample's clamp (max with
+        // 0 second, so that a value that is not a number gives 0) and truncation.
+        const __mmask8 down = __mmask8(_mm512_cmp_ps_mask(e, s, _CMP_LT_OQ) >> 8);
+        const __mmask8 rising = __mmask8(_mm512_cmp_ps_mask(e, s, _CMP_GT_OQ) >> 8);
+        const __m256i dir = _mm256_mask_mov_epi32(_mm256_maskz_mov_epi32(down, one), rising, minus);
+        const __m512i si = _mm512_maskz_cvttps_epi32(k16, _mm512_maskz_min_ps(k16, _mm512_maskz_max_ps(k16, s, _mm512_setzero_ps()), hi));
+        const __m512i ei = _mm512_maskz_cvttps_epi32(k16, _mm512_maskz_min_ps(k16, _mm512_maskz_max_ps(k16, e, _mm512_setzero_ps()), hi));
+        const __m256i sx = _mm512_maskz_extracti64x4_epi64(k8, si, 0), sy = _mm512_maskz_extracti64x4_epi64(k8, si, 1);
+        const __m256i ex = _mm512_maskz_extracti64x4_epi64(k8, ei, 0), ey = _mm512_maskz_extracti64x4_epi64(k8, ei, 1);
+        const __mmask8 swap = _mm256_cmpgt_epi32_mask(sx, ex);
+        const __m256i xa = _mm256_mask_mov_epi32(sx, swap, ex), ya = _mm256_mask_mov_epi32(sy, swap, ey);
+        const __m256i xb = _mm256_mask_mov_epi32(ex, swap, sx), yb = _mm256_mask_mov_epi32(ey, swap, sy);
+        const __m256i dx = _mm256_sub_epi32(xb, xa), ady = _mm256_abs_epi32(_mm256_sub_epi32(yb, ya));
+        const __mmask8 up = _mm256_cmpgt_epi32_mask(yb, ya);
+        const __mmask8 steep = _mm256_cmpgt_epi32_mask(ady, dx);
+        const __mmask8 point = __mmask8(~steep & _mm256_cmpeq_epi32_mask(dx, zero));
+        const __mmask8 shallow = __mmask8(~steep & ~point & _mm256_cmpneq_epi32_mask(ady, zero));
+        // The numerators of ScanEdges, exact in double.
+        const __m512d fdx = _mm512_maskz_cvtepi32_pd(k8, dx), fady = _mm512_maskz_cvtepi32_pd(k8, ady), fone = _mm512_set1_pd(1.0);
+        const __m512d den = _mm512_add_pd(fady, fady), twoDx = _mm512_add_pd(fdx, fdx);
+        const __mmask8 steepUp = steep & up, steepDown = steep & ~up, shallowUp = shallow & up, shallowDown = shallow & ~up;
+        __m512d n0 = _mm512_maskz_mov_pd(steepUp, fady);
+        n0 = _mm512_mask_mov_pd(n0, steepDown, _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(den, _mm512_set1_pd(2.0)), fdx), fady));
+        const __m512d den1 = _mm512_sub_pd(den, fone);
+        n0 = _mm512_mask_mov_pd(n0, shallowUp, _mm512_add_pd(fdx, den1));
+        n0 = _mm512_mask_mov_pd(n0, shallowDown, _mm512_add_pd(_mm512_mul_pd(den1, fdx), den1));
+        const __m512d slope = _mm512_mask_sub_pd(twoDx, __mmask8(~up), _mm512_setzero_pd(), twoDx);
+        const __m512d q = _mm512_maskz_roundscale_pd(k8, _mm512_div_pd(n0, den), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512d stepD = _mm512_maskz_roundscale_pd(k8, _mm512_div_pd(slope, den), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m256i base = _mm256_mask_sub_epi32(xa, shallow, xa, one);
+        // SScanEdge's fields in its order, a row each; a point's record is its first crossing,
+        // upward, and the store of each record's copy below gives the second, downward.
+        __m256i r[8] = {_mm256_mask_mov_epi32(yb, up, ya),
+                        _mm256_mask_mov_epi32(ady, point, one),
+                        _mm256_mask_mov_epi32(_mm256_add_epi32(base, _mm512_maskz_cvttpd_epi32(k8, q)), point, xa),
+                        _mm256_maskz_mov_epi32(__mmask8(~point), _mm512_maskz_cvttpd_epi32(k8, _mm512_sub_pd(n0, _mm512_mul_pd(q, den)))),
+                        _mm256_maskz_mov_epi32(__mmask8(~point), _mm512_maskz_cvttpd_epi32(k8, stepD)),
+                        _mm256_maskz_mov_epi32(__mmask8(~point), _mm512_maskz_cvttpd_epi32(k8, _mm512_sub_pd(slope, _mm512_mul_pd(stepD, den)))),
+                        _mm256_mask_mov_epi32(_mm256_add_epi32(ady, ady), point, one),
+                        _mm256_mask_mov_epi32(dir, point, one)};
+        Transpose8(r);
+        // A segment keeps no record (flat), one, or two (a point).
+        const uint32_t ones = steep | shallow, twos = point;
+        for (size_t k = 0; k < cnt; ++k) {
+            __m256i* const o = reinterpret_cast<__m256i*>(out);
+            _mm256_storeu_si256(o, r[k]);
+            _mm256_storeu_si256(o + 1, _mm256_blend_epi32(r[k], minus, 0x80));
+            out += (ones >> k & 1) + 2 * (twos >> k & 1);
+        }
+    }
+    return size_t(out - edges.data());
+}
+#endif
 
 // An edge the current subrow crosses. Its key orders the crossings of a subrow by x, ties in
 // outline order, as the plain form's stable sort does.
@@ -1174,7 +1284,13 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
     // Buffers kept glyph after glyph: a glyph of a few hundred subrows costs less to scan than
     // its buffers cost to make afresh.
     thread_local SScanBuffers buffers;
+#if defined(__x86_64__)
+    const bool laneScan = WidePathEnabled(EWidePath::laneScan);
+    const size_t n = laneScan && W <= kWideEdgeGrid && H <= kWideEdgeGrid ? ScanEdgesWide(outline, W, H, buffers.edges)
+                                                                           : ScanEdges(outline, W, H, buffers.edges);
+#else
     const size_t n = ScanEdges(outline, W, H, buffers.edges);
+#endif
     const SScanEdge* const edges = buffers.edges.data();
     if (std::any_of(edges, edges + n, [](const SScanEdge& e) { return e.wind == 0; })) {
         // A segment whose ends' heights are not numbers winds by 0 and still opens and closes
@@ -1247,7 +1363,7 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
     std::vector<uint8_t>& coverage = buffers.coverage;
     coverage.resize(size_t(w));
 #if defined(__x86_64__)
-    if (nEntering <= size_t(SLanes::kMaxLanes) && WidePathEnabled(EWidePath::laneScan)) {
+    if (nEntering <= size_t(SLanes::kMaxLanes) && laneScan) {
         ScanLanesWide(entering, enteringY, enterEnd.data(), edges, goesOn, shift, w, h, direct.data(), diff.data(),
                       coverage.data(), buffers.lanes, row);
         return;
