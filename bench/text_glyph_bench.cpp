@@ -19,6 +19,7 @@
 #include "aids/text_font_metrics.h"
 #include "aids/text_glyph.h"
 #include "platform/fonts.h"
+#include "platform/truetype_glyphs.h"
 
 namespace {
 
@@ -398,3 +399,55 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
+
+namespace {
+
+// The 2000 glyphs of BM_FreeTypeLoadOnly/24 taken by the program's own reader of simple TrueType
+// glyphs (FreeType loading what it leaves), beside FreeType's loading of the same glyphs from the
+// same face, in alternating batches: what the reader saves on its own.
+void BM_TrueTypeReadingPaired(benchmark::State& state)
+{
+    const CPlainFace plain(FontPixelSize(Font(24)));
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &res);
+    FcPatternDestroy(pat);
+    FcChar8* file = nullptr;
+    int index = 0;
+    std::unique_ptr<platform::CTrueTypeGlyphs> reader;
+    if (match && plain.face && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        reader = platform::CTrueTypeGlyphs::Open(reinterpret_cast<const char*>(file), index, plain.face);
+    }
+    if (match) FcPatternDestroy(match);
+    if (!reader) {
+        state.SkipWithError("no IPAGothic reader");
+        return;
+    }
+    std::vector<FT_UInt> gids;
+    for (int i = 0; i < kCells; ++i) gids.push_back(FT_Get_Char_Index(plain.face, Ideograph(i, kCells)));
+    platform::STrueTypeGlyph glyph;
+    const auto load = [&](FT_UInt gid) {
+        if (FT_Load_Glyph(plain.face, gid, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) state.SkipWithError("load failed");
+    };
+    const auto [oursSeconds, theirSeconds] = TimeAlternating(
+        state,
+        [&](int first, int last) {
+            for (int i = first; i <= last; ++i)
+                if (!reader->load(gids[size_t(i)], plain.face->size->metrics, glyph)) load(gids[size_t(i)]);
+            benchmark::DoNotOptimize(glyph.points.data());
+        },
+        [&](int first, int last) {
+            for (int i = first; i <= last; ++i) load(gids[size_t(i)]);
+        });
+    const double n = double(state.iterations());
+    state.counters["read_ms"] = oursSeconds * 1e3 / n;
+    state.counters["load_ms"] = theirSeconds * 1e3 / n;
+    state.counters["load_over_read"] = theirSeconds / std::max(oursSeconds, 1e-9);
+}
+
+}  // namespace
+
+BENCHMARK(BM_TrueTypeReadingPaired)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -1,5 +1,7 @@
 #include "platform/fonts.h"
 
+#include "platform/truetype_glyphs.h"
+
 #include <QCoreApplication>
 
 #include <ft2build.h>
@@ -49,6 +51,10 @@ struct SSharedFace {
     // alternates never change, and shaping the character anew for every glyph asked cost a
     // sixth of taking a glyph in a column.
     std::unordered_map<uint32_t, FT_UInt> verticalGlyphs;
+    // Simple glyphs read from the file without FreeType's per-glyph set-up; null when the face
+    // is not one it reads exactly.
+    std::unique_ptr<CTrueTypeGlyphs> glyphs;
+    STrueTypeGlyph read;  // the glyph it read last
 };
 
 // The library, the open faces and the answers of fontconfig, kept for the process: fonts are
@@ -631,22 +637,34 @@ struct TFontFace::Impl {
     {
         return FT_MulFix(face()->units_per_EM, face()->size->metrics.y_scale) / kEmboldenDivisor;
     }
-    // Loads glyph gid unhinted at the face's size, with the synthesised styles applied.
-    bool load(FT_UInt gid) const
+    // Glyph gid's unhinted outline at the face's size, the synthesised styles applied, and its
+    // linear advance in 16.16 pixels; nullptr when FreeType refuses it. The face's own reader
+    // takes the glyphs it reads exactly (the same outline FreeType loads, without FreeType's
+    // set-up, metrics and checks of every glyph); the rest, and all with throughFreeType, are
+    // loaded by FreeType into the face's glyph slot.
+    FT_Outline* load(FT_UInt gid, FT_Fixed& linearAdvance, bool throughFreeType = false) const
     {
-        if (!setSize()) return false;
-        if (FT_Load_Glyph(face(), gid, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
-        FT_GlyphSlot slot = face()->glyph;
-        if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+        if (!setSize()) return nullptr;
+        FT_Outline* o = nullptr;
+        if (!throughFreeType && shared->glyphs && shared->glyphs->load(gid, face()->size->metrics, shared->read)) {
+            o = &shared->read.outline;
+            linearAdvance = shared->read.linearAdvance;
+        } else {
+            if (FT_Load_Glyph(face(), gid, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return nullptr;
+            FT_GlyphSlot slot = face()->glyph;
+            if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
+            o = &slot->outline;
+            linearAdvance = slot->linearHoriAdvance;
+        }
         if (boldSynth) {
             const FT_Pos s = emboldenStrength();
-            FT_Outline_EmboldenXY(&slot->outline, s, s);
+            FT_Outline_EmboldenXY(o, s, s);
         }
         if (italicSynth) {
             FT_Matrix shear{0x10000, kObliqueShear, 0, 0x10000};
-            FT_Outline_Transform(&slot->outline, &shear);
+            FT_Outline_Transform(o, &shear);
         }
-        return true;
+        return o;
     }
     // The shaper takes the characters' glyphs from the FreeType font of the face, as the outlines
     // do, and answers nothing for positions (NoPositionFuncs).
@@ -694,7 +712,10 @@ std::unique_ptr<TFontFace> TFontFace::Open(const SFontRequest& request)
     // fontconfig always answers with some face; only the family asked for counts as installed.
     if (!file.empty() && PatternHasFamily(m, request.family)) {
         SSharedFace& shared = st.faces[{file, index}];
-        if (!shared.face && FT_New_Face(st.lib, file.c_str(), index, &shared.face) != 0) shared.face = nullptr;
+        if (!shared.face) {
+            if (FT_New_Face(st.lib, file.c_str(), index, &shared.face) != 0) shared.face = nullptr;
+            else shared.glyphs = CTrueTypeGlyphs::Open(file, index, shared.face);
+        }
         if (shared.face && FT_IS_SCALABLE(shared.face)) {
             auto impl = std::make_unique<Impl>();
             impl->shared = &shared;
@@ -761,15 +782,16 @@ bool TFontFace::takeOutline(uint32_t codepoint, bool vertical, SGlyphOutline& ou
     FT_UInt gid = impl_->glyphIndex(codepoint);
     if (gid == 0) return false;
     if (vertical) gid = impl_->verticalAlternate(codepoint, gid);
-    if (!impl_->load(gid)) return false;
-    FT_GlyphSlot slot = impl_->face()->glyph;
-    out.advance = float(slot->linearHoriAdvance) / 65536.0f;
+    FT_Fixed linearAdvance = 0;
+    const FT_Outline* o = impl_->load(gid, linearAdvance);
+    if (!o) return false;
+    out.advance = float(linearAdvance) / 65536.0f;
     if (impl_->boldSynth) out.advance += float(impl_->emboldenStrength()) / kF26Dot6;
-    if (slot->outline.n_points == 0) return true;
+    if (o->n_points == 0) return true;
     SPointBoxes boxes;
     SFontPoint min, max;
     // A refused outline leaves out.empty set: the caller drops the curves.
-    if (!DecomposeOutline(slot->outline, out.curves, boxes) || !OutlineBounds(slot->outline, boxes, min, max)) return false;
+    if (!DecomposeOutline(*o, out.curves, boxes) || !OutlineBounds(*o, boxes, min, max)) return false;
     out.empty = out.curves.empty();
     if (!out.empty) {
         out.xMin = min.x;
@@ -786,7 +808,9 @@ bool TFontFace::renderReference(uint32_t codepoint, SGlyphBitmap& out) const
     out = SGlyphBitmap{};
     if (State().disabled) return false;
     const FT_UInt gid = impl_->glyphIndex(codepoint);
-    if (gid == 0 || !impl_->load(gid)) return false;
+    FT_Fixed linearAdvance = 0;
+    // FreeType's rendering draws what its own loading put in the glyph slot.
+    if (gid == 0 || !impl_->load(gid, linearAdvance, true)) return false;
     FT_GlyphSlot slot = impl_->face()->glyph;
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
     const FT_Bitmap& bm = slot->bitmap;
@@ -957,8 +981,10 @@ SOutlineCheck CheckFaceOutlinesForTest(const SFontRequest& request)
     std::lock_guard<std::mutex> lock(State().mu);
     std::vector<SFontCubic> ours, theirs;
     for (FT_UInt gid = 0; gid < FT_UInt(face->impl_->face()->num_glyphs); ++gid) {
-        if (!face->impl_->load(gid)) continue;
-        const FT_Outline& o = face->impl_->face()->glyph->outline;
+        FT_Fixed linearAdvance = 0;
+        const FT_Outline* loaded = face->impl_->load(gid, linearAdvance);
+        if (!loaded) continue;
+        const FT_Outline& o = *loaded;
         if (o.n_points == 0) continue;
         ++check.glyphs;
         SPointBoxes boxes;
@@ -975,6 +1001,66 @@ SOutlineCheck CheckFaceOutlinesForTest(const SFontRequest& request)
                             std::memcmp(ours.data(), theirs.data(), ours.size() * sizeof(SFontCubic)) != 0 ||
                             min.x != refMin.x || min.y != refMin.y || max.x != refMax.x || max.y != refMax.y;
     }
+    return check;
+}
+
+STrueTypeCheck CheckTrueTypeReadingForTest(const std::string& file, int index, int32_t pixelSize, bool bold, bool italic,
+                                           unsigned firstGlyph, unsigned count, unsigned stride)
+{
+    STrueTypeCheck check;
+    SFontState& st = State();
+    std::lock_guard<std::mutex> lock(st.mu);
+    if (!st.ready()) return check;
+    SSharedFace shared;
+    if (FT_New_Face(st.lib, file.c_str(), index, &shared.face) != 0) return check;
+    shared.glyphs = CTrueTypeGlyphs::Open(file, index, shared.face);
+    check.reader = shared.glyphs != nullptr;
+    TFontFace::Impl impl;
+    impl.shared = &shared;
+    impl.pixelSize = pixelSize;
+    impl.boldSynth = bold;
+    impl.italicSynth = italic;
+    struct STaken {
+        bool ok = false;
+        FT_Fixed advance = 0;
+        std::vector<FT_Vector> points;
+        std::vector<char> tags;
+        std::vector<short> contours;
+        std::vector<SFontCubic> curves;
+        SFontPoint min, max;
+        bool walked = false;
+    };
+    auto take = [&](FT_UInt gid, bool throughFreeType, STaken& t) {
+        t = STaken{};
+        const FT_Outline* o = impl.load(gid, t.advance, throughFreeType);
+        t.ok = o != nullptr;
+        if (!o) return false;
+        t.points.assign(o->points, o->points + std::max<short>(o->n_points, 0));
+        t.tags.assign(o->tags, o->tags + std::max<short>(o->n_points, 0));
+        t.contours.assign(o->contours, o->contours + std::max<short>(o->n_contours, 0));
+        SPointBoxes boxes;
+        t.walked = o->n_points > 0 && DecomposeOutline(*o, t.curves, boxes) && OutlineBounds(*o, boxes, t.min, t.max);
+        return o == &shared.read.outline;
+    };
+    auto same = [](const STaken& a, const STaken& b) {
+        auto bytes = [](const auto& v, const auto& w) {
+            return v.size() == w.size() && std::memcmp(v.data(), w.data(), v.size() * sizeof(v[0])) == 0;
+        };
+        return a.ok == b.ok && a.advance == b.advance && bytes(a.points, b.points) && bytes(a.tags, b.tags) &&
+               bytes(a.contours, b.contours) && a.walked == b.walked && bytes(a.curves, b.curves) &&
+               std::memcmp(&a.min, &b.min, sizeof a.min) == 0 && std::memcmp(&a.max, &b.max, sizeof a.max) == 0;
+    };
+    const unsigned end = unsigned(std::min<uint64_t>(uint64_t(firstGlyph) + count, uint64_t(shared.face->num_glyphs) + 3));
+    STaken ours, theirs;
+    for (unsigned gid = firstGlyph; gid < end; gid += std::max(stride, 1u)) {
+        check.read += take(gid, false, ours);
+        take(gid, true, theirs);
+        ++check.tried;
+        check.glyphs += theirs.ok;
+        check.mismatches += !same(ours, theirs);
+    }
+    shared.glyphs.reset();
+    FT_Done_Face(shared.face);
     return check;
 }
 

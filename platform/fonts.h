@@ -74,6 +74,7 @@ struct SGlyphBitmap {
 
 struct SVerticalCheck;
 struct SOutlineCheck;
+struct STrueTypeCheck;
 
 class TFontFace {
 public:
@@ -101,6 +102,8 @@ public:
 private:
     friend SVerticalCheck CheckVerticalAlternatesForTest(const SFontRequest& request);
     friend SOutlineCheck CheckFaceOutlinesForTest(const SFontRequest& request);
+    friend STrueTypeCheck CheckTrueTypeReadingForTest(const std::string& file, int index, int32_t pixelSize, bool bold,
+                                                      bool italic, unsigned firstGlyph, unsigned count, unsigned stride);
     // outline's work, under the lock, for a glyph not taken lately.
     bool takeOutline(uint32_t codepoint, bool vertical, SGlyphOutline& out) const;
 
@@ -159,6 +162,19 @@ struct SOutlineCheck {
     int glyphs = 0, boundsFromBoxes = 0, mismatches = 0;
 };
 SOutlineCheck CheckFaceOutlinesForTest(const SFontRequest& request);
+
+// Every stride-th glyph from firstGlyph on (of count; a few past the face's last included) of the face
+// in file at index, with synthesised bold and slant as asked, at the pixel size: loaded by the
+// face's own reader of simple TrueType glyphs and by FreeType. How many were asked, how many
+// FreeType loads, how many the reader read itself, and on how many the two differ in outcome,
+// points, tags, contours or advance, or in the segments and bounds taken from them. Tests want
+// no difference.
+struct STrueTypeCheck {
+    bool reader = false;  // the face got a reader
+    int tried = 0, glyphs = 0, read = 0, mismatches = 0;
+};
+STrueTypeCheck CheckTrueTypeReadingForTest(const std::string& file, int index, int32_t pixelSize, bool bold, bool italic,
+                                           unsigned firstGlyph = 0, unsigned count = ~0u, unsigned stride = 1);
 
 // With lookup disabled every face, family and glyph query fails as on a machine without fonts:
 // tests show that stored text renders without them.
