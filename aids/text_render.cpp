@@ -763,6 +763,101 @@ __attribute__((target("avx2,avx512f,avx512vl"))) size_t ScanEdgesWide(const TApp
 }
 #endif
 
+// The buffer with room for n at least; it only grows.
+template <class T>
+T* Room(std::vector<T>& v, size_t n)
+{
+    if (v.size() < n) v.resize(n);
+    return v.data();
+}
+
+// Consecutive edges of the outline that wind the same way and cross adjacent subrows (the
+// segments of a flattened curve, mostly) make a chain: where one edge ends, its entry takes on the
+// next edge in place instead of leaving while the next enters and is sorted in. The entry keeps
+// the first edge's index for ties: a chain is a run of consecutive indices, so any of its indices
+// ranks it among the other edges alike. An upward chain goes on in the next edge of the outline, a
+// downward one, met from its lowest subrow, in the previous one.
+// goesOn[i] is the edge that edge i goes on in, or -1; heads gets the first edge of every chain in
+// outline order; returns how many. Every edge winds by 1 or -1.
+size_t LinkChains(const SScanEdge* edges, size_t n, int32_t* goesOn, std::vector<uint8_t>& continuesBuffer, int32_t* heads)
+{
+    uint8_t* const continues = Room(continuesBuffer, n);
+    std::fill_n(goesOn, n, -1);
+    std::fill_n(continues, n, 0);
+    for (size_t i = 1; i < n; ++i) {
+        const SScanEdge &a = edges[i - 1], &b = edges[i];
+        if (a.wind != b.wind) continue;
+        if (a.wind < 0 && a.y0 + a.count == b.y0) {
+            goesOn[i - 1] = int32_t(i);
+            continues[i] = 1;
+        } else if (a.wind > 0 && b.y0 + b.count == a.y0) {
+            goesOn[i] = int32_t(i - 1);
+            continues[i - 1] = 1;
+        }
+    }
+    size_t nHeads = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (!continues[i]) heads[nHeads++] = int32_t(i);
+    return nHeads;
+}
+
+#if defined(__x86_64__)
+// LinkChains sixteen edges at a time, without a branch an edge (whether an edge goes on is as
+// good as random to a predictor): the same links and heads.
+__attribute__((target("avx2,avx512f,avx512vl"))) size_t LinkChainsWide(const SScanEdge* edges, size_t n, int32_t* goesOn,
+                                                                      int32_t* heads)
+{
+    constexpr int32_t kInts = int32_t(sizeof(SScanEdge) / sizeof(int32_t));
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1), minus = _mm512_set1_epi32(-1);
+    const int32_t* const at = reinterpret_cast<const int32_t*>(edges);
+    // The previous sixteen's fields, the wind 0 before the first edge: it goes on in nothing.
+    __m512i lastY0 = zero, lastCount = zero, lastWind = zero;
+    __mmask16 upBefore = 0, downBefore = 0;  // the sixteen before: edge i - 1 goes on in i / i in i - 1
+    size_t nHeads = 0;
+    for (size_t i = 0;; i += 16) {
+        __mmask16 up = 0, down = 0;
+        if (i < n) {
+            const __mmask16 valid = __mmask16(n - i >= 16 ? 0xFFFF : (1u << (n - i)) - 1);
+            const __m512i where = _mm512_mullo_epi32(_mm512_add_epi32(lane, _mm512_set1_epi32(int32_t(i))), _mm512_set1_epi32(kInts));
+            const __m512i y0 = _mm512_mask_i32gather_epi32(zero, valid, where, at + offsetof(SScanEdge, y0) / 4, 4);
+            const __m512i count = _mm512_mask_i32gather_epi32(zero, valid, where, at + offsetof(SScanEdge, count) / 4, 4);
+            const __m512i wind = _mm512_mask_i32gather_epi32(zero, valid, where, at + offsetof(SScanEdge, wind) / 4, 4);
+            // Edge i - 1's fields in lane i (the masked form, as in ScanEdgesWide).
+            const __m512i py0 = _mm512_maskz_alignr_epi32(0xFFFF, y0, lastY0, 15);
+            const __m512i pCount = _mm512_maskz_alignr_epi32(0xFFFF, count, lastCount, 15);
+            const __m512i pWind = _mm512_maskz_alignr_epi32(0xFFFF, wind, lastWind, 15);
+            const __mmask16 same = __mmask16(valid & _mm512_cmpeq_epi32_mask(wind, pWind));
+            up = __mmask16(same & _mm512_cmplt_epi32_mask(pWind, zero) &
+                           _mm512_cmpeq_epi32_mask(_mm512_add_epi32(py0, pCount), y0));
+            down = __mmask16(same & _mm512_cmpgt_epi32_mask(pWind, zero) &
+                             _mm512_cmpeq_epi32_mask(_mm512_add_epi32(y0, count), py0));
+            lastY0 = y0;
+            lastCount = count;
+            lastWind = wind;
+        }
+        if (i > 0) {
+            // The sixteen before, now that their last one's next link is known.
+            const size_t b = i - 16;
+            const __mmask16 valid = __mmask16(n - b >= 16 ? 0xFFFF : (1u << (n - b)) - 1);
+            const __mmask16 upNext = __mmask16(upBefore >> 1 | (up & 1u) << 15);
+            const __mmask16 downNext = __mmask16(downBefore >> 1 | (down & 1u) << 15);
+            const __m512i index = _mm512_add_epi32(lane, _mm512_set1_epi32(int32_t(b)));
+            __m512i to = _mm512_mask_add_epi32(minus, upNext, index, one);
+            to = _mm512_mask_sub_epi32(to, downBefore, index, one);
+            _mm512_mask_storeu_epi32(goesOn + b, valid, to);
+            const __mmask16 head = __mmask16(valid & ~(upBefore | downNext));
+            _mm512_mask_compressstoreu_epi32(heads + nHeads, head, index);
+            nHeads += size_t(__builtin_popcount(head));
+        }
+        if (i >= n) break;
+        upBefore = up;
+        downBefore = down;
+    }
+    return nHeads;
+}
+#endif
+
 // An edge the current subrow crosses. Its key orders the crossings of a subrow by x, ties in
 // outline order, as the plain form's stable sort does.
 struct SActiveEdge {
@@ -776,18 +871,10 @@ struct SActiveEdge {
 // What a lane of the lane scan holds when no edge is in it: it never steps, leaves or counts.
 constexpr SActiveEdge kInertEdge{0, 0, 0, 0, 1, INT32_MAX, 0, -1};
 
-// The buffer with room for n at least; it only grows.
-template <class T>
-T* Room(std::vector<T>& v, size_t n)
-{
-    if (v.size() < n) v.resize(n);
-    return v.data();
-}
-
 struct SScanBuffers {
     std::vector<SScanEdge> edges;
     std::vector<SActiveEdge> entering, active;
-    std::vector<int32_t> goesOn, enterEnd, enteringY, direct, diff, lanes;
+    std::vector<int32_t> goesOn, heads, enterEnd, enteringY, direct, diff, lanes;
     std::vector<uint8_t> continues, coverage;
 };
 
@@ -1305,27 +1392,13 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
         for (int32_t r = 0; r < h; ++r) row(r, drawn ? static_cast<const uint8_t*>(plain.seek(0, h - 1 - r)) : nullptr);
         return;
     }
-    // Consecutive edges of the outline that wind the same way and cross adjacent subrows (the
-    // segments of a flattened curve, mostly) make a chain: where one edge ends, its entry takes
-    // on the next edge in place instead of leaving while the next enters and is sorted in. The
-    // entry keeps the first edge's index for ties: a chain is a run of consecutive indices, so
-    // any of its indices ranks it among the other edges alike. An upward chain goes on in the
-    // next edge of the outline, a downward one, met from its lowest subrow, in the previous one.
     int32_t* const goesOn = Room(buffers.goesOn, n);
-    uint8_t* const continues = Room(buffers.continues, n);
-    std::fill_n(goesOn, n, -1);
-    std::fill_n(continues, n, 0);
-    for (size_t i = 1; i < n; ++i) {
-        const SScanEdge &a = edges[i - 1], &b = edges[i];
-        if (a.wind != b.wind) continue;
-        if (a.wind < 0 && a.y0 + a.count == b.y0) {
-            goesOn[i - 1] = int32_t(i);
-            continues[i] = 1;
-        } else if (a.wind > 0 && b.y0 + b.count == a.y0) {
-            goesOn[i] = int32_t(i - 1);
-            continues[i - 1] = 1;
-        }
-    }
+    int32_t* const heads = Room(buffers.heads, n);
+#if defined(__x86_64__)
+    const size_t nEntering = laneScan ? LinkChainsWide(edges, n, goesOn, heads) : LinkChains(edges, n, goesOn, buffers.continues, heads);
+#else
+    const size_t nEntering = LinkChains(edges, n, goesOn, buffers.continues, heads);
+#endif
     // The chains ready to enter, by first subrow, outline order kept within one; those of
     // subrow y end at entering[enterEnd[y]], and enteringY holds each one's subrow (H after the
     // last).
@@ -1333,15 +1406,10 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
     int32_t* const enteringY = Room(buffers.enteringY, n + 1);
     std::vector<int32_t>& enterEnd = buffers.enterEnd;
     enterEnd.assign(size_t(H) + 1, 0);
-    size_t nEntering = 0;
-    for (size_t i = 0; i < n; ++i)
-        if (!continues[i]) {
-            ++enterEnd[size_t(edges[i].y0) + 1];
-            ++nEntering;
-        }
+    for (size_t k = 0; k < nEntering; ++k) ++enterEnd[size_t(edges[heads[k]].y0) + 1];
     for (int32_t y = 0; y < H; ++y) enterEnd[size_t(y) + 1] += enterEnd[size_t(y)];
-    for (size_t i = 0; i < n; ++i) {
-        if (continues[i]) continue;
+    for (size_t k = 0; k < nEntering; ++k) {
+        const size_t i = size_t(heads[k]);
         const SScanEdge& e = edges[i];
         const size_t at = size_t(enterEnd[size_t(e.y0)]++);
         enteringY[at] = e.y0;
