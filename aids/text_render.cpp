@@ -803,7 +803,7 @@ size_t LinkChains(const SScanEdge* edges, size_t n, int32_t* goesOn, std::vector
 
 #if defined(__x86_64__)
 // LinkChains sixteen edges at a time, without a branch an edge (whether an edge goes on is as
-// good as random to a predictor): the same links and heads.
+// good as random to a predictor): the same links and heads, which needs room for n + 16.
 __attribute__((target("avx2,avx512f,avx512vl"))) size_t LinkChainsWide(const SScanEdge* edges, size_t n, int32_t* goesOn,
                                                                       int32_t* heads)
 {
@@ -847,7 +847,9 @@ __attribute__((target("avx2,avx512f,avx512vl"))) size_t LinkChainsWide(const SSc
             to = _mm512_mask_sub_epi32(to, downBefore, index, one);
             _mm512_mask_storeu_epi32(goesOn + b, valid, to);
             const __mmask16 head = __mmask16(valid & ~(upBefore | downNext));
-            _mm512_mask_compressstoreu_epi32(heads + nHeads, head, index);
+            // Packed in the register and stored whole: a packing store to memory takes many times
+            // longer on some processors.
+            _mm512_storeu_si512(heads + nHeads, _mm512_maskz_compress_epi32(head, index));
             nHeads += size_t(__builtin_popcount(head));
         }
         if (i >= n) break;
@@ -1393,7 +1395,7 @@ void ScanGlyphRows(const TApproximateOutLine& outline, int32_t shift, int32_t w,
         return;
     }
     int32_t* const goesOn = Room(buffers.goesOn, n);
-    int32_t* const heads = Room(buffers.heads, n);
+    int32_t* const heads = Room(buffers.heads, n + 16);
 #if defined(__x86_64__)
     const size_t nEntering = laneScan ? LinkChainsWide(edges, n, goesOn, heads) : LinkChains(edges, n, goesOn, buffers.continues, heads);
 #else
