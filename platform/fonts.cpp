@@ -1044,7 +1044,7 @@ STrueTypeCheck CheckTrueTypeReadingForTest(const std::string& file, int index, i
     };
     auto same = [](const STaken& a, const STaken& b) {
         auto bytes = [](const auto& v, const auto& w) {
-            return v.size() == w.size() && std::memcmp(v.data(), w.data(), v.size() * sizeof(v[0])) == 0;
+            return v.size() == w.size() && (v.empty() || std::memcmp(v.data(), w.data(), v.size() * sizeof(v[0])) == 0);
         };
         return a.ok == b.ok && a.advance == b.advance && bytes(a.points, b.points) && bytes(a.tags, b.tags) &&
                bytes(a.contours, b.contours) && a.walked == b.walked && bytes(a.curves, b.curves) &&
