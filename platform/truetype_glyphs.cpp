@@ -9,7 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace platform {
 
@@ -31,6 +37,11 @@ constexpr uint8_t kYSameOrPositive = 0x20;
 
 constexpr int kGlyphHeaderBytes = 10;
 constexpr size_t kFlagSlack = 16;
+// The wide decoding gathers a delta's bytes four at a time: up to three bytes past a run.
+constexpr ptrdiff_t kReadSlack = 4;
+constexpr int64_t kUnitsPerDeltaByte = 16384;
+// The left phantom point's distance from 0: a glyph's left edge less its bearing.
+constexpr int64_t kMostOrigin = 65535;
 // FreeType refuses a glyph of this many contours or more.
 constexpr int kContourLimit = 0xFFF;
 // FreeType's glyph loader refuses a glyph whose points, its four phantom points and padding
@@ -39,14 +50,19 @@ constexpr int kPointLimit = 32000;
 // FreeType keeps at most this many bytes of a loca table, by format.
 constexpr uint32_t kShortLocaBytes = 0x1FFFF, kLongLocaBytes = 0x3FFFF;
 
-// FreeType's FT_MulFix: the 16.16 product rounded half away from zero. Its inline form works in
-// 32 bits, so a result beyond them is reported through out_of_range for the caller to give up on.
-inline int64_t MulFix(int64_t a, int64_t b, uint64_t& outOfRange)
+// FreeType's FT_MulFix: the 16.16 product rounded half away from zero.
+inline int64_t MulFix(int64_t a, int64_t b)
 {
     const int64_t ab = a * b;
-    const int64_t r = (ab + 0x8000 - (ab < 0)) >> 16;
-    outOfRange |= uint64_t(r + (int64_t(1) << 31)) >> 32;
-    return r;
+    return (ab + 0x8000 - (ab < 0)) >> 16;
+}
+
+// FT_MulFix's inline form works in 32 bits: a glyph whose scaled coordinates might leave them
+// (only at huge sizes) is left to FreeType. No coordinate strays further from 0 than 16384
+// units for every byte of its deltas (a word moves it at most 32768), which bounds them all.
+inline bool ScaledWithin32Bits(int64_t mostUnits, FT_Fixed scale)
+{
+    return MulFix(mostUnits, scale) < (int64_t(1) << 31);
 }
 
 // The bytes a point's delta takes on one axis: 1 for a byte, 2 for a word, 0 for a repeat. By
@@ -55,6 +71,16 @@ inline size_t DeltaBytes(uint8_t flag, uint8_t shortBit, uint8_t sameOrPositive)
 {
     const size_t isShort = (flag & shortBit) != 0, same = (flag & sameOrPositive) != 0;
     return isShort + 2 * ((isShort | same) ^ 1);
+}
+
+bool ProcessorReadsWide()
+{
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vl");
+#else
+    return false;
+#endif
 }
 
 // One point's delta on one axis, read at q, which moves past it: a byte with its sign in the
@@ -70,6 +96,148 @@ inline int32_t Delta(uint8_t f, const uint8_t*& q)
     const int32_t word = int16_t(uint16_t(q[0] << 8 | q[1]));
     q += (isShort & 1) + (isWord & 2);
     return (byte & isShort) | (word & isWord);
+}
+
+// A glyph's points from their expanded flags and the runs of x and y deltas that follow them.
+struct SPointRun {
+    const uint8_t* flags;
+    int n;
+    const uint8_t *x, *y;
+    FT_Fixed xScale, yScale;
+    int64_t shift;  // the scaled left phantom point, taken off every x
+};
+
+// Each coordinate is the sum of the deltas so far, scaled one at a time and then moved by the
+// scaled phantom point, as FreeType does (not the same as scaling the difference). The plain form
+// and the reference of the wide one.
+void DecodePoints(const SPointRun& r, FT_Vector* points, char* tags)
+{
+    const uint8_t* qx = r.x;
+    const uint8_t* qy = r.y;
+    int32_t x = 0, y = 0;
+    for (int i = 0; i < r.n; ++i) {
+        const uint8_t f = r.flags[i];
+        x += Delta<kXShort, kXSameOrPositive>(f, qx);
+        y += Delta<kYShort, kYSameOrPositive>(f, qy);
+        points[i].x = MulFix(x, r.xScale) - r.shift;
+        points[i].y = MulFix(y, r.yScale);
+        tags[i] = char(f & kOnCurve);
+    }
+}
+
+#if defined(__x86_64__)
+// The compiler's 512-bit intrinsics pass an undefined vector where every lane is written, which
+// this compiler takes for a read of an uninitialised value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define KESTROVA_WIDE_TRUETYPE __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+
+// Lane j of v moved up to lane j + k, zeros below.
+template <int k>
+KESTROVA_WIDE_TRUETYPE inline __m512i LanesUp(__m512i v)
+{
+    return _mm512_alignr_epi32(v, _mm512_setzero_si512(), 16 - k);
+}
+
+KESTROVA_WIDE_TRUETYPE inline __m512i RunningSum(__m512i v)
+{
+    v = _mm512_add_epi32(v, LanesUp<1>(v));
+    v = _mm512_add_epi32(v, LanesUp<2>(v));
+    v = _mm512_add_epi32(v, LanesUp<4>(v));
+    return _mm512_add_epi32(v, LanesUp<8>(v));
+}
+
+// Sixteen points' coordinates on one axis, carry being every lane's sum of the deltas before
+// them; q moves past their deltas. Each delta's place in the run is the running sum of the sizes
+// before it, and its bytes are gathered from there four at a time (so up to three bytes past the
+// run are read); lanes past the last point read nothing.
+template <uint8_t kShortBit, uint8_t kSameOrPositive>
+KESTROVA_WIDE_TRUETYPE inline __m512i AxisWide(__m512i flags, __mmask16 valid, const uint8_t*& q, __m512i& carry)
+{
+    const __mmask16 isShort = _mm512_test_epi32_mask(flags, _mm512_set1_epi32(kShortBit));
+    const __mmask16 sameOrPositive = _mm512_test_epi32_mask(flags, _mm512_set1_epi32(kSameOrPositive));
+    const __mmask16 isWord = _kandn_mask16(_kor_mask16(isShort, sameOrPositive), valid);
+    const __m512i sizes = _mm512_add_epi32(_mm512_maskz_mov_epi32(isShort, _mm512_set1_epi32(1)),
+                                           _mm512_maskz_mov_epi32(isWord, _mm512_set1_epi32(2)));
+    const __m512i ends = RunningSum(sizes);
+    const __m512i at = _mm512_sub_epi32(ends, sizes);
+    const __m512i bytes = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), _kand_mask16(_kor_mask16(isShort, isWord), valid),
+                                                      at, q, 1);
+    const __m512i first = _mm512_and_si512(bytes, _mm512_set1_epi32(0xFF));
+    const __m512i word = _mm512_or_si512(_mm512_srai_epi32(_mm512_slli_epi32(bytes, 24), 16),
+                                         _mm512_and_si512(_mm512_srli_epi32(bytes, 8), _mm512_set1_epi32(0xFF)));
+    const __m512i shortDelta = _mm512_mask_sub_epi32(first, _kandn_mask16(sameOrPositive, isShort), _mm512_setzero_si512(), first);
+    const __m512i deltas = _mm512_or_si512(_mm512_maskz_mov_epi32(_kand_mask16(isShort, valid), shortDelta),
+                                           _mm512_maskz_mov_epi32(isWord, word));
+    const __m512i coordinates = _mm512_add_epi32(RunningSum(deltas), carry);
+    carry = _mm512_permutexvar_epi32(_mm512_set1_epi32(15), coordinates);
+    q += _mm_cvtsi128_si32(_mm512_extracti32x4_epi32(_mm512_permutexvar_epi32(_mm512_set1_epi32(15), ends), 0));
+    return coordinates;
+}
+
+// FT_MulFix of the low half of each 64-bit lane by scale, less shift.
+KESTROVA_WIDE_TRUETYPE inline __m512i MulFixWide(__m512i lanes, __m512i scale, __m512i shift)
+{
+    const __m512i ab = _mm512_mul_epi32(lanes, scale);
+    const __m512i rounded = _mm512_add_epi64(_mm512_add_epi64(ab, _mm512_set1_epi64(0x8000)), _mm512_srai_epi64(ab, 63));
+    return _mm512_sub_epi64(_mm512_srai_epi64(rounded, 16), shift);
+}
+
+// The lanes scaled, the even lanes and the odd lanes apart.
+KESTROVA_WIDE_TRUETYPE inline void ScaleWide(__m512i v, FT_Fixed scale, int64_t shift, __m512i& even, __m512i& odd)
+{
+    const __m512i s = _mm512_set1_epi64(scale), moved = _mm512_set1_epi64(shift);
+    even = MulFixWide(v, s, moved);
+    odd = MulFixWide(_mm512_srli_epi64(v, 32), s, moved);
+}
+
+// DecodePoints sixteen points at a time; points and tags take up to fifteen entries past the
+// last point.
+KESTROVA_WIDE_TRUETYPE void DecodePointsWide(const SPointRun& r, FT_Vector* points, char* tags)
+{
+    const uint8_t* qx = r.x;
+    const uint8_t* qy = r.y;
+    __m512i xCarry = _mm512_setzero_si512(), yCarry = _mm512_setzero_si512();
+    for (int i = 0; i < r.n; i += 16) {
+        const __mmask16 valid = r.n - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (r.n - i)) - 1);
+        const __m512i flags = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.flags + i)));
+        const __m512i x = AxisWide<kXShort, kXSameOrPositive>(flags, valid, qx, xCarry);
+        const __m512i y = AxisWide<kYShort, kYSameOrPositive>(flags, valid, qy, yCarry);
+        __m512i xEven, xOdd, yEven, yOdd;
+        ScaleWide(x, r.xScale, r.shift, xEven, xOdd);
+        ScaleWide(y, r.yScale, 0, yEven, yOdd);
+        // Points 4k, 4k + 2 from the even lanes and 4k + 1, 4k + 3 from the odd ones, in each
+        // 128-bit block k; then the blocks transposed into point order.
+        const __m512i p0 = _mm512_unpacklo_epi64(xEven, yEven), p2 = _mm512_unpackhi_epi64(xEven, yEven);
+        const __m512i p1 = _mm512_unpacklo_epi64(xOdd, yOdd), p3 = _mm512_unpackhi_epi64(xOdd, yOdd);
+        const __m512i lo01 = _mm512_shuffle_i64x2(p0, p1, 0x44), hi01 = _mm512_shuffle_i64x2(p0, p1, 0xEE);
+        const __m512i lo23 = _mm512_shuffle_i64x2(p2, p3, 0x44), hi23 = _mm512_shuffle_i64x2(p2, p3, 0xEE);
+        __m512i* out = reinterpret_cast<__m512i*>(points + i);
+        _mm512_storeu_si512(out, _mm512_shuffle_i64x2(lo01, lo23, 0x88));
+        _mm512_storeu_si512(out + 1, _mm512_shuffle_i64x2(lo01, lo23, 0xDD));
+        _mm512_storeu_si512(out + 2, _mm512_shuffle_i64x2(hi01, hi23, 0x88));
+        _mm512_storeu_si512(out + 3, _mm512_shuffle_i64x2(hi01, hi23, 0xDD));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tags + i), _mm512_cvtepi32_epi8(_mm512_and_si512(flags, _mm512_set1_epi32(kOnCurve))));
+    }
+}
+#undef KESTROVA_WIDE_TRUETYPE
+#pragma GCC diagnostic pop
+static_assert(sizeof(FT_Vector) == 2 * sizeof(int64_t));
+#endif
+
+// Whether DecodePointsWide runs: where the processor has AVX-512 F, BW, DQ and VL, unless the
+// environment asks for baseline vectors (KESTROVA_SIMD=sse2) or a test turned it off.
+std::atomic<int8_t> g_wideReading{-1};
+
+bool WideReading()
+{
+    int8_t v = g_wideReading.load(std::memory_order_relaxed);
+    if (v < 0) {
+        const char* simd = std::getenv("KESTROVA_SIMD");
+        v = ProcessorReadsWide() && !(simd && std::strcmp(simd, "sse2") == 0) ? 1 : 0;
+        g_wideReading.store(v, std::memory_order_relaxed);
+    }
+    return v != 0;
 }
 
 struct STable {
@@ -99,6 +267,13 @@ bool FindTable(const uint8_t* dir, uint16_t numTables, uint32_t tag, size_t file
 }
 
 }  // namespace
+
+void SetTrueTypeWideReadingForTest(bool on)
+{
+    g_wideReading.store(on && ProcessorReadsWide() ? 1 : 0, std::memory_order_relaxed);
+}
+
+bool TrueTypeWideReadingForTest() { return WideReading(); }
 
 CTrueTypeGlyphs::~CTrueTypeGlyphs()
 {
@@ -164,7 +339,9 @@ std::unique_ptr<CTrueTypeGlyphs> CTrueTypeGlyphs::Open(const std::string& file, 
 bool CTrueTypeGlyphs::load(unsigned gid, const FT_Size_Metrics& size, STrueTypeGlyph& out) const
 {
     // Where FreeType would repair a location or read a metric as 0, it is asked instead.
-    if (gid >= glyphs_ || gid + 1 >= locations_ || size.x_scale <= 0 || size.y_scale <= 0) return false;
+    if (gid >= glyphs_ || gid + 1 >= locations_ || size.x_scale <= 0 || size.y_scale <= 0 || size.x_scale > INT32_MAX ||
+        size.y_scale > INT32_MAX)
+        return false;
     uint32_t start, end;
     if (longLoca_) {
         start = U32(loca_ + 4 * size_t(gid));
@@ -196,11 +373,11 @@ bool CTrueTypeGlyphs::load(unsigned gid, const FT_Size_Metrics& size, STrueTypeG
     if (length == 0) return true;
     if (length < kGlyphHeaderBytes) return false;
     const uint8_t* p = glyf_ + start;
-    // Reading goes up to two bytes past a run (see Delta); a glyph that close to the file's end is
-    // read from a padded copy.
-    if (map_ + mapSize_ - (p + length) < 2) {
+    // Reading goes a few bytes past a run (see Delta and DecodePointsWide); a glyph that close to
+    // the file's end is read from a padded copy.
+    if (map_ + mapSize_ - (p + length) < kReadSlack) {
         out.padded.assign(p, p + length);
-        out.padded.resize(size_t(length) + 2);
+        out.padded.resize(size_t(length) + kReadSlack);
         p = out.padded.data();
     }
     const uint8_t* const limit = p + length;
@@ -226,11 +403,11 @@ bool CTrueTypeGlyphs::load(unsigned gid, const FT_Size_Metrics& size, STrueTypeG
     if (size_t(limit - p) < instructions) return false;
     p += instructions;
 
-    // Flags repeated by a count are stored sixteen at a time: the flags buffer has room past its
-    // last point for the excess.
+    // Flags repeated by a count are stored sixteen at a time, and the wide decoding writes points
+    // sixteen at a time: the buffers have room past the last point for the excess.
     out.flags.resize(size_t(n) + kFlagSlack);
-    out.tags.resize(size_t(n));
-    out.points.resize(size_t(n));
+    out.tags.resize(size_t(n) + kFlagSlack);
+    out.points.resize(size_t(n) + kFlagSlack);
     uint8_t* flags = out.flags.data();
     // The flags give the size of every delta, summed on the way, so that the coordinates are
     // bounded once and read without a branch on the flags (which follow the glyph's shape and
@@ -253,22 +430,15 @@ bool CTrueTypeGlyphs::load(unsigned gid, const FT_Size_Metrics& size, STrueTypeG
 
     // Each coordinate is a delta from the last, scaled one at a time and then moved by the
     // scaled phantom point, as FreeType does (not the same as scaling the difference).
-    uint64_t outOfRange = 0;
-    const int64_t shift = MulFix(origin, size.x_scale, outOfRange);
-    const uint8_t* qx = p;
-    const uint8_t* qy = p + xBytes;
-    int32_t x = 0, y = 0;
-    FT_Vector* points = out.points.data();
-    char* tags = out.tags.data();
-    for (int i = 0; i < n; ++i) {
-        const uint8_t f = flags[i];
-        x += Delta<kXShort, kXSameOrPositive>(f, qx);
-        y += Delta<kYShort, kYSameOrPositive>(f, qy);
-        points[i].x = MulFix(x, size.x_scale, outOfRange) - shift;
-        points[i].y = MulFix(y, size.y_scale, outOfRange);
-        tags[i] = char(f & kOnCurve);
-    }
-    if (outOfRange) return false;
+    if (!ScaledWithin32Bits(kUnitsPerDeltaByte * int64_t(xBytes) + kMostOrigin, size.x_scale) ||
+        !ScaledWithin32Bits(kUnitsPerDeltaByte * int64_t(yBytes), size.y_scale))
+        return false;
+    const SPointRun run{flags, n, p, p + xBytes, size.x_scale, size.y_scale, MulFix(origin, size.x_scale)};
+#if defined(__x86_64__)
+    if (WideReading()) DecodePointsWide(run, out.points.data(), out.tags.data());
+    else
+#endif
+        DecodePoints(run, out.points.data(), out.tags.data());
     out.outline.n_points = short(n);
     out.outline.n_contours = short(contours);
     out.outline.points = out.points.data();

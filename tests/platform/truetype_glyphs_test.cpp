@@ -17,6 +17,19 @@
 
 namespace {
 
+// Runs check with the points decoded the plain way, then (where the processor has them) in wide
+// vectors: both must give FreeType's points.
+template <class Check>
+void WithEachDecoding(Check check)
+{
+    const bool wide = platform::TrueTypeWideReadingForTest();
+    for (const bool on : {false, true}) {
+        platform::SetTrueTypeWideReadingForTest(on);
+        check(on);
+    }
+    platform::SetTrueTypeWideReadingForTest(wide);
+}
+
 struct SFaceFile {
     std::string file;
     int index = 0;
@@ -83,6 +96,11 @@ TEST(TrueTypeGlyphs, EveryInstalledGlyphReadsAsFreeTypeLoadsIt)
             glyphs += c.glyphs;
         }
     std::printf("%zu faces, %d glyphs loaded, %d of them read\n", faces.size(), glyphs, read);
+    // The plain decoding, the reference of the wide one, on every glyph at one size.
+    platform::SetTrueTypeWideReadingForTest(false);
+    for (const SFaceFile& f : faces)
+        EXPECT_EQ(platform::CheckTrueTypeReadingForTest(f.file, f.index, 24, false, false).mismatches, 0) << f.file;
+    platform::SetTrueTypeWideReadingForTest(true);
     EXPECT_GT(read, 100000);
 }
 
@@ -189,11 +207,14 @@ TEST(TrueTypeGlyphs, DamagedFacesReadAsFreeTypeLoadsThemOrAreLeftToIt)
             out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
         }
         const int32_t pixels = rng() % 2 ? 16 : int32_t(1 + below(300));
-        const platform::STrueTypeCheck c = platform::CheckTrueTypeReadingForTest(path, 0, pixels, rng() % 4 == 0, rng() % 4 == 0,
-                                                                                 first > 2 ? first - 2 : 0, count);
-        EXPECT_EQ(c.mismatches, 0) << "round " << round;
-        read += c.read;
-        refused += c.tried - c.glyphs;
+        const bool bold = rng() % 4 == 0, italic = rng() % 4 == 0;
+        WithEachDecoding([&](bool wide) {
+            const platform::STrueTypeCheck c =
+                platform::CheckTrueTypeReadingForTest(path, 0, pixels, bold, italic, first > 2 ? first - 2 : 0, count);
+            EXPECT_EQ(c.mismatches, 0) << "round " << round << (wide ? ", wide" : "");
+            read += c.read;
+            refused += c.tried - c.glyphs;
+        });
     }
     // The damage reached both the reader and FreeType's refusals.
     EXPECT_GT(read, 1000);
@@ -303,13 +324,15 @@ TEST(TrueTypeGlyphs, GlyphsAtTheEdgesOfTheirDataReadAsFreeTypeLoadsThem)
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
         }
-        for (const bool styled : {false, true}) {
-            const platform::STrueTypeCheck c = platform::CheckTrueTypeReadingForTest(path, 0, 100, styled, styled, gid, 1);
-            EXPECT_TRUE(c.reader) << f.what;
-            EXPECT_EQ(c.mismatches, 0) << f.what;
-            EXPECT_EQ(c.glyphs, f.loads ? 1 : 0) << f.what;
-            EXPECT_EQ(c.read, f.read ? 1 : 0) << f.what;
-        }
+        WithEachDecoding([&](bool wide) {
+            for (const bool styled : {false, true}) {
+                const platform::STrueTypeCheck c = platform::CheckTrueTypeReadingForTest(path, 0, 100, styled, styled, gid, 1);
+                EXPECT_TRUE(c.reader) << f.what;
+                EXPECT_EQ(c.mismatches, 0) << f.what << (wide ? ", wide" : "");
+                EXPECT_EQ(c.glyphs, f.loads ? 1 : 0) << f.what;
+                EXPECT_EQ(c.read, f.read ? 1 : 0) << f.what;
+            }
+        });
     }
 }
 
