@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,32 @@ inline int32_t Delta(uint8_t f, const uint8_t*& q)
     q += (isShort & 1) + (isWord & 2);
     return (byte & isShort) | (word & isWord);
 }
+
+#if defined(__x86_64__)
+// Which of the sixteen flags have the flag bit, as a 16-bit mask.
+template <uint8_t kFlag>
+inline uint32_t ByteBits(__m128i v)
+{
+    return uint32_t(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - __builtin_ctz(kFlag))));
+}
+
+inline size_t CountBits(uint32_t m) { return size_t(__builtin_popcount(m)); }
+
+// The flags at p before the first one that repeats, at most most of them, copied to out (sixteen
+// bytes written) and the sizes of their deltas added to the sums; how many. p has sixteen bytes.
+inline int FlagsWithoutRepeat(const uint8_t* p, int most, uint8_t* out, size_t& xBytes, size_t& yBytes)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int run = std::min(__builtin_ctz(ByteBits<kRepeat>(v) | 0x10000u), most);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    const uint32_t taken = (1u << run) - 1;
+    const uint32_t xShort = ByteBits<kXShort>(v) & taken, yShort = ByteBits<kYShort>(v) & taken;
+    const uint32_t xSame = ByteBits<kXSameOrPositive>(v) & taken, ySame = ByteBits<kYSameOrPositive>(v) & taken;
+    xBytes += CountBits(xShort) + 2 * CountBits(taken & ~(xShort | xSame));
+    yBytes += CountBits(yShort) + 2 * CountBits(taken & ~(yShort | ySame));
+    return run;
+}
+#endif
 
 // A glyph's points from their expanded flags and the runs of x and y deltas that follow them.
 struct SPointRun {
@@ -414,6 +441,15 @@ bool CTrueTypeGlyphs::load(unsigned gid, const FT_Size_Metrics& size, STrueTypeG
     // predict badly).
     size_t xBytes = 0, yBytes = 0;
     for (int i = 0; i < n;) {
+#if defined(__x86_64__)
+        // Many fonts repeat no flag: a run of flags without a repeat is taken sixteen at a time.
+        if (limit - p >= 16) {
+            const int run = FlagsWithoutRepeat(p, std::min(n - i, 16), flags + i, xBytes, yBytes);
+            p += run;
+            i += run;
+            if (run != 0) continue;
+        }
+#endif
         if (p >= limit) return false;
         const uint8_t f = p[0];
         const size_t repeat = (f & kRepeat) ? 1 : 0;
