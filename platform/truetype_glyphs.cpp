@@ -100,27 +100,35 @@ inline int32_t Delta(uint8_t f, const uint8_t*& q)
 }
 
 #if defined(__x86_64__)
-// Which of the sixteen flags have the flag bit, as a 16-bit mask.
+// 1 in each byte of v that has the flag bit, 0 elsewhere.
 template <uint8_t kFlag>
-inline uint32_t ByteBits(__m128i v)
+inline __m128i FlagBit(__m128i v)
 {
-    return uint32_t(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - __builtin_ctz(kFlag))));
+    return _mm_and_si128(_mm_srli_epi16(v, __builtin_ctz(kFlag)), _mm_set1_epi8(1));
 }
-
-inline size_t CountBits(uint32_t m) { return size_t(__builtin_popcount(m)); }
 
 // The flags at p before the first one that repeats, at most most of them, copied to out (sixteen
 // bytes written) and the sizes of their deltas added to the sums; how many. p has sixteen bytes.
 inline int FlagsWithoutRepeat(const uint8_t* p, int most, uint8_t* out, size_t& xBytes, size_t& yBytes)
 {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int run = std::min(__builtin_ctz(ByteBits<kRepeat>(v) | 0x10000u), most);
+    const uint32_t repeats = uint32_t(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - __builtin_ctz(kRepeat))));
+    const int run = std::min(__builtin_ctz(repeats | 0x10000u), most);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-    const uint32_t taken = (1u << run) - 1;
-    const uint32_t xShort = ByteBits<kXShort>(v) & taken, yShort = ByteBits<kYShort>(v) & taken;
-    const uint32_t xSame = ByteBits<kXSameOrPositive>(v) & taken, ySame = ByteBits<kYSameOrPositive>(v) & taken;
-    xBytes += CountBits(xShort) + 2 * CountBits(taken & ~(xShort | xSame));
-    yBytes += CountBits(yShort) + 2 * CountBits(taken & ~(yShort | ySame));
+    // Each flag's two sizes in one byte, y's six bits up (a byte's x sizes add up to at most 32),
+    // summed over the run's bytes.
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i xShort = FlagBit<kXShort>(v), yShort = FlagBit<kYShort>(v);
+    const __m128i xWord = _mm_xor_si128(_mm_or_si128(xShort, FlagBit<kXSameOrPositive>(v)), one);
+    const __m128i yWord = _mm_xor_si128(_mm_or_si128(yShort, FlagBit<kYSameOrPositive>(v)), one);
+    const __m128i xSizes = _mm_add_epi8(xShort, _mm_add_epi8(xWord, xWord));
+    const __m128i ySizes = _mm_add_epi8(yShort, _mm_add_epi8(yWord, yWord));
+    const __m128i taken = _mm_cmpgt_epi8(_mm_set1_epi8(char(run)), _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m128i both = _mm_and_si128(_mm_add_epi8(xSizes, _mm_slli_epi16(ySizes, 6)), taken);
+    const __m128i halves = _mm_sad_epu8(both, _mm_setzero_si128());
+    const uint32_t sum = uint32_t(_mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
+    xBytes += sum & 63;
+    yBytes += sum >> 6;
     return run;
 }
 #endif

@@ -272,6 +272,8 @@ TEST(TrueTypeGlyphs, GlyphsAtTheEdgesOfTheirDataReadAsFreeTypeLoadsThem)
     const std::vector<uint8_t> threeAt{5, 0xFF, 0x38, 7, 0x01, 0x02};  // x +5, same, -200; y -7, +258, same
     const std::vector<uint8_t> repeated{bytes | 0x08, 3, xWordYSame};  // four of the first, then one
     const std::vector<uint8_t> repeatedAt{1, 2, 3, 4, 0x80, 0x00, 9, 8, 7, 6};
+    std::vector<uint8_t> counting(51);  // bytes that differ, so that a delta read from the wrong place shows
+    for (size_t i = 0; i < counting.size(); ++i) counting[i] = uint8_t(i * 7 + 3);
     std::vector<int> manyEnds(0xFFF);
     for (size_t i = 0; i < manyEnds.size(); ++i) manyEnds[i] = int(i);
     std::vector<uint8_t> manyFlags;  // 15 x 256 + 255 points, all at the origin
@@ -286,6 +288,7 @@ TEST(TrueTypeGlyphs, GlyphsAtTheEdgesOfTheirDataReadAsFreeTypeLoadsThem)
         {"three points at the file's end", {2}, 0, three, threeAt, 0, true},
         {"the last coordinate byte cut", {2}, 0, three, threeAt, 1, false, 0, false, false},
         {"a repeat", {4}, 0, repeated, repeatedAt},
+        {"seventeen words in x", {16}, 0, std::vector<uint8_t>(17, 0x01 | 0x04 | 0x20), counting},
         {"a repeat one past the points", {2}, 0, repeated, repeatedAt, 0, false, 0, false, false},
         {"a repeat count cut", {0}, 0, {bytes | 0x08}, {}, 0, false, 0, false, false},
         {"flags cut", {2}, 0, three, {}, 2, false, 0, false, false},
