@@ -133,6 +133,14 @@ inline int FlagsWithoutRepeat(const uint8_t* p, int most, uint8_t* out, size_t& 
 }
 #endif
 
+// The buffers of a glyph only grow: every entry a glyph reads is written first, and a buffer cut
+// to the last glyph's size would be filled with zeros again up to the next one's.
+template <class T>
+void AtLeast(std::vector<T>& v, size_t size)
+{
+    if (v.size() < size) v.resize(size);
+}
+
 // A glyph's points from their expanded flags and the runs of x and y deltas that follow them.
 struct SPointRun {
     const uint8_t* flags;
@@ -423,7 +431,7 @@ bool CTrueTypeGlyphs::load(unsigned gid, const FT_Size_Metrics& size, STrueTypeG
     p += kGlyphHeaderBytes;
 
     if (limit - p < 2 * (contours + 1)) return false;
-    out.contours.resize(size_t(contours));
+    AtLeast(out.contours, size_t(contours));
     int previous = -1;
     for (int c = 0; c < contours; ++c, p += 2) {
         const int last = S16(p);
@@ -440,9 +448,9 @@ bool CTrueTypeGlyphs::load(unsigned gid, const FT_Size_Metrics& size, STrueTypeG
 
     // Flags repeated by a count are stored sixteen at a time, and the wide decoding writes points
     // sixteen at a time: the buffers have room past the last point for the excess.
-    out.flags.resize(size_t(n) + kFlagSlack);
-    out.tags.resize(size_t(n) + kFlagSlack);
-    out.points.resize(size_t(n) + kFlagSlack);
+    AtLeast(out.flags, size_t(n) + kFlagSlack);
+    AtLeast(out.tags, size_t(n) + kFlagSlack);
+    AtLeast(out.points, size_t(n) + kFlagSlack);
     uint8_t* flags = out.flags.data();
     // The flags give the size of every delta, summed on the way, so that the coordinates are
     // bounded once and read without a branch on the flags (which follow the glyph's shape and
