@@ -74,16 +74,6 @@ inline size_t DeltaBytes(uint8_t flag, uint8_t shortBit, uint8_t sameOrPositive)
     return isShort + 2 * ((isShort | same) ^ 1);
 }
 
-bool ProcessorReadsWide()
-{
-#if defined(__x86_64__)
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-           __builtin_cpu_supports("avx512vl");
-#else
-    return false;
-#endif
-}
-
 // One point's delta on one axis, read at q, which moves past it: a byte with its sign in the
 // flag, nothing (a repeat of the last coordinate), or a signed word. Without a branch: both
 // bytes are read whatever the flag says, so q must have a byte after the run it reads.
@@ -115,8 +105,8 @@ inline int FlagsWithoutRepeat(const uint8_t* p, int most, uint8_t* out, size_t& 
     const uint32_t repeats = uint32_t(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - __builtin_ctz(kRepeat))));
     const int run = std::min(__builtin_ctz(repeats | 0x10000u), most);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-    // Each flag's two sizes in one byte, y's six bits up (a byte's x sizes add up to at most 32),
-    // summed over the run's bytes.
+    // Each flag's two sizes in one byte, y's six bits up (sixteen flags' x sizes add up to at most
+    // 32), summed over the run's bytes.
     const __m128i one = _mm_set1_epi8(1);
     const __m128i xShort = FlagBit<kXShort>(v), yShort = FlagBit<kYShort>(v);
     const __m128i xWord = _mm_xor_si128(_mm_or_si128(xShort, FlagBit<kXSameOrPositive>(v)), one);
@@ -267,6 +257,16 @@ KESTROVA_WIDE_TRUETYPE void DecodePointsWide(const SPointRun& r, FT_Vector* poin
 #pragma GCC diagnostic pop
 static_assert(sizeof(FT_Vector) == 2 * sizeof(int64_t));
 #endif
+
+bool ProcessorReadsWide()
+{
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vl");
+#else
+    return false;
+#endif
+}
 
 // Whether DecodePointsWide runs: where the processor has AVX-512 F, BW, DQ and VL, unless the
 // environment asks for baseline vectors (KESTROVA_SIMD=sse2) or a test turned it off.
