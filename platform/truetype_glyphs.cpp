@@ -37,6 +37,8 @@ constexpr uint8_t kXSameOrPositive = 0x10;
 constexpr uint8_t kYSameOrPositive = 0x20;
 
 constexpr int kGlyphHeaderBytes = 10;
+constexpr uint32_t kCacheLine = 64;
+constexpr uint32_t kPrefetchBytes = 1024;
 constexpr size_t kFlagSlack = 16;
 // The wide decoding gathers a delta's bytes four at a time: up to three bytes past a run.
 constexpr ptrdiff_t kReadSlack = 4;
@@ -394,6 +396,10 @@ bool CTrueTypeGlyphs::load(unsigned gid, const FT_Size_Metrics& size, STrueTypeG
         end = 2 * uint32_t(U16(loca_ + 2 * size_t(gid) + 2));
     }
     if (start > end || end > glyfLength_) return false;
+    // The glyph's lines asked for at once: its flags lie past its instructions, a line or more
+    // from its header, and read one after the other each would wait on memory in turn.
+    for (uint32_t line = start & ~(kCacheLine - 1); line < end && line < start + kPrefetchBytes; line += kCacheLine)
+        __builtin_prefetch(glyf_ + line);
 
     // Glyphs past the last pair keep its advance and have bearings of their own.
     uint32_t advance;
