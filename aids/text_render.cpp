@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "image/pixel_put.h"
-#include "image/simd_paths.h"
+#include "platform/simd_paths.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>

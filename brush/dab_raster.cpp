@@ -1,7 +1,7 @@
 #include "brush/dab_raster.h"
 
 #include "brush/float_convert.h"
-#include "image/simd_paths.h"
+#include "platform/simd_paths.h"
 
 #include <algorithm>
 #include <bit>

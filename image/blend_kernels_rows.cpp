@@ -10,7 +10,7 @@
 #include "image/blend_kernels_formulas.h"
 #include "image/blend_kernels_shapes.h"
 #include "image/pixel_tables.h"
-#include "image/simd_paths.h"
+#include "platform/simd_paths.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "image/pixel_tables.h"
-#include "image/simd_paths.h"
+#include "platform/simd_paths.h"
 #include "image/utils_random.h"
 
 #if defined(__SSE2__)

@@ -1,5 +1,7 @@
 #include "platform/truetype_glyphs.h"
 
+#include "platform/simd_paths.h"
+
 #include FT_TRUETYPE_TABLES_H
 #include FT_FONT_FORMATS_H
 #include FT_MULTIPLE_MASTERS_H
@@ -10,8 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -260,31 +260,6 @@ KESTROVA_WIDE_TRUETYPE void DecodePointsWide(const SPointRun& r, FT_Vector* poin
 static_assert(sizeof(FT_Vector) == 2 * sizeof(int64_t));
 #endif
 
-bool ProcessorReadsWide()
-{
-#if defined(__x86_64__)
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-           __builtin_cpu_supports("avx512vl");
-#else
-    return false;
-#endif
-}
-
-// Whether DecodePointsWide runs: where the processor has AVX-512 F, BW, DQ and VL, unless the
-// environment asks for baseline vectors (KESTROVA_SIMD=sse2) or a test turned it off.
-std::atomic<int8_t> g_wideReading{-1};
-
-bool WideReading()
-{
-    int8_t v = g_wideReading.load(std::memory_order_relaxed);
-    if (v < 0) {
-        const char* simd = std::getenv("KESTROVA_SIMD");
-        v = ProcessorReadsWide() && !(simd && std::strcmp(simd, "sse2") == 0) ? 1 : 0;
-        g_wideReading.store(v, std::memory_order_relaxed);
-    }
-    return v != 0;
-}
-
 struct STable {
     uint32_t offset = 0, length = 0;
     bool found = false;
@@ -312,13 +287,6 @@ bool FindTable(const uint8_t* dir, uint16_t numTables, uint32_t tag, size_t file
 }
 
 }  // namespace
-
-void SetTrueTypeWideReadingForTest(bool on)
-{
-    g_wideReading.store(on && ProcessorReadsWide() ? 1 : 0, std::memory_order_relaxed);
-}
-
-bool TrueTypeWideReadingForTest() { return WideReading(); }
 
 CTrueTypeGlyphs::~CTrueTypeGlyphs()
 {
@@ -493,7 +461,7 @@ bool CTrueTypeGlyphs::load(unsigned gid, const FT_Size_Metrics& size, STrueTypeG
         return false;
     const SPointRun run{flags, n, p, p + xBytes, size.x_scale, size.y_scale, MulFix(origin, size.x_scale)};
 #if defined(__x86_64__)
-    if (WideReading()) DecodePointsWide(run, out.points.data(), out.tags.data());
+    if (WidePathEnabled(EWidePath::glyphReading)) DecodePointsWide(run, out.points.data(), out.tags.data());
     else
 #endif
         DecodePoints(run, out.points.data(), out.tags.data());

@@ -58,10 +58,4 @@ private:
     uint32_t glyphs_ = 0;       // as FreeType counts them
 };
 
-// The points are decoded sixteen at a time where the processor has AVX-512 (the same points as
-// the plain decoding). Tests run both: off keeps to the plain form, on stays off where the
-// processor lacks the instructions.
-void SetTrueTypeWideReadingForTest(bool on);
-bool TrueTypeWideReadingForTest();
-
 }  // namespace platform

@@ -8,7 +8,7 @@
 
 #include "base/worker_pool.h"
 #include "image/pixel_put.h"
-#include "image/simd_paths.h"
+#include "platform/simd_paths.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>

@@ -1,7 +1,7 @@
 #include "aids/text_render.h"
 #include "aids/text_fonts.h"
 #include "aids/text_glyph.h"
-#include "image/simd_paths.h"
+#include "platform/simd_paths.h"
 #include "platform/fonts.h"
 #include "tests/aids/text_cell_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "brush/pen_render5.h"
-#include "image/simd_paths.h"
+#include "platform/simd_paths.h"
 #include "tests/brush/test_pipelines.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "image/blend_kernels_formulas.h"
 #include "image/merge_pixel.h"
 #include "image/pixel_tables.h"
-#include "image/simd_paths.h"
+#include "platform/simd_paths.h"
 #include "tests/image/put_routine_helpers.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "image/pixel_put.h"
 #include "image/pixel_tables.h"
-#include "image/simd_paths.h"
+#include "platform/simd_paths.h"
 #include "image/utils_random.h"
 #include "tests/image/put_routine_helpers.h"
 

@@ -1,6 +1,7 @@
 #include "platform/truetype_glyphs.h"
 
 #include "platform/fonts.h"
+#include "platform/simd_paths.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
@@ -22,12 +23,12 @@ namespace {
 template <class Check>
 void WithEachDecoding(Check check)
 {
-    const bool wide = platform::TrueTypeWideReadingForTest();
+    const bool wide = WidePathEnabled(EWidePath::glyphReading);
     for (const bool on : {false, true}) {
-        platform::SetTrueTypeWideReadingForTest(on);
+        SetWidePathEnabled(EWidePath::glyphReading, on);
         check(on);
     }
-    platform::SetTrueTypeWideReadingForTest(wide);
+    SetWidePathEnabled(EWidePath::glyphReading, wide);
 }
 
 struct SFaceFile {
@@ -97,10 +98,10 @@ TEST(TrueTypeGlyphs, EveryInstalledGlyphReadsAsFreeTypeLoadsIt)
         }
     std::printf("%zu faces, %d glyphs loaded, %d of them read\n", faces.size(), glyphs, read);
     // The plain decoding, the reference of the wide one, on every glyph at one size.
-    platform::SetTrueTypeWideReadingForTest(false);
+    SetWidePathEnabled(EWidePath::glyphReading, false);
     for (const SFaceFile& f : faces)
         EXPECT_EQ(platform::CheckTrueTypeReadingForTest(f.file, f.index, 24, false, false).mismatches, 0) << f.file;
-    platform::SetTrueTypeWideReadingForTest(true);
+    SetWidePathEnabled(EWidePath::glyphReading, true);
     EXPECT_GT(read, 100000);
 }
 

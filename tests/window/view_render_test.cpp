@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "base/worker_pool.h"
-#include "image/simd_paths.h"
+#include "platform/simd_paths.h"
 #include "image/ttc.h"
 
 namespace {

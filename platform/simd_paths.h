@@ -28,6 +28,7 @@ void SetWideVectorsEnabled(bool on);
 enum class EWidePath : uint8_t {
     laneScan,      // AVX-512 F and VL: the glyph scan keeps its edges in 32 vector registers
     bytePermutes,  // AVX-512 F, BW and VBMI: dab interiors looked up 64 bytes at a time
+    glyphReading,  // AVX-512 F, BW, DQ and VL: a TrueType glyph's points decoded sixteen at a time
 };
 bool WidePathEnabled(EWidePath path);
 // On (the default) or off, for tests that run the other forms; on stays off where the processor

@@ -1,4 +1,4 @@
-#include "image/simd_paths.h"
+#include "platform/simd_paths.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +51,9 @@ bool ProcessorHas(EWidePath path)
     case EWidePath::laneScan: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     case EWidePath::bytePermutes:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    case EWidePath::glyphReading:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512vl");
     }
 #endif
     (void)path;
@@ -58,7 +61,7 @@ bool ProcessorHas(EWidePath path)
 }
 
 // 1 on, 0 off, -1 not decided yet, a path each.
-std::atomic<int8_t> g_widePaths[2] = {-1, -1};
+std::atomic<int8_t> g_widePaths[3] = {-1, -1, -1};
 
 }  // namespace
 
