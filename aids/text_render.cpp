@@ -1073,6 +1073,19 @@ __attribute__((target("avx2,avx512f,avx512vl"))) inline void SelectLanes(SLaneVe
     v.next = _mm256_blendv_epi8(v.next, from.next, mask);
 }
 
+// Lane i - 1 of v in lane i, lane 7 of before in lane 0 (the masked form: see ScanEdgesWide).
+__attribute__((target("avx2,avx512f,avx512vl"))) inline __m256i CarryLanes(__m256i v, __m256i before)
+{
+    return _mm256_maskz_alignr_epi32(0xFF, v, before, 7);
+}
+
+__attribute__((target("avx2,avx512f,avx512vl"))) inline SLaneVector CarryLanes(const SLaneVector& v, const SLaneVector& before)
+{
+    return {CarryLanes(v.x, before.x),       CarryLanes(v.frac, before.frac), CarryLanes(v.step, before.step),
+            CarryLanes(v.fracStep, before.fracStep), CarryLanes(v.den, before.den),   CarryLanes(v.left, before.left),
+            CarryLanes(v.wind, before.wind), CarryLanes(v.index, before.index), CarryLanes(v.next, before.next)};
+}
+
 // One edge in every lane.
 __attribute__((target("avx2,avx512f,avx512vl"))) inline SLaneVector Splat(const SActiveEdge& a)
 {
@@ -1132,10 +1145,10 @@ __attribute__((target("avx2,avx512f,avx512vl"))) inline bool LaneRoles(const SLa
 // lane's crossings would spread over more than two pixels. Which edge opens and which closes a
 // span follows from the order alone, so it holds while the order does, which is checked lane
 // against lane every subrow. An edge at its last subrow goes on in its chain's next edge in its
-// lane; with one vector of lanes, edges also enter (entering from next on, while they fit) and
-// leave in place. Returns the subrow it stopped at with the lanes stored back; stopped is set when
-// the order changed there or (more than one vector) an edge left before it, for the caller to
-// sort or drop.
+// lane; with one or two vectors of lanes, edges also enter (entering from next on, while they fit)
+// and leave in place. Returns the subrow it stopped at with the lanes stored back; stopped is set
+// when the order changed there or (more than two vectors) an edge left before it, for the caller
+// to sort or drop.
 template <int G, class EndRow>
 __attribute__((target("avx2,avx512f,avx512vl"))) int32_t RunLanes(SLanes& l, int32_t y, int32_t yEnd, const SActiveEdge* entering,
                                                  const int32_t* enterEnd, size_t& next, const SScanEdge* edges,
@@ -1171,26 +1184,34 @@ __attribute__((target("avx2,avx512f,avx512vl"))) int32_t RunLanes(SLanes& l, int
             any = false;
             ++r;
         }
-        if constexpr (G == 1) {
+        if constexpr (G <= 2) {
             if (next < size_t(enterEnd[y])) {
-                if (l.n + int32_t(size_t(enterEnd[y]) - next) > 8) break;
+                if (l.n + int32_t(size_t(enterEnd[y]) - next) > 8 * G) break;
                 if (s.count != 0) AddLaneSums(s, role, l.n, shift, direct, diff);
                 for (const size_t end = size_t(enterEnd[y]); next < end; ++next) {
-                    // In after the lanes of smaller keys.
+                    // In after the lanes of smaller keys, those after it moved up one lane.
                     const SActiveEdge& a = entering[next];
                     const __m256i ex = _mm256_set1_epi32(int32_t(a.key >> 32)), ei = _mm256_set1_epi32(int32_t(uint32_t(a.key)));
-                    const __m256i tied = _mm256_and_si256(_mm256_cmpeq_epi32(ex, v[0].x), _mm256_cmpgt_epi32(ei, v[0].index));
-                    const __m256i less = _mm256_or_si256(_mm256_cmpgt_epi32(ex, v[0].x), tied);
-                    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(l.n), laneIndex);
-                    const uint32_t before = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(less, valid))));
-                    const int32_t pos = __builtin_popcount(before);
+                    int32_t pos = 0;
+                    for (int g = 0; g < G; ++g) {
+                        const __m256i tied = _mm256_and_si256(_mm256_cmpeq_epi32(ex, v[g].x), _mm256_cmpgt_epi32(ei, v[g].index));
+                        const __m256i less = _mm256_or_si256(_mm256_cmpgt_epi32(ex, v[g].x), tied);
+                        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(l.n - 8 * g), laneIndex);
+                        pos += __builtin_popcount(uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(less, valid)))));
+                    }
+                    if constexpr (G == 2) {
+                        // The second vector first: its first lane may take the first one's last.
+                        const __m256i posV = _mm256_set1_epi32(pos - 8);
+                        SelectLanes(v[1], CarryLanes(v[1], v[0]), _mm256_cmpgt_epi32(laneIndex, posV));
+                        SelectLanes(v[1], Splat(a), _mm256_cmpeq_epi32(laneIndex, posV));
+                    }
                     const __m256i posV = _mm256_set1_epi32(pos);
                     PermuteLanes(v[0], _mm256_add_epi32(laneIndex, _mm256_cmpgt_epi32(laneIndex, posV)));
                     SelectLanes(v[0], Splat(a), _mm256_cmpeq_epi32(laneIndex, posV));
                     ++l.n;
                 }
                 closes = LaneRoles(v, l.n, role, closing, untied);
-                counted[0] = _mm256_xor_si256(_mm256_cmpeq_epi32(role[0], zero), minus);
+                for (int g = 0; g < G; ++g) counted[g] = _mm256_xor_si256(_mm256_cmpeq_epi32(role[g], zero), minus);
             }
         }
         __m256i reordered = zero, spread = zero;
@@ -1346,7 +1367,7 @@ __attribute__((target("avx2,avx512f,avx512vl"))) void ScanLanesWide(const SActiv
         bool stopped = false;
         const int32_t yEnd = enteringY[next];
         auto run = [&](auto lanes) {
-            return RunLanes<decltype(lanes)::value>(l, y, decltype(lanes)::value == 1 ? H : yEnd, entering, enterEnd, next, edges,
+            return RunLanes<decltype(lanes)::value>(l, y, decltype(lanes)::value <= 2 ? H : yEnd, entering, enterEnd, next, edges,
                                                     goesOn, shift, direct, diff, r, any, stopped, endRow);
         };
         if (l.n <= 8) y = run(std::integral_constant<int, 1>());
