@@ -202,6 +202,23 @@ struct SFlattener {
     const SCubicCurve& c;
     float maxX, maxY;
     TApproximateOutLine& out;
+#if defined(__SSE2__)
+    // x and y together in the low lanes: one min, one max and one store a segment.
+    __m128 limit = _mm_setr_ps(maxX, maxY, 0.0f, 0.0f);
+    __m128 from = _mm_setzero_ps();  // where the next segment starts, clamped
+
+    // std::clamp's value for every input, NaN and -0 included: min(limit, v) is v unless limit
+    // < v, and max(0, v) is v unless 0 > v, as std::min(v, limit) and std::max(v, 0) decide.
+    __m128 clamp(sFPos p) const { return _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(limit, _mm_setr_ps(p.x, p.y, 0.0f, 0.0f))); }
+    __attribute__((always_inline)) void lineTo(sFPos p)
+    {
+        const __m128 to = clamp(p);
+        SApproximateCurve seg;
+        _mm_storeu_ps(&seg.startPoint.x, _mm_movelh_ps(from, to));
+        out.push_back(seg);
+        from = to;
+    }
+#else
     sFPos from{};  // where the next segment starts, clamped
 
     // std::clamp's value for every input, NaN and -0 included, in one min and one max, where
@@ -213,6 +230,7 @@ struct SFlattener {
         out.push_back({from, to});
         from = to;
     }
+#endif
     static bool far(sFPos a, sFPos m, sFPos q)
     {
         const float ex = (a.x + m.x) / 2.0f - q.x, ey = (a.y + m.y) / 2.0f - q.y;
