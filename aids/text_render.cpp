@@ -1633,11 +1633,14 @@ bool RenderGlyphFromOutline(SGlyphRenderRequest& request)
     // The cells' images lie apart in memory and are seldom still in the cache when a text renders
     // anew: their lines are asked for now, to arrive while the outline is scanned. Into the
     // second-level cache only: asked for into the first, so many lines at once hold its few slots
-    // for misses and stall the scan until they arrive.
-    for (int32_t y = 0; y < sz.y; ++y) {
-        const char* row = reinterpret_cast<const char*>(img->pixelAt(0, y));
-        for (int32_t b = 0; b < 4 * sz.x; b += 64) __builtin_prefetch(row + b, 1, 1);
-    }
+    // for misses and stall the scan until they arrive. A large glyph's image would not stay there
+    // until its rows are written.
+    constexpr int64_t kAskedForBytes = 64 * 1024;
+    if (4 * int64_t(sz.x) * sz.y <= kAskedForBytes)
+        for (int32_t y = 0; y < sz.y; ++y) {
+            const char* row = reinterpret_cast<const char*>(img->pixelAt(0, y));
+            for (int32_t b = 0; b < 4 * sz.x; b += 64) __builtin_prefetch(row + b, 1, 1);
+        }
     ScanGlyphRows(*request.outline, shift, sz.x, sz.y, [&](int32_t r, const uint8_t* c) {
         uint32_t* d = &img->pixelAt(0, sz.y - 1 - r)->all;
         if (!c) {
