@@ -757,8 +757,8 @@ __attribute__((target("avx2,avx512f,avx512vl"))) size_t ScanEdgesWide(const TApp
         const __m512d q = _mm512_maskz_roundscale_pd(k8, _mm512_div_pd(n0, den), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
         const __m512d stepD = _mm512_maskz_roundscale_pd(k8, _mm512_div_pd(slope, den), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
         const __m256i base = _mm256_mask_sub_epi32(xa, shallow, xa, one);
-        // SScanEdge's fields in its order, a row each; a point's record is its first crossing,
-        // upward, and the store of each record's copy below gives the second, downward.
+        // SScanEdge's fields in its order, a row each; a point's record is the first of its pair
+        // of crossings, and the copy stored after each record, winding by -1, is the second.
         __m256i r[8] = {_mm256_mask_mov_epi32(yb, up, ya),
                         _mm256_mask_mov_epi32(ady, point, one),
                         _mm256_mask_mov_epi32(_mm256_add_epi32(base, _mm512_maskz_cvttpd_epi32(k8, q)), point, xa),
@@ -821,7 +821,7 @@ size_t LinkChains(const SScanEdge* edges, size_t n, int32_t* goesOn, std::vector
 
 #if defined(__x86_64__)
 // LinkChains sixteen edges at a time, without a branch an edge (whether an edge goes on is as
-// good as random to a predictor): the same links and heads, which needs room for n + 16.
+// good as random to a predictor): the same links and heads (heads needs room for n + 16).
 __attribute__((target("avx2,avx512f,avx512vl"))) size_t LinkChainsWide(const SScanEdge* edges, size_t n, int32_t* goesOn,
                                                                       int32_t* heads)
 {
