@@ -12,6 +12,9 @@
 
 namespace {
 
+// Every falloff type the random dab tests draw from.
+constexpr uint8_t kFalloffTypes[] = {GMAP_CIRCLE, GMAP_SQUARE, GMAP_ROUNDTOP, GMAP_LINEAR, GMAP_GAMMA, GMAP_PINTOP};
+
 CGradeMapObj5 MakeMap(uint8_t type, int flat, int add) {
     CGradeMapObj5 map(1024);
     map.setParam(SGradeMapParam{type, flat, add});
@@ -83,12 +86,11 @@ TEST(DabRaster, FastRowAndColumnDabsMatchTheReferenceOnRandomDabs) {
     WideAndBaseline().run([] {
         std::mt19937 rng(12345);
         std::uniform_real_distribution<float> u01(0.0f, 1.0f);
-        const uint8_t types[] = {GMAP_CIRCLE, GMAP_SQUARE, GMAP_ROUNDTOP, GMAP_LINEAR, GMAP_GAMMA, GMAP_PINTOP};
         SDabCoverage fast, ref;
         for (int i = 0; i < 3000; ++i) {
             const int flat = (i % 3 == 0) ? 1000 : static_cast<int>(u01(rng) * 1000);
             const int add = (i % 5 == 0) ? static_cast<int>(u01(rng) * 1000) : 0;
-            CGradeMapObj5 map = MakeMap(types[i % 6], flat, add);
+            CGradeMapObj5 map = MakeMap(kFalloffTypes[i % 6], flat, add);
             const float rx = 1.0f + u01(rng) * 40.0f;
             const float ry = 1.0f + u01(rng) * 40.0f;
             const float shear = (u01(rng) - 0.5f) * 1.6f;
@@ -178,14 +180,13 @@ TEST(DabRaster, WideUnshearedDabsMatchTheReference) {
     WideAndBaseline().run([] {
         std::mt19937 rng(4242);
         std::uniform_real_distribution<float> u01(0.0f, 1.0f);
-        const uint8_t types[] = {GMAP_CIRCLE, GMAP_SQUARE, GMAP_ROUNDTOP, GMAP_LINEAR, GMAP_GAMMA, GMAP_PINTOP};
         SDabCoverage fast, ref;
         for (int i = 0; i < 240; ++i) {
             // Every eighth dab is long enough that its lines reach the row's last entry (index
             // 512), with a flat top so that the entry is not 0.
             const bool longest = i % 8 == 7;
             const int flat = static_cast<int>(u01(rng) * 1000);
-            CGradeMapObj5 map = MakeMap(types[i % 6], longest ? 1000 : flat, 0);
+            CGradeMapObj5 map = MakeMap(kFalloffTypes[i % 6], longest ? 1000 : flat, 0);
             const float rx = (longest ? 350.0f + u01(rng) * 250.0f : 20.0f + u01(rng) * 130.0f), ry = 3.0f + u01(rng) * 12.0f;
             const float p = i % 3 == 0 ? 1.0f : 0.05f + u01(rng);
             const int width = longest ? 1300 : 300;
