@@ -9,6 +9,10 @@
 //    that the machine's changing load moves less than the separate rows';
 //  - the single dabs again, ours and libmypaint's in alternating batches, for a ratio that a
 //    shared machine's changing load does not move;
+//  - whole strokes of 3000 samples through the document beside libmypaint's stroke_to, each
+//    stroke alone and both alternating at equal dab counts, quiet and with a process streaming
+//    memory beside (busy_machine.h); also with the merged image composed after every sample, as
+//    the window paints a stroke;
 //  - the 99th percentile of one stroke add step at r = 256 on 4000 x 4000.
 // At the end it prints each of our figures as a ratio to libmypaint's.
 
@@ -47,6 +51,7 @@ extern "C" {
 #include "playback/play_paper.h"
 #include "playback/render_mode_run.h"
 #include "tools/sample_session.h"
+#include "bench/paired_timing.h"
 
 namespace fs = std::filesystem;
 
@@ -400,8 +405,9 @@ struct SStrokeDocument {
         stroke.SetDrawColor(0x00305080u);
         stroke.SetDrawLayer(0);
     }
-    // One whole recorded stroke, its end (undo step, write-back) included.
-    void paint(int n)
+    // One whole recorded stroke, its end (undo step, write-back) included. With merged, each
+    // sample's box is composed into the merged image after it, as the window shows a stroke.
+    void paint(int n, bool merged = false)
     {
         TFlowImage& flow = paper->FlowImage();
         float x, y, p;
@@ -411,9 +417,15 @@ struct SStrokeDocument {
                 paper->eventStrokeBegin5(flow, stroke, x, y, p, true);
             else
                 paper->eventStrokeAdd5(flow, stroke, x, y, p, true);
+            if (merged) {
+                sBox box;
+                paper->getLastUpdateBox(stroke, box);
+                if (box.w > 0 && box.h > 0) paper->UpdateMergedImage(0, &box);
+            }
         }
         sBox end;
         paper->eventStrokeEnd5(flow, stroke, end, true);
+        if (merged && end.w > 0 && end.h > 0) paper->UpdateMergedImage(0, &end);
     }
 };
 
@@ -450,8 +462,8 @@ void BM_DocumentStroke(benchmark::State& state)
 }
 BENCHMARK(BM_DocumentStroke)->ArgName("r")->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// libmypaint's own stroke: a brush of the same radius and hardness at its default spacing, the
-// same samples through mypaint_brush_stroke_to, each stroke one atomic section; its dabs counted.
+// libmypaint's own stroke: a brush of the same radius and hardness, the same samples through
+// mypaint_brush_stroke_to, each stroke one atomic section; its dabs counted.
 MyPaintSurfaceDrawDabFunction g_drawDab = nullptr;
 int64_t g_myPaintDabs = 0;
 int CountedDab(MyPaintSurface* s, float x, float y, float r, float cr, float cg, float cb, float o, float h, float ae,
@@ -461,23 +473,36 @@ int CountedDab(MyPaintSurface* s, float x, float y, float r, float cr, float cg,
     return g_drawDab(s, x, y, r, cr, cg, cb, o, h, ae, ar, an, la, co);
 }
 
-void BM_MyPaintStrokeTo(benchmark::State& state)
-{
-    const float r = float(state.range(0));
-    MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
-    MyPaintSurface* s = reinterpret_cast<MyPaintSurface*>(surface);
-    g_drawDab = s->draw_dab;
-    s->draw_dab = CountedDab;
+struct SMyPaintStroke {
+    MyPaintSurface* s = reinterpret_cast<MyPaintSurface*>(mypaint_fixed_tiled_surface_new(kSide, kSide));
     MyPaintBrush* brush = mypaint_brush_new();
-    mypaint_brush_from_defaults(brush);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, std::log(r));
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS, 0.8f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_H, 0.6f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_S, 0.6f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_V, 0.5f);
     int n = 0;
-    int64_t dabs = 0;
-    auto stroke = [&] {
+    // dabsPerRadius 0 keeps the brush's default spacing.
+    SMyPaintStroke(float r, float dabsPerRadius = 0.0f)
+    {
+        (void)kOneThread;
+        g_drawDab = s->draw_dab;
+        s->draw_dab = CountedDab;
+        mypaint_brush_from_defaults(brush);
+        mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, std::log(r));
+        mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS, 0.8f);
+        mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_H, 0.6f);
+        mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_S, 0.6f);
+        mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_V, 0.5f);
+        if (dabsPerRadius > 0.0f)
+            mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS, dabsPerRadius);
+        // The canvas already holds strokes, as on our side.
+        for (int k = 0; k < 4; ++k) stroke();
+    }
+    ~SMyPaintStroke()
+    {
+        mypaint_brush_unref(brush);
+        mypaint_surface_unref(s);
+    }
+    // One stroke; the dabs it laid.
+    int64_t stroke()
+    {
+        const int64_t before = g_myPaintDabs;
         mypaint_brush_reset(brush);
         mypaint_brush_new_stroke(brush);
         mypaint_surface_begin_atomic(s);
@@ -488,17 +513,66 @@ void BM_MyPaintStrokeTo(benchmark::State& state)
         }
         mypaint_surface_end_atomic(s, nullptr);
         ++n;
-    };
-    for (int k = 0; k < 4; ++k) stroke();
-    g_myPaintDabs = 0;
-    for (auto _ : state) stroke();
-    dabs = g_myPaintDabs;
+        return g_myPaintDabs - before;
+    }
+};
+
+void BM_MyPaintStrokeTo(benchmark::State& state)
+{
+    SMyPaintStroke mp(float(state.range(0)));
+    int64_t dabs = 0;
+    for (auto _ : state) dabs += mp.stroke();
     state.counters["dabs"] = double(dabs) / double(std::max<int64_t>(state.iterations(), 1));
     state.counters["us/dab"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    mypaint_brush_unref(brush);
-    mypaint_surface_unref(s);
 }
 BENCHMARK(BM_MyPaintStrokeTo)->ArgName("r")->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The spacing at which libmypaint's stroke lays as many dabs as ours at radius r: its dab count
+// is near proportional to its dabs per radius, so two corrections from the default land within
+// a few dabs.
+float EqualDabsPerRadius(float r)
+{
+    static std::map<float, float> found;
+    float& d = found[r];
+    if (d == 0.0f) {
+        const double ours = OurStrokeDabs(r);
+        d = 2.0f;  // the brush's default
+        for (int k = 0; k < 3; ++k) {
+            SMyPaintStroke mp(r, d);
+            const double theirs = double(mp.stroke());
+            d = float(double(d) * ours / std::max(theirs, 1.0));
+        }
+    }
+    return d;
+}
+
+// Ours and libmypaint's stroke_to at equal dab counts, alternating strokes (paired_timing.h): a
+// whole stroke through the document, and with merged also the merged image composed after every
+// sample as the window composes what a stroke changed. speed_per_dab corrects the ratio for the
+// few dabs by which the counts still differ.
+void StrokePaired(benchmark::State& state, bool merged)
+{
+    const float r = float(state.range(0));
+    const double ourDabs = OurStrokeDabs(r);
+    SStrokeDocument doc(r);
+    for (int k = 0; k < 4; ++k) doc.paint(k, merged);
+    SMyPaintStroke mp(r, EqualDabsPerRadius(r));
+    int n = 4;
+    int64_t theirDabs = 0, strokes = 0;
+    paired_timing::RunPaired(
+        state, [&] { doc.paint(n++, merged); }, [&] { theirDabs += mp.stroke(), ++strokes; });
+    const double theirs = double(theirDabs) / double(std::max<int64_t>(strokes, 1));
+    state.counters["ours_dabs"] = ourDabs;
+    state.counters["anchor_dabs"] = theirs;
+    state.counters["speed_per_dab"] = state.counters["speed_vs_anchor"] * ourDabs / std::max(theirs, 1.0);
+    state.counters["cpu_speed_per_dab"] = state.counters["cpu_speed_vs_anchor"] * ourDabs / std::max(theirs, 1.0);
+}
+
+void BM_StrokePaired(benchmark::State& state) { StrokePaired(state, false); }
+BENCHMARK_QUIET_AND_BUSY(BM_StrokePaired)->ArgName("r")->Arg(2)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_WindowStrokePaired(benchmark::State& state) { StrokePaired(state, true); }
+BENCHMARK_QUIET_AND_BUSY(BM_WindowStrokePaired)->ArgName("r")->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // ---- stroke step latency
 
@@ -566,6 +640,12 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            const auto perDab = r.counters.find("speed_per_dab");
+            if (perDab != r.counters.end()) {
+                figure[r.benchmark_name()] = double(perDab->second);
+                figure[r.benchmark_name() + "/cpu"] = double(r.counters.at("cpu_speed_per_dab"));
+                continue;
+            }
             const auto cpuRatio = r.counters.find("cpu_ratio");
             if (cpuRatio != r.counters.end()) figure[r.benchmark_name() + "/cpu"] = double(cpuRatio->second);
             const auto ratio = r.counters.find("ratio");
@@ -611,6 +691,18 @@ int main(int argc, char** argv) {
         if (a > 0 && b > 0)
             std::printf("  stroke through the document r=%-3s %.3f vs stroke_to %.3f us a dab = %.2fx (goal >= 1.5x)\n", r,
                         a * 1e6, b * 1e6, b / a);
+    }
+    for (const char* machine : {"quiet", "busy"}) {
+        for (const char* r : {"2", "20"}) {
+            const std::string row = std::string("BM_StrokePaired/") + machine + "/r:" + r + "/min_time:2.000/manual_time";
+            if (const double ratio = get(row); ratio > 0)
+                std::printf("  stroke through the document r=%-3s %-5s machine, alternating with stroke_to, equal dabs: %.2fx wall, "
+                            "%.2fx processor time (goal >= 1.5x)\n", r, machine, ratio, get(row + "/cpu"));
+        }
+        const std::string row = std::string("BM_WindowStrokePaired/") + machine + "/r:20/min_time:2.000/manual_time";
+        if (const double ratio = get(row); ratio > 0)
+            std::printf("  stroke as the window paints it r=20 %-5s machine, alternating with stroke_to, equal dabs: %.2fx wall, "
+                        "%.2fx processor time (goal >= %s)\n", machine, ratio, get(row + "/cpu"), machine[0] == 'q' ? "1.5x" : "1.0x");
     }
     const double theirs = get("BM_MyPaintRenderDabs/iterations:2");
     // Two threads pinned to one core take turns on it: that row means something only with two.

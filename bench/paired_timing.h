@@ -2,7 +2,8 @@
 // so that both see the same load of a shared machine. The iteration time reported is ours; the
 // counters give the medians of both, the anchor's time over ours (above 1: we are faster) and
 // our 99th percentile; the same from the processor time of the whole process (every thread's),
-// which a loaded machine disturbs less where both sides run on one thread.
+// which a loaded machine disturbs less where both sides run on one thread. Register a paired row
+// with BENCHMARK_QUIET_AND_BUSY (busy_machine.h) to have it measured on a busy machine as well.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <ctime>
 #include <vector>
+
+#include "bench/busy_machine.h"
 
 namespace paired_timing {
 
