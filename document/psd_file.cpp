@@ -226,53 +226,100 @@ int LayPsdLayerRows(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, CBloc
         }
     }
     // A channel that cannot be decoded leaves the layer with the others and costs the file its
-    // warning. A later channel of the same byte replaces an earlier one.
-    std::vector<std::unique_ptr<sw::PsdChannelRows>> channels;
-    std::vector<sw::PsdRunGrid> grids;
-    std::array<int32_t, 4> of{-1, -1, -1, -1};  // the channel each byte comes from
-    bool copied = false, alpha = false, damaged = false;
-    int32_t width = INT32_MAX, height = 0;
+    // warning. A later channel of the same byte replaces an earlier one. A channel's rows are
+    // checked a block row at a time just before they are laid, so that the file is walked once;
+    // where a row turns out damaged, the layer is laid again from the start without its
+    // channel, as if it had been refused at once.
+    struct SChannel {
+        int32_t byte;
+        std::unique_ptr<sw::PsdChannelRows> rows;
+        sw::PsdRunGrid grid;
+    };
+    std::vector<SChannel> channels;
+    bool damaged = false;
     for (int32_t ch = 0; ch < int32_t(rec.channels.size()); ++ch) {
         const int32_t byte = ByteOfChannel(rec.channels[size_t(ch)].id);
         if (byte < 0) continue;
         auto rows = std::make_unique<sw::PsdChannelRows>();
-        sw::PsdRunGrid grid = shape;
-        if (r.layerChannelRows(rec.index, ch, *rows, &grid) != sw::kPsdOk) {
+        if (r.openChannelRows(rec.index, ch, *rows) != sw::kPsdOk) {
             damaged = true;
             continue;
         }
-        const int32_t k = int32_t(channels.size());
-        // Grey files have one colour channel, which is every colour byte.
-        if (!rgb && byte == 2) of[0] = of[1] = of[2] = k;
-        else of[size_t(byte)] = k;
-        width = std::min({width, rows->width, rec.width()});
-        height = std::max(height, rows->height);
-        channels.push_back(std::move(rows));
-        grids.push_back(std::move(grid));
-        copied = true;
-        alpha = alpha || byte == 3;
+        channels.push_back({byte, std::move(rows), shape});
     }
-    if (!copied) return kNoLayer;
-    // Pixels a plane row reaches (clipped to the image); rows beyond a shorter plane keep what
-    // the planes that reach them give.
-    const int32_t x0 = std::max(ox, 0), x1 = std::min<int64_t>(int64_t(ox) + std::max(width, 0), img.Width());
-    const int32_t alphaRows = alpha ? 0 : rec.height();
-    const int32_t y0 = std::max(oy, 0), y1 = int32_t(std::min<int64_t>(int64_t(oy) + std::max(height, alphaRows), img.Height()));
-    const int32_t ax1 = int32_t(std::min<int64_t>(int64_t(ox) + std::max(rec.width(), 0), img.Width()));
-    const int32_t xEnd = std::max(x1, ax1);
-    if (x0 >= xEnd || y0 >= y1) return damaged ? kNoLayer : 0;
-    const int32_t bx0 = x0 >> shift, bx1 = (xEnd - 1) >> shift, by0 = y0 >> shift, by1 = (y1 - 1) >> shift;
-    // A block that the four channels' rows cover whole, each of them one value across it by
-    // its runs, is left solid in that colour: what the copy and the release of uniform blocks
-    // give, without taking its memory. The others are committed on this thread (a block that
-    // cannot be had is left out, as a row's write leaves it), those covered whole without their
-    // fill.
-    bool allBytes = true;
-    for (int32_t k : of) allBytes = allBytes && k >= 0 && channels[size_t(k)]->height >= rec.height();
-    const sRect full{x0, y0, x1, int32_t(std::min<int64_t>(int64_t(oy) + rec.height(), img.Height()))};
-    {
-        CWarningBatch oneWarning;
-        for (int32_t by = by0; by <= by1; ++by)
+    // What the new layer's blocks the layer's rectangle reaches hold (no memory yet, a colour
+    // each), to go back to before laying again.
+    std::vector<uint32_t> before(size_t(shape.cols) * size_t(shape.rows));
+    const int32_t gbx = std::max(ox, 0) >> shift, gby = std::max(oy, 0) >> shift;
+    auto eachShapeBlock = [&](auto&& fn) {
+        for (int32_t j = 0; j < shape.rows; ++j)
+            for (int32_t i = 0; i < shape.cols; ++i) fn(img.blockIndex(gbx + i, gby + j), before[size_t(j) * size_t(shape.cols) + size_t(i)]);
+    };
+    eachShapeBlock([&](int32_t idx, uint32_t& c) { c = img.blockColor(idx); });
+    CWarningBatch oneWarning;
+    for (bool laid = false;; laid = true) {
+        if (laid)
+            eachShapeBlock([&](int32_t idx, uint32_t c) {
+                img.decommitBlock(idx);
+                img.setBlockColor(idx, c);
+            });
+        std::array<int32_t, 4> of{-1, -1, -1, -1};  // the channel each byte comes from
+        bool alpha = false;
+        int32_t width = INT32_MAX, height = 0;
+        for (int32_t k = 0; k < int32_t(channels.size()); ++k) {
+            const SChannel& c = channels[size_t(k)];
+            // Grey files have one colour channel, which is every colour byte.
+            if (!rgb && c.byte == 2) of[0] = of[1] = of[2] = k;
+            else of[size_t(c.byte)] = k;
+            width = std::min({width, c.rows->width, rec.width()});
+            height = std::max(height, c.rows->height);
+            alpha = alpha || c.byte == 3;
+        }
+        if (channels.empty()) return kNoLayer;
+        // Each channel's rows from..to - 1 checked, with its grid where they are whole block
+        // rows; those of a damaged channel are dropped.
+        std::unique_ptr<std::atomic<bool>[]> failed(new std::atomic<bool>[channels.size()]);
+        for (size_t k = 0; k < channels.size(); ++k) failed[k] = false;
+        auto check = [&](int32_t from, int32_t to) {
+            for (size_t k = 0; k < channels.size(); ++k)
+                if (!channels[k].rows->checkRows(from, to, &channels[k].grid)) failed[k] = true;
+        };
+        auto dropFailed = [&] {
+            size_t kept = 0;
+            for (size_t k = 0; k < channels.size(); ++k)
+                if (!failed[k] && kept++ != k) channels[kept - 1] = std::move(channels[k]);
+            if (kept == channels.size()) return false;
+            channels.resize(kept);
+            damaged = true;
+            return true;
+        };
+        for (SChannel& c : channels) c.grid.cells.assign(size_t(shape.cols) * size_t(shape.rows), 0);
+        // Pixels a plane row reaches (clipped to the image); rows beyond a shorter plane keep
+        // what the planes that reach them give.
+        const int32_t x0 = std::max(ox, 0), x1 = std::min<int64_t>(int64_t(ox) + std::max(width, 0), img.Width());
+        const int32_t alphaRows = alpha ? 0 : rec.height();
+        const int32_t y0 = std::max(oy, 0), y1 = int32_t(std::min<int64_t>(int64_t(oy) + std::max(height, alphaRows), img.Height()));
+        const int32_t ax1 = int32_t(std::min<int64_t>(int64_t(ox) + std::max(rec.width(), 0), img.Width()));
+        const int32_t xEnd = std::max(x1, ax1);
+        if (x0 >= xEnd || y0 >= y1) {
+            check(0, height);
+            if (dropFailed()) continue;
+            return damaged ? kNoLayer : 0;
+        }
+        const int32_t bx0 = x0 >> shift, bx1 = (xEnd - 1) >> shift, by0 = y0 >> shift, by1 = (y1 - 1) >> shift;
+        // Rows that no block row laid reaches (above or below the image) are checked first.
+        check(0, by0 * unit - oy);
+        check((by1 + 1) * unit - oy, height);
+        if (dropFailed()) continue;
+        // A block that the four channels' rows cover whole, each of them one value across it by
+        // its runs, is left solid in that colour: what the copy and the release of uniform
+        // blocks give, without taking its memory. The others are committed on this thread (a
+        // block that cannot be had is left out, as a row's write leaves it), those covered whole
+        // without their fill.
+        bool allBytes = true;
+        for (int32_t k : of) allBytes = allBytes && k >= 0 && channels[size_t(k)].rows->height >= rec.height();
+        const sRect full{x0, y0, x1, int32_t(std::min<int64_t>(int64_t(oy) + rec.height(), img.Height()))};
+        auto commitBlockRow = [&](int32_t by) {
             for (int32_t bx = bx0, idx = img.blockIndex(bx0, by); bx <= bx1; ++bx, ++idx) {
                 // Inside full, which lies inside the image, a block is whole.
                 const bool covered = allBytes && bx * unit >= full.x0 && by * unit >= full.y0 && (bx + 1) * unit <= full.x1 &&
@@ -286,85 +333,103 @@ int LayPsdLayerRows(const sw::PsdReader& r, const sw::PsdLayerRecord& rec, CBloc
                 uint32_t colour = 0;
                 bool one = true;
                 for (int32_t byte = 0; byte < 4 && one; ++byte) {
-                    const uint16_t v = grids[size_t(of[size_t(byte)])].cells[cell];
+                    const uint16_t v = channels[size_t(of[size_t(byte)])].grid.cells[cell];
                     one = (v & sw::PsdRunGrid::kOneValue) != 0;
                     colour |= uint32_t(v & 0xFF) << (8 * byte);
                 }
                 if (one) img.setBlockColor(idx, colour);
                 else img.commitBlockForOverwrite(idx);
             }
-    }
-    // The channels some byte comes from, each decoded once a row.
-    std::vector<int32_t> used;
-    for (int32_t k : of)
-        if (k >= 0 && std::find(used.begin(), used.end(), k) == used.end()) used.push_back(k);
-    const size_t w = size_t(std::max(width, 0)) + sw::PsdChannelRows::kRowSlack;
-    // A few rows of each channel are decoded at once, as many as keep them in the cache of the
-    // core, and then laid block by block: each block's memory is written in one stretch.
-    constexpr size_t kBandBytes = 256 * 1024;
-    const int32_t bandRows = int32_t(std::clamp<size_t>(kBandBytes / (used.size() * w), 1, size_t(unit)));
-    // A block row a task: its committed blocks written a band of rows at a time.
-    worker_pool::ParallelFor(by1 - by0 + 1, [&](int32_t i) {
-        const int32_t by = by0 + i;
-        int32_t ca = bx1 + 1, cb = bx0 - 1;
-        for (int32_t bx = bx0; bx <= bx1; ++bx)
-            if (img.isCommitted(img.blockIndex(bx, by))) ca = std::min(ca, bx), cb = bx;
-        if (ca > cb) return;
-        const int32_t xa = std::max(ca * unit, x0), xb = std::min((cb + 1) * unit, xEnd);
-        thread_local std::vector<uint8_t> band;
-        band.resize(used.size() * size_t(bandRows) * w);
-        const int32_t ya = std::max(by * unit, y0), yb = std::min((by + 1) * unit, y1);
-        for (int32_t yBand = ya; yBand < yb; yBand += bandRows) {
-            const int32_t yEnd = std::min(yBand + bandRows, yb);
-            // Each byte's decoded row y, from the layer's first column; nullptr past its plane.
-            thread_local std::vector<std::array<const uint8_t*, 4>> rowsOf;
-            rowsOf.assign(size_t(yEnd - yBand), {nullptr, nullptr, nullptr, nullptr});
-            if (xa < x1)
-                for (size_t u = 0; u < used.size(); ++u) {
-                    const sw::PsdChannelRows& ch = *channels[size_t(used[u])];
-                    const uint8_t* row = nullptr;
-                    for (int32_t y = yBand; y < std::min(yEnd, oy + ch.height); ++y) {
-                        // A row stored as the one above it is that row, decoded once.
-                        if (!row || !ch.sameAsAbove(y - oy)) {
-                            uint8_t* into = band.data() + (u * size_t(bandRows) + size_t(y - yBand)) * w;
-                            ch.row(y - oy, into, xa - ox, std::min(xb, x1) - ox);
-                            row = into;
+        };
+        // The channels some byte comes from, each decoded once a row.
+        std::vector<int32_t> used;
+        for (int32_t k : of)
+            if (k >= 0 && std::find(used.begin(), used.end(), k) == used.end()) used.push_back(k);
+        const size_t w = size_t(std::max(width, 0)) + sw::PsdChannelRows::kRowSlack;
+        // A few rows of each channel are decoded at once, as many as keep them in the cache of
+        // the core, and then laid block by block: each block's memory is written in one stretch.
+        constexpr size_t kBandBytes = 256 * 1024;
+        const int32_t bandRows = int32_t(std::clamp<size_t>(kBandBytes / (used.size() * w), 1, size_t(unit)));
+        // A block row's committed blocks written a band of rows at a time.
+        auto layBlockRow = [&](int32_t by) {
+            int32_t ca = bx1 + 1, cb = bx0 - 1;
+            for (int32_t bx = bx0; bx <= bx1; ++bx)
+                if (img.isCommitted(img.blockIndex(bx, by))) ca = std::min(ca, bx), cb = bx;
+            if (ca > cb) return;
+            const int32_t xa = std::max(ca * unit, x0), xb = std::min((cb + 1) * unit, xEnd);
+            thread_local std::vector<uint8_t> band;
+            band.resize(used.size() * size_t(bandRows) * w);
+            const int32_t ya = std::max(by * unit, y0), yb = std::min((by + 1) * unit, y1);
+            for (int32_t yBand = ya; yBand < yb; yBand += bandRows) {
+                const int32_t yEnd = std::min(yBand + bandRows, yb);
+                // Each byte's decoded row y, from the layer's first column; nullptr past its plane.
+                thread_local std::vector<std::array<const uint8_t*, 4>> rowsOf;
+                rowsOf.assign(size_t(yEnd - yBand), {nullptr, nullptr, nullptr, nullptr});
+                if (xa < x1)
+                    for (size_t u = 0; u < used.size(); ++u) {
+                        const sw::PsdChannelRows& ch = *channels[size_t(used[u])].rows;
+                        const uint8_t* row = nullptr;
+                        for (int32_t y = yBand; y < std::min(yEnd, oy + ch.height); ++y) {
+                            // A row stored as the one above it is that row, decoded once.
+                            if (!row || !ch.sameAsAbove(y - oy)) {
+                                uint8_t* into = band.data() + (u * size_t(bandRows) + size_t(y - yBand)) * w;
+                                ch.row(y - oy, into, xa - ox, std::min(xb, x1) - ox);
+                                row = into;
+                            }
+                            for (int32_t byte = 0; byte < 4; ++byte)
+                                if (of[size_t(byte)] == used[u]) rowsOf[size_t(y - yBand)][size_t(byte)] = row;
                         }
-                        for (int32_t byte = 0; byte < 4; ++byte)
-                            if (of[size_t(byte)] == used[u]) rowsOf[size_t(y - yBand)][size_t(byte)] = row;
                     }
-                }
-            for (int32_t bx = ca; bx <= cb; ++bx) {
-                const int32_t idx = img.blockIndex(bx, by);
-                if (!img.isCommitted(idx)) continue;
-                const int32_t cx0 = std::max(bx * unit, x0), cx1 = std::min((bx + 1) * unit, xEnd);
-                const int32_t n = std::min(cx1, x1) - cx0, opaque = std::min(cx1, ax1) - cx0;
-                uint32_t* mem = reinterpret_cast<uint32_t*>(img.blockMemory(idx)) + size_t(cx0 & (unit - 1));
-                for (int32_t y = yBand; y < yEnd; ++y) {
-                    uint32_t* px = mem + size_t(y & (unit - 1)) * size_t(unit);
-                    if (n > 0) {
-                        const std::array<const uint8_t*, 4>& rows = rowsOf[size_t(y - yBand)];
-                        const uint8_t* src[4];
-                        for (int32_t byte = 0; byte < 4; ++byte) src[byte] = rows[size_t(byte)] ? rows[size_t(byte)] + (cx0 - ox) : nullptr;
-                        // A whole block row goes past the caches: the layer is read again only
-                        // for its reduced levels, once every layer is laid.
-                        if (n == unit && src[0] && src[1] && src[2] && src[3]) ComposePixelRow<true>(px, n, src);
-                        else ComposePixelRow(px, n, src);
+                for (int32_t bx = ca; bx <= cb; ++bx) {
+                    const int32_t idx = img.blockIndex(bx, by);
+                    if (!img.isCommitted(idx)) continue;
+                    const int32_t cx0 = std::max(bx * unit, x0), cx1 = std::min((bx + 1) * unit, xEnd);
+                    const int32_t n = std::min(cx1, x1) - cx0, opaque = std::min(cx1, ax1) - cx0;
+                    uint32_t* mem = reinterpret_cast<uint32_t*>(img.blockMemory(idx)) + size_t(cx0 & (unit - 1));
+                    for (int32_t y = yBand; y < yEnd; ++y) {
+                        uint32_t* px = mem + size_t(y & (unit - 1)) * size_t(unit);
+                        if (n > 0) {
+                            const std::array<const uint8_t*, 4>& rows = rowsOf[size_t(y - yBand)];
+                            const uint8_t* src[4];
+                            for (int32_t byte = 0; byte < 4; ++byte) src[byte] = rows[size_t(byte)] ? rows[size_t(byte)] + (cx0 - ox) : nullptr;
+                            // A whole block row goes past the caches: the layer is read again
+                            // only for its reduced levels, once every layer is laid.
+                            if (n == unit && src[0] && src[1] && src[2] && src[3]) ComposePixelRow<true>(px, n, src);
+                            else ComposePixelRow(px, n, src);
+                        }
+                        if (!alpha && y - oy < rec.height())
+                            for (int32_t x = 0; x < opaque; ++x) px[x] |= 0xFF000000u;
                     }
-                    if (!alpha && y - oy < rec.height())
-                        for (int32_t x = 0; x < opaque; ++x) px[x] |= 0xFF000000u;
                 }
             }
-        }
-        // Uniform blocks among those committed are given back as the whole layer's release
-        // would: the layer is new, so no block outside these rows holds memory.
-        const sRect b{bx0 * unit, by * unit, (bx1 + 1) * unit, (by + 1) * unit};
+            // Uniform blocks among those committed are given back as the whole layer's release
+            // would: the layer is new, so no block outside these rows holds memory.
+            const sRect b{bx0 * unit, by * unit, (bx1 + 1) * unit, (by + 1) * unit};
 #if defined(__SSE2__)
-        _mm_sfence();  // the streamed pixels are seen before the blocks are looked at again
+            _mm_sfence();  // the streamed pixels are seen before the blocks are looked at again
 #endif
-        img.shrinkMemory(&b, false);
-    });
-    return damaged ? kNoLayer : 0;
+            img.shrinkMemory(&b, false);
+        };
+        // Block rows go in batches of a fixed count: a batch's rows are checked (with the
+        // batch before laid at the same time), its blocks committed here, then it is laid.
+        constexpr int32_t kBatchBlockRows = 8;
+        auto checkBlockRow = [&](int32_t by) { check(by * unit - oy, (by + 1) * unit - oy); };
+        const int32_t blockRows = by1 - by0 + 1;
+        worker_pool::ParallelFor(std::min(kBatchBlockRows, blockRows), [&](int32_t i) { checkBlockRow(by0 + i); });
+        for (int32_t b = 0; b < blockRows; b += kBatchBlockRows) {
+            bool stop = false;
+            for (size_t k = 0; k < channels.size(); ++k) stop = stop || failed[k];
+            if (stop) break;
+            const int32_t n = std::min(kBatchBlockRows, blockRows - b), next = std::min(kBatchBlockRows, blockRows - b - n);
+            for (int32_t i = 0; i < n; ++i) commitBlockRow(by0 + b + i);
+            worker_pool::ParallelFor(n + next, [&](int32_t i) {
+                if (i < n) layBlockRow(by0 + b + i);
+                else checkBlockRow(by0 + b + i);
+            });
+        }
+        if (dropFailed()) continue;
+        return damaged ? kNoLayer : 0;
+    }
 }
 
 // rec.index is the file's index of the layer; at the place it takes in the document.

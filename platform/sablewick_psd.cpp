@@ -1,5 +1,6 @@
 #include "platform/sablewick_psd.h"
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -284,6 +287,128 @@ bool PackBitsDecode(const uint8_t* src, size_t n, uint8_t* dst, size_t want)
 
 // ---------------------------------------------------------------- reader
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepFileMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepFileMemory = false;
+#else
+constexpr bool kKeepFileMemory = true;
+#endif
+#else
+constexpr bool kKeepFileMemory = true;
+#endif
+
+// Memory a reader read its file into, kept for the next reader. Fresh memory costs the system a
+// cleared page for every 4 KB touched (and on a virtual machine, as often as not, its host the
+// same again): for a file of a hundred megabytes far more than the read itself, paid on every
+// open. One such piece, up to kKeepLimit, waits for the next reader; it is marked free to the
+// system meanwhile, which takes it back only when it runs short and otherwise leaves it in
+// place. The sanitizer build gives every reader its own heap memory, watched as such.
+class CKeptFileMemory {
+public:
+    static constexpr size_t kKeepLimit = size_t(512) << 20;
+    static constexpr size_t kGrain = size_t(2) << 20;  // a large page
+
+    // Memory for at least n bytes; capacity is what it holds. nullptr without memory.
+    uint8_t* take(size_t n, size_t& capacity)
+    {
+        if (!kKeepFileMemory) {
+            capacity = n;
+            return new (std::nothrow) uint8_t[std::max<size_t>(n, 1)];
+        }
+        {
+            std::lock_guard lk(m_mutex);
+            if (m_kept && m_capacity >= n) {
+                uint8_t* p = std::exchange(m_kept, nullptr);
+                capacity = m_capacity;
+                return p;
+            }
+        }
+        capacity = (std::max<size_t>(n, 1) + kGrain - 1) / kGrain * kGrain;
+        return map(capacity);
+    }
+
+    void give(uint8_t* p, size_t capacity)
+    {
+        if (!p) return;
+        if (!kKeepFileMemory) {
+            delete[] p;
+            return;
+        }
+        if (capacity <= kKeepLimit) {
+#ifdef MADV_FREE
+            ::madvise(p, capacity, MADV_FREE);
+#endif
+            std::lock_guard lk(m_mutex);
+            // The larger of two pieces is kept: it serves every file the smaller one would.
+            if (!m_kept || m_capacity < capacity) {
+                std::swap(p, m_kept);
+                std::swap(capacity, m_capacity);
+            }
+        }
+        if (p) ::munmap(p, capacity);
+    }
+
+private:
+    // Aligned to a large page, so that the system can back it with large pages: a fault per
+    // 2 MB instead of per 4 KB where the memory is new.
+    static uint8_t* map(size_t bytes)
+    {
+        void* m = ::mmap(nullptr, bytes + kGrain, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) return nullptr;
+        const uintptr_t raw = reinterpret_cast<uintptr_t>(m);
+        const uintptr_t aligned = (raw + kGrain - 1) & ~(kGrain - 1);
+        if (aligned > raw) ::munmap(m, aligned - raw);
+        const uintptr_t tail = aligned + bytes, end = raw + bytes + kGrain;
+        if (end > tail) ::munmap(reinterpret_cast<void*>(tail), end - tail);
+        uint8_t* p = reinterpret_cast<uint8_t*>(aligned);
+#ifdef MADV_HUGEPAGE
+        ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+        return p;
+    }
+
+    std::mutex m_mutex;
+    uint8_t* m_kept = nullptr;
+    size_t m_capacity = 0;
+};
+
+// Made once and never destroyed: a reader that lives until the program ends gives its memory
+// back after every other static is gone.
+CKeptFileMemory& KeptFileMemory()
+{
+    static CKeptFileMemory* kept = new CKeptFileMemory;
+    return *kept;
+}
+
+}  // namespace
+
+bool PsdReader::Bytes::resize(size_t n)
+{
+    if (n <= capacity_) {
+        size_ = n;
+        return true;
+    }
+    clear();
+    p_ = KeptFileMemory().take(n, capacity_);
+    if (!p_) {
+        capacity_ = 0;
+        return false;
+    }
+    size_ = n;
+    return true;
+}
+
+void PsdReader::Bytes::clear()
+{
+    KeptFileMemory().give(p_, capacity_);
+    p_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
 int PsdReader::open(const std::string& path)
 {
     valid_ = false;
@@ -297,8 +422,11 @@ int PsdReader::open(const std::string& path)
         const std::streamoff size = f.tellg();
         if (size < 0) return kPsdDamaged;
         f.seekg(0);
-        data_.resize(size_t(size));
-        if (size && !f.read(reinterpret_cast<char*>(data_.data()), size)) return kPsdDamaged;
+        if (!data_.resize(size_t(size))) return kPsdNoMemory;
+        if (size && !f.read(reinterpret_cast<char*>(data_.data()), size)) {
+            data_.clear();
+            return kPsdDamaged;
+        }
     } catch (const std::bad_alloc&) {
         data_.clear();
         return kPsdNoMemory;
@@ -309,11 +437,8 @@ int PsdReader::open(const std::string& path)
 int PsdReader::openMemory(const uint8_t* data, size_t size)
 {
     valid_ = false;
-    try {
-        data_.assign(data, data + size);
-    } catch (const std::bad_alloc&) {
-        return kPsdNoMemory;
-    }
+    if (!data_.resize(size)) return kPsdNoMemory;
+    if (size) std::memcpy(data_.data(), data, size);
     return parse();
 }
 
@@ -613,11 +738,13 @@ bool WalkPackBits(const uint8_t* src, size_t n, size_t want, size_t stop, Litera
 // Fills a PsdRunGrid from the runs of the rows as they are checked, rows in order: for each
 // block column of the block row being walked, how many of its rows walked so far lay across the
 // block in runs of one value, and that value. A row stored as the one before it makes the same
-// runs, so it need not be walked, unless it begins a block row.
+// runs, so it need not be walked, unless it begins a block row. Only block rows from row from on
+// are marked: the walk begins there.
 class CRunGridMarker {
 public:
-    explicit CRunGridMarker(PsdRunGrid& g)
-        : g_(g), shift_(std::countr_zero(uint32_t(g.unit))), count_(size_t(g.cols)), value_(size_t(g.cols))
+    CRunGridMarker(PsdRunGrid& g, int32_t from)
+        : g_(g), shift_(std::countr_zero(uint32_t(g.unit))), from_(std::max(from, 0)), count_(size_t(g.cols)),
+          value_(size_t(g.cols))
     {
     }
 
@@ -628,7 +755,7 @@ public:
         block_ = d >> shift_;
         r_ = int32_t(d & (g_.unit - 1));
         // A block row whose first row lies above the plane is never one value.
-        active_ = d >= 0 && block_ < g_.rows && d - r_ + g_.y >= 0;
+        active_ = d >= 0 && block_ < g_.rows && d - r_ + g_.y >= from_;
         if (active_ && r_ == 0) {
             std::fill(count_.begin(), count_.end(), 0);
             walked_ = 0;
@@ -684,6 +811,7 @@ private:
 
     PsdRunGrid& g_;
     int32_t shift_;
+    int32_t from_;
     std::vector<int32_t> count_;
     std::vector<uint8_t> value_;
     int64_t block_ = 0;
@@ -710,13 +838,13 @@ bool BytesAreAll(const uint8_t* p, size_t n, uint8_t v)
 }
 
 // The grid of a channel whose rows lie at hand (row(y) its bytes): the blocks inside the plane
-// whose bytes are one value. Most blocks differ in their first row.
+// rows from .. to - 1 whose bytes are one value. Most blocks differ in their first row.
 template <class Row>
-void MarkOneValueBlocks(PsdRunGrid& g, int32_t width, int32_t height, Row&& row)
+void MarkOneValueBlocks(PsdRunGrid& g, int32_t width, int32_t from, int32_t to, Row&& row)
 {
     for (int32_t b = 0; b < g.rows; ++b) {
         const int64_t y0 = int64_t(g.y) + int64_t(b) * g.unit;
-        if (y0 < 0 || y0 + g.unit > height) continue;
+        if (y0 < std::max(from, 0) || y0 + g.unit > to) continue;
         for (int32_t c = 0; c < g.cols; ++c) {
             const int64_t x0 = int64_t(g.x) + int64_t(c) * g.unit;
             if (x0 < 0 || x0 + g.unit > width) continue;
@@ -780,14 +908,22 @@ void PsdChannelRows::row(int32_t y, uint8_t* dst, int32_t from, int32_t to) cons
 
 int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, PsdRunGrid* grid) const
 {
-    out = PsdChannelRows{};
     if (grid) {
         try {
             grid->cells.assign(size_t(std::max(grid->cols, 0)) * size_t(std::max(grid->rows, 0)), 0);
         } catch (const std::bad_alloc&) {
+            out = PsdChannelRows{};
             return kPsdNoMemory;
         }
     }
+    const int rc = openChannelRows(index, ch, out);
+    if (rc != kPsdOk) return rc;
+    return out.checkRows(0, out.height, grid) ? kPsdOk : kPsdDamaged;
+}
+
+int PsdReader::openChannelRows(int32_t index, int32_t ch, PsdChannelRows& out) const
+{
+    out = PsdChannelRows{};
     if (!valid_ || index < 0 || index >= int32_t(layers_.size())) return kPsdNoSuchItem;
     if (!layerOk_[size_t(index)]) return kPsdDamaged;
     const PsdLayerRecord& r = layers_[size_t(index)];
@@ -813,12 +949,8 @@ int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, 
         out.compression_ = kCompressionRaw;
         return kPsdOk;
     }
-    // Raw and deflated rows have no runs to tell one value by: their bytes do.
-    const bool marks = grid && grid->cols > 0 && grid->rows > 0;
-    const size_t want = size_t(out.rowBytes);
     if (compression == kCompressionRaw) {
         out.rows_ = cur.here();
-        if (marks) MarkOneValueBlocks(*grid, out.rowBytes, out.height, [&](int32_t y) { return out.rows_ + uint64_t(y) * want; });
         return kPsdOk;
     }
     if (compression != kCompressionPackBits) {
@@ -826,7 +958,6 @@ int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, 
         const int rc = DecodeChannel(data_.data(), data_.size(), c.offset, c.length, out.rowBytes, out.height, predictable,
                                      out.plane_);
         if (rc != kPsdOk) out.plane_.clear();
-        else if (marks) MarkOneValueBlocks(*grid, out.rowBytes, out.height, [&](int32_t y) { return out.plane_.data() + uint64_t(y) * want; });
         return rc;
     }
     try {
@@ -835,36 +966,49 @@ int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, 
     } catch (const std::bad_alloc&) {
         return kPsdNoMemory;
     }
-    std::vector<uint16_t> counts(static_cast<size_t>(out.height));
-    for (auto& n : counts) n = cur.u16();
-    if (!cur.ok()) return kPsdDamaged;
+    // The rows' stored lengths, then the rows one after another, all within the channel.
+    uint64_t o = 0;
+    for (int32_t y = 0; y < out.height; ++y) {
+        out.offsets_[size_t(y)] = o;
+        o += cur.u16();
+    }
+    out.offsets_[size_t(out.height)] = o;
+    if (!cur.ok() || !cur.need(o)) return kPsdDamaged;
     out.rows_ = cur.here();
     out.end_ = data_.data() + data_.size();
-    // Every row is checked whole here, and the grid's runs noted in the same walk. A row stored
-    // as the one before it is whole as that one is: transparent and flat stretches repeat so.
+    return kPsdOk;
+}
+
+bool PsdChannelRows::checkRows(int32_t y0, int32_t y1, PsdRunGrid* grid)
+{
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, height);
+    if (y0 >= y1) return true;
+    // Raw and deflated rows have no runs to tell one value by: their bytes do.
+    const bool marks = grid && grid->cols > 0 && grid->rows > 0;
+    const size_t want = size_t(rowBytes);
+    if (compression_ != kCompressionPackBits) {
+        const uint8_t* bytes = compression_ == kCompressionRaw ? rows_ : plane_.data();
+        if (marks && bytes) MarkOneValueBlocks(*grid, rowBytes, y0, y1, [&](int32_t y) { return bytes + uint64_t(y) * want; });
+        return true;
+    }
+    // The grid's runs are noted in the same walk that checks the rows. A row stored as the one
+    // before it is whole as that one is (transparent and flat stretches repeat so), the first
+    // row of the range excepted: the row before it is another walk's.
     auto check = [&](auto&& walkRow) {
-        uint64_t o = 0;
-        const uint8_t* prev = nullptr;
-        uint16_t prevN = 0;
-        for (int32_t y = 0; y < out.height; ++y) {
-            const uint16_t n = counts[size_t(y)];
-            if (!cur.need(n)) return false;
-            const bool again = prev && n == prevN && std::memcmp(cur.here(), prev, n) == 0;
-            if (!walkRow(y, cur.here(), n, again)) return false;
-            out.repeats_[size_t(y)] = again;
-            prev = cur.here();
-            prevN = n;
-            out.offsets_[size_t(y)] = o;
-            o += n;
-            cur.skip(n);
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint8_t* p = rows_ + offsets_[size_t(y)];
+            const size_t n = size_t(offsets_[size_t(y) + 1] - offsets_[size_t(y)]);
+            const bool same = y > 0 && n == size_t(offsets_[size_t(y)] - offsets_[size_t(y) - 1]) &&
+                              std::memcmp(p, rows_ + offsets_[size_t(y) - 1], n) == 0;
+            if (!walkRow(y, p, n, same && y > y0)) return false;
+            repeats_[size_t(y)] = same;
         }
-        out.offsets_[size_t(out.height)] = o;
         return true;
     };
-    bool whole;
     if (marks) {
-        CRunGridMarker marker(*grid);
-        whole = check([&](int32_t y, const uint8_t* p, uint16_t n, bool again) {
+        CRunGridMarker marker(*grid, y0);
+        return check([&](int32_t y, const uint8_t* p, size_t n, bool again) {
             if (!marker.beginRow(y, again)) return true;
             if (!WalkPackBits<true>(
                     p, n, want, want, [&](size_t at, size_t, size_t) { marker.literal(at); },
@@ -873,12 +1017,10 @@ int PsdReader::layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, 
             marker.endRow(want);
             return true;
         });
-    } else {
-        whole = check([&](int32_t, const uint8_t* p, uint16_t n, bool again) {
-            return again || WalkPackBits<true>(p, n, want, want, [](size_t, size_t, size_t) {}, [](size_t, uint8_t, size_t) {});
-        });
     }
-    return whole ? kPsdOk : kPsdDamaged;
+    return check([&](int32_t, const uint8_t* p, size_t n, bool again) {
+        return again || WalkPackBits<true>(p, n, want, want, [](size_t, size_t, size_t) {}, [](size_t, uint8_t, size_t) {});
+    });
 }
 
 int PsdReader::documentChannel(int32_t ch, PsdPlane& out) const
@@ -893,7 +1035,7 @@ int PsdReader::documentChannel(int32_t ch, PsdPlane& out) const
         const uint64_t plane = uint64_t(rowBytes) * uint64_t(rows);
         at = imageAt_ + 2 + plane * uint64_t(ch);
         if (at > data_.size() || plane > data_.size() - at) return kPsdDamaged;
-        out.bytes.assign(data_.begin() + int64_t(at), data_.begin() + int64_t(at + plane));
+        out.bytes.assign(data_.data() + at, data_.data() + at + plane);
     } else if (compression == kCompressionPackBits) {
         // All channels' row counts come first, then the rows of each channel in turn.
         const uint64_t table = uint64_t(info_.channelsAll) * uint64_t(rows) * 2;
@@ -952,7 +1094,7 @@ int PsdReader::resource(uint16_t id, std::vector<uint8_t>& out) const
     for (const SResource& r : resources_)
         if (r.id == id) {
             // Bounded by parseResources: the data lies inside the resource section.
-            out.assign(data_.begin() + int64_t(r.at), data_.begin() + int64_t(r.at + r.len));
+            out.assign(data_.data() + r.at, data_.data() + r.at + r.len);
             return kPsdOk;
         }
     return kPsdNoSuchItem;

@@ -14,8 +14,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace sablewick {
@@ -134,19 +132,25 @@ struct PsdRunGrid {
 };
 
 // One channel's rows decoded on demand, each on its own: the rows of a layer can be laid apart
-// (in bands, on several threads) without the whole plane held. Made only for a channel whose
-// every row decodes whole, so that no row fails after others were used.
+// (in bands, on several threads) without the whole plane held. A row is decoded only once
+// checkRows has found it whole.
 class PsdChannelRows {
 public:
     int16_t id = 0;
     int32_t width = 0, height = 0, rowBytes = 0;
+
+    // Whether rows y0 .. y1 - 1 decode whole. With grid (its geometry set, its cells sized cols x
+    // rows), the cells of the block rows that begin at y0 or later and end by y1 are filled from
+    // the same walk (a channel not stored PackBits: from its bytes); others are left as they are.
+    // Calls for rows apart may run at once, each with its own rows of the grid.
+    bool checkRows(int32_t y0, int32_t y1, PsdRunGrid* grid = nullptr);
 
     // Bytes from .. to of row y (0 the first) into the same bytes of dst, which has room for the
     // whole row and kRowSlack bytes after it: any of those other bytes may be written too.
     static constexpr size_t kRowSlack = 16;
     void row(int32_t y, uint8_t* dst, int32_t from, int32_t to) const;
     void row(int32_t y, uint8_t* dst) const { row(y, dst, 0, rowBytes); }
-    // Whether row y (from 1) is stored as the row above it, so decodes as that one does.
+    // Whether row y (from 1, checked) is stored as the row above it, so decodes as that one does.
     bool sameAsAbove(int32_t y) const { return !repeats_.empty() && repeats_[size_t(y)] != 0; }
 
 private:
@@ -172,11 +176,16 @@ public:
     // Channel number ch of layer index, decoded; the plane's box is the layer rectangle (the
     // user mask's rectangle for channel -2).
     int layerChannel(int32_t index, int32_t ch, PsdPlane& out) const;
-    // The same channel as rows to decode one by one; the same answer as layerChannel gives. The
-    // rows read the reader's data: valid while the reader lives and holds the same file. With
-    // grid (its geometry set), its cells are filled from the same walk that checks the rows (a
-    // channel not stored PackBits: from its bytes).
+    // The same channel as rows to decode one by one, every row checked; the same answer as
+    // layerChannel gives. The rows read the reader's data: valid while the reader lives and holds
+    // the same file. With grid (its geometry set), its cells are filled from the same walk that
+    // checks the rows (a channel not stored PackBits: from its bytes).
     int layerChannelRows(int32_t index, int32_t ch, PsdChannelRows& out, PsdRunGrid* grid = nullptr) const;
+    // The same with the rows not yet walked, so that a caller can check each stretch of rows
+    // just before it decodes them: kPsdDamaged here where the channel's lengths do not fit the
+    // file or its deflated stream does not inflate. The channel is what layerChannelRows gives
+    // once checkRows has passed every row.
+    int openChannelRows(int32_t index, int32_t ch, PsdChannelRows& out) const;
     // Channel number ch of the composite image, decoded, with the document as its box.
     int documentChannel(int32_t ch, PsdPlane& out) const;
     // The data of image resource id; kPsdNoSuchItem when the file has none.
@@ -192,22 +201,27 @@ private:
         uint64_t at, len;
     };
 
-    // A file's bytes are read straight over fresh memory: a large file is not first zeroed.
-    template <class T>
-    struct SUnfilled : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = SUnfilled<U>;
-        };
-        SUnfilled() = default;
-        template <class U>
-        SUnfilled(const SUnfilled<U>&) noexcept {}
-        template <class U>
-        void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) { ::new (static_cast<void*>(p)) U; }
-        template <class U, class... A>
-        void construct(U* p, A&&... a) { ::new (static_cast<void*>(p)) U(std::forward<A>(a)...); }
+    // The file's bytes, read straight over memory that is not first cleared. The memory of a
+    // large file is handed to the next reader when this one is done (see the source).
+    class Bytes {
+    public:
+        Bytes() = default;
+        Bytes(const Bytes&) = delete;
+        Bytes& operator=(const Bytes&) = delete;
+        ~Bytes() { clear(); }
+        // Room for n bytes of undefined value; false, and nothing held, without the memory.
+        bool resize(size_t n);
+        void clear();
+        const uint8_t* data() const { return p_; }
+        uint8_t* data() { return p_; }
+        size_t size() const { return size_; }
+
+    private:
+        uint8_t* p_ = nullptr;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
     };
-    std::vector<uint8_t, SUnfilled<uint8_t>> data_;
+    Bytes data_;
     bool valid_ = false;
     PsdDocInfo info_;
     std::vector<SResource> resources_;

@@ -752,3 +752,60 @@ TEST(PsdFile, LayersReadByRowsEqualThePlainForm)
     }
     fs::remove(path);
 }
+
+// A row found damaged once the rows above it are laid (far down a tall layer, above or below the
+// paper, in a channel that replaced an earlier one of its byte) leaves the layer as the plain
+// form leaves it, which refuses that channel whole before laying anything.
+TEST(PsdFile, ARowDamagedFarDownLeavesTheLayerAsARefusedChannel)
+{
+    SetWarningBox([](std::string_view) {});
+    const std::string path = TempPath("far.psd");
+    constexpr int32_t kPaperW = 90, kPaperH = 600, kTop = -20, kLayerH = 700;
+    struct SDamage {
+        size_t channel;  // in the order stored: red, green, blue, alpha, red again
+        int32_t row;     // of the layer's plane
+    };
+    const std::vector<std::vector<SDamage>> cases = {
+        {{0, 0}}, {{1, 25}}, {{3, 400}}, {{2, 690}}, {{4, 500}}, {{1, 300}, {3, 650}}, {{0, 599}, {4, 599}},
+    };
+    std::mt19937 rng(77);
+    for (size_t n = 0; n < cases.size(); ++n) {
+        PsdTestFile f;
+        f.width = kPaperW, f.height = kPaperH;
+        for (int32_t c = 0; c < f.channels; ++c) f.composite.push_back(RandomPlane(rng, f.width, f.height));
+        PsdTestLayer layer{-5, kTop, kPaperW + 5, kTop + kLayerH, {}};
+        for (int16_t id : {0, 1, 2, -1, 0}) {
+            PsdTestChannel c{id, RandomPlane(rng, 100, kLayerH)};
+            layer.channels.push_back(c);
+        }
+        for (const SDamage& d : cases[n]) {
+            // The row keeps its stored length; every byte of it a run of 128, past any row.
+            PsdTestChannel& c = layer.channels[d.channel];
+            std::vector<uint8_t> b = PsdChannelBytes(c.plane, 100, kLayerH, kPsdPackBits);
+            size_t at = 2 + 2 * size_t(kLayerH);
+            for (int32_t y = 0; y < d.row; ++y) at += size_t(b[2 + 2 * size_t(y)] << 8 | b[3 + 2 * size_t(y)]);
+            std::fill_n(b.begin() + ptrdiff_t(at), b[2 + 2 * size_t(d.row)] << 8 | b[3 + 2 * size_t(d.row)], uint8_t(0x81));
+            c.stored.assign(b.begin() + 2, b.end());
+        }
+        f.layers.push_back(layer);
+        const auto b = f.bytes();
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        SetPsdPlainLayerReading(true);
+        auto plain = NewPaper();
+        const int plainCode = LoadPsdFile(path, *plain);
+        SetPsdPlainLayerReading(false);
+        ASSERT_EQ(plain->getLayerCount(), 1) << "case " << n;
+        for (int32_t threads : {1, 3}) {
+            worker_pool::SetThreadCount(threads);
+            auto rows = NewPaper();
+            ASSERT_EQ(LoadPsdFile(path, *rows), plainCode) << "case " << n;
+            ASSERT_EQ(rows->getLayerCount(), 1) << "case " << n;
+            for (int32_t k = 0; k <= kMaxLayerMip; ++k)
+                ExpectSameLayerBlocks(*rows->getLayerData(0)->mipImage(k), *plain->getLayerData(0)->mipImage(k),
+                                      "case " + std::to_string(n) + ", level " + std::to_string(k));
+        }
+        worker_pool::SetThreadCount(0);
+    }
+    SetWarningBox({});
+    fs::remove(path);
+}

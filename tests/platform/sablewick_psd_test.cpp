@@ -343,8 +343,8 @@ TEST(SablewickPsd, PascalNamesAreUtf8OfWholeCharacters)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sw::PsdPascalName(c.name), c.pascal) << c.pascal;
-        std::vector<uint8_t> res{uint8_t(c.pascal.size())};
-        res.insert(res.end(), c.pascal.begin(), c.pascal.end());
+        std::vector<uint8_t> res(c.pascal.size() + 1, uint8_t(c.pascal.size()));
+        std::copy(c.pascal.begin(), c.pascal.end(), res.begin() + 1);
         const auto back = sw::ParsePsdChannelNames(res);
         ASSERT_EQ(back.size(), 1u);
         EXPECT_EQ(sw::PsdPascalName(back[0]), c.pascal);
@@ -592,11 +592,43 @@ TEST(SablewickPsd, ChannelRowsAndRunGridEqualTheirPlainForms)
         sw::PsdChannelRows channel;
         const int rc = reader.layerChannelRows(0, 0, channel, &grid);
         ASSERT_EQ(rc, whole ? sw::kPsdOk : sw::kPsdDamaged) << "round " << round;
+
+        // Checked in stretches, the rows give the same answers: each stretch whole exactly when
+        // its rows are (the first of them walked even where it repeats the row before), and
+        // stretches cut at the grid's block rows fill the same cells.
+        {
+            sw::PsdChannelRows pieces;
+            ASSERT_EQ(reader.openChannelRows(0, 0, pieces), sw::kPsdOk) << "round " << round;
+            for (int32_t y0 = 0; y0 < height;) {
+                const int32_t y1 = std::min(height, y0 + 1 + int32_t(rng() % 6));
+                bool want = true;
+                for (int32_t y = y0; y < y1; ++y)
+                    want = want && sw::PackBitsDecode(rows[size_t(y)].stored.data(), rows[size_t(y)].stored.size(),
+                                                      std::vector<uint8_t>(size_t(width)).data(), size_t(width));
+                ASSERT_EQ(pieces.checkRows(y0, y1), want || compression != kPsdPackBits) << "round " << round << ", rows " << y0 << " to " << y1;
+                y0 = y1;
+            }
+            sw::PsdRunGrid cut = grid;
+            std::fill(cut.cells.begin(), cut.cells.end(), uint16_t(0));
+            int32_t b = -1;
+            bool all = pieces.checkRows(0, cut.y + b * cut.unit, &cut);
+            for (int32_t n; b <= cut.rows; b += n) {
+                n = 1 + int32_t(rng() % 2);
+                all = pieces.checkRows(cut.y + b * cut.unit, cut.y + (b + n) * cut.unit, &cut) && all;
+            }
+            all = pieces.checkRows(cut.y + b * cut.unit, height, &cut) && all;
+            EXPECT_EQ(all, whole) << "round " << round;
+            if (whole) {
+                EXPECT_TRUE(cut.cells == grid.cells) << "round " << round;
+                for (int32_t y = 0; y < height; ++y) ASSERT_EQ(pieces.sameAsAbove(y), channel.sameAsAbove(y)) << "round " << round << ", row " << y;
+            }
+        }
         if (!whole) continue;
 
         for (int32_t y = 0; y < height; ++y) {
-            if (compression == kPsdPackBits)
+            if (compression == kPsdPackBits) {
                 EXPECT_EQ(channel.sameAsAbove(y), y > 0 && rows[size_t(y)].stored == rows[size_t(y) - 1].stored) << "round " << round << ", row " << y;
+            }
             std::vector<uint8_t> row(size_t(width) + sw::PsdChannelRows::kRowSlack, 0xA5);
             channel.row(y, row.data());
             ASSERT_TRUE(std::equal(plain[size_t(y)].begin(), plain[size_t(y)].end(), row.begin())) << "round " << round << ", row " << y;
