@@ -1,19 +1,18 @@
 // Opening a 10000 x 10000 PSD of 14 layers (56 channels, PackBits-compressed as the writers
 // store them) as the main window opens it, beside the native file of the same picture opened as
-// the main window opens that. Single-thread figures under `taskset -c N`; the two-thread rows
-// show what a second core gives. At the end the PSD open's speed is printed as a multiple of the
-// native open's.
+// the main window opens that, in alternating iterations, on a quiet machine and on a busy one
+// (busy_machine.h). speed_vs_anchor is the PSD open's speed as a multiple of the native open's;
+// the two-thread rows show what a second core gives.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/worker_pool.h"
+#include "bench/paired_timing.h"
 #include "document/kvi_file.h"
 #include "document/kvi_paper.h"
 #include "document/layer_data.h"
@@ -109,64 +108,41 @@ std::unique_ptr<TPaper> OpenNative(const std::string& path)
     return p;
 }
 
-template <class Open>
-void RunOpen(benchmark::State& state, const std::string& path, Open open)
+// The PSD open beside the native open, alternating iterations (paired_timing.h), each document
+// closed outside the time as its window would close it. The argument is the number of threads.
+void BM_OpenPsdBesideNative(benchmark::State& state)
 {
-    if (path.empty()) {
+    const SFiles& f = Files();
+    if (f.psd.empty()) {
         state.SkipWithError("files not made");
         return;
     }
     worker_pool::SetThreadCount(int32_t(state.range(0)));
     std::unique_ptr<TPaper> doc;
-    for (auto _ : state) {
-        state.PauseTiming();
-        doc.reset();  // the document opened before closes outside the time, as its window would
-        state.ResumeTiming();
-        doc = open(path);
-        if (!doc) state.SkipWithError("open failed");
-    }
+    bool opened = true;
+    paired_timing::RunPaired(
+        state, [&] { doc.reset(); }, [&] { opened = (doc = OpenPsd(f.psd)) != nullptr && opened; },
+        [&] { opened = (doc = OpenNative(f.kvi)) != nullptr && opened; });
     doc.reset();
-    state.SetBytesProcessed(int64_t(Files().pixelBytes) * state.iterations());
-    state.counters["file_MB"] = double(fs::file_size(path)) / 1e6;
+    if (!opened) state.SkipWithError("open failed");
+    state.counters["file_MB"] = double(fs::file_size(f.psd)) / 1e6;
+    state.counters["pixel_MB"] = f.pixelBytes / 1e6;
     worker_pool::SetThreadCount(0);
 }
-
-void BM_OpenPsd(benchmark::State& state) { RunOpen(state, Files().psd, OpenPsd); }
-void BM_OpenNative(benchmark::State& state) { RunOpen(state, Files().kvi, OpenNative); }
-
-BENCHMARK(BM_OpenNative)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_OpenPsd)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms, cpu;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-            cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        }
-    }
-};
+BENCHMARK_QUIET_AND_BUSY(BM_OpenPsdBesideNative)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    CRatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    std::printf("\nPSD open beside the native open of the same picture, same run:\n");
-    for (const char* t : {"1", "2"}) {
-        const std::string suffix = std::string("/threads:") + t + "/iterations:3/real_time";
-        const double psd = rep.ms["BM_OpenPsd" + suffix], kvi = rep.ms["BM_OpenNative" + suffix];
-        const double psdCpu = rep.cpu["BM_OpenPsd" + suffix], kviCpu = rep.cpu["BM_OpenNative" + suffix];
-        if (psd > 0 && kvi > 0)
-            std::printf("  %s thread%s: PSD %.0f ms, native %.0f ms = %.2fx the native open's speed (goal >= 0.8x); by the "
-                        "opening thread's processor time, which a loaded machine does not stretch, %.2fx\n",
-                        t, t[0] == '1' ? " " : "s", psd, kvi, kvi / psd, kviCpu / psdCpu);
-    }
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fs::remove(Files().psd);
     fs::remove(Files().kvi);
