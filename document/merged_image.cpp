@@ -11,6 +11,7 @@
 #include "document/paper_stroke.h"
 #include "brush/stroke_mngr5.h"
 #include "image/blend_kernels.h"
+#include "image/opaque_run.h"
 #include "image/pixel_put.h"
 #include "image/pixel_tables.h"
 #include "image/utils_random.h"
@@ -159,6 +160,9 @@ private:
     // Lays the canvas into box, or the bottom layer in its place; returns the index the layer
     // loop goes on from.
     int32_t layBottom(TTC& dst, const sBox& box);
+    // layBottom for the flow image standing in for a plain bottom layer: false (nothing laid)
+    // when box reaches past it.
+    bool layFlowBottom(TTC& dst, const sBox& box, const TMTC& flow, const CLayerData& ld);
     void runLoop(const STarget& t, const sBox& box, int32_t from, int32_t to, bool inSet, int32_t depth);
     bool flowInPlace(const CLayerData& ld) const
     {
@@ -357,22 +361,47 @@ int32_t CPaperCompositor::layBottom(TTC& dst, const sBox& box)
     // in the canvas's place.
     if (i < n) {
         const CLayerData& ld = *L.getLayer(i);
-        const CBlockVMTC* img = ld.mipImage(k_);
-        const sPos org = layerOrg(ld, k_);
-        const sBox sb{box.x - org.x, box.y - org.y, box.w, box.h};
         const bool plain = !ld.isSetBegin() && !ld.isSetEnd() && !ld.isTextLayer() && ld.Trans() == 255 &&
                            ld.Mode() == LM_STD && !ld.ditherEnable && ld.getGroupLevel() == 0 &&
-                           L.countClipMember(i) == 0 && !IsMixVersionBefore55(version) && !flowInPlace(ld) &&
-                           !transformPreview(i);
-        if (plain && img && sb.x >= 0 && sb.y >= 0 && sb.x + sb.w <= img->Width() && sb.y + sb.h <= img->Height() &&
-            img->isSolidOpaque(sb)) {
-            img->CopyToEx(dst, box.pos(), sb);
-            groupAlpha[0] = 255;
-            return i + 1;
+                           L.countClipMember(i) == 0 && !IsMixVersionBefore55(version) && !transformPreview(i);
+        if (plain && flowInPlace(ld)) {
+            if (const TMTC* f = P.FFlowImage->getMipImage(k_); f && layFlowBottom(dst, box, *f, ld)) {
+                groupAlpha[0] = 255;
+                return i + 1;
+            }
+        } else if (plain) {
+            const CBlockVMTC* img = ld.mipImage(k_);
+            const sPos org = layerOrg(ld, k_);
+            const sBox sb{box.x - org.x, box.y - org.y, box.w, box.h};
+            if (img && sb.x >= 0 && sb.y >= 0 && sb.x + sb.w <= img->Width() && sb.y + sb.h <= img->Height() &&
+                img->isSolidOpaque(sb)) {
+                img->CopyToEx(dst, box.pos(), sb);
+                groupAlpha[0] = 255;
+                return i + 1;
+            }
         }
     }
     P.fillCanvasColor(dst, box);
     return 0;
+}
+
+bool CPaperCompositor::layFlowBottom(TTC& dst, const sBox& box, const TMTC& flow, const CLayerData& ld)
+{
+    const sPos org = flowOrg();
+    const sBox sb{box.x - org.x, box.y - org.y, box.w, box.h};
+    if (sb.x < 0 || sb.y < 0 || sb.x + sb.w > flow.Width() || sb.y + sb.h > flow.Height()) return false;
+    // A stroke mostly lays opaque paint on an opaque layer: each row's opaque start is copied, and
+    // only from the first pixel that lets the canvas through is the row laid as the loop would
+    // lay it, the canvas under the flow image's blend.
+    const STarget t{&dst, {0, 0}, P.bVisCanvasCol};
+    for (int32_t y = 0; y < box.h; ++y) {
+        const int32_t done = CopyOpaqueRun(dst.pixelAt(box.x, box.y + y), flow.pixelAt(sb.x, sb.y + y), box.w);
+        if (done == box.w) continue;
+        const sBox rest{box.x + done, box.y + y, box.w - done, 1};
+        P.fillCanvasColor(dst, rest);
+        BlendFlat(t, flow, org, ld, rest, 255, t.opaque, version);
+    }
+    return true;
 }
 
 void CPaperCompositor::composeTop(TTC& dst, const sBox& box)

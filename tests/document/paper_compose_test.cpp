@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "base/worker_pool.h"
@@ -322,6 +323,54 @@ TEST_F(ComposeTest, FlowImageInPlaceOfItsLayerOrOverEverything)
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x) PixelPutBySrcAlpha(over.pixelAt(x, y), flowLayer.getColor(x, y), 255);
     expectLevel(0, over);
+}
+
+// The flow image of a plain bottom layer is copied where it is opaque and blended over the canvas
+// from a row's first pixel that is not: rows opaque throughout, and rows that let the canvas
+// through at their first, a middle or their last pixel or everywhere; the canvas shown and
+// hidden, the whole picture and a box inside it, every level.
+TEST_F(ComposeTest, OpaqueFlowImageAtTheBottomShowsAsItsLayerWould)
+{
+    addLayer(LM_STD, 255, [](int32_t, int32_t) { return 255u; });
+    addLayer(LM_MUL, 200);
+    TFlowImage& flow = paper->FlowImage();
+    ASSERT_TRUE(flow.SetFlow(0, true));
+    TMTC& f = flow.Image();
+    const uint32_t seeThrough[] = {0u, 1u, 128u, 254u};
+    for (int32_t y = 0; y < kH; ++y) {
+        const int32_t at = y % 5 == 0 ? 0 : y % 5 == 1 ? kW / 2 : y % 5 == 2 ? kW - 1 : -1;
+        for (int32_t x = 0; x < kW; ++x) {
+            uint32_t a = 255;
+            if (y == 7 || (at >= 0 && (x == at || (y % 2 == 0 && x > at && rnd() % 3 == 0)))) a = seeThrough[rnd() % 4];
+            f.pixelAt(x, y)->all = (rnd() & 0xFFFFFF) | a << 24;
+        }
+    }
+    flow.updateMipmap();
+    paper->setUseFlowImage(true);
+    for (bool shown : {true, false}) {
+        paper->switchVisCanvasColor(shown, false, false);
+        ASSERT_EQ(paper->isVisCanvasColor(), shown);
+        for (const std::optional<sBox>& box : {std::optional<sBox>{}, std::optional<sBox>{sBox{3, 4, 41, 30}}}) {
+            paper->GetVRAM()->fillAll(0x12345678);
+            for (int32_t k = 0; k < (box ? 1 : kMergedLevels); ++k) {
+                paper->UpdateMergedImage(k, box ? &*box : nullptr);
+                auto ref = canvas(k);
+                refBlendFlat(*ref, *flow.getMipImage(k), LM_STD, 255, shown);
+                refBlend(*ref, *layers->getLayer(1), k, 200, shown);
+                if (!box) {
+                    expectLevel(k, *ref);
+                    continue;
+                }
+                // Level 0 as composed, without composing what the box left stale.
+                const TTC& m = *paper->GetVRAM();
+                for (int32_t y = 0; y < kH; ++y)
+                    for (int32_t x = 0; x < kW; ++x) {
+                        const bool in = x >= box->x && x < box->x + box->w && y >= box->y && y < box->y + box->h;
+                        ASSERT_EQ(m.getColor(x, y), in ? ref->getColor(x, y) : 0x12345678u) << x << ", " << y;
+                    }
+            }
+        }
+    }
 }
 
 // A dithered layer at full density shows every opaque pixel of the flow image that stands in for
