@@ -11,8 +11,8 @@
 //    shared machine's changing load does not move;
 //  - whole strokes of 3000 samples through the document beside libmypaint's stroke_to, each
 //    stroke alone and both alternating at equal dab counts, quiet and with a process streaming
-//    memory beside (busy_machine.h); also with the merged image composed after every sample, as
-//    the window paints a stroke;
+//    memory beside (busy_machine.h), with the undo history full and while it grows; also with the
+//    merged image composed after every sample, as the window paints a stroke, one thread;
 //  - the 99th percentile of one stroke add step at r = 256 on 4000 x 4000.
 // At the end it prints each of our figures as a ratio to libmypaint's.
 
@@ -45,6 +45,7 @@ extern "C" {
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "document/paper_pixel_put.h"
+#include "document/undo_mngr.h"
 #include "events/event_file.h"
 #include "image/pixel_put.h"
 #include "image/tmtc.h"
@@ -423,9 +424,22 @@ struct SStrokeDocument {
                 if (box.w > 0 && box.h > 0) paper->UpdateMergedImage(0, &box);
             }
         }
+        // The window leaves the box of the whole stroke to its merge thread, in the background.
         sBox end;
         paper->eventStrokeEnd5(flow, stroke, end, true);
-        if (merged && end.w > 0 && end.h > 0) paper->UpdateMergedImage(0, &end);
+    }
+    // Strokes until the undo history is full, as it is after the first hundred strokes of a
+    // session: from then on every stroke's step replaces the oldest, whose memory the new one
+    // reuses. Until then each stroke's step is memory the process never touched, which a virtual
+    // machine's host hands over page by page (BM_DocumentStroke paints without this). With merged
+    // the whole merged image is composed first, as the window shows the picture before a stroke.
+    // Returns the strokes painted.
+    int fillHistory(bool merged)
+    {
+        if (merged) paper->UpdateMergedImage(0, nullptr);
+        const int n = paper->getUndoMngr() ? paper->getUndoMngr()->undoLimit() + 1 : 4;
+        for (int k = 0; k < n; ++k) paint(k, merged);
+        return n;
     }
 };
 
@@ -550,14 +564,18 @@ float EqualDabsPerRadius(float r)
 // whole stroke through the document, and with merged also the merged image composed after every
 // sample as the window composes what a stroke changed. speed_per_dab corrects the ratio for the
 // few dabs by which the counts still differ.
-void StrokePaired(benchmark::State& state, bool merged)
+void StrokePaired(benchmark::State& state, bool merged, bool fullHistory = true)
 {
     const float r = float(state.range(0));
+    worker_pool::SetThreadCount(1);
     const double ourDabs = OurStrokeDabs(r);
     SStrokeDocument doc(r);
-    for (int k = 0; k < 4; ++k) doc.paint(k, merged);
-    SMyPaintStroke mp(r, EqualDabsPerRadius(r));
     int n = 4;
+    if (fullHistory)
+        n = doc.fillHistory(merged);
+    else
+        for (int k = 0; k < n; ++k) doc.paint(k, merged);
+    SMyPaintStroke mp(r, EqualDabsPerRadius(r));
     int64_t theirDabs = 0, strokes = 0;
     paired_timing::RunPaired(
         state, [&] { doc.paint(n++, merged); }, [&] { theirDabs += mp.stroke(), ++strokes; });
@@ -566,13 +584,30 @@ void StrokePaired(benchmark::State& state, bool merged)
     state.counters["anchor_dabs"] = theirs;
     state.counters["speed_per_dab"] = state.counters["speed_vs_anchor"] * ourDabs / std::max(theirs, 1.0);
     state.counters["cpu_speed_per_dab"] = state.counters["cpu_speed_vs_anchor"] * ourDabs / std::max(theirs, 1.0);
+    worker_pool::SetThreadCount(0);
 }
 
 void BM_StrokePaired(benchmark::State& state) { StrokePaired(state, false); }
 BENCHMARK_QUIET_AND_BUSY(BM_StrokePaired)->ArgName("r")->Arg(2)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// The same while the history still grows, as in the first hundred strokes of a session: each
+// stroke's undo step then takes memory the process never touched.
+void BM_StrokePairedGrowingHistory(benchmark::State& state) { StrokePaired(state, false, false); }
+BENCHMARK_QUIET_AND_BUSY(BM_StrokePairedGrowingHistory)->ArgName("r")->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
 void BM_WindowStrokePaired(benchmark::State& state) { StrokePaired(state, true); }
 BENCHMARK_QUIET_AND_BUSY(BM_WindowStrokePaired)->ArgName("r")->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Ours alone, as the window paints a stroke, one thread: for a profile of our side.
+void BM_WindowStroke(benchmark::State& state)
+{
+    worker_pool::SetThreadCount(1);
+    SStrokeDocument doc(float(state.range(0)));
+    int n = doc.fillHistory(true);
+    for (auto _ : state) doc.paint(n++, true);
+    worker_pool::SetThreadCount(0);
+}
+BENCHMARK(BM_WindowStroke)->ArgName("r")->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // ---- stroke step latency
 
@@ -699,6 +734,10 @@ int main(int argc, char** argv) {
                 std::printf("  stroke through the document r=%-3s %-5s machine, alternating with stroke_to, equal dabs: %.2fx wall, "
                             "%.2fx processor time (goal >= 1.5x)\n", r, machine, ratio, get(row + "/cpu"));
         }
+        const std::string growing = std::string("BM_StrokePairedGrowingHistory/") + machine + "/r:20/min_time:2.000/manual_time";
+        if (const double ratio = get(growing); ratio > 0)
+            std::printf("  the same r=20   %-5s machine while the history grows: %.2fx wall, %.2fx processor time\n", machine,
+                        ratio, get(growing + "/cpu"));
         const std::string row = std::string("BM_WindowStrokePaired/") + machine + "/r:20/min_time:2.000/manual_time";
         if (const double ratio = get(row); ratio > 0)
             std::printf("  stroke as the window paints it r=20 %-5s machine, alternating with stroke_to, equal dabs: %.2fx wall, "
