@@ -888,6 +888,8 @@ int LoadPsdFile(const std::string& path, TPaper& paper, TProgressDlg* progress)
                                              std::filesystem::path(path).filename().string().c_str()));
         progress->reset(1, 0);
     }
+    // However many of its layers and masks fail, a damaged file is one message.
+    CWarningGather oneMessage;
     try {
         return ReadPsdDocument(*reader, paper, path, progress);
     } catch (const std::bad_alloc&) {

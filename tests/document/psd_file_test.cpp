@@ -641,6 +641,37 @@ TEST(PsdFile, DamagedFilesGiveTheirCodes)
     fs::remove(path);
 }
 
+// A file whose layer and whose mask both fail to read is one warning with a line for each, as a
+// damaged document file is.
+TEST(PsdFile, ALayerAndAMaskThatFailAreOneWarning)
+{
+    std::vector<std::string> warned;
+    SetWarningBox([&](std::string_view t) { warned.emplace_back(t); });
+    PsdTestFile f;
+    f.width = 4, f.height = 2, f.channels = 4;
+    f.composite = {std::vector<uint8_t>(8, 1), std::vector<uint8_t>(8, 2), std::vector<uint8_t>(8, 3),
+                   std::vector<uint8_t>(8, 9)};
+    const PsdTestLayer whole{0, 0, 4, 2, {{-1, std::vector<uint8_t>(8, 255)}, {0, std::vector<uint8_t>(8, 7)}}};
+    PsdTestLayer damaged = whole;
+    damaged.channels[1].stored = {0, 2, 0, 2, 0x81, 7, 0xFD, 7};  // a PackBits run beyond the row
+    f.layers = {damaged, whole};
+    const std::string path = TempPath("two_failures.psd");
+    std::vector<uint8_t> b = f.bytes();
+    // The composite's last row, of the mask's plane, is a PackBits run of four: make it five.
+    ASSERT_EQ(std::vector<uint8_t>(b.end() - 2, b.end()), (std::vector<uint8_t>{0xFD, 9}));
+    b[b.size() - 2] = 0xFC;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    auto p = NewPaper();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(LoadPsdFile(path, *p), 0);
+    SetWarningBox({});
+    EXPECT_EQ(p->getLayerCount(), 2);
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_NE(warned[0].find("(err=57)"), std::string::npos) << warned[0];
+    EXPECT_NE(warned[0].find("(err=58)"), std::string::npos) << warned[0];
+    fs::remove(path);
+}
+
 }  // namespace
 
 namespace {
