@@ -6,12 +6,19 @@
 #include "aids/ruler_lines.h"
 #include "aids/ruler_pers.h"
 
-float DensToPercent(uint8_t b) { return float(b) / 255.0f * 100.0f; }
+float DensToPercent(uint8_t b)
+{
+    float p = float(double(b) * 100.0 / 255.0);
+    if (PercentToDens(p) < b) p = std::nextafter(p, 101.0f);
+    return p;
+}
 
 uint8_t PercentToDens(float percent)
 {
     if (!std::isfinite(percent)) return 0;
-    return uint8_t(std::clamp(std::nearbyint(double(percent) / 100.0 * 255.0), 0.0, 255.0));
+    // percent x 255 is exact in double, and the quotient's rounding cannot reach the next whole
+    // number, so this truncates the true value.
+    return uint8_t(std::clamp(std::trunc(double(percent) * 255.0 / 100.0), 0.0, 255.0));
 }
 
 uint8_t UnitToByte(float v)

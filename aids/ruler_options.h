@@ -2,8 +2,9 @@
 // perspective ruler's seven rows (eye level, vanishing points, floor, walls) of visibility,
 // opacity and colour. They are loaded from the ruler's committed record and written into its
 // working records for the preview; the document's option event commits them. Opacities are shown
-// in percent and convert both ways with rounding, so a value shown and kept unchanged writes
-// back the byte it came from.
+// in percent; a percentage becomes the byte trunc(p / 100 x 255), and a byte is shown as the
+// percentage that truncates back to it, so a value shown and kept unchanged writes back the byte
+// it came from.
 #pragma once
 
 #include <array>
@@ -12,7 +13,11 @@
 class TRulerData;
 class TPerspectiveData;
 
+// b / 255 x 100, taken at or just above the exact quotient: the float nearest below it would
+// truncate to b - 1.
 float DensToPercent(uint8_t b);
+// trunc(percent / 100 x 255) of the exact product, limited to 0..255; 0 for a value that is not
+// a number.
 uint8_t PercentToDens(float percent);
 // A colour component of 0..1 as a byte, rounded.
 uint8_t UnitToByte(float v);

@@ -131,6 +131,8 @@ public:
         InitPersRulerOptions(obj, FValues);
         static const char* const kCaptions[kPersRowCount] = {"アイレベル ：", "消失点1 ：", "消失点2 ：", "消失点3 ：",
                                                              "床 ：", "壁1 ：", "壁2 ："};
+        static const char* const kNames[kPersRowCount] = {"EyeLevel", "Vanish1", "Vanish2", "Vanish3",
+                                                          "Floor",    "Wall1",   "Wall2"};
         auto* grid = new QGridLayout(this);
         grid->setContentsMargins(6, 6, 6, 6);
         int line = 0;
@@ -145,6 +147,8 @@ public:
             r.num->Bar->setMinimumSize(110, 18);
             r.num->Edit->setFixedWidth(40);
             r.num->show(o.opacity);
+            r.num->Edit->setObjectName(QStringLiteral("edt%1Opacity").arg(QLatin1String(kNames[row])));
+            r.check->setObjectName(QStringLiteral("chk%1").arg(QLatin1String(kNames[row])));
             grid->addWidget(new QLabel(QString::fromUtf8(kCaptions[row]), this), line, 0);
             grid->addWidget(r.check, line, 1);
             grid->addWidget(new QLabel(QString::fromUtf8("不透明度"), this), line, 2);

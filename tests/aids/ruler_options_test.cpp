@@ -1,20 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "aids/ruler_lines.h"
 #include "aids/ruler_options.h"
 #include "aids/ruler_pers.h"
 
 namespace {
 
-TEST(RulerOptions, OpacityPercentRoundTripsEveryByte)
+TEST(RulerOptions, OpacityPercentTruncatesAndRoundTripsEveryByte)
 {
-    for (int b = 0; b <= 255; ++b) EXPECT_EQ(PercentToDens(DensToPercent(uint8_t(b))), b) << b;
-    EXPECT_NEAR(DensToPercent(153), 60.0f, 1e-4);
-    EXPECT_EQ(PercentToDens(100), 255);
-    EXPECT_EQ(PercentToDens(60), 153);
-    EXPECT_EQ(PercentToDens(80), 204);
-    EXPECT_EQ(PercentToDens(-5), 0);
-    EXPECT_EQ(PercentToDens(1e9f), 255);
+    // A percentage stores trunc(p x 2.55); the multiples of 20 land on whole bytes exactly.
+    const std::pair<float, int> cases[] = {{0, 0},     {1, 2},     {50, 127},  {99, 252},  {100, 255},
+                                           {60, 153},  {80, 204},  {20, 51},   {40, 102},  {0.39f, 0},
+                                           {-5, 0},    {1e9f, 255}, {NAN, 0}};
+    for (const auto& [percent, dens] : cases) EXPECT_EQ(PercentToDens(percent), dens) << percent;
+    // A byte shown and kept writes back the same byte, and is shown as b / 255 x 100.
+    for (int b = 0; b <= 255; ++b) {
+        EXPECT_EQ(PercentToDens(DensToPercent(uint8_t(b))), b) << b;
+        EXPECT_NEAR(DensToPercent(uint8_t(b)), b / 2.55, 1e-4) << b;
+    }
+    EXPECT_EQ(DensToPercent(153), 60.0f);
     for (int b = 0; b <= 255; ++b) EXPECT_EQ(UnitToByte(float(b) / 255.0f), b);
 }
 

@@ -189,8 +189,8 @@ TEST(RulerOptions, PerspectiveDialAndEditsAndTheRadiatingFrame)
     v.RulerEditStart(TRulerOptionValues::sndEdtOpacity);
     v.numOpacity.setValue(50);
     v.RulerEditEnd(TRulerOptionValues::sndEdtOpacity);
-    EXPECT_EQ(r->FEyeLevel.color >> 24, 128u);
-    EXPECT_EQ(r->FVanishingPoints[1].persLine2.color >> 24, 128u);
+    EXPECT_EQ(r->FEyeLevel.color >> 24, 127u);
+    EXPECT_EQ(r->FVanishingPoints[1].persLine2.color >> 24, 127u);
     EXPECT_GT(w.events(), before);
     // The height lock is the ruler's own switch.
     v.lockHeight = true;
