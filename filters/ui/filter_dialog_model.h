@@ -167,6 +167,9 @@ public:
     // Raised when the pane drew a new picture.
     std::function<void()> OnPaneChanged;
 
+    // The number whose edit has the keyboard focus, -1 for none; the window keeps it. A dialog
+    // that sets numbers itself leaves the one being typed alone.
+    int FocusedEdit = -1;
     // The preview state when the values were last previewed.
     bool PrePreview = false;
     bool UpdateNow = false;

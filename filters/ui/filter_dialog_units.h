@@ -9,6 +9,10 @@
 #include "filters/ui/filter_dialog_model.h"
 
 inline constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
+// An angle in degrees as the Single of radians a record keeps: deg x pi / 180 taken at full
+// precision and rounded once (a product with the Single constant above is off by one unit in the
+// last place for some whole degrees).
+inline float DegToRadSingle(double deg) { return float(deg * std::numbers::pi / 180.0); }
 
 // A dialog whose record is two, four or six words, compared word by word.
 template <int N>

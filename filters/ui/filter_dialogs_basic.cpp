@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
 // The values each dialog keeps from its last OK, as the program starts with them.
 struct SBasicMemory {
     struct {
@@ -684,7 +682,7 @@ public:
         FCurParam = {};
         FCurParam.data = {PackBytes(uint8_t(RoundHalfAway(Value(NumH))), uint8_t(RoundHalfAway(Value(NumV))),
                                     uint8_t(RoundHalfAway(Value(NumO))), uint8_t(RoundHalfAway(Value(NumE)))),
-                          FloatWord(Value(NumA) * kPi / 180.0f)};
+                          FloatWord(DegToRadSingle(Value(NumA)))};
     }
     void InitControls() override
     {
@@ -693,7 +691,7 @@ public:
         Put(NumE, m.vStrength);
         Put(NumH, m.hCount);
         Put(NumO, m.hStrength);
-        Put(NumA, m.phase * 180.0f / kPi);
+        Put(NumA, float(double(m.phase) * 180.0 / std::numbers::pi));
         for (int n : {NumV, NumH, NumE, NumO, NumA}) Follow(n);
         SetPreviewChecked(m.preview);
     }

@@ -169,15 +169,16 @@ SFltFloorParam FloorParamOf(const SFloorValues& v)
 {
     SFltFloorParam p;
     InitFltFloorParam(p);
-    const float e = float(RoundHalfAway(v.e));
+    const int32_t e = RoundHalfAway(v.e);
     p.x = RoundHalfAway(v.x) + 50;
-    p.y = float(RoundHalfAway(v.y) + 100) * (e / 200.0f);
+    // One rounding to Single, of the whole expression.
+    p.y = float(double(RoundHalfAway(v.y) + 100) * (double(e) / 200.0));
     p.z = RoundHalfAway(v.z) + 50;
-    p.head = v.h * kDegToRad;
-    p.pitch = v.p * kDegToRad;
+    p.head = DegToRadSingle(v.h);
+    p.pitch = DegToRadSingle(v.p);
     p.bank = 0;
     p.eye2scr = RoundHalfAway(v.s);
-    p.skyheight = int32_t(e);
+    p.skyheight = e;
     p.alpha = RoundHalfAway(v.o);
     p.farcol = v.farcol | 0xFF000000u;
     p.useOrgPic = v.keep;
@@ -555,9 +556,6 @@ public:
         Mem().scale = {Checked(ChkH) ? -Value(NumWS) : Value(NumWS), Checked(ChkV) ? -Value(NumHS) : Value(NumHS),
                        PreviewChecked()};
     }
-    // The percentage being typed keeps its text while the pixels follow.
-    int FocusedEdit = -1;
-
 private:
     void Range(int px, int pc, int32_t side)
     {
@@ -577,6 +575,7 @@ private:
         const float d = Num(px).ValueDefault(), od = Num(opx).ValueDefault();
         if (Checked(ChkC) && d > 0) x = std::min(x, d * Num(opc).ValueMax() / 100.0f);
         if (x != Value(px)) Put(px, x);
+        // The percentage being typed keeps its text while the pixels follow.
         if (FocusedEdit != pc && d > 0) Put(pc, x * 100.0f / d);
         Follow(pc);
         if (Checked(ChkC)) {

@@ -211,7 +211,21 @@ QWidget* TFormFilter::BuildNumEdit(int id)
     edit->setAssociate(c.num.get());
     edit->setFixedWidth(kEditWidth);
     edit->OnExit = [this, id] { FModel.EditExit(id); };
+    edit->setProperty("filterControl", id);
+    edit->installEventFilter(this);
     return edit;
+}
+
+bool TFormFilter::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
+        const QVariant id = watched->property("filterControl");
+        if (id.isValid()) {
+            if (e->type() == QEvent::FocusIn) FModel.FocusedEdit = id.toInt();
+            else if (FModel.FocusedEdit == id.toInt()) FModel.FocusedEdit = -1;
+        }
+    }
+    return TDialogBaseForm::eventFilter(watched, e);
 }
 
 QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)

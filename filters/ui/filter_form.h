@@ -31,6 +31,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // The focus entering and leaving the numbers' edits.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void Build();

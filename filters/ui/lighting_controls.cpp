@@ -116,8 +116,10 @@ void CLightPreview::SetParams(const SFltLight& light, uint32_t ambient, int32_t 
     FKind = TLightKind(std::clamp<int32_t>(light.kind, 0, 2));
     FRelativePos = {std::clamp(light.posx - 0.5f, -1.5f, 1.5f), std::clamp(light.posy - 0.5f, -1.5f, 1.5f)};
     FZ = light.posz;
-    FHeading = -light.theta / kRad;
-    FPitch = light.phi / kRad;
+    // In degrees at full precision, rounded once: the dialog takes these values back into its
+    // numbers, and from there into the record.
+    FHeading = float(-double(light.theta) * 180.0 / std::numbers::pi);
+    FPitch = float(double(light.phi) * 180.0 / std::numbers::pi);
     FDiffuse = float(light.wide);
     FSourceColor = light.color;
     FIntensity = light.power;

@@ -88,8 +88,8 @@ public:
         FCurData.posy = 2.0f * Num(NumY).Position() - 0.5f;
         FCurData.posz = RoundHalfAway(Value(NumD));
         if (kind != lkPoint) {
-            FCurData.theta = -Value(NumH) * kDegToRad;
-            FCurData.phi = Value(NumP) * kDegToRad;
+            FCurData.theta = DegToRadSingle(-double(Value(NumH)));
+            FCurData.phi = DegToRadSingle(Value(NumP));
             FCurData.wide = RoundHalfAway(Value(NumF));
         }
         FCurParam.data[0] = Color(FCell2) | 0xFF000000u;
@@ -249,8 +249,8 @@ bool GetLightingLastParams(CFlt4Core&, SFilterParams& out)
     l.posy = m.posy;
     l.posz = m.posz;
     if (m.kind != lkPoint) {
-        l.phi = float(m.pitch) * kDegToRad;
-        l.theta = float(m.heading) * kDegToRad;
+        l.phi = DegToRadSingle(m.pitch);
+        l.theta = DegToRadSingle(m.heading);
         l.wide = m.spread;
     }
     InitFltObjComplex(out.complex, 1, kFltLightSize);

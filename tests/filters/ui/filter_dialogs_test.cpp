@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <variant>
 #include <vector>
@@ -137,8 +138,9 @@ TEST_F(FilterDialogs, EachDialogBuildsItsRecordAndARepeatRunsItAgain)
         {fcPolarCoordinates, {{"RadM", 1}}, {1, 0}},
         {fcPosterize, {{"EditL", 6.f}}, {6, 0}},
         {fcTwirl, {{"EditA", -90.f}}, {0xFFA6u | 1u << 16, 0}},
-        {fcWave, {{"EditV", 3.f}, {"EditH", 4.f}, {"EditE", 20.f}, {"EditO", 30.f}, {"EditA", 90.f}},
-         {PackBytes(4, 3, 30, 20), F(90.f * kDegToRad)}},
+        // The phase in radians, rounded once to Single.
+        {fcWave, {{"EditV", 3.f}, {"EditH", 4.f}, {"EditE", 20.f}, {"EditO", 30.f}, {"EditA", 28.f}},
+         {PackBytes(4, 3, 30, 20), F(float(28 * std::numbers::pi / 180))}},
         {fcSharpenCustom, {{"EditA", 0.5f}}, {F(0.5f), 0}},
         {fcColorHalftone, {{"EditD", 12.f}, {"EditR", 190.f}, {"EditG", -45.f}, {"EditB", 5.f}},
          {12, W(-170), W(-45), 5}},
