@@ -639,8 +639,9 @@ void ReduceBlockAlpha2x2(const SBlockPack* dst, const SBlockPack* src)
 // wide one the quarters of two rows, so that the small levels run eight at a time as well.
 // Painted layers are mostly opaque or empty: where all 32 source pixels are opaque the alpha-
 // weighted mean is the plain one, and where all are empty only the alpha changes.
-KV_VECTOR_CLONES void ReduceBlockMemoryAlpha2x2(sBGRA* dst, const sBGRA* src, int32_t width, int32_t rows,
-                                                int32_t srcStride, const uint32_t* blank)
+KV_WIDTH_FORMS(void, ReduceBlockMemoryAlpha2x2,
+               (sBGRA * dst, const sBGRA* src, int32_t width, int32_t rows, int32_t srcStride, const uint32_t* blank),
+               (dst, src, width, rows, srcStride, blank))
 {
     using namespace reduce_2x2;
     const int32_t count = width * rows;

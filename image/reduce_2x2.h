@@ -7,16 +7,10 @@
 #include <cstring>
 
 #include "base/pixel.h"
-
-// The thread sanitizer's runtime is not ready when the clones' resolver runs at load time.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define KV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KV_VECTOR_CLONES
-#endif
+#include "platform/simd_paths.h"
 
 // Every function below is always inlined, so no call passes these vectors between code of
-// different widths: the note the compiler gives on them in the processor clones does not apply
+// different widths: the note the compiler gives on them in the AVX2 form does not apply
 // (it is turned off for the two files of the kernel, which include this).
 #pragma GCC diagnostic ignored "-Wpsabi"
 

@@ -85,7 +85,8 @@ void Average2x2Row(sBGRA* dst, const sBGRA* top, const sBGRA* bottom, int32_t co
 
 // Eight outputs at a time through the shared kernel; an output without alpha keeps its colour
 // bytes, as one at a time.
-KV_VECTOR_CLONES void Average2x2AlphaRow(sBGRA* dst, const sBGRA* top, const sBGRA* bottom, int32_t count)
+KV_WIDTH_FORMS(void, Average2x2AlphaRow, (sBGRA * dst, const sBGRA* top, const sBGRA* bottom, int32_t count),
+               (dst, top, bottom, count))
 {
     using namespace reduce_2x2;
     int32_t i = 0;

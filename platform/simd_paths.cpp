@@ -14,13 +14,17 @@ bool ProcessorHasWideVectors()
 #endif
 }
 
-bool AskedForBaseline()
-{
-    const char* v = std::getenv("KESTROVA_SIMD");
-    return v != nullptr && std::strcmp(v, "sse2") == 0;
-}
+ESimdLimit AskedLimit() { return SimdLimitFromName(std::getenv("KESTROVA_SIMD")); }
 
 }  // namespace
+
+ESimdLimit SimdLimitFromName(const char* name)
+{
+    if (name == nullptr) return ESimdLimit::none;
+    if (std::strcmp(name, "sse2") == 0) return ESimdLimit::sse2;
+    if (std::strcmp(name, "avx2") == 0) return ESimdLimit::avx2;
+    return ESimdLimit::none;
+}
 
 namespace simd_paths_detail {
 
@@ -30,7 +34,7 @@ bool Decide()
 {
     // Threads deciding at once reach the same answer; a choice a test already made stays.
     int8_t expected = -1;
-    const int8_t v = ProcessorHasWideVectors() && !AskedForBaseline() ? 1 : 0;
+    const int8_t v = ProcessorHasWideVectors() && AskedLimit() != ESimdLimit::sse2 ? 1 : 0;
     wide.compare_exchange_strong(expected, v, std::memory_order_relaxed);
     return wide.load(std::memory_order_relaxed) != 0;
 }
@@ -71,7 +75,9 @@ bool WidePathEnabled(EWidePath path)
     int8_t v = flag.load(std::memory_order_relaxed);
     if (v < 0) {
         int8_t expected = -1;
-        flag.compare_exchange_strong(expected, ProcessorHas(path) ? 1 : 0, std::memory_order_relaxed);
+        // Every path here is a 512-bit one.
+        const bool on = ProcessorHas(path) && AskedLimit() == ESimdLimit::none;
+        flag.compare_exchange_strong(expected, on ? 1 : 0, std::memory_order_relaxed);
         v = flag.load(std::memory_order_relaxed);
     }
     return v != 0 && WideVectorsEnabled();
@@ -80,4 +86,10 @@ bool WidePathEnabled(EWidePath path)
 void SetWidePathEnabled(EWidePath path, bool on)
 {
     g_widePaths[size_t(path)].store(on && ProcessorHas(path) ? 1 : 0, std::memory_order_relaxed);
+}
+
+void ResetVectorChoices()
+{
+    simd_paths_detail::wide.store(-1, std::memory_order_relaxed);
+    for (std::atomic<int8_t>& flag : g_widePaths) flag.store(-1, std::memory_order_relaxed);
 }

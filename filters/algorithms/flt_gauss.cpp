@@ -19,32 +19,27 @@
 #include "filters/algorithms/filter_algorithms.h"
 #include "filters/algorithms/gauss_kernels.h"
 #include "filters/core/filter_helpers.h"
+#include "platform/simd_paths.h"
 
 namespace {
 
 // Planes of a row: blue, green, red times alpha, and alpha.
 constexpr size_t kLanes = 4;
 
-// The thread sanitizer's runtime is not ready when the clones' resolver runs at load time.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define KV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KV_VECTOR_CLONES
-#endif
-
 // Eight 32-bit lanes: two vector registers of the base instruction set, one of the wider unit.
 typedef uint32_t u32x8 __attribute__((vector_size(32)));
 
-// Unaligned loads and stores of eight lanes, expanded in place so that each clone keeps its own
-// registers.
+// Unaligned loads and stores of eight lanes, expanded in place so that each width's form keeps its
+// own registers.
 #define KV_LOAD8(v, p) std::memcpy(&(v), (p), sizeof(u32x8))
 #define KV_STORE8(p, v) std::memcpy((p), &(v), sizeof(u32x8))
 
 // acc[i] += w[0] * src[0][i] + ... + w[m - 1] * src[m - 1][i] for n values, m from 1 to 4: the
 // taps go four at a time, so that the row of sums is read and written once for four of them. The
 // first group of a row stores (first), so the sums need no clearing.
-KV_VECTOR_CLONES void MulAddRows(uint32_t* __restrict acc, const uint32_t* const* src, const uint32_t* w, int m,
-                                 size_t n, bool first)
+KV_WIDTH_FORMS(void, MulAddRows,
+               (uint32_t* __restrict acc, const uint32_t* const* src, const uint32_t* w, int m, size_t n, bool first),
+               (acc, src, w, m, n, first))
 {
     const uint32_t* s0 = src[0];
     const uint32_t* s1 = m > 1 ? src[1] : src[0];
@@ -67,7 +62,7 @@ KV_VECTOR_CLONES void MulAddRows(uint32_t* __restrict acc, const uint32_t* const
 }
 
 // acc[i] += src[i] for n values.
-KV_VECTOR_CLONES void AddRow(uint32_t* __restrict acc, const uint32_t* __restrict src, size_t n)
+KV_WIDTH_FORMS(void, AddRow, (uint32_t* __restrict acc, const uint32_t* __restrict src, size_t n), (acc, src, n))
 {
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -81,7 +76,7 @@ KV_VECTOR_CLONES void AddRow(uint32_t* __restrict acc, const uint32_t* __restric
 }
 
 // acc[i] -= src[i] for n values.
-KV_VECTOR_CLONES void SubRow(uint32_t* __restrict acc, const uint32_t* __restrict src, size_t n)
+KV_WIDTH_FORMS(void, SubRow, (uint32_t* __restrict acc, const uint32_t* __restrict src, size_t n), (acc, src, n))
 {
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -95,8 +90,10 @@ KV_VECTOR_CLONES void SubRow(uint32_t* __restrict acc, const uint32_t* __restric
 }
 
 // The premultiplied planes of n pixels (plane c at lanes + c x stride) and their alpha plane.
-KV_VECTOR_CLONES void Premultiply(const uint32_t* __restrict px, size_t n, uint32_t* __restrict lanes, size_t stride,
-                                  uint32_t* __restrict alpha)
+KV_WIDTH_FORMS(void, Premultiply,
+               (const uint32_t* __restrict px, size_t n, uint32_t* __restrict lanes, size_t stride,
+                uint32_t* __restrict alpha),
+               (px, n, lanes, stride, alpha))
 {
     uint32_t* b = lanes;
     uint32_t* g = lanes + stride;

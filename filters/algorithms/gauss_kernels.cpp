@@ -6,6 +6,7 @@
 
 
 #include "image/pixel_put.h"
+#include "platform/simd_paths.h"
 
 namespace {
 
@@ -65,12 +66,6 @@ inline uint32_t Quotient(uint32_t num, uint32_t den, double inv)
     return q;
 }
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define KV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KV_VECTOR_CLONES
-#endif
-
 typedef uint32_t u32x8 __attribute__((vector_size(32)));
 typedef int32_t i32x8 __attribute__((vector_size(32)));
 typedef float f32x8 __attribute__((vector_size(32)));
@@ -89,8 +84,10 @@ uint32_t GaussResolve(uint32_t b, uint32_t g, uint32_t r, uint32_t ws, uint32_t 
 // (within a few units of 2^-23 of the quotient, which is at most 256, so within one of the
 // integer one) and put right by the products, which lie below 2^31; the alpha sums and counts lie
 // below 2^24, where the truncated float quotient is the integer one.
-KV_VECTOR_CLONES void GaussResolveRow(const uint32_t* acc, size_t stride, const uint32_t* alphaSums,
-                                      const uint32_t* counts, uint32_t count, size_t n, uint32_t* out)
+KV_WIDTH_FORMS(void, GaussResolveRow,
+               (const uint32_t* acc, size_t stride, const uint32_t* alphaSums, const uint32_t* counts, uint32_t count,
+                size_t n, uint32_t* out),
+               (acc, stride, alphaSums, counts, count, n, out))
 {
     const uint32_t* pb = acc;
     const uint32_t* pg = acc + stride;

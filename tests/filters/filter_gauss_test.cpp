@@ -9,6 +9,7 @@
 #include "filters/algorithms/filter_algorithms.h"
 #include "filters/algorithms/gauss_kernels.h"
 #include "filters/core/filter_helpers.h"
+#include "platform/simd_paths.h"
 #include "tests/filters/filter_fixture.h"
 
 namespace {
@@ -58,7 +59,16 @@ void ReferenceGauss(const sFlt4Params& p, float sigma)
         }
 }
 
-TEST(FilterGauss, MatchesThePerPixelReference)
+// Each test runs at both vector widths the row kernels are compiled for.
+class FilterGauss : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { SetWideVectorsEnabled(GetParam()); }
+    void TearDown() override { ResetVectorChoices(); }
+};
+INSTANTIATE_TEST_SUITE_P(Widths, FilterGauss, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Wide" : "Baseline"; });
+
+TEST_P(FilterGauss, MatchesThePerPixelReference)
 {
     struct Case {
         int32_t w, h;
@@ -127,7 +137,7 @@ namespace {
 
 // The row form of the resolve equals the plain one on sums built around whole quotients: just
 // under, on and just over a multiple of the weight, with weights small and large.
-TEST(FilterGauss, RowResolveEqualsThePlainOne)
+TEST_P(FilterGauss, RowResolveEqualsThePlainOne)
 {
     uint32_t v = 5;
     auto next = [&](uint32_t n) {

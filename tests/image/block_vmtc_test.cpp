@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/scale_helpers.h"
+#include "platform/simd_paths.h"
 
 namespace {
 
@@ -348,13 +349,19 @@ TEST(BlockVMTC, BlockMemoryReductionEqualsThePlainReduction)
                     scale_helpers_detail::Average2x2AlphaRowReference(
                         reinterpret_cast<sBGRA*>(want.data()) + size_t(y) * size_t(width),
                         s + size_t(2 * y) * size_t(stride), s + size_t(2 * y + 1) * size_t(stride), width);
-                std::vector<uint32_t> got = held;  // new memory holds anything
-                ReduceBlockMemoryAlpha2x2(reinterpret_cast<sBGRA*>(got.data()), s, width, rows, stride,
-                                          fresh ? &blank : nullptr);
-                ASSERT_EQ(got, want) << width << " x " << rows << " round " << round << (fresh ? " fresh" : " held");
+                // At both vector widths the kernel is compiled for.
+                for (const bool wide : {false, true}) {
+                    SetWideVectorsEnabled(wide);
+                    std::vector<uint32_t> got = held;  // new memory holds anything
+                    ReduceBlockMemoryAlpha2x2(reinterpret_cast<sBGRA*>(got.data()), s, width, rows, stride,
+                                              fresh ? &blank : nullptr);
+                    ASSERT_EQ(got, want) << width << " x " << rows << " round " << round << (fresh ? " fresh" : " held")
+                                         << (wide ? " wide" : " baseline");
+                }
             }
         }
     }
+    ResetVectorChoices();
 }
 
 TEST(BlockVMTC, BlockViewAddressesBlockMemory)

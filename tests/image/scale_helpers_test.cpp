@@ -5,6 +5,7 @@
 #include "image/channel.h"
 #include "image/tmtc.h"
 #include "image/ttc.h"
+#include "platform/simd_paths.h"
 
 #include <memory>
 #include <algorithm>
@@ -66,7 +67,16 @@ TEST(ScaleHelpers, AlphaSumDivisionIsExact)
         }
 }
 
-TEST(ScaleHelpers, Average2x2AlphaRowMatchesReference)
+// The eight-at-a-time row at both vector widths it is compiled for.
+class ScaleHelpersWidth : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { SetWideVectorsEnabled(GetParam()); }
+    void TearDown() override { ResetVectorChoices(); }
+};
+INSTANTIATE_TEST_SUITE_P(Widths, ScaleHelpersWidth, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Wide" : "Baseline"; });
+
+TEST_P(ScaleHelpersWidth, Average2x2AlphaRowMatchesReference)
 {
     std::mt19937 rng(5);
     constexpr int N = 257;
@@ -89,7 +99,7 @@ TEST(ScaleHelpers, Average2x2AlphaRowMatchesReference)
 
 // The eight-at-a-time row divides through a reciprocal: colour sums on either side of every
 // multiple of every alpha sum give the plain division's bytes.
-TEST(ScaleHelpers, Average2x2AlphaRowDividesExactlyAtEveryMultiple)
+TEST_P(ScaleHelpersWidth, Average2x2AlphaRowDividesExactlyAtEveryMultiple)
 {
     constexpr int N = 8;
     std::vector<sBGRA> top(2 * N), bottom(2 * N), fast(N), ref(N);
