@@ -9,8 +9,8 @@
 #include "filters/algorithms/filter_algorithms.h"
 #include "filters/algorithms/gauss_kernels.h"
 #include "filters/core/filter_helpers.h"
-#include "platform/simd_paths.h"
 #include "tests/filters/filter_fixture.h"
+#include "tests/vector_widths.h"
 
 namespace {
 
@@ -60,13 +60,8 @@ void ReferenceGauss(const sFlt4Params& p, float sigma)
 }
 
 // Each test runs at both vector widths the row kernels are compiled for.
-class FilterGauss : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override { SetWideVectorsEnabled(GetParam()); }
-    void TearDown() override { ResetVectorChoices(); }
-};
-INSTANTIATE_TEST_SUITE_P(Widths, FilterGauss, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Wide" : "Baseline"; });
+class FilterGauss : public VectorWidthTest {};
+INSTANTIATE_TEST_SUITE_P(Widths, FilterGauss, ::testing::Values(false, true), VectorWidthName);
 
 TEST_P(FilterGauss, MatchesThePerPixelReference)
 {

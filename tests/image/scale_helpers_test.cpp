@@ -5,7 +5,7 @@
 #include "image/channel.h"
 #include "image/tmtc.h"
 #include "image/ttc.h"
-#include "platform/simd_paths.h"
+#include "tests/vector_widths.h"
 
 #include <memory>
 #include <algorithm>
@@ -68,13 +68,8 @@ TEST(ScaleHelpers, AlphaSumDivisionIsExact)
 }
 
 // The eight-at-a-time row at both vector widths it is compiled for.
-class ScaleHelpersWidth : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override { SetWideVectorsEnabled(GetParam()); }
-    void TearDown() override { ResetVectorChoices(); }
-};
-INSTANTIATE_TEST_SUITE_P(Widths, ScaleHelpersWidth, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Wide" : "Baseline"; });
+class ScaleHelpersWidth : public VectorWidthTest {};
+INSTANTIATE_TEST_SUITE_P(Widths, ScaleHelpersWidth, ::testing::Values(false, true), VectorWidthName);
 
 TEST_P(ScaleHelpersWidth, Average2x2AlphaRowMatchesReference)
 {
