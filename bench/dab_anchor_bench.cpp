@@ -191,7 +191,7 @@ void BM_DabsPaired(benchmark::State& state) {
     SOurDabs ours(float(state.range(0)));
     LayPaired(state, ours, Centres(ours.r));
 }
-BENCHMARK(BM_DabsPaired)->ArgName("r")->Arg(2)->Arg(20)->MinTime(1.0);
+BENCHMARK_QUIET_AND_BUSY(BM_DabsPaired)->ArgName("r")->Arg(2)->Arg(20)->MinTime(1.0);
 
 // ---- render mode beside libmypaint laying the recording's dabs
 
@@ -361,7 +361,7 @@ void BM_RenderModePaired(benchmark::State& state) {
     fs::remove_all(out);
     worker_pool::SetThreadCount(0);
 }
-BENCHMARK(BM_RenderModePaired)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_QUIET_AND_BUSY(BM_RenderModePaired)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // The render-mode recording's dabs in the engine alone, paired as above, with the linear falloff
 // and the one strength of that recording's brush: the engine's share of the render-mode row,
@@ -373,7 +373,7 @@ void BM_RenderDabsPaired(benchmark::State& state) {
     SOurDabs ours(20.0f, SGradeMapParam{GMAP_LINEAR, 0, 0});
     LayPaired(state, ours, dabs);
 }
-BENCHMARK(BM_RenderDabsPaired)->MinTime(1.0);
+BENCHMARK_QUIET_AND_BUSY(BM_RenderDabsPaired)->MinTime(1.0);
 
 // ---- a whole stroke through the document beside libmypaint's stroke_to
 
@@ -714,12 +714,14 @@ int main(int argc, char** argv) {
         const double a = get(std::string("BM_OurDab/r:") + r), b = get(std::string("BM_MyPaintDab/r:") + r);
         if (a > 0 && b > 0) std::printf("  dabs r=%-4s %10.0f vs %10.0f dabs/s  = %.2fx (goal >= 2x)\n", r, a, b, a / b);
     }
-    for (const char* r : {"2", "20"}) {
-        const double ratio = get(std::string("BM_DabsPaired/r:") + r + "/min_time:1.000");
-        if (ratio > 0) std::printf("  dabs r=%-4s in alternating batches: %.2fx (goal >= 2x)\n", r, ratio);
+    for (const char* machine : {"quiet", "busy"}) {
+        for (const char* r : {"2", "20"}) {
+            const double ratio = get(std::string("BM_DabsPaired/") + machine + "/r:" + r + "/min_time:1.000");
+            if (ratio > 0) std::printf("  dabs r=%-4s %-5s machine, in alternating batches: %.2fx (goal >= 2x)\n", r, machine, ratio);
+        }
+        if (const double ratio = get(std::string("BM_RenderDabsPaired/") + machine + "/min_time:1.000"); ratio > 0)
+            std::printf("  render mode's dabs, engine alone, %-5s machine, in alternating batches: %.2fx\n", machine, ratio);
     }
-    if (const double ratio = get("BM_RenderDabsPaired/min_time:1.000"); ratio > 0)
-        std::printf("  render mode's dabs, engine alone, in alternating batches: %.2fx\n", ratio);
     for (const char* r : {"2", "20"}) {
         const double a = get(std::string("BM_DocumentStroke/r:") + r + "/min_time:2.000");
         const double b = get(std::string("BM_MyPaintStrokeTo/r:") + r + "/min_time:2.000");
@@ -754,9 +756,12 @@ int main(int argc, char** argv) {
                         t[0] == '1' ? "" : "s", ours, theirs, theirs / ours,
                         t[0] == '2' && cores == 1 ? " [one core only: run under taskset -c N,M]" : "");
     }
-    if (const double ratio = get("BM_RenderModePaired/iterations:4"); ratio > 0)
-        std::printf("  render mode r=20, 1 thread, alternating with libmypaint: %.2fx wall time, %.2fx processor time (goal >= 1.5x)\n",
-                    ratio, get("BM_RenderModePaired/iterations:4/cpu"));
+    for (const char* machine : {"quiet", "busy"}) {
+        const std::string row = std::string("BM_RenderModePaired/") + machine + "/iterations:4";
+        if (const double ratio = get(row); ratio > 0)
+            std::printf("  render mode r=20, 1 thread, %-5s machine, alternating with libmypaint: %.2fx wall time, %.2fx processor "
+                        "time (goal >= 1.5x)\n", machine, ratio, get(row + "/cpu"));
+    }
     benchmark::Shutdown();
     if (g_recorded) fs::remove(Recording().path);
     return 0;
