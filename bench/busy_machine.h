@@ -10,7 +10,9 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -24,6 +26,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace paired_timing {
 
@@ -65,6 +68,42 @@ inline bool& MachineIsBusy()
     return busy;
 }
 
+// The neighbour's loop: memory of its own, copied half onto half until it is killed (or its
+// parent dies). ready gets one byte once the memory is in place.
+[[noreturn]] inline void StreamMemoryForever(int ready, pid_t parent, size_t bytes)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(0);
+    void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) _exit(1);
+    char* a = static_cast<char*>(m);
+    char* b = a + bytes / 2;
+    std::memset(a, 0x5A, bytes);
+    const char go = 1;
+    if (write(ready, &go, 1) != 1) _exit(1);
+    close(ready);
+    for (;;) {
+        std::memcpy(b, a, bytes / 2);
+        asm volatile("" : : "r"(b) : "memory");
+        std::memcpy(a, b, bytes / 2);
+        asm volatile("" : : "r"(a) : "memory");
+    }
+}
+
+inline constexpr const char* kStreamReadyVar = "KESTROVA_BUSY_STREAM_FD";
+inline constexpr const char* kStreamParentVar = "KESTROVA_BUSY_STREAM_PARENT";
+
+// The neighbour is this program started again with the two variables set: it streams from here,
+// before main, and never reaches the benchmarks. A forked copy would share every page of the
+// benchmark's memory copy-on-write, and each first write of the benchmark after the fork would
+// then pay a copy and a fault that no real neighbour causes.
+inline const bool kStreamerHook = [] {
+    const char* ready = std::getenv(kStreamReadyVar);
+    const char* parent = std::getenv(kStreamParentVar);
+    if (ready && parent) StreamMemoryForever(std::atoi(ready), pid_t(std::atol(parent)), size_t{256} << 20);
+    return false;
+}();
+
 // The streaming neighbour, alive as long as this object.
 class CBusyMachine {
 public:
@@ -74,29 +113,20 @@ public:
     {
         int ready[2];
         if (pipe(ready) != 0) return;
-        const pid_t parent = getpid();
-        pid_t pid = fork();
-        if (pid == 0) {
-            // Only calls safe after forking a threaded process: no allocator, no locks.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) _exit(0);
-            sched_setaffinity(0, sizeof(cpu_set_t), &CorePair());
-            close(ready[0]);
-            void* m = mmap(nullptr, kStreamBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (m == MAP_FAILED) _exit(1);
-            char* a = static_cast<char*>(m);
-            char* b = a + kStreamBytes / 2;
-            std::memset(a, 0x5A, kStreamBytes);
-            const char go = 1;
-            if (write(ready[1], &go, 1) != 1) _exit(1);
-            close(ready[1]);
-            for (;;) {
-                std::memcpy(b, a, kStreamBytes / 2);
-                asm volatile("" : : "r"(b) : "memory");
-                std::memcpy(a, b, kStreamBytes / 2);
-                asm volatile("" : : "r"(a) : "memory");
-            }
-        }
+        fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+        std::vector<std::string> vars;
+        for (char** e = environ; *e; ++e) vars.emplace_back(*e);
+        vars.push_back(std::string(kStreamReadyVar) + "=" + std::to_string(ready[1]));
+        vars.push_back(std::string(kStreamParentVar) + "=" + std::to_string(getpid()));
+        std::vector<char*> envp;
+        for (std::string& v : vars) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        char self[] = "/proc/self/exe";
+        char name[] = "busy-neighbour";
+        char* argv[] = {name, nullptr};
+        // Started with the cores the benchmark is pinned to.
+        pid_t pid = -1;
+        if (posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()) != 0) pid = -1;
         close(ready[1]);
         char go = 0;
         // Timing starts once the neighbour's memory is in place and the copying has begun.
