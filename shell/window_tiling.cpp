@@ -1,5 +1,6 @@
 #include "shell/window_tiling.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -36,4 +37,14 @@ std::vector<sBox> TileWindowBoxes(int32_t count, sBox area, bool sideBySide)
         }
     }
     return boxes;
+}
+
+std::vector<sPos> ArrangeIconPositions(int32_t count, sSize icon, sBox area)
+{
+    std::vector<sPos> places;
+    if (count <= 0 || icon.x <= 0 || icon.y <= 0) return places;
+    const int32_t perRow = std::max<int32_t>(1, area.w / icon.x);
+    for (int32_t i = 0; i < count; ++i)
+        places.push_back({area.x + (i % perRow) * icon.x, area.y + area.h - (i / perRow + 1) * icon.y});
+    return places;
 }

@@ -11,3 +11,7 @@
 
 // The boxes of count windows in area, in the order the windows are taken (the active one first).
 std::vector<sBox> TileWindowBoxes(int32_t count, sBox area, bool sideBySide);
+
+// Where count minimised windows of size icon go when the icons are arranged: left to right along
+// the bottom of area, each row as many as fit side by side (at least one), further rows above.
+std::vector<sPos> ArrangeIconPositions(int32_t count, sSize icon, sBox area);

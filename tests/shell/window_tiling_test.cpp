@@ -47,4 +47,22 @@ TEST(WindowTiling, TheWindowsCoverTheAreaOnce)
     EXPECT_TRUE(TileWindowBoxes(3, {0, 0, 0, 50}, false).empty());
 }
 
+// Arranged icons fill the bottom row from the left and go on in rows above it; a row too narrow
+// for one icon still takes one.
+TEST(WindowTiling, IconsLineUpAlongTheBottom)
+{
+    const struct {
+        int32_t count;
+        sBox area;
+        std::vector<sPos> places;
+    } cases[] = {
+        {1, {0, 0, 300, 200}, {{0, 170}}},
+        {3, {10, 20, 300, 200}, {{10, 190}, {110, 190}, {210, 190}}},
+        {4, {10, 20, 300, 200}, {{10, 190}, {110, 190}, {210, 190}, {10, 160}}},
+        {2, {0, 0, 50, 200}, {{0, 170}, {0, 140}}},
+        {0, {0, 0, 300, 200}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ArrangeIconPositions(c.count, {100, 30}, c.area), c.places) << c.count;
+}
+
 }  // namespace
