@@ -112,8 +112,10 @@ bool TUpdateMergedImageThread::giveUp() const { return FStartMergeEvent.isSet() 
 
 void TUpdateMergedImageThread::run(std::stop_token stop)
 {
+    // An idle thread sleeps until a request comes; the end of the window wakes it as one.
+    const std::stop_callback wake(stop, [this] { FStartMergeEvent.set(); });
     while (!stop.stop_requested()) {
-        if (!FStartMergeEvent.wait(kMergePollMs)) continue;
+        if (!FStartMergeEvent.wait(-1) || stop.stop_requested()) continue;
         // While the window changes the document (its size above all) a request waits: a pass
         // started now would block on the document the window holds while the change waits for
         // the pass.

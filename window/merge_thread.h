@@ -27,7 +27,7 @@ enum TThreadUpdateMode : uint8_t { umViewOnly = 0, umOutOfView = 1, umTransform 
 inline constexpr int32_t kMergeLevels = 5;
 // Rows recomposed under one hold of the document mutex.
 inline constexpr int32_t kMergeBandRows = 64;
-// The thread looks for a request this often (and notices the end of the window within it).
+// While the window changes the document a request waits in steps of this length.
 inline constexpr int32_t kMergePollMs = 10;
 // Step of the window's waits for a level.
 inline constexpr int32_t kMergeWaitStepMs = 50;

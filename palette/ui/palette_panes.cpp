@@ -22,10 +22,9 @@
 namespace {
 
 // The height a window of the default layout gives each of its tabs (the brush and nib lists show
-// a few more rows), and the pointer's poll.
+// a few more rows).
 constexpr int32_t kDefaultTabHeight = 150;
 constexpr int32_t kPresetTabHeight = 200;
-constexpr int kPollMs = 40;
 
 // A window of a stored layout comes back wholly on the screen nearest its place (the screens may
 // have changed since, or it was left hanging over an edge), as far as it fits there.
@@ -54,8 +53,6 @@ TPalettePanes::TPalettePanes(QWidget* owner, SPaneHooks hooks) : QObject(owner),
     FManager->OnLayoutChange = [this] {
         if (FNavigator->isVisible()) FNavigator->RefreshPreview();
     };
-    FPoll.setInterval(kPollMs);
-    QObject::connect(&FPoll, &QTimer::timeout, this, [this] { poll(); });
 }
 
 TPalettePanes::~TPalettePanes()
@@ -107,10 +104,8 @@ void TPalettePanes::SetWindow(IPaneWindow* w)
     FLoupe->SetWindow(w);
     FInfo->SetWindow(w);
     FLastPointer = {-1e9f, -1e9f};
-    if (w)
-        FPoll.start();
-    else
-        FPoll.stop();
+    FLastZoom = w ? w->paneZoomLevel() : 0.0f;
+    FLastRad = w ? w->paneViewRad() : 0.0f;
 }
 
 void TPalettePanes::LayersChanged()
@@ -126,31 +121,36 @@ void TPalettePanes::LayersChanged()
 void TPalettePanes::PictureChanged()
 {
     if (FNavigator->isVisible()) FNavigator->RefreshPreview();
+    // The picture under the pointer changed with it: the next move reads it again.
     FLastPointer = {-1e9f, -1e9f};
 }
 
-void TPalettePanes::poll()
+void TPalettePanes::PaperResized()
+{
+    // The navigator lays its picture out for the new size.
+    if (FWindow) FNavigator->SetWindow(FWindow);
+    PictureChanged();
+}
+
+void TPalettePanes::ViewChanged()
 {
     IPaneWindow* w = FWindow;
     if (w == nullptr || w->paneDocument() == nullptr) return;
-    // A document that got its layers (or lost them) after it was bound: the lists read it again.
-    const bool hasLayer = w->paneDocument()->getActiveLayerData() != nullptr;
-    if (w->paneDocument() != FBoundPaper || hasLayer != FBoundHasLayer) {
-        SetWindow(w);
-        FBoundHasLayer = hasLayer;
-        LayersChanged();
-    }
-    const sPos c = w->paneViewCenter();
-    const sSize vp = w->paneViewportSize();
     const float z = w->paneZoomLevel(), r = w->paneViewRad();
-    if (c.x != FLastCenter.x || c.y != FLastCenter.y || vp.x != FLastViewport.x || vp.y != FLastViewport.y ||
-        z != FLastZoom || r != FLastRad) {
-        const bool viewTurnedOrZoomed = z != FLastZoom || r != FLastRad;
-        FLastCenter = c, FLastViewport = vp, FLastZoom = z, FLastRad = r;
-        if (viewTurnedOrZoomed) FNavigator->FollowView();
-        if (FNavigator->isVisible()) FNavigator->RefreshBorder();
-        FLastPointer = {-1e9f, -1e9f};
+    if (z != FLastZoom || r != FLastRad) {
+        FLastZoom = z, FLastRad = r;
+        FNavigator->FollowView();
     }
+    if (FNavigator->isVisible()) FNavigator->RefreshBorder();
+    // Another part of the paper lies under the pointer now.
+    FLastPointer = {-1e9f, -1e9f};
+    PointerMoved();
+}
+
+void TPalettePanes::PointerMoved()
+{
+    IPaneWindow* w = FWindow;
+    if (w == nullptr || w->paneDocument() == nullptr) return;
     const bool loupe = FLoupe->isVisible(), info = FInfo->isVisible();
     if (!loupe && !info) return;
     const sFPos at = w->panePointerPos();

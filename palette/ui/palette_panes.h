@@ -4,7 +4,8 @@
 // default layout against the main window's client area, stores the layout in the profile at exit
 // and rebuilds it at the next start (a damaged layout gives the default one), shows and hides
 // each pane for the Window menu, and follows the pointer and the view for the navigator, the
-// loupe and the information pane.
+// loupe and the information pane as the bound window reports them: nothing here runs while the
+// program is idle.
 #pragma once
 
 #include <QObject>
@@ -54,6 +55,12 @@ public:
     void LayersChanged();
     // After a stroke or any change of the picture alone.
     void PictureChanged();
+    // After the document's size changed: the navigator lays its picture out anew.
+    void PaperResized();
+    // The bound window's view moved, zoomed, turned or changed its size: the navigator follows.
+    void ViewChanged();
+    // The pointer moved over the bound window: the loupe and the information pane read there.
+    void PointerMoved();
 
     // ---- layout ----
     void ResetPosition(QRect client);
@@ -78,7 +85,6 @@ public:
 
 private:
     TCustomDockView* own(TPaneId id, TCustomDockView* v);
-    void poll();
 
     QPointer<QWidget> FOwner;
     TDockFloatManager* FManager = nullptr;
@@ -94,11 +100,8 @@ private:
     TInformationPane* FInfo = nullptr;
     IPaneWindow* FWindow = nullptr;
     TPaper* FBoundPaper = nullptr;
-    bool FBoundHasLayer = false;
-    QTimer FPoll;
-    // What the last poll saw.
+    // Where the loupe and the information pane last read, and the view the navigator last
+    // followed.
     sFPos FLastPointer{-1e9f, -1e9f};
-    sPos FLastCenter{0, 0};
-    sSize FLastViewport{0, 0};
     float FLastZoom = 0.0f, FLastRad = 0.0f;
 };

@@ -75,7 +75,11 @@ TFormAbout::TFormAbout(QWidget* parent) : TBaseForm(parent), m_picture(MakeAbout
     auto* version = new QLabel(QStringLiteral("Kestrova ") + QString::fromStdString(MakeVersionText()), this);
     version->setObjectName(QStringLiteral("LblVersion"));
     QFont f = version->font();
-    f.setPointSize(f.pointSize() + 1);
+    // One step larger in whichever unit the font is given: a font sized in pixels has no point size.
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(f.pointSizeF() + 1);
+    else if (f.pixelSize() > 0)
+        f.setPixelSize(f.pixelSize() + 1);
     f.setBold(true);
     version->setFont(f);
     version->setStyleSheet(QStringLiteral("color: white;"));

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyle>
@@ -44,6 +45,7 @@
 #include "shell/ui/file_dialog.h"
 #include "shell/ui/new_document_dialog.h"
 #include "shell/ui/program_icon.h"
+#include "window/ui/draw_canvas.h"
 
 namespace fs = std::filesystem;
 
@@ -168,7 +170,8 @@ void TMainForm::buildActions()
         a->setShortcutContext(Qt::ApplicationShortcut);
         const int32_t id = d.id;
         QObject::connect(a, &QAction::triggered, this, [this, id] { execute(id); });
-        if (std::string_view(d.category) == "window" || id == 288 || id == 289)
+        if (std::string_view(d.category) == "window" || id == 288 || id == 289 ||
+            std::string_view(d.name) == "actOpenHtmlHelp")
             QObject::connect(a, &QAction::triggered, this, [this, a] { executeWindowAction(a->objectName()); });
         if (id != 0) m_actionsById.insert(id, a);
         m_actionsByName.insert(a->objectName(), a);
@@ -203,11 +206,18 @@ void TMainForm::buildMenus()
                     m_recentMenu->setObjectName(QStringLiteral("fileMRUList"));
                     break;
                 case eMenuEntry::windowList:
+                    // The open document windows follow the entries above (filled as the menu opens).
+                    m_documentsMenu = cur;
+                    QObject::connect(cur, &QMenu::aboutToShow, this, [this] { updateWindowMRU(); });
                     break;
             }
         }
         // The update rules run whenever a menu opens.
         QObject::connect(top, &QMenu::aboutToShow, this, [this] { updateActions(); });
+        if (m_documentsMenu && !m_windowMenu) {
+            m_windowMenu = top;
+            QObject::connect(top, &QMenu::aboutToShow, this, [this] { updateWindowMRU(); });
+        }
     }
 }
 
@@ -477,6 +487,9 @@ void TMainForm::onSubWindowActivated()
     if (!now) clearStatusView();
     updateOptionView();
     panesFollowWindow();
+    updateWindowMRU();
+    // The playback timers follow the window that plays, when it is the active one.
+    updateEventTimers();
     updateActions();
 }
 
@@ -527,6 +540,7 @@ TDrawWindow* TMainForm::createNewDocument(int32_t width, int32_t height, int32_t
     w->activate();
     w->afterLoadFile();
     if (w->isMaximized() && w->CheckZoomAuto()) w->ZoomAuto(false, (AppProfile().EnbAutoSize & 4) == 0, true);
+    paletteAttach(w);
     updateActions();
     return w;
 }
@@ -680,6 +694,7 @@ TDrawWindow* TMainForm::openFile(const std::string& path)
         std::lock_guard lk(w->documentLock());
         w->document()->switchPaintLevel(PAINT_LEVEL_kV5);
     }
+    paletteAttach(w);
     updateActions();
     return w;
 }
@@ -754,6 +769,8 @@ void TMainForm::outputStatusText(eStatusItem item, const QString& text)
 
 QString TMainForm::statusText(eStatusItem item) const { return item < m_status.size() ? m_status[item]->text() : QString(); }
 
+QWidget* TMainForm::statusPanel(eStatusItem item) const { return item < m_status.size() ? m_status[item] : nullptr; }
+
 void TMainForm::outputStatusZoom(float percent)
 {
     outputStatusText(stiZoom, QString::asprintf("%.1f %%", double(percent)));
@@ -821,6 +838,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
 {
     if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) && routeKeyEvent(watched, e))
         return true;
+    // A double click on the empty document area opens a picture.
+    if (e->type() == QEvent::MouseButtonDblClick && watched == m_mdi->viewport() &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        openFileDialog();
+        return true;
+    }
     switch (e->type()) {
         case QEvent::TabletEnterProximity:
             m_tablet.setProximity(true);
@@ -831,6 +854,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
         case QEvent::ShortcutOverride:
             // The update rules decide before a bound key executes.
             updateActions();
+            break;
+        case QEvent::MouseMove:
+        case QEvent::TabletMove:
+            // The loupe and the information pane read under the pointer as it moves over the canvas.
+            if (m_panes)
+                if (const TDrawWindow* w = AC(); w && watched == w->canvas()) m_panes->PointerMoved();
             break;
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {

@@ -87,6 +87,7 @@ public:
     // Runs the execute handler of a command id (what choosing its menu entry does).
     void execute(int32_t id);
     QString statusText(eStatusItem item) const;
+    QWidget* statusPanel(eStatusItem item) const;
 
     void setNewDocumentDialog(NewDocumentDialogFn fn) { m_newDialog = std::move(fn); }
     // Sees every command before it runs; returning false keeps it from running (tests record
@@ -126,6 +127,8 @@ public:
     TPalettePlay* palettePlay() const { return m_palettePlay.get(); }
     // Refused while the active window strokes or plays events.
     bool switchPaintLevel(ePaintLevel level);
+    // The palette's brush into the active window's document (not while it plays or strokes).
+    void dispatchPaintParam();
 
     // ---- the tool options of the transform and the ruler tool (main_form_rulers.cpp) ----
     void initTransformParam(float datumX, float datumY) override;
@@ -181,10 +184,26 @@ public:
     IDocumentDialogs* documentDialogs() override { return m_documentDialogs; }
     void insertRecentFile(const std::string& path) override;
     void layersChanged() override;
+    // ---- the Window and Help menus (main_form_panes.cpp) ----
+    // The window list at the end of the Window menu's document submenu: the captions of the
+    // document windows in their order (at most nine), the active one checked.
+    void updateWindowMRU();
+    QMenu* documentsMenu() const { return m_documentsMenu; }
+    // The window whose caption is caption (without regard to case) gets the focus, restored when
+    // minimised.
+    void windowMRUListMRUItemClick(const QString& caption);
+    // The help file (help/index.html beside the program) in the desktop's viewer; a warning when
+    // it cannot be shown.
+    void openHtmlHelp();
+    void refreshPanes(TDrawWindow* w, uint8_t what) override;
+    void paletteAttach(TDrawWindow* w) override;
+    void viewChanged(TDrawWindow* w) override;
     // The status bar's popup menu of a panel (the zoom steps, the view angles, what the size
     // panel shows, the tablet's type and mode), as a left click on the panel opens it.
     QMenu* statusMenu(eStatusItem item);
     void popupStatusMenu(eStatusItem item);
+    // The tablet panel's click: the tablet is closed and opened again, the palette re-attached.
+    void reopenTablet();
     // The size panel: the paper's size or a memory figure, by the kind chosen in its menu.
     void outputStatus();
 
@@ -273,6 +292,8 @@ private:
     // The message hook's key routing (main_form_keys.cpp): true when the key was taken.
     void initShortCuts();
     bool routeKeyEvent(QObject* watched, QEvent* e);
+    // A window of the tool palette: the palette itself, one of its pane windows, its options.
+    bool paletteHasWindow(const QWidget* top) const;
     bool handleKeyDown(QWidget* target, const QKeyEvent& k, uint16_t key, bool shift, bool ctrl, bool alt);
     bool handleSysKeyDown(uint16_t key, bool shift, bool ctrl, bool alt);
     bool runBoundAction(uint16_t key, bool shift, bool ctrl, bool alt);
@@ -291,6 +312,8 @@ private:
     void executeWindowAction(const QString& name);
     // The document windows side by side (columns) or stacked (rows), the active one first.
     void tileDocuments(bool sideBySide);
+    // The minimised document windows in rows along the bottom of the document area.
+    void arrangeIcons();
     bool executeRulerAction(int32_t id);
     void initDocumentCommands();
     void initFilterCommands();
@@ -311,6 +334,10 @@ private:
     platform::TTablet m_tablet;
     bool m_renderMode;
     ePaintLevel m_paintLevel = PAINT_LEVEL_kV5;
+    QMenu* m_windowMenu = nullptr;
+    QMenu* m_documentsMenu = nullptr;
+    // The entries of the window list in m_documentsMenu.
+    std::vector<QAction*> m_windowItems;
     QHash<int32_t, QAction*> m_actionsById;
     QHash<QString, QAction*> m_actionsByName;
     std::vector<std::pair<QAction*, const SActionDef*>> m_actions;
@@ -328,6 +355,9 @@ private:
     TToolSelection m_toolSelection{m_tool};
     // The key press that follows a key the routing took at its shortcut override.
     int m_swallowKey = 0;
+    // The key event last routed and the widget it has reached on its way up to the window.
+    const QEvent* m_overrideEvent = nullptr;
+    QPointer<QWidget> m_overrideReceiver;
     ShortCutSetupFn m_shortCutDialog;
     PrintConfirmFn m_printConfirm;
     std::unique_ptr<platform::TInstanceServer> m_instanceServer;
@@ -353,6 +383,8 @@ private:
     IPlayDisplay* m_playDisplay = nullptr;
     // A single step of playback runs (its progress is shown unthrottled).
     bool m_eventStepping = false;
+    // A playback step runs (it may show a modal report before it returns).
+    bool m_inEventStep = false;
     // The palette's play mode and event frame, made with the palette.
     std::unique_ptr<TPalettePlay> m_palettePlay;
     TPlayModeTools m_playModeTools{m_toolSelection};

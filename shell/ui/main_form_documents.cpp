@@ -25,6 +25,7 @@
 #include "shell/ui/layer_option_dialog.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
+#include "shell/memory_readout.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/new_layer_dialog.h"
 #include "shell/ui/progress_window.h"
@@ -468,6 +469,7 @@ TDrawWindow* TMainForm::newFromClipboard()
         return nullptr;
     }
     w->activate();
+    paletteAttach(w);
     updateActions();
     return w;
 }
@@ -496,10 +498,14 @@ bool TMainForm::changeCanvasColor(uint32_t color)
 void TMainForm::buildStatusPopups()
 {
     auto* filter = new CStatusPopups(*this, [this](QWidget* panel) {
+        if (panel == m_status[stiTabletEnabled]) {
+            reopenTablet();
+            return;
+        }
         for (int i = 0; i < int(m_status.size()); ++i)
             if (m_status[size_t(i)] == panel) popupStatusMenu(eStatusItem(i));
     });
-    for (eStatusItem i : {stiZoom, stiRot, stiReso, stiTabletType, stiTabletMode})
+    for (eStatusItem i : {stiZoom, stiRot, stiReso, stiTabletEnabled, stiTabletType, stiTabletMode})
         if (size_t(i) < m_status.size()) m_status[size_t(i)]->installEventFilter(filter);
 }
 
@@ -583,6 +589,17 @@ QMenu* TMainForm::statusMenu(eStatusItem item)
     return menu;
 }
 
+void TMainForm::reopenTablet()
+{
+    // A pen the driver lost (or a tablet plugged in late) is found again; the palette binds the
+    // active window anew and hands it the brush, as when the window was activated.
+    m_tablet.Close();
+    m_tablet.Open();
+    panesFollowWindow();
+    dispatchPaintParam();
+    updateStatus();
+}
+
 void TMainForm::popupStatusMenu(eStatusItem item)
 {
     // The document's panels answer only while a document window is active.
@@ -608,6 +625,5 @@ void TMainForm::outputStatus()
     const uint64_t all = p.UsedMemory(layers, undo);
     const uint64_t bytes = FStatusType == stAll ? all : FStatusType == stLayer ? layers : undo;
     const TResString label = FStatusType == stAll ? rsUsedMemory : FStatusType == stLayer ? rsLayer : rsUndo;
-    outputStatusText(stiReso, QString::fromStdString(FormatText("%s %.1f MB", LoadResString(label),
-                                                                double(bytes) / (1024.0 * 1024.0))));
+    outputStatusText(stiReso, QString::fromStdString(FormatMemoryReadout(LoadResString(label), bytes)));
 }

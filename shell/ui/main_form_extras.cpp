@@ -13,6 +13,9 @@
 
 #include "base/resource_strings.h"
 #include "base/warning.h"
+#include "controls/ui/dock_float_form.h"
+#include "palette/ui/palette_panes.h"
+#include "palette/ui/tool_form.h"
 #include "platform/instance.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/print_dialog.h"
@@ -26,7 +29,18 @@ namespace fs = std::filesystem;
 void TMainForm::raiseToFront()
 {
     if (isMinimized()) showNormal();
+    // An open dialog keeps its place above this window: it is what comes forward.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
     raise();
+    // The palette's windows stay above the documents they work on.
+    if (m_palette && m_palette->isVisible()) m_palette->raise();
+    if (m_panes)
+        for (int32_t i = 0; i < m_panes->manager().Count(); ++i)
+            if (TDockFloatForm* f = m_panes->manager().GetForm(i); f && f->isVisible()) f->raise();
     activateWindow();
 }
 
@@ -86,6 +100,7 @@ TDrawWindow* TMainForm::newDocumentFromScanner()
     m_tablet.Close();
     TDrawWindow* w = NewDocumentFromScanner(this, [this] { return CreateMDIChild(""); });
     m_tablet.Open();
+    paletteAttach(w);
     updateActions();
     return w;
 }

@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -15,6 +16,7 @@
 
 #include "base/profile.h"
 #include "brush/tool_model.h"
+#include "controls/ui/dock_float_form.h"
 #include "controls/ui/layer_list_view.h"
 #include "document/paper.h"
 #include "platform/virtual_keys.h"
@@ -24,6 +26,7 @@
 #include "palette/ui/preset_panes.h"
 #include "palette/ui/preset_windows.h"
 #include "palette/ui/tool_form.h"
+#include "palette/ui/transform_ruler_frames.h"
 #include "palette/ui/palette_panes.h"
 #include "shell/command_table.h"
 #include "shell/ui/main_form.h"
@@ -37,10 +40,13 @@ namespace {
 // Keyboard-only commands the main window serves.
 enum : uint16_t { kCmdRepeatFilterDialog = 1280, kCmdNextDocument = 1312, kCmdPreviousDocument = 1313 };
 
+// A field that takes typed keys itself; a drop-down list of the palette's options steps its items
+// with the arrow keys.
 bool IsEditField(const QWidget* w)
 {
     return w != nullptr && (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
-                            qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w));
+                            qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+                            qobject_cast<const QComboBox*>(w));
 }
 
 bool IsModifierKey(uint16_t vk) { return vk >= vkShift && vk <= vkMenu; }
@@ -225,6 +231,14 @@ bool TMainForm::handleSysKeyDown(uint16_t key, bool shift, bool ctrl, bool alt)
     return m_toolSelection.ProcessKey(key, mask, AppProfile().ToolFindNext);
 }
 
+bool TMainForm::paletteHasWindow(const QWidget* top) const
+{
+    if (top == nullptr) return false;
+    if (top == m_palette || top == m_options) return true;
+    const auto* form = dynamic_cast<const TDockFloatForm*>(top);
+    return form != nullptr && m_panes != nullptr && m_panes->manager().IndexOf(form) >= 0;
+}
+
 bool TMainForm::routeKeyEvent(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress && m_swallowKey != 0) {
@@ -235,9 +249,18 @@ bool TMainForm::routeKeyEvent(QObject* watched, QEvent* e)
     }
     if (e->type() != QEvent::ShortcutOverride || !watched->isWidgetType()) return false;
     auto* target = static_cast<QWidget*>(watched);
-    // Dialogs, open menus and the shortcut setup keep their keys.
+    // A key the widget it was typed into left alone climbs to that widget's parents: it was
+    // routed at its first stop already.
+    if (e == m_overrideEvent && m_overrideReceiver && target == m_overrideReceiver->parentWidget()) {
+        m_overrideReceiver = target;
+        return false;
+    }
+    m_overrideEvent = e;
+    m_overrideReceiver = target;
+    // Dialogs, open menus and the shortcut setup keep their keys; so does any window but this one
+    // and the palette's.
     if (FShortCutMngr.isActive() || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
-        target->window() != this)
+        (target->window() != this && !paletteHasWindow(target->window())))
         return false;
     auto* k = static_cast<QKeyEvent*>(e);
     const uint16_t vk = VirtualKeyFromQt(k->key(), k->modifiers() & Qt::KeypadModifier);

@@ -34,12 +34,7 @@ TToolForm* TMainForm::createToolForm()
     if (m_palette) return m_palette;
     TToolForm::SHooks hooks;
     hooks.switchPaintLevel = [this](ePaintLevel level) { switchPaintLevel(level); };
-    hooks.dispatchPaintParam = [this] {
-        TDrawWindow* w = AC();
-        if (!w || !w->document() || w->isEventPlaying() || w->isStrokingNow()) return;
-        std::lock_guard lk(w->documentLock());
-        m_tool.DispatchPaintParam(*w->document());
-    };
+    hooks.dispatchPaintParam = [this] { dispatchPaintParam(); };
     hooks.textEditing = [this] { return isEditTextLayer(); };
     // The size is in the profile already; a control on show takes it at once, not at the next move.
     hooks.grabberSize = [this](int32_t) {
@@ -91,6 +86,14 @@ TToolForm* TMainForm::createToolForm()
     m_palettePlay = std::make_unique<TPalettePlay>(*m_palette, this, std::move(play));
     if (m_playDisplay == nullptr) m_playDisplay = m_palettePlay.get();
     return m_palette;
+}
+
+void TMainForm::dispatchPaintParam()
+{
+    TDrawWindow* w = AC();
+    if (!w || !w->document() || w->isEventPlaying() || w->isStrokingNow()) return;
+    std::lock_guard lk(w->documentLock());
+    m_tool.DispatchPaintParam(*w->document());
 }
 
 bool TMainForm::switchPaintLevel(ePaintLevel level)

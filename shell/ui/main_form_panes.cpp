@@ -15,6 +15,9 @@
 
 #include "base/message_boxes.h"
 #include "base/profile.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
+#include "controls/mru_file_list.h"
 #include "controls/ui/dock_float_form.h"
 #include "palette/ui/color_pane.h"
 #include "palette/ui/frame_opt_event.h"
@@ -35,6 +38,8 @@ namespace {
 
 // How long after the first start's default layout the window's maximising is waited for.
 constexpr int kAwaitSizeMs = 3000;
+// The window list of the Window menu shows this many document windows.
+constexpr int32_t kWindowListMaximum = 9;
 
 }  // namespace
 
@@ -128,6 +133,35 @@ void TMainForm::swatchPaneFollows()
     if (TPresetWindows* sets = m_palette ? m_palette->PresetWindows() : nullptr) sets->SwatchPane()->UpdateButtons();
 }
 
+void TMainForm::paletteAttach(TDrawWindow* w)
+{
+    if (w == nullptr || w != AC()) return;
+    // The window was bound when it was activated, before its document held anything: every pane
+    // reads it again.
+    if (m_panes) {
+        m_panes->SetWindow(w);
+        m_panes->LayersChanged();
+    }
+    swatchPaneFollows();
+}
+
+void TMainForm::refreshPanes(TDrawWindow* w, uint8_t what)
+{
+    if (m_panes == nullptr || w == nullptr || m_panes->Window() != static_cast<IPaneWindow*>(w)) return;
+    if (what & paneLayers) m_panes->layerPane()->UpdateLayerView();
+    if (what & paneMasks) m_panes->maskPane()->UpdateMaskView();
+    if (what & paneRulers) m_panes->rulerPane()->UpdateRulerView();
+    if (what & panePaperSize)
+        m_panes->PaperResized();
+    else if (what & paneNavigator)
+        m_panes->PictureChanged();
+}
+
+void TMainForm::viewChanged(TDrawWindow* w)
+{
+    if (m_panes && w != nullptr && m_panes->Window() == static_cast<IPaneWindow*>(w)) m_panes->ViewChanged();
+}
+
 void TMainForm::panesForgetWindow(TDrawWindow* w)
 {
     // A window that goes is let go of before it is half destroyed, whatever the area activates.
@@ -215,7 +249,7 @@ bool TMainForm::updateWindowAction(QAction* a, const SActionDef& def, bool& hand
         return drawWindows().size() > 1 && w && w->canChangeView();
     if (name == "actWindowMinimizeAll") return w && w->canChangeView();
     if (name == "actWindowInitAllPos") return m_panes != nullptr;
-    if (name == "actWebHelp") return true;
+    if (name == "actWebHelp" || name == "actOpenHtmlHelp") return true;
     if (name == "actWebHomePage") return canAcceptFileCmd();
     handled = false;
     return false;
@@ -250,7 +284,7 @@ void TMainForm::executeWindowAction(const QString& name)
     else if (n == "actWindowTileVertical" || n == "actWindowTileHorizontal")
         tileDocuments(n == "actWindowTileVertical");
     else if (n == "actWindowArrange")
-        m_mdi->tileSubWindows();
+        arrangeIcons();
     else if (n == "actWindowMinimizeAll") {
         for (QMdiSubWindow* s : m_mdi->subWindowList()) s->showMinimized();
     } else if (n == "actWindowInitAllPos") {
@@ -259,5 +293,68 @@ void TMainForm::executeWindowAction(const QString& name)
         if (!ShellOpen(ProgramFolder() + "/index.html")) OpenWebPage(kWebHelpPage);
     } else if (n == "actWebHomePage") {
         OpenWebPage(kWebHomePage);
+    } else if (n == "actOpenHtmlHelp") {
+        openHtmlHelp();
+    }
+}
+
+void TMainForm::openHtmlHelp()
+{
+    const std::string path = ProgramFolder() + "/help/index.html";
+    if (!ShellOpen(path)) ShowWarningMessage(FormatText("ヘルプファイルの表示に失敗しました\r   file = %s", path.c_str()));
+}
+
+void TMainForm::arrangeIcons()
+{
+    // The minimised windows in the order they were made, left to right from the bottom-left
+    // corner, a new row above when a row is full; the other windows stay where they are.
+    std::vector<QMdiSubWindow*> icons;
+    for (QMdiSubWindow* s : m_mdi->subWindowList())
+        if (s->isMinimized() && s->isVisible()) icons.push_back(s);
+    if (icons.empty()) return;
+    const QRect area = m_mdi->viewport()->rect();
+    const QSize icon = icons.front()->size();
+    const std::vector<sPos> places = ArrangeIconPositions(int32_t(icons.size()), {icon.width(), icon.height()},
+                                                          sBox{area.x(), area.y(), area.width(), area.height()});
+    for (size_t i = 0; i < icons.size(); ++i) icons[i]->move(places[i].x, places[i].y);
+}
+
+void TMainForm::updateWindowMRU()
+{
+    if (m_documentsMenu == nullptr) return;
+    for (QAction* a : m_windowItems) {
+        m_documentsMenu->removeAction(a);
+        a->deleteLater();
+    }
+    m_windowItems.clear();
+    const TDrawWindow* active = AC();
+    int32_t i = 0;
+    for (TDrawWindow* w : drawWindows()) {
+        if (i == kWindowListMaximum) break;
+        const QString caption = w->windowTitle();
+        auto* a = new QAction(QString::fromStdString(TMRUFileList::NumberedCaption(i, caption.toStdString())),
+                              m_documentsMenu);
+        a->setCheckable(true);
+        a->setChecked(w == active);
+        a->setData(caption);
+        // The menu is rebuilt while the click is handled: the window is found after it.
+        QObject::connect(a, &QAction::triggered, this, [this, caption] {
+            QMetaObject::invokeMethod(this, [this, caption] { windowMRUListMRUItemClick(caption); },
+                                      Qt::QueuedConnection);
+        });
+        m_documentsMenu->addAction(a);
+        m_windowItems.push_back(a);
+        ++i;
+    }
+}
+
+void TMainForm::windowMRUListMRUItemClick(const QString& caption)
+{
+    for (TDrawWindow* w : drawWindows()) {
+        if (w->windowTitle().compare(caption, Qt::CaseInsensitive) != 0) continue;
+        if (w->isMinimized()) w->showNormal();
+        m_mdi->setActiveSubWindow(w);
+        w->setFocus();
+        return;
     }
 }

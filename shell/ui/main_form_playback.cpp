@@ -88,10 +88,10 @@ void TMainForm::executeEventCommand(int32_t id)
             if (w) w->pauseEventPlay(!w->isEventPlayPaused());
             break;
         case cmdEventStep:
-            if (w) {
-                m_eventStepping = true;
+            if (w && !m_inEventStep) {
+                m_eventStepping = m_inEventStep = true;
                 w->stepEventPlay();
-                m_eventStepping = false;
+                m_eventStepping = m_inEventStep = false;
             }
             break;
         case cmdEventStop:
@@ -117,6 +117,7 @@ TDrawWindow* TMainForm::openEventFile(const std::string& path, bool pause)
     }
     if (pause) w->pauseEventPlay(true);
     m_eventCapTime = 0;
+    paletteAttach(w);
     updateEventTimers();
     return w;
 }
@@ -131,6 +132,7 @@ TDrawWindow* TMainForm::openEventWPE(const std::string& path)
         return nullptr;
     }
     m_eventCapTime = 0;
+    paletteAttach(w);
     updateEventTimers();
     return w;
 }
@@ -194,10 +196,10 @@ void TMainForm::setPlayMode(bool on, eEventType kind, bool protect)
 
 void TMainForm::buildEventTimers()
 {
+    // Both run only while the active window plays: an idle program sleeps.
     m_eventTimer = new QTimer(this);
     m_eventTimer->setInterval(kEventTimerMs);
     QObject::connect(m_eventTimer, &QTimer::timeout, this, [this] { playEventStep(); });
-    m_eventTimer->start();
     m_idleTimer = new QTimer(this);
     m_idleTimer->setInterval(0);
     QObject::connect(m_idleTimer, &QTimer::timeout, this, [this] { playEventStep(); });
@@ -206,24 +208,38 @@ void TMainForm::buildEventTimers()
 void TMainForm::updateEventTimers()
 {
     if (m_idleTimer == nullptr) return;
+    if (m_inEventStep) {
+        // A step runs, and may hold a modal loop (the report at the end, a question): the timers
+        // wait for it to return instead of ticking into it, where they could only find it busy.
+        m_eventTimer->stop();
+        m_idleTimer->stop();
+        return;
+    }
     const TDrawWindow* w = AC();
-    const bool fast = w != nullptr && w->isEventPlaying() && !w->isEventPlayPaused() &&
-                      AppProfile().eventWait < kEventTimerMs;
+    const bool playing = w != nullptr && w->isEventPlaying();
+    const bool fast = playing && !w->isEventPlayPaused() && AppProfile().eventWait < kEventTimerMs;
+    if (playing && !m_eventTimer->isActive()) m_eventTimer->start();
+    if (!playing && m_eventTimer->isActive()) m_eventTimer->stop();
     if (fast && !m_idleTimer->isActive()) m_idleTimer->start();
     if (!fast && m_idleTimer->isActive()) m_idleTimer->stop();
 }
 
 void TMainForm::playEventStep()
 {
+    if (m_inEventStep) {
+        updateEventTimers();
+        return;
+    }
     QPointer<TDrawWindow> w = AC();
     if (!w || !w->isEventPlaying()) {
         updateEventTimers();
         return;
     }
+    m_inEventStep = true;
     w->playEventStep();
+    m_inEventStep = false;
     // The window may have ended its playback (and a viewer run the program) in the step.
-    if (!w) return;
-    if (!w->isEventPlaying()) updateActions();
+    if (w && !w->isEventPlaying()) updateActions();
     updateEventTimers();
 }
 

@@ -15,6 +15,7 @@
 #include "document/chunk_io.h"
 #include "platform/clipboard.h"
 #include "platform/registry.h"
+#include "shell/memory_readout.h"
 #include "tests/shell/document_menus_fixture.h"
 
 namespace fs = std::filesystem;
@@ -461,8 +462,13 @@ TEST(DocumentSessions, StatusBarPanelsOpenTheirMenus)
     ASSERT_EQ(kinds->actions().size(), 4);
     EXPECT_TRUE(kinds->actions()[0]->isChecked());
     kinds->actions()[2]->trigger();
-    EXPECT_TRUE(s.form->statusText(stiReso).startsWith(QString::fromUtf8("レイヤー ")));
-    EXPECT_TRUE(s.form->statusText(stiReso).endsWith(QStringLiteral(" MB")));
+    uint64_t layers = 0, undo = 0;
+    const uint64_t all = w->document()->UsedMemory(layers, undo);
+    EXPECT_EQ(s.form->statusText(stiReso).toStdString(), FormatMemoryReadout("レイヤー", layers));
+    delete kinds;
+    kinds = s.form->statusMenu(stiReso);
+    kinds->actions()[1]->trigger();
+    EXPECT_EQ(s.form->statusText(stiReso).toStdString(), FormatMemoryReadout("使用メモリ", all));
     delete kinds;
     // Without a tablet both of its menus are disabled.
     QMenu* type = s.form->statusMenu(stiTabletType);

@@ -350,7 +350,12 @@ void TDrawWindow::StartMergeThread(const sRect& rect, bool updateList)
         const sBox box = RectToBox(rect);
         paper->UpdateMergedImages(&box);
     }
-    if (m_eventPlaying) return;
+    if (m_eventPlaying) {
+        // Playback merges here and now: the panes follow at once.
+        if (updateList) m_shell.refreshPanes(this, IDrawWindowShell::paneLayers | IDrawWindowShell::paneMasks |
+                                                      IDrawWindowShell::paneRulers | IDrawWindowShell::paneNavigator);
+        return;
+    }
     FMergeThread->SetUpdatePaperRect(&rect);
     FMergeThread->SetAllDoneMerge(false);
     FMergeThread->setUpdateListView(updateList);
@@ -363,6 +368,7 @@ void TDrawWindow::SetThreadViewRect()
     refreshLevel();
     const int32_t k = m_view.GetImageIndex();
     FMergeThread->SetViewMipmapRect(m_view.ViewBox2PaperBox(SizeToBox(m_view.FViewportSize), k), k);
+    m_shell.viewChanged(this);
 }
 
 void TDrawWindow::waitMergeLevel0()

@@ -464,6 +464,9 @@ private:
     void post(std::function<void()> fn) override;
     void viewPass() override;
     void renderView() override;
+    void navigatorSize() override;
+    void navigatorRefresh() override;
+    void refreshLists() override;
 
     // ---- IInputHost ----
     SKeyState keyState() const override { return currentKeys(); }

@@ -1,6 +1,7 @@
 // What the palette's lists and panes ask of a document window: its document and guards, the
 // commands of the eye column and the layer list run the way the window runs its own, and the
-// view the navigator shows and steers.
+// view the navigator shows and steers; and what the window's merge thread tells the panes after
+// a pass.
 #include "window/ui/draw_window.h"
 
 #include <QCursor>
@@ -115,3 +116,11 @@ void TDrawWindow::paneChangeSnapRuler()
     else
         m_dispatch.drawState.remove(stSnap);
 }
+
+// ---- after a merge pass (posted by the merge thread, run on this thread) ----
+
+void TDrawWindow::navigatorSize() { m_shell.refreshPanes(this, IDrawWindowShell::panePaperSize); }
+
+void TDrawWindow::navigatorRefresh() { m_shell.refreshPanes(this, IDrawWindowShell::paneNavigator); }
+
+void TDrawWindow::refreshLists() { m_shell.refreshPanes(this, IDrawWindowShell::paneLayers | IDrawWindowShell::paneMasks); }

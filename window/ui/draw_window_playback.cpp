@@ -307,21 +307,31 @@ void TWindowPlayback::showStep(uint16_t updt)
     TPaper& paper = *m_w.paper;
     if (m_w.m_canvas == nullptr) return;
     CTimedScope timed(m_refreshNs);
+    uint8_t panes = 0;
+    if (updt & updtLayerWin) panes |= IDrawWindowShell::paneLayers;
+    if (updt & updtSelectWin) panes |= IDrawWindowShell::paneMasks;
+    if (updt & updtRulerWin) panes |= IDrawWindowShell::paneRulers;
     if (updt & updtRefresh) {
         const sRect r = paper.LastUpdateRect();
-        m_w.StartMergeThread(r, false);
+        // The merge of a step that changed the layers, masks or rulers refreshes their panes.
+        m_w.StartMergeThread(r, panes != 0);
         if (updt & updtSize) {
-            // A new paper size: the view follows it whole.
+            // A new paper size: the view follows it whole, and the navigator lays it out anew.
             m_w.applyViewChange(false, false);
             m_w.UpdatePaperView(nullptr, (updt & updtAnts) != 0);
             m_w.m_canvas->update();
+            m_w.m_shell.refreshPanes(&m_w, IDrawWindowShell::panePaperSize);
         } else {
             showPaperBox(RectToBox(r), (updt & updtAnts) != 0);
         }
-    } else if (updt & updtAnts) {
-        m_w.updateAnts(nullptr);
-        m_w.m_canvas->update();
+    } else {
+        if (updt & updtAnts) {
+            m_w.updateAnts(nullptr);
+            m_w.m_canvas->update();
+        }
+        if (panes != 0) m_w.m_shell.refreshPanes(&m_w, panes);
     }
+    if (updt & updtPreview) m_w.m_shell.refreshPanes(&m_w, IDrawWindowShell::paneNavigator);
     if (updt & updtRulerImage) {
         m_w.rulers().viewChanged();
         m_w.m_canvas->update();
@@ -411,6 +421,7 @@ void TWindowPlayback::playbackFinished(const TEventReportParam& report, const st
                                        m_w.paper->__getEventMngr()->getEventCnt(), true);
     m_w.UpdatePaperView(nullptr, true);
     if (m_w.m_canvas) m_w.m_canvas->update();
+    m_w.m_shell.refreshPanes(&m_w, IDrawWindowShell::paneNavigator);
     m_w.m_shell.showEventReport(report);
     handBack();
 }
@@ -432,6 +443,8 @@ void TWindowPlayback::handBack()
     }
     m_w.m_shell.setPlayMode(false, m_kind, false);
     if (m_w.m_shell.activeDrawWindow() == &m_w) m_w.activate();
+    // The panes were read while the recording played; the document is the person's now.
+    m_w.m_shell.paletteAttach(&m_w);
     m_w.refreshLevel();
     const sSize ps = paper.PaperSize();
     m_w.StartMergeThread(sRect{0, 0, ps.x, ps.y}, true);

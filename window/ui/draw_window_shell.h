@@ -57,6 +57,15 @@ public:
     virtual IDocumentDialogs* documentDialogs() { return nullptr; }
     // A command changed the layer stack or the selection: the palette's panes follow.
     virtual void layersChanged() {}
+    // The palette's panes of window w's document, refreshed after a merge pass or a playback step
+    // (a set of the flags below); nothing when the panes show another window.
+    enum : uint8_t { paneLayers = 1, paneMasks = 2, paneRulers = 4, paneNavigator = 8, panePaperSize = 16 };
+    virtual void refreshPanes(TDrawWindow* w, uint8_t what) { (void)w, (void)what; }
+    // The document of w was made, loaded or handed back after playback: the palette binds it anew
+    // when w is the active window.
+    virtual void paletteAttach(TDrawWindow* w) { (void)w; }
+    // The view of w moved, zoomed, turned or changed its size.
+    virtual void viewChanged(TDrawWindow* w) { (void)w; }
 
     // ---- event playback ----
     // The event save dialog with its protect box (in: the box's first state).

@@ -1,0 +1,248 @@
+// The palette's panes follow the active document on every road a document takes into a window: a
+// new document (also the second and the 21st), an opened picture, a recording as it plays step by
+// step, and the played document once its report has closed. Each time the layer pane lists that
+// document's layers and takes input, and the navigator shows that document.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QImage>
+#include <QMdiArea>
+#include <QTest>
+
+#include <ctime>
+
+#include <optional>
+#include <string>
+
+#include "controls/memory_graphic.h"
+#include "controls/ui/drop_button.h"
+#include "controls/ui/layer_list_view.h"
+#include "palette/ui/palette_panes.h"
+#include "palette/ui/tool_form.h"
+#include "palette/ui/view_panes.h"
+#include "playback/event_report.h"
+#include "tests/shell/gui_fixture.h"
+#include "tests/shell/replay_check.h"
+
+namespace {
+
+TPalettePanes* WaitForPanes(TMainForm& f)
+{
+    for (int i = 0; i < 200 && f.palettePanes() == nullptr; ++i) QTest::qWait(5);
+    return f.palettePanes();
+}
+
+// What the navigator's picture shows at the middle of the reduced document (its corner, outside
+// the document, when it shows none).
+uint32_t NavigatorMiddle(const TNavigatorPane& nav)
+{
+    const TPreviewGeometry& g = nav.previewGeometry();
+    const int32_t x = (g.previewRect.Left + g.previewRect.Right) / 2, y = (g.previewRect.Top + g.previewRect.Bottom) / 2;
+    return nav.picture().GetContains(x, y) ? nav.picture().GetPixel(x, y).bgra & 0x00FFFFFFu
+                                           : nav.picture().GetPixel(0, 0).bgra & 0x00FFFFFFu;
+}
+
+// The panes as a person sees them a moment after the step: bound to w, its layers listed, the
+// list taking input unless w plays, and the navigator showing w's document (middle: the colour at
+// its middle, when the test knows it).
+void ExpectPanesShow(TMainForm& f, TDrawWindow* w, const std::string& step, std::optional<uint32_t> middle = {})
+{
+    SCOPED_TRACE(step);
+    QTest::qWait(60);
+    TPalettePanes* panes = f.palettePanes();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(panes->Window(), static_cast<IPaneWindow*>(w));
+    const TLayerListView* list = panes->layerPane()->List();
+    EXPECT_EQ(list->DrawWindow(), static_cast<IPaneWindow*>(w));
+    EXPECT_EQ(list->ItemCount(), w->document()->getLayerCount());
+    EXPECT_EQ(list->isEnabled(), !w->isEventPlaying());
+    EXPECT_EQ(panes->layerPane()->NewButton()->isEnabled(), !w->isEventPlaying());
+    const TNavigatorPane* nav = panes->navigator();
+    EXPECT_EQ(nav->Window(), static_cast<IPaneWindow*>(w));
+    EXPECT_EQ(nav->previewGeometry().displaySize, w->document()->PaperSize());
+    EXPECT_NE(NavigatorMiddle(*nav), nav->picture().GetPixel(0, 0).bgra & 0x00FFFFFFu);
+    if (middle) {
+        EXPECT_EQ(NavigatorMiddle(*nav), *middle);
+    }
+}
+
+// A recording made in a window as a person makes one: strokes on three layers.
+std::string RecordThreeLayers(GuiSession& s)
+{
+    TDrawWindow* w = s.newDocument(120, 90);
+    if (w == nullptr) return {};
+    TPalettePanes* panes = s.form->palettePanes();
+    s.palette()->SetToolMode(tdPencil5);
+    GuiSession::drag(w, {QPoint(10, 10), QPoint(50, 40), QPoint(90, 20)});
+    QTest::mouseClick(panes->layerPane()->NewButton(), Qt::LeftButton);
+    GuiSession::drag(w, {QPoint(20, 60), QPoint(60, 30)});
+    QTest::mouseClick(panes->layerPane()->NewButton(), Qt::LeftButton);
+    GuiSession::drag(w, {QPoint(70, 70), QPoint(100, 50)});
+    if (!GuiSession::settle(w) || w->document()->getLayerCount() != 3) return {};
+    const std::string path = s.dir + "/three.ke5";
+    if (!w->exportEventFile(path, false)) return {};
+    w->setModified(false);
+    w->close();
+    QApplication::processEvents();
+    return path;
+}
+
+TEST(PanesFollow, NewDocumentsAndAnOpenedPicture)
+{
+    GuiSession s;
+    AppProfile().FloatFormCount = 0;
+    ASSERT_NE(WaitForPanes(*s.form), nullptr);
+    s.newDoc.Width = 160;
+    s.newDoc.Height = 120;
+    // Ctrl+N as a person types it, 21 times; each new document is the one the panes show.
+    for (int i = 1; i <= 21; ++i) {
+        QTest::keyClick(s.form.get(), Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(s.form->drawWindows().size(), size_t(i));
+        ExpectPanesShow(*s.form, s.form->AC(), "new document " + std::to_string(i), 0xFFFFFF);
+    }
+    // Back to an earlier one.
+    TDrawWindow* first = s.form->drawWindows().front();
+    s.form->mdiArea()->setActiveSubWindow(first);
+    ExpectPanesShow(*s.form, first, "first again", 0xFFFFFF);
+
+    // A picture of one colour opened from the open dialog.
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(QColor(200, 30, 40));
+    const std::string png = s.dir + "/red.png";
+    ASSERT_TRUE(red.save(QString::fromStdString(png)));
+    s.nextPath = png;
+    QTest::keyClick(s.form.get(), Qt::Key_O, Qt::ControlModifier);
+    TDrawWindow* opened = s.form->AC();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(opened->filePath(), png);
+    ExpectPanesShow(*s.form, opened, "opened picture", 0xC81E28);
+}
+
+TEST(PanesFollow, ARecordingStepByStepAndThePlayedDocument)
+{
+    GuiSession s;
+    AppProfile().FloatFormCount = 0;
+    AppProfile().eventWait = 0;
+    ASSERT_NE(WaitForPanes(*s.form), nullptr);
+    const std::string recording = RecordThreeLayers(s);
+    ASSERT_FALSE(recording.empty());
+    int reports = 0;
+    s.form->setEventReportDialog([&](const TEventReportParam&) { ++reports; });
+    // Opened paused from the playback menu, then played one event at a time: the layers the
+    // recording makes appear in the pane as they are made.
+    s.form->setEventDialog([&](std::string& path, bool& paused, bool) {
+        path = recording;
+        paused = true;
+        return true;
+    });
+    s.form->execute(cmdEventOpen);
+    QPointer<TDrawWindow> w = s.form->AC();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->isEventPlaying());
+    int32_t mostLayers = 0;
+    for (int i = 0; i < 400 && w->isEventPlaying() && reports == 0; ++i) {
+        s.form->execute(cmdEventStep);
+        if (!w->isEventPlaying() || w->document()->getLayerCount() == 0) continue;
+        mostLayers = std::max(mostLayers, w->document()->getLayerCount());
+        // The list takes no input while the recording plays.
+        ExpectPanesShow(*s.form, w, "step " + std::to_string(i));
+        if (::testing::Test::HasFailure()) break;
+        const TLayerListView* list = s.form->palettePanes()->layerPane()->List();
+        ASSERT_EQ(list->ItemCount(), w->document()->getLayerCount()) << "step " << i;
+    }
+    EXPECT_EQ(mostLayers, 3);
+    // The rest plays at full pace; the report closes and the document is the person's.
+    s.form->execute(cmdEventPause);
+    for (int i = 0; i < 2000 && w && w->isEventPlaying(); ++i) QTest::qWait(5);
+    ASSERT_TRUE(w);
+    ASSERT_FALSE(w->isEventPlaying());
+    EXPECT_EQ(reports, 1);
+    ASSERT_TRUE(GuiSession::settle(w));
+    ExpectPanesShow(*s.form, w, "played");
+    // A stroke on the played document reaches its active layer, and a layer made from the pane
+    // is listed at once.
+    GuiSession::drag(w, {QPoint(5, 80), QPoint(60, 85)});
+    QTest::mouseClick(s.form->palettePanes()->layerPane()->NewButton(), Qt::LeftButton);
+    EXPECT_EQ(w->document()->getLayerCount(), 4);
+    ExpectPanesShow(*s.form, w, "painted after playing");
+}
+
+// A stroke ends; once the merge thread has brought the document's levels up to date, the layer
+// list shows the layer's new thumbnail and the navigator the new picture, just as a fresh redraw
+// of both shows them.
+TEST(PanesFollow, TheThumbnailAndTheNavigatorFollowAStrokesMerge)
+{
+    GuiSession s;
+    AppProfile().FloatFormCount = 0;
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_NE(panes, nullptr);
+    TDrawWindow* w = s.newDocument(120, 90);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    QTest::qWait(60);
+    s.palette()->SetToolMode(tdPencil5);
+    s.palette()->setForegroundColor(0x000000);
+    TLayerListView* list = panes->layerPane()->List();
+    TNavigatorPane* nav = panes->navigator();
+    const QImage blankList = list->grab().toImage();
+    ASSERT_TRUE(nav->isVisible());
+    const std::vector<uint32_t> blank = MergedRGB(w);
+    GuiSession::drag(w, {QPoint(10, 10), QPoint(40, 30), QPoint(70, 20), QPoint(100, 70), QPoint(20, 80)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    ASSERT_NE(MergedRGB(w), blank);
+    QTest::qWait(60);
+    const QImage shownList = list->grab().toImage();
+    const QImage shownNavigator = nav->grab().toImage();
+    EXPECT_NE(shownList, blankList);
+    list->DrawItems();
+    EXPECT_EQ(list->grab().toImage(), shownList);
+    nav->RefreshPreview();
+    EXPECT_EQ(nav->grab().toImage(), shownNavigator);
+}
+
+// CPU time of the calling thread, in seconds.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The main thread's CPU time while the program waits ms milliseconds in an event loop, as it does
+// when nobody touches it.
+double CpuWhileIdle(int ms)
+{
+    const double t0 = ThreadCpuSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return ThreadCpuSeconds() - t0;
+}
+
+// An idle program sleeps: while the report of a finished playback stays open (its own event loop
+// runs inside the last playback step) and while the played document just lies there.
+TEST(IdleProgram, SleepsWhileThePlaybackReportIsOpenAndAfterwards)
+{
+    GuiSession s;
+    AppProfile().FloatFormCount = 0;
+    AppProfile().eventWait = 0;
+    ASSERT_NE(WaitForPanes(*s.form), nullptr);
+    const std::string recording = RecordThreeLayers(s);
+    ASSERT_FALSE(recording.empty());
+    double reportCpu = -1;
+    s.form->setEventReportDialog([&](const TEventReportParam&) { reportCpu = CpuWhileIdle(10000); });
+    QPointer<TDrawWindow> w = s.form->openFile(recording);
+    ASSERT_TRUE(w);
+    // The steps follow one another without a pause, as the playback timers run them at full pace;
+    // the last one opens the report while those timers are still due.
+    for (int i = 0; i < 100000 && w && w->isEventPlaying(); ++i) s.form->playEventStep();
+    ASSERT_TRUE(w);
+    ASSERT_FALSE(w->isEventPlaying());
+    ASSERT_GE(reportCpu, 0.0);
+    EXPECT_LT(reportCpu, 0.2);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_LT(CpuWhileIdle(10000), 0.2);
+    ExpectPanesShow(*s.form, w, "after idling");
+}
+
+}  // namespace
