@@ -4,6 +4,12 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "image/block_memory.h"
 #include "image/dib_core.h"
@@ -110,12 +116,29 @@ bool CBlockImage::buildTable()
 
 void CBlockImage::release()
 {
-    for (uint64_t& w : cells_) {
-        if (IsMemoryWord(w)) {
-            block_memory::Free(reinterpret_cast<uint8_t*>(w), unitBytes_);
-            w = SolidWord(0);
+    // The blocks go back to the pool a large batch at a time, so that the pool sees whole slabs
+    // of them come back together.
+    constexpr size_t kBatch = 4096;
+    uint8_t* stack[64];
+    std::vector<uint8_t*> heap;
+    uint8_t** batch = stack;
+    size_t room = 64, n = 0;
+    if (cells_.size() > room) {
+        try {
+            heap.resize(std::min(cells_.size(), kBatch));
+            batch = heap.data();
+            room = heap.size();
+        } catch (const std::bad_alloc&) {
         }
     }
+    for (uint64_t& w : cells_) {
+        if (IsMemoryWord(w)) {
+            batch[n++] = reinterpret_cast<uint8_t*>(w);
+            w = SolidWord(0);
+            if (n == room) block_memory::FreeMany(batch, std::exchange(n, 0), unitBytes_);
+        }
+    }
+    block_memory::FreeMany(batch, n, unitBytes_);
     cells_.clear();
     cells_.shrink_to_fit();
     imageSize_ = {0, 0};
@@ -442,6 +465,33 @@ bool CBlockImage::effectArea(CBlockImage* src, sPos* dstPos, sBox* srcBox, uint3
 
 namespace {
 
+// A whole image of more bytes than this is copied past the caches: its copy will not be read
+// before it would have left them, and storing past them spares reading each line first.
+constexpr int64_t kStreamCopyBytes = int64_t{4} << 20;
+// Blocks a copy takes in one piece at most: a run stays within one slab of the pool.
+constexpr int32_t kRunBlocks = 128;
+
+// n bytes from s to d past the caches; both 16-byte aligned and n a multiple of 64 (blocks of 64
+// bytes or more are), else copied as usual.
+void StreamCopy(uint8_t* d, const uint8_t* s, size_t n)
+{
+#if defined(__SSE2__)
+    if ((n & 63) == 0 && ((reinterpret_cast<uintptr_t>(d) | reinterpret_cast<uintptr_t>(s)) & 15) == 0) {
+        for (size_t i = 0; i < n; i += 64) {
+            const __m128i* p = reinterpret_cast<const __m128i*>(s + i);
+            __m128i* q = reinterpret_cast<__m128i*>(d + i);
+            const __m128i a = _mm_load_si128(p), b = _mm_load_si128(p + 1), c = _mm_load_si128(p + 2), e = _mm_load_si128(p + 3);
+            _mm_stream_si128(q, a);
+            _mm_stream_si128(q + 1, b);
+            _mm_stream_si128(q + 2, c);
+            _mm_stream_si128(q + 3, e);
+        }
+        return;
+    }
+#endif
+    std::memcpy(d, s, n);
+}
+
 // One block of src onto one block of dst, memory or solid value alike.
 bool CopyBlock(CBlockImage& dst, int32_t di, const CBlockImage& src, int32_t si)
 {
@@ -474,10 +524,35 @@ bool CBlockImage::simpleCopy(const CBlockImage& src)
     CWarningBatch oneWarning;
     const int32_t rows = std::min(repSize_.y, src.repSize_.y);
     const int32_t cols = std::min(repSize_.x, src.repSize_.x);
-    for (int32_t i = 0; i < rows; ++i)
-        for (int32_t j = 0; j < cols; ++j)
-            if (!CopyBlock(*this, blockIndex(j, i), src, src.blockIndex(j, i))) return false;
-    return true;
+    const bool stream = int64_t(rows) * cols * unitBytes_ >= kStreamCopyBytes;
+    bool ok = true;
+    for (int32_t i = 0; i < rows && ok; ++i)
+        for (int32_t j = 0; j < cols && ok;) {
+            if (!src.isCommitted(src.blockIndex(j, i))) {
+                CopyBlock(*this, blockIndex(j, i), src, src.blockIndex(j, i));
+                ++j;
+                continue;
+            }
+            // A stretch of committed blocks of a row takes its memory in one piece where it can.
+            const int32_t first = j;
+            int32_t k = j + 1;
+            while (k < cols && k - first < kRunBlocks && src.isCommitted(src.blockIndex(k, i))) ++k;
+            uint8_t* run = commitRunForOverwrite(blockIndex(j, i), k - j);
+            for (; j < k; ++j) {
+                uint8_t* to = run ? run + size_t(j - first) * unitBytes_ : commitBlockForOverwrite(blockIndex(j, i));
+                if (!to) {
+                    ok = false;
+                    break;
+                }
+                const uint8_t* from = src.blockMemory(src.blockIndex(j, i));
+                if (stream) StreamCopy(to, from, unitBytes_);
+                else std::memcpy(to, from, unitBytes_);
+            }
+        }
+#if defined(__SSE2__)
+    if (stream) _mm_sfence();  // the streamed blocks are seen before anything reads them
+#endif
+    return ok;
 }
 
 bool CBlockImage::simpleCopy(const CBlockImage& src, sPos dpos, sBox box)

@@ -26,7 +26,7 @@ constexpr size_t kClasses = kMaxShift - kMinShift + 1;
 // most recently emptied stay as they are, for painting that frees and commits blocks all the
 // time; the others are marked free to the system, which takes them back only when it runs short
 // and otherwise leaves them in place to be reused without a fault.
-constexpr size_t kHotEmptySlabs = 8;
+constexpr size_t kHotEmptySlabs = 64;
 // The general allocator's blocks are aligned as the pooled ones are: a power of two to its size
 // up to a page, any block at least to a cache line.
 constexpr size_t kLineBytes = 64;
@@ -97,20 +97,50 @@ public:
     void free(uint8_t* p)
     {
         std::lock_guard lk(m_mutex);
-        auto it = m_slabs.find(reinterpret_cast<uintptr_t>(p) >> kSlabShift);
-        if (it == m_slabs.end()) return;  // not ours: a caller's fault, left alone
-        Slab* s = it->second;
+        Slab* last = nullptr;
+        Slab* s = slabOf(p, last);
+        if (!s) return;
         *reinterpret_cast<void**>(p) = s->freeList;
         s->freeList = p;
         --s->live;
         m_inUse -= size_t(1) << (s->cls + kMinShift);
         if (s->live == 0) {
             if (s->listed) unlink(s);
-            m_slabs.erase(it);
+            m_slabs.erase(reinterpret_cast<uintptr_t>(s->base) >> kSlabShift);
             releaseSlab(s);
             return;
         }
         if (!s->listed) link(s);
+    }
+
+    void freeMany(uint8_t* const* blocks, size_t count)
+    {
+        std::lock_guard lk(m_mutex);
+        // Neighbouring blocks of an image mostly share a slab: it is looked up once for them.
+        // The blocks are first counted off their slabs; those of a slab that empties go back
+        // with it, without being linked into its list of free blocks: their memory, likely
+        // long out of the caches, is not touched.
+        Slab* last = nullptr;
+        for (size_t i = 0; i < count; ++i)
+            if (Slab* s = blocks[i] ? slabOf(blocks[i], last) : nullptr) {
+                --s->live;
+                m_inUse -= size_t(1) << (s->cls + kMinShift);
+            }
+        last = nullptr;
+        for (size_t i = 0; i < count; ++i) {
+            Slab* s = blocks[i] ? slabOf(blocks[i], last) : nullptr;
+            if (!s) continue;
+            if (s->live == 0) {
+                if (s->listed) unlink(s);
+                m_slabs.erase(reinterpret_cast<uintptr_t>(s->base) >> kSlabShift);
+                releaseSlab(s);
+                last = nullptr;
+                continue;
+            }
+            *reinterpret_cast<void**>(blocks[i]) = s->freeList;
+            s->freeList = blocks[i];
+            if (!s->listed) link(s);
+        }
     }
 
     size_t inUse()
@@ -126,6 +156,17 @@ public:
     }
 
 private:
+    // The slab of block p, or nullptr when it is not ours (a caller's fault, left alone); last
+    // is the slab found before, tried first, and becomes this one.
+    Slab* slabOf(uint8_t* p, Slab*& last)
+    {
+        const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> kSlabShift;
+        if (last && (reinterpret_cast<uintptr_t>(last->base) >> kSlabShift) == key) return last;
+        auto it = m_slabs.find(key);
+        last = it == m_slabs.end() ? nullptr : it->second;
+        return last;
+    }
+
     Slab* newSlab(size_t cls)
     {
         uint8_t* base = nullptr;
@@ -260,6 +301,16 @@ void Free(uint8_t* p, size_t bytes)
         return;
     }
     ThePool().free(p);
+}
+
+void FreeMany(uint8_t* const* blocks, size_t count, size_t bytes)
+{
+    if (ClassOf(bytes) == kClasses) {
+        for (size_t i = 0; i < count; ++i)
+            if (blocks[i]) ::operator delete(blocks[i], GeneralAlign(bytes));
+        return;
+    }
+    ThePool().freeMany(blocks, count);
 }
 
 bool UsesSlabs()

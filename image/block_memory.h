@@ -18,6 +18,9 @@ namespace block_memory {
 uint8_t* Allocate(size_t bytes);
 // Gives back a block that Allocate or AllocateRun returned, with the same bytes.
 void Free(uint8_t* p, size_t bytes);
+// Gives back count such blocks of bytes bytes each, as Free does one by one (nullptr skipped):
+// an image released gives back its blocks together, not each on its own.
+void FreeMany(uint8_t* const* blocks, size_t count, size_t bytes);
 
 // count blocks of bytes bytes one right after the other, each given back on its own with Free:
 // a reader fills them in one piece. nullptr when the pool has no such run (a size it does not

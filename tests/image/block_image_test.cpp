@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "base/build_kind.h"
@@ -167,6 +169,45 @@ TEST(BlockImage, SimpleCopyCopiesBlocksAndSolidValues)
     EXPECT_FALSE(other.simpleCopy(src));  // units differ
     CBlockVCH mask(70, 40, 32);
     EXPECT_FALSE(mask.simpleCopy(src));  // pixel sizes differ
+}
+
+// Images larger than the caches are copied past them, each stretch of committed blocks of a row
+// taking its memory in one piece: block for block the same result, in both pixel sizes, over a
+// copy that held blocks of its own.
+TEST(BlockImage, LargeCopiesGiveTheSameBlocks)
+{
+    std::mt19937 rng(31);
+    auto check = [&](CBlockImage& src, CBlockImage& dst, uint32_t mask) {
+        for (int32_t i = 0; i < src.blockCount(); ++i) {
+            const int kind = int(rng() % 4);
+            if (kind == 0) {
+                src.setBlockColor(i, rng() & mask);
+                continue;
+            }
+            uint8_t* m = src.commitBlockForOverwrite(i);
+            ASSERT_NE(m, nullptr);
+            for (uint32_t k = 0; k < src.BlockBytes(); ++k) m[k] = uint8_t(rng());
+            if (rng() % 5 == 0) {
+                uint8_t* d = dst.commitBlockForOverwrite(i);
+                ASSERT_NE(d, nullptr);
+                std::memset(d, 7, dst.BlockBytes());
+            }
+        }
+        for (int32_t i = 0; i < dst.blockCount(); i += 3)
+            if (!dst.isCommitted(i)) {
+                ASSERT_NE(dst.commitBlockForOverwrite(i), nullptr);
+            }
+        ASSERT_TRUE(dst.simpleCopy(src));
+        for (int32_t i = 0; i < src.blockCount(); ++i) {
+            ASSERT_EQ(dst.isCommitted(i), src.isCommitted(i)) << i;
+            if (src.isCommitted(i)) ASSERT_EQ(0, std::memcmp(dst.blockMemory(i), src.blockMemory(i), src.BlockBytes())) << i;
+            else ASSERT_EQ(dst.blockColor(i), src.blockColor(i)) << i;
+        }
+    };
+    CBlockVMTC src(1100, 1000), dst(1100, 1000);
+    check(src, dst, 0xFFFFFFFFu);
+    CBlockVCH msrc(2100, 2100), mdst(2100, 2100);
+    check(msrc, mdst, 0xFFu);
 }
 
 TEST(BlockImage, AreaCopyNeedsBlockAlignedShift)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -14,6 +15,7 @@ namespace {
 // any order and from several threads at once: no two live blocks share memory.
 TEST(BlockMemory, LiveBlocksNeverOverlap)
 {
+    const size_t inUseBefore = block_memory::BytesInUse();
     constexpr int kThreads = 4;
     std::vector<std::thread> threads;
     std::vector<int> faults(kThreads, 0);
@@ -51,16 +53,29 @@ TEST(BlockMemory, LiveBlocksNeverOverlap)
                         live.push_back({b, bytes, mark});
                     }
                 } else {
-                    const size_t k = rng() % live.size();
-                    const SLive l = live[k];
-                    for (size_t i = 0; i < l.bytes; ++i)
-                        if (l.p[i] != l.mark) {
-                            ++faults[size_t(t)];
-                            break;
+                    // One block, or a batch of blocks of one size given back together.
+                    const size_t bytes = live[rng() % live.size()].bytes;
+                    const size_t batch = rng() % 4 == 0 ? 1 + rng() % 40 : 0;
+                    std::vector<uint8_t*> many;
+                    for (size_t n = 0; n < std::max<size_t>(batch, 1) && !live.empty(); ++n) {
+                        const size_t k = rng() % live.size();
+                        const SLive l = live[k];
+                        if (batch && l.bytes != bytes) continue;
+                        for (size_t i = 0; i < l.bytes; ++i)
+                            if (l.p[i] != l.mark) {
+                                ++faults[size_t(t)];
+                                break;
+                            }
+                        if (batch) {
+                            many.push_back(l.p);
+                            if (rng() % 8 == 0) many.push_back(nullptr);
+                        } else {
+                            block_memory::Free(l.p, l.bytes);
                         }
-                    block_memory::Free(l.p, l.bytes);
-                    live[k] = live.back();
-                    live.pop_back();
+                        live[k] = live.back();
+                        live.pop_back();
+                    }
+                    block_memory::FreeMany(many.data(), many.size(), bytes);
                 }
             }
             for (const SLive& l : live) {
@@ -75,30 +90,38 @@ TEST(BlockMemory, LiveBlocksNeverOverlap)
     }
     for (auto& th : threads) th.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(faults[size_t(t)], 0) << "thread " << t;
+    EXPECT_EQ(block_memory::BytesInUse(), inUseBefore);
 }
 
 TEST(BlockMemory, RunsAreContiguousAndFreedBlockByBlock)
 {
     if (!block_memory::UsesSlabs()) GTEST_SKIP() << "blocks are single allocations in this build";
     const size_t heldBefore = block_memory::SlabBytesHeld();
-    uint8_t* run = block_memory::AllocateRun(4096, 16);
-    ASSERT_NE(run, nullptr);
-    std::memset(run, 0x5A, 16 * 4096);
-    // Given back in pieces, a block of the run is taken again as a single block.
-    std::map<uintptr_t, int> freed;
-    for (int i = 0; i < 16; i += 2) {
-        block_memory::Free(run + size_t(i) * 4096, 4096);
-        freed[reinterpret_cast<uintptr_t>(run + size_t(i) * 4096)] = i;
+    for (const bool together : {false, true}) {
+        uint8_t* run = block_memory::AllocateRun(4096, 16);
+        ASSERT_NE(run, nullptr);
+        std::memset(run, 0x5A, 16 * 4096);
+        // Given back in pieces, one by one or together, a block of the run is taken again as a
+        // single block.
+        std::map<uintptr_t, int> freed;
+        std::vector<uint8_t*> pieces;
+        for (int i = 0; i < 16; i += 2) {
+            pieces.push_back(run + size_t(i) * 4096);
+            freed[reinterpret_cast<uintptr_t>(pieces.back())] = i;
+        }
+        if (together) block_memory::FreeMany(pieces.data(), pieces.size(), 4096);
+        else
+            for (uint8_t* p : pieces) block_memory::Free(p, 4096);
+        int reused = 0;
+        std::vector<uint8_t*> again;
+        for (int i = 0; i < 8; ++i) {
+            again.push_back(block_memory::Allocate(4096));
+            reused += freed.count(reinterpret_cast<uintptr_t>(again.back())) ? 1 : 0;
+        }
+        EXPECT_EQ(reused, 8) << together;
+        for (uint8_t* p : again) block_memory::Free(p, 4096);
+        for (int i = 1; i < 16; i += 2) block_memory::Free(run + size_t(i) * 4096, 4096);
     }
-    int reused = 0;
-    std::vector<uint8_t*> again;
-    for (int i = 0; i < 8; ++i) {
-        again.push_back(block_memory::Allocate(4096));
-        reused += freed.count(reinterpret_cast<uintptr_t>(again.back())) ? 1 : 0;
-    }
-    EXPECT_EQ(reused, 8);
-    for (uint8_t* p : again) block_memory::Free(p, 4096);
-    for (int i = 1; i < 16; i += 2) block_memory::Free(run + size_t(i) * 4096, 4096);
     // A run longer than a slab, or of a size the pool does not serve, is refused.
     EXPECT_EQ(block_memory::AllocateRun(65536, 64), nullptr);
     EXPECT_EQ(block_memory::AllocateRun(3000, 2), nullptr);
