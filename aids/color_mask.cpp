@@ -228,6 +228,41 @@ private:
     std::vector<uint8_t> k_;
 };
 
+// Colours met already, each with the value it came upon and the value it gave: a painted layer
+// repeats its colours near one another (flat fills, the same few shades of a stroke), and one
+// colour over one value always gives the same value. Direct-mapped by a hash of the colour (the
+// value before is most often 0, a new selection's); a slot holds the colour (bits 0..31), the
+// value before (32..39), the value after (40..47) and a mark that it is filled (48). The table is
+// kept by the thread between selections, and emptied for each: the values depend on the picked
+// colours.
+class CColourMemo {
+public:
+    CColourMemo()
+    {
+        thread_local std::vector<uint64_t> kept;
+        kept.assign(size_t(1) << kBits, 0);
+        slots_ = kept.data();
+    }
+
+    // The value colour px gives over b, when met before.
+    bool find(uint32_t px, int32_t b, int32_t& out) const
+    {
+        const uint64_t s = slots_[slot(px)];
+        if ((s & kKeyMask) != key(px, b)) return false;
+        out = int32_t((s >> 40) & 0xFF);
+        return true;
+    }
+    void put(uint32_t px, int32_t b, int32_t out) { slots_[slot(px)] = key(px, b) | uint64_t(out) << 40; }
+
+private:
+    static constexpr int kBits = 16;  // 512 KB: within the second-level cache
+    static constexpr uint64_t kFilled = uint64_t(1) << 48;
+    static constexpr uint64_t kKeyMask = kFilled | 0xFFFFFFFFFFull;
+    static uint64_t key(uint32_t px, int32_t b) { return kFilled | uint64_t(uint32_t(b) & 0xFF) << 32 | px; }
+    static size_t slot(uint32_t px) { return size_t((uint64_t(px) * 0x9E3779B97F4A7C15ull) >> (64 - kBits)); }
+    uint64_t* slots_;
+};
+
 }  // namespace
 
 void WriteColorRangeRecord(const SColorMask& param, const SPicCol* cols, std::vector<uint8_t>& out)
@@ -305,13 +340,15 @@ bool CColorMask::Rendering(const SPicCol* p, int32_t cnt)
     const int32_t w = std::min(m_src->PSZ()->x, m_dest->Width());
     const int32_t h = std::min(m_src->PSZ()->y, m_dest->Height());
     const SColorCells cells(p, cnt);
+    CColourMemo memo;
     const bool masked = m_mask != nullptr && m_mask->isEnable();
     std::vector<uint32_t> src(size_t(std::max(w, 0)));
     std::vector<uint8_t> sel(size_t(std::max(w, 0)));
+    std::vector<int32_t> missed(size_t(std::max(w, 0)));
     uint32_t selectCnt = 0, lowCnt = 0, highCnt = 0;
     for (int32_t y = 0; y < h; ++y) {
-        std::fill(src.begin(), src.end(), 0u);
-        m_src->readRow(0, y, src.data(), w);
+        const int32_t got = std::max(m_src->readRow(0, y, src.data(), w), 0);
+        std::fill(src.begin() + got, src.end(), 0u);
         if (masked) {
             std::fill(sel.begin(), sel.end(), uint8_t(0));
             const int32_t my = y + m_mofs.y;
@@ -320,34 +357,42 @@ bool CColorMask::Rendering(const SPicCol* p, int32_t cnt)
                 m_mask->getLine(x0 + m_mofs.x, my, sel.data() + x0, w - x0);
         }
         uint8_t* out = m_dest->seek(0, y);
-        uint32_t last = 0;
-        int32_t lastIn = -1, lastOut = 0;
+        // The pixels whose colour over their value was met before take the value found, the
+        // others are noted: the look-ups of a row do not wait on one another. Pixels left out
+        // (by the selection that limits the work, or nearly transparent) keep their value.
+        int32_t misses = 0;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t px = src[size_t(x)];
+            if ((masked && sel[size_t(x)] == 0) || (px >> 24) <= 1)
+                continue;
+            int32_t v;
+            if (memo.find(px, out[x], v))
+                out[x] = uint8_t(v);
+            else
+                missed[size_t(misses++)] = x;
+        }
+        for (int32_t i = 0; i < misses; ++i) {
+            const int32_t x = missed[size_t(i)];
+            const uint32_t px = src[size_t(x)];
+            const int32_t b = out[x];
+            int32_t v;
+            if (!memo.find(px, b, v)) {
+                v = cells.apply(px, b);
+                memo.put(px, b, v);
+            }
+            out[x] = uint8_t(v);
+        }
         for (int32_t x = 0; x < w; ++x) {
             if (masked && sel[size_t(x)] == 0)
                 continue;
-            const uint32_t px = src[size_t(x)];
-            if ((px >> 24) <= 1) {
+            if ((src[size_t(x)] >> 24) <= 1) {
                 ++lowCnt;
                 continue;
             }
-            // Painted layers repeat a colour along a row: the same colour over the same value
-            // gives the same value.
-            int32_t b = out[x];
-            if (px == last && b == lastIn) {
-                b = lastOut;
-            } else {
-                last = px;
-                lastIn = b;
-                b = cells.apply(px, b);
-                lastOut = b;
-            }
-            out[x] = uint8_t(b);
-            if (b > 1)
-                ++selectCnt;
-            else
-                ++lowCnt;
-            if (b == 255)
-                ++highCnt;
+            const uint32_t b = out[x];
+            selectCnt += b > 1;
+            lowCnt += b <= 1;
+            highCnt += b == 255;
         }
     }
     m_selectCnt = selectCnt;

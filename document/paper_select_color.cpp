@@ -12,6 +12,7 @@
 #include "document/paper_select_steps.h"
 #include "events/event_mngr.h"
 #include "image/block_vmtc.h"
+#include "image/channel.h"
 #include "image/utils_cursor.h"
 
 namespace {
@@ -64,6 +65,19 @@ bool LayerSource(const CLayerData& ld, SColorSource& out)
     return true;
 }
 
+// The channel the engine writes its values into, all 0 at size: kept by the thread from one
+// selection to the next, so that a selection of the same size clears memory already in place
+// instead of taking a fresh page for every 4 KB of it. nullptr without the memory.
+TChannel* ClearedResult(const sSize& size)
+{
+    thread_local TChannel kept;
+    if (kept.Width() == size.x && kept.Height() == size.y && kept.isEnable()) {
+        kept.PixelFill(0);
+        return &kept;
+    }
+    return kept.Resize(size.x, size.y) ? &kept : nullptr;
+}
+
 }  // namespace
 
 bool TPaper::getColorRangeSourceSize(int32_t idx, bool isVRAM, sSize& size) const
@@ -109,15 +123,15 @@ bool TPaper::ExecColorRange(int32_t idx, bool record, const SPicCol* pcol, const
                 src.maskOfs = {mask->viewPos.x - ld->viewPos.x, mask->viewPos.y - ld->viewPos.y};
         }
         // The result is sized to the source before the engine writes a pixel of it.
-        TChannel result;
-        if (!result.Resize(size.x, size.y))
+        TChannel* result = ClearedResult(size);
+        if (!result)
             throw std::bad_alloc();
         CColorMask engine;
-        engine.setParam(param, src.image, &result, mask->hasMask() ? mask->maskTC() : nullptr, src.maskOfs);
+        engine.setParam(param, src.image, result, mask->hasMask() ? mask->maskTC() : nullptr, src.maskOfs);
         engine.Rendering(pcol, param.cnt);
         if (engine.SelectCount() == 0)
             return true;
-        return ApplyColorRangeMask(result, idx, record, pcol, param, maskIndex);
+        return ApplyColorRangeMask(*result, idx, record, pcol, param, maskIndex);
     } catch (const std::bad_alloc&) {
         err_memHandler();
         return false;
@@ -144,7 +158,8 @@ bool TPaper::ApplyColorRangeMask(const TChannel& channel, int32_t idx, bool reco
             std::vector<uint8_t> block;
             WriteColorRangeRecord(param, pcol, block);
             sRect rect;
-            std::vector<uint8_t> bytes;
+            // Kept for the next selection, as the engine's result is.
+            thread_local std::vector<uint8_t> bytes;
             CutSelectionChannel(channel, size, rect, bytes);
             const uint8_t options[3] = {0, 0, 0};
             eventMngr->pushEventAlphaColorRange(uint16_t(idx), uint16_t(maskIndex), block, options, 0, size.x, size.y,

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -185,23 +186,40 @@ CompressResult Decompress(const void* src, size_t srcLen, void* dst, size_t dstC
   }
 }
 
+// The output grows as deflate fills it, a stretch at a time, within room reserved for the
+// largest it can be: only what the stream takes is written (and, where the memory is new, paid
+// for), not the whole bound, which for a large picture that packs well is many times more. The
+// bytes are those of one deflate call: the stream does not depend on how its output is handed out.
 size_t CompressToMemory(const void* src, size_t len, std::vector<uint8_t>& dst, CompressLevel level) {
   dst.clear();
   const size_t bound = CompressBound(len);
   if (bound == 0 || (!src && len)) return 0;
+  constexpr size_t kStretch = size_t{256} << 10;
+  z_stream zs{};
+  if (deflateInit(&zs, static_cast<int>(level)) != Z_OK) return 0;
+  zs.next_in = static_cast<Bytef*>(const_cast<void*>(src));
+  zs.avail_in = static_cast<uInt>(len);
+  int rc = Z_OK;
   try {
-    dst.resize(bound);
+    dst.reserve(bound);
+    while (rc == Z_OK) {
+      const size_t at = dst.size();
+      if (at >= bound) break;
+      dst.resize(std::min(bound, at + kStretch));
+      zs.next_out = dst.data() + at;
+      zs.avail_out = static_cast<uInt>(dst.size() - at);
+      rc = deflate(&zs, Z_FINISH);
+      dst.resize(dst.size() - zs.avail_out);
+    }
   } catch (const std::bad_alloc&) {
+    rc = Z_MEM_ERROR;
+  }
+  deflateEnd(&zs);
+  if (rc != Z_STREAM_END || dst.empty()) {
     dst.clear();
     return 0;
   }
-  size_t outLen = 0;
-  if (Compress(src, len, dst.data(), dst.size(), &outLen, level) != CompressResult::Ok || outLen == 0) {
-    dst.clear();
-    return 0;
-  }
-  dst.resize(outLen);
-  return outLen;
+  return dst.size();
 }
 
 }  // namespace sablewick

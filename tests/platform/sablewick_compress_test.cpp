@@ -35,6 +35,28 @@ TEST(SablewickCompress, RoundTripsSizesAndContents) {
   }
 }
 
+// Packed into memory a stretch at a time, a stream is byte for byte what one call into room for
+// the whole bound gives, at every level, for data that packs well, badly or not at all.
+TEST(SablewickCompress, MemoryStreamEqualsOneCall) {
+  std::mt19937 rng(8);
+  for (size_t n : {size_t{0}, size_t{1}, size_t{300000}, (size_t{1} << 20) + 5}) {
+    for (int kind = 0; kind < 3; ++kind) {
+      std::vector<uint8_t> src = MakeData(n, static_cast<uint32_t>(n + kind), kind == 0);
+      if (kind == 2)
+        for (size_t i = 0; i < n; ++i) src[i] = rng() % 16 == 0 ? static_cast<uint8_t>(rng()) : 0;
+      for (auto level : {sablewick::CompressLevel::Fast, sablewick::CompressLevel::Default, sablewick::CompressLevel::Best}) {
+        std::vector<uint8_t> whole(sablewick::CompressBound(n));
+        size_t wholeLen = 0;
+        ASSERT_EQ(sablewick::Compress(src.data(), n, whole.data(), whole.size(), &wholeLen, level), sablewick::CompressResult::Ok);
+        whole.resize(wholeLen);
+        std::vector<uint8_t> packed = {1, 2, 3};
+        EXPECT_EQ(sablewick::CompressToMemory(src.data(), n, packed, level), wholeLen) << n << ", " << kind;
+        EXPECT_TRUE(packed == whole) << n << ", " << kind << ", level " << int(level);
+      }
+    }
+  }
+}
+
 TEST(SablewickCompress, BoundedOutputAndDamageAreReported) {
   const auto src = MakeData(5000, 3, false);
   std::vector<uint8_t> packed;
