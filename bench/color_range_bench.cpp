@@ -1,7 +1,8 @@
 // Colour-range selection of 256 picked colours on a 4000 x 4000 painted layer, the whole command
 // as the menu runs it (copy of the layer, the selection values, the new selection mask and its
 // recording), beside one memcpy of the layer's bytes in the same iteration. The colours are picked
-// from the picture itself with a tolerance of 16 or 48.
+// from the picture itself with a tolerance of 16 or 48. Each row runs quiet and with a process
+// streaming memory beside it (busy_machine.h).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -79,7 +80,7 @@ void BM_ColorRangeCommand(benchmark::State& state)
             benchmark::DoNotOptimize(copy.data());
         });
 }
-BENCHMARK(BM_ColorRangeCommand)->Arg(16)->Arg(48)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_QUIET_AND_BUSY(BM_ColorRangeCommand)->Arg(16)->Arg(48)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The selection values alone, from the layer's own image into a channel.
 void BM_ColorRangeValues(benchmark::State& state)
@@ -104,6 +105,6 @@ void BM_ColorRangeValues(benchmark::State& state)
             benchmark::DoNotOptimize(copy.data());
         });
 }
-BENCHMARK(BM_ColorRangeValues)->Arg(16)->Arg(48)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_QUIET_AND_BUSY(BM_ColorRangeValues)->Arg(16)->Arg(48)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

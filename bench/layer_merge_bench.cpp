@@ -1,7 +1,9 @@
 // Merging the visible layers of a 4000 x 4000 document of eight full layers into one, and
 // duplicating a layer, each the whole command with its undo step, beside a memcpy of the same
 // bytes (eight layers for the merge, one for the duplicate) in the same iteration. The command is
-// undone between iterations, outside the timing. The argument is the number of threads.
+// undone between iterations, outside the timing, and run once untimed before the first. The
+// argument is the number of threads. Each row runs quiet and with a process streaming memory
+// beside it (busy_machine.h).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -69,11 +71,20 @@ struct SBytes {
     }
 };
 
+// The first command of a run takes its memory from the system, which the commands after it
+// reuse: it runs once untimed, so that the rows time a painter's second and later commands.
+template <class Command>
+void WarmUp(SDocument& d, Command&& command)
+{
+    if (command()) d.undo();
+}
+
 void BM_MergeVisibleLayers(benchmark::State& state)
 {
     SDocument& d = Doc();
     worker_pool::SetThreadCount(int32_t(state.range(0)));
     SBytes bytes(kLayerBytes * kLayers);
+    WarmUp(d, [&] { return d.paper->eventAllVisibleLayerMerge(d.flow(), false, 0x40000, true); });
     bool done = false;
     paired_timing::RunPaired(
         state,
@@ -89,13 +100,14 @@ void BM_MergeVisibleLayers(benchmark::State& state)
     if (done) d.undo();
     worker_pool::SetThreadCount(0);
 }
-BENCHMARK(BM_MergeVisibleLayers)->Arg(1)->Arg(2)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_QUIET_AND_BUSY(BM_MergeVisibleLayers)->Arg(1)->Arg(2)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_DuplicateLayer(benchmark::State& state)
 {
     SDocument& d = Doc();
     worker_pool::SetThreadCount(int32_t(state.range(0)));
     SBytes bytes(kLayerBytes);
+    WarmUp(d, [&] { return d.paper->eventLayerCopy(d.flow(), 1, true); });
     bool done = false;
     paired_timing::RunPaired(
         state,
@@ -111,6 +123,6 @@ void BM_DuplicateLayer(benchmark::State& state)
     if (done) d.undo();
     worker_pool::SetThreadCount(0);
 }
-BENCHMARK(BM_DuplicateLayer)->Arg(1)->Arg(2)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_QUIET_AND_BUSY(BM_DuplicateLayer)->Arg(1)->Arg(2)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
