@@ -229,6 +229,9 @@ namespace {
 // Rows are shared out in bands of this many; every view pixel depends only on its own position,
 // so the picture is the same whatever the number of threads.
 constexpr int32_t kRenderBandRows = 16;
+constexpr int32_t kRenderBandPixels = kRenderBandRows * 1024;
+// Boxes this wide or narrower ask for their level lines ahead (a scroll step's strip).
+constexpr int32_t kNarrowBoxWidth = 64;
 
 // Whether the fast row kernel of sampling M may take the pixel whose footprint corner is pos on
 // one axis of extent len (level units): every level pixel it reads along that axis lies inside the
@@ -835,16 +838,34 @@ void RenderViewBox(TMTC& view, const sBox& box, const TMTC& level, const SViewRe
     const int64_t stepX = p.mirrored ? -int64_t(p.shiftCos) : int64_t(p.shiftCos);
     const int64_t stepY = p.mirrored ? -int64_t(p.shiftSin) : int64_t(p.shiftSin);
     const int64_t dx = p.mirrored ? int64_t(p.viewport.x / 2) - b.x : int64_t(b.x) - p.viewport.x / 2;
+    // A narrow box (the strip a scroll step uncovers) takes taller bands: waking the pool for a
+    // few pixels a row costs more than the rows.
+    const int32_t bandRows = std::max(kRenderBandRows, kRenderBandPixels / std::max(b.w, 1));
     auto render = [&]<eViewSampling M>() {
 #if defined(__SSE2__)
         const bool unturned = M != eViewSampling::nearest && stepY == 0 && p.showCanvas && QuadsFit(ext);
         const SColumns columns =
             unturned ? ColumnsOf<M>(dx * p.shiftCos + p.center.x, stepX, b.w, ext, p.step) : SColumns{};
 #endif
-        worker_pool::ParallelBands(b.y, b.y + b.h, kRenderBandRows, [&](int32_t y0, int32_t y1) {
+        worker_pool::ParallelBands(b.y, b.y + b.h, bandRows, [&](int32_t y0, int32_t y1) {
             [[maybe_unused]] std::vector<int16_t> sums;
             SRun runs[kRowsInStep];
             int32_t count = 0;
+            // A narrow box reads a few pixels of many level rows, each far from the last: their
+            // lines are asked for at once, so that the misses overlap instead of following each
+            // other row by row.
+            if (b.w <= kNarrowBoxWidth)
+                for (int32_t y = y0; y < y1; ++y) {
+                    const int64_t dy = int64_t(y) - p.viewport.y / 2;
+                    const int64_t X = dx * p.shiftCos + p.center.x - dy * p.shiftSin + p.step / 2;
+                    const int64_t Y = dx * p.shiftSin + dy * p.shiftCos + p.center.y + p.step / 2;
+                    // The row's first and last sample.
+                    for (const int64_t i : {int64_t(0), int64_t(b.w - 1)}) {
+                        const int64_t x = X + i * stepX, yy = Y + i * stepY;
+                        if (x >= 0 && yy >= 0 && x < ext.w && yy < ext.h)
+                            __builtin_prefetch(LevelRow(level, yy >> kViewFixShift) + (x >> kViewFixShift));
+                    }
+                }
             for (int32_t y = y0; y < y1; ++y) {
                 const int64_t dy = int64_t(y) - p.viewport.y / 2;
                 const int64_t X0 = dx * p.shiftCos + p.center.x - dy * p.shiftSin;
@@ -930,26 +951,37 @@ void TViewAnts::update(const sBox* box, const TViewGeometry& g, bool visible, TC
     const sSize lv = g.levelSize(k);
     sBox copyBox = pbox;
     const bool any = BoxClipToSize(copyBox, lv) && BoxClipToSize(copyBox, {work.Width(), work.Height()});
-    const bool copied = any && copyMask && copyMask(work, k, copyBox);
-    // Inside: the mask at the level position of the pixel's corner is at least half.
-    const int32_t c = g.FShiftCos, s = g.FShiftSin;
+    const bool tried = any && copyMask;
+    const bool copied = tried && copyMask(work, k, copyBox);
+    // Inside: the mask at the level position of the pixel's corner is at least half. Along a row
+    // the position steps by the shifts, as the renderer steps (the column step turned round when
+    // mirrored); positions beyond the level or the channel are outside.
+    const int64_t c = g.FShiftCos, s = g.FShiftSin;
     const int32_t W = g.FViewportSize.x, H = g.FViewportSize.y;
-    auto inside = [&](int32_t x, int32_t y) {
-        if (!copied) return false;
-        const int64_t dx = g.FViewFlipHorizontal ? int64_t(W / 2) - x : int64_t(x) - W / 2;
-        const int64_t dy = int64_t(y) - H / 2;
-        const int64_t X = dx * c + g.FViewCenter.x - dy * s;
-        const int64_t Y = dx * s + dy * c + g.FViewCenter.y;
-        if (X < 0 || Y < 0) return false;
-        const int64_t px = X >> kViewFixShift, py = Y >> kViewFixShift;
-        if (px >= lv.x || py >= lv.y || px >= work.Width() || py >= work.Height()) return false;
-        return *work.seek(int32_t(px), int32_t(py)) >= 128;
-    };
+    const int64_t stepX = g.FViewFlipHorizontal ? -c : c, stepY = g.FViewFlipHorizontal ? -s : s;
+    const int64_t limX = int64_t(std::min(lv.x, work.Width())) << kViewFixShift;
+    const int64_t limY = int64_t(std::min(lv.y, work.Height())) << kViewFixShift;
+    const uint8_t* row0 = copied ? work.seek(0, 0) : nullptr;
+    const int64_t skip = work.getSkipLineSize();
     // Three rows of W + 2 values roll down the box: the row above, this row, the row below.
     const int32_t rw = b.w + 2;
     std::vector<uint8_t> rows(size_t(rw) * 3);
     auto fill = [&](uint8_t* row, int32_t y) {
-        for (int32_t i = 0; i < rw; ++i) row[i] = inside(b.x - 1 + i, y) ? 1 : 0;
+        if (!copied) {
+            std::memset(row, 0, size_t(rw));
+            return;
+        }
+        const int32_t x0 = b.x - 1;
+        const int64_t dx = g.FViewFlipHorizontal ? int64_t(W / 2) - x0 : int64_t(x0) - W / 2;
+        const int64_t dy = int64_t(y) - H / 2;
+        int64_t X = dx * c + g.FViewCenter.x - dy * s;
+        int64_t Y = dx * s + dy * c + g.FViewCenter.y;
+        for (int32_t i = 0; i < rw; ++i, X += stepX, Y += stepY) {
+            // Negative positions compare as huge: one unsigned test per axis, and no branch.
+            const bool ok = (uint64_t(X) < uint64_t(limX)) & (uint64_t(Y) < uint64_t(limY));
+            const int64_t at = ok ? (Y >> kViewFixShift) * skip + (X >> kViewFixShift) : 0;
+            row[i] = uint8_t(ok & (row0[at] >= 128));
+        }
     };
     uint8_t* above = &rows[0];
     uint8_t* cur = &rows[size_t(rw)];
@@ -967,7 +999,12 @@ void TViewAnts::update(const sBox* box, const TViewGeometry& g, bool visible, TC
         std::swap(above, cur);
         std::swap(cur, below);
     }
-    work.PixelFill(0);
+    // The channel is as large as the document and zero outside what a computation copied in:
+    // clearing the copied rows keeps it so at a strip's cost, where clearing all of it cost a
+    // whole document's bytes at every scroll step.
+    if (tried)
+        for (int32_t y = copyBox.y; y < copyBox.y + copyBox.h; ++y)
+            std::memset(work.seek(copyBox.x, y), 0, size_t(copyBox.w));
 }
 
 void TViewAnts::shift(int32_t dx, int32_t dy, const TViewGeometry& g, bool visible, TChannel& work,

@@ -285,4 +285,80 @@ TEST(ViewAnts, OutlineIsTheInnerEdge)
     EXPECT_EQ(img.pixelAt(1, 2)->all, 0xFF000000u);
 }
 
+// A selection of a large document: a rectangle and a disc, written only inside the box asked for,
+// as the document's own copy writes.
+bool LargeMaskAt(int32_t k, int32_t x, int32_t y)
+{
+    const int32_t px = x << k, py = y << k;
+    const bool rect = px >= 60 && px < 140 && py >= 50 && py < 120;
+    const bool disc = (px - 200) * (px - 200) + (py - 90) * (py - 90) < 40 * 40;
+    return rect || disc;
+}
+
+bool CopyLargeMask(TChannel& ch, int32_t k, const sBox& box)
+{
+    for (int32_t y = box.y; y < box.y + box.h; ++y)
+        for (int32_t x = box.x; x < box.x + box.w; ++x) *ch.seek(x, y) = LargeMaskAt(k, x, y) ? 255 : 0;
+    return true;
+}
+
+// The outline by its definition, pixel by pixel: inside where the level pixel under the view
+// pixel's corner is selected, on the edge where a four-neighbour is not.
+uint8_t ReferenceOutline(const TViewGeometry& g, int32_t x, int32_t y)
+{
+    const int32_t k = g.GetImageIndex();
+    const sSize lv = g.levelSize(k);
+    auto inside = [&](int32_t vx, int32_t vy) {
+        const sPos p = g.ViewPos2PaperPosFloor({vx, vy}, k);
+        return p.x >= 0 && p.y >= 0 && p.x < lv.x && p.y < lv.y && LargeMaskAt(k, p.x, p.y);
+    };
+    if (!inside(x, y)) return 0;
+    return !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1) ? 1 : 0;
+}
+
+bool AllClear(const TChannel& ch)
+{
+    for (int32_t y = 0; y < ch.Height(); ++y)
+        for (int32_t x = 0; x < ch.Width(); ++x)
+            if (*ch.seek(x, y) != 0) return false;
+    return true;
+}
+
+// Scroll steps over a document larger than the view, turned, zoomed and mirrored: the scrolled
+// outline is the one computed afresh and the one of the definition, and the work channel is clear
+// after every step.
+TEST(ViewAnts, ScrolledOutlineEqualsAFreshOneAndTheChannelStaysClear)
+{
+    struct Case {
+        int32_t scale;
+        float degree;
+        bool mirror;
+    };
+    for (const Case& c : {Case{36000, 0.0f, false}, Case{72000, 30.0f, false}, Case{18000, -75.0f, true}}) {
+        TViewGeometry g = Centred({300, 200}, {48, 36}, c.scale, c.degree, c.mirror);
+        TViewAnts ants;
+        TChannel work;
+        ants.update(nullptr, g, true, work, CopyLargeMask);
+        ASSERT_TRUE(AllClear(work));
+        const sPos steps[] = {{7, 0}, {0, -5}, {-12, 9}, {3, 3}, {-20, -15}, {60, 0}};
+        int32_t edges = 0;
+        for (int round = 0; round < 6; ++round)
+            for (const sPos& d : steps) {
+                g.ShiftCenter(d.x, d.y);
+                ants.shift(d.x, d.y, g, true, work, CopyLargeMask);
+                ASSERT_TRUE(AllClear(work)) << c.scale << " " << d.x << "," << d.y;
+                TViewAnts fresh;
+                TChannel freshWork;
+                fresh.update(nullptr, g, true, freshWork, CopyLargeMask);
+                for (int32_t y = 0; y < 36; ++y)
+                    for (int32_t x = 0; x < 48; ++x) {
+                        ASSERT_EQ(ants.at(x, y), fresh.at(x, y)) << c.scale << " " << x << "," << y;
+                        ASSERT_EQ(fresh.at(x, y), ReferenceOutline(g, x, y)) << c.scale << " " << x << "," << y;
+                        edges += fresh.at(x, y);
+                    }
+            }
+        EXPECT_GT(edges, 100) << c.scale;
+    }
+}
+
 }  // namespace

@@ -417,8 +417,10 @@ void TDrawWindow::renderBox(const sBox& box)
 namespace {
 MaskCopyFn MaskCopier(TPaper& paper)
 {
+    // The outline's work channel is clear wherever nothing was copied: empty parts of the mask
+    // need no writing.
     return [&paper](TChannel& ch, int32_t k, const sBox& box) {
-        return paper.CopyActiveMask(ch, k, &box, 0, 0, false);
+        return paper.CopyActiveMask(ch, k, &box, 0, 0, true);
     };
 }
 }  // namespace
