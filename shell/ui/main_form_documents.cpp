@@ -200,9 +200,12 @@ bool TMainForm::canFreeTransform() const
 
 bool TMainForm::canModalAction(int32_t id) const
 {
-    // While a text layer is edited only the text's own entries stand (its editor keeps its undo
-    // and selection: paste and select all are always there).
-    if (isEditTextLayer()) return id == kPasteNew || id == kSelAll;
+    // While a text layer is edited only the text's own entries stand, each by its editor's state:
+    // paste and select all always, cut, copy and deselect while characters are selected.
+    if (isEditTextLayer()) {
+        if (id == kPasteNew || id == kSelAll) return true;
+        return (id == kCut || id == kCopyLayer || id == kSelCancel) && AC()->hasTextSelection();
+    }
     return !canFreeTransform();
 }
 
@@ -239,10 +242,13 @@ bool TMainForm::updateDocumentAction(QAction* a, const SActionDef& def, bool& ha
         case kLyrSaveAs: return G(true, false, true) && common;
         case kSaveAuto: return w && w->canSave() && common;
         // Edit.
-        case kCut: return G(false, false, true) && w->isMaskEnable(-1) && !w->isEventProtected() && common;
+        case kCut:
+            return G(false, false, true) && (isEditTextLayer() || w->isMaskEnable(-1)) && !w->isEventProtected() &&
+                   common;
         case kCopyLayer: return G(false, true, true) && !w->isEventProtected() && common && !layerset;
         case kCopyImage: return G(true, true, false) && common;
-        case kPasteNew: return G(false, false, true) && ClipboardHasImage() && common;
+        case kPasteNew:
+            return G(false, false, true) && (isEditTextLayer() ? ClipboardHasText() : ClipboardHasImage()) && common;
         case kFill: return G(true, false, true) && w->ActiveLayerIsRasterLayer() && common;
         case kDelete:
             return w && (w->canDeleteWithSelect() || G(true, false, true)) && w->ActiveLayerIsRasterLayer() && common;
@@ -310,7 +316,7 @@ bool TMainForm::updateDocumentAction(QAction* a, const SActionDef& def, bool& ha
         case kLyrOpt: return G(false, false, true) && common;
         // Selection and masks.
         case kSelAll: return G(false, false, true) && common;
-        case kSelCancel:
+        case kSelCancel: return (isEditTextLayer() || canSelectionCmd(false)) && common;
         case kSelInvert:
         case kMaskDup: return canSelectionCmd(false) && common;
         case kSelExp1:
@@ -372,10 +378,26 @@ bool TMainForm::executeDocumentAction(int32_t id)
             if (w->canAcceptEditCmd(true, false, true)) w->saveLayer(p.ActiveLayer());
             break;
         case kSaveAuto: w->saveAutoBmp(); break;
-        case kCut: w->doCutLayer(); break;
-        case kCopyLayer: w->copyLayerToClipboard(-1); break;
+        // While a text is edited, cut, copy and paste move its characters.
+        case kCut:
+            if (w->textEditor())
+                w->doCutText();
+            else
+                w->doCutLayer();
+            break;
+        case kCopyLayer:
+            if (w->textEditor())
+                w->copyTextToClipboard();
+            else
+                w->copyLayerToClipboard(-1);
+            break;
         case kCopyImage: w->copyVramToClipboard(); break;
-        case kPasteNew: w->doPasteNew(); break;
+        case kPasteNew:
+            if (w->textEditor())
+                w->doPasteText();
+            else
+                w->doPasteNew();
+            break;
         case kFill: w->doSelectFill(p.ActiveLayer(), drawColor, true, true); break;
         case kDelete:
             if (!canModalAction(id)) break;
@@ -431,8 +453,18 @@ bool TMainForm::executeDocumentAction(int32_t id)
         case kViewFlipLyr: w->doFlipVisibleAllLayer(); break;
         case kLyrTrimOut: w->doLayerTrimPaperSize(); break;
         case kLyrOpt: w->doLayerInfoWin(); break;
-        case kSelAll: w->doSelectAll(); break;
-        case kSelCancel: w->doDeselectAll(); break;
+        case kSelAll:
+            if (w->textEditor())
+                w->textSelectAll();
+            else
+                w->doSelectAll();
+            break;
+        case kSelCancel:
+            if (w->textEditor())
+                w->textSelectClear();
+            else
+                w->doDeselectAll();
+            break;
         case kSelInvert: w->doSelectInvert(); break;
         case kSelExp1: w->doSelectExpand1(); break;
         case kSelCol1: w->doSelectContract1(); break;

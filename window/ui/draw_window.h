@@ -277,6 +277,15 @@ public:
     bool doPasteNew();
     bool pasteStd();
     bool doCrop();
+    // The text edited on the canvas: its selected characters go to the clipboard (true with none
+    // to copy), are cut out, the clipboard's text is typed in at the caret, and all or none of
+    // its characters are selected. Each does nothing without an open editor.
+    bool hasTextSelection() const;
+    bool copyTextToClipboard();
+    void doCutText();
+    void doPasteText();
+    bool textSelectAll();
+    bool textSelectClear();
     // Saving pictures and layers.
     // 0 saved, 1 failed, 2 the options dialog was cancelled.
     int saveJpegImage(const std::string& path);

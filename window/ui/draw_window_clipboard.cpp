@@ -1,11 +1,16 @@
 // The clipboard commands of a document window: copy the merged picture, copy a layer (whole or
 // its selected part, with its attributes), cut, paste as a new layer or into the active layer,
 // crop to the selection, and a new document from the clipboard. Copies read the document and
-// never change it: the merged images and the working image stay as they are.
+// never change it: the merged images and the working image stay as they are. While a text is
+// edited on the canvas, cut, copy and paste move its characters as plain text, which other
+// programs read and write too.
 #include "window/ui/draw_window.h"
 
 #include <algorithm>
 
+#include "aids/text_data.h"
+#include "aids/text_editor.h"
+#include "document/chunk_io.h"
 #include "document/clipboard_exchange.h"
 #include "document/layer_blend_table.h"
 #include "document/layer_data.h"
@@ -27,6 +32,29 @@ std::unique_ptr<TMTC> LayerPixels(const CLayerData& ld)
     if (flat->Width() != img->Width() || flat->Height() != img->Height()) return nullptr;
     img->CopyToEx(*flat, {0, 0}, SizeToBox(*img->PSZ()));
     return flat;
+}
+
+// The editor ends a line with a carriage return and a line feed, text on the clipboard with a line
+// feed alone: a copy hands other programs their own line ends, and the editor's own copy pasted
+// back reads as the characters it copied (their styles with them).
+std::u16string ClipboardLines(const std::u16string& s)
+{
+    std::u16string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+        if (!(s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n')) out.push_back(s[i]);
+    return out;
+}
+
+std::u16string EditorLines(const std::u16string& s)
+{
+    std::u16string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == u'\n' && (i == 0 || s[i - 1] != u'\r')) out.push_back(u'\r');
+        out.push_back(s[i]);
+    }
+    return out;
 }
 
 void SetAlphaInBox(TMTC& img, const sBox& box)
@@ -230,4 +258,68 @@ bool TDrawWindow::attachClipboard(const TMTC& tc)
         useHeader = true;
     }
     return attachFile(std::string(), tc, 0, useHeader ? &hdr : nullptr, attrs ? &title : nullptr);
+}
+
+// ---- the text edited on the canvas ----
+
+bool TDrawWindow::hasTextSelection() const
+{
+    const TFontTextEditor* e = textEditor();
+    return e != nullptr && e->getSelectCount() > 0;
+}
+
+bool TDrawWindow::copyTextToClipboard()
+{
+    TFontTextEditor* e = textEditor();
+    if (!e) return false;
+    CWaitCursorScope wait;
+    const std::u16string text = e->copyText();
+    // Nothing selected leaves what another program put there.
+    if (text.empty()) return true;
+    return SetClipboardText(Utf16ToUtf8(ClipboardLines(text)));
+}
+
+void TDrawWindow::doCutText()
+{
+    TFontTextEditor* e = textEditor();
+    if (!e) return;
+    copyTextToClipboard();
+    e->cutText();
+    redrawText();
+    m_caretShown = true;
+    m_canvas->update();
+}
+
+void TDrawWindow::doPasteText()
+{
+    TFontTextEditor* e = textEditor();
+    if (!e) return;
+    const std::string text = GetClipboardText();
+    if (text.empty()) return;
+    e->pasteText(EditorLines(Utf8ToUtf16(text)));
+    redrawText();
+    if (FDlgFont && FDlgFont->isVisible() && e->textList()->Count() > 0) {
+        SFontWinInfo info;
+        if (e->getFontWinInfo(info)) FDlgFont->setFonwWinInfo(info);
+    }
+    m_caretShown = true;
+    m_canvas->update();
+}
+
+bool TDrawWindow::textSelectAll()
+{
+    TFontTextEditor* e = textEditor();
+    if (!e) return false;
+    e->selectAll();
+    m_canvas->update();
+    return true;
+}
+
+bool TDrawWindow::textSelectClear()
+{
+    TFontTextEditor* e = textEditor();
+    if (!e) return false;
+    e->selectClear();
+    m_canvas->update();
+    return true;
 }
