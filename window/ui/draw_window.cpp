@@ -222,8 +222,7 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
     grid->addWidget(m_vbar, 0, 1);
     grid->addWidget(m_hbar, 1, 0);
     setWidget(m_client);
-    m_hbar->setVisible(AppProfile().showScrollBar);
-    m_vbar->setVisible(AppProfile().showScrollBar);
+    buildFrame();
     QObject::connect(m_hbar, &QScrollBar::valueChanged, this, [this](int v) { onScroll(true, v); });
     QObject::connect(m_vbar, &QScrollBar::valueChanged, this, [this](int v) { onScroll(false, v); });
     m_rulers = std::make_unique<TCanvasRulers>(static_cast<ICanvasRulerHost&>(*this));
@@ -246,6 +245,7 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
     buildTextProcs();
     m_canvasTools = std::make_unique<TCanvasTools>(*this);
     m_canvasTools->build();
+    buildZoomResetProcs();
     m_dispatch.updateEventProcs(true);
     watchRecordedEvents();
 }
@@ -565,6 +565,7 @@ void TDrawWindow::FormResize()
     if (FMergeThread && !FMergeThread->isDoneMerge(m_view.GetImageIndex()) && paper->PaperSize().x > 0)
         FMergeThread->SetUpdateViewFlag();
     SetThreadViewRect();
+    centreGrabber();
 }
 
 void TDrawWindow::Timer1Timer()
@@ -577,7 +578,15 @@ void TDrawWindow::Timer1Timer()
 
 void TDrawWindow::moveGhost(const QPoint& p, bool inside)
 {
-    const bool want = inside && AppProfile().BrushGhost && toolSubMode() == tskDrawLocus && paper &&
+    // The outline shows under a brush when the profile asks for it and always while the pen size
+    // is dragged; a key that calls up another tool takes it away.
+    const uint8_t sub = toolSubMode();
+    uint8_t keyGroup = 0;
+    int32_t keyIndex = 0;
+    const bool otherKeyTool = GetKeyToolMode(keyToolQuery(false), keyGroup, keyIndex) &&
+                              SubKindFromGroup(keyGroup, keyIndex) != tskChangePenSize;
+    const bool want = inside && !otherKeyTool &&
+                      ((sub == tskDrawLocus && AppProfile().BrushGhost) || sub == tskChangePenSize) && paper &&
                       paper->getActiveLayerData() != nullptr && paper->getActiveLayerData()->isDrawable();
     const QRect old = m_ghostRect;
     const bool wasVisible = m_ghostVisible;
@@ -691,9 +700,11 @@ void TDrawWindow::applyViewChange(bool resize, bool update)
 
 void TDrawWindow::zoomAt(int32_t x, int32_t y, bool in)
 {
+    if (!paper || !canChangeView()) return;
     refreshLevel();
     const bool changed = in ? m_view.ZoomIn(x, y) : m_view.ZoomOut(x, y);
     if (changed) applyViewChange(false, true);
+    m_shell.outputStatusZoom(m_view.GetZoomLevel() * 100.0f);
 }
 
 bool TDrawWindow::doZoom(bool zoomIn)

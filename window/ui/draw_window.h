@@ -120,6 +120,8 @@ public:
     void viewSizeFit();
     // One zoom step about a view point (the wheel).
     void zoomAt(int32_t x, int32_t y, bool in);
+    // The scroll bars and the size grip between them shown or hidden (window/ui/draw_window_frame.cpp).
+    void showScrollBars(bool show);
 
     // ---- guards, undo ----
     bool canAcceptEditCmd(bool netOK, bool playOK, bool needPause) const;
@@ -678,6 +680,19 @@ private:
     void showGrabber(bool show, sPos at, bool temporary);
     void updateGrabberVisibility(uint8_t sub, sPos at);
     void drawGrabber(const sBox& box);
+    // A double click of the view tools while the grabber control shows: its scale (and so the
+    // view) goes to 100 %. False, doing nothing, while it is hidden.
+    bool resetGrabberScale();
+    void buildZoomResetProcs();
+    // The control in the middle of the view (the view changed its size).
+    void centreGrabber();
+    // The frame (window/ui/draw_window_frame.cpp): its menu, the corner grip, and the maximised or
+    // normal state the user gives it, settled once the document area has done its own changes.
+    void buildFrame();
+    void frameStateSettled();
+    QWidget* m_scrollCorner = nullptr;
+    bool m_frameStatePending = false;
+    Qt::WindowStates m_frameStateFrom;
     // The canvas cursor by number, set only when it changes; the variant a selection figure or the
     // magic wand shows at a view point (-2 for none).
     int32_t m_cursorNo = -2;
@@ -686,6 +701,7 @@ private:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 };
 
 // "名称未設定 N" with the next number of the program's untitled documents (the first is 1).

@@ -184,3 +184,35 @@ void TDrawWindow::grabberLeave()
 {
     if (m_grabber) m_grabber->MouseLeave();
 }
+
+void TDrawWindow::centreGrabber()
+{
+    if (!m_grabber) return;
+    const QRect old = grabberRect();
+    const sSize s = m_grabber->Size();
+    m_grabberPos = {(m_canvas->width() - s.x) / 2, (m_canvas->height() - s.y) / 2};
+    if (m_grabberVisible) m_canvas->update(old.united(grabberRect()));
+}
+
+bool TDrawWindow::resetGrabberScale()
+{
+    if (!m_grabberVisible || !m_grabber) return false;
+    // The view follows the control: its scale of 1 is the view at 100 %. The control takes the
+    // view's scale first, which it otherwise reads only when it is drawn.
+    syncGrabber();
+    m_grabber->setScale(1.0f);
+    return true;
+}
+
+void TDrawWindow::buildZoomResetProcs()
+{
+    const auto reset = [this](const SShiftState&, sPos) { resetGrabberScale(); };
+    for (uint8_t g : {tsgFreehand, tsgSpuit, tsgGrabber, tsgClickFill, tsgDrag}) m_dispatch.table[g].onLDblClk = reset;
+    // The zoom and ruler tools keep their own double click while the control is hidden.
+    for (uint8_t g : {tsgZoom, tsgRuler}) {
+        SEventProcs& p = m_dispatch.table[g];
+        p.onLDblClk = [this, own = p.onLDblClk](const SShiftState& s, sPos pos) {
+            if (!resetGrabberScale() && own) own(s, pos);
+        };
+    }
+}

@@ -16,8 +16,7 @@ void TDrawWindow::dispatchProfile(bool)
         paper->dispatchUndoCount();
     }
     const bool show = AppProfile().showScrollBar;
-    m_hbar->setVisible(show);
-    m_vbar->setVisible(show);
+    showScrollBars(show);
     // The canvas takes its new size now, so that the viewport is laid out for it.
     if (m_client->layout()) m_client->layout()->activate();
     layoutViewport();

@@ -261,10 +261,15 @@ bool TDrawWindow::doMaskTrimOut()
 
 bool TDrawWindow::SwitchSelectionEdgeVisibility()
 {
-    if (!paper) return false;
-    paper->setMaskVisible(!paper->isMaskVisible());
-    updateAnts(nullptr);
-    m_canvas->update();
+    if (!paper || !paper->hasActiveMask()) return false;
+    // Showing the outline is part of the recording and of the undo history, like the switch that
+    // limits drawing to the selection.
+    if (!runEvent([](TPaper& p, TFlowImage&) {
+            p.eventMaskVisible(!p.isMaskVisible(), true);
+            return true;
+        }))
+        return false;
+    antsFinish(true);
     return true;
 }
 

@@ -1,0 +1,86 @@
+// The frame of a document window: its menu without the size command (the corner grip sizes it),
+// the corner between the scroll bars filled and made a size grip, and its maximised or normal
+// state, which the next document window takes and which lays the others out again when it ends.
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSizeGrip>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+#include "base/profile.h"
+#include "window/ui/draw_canvas.h"
+#include "window/ui/draw_window.h"
+
+namespace {
+
+// The states a frame command changes; the active mark comes and goes with the focus.
+constexpr Qt::WindowStates kFrameStates = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+
+}  // namespace
+
+void TDrawWindow::buildFrame()
+{
+    // The size command goes: the frame's edges and the corner grip size the window.
+    if (QMenu* frame = systemMenu()) {
+        const QString size = QCoreApplication::translate("QMdiSubWindow", "&Size");
+        for (QAction* a : frame->actions())
+            if (a->text() == size) frame->removeAction(a);
+    }
+    auto* corner = new QSizeGrip(m_client);
+    // The square between the bars is as large as they are thick, whatever the grip would like.
+    corner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    corner->setMinimumSize(0, 0);
+    corner->setAutoFillBackground(true);
+    corner->setBackgroundRole(QPalette::Button);
+    if (auto* grid = qobject_cast<QGridLayout*>(m_client->layout())) grid->addWidget(corner, 1, 1);
+    m_scrollCorner = corner;
+    showScrollBars(AppProfile().showScrollBar);
+}
+
+void TDrawWindow::showScrollBars(bool show)
+{
+    m_hbar->setVisible(show);
+    m_vbar->setVisible(show);
+    if (m_scrollCorner) m_scrollCorner->setVisible(show);
+}
+
+void TDrawWindow::changeEvent(QEvent* e)
+{
+    if (e->type() != QEvent::WindowStateChange) {
+        QMdiSubWindow::changeEvent(e);
+        return;
+    }
+    const Qt::WindowStates from = static_cast<QWindowStateChangeEvent*>(e)->oldState() & kFrameStates;
+    const Qt::WindowStates to = windowState() & kFrameStates;
+    // While the view may not change (a key move runs), the active window's frame keeps its state.
+    if (from != to && !canChangeView() && m_shell.activeDrawWindow() == this) {
+        overrideWindowState((windowState() & ~kFrameStates) | from);
+        return;
+    }
+    QMdiSubWindow::changeEvent(e);
+    if (from == to) return;
+    // The document area maximises and restores windows as it activates them; what the user made
+    // of the window is known once the area has done, from the window that is then active.
+    if (!m_frameStatePending) {
+        m_frameStatePending = true;
+        m_frameStateFrom = from;
+        QTimer::singleShot(0, this, [this] { frameStateSettled(); });
+    }
+}
+
+void TDrawWindow::frameStateSettled()
+{
+    m_frameStatePending = false;
+    if (m_shell.activeDrawWindow() != this) return;
+    const Qt::WindowStates from = m_frameStateFrom, to = windowState() & kFrameStates;
+    if (from == to) return;
+    if (to & Qt::WindowMaximized) {
+        AppProfile().childWinMax = true;
+    } else if (to == Qt::WindowNoState) {
+        if (!(from & Qt::WindowMinimized)) AppProfile().childWinMax = false;
+        // Back in its frame: every document window fits its document again.
+        for (TDrawWindow* w : m_shell.drawWindows()) w->formSizeCorrect(false, false);
+    }
+}
