@@ -120,9 +120,10 @@ int BmpDpiFromPelsPerMeter(uint32_t headerSize, int32_t xPelsPerMeter)
 namespace {
 
 // Reads the bit fields of a file into l (order R, G, B, A as stored); false when they are not
-// usable masks of `bits` bits. alphaField: the header has an alpha mask, so a zero one means
-// the pixels carry no alpha.
-bool TakeMasks(BmpPixelLayout& l, uint32_t r, uint32_t g, uint32_t b, uint32_t a, int bits, bool alphaField)
+// usable masks of `bits` bits. Without an alpha mask the pixels are opaque, unless
+// keepFourthByte: the image's own reader takes a 32-bit file's fourth bytes as they are, as the
+// files the program wrote and keeps are read.
+bool TakeMasks(BmpPixelLayout& l, uint32_t r, uint32_t g, uint32_t b, uint32_t a, int bits, bool keepFourthByte)
 {
     const uint32_t inRange = bits == 32 ? 0xFFFFFFFFu : 0xFFFFu;
     for (uint32_t m : {r, g, b})
@@ -130,13 +131,13 @@ bool TakeMasks(BmpPixelLayout& l, uint32_t r, uint32_t g, uint32_t b, uint32_t a
     if (a && (!IsContiguousMask(a) || (a & ~inRange))) return false;
     if ((r & g) || (r & b) || (g & b) || (a & (r | g | b))) return false;
     l.standardMasks = bits == 32 && r == 0x00FF0000u && g == 0x0000FF00u && b == 0x000000FFu &&
-                      (a == 0xFF000000u || (a == 0 && !alphaField));
+                      (a == 0xFF000000u || (a == 0 && keepFourthByte));
     l.masks[0] = b;
     l.masks[1] = g;
     l.masks[2] = r;
     l.masks[3] = a;
-    // A 32-bit file whose standard masks name no alpha keeps its fourth bytes as an image reads
-    // them (all zero: opaque); only other masks need the fields taken apart.
+    // Standard masks copy the pixels whole, fourth byte and all; other masks, and no alpha mask
+    // where the fourth byte is not kept, need the fields taken apart.
     if (l.standardMasks) l.masks[3] = 0xFF000000u;
     return true;
 }
@@ -209,11 +210,11 @@ BmpParse ParseBmpLayout(std::span<const uint8_t> head, uint64_t fileLength, BmpP
             if (!picture && clrUsed != 3) return BmpParse::unsupported;
             if (known < infoEnd + kMaskBytes) return BmpParse::truncatedHeader;
             const uint8_t* m = head.data() + infoEnd;
-            if (!TakeMasks(l, LoadU32(m), LoadU32(m + 4), LoadU32(m + 8), 0, bitCount, false)) return BmpParse::unsupported;
+            if (!TakeMasks(l, LoadU32(m), LoadU32(m + 4), LoadU32(m + 8), 0, bitCount, !picture)) return BmpParse::unsupported;
             headersEnd += kMaskBytes;
         } else {
             // The larger headers carry the masks, alpha included, in their own fields.
-            if (!TakeMasks(l, LoadU32(info + 40), LoadU32(info + 44), LoadU32(info + 48), LoadU32(info + 52), bitCount, true))
+            if (!TakeMasks(l, LoadU32(info + 40), LoadU32(info + 44), LoadU32(info + 48), LoadU32(info + 52), bitCount, false))
                 return BmpParse::unsupported;
         }
     } else if (compression == kBI_RLE8 || compression == kBI_RLE4) {
@@ -292,13 +293,16 @@ bool DecodeBmpRunLength(const BmpPixelLayout& layout, std::span<const uint8_t> d
         const uint32_t count = data[i], value = data[i + 1];
         i += 2;
         if (count > 0) {
-            // A run of one colour (of two alternating ones at 4 bits), within the row.
-            if (y >= h || count > uint32_t(w - x)) return false;
+            // A run of one colour (of two alternating ones at 4 bits). Some writers encode a row's
+            // padding as pixels, so a run may reach past the row's end: it stops at the edge.
+            if (y >= h) return false;
+            const uint32_t n = std::min(count, uint32_t(w - x));
             sBGRA a, b;
-            if (!colour(four ? value >> 4 : value, a) || (four && count > 1 && !colour(value & 0x0F, b))) return false;
+            if (n > 0 && (!colour(four ? value >> 4 : value, a) || (four && n > 1 && !colour(value & 0x0F, b))))
+                return false;
             sBGRA* d = rowOf(y) + x;
-            for (uint32_t k = 0; k < count; ++k) d[k] = four && (k & 1) ? b : a;
-            x += int32_t(count);
+            for (uint32_t k = 0; k < n; ++k) d[k] = four && (k & 1) ? b : a;
+            x += int32_t(n);
             continue;
         }
         switch (value) {
@@ -317,16 +321,18 @@ bool DecodeBmpRunLength(const BmpPixelLayout& layout, std::span<const uint8_t> d
             break;
         }
         default: {
-            // value pixels as they are, padded to a whole number of 16-bit words.
+            // value pixels as they are, padded to a whole number of 16-bit words; like a run, a
+            // stretch that holds the row's padding stops at the edge.
             const size_t bytes = four ? (size_t(value) + 1) / 2 : size_t(value);
             const size_t stored = (bytes + 1) & ~size_t(1);
-            if (y >= h || value > uint32_t(w - x) || n - i < stored) return false;
+            if (y >= h || n - i < stored) return false;
+            const uint32_t kept = std::min(value, uint32_t(w - x));
             sBGRA* d = rowOf(y) + x;
-            for (uint32_t k = 0; k < value; ++k) {
+            for (uint32_t k = 0; k < kept; ++k) {
                 const uint8_t byte = data[i + (four ? k / 2 : k)];
                 if (!colour(four ? (k & 1 ? byte & 0x0F : byte >> 4) : byte, d[k])) return false;
             }
-            x += int32_t(value);
+            x += int32_t(kept);
             i += stored;
             break;
         }

@@ -119,9 +119,10 @@ bool DecodeBmpRow(const BmpPixelLayout& layout, const uint8_t* row, sBGRA* dst);
 
 // Decodes the runs of a run-length picture (layout.runLength): data is everything from the pixel
 // offset to the end of the file, rowOf(y) the `width` pixels of the picture's row y counted from
-// the bottom. Pixels the runs skip take the first colour. False for a run, an absolute stretch or
-// a move that leaves the picture or the data, a colour the palette does not hold, or data that
-// ends before the end mark with rows left unended.
+// the bottom. Pixels the runs skip take the first colour; a run or an absolute stretch that
+// reaches past the row's end is cut at the edge. False for a run or a stretch after the last row,
+// a move that leaves the picture, a stretch or a move that leaves the data, a colour the palette
+// does not hold, or data that ends before the end mark with rows left unended.
 bool DecodeBmpRunLength(const BmpPixelLayout& layout, std::span<const uint8_t> data,
                         const std::function<sBGRA*(int32_t fileRow)>& rowOf);
 

@@ -81,6 +81,20 @@ std::vector<uint8_t> MakePng(int colorType, int depth, const std::vector<std::ve
     return png;
 }
 
+// The file opens as the very picture the reference file (another kind) opens as.
+void ExpectOpensAs(const std::string& file, const std::string& reference)
+{
+    const std::unique_ptr<TMTC> ref = LoadImageFile(reference, nullptr);
+    ASSERT_TRUE(ref) << reference;
+    const std::unique_ptr<TMTC> img = LoadImageFile(file, nullptr);
+    ASSERT_TRUE(img) << file;
+    ASSERT_EQ(img->Width(), ref->Width());
+    ASSERT_EQ(img->Height(), ref->Height());
+    for (int32_t y = 0; y < ref->Height(); ++y)
+        for (int32_t x = 0; x < ref->Width(); ++x)
+            ASSERT_EQ(img->pixelAt(x, y)->all, ref->pixelAt(x, y)->all) << file << " at " << x << "," << y;
+}
+
 struct SPngCase {
     const char* name;
     std::vector<uint8_t> file;
@@ -268,6 +282,23 @@ TEST(ImageImportBmp, EveryKindOpensAsThePngPicture)
     }
 }
 
+// Bit fields that name no alpha make an opaque picture, whatever the fourth bytes hold: a 40-byte
+// header with the three masks after it, whose fourth bytes are anything but all zero.
+TEST(ImageImportBmp, BitFieldsWithoutAlphaAreOpaque)
+{
+    const SPicture many{7, 5, {0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF84C610, 0xFFFF00FF}};
+    std::vector<uint8_t> file = MakeBmp(many, {32, 40, true, false, 0});
+    const size_t off = 14 + 40 + 12;
+    ASSERT_EQ(file.size(), off + 7 * 5 * 4);
+    for (size_t k = 0; k < 35; ++k) file[off + 4 * k + 3] = uint8_t(k % 3 == 0 ? 0 : k * 37);
+    const std::string path = TempPath("no_alpha_mask.bmp");
+    WriteAll(path, file);
+    const std::unique_ptr<TMTC> img = LoadImageFile(path, nullptr);
+    ASSERT_TRUE(img);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 7; ++x) ASSERT_EQ(img->pixelAt(x, y)->all, many.At(x, y)) << x << "," << y;
+}
+
 // Damaged palettes, and counts or offsets beyond the file, give no picture.
 TEST(ImageImportBmp, DamagedPalettesAndCountsAreRefused)
 {
@@ -361,7 +392,19 @@ std::vector<uint8_t> RleBmp(int32_t w, int32_t h, int bits, uint32_t colours, co
     return b;
 }
 
-// Runs are bounded by the picture and the data: what leaves either is refused, never written.
+// Run-length files whose runs carry the padding of their rows (tests/data/bmp/make_padded_runs.py):
+// ImageMagick's 8-bit files of widths 97 to 99 and a 4-bit file of width 97 whose last run of
+// each row is a pair at x = 96. Each opens as the picture the reference PNG beside it holds.
+TEST(ImageImportBmp, RunsThatHoldTheRowsPaddingOpenAsTheirPicture)
+{
+    const std::string dir = KESTROVA_TEST_DATA "/bmp/";
+    for (const char* name : {"padded_rle8_97", "padded_rle8_98", "padded_rle8_99", "padded_rle4_97"})
+        ExpectOpensAs(dir + name + ".bmp", dir + name + ".png");
+}
+
+// Runs are bounded by the picture and the data. A run or a literal stretch past the row's end is
+// cut at the edge and the rest read as usual; anything else that leaves the picture or the data
+// is refused, never written.
 TEST(ImageImportBmp, RunsBeyondThePictureOrTheDataAreRefused)
 {
     const std::string path = TempPath("runs.bmp");
@@ -378,13 +421,35 @@ TEST(ImageImportBmp, RunsBeyondThePictureOrTheDataAreRefused)
     EXPECT_EQ(good->pixelAt(0, 0)->all, 0xFF000000u) << "moved over: colour 0";
     EXPECT_EQ(good->pixelAt(2, 0)->all, 0xFF202020u);
     ASSERT_TRUE(open(RleBmp(3, 1, 4, 4, {3, 0x12, 0, 0, 0, 1})));
+    // Cut at the edge: a run straddling it (and one after it), a run wholly beyond it (naming a
+    // colour the palette lacks, never used), a literal stretch straddling it; then the next row as
+    // usual.
+    const struct {
+        const char* what;
+        std::vector<uint8_t> runs;
+        uint32_t bottom[4], top[4];
+    } cut[] = {
+        {"a run", {3, 1, 3, 2, 2, 3, 0, 0, 2, 3, 2, 1, 0, 1}, {1, 1, 1, 2}, {3, 3, 1, 1}},
+        {"a run beyond the edge", {4, 2, 2, 9, 0, 0, 4, 1, 0, 1}, {2, 2, 2, 2}, {1, 1, 1, 1}},
+        {"a literal stretch", {2, 1, 0, 3, 3, 2, 1, 0, 0, 0, 4, 2, 0, 1}, {1, 1, 3, 2}, {2, 2, 2, 2}},
+        {"a 4-bit run", {3, 0x21, 2, 0x30, 0, 0, 4, 0x12, 0, 1}, {2, 1, 2, 3}, {1, 2, 1, 2}},
+    };
+    for (const auto& c : cut) {
+        SCOPED_TRACE(c.what);
+        const bool four = std::string(c.what).find("4-bit") != std::string::npos;
+        const std::unique_ptr<TMTC> img = open(RleBmp(4, 2, four ? 4 : 8, 4, c.runs));
+        ASSERT_TRUE(img);
+        for (int32_t x = 0; x < 4; ++x) {
+            EXPECT_EQ(img->pixelAt(x, 1)->all, 0xFF000000u | 0x101010u * c.bottom[x]) << x;
+            EXPECT_EQ(img->pixelAt(x, 0)->all, 0xFF000000u | 0x101010u * c.top[x]) << x;
+        }
+    }
     const struct {
         const char* what;
         std::vector<uint8_t> file;
     } cases[] = {
-        {"a run past the row's end", RleBmp(4, 2, 8, 4, {5, 1, 0, 1})},
         {"a run after the last row", RleBmp(4, 1, 8, 4, {4, 1, 0, 0, 1, 1, 0, 1})},
-        {"a literal stretch past the row's end", RleBmp(4, 2, 8, 4, {2, 1, 0, 3, 1, 1, 1, 0, 0, 1})},
+        {"a literal stretch after the last row", RleBmp(4, 1, 8, 4, {4, 1, 0, 0, 0, 3, 1, 1, 1, 0, 0, 1})},
         {"a literal stretch past the data", RleBmp(4, 2, 8, 4, {0, 4, 1, 2})},
         {"a literal stretch without its padding", RleBmp(4, 2, 8, 4, {0, 3, 1, 2, 3})},
         {"a move past the right edge", RleBmp(4, 2, 8, 4, {0, 2, 5, 0, 0, 1})},
