@@ -298,11 +298,13 @@ int DecodeJPEGWith(Attach attach, IDecodeTarget& target, ImageInfo& info, int32_
             break;
         refuseIfDamaged();
         if (cmyk) {
-            // Stored inverted by the usual writers of CMYK JPEG files.
+            // Stored inverted by the usual writers of CMYK JPEG files: each byte is how much of
+            // the colour is left, and the product with what the black leaves is rounded to the
+            // nearest step, as other readers of these files give it.
             for (uint32_t x = 0; x < w; ++x) {
                 const uint8_t* s = cmykRow.data() + size_t(x) * 4;
                 const uint32_t k = s[3];
-                const uint32_t r = s[0] * k / 255, g = s[1] * k / 255, b = s[2] * k / 255;
+                const uint32_t r = (s[0] * k + 127) / 255, g = (s[1] * k + 127) / 255, b = (s[2] * k + 127) / 255;
                 dst[x] = b | g << 8 | r << 16 | 0xFF000000u;
             }
         }

@@ -229,6 +229,15 @@ TEST(ImageImport, JpegKindsBmpAndFailures)
     }
 }
 
+// CMYK JPEG files as ImageMagick and Pillow write them (tests/data/jpeg/make_cmyk.py) open as the
+// picture Pillow reads from them, kept beside each as a PNG: what the black leaves of each colour,
+// rounded to the nearest step.
+TEST(ImageImport, CmykJpegOpensAsOtherReadersShowIt)
+{
+    const std::string dir = KESTROVA_TEST_DATA "/jpeg/";
+    for (const char* name : {"cmyk_imagemagick", "cmyk_pillow"}) ExpectOpensAs(dir + name + ".jpg", dir + name + ".png");
+}
+
 }  // namespace
 
 namespace {
