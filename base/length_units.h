@@ -14,6 +14,12 @@ inline constexpr int32_t kMaxPixelSize = 10000;
 inline constexpr int32_t kMinResolution = 72;
 inline constexpr int32_t kMaxResolution = 600;
 
+// The resolutions a document holds: 0 (none stated) up to what the native file's 16-bit field
+// keeps. One read from a file or a recording beyond them is pulled in to the nearer end, so that
+// every file written from the document can state it.
+inline constexpr int32_t kMaxDocumentDpi = 65535;
+inline int32_t ClampDocumentDpi(int64_t dpi) { return int32_t(dpi < 0 ? 0 : dpi > kMaxDocumentDpi ? kMaxDocumentDpi : dpi); }
+
 // "pixel", "inch", "cm", "mm", "%" and "px", "in", "cm", "mm", "%"; empty past the table.
 const char* UnitLongName(TUnitType u);
 const char* UnitShortName(TUnitType u);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/length_units.h"
 #include "image/bmp_file.h"
 #include "image/streams.h"
 #include "image/tmtc.h"
@@ -52,7 +53,7 @@ std::unique_ptr<TMTC> LoadBmp(const std::string& path, int* dpi)
             }
     }
     if (!anyAlpha) img->setAlphaAll(255);
-    if (dpi) *dpi = fileDpi;
+    if (dpi) *dpi = ClampDocumentDpi(fileDpi);
     return img;
 }
 
@@ -83,7 +84,7 @@ std::unique_ptr<TMTC> LoadPsdComposite(const std::string& path, int* dpi)
             }
         }
     }
-    if (dpi) *dpi = info.dpiX;
+    if (dpi) *dpi = ClampDocumentDpi(info.dpiX);
     return img;
 }
 
@@ -112,7 +113,7 @@ std::unique_ptr<TMTC> LoadImageFile(const std::string& path, int* dpi)
         const int rc = kind == eImportKind::png ? sablewick::DecodePNG(path, target, info)
                                                 : sablewick::DecodeJPEG(path, target, info);
         if (rc != sablewick::kImageOk) return nullptr;
-        if (dpi) *dpi = info.dpiX;
+        if (dpi) *dpi = ClampDocumentDpi(info.dpiX);
         return std::move(target.image);
     } catch (const std::bad_alloc&) {
         return nullptr;

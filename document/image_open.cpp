@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "base/length_units.h"
 #include "document/chunk_io.h"
 #include "document/chunk_layer.h"
 #include "document/flow_image.h"
@@ -34,7 +35,8 @@ bool CreateDocument(TPaper& paper, const std::string& name, int32_t w, int32_t h
 {
     if (!paper.startPaintModeKV5()) return false;
     const sSize c = canvas ? *canvas : sSize{w, h};
-    if (!paper.eventEditCreate(name, paper.getActiveFlow(), c.x, c.y, w, h, dpi, false, true)) return false;
+    if (!paper.eventEditCreate(name, paper.getActiveFlow(), c.x, c.y, w, h, ClampDocumentDpi(dpi), false, true))
+        return false;
     const CLayerData* ld = ActiveLayerData(paper);
     return ld && ld->Image() && ld->Image()->Width() == w && ld->Image()->Height() == h;
 }

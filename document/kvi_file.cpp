@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aids/ruler_data.h"
+#include "base/length_units.h"
 #include "document/chunk_image.h"
 #include "document/chunk_io.h"
 #include "document/chunk_layer.h"
@@ -65,7 +66,7 @@ int WriteDocumentHeader(TStream& s, const IKviDocument& doc, uint32_t flags)
     if (!doc.isVisCanvasColor()) h.flags |= kKviCanvasHidden;
     if (doc.isVisBGPattern()) h.flags |= kKviBGPattern;
     h.canvasColor = doc.CanvasColor();
-    h.dpi = uint16_t(doc.PaperDPI());
+    h.dpi = uint16_t(ClampDocumentDpi(doc.PaperDPI()));
     if ((flags & kKviLayers) && doc.layerMngr()) {
         const CLayerMngr& lm = *doc.layerMngr();
         h.flags |= kKviLayerFields;

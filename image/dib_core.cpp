@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -193,8 +194,12 @@ void DibFree(void* p)
 
 int32_t DpiToPelsPerMeter(int32_t dpi)
 {
-    // In extended precision, as the headers of stored files were computed.
-    return int32_t(static_cast<long double>(dpi) * 100 / 2.54L);
+    // In extended precision, as the headers of stored files were computed. No resolution is
+    // negative, and the field holds no more than a signed 32-bit count.
+    const long double ppm = static_cast<long double>(dpi) * 100 / 2.54L;
+    if (!(ppm > 0)) return 0;
+    if (ppm >= static_cast<long double>(INT32_MAX)) return INT32_MAX;
+    return int32_t(ppm);
 }
 
 // ---- CDibCore ----

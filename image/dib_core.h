@@ -75,7 +75,8 @@ struct BitmapInfoHeader {
 inline constexpr uint32_t kBitmapInfoHeaderSize = 40;
 inline constexpr uint32_t kBiRgb = 0;  // uncompressed
 
-// Dots per inch as pixels per metre, truncated (2834 for 72 dpi, 3779 for 96).
+// Dots per inch as pixels per metre, truncated (2834 for 72 dpi, 3779 for 96); 0 for a resolution
+// not above 0, INT32_MAX for one beyond what the field holds.
 int32_t DpiToPelsPerMeter(int32_t dpi);
 
 class CDibCore {

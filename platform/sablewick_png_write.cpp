@@ -57,7 +57,8 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-uint32_t DpiToPpm(int32_t dpi) { return uint32_t(std::lround(double(dpi) / 0.0254)); }
+// A PNG's four-byte numbers stop at 2^31 - 1.
+uint32_t DpiToPpm(int32_t dpi) { return uint32_t(std::min(std::lround(double(dpi) / 0.0254), 0x7FFFFFFFL)); }
 
 void PutBe32(uint8_t* p, uint32_t v)
 {

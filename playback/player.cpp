@@ -8,6 +8,7 @@
 #include "brush/stroke.h"
 #include "brush/tone_set_file.h"
 #include "base/byte_fields.h"
+#include "base/length_units.h"
 #include "base/text_encoding.h"
 #include "image/channel.h"
 #include "image/image_chunk.h"
@@ -788,7 +789,7 @@ bool CEventPlayer::playDocumentEvent(uint8_t code, const Payload& p) {
       int32_t dpi = 0;
       bool canvas = true, opaque = false;
       if (code == 8) {
-        dpi = r.i32();
+        dpi = ClampDocumentDpi(r.i32());
         canvas = r.u8() != 0;
         opaque = r.u8() != 0;
       }

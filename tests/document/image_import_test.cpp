@@ -212,6 +212,13 @@ TEST(ImageImport, JpegKindsBmpAndFailures)
         EXPECT_EQ(img->pixelAt(0, 0)->all, topDown ? 0xFFFF0000u : 0xFF0000FFu);
         EXPECT_EQ(img->pixelAt(1, 1)->all, topDown ? 0xFF0000FFu : 0xFFFF0000u);
     }
+    // A resolution beyond what a document holds is pulled in: none below 0, none above 65535.
+    for (const auto& [ppm, expected] : {std::pair{INT32_MAX, 65535}, std::pair{-5906, 0}}) {
+        WriteAll(TempPath("dense.bmp"), bmp(24, false, ppm));
+        int dpi = -1;
+        ASSERT_TRUE(LoadImageFile(TempPath("dense.bmp"), &dpi));
+        EXPECT_EQ(dpi, expected) << ppm;
+    }
     // Failures: unknown extension, damaged and missing files.
     const std::string png = TempPath("ok.png");
     ASSERT_EQ(sablewick::EncodePNG(png, px.data(), 16, 8, 16, {}), 0);

@@ -194,6 +194,10 @@ TEST(DibCore, InfoHeadersPadRowsAndConvertDpi)
 
     EXPECT_EQ(DpiToPelsPerMeter(0), 0);
     EXPECT_EQ(DpiToPelsPerMeter(254), 10000);
+    // No resolution is negative, and none beyond the field's reach wraps.
+    EXPECT_EQ(DpiToPelsPerMeter(-1900000000), 0);
+    EXPECT_EQ(DpiToPelsPerMeter(603979848), INT32_MAX);
+    EXPECT_EQ(DpiToPelsPerMeter(65535), 2580118);
 }
 
 // A large image's memory freed is handed to the next image of that size, not to another size or

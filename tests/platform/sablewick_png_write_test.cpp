@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -176,6 +177,20 @@ std::vector<uint8_t> PlainStream(const std::vector<uint32_t>& px, int32_t w, int
     const uint32_t adler = uint32_t(adler32(adler32(0, nullptr, 0), raw.data(), uInt(raw.size())));
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(adler >> shift));
     return out;
+}
+
+// pHYs holds numbers up to 2^31 - 1: a resolution beyond it is written as that.
+TEST_F(PngWriteTest, AResolutionBeyondWhatPhysHoldsIsWrittenAsItsLargest)
+{
+    const std::vector<uint32_t> px = Picture(2, 2, 7);
+    PngOptions o;
+    o.dpi = INT32_MAX;
+    ASSERT_EQ(EncodePNG(Path("dense.png"), px.data(), 2, 2, 2, o), kImageOk);
+    const std::vector<uint8_t> bytes = ReadAll(Path("dense.png"));
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin("pHYs"), std::end("pHYs") - 1);
+    ASSERT_NE(at, bytes.end());
+    const std::vector<uint8_t> fields(at + 4, at + 13);
+    EXPECT_EQ(fields, (std::vector<uint8_t>{0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 1}));
 }
 
 TEST_F(PngWriteTest, DecodesToThePixelsAndResolutionAndIsTheSameBytesHoweverTheTasksRun)

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,12 +52,12 @@ class RenderMode : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // Records a small session into an event file; protect sets the protect bit first.
-  std::string MakeRecording(const std::string& name, bool protect = false, int strokes = 2) {
+  std::string MakeRecording(const std::string& name, bool protect = false, int strokes = 2, int32_t dpi = 96) {
     FakeDocument src;
     src.stroke.drawColor = 0x00FF0000;
     CEventMngr m{&src};
     EXPECT_TRUE(m.startRecording(64, 64));
-    EXPECT_TRUE(m.pushEventCreatePaperEx(16, 12, 16, 12, 96, false, false));
+    EXPECT_TRUE(m.pushEventCreatePaperEx(16, 12, 16, 12, dpi, false, false));
     EXPECT_TRUE(m.pushEventBegin());
     for (int s = 0; s < strokes; ++s) {
       EXPECT_TRUE(m.pushEventStrokeBegin(1, float(s + 1), 1));
@@ -379,6 +380,57 @@ TEST_F(RenderMode, AWriteCutShortLeavesNoPartialFile) {
       EXPECT_EQ(bytes, complete.at(name)) << limit << ": " << name << " is cut short";
     }
     EXPECT_EQ(ReadAll(path), input);
+  }
+}
+
+uint32_t Le32At(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(b.at(at + size_t(i)));
+  return v;
+}
+
+uint32_t Be32At(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = v << 8 | uint8_t(b.at(at + size_t(i)));
+  return v;
+}
+
+// A recording may ask for any resolution. The document takes one it can hold, 0 to 65535 dots per
+// inch, and every output states it as its format allows: the bitmap's pixels per metre, the PNG's
+// pHYs (none for 0), the JPEG's JFIF density.
+TEST_F(RenderMode, AnyRecordedResolutionGivesOutputsThatStateAValidOne) {
+  const struct {
+    int32_t recorded;
+    uint32_t bmpPpm, pngPpm;  // pixels per metre, truncated and rounded
+    uint16_t jpegDensity;
+  } cases[] = {
+      {603979848, 2580118, 2580118, 65535}, {-1900000000, 0, 0, 1},          {INT32_MIN, 0, 0, 1},
+      {INT32_MAX, 2580118, 2580118, 65535}, {65535, 2580118, 2580118, 65535}, {72, 2834, 2835, 72},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recorded);
+    const std::string path = MakeRecording("dpi.ke5", false, 1, c.recorded);
+    FakePlayDoc doc;
+    SRenderOptions o = Options();
+    o.viewer = true;
+    ASSERT_EQ(RunRenderMode(doc, o, path).code, kRenderDone);
+    const std::string base = o.outDir + "/dpi";
+    const std::string bmp = ReadAll(base + ".bmp"), png = ReadAll(base + ".png"), jpg = ReadAll(base + ".jpg");
+    EXPECT_EQ(Le32At(bmp, 38), c.bmpPpm);
+    EXPECT_EQ(Le32At(bmp, 42), c.bmpPpm);
+    const size_t phys = png.find("pHYs");
+    if (c.pngPpm == 0) {
+      EXPECT_EQ(phys, std::string::npos);
+    } else {
+      ASSERT_NE(phys, std::string::npos);
+      EXPECT_EQ(Be32At(png, phys + 4), c.pngPpm);
+      EXPECT_EQ(Be32At(png, phys + 8), c.pngPpm);
+    }
+    const size_t jfif = jpg.find(std::string("JFIF\0", 5));
+    ASSERT_NE(jfif, std::string::npos);
+    EXPECT_EQ(uint8_t(jpg.at(jfif + 8)) << 8 | uint8_t(jpg.at(jfif + 9)), c.jpegDensity);
+    fs::remove_all(o.outDir);
+    fs::create_directories(o.outDir);
   }
 }
 
