@@ -136,9 +136,9 @@ bool WriteEventCountFile(const std::string& path, const std::array<uint32_t, kEv
   });
 }
 
-std::string CannotWriteLine(const std::string& what, int err) {
-  return "cannot write " + what + ": " + std::strerror(err != 0 ? err : EIO);
-}
+std::string SystemCause(int err) { return std::strerror(err != 0 ? err : EIO); }
+
+std::string CannotWriteLine(const std::string& what, int err) { return "cannot write " + what + ": " + SystemCause(err); }
 
 std::vector<std::string> WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
                                            const SRenderOptions& options, const std::string& base) {

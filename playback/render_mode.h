@@ -40,8 +40,11 @@ std::string RenderOutputBase(const SRenderOptions& options, const std::string& e
 // False with errno holding the cause when the file could not be written.
 bool WriteEventCountFile(const std::string& path, const std::array<uint32_t, kEventCodeCount>& counts);
 
+// The cause of a failed system call in the system's words (strerror of err; EIO for none).
+std::string SystemCause(int err);
+
 // The line of an output that could not be written: "cannot write <what>: <cause>" with the cause in
-// the system's words (strerror of errno).
+// the system's words.
 std::string CannotWriteLine(const std::string& what, int err);
 
 // Writes base + ".bmp", ".jpg", ".png" as asked. The PNG keeps the composed pixels when the canvas

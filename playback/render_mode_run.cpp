@@ -175,18 +175,21 @@ SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options,
     std::string ext;
     const int version = player.getPlayFileVersion(ext);
     const std::string name = ProtectedCopyName(base, ext, path);
-    int cause = EIO;
+    // Why no copy was written; the system's words only where the write itself failed.
+    std::string failure = "the played recording could not go on recording";
     if (canContinue) {
       bool query = false;
+      failure = "the recording could not be marked protected";
       if (player.setEventProtect(true, query)) {
+        errno = 0;
         saved = ExportEventFile(name, doc.fileDocument(), true, mngr.fileExtFlags, version, true);
-        cause = errno;
+        failure = SystemCause(errno);
         if (saved) report.protectedCopy = name;
         query = false;
         player.setEventProtect(false, query);
       }
     }
-    if (!saved) report.messages.push_back(CannotWriteLine("the protected copy " + name, cause));
+    if (!saved) report.messages.push_back("cannot write the protected copy " + name + ": " + failure);
   }
   if (stopCode != 0) return quit(kRenderBad, warned());
   return quit(saved && outputsWritten ? kRenderDone : kRenderCopyFailed);

@@ -2,6 +2,7 @@
 // it can, and its protected copy is the stream again, locked.
 #include <cerrno>
 #include <filesystem>
+#include <string>
 
 #include "brush/stroke.h"
 #include "document/paper.h"
@@ -42,11 +43,20 @@ int RunRenderModeWPE(TPaper& paper, const std::string& path, const SRenderOption
         const std::string name = ProtectedCopyName(base, ".wpe", path);
         TEventPacket& packet = playback.packet();
         packet.PushEventFin();
-        saved = packet.SaveToFile(name, true);
-        if (saved)
-            report.protectedCopy = name;
-        else
-            report.messages.push_back(CannotWriteLine("the protected copy " + name, errno));
+        if (packet.EventNum() < kWpeLockMinRecords) {
+            // Its sixteen lock markers need a stream of some length to spread through.
+            saved = false;
+            report.messages.push_back("cannot write the protected copy " + name +
+                                      ": the recording is too short to be protected (fewer than " +
+                                      std::to_string(kWpeLockMinRecords) + " records)");
+        } else {
+            errno = 0;
+            saved = packet.SaveToFile(name, true);
+            if (saved)
+                report.protectedCopy = name;
+            else
+                report.messages.push_back(CannotWriteLine("the protected copy " + name, errno));
+        }
     }
     if (stopCode != 0) return kRenderBad;
     return saved && outputsWritten ? kRenderDone : kRenderCopyFailed;

@@ -435,26 +435,31 @@ TEST_F(RenderMode, AnyRecordedResolutionGivesOutputsThatStateAValidOne) {
 }
 
 // An asked-for output that could not be written makes the outcome 9, with a line naming the file
-// and the cause in the system's words, also where no protected copy is written (viewer mode).
+// and the cause in the system's words, also where no protected copy is written (viewer mode), and
+// for the protected copy itself.
 TEST_F(RenderMode, AnOutputNotWrittenIsOutcomeNineWithItsFileAndCause) {
   const std::string path = MakeRecording("walk.ke5");
   SRenderOptions o = Options();
-  o.viewer = true;
   const std::string out = o.outDir + "/walk";
   struct Case {
     const char* what;
-    bool limit;
+    bool limit, viewer;
     std::vector<std::string> lines;
   } cases[] = {
       // The bitmap and the JPEG are larger than the limit, the PNG and the counts are not.
-      {"a file-size limit", true,
+      {"a file-size limit", true, true,
        {"cannot write " + out + ".bmp: File too large", "cannot write " + out + ".jpg: File too large"}},
-      {"a read-only folder", false,
+      {"a read-only folder", false, true,
        {"cannot write " + out + ".bmp: Permission denied", "cannot write " + out + ".jpg: Permission denied",
         "cannot write " + out + ".png: Permission denied", "cannot write " + out + ".txt: Permission denied"}},
+      {"a read-only folder, with the copy", false, false,
+       {"cannot write " + out + ".bmp: Permission denied", "cannot write " + out + ".jpg: Permission denied",
+        "cannot write " + out + ".png: Permission denied", "cannot write " + out + ".txt: Permission denied",
+        "cannot write the protected copy " + out + ".ke5: Permission denied"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    o.viewer = c.viewer;
     FakePlayDoc doc;
     SRenderReport r;
     {

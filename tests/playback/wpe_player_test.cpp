@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -41,8 +42,9 @@ protected:
         return path;
     }
 
-    // Render mode on a file: the outcome and the PNG it wrote (empty when none).
-    int Render(const std::string& path, sablewick::DecodedImage* png = nullptr, bool viewer = false)
+    // Render mode on a file: the outcome, the PNG it wrote (empty when none) and its lines.
+    int Render(const std::string& path, sablewick::DecodedImage* png = nullptr, bool viewer = false,
+               std::vector<std::string>* messages = nullptr)
     {
         SRenderOptions o;
         o.render = true;
@@ -51,7 +53,9 @@ protected:
         o.outDir = dir + "/out";
         fs::create_directories(o.outDir);
         std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
-        const int code = RunRenderMode(*doc, o, path).code;
+        SRenderReport report = RunRenderMode(*doc, o, path);
+        if (messages) *messages = report.messages;
+        const int code = report.code;
         if (png) sablewick::DecodePNG(o.outDir + "/" + fs::path(path).stem().string() + ".png", *png);
         return code;
     }
@@ -67,8 +71,14 @@ TEST_F(WpePlay, RectangleFillRendersExactly)
     s.create(200, 100).code(296).u8(0).i16(10).i16(20).i16(30).i16(40).u8(255).u8(0).u8(0).end();
     const std::string path = Write("rect.wpe", s.bytes);
     sablewick::DecodedImage png;
-    // Three records are too few to lock: the picture is written, the protected copy cannot be.
-    ASSERT_EQ(Render(path, &png), kRenderCopyFailed);
+    // Three records are too few to lock: the picture is written, the protected copy cannot be,
+    // and the line says so (not the cause of some earlier system call).
+    std::vector<std::string> lines;
+    errno = EINVAL;
+    ASSERT_EQ(Render(path, &png, false, &lines), kRenderCopyFailed);
+    EXPECT_EQ(lines, std::vector<std::string>{"cannot write the protected copy " + dir +
+                                              "/out/rect.wpe: the recording is too short to be protected (fewer "
+                                              "than 48 records)"});
     ASSERT_EQ(png.width, 200);
     ASSERT_EQ(png.height, 100);
     for (int y = 0; y < 100; ++y)
