@@ -17,7 +17,8 @@ namespace platform {
 // or a file that cannot be placed, leaves no fresh file and path as it was. False on failure, with
 // errno holding the cause (EIO when the writer failed without a system cause). A device or a pipe
 // at path, or behind a link there (/dev/null, /dev/stdout), is written into directly instead, as
-// nothing could replace it.
+// nothing could replace it. Fresh files of path that an earlier writer left when it was killed
+// half-way are removed first; the fresh file of a writer still at work is never taken for one.
 bool WriteAtomically(const std::string& path, const std::function<bool(const std::string& fresh)>& write);
 
 }  // namespace platform

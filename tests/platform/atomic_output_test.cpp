@@ -1,7 +1,10 @@
 #include "platform/atomic_output.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -46,6 +49,40 @@ protected:
 
     std::string dir, target;
 };
+
+// A fresh file left by a writer killed half-way is removed by the next write of its target. The
+// fresh file of a write still at work is left to it, and so are fresh files of other targets.
+TEST_F(AtomicOutput, AWriteRemovesWhatAKilledWriterLeftOfItsTarget)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::WriteAtomically(target, [](const std::string& f) {
+            WriteBytes(f, 100);
+            ::kill(::getpid(), SIGKILL);
+            return true;
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(HiddenFiles(dir).size(), 1u);
+    EXPECT_EQ(ReadAll(target), "earlier");
+    std::ofstream(dir + "/.other.bin.AbC123") << "another target's";
+
+    // The outer write clears the killed writer's file; the inner one, of the same target while the
+    // outer's fresh file is written and waits to be placed, leaves it.
+    bool inner = false;
+    ASSERT_TRUE(platform::WriteAtomically(target, [&](const std::string& f) {
+        if (!WriteBytes(f, 5)) return false;
+        inner = platform::WriteAtomically(target, [](const std::string& g) { return WriteBytes(g, 3); });
+        return true;
+    }));
+    EXPECT_TRUE(inner);
+    EXPECT_EQ(ReadAll(target), "nnnnn");
+    EXPECT_EQ(HiddenFiles(dir), std::vector<std::string>{".other.bin.AbC123"});
+}
 
 // Whatever stops a write half-way, the earlier file keeps its bytes, no fresh file stays beside it,
 // and errno says why.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -432,6 +433,34 @@ TEST_F(RenderMode, AnyRecordedResolutionGivesOutputsThatStateAValidOne) {
     fs::remove_all(o.outDir);
     fs::create_directories(o.outDir);
   }
+}
+
+// A render killed while it writes an output leaves that output's fresh file behind; the next render
+// into the same folder removes it, and leaves no fresh file of its own.
+TEST_F(RenderMode, ARenderKilledWhileWritingLeavesNothingOnceTheNextOneRan) {
+  const std::string path = MakeRecording("walk.ke5", false, 40);
+  const SRenderOptions o = Options();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The first write beyond 120 bytes, the bitmap's, ends the process as a file-size limit does
+    // by default; no core is dumped.
+    signal(SIGXFSZ, SIG_DFL);
+    prctl(PR_SET_DUMPABLE, 0);
+    const rlimit lim{120, 120};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    FakePlayDoc doc;
+    _exit(RunRenderMode(doc, o, path).code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  ASSERT_EQ(HiddenFiles(o.outDir).size(), 1u);
+  FakePlayDoc doc;
+  EXPECT_EQ(RunRenderMode(doc, o, path).code, kRenderDone);
+  EXPECT_TRUE(HiddenFiles(o.outDir).empty());
+  EXPECT_TRUE(fs::exists(o.outDir + "/walk.bmp"));
 }
 
 // An asked-for output that could not be written makes the outcome 9, with a line naming the file
