@@ -53,16 +53,6 @@ sSize IndexImageSize(sSize paper) {
   return {std::max<int32_t>(1, int32_t(int64_t{kIndexImageSide} * paper.x / paper.y)), kIndexImageSide};
 }
 
-int32_t IndexImageLevel(sSize paper, sSize image) {
-  for (int32_t k = 3; k > 0; --k) {
-    // A merged level halves the paper, rounding up.
-    const int64_t w = (int64_t{paper.x} + (int64_t{1} << k) - 1) >> k;
-    const int64_t h = (int64_t{paper.y} + (int64_t{1} << k) - 1) >> k;
-    if (w >= image.x && h >= image.y) return k;
-  }
-  return 0;
-}
-
 std::unique_ptr<TMTC> MakeIndexImage(TPaper& paper) {
   const sSize size = IndexImageSize(paper.PaperSize());
   if (size.x <= 0) return nullptr;
@@ -73,13 +63,11 @@ std::unique_ptr<TMTC> MakeIndexImage(TPaper& paper) {
     return nullptr;
   }
   if (!img->isEnable()) return nullptr;
-  // Reduced from a reduced level: the picture needs no more than a few hundred pixels a side, and
-  // composing the full paper for it at every tenth would cost more than the playback.
-  int32_t k = IndexImageLevel(paper.PaperSize(), size);
-  const TTC* level = paper.getMergedImage(k);
-  if (level == nullptr || level->Width() < size.x || level->Height() < size.y) level = paper.getMergedImage(0);
-  if (level == nullptr) return nullptr;
-  level->FilterSmallenHQ(*img);
+  // From the full picture: a reduced level has already averaged its pixels two by two, and a
+  // second reduction of it is not the picture the thumbnail stands for.
+  const TTC* picture = paper.GetVRAM();
+  if (picture == nullptr) return nullptr;
+  picture->FilterSmallenHQ(*img);
   if (!paper.isVisCanvasColor()) img->convert32to24(paper.CanvasColor());
   return img;
 }

@@ -53,9 +53,6 @@ int IndexImageSlot(uint32_t pos, uint32_t count);
 // The size of the index image of a paper: the longer side kIndexImageSide, the other in
 // proportion (integer division), never less than one pixel; 0 x 0 for an empty paper.
 sSize IndexImageSize(sSize paper);
-// The coarsest merged level (at most 3) the index image can be reduced from without growing:
-// the level's sides are at least the image's. 0 when none of the reduced levels will do.
-int32_t IndexImageLevel(sSize paper, sSize image);
 
 // The index images of one playback, made from the document's merged picture with the
 // high-quality reduction, flattened onto the canvas colour where the canvas is hidden.

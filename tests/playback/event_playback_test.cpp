@@ -47,7 +47,7 @@ TEST(EventReport, TimeStateNameAndStepTexts) {
   EXPECT_EQ(ReportStepText(12), "12 ステップ");
 }
 
-TEST(EventReport, IndexSlotsSizesAndLevels) {
+TEST(EventReport, IndexSlotsAndSizes) {
   // Five events fill every other slot.
   for (uint32_t pos = 0; pos < 5; ++pos) EXPECT_EQ(IndexImageSlot(pos, 5), int(2 * pos + 1)) << pos;
   EXPECT_EQ(IndexImageSlot(0, 20), -1);  // before the first tenth
@@ -61,11 +61,35 @@ TEST(EventReport, IndexSlotsSizesAndLevels) {
   EXPECT_EQ(IndexImageSize({1, 5000}), (sSize{1, 96}));
   EXPECT_EQ(IndexImageSize({5000, 1}), (sSize{96, 1}));
   EXPECT_EQ(IndexImageSize({0, 10}), (sSize{0, 0}));
+}
 
-  EXPECT_EQ(IndexImageLevel({4000, 3000}, {96, 72}), 3);
-  EXPECT_EQ(IndexImageLevel({300, 200}, {96, 64}), 1);
-  EXPECT_EQ(IndexImageLevel({385, 289}, {96, 72}), 2);  // 97 x 73 at level 2, rounded up
-  EXPECT_EQ(IndexImageLevel({100, 100}, {96, 96}), 0);
+// The index image is the whole composed picture reduced once with the high-quality reduction,
+// flattened onto the canvas colour where the canvas is hidden: fine stripes of varying alpha
+// average differently when a reduced level is reduced again.
+TEST(EventReport, IndexImagesReduceTheFullPicture) {
+  for (const bool canvasShown : {true, false}) {
+    SCOPED_TRACE(canvasShown ? "canvas shown" : "canvas hidden");
+    std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
+    ASSERT_TRUE(paper && paper->eventEditCreate("stripes", paper->getActiveFlow(), 403, 301, 72, !canvasShown, true));
+    CLayerData& ld = *paper->getLayerData(0);
+    for (int32_t y = 0; y < 301; ++y)
+      for (int32_t x = 0; x < 403; ++x) {
+        const uint32_t a = (x + y) % 3 == 0 ? 0u : uint32_t(40 + (x * 7 + y * 3) % 200);
+        ld.Image()->setPixel(x, y, a << 24 | uint32_t(x * 5 % 256) << 16 | uint32_t(y * 9 % 256) << 8 | 0x40u);
+      }
+    ld.updateMipmapCaches();
+    paper->changePaperColor(0x00336699);
+    paper->makeMergedImage();
+    const std::unique_ptr<TMTC> index = MakeIndexImage(*paper);
+    ASSERT_TRUE(index);
+    ASSERT_EQ(index->Width(), 96);
+    ASSERT_EQ(index->Height(), 71);
+    TMTC expected(96, 71);
+    paper->GetVRAM()->FilterSmallenHQ(expected);
+    if (!canvasShown) expected.convert32to24(0x00336699);
+    for (int32_t y = 0; y < 71; ++y)
+      for (int32_t x = 0; x < 96; ++x) ASSERT_EQ(index->pixelAt(x, y)->all, expected.pixelAt(x, y)->all) << x << "," << y;
+  }
 }
 
 // A host that answers the stop question as told and keeps what it was shown.
