@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -16,15 +18,36 @@
 
 namespace fuzz {
 
+namespace detail {
+
+// The scratch files this process has named; kept for the life of the process, so never freed.
+inline std::set<std::string>& ScratchFiles()
+{
+    static auto* files = new std::set<std::string>;
+    return *files;
+}
+
+inline void RemoveScratchFiles()
+{
+    for (const std::string& f : ScratchFiles()) ::unlink(f.c_str());
+}
+
+}  // namespace detail
+
 // A file of this process in memory-backed storage where there is some; named with ext so that
-// readers that choose by extension see the kind under test.
+// readers that choose by extension see the kind under test. Memory-backed storage outlives the
+// process: what was written there is removed when the process ends its run.
 inline std::string ScratchPath(const std::string& ext)
 {
+    static const bool removedAtExit = [] { return std::atexit(detail::RemoveScratchFiles) == 0; }();
+    (void)removedAtExit;
     std::error_code ec;
     const std::filesystem::path dir = std::filesystem::is_directory("/dev/shm", ec)
                                           ? std::filesystem::path("/dev/shm")
                                           : std::filesystem::temp_directory_path();
-    return (dir / ("kestrova_fuzz_" + std::to_string(::getpid()) + ext)).string();
+    std::string path = (dir / ("kestrova_fuzz_" + std::to_string(::getpid()) + ext)).string();
+    detail::ScratchFiles().insert(path);
+    return path;
 }
 
 inline bool WriteInput(const std::string& path, const uint8_t* data, size_t size)
