@@ -130,8 +130,10 @@ public:
     TSizeShort NavigatorContains{};
     bool PreviewCounterRotate = false, OptionListDblClick = false;
     int32_t ColorSampler = 0;
-    int32_t SwathListType = 0, BrushListType = 0, EventCapacity = 0, LayerListType = 0, MaskListType = 0;
-    int32_t PenNibListType = 0, RulerListType = 0;
+    // The preset lists start as at a first run: no stored layout for the swatches and brushes, the
+    // nibs' icons.
+    int32_t SwathListType = -1, BrushListType = -1, EventCapacity = 0, LayerListType = 0, MaskListType = 0;
+    int32_t PenNibListType = 1, RulerListType = 0;
     int32_t LoupeMagnification = 0;
     bool LoupeCenter = false;
     int32_t LoupeStroking = 0;

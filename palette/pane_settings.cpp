@@ -56,6 +56,9 @@ bool ListTypeAllowed(EListKind list, int32_t stored)
         case EListKind::layers: return stored == lvText || (stored >= lvListS && stored <= lvListL);
         case EListKind::masks: return stored >= lvIconS && stored <= lvText;
         case EListKind::rulers: return stored == lvIconM || stored == lvListM;
+        case EListKind::brushes: return stored >= lvIconS && stored <= lvText;
+        case EListKind::nibs: return stored == lvIconM || stored == lvIconL || stored == lvListM || stored == lvListL;
+        case EListKind::swatches: return (stored >= lvIconS && stored <= lvListS) || stored == lvText;
     }
     return false;
 }

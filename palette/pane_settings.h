@@ -30,5 +30,5 @@ bool ReadColorSampler(int32_t stored, int& kind, TColorPickerSpace& space);
 int32_t StoredColorSampler(int kind, TColorPickerSpace space);
 
 // Which layouts each list offers: a stored layout outside them is no layout.
-enum class EListKind : uint8_t { layers, masks, rulers };
+enum class EListKind : uint8_t { layers, masks, rulers, brushes, nibs, swatches };
 bool ListTypeAllowed(EListKind list, int32_t stored);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/profile.h"
 #include "palette/tool_form_model.h"
 
 namespace {
@@ -10,6 +11,25 @@ namespace {
 // The details that carry a tool opacity: every brush and fill from the pencil to the gradient, and
 // the text.
 bool CarriesOpacity(TToolDetail d) { return d <= tdGradient || d == tdFillText; }
+
+// The profile's bit of each detail a kind does not start with, in the order a kind's bits are
+// read (the first set bit of a kind wins).
+struct SSubModeBit {
+    int bit;
+    TToolDetail detail;
+};
+constexpr SSubModeBit kSubModeBits[] = {
+    {0, tdPencil3},      {21, tdPencil4},      {1, tdEraser3},       {22, tdEraser4},      {2, tdSeedEraser},
+    {3, tdWaterColor3},  {23, tdWaterColor4},  {4, tdAirBrush3},     {24, tdAirBrush4},    {5, tdFingerTip4},
+    {6, tdSpread4},      {7, tdBlur3},         {25, tdBlur4},        {8, tdFingerTip3},    {9, tdDodge4},
+    {10, tdBurn3},       {26, tdBurn4},        {11, tdDodge3},       {12, tdFillEllipse},  {13, tdFillPolygon},
+    {14, tdFillLasso},   {15, tdGradient},     {16, tdSelectEllipse}, {17, tdSelectPolygon}, {18, tdSelectLasso},
+    {19, tdLayerMoveWithSelection}, {20, tdSelectText},
+};
+
+// The details the kinds with a key of their own start with.
+constexpr TToolDetail kBaseDetails[] = {tdPencil5,       tdEraser5, tdWaterColor5, tdAirBrush5, tdFillRectangle,
+                                        tdSeedFill,      tdSelectRectangle, tdLayerMove, tdFillText};
 
 }  // namespace
 
@@ -69,6 +89,13 @@ void TToolSelection::setToolMode(TToolDetail detail)
     m_model.FToolMode = detail;
     uint8_t sub = ToolDetailToSubKind(detail);
     if (sub == kNoSubKind) sub = tskDrawLocus;
+    // A brush keeps the drawing method the options show, unless the preferences have every brush
+    // start freehand.
+    uint8_t mode = 0;
+    if (sub == tskDrawLocus && ToolDetailToPaintMode(mode, detail) && !AppProfile().AutoFreeHand && drawMethod) {
+        const uint8_t method = drawMethod();
+        if (method >= tskDrawLocus && method <= tskDrawPolygon) sub = method;
+    }
     if (onSubKindChange) onSubKindChange(sub);
     else m_model.FToolSubMode = sub;
     const TToolKind kind = ToolKindOfDetail(detail);
@@ -85,6 +112,34 @@ void TToolSelection::setStylus(TStylusSwitch s)
     if (s == m_stylus) return;
     m_stylus = s;
     setToolMode(TToolDetail(m_lastTools[m_lastTool[s]]));
+}
+
+int32_t TToolSelection::StoredToolSubMode() const
+{
+    uint32_t bits = 0;
+    for (const SSubModeBit& b : kSubModeBits)
+        if (m_lastTools[ToolKindOfDetail(b.detail)] == b.detail) bits |= 1u << b.bit;
+    return int32_t(bits);
+}
+
+void TToolSelection::LoadToolSubMode(int32_t stored)
+{
+    const uint32_t bits = uint32_t(stored);
+    if (m_table)
+        for (TToolDetail d : kBaseDetails) m_keys.rememberKey(*m_table, d);
+    std::array<bool, kToolKindCount> done{};
+    for (const SSubModeBit& b : kSubModeBits) {
+        const TToolKind kind = ToolKindOfDetail(b.detail);
+        if (done[kind] || (bits >> b.bit & 1u) == 0) continue;
+        done[kind] = true;
+        if (kind == tkPencil) {
+            setToolMode(b.detail);
+            continue;
+        }
+        if (kind == currentKind()) continue;
+        m_lastTools[kind] = b.detail;
+        if (m_table) m_keys.rememberKey(*m_table, b.detail);
+    }
 }
 
 void TToolSelection::exchangeColors()
@@ -116,7 +171,10 @@ void TToolSelection::setToolDensityPercent(int32_t percent)
     const int32_t p = std::clamp(percent, 1, 100);
     if (!CarriesOpacity(toolMode())) return;
     m_densities[ToolKindOfDetail(toolMode())] = p;
-    m_model.aliasParam().FDensity = float(p) / 100.0f;
+    if (onToolDensity)
+        onToolDensity(p);
+    else
+        m_model.aliasParam().FDensity = float(p) / 100.0f;
 }
 
 bool TToolSelection::stepBrush(bool next) { return onStepBrush && onStepBrush(next); }

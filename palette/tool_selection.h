@@ -45,10 +45,21 @@ public:
     std::function<void(TToolDetail detail)> onToolChanged;
     // The colours are the palette's: it exchanges them where they are shown.
     std::function<void()> onExchangeColors;
+    // Tab: the palette's windows are hidden, or shown again as they were.
+    std::function<void()> onTogglePaletteWindows;
+    // The opacity keys: the option control of the tool's opacity takes the percentage, and its
+    // change reaches the brush as the user's own would.
+    std::function<void(int32_t percent)> onToolDensity;
+    // The drawing method the brush options show (a sub-kind from tskDrawLocus on), which a brush
+    // tool takes when it is chosen; without it brushes draw freehand.
+    std::function<uint8_t()> drawMethod;
 
     // ---- IToolKeyTarget ----
     bool isFreeTransform() const override { return windowTransforming && windowTransforming(); }
-    void togglePaletteWindows() override { m_palettesHidden = !m_palettesHidden; }
+    void togglePaletteWindows() override
+    {
+        if (onTogglePaletteWindows) onTogglePaletteWindows();
+    }
     bool isPlayMode() const override { return windowPlaying && windowPlaying(); }
     void setEventWait(int32_t ms) override;
     bool toolModeUpdating() const override { return m_updating; }
@@ -67,9 +78,14 @@ public:
     // ---- state ----
     TToolDetail toolMode() const;
     int32_t toolDensity(TToolKind kind) const { return m_densities[kind]; }
-    bool palettesHidden() const { return m_palettesHidden; }
     bool rulerEditing() const { return m_rulerEditing; }
     void setStylus(TStylusSwitch s);
+
+    // The detail each kind last used, as the profile keeps it from one run to the next: one bit for
+    // each detail a kind does not start with. Loading makes the pencil's detail the current tool
+    // and gives every other kind its detail (and its key the detail too).
+    int32_t StoredToolSubMode() const;
+    void LoadToolSubMode(int32_t bits);
 
 private:
     TToolFormModel& m_model;
@@ -80,7 +96,6 @@ private:
     std::array<int32_t, kToolKindCount> m_densities{};
     TStylusSwitch m_stylus = ssNib;
     bool m_updating = false;
-    bool m_palettesHidden = false;
     bool m_rulerEditing = false;
     TToolDetail m_beforeRuler = tdPencil5;
 };

@@ -161,6 +161,15 @@ QFont UIQFont(const TUIFont& f)
 
 QFont DefaultUIQFont() { return UIQFont(DefaultUIFont()); }
 
+QString HintToolTip(const char* hint)
+{
+    const QString h = QString::fromUtf8(hint);
+    const qsizetype bar = h.indexOf(QLatin1Char('|'));
+    if (bar < 0) return h;
+    // A hint with no short part shows its long part alone.
+    return bar == 0 ? h.mid(1) : h.left(bar) + QLatin1Char('\n') + h.mid(bar + 1);
+}
+
 QImage WrapGraphic(const TMemoryGraphic& g)
 {
     if (!g.GetPrepared()) return {};

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QString>
 
 #include "controls/color32.h"
 #include "controls/graphic_text.h"
@@ -46,6 +47,10 @@ void DrawGraphic(QPainter& p, const TMemoryGraphic& g, int dx, int dy, int w, in
 void DrawGraphic(QPainter& p, const TMemoryGraphic& g, int dx = 0, int dy = 0);
 // Lays the block over what is there by its alpha.
 void BlendGraphic(QPainter& p, const TMemoryGraphic& g, int dx, int dy);
+
+// A hint of the form "short|long" as a tooltip shows it: the short part, the long part on the next
+// line.
+QString HintToolTip(const char* hint);
 
 QColor ToQColor(TColor32 c);
 TColor32 FromQColor(const QColor& c);

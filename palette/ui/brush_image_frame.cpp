@@ -11,11 +11,11 @@
 #include "controls/ui/preset_previews.h"
 #include "image/tmtc.h"
 
-void PaintNibPreview(const TPaintParam& param, QImage& img, float scale)
+void PaintNibPreview(const TPaintParam& param, QImage& img, float scale, bool gradient)
 {
     TMTC work(img.width(), img.height());
     const uint32_t white = 0xFFFFFFFFu, heavy = 0xFF555555u, light = 0xFFAAAAAAu;
-    if (!param.DrawShape(work, white, heavy, light, false, scale)) return;
+    if (!param.DrawShape(work, white, heavy, light, gradient, scale)) return;
     for (int y = 0; y < img.height(); ++y) {
         auto* dst = reinterpret_cast<uint32_t*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) dst[x] = 0xFF000000u | work.pixelAt(x, y)->all;
@@ -28,7 +28,7 @@ TFrameOptBrushImage::TFrameOptBrushImage(QWidget* parent) : QWidget(parent)
     FAspRot = new TAspectRotation(this);
     FAspRot->setGeometry(0, 0, kNibWidth, kHeight);
     FAspRot->OnDrawPreview = [this](QImage& img) {
-        if (FPaintParam) PaintNibPreview(*FPaintParam, img, FAspRot->DisplayScale());
+        if (FPaintParam) PaintNibPreview(*FPaintParam, img, FAspRot->DisplayScale(), FAspRot->Gradient());
     };
     FAspRot->OnChange = [this] {
         if (OnChange) OnChange();
@@ -68,7 +68,8 @@ void TFrameOptBrushImage::setShapeImage(const TPaintParam& p, bool updatePreview
 {
     FPaintParam = &p;
     FAspRot->SetShapeImage(p.UseShapeImage(), p.ShapeImageWidth(), p.ShapeImageHeight(), p.FShapeImageScale * 100.0f);
-    FAspRot->SetParams(p.FRadius, p.FMinRadius * 100.0f, 100.0f - p.FAspect * 100.0f, p.FRotation, !p.FDigitize);
+    FAspRot->SetParams(p.FRadius, p.FMinRadius * 100.0f, 100.0f - p.FAspect * 100.0f, p.FRotation, p.FFlat * 100.0f,
+                       p.FAdd * 100.0f, !p.FDigitize);
     FAspRot->DrawShape();
     if (updatePreview) FStrokePreview->SetPaintParam(p);
 }

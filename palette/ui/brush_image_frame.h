@@ -13,8 +13,9 @@ class TBrushStrokePreview;
 class TPaintParam;
 
 // The nib of param drawn into img as the brush options show it (heavy body grey, light rim grey,
-// white around), at scale view pixels a nib pixel.
-void PaintNibPreview(const TPaintParam& param, QImage& img, float scale);
+// white around), at scale view pixels a nib pixel; with gradient its density falloff (the mapping
+// view) instead of its radii.
+void PaintNibPreview(const TPaintParam& param, QImage& img, float scale, bool gradient);
 
 class TFrameOptBrushImage : public QWidget {
 public:

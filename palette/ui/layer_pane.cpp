@@ -13,6 +13,7 @@
 #include "controls/ui/layer_list_view.h"
 #include "controls/ui/mask_ruler_list_view.h"
 #include "controls/ui/num_popup.h"
+#include "controls/ui/qt_graphic.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 
@@ -27,8 +28,7 @@ Button* MakeButton(QWidget* parent, TkVGlyphType glyph, const char* hint)
     auto* b = new Button(parent);
     b->setGlyphType(glyph);
     b->resize(kButton, kButton - 2);
-    const QString h = QString::fromUtf8(hint);
-    b->setToolTip(h.section('|', 0, 0) + (h.contains('|') ? "\n" + h.section('|', 1) : QString()));
+    b->setToolTip(HintToolTip(hint));
     b->setEnabled(false);
     return b;
 }

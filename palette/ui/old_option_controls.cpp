@@ -60,22 +60,21 @@ TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
     FAspRot = new TAspectRotation(this);
     FAspRot->setGeometry(0, 36, 86, 106);
     FAspRot->OnDrawPreview = [this](QImage& img) {
-        if (FParam != nullptr) PaintNibPreview(*FParam, img, FAspRot->DisplayScale());
+        if (FParam != nullptr) PaintNibPreview(*FParam, img, FAspRot->DisplayScale(), FAspRot->Gradient());
     };
     FAspRot->OnChange = [this] { raise(eOldSender::aspRot); };
     // The arrow opens the nib set under the control.
     FAspRot->setSupportDrop(true);
     FDrpSubMode = new TSubPaintDropDown(this);
     FDrpSubMode->setGeometry(88, 36, 32, 26);
-    FDrpSubMode->setToolTip(QString::fromUtf8("描画方法"));
+    FDrpSubMode->setToolTip(HintToolTip("描画方法|クリック: 描画方法の設定メニューを開く"));
     FDrpSubMode->OnChange = [this] { raise(eOldSender::subMode); };
     FDrpAirMap = new TAirMapDropDown(this);
     FDrpAirMap->setGeometry(88, 64, 32, 26);
-    FDrpAirMap->setToolTip(QString::fromUtf8("濃度分布"));
+    FDrpAirMap->setToolTip(HintToolTip("濃度分布範囲|クリック: 濃度分布範囲の設定ウィンドウを開く"));
     FDrpAirMap->OnChange = [this] { raise(eOldSender::airMap); };
     FPrsGam = new TPressureGamma(this);
     FPrsGam->setGeometry(88, 92, 32, 32);
-    FPrsGam->setToolTip(QString::fromUtf8("筆圧補正"));
     FPrsGam->OnChange = [this] { raise(eOldSender::prsGam); };
 
     FLblOptDens = makeLabel(kgDensity, kRowTops[0], NumToolDens, false);
@@ -102,36 +101,37 @@ TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
         EdtBrushEfct[i] = makeEdit(NumBrushEfct[i], kRowTops[4 + i], 37, "%1.0f", effects[i]);
     }
     FLblSmoothLevel = makeLabel(kgDrawLocus, kRowTops[7], NumSmoothLevel, false);
-    FLblSmoothLevel->setToolTip(QString::fromUtf8("手ぶれ補正"));
+    FLblSmoothLevel->setToolTip(HintToolTip("手ぶれ補正強度"));
     EdtSmoothLevel = makeEdit(NumSmoothLevel, kRowTops[7], 37, "%1.0f", eOldSender::smoothLevel);
-    EdtSmoothLevel->setToolTip(QString::fromUtf8("手ぶれ補正"));
+    EdtSmoothLevel->setToolTip(HintToolTip("手ぶれ補正強度"));
 
-    FBtnPresDens = makeToggle(kgPrsDensity, 192, 0, "筆圧で濃度を変化させる", eOldSender::presDens);
-    FBtnPresSize = makeToggle(kgPrsRadius, 192, 36, "筆圧でサイズを変化させる", eOldSender::presSize);
-    FBtnToolAA = makeToggle(kgAntiAlias, 192, 54, "アンチエイリアス", eOldSender::toolAA);
-    FLblOptDens->setToolTip(QString::fromUtf8("濃度"));
-    EdtOptDens->setToolTip(QString::fromUtf8("濃度"));
+    FBtnPresDens = makeToggle(kgPrsDensity, 192, 0, "筆圧でブラシ濃度をコントロールする", eOldSender::presDens);
+    FBtnPresSize = makeToggle(kgPrsRadius, 192, 36, "筆圧でブラシサイズをコントロールする", eOldSender::presSize);
+    FBtnToolAA = makeToggle(kgAntiAlias, 192, 54, "アンチエイリアスを有効にする", eOldSender::toolAA);
+    // Each glyph label takes the hint of its field.
+    FLblOptDens->setToolTip(HintToolTip("不透明度"));
+    EdtOptDens->setToolTip(HintToolTip("不透明度"));
     FLblNibRadius->setToolTip(QString::fromUtf8("ブラシ半径"));
     EdtNibRadius->setToolTip(QString::fromUtf8("ブラシ半径"));
     EdtNibShpScl->setToolTip(QString::fromUtf8("ブラシサイズ"));
     FLblNibMinRad->setToolTip(QString::fromUtf8("最小半径"));
     EdtNibMinRad->setToolTip(QString::fromUtf8("最小半径"));
-    FLblBrushSpace->setToolTip(QString::fromUtf8("間隔"));
-    EdtBrushSpace->setToolTip(QString::fromUtf8("間隔"));
+    FLblBrushSpace->setToolTip(HintToolTip("ブラシ間隔"));
+    EdtBrushSpace->setToolTip(HintToolTip("ブラシ間隔"));
 
     auto button = [this](TkVGlyphType glyph, int x, const char* hint, std::function<void()>& hook) {
         auto* b = new TkVGlyphButton(this);
         b->setGeometry(x, 146, 18, 16);
         b->setGlyphType(glyph);
-        b->setToolTip(QString::fromUtf8(hint));
+        b->setToolTip(HintToolTip(hint));
         b->OnClick = [&hook] {
             if (hook) hook();
         };
         return b;
     };
     FBtnToolSave = button(kgSave, 0, "設定を保存", OnToolSave);
-    FBtnToolNew = button(kgCreate, 172, "新規ブラシ", OnToolNew);
-    FBtnToolDel = button(kgDelete, 192, "ブラシを削除", OnToolDel);
+    FBtnToolNew = button(kgCreate, 172, "新規ツール|クリック: 新しいツールアイテムを作成", OnToolNew);
+    FBtnToolDel = button(kgDelete, 192, "ツール削除|クリック: 現在のツールアイテムを削除", OnToolDel);
     EdtToolName = new QLineEdit(this);
     // The name is typed after a click; the keyboard stays with the canvas until then.
     EdtToolName->setFocusPolicy(Qt::ClickFocus);
@@ -303,7 +303,7 @@ TkVGlyphButton* TOldOptionControls::makeToggle(TkVGlyphType glyph, int x, int y,
     // Each switch toggles on its own.
     static int group = 10;
     b->setGroupIndex(++group);
-    b->setToolTip(QString::fromUtf8(hint));
+    b->setToolTip(HintToolTip(hint));
     b->OnDown = [this, s] { raise(s); };
     return b;
 }
@@ -340,7 +340,8 @@ void TOldOptionControls::loadParam(const TPaintParam& p)
     NumBrushEfct[2].setValue(p.FEffect3);
     FPrsGam->setGamma(p.FPrsGamma);
     FAspRot->SetShapeImage(p.UseShapeImage(), p.ShapeImageWidth(), p.ShapeImageHeight(), p.FShapeImageScale * 100.0f);
-    FAspRot->SetParams(p.FRadius, p.FMinRadius * 100.0f, 100.0f - p.FAspect * 100.0f, p.FRotation, !p.FDigitize);
+    FAspRot->SetParams(p.FRadius, p.FMinRadius * 100.0f, 100.0f - p.FAspect * 100.0f, p.FRotation, p.FFlat * 100.0f,
+                       p.FAdd * 100.0f, !p.FDigitize);
     FAspRot->DrawShape();
     FDrpAirMap->setAirMapType(p.SupportAirMaps());
     if (p.SupportAirMaps() != pamtNo)
@@ -394,8 +395,8 @@ void TOldOptionControls::layoutFor(const TPaintParam& p, uint8_t toolMode, bool 
         FLblBrushEfct[i]->setGlyphType(ToolDetailToGlyph(toolMode));
         std::string hint;
         p.GetChangeCaption(int(i), hint);
-        FLblBrushEfct[i]->setToolTip(QString::fromStdString(hint));
-        EdtBrushEfct[i]->setToolTip(QString::fromStdString(hint));
+        FLblBrushEfct[i]->setToolTip(HintToolTip(hint.c_str()));
+        EdtBrushEfct[i]->setToolTip(HintToolTip(hint.c_str()));
     }
     const bool radiusRow = (HasParam(s, ppRadius) || HasParam(s, ppShapeImage)) && !text;
     FLblNibRadius->setVisible(radiusRow);

@@ -31,6 +31,9 @@
 #include "palette/tool_selection.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_popup.h"
+#include "palette/ui/transform_ruler_frames.h"
+#include "controls/ui/dock_float_form.h"
+#include "controls/ui/dock_view.h"
 
 TOptionView::TOptionView(QWidget* parent, TToolFormModel& model, TToolSelection& selection, SHooks hooks)
     : QWidget(parent, Qt::Tool), FModel(model), FSelection(selection), FHooks(std::move(hooks))
@@ -61,6 +64,11 @@ TOptionView::TOptionView(QWidget* parent, TToolFormModel& model, TToolSelection&
         frame->OnChange = [this, kind = kind](eOptSender s) { ToolOptionChange(kind, s); };
         FStack->addWidget(frame);
     }
+    // The free transform's and the ruler's frames: the document window's commands fill them, the
+    // pane shows the one its tool has.
+    FToolOptions = new TToolOptionForm(this);
+    FToolOptions->OnShownChange = [this] { UpdateOptionView(true); };
+    FStack->addWidget(FToolOptions);
     // The old layout keeps its fixed places at the top of the pane.
     auto* oldPage = new QWidget(this);
     FOld = new TOldOptionControls(oldPage);
@@ -111,6 +119,10 @@ QWidget* TOptionView::frameWidget(eOptionFrame f) const
         case eOptionFrame::layerMove: return FFrameOptLayerMove;
         case eOptionFrame::gradation: return FFrameOptGradation;
         case eOptionFrame::grabber: return FFrameOptGrabber;
+        case eOptionFrame::freeTransform:
+            return FToolOptions->shown() == TToolOptionForm::eShown::transform ? FToolOptions : FEmpty;
+        case eOptionFrame::ruler:
+            return FToolOptions->shown() == TToolOptionForm::eShown::ruler ? FToolOptions : FEmpty;
         default: return FEmpty;
     }
 }
@@ -123,18 +135,34 @@ void TOptionView::showFrame(eOptionFrame f)
 
 void TOptionView::UpdateOptionView(bool redraw)
 {
-    if ((FHooks.playing && FHooks.playing()) || FOldPlay || FOptionUpdate || FPaintParamChange) return;
+    if ((FHooks.playing && FHooks.playing()) || FOldPlay || FOptionUpdate || FPaintParamChange ||
+        FSelection.toolModeUpdating())
+        return;
     FOptionUpdate = true;
     if (redraw) {
         const uint8_t sk = FModel.FToolSubMode & 0x7F;
-        std::string name;
-        GetToolDetailName(FModel.FToolMode, name);
-        setWindowTitle(QString::fromStdString(name));
         uint8_t pm = 0;
         const bool brush = ToolDetailToPaintMode(pm, FModel.FToolMode);
         eOptionFrame f = OptionFrameForSubKind(sk);
         if (f == eOptionFrame::brush && !brush) f = eOptionFrame::none;
+        std::string name;
+        if (f == eOptionFrame::freeTransform)
+            name = "自由変形";
+        else
+            GetToolDetailName(FModel.FToolMode, name);
+        setWindowTitle(QString::fromStdString(name));
         showFrame(f);
+        // A free transform holds the pane at its frame's size and gives the size back at its end.
+        if (f == eOptionFrame::freeTransform && !FSizeLocked) {
+            if (const QWidget* pane = parentWidget()) {
+                const auto* view = dynamic_cast<const TCustomDockView*>(pane);
+                FOptionWidth = pane->width();
+                FOptionHeight = view ? view->viewHeight() : pane->height();
+            }
+            SetOptionViewSize(210, 340, true);
+        } else if (f != eOptionFrame::freeTransform) {
+            ReleaseOptionViewSize();
+        }
         FOldShown = false;
         if (f == eOptionFrame::brush && FUseOldOptionView) {
             showOldControls(pm, sk);
@@ -439,7 +467,7 @@ void TOptionView::PaintParamChange(eOldSender sender)
         case eOldSender::nibRadius:
             changed = ApplyBrushControl(a, eBrushControl::maxRadius, o.NumNibRadius.Value());
             o.FAspRot->SetParams(o.NumNibRadius.Value(), o.FAspRot->MinRadius(), o.FAspRot->Aspect(),
-                                 o.FAspRot->Rotation(), o.FAspRot->AntiAlias());
+                                 o.FAspRot->Rotation(), o.FAspRot->Flat(), o.FAspRot->Add(), o.FAspRot->AntiAlias());
             break;
         case eOldSender::nibShpScl:
             changed = ApplyBrushControl(a, eBrushControl::imageScale, o.NumNibShpScl.Value());
@@ -550,6 +578,50 @@ void TOptionView::ReadGradAttr()
     FPaintParamChange = was;
 }
 
+void TOptionView::SetToolDensityPercent(int32_t percent)
+{
+    const float v = float(percent);
+    FOld->NumToolDens.setValue(v);
+    if (FOldShown) return;
+    switch (FCurrent) {
+        case eOptionFrame::brush: FFrameOptBrush->row(eBrushControl::density).num.setValue(v); break;
+        case eOptionFrame::fillFigure: FFrameOptFillFigure->setToolDens(percent); break;
+        case eOptionFrame::seedFill: FFrameOptSeedFill->setToolDens(percent); break;
+        case eOptionFrame::gradation: FFrameOptGradation->setToolDens(percent); break;
+        default: break;
+    }
+}
+
+void TOptionView::SetOptionViewSize(int32_t width, int32_t height, bool lock)
+{
+    FSizeLocked = lock;
+    auto* pane = dynamic_cast<TCustomDockView*>(parentWidget());
+    if (pane == nullptr) return;
+    pane->setMinimumSize(width, height);
+    pane->setMaximumSize(width, height);
+    pane->setViewHeight(height);
+    if (!lock) {
+        pane->setMinimumSize(210, 162);
+        pane->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    // The pane's window takes the width and lays its panes out again.
+    if (TDockFloatForm* f = pane->DockFloatForm()) {
+        f->ClearAligns();
+        f->setMinimumSize(0, 0);
+        f->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        f->setClientSize(width, f->CalcClientHeight());
+        f->SetAligns(true);
+    }
+}
+
+void TOptionView::ReleaseOptionViewSize()
+{
+    if (!FSizeLocked) return;
+    SetOptionViewSize(std::max(FOptionWidth, 210), std::max(FOptionHeight, 162), false);
+}
+
+uint8_t TOptionView::drawMethod() const { return FUseOldOptionView ? FOld->subMode() : FFrameOptBrush->getSubMode(); }
+
 void TOptionView::SetPenRadius(float value)
 {
     const bool shape = FModel.aliasParam().UseShapeImage();
@@ -608,6 +680,8 @@ TkVListView* TOptionView::optionList() const
 {
     uint8_t pm = 0;
     if (FModel.FToolMode == tdGradient) return FFrameOptGradation->FDrpGrad;
+    // A free transform's frame has no list.
+    if (OptionFrameForSubKind(FModel.FToolSubMode & 0x7F) == eOptionFrame::freeTransform) return nullptr;
     if (ToolDetailToPaintMode(pm, FModel.FToolMode)) return FOld->FDrpPenMtd;
     return nullptr;
 }

@@ -25,6 +25,7 @@ class TkVListView;
 class TPaintParam;
 class TPenMethodListView;
 class TToolFormModel;
+class TToolOptionForm;
 class TToolSelection;
 
 class TOptionView : public QWidget {
@@ -109,6 +110,12 @@ public:
     void StepNibSize(bool up, bool shift);
     // The view's zoom (1 at 100 %): both layouts' nib controls show the nib at it.
     void SetDisplayScale(float factor);
+    // The opacity keys: the old layout's opacity field takes the percentage and, unless the old
+    // controls show, the visible one of the brush, figure, seed and gradient frames too; their
+    // change writes the brush and hands it on.
+    void SetToolDensityPercent(int32_t percent);
+    // The drawing method the layout in use shows.
+    uint8_t drawMethod() const;
 
     TFrameOptBrushUtil* brushFrame() const { return FFrameOptBrush; }
     TFrameOptFillFigure* fillFigureFrame() const { return FFrameOptFillFigure; }
@@ -117,6 +124,14 @@ public:
     TFrameOptSelect* layerMoveFrame() const { return FFrameOptLayerMove; }
     TFrameOptGradation* gradationFrame() const { return FFrameOptGradation; }
     TFrameOptGrabber* grabberFrame() const { return FFrameOptGrabber; }
+    // The page of the free transform's and the ruler tool's frames.
+    TToolOptionForm* toolOptions() const { return FToolOptions; }
+    // The pane's size held at width x height (lock), or given back its limits of 210 x 162 and
+    // more. A free transform holds it at 210 x 340 and gives back the size it had.
+    void SetOptionViewSize(int32_t width, int32_t height, bool lock);
+    bool sizeLocked() const { return FSizeLocked; }
+    // Gives up a held size (before the pane's size is stored).
+    void ReleaseOptionViewSize();
     eOptionFrame currentFrame() const { return FCurrent; }
     QString caption() const { return windowTitle(); }
 
@@ -138,6 +153,10 @@ private:
     TFrameOptSelect* FFrameOptLayerMove = nullptr;
     TFrameOptGradation* FFrameOptGradation = nullptr;
     TFrameOptGrabber* FFrameOptGrabber = nullptr;
+    TToolOptionForm* FToolOptions = nullptr;
+    // The pane's size before a free transform held it.
+    int32_t FOptionWidth = 0, FOptionHeight = 0;
+    bool FSizeLocked = false;
     QWidget* frameWidget(eOptionFrame f) const;
     eOptionFrame FCurrent = eOptionFrame::none;
     bool FOptionUpdate = false;

@@ -9,6 +9,7 @@
 #include "brush/pen_method.h"
 #include "brush/pen_shape.h"
 #include "controls/ui/drop_button.h"
+#include "controls/ui/qt_graphic.h"
 #include "palette/ui/brush_editor.h"
 #include "palette/ui/preset_editor_base.h"
 #include "palette/ui/preset_list_views.h"
@@ -188,8 +189,7 @@ TDropGlyphButton* MakeGlyphButton(QWidget* parent, TkVGlyphType glyph, const cha
     auto* b = new TDropGlyphButton(parent);
     b->setGlyphType(glyph);
     b->resize(kSwatchButtonW, kSwatchButtonH);
-    const QString h = QString::fromUtf8(hint);
-    b->setToolTip(h.section('|', 0, 0) + "\n" + h.section('|', 1));
+    b->setToolTip(HintToolTip(hint));
     return b;
 }
 

@@ -8,6 +8,7 @@
 #include "controls/ui/drop_button.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/mask_ruler_list_view.h"
+#include "controls/ui/qt_graphic.h"
 #include "document/paper.h"
 
 namespace {
@@ -16,8 +17,7 @@ constexpr int32_t kButtonW = 24, kButtonH = 22;
 
 void SetHint(QWidget* b, const char* hint)
 {
-    const QString h = QString::fromUtf8(hint);
-    b->setToolTip(h.section('|', 0, 0) + (h.contains('|') ? "\n" + h.section('|', 1) : QString()));
+    b->setToolTip(HintToolTip(hint));
 }
 
 TkVImageButton* ImageButton(QWidget* parent, const char* picture, int group, const char* hint)

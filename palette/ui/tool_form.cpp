@@ -14,6 +14,7 @@
 #include "controls/ui/item_picker.h"
 #include "controls/ui/qt_graphic.h"
 #include "palette/palette_operations.h"
+#include "palette/pane_settings.h"
 #include "palette/tool_form_model.h"
 #include "palette/tool_selection.h"
 #include "palette/ui/color_pane.h"
@@ -232,6 +233,8 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     FSelection.onToolChanged = [this](TToolDetail d) { ToolChanged(d); };
     FSelection.onExchangeColors = [this] { ExChangeColors(); };
     FSelection.onStepNibSize = [this](bool up, bool shift) { up ? SetPenNibSizeNext(shift) : SetPenNibSizePrev(shift); };
+    FSelection.onToolDensity = [this](int32_t percent) { FOptionView->SetToolDensityPercent(percent); };
+    FSelection.drawMethod = [this] { return FOptionView->drawMethod(); };
     FModel.setGradientSource([this] { return FPresets.GradMngr().getCurGrad(); });
     FModel.setToneSet(&FPresets.ToneMngr());
 
@@ -249,6 +252,8 @@ TToolForm::~TToolForm()
     FSelection.onToolChanged = nullptr;
     FSelection.onExchangeColors = nullptr;
     FSelection.onStepNibSize = nullptr;
+    FSelection.onToolDensity = nullptr;
+    FSelection.drawMethod = nullptr;
     FModel.setBrushSource(nullptr);
     FModel.setGradientSource(nullptr);
     FModel.setToneSet(nullptr);
@@ -285,6 +290,33 @@ void TToolForm::SavePresetPaths()
     p.palFile = FPresets.SetPath(psSwatches);
     p.gradFile = FPresets.SetPath(psGradients);
     p.toneFile = FPresets.SetPath(psTones);
+}
+
+void TToolForm::LoadSettings(const CAppProfile& p)
+{
+    FSelection.LoadToolSubMode(p.ToolSubMode);
+    // Every kind's button shows the detail the kind will select.
+    FInBtnClick = true;
+    for (int k = 0; k < kToolKindCount; ++k)
+        if (TkVGlyphButton* b = FKindButtons[size_t(k)]) b->setGlyphType(ToolDetailToGlyph(FSelection.rememberedTool(TToolKind(k))));
+    FInBtnClick = false;
+    if (!FPresetWindows) return;
+    if (ListTypeAllowed(EListKind::brushes, p.BrushListType))
+        FPresetWindows->BrushPane()->List()->setListType(TListViewType(p.BrushListType));
+    if (ListTypeAllowed(EListKind::nibs, p.PenNibListType))
+        FPresetWindows->NibPane()->List()->setListType(TListViewType(p.PenNibListType));
+    if (ListTypeAllowed(EListKind::swatches, p.SwathListType))
+        FPresetWindows->SwatchPane()->List()->setListType(TListViewType(p.SwathListType));
+}
+
+void TToolForm::SaveSettings(CAppProfile& p)
+{
+    if (FOptionView) FOptionView->ReleaseOptionViewSize();
+    p.ToolSubMode = FSelection.StoredToolSubMode();
+    if (!FPresetWindows) return;
+    p.BrushListType = FPresetWindows->BrushPane()->List()->ListType();
+    p.PenNibListType = FPresetWindows->NibPane()->List()->ListType();
+    p.SwathListType = FPresetWindows->SwatchPane()->List()->ListType();
 }
 
 TCustomDockView* TToolForm::OptionDockView() const { return FOptionHost; }
@@ -329,6 +361,7 @@ void TToolForm::BuildButtons()
             b->PopupMenu = FMenus[def.kind];
         }
         b->OnDown = [this, kind = def.kind, b] { BtnClick(kind, b); };
+        if (def.kind == tkGrabber || def.kind == tkZoom) b->OnDblClick = [this, kind = def.kind] { BtnDblClick(kind); };
         FKindButtons[def.kind] = b;
     }
 }
@@ -348,6 +381,14 @@ void TToolForm::BtnClick(TToolKind kind, TkVGlyphButton* button)
     const QPoint at = button->mapFromGlobal(QCursor::pos());
     const bool onArrow = button->PickerType() != ipIcon && button->GetAreaType(at.x(), at.y()) == ippDrop;
     SelectToolKind(kind, (button->PressModifiers() & Qt::AltModifier) && !onArrow && !button->Popup());
+}
+
+void TToolForm::BtnDblClick(TToolKind kind)
+{
+    const CAppProfile& p = AppProfile();
+    if ((kind == tkGrabber ? p.RotGrabDblClk : p.RotZoomDblClk) && FHooks.resetViewRotation) FHooks.resetViewRotation();
+    if (kind == tkGrabber && FHooks.zoomToWindow) FHooks.zoomToWindow();
+    if (kind == tkZoom && FHooks.zoomActual) FHooks.zoomActual();
 }
 
 void TToolForm::SelectToolKind(TToolKind kind, bool cycle)

@@ -16,6 +16,7 @@
 #include "palette/tool_keys.h"
 #include "palette/tool_presets.h"
 
+class CAppProfile;
 class CColorSlotGroup;
 class CPenShapeObj;
 class QMenu;
@@ -50,6 +51,11 @@ public:
         std::function<bool()> textEditing;
         // The grabber's size kind was chosen in the options (0 small, 1 middle, 2 large).
         std::function<void(int32_t)> grabberSize;
+        // The bound window's view, for the double clicks on the hand and zoom buttons: turned back
+        // to 0, the document fitted to the window, shown at 100 %; nothing without a window.
+        std::function<void()> resetViewRotation;
+        std::function<void()> zoomToWindow;
+        std::function<void()> zoomActual;
     };
 
     TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& selection, SHooks hooks);
@@ -75,6 +81,12 @@ public:
     bool AskPresetFile(ePresetSet set, bool save, std::string& path);
     // With the preference to start with the files last used, the profile takes each set's file.
     void SavePresetPaths();
+    // What the palette keeps from one run to the next: each tool kind's last detail (the pencil's
+    // becomes the current tool) and the layouts of the brush, nib and swatch lists; a stored layout
+    // a list does not offer leaves it as it is. Saving first gives the option pane back a size a
+    // free transform held, so that its own size is the one stored.
+    void LoadSettings(const CAppProfile& p);
+    void SaveSettings(CAppProfile& p);
     // The number of default sets that could not be read and were made from the built-in values.
     int PresetFallbacks() const { return FPresetFallbacks; }
 
@@ -146,6 +158,7 @@ private:
     void BuildButtons();
     void BuildMenus();
     void BtnClick(TToolKind kind, TkVGlyphButton* button);
+    void BtnDblClick(TToolKind kind);
     void ToolChanged(TToolDetail detail);
     void DispatchPaintParam();
 

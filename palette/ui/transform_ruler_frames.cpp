@@ -259,11 +259,9 @@ void TFrameOptRuler::initView()
 
 // ---- the window ----
 
-TToolOptionForm::TToolOptionForm(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TToolOptionForm::TToolOptionForm(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ToolOptionForm"));
-    setWindowTitle(Text("オプション"));
     setFont(DefaultUIQFont());
     FStack = new QStackedWidget(this);
     FFrameTransform = new TFrameOptFreeTransform(FTransform, FStack);
@@ -274,6 +272,12 @@ TToolOptionForm::TToolOptionForm(QWidget* owner)
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(FStack);
     FTransform.OnEnd = [this] { hideFrames(); };
+}
+
+void TToolOptionForm::setShown(eShown s)
+{
+    FShown = s;
+    if (OnShownChange) OnShownChange();
 }
 
 void TToolOptionForm::bind(IToolOptionWindow* w)
@@ -287,9 +291,7 @@ void TToolOptionForm::showTransform(int32_t w, int32_t h, float x, float y)
     FTransform.initView(w, h, x, y);
     FFrameTransform->syncDial();
     FStack->setCurrentWidget(FFrameTransform);
-    FStack->setFixedSize(FFrameTransform->sizeHint());
-    adjustSize();
-    show();
+    setShown(eShown::transform);
 }
 
 void TToolOptionForm::setTransformValues(float x, float y, float scaleW, float scaleH, float degrees)
@@ -303,14 +305,16 @@ void TToolOptionForm::setTransformValues(float x, float y, float scaleW, float s
 void TToolOptionForm::showRuler(const TRulerData* r, bool useEditData)
 {
     if (!FRuler.initView(r, useEditData)) {
-        if (FStack->currentWidget() == FFrameRuler) hide();
+        if (FShown == eShown::ruler) setShown(eShown::none);
         return;
     }
     FFrameRuler->initView();
     FStack->setCurrentWidget(FFrameRuler);
-    FStack->setFixedSize(FFrameRuler->sizeHint());
-    adjustSize();
-    show();
+    // A ruler edited live keeps the page as it is.
+    if (FShown != eShown::ruler) setShown(eShown::ruler);
 }
 
-void TToolOptionForm::hideFrames() { hide(); }
+void TToolOptionForm::hideFrames()
+{
+    if (FShown != eShown::none) setShown(eShown::none);
+}

@@ -1,7 +1,7 @@
-// The tool option frames of the free transform and of the ruler tool, and the small floating
-// window "オプション" that shows the one that applies: the transform frame while a free transform
-// runs, the ruler frame while the ruler tool edits a visible ruler. The frames only show values and
-// pass changes on; the handlers of palette/transform_ruler_values act on the document window.
+// The tool option frames of the free transform and of the ruler tool, and the page of the option
+// pane that holds them: the transform frame while a free transform runs, the ruler frame while the
+// ruler tool edits a visible ruler. The frames only show values and pass changes on; the handlers
+// of palette/transform_ruler_values act on the document window.
 #pragma once
 
 #include <QWidget>
@@ -78,7 +78,10 @@ private:
 
 class TToolOptionForm : public QWidget {
 public:
-    explicit TToolOptionForm(QWidget* owner);
+    // Which frame the page holds for the option pane to show.
+    enum class eShown : uint8_t { none, transform, ruler };
+
+    explicit TToolOptionForm(QWidget* parent);
 
     void bind(IToolOptionWindow* w);
     // A transform starts: its frame, laid out for a paper of w x h and the pivot.
@@ -88,6 +91,9 @@ public:
     // there is none.
     void showRuler(const TRulerData* r, bool useEditData);
     void hideFrames();
+    eShown shown() const { return FShown; }
+    // The frame the page holds changed (or was let go of): the option pane shows it or its tool's.
+    std::function<void()> OnShownChange;
 
     TTransformOptionValues& transformValues() { return FTransform; }
     TRulerOptionValues& rulerValues() { return FRuler; }
@@ -100,4 +106,6 @@ private:
     QStackedWidget* FStack;
     TFrameOptFreeTransform* FFrameTransform;
     TFrameOptRuler* FFrameRuler;
+    eShown FShown = eShown::none;
+    void setShown(eShown s);
 };

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -33,13 +35,6 @@ QImage ToQImage(const TMTC& m)
         for (int32_t x = 0; x < m.Width(); ++x) dst[x] = src[x].all | 0xFF000000u;
     }
     return img;
-}
-
-// A hint "short|long" as the tooltip shows it.
-QString HintText(const char* hint)
-{
-    const QString h = QString::fromUtf8(hint);
-    return h.section('|', 0, 0) + (h.contains('|') ? "\n" + h.section('|', 1) : QString());
 }
 
 constexpr double kPi = std::numbers::pi;
@@ -74,7 +69,7 @@ void TNavigatorPane::BuildFields()
         auto* e = new TNumLabelEditPopup(this);
         e->setFormatString("%1.1f");
         e->setAssociate(&num);
-        e->setToolTip(HintText(hint));
+        e->setToolTip(HintToolTip(hint));
         return e;
     };
     FEdtDispScale = edit(FNumDispScale, "表示倍率|表示倍率を変更, Ctrl++( Ctrl+Space+クリック ): 拡大, "
@@ -134,7 +129,7 @@ void TNavigatorPane::BuildFields()
     auto button = [this](TkVGlyphType glyph, const char* hint, bool zoomIn) {
         auto* b = new TkVGlyphButton(this);
         b->setGlyphType(glyph);
-        b->setToolTip(HintText(hint));
+        b->setToolTip(HintToolTip(hint));
         b->OnClick = b->OnDblClick = [this, zoomIn] { ZoomClick(zoomIn); };
         return b;
     };
@@ -298,6 +293,10 @@ void TNavigatorPane::SetWindow(IPaneWindow* w)
         if (FLabelDrag == labelRotate) FWindow->paneEndRotate();
         FLabelDrag = labelNone, FLabelWindow = nullptr;
     }
+    // A turn dragged over the picture ends with the window it turned.
+    if (FDrag == dragRotate && FDraged && FDragWindow == FWindow && FWindow != nullptr && FWindow != w)
+        FWindow->paneEndRotate();
+    if (FWindow != w) FDrag = dragNone, FDraged = false;
     FWindow = w;
     FGeom.previewRect = {0, 0, 0, 0};
     UpdateNavigatorView();
@@ -389,13 +388,16 @@ void TNavigatorPane::moveTo(QPoint pos)
 
 void TNavigatorPane::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton || FWindow == nullptr || !FWindow->paneCanChangeView()) return;
-    const QPoint pos = e->position().toPoint() - QPoint(0, kPreviewTop);
-    if (pos.y() < 0 || pos.y() >= previewHeight()) return;
-    if (e->modifiers() & Qt::AltModifier) {
+    if (FDrag != dragNone || FWindow == nullptr || !FWindow->paneCanChangeView()) return;
+    if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
+    const QPoint pos = previewPoint(e->position());
+    FLastPosition = pos;
+    if (!FGeom.inInner(pos.x(), pos.y())) return;
+    FDraged = false;
+    FDragWindow = FWindow;
+    if (e->button() == Qt::RightButton || (e->modifiers() & Qt::AltModifier)) {
         FDrag = dragRotate;
-        FStartAngle = FGeom.pointerAngle(pos.x(), pos.y());
-        FStartDegree = float(double(FWindow->paneViewRad()) * 180.0 / std::numbers::pi);
+        FLastRotation = FGeom.pointerAngle(pos.x(), pos.y());
         return;
     }
     FDrag = dragMove;
@@ -404,25 +406,56 @@ void TNavigatorPane::mousePressEvent(QMouseEvent* e)
 
 void TNavigatorPane::mouseMoveEvent(QMouseEvent* e)
 {
-    if (FDrag == dragNone || FWindow == nullptr || !(e->buttons() & Qt::LeftButton)) return;
-    const QPoint pos = e->position().toPoint() - QPoint(0, kPreviewTop);
+    if (FDrag == dragNone || FWindow == nullptr || FWindow != FDragWindow) return;
+    const QPoint pos = previewPoint(e->position());
     if (FDrag == dragMove) {
         moveTo(pos);
         return;
     }
+    // A turn begins only past the drag distance, with Alt or the right button still held.
+    const bool held = (e->modifiers() & Qt::AltModifier) || (e->buttons() & Qt::RightButton);
+    const int d = QApplication::startDragDistance();
+    if (!FDraged && held &&
+        (std::abs(pos.x() - FLastPosition.x()) > d || std::abs(pos.y() - FLastPosition.y()) > d)) {
+        FDraged = true;
+        FWindow->paneBeginRotate();
+    }
+    if (!FDraged) return;
+    // The turn starts from 0 in the press's direction, whatever the view's angle was.
     const float a = FGeom.pointerAngle(pos.x(), pos.y());
-    float deg = FStartDegree + float(double(a - FStartAngle) * 180.0 / std::numbers::pi);
+    float deg = float(double(a - FLastRotation) * 180.0 / kPi);
     deg = std::fmod(deg, 360.0f);
     if (deg < 0) deg += 360.0f;
-    FWindow->paneRotate(false, deg);
+    FWindow->paneRotate(!FWindow->paneRotating(), deg);
+    FollowView();
     RefreshBorder();
 }
 
 void TNavigatorPane::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton) return;
-    if (FDrag == dragRotate && FWindow) FWindow->paneRotate(true, float(double(FWindow->paneViewRad()) * 180.0 / std::numbers::pi));
+    if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
+    const bool rotate = FDrag == dragRotate;
     FDrag = dragNone;
+    if (!rotate || FWindow == nullptr || FWindow != FDragWindow) return;
+    if (FDraged) {
+        FWindow->paneEndRotate();
+    } else {
+        // A click with Alt or the right button puts the view upright again.
+        FWindow->paneRotate(true, 0.0f);
+    }
+    FDraged = false;
+    FollowView();
+    RefreshBorder();
+}
+
+void TNavigatorPane::contextMenuEvent(QContextMenuEvent* e)
+{
+    const QPoint pos = previewPoint(QPointF(e->pos()));
+    if (e->reason() == QContextMenuEvent::Mouse && FWindow != nullptr && FGeom.inInner(pos.x(), pos.y())) {
+        e->accept();
+        return;
+    }
+    TCustomDockView::contextMenuEvent(e);
 }
 
 // ================================================================ loupe
@@ -507,7 +540,8 @@ void TLoupePane::ShowAt(sFPos at)
     const int32_t x = int32_t(std::floor(at.x)), y = int32_t(std::floor(at.y));
     const float rot = FWindow->paneViewRad();
     FWindow->paneReadDocument([&](TPaper& p) {
-        FLoupe.SetBGStatus(true, false);
+        // Behind the transparent pixels what the document shows there.
+        FLoupe.SetBGStatus(p.isVisCanvasColor(), p.isVisBGPattern());
         const sSize size = p.PaperSize();
         sBox box = FLoupe.sourceBox(x, y);
         const int32_t x0 = std::max(box.x, 0), y0 = std::max(box.y, 0);

@@ -49,6 +49,9 @@ public:
     sSize forceSize() const { return FGeom.forceSize; }
     bool counterRotate() const { return FGeom.counterRotate; }
     void setCounterRotate(bool v);
+    // A move drag takes the view the opposite way (the picture follows the pointer, not the outline).
+    bool reverseMove() const { return FGeom.reverseMove; }
+    void setReverseMove(bool v) { FGeom.reverseMove = v; }
     // The menu's choice of a size of the user's (the size dialog unless set; tests answer it).
     std::function<bool(sSize& size)> askMaxSize;
     // The forced size and the counter-rotation as the profile keeps them.
@@ -79,9 +82,13 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    // The right button turns the view over the picture; elsewhere it opens the pane's menu.
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void readInputs();
+    // A pointer position of the pane in the picture's coordinates.
+    static QPoint previewPoint(QPointF pos) { return pos.toPoint() - QPoint(0, kPreviewTop); }
     void moveTo(QPoint pos);
     void BuildMenu();
     void BuildFields();
@@ -95,7 +102,12 @@ private:
     TPreviewGeometry FGeom;
     TPreviewImage FPicture;
     enum : uint8_t { dragNone, dragMove, dragRotate } FDrag = dragNone;
-    float FStartAngle = 0.0f, FStartDegree = 0.0f;
+    // The press: where it was, the pointer's angle there, and whether a rotate drag has moved past
+    // the drag distance (a rotate press released before that turns the view back to 0).
+    QPoint FLastPosition;
+    float FLastRotation = 0.0f;
+    bool FDraged = false;
+    IPaneWindow* FDragWindow = nullptr;
 
     TNumMngr FNumDispScale, FNumDispRot;
     TNumLabelEditPopup* FEdtDispScale = nullptr;

@@ -326,8 +326,6 @@ private:
     bool executeDocumentAction(int32_t id);
     void buildStatusPopups();
 
-    void placeToolOptions();
-
     QMdiArea* m_mdi = nullptr;
     TToolOptionForm* m_options = nullptr;
     TToolFormModel m_tool;

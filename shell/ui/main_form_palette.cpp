@@ -40,11 +40,23 @@ TToolForm* TMainForm::createToolForm()
     hooks.grabberSize = [this](int32_t) {
         for (TDrawWindow* w : drawWindows()) w->applyGrabberSize();
     };
+    // The double clicks on the hand and zoom buttons.
+    hooks.resetViewRotation = [this] {
+        if (TDrawWindow* w = AC(); w && w->canChangeView()) w->dispatchRotate(true, 0.0f);
+    };
+    hooks.zoomToWindow = [this] {
+        if (TDrawWindow* w = AC(); w && w->canChangeView()) w->ZoomAuto(false, true, true);
+    };
+    hooks.zoomActual = [this] {
+        if (TDrawWindow* w = AC(); w && w->canChangeView()) w->ChangeZoom(kViewScale100, false);
+    };
     hooks.presetsUsable = [this] {
         const TDrawWindow* w = AC();
         return w == nullptr || (w->canAcceptEditCmd(false, false, true) && !w->isFreeTransform() && w->textEditor() == nullptr);
     };
     m_palette = new TToolForm(this, m_tool, m_toolSelection, std::move(hooks));
+    // The free transform's and the ruler's frames show in the palette's option pane.
+    m_options = m_palette->OptionView()->toolOptions();
     m_palette->presetFileDialog = [this](std::string& path, ePresetSet set, bool save, const std::string& proposed,
                                          const std::string& folder) {
         static constexpr TOpenFilterType kSave[kPresetSetCount] = {ofPenMethodsW, ofPenShapesW, ofColorPalettesW,

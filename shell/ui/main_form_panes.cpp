@@ -71,6 +71,14 @@ TPalettePanes* TMainForm::createPanes()
     // The panes go with this window's children; nothing reaches them afterwards.
     QObject::connect(m_panes, &QObject::destroyed, this, [this] { m_panes = nullptr; });
     m_panes->manager().mainClientRect = [this] { return paneClientRect(); };
+    // Tab hides the palette and its pane windows, and the next Tab shows them again as they were.
+    m_toolSelection.onTogglePaletteWindows = [this] {
+        if (m_panes == nullptr) return;
+        if (m_panes->Minimized())
+            m_panes->Restore();
+        else
+            m_panes->Minimize();
+    };
     // The panes the palette makes share the windows and the stored layout.
     if (m_palette) {
         m_panes->setToolWindow(m_palette);
@@ -91,6 +99,8 @@ TPalettePanes* TMainForm::createPanes()
         QTimer::singleShot(kAwaitSizeMs, this, [this] { m_panesAwaitSize = false; });
     }
     m_panes->LoadSettings(AppProfile());
+    // Each tool kind's last detail and the preset lists' layouts, after the shortcut keys.
+    if (m_palette) m_palette->LoadSettings(AppProfile());
     m_panes->navigator()->askMaxSize = [this](sSize& size) { return ShowMaxSizeDialog(size, this); };
     m_panes->navigator()->displayScaleChanged = [this](float factor) {
         if (m_palette && m_palette->OptionView()) m_palette->OptionView()->SetDisplayScale(factor);
@@ -176,6 +186,8 @@ void TMainForm::setLastStroke(uint32_t ms)
 
 void TMainForm::savePanes(CAppProfile& p)
 {
+    // First: the option pane gives up a size held for a free transform before its size is stored.
+    if (m_palette) m_palette->SaveSettings(p);
     if (m_panes) {
         m_panes->SaveLayout(p);
         m_panes->SaveSettings(p);

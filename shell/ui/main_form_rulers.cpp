@@ -110,21 +110,11 @@ void TMainForm::initTransformParam(float datumX, float datumY)
 {
     TDrawWindow* w = AC();
     if (m_renderMode || !w || !w->document()) return;
-    if (!m_options) m_options = new TToolOptionForm(this);
+    // The frames are a page of the palette's option pane.
+    if (!m_options) return;
     m_options->bind(&w->optionWindow());
     const sSize ps = w->document()->PaperSize();
-    placeToolOptions();
     m_options->showTransform(ps.x, ps.y, datumX, datumY);
-}
-
-// The transform and ruler frames come up where the option pane of the palette is, the place the
-// tool's options are looked for, rather than wherever the window system puts a new window.
-void TMainForm::placeToolOptions()
-{
-    if (!m_options || m_options->isVisible() || !m_palette) return;
-    QWidget* pane = m_palette->OptionView();
-    if (!pane || !pane->isVisible()) return;
-    m_options->move(pane->mapToGlobal(QPoint(0, 0)));
 }
 
 void TMainForm::setTransformValues(float x, float y, float scaleW, float scaleH, float degrees)
@@ -142,9 +132,8 @@ void TMainForm::updateOptionView()
     }
     if (w->isFreeTransform()) return;
     if ((m_tool.FToolSubMode & 0x7F) == tskRuler && w->canUseRuler()) {
-        if (!m_options) m_options = new TToolOptionForm(this);
+        if (!m_options) return;
         m_options->bind(&w->optionWindow());
-        placeToolOptions();
         m_options->showRuler(w->document()->getActiveRulerData(), false);
         return;
     }

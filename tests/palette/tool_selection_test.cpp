@@ -79,4 +79,66 @@ TEST(ToolSelection, KeysSelectAndStepAndEachKindKeepsItsOpacity)
     EXPECT_EQ(model.background(), fg);
 }
 
+// Each kind's last detail goes into the profile as one bit and comes back from it: the pencil's
+// as the current tool, the others' as the detail their kind (and their key) selects next.
+TEST(ToolSelection, EachKindsLastDetailIsKeptAsOneBit)
+{
+    const struct {
+        TToolDetail detail;
+        int bit;
+    } cases[] = {
+        {tdPencil3, 0},        {tdPencil4, 21},       {tdEraser3, 1},          {tdEraser4, 22},
+        {tdSeedEraser, 2},     {tdWaterColor3, 3},    {tdWaterColor4, 23},     {tdAirBrush3, 4},
+        {tdAirBrush4, 24},     {tdFingerTip4, 5},     {tdSpread4, 6},          {tdBlur3, 7},
+        {tdFingerTip3, 8},     {tdDodge4, 9},         {tdBurn3, 10},           {tdDodge3, 11},
+        {tdFillEllipse, 12},   {tdFillPolygon, 13},   {tdFillLasso, 14},       {tdGradient, 15},
+        {tdSelectEllipse, 16}, {tdSelectPolygon, 17}, {tdSelectLasso, 18},     {tdLayerMoveWithSelection, 19},
+        {tdSelectText, 20},    {tdBurn4, 26},
+    };
+    for (const auto& c : cases) {
+        TToolFormModel model;
+        TToolSelection sel(model);
+        sel.setToolMode(c.detail);
+        sel.setToolMode(tdTrim);
+        // The blur's and the burn's first details have bits of their own.
+        const TToolKind kind = ToolKindOfDetail(c.detail);
+        const int32_t others = (kind != tkBlurFinger ? 1 << 25 : 0) | (kind != tkBurnDodge ? 1 << 26 : 0);
+        EXPECT_EQ(sel.StoredToolSubMode(), 1 << c.bit | others) << int(c.detail);
+        TToolFormModel model2;
+        TToolSelection next(model2);
+        next.LoadToolSubMode(1 << c.bit);
+        EXPECT_EQ(next.rememberedTool(kind), c.detail) << int(c.detail);
+        EXPECT_EQ(next.toolMode(), kind == tkPencil ? c.detail : tdPencil5) << int(c.detail);
+    }
+    // The other kinds' first details and the kinds without details keep nothing.
+    TToolFormModel model;
+    TToolSelection sel(model);
+    for (TToolDetail d : {tdPencil5, tdEraser5, tdFillRectangle, tdSeedFill, tdMagicWand, tdGrabberRotation, tdZoom})
+        sel.setToolMode(d);
+    EXPECT_EQ(sel.StoredToolSubMode(), 1 << 25 | 1 << 26);
+    // A kind's bits are read in order, the first set one winning.
+    const struct {
+        int32_t bits;
+        TToolKind kind;
+        TToolDetail detail;
+    } reads[] = {{1 << 0 | 1 << 21, tkPencil, tdPencil3}, {1 << 25 | 1 << 5, tkBlurFinger, tdFingerTip4},
+                 {1 << 26 | 1 << 9, tkBurnDodge, tdDodge4},  {1 << 2 | 1 << 22, tkEraser, tdEraser4},
+                 {1 << 25, tkBlurFinger, tdBlur4}};
+    for (const auto& r : reads) {
+        TToolFormModel m;
+        TToolSelection s(m);
+        s.LoadToolSubMode(r.bits);
+        EXPECT_EQ(s.rememberedTool(r.kind), r.detail) << r.bits;
+    }
+    // The restored detail's key selects it.
+    Table table;
+    table.rows.push_back({'M', 689});
+    TToolFormModel m;
+    TToolSelection keyed(m);
+    keyed.setShortCuts(&table);
+    keyed.LoadToolSubMode(1 << 16);
+    ASSERT_TRUE(keyed.ProcessKey('M', 0, false));
+    EXPECT_EQ(keyed.toolMode(), tdSelectEllipse);
+}
+
 }  // namespace

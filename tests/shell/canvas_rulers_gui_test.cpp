@@ -360,13 +360,10 @@ TEST(CanvasTransformGui, TransformedByTheOptionFrameAndTheRulerFrameFollowsTheTo
     s.form->execute(Id("ActLyrTrans"));
     TToolOptionForm* o = s.form->toolOptions();
     ASSERT_NE(o, nullptr);
-    EXPECT_TRUE(o->isVisible());
-    // It comes up over the palette's option pane.
+    // The frames are the palette's option pane's.
     ASSERT_NE(s.form->toolForm(), nullptr);
-    QWidget* pane = s.form->toolForm()->OptionView();
-    if (pane && pane->isVisible()) {
-        EXPECT_EQ(o->pos(), pane->mapToGlobal(QPoint(0, 0)));
-    }
+    EXPECT_EQ(o, s.form->toolForm()->OptionView()->toolOptions());
+    EXPECT_EQ(o->shown(), TToolOptionForm::eShown::transform);
     TFrameOptFreeTransform* f = o->transformFrame();
     EXPECT_EQ(o->transformValues().NumMngrX.ValueMax(), 450);
     // A drag of a corner shows in the frame without coming back.
@@ -383,7 +380,7 @@ TEST(CanvasTransformGui, TransformedByTheOptionFrameAndTheRulerFrameFollowsTheTo
     EXPECT_NEAR(t->frameAngle(), 0.5235988f, 1e-4);
     QTest::mouseClick(f->btnOk, Qt::LeftButton);
     EXPECT_FALSE(w->isFreeTransform());
-    EXPECT_FALSE(o->isVisible());
+    EXPECT_EQ(o->shown(), TToolOptionForm::eShown::none);
     ASSERT_TRUE(GuiSession::settle(w));
     EXPECT_NE(MergedRGB(w), painted);
     EXPECT_TRUE(ReplaysAsLive(s, w, "frame"));
@@ -398,7 +395,7 @@ TEST(CanvasTransformGui, TransformedByTheOptionFrameAndTheRulerFrameFollowsTheTo
     // The ruler tool shows the ruler frame; its opacity typed and ended is one recorded change.
     s.form->execute(Id("actRlrParallel"));
     s.form->toolSelection().setToolMode(tdRuler);
-    EXPECT_TRUE(o->isVisible());
+    EXPECT_EQ(o->shown(), TToolOptionForm::eShown::ruler);
     TFrameOptRuler* rf = o->rulerFrame();
     EXPECT_TRUE(rf->tbrRot->isVisibleTo(o));
     EXPECT_FALSE(rf->chkLockHeight->isVisibleTo(o));
@@ -409,7 +406,7 @@ TEST(CanvasTransformGui, TransformedByTheOptionFrameAndTheRulerFrameFollowsTheTo
     EXPECT_EQ(w->document()->getActiveRulerData()->dens(), 204);
     EXPECT_EQ(rf->lblOpacityValue->text(), QStringLiteral("80"));
     s.form->toolSelection().setToolMode(tdPencil5);
-    EXPECT_FALSE(o->isVisible());
+    EXPECT_EQ(o->shown(), TToolOptionForm::eShown::none);
 }
 
 TEST(CanvasTransformGui, ATransformEndsOnceWhileItWaitsForTheMergeThread)

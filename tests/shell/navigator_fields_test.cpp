@@ -3,15 +3,19 @@
 // zooms, and the fields follow the view when it changes by the keys' commands or a canvas zoom.
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 
 #include <cmath>
+#include <set>
 
 #include "controls/ui/glyph_label.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/num_popup.h"
 #include "controls/ui/aspect_rotation.h"
+#include "controls/loupe_image.h"
 #include "palette/ui/brush_option_frame.h"
 #include "palette/ui/old_option_controls.h"
 #include "palette/ui/option_view.h"
@@ -182,8 +186,10 @@ TEST(NavigatorFields, TheZoomReachesTheNibControlsOfBothLayouts)
         QTest::qWait(20);
         const QImage img = nib->grab().toImage();
         int n = 0;
+        // Not the view switch in the preview's corner.
         for (int y = 2; y < img.height() - 17; ++y)
-            for (int x = 2; x < img.width() - 2; ++x) n += qGray(img.pixel(x, y)) < 240;
+            for (int x = 2; x < img.width() - 2; ++x)
+                n += qGray(img.pixel(x, y)) < 240 && !nib->GradientRect().contains(x, y);
         return n;
     };
     TypeInto(s.nav->EdtDispScale(), "100");
@@ -197,6 +203,111 @@ TEST(NavigatorFields, TheZoomReachesTheNibControlsOfBothLayouts)
     EXPECT_FLOAT_EQ(nib->DisplayScale(), 0.5f);
     EXPECT_LT(nibPixels(), atFull / 2);
     EXPECT_FLOAT_EQ(options->oldControls()->FAspRot->DisplayScale(), 0.5f);
+}
+
+// The angle of the view as 0..360.
+float Turned(TDrawWindow* w)
+{
+    const float d = std::fmod(w->view().FViewDegree, 360.0f);
+    return d < 0 ? d + 360.0f : d;
+}
+
+// The right button turns the view over the picture, from upright in the press's direction
+// whatever the angle was; a click with it (or with Alt) turns the view upright again; its press
+// opens no menu there; a move drag with ReverseMove takes the mirrored point.
+TEST(NavigatorFields, TheRightButtonTurnsTheViewAndAClickPutsItUpright)
+{
+    NavigatorSession s;
+    ASSERT_NE(s.win, nullptr);
+    s.nav->RefreshPreview();
+    const TPreviewGeometry& g = s.nav->previewGeometry();
+    const TRect box = g.previewRect;
+    const QPoint top(0, TNavigatorPane::kPreviewTop);
+    const QPoint c(box.Left + (box.Right - box.Left) / 2, box.Top + (box.Bottom - box.Top) / 2);
+    const QPoint below = c + top + QPoint(0, 20), right = c + top + QPoint(20, 0);
+    ASSERT_TRUE(g.inInner(c.x(), c.y() + 20));
+    s.win->dispatchRotate(true, 45.0f);
+    // From straight below the centre to straight right of it: a quarter turn from upright.
+    QTest::mousePress(s.nav, Qt::RightButton, {}, below);
+    QTest::mouseMove(s.nav, right);
+    QTest::mouseRelease(s.nav, Qt::RightButton, {}, right);
+    EXPECT_NEAR(Turned(s.win), s.nav->counterRotate() ? 270.0f : 90.0f, 0.01f);
+    EXPECT_FALSE(s.win->dispatch().drawState.has(stRotate));
+    // Within the drag distance nothing turns, and the release puts the view upright.
+    const int d = QApplication::startDragDistance();
+    QTest::mousePress(s.nav, Qt::RightButton, {}, below);
+    QTest::mouseMove(s.nav, below + QPoint(d, d));
+    EXPECT_NEAR(Turned(s.win), s.nav->counterRotate() ? 270.0f : 90.0f, 0.01f);
+    QTest::mouseRelease(s.nav, Qt::RightButton, {}, below + QPoint(d, d));
+    EXPECT_FLOAT_EQ(Turned(s.win), 0.0f);
+    // An Alt click does the same.
+    s.win->dispatchRotate(true, 30.0f);
+    QTest::mouseClick(s.nav, Qt::LeftButton, Qt::AltModifier, below);
+    EXPECT_FLOAT_EQ(Turned(s.win), 0.0f);
+    EXPECT_EQ(s.shown(s.nav->EdtDispRot()), "0.0");
+
+    // Over the picture the right button opens no menu; beside it the pane's menu opens.
+    int menus = 0;
+    SetMenuExecutor([&menus](QMenu&, QPoint) -> QAction* { return ++menus, nullptr; });
+    QContextMenuEvent over(QContextMenuEvent::Mouse, below, s.nav->mapToGlobal(below));
+    QApplication::sendEvent(s.nav, &over);
+    EXPECT_EQ(menus, 0);
+    const QPoint beside(0, TNavigatorPane::kPreviewTop + 1);
+    ASSERT_FALSE(g.inInner(beside.x(), beside.y() - TNavigatorPane::kPreviewTop));
+    QContextMenuEvent off(QContextMenuEvent::Mouse, beside, s.nav->mapToGlobal(beside));
+    QApplication::sendEvent(s.nav, &off);
+    EXPECT_EQ(menus, 1);
+    SetMenuExecutor(nullptr);
+
+    // A move drag with ReverseMove takes the view to the point mirrored in the picture (zoomed in,
+    // so that the view can go there).
+    s.win->ChangeZoom(4 * kViewScale100, false);
+    s.nav->RefreshPreview();
+    s.nav->setReverseMove(true);
+    const TRect in = g.innerRect();
+    const QPoint at(in.Left + g.innerWidth() / 2 - 20, in.Top + g.innerHeight() / 2 + 10);
+    QTest::mouseClick(s.nav, Qt::LeftButton, {}, at + top);
+    const sPos want = g.documentPoint(at.x(), at.y());
+    EXPECT_NEAR(want.x, (g.innerWidth() - g.innerWidth() / 2 + 20) / g.rate, 1.0);
+    EXPECT_NEAR(s.win->view().GetViewCenterPaperPos().x, want.x, 1.0);
+    EXPECT_NEAR(s.win->view().GetViewCenterPaperPos().y, want.y, 1.0);
+    s.nav->setReverseMove(false);
+}
+
+// The loupe shows what the document shows behind its transparent pixels: the canvas colour, or
+// the checkerboard once the canvas colour is hidden.
+TEST(NavigatorFields, TheLoupeShowsTheDocumentsTransparencyDisplay)
+{
+    GuiSession s;
+    AppProfile().FloatFormCount = 0;
+    for (int i = 0; i < 200 && s.form->palettePanes() == nullptr; ++i) QTest::qWait(5);
+    TPalettePanes* panes = s.form->palettePanes();
+    ASSERT_NE(panes, nullptr);
+    s.newDoc.Transparent = true;
+    TDrawWindow* w = s.newDocument(400, 300);
+    ASSERT_NE(w, nullptr);
+    panes->ShowPane(pidLoupe, true);
+    QTest::qWait(50);
+    ASSERT_TRUE(GuiSession::settle(w));
+    TLoupePane* loupe = panes->loupePane();
+    const TMTC& img = loupe->loupe().image();
+    ASSERT_GT(img.Width(), 20);
+    // The inner box's pixels, the edge and the centre lines left out.
+    const auto colours = [&img] {
+        std::set<uint32_t> seen;
+        for (int32_t y = 3; y < 12; ++y)
+            for (int32_t x = 3; x < 12; ++x) seen.insert(img.pixelAt(x, y)->all & 0xFFFFFFu);
+        return seen;
+    };
+    loupe->ShowAt({100.0f, 100.0f});
+    EXPECT_EQ(loupe->loupe().Background(), lbCanvas);
+    EXPECT_EQ(colours().count(kLoupeCheck2 & 0xFFFFFFu), 0u);
+    s.form->execute(219);  // the canvas colour hidden: the background pattern
+    ASSERT_FALSE(w->document()->isVisCanvasColor());
+    ASSERT_TRUE(GuiSession::settle(w));
+    loupe->ShowAt({101.0f, 100.0f});
+    EXPECT_EQ(loupe->loupe().Background(), lbTransparent);
+    EXPECT_EQ(colours(), (std::set<uint32_t>{kLoupeCheck1 & 0xFFFFFFu, kLoupeCheck2 & 0xFFFFFFu}));
 }
 
 }  // namespace

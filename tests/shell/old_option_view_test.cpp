@@ -16,6 +16,7 @@
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/pressure_gamma.h"
 #include "palette/brush_options.h"
 #include "palette/palette_operations.h"
 #include "palette/tool_form_model.h"
@@ -351,6 +352,40 @@ TEST(OldOptionView, AnOpenTextEditorTurnsTheSwitchesOffUntilABrushCompletesIt)
     for (QWidget* widget : {static_cast<QWidget*>(o.FDrpPenMtd), static_cast<QWidget*>(o.FAspRot),
                             static_cast<QWidget*>(o.FBtnToolSave), static_cast<QWidget*>(o.EdtBrushSpace)})
         EXPECT_TRUE(widget->isVisibleTo(t.view)) << widget->toolTip().toStdString();
+}
+
+// Each control of the old layout names what it does: the short text of its hint, and where the
+// hint has one, what a click does on the next line; each glyph label takes its field's hint.
+TEST(OldOptionView, EachControlCarriesItsHint)
+{
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    TOldOptionControls& o = *t.view->oldControls();
+    const struct {
+        QWidget* control;
+        const char* tip;
+    } cases[] = {
+        {o.FDrpAirMap, "濃度分布範囲\nクリック: 濃度分布範囲の設定ウィンドウを開く"},
+        {o.FDrpSubMode, "描画方法\nクリック: 描画方法の設定メニューを開く"},
+        {o.EdtSmoothLevel, "手ぶれ補正強度"},
+        {o.FLblSmoothLevel, "手ぶれ補正強度"},
+        {o.EdtOptDens, "不透明度"},
+        {o.FLblOptDens, "不透明度"},
+        {o.EdtBrushSpace, "ブラシ間隔"},
+        {o.FLblBrushSpace, "ブラシ間隔"},
+        {o.EdtNibRadius, "ブラシ半径"},
+        {o.EdtNibMinRad, "最小半径"},
+        {o.EdtNibShpScl, "ブラシサイズ"},
+        {o.FBtnToolNew, "新規ツール\nクリック: 新しいツールアイテムを作成"},
+        {o.FBtnToolDel, "ツール削除\nクリック: 現在のツールアイテムを削除"},
+        {o.FBtnToolSave, "設定を保存"},
+        {o.FBtnPresDens, "筆圧でブラシ濃度をコントロールする"},
+        {o.FBtnPresSize, "筆圧でブラシサイズをコントロールする"},
+        {o.FBtnToolAA, "アンチエイリアスを有効にする"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.control->toolTip(), QString::fromUtf8(c.tip)) << c.tip;
+    // The pressure curve keeps its own hint.
+    EXPECT_TRUE(o.FPrsGam->toolTip().startsWith(QString::fromUtf8("筆圧補正\n")));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // what the person did.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -22,6 +23,10 @@
 #include "palette/ui/brush_image_frame.h"
 #include "palette/tool_form_model.h"
 #include "palette/ui/option_view.h"
+#include "palette/ui/palette_panes.h"
+#include "palette/ui/transform_ruler_frames.h"
+#include "controls/ui/dock_float_form.h"
+#include "controls/ui/dock_view.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/option_fixture.h"
@@ -255,6 +260,105 @@ TEST(OptionPane, SampleStrokeFollowsTheBrush)
     TypeInto(f.row(eBrushControl::maxRadius).edit, "12");
     ASSERT_TRUE(SampleStrokeSettles(f));
     EXPECT_GT(StrokePixels(f), thin + 50);
+}
+
+// A free transform shows its frame in the option pane under the caption "自由変形", the pane held
+// at 210 x 340 while it runs and given back the size the user gave it at its end; the ruler tool
+// shows the ruler frame there while the document has a ruler, and nothing without one. No window of
+// its own opens for either.
+TEST(OptionPane, TheTransformAndRulerFramesShowInThePane)
+{
+    GuiSession s;
+    AppProfile().FloatFormCount = 0;
+    TToolForm* p = s.palette();
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 200 && s.form->palettePanes() == nullptr; ++i) QTest::qWait(5);
+    TOptionView* view = p->OptionView();
+    TCustomDockView* pane = p->OptionDockView();
+    TDockFloatForm* box = pane->DockFloatForm();
+    ASSERT_NE(box, nullptr);
+    TDrawWindow* w = s.newDocument(300, 240);
+    ASSERT_NE(w, nullptr);
+    p->Model().SetPenRadius(8.0f);
+    GuiSession::drag(w, {QPoint(60, 60), QPoint(160, 120)});
+    // The user made the pane wider first.
+    box->setClientSize(250, box->clientSize().height());
+    box->AlignPanes(true);
+    const QSize before(pane->width(), pane->viewHeight());
+    ASSERT_EQ(before.width(), 250);
+    const auto ownWindows = [] {
+        int n = 0;
+        for (QWidget* t : QApplication::topLevelWidgets()) n += t->isVisible() && t->windowTitle() == QString::fromUtf8("オプション");
+        return n;
+    };
+
+    s.form->execute(103);  // the layer's free transform
+    ASSERT_TRUE(w->isFreeTransform());
+    EXPECT_EQ(view->currentFrame(), eOptionFrame::freeTransform);
+    EXPECT_EQ(view->caption(), QString::fromUtf8("自由変形"));
+    TToolOptionForm* o = view->toolOptions();
+    EXPECT_TRUE(o->isVisible());
+    EXPECT_TRUE(o->transformFrame()->isVisible());
+    EXPECT_EQ(o->window(), box);
+    EXPECT_EQ(QSize(pane->width(), pane->height()), QSize(210, 340));
+    EXPECT_EQ(view->PopOption(), nullptr);
+    EXPECT_EQ(ownWindows(), 0);
+    QTest::mouseClick(o->transformFrame()->btnCancel, Qt::LeftButton);
+    ASSERT_FALSE(w->isFreeTransform());
+    EXPECT_EQ(view->currentFrame(), eOptionFrame::brush);
+    EXPECT_EQ(view->caption(), QString::fromUtf8("鉛筆"));
+    EXPECT_EQ(QSize(pane->width(), pane->viewHeight()), before);
+    EXPECT_EQ(pane->maximumHeight(), QWIDGETSIZE_MAX);
+
+    // The ruler tool: no frame without a ruler, the ruler frame with one.
+    p->SetToolMode(tdRuler);
+    EXPECT_EQ(view->currentFrame(), eOptionFrame::ruler);
+    EXPECT_FALSE(o->isVisible());
+    s.form->execute(1536);  // a parallel ruler
+    EXPECT_TRUE(o->isVisible());
+    EXPECT_TRUE(o->rulerFrame()->isVisible());
+    std::string name;
+    GetToolDetailName(tdRuler, name);
+    EXPECT_EQ(view->caption(), QString::fromStdString(name));
+    EXPECT_EQ(ownWindows(), 0);
+    p->SetToolMode(tdPencil5);
+    EXPECT_FALSE(o->isVisible());
+}
+
+// A nib shaped by typing its aspect and rotation into the nib control's figures: the brush takes
+// them, the next stroke paints with them and the recording replays to the same picture.
+TEST(OptionPane, ANibShapedByTypingItsAspectAndRotation)
+{
+    GuiSession s;
+    TToolForm* p = s.palette();
+    ASSERT_NE(p, nullptr);
+    TDrawWindow* w = s.newDocument(300, 200);
+    ASSERT_NE(w, nullptr);
+    TFrameOptBrushUtil& f = *p->OptionView()->brushFrame();
+    TAspectRotation* nib = f.aspRot();
+    ASSERT_TRUE(nib->isVisible());
+    TPaintParam& a = p->Model().aliasParam();
+    p->Model().SetPenRadius(12.0f);
+    const auto typeFigure = [nib](QRect r, const char* text) {
+        QTest::mouseClick(nib, Qt::LeftButton, {}, r.center());
+        TCaptureNumEdit& ed = CaptureNumEdit();
+        ASSERT_TRUE(ed.isVisible());
+        ed.selectAll();
+        QTest::keyClicks(&ed, text);
+        QTest::keyClick(&ed, Qt::Key_Return);
+    };
+    typeFigure(nib->AspectRect(), "60");
+    typeFigure(nib->RotationRect(), "45");
+    EXPECT_FLOAT_EQ(a.FAspect, 0.4f);
+    EXPECT_FLOAT_EQ(a.FRotation, 45.0f);
+    EXPECT_FLOAT_EQ(nib->Aspect(), 60.0f);
+    // The switch shows the nib's falloff instead; the brush stays as it is.
+    QTest::mouseClick(nib, Qt::LeftButton, {}, nib->GradientRect().center());
+    EXPECT_TRUE(nib->Gradient());
+    EXPECT_FLOAT_EQ(a.FAspect, 0.4f);
+    GuiSession::drag(w, {QPoint(40, 100), QPoint(120, 100), QPoint(200, 100)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_TRUE(ReplaysAsLive(s, w, "typed_nib"));
 }
 
 }  // namespace

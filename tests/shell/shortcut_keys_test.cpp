@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "palette/tool_selection.h"
 #include "palette/ui/palette_panes.h"
 #include "shell/shortcut_setup_model.h"
 #include "tests/shell/replay_check.h"
@@ -54,16 +55,17 @@ TEST(ShortcutKeys, ToolKeyStepsThroughItsTools)
         seen.push_back(ToolDetailToCommand(TToolDetail(s.form->tool().FToolMode)));
     }
     EXPECT_EQ(seen, (std::vector<int>{512, 513, 514, 512}));
-    // Without cycling the key selects its tool and Shift steps on.
-    // Without cycling the key selects the tool it remembers (at first the last of its tools) and
-    // Shift steps on.
+    // Without cycling the key selects the tool it remembers (at a first start its kind's first
+    // tool) and Shift steps on.
     AppProfile().ToolFindNext = false;
     QTest::keyClick(w->canvas(), Qt::Key_S);
-    EXPECT_EQ(s.form->tool().FToolMode, tdEraser3);
+    EXPECT_EQ(s.form->tool().FToolMode, tdEraser5);
+    const TToolDetail next = s.form->toolSelection().keys().nextDetail(tdEraser5);
+    ASSERT_NE(next, tdEraser5);
     QTest::keyClick(w->canvas(), Qt::Key_S, Qt::ShiftModifier);
-    EXPECT_EQ(s.form->tool().FToolMode, tdEraser5);
+    EXPECT_EQ(s.form->tool().FToolMode, next);
     QTest::keyClick(w->canvas(), Qt::Key_S);
-    EXPECT_EQ(s.form->tool().FToolMode, tdEraser5);
+    EXPECT_EQ(s.form->tool().FToolMode, next);
     QTest::keyClick(w->canvas(), Qt::Key_A);
     EXPECT_EQ(s.form->tool().FToolMode, tdPencil5);
 }

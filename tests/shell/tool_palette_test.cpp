@@ -23,6 +23,10 @@
 #include "palette/tool_form_model.h"
 #include "palette/tool_selection.h"
 #include "palette/ui/color_pane.h"
+#include "palette/ui/palette_panes.h"
+#include "palette/ui/preset_list_views.h"
+#include "palette/ui/preset_panes.h"
+#include "palette/ui/preset_windows.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/option_fixture.h"
@@ -355,6 +359,52 @@ TEST(ToolPalette, SessionOfSeveralToolsReplaysAsPainted)
     EXPECT_LT(CountColour(w, 0xC00000u), red);
     EXPECT_LT(CountColour(w, 0x0000C0u), blue);
     EXPECT_TRUE(ReplaysAsLive(s, w, "tools"));
+}
+
+// Each kind's last tool and the preset lists' layouts are found again after a restart: the older
+// pencil is the current tool, the selection button (and its key) selects the ellipse, and an
+// older burn and the gradient wait on their buttons.
+TEST(ToolPalette, TheLastToolsAndListLayoutsAreFoundAgainAfterARestart)
+{
+    {
+        GuiSession s;
+        TToolForm* p = s.palette();
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < 200 && s.form->palettePanes() == nullptr; ++i) QTest::qWait(5);
+        ASSERT_TRUE(ChooseDetail(*p, tkSelect, tdSelectEllipse));
+        ASSERT_TRUE(ChooseDetail(*p, tkBurnDodge, tdBurn3));
+        ASSERT_TRUE(ChooseDetail(*p, tkFillGradient, tdGradient));
+        ASSERT_TRUE(ChooseDetail(*p, tkPencil, tdPencil3));
+        TPresetWindows* sets = p->PresetWindows();
+        sets->BrushPane()->List()->setListType(lvIconM);
+        sets->NibPane()->List()->setListType(lvListL);
+        sets->SwatchPane()->List()->setListType(lvIconS);
+        s.form->close();
+        // Through the stored profile, not only the one in memory.
+        ASSERT_TRUE(SaveAppProfile(AppProfile()));
+        AppProfile().ToolSubMode = 0;
+        AppProfile().BrushListType = -1;
+        ASSERT_TRUE(LoadAppProfile(AppProfile()));
+    }
+    GuiSession s;
+    TToolForm* p = s.palette();
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 200 && s.form->palettePanes() == nullptr; ++i) QTest::qWait(5);
+    ExpectToolSetUp(s, *p, tdPencil3);
+    EXPECT_EQ(p->KindButton(tkPencil)->GlyphType(), ToolDetailToGlyph(tdPencil3));
+    EXPECT_EQ(p->KindButton(tkSelect)->GlyphType(), ToolDetailToGlyph(tdSelectEllipse));
+    EXPECT_EQ(p->KindButton(tkBurnDodge)->GlyphType(), ToolDetailToGlyph(tdBurn3));
+    EXPECT_EQ(p->KindButton(tkFillGradient)->GlyphType(), ToolDetailToGlyph(tdGradient));
+    TPresetWindows* sets = p->PresetWindows();
+    EXPECT_EQ(sets->BrushPane()->List()->ListType(), lvIconM);
+    EXPECT_EQ(sets->NibPane()->List()->ListType(), lvListL);
+    EXPECT_EQ(sets->SwatchPane()->List()->ListType(), lvIconS);
+    ClickButton(p->KindButton(tkBurnDodge));
+    EXPECT_EQ(p->ToolMode(), tdBurn3);
+    TDrawWindow* w = s.newDocument(80, 60);
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w->canvas(), Qt::Key_M);
+    EXPECT_EQ(p->ToolMode(), tdSelectEllipse);
 }
 
 }  // namespace
