@@ -103,13 +103,33 @@ bool TPreviewImage::resizePreview(const TPreviewGeometry& g)
 
 void TPreviewImage::rebuild(const TPreviewGeometry& g, bool hasWindow, uint8_t state)
 {
+    FChanged = {0, 0, 0, 0};
     if (!FImage.GetPrepared()) return;
+    const int32_t W = FImage.Width(), H = FImage.Height();
     if (!hasWindow) {
+        FBaseValid = false;
         FImage.setColor(SysColor32BtnFace);
         FImage.Clear();
+        FChanged = {0, 0, W, H};
         return;
     }
     if (state == 0) return;
+    const bool same = FBaseValid && FBase.Width() == W && FBase.Height() == H && FBaseRect == g.previewRect;
+    if ((state & psModifyImage) == 0 && same) {
+        // Only the outline moved.
+        const TRect old = FBorderBox;
+        restore(old, {0, 0, 0, 0});
+        drawBorder(g);
+        const TRect& now = FBorderBox;
+        const bool hadOld = old.Right > old.Left && old.Bottom > old.Top;
+        const bool hasNow = now.Right > now.Left && now.Bottom > now.Top;
+        if (hadOld && hasNow)
+            FChanged = {std::min(old.Left, now.Left), std::min(old.Top, now.Top), std::max(old.Right, now.Right),
+                        std::max(old.Bottom, now.Bottom)};
+        else
+            FChanged = hadOld ? old : now;
+        return;
+    }
     const TRect in = g.innerRect();
     if (FPreview.isEnable()) {
         const int32_t pw = FPreview.Width(), ph = FPreview.Height();
@@ -119,33 +139,14 @@ void TPreviewImage::rebuild(const TPreviewGeometry& g, bool hasWindow, uint8_t s
             const sBGRA* src = FPreview.pixelAt(0, y);
             for (int32_t x = 0; x < pw; ++x) {
                 const int32_t dx = in.Left + x;
-                if (dx < 0 || dx >= FImage.Width()) continue;
+                if (dx < 0 || dx >= W) continue;
                 row[dx].bgra = src[x].all | 0xFF000000u;
             }
         }
     }
-    if (state & psModifyBorder) {
-        const TColor32 c = MakeColor32(borderColor.b, borderColor.g, borderColor.r, 255);
-        const bool aa = g.displayRotation != 0.0f;
-        for (int i = 0; i < 4; ++i) {
-            const TPointSingle p0 = g.border[i], p1 = g.border[(i + 1) % 4];
-            if (aa) {
-                FImage.DrawLine(p0, p1, c, BlendNormal, BlendKeep);
-            } else {
-                // Without a turn the outline is axis-aligned: whole pixels, no soft edges.
-                const int32_t x0 = int32_t(std::lround(std::min(p0.x, p1.x)));
-                const int32_t x1 = int32_t(std::lround(std::max(p0.x, p1.x)));
-                const int32_t y0 = int32_t(std::lround(std::min(p0.y, p1.y)));
-                const int32_t y1 = int32_t(std::lround(std::max(p0.y, p1.y)));
-                FImage.FillRectangle({x0, y0, x1 + 1, y1 + 1}, c, BlendReplace, BlendKeep);
-            }
-        }
-        const TPointSingle top{(g.border[0].x + g.border[1].x) / 2.0f, (g.border[0].y + g.border[1].y) / 2.0f};
-        FImage.FillCircle(top, 2.0f, c, BlendNormal, BlendKeep);
-    }
-    // The frame: the face outside the box, a sunken edge on it and a dark line inside that.
+    // The frame: the face outside the box, a sunken edge on it and a dark line inside that. It
+    // covers every pixel outside the inner box, so the outline shows only inside that.
     const TRect pr = g.previewRect;
-    const int32_t W = FImage.Width(), H = FImage.Height();
     FImage.FillRectangle({0, 0, W, pr.Top}, SysColor32BtnFace, BlendReplace, BlendReplace);
     FImage.FillRectangle({0, pr.Bottom, W, H}, SysColor32BtnFace, BlendReplace, BlendReplace);
     FImage.FillRectangle({0, pr.Top, pr.Left, pr.Bottom}, SysColor32BtnFace, BlendReplace, BlendReplace);
@@ -153,4 +154,66 @@ void TPreviewImage::rebuild(const TPreviewGeometry& g, bool hasWindow, uint8_t s
     FImage.DrawRectangle(pr, 1, SysColor32BtnShadow, SysColor32BtnHighlight, BlendReplace, BlendReplace);
     FImage.DrawRectangle({pr.Left + 1, pr.Top + 1, pr.Right - 1, pr.Bottom - 1}, 1, SysColor32WindowFrame,
                          BlendReplace, BlendReplace);
+    FBaseValid = FBase.SetSize(W, H) && FBase.Copy(0, 0, W, H, FImage.Bits(), 0, 0, W, H);
+    FBaseRect = pr;
+    FBorderBox = {0, 0, 0, 0};
+    FChanged = {0, 0, W, H};
+    if (state & psModifyBorder) drawBorder(g);
+}
+
+void TPreviewImage::drawBorder(const TPreviewGeometry& g)
+{
+    const int32_t W = FImage.Width(), H = FImage.Height();
+    // The pixels the outline may touch: its corners, the soft edge of a turned line and the dot
+    // at its top; nothing when a corner is not a number.
+    float x0 = g.border[0].x, x1 = x0, y0 = g.border[0].y, y1 = y0;
+    for (const TPointSingle& p : g.border) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    FBorderBox = {0, 0, 0, 0};
+    if (!(x0 <= x1 && y0 <= y1)) return;
+    constexpr float kReach = 4.0f;
+    const auto clampTo = [](float v, int32_t hi) { return int32_t(std::clamp(v, 0.0f, float(hi))); };
+    FBorderBox = {clampTo(std::floor(x0 - kReach), W), clampTo(std::floor(y0 - kReach), H),
+                  clampTo(std::ceil(x1 + kReach) + 1.0f, W), clampTo(std::ceil(y1 + kReach) + 1.0f, H)};
+    const TColor32 c = MakeColor32(borderColor.b, borderColor.g, borderColor.r, 255);
+    const bool aa = g.displayRotation != 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        const TPointSingle p0 = g.border[i], p1 = g.border[(i + 1) % 4];
+        if (aa) {
+            FImage.DrawLine(p0, p1, c, BlendNormal, BlendKeep);
+        } else {
+            // Without a turn the outline is axis-aligned: whole pixels, no soft edges.
+            const int32_t l = int32_t(std::lround(std::min(p0.x, p1.x)));
+            const int32_t r = int32_t(std::lround(std::max(p0.x, p1.x)));
+            const int32_t t = int32_t(std::lround(std::min(p0.y, p1.y)));
+            const int32_t b = int32_t(std::lround(std::max(p0.y, p1.y)));
+            FImage.FillRectangle({l, t, r + 1, b + 1}, c, BlendReplace, BlendKeep);
+        }
+    }
+    const TPointSingle top{(g.border[0].x + g.border[1].x) / 2.0f, (g.border[0].y + g.border[1].y) / 2.0f};
+    FImage.FillCircle(top, 2.0f, c, BlendNormal, BlendKeep);
+    // The frame stays over the outline.
+    restore(FBorderBox, g.innerRect());
+}
+
+void TPreviewImage::restore(const TRect& r, const TRect& keep)
+{
+    if (!FBaseValid) return;
+    const int32_t W = FImage.Width();
+    for (int32_t y = std::max(r.Top, 0); y < std::min(r.Bottom, FImage.Height()); ++y) {
+        TColor32* dst = FImage.GetScanLine(y);
+        const TColor32* src = FBase.GetScanLine(y);
+        const auto copy = [&](int32_t a, int32_t b) {
+            a = std::max(a, 0), b = std::min(b, W);
+            if (a < b) std::copy(src + a, src + b, dst + a);
+        };
+        if (y < keep.Top || y >= keep.Bottom || keep.Left >= keep.Right) {
+            copy(r.Left, r.Right);
+        } else {
+            copy(r.Left, std::min(r.Right, keep.Left));
+            copy(std::max(r.Left, keep.Right), r.Right);
+        }
+    }
 }

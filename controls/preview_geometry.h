@@ -71,10 +71,23 @@ public:
     bool resizePreview(const TPreviewGeometry& g);
     // Rebuilds the picture: without a document the button face; otherwise the reduced document
     // (psModifyImage, drawn into preview() by the owner first) and the outline (psModifyBorder),
-    // framed.
+    // framed. With psModifyBorder alone only the outline moves: the pixels it left are taken back
+    // from the picture without it and it is drawn at its new place, the rest of the picture kept.
     void rebuild(const TPreviewGeometry& g, bool hasWindow, uint8_t state);
+    // The part of the picture the last rebuild changed, control coordinates.
+    TRect changedRect() const { return FChanged; }
 
 private:
     TMemoryGraphic FImage;
     TMTC FPreview;
+    // The framed picture without the outline, and where the outline lies on FImage; a scroll of
+    // the view moves only the outline, and copying the whole picture again for it would cost a
+    // step of scrolling as much as the view's own pixels do.
+    TMemoryGraphic FBase;
+    bool FBaseValid = false;
+    TRect FBaseRect{0, 0, 0, 0};
+    TRect FBorderBox{0, 0, 0, 0};
+    TRect FChanged{0, 0, 0, 0};
+    void drawBorder(const TPreviewGeometry& g);
+    void restore(const TRect& r, const TRect& keep);
 };

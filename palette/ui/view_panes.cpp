@@ -362,8 +362,10 @@ void TNavigatorPane::RefreshBorder()
         return;
     }
     FGeom.outline();
-    FPicture.rebuild(FGeom, true, TPreviewImage::psModifyImage | TPreviewImage::psModifyBorder);
-    update();
+    // The reduced document stays: a scroll or a turn moves only the outline.
+    FPicture.rebuild(FGeom, true, TPreviewImage::psModifyBorder);
+    const TRect r = FPicture.changedRect();
+    if (r.Right > r.Left && r.Bottom > r.Top) update(QRect(r.Left, r.Top + kPreviewTop, r.Right - r.Left, r.Bottom - r.Top));
 }
 
 void TNavigatorPane::paintEvent(QPaintEvent*)

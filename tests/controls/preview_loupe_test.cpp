@@ -135,6 +135,55 @@ TEST(PreviewImage, RebuildShowsTheDocumentTheOutlineAndTheFrame)
     EXPECT_EQ(img.image().GetPixel(20, 15).bgra, SysColor32BtnFace.bgra);
 }
 
+// A scroll or a turn of the view moves only the outline: the picture it leaves behind is the one
+// built from scratch for the new view, pixel for pixel, wherever the outline goes (partly out of
+// the box, across the frame, turned with its soft edges) and back.
+TEST(PreviewImage, AMovedOutlineLeavesThePictureAFreshBuildWouldShow)
+{
+    SetColours();
+    TPreviewGeometry g = Preview({60, 50}, {80, 64});
+    g.clientSize = {30, 20};
+    g.displayScale = 1.0f;
+    g.layout();
+    const auto fill = [](TPreviewImage& img) {
+        TMTC& pv = img.preview();
+        for (int32_t y = 0; y < pv.Height(); ++y)
+            for (int32_t x = 0; x < pv.Width(); ++x) pv.pixelAt(x, y)->all = 0xFF000000u | uint32_t(x * 5) << 8 | uint32_t(y * 7);
+    };
+    TPreviewImage moving;
+    moving.borderColor = MakeColor32(0, 0, 255, 255);
+    ASSERT_TRUE(moving.resize(60, 50));
+    moving.resizePreview(g);
+    fill(moving);
+    g.displayCenter = {40, 32};
+    g.outline();
+    moving.rebuild(g, true, TPreviewImage::psModifyImage | TPreviewImage::psModifyBorder);
+    const struct {
+        sPos center;
+        float degrees;
+        float scale;
+    } views[] = {{{50, 32}, 0, 1}, {{2, 3}, 0, 1},    {{79, 63}, 0, 1},   {{40, 32}, 30, 1},  {{70, 10}, -75, 1},
+                 {{40, 32}, 0, 0.25f}, {{20, 50}, 200, 0.5f}, {{40, 32}, 0, 8}, {{40, 32}, 0, 1}};
+    for (const auto& v : views) {
+        g.displayCenter = v.center;
+        g.displayRotation = float(v.degrees * M_PI / 180.0);
+        g.displayScale = v.scale;
+        g.borderRate = g.rate / v.scale;
+        g.outline();
+        moving.rebuild(g, true, TPreviewImage::psModifyBorder);
+        TPreviewImage fresh;
+        fresh.borderColor = moving.borderColor;
+        ASSERT_TRUE(fresh.resize(60, 50));
+        fresh.resizePreview(g);
+        fill(fresh);
+        fresh.rebuild(g, true, TPreviewImage::psModifyImage | TPreviewImage::psModifyBorder);
+        int differing = 0;
+        for (int32_t y = 0; y < 50; ++y)
+            for (int32_t x = 0; x < 60; ++x) differing += moving.image().GetPixel(x, y).bgra != fresh.image().GetPixel(x, y).bgra;
+        EXPECT_EQ(differing, 0) << v.center.x << "," << v.center.y << " " << v.degrees << " " << v.scale;
+    }
+}
+
 // A plain turned cut-out: each loupe pixel reads the source pixel its centre falls on.
 uint32_t PlainCutOut(const TMTC& src, int32_t W, int32_t H, int32_t x, int32_t y, int32_t cx, int32_t cy, double rot,
                      double zoom)

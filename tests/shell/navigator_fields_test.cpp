@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "controls/ui/glyph_label.h"
 #include "controls/ui/item_picker.h"
@@ -16,6 +17,7 @@
 #include "controls/ui/num_popup.h"
 #include "controls/ui/aspect_rotation.h"
 #include "controls/loupe_image.h"
+#include "palette/tool_form_model.h"
 #include "palette/ui/brush_option_frame.h"
 #include "palette/ui/old_option_controls.h"
 #include "palette/ui/option_view.h"
@@ -272,6 +274,52 @@ TEST(NavigatorFields, TheRightButtonTurnsTheViewAndAClickPutsItUpright)
     EXPECT_NEAR(s.win->view().GetViewCenterPaperPos().x, want.x, 1.0);
     EXPECT_NEAR(s.win->view().GetViewCenterPaperPos().y, want.y, 1.0);
     s.nav->setReverseMove(false);
+}
+
+// The navigator's picture as it stands.
+std::vector<uint32_t> Shown(const TNavigatorPane& nav)
+{
+    const TMemoryGraphic& m = nav.picture();
+    return {reinterpret_cast<const uint32_t*>(m.Bits()),
+            reinterpret_cast<const uint32_t*>(m.Bits()) + size_t(m.Width()) * size_t(m.Height())};
+}
+
+// A scroll with the hand moves only the navigator's outline; what it shows then, turned or not,
+// and after a stroke, is what a picture built afresh for that view shows.
+TEST(NavigatorFields, AfterAScrollAndAStrokeThePictureIsTheFreshOne)
+{
+    NavigatorSession s;
+    ASSERT_NE(s.win, nullptr);
+    ASSERT_TRUE(s.nav->isVisible());
+    s.win->ChangeZoom(4 * kViewScale100, false);
+    ASSERT_TRUE(GuiSession::settle(s.win));
+    QTest::qWait(60);
+    const auto expectFresh = [&s](const char* step) {
+        const std::vector<uint32_t> shown = Shown(*s.nav);
+        s.nav->RefreshPreview();
+        EXPECT_EQ(shown, Shown(*s.nav)) << step;
+    };
+    for (const float degrees : {0.0f, 30.0f}) {
+        s.win->dispatchRotate(true, degrees);
+        QTest::qWait(60);
+        s.nav->RefreshPreview();
+        const std::vector<uint32_t> before = Shown(*s.nav);
+        const TPointSingle corner = s.nav->previewGeometry().border[0];
+        s.palette()->SetToolMode(tdGrabberPosition);
+        GuiSession::drag(s.win, {QPoint(200, 150), QPoint(170, 140), QPoint(120, 110)});
+        QTest::qWait(60);
+        EXPECT_NE(s.nav->previewGeometry().border[0].x, corner.x) << degrees;
+        EXPECT_NE(Shown(*s.nav), before) << degrees;
+        expectFresh(degrees == 0.0f ? "scrolled" : "scrolled turned");
+    }
+    const std::vector<uint32_t> blank = Shown(*s.nav);
+    s.palette()->SetToolMode(tdPencil5);
+    s.palette()->Model().SetPenRadius(8.0f);
+    GuiSession::drag(s.win, {QPoint(60, 60), QPoint(200, 120), QPoint(300, 200)});
+    ASSERT_TRUE(GuiSession::settle(s.win));
+    QTest::qWait(60);
+    EXPECT_NE(Shown(*s.nav), blank);
+    expectFresh("painted");
 }
 
 // The loupe shows what the document shows behind its transparent pixels: the canvas colour, or
