@@ -16,7 +16,16 @@
 #include "image/ring_buf.h"
 #include "image/streams.h"
 
-// One segment of the stream.
+// Gives a segment's memory back to the pool it came from.
+struct SMemSegFree {
+  size_t bytes = 0;
+  void operator()(uint8_t* p) const;
+};
+
+// One segment of the stream. Its memory comes from the pool the images' blocks come from: a
+// recording that holds a picture (an opened file, a paste) takes hundreds of segments at once,
+// and those of the document closed before are taken again without the system clearing fresh
+// pages for them.
 class CMemSeg {
  public:
   CMemSeg() = default;
@@ -30,7 +39,7 @@ class CMemSeg {
   uint32_t writeData(const void* src, uint32_t ofs, uint32_t len);
   uint32_t readData(uint32_t ofs, void* dst, uint32_t len) const;
 
-  std::unique_ptr<uint8_t[]> buffer;
+  std::unique_ptr<uint8_t[], SMemSegFree> buffer;
   uint32_t length = 0;
 };
 

@@ -6,9 +6,13 @@
 
 #include "events/event_mngr.h"
 #include "events/packet_length.h"
+#include "image/block_memory.h"
+
+void SMemSegFree::operator()(uint8_t* p) const { block_memory::Free(p, bytes); }
 
 bool CMemSeg::alloc(uint32_t size) {
-  std::unique_ptr<uint8_t[]> p(new (std::nothrow) uint8_t[size]);
+  const uint32_t bytes = std::max<uint32_t>(size, 1);
+  std::unique_ptr<uint8_t[], SMemSegFree> p(block_memory::Allocate(bytes), SMemSegFree{bytes});
   if (!p) return false;
   buffer = std::move(p);
   length = size;
