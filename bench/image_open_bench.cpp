@@ -1,8 +1,9 @@
 // Opening an 8000 x 8000 PNG as the program does (the picture read, the document built around it
 // with its recording, its layer's reduced levels and its merged image), beside libpng decoding the
-// same file into a new buffer of 32-bit pixels. Time, and the peak memory each adds to the process,
-// measured in a child process that has opened nothing before. Single-thread figures under
-// `taskset -c N`; the two-thread row shows what a second core gives.
+// same file into a new buffer of 32-bit pixels, in alternating iterations, quiet and with a process
+// streaming memory beside it (busy_machine.h); speed_vs_anchor is libpng's time over the open's.
+// The peak memory each adds to the process is measured in a child process that has opened nothing
+// before. The two-thread rows show what a second core gives.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -12,13 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/worker_pool.h"
+#include "bench/paired_timing.h"
 #include "document/image_import.h"
 #include "document/image_open.h"
 #include "document/paper.h"
@@ -132,42 +133,33 @@ double PeakAddedBytes(Fn fn)
     return added;
 }
 
-void BM_OpenPng(benchmark::State& state)
+// The program's open beside libpng's decode, alternating iterations (paired_timing.h), each
+// document closed outside the time as its window would close it. The argument is the number of
+// threads the open may use.
+void BM_OpenPngBesideLibpng(benchmark::State& state)
 {
     const std::string& path = PngPath();
     worker_pool::SetThreadCount(int32_t(state.range(0)));
     std::unique_ptr<TPaper> open;
-    for (auto _ : state) {
-        state.PauseTiming();
-        open.reset();  // the document opened before is closed outside the time, as a window closes
-        state.ResumeTiming();
-        open = OpenAsTheProgramDoes(path);
-        if (!open) state.SkipWithError("open failed");
-    }
+    bool ok = true;
+    paired_timing::RunPaired(
+        state, [&] { open.reset(); }, [&] { ok = (open = OpenAsTheProgramDoes(path)) != nullptr && ok; },
+        [&] {
+            std::unique_ptr<uint8_t[]> px = LibpngDecode(path);
+            ok = px != nullptr && ok;
+            benchmark::DoNotOptimize(px.get());
+        });
+    open.reset();
+    if (!ok) state.SkipWithError("open or decode failed");
     worker_pool::SetThreadCount(0);
 }
-BENCHMARK(BM_OpenPng)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-
-void BM_LibpngDecode(benchmark::State& state)
-{
-    const std::string& path = PngPath();
-    for (auto _ : state) {
-        std::unique_ptr<uint8_t[]> px = LibpngDecode(path);
-        if (!px) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(px.get());
-    }
-}
-BENCHMARK(BM_LibpngDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, Run> runs;
-    void ReportRuns(const std::vector<Run>& rs) override
-    {
-        ConsoleReporter::ReportRuns(rs);
-        for (const Run& r : rs) runs[r.benchmark_name()] = r;
-    }
-};
+BENCHMARK_QUIET_AND_BUSY(BM_OpenPngBesideLibpng)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -181,21 +173,8 @@ int main(int argc, char** argv)
     const double openPeak = PeakAddedBytes([&] { benchmark::DoNotOptimize(OpenAsTheProgramDoes(path).get()); });
     worker_pool::SetThreadCount(0);
     const double libpngPeak = PeakAddedBytes([&] { benchmark::DoNotOptimize(LibpngDecode(path).get()); });
-    CRatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    const auto anchor = rep.runs.find("BM_LibpngDecode/min_time:3.000/real_time");
-    if (anchor != rep.runs.end()) {
-        const double a = anchor->second.GetAdjustedRealTime();
-        std::printf("\nopen of an %d x %d PNG beside libpng's decode of it, same run:\n", kSide, kSide);
-        for (const char* t : {"1", "2"}) {
-            const auto it = rep.runs.find(std::string("BM_OpenPng/threads:") + t + "/min_time:3.000/real_time");
-            if (it == rep.runs.end()) continue;
-            const double o = it->second.GetAdjustedRealTime();
-            std::printf("  %s thread%s: %.0f ms vs %.0f ms = %.2fx libpng's time (goal <= 1.5x)\n", t, t[0] == '1' ? " " : "s",
-                        o, a, o / a);
-        }
-    }
-    std::printf("  peak memory added: open %.0f MB = %.2fx the raw pixels (goal <= 2.5x); libpng's decode %.0f MB = %.2fx\n",
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\npeak memory added: open %.0f MB = %.2fx the raw pixels (goal <= 2.5x); libpng's decode %.0f MB = %.2fx\n",
                 openPeak / 1e6, openPeak / kRawBytes, libpngPeak / 1e6, libpngPeak / kRawBytes);
     benchmark::Shutdown();
     fs::remove(PngPath());
