@@ -235,9 +235,9 @@ private:
 // value before (32..39), the value after (40..47) and a mark that it is filled (48). The table is
 // kept by the thread between selections, and emptied for each: the values depend on the picked
 // colours.
-class CColourMemo {
+class CColorMemo {
 public:
-    CColourMemo()
+    CColorMemo()
     {
         thread_local std::vector<uint64_t> kept;
         kept.assign(size_t(1) << kBits, 0);
@@ -340,7 +340,7 @@ bool CColorMask::Rendering(const SPicCol* p, int32_t cnt)
     const int32_t w = std::min(m_src->PSZ()->x, m_dest->Width());
     const int32_t h = std::min(m_src->PSZ()->y, m_dest->Height());
     const SColorCells cells(p, cnt);
-    CColourMemo memo;
+    CColorMemo memo;
     const bool masked = m_mask != nullptr && m_mask->isEnable();
     std::vector<uint32_t> src(size_t(std::max(w, 0)));
     std::vector<uint8_t> sel(size_t(std::max(w, 0)));
