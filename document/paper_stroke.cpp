@@ -508,7 +508,7 @@ bool TPaper::eventStrokeBegin5(TFlowImage& flow, TStroke& stroke, float x, float
     // Held dabs wait unseen: only where no step reads the flow image back before the end, and
     // where marking a step's box leaves the reduced levels to be rebuilt once they are read.
     mngr.setHoldQueuedDabs(st.unwatched && !isUsingAlphaPaint(stroke) && flow.rebuildsReducedLevelsWhenRead());
-    if (undo && eventMngr) eventMngr->pushEventStrokeBegin(x, y, p);
+    if (undo && eventMngr) eventMngr->pushEventStrokeBegin(x, y, p, stroke.m_bDrawShape);
     guard.keep();
     return true;
 }
@@ -625,7 +625,7 @@ bool TPaper::EventStrokeBegin(TFlowImage& flow, TStroke& stroke, float x, float 
     // The flow image is checked before anything is recorded, so that a failed begin leaves no
     // open event behind.
     if (!SetFlow(flow, layer, false) && flow.LayerIndex() != layer) return false;
-    if (undo && eventMngr) eventMngr->pushEventStrokeBegin(x, y, p);
+    if (undo && eventMngr) eventMngr->pushEventStrokeBegin(x, y, p, stroke.m_bDrawShape);
     SPaperStrokeState& st = strokeState();
     st.stroke = &stroke;
     stroke.setPixelPipeline(&st.pipeline);

@@ -83,7 +83,7 @@ bool TPaper::eventStrokeBegin4(TFlowImage& flow, TStroke& stroke, float x, float
     }
     m_bDirWold = -1;
     SetupStrokePixelFuncs(stroke);
-    if (undo && eventMngr) eventMngr->pushEventStrokeBegin(x, y, p);
+    if (undo && eventMngr) eventMngr->pushEventStrokeBegin(x, y, p, stroke.m_bDrawShape);
     guard.keep();
     return true;
 }

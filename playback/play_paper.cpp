@@ -9,6 +9,8 @@
 #include "brush/pen_render5.h"
 #include "brush/pen_shape.h"
 #include "brush/stroke.h"
+#include "brush/stroke_mngr.h"
+#include "brush/stroke_mngr5.h"
 #include "document/chunk_io.h"
 #include "document/chunk_layer.h"
 #include "image/channel.h"
@@ -456,6 +458,16 @@ class CPaperRenderDocument final : public CPaperPlayTarget, public IEventFileDoc
         return paper->eventStrokeBegin4(flow, s, x, y, p, false);
       }
       default: return false;
+    }
+  }
+  void shapeStroke(bool begin) override {
+    if (paper->getActPaintLevel() == PAINT_LEVEL_kV5) {
+      if (!begin) return;
+      CStrokeMngr5& m = paper->getStrokeMngr5();
+      m.setInterpolateType(iptLinear);
+      m.setSmoothLevel(0);
+    } else {
+      paper->getStrokeMngr4().setCorrection(begin ? corRaw : corAvr);
     }
   }
   bool strokeAdd(int engine, TStroke& s, float x, float y, float p) override {

@@ -239,6 +239,9 @@ class IEventPlayTarget {
   virtual bool strokeAdd(int engine, TStroke& stroke, float x, float y, float p) = 0;
   // The box the whole stroke touched (empty when none).
   virtual bool strokeEnd(int engine, TStroke& stroke, sBox& updated) = 0;
+  // A stroke drawn as a shape begins (its points straight as recorded: linear and unsmoothed on the
+  // newest engine, raw on the older ones) or ends (the older engines average their points again).
+  virtual void shapeStroke(bool begin) { (void)begin; }
   // Pen status record code of group 0 (44..75) just read into the manager's cached copy.
   virtual bool applyPenStatus(uint8_t code) { (void)code; return true; }
   // A nib image met in the stream became the current nib of the engine (4 or 5).

@@ -303,6 +303,7 @@ eEvPlayStat CEventPlayer::playStep(SEventHdr& hdr) {
 void CEventPlayer::setupShapeStroke() {
   stroke->m_bRawPoint = true;
   stroke->m_bDrawShape = true;
+  target.shapeStroke(true);
 }
 
 eEvPlayStat CEventPlayer::playEventSingle() {
@@ -1342,6 +1343,7 @@ void CEventPlayer::playStrokeEnd() {
     mngr.evEnbStat.clear(enbPlayShape);
     stroke->m_bRawPoint = false;
     stroke->m_bDrawShape = false;
+    target.shapeStroke(false);
   }
   const bool began = mngr.evEnbStat.has(enbStroking);
   mngr.evEnbStat.clear(enbStroking);
