@@ -730,6 +730,25 @@ bool TCanvasRulers::snapBox(const sFPos& pos1, const sFPos& pos2, sFPos& p1, sFP
     return false;
 }
 
+void TCanvasRulers::beginFigureSnap(sPos anchor)
+{
+    firstPos = anchor;
+    FIsSnapping = false;
+}
+
+bool TCanvasRulers::snapFigurePoint(sPos anchor, sPos& pos)
+{
+    const TRulerData* r = activeRuler();
+    if (!r) return false;
+    firstPos = anchor;
+    sFPos f = PointToFPos(pos);
+    if (!snapPaint(f, true)) return false;
+    // Only a perspective ruler answers a figure tool in view coordinates.
+    if (!(IsPerspectiveRuler(r->rulerType()) && IsAnyFigure(host_.rulerSubKind()))) f = toView(f);
+    pos = {int32_t(std::trunc(f.x)), int32_t(std::trunc(f.y))};
+    return true;
+}
+
 int32_t TCanvasRulers::GridLineNear(float p, int32_t g, int32_t t, int32_t boxStart, int32_t size)
 {
     if (g <= 0) return 0;

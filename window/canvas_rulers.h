@@ -114,6 +114,11 @@ public:
     // ruler with a figure tool, in level-0 paper coordinates otherwise. False: not (yet) snapped.
     bool snapPaint(sFPos& pos, bool isFixVanish);
     bool snapBox(const sFPos& pos1, const sFPos& pos2, sFPos& p1, sFPos& p2, sFPos& p3, sFPos& p4);
+    // A figure starts at anchor (view): the ruler's guide is chosen afresh from there.
+    void beginFigureSnap(sPos anchor);
+    // A figure point (view) projected onto the guide from anchor, in view coordinates; false while
+    // the ruler cannot place it yet.
+    bool snapFigurePoint(sPos anchor, sPos& pos);
     // A stroke sample held on a grid line: paperPos is the sample in level-0 paper coordinates,
     // viewPos its view position. False: not snapped yet (or no grid).
     bool snapGridLine(sFPos& paperPos, sPos viewPos);

@@ -109,9 +109,9 @@ std::vector<sFPos> CurvePoints(sFPos p0, sFPos p1, sFPos c)
     return out;
 }
 
-std::vector<sPos> FigurePolygonPoints(const std::vector<sPos>& held, sPos release, bool snapping, bool lasso)
+std::vector<sPos> FigureOutlinePoints(const std::vector<sPos>& held, sPos release, bool snapping, bool lasso)
 {
-    if (held.size() < 2) return {};
+    if (held.empty()) return {};
     std::vector<sPos> pts(held.begin(), held.end());
     if (snapping) {
         if (!lasso) pts.pop_back();
@@ -122,6 +122,33 @@ std::vector<sPos> FigurePolygonPoints(const std::vector<sPos>& held, sPos releas
     std::vector<sPos> out;
     for (const sPos& p : pts)
         if (out.empty() || out.back().x != p.x || out.back().y != p.y) out.push_back(p);
+    return out;
+}
+
+std::vector<sPos> FigurePolygonPoints(const std::vector<sPos>& held, sPos release, bool snapping, bool lasso)
+{
+    if (held.size() < 2) return {};
+    std::vector<sPos> out = FigureOutlinePoints(held, release, snapping, lasso);
     if (out.size() < 3) return {};
     return out;
+}
+
+namespace {
+int32_t RoundHalfUp(double v) { return int32_t(std::floor(v + 0.5)); }
+}  // namespace
+
+sPos PaperShiftToView(const TViewGeometry& g, sPos paper)
+{
+    const sFPos o = g.PaperPos2ViewPos({0.0f, 0.0f}, 0);
+    const sFPos v = g.PaperPos2ViewPos({float(paper.x), float(paper.y)}, 0);
+    return {RoundHalfUp(double(v.x) - o.x), RoundHalfUp(double(v.y) - o.y)};
+}
+
+sPos ScreenStepToPaper(const TViewGeometry& g, sPos screen)
+{
+    const sFPos c{float(g.FViewportSize.x / 2), float(g.FViewportSize.y / 2)};
+    const sFPos a = g.ViewPos2PaperPos(c, 0);
+    const sFPos b = g.ViewPos2PaperPos({c.x + float(screen.x), c.y + float(screen.y)}, 0);
+    const double z = g.GetZoomLevel();
+    return {RoundHalfUp((double(b.x) - a.x) * z), RoundHalfUp((double(b.y) - a.y) * z)};
 }

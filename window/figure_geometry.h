@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/geometry.h"
+#include "window/view_geometry.h"
 
 // The end of a line held to the nearest 15-degree step from p0, its length kept and its
 // coordinates truncated after adding 0.01: (0,0)-(10,1) gives (10,0), (0,0)-(10,3) gives (10,2).
@@ -38,7 +39,16 @@ bool PenSizeFromDrag(int32_t dx, float zoom, float startRadius, float realMax, f
 // each piece lies within 0.25 of its chord.
 std::vector<sFPos> CurvePoints(sFPos p0, sFPos p1, sFPos c);
 
-// The points of a polygon or lasso figure that count: held points with the moving one replaced by
-// the release position (or dropped while snapping); a last point equal to its neighbour is not
-// counted twice. Empty below three points.
+// The points of a figure that count: held points with the moving one replaced by the release
+// position, or dropped while snapping (a snapped lasso keeps them all); a point equal to its
+// neighbour is not counted twice.
+std::vector<sPos> FigureOutlinePoints(const std::vector<sPos>& held, sPos release, bool snapping, bool lasso = false);
+// The same for a polygon or lasso that encloses an area: empty below three points.
 std::vector<sPos> FigurePolygonPoints(const std::vector<sPos>& held, sPos release, bool snapping, bool lasso);
+
+// How far (whole view pixels) something moved by a paper offset moves on the screen, at the view's
+// zoom, turn and mirroring.
+sPos PaperShiftToView(const TViewGeometry& g, sPos paper);
+// The paper offset (whole pixels) of arrow-key steps summed as the screen shows them: one paper
+// pixel a step, in the direction the turned or mirrored view shows.
+sPos ScreenStepToPaper(const TViewGeometry& g, sPos screen);

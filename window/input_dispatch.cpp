@@ -1,5 +1,7 @@
 #include "window/input_dispatch.h"
 
+#include <new>
+
 namespace {
 
 struct SKeyToolRow {
@@ -85,7 +87,55 @@ TInputDispatch::TInputDispatch(IInputHost& host) : host_(host)
 
 void TInputDispatch::call(const SEventProcs::MouseProc SEventProcs::*entry, const SShiftState& s, sPos p)
 {
-    if (procs_ && (procs_->*entry)) (procs_->*entry)(s, p);
+    if (procs_ && (procs_->*entry)) guarded([&] { (procs_->*entry)(s, p); });
+}
+
+bool TInputDispatch::guarded(const std::function<void()>& fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::bad_alloc&) {
+        stopByOutOfMemory();
+    } catch (...) {
+        stopByException();
+    }
+    return false;
+}
+
+void TInputDispatch::stopByFailure(bool outOfMemory)
+{
+    if (failing_) return;
+    failing_ = true;
+    // Each step goes on whatever the one before it met: a failure is reported once, and no
+    // operation outlives it.
+    try {
+        host_.toolFailed(outOfMemory);
+    } catch (...) {
+    }
+    try {
+        stopCurrentEvent();
+    } catch (...) {
+    }
+    for (TDrawStateFlag f : {stLBtn, stRBtn, stMBtn, stKeyOnly, stFirst, stDirty, stIgnore, stMultiSelect, stShowGlyph})
+        drawState.remove(f);
+    try {
+        unhookSysMode(false);
+    } catch (...) {
+    }
+    failing_ = false;
+}
+
+void TInputDispatch::callKeyProc(int32_t key)
+{
+    if (procs_ && procs_->onKeyDown) guarded([&] { procs_->onKeyDown(key); });
+}
+
+bool TInputDispatch::callExeProc(sPos pos)
+{
+    bool done = false;
+    if (procs_ && procs_->exeProc) guarded([&] { done = procs_->exeProc(pos); });
+    return done;
 }
 
 bool TInputDispatch::isToolUsableInPlay() const
@@ -114,11 +164,11 @@ void TInputDispatch::unhookSysMode(bool forceEnd)
     host_.changeToolSubMode(FOldToolSubKind, forceEnd);
 }
 
-void TInputDispatch::applyKeyTool()
+void TInputDispatch::applyKeyTool(sPos pos)
 {
     uint8_t group = 0;
     int32_t index = 0;
-    if (GetKeyToolMode(host_.keyToolQuery(false), group, index)) hookSysMode(group, index);
+    if (GetKeyToolMode(host_.keyToolQuery(false, &pos), group, index)) hookSysMode(group, index);
 }
 
 void TInputDispatch::press(eMouseButton b, bool dbl, const SShiftState& shift, sPos pos)
@@ -168,12 +218,12 @@ void TInputDispatch::press(eMouseButton b, bool dbl, const SShiftState& shift, s
         case eMouseButton::left:
             if (dbl) return doubleClick(&SEventProcs::onLDblClk);
             begin(stLBtn);
-            applyKeyTool();
+            applyKeyTool(pos);
             return down(b, &SEventProcs::onLDown);
         case eMouseButton::right:
             if (dbl) return doubleClick(&SEventProcs::onRDblClk);
             begin(stRBtn);
-            applyKeyTool();
+            applyKeyTool(pos);
             return down(b, &SEventProcs::onRDown);
         case eMouseButton::middle: {
             if (drawState.has(stMBtn)) return;
@@ -274,7 +324,8 @@ void TInputDispatch::callForceEndProc(bool withPos)
     if (!procs_ || !procs_->forceEnd) return;
     CForceEndScope scope(drawState);
     const sPos pos = host_.cursorClientPos();
-    procs_->forceEnd(withPos ? &pos : nullptr);
+    const SEventProcs* procs = procs_;
+    guarded([&] { procs->forceEnd(withPos ? &pos : nullptr); });
 }
 
 void TInputDispatch::defaultForceEnd(const sPos* pos)

@@ -78,8 +78,9 @@ class IInputHost {
 public:
     virtual ~IInputHost() = default;
     virtual SKeyState keyState() const = 0;
-    // The temporary-tool query for the current state, keys included.
-    virtual SKeyToolQuery keyToolQuery(bool skipSelectMove) const = 0;
+    // The temporary-tool query for the current state, keys included; at: the view point whose
+    // place decides (a press's), nullptr for the pointer's.
+    virtual SKeyToolQuery keyToolQuery(bool skipSelectMove, const sPos* at) const = 0;
     virtual bool canUseTools() const = 0;
     virtual bool isEventPlaying() const = 0;
     // The tool palette's sub-kind (top bit cleared) and its change (which re-selects the record).
@@ -93,6 +94,9 @@ public:
     virtual void updateControls(const sPos* pos) = 0;
     virtual sPos cursorClientPos() const = 0;
     virtual void repaintScrollCorner() {}
+    // A tool entry failed (out of memory, or another exception): the warning is shown and what the
+    // tool had half done is dropped; the dispatch then stops the running operation.
+    virtual void toolFailed(bool outOfMemory) { (void)outOfMemory; }
 };
 
 class TInputDispatch {
@@ -128,11 +132,22 @@ public:
     bool isHookSysMode() const { return drawState.has(stHookSysMode); }
     bool isToolUsableInPlay() const;
     void callForceEndProc(bool withPos);
+    // The key and execute entries of the current record, guarded like the mouse entries.
+    void callKeyProc(int32_t key);
+    bool callExeProc(sPos pos);
+    // Runs fn; a failure inside is reported and stops the running operation (false).
+    bool guarded(const std::function<void()>& fn);
+    // The failure guards: the warning, then the running operation stopped.
+    void stopByException() { stopByFailure(false); }
+    void stopByOutOfMemory() { stopByFailure(true); }
 
 private:
-    void applyKeyTool();
+    void applyKeyTool(sPos pos);
+    void stopByFailure(bool outOfMemory);
     void call(const SEventProcs::MouseProc SEventProcs::*entry, const SShiftState& s, sPos p);
 
     IInputHost& host_;
     const SEventProcs* procs_ = nullptr;
+    // A failure is being handled: a second one while the operation stops only ends it.
+    bool failing_ = false;
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,7 @@ public:
     std::vector<std::string> log;
 
     SKeyState keyState() const override { return keys; }
-    SKeyToolQuery keyToolQuery(bool skip) const override
+    SKeyToolQuery keyToolQuery(bool skip, const sPos*) const override
     {
         SKeyToolQuery q;
         q.keys = keys;
@@ -46,6 +49,7 @@ public:
     void updateView() override { log.push_back("view"); }
     void updateControls(const sPos*) override {}
     sPos cursorClientPos() const override { return {0, 0}; }
+    void toolFailed(bool outOfMemory) override { log.push_back(outOfMemory ? "failed memory" : "failed"); }
 };
 
 struct Fixture {
@@ -192,6 +196,40 @@ TEST(InputDispatch, ForceEndOnToolChangeEndsTheDrag)
     f.d.stopCurrentEvent();  // cancelled without a position: no release handler
     EXPECT_EQ(f.host.log.back(), "LDown 0");
     EXPECT_FALSE(f.d.drawState.has(stLBtn));
+}
+
+// A handler that fails is reported (out of memory apart from any other failure) and its operation
+// is stopped: the release that follows finds nothing to end, and the next press starts afresh.
+TEST(InputDispatch, AFailingHandlerStopsItsOperation)
+{
+    struct SCase {
+        bool outOfMemory;
+        const char* report;
+    };
+    for (const SCase& c : {SCase{true, "failed memory"}, SCase{false, "failed"}}) {
+        Fixture f;
+        f.d.table[tsgFreehand].onLHold = [&](const SShiftState&, sPos) {
+            if (c.outOfMemory) throw std::bad_alloc();
+            throw std::runtime_error("injected");
+        };
+        f.d.press(eMouseButton::left, false, kNone, {1, 1});
+        f.d.move(kNone, {2, 2});
+        EXPECT_EQ(f.host.log.back(), c.report);
+        EXPECT_FALSE(f.d.drawState.has(stLBtn));
+        f.d.release(eMouseButton::left, kNone, {2, 2});
+        EXPECT_EQ(f.host.log.back(), c.report);
+        f.d.press(eMouseButton::left, false, kNone, {3, 3});
+        EXPECT_EQ(f.host.log.back(), "LDown 0");
+    }
+    // A key-only operation whose end fails again is still ended, and reported once.
+    Fixture f;
+    f.d.table[tsgFreehand].onKeyDown = [](int32_t) { throw std::runtime_error("key"); };
+    f.d.table[tsgFreehand].forceEnd = [&](const sPos*) { throw std::runtime_error("end"); };
+    f.d.drawState.add(stKeyOnly);
+    f.d.callKeyProc(1);
+    EXPECT_EQ(std::count(f.host.log.begin(), f.host.log.end(), std::string("failed")), 1);
+    EXPECT_FALSE(f.d.drawState.has(stForceEnd));
+    EXPECT_FALSE(f.d.drawState.has(stKeyOnly));
 }
 
 }  // namespace

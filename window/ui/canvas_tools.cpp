@@ -16,6 +16,7 @@
 #include "brush/paint_param.h"
 #include "brush/rot_ellipse.h"
 #include "brush/stroke.h"
+#include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -125,7 +126,8 @@ bool TCanvasTools::insideSelection(sPos view) const
     const sSize ps = p->PaperSize();
     const int32_t x = int32_t(std::floor(pp.x)), y = int32_t(std::floor(pp.y));
     if (x < 0 || y < 0 || x >= ps.x || y >= ps.y) return false;
-    return m->maskTC()->getColor(x, y) > 0;
+    // A moved selection keeps its image and notes its offset: the value is read where it now lies.
+    return m->getMaskValue(x, y) > 0;
 }
 
 void TCanvasTools::startAutoScroll()
@@ -139,7 +141,7 @@ void TCanvasTools::startAutoScroll()
                 m_autoScroll->stop();
                 return;
             }
-            doAutoScroll(w_.cursorClientPos());
+            w_.m_dispatch.guarded([this] { doAutoScroll(w_.cursorClientPos()); });
         });
     }
     if (!m_autoScroll->isActive()) m_autoScroll->start();
@@ -417,6 +419,79 @@ void TCanvasTools::buildFigures()
     }
 }
 
+// ---- snapping of figure points ----
+
+bool TCanvasTools::gridSnap() const { return w_.m_rulers->canSnapGrid(); }
+
+bool TCanvasTools::rulerSnap() const { return w_.m_rulers->canSnapRuler(); }
+
+void TCanvasTools::snapToGrid(sPos& view) const { w_.m_rulers->snapToGrid(view, true, true); }
+
+bool TCanvasTools::snapToRuler(sPos anchor, sPos& view) { return w_.m_rulers->snapFigurePoint(anchor, view); }
+
+bool TCanvasTools::correctLinePos(sPos p0, sPos& p1)
+{
+    if (gridSnap()) {
+        snapToGrid(p1);
+    } else if (rulerSnap()) {
+        // The ruler's guide is the constraint.
+        snapToRuler(p0, p1);
+        return false;
+    }
+    if (!constrainKey()) return false;
+    p1 = ConstrainLine15(p0, p1);
+    return true;
+}
+
+std::array<sPos, 4> TCanvasTools::boxCorners(sPos start, sPos cur, bool square, bool centre) const
+{
+    std::array<sPos, 4> c = RectCorners(paperPos(start), paperPos(cur), square, centre);
+    if (gridSnap()) {
+        // The box is rebuilt from its first and third corners, each on the grid.
+        for (size_t i : {size_t(0), size_t(2)}) {
+            sFPos p{float(c[i].x), float(c[i].y)};
+            w_.m_rulers->snapToGrid(p, true, false);
+            c[i] = {int32_t(std::trunc(p.x)), int32_t(std::trunc(p.y))};
+        }
+        c[1] = {c[2].x, c[0].y};
+        c[3] = {c[0].x, c[2].y};
+    }
+    return c;
+}
+
+void TCanvasTools::ellipseFrame(sPos start, sPos cur, bool square, bool centre, sFPos& left, sFPos& right,
+                                sFPos& top) const
+{
+    sFPos s = paperPos(start), c = paperPos(cur);
+    if (square) TCanvasRulers::constrainDiagonal(s, c);
+    if (centre) s = {s.x - (c.x - s.x), s.y - (c.y - s.y)};
+    if (gridSnap()) {
+        w_.m_rulers->snapToGrid(s, true, false);
+        w_.m_rulers->snapToGrid(c, true, false);
+    }
+    // The far side is the last pixel inside.
+    (s.x >= c.x ? s.x : c.x) -= 1.0f;
+    (s.y >= c.y ? s.y : c.y) -= 1.0f;
+    const float x0 = std::min(s.x, c.x), x1 = std::max(s.x, c.x);
+    const float y0 = std::min(s.y, c.y), y1 = std::max(s.y, c.y);
+    left = {x0, (y0 + y1) / 2.0f};
+    right = {x1, (y0 + y1) / 2.0f};
+    top = {(x0 + x1) / 2.0f, y0};
+}
+
+std::vector<sFPos> TCanvasTools::ellipsePoints(sPos start, sPos cur, bool square, bool centre) const
+{
+    sFPos left, right, top;
+    ellipseFrame(start, cur, square, centre, left, right, top);
+    std::vector<sFPos> pts;
+    int32_t n = 0;
+    if (!MakeRotEllipsePoints(pts, left, right, top, n, 1)) return {};
+    pts.resize(size_t(std::max(n, 0)));
+    return pts;
+}
+
+// ---- figures ----
+
 void TCanvasTools::figureDown(sPos pos)
 {
     TInputDispatch& d = w_.m_dispatch;
@@ -431,6 +506,12 @@ void TCanvasTools::figureDown(sPos pos)
         return;
     }
     if (d.drawState.has(stMultiSelect)) return;
+    // The figure starts on the grid, or with the ruler's guide still to be chosen from here.
+    w_.m_rulers->initRulerSnap();
+    if (gridSnap())
+        snapToGrid(pos);
+    else if (rulerSnap())
+        w_.m_rulers->beginFigureSnap(pos);
     if (group() == tsgSelectFigure) {
         pos = CalcViewBound(pos, true, w_.m_view.GetZoomLevel());
         d.firstPos = pos;
@@ -446,10 +527,17 @@ void TCanvasTools::figureDown(sPos pos)
 
 void TCanvasTools::buildRect(sPos start, sPos cur, bool square, bool centre)
 {
-    const std::array<sPos, 4> c = RectCorners(paperPos(start), paperPos(cur), square, centre);
+    const std::array<sPos, 4> c = boxCorners(start, cur, square, centre);
+    std::array<sFPos, 4> q;
+    for (size_t i = 0; i < 4; ++i) q[i] = F(c[i]);
+    // On a perspective ruler the box lies on its floor or wall.
+    if (!gridSnap() && rulerSnap()) {
+        const sFPos a = q[0], b = q[2];
+        w_.m_rulers->snapBox(a, b, q[0], q[1], q[2], q[3]);
+    }
     m_pts.clear();
-    for (const sPos& p : c) {
-        const sFPos v = w_.m_view.PaperPos2ViewPos(F(p), 0);
+    for (const sFPos& p : q) {
+        const sFPos v = w_.m_view.PaperPos2ViewPos(p, 0);
         m_pts.push_back({int32_t(std::floor(v.x + 0.5f)), int32_t(std::floor(v.y + 0.5f))});
     }
 }
@@ -459,15 +547,8 @@ void TCanvasTools::buildEllipse(sPos start, sPos cur, bool square, bool centre)
     m_pts.clear();
     const double dx = cur.x - start.x, dy = cur.y - start.y;
     if (std::sqrt(dx * dx + dy * dy) < kEllipseMinDrag) return;
-    const std::array<sPos, 4> c = RectCorners(paperPos(start), paperPos(cur), square, centre);
-    const float x0 = float(std::min(c[0].x, c[2].x)), x1 = float(std::max(c[0].x, c[2].x));
-    const float y0 = float(std::min(c[0].y, c[2].y)), y1 = float(std::max(c[0].y, c[2].y));
-    std::vector<sFPos> pts;
-    int32_t n = 0;
-    const sFPos left{x0, (y0 + y1) / 2}, right{x1, (y0 + y1) / 2}, top{(x0 + x1) / 2, y0};
-    if (!MakeRotEllipsePoints(pts, left, right, top, n, 1)) return;
-    for (int32_t i = 0; i < n; ++i) {
-        const sFPos v = w_.m_view.PaperPos2ViewPos(pts[size_t(i)], 0);
+    for (const sFPos& p : ellipsePoints(start, cur, square, centre)) {
+        const sFPos v = w_.m_view.PaperPos2ViewPos(p, 0);
         m_pts.push_back({int32_t(std::floor(v.x + 0.5f)), int32_t(std::floor(v.y + 0.5f))});
     }
 }
@@ -487,7 +568,9 @@ void TCanvasTools::figureHold(const SShiftState&, sPos pos)
             for (const sFPos& p : c) m_pts.push_back({int32_t(std::floor(p.x + 0.5f)), int32_t(std::floor(p.y + 0.5f))});
         } else {
             const sPos anchor = m_pts.size() >= 2 ? m_pts[m_pts.size() - 2] : m_pts.front();
-            m_pts.back() = constrainKey() ? ConstrainLine15(anchor, pos) : pos;
+            sPos p = pos;
+            correctLinePos(anchor, p);
+            m_pts.back() = p;
         }
     } else if (k == 0 && (sel || group() == tsgDrawFigure)) {
         buildRect(d.firstPos, pos, squareOption(), centreOption());
@@ -496,7 +579,10 @@ void TCanvasTools::figureHold(const SShiftState&, sPos pos)
     } else if (sel && k == 3) {
         m_pts.push_back(pos);
     } else if (!sel && k == DRAWMODE_LINE) {
-        m_pts.assign({d.firstPos, constrainKey() ? ConstrainLine15(d.firstPos, pos) : pos});
+        const sPos a = m_pts.empty() ? d.firstPos : m_pts.front();
+        sPos p = pos;
+        correctLinePos(a, p);
+        m_pts.assign({a, p});
     }
     d.lastPos = pos;
     showOutline();
@@ -521,9 +607,17 @@ void TCanvasTools::addFigurePoint(sPos pos)
     TInputDispatch& d = w_.m_dispatch;
     if (group() == tsgDrawFigure && figureKind() == DRAWMODE_CURVE) {
         if (m_curveMode) return;
-        m_curve1 = constrainKey() ? ConstrainLine15(m_curve0, pos) : pos;
+        sPos p = pos;
+        correctLinePos(m_curve0, p);
+        m_curve1 = p;
         m_curveMode = true;
         return;
+    }
+    if (gridSnap()) {
+        snapToGrid(pos);
+    } else if (rulerSnap()) {
+        // A point the ruler cannot place yet is not added.
+        if (!snapToRuler(d.firstPos, pos)) return;
     }
     d.firstPos = pos;
     d.lastPos = pos;
@@ -548,20 +642,21 @@ void TCanvasTools::figureUp(const SShiftState&, sPos pos)
                 w_.antsFinish(true);
             m_pts.clear();
             d.drawState.remove(stShowGlyph);
+            w_.m_rulers->initRulerSnap();
             return;
         }
         pos = p;
     }
     if (!d.drawState.has(stMultiSelect)) {
         finishFigure(pos);
-        return;
-    }
-    if (!SamePos(pos, d.firstPos)) {
+    } else if (!SamePos(pos, d.firstPos)) {
         addFigurePoint(pos);
         d.drawState.add(stDirty);
     } else if (group() == tsgDrawFigure && figureKind() == DRAWMODE_CURVE && !m_curveMode) {
         cancelFigure();
     }
+    // The next segment chooses its guide afresh.
+    w_.m_rulers->initRulerSnap();
 }
 
 void TCanvasTools::finishFigure(sPos pos)
@@ -599,7 +694,8 @@ void TCanvasTools::figureDblClk(sPos pos)
         execute(d.firstPos, pos);
     } else {
         // The double click's own first click added a point at pos: it is the moving point now.
-        if (m_pts.size() >= 2 && SamePos(m_pts[m_pts.size() - 2], pos)) m_pts.pop_back();
+        // A snapping figure drops its moving point itself.
+        if (!w_.m_rulers->canSnap() && m_pts.size() >= 2 && SamePos(m_pts[m_pts.size() - 2], pos)) m_pts.pop_back();
         execute(d.firstPos, pos);
     }
     m_pts.clear();
@@ -638,7 +734,7 @@ void TCanvasTools::figureKey(int32_t key)
     if (!running) {
         // The selection tools offer arrows to the selection's key move.
         sPos step;
-        if (group() == tsgSelectFigure && ArrowStep(key, step)) keyMoveStart(7, key);
+        if (group() == tsgSelectFigure && ArrowStep(key, step)) keyMoveStart(1, key);
         return;
     }
     if (key == kQtEscape) {
@@ -667,6 +763,30 @@ bool TCanvasTools::execute(sPos p0, sPos p1)
     return done;
 }
 
+std::vector<sFPos> TCanvasTools::figurePolygon(sPos p1) const
+{
+    const int32_t kind = figureKind();
+    const std::vector<sPos> pts = FigurePolygonPoints(m_pts, p1, w_.m_rulers->canSnap(), kind == 3);
+    std::vector<sFPos> lp;
+    for (const sPos& q : pts) lp.push_back(layerPos(q));
+    return lp;
+}
+
+std::vector<sFPos> TCanvasTools::rulerBoxPolygon() const
+{
+    // A box the ruler has laid on a plane is a quadrilateral: it goes as a polygon of its corners.
+    std::vector<sFPos> lp;
+    if (m_pts.size() < 4) return lp;
+    for (size_t i = 0; i < 4; ++i) lp.push_back(layerPos(m_pts[i]));
+    return lp;
+}
+
+sPos TCanvasTools::layerOffset() const
+{
+    const CLayerData* ld = w_.paper ? w_.paper->getActiveLayerData() : nullptr;
+    return ld ? ld->viewPos : sPos{0, 0};
+}
+
 bool TCanvasTools::selectExecute(sPos p0, sPos p1)
 {
     TPaper* p = w_.paper.get();
@@ -674,12 +794,19 @@ bool TCanvasTools::selectExecute(sPos p0, sPos p1)
     const int32_t active = p->ActiveLayer();
     const eMaskAddType mat = p->getMaskAddType();
     bool done = false;
-    if (kind == 0 || kind == 2) {
+    if (kind == 0 && !gridSnap() && rulerSnap()) {
+        const std::vector<sFPos> lp = rulerBoxPolygon();
+        if (lp.empty()) return false;
+        done = w_.runEvent([&](TPaper& d, TFlowImage& f) {
+            return d.eventSelectPolygon(f, active, lp.data(), int32_t(lp.size()), mat, true);
+        });
+    } else if (kind == 0 || kind == 2) {
         if (kind == 0 && (p1.x == p0.x || p1.y == p0.y)) return false;
         if (kind == 2 && SamePos(p0, p1)) return false;
-        const std::array<sPos, 4> c = RectCorners(layerPos(p0), layerPos(p1), squareOption(), centreOption());
-        sFPos a{float(std::min(c[0].x, c[2].x)), float(std::min(c[0].y, c[2].y))};
-        sFPos b{float(std::max(c[0].x, c[2].x)), float(std::max(c[0].y, c[2].y))};
+        const std::array<sPos, 4> c = boxCorners(p0, p1, squareOption(), centreOption());
+        const sPos o = layerOffset();
+        sFPos a{float(std::min(c[0].x, c[2].x) + o.x), float(std::min(c[0].y, c[2].y) + o.y)};
+        sFPos b{float(std::max(c[0].x, c[2].x) + o.x), float(std::max(c[0].y, c[2].y) + o.y)};
         // The far edge is the last pixel inside.
         b.x -= 1.0f;
         b.y -= 1.0f;
@@ -689,10 +816,8 @@ bool TCanvasTools::selectExecute(sPos p0, sPos p1)
                              : d.eventSelectEllipse(f, active, 1, a, b, mat, true);
         });
     } else {
-        const std::vector<sPos> pts = FigurePolygonPoints(m_pts, p1, false, kind == 3);
-        if (pts.empty()) return false;
-        std::vector<sFPos> lp;
-        for (const sPos& q : pts) lp.push_back(layerPos(q));
+        const std::vector<sFPos> lp = figurePolygon(p1);
+        if (lp.empty()) return false;
         done = w_.runEvent([&](TPaper& d, TFlowImage& f) {
             return d.eventSelectPolygon(f, active, lp.data(), int32_t(lp.size()), mat, true);
         });
@@ -707,10 +832,16 @@ bool TCanvasTools::fillExecute(sPos p0, sPos p1)
     const int32_t kind = figureKind();
     const int32_t active = p->ActiveLayer();
     bool done = false;
-    if (kind == 0 || kind == 2) {
+    if (kind == 0 && !gridSnap() && rulerSnap()) {
+        const std::vector<sFPos> lp = rulerBoxPolygon();
+        if (lp.empty()) return false;
+        done = w_.runEvent(
+            [&](TPaper& d, TFlowImage& f) { return d.eventFillPolygon(f, active, lp.data(), int32_t(lp.size()), true); });
+    } else if (kind == 0 || kind == 2) {
         if (kind == 2 && SamePos(p0, p1)) return false;
-        const std::array<sPos, 4> c = RectCorners(layerPos(p0), layerPos(p1), squareOption(), centreOption());
-        sFPos a{float(c[0].x), float(c[0].y)}, b{float(c[2].x), float(c[2].y)};
+        const std::array<sPos, 4> c = boxCorners(p0, p1, squareOption(), centreOption());
+        const sPos o = layerOffset();
+        sFPos a{float(c[0].x + o.x), float(c[0].y + o.y)}, b{float(c[2].x + o.x), float(c[2].y + o.y)};
         // The larger of each pair is the last pixel inside.
         (a.x > b.x ? a.x : b.x) -= 1.0f;
         (a.y > b.y ? a.y : b.y) -= 1.0f;
@@ -719,15 +850,34 @@ bool TCanvasTools::fillExecute(sPos p0, sPos p1)
                              : d.eventFillEllipse(f, active, 1, a, b, true);
         });
     } else {
-        const std::vector<sPos> pts = FigurePolygonPoints(m_pts, p1, false, kind == 3);
-        if (pts.empty()) return false;
-        std::vector<sFPos> lp;
-        for (const sPos& q : pts) lp.push_back(layerPos(q));
+        const std::vector<sFPos> lp = figurePolygon(p1);
+        if (lp.empty()) return false;
         done = w_.runEvent(
             [&](TPaper& d, TFlowImage& f) { return d.eventFillPolygon(f, active, lp.data(), int32_t(lp.size()), true); });
     }
     if (done) w_.fullFinish(true);
     return done;
+}
+
+void TCanvasTools::feedFigure(std::vector<sFPos> pts, bool closed, bool real, float prs)
+{
+    TStroke& s = w_.stroke();
+    // A closed figure of two points or fewer goes as an open one.
+    if (pts.size() <= 2) closed = false;
+    const ePaintLevel level = w_.paintLevel();
+    bool add = false;
+    if (closed) {
+        if (pts.back().x != pts.front().x || pts.back().y != pts.front().y) pts.push_back(pts.front());
+        // The older engines end a closed outline with one more sample at its start, without pressure.
+        add = level != PAINT_LEVEL_kV5;
+    } else {
+        add = !real && level == PAINT_LEVEL_kV2;
+    }
+    // View points are converted (and snapped) as the pen's are; real points are paper positions.
+    const bool convert = !real;
+    for (const sFPos& q : pts) w_.doPaint(q.x, q.y, prs, s, false, convert);
+    const sFPos end = pts.back();
+    w_.chkStrokeEnd(end.x, end.y, s, false, add, convert);
 }
 
 bool TCanvasTools::drawExecute(sPos p0, sPos p1)
@@ -740,66 +890,85 @@ bool TCanvasTools::drawExecute(sPos p0, sPos p1)
     // say; the stroke and its manager are put back afterwards.
     const bool rawPoint = s.m_bRawPoint, drawShape = s.m_bDrawShape, ifTrans = s.m_penIfTrans,
                ifSize = s.m_penIfSize;
+    // The stroke managers take the figure's settings when its stroke begins; they get their own
+    // back when it has been drawn, so that the next freehand stroke is as the brush says.
+    const bool newest = w_.paintLevel() == PAINT_LEVEL_kV5;
+    SStrokeParam param;
+    uint8_t correction = corAvr;
+    if (newest) {
+        p->getStrokeMngr5().getParam(param);
+    } else {
+        p->getStrokeMngr4().getParam(param);
+        correction = p->getStrokeMngr4().getCorrection();
+    }
     struct SRestore {
+        TPaper& paper;
         TStroke& s;
-        bool a, b, c, d;
+        bool a, b, c, d, newest;
+        const SStrokeParam& param;
+        uint8_t correction;
         ~SRestore()
         {
             s.m_bRawPoint = a;
             s.m_bDrawShape = b;
             s.SetPenIfTrans(c);
             s.SetPenIfSize(d);
+            if (newest) {
+                paper.getStrokeMngr5().setParam(param);
+            } else {
+                paper.getStrokeMngr4().setParam(param);
+                paper.getStrokeMngr4().setCorrection(correction);
+            }
         }
-    } restore{s, rawPoint, drawShape, ifTrans, ifSize};
+    } restore{*p, s, rawPoint, drawShape, ifTrans, ifSize, newest, param, correction};
     s.m_bRawPoint = true;
     s.m_bDrawShape = true;
     s.SetPenIfTrans(false);
     s.SetPenIfSize(false);
     const float prs = s.getOpaque();
-    std::vector<sFPos> view;  // view points to feed
-    bool closed = false;
+    const bool snapping = w_.m_rulers->canSnap();
     switch (kind) {
-        case DRAWMODE_BOX:
+        case DRAWMODE_BOX: {
             if (m_pts.size() < 4) return false;
+            std::vector<sFPos> view;
             for (size_t i = 0; i < 4; ++i) view.push_back(F(m_pts[i]));
-            closed = true;
+            feedFigure(view, true, false, prs);
             break;
-        case DRAWMODE_ELLIPSE:
-            if (m_pts.size() < 3) return false;
-            for (const sPos& q : m_pts) view.push_back(F(q));
-            closed = true;
+        }
+        case DRAWMODE_ELLIPSE: {
+            // The outline is made again in paper positions from the press and the release.
+            std::vector<sFPos> pts = ellipsePoints(p0, p1, squareOption(), centreOption());
+            if (pts.empty()) return false;
+            feedFigure(pts, true, true, prs);
             break;
+        }
         case DRAWMODE_POLYGON:
         case DRAWMODE_POLYLINE: {
-            std::vector<sPos> pts(m_pts);
-            if (!pts.empty()) pts.back() = p1;
-            std::vector<sPos> cleaned;
-            for (const sPos& q : pts)
-                if (cleaned.empty() || !SamePos(cleaned.back(), q)) cleaned.push_back(q);
-            if (cleaned.size() < 2) return false;
-            for (const sPos& q : cleaned) view.push_back(F(q));
-            closed = kind == DRAWMODE_POLYGON;
+            // Snapped, the moving point is dropped; otherwise the release takes its place.
+            const std::vector<sPos> pts = FigureOutlinePoints(m_pts, p1, snapping);
+            if (pts.size() < 2) return false;
+            std::vector<sFPos> view;
+            for (const sPos& q : pts) view.push_back(F(q));
+            feedFigure(view, kind == DRAWMODE_POLYGON, false, prs);
             break;
         }
         case DRAWMODE_LINE: {
-            const sPos e = constrainKey() ? ConstrainLine15(p0, p1) : p1;
-            if (SamePos(p0, e)) return false;
-            view = {F(p0), F(e)};
+            if (m_pts.empty()) return false;
+            const sPos a = m_pts.front();
+            sPos e = p1;
+            correctLinePos(a, e);
+            if (SamePos(a, e)) return false;
+            feedFigure({F(a), F(e)}, false, false, prs);
             break;
         }
         case DRAWMODE_CURVE: {
-            const std::vector<sFPos> c = CurvePoints(F(m_curve0), F(m_curve1), F(p1));
+            const std::vector<sFPos> c = CurvePoints(paperPos(m_curve0), paperPos(m_curve1), paperPos(p1));
             if (c.size() < 2) return false;
-            view = c;
+            feedFigure(c, false, true, prs);
             break;
         }
         default: return false;
     }
-    if (closed && view.size() > 2 && (view.back().x != view.front().x || view.back().y != view.front().y))
-        view.push_back(view.front());
-    for (const sFPos& q : view) w_.doPaint(q.x, q.y, prs, s, false, true);
-    const sFPos end = view.back();
-    w_.chkStrokeEnd(end.x, end.y, s, false, false, true);
     w_.setModified(true);
     return true;
 }
@@ -941,10 +1110,17 @@ bool TCanvasTools::commitLayerMove(int32_t dx, int32_t dy, bool withMask)
         }
     }
     const int32_t active = p->ActiveLayer();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = (dx == 0 && dy == 0) ||
-                    w_.runEvent([&](TPaper& d, TFlowImage& f) { return d.eventLayerMoveEx2(f, active, dx, dy, withMask, true); });
-    QApplication::restoreOverrideCursor();
+    bool ok = false;
+    {
+        // The wait cursor goes also when the move fails.
+        struct SWaitCursor {
+            SWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~SWaitCursor() { QApplication::restoreOverrideCursor(); }
+        } wait;
+        ok = (dx == 0 && dy == 0) || w_.runEvent([&](TPaper& d, TFlowImage& f) {
+                 return d.eventLayerMoveEx2(f, active, dx, dy, withMask, true);
+             });
+    }
     p->SetLastUpdateRect({0, 0, p->PaperSize().x, p->PaperSize().y});
     w_.fullFinish(true);
     if (!ok) ShowWarningMessage("レイヤー移動に失敗しました");
@@ -953,7 +1129,24 @@ bool TCanvasTools::commitLayerMove(int32_t dx, int32_t dy, bool withMask)
 
 void TCanvasTools::showAntsAt(int32_t dx, int32_t dy)
 {
-    m_antsShift = {dx, dy};
+    // The outline follows the pointer: the paper offset as the zoomed, turned view shows it.
+    m_antsShift = PaperShiftToView(w_.m_view, {dx, dy});
+    w_.m_canvas->update();
+}
+
+void TCanvasTools::abandon()
+{
+    if (keyMoving()) {
+        keyMoveEnd(false);
+        return;
+    }
+    if (!m_layers.empty()) putLayersBack();
+    m_layers.clear();
+    m_pts.clear();
+    m_curveMode = false;
+    m_antsShift = {0, 0};
+    m_canDrag = false;
+    w_.restoreSmoothZoom();
     w_.m_canvas->update();
 }
 
@@ -1145,6 +1338,7 @@ bool TCanvasTools::keyMoveStart(int32_t kind, int32_t key)
     const int32_t keyKind = kind + 6;
     if (!d.hookSysMode(tsgDrag, keyKind)) return false;
     m_keyKind = keyKind;
+    m_keyScreen = {0, 0};
     m_keyOffset = {0, 0};
     d.firstPos = {0, 0};
     d.lastPos = {0, 0};
@@ -1162,14 +1356,12 @@ void TCanvasTools::keyMoveStep(int32_t key)
     sPos step;
     if (ArrowStep(key, step)) {
         const int32_t n = w_.currentKeys().shift ? 10 : 1;
-        m_keyOffset = {m_keyOffset.x + n * step.x, m_keyOffset.y + n * step.y};
+        // The arrows move the way the screen shows them, on a turned or mirrored view too.
+        m_keyScreen = {m_keyScreen.x + n * step.x, m_keyScreen.y + n * step.y};
+        m_keyOffset = ScreenStepToPaper(w_.m_view, m_keyScreen);
         w_.m_dispatch.drawState.add(stDirty);
         if (m_keyKind != 7) showLayersAt(m_keyOffset.x, m_keyOffset.y);
-        if (m_keyKind != 6) {
-            // The outline moves by the paper offset as the view shows it.
-            const float z = w_.m_view.GetZoomLevel();
-            showAntsAt(int32_t(std::lround(m_keyOffset.x * z)), int32_t(std::lround(m_keyOffset.y * z)));
-        }
+        if (m_keyKind != 6) showAntsAt(m_keyOffset.x, m_keyOffset.y);
         return;
     }
     if (key == kQtEscape) keyMoveEnd(false);
@@ -1195,6 +1387,7 @@ void TCanvasTools::keyMoveEnd(bool commit)
         putLayersBack();
     }
     m_keyKind = -1;
+    m_keyScreen = {0, 0};
     m_keyOffset = {0, 0};
     m_antsShift = {0, 0};
     m_layers.clear();

@@ -5,6 +5,7 @@
 // commands; the rubber band and the trim box are drawn into the window's composition buffer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,13 @@ public:
     bool insideSelection(sPos view) const;
     // One auto-scroll step for a pointer at pos (view): true when the view scrolled.
     bool doAutoScroll(sPos pos);
+    // The selection's outline is shown where a move would take it (the outline at its place is not).
+    bool antsMoving() const { return m_antsShift.x != 0 || m_antsShift.y != 0; }
+    // How far (view pixels) the moving outline is shown from its place.
+    sPos antsShift() const { return m_antsShift; }
+    // A tool entry failed: what the running tool had shown or collected is dropped, the layers it
+    // moved go back, and nothing is recorded.
+    void abandon();
 
 private:
     void buildViewTools();
@@ -77,6 +85,26 @@ private:
     void cancelFigure();
     void showOutline();
     bool execute(sPos p0, sPos p1);
+    // Grid and ruler snapping of figure points (view positions).
+    bool gridSnap() const;
+    bool rulerSnap() const;
+    void snapToGrid(sPos& view) const;
+    bool snapToRuler(sPos anchor, sPos& view);
+    // A line's end snapped, or held to 15-degree steps from p0 with the constrain key; true when
+    // constrained.
+    bool correctLinePos(sPos p0, sPos& p1);
+    // The corners (paper pixels) of a box dragged between two view points, on the grid when it snaps.
+    std::array<sPos, 4> boxCorners(sPos start, sPos cur, bool square, bool centre) const;
+    // The frame of an ellipse dragged between two view points (paper positions) and its outline.
+    void ellipseFrame(sPos start, sPos cur, bool square, bool centre, sFPos& left, sFPos& right, sFPos& top) const;
+    std::vector<sFPos> ellipsePoints(sPos start, sPos cur, bool square, bool centre) const;
+    // The layer positions of a polygon or lasso ended at p1, and of a box a ruler has laid on a plane.
+    std::vector<sFPos> figurePolygon(sPos p1) const;
+    std::vector<sFPos> rulerBoxPolygon() const;
+    sPos layerOffset() const;
+    // Feeds a drawn figure's points into the stroke: view points (converted like the pen's) or real
+    // paper positions, closed back to the start or open, with the end sample the paint level asks.
+    void feedFigure(std::vector<sFPos> pts, bool closed, bool real, float prs);
     bool selectExecute(sPos p0, sPos p1);
     bool fillExecute(sPos p0, sPos p1);
     bool drawExecute(sPos p0, sPos p1);
@@ -125,6 +153,8 @@ private:
     std::vector<SLayerMoveInfo> m_layers;
     bool m_canDrag = false;
     int32_t m_keyKind = -1;
+    // A key move: the arrows' steps as the screen shows them, and the paper offset they come to.
+    sPos m_keyScreen{0, 0};
     sPos m_keyOffset{0, 0};
     sPos m_antsShift{0, 0};
     QTimer* m_autoScroll = nullptr;

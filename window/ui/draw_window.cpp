@@ -519,7 +519,9 @@ void TDrawWindow::displayClientView(const sBox& box)
     for (int32_t y = b.y; y < b.y + b.h; ++y)
         std::memcpy(FVRAMImage->pixelAt(b.x, y), FPaperViewImage->pixelAt(b.x, y), size_t(b.w) * sizeof(sBGRA));
     drawTextOverlays(b);
-    if (paper && paper->isMaskVisible()) m_ants.draw(*FVRAMImage, b, m_view.FViewportSize, m_antsOffset);
+    // While a selection moves its outline is shown where it goes, not where it was.
+    if (paper && paper->isMaskVisible() && !(m_canvasTools && m_canvasTools->antsMoving()))
+        m_ants.draw(*FVRAMImage, b, m_view.FViewportSize, m_antsOffset);
     drawAidOverlays(b);
     if (m_canvasTools) m_canvasTools->drawOverlay(*FVRAMImage, b);
     if (m_playback) m_playback->drawOverlay(*FVRAMImage, b);
@@ -835,17 +837,26 @@ SKeyState TDrawWindow::currentKeys() const
     return k;
 }
 
-SKeyToolQuery TDrawWindow::keyToolQuery(bool skipSelectMove) const
+SKeyToolQuery TDrawWindow::keyToolQuery(bool skipSelectMove, const sPos* at) const
 {
     SKeyToolQuery q;
     q.keys = currentKeys();
     q.oldStyle = AppProfile().UseOldShortCut;
-    q.currentGroup = ToolSubKindGroup(m_shell.tool().FToolSubMode & 0x7F);
+    const uint8_t sub = m_shell.tool().FToolSubMode & 0x7F;
+    q.currentGroup = ToolSubKindGroup(sub);
+    q.freeTransform = isFreeTransform();
     q.textEditor = paper && paper->hasCustomTextEditor();
     const CLayerData* ld = paper ? paper->getActiveLayerData() : nullptr;
     q.textLayer = ld != nullptr && ld->LayerType() == ltText;
-    q.selectCondition = q.currentGroup == tsgSelectFigure;
+    // The wand with a selection to combine with is a selection tool: its keys combine.
+    const bool masked = paper && paper->hasActiveMaskImage();
+    q.selectCondition = q.currentGroup == tsgSelectFigure || (sub == tskMagicWand && masked);
     q.skipSelectMove = skipSelectMove;
+    if (!skipSelectMove && q.currentGroup == tsgSelectFigure && masked && m_canvasTools) {
+        // The combine keys make a press inside the selection a new selection, not a move.
+        const bool subtract = q.oldStyle ? q.keys.ctrl : q.keys.alt;
+        if (!q.keys.shift && !subtract) q.cursorInSelection = m_canvasTools->insideSelection(at ? *at : cursorClientPos());
+    }
     return q;
 }
 
@@ -874,7 +885,7 @@ bool TDrawWindow::canUseTools() const
     uint8_t sub = toolSubMode();
     uint8_t group = 0;
     int32_t index = 0;
-    if (GetKeyToolMode(keyToolQuery(false), group, index)) {
+    if (GetKeyToolMode(keyToolQuery(false, nullptr), group, index)) {
         const uint8_t k = SubKindFromGroup(group, index);
         if (k != kNoSubKind) sub = k;
     }

@@ -481,7 +481,7 @@ private:
 
     // ---- IInputHost ----
     SKeyState keyState() const override { return currentKeys(); }
-    SKeyToolQuery keyToolQuery(bool skipSelectMove) const override;
+    SKeyToolQuery keyToolQuery(bool skipSelectMove, const sPos* at) const override;
     uint8_t toolSubMode() const override;
     void changeToolSubMode(uint8_t subKind, bool forceEnd) override;
     int32_t middleButtonFunc() const override;
@@ -491,6 +491,7 @@ private:
     void updateView() override { UpdateView(); }
     void updateControls(const sPos* pos) override;
     sPos cursorClientPos() const override;
+    void toolFailed(bool outOfMemory) override;
 
     // ---- IStrokeFeedHost ----
     uint32_t now() const override;
@@ -546,6 +547,8 @@ private:
     void transformDragEnd();
     void transformHover(sPos pos);
     void transformKeyMove(int32_t qtKey);
+    // A handle drag cut short by a failure is ended without its release work.
+    void abandonTransformDrag();
     // The cursor of the transform handle under the pointer; false over none.
     bool transformCursor(sPos pos);
     void transformAutoScroll();
@@ -576,8 +579,9 @@ private:
     void drawTextOverlays(const sBox& box);
     void blinkCaret();
 
-    // The sub-kind in force: the one held keys choose, else the palette's.
-    uint8_t effectiveSubKind() const;
+    // The sub-kind in force: the one held keys choose (with the pointer at at, or where it is),
+    // else the palette's.
+    uint8_t effectiveSubKind(const sPos* at = nullptr) const;
     void buildRulerProcs();
     // Grid and ruler snapping of a converted stroke position (paper coordinates in, view position
     // given); false refuses the sample.

@@ -33,7 +33,7 @@ int32_t TDrawWindow::variantCursor(uint8_t sub, sPos at) const
     if (m_dispatch.isHookSysMode() && !(selection && m_dispatch.drawState.has(stMBtn))) return -2;
     uint8_t group = 0;
     int32_t index = 0;
-    if (GetKeyToolMode(keyToolQuery(true), group, index)) return -2;
+    if (GetKeyToolMode(keyToolQuery(true, &at), group, index)) return -2;
     const CAppProfile& p = AppProfile();
     const bool detail = p.OtherToolCursor == 1;
     const SKeyState k = currentKeys();
@@ -55,7 +55,9 @@ int32_t TDrawWindow::variantCursor(uint8_t sub, sPos at) const
 void TDrawWindow::updateControls(const sPos* pos)
 {
     const sPos at = pos ? *pos : cursorClientPos();
-    const uint8_t sub = effectiveSubKind();
+    uint8_t sub = effectiveSubKind(&at);
+    // Where a press would move the selection, the selection tool shows its own move cursor.
+    if (sub == tskSelectDragMove && ToolSubKindGroup(toolSubMode()) == tsgSelectFigure) sub = toolSubMode();
     const CAppProfile& p = AppProfile();
     int32_t cursor = kCursorSelect;
     if (!canUseTools()) {

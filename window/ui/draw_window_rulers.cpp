@@ -51,12 +51,12 @@ void TDrawWindow::rulerViewChanged(bool)
     if (m_canvas) m_canvas->update();
 }
 
-uint8_t TDrawWindow::effectiveSubKind() const
+uint8_t TDrawWindow::effectiveSubKind(const sPos* at) const
 {
     uint8_t sub = toolSubMode();
     uint8_t group = 0;
     int32_t index = 0;
-    if (GetKeyToolMode(keyToolQuery(false), group, index)) {
+    if (GetKeyToolMode(keyToolQuery(false, at), group, index)) {
         const uint8_t k = SubKindFromGroup(group, index);
         if (k != kNoSubKind) sub = k;
     }

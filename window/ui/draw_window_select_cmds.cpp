@@ -285,7 +285,7 @@ bool TDrawWindow::checkKeyboardAccelarator(uint16_t vk, bool shift, bool autoRep
         int key = 0;
         bool keypad = false;
         if (!platform::QtKeyFromVirtualKey(vk, key, keypad)) return false;
-        if (const SEventProcs* procs = m_dispatch.currentProcs(); procs && procs->onKeyDown) procs->onKeyDown(key);
+        m_dispatch.callKeyProc(key);
         return true;
     };
     switch (vk) {

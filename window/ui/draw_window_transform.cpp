@@ -18,8 +18,10 @@
 #include "document/paper.h"
 #include "document/paper_transform.h"
 #include "palette/tool_form_model.h"
+#include "window/figure_geometry.h"
 #include "window/ui/draw_canvas.h"
 #include "window/ui/canvas_cursors.h"
+#include "window/ui/canvas_tools.h"
 #include "window/ui/draw_window.h"
 
 namespace {
@@ -81,7 +83,8 @@ void TDrawWindow::beginTransformTools(uint8_t subKind, bool layers)
     if (!m_autoScrollTimer) {
         m_autoScrollTimer = new QTimer(this);
         m_autoScrollTimer->setInterval(100);
-        QObject::connect(m_autoScrollTimer, &QTimer::timeout, this, [this] { transformAutoScroll(); });
+        QObject::connect(m_autoScrollTimer, &QTimer::timeout, this,
+                         [this] { m_dispatch.guarded([this] { transformAutoScroll(); }); });
     }
     m_autoScrollTimer->start();
     m_shell.layersChanged();
@@ -291,13 +294,9 @@ void TDrawWindow::transformDrag(sPos pos)
     refreshLevel();
     const sFPos p = m_view.ViewPos2PaperPos(PointToFPos(pos), 0);
     const SKeyState k = currentKeys();
-    try {
+    {
         std::lock_guard lk(m_docMutex);
         paper->doTransformDrag(p, {k.shift, k.ctrl, k.alt});
-    } catch (const std::bad_alloc&) {
-        ShowWarningMessage("メモリ不足のため実行できませんでした");
-        m_dispatch.stopCurrentEvent();
-        return;
     }
     m_transformLast = pos;
     transformCursor(pos);
@@ -320,6 +319,21 @@ void TDrawWindow::transformDragEnd()
     m_dispatch.drawState.remove(stFirst);
 }
 
+void TDrawWindow::abandonTransformDrag()
+{
+    if (!m_transformDrag) return;
+    m_transformDrag = false;
+    std::lock_guard lk(m_docMutex);
+    if (paper && paper->getSelectTransform()) paper->doTransformDragEnd();
+}
+
+void TDrawWindow::toolFailed(bool outOfMemory)
+{
+    ShowWarningMessage(LoadResString(outOfMemory ? rsOutOfMemoryNotRun : rsExceptionNotRun));
+    if (m_canvasTools) m_canvasTools->abandon();
+    abandonTransformDrag();
+}
+
 void TDrawWindow::transformHover(sPos pos)
 {
     if (m_spaceDown || !paper || !paper->getSelectTransform()) return;
@@ -331,14 +345,16 @@ void TDrawWindow::transformHover(sPos pos)
 
 void TDrawWindow::transformKeyMove(int32_t qtKey)
 {
-    sPos ofs{0, 0};
+    sPos step{0, 0};
     switch (qtKey) {
-        case Qt::Key_Left: ofs = {-1, 0}; break;
-        case Qt::Key_Up: ofs = {0, -1}; break;
-        case Qt::Key_Right: ofs = {1, 0}; break;
-        case Qt::Key_Down: ofs = {0, 1}; break;
+        case Qt::Key_Left: step = {-1, 0}; break;
+        case Qt::Key_Up: step = {0, -1}; break;
+        case Qt::Key_Right: step = {1, 0}; break;
+        case Qt::Key_Down: step = {0, 1}; break;
         default: return;
     }
+    // The frame moves the way the screen shows the arrow, on a turned or mirrored view too.
+    const sPos ofs = ScreenStepToPaper(m_view, step);
     transformCommand([&](TPaper& p) { return p.doTransformKeyMove(ofs); });
 }
 
