@@ -19,7 +19,7 @@
 #include "events/event_mngr.h"
 #include "palette/tool_form_model.h"
 #include "palette/ui/tool_form.h"
-#include "tests/shell/gui_fixture.h"
+#include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
 #include "window/figure_geometry.h"
 #include "window/ui/canvas_cursors.h"
@@ -28,21 +28,6 @@
 namespace {
 
 int32_t Id(const char* name) { return FindAction(name)->id; }
-
-QPoint V(TDrawWindow* w, float x, float y)
-{
-    const sFPos v = w->view().PaperPos2ViewPos({x, y}, 0);
-    return QPoint(int(std::lround(v.x)), int(std::lround(v.y)));
-}
-
-QPoint V(TDrawWindow* w, sFPos p) { return V(w, p.x, p.y); }
-
-// The selection's value at a document point, wherever its image lies.
-int MaskAt(TDrawWindow* w, int x, int y)
-{
-    const CMaskData* m = w->document()->__getMaskMngr()->getActiveMask();
-    return m && m->hasMask() ? std::max(0, int(m->getMaskValue(x, y))) : 0;
-}
 
 std::vector<uint8_t> Mask(TDrawWindow* w)
 {
@@ -59,12 +44,6 @@ sRect MaskBounds(TDrawWindow* w)
     const CMaskData* m = w->document()->__getMaskMngr()->getActiveMask();
     if (m && m->hasMask()) m->getMaskEnbRect(r);
     return r;
-}
-
-uint32_t PixelAt(TDrawWindow* w, int x, int y)
-{
-    std::lock_guard lk(w->documentLock());
-    return w->document()->GetVRAM()->pixelAt(x, y)->all & 0xFFFFFFu;
 }
 
 // A drag with the button held through every step, the keys held as given.
@@ -106,55 +85,6 @@ void Hover(TDrawWindow* w, QPoint p, Qt::KeyboardModifiers mods = {})
     QMouseEvent e(QEvent::MouseMove, p, w->canvas()->mapToGlobal(p), Qt::NoButton, Qt::NoButton, mods);
     QApplication::sendEvent(w->canvas(), &e);
 }
-
-// The picture the window saves as PNG is the one its exported recording renders to.
-::testing::AssertionResult SavedPictureIsRendered(GuiSession& s, TDrawWindow* w, const std::string& name)
-{
-    if (!GuiSession::settle(w)) return ::testing::AssertionFailure() << "the window never settled";
-    const std::string png = s.dir + "/" + name + "_saved.png";
-    if (!w->savePaper(png, false)) return ::testing::AssertionFailure() << "the picture was not saved";
-    sablewick::DecodedImage saved;
-    if (sablewick::DecodePNG(png, saved) != 0) return ::testing::AssertionFailure() << "the saved picture is unreadable";
-    const std::string ke5 = s.dir + "/" + name + ".ke5";
-    if (!w->exportEventFile(ke5, false)) return ::testing::AssertionFailure() << "no recording was written";
-    SRenderOptions o;
-    o.render = true;
-    o.png = true;
-    o.outDir = s.dir + "/render_" + name;
-    std::filesystem::create_directories(o.outDir);
-    std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
-    if (const int code = RunRenderMode(*doc, o, ke5).code; code != kRenderDone)
-        return ::testing::AssertionFailure() << "render ended with " << code;
-    sablewick::DecodedImage rendered;
-    if (sablewick::DecodePNG(o.outDir + "/" + name + ".png", rendered) != 0)
-        return ::testing::AssertionFailure() << "no rendered picture";
-    if (rendered.pixels.size() != saved.pixels.size()) return ::testing::AssertionFailure() << "the sizes differ";
-    size_t differing = 0;
-    for (size_t i = 0; i < saved.pixels.size(); ++i)
-        differing += (saved.pixels[i] & 0xFFFFFFu) != (rendered.pixels[i] & 0xFFFFFFu);
-    if (differing != 0) return ::testing::AssertionFailure() << differing << " pixels differ";
-    return ::testing::AssertionSuccess();
-}
-
-struct SToolSession {
-    GuiSession s;
-    TToolForm* p = nullptr;
-    TDrawWindow* w = nullptr;
-    explicit SToolSession(int32_t width = 200, int32_t height = 150)
-    {
-        AppProfile().OtherToolCursor = 0;
-        AppProfile().UseOldShortCut = false;
-        p = s.palette();
-        w = s.newDocument(width, height);
-    }
-    // The colours outlive the session in the settings: the next session starts from the usual ones.
-    ~SToolSession()
-    {
-        if (!p) return;
-        p->setForegroundColor(0x000000u);
-        p->setBackgroundColor(0xFFFFFFu);
-    }
-};
 
 // A drag that starts inside a rectangle selection moves it by the drag's paper distance, at 200 %
 // too; one that starts outside makes a new selection.

@@ -11,46 +11,16 @@
 #include "document/mask_mngr.h"
 #include "palette/tool_form_model.h"
 #include "palette/ui/tool_form.h"
-#include "tests/shell/gui_fixture.h"
+#include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
 #include "window/ui/canvas_tools.h"
 
 namespace {
 
-// The view point of a paper point.
-QPoint V(TDrawWindow* w, float x, float y)
-{
-    const sFPos v = w->view().PaperPos2ViewPos({x, y}, 0);
-    return QPoint(int(std::lround(v.x)), int(std::lround(v.y)));
-}
-
-uint8_t MaskAt(TDrawWindow* w, int x, int y)
-{
-    const CMaskData* m = w->document()->__getMaskMngr()->getActiveMask();
-    return m && m->hasMask() ? uint8_t(m->maskTC()->getColor(x, y)) : 0;
-}
-
-uint32_t PixelAt(TDrawWindow* w, int x, int y)
-{
-    std::lock_guard lk(w->documentLock());
-    return w->document()->GetVRAM()->pixelAt(x, y)->all & 0xFFFFFFu;
-}
-
 void Drag(TDrawWindow* w, QPoint a, QPoint b, Qt::KeyboardModifiers mods = {})
 {
     GuiSession::drag(w, {a, QPoint((a.x() + b.x()) / 2, (a.y() + b.y()) / 2), b}, mods);
 }
-
-struct SToolSession {
-    GuiSession s;
-    TToolForm* p = nullptr;
-    TDrawWindow* w = nullptr;
-    explicit SToolSession(int32_t width = 200, int32_t height = 150)
-    {
-        p = s.palette();
-        w = s.newDocument(width, height);
-    }
-};
 
 // The four selections, and the combine keys: Shift adds, Alt takes away, both intersect; a
 // click outside the selection clears it, with Shift it does not.

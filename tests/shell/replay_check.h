@@ -27,9 +27,11 @@ inline std::vector<uint32_t> MergedRGB(TDrawWindow* w)
     return px;
 }
 
-inline ::testing::AssertionResult ReplaysAsLive(GuiSession& s, TDrawWindow* w, const std::string& name)
+// The recording of the window exported as name.ke5 and rendered unattended: the colour of every
+// pixel of the rendered picture.
+inline ::testing::AssertionResult RenderedRGB(GuiSession& s, TDrawWindow* w, const std::string& name,
+                                              std::vector<uint32_t>& rendered)
 {
-    if (!GuiSession::settle(w)) return ::testing::AssertionFailure() << "the window never settled";
     const std::string ke5 = s.dir + "/" + name + ".ke5";
     if (!w->exportEventFile(ke5, false)) return ::testing::AssertionFailure() << "no recording was written";
     SRenderOptions o;
@@ -43,8 +45,33 @@ inline ::testing::AssertionResult ReplaysAsLive(GuiSession& s, TDrawWindow* w, c
     sablewick::DecodedImage img;
     if (sablewick::DecodePNG(o.outDir + "/" + name + ".png", img) != 0)
         return ::testing::AssertionFailure() << "no rendered picture";
-    std::vector<uint32_t> rendered;
+    rendered.clear();
     for (uint32_t p : img.pixels) rendered.push_back(p & 0x00FFFFFFu);
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult ReplaysAsLive(GuiSession& s, TDrawWindow* w, const std::string& name)
+{
+    if (!GuiSession::settle(w)) return ::testing::AssertionFailure() << "the window never settled";
+    std::vector<uint32_t> rendered;
+    if (::testing::AssertionResult r = RenderedRGB(s, w, name, rendered); !r) return r;
     if (rendered != MergedRGB(w)) return ::testing::AssertionFailure() << "the rendered picture differs";
+    return ::testing::AssertionSuccess();
+}
+
+// The picture the window saves as PNG is the one its exported recording renders to.
+inline ::testing::AssertionResult SavedPictureIsRendered(GuiSession& s, TDrawWindow* w, const std::string& name)
+{
+    if (!GuiSession::settle(w)) return ::testing::AssertionFailure() << "the window never settled";
+    const std::string png = s.dir + "/" + name + "_saved.png";
+    if (!w->savePaper(png, false)) return ::testing::AssertionFailure() << "the picture was not saved";
+    sablewick::DecodedImage saved;
+    if (sablewick::DecodePNG(png, saved) != 0) return ::testing::AssertionFailure() << "the saved picture is unreadable";
+    std::vector<uint32_t> rendered;
+    if (::testing::AssertionResult r = RenderedRGB(s, w, name, rendered); !r) return r;
+    if (rendered.size() != saved.pixels.size()) return ::testing::AssertionFailure() << "the sizes differ";
+    size_t differing = 0;
+    for (size_t i = 0; i < rendered.size(); ++i) differing += (saved.pixels[i] & 0x00FFFFFFu) != rendered[i];
+    if (differing != 0) return ::testing::AssertionFailure() << differing << " pixels differ";
     return ::testing::AssertionSuccess();
 }
