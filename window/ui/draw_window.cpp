@@ -585,7 +585,8 @@ void TDrawWindow::moveGhost(const QPoint& p, bool inside)
     const uint8_t sub = toolSubMode();
     uint8_t keyGroup = 0;
     int32_t keyIndex = 0;
-    const bool otherKeyTool = GetKeyToolMode(keyToolQuery(false), keyGroup, keyIndex) &&
+    const sPos at{p.x(), p.y()};
+    const bool otherKeyTool = GetKeyToolMode(keyToolQuery(false, &at), keyGroup, keyIndex) &&
                               SubKindFromGroup(keyGroup, keyIndex) != tskChangePenSize;
     const bool want = inside && !otherKeyTool &&
                       ((sub == tskDrawLocus && AppProfile().BrushGhost) || sub == tskChangePenSize) && paper &&
