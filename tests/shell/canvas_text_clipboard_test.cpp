@@ -18,7 +18,7 @@
 namespace {
 
 // The ids of the clipboard and selection entries of the menus.
-enum : int32_t { kCut = 50, kCopy = 51, kPaste = 53, kSelAll = 128, kSelCancel = 129 };
+enum : int32_t { kCut = 50, kCopy = 51, kPaste = 53, kRecStop = 58, kSelAll = 128, kSelCancel = 129 };
 
 QPoint ViewOf(TDrawWindow* w, sPos p)
 {
@@ -46,6 +46,7 @@ TEST(CanvasTextClipboard, KeysAndMenusMoveTheEditedText)
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(GuiSession::settle(w));
     TPaper& p = *w->document();
+    ASSERT_TRUE(Enabled(s, kRecStop));
     s.form->toolSelection().setToolMode(tdFillText);
     QTest::mouseClick(w->canvas(), Qt::LeftButton, Qt::NoModifier, ViewOf(w, {40, 120}));
     TFontTextEditor* e = w->textEditor();
@@ -62,6 +63,8 @@ TEST(CanvasTextClipboard, KeysAndMenusMoveTheEditedText)
     EXPECT_FALSE(Enabled(s, kSelCancel));
     EXPECT_TRUE(Enabled(s, kSelAll));
     EXPECT_FALSE(Enabled(s, kPaste));
+    // The rest of the Edit menu waits for the text to be kept or dropped.
+    EXPECT_FALSE(Enabled(s, kRecStop));
 
     // Ctrl+A selects the characters, not the picture; Ctrl+C copies them as text.
     Key(w, Qt::Key_A);
@@ -111,6 +114,7 @@ TEST(CanvasTextClipboard, KeysAndMenusMoveTheEditedText)
     // Kept as typed, the text is in the picture and in the recording.
     ASSERT_TRUE(w->endTextEdit(true));
     EXPECT_EQ(w->textEditor(), nullptr);
+    EXPECT_TRUE(Enabled(s, kRecStop));
     EXPECT_TRUE(ReplaysAsLive(s, w, "pasted_text"));
 }
 
