@@ -211,6 +211,51 @@ TEST(CanvasTextGui, EndingAnEmptyNewTextReturnsToTheLayerBefore)
 }
 
 
+// A text selection shows its characters over the picture while they are typed; dropped or kept
+// as a selection, it leaves every level of the picture as it was, the navigator's small ones too.
+TEST(CanvasTextGui, ATextSelectionLeavesNoTraceInThePicture)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(320, 240);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    TPaper& p = *w->document();
+    auto levels = [&] {
+        std::vector<std::vector<uint32_t>> out;
+        std::lock_guard lk(w->documentLock());
+        for (int32_t k = 0; k < kMergedLevels; ++k) {
+            const TTC* m = p.getMergedImage(k);
+            std::vector<uint32_t>& px = out.emplace_back();
+            for (int32_t y = 0; m && y < m->Height(); ++y)
+                for (int32_t x = 0; x < m->Width(); ++x) px.push_back(m->pixelAt(x, y)->all & 0x00FFFFFFu);
+        }
+        return out;
+    };
+    const auto before = levels();
+    enum { kCancelButton, kDropped, kKept };
+    for (const int end : {kCancelButton, kDropped, kKept}) {
+        s.form->toolSelection().setToolMode(tdSelectText);
+        QTest::mouseClick(w->canvas(), Qt::LeftButton, Qt::NoModifier, ViewOf(w, {30, 60}));
+        ASSERT_NE(w->textEditor(), nullptr);
+        w->fontWindow()->sizeMngr().setValue(80);
+        QTest::keyClicks(w->canvas(), QStringLiteral("WM"));
+        ASSERT_TRUE(GuiSession::settle(w));
+        ASSERT_NE(levels(), before) << "the typed characters are not shown";
+        if (end == kCancelButton)
+            QTest::mouseClick(w->fontWindow()->cancelButton(), Qt::LeftButton);
+        else if (end == kDropped)
+            ASSERT_FALSE(w->endTextEdit(false));
+        else
+            QTest::mouseClick(w->fontWindow()->okButton(), Qt::LeftButton);
+        ASSERT_EQ(w->textEditor(), nullptr);
+        ASSERT_TRUE(GuiSession::settle(w));
+        const auto after = levels();
+        for (int32_t k = 0; k < kMergedLevels; ++k) EXPECT_EQ(after[size_t(k)], before[size_t(k)]) << k << " " << end;
+        EXPECT_EQ(p.hasActiveMaskImage(), end == kKept);
+    }
+    EXPECT_TRUE(ReplaysAsLive(s, w, "text_selection"));
+}
+
 // The font window opens wholly on the screen: beside a window that reaches the screen's right
 // edge, and from a place the profile kept on a screen that has gone.
 TEST(CanvasTextGui, TheFontWindowOpensOnTheScreen)

@@ -351,7 +351,12 @@ bool TDrawWindow::endTextEdit(bool isComplete)
         if (!stays && paper->hasCustomTextEditor()) paper->destroyCustomTextEditor(isComplete);
     }
     UpdatePaperView(nullptr, true);
-    if (written) StartMergeThread(paper->LastUpdateRect(), true);
+    // A text selection's characters were shown over the whole picture, in every merged level, the
+    // navigator's too: they are composed again without them whether or not anything was written.
+    if (mask && !stays)
+        StartMergeThread(SizeToRect(paper->PaperSize()), true);
+    else if (written)
+        StartMergeThread(paper->LastUpdateRect(), true);
     m_shell.layersChanged();
     updateControls(nullptr);
     m_canvas->update();
