@@ -313,6 +313,10 @@ TEST(ImageImportBmp, BitFieldsWithoutAlphaAreOpaque)
     ASSERT_TRUE(img);
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 7; ++x) ASSERT_EQ(img->pixelAt(x, y)->all, many.At(x, y)) << x << "," << y;
+    // A file written byte by byte with fourth bytes 0, 1, 128 and 255, and the opaque picture
+    // ImageMagick reads from it (tests/data/bmp/make_bitfields_no_alpha.py).
+    const std::string dir = KESTROVA_TEST_DATA "/bmp/";
+    ExpectOpensAs(dir + "bitfields_no_alpha_9x6.bmp", dir + "bitfields_no_alpha_9x6.png");
 }
 
 // Damaged palettes, and counts or offsets beyond the file, give no picture.
