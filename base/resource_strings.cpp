@@ -360,6 +360,7 @@ const char* LoadResString(TResString id)
     case rsOverwriteFailed: return "上書き保存に失敗しました";
     case rsNewWindowFailed: return "新規ウインドウの作成に失敗しました";
     case rsImageOpenFailedFmt: return "画像ファイルを開くことができませんでした\r    path = %s";
+    case rsResolutionPulledInFmt: return "解像度 %d dpi は扱えないため %d dpi として開きました\r    path = %s";
     case rsTwoWordsFmt: return "%s %s";
     case rsAntialiasView: return "アンチエイリアス表示";
     case rsEnabled: return "有効";

@@ -380,6 +380,7 @@ enum TResString : uint16_t {
     rsOverwriteFailed,
     rsNewWindowFailed,
     rsImageOpenFailedFmt,      // %s: the path
+    rsResolutionPulledInFmt,   // %d: the file's dpi, %d: the dpi the document takes, %s: the path
     rsTwoWordsFmt,             // %s, %s
     rsAntialiasView,
     rsEnabled,

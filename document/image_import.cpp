@@ -53,7 +53,7 @@ std::unique_ptr<TMTC> LoadBmp(const std::string& path, int* dpi)
             }
     }
     if (!anyAlpha) img->setAlphaAll(255);
-    if (dpi) *dpi = ClampDocumentDpi(fileDpi);
+    if (dpi) *dpi = fileDpi;
     return img;
 }
 
@@ -84,7 +84,7 @@ std::unique_ptr<TMTC> LoadPsdComposite(const std::string& path, int* dpi)
             }
         }
     }
-    if (dpi) *dpi = ClampDocumentDpi(info.dpiX);
+    if (dpi) *dpi = info.dpiX;
     return img;
 }
 
@@ -100,22 +100,33 @@ std::unique_ptr<TMTC> LoadPsdMergedImage(const std::string& path, TProgressDlg*)
     }
 }
 
-std::unique_ptr<TMTC> LoadImageFile(const std::string& path, int* dpi)
+std::unique_ptr<TMTC> LoadImageFile(const std::string& path, int* dpi, int* statedDpi)
 {
     if (dpi) *dpi = 0;
+    if (statedDpi) *statedDpi = 0;
+    int stated = 0;
+    std::unique_ptr<TMTC> img;
     try {
         const eImportKind kind = ImportKindOfPath(path);
-        if (kind == eImportKind::bmp) return LoadBmp(path, dpi);
-        if (kind == eImportKind::psd) return LoadPsdComposite(path, dpi);
-        if (kind != eImportKind::jpeg && kind != eImportKind::png) return nullptr;
-        CImageTarget target;
-        sablewick::ImageInfo info;
-        const int rc = kind == eImportKind::png ? sablewick::DecodePNG(path, target, info)
-                                                : sablewick::DecodeJPEG(path, target, info);
-        if (rc != sablewick::kImageOk) return nullptr;
-        if (dpi) *dpi = ClampDocumentDpi(info.dpiX);
-        return std::move(target.image);
+        if (kind == eImportKind::bmp) {
+            img = LoadBmp(path, &stated);
+        } else if (kind == eImportKind::psd) {
+            img = LoadPsdComposite(path, &stated);
+        } else if (kind == eImportKind::jpeg || kind == eImportKind::png) {
+            CImageTarget target;
+            sablewick::ImageInfo info;
+            const int rc = kind == eImportKind::png ? sablewick::DecodePNG(path, target, info)
+                                                    : sablewick::DecodeJPEG(path, target, info);
+            if (rc != sablewick::kImageOk) return nullptr;
+            stated = info.dpiX;
+            img = std::move(target.image);
+        }
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    if (img) {
+        if (dpi) *dpi = ClampDocumentDpi(stated);
+        if (statedDpi) *statedDpi = stated;
+    }
+    return img;
 }

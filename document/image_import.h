@@ -10,8 +10,9 @@ class TMTC;
 class TProgressDlg;
 
 // nullptr for an unknown extension or a file that cannot be decoded; dpi (when given) receives
-// the file's dots per inch, 0 when it states none.
-std::unique_ptr<TMTC> LoadImageFile(const std::string& path, int* dpi);
+// the file's dots per inch, 0 when it states none, pulled in to what a document holds
+// (ClampDocumentDpi); statedDpi (when given) the resolution as the file states it.
+std::unique_ptr<TMTC> LoadImageFile(const std::string& path, int* dpi, int* statedDpi = nullptr);
 
 // The composite picture of a ".psd" file (nullptr for another extension or a damaged file); the
 // progress display is not used.

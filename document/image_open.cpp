@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/length_units.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
 #include "document/chunk_io.h"
 #include "document/chunk_layer.h"
 #include "document/flow_image.h"
@@ -26,6 +28,14 @@ CLayerData* ActiveLayerData(TPaper& paper)
 {
     CLayerMngr* lm = paper.__getLayerMngr();
     return lm ? lm->getLayer(paper.ActiveLayer()) : nullptr;
+}
+
+// A picture whose stated resolution a document cannot hold opens with the nearest one it can; the
+// user is told, as of any other part of a file that could not be taken as it stands.
+void WarnResolutionPulledIn(const std::string& path, int32_t stated)
+{
+    const int32_t held = ClampDocumentDpi(stated);
+    if (held != stated) ShowWarningMessage(FormatResString(rsResolutionPulledInFmt, stated, held, path.c_str()));
 }
 
 // A new document whose one layer of w x h is to take the picture, on a canvas of the same size
@@ -120,6 +130,7 @@ public:
     bool begin(const sablewick::ImageInfo& info) override
     {
         fileWidth = info.width;
+        statedDpi = info.dpiX;
         width = std::min(info.width, kMaxPaperEdge);
         height = std::min(info.height, kMaxPaperEdge);
         if (width <= 0 || height <= 0 || !CreateDocument(paper, name, width, height, info.dpiX)) return false;
@@ -165,7 +176,7 @@ public:
     // The layer holds every row of the picture.
     bool complete() const { return !failed && image && bandTop >= height; }
 
-    int32_t width = 0, height = 0;
+    int32_t width = 0, height = 0, statedDpi = 0;
 
 private:
     TPaper& paper;
@@ -204,11 +215,14 @@ bool OpenImageFileAsDocument(TPaper& paper, const std::string& path, const std::
             if (sablewick::DecodePNG(path, target, info) != sablewick::kImageOk || !target.complete()) return false;
             ActiveLayerData(paper)->updateMipmapCaches();
             FinishDocument(paper, target.width, target.height);
+            WarnResolutionPulledIn(path, target.statedDpi);
             return true;
         }
-        int dpi = 0;
-        const std::unique_ptr<TMTC> img = LoadImageFile(path, &dpi);
-        return img && BuildDocumentFromImage(paper, name, *img, dpi);
+        int dpi = 0, stated = 0;
+        const std::unique_ptr<TMTC> img = LoadImageFile(path, &dpi, &stated);
+        if (!img || !BuildDocumentFromImage(paper, name, *img, dpi)) return false;
+        WarnResolutionPulledIn(path, stated);
+        return true;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -13,6 +14,8 @@
 #include <random>
 #include <vector>
 
+#include "base/resource_strings.h"
+#include "base/warning.h"
 #include "document/flow_image.h"
 #include "document/image_import.h"
 #include "document/layer_data.h"
@@ -33,7 +36,8 @@ void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // A w x h picture of random colours and alphas written with libpng: RGBA (or grey), interlaced
 // or not.
-bool WritePng(const std::string& path, int32_t w, int32_t h, bool grey, bool interlaced, uint32_t seed)
+bool WritePng(const std::string& path, int32_t w, int32_t h, bool grey, bool interlaced, uint32_t seed,
+              uint32_t pixelsPerMetre = 3780)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -48,7 +52,7 @@ bool WritePng(const std::string& path, int32_t w, int32_t h, bool grey, bool int
     png_set_IHDR(png, info, uint32_t(w), uint32_t(h), 8, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB_ALPHA,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_pHYs(png, info, 3780, 3780, PNG_RESOLUTION_METER);
+    png_set_pHYs(png, info, pixelsPerMetre, pixelsPerMetre, PNG_RESOLUTION_METER);
     png_write_info(png, info);
     const int passes = png_set_interlace_handling(png);
     std::mt19937 rng(seed);
@@ -215,6 +219,58 @@ TEST(ImageOpen, DamagedPngOpensNothing)
     EXPECT_FALSE(OpenImageFileAsDocument(*p, cut, "bad"));
     EXPECT_FALSE(OpenImageFileAsDocument(*p, TempPath("missing.png"), "missing"));
     EXPECT_FALSE(OpenImageFileAsDocument(*p, TempPath("whole.gif"), "gif"));
+}
+
+// A picture that states a resolution beyond what a document holds opens with the nearest one it
+// holds and one warning naming both; a usual one opens without a word. The bitmap's pixels per
+// metre are read as they are written (plus 0.41, truncated), the PNG's rounded.
+TEST(ImageOpen, AResolutionADocumentCannotHoldIsPulledInWithAWarning)
+{
+    std::vector<std::string> warned;
+    SetWarningBox([&](std::string_view t) { warned.emplace_back(t); });
+    const auto bmp = [](const std::string& path, int32_t ppm) {
+        // 2 x 1 pixels at 24 bits: one row of 6 bytes and 2 of padding.
+        std::vector<uint8_t> b(14 + 40 + 8, 0);
+        const auto put = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+        };
+        b[0] = 'B', b[1] = 'M';
+        put(2, uint32_t(b.size())), put(10, 54), put(14, 40), put(18, 2), put(22, 1);
+        b[26] = 1, b[28] = 24;
+        put(34, 8), put(38, uint32_t(ppm)), put(42, uint32_t(ppm));
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    };
+    const struct {
+        const char* name;
+        int64_t ppm;
+        int32_t stated, held;
+    } cases[] = {
+        {"dense.bmp", INT32_MAX, 54546085, 65535},   {"negative.bmp", INT32_MIN, -54546084, 0},
+        {"edge.bmp", 2580118, 65535, 65535},          {"past_edge.bmp", 2580157, 65536, 65535},
+        {"usual.bmp", 3779, 96, 96},                  {"dense.png", INT32_MAX, 54546085, 65535},
+        {"past_edge.png", 2580138, 65536, 65535},     {"usual.png", 3780, 96, 96},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        warned.clear();
+        const std::string path = TempPath(c.name);
+        if (std::string(c.name).ends_with(".bmp"))
+            bmp(path, int32_t(c.ppm));
+        else
+            ASSERT_TRUE(WritePng(path, 3, 2, false, false, 5, uint32_t(c.ppm)));
+        int stated = 0;
+        ASSERT_TRUE(LoadImageFile(path, nullptr, &stated));
+        EXPECT_EQ(stated, c.stated);
+        auto p = NewPaper();
+        ASSERT_TRUE(OpenImageFileAsDocument(*p, path, c.name));
+        EXPECT_EQ(p->PaperDPI(), c.held);
+        if (c.stated == c.held) {
+            EXPECT_TRUE(warned.empty());
+        } else {
+            EXPECT_EQ(warned, std::vector<std::string>{FormatResString(rsResolutionPulledInFmt, c.stated, c.held, path.c_str())});
+        }
+    }
+    SetWarningBox({});
 }
 
 }  // namespace
