@@ -398,7 +398,8 @@ uint32_t Be32At(const std::string& b, size_t at) {
 
 // A recording may ask for any resolution. The document takes one it can hold, 0 to 65535 dots per
 // inch, and every output states it as its format allows: the bitmap's pixels per metre, the PNG's
-// pHYs (none for 0), the JPEG's JFIF density.
+// pHYs (none for 0), the JPEG's JFIF density. The program's own document plays it as the stand-in
+// does.
 TEST_F(RenderMode, AnyRecordedResolutionGivesOutputsThatStateAValidOne) {
   const struct {
     int32_t recorded;
@@ -408,31 +409,34 @@ TEST_F(RenderMode, AnyRecordedResolutionGivesOutputsThatStateAValidOne) {
       {603979848, 2580118, 2580118, 65535}, {-1900000000, 0, 0, 1},          {INT32_MIN, 0, 0, 1},
       {INT32_MAX, 2580118, 2580118, 65535}, {65535, 2580118, 2580118, 65535}, {72, 2834, 2835, 72},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.recorded);
-    const std::string path = MakeRecording("dpi.ke5", false, 1, c.recorded);
-    FakePlayDoc doc;
-    SRenderOptions o = Options();
-    o.viewer = true;
-    ASSERT_EQ(RunRenderMode(doc, o, path).code, kRenderDone);
-    const std::string base = o.outDir + "/dpi";
-    const std::string bmp = ReadAll(base + ".bmp"), png = ReadAll(base + ".png"), jpg = ReadAll(base + ".jpg");
-    EXPECT_EQ(Le32At(bmp, 38), c.bmpPpm);
-    EXPECT_EQ(Le32At(bmp, 42), c.bmpPpm);
-    const size_t phys = png.find("pHYs");
-    if (c.pngPpm == 0) {
-      EXPECT_EQ(phys, std::string::npos);
-    } else {
-      ASSERT_NE(phys, std::string::npos);
-      EXPECT_EQ(Be32At(png, phys + 4), c.pngPpm);
-      EXPECT_EQ(Be32At(png, phys + 8), c.pngPpm);
+  for (const auto& c : cases)
+    for (const bool paper : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.recorded << (paper ? ", the document" : ", the stand-in"));
+      const std::string path = MakeRecording("dpi.ke5", false, 1, c.recorded);
+      FakePlayDoc fake;
+      const std::unique_ptr<IRenderDocument> document = paper ? CreatePaperRenderDocument() : nullptr;
+      IRenderDocument& doc = paper ? *document : fake;
+      SRenderOptions o = Options();
+      o.viewer = true;
+      ASSERT_EQ(RunRenderMode(doc, o, path).code, kRenderDone);
+      const std::string base = o.outDir + "/dpi";
+      const std::string bmp = ReadAll(base + ".bmp"), png = ReadAll(base + ".png"), jpg = ReadAll(base + ".jpg");
+      EXPECT_EQ(Le32At(bmp, 38), c.bmpPpm);
+      EXPECT_EQ(Le32At(bmp, 42), c.bmpPpm);
+      const size_t phys = png.find("pHYs");
+      if (c.pngPpm == 0) {
+        EXPECT_EQ(phys, std::string::npos);
+      } else {
+        ASSERT_NE(phys, std::string::npos);
+        EXPECT_EQ(Be32At(png, phys + 4), c.pngPpm);
+        EXPECT_EQ(Be32At(png, phys + 8), c.pngPpm);
+      }
+      const size_t jfif = jpg.find(std::string("JFIF\0", 5));
+      ASSERT_NE(jfif, std::string::npos);
+      EXPECT_EQ(uint8_t(jpg.at(jfif + 8)) << 8 | uint8_t(jpg.at(jfif + 9)), c.jpegDensity);
+      fs::remove_all(o.outDir);
+      fs::create_directories(o.outDir);
     }
-    const size_t jfif = jpg.find(std::string("JFIF\0", 5));
-    ASSERT_NE(jfif, std::string::npos);
-    EXPECT_EQ(uint8_t(jpg.at(jfif + 8)) << 8 | uint8_t(jpg.at(jfif + 9)), c.jpegDensity);
-    fs::remove_all(o.outDir);
-    fs::create_directories(o.outDir);
-  }
 }
 
 // A render killed while it writes an output leaves that output's fresh file behind; the next render
