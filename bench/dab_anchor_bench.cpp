@@ -43,6 +43,7 @@ extern "C" {
 #include "brush/stroke.h"
 #include "brush/stroke_mngr5.h"
 #include "document/flow_image.h"
+#include "document/layer_mngr.h"
 #include "document/paper.h"
 #include "document/paper_pixel_put.h"
 #include "document/undo_mngr.h"
@@ -390,10 +391,14 @@ void WholeStrokeSample(int n, int i, float& x, float& y, float& p)
     p = 0.3f + 0.7f * std::fabs(std::sin(7.0f * t));
 }
 
+// Where the painted layer sits: alone, or inside a normal layer set above the background, so
+// that composing a sample goes through the set's scratch image.
+enum class EStrokeLayer { alone, inSet };
+
 struct SStrokeDocument {
     std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
     TStroke stroke{0};
-    explicit SStrokeDocument(float radius)
+    explicit SStrokeDocument(float radius, EStrokeLayer where = EStrokeLayer::alone)
     {
         paper->startPaintModeKV5();
         paper->switchPaintLevel(PAINT_LEVEL_kV5);
@@ -405,6 +410,12 @@ struct SStrokeDocument {
         paper->getPenRender5().setFGCol(0x00305080u);
         stroke.SetDrawColor(0x00305080u);
         stroke.SetDrawLayer(0);
+        if (where == EStrokeLayer::inSet) {
+            CLayerMngr& layers = *paper->__getLayerMngr();
+            const int32_t end = layers.InsertLayerSet(1, LM_STD, "set", true);
+            const int32_t inner = layers.insertLayer(end, kSide, kSide, LM_STD, false, 255, true);
+            stroke.SetDrawLayer(inner);
+        }
     }
     // One whole recorded stroke, its end (undo step, write-back) included. With merged, each
     // sample's box is composed into the merged image after it, as the window shows a stroke.
@@ -564,12 +575,13 @@ float EqualDabsPerRadius(float r)
 // whole stroke through the document, and with merged also the merged image composed after every
 // sample as the window composes what a stroke changed. speed_per_dab corrects the ratio for the
 // few dabs by which the counts still differ.
-void StrokePaired(benchmark::State& state, bool merged, bool fullHistory = true)
+void StrokePaired(benchmark::State& state, bool merged, bool fullHistory = true,
+                  EStrokeLayer where = EStrokeLayer::alone)
 {
     const float r = float(state.range(0));
     worker_pool::SetThreadCount(1);
     const double ourDabs = OurStrokeDabs(r);
-    SStrokeDocument doc(r);
+    SStrokeDocument doc(r, where);
     int n = 4;
     if (fullHistory)
         n = doc.fillHistory(merged);
@@ -598,16 +610,22 @@ BENCHMARK_QUIET_AND_BUSY(BM_StrokePairedGrowingHistory)->ArgName("r")->Arg(20)->
 void BM_WindowStrokePaired(benchmark::State& state) { StrokePaired(state, true); }
 BENCHMARK_QUIET_AND_BUSY(BM_WindowStrokePaired)->ArgName("r")->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// Ours alone, as the window paints a stroke, one thread: for a profile of our side.
+// The same with the painted layer inside a normal layer set above the background: each sample's
+// box is composed through the set's scratch image.
+void BM_WindowStrokeInSetPaired(benchmark::State& state) { StrokePaired(state, true, true, EStrokeLayer::inSet); }
+BENCHMARK_QUIET_AND_BUSY(BM_WindowStrokeInSetPaired)->ArgName("r")->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Ours alone, as the window paints a stroke, one thread: for a profile of our side. in_set 1
+// paints inside a layer set.
 void BM_WindowStroke(benchmark::State& state)
 {
     worker_pool::SetThreadCount(1);
-    SStrokeDocument doc(float(state.range(0)));
+    SStrokeDocument doc(float(state.range(0)), state.range(1) ? EStrokeLayer::inSet : EStrokeLayer::alone);
     int n = doc.fillHistory(true);
     for (auto _ : state) doc.paint(n++, true);
     worker_pool::SetThreadCount(0);
 }
-BENCHMARK(BM_WindowStroke)->ArgName("r")->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_WindowStroke)->ArgNames({"r", "in_set"})->Args({20, 0})->Args({20, 1})->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // ---- stroke step latency
 
@@ -740,10 +758,13 @@ int main(int argc, char** argv) {
         if (const double ratio = get(growing); ratio > 0)
             std::printf("  the same r=20   %-5s machine while the history grows: %.2fx wall, %.2fx processor time\n", machine,
                         ratio, get(growing + "/cpu"));
-        const std::string row = std::string("BM_WindowStrokePaired/") + machine + "/r:20/min_time:2.000/manual_time";
-        if (const double ratio = get(row); ratio > 0)
-            std::printf("  stroke as the window paints it r=20 %-5s machine, alternating with stroke_to, equal dabs: %.2fx wall, "
-                        "%.2fx processor time (goal >= %s)\n", machine, ratio, get(row + "/cpu"), machine[0] == 'q' ? "1.5x" : "1.0x");
+        for (const char* where : {"", "InSet"}) {
+            const std::string row = std::string("BM_WindowStroke") + where + "Paired/" + machine + "/r:20/min_time:2.000/manual_time";
+            if (const double ratio = get(row); ratio > 0)
+                std::printf("  stroke as the window paints it r=20%s %-5s machine, alternating with stroke_to, equal dabs: %.2fx "
+                            "wall, %.2fx processor time (goal >= %s)\n", where[0] ? ", in a layer set," : "", machine, ratio,
+                            get(row + "/cpu"), machine[0] == 'q' ? "1.5x" : "1.0x");
+        }
     }
     const double theirs = get("BM_MyPaintRenderDabs/iterations:2");
     // Two threads pinned to one core take turns on it: that row means something only with two.

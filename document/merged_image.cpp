@@ -18,27 +18,25 @@
 
 // ---------------------------------------------------------------- scratch cache
 
-TMTC* CComposeCache::scratch(int32_t d, int32_t s, int32_t w, int32_t h, bool clear)
+CComposeCache::SScratch* CComposeCache::scratch(int32_t d, int32_t s, int32_t w, int32_t h)
 {
     const size_t i = size_t(d) * 2 + size_t(s);
     if (images_.size() <= i) images_.resize(i + 1);
-    auto& img = images_[i];
-    if (!img) img = std::make_unique<TMTC>();
-    if (img->Width() < w || img->Height() < h) {
-        if (!img->Resize(std::max(img->Width(), w), std::max(img->Height(), h))) return nullptr;
+    if (!images_[i]) images_[i] = std::make_unique<SScratch>();
+    SScratch& sc = *images_[i];
+    if (sc.img.Width() < w || sc.img.Height() < h) {
+        if (!sc.img.Resize(std::max(sc.img.Width(), w), std::max(sc.img.Height(), h))) return nullptr;
+        // New memory holds anything.
+        sc.dirty = SizeToRect(*sc.img.PSZ());
     }
-    if (clear) {
-        sBox b{0, 0, w, h};
-        img->fillBox(&b, 0x00FFFFFF);
-    }
-    return img.get();
+    return &sc;
 }
 
 uint64_t CComposeCache::memSize() const
 {
     uint64_t n = 0;
     for (const auto& i : images_)
-        if (i) n += i->getImageDataBytes();
+        if (i) n += i->img.getImageDataBytes();
     std::lock_guard<std::mutex> l(spareLock_);
     for (const auto& c : spares_) n += c->memSize();
     return n;
@@ -68,13 +66,81 @@ void CComposeCache::giveBack(std::unique_ptr<CComposeCache> spare)
 
 namespace {
 
+// A set's scratch while the set is composed into it. Its box starts out as the last use left it
+// and is cleared at the first write, only where an earlier use wrote and the first write does
+// not lay every pixel itself; what the set's layers write is gathered, and the set is laid only
+// there: a transparent pixel, laid with any mode at any opacity, leaves what lies below as it is.
+struct SScratchUse {
+    CComposeCache::SScratch& s;
+    sBox box;  // level coordinates; scratch pixel (0, 0) is level position box.pos()
+    bool unset = true;
+    sRect written{0, 0, 0, 0};  // level coordinates
+};
+
 // An image composed into: pixel (x, y) of img is level position (x + org.x, y + org.y). opaque
 // images take the blending forms (destination alpha kept), the others the compositing forms.
+// use is set where img is a set's scratch.
 struct STarget {
     TMTC* img;
     sPos org;
     bool opaque;
+    SScratchUse* use = nullptr;
 };
+
+bool IsEmpty(const sRect& r) { return r.x1 <= r.x0 || r.y1 <= r.y0; }
+
+void Grow(sRect& a, const sRect& b)
+{
+    if (IsEmpty(b)) return;
+    if (IsEmpty(a)) a = b;
+    else RectUnion(a, b);
+}
+
+// Fills the parts of r (level coordinates) that lie outside covered.
+void FillOutside(const STarget& t, const sRect& r, const sRect& covered, uint32_t colour)
+{
+    if (IsEmpty(r)) return;
+    sRect bands[4];
+    sRect in = covered;
+    const int n = RectIntersect(in, r) ? RectSubtract(in, r, bands) : (bands[0] = r, 1);
+    for (int i = 0; i < n; ++i) {
+        sBox c = RectToBox(bands[i]);
+        if (c.w <= 0 || c.h <= 0) continue;
+        BoxOffset(c, -t.org.x, -t.org.y);
+        t.img->fillBox(&c, colour);
+    }
+}
+
+// Called before anything writes w (level coordinates) into t. covered is the part of w that the
+// write lays pixel by pixel without reading what lies there (empty when it blends onto it).
+void BeforeWrite(const STarget& t, const sRect& w, const sRect& covered)
+{
+    SScratchUse* u = t.use;
+    if (!u) return;
+    if (u->unset) {
+        u->unset = false;
+        sRect stale = u->s.dirty;
+        RectOffset(stale, t.org.x, t.org.y);
+        const sRect box = BoxToRect(u->box);
+        if (RectIntersect(stale, box)) FillOutside(t, stale, covered, kScratchClear);
+        // What lay outside the box stays as it was.
+        sRect dirty = u->s.dirty;
+        RectOffset(dirty, t.org.x, t.org.y);
+        if (dirty.x0 >= box.x0 && dirty.y0 >= box.y0 && dirty.x1 <= box.x1 && dirty.y1 <= box.y1)
+            RectClear(u->s.dirty);
+    }
+    sRect in = w;
+    if (!RectIntersect(in, BoxToRect(u->box))) return;
+    Grow(u->written, in);
+    RectOffset(in, -t.org.x, -t.org.y);
+    Grow(u->s.dirty, in);
+}
+
+// The whole box of t made ready for a write that may touch any of it.
+void BeforeAnyWrite(const STarget& t)
+{
+    if (t.use) BeforeWrite(t, BoxToRect(t.use->box), sRect{0, 0, 0, 0});
+}
 
 // Blends box of the flat image src (whose pixel (0, 0) is level position srcOrg) onto t with the
 // mode and dither of ld at opacity op. The dither draws from ld's own generator at level
@@ -89,8 +155,10 @@ void BlendFlat(const STarget& t, const TMTC& src, sPos srcOrg, const CLayerData&
     sPos dpos{box.x - t.org.x, box.y - t.org.y};
     sBox sb{box.x - srcOrg.x, box.y - srcOrg.y, box.w, box.h};
     if (!ClipBltBox(t.img->PSZ(), src.PSZ(), &dpos, &sb)) return;
+    const sRect written{dpos.x + t.org.x, dpos.y + t.org.y, dpos.x + t.org.x + sb.w, dpos.y + t.org.y + sb.h};
     const SLayerParam& row = LayerParamOf(ld.Mode());
     if (IsMixVersionBefore55(version)) {
+        BeforeAnyWrite(t);
         if (opaque) {
             src.bltPartEx2(*t.img, &dpos, &sb, op, row.fnPutA);
         } else if (fptrPixelPut4core pair = FindLegacyMixPair(LM_STD, ld.Mode(), version)) {
@@ -104,6 +172,7 @@ void BlendFlat(const STarget& t, const TMTC& src, sPos srcOrg, const CLayerData&
     const SBlendKernels* k = GetBlendKernels(ld.Mode());
     if (!k) return;
     if (ld.ditherEnable) {
+        BeforeWrite(t, written, sRect{0, 0, 0, 0});
         SRandomPut st;
         SetupRandomPut(st, opaque ? k->fnBlt : k->fnMix, ld.DitherState(), ld.dither);
         for (int32_t y = 0; y < sb.h; ++y)
@@ -111,22 +180,38 @@ void BlendFlat(const STarget& t, const TMTC& src, sPos srcOrg, const CLayerData&
                          dpos.y + y + t.org.y, sb.w, op);
         return;
     }
+    // The first layer of a set mixed onto its unset scratch is laid as every mode mixes onto a
+    // clear pixel, without the clear or a read of the scratch.
+    if (!opaque && t.use && t.use->unset) {
+        BeforeWrite(t, written, written);
+        for (int32_t y = 0; y < sb.h; ++y)
+            MixRowOntoClear(t.img->pixelAt(dpos.x, dpos.y + y), src.pixelAt(sb.x, sb.y + y), sb.w, op, kScratchClear);
+        return;
+    }
+    BeforeWrite(t, written, sRect{0, 0, 0, 0});
     const fptrBlendRow fn = opaque ? k->bltRow : k->mixRow;
     for (int32_t y = 0; y < sb.h; ++y) fn(t.img->pixelAt(dpos.x, dpos.y + y), src.pixelAt(sb.x, sb.y + y), sb.w, op);
+}
+
+// Lays a set composed into its scratch onto t at opacity op.
+void LaySet(const STarget& t, const STarget& set, const CLayerData& ld, uint32_t op, bool opaque, uint32_t version)
+{
+    const SScratchUse& u = *set.use;
+    // A dither draws at transparent pixels too, and the older mixes are not known to leave what
+    // lies below as it is: those lay the whole box.
+    if (ld.ditherEnable || IsMixVersionBefore55(version)) {
+        BeforeAnyWrite(set);
+        BlendFlat(t, *set.img, set.org, ld, u.box, op, opaque, version);
+        return;
+    }
+    if (u.unset) return;
+    BlendFlat(t, *set.img, set.org, ld, RectToBox(u.written), op, opaque, version);
 }
 
 // Clears the parts of box (level coordinates) that lie outside covered.
 void ClearOutside(const STarget& t, const sBox& box, sRect covered)
 {
-    const sRect b = BoxToRect(box);
-    sRect bands[4];
-    const int n = RectIntersect(covered, b) ? RectSubtract(covered, b, bands) : (bands[0] = b, 1);
-    for (int i = 0; i < n; ++i) {
-        sBox c = RectToBox(bands[i]);
-        if (c.w <= 0 || c.h <= 0) continue;
-        BoxOffset(c, -t.org.x, -t.org.y);
-        t.img->fillBox(&c, 0x00FFFFFF);
-    }
+    FillOutside(t, BoxToRect(box), covered, kScratchClear);
 }
 
 // Exact copy (pixels and alpha) of box of src onto t; what src does not cover is cleared.
@@ -180,9 +265,9 @@ private:
     void drawLayer(const STarget& t, const CLayerData& ld, int32_t i, const sBox& box, uint32_t op, bool opaque);
     // The base of a clipping group copied exactly onto t.
     void copyBase(const STarget& t, const CLayerData& ld, int32_t i, const sBox& box, int32_t depth);
-    TMTC* scratch(int32_t depth, int32_t slot, const sBox& box, bool clear = true)
+    CComposeCache::SScratch* scratch(int32_t depth, int32_t slot, const sBox& box)
     {
-        return depth <= kMaxComposeDepth ? cache_.scratch(depth, slot, box.w, box.h, clear) : nullptr;
+        return depth <= kMaxComposeDepth ? cache_.scratch(depth, slot, box.w, box.h) : nullptr;
     }
 
     TPaper& P;
@@ -230,6 +315,7 @@ void CPaperCompositor::drawLayer(const STarget& t, const CLayerData& ld, int32_t
         return;
     }
     if (transformPreview(i)) {
+        BeforeAnyWrite(t);
         if (opaque) P.FFreeTransformer->BltTransformImage(*t.img, t.org, ld, box, k_, op);
         else P.FFreeTransformer->MixTransformImage(*t.img, t.org, ld, box, k_, op, version);
         return;
@@ -237,6 +323,11 @@ void CPaperCompositor::drawLayer(const STarget& t, const CLayerData& ld, int32_t
     const sPos org = layerOrg(ld, k_);
     const sPos dpos{box.x - t.org.x, box.y - t.org.y};
     const sBox sb{box.x - org.x, box.y - org.y, box.w, box.h};
+    if (t.use) {
+        const CBlockVMTC* img = ld.mipImage(k_);
+        if (!img) return;
+        BeforeWrite(t, MakeRect(org, *img->PSZ()), sRect{0, 0, 0, 0});
+    }
     if (opaque) ld.bltToEx(*t.img, k_, dpos, sb, version, int32_t(op));
     else ld.mixToEx(*t.img, k_, dpos, sb, version, int32_t(op));
 }
@@ -307,10 +398,10 @@ void CPaperCompositor::runLoop(const STarget& t, const sBox& box, int32_t from, 
                 setAlpha[++d] = eff;
                 ++i;
                 continue;
-            } else if (TMTC* s = scratch(depth + 1, 0, box)) {
-                const STarget st{s, box.pos(), false};
-                if (composeSet(i, st, box, depth + 1) && eff != 0)
-                    BlendFlat(t, *s, box.pos(), ld, box, eff, t.opaque, version);
+            } else if (CComposeCache::SScratch* s = scratch(depth + 1, 0, box)) {
+                SScratchUse use{*s, box};
+                const STarget st{&s->img, box.pos(), false, &use};
+                if (composeSet(i, st, box, depth + 1) && eff != 0) LaySet(t, st, ld, eff, t.opaque, version);
             }
             i = e + 1;
             continue;
@@ -318,8 +409,8 @@ void CPaperCompositor::runLoop(const STarget& t, const sBox& box, int32_t from, 
         // A clipping group: the base copied into a scratch, the members painted onto it keeping
         // its alpha, the result laid on with the base's mode.
         const uint32_t baseEff = inSet ? ld.Trans() : setAlpha[d] * w / 255;
-        TMTC* c = scratch(depth + 1, 1, box, false);
-        if (c) {
+        if (CComposeCache::SScratch* cs = scratch(depth + 1, 1, box)) {
+            TMTC* c = &cs->img;
             const STarget ct{c, box.pos(), true};
             copyBase(ct, ld, i, box, depth + 2);
             for (int32_t j = e + 1; j <= e + n && !stopped();) {
@@ -331,9 +422,10 @@ void CPaperCompositor::runLoop(const STarget& t, const sBox& box, int32_t from, 
                 }
                 const uint32_t mEff = inSet ? m.Trans() : setAlpha[d] * m.Trans() / 255;
                 if (m.isSetBegin()) {
-                    if (TMTC* s = scratch(depth + 2, 0, box)) {
-                        const STarget st{s, box.pos(), false};
-                        if (composeSet(j, st, box, depth + 2)) BlendFlat(ct, *s, box.pos(), m, box, mEff, true, version);
+                    if (CComposeCache::SScratch* s = scratch(depth + 2, 0, box)) {
+                        SScratchUse use{*s, box};
+                        const STarget st{&s->img, box.pos(), false, &use};
+                        if (composeSet(j, st, box, depth + 2)) LaySet(ct, st, m, mEff, true, version);
                     }
                 } else {
                     drawLayer(ct, m, j, box, mEff, true);

@@ -49,14 +49,24 @@ struct SGroupLevelEntry {
     uint32_t opacity = 0;
 };
 
+// The colour a scratch image holds where nothing was composed: transparent white.
+inline constexpr uint32_t kScratchClear = 0x00FFFFFF;
+
 // Scratch images of the compositor, one per nesting depth and use, sized to the largest box
 // composed so far (they only grow, so steady composition allocates nothing). Row bands composed
 // at the same time each borrow a cache of their own from the spares this one keeps.
 class CComposeCache {
 public:
-    // A scratch of at least w x h for depth d and slot s (0: set, 1: clip), its (0, 0, w, h)
-    // cleared to 0x00FFFFFF when clear is set. nullptr when memory runs short.
-    TMTC* scratch(int32_t d, int32_t s, int32_t w, int32_t h, bool clear = true);
+    // A scratch image and where it may hold anything but kScratchClear: a scratch is cleared
+    // only where something wrote it before, never whole.
+    struct SScratch {
+        TMTC img;
+        sRect dirty{0, 0, 0, 0};
+    };
+
+    // The scratch of at least w x h for depth d and slot s (0: set, 1: clip), its pixels as the
+    // last user left them. nullptr when memory runs short.
+    SScratch* scratch(int32_t d, int32_t s, int32_t w, int32_t h);
     // Bytes of the scratch images, the spares' included.
     uint64_t memSize() const;
 
@@ -64,7 +74,8 @@ public:
     void giveBack(std::unique_ptr<CComposeCache> spare);
 
 private:
-    std::vector<std::unique_ptr<TMTC>> images_;
+    // Each scratch stays where it is while deeper ones are added.
+    std::vector<std::unique_ptr<SScratch>> images_;
     mutable std::mutex spareLock_;
     std::vector<std::unique_ptr<CComposeCache>> spares_;
 };

@@ -11,6 +11,7 @@
 #endif
 
 #include "image/block_vmtc.h"
+#include "image/pixel_fill.h"
 #include "image/pixel_tables.h"
 
 namespace {
@@ -224,7 +225,7 @@ bool CBlockVMTC::walkToFlat(CDibCore& dst, sPos dpos, sBox box, Skip&& skip, Row
             if (solid && fill(s, keep, value)) {
                 flush();
                 uint32_t* d = reinterpret_cast<uint32_t*>(FlatRow(dst, x + ox, y + oy));
-                if (keep == 0) std::fill(d, d + w, value);
+                if (keep == 0) FillPixels(reinterpret_cast<sBGRA*>(d), w, value);
                 else for (int32_t i = 0; i < w; ++i) d[i] = (d[i] & keep) | value;
                 x += w;
                 continue;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/color_space.h"
+#include "image/pixel_fill.h"
 #include "image/tmtc.h"
 
 namespace {
@@ -21,10 +22,7 @@ void ForAllRows(const TMTC& img, RowOp op)
     if (img.isEnable()) ForBoxRows(img, sBox{0, 0, img.Width(), img.Height()}, op);
 }
 
-void FillRun(sBGRA* p, int32_t n, uint32_t col)
-{
-    for (int32_t i = 0; i < n; ++i) p[i].all = col;
-}
+void FillRun(sBGRA* p, int32_t n, uint32_t col) { FillPixels(p, n, col); }
 
 // op(pixel, channel byte) over box of ch placed at dpos of img, clipped to both.
 template <class PairOp>

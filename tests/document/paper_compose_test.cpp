@@ -479,3 +479,62 @@ TEST_F(ComposeTest, OneTwoAndEightThreadsAndAnyBoxGiveTheSamePicture)
     paper->makeMergedImage();
     for (int32_t k = 0; k < kMergedLevels; ++k) expectSame(*paper->getMergedImage(k), one[size_t(k)], k);
 }
+
+TEST_F(ComposeTest, SetsComposedInBoxesOfEverySizeAndPlaceGiveTheWholePicture)
+{
+    // Sets keep their scratch images between compositions and clear only what an earlier one
+    // wrote: whatever box came before, an update of a box must give the whole composition's
+    // pixels. A normal set holds the flow image's layer first (laid onto the unwritten scratch
+    // without a read), a layer shifted so that it covers only part of the paper, a clipping
+    // group and a multiply set; a dithered set and a screen set shifted off the paper lie above.
+    struct Restore {
+        ~Restore() { worker_pool::SetThreadCount(0); }
+    } restore;
+    worker_pool::SetThreadCount(1);
+    addLayer(LM_STD, 255);
+    auto fill = [this](int32_t at, TLayerMode mode, uint8_t trans) {
+        const int32_t idx = layers->insertLayer(at, kW, kH, mode, false, trans, true);
+        CLayerData* ld = layers->getLayer(idx);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const uint32_t r = rnd() % 4;
+                const uint32_t a = r == 0 ? 0u : r == 1 ? 255u : rnd() & 0xFF;
+                ld->Image()->setPixel(x, y, (rnd() & 0xFFFFFF) | (a << 24));
+            }
+        return ld;
+    };
+    int32_t end = layers->InsertLayerSet(1, LM_STD, "set", true);
+    layers->getLayer(end)->setTrans(220);
+    const int32_t active = end;
+    fill(end++, LM_STD, 255);
+    fill(end++, LM_OVLY, 200)->viewPos = {23, 17};
+    fill(end++, LM_STD, 255)->viewPos = {-9, 6};
+    fill(end++, LM_MUL, 255)->ChangeUnderLyrClip(true);
+    const int32_t inner = layers->InsertLayerSet(end, LM_MUL, "inner", true);
+    fill(inner, LM_SCR, 160);
+    int32_t top = layers->InsertLayerSet(layers->getLayerCount(), LM_STD, "dithered", true);
+    layers->getLayer(top)->ditherEnable = true;
+    layers->getLayer(top)->dither = 120;
+    fill(top, LM_STD, 255)->viewPos = {30, 0};
+    top = layers->InsertLayerSet(layers->getLayerCount(), LM_SCR, "off", true);
+    fill(top, LM_STD, 255)->viewPos = {kW - 5, kH - 4};
+    for (int32_t i = 0; i < layers->getLayerCount(); ++i) layers->getLayer(i)->updateMipmapCaches();
+    TFlowImage& flow = paper->FlowImage();
+    ASSERT_TRUE(flow.SetFlow(active, true));
+    flow.updateMipmap();
+    paper->setUseFlowImage(true);
+
+    paper->makeMergedImage();
+    const TMTC whole(*paper->getMergedImage(0));
+    TMTC& merged = *paper->getMergedImage(0);
+    const sBox boxes[] = {{20, 10, 8, 6}, {0, 0, kW, kH}, {3, 30, 50, 15}, {25, 12, 3, 3},
+                          {40, 0, 30, 45}, {0, 0, 11, 44}, {60, 40, 10, 5}, {5, 5, 60, 35}};
+    for (const sBox& b : boxes) {
+        merged.fillAll(0x12345678);
+        paper->UpdateMergedImage(0, &b);
+        for (int32_t y = b.y; y < b.y + b.h; ++y)
+            for (int32_t x = b.x; x < b.x + b.w; ++x)
+                ASSERT_EQ(merged.getColor(x, y), whole.getColor(x, y))
+                    << std::hex << "(" << std::dec << x << ", " << y << ") in box " << b.x << "," << b.y << " " << b.w << "x" << b.h;
+    }
+}

@@ -368,3 +368,30 @@ TEST(BlendKernels, MixOntoClearIsEveryModesMixOntoAClearRow)
         }
     }
 }
+
+// A layer set is laid only where its layers wrote: that rests on a transparent source pixel,
+// whatever its colour, leaving the destination as it is in every mode, opacity and row form.
+TEST(BlendKernels, TransparentSourceLeavesTheDestinationInEveryMode)
+{
+    const bool wideBefore = WideVectorsEnabled();
+    std::mt19937 rng(99);
+    for (bool wide : {false, true}) {
+        SetWideVectorsEnabled(wide);
+        for (uint32_t mode = 0; mode < LM_MAX_NUM; ++mode) {
+            const SBlendKernels* bk = GetBlendKernels(mode);
+            for (int round = 0; round < 2000; ++round) {
+                int32_t w = int32_t(rng() % 67);
+                uint32_t alpha = round % 3 == 0 ? 255 : rng() % 256;
+                std::vector<uint32_t> src(size_t(w), round % 2 ? 0x00FFFFFFu : (rng() & 0x00FFFFFFu));
+                std::vector<uint32_t> dst = RandomPixels(rng, size_t(w));
+                for (int f = 0; f < 4; ++f) {
+                    std::vector<uint32_t> out = dst;
+                    fptrBlendRow fn = f == 0 ? bk->bltRow : f == 1 ? bk->mixRow : f == 2 ? bk->bltRowRef : bk->mixRowRef;
+                    fn(reinterpret_cast<psBGRA>(out.data()), reinterpret_cast<const sBGRA*>(src.data()), w, alpha);
+                    ASSERT_EQ(out, dst) << "mode " << mode << " f " << f;
+                }
+            }
+        }
+    }
+    SetWideVectorsEnabled(wideBefore);
+}
