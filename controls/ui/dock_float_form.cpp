@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRubberBand>
 #include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -436,7 +437,10 @@ bool TDockFloatManager::SnapRect(QRect& r, const TDockFloatForm* form, bool flag
 void TDockFloatManager::Minimize()
 {
     for (TDockFloatForm* f : FForms) {
-        if (!(FMinimized && !f->isVisible())) f->setRestoreVisible(f->isVisible());
+        if (!(FMinimized && !f->isVisible())) {
+            f->setRestoreVisible(f->isVisible());
+            f->setRestoreGeometry(f->geometry());
+        }
         f->hide();
     }
     FMinimized = true;
@@ -445,9 +449,24 @@ void TDockFloatManager::Minimize()
 void TDockFloatManager::Restore()
 {
     for (TDockFloatForm* f : FForms)
-        if (f->RestoreVisible()) f->ShowMM();
+        if (f->RestoreVisible()) ShowAgainAt(f, f->RestoreGeometry());
     FMinimized = false;
     if (QWidget* o = FOwner) o->activateWindow();
+}
+
+void ShowAgainAt(QWidget* w, QRect g)
+{
+    w->show();
+    if (w->geometry() != g) w->setGeometry(g);
+    // A window manager that takes the shown window into a new frame may report it for a moment at
+    // the frame's corner, and the toolkit then takes that corner for the window's place: the place
+    // stored at the end of the run, and the one a later layout starts from, would be the screen's
+    // corner while the window still shows where it was. Once those reports are through, the place
+    // is set again where they moved it.
+    for (const int ms : {50, 250, 1000})
+        QTimer::singleShot(ms, w, [w, g] {
+            if (w->isVisible() && w->geometry().topLeft() != g.topLeft() && w->size() == g.size()) w->setGeometry(g);
+        });
 }
 
 TDockFloatForm* TDockFloatManager::formAt(QPoint global) const

@@ -75,6 +75,9 @@ public:
     QRect clientRectGlobal() const;
     bool RestoreVisible() const { return FRestoreVisible; }
     void setRestoreVisible(bool v) { FRestoreVisible = v; }
+    // Where the window was when it was hidden with the others.
+    QRect RestoreGeometry() const { return FRestoreGeometry; }
+    void setRestoreGeometry(QRect g) { FRestoreGeometry = g; }
     void setCaption(const QString& caption);
 
 protected:
@@ -100,6 +103,7 @@ private:
     QPoint FPressGlobal;
     EDragPart FDragPart = dpNone;
     bool FRestoreVisible = false;
+    QRect FRestoreGeometry;
     bool FAligning = false;
     QString FCaption;
 };
@@ -163,3 +167,5 @@ private:
 // r moved wholly onto the available area of the screen at (else the primary one), as far as it
 // fits there; its size is kept.
 QRect OnScreen(QRect r, QPoint at);
+// Shows a hidden window again at g, and holds it there against a window manager's first reports.
+void ShowAgainAt(QWidget* w, QRect g);

@@ -401,7 +401,10 @@ void TPalettePanes::Minimize()
 {
     if (QWidget* t = FToolWindow) {
         // A second minimise keeps what the first found shown.
-        if (!(FManager->Minimized() && !t->isVisible())) FToolRestoreVisible = t->isVisible();
+        if (!(FManager->Minimized() && !t->isVisible())) {
+            FToolRestoreVisible = t->isVisible();
+            FToolRestoreGeometry = t->geometry();
+        }
         t->hide();
     }
     FManager->Minimize();
@@ -411,6 +414,6 @@ bool TPalettePanes::Minimized() const { return FManager->Minimized(); }
 
 void TPalettePanes::Restore()
 {
-    if (QWidget* t = FToolWindow; t && FToolRestoreVisible) t->show();
+    if (QWidget* t = FToolWindow; t && FToolRestoreVisible) ShowAgainAt(t, FToolRestoreGeometry);
     FManager->Restore();
 }

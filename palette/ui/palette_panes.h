@@ -92,6 +92,7 @@ private:
     std::array<bool, pidCount> FAdopted{};
     QPointer<QWidget> FToolWindow;
     bool FToolRestoreVisible = false;
+    QRect FToolRestoreGeometry;
     TLayerPane* FLayer = nullptr;
     TMaskPane* FMask = nullptr;
     TRulerPane* FRuler = nullptr;

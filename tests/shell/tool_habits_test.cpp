@@ -42,10 +42,17 @@ TEST(ToolHabits, TabHidesThePaletteWindowsAndShowsThemAgain)
         if (panes->manager().GetForm(i)->isVisible()) windows.push_back(panes->manager().GetForm(i));
     ASSERT_GT(windows.size(), 3u);
     ASSERT_TRUE(s.palette()->isVisible());
+    std::vector<QRect> places;
+    for (QWidget* f : windows) places.push_back(f->geometry());
     QTest::keyClick(w->canvas(), Qt::Key_Tab);
     for (QWidget* f : windows) EXPECT_FALSE(f->isVisible());
     QTest::keyClick(w->canvas(), Qt::Key_Tab);
     for (QWidget* f : windows) EXPECT_TRUE(f->isVisible());
+    // A window manager that frames the shown windows afresh may report them at the screen's
+    // corner for a moment; they come back to their places, where the layout is stored from.
+    for (QWidget* f : windows) f->move(0, 0);
+    QTest::qWait(1200);
+    for (size_t i = 0; i < windows.size(); ++i) EXPECT_EQ(windows[i]->geometry(), places[i]) << i;
     // Ctrl+Tab is no key of the palette's.
     QTest::keyClick(w->canvas(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_TRUE(s.palette()->isVisible());

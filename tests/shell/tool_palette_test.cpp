@@ -408,3 +408,24 @@ TEST(ToolPalette, TheLastToolsAndListLayoutsAreFoundAgainAfterARestart)
 }
 
 }  // namespace
+
+namespace {
+
+// New document windows open in a cascade that starts right of the tool palette, not under it at
+// the workspace's left edge.
+TEST(ToolPalette, NewDocumentWindowsCascadeBesideThePalette)
+{
+    GuiSession s;
+    TToolForm* p = s.palette();
+    ASSERT_NE(p, nullptr);
+    const int width = p->frameGeometry().width();
+    ASSERT_GT(width, 20);
+    TDrawWindow* first = s.newDocument(120, 90);
+    TDrawWindow* second = s.newDocument(120, 90);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->pos(), QPoint(width, 0));
+    EXPECT_EQ(second->pos(), QPoint(width + 24, 24));
+}
+
+}  // namespace
