@@ -810,6 +810,8 @@ void TMainForm::updateStatus()
 
 QRect TMainForm::workspace() const { return QRect(QPoint(0, 0), m_mdi->viewport()->size()); }
 
+int32_t TMainForm::toolPaletteWidth() const { return m_palette ? m_palette->frameGeometry().width() : 0; }
+
 // ---- closing, input routing ----
 
 void TMainForm::closeEvent(QCloseEvent* e)

@@ -108,6 +108,7 @@ public:
     void updateEnable(bool on) override;
     QRect workspace() const override;
     int32_t& cascadeCounter() override { return m_cascade; }
+    int32_t toolPaletteWidth() const override;
     bool isRenderMode() const override { return m_renderMode; }
     bool executeFileDialog(std::string& path, eFileDialogKind kind, const std::string& proposed,
                            const std::string& folder) override;

@@ -661,7 +661,7 @@ void TDrawWindow::formSizeCorrect(bool mv, bool force)
     if (mv) {
         int32_t& c = m_shell.cascadeCounter();
         if (m_shell.drawWindows().size() % 6 == 1) c = 0;
-        move(c * 24, c * 24);
+        move(m_shell.toolPaletteWidth() + c * 24, c * 24);
         c = (c + 1) % 7;
     }
     const int frame = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);

@@ -46,6 +46,9 @@ public:
     virtual QRect workspace() const = 0;
     // The cascade position every new window takes (0..6, shared by all windows).
     virtual int32_t& cascadeCounter() = 0;
+    // The tool palette's width: the cascade starts right of it, so that a new window does not open
+    // under the palette at the workspace's left edge.
+    virtual int32_t toolPaletteWidth() const { return 0; }
     virtual bool isRenderMode() const = 0;
     // A file dialog; false when cancelled. folder is where it starts.
     virtual bool executeFileDialog(std::string& path, eFileDialogKind kind, const std::string& proposed,
