@@ -58,9 +58,11 @@ void CutSelectionChannel(const TChannel& ch, const sSize& size, sRect& rect, std
         return;
     rect = r;
     const int32_t w = r.x1 - r.x0;
-    bytes.resize(size_t(w) * size_t(r.y1 - r.y0));
+    // Appended row by row: a kept vector grown to size would be zeroed first, a pass over the
+    // whole selection for bytes the rows overwrite.
+    bytes.reserve(size_t(w) * size_t(r.y1 - r.y0));
     for (int32_t y = r.y0; y < r.y1; ++y)
-        std::copy_n(ch.seek(r.x0, y), w, bytes.data() + size_t(y - r.y0) * size_t(w));
+        bytes.insert(bytes.end(), ch.seek(r.x0, y), ch.seek(r.x0, y) + w);
 }
 
 bool CEventAhead::Recording(const CEventMngr* m, bool undo) { return undo && m != nullptr && m->isRecording(); }
