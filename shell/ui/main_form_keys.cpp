@@ -51,6 +51,18 @@ bool IsEditField(const QWidget* w)
 
 bool IsModifierKey(uint16_t vk) { return vk >= vkShift && vk <= vkMenu; }
 
+// Whether an edit field asks for the key itself, as it does of a shortcut: its select all, copy,
+// paste, undo and Delete act on its text, never on the document behind it.
+bool FieldWantsKey(QWidget* target, const QKeyEvent& k)
+{
+    if (!IsEditField(target)) return false;
+    QKeyEvent probe(QEvent::ShortcutOverride, k.key(), k.modifiers(), k.text(), k.isAutoRepeat(), k.count());
+    probe.ignore();
+    // Straight to the field: through the application it would come back to the routing.
+    static_cast<QObject*>(target)->event(&probe);
+    return probe.isAccepted();
+}
+
 // The caption before its key text.
 QString BareCaption(const QString& text)
 {
@@ -273,7 +285,7 @@ bool TMainForm::routeKeyEvent(QObject* watched, QEvent* e)
     // While a text is edited on the canvas, a key without Ctrl or Alt types into it.
     const TDrawWindow* w = AC();
     const bool typing = w && w->textEditor() && !ctrl && !alt;
-    if (!taken && !systemKey && !typing) taken = runBoundAction(vk, shift, ctrl, alt);
+    if (!taken && !systemKey && !typing && !FieldWantsKey(target, *k)) taken = runBoundAction(vk, shift, ctrl, alt);
     if (!taken) return false;
     e->accept();
     m_swallowKey = k->key();

@@ -346,4 +346,33 @@ TEST(MainFormSession, KeysInEditFieldsNeverReachTheDocument)
     EXPECT_FALSE(w->currentKeys().space);
 }
 
+// A field of the main window or the palette keeps the keys it edits with: Ctrl+A selects its
+// text and Delete erases there, where the same keys on the canvas select and erase the picture.
+TEST(MainFormSession, AFieldsEditingKeysActOnItsText)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(60, 40);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    TPaper& p = *w->document();
+    const uint32_t events = p.__getEventMngr()->getTopEventPos();
+    auto* edit = new QLineEdit(s.form.get());
+    edit->show();
+    s.form->activateWindow();
+    edit->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(edit, QStringLiteral("12"));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("12"));
+    EXPECT_FALSE(p.hasActiveMaskImage());
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(p.__getEventMngr()->getTopEventPos(), events);
+    // From the canvas the same key selects the picture.
+    w->canvas()->setFocus();
+    QTest::keyClick(w->canvas(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(p.hasActiveMaskImage());
+    delete edit;
+}
+
 }  // namespace
