@@ -211,9 +211,10 @@ TEST(CanvasTextGui, EndingAnEmptyNewTextReturnsToTheLayerBefore)
 }
 
 
-// A text selection shows its characters over the picture while they are typed; dropped or kept
-// as a selection, it leaves every level of the picture as it was, the navigator's small ones too.
-TEST(CanvasTextGui, ATextSelectionLeavesNoTraceInThePicture)
+// While text is edited the merged levels show it: a text selection tints the whole picture, typed
+// characters stand where they go. Dropped, or kept as a selection, the edit leaves every level of
+// the picture as it was, the navigator's small ones too.
+TEST(CanvasTextGui, AnEditThatLeavesNoPixelsLeavesNoTraceInThePicture)
 {
     GuiSession s;
     TDrawWindow* w = s.newDocument(320, 240);
@@ -232,9 +233,14 @@ TEST(CanvasTextGui, ATextSelectionLeavesNoTraceInThePicture)
         return out;
     };
     const auto before = levels();
-    enum { kCancelButton, kDropped, kKept };
-    for (const int end : {kCancelButton, kDropped, kKept}) {
-        s.form->toolSelection().setToolMode(tdSelectText);
+    const int32_t layers = p.getLayerCount();
+    enum eEnd { kCancelButton, kDropped, kKeptSelection };
+    const std::pair<TToolDetail, eEnd> cases[] = {
+        {tdSelectText, kCancelButton}, {tdSelectText, kDropped}, {tdSelectText, kKeptSelection},
+        {tdFillText, kCancelButton},   {tdFillText, kDropped},
+    };
+    for (const auto& [tool, end] : cases) {
+        s.form->toolSelection().setToolMode(tool);
         QTest::mouseClick(w->canvas(), Qt::LeftButton, Qt::NoModifier, ViewOf(w, {30, 60}));
         ASSERT_NE(w->textEditor(), nullptr);
         w->fontWindow()->sizeMngr().setValue(80);
@@ -250,10 +256,13 @@ TEST(CanvasTextGui, ATextSelectionLeavesNoTraceInThePicture)
         ASSERT_EQ(w->textEditor(), nullptr);
         ASSERT_TRUE(GuiSession::settle(w));
         const auto after = levels();
-        for (int32_t k = 0; k < kMergedLevels; ++k) EXPECT_EQ(after[size_t(k)], before[size_t(k)]) << k << " " << end;
-        EXPECT_EQ(p.hasActiveMaskImage(), end == kKept);
+        for (int32_t k = 0; k < kMergedLevels; ++k)
+            EXPECT_EQ(after[size_t(k)], before[size_t(k)]) << k << " " << int(tool) << " " << end;
+        EXPECT_EQ(p.hasActiveMaskImage(), end == kKeptSelection);
+        EXPECT_EQ(p.getLayerCount(), layers);
+        if (p.hasActiveMaskImage()) s.form->execute(129);
     }
-    EXPECT_TRUE(ReplaysAsLive(s, w, "text_selection"));
+    EXPECT_TRUE(ReplaysAsLive(s, w, "dropped_text"));
 }
 
 // The font window opens wholly on the screen: beside a window that reaches the screen's right

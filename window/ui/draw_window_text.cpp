@@ -316,6 +316,18 @@ bool TDrawWindow::endTextEdit(bool isComplete)
     const bool mask = e->textList()->FMask;
     closeImeWindow();
     const bool hadText = e->textListOrg() != nullptr;
+    // What the edit showed in the merged levels, the navigator's too: a text selection's tint over
+    // the whole picture, the characters typed where they were drawn.
+    const auto empty = [](const sRect& r) { return r.x1 <= r.x0 || r.y1 <= r.y0; };
+    const auto unite = [&](sRect& a, const sRect& b) {
+        if (empty(a))
+            a = b;
+        else if (!empty(b))
+            a = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+    };
+    sRect shown = BoxToRect(e->renderBox());
+    unite(shown, e->displayRect());
+    if (mask) shown = SizeToRect(paper->PaperSize());
     bool written = false;
     bool stays = false;
     {
@@ -351,10 +363,12 @@ bool TDrawWindow::endTextEdit(bool isComplete)
         if (!stays && paper->hasCustomTextEditor()) paper->destroyCustomTextEditor(isComplete);
     }
     UpdatePaperView(nullptr, true);
-    // A text selection's characters were shown over the whole picture, in every merged level, the
-    // navigator's too: they are composed again without them whether or not anything was written.
-    if (mask && !stays)
-        StartMergeThread(SizeToRect(paper->PaperSize()), true);
+    // Composed again whether or not anything was written: a dropped edit leaves nothing it showed.
+    if (written) unite(shown, paper->LastUpdateRect());
+    shown = {std::max(shown.x0, 0), std::max(shown.y0, 0), std::min(shown.x1, paper->PaperSize().x),
+             std::min(shown.y1, paper->PaperSize().y)};
+    if (!stays && !empty(shown))
+        StartMergeThread(shown, true);
     else if (written)
         StartMergeThread(paper->LastUpdateRect(), true);
     m_shell.layersChanged();
