@@ -4,6 +4,7 @@
 
 #include "base/build_kind.h"
 #include "image/channel.h"
+#include "image/ttc.h"
 
 namespace {
 
@@ -223,6 +224,19 @@ TEST(DibCore, LargeImageMemoryGoesToTheNextImageOfItsSize)
     DibFree(other);
     DibFree(zero);
     DibFree(same);
+    // A composed picture's level takes the memory of the one freed before it, cleared.
+    const uint8_t* before = nullptr;
+    {
+        TTC picture(1200, 1000, false);
+        ASSERT_TRUE(picture.isEnable());
+        picture.fillAll(0x77777777);
+        before = picture.Buffer();
+    }
+    TTC next(1200, 1000, false);
+    EXPECT_EQ(next.Buffer(), before);
+    for (int32_t y = 0; y < next.Height(); y += 7)
+        for (int32_t x = 0; x < next.Width(); x += 13) ASSERT_EQ(next.PixelGet(x, y), 0u) << x << ", " << y;
+    EXPECT_EQ(next.PixelGet(1199, 999), 0u);
     // Small images come from the heap as before.
     uint8_t* small = DibAllocBytes(4096);
     ASSERT_NE(small, nullptr);
