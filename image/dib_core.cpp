@@ -124,7 +124,7 @@ void KeepOrUnmap(uint8_t* base, size_t mapped)
         munmap(b, n);
 }
 
-uint8_t* AllocBlock(size_t bytes, bool zero)
+uint8_t* AllocBlock(size_t bytes, bool zero, bool keep = false)
 {
     if (bytes == 0 || bytes > kDibMaxImageBytes)
         return nullptr;
@@ -132,12 +132,16 @@ uint8_t* AllocBlock(size_t bytes, bool zero)
     uint8_t* base = nullptr;
     size_t mapped = 0;  // 0: from the heap
     bool reusable = false;
-    if (kReuseBlocks && !zero && bytes >= kReuseFromBytes) {
+    if (kReuseBlocks && (!zero || keep) && bytes >= kReuseFromBytes) {
         // Whole pages, so that a kept block fits the next image of the same size exactly.
         const size_t page = 4096;
         mapped = (total + page - 1) / page * page;
         reusable = true;
         base = TakeKept(mapped);
+        // Only a kept block needs clearing: fresh pages read as zero and stay out of memory until
+        // written.
+        if (base != nullptr && zero)
+            std::memset(base + kDibAlign, 0, bytes);
     } else if (zero && bytes >= kDibZeroPageBytes) {
         mapped = total;
     }
@@ -170,6 +174,8 @@ uint8_t* AllocBlock(size_t bytes, bool zero)
 uint8_t* DibAllocBytes(size_t bytes) { return AllocBlock(bytes, false); }
 
 uint8_t* DibAllocZeroBytes(size_t bytes) { return AllocBlock(bytes, true); }
+
+uint8_t* DibAllocKeptZeroBytes(size_t bytes) { return AllocBlock(bytes, true, true); }
 
 int32_t* DibAllocTable(int32_t rows)
 {

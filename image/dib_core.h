@@ -56,6 +56,9 @@ inline constexpr size_t kDibZeroPageBytes = size_t(1) << 20;
 
 // The same memory with every byte 0.
 uint8_t* DibAllocZeroBytes(size_t bytes);
+// Zeroed memory kept when freed for the next image of its size, as DibAllocBytes' is: a kept
+// block is cleared when taken again, a fresh one is mapped zero and untouched until written.
+uint8_t* DibAllocKeptZeroBytes(size_t bytes);
 
 // The 40-byte header of an uncompressed device-independent bitmap as BMP files and screen
 // transfer store it. The BMP code reads and writes it field by field, little-endian.

@@ -23,11 +23,10 @@ bool TTC::Resize(int32_t x, int32_t y)
     }
     // A large image here is mostly a level of a document's composed picture, written whole: its
     // memory is kept when freed and taken again by the next image of its size (the picture of the
-    // document opened after), as working images' memory is, and cleared here. That costs less
+    // document opened after), as working images' memory is, and cleared then. That costs less
     // than the faults and the clearing of fresh pages, most of all while other programs stream
-    // memory beside this one.
-    uint8_t* buffer = DibAllocBytes(bytes);
-    if (buffer != nullptr) std::memset(buffer, 0, bytes);
+    // memory beside this one; a first picture still takes fresh pages, untouched until written.
+    uint8_t* buffer = DibAllocKeptZeroBytes(bytes);
     int32_t* table = DibAllocTable(h);
     if (buffer == nullptr || table == nullptr) {
         DibFree(buffer);
