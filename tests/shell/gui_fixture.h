@@ -171,6 +171,13 @@ struct GuiSession {
     }
 };
 
+// The palette's panes, once the main window has made them (they follow its first show).
+inline TPalettePanes* WaitForPanes(TMainForm& f)
+{
+    for (int i = 0; i < 200 && f.palettePanes() == nullptr; ++i) QTest::qWait(5);
+    return f.palettePanes();
+}
+
 // Answers the next modal window from inside its loop, as a person would. It waits for the window
 // to be shown: a zero timer can fire in an event loop run before the dialog's own, find no
 // window, and leave the dialog waiting for ever.

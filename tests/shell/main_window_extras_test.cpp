@@ -24,12 +24,6 @@
 
 namespace {
 
-TPalettePanes* WaitForPanes(TMainForm& f)
-{
-    for (int i = 0; i < 200 && f.palettePanes() == nullptr; ++i) QTest::qWait(5);
-    return f.palettePanes();
-}
-
 std::string WritePicture(const GuiSession& s, const char* name)
 {
     QImage img(24, 16, QImage::Format_RGB32);

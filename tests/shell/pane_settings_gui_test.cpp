@@ -30,12 +30,6 @@
 
 namespace {
 
-TPalettePanes* WaitForPanes(TMainForm& f)
-{
-    for (int i = 0; i < 200 && f.palettePanes() == nullptr; ++i) QTest::qWait(5);
-    return f.palettePanes();
-}
-
 QAction* Item(QMenu* menu, const char* caption)
 {
     emit menu->aboutToShow();

@@ -26,12 +26,6 @@
 
 namespace {
 
-TPalettePanes* WaitForPanes(TMainForm& f)
-{
-    for (int i = 0; i < 200 && f.palettePanes() == nullptr; ++i) QTest::qWait(5);
-    return f.palettePanes();
-}
-
 // What the navigator's picture shows at the middle of the reduced document (its corner, outside
 // the document, when it shows none).
 uint32_t NavigatorMiddle(const TNavigatorPane& nav)

@@ -23,12 +23,6 @@
 
 namespace {
 
-TPalettePanes* WaitForPanes(TMainForm& f)
-{
-    for (int i = 0; i < 200 && f.palettePanes() == nullptr; ++i) QTest::qWait(5);
-    return f.palettePanes();
-}
-
 TEST(ToolHabits, TabHidesThePaletteWindowsAndShowsThemAgain)
 {
     GuiSession s;
