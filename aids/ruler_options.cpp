@@ -24,7 +24,8 @@ uint8_t PercentToDens(float percent)
 uint8_t UnitToByte(float v)
 {
     if (!std::isfinite(v)) return 0;
-    return uint8_t(std::clamp(std::nearbyint(double(v) * 255.0), 0.0, 255.0));
+    // A float times 255 is exact in double, so nothing rounds before the truncation.
+    return uint8_t(std::clamp(std::trunc(double(v) * 255.0), 0.0, 255.0));
 }
 
 namespace {

@@ -19,7 +19,8 @@ float DensToPercent(uint8_t b);
 // trunc(percent / 100 x 255) of the exact product, limited to 0..255; 0 for a value that is not
 // a number.
 uint8_t PercentToDens(float percent);
-// A colour component of 0..1 as a byte, rounded.
+// A picked colour component of 0..1 as a byte: trunc(v x 255) of the exact product, limited to
+// 0..255; 0 for a value that is not a number. Every b / 255 a cell shows comes back as b.
 uint8_t UnitToByte(float v);
 
 struct SLineRulerOptions {

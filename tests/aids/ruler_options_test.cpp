@@ -22,7 +22,17 @@ TEST(RulerOptions, OpacityPercentTruncatesAndRoundTripsEveryByte)
         EXPECT_NEAR(DensToPercent(uint8_t(b)), b / 2.55, 1e-4) << b;
     }
     EXPECT_EQ(DensToPercent(153), 60.0f);
-    for (int b = 0; b <= 255; ++b) EXPECT_EQ(UnitToByte(float(b) / 255.0f), b);
+}
+
+TEST(RulerOptions, PickedColourComponentTruncatesAndRoundTripsEveryByte)
+{
+    const std::pair<float, int> cases[] = {{0, 0},          {0.5f, 127},        {1.0f / 255.0f, 1},
+                                           {254.5f / 255.0f, 254}, {1, 255},   {0.999f, 254},
+                                           {0.0039f, 0},    {-0.5f, 0},         {1.5f, 255},
+                                           {NAN, 0},        {INFINITY, 0}};
+    for (const auto& [unit, byte] : cases) EXPECT_EQ(UnitToByte(unit), byte) << unit;
+    // A colour shown as b / 255 and kept writes back the same byte.
+    for (int b = 0; b <= 255; ++b) EXPECT_EQ(UnitToByte(float(b) / 255.0f), b) << b;
 }
 
 TEST(RulerOptions, LineRulerOkWithoutChangesChangesNothing)
