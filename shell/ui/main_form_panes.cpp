@@ -221,6 +221,13 @@ const SPaneEntry* PaneEntry(std::string_view name)
 
 std::string ProgramFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
 
+// A desktop without a browser only says so on the error stream; the user is told which page did
+// not open.
+void OpenWebPageOrSay(const char* url)
+{
+    if (!OpenWebPage(url)) ShowWarningMessage(FormatText("Webページの表示に失敗しました\r   url = %s", url));
+}
+
 }  // namespace
 
 void TMainForm::tileDocuments(bool sideBySide)
@@ -302,9 +309,9 @@ void TMainForm::executeWindowAction(const QString& name)
     } else if (n == "actWindowInitAllPos") {
         if (m_panes) m_panes->ResetPosition(paneClientRect());
     } else if (n == "actWebHelp") {
-        if (!ShellOpen(ProgramFolder() + "/index.html")) OpenWebPage(kWebHelpPage);
+        if (!ShellOpen(ProgramFolder() + "/index.html")) OpenWebPageOrSay(kWebHelpPage);
     } else if (n == "actWebHomePage") {
-        OpenWebPage(kWebHomePage);
+        OpenWebPageOrSay(kWebHomePage);
     } else if (n == "actOpenHtmlHelp") {
         openHtmlHelp();
     }

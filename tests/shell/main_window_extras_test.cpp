@@ -1,7 +1,7 @@
 // The main window's smaller roads: the Window menu's list of documents, the arrangement of the
-// minimised windows and the help file; a double click on the empty document area, a click on the
-// tablet panel, tool keys typed in the palette's windows, the about box with a font sized in
-// pixels, and a file handed over while a dialog is open.
+// minimised windows, the help file and the web pages; a double click on the empty document area, a
+// click on the tablet panel, tool keys typed in the palette's windows, the about box with a font
+// sized in pixels, and a file handed over while a dialog is open.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,6 +20,7 @@
 #include "controls/ui/layer_list_view.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
+#include "shell/ui/shell_open.h"
 #include "tests/shell/gui_fixture.h"
 
 namespace {
@@ -112,6 +113,44 @@ TEST(WindowMenu, TheHelpFileThatCannotBeShownIsReported)
     help->trigger();
     ASSERT_EQ(s.warnings.size(), 1u);
     EXPECT_EQ(s.warnings[0], "ヘルプファイルの表示に失敗しました\r   file = " + path);
+}
+
+TEST(WindowMenu, TheWebPagesThatCannotBeShownAreNamed)
+{
+    GuiSession s;
+    // No browser on the desktop: each entry says which page did not open.
+    std::vector<std::string> asked;
+    bool opens = false;
+    SetDesktopOpener([&](const std::string& url) {
+        asked.push_back(url);
+        return opens;
+    });
+    s.form->updateActions();
+    const struct {
+        const char* action;
+        const char* page;
+    } cases[] = {{"actWebHelp", kWebHelpPage}, {"actWebHomePage", kWebHomePage}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction* a = s.form->actionByName(QString::fromLatin1(c.action));
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled());
+        for (bool ok : {false, true}) {
+            opens = ok;
+            asked.clear();
+            s.warnings.clear();
+            a->trigger();
+            // The help beside the program is missing here, so the web help goes to its page.
+            EXPECT_EQ(asked, std::vector<std::string>{c.page});
+            if (ok) {
+                EXPECT_TRUE(s.warnings.empty());
+            } else {
+                ASSERT_EQ(s.warnings.size(), 1u);
+                EXPECT_EQ(s.warnings[0], std::string("Webページの表示に失敗しました\r   url = ") + c.page);
+            }
+        }
+    }
+    SetDesktopOpener(nullptr);
 }
 
 TEST(MainWindow, ADoubleClickOnTheEmptyAreaOpensAPicture)
