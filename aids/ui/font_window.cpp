@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 
@@ -86,6 +88,11 @@ TFontWindow2::TFontWindow2(QWidget* owner)
         edit->setFormatString("%1.0f");
         edit->setMaxLength(16);
         edit->setFixedSize(64, 18);
+        // A field left by a key (Enter, Tab, Esc) gives the keys back to the text; one left by a
+        // click leaves them where the click put them.
+        edit->OnEditExit = [this] {
+            if (QGuiApplication::mouseButtons() == Qt::NoButton && isActiveWindow()) resumeTyping();
+        };
         grid->addWidget(edit, row, 1);
         grid->addWidget(new QLabel(QString::fromUtf8(unit), this), row, 2);
     };
@@ -230,13 +237,19 @@ void TFontWindow2::mousePressEvent(QMouseEvent* e)
     QWidget::mousePressEvent(e);
 }
 
-// Keys that none of the window's fields took belong to the text being edited, as they would with
-// the canvas focused; the typing stays with the canvas from then on.
+// Keys typed at the window itself (not into one of its fields) belong to the text being edited, as
+// they would with the canvas focused; the typing stays with the canvas from then on.
 void TFontWindow2::keyPressEvent(QKeyEvent* e) { forwardKey(e); }
 void TFontWindow2::keyReleaseEvent(QKeyEvent* e) { forwardKey(e); }
 
 void TFontWindow2::forwardKey(QKeyEvent* e)
 {
+    // A field being edited keeps the keys it has no use for (a modifier pressed alone, an arrow at
+    // its end): handed on, they would end the edit and the digits after them would go into the text.
+    if (QWidget* f = focusWidget(); f && f != this && qobject_cast<QLineEdit*>(f)) {
+        e->accept();
+        return;
+    }
     QWidget* w = resumeTyping();
     if (!w) {
         e->ignore();

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextCharFormat>
@@ -356,6 +357,67 @@ TEST(CanvasTextGui, TheFontWindowsControlsHandTheTypingBack)
     EXPECT_TRUE(e->textList()->FVert);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("c"));
     EXPECT_EQ(e->getText(), u"abc");
+}
+
+}  // namespace
+
+namespace {
+
+// A click on the size field takes the keyboard while the text is edited: the digits typed go into
+// the field, also after a modifier pressed alone or an arrow; once the field is left by a key or
+// by a click on the canvas, the keys and the input method reach the text again.
+TEST(CanvasTextGui, TheSizeFieldTakesTheKeysItIsClickedFor)
+{
+    enum { byEnter, byTab, byEscape, byClick };
+    for (int leave : {byEnter, byTab, byEscape, byClick}) {
+        SCOPED_TRACE(leave);
+        GuiSession s;
+        TDrawWindow* w = s.newDocument(300, 200);
+        ASSERT_NE(w, nullptr);
+        TFontTextEditor* e = OpenText(s, w, {40, 100});
+        ASSERT_NE(e, nullptr);
+        QTest::keyClicks(w->canvas(), QStringLiteral("ab"));
+        TFontWindow2* f = w->fontWindow();
+        auto* size = f->findChild<QWidget*>(QStringLiteral("NumSize"));
+        ASSERT_NE(size, nullptr);
+        // As a window manager does, the click activates the window it lands on.
+        f->activateWindow();
+        QApplication::processEvents();
+        QTest::mouseClick(size, Qt::LeftButton, {}, QPoint(10, size->height() / 2));
+        QApplication::processEvents();
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->window(), f);
+        QTest::keyPress(field, Qt::Key_Shift);
+        QTest::keyRelease(field, Qt::Key_Shift);
+        QTest::keyClick(field, Qt::Key_End);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("24"));
+        QApplication::processEvents();
+        EXPECT_EQ(e->getText(), u"ab");
+        switch (leave) {
+            case byEnter: QTest::keyClick(field, Qt::Key_Return); break;
+            case byTab: QTest::keyClick(field, Qt::Key_Tab); break;
+            case byEscape: QTest::keyClick(field, Qt::Key_Escape); break;
+            default:
+                w->activateWindow();
+                QApplication::processEvents();
+                QTest::mouseClick(w->canvas(), Qt::LeftButton, {}, ViewOf(w, {40, 100}));
+                break;
+        }
+        QApplication::processEvents();
+        if (leave == byEnter || leave == byTab) {
+            EXPECT_EQ(f->pointNum(), 24);
+        } else if (leave == byEscape) {
+            EXPECT_EQ(f->pointNum(), 12);
+        }
+        ASSERT_EQ(w->textEditor(), e);
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w->canvas()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("c"));
+        EXPECT_EQ(e->getText().size(), 3u);
+    }
 }
 
 }  // namespace
