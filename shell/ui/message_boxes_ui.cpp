@@ -22,6 +22,16 @@ QWidget* Owner()
     return w != nullptr ? w : g_main.data();
 }
 
+// A question or a notice stays in front of an open dialog; otherwise it is the main window's, centred
+// over it, also when a palette or pane window (a tool window at the screen's edge) had the focus last.
+QWidget* QuestionOwner()
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    QWidget* w = QApplication::activeWindow();
+    if (g_main && g_main->isVisible() && (w == nullptr || w->windowType() == Qt::Tool)) return g_main.data();
+    return Owner();
+}
+
 // "\r" is the line break of the program's message texts.
 QString BoxText(std::string_view text)
 {
@@ -38,10 +48,11 @@ QString Caption(TResString word)
 
 // The common box: the text as it stands (never read as markup), left-aligned from the top as the
 // system's boxes show it, beside its icon.
-QMessageBox::StandardButton RunBox(QMessageBox::Icon icon, const QString& caption, std::string_view text,
-                                   QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def)
+QMessageBox::StandardButton RunBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
+                                   std::string_view text, QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton def)
 {
-    QMessageBox box(icon, caption, BoxText(text), buttons, Owner());
+    QMessageBox box(icon, caption, BoxText(text), buttons, owner);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(def);
@@ -56,23 +67,23 @@ void InstallMessageBoxes(QWidget* mainWindow)
 {
     g_main = mainWindow;
     SetWarningBox([](std::string_view text) {
-        RunBox(QMessageBox::Warning, Caption(rsWarning), text, QMessageBox::Ok, QMessageBox::Ok);
+        RunBox(Owner(), QMessageBox::Warning, Caption(rsWarning), text, QMessageBox::Ok, QMessageBox::Ok);
     });
     SetInfoBox([](std::string_view text) {
-        RunBox(QMessageBox::Information, QString::fromUtf8(LoadResString(rsAppTitle)), text, QMessageBox::Ok,
-               QMessageBox::Ok);
+        RunBox(QuestionOwner(), QMessageBox::Information, QString::fromUtf8(LoadResString(rsAppTitle)), text,
+               QMessageBox::Ok, QMessageBox::Ok);
     });
     SetConfirmBox([](std::string_view text, eConfirmButtons buttons) {
         if (buttons == eConfirmButtons::cbOKCancel) {
-            const auto r = RunBox(QMessageBox::Question, QString::fromUtf8(LoadResString(rsAppTitle)), text,
-                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+            const auto r = RunBox(QuestionOwner(), QMessageBox::Question, QString::fromUtf8(LoadResString(rsAppTitle)),
+                                  text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
             return int(r == QMessageBox::Ok ? mrOK : mrCancel);
         }
         const QMessageBox::StandardButtons b = buttons == eConfirmButtons::cbYesNoCancel
                                                    ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
                                                    : QMessageBox::Yes | QMessageBox::No;
-        const auto r = RunBox(QMessageBox::Question, QString::fromUtf8(LoadResString(rsAppTitle)), text, b,
-                              QMessageBox::Yes);
+        const auto r = RunBox(QuestionOwner(), QMessageBox::Question, QString::fromUtf8(LoadResString(rsAppTitle)),
+                              text, b, QMessageBox::Yes);
         if (r == QMessageBox::Yes) return int(mrYes);
         if (r == QMessageBox::No) return int(mrNo);
         return int(mrCancel);

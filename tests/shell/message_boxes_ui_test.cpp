@@ -1,0 +1,77 @@
+// Where the program's questions open: over the main window and centred on it, whichever palette or
+// pane window had the focus last, and in front of a dialog that is open.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QMessageBox>
+
+#include "controls/ui/dock_float_form.h"
+#include "palette/ui/palette_panes.h"
+#include "palette/ui/tool_form.h"
+#include "shell/ui/message_boxes_ui.h"
+#include "tests/shell/gui_fixture.h"
+
+namespace {
+
+struct SSeenBox {
+    QWidget* parent = nullptr;
+    QPoint centre;
+};
+
+// The next question, once it shows, looked at and answered with Cancel.
+void SeeAndCancel(SSeenBox& seen)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, &seen, tries = 0]() mutable {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr && ++tries < 2000) return;
+        poll->stop();
+        poll->deleteLater();
+        ASSERT_NE(box, nullptr) << "no question was shown";
+        seen.parent = box->parentWidget();
+        seen.centre = box->frameGeometry().center();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    poll->start();
+}
+
+TEST(MessageBoxes, TheSaveQuestionOpensCentredOverTheMainWindow)
+{
+    GuiSession s;
+    InstallMessageBoxes(s.form.get());
+    TDrawWindow* w = s.newDocument(64, 48);
+    ASSERT_NE(w, nullptr);
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_NE(panes, nullptr);
+    ASSERT_GT(panes->manager().Count(), 0);
+    const std::pair<const char*, QWidget*> palettes[] = {{"tool palette", s.palette()},
+                                                         {"pane window", panes->manager().GetForm(0)}};
+    for (const auto& [name, palette] : palettes) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(palette, nullptr);
+        w->setModified(true);
+        palette->activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), palette);
+        SSeenBox seen;
+        SeeAndCancel(seen);
+        EXPECT_FALSE(s.form->close());  // the question cancelled keeps the program
+        EXPECT_EQ(seen.parent, s.form.get());
+        const QPoint d = seen.centre - s.form->frameGeometry().center();
+        EXPECT_LE(d.manhattanLength(), 2) << d.x() << "," << d.y();
+        ASSERT_EQ(s.form->drawWindows().size(), 1u);
+    }
+    // An open dialog keeps its questions in front of it.
+    QDialog dlg(s.form.get());
+    SSeenBox seen;
+    WhenModalShows([&](QWidget*) {
+        SeeAndCancel(seen);
+        EXPECT_EQ(ConfirmYesNoCancel("?"), mrCancel);
+        dlg.reject();
+    });
+    dlg.exec();
+    EXPECT_EQ(seen.parent, &dlg);
+}
+
+}  // namespace
