@@ -28,10 +28,15 @@
 
 namespace {
 
-// The frame's designed size and rows.
-constexpr int kFrameW = 260;
-constexpr int kRowH = 18, kCaptionX = 8, kCaptionW = 100, kValueX = 110, kValueW = 60, kUnitX = 174;
+// The frame's designed size (the option pane is held at it while a window plays) and rows. A mode
+// with every row (a watercolour brush: seven values) fills the height exactly: a row is a line of
+// the 12-pixel font, a group's first row sits under its title, and the groups follow one another
+// a gap apart.
+constexpr int kFrameW = 260, kFrameH = 420;
+constexpr int kRowH = 16, kGroupTop = 16, kGroupBottom = 4, kGap = 2;
+constexpr int kCaptionX = 8, kCaptionW = 100, kValueX = 110, kValueW = 60, kUnitX = 174;
 constexpr int kGlyphW = 27, kGlyphH = 21;
+constexpr int kCurve = 36;
 constexpr int kStrokeShowMs = 100;
 
 // The pace of each wait entry and the range of settings it stands for.
@@ -80,22 +85,21 @@ TkVGlyphButton* Glyph(QWidget* parent, TkVGlyphType g, const char* hint, int x, 
 
 }  // namespace
 
-TFrameOptEvent::TFrameOptEvent(QWidget* owner, SHooks hooks) : QWidget(owner, Qt::Tool), FHooks(std::move(hooks))
+TFrameOptEvent::TFrameOptEvent(QWidget* parent, SHooks hooks) : QWidget(parent), FHooks(std::move(hooks))
 {
     EnsureControlLibrary();
     setFont(DefaultUIQFont());
-    setWindowTitle(QString::fromStdString(EventViewCaption(false)));
 
     FColorCell = new TTwinColorCell(this);
-    FColorCell->setGeometry(6, 6, 40, 40);
+    FColorCell->setGeometry(4, 4, 38, 38);
     FColorCell->setEnabled(false);
-    FBtnPlayBrush = Glyph(this, kgPencil5, "", 54, 4);
+    FBtnPlayBrush = Glyph(this, kgPencil5, "", 48, 2);
     FBtnPlayBrush->setGroupIndex(1);
     FBtnPlayBrush->setDown(true);
     FBtnPlayBrush->setReadOnly(true);
-    FBtnPlay = Glyph(this, kgPause, "一時停止", 90, 4);
-    FBtnStep = Glyph(this, kgStep, "ステップ実行", 120, 4);
-    FBtnStop = Glyph(this, kgStop, "再生中止", 150, 4);
+    FBtnPlay = Glyph(this, kgPause, "一時停止", 82, 2);
+    FBtnStep = Glyph(this, kgStep, "ステップ実行", 110, 2);
+    FBtnStop = Glyph(this, kgStop, "再生中止", 138, 2);
     FBtnPlay->OnClick = [this] {
         if (FHooks.togglePause) FHooks.togglePause();
     };
@@ -106,7 +110,7 @@ TFrameOptEvent::TFrameOptEvent(QWidget* owner, SHooks hooks) : QWidget(owner, Qt
         if (FHooks.stop) FHooks.stop();
     };
     FPlayProgress = new TGraphicProgressBar(this);
-    FPlayProgress->setGeometry(54, 29, kFrameW - 60, 17);
+    FPlayProgress->setGeometry(48, 26, kFrameW - 52, 16);
     // Each press shows the next text: the percentage, the position, the time played.
     FPlayProgress->OnMouseDown = [this] {
         switch (FPlayProgress->TextType()) {
@@ -119,7 +123,7 @@ TFrameOptEvent::TFrameOptEvent(QWidget* owner, SHooks hooks) : QWidget(owner, Qt
     // The played brush's nib and a sample stroke of it, as the brush options show them.
     FPlayParam = std::make_unique<TPaintParam>(pmPencil5);
     FBrushImage = new TFrameOptBrushImage(this);
-    FBrushImage->setGeometry(4, 52, kFrameW - 8, TFrameOptBrushImage::kHeight);
+    FBrushImage->setGeometry(4, 44, kFrameW - 8, TFrameOptBrushImage::kHeight);
     FBrushImage->setReadOnly(true);
     FStrokeTimer = new QTimer(this);
     FStrokeTimer->setSingleShot(true);
@@ -132,44 +136,44 @@ TFrameOptEvent::TFrameOptEvent(QWidget* owner, SHooks hooks) : QWidget(owner, Qt
 
     // The groups are stacked by relayout: the brush group only as high as the rows its mode shows.
     FBrushGroup = new QGroupBox(QString::fromUtf8("ブラシ設定"), this);
-    FBrushGroup->setGeometry(4, 0, kFrameW - 8, 22 + 7 * kRowH);
-    FRadius = makeRow(FBrushGroup, 18);
-    FMinRadius = makeRow(FBrushGroup, 18 + kRowH);
-    FDensity = makeRow(FBrushGroup, 18 + 2 * kRowH);
-    FSpace = makeRow(FBrushGroup, 18 + 3 * kRowH);
-    for (int i = 0; i < 3; ++i) FEffects[size_t(i)] = makeRow(FBrushGroup, 18 + (4 + i) * kRowH);
+    FRadius = makeRow(FBrushGroup, kGroupTop);
+    FMinRadius = makeRow(FBrushGroup, kGroupTop + kRowH);
+    FDensity = makeRow(FBrushGroup, kGroupTop + 2 * kRowH);
+    FSpace = makeRow(FBrushGroup, kGroupTop + 3 * kRowH);
+    for (int i = 0; i < 3; ++i) FEffects[size_t(i)] = makeRow(FBrushGroup, kGroupTop + (4 + i) * kRowH);
 
     FStrokeGroup = new QGroupBox(QString::fromUtf8("ストローク設定"), this);
-    FStrokeGroup->setGeometry(4, 0, kFrameW - 8, 22 + 2 * kRowH);
-    FChkAntiAlias = ShowBox(FStrokeGroup, "アンチエイリアス有効", kCaptionX, 18, 200);
-    FChkGradation = ShowBox(FStrokeGroup, "グラデーション有効", kCaptionX, 18 + kRowH, 118);
-    FChkTone = ShowBox(FStrokeGroup, "トーン有効", 130, 18 + kRowH, 110);
+    FStrokeGroup->resize(kFrameW - 8, kGroupTop + 2 * kRowH + kGroupBottom);
+    FChkAntiAlias = ShowBox(FStrokeGroup, "アンチエイリアス有効", kCaptionX, kGroupTop, 200);
+    FChkGradation = ShowBox(FStrokeGroup, "グラデーション有効", kCaptionX, kGroupTop + kRowH, 118);
+    FChkTone = ShowBox(FStrokeGroup, "トーン有効", 130, kGroupTop + kRowH, 110);
 
     // The pressure curve and the density distribution are drawn as the brush options draw them,
     // read-only, their switches and values beside them.
-    constexpr int kCurve = 40;
+    const int curveGroupH = kGroupTop + kCurve + 2;
     FPressureGroup = new QGroupBox(QString::fromUtf8("筆圧"), this);
-    FPressureGroup->setGeometry(4, 0, kFrameW - 8, 24 + kCurve);
+    FPressureGroup->resize(kFrameW - 8, curveGroupH);
     FPrsGamma = new TPressureGamma(FPressureGroup);
-    FPrsGamma->setGeometry(kCaptionX, 18, kCurve, kCurve);
+    FPrsGamma->setGeometry(kCaptionX, kGroupTop, kCurve, kCurve);
     FPrsGamma->setReadOnly(true);
     FPrsGamma->setAttribute(Qt::WA_TransparentForMouseEvents);
-    FChkDens = ShowBox(FPressureGroup, "濃度変化有効", kCaptionX + kCurve + 8, 20, 150);
-    FChkSize = ShowBox(FPressureGroup, "サイズ変化有効", kCaptionX + kCurve + 8, 20 + kRowH, 150);
+    const int vx = kCaptionX + kCurve + 8;
+    FChkDens = ShowBox(FPressureGroup, "濃度変化有効", vx, kGroupTop + 1, 150);
+    FChkSize = ShowBox(FPressureGroup, "サイズ変化有効", vx, kGroupTop + 1 + kRowH, 150);
 
     FFalloffGroup = new QGroupBox(QString::fromUtf8("濃度分布"), this);
-    FFalloffGroup->setGeometry(4, 0, kFrameW - 8, 24 + kCurve);
+    FFalloffGroup->resize(kFrameW - 8, curveGroupH);
     FAirMapControl = new TAirMapControl(FFalloffGroup);
-    FAirMapControl->setGeometry(kCaptionX, 18, kCurve, kCurve);
+    FAirMapControl->setGeometry(kCaptionX, kGroupTop, kCurve, kCurve);
     FAirMapControl->setReadOnly(true);
     FAirMapControl->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const int vx = kCaptionX + kCurve + 8;
-    Text(FFalloffGroup, "平坦", vx, 20, 48);
-    FLblFlatValue = Text(FFalloffGroup, "0", vx + 48, 20, 40, Qt::AlignRight);
-    Text(FFalloffGroup, "%", vx + 92, 20, 16);
-    Text(FFalloffGroup, "底上げ", vx, 20 + kRowH, 48);
-    FLblAddValue = Text(FFalloffGroup, "0", vx + 48, 20 + kRowH, 40, Qt::AlignRight);
-    Text(FFalloffGroup, "%", vx + 92, 20 + kRowH, 16);
+    Text(FFalloffGroup, "平坦", vx, kGroupTop + 1, 48);
+    FLblFlatValue = Text(FFalloffGroup, "0", vx + 48, kGroupTop + 1, 40, Qt::AlignRight);
+    Text(FFalloffGroup, "%", vx + 92, kGroupTop + 1, 16);
+    Text(FFalloffGroup, "底上げ", vx, kGroupTop + 1 + kRowH, 48);
+    FLblAddValue = Text(FFalloffGroup, "0", vx + 48, kGroupTop + 1 + kRowH, 40, Qt::AlignRight);
+    Text(FFalloffGroup, "%", vx + 92, kGroupTop + 1 + kRowH, 16);
+    resize(kFrameW, kFrameH);
     relayout();
     buildMenu();
 }
@@ -178,24 +182,24 @@ TFrameOptEvent::~TFrameOptEvent() = default;
 
 void TFrameOptEvent::relayout()
 {
-    // The shown rows close up under one another, so that the frame keeps no empty rows where
-    // the played mode has no value and stays near the option view's size.
+    // The shown rows close up under one another, so that the groups below follow the last value
+    // the played mode has instead of standing under empty rows.
     int shown = 0;
     for (const SRow* r : {&FRadius, &FMinRadius, &FDensity, &FSpace, &FEffects[0], &FEffects[1], &FEffects[2]}) {
         if (r->caption->isHidden()) continue;
-        const int y = 18 + shown * kRowH;
+        const int y = kGroupTop + shown * kRowH;
         r->caption->move(r->caption->x(), y);
         r->value->move(r->value->x(), y);
         r->unit->move(r->unit->x(), y);
         ++shown;
     }
-    FBrushGroup->setGeometry(4, FBrushImage->geometry().bottom() + 4, kFrameW - 8, 22 + std::max(1, shown) * kRowH);
-    int y = FBrushGroup->geometry().bottom() + 4;
+    const int top = FBrushImage->geometry().bottom() + 1 + kGap;
+    FBrushGroup->setGeometry(4, top, kFrameW - 8, kGroupTop + std::max(1, shown) * kRowH + kGroupBottom);
+    int y = FBrushGroup->geometry().bottom() + 1 + kGap;
     for (QGroupBox* g : {FStrokeGroup, FPressureGroup, FFalloffGroup}) {
         g->move(4, y);
-        y = g->geometry().bottom() + 4;
+        y = g->geometry().bottom() + 1 + kGap;
     }
-    setFixedSize(kFrameW, y + 2);
 }
 
 TFrameOptEvent::SRow TFrameOptEvent::makeRow(QWidget* parent, int y)
@@ -289,7 +293,6 @@ void TFrameOptEvent::setEventType(eEventType et)
 
 void TFrameOptEvent::setPaused(bool paused)
 {
-    setWindowTitle(QString::fromStdString(EventViewCaption(paused)));
     FBtnPlay->setGlyphType(paused ? kgPlay : kgPause);
     FBtnPlay->setToolTip(QString::fromUtf8(paused ? "再生" : "一時停止"));
 }
@@ -338,25 +341,28 @@ void TFrameOptEvent::contextMenuEvent(QContextMenuEvent* e) { FPopEvent->popup(e
 
 // ---- the palette in play mode ----
 
-TPalettePlay::TPalettePlay(TToolForm& palette, QWidget* owner, TFrameOptEvent::SHooks hooks)
+TPalettePlay::TPalettePlay(TToolForm& palette, TFrameOptEvent::SHooks hooks)
     : FPalette(palette),
-      FFrame(new TFrameOptEvent(owner, std::move(hooks))),
-      FEventPane(new TEventPane)
+      FFrame(new TFrameOptEvent(nullptr, std::move(hooks))),
+      FEventPane(new TEventPane),
+      FLastParam(std::make_unique<TPaintParam>(pmPencil5))
 {
+    TOptionView* v = FPalette.OptionView();
+    if (v == nullptr) return;
+    v->setEventFrame(FFrame);
+    v->OnPlayLayoutChange = [this](bool useOld) { takeOver(useOld); };
     // The old layout's play buttons do what the frame's do.
-    if (TOptionView* v = FPalette.OptionView()) {
-        FOldControls = v->oldControls();
-        TOldOptionControls& o = *v->oldControls();
-        o.OnPlayClick = [this] {
-            if (FFrame->BtnPlay()->OnClick) FFrame->BtnPlay()->OnClick();
-        };
-        o.OnStepClick = [this] {
-            if (FFrame->BtnStep()->OnClick) FFrame->BtnStep()->OnClick();
-        };
-        o.OnStopClick = [this] {
-            if (FFrame->BtnStop()->OnClick) FFrame->BtnStop()->OnClick();
-        };
-    }
+    FOldControls = v->oldControls();
+    TOldOptionControls& o = *v->oldControls();
+    o.OnPlayClick = [this] {
+        if (FFrame && FFrame->BtnPlay()->OnClick) FFrame->BtnPlay()->OnClick();
+    };
+    o.OnStepClick = [this] {
+        if (FFrame && FFrame->BtnStep()->OnClick) FFrame->BtnStep()->OnClick();
+    };
+    o.OnStopClick = [this] {
+        if (FFrame && FFrame->BtnStop()->OnClick) FFrame->BtnStop()->OnClick();
+    };
 }
 
 TPalettePlay::~TPalettePlay()
@@ -366,7 +372,12 @@ TPalettePlay::~TPalettePlay()
         FOldControls->OnStepClick = nullptr;
         FOldControls->OnStopClick = nullptr;
     }
-    delete FFrame;
+    if (TOptionView* v = FPalette.OptionView()) {
+        v->OnPlayLayoutChange = nullptr;
+        v->setEventFrame(nullptr);
+    }
+    // The option pane's stack lets go of its page as it goes.
+    delete FFrame.data();
     // It leaves the pane window that holds it as it goes.
     delete FEventPane;
 }
@@ -387,48 +398,21 @@ void TPalettePlay::setPlayMode(bool on, eEventType kind, bool protect)
         if (TkVGlyphButton* b = FPalette.KindButton(TToolKind(k)))
             b->setEnabled(!on || k == tkGrabber || k == tkZoom);
     TOptionView* options = FPalette.OptionView();
-    // With the old option layout the option pane's own controls show the playback.
-    if (on && options && options->UseOldOptionView()) {
-        FOldLayout = true;
-        options->setOldPlayMode(true, kind == evtKES, kind == evtWPE || protect);
-        return;
+    if (on) {
+        FPaused = false;
+        FFrame->setEventType(kind);
+        FFrame->setPaused(false);
+        FFrame->Progress()->SetPositions(0, 100, 0);
+        if (FOldControls) FOldControls->FPlayProgress->SetPositions(0, 100, 0);
     }
-    if (!on && FOldLayout) {
-        FOldLayout = false;
-        options->setOldPlayMode(false, false, false);
-        return;
-    }
+    // The option pane shows the playback in the layout chosen: the frame, or the old controls.
+    FOldLayout = on && options && options->UseOldOptionView();
+    if (options) options->setPlayMode(on, kind == evtKES, kind == evtWPE || protect);
     if (!on) {
-        FFrame->hide();
-        if (options && FOptionsShown) options->show();
+        putOptionsBack();
         return;
     }
-    FFrame->setEventType(kind);
-    FFrame->setPaused(false);
-    FFrame->Progress()->SetPositions(0, 100, 0);
-    // The frame takes the option view's place while the window plays: the options of a tool
-    // that cannot be used then would only stand beside it.
-    FOptionsShown = options && options->isVisible();
-    // Over the option pane; a frame wider than the pane's window keeps to its right edge, so that
-    // it covers the document area's edge rather than the panes beside the window. Its own frame
-    // is known once it shows.
-    const QPoint optionsAt = FOptionsShown ? options->mapToGlobal(QPoint(0, 0)) : QPoint();
-    const int32_t optionsRight = FOptionsShown ? options->window()->geometry().right() : 0;
-    auto overOptions = [&] {
-        const int32_t width = std::max(FFrame->width(), FFrame->frameGeometry().width());
-        FFrame->move(std::min(optionsAt.x(), optionsRight + 1 - width), optionsAt.y());
-    };
-    if (FOptionsShown) {
-        overOptions();
-        options->hide();
-    } else {
-        const QRect pal = FPalette.frameGeometry();
-        const QWidget* pane = FPalette.ColorPaneWindow();
-        const QRect below = pane && pane->isVisible() ? pane->frameGeometry() : pal;
-        FFrame->move(pal.left(), below.bottom() + 8);
-    }
-    FFrame->show();
-    if (FOptionsShown) overOptions();
+    bringOptionsForward();
     // A log whose window is hidden comes up with the first playback; put away, it stays away.
     // Shown as a tab behind another, it stays there: the tab says where it is.
     if (TDockFloatForm* log = EventWindow(); log && !FEventShown) {
@@ -437,38 +421,92 @@ void TPalettePlay::setPlayMode(bool on, eEventType kind, bool protect)
     }
 }
 
+void TPalettePlay::bringOptionsForward()
+{
+    TCustomDockView* host = FPalette.OptionDockView();
+    TDockFloatForm* window = host ? host->DockFloatForm() : nullptr;
+    TDockViewManager* pane = host ? host->DockViewManager() : nullptr;
+    FOptionsWindowHidden = false;
+    FOptionsCollapsed = false;
+    FOptionsTab = -1;
+    if (window == nullptr || pane == nullptr) return;
+    // The playback's controls are the pane's while it plays: a pane put away or behind another
+    // tab comes up for it.
+    if (window->isVisible() && host->panelVisible()) return;
+    FOptionsWindowHidden = !window->isVisible();
+    FOptionsCollapsed = host->Collapsed();
+    if (pane->ActiveIndex() != pane->IndexOf(host)) FOptionsTab = pane->ActiveIndex();
+    ShowDockView(host);
+}
+
+void TPalettePlay::putOptionsBack()
+{
+    TCustomDockView* host = FPalette.OptionDockView();
+    TDockFloatForm* window = host ? host->DockFloatForm() : nullptr;
+    TDockViewManager* pane = host ? host->DockViewManager() : nullptr;
+    if (window != nullptr && pane != nullptr) {
+        if (FOptionsTab >= 0 && pane->IsValidIndex(FOptionsTab)) pane->setActiveIndex(FOptionsTab);
+        if (FOptionsCollapsed) pane->setCollapsed(true);
+        if (FOptionsWindowHidden) window->hide();
+    }
+    FOptionsWindowHidden = FOptionsCollapsed = false;
+    FOptionsTab = -1;
+}
+
+void TPalettePlay::takeOver(bool useOld)
+{
+    FOldLayout = useOld;
+    if (!FPlay || !FOldControls) return;
+    TOldOptionControls& o = *FOldControls;
+    // The frame follows every step in either layout; the old controls only while shown.
+    TGraphicProgressBar& from = useOld ? *FFrame->Progress() : *o.FPlayProgress;
+    TGraphicProgressBar& to = useOld ? *o.FPlayProgress : *FFrame->Progress();
+    to.SetPositions(from.Position(), from.PositionMax(), from.StartTime());
+    to.setTextType(from.TextType());
+    if (!useOld) return;
+    o.setPlayColor(FLastForeground, FLastBackground);
+    if (FHaveParam) o.showPlayParam(*FLastParam, FLastGradation, FLastTone);
+    o.setPlayPaused(FPaused);
+}
+
 void TPalettePlay::setPlayPaused(bool paused)
 {
+    FPaused = paused;
     FFrame->setPaused(paused);
-    if (FOldLayout) FPalette.OptionView()->oldControls()->setPlayPaused(paused);
+    if (TOptionView* options = FPalette.OptionView()) options->setPlayPaused(paused);
+    if (FOldLayout && FOldControls) FOldControls->setPlayPaused(paused);
 }
 
 void TPalettePlay::setPlayProgress(uint32_t position, uint32_t count, uint32_t startTime)
 {
     FFrame->Progress()->SetPositions(int32_t(position), int32_t(count), startTime);
-    if (FOldLayout) FPalette.OptionView()->oldControls()->FPlayProgress->SetPositions(int32_t(position), int32_t(count), startTime);
+    if (FOldLayout && FOldControls) FOldControls->FPlayProgress->SetPositions(int32_t(position), int32_t(count), startTime);
 }
 
 void TPalettePlay::setPlayStroke(const TStroke& stroke)
 {
     TPaintParam p(pmPencil5);
     if (!p.Read(&stroke)) return;
-    FFrame->BtnPlayBrush()->setGlyphType(PaintModeToGlyph(p.Mode()));
-    FFrame->updateParam(EventFrameValues(p), stroke.isGradationON(), stroke.isScreenToneON());
-    FFrame->setPlayBrush(p);
-    if (FOldLayout) FPalette.OptionView()->oldControls()->showPlayParam(p, stroke.isGradationON(), stroke.isScreenToneON());
+    setPlayPaintParam(p, stroke.isGradationON(), stroke.isScreenToneON());
 }
 
 void TPalettePlay::setPlayPaintParam(const TPaintParam& param, bool useGradation, bool useTone)
 {
+    if (FLastParam->Read(&param)) {
+        FHaveParam = true;
+        FLastGradation = useGradation;
+        FLastTone = useTone;
+    }
     FFrame->BtnPlayBrush()->setGlyphType(PaintModeToGlyph(param.Mode()));
     FFrame->updateParam(EventFrameValues(param), useGradation, useTone);
     FFrame->setPlayBrush(param);
-    if (FOldLayout) FPalette.OptionView()->oldControls()->showPlayParam(param, useGradation, useTone);
+    if (FOldLayout && FOldControls) FOldControls->showPlayParam(param, useGradation, useTone);
 }
 
 void TPalettePlay::setPlayColor(uint32_t foreground, uint32_t background)
 {
+    FLastForeground = foreground;
+    FLastBackground = background;
     FFrame->setPlayColor(foreground, background);
-    if (FOldLayout) FPalette.OptionView()->oldControls()->setPlayColor(foreground, background);
+    if (FOldLayout && FOldControls) FOldControls->setPlayColor(foreground, background);
 }

@@ -1,7 +1,8 @@
-// The event frame of the palette: while a document window plays, it shows the playback controls
-// (play or pause, step, stop and the progress), the playing colours, and the settings of the
-// brush being played, read-only. Its menu sets the pace. The palette's play mode (the tools a
-// playing window allows) goes with it: TPalettePlay is what the windows' shell talks to.
+// The event frame of the palette: a page of the option pane that, while a document window plays,
+// shows the playback controls (play or pause, step, stop and the progress), the playing colours,
+// and the settings of the brush being played, read-only, laid out for the pane's 260 x 420. Its
+// menu sets the pace. The palette's play mode (the tools a playing window allows) goes with it:
+// TPalettePlay is what the windows' shell talks to.
 #pragma once
 
 #include <QPointer>
@@ -45,7 +46,7 @@ public:
         std::function<bool()> paused;
     };
 
-    TFrameOptEvent(QWidget* owner, SHooks hooks);
+    TFrameOptEvent(QWidget* parent, SHooks hooks);
     ~TFrameOptEvent() override;
 
     void setPlayColor(uint32_t foreground, uint32_t background);
@@ -115,12 +116,13 @@ private:
     QMenu* FPopEvent = nullptr;
 };
 
-// The palette in play mode: the drawing tools disabled, the event frame shown beside the palette
-// with the playing brush, colours and progress, and the log of the events played in the event
-// pane, whose window comes up with the first playback when it was hidden.
+// The palette in play mode: the drawing tools disabled, the option pane showing the playing
+// brush, colours and progress (in the event frame, or in the old controls with the old layout),
+// and the log of the events played in the event pane, whose window comes up with the first
+// playback when it was hidden.
 class TPalettePlay : public IPlayDisplay {
 public:
-    TPalettePlay(TToolForm& palette, QWidget* owner, TFrameOptEvent::SHooks hooks);
+    TPalettePlay(TToolForm& palette, TFrameOptEvent::SHooks hooks);
     ~TPalettePlay() override;
 
     TFrameOptEvent& Frame() { return *FFrame; }
@@ -137,15 +139,28 @@ public:
     void setPlayColor(uint32_t foreground, uint32_t background) override;
 
 private:
+    // The layout was switched while playing: the controls now shown take over.
+    void takeOver(bool useOld);
+    // The option pane is brought forward for the playback and put back as it was after it.
+    void bringOptionsForward();
+    void putOptionsBack();
+
     TToolForm& FPalette;
-    TFrameOptEvent* FFrame;
+    QPointer<TFrameOptEvent> FFrame;
     TEventPane* FEventPane;
     bool FPlay = false;
-    // The option view was shown when play mode began.
-    bool FOptionsShown = false;
+    bool FPaused = false;
     // The playback shows in the option pane's old controls instead of the frame.
     bool FOldLayout = false;
     QPointer<TOldOptionControls> FOldControls;
+    // The brush played last and its switches, for the old controls when they take over.
+    std::unique_ptr<TPaintParam> FLastParam;
+    bool FHaveParam = false, FLastGradation = false, FLastTone = false;
+    uint32_t FLastForeground = 0, FLastBackground = 0xFFFFFFu;
+    // How the option pane stood before playback brought it forward: its window hidden, another
+    // tab in front, collapsed.
+    bool FOptionsWindowHidden = false, FOptionsCollapsed = false;
+    int32_t FOptionsTab = -1;
     // The event pane was brought forward once.
     bool FEventShown = false;
 };

@@ -26,9 +26,11 @@
 #include "controls/ui/item_picker.h"
 #include "controls/ui/pressure_gamma.h"
 #include "controls/ui/qt_graphic.h"
+#include "palette/event_frame_values.h"
 #include "palette/palette_operations.h"
 #include "palette/tool_form_model.h"
 #include "palette/tool_selection.h"
+#include "palette/ui/frame_opt_event.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_popup.h"
 #include "palette/ui/transform_ruler_frames.h"
@@ -135,7 +137,7 @@ void TOptionView::showFrame(eOptionFrame f)
 
 void TOptionView::UpdateOptionView(bool redraw)
 {
-    if ((FHooks.playing && FHooks.playing()) || FOldPlay || FOptionUpdate || FPaintParamChange ||
+    if ((FHooks.playing && FHooks.playing()) || FPlay || FOptionUpdate || FPaintParamChange ||
         FSelection.toolModeUpdating())
         return;
     FOptionUpdate = true;
@@ -153,16 +155,10 @@ void TOptionView::UpdateOptionView(bool redraw)
         setWindowTitle(QString::fromStdString(name));
         showFrame(f);
         // A free transform holds the pane at its frame's size and gives the size back at its end.
-        if (f == eOptionFrame::freeTransform && !FSizeLocked) {
-            if (const QWidget* pane = parentWidget()) {
-                const auto* view = dynamic_cast<const TCustomDockView*>(pane);
-                FOptionWidth = pane->width();
-                FOptionHeight = view ? view->viewHeight() : pane->height();
-            }
-            SetOptionViewSize(210, 340, true);
-        } else if (f != eOptionFrame::freeTransform) {
+        if (f == eOptionFrame::freeTransform)
+            LockOptionViewSize(210, 340);
+        else
             ReleaseOptionViewSize();
-        }
         FOldShown = false;
         if (f == eOptionFrame::brush && FUseOldOptionView) {
             showOldControls(pm, sk);
@@ -387,6 +383,11 @@ void TOptionView::setUseOldOptionView(bool useOld)
     if (useOld == FUseOldOptionView) return;
     FUseOldOptionView = useOld;
     AppProfile().UseOldOptionView = useOld;
+    if (FPlay) {
+        UpdateOptionVisibility();
+        if (OnPlayLayoutChange) OnPlayLayoutChange(useOld);
+        return;
+    }
     UpdateOptionView(true);
 }
 
@@ -397,20 +398,57 @@ void TOptionView::attachBrushes(CPenMethodMngr* mngr)
     FPaintParamChange = false;
 }
 
-void TOptionView::setOldPlayMode(bool on, bool canPause, bool locked)
+void TOptionView::setEventFrame(TFrameOptEvent* frame)
 {
-    if (on == FOldPlay) return;
+    FFrameOptEvent = frame;
+    if (frame != nullptr) FStack->addWidget(frame);
+}
+
+void TOptionView::setPlayMode(bool on, bool canPause, bool locked)
+{
+    if (on == FPlay) return;
+    FPlay = on;
     if (on) {
+        FPlayCanPause = canPause;
+        FPlayLocked = locked;
+        FPlayPaused = false;
+        UpdateOptionVisibility();
+        return;
+    }
+    if (FOldPlay) {
+        FOld->setPlayMode(false, false, false);
+        FOldPlay = false;
+    }
+    // The tool's page and caption come back, and with them the pane's free size (or a free
+    // transform's, when the bound window still runs one).
+    UpdateOptionView(true);
+}
+
+void TOptionView::setPlayPaused(bool paused)
+{
+    FPlayPaused = paused;
+    if (FPlay) setWindowTitle(QString::fromStdString(EventViewCaption(paused)));
+}
+
+void TOptionView::UpdateOptionVisibility()
+{
+    setWindowTitle(QString::fromStdString(EventViewCaption(FPlayPaused)));
+    if (FUseOldOptionView) {
+        // The old controls keep the pane's fixed places at its top: the pane may be any size.
         FOldPlay = true;
         FOldShown = true;
         FStack->setCurrentWidget(FOld->parentWidget());
-        setWindowTitle(QString::fromUtf8("イベント"));
-        FOld->setPlayMode(true, canPause, locked);
+        FOld->setPlayMode(true, FPlayCanPause, FPlayLocked);
+        ReleaseOptionViewSize();
         return;
     }
-    FOld->setPlayMode(false, false, false);
-    FOldPlay = false;
-    UpdateOptionView(true);
+    if (FOldPlay) {
+        FOld->setPlayMode(false, false, false);
+        FOldPlay = false;
+    }
+    FOldShown = false;
+    FStack->setCurrentWidget(FFrameOptEvent ? static_cast<QWidget*>(FFrameOptEvent) : FEmpty);
+    LockOptionViewSize(260, 420);
 }
 
 void TOptionView::PaintParamChange(eOldSender sender)
@@ -590,6 +628,21 @@ void TOptionView::SetToolDensityPercent(int32_t percent)
         case eOptionFrame::gradation: FFrameOptGradation->setToolDens(percent); break;
         default: break;
     }
+}
+
+void TOptionView::LockOptionViewSize(int32_t width, int32_t height)
+{
+    if (FSizeLocked) {
+        // Relaid only when the holder changes: the pane's window is laid out afresh each time.
+        const QWidget* pane = parentWidget();
+        if (pane == nullptr || (pane->minimumSize() == QSize(width, height) && pane->maximumSize() == QSize(width, height)))
+            return;
+    } else if (const QWidget* pane = parentWidget()) {
+        const auto* view = dynamic_cast<const TCustomDockView*>(pane);
+        FOptionWidth = pane->width();
+        FOptionHeight = view ? view->viewHeight() : pane->height();
+    }
+    SetOptionViewSize(width, height, true);
 }
 
 void TOptionView::SetOptionViewSize(int32_t width, int32_t height, bool lock)
@@ -792,5 +845,10 @@ QMenu* TOptionView::PopOption() { return optionList() ? FPopOption : nullptr; }
 
 void TOptionView::contextMenuEvent(QContextMenuEvent* e)
 {
+    // A playing window's pane offers the playback's menu in either layout.
+    if (FPlay) {
+        if (FFrameOptEvent) FFrameOptEvent->PopEvent()->popup(e->globalPos());
+        return;
+    }
     if (QMenu* m = PopOption()) m->popup(e->globalPos());
 }

@@ -22,6 +22,7 @@ class CPenMethodMngr;
 class QMenu;
 class QStackedLayout;
 class TkVListView;
+class TFrameOptEvent;
 class TPaintParam;
 class TPenMethodListView;
 class TToolFormModel;
@@ -71,10 +72,19 @@ public:
     // Whether the old controls are what the pane shows now.
     bool oldLayoutShown() const { return FOldShown; }
     TOldOptionControls* oldControls() const { return FOld; }
-    // While a window plays a recording with the old layout chosen, the old controls show the
-    // played brush with their own play controls; the pane keeps them until play mode ends.
-    void setOldPlayMode(bool on, bool canPause, bool locked);
+    // The event frame is one of the pane's pages; the palette's play side makes it and keeps it.
+    void setEventFrame(TFrameOptEvent* frame);
+    // While a window plays a recording the pane shows the playback until play mode ends: the event
+    // frame with the new layout, the pane held at its 260 x 420; the old controls with their own
+    // play controls with the old layout, the pane free. Whatever the pane showed comes back after.
+    void setPlayMode(bool on, bool canPause, bool locked);
+    bool playMode() const { return FPlay; }
     bool oldPlayMode() const { return FOldPlay; }
+    // The caption names the paused playback.
+    void setPlayPaused(bool paused);
+    // The layout was switched while a window plays: the controls now shown take over the progress
+    // and the played brush (useOld: the old controls do).
+    std::function<void(bool useOld)> OnPlayLayoutChange;
     // A change of an old-layout control: the one parameter goes into the brush.
     void PaintParamChange(eOldSender sender);
     // The old layout's brush list works on the palette's brush set; its nib popup on the nib set.
@@ -127,10 +137,12 @@ public:
     // The page of the free transform's and the ruler tool's frames.
     TToolOptionForm* toolOptions() const { return FToolOptions; }
     // The pane's size held at width x height (lock), or given back its limits of 210 x 162 and
-    // more. A free transform holds it at 210 x 340 and gives back the size it had.
+    // more. A free transform holds it at 210 x 340 and a playback's event frame at 260 x 420;
+    // either gives back the size the pane had before the first of them held it.
     void SetOptionViewSize(int32_t width, int32_t height, bool lock);
     bool sizeLocked() const { return FSizeLocked; }
-    // Gives up a held size (before the pane's size is stored).
+    // Gives the pane back its free size (before the pane's size is stored, and when no holder is
+    // left).
     void ReleaseOptionViewSize();
     eOptionFrame currentFrame() const { return FCurrent; }
     QString caption() const { return windowTitle(); }
@@ -140,6 +152,10 @@ protected:
 
 private:
     void showFrame(eOptionFrame f);
+    // Holds the pane at width x height, remembering its free size unless a holder already has.
+    void LockOptionViewSize(int32_t width, int32_t height);
+    // The play page of the layout in use.
+    void UpdateOptionVisibility();
 
     TToolFormModel& FModel;
     TToolSelection& FSelection;
@@ -154,7 +170,7 @@ private:
     TFrameOptGradation* FFrameOptGradation = nullptr;
     TFrameOptGrabber* FFrameOptGrabber = nullptr;
     TToolOptionForm* FToolOptions = nullptr;
-    // The pane's size before a free transform held it.
+    // The pane's free size, kept while a free transform or a playback holds it.
     int32_t FOptionWidth = 0, FOptionHeight = 0;
     bool FSizeLocked = false;
     QWidget* frameWidget(eOptionFrame f) const;
@@ -170,6 +186,8 @@ private:
     bool FUseOldOptionView = false;
     bool FOldShown = false;
     bool FOldPlay = false;
+    QPointer<TFrameOptEvent> FFrameOptEvent;
+    bool FPlay = false, FPlayCanPause = false, FPlayLocked = false, FPlayPaused = false;
     QMenu* FPopOption = nullptr;
     void buildOptionMenu();
     // The double click on the option lists opens the editor.

@@ -95,7 +95,7 @@ TToolForm* TMainForm::createToolForm()
         const TDrawWindow* w = AC();
         return w != nullptr && w->isEventPlayPaused();
     };
-    m_palettePlay = std::make_unique<TPalettePlay>(*m_palette, this, std::move(play));
+    m_palettePlay = std::make_unique<TPalettePlay>(*m_palette, std::move(play));
     if (m_playDisplay == nullptr) m_playDisplay = m_palettePlay.get();
     return m_palette;
 }

@@ -263,7 +263,8 @@ TEST(OptionPane, SampleStrokeFollowsTheBrush)
 }
 
 // A free transform shows its frame in the option pane under the caption "自由変形", the pane held
-// at 210 x 340 while it runs and given back the size the user gave it at its end; the ruler tool
+// at 210 x 340 while it runs and given back the size the user gave it at its end; a playback that
+// holds the pane at 260 x 420 meanwhile gives it back to the transform, not as its own; the ruler tool
 // shows the ruler frame there while the document has a ruler, and nothing without one. No window of
 // its own opens for either.
 TEST(OptionPane, TheTransformAndRulerFramesShowInThePane)
@@ -303,6 +304,13 @@ TEST(OptionPane, TheTransformAndRulerFramesShowInThePane)
     EXPECT_EQ(QSize(pane->width(), pane->height()), QSize(210, 340));
     EXPECT_EQ(view->PopOption(), nullptr);
     EXPECT_EQ(ownWindows(), 0);
+    view->setPlayMode(true, true, false);
+    EXPECT_EQ(QSize(pane->width(), pane->height()), QSize(260, 420));
+    EXPECT_EQ(box->clientSize().width(), 260);
+    view->setPlayMode(false, false, false);
+    EXPECT_EQ(view->currentFrame(), eOptionFrame::freeTransform);
+    EXPECT_EQ(view->caption(), QString::fromUtf8("自由変形"));
+    EXPECT_EQ(QSize(pane->width(), pane->height()), QSize(210, 340));
     QTest::mouseClick(o->transformFrame()->btnCancel, Qt::LeftButton);
     ASSERT_FALSE(w->isFreeTransform());
     EXPECT_EQ(view->currentFrame(), eOptionFrame::brush);

@@ -498,12 +498,33 @@ TEST_F(WindowPlayback, OlderStreamsPlayToRenderModesPictureAndStop)
     EXPECT_NE(MergedRGB(w), rendered);
 }
 
-// The palette in play mode: its drawing tools off, the event frame beside it, whose buttons pause,
-// step one event and stop, and whose rows show the brush played.
+// The palette in play mode: its drawing tools off, the event frame in the option pane, held at
+// 260 x 420 while the window plays, whose buttons pause, step one event and stop, and whose rows
+// show the brush played; after the report the pane has the size the person gave it.
 TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
 {
     ASSERT_TRUE(RunUntil([&] { return s.form->toolForm() != nullptr; }, 10));
+    ASSERT_TRUE(WaitForPanes(*s.form));
     TToolForm& palette = *s.form->toolForm();
+    TOptionView* options = palette.OptionView();
+    ASSERT_TRUE(options);
+    TCustomDockView* pane = palette.OptionDockView();
+    TDockFloatForm* box = pane->DockFloatForm();
+    ASSERT_TRUE(box);
+    // The person made the pane's window wider and the pane lower first.
+    box->setClientSize(236, box->clientSize().height());
+    box->AlignPanes(true);
+    pane->setViewHeight(250);
+    box->AlignPanes(true);
+    const QSize before(pane->width(), pane->viewHeight());
+    const QSize boxBefore = box->clientSize();
+    ASSERT_EQ(before.width(), 236);
+    // The report is read while the pane still shows the playback.
+    QSize atReport;
+    s.form->setEventReportDialog([&](const TEventReportParam& r) {
+        reports.push_back(r);
+        atReport = QSize(pane->width(), pane->height());
+    });
     AppProfile().eventWait = 16;
     AppProfile().EventCapacity = 10;
     ASSERT_TRUE(s.form->palettePlay());
@@ -512,12 +533,19 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     ASSERT_TRUE(w);
     ASSERT_TRUE(s.form->palettePlay());
     TFrameOptEvent* f = &s.form->palettePlay()->Frame();
+    // A page of the option pane, which is held at the frame's size in its window.
     EXPECT_TRUE(f->isVisible());
-    // In the option view's place.
-    QWidget* options = palette.OptionView();
-    ASSERT_TRUE(options);
-    EXPECT_FALSE(options->isVisible());
-    EXPECT_EQ(f->windowTitle(), QString::fromUtf8("イベント - 再生"));
+    EXPECT_EQ(f->parentWidget(), options);
+    EXPECT_EQ(f->window(), box);
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_EQ(QSize(pane->width(), pane->height()), QSize(260, 420));
+    EXPECT_EQ(f->size(), QSize(260, 420));
+    EXPECT_EQ(box->clientSize().width(), 260);
+    EXPECT_EQ(pane->minimumSize(), pane->maximumSize());
+    // No window of its own shows the playback.
+    for (QWidget* t : QApplication::topLevelWidgets())
+        EXPECT_FALSE(t->isVisible() && t->windowTitle() == QString::fromUtf8("イベント - 再生"));
+    EXPECT_EQ(pane->Caption(), "イベント - 再生");
     EXPECT_FALSE(palette.KindButton(tkPencil)->isEnabled());
     EXPECT_FALSE(palette.KindButton(tkText)->isEnabled());
     EXPECT_TRUE(palette.KindButton(tkGrabber)->isEnabled());
@@ -557,9 +585,16 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     };
     EXPECT_TRUE(RunUntil([&] { return painted() > 0; }, 5));
 
+    // Every shown control lies within the pane, the rows of the brush played included.
+    for (QWidget* c : f->findChildren<QWidget*>())
+        if (c->isVisibleTo(f)) {
+            const QRect r(c->mapTo(f, QPoint(0, 0)), c->size());
+            EXPECT_TRUE(f->rect().contains(r)) << c->metaObject()->className();
+        }
+
     QTest::mouseClick(f->BtnPlay(), Qt::LeftButton);
     EXPECT_TRUE(w->isEventPlayPaused());
-    EXPECT_EQ(f->windowTitle(), QString::fromUtf8("イベント - 一時停止"));
+    EXPECT_EQ(pane->Caption(), "イベント - 一時停止");
     EXPECT_EQ(f->BtnPlay()->GlyphType(), kgPlay);
     const uint32_t held = Played(w);
     QTest::mouseClick(f->BtnStep(), Qt::LeftButton);
@@ -583,6 +618,7 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].Reason, rrStop);
+    EXPECT_EQ(atReport, QSize(260, 420));
     // The bar stood where playback ended while the report was read.
     EXPECT_EQ(f->Progress()->Position(), int32_t(reports[0].Step));
     EXPECT_FALSE(f->isVisible());
@@ -601,24 +637,31 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     GuiSession::drag(w, {{20, 20}, {50, 50}, {80, 30}});
     ASSERT_TRUE(RunUntil([&] { return last()->FCode == ecLayer_Draw_Stroke; }, 5));
     EXPECT_EQ(last()->FCount, 1);
-    // Back in its pane, where the frame stood: over it, kept within the right edge of the pane's
-    // window, so that it covers none of the panes beside it.
-    EXPECT_EQ(options->mapToGlobal(QPoint(0, 0)).y(), f->pos().y());
-    EXPECT_LE(f->frameGeometry().left(), options->mapToGlobal(QPoint(0, 0)).x());
-    EXPECT_LE(f->frameGeometry().right(), options->window()->geometry().right());
+    // The pane is the tool's again, at the size the person gave it, free to be sized.
+    EXPECT_EQ(QSize(pane->width(), pane->viewHeight()), before);
+    EXPECT_EQ(box->clientSize(), boxBefore);
+    EXPECT_EQ(pane->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(pane->minimumWidth(), 210);
+    EXPECT_NE(pane->Caption().rfind("イベント", 0), 0u);
     EXPECT_TRUE(palette.KindButton(tkPencil)->isEnabled());
 }
 
 // With the old option layout the option pane itself shows the playback: its play controls stand
 // where the brush list, the name and its buttons were, the played brush fills its fields, and its
-// buttons pause, step and stop; afterwards the pane is the brush's again.
+// buttons pause, step and stop; the pane keeps its own size. The layouts switched while the window
+// plays hand the playback over, the frame holding the pane at its size and giving it back.
+// Afterwards the pane is the brush's again.
 TEST_F(WindowPlayback, TheOldLayoutShowsThePlaybackInTheOptionPane)
 {
     ASSERT_TRUE(RunUntil([&] { return s.form->toolForm() != nullptr; }, 10));
+    ASSERT_TRUE(WaitForPanes(*s.form));
     TToolForm& palette = *s.form->toolForm();
     TOptionView& view = *palette.OptionView();
     view.setUseOldOptionView(true);
     TOldOptionControls& o = *view.oldControls();
+    TCustomDockView* pane = palette.OptionDockView();
+    ASSERT_TRUE(pane->DockFloatForm());
+    const QSize before(pane->width(), pane->viewHeight());
     AppProfile().eventWait = 16;
     TDrawWindow* w = Open(recording);
     ASSERT_TRUE(w);
@@ -630,6 +673,9 @@ TEST_F(WindowPlayback, TheOldLayoutShowsThePlaybackInTheOptionPane)
     EXPECT_TRUE(o.FPlayProgress->isVisibleTo(&view));
     EXPECT_FALSE(o.FDrpPenMtd->isVisibleTo(&view));
     EXPECT_FALSE(o.EdtToolName->isVisibleTo(&view));
+    EXPECT_EQ(pane->Caption(), "イベント - 再生");
+    EXPECT_FALSE(view.sizeLocked());
+    EXPECT_EQ(QSize(pane->width(), pane->viewHeight()), before);
     // The brush and nib sets are not edited while the window plays.
     TBrushPane& brushes = *palette.PresetWindows()->BrushPane();
     EXPECT_FALSE(brushes.List()->isEnabled());
@@ -646,10 +692,44 @@ TEST_F(WindowPlayback, TheOldLayoutShowsThePlaybackInTheOptionPane)
     QTest::mouseClick(o.FBtnStep, Qt::LeftButton);
     EXPECT_EQ(Played(w), held + 1);
     EXPECT_EQ(o.FPlayProgress->Position(), int32_t(held + 1));
+    EXPECT_EQ(pane->Caption(), "イベント - 一時停止");
+
+    // Paused, the bar showing the position: the new layout's frame takes over the bar and the
+    // paused glyph, and the pane is held at the frame's size.
+    QTest::mouseClick(o.FPlayProgress, Qt::LeftButton);
+    ASSERT_EQ(o.FPlayProgress->TextType(), gpbPosition);
+    view.setUseOldOptionView(false);
+    EXPECT_TRUE(view.playMode());
+    EXPECT_FALSE(view.oldPlayMode());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(o.FBtnPlay->isVisibleTo(&view));
+    EXPECT_EQ(QSize(pane->width(), pane->height()), QSize(260, 420));
+    EXPECT_EQ(f->Progress()->TextType(), gpbPosition);
+    EXPECT_EQ(f->Progress()->Position(), int32_t(held + 1));
+    EXPECT_EQ(f->BtnPlay()->GlyphType(), kgPlay);
+    EXPECT_EQ(pane->Caption(), "イベント - 一時停止");
+    QTest::mouseClick(f->BtnStep(), Qt::LeftButton);
+    EXPECT_EQ(Played(w), held + 2);
+    // And back: the old controls take the bar, the glyph and the played brush, the pane its size.
+    QTest::mouseClick(f->Progress(), Qt::LeftButton);
+    view.setUseOldOptionView(true);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(view.oldPlayMode());
+    EXPECT_TRUE(o.FBtnPlay->isVisibleTo(&view));
+    EXPECT_FALSE(view.sizeLocked());
+    EXPECT_EQ(QSize(pane->width(), pane->viewHeight()), before);
+    EXPECT_EQ(o.FPlayProgress->TextType(), gpbPastTime);
+    EXPECT_EQ(o.FPlayProgress->Position(), int32_t(held + 2));
+    EXPECT_EQ(o.FBtnPlay->GlyphType(), kgPlay);
+    EXPECT_GT(o.FAspRot->Radius(), 0.0f);
+    EXPECT_EQ(o.NumNibRadius.Value(), o.FAspRot->Radius());
+
     s.answers.push_back(mrYes);
     QTest::mouseClick(o.FBtnStop, Qt::LeftButton);
     ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
     EXPECT_FALSE(view.oldPlayMode());
+    EXPECT_FALSE(view.playMode());
+    EXPECT_EQ(QSize(pane->width(), pane->viewHeight()), before);
     EXPECT_FALSE(o.FBtnPlay->isVisibleTo(&view));
     EXPECT_TRUE(o.FDrpPenMtd->isVisibleTo(&view));
     EXPECT_TRUE(view.oldLayoutShown());
