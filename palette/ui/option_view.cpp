@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedLayout>
 
 #include <algorithm>
@@ -658,13 +659,35 @@ void TOptionView::SetOptionViewSize(int32_t width, int32_t height, bool lock)
         pane->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
     // The pane's window takes the width and lays its panes out again.
-    if (TDockFloatForm* f = pane->DockFloatForm()) {
-        f->ClearAligns();
-        f->setMinimumSize(0, 0);
-        f->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        f->setClientSize(width, f->CalcClientHeight());
-        f->SetAligns(true);
+    TDockFloatForm* f = pane->DockFloatForm();
+    if (f == nullptr) return;
+    const QPoint wasAt = f->pos();
+    const int32_t wasWidth = f->width();
+    f->ClearAligns();
+    f->setMinimumSize(0, 0);
+    f->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    f->setClientSize(width, f->CalcClientHeight());
+    f->SetAligns(true);
+    // A held size wider than the window grows it to the left, as far as the screen allows, so
+    // that it covers the document area's edge rather than the panes beside the window; a narrower
+    // one takes that back first, and the free size puts the window back where it stood.
+    const int32_t grown = f->width() - wasWidth;
+    int32_t x = wasAt.x();
+    if (!lock) {
+        x += FWindowShift;
+        FWindowShift = 0;
+    } else if (grown > 0) {
+        const QScreen* sc = f->screen();
+        const int32_t room = sc ? std::max(0, x - sc->availableGeometry().left()) : grown;
+        const int32_t shift = std::min(grown, room);
+        x -= shift;
+        FWindowShift += shift;
+    } else if (grown < 0) {
+        const int32_t back = std::min(-grown, FWindowShift);
+        x += back;
+        FWindowShift -= back;
     }
+    if (x != f->pos().x()) f->move(x, f->pos().y());
 }
 
 void TOptionView::ReleaseOptionViewSize()

@@ -173,6 +173,8 @@ private:
     // The pane's free size, kept while a free transform or a playback holds it.
     int32_t FOptionWidth = 0, FOptionHeight = 0;
     bool FSizeLocked = false;
+    // How far the pane's window was moved left to take a held size wider than it.
+    int32_t FWindowShift = 0;
     QWidget* frameWidget(eOptionFrame f) const;
     eOptionFrame FCurrent = eOptionFrame::none;
     bool FOptionUpdate = false;

@@ -285,7 +285,9 @@ TEST(OptionPane, TheTransformAndRulerFramesShowInThePane)
     // The user made the pane wider first.
     box->setClientSize(250, box->clientSize().height());
     box->AlignPanes(true);
+    box->move(300, box->pos().y());
     const QSize before(pane->width(), pane->viewHeight());
+    const QRect boxAt = box->frameGeometry();
     ASSERT_EQ(before.width(), 250);
     const auto ownWindows = [] {
         int n = 0;
@@ -307,6 +309,7 @@ TEST(OptionPane, TheTransformAndRulerFramesShowInThePane)
     view->setPlayMode(true, true, false);
     EXPECT_EQ(QSize(pane->width(), pane->height()), QSize(260, 420));
     EXPECT_EQ(box->clientSize().width(), 260);
+    EXPECT_EQ(box->frameGeometry().right(), boxAt.left() + 210 + boxAt.width() - 250 - 1);
     view->setPlayMode(false, false, false);
     EXPECT_EQ(view->currentFrame(), eOptionFrame::freeTransform);
     EXPECT_EQ(view->caption(), QString::fromUtf8("自由変形"));
@@ -317,6 +320,7 @@ TEST(OptionPane, TheTransformAndRulerFramesShowInThePane)
     EXPECT_EQ(view->caption(), QString::fromUtf8("鉛筆"));
     EXPECT_EQ(QSize(pane->width(), pane->viewHeight()), before);
     EXPECT_EQ(pane->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(box->frameGeometry(), boxAt);
 
     // The ruler tool: no frame without a ruler, the ruler frame with one.
     p->SetToolMode(tdRuler);
