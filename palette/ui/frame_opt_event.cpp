@@ -25,6 +25,7 @@
 #include "palette/ui/option_view.h"
 #include "palette/ui/pane_host.h"
 #include "palette/ui/tool_form.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -208,6 +209,8 @@ TFrameOptEvent::SRow TFrameOptEvent::makeRow(QWidget* parent, int y)
     r.caption = Text(parent, "", kCaptionX, y, kCaptionW);
     r.value = Text(parent, "", kValueX, y, kValueW, Qt::AlignRight);
     r.unit = Text(parent, "", kUnitX, y, 30);
+    // Shown once a brush is played: a playback opened paused has none yet.
+    for (QLabel* l : {r.caption, r.value, r.unit}) l->hide();
     return r;
 }
 
@@ -402,8 +405,11 @@ void TPalettePlay::setPlayMode(bool on, eEventType kind, bool protect)
         FPaused = false;
         FFrame->setEventType(kind);
         FFrame->setPaused(false);
-        FFrame->Progress()->SetPositions(0, 100, 0);
-        if (FOldControls) FOldControls->FPlayProgress->SetPositions(0, 100, 0);
+        // The time played counts from now until the window reports its own start with the first
+        // step: a recording opened paused shows none yet.
+        const uint32_t now = platform::TimeGetTime();
+        FFrame->Progress()->SetPositions(0, 100, now);
+        if (FOldControls) FOldControls->FPlayProgress->SetPositions(0, 100, now);
     }
     // The option pane shows the playback in the layout chosen: the frame, or the old controls.
     FOldLayout = on && options && options->UseOldOptionView();

@@ -24,11 +24,13 @@
 #include "tests/shell/mixed_recording.h"
 #include "tests/shell/replay_check.h"
 #include "brush/paint_param.h"
+#include "palette/pane_layout.h"
 #include "palette/play_display.h"
 #include "palette/ui/brush_image_frame.h"
 #include "palette/ui/frame_opt_event.h"
 #include "palette/ui/event_pane.h"
 #include "palette/ui/option_view.h"
+#include "palette/ui/palette_panes.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_panes.h"
 #include "palette/ui/preset_windows.h"
@@ -516,8 +518,10 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     box->AlignPanes(true);
     pane->setViewHeight(250);
     box->AlignPanes(true);
+    box->move(300, box->pos().y());
     const QSize before(pane->width(), pane->viewHeight());
     const QSize boxBefore = box->clientSize();
+    const QRect boxAt = box->frameGeometry();
     ASSERT_EQ(before.width(), 236);
     // The report is read while the pane still shows the playback.
     QSize atReport;
@@ -542,6 +546,8 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     EXPECT_EQ(f->size(), QSize(260, 420));
     EXPECT_EQ(box->clientSize().width(), 260);
     EXPECT_EQ(pane->minimumSize(), pane->maximumSize());
+    // The window grew to the left, over the document area, not over the panes beside it.
+    EXPECT_EQ(box->frameGeometry().right(), boxAt.right());
     // No window of its own shows the playback.
     for (QWidget* t : QApplication::topLevelWidgets())
         EXPECT_FALSE(t->isVisible() && t->windowTitle() == QString::fromUtf8("イベント - 再生"));
@@ -640,10 +646,55 @@ TEST_F(WindowPlayback, TheEventFrameShowsThePlaybackAndItsButtonsDriveIt)
     // The pane is the tool's again, at the size the person gave it, free to be sized.
     EXPECT_EQ(QSize(pane->width(), pane->viewHeight()), before);
     EXPECT_EQ(box->clientSize(), boxBefore);
+    EXPECT_EQ(box->frameGeometry(), boxAt);
     EXPECT_EQ(pane->maximumHeight(), QWIDGETSIZE_MAX);
     EXPECT_EQ(pane->minimumWidth(), 210);
     EXPECT_NE(pane->Caption().rfind("イベント", 0), 0u);
     EXPECT_TRUE(palette.KindButton(tkPencil)->isEnabled());
+}
+
+// A recording opened paused from the File menu shows its frame at once, paused at its start: no
+// event played, no time played yet. Quitting then stores the pane's own size, not the frame's.
+TEST_F(WindowPlayback, ARecordingOpenedPausedShowsItsFrameAtItsStart)
+{
+    ASSERT_TRUE(RunUntil([&] { return s.form->toolForm() != nullptr; }, 10));
+    ASSERT_TRUE(WaitForPanes(*s.form));
+    TToolForm& palette = *s.form->toolForm();
+    const QSize before(palette.OptionDockView()->width(), palette.OptionDockView()->viewHeight());
+    ASSERT_NE(before, QSize(260, 420));
+    s.form->setEventDialog([&](std::string& path, bool& paused, bool save) {
+        EXPECT_FALSE(save);
+        path = recording;
+        paused = true;
+        return true;
+    });
+    s.form->updateActions();
+    s.form->execute(cmdEventOpen);
+    TDrawWindow* w = s.form->AC();
+    ASSERT_TRUE(w && w->isEventPlaying());
+    ASSERT_TRUE(w->isEventPlayPaused());
+    TFrameOptEvent& f = s.form->palettePlay()->Frame();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(palette.OptionDockView()->Caption(), "イベント - 一時停止");
+    EXPECT_EQ(QSize(palette.OptionDockView()->width(), palette.OptionDockView()->height()), QSize(260, 420));
+    EXPECT_EQ(f.Progress()->Position(), 0);
+    // Counted from the opening, not from the clock's origin.
+    EXPECT_LT(f.Progress()->PastTime(), 60000u);
+    EXPECT_EQ(f.BtnPlay()->GlyphType(), kgPlay);
+    // The settings' save gives the pane its size back before the layout takes it.
+    {
+        CAppProfile p = AppProfile();
+        palette.SaveSettings(p);
+        s.form->palettePanes()->SaveLayout(p);
+        EXPECT_EQ(QSize(PaneViewParam(p, pidOption).Width, PaneViewParam(p, pidOption).Height), before);
+    }
+    for (int i = 0; i < 4; ++i) s.answers.push_back(mrYes);
+    // The layout the quit stores is not left to the sessions that follow.
+    const CAppProfile kept = AppProfile();
+    ASSERT_TRUE(s.form->close());
+    const TDockFloatViewParam stored = PaneViewParam(AppProfile(), pidOption);
+    AppProfile() = kept;
+    EXPECT_EQ(QSize(stored.Width, stored.Height), before);
 }
 
 // With the old option layout the option pane itself shows the playback: its play controls stand
