@@ -65,6 +65,27 @@ void PngReadMemory(png_structp png, png_bytep out, png_size_t len)
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
+// libpng trusts a chunk's stated length: most ancillary chunks it reads (texts, suggested
+// palettes, Exif) get a buffer of that size, cleared, before their data is read, and a length over
+// the chunk limit only draws a warning. A few bytes claiming 2^31-1 then cost 2 GB and seconds of
+// clearing before the read runs out. Nothing of a PNG is used here but its header, palette,
+// transparency, resolution and pixels, so every other chunk is skipped: read through in small
+// pieces and never kept. The chunks still handled take no memory by their length. The limits on
+// one chunk's memory and on the number of chunks kept are set as well, for whatever libpng may
+// still keep, so that the bound does not hang on how the system's libpng was built.
+constexpr png_alloc_size_t kMaxPngChunkBytes = png_alloc_size_t(8) << 20;
+constexpr png_uint_32 kMaxPngKeptChunks = 4;
+
+void LimitPngRead(png_structp png)
+{
+    png_set_user_limits(png, kMaxDecodeEdge, kMaxDecodeEdge);
+    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    png_set_chunk_cache_max(png, kMaxPngKeptChunks);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte kRead[] = {'p', 'H', 'Y', 's', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kRead, 1);
+}
+
 // Shared by the file and memory decoders; `attach` sets up the input on the read struct.
 template <class Attach>
 int DecodePNGWith(Attach attach, IDecodeTarget& target, ImageInfo& info)
@@ -84,7 +105,7 @@ int DecodePNGWith(Attach attach, IDecodeTarget& target, ImageInfo& info)
         return code != kImageOk ? code : kImageBadContent;
     }
     attach(png);
-    png_set_user_limits(png, kMaxDecodeEdge, kMaxDecodeEdge);
+    LimitPngRead(png);
     png_read_info(png, pinfo);
     png_uint_32 w = 0, h = 0;
     int depth = 0, colorType = 0, interlace = 0;

@@ -1,6 +1,9 @@
 #include "platform/sablewick_image.h"
 
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 #include <gtest/gtest.h>
 
@@ -10,11 +13,13 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string_view>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace sablewick;
+using namespace std::literals;
 
 class ImageCodecTest : public ::testing::Test {
 protected:
@@ -286,6 +291,143 @@ TEST_F(ImageCodecTest, DataEndingBeforeTheClaimedSizeIsRefusedAtOnce)
         EXPECT_EQ(target.width, isPng ? 20000 : 16384);
         EXPECT_LE(target.rows, 16);
     }
+}
+
+// A chunk of the given type and data, its CRC right, put into an encoded PNG just after its
+// header or just before its end.
+enum class ChunkPlace { AfterHeader, BeforeEnd };
+
+void InsertChunk(std::vector<uint8_t>& png, std::string_view type, const std::vector<uint8_t>& data,
+                 ChunkPlace place, uint32_t claimedLength)
+{
+    std::vector<uint8_t> chunk(12 + data.size());
+    PutBe(chunk, 0, claimedLength, 4);
+    std::copy(type.begin(), type.end(), chunk.begin() + 4);
+    std::copy(data.begin(), data.end(), chunk.begin() + 8);
+    PutBe(chunk, 8 + data.size(), uint32_t(crc32(0, chunk.data() + 4, uInt(4 + data.size()))), 4);
+    const size_t at = place == ChunkPlace::AfterHeader ? 8 + 12 + 13 : png.size() - 12;
+    png.insert(png.begin() + long(at), chunk.begin(), chunk.end());
+}
+
+void InsertChunk(std::vector<uint8_t>& png, std::string_view type, const std::vector<uint8_t>& data,
+                 ChunkPlace place = ChunkPlace::AfterHeader)
+{
+    InsertChunk(png, type, data, place, uint32_t(data.size()));
+}
+
+std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    std::vector<uint8_t> out(size);
+    EXPECT_EQ(compress(out.data(), &size, data.data(), uLong(data.size())), Z_OK);
+    out.resize(size);
+    return out;
+}
+
+// What decoding a file from its path and from its bytes gave in a process of its own, and how far
+// that process's resident memory grew meanwhile: a fresh child's high-water mark starts at what
+// it holds, so the growth is the decoders' alone, whatever the tests before left behind.
+struct IsolatedDecode {
+    int fileRc = -1;
+    int memoryRc = -1;
+    long grownKb = -1;
+};
+
+IsolatedDecode DecodeInChild(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        IsolatedDecode r;
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        {
+            DecodedImage fromFile, fromMemory;
+            r.fileRc = DecodePNG(path, fromFile);
+            r.memoryRc = DecodePNGMemory(bytes.data(), bytes.size(), fromMemory);
+        }
+        ::getrusage(RUSAGE_SELF, &after);
+        r.grownKb = after.ru_maxrss - before.ru_maxrss;
+        const bool sent = ::write(fds[1], &r, sizeof r) == ssize_t(sizeof r);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    IsolatedDecode r;
+    if (pid > 0 && ::read(fds[0], &r, sizeof r) != ssize_t(sizeof r))
+        r = {};
+    ::close(fds[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return r;
+}
+
+// Chunks whose length fields claim up to 2^31-1 bytes in files of a few hundred: each file is
+// refused as damaged, having cost a few megabytes at most, from a path and from memory alike.
+TEST_F(ImageCodecTest, ChunksClaimingGigabytesAreRefusedWithinAFewMegabytes)
+{
+    std::vector<std::string> paths;
+    for (const char* name : {"text_chunk_2g.png", "chunk_2g_204B.png", "splt_1g_267B.png"})
+        paths.push_back(KESTROVA_TEST_DATA "/png/" + std::string(name));
+    std::vector<uint32_t> px(4 * 4, 0xFF336699u);
+    ASSERT_EQ(EncodePNG(Path("small.png"), px.data(), 4, 4, 4, {}), kImageOk);
+    const std::vector<uint8_t> small = ReadAll(Path("small.png"));
+    for (const char* type : {"zTXt", "iTXt"}) {
+        std::vector<uint8_t> png = small;
+        InsertChunk(png, type, Bytes("key"), ChunkPlace::AfterHeader, 0x7FFFFFFFu);
+        paths.push_back(Path((std::string(type) + ".png").c_str()));
+        std::ofstream(paths.back(), std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                           std::streamsize(png.size()));
+    }
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const IsolatedDecode r = DecodeInChild(path);
+        EXPECT_EQ(r.fileRc, kImageBadContent);
+        EXPECT_EQ(r.memoryRc, kImageBadContent);
+        ASSERT_GE(r.grownKb, 0);
+        EXPECT_LT(r.grownKb, 64 * 1024);
+    }
+}
+
+// The chunks real files carry beside their pixels, a text of several megabytes among them,
+// leave the picture, its transparency and its resolution as the plain file gives them.
+TEST_F(ImageCodecTest, LargeAncillaryChunksLeaveThePictureAsItWas)
+{
+    std::vector<uint32_t> px(33 * 33);
+    std::mt19937 rng(11);
+    for (uint32_t& p : px) p = rng();
+    ASSERT_EQ(EncodePNG(Path("plain.png"), px.data(), 33, 33, 33, {true, 144}), kImageOk);
+    std::vector<uint8_t> png = ReadAll(Path("plain.png"));
+    std::vector<uint8_t> text = Bytes("Comment\0"sv);
+    text.resize(text.size() + (size_t(9) << 20), 'x');
+    InsertChunk(png, "tEXt", text);
+    std::vector<uint8_t> ztxt = Bytes("Description\0\0"sv);
+    const std::vector<uint8_t> z = Deflated(std::vector<uint8_t>(size_t(1) << 20, 'y'));
+    ztxt.insert(ztxt.end(), z.begin(), z.end());
+    InsertChunk(png, "zTXt", ztxt);
+    std::vector<uint8_t> profile(3000);
+    for (uint8_t& b : profile) b = uint8_t(rng());
+    std::vector<uint8_t> iccp = Bytes("ICC profile\0\0"sv);
+    const std::vector<uint8_t> zp = Deflated(profile);
+    iccp.insert(iccp.end(), zp.begin(), zp.end());
+    InsertChunk(png, "iCCP", iccp);
+    InsertChunk(png, "iTXt", Bytes("XML:com.adobe.xmp\0\0\0\0\0<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"sv));
+    InsertChunk(png, "eXIf", Bytes("MM\0*\0\0\0\x08\0\0"sv));
+    InsertChunk(png, "tEXt", Bytes("Software\0Kestrova"sv), ChunkPlace::BeforeEnd);
+
+    DecodedImage plain, rich;
+    ASSERT_EQ(DecodePNG(Path("plain.png"), plain), kImageOk);
+    ASSERT_EQ(DecodePNGMemory(png.data(), png.size(), rich), kImageOk);
+    EXPECT_EQ(rich.width, 33);
+    EXPECT_EQ(rich.height, 33);
+    EXPECT_TRUE(rich.hasAlpha);
+    EXPECT_EQ(rich.dpiX, 144);
+    EXPECT_EQ(rich.pixels, plain.pixels);
 }
 
 }  // namespace
