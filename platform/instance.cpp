@@ -6,7 +6,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -25,7 +27,6 @@ constexpr char kDone = 1;
 constexpr uint32_t kMaxPathBytes = 1u << 16;
 // How long a start waits for an answer at each step; opening a file may take a while.
 constexpr int kAnswerWaitMs = 2000;
-constexpr int kOpenWaitMs = 120000;
 
 constexpr char kSocketPrefix[] = "instance-";
 
@@ -138,43 +139,71 @@ void TInstanceServer::serve(QLocalSocket* s)
     QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
     s->write(TagBytes(InstanceTag(m_kind)));
     s->flush();
-    // Records are read as they arrive; a partial one waits for the rest.
-    auto buffer = std::make_shared<QByteArray>();
-    QObject::connect(s, &QLocalSocket::readyRead, this, [this, s, buffer] {
-        buffer->append(s->readAll());
-        while (!buffer->isEmpty()) {
-            const char type = buffer->at(0);
-            if (type == kRaiseRecord) {
-                buffer->remove(0, 1);
-                if (m_raise) m_raise();
-                s->write(QByteArray(1, kDone));
-                continue;
-            }
-            if (type != kPathRecord) {
-                s->abort();
-                return;
-            }
-            if (buffer->size() < 5) return;
-            uint32_t n = 0;
-            for (int i = 0; i < 4; ++i) n |= uint32_t(uint8_t(buffer->at(1 + i))) << (8 * i);
-            if (n > kMaxPathBytes) {
-                s->abort();
-                return;
-            }
-            if (buffer->size() < qsizetype(5 + n)) return;
-            const std::string path(buffer->constData() + 5, n);
-            buffer->remove(0, qsizetype(5 + n));
-            const bool opened = m_open && m_open(path);
-            if (opened && m_raise) m_raise();
-            s->write(QByteArray(1, kDone));
-            s->flush();
-        }
+    // Opening a path may show a box, whose event loop can end the connection and free the socket
+    // (the second start was ended meanwhile) or bring the next record. So the records are taken
+    // from the event loop, never inside the socket's own signal (which must not see its socket
+    // freed under it), one at a time, and the socket is reached only through a guard.
+    auto conn = std::make_shared<SConnection>();
+    conn->socket = s;
+    QObject::connect(s, &QLocalSocket::readyRead, this, [this, conn] {
+        if (!conn->socket) return;
+        conn->buffer.append(conn->socket->readAll());
+        if (conn->busy) return;
+        conn->busy = true;
+        QTimer::singleShot(0, this, [this, conn] { takeRecords(conn); });
     });
+}
+
+void TInstanceServer::takeRecords(const std::shared_ptr<SConnection>& conn)
+{
+    const QPointer<TInstanceServer> self(this);
+    QByteArray& buffer = conn->buffer;
+    // What was handed over is opened even when the start that sent it has gone meanwhile; only the
+    // answers are left out then.
+    const auto answer = [&conn] {
+        if (!conn->socket) return;
+        conn->socket->write(QByteArray(1, kDone));
+        conn->socket->flush();
+    };
+    const auto drop = [&conn, &buffer] {
+        buffer.clear();
+        if (conn->socket) conn->socket->abort();
+    };
+    while (!buffer.isEmpty()) {
+        const char type = buffer.at(0);
+        if (type == kRaiseRecord) {
+            buffer.remove(0, 1);
+            if (m_raise) m_raise();
+            if (!self) return;
+            answer();
+            continue;
+        }
+        if (type != kPathRecord) {
+            drop();
+            break;
+        }
+        if (buffer.size() < 5) break;
+        uint32_t n = 0;
+        for (int i = 0; i < 4; ++i) n |= uint32_t(uint8_t(buffer.at(1 + i))) << (8 * i);
+        if (n > kMaxPathBytes) {
+            drop();
+            break;
+        }
+        if (buffer.size() < qsizetype(5 + n)) break;
+        const std::string path(buffer.constData() + 5, n);
+        buffer.remove(0, qsizetype(5 + n));
+        const bool opened = m_open && m_open(path);
+        if (!self) return;
+        if (opened && m_raise) m_raise();
+        if (!self) return;
+        answer();
+    }
+    conn->busy = false;
 }
 
 // ---- the handing side ----
 
-bool HandOverToRunningInstance(const std::vector<std::string>& paths)
+bool HandOverToRunningInstance(const std::vector<std::string>& paths, int openWaitMs)
 {
     const QDir dir(QString::fromStdString(InstanceFolder()));
     const QStringList names =
@@ -186,7 +215,9 @@ bool HandOverToRunningInstance(const std::vector<std::string>& paths)
         char tag[4];
         if (!ReadExactly(s, tag, 4, kAnswerWaitMs) || TagBytes(InstanceTag(eInstanceKind::ordinary)) != QByteArray(tag, 4))
             continue;
-        bool ok = true;
+        // The running program that answered has taken the files: whatever becomes of the answers
+        // below, this start never goes on as a second program beside it on the same files.
+        bool answered = true;
         for (const std::string& p : paths) {
             if (p.empty()) continue;
             if (p.size() > kMaxPathBytes) continue;
@@ -195,14 +226,13 @@ bool HandOverToRunningInstance(const std::vector<std::string>& paths)
             rec.append(p.data(), qsizetype(p.size()));
             char done = 0;
             // Each path waits until the receiver has opened it, as the files open in order.
-            if (!WriteAll(s, rec) || !ReadExactly(s, &done, 1, kOpenWaitMs)) {
-                ok = false;
+            if (!WriteAll(s, rec) || !ReadExactly(s, &done, 1, openWaitMs)) {
+                answered = false;
                 break;
             }
         }
-        if (!ok) continue;
         char done = 0;
-        if (WriteAll(s, QByteArray(1, kRaiseRecord))) ReadExactly(s, &done, 1, kAnswerWaitMs);
+        if (answered && WriteAll(s, QByteArray(1, kRaiseRecord))) ReadExactly(s, &done, 1, kAnswerWaitMs);
         s.disconnectFromServer();
         return true;
     }

@@ -5,7 +5,10 @@
 // viewer ("KVVw") or render mode ("KVRe") answer too but are never chosen.
 #pragma once
 
+#include <QByteArray>
+#include <QLocalSocket>
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +17,6 @@
 #include <vector>
 
 class QLocalServer;
-class QLocalSocket;
 class QLockFile;
 
 namespace platform {
@@ -54,7 +56,15 @@ public:
     std::string name() const { return m_name; }
 
 private:
+    struct SConnection {
+        QPointer<QLocalSocket> socket;
+        // What arrived and is not taken yet; a partial record waits for the rest.
+        QByteArray buffer;
+        // A record is being taken (an open may run an event loop that brings more).
+        bool busy = false;
+    };
     void serve(QLocalSocket* s);
+    void takeRecords(const std::shared_ptr<SConnection>& conn);
     eInstanceKind m_kind;
     std::function<bool(const std::string&)> m_open;
     std::function<void()> m_raise;
@@ -62,9 +72,14 @@ private:
     std::string m_name;
 };
 
+// How long a second start waits for each handed-over path to be opened; a question that the
+// running program leaves open longer only ends the wait.
+inline constexpr int kHandOverOpenWaitMs = 120000;
+
 // The second start's side: hands the paths (the empty ones left out) to the first ordinary
-// instance that answers and asks it to the front. False when none answered.
-bool HandOverToRunningInstance(const std::vector<std::string>& paths);
+// instance that answers and asks it to the front. False when none answered; once one has answered
+// it has taken the paths, also when it does not confirm them in time.
+bool HandOverToRunningInstance(const std::vector<std::string>& paths, int openWaitMs = kHandOverOpenWaitMs);
 
 // What a start does before its main window: 0 go on (render or viewer mode, or no other
 // instance), 1 the files were handed over (end the process), -1 no lock could be made, -2 the

@@ -16,6 +16,7 @@
 
 #include "base/warning.h"
 #include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/modal_record.h"
 #include "controls/ui/num_edits.h"
 #include "filters/ui/filter_widgets.h"
 
@@ -301,10 +302,10 @@ void TFormColorMask::done(int r)
 bool ShowColorRangeDialog(TPaper& paper, TFlowImage& flow, int32_t idx, uint32_t drawColor, QWidget* parent,
                           SColorMask& param, std::vector<SPicCol>& colors)
 {
-    if (QApplication::activeModalWidget()) return false;
+    if (ModalShowRefused()) return false;
     TFormColorMask form(parent);
     if (!form.SetParams(&paper, &flow, idx, drawColor)) return false;
-    if (form.showModal() != kModalOk) return false;
+    if (DoShowModal(form) != kModalOk) return false;
     const CColorRangePicks& picks = form.Model().Picks();
     param = picks.Param();
     colors.assign(picks.Colors(), picks.Colors() + picks.Count());

@@ -20,6 +20,7 @@
 #include "controls/color_model.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/color_cells.h"
+#include "controls/ui/modal_record.h"
 
 bool ShowRulerNameDialog(std::string& title, QWidget* parent)
 {
@@ -247,7 +248,7 @@ bool ShowRulerOptionDialog(TRulerData& obj, std::string& title, bool& modify, co
     auto* top = new QHBoxLayout(&dlg);
     top->addLayout(left, 1);
     top->addLayout(buttons);
-    if (dlg.exec() != kModalOk) return false;
+    if (DoShowModal(dlg) != kModalOk) return false;
     if (pers) pers->getRulerOption(static_cast<TPerspectiveData&>(obj), modify);
     if (line) line->getRulerOption(obj, modify);
     title = edtName->text().toStdString();

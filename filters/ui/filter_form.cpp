@@ -21,6 +21,7 @@
 #include "controls/color_model.h"
 #include "controls/ui/color_cells.h"
 #include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/modal_record.h"
 #include "controls/ui/num_edits.h"
 #include "filters/ui/filter_widgets.h"
 #include "filters/ui/levels_controls.h"
@@ -495,8 +496,7 @@ void TFormFilter::done(int r)
 
 int ShowFilterDialog(CFilterDialogModel& model, QWidget* parent)
 {
-    // Another modal loop already running shows nothing, as a cancel.
-    if (QApplication::activeModalWidget()) return kModalCancel;
     TFormFilter form(model, parent);
-    return form.showModal();
+    // Another modal loop already running shows nothing, as a cancel.
+    return DoShowModal(form) == kModalOk ? kModalOk : kModalCancel;
 }

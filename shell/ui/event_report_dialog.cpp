@@ -8,6 +8,7 @@
 
 #include "controls/appearance.h"
 #include "controls/memory_graphic.h"
+#include "controls/ui/modal_record.h"
 #include "controls/ui/qt_graphic.h"
 #include "shell/event_report_sheet.h"
 
@@ -94,6 +95,7 @@ bool ShowEventReport(const TEventReportParam& param, QWidget* parent)
         return false;
     }
     form->setReport(param);
-    form->showModal();
+    // Never over another modal dialog or box: the report is then not shown.
+    DoShowModal(*form);
     return true;
 }

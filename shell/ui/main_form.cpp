@@ -30,6 +30,7 @@
 #include "base/profile.h"
 #include "base/resource_strings.h"
 #include "base/warning.h"
+#include "controls/ui/modal_record.h"
 #include "document/kvi_paper.h"
 #include "document/psd_file.h"
 #include "events/wpe_packet.h"
@@ -122,6 +123,8 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     QObject::connect(m_timer1, &QTimer::timeout, this, [this] {
         updateStatus();
         if (TDrawWindow* w = AC()) w->Timer1Timer();
+        // A popup menu that held handed-over paths back tells nobody when it closes.
+        if (!m_handedOver.empty() && !ProgramIsModal()) openWaitingHandedOver();
     });
     m_timer1->start();
     buildEventTimers();
@@ -129,6 +132,9 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     initDocumentCommands();
     initFilterCommands();
     qApp->installEventFilter(this);
+    SetModalEndHook([this] {
+        if (!m_handedOver.empty()) openWaitingHandedOver();
+    });
     // The document's decisions (a selection's combine mode) read the keys held at that moment.
     platform::InstallKeyStateTracker();
     SetKeyStateHook(&platform::QueryKeyState);
@@ -137,6 +143,7 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
 TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
+    SetModalEndHook(nullptr);
     SetKeyStateHook(nullptr);
     releaseFilterCommands();
     // The document windows go first: they use the palette state this window owns. While they go,
@@ -650,14 +657,16 @@ TDrawWindow* TMainForm::openFile(const std::string& path)
         return nullptr;
     }
     if (!canAcceptOpenFile()) return nullptr;
-    if (TDrawWindow* open = findDrawWindow(path)) {
+    if (QPointer<TDrawWindow> open = findDrawWindow(path)) {
         insertRecentFile(path);
         m_mdi->setActiveSubWindow(open);
         if (!open->isModified()) return open;
-        if (ConfirmMessage(FormatResString(rsReloadDiscardAskFmt, path.c_str()), eConfirmButtons::cbYesNo) != mrYes)
-            return open;
-        open->setModified(false);
-        open->close();
+        const int answer =
+            ConfirmMessage(FormatResString(rsReloadDiscardAskFmt, path.c_str()), eConfirmButtons::cbYesNo);
+        if (open && answer != mrYes) return open;
+        // The changes are given up only by a close that happens: a window that stays (it is
+        // closing already, or busy) keeps them and its mark, and no second window of the file opens.
+        if (open && !open->closeDiscardingChanges()) return open;
     }
     TDrawWindow* w = nullptr;
     const frmtType kind = GetFormatTypeByExt(path);
@@ -698,6 +707,8 @@ TDrawWindow* TMainForm::openFile(const std::string& path)
     updateActions();
     return w;
 }
+
+int TMainForm::doShowModal(QDialog& form) { return DoShowModal(form); }
 
 void TMainForm::openFileDialog()
 {
@@ -838,6 +849,10 @@ void TMainForm::closeEvent(QCloseEvent* e)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e)
 {
+    // Every modal dialog or box blocks this window; its end unblocks it, and what waited for it
+    // opens once the frame that showed it has returned.
+    if (e->type() == QEvent::WindowUnblocked && watched == this && !m_handedOver.empty())
+        QTimer::singleShot(0, this, [this] { openWaitingHandedOver(); });
     if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) && routeKeyEvent(watched, e))
         return true;
     // A double click on the empty document area opens a picture.

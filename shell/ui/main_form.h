@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "window/ui/draw_window_shell.h"
 
 class QAction;
+class QDialog;
 class TToolForm;
 class TPalettePlay;
 class TPalettePanes;
@@ -59,6 +61,10 @@ public:
 
     explicit TMainForm(bool renderMode = false);
     ~TMainForm() override;
+
+    // Shows the form modally and returns its modal result; while a modal show or loop already
+    // runs it shows nothing and returns 2 (cancel).
+    int doShowModal(QDialog& form);
 
     // ---- the active document window and the list ----
     TDrawWindow* AC() const;
@@ -213,8 +219,12 @@ public:
     bool repeatFilter(bool useLastParams);
 
     // ---- files from outside (main_form_extras.cpp) ----
-    // A path handed over by a second start: opened, and the window brought to the front.
+    // A path handed over by a second start: opened, and the window brought to the front. While a
+    // modal dialog, box or loop runs (or earlier paths still wait) it waits instead, and opens in
+    // its turn once the last of them has ended; false then.
     bool openHandedOver(const std::string& path);
+    // The paths that wait to be opened, in the order they came.
+    const std::deque<std::string>& waitingHandedOver() const { return m_handedOver; }
     void raiseToFront();
     // The listening side of the single instance (not in render mode).
     bool startInstanceServer();
@@ -360,6 +370,10 @@ private:
     ShortCutSetupFn m_shortCutDialog;
     PrintConfirmFn m_printConfirm;
     std::unique_ptr<platform::TInstanceServer> m_instanceServer;
+    // Handed-over paths waiting for the modal dialogs to end, and the open of them running.
+    std::deque<std::string> m_handedOver;
+    bool m_openingHandedOver = false;
+    void openWaitingHandedOver();
     QTimer* m_eventTimer = nullptr;
     QTimer* m_idleTimer = nullptr;
     uint32_t m_eventCapTime = 0;

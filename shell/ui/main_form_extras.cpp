@@ -7,13 +7,13 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QUrl>
-
-#include <filesystem>
 
 #include "base/resource_strings.h"
 #include "base/warning.h"
 #include "controls/ui/dock_float_form.h"
+#include "controls/ui/modal_record.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
 #include "platform/instance.h"
@@ -21,8 +21,6 @@
 #include "shell/ui/print_dialog.h"
 #include "shell/ui/scanner_acquire.h"
 #include "window/ui/print_document.h"
-
-namespace fs = std::filesystem;
 
 // ---- files from outside ----
 
@@ -46,9 +44,29 @@ void TMainForm::raiseToFront()
 
 bool TMainForm::openHandedOver(const std::string& path)
 {
+    // A dialog or box that is up holds its caller's frame, and that frame may hold the very window
+    // an open would reload or the socket the start waits on: the path waits for the last of them
+    // to end, behind those that came before it.
+    if (ProgramIsModal() || m_openingHandedOver || !m_handedOver.empty()) {
+        m_handedOver.push_back(path);
+        if (!ProgramIsModal()) QTimer::singleShot(0, this, [this] { openWaitingHandedOver(); });
+        return false;
+    }
     TDrawWindow* w = openFile(path);
     if (w) raiseToFront();
     return w != nullptr;
+}
+
+void TMainForm::openWaitingHandedOver()
+{
+    if (m_openingHandedOver) return;
+    m_openingHandedOver = true;
+    while (!m_handedOver.empty() && !ProgramIsModal()) {
+        const std::string path = m_handedOver.front();
+        m_handedOver.pop_front();
+        if (openFile(path)) raiseToFront();
+    }
+    m_openingHandedOver = false;
 }
 
 bool TMainForm::startInstanceServer()
@@ -80,13 +98,11 @@ void TMainForm::openDroppedFiles(const std::vector<std::string>& paths)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (const std::string& p : paths) {
-        // openFile names a missing file itself; a file that opens no window is reported here.
-        std::error_code ec;
-        if (!fs::is_regular_file(p, ec)) {
-            openFile(p);
-            continue;
-        }
-        if (!openFile(p)) ShowWarningMessage(FormatResString(rsImageOpenFailedFmt, p.c_str()));
+        // A file that opens no window is reported here, unless the open has already named the
+        // cause (a missing file, a damaged picture, a kind it cannot read): one warning a file.
+        const int warned = WarningCount();
+        if (!openFile(p) && WarningCount() == warned)
+            ShowWarningMessage(FormatResString(rsImageOpenFailedFmt, p.c_str()));
     }
     QApplication::restoreOverrideCursor();
     raiseToFront();

@@ -13,6 +13,7 @@
 #include "base/profile.h"
 #include "base/resource_strings.h"
 #include "base/warning.h"
+#include "controls/ui/modal_record.h"
 #include "platform/clock.h"
 #include "playback/render_mode.h"
 #include "shell/command_table.h"
@@ -261,7 +262,9 @@ bool TMainForm::updateEventPlayCaption(TDrawWindow* w, uint32_t now, uint32_t po
 bool TMainForm::showEventReport(const TEventReportParam& report)
 {
     if (m_renderMode) return false;
+    // The report waits for nobody: under another modal dialog or box it is not shown at all.
     if (m_reportDialog) {
+        if (ModalShowRefused()) return true;
         m_reportDialog(report);
         return true;
     }

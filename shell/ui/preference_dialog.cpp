@@ -20,6 +20,7 @@
 
 #include "base/profile.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/modal_record.h"
 #include "shell/preference_values.h"
 #include "shell/ui/file_dialog.h"
 
@@ -426,7 +427,7 @@ int ShowPreferenceDialog(QWidget* parent, PreferenceFileChooser choose)
 {
     TFormPreference form(parent, std::move(choose));
     form.loadProfile(AppProfile());
-    if (form.exec() != kModalOk) return kModalCancel;
+    if (DoShowModal(form) != kModalOk) return kModalCancel;
     form.saveProfile(AppProfile());
     return kModalOk;
 }

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "controls/ui/base_form.h"
+#include "controls/ui/modal_record.h"
 
 namespace {
 
@@ -55,7 +56,9 @@ void TProgressWindow::show(const TProgressDlg& dlg)
     m_form->show();
     m_form->raise();
     // The window is shown now, not when the caller returns to the event loop; only the window
-    // system's own events are taken here, no input.
+    // system's own events are taken here, no input, and nothing that could free what the
+    // working caller holds.
+    const CModalLoop held;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_form->repaint();
 }

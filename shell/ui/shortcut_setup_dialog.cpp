@@ -13,6 +13,7 @@
 
 #include "base/message_boxes.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/modal_record.h"
 #include "platform/virtual_keys.h"
 #include "shell/shortcut_setup_model.h"
 #include "shell/ui/file_dialog.h"
@@ -271,7 +272,7 @@ int ShowShortCutSetup(CShortCutMngr& main, QWidget* parent, std::function<bool()
     int result = kModalCancel;
     {
         TShortCutSetupForm form(main, parent, std::move(confirmReset));
-        result = form.exec() == kModalOk ? kModalOk : kModalCancel;
+        result = DoShowModal(form) == kModalOk ? kModalOk : kModalCancel;
     }
     main.setActive(false);
     return result;

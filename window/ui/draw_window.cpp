@@ -22,6 +22,7 @@
 #include "brush/stroke.h"
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
+#include "controls/ui/modal_record.h"
 #include "document/layer_data.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
@@ -374,6 +375,8 @@ void TDrawWindow::SetThreadViewRect()
 void TDrawWindow::waitMergeLevel0()
 {
     if (!FMergeThread || FMergeThread->isDoneMerge(0)) return;
+    // The wait takes events while this window is held: nothing that could free it runs inside.
+    const CModalLoop held;
     const bool done = FMergeThread->waitDoneMerge(
         0, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, kMergeWaitLimitMs);
     if (done) return;

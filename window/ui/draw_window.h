@@ -195,6 +195,9 @@ public:
     void deactivate();
     // The close question of a modified document; true when the window may close.
     bool FormCloseQuery();
+    // Closes the window without asking about its changes (a reload of its file). The changes and
+    // the document's changed mark stay when the window does not close; true when it closed.
+    bool closeDiscardingChanges();
 
     // ---- document commands of the menus (draw_window_image_cmds.cpp, _layer_cmds.cpp,
     // _select_cmds.cpp, _clipboard.cpp, _save_cmds.cpp). Each guards, runs one undoable document
@@ -630,6 +633,10 @@ private:
     TInputDispatch m_dispatch;
     TStrokeFeed m_feed;
     bool m_eventPlaying = false;
+    // The close under way gives the document's changes up (closeDiscardingChanges).
+    bool m_discardOnClose = false;
+    // The window's close event runs (its questions may be up); a close asked meanwhile is that one.
+    bool m_inCloseEvent = false;
     std::unique_ptr<TWindowPlayback> m_playback;
     bool m_spaceDown = false;
     bool m_settingScroll = false;

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QPointer>
 
 #include <filesystem>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "base/resource_strings.h"
 #include "base/warning.h"
 #include "brush/stroke.h"
+#include "controls/ui/modal_record.h"
 #include "document/chunk_image.h"
 #include "document/image_open.h"
 #include "document/kvi_paper.h"
@@ -253,10 +255,13 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg)
         setModified(m != nullptr && m->isRecording());
     }
     if (dlg) {
+        const QPointer<TDrawWindow> self(this);
         if (ok)
             ShowInfoMessage(message);
         else
             ShowWarningMessage(failure.empty() ? FormatResString(rsSaveFailedPathFmt, path.c_str()) : failure);
+        // The box's event loop could have ended the window; the file is written either way.
+        if (!self) return ok;
     }
     if (ok) m_shell.insertRecentFile(path);
     return ok;
@@ -267,9 +272,13 @@ bool TDrawWindow::doSaveAs()
     if (!paper || isStrokingNow()) return false;
     const std::string proposed = fs::path(paper->Filename()).filename().string();
     std::string path;
-    if (!m_shell.executeFileDialog(path, eFileDialogKind::ofAllImagesW, proposed, StartFolder(paper->Filename())))
-        return false;
+    const QPointer<TDrawWindow> self(this);
+    const bool chosen =
+        m_shell.executeFileDialog(path, eFileDialogKind::ofAllImagesW, proposed, StartFolder(paper->Filename()));
+    // Nothing is written for a window that went while its dialog was up.
+    if (!self || !chosen) return false;
     const bool ok = savePaper(path, true);
+    if (!self) return ok;
     if (ok) {
         setFilePath(path);
         RememberFolder(path);
@@ -479,7 +488,7 @@ bool TDrawWindow::FormCloseQuery()
     if (!canChangeView() || m_dispatch.drawState.has(stHookSysMode)) return false;
     if (!paper) return true;
     if (textEditor()) endTextEdit(true);
-    if (!paper->Modified()) {
+    if (!paper->Modified() || m_discardOnClose) {
         transformEnd(false);
         return true;
     }
@@ -496,11 +505,34 @@ bool TDrawWindow::FormCloseQuery()
     return true;
 }
 
+bool TDrawWindow::closeDiscardingChanges()
+{
+    // A close asked while this window's own close runs is reported done by the toolkit, though that
+    // close may still be cancelled: the window stays, and so do its changes.
+    if (m_inCloseEvent) return false;
+    m_discardOnClose = true;
+    const QPointer<TDrawWindow> self(this);
+    const bool closed = close();
+    if (self && !closed) m_discardOnClose = false;
+    return closed;
+}
+
 void TDrawWindow::closeEvent(QCloseEvent* e)
 {
+    // A modal dialog or box, or a wait that takes events, may be up over a call that holds this
+    // window (its own filter or save dialog among them): the window stays until it has ended.
     // The merge thread is ended only when the window goes, so a close that another window
     // vetoes leaves this one working.
-    if (!FormCloseQuery()) {
+    if (ModalShowRefused()) {
+        e->ignore();
+        return;
+    }
+    const QPointer<TDrawWindow> self(this);
+    m_inCloseEvent = true;
+    const bool allowed = FormCloseQuery();
+    if (!self) return;
+    m_inCloseEvent = false;
+    if (!allowed) {
         e->ignore();
         return;
     }

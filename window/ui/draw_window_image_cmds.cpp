@@ -10,6 +10,7 @@
 #include "base/profile.h"
 #include "base/resource_strings.h"
 #include "base/warning.h"
+#include "controls/ui/modal_record.h"
 #include "document/layer_data.h"
 #include "image/utils_cursor.h"
 #include "window/ui/draw_canvas.h"
@@ -76,8 +77,12 @@ bool TDrawWindow::runEvent(const std::function<bool(TPaper&, TFlowImage&)>& even
     mainUpdate.reset();
     CResumeMerge resume(mainUpdate);
     paper->setStopMergeFlag(true);
-    while (!FMergeThread->threadUpdateEvent().wait(kMergeWaitStepMs))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    {
+        // The wait takes events while this window is held: nothing that could free it runs inside.
+        const CModalLoop held;
+        while (!FMergeThread->threadUpdateEvent().wait(kMergeWaitStepMs))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     paper->setStopMergeFlag(false);
     try {
         std::lock_guard lk(m_docMutex);

@@ -2,6 +2,8 @@
 // BMP or PNG with its transparency, and the dated BMP beside the document.
 #include "window/ui/draw_window.h"
 
+#include <QPointer>
+
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -59,7 +61,8 @@ int TDrawWindow::saveJpegImage(const std::string& path)
 {
     IDocumentDialogs* d = dialogs();
     TJpegSaveOption o;
-    if (!d || !d->ShowJpegOptionDialog(o)) return 2;
+    const QPointer<TDrawWindow> self(this);
+    if (!d || !d->ShowJpegOptionDialog(o) || !self) return 2;
     waitMergeLevel0();
     CWaitCursorScope wait;
     std::lock_guard lk(m_docMutex);

@@ -1,0 +1,463 @@
+// Files handed over by a second start while the program is in the middle of something: a modal
+// dialog or box of its own, or a question whose second start has gone. The running program keeps
+// its windows and documents (and their changed marks), never touches a connection that has ended,
+// answers the second start at once, and opens the file when the dialogs have closed.
+#include <QDialog>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "controls/ui/modal_record.h"
+#include "platform/instance.h"
+#include "platform/sablewick_image.h"
+#include "shell/ui/message_boxes_ui.h"
+#include "tests/shell/gui_fixture.h"
+#include "tests/shell/mixed_recording.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFilterNoise = 194;
+constexpr int kImgSize = 64;
+
+std::string WritePicture(const std::string& path, int32_t w, int32_t h, uint32_t colour)
+{
+    std::vector<uint32_t> px(size_t(w) * size_t(h), 0xFF000000u | colour);
+    fs::create_directories(fs::path(path).parent_path());
+    EXPECT_EQ(sablewick::EncodePNG(path, px.data(), w, h, w, {}), 0);
+    return path;
+}
+
+// A PNG cut short inside its pixel data: it names itself a PNG and cannot be read.
+std::string WriteDamagedPicture(const std::string& path)
+{
+    const std::string whole = WritePicture(path + ".whole.png", 64, 64, 0x336699);
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(std::min<size_t>(bytes.size(), 60)));
+    return path;
+}
+
+// The program as a person runs it: a lock held, the server listening, real message boxes.
+struct HandOverSession : GuiSession {
+    platform::TInstanceLock lock;
+
+    HandOverSession()
+    {
+        const std::string run = dir + "/run";
+        fs::create_directories(run);
+        fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+        platform::SetInstanceFolder(run + "/kestrova");
+        EXPECT_EQ(lock.acquire(), 0);
+        EXPECT_TRUE(form->startInstanceServer());
+    }
+
+    ~HandOverSession()
+    {
+        // Nothing may wait to open while the window goes.
+        QApplication::processEvents();
+        platform::SetInstanceFolder({});
+    }
+
+    // The boxes of the program itself instead of the fixture's answers.
+    void realWarnings() { InstallMessageBoxes(form.get()); }
+
+    std::vector<TDrawWindow*> windowsOf(const std::string& path) const
+    {
+        std::vector<TDrawWindow*> out;
+        for (TDrawWindow* w : form->drawWindows())
+            if (w->filePath() == path) out.push_back(w);
+        return out;
+    }
+};
+
+// A second start on a thread of its own, as another process: 1 once the running program has taken
+// the paths.
+class SecondStart {
+public:
+    explicit SecondStart(std::vector<std::string> paths, int waitMs = platform::kHandOverOpenWaitMs)
+        : m_thread([this, paths, waitMs] { m_result = platform::HandOverToRunningInstance(paths, waitMs) ? 1 : 0; })
+    {
+    }
+    ~SecondStart()
+    {
+        while (m_result < 0) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        m_thread.join();
+    }
+    // Waits (taking events) until the start has ended; its result, or -1 when it still waits.
+    int waitEnded(int ms)
+    {
+        for (int i = 0; i < ms / 5 && m_result < 0; ++i) QTest::qWait(5);
+        return m_result;
+    }
+
+private:
+    std::atomic<int> m_result{-1};
+    std::thread m_thread;
+};
+
+// Runs inside once a modal dialog or box is up, from within its event loop.
+void WhenModalShows(std::function<void(QWidget*)> inside)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, inside] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        inside(modal);
+    });
+    timer->start();
+}
+
+void PressButton(QWidget* box, const QString& text)
+{
+    for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text().contains(text)) {
+            b->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << text.toStdString();
+    static_cast<QDialog*>(box)->reject();
+}
+
+// What the program showed while the dialog was up.
+struct SUnderDialog {
+    int handed = -1;
+    size_t windows = 0;
+    size_t questions = 0;
+    bool waiting = false;
+};
+
+// Hands path over while the next modal dialog is up and closes it (Esc) once the start has ended.
+void HandOverUnderNextDialog(HandOverSession& s, const std::string& path, SUnderDialog& seen)
+{
+    WhenModalShows([&s, &seen, path](QWidget* modal) {
+        SecondStart start({path});
+        seen.handed = start.waitEnded(10000);
+        seen.windows = s.form->drawWindows().size();
+        seen.questions = s.questions.size();
+        seen.waiting = !s.form->waitingHandedOver().empty();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+}
+
+// The wait until the queued opens have run.
+void Settle()
+{
+    for (int i = 0; i < 20; ++i) QTest::qWait(10);
+}
+
+// The second start is ended (as Ctrl+C in its terminal) while the running program's warning about
+// the file is up; OK is pressed after: the running program stays with its document.
+TEST(HandOver, SecondStartEndedWhileTheWarningIsUp)
+{
+    HandOverSession s;
+    s.realWarnings();
+    TDrawWindow* kept = s.newDocument(120, 80);
+    ASSERT_NE(kept, nullptr);
+    GuiSession::drag(kept, {QPoint(10, 10), QPoint(60, 40)});
+    const std::string bad = WriteDamagedPicture(s.dir + "/bad.png");
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(s.dir + "/run"));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(s.dir + "/config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    second.setProcessEnvironment(env);
+    bool boxSeen = false;
+    WhenModalShows([&](QWidget* box) {
+        boxSeen = true;
+        EXPECT_NE(qobject_cast<QMessageBox*>(box), nullptr);
+        second.terminate();
+        for (int i = 0; i < 400 && second.state() != QProcess::NotRunning; ++i) QTest::qWait(5);
+        // The ended connection is noticed (and its socket freed) while the box is still up.
+        QTest::qWait(50);
+        PressButton(box, "OK");
+    });
+    second.start(QString::fromUtf8(KESTROVA_PROGRAM), {QString::fromStdString(bad)});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    for (int i = 0; i < 2000 && !boxSeen; ++i) QTest::qWait(5);
+    ASSERT_TRUE(boxSeen);
+    Settle();
+    second.waitForFinished(10000);
+    // The running program has its document as it was.
+    ASSERT_EQ(s.form->drawWindows().size(), 1u);
+    EXPECT_TRUE(s.form->drawWindows()[0]->isModified());
+}
+
+// A handed-over path whose start has gone before the running program could answer is still opened
+// (or warned about) exactly once, and a later hand-over is served as usual.
+TEST(HandOver, PathOfAGoneStartIsOpenedOnce)
+{
+    HandOverSession s;
+    const std::string png = WritePicture(s.dir + "/gone.png", 30, 20, 0x804020);
+    // The start is its own thread, as another process: it reads the answer, sends the path and
+    // is gone.
+    const QString server =
+        QString::fromStdString(s.dir + "/run/kestrova/instance-" + std::to_string(QCoreApplication::applicationPid()));
+    std::atomic<int> sent{-1};
+    std::thread gone([&] {
+        QLocalSocket raw;
+        raw.connectToServer(server);
+        bool ok = raw.waitForConnected(2000);
+        while (ok && raw.bytesAvailable() < 4) ok = raw.waitForReadyRead(2000);
+        ok = ok && raw.read(4) == QByteArray("KV40");
+        QByteArray rec(1, 'P');
+        for (int i = 0; i < 4; ++i) rec.append(char((uint32_t(png.size()) >> (8 * i)) & 0xFF));
+        rec.append(png.data(), qsizetype(png.size()));
+        ok = ok && raw.write(rec) == rec.size() && raw.waitForBytesWritten(2000);
+        raw.abort();
+        sent = ok ? 1 : 0;
+    });
+    while (sent < 0) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    gone.join();
+    ASSERT_EQ(sent, 1);
+    for (int i = 0; i < 100 && s.windowsOf(png).empty(); ++i) QTest::qWait(10);
+    EXPECT_EQ(s.windowsOf(png).size(), 1u);
+    const std::string next = WritePicture(s.dir + "/next.png", 30, 20, 0x204080);
+    SecondStart start({next});
+    EXPECT_EQ(start.waitEnded(10000), 1);
+    EXPECT_EQ(s.windowsOf(next).size(), 1u);
+}
+
+// Under each modal dialog the hand-over is answered at once and nothing opens; the picture opens
+// when the dialog has closed.
+TEST(HandOver, WaitsForTheModalDialogs)
+{
+    struct SCase {
+        const char* name;
+        std::function<void(HandOverSession&)> show;
+    };
+    const std::vector<SCase> cases = {
+        {"image size", [](HandOverSession& s) { s.form->execute(kImgSize); }},
+        {"preferences", [](HandOverSession& s) { s.form->execute(cmdEditPreferences); }},
+        {"new document",
+         [](HandOverSession& s) {
+             s.form->setNewDocumentDialog(nullptr);
+             s.form->execute(cmdFileNew);
+         }},
+        {"filter", [](HandOverSession& s) { s.form->execute(kFilterNoise); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandOverSession s;
+        ASSERT_NE(s.newDocument(90, 60), nullptr);
+        const std::string png = WritePicture(s.dir + "/handed.png", 40, 30, 0x102030);
+        SUnderDialog seen;
+        HandOverUnderNextDialog(s, png, seen);
+        c.show(s);
+        EXPECT_EQ(seen.handed, 1);
+        EXPECT_EQ(seen.windows, 1u);
+        EXPECT_TRUE(seen.waiting);
+        Settle();
+        EXPECT_EQ(s.windowsOf(png).size(), 1u);
+        EXPECT_TRUE(s.form->waitingHandedOver().empty());
+    }
+}
+
+// The report at the end of a playback is a modal dialog too.
+TEST(HandOver, WaitsForThePlaybackReport)
+{
+    HandOverSession s;
+    AppProfile().eventWait = 0;
+    const std::string recording = s.dir + "/mixed.ke5";
+    std::string failed;
+    ASSERT_TRUE(WriteMixedRecording(recording, &failed)) << failed;
+    const std::string png = WritePicture(s.dir + "/handed.png", 40, 30, 0x102030);
+    SUnderDialog seen;
+    HandOverUnderNextDialog(s, png, seen);
+    ASSERT_NE(s.form->openFile(recording), nullptr);
+    for (int i = 0; i < 3000 && seen.handed < 0; ++i) QTest::qWait(5);
+    EXPECT_EQ(seen.handed, 1);
+    EXPECT_EQ(seen.windows, 1u);
+    Settle();
+    EXPECT_EQ(s.windowsOf(png).size(), 1u);
+}
+
+// The file of a window whose filter dialog is open is handed over again and its reload accepted:
+// the window and its dialog stay until the dialog is closed, then the reload runs.
+TEST(HandOver, ReloadWaitsForTheWindowsFilterDialog)
+{
+    HandOverSession s;
+    const std::string png = WritePicture(s.dir + "/f.png", 80, 60, 0x406080);
+    QPointer<TDrawWindow> w = s.form->openFile(png);
+    ASSERT_TRUE(w);
+    GuiSession::drag(w, {QPoint(10, 10), QPoint(50, 30)});
+    ASSERT_TRUE(w->isModified());
+    s.answers = {mrYes};
+    SUnderDialog seen;
+    HandOverUnderNextDialog(s, png, seen);
+    s.form->execute(kFilterNoise);
+    EXPECT_EQ(seen.handed, 1);
+    EXPECT_EQ(seen.questions, 0u);
+    Settle();
+    // Reloaded once the dialog had closed: the old window gone, one fresh window of the file.
+    EXPECT_EQ(s.questions.size(), 1u);
+    EXPECT_FALSE(w);
+    ASSERT_EQ(s.windowsOf(png).size(), 1u);
+    EXPECT_FALSE(s.windowsOf(png)[0]->isModified());
+}
+
+// The save dialog of a window is up when its file is handed over and the reload accepted: the
+// save is still written from the living window, and the handed-over file opens afterwards.
+TEST(HandOver, SaveAsFinishesBeforeTheHandedOverFileOpens)
+{
+    HandOverSession s;
+    const std::string png = WritePicture(s.dir + "/f.png", 80, 60, 0x406080);
+    QPointer<TDrawWindow> w = s.form->openFile(png);
+    ASSERT_TRUE(w);
+    GuiSession::drag(w, {QPoint(10, 10), QPoint(50, 30)});
+    s.answers = {mrYes};
+    const std::string saved = s.dir + "/saved.kvi";
+    SUnderDialog seen;
+    s.form->setFileDialog([&](std::string& path, eFileDialogKind, const std::string&, const std::string&) {
+        QDialog chooser(s.form.get());
+        HandOverUnderNextDialog(s, png, seen);
+        chooser.exec();
+        path = saved;
+        return true;
+    });
+    QTest::keyClick(s.form.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(seen.handed, 1);
+    EXPECT_EQ(seen.questions, 0u);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_EQ(w->filePath(), saved);
+    Settle();
+    EXPECT_TRUE(w);
+    EXPECT_EQ(s.windowsOf(png).size(), 1u);
+    EXPECT_EQ(s.windowsOf(saved).size(), 1u);
+}
+
+// A hand-over answered at the quit's transform question: after the question and a cancelled save
+// question the document still has its changes and its mark, and no second window of it opened
+// inside the questions.
+TEST(HandOver, QuitQuestionsKeepTheChangedMark)
+{
+    HandOverSession s;
+    const std::string png = WritePicture(s.dir + "/d.png", 80, 60, 0x406080);
+    QPointer<TDrawWindow> w = s.form->openFile(png);
+    ASSERT_TRUE(w);
+    GuiSession::drag(w, {QPoint(10, 10), QPoint(50, 30)});
+    QTest::keyClick(s.form.get(), Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(w->isFreeTransform());
+    GuiSession::drag(w, {QPoint(40, 30), QPoint(44, 33)});
+    // The save question of the quit: cancel; the reload question after it: no.
+    s.answers = {mrCancel, mrNo};
+    bool asked = false;
+    WhenModalShows([&](QWidget* box) {
+        asked = true;
+        SecondStart start({png});
+        EXPECT_EQ(start.waitEnded(10000), 1);
+        EXPECT_TRUE(s.questions.empty());
+        PressButton(box, QString::fromUtf8("適用しない"));
+    });
+    EXPECT_FALSE(s.form->close());
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isModified());
+    EXPECT_TRUE(w->windowTitle().contains('*')) << w->windowTitle().toStdString();
+    Settle();
+    // The reload question came after the quit's questions and was answered no.
+    ASSERT_EQ(s.questions.size(), 2u);
+    ASSERT_EQ(s.windowsOf(png).size(), 1u);
+    EXPECT_TRUE(w->isModified());
+}
+
+// A reload asked for a window that cannot close (it is closing already) keeps the window, its
+// changes and its mark, and opens no second window of the file.
+TEST(HandOver, ReloadOfAWindowThatStaysKeepsItsChanges)
+{
+    HandOverSession s;
+    const std::string png = WritePicture(s.dir + "/d.png", 80, 60, 0x406080);
+    QPointer<TDrawWindow> w = s.form->openFile(png);
+    ASSERT_TRUE(w);
+    GuiSession::drag(w, {QPoint(10, 10), QPoint(50, 30)});
+    // The close's save question opens the same file again, whose reload is accepted; then the
+    // close is cancelled.
+    bool reopened = false;
+    SetConfirmBox([&](std::string_view t, eConfirmButtons) {
+        s.questions.emplace_back(t);
+        if (!reopened) {
+            reopened = true;
+            EXPECT_EQ(s.form->openFile(png), w.data());
+            return int(mrCancel);
+        }
+        return int(mrYes);
+    });
+    EXPECT_FALSE(w->close());
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isModified());
+    EXPECT_EQ(s.windowsOf(png).size(), 1u);
+}
+
+// A start that handed over while the running program's question stays open beyond its wait ends as
+// a start whose paths were taken: it never goes on as a second program.
+TEST(HandOver, AStartThatWaitedTooLongStillEnds)
+{
+    HandOverSession s;
+    const std::string png = WritePicture(s.dir + "/slow.png", 30, 20, 0x123456);
+    const QPointer<TDrawWindow> first = s.form->openFile(png);
+    GuiSession::drag(first, {QPoint(10, 10), QPoint(20, 20)});
+    // The reload question is left open longer than the start waits.
+    int handed = -1;
+    SetConfirmBox([&](std::string_view t, eConfirmButtons) {
+        s.questions.emplace_back(t);
+        QTest::qWait(400);
+        return int(mrNo);
+    });
+    {
+        SecondStart start({png}, 100);
+        handed = start.waitEnded(5000);
+    }
+    EXPECT_EQ(handed, 1);
+    Settle();
+    EXPECT_EQ(s.questions.size(), 1u);
+    EXPECT_EQ(s.windowsOf(png).size(), 1u);
+}
+
+// One warning for each dropped file that opens no window: the open's own where it names the cause,
+// else the drop's.
+TEST(DroppedFiles, OneWarningForEachFileThatDoesNotOpen)
+{
+    struct SCase {
+        const char* name;
+        std::string bytes;
+        const char* expected;
+    };
+    const std::string psd16 = std::string("8BPS\0\1\0\0\0\0\0\0\0\3\0\0\0\x10\0\0\0\x10\0\x10\0\3", 26) + std::string(16, '\0');
+    const std::vector<SCase> cases = {
+        {"damaged.png", "", "画像ファイルを開くことができませんでした"},
+        {"short.bmp", "BM\x10\0\0\0", nullptr},
+        {"deep.psd", psd16, nullptr},
+        {"picture.gif", "GIF89a", "未対応の形式です"},
+        {"empty.wpb", "WP", "画像ファイルを開くことができませんでした"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuiSession s;
+        const std::string path = s.dir + "/" + c.name;
+        if (std::string(c.name) == "damaged.png")
+            WriteDamagedPicture(path);
+        else
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        s.form->openDroppedFiles({path});
+        EXPECT_TRUE(s.form->drawWindows().empty());
+        ASSERT_EQ(s.warnings.size(), 1u);
+        if (c.expected) {
+            EXPECT_NE(s.warnings[0].find(c.expected), std::string::npos) << s.warnings[0];
+        }
+    }
+}
+
+}  // namespace
