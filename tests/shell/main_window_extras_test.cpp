@@ -237,7 +237,7 @@ TEST(MainWindow, TheAboutBoxTakesAFontSizedInPixels)
     EXPECT_EQ(versionPixels, boxPixels + 1);
 }
 
-TEST(MainWindow, AFileHandedOverWhileADialogIsOpenLeavesTheDialogInFront)
+TEST(MainWindow, AFileHandedOverWhileADialogIsOpenWaitsForItInFront)
 {
     GuiSession s;
     ASSERT_NE(WaitForPanes(*s.form), nullptr);
@@ -249,13 +249,17 @@ TEST(MainWindow, AFileHandedOverWhileADialogIsOpenLeavesTheDialogInFront)
     dialog.activateWindow();
     QTest::qWait(50);
     ASSERT_EQ(QApplication::activeWindow(), &dialog);
-    EXPECT_TRUE(s.form->openHandedOver(png));
+    // The file waits for the dialog, which stays in front.
+    EXPECT_FALSE(s.form->openHandedOver(png));
+    QTest::qWait(50);
+    EXPECT_EQ(s.form->AC(), nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), &dialog);
+    // Once the dialog has closed it opens, and the main window comes forward.
+    dialog.close();
     QTest::qWait(50);
     ASSERT_NE(s.form->AC(), nullptr);
     EXPECT_EQ(s.form->AC()->filePath(), png);
-    EXPECT_EQ(QApplication::activeWindow(), &dialog);
-    dialog.close();
-    // Without a dialog the main window comes forward.
+    EXPECT_EQ(QApplication::activeWindow(), s.form.get());
     EXPECT_TRUE(s.form->openHandedOver(WritePicture(s, "second.png")));
     QTest::qWait(50);
     EXPECT_EQ(QApplication::activeWindow(), s.form.get());
