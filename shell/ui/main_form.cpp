@@ -640,18 +640,23 @@ TDrawWindow* TMainForm::openImage(const std::string& path)
     TDrawWindow* w = CreateMDIChild(path);
     if (!w) return nullptr;
     if (!w->attachImageFile(path)) {
-        // A file that cannot be read as the image its name says is reported, not passed over.
-        ShowWarningMessage(FormatResString(rsImageOpenFailedFmt, path.c_str()));
+        // A file that cannot be read as the image its name says is reported, not passed over; the
+        // window made for it is gone before the warning shows, as if it had never been made.
         delete w;
+        ShowWarningMessage(FormatResString(rsImageOpenFailedFmt, path.c_str()));
         return nullptr;
     }
     w->activate();
     return w;
 }
 
-TDrawWindow* TMainForm::openFile(const std::string& path)
+TDrawWindow* TMainForm::openFile(const std::string& given)
 {
+    // One file, one name: a path given relative to the working folder (the command line) names the
+    // document that a second start hands over with its absolute path, and the reload finds it.
     std::error_code ec;
+    const fs::path absolute = given.empty() ? fs::path() : fs::absolute(given, ec);
+    const std::string path = given.empty() || ec ? given : absolute.lexically_normal().string();
     if (!fs::is_regular_file(path, ec)) {
         ShowWarningMessage(FormatResString(rsPathMessageFmt, LoadResString(rsFileNotFound), path.c_str()));
         return nullptr;

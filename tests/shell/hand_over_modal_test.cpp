@@ -374,6 +374,26 @@ TEST(HandOver, QuitQuestionsKeepTheChangedMark)
     EXPECT_TRUE(w->isModified());
 }
 
+// A file opened by a path relative to the working folder (the command line's) is the document a
+// second start hands over by its absolute path: its reload is asked, no second window opens.
+TEST(HandOver, ARelativePathNamesTheSameDocument)
+{
+    HandOverSession s;
+    const std::string png = WritePicture(s.dir + "/files/r.png", 40, 30, 0x406080);
+    const fs::path before = fs::current_path();
+    fs::current_path(s.dir);
+    QPointer<TDrawWindow> w = s.form->openFile("files/../files/r.png");
+    fs::current_path(before);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->filePath(), png);
+    GuiSession::drag(w, {QPoint(10, 10), QPoint(30, 20)});
+    s.answers = {mrNo};
+    SecondStart start({png});
+    EXPECT_EQ(start.waitEnded(10000), 1);
+    EXPECT_EQ(s.questions.size(), 1u);
+    EXPECT_EQ(s.form->drawWindows().size(), 1u);
+}
+
 // A reload asked for a window that cannot close (it is closing already) keeps the window, its
 // changes and its mark, and opens no second window of the file.
 TEST(HandOver, ReloadOfAWindowThatStaysKeepsItsChanges)
