@@ -360,7 +360,7 @@ int ReadEventFileThumbnail(const std::string& path, const EvThumbnailReader& rea
   }
 }
 
-bool ExportEventFile(const std::string& path, IEventFileDocument& doc, bool withThumbnail, uint16_t flags,
+bool ExportEventFile(const platform::SOutputTarget& path, IEventFileDocument& doc, bool withThumbnail, uint16_t flags,
                      int version, bool packetForm, TProgressDlg* progress) {
   CEventMngr* m = doc.eventMngr();
   if (!m || !m->isRecording()) return false;

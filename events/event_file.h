@@ -11,6 +11,7 @@
 #include "events/event_mngr.h"
 #include "image/geometry.h"
 #include "image/streams.h"
+#include "platform/atomic_output.h"
 
 // Result codes of the event chunk readers and writers (0 is success).
 enum : int {
@@ -74,5 +75,5 @@ using EvThumbnailReader = std::function<int(TStream& stream)>;
 int ReadEventFileThumbnail(const std::string& path, const EvThumbnailReader& reader, sSize* paper);
 
 // Writes the document's recording as an event file; version < 0: none given.
-bool ExportEventFile(const std::string& path, IEventFileDocument& doc, bool withThumbnail, uint16_t flags,
+bool ExportEventFile(const platform::SOutputTarget& path, IEventFileDocument& doc, bool withThumbnail, uint16_t flags,
                      int version, bool packetForm, TProgressDlg* progress = nullptr);

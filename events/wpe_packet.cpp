@@ -142,7 +142,7 @@ bool TEventPacket::LoadFromMemory(TMyMemory& memory, TEventChecker& checker, boo
     return true;
 }
 
-bool TEventPacket::SaveToFile(const std::string& filename, bool ifLock)
+bool TEventPacket::SaveToFile(const platform::SOutputTarget& filename, bool ifLock)
 {
     if (ifLock && m_eventNum < kWpeLockMinRecords) return false;
     const uint32_t interval = m_eventNum / 18;

@@ -15,6 +15,7 @@
 
 #include "base/modedef.h"
 #include "image/streams_my_memory.h"
+#include "platform/atomic_output.h"
 
 class TStroke;
 
@@ -71,7 +72,7 @@ public:
     bool LoadFromMemory(TMyMemory& memory, TEventChecker& checker, bool& protect);
     // Writes the stream up to and including its end mark; with ifLock the sixteen markers are
     // spread through it (at least kWpeLockMinRecords records, else false and no file).
-    bool SaveToFile(const std::string& filename, bool ifLock);
+    bool SaveToFile(const platform::SOutputTarget& filename, bool ifLock);
 
     void PushEventFin();
     void AddModeProcedure();

@@ -182,17 +182,21 @@ std::vector<std::string> WriteRenderImages(const TMTC& composed, int32_t dpi, bo
   return failed;
 }
 
-std::string ProtectedCopyName(const std::string& base, const std::string& ext, const std::string& played) {
-  std::error_code ec;
-  auto taken = [&](const std::string& name) {
-    // A link counts as taken too, dangling or not: the copy takes the place of nothing.
-    if (fs::exists(fs::symlink_status(name, ec))) return true;
-    // The played file may not exist any more under its name, yet it must never be the target.
-    return fs::weakly_canonical(name, ec) == fs::weakly_canonical(played, ec);
+platform::NextName ProtectedCopyNames(const std::string& base, const std::string& ext, const std::string& played) {
+  constexpr int kLastNumber = 99999;
+  const std::string playedName = fs::path(played).filename().string();
+  return [=, n = 0]() mutable {
+    while (n < kLastNumber) {
+      ++n;
+      const std::string name = n == 1 ? base + ext : base + " (" + std::to_string(n) + ")" + ext;
+      // The played file may not exist any more under its name, yet it must never be the target.
+      if (fs::path(name).filename() != playedName) return name;
+      std::error_code ec, playedEc;
+      const fs::path where = fs::weakly_canonical(name, ec), playedWhere = fs::weakly_canonical(played, playedEc);
+      if (ec || playedEc || where != playedWhere) return name;
+    }
+    return std::string();
   };
-  std::string name = base + ext;
-  for (int n = 2; taken(name) && n < 100000; ++n) name = base + " (" + std::to_string(n) + ")" + ext;
-  return name;
 }
 
 bool writeMarkerFile(const SRenderOptions& options, const std::string& eventPath, const std::string& ext) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "events/event_code.h"
+#include "platform/atomic_output.h"
 
 class TMTC;
 struct TCommandLineState;
@@ -53,9 +54,10 @@ std::string CannotWriteLine(const std::string& what, int err);
 std::vector<std::string> WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
                                            const SRenderOptions& options, const std::string& base);
 
-// Name of the protected copy: base + ext, unless that is the played file or any existing file or
-// link; then the first of base + " (2)" + ext, " (3)", ... that names nothing.
-std::string ProtectedCopyName(const std::string& base, const std::string& ext, const std::string& played);
+// The names the protected copy may take, in order: base + ext, base + " (2)" + ext, " (3)", ...,
+// never the played file's (not even when that no longer exists). The copy takes the first that
+// names nothing, file or link, when it is placed.
+platform::NextName ProtectedCopyNames(const std::string& base, const std::string& ext, const std::string& played);
 
 // Whether two names lead to the same file (or to the same place when one does not exist yet).
 bool SameFile(const std::string& a, const std::string& b);

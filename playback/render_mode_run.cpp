@@ -174,7 +174,9 @@ SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options,
     saved = false;
     std::string ext;
     const int version = player.getPlayFileVersion(ext);
-    const std::string name = ProtectedCopyName(base, ext, path);
+    const platform::NextName names = ProtectedCopyNames(base, ext, path);
+    // Named by the first name it may take until a write says which one it took.
+    std::string name = platform::NextName(names)();
     // Why no copy was written; the system's words only where the write itself failed.
     std::string failure = "the played recording could not go on recording";
     if (canContinue) {
@@ -182,7 +184,9 @@ SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options,
       failure = "the recording could not be marked protected";
       if (player.setEventProtect(true, query)) {
         errno = 0;
-        saved = ExportEventFile(name, doc.fileDocument(), true, mngr.fileExtFlags, version, true);
+        // Another run writing into the same folder may take a name meanwhile: the copy then takes
+        // the next one, never the other's place.
+        saved = ExportEventFile({names, name}, doc.fileDocument(), true, mngr.fileExtFlags, version, true);
         failure = SystemCause(errno);
         if (saved) report.protectedCopy = name;
         query = false;

@@ -40,7 +40,8 @@ int RunRenderModeWPE(TPaper& paper, const std::string& path, const SRenderOption
 
     bool saved = true;
     if (!options.viewer) {
-        const std::string name = ProtectedCopyName(base, ".wpe", path);
+        const platform::NextName names = ProtectedCopyNames(base, ".wpe", path);
+        std::string name = platform::NextName(names)();
         TEventPacket& packet = playback.packet();
         packet.PushEventFin();
         if (packet.EventNum() < kWpeLockMinRecords) {
@@ -51,7 +52,7 @@ int RunRenderModeWPE(TPaper& paper, const std::string& path, const SRenderOption
                                       std::to_string(kWpeLockMinRecords) + " records)");
         } else {
             errno = 0;
-            saved = packet.SaveToFile(name, true);
+            saved = packet.SaveToFile({names, name}, true);
             if (saved)
                 report.protectedCopy = name;
             else

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,10 +37,19 @@ bool WriteBytes(const std::string& path, size_t n)
     return std::fclose(f) == 0 && ok;
 }
 
-class AtomicOutput : public ::testing::Test {
+std::vector<std::string> Sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each test runs twice: with fresh files that start unnamed where the filesystem allows, and with
+// the named fresh files every filesystem takes.
+class AtomicOutput : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
+        platform::AllowUnnamedFreshFiles(GetParam());
         dir = (fs::path(testing::TempDir()) / "atomic").string();
         fs::remove_all(dir);
         fs::create_directories(dir + "/elsewhere");
@@ -45,19 +57,30 @@ protected:
         std::ofstream(target) << "earlier";
         ::chmod(target.c_str(), 0640);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override
+    {
+        platform::AllowUnnamedFreshFiles(true);
+        fs::remove_all(dir);
+    }
+
+    bool unnamed() const { return GetParam(); }
 
     std::string dir, target;
 };
 
-// A fresh file left by a writer killed half-way is removed by the next write of its target. The
-// fresh file of a write still at work is left to it, and so are fresh files of other targets.
-TEST_F(AtomicOutput, AWriteRemovesWhatAKilledWriterLeftOfItsTarget)
+INSTANTIATE_TEST_SUITE_P(FreshFiles, AtomicOutput, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Unnamed" : "Named"; });
+
+// A writer killed half-way leaves nothing where fresh files start unnamed, and elsewhere a fresh
+// file that the next write into the folder removes, whatever its target. Only fresh files are ever
+// removed: the user's hidden files stay, those named as fresh files of other programs are named
+// too, and the fresh file of a write still at work is left to it.
+TEST_P(AtomicOutput, AWriteRemovesOnlyWhatAKilledWriterLeft)
 {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        platform::WriteAtomically(target, [](const std::string& f) {
+        platform::WriteAtomically(dir + "/other.bmp", [](const std::string& f) {
             WriteBytes(f, 100);
             ::kill(::getpid(), SIGKILL);
             return true;
@@ -67,9 +90,15 @@ TEST_F(AtomicOutput, AWriteRemovesWhatAKilledWriterLeftOfItsTarget)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(HiddenFiles(dir).size(), 1u);
+    const std::vector<std::string> left = HiddenFiles(dir);
+    ASSERT_EQ(left.size(), unnamed() ? 0u : 1u);
+    if (!unnamed()) EXPECT_TRUE(platform::IsFreshFileName(left[0])) << left[0];
     EXPECT_EQ(ReadAll(target), "earlier");
-    std::ofstream(dir + "/.other.bin.AbC123") << "another target's";
+    const std::vector<std::string> users = {
+        ".out.bin.AbC123", ".out.bin.backup", ".other.bmp.orig01", ".kestrova-fresh-0123456789ABCDEF",
+        ".kestrova-fresh-0123456789abcde", ".kestrova-fresh-0123456789abcdef0", ".kestrova-fresh-0123456789abcdeg",
+    };
+    for (const std::string& name : users) std::ofstream(dir + "/" + name) << "the user's";
 
     // The outer write clears the killed writer's file; the inner one, of the same target while the
     // outer's fresh file is written and waits to be placed, leaves it.
@@ -81,12 +110,65 @@ TEST_F(AtomicOutput, AWriteRemovesWhatAKilledWriterLeftOfItsTarget)
     }));
     EXPECT_TRUE(inner);
     EXPECT_EQ(ReadAll(target), "nnnnn");
-    EXPECT_EQ(HiddenFiles(dir), std::vector<std::string>{".other.bin.AbC123"});
+    EXPECT_EQ(Sorted(HiddenFiles(dir)), Sorted(users));
+    for (const std::string& name : users) EXPECT_EQ(ReadAll(dir + "/" + name), "the user's") << name;
+    EXPECT_FALSE(fs::exists(dir + "/other.bmp"));
+}
+
+// A target whose name is as long as a folder allows is written like any other: a fresh file's
+// name is never longer than its own.
+TEST_P(AtomicOutput, ATargetOfTheLongestNameIsWritten)
+{
+    const std::string longest = dir + "/" + std::string(NAME_MAX - 4, 'r') + ".png";
+    for (size_t n : {4u, 6u}) {
+        errno = 0;
+        EXPECT_TRUE(platform::WriteAtomically(longest, [n](const std::string& f) { return WriteBytes(f, n); }))
+            << std::strerror(errno);
+        EXPECT_EQ(ReadAll(longest), std::string(n, 'n'));
+    }
+    EXPECT_TRUE(HiddenFiles(dir).empty());
+}
+
+// A new file takes the first name that is free when it is placed, never another file's place: not
+// a file's, not a link's (dangling or not), not one that a name was given while it was written.
+// Where every name is taken, nothing is written and the cause is EEXIST.
+TEST_P(AtomicOutput, ANewFileTakesTheFirstFreeNameAndNeverReplacesOne)
+{
+    const std::string base = dir + "/copy";
+    auto names = [&](int count) {
+        return [=, n = 0]() mutable { return ++n > count ? std::string() : base + " (" + std::to_string(n) + ").bin"; };
+    };
+    std::ofstream(base + " (1).bin") << "first";
+    fs::create_symlink(dir + "/elsewhere/nothing", base + " (2).bin");
+    std::string placed;
+    ASSERT_TRUE(platform::WriteAtomically({names(10), placed}, [&](const std::string& f) {
+        // Another process takes the next free name while this file is written.
+        std::ofstream(base + " (3).bin") << "taken meanwhile";
+        return WriteBytes(f, 4);
+    }));
+    EXPECT_EQ(placed, base + " (4).bin");
+    EXPECT_EQ(ReadAll(placed), "nnnn");
+    EXPECT_EQ(ReadAll(base + " (1).bin"), "first");
+    EXPECT_EQ(ReadAll(base + " (3).bin"), "taken meanwhile");
+    EXPECT_TRUE(fs::is_symlink(base + " (2).bin"));
+    EXPECT_FALSE(fs::exists(dir + "/elsewhere/nothing"));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(placed.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+    errno = 0;
+    EXPECT_FALSE(platform::WriteAtomically({names(4), placed}, [](const std::string& f) { return WriteBytes(f, 2); }));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(placed, base + " (4).bin");
+    EXPECT_EQ(ReadAll(base + " (4).bin"), "nnnn");
+    EXPECT_TRUE(HiddenFiles(dir).empty());
 }
 
 // Whatever stops a write half-way, the earlier file keeps its bytes, no fresh file stays beside it,
 // and errno says why.
-TEST_F(AtomicOutput, AFailedWriteLeavesTheEarlierFileAndNothingElse)
+TEST_P(AtomicOutput, AFailedWriteLeavesTheEarlierFileAndNothingElse)
 {
     struct Case {
         const char* what;
@@ -118,7 +200,7 @@ TEST_F(AtomicOutput, AFailedWriteLeavesTheEarlierFileAndNothingElse)
 
 // A written file takes the place of the earlier one with its permissions; a link at the target is
 // replaced, never written through; a device is written into, never replaced; a folder is refused.
-TEST_F(AtomicOutput, TheFreshFileTakesThePlaceOfTheTargetButNeverOfAFolderOrADevice)
+TEST_P(AtomicOutput, TheFreshFileTakesThePlaceOfTheTargetButNeverOfAFolderOrADevice)
 {
     ASSERT_TRUE(platform::WriteAtomically(target, [](const std::string& f) { return WriteBytes(f, 5); }));
     EXPECT_EQ(ReadAll(target), "nnnnn");

@@ -165,7 +165,53 @@ TEST_F(RenderMode, TheProtectedCopyNeverReplacesThePlayedFileOrAnyOtherFile) {
   EXPECT_EQ(r.protectedCopy, dir + "/same (3).ke5");
   EXPECT_EQ(ReadAll(path), original);
   EXPECT_EQ(ReadAll(dir + "/same (2).ke5"), "someone else's");
-  EXPECT_EQ(ProtectedCopyName(dir + "/fresh", ".ke5", path), dir + "/fresh.ke5");
+  // The played file's name is never offered, not even when it names nothing any more.
+  fs::remove(path);
+  platform::NextName names = ProtectedCopyNames(dir + "/same", ".ke5", path);
+  EXPECT_EQ(names(), dir + "/same (2).ke5");
+  EXPECT_EQ(names(), dir + "/same (3).ke5");
+  EXPECT_EQ(ProtectedCopyNames(dir + "/fresh", ".ke5", path)(), dir + "/fresh.ke5");
+}
+
+// A document whose thumbnail, written first into the protected copy, gives another run the time to
+// take the copy's name: that run's file stays, and the copy takes the next name.
+class CNameTakenWhileWriting : public FakePlayDoc {
+ public:
+  explicit CNameTakenWhileWriting(std::string name) : name(std::move(name)) {}
+  int writeThumbnailChunk(TStream& s, bool newer) override {
+    std::ofstream(name) << "the other run's copy";
+    return FakePlayDoc::writeThumbnailChunk(s, newer);
+  }
+
+ private:
+  std::string name;
+};
+
+// Two runs of recordings named alike into one folder: a name that the other run takes while the
+// protected copy is written passes to the next one, and neither copy is lost.
+TEST_F(RenderMode, TheProtectedCopyTakesTheNextNameWhenAnotherRunTookItsOwn) {
+  const std::string path = MakeRecording("walk.ke5");
+  CNameTakenWhileWriting doc(dir + "/out/walk.ke5");
+  const SRenderReport r = RunRenderMode(doc, Options(), path);
+  EXPECT_EQ(r.code, kRenderDone);
+  EXPECT_EQ(r.protectedCopy, dir + "/out/walk (2).ke5");
+  EXPECT_EQ(ReadAll(dir + "/out/walk.ke5"), "the other run's copy");
+  FakePlayDoc again;
+  EXPECT_EQ(RunRenderMode(again, Options(), r.protectedCopy).code, kRenderProtected);
+  EXPECT_TRUE(HiddenFiles(dir + "/out").empty());
+}
+
+// The user's hidden files beside the outputs keep their bytes, also those named as another
+// program's temporary files of an output.
+TEST_F(RenderMode, TheUsersHiddenFilesBesideTheOutputsStay) {
+  const std::string path = MakeRecording("walk.ke5");
+  const std::vector<std::string> users = {".walk.png.backup", ".walk.ke5.orig01", ".walk.bmp.AbC123",
+                                          ".walk.txt.zzzzzz", ".walk.jpg.000000"};
+  for (const std::string& name : users) std::ofstream(dir + "/out/" + name) << "the user's";
+  FakePlayDoc doc;
+  ASSERT_EQ(RunRenderMode(doc, Options(), path).code, kRenderDone);
+  for (const std::string& name : users) EXPECT_EQ(ReadAll(dir + "/out/" + name), "the user's") << name;
+  EXPECT_EQ(HiddenFiles(dir + "/out").size(), users.size());
 }
 
 TEST_F(RenderMode, FailuresEndWithTheirCodeAndOnlyTheFirstMarker) {
@@ -439,32 +485,42 @@ TEST_F(RenderMode, AnyRecordedResolutionGivesOutputsThatStateAValidOne) {
     }
 }
 
-// A render killed while it writes an output leaves that output's fresh file behind; the next render
-// into the same folder removes it, and leaves no fresh file of its own.
+// A render killed while it writes the bitmap leaves nothing where fresh files start unnamed, and
+// elsewhere that output's fresh file, which the next render into the folder removes even when it
+// writes no bitmap; it leaves no fresh file of its own.
 TEST_F(RenderMode, ARenderKilledWhileWritingLeavesNothingOnceTheNextOneRan) {
   const std::string path = MakeRecording("walk.ke5", false, 40);
   const SRenderOptions o = Options();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The first write beyond 120 bytes, the bitmap's, ends the process as a file-size limit does
-    // by default; no core is dumped.
-    signal(SIGXFSZ, SIG_DFL);
-    prctl(PR_SET_DUMPABLE, 0);
-    const rlimit lim{120, 120};
-    setrlimit(RLIMIT_FSIZE, &lim);
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed fresh files" : "named fresh files");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      platform::AllowUnnamedFreshFiles(unnamed);
+      // The first write beyond 120 bytes, the bitmap's, ends the process as a file-size limit does
+      // by default; no core is dumped.
+      signal(SIGXFSZ, SIG_DFL);
+      prctl(PR_SET_DUMPABLE, 0);
+      const rlimit lim{120, 120};
+      setrlimit(RLIMIT_FSIZE, &lim);
+      FakePlayDoc doc;
+      _exit(RunRenderMode(doc, o, path).code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    ASSERT_EQ(HiddenFiles(o.outDir).size(), unnamed ? 0u : 1u);
+    SRenderOptions pngOnly = o;
+    pngOnly.bmp = pngOnly.jpeg = pngOnly.txt = false;
     FakePlayDoc doc;
-    _exit(RunRenderMode(doc, o, path).code);
+    EXPECT_EQ(RunRenderMode(doc, pngOnly, path).code, kRenderDone);
+    EXPECT_TRUE(HiddenFiles(o.outDir).empty());
+    EXPECT_FALSE(fs::exists(o.outDir + "/walk.bmp"));
+    EXPECT_TRUE(fs::exists(o.outDir + "/walk.png"));
+    fs::remove_all(o.outDir);
+    fs::create_directories(o.outDir);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
-  ASSERT_EQ(HiddenFiles(o.outDir).size(), 1u);
-  FakePlayDoc doc;
-  EXPECT_EQ(RunRenderMode(doc, o, path).code, kRenderDone);
-  EXPECT_TRUE(HiddenFiles(o.outDir).empty());
-  EXPECT_TRUE(fs::exists(o.outDir + "/walk.bmp"));
 }
 
 // An asked-for output that could not be written makes the outcome 9, with a line naming the file

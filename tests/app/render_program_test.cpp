@@ -1,0 +1,121 @@
+// Render mode started as a person starts it from a shell: what the program does with names as
+// long as a folder allows, and the hidden files beside its outputs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+struct SProgramRun {
+    int status = -1;  // the exit status; -1 when the program did not end by itself
+    std::string errors;
+};
+
+// Runs the program with args, stderr into a file; a program that has not ended after a minute is
+// ended, as nobody waits for it for ever.
+SProgramRun RunProgram(const std::string& dir, std::vector<std::string> args)
+{
+    const std::string errors = dir + "/stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 2);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        std::vector<char*> argv{const_cast<char*>(KESTROVA_PROGRAM)};
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(KESTROVA_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    SProgramRun r;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            r.errors = ReadAll(errors);
+            return r;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.errors = ReadAll(errors);
+    return r;
+}
+
+class RenderProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = (fs::temp_directory_path() / ("kestrova_render_program_" + std::to_string(::getpid()))).string();
+        fs::remove_all(dir);
+        fs::create_directories(dir + "/out");
+        fs::create_directories(dir + "/config");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // A stored recording, copied under name into the test's folder.
+    std::string Recording(const std::string& name)
+    {
+        const std::string path = dir + "/" + name;
+        fs::copy_file(std::string(KESTROVA_TEST_DATA) + "/recordings/mixed.ke5", path);
+        return path;
+    }
+
+    std::string dir;
+};
+
+// A recording whose name is as long as its folder allows renders, its outputs named as long.
+TEST_F(RenderProgram, ARecordingOfTheLongestNameRenders)
+{
+    const std::string title(NAME_MAX - 4, 'r');
+    const std::string path = Recording(title + ".ke5");
+    const SProgramRun r = RunProgram(dir, {"-render", path, "-png", "-bmp", "-txt", "-o", dir + "/out"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    for (const char* ext : {".png", ".bmp", ".txt", ".ke5"}) EXPECT_TRUE(fs::exists(dir + "/out/" + title + ext)) << ext;
+}
+
+// The hidden files beside the outputs are the user's, whatever their names, and stay; what a
+// render killed half-way left is gone once the next one ran.
+TEST_F(RenderProgram, TheUsersHiddenFilesBesideTheOutputsStay)
+{
+    const std::string path = Recording("rec.ke5");
+    const std::vector<std::string> users = {".rec.png.backup", ".rec.ke5.orig01", ".rec.bmp.AbCd12"};
+    for (const std::string& name : users) std::ofstream(dir + "/out/" + name) << "the user's";
+    // Named as only this program names its fresh files, held by nobody: left by a killed render.
+    std::ofstream(dir + "/out/.kestrova-fresh-00c0ffee00c0ffee") << "half a bitmap";
+    const SProgramRun r = RunProgram(dir, {"-render", path, "-png", "-o", dir + "/out"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    for (const std::string& name : users) EXPECT_EQ(ReadAll(dir + "/out/" + name), "the user's") << name;
+    EXPECT_FALSE(fs::exists(dir + "/out/.kestrova-fresh-00c0ffee00c0ffee"));
+    EXPECT_TRUE(fs::exists(dir + "/out/rec.png"));
+    EXPECT_TRUE(fs::exists(dir + "/out/rec.ke5"));
+}
+
+}  // namespace
