@@ -92,13 +92,7 @@ int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
 // which the window closes. The person's settings are read, never written.
 int RunViewerWindow(int argc, char** argv, const SRenderOptions& options, const std::string& file)
 {
-  UseJapaneseDatesWhenUnset();
-  QApplication app(argc, argv);
-  InstallToolkitTranslations();
-  LoadAppProfile(AppProfile());
-  SetSysColor32();
-  // Nobody is asked anything: a warning gives up the playback with outcome 10.
-  SetWarningMode(eWarningMode::wmViewer);
+  // What cannot be played is refused before any window is made.
   auto quit = [&](int code, const std::string& line) {
     std::fprintf(stderr, "kestrova: %s\n", line.c_str());
     return renderQuit(options, file, code);
@@ -106,6 +100,14 @@ int RunViewerWindow(int argc, char** argv, const SRenderOptions& options, const 
   if (file.empty()) return quit(kRenderBad, "no event file given");
   for (const std::string& out : RequestedOutputs(options, RenderOutputBase(options, file)))
     if (SameFile(out, file)) return quit(kRenderCopyFailed, "cannot write " + out + ": it is the played file");
+  if (const CRecordingFile recording(file); !recording.isOpen()) return quit(kRenderBad, recording.refusal());
+  UseJapaneseDatesWhenUnset();
+  QApplication app(argc, argv);
+  InstallToolkitTranslations();
+  LoadAppProfile(AppProfile());
+  SetSysColor32();
+  // Nobody is asked anything: a warning gives up the playback with outcome 10.
+  SetWarningMode(eWarningMode::wmViewer);
   int code = kRenderBad;
   {
     TMainForm form(true);

@@ -1,6 +1,8 @@
 #include "playback/render_mode_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -54,7 +56,49 @@ int AnnouncedVersion(const std::string& path) {
   return header[16] | (header[17] << 8);
 }
 
+// What a file that is no regular file is, in the words of the line that refuses it.
+std::string NotAFile(mode_t mode) {
+  const char* kind = S_ISFIFO(mode)                     ? "a named pipe"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                     : S_ISSOCK(mode)                   ? "a socket"
+                                                        : "not a file";
+  return std::string("not a regular file (") + kind + ")";
+}
+
+// Opens a regular file for reading into fd; otherwise the cause, and fd stays -1.
+std::string OpenRegularFile(const std::string& path, int& fd) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return NotAFile(st.st_mode);
+  // Without waiting, should a pipe have taken the file's place since the look.
+  const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (opened < 0) return std::strerror(errno);
+  if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(opened);
+    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NotAFile(st.st_mode);
+  }
+  fd = opened;
+  return std::string();
+}
+
 }  // namespace
+
+CRecordingFile::CRecordingFile(const std::string& path) {
+  const std::string cause = OpenRegularFile(path, fd);
+  if (fd < 0) {
+    why = "cannot open " + path + ": " + cause;
+    return;
+  }
+  // The descriptor's entry in the process's file table opens this very file again; without one
+  // (no /proc), the name does.
+  reader = "/proc/self/fd/" + std::to_string(fd);
+  if (::access(reader.c_str(), R_OK) != 0) reader = path;
+}
+
+CRecordingFile::~CRecordingFile() {
+  if (fd >= 0) ::close(fd);
+}
 
 std::string EventFileLoadFailure(const std::string& path, int err) {
   constexpr uintmax_t kHeaderBytes = 40;
@@ -127,15 +171,18 @@ SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options,
   for (const std::string& out : RequestedOutputs(options, base))
     if (SameFile(out, path)) return quit(kRenderCopyFailed, "cannot write " + out + ": it is the played file");
 
+  const CRecordingFile recording(path);
+  if (!recording.isOpen()) return quit(kRenderBad, recording.refusal());
+
   // Older event files play through their own interpreter.
   if (IsWpeEventPath(path)) {
     TPaper* paper = doc.olderPlaybackPaper();
     if (!paper) return quit(kRenderBad, path + ": older event files cannot be played into this document");
-    return quit(RunRenderModeWPE(*paper, path, options, base, stopCode, report));
+    return quit(RunRenderModeWPE(*paper, path, recording.readPath(), options, base, stopCode, report));
   }
 
   CEventMngr& mngr = doc.playEventMngr();
-  const int loadErr = LoadEventFile(path, &mngr);
+  const int loadErr = LoadEventFile(recording.readPath(), &mngr);
   if (loadErr != kEvFileOk) return quit(kRenderBad, EventFileLoadFailure(path, loadErr));
 
   CEventPlayer player(mngr, doc);

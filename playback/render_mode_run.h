@@ -51,6 +51,27 @@ bool WriteRenderOutputs(const TMTC* composed, int32_t dpi, bool canvasShown, uin
                         const std::array<uint32_t, kEventCodeCount>& counts, const SRenderOptions& options,
                         const std::string& base, SRenderReport& report);
 
+// A recording opened for reading, only when it is a regular file: a pipe would hold the run until
+// someone wrote into it, and a device never ends. Nothing else is opened, so a device feels
+// nothing; the descriptor is checked as well, for a file exchanged between the look and the open.
+class CRecordingFile {
+ public:
+  explicit CRecordingFile(const std::string& path);
+  ~CRecordingFile();
+  CRecordingFile(const CRecordingFile&) = delete;
+  CRecordingFile& operator=(const CRecordingFile&) = delete;
+
+  bool isOpen() const { return fd >= 0; }
+  // The line naming the file and the cause when it was not opened.
+  const std::string& refusal() const { return why; }
+  // The name by which a reader opens the very file that was checked.
+  const std::string& readPath() const { return reader; }
+
+ private:
+  int fd = -1;
+  std::string why, reader;
+};
+
 // The line of a recording that did not load (err: the event-file reader's code) or did not start,
 // naming the file and the cause.
 std::string EventFileLoadFailure(const std::string& path, int err);

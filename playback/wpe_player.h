@@ -114,6 +114,6 @@ private:
 // Render mode for an older event file: plays the stream without pacing into paper, writes the
 // outputs options ask for beside base and saves the stream again, locked, without ever taking
 // another file's place. stopCode is set by a warning during the run. Returns the outcome code;
-// failures are added to messages.
-int RunRenderModeWPE(TPaper& paper, const std::string& path, const SRenderOptions& options, const std::string& base,
-                     const int& stopCode, SRenderReport& report);
+// failures are added to messages, naming path; the stream is read from readFrom, the same file.
+int RunRenderModeWPE(TPaper& paper, const std::string& path, const std::string& readFrom, const SRenderOptions& options,
+                     const std::string& base, const int& stopCode, SRenderReport& report);

@@ -11,13 +11,13 @@
 #include "playback/render_mode_run.h"
 #include "playback/wpe_player.h"
 
-int RunRenderModeWPE(TPaper& paper, const std::string& path, const SRenderOptions& options, const std::string& base,
-                     const int& stopCode, SRenderReport& report)
+int RunRenderModeWPE(TPaper& paper, const std::string& path, const std::string& readFrom, const SRenderOptions& options,
+                     const std::string& base, const int& stopCode, SRenderReport& report)
 {
     TStroke stroke(0);
     CWpePlayback playback(paper, stroke);
     bool refused = false;
-    if (!playback.open(path, options.render, options.viewer, refused)) {
+    if (!playback.open(readFrom, options.render, options.viewer, refused)) {
         if (refused) {
             report.messages.push_back(path + ": the recording is protected; render mode does not play it");
             return kRenderProtected;

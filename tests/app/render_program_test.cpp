@@ -1,5 +1,5 @@
-// Render mode started as a person starts it from a shell: what the program does with names as
-// long as a folder allows, and the hidden files beside its outputs.
+// Render mode started as a person starts it from a shell: what the program does with recordings
+// that are no files, names as long as a folder allows, and the hidden files beside its outputs.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -89,6 +89,34 @@ protected:
 
     std::string dir;
 };
+
+// A recording that is no regular file is refused at once, in render and in viewer mode, with
+// outcome 10, its marker and one line naming it and the cause; a pipe is never waited on.
+TEST_F(RenderProgram, ARecordingThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const std::string fifo = dir + "/pipe.ke5";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_directories(dir + "/folder.ke5");
+    const struct {
+        std::string path, cause;
+        bool viewer;
+    } cases[] = {
+        {fifo, "not a regular file (a named pipe)", false},
+        {fifo, "not a regular file (a named pipe)", true},
+        {"/dev/zero", "not a regular file (a device)", false},
+        {dir + "/folder.ke5", "Is a directory", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + (c.viewer ? " in viewer mode" : ""));
+        fs::remove_all(dir + "/out");
+        std::vector<std::string> args = {c.viewer ? "-viewer" : "-render", c.path, "-png", "-t:0", "-o", dir + "/out"};
+        const SProgramRun r = RunProgram(dir, args);
+        EXPECT_EQ(r.status, 10);
+        EXPECT_EQ(r.errors, "kestrova: cannot open " + c.path + ": " + c.cause + "\n");
+        EXPECT_TRUE(fs::exists(dir + "/out/" + fs::path(c.path).stem().string() + ".bad"));
+        EXPECT_FALSE(fs::exists(dir + "/out/" + fs::path(c.path).stem().string() + ".png"));
+    }
+}
 
 // A recording whose name is as long as its folder allows renders, its outputs named as long.
 TEST_F(RenderProgram, ARecordingOfTheLongestNameRenders)

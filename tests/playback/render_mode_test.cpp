@@ -253,6 +253,7 @@ TEST_F(RenderMode, FailuresEndWithTheirCodeAndOnlyTheFirstMarker) {
       {dir + "/badpack.ke5", kRenderBad, ".bad",
        dir + "/badpack.ke5: damaged event file: a data block does not unpack to its stated size"},
       {dir, kRenderBad, ".bad", "cannot open " + dir + ": Is a directory"},
+      {"/dev/null", kRenderBad, ".bad", "cannot open /dev/null: not a regular file (a device)"},
       {"", kRenderBad, nullptr, "no event file given"},
       {protectedFile, kRenderProtected, ".prt", protectedFile + ": the recording is protected"},
   };
