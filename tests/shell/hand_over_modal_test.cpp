@@ -71,6 +71,15 @@ struct HandOverSession : GuiSession {
     // The boxes of the program itself instead of the fixture's answers.
     void realWarnings() { InstallMessageBoxes(form.get()); }
 
+    // A picture written into the session's folder, opened and painted on: a changed document.
+    QPointer<TDrawWindow> openChanged(const std::string& path)
+    {
+        WritePicture(path, 80, 60, 0x406080);
+        QPointer<TDrawWindow> w = form->openFile(path);
+        if (w) GuiSession::drag(w, {QPoint(10, 10), QPoint(50, 30)});
+        return w;
+    }
+
     std::vector<TDrawWindow*> windowsOf(const std::string& path) const
     {
         std::vector<TDrawWindow*> out;
@@ -289,10 +298,9 @@ TEST(HandOver, WaitsForThePlaybackReport)
 TEST(HandOver, ReloadWaitsForTheWindowsFilterDialog)
 {
     HandOverSession s;
-    const std::string png = WritePicture(s.dir + "/f.png", 80, 60, 0x406080);
-    QPointer<TDrawWindow> w = s.form->openFile(png);
+    const std::string png = s.dir + "/f.png";
+    QPointer<TDrawWindow> w = s.openChanged(png);
     ASSERT_TRUE(w);
-    GuiSession::drag(w, {QPoint(10, 10), QPoint(50, 30)});
     ASSERT_TRUE(w->isModified());
     s.answers = {mrYes};
     SUnderDialog seen;
@@ -313,10 +321,9 @@ TEST(HandOver, ReloadWaitsForTheWindowsFilterDialog)
 TEST(HandOver, SaveAsFinishesBeforeTheHandedOverFileOpens)
 {
     HandOverSession s;
-    const std::string png = WritePicture(s.dir + "/f.png", 80, 60, 0x406080);
-    QPointer<TDrawWindow> w = s.form->openFile(png);
+    const std::string png = s.dir + "/f.png";
+    QPointer<TDrawWindow> w = s.openChanged(png);
     ASSERT_TRUE(w);
-    GuiSession::drag(w, {QPoint(10, 10), QPoint(50, 30)});
     s.answers = {mrYes};
     const std::string saved = s.dir + "/saved.kvi";
     SUnderDialog seen;
@@ -345,10 +352,9 @@ TEST(HandOver, SaveAsFinishesBeforeTheHandedOverFileOpens)
 TEST(HandOver, QuitQuestionsKeepTheChangedMark)
 {
     HandOverSession s;
-    const std::string png = WritePicture(s.dir + "/d.png", 80, 60, 0x406080);
-    QPointer<TDrawWindow> w = s.form->openFile(png);
+    const std::string png = s.dir + "/d.png";
+    QPointer<TDrawWindow> w = s.openChanged(png);
     ASSERT_TRUE(w);
-    GuiSession::drag(w, {QPoint(10, 10), QPoint(50, 30)});
     QTest::keyClick(s.form.get(), Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(w->isFreeTransform());
     GuiSession::drag(w, {QPoint(40, 30), QPoint(44, 33)});
@@ -399,10 +405,9 @@ TEST(HandOver, ARelativePathNamesTheSameDocument)
 TEST(HandOver, ReloadOfAWindowThatStaysKeepsItsChanges)
 {
     HandOverSession s;
-    const std::string png = WritePicture(s.dir + "/d.png", 80, 60, 0x406080);
-    QPointer<TDrawWindow> w = s.form->openFile(png);
+    const std::string png = s.dir + "/d.png";
+    QPointer<TDrawWindow> w = s.openChanged(png);
     ASSERT_TRUE(w);
-    GuiSession::drag(w, {QPoint(10, 10), QPoint(50, 30)});
     // The close's save question opens the same file again, whose reload is accepted; then the
     // close is cancelled.
     bool reopened = false;
@@ -426,9 +431,8 @@ TEST(HandOver, ReloadOfAWindowThatStaysKeepsItsChanges)
 TEST(HandOver, AStartThatWaitedTooLongStillEnds)
 {
     HandOverSession s;
-    const std::string png = WritePicture(s.dir + "/slow.png", 30, 20, 0x123456);
-    const QPointer<TDrawWindow> first = s.form->openFile(png);
-    GuiSession::drag(first, {QPoint(10, 10), QPoint(20, 20)});
+    const std::string png = s.dir + "/slow.png";
+    ASSERT_TRUE(s.openChanged(png));
     // The reload question is left open longer than the start waits.
     int handed = -1;
     SetConfirmBox([&](std::string_view t, eConfirmButtons) {
