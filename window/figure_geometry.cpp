@@ -143,12 +143,3 @@ sPos PaperShiftToView(const TViewGeometry& g, sPos paper)
     const sFPos v = g.PaperPos2ViewPos({float(paper.x), float(paper.y)}, 0);
     return {RoundHalfUp(double(v.x) - o.x), RoundHalfUp(double(v.y) - o.y)};
 }
-
-sPos ScreenStepToPaper(const TViewGeometry& g, sPos screen)
-{
-    const sFPos c{float(g.FViewportSize.x / 2), float(g.FViewportSize.y / 2)};
-    const sFPos a = g.ViewPos2PaperPos(c, 0);
-    const sFPos b = g.ViewPos2PaperPos({c.x + float(screen.x), c.y + float(screen.y)}, 0);
-    const double z = g.GetZoomLevel();
-    return {RoundHalfUp((double(b.x) - a.x) * z), RoundHalfUp((double(b.y) - a.y) * z)};
-}

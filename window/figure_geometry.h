@@ -49,6 +49,3 @@ std::vector<sPos> FigurePolygonPoints(const std::vector<sPos>& held, sPos releas
 // How far (whole view pixels) something moved by a paper offset moves on the screen, at the view's
 // zoom, turn and mirroring.
 sPos PaperShiftToView(const TViewGeometry& g, sPos paper);
-// The paper offset (whole pixels) of arrow-key steps summed as the screen shows them: one paper
-// pixel a step, in the direction the turned or mirrored view shows.
-sPos ScreenStepToPaper(const TViewGeometry& g, sPos screen);

@@ -150,7 +150,7 @@ TEST(CanvasInput, AMovedSelectionIsHitWhereItNowLies)
 }
 
 // While the selection moves, its outline is shown where the pointer takes it, within a screen
-// pixel, on a zoomed, turned and mirrored view; the arrows move it the way the screen shows.
+// pixel, on a zoomed, turned and mirrored view; the arrows move it along the paper's axes.
 TEST(CanvasInput, TheMovingOutlineFollowsThePointer)
 {
     struct SCase {
@@ -203,19 +203,15 @@ TEST(CanvasInput, TheMovingOutlineFollowsThePointer)
         const sFPos at = w->view().ViewPos2PaperPos({float(from.x() + k.drag.x()), float(from.y() + k.drag.y())}, 0);
         EXPECT_EQ(MaskAt(w, int(std::floor(at.x)), int(std::floor(at.y))), 255) << k.scale << " " << k.degree;
 
-        // Ten steps right with Shift and Right, then Enter: the screen shows it ten pixels right.
+        // Ten steps right with Shift and Right, then Enter: ten paper pixels along the paper's
+        // axis, however the view is turned or mirrored.
         const std::vector<uint8_t> before = Mask(w);
         c->setFocus();
         QTest::keyClick(c, Qt::Key_Right, Qt::ShiftModifier);
         ASSERT_TRUE(w->isInKeyOnly());
         QTest::keyClick(c, Qt::Key_Return);
         ASSERT_FALSE(w->isInKeyOnly());
-        // Whole paper pixels: the screen shows the move within a paper pixel of ten steps right.
-        const float z = w->view().GetZoomLevel();
-        const sPos step = ScreenStepToPaper(w->view(), {10, 0});
-        const sPos seen = PaperShiftToView(w->view(), step);
-        EXPECT_NEAR(float(seen.x), 10.0f * z, z + 0.5f) << k.degree << " " << k.mirror;
-        EXPECT_NEAR(float(seen.y), 0.0f, z + 0.5f) << k.degree << " " << k.mirror;
+        const sPos step{10, 0};
         const sSize ps = w->document()->PaperSize();
         for (int y = 0; y < ps.y; y += 7)
             for (int x = 0; x < ps.x; x += 7) {

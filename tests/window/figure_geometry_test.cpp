@@ -114,25 +114,23 @@ TEST(FigureGeometry, FittedViewOffersNoFit)
     EXPECT_FALSE(g.ZoomAutoDiffers());
 }
 
-// What moves by a paper offset moves on the screen by that offset zoomed, turned and mirrored; an
-// arrow step goes one paper pixel the way the screen shows it.
-TEST(FigureGeometry, PaperOffsetsAndScreenSteps)
+// What moves by a paper offset moves on the screen by that offset zoomed, turned and mirrored.
+TEST(FigureGeometry, PaperOffsetsOnTheScreen)
 {
     struct SCase {
         int32_t scale;
         float degree;
         bool mirror;
-        sPos paper, view;    // a paper offset and its view shift
-        sPos screen, step;   // summed arrow steps and the paper offset they make
+        sPos paper, view;  // a paper offset and its view shift
     };
     const SCase cases[] = {
-        {36000, 0.0f, false, {40, 0}, {40, 0}, {10, 0}, {10, 0}},
-        {72000, 0.0f, false, {40, -5}, {80, -10}, {1, 0}, {1, 0}},
-        {18000, 0.0f, false, {40, 10}, {20, 5}, {0, -3}, {0, -3}},
-        {36000, 0.0f, true, {40, 10}, {-40, 10}, {1, 0}, {-1, 0}},
-        {36000, 90.0f, false, {40, 0}, {0, -40}, {1, 0}, {0, 1}},
-        {36000, 30.0f, false, {40, 0}, {35, -20}, {10, 0}, {9, 5}},
-        {72000, 30.0f, true, {40, 0}, {-69, -40}, {0, 10}, {-5, 9}},
+        {36000, 0.0f, false, {40, 0}, {40, 0}},
+        {72000, 0.0f, false, {40, -5}, {80, -10}},
+        {18000, 0.0f, false, {40, 10}, {20, 5}},
+        {36000, 0.0f, true, {40, 10}, {-40, 10}},
+        {36000, 90.0f, false, {40, 0}, {0, -40}},
+        {36000, 30.0f, false, {40, 0}, {35, -20}},
+        {72000, 30.0f, true, {40, 0}, {-69, -40}},
     };
     for (const SCase& c : cases) {
         TViewGeometry g;
@@ -145,12 +143,6 @@ TEST(FigureGeometry, PaperOffsetsAndScreenSteps)
         const sPos v = PaperShiftToView(g, c.paper);
         EXPECT_EQ(v.x, c.view.x) << c.scale << " " << c.degree << " " << c.mirror;
         EXPECT_EQ(v.y, c.view.y) << c.scale << " " << c.degree << " " << c.mirror;
-        const sPos s = ScreenStepToPaper(g, c.screen);
-        EXPECT_EQ(s.x, c.step.x) << c.scale << " " << c.degree << " " << c.mirror;
-        EXPECT_EQ(s.y, c.step.y) << c.scale << " " << c.degree << " " << c.mirror;
-        // A step and its paper offset shown again come back to the step's direction.
-        const sPos back = PaperShiftToView(g, s);
-        EXPECT_GT(int64_t(back.x) * c.screen.x + int64_t(back.y) * c.screen.y, 0);
     }
 }
 

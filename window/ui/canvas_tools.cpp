@@ -1338,7 +1338,6 @@ bool TCanvasTools::keyMoveStart(int32_t kind, int32_t key)
     const int32_t keyKind = kind + 6;
     if (!d.hookSysMode(tsgDrag, keyKind)) return false;
     m_keyKind = keyKind;
-    m_keyScreen = {0, 0};
     m_keyOffset = {0, 0};
     d.firstPos = {0, 0};
     d.lastPos = {0, 0};
@@ -1355,10 +1354,9 @@ void TCanvasTools::keyMoveStep(int32_t key)
     if (!keyMoving()) return;
     sPos step;
     if (ArrowStep(key, step)) {
+        // A step is a paper pixel along the paper's axes, however the view is turned or mirrored.
         const int32_t n = w_.currentKeys().shift ? 10 : 1;
-        // The arrows move the way the screen shows them, on a turned or mirrored view too.
-        m_keyScreen = {m_keyScreen.x + n * step.x, m_keyScreen.y + n * step.y};
-        m_keyOffset = ScreenStepToPaper(w_.m_view, m_keyScreen);
+        m_keyOffset = {m_keyOffset.x + n * step.x, m_keyOffset.y + n * step.y};
         w_.m_dispatch.drawState.add(stDirty);
         if (m_keyKind != 7) showLayersAt(m_keyOffset.x, m_keyOffset.y);
         if (m_keyKind != 6) showAntsAt(m_keyOffset.x, m_keyOffset.y);
@@ -1387,7 +1385,6 @@ void TCanvasTools::keyMoveEnd(bool commit)
         putLayersBack();
     }
     m_keyKind = -1;
-    m_keyScreen = {0, 0};
     m_keyOffset = {0, 0};
     m_antsShift = {0, 0};
     m_layers.clear();

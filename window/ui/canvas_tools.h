@@ -153,8 +153,7 @@ private:
     std::vector<SLayerMoveInfo> m_layers;
     bool m_canDrag = false;
     int32_t m_keyKind = -1;
-    // A key move: the arrows' steps as the screen shows them, and the paper offset they come to.
-    sPos m_keyScreen{0, 0};
+    // A key move: the paper offset its arrow steps come to.
     sPos m_keyOffset{0, 0};
     sPos m_antsShift{0, 0};
     QTimer* m_autoScroll = nullptr;

@@ -18,7 +18,6 @@
 #include "document/paper.h"
 #include "document/paper_transform.h"
 #include "palette/tool_form_model.h"
-#include "window/figure_geometry.h"
 #include "window/ui/draw_canvas.h"
 #include "window/ui/canvas_cursors.h"
 #include "window/ui/canvas_tools.h"
@@ -353,9 +352,8 @@ void TDrawWindow::transformKeyMove(int32_t qtKey)
         case Qt::Key_Down: step = {0, 1}; break;
         default: return;
     }
-    // The frame moves the way the screen shows the arrow, on a turned or mirrored view too.
-    const sPos ofs = ScreenStepToPaper(m_view, step);
-    transformCommand([&](TPaper& p) { return p.doTransformKeyMove(ofs); });
+    // A step is a paper pixel along the paper's axes, however the view is turned or mirrored.
+    transformCommand([&](TPaper& p) { return p.doTransformKeyMove(step); });
 }
 
 bool TDrawWindow::transformCursor(sPos pos)

@@ -1,0 +1,133 @@
+// The arrow keys move the layer, the selection and the free transform's frame one paper pixel a
+// press along the paper's axes, whatever the view's turn and mirroring; the session's recording
+// renders to the picture the window saves.
+#include <gtest/gtest.h>
+
+#include "aids/select_transform.h"
+#include "palette/ui/tool_form.h"
+#include "tests/shell/canvas_session.h"
+#include "tests/shell/replay_check.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xC00000u;
+
+// The paper box (x0, y0, x1, y1) of the pixels of one colour; x0 > x1 when there is none.
+sRect ColourBounds(TDrawWindow* w, uint32_t rgb)
+{
+    const sSize ps = w->document()->PaperSize();
+    const std::vector<uint32_t> px = MergedRGB(w);
+    sRect r{ps.x, ps.y, -1, -1};
+    for (int32_t y = 0; y < ps.y; ++y)
+        for (int32_t x = 0; x < ps.x; ++x)
+            if (px[size_t(y) * size_t(ps.x) + size_t(x)] == rgb) {
+                r.x0 = std::min(r.x0, x);
+                r.y0 = std::min(r.y0, y);
+                r.x1 = std::max(r.x1, x);
+                r.y1 = std::max(r.y1, y);
+            }
+    return r;
+}
+
+sRect SelectionBounds(TDrawWindow* w)
+{
+    sRect r{0, 0, 0, 0};
+    const CMaskData* m = w->document()->__getMaskMngr()->getActiveMask();
+    if (m && m->hasMask()) m->getMaskEnbRect(r);
+    return r;
+}
+
+void ExpectShifted(const sRect& was, const sRect& now, sPos by, const char* what, float degree, bool mirror)
+{
+    EXPECT_EQ(now.x0 - was.x0, by.x) << what << " " << degree << " " << mirror;
+    EXPECT_EQ(now.y0 - was.y0, by.y) << what << " " << degree << " " << mirror;
+    EXPECT_EQ(now.x1 - was.x1, by.x) << what << " " << degree << " " << mirror;
+    EXPECT_EQ(now.y1 - was.y1, by.y) << what << " " << degree << " " << mirror;
+}
+
+void Key(TDrawWindow* w, Qt::Key k)
+{
+    w->canvas()->setFocus();
+    QTest::keyClick(w->canvas(), k);
+}
+
+TEST(CanvasKeyMoves, OnePressIsOnePaperPixelAlongThePaperAxes)
+{
+    struct SView {
+        float degree;
+        bool mirror;
+    };
+    const SView views[] = {{30.0f, true}, {30.0f, false}, {-125.0f, true}, {0.0f, false}};
+    SToolSession t(160, 120);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TMainForm& form = *t.s.form;
+    // A red box on a layer of its own, drawn on the upright view.
+    ASSERT_TRUE(w->createLayer(LM_STD));
+    t.p->setForegroundColor(kRed);
+    t.p->SetToolMode(tdFillRectangle);
+    GuiSession::drag(w, {V(w, 40, 30), V(w, 70, 50)});
+    ASSERT_TRUE(GuiSession::settle(w));
+
+    for (const SView& v : views) {
+        // A selection box made on the upright view, then the view turned.
+        if (w->view().FViewFlipHorizontal) w->dispatchReverse(true);
+        w->dispatchRotate(true, 0.0f);
+        t.p->SetToolMode(tdSelectRectangle);
+        GuiSession::drag(w, {V(w, 20, 20), V(w, 90, 60)});
+        if (w->view().FViewFlipHorizontal != v.mirror) w->dispatchReverse(true);
+        w->dispatchRotate(true, v.degree);
+
+        // The selection: Left and Enter, then Up and Enter.
+        sRect was = SelectionBounds(w);
+        ASSERT_LT(was.x0, was.x1);
+        Key(w, Qt::Key_Left);
+        ASSERT_TRUE(w->isInKeyOnly());
+        Key(w, Qt::Key_Return);
+        ASSERT_FALSE(w->isInKeyOnly());
+        ExpectShifted(was, SelectionBounds(w), {-1, 0}, "selection left", v.degree, v.mirror);
+        was = SelectionBounds(w);
+        Key(w, Qt::Key_Up);
+        Key(w, Qt::Key_Return);
+        ExpectShifted(was, SelectionBounds(w), {0, -1}, "selection up", v.degree, v.mirror);
+        form.execute(FindAction("ActSelCancel")->id);
+
+        // The layer: Right and Enter, then Down and Enter.
+        t.p->SetToolMode(tdLayerMove);
+        was = ColourBounds(w, kRed);
+        ASSERT_LE(was.x0, was.x1);
+        Key(w, Qt::Key_Right);
+        ASSERT_TRUE(w->isInKeyOnly());
+        Key(w, Qt::Key_Return);
+        ASSERT_FALSE(w->isInKeyOnly());
+        ASSERT_TRUE(GuiSession::settle(w));
+        ExpectShifted(was, ColourBounds(w, kRed), {1, 0}, "layer right", v.degree, v.mirror);
+        was = ColourBounds(w, kRed);
+        Key(w, Qt::Key_Down);
+        Key(w, Qt::Key_Return);
+        ASSERT_TRUE(GuiSession::settle(w));
+        ExpectShifted(was, ColourBounds(w, kRed), {0, 1}, "layer down", v.degree, v.mirror);
+
+        // The transform's frame, and the layer it applies to.
+        was = ColourBounds(w, kRed);
+        form.execute(FindAction("ActLyrTrans")->id);
+        TSelectTransform* tr = w->document()->getSelectTransform();
+        ASSERT_NE(tr, nullptr);
+        const sFPos c0 = tr->getViewMarkerPoint(kMarkerTopLeft);
+        Key(w, Qt::Key_Right);
+        const sFPos c1 = tr->getViewMarkerPoint(kMarkerTopLeft);
+        EXPECT_FLOAT_EQ(c1.x - c0.x, 1.0f) << v.degree << " " << v.mirror;
+        EXPECT_FLOAT_EQ(c1.y - c0.y, 0.0f) << v.degree << " " << v.mirror;
+        Key(w, Qt::Key_Down);
+        const sFPos c2 = tr->getViewMarkerPoint(kMarkerTopLeft);
+        EXPECT_FLOAT_EQ(c2.x - c1.x, 0.0f) << v.degree << " " << v.mirror;
+        EXPECT_FLOAT_EQ(c2.y - c1.y, 1.0f) << v.degree << " " << v.mirror;
+        Key(w, Qt::Key_Return);
+        ASSERT_FALSE(w->isFreeTransform());
+        ASSERT_TRUE(GuiSession::settle(w));
+        ExpectShifted(was, ColourBounds(w, kRed), {1, 1}, "transform", v.degree, v.mirror);
+    }
+    EXPECT_TRUE(SavedPictureIsRendered(t.s, w, "key_moves"));
+}
+
+}  // namespace
