@@ -305,6 +305,8 @@ void TInputDispatch::cancelButtonEvent(eMouseButton b, const sPos* pos)
     drawState.remove(stMultiSelect);
     drawState.remove(stShowGlyph);
     if (shown) host_.updateView();
+    // The operation is over even while the button is still held: the status bar goes on.
+    host_.enableStatusTimer(true);
 }
 
 void TInputDispatch::stopCurrentEvent()
@@ -344,6 +346,9 @@ void TInputDispatch::defaultForceEnd(const sPos* pos)
     const bool shown = drawState.has(stShowGlyph);
     for (TDrawStateFlag f : {stFirst, stDirty, stIgnore, stMultiSelect, stShowGlyph}) drawState.remove(f);
     host_.stopAutoScroll();
+    // A forced end may come instead of the release (the window lost the pointer): the status
+    // timer the press stopped runs again.
+    host_.enableStatusTimer(true);
     if (shown) host_.updateView();
     host_.updateControls(pos);
 }

@@ -814,8 +814,16 @@ void TMainForm::clearStatusView()
 
 void TMainForm::updateEnable(bool)
 {
-    if (!m_timer1->isActive()) m_timer1->start();
+    enableStatusTimer(true);
     updateEventTimers();
+}
+
+void TMainForm::enableStatusTimer(bool on)
+{
+    if (!on)
+        m_timer1->stop();
+    else if (!m_timer1->isActive())
+        m_timer1->start();
 }
 
 void TMainForm::updateStatus()

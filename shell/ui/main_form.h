@@ -112,6 +112,8 @@ public:
     void outputStatusReso(int32_t w, int32_t h) override;
     void clearStatusView() override;
     void updateEnable(bool on) override;
+    void enableStatusTimer(bool on) override;
+    QTimer* statusTimer() const { return m_timer1; }
     QRect workspace() const override;
     int32_t& cascadeCounter() override { return m_cascade; }
     int32_t toolPaletteWidth() const override;

@@ -44,8 +44,10 @@ public:
     }
     int32_t middleButtonFunc() const override { return middle; }
     void beep() override { ++beeps; }
-    void enableStatusTimer(bool) override {}
-    void stopAutoScroll() override {}
+    bool statusTimer = true;
+    int autoScrollStops = 0;
+    void enableStatusTimer(bool on) override { statusTimer = on; }
+    void stopAutoScroll() override { ++autoScrollStops; }
     void updateView() override { log.push_back("view"); }
     void updateControls(const sPos*) override {}
     sPos cursorClientPos() const override { return {0, 0}; }
@@ -147,6 +149,30 @@ TEST(InputDispatch, LeftPressDuringMiddleDragEndsTheMiddleToolFirst)
     EXPECT_EQ(f.host.log, (std::vector<std::string>{"tool " + std::to_string(tskGrabberPosition), "LDown " + grabber,
                                                     "LUp " + grabber, "tool " + std::to_string(tskDrawLocus),
                                                     "LDown " + freehand, "LUp " + freehand}));
+}
+
+// The status timer stands still from a press to its release, a refused press too; a drag that is
+// cancelled or force-ended while the button is down lets it run at once. Every release stops
+// auto-scroll.
+TEST(InputDispatch, StatusTimerFromPressToRelease)
+{
+    enum eEnd { released, cancelled, forceEnded, refused };
+    for (const eEnd end : {released, cancelled, forceEnded, refused}) {
+        Fixture f;
+        f.host.usable = end != refused;
+        f.d.press(eMouseButton::left, false, kNone, {1, 1});
+        EXPECT_FALSE(f.host.statusTimer) << end;
+        f.d.move(kNone, {2, 2});
+        EXPECT_FALSE(f.host.statusTimer) << end;
+        if (end == cancelled) f.d.stopCurrentEvent();
+        if (end == forceEnded) f.d.updateEventProcs(true);
+        EXPECT_EQ(f.host.statusTimer, end == cancelled || end == forceEnded) << end;
+        const int stops = f.host.autoScrollStops;
+        f.d.release(eMouseButton::left, kNone, {2, 2});
+        EXPECT_TRUE(f.host.statusTimer) << end;
+        EXPECT_EQ(f.host.autoScrollStops, stops + 1) << end;
+        EXPECT_TRUE(f.d.drawState.empty()) << end;
+    }
 }
 
 TEST(InputDispatch, CtrlDoubleClickIsASecondPress)

@@ -147,6 +147,13 @@ void TCanvasTools::startAutoScroll()
     if (!m_autoScroll->isActive()) m_autoScroll->start();
 }
 
+void TCanvasTools::stopAutoScroll()
+{
+    if (m_autoScroll) m_autoScroll->stop();
+}
+
+bool TCanvasTools::autoScrolling() const { return m_autoScroll && m_autoScroll->isActive(); }
+
 bool TCanvasTools::doAutoScroll(sPos pos)
 {
     bool scroll = false;
@@ -1015,7 +1022,9 @@ void TCanvasTools::buildDrag()
     };
     p.onKeyDown = [this, tKey, transform](int32_t key) {
         if (transform()) {
-            if (tKey) tKey(key);
+            // A handle dragged with the button held is not moved by the keys as well.
+            const BDrawState& s = w_.m_dispatch.drawState;
+            if (tKey && !s.has(stLBtn) && !s.has(stRBtn) && !s.has(stMBtn)) tKey(key);
         } else {
             dragKey(key);
         }

@@ -44,6 +44,8 @@ public:
     bool insideSelection(sPos view) const;
     // One auto-scroll step for a pointer at pos (view): true when the view scrolled.
     bool doAutoScroll(sPos pos);
+    void stopAutoScroll();
+    bool autoScrolling() const;
     // The selection's outline is shown where a move would take it (the outline at its place is not).
     bool antsMoving() const { return m_antsShift.x != 0 || m_antsShift.y != 0; }
     // How far (view pixels) the moving outline is shown from its place.

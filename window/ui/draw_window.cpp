@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabletEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -163,6 +164,8 @@ void TDrawCanvas::tabletEvent(QTabletEvent* e)
 
 bool TDrawCanvas::event(QEvent* e)
 {
+    // A modal window keeps the pointer's release from the canvas.
+    if (e->type() == QEvent::WindowBlocked) m_w.pointerReleaseLost();
     // While a text is edited, a key without Ctrl or Alt types into it: no menu key takes it.
     if (e->type() == QEvent::ShortcutOverride && m_w.textEditor()) {
         auto* k = static_cast<QKeyEvent*>(e);
@@ -259,6 +262,8 @@ TDrawWindow::~TDrawWindow()
     m_client = nullptr;
     m_canvas = nullptr;
     m_shell.drawWindowDestroyed(this);
+    // A window closed while a button is held never sees the release.
+    if (m_statusTimerHeld) m_shell.enableStatusTimer(true);
     // The threads end before the document they work on goes, and the palette's stroke lets go of
     // the document before it is freed.
     finishPrepareStroke();
@@ -571,6 +576,28 @@ void TDrawWindow::FormResize()
         FMergeThread->SetUpdateViewFlag();
     SetThreadViewRect();
     centreGrabber();
+}
+
+void TDrawWindow::enableStatusTimer(bool on)
+{
+    m_statusTimerHeld = !on;
+    m_shell.enableStatusTimer(on);
+}
+
+void TDrawWindow::pointerReleaseLost()
+{
+    if (m_statusTimerHeld) enableStatusTimer(true);
+}
+
+void TDrawWindow::stopAutoScroll()
+{
+    if (m_canvasTools) m_canvasTools->stopAutoScroll();
+    if (m_autoScrollTimer) m_autoScrollTimer->stop();
+}
+
+bool TDrawWindow::autoScrolling() const
+{
+    return (m_canvasTools && m_canvasTools->autoScrolling()) || (m_autoScrollTimer && m_autoScrollTimer->isActive());
 }
 
 void TDrawWindow::Timer1Timer()

@@ -368,6 +368,8 @@ public:
     TCanvasTools& canvasTools() { return *m_canvasTools; }
     TStrokeFeed& feed() { return m_feed; }
     TDrawCanvas* canvas() const { return m_canvas; }
+    // An auto-scroll timer runs (a drag's or a transform handle's).
+    bool autoScrolling() const;
     // A pen sample from the tablet (screen position); true when the window took it.
     bool tabletSample(const platform::STabletSample& s, bool press, bool release);
     int doPaint(float x, float y, float prs, TStroke& strk, bool tb, bool convert);
@@ -489,8 +491,11 @@ private:
     void changeToolSubMode(uint8_t subKind, bool forceEnd) override;
     int32_t middleButtonFunc() const override;
     void beep() override;
-    void enableStatusTimer(bool) override {}
-    void stopAutoScroll() override {}
+    void enableStatusTimer(bool on) override;
+    void stopAutoScroll() override;
+    // The pointer's release can no longer reach the window (a modal window blocks it): the
+    // status timer a press held runs again.
+    void pointerReleaseLost();
     void updateView() override { UpdateView(); }
     void updateControls(const sPos* pos) override;
     sPos cursorClientPos() const override;
@@ -555,6 +560,7 @@ private:
     // The cursor of the transform handle under the pointer; false over none.
     bool transformCursor(sPos pos);
     void transformAutoScroll();
+    void startTransformAutoScroll();
     // The view shows the frame's last change.
     void transformChanged();
     bool transformCommand(const std::function<bool(TPaper&)>& cmd);
@@ -659,6 +665,8 @@ private:
     bool m_transformDrag = false;
     sPos m_transformLast{0, 0};
     class QTimer* m_autoScrollTimer = nullptr;
+    // The main window's status timer is held still by this window (from a press to its release).
+    bool m_statusTimerHeld = false;
     std::function<int()> m_transformQuestion;
     // The text edited on the canvas: its font window, the layer active before, the press and
     // drag points in paper pixels, the caret's blink and the composition.

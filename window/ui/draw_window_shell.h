@@ -42,6 +42,9 @@ public:
     virtual void outputStatusReso(int32_t w, int32_t h) = 0;
     virtual void clearStatusView() = 0;
     virtual void updateEnable(bool on) = 0;
+    // The status timer (the status bar, the marching ants and the caret): stopped while a window's
+    // button operation runs, started again (when stopped) after it.
+    virtual void enableStatusTimer(bool on) { (void)on; }
     // The area the document windows live in, in its own coordinates.
     virtual QRect workspace() const = 0;
     // The cascade position every new window takes (0..6, shared by all windows).

@@ -79,13 +79,7 @@ void TDrawWindow::beginTransformTools(uint8_t subKind, bool layers)
     // Only stored: the window re-selects its handler itself, ending what ran.
     tool.FToolSubMode = subKind;
     m_dispatch.updateEventProcs(true);
-    if (!m_autoScrollTimer) {
-        m_autoScrollTimer = new QTimer(this);
-        m_autoScrollTimer->setInterval(100);
-        QObject::connect(m_autoScrollTimer, &QTimer::timeout, this,
-                         [this] { m_dispatch.guarded([this] { transformAutoScroll(); }); });
-    }
-    m_autoScrollTimer->start();
+    startTransformAutoScroll();
     m_shell.layersChanged();
     if (TSelectTransform* t = paper->getSelectTransform()) {
         const sFPos pivot = t->getViewMarkerPoint(kMarkerPivot);
@@ -257,7 +251,10 @@ void TDrawWindow::buildDragProcs()
         if (IsTransformSubKind(toolSubMode())) transformDragStart(pos);
     };
     p.onLHold = [this](const SShiftState&, sPos pos) {
-        if (IsTransformSubKind(toolSubMode())) transformDrag(pos);
+        if (!IsTransformSubKind(toolSubMode())) return;
+        transformDrag(pos);
+        // Every release stops auto-scroll; the next drag of a handle starts it again.
+        startTransformAutoScroll();
     };
     p.onLUp = [this](const SShiftState&, sPos) {
         if (IsTransformSubKind(toolSubMode())) transformDragEnd();
@@ -352,8 +349,13 @@ void TDrawWindow::transformKeyMove(int32_t qtKey)
         case Qt::Key_Down: step = {0, 1}; break;
         default: return;
     }
-    // A step is a paper pixel along the paper's axes, however the view is turned or mirrored.
-    transformCommand([&](TPaper& p) { return p.doTransformKeyMove(step); });
+    // A step is a paper pixel along the paper's axes, however the view is turned or mirrored. The
+    // status bar and the marching ants wait while the frame moves (and stay still after it while
+    // a press holds them until its release).
+    const bool held = m_statusTimerHeld;
+    enableStatusTimer(false);
+    if (transformCommand([&](TPaper& p) { return p.doTransformKeyMove(step); })) reportTransform();
+    enableStatusTimer(!held);
 }
 
 bool TDrawWindow::transformCursor(sPos pos)
@@ -391,6 +393,17 @@ bool TDrawWindow::transformCursor(sPos pos)
     }
     setCanvasCursor(cursor);
     return true;
+}
+
+void TDrawWindow::startTransformAutoScroll()
+{
+    if (!m_autoScrollTimer) {
+        m_autoScrollTimer = new QTimer(this);
+        m_autoScrollTimer->setInterval(100);
+        QObject::connect(m_autoScrollTimer, &QTimer::timeout, this,
+                         [this] { m_dispatch.guarded([this] { transformAutoScroll(); }); });
+    }
+    if (!m_autoScrollTimer->isActive()) m_autoScrollTimer->start();
 }
 
 void TDrawWindow::transformAutoScroll()
