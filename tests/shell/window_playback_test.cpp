@@ -4,6 +4,7 @@
 // unprotected. Hostile recordings end with a report or one warning, never a hang.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -165,6 +166,22 @@ TEST_F(WindowPlayback, PlaysLikeRenderModeAtEveryPace)
         w->close();
         QApplication::processEvents();
     }
+}
+
+// A playback that reaches its end while another modal dialog is open shows no report over it.
+TEST_F(WindowPlayback, NoReportOverAnOpenDialog)
+{
+    QPointer<TDrawWindow> w = Open(recording);
+    ASSERT_TRUE(w);
+    QDialog other(s.form.get());
+    bool ended = false;
+    QTimer::singleShot(0, &other, [&] {
+        ended = RunUntil([&] { return !w || !w->isEventPlaying(); });
+        other.reject();
+    });
+    other.exec();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(WindowPlayback, PausesStepsOneEventStopsMidStrokeAndRecordsOn)
