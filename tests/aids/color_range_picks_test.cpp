@@ -78,7 +78,9 @@ TEST(ColorRangePicks, HeldKeysChangeTheMode)
     for (const Case& c : cases) {
         const SPickState s = ResolvePickState(c.radio, c.shift, c.ctrl);
         EXPECT_EQ(s.move, c.move) << c.radio << c.shift << c.ctrl;
-        if (!c.move) EXPECT_EQ(s.mode, c.mode) << c.radio << c.shift << c.ctrl;
+        if (!c.move) {
+            EXPECT_EQ(s.mode, c.mode) << c.radio << c.shift << c.ctrl;
+        }
     }
 }
 

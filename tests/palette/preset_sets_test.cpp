@@ -157,7 +157,9 @@ TEST(PresetSets, TheExitQuestionFollowsThePreference)
             EXPECT_EQ(back.PenMtdMngr().getObj(0)->Name(), "changed");
         }
         // A file changed by someone else keeps what they wrote unless the person chose it.
-        if (c.file == SExitCase::touched) EXPECT_EQ(ReadAll(path), before);
+        if (c.file == SExitCase::touched) {
+            EXPECT_EQ(ReadAll(path), before);
+        }
     }
 }
 
