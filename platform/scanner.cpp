@@ -19,17 +19,20 @@ constexpr int32_t kMaxSide = 10000;
 // Lines read per call of the device.
 constexpr SANE_Int kReadChunk = 1 << 16;
 
-std::once_flag g_init;
+std::mutex g_saneLock;
+bool g_started = false;
 bool g_ready = false;
 
 bool EnsureSane(std::string* error)
 {
-    std::call_once(g_init, [] {
+    std::lock_guard lock(g_saneLock);
+    if (!g_started) {
+        g_started = true;
         SANE_Int version = 0;
-        // SANE stays loaded to the end of the process: every device is closed after its scan, and
+        // SANE stays loaded until EndScanning: every device is closed after its scan, and
         // unloading the backends at exit would only hide what they keep from the leak checker.
         g_ready = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
-    });
+    }
     if (!g_ready && error) *error = sane_strstatus(SANE_STATUS_IO_ERROR);
     return g_ready;
 }
@@ -150,6 +153,16 @@ std::vector<SScanDevice> ScanDevices(std::string* error)
                        d->type ? d->type : ""});
     }
     return out;
+}
+
+void EndScanning()
+{
+    std::lock_guard lock(g_saneLock);
+    if (g_started && g_ready) {
+        FloatEnvGuard fe;
+        sane_exit();
+    }
+    g_started = g_ready = false;
 }
 
 bool AcquireScan(const std::string& device, const std::map<std::string, std::string>& options, SScanImage& out,

@@ -25,6 +25,10 @@ struct SScanImage {
 // The devices SANE finds (local and networked). error receives SANE's word when it fails.
 std::vector<SScanDevice> ScanDevices(std::string* error = nullptr);
 
+// Ends SANE, its backends unloaded; the next call starts it again and reads its configuration
+// (SANE_CONFIG_DIR and the files there) afresh. No device may be open.
+void EndScanning();
+
 // Opens the device, sets the named options (their values as text: a number, or one of the
 // words the option offers; an option the device lacks or a value it refuses is passed over),
 // scans one image and closes the device. False with SANE's word in error, or with an empty

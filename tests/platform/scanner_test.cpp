@@ -14,16 +14,22 @@ using namespace platform;
 namespace {
 
 // SANE's own test backend and nothing else, as the machine's configuration may list real devices.
-const std::string& SaneConfig()
+// Every test starts SANE afresh with it, so that nothing an earlier test set on a device remains.
+// SANE keeps the folder it first read its configuration from for the whole process: only the
+// files in it change.
+std::string SaneConfig(bool restart = true, const char* backends = "test\n")
 {
     static const std::string dir = [] {
         const std::filesystem::path d =
             std::filesystem::temp_directory_path() / ("kestrova_sane_" + std::to_string(getpid()));
         std::filesystem::create_directories(d);
-        std::ofstream(d / "dll.conf") << "test\n";
-        setenv("SANE_CONFIG_DIR", d.c_str(), 1);
         return d.string();
     }();
+    if (restart) {
+        std::ofstream(dir + "/dll.conf") << backends;
+        setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
+        EndScanning();
+    }
     return dir;
 }
 
@@ -36,8 +42,8 @@ struct Picture {
 // R, A words (16-bit samples by their high byte, PBM's set bits black).
 Picture Frontend(const std::string& args)
 {
-    const std::string file = SaneConfig() + "/ref.pnm";
-    const std::string cmd = "SANE_CONFIG_DIR=" + SaneConfig() + " scanimage -d test:0 --format=pnm " + args + " > " + file;
+    const std::string file = SaneConfig(false) + "/ref.pnm";
+    const std::string cmd = "SANE_CONFIG_DIR=" + SaneConfig(false) + " scanimage -d test:0 --format=pnm " + args + " > " + file;
     Picture p;
     if (std::system(cmd.c_str()) != 0) return p;
     std::ifstream in(file, std::ios::binary);
@@ -86,6 +92,23 @@ TEST(Scanner, TheTestBackendIsListed)
     const std::vector<SScanDevice> devices = ScanDevices(&error);
     ASSERT_FALSE(devices.empty()) << error;
     EXPECT_EQ(devices.front().name.rfind("test:", 0), 0u);
+}
+
+// Ended, SANE starts again at the next call and reads the configuration it is given then: no
+// backend lists no device, and the test backend's devices come back with it.
+TEST(Scanner, StartsAgainWithTheConfigurationOfItsNextUse)
+{
+    SaneConfig();
+    ASSERT_FALSE(ScanDevices().empty());
+    SaneConfig(true, "");
+    std::string error;
+    EXPECT_TRUE(ScanDevices(&error).empty()) << error;
+    SaneConfig();
+    const std::vector<SScanDevice> again = ScanDevices(&error);
+    ASSERT_FALSE(again.empty()) << error;
+    SScanImage img;
+    EXPECT_TRUE(AcquireScan(again.front().name, {{"resolution", "25"}}, img, error)) << error;
+    EXPECT_GT(img.height, 0);
 }
 
 TEST(Scanner, ScansAsTheFrontendDoes)

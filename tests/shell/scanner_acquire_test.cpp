@@ -5,22 +5,27 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/scanner.h"
 #include "tests/shell/replay_check.h"
 
 namespace {
 
-// SANE sees its test backend alone.
-void UseTestBackend(const std::string& dir, bool withDevices)
+// SANE sees its test backend alone (or no backend), started afresh so that it reads this
+// configuration rather than the one an earlier test gave it. SANE keeps the folder it first read
+// its configuration from for the whole process: every test writes the same one.
+void UseTestBackend(bool withDevices)
 {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kestrova_scanner_sane";
     std::filesystem::create_directories(dir);
-    std::ofstream(dir + "/dll.conf") << (withDevices ? "test\n" : "");
+    std::ofstream(dir / "dll.conf") << (withDevices ? "test\n" : "");
     setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
+    platform::EndScanning();
 }
 
 TEST(ScannerAcquire, ColourPatternBecomesAnUntitledOpaqueDocument)
 {
     GuiSession s;
-    UseTestBackend(s.dir + "/sane", true);
+    UseTestBackend(true);
     std::vector<std::string> offered;
     auto choose = [&](const std::vector<platform::SScanDevice>& devices, std::string& name) {
         for (const auto& d : devices) offered.push_back(d.name);
@@ -61,7 +66,7 @@ TEST(ScannerAcquire, ColourPatternBecomesAnUntitledOpaqueDocument)
 TEST(ScannerAcquire, NoDeviceSaysSo)
 {
     GuiSession s;
-    UseTestBackend(s.dir + "/none", false);
+    UseTestBackend(false);
     bool asked = false;
     TDrawWindow* w = NewDocumentFromScanner(
         s.form.get(), [&] { return s.form->CreateMDIChild(""); },
