@@ -27,25 +27,7 @@ struct SStopMarkers {
     std::array<TMemoryGraphic, 4> images;  // [united * 2 + selected]
     SStopMarkers()
     {
-        const TColor32 grey170 = WithAlpha(SysColor32GrayText, 170);
-        const TColor32 normal[4] = {SysColor32BtnFaceA0, grey170, SysColor32BtnFaceA170, grey170};
-        const TColor32 selected[4] = {SysColor32BtnFaceA0, SysColor32WindowFrame, SysColor32HighlightText,
-                                      SysColor32Highlight};
-        for (int k = 0; k < 4; ++k) {
-            TMemoryGraphic& img = images[size_t(k)];
-            img.setColor(SysColor32BtnFaceA0);
-            img.SetSize(kStopMarkerSide, kStopMarkerSide);
-            const TColor32* pal = (k & 1) ? selected : normal;
-            for (int32_t y = 0; y < kStopMarkerSide; ++y)
-                for (int32_t x = 0; x < kStopMarkerSide; ++x) {
-                    img.SetPixel(x, y, pal[MarkerIndex(x, y, k >= 2)]);
-                }
-        }
-    }
-    static TColor32 WithAlpha(TColor32 c, uint8_t a)
-    {
-        c.a = a;
-        return c;
+        for (int k = 0; k < 4; ++k) DrawStopMarker(images[size_t(k)], k >= 2, (k & 1) != 0);
     }
 };
 
@@ -71,6 +53,20 @@ struct SGrabberPictures {
 };
 
 }  // namespace
+
+void DrawStopMarker(TMemoryGraphic& img, bool united, bool selected)
+{
+    TColor32 grey170 = SysColor32GrayText;
+    grey170.a = 170;
+    const TColor32 normal[4] = {SysColor32BtnFaceA0, grey170, SysColor32BtnFaceA170, grey170};
+    const TColor32 chosen[4] = {SysColor32BtnFaceA0, SysColor32WindowFrame, SysColor32HighlightText,
+                                SysColor32Highlight};
+    const TColor32* pal = selected ? chosen : normal;
+    img.setColor(SysColor32BtnFaceA0);
+    img.SetSize(kStopMarkerSide, kStopMarkerSide);
+    for (int32_t y = 0; y < kStopMarkerSide; ++y)
+        for (int32_t x = 0; x < kStopMarkerSide; ++x) img.SetPixel(x, y, pal[MarkerIndex(x, y, united)]);
+}
 
 const TMemoryGraphic& StopMarkerImage(bool united, bool selected)
 {

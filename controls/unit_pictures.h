@@ -9,6 +9,8 @@ inline constexpr int32_t kStopMarkerSide = 15;
 // A 15 x 15 stop marker: the plain diamond, or (united) the diamond with its middle column
 // barred, each in its normal or selected colours. Built from the system colours of its first use.
 const TMemoryGraphic& StopMarkerImage(bool united, bool selected);
+// The same marker drawn into img from the system colours as they are now.
+void DrawStopMarker(TMemoryGraphic& img, bool united, bool selected);
 
 enum TGrabberPicture : uint8_t { gpZoomCancel, gpActualPixel, gpFlipHorizon, gpFlipHorizonPress, gpCount };
 // The picture of a grabber picture button, of the normal or the active (hovered) set.

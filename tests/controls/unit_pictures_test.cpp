@@ -1,6 +1,8 @@
 // The shared pictures of the controls and the picture label that drags a value.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QMouseEvent>
 #include <QTest>
 
@@ -29,27 +31,37 @@ std::string MarkerRow(const TMemoryGraphic& m, int32_t y, const TColor32 pal[4])
 
 TEST(UnitPictures, StopMarkersAreDiamondsOfFourValues)
 {
-    TestApp();
-    EnsureControlLibrary();
+    // Colours of their own for the roles the markers use, so that a wrong role shows.
+    SysColor32BtnFace = MakeColor32(0xC2, 0xC1, 0xC0, 255);
+    SysColor32GrayText = MakeColor32(0x79, 0x78, 0x77, 255);
+    SysColor32WindowFrame = MakeColor32(0x12, 0x11, 0x10, 255);
+    SysColor32Highlight = MakeColor32(0xCC, 0x66, 0x33, 255);
+    SysColor32HighlightText = MakeColor32(0xFC, 0xFD, 0xFE, 255);
+    SetSysColor32Derived();
     TColor32 grey = SysColor32GrayText, face = SysColor32BtnFace;
     grey.a = 170;
     face.a = 170;
     const TColor32 normal[4] = {SysColor32BtnFaceA0, grey, face, grey};
     const TColor32 selected[4] = {SysColor32BtnFaceA0, SysColor32WindowFrame, SysColor32HighlightText,
                                   SysColor32Highlight};
+    auto draw = [](bool united, bool chosen) {
+        auto img = std::make_unique<TMemoryGraphic>();
+        DrawStopMarker(*img, united, chosen);
+        return img;
+    };
     // Normal 1 and 3 share a colour; the selected palette tells every value apart.
-    const TMemoryGraphic& sel = StopMarkerImage(false, true);
-    ASSERT_EQ(sel.Width(), 15);
-    EXPECT_EQ(MarkerRow(sel, 7, selected), "122333333333221");
-    EXPECT_EQ(MarkerRow(sel, 0, selected), "000000010000000");
-    EXPECT_EQ(MarkerRow(sel, 2, selected), "000001222100000");
-    const TMemoryGraphic& barred = StopMarkerImage(true, true);
-    EXPECT_EQ(MarkerRow(barred, 0, selected), "000000010000000");
-    EXPECT_EQ(MarkerRow(barred, 7, selected), "122333313333221");
-    EXPECT_EQ(MarkerRow(barred, 14, selected), "000000010000000");
-    EXPECT_EQ(StopMarkerImage(false, false).GetPixel(7, 7).bgra, normal[3].bgra);
-    EXPECT_EQ(StopMarkerImage(false, false).GetPixel(2, 7).bgra, normal[2].bgra);
-    EXPECT_EQ(StopMarkerImage(true, false).GetPixel(0, 0).a, 0);
+    const auto sel = draw(false, true);
+    ASSERT_EQ(sel->Width(), 15);
+    EXPECT_EQ(MarkerRow(*sel, 7, selected), "122333333333221");
+    EXPECT_EQ(MarkerRow(*sel, 0, selected), "000000010000000");
+    EXPECT_EQ(MarkerRow(*sel, 2, selected), "000001222100000");
+    const auto barred = draw(true, true);
+    EXPECT_EQ(MarkerRow(*barred, 0, selected), "000000010000000");
+    EXPECT_EQ(MarkerRow(*barred, 7, selected), "122333313333221");
+    EXPECT_EQ(MarkerRow(*barred, 14, selected), "000000010000000");
+    EXPECT_EQ(draw(false, false)->GetPixel(7, 7).bgra, normal[3].bgra);
+    EXPECT_EQ(draw(false, false)->GetPixel(2, 7).bgra, normal[2].bgra);
+    EXPECT_EQ(draw(true, false)->GetPixel(0, 0).a, 0);
 }
 
 TEST(UnitPictures, GrabberPicturesOfBothSetsShareTheirSize)
