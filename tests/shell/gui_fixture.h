@@ -23,6 +23,7 @@
 #include "base/message_boxes.h"
 #include "base/profile.h"
 #include "base/warning.h"
+#include "platform/key_state.h"
 #include "platform/registry.h"
 #include "shell/command_table.h"
 #include "shell/ui/main_form.h"
@@ -89,6 +90,22 @@ struct GuiSession {
         form->resize(1000, 760);
         form->show();
         (void)QTest::qWaitForWindowExposed(form.get());
+        releaseHeldKeys();
+    }
+
+    // A session starts with no key held, as a person's hands are off the keyboard when the program
+    // starts: the modifiers an earlier test's last input left the application holding are let go,
+    // through the main window as the window system would report each release.
+    void releaseHeldKeys()
+    {
+        const std::pair<Qt::KeyboardModifier, Qt::Key> keys[] = {
+            {Qt::ShiftModifier, Qt::Key_Shift}, {Qt::ControlModifier, Qt::Key_Control}, {Qt::AltModifier, Qt::Key_Alt},
+            {Qt::MetaModifier, Qt::Key_Meta}};
+        for (const auto& [m, k] : keys) {
+            const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
+            if (held & m) QTest::keyRelease(form->windowHandle(), k, held & ~m);
+        }
+        platform::ReleaseTrackedKeys();
     }
 
     ~GuiSession()
