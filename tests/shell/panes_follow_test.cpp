@@ -4,12 +4,11 @@
 // document's layers and takes input, and the navigator shows that document.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QImage>
 #include <QMdiArea>
 #include <QTest>
-
-#include <ctime>
 
 #include <optional>
 #include <string>
@@ -194,23 +193,45 @@ TEST(PanesFollow, TheThumbnailAndTheNavigatorFollowAStrokesMerge)
     EXPECT_EQ(nav->grab().toImage(), shownNavigator);
 }
 
-// CPU time of the calling thread, in seconds.
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+// What wakes the main thread while the program waits in an event loop, as it does when nobody
+// touches it: the times its event loop woke and the timer events it delivered. A program that sleeps
+// wakes for its few slow timers alone (the status bar's four a second, about six in all); a timer
+// that keeps firing into a busy step, or a loop that spins, shows in hundreds of thousands of both,
+// and a poll every 40 ms in 25 a second. Counts, unlike processor time, do not grow on a loaded
+// machine.
+struct SWakeUps {
+    int wakes = 0, timers = 0;
+};
+constexpr int kIdleSeconds = 3;
+// Wake-ups a second that still count as sleeping.
+constexpr int kIdleWakesPerSecond = 20;
 
-// The main thread's CPU time while the program waits ms milliseconds in an event loop, as it does
-// when nobody touches it.
-double CpuWhileIdle(int ms)
+class CTimerEventCount final : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Timer || e->type() == QEvent::ZeroTimerEvent) ++count;
+        return false;
+    }
+};
+
+SWakeUps WakeUpsWhileIdle(int ms)
 {
-    const double t0 = ThreadCpuSeconds();
+    SWakeUps n;
+    CTimerEventCount timers;
+    QCoreApplication::instance()->installEventFilter(&timers);
+    const QMetaObject::Connection woke =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&n] { ++n.wakes; });
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-    return ThreadCpuSeconds() - t0;
+    QObject::disconnect(woke);
+    QCoreApplication::instance()->removeEventFilter(&timers);
+    n.timers = timers.count;
+    return n;
 }
 
 // An idle program sleeps: while the report of a finished playback stays open (its own event loop
@@ -223,8 +244,8 @@ TEST(IdleProgram, SleepsWhileThePlaybackReportIsOpenAndAfterwards)
     ASSERT_NE(WaitForPanes(*s.form), nullptr);
     const std::string recording = RecordThreeLayers(s);
     ASSERT_FALSE(recording.empty());
-    double reportCpu = -1;
-    s.form->setEventReportDialog([&](const TEventReportParam&) { reportCpu = CpuWhileIdle(10000); });
+    std::optional<SWakeUps> report;
+    s.form->setEventReportDialog([&](const TEventReportParam&) { report = WakeUpsWhileIdle(kIdleSeconds * 1000); });
     QPointer<TDrawWindow> w = s.form->openFile(recording);
     ASSERT_TRUE(w);
     // The steps follow one another without a pause, as the playback timers run them at full pace;
@@ -232,10 +253,13 @@ TEST(IdleProgram, SleepsWhileThePlaybackReportIsOpenAndAfterwards)
     for (int i = 0; i < 100000 && w && w->isEventPlaying(); ++i) s.form->playEventStep();
     ASSERT_TRUE(w);
     ASSERT_FALSE(w->isEventPlaying());
-    ASSERT_GE(reportCpu, 0.0);
-    EXPECT_LT(reportCpu, 0.2);
+    ASSERT_TRUE(report);
+    EXPECT_LT(report->wakes, kIdleWakesPerSecond * kIdleSeconds);
+    EXPECT_LT(report->timers, kIdleWakesPerSecond * kIdleSeconds);
     ASSERT_TRUE(GuiSession::settle(w));
-    EXPECT_LT(CpuWhileIdle(10000), 0.2);
+    const SWakeUps after = WakeUpsWhileIdle(kIdleSeconds * 1000);
+    EXPECT_LT(after.wakes, kIdleWakesPerSecond * kIdleSeconds);
+    EXPECT_LT(after.timers, kIdleWakesPerSecond * kIdleSeconds);
     ExpectPanesShow(*s.form, w, "after idling");
 }
 
