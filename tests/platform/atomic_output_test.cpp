@@ -92,7 +92,9 @@ TEST_P(AtomicOutput, AWriteRemovesOnlyWhatAKilledWriterLeft)
     ASSERT_TRUE(WIFSIGNALED(status));
     const std::vector<std::string> left = HiddenFiles(dir);
     ASSERT_EQ(left.size(), unnamed() ? 0u : 1u);
-    if (!unnamed()) EXPECT_TRUE(platform::IsFreshFileName(left[0])) << left[0];
+    if (!unnamed()) {
+        EXPECT_TRUE(platform::IsFreshFileName(left[0])) << left[0];
+    }
     EXPECT_EQ(ReadAll(target), "earlier");
     const std::vector<std::string> users = {
         ".out.bin.AbC123", ".out.bin.backup", ".other.bmp.orig01", ".kestrova-fresh-0123456789ABCDEF",
