@@ -221,9 +221,8 @@ SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options,
     saved = false;
     std::string ext;
     const int version = player.getPlayFileVersion(ext);
-    const platform::NextName names = ProtectedCopyNames(base, ext, path);
     // Named by the first name it may take until a write says which one it took.
-    std::string name = platform::NextName(names)();
+    std::string name = ProtectedCopyNames(base, ext, path)();
     // Why no copy was written; the system's words only where the write itself failed.
     std::string failure = "the played recording could not go on recording";
     if (canContinue) {
@@ -233,7 +232,7 @@ SRenderReport RunRenderMode(IRenderDocument& doc, const SRenderOptions& options,
         errno = 0;
         // Another run writing into the same folder may take a name meanwhile: the copy then takes
         // the next one, never the other's place.
-        saved = ExportEventFile({names, name}, doc.fileDocument(), true, mngr.fileExtFlags, version, true);
+        saved = ExportEventFile({ProtectedCopyNames(base, ext, path), name}, doc.fileDocument(), true, mngr.fileExtFlags, version, true);
         failure = SystemCause(errno);
         if (saved) report.protectedCopy = name;
         query = false;

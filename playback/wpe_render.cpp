@@ -40,8 +40,8 @@ int RunRenderModeWPE(TPaper& paper, const std::string& path, const std::string& 
 
     bool saved = true;
     if (!options.viewer) {
-        const platform::NextName names = ProtectedCopyNames(base, ".wpe", path);
-        std::string name = platform::NextName(names)();
+        // Named by the first name it may take until the write says which one it took.
+        std::string name = ProtectedCopyNames(base, ".wpe", path)();
         TEventPacket& packet = playback.packet();
         packet.PushEventFin();
         if (packet.EventNum() < kWpeLockMinRecords) {
@@ -52,7 +52,7 @@ int RunRenderModeWPE(TPaper& paper, const std::string& path, const std::string& 
                                       std::to_string(kWpeLockMinRecords) + " records)");
         } else {
             errno = 0;
-            saved = packet.SaveToFile({names, name}, true);
+            saved = packet.SaveToFile({ProtectedCopyNames(base, ".wpe", path), name}, true);
             if (saved)
                 report.protectedCopy = name;
             else

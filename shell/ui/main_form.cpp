@@ -713,8 +713,6 @@ TDrawWindow* TMainForm::openFile(const std::string& given)
     return w;
 }
 
-int TMainForm::doShowModal(QDialog& form) { return DoShowModal(form); }
-
 void TMainForm::openFileDialog()
 {
     std::string path;

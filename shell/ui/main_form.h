@@ -28,7 +28,6 @@
 #include "window/ui/draw_window_shell.h"
 
 class QAction;
-class QDialog;
 class TToolForm;
 class TPalettePlay;
 class TPalettePanes;
@@ -61,10 +60,6 @@ public:
 
     explicit TMainForm(bool renderMode = false);
     ~TMainForm() override;
-
-    // Shows the form modally and returns its modal result; while a modal show or loop already
-    // runs it shows nothing and returns 2 (cancel).
-    int doShowModal(QDialog& form);
 
     // ---- the active document window and the list ----
     TDrawWindow* AC() const;
