@@ -67,23 +67,30 @@ int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
   std::vector<std::string> files;
   for (const std::string& f : cl.Files)
     if (!f.empty()) files.push_back(std::filesystem::absolute(f).string());
+  // What a running program did not take (it quit meanwhile) is left in files for this one.
   if (platform::StartSingleInstance(instanceLock, false, files) == 1) return 0;
+  // Listening begins before the window is made: a start from now on waits for this program's
+  // answer instead of running beside it, and what it hands over is taken once the window serves.
+  platform::TInstanceServer instanceServer(platform::eInstanceKind::ordinary);
+  instanceServer.listen();
   LoadAppProfile(AppProfile());
   SetSysColor32();
   int rc = 0;
   {
     TMainForm form;
     InstallMessageBoxes(&form);
-    form.startInstanceServer();
+    form.serveHandOvers(&instanceServer);
     if (AppProfile().mainWinMax)
       form.showMaximized();
     else
       form.show();
-    for (const std::string& f : cl.Files)
-      if (!f.empty()) form.openFile(f);
+    for (const std::string& f : files) form.openFile(f);
     rc = app.exec();
   }
   SaveAppProfile(AppProfile());
+  // The lock goes before the socket: a start that this program left unanswered as it quit finds
+  // the lock free when its connection ends, and runs as the program with its files.
+  instanceLock.release();
   return rc;
 }
 

@@ -10,6 +10,11 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+
 #include <unistd.h>
 
 namespace platform {
@@ -25,10 +30,18 @@ constexpr char kRaiseRecord = 'F';
 constexpr char kDone = 1;
 // A path longer than this is no path; the stream is dropped.
 constexpr uint32_t kMaxPathBytes = 1u << 16;
-// How long a start waits for an answer at each step; opening a file may take a while.
+// How long a start waits to be connected, for the lock's holder to listen, and for the tag of a
+// socket that is not the holder's (a program beside it that need not answer ever).
 constexpr int kAnswerWaitMs = 2000;
+// A wait that lasts as long as the connection.
+constexpr int kWhileConnected = -1;
+// Rounds of a start whose program ended without taking its paths and without giving up its lock.
+constexpr int kMaxHandOverRounds = 50;
+constexpr int kRoundPauseMs = 20;
 
 constexpr char kSocketPrefix[] = "instance-";
+
+bool ProcessLives(int64_t pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
 bool ReadExactly(QLocalSocket& s, char* out, qint64 n, int waitMs)
 {
@@ -40,16 +53,39 @@ bool ReadExactly(QLocalSocket& s, char* out, qint64 n, int waitMs)
         if (r < 0) return false;
         got += r;
         if (got == n) break;
-        const int left = waitMs - int(t.elapsed());
-        if (left <= 0 || !s.waitForReadyRead(left)) return false;
+        int left = kWhileConnected;
+        if (waitMs != kWhileConnected) {
+            left = waitMs - int(t.elapsed());
+            if (left <= 0) return false;
+        }
+        if (!s.waitForReadyRead(left)) return false;
     }
     return true;
 }
 
+// Written as long as the receiver lives: a stopped program's socket takes no more bytes until it
+// goes on.
 bool WriteAll(QLocalSocket& s, const QByteArray& bytes)
 {
     if (s.write(bytes) != bytes.size()) return false;
-    return s.waitForBytesWritten(kAnswerWaitMs) || s.bytesToWrite() == 0;
+    while (s.bytesToWrite() > 0)
+        if (!s.waitForBytesWritten(kWhileConnected)) return false;
+    return true;
+}
+
+// The lock's holder listens a moment after it has taken the lock: its socket is waited for while
+// it lives.
+bool ConnectTo(QLocalSocket& s, const QString& path, int64_t holder)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        s.connectToServer(path);
+        if (s.waitForConnected(kAnswerWaitMs)) return true;
+        s.abort();
+        if (t.elapsed() >= kAnswerWaitMs || !ProcessLives(holder)) return false;
+        QThread::msleep(10);
+    }
 }
 
 QByteArray TagBytes(uint32_t tag)
@@ -58,6 +94,8 @@ QByteArray TagBytes(uint32_t tag)
     for (int i = 0; i < 4; ++i) b[i] = char((tag >> (8 * i)) & 0xFF);
     return b;
 }
+
+bool IsPathToSend(const std::string& p) { return !p.empty() && p.size() <= kMaxPathBytes; }
 
 }  // namespace
 
@@ -93,8 +131,12 @@ int TInstanceLock::acquire()
     m_lock = std::make_unique<QLockFile>(folder + QStringLiteral("/application.lock"));
     // A lock left by a process that died is taken over; a live holder's never.
     m_lock->setStaleLockTime(0);
+    m_holder = 0;
     if (m_lock->tryLock(0)) return 0;
     const QLockFile::LockError e = m_lock->error();
+    qint64 pid = 0;
+    QString host, app;
+    if (e == QLockFile::LockFailedError && m_lock->getLockInfo(&pid, &host, &app)) m_holder = pid;
     m_lock.reset();
     return e == QLockFile::LockFailedError ? 1 : -1;
 }
@@ -107,8 +149,7 @@ void TInstanceLock::release()
 
 // ---- the answering side ----
 
-TInstanceServer::TInstanceServer(eInstanceKind kind, std::function<bool(const std::string&)> open,
-                                 std::function<void()> raise)
+TInstanceServer::TInstanceServer(eInstanceKind kind, OpenFn open, RaiseFn raise)
     : m_kind(kind), m_open(std::move(open)), m_raise(std::move(raise))
 {
 }
@@ -134,6 +175,20 @@ bool TInstanceServer::listen(const std::string& suffix)
     return true;
 }
 
+void TInstanceServer::setTaker(OpenFn open, RaiseFn raise)
+{
+    m_open = std::move(open);
+    m_raise = std::move(raise);
+    holdBack(m_hold);
+}
+
+void TInstanceServer::holdBack(bool hold)
+{
+    m_hold = hold;
+    for (const std::shared_ptr<SConnection>& conn : m_connections)
+        if (!conn->buffer.isEmpty()) scheduleTaking(conn);
+}
+
 void TInstanceServer::serve(QLocalSocket* s)
 {
     QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
@@ -145,13 +200,22 @@ void TInstanceServer::serve(QLocalSocket* s)
     // freed under it), one at a time, and the socket is reached only through a guard.
     auto conn = std::make_shared<SConnection>();
     conn->socket = s;
+    m_connections.push_back(conn);
     QObject::connect(s, &QLocalSocket::readyRead, this, [this, conn] {
         if (!conn->socket) return;
         conn->buffer.append(conn->socket->readAll());
-        if (conn->busy) return;
-        conn->busy = true;
-        QTimer::singleShot(0, this, [this, conn] { takeRecords(conn); });
+        scheduleTaking(conn);
     });
+    QObject::connect(s, &QObject::destroyed, this, [this, conn] {
+        if (conn->buffer.isEmpty() && !conn->busy) std::erase(m_connections, conn);
+    });
+}
+
+void TInstanceServer::scheduleTaking(const std::shared_ptr<SConnection>& conn)
+{
+    if (conn->busy || !taking()) return;
+    conn->busy = true;
+    QTimer::singleShot(0, this, [this, conn] { takeRecords(conn); });
 }
 
 void TInstanceServer::takeRecords(const std::shared_ptr<SConnection>& conn)
@@ -169,7 +233,9 @@ void TInstanceServer::takeRecords(const std::shared_ptr<SConnection>& conn)
         buffer.clear();
         if (conn->socket) conn->socket->abort();
     };
-    while (!buffer.isEmpty()) {
+    // Each record is taken only while taking goes on: a quit begun under the open of one leaves
+    // the next unanswered.
+    while (!buffer.isEmpty() && taking()) {
         const char type = buffer.at(0);
         if (type == kRaiseRecord) {
             buffer.remove(0, 1);
@@ -199,53 +265,83 @@ void TInstanceServer::takeRecords(const std::shared_ptr<SConnection>& conn)
         answer();
     }
     conn->busy = false;
+    if (!conn->socket && buffer.isEmpty()) std::erase(m_connections, conn);
 }
 
 // ---- the handing side ----
 
-bool HandOverToRunningInstance(const std::vector<std::string>& paths, int openWaitMs)
+SHandOver HandOverToRunningInstance(const std::vector<std::string>& paths, int64_t holder)
 {
+    SHandOver result;
     const QDir dir(QString::fromStdString(InstanceFolder()));
-    const QStringList names =
+    QStringList names =
         dir.entryList({QString::fromLatin1(kSocketPrefix) + QStringLiteral("*")}, QDir::System | QDir::Files, QDir::Name);
-    for (const QString& n : names) {
-        QLocalSocket s;
-        s.connectToServer(dir.filePath(n));
-        if (!s.waitForConnected(kAnswerWaitMs)) continue;
-        char tag[4];
-        if (!ReadExactly(s, tag, 4, kAnswerWaitMs) || TagBytes(InstanceTag(eInstanceKind::ordinary)) != QByteArray(tag, 4))
-            continue;
-        // The running program that answered has taken the files: whatever becomes of the answers
-        // below, this start never goes on as a second program beside it on the same files.
-        bool answered = true;
-        for (const std::string& p : paths) {
-            if (p.empty()) continue;
-            if (p.size() > kMaxPathBytes) continue;
-            QByteArray rec(1, kPathRecord);
-            for (int i = 0; i < 4; ++i) rec.append(char((uint32_t(p.size()) >> (8 * i)) & 0xFF));
-            rec.append(p.data(), qsizetype(p.size()));
-            char done = 0;
-            // Each path waits until the receiver has opened it, as the files open in order.
-            if (!WriteAll(s, rec) || !ReadExactly(s, &done, 1, openWaitMs)) {
-                answered = false;
-                break;
-            }
-        }
-        char done = 0;
-        if (answered && WriteAll(s, QByteArray(1, kRaiseRecord))) ReadExactly(s, &done, 1, kAnswerWaitMs);
-        s.disconnectFromServer();
-        return true;
+    // The lock's holder is the running program: asked first, also before its socket is there.
+    const QString holders = QString::fromLatin1(kSocketPrefix) + QString::number(holder);
+    if (holder > 0) {
+        names.removeAll(holders);
+        names.prepend(holders);
     }
-    return false;
+    for (const QString& n : names) {
+        const bool isHolder = holder > 0 && n == holders;
+        QLocalSocket s;
+        if (!ConnectTo(s, dir.filePath(n), isHolder ? holder : 0)) continue;
+        // The holder answers once its event loop runs again, however long it is busy (a large
+        // picture opening, a stopped process): its socket has taken the connection, and the
+        // connection ends when it dies.
+        char tag[4];
+        if (!ReadExactly(s, tag, 4, isHolder ? kWhileConnected : kAnswerWaitMs) ||
+            TagBytes(InstanceTag(eInstanceKind::ordinary)) != QByteArray(tag, 4))
+            continue;
+        result.answered = true;
+        // Every record goes at once: what the program has received it opens in order, also when
+        // an open holds a box up for long or this start is ended while it waits.
+        QByteArray records;
+        std::vector<size_t> sent;  // the place in paths of each record sent
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const std::string& p = paths[i];
+            if (!IsPathToSend(p)) continue;
+            records.append(kPathRecord);
+            for (int b = 0; b < 4; ++b) records.append(char((uint32_t(p.size()) >> (8 * b)) & 0xFF));
+            records.append(p.data(), qsizetype(p.size()));
+            sent.push_back(i);
+        }
+        records.append(kRaiseRecord);
+        WriteAll(s, records);
+        // Each path is answered once the program has opened it; one that was held back when the
+        // program ended (it quit, or died) has no answer.
+        size_t answers = 0;
+        char done = 0;
+        while (answers < sent.size() && ReadExactly(s, &done, 1, kWhileConnected)) ++answers;
+        result.taken = answers < sent.size() ? sent[answers] : paths.size();
+        result.raised = answers == sent.size() && ReadExactly(s, &done, 1, kWhileConnected);
+        s.disconnectFromServer();
+        return result;
+    }
+    return result;
 }
 
-int StartSingleInstance(TInstanceLock& lock, bool renderOrViewer, const std::vector<std::string>& paths)
+int StartSingleInstance(TInstanceLock& lock, bool renderOrViewer, std::vector<std::string>& paths)
 {
     if (renderOrViewer) return 0;
-    const int held = lock.acquire();
-    if (held == 0) return 0;
-    if (held < 0) return -1;
-    return HandOverToRunningInstance(paths) ? 1 : -2;
+    std::erase_if(paths, [](const std::string& p) { return !IsPathToSend(p); });
+    const bool hadPaths = !paths.empty();
+    for (int round = 0; round < kMaxHandOverRounds; ++round) {
+        if (round > 0) QThread::msleep(kRoundPauseMs);
+        const int held = lock.acquire();
+        if (held == 0) return 0;
+        if (held < 0) return -1;
+        const SHandOver h = HandOverToRunningInstance(paths, lock.holder());
+        // Nobody answered while the holder lives (or is not known): the running program cannot be
+        // reached. A holder that died meanwhile left its lock to be taken in the next round.
+        if (!h.answered && (lock.holder() <= 0 || ProcessLives(lock.holder()))) return -2;
+        paths.erase(paths.begin(), paths.begin() + ptrdiff_t(h.taken));
+        if (h.answered && paths.empty() && (hadPaths || h.raised)) return 1;
+        // The program ended before it took the rest (it was quitting): a program that quits gives
+        // up its lock before its socket, so the next round runs this start as the program, or
+        // hands the rest to one started since.
+    }
+    return -2;
 }
 
 }  // namespace platform

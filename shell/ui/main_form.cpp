@@ -142,6 +142,8 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
 
 TMainForm::~TMainForm()
 {
+    // What a second start hands over from now on waits for the next program.
+    if (m_instanceServer) m_instanceServer->setTaker({}, {});
     qApp->removeEventFilter(this);
     SetModalEndHook(nullptr);
     SetKeyStateHook(nullptr);
@@ -838,8 +840,20 @@ int32_t TMainForm::toolPaletteWidth() const { return m_palette ? m_palette->fram
 
 void TMainForm::closeEvent(QCloseEvent* e)
 {
+    // A path handed over and answered is never dropped: one that still waits (a popup menu held it
+    // back) opens, and the quit is asked for again.
+    if (!m_handedOver.empty()) {
+        e->ignore();
+        QTimer::singleShot(0, this, [this] { openWaitingHandedOver(); });
+        return;
+    }
+    // A program that has begun to quit takes no new path: what a start hands over meanwhile
+    // waits unanswered, and is taken when the quit is called off; else its start, finding this
+    // program gone, runs as the program itself.
+    if (m_instanceServer) m_instanceServer->holdBack(true);
     m_mdi->closeAllSubWindows();
     if (!m_mdi->subWindowList().isEmpty() || (m_palette && !m_palette->CanClose())) {
+        if (m_instanceServer) m_instanceServer->holdBack(false);
         e->ignore();
         return;
     }

@@ -223,8 +223,9 @@ public:
     // The paths that wait to be opened, in the order they came.
     const std::deque<std::string>& waitingHandedOver() const { return m_handedOver; }
     void raiseToFront();
-    // The listening side of the single instance (not in render mode).
-    bool startInstanceServer();
+    // The listening side of the single instance (not in render mode): this window takes what a
+    // second start hands over through server, until it begins to quit or goes.
+    void serveHandOvers(platform::TInstanceServer* server);
     void openDroppedFiles(const std::vector<std::string>& paths);
     TDrawWindow* newDocumentFromScanner();
     void printPreview();
@@ -366,7 +367,7 @@ private:
     QPointer<QWidget> m_overrideReceiver;
     ShortCutSetupFn m_shortCutDialog;
     PrintConfirmFn m_printConfirm;
-    std::unique_ptr<platform::TInstanceServer> m_instanceServer;
+    QPointer<platform::TInstanceServer> m_instanceServer;
     // Handed-over paths waiting for the modal dialogs to end, and the open of them running.
     std::deque<std::string> m_handedOver;
     bool m_openingHandedOver = false;

@@ -69,15 +69,12 @@ void TMainForm::openWaitingHandedOver()
     m_openingHandedOver = false;
 }
 
-bool TMainForm::startInstanceServer()
+void TMainForm::serveHandOvers(platform::TInstanceServer* server)
 {
-    if (m_renderMode) return false;
-    m_instanceServer = std::make_unique<platform::TInstanceServer>(
-        platform::eInstanceKind::ordinary, [this](const std::string& p) { return openHandedOver(p); },
-        [this] { raiseToFront(); });
-    if (m_instanceServer->listen()) return true;
-    m_instanceServer.reset();
-    return false;
+    if (m_renderMode) return;
+    if (m_instanceServer) m_instanceServer->setTaker({}, {});
+    m_instanceServer = server;
+    if (server) server->setTaker([this](const std::string& p) { return openHandedOver(p); }, [this] { raiseToFront(); });
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* e)

@@ -2,20 +2,19 @@
 // that are no files, names as long as a folder allows, and the hidden files beside its outputs.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/app/program_process.h"
 
 namespace fs = std::filesystem;
 
@@ -37,33 +36,14 @@ struct SProgramRun {
 SProgramRun RunProgram(const std::string& dir, std::vector<std::string> args)
 {
     const std::string errors = dir + "/stderr.txt";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 2);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        std::vector<char*> argv{const_cast<char*>(KESTROVA_PROGRAM)};
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(KESTROVA_PROGRAM, argv.data());
-        ::_exit(127);
-    }
+    const pid_t pid = StartProgram(dir, std::move(args), errors);
     SProgramRun r;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            r.errors = ReadAll(errors);
-            return r;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    r.status = WaitForExit(pid, 60000);
+    if (r.status == kStillRunning) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
     }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (r.status < 0) r.status = -1;
     r.errors = ReadAll(errors);
     return r;
 }

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "tests/qt_app.h"
+#include "tests/second_start.h"
 
 using namespace platform;
 
@@ -32,13 +34,17 @@ struct InstanceFolderFixture : ::testing::Test {
     }
 
     // A second start runs on its own thread while this one serves, as two processes would.
-    static bool handOver(const std::vector<std::string>& paths)
+    static SHandOver handOver(const std::vector<std::string>& paths)
     {
-        std::atomic<int> result{-1};
-        std::thread t([&] { result = HandOverToRunningInstance(paths) ? 1 : 0; });
-        while (result < 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::atomic<bool> ended{false};
+        SHandOver result;
+        std::thread t([&] {
+            result = HandOverToRunningInstance(paths);
+            ended = true;
+        });
+        while (!ended) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         t.join();
-        return result == 1;
+        return result;
     }
 };
 
@@ -54,13 +60,16 @@ TEST_F(InstanceFolderFixture, OneLockAtATime)
     TInstanceLock first, second;
     EXPECT_EQ(first.acquire(), 0);
     EXPECT_EQ(second.acquire(), 1);
+    EXPECT_EQ(second.holder(), QCoreApplication::applicationPid());
     first.release();
     EXPECT_EQ(second.acquire(), 0);
     // Render and viewer starts take no lock and hand nothing over.
     TInstanceLock third;
-    EXPECT_EQ(StartSingleInstance(third, true, {"a.kvi"}), 0);
-    // The lock is held but nobody answers.
-    EXPECT_EQ(StartSingleInstance(third, false, {"a.kvi"}), -2);
+    std::vector<std::string> paths{"a.kvi"};
+    EXPECT_EQ(StartSingleInstance(third, true, paths), 0);
+    // The lock is held but its holder never listens.
+    EXPECT_EQ(StartSingleInstance(third, false, paths), -2);
+    EXPECT_EQ(paths, std::vector<std::string>{"a.kvi"});
 }
 
 TEST_F(InstanceFolderFixture, PathsGoWholeToTheOrdinaryInstance)
@@ -81,7 +90,10 @@ TEST_F(InstanceFolderFixture, PathsGoWholeToTheOrdinaryInstance)
 
     const std::string longPath = "/tmp/" + std::string(400, 'x') + "/絵.png";
     ASSERT_GT(longPath.size(), 400u);
-    EXPECT_TRUE(handOver({longPath, "", "missing", "/tmp/二つ目.kvi"}));
+    const SHandOver h = handOver({longPath, "", "missing", "/tmp/二つ目.kvi"});
+    EXPECT_TRUE(h.answered);
+    EXPECT_EQ(h.taken, 4u);
+    EXPECT_TRUE(h.raised);
     EXPECT_EQ(got, (std::vector<std::string>{longPath, "missing", "/tmp/二つ目.kvi"}));
     EXPECT_TRUE(viewerGot.empty());
     EXPECT_EQ(raised, 3);  // after each opened file, and once at the end
@@ -89,13 +101,68 @@ TEST_F(InstanceFolderFixture, PathsGoWholeToTheOrdinaryInstance)
     // Without an ordinary instance nobody takes the files.
     first.reset();
     got.clear();
-    EXPECT_FALSE(handOver({"/tmp/a.kvi"}));
+    EXPECT_FALSE(handOver({"/tmp/a.kvi"}).answered);
     EXPECT_TRUE(got.empty());
 }
 
 TEST_F(InstanceFolderFixture, NobodyRunning)
 {
-    EXPECT_FALSE(handOver({"/tmp/a.kvi"}));
+    EXPECT_FALSE(handOver({"/tmp/a.kvi"}).answered);
+}
+
+// The running program is busy longer than a start waits for anything else (a large picture
+// opening): the start waits for its answer and hands its path over, never running beside it.
+TEST_F(InstanceFolderFixture, AStartWaitsForABusyProgram)
+{
+    TInstanceLock programLock;
+    ASSERT_EQ(programLock.acquire(), 0);
+    std::vector<std::string> got;
+    TInstanceServer server(eInstanceKind::ordinary, [&](const std::string& p) { got.push_back(p); return true; }, [] {});
+    ASSERT_TRUE(server.listen());
+    SecondStart start({"/tmp/busy.kvi"});
+    // No event is taken meanwhile: the start's connection waits in the socket's queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(start.waitEnded(10000), 1);
+    EXPECT_EQ(got, std::vector<std::string>{"/tmp/busy.kvi"});
+}
+
+// A program that has begun to quit holds back what is handed over, and the start waits: when the
+// quit is called off the held paths are taken; when the program ends instead they come back to
+// their start, which then runs as the program with them.
+TEST_F(InstanceFolderFixture, PathsHeldBackAreTakenLaterOrComeBackToTheirStart)
+{
+    for (const bool calledOff : {true, false}) {
+        SCOPED_TRACE(calledOff ? "quit called off" : "program ended");
+        TInstanceLock programLock;
+        ASSERT_EQ(programLock.acquire(), 0);
+        std::vector<std::string> got;
+        auto server = std::make_unique<TInstanceServer>(eInstanceKind::ordinary);
+        ASSERT_TRUE(server->listen());
+        // The quit begins while the first path opens.
+        server->setTaker(
+            [&](const std::string& p) {
+                got.push_back(p);
+                if (got.size() == 1) server->holdBack(true);
+                return true;
+            },
+            [] {});
+        SecondStart start({"/tmp/a.kvi", "/tmp/b.kvi"});
+        EXPECT_EQ(start.waitEnded(300), SecondStart::kWaiting);
+        EXPECT_EQ(got, std::vector<std::string>{"/tmp/a.kvi"});
+        if (calledOff) {
+            server->holdBack(false);
+            EXPECT_EQ(start.waitEnded(10000), 1);
+            EXPECT_EQ(got, (std::vector<std::string>{"/tmp/a.kvi", "/tmp/b.kvi"}));
+            EXPECT_TRUE(start.paths().empty());
+        } else {
+            // As the program ends: its lock goes before its socket.
+            programLock.release();
+            server.reset();
+            EXPECT_EQ(start.waitEnded(10000), 0);
+            EXPECT_EQ(start.paths(), std::vector<std::string>{"/tmp/b.kvi"});
+            EXPECT_EQ(programLock.acquire(), 1);
+        }
+    }
 }
 
 }  // namespace

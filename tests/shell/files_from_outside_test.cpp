@@ -60,14 +60,16 @@ TEST(FilesFromOutside, HandedOverPathsOpenWhole)
 {
     GuiSession s;
     platform::SetInstanceFolder(s.dir + "/instance");
-    ASSERT_TRUE(s.form->startInstanceServer());
+    platform::TInstanceServer server(platform::eInstanceKind::ordinary);
+    ASSERT_TRUE(server.listen());
+    s.form->serveHandOvers(&server);
     // A path of more than 400 characters, its last folder named in Japanese.
     std::string folder = s.dir;
     while (folder.size() < 400) folder += "/" + std::string(60, 'd');
     const std::string png = WritePicture(folder + "/受け渡し.png", 40, 30);
     ASSERT_GT(png.size(), 400u);
     std::atomic<int> handed{-1};
-    std::thread second([&] { handed = platform::HandOverToRunningInstance({png}) ? 1 : 0; });
+    std::thread second([&] { handed = platform::HandOverToRunningInstance({png}).taken; });
     while (handed < 0) QApplication::processEvents(QEventLoop::AllEvents, 10);
     second.join();
     platform::SetInstanceFolder({});

@@ -4,6 +4,8 @@
 // answers the second start at once, and opens the file when the dialogs have closed.
 #include <QDialog>
 #include <QLocalSocket>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include "platform/instance.h"
 #include "platform/sablewick_image.h"
 #include "shell/ui/message_boxes_ui.h"
+#include "tests/second_start.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/mixed_recording.h"
 
@@ -50,6 +53,7 @@ std::string WriteDamagedPicture(const std::string& path)
 // The program as a person runs it: a lock held, the server listening, real message boxes.
 struct HandOverSession : GuiSession {
     platform::TInstanceLock lock;
+    std::unique_ptr<platform::TInstanceServer> server;
 
     HandOverSession()
     {
@@ -58,14 +62,24 @@ struct HandOverSession : GuiSession {
         fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
         platform::SetInstanceFolder(run + "/kestrova");
         EXPECT_EQ(lock.acquire(), 0);
-        EXPECT_TRUE(form->startInstanceServer());
+        server = std::make_unique<platform::TInstanceServer>(platform::eInstanceKind::ordinary);
+        EXPECT_TRUE(server->listen());
+        form->serveHandOvers(server.get());
     }
 
     ~HandOverSession()
     {
         // Nothing may wait to open while the window goes.
         QApplication::processEvents();
+        endProgram();
         platform::SetInstanceFolder({});
+    }
+
+    // What the program does as it ends, once its window has closed: the lock goes, then the socket.
+    void endProgram()
+    {
+        lock.release();
+        server.reset();
     }
 
     // The boxes of the program itself instead of the fixture's answers.
@@ -87,31 +101,6 @@ struct HandOverSession : GuiSession {
             if (w->filePath() == path) out.push_back(w);
         return out;
     }
-};
-
-// A second start on a thread of its own, as another process: 1 once the running program has taken
-// the paths.
-class SecondStart {
-public:
-    explicit SecondStart(std::vector<std::string> paths, int waitMs = platform::kHandOverOpenWaitMs)
-        : m_thread([this, paths, waitMs] { m_result = platform::HandOverToRunningInstance(paths, waitMs) ? 1 : 0; })
-    {
-    }
-    ~SecondStart()
-    {
-        while (m_result < 0) QApplication::processEvents(QEventLoop::AllEvents, 10);
-        m_thread.join();
-    }
-    // Waits (taking events) until the start has ended; its result, or -1 when it still waits.
-    int waitEnded(int ms)
-    {
-        for (int i = 0; i < ms / 5 && m_result < 0; ++i) QTest::qWait(5);
-        return m_result;
-    }
-
-private:
-    std::atomic<int> m_result{-1};
-    std::thread m_thread;
 };
 
 // Runs inside once a modal dialog or box is up, from within its event loop.
@@ -168,15 +157,17 @@ void Settle()
 }
 
 // The second start is ended (as Ctrl+C in its terminal) while the running program's warning about
-// the file is up; OK is pressed after: the running program stays with its document.
+// its first file is up; OK is pressed after: the running program stays with its document, and the
+// start's second file, handed over with the first, opens.
 TEST(HandOver, SecondStartEndedWhileTheWarningIsUp)
 {
     HandOverSession s;
     s.realWarnings();
-    TDrawWindow* kept = s.newDocument(120, 80);
+    QPointer<TDrawWindow> kept = s.newDocument(120, 80);
     ASSERT_NE(kept, nullptr);
     GuiSession::drag(kept, {QPoint(10, 10), QPoint(60, 40)});
     const std::string bad = WriteDamagedPicture(s.dir + "/bad.png");
+    const std::string good = WritePicture(s.dir + "/good.png", 40, 30, 0x102030);
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(s.dir + "/run"));
@@ -193,15 +184,17 @@ TEST(HandOver, SecondStartEndedWhileTheWarningIsUp)
         QTest::qWait(50);
         PressButton(box, "OK");
     });
-    second.start(QString::fromUtf8(KESTROVA_PROGRAM), {QString::fromStdString(bad)});
+    second.start(QString::fromUtf8(KESTROVA_PROGRAM), {QString::fromStdString(bad), QString::fromStdString(good)});
     ASSERT_TRUE(second.waitForStarted(10000));
     for (int i = 0; i < 2000 && !boxSeen; ++i) QTest::qWait(5);
     ASSERT_TRUE(boxSeen);
     Settle();
     second.waitForFinished(10000);
-    // The running program has its document as it was.
-    ASSERT_EQ(s.form->drawWindows().size(), 1u);
-    EXPECT_TRUE(s.form->drawWindows()[0]->isModified());
+    // The running program has its document as it was, and the good file beside it.
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->isModified());
+    EXPECT_EQ(s.windowsOf(good).size(), 1u);
+    EXPECT_EQ(s.form->drawWindows().size(), 2u);
 }
 
 // A handed-over path whose start has gone before the running program could answer is still opened
@@ -346,9 +339,9 @@ TEST(HandOver, SaveAsFinishesBeforeTheHandedOverFileOpens)
     EXPECT_EQ(s.windowsOf(saved).size(), 1u);
 }
 
-// A hand-over answered at the quit's transform question: after the question and a cancelled save
-// question the document still has its changes and its mark, and no second window of it opened
-// inside the questions.
+// A hand-over at the quit's transform question waits while the quit's questions are up; the save
+// question cancelled, the document still has its changes and its mark, and the path is taken then:
+// its reload is asked after the quit's questions, and no second window of it opens.
 TEST(HandOver, QuitQuestionsKeepTheChangedMark)
 {
     HandOverSession s;
@@ -360,24 +353,73 @@ TEST(HandOver, QuitQuestionsKeepTheChangedMark)
     GuiSession::drag(w, {QPoint(40, 30), QPoint(44, 33)});
     // The save question of the quit: cancel; the reload question after it: no.
     s.answers = {mrCancel, mrNo};
-    bool asked = false;
+    std::unique_ptr<SecondStart> start;
     WhenModalShows([&](QWidget* box) {
-        asked = true;
-        SecondStart start({png});
-        EXPECT_EQ(start.waitEnded(10000), 1);
+        start = std::make_unique<SecondStart>(std::vector<std::string>{png});
+        EXPECT_EQ(start->waitEnded(300), SecondStart::kWaiting);
         EXPECT_TRUE(s.questions.empty());
         PressButton(box, QString::fromUtf8("適用しない"));
     });
     EXPECT_FALSE(s.form->close());
-    EXPECT_TRUE(asked);
+    ASSERT_TRUE(start);
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isModified());
     EXPECT_TRUE(w->windowTitle().contains('*')) << w->windowTitle().toStdString();
-    Settle();
+    EXPECT_EQ(start->waitEnded(10000), 1);
     // The reload question came after the quit's questions and was answered no.
     ASSERT_EQ(s.questions.size(), 2u);
     ASSERT_EQ(s.windowsOf(png).size(), 1u);
     EXPECT_TRUE(w->isModified());
+}
+
+// A path handed over while the quit's save question is up is not taken: the program quits without
+// it, and its start, once the program has ended, runs as the program with it.
+TEST(HandOver, APathHandedOverDuringTheQuitGoesBackToItsStart)
+{
+    HandOverSession s;
+    QPointer<TDrawWindow> w = s.openChanged(s.dir + "/d.png");
+    ASSERT_TRUE(w);
+    const std::string png = WritePicture(s.dir + "/handed.png", 40, 30, 0x102030);
+    s.answers = {mrNo};
+    std::unique_ptr<SecondStart> start;
+    bool asked = false;
+    SetConfirmBox([&](std::string_view t, eConfirmButtons) {
+        asked = true;
+        s.questions.emplace_back(t);
+        start = std::make_unique<SecondStart>(std::vector<std::string>{png});
+        EXPECT_EQ(start->waitEnded(300), SecondStart::kWaiting);
+        return int(mrNo);
+    });
+    EXPECT_TRUE(s.form->close());
+    ASSERT_TRUE(asked);
+    Settle();
+    EXPECT_TRUE(s.windowsOf(png).empty());
+    EXPECT_EQ(start->waitEnded(100), SecondStart::kWaiting);
+    s.endProgram();
+    EXPECT_EQ(start->waitEnded(10000), 0);
+    EXPECT_EQ(start->paths(), std::vector<std::string>{png});
+}
+
+// A path handed over while the File menu is open waits for the menu, and its Exit is chosen at
+// once: the path was answered as taken, so it opens, and the program stays to be quit again.
+TEST(HandOver, APathWaitingBehindTheMenuIsNotDroppedByItsExit)
+{
+    HandOverSession s;
+    const std::string png = WritePicture(s.dir + "/handed.png", 40, 30, 0x102030);
+    QMenuBar* bar = s.form->menuBar();
+    QAction* fileMenu = bar->actions().front();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(fileMenu).center());
+    QMenu* file = fileMenu->menu();
+    ASSERT_TRUE(file->isVisible());
+    {
+        SecondStart start({png});
+        EXPECT_EQ(start.waitEnded(10000), 1);
+    }
+    ASSERT_EQ(s.form->waitingHandedOver().size(), 1u);
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(s.form->action(cmdFileExit)).center());
+    Settle();
+    EXPECT_TRUE(s.form->isVisible());
+    EXPECT_EQ(s.windowsOf(png).size(), 1u);
 }
 
 // A file opened by a path relative to the working folder (the command line's) is the document a
@@ -426,28 +468,48 @@ TEST(HandOver, ReloadOfAWindowThatStaysKeepsItsChanges)
     EXPECT_EQ(s.windowsOf(png).size(), 1u);
 }
 
-// A start that handed over while the running program's question stays open beyond its wait ends as
-// a start whose paths were taken: it never goes on as a second program.
-TEST(HandOver, AStartThatWaitedTooLongStillEnds)
+// A start waits for as long as the running program's question about its path stays open, and then
+// ends as a start whose path was taken: it never goes on as a second program.
+TEST(HandOver, AStartWaitsForTheQuestionAboutItsPath)
 {
     HandOverSession s;
     const std::string png = s.dir + "/slow.png";
     ASSERT_TRUE(s.openChanged(png));
-    // The reload question is left open longer than the start waits.
-    int handed = -1;
+    std::unique_ptr<SecondStart> start;
+    int whileAsked = 0;
     SetConfirmBox([&](std::string_view t, eConfirmButtons) {
         s.questions.emplace_back(t);
-        QTest::qWait(400);
+        whileAsked = start->waitEnded(300);
         return int(mrNo);
     });
-    {
-        SecondStart start({png}, 100);
-        handed = start.waitEnded(5000);
-    }
-    EXPECT_EQ(handed, 1);
-    Settle();
+    start = std::make_unique<SecondStart>(std::vector<std::string>{png});
+    EXPECT_EQ(start->waitEnded(10000), 1);
+    EXPECT_EQ(whileAsked, SecondStart::kWaiting);
     EXPECT_EQ(s.questions.size(), 1u);
     EXPECT_EQ(s.windowsOf(png).size(), 1u);
+}
+
+// A start with several paths: the first one's warning stays up long, and every path after it is
+// still delivered and opened, in order, once it has been answered.
+TEST(HandOver, EveryPathOfAStartOpensAfterALongWarning)
+{
+    HandOverSession s;
+    s.realWarnings();
+    const std::string missing = s.dir + "/missing.png";
+    const std::string good = WritePicture(s.dir + "/good.png", 40, 30, 0x102030);
+    std::unique_ptr<SecondStart> start;
+    bool warned = false;
+    WhenModalShows([&](QWidget* box) {
+        warned = true;
+        EXPECT_NE(qobject_cast<QMessageBox*>(box), nullptr);
+        EXPECT_EQ(start->waitEnded(300), SecondStart::kWaiting);
+        EXPECT_TRUE(s.windowsOf(good).empty());
+        PressButton(box, "OK");
+    });
+    start = std::make_unique<SecondStart>(std::vector<std::string>{missing, good});
+    EXPECT_EQ(start->waitEnded(10000), 1);
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(s.windowsOf(good).size(), 1u);
 }
 
 // One warning for each dropped file that opens no window: the open's own where it names the cause,
