@@ -8,9 +8,8 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QTimer>
-
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -35,7 +34,8 @@ constexpr uint32_t kMaxPathBytes = 1u << 16;
 constexpr int kAnswerWaitMs = 2000;
 // A wait that lasts as long as the connection.
 constexpr int kWhileConnected = -1;
-// Rounds of a start whose program ended without taking its paths and without giving up its lock.
+// How often a start tries again when the program it handed over to ended without taking its paths
+// and without giving up its lock, and the pause between the tries.
 constexpr int kMaxHandOverRounds = 50;
 constexpr int kRoundPauseMs = 20;
 
@@ -207,8 +207,15 @@ void TInstanceServer::serve(QLocalSocket* s)
         scheduleTaking(conn);
     });
     QObject::connect(s, &QObject::destroyed, this, [this, conn] {
-        if (conn->buffer.isEmpty() && !conn->busy) std::erase(m_connections, conn);
+        conn->socket = nullptr;
+        forgetIfDone(conn);
     });
+}
+
+void TInstanceServer::forgetIfDone(const std::shared_ptr<SConnection>& conn)
+{
+    // What is left of a start that has gone, while taking goes on, is a record cut short.
+    if (!conn->socket && !conn->busy && (conn->buffer.isEmpty() || taking())) std::erase(m_connections, conn);
 }
 
 void TInstanceServer::scheduleTaking(const std::shared_ptr<SConnection>& conn)
@@ -265,7 +272,7 @@ void TInstanceServer::takeRecords(const std::shared_ptr<SConnection>& conn)
         answer();
     }
     conn->busy = false;
-    if (!conn->socket && buffer.isEmpty()) std::erase(m_connections, conn);
+    forgetIfDone(conn);
 }
 
 // ---- the handing side ----

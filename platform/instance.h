@@ -77,6 +77,7 @@ private:
     void serve(QLocalSocket* s);
     void scheduleTaking(const std::shared_ptr<SConnection>& conn);
     void takeRecords(const std::shared_ptr<SConnection>& conn);
+    void forgetIfDone(const std::shared_ptr<SConnection>& conn);
     bool taking() const { return !m_hold && m_open; }
     eInstanceKind m_kind;
     OpenFn m_open;

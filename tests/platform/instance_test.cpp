@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocalSocket>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,41 @@ TEST_F(InstanceFolderFixture, PathsGoWholeToTheOrdinaryInstance)
 TEST_F(InstanceFolderFixture, NobodyRunning)
 {
     EXPECT_FALSE(handOver({"/tmp/a.kvi"}).answered);
+}
+
+// What arrives that is no record, or a record cut short by a start that went, opens nothing, and the
+// program serves the next start as usual.
+TEST_F(InstanceFolderFixture, BrokenRecordsOpenNothing)
+{
+    std::vector<std::string> got;
+    TInstanceServer server(eInstanceKind::ordinary, [&](const std::string& p) { got.push_back(p); return true; }, [] {});
+    ASSERT_TRUE(server.listen());
+    const QByteArray cases[] = {
+        QByteArray("X/tmp/a.kvi"),                    // no record's type
+        QByteArray("P\xff\xff\xff\x7f/tmp/a", 10),      // a length past any path
+        QByteArray("P\x10\0\0\0/tmp/cut", 12),          // cut short
+        QByteArray("P\x0a", 2),                        // its length cut short
+    };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        std::atomic<bool> sent{false};
+        std::thread raw([&] {
+            QLocalSocket s;
+            s.connectToServer(QString::fromStdString(server.name()));
+            bool ok = s.waitForConnected(2000);
+            while (ok && s.bytesAvailable() < 4) ok = s.waitForReadyRead(2000);
+            if (ok) s.write(bytes);
+            if (ok) s.waitForBytesWritten(2000);
+            s.abort();
+            sent = true;
+        });
+        while (!sent) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        raw.join();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(got.empty());
+    EXPECT_TRUE(handOver({"/tmp/next.kvi"}).raised);
+    EXPECT_EQ(got, std::vector<std::string>{"/tmp/next.kvi"});
 }
 
 // The running program is busy longer than a start waits for anything else (a large picture
