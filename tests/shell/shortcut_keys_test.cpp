@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/ui/layer_list_view.h"
 #include "palette/tool_selection.h"
+#include "palette/ui/layer_pane.h"
 #include "palette/ui/palette_panes.h"
 #include "shell/shortcut_setup_model.h"
 #include "tests/shell/replay_check.h"
@@ -83,14 +85,23 @@ TEST(ShortcutKeys, AltBracketsSelectTheShownLayerAboveAndBelow)
         p.EventLayerActive(&p.getActiveFlow(), 0);
     }
     ASSERT_EQ(p.getLayerCount(), 3);
+    ASSERT_NE(s.form->palettePanes(), nullptr);
+    s.form->palettePanes()->LayersChanged();
+    // The layer list shows at once the highlight that the next edit's refresh would show.
+    TLayerListView* list = s.form->palettePanes()->layerPane()->List();
     Focus(s, w);
-    QTest::keyClick(w->canvas(), Qt::Key_BracketRight, Qt::AltModifier);
-    EXPECT_EQ(p.ActiveLayer(), 1);
-    QTest::keyClick(w->canvas(), Qt::Key_BracketRight, Qt::AltModifier);
-    QTest::keyClick(w->canvas(), Qt::Key_BracketRight, Qt::AltModifier);
-    EXPECT_EQ(p.ActiveLayer(), 2);
-    QTest::keyClick(w->canvas(), Qt::Key_BracketLeft, Qt::AltModifier);
-    EXPECT_EQ(p.ActiveLayer(), 1);
+    struct Step {
+        Qt::Key key;
+        int32_t active;
+    } steps[] = {{Qt::Key_BracketRight, 1}, {Qt::Key_BracketRight, 2}, {Qt::Key_BracketRight, 2},
+                 {Qt::Key_BracketLeft, 1}};
+    for (const Step& st : steps) {
+        QTest::keyClick(w->canvas(), st.key, Qt::AltModifier);
+        EXPECT_EQ(p.ActiveLayer(), st.active);
+        const QImage shown = list->grab().toImage();
+        s.form->palettePanes()->LayersChanged();
+        EXPECT_EQ(list->grab().toImage(), shown) << st.active;
+    }
 }
 
 // Ctrl+] and Ctrl+[ move the active layer through the layer pane's list: one place up or down,

@@ -42,5 +42,7 @@ bool TDrawWindow::selectVisibleLayer(bool up)
         if (found < 0 || !paper->EventLayerActive(&paper->getActiveFlow(), found)) return false;
     }
     UpdateView();
+    // The layer list highlights the layer made active.
+    m_shell.layersChanged();
     return true;
 }
