@@ -4,6 +4,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "events/event_file.h"
 #include "controls/appearance.h"
 #include "platform/instance.h"
+#include "platform/window_system.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/message_boxes_ui.h"
 
@@ -55,11 +57,26 @@ std::vector<std::string> JoinSwitchValues(const std::vector<std::string>& in) {
   return out;
 }
 
+// The arguments the toolkit's application object is made with: the program's, with "-platform xcb"
+// when the program asks for X (platform/window_system.h). Ends with the null pointer.
+std::vector<char*> ToolkitArguments(int argc, char** argv) {
+  static char platformSwitch[] = "-platform";
+  static char x11[] = "xcb";
+  std::vector<char*> out(argv, argv + argc);
+  if (platform::ChooseWindowSystem(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                   platform::XDisplayAnswers) == x11)
+    out.insert(out.begin() + 1, {platformSwitch, x11});
+  out.push_back(nullptr);
+  return out;
+}
+
 // The painting program: the profile is loaded, the main window opens the files of the command
 // line, and the profile is saved again once the window has closed.
 int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
   UseJapaneseDatesWhenUnset();
-  QApplication app(argc, argv);
+  std::vector<char*> toolkitArgv = ToolkitArguments(argc, argv);
+  int toolkitArgc = int(toolkitArgv.size()) - 1;
+  QApplication app(toolkitArgc, toolkitArgv.data());
   InstallToolkitTranslations();
   // One running program per user: a second start hands its files to the first and ends. The
   // lock stays held until this program ends.
@@ -109,7 +126,9 @@ int RunViewerWindow(int argc, char** argv, const SRenderOptions& options, const 
     if (SameFile(out, file)) return quit(kRenderCopyFailed, "cannot write " + out + ": it is the played file");
   if (const CRecordingFile recording(file); !recording.isOpen()) return quit(kRenderBad, recording.refusal());
   UseJapaneseDatesWhenUnset();
-  QApplication app(argc, argv);
+  std::vector<char*> toolkitArgv = ToolkitArguments(argc, argv);
+  int toolkitArgc = int(toolkitArgv.size()) - 1;
+  QApplication app(toolkitArgc, toolkitArgv.data());
   InstallToolkitTranslations();
   LoadAppProfile(AppProfile());
   SetSysColor32();

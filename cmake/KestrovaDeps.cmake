@@ -22,6 +22,10 @@ kestrova_link(kestrova_gui Qt6::Widgets Qt6::PrintSupport)
 # The keyboard-shortcut file.
 find_package(pugixml REQUIRED)
 kestrova_link(kestrova_gui pugixml::pugixml)
+# What the keys of the X keyboard type in the layout in force (platform/key_layout), and the X
+# connection that tells whether an X display answers at start (platform/window_system).
+pkg_check_modules(XKBCOMMON_X11 REQUIRED IMPORTED_TARGET xkbcommon-x11 xkbcommon xcb)
+kestrova_link(kestrova_platform PkgConfig::XKBCOMMON_X11)
 # Scanners.
 pkg_check_modules(SANE REQUIRED IMPORTED_TARGET sane-backends)
 kestrova_link(kestrova_platform PkgConfig::SANE)
