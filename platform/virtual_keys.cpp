@@ -1,5 +1,6 @@
 #include "platform/virtual_keys.h"
 
+#include <QChar>
 #include <QKeySequence>
 
 namespace platform {
@@ -46,7 +47,54 @@ constexpr SKeyPair kPairs[] = {
     {0x30, Qt::Key_ParenRight, false},
 };
 
+// The symbol keys by what they type: a row with a shifted character holds for that pair only,
+// one without for any key of that unshifted character. The pairs come first, where the same
+// character sits on different keys of the United States and the Japanese layouts.
+struct SCharKey {
+    char32_t plain;
+    char32_t shifted;
+    uint16_t vk;
+};
+
+constexpr SCharKey kCharKeys[] = {
+    {U';', U'+', vkOemPlus},  {U'\\', U'_', vkOem102},
+    {U';', 0, vkOem1},        {U':', 0, vkOem1},        {U'=', 0, vkOemPlus},     {U',', 0, vkOemComma},
+    {U'-', 0, vkOemMinus},    {U'.', 0, vkOemPeriod},   {U'/', 0, vkOem2},        {U'`', 0, vkOem3},
+    {U'@', 0, vkOem3},        {U'[', 0, vkOem4},        {U'\\', 0, vkOem5},      {U'\u00A5', 0, vkOem5},
+    {U']', 0, vkOem6},        {U'\'', 0, vkOem7},       {U'^', 0, vkOem7},
+    // The key beside the left Shift that keyboards of 102 keys and more have.
+    {U'<', 0, vkOem102},
+};
+
+bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
 }  // namespace
+
+int QtKeyOfChar(char32_t c)
+{
+    if (c >= U'a' && c <= U'z') return Qt::Key_A + int(c - U'a');
+    if (c < 0x10000) return QChar(char16_t(c)).toUpper().unicode();
+    return int(c);
+}
+
+uint16_t VirtualKeyFromKey(int qtKey, bool keypad, SKeyChars chars)
+{
+    // The keypad's keys are the same on every layout.
+    const char32_t p = chars.plain;
+    if (keypad || p <= U' ' || p == 0x7F) return VirtualKeyFromQt(qtKey, keypad);
+    if (p >= U'a' && p <= U'z') return uint16_t(vkA + (p - U'a'));
+    if (p >= U'A' && p <= U'Z') return uint16_t(vkA + (p - U'A'));
+    if (IsDigit(p)) return uint16_t(vk0 + (p - U'0'));
+    for (const SCharKey& k : kCharKeys)
+        if (k.plain == p && (k.shifted == 0 || k.shifted == chars.shifted)) return k.vk;
+    // A key whose shifted character is a digit is that digit's key, as the number row of layouts
+    // that type symbols unshifted there.
+    if (IsDigit(chars.shifted)) return uint16_t(vk0 + (chars.shifted - U'0'));
+    // Another symbol: its own key on the United States layout, never a digit's (which would be a
+    // shifted character's there).
+    const uint16_t vk = VirtualKeyFromQt(QtKeyOfChar(p), false);
+    return vk >= vk0 && vk <= vk9 ? 0 : vk;
+}
 
 uint16_t VirtualKeyFromQt(int qtKey, bool keypad)
 {
@@ -94,7 +142,7 @@ std::string VirtualKeyName(uint16_t vk)
 {
     int key = 0;
     bool keypad = false;
-    if (!QtKeyFromVirtualKey(vk, key, keypad)) return {};
+    if (!QtKeyOnLayout(vk, key, keypad)) return {};
     const QKeyCombination combo(keypad ? Qt::KeypadModifier : Qt::NoModifier, Qt::Key(key));
     return QKeySequence(combo).toString(QKeySequence::NativeText).toStdString();
 }

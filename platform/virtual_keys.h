@@ -1,7 +1,10 @@
 // Keys as the program stores them: the virtual-key codes of the shortcut file, the recorded key
 // events and the key tables (one byte per key, 1 to 254), and their translation to and from the
-// key codes the window system reports. One table serves both directions. The symbol keys follow
-// the United States layout, which is how the stored codes name them.
+// key codes the window system reports. A code names a physical key: which key of a keyboard
+// carries a symbol key's code depends on its layout, which the pair of characters the key types
+// tells (";" with ":" is the United States key of VK_OEM_1, ";" with "+" the Japanese key of
+// VK_OEM_PLUS). Where no layout is known the symbol keys are taken as the United States layout
+// places them.
 #pragma once
 
 #include <cstdint>
@@ -22,16 +25,35 @@ enum : uint16_t {
 };
 
 // The virtual key of a key event: qtKey is the window system's key code (Qt::Key), keypad whether
-// the event came from the numeric keypad. A shifted symbol names its key (Shift+1 gives "!", which
-// is the key of "1"). 0 for a key without a code.
+// the event came from the numeric keypad. A shifted symbol names its key on the United States
+// layout (Shift+1 gives "!", which is the key of "1"). 0 for a key without a code.
 uint16_t VirtualKeyFromQt(int qtKey, bool keypad);
 
-// The window-system key of a virtual key and whether it lies on the keypad; false for a code no
-// key carries.
+// The characters a physical key types in the layout in force, without and with Shift; 0 where
+// the layout is not known or the key types no character.
+struct SKeyChars {
+    char32_t plain = 0;
+    char32_t shifted = 0;
+};
+
+// The virtual key of a key event whose key types chars: the code that the key's layout gives it
+// (letters and digits by what the key types unshifted, symbol keys by the pair). A symbol never
+// gets a digit's code. Without chars, VirtualKeyFromQt.
+uint16_t VirtualKeyFromKey(int qtKey, bool keypad, SKeyChars chars);
+
+// The window-system key code of a character as the key's caption names it (Qt::Key_A for "a").
+int QtKeyOfChar(char32_t c);
+
+// The window-system key of a virtual key on the United States layout and whether it lies on the
+// keypad; false for a code no key carries.
 bool QtKeyFromVirtualKey(uint16_t vk, int& qtKey, bool& keypad);
 
-// The name the key caps carry ("A", "F5", "Del", "Num++"), in the texts of the window system's
-// key sequences; empty for a code without a key.
+// The same on the layout in force (platform/key_layout.h): a symbol key's code gives the key that
+// carries it there ("+" of VK_OEM_PLUS is ";" on a Japanese keyboard).
+bool QtKeyOnLayout(uint16_t vk, int& qtKey, bool& keypad);
+
+// The name the key caps of the layout in force carry ("A", "F5", "Del", "Num++"), in the texts of
+// the window system's key sequences; empty for a code without a key.
 std::string VirtualKeyName(uint16_t vk);
 
 }  // namespace platform

@@ -878,7 +878,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
     // opens once the frame that showed it has returned.
     if (e->type() == QEvent::WindowUnblocked && watched == this && !m_handedOver.empty())
         QTimer::singleShot(0, this, [this] { openWaitingHandedOver(); });
-    if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) && routeKeyEvent(watched, e))
+    if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress || e->type() == QEvent::Shortcut) &&
+        routeKeyEvent(watched, e))
         return true;
     // A double click on the empty document area opens a picture.
     if (e->type() == QEvent::MouseButtonDblClick && watched == m_mdi->viewport() &&

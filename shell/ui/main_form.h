@@ -365,6 +365,9 @@ private:
     // The key event last routed and the widget it has reached on its way up to the window.
     const QEvent* m_overrideEvent = nullptr;
     QPointer<QWidget> m_overrideReceiver;
+    // Whether the routing read that key, and the command the table binds to it (0 for none).
+    bool m_keyRouted = false;
+    uint16_t m_keyCommand = 0;
     ShortCutSetupFn m_shortCutDialog;
     PrintConfirmFn m_printConfirm;
     QPointer<platform::TInstanceServer> m_instanceServer;

@@ -19,6 +19,7 @@
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/layer_list_view.h"
 #include "document/paper.h"
+#include "platform/key_layout.h"
 #include "platform/virtual_keys.h"
 #include "palette/ui/layer_pane.h"
 #include "palette/ui/option_view.h"
@@ -74,7 +75,7 @@ QKeySequence SequenceOf(const CShortCutObj& o)
 {
     int key = 0;
     bool keypad = false;
-    if (!QtKeyFromVirtualKey(o.FKey, key, keypad)) return {};
+    if (!QtKeyOnLayout(o.FKey, key, keypad)) return {};
     Qt::KeyboardModifiers m;
     if (o.FShift) m |= Qt::ShiftModifier;
     if (o.FCtrl) m |= Qt::ControlModifier;
@@ -91,6 +92,8 @@ void TMainForm::initShortCuts()
     FShortCutMngr.load();
     FShortCutMngr.setType();
     setShortCutKey();
+    // The keys the menus name and the toolkit matches are those of the keyboard's layout.
+    OnKeyLayoutChange(this, [this] { setShortCutKey(); });
     m_toolSelection.setShortCuts(&FShortCutMngr);
     m_toolSelection.onSubKindChange = [this](uint8_t sub) {
         TDrawWindow* w = AC();
@@ -253,6 +256,13 @@ bool TMainForm::paletteHasWindow(const QWidget* top) const
 
 bool TMainForm::routeKeyEvent(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::Shortcut) {
+        // The toolkit matches an action's shortcut by the character the key types, which another
+        // key of the keyboard may type too (on a Japanese keyboard "\\" is on two keys): the
+        // match stands only for the action the table binds to the key pressed.
+        auto* a = qobject_cast<QAction*>(watched);
+        return m_keyRouted && a != nullptr && a != action(m_keyCommand);
+    }
     if (e->type() == QEvent::KeyPress && m_swallowKey != 0) {
         // The press of a key already taken at its shortcut override does nothing more.
         const bool same = static_cast<QKeyEvent*>(e)->key() == m_swallowKey;
@@ -269,16 +279,20 @@ bool TMainForm::routeKeyEvent(QObject* watched, QEvent* e)
     }
     m_overrideEvent = e;
     m_overrideReceiver = target;
+    m_keyRouted = false;
     // Dialogs, open menus and the shortcut setup keep their keys; so does any window but this one
     // and the palette's.
     if (FShortCutMngr.isActive() || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
         (target->window() != this && !paletteHasWindow(target->window())))
         return false;
     auto* k = static_cast<QKeyEvent*>(e);
-    const uint16_t vk = VirtualKeyFromQt(k->key(), k->modifiers() & Qt::KeypadModifier);
-    if (vk == 0 || IsModifierKey(vk)) return false;
+    const uint16_t vk = VirtualKeyOfEvent(*k);
     const bool shift = k->modifiers() & Qt::ShiftModifier, ctrl = k->modifiers() & Qt::ControlModifier,
                alt = k->modifiers() & Qt::AltModifier;
+    m_keyCommand = 0;
+    m_keyRouted = FShortCutMngr.count() > 0;
+    if (m_keyRouted) FShortCutMngr.getCommandFromKey(vk, shift, ctrl, alt, m_keyCommand);
+    if (vk == 0 || IsModifierKey(vk)) return false;
     // The window system's "system keys": Alt without Ctrl (Ctrl+Alt types as an ordinary key), and F10.
     const bool systemKey = (alt && !ctrl) || (vk == vkF1 + 9 && !shift && !ctrl);
     bool taken = systemKey ? handleSysKeyDown(vk, shift, ctrl, alt) : handleKeyDown(target, *k, vk, shift, ctrl, alt);

@@ -14,6 +14,7 @@
 #include "base/message_boxes.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/modal_record.h"
+#include "platform/key_layout.h"
 #include "platform/virtual_keys.h"
 #include "shell/shortcut_setup_model.h"
 #include "shell/ui/file_dialog.h"
@@ -247,7 +248,7 @@ bool TShortCutSetupForm::eventFilter(QObject* watched, QEvent* e)
             return true;
         case QEvent::KeyPress: {
             auto* k = static_cast<QKeyEvent*>(e);
-            const uint16_t vk = platform::VirtualKeyFromQt(k->key(), k->modifiers() & Qt::KeypadModifier);
+            const uint16_t vk = platform::VirtualKeyOfEvent(*k);
             const Qt::KeyboardModifiers m = k->modifiers();
             model.keyDown(vk, (m & Qt::ShiftModifier) || vk == platform::vkShift,
                           (m & Qt::ControlModifier) || vk == platform::vkControl,

@@ -14,7 +14,9 @@
 
 #include "platform/virtual_keys.h"
 #include "shell/shortcut_mngr.h"
+#include "tests/platform/key_layouts.h"
 #include "tests/qt_app.h"
+#include "tests/shell/layout_keys.h"
 
 using namespace platform;
 
@@ -105,6 +107,45 @@ TEST(ShortCutSetupDialog, CancelLeavesTheTable)
     EXPECT_TRUE(main.getCommandFromKey('N', false, true, false, command));
     EXPECT_EQ(command, 16);
     EXPECT_FALSE(main.getCommandFromKey(vkF1 + 10, true, false, false, command));
+}
+
+// On a Japanese keyboard the key pressed is recorded by the code its layout gives it and named as
+// its cap is: Ctrl with "@" is Ctrl with VK_OEM_3, free, not Ctrl+2 (the navigator's).
+TEST(ShortCutSetupDialog, RecordsTheKeyOfTheKeyboardLayout)
+{
+    TestApp();
+    const SLayoutInForce jp(JpKeys());
+    CShortCutMngr main;
+    main.initShortCutAll();
+    main.setType();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        auto* tree = form->findChild<QTreeWidget*>(QStringLiteral("TreeView"));
+        auto* list = form->findChild<QTableWidget*>(QStringLiteral("valueListEditor"));
+        auto* message = form->findChild<QLabel*>(QStringLiteral("lblMessage"));
+        ASSERT_TRUE(tree && list && message);
+        tree->setCurrentItem(Group(tree, QString::fromUtf8("表示")));
+        const int row = Row(list, QString::fromUtf8("スナップ"));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(list->item(row, 1)->text(), QStringLiteral("Ctrl+:"));
+        list->setCurrentCell(row, 1);
+        list->setFocus();
+        PressKey(form->windowHandle(), kCodeLBracket, Qt::Key_At, Qt::ControlModifier);
+        EXPECT_EQ(list->item(row, 1)->text(), QStringLiteral("Ctrl+@"));
+        EXPECT_TRUE(message->text().isEmpty()) << message->text().toStdString();
+        form->findChild<QPushButton*>(QStringLiteral("btnDecision"))->click();
+        form->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        checked = true;
+    });
+    EXPECT_EQ(ShowShortCutSetup(main, nullptr), 1);
+    EXPECT_TRUE(checked);
+    uint16_t command = 0;
+    EXPECT_TRUE(main.getCommandFromKey(vkOem3, false, true, false, command));
+    EXPECT_EQ(command, 223);
+    EXPECT_TRUE(main.getCommandFromKey('2', false, true, false, command));
+    EXPECT_EQ(command, 263);
 }
 
 }  // namespace
