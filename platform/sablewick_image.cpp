@@ -47,19 +47,57 @@ int32_t PpmToDpi(uint32_t ppm) { return int32_t(std::lround(double(ppm) * 0.0254
 
 // ---- PNG ----
 
-struct PngReadSource {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
+// What one PNG is read from, and what the decoder keeps across libpng's jumps: it lives with the
+// decoder's caller, so what the decoder wrote into it is still there after a jump.
+struct PngInput {
+    FILE* file = nullptr;  // the file read, else the bytes
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    // Set once the rows are being read; the image data read after the last of them, and whether
+    // reading stopped for it.
+    bool readingRows = false;
+    bool interlaced = false;
+    png_uint_32 height = 0;
+    size_t dataPastRows = 0;
+    bool stoppedPastRows = false;
+    ImageInfo result;
 };
 
-void PngReadMemory(png_structp png, png_bytep out, png_size_t len)
+// After the last row libpng inflates whatever image data is left, to see the stream end, 1 KiB
+// at a time: data that inflates to gigabytes of zeros past a 1 x 1 picture costs seconds for a
+// file of a megabyte. A well made file ends its data within a few bytes of its last row, so the
+// reading stops past this many bytes, and the picture, whole by then, is taken as it is.
+constexpr size_t kMaxPngDataPastRows = 4096;
+constexpr png_uint_32 kPngIDAT = 0x49444154u;  // "IDAT"
+
+bool PastTheRows(png_structp png, const PngInput& in)
 {
-    auto* src = static_cast<PngReadSource*>(png_get_io_ptr(png));
-    if (len > src->size - src->pos)
+    // The row number has gone past the last row, or the pass past the last pass, before libpng
+    // reads on to the end of the data.
+    return in.interlaced ? png_get_current_pass_number(png) >= 7 : png_get_current_row_number(png) >= in.height;
+}
+
+void PngRead(png_structp png, png_bytep out, png_size_t len)
+{
+    auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (in->readingRows && png_get_io_chunk_type(png) == kPngIDAT &&
+        (png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_DATA && PastTheRows(png, *in)) {
+        in->dataPastRows += len;
+        if (in->dataPastRows > kMaxPngDataPastRows) {
+            in->stoppedPastRows = true;
+            png_error(png, "image data past the rows");
+        }
+    }
+    if (in->file) {
+        if (std::fread(out, 1, len, in->file) != len)
+            png_error(png, "Read Error");
+        return;
+    }
+    if (len > in->size - in->pos)
         png_error(png, "read past the end");
-    std::memcpy(out, src->data + src->pos, len);
-    src->pos += len;
+    std::memcpy(out, in->data + in->pos, len);
+    in->pos += len;
 }
 
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -86,9 +124,9 @@ void LimitPngRead(png_structp png)
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kRead, 1);
 }
 
-// Shared by the file and memory decoders; `attach` sets up the input on the read struct.
-template <class Attach>
-int DecodePNGWith(Attach attach, IDecodeTarget& target, ImageInfo& info)
+// Shared by the file and memory decoders; in holds the input, positioned after the signature
+// bytes that sigBytes counts.
+int DecodePNGFrom(PngInput& in, int sigBytes, IDecodeTarget& target, ImageInfo& info)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!png)
@@ -98,13 +136,19 @@ int DecodePNGWith(Attach attach, IDecodeTarget& target, ImageInfo& info)
         png_destroy_read_struct(&png, nullptr, nullptr);
         return kImageNoMemory;
     }
-    ImageInfo result;
     volatile int code = kImageOk;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &pinfo, nullptr);
+        // Every row was in the target before libpng read on past them.
+        if (in.stoppedPastRows) {
+            target.rowsDone(int32_t(in.height));
+            info = in.result;
+            return kImageOk;
+        }
         return code != kImageOk ? code : kImageBadContent;
     }
-    attach(png);
+    png_set_read_fn(png, &in, PngRead);
+    png_set_sig_bytes(png, sigBytes);
     LimitPngRead(png);
     png_read_info(png, pinfo);
     png_uint_32 w = 0, h = 0;
@@ -114,6 +158,7 @@ int DecodePNGWith(Attach attach, IDecodeTarget& target, ImageInfo& info)
         code = kImageTooLarge;
         png_longjmp(png, 1);
     }
+    ImageInfo& result = in.result;
     result.hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, pinfo, PNG_INFO_tRNS);
     png_uint_32 resX = 0, resY = 0;
     int unit = 0;
@@ -147,6 +192,9 @@ int DecodePNGWith(Attach attach, IDecodeTarget& target, ImageInfo& info)
         code = kImageNoMemory;
         png_longjmp(png, 1);
     }
+    in.height = h;
+    in.interlaced = passes > 1;
+    in.readingRows = true;
     // Row by row into the target: a file whose data ends early is refused at the first missing
     // row, having cost no more than the rows it held. Later passes of an interlaced file fill in
     // the rows the earlier ones began, so its rows are final only after the last pass.
@@ -355,13 +403,9 @@ int DecodePNG(const std::string& path, IDecodeTarget& target, ImageInfo& info)
     uint8_t sig[8];
     if (std::fread(sig, 1, sizeof sig, f.get()) != sizeof sig || png_sig_cmp(sig, 0, sizeof sig) != 0)
         return kImageWrongKind;
-    FILE* file = f.get();
-    return DecodePNGWith(
-        [file](png_structp png) {
-            png_init_io(png, file);
-            png_set_sig_bytes(png, 8);
-        },
-        target, info);
+    PngInput in;
+    in.file = f.get();
+    return DecodePNGFrom(in, 8, target, info);
 }
 
 int DecodeJPEG(const std::string& path, IDecodeTarget& target, ImageInfo& info)
@@ -397,12 +441,10 @@ int DecodePNGMemory(const uint8_t* data, size_t size, DecodedImage& out)
 {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
         return kImageWrongKind;
-    PngReadSource src{data, size, 0};
-    return DecodeToVector(
-        [&](IDecodeTarget& t, ImageInfo& i) {
-            return DecodePNGWith([&src](png_structp png) { png_set_read_fn(png, &src, PngReadMemory); }, t, i);
-        },
-        out);
+    PngInput in;
+    in.data = data;
+    in.size = size;
+    return DecodeToVector([&](IDecodeTarget& t, ImageInfo& i) { return DecodePNGFrom(in, 0, t, i); }, out);
 }
 
 int DecodeJPEGMemory(const uint8_t* data, size_t size, DecodedImage& out)

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <zlib.h>
 #include <gtest/gtest.h>
@@ -428,6 +429,84 @@ TEST_F(ImageCodecTest, LargeAncillaryChunksLeaveThePictureAsItWas)
     EXPECT_TRUE(rich.hasAlpha);
     EXPECT_EQ(rich.dpiX, 144);
     EXPECT_EQ(rich.pixels, plain.pixels);
+}
+
+// A 1 x 1 RGB PNG (0x123456) whose image data goes on past its row with mib MiB of zeros in the
+// same stream, a file of about a KiB per MiB: each MiB is a block that starts afresh (a full
+// flush), so the bytes of one serve for all.
+std::vector<uint8_t> PngWithZerosPastTheRow(size_t mib, bool interlaced)
+{
+    const uint8_t row[] = {0, 0x12, 0x34, 0x56};  // no filter, then R, G, B
+    const std::vector<uint8_t> zeros(size_t(1) << 20, 0);
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    auto deflated = [&](const uint8_t* in, size_t n, int flush) {
+        std::vector<uint8_t> out(deflateBound(&z, uLong(n)) + 64);
+        z.next_in = const_cast<Bytef*>(in);
+        z.avail_in = uInt(n);
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        EXPECT_NE(deflate(&z, flush), Z_STREAM_ERROR);
+        EXPECT_EQ(z.avail_in, 0u);
+        out.resize(out.size() - z.avail_out);
+        return out;
+    };
+    std::vector<uint8_t> data = {0x78, 0xDA};
+    auto append = [&](const std::vector<uint8_t>& bytes) { data.insert(data.end(), bytes.begin(), bytes.end()); };
+    append(deflated(row, sizeof row, Z_FULL_FLUSH));
+    const std::vector<uint8_t> block = deflated(zeros.data(), zeros.size(), Z_FULL_FLUSH);
+    for (size_t i = 0; i < mib; ++i) append(block);
+    append(deflated(nullptr, 0, Z_FINISH));
+    deflateEnd(&z);
+    uLong adler = adler32(1, row, sizeof row);
+    const uLong zerosAdler = adler32(1, zeros.data(), uInt(zeros.size()));
+    for (size_t i = 0; i < mib; ++i) adler = adler32_combine(adler, zerosAdler, z_off_t(zeros.size()));
+    data.resize(data.size() + 4);
+    PutBe(data, data.size() - 4, uint32_t(adler), 4);
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](std::string_view type, const std::vector<uint8_t>& body) {
+        std::vector<uint8_t> c(12 + body.size());
+        PutBe(c, 0, uint32_t(body.size()), 4);
+        std::copy(type.begin(), type.end(), c.begin() + 4);
+        std::copy(body.begin(), body.end(), c.begin() + 8);
+        PutBe(c, 8 + body.size(), uint32_t(crc32(0, c.data() + 4, uInt(4 + body.size()))), 4);
+        png.insert(png.end(), c.begin(), c.end());
+    };
+    chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, uint8_t(interlaced ? 1 : 0)});
+    chunk("IDAT", data);
+    chunk("IEND", {});
+    return png;
+}
+
+double ThreadSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A 1 x 1 picture whose image data inflates to a gigabyte of zeros past its row opens as the
+// picture it is at about the cost of its row, from a path and from memory: the data past the rows
+// is read only a little way, so that the file still opens when cut anywhere in it.
+TEST_F(ImageCodecTest, ImageDataPastTheRowsIsReadOnlyALittleWay)
+{
+    for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+        const std::vector<uint8_t> png = PngWithZerosPastTheRow(1024, interlaced);
+        const std::string path = Path("zeros.png");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        DecodedImage fromFile, fromMemory, cut;
+        const double start = ThreadSeconds();
+        ASSERT_EQ(DecodePNG(path, fromFile), kImageOk);
+        ASSERT_EQ(DecodePNGMemory(png.data(), png.size(), fromMemory), kImageOk);
+        // The whole gigabyte costs seconds; the decodes, a few milliseconds.
+        EXPECT_LT(ThreadSeconds() - start, 1.0);
+        EXPECT_EQ(fromFile.pixels, std::vector<uint32_t>{0xFF123456u});
+        EXPECT_EQ(fromMemory.pixels, fromFile.pixels);
+        ASSERT_EQ(DecodePNGMemory(png.data(), png.size() / 2, cut), kImageOk);
+        EXPECT_EQ(cut.pixels, fromFile.pixels);
+    }
 }
 
 }  // namespace
