@@ -232,6 +232,15 @@ bool IsFreshFileName(std::string_view name)
 
 void AllowUnnamedFreshFiles(bool allowed) { gUnnamedAllowed = allowed; }
 
+std::string NotARegularFileText(mode_t mode)
+{
+    const char* kind = S_ISFIFO(mode)                   ? "a named pipe"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                                                        : "not a file";
+    return std::string("not a regular file (") + kind + ")";
+}
+
 bool WriteAtomically(const SOutputTarget& target, const FreshWriter& write)
 {
     struct stat st {};
@@ -244,9 +253,9 @@ bool WriteAtomically(const SOutputTarget& target, const FreshWriter& write)
             return false;
         }
     } else if (::stat(target.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        // A device or a pipe (/dev/null, a terminal, also through a link such as /dev/stdout)
-        // takes the bytes as they come: a file put in its place would end what it is.
-        return RunWriter(write, target.path);
+        // Only looked at, never opened: an open to write a pipe waits until someone reads it.
+        errno = kNotAFileTarget;
+        return false;
     }
     const std::string folder = FolderOf(firstName);
     RemoveLeftFreshFiles(folder);

@@ -5,6 +5,9 @@
 // one was.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,14 +41,22 @@ struct SOutputTarget {
 // and takes its place; a link at the target is replaced, never followed. A write that fails or
 // throws, or a file that cannot be placed, leaves no fresh file and the target as it was. False on
 // failure, with errno holding the cause (EIO when the writer failed without a system cause; EEXIST
-// when every name of a new file was taken). A device or a pipe at a path target, or behind a link
-// there (/dev/null, /dev/stdout), is written into directly instead, as nothing could replace it.
+// when every name of a new file was taken). A path target that is a pipe, a socket or a device,
+// or a link to one, is refused before anything opens it (errno kNotAFileTarget): opening a pipe to
+// write waits for a reader that may never come, and a file put in its place would end what it is.
 //
 // Where the filesystem allows, the fresh file has no name until it is placed, so a writer killed
 // half-way leaves nothing; elsewhere it is named as IsFreshFileName says. Named fresh files in the
 // folder that no living writer holds (left by writers killed half-way, for any target) are removed
 // first; nothing else is ever removed.
 bool WriteAtomically(const SOutputTarget& target, const FreshWriter& write);
+
+// The errno of a target refused for being no regular file and no folder.
+constexpr int kNotAFileTarget = ENXIO;
+
+// What a file that is neither a regular file nor a folder is, in the words of the line that
+// refuses it: "not a regular file (a named pipe)", "(a device)", "(a socket)".
+std::string NotARegularFileText(mode_t mode);
 
 // Whether a file name (without folder) is one that only the fresh files of this program are given.
 bool IsFreshFileName(std::string_view name);

@@ -45,7 +45,7 @@ bool WriteEventCountFile(const std::string& path, const std::array<uint32_t, kEv
 std::string SystemCause(int err);
 
 // The line of an output that could not be written: "cannot write <what>: <cause>" with the cause in
-// the system's words.
+// the system's words, or what the name is when it was refused for being no regular file.
 std::string CannotWriteLine(const std::string& what, int err);
 
 // Writes base + ".bmp", ".jpg", ".png" as asked. The PNG keeps the composed pixels when the canvas

@@ -10,6 +10,7 @@
 
 #include "base/warning.h"
 #include "events/event_mngr.h"
+#include "platform/atomic_output.h"
 #include "image/tmtc.h"
 #include "playback/player.h"
 #include "playback/wpe_player.h"
@@ -56,27 +57,18 @@ int AnnouncedVersion(const std::string& path) {
   return header[16] | (header[17] << 8);
 }
 
-// What a file that is no regular file is, in the words of the line that refuses it.
-std::string NotAFile(mode_t mode) {
-  const char* kind = S_ISFIFO(mode)                     ? "a named pipe"
-                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                     : S_ISSOCK(mode)                   ? "a socket"
-                                                        : "not a file";
-  return std::string("not a regular file (") + kind + ")";
-}
-
 // Opens a regular file for reading into fd; otherwise the cause, and fd stays -1.
 std::string OpenRegularFile(const std::string& path, int& fd) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(st.st_mode)) return NotAFile(st.st_mode);
+  if (!S_ISREG(st.st_mode)) return platform::NotARegularFileText(st.st_mode);
   // Without waiting, should a pipe have taken the file's place since the look.
   const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (opened < 0) return std::strerror(errno);
   if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(opened);
-    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NotAFile(st.st_mode);
+    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : platform::NotARegularFileText(st.st_mode);
   }
   fd = opened;
   return std::string();

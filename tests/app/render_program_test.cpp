@@ -126,4 +126,22 @@ TEST_F(RenderProgram, TheUsersHiddenFilesBesideTheOutputsStay)
     EXPECT_TRUE(fs::exists(dir + "/out/rec.ke5"));
 }
 
+// An output whose name is a named pipe, or a link to one, is refused at once with one line naming it
+// and what it is, and outcome 9; the other outputs and the protected copy are still written.
+TEST_F(RenderProgram, AnOutputThatIsAPipeIsRefusedAtOnce)
+{
+    const std::string path = Recording("rec.ke5");
+    ASSERT_EQ(::mkfifo((dir + "/out/rec.png").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0644), 0);
+    fs::create_symlink(dir + "/pipe", dir + "/out/rec.txt");
+    const SProgramRun r = RunProgram(dir, {"-render", path, "-png", "-bmp", "-txt", "-o", dir + "/out"});
+    EXPECT_EQ(r.status, 9);
+    EXPECT_EQ(r.errors, "kestrova: cannot write " + dir + "/out/rec.png: not a regular file (a named pipe)\n" +
+                            "kestrova: cannot write " + dir + "/out/rec.txt: not a regular file (a named pipe)\n");
+    EXPECT_TRUE(fs::is_fifo(dir + "/out/rec.png"));
+    EXPECT_TRUE(fs::is_symlink(dir + "/out/rec.txt"));
+    EXPECT_TRUE(fs::is_regular_file(dir + "/out/rec.bmp"));
+    EXPECT_TRUE(fs::is_regular_file(dir + "/out/rec.ke5"));
+}
+
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -201,8 +204,8 @@ TEST_P(AtomicOutput, AFailedWriteLeavesTheEarlierFileAndNothingElse)
 }
 
 // A written file takes the place of the earlier one with its permissions; a link at the target is
-// replaced, never written through; a device is written into, never replaced; a folder is refused.
-TEST_P(AtomicOutput, TheFreshFileTakesThePlaceOfTheTargetButNeverOfAFolderOrADevice)
+// replaced, never written through; a folder is refused.
+TEST_P(AtomicOutput, TheFreshFileTakesThePlaceOfTheTargetButNeverOfAFolder)
 {
     ASSERT_TRUE(platform::WriteAtomically(target, [](const std::string& f) { return WriteBytes(f, 5); }));
     EXPECT_EQ(ReadAll(target), "nnnnn");
@@ -219,21 +222,49 @@ TEST_P(AtomicOutput, TheFreshFileTakesThePlaceOfTheTargetButNeverOfAFolderOrADev
     EXPECT_FALSE(fs::is_symlink(link));
     EXPECT_EQ(ReadAll(link), "nnn");
 
-    EXPECT_TRUE(platform::WriteAtomically("/dev/null", [](const std::string& f) { return WriteBytes(f, 3); }));
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    if (fs::is_character_file("/dev/full")) {
-        errno = 0;
-        EXPECT_FALSE(platform::WriteAtomically("/dev/full", [](const std::string& f) { return WriteBytes(f, 3); }));
-        EXPECT_EQ(errno, ENOSPC);
-        EXPECT_TRUE(fs::is_character_file("/dev/full"));
-    }
-
     fs::create_directories(dir + "/folder");
     errno = 0;
     EXPECT_FALSE(platform::WriteAtomically(dir + "/folder", [](const std::string& f) { return WriteBytes(f, 3); }));
     EXPECT_EQ(errno, EISDIR);
     EXPECT_TRUE(fs::is_directory(dir + "/folder"));
     EXPECT_TRUE(HiddenFiles(dir).empty());
+}
+
+// A pipe, a socket or a device at the target, or behind a link there, is refused at once, left
+// as it is and never opened: a pipe nobody reads would hold the write for ever.
+TEST_P(AtomicOutput, APipeASocketOrADeviceIsRefusedAtOnce)
+{
+    const std::string fifo = dir + "/pipe.png", socketPath = dir + "/socket.png", linked = dir + "/linked.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_symlink(fifo, linked);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    CLateFifoReader reader(fifo);
+    const struct {
+        std::string path;
+        fs::file_type kind;
+    } cases[] = {
+        {fifo, fs::file_type::fifo},
+        {linked, fs::file_type::symlink},
+        {socketPath, fs::file_type::socket},
+        {"/dev/null", fs::file_type::character},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto start = std::chrono::steady_clock::now();
+        errno = 0;
+        EXPECT_FALSE(platform::WriteAtomically(c.path, [](const std::string& f) { return WriteBytes(f, 3); }));
+        EXPECT_EQ(errno, platform::kNotAFileTarget);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(fs::symlink_status(c.path).type(), c.kind);
+    }
+    EXPECT_EQ(reader.read, 0u);
+    EXPECT_TRUE(HiddenFiles(dir).empty());
+    ::close(sock);
 }
 
 }  // namespace

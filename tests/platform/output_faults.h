@@ -3,15 +3,20 @@
 // that a failed write left nothing behind.
 #pragma once
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -89,3 +94,46 @@ inline std::vector<std::string> HiddenFiles(const std::string& dir)
         if (e.path().filename().string().rfind('.', 0) == 0) names.push_back(e.path().filename().string());
     return names;
 }
+
+// A writer that opens a named pipe waits for a reader: this one comes only after a few seconds,
+// so a test of a writer that must never open the pipe ends either way, and a writer that did open
+// it shows as a write that took seconds and put bytes into the pipe (counted in `read`).
+class CLateFifoReader {
+public:
+    explicit CLateFifoReader(std::string fifo) : m_fifo(std::move(fifo)), m_thread([this] { run(); }) {}
+    ~CLateFifoReader()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    CLateFifoReader(const CLateFifoReader&) = delete;
+    CLateFifoReader& operator=(const CLateFifoReader&) = delete;
+
+    std::atomic<size_t> read{0};
+
+private:
+    void run()
+    {
+        const auto comes = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!m_stop && std::chrono::steady_clock::now() < comes) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (m_stop) return;
+        const int fd = ::open(m_fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return;
+        // Drained until the scope ends, so that no writer waits on a full pipe.
+        char buf[4096];
+        while (!m_stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 5) > 0) {
+                const ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n > 0) read += size_t(n);
+                // Every writer has gone.
+                if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        ::close(fd);
+    }
+
+    std::string m_fifo;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};

@@ -3,6 +3,9 @@
 // and no temporary file beside it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -90,6 +93,39 @@ TEST(SaveWholeOrNothing, ANativeSaveIntoAFullDiskGivesOneMessage)
     ASSERT_EQ(s.warnings.size(), 1u);
     EXPECT_NE(s.warnings[0].find(target), std::string::npos) << s.warnings[0];
     EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(HiddenFiles(s.dir).empty());
+}
+
+// A save onto a named pipe, or onto a link to one, is refused at once with the failure warning in
+// every format the window writes; the pipe stays and nothing is put into it.
+TEST(SaveWholeOrNothing, ASaveOntoAPipeIsRefusedAtOnce)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(160, 120);
+    ASSERT_NE(w, nullptr);
+    GuiSession::drag(w, {QPoint(5, 5), QPoint(150, 100)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    for (const char* ext : {".png", ".bmp", ".psd", ".kvi", ".ke5"}) {
+        const std::string fifo = s.dir + "/pipe" + ext;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        fs::create_symlink(fifo, s.dir + "/link" + ext);
+        CLateFifoReader reader(fifo);
+        for (const bool link : {false, true}) {
+            const std::string target = s.dir + (link ? "/link" : "/pipe") + ext;
+            SCOPED_TRACE(target);
+            s.warnings.clear();
+            const auto start = std::chrono::steady_clock::now();
+            if (ext[1] == 'k' && ext[2] == 'e') {
+                EXPECT_FALSE(w->exportEventFile(target, false));
+            } else {
+                EXPECT_FALSE(w->savePaper(target, true));
+                EXPECT_EQ(s.warnings.size(), 1u);
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+            EXPECT_EQ(fs::symlink_status(target).type(), link ? fs::file_type::symlink : fs::file_type::fifo);
+        }
+        EXPECT_EQ(reader.read, 0u);
+    }
     EXPECT_TRUE(HiddenFiles(s.dir).empty());
 }
 
