@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -188,13 +189,31 @@ std::vector<std::string> WriteRenderImages(const TMTC& composed, int32_t dpi, bo
   return failed;
 }
 
+std::string FittedFileName(const std::string& base, const std::string& suffix, const std::string& ext, size_t nameMax) {
+  const size_t slash = base.rfind('/');
+  const size_t titleAt = slash == std::string::npos ? 0 : slash + 1;
+  const size_t title = base.size() - titleAt;
+  if (title + suffix.size() + ext.size() <= nameMax || suffix.size() + ext.size() > nameMax) return base + suffix + ext;
+  const size_t room = nameMax - suffix.size() - ext.size();
+  // A UTF-8 character is at most 4 bytes: the cut steps back over at most 3 continuation bytes to
+  // the one that leads them; a title that is no UTF-8 there is cut at the byte.
+  auto continuation = [&](size_t at) { return (static_cast<unsigned char>(base[titleAt + at]) & 0xC0) == 0x80; };
+  size_t cut = room;
+  while (cut > 0 && room - cut < 3 && continuation(cut)) --cut;
+  if (continuation(cut)) cut = room;
+  return base.substr(0, titleAt + cut) + suffix + ext;
+}
+
 platform::NextName ProtectedCopyNames(const std::string& base, const std::string& ext, const std::string& played) {
   constexpr int kLastNumber = 99999;
   const std::string playedName = fs::path(played).filename().string();
+  // The longest name the folder takes, in bytes.
+  const long folderMax = ::pathconf(FolderOf(base).c_str(), _PC_NAME_MAX);
+  const size_t nameMax = folderMax > 0 ? size_t(folderMax) : size_t(NAME_MAX);
   return [=, n = 0]() mutable {
     while (n < kLastNumber) {
       ++n;
-      const std::string name = n == 1 ? base + ext : base + " (" + std::to_string(n) + ")" + ext;
+      const std::string name = FittedFileName(base, n == 1 ? std::string() : " (" + std::to_string(n) + ")", ext, nameMax);
       // The played file may not exist any more under its name, yet it must never be the target.
       if (fs::path(name).filename() != playedName) return name;
       std::error_code ec, playedEc;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,9 +55,13 @@ std::string CannotWriteLine(const std::string& what, int err);
 std::vector<std::string> WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,
                                            const SRenderOptions& options, const std::string& base);
 
+// base + suffix + ext; where that is longer than nameMax bytes, the title of base (the part after
+// its last '/') is cut at a whole UTF-8 character so that the name fits, suffix and ext kept whole.
+std::string FittedFileName(const std::string& base, const std::string& suffix, const std::string& ext, size_t nameMax);
+
 // The names the protected copy may take, in order: base + ext, base + " (2)" + ext, " (3)", ...,
-// never the played file's (not even when that no longer exists). The copy takes the first that
-// names nothing, file or link, when it is placed.
+// each fitted to the longest name the folder takes, never the played file's (not even when that no
+// longer exists). The copy takes the first that names nothing, file or link, when it is placed.
 platform::NextName ProtectedCopyNames(const std::string& base, const std::string& ext, const std::string& played);
 
 // Whether two names lead to the same file (or to the same place when one does not exist yet).

@@ -109,6 +109,36 @@ TEST_F(RenderProgram, ARecordingOfTheLongestNameRenders)
     for (const char* ext : {".png", ".bmp", ".txt", ".ke5"}) EXPECT_TRUE(fs::exists(dir + "/out/" + title + ext)) << ext;
 }
 
+// A recording whose name is as long as its folder allows renders into that folder too: the
+// protected copy's free name is cut at a whole character to fit, its number and extension kept,
+// and the played file keeps its bytes.
+TEST_F(RenderProgram, ARecordingOfALongNameRendersBesideItselfWithItsCopy)
+{
+    const std::string a = "\xE3\x81\x82", e = "\xC3\xA9";  // three and two bytes
+    const struct {
+        std::string title, copyTitle;
+    } cases[] = {
+        {std::string(NAME_MAX - 7, 'r'), std::string(NAME_MAX - 8, 'r')},
+        {std::string(NAME_MAX - 4, 'r'), std::string(NAME_MAX - 8, 'r')},
+        {std::string(NAME_MAX - 9, 'r') + e + e, std::string(NAME_MAX - 9, 'r')},
+        {std::string(NAME_MAX - 10, 'r') + a + a, std::string(NAME_MAX - 10, 'r')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.size() + 4);
+        fs::remove_all(dir + "/own");
+        fs::create_directories(dir + "/own");
+        const std::string path = dir + "/own/" + c.title + ".ke5";
+        fs::copy_file(std::string(KESTROVA_TEST_DATA) + "/recordings/mixed.ke5", path);
+        const std::string original = ReadAll(path);
+        const SProgramRun r = RunProgram(dir, {"-render", path, "-png"});
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(r.errors, "");
+        EXPECT_TRUE(fs::is_regular_file(dir + "/own/" + c.title + ".png"));
+        EXPECT_TRUE(fs::is_regular_file(dir + "/own/" + c.copyTitle + " (2).ke5"));
+        EXPECT_EQ(ReadAll(path), original);
+    }
+}
+
 // The hidden files beside the outputs are the user's, whatever their names, and stay; what a
 // render killed half-way left is gone once the next one ran.
 TEST_F(RenderProgram, TheUsersHiddenFilesBesideTheOutputsStay)

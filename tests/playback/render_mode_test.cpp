@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +172,32 @@ TEST_F(RenderMode, TheProtectedCopyNeverReplacesThePlayedFileOrAnyOtherFile) {
   EXPECT_EQ(names(), dir + "/same (2).ke5");
   EXPECT_EQ(names(), dir + "/same (3).ke5");
   EXPECT_EQ(ProtectedCopyNames(dir + "/fresh", ".ke5", path)(), dir + "/fresh.ke5");
+  // Beside a played file of the longest name, each free name is cut to fit, its number kept.
+  const std::string title(NAME_MAX - 4, 'l');
+  platform::NextName longNames = ProtectedCopyNames(dir + "/" + title, ".ke5", dir + "/" + title + ".ke5");
+  EXPECT_EQ(longNames(), dir + "/" + title.substr(0, NAME_MAX - 8) + " (2).ke5");
+  for (int n = 3; n < 10; ++n) longNames();
+  EXPECT_EQ(longNames(), dir + "/" + title.substr(0, NAME_MAX - 9) + " (10).ke5");
+}
+
+// A name longer than its folder takes loses the end of its title, never part of a character,
+// its number or its extension.
+TEST(ProtectedCopyName, IsCutToTheLongestNameTheFolderTakes) {
+  const struct {
+    std::string base, suffix, ext;
+    size_t nameMax;
+    std::string fitted;
+  } cases[] = {
+      {"d/abc", " (2)", ".ke5", 11, "d/abc (2).ke5"},
+      {"d/abcdef", " (2)", ".ke5", 12, "d/abcd (2).ke5"},
+      {"abc", " (2)", ".ke5", 9, "a (2).ke5"},
+      {"d/a\xC3\xA9", "", ".x", 4, "d/a.x"},
+      {"d/ab\xE3\x81\x82", "", ".x", 5, "d/ab.x"},
+      {"d/a\xF0\x9F\x98\x80", "", ".x", 6, "d/a.x"},
+      {"d/\x80\x80\x80\x80\x80", "", ".x", 5, "d/\x80\x80\x80.x"},
+      {"d/abc", " (2)", ".ke5", 7, "d/abc (2).ke5"},  // no title makes it fit
+  };
+  for (const auto& c : cases) EXPECT_EQ(FittedFileName(c.base, c.suffix, c.ext, c.nameMax), c.fitted) << c.base;
 }
 
 // A document whose thumbnail, written first into the protected copy, gives another run the time to
