@@ -153,10 +153,15 @@ void TDrawCanvas::tabletEvent(QTabletEvent* e)
     s.rotation = e->rotation();
     s.eraser = e->pointerType() == QPointingDevice::PointerType::Eraser;
     s.buttons = uint32_t(e->buttons());
-    const bool press = e->type() == QEvent::TabletPress;
-    const bool release = e->type() == QEvent::TabletRelease;
-    // A taken pen event keeps the window system from sending the same input again as a mouse event.
-    if (m_w.tabletSample(s, press, release))
+    using ePenEvent = TDrawWindow::ePenEvent;
+    const ePenEvent kind = e->type() == QEvent::TabletPress     ? ePenEvent::press
+                           : e->type() == QEvent::TabletRelease ? ePenEvent::release
+                                                                : ePenEvent::move;
+    // The tip, not a barrel button, was pressed or let go.
+    const bool tip = e->button() == Qt::LeftButton;
+    // A pen event nobody takes comes back from the window system as mouse input; a taken one
+    // does not, so the stroke's samples are never painted a second time by the mouse path.
+    if (m_w.tabletSample(s, kind, tip))
         e->accept();
     else
         e->ignore();
@@ -964,30 +969,58 @@ void TDrawWindow::chkStrokeEnd(float x, float y, TStroke& strk, bool tb, bool ad
     m_feed.chkStrokeEnd(x, y, strk.m_bDrawShape, tb, add, convert);
 }
 
-bool TDrawWindow::tabletSample(const platform::STabletSample& s, bool press, bool release)
+bool TDrawWindow::penBeginsStroke(float x, float y) const
+{
+    if (!paper || m_eventPlaying || toolSubMode() != 0 || !canUseTools()) return false;
+    // A press while a button operation runs, or one for a tool the held keys call up, is the
+    // mouse path's to weigh.
+    const BDrawState& st = m_dispatch.drawState;
+    if (st.has(stLBtn) || st.has(stRBtn) || st.has(stMBtn) || st.has(stIgnore)) return false;
+    uint8_t group = 0;
+    int32_t index = 0;
+    if (GetKeyToolMode(keyToolQuery(false, nullptr), group, index)) return false;
+    const QPoint local = penOnCanvas(x, y);
+    if (!m_canvas->rect().contains(local)) return false;
+    return !(m_grabberVisible && grabberRect().contains(local));
+}
+
+QPoint TDrawWindow::penOnCanvas(float x, float y) const
+{
+    return m_canvas->mapFromGlobal(QPoint(int(std::floor(x)), int(std::floor(y))));
+}
+
+bool TDrawWindow::tabletSample(const platform::STabletSample& s, ePenEvent kind, bool tip)
 {
     platform::TTablet& tab = m_shell.tablet();
-    if (!tab.GetPacket(s)) return false;
-    // Each pen end keeps its own tool: the palette switches before the sample paints.
-    if (press) m_shell.penEnd(s.eraser);
-    if (!paper || !canUseTools()) return true;
+    if (!tab.GetPacket(s) && !m_penStroke) return false;
+    if (!m_penStroke) {
+        if (kind != ePenEvent::press) return false;
+        // Each pen end keeps its own tool: the palette switches before the press is weighed.
+        m_shell.penEnd(s.eraser);
+        if (!tip || !penBeginsStroke(tab.packet().X, tab.packet().Y)) return false;
+        m_penStroke = true;
+        // The status steps stand still through the stroke, as they do through a mouse drag.
+        enableStatusTimer(false);
+    }
     // Sub-pixel positions of the pen itself, or whole pixels as the pointer has them.
     float x = tab.packet().X, y = tab.packet().Y;
     if (!AppProfile().DrawToolMode) {
         x = std::floor(x);
         y = std::floor(y);
     }
-    const float prs = release ? 0.0f : tab.Pressure();
-    if (prs != 0.0f) {
-        if (toolSubMode() != 0) return true;
-        if (!m_feed.nowStroking()) {
-            const QPoint local = m_canvas->mapFromGlobal(QPoint(int(std::floor(x)), int(std::floor(y))));
-            if (!m_canvas->rect().contains(local)) return true;
-        }
-        doPaint(x, y, prs, stroke(), true, true);
-    } else if (toolSubMode() == 0) {
+    if (kind == ePenEvent::release && tip) {
+        m_penStroke = false;
         chkStrokeEnd(x, y, stroke(), true, true, true);
+        enableStatusTimer(true);
+        return true;
     }
+    if (!canUseTools()) return true;
+    const float prs = tab.Pressure();
+    if (prs == 0.0f)
+        chkStrokeEnd(x, y, stroke(), true, true, true);
+    else if (m_feed.nowStroking() || m_canvas->rect().contains(penOnCanvas(x, y)))
+        // After a sample without pressure the stroke begins afresh, over the canvas only.
+        doPaint(x, y, prs, stroke(), true, true);
     return true;
 }
 

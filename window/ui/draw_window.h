@@ -370,8 +370,13 @@ public:
     TDrawCanvas* canvas() const { return m_canvas; }
     // An auto-scroll timer runs (a drag's or a transform handle's).
     bool autoScrolling() const;
-    // A pen sample from the tablet (screen position); true when the window took it.
-    bool tabletSample(const platform::STabletSample& s, bool press, bool release);
+    // A pen event from the tablet (screen position; tip: the tip, not a barrel button, was
+    // pressed or let go); true when the window took it. The window takes what a freehand stroke
+    // uses: a press of the tip that begins one, then that stroke's samples and its end. Everything
+    // else it gives back (hover, barrel buttons, a press for any other tool or for a tool that held
+    // keys call up), and the window system delivers what was given back as mouse input.
+    enum class ePenEvent { press, move, release };
+    bool tabletSample(const platform::STabletSample& s, ePenEvent kind, bool tip);
     int doPaint(float x, float y, float prs, TStroke& strk, bool tb, bool convert);
     void chkStrokeEnd(float x, float y, TStroke& strk, bool tb, bool add, bool convert);
     // Space held or let go: the temporary tool, its cursor and grabber follow.
@@ -512,6 +517,10 @@ private:
     bool strokeBegin(ePaintLevel level, float x, float y, float p) override;
     bool strokeAdd(ePaintLevel level, float x, float y, float p) override;
     void holdFigureStroke(ePaintLevel level);
+    // A press of the pen's tip at a screen position begins a freehand stroke here.
+    bool penBeginsStroke(float x, float y) const;
+    // The canvas point under the pen's screen position.
+    QPoint penOnCanvas(float x, float y) const;
     bool strokeEnd(ePaintLevel level, sBox& box) override;
     sFPos lastSamplePoint(ePaintLevel level) const override;
     void showLastUpdate(ePaintLevel level, bool tail) override;
@@ -667,6 +676,9 @@ private:
     class QTimer* m_autoScrollTimer = nullptr;
     // The main window's status timer is held still by this window (from a press to its release).
     bool m_statusTimerHeld = false;
+    // A pen press was taken as a freehand stroke: its samples and its end are the window's until
+    // the pen lifts.
+    bool m_penStroke = false;
     std::function<int()> m_transformQuestion;
     // The text edited on the canvas: its font window, the layer active before, the press and
     // drag points in paper pixels, the caret's blink and the composition.

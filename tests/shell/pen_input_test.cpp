@@ -1,0 +1,246 @@
+// The pen on the canvas as an X11 desktop delivers it: every pen event enters through the window
+// system's entry on the main window, and the toolkit makes mouse input of each one the program
+// leaves. A brush's stroke is the pen's own (its pressure, its status hold, its recording); every
+// other tool, the pen's hover and a tool that held keys call up get the pen as the mouse.
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QWindow>
+
+#include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
+
+#include "aids/select_transform.h"
+#include "palette/ui/tool_form.h"
+#include "tests/shell/canvas_session.h"
+#include "tests/shell/replay_check.h"
+#include "window/ui/canvas_cursors.h"
+
+namespace {
+
+// The toolkit makes mouse input of an untaken pen event only where the platform does not make
+// its own, as on X11; the offscreen platform's setting is put back at the end.
+class TPen {
+public:
+    TPen() : m_was(QWindowSystemInterfacePrivate::TabletEvent::platformSynthesizesMouse)
+    {
+        QWindowSystemInterfacePrivate::TabletEvent::setPlatformSynthesizesMouse(false);
+    }
+    ~TPen() { QWindowSystemInterfacePrivate::TabletEvent::setPlatformSynthesizesMouse(m_was); }
+    TPen(const TPen&) = delete;
+    TPen& operator=(const TPen&) = delete;
+
+    // The tip on the canvas point p with the pressure given (the first such event presses it).
+    void down(TDrawWindow* w, QPoint p, qreal pressure) { send(w, p, Qt::LeftButton, pressure); }
+    // The tip lifted at p (the first such event after a press releases it), or hovering there.
+    void up(TDrawWindow* w, QPoint p) { send(w, p, Qt::NoButton, 0.0); }
+    void drag(TDrawWindow* w, QPoint a, QPoint b, qreal pressure = 0.6)
+    {
+        up(w, a);
+        down(w, a, pressure);
+        for (int i = 1; i <= 4; ++i) down(w, a + (b - a) * i / 4, pressure);
+        up(w, b);
+    }
+    void tap(TDrawWindow* w, QPoint p)
+    {
+        up(w, p);
+        down(w, p, 0.5);
+        up(w, p);
+    }
+    bool eraser = false;  // the pen's tail end is toward the tablet
+
+private:
+    void send(TDrawWindow* w, QPoint p, Qt::MouseButtons buttons, qreal pressure)
+    {
+        QWidget* top = w->canvas()->window();
+        const QPointF global = w->canvas()->mapToGlobal(QPointF(p));
+        // A second apart, so that no two taps make a double click.
+        m_time += 1000;
+        QWindowSystemInterface::handleTabletEvent(top->windowHandle(), m_time, eraser ? Eraser() : GuiSession::pen(),
+                                                  top->mapFromGlobal(global), global, buttons, pressure, 0, 0, 0.0,
+                                                  0.0, 0, Qt::NoModifier);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
+    static QPointingDevice* Eraser()
+    {
+        static QPointingDevice* d = new QPointingDevice(
+            QStringLiteral("test pen eraser"), 4243, QInputDevice::DeviceType::Stylus,
+            QPointingDevice::PointerType::Eraser,
+            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+        return d;
+    }
+    bool m_was;
+    ulong m_time = 100000;
+};
+
+QTimer& StatusTimer(SToolSession& t) { return *t.s.form->statusTimer(); }
+
+// How many pixels of rows y0..y1 differ from white.
+int PaintedInRows(TDrawWindow* w, int y0, int y1)
+{
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 0; x < w->document()->PaperSize().x; ++x) n += PixelAt(w, x, y) != 0xFFFFFFu;
+    return n;
+}
+
+// A filled rectangle, the layer moved, a selection with the pen hovering over and beside it, the
+// eyedropper by a tap: each as the mouse does it, the status timer held through every drag.
+TEST(PenInput, EveryOtherToolTakesThePenAsTheMouse)
+{
+    SToolSession t;
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TPen pen;
+    // The status timer stands still from the press to the release.
+    auto dragHeld = [&](QPoint a, QPoint b) {
+        pen.up(w, a);
+        pen.down(w, a, 0.6);
+        pen.down(w, (a + b) / 2, 0.6);
+        EXPECT_FALSE(StatusTimer(t).isActive());
+        pen.down(w, b, 0.6);
+        pen.up(w, b);
+        EXPECT_TRUE(StatusTimer(t).isActive());
+    };
+
+    t.p->setForegroundColor(0xC00000u);
+    t.p->SetToolMode(tdFillRectangle);
+    dragHeld(V(w, 10, 10), V(w, 50, 40));
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(PixelAt(w, 10, 10), 0xC00000u);
+    EXPECT_EQ(PixelAt(w, 49, 39), 0xC00000u);
+    EXPECT_EQ(PixelAt(w, 51, 41), 0xFFFFFFu);
+
+    t.p->SetToolMode(tdLayerMove);
+    dragHeld(V(w, 20, 20), V(w, 70, 30));
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(PixelAt(w, 95, 45), 0xC00000u);
+    EXPECT_EQ(PixelAt(w, 15, 15), 0xFFFFFFu);
+
+    t.p->SetToolMode(tdSelectRectangle);
+    dragHeld(V(w, 100, 80), V(w, 150, 120));
+    EXPECT_EQ(MaskAt(w, 100, 80), 255);
+    EXPECT_EQ(MaskAt(w, 149, 119), 255);
+    EXPECT_EQ(MaskAt(w, 150, 120), 0);
+    // The hovering pen moves the pointer: over the selection it offers the selection's move.
+    pen.up(w, V(w, 120, 100));
+    EXPECT_EQ(w->cursorNumber(), kCursorDrag);
+    pen.up(w, V(w, 180, 20));
+    EXPECT_EQ(w->cursorNumber(), kCursorSelect);
+
+    t.p->setForegroundColor(0x000000u);
+    t.p->SetToolMode(tdSpuit);
+    pen.tap(w, V(w, 90, 40));
+    EXPECT_EQ(t.p->ForegroundColor(), 0xC00000u);
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "pen_tools"));
+}
+
+// A drag of the free transform's corner by the pen scales the layer's frame.
+TEST(PenInput, ATransformHandleFollowsThePen)
+{
+    SToolSession t(300, 240);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    ASSERT_TRUE(w->createLayer(LM_STD));
+    t.p->setForegroundColor(0x2060A0u);
+    t.p->SetToolMode(tdFillRectangle);
+    GuiSession::drag(w, {V(w, 100, 80), V(w, 140, 110), V(w, 180, 140)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    t.s.form->execute(FindAction("ActLyrTrans")->id);
+    const TSelectTransform* tr = w->document()->getSelectTransform();
+    ASSERT_NE(tr, nullptr);
+    const sFPos tl0 = tr->getViewMarkerPoint(kMarkerTopLeft), br0 = tr->getViewMarkerPoint(kMarkerBottomRight);
+    TPen pen;
+    pen.drag(w, V(w, br0), V(w, br0) + QPoint(20, 10));
+    const sFPos tl1 = tr->getViewMarkerPoint(kMarkerTopLeft), br1 = tr->getViewMarkerPoint(kMarkerBottomRight);
+    EXPECT_NEAR(br1.x - br0.x, 20.0f, 1.0f);
+    EXPECT_NEAR(br1.y - br0.y, 10.0f, 1.0f);
+    EXPECT_NEAR(tl1.x, tl0.x, 0.5f);
+    EXPECT_NEAR(tl1.y, tl0.y, 0.5f);
+    QTest::keyClick(w->canvas(), Qt::Key_Return);
+    EXPECT_FALSE(w->isFreeTransform());
+    EXPECT_TRUE(SavedPictureIsRendered(t.s, w, "pen_transform"));
+}
+
+// The pencil's stroke is taken from the pen alone: its width follows the pressure (a mouse stroke
+// made of the same events would paint at full pressure), the status timer stands still through
+// it, and its recording renders to the picture shown. With Space held the pen pans the view
+// instead, and the eraser end erases with the eraser's tool until the tip comes back.
+TEST(PenInput, ABrushStrokeIsThePensOwn)
+{
+    SToolSession t(400, 300);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TPen pen;
+    t.p->SetToolMode(tdPencil5);
+    t.p->SetPenRadius(8.0f);
+    t.p->setForegroundColor(0x000000u);
+
+    pen.up(w, V(w, 20, 60));
+    pen.down(w, V(w, 20, 60), 0.1);
+    for (int x = 30; x <= 180; x += 10) pen.down(w, V(w, float(x), 60), 0.1);
+    EXPECT_FALSE(StatusTimer(t).isActive());
+    EXPECT_TRUE(w->isStrokingNow());
+    pen.up(w, V(w, 180, 60));
+    EXPECT_TRUE(StatusTimer(t).isActive());
+    EXPECT_FALSE(w->isStrokingNow());
+    pen.drag(w, V(w, 20, 200), V(w, 180, 200), 1.0);
+    ASSERT_TRUE(GuiSession::settle(w));
+    const int light = PaintedInRows(w, 40, 80), heavy = PaintedInRows(w, 180, 220);
+    EXPECT_GT(light, 0);
+    EXPECT_GT(heavy, light * 2);
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "pen_pencil"));
+
+    // The eraser end switches the palette to its own tool and erases with it.
+    pen.eraser = true;
+    pen.drag(w, V(w, 100, 170), V(w, 100, 230), 1.0);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(t.p->StylusSwitch(), ssTail);
+    EXPECT_EQ(PixelAt(w, 100, 200), 0xFFFFFFu);
+    pen.eraser = false;
+    pen.tap(w, V(w, 300, 280));
+    EXPECT_EQ(t.p->StylusSwitch(), ssNib);
+    EXPECT_EQ(t.p->ToolMode(), tdPencil5);
+
+    // Space calls up the hand: the pen's drag scrolls the view and paints nothing.
+    w->ChangeZoom(4 * 36000, false);
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::vector<uint32_t> before = MergedRGB(w);
+    const sPos c0 = w->view().GetViewCenterPaperPos();
+    QTest::keyPress(w->canvas(), Qt::Key_Space);
+    pen.drag(w, QPoint(150, 150), QPoint(100, 120));
+    QTest::keyRelease(w->canvas(), Qt::Key_Space);
+    const sPos c1 = w->view().GetViewCenterPaperPos();
+    EXPECT_NE(c0.x, c1.x);
+    EXPECT_NE(c0.y, c1.y);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(MergedRGB(w), before);
+}
+
+// A box that opens under a pen stroke leaves its lift to the stroke: the stroke ends there, the
+// status timer runs, and the pen then serves the next tool as the mouse.
+TEST(PenInput, AStrokeUnderABoxEndsAtItsLift)
+{
+    SToolSession t;
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TPen pen;
+    t.p->SetToolMode(tdPencil5);
+    pen.up(w, V(w, 20, 20));
+    pen.down(w, V(w, 20, 20), 0.5);
+    pen.down(w, V(w, 60, 40), 0.5);
+    ASSERT_TRUE(w->isStrokingNow());
+    WhenModalShows([&](QWidget* d) {
+        pen.up(w, V(w, 60, 40));
+        d->close();
+    });
+    QMessageBox box(QMessageBox::Warning, "Kestrova", "A box over the stroke", QMessageBox::Ok, t.s.form.get());
+    box.exec();
+    EXPECT_FALSE(w->isStrokingNow());
+    EXPECT_TRUE(StatusTimer(t).isActive());
+    t.p->SetToolMode(tdSelectRectangle);
+    pen.drag(w, V(w, 100, 80), V(w, 150, 120));
+    EXPECT_EQ(MaskAt(w, 120, 100), 255);
+}
+
+}  // namespace
