@@ -135,22 +135,21 @@ TEST(PenInput, EveryOtherToolTakesThePenAsTheMouse)
     EXPECT_TRUE(ReplaysAsLive(t.s, w, "pen_tools"));
 }
 
-// A drag of the free transform's corner by the pen scales the layer's frame.
+// A drag of the free transform's corner by the pen scales the frame of a layer the pen filled.
 TEST(PenInput, ATransformHandleFollowsThePen)
 {
     SToolSession t(300, 240);
     ASSERT_TRUE(t.p && t.w);
     TDrawWindow* w = t.w;
+    TPen pen;
     ASSERT_TRUE(w->createLayer(LM_STD));
-    t.p->setForegroundColor(0x2060A0u);
     t.p->SetToolMode(tdFillRectangle);
-    GuiSession::drag(w, {V(w, 100, 80), V(w, 140, 110), V(w, 180, 140)});
+    pen.drag(w, V(w, 100, 80), V(w, 180, 140));
     ASSERT_TRUE(GuiSession::settle(w));
     t.s.form->execute(FindAction("ActLyrTrans")->id);
     const TSelectTransform* tr = w->document()->getSelectTransform();
     ASSERT_NE(tr, nullptr);
     const sFPos tl0 = tr->getViewMarkerPoint(kMarkerTopLeft), br0 = tr->getViewMarkerPoint(kMarkerBottomRight);
-    TPen pen;
     pen.drag(w, V(w, br0), V(w, br0) + QPoint(20, 10));
     const sFPos tl1 = tr->getViewMarkerPoint(kMarkerTopLeft), br1 = tr->getViewMarkerPoint(kMarkerBottomRight);
     EXPECT_NEAR(br1.x - br0.x, 20.0f, 1.0f);
