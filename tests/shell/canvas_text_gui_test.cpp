@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextCharFormat>
@@ -16,8 +17,12 @@
 #include "aids/text_editor.h"
 #include "aids/ui/font_window.h"
 #include "base/profile.h"
+#include "controls/ui/item_picker.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "palette/ui/palette_panes.h"
+#include "palette/ui/tool_form.h"
+#include "tests/shell/input_context_double.h"
 #include "tests/shell/replay_check.h"
 
 namespace {
@@ -419,5 +424,120 @@ TEST(CanvasTextGui, TheSizeFieldTakesTheKeysItIsClickedFor)
         EXPECT_EQ(e->getText().size(), 3u);
     }
 }
+
+}  // namespace
+
+namespace {
+
+// The window of w takes the keyboard, as the window manager gives it: that window itself, not one
+// that counts as active with it (a tool window with its owner).
+void Activate(QWidget* w)
+{
+    QWidget* top = w->window();
+    if (QGuiApplication::focusWindow() == top->windowHandle()) return;
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([top] { return QGuiApplication::focusWindow() == top->windowHandle(); }));
+}
+
+// A click as the window system delivers it: the window it lands on is activated first, as a window
+// manager does, then the press and the release reach that window.
+void ClickThroughWindow(QWidget* target, QPoint local)
+{
+    Activate(target);
+    QWidget* top = target->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, target->mapTo(top, local));
+    QApplication::processEvents();
+}
+
+void ClickThroughWindow(QWidget* target) { ClickThroughWindow(target, target->rect().center()); }
+
+// The typing goes to the canvas, as after a click on it.
+void TypeIntoCanvas(TDrawWindow* w)
+{
+    Activate(w->canvas());
+    w->canvas()->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QGuiApplication::focusObject(), w->canvas());
+}
+
+// Only what the input method committed goes into the text: the composition still pending when the
+// edit ends by the mouse, or when a click elsewhere takes the keyboard away, is dropped, whatever
+// the toolkit does on the way (it commits a pending composition when the focus leaves the canvas).
+TEST(CanvasTextGui, APendingCompositionIsDroppedWhenTheMouseEndsOrLeavesTheEdit)
+{
+    enum EHow { kPencilChosen, kFontWindowOk, kPaneClicked, kOtherDocumentClicked };
+    struct SCase {
+        EHow how;
+        const char* committed;
+    };
+    for (const SCase c : {SCase{kPencilChosen, ""}, SCase{kPencilChosen, "かき"}, SCase{kFontWindowOk, "かき"},
+                          SCase{kPaneClicked, "かき"}, SCase{kOtherDocumentClicked, "かき"}}) {
+        SCOPED_TRACE(int(c.how));
+        GuiSession s;
+        TInputContextDouble ime;
+        TToolForm* palette = s.palette();
+        ASSERT_NE(palette, nullptr);
+        TDrawWindow* w = s.newDocument(320, 200);
+        TDrawWindow* other = c.how == kOtherDocumentClicked ? s.newDocument(320, 200) : nullptr;
+        ASSERT_NE(w, nullptr);
+        if (other) {
+            s.form->mdiArea()->tileSubWindows();
+            s.form->mdiArea()->setActiveSubWindow(w);
+            QApplication::processEvents();
+        }
+        TPaper& p = *w->document();
+        const int32_t layers = p.getLayerCount();
+        TFontTextEditor* e = OpenText(s, w, {40, 100});
+        ASSERT_NE(e, nullptr);
+        TypeIntoCanvas(w);
+        const QString committed = QString::fromUtf8(c.committed);
+        if (!committed.isEmpty()) {
+            ime.compose(committed);
+            ime.confirm();
+        }
+        ime.compose(QString::fromUtf8("にほn"));
+        ASSERT_EQ(QString::fromStdU16String(e->getText()), committed + QString::fromUtf8("にほn"));
+
+        switch (c.how) {
+            case kPencilChosen: ClickThroughWindow(palette->KindButton(tkPencil)); break;
+            case kFontWindowOk: ClickThroughWindow(w->fontWindow()->okButton()); break;
+            case kPaneClicked: {
+                TPalettePanes* panes = WaitForPanes(*s.form);
+                ASSERT_NE(panes, nullptr);
+                QWidget* info = panes->view(pidInformation);
+                ASSERT_NE(info, nullptr);
+                ClickThroughWindow(info);
+                break;
+            }
+            case kOtherDocumentClicked: ClickThroughWindow(other->canvas()); break;
+        }
+        if (c.how == kPaneClicked) {
+            // The edit goes on with the committed text, and the input method composes into it again.
+            ASSERT_EQ(w->textEditor(), e);
+            EXPECT_EQ(QString::fromStdU16String(e->getText()), committed);
+            EXPECT_FALSE(e->isImeComposing());
+            TypeIntoCanvas(w);
+            ime.compose(QString::fromUtf8("く"));
+            ime.confirm();
+            EXPECT_EQ(QString::fromStdU16String(e->getText()), committed + QString::fromUtf8("く"));
+            ime.compose(QString::fromUtf8("け"));
+            ClickThroughWindow(w->fontWindow()->okButton());
+        }
+        ASSERT_EQ(w->textEditor(), nullptr);
+        EXPECT_TRUE(ime.pending().isEmpty());
+        if (committed.isEmpty()) {
+            EXPECT_EQ(p.getLayerCount(), layers);
+            continue;
+        }
+        const CLayerData& ld = *p.getActiveLayerData();
+        ASSERT_TRUE(ld.isTextLayer());
+        EXPECT_EQ(QString::fromStdString(ld.Caption()),
+                  committed + (c.how == kPaneClicked ? QString::fromUtf8("く") : QString()));
+        if (c.how == kFontWindowOk) {
+            EXPECT_TRUE(ReplaysAsLive(s, w, "committed_only"));
+        }
+    }
+}
+
 
 }  // namespace

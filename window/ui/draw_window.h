@@ -347,6 +347,8 @@ public:
     bool textRedo();
     // Drops the input method's composition.
     void closeImeWindow();
+    // Drops a pending composition and draws the text without it; the edit goes on.
+    void dropComposition();
     // The canvas's keys, characters and composition while a text is edited.
     bool textKeyPress(const QKeyEvent& k);
     bool textKeyRelease(const QKeyEvent& k);
@@ -592,6 +594,8 @@ private:
     bool isInsideTextBox(const sPos& p);
     void openFontWindow(sPos pos);
     bool doFontDraw2(int32_t layer, TFontList* list, const sPos& pos, const sBox& box, bool makeTextLayer, bool undo);
+    // The watch on what takes the keyboard from the canvas runs exactly while a composition is pending.
+    void watchComposition();
     // The edited text written into its layer again, without undo.
     void redrawText();
     void drawTextOverlays(const sBox& box);
@@ -687,6 +691,8 @@ private:
     sPos m_textFirst{0, 0}, m_textLast{0, 0};
     bool m_caretShown = true;
     bool m_composing = false;
+    // Watches, while a composition is pending, for what takes the keyboard from the canvas.
+    class TCompositionWatch* m_compositionWatch = nullptr;
     // What the edit's last drawing of its text covered in the flow image.
     sRect m_textDrawn{0, 0, 0, 0};
     TPrintValue FPrintValue;

@@ -10,8 +10,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScreen>
 #include <QTextCharFormat>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +67,56 @@ bool IsTextKeyHandledWhole(uint16_t vk)
 }
 
 }  // namespace
+
+// While a composition is pending, what takes the keyboard from the canvas drops it first: a press
+// anywhere but on the canvas, or another window taking the activation. On the way the toolkit hands
+// the input method's pending composition over as committed (it does so whenever the focus leaves a
+// widget), and only what the person committed belongs in the text. Both reach the window system's
+// window before the toolkit moves the focus.
+class TCompositionWatch final : public QObject {
+public:
+    TCompositionWatch(TDrawWindow& w, QWidget* canvas) : QObject(&w), m_w(w), m_canvas(canvas) {}
+
+    void watch(bool on)
+    {
+        if (on)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (!m_canvas) return false;
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::TabletPress: {
+                const auto* win = qobject_cast<QWindow*>(o);
+                if (win && !landsOnCanvas(*win, static_cast<QSinglePointEvent*>(e)->position())) m_w.dropComposition();
+                break;
+            }
+            case QEvent::FocusAboutToChange:
+                if (o == m_canvas->window()->windowHandle()) m_w.dropComposition();
+                break;
+            default: break;
+        }
+        return false;
+    }
+
+private:
+    bool landsOnCanvas(const QWindow& win, QPointF pos) const
+    {
+        QWidget* top = m_canvas->window();
+        if (&win != top->windowHandle()) return false;
+        QWidget* hit = top->childAt(pos.toPoint());
+        return hit && (hit == m_canvas || m_canvas->isAncestorOf(hit));
+    }
+
+    TDrawWindow& m_w;
+    QPointer<QWidget> m_canvas;
+};
 
 // ---- state ----
 
@@ -419,7 +471,26 @@ void TDrawWindow::closeImeWindow()
         e->endIME();
     }
     m_composing = false;
+    watchComposition();
+    // The input method forgets it too, or it would hand it over when the focus moves.
     if (QInputMethod* im = QGuiApplication::inputMethod()) im->reset();
+}
+
+void TDrawWindow::dropComposition()
+{
+    if (!m_composing) return;
+    closeImeWindow();
+    redrawText();
+    m_canvas->update();
+}
+
+void TDrawWindow::watchComposition()
+{
+    if (!m_compositionWatch) {
+        if (!m_composing) return;
+        m_compositionWatch = new TCompositionWatch(*this, m_canvas);
+    }
+    m_compositionWatch->watch(m_composing);
 }
 
 // ---- keys and the input method ----
@@ -536,6 +607,7 @@ bool TDrawWindow::textInputMethod(QInputMethodEvent& ev)
             m_composing = false;
         }
     }
+    watchComposition();
     redrawText();
     ev.accept();
     return true;

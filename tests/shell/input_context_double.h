@@ -1,0 +1,59 @@
+// An input method for the tests, put where the toolkit looks for the platform's: what the toolkit
+// asks of an input method (commit the composition when the focus leaves, reset it, where is the
+// caret) reaches this one as it reaches a real one, and the test plays the person typing through it.
+#pragma once
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QWindow>
+#include <QtGui/private/qinputmethod_p.h>
+#include <qpa/qplatforminputcontext.h>
+
+class TInputContextDouble final : public QPlatformInputContext {
+public:
+    TInputContextDouble() { QInputMethodPrivate::get(QGuiApplication::inputMethod())->testContext = this; }
+    ~TInputContextDouble() override { QInputMethodPrivate::get(QGuiApplication::inputMethod())->testContext = nullptr; }
+
+    bool isValid() const override { return true; }
+
+    // The composition shown where the keys go, as the engine reports it while the person types.
+    void compose(const QString& text, const QList<QInputMethodEvent::Attribute>& attrs = {})
+    {
+        m_pending = text;
+        QInputMethodEvent e(text, attrs);
+        send(e);
+    }
+    // The person confirms the composition (Enter).
+    void confirm()
+    {
+        QInputMethodEvent e;
+        e.setCommitString(m_pending);
+        m_pending.clear();
+        send(e);
+    }
+    // As input methods do, the composition still pending when the toolkit asks for a commit (the
+    // focus leaving its widget) is handed over as typed.
+    void commit() override
+    {
+        if (m_pending.isEmpty()) return;
+        QInputMethodEvent e;
+        e.setCommitString(m_pending);
+        m_pending.clear();
+        send(e);
+    }
+    void reset() override { m_pending.clear(); }
+    const QString& pending() const { return m_pending; }
+
+    // Where the candidate list would open: the caret rectangle the toolkit hands an input method,
+    // in the coordinates of the window that has the focus.
+    static QRect candidateAnchor() { return QGuiApplication::inputMethod()->cursorRectangle().toAlignedRect(); }
+
+private:
+    static void send(QInputMethodEvent& e)
+    {
+        if (QObject* target = QGuiApplication::focusObject()) QCoreApplication::sendEvent(target, &e);
+    }
+
+    QString m_pending;
+};
