@@ -106,6 +106,7 @@ public:
     void endIME();
     void getImeClauseLine(std::vector<SImeClause>& clauses);
     bool getImeCandidatePos(sPos& pos);
+    bool getImeCompositionRect(sRect& rect) { return geometry().getImeCompositionRect(rect); }
     const std::vector<uint8_t>& imeCharAttr() const { return FState.imeCharAttr; }
     const std::vector<uint32_t>& imeClause() const { return FState.imeClause; }
 

@@ -33,6 +33,12 @@ int32_t Kerning(const TEditTextData* c)
     return c ? c->FStyleData.kerning : 0;
 }
 
+// Input-method attributes 1 and 3 mark the clause being converted.
+bool IsTargetClause(uint8_t attr)
+{
+    return attr == 1 || attr == 3;
+}
+
 bool Empty(const sRect& r)
 {
     return r.x1 - r.x0 == 0 || r.y1 - r.y0 == 0;
@@ -78,6 +84,12 @@ bool TTextEditorGeometry::isLF(int32_t i) const
 {
     const TEditTextData* c = cell(i);
     return c && c->FCharacter == kLF;
+}
+
+sRect TTextEditorGeometry::cellBox(int32_t i, const SPen& p) const
+{
+    const int32_t h = cellHeight(i), d = Metrics(cell(i)).tmDescent, a = advance(i);
+    return s_.list && s_.list->FVert ? sRect{p.R - h - d, p.y, p.R, p.y + a} : sRect{p.x, p.y - h, p.x + a, p.y + d};
 }
 
 int32_t TTextEditorGeometry::cellHeight(int32_t i) const
@@ -261,8 +273,7 @@ void TTextEditorGeometry::updateDisplayRect()
             return true;
         }
         seenChar = true;
-        const int32_t h = cellHeight(i), d = Metrics(cell(i)).tmDescent, a = advance(i);
-        add(vert ? sRect{p.R - h - d, p.y, p.R, p.y + a} : sRect{p.x, p.y - h, p.x + a, p.y + d});
+        add(cellBox(i, p));
         return true;
     });
     const int32_t n = count();
@@ -371,7 +382,7 @@ bool TTextEditorGeometry::getImeCandidatePos(sPos& pos) const
     if (!s_.list || start < 0 || start > n) return false;
     int32_t target = -1;
     for (size_t k = 0; k < s_.imeCharAttr.size() && start + int32_t(k) < n && target < 0; ++k)
-        if (s_.imeCharAttr[k] == 1 || s_.imeCharAttr[k] == 3) target = start + int32_t(k);
+        if (IsTargetClause(s_.imeCharAttr[k])) target = start + int32_t(k);
     if (target < 0) return false;
     const bool vert = s_.list->FVert;
     walk(EWalk::Line, [&](int32_t i, const SPen& p) {
@@ -382,10 +393,36 @@ bool TTextEditorGeometry::getImeCandidatePos(sPos& pos) const
     return true;
 }
 
+bool TTextEditorGeometry::getImeCompositionRect(sRect& rect) const
+{
+    const int32_t n = count();
+    const int32_t start = s_.imeStartIdx;
+    if (!s_.list || start < 0 || start >= n) return false;
+    const int32_t end = std::min(n, start + int32_t(s_.imeCharAttr.size()));
+    int32_t from = start;
+    while (from < end && !IsTargetClause(s_.imeCharAttr[size_t(from - start)])) ++from;
+    if (from == end) from = start;
+    sRect r{0, 0, 0, 0};
+    walk(EWalk::Display, [&](int32_t i, const SPen& p) {
+        if (i >= end) return false;
+        if (i >= from && !isCR(i) && !isLF(i)) {
+            if (Empty(r)) r = cellBox(i, p);
+            else Unite(r, cellBox(i, p));
+        }
+        return true;
+    });
+    if (Empty(r)) return false;
+    // The clause marks are drawn just outside the characters: under a line, right of a column.
+    if (s_.list->FVert) r.x1 += kClauseInset;
+    else r.y1 += kClauseInset;
+    rect = r;
+    return true;
+}
+
 sBGRA TTextEditorGeometry::getImeCharAttrCol(uint8_t b)
 {
     sBGRA c;
-    c.all = (b == 1 || b == 3) ? kClauseTargetColor : kClauseOtherColor;
+    c.all = IsTargetClause(b) ? kClauseTargetColor : kClauseOtherColor;
     return c;
 }
 

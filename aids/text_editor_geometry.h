@@ -61,6 +61,10 @@ public:
     void getImeClauseLine(std::vector<SImeClause>& clauses) const;
     // Pen position of the first character of the target clause; false when there is none.
     bool getImeCandidatePos(sPos& pos) const;
+    // The box of the composition's characters and their clause marks from the target clause on
+    // (from its start when no clause is targeted): a column's width in vertical writing. False when
+    // none lies in the text.
+    bool getImeCompositionRect(sRect& rect) const;
     // The target clause (attributes 1 and 3) is marked white, the others dark grey.
     static sBGRA getImeCharAttrCol(uint8_t b);
 
@@ -73,6 +77,8 @@ private:
     template <class Visit>
     SPen walk(EWalk kind, Visit visit) const;
 
+    // The box of cell i, not a line break, that the display walk's pen p stands before.
+    sRect cellBox(int32_t i, const SPen& p) const;
     int32_t cellHeight(int32_t i) const;
     int32_t currentHeight(bool vert) const;
     int32_t advance(int32_t i) const;

@@ -213,4 +213,31 @@ TEST(TextEditorGeometry, ClauseMarksAndCandidate)
     EXPECT_FALSE(g.getImeCandidatePos(p));
 }
 
+// The box the input method places its candidate list beside: the composition's cells and the
+// marks under (beside) its clauses from the clause being converted on, a column's width in
+// vertical writing; none for a composition outside the text.
+TEST(TextEditorGeometry, CompositionBox)
+{
+    auto lOwned = Text(u"xabcy");
+    STextEditState s = State(*lOwned);
+    TTextEditorGeometry g(s);
+    s.imeStartIdx = 1;
+    s.imeCharAttr = {0, 0, 0};
+    sRect r;
+    ASSERT_TRUE(g.getImeCompositionRect(r));
+    EXPECT_EQ(r, (sRect{106, 40, 124, 55}));
+    s.imeCharAttr = {0, 3, 0};
+    ASSERT_TRUE(g.getImeCompositionRect(r));
+    EXPECT_EQ(r, (sRect{112, 40, 124, 55}));
+    s.imeStartIdx = 5;
+    EXPECT_FALSE(g.getImeCompositionRect(r));
+
+    auto vOwned = Text(u"ab|/c", {}, true);
+    s = State(*vOwned);
+    s.imeStartIdx = 0;
+    s.imeCharAttr = {0, 0};
+    ASSERT_TRUE(g.getImeCompositionRect(r));
+    EXPECT_EQ(r, (sRect{86, 50, 102, 68}));
+}
+
 }  // namespace

@@ -540,4 +540,74 @@ TEST(CanvasTextGui, APendingCompositionIsDroppedWhenTheMouseEndsOrLeavesTheEdit)
 }
 
 
+// The smallest whole-pixel rectangle of the canvas that holds paper rectangle r as the view shows it.
+QRect ViewBox(TDrawWindow* w, const sRect& r)
+{
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const sPos corner : {sPos{r.x0, r.y0}, sPos{r.x1, r.y0}, sPos{r.x1, r.y1}, sPos{r.x0, r.y1}}) {
+        const sFPos v = w->view().PaperPos2ViewPos(PointToFPos(corner), 0);
+        x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+    }
+    return QRect(QPoint(int(std::floor(x0)), int(std::floor(y0))),
+                 QPoint(int(std::ceil(x1)) - 1, int(std::ceil(y1)) - 1));
+}
+
+// The caret rectangle the canvas gives the input method, at the text's size and the view's zoom and
+// turn. The input method opens its candidate list under it, and its panel places the list by the
+// rectangle it heard of last, which may still be the one of the candidate before: what counts is
+// that the list's place is clear of the composition and stays where it is while the candidates
+// change. Horizontal text hands over the composition's box, from the clause being converted on;
+// vertical text the column's right edge at the top of the composition, so that the list opens
+// beside the column, whatever the candidate's length.
+TEST(CanvasTextGui, TheInputMethodsCaretRectangleIsTheCompositionsBox)
+{
+    struct SCase {
+        bool vert;
+        int32_t zoom;
+        float degree;
+    };
+    for (const SCase c : {SCase{false, 36000, 0.0f}, SCase{false, 54000, 30.0f}, SCase{true, 36000, 0.0f}}) {
+        SCOPED_TRACE(::testing::Message() << c.vert << " " << c.zoom << " " << c.degree);
+        GuiSession s;
+        TInputContextDouble ime;
+        TDrawWindow* w = s.newDocument(400, 300);
+        ASSERT_NE(w, nullptr);
+        w->ChangeZoom(c.zoom, false);
+        if (c.degree != 0.0f) w->dispatchRotate(true, c.degree);
+        TFontTextEditor* e = OpenText(s, w, c.vert ? sPos{300, 20} : sPos{20, 150});
+        ASSERT_NE(e, nullptr);
+        w->fontWindow()->sizeMngr().setValue(72);
+        if (c.vert) QTest::mouseClick(w->fontWindow()->vertButton(), Qt::LeftButton);
+        ASSERT_EQ(e->textList()->FVert, c.vert);
+        TypeIntoCanvas(w);
+        const QPoint canvasAt = w->canvas()->mapTo(w->canvas()->window(), QPoint(0, 0));
+
+        // The text is all composition: its box is the text's, with the band its clause marks are
+        // drawn in (2 pixels under a line, right of a column).
+        ime.compose(QString::fromUtf8("にほんご"));
+        const sRect r = e->displayRect();
+        const QRect box = ViewBox(w, {r.x0, r.y0, r.x1, r.y1 + 2});
+        ASSERT_GT(box.height(), 40);
+        if (c.vert) {
+            const QRect edge(ViewBox(w, {r.x1 + 2, r.y0, r.x1 + 2, r.y0}).topLeft(), QSize(1, 1));
+            EXPECT_EQ(TInputContextDouble::candidateAnchor(), edge.translated(canvasAt));
+            for (const char* candidate : {"日本語", "ニホンゴ"}) {
+                ime.compose(QString::fromUtf8(candidate), {Clause(0, int(QString::fromUtf8(candidate).size()), true)});
+                EXPECT_EQ(TInputContextDouble::candidateAnchor(), edge.translated(canvasAt)) << candidate;
+            }
+            continue;
+        }
+        EXPECT_EQ(TInputContextDouble::candidateAnchor(), box.translated(canvasAt));
+        if (c.degree != 0.0f) continue;
+        ime.compose(QString::fromUtf8("日本語"), {Clause(0, 2, false), Clause(2, 1, true)});
+        const sRect d = e->displayRect();
+        const QRect whole = ViewBox(w, {d.x0, d.y0, d.x1, d.y1 + 2});
+        sPos at;
+        ASSERT_TRUE(e->getImeCandidatePos(at));
+        const QRect fromTarget(QPoint(ViewBox(w, {at.x, at.y, at.x, at.y}).left(), whole.top()), whole.bottomRight());
+        ASSERT_GT(fromTarget.left(), whole.left());
+        EXPECT_EQ(TInputContextDouble::candidateAnchor(), fromTarget.translated(canvasAt));
+    }
+}
+
 }  // namespace

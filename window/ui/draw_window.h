@@ -599,6 +599,8 @@ private:
     // The edited text written into its layer again, without undo.
     void redrawText();
     void drawTextOverlays(const sBox& box);
+    // The smallest whole-pixel rectangle of the canvas that holds paper rectangle r as the view shows it.
+    QRect viewBoundingBox(const sRect& r) const;
     void blinkCaret();
 
     // The sub-kind in force: the one held keys choose (with the pointer at at, or where it is),

@@ -620,10 +620,20 @@ QVariant TDrawWindow::textInputMethodQuery(Qt::InputMethodQuery q) const
         case Qt::ImEnabled: return e != nullptr;
         case Qt::ImCursorRectangle: {
             if (!e) return QRect();
-            sPos p;
-            if (!e->getImeCandidatePos(p)) p = e->caretPos();
-            const sFPos v = m_view.PaperPos2ViewPos(PointToFPos(p), 0);
-            return QRect(int(std::floor(v.x)), int(std::floor(v.y)), 1, 16);
+            // The input method opens its candidate list under this rectangle: the composition's box
+            // from the clause being converted on, else the caret's, as the view shows it. Its panel
+            // places the list by the rectangle it heard of last, which may be the one of the
+            // candidate before, so the list's place may not move with the candidate's length: in a
+            // column the rectangle is the column's right edge at the top of the clause being
+            // converted, and the list opens beside the column.
+            sRect r;
+            if (!e->getImeCompositionRect(r)) {
+                sPos sp, ep;
+                e->getCaretpos(sp, ep);
+                r = {std::min(sp.x, ep.x), std::min(sp.y, ep.y), std::max(sp.x, ep.x), std::max(sp.y, ep.y)};
+            }
+            if (e->textList()->FVert) r = {r.x1, r.y0, r.x1, r.y0};
+            return viewBoundingBox(r);
         }
         case Qt::ImFont: {
             // The composition is drawn by the program itself; the input method's own window takes
@@ -635,6 +645,23 @@ QVariant TDrawWindow::textInputMethodQuery(Qt::InputMethodQuery q) const
         case Qt::ImHints: return int(Qt::ImhMultiLine);
         default: return QVariant();
     }
+}
+
+QRect TDrawWindow::viewBoundingBox(const sRect& r) const
+{
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool first = true;
+    for (const sPos corner : {sPos{r.x0, r.y0}, sPos{r.x1, r.y0}, sPos{r.x1, r.y1}, sPos{r.x0, r.y1}}) {
+        const sFPos v = m_view.PaperPos2ViewPos(PointToFPos(corner), 0);
+        x0 = first ? v.x : std::min(x0, v.x);
+        y0 = first ? v.y : std::min(y0, v.y);
+        x1 = first ? v.x : std::max(x1, v.x);
+        y1 = first ? v.y : std::max(y1, v.y);
+        first = false;
+    }
+    const int left = int(std::floor(x0)), top = int(std::floor(y0));
+    // A caret line is one pixel wide at least.
+    return QRect(left, top, std::max(1, int(std::ceil(x1)) - left), std::max(1, int(std::ceil(y1)) - top));
 }
 
 // ---- overlays ----
