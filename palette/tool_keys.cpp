@@ -134,6 +134,14 @@ void TToolKeys::SelectToolByKey(IToolKeyTarget& target, uint16_t key, TToolKind 
     target.setToolMode(d);
 }
 
+bool TToolKeys::ProcessPlaybackKey(IToolKeyTarget& target, uint16_t key, int32_t shift) const
+{
+    if (!target.isPlayMode() || (shift & kAltFlag) || target.isFreeTransform()) return false;
+    if (key < '0' || key >= '0' + int(std::size(kPlayWaits))) return false;
+    target.setEventWait(kPlayWaits[key - '0']);
+    return true;
+}
+
 bool TToolKeys::ProcessKey(IToolKeyTarget& target, const IToolShortCuts& table, uint16_t key, int32_t shift,
                            bool toolFindNext) const
 {
@@ -144,11 +152,7 @@ bool TToolKeys::ProcessKey(IToolKeyTarget& target, const IToolShortCuts& table, 
         target.togglePaletteWindows();
         return true;
     }
-    if (target.isPlayMode()) {
-        if (key < '0' || key >= '0' + int(std::size(kPlayWaits))) return false;
-        target.setEventWait(kPlayWaits[key - '0']);
-        return true;
-    }
+    if (target.isPlayMode()) return ProcessPlaybackKey(target, key, shift);
     uint16_t command = 0;
     bool found = table.getCommandFromKey(key, sh, ctrl, alt, command);
     // Shift on a plain tool key steps through the key's tools unless Shift is the key's own.

@@ -81,6 +81,9 @@ public:
     // kCtrlFlag. True when the key was used.
     bool ProcessKey(IToolKeyTarget& target, const IToolShortCuts& table, uint16_t key, int32_t shift,
                     bool toolFindNext) const;
+    // The playback's pace keys alone, which serve a playing window also while its played stroke
+    // holds every other key back; false for any other key and outside play mode.
+    bool ProcessPlaybackKey(IToolKeyTarget& target, uint16_t key, int32_t shift) const;
 
 private:
     static constexpr uint8_t kNoDetail = 255;

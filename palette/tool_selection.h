@@ -24,6 +24,8 @@ public:
     TToolKeys& keys() { return m_keys; }
     // A key the document window left to the palette.
     bool ProcessKey(uint16_t key, int32_t shift, bool toolFindNext);
+    // The pace keys of a playing window (see TToolKeys::ProcessPlaybackKey).
+    bool ProcessPlaybackKey(uint16_t key, int32_t shift) { return m_keys.ProcessPlaybackKey(*this, key, shift); }
 
     // ---- what the document window is asked ----
     std::function<void(uint8_t subKind)> onSubKindChange;  // the new sub-kind, force-ending a running one

@@ -210,7 +210,13 @@ bool TMainForm::handleKeyDown(QWidget* target, const QKeyEvent& k, uint16_t key,
 {
     const bool repeat = k.isAutoRepeat();
     TDrawWindow* w = AC();
-    if (w && w->isStrokingNow()) return false;
+    const int32_t mask = (shift ? kShiftFlag : 0) | (alt ? kAltFlag : 0) | (ctrl ? kCtrlFlag : 0);
+    // No key interrupts a stroke. A played stroke holds a slow playback in that state most of the
+    // time, though: the pace keys still reach a window that plays, and only they do.
+    if (w && w->isStrokingNow()) {
+        if (!w->isEventPlaying() || (IsEditField(target) && !repeat)) return false;
+        return m_toolSelection.ProcessPlaybackKey(key, mask);
+    }
     // An edit field keeps the keys typed into it; a key held down there reaches the routing.
     if (IsEditField(target) && !repeat) return false;
     if (w && w->document() && w->document()->hasCustomTextEditor()) return false;
@@ -229,7 +235,6 @@ bool TMainForm::handleKeyDown(QWidget* target, const QKeyEvent& k, uint16_t key,
             }
         }
     }
-    const int32_t mask = (shift ? kShiftFlag : 0) | (alt ? kAltFlag : 0) | (ctrl ? kCtrlFlag : 0);
     return m_toolSelection.ProcessKey(key, mask, AppProfile().ToolFindNext);
 }
 

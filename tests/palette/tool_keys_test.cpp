@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -181,6 +182,18 @@ TEST(ToolKeys, DigitsSetThePaceWhileARecordingPlays)
     EXPECT_FALSE(p.press('6'));
     EXPECT_FALSE(p.press('A'));
     EXPECT_EQ(p.target.tool, tdPencil5);
+    // The pace keys alone, as a played stroke lets them through: the digits pace, Tab and the
+    // rest are left, with Alt nothing is, and outside play mode no key is taken.
+    p.target.wait = -1;
+    EXPECT_TRUE(p.keys.ProcessPlaybackKey(p.target, '3', 0));
+    EXPECT_EQ(p.target.wait, 8);
+    for (const auto& [key, shift] : {std::pair<uint16_t, int32_t>{0x09, 0}, {'6', 0}, {'A', 0}, {'0', kAltFlag}})
+        EXPECT_FALSE(p.keys.ProcessPlaybackKey(p.target, key, shift)) << key;
+    EXPECT_TRUE(p.target.log.empty());
+    EXPECT_EQ(p.target.wait, 8);
+    p.target.play = false;
+    EXPECT_FALSE(p.keys.ProcessPlaybackKey(p.target, '0', 0));
+    EXPECT_EQ(p.target.wait, 8);
 }
 
 TEST(ToolKeys, KindsAndCommands)

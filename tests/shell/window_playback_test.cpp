@@ -714,6 +714,37 @@ TEST_F(WindowPlayback, ARecordingOpenedPausedShowsItsFrameAtItsStart)
     EXPECT_EQ(QSize(stored.Width, stored.Height), before);
 }
 
+// The pace keys reach a window whose played stroke is under way (at the slowest pace that is most
+// of the playback), typed as the window system delivers keys; other keys still wait for the
+// stroke, and a pace of 0 plays the rest to the end.
+TEST_F(WindowPlayback, ThePaceKeysServeWhileAPlayedStrokeRuns)
+{
+    ASSERT_TRUE(WaitForPanes(*s.form));
+    TPalettePanes& panes = *s.form->palettePanes();
+    AppProfile().eventWait = 32;
+    QPointer<TDrawWindow> w = Open(recording);
+    ASSERT_TRUE(w);
+    w->canvas()->setFocus();
+    const auto press = [&](Qt::Key k) {
+        ASSERT_TRUE(RunUntil([&] { return Stroking(w); }));
+        QTest::keyClick(s.form->windowHandle(), k);
+        // The key met the stroke: it was not let through between two strokes.
+        ASSERT_TRUE(Stroking(w));
+    };
+    press(Qt::Key_3);
+    EXPECT_EQ(AppProfile().eventWait, 8);
+    // Tab, which hides the palette's windows between strokes, is no pace key.
+    press(Qt::Key_Tab);
+    EXPECT_FALSE(panes.Minimized());
+    press(Qt::Key_5);
+    EXPECT_EQ(AppProfile().eventWait, 32);
+    press(Qt::Key_0);
+    EXPECT_EQ(AppProfile().eventWait, 0);
+    ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Reason, rrEnd);
+}
+
 // With the old option layout the option pane itself shows the playback: its play controls stand
 // where the brush list, the name and its buttons were, the played brush fills its fields, and its
 // buttons pause, step and stop; the pane keeps its own size. The layouts switched while the window
