@@ -285,6 +285,8 @@ private:
     void outputStatusText(eStatusItem item, const QString& text);
     void updateStatus();
     void onSubWindowActivated();
+    // A palette made after a recording began to play (one given at the start) shows that playback.
+    void showRunningPlayback();
     // The panes bound to the active document window; their layout into the profile.
     void panesFollowWindow();
     void panesForgetWindow(TDrawWindow* w);

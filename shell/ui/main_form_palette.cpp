@@ -25,8 +25,18 @@ void TMainForm::showEvent(QShowEvent* e)
         createToolForm();
         // The palette and its panes take their places from the stored layout.
         createPanes();
+        // The files of the command line were opened before the palette was made.
+        showRunningPlayback();
         FlushDeferredWarnings();
     });
+}
+
+void TMainForm::showRunningPlayback()
+{
+    TDrawWindow* playing = AC() && AC()->isEventPlaying() ? AC() : nullptr;
+    for (TDrawWindow* w : drawWindows())
+        if (playing == nullptr && w->isEventPlaying()) playing = w;
+    if (playing) playing->announcePlayMode();
 }
 
 TToolForm* TMainForm::createToolForm()

@@ -714,6 +714,44 @@ TEST_F(WindowPlayback, ARecordingOpenedPausedShowsItsFrameAtItsStart)
     EXPECT_EQ(QSize(stored.Width, stored.Height), before);
 }
 
+// A recording named at the program's start is opened before the palette is made: once the palette
+// is there, its option pane shows the playback's frame, held at the frame's size, as for one opened
+// from the menu; afterwards the pane is the tool's again.
+TEST_F(WindowPlayback, ARecordingGivenAtTheStartShowsItsFrame)
+{
+    AppProfile().eventWait = 32;
+    s.form.reset();
+    s.form = std::make_unique<TMainForm>();
+    s.form->setEventReportDialog([this](const TEventReportParam& r) { reports.push_back(r); });
+    s.form->resize(1000, 760);
+    s.form->show();
+    // As the start opens the files of its command line: the event loop has not run yet.
+    QPointer<TDrawWindow> w = Open(recording);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(s.form->toolForm(), nullptr);
+    ASSERT_TRUE(WaitForPanes(*s.form));
+    ASSERT_TRUE(w->isEventPlaying());
+    TToolForm& palette = *s.form->toolForm();
+    TCustomDockView* pane = palette.OptionDockView();
+    TFrameOptEvent& f = s.form->palettePlay()->Frame();
+    EXPECT_TRUE(palette.OptionView()->playMode());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(pane->Caption(), "イベント - 再生");
+    EXPECT_EQ(QSize(pane->width(), pane->height()), QSize(260, 420));
+    EXPECT_EQ(pane->minimumSize(), pane->maximumSize());
+    EXPECT_FALSE(palette.KindButton(tkPencil)->isEnabled());
+    EXPECT_TRUE(s.form->palettePlay()->EventWindow()->isVisible());
+    // Its buttons drive it, and at the end the pane is free again.
+    QTest::mouseClick(f.BtnPlay(), Qt::LeftButton);
+    EXPECT_TRUE(w->isEventPlayPaused());
+    s.answers.push_back(mrYes);
+    QTest::mouseClick(f.BtnStop(), Qt::LeftButton);
+    ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(pane->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_TRUE(palette.KindButton(tkPencil)->isEnabled());
+}
+
 // The pace keys reach a window whose played stroke is under way (at the slowest pace that is most
 // of the playback), typed as the window system delivers keys; other keys still wait for the
 // stroke, and a pace of 0 plays the rest to the end.

@@ -171,6 +171,8 @@ public:
     // Seconds the last playback spent showing its steps in the window.
     double eventPlayRefreshSeconds() const;
     bool isEventProtected() const;
+    // A playing window tells the palette again what it plays (one made after the playback began).
+    void announcePlayMode();
     bool isEventRecording() const;
     // Ends the recording of this document (asking first when msg); true when it no longer records.
     bool eventStopRecording(bool msg);

@@ -139,7 +139,7 @@ bool TWindowPlayback::openKES(const std::string& path)
     m_target->setStrokeView(static_cast<IPlayStrokeView*>(this));
     if (render) CViewerWarnings::install(this, [this] { m_warningCode = kWarningPlaybackResult; });
     fitView();
-    shell.setPlayMode(true, evtKES, mngr->fileProtected);
+    announcePlayMode();
     shell.updateEnable(true);
     return true;
 }
@@ -171,7 +171,7 @@ bool TWindowPlayback::openWPE(const std::string& path)
     m_startTime = platform::TimeGetTime();
     if (render) CViewerWarnings::install(this, [this] { m_warningCode = kWarningPlaybackResult; });
     fitView();
-    shell.setPlayMode(true, evtWPE, m_wpe->isProtected());
+    announcePlayMode();
     shell.updateEnable(true);
     return true;
 }
@@ -238,6 +238,14 @@ bool TWindowPlayback::isProtected() const
 {
     if (m_kind == evtWPE) return m_wpe != nullptr && m_wpe->isProtected();
     return m_kes != nullptr && m_kes->isProtected();
+}
+
+void TWindowPlayback::announcePlayMode()
+{
+    if (!m_w.m_eventPlaying) return;
+    m_w.m_shell.setPlayMode(true, m_kind, isProtected());
+    if (paused())
+        if (IPlayDisplay* d = m_w.m_shell.playDisplay()) d->setPlayPaused(true);
 }
 
 // ---- what a step shows ----
@@ -587,6 +595,11 @@ float TDrawWindow::getEventPlayProgress() const { return m_playback ? m_playback
 uint32_t TDrawWindow::eventPlayStartTime() const { return m_playback ? m_playback->startTime() : 0; }
 
 double TDrawWindow::eventPlayRefreshSeconds() const { return m_playback ? m_playback->refreshSeconds() : 0.0; }
+
+void TDrawWindow::announcePlayMode()
+{
+    if (m_playback) m_playback->announcePlayMode();
+}
 
 bool TDrawWindow::isEventProtected() const
 {

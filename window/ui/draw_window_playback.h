@@ -38,6 +38,9 @@ public:
     float progress() const;
     uint32_t startTime() const { return m_startTime; }
     bool isProtected() const;
+    // The shell hears what plays, whether it is paused too: at the start, and again for a palette
+    // made after the playback began.
+    void announcePlayMode();
     const std::string& eventPath() const { return m_path; }
     // The outline of the older format's selection slot over the composed view box.
     void drawOverlay(TMTC& image, const sBox& box) const;
