@@ -152,6 +152,7 @@ TMainForm::~TMainForm()
     // no window is activated any more.
     QObject::disconnect(m_mdi, nullptr, this, nullptr);
     m_lastActive = nullptr;
+    m_windowsGoing = true;
     // Closed windows whose deletion is still queued are gone from the area's list but not from its
     // children, and they reach this window's palette as they go.
     for (QMdiSubWindow* s : m_mdi->findChildren<QMdiSubWindow*>())
@@ -477,6 +478,23 @@ void TMainForm::drawWindowDestroyed(TDrawWindow* w)
     // is never deactivated.
     if (m_lastActive == w) m_lastActive = nullptr;
     panesForgetWindow(w);
+    activateWindowUsedBefore(w);
+}
+
+void TMainForm::drawWindowClosing(TDrawWindow* w) { activateWindowUsedBefore(w); }
+
+void TMainForm::activateWindowUsedBefore(TDrawWindow* going)
+{
+    if (m_windowsGoing || m_mdi->currentSubWindow() != going) return;
+    // The list ends with the window activated last, which is the one going.
+    const QList<QMdiSubWindow*> history = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.crbegin(); it != history.crend(); ++it)
+        if (*it != going && !(*it)->isHidden()) {
+            // Activated while the going window is still in the area, it leaves the area nothing to
+            // choose.
+            m_mdi->setActiveSubWindow(*it);
+            return;
+        }
 }
 
 void TMainForm::onSubWindowActivated()

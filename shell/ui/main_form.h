@@ -116,6 +116,7 @@ public:
     bool executeFileDialog(std::string& path, eFileDialogKind kind, const std::string& proposed,
                            const std::string& folder) override;
     void drawWindowDestroyed(TDrawWindow* w) override;
+    void drawWindowClosing(TDrawWindow* w) override;
     void penEnd(bool eraser) override;
     void setToolColor(uint32_t rgb, bool background) override;
     void setToolRadius(float radius) override;
@@ -285,6 +286,10 @@ private:
     void outputStatusText(eStatusItem item, const QString& text);
     void updateStatus();
     void onSubWindowActivated();
+    // When the active window goes (closed, or a window a failed open made), the one used before
+    // it comes forward, as the area's history of activations has it; the area itself would take
+    // the first one made.
+    void activateWindowUsedBefore(TDrawWindow* going);
     // A palette made after a recording began to play (one given at the start) shows that playback.
     void showRunningPlayback();
     // The panes bound to the active document window; their layout into the profile.
@@ -357,6 +362,8 @@ private:
     sPos m_csrPos{0, 0};
     uint32_t m_lastStroke = 0;
     QPointer<TDrawWindow> m_lastActive;
+    // The main window is going: its document windows go with it, and none comes forward.
+    bool m_windowsGoing = false;
     NewDocumentDialogFn m_newDialog;
     FileDialogFn m_fileDialog;
     std::function<bool(int32_t)> m_commandObserver;

@@ -5,11 +5,14 @@
 
 #include <QMdiArea>
 
+#include <fstream>
+
 #include "brush/stroke.h"
 #include "document/layer_data.h"
 #include "events/event_mngr.h"
 #include "playback/play_paper.h"
 #include "playback/render_mode_run.h"
+#include "palette/ui/palette_panes.h"
 #include "tests/shell/gui_fixture.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +129,49 @@ TEST(WindowLife, PlayedDocumentHoldsNothingOfThePlayer)
     const int before = InkedPixels(w);
     Scribble(w, 30);
     EXPECT_GT(InkedPixels(w), before);
+}
+
+// When the active document window goes, the one used before it comes forward, and the panes with
+// it: a window the person closes, the window of a file that does not open, and a window a reload
+// closed whose file opens no more.
+TEST(WindowLife, TheWindowUsedBeforeComesForward)
+{
+    GuiSession s;
+    ASSERT_TRUE(WaitForPanes(*s.form));
+    QMdiArea* area = s.form->mdiArea();
+    TDrawWindow* a = s.newDocument(60, 40);
+    TDrawWindow* b = s.newDocument(60, 40);
+    TDrawWindow* c = s.newDocument(60, 40);
+    ASSERT_TRUE(a && b && c);
+    const std::string kvi = s.dir + "/c.kvi";
+    s.nextPath = kvi;
+    s.form->execute(cmdFileSaveAs);
+    ASSERT_EQ(c->filePath(), kvi);
+    Scribble(c);
+    const auto expectForward = [&](TDrawWindow* w, const char* after) {
+        QApplication::processEvents();
+        EXPECT_EQ(s.form->AC(), w) << after;
+        EXPECT_EQ(s.form->palettePanes()->Window(), static_cast<IPaneWindow*>(w)) << after;
+    };
+
+    area->setActiveSubWindow(b);
+    ASSERT_NE(s.newDocument(60, 40), nullptr);
+    s.answers = {mrNo};
+    s.form->execute(cmdFileClose);
+    expectForward(b, "closed");
+
+    std::ofstream(s.dir + "/broken.png") << "not a picture";
+    EXPECT_EQ(s.form->openFile(s.dir + "/broken.png"), nullptr);
+    expectForward(b, "failed open");
+
+    // The reload brings the changed window forward, closes it, and its file fails.
+    std::ofstream(kvi, std::ios::trunc) << "no longer a document";
+    s.answers = {mrYes};
+    s.warnings.clear();
+    EXPECT_EQ(s.form->openFile(kvi), nullptr);
+    EXPECT_EQ(s.warnings.size(), 1u);
+    ASSERT_EQ(s.form->drawWindows().size(), 2u);
+    expectForward(b, "reload");
 }
 
 }  // namespace

@@ -537,5 +537,6 @@ void TDrawWindow::closeEvent(QCloseEvent* e)
         return;
     }
     updateCaption(true);
+    m_shell.drawWindowClosing(this);
     QMdiSubWindow::closeEvent(e);
 }

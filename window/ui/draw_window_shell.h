@@ -59,6 +59,8 @@ public:
     virtual void insertRecentFile(const std::string& path) { (void)path; }
     // The window is being destroyed: the shell forgets it before any of its parts go.
     virtual void drawWindowDestroyed(TDrawWindow* w) { (void)w; }
+    // The window's close was allowed and it is about to leave the document area.
+    virtual void drawWindowClosing(TDrawWindow* w) { (void)w; }
     // The dialogs of the document commands; nullptr answers every one as cancelled.
     virtual IDocumentDialogs* documentDialogs() { return nullptr; }
     // A command changed the layer stack or the selection: the palette's panes follow.
