@@ -254,6 +254,10 @@ void TOptionView::OptionSave()
 void TOptionView::ToolOptionChange(eOptionFrame frame, eOptSender s)
 {
     if ((FHooks.playing && FHooks.playing()) || FOptionUpdate || FPaintParamChange) return;
+    if (s == eOptSender::cursorMoveMode) {
+        if (FHooks.endKeyMove) FHooks.endKeyMove();
+        return;
+    }
     FOptionUpdate = true;
     CAppProfile& prof = AppProfile();
     const bool wand = FModel.FToolMode == tdMagicWand;
@@ -316,7 +320,7 @@ void TOptionView::ToolOptionChange(eOptionFrame frame, eOptSender s)
             prof.GrabberSize = FFrameOptGrabber->cmbSize->currentIndex();
             if (FHooks.grabberSize) FHooks.grabberSize(prof.GrabberSize);
             break;
-        case eOptSender::cursorMoveMode: break;
+        case eOptSender::cursorMoveMode: break;  // taken above: it changes no option
     }
     FOptionUpdate = false;
     if (densityChanged && FHooks.dispatchPaintParam) FHooks.dispatchPaintParam();

@@ -52,6 +52,8 @@ public:
         // when the set changed or was written. The set's last file, "" for none.
         std::function<bool(ePresetSet set, int command)> setCommand;
         std::function<std::string(ePresetSet set)> setPath;
+        // The end button of the cursor-key move: the bound window ends the move and keeps it.
+        std::function<void()> endKeyMove;
     };
 
     // parent: the window the pane floats over.

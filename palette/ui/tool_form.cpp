@@ -221,6 +221,9 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     optionHooks.grabberSize = [this](int32_t size) {
         if (FHooks.grabberSize) FHooks.grabberSize(size);
     };
+    optionHooks.endKeyMove = [this] {
+        if (FHooks.endKeyMove) FHooks.endKeyMove();
+    };
     optionHooks.nibShaped = [this] {
         if (FPresetWindows) FPresetWindows->ForgetNibPick();
     };

@@ -56,6 +56,8 @@ public:
         std::function<void()> resetViewRotation;
         std::function<void()> zoomToWindow;
         std::function<void()> zoomActual;
+        // The option pane's end button of the cursor-key move.
+        std::function<void()> endKeyMove;
     };
 
     TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& selection, SHooks hooks);

@@ -60,6 +60,10 @@ TToolForm* TMainForm::createToolForm()
     hooks.zoomActual = [this] {
         if (TDrawWindow* w = AC(); w && w->canChangeView()) w->ChangeZoom(kViewScale100, false);
     };
+    // The key move ends as Return ends it, keeping what it moved.
+    hooks.endKeyMove = [this] {
+        if (TDrawWindow* w = AC(); w && w->isInKeyOnly()) w->dispatch().stopCurrentEvent();
+    };
     hooks.presetsUsable = [this] {
         const TDrawWindow* w = AC();
         return w == nullptr || (w->canAcceptEditCmd(false, false, true) && !w->isFreeTransform() && w->textEditor() == nullptr);

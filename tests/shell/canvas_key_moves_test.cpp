@@ -3,7 +3,15 @@
 // renders to the picture the window saves.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include "aids/select_transform.h"
+#include "controls/ui/drop_button.h"
+#include "controls/ui/item_picker.h"
+#include "palette/ui/layer_pane.h"
+#include "palette/ui/option_view.h"
+#include "palette/ui/palette_panes.h"
+#include "palette/ui/ruler_pane.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
@@ -128,6 +136,61 @@ TEST(CanvasKeyMoves, OnePressIsOnePaperPixelAlongThePaperAxes)
         ExpectShifted(was, ColourBounds(w, kRed), {1, 1}, "transform", v.degree, v.mirror);
     }
     EXPECT_TRUE(SavedPictureIsRendered(t.s, w, "key_moves"));
+}
+
+// The option pane's button that ends the cursor-key move ends it as Return does: the move is kept,
+// the button is offered no more, the document can be saved again, and the panes take edits again;
+// the selection's frame and the layer move's frame each have one.
+TEST(CanvasKeyMoves, TheOptionPanesEndButtonKeepsTheMove)
+{
+    SToolSession t(160, 120);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TMainForm& form = *t.s.form;
+    TOptionView* view = t.p->OptionView();
+    TPalettePanes* panes = WaitForPanes(form);
+    ASSERT_TRUE(panes);
+    ASSERT_TRUE(w->createLayer(LM_STD));
+    t.p->setForegroundColor(kRed);
+    t.p->SetToolMode(tdFillRectangle);
+    GuiSession::drag(w, {V(w, 40, 30), V(w, 70, 50)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    t.p->SetToolMode(tdSelectRectangle);
+    GuiSession::drag(w, {V(w, 20, 20), V(w, 90, 60)});
+    QAction* save = form.action(cmdFileSave);
+    // Ended by a click on the button, or by Return (button nullptr).
+    const auto moveAndEnd = [&](QPushButton* button, Qt::Key k) {
+        Key(w, k);
+        ASSERT_TRUE(w->isInKeyOnly());
+        QPushButton* shown = button ? button : view->selectFrame()->btnCursorMoveMode;
+        ASSERT_TRUE(shown->isEnabled());
+        form.updateActions();
+        EXPECT_FALSE(save->isEnabled());
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            Key(w, Qt::Key_Return);
+        EXPECT_FALSE(w->isInKeyOnly());
+        EXPECT_FALSE(shown->isEnabled());
+        EXPECT_TRUE(save->isEnabled());
+        EXPECT_TRUE(panes->layerPane()->NewButton()->isEnabled());
+        EXPECT_TRUE(panes->rulerPane()->SnapButton()->isEnabled());
+    };
+
+    sRect was = SelectionBounds(w);
+    moveAndEnd(view->selectFrame()->btnCursorMoveMode, Qt::Key_Left);
+    ExpectShifted(was, SelectionBounds(w), {-1, 0}, "selection", 0.0f, false);
+    was = SelectionBounds(w);
+    moveAndEnd(nullptr, Qt::Key_Down);
+    ExpectShifted(was, SelectionBounds(w), {0, 1}, "selection, Return", 0.0f, false);
+    form.execute(FindAction("ActSelCancel")->id);
+
+    t.p->SetToolMode(tdLayerMove);
+    was = ColourBounds(w, kRed);
+    moveAndEnd(view->layerMoveFrame()->btnCursorMoveMode, Qt::Key_Right);
+    ASSERT_TRUE(GuiSession::settle(w));
+    ExpectShifted(was, ColourBounds(w, kRed), {1, 0}, "layer", 0.0f, false);
+    EXPECT_TRUE(SavedPictureIsRendered(t.s, w, "key_move_button"));
 }
 
 }  // namespace

@@ -1403,6 +1403,9 @@ void TCanvasTools::keyMoveEnd(bool commit)
     if (committed) w_.setModified(true);
     w_.m_shell.showHint("カーソルキー移動モードを終了しました");
     w_.m_shell.setCursorKeyMode(false);
+    // The panes and the commands read the window while the move still held it, the commit's
+    // refresh among them: they read it again now that it is free.
+    w_.m_shell.layersChanged();
     w_.m_canvas->update();
 }
 
