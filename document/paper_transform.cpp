@@ -225,9 +225,11 @@ constexpr int32_t kMergeIdleStepMs = 50;
 }  // namespace
 
 // Keeps the merge thread off the document while a transform is installed or taken away: a pass
-// in progress stops, and none starts until the change is done.
+// in progress stops, and none starts until the change is done. Within a hold the window already
+// keeps (the thread stopped before the window took the document), the hold stays the window's.
 struct TPaper::STransformEndScope {
     TPaper& p;
+    bool resume = true;
     explicit STransformEndScope(TPaper& paper) : p(paper)
     {
         p.setStopMergeFlag(true);
@@ -235,12 +237,15 @@ struct TPaper::STransformEndScope {
             while (!p.FThreadUpdateEvent->wait(kMergeIdleStepMs)) {
             }
         }
-        if (p.FMainThreadUpdateEvent != nullptr) p.FMainThreadUpdateEvent->reset();
+        if (p.FMainThreadUpdateEvent != nullptr) {
+            resume = p.FMainThreadUpdateEvent->isSet();
+            p.FMainThreadUpdateEvent->reset();
+        }
     }
     ~STransformEndScope()
     {
         p.setStopMergeFlag(false);
-        if (p.FMainThreadUpdateEvent != nullptr) p.FMainThreadUpdateEvent->set();
+        if (p.FMainThreadUpdateEvent != nullptr && resume) p.FMainThreadUpdateEvent->set();
     }
     STransformEndScope(const STransformEndScope&) = delete;
     STransformEndScope& operator=(const STransformEndScope&) = delete;

@@ -121,8 +121,11 @@ void TUpdateMergedImageThread::run(std::stop_token stop)
         // the pass.
         if (!FMainThreadUpdateEvent.wait(kMergePollMs)) continue;
         FThreadUpdateEvent.reset();
-        FStartMergeEvent.reset();
         CSetOnExit idle(FThreadUpdateEvent);
+        // A change that began between the wait and the reset found the thread idle and goes on
+        // under the document's lock: no pass may start under it.
+        if (!FMainThreadUpdateEvent.isSet()) continue;
+        FStartMergeEvent.reset();
         // Playback merges on the window's thread; the request is only consumed.
         if (FHost.isEventPlaying()) continue;
         SetAllDoneMerge(false);

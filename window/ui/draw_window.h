@@ -634,6 +634,20 @@ private:
     void filterFinish();
     // Runs a document event under the document's lock; out of memory is reported, not thrown.
     bool runEvent(const std::function<bool(TPaper&, TFlowImage&)>& event);
+    // Stops a running merge pass and keeps the thread from starting another while it lives. Taken
+    // before the document's lock: a pass takes that lock band by band, so a window that held it
+    // while it waited for the pass to stop would wait for ever.
+    class CMergeHold {
+    public:
+        // takeEvents: the wait handles events other than the user's, as a long command does.
+        CMergeHold(TDrawWindow& w, bool takeEvents);
+        ~CMergeHold();
+        CMergeHold(const CMergeHold&) = delete;
+        CMergeHold& operator=(const CMergeHold&) = delete;
+
+    private:
+        platform::TManualResetEvent& m_mainUpdate;
+    };
     IDocumentDialogs* dialogs() const;
     // ---- ILayerClipboard (the cut's copy) ----
     bool copyLayerToClipboardWithMask(TPaper& paper, int32_t idx, int32_t midx) override;

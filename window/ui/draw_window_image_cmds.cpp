@@ -15,23 +15,24 @@
 #include "image/utils_cursor.h"
 #include "window/ui/draw_canvas.h"
 
-namespace {
-
-// Restores the merge thread's leave to start a pass when a command ends, however it ends.
-class CResumeMerge {
-public:
-    explicit CResumeMerge(platform::TManualResetEvent& e) : m_event(e) {}
-    ~CResumeMerge() { m_event.set(); }
-    CResumeMerge(const CResumeMerge&) = delete;
-    CResumeMerge& operator=(const CResumeMerge&) = delete;
-
-private:
-    platform::TManualResetEvent& m_event;
-};
-
-}  // namespace
-
 // ---- guards ----
+
+TDrawWindow::CMergeHold::CMergeHold(TDrawWindow& w, bool takeEvents) : m_mainUpdate(w.FMergeThread->mainUpdateEvent())
+{
+    m_mainUpdate.reset();
+    w.paper->setStopMergeFlag(true);
+    if (takeEvents) {
+        // The wait takes events while this window is held: nothing that could free it runs inside.
+        const CModalLoop held;
+        while (!w.FMergeThread->threadUpdateEvent().wait(kMergeWaitStepMs))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        w.FMergeThread->threadUpdateEvent().wait(-1);
+    }
+    w.paper->setStopMergeFlag(false);
+}
+
+TDrawWindow::CMergeHold::~CMergeHold() { m_mainUpdate.set(); }
 
 bool TDrawWindow::canEditDocument(bool netOK) const
 {
@@ -70,20 +71,7 @@ IDocumentDialogs* TDrawWindow::dialogs() const { return m_shell.documentDialogs(
 bool TDrawWindow::runEvent(const std::function<bool(TPaper&, TFlowImage&)>& event)
 {
     if (!paper) return false;
-    // The merge thread starts no pass until the event is done, and none runs when it begins: a
-    // pass would block on the document held here while a change of the paper's size waits for
-    // that pass to end.
-    platform::TManualResetEvent& mainUpdate = FMergeThread->mainUpdateEvent();
-    mainUpdate.reset();
-    CResumeMerge resume(mainUpdate);
-    paper->setStopMergeFlag(true);
-    {
-        // The wait takes events while this window is held: nothing that could free it runs inside.
-        const CModalLoop held;
-        while (!FMergeThread->threadUpdateEvent().wait(kMergeWaitStepMs))
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    paper->setStopMergeFlag(false);
+    const CMergeHold hold(*this, true);
     try {
         std::lock_guard lk(m_docMutex);
         return event(*paper, paper->getActiveFlow());

@@ -104,6 +104,7 @@ bool TDrawWindow::transformSelect()
 {
     if (!paper || isFreeTransform() || !canAcceptEditCmd(true, false, true)) return false;
     {
+        const CMergeHold hold(*this, false);
         std::lock_guard lk(m_docMutex);
         if (!paper->doSelectTransform()) return false;
     }
@@ -118,6 +119,7 @@ bool TDrawWindow::transformLayer()
     if (paper->hasTransformTextLayer(paper->ActiveLayer())) ShowWarningMessage("テキストレイヤーの変形はできません。");
     bool started;
     {
+        const CMergeHold hold(*this, false);
         std::lock_guard lk(m_docMutex);
         started = paper->doLayerTransform();
     }
@@ -146,8 +148,9 @@ bool TDrawWindow::transformEnd(bool apply)
     bool changed = false;
     sRect update{0, 0, 0, 0};
     {
-        // The document waits for the merge thread to be idle without handling any event: nothing
+        // The window waits for the merge thread to be idle without handling any event: nothing
         // reaches this window until the transform has ended.
+        const CMergeHold hold(*this, false);
         std::lock_guard lk(m_docMutex);
         const bool modified = apply && paper->getSelectTransform()->modifyOriginal();
         changed = paper->doTransformEnd(apply) && modified;
