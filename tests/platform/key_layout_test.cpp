@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/key_layouts.h"
+#include "tests/qt_app.h"
 #include "tests/xvfb_server.h"
 
 using namespace platform;
@@ -56,6 +57,8 @@ TEST(KeyLayout, KeysAreNamedAsTheLayoutPlacesThem)
 // (the offscreen platform's) by its key code alone.
 TEST(KeyLayout, EventsAreReadByTheirKey)
 {
+    // Key events come from the application's keyboard, as in the program.
+    TestApp();
     auto layout = LayoutOf(UsKeys());
     layout->setGroups(2);
     for (const SLayoutKey& k : JpKeys()) layout->setChars(k.code, 1, {k.plain, k.shifted});
