@@ -1,4 +1,5 @@
 #include "shell/ui/main_form.h"
+#include "shell/ui/pen_clicks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,6 +133,9 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     initDocumentCommands();
     initFilterCommands();
     qApp->installEventFilter(this);
+    // Installed after the form's own filter, so that it runs first: every widget, the document area
+    // among them, sees a pen tap as the press or the double click it was.
+    qApp->installEventFilter(new TPenClicks(this));
     SetModalEndHook([this] {
         if (!m_handedOver.empty()) openWaitingHandedOver();
     });

@@ -5,73 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
-#include <QWindow>
-
-#include <qpa/qwindowsysteminterface.h>
-#include <qpa/qwindowsysteminterface_p.h>
 
 #include "aids/select_transform.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
+#include "tests/shell/system_input.h"
 #include "window/ui/canvas_cursors.h"
 
 namespace {
-
-// The toolkit makes mouse input of an untaken pen event only where the platform does not make
-// its own, as on X11; the offscreen platform's setting is put back at the end.
-class TPen {
-public:
-    TPen() : m_was(QWindowSystemInterfacePrivate::TabletEvent::platformSynthesizesMouse)
-    {
-        QWindowSystemInterfacePrivate::TabletEvent::setPlatformSynthesizesMouse(false);
-    }
-    ~TPen() { QWindowSystemInterfacePrivate::TabletEvent::setPlatformSynthesizesMouse(m_was); }
-    TPen(const TPen&) = delete;
-    TPen& operator=(const TPen&) = delete;
-
-    // The tip on the canvas point p with the pressure given (the first such event presses it).
-    void down(TDrawWindow* w, QPoint p, qreal pressure) { send(w, p, Qt::LeftButton, pressure); }
-    // The tip lifted at p (the first such event after a press releases it), or hovering there.
-    void up(TDrawWindow* w, QPoint p) { send(w, p, Qt::NoButton, 0.0); }
-    void drag(TDrawWindow* w, QPoint a, QPoint b, qreal pressure = 0.6)
-    {
-        up(w, a);
-        down(w, a, pressure);
-        for (int i = 1; i <= 4; ++i) down(w, a + (b - a) * i / 4, pressure);
-        up(w, b);
-    }
-    void tap(TDrawWindow* w, QPoint p)
-    {
-        up(w, p);
-        down(w, p, 0.5);
-        up(w, p);
-    }
-    bool eraser = false;  // the pen's tail end is toward the tablet
-
-private:
-    void send(TDrawWindow* w, QPoint p, Qt::MouseButtons buttons, qreal pressure)
-    {
-        QWidget* top = w->canvas()->window();
-        const QPointF global = w->canvas()->mapToGlobal(QPointF(p));
-        // A second apart, so that no two taps make a double click.
-        m_time += 1000;
-        QWindowSystemInterface::handleTabletEvent(top->windowHandle(), m_time, eraser ? Eraser() : GuiSession::pen(),
-                                                  top->mapFromGlobal(global), global, buttons, pressure, 0, 0, 0.0,
-                                                  0.0, 0, Qt::NoModifier);
-        QWindowSystemInterface::flushWindowSystemEvents();
-    }
-    static QPointingDevice* Eraser()
-    {
-        static QPointingDevice* d = new QPointingDevice(
-            QStringLiteral("test pen eraser"), 4243, QInputDevice::DeviceType::Stylus,
-            QPointingDevice::PointerType::Eraser,
-            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
-        return d;
-    }
-    bool m_was;
-    ulong m_time = 100000;
-};
 
 QTimer& StatusTimer(SToolSession& t) { return *t.s.form->statusTimer(); }
 
@@ -240,6 +182,66 @@ TEST(PenInput, AStrokeUnderABoxEndsAtItsLift)
     t.p->SetToolMode(tdSelectRectangle);
     pen.drag(w, V(w, 100, 80), V(w, 150, 120));
     EXPECT_EQ(MaskAt(w, 120, 100), 255);
+}
+
+// Two pen taps at one place seconds apart are two presses, as two clicks of the mouse are: the
+// toolkit would make the second a double click however long after the first it came. Taps within
+// the double-click time still make one, which resets the zoom as the mouse's double click does.
+TEST(PenInput, TapsSecondsApartAreTwoPresses)
+{
+    SToolSession t;
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TPen pen;
+    // The events of one tap follow each other as a hand makes them.
+    pen.gap = 20;
+    t.p->setForegroundColor(0xFF0000u);
+    t.p->SetToolMode(tdFillRectangle);
+    pen.drag(w, V(w, 10, 10), V(w, 60, 50));
+    t.p->SetToolMode(tdSeedFill);
+    t.p->setForegroundColor(0x00FF00u);
+    pen.tap(w, V(w, 30, 25));
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(PixelAt(w, 40, 40), 0x00FF00u);
+    pen.wait(3000);
+    t.p->setForegroundColor(0x0000FFu);
+    pen.tap(w, V(w, 31, 26));
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(PixelAt(w, 40, 40), 0x0000FFu);
+
+    // The barrel button picks the background colour; the second pick counts as much as the first.
+    t.p->SetToolMode(tdSpuit);
+    auto barrelTap = [&](QPoint p) {
+        pen.up(w, p);
+        pen.send(w, p, Qt::RightButton, 0.0);
+        pen.up(w, p);
+    };
+    pen.wait(3000);
+    barrelTap(V(w, 40, 40));
+    EXPECT_EQ(t.p->BackgroundColor() & 0xFFFFFFu, 0x0000FFu);
+    t.p->setBackgroundColor(0xFFFFFFu);
+    pen.wait(3000);
+    barrelTap(V(w, 40, 41));
+    EXPECT_EQ(t.p->BackgroundColor() & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "pen_taps"));
+
+    // With the hand's control shown, a double tap sets the view back to 100 %; taps seconds
+    // apart leave the zoom.
+    AppProfile().UseGrabCtrl = true;
+    t.p->SetToolMode(tdGrabberPosition);
+    w->ChangeZoom(2 * 36000, false);
+    ASSERT_TRUE(w->grabberVisible());
+    const QPoint away = w->grabberRect().bottomRight() + QPoint(20, 20);
+    ASSERT_TRUE(w->canvas()->rect().contains(away));
+    pen.tap(w, away);
+    pen.wait(3000);
+    pen.tap(w, away);
+    EXPECT_FLOAT_EQ(w->view().GetZoomLevel(), 2.0f);
+    pen.wait(3000);
+    pen.tap(w, away);
+    pen.wait(100);
+    pen.tap(w, away + QPoint(1, 1));
+    EXPECT_FLOAT_EQ(w->view().GetZoomLevel(), 1.0f);
 }
 
 }  // namespace

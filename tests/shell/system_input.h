@@ -1,0 +1,111 @@
+// Pen, mouse and keys as an X11 desktop delivers them: every event enters through the window
+// system's entry on the canvas's top-level window, so the toolkit does on the way what it does for
+// a person (mouse input made of an untaken pen event, double clicks, the pointer's grab, focus).
+#pragma once
+
+#include <QWindow>
+
+#include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
+
+#include "tests/shell/gui_fixture.h"
+
+// The toolkit makes mouse input of an untaken pen event only where the platform does not make its
+// own, as on X11; the offscreen platform's setting is put back at the end.
+class TPen {
+public:
+    TPen() : m_was(QWindowSystemInterfacePrivate::TabletEvent::platformSynthesizesMouse)
+    {
+        QWindowSystemInterfacePrivate::TabletEvent::setPlatformSynthesizesMouse(false);
+    }
+    ~TPen() { QWindowSystemInterfacePrivate::TabletEvent::setPlatformSynthesizesMouse(m_was); }
+    TPen(const TPen&) = delete;
+    TPen& operator=(const TPen&) = delete;
+
+    // The tip on the canvas point p with the pressure given (the first such event presses it).
+    void down(TDrawWindow* w, QPoint p, qreal pressure) { send(w, p, Qt::LeftButton, pressure); }
+    // The tip lifted at p (the first such event after a press releases it), or hovering there.
+    void up(TDrawWindow* w, QPoint p) { send(w, p, Qt::NoButton, 0.0); }
+    // Any buttons of the pen (the tip is the left one, the barrel buttons right and middle).
+    void send(TDrawWindow* w, QPoint p, Qt::MouseButtons buttons, qreal pressure)
+    {
+        QWidget* top = w->canvas()->window();
+        const QPointF global = w->canvas()->mapToGlobal(QPointF(p));
+        m_time += gap;
+        QWindowSystemInterface::handleTabletEvent(top->windowHandle(), m_time, device(), top->mapFromGlobal(global),
+                                                  global, buttons, pressure, 0, 0, 0.0, 0.0, 0, Qt::NoModifier);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
+    void drag(TDrawWindow* w, QPoint a, QPoint b, qreal pressure = 0.6)
+    {
+        up(w, a);
+        down(w, a, pressure);
+        for (int i = 1; i <= 4; ++i) down(w, a + (b - a) * i / 4, pressure);
+        up(w, b);
+    }
+    void tap(TDrawWindow* w, QPoint p)
+    {
+        up(w, p);
+        down(w, p, 0.5);
+        up(w, p);
+    }
+    // The pen comes within reach of the tablet or leaves it, holding the buttons given.
+    void proximity(TDrawWindow* w, bool in, Qt::MouseButtons held = {})
+    {
+        m_time += gap;
+        QWindowSystemInterface::handleTabletEnterLeaveProximityEvent(w->canvas()->window()->windowHandle(), m_time,
+                                                                     device(), in, QPointF(), QPointF(), held);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
+    void wait(ulong ms) { m_time += ms; }
+    ulong time() const { return m_time; }
+    bool eraser = false;  // the pen's tail end is toward the tablet
+    // Milliseconds between two events: a second apart, so that no two taps make a double click.
+    ulong gap = 1000;
+
+private:
+    const QPointingDevice* device() const { return eraser ? Eraser() : GuiSession::pen(); }
+    static QPointingDevice* Eraser()
+    {
+        static QPointingDevice* d = new QPointingDevice(
+            QStringLiteral("test pen eraser"), 4243, QInputDevice::DeviceType::Stylus,
+            QPointingDevice::PointerType::Eraser,
+            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+        return d;
+    }
+    bool m_was;
+    ulong m_time = 100000;
+};
+
+// The mouse through the same entry: its own buttons, as the X server reports them with each event.
+class TSystemMouse {
+public:
+    void press(TDrawWindow* w, QPoint p, Qt::MouseButton b) { send(w, p, m_buttons | b, b, QEvent::MouseButtonPress); }
+    void release(TDrawWindow* w, QPoint p, Qt::MouseButton b)
+    {
+        send(w, p, m_buttons & ~b, b, QEvent::MouseButtonRelease);
+    }
+    void move(TDrawWindow* w, QPoint p) { send(w, p, m_buttons, Qt::NoButton, QEvent::MouseMove); }
+    void drag(TDrawWindow* w, QPoint a, QPoint b, Qt::MouseButton button = Qt::LeftButton)
+    {
+        move(w, a);
+        press(w, a, button);
+        for (int i = 1; i <= 4; ++i) move(w, a + (b - a) * i / 4);
+        release(w, b, button);
+    }
+    void wait(ulong ms) { m_time += ms; }
+
+private:
+    void send(TDrawWindow* w, QPoint p, Qt::MouseButtons state, Qt::MouseButton b, QEvent::Type type)
+    {
+        QWidget* top = w->canvas()->window();
+        const QPointF global = w->canvas()->mapToGlobal(QPointF(p));
+        m_time += 20;
+        m_buttons = state;
+        QWindowSystemInterface::handleMouseEvent(top->windowHandle(), m_time, top->mapFromGlobal(global), global, state,
+                                                 b, type, QGuiApplication::keyboardModifiers());
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
+    Qt::MouseButtons m_buttons;
+    ulong m_time = 5000000;
+};
