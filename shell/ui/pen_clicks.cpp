@@ -8,28 +8,14 @@
 
 #include <cmath>
 
-namespace {
-
-bool FromPen(const QMouseEvent& e)
-{
-    const QInputDevice* d = e.device();
-    if (!d) return false;
-    switch (d->type()) {
-        case QInputDevice::DeviceType::Stylus:
-        case QInputDevice::DeviceType::Airbrush:
-        case QInputDevice::DeviceType::Puck: return true;
-        default: return false;
-    }
-}
-
-}  // namespace
+#include "window/ui/draw_canvas.h"
 
 bool TPenClicks::isDoubleClick(const QMouseEvent& e) const
 {
     const QStyleHints* hints = QGuiApplication::styleHints();
     const qreal reach = hints->mouseDoubleClickDistance();
     return m_before.device == e.device() && m_before.button == e.button() &&
-           e.timestamp() - m_before.time < ulong(hints->mouseDoubleClickInterval()) * 10 &&
+           e.timestamp() - m_before.time < ulong(hints->mouseDoubleClickInterval()) &&
            std::abs(e.globalPosition().x() - m_before.global.x()) <= reach &&
            std::abs(e.globalPosition().y() - m_before.global.y()) <= reach;
 }
@@ -42,7 +28,7 @@ bool TPenClicks::eventFilter(QObject* o, QEvent* e)
         return false;
     auto* window = qobject_cast<QWindow*>(o);
     const auto& m = *static_cast<QMouseEvent*>(e);
-    if (!window || !FromPen(m)) return false;
+    if (!window || !IsPenDevice(m.device())) return false;
     if (e->type() == QEvent::MouseButtonPress) {
         m_before = m_last;
         m_last = {m.device(), m.timestamp(), m.button(), m.globalPosition()};
