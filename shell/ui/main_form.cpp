@@ -1,5 +1,6 @@
 #include "shell/ui/main_form.h"
 #include "shell/ui/pen_clicks.h"
+#include "shell/ui/pointer_buttons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,6 +137,14 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     // Installed after the form's own filter, so that it runs first: every widget, the document area
     // among them, sees a pen tap as the press or the double click it was.
     qApp->installEventFilter(new TPenClicks(this));
+    qApp->installEventFilter(new TPointerButtons(this, [this](Qt::MouseButtons mouse, Qt::MouseButtons pen,
+                                                              QPoint mouseAt, QPoint penAt) {
+        // What one window ends may take another away.
+        std::vector<QPointer<TDrawWindow>> all;
+        for (TDrawWindow* w : drawWindows()) all.emplace_back(w);
+        for (const QPointer<TDrawWindow>& w : all)
+            if (w) w->pointerButtonsHeld(mouse, pen, mouseAt, penAt);
+    }));
     SetModalEndHook([this] {
         if (!m_handedOver.empty()) openWaitingHandedOver();
     });
@@ -930,10 +939,16 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
         case QEvent::KeyRelease: {
             auto* k = static_cast<QKeyEvent*>(e);
             if (k->key() != Qt::Key_Space || !watched->isWidgetType()) break;
-            if (IsEditField(static_cast<QWidget*>(watched))) break;
             // A held key repeats as release and press pairs; those releases do not end the hold.
-            if (e->type() == QEvent::KeyRelease && k->isAutoRepeat()) break;
-            if (TDrawWindow* w = AC()) w->setSpaceDown(e->type() == QEvent::KeyPress);
+            if (e->type() == QEvent::KeyRelease) {
+                // Wherever the keyboard is by then (another document, a dialog, an edit field),
+                // the key is up for every window that held it.
+                if (!k->isAutoRepeat())
+                    for (TDrawWindow* w : drawWindows()) w->setSpaceDown(false);
+                break;
+            }
+            if (IsEditField(static_cast<QWidget*>(watched))) break;
+            if (TDrawWindow* w = AC()) w->setSpaceDown(true);
             break;
         }
         default:

@@ -4,11 +4,20 @@
 
 #include <QWidget>
 
+#include "window/input_dispatch.h"
+
+class QInputDevice;
 class TDrawWindow;
+
+// The pen's events, and the mouse input the toolkit makes of them, come from a tablet's device.
+bool IsPenDevice(const QInputDevice* d);
 
 class TDrawCanvas : public QWidget {
 public:
     explicit TDrawCanvas(TDrawWindow& w);
+    // A release of the button, whether the window system delivered it or it was lost on the way
+    // (held: the buttons still down).
+    void release(eMouseButton b, QPoint p, Qt::KeyboardModifiers mods, Qt::MouseButtons held);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -28,5 +37,7 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
 
 private:
+    void press(const QMouseEvent& e, bool dbl);
+
     TDrawWindow& m_w;
 };

@@ -54,6 +54,20 @@ SShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons, bool d
     return s;
 }
 
+TDrawWindow::ePointer PointerOf(const QMouseEvent& e)
+{
+    return IsPenDevice(e.device()) ? TDrawWindow::ePointer::pen : TDrawWindow::ePointer::mouse;
+}
+
+Qt::MouseButton QtButtonOf(eMouseButton b)
+{
+    switch (b) {
+        case eMouseButton::left: return Qt::LeftButton;
+        case eMouseButton::right: return Qt::RightButton;
+        default: return Qt::MiddleButton;
+    }
+}
+
 bool ButtonOf(Qt::MouseButton b, eMouseButton& out)
 {
     switch (b) {
@@ -65,6 +79,16 @@ bool ButtonOf(Qt::MouseButton b, eMouseButton& out)
 }
 
 }  // namespace
+
+bool IsPenDevice(const QInputDevice* d)
+{
+    switch (d ? d->type() : QInputDevice::DeviceType::Mouse) {
+        case QInputDevice::DeviceType::Stylus:
+        case QInputDevice::DeviceType::Airbrush:
+        case QInputDevice::DeviceType::Puck: return true;
+        default: return false;
+    }
+}
 
 // ---- the canvas: the viewport widget that shows the view and takes the input ----
 
@@ -81,29 +105,25 @@ void TDrawCanvas::paintEvent(QPaintEvent* e) { m_w.FormPaint(e->rect()); }
 
 void TDrawCanvas::resizeEvent(QResizeEvent*) { m_w.FormResize(); }
 
-void TDrawCanvas::mousePressEvent(QMouseEvent* e)
-{
-    eMouseButton b;
-    if (!ButtonOf(e->button(), b)) return;
-    const QPoint at = e->position().toPoint();
-    if (m_w.grabberPress({at.x(), at.y()}, b == eMouseButton::left, false, e->modifiers() & Qt::ShiftModifier)) return;
-    m_w.m_dispatch.press(b, false, ShiftOf(e->modifiers(), e->buttons(), false), e->position().toPoint() == QPoint()
-                                                                                    ? sPos{0, 0}
-                                                                                    : sPos{e->position().toPoint().x(),
-                                                                                           e->position().toPoint().y()});
-}
+void TDrawCanvas::mousePressEvent(QMouseEvent* e) { press(*e, false); }
 
-void TDrawCanvas::mouseDoubleClickEvent(QMouseEvent* e)
+void TDrawCanvas::mouseDoubleClickEvent(QMouseEvent* e) { press(*e, true); }
+
+void TDrawCanvas::press(const QMouseEvent& e, bool dbl)
 {
     eMouseButton b;
-    if (!ButtonOf(e->button(), b)) return;
-    const QPoint p = e->position().toPoint();
-    if (m_w.grabberPress({p.x(), p.y()}, b == eMouseButton::left, true, e->modifiers() & Qt::ShiftModifier)) return;
-    m_w.m_dispatch.press(b, true, ShiftOf(e->modifiers(), e->buttons(), true), {p.x(), p.y()});
+    if (!ButtonOf(e.button(), b)) return;
+    const bool running = m_w.buttonOperationRuns(b);
+    const QPoint p = e.position().toPoint();
+    if (!m_w.grabberPress({p.x(), p.y()}, b == eMouseButton::left, dbl, e.modifiers() & Qt::ShiftModifier))
+        m_w.m_dispatch.press(b, dbl, ShiftOf(e.modifiers(), e.buttons(), dbl), {p.x(), p.y()});
+    m_w.buttonPressed(b, PointerOf(e), running);
 }
 
 void TDrawCanvas::mouseMoveEvent(QMouseEvent* e)
 {
+    // An operation follows the device that began it, not the other one moving meanwhile.
+    if (m_w.pointerBelongsElsewhere(PointerOf(*e))) return;
     const QPoint p = e->position().toPoint();
     if (m_w.grabberMove({p.x(), p.y()}, e->modifiers() & Qt::ShiftModifier)) return;
     m_w.m_dispatch.move(ShiftOf(e->modifiers(), e->buttons(), false), {p.x(), p.y()});
@@ -119,9 +139,15 @@ void TDrawCanvas::mouseReleaseEvent(QMouseEvent* e)
 {
     eMouseButton b;
     if (!ButtonOf(e->button(), b)) return;
-    const QPoint p = e->position().toPoint();
+    // The other device still holds the button whose operation runs.
+    if (m_w.releaseBelongsElsewhere(b, PointerOf(*e))) return;
+    release(b, e->position().toPoint(), e->modifiers(), e->buttons());
+}
+
+void TDrawCanvas::release(eMouseButton b, QPoint p, Qt::KeyboardModifiers mods, Qt::MouseButtons held)
+{
     if (m_w.grabberRelease({p.x(), p.y()}, b == eMouseButton::left)) return;
-    m_w.m_dispatch.release(b, ShiftOf(e->modifiers(), e->buttons(), false), {p.x(), p.y()});
+    m_w.m_dispatch.release(b, ShiftOf(mods, held, false), {p.x(), p.y()});
 }
 
 void TDrawCanvas::leaveEvent(QEvent*)
@@ -1002,16 +1028,10 @@ bool TDrawWindow::tabletSample(const platform::STabletSample& s, ePenEvent kind,
         // The status steps stand still through the stroke, as they do through a mouse drag.
         enableStatusTimer(false);
     }
-    // Sub-pixel positions of the pen itself, or whole pixels as the pointer has them.
-    float x = tab.packet().X, y = tab.packet().Y;
-    if (!AppProfile().DrawToolMode) {
-        x = std::floor(x);
-        y = std::floor(y);
-    }
+    float x = 0, y = 0;
+    penPosition(x, y);
     if (kind == ePenEvent::release && tip) {
-        m_penStroke = false;
-        chkStrokeEnd(x, y, stroke(), true, true, true);
-        enableStatusTimer(true);
+        endPenStroke(x, y);
         return true;
     }
     if (!canUseTools()) return true;
@@ -1022,6 +1042,81 @@ bool TDrawWindow::tabletSample(const platform::STabletSample& s, ePenEvent kind,
         // After a sample without pressure the stroke begins afresh, over the canvas only.
         doPaint(x, y, prs, stroke(), true, true);
     return true;
+}
+
+void TDrawWindow::penPosition(float& x, float& y) const
+{
+    // Sub-pixel positions of the pen itself, or whole pixels as the pointer has them.
+    const platform::TTablet& tab = m_shell.tablet();
+    x = tab.packet().X;
+    y = tab.packet().Y;
+    if (!AppProfile().DrawToolMode) {
+        x = std::floor(x);
+        y = std::floor(y);
+    }
+}
+
+void TDrawWindow::endPenStroke(float x, float y)
+{
+    m_penStroke = false;
+    chkStrokeEnd(x, y, stroke(), true, true, true);
+    enableStatusTimer(true);
+}
+
+bool TDrawWindow::buttonOperationRuns(eMouseButton b) const
+{
+    const BDrawState& st = m_dispatch.drawState;
+    switch (b) {
+        case eMouseButton::left: return st.has(stLBtn) || (m_grabber && m_grabber->DragPart() != gcNone);
+        case eMouseButton::right: return st.has(stRBtn);
+        default: return st.has(stMBtn);
+    }
+}
+
+void TDrawWindow::buttonPressed(eMouseButton b, ePointer by, bool wasRunning)
+{
+    // A press may end another button's operation (the middle one's) as it begins its own.
+    for (eMouseButton o : {eMouseButton::left, eMouseButton::right, eMouseButton::middle})
+        if (!buttonOperationRuns(o)) m_buttonOwner[size_t(o)] = ePointer::none;
+    if (!wasRunning && buttonOperationRuns(b)) m_buttonOwner[size_t(b)] = by;
+}
+
+bool TDrawWindow::releaseBelongsElsewhere(eMouseButton b, ePointer by) const
+{
+    const ePointer owner = m_buttonOwner[size_t(b)];
+    return buttonOperationRuns(b) && owner != ePointer::none && owner != by;
+}
+
+bool TDrawWindow::pointerBelongsElsewhere(ePointer by) const
+{
+    for (eMouseButton b : {eMouseButton::left, eMouseButton::right, eMouseButton::middle})
+        if (releaseBelongsElsewhere(b, by)) return true;
+    return false;
+}
+
+void TDrawWindow::pointerButtonsHeld(Qt::MouseButtons mouse, Qt::MouseButtons pen, QPoint mouseAt, QPoint penAt)
+{
+    if (!m_canvas) return;
+    const bool nothingHeld = !mouse && !pen;
+    for (eMouseButton b : {eMouseButton::left, eMouseButton::right, eMouseButton::middle}) {
+        ePointer& owner = m_buttonOwner[size_t(b)];
+        if (!buttonOperationRuns(b)) {
+            owner = ePointer::none;
+            continue;
+        }
+        const Qt::MouseButton q = QtButtonOf(b);
+        const bool letGo = nothingHeld || (owner == ePointer::mouse && !(mouse & q)) || (owner == ePointer::pen && !(pen & q));
+        if (!letGo) continue;
+        const QPoint at = m_canvas->mapFromGlobal(owner == ePointer::pen ? penAt : mouseAt);
+        owner = ePointer::none;
+        m_canvas->release(b, at, QGuiApplication::keyboardModifiers(), mouse | pen);
+    }
+    // The pen that let go of its tip, or left the tablet with it down, ends its stroke there.
+    if (m_penStroke && !(pen & Qt::LeftButton)) {
+        float x = 0, y = 0;
+        penPosition(x, y);
+        endPenStroke(x, y);
+    }
 }
 
 uint32_t TDrawWindow::now() const { return m_clock ? m_clock() : platform::TimeGetTime(); }

@@ -5,6 +5,7 @@
 // commands) are methods of the window.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <ctime>
 #include <cstdint>
@@ -381,6 +382,19 @@ public:
     // keys call up), and the window system delivers what was given back as mouse input.
     enum class ePenEvent { press, move, release };
     bool tabletSample(const platform::STabletSample& s, ePenEvent kind, bool tip);
+    // The pen and the mouse each hold their own buttons, but the toolkit keeps one record of
+    // buttons for both and loses a release it finds nothing pressed for. The canvas remembers which
+    // device began the operation of each button; a release by the other device does not end it.
+    enum class ePointer : uint8_t { none, mouse, pen };
+    void buttonPressed(eMouseButton b, ePointer by, bool wasRunning);
+    bool releaseBelongsElsewhere(eMouseButton b, ePointer by) const;
+    // An operation of the other device runs: this one's moves leave it alone.
+    bool pointerBelongsElsewhere(ePointer by) const;
+    bool buttonOperationRuns(eMouseButton b) const;
+    // The buttons each device holds now, as the window system last reported them, and where each
+    // device last was (screen coordinates): an operation whose device let go of its button ends
+    // there, as its release would have ended it, and when neither holds a button nothing runs.
+    void pointerButtonsHeld(Qt::MouseButtons mouse, Qt::MouseButtons pen, QPoint mouseAt, QPoint penAt);
     int doPaint(float x, float y, float prs, TStroke& strk, bool tb, bool convert);
     void chkStrokeEnd(float x, float y, TStroke& strk, bool tb, bool add, bool convert);
     // Space held or let go: the temporary tool, its cursor and grabber follow.
@@ -701,6 +715,9 @@ private:
     // A pen press was taken as a freehand stroke: its samples and its end are the window's until
     // the pen lifts.
     bool m_penStroke = false;
+    void penPosition(float& x, float& y) const;
+    void endPenStroke(float x, float y);
+    std::array<ePointer, 3> m_buttonOwner{};
     std::function<int()> m_transformQuestion;
     // The text edited on the canvas: its font window, the layer active before, the press and
     // drag points in paper pixels, the caret's blink and the composition.

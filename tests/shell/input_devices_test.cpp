@@ -1,0 +1,175 @@
+// The pen and the mouse are two devices, each holding its own buttons, and the keyboard a third:
+// whatever order their presses and releases come in through the window system, once nothing is
+// held the canvas holds nothing either, and the next stroke paints.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QMdiArea>
+
+#include "palette/ui/tool_form.h"
+#include "tests/shell/canvas_session.h"
+#include "tests/shell/replay_check.h"
+#include "tests/shell/system_input.h"
+
+namespace {
+
+// The buttons the canvas holds an operation for: L, R and M.
+std::string HeldButtons(TDrawWindow* w)
+{
+    const BDrawState& st = w->dispatch().drawState;
+    std::string s;
+    if (st.has(stLBtn)) s += "L";
+    if (st.has(stRBtn)) s += "R";
+    if (st.has(stMBtn)) s += "M";
+    return s;
+}
+
+// A pencil stroke by the mouse, with the pen away (a pen within reach of the tablet paints alone),
+// and one by the pen across the paper: each must paint.
+void ExpectStrokesPaint(TDrawWindow* w, TPen& pen, TSystemMouse& mouse, int y)
+{
+    pen.proximity(w, false);
+    ASSERT_TRUE(GuiSession::settle(w));
+    std::vector<uint32_t> before = MergedRGB(w);
+    mouse.drag(w, V(w, 30, float(y)), V(w, 250, float(y)));
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_NE(MergedRGB(w), before) << "the mouse's stroke at " << y;
+    EXPECT_FALSE(w->isStrokingNow());
+    before = MergedRGB(w);
+    pen.proximity(w, true);
+    pen.drag(w, V(w, 30, float(y + 10)), V(w, 250, float(y + 10)), 0.8);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_NE(MergedRGB(w), before) << "the pen's stroke at " << y + 10;
+    EXPECT_FALSE(w->isStrokingNow());
+}
+
+// The pen out of the tablet's reach holds nothing: a stroke it left with the tip down ends where it
+// left, with its undo step, and the mouse's next stroke is one of its own.
+TEST(InputDevices, APenThatLeavesEndsItsStroke)
+{
+    SToolSession t(320, 200);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TPen pen;
+    pen.gap = 20;
+    TSystemMouse mouse;
+    t.p->SetToolMode(tdPencil5);
+    t.p->SetPenRadius(2.0f);
+    pen.proximity(w, true);
+    pen.up(w, V(w, 40, 40));
+    pen.down(w, V(w, 40, 40), 0.8);
+    for (int x = 50; x <= 100; x += 10) pen.down(w, V(w, float(x), 40), 0.8);
+    ASSERT_TRUE(w->isStrokingNow());
+    pen.proximity(w, false, Qt::LeftButton);
+    EXPECT_FALSE(w->isStrokingNow());
+    EXPECT_TRUE(t.s.form->statusTimer()->isActive());
+    EXPECT_TRUE(w->canUndo());
+    mouse.drag(w, V(w, 100, 160), V(w, 200, 160));
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_NE(PixelAt(w, 70, 40), 0xFFFFFFu);
+    EXPECT_NE(PixelAt(w, 150, 160), 0xFFFFFFu);
+    // Nothing joins the pen's last point to the mouse's press.
+    EXPECT_EQ(PixelAt(w, 100, 100), 0xFFFFFFu);
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "pen_left"));
+}
+
+// Presses and releases of the mouse and the pen interleaved; the toolkit hands the canvas only
+// some of the releases (it keeps one record of buttons for both devices).
+TEST(InputDevices, NoButtonStateOutlivesTheButtons)
+{
+    struct SStep {
+        char who;  // 'm' the mouse, 'p' the pen, 'l' the pen leaves the tablet's reach
+        int buttons;
+    };
+    const std::vector<std::vector<SStep>> cases = {
+        {{'m', 2}, {'p', 2}, {'p', 3}, {'p', 0}, {'m', 0}},
+        {{'m', 2}, {'p', 3}, {'p', 0}, {'m', 0}},
+        {{'m', 2}, {'m', 3}, {'p', 2}, {'p', 3}, {'m', 2}, {'m', 3}, {'p', 0}, {'m', 2}, {'m', 0}},
+        {{'m', 4}, {'p', 1}, {'p', 0}, {'m', 5}, {'m', 4}, {'m', 0}},
+        {{'m', 4}, {'p', 1}, {'p', 0}, {'l', 0}, {'m', 5}, {'m', 4}, {'m', 0}},
+        {{'m', 1}, {'p', 1}, {'p', 0}, {'m', 0}},
+        {{'p', 1}, {'m', 2}, {'p', 0}, {'m', 0}},
+    };
+    for (size_t ci = 0; ci < cases.size(); ++ci) {
+        SCOPED_TRACE("case " + std::to_string(ci));
+        SToolSession t(320, 200);
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TPen pen;
+        pen.gap = 20;
+        TSystemMouse mouse;
+        t.p->SetToolMode(tdPencil5);
+        pen.proximity(w, true);
+        Qt::MouseButtons mb;
+        int k = 0;
+        for (const SStep& s : cases[ci]) {
+            const QPoint p = V(w, 60.f + 15.f * float(k), 60.f + 5.f * float(k));
+            ++k;
+            const Qt::MouseButtons nb = Qt::MouseButtons(s.buttons);
+            if (s.who == 'm') {
+                const Qt::MouseButtons changed = nb ^ mb;
+                const Qt::MouseButton b = (changed & Qt::LeftButton)    ? Qt::LeftButton
+                                          : (changed & Qt::RightButton) ? Qt::RightButton
+                                                                        : Qt::MiddleButton;
+                if (nb & b)
+                    mouse.press(w, p, b);
+                else
+                    mouse.release(w, p, b);
+                mb = nb;
+            } else if (s.who == 'p') {
+                pen.send(w, p, nb, (nb & Qt::LeftButton) ? 0.7 : 0.0);
+            } else {
+                pen.proximity(w, false);
+            }
+        }
+        EXPECT_EQ(HeldButtons(w), "");
+        EXPECT_FALSE(w->isStrokingNow());
+        ExpectStrokesPaint(w, pen, mouse, 130);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "buttons" + std::to_string(ci)));
+    }
+}
+
+void SpaceKey(QWindow* to, bool press)
+{
+    QWindowSystemInterface::handleExtendedKeyEvent(to, press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Space,
+                                                   Qt::NoModifier, 65, 0x20, 0, " ");
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+// Space let go wherever the keyboard is ends the hand in every window that held it: over another
+// document, or in a dialog that opened while it was held.
+TEST(InputDevices, SpaceLetGoAnywhereEndsTheHand)
+{
+    for (const bool modal : {false, true}) {
+        SCOPED_TRACE(modal ? "under a dialog" : "over another document");
+        SToolSession t(320, 200);
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* a = t.w;
+        TPen pen;
+        TSystemMouse mouse;
+        t.p->SetToolMode(tdPencil5);
+        QWindow* top = t.s.form->windowHandle();
+        SpaceKey(top, true);
+        ASSERT_TRUE(a->currentKeys().space);
+        if (modal) {
+            WhenModalShows([&](QWidget* m) {
+                SpaceKey(m->windowHandle(), false);
+                if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+            });
+            t.s.form->execute(FindAction("ActLyrNew")->id);
+        } else {
+            ASSERT_NE(t.s.newDocument(200, 150), nullptr);
+            SpaceKey(top, false);
+            t.s.form->mdiArea()->setActiveSubWindow(a);
+        }
+        QApplication::processEvents();
+        EXPECT_FALSE(a->currentKeys().space);
+        const sPos c0 = a->view().GetViewCenterPaperPos();
+        ExpectStrokesPaint(a, pen, mouse, 130);
+        const sPos c1 = a->view().GetViewCenterPaperPos();
+        EXPECT_EQ(c0.x, c1.x);
+        EXPECT_EQ(c0.y, c1.y);
+    }
+}
+
+}  // namespace
