@@ -3,6 +3,7 @@
 // renders to the picture the window saves.
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
 #include <QPushButton>
 
 #include "aids/select_transform.h"
@@ -191,6 +192,52 @@ TEST(CanvasKeyMoves, TheOptionPanesEndButtonKeepsTheMove)
     ASSERT_TRUE(GuiSession::settle(w));
     ExpectShifted(was, ColourBounds(w, kRed), {1, 0}, "layer", 0.0f, false);
     EXPECT_TRUE(SavedPictureIsRendered(t.s, w, "key_move_button"));
+}
+
+
+// The end button follows the active document: another document taking over during a key move, of
+// the selection or of the layer, offers no button (a click on it would end nothing); the moving one,
+// active again, ends its move and keeps it.
+TEST(CanvasKeyMoves, TheEndButtonFollowsTheActiveDocument)
+{
+    SToolSession t(160, 120);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* a = t.w;
+    TMainForm& form = *t.s.form;
+    TOptionView* view = t.p->OptionView();
+    ASSERT_TRUE(a->createLayer(LM_STD));
+    t.p->setForegroundColor(kRed);
+    t.p->SetToolMode(tdFillRectangle);
+    GuiSession::drag(a, {V(a, 40, 30), V(a, 70, 50)});
+    ASSERT_TRUE(GuiSession::settle(a));
+    t.p->SetToolMode(tdSelectRectangle);
+    GuiSession::drag(a, {V(a, 20, 20), V(a, 90, 60)});
+    TDrawWindow* b = t.s.newDocument(100, 80);
+    ASSERT_TRUE(b);
+    const struct {
+        TToolDetail tool;
+        QPushButton* button;
+        std::function<sRect()> moved;
+    } moves[] = {{tdSelectRectangle, view->selectFrame()->btnCursorMoveMode, [&] { return SelectionBounds(a); }},
+                 {tdLayerMove, view->layerMoveFrame()->btnCursorMoveMode, [&] { return ColourBounds(a, kRed); }}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(int(m.tool));
+        form.mdiArea()->setActiveSubWindow(a);
+        t.p->SetToolMode(m.tool);
+        const sRect was = m.moved();
+        Key(a, Qt::Key_Left);
+        ASSERT_TRUE(a->isInKeyOnly());
+        EXPECT_TRUE(m.button->isEnabled());
+        form.mdiArea()->setActiveSubWindow(b);
+        ASSERT_EQ(form.AC(), b);
+        EXPECT_TRUE(a->isInKeyOnly());
+        EXPECT_FALSE(m.button->isEnabled());
+        form.mdiArea()->setActiveSubWindow(a);
+        EXPECT_FALSE(a->isInKeyOnly());
+        EXPECT_FALSE(m.button->isEnabled());
+        ASSERT_TRUE(GuiSession::settle(a));
+        ExpectShifted(was, m.moved(), {-1, 0}, "moved", 0.0f, false);
+    }
 }
 
 }  // namespace
