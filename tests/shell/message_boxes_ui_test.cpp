@@ -39,15 +39,30 @@ void SeeAndCancel(SSeenBox& seen)
     poll->start();
 }
 
+// A session whose boxes are the program's own, with a document and the palette's panes.
+struct SBoxSession {
+    GuiSession s;
+    TDrawWindow* w = nullptr;
+    TPalettePanes* panes = nullptr;
+    void SetUp()
+    {
+        InstallMessageBoxes(s.form.get());
+        w = s.newDocument(64, 48);
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(s.palette(), nullptr);
+        panes = WaitForPanes(*s.form);
+        ASSERT_NE(panes, nullptr);
+        ASSERT_GT(panes->manager().Count(), 0);
+    }
+};
+
 TEST(MessageBoxes, TheSaveQuestionOpensCentredOverTheMainWindow)
 {
-    GuiSession s;
-    InstallMessageBoxes(s.form.get());
-    TDrawWindow* w = s.newDocument(64, 48);
-    ASSERT_NE(w, nullptr);
-    TPalettePanes* panes = WaitForPanes(*s.form);
-    ASSERT_NE(panes, nullptr);
-    ASSERT_GT(panes->manager().Count(), 0);
+    SBoxSession b;
+    ASSERT_NO_FATAL_FAILURE(b.SetUp());
+    GuiSession& s = b.s;
+    TDrawWindow* w = b.w;
+    TPalettePanes* panes = b.panes;
     const std::pair<const char*, QWidget*> palettes[] = {{"tool palette", s.palette()},
                                                          {"pane window", panes->manager().GetForm(0)}};
     for (const auto& [name, palette] : palettes) {
@@ -82,14 +97,10 @@ TEST(MessageBoxes, TheSaveQuestionOpensCentredOverTheMainWindow)
 // dialog stays in front of it.
 TEST(MessageBoxes, AFailedSaveWarnsCentredOverTheMainWindow)
 {
-    GuiSession s;
-    InstallMessageBoxes(s.form.get());
-    TDrawWindow* w = s.newDocument(64, 48);
-    ASSERT_NE(w, nullptr);
-    TPalettePanes* panes = WaitForPanes(*s.form);
-    ASSERT_NE(panes, nullptr);
-    ASSERT_GT(panes->manager().Count(), 0);
-    ASSERT_NE(s.palette(), nullptr);
+    SBoxSession b;
+    ASSERT_NO_FATAL_FAILURE(b.SetUp());
+    GuiSession& s = b.s;
+    TPalettePanes* panes = b.panes;
     const std::string pipe = s.dir + "/pipe.png";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     const std::pair<const char*, QWidget*> focused[] = {{"tool palette", s.palette()},
