@@ -84,8 +84,14 @@ int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
   std::vector<std::string> files;
   for (const std::string& f : cl.Files)
     if (!f.empty()) files.push_back(std::filesystem::absolute(f).string());
-  // What a running program did not take (it quit meanwhile) is left in files for this one.
-  if (platform::StartSingleInstance(instanceLock, false, files) == 1) return 0;
+  // What a running program did not take (it quit meanwhile) is left in files for this one. A
+  // program that does not answer is waited for as long as it lives; whoever started this one is
+  // told, once, for whom it waits and how to stop waiting.
+  const auto waiting = [](int64_t pid) {
+    std::fprintf(stderr, "kestrova: waiting for the running program (process %lld) to answer; Ctrl+C ends the wait\n",
+                 static_cast<long long>(pid));
+  };
+  if (platform::StartSingleInstance(instanceLock, false, files, waiting) == 1) return 0;
   // Listening begins before the window is made: a start from now on waits for this program's
   // answer instead of running beside it, and what it hands over is taken once the window serves.
   platform::TInstanceServer instanceServer(platform::eInstanceKind::ordinary);

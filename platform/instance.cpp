@@ -43,7 +43,41 @@ constexpr char kSocketPrefix[] = "instance-";
 
 bool ProcessLives(int64_t pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
-bool ReadExactly(QLocalSocket& s, char* out, qint64 n, int waitMs)
+// A start's wait for one program's answer. A wait that lasts as long as the connection is taken
+// in slices so that, once no answer has come for kWaitNoticeMs, the start can say that it waits;
+// each answer begins the count again. It is said once.
+class CAnswerWait {
+public:
+    CAnswerWait(int64_t pid, const WaitNoticeFn& notice) : m_pid(pid), m_notice(notice) { m_quiet.start(); }
+    void answered() { m_quiet.restart(); }
+    void stillWaiting()
+    {
+        if (m_told || !m_notice || m_quiet.elapsed() < kWaitNoticeMs) return;
+        m_told = true;
+        m_notice(m_pid);
+    }
+
+private:
+    int64_t m_pid;
+    const WaitNoticeFn& m_notice;
+    QElapsedTimer m_quiet;
+    bool m_told = false;
+};
+
+// Short enough that the notice comes on time, long enough to cost nothing.
+constexpr int kWaitSliceMs = 100;
+
+// The next bytes, waited for as long as the connection lasts.
+bool WaitForBytes(QLocalSocket& s, CAnswerWait* wait)
+{
+    while (!s.waitForReadyRead(kWaitSliceMs)) {
+        if (s.state() != QLocalSocket::ConnectedState || s.error() != QLocalSocket::SocketTimeoutError) return false;
+        if (wait) wait->stillWaiting();
+    }
+    return true;
+}
+
+bool ReadExactly(QLocalSocket& s, char* out, qint64 n, int waitMs, CAnswerWait* wait = nullptr)
 {
     qint64 got = 0;
     QElapsedTimer t;
@@ -51,25 +85,30 @@ bool ReadExactly(QLocalSocket& s, char* out, qint64 n, int waitMs)
     while (got < n) {
         const qint64 r = s.read(out + got, n - got);
         if (r < 0) return false;
+        if (r > 0 && wait) wait->answered();
         got += r;
         if (got == n) break;
-        int left = kWhileConnected;
-        if (waitMs != kWhileConnected) {
-            left = waitMs - int(t.elapsed());
-            if (left <= 0) return false;
+        if (waitMs == kWhileConnected) {
+            if (!WaitForBytes(s, wait)) return false;
+            continue;
         }
-        if (!s.waitForReadyRead(left)) return false;
+        const int left = waitMs - int(t.elapsed());
+        if (left <= 0 || !s.waitForReadyRead(left)) return false;
     }
     return true;
 }
 
 // Written as long as the receiver lives: a stopped program's socket takes no more bytes until it
 // goes on.
-bool WriteAll(QLocalSocket& s, const QByteArray& bytes)
+bool WriteAll(QLocalSocket& s, const QByteArray& bytes, CAnswerWait& wait)
 {
     if (s.write(bytes) != bytes.size()) return false;
     while (s.bytesToWrite() > 0)
-        if (!s.waitForBytesWritten(kWhileConnected)) return false;
+        if (!s.waitForBytesWritten(kWaitSliceMs)) {
+            if (s.state() != QLocalSocket::ConnectedState || s.error() != QLocalSocket::SocketTimeoutError)
+                return false;
+            wait.stillWaiting();
+        }
     return true;
 }
 
@@ -96,6 +135,16 @@ QByteArray TagBytes(uint32_t tag)
 }
 
 bool IsPathToSend(const std::string& p) { return !p.empty() && p.size() <= kMaxPathBytes; }
+
+// The process whose socket this is: the number after the prefix (tests put a suffix after it).
+int64_t SocketOwner(const QString& name)
+{
+    constexpr int64_t kMaxPid = int64_t(1) << 40;
+    int64_t pid = 0;
+    for (qsizetype i = qsizetype(sizeof kSocketPrefix) - 1; i < name.size() && name[i].isDigit() && pid < kMaxPid; ++i)
+        pid = pid * 10 + name[i].digitValue();
+    return pid;
+}
 
 }  // namespace
 
@@ -277,7 +326,7 @@ void TInstanceServer::takeRecords(const std::shared_ptr<SConnection>& conn)
 
 // ---- the handing side ----
 
-SHandOver HandOverToRunningInstance(const std::vector<std::string>& paths, int64_t holder)
+SHandOver HandOverToRunningInstance(const std::vector<std::string>& paths, int64_t holder, const WaitNoticeFn& waiting)
 {
     SHandOver result;
     const QDir dir(QString::fromStdString(InstanceFolder()));
@@ -293,11 +342,12 @@ SHandOver HandOverToRunningInstance(const std::vector<std::string>& paths, int64
         const bool isHolder = holder > 0 && n == holders;
         QLocalSocket s;
         if (!ConnectTo(s, dir.filePath(n), isHolder ? holder : 0)) continue;
+        CAnswerWait wait(SocketOwner(n), waiting);
         // The holder answers once its event loop runs again, however long it is busy (a large
         // picture opening, a stopped process): its socket has taken the connection, and the
         // connection ends when it dies.
         char tag[4];
-        if (!ReadExactly(s, tag, 4, isHolder ? kWhileConnected : kAnswerWaitMs) ||
+        if (!ReadExactly(s, tag, 4, isHolder ? kWhileConnected : kAnswerWaitMs, &wait) ||
             TagBytes(InstanceTag(eInstanceKind::ordinary)) != QByteArray(tag, 4))
             continue;
         result.answered = true;
@@ -314,23 +364,31 @@ SHandOver HandOverToRunningInstance(const std::vector<std::string>& paths, int64
             sent.push_back(i);
         }
         records.append(kRaiseRecord);
-        WriteAll(s, records);
+        WriteAll(s, records, wait);
         // Each path is answered once the program has opened it; one that was held back when the
         // program ended (it quit, or died) has no answer.
         size_t answers = 0;
         char done = 0;
-        while (answers < sent.size() && ReadExactly(s, &done, 1, kWhileConnected)) ++answers;
+        while (answers < sent.size() && ReadExactly(s, &done, 1, kWhileConnected, &wait)) ++answers;
         result.taken = answers < sent.size() ? sent[answers] : paths.size();
-        result.raised = answers == sent.size() && ReadExactly(s, &done, 1, kWhileConnected);
+        result.raised = answers == sent.size() && ReadExactly(s, &done, 1, kWhileConnected, &wait);
         s.disconnectFromServer();
         return result;
     }
     return result;
 }
 
-int StartSingleInstance(TInstanceLock& lock, bool renderOrViewer, std::vector<std::string>& paths)
+int StartSingleInstance(TInstanceLock& lock, bool renderOrViewer, std::vector<std::string>& paths,
+                        const WaitNoticeFn& waiting)
 {
     if (renderOrViewer) return 0;
+    // One notice for the whole start, however many rounds it takes.
+    bool told = false;
+    const WaitNoticeFn once = [&](int64_t pid) {
+        if (told || !waiting) return;
+        told = true;
+        waiting(pid);
+    };
     std::erase_if(paths, [](const std::string& p) { return !IsPathToSend(p); });
     const bool hadPaths = !paths.empty();
     for (int round = 0; round < kMaxHandOverRounds; ++round) {
@@ -338,7 +396,7 @@ int StartSingleInstance(TInstanceLock& lock, bool renderOrViewer, std::vector<st
         const int held = lock.acquire();
         if (held == 0) return 0;
         if (held < 0) return -1;
-        const SHandOver h = HandOverToRunningInstance(paths, lock.holder());
+        const SHandOver h = HandOverToRunningInstance(paths, lock.holder(), once);
         // Nobody answered while the holder lives (or is not known): the running program cannot be
         // reached. A holder that died meanwhile left its lock to be taken in the next round.
         if (!h.answered && (lock.holder() <= 0 || ProcessLives(lock.holder()))) return -2;

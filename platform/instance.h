@@ -99,16 +99,25 @@ struct SHandOver {
     bool raised = false;
 };
 
+// How long a start waits for an answer of the running program before it says that it waits.
+constexpr int kWaitNoticeMs = 3000;
+
+// Told once per start, when it has waited kWaitNoticeMs for the program with this process id
+// without an answer (the program is stopped, hung, or holds a box up); the wait goes on as before.
+using WaitNoticeFn = std::function<void(int64_t pid)>;
+
 // The second start's side: hands the paths to the first ordinary instance that answers, the
 // lock's holder first, and asks it to the front. A program that has taken the connection is
 // waited for as long as it lives, however long it is busy.
-SHandOver HandOverToRunningInstance(const std::vector<std::string>& paths, int64_t holder = 0);
+SHandOver HandOverToRunningInstance(const std::vector<std::string>& paths, int64_t holder = 0,
+                                    const WaitNoticeFn& waiting = {});
 
 // What a start does before its main window: 0 go on (render or viewer mode, or no other
 // instance), 1 the files were handed over (end the process), -1 no lock could be made, -2 the
 // lock is held but nobody answered. The lock stays held by lock when 0 is returned. paths keeps
 // what this start still has to open itself: all of them, or those that a program which ended
-// meanwhile did not take.
-int StartSingleInstance(TInstanceLock& lock, bool renderOrViewer, std::vector<std::string>& paths);
+// meanwhile did not take. waiting hears, at most once, of a long wait for the program.
+int StartSingleInstance(TInstanceLock& lock, bool renderOrViewer, std::vector<std::string>& paths,
+                        const WaitNoticeFn& waiting = {});
 
 }  // namespace platform

@@ -18,7 +18,12 @@ public:
     static constexpr int kWaiting = -3;
 
     explicit SecondStart(std::vector<std::string> paths)
-        : m_paths(std::move(paths)), m_thread([this] { m_result = platform::StartSingleInstance(m_lock, false, m_paths); })
+        : m_paths(std::move(paths)), m_thread([this] {
+              m_result = platform::StartSingleInstance(m_lock, false, m_paths, [this](int64_t pid) {
+                  m_waitedFor = pid;
+                  ++m_notices;
+              });
+          })
     {
     }
     ~SecondStart()
@@ -35,10 +40,15 @@ public:
     }
     // What the start has left to open itself (read once it has ended).
     const std::vector<std::string>& paths() const { return m_paths; }
+    // How often the start said that it waits for a program that does not answer, and for which.
+    int notices() const { return m_notices; }
+    int64_t waitedFor() const { return m_waitedFor; }
 
 private:
     platform::TInstanceLock m_lock;
     std::vector<std::string> m_paths;
+    std::atomic<int> m_notices{0};
+    std::atomic<int64_t> m_waitedFor{0};
     std::atomic<int> m_result{kWaiting};
     std::thread m_thread;
 };

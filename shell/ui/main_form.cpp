@@ -526,6 +526,7 @@ void TMainForm::onSubWindowActivated()
     if (now) now->activate();
     if (!now) clearStatusView();
     updateOptionView();
+    followCursorKeyMode();
     panesFollowWindow();
     updateWindowMRU();
     // The playback timers follow the window that plays, when it is the active one.

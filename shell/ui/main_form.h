@@ -122,6 +122,9 @@ public:
     void setToolRadius(float radius) override;
     void showHint(const std::string& text) override;
     void setCursorKeyMode(bool on) override;
+    // The option pane's end button of the cursor-key move is offered while the active window
+    // moves by keys: another document taking over during a move offers none.
+    void followCursorKeyMode();
 
     // ---- the tool palette (main_form_palette.cpp) ----
     // Made at the first showing of the window, with the warnings that waited for a window;

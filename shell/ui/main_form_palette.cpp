@@ -167,6 +167,12 @@ void TMainForm::setCursorKeyMode(bool on)
     if (m_palette && m_palette->OptionView()) m_palette->OptionView()->setCursorKeyMode(on);
 }
 
+void TMainForm::followCursorKeyMode()
+{
+    const TDrawWindow* w = AC();
+    if (m_palette && m_palette->OptionView()) m_palette->OptionView()->setCursorKeyMode(w && w->isInKeyOnly());
+}
+
 void TMainForm::editPresetFiles()
 {
     TToolForm* palette = createToolForm();

@@ -32,6 +32,16 @@ QWidget* QuestionOwner()
     return Owner();
 }
 
+// A warning stays in front of an open dialog; otherwise it is the main window's, centred over it,
+// whichever window the focus went to last: a file dialog that closes hands the focus on as the
+// window manager likes, to a pane often, and the failure of the save it chose comes right after.
+QWidget* WarningOwner()
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (g_main && g_main->isVisible()) return g_main.data();
+    return Owner();
+}
+
 // "\r" is the line break of the program's message texts.
 QString BoxText(std::string_view text)
 {
@@ -67,7 +77,7 @@ void InstallMessageBoxes(QWidget* mainWindow)
 {
     g_main = mainWindow;
     SetWarningBox([](std::string_view text) {
-        RunBox(Owner(), QMessageBox::Warning, Caption(rsWarning), text, QMessageBox::Ok, QMessageBox::Ok);
+        RunBox(WarningOwner(), QMessageBox::Warning, Caption(rsWarning), text, QMessageBox::Ok, QMessageBox::Ok);
     });
     SetInfoBox([](std::string_view text) {
         RunBox(QuestionOwner(), QMessageBox::Information, QString::fromUtf8(LoadResString(rsAppTitle)), text,

@@ -1,6 +1,6 @@
-// The common message boxes as real windows: warnings, owned by the active window (else the main
-// window); information and confirmations, owned by an open dialog, else centred over the main
-// window rather than over a palette window that had the focus.
+// The common message boxes as real windows: warnings, information and confirmations, owned by an
+// open dialog, else centred over the main window rather than over a palette or pane window that had
+// the focus.
 #pragma once
 
 class QWidget;

@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,9 +45,26 @@ protected:
 
     pid_t start(std::vector<std::string> args)
     {
-        const pid_t pid = StartProgram(dir, std::move(args), dir + "/stderr-" + std::to_string(running.size()) + ".txt");
+        const std::string errors = dir + "/stderr-" + std::to_string(++starts) + ".txt";
+        const pid_t pid = StartProgram(dir, std::move(args), errors);
         running.push_back(pid);
+        errorFiles[pid] = errors;
         return pid;
+    }
+
+    // The lines a start has written on stderr so far.
+    std::vector<std::string> errorLines(pid_t pid)
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(errorFiles[pid]);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    static std::string waitNotice(pid_t waitedFor)
+    {
+        return "kestrova: waiting for the running program (process " + std::to_string(waitedFor) +
+               ") to answer; Ctrl+C ends the wait";
     }
 
     // The exit status of a start that has ended within ms; kStillRunning otherwise.
@@ -71,22 +90,40 @@ protected:
 
     std::string dir, picture;
     std::vector<pid_t> running;
+    std::map<pid_t, std::string> errorFiles;
+    int starts = 0;
 };
 
+// A start waiting for a program that does not answer says so once, after a few seconds, naming the
+// program and how to stop waiting; nothing else about the wait changes.
 TEST_F(SingleInstanceProgram, AStartWaitsForAStoppedProgramAndRunsOnceItHasDied)
 {
     const pid_t first = start({});
     ASSERT_TRUE(waitFor([&] { return listens(first); }, 30000));
     ::kill(first, SIGSTOP);
     const pid_t second = start({picture});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(errorLines(second), std::vector<std::string>{});
     // Longer than a start once waited before it ran beside the stopped program.
-    EXPECT_FALSE(waitFor([&] { return listens(second); }, 4000));
+    EXPECT_FALSE(waitFor([&] { return listens(second); }, 3000));
     EXPECT_EQ(ended(second, 0), kStillRunning);
+    EXPECT_TRUE(waitFor([&] { return !errorLines(second).empty(); }, 20000));
+    EXPECT_EQ(errorLines(second), std::vector<std::string>{waitNotice(first)});
     ::kill(first, SIGCONT);
     EXPECT_EQ(ended(second, 20000), 0);
+    EXPECT_EQ(errorLines(second), std::vector<std::string>{waitNotice(first)});
+
+    // Ctrl+C ends the wait.
+    ::kill(first, SIGSTOP);
+    const pid_t interrupted = start({dir + "/never.png"});
+    EXPECT_TRUE(waitFor([&] { return !errorLines(interrupted).empty(); }, 20000));
+    EXPECT_EQ(errorLines(interrupted), std::vector<std::string>{waitNotice(first)});
+    ::kill(interrupted, SIGINT);
+    EXPECT_EQ(ended(interrupted, 10000), kEndedBySignal);
+    ::kill(first, SIGCONT);
 
     // The program dies holding its lock: the next start runs as the program, and the one after
-    // hands its picture to that one.
+    // hands its picture to that one without a word.
     ::kill(first, SIGKILL);
     EXPECT_EQ(ended(first, 10000), kEndedBySignal);
     const pid_t third = start({});
@@ -94,6 +131,7 @@ TEST_F(SingleInstanceProgram, AStartWaitsForAStoppedProgramAndRunsOnceItHasDied)
     const pid_t fourth = start({picture});
     EXPECT_EQ(ended(fourth, 20000), 0);
     EXPECT_FALSE(listens(fourth));
+    EXPECT_EQ(errorLines(fourth), std::vector<std::string>{});
     EXPECT_EQ(ended(third, 0), kStillRunning);
 }
 

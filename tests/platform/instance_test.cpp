@@ -147,19 +147,27 @@ TEST_F(InstanceFolderFixture, BrokenRecordsOpenNothing)
 }
 
 // The running program is busy longer than a start waits for anything else (a large picture
-// opening): the start waits for its answer and hands its path over, never running beside it.
+// opening): the start waits for its answer and hands its path over, never running beside it. Once
+// it has waited a few seconds without an answer it says so, once, naming the program.
 TEST_F(InstanceFolderFixture, AStartWaitsForABusyProgram)
 {
-    TInstanceLock programLock;
-    ASSERT_EQ(programLock.acquire(), 0);
-    std::vector<std::string> got;
-    TInstanceServer server(eInstanceKind::ordinary, [&](const std::string& p) { got.push_back(p); return true; }, [] {});
-    ASSERT_TRUE(server.listen());
-    SecondStart start({"/tmp/busy.kvi"});
-    // No event is taken meanwhile: the start's connection waits in the socket's queue.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    EXPECT_EQ(start.waitEnded(10000), 1);
-    EXPECT_EQ(got, std::vector<std::string>{"/tmp/busy.kvi"});
+    for (const int busyMs : {2500, kWaitNoticeMs + 1000}) {
+        SCOPED_TRACE(busyMs);
+        TInstanceLock programLock;
+        ASSERT_EQ(programLock.acquire(), 0);
+        std::vector<std::string> got;
+        TInstanceServer server(eInstanceKind::ordinary, [&](const std::string& p) { got.push_back(p); return true; },
+                               [] {});
+        ASSERT_TRUE(server.listen());
+        SecondStart start({"/tmp/busy.kvi"});
+        // No event is taken meanwhile: the start's connection waits in the socket's queue.
+        std::this_thread::sleep_for(std::chrono::milliseconds(busyMs));
+        EXPECT_EQ(start.notices(), busyMs > kWaitNoticeMs ? 1 : 0);
+        EXPECT_EQ(start.waitEnded(10000), 1);
+        EXPECT_EQ(got, std::vector<std::string>{"/tmp/busy.kvi"});
+        EXPECT_EQ(start.notices(), busyMs > kWaitNoticeMs ? 1 : 0);
+        EXPECT_EQ(start.waitedFor(), busyMs > kWaitNoticeMs ? QCoreApplication::applicationPid() : 0);
+    }
 }
 
 // A program that has begun to quit holds back what is handed over, and the start waits: when the

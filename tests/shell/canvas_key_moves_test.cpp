@@ -3,6 +3,7 @@
 // renders to the picture the window saves.
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
 #include <QPushButton>
 
 #include "aids/select_transform.h"
@@ -138,6 +139,19 @@ TEST(CanvasKeyMoves, OnePressIsOnePaperPixelAlongThePaperAxes)
     EXPECT_TRUE(SavedPictureIsRendered(t.s, w, "key_moves"));
 }
 
+// A red box on a layer of its own, and a selection around it, in the session's document.
+void RedBoxSelected(SToolSession& t)
+{
+    TDrawWindow* w = t.w;
+    ASSERT_TRUE(w->createLayer(LM_STD));
+    t.p->setForegroundColor(kRed);
+    t.p->SetToolMode(tdFillRectangle);
+    GuiSession::drag(w, {V(w, 40, 30), V(w, 70, 50)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    t.p->SetToolMode(tdSelectRectangle);
+    GuiSession::drag(w, {V(w, 20, 20), V(w, 90, 60)});
+}
+
 // The option pane's button that ends the cursor-key move ends it as Return does: the move is kept,
 // the button is offered no more, the document can be saved again, and the panes take edits again;
 // the selection's frame and the layer move's frame each have one.
@@ -150,13 +164,7 @@ TEST(CanvasKeyMoves, TheOptionPanesEndButtonKeepsTheMove)
     TOptionView* view = t.p->OptionView();
     TPalettePanes* panes = WaitForPanes(form);
     ASSERT_TRUE(panes);
-    ASSERT_TRUE(w->createLayer(LM_STD));
-    t.p->setForegroundColor(kRed);
-    t.p->SetToolMode(tdFillRectangle);
-    GuiSession::drag(w, {V(w, 40, 30), V(w, 70, 50)});
-    ASSERT_TRUE(GuiSession::settle(w));
-    t.p->SetToolMode(tdSelectRectangle);
-    GuiSession::drag(w, {V(w, 20, 20), V(w, 90, 60)});
+    ASSERT_NO_FATAL_FAILURE(RedBoxSelected(t));
     QAction* save = form.action(cmdFileSave);
     // Ended by a click on the button, or by Return (button nullptr).
     const auto moveAndEnd = [&](QPushButton* button, Qt::Key k) {
@@ -191,6 +199,45 @@ TEST(CanvasKeyMoves, TheOptionPanesEndButtonKeepsTheMove)
     ASSERT_TRUE(GuiSession::settle(w));
     ExpectShifted(was, ColourBounds(w, kRed), {1, 0}, "layer", 0.0f, false);
     EXPECT_TRUE(SavedPictureIsRendered(t.s, w, "key_move_button"));
+}
+
+// The end button follows the active document: another document taking over during a key move, of
+// the selection or of the layer, offers no button (a click on it would end nothing); the moving one,
+// active again, ends its move and keeps it.
+TEST(CanvasKeyMoves, TheEndButtonFollowsTheActiveDocument)
+{
+    SToolSession t(160, 120);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* a = t.w;
+    TMainForm& form = *t.s.form;
+    TOptionView* view = t.p->OptionView();
+    ASSERT_NO_FATAL_FAILURE(RedBoxSelected(t));
+    TDrawWindow* b = t.s.newDocument(100, 80);
+    ASSERT_TRUE(b);
+    const struct {
+        TToolDetail tool;
+        QPushButton* button;
+        std::function<sRect()> moved;
+    } moves[] = {{tdSelectRectangle, view->selectFrame()->btnCursorMoveMode, [&] { return SelectionBounds(a); }},
+                 {tdLayerMove, view->layerMoveFrame()->btnCursorMoveMode, [&] { return ColourBounds(a, kRed); }}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(int(m.tool));
+        form.mdiArea()->setActiveSubWindow(a);
+        t.p->SetToolMode(m.tool);
+        const sRect was = m.moved();
+        Key(a, Qt::Key_Left);
+        ASSERT_TRUE(a->isInKeyOnly());
+        EXPECT_TRUE(m.button->isEnabled());
+        form.mdiArea()->setActiveSubWindow(b);
+        ASSERT_EQ(form.AC(), b);
+        EXPECT_TRUE(a->isInKeyOnly());
+        EXPECT_FALSE(m.button->isEnabled());
+        form.mdiArea()->setActiveSubWindow(a);
+        EXPECT_FALSE(a->isInKeyOnly());
+        EXPECT_FALSE(m.button->isEnabled());
+        ASSERT_TRUE(GuiSession::settle(a));
+        ExpectShifted(was, m.moved(), {-1, 0}, "moved", 0.0f, false);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-// Where the program's questions open: over the main window and centred on it, whichever palette or
-// pane window had the focus last, and in front of a dialog that is open.
+// Where the program's questions and warnings open: over the main window and centred on it,
+// whichever palette or pane window had the focus last, and in front of a dialog that is open.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <QDialog>
 #include <QMessageBox>
 
 #include "controls/ui/dock_float_form.h"
+#include "palette/ui/option_view.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
 #include "shell/ui/message_boxes_ui.h"
@@ -36,15 +39,30 @@ void SeeAndCancel(SSeenBox& seen)
     poll->start();
 }
 
+// A session whose boxes are the program's own, with a document and the palette's panes.
+struct SBoxSession {
+    GuiSession s;
+    TDrawWindow* w = nullptr;
+    TPalettePanes* panes = nullptr;
+    void SetUp()
+    {
+        InstallMessageBoxes(s.form.get());
+        w = s.newDocument(64, 48);
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(s.palette(), nullptr);
+        panes = WaitForPanes(*s.form);
+        ASSERT_NE(panes, nullptr);
+        ASSERT_GT(panes->manager().Count(), 0);
+    }
+};
+
 TEST(MessageBoxes, TheSaveQuestionOpensCentredOverTheMainWindow)
 {
-    GuiSession s;
-    InstallMessageBoxes(s.form.get());
-    TDrawWindow* w = s.newDocument(64, 48);
-    ASSERT_NE(w, nullptr);
-    TPalettePanes* panes = WaitForPanes(*s.form);
-    ASSERT_NE(panes, nullptr);
-    ASSERT_GT(panes->manager().Count(), 0);
+    SBoxSession b;
+    ASSERT_NO_FATAL_FAILURE(b.SetUp());
+    GuiSession& s = b.s;
+    TDrawWindow* w = b.w;
+    TPalettePanes* panes = b.panes;
     const std::pair<const char*, QWidget*> palettes[] = {{"tool palette", s.palette()},
                                                          {"pane window", panes->manager().GetForm(0)}};
     for (const auto& [name, palette] : palettes) {
@@ -68,6 +86,45 @@ TEST(MessageBoxes, TheSaveQuestionOpensCentredOverTheMainWindow)
     WhenModalShows([&](QWidget*) {
         SeeAndCancel(seen);
         EXPECT_EQ(ConfirmYesNoCancel("?"), mrCancel);
+        dlg.reject();
+    });
+    dlg.exec();
+    EXPECT_EQ(seen.parent, &dlg);
+}
+
+// A save that fails after its file dialog closed warns over the main window, wherever the window
+// manager has put the focus meanwhile (on the option pane, say); a warning raised inside an open
+// dialog stays in front of it.
+TEST(MessageBoxes, AFailedSaveWarnsCentredOverTheMainWindow)
+{
+    SBoxSession b;
+    ASSERT_NO_FATAL_FAILURE(b.SetUp());
+    GuiSession& s = b.s;
+    TPalettePanes* panes = b.panes;
+    const std::string pipe = s.dir + "/pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const std::pair<const char*, QWidget*> focused[] = {{"tool palette", s.palette()},
+                                                        {"option pane", s.palette()->OptionView()->window()},
+                                                        {"pane window", panes->manager().GetForm(0)}};
+    for (const auto& [name, window] : focused) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(window, nullptr);
+        window->activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), window);
+        s.nextPath = pipe;
+        SSeenBox seen;
+        SeeAndCancel(seen);
+        s.form->execute(cmdFileSaveAs);
+        EXPECT_EQ(seen.parent, s.form.get());
+        const QPoint d = seen.centre - s.form->frameGeometry().center();
+        EXPECT_LE(d.manhattanLength(), 2) << d.x() << "," << d.y();
+    }
+    QDialog dlg(s.form.get());
+    SSeenBox seen;
+    WhenModalShows([&](QWidget*) {
+        SeeAndCancel(seen);
+        ShowWarningMessage("!");
         dlg.reject();
     });
     dlg.exec();
