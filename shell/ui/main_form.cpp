@@ -81,6 +81,12 @@ bool IsEditField(const QWidget* w)
                             qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w));
 }
 
+// Windows that a question's event loop may close under a walk over them.
+std::vector<QPointer<TDrawWindow>> Guarded(const std::vector<TDrawWindow*>& windows)
+{
+    return {windows.begin(), windows.end()};
+}
+
 }  // namespace
 
 TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_renderMode(renderMode)
@@ -870,6 +876,27 @@ int32_t TMainForm::toolPaletteWidth() const { return m_palette ? m_palette->fram
 
 // ---- closing, input routing ----
 
+bool TMainForm::queryCloseDocuments()
+{
+    // A window that agreed with nothing to save may change while a later one asks (a recording it
+    // plays goes on under the question): it is asked again, so that no change goes unasked.
+    std::vector<QPointer<TDrawWindow>> ask = Guarded(drawWindows());
+    std::vector<QPointer<TDrawWindow>> clean;
+    while (!ask.empty()) {
+        for (const QPointer<TDrawWindow>& w : ask) {
+            if (!w) continue;
+            if (!w->queryClose()) return false;
+            if (w && !w->isModified()) clean.push_back(w);
+        }
+        ask.clear();
+        std::erase_if(clean, [&ask](const QPointer<TDrawWindow>& w) {
+            if (w && w->isModified()) ask.push_back(w);
+            return !w || w->isModified();
+        });
+    }
+    return true;
+}
+
 void TMainForm::closeEvent(QCloseEvent* e)
 {
     // A path handed over and answered is never dropped: one that still waits (a popup menu held it
@@ -883,8 +910,13 @@ void TMainForm::closeEvent(QCloseEvent* e)
     // waits unanswered, and is taken when the quit is called off; else its start, finding this
     // program gone, runs as the program itself.
     if (m_instanceServer) m_instanceServer->holdBack(true);
-    m_mdi->closeAllSubWindows();
-    if (!m_mdi->subWindowList().isEmpty() || (m_palette && !m_palette->CanClose())) {
+    // Every document and the palette agree before anything closes: a Cancel anywhere (or a save
+    // that fails) calls the quit off with every document open as it was.
+    const bool agreed = queryCloseDocuments() && (!m_palette || m_palette->CanClose());
+    if (agreed)
+        for (const QPointer<TDrawWindow>& w : Guarded(drawWindows()))
+            if (w) w->closeAsAgreed();
+    if (!agreed || !m_mdi->subWindowList().isEmpty()) {
         if (m_instanceServer) m_instanceServer->holdBack(false);
         e->ignore();
         return;

@@ -280,6 +280,9 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
+    // Asks every document window in turn whether it may close, closing none; false at the first
+    // that refuses.
+    bool queryCloseDocuments();
     void buildActions();
     void buildMenus();
     // The width at which the menu bar shows every menu.

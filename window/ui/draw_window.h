@@ -198,6 +198,11 @@ public:
     void deactivate();
     // The close question of a modified document; true when the window may close.
     bool FormCloseQuery();
+    // The questions of a close with nothing of the window going: true when it may close. A quit
+    // asks every window this way before it closes any, so that a Cancel leaves them all working.
+    bool queryClose();
+    // Closes a window whose queryClose has agreed, without asking again; true when it closed.
+    bool closeAsAgreed();
     // Closes the window without asking about its changes (a reload of its file). The changes and
     // the document's changed mark stay when the window does not close; true when it closed.
     bool closeDiscardingChanges();
@@ -686,8 +691,12 @@ private:
     bool m_eventPlaying = false;
     // The close under way gives the document's changes up (closeDiscardingChanges).
     bool m_discardOnClose = false;
-    // The window's close event runs (its questions may be up); a close asked meanwhile is that one.
+    // The window's close questions are up; a close asked meanwhile is that one.
     bool m_inCloseEvent = false;
+    // The close under way was agreed already (closeAsAgreed).
+    bool m_closeAgreed = false;
+    // A close with how set for its length (one of the two flags above).
+    bool closeWith(bool& how);
     std::unique_ptr<TWindowPlayback> m_playback;
     bool m_spaceDown = false;
     bool m_settingScroll = false;

@@ -488,10 +488,9 @@ bool TDrawWindow::FormCloseQuery()
     if (!canChangeView() || m_dispatch.drawState.has(stHookSysMode)) return false;
     if (!paper) return true;
     if (textEditor()) endTextEdit(true);
-    if (!paper->Modified() || m_discardOnClose) {
-        transformEnd(false);
-        return true;
-    }
+    // A transform of a window that has nothing to save is dropped as the window goes (closeEvent),
+    // not here: a quit that another window calls off leaves it as it was.
+    if (!paper->Modified() || m_discardOnClose) return true;
     if (paper->LockedMode() || m_shell.isRenderMode()) return true;
     if (isFreeTransform()) {
         const int answer = showTransformEndDialog();
@@ -510,32 +509,44 @@ bool TDrawWindow::closeDiscardingChanges()
     // A close asked while this window's own close runs is reported done by the toolkit, though that
     // close may still be cancelled: the window stays, and so do its changes.
     if (m_inCloseEvent) return false;
-    m_discardOnClose = true;
+    return closeWith(m_discardOnClose);
+}
+
+bool TDrawWindow::closeWith(bool& how)
+{
+    how = true;
     const QPointer<TDrawWindow> self(this);
     const bool closed = close();
-    if (self && !closed) m_discardOnClose = false;
+    if (self && !closed) how = false;
     return closed;
 }
 
-void TDrawWindow::closeEvent(QCloseEvent* e)
+bool TDrawWindow::queryClose()
 {
     // A modal dialog or box, or a wait that takes events, may be up over a call that holds this
     // window (its own filter or save dialog among them): the window stays until it has ended.
-    // The merge thread is ended only when the window goes, so a close that another window
-    // vetoes leaves this one working.
-    if (ModalShowRefused()) {
-        e->ignore();
-        return;
-    }
+    // A close asked while this window's questions are up is that close.
+    if (ModalShowRefused() || m_inCloseEvent) return false;
     const QPointer<TDrawWindow> self(this);
     m_inCloseEvent = true;
     const bool allowed = FormCloseQuery();
-    if (!self) return;
+    if (!self) return false;
     m_inCloseEvent = false;
-    if (!allowed) {
-        e->ignore();
+    return allowed;
+}
+
+bool TDrawWindow::closeAsAgreed() { return closeWith(m_closeAgreed); }
+
+void TDrawWindow::closeEvent(QCloseEvent* e)
+{
+    // The merge thread is ended only when the window goes, so a close that another window
+    // vetoes leaves this one working.
+    const QPointer<TDrawWindow> self(this);
+    if (!m_closeAgreed && !queryClose()) {
+        if (self) e->ignore();
         return;
     }
+    if (paper && (!paper->Modified() || m_discardOnClose)) transformEnd(false);
     updateCaption(true);
     m_shell.drawWindowClosing(this);
     QMdiSubWindow::closeEvent(e);
