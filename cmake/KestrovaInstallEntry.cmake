@@ -26,8 +26,12 @@ if(exec MATCHES "[] \t\"'\\\\><~|&;$*?#()`[]")
   set(exec "\"${exec}\"")
 endif()
 set(KESTROVA_EXEC "${exec}")
-configure_file("${KESTROVA_ENTRY_TEMPLATE}" "${KESTROVA_ENTRY_WORK}/kestrova.desktop" @ONLY)
-file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE FILES "${KESTROVA_ENTRY_WORK}/kestrova.desktop")
+# One work file per destination: installs of one build into several prefixes may run at once.
+string(SHA1 destination "$ENV{DESTDIR}${datadir}")
+set(entry "${KESTROVA_ENTRY_WORK}/kestrova-${destination}.desktop")
+configure_file("${KESTROVA_ENTRY_TEMPLATE}" "${entry}" @ONLY)
+file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE RENAME kestrova.desktop FILES "${entry}")
+file(REMOVE "${entry}")
 
 # A staged install (DESTDIR) leaves the databases to the package that carries it.
 if("$ENV{DESTDIR}" STREQUAL "")
