@@ -5,15 +5,13 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace {
-
 // A sheet of paper on a slate tile with one swelling brush stroke across it and the pen's nib at
 // its end: the picture is drawn in a 64-unit square and scaled to each size.
-QPixmap DrawIcon(int side)
+QImage ProgramIconImage(int side)
 {
-    QPixmap pm(side, side);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(side / 64.0, side / 64.0);
 
@@ -53,16 +51,14 @@ QPixmap DrawIcon(int side)
     p.drawPath(nib);
     p.setBrush(QColor(0xE3, 0xB0, 0x4B));
     p.drawRect(QRectF(16, -3, 5, 6));
-    return pm;
+    return image;
 }
-
-}  // namespace
 
 QIcon ProgramIcon()
 {
     static const QIcon icon = [] {
         QIcon i;
-        for (int side : {16, 24, 32, 48, 64, 128, 256}) i.addPixmap(DrawIcon(side));
+        for (int side : kProgramIconSides) i.addPixmap(QPixmap::fromImage(ProgramIconImage(side)));
         return i;
     }();
     return icon;

@@ -1,0 +1,46 @@
+# Run by cmake --install after the other files are in place (cmake/KestrovaInstall.cmake sets
+# the KESTROVA_* variables): writes the desktop entry with the installed program's path and
+# refreshes the prefix's databases of file types and desktop entries.
+
+function(kestrova_under_prefix out dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+kestrova_under_prefix(bindir "${KESTROVA_BINDIR}")
+kestrova_under_prefix(datadir "${KESTROVA_DATADIR}")
+
+# The Exec key's own rules: a path with a reserved character is quoted, and inside the quotes a
+# backslash, quote, back quote or dollar is escaped twice (once for the quoting, once for the
+# key's string); a percent sign is doubled in any case.
+set(exec "${bindir}/kestrova")
+string(REPLACE "%" "%%" exec "${exec}")
+if(exec MATCHES "[] \t\"'\\\\><~|&;$*?#()`[]")
+  string(REPLACE "\\" "\\\\\\\\" exec "${exec}")
+  string(REPLACE "\"" "\\\\\"" exec "${exec}")
+  string(REPLACE "`" "\\\\`" exec "${exec}")
+  string(REPLACE "$" "\\\\$" exec "${exec}")
+  set(exec "\"${exec}\"")
+endif()
+set(KESTROVA_EXEC "${exec}")
+# One work file per destination: installs of one build into several prefixes may run at once.
+string(SHA1 destination "$ENV{DESTDIR}${datadir}")
+set(entry "${KESTROVA_ENTRY_WORK}/kestrova-${destination}.desktop")
+configure_file("${KESTROVA_ENTRY_TEMPLATE}" "${entry}" @ONLY)
+file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE RENAME kestrova.desktop FILES "${entry}")
+file(REMOVE "${entry}")
+
+# A staged install (DESTDIR) leaves the databases to the package that carries it.
+if("$ENV{DESTDIR}" STREQUAL "")
+  find_program(update_mime update-mime-database)
+  if(update_mime)
+    execute_process(COMMAND "${update_mime}" "${datadir}/mime")
+  endif()
+  find_program(update_entries update-desktop-database)
+  if(update_entries)
+    execute_process(COMMAND "${update_entries}" "${datadir}/applications")
+  endif()
+endif()
