@@ -75,7 +75,8 @@ void TToolSelection::setEventWait(int32_t ms)
 void TToolSelection::setToolMode(TToolDetail detail)
 {
     if (detail >= kToolDetailCount || detail == toolMode() || m_updating) return;
-    if (m_rulerEditing && detail != tdRuler) m_rulerEditing = false;
+    const bool endsRulerEdit = m_rulerEditing && detail != tdRuler;
+    if (endsRulerEdit) m_rulerEditing = false;
     // What the outgoing tool leaves behind: its kind's detail, its key's memory, its opacity.
     const TToolDetail outgoing = toolMode();
     const TToolKind k = TToolKind(m_lastTool[m_stylus]);
@@ -105,6 +106,7 @@ void TToolSelection::setToolMode(TToolDetail detail)
     if (CarriesOpacity(detail)) m_model.aliasParam().FDensity = float(m_densities[kind]) / 100.0f;
     m_updating = false;
     if (onToolChanged) onToolChanged(detail);
+    if (endsRulerEdit && onRulerEditing) onRulerEditing();
 }
 
 void TToolSelection::setStylus(TStylusSwitch s)
@@ -163,6 +165,7 @@ bool TToolSelection::toggleRulerEdit()
         m_rulerEditing = false;
         setToolMode(m_beforeRuler);
     }
+    if (onRulerEditing) onRulerEditing();
     return true;
 }
 

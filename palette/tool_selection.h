@@ -45,6 +45,9 @@ public:
     // The tool changed (after the memory of the outgoing one is kept): the palette's buttons, the
     // brush and the paint level follow.
     std::function<void(TToolDetail detail)> onToolChanged;
+    // The ruler edit mode began or ended (by its button, its key, or another tool taken): the ruler
+    // pane's edit button follows.
+    std::function<void()> onRulerEditing;
     // The colours are the palette's: it exchanges them where they are shown.
     std::function<void()> onExchangeColors;
     // Tab: the palette's windows are hidden, or shown again as they were.

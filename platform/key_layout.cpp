@@ -10,21 +10,28 @@
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace platform {
 
 namespace {
 
-// The kinds of the keyboard extension's events that tell of a new keymap (its protocol's numbers;
-// the extension's own C header does not compile as C++).
-enum : uint8_t { kXkbNewKeyboardNotify = 0, kXkbMapNotify = 1 };
+// The kinds of the keyboard extension's events that tell of a new keymap or a new state (its
+// protocol's numbers; the extension's own C header does not compile as C++).
+enum : uint8_t { kXkbNewKeyboardNotify = 0, kXkbMapNotify = 1, kXkbStateNotify = 2 };
+
+// Where a state event of the keyboard extension keeps the device it is about and the group in
+// force (its protocol's byte offsets).
+constexpr size_t kStateDeviceByte = 8, kStateGroupByte = 13;
 
 // Drops the layout read from the server when the server's keyboard changes (another keyboard, a
-// new layout set), so that the next key reads it again.
+// new layout set), so that the next key reads it again, and follows the group its keyboard has
+// locked (another layout chosen of those it holds).
 class TLayoutWatcher final : public QObject, public QAbstractNativeEventFilter {
 public:
     using QObject::QObject;
     uint8_t xkbFirstEvent = 0;
+    int32_t device = -1;
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override;
 };
@@ -64,13 +71,23 @@ bool TLayoutWatcher::nativeEventFilter(const QByteArray& type, void* message, qi
     const auto* e = static_cast<const xcb_generic_event_t*>(message);
     const uint8_t kind = e->response_type & 0x7F;
     bool changed = kind == XCB_MAPPING_NOTIFY;
+    SLayoutState& s = State();
     if (xkbFirstEvent != 0 && kind == xkbFirstEvent) {
         // Every event of the keyboard extension names its kind in its second byte.
         const uint8_t xkbType = e->pad0;
         changed = xkbType == kXkbNewKeyboardNotify || xkbType == kXkbMapNotify;
+        if (xkbType == kXkbStateNotify && s.serverRead && s.server) {
+            // The keys follow the group by their own state; the names the menus show follow it here.
+            const auto* bytes = static_cast<const uint8_t*>(message);
+            const uint32_t group = bytes[kStateGroupByte] % s.server->groups();
+            if (bytes[kStateDeviceByte] == device && group != s.server->group) {
+                s.server->group = group;
+                if (!s.installed) NotifyChange();
+            }
+        }
     }
     if (changed) {
-        State().serverRead = false;
+        s.serverRead = false;
         NotifyChange();
     }
     return false;
@@ -84,7 +101,35 @@ using TXkbContext = std::unique_ptr<xkb_context, SXkbFree<xkb_context, xkb_conte
 using TXkbKeymap = std::unique_ptr<xkb_keymap, SXkbFree<xkb_keymap, xkb_keymap_unref>>;
 using TXkbState = std::unique_ptr<xkb_state, SXkbFree<xkb_state, xkb_state_unref>>;
 
-bool ReadLayout(xcb_connection_t* connection, TKeyLayout& layout, uint8_t& firstEvent)
+// The code of each key of a United States keyboard by its name in a keymap: the four rows of
+// letters and digits key by key from the left, then the symbol keys one by one.
+uint16_t UsPlaceOfKeyName(const char* name)
+{
+    static constexpr struct {
+        const char* row;
+        const char* keys;
+    } kRows[] = {{"AE", "1234567890"}, {"AD", "QWERTYUIOP"}, {"AC", "ASDFGHJKL"}, {"AB", "ZXCVBNM"}};
+    static constexpr struct {
+        const char* name;
+        uint16_t vk;
+    } kKeys[] = {
+        {"TLDE", vkOem3}, {"AE11", vkOemMinus}, {"AE12", vkOemPlus}, {"AD11", vkOem4}, {"AD12", vkOem6},
+        {"AC10", vkOem1}, {"AC11", vkOem7},     {"BKSL", vkOem5},    {"AC12", vkOem5}, {"AB08", vkOemComma},
+        {"AB09", vkOemPeriod}, {"AB10", vkOem2}, {"LSGT", vkOem102},
+    };
+    if (name == nullptr) return 0;
+    const std::string_view n(name);
+    for (const auto& k : kKeys)
+        if (n == k.name) return k.vk;
+    if (n.size() != 4 || n[2] < '0' || n[2] > '9' || n[3] < '0' || n[3] > '9') return 0;
+    const size_t place = size_t((n[2] - '0') * 10 + (n[3] - '0'));
+    for (const auto& r : kRows)
+        if (n.substr(0, 2) == r.row && place >= 1 && place <= std::string_view(r.keys).size())
+            return uint16_t(r.keys[place - 1]);
+    return 0;
+}
+
+bool ReadLayout(xcb_connection_t* connection, TKeyLayout& layout, uint8_t& firstEvent, int32_t* deviceId = nullptr)
 {
     if (connection == nullptr ||
         !xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
@@ -92,6 +137,7 @@ bool ReadLayout(xcb_connection_t* connection, TKeyLayout& layout, uint8_t& first
         return false;
     const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
     if (device < 0) return false;
+    if (deviceId) *deviceId = device;
     // The keymap comes whole from the server: no include files, no names from the environment.
     const TXkbContext context(xkb_context_new(xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES |
                                                                 XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
@@ -110,6 +156,8 @@ bool ReadLayout(xcb_connection_t* connection, TKeyLayout& layout, uint8_t& first
     if (now) layout.group = xkb_state_serialize_layout(now.get(), XKB_STATE_LAYOUT_EFFECTIVE) % layout.groups();
     const xkb_keycode_t low = xkb_keymap_min_keycode(keymap.get());
     const xkb_keycode_t high = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap.get()), TKeyLayout::kCodes - 1);
+    for (xkb_keycode_t code = low; code <= high; ++code)
+        layout.setUsPlace(code, UsPlaceOfKeyName(xkb_keymap_key_get_name(keymap.get(), code)));
     for (uint32_t g = 0; g < layout.groups(); ++g)
         for (xkb_keycode_t code = low; code <= high; ++code) {
             // What the key types with the group locked and no modifier, then with Shift alone.
@@ -130,13 +178,15 @@ std::unique_ptr<TKeyLayout> ReadServerLayout()
     if (x11 == nullptr) return nullptr;
     auto layout = std::make_unique<TKeyLayout>();
     uint8_t firstEvent = 0;
-    if (!ReadLayout(x11->connection(), *layout, firstEvent)) return nullptr;
+    int32_t device = -1;
+    if (!ReadLayout(x11->connection(), *layout, firstEvent, &device)) return nullptr;
     SLayoutState& s = State();
     if (!s.watcher) {
         s.watcher = new TLayoutWatcher(app);
         app->installNativeEventFilter(s.watcher.data());
     }
     s.watcher->xkbFirstEvent = firstEvent;
+    s.watcher->device = device;
     return layout;
 }
 
@@ -153,14 +203,65 @@ void TKeyLayout::setChars(uint32_t code, uint32_t group, SKeyChars c)
     if (code < kCodes && group < kGroups) m_keys[group][code] = c;
 }
 
-bool TKeyLayout::keyOf(uint16_t vk, SKeyChars& found) const
+void TKeyLayout::setUsPlace(uint32_t code, uint16_t vk)
 {
-    for (const SKeyChars& c : m_keys[group % m_groups])
-        if (c.plain != 0 && VirtualKeyFromKey(QtKeyOfChar(c.plain), false, c) == vk) {
-            found = c;
+    if (code < kCodes) m_usPlaces[code] = vk;
+}
+
+bool TKeyLayout::latinOf(uint32_t code, uint32_t g, SKeyChars& latin, uint16_t& vk) const
+{
+    if (!IsOtherScriptChar(chars(code, g).plain)) return false;
+    // The first other group in order that types a Latin letter or digit there: a Russian layout
+    // beside a United States one gives each Cyrillic letter the code of its Latin twin.
+    for (uint32_t other = 0; other < m_groups; ++other) {
+        const SKeyChars c = chars(code, other);
+        if (other != g % m_groups && IsLatinLetterOrDigit(c.plain)) {
+            latin = c;
+            vk = VirtualKeyFromKey(QtKeyOfChar(c.plain), false, c);
             return true;
         }
-    return false;
+    }
+    latin = {};
+    vk = usPlace(code);
+    return true;
+}
+
+uint16_t TKeyLayout::virtualKey(uint32_t code, uint32_t g, int qtKey, bool keypad) const
+{
+    SKeyChars latin;
+    uint16_t vk = 0;
+    if (!keypad && latinOf(code, g, latin, vk)) return vk;
+    return VirtualKeyFromKey(qtKey, keypad, chars(code, g));
+}
+
+bool TKeyLayout::keyOf(uint16_t vk, int& qtKey) const
+{
+    // A layout lists keys its keyboard may not have: a Japanese one keeps the key beside the left
+    // Shift of a 105-key keyboard, typing "<" and ">", as well as the ro key of its own keyboard,
+    // typing "\" and "_", and both carry VK_OEM_102. The key that types the very pair its code
+    // stands for is the keyboard's own and names the code; otherwise the lowest code does.
+    bool found = false, foundPair = false;
+    for (uint32_t code = 0; code < kCodes && !foundPair; ++code) {
+        const SKeyChars c = chars(code, group);
+        if (c.plain == 0) continue;
+        SKeyChars latin;
+        uint16_t own = 0;
+        const bool other = latinOf(code, group, latin, own);
+        if (!other) own = VirtualKeyFromKey(QtKeyOfChar(c.plain), false, c);
+        const bool pair = !other && IsPairKey(c);
+        if (own != vk || (found && !pair)) continue;
+        // A key of another script is named by the Latin key it stands for.
+        int key = QtKeyOfChar(c.plain);
+        bool keypad = false;
+        if (other && latin.plain != 0)
+            key = QtKeyOfChar(latin.plain);
+        else if (other && !QtKeyFromVirtualKey(vk, key, keypad))
+            continue;
+        qtKey = key;
+        found = true;
+        foundPair = pair;
+    }
+    return found;
 }
 
 bool ReadXKeyLayout(xcb_connection_t* connection, TKeyLayout& layout)
@@ -193,7 +294,7 @@ uint16_t VirtualKeyOfEvent(const QKeyEvent& e)
     const uint32_t code = e.nativeScanCode();
     if (layout == nullptr || code == 0 || code >= TKeyLayout::kCodes) return VirtualKeyFromQt(e.key(), keypad);
     // The X state of a key event keeps its layout group in bits 13 and 14.
-    return VirtualKeyFromKey(e.key(), keypad, layout->chars(code, (e.nativeModifiers() >> 13) & 3));
+    return layout->virtualKey(code, (e.nativeModifiers() >> 13) & 3, e.key(), keypad);
 }
 
 bool QtKeyOnLayout(uint16_t vk, int& qtKey, bool& keypad)
@@ -202,9 +303,7 @@ bool QtKeyOnLayout(uint16_t vk, int& qtKey, bool& keypad)
     // symbol keys move.
     if (vk >= vkOem1 && vk <= vkOem102) {
         const TKeyLayout* layout = KeyLayout();
-        SKeyChars c;
-        if (layout && layout->keyOf(vk, c)) {
-            qtKey = QtKeyOfChar(c.plain);
+        if (layout && layout->keyOf(vk, qtKey)) {
             keypad = false;
             return true;
         }

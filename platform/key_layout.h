@@ -30,15 +30,34 @@ public:
     uint32_t groups() const { return m_groups; }
     void setGroups(uint32_t n) { m_groups = n < 1 ? 1 : n > kGroups ? kGroups : n; }
 
-    // The characters of the key of the current group that carries vk, the lowest code first;
-    // false when no key does.
-    bool keyOf(uint16_t vk, SKeyChars& chars) const;
+    // The code of the key at the place of code on a United States keyboard (read from the key's
+    // name in the keymap: "AC01" is where A is); 0 for a place that keyboard does not have.
+    uint16_t usPlace(uint32_t code) const { return code < kCodes ? m_usPlaces[code] : 0; }
+    void setUsPlace(uint32_t code, uint16_t vk);
 
-    // The group in force when the layout was read: the key names are taken from it.
+    // The virtual key of the key of code in group, qtKey and keypad as its event gives them: what
+    // VirtualKeyFromKey gives the characters it types there. A key that types a letter or a digit
+    // of another script (every letter of a Russian keyboard) keeps the code of its Latin letter or
+    // digit, as the letter and digit keys keep theirs on every keyboard: the code of the one it
+    // types in another group, else the code of its place on a United States keyboard.
+    uint16_t virtualKey(uint32_t code, uint32_t group, int qtKey, bool keypad) const;
+
+    // The window-system key (Qt::Key) that names the key of the current group carrying vk: the
+    // character it types, or for a key of another script the Latin one it takes its code from.
+    // false when no key carries vk.
+    bool keyOf(uint16_t vk, int& qtKey) const;
+
+    // The group in force: the key names are taken from it. Read with the layout, and followed
+    // while the window system reports another group locked.
     uint32_t group = 0;
 
 private:
+    // The Latin key the key of code stands for in group when it types another script's letter or
+    // digit; false for any other key.
+    bool latinOf(uint32_t code, uint32_t group, SKeyChars& latin, uint16_t& vk) const;
+
     std::array<std::array<SKeyChars, kCodes>, kGroups> m_keys{};
+    std::array<uint16_t, kCodes> m_usPlaces{};
     uint32_t m_groups = 1;
 };
 

@@ -77,6 +77,27 @@ int QtKeyOfChar(char32_t c)
     return int(c);
 }
 
+bool IsOtherScriptChar(char32_t c)
+{
+    if (c < 0x80 || c > 0x10FFFF) return false;
+    // A letter, a vowel sign or a digit of its script; the symbols any script shares are not.
+    if (QChar::isDigit(c)) return true;
+    return (QChar::isLetter(c) || QChar::isMark(c)) && QChar::script(c) != QChar::Script_Latin &&
+           QChar::script(c) != QChar::Script_Common;
+}
+
+bool IsLatinLetterOrDigit(char32_t c)
+{
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || IsDigit(c);
+}
+
+bool IsPairKey(SKeyChars chars)
+{
+    for (const SCharKey& k : kCharKeys)
+        if (k.shifted != 0 && k.plain == chars.plain && k.shifted == chars.shifted) return true;
+    return false;
+}
+
 uint16_t VirtualKeyFromKey(int qtKey, bool keypad, SKeyChars chars)
 {
     // The keypad's keys are the same on every layout.

@@ -44,6 +44,18 @@ uint16_t VirtualKeyFromKey(int qtKey, bool keypad, SKeyChars chars);
 // The window-system key code of a character as the key's caption names it (Qt::Key_A for "a").
 int QtKeyOfChar(char32_t c);
 
+// Whether a key that types c is a letter or digit key of another script than the Latin one (a
+// Cyrillic or Greek letter, a Devanagari vowel sign or digit), which no code is known by.
+bool IsOtherScriptChar(char32_t c);
+
+// Whether c is one of the Latin letters "a" to "z" (either case) or the digits "0" to "9".
+bool IsLatinLetterOrDigit(char32_t c);
+
+// Whether a symbol key takes its code from the very pair it types, a pair that only that key of a
+// keyboard types (";" with "+" is the Japanese key of VK_OEM_PLUS), rather than from its unshifted
+// character alone.
+bool IsPairKey(SKeyChars chars);
+
 // The window-system key of a virtual key on the United States layout and whether it lies on the
 // keypad; false for a code no key carries.
 bool QtKeyFromVirtualKey(uint16_t vk, int& qtKey, bool& keypad);

@@ -2,16 +2,21 @@
 // real X server start one and end it. ok() is false where the server is not installed or did not
 // start; such a test skips.
 //
-// Its keyboard has the United States layout, or another one from its start: the keymap data it
-// reads is the system's with that layout in place of the United States one (a server that refuses
-// a new keymap once running still has it then).
+// Its keyboard has the United States layout, or others from its start: the keymap data it reads is
+// the system's with those layouts in place of the United States one (a server that refuses a new
+// keymap once running still has them then).
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+#include <xkbcommon/xkbcommon-x11.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,10 +24,49 @@
 #include <string>
 #include <vector>
 
+// Locks a group of the keyboard of the X server on display (0 the first), as a desktop's switch of
+// the layout does; true once the server has taken the request.
+inline bool LockXKeyboardGroup(const std::string& display, uint8_t group)
+{
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    bool ok = !xcb_connection_has_error(c) &&
+              xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                          XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr);
+    xcb_query_extension_reply_t* ext =
+        ok ? xcb_query_extension_reply(c, xcb_query_extension(c, 9, "XKEYBOARD"), nullptr) : nullptr;
+    ok = ext != nullptr && ext->present;
+    if (ok) {
+        // The keyboard extension's LatchLockState request (its number 5) for the core keyboard
+        // (device 256): no modifier touched, the group locked. Field by field as the protocol
+        // lays it out, in the client's byte order.
+        struct {
+            uint8_t major, minor;
+            uint16_t length, device;
+            uint8_t affectModLocks, modLocks, lockGroup, groupLock, affectModLatches, pad0, pad1, latchGroup;
+            uint16_t groupLatch;
+        } req{ext->major_opcode, 5, 4, 0x100, 0, 0, 1, group, 0, 0, 0, 0, 0};
+        static_assert(sizeof(req) == 16);
+        // The request goes out through the library's own entry, which keeps two parts before
+        // the request's for itself.
+        iovec parts[3]{};
+        parts[2].iov_base = &req;
+        parts[2].iov_len = sizeof(req);
+        xcb_protocol_request_t protocol{1, nullptr, ext->major_opcode, 1};
+        const xcb_void_cookie_t sent{xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &protocol)};
+        xcb_generic_error_t* error = xcb_request_check(c, sent);
+        ok = error == nullptr;
+        std::free(error);
+    }
+    std::free(ext);
+    xcb_disconnect(c);
+    return ok;
+}
+
 class TXvfbServer {
 public:
-    // keyboard: the keyboard's layout as the keymap data names it ("jp(106)"), empty for the United
-    // States one.
+    // keyboard: the keyboard's layouts as the keymap data names them, one for each group and
+    // separated by commas as a desktop's layout setting has them ("jp(106)", "us,jp(106)"); empty
+    // for the United States one alone.
     explicit TXvfbServer(const std::string& keyboard = {})
     {
         // No reset when the last client goes: a test connects and disconnects as it looks.
@@ -83,8 +127,12 @@ public:
         return std::system(("DISPLAY=" + m_display + " " + command + " >/dev/null 2>&1").c_str()) == 0;
     }
 
+    // Locks a group of the keyboard (0 the first), as a desktop's switch of the layout does.
+    bool lockGroup(uint8_t group) const { return LockXKeyboardGroup(m_display, group); }
+
 private:
-    // A folder of the system's keymap data whose United States layout is the one asked for.
+    // A folder of the system's keymap data whose United States layout is the one asked for (the
+    // system's own stays at hand as "us_system" for a group that names it).
     bool makeKeymapData(const std::string& keyboard)
     {
         namespace fs = std::filesystem;
@@ -99,8 +147,20 @@ private:
         fs::create_directory(m_xkb / "symbols", ec);
         for (const fs::directory_entry& e : fs::directory_iterator(system / "symbols", ec))
             if (e.path().filename() != "us") fs::create_symlink(e.path(), m_xkb / "symbols" / e.path().filename(), ec);
+        fs::create_symlink(system / "symbols" / "us", m_xkb / "symbols" / "us_system", ec);
+        // The groups in order, each after the first with its number, as the keymap rules write them.
+        std::string groups;
+        size_t start = 0, group = 1;
+        for (;; ++group) {
+            const size_t comma = keyboard.find(',', start);
+            std::string layout = keyboard.substr(start, comma == std::string::npos ? comma : comma - start);
+            if (layout == "us" || layout.rfind("us(", 0) == 0) layout.insert(2, "_system");
+            groups += (group > 1 ? "+" : "") + layout + (group > 1 ? ":" + std::to_string(group) : "");
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
         std::ofstream(m_xkb / "symbols" / "us") << "default partial alphanumeric_keys\nxkb_symbols \"basic\" {\n"
-                                                << "    include \"" << keyboard << "\"\n};\n";
+                                                << "    include \"" << groups << "\"\n};\n";
         return !ec;
     }
 

@@ -62,6 +62,9 @@ TPalettePanes* TMainForm::createPanes()
     hooks.refreshCommands = [this] { updateActions(); };
     hooks.toggleRulerEdit = [this] { m_toolSelection.toggleRulerEdit(); };
     hooks.rulerEditing = [this] { return m_toolSelection.rulerEditing(); };
+    m_toolSelection.onRulerEditing = [this] {
+        if (m_panes) m_panes->rulerPane()->UpdateRulerView();
+    };
     hooks.altHeld = [] { return QApplication::keyboardModifiers().testFlag(Qt::AltModifier); };
     hooks.confirmDelete = [](const char* what) {
         const std::string text = "選択された" + std::string(what) + "を削除してよろしいですか？";

@@ -5,6 +5,8 @@
 
 #include <xcb/xcb.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/platform/key_layouts.h"
@@ -83,14 +85,81 @@ TEST(KeyLayout, EventsAreReadByTheirKey)
               vkOem1);
 }
 
+// Letters and digits of another script keep the codes of their Latin twins: those a key types in
+// another group first, else those of its place on a United States keyboard; the menus name such a
+// key by that Latin character.
+TEST(KeyLayout, KeysOfAnotherScriptKeepTheirLatinCodes)
+{
+    TestApp();
+    const auto vkOf = [](uint32_t code, uint32_t group = 0) {
+        return VirtualKeyOfEvent(QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::ControlModifier, code, 0, group << 13));
+    };
+    for (const auto* keys : {&RuKeys(), &DevanagariDigitKeys()}) {
+        const SLayoutInForce inForce(*keys);
+        for (const SLayoutKey& k : *keys) EXPECT_EQ(vkOf(k.code), k.vk) << k.code;
+    }
+    {
+        const SLayoutInForce ru(RuKeys());
+        const struct {
+            uint16_t vk;
+            int key;
+        } names[] = {{vkOem1, Qt::Key_Semicolon}, {vkOem7, Qt::Key_Apostrophe}, {vkOem3, Qt::Key_QuoteLeft},
+                     {vkOem4, Qt::Key_BracketLeft}, {'N', Qt::Key_N}, {vkOem2, Qt::Key_Slash}};
+        for (const auto& n : names) EXPECT_EQ(VirtualKeyName(n.vk), Name(n.key)) << n.vk;
+    }
+    // Beside a layout of Latin letters elsewhere (the French one has "q" where the United States
+    // one has "a", and "m" where it has ";"), a Cyrillic letter takes the code of the Latin letter
+    // its key types there, whichever group that is.
+    for (const uint32_t latinGroup : {0u, 1u}) {
+        auto layout = LayoutOf({});
+        layout->setGroups(2);
+        for (const SLayoutKey& k : RuKeys()) {
+            layout->setChars(k.code, 1 - latinGroup, {k.plain, k.shifted});
+            layout->setUsPlace(k.code, UsPlaceOf(k.code));
+        }
+        for (const SLayoutKey& k : UsKeys()) layout->setChars(k.code, latinGroup, {k.plain, k.shifted});
+        layout->setChars(kCodeA, latinGroup, {U'q', U'Q'});
+        layout->setChars(kCodeSemicolon, latinGroup, {U'm', U'M'});
+        layout->group = 1 - latinGroup;
+        UseKeyLayout(std::move(layout));
+        const uint32_t cyrillic = 1 - latinGroup;
+        EXPECT_EQ(vkOf(kCodeA, cyrillic), 'Q') << latinGroup;
+        EXPECT_EQ(vkOf(kCodeSemicolon, cyrillic), 'M') << latinGroup;
+        EXPECT_EQ(vkOf(kCodeN, cyrillic), 'N') << latinGroup;
+        EXPECT_EQ(vkOf(kCodeLBracket, cyrillic), vkOem4) << latinGroup;
+        EXPECT_EQ(vkOf(kCodeA, latinGroup), 'Q') << latinGroup;
+        // A symbol key keeps the code of what it types.
+        EXPECT_EQ(vkOf(kCodeBackslash, cyrillic), vkOem5) << latinGroup;
+        UseKeyLayout(nullptr);
+    }
+}
+
+// Where two keys of the layout carry a code, the menus name it after the one that types the very
+// pair the code is known by: on a Japanese keyboard VK_OEM_102 is the ro key's, never the key
+// beside the left Shift of a 105-key keyboard that the keymap lists as well.
+TEST(KeyLayout, ACodeIsNamedByTheKeyOfItsOwnPair)
+{
+    auto layout = LayoutOf(JpKeys());
+    // Whatever order the codes come in.
+    layout->setChars(kCodeLsgt, 0, {});
+    layout->setChars(kCodeRo - 1, 0, {U'<', U'>'});
+    layout->setChars(kCodeRo + 1, 0, {U'<', U'>'});
+    UseKeyLayout(std::move(layout));
+    EXPECT_EQ(VirtualKeyName(vkOem102), Name(Qt::Key_Backslash));
+    UseKeyLayout(nullptr);
+    const SLayoutInForce jp(JpKeys());
+    EXPECT_EQ(VirtualKeyName(vkOem102), Name(Qt::Key_Backslash));
+    EXPECT_EQ(VirtualKeyName(vkOemComma), Name(Qt::Key_Comma));
+}
+
 // The layouts of a real X server: every key the tests use types there what the tests say it
-// types.
+// types, carries the code they say and stands at the place they say.
 TEST(KeyLayout, ReadFromTheXServer)
 {
     const struct {
         const char* keyboard;
         const std::vector<SLayoutKey>& keys;
-    } layouts[] = {{"", UsKeys()}, {"jp(106)", JpKeys()}};
+    } layouts[] = {{"", UsKeys()}, {"jp(106)", JpKeys()}, {"ru", RuKeys()}, {"in(deva)", DevanagariDigitKeys()}};
     for (const auto& l : layouts) {
         const TXvfbServer x(l.keyboard);
         if (!x.ok()) GTEST_SKIP() << "no virtual X server";
@@ -104,9 +173,36 @@ TEST(KeyLayout, ReadFromTheXServer)
             const SKeyChars got = read.chars(k.code, 0);
             EXPECT_EQ(got.plain, k.plain) << l.keyboard << " key " << k.code;
             EXPECT_EQ(got.shifted, k.shifted) << l.keyboard << " key " << k.code;
-            EXPECT_EQ(VirtualKeyFromKey(QtKeyOfChar(got.plain), false, got), k.vk) << l.keyboard << " key " << k.code;
+            EXPECT_EQ(read.usPlace(k.code), UsPlaceOf(k.code)) << l.keyboard << " key " << k.code;
+            EXPECT_EQ(read.virtualKey(k.code, 0, QtKeyOfChar(got.plain), false), k.vk)
+                << l.keyboard << " key " << k.code;
         }
     }
+}
+
+// A keyboard of two groups: each group's keys as its layout has them, and the group the server has
+// locked.
+TEST(KeyLayout, GroupsReadFromTheXServer)
+{
+    const TXvfbServer x("us,jp(106)");
+    if (!x.ok()) GTEST_SKIP() << "no virtual X server";
+    xcb_connection_t* c = xcb_connect(x.display().c_str(), nullptr);
+    TKeyLayout read;
+    ASSERT_TRUE(ReadXKeyLayout(c, read));
+    EXPECT_EQ(read.groups(), 2u);
+    EXPECT_EQ(read.group, 0u);
+    for (uint32_t g = 0; g < 2; ++g)
+        for (const SLayoutKey& k : g == 0 ? UsKeys() : JpKeys()) {
+            EXPECT_EQ(read.chars(k.code, g).plain, k.plain) << g << " key " << k.code;
+            EXPECT_EQ(read.chars(k.code, g).shifted, k.shifted) << g << " key " << k.code;
+        }
+    ASSERT_TRUE(x.lockGroup(1));
+    for (int i = 0; i < 100 && read.group == 0; ++i) {
+        ::usleep(20000);
+        ASSERT_TRUE(ReadXKeyLayout(c, read));
+    }
+    xcb_disconnect(c);
+    EXPECT_EQ(read.group, 1u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The shortcut keys on a United States and on a Japanese keyboard, through the real main window:
-// a binding stored by its virtual-key code runs from the key that carries that code on the
+// The shortcut keys on a United States, a Japanese and a Russian keyboard, through the real main
+// window: a binding stored by its virtual-key code runs from the key that carries that code on the
 // keyboard in use, and the menus name that key.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,10 @@ using namespace platform;
 
 namespace {
 
-enum : int32_t { kZoomIn = 208, kZoomOut = 209, kGrid = 221, kSnap = 223, kNavigator = 263 };
+enum : int32_t {
+    kFileNew = 16, kFileClose = 20, kSelectAll = 128, kZoomIn = 208, kZoomOut = 209, kGrid = 221, kSnap = 223,
+    kNavigator = 263,
+};
 
 struct SKeyCase {
     const char* what;
@@ -24,6 +27,7 @@ struct SKeyCase {
     std::vector<int32_t> commands;  // the menu commands it runs
     int32_t density;                // the tool's opacity after it, -1 for as it was
     bool zooms;                     // the canvas zooms in (a key the document window serves)
+    int tool = -1;                  // the tool kind chosen after it, -1 for as it was
 };
 
 constexpr Qt::KeyboardModifiers kNone{}, kCtrl = Qt::ControlModifier, kCtrlAlt = Qt::ControlModifier | Qt::AltModifier,
@@ -62,6 +66,8 @@ void RunKeys(const std::vector<SLayoutKey>& layout, const std::vector<SKeyCase>&
         EXPECT_EQ(ran, c.commands) << c.what;
         EXPECT_EQ(s.form->toolSelection().toolDensity(kind), c.density < 0 ? density : c.density) << c.what;
         EXPECT_EQ(w->view().FViewScale > scale, c.zooms) << c.what;
+        EXPECT_EQ(int(ToolKindOfDetail(TToolDetail(s.form->tool().FToolMode))), c.tool < 0 ? int(kind) : c.tool)
+            << c.what;
     }
 }
 
@@ -99,6 +105,25 @@ TEST(ShortcutLayoutKeys, JapaneseKeyboard)
                 {"Ctrl+ro is nothing's", kCodeRo, Qt::Key_Backslash, kCtrl, {}, -1, false},
             },
             "Ctrl+:");
+}
+
+// The letters of a Russian keyboard keep the codes of the Latin letters at their places, as the
+// menus name them, and its digits theirs: Ctrl with the key of N (Cyrillic "т") makes a document.
+TEST(ShortcutLayoutKeys, RussianKeyboard)
+{
+    const auto cyrillic = [](char32_t capital) { return int(capital); };
+    RunKeys(RuKeys(),
+            {
+                {"Ctrl+N makes a document", kCodeN, cyrillic(U'\u0422'), kCtrl, {kFileNew}, -1, false},
+                {"Ctrl+W closes", kCodeW, cyrillic(U'\u0426'), kCtrl, {kFileClose}, -1, false},
+                {"Ctrl+A selects all", kCodeA, cyrillic(U'\u0424'), kCtrl, {kSelectAll}, -1, false},
+                {"Ctrl+; snaps", kCodeSemicolon, cyrillic(U'\u0416'), kCtrl, {kSnap}, -1, false},
+                {"Ctrl+- zooms out", kCodeMinus, Qt::Key_Minus, kCtrl, {kZoomOut}, -1, false},
+                {"Ctrl+\\ shows the grid", kCodeBackslash, Qt::Key_Backslash, kCtrl, {kGrid}, -1, false},
+                {"2 sets 20 %", kCode2, Qt::Key_2, kNone, {}, 20, false},
+                {"S takes the eraser", kCodeS, cyrillic(U'\u042B'), kNone, {}, -1, false, tkEraser},
+            },
+            "Ctrl+;");
 }
 
 }  // namespace

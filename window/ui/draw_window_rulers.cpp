@@ -236,8 +236,18 @@ void TDrawWindow::changeSnap()
         m_dispatch.drawState.add(stSnap);
     else
         m_dispatch.drawState.remove(stSnap);
+    // The ruler pane's snap button shows the switch at once, whichever key or menu made it.
+    m_shell.refreshPanes(this, IDrawWindowShell::paneRulers);
 }
 
-void TDrawWindow::setSnapGrid(bool snap) { m_rulers->setSnapGrid(snap); }
+void TDrawWindow::setSnapGrid(bool snap)
+{
+    m_rulers->setSnapGrid(snap);
+    m_shell.refreshPanes(this, IDrawWindowShell::paneRulers);
+}
 
-void TDrawWindow::setSnapRuler(bool snap) { m_rulers->setSnapRuler(snap); }
+void TDrawWindow::setSnapRuler(bool snap)
+{
+    m_rulers->setSnapRuler(snap);
+    m_shell.refreshPanes(this, IDrawWindowShell::paneRulers);
+}
