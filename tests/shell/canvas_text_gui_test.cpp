@@ -539,6 +539,61 @@ TEST(CanvasTextGui, APendingCompositionIsDroppedWhenTheMouseEndsOrLeavesTheEdit)
     }
 }
 
+// A click on a button of the font window gives that window the keyboard, and the window manager
+// may do so after the click handed the typing back to the text. Every letter typed then still goes
+// through the input method, which composes into the text and opens its candidates at the text's
+// caret; the keys it lets pass reach the text too, and take the keyboard back to the canvas. As on
+// the canvas, a composition still pending when the keyboard leaves the window is dropped.
+TEST(CanvasTextGui, LettersTypedAfterAClickOnTheFontWindowGoThroughTheInputMethod)
+{
+    for (const bool vert : {false, true}) {
+        SCOPED_TRACE(vert);
+        GuiSession s;
+        TInputContextDouble ime;
+        TDrawWindow* w = s.newDocument(320, 200);
+        ASSERT_NE(w, nullptr);
+        TFontTextEditor* e = OpenText(s, w, {160, 100});
+        ASSERT_NE(e, nullptr);
+        TypeIntoCanvas(w);
+        TFontWindow2* f = w->fontWindow();
+        ClickThroughWindow(vert ? f->vertButton() : f->boldButton());
+        Activate(f);
+        ASSERT_EQ(QGuiApplication::focusObject(), f);
+
+        ime.type(QStringLiteral("nihongo"));
+        EXPECT_EQ(ime.pending(), QStringLiteral("nihongo"));
+        EXPECT_TRUE(e->isImeComposing());
+        EXPECT_EQ(e->getText(), u"nihongo");
+        EXPECT_EQ(QGuiApplication::focusObject(), f);
+        const QRect caret = static_cast<QWidget*>(w->canvas())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRect anchor = TInputContextDouble::candidateAnchor();
+        EXPECT_EQ(QRect(QGuiApplication::focusWindow()->mapToGlobal(anchor.topLeft()), anchor.size()),
+                  QRect(w->canvas()->mapToGlobal(caret.topLeft()), caret.size()));
+        ime.compose(QString::fromUtf8("日本語"), {Clause(0, 3, true)});
+        ime.confirm();
+        EXPECT_EQ(e->getText(), u"日本語");
+        EXPECT_FALSE(e->isImeComposing());
+
+        ime.type(QStringLiteral("ka"));
+        ASSERT_EQ(e->getText(), u"日本語ka");
+        Activate(w->canvas());
+        EXPECT_EQ(e->getText(), u"日本語");
+        EXPECT_FALSE(e->isImeComposing());
+        EXPECT_TRUE(ime.pending().isEmpty());
+
+        Activate(f);
+        QTest::keyClick(f->windowHandle(), Qt::Key_Backspace);
+        QApplication::processEvents();
+        EXPECT_EQ(e->getText(), u"日本");
+        EXPECT_EQ(QGuiApplication::focusObject(), w->canvas());
+        ime.type(QStringLiteral("ka"));
+        ime.confirm();
+        EXPECT_EQ(e->getText(), u"日本ka");
+        ClickThroughWindow(f->okButton());
+        ASSERT_EQ(w->textEditor(), nullptr);
+        EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "日本ka");
+    }
+}
 
 // The smallest whole-pixel rectangle of the canvas that holds paper rectangle r as the view shows it.
 QRect ViewBox(TDrawWindow* w, const sRect& r)

@@ -68,11 +68,12 @@ bool IsTextKeyHandledWhole(uint16_t vk)
 
 }  // namespace
 
-// While a composition is pending, what takes the keyboard from the canvas drops it first: a press
-// anywhere but on the canvas, or another window taking the activation. On the way the toolkit hands
-// the input method's pending composition over as committed (it does so whenever the focus leaves a
-// widget), and only what the person committed belongs in the text. Both reach the window system's
-// window before the toolkit moves the focus.
+// While a composition is pending, what takes the keyboard from where it is composed (the canvas,
+// or the font window standing in for it) drops it first: a press anywhere but on the canvas while
+// the canvas has the keyboard, or another window taking the activation. On the way the toolkit
+// hands the input method's pending composition over as committed (it does so whenever the focus
+// leaves a widget), and only what the person committed belongs in the text. Both reach the window
+// system's window before the toolkit moves the focus.
 class TCompositionWatch final : public QObject {
 public:
     TCompositionWatch(TDrawWindow& w, QWidget* canvas) : QObject(&w), m_w(w), m_canvas(canvas) {}
@@ -94,11 +95,14 @@ protected:
             case QEvent::MouseButtonDblClick:
             case QEvent::TabletPress: {
                 const auto* win = qobject_cast<QWindow*>(o);
-                if (win && !landsOnCanvas(*win, static_cast<QSinglePointEvent*>(e)->position())) m_w.dropComposition();
+                if (win && (QGuiApplication::focusObject() != m_canvas ||
+                            !landsOnCanvas(*win, static_cast<QSinglePointEvent*>(e)->position())))
+                    m_w.dropComposition();
                 break;
             }
             case QEvent::FocusAboutToChange:
-                if (o == m_canvas->window()->windowHandle()) m_w.dropComposition();
+                // Sent to the window that is losing the keyboard, which is the one composing.
+                if (qobject_cast<QWindow*>(o) && o == QGuiApplication::focusWindow()) m_w.dropComposition();
                 break;
             default: break;
         }
