@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextCharFormat>
 
 #include <cmath>
@@ -594,6 +595,44 @@ TEST(CanvasTextGui, LettersTypedAfterAClickOnTheFontWindowGoThroughTheInputMetho
         EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "日本ka");
     }
 }
+
+// A press on the document window's own scroll bars scrolls the view and leaves the keyboard with
+// the canvas: the composition in progress goes on, and what the person commits goes into the text.
+TEST(CanvasTextGui, ACompositionGoesOnPastAPressOnTheScrollBars)
+{
+    GuiSession s;
+    TInputContextDouble ime;
+    TDrawWindow* w = s.newDocument(3000, 2000);
+    ASSERT_NE(w, nullptr);
+    const QPoint middle = w->canvas()->rect().center();
+    const sFPos at = w->view().ViewPos2PaperPos({float(middle.x()), float(middle.y())}, 0);
+    TFontTextEditor* e = OpenText(s, w, {int32_t(at.x), int32_t(at.y)});
+    ASSERT_NE(e, nullptr);
+    TypeIntoCanvas(w);
+    ime.compose(QString::fromUtf8("二本"), {Clause(0, 2, true)});
+    const QList<QScrollBar*> bars = w->findChildren<QScrollBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    for (QScrollBar* bar : bars) {
+        SCOPED_TRACE(int(bar->orientation()));
+        ASSERT_TRUE(bar->isVisible());
+        const int before = bar->value();
+        // The arrow at the bar's far end.
+        ClickThroughWindow(bar, bar->orientation() == Qt::Horizontal ? QPoint(bar->width() - 4, bar->height() / 2)
+                                                                     : QPoint(bar->width() / 2, bar->height() - 4));
+        EXPECT_GT(bar->value(), before);
+        EXPECT_EQ(QGuiApplication::focusObject(), w->canvas());
+        EXPECT_TRUE(e->isImeComposing());
+        EXPECT_EQ(ime.pending(), QString::fromUtf8("二本"));
+        EXPECT_EQ(e->getText(), u"二本");
+    }
+    ime.confirm();
+    EXPECT_EQ(e->getText(), u"二本");
+    EXPECT_FALSE(e->isImeComposing());
+    ClickThroughWindow(w->fontWindow()->okButton());
+    ASSERT_EQ(w->textEditor(), nullptr);
+    EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "二本");
+}
+
 
 // The smallest whole-pixel rectangle of the canvas that holds paper rectangle r as the view shows it.
 QRect ViewBox(TDrawWindow* w, const sRect& r)
