@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +67,7 @@ TFontWindow2::TFontWindow2(QWidget* owner)
     setWindowTitle(QString::fromUtf8("文字入力"));
     setFont(DefaultUIQFont());
     setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, true);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setHorizontalSpacing(6);
@@ -250,7 +252,11 @@ void TFontWindow2::forwardKey(QKeyEvent* e)
         e->accept();
         return;
     }
-    QWidget* w = resumeTyping();
+    // The keyboard goes back to the text with a key the input method let pass, unless that came
+    // in the middle of a composition, which the move would drop (its key releases pass, Shift may).
+    const TFontTextEditor* ed = FTargetDW ? FTargetDW->fontEditor() : nullptr;
+    const bool stay = e->type() != QEvent::KeyPress || (ed && ed->isImeComposing());
+    QWidget* w = stay ? typingWidget() : resumeTyping();
     if (!w) {
         e->ignore();
         return;
@@ -261,9 +267,35 @@ void TFontWindow2::forwardKey(QKeyEvent* e)
     e->accept();
 }
 
+// A click on one of the window's buttons gives it the keyboard, and the window manager may do so
+// after the click has handed the typing back to the text: the keys typed then reach the window
+// itself. They still go through the input method, which composes into the text through the window
+// and places its candidates at the text's caret.
+QVariant TFontWindow2::inputMethodQuery(Qt::InputMethodQuery q) const
+{
+    const QWidget* w = typingWidget();
+    if (!w) return q == Qt::ImEnabled ? QVariant(false) : QWidget::inputMethodQuery(q);
+    QVariant v = w->inputMethodQuery(q);
+    if (q == Qt::ImCursorRectangle) v = v.toRectF().translated(mapFromGlobal(w->mapToGlobal(QPointF(0, 0))));
+    return v;
+}
+
+void TFontWindow2::inputMethodEvent(QInputMethodEvent* e)
+{
+    if (QWidget* w = typingWidget())
+        QCoreApplication::sendEvent(w, e);
+    else
+        e->ignore();
+}
+
+QWidget* TFontWindow2::typingWidget() const
+{
+    return FTargetDW && FTargetDW->fontEditor() ? FTargetDW->fontTypingWidget() : nullptr;
+}
+
 QWidget* TFontWindow2::resumeTyping()
 {
-    QWidget* w = FTargetDW && FTargetDW->fontEditor() ? FTargetDW->fontTypingWidget() : nullptr;
+    QWidget* w = typingWidget();
     if (!w) return nullptr;
     // The input method follows the focus: it composes into the canvas only while that has it.
     w->activateWindow();

@@ -66,11 +66,15 @@ public:
     QPushButton* okButton() const { return ButtonOK; }
     QPushButton* cancelButton() const { return ButtonCancel; }
 
+    // While the window itself holds the keyboard it stands in for the text with the input method.
+    QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
 
 private:
     void loadSettings();
@@ -82,6 +86,8 @@ private:
     void colorChange();
     void styleClick(TkVImageButton* b);
     void redraw();
+    // Where the text's keys and input method go while a text is edited (nullptr: nowhere).
+    QWidget* typingWidget() const;
     // The typing goes back to the text: a click on a button, the colour or a face ends here.
     QWidget* resumeTyping();
     void forwardKey(QKeyEvent* e);

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextCharFormat>
 
 #include <cmath>
@@ -537,6 +538,99 @@ TEST(CanvasTextGui, APendingCompositionIsDroppedWhenTheMouseEndsOrLeavesTheEdit)
             EXPECT_TRUE(ReplaysAsLive(s, w, "committed_only"));
         }
     }
+}
+
+// A click on a button of the font window gives that window the keyboard, and the window manager
+// may do so after the click handed the typing back to the text. Every letter typed then still goes
+// through the input method, which composes into the text and opens its candidates at the text's
+// caret; the keys it lets pass reach the text too, and take the keyboard back to the canvas. As on
+// the canvas, a composition still pending when the keyboard leaves the window is dropped.
+TEST(CanvasTextGui, LettersTypedAfterAClickOnTheFontWindowGoThroughTheInputMethod)
+{
+    for (const bool vert : {false, true}) {
+        SCOPED_TRACE(vert);
+        GuiSession s;
+        TInputContextDouble ime;
+        TDrawWindow* w = s.newDocument(320, 200);
+        ASSERT_NE(w, nullptr);
+        TFontTextEditor* e = OpenText(s, w, {160, 100});
+        ASSERT_NE(e, nullptr);
+        TypeIntoCanvas(w);
+        TFontWindow2* f = w->fontWindow();
+        ClickThroughWindow(vert ? f->vertButton() : f->boldButton());
+        Activate(f);
+        ASSERT_EQ(QGuiApplication::focusObject(), f);
+
+        ime.type(QStringLiteral("nihongo"));
+        EXPECT_EQ(ime.pending(), QStringLiteral("nihongo"));
+        EXPECT_TRUE(e->isImeComposing());
+        EXPECT_EQ(e->getText(), u"nihongo");
+        EXPECT_EQ(QGuiApplication::focusObject(), f);
+        const QRect caret = static_cast<QWidget*>(w->canvas())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRect anchor = TInputContextDouble::candidateAnchor();
+        EXPECT_EQ(QRect(QGuiApplication::focusWindow()->mapToGlobal(anchor.topLeft()), anchor.size()),
+                  QRect(w->canvas()->mapToGlobal(caret.topLeft()), caret.size()));
+        ime.compose(QString::fromUtf8("日本語"), {Clause(0, 3, true)});
+        ime.confirm();
+        EXPECT_EQ(e->getText(), u"日本語");
+        EXPECT_FALSE(e->isImeComposing());
+
+        ime.type(QStringLiteral("ka"));
+        ASSERT_EQ(e->getText(), u"日本語ka");
+        Activate(w->canvas());
+        EXPECT_EQ(e->getText(), u"日本語");
+        EXPECT_FALSE(e->isImeComposing());
+        EXPECT_TRUE(ime.pending().isEmpty());
+
+        Activate(f);
+        QTest::keyClick(f->windowHandle(), Qt::Key_Backspace);
+        QApplication::processEvents();
+        EXPECT_EQ(e->getText(), u"日本");
+        EXPECT_EQ(QGuiApplication::focusObject(), w->canvas());
+        ime.type(QStringLiteral("ka"));
+        ime.confirm();
+        EXPECT_EQ(e->getText(), u"日本ka");
+        ClickThroughWindow(f->okButton());
+        ASSERT_EQ(w->textEditor(), nullptr);
+        EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "日本ka");
+    }
+}
+
+// A press on the document window's own scroll bars scrolls the view and leaves the keyboard with
+// the canvas: the composition in progress goes on, and what the person commits goes into the text.
+TEST(CanvasTextGui, ACompositionGoesOnPastAPressOnTheScrollBars)
+{
+    GuiSession s;
+    TInputContextDouble ime;
+    TDrawWindow* w = s.newDocument(3000, 2000);
+    ASSERT_NE(w, nullptr);
+    const QPoint middle = w->canvas()->rect().center();
+    const sFPos at = w->view().ViewPos2PaperPos({float(middle.x()), float(middle.y())}, 0);
+    TFontTextEditor* e = OpenText(s, w, {int32_t(at.x), int32_t(at.y)});
+    ASSERT_NE(e, nullptr);
+    TypeIntoCanvas(w);
+    ime.compose(QString::fromUtf8("二本"), {Clause(0, 2, true)});
+    const QList<QScrollBar*> bars = w->findChildren<QScrollBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    for (QScrollBar* bar : bars) {
+        SCOPED_TRACE(int(bar->orientation()));
+        ASSERT_TRUE(bar->isVisible());
+        const int before = bar->value();
+        // The arrow at the bar's far end.
+        ClickThroughWindow(bar, bar->orientation() == Qt::Horizontal ? QPoint(bar->width() - 4, bar->height() / 2)
+                                                                     : QPoint(bar->width() / 2, bar->height() - 4));
+        EXPECT_GT(bar->value(), before);
+        EXPECT_EQ(QGuiApplication::focusObject(), w->canvas());
+        EXPECT_TRUE(e->isImeComposing());
+        EXPECT_EQ(ime.pending(), QString::fromUtf8("二本"));
+        EXPECT_EQ(e->getText(), u"二本");
+    }
+    ime.confirm();
+    EXPECT_EQ(e->getText(), u"二本");
+    EXPECT_FALSE(e->isImeComposing());
+    ClickThroughWindow(w->fontWindow()->okButton());
+    ASSERT_EQ(w->textEditor(), nullptr);
+    EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "二本");
 }
 
 

@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <QtGui/private/qinputmethod_p.h>
 #include <qpa/qplatforminputcontext.h>
+#include <qpa/qwindowsysteminterface.h>
 
 class TInputContextDouble final : public QPlatformInputContext {
 public:
@@ -23,6 +24,21 @@ public:
         m_pending = text;
         QInputMethodEvent e(text, attrs);
         send(e);
+    }
+    // Letters typed as the X platform hands keys over: the input method sees each key press first
+    // whenever what has the keyboard accepts it, and composes the letters into its reading; a press
+    // it does not take, and every release (which it lets pass), reach the window with the keyboard.
+    void type(const QString& letters)
+    {
+        for (const QChar c : letters) {
+            const int key = Qt::Key_A + (c.toLower().unicode() - u'a');
+            if (focusAcceptsInput())
+                compose(m_pending + c);
+            else
+                QWindowSystemInterface::handleKeyEvent(QGuiApplication::focusWindow(), QEvent::KeyPress, key, {}, c);
+            QWindowSystemInterface::handleKeyEvent(QGuiApplication::focusWindow(), QEvent::KeyRelease, key, {}, c);
+            QWindowSystemInterface::flushWindowSystemEvents();
+        }
     }
     // The person confirms the composition (Enter).
     void confirm()
@@ -50,6 +66,16 @@ public:
     static QRect candidateAnchor() { return QGuiApplication::inputMethod()->cursorRectangle().toAlignedRect(); }
 
 private:
+    // What the toolkit asks of the object with the keyboard when the keyboard moves to it (it does
+    // not ask for a platform without an input method of its own, as the tests run on).
+    static bool focusAcceptsInput()
+    {
+        QObject* focus = QGuiApplication::focusObject();
+        if (!focus) return false;
+        QInputMethodQueryEvent q(Qt::ImEnabled);
+        QCoreApplication::sendEvent(focus, &q);
+        return q.value(Qt::ImEnabled).toBool();
+    }
     static void send(QInputMethodEvent& e)
     {
         if (QObject* target = QGuiApplication::focusObject()) QCoreApplication::sendEvent(target, &e);

@@ -256,6 +256,10 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
     grid->addWidget(m_canvas, 0, 0);
     grid->addWidget(m_vbar, 0, 1);
     grid->addWidget(m_hbar, 1, 0);
+    // A press on a scroll bar leaves the keyboard with the canvas instead of handing it to the frame
+    // on its way back, so that a composition in progress goes on.
+    m_hbar->setFocusProxy(m_canvas);
+    m_vbar->setFocusProxy(m_canvas);
     setWidget(m_client);
     buildFrame();
     QObject::connect(m_hbar, &QScrollBar::valueChanged, this, [this](int v) { onScroll(true, v); });

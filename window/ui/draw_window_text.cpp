@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -68,11 +69,16 @@ bool IsTextKeyHandledWhole(uint16_t vk)
 
 }  // namespace
 
-// While a composition is pending, what takes the keyboard from the canvas drops it first: a press
-// anywhere but on the canvas, or another window taking the activation. On the way the toolkit hands
-// the input method's pending composition over as committed (it does so whenever the focus leaves a
-// widget), and only what the person committed belongs in the text. Both reach the window system's
-// window before the toolkit moves the focus.
+// While a composition is pending, what takes the keyboard from where it is composed (the canvas,
+// or the font window standing in for it) drops it first: another window taking the activation, a
+// press on another window or while the font window has the keyboard, or a press in the canvas's
+// own window that moves the focus away from the canvas. On the way the toolkit hands the input
+// method's pending composition over as committed (it does so whenever the focus leaves a widget),
+// and only what the person committed belongs in the text. The activation and a press on another
+// window reach the window system's window before the toolkit moves the focus; a press in the
+// canvas's window (its frame, another document) moves it on the way to the widget pressed, so what
+// the toolkit hands over during that press is dropped, and a press that leaves the keyboard with
+// the canvas (its scroll bars) keeps the composition.
 class TCompositionWatch final : public QObject {
 public:
     TCompositionWatch(TDrawWindow& w, QWidget* canvas) : QObject(&w), m_w(w), m_canvas(canvas) {}
@@ -84,6 +90,8 @@ public:
         else
             qApp->removeEventFilter(this);
     }
+    // A press in the canvas's window is on its way to the widget pressed.
+    bool pressing() const { return m_pressing; }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
@@ -94,11 +102,29 @@ protected:
             case QEvent::MouseButtonDblClick:
             case QEvent::TabletPress: {
                 const auto* win = qobject_cast<QWindow*>(o);
-                if (win && !landsOnCanvas(*win, static_cast<QSinglePointEvent*>(e)->position())) m_w.dropComposition();
+                if (!win) {
+                    // The press reaches the widget pressed once the toolkit has given the focus
+                    // the press gives: what the input method commits from here on is the person's.
+                    m_pressing = false;
+                    break;
+                }
+                QWidget* top = m_canvas->window();
+                if (win != top->windowHandle() || QGuiApplication::focusObject() != m_canvas) {
+                    m_w.dropComposition();
+                } else if (!landsOnCanvas(*top, static_cast<QSinglePointEvent*>(e)->position())) {
+                    m_pressing = true;
+                    // A press no widget takes (a modal window shuts this one) ends here.
+                    QTimer::singleShot(0, this, [this] { m_pressing = false; });
+                }
                 break;
             }
             case QEvent::FocusAboutToChange:
-                if (o == m_canvas->window()->windowHandle()) m_w.dropComposition();
+                // Sent to the window that is losing the keyboard, which is the one composing.
+                if (qobject_cast<QWindow*>(o) && o == QGuiApplication::focusWindow()) m_w.dropComposition();
+                break;
+            case QEvent::FocusOut:
+                // Also when the input method handed nothing over on the way.
+                if (o == m_canvas) m_w.dropComposition();
                 break;
             default: break;
         }
@@ -106,16 +132,15 @@ protected:
     }
 
 private:
-    bool landsOnCanvas(const QWindow& win, QPointF pos) const
+    bool landsOnCanvas(QWidget& top, QPointF pos) const
     {
-        QWidget* top = m_canvas->window();
-        if (&win != top->windowHandle()) return false;
-        QWidget* hit = top->childAt(pos.toPoint());
+        QWidget* hit = top.childAt(pos.toPoint());
         return hit && (hit == m_canvas || m_canvas->isAncestorOf(hit));
     }
 
     TDrawWindow& m_w;
     QPointer<QWidget> m_canvas;
+    bool m_pressing = false;
 };
 
 // ---- state ----
@@ -580,6 +605,12 @@ bool TDrawWindow::textInputMethod(QInputMethodEvent& ev)
 {
     TFontTextEditor* e = textEditor();
     if (!e) return false;
+    if (m_composing && m_compositionWatch && m_compositionWatch->pressing() && !ev.commitString().isEmpty()) {
+        // The toolkit hands the composition over because a press takes the focus from the canvas.
+        dropComposition();
+        ev.accept();
+        return true;
+    }
     const std::u16string pre = ev.preeditString().toStdU16String();
     const std::u16string commit = ev.commitString().toStdU16String();
     if (!m_composing && (!pre.empty() || !commit.empty())) {
