@@ -143,13 +143,12 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     // Installed after the form's own filter, so that it runs first: every widget, the document area
     // among them, sees a pen tap as the press or the double click it was.
     qApp->installEventFilter(new TPenClicks(this));
-    qApp->installEventFilter(new TPointerButtons(this, [this](Qt::MouseButtons mouse, Qt::MouseButtons pen,
-                                                              QPoint mouseAt, QPoint penAt) {
+    qApp->installEventFilter(new TPointerButtons(this, [this](const SPointerReport& r) {
         // What one window ends may take another away.
         std::vector<QPointer<TDrawWindow>> all;
         for (TDrawWindow* w : drawWindows()) all.emplace_back(w);
         for (const QPointer<TDrawWindow>& w : all)
-            if (w) w->pointerButtonsHeld(mouse, pen, mouseAt, penAt);
+            if (w) w->pointerReport(r);
     }));
     SetModalEndHook([this] {
         if (!m_handedOver.empty()) openWaitingHandedOver();

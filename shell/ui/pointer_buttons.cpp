@@ -5,15 +5,15 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "window/ui/draw_canvas.h"
-
-TPointerButtons::TPointerButtons(QObject* parent, HeldFn held) : QObject(parent), m_held(std::move(held)) {}
+TPointerButtons::TPointerButtons(QObject* parent, ReportFn report) : QObject(parent), m_report(std::move(report)) {}
 
 void TPointerButtons::tell()
 {
     if (!m_pending) return;
     m_pending = false;
-    m_held(m_mouse, m_pen, m_mouseAt, m_penAt);
+    const SPointerReport r = m_state;
+    m_state.lostMove = false;
+    m_report(r);
 }
 
 bool TPointerButtons::eventFilter(QObject* o, QEvent* e)
@@ -33,13 +33,27 @@ bool TPointerButtons::eventFilter(QObject* o, QEvent* e)
             if (!atWindow && !o->isWidgetType()) return false;
             if (atWindow) tell();
             const auto& p = *static_cast<QSinglePointEvent*>(e);
+            const bool pen = IsPenDevice(p.device());
             const QPoint at = p.globalPosition().toPoint();
-            if (IsPenDevice(p.device())) {
-                m_pen = p.buttons();
-                m_penAt = at;
+            if (pen) {
+                m_state.pen = p.buttons();
+                m_state.penAt = at;
             } else {
-                m_mouse = p.buttons();
-                m_mouseAt = at;
+                m_state.mouse = p.buttons();
+                m_state.mouseAt = at;
+            }
+            if (e->type() == QEvent::MouseMove) {
+                if (atWindow) {
+                    // Lost until a widget gets it.
+                    m_state.lostMove = p.buttons() != Qt::NoButton;
+                    m_state.lostMoveByPen = pen;
+                    m_state.lostMoveAt = at;
+                    m_state.lostMoveButtons = p.buttons();
+                    m_state.lostMoveModifiers = p.modifiers();
+                    m_moveAt = p.globalPosition();
+                } else if (m_state.lostMove && m_state.lostMoveByPen == pen && p.globalPosition() == m_moveAt) {
+                    m_state.lostMove = false;
+                }
             }
             if (atWindow && !m_pending) {
                 m_pending = true;
@@ -50,7 +64,7 @@ bool TPointerButtons::eventFilter(QObject* o, QEvent* e)
         case QEvent::TabletLeaveProximity:
             // A pen out of the tablet's reach holds nothing, and no window hears of it otherwise.
             tell();
-            m_pen = {};
+            m_state.pen = {};
             m_pending = true;
             tell();
             return false;

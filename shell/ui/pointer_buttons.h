@@ -1,21 +1,21 @@
 // The buttons each pointing device holds, as the window system reports them to the windows. The
-// toolkit keeps one record of buttons for the pen and the mouse together and hands a widget no
-// release it finds nothing pressed for, so a document window can miss the release that ends its
-// operation; once the events of a device have been delivered, the windows hear which buttons each
-// device still holds and end what the toolkit left running.
+// toolkit keeps one record of buttons for the pen and the mouse together: it hands a widget no
+// release it finds nothing pressed for, and no move with a button held once it has lost the press
+// (a dialog that came and went takes it). So a document window can miss the moves and the release
+// of its operation; once the events of a device have been delivered, the windows hear what the
+// devices did and follow what the toolkit dropped.
 #pragma once
 
 #include <QObject>
-#include <QPoint>
 
 #include <functional>
 
+#include "window/ui/draw_canvas.h"
+
 class TPointerButtons : public QObject {
 public:
-    // held(mouse buttons, pen buttons, where the mouse last was, where the pen last was), screen
-    // coordinates.
-    using HeldFn = std::function<void(Qt::MouseButtons, Qt::MouseButtons, QPoint, QPoint)>;
-    TPointerButtons(QObject* parent, HeldFn held);
+    using ReportFn = std::function<void(const SPointerReport&)>;
+    TPointerButtons(QObject* parent, ReportFn report);
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -23,10 +23,10 @@ protected:
 private:
     void tell();
 
-    HeldFn m_held;
-    Qt::MouseButtons m_mouse, m_pen;
-    QPoint m_mouseAt, m_penAt;
+    ReportFn m_report;
+    SPointerReport m_state;
     // The last event's devices are told once it has been delivered: at the next event of any
     // device, or when the event loop comes round, whichever is first.
     bool m_pending = false;
+    QPointF m_moveAt;
 };

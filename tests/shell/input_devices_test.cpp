@@ -172,4 +172,39 @@ TEST(InputDevices, SpaceLetGoAnywhereEndsTheHand)
     }
 }
 
+// The shortest input of a random session whose recording no longer rendered to the picture shown:
+// the pen presses the layer-move tool on the layer, the mouse wanders over the canvas, a dialog
+// comes and goes, the pen lifts. The mouse's moves dragged the pen's layer, and the dialog kept the
+// pen's release from the canvas: the layer stayed moved on screen with no move recorded.
+TEST(InputDevices, ALayerMoveADialogInterruptedIsRecordedAsShown)
+{
+    SToolSession t(320, 200);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TSystemMouse mouse;
+    TPen pen;
+    pen.gap = 20;
+    t.p->SetToolMode(tdFillRectangle);
+    mouse.drag(w, V(w, 60, 60), V(w, 140, 120));
+    t.p->SetToolMode(tdLayerMove);
+    pen.proximity(w, true);
+    pen.up(w, V(w, 100, 90));
+    pen.down(w, V(w, 100, 90), 0.5);
+    mouse.move(w, V(w, 200, 30));
+    WhenModalShows([](QWidget* m) {
+        if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+    });
+    t.s.form->execute(FindAction("ActLyrNew")->id);
+    pen.down(w, V(w, 120, 100), 0.5);
+    pen.up(w, V(w, 120, 100));
+    pen.proximity(w, false);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(HeldButtons(w), "");
+    // The pen's own drag moved the layer by (20, 10).
+    EXPECT_EQ(PixelAt(w, 70, 70), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(w, 90, 80), 0x000000u);
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "dialog_layer_move"));
+    EXPECT_TRUE(SavedPictureIsRendered(t.s, w, "dialog_layer_move"));
+}
+
 }  // namespace

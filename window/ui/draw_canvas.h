@@ -12,12 +12,26 @@ class TDrawWindow;
 // The pen's events, and the mouse input the toolkit makes of them, come from a tablet's device.
 bool IsPenDevice(const QInputDevice* d);
 
+// What the window system last reported of the two pointing devices, once its event was delivered:
+// the buttons each holds and where each was (screen coordinates), and a move with a button held
+// that no widget got (the toolkit drops the moves of a press it has lost track of).
+struct SPointerReport {
+    Qt::MouseButtons mouse, pen;
+    QPoint mouseAt, penAt;
+    bool lostMove = false;
+    bool lostMoveByPen = false;
+    QPoint lostMoveAt;
+    Qt::MouseButtons lostMoveButtons;
+    Qt::KeyboardModifiers lostMoveModifiers;
+};
+
 class TDrawCanvas : public QWidget {
 public:
     explicit TDrawCanvas(TDrawWindow& w);
     // A release of the button, whether the window system delivered it or it was lost on the way
     // (held: the buttons still down).
     void release(eMouseButton b, QPoint p, Qt::KeyboardModifiers mods, Qt::MouseButtons held);
+    void move(QPoint p, Qt::KeyboardModifiers mods, Qt::MouseButtons held);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

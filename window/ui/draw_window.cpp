@@ -124,12 +124,16 @@ void TDrawCanvas::mouseMoveEvent(QMouseEvent* e)
 {
     // An operation follows the device that began it, not the other one moving meanwhile.
     if (m_w.pointerBelongsElsewhere(PointerOf(*e))) return;
-    const QPoint p = e->position().toPoint();
-    if (m_w.grabberMove({p.x(), p.y()}, e->modifiers() & Qt::ShiftModifier)) return;
-    m_w.m_dispatch.move(ShiftOf(e->modifiers(), e->buttons(), false), {p.x(), p.y()});
+    move(e->position().toPoint(), e->modifiers(), e->buttons());
+}
+
+void TDrawCanvas::move(QPoint p, Qt::KeyboardModifiers mods, Qt::MouseButtons held)
+{
+    if (m_w.grabberMove({p.x(), p.y()}, mods & Qt::ShiftModifier)) return;
+    m_w.m_dispatch.move(ShiftOf(mods, held, false), {p.x(), p.y()});
     m_w.moveGhost(p, true);
     // The keys held may have chosen another tool since the last move.
-    if (e->buttons() == Qt::NoButton) {
+    if (held == Qt::NoButton) {
         const sPos at{p.x(), p.y()};
         m_w.updateControls(&at);
     }
@@ -1098,9 +1102,17 @@ bool TDrawWindow::pointerBelongsElsewhere(ePointer by) const
     return false;
 }
 
-void TDrawWindow::pointerButtonsHeld(Qt::MouseButtons mouse, Qt::MouseButtons pen, QPoint mouseAt, QPoint penAt)
+void TDrawWindow::pointerReport(const SPointerReport& r)
 {
     if (!m_canvas) return;
+    if (r.lostMove) {
+        const ePointer by = r.lostMoveByPen ? ePointer::pen : ePointer::mouse;
+        bool owns = false;
+        for (eMouseButton b : {eMouseButton::left, eMouseButton::right, eMouseButton::middle})
+            owns = owns || (buttonOperationRuns(b) && m_buttonOwner[size_t(b)] == by);
+        if (owns) m_canvas->move(m_canvas->mapFromGlobal(r.lostMoveAt), r.lostMoveModifiers, r.lostMoveButtons);
+    }
+    const Qt::MouseButtons mouse = r.mouse, pen = r.pen;
     const bool nothingHeld = !mouse && !pen;
     for (eMouseButton b : {eMouseButton::left, eMouseButton::right, eMouseButton::middle}) {
         ePointer& owner = m_buttonOwner[size_t(b)];
@@ -1111,7 +1123,7 @@ void TDrawWindow::pointerButtonsHeld(Qt::MouseButtons mouse, Qt::MouseButtons pe
         const Qt::MouseButton q = QtButtonOf(b);
         const bool letGo = nothingHeld || (owner == ePointer::mouse && !(mouse & q)) || (owner == ePointer::pen && !(pen & q));
         if (!letGo) continue;
-        const QPoint at = m_canvas->mapFromGlobal(owner == ePointer::pen ? penAt : mouseAt);
+        const QPoint at = m_canvas->mapFromGlobal(owner == ePointer::pen ? r.penAt : r.mouseAt);
         owner = ePointer::none;
         m_canvas->release(b, at, QGuiApplication::keyboardModifiers(), mouse | pen);
     }

@@ -43,6 +43,7 @@ class QTabletEvent;
 class TCanvasTools;
 class TDrawCanvas;
 class TGrabberControl;
+struct SPointerReport;
 class TStroke;
 class TWindowPlayback;
 
@@ -396,10 +397,10 @@ public:
     // An operation of the other device runs: this one's moves leave it alone.
     bool pointerBelongsElsewhere(ePointer by) const;
     bool buttonOperationRuns(eMouseButton b) const;
-    // The buttons each device holds now, as the window system last reported them, and where each
-    // device last was (screen coordinates): an operation whose device let go of its button ends
-    // there, as its release would have ended it, and when neither holds a button nothing runs.
-    void pointerButtonsHeld(Qt::MouseButtons mouse, Qt::MouseButtons pen, QPoint mouseAt, QPoint penAt);
+    // What the devices did that the canvas did not hear of: an operation follows a move of its
+    // device that the toolkit dropped, and one whose device let go of its button ends where the
+    // device was, as its release would have ended it; when neither device holds a button nothing runs.
+    void pointerReport(const SPointerReport& r);
     int doPaint(float x, float y, float prs, TStroke& strk, bool tb, bool convert);
     void chkStrokeEnd(float x, float y, TStroke& strk, bool tb, bool add, bool convert);
     // Space held or let go: the temporary tool, its cursor and grabber follow.
