@@ -26,10 +26,14 @@ protected:
             case QEvent::KeyPress:
             case QEvent::KeyRelease: {
                 // The same event reaches the filter once per widget it travels through; only the
-                // first delivery counts, which is the one to the focus widget or the window.
+                // first delivery counts, which is the one to the focus widget or the window. The
+                // next event may be made where the last one was: a release at the press's address
+                // is a new event all the same.
                 const auto* k = static_cast<const QKeyEvent*>(e);
-                if (k != m_last) TrackKeyEvent(k->key(), e->type() == QEvent::KeyPress, k->isAutoRepeat());
+                if (k != m_last || e->type() != m_lastType)
+                    TrackKeyEvent(k->key(), e->type() == QEvent::KeyPress, k->isAutoRepeat());
                 m_last = k;
+                m_lastType = e->type();
                 break;
             }
             case QEvent::ApplicationDeactivate: ReleaseTrackedKeys(); break;
@@ -40,6 +44,7 @@ protected:
 
 private:
     const QKeyEvent* m_last = nullptr;
+    QEvent::Type m_lastType = QEvent::None;
 };
 
 TKeyStateTracker* g_tracker = nullptr;

@@ -935,6 +935,11 @@ void TMainForm::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
+void TMainForm::releaseSpace()
+{
+    for (TDrawWindow* w : drawWindows()) w->setSpaceDown(false);
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* e)
 {
     // Every modal dialog or box blocks this window; its end unblocks it, and what waited for it
@@ -957,6 +962,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
         case QEvent::TabletLeaveProximity:
             m_tablet.setProximity(false);
             break;
+        case QEvent::ApplicationDeactivate:
+            // The keys let go while another program has the keyboard never reach this one.
+            releaseSpace();
+            break;
         case QEvent::ShortcutOverride:
             // The update rules decide before a bound key executes.
             updateActions();
@@ -970,16 +979,15 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() != Qt::Key_Space || !watched->isWidgetType()) break;
+            if (k->key() != Qt::Key_Space) break;
             // A held key repeats as release and press pairs; those releases do not end the hold.
             if (e->type() == QEvent::KeyRelease) {
-                // Wherever the keyboard is by then (another document, a dialog, an edit field),
-                // the key is up for every window that held it.
-                if (!k->isAutoRepeat())
-                    for (TDrawWindow* w : drawWindows()) w->setSpaceDown(false);
+                // Wherever the keyboard is by then (another document, a dialog, an edit field, a
+                // window with no widget to take it), the key is up for every window that held it.
+                if (!k->isAutoRepeat()) releaseSpace();
                 break;
             }
-            if (IsEditField(static_cast<QWidget*>(watched))) break;
+            if (!watched->isWidgetType() || IsEditField(static_cast<QWidget*>(watched))) break;
             if (TDrawWindow* w = AC()) w->setSpaceDown(true);
             break;
         }

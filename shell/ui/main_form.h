@@ -275,6 +275,8 @@ protected:
     // layout built at start follows the window's first resize (main_form_panes.cpp).
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // Space is up for every document window, whichever held it.
+    void releaseSpace();
     bool eventFilter(QObject* watched, QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;

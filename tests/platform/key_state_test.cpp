@@ -53,4 +53,22 @@ TEST(KeyState, TrackerWatchesApplicationEvents)
     EXPECT_FALSE(platform::QueryKeyState(0x41));
 }
 
+// The window system makes each key event where it made the last one: a release at its press's
+// address is an event of its own, whereas one event passed on from widget to widget counts once.
+TEST(KeyState, AReleaseWhereThePressWasLetsGo)
+{
+    TestApp();
+    platform::InstallKeyStateTracker();
+    platform::ReleaseTrackedKeys();
+    QWidget w, child(&w);
+    alignas(QKeyEvent) unsigned char place[sizeof(QKeyEvent)];
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        auto* e = new (place) QKeyEvent(type, Qt::Key_Space, Qt::NoModifier);
+        QCoreApplication::sendEvent(&child, e);
+        QCoreApplication::sendEvent(&w, e);
+        EXPECT_EQ(platform::SpaceHeld(), type == QEvent::KeyPress);
+        e->~QKeyEvent();
+    }
+}
+
 }  // namespace

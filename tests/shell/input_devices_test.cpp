@@ -140,8 +140,9 @@ void SpaceKey(QWindow* to, bool press)
 // document, or in a dialog that opened while it was held.
 TEST(InputDevices, SpaceLetGoAnywhereEndsTheHand)
 {
-    for (const bool modal : {false, true}) {
-        SCOPED_TRACE(modal ? "under a dialog" : "over another document");
+    enum eWhere { otherDocument, dialog, otherProgram };
+    for (const eWhere where : {otherDocument, dialog, otherProgram}) {
+        SCOPED_TRACE(int(where));
         SToolSession t(320, 200);
         ASSERT_TRUE(t.p && t.w);
         TDrawWindow* a = t.w;
@@ -151,16 +152,22 @@ TEST(InputDevices, SpaceLetGoAnywhereEndsTheHand)
         QWindow* top = t.s.form->windowHandle();
         SpaceKey(top, true);
         ASSERT_TRUE(a->currentKeys().space);
-        if (modal) {
+        if (where == dialog) {
             WhenModalShows([&](QWidget* m) {
                 SpaceKey(m->windowHandle(), false);
                 if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
             });
             t.s.form->execute(FindAction("ActLyrNew")->id);
-        } else {
+        } else if (where == otherDocument) {
             ASSERT_NE(t.s.newDocument(200, 150), nullptr);
             SpaceKey(top, false);
             t.s.form->mdiArea()->setActiveSubWindow(a);
+        } else {
+            // Another program takes the keyboard; the release goes to it.
+            QWindowSystemInterface::handleWindowActivated(nullptr);
+            QWindowSystemInterface::flushWindowSystemEvents();
+            QWindowSystemInterface::handleWindowActivated(top);
+            QWindowSystemInterface::flushWindowSystemEvents();
         }
         QApplication::processEvents();
         EXPECT_FALSE(a->currentKeys().space);
