@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QMdiArea>
 
+#include "brush/stroke.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
@@ -212,6 +213,38 @@ TEST(InputDevices, ALayerMoveADialogInterruptedIsRecordedAsShown)
     EXPECT_EQ(PixelAt(w, 90, 80), 0x000000u);
     EXPECT_TRUE(ReplaysAsLive(t.s, w, "dialog_layer_move"));
     EXPECT_TRUE(SavedPictureIsRendered(t.s, w, "dialog_layer_move"));
+}
+
+// Space held calls up the hand for a drag; Ctrl+T during that drag begins the layer's transform.
+// The transform's handlers are in force while it lasts, and its end comes back to the pencil, not
+// to the hand that Space had called up.
+TEST(InputDevices, ATransformBegunUnderTheHandComesBackToThePalettesTool)
+{
+    SToolSession t(320, 200);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TSystemMouse mouse;
+    TPen pen;
+    t.p->SetToolMode(tdFillRectangle);
+    mouse.drag(w, V(w, 60, 60), V(w, 140, 120));
+    t.p->SetToolMode(tdPencil5);
+    QWindow* top = t.s.form->windowHandle();
+    auto sub = [&] { return uint8_t(t.p->Model().FToolSubMode & 0x7F); };
+    SpaceKey(top, true);
+    mouse.move(w, V(w, 100, 90));
+    mouse.press(w, V(w, 100, 90), Qt::LeftButton);
+    ASSERT_EQ(ToolSubKindGroup(sub()), tsgGrabber);
+    t.s.form->execute(FindAction("ActLyrTrans")->id);
+    ASSERT_TRUE(w->isFreeTransform());
+    EXPECT_GE(sub(), tskTransformSelection);
+    EXPECT_LE(sub(), tskTransformSelectionWithLayer);
+    mouse.release(w, V(w, 100, 90), Qt::LeftButton);
+    SpaceKey(top, false);
+    QTest::keyClick(w->canvas(), Qt::Key_Return);
+    ASSERT_FALSE(w->isFreeTransform());
+    EXPECT_EQ(sub(), tskDrawLocus);
+    ExpectStrokesPaint(w, pen, mouse, 160);
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "transform_under_hand"));
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ sPos TDrawWindow::CalcAutoScrollStep(sPos pos, sSize viewport, bool& scroll)
 
 void TDrawWindow::beginTransformTools(uint8_t subKind, bool layers)
 {
+    // A tool that a held key or button called up gives way first, with the operation it runs: the
+    // transform's handlers then stay in force, and its end comes back to the palette's own tool.
+    if (m_dispatch.isHookSysMode()) m_dispatch.unhookSysMode(true);
     m_transformShown.store(true);
     m_transformEnded = false;
     TToolFormModel& tool = m_shell.tool();
