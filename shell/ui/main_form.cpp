@@ -522,6 +522,9 @@ void TMainForm::onSubWindowActivated()
         // Another document taking over ends what the window left: its transform is dropped, its
         // text kept. (The program losing the focus, to the font window say, ends nothing.)
         if (now) {
+            // A transform waits for the button operation under way; nothing more comes of that
+            // operation once the window has lost the input.
+            m_lastActive->endButtonOperation();
             m_lastActive->transformEnd(false);
             if (m_lastActive->textEditor()) m_lastActive->endTextEdit(true);
         }

@@ -247,4 +247,30 @@ TEST(InputDevices, ATransformBegunUnderTheHandComesBackToThePalettesTool)
     EXPECT_TRUE(ReplaysAsLive(t.s, w, "transform_under_hand"));
 }
 
+// Another document takes over while a button is held on the first, whose layer is under a free
+// transform: the transform ends there as another document's activation ends it, and the palette's
+// pencil paints in the new document.
+TEST(InputDevices, ATransformLeftUnderAHeldButtonEndsWhenAnotherDocumentTakesOver)
+{
+    SToolSession t(320, 200);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* a = t.w;
+    TSystemMouse mouse;
+    TPen pen;
+    t.p->SetToolMode(tdFillRectangle);
+    mouse.drag(a, V(a, 60, 60), V(a, 140, 120));
+    t.p->SetToolMode(tdPencil5);
+    t.s.form->execute(FindAction("ActLyrTrans")->id);
+    ASSERT_TRUE(a->isFreeTransform());
+    mouse.move(a, V(a, 250, 30));
+    mouse.press(a, V(a, 250, 30), Qt::RightButton);
+    TDrawWindow* b = t.s.newDocument(200, 150);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(a->isFreeTransform());
+    EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskDrawLocus);
+    mouse.release(b, V(b, 100, 75), Qt::RightButton);
+    ExpectStrokesPaint(b, pen, mouse, 60);
+    EXPECT_TRUE(ReplaysAsLive(t.s, a, "transform_left"));
+}
+
 }  // namespace

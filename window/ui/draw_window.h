@@ -396,6 +396,8 @@ public:
     bool releaseBelongsElsewhere(eMouseButton b, ePointer by) const;
     // An operation of the other device runs: this one's moves leave it alone.
     bool pointerBelongsElsewhere(ePointer by) const;
+    // The button operation under way ends at once, as a tool change ends it.
+    void endButtonOperation();
     bool buttonOperationRuns(eMouseButton b) const;
     // What the devices did that the canvas did not hear of: an operation follows a move of its
     // device that the toolkit dropped, and one whose device let go of its button ends where the

@@ -473,6 +473,12 @@ void TDrawWindow::activate()
     prepareStroke();
 }
 
+void TDrawWindow::endButtonOperation()
+{
+    const BDrawState& st = m_dispatch.drawState;
+    if (st.has(stLBtn) || st.has(stRBtn) || st.has(stMBtn)) m_dispatch.callForceEndProc(true);
+}
+
 void TDrawWindow::deactivate()
 {
     if (!paper) return;
