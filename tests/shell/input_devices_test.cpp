@@ -1,10 +1,13 @@
 // The pen and the mouse are two devices, each holding its own buttons, and the keyboard a third:
 // whatever order their presses and releases come in through the window system, once nothing is
 // held the canvas holds nothing either, and the next stroke paints.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QDialog>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "brush/stroke.h"
 #include "palette/ui/tool_form.h"
@@ -271,6 +274,45 @@ TEST(InputDevices, ATransformLeftUnderAHeldButtonEndsWhenAnotherDocumentTakesOve
     mouse.release(b, V(b, 100, 75), Qt::RightButton);
     ExpectStrokesPaint(b, pen, mouse, 60);
     EXPECT_TRUE(ReplaysAsLive(t.s, a, "transform_left"));
+}
+
+// A pen's press on a document behind another makes it the active one, as a click does: the keys
+// and the palette follow the document the pen paints on, and a tool's key pressed mid-stroke waits
+// for the stroke's end instead of changing the brush under it.
+TEST(InputDevices, APenPressTakesItsDocument)
+{
+    SToolSession t(320, 270);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* a = t.w;
+    TPen pen;
+    pen.gap = 20;
+    t.p->SetToolMode(tdPencil5);
+    t.p->SetPenRadius(3.0f);
+    TDrawWindow* b = t.s.newDocument(341, 114);
+    ASSERT_NE(b, nullptr);
+    a->setGeometry(0, 0, 450, 400);
+    b->setGeometry(460, 0, 450, 300);
+    ASSERT_EQ(t.s.form->AC(), b);
+    pen.proximity(a, true);
+    pen.up(a, V(a, 100, 100));
+    pen.down(a, V(a, 100, 100), 0.6);
+    EXPECT_EQ(t.s.form->AC(), a);
+    EXPECT_TRUE(a->canvas()->hasFocus());
+    pen.down(a, V(a, 110, 130), 0.9);
+    ASSERT_TRUE(a->isStrokingNow());
+    const int tool = int(t.p->ToolMode());
+    QWindow* top = t.s.form->windowHandle();
+    QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyPress, Qt::Key_H, Qt::NoModifier, 43, 'h', 0, "h");
+    QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyRelease, Qt::Key_H, Qt::NoModifier, 43, 'h', 0, "h");
+    QWindowSystemInterface::flushWindowSystemEvents();
+    EXPECT_EQ(int(t.p->ToolMode()), tool);
+    pen.down(a, V(a, 90, 150), 0.9);
+    pen.proximity(a, false, Qt::LeftButton);
+    ASSERT_TRUE(GuiSession::settle(a));
+    EXPECT_FALSE(a->isStrokingNow());
+    const std::vector<uint32_t> px = MergedRGB(a);
+    EXPECT_GT(std::count_if(px.begin(), px.end(), [](uint32_t v) { return v != 0xFFFFFFu; }), 20);
+    EXPECT_TRUE(ReplaysAsLive(t.s, a, "pen_takes_document"));
 }
 
 }  // namespace

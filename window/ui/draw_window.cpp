@@ -1029,6 +1029,11 @@ bool TDrawWindow::tabletSample(const platform::STabletSample& s, ePenEvent kind,
     if (!tab.GetPacket(s) && !m_penStroke) return false;
     if (!m_penStroke) {
         if (kind != ePenEvent::press) return false;
+        // The toolkit gives a click's document the keyboard and makes it the active one, but not a
+        // pen's press that is taken: without that a stroke would paint on a document the palette
+        // and the keys do not follow, and a tool key mid-stroke would change the brush under it.
+        if (QMdiArea* area = mdiArea(); area && area->activeSubWindow() != this) area->setActiveSubWindow(this);
+        if (!m_canvas->hasFocus()) m_canvas->setFocus(Qt::MouseFocusReason);
         // Each pen end keeps its own tool: the palette switches before the press is weighed.
         m_shell.penEnd(s.eraser);
         if (!tip || !penBeginsStroke(tab.packet().X, tab.packet().Y)) return false;
