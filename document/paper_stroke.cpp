@@ -691,9 +691,18 @@ bool TPaper::EventStrokeEnd(TFlowImage& flow, TStroke& stroke, sBox& box, bool u
     box = Moved(a, -flow.viewPos.x, -flow.viewPos.y);
     const int32_t idx = flow.LayerIndex();
     CLayerData* ld = getLayerData(idx);
+    const bool clipped = ld != nullptr && ld->Image() != nullptr && ld->Image()->clipping(&a);
     if (undo && eventMngr) eventMngr->pushEventStrokeEnd();
-    if (ld != nullptr && ld->Image() != nullptr && ld->Image()->clipping(&a)) {
-        if (undo && !undoStockPart(idx, a, udcnImageStroke)) disposeUndoAll();
+    if (undo && ld != nullptr && ld->Image() != nullptr) {
+        // A stroke that laid nothing on the layer gets its step too: the stream has its event, and
+        // undo cuts the stream back by one event per step.
+        sBox u = a;
+        if (!clipped)
+            u = sBox{std::clamp(a.x, 0, std::max(ld->Image()->Width() - 1, 0)),
+                     std::clamp(a.y, 0, std::max(ld->Image()->Height() - 1, 0)), 1, 1};
+        if (!undoStockPart(idx, u, udcnImageStroke)) disposeUndoAll();
+    }
+    if (clipped) {
         // The blit rebuilds the reduced levels of what it wrote; only a blit that failed part way
         // leaves them to be rebuilt here.
         if (!bltToLayer(idx, flow.Image(), a.pos(), a, 255)) ld->updateMipmapCaches(a);

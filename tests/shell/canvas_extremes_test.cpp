@@ -1,6 +1,8 @@
 // Extremes of the canvas tools that must end cleanly (and run under the sanitizer build): a pick
 // outside the paper, a selection of no area, a trim box of no size, a one-point lasso, figures
 // reaching far outside the view, a zero-area gradient and a zoom click at the ends of the range.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "document/mask_mngr.h"
@@ -8,6 +10,7 @@
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/replay_check.h"
+#include "tests/shell/system_input.h"
 
 namespace {
 
@@ -76,6 +79,50 @@ TEST(CanvasExtremes, ToolsAtTheEdgesEndCleanly)
     EXPECT_EQ(w->view().FViewScale, 1125);
     ASSERT_TRUE(GuiSession::settle(w));
     EXPECT_TRUE(ReplaysAsLive(s, w, "extremes"));
+}
+
+// A pen stroke off the paper lays nothing but the oldest engine records it: it is one undo step,
+// so that undo takes back that stroke and not the one before it, live as in the recording, for
+// every engine.
+TEST(CanvasExtremes, AStrokeOffThePaperIsItsOwnUndoStep)
+{
+    for (TToolDetail tool : {tdPencil5, tdPencil4, tdPencil3}) {
+        SCOPED_TRACE(int(tool));
+        GuiSession s;
+        TToolForm* p = s.palette();
+        TDrawWindow* w = s.newDocument(120, 90);
+        ASSERT_TRUE(p && w);
+        const auto V = [w](float x, float y) {
+            const sFPos v = w->view().PaperPos2ViewPos({x, y}, 0);
+            return QPoint(int(std::lround(v.x)), int(std::lround(v.y)));
+        };
+        const auto painted = [w] {
+            const std::vector<uint32_t> px = MergedRGB(w);
+            return std::count_if(px.begin(), px.end(), [](uint32_t v) { return v != 0xFFFFFFu; });
+        };
+        p->SetToolMode(tool);
+        p->SetPenRadius(3.0f);
+        GuiSession::drag(w, {V(20, 40), V(60, 45), V(100, 40)});
+        ASSERT_TRUE(GuiSession::settle(w));
+        const auto first = painted();
+        ASSERT_GT(first, 0);
+        TPen pen;
+        pen.proximity(w, true);
+        pen.up(w, V(-30, 20));
+        pen.down(w, V(-30, 20), 0.38);
+        pen.up(w, V(-25, 70));
+        pen.proximity(w, false);
+        ASSERT_TRUE(GuiSession::settle(w));
+        ASSERT_TRUE(w->canUndo());
+        QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(painted(), first);
+        EXPECT_TRUE(ReplaysAsLive(s, w, "lays_nothing"));
+        QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(painted(), 0);
+        EXPECT_TRUE(ReplaysAsLive(s, w, "lays_nothing"));
+    }
 }
 
 }  // namespace
