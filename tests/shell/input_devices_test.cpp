@@ -140,6 +140,18 @@ void SpaceKey(QWindow* to, bool press)
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
+// A session whose paper has a black box from (60, 60) to (140, 120), filled by the mouse.
+struct SBoxSession : SToolSession {
+    TSystemMouse mouse;
+    TPen pen;
+    SBoxSession() : SToolSession(320, 200)
+    {
+        if (!p || !w) return;
+        p->SetToolMode(tdFillRectangle);
+        mouse.drag(w, V(w, 60, 60), V(w, 140, 120));
+    }
+};
+
 // Space let go wherever the keyboard is ends the hand in every window that held it: over another
 // document, or in a dialog that opened while it was held.
 TEST(InputDevices, SpaceLetGoAnywhereEndsTheHand)
@@ -189,14 +201,12 @@ TEST(InputDevices, SpaceLetGoAnywhereEndsTheHand)
 // pen's release from the canvas: the layer stayed moved on screen with no move recorded.
 TEST(InputDevices, ALayerMoveADialogInterruptedIsRecordedAsShown)
 {
-    SToolSession t(320, 200);
+    SBoxSession t;
     ASSERT_TRUE(t.p && t.w);
     TDrawWindow* w = t.w;
-    TSystemMouse mouse;
-    TPen pen;
+    TSystemMouse& mouse = t.mouse;
+    TPen& pen = t.pen;
     pen.gap = 20;
-    t.p->SetToolMode(tdFillRectangle);
-    mouse.drag(w, V(w, 60, 60), V(w, 140, 120));
     t.p->SetToolMode(tdLayerMove);
     pen.proximity(w, true);
     pen.up(w, V(w, 100, 90));
@@ -223,13 +233,11 @@ TEST(InputDevices, ALayerMoveADialogInterruptedIsRecordedAsShown)
 // to the hand that Space had called up.
 TEST(InputDevices, ATransformBegunUnderTheHandComesBackToThePalettesTool)
 {
-    SToolSession t(320, 200);
+    SBoxSession t;
     ASSERT_TRUE(t.p && t.w);
     TDrawWindow* w = t.w;
-    TSystemMouse mouse;
-    TPen pen;
-    t.p->SetToolMode(tdFillRectangle);
-    mouse.drag(w, V(w, 60, 60), V(w, 140, 120));
+    TSystemMouse& mouse = t.mouse;
+    TPen& pen = t.pen;
     t.p->SetToolMode(tdPencil5);
     QWindow* top = t.s.form->windowHandle();
     auto sub = [&] { return uint8_t(t.p->Model().FToolSubMode & 0x7F); };
@@ -255,13 +263,11 @@ TEST(InputDevices, ATransformBegunUnderTheHandComesBackToThePalettesTool)
 // pencil paints in the new document.
 TEST(InputDevices, ATransformLeftUnderAHeldButtonEndsWhenAnotherDocumentTakesOver)
 {
-    SToolSession t(320, 200);
+    SBoxSession t;
     ASSERT_TRUE(t.p && t.w);
     TDrawWindow* a = t.w;
-    TSystemMouse mouse;
-    TPen pen;
-    t.p->SetToolMode(tdFillRectangle);
-    mouse.drag(a, V(a, 60, 60), V(a, 140, 120));
+    TSystemMouse& mouse = t.mouse;
+    TPen& pen = t.pen;
     t.p->SetToolMode(tdPencil5);
     t.s.form->execute(FindAction("ActLyrTrans")->id);
     ASSERT_TRUE(a->isFreeTransform());
