@@ -321,4 +321,58 @@ TEST(InputDevices, APenPressTakesItsDocument)
     EXPECT_TRUE(ReplaysAsLive(t.s, a, "pen_takes_document"));
 }
 
+// Undo waits for the operation under a held button, by the mouse or by the pen: the layer being
+// dragged took its place at the press and records its end from it, so a step undone in between
+// came back on screen with the drag's end while the recording had lost it.
+TEST(InputDevices, UndoWaitsForTheDragUnderWay)
+{
+    for (const bool byPen : {false, true}) {
+        SCOPED_TRACE(byPen);
+        SBoxSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        t.p->SetToolMode(tdLayerMove);
+        // A first move of 10 to the right, the step that Ctrl+Z would take back.
+        t.mouse.drag(w, V(w, 100, 90), V(w, 110, 90));
+        QWindow* top = t.s.form->windowHandle();
+        const auto drag = [&](float y) {
+            if (byPen)
+                t.pen.down(w, V(w, 100, y), 0.5);
+            else
+                t.mouse.move(w, V(w, 100, y));
+        };
+        if (byPen) {
+            t.pen.proximity(w, true);
+            t.pen.up(w, V(w, 100, 90));
+        } else {
+            t.mouse.move(w, V(w, 100, 90));
+            t.mouse.press(w, V(w, 100, 90), Qt::LeftButton);
+        }
+        drag(90);
+        drag(100);
+        EXPECT_FALSE(w->canUndo());
+        QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, 52, 'z',
+                                                       4, "\x1a");
+        QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier, 52,
+                                                       'z', 4, "\x1a");
+        QWindowSystemInterface::flushWindowSystemEvents();
+        drag(120);
+        if (byPen)
+            t.pen.up(w, V(w, 100, 120));
+        else
+            t.mouse.release(w, V(w, 100, 120), Qt::LeftButton);
+        ASSERT_TRUE(GuiSession::settle(w));
+        // Both moves stand: the box is at (70, 90)-(150, 150).
+        EXPECT_EQ(PixelAt(w, 69, 100), 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(w, 70, 100), 0x000000u);
+        EXPECT_EQ(PixelAt(w, 100, 89), 0xFFFFFFu);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "undo_waits"));
+        ASSERT_TRUE(w->canUndo());
+        QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(PixelAt(w, 70, 65), 0x000000u);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "undo_waits"));
+    }
+}
+
 }  // namespace

@@ -399,6 +399,7 @@ public:
     // The button operation under way ends at once, as a tool change ends it.
     void endButtonOperation();
     bool buttonOperationRuns(eMouseButton b) const;
+    bool anyButtonOperationRuns() const;
     // What the devices did that the canvas did not hear of: an operation follows a move of its
     // device that the toolkit dropped, and one whose device let go of its button ends where the
     // device was, as its release would have ended it; when neither device holds a button nothing runs.

@@ -106,13 +106,22 @@ bool TDrawWindow::canUndo() const
 {
     // While a text is edited the editor's own history answers.
     if (const TFontTextEditor* e = textEditor()) return e->getUndoCount() > 0;
-    return canAcceptEditCmd(true, false, true) && paper->CanLayerUndo(paper->ActiveLayer());
+    return canAcceptEditCmd(true, false, true) && !anyButtonOperationRuns() && paper->CanLayerUndo(paper->ActiveLayer());
 }
 
 bool TDrawWindow::canRedo() const
 {
     if (const TFontTextEditor* e = textEditor()) return e->getRedoCount() > 0;
-    return canAcceptEditCmd(true, false, true) && paper->canLayerRedo(paper->ActiveLayer());
+    return canAcceptEditCmd(true, false, true) && !anyButtonOperationRuns() && paper->canLayerRedo(paper->ActiveLayer());
+}
+
+bool TDrawWindow::anyButtonOperationRuns() const
+{
+    // An operation under a held button (a layer dragged, a frame pulled) has taken the state it
+    // works from at its press and records its end from it: a step undone in between would be put
+    // back on screen by its end, or recorded on top of what the recording no longer holds.
+    return buttonOperationRuns(eMouseButton::left) || buttonOperationRuns(eMouseButton::right) ||
+           buttonOperationRuns(eMouseButton::middle);
 }
 
 bool TDrawWindow::Undo() { return textEditor() ? textUndo() : stepUndo(false); }
