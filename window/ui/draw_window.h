@@ -743,6 +743,8 @@ private:
     class TCompositionWatch* m_compositionWatch = nullptr;
     // What the edit's last drawing of its text covered in the flow image.
     sRect m_textDrawn{0, 0, 0, 0};
+    // What the drawings of the text under a held button changed on the paper; merged at the release.
+    sRect m_textUnmerged{0, 0, 0, 0};
     TPrintValue FPrintValue;
     std::unique_ptr<IFilterWindow> m_filterServices;
     std::thread m_prepare;

@@ -222,6 +222,7 @@ void TDrawWindow::textLDown(const SShiftState& shift, sPos pos)
     const bool selectText = toolSubMode() == tskSelectText;
     bool opened = false;
     m_textDrawn = {0, 0, 0, 0};
+    m_textUnmerged = {0, 0, 0, 0};
     {
         std::lock_guard lk(m_docMutex);
         int32_t idx = -1;
@@ -321,7 +322,16 @@ void TDrawWindow::textLUp()
     if (!e) return;
     e->mouseUp();
     m_canvas->update();
-    if (CLayerData* ld = paper->getActiveLayerData()) StartMergeThread(BoxToRect(ld->textBox()), false);
+    sRect merge = m_textUnmerged;
+    m_textUnmerged = {0, 0, 0, 0};
+    if (CLayerData* ld = paper->getActiveLayerData()) {
+        const sRect box = BoxToRect(ld->textBox());
+        if (merge.x1 <= merge.x0 || merge.y1 <= merge.y0)
+            merge = box;
+        else if (box.x1 > box.x0 && box.y1 > box.y0)
+            RectUnion(merge, box);
+    }
+    StartMergeThread(merge, false);
 }
 
 void TDrawWindow::textLDblClk(sPos pos)
@@ -373,7 +383,17 @@ bool TDrawWindow::doFontDraw2(int32_t layer, TFontList* list, const sPos& pos, c
     if (!drawn) return false;
     UpdatePaperView(nullptr, true);
     m_canvas->update();
-    if (!m_dispatch.drawState.has(stLBtn)) StartMergeThread(paper->LastUpdateRect(), true);
+    // Under a held button the merge waits for the release, which merges every place the text
+    // passed through on the way: a text dragged in jumps leaves none of its drawings behind.
+    const sRect changed = paper->LastUpdateRect();
+    if (!m_dispatch.drawState.has(stLBtn))
+        StartMergeThread(changed, true);
+    else if (changed.x1 > changed.x0 && changed.y1 > changed.y0) {
+        if (m_textUnmerged.x1 > m_textUnmerged.x0 && m_textUnmerged.y1 > m_textUnmerged.y0)
+            RectUnion(m_textUnmerged, changed);
+        else
+            m_textUnmerged = changed;
+    }
     m_shell.layersChanged();
     return true;
 }
@@ -404,6 +424,8 @@ bool TDrawWindow::endTextEdit(bool isComplete)
     };
     sRect shown = BoxToRect(e->renderBox());
     unite(shown, e->displayRect());
+    unite(shown, m_textUnmerged);
+    m_textUnmerged = {0, 0, 0, 0};
     if (mask) shown = SizeToRect(paper->PaperSize());
     bool written = false;
     bool stays = false;
