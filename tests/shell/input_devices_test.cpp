@@ -375,4 +375,36 @@ TEST(InputDevices, UndoWaitsForTheDragUnderWay)
     }
 }
 
+// With the grabber control in use, the middle button's hand shows it over the view while held. The
+// release puts the palette's tool back and the control goes at once: it stayed until the pointer
+// next moved off it, and kept a pen stroke begun on it from the canvas.
+TEST(InputDevices, TheGrabberGoesWithTheMiddleButtonsHand)
+{
+    SToolSession t(320, 200);
+    ASSERT_TRUE(t.p && t.w);
+    struct SRestore {
+        bool was = AppProfile().UseGrabCtrl;
+        ~SRestore() { AppProfile().UseGrabCtrl = was; }
+    } restore;
+    AppProfile().UseGrabCtrl = true;
+    TDrawWindow* w = t.w;
+    TSystemMouse mouse;
+    t.p->SetToolMode(tdPencil5);
+    const QPoint at = V(w, 160, 100);
+    mouse.move(w, at);
+    mouse.press(w, at, Qt::MiddleButton);
+    mouse.move(w, at + QPoint(0, 10));
+    mouse.release(w, at + QPoint(0, 10), Qt::MiddleButton);
+    EXPECT_FALSE(w->grabberVisible());
+    EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskDrawLocus);
+    // The pen, which the control would have kept from the canvas, paints where it stood.
+    const std::vector<uint32_t> before = MergedRGB(w);
+    TPen pen;
+    pen.proximity(w, true);
+    pen.drag(w, at + QPoint(0, 10), at + QPoint(60, 30), 0.8);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_NE(MergedRGB(w), before);
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "grabber_goes"));
+}
+
 }  // namespace

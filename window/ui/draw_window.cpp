@@ -937,6 +937,13 @@ void TDrawWindow::changeToolSubMode(uint8_t subKind, bool forceEnd)
     m_dispatch.updateEventProcs(forceEnd);
     m_shell.tool().FToolSubMode = subKind;
     m_dispatch.updateEventProcs(false);
+    // The grabber control shows while the hand is in force: the tool put back after a button's
+    // hand hides it at once, or it would stay over the view, taking the next stroke's press, until
+    // the pointer moved off it.
+    if (m_grabberVisible && m_canvas) {
+        sPos at = cursorClientPos();
+        updateGrabberVisibility(effectiveSubKind(&at), at);
+    }
 }
 
 int32_t TDrawWindow::middleButtonFunc() const { return AppProfile().mouseMBtnFunc; }
