@@ -87,19 +87,10 @@ struct STarget {
     SScratchUse* use = nullptr;
 };
 
-bool IsEmpty(const sRect& r) { return r.x1 <= r.x0 || r.y1 <= r.y0; }
-
-void Grow(sRect& a, const sRect& b)
-{
-    if (IsEmpty(b)) return;
-    if (IsEmpty(a)) a = b;
-    else RectUnion(a, b);
-}
-
 // Fills the parts of r (level coordinates) that lie outside covered.
 void FillOutside(const STarget& t, const sRect& r, const sRect& covered, uint32_t colour)
 {
-    if (IsEmpty(r)) return;
+    if (RectIsEmpty(r)) return;
     sRect bands[4];
     sRect in = covered;
     const int n = RectIntersect(in, r) ? RectSubtract(in, r, bands) : (bands[0] = r, 1);
@@ -131,9 +122,9 @@ void BeforeWrite(const STarget& t, const sRect& w, const sRect& covered)
     }
     sRect in = w;
     if (!RectIntersect(in, BoxToRect(u->box))) return;
-    Grow(u->written, in);
+    RectUnite(u->written, in);
     RectOffset(in, -t.org.x, -t.org.y);
-    Grow(u->s.dirty, in);
+    RectUnite(u->s.dirty, in);
 }
 
 // The whole box of t made ready for a write that may touch any of it.

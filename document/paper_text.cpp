@@ -39,19 +39,6 @@ bool SanePlace(const sPos& pos, const sBox& box)
     return in(pos.x) && in(pos.y) && in(box.x) && in(box.y) && box.w >= 0 && box.h >= 0 && in(box.w) && in(box.h);
 }
 
-bool IsEmpty(const sRect& r)
-{
-    return r.x1 <= r.x0 || r.y1 <= r.y0;
-}
-
-// a := the smallest rectangle holding both; an empty rectangle adds nothing.
-void Unite(sRect& a, const sRect& b)
-{
-    if (IsEmpty(b)) return;
-    if (IsEmpty(a)) a = b;
-    else RectUnion(a, b);
-}
-
 int32_t RoundUpToUnit(int32_t v)
 {
     return int32_t((int64_t(std::max(v, 0)) + kTextImageUnit - 1) / kTextImageUnit * kTextImageUnit);
@@ -106,7 +93,7 @@ bool TPaper::copyToTextLayer()
     // The layer's text images were just drawn for the box they cover; the render box must not
     // cut them off.
     sRect box = BoxToRect(FCustomTextEditor->renderBox());
-    if (ld->isTextLayer()) Unite(box, BoxToRect(ld->textBox()));
+    if (ld->isTextLayer()) RectUnite(box, BoxToRect(ld->textBox()));
     ld->setTextBox(RectToBox(box));
     ld->SetLayerType(ltText);
     ld->setCaption(list.getTextUtf8());
@@ -152,7 +139,7 @@ bool TPaper::drawText(CLayerData* ld, TFontList* list, const sPos& pos, const sB
         flow.Image().PixelFill(kMaskTextTint);
         flow.updateMipmap();
         if (undo && empty) flow.Alpha().PixelFill(0);
-    } else if (!IsEmpty(oldBox)) {
+    } else if (!RectIsEmpty(oldBox)) {
         sBox b = box;
         flow.Image().setAlphaPart(&b, 0);
         flow.updateMipmap(box.x, box.y, box.w, box.h);
@@ -185,13 +172,13 @@ bool TPaper::drawText(CLayerData* ld, TFontList* list, const sPos& pos, const sB
     FLastTextBounds = b;
     // What changes on the paper: the old box and what was drawn now.
     sRect update = oldBox;
-    Unite(update, b);
+    RectUnite(update, b);
     RectOffset(update, -flow.viewPos.x, -flow.viewPos.y);
     SetLastUpdateRect(update);
 
     sRect region = b;
     if (undo && !mask) {
-        Unite(region, oldBox);
+        RectUnite(region, oldBox);
         const int64_t rw = int64_t(region.x1) - region.x0, rh = int64_t(region.y1) - region.y0;
         if (rw > kMaxTextImageEdge || rh > kMaxTextImageEdge || rw * rh > kMaxTextImagePixels) return false;
         ld->makeTextImages();
@@ -288,7 +275,7 @@ bool TPaper::eventDrawText(int32_t idx, TFontList* list, const sPos& pos, const 
     if (isEventPlay && ld) {
         ld->setTextDstPos(pos);
         sRect tb = BoxToRect(box);
-        Unite(tb, BoxToRect(ld->textBox()));
+        RectUnite(tb, BoxToRect(ld->textBox()));
         ld->setTextBox(RectToBox(tb));
         ld->setCaption(list->getTextUtf8());
     }

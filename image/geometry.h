@@ -174,6 +174,17 @@ bool BoxIntersectRect(sBox& box, const sRect& r);
 inline bool BoxClipToSize(sBox& box, const sSize& s) { return BoxIntersectRect(box, SizeToRect(s)); }
 inline bool BoxIntersect(sBox& box, const sBox& box2) { return BoxIntersectRect(box, BoxToRect(box2)); }
 void RectUnion(sRect& a, const sRect& b);
+// A rectangle of no area: nothing to draw, merge or update.
+inline bool RectIsEmpty(const sRect& r) { return r.x1 <= r.x0 || r.y1 <= r.y0; }
+// a := the smallest rectangle holding both; a rectangle of no area adds nothing.
+inline void RectUnite(sRect& a, const sRect& b)
+{
+    if (RectIsEmpty(b)) return;
+    if (RectIsEmpty(a))
+        a = b;
+    else
+        RectUnion(a, b);
+}
 void RectIncludePoint(sRect& r, const sPos& p);
 void RectIncludeRect(sRect& a, const sRect& b);
 void BoxUnion(sBox& a, const sBox& b);

@@ -31,6 +31,7 @@ private:
 };
 
 enum class eMouseButton : uint8_t { left, right, middle };
+inline constexpr eMouseButton kMouseButtons[] = {eMouseButton::left, eMouseButton::right, eMouseButton::middle};
 
 // The shift-state set handed to the handlers (modifier keys and buttons, double click).
 struct SShiftState {

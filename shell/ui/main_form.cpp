@@ -145,9 +145,7 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     qApp->installEventFilter(new TPenClicks(this));
     qApp->installEventFilter(new TPointerButtons(this, [this](const SPointerReport& r) {
         // What one window ends may take another away.
-        std::vector<QPointer<TDrawWindow>> all;
-        for (TDrawWindow* w : drawWindows()) all.emplace_back(w);
-        for (const QPointer<TDrawWindow>& w : all)
+        for (const QPointer<TDrawWindow>& w : Guarded(drawWindows()))
             if (w) w->pointerReport(r);
     }));
     SetModalEndHook([this] {

@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 
@@ -1096,7 +1097,7 @@ bool TDrawWindow::buttonOperationRuns(eMouseButton b) const
 void TDrawWindow::buttonPressed(eMouseButton b, ePointer by, bool wasRunning)
 {
     // A press may end another button's operation (the middle one's) as it begins its own.
-    for (eMouseButton o : {eMouseButton::left, eMouseButton::right, eMouseButton::middle})
+    for (eMouseButton o : kMouseButtons)
         if (!buttonOperationRuns(o)) m_buttonOwner[size_t(o)] = ePointer::none;
     if (!wasRunning && buttonOperationRuns(b)) m_buttonOwner[size_t(b)] = by;
 }
@@ -1109,9 +1110,8 @@ bool TDrawWindow::releaseBelongsElsewhere(eMouseButton b, ePointer by) const
 
 bool TDrawWindow::pointerBelongsElsewhere(ePointer by) const
 {
-    for (eMouseButton b : {eMouseButton::left, eMouseButton::right, eMouseButton::middle})
-        if (releaseBelongsElsewhere(b, by)) return true;
-    return false;
+    return std::any_of(std::begin(kMouseButtons), std::end(kMouseButtons),
+                       [&](eMouseButton b) { return releaseBelongsElsewhere(b, by); });
 }
 
 void TDrawWindow::pointerReport(const SPointerReport& r)
@@ -1119,14 +1119,14 @@ void TDrawWindow::pointerReport(const SPointerReport& r)
     if (!m_canvas) return;
     if (r.lostMove) {
         const ePointer by = r.lostMoveByPen ? ePointer::pen : ePointer::mouse;
-        bool owns = false;
-        for (eMouseButton b : {eMouseButton::left, eMouseButton::right, eMouseButton::middle})
-            owns = owns || (buttonOperationRuns(b) && m_buttonOwner[size_t(b)] == by);
+        const bool owns = std::any_of(std::begin(kMouseButtons), std::end(kMouseButtons), [&](eMouseButton b) {
+            return buttonOperationRuns(b) && m_buttonOwner[size_t(b)] == by;
+        });
         if (owns) m_canvas->move(m_canvas->mapFromGlobal(r.lostMoveAt), r.lostMoveModifiers, r.lostMoveButtons);
     }
     const Qt::MouseButtons mouse = r.mouse, pen = r.pen;
     const bool nothingHeld = !mouse && !pen;
-    for (eMouseButton b : {eMouseButton::left, eMouseButton::right, eMouseButton::middle}) {
+    for (eMouseButton b : kMouseButtons) {
         ePointer& owner = m_buttonOwner[size_t(b)];
         if (!buttonOperationRuns(b)) {
             owner = ePointer::none;

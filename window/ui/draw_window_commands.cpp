@@ -6,7 +6,9 @@
 #include <QMdiArea>
 #include <QPointer>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "base/message_boxes.h"
@@ -120,8 +122,8 @@ bool TDrawWindow::anyButtonOperationRuns() const
     // An operation under a held button (a layer dragged, a frame pulled) has taken the state it
     // works from at its press and records its end from it: a step undone in between would be put
     // back on screen by its end, or recorded on top of what the recording no longer holds.
-    return buttonOperationRuns(eMouseButton::left) || buttonOperationRuns(eMouseButton::right) ||
-           buttonOperationRuns(eMouseButton::middle);
+    return std::any_of(std::begin(kMouseButtons), std::end(kMouseButtons),
+                       [this](eMouseButton b) { return buttonOperationRuns(b); });
 }
 
 bool TDrawWindow::Undo() { return textEditor() ? textUndo() : stepUndo(false); }

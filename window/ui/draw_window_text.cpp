@@ -324,13 +324,7 @@ void TDrawWindow::textLUp()
     m_canvas->update();
     sRect merge = m_textUnmerged;
     m_textUnmerged = {0, 0, 0, 0};
-    if (CLayerData* ld = paper->getActiveLayerData()) {
-        const sRect box = BoxToRect(ld->textBox());
-        if (merge.x1 <= merge.x0 || merge.y1 <= merge.y0)
-            merge = box;
-        else if (box.x1 > box.x0 && box.y1 > box.y0)
-            RectUnion(merge, box);
-    }
+    if (CLayerData* ld = paper->getActiveLayerData()) RectUnite(merge, BoxToRect(ld->textBox()));
     StartMergeThread(merge, false);
 }
 
@@ -385,15 +379,10 @@ bool TDrawWindow::doFontDraw2(int32_t layer, TFontList* list, const sPos& pos, c
     m_canvas->update();
     // Under a held button the merge waits for the release, which merges every place the text
     // passed through on the way: a text dragged in jumps leaves none of its drawings behind.
-    const sRect changed = paper->LastUpdateRect();
     if (!m_dispatch.drawState.has(stLBtn))
-        StartMergeThread(changed, true);
-    else if (changed.x1 > changed.x0 && changed.y1 > changed.y0) {
-        if (m_textUnmerged.x1 > m_textUnmerged.x0 && m_textUnmerged.y1 > m_textUnmerged.y0)
-            RectUnion(m_textUnmerged, changed);
-        else
-            m_textUnmerged = changed;
-    }
+        StartMergeThread(paper->LastUpdateRect(), true);
+    else
+        RectUnite(m_textUnmerged, paper->LastUpdateRect());
     m_shell.layersChanged();
     return true;
 }
@@ -415,16 +404,9 @@ bool TDrawWindow::endTextEdit(bool isComplete)
     const bool hadText = e->textListOrg() != nullptr;
     // What the edit showed in the merged levels, the navigator's too: a text selection's tint over
     // the whole picture, the characters typed where they were drawn.
-    const auto empty = [](const sRect& r) { return r.x1 <= r.x0 || r.y1 <= r.y0; };
-    const auto unite = [&](sRect& a, const sRect& b) {
-        if (empty(a))
-            a = b;
-        else if (!empty(b))
-            a = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-    };
     sRect shown = BoxToRect(e->renderBox());
-    unite(shown, e->displayRect());
-    unite(shown, m_textUnmerged);
+    RectUnite(shown, e->displayRect());
+    RectUnite(shown, m_textUnmerged);
     m_textUnmerged = {0, 0, 0, 0};
     if (mask) shown = SizeToRect(paper->PaperSize());
     bool written = false;
@@ -463,10 +445,10 @@ bool TDrawWindow::endTextEdit(bool isComplete)
     }
     UpdatePaperView(nullptr, true);
     // Composed again whether or not anything was written: a dropped edit leaves nothing it showed.
-    if (written) unite(shown, paper->LastUpdateRect());
+    if (written) RectUnite(shown, paper->LastUpdateRect());
     shown = {std::max(shown.x0, 0), std::max(shown.y0, 0), std::min(shown.x1, paper->PaperSize().x),
              std::min(shown.y1, paper->PaperSize().y)};
-    if (!stays && !empty(shown))
+    if (!stays && !RectIsEmpty(shown))
         StartMergeThread(shown, true);
     else if (written)
         StartMergeThread(paper->LastUpdateRect(), true);
