@@ -548,6 +548,13 @@ bool TPaper::eventStrokeAdd5(TFlowImage& flow, TStroke& stroke, float x, float y
     return true;
 }
 
+sBox StrokeUndoBox(const sBox& range, bool clipped, int32_t layerWidth, int32_t layerHeight)
+{
+    if (clipped) return range;
+    return {std::clamp(range.x, 0, std::max(layerWidth - 1, 0)), std::clamp(range.y, 0, std::max(layerHeight - 1, 0)),
+            1, 1};
+}
+
 bool TPaper::eventStrokeEnd5(TFlowImage& flow, TStroke& stroke, sBox& box, bool undo)
 {
     UseFlowImageGuard guard(*this);
@@ -563,13 +570,7 @@ bool TPaper::eventStrokeEnd5(TFlowImage& flow, TStroke& stroke, sBox& box, bool 
     const bool clipped = ld != nullptr && ld->Image() != nullptr && ld->Image()->clipping(&a);
     if (undo && eventMngr) eventMngr->pushEventStrokeEnd();
     if (undo && ld != nullptr && ld->Image() != nullptr) {
-        // Every recorded stroke gets its undo step, even one that laid nothing, so that undo
-        // always cuts the stream back by exactly this stroke's event.
-        sBox u = a;
-        if (!clipped) {
-            u = sBox{std::clamp(a.x, 0, std::max(ld->Image()->Width() - 1, 0)),
-                     std::clamp(a.y, 0, std::max(ld->Image()->Height() - 1, 0)), 1, 1};
-        }
+        const sBox u = StrokeUndoBox(a, clipped, ld->Image()->Width(), ld->Image()->Height());
         // Saved while the layer still holds the pixels from before the stroke. Without the
         // step the history would be one step short of the stream: both are dropped instead.
         // Only what the write-back below changes is saved: the blocks the dabs met, and those of
@@ -694,12 +695,7 @@ bool TPaper::EventStrokeEnd(TFlowImage& flow, TStroke& stroke, sBox& box, bool u
     const bool clipped = ld != nullptr && ld->Image() != nullptr && ld->Image()->clipping(&a);
     if (undo && eventMngr) eventMngr->pushEventStrokeEnd();
     if (undo && ld != nullptr && ld->Image() != nullptr) {
-        // A stroke that laid nothing on the layer gets its step too: the stream has its event, and
-        // undo cuts the stream back by one event per step.
-        sBox u = a;
-        if (!clipped)
-            u = sBox{std::clamp(a.x, 0, std::max(ld->Image()->Width() - 1, 0)),
-                     std::clamp(a.y, 0, std::max(ld->Image()->Height() - 1, 0)), 1, 1};
+        const sBox u = StrokeUndoBox(a, clipped, ld->Image()->Width(), ld->Image()->Height());
         if (!undoStockPart(idx, u, udcnImageStroke)) disposeUndoAll();
     }
     if (clipped) {

@@ -18,6 +18,11 @@ class TPaper;
 class CMaskData;
 class CToneMngr;
 
+// The box of a recorded stroke's undo step: the part of the layer it met (range, already clipped
+// to the layer), or, for a stroke that met nothing of it, the layer's pixel nearest the range, so
+// that every recorded stroke has its step and undo cuts the stream back by exactly its event.
+sBox StrokeUndoBox(const sBox& range, bool clipped, int32_t layerWidth, int32_t layerHeight);
+
 // The pipeline of one document: asks the document for its active mask and its tone set at every
 // re-selection.
 class CPaperStrokePipeline : public CPaperPixelPipeline, public CStrokeMask, public CStrokeTone {

@@ -115,12 +115,7 @@ bool TPaper::eventStrokeEnd4(TFlowImage& flow, TStroke& stroke, sBox& box, bool 
     const bool clipped = ld != nullptr && ld->Image() != nullptr && ld->Image()->clipping(&a);
     if (undo && eventMngr) eventMngr->pushEventStrokeEnd();
     if (undo && ld != nullptr && ld->Image() != nullptr) {
-        // Every recorded stroke gets its undo step, even one that laid nothing, so that undo cuts
-        // the stream back by exactly this stroke's event.
-        sBox u = a;
-        if (!clipped)
-            u = sBox{std::clamp(a.x, 0, std::max(ld->Image()->Width() - 1, 0)),
-                     std::clamp(a.y, 0, std::max(ld->Image()->Height() - 1, 0)), 1, 1};
+        const sBox u = StrokeUndoBox(a, clipped, ld->Image()->Width(), ld->Image()->Height());
         if (isUsingNewUndo() && !undoStockPart(idx, u, udcnImageStroke)) disposeUndoAll();
     }
     if (clipped) {
