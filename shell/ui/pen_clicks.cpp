@@ -2,50 +2,100 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPointingDevice>
 #include <QStyleHints>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 #include "window/ui/draw_canvas.h"
 
-bool TPenClicks::isDoubleClick(const QMouseEvent& e) const
+namespace {
+
+// Presses whose double click from the toolkit is still to come: one for each box that a pen press
+// opened and that holds its double click back, which is never many.
+constexpr size_t kAwaitedKept = 8;
+
+// A pen press or its double click as the program decides them. A window takes a press marked as
+// a double click's for the widget the button went down on without handing it over: that widget
+// gets the double click that follows instead, as it does from the mouse.
+class TPenClick : public QMouseEvent {
+public:
+    TPenClick(QEvent::Type type, const QMouseEvent& m, bool pairs)
+        : QMouseEvent(type, m.position(), m.scenePosition(), m.globalPosition(), m.button(), m.buttons(),
+                      m.modifiers(), m.source(), m.pointingDevice())
+    {
+        m_doubleClick = type == QEvent::MouseButtonPress && pairs;
+        setTimestamp(m.timestamp());
+    }
+};
+
+}  // namespace
+
+bool TPenClicks::pairs(const QMouseEvent& e) const
 {
     const QStyleHints* hints = QGuiApplication::styleHints();
     const qreal reach = hints->mouseDoubleClickDistance();
-    return m_before.device == e.device() && m_before.button == e.button() &&
-           e.timestamp() - m_before.time < ulong(hints->mouseDoubleClickInterval()) &&
-           std::abs(e.globalPosition().x() - m_before.global.x()) <= reach &&
-           std::abs(e.globalPosition().y() - m_before.global.y()) <= reach;
+    return m_last.device == e.device() && m_last.button == e.button() &&
+           e.timestamp() - m_last.time < ulong(hints->mouseDoubleClickInterval()) &&
+           std::abs(e.globalPosition().x() - m_last.global.x()) <= reach &&
+           std::abs(e.globalPosition().y() - m_last.global.y()) <= reach;
+}
+
+void TPenClicks::deliver(QWindow* window, QEvent& e)
+{
+    const QEvent* outer = m_delivering;
+    m_delivering = &e;
+    QCoreApplication::sendEvent(window, &e);
+    m_delivering = outer;
+}
+
+bool TPenClicks::onPress(QWindow* window, QMouseEvent& e)
+{
+    const bool paired = pairs(e);
+    const SPress press{e.device(), e.timestamp(), e.button(), e.globalPosition()};
+    m_last = paired ? SPress{} : press;
+    const bool toolkitPaired = e.flags().testFlag(Qt::MouseEventCreatedDoubleClick);
+    if (toolkitPaired) {
+        // One that never came (its window went with the press) is not waited for long.
+        if (m_awaited.size() >= kAwaitedKept) m_awaited.erase(m_awaited.begin());
+        m_awaited.push_back({press, paired});
+    }
+    if (paired == toolkitPaired) return false;
+    // The window gets the press as decided here; the toolkit's double click that follows a press
+    // it paired is dropped when it comes, and one it did not pair gets its double click now.
+    TPenClick decided(QEvent::MouseButtonPress, e, paired);
+    const QPointer<QWindow> alive(window);
+    deliver(window, decided);
+    e.setAccepted(decided.isAccepted());
+    if (paired && alive) {
+        TPenClick dbl(QEvent::MouseButtonDblClick, e, true);
+        deliver(window, dbl);
+    }
+    return true;
+}
+
+bool TPenClicks::onDoubleClick(const QMouseEvent& e)
+{
+    const auto it = std::find_if(m_awaited.begin(), m_awaited.end(), [&](const SAwaited& a) {
+        return a.press.device == e.device() && a.press.time == e.timestamp() && a.press.button == e.button();
+    });
+    if (it == m_awaited.end()) return false;
+    const bool keep = it->pairs;
+    m_awaited.erase(it);
+    return !keep;
 }
 
 bool TPenClicks::eventFilter(QObject* o, QEvent* e)
 {
     // The window is where a press turns into a widget's press or double click; what a widget gets
     // is decided there, once.
-    if (m_resending || (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick))
+    if (e == m_delivering || (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick))
         return false;
     auto* window = qobject_cast<QWindow*>(o);
-    const auto& m = *static_cast<QMouseEvent*>(e);
+    auto& m = *static_cast<QMouseEvent*>(e);
     if (!window || !IsPenDevice(m.device())) return false;
-    if (e->type() == QEvent::MouseButtonPress) {
-        m_before = m_last;
-        m_last = {m.device(), m.timestamp(), m.button(), m.globalPosition()};
-        return false;
-    }
-    if (isDoubleClick(m)) {
-        // A third tap begins a new pair.
-        m_last = {};
-        return false;
-    }
-    // The window has held the press back for the double click: it gets the press after all.
-    QMouseEvent press(QEvent::MouseButtonPress, m.position(), m.scenePosition(), m.globalPosition(), m.button(),
-                      m.buttons(), m.modifiers(), m.pointingDevice());
-    press.setTimestamp(m.timestamp());
-    m_resending = true;
-    QCoreApplication::sendEvent(window, &press);
-    m_resending = false;
-    e->setAccepted(press.isAccepted());
-    return true;
+    return e->type() == QEvent::MouseButtonPress ? onPress(window, m) : onDoubleClick(m);
 }

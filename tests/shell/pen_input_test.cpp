@@ -6,7 +6,11 @@
 
 #include <QMessageBox>
 
+#include <cmath>
+#include <functional>
+
 #include "aids/select_transform.h"
+#include "controls/ui/item_picker.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
@@ -186,7 +190,8 @@ TEST(PenInput, AStrokeUnderABoxEndsAtItsLift)
 
 // Two pen taps at one place seconds apart are two presses, as two clicks of the mouse are: the
 // toolkit would make the second a double click however long after the first it came. Taps within
-// the double-click time still make one, which resets the zoom as the mouse's double click does.
+// the double-click time still make one, which resets the zoom as the mouse's double click does,
+// whatever taps came before it; the tap after it begins a new pair.
 TEST(PenInput, TapsSecondsApartAreTwoPresses)
 {
     SToolSession t;
@@ -242,6 +247,165 @@ TEST(PenInput, TapsSecondsApartAreTwoPresses)
     pen.wait(100);
     pen.tap(w, away + QPoint(1, 1));
     EXPECT_FLOAT_EQ(w->view().GetZoomLevel(), 1.0f);
+    // The tap after a double tap begins a new pair; a single tap more, and a double tap two
+    // seconds after it still resets the zoom.
+    w->ChangeZoom(2 * 36000, false);
+    pen.wait(100);
+    pen.tap(w, away);
+    EXPECT_FLOAT_EQ(w->view().GetZoomLevel(), 2.0f);
+    pen.wait(100);
+    pen.tap(w, away);
+    EXPECT_FLOAT_EQ(w->view().GetZoomLevel(), 1.0f);
+    w->ChangeZoom(2 * 36000, false);
+    pen.wait(2000);
+    pen.tap(w, away);
+    pen.wait(2000);
+    pen.tap(w, away);
+    pen.wait(100);
+    pen.tap(w, away);
+    EXPECT_FLOAT_EQ(w->view().GetZoomLevel(), 1.0f);
+}
+
+// After a tap on the hand tool's button, a double tap there two seconds later fits the view, as
+// the mouse's double click does. With the zoom tool every tap and every double tap zooms one step:
+// a double click lost or doubled shows against the mouse's.
+TEST(PenInput, ADoubleTapAfterATapActsOnce)
+{
+    SToolSession t(1600, 1200);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TPen pen;
+    pen.gap = 20;
+    TkVGlyphButton* hand = t.p->KindButton(tkGrabber);
+    const QPoint mid = hand->rect().center();
+    w->ChangeZoom(2 * kViewScale100, false);
+    pen.tap(hand, mid);
+    pen.wait(2000);
+    pen.tap(hand, mid);
+    EXPECT_EQ(w->view().FViewScale, 2 * kViewScale100);
+    pen.wait(100);
+    pen.tap(hand, mid);
+    const int32_t fitted = w->view().FViewScale;
+    EXPECT_LT(fitted, kViewScale100);
+    w->ZoomAuto(false, true, true);
+    EXPECT_EQ(w->view().FViewScale, fitted);
+
+    // Whichever taps the toolkit pairs, the pen's two double taps here meet it once in step and
+    // once out of step.
+    const auto zoomTaps = [&](TDrawWindow* on, const std::function<void(QPoint)>& tap,
+                              const std::function<void(ulong)>& wait) {
+        t.p->SetToolMode(tdZoom);
+        const QPoint at = V(on, 800, 600);
+        tap(at);
+        wait(100);
+        tap(at);
+        wait(2000);
+        tap(at);
+        wait(2000);
+        tap(at);
+        wait(100);
+        tap(at);
+        return std::make_pair(on->view().FViewScale, on->view().GetViewCenterPaperPos());
+    };
+    TDrawWindow* byPen = t.s.newDocument(1600, 1200);
+    ASSERT_NE(byPen, nullptr);
+    pen.wait(2000);
+    const auto penZoom = zoomTaps(
+        byPen, [&](QPoint p) { pen.tap(byPen, p); }, [&](ulong ms) { pen.wait(ms); });
+    byPen->setModified(false);
+    byPen->close();
+    QApplication::processEvents();
+    TDrawWindow* byMouse = t.s.newDocument(1600, 1200);
+    ASSERT_NE(byMouse, nullptr);
+    TSystemMouse mouse;
+    const auto mouseZoom = zoomTaps(
+        byMouse,
+        [&](QPoint p) {
+            mouse.move(byMouse, p);
+            mouse.press(byMouse, p, Qt::LeftButton);
+            mouse.release(byMouse, p, Qt::LeftButton);
+        },
+        [&](ulong ms) { mouse.wait(ms); });
+    EXPECT_GT(mouseZoom.first, kViewScale100);
+    EXPECT_EQ(penZoom.first, mouseZoom.first);
+    EXPECT_EQ(penZoom.second.x, mouseZoom.second.x);
+    EXPECT_EQ(penZoom.second.y, mouseZoom.second.y);
+}
+
+// A figure entered by taps a hand's pace apart closes on the double tap on its last point, after
+// an odd or an even number of taps, as it does under the mouse; what it painted renders from its
+// recording as it shows.
+TEST(PenInput, AFigureOfTapsClosesOnItsDoubleTap)
+{
+    struct SCase {
+        const char* name;
+        TToolDetail tool;
+        int sub;  // a drawn figure's sub-kind, or -1 for the tool's own
+    };
+    const SCase cases[] = {
+        {"select polygon", tdSelectPolygon, -1},
+        {"fill polygon", tdFillPolygon, -1},
+        {"pencil polygon", tdPencil5, tskDrawPolygon},
+        {"pencil polyline", tdPencil5, tskDrawMultiLine},
+        {"watercolour polygon", tdWaterColor5, tskDrawPolygon},
+    };
+    SToolSession t(200, 150);
+    ASSERT_TRUE(t.p);
+    TPen pen;
+    pen.gap = 20;
+    TSystemMouse mouse;
+    for (const SCase& k : cases) {
+        for (const int n : {9, 10}) {
+            std::vector<uint32_t> results[2];
+            for (const bool byPen : {false, true}) {
+                TDrawWindow* w = t.s.newDocument(200, 150);
+                ASSERT_NE(w, nullptr);
+                t.p->setForegroundColor(0x000000u);
+                t.p->SetToolMode(k.tool);
+                if (k.sub >= 0) t.s.form->toolSelection().onSubKindChange(uint8_t(k.sub));
+                // About 12 view pixels from one point to the next, round a circle.
+                const float r = 12.0f * float(n) / 6.2831853f;
+                std::vector<QPoint> pts;
+                for (int i = 0; i < n; ++i) {
+                    const float a = 6.2831853f * float(i) / float(n);
+                    pts.push_back(V(w, 100.0f + r * std::cos(a), 75.0f + r * std::sin(a)));
+                }
+                pts.push_back(pts.back());
+                for (size_t i = 0; i < pts.size(); ++i) {
+                    const ulong pause = i + 1 == pts.size() - 1 ? 100 : 300 + 100 * (i % 6);
+                    if (byPen) {
+                        pen.tap(w, pts[i]);
+                        pen.wait(pause);
+                    } else {
+                        mouse.move(w, pts[i]);
+                        mouse.press(w, pts[i], Qt::LeftButton);
+                        mouse.release(w, pts[i], Qt::LeftButton);
+                        mouse.wait(pause);
+                    }
+                }
+                ASSERT_TRUE(GuiSession::settle(w));
+                std::vector<uint32_t>& got = results[byPen];
+                if (k.tool == tdSelectPolygon) {
+                    for (int y = 0; y < 150; ++y)
+                        for (int x = 0; x < 200; ++x) got.push_back(uint32_t(MaskAt(w, x, y)));
+                } else {
+                    got = MergedRGB(w);
+                }
+                if (byPen && k.tool != tdSelectPolygon) {
+                    EXPECT_TRUE(ReplaysAsLive(t.s, w, "pen_figure")) << k.name << " " << n;
+                }
+                w->setModified(false);
+                w->close();
+                QApplication::processEvents();
+            }
+            size_t differing = 0;
+            for (size_t i = 0; i < results[0].size() && i < results[1].size(); ++i)
+                differing += results[0][i] != results[1][i];
+            EXPECT_TRUE(results[0] == results[1]) << k.name << " " << n << ": " << differing << " pixels differ";
+            EXPECT_NE(std::count(results[0].begin(), results[0].end(), results[0].front()), long(results[0].size()))
+                << k.name << " " << n;
+        }
+    }
 }
 
 }  // namespace

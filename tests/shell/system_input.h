@@ -29,8 +29,13 @@ public:
     // Any buttons of the pen (the tip is the left one, the barrel buttons right and middle).
     void send(TDrawWindow* w, QPoint p, Qt::MouseButtons buttons, qreal pressure)
     {
-        QWidget* top = w->canvas()->window();
-        const QPointF global = w->canvas()->mapToGlobal(QPointF(p));
+        send(w->canvas(), p, buttons, pressure);
+    }
+    // The same at the point p of any widget.
+    void send(QWidget* on, QPoint p, Qt::MouseButtons buttons, qreal pressure)
+    {
+        QWidget* top = on->window();
+        const QPointF global = on->mapToGlobal(QPointF(p));
         m_time += gap;
         QWindowSystemInterface::handleTabletEvent(top->windowHandle(), m_time, device(), top->mapFromGlobal(global),
                                                   global, buttons, pressure, 0, 0, 0.0, 0.0, 0, Qt::NoModifier);
@@ -43,11 +48,12 @@ public:
         for (int i = 1; i <= 4; ++i) down(w, a + (b - a) * i / 4, pressure);
         up(w, b);
     }
-    void tap(TDrawWindow* w, QPoint p)
+    void tap(TDrawWindow* w, QPoint p) { tap(w->canvas(), p); }
+    void tap(QWidget* on, QPoint p)
     {
-        up(w, p);
-        down(w, p, 0.5);
-        up(w, p);
+        send(on, p, Qt::NoButton, 0.0);
+        send(on, p, Qt::LeftButton, 0.5);
+        send(on, p, Qt::NoButton, 0.0);
     }
     // The pen comes within reach of the tablet or leaves it, holding the buttons given.
     void proximity(TDrawWindow* w, bool in, Qt::MouseButtons held = {})
