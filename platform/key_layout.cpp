@@ -156,8 +156,11 @@ bool ReadLayout(xcb_connection_t* connection, TKeyLayout& layout, uint8_t& first
     if (now) layout.group = xkb_state_serialize_layout(now.get(), XKB_STATE_LAYOUT_EFFECTIVE) % layout.groups();
     const xkb_keycode_t low = xkb_keymap_min_keycode(keymap.get());
     const xkb_keycode_t high = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap.get()), TKeyLayout::kCodes - 1);
-    for (xkb_keycode_t code = low; code <= high; ++code)
-        layout.setUsPlace(code, UsPlaceOfKeyName(xkb_keymap_key_get_name(keymap.get(), code)));
+    for (xkb_keycode_t code = low; code <= high; ++code) {
+        const char* name = xkb_keymap_key_get_name(keymap.get(), code);
+        layout.setUsPlace(code, UsPlaceOfKeyName(name));
+        if (name != nullptr && std::string_view(name) == "AE13") layout.setYenKey(code);
+    }
     for (uint32_t g = 0; g < layout.groups(); ++g)
         for (xkb_keycode_t code = low; code <= high; ++code) {
             // What the key types with the group locked and no modifier, then with Shift alone.
@@ -190,6 +193,9 @@ std::unique_ptr<TKeyLayout> ReadServerLayout()
     return layout;
 }
 
+// The bit of a Latin letter, either case, in a set of letters: bit 0 for "a".
+uint32_t LetterBit(char32_t c) { return uint32_t(1) << ((c | 0x20) - U'a'); }
+
 }  // namespace
 
 SKeyChars TKeyLayout::chars(uint32_t code, uint32_t group) const
@@ -208,30 +214,49 @@ void TKeyLayout::setUsPlace(uint32_t code, uint16_t vk)
     if (code < kCodes) m_usPlaces[code] = vk;
 }
 
-bool TKeyLayout::latinOf(uint32_t code, uint32_t g, SKeyChars& latin, uint16_t& vk) const
+uint32_t TKeyLayout::lettersOf(uint32_t g) const
 {
-    if (!IsOtherScriptChar(chars(code, g).plain)) return false;
-    // The first other group in order that types a Latin letter or digit there: a Russian layout
-    // beside a United States one gives each Cyrillic letter the code of its Latin twin.
-    for (uint32_t other = 0; other < m_groups; ++other) {
-        const SKeyChars c = chars(code, other);
-        if (other != g % m_groups && IsLatinLetterOrDigit(c.plain)) {
-            latin = c;
-            vk = VirtualKeyFromKey(QtKeyOfChar(c.plain), false, c);
-            return true;
-        }
+    uint32_t letters = 0;
+    for (uint32_t code = 0; code < kCodes; ++code)
+        if (const char32_t c = chars(code, g).plain; IsLatinLetter(c)) letters |= LetterBit(c);
+    return letters;
+}
+
+uint16_t TKeyLayout::keyCode(uint32_t code, uint32_t g, uint32_t letters, int qtKey, char32_t& name) const
+{
+    const SKeyChars c = chars(code, g);
+    const uint16_t place = usPlace(code);
+    name = c.plain;
+    if (IsLatinLetter(c.plain)) return VirtualKeyFromKey(QtKeyOfChar(c.plain), false, c);
+    if (place >= vk0 && place <= vk9) {
+        name = place;
+        return place;
     }
-    latin = {};
-    vk = usPlace(code);
-    return true;
+    // A letter key types its letter in another group, or stands at its place; where this group
+    // types that letter on another key, that key has the code and this one keeps what it types.
+    // The groups count in order: with a Russian group in force beside a United States and a
+    // French one, the Cyrillic "й" is the United States "q".
+    for (uint32_t other = 0; other < m_groups; ++other)
+        if (const char32_t l = chars(code, other).plain; IsLatinLetter(l) && (letters & LetterBit(l)) == 0) {
+            name = l;
+            return VirtualKeyFromKey(QtKeyOfChar(l), false, chars(code, other));
+        }
+    if (place >= vkA && place <= vkZ && (letters & LetterBit(U'a' + (place - vkA))) == 0) {
+        name = U'a' + (place - vkA);
+        return place;
+    }
+    if (IsOtherScriptChar(c.plain)) {
+        name = 0;
+        return place;
+    }
+    return VirtualKeyFromKey(qtKey, false, c);
 }
 
 uint16_t TKeyLayout::virtualKey(uint32_t code, uint32_t g, int qtKey, bool keypad) const
 {
-    SKeyChars latin;
-    uint16_t vk = 0;
-    if (!keypad && latinOf(code, g, latin, vk)) return vk;
-    return VirtualKeyFromKey(qtKey, keypad, chars(code, g));
+    if (keypad) return VirtualKeyFromKey(qtKey, true, chars(code, g));
+    char32_t name = 0;
+    return keyCode(code, g, lettersOf(g), qtKey, name);
 }
 
 bool TKeyLayout::keyOf(uint16_t vk, int& qtKey) const
@@ -240,22 +265,22 @@ bool TKeyLayout::keyOf(uint16_t vk, int& qtKey) const
     // Shift of a 105-key keyboard, typing "<" and ">", as well as the ro key of its own keyboard,
     // typing "\" and "_", and both carry VK_OEM_102. The key that types the very pair its code
     // stands for is the keyboard's own and names the code; otherwise the lowest code does.
+    const uint32_t letters = lettersOf(group);
     bool found = false, foundPair = false;
     for (uint32_t code = 0; code < kCodes && !foundPair; ++code) {
         const SKeyChars c = chars(code, group);
         if (c.plain == 0) continue;
-        SKeyChars latin;
-        uint16_t own = 0;
-        const bool other = latinOf(code, group, latin, own);
-        if (!other) own = VirtualKeyFromKey(QtKeyOfChar(c.plain), false, c);
-        const bool pair = !other && IsPairKey(c);
-        if (own != vk || (found && !pair)) continue;
-        // A key of another script is named by the Latin key it stands for.
-        int key = QtKeyOfChar(c.plain);
+        char32_t name = 0;
+        if (keyCode(code, group, letters, QtKeyOfChar(c.plain), name) != vk) continue;
+        const bool pair = name == c.plain && IsPairKey(c);
+        if (found && !pair) continue;
+        int key = 0;
         bool keypad = false;
-        if (other && latin.plain != 0)
-            key = QtKeyOfChar(latin.plain);
-        else if (other && !QtKeyFromVirtualKey(vk, key, keypad))
+        if (code == m_yenKey)
+            key = Qt::Key_yen;
+        else if (name != 0)
+            key = QtKeyOfChar(name);
+        else if (!QtKeyFromVirtualKey(vk, key, keypad))
             continue;
         qtKey = key;
         found = true;

@@ -35,16 +35,24 @@ public:
     uint16_t usPlace(uint32_t code) const { return code < kCodes ? m_usPlaces[code] : 0; }
     void setUsPlace(uint32_t code, uint16_t vk);
 
-    // The virtual key of the key of code in group, qtKey and keypad as its event gives them: what
-    // VirtualKeyFromKey gives the characters it types there. A key that types a letter or a digit
-    // of another script (every letter of a Russian keyboard) keeps the code of its Latin letter or
-    // digit, as the letter and digit keys keep theirs on every keyboard: the code of the one it
-    // types in another group, else the code of its place on a United States keyboard.
+    // The key the keymap names as the yen key of a Japanese keyboard (0 for none). It types a
+    // backslash, as the ro key does, and is named by its cap instead.
+    uint32_t yenKey() const { return m_yenKey; }
+    void setYenKey(uint32_t code) { m_yenKey = code < kCodes ? code : 0; }
+
+    // The virtual key of the key of code in group, qtKey and keypad as its event gives them. The
+    // letter and digit keys keep their codes on every keyboard: the digit row its digits,
+    // whatever it types (the French row types "&" and "é" unshifted); a letter key its
+    // letter: the Latin letter it types in group, else the one it types in another group, else the
+    // one at its place on a United States keyboard, a letter of another key of group never (the
+    // French "," stands where the United States "m" is, and "m" is elsewhere). Any other key gets
+    // what VirtualKeyFromKey gives the characters it types there, and one of another script (a
+    // Russian "х") the code of its place on a United States keyboard.
     uint16_t virtualKey(uint32_t code, uint32_t group, int qtKey, bool keypad) const;
 
     // The window-system key (Qt::Key) that names the key of the current group carrying vk: the
-    // character it types, or for a key of another script the Latin one it takes its code from.
-    // false when no key carries vk.
+    // character it types, or for a key that takes its code from elsewhere the Latin one it takes
+    // it from. false when no key carries vk.
     bool keyOf(uint16_t vk, int& qtKey) const;
 
     // The group in force: the key names are taken from it. Read with the layout, and followed
@@ -52,13 +60,17 @@ public:
     uint32_t group = 0;
 
 private:
-    // The Latin key the key of code stands for in group when it types another script's letter or
-    // digit; false for any other key.
-    bool latinOf(uint32_t code, uint32_t group, SKeyChars& latin, uint16_t& vk) const;
+    // The Latin letters group types unshifted on any of its keys, bit 0 for "a".
+    uint32_t lettersOf(uint32_t group) const;
+
+    // virtualKey of a key outside the keypad, letters those of lettersOf(group); name is the
+    // character that names the code, 0 where its place on a United States keyboard does.
+    uint16_t keyCode(uint32_t code, uint32_t group, uint32_t letters, int qtKey, char32_t& name) const;
 
     std::array<std::array<SKeyChars, kCodes>, kGroups> m_keys{};
     std::array<uint16_t, kCodes> m_usPlaces{};
     uint32_t m_groups = 1;
+    uint32_t m_yenKey = 0;
 };
 
 // Reads the layout of the core keyboard of an X connection; false when the server has no

@@ -86,10 +86,7 @@ bool IsOtherScriptChar(char32_t c)
            QChar::script(c) != QChar::Script_Common;
 }
 
-bool IsLatinLetterOrDigit(char32_t c)
-{
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || IsDigit(c);
-}
+bool IsLatinLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 
 bool IsPairKey(SKeyChars chars)
 {

@@ -48,8 +48,8 @@ int QtKeyOfChar(char32_t c);
 // Cyrillic or Greek letter, a Devanagari vowel sign or digit), which no code is known by.
 bool IsOtherScriptChar(char32_t c);
 
-// Whether c is one of the Latin letters "a" to "z" (either case) or the digits "0" to "9".
-bool IsLatinLetterOrDigit(char32_t c);
+// Whether c is one of the Latin letters "a" to "z", in either case.
+bool IsLatinLetter(char32_t c);
 
 // Whether a symbol key takes its code from the very pair it types, a pair that only that key of a
 // keyboard types (";" with "+" is the Japanese key of VK_OEM_PLUS), rather than from its unshifted

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "tests/platform/key_layouts.h"
@@ -31,7 +33,8 @@ TEST(KeyLayout, KeysAreNamedAsTheLayoutPlacesThem)
         {vkOemPlus, Qt::Key_Equal, Qt::Key_Semicolon}, {vkOem1, Qt::Key_Semicolon, Qt::Key_Colon},
         {vkOem3, Qt::Key_QuoteLeft, Qt::Key_At},       {vkOem7, Qt::Key_Apostrophe, Qt::Key_AsciiCircum},
         {vkOem4, Qt::Key_BracketLeft, Qt::Key_BracketLeft}, {vkOem102, 0, Qt::Key_Backslash},
-        {vkOem5, Qt::Key_Backslash, Qt::Key_Backslash}, {'A', Qt::Key_A, Qt::Key_A},
+        // The yen key is named by its cap, not by the "\\" it types as the ro key does.
+        {vkOem5, Qt::Key_Backslash, Qt::Key_yen}, {'A', Qt::Key_A, Qt::Key_A},
         {vkF1 + 4, Qt::Key_F5, Qt::Key_F5},
     };
     const auto nameOf = [](int key) { return key == 0 ? std::string() : Name(key); };
@@ -134,6 +137,36 @@ TEST(KeyLayout, KeysOfAnotherScriptKeepTheirLatinCodes)
     }
 }
 
+// A letter key keeps the code of the Latin letter it types, in the group in force first: beside
+// the United States layout the French one has A and Q, Z and W changed, "," where the other has M
+// and M where it has ";". The number row carries its digits in either group.
+TEST(KeyLayout, LetterKeysTakeTheLetterOfTheGroupInForce)
+{
+    TestApp();
+    auto layout = LayoutOf(UsKeys());
+    layout->setGroups(2);
+    for (const SLayoutKey& k : FrenchKeys()) layout->setChars(k.code, 1, {k.plain, k.shifted});
+    layout->group = 1;
+    UseKeyLayout(std::move(layout));
+    const struct {
+        uint32_t code;
+        uint16_t us, fr;
+    } cases[] = {
+        {kCodeQ, 'Q', 'A'},        {kCodeA, 'A', 'Q'},     {kCodeSemicolon, vkOem1, 'M'},
+        {kCodeM, 'M', vkOemComma}, {kCodeComma, vkOemComma, vkOem1}, {kCode4, '4', '4'},
+        {kCode6, '6', '6'},
+    };
+    for (const auto& c : cases)
+        for (const uint32_t g : {0u, 1u}) {
+            const QKeyEvent e(QEvent::KeyPress, Qt::Key_unknown, Qt::ControlModifier, c.code, 0, g << 13);
+            EXPECT_EQ(VirtualKeyOfEvent(e), g == 0 ? c.us : c.fr) << c.code << " group " << g;
+        }
+    // The menus name the French keys.
+    EXPECT_EQ(VirtualKeyName(vkOemComma), Name(Qt::Key_Comma));
+    EXPECT_EQ(VirtualKeyName(vkOem1), Name(Qt::Key_Semicolon));
+    UseKeyLayout(nullptr);
+}
+
 // Where two keys of the layout carry a code, the menus name it after the one that types the very
 // pair the code is known by: on a Japanese keyboard VK_OEM_102 is the ro key's, never the key
 // beside the left Shift of a 105-key keyboard that the keymap lists as well.
@@ -153,13 +186,17 @@ TEST(KeyLayout, ACodeIsNamedByTheKeyOfItsOwnPair)
 }
 
 // The layouts of a real X server: every key the tests use types there what the tests say it
-// types, carries the code they say and stands at the place they say.
+// types, carries the code they say and stands at the place they say; a layout named after the
+// United States one is read in its second group.
 TEST(KeyLayout, ReadFromTheXServer)
 {
     const struct {
         const char* keyboard;
         const std::vector<SLayoutKey>& keys;
-    } layouts[] = {{"", UsKeys()}, {"jp(106)", JpKeys()}, {"ru", RuKeys()}, {"in(deva)", DevanagariDigitKeys()}};
+    } layouts[] = {{"", UsKeys()},         {"jp(106)", JpKeys()},   {"ru", RuKeys()},
+                   {"in(deva)", DevanagariDigitKeys()}, {"gr", GreekKeys()}, {"us,gr", GreekKeys()},
+                   {"us,il", HebrewKeys()}, {"us,th", ThaiKeys()}, {"de", GermanKeys()},
+                   {"fr", FrenchKeys()},   {"be", BelgianKeys()}};
     for (const auto& l : layouts) {
         const TXvfbServer x(l.keyboard);
         if (!x.ok()) GTEST_SKIP() << "no virtual X server";
@@ -168,13 +205,15 @@ TEST(KeyLayout, ReadFromTheXServer)
         const bool ok = ReadXKeyLayout(c, read);
         xcb_disconnect(c);
         ASSERT_TRUE(ok) << l.keyboard;
-        EXPECT_EQ(read.groups(), 1u);
+        const uint32_t group = std::string_view(l.keyboard).rfind("us,", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(read.groups(), group + 1) << l.keyboard;
+        EXPECT_EQ(read.yenKey(), kCodeYen) << l.keyboard;
         for (const SLayoutKey& k : l.keys) {
-            const SKeyChars got = read.chars(k.code, 0);
+            const SKeyChars got = read.chars(k.code, group);
             EXPECT_EQ(got.plain, k.plain) << l.keyboard << " key " << k.code;
             EXPECT_EQ(got.shifted, k.shifted) << l.keyboard << " key " << k.code;
             EXPECT_EQ(read.usPlace(k.code), UsPlaceOf(k.code)) << l.keyboard << " key " << k.code;
-            EXPECT_EQ(read.virtualKey(k.code, 0, QtKeyOfChar(got.plain), false), k.vk)
+            EXPECT_EQ(read.virtualKey(k.code, group, QtKeyOfChar(got.plain), false), k.vk)
                 << l.keyboard << " key " << k.code;
         }
     }

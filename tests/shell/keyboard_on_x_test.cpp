@@ -10,13 +10,11 @@
 #include "tests/on_x_server.h"
 #include "tests/platform/key_layouts.h"
 #include "tests/shell/gui_fixture.h"
-#include "tests/shell/layout_keys.h"
+#include "tests/shell/layout_key_cases.h"
 
 using namespace platform;
 
 namespace {
-
-enum : int32_t { kSnap = 223 };
 
 // Runs the test again on the server, the body there.
 void RunOnX(const TXvfbServer& x)
@@ -83,5 +81,92 @@ TEST(KeyboardOnX, MenusFollowTheLockedGroup)
     ASSERT_TRUE(LockXKeyboardGroup(XServerDisplay(), 0));
     EXPECT_TRUE(WaitForMenuKey(snap, QStringLiteral("Ctrl+;"))) << MenuKey(snap).toStdString();
 }
+
+// A keyboard of the server, the group of it in force, and its keys pressed on a document.
+struct SKeyboardKeys {
+    const char* name;  // the test's
+    const char* keyboard;
+    uint32_t group;
+    const char *snapKey, *gridKey;
+    std::vector<SKeyCase> cases;
+};
+
+std::vector<SKeyboardKeys> Keyboards()
+{
+    const std::vector<SKeyCase> greek = {
+        {"Ctrl+Q quits", kCodeQ, Qt::Key_Semicolon, kCtrl, {kFileQuit}, -1, false},
+        {"Ctrl+W closes", kCodeW, 0x03A3, kCtrl, {kFileClose}, -1, false},
+        {"Ctrl+\\ shows the grid", kCodeBackslash, Qt::Key_Backslash, kCtrl, {kGrid}, -1, false},
+        {"2 sets 20 %", kCode2, Qt::Key_2, kNone, {}, 20, false},
+    };
+    const std::vector<SKeyCase> french = {
+        {"4 sets 40 %", kCode4, Qt::Key_Apostrophe, kNone, {}, 40, false},
+        {"Ctrl+4 shows the event log", kCode4, Qt::Key_Apostrophe, kCtrl, {kEventLog}, -1, false},
+        {"Ctrl+6 shows the swatches", kCode6, Qt::Key_Minus, kCtrl, {kSwatches}, -1, false},
+        {"2 sets 20 %", kCode2, Qt::Key_Eacute, kNone, {}, 20, false},
+        {"Ctrl+A selects all", kCodeQ, Qt::Key_A, kCtrl, {kSelectAll}, -1, false},
+        {"Ctrl+Q quits", kCodeA, Qt::Key_Q, kCtrl, {kFileQuit}, -1, false},
+        {", takes no tool", kCodeM, Qt::Key_Comma, kNone, {}, -1, false},
+        {"M takes the selection", kCodeSemicolon, Qt::Key_M, kNone, {}, -1, false, tkSelect},
+        {"Ctrl+= zooms in", kCodeEqual, Qt::Key_Equal, kCtrl, {kZoomIn}, -1, false},
+    };
+    return {
+        {"Greek", "gr", 0, "Ctrl+;", "Ctrl+\\", greek},
+        {"GreekGroup", "us,gr", 1, "Ctrl+;", "Ctrl+\\", greek},
+        {"Hebrew", "us,il", 1, "Ctrl+;", "Ctrl+\\",
+         {
+             {"Ctrl+Q quits", kCodeQ, Qt::Key_Slash, kCtrl, {kFileQuit}, -1, false},
+             {"Ctrl+W closes", kCodeW, Qt::Key_Apostrophe, kCtrl, {kFileClose}, -1, false},
+             {"Ctrl+A selects all", kCodeA, 0x05E9, kCtrl, {kSelectAll}, -1, false},
+         }},
+        {"Thai", "us,th", 1, "Ctrl+;", "Ctrl+\\",
+         {
+             {"1 sets 10 %", kCode1, 0x0E45, kNone, {}, 10, false},
+             {"2 sets 20 %", kCode2, Qt::Key_Slash, kNone, {}, 20, false},
+             {"Ctrl+3 shows the information", kCode3, Qt::Key_Minus, kCtrl, {kInfoPane}, -1, false},
+             {"Ctrl+- zooms out", kCodeMinus, 0x0E02, kCtrl, {kZoomOut}, -1, false},
+         }},
+        {"French", "fr", 0, "Ctrl+;", "Ctrl+\\", french},
+        {"FrenchGroup", "us,fr", 1, "Ctrl+;", "Ctrl+\\", french},
+        {"Belgian", "be", 0, "Ctrl+;", "Ctrl+\\",
+         {
+             {"4 sets 40 %", kCode4, Qt::Key_Apostrophe, kNone, {}, 40, false},
+             {"Ctrl+4 shows the event log", kCode4, Qt::Key_Apostrophe, kCtrl, {kEventLog}, -1, false},
+             {"8 sets 80 %", kCode8, Qt::Key_Exclam, kNone, {}, 80, false},
+             {"Ctrl+- zooms out", kCodeEqual, Qt::Key_Minus, kCtrl, {kZoomOut}, -1, false},
+         }},
+        // The yen key is named by its cap; the ro key is the one of "\\".
+        {"Japanese", "jp(106)", 0, "Ctrl+:", "Ctrl+\u00A5",
+         {
+             {"Ctrl+yen shows the grid", kCodeYen, Qt::Key_Backslash, kCtrl, {kGrid}, -1, false},
+             {"Ctrl+ro is nothing's", kCodeRo, Qt::Key_Backslash, kCtrl, {}, -1, false},
+             {"Ctrl+; zooms in", kCodeSemicolon, Qt::Key_Semicolon, kCtrl, {kZoomIn}, -1, false},
+         }},
+    };
+}
+
+void PrintTo(const SKeyboardKeys& k, std::ostream* out) { *out << k.keyboard; }
+
+class KeyboardOnXKeys : public ::testing::TestWithParam<SKeyboardKeys> {};
+
+// The keys of each keyboard run the bindings of their codes: the letter keys those of their
+// letters, the number row those of its digits, the other keys those of the symbols they type.
+TEST_P(KeyboardOnXKeys, RunTheirCodesBindings)
+{
+    const SKeyboardKeys& k = GetParam();
+    if (!OnXServer()) {
+        const TXvfbServer x(k.keyboard);
+        if (!x.ok()) GTEST_SKIP() << "no virtual X server";
+        return RunOnX(x);
+    }
+    // The group is locked before the program reads the keyboard, as a desktop leaves it.
+    if (k.group != 0) {
+        ASSERT_TRUE(LockXKeyboardGroup(XServerDisplay(), uint8_t(k.group)));
+    }
+    RunKeys(k.cases, k.snapKey, k.gridKey, k.group);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboards, KeyboardOnXKeys, ::testing::ValuesIn(Keyboards()),
+                         [](const ::testing::TestParamInfo<SKeyboardKeys>& i) { return std::string(i.param.name); });
 
 }  // namespace
