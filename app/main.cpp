@@ -70,9 +70,21 @@ std::vector<char*> ToolkitArguments(int argc, char** argv) {
   return out;
 }
 
+// Why the windows cannot open for want of a display, in the one line the start says instead of
+// the toolkit's abort; empty when a display may be there.
+std::string NoDisplayLine() {
+  const std::string why = platform::MissingDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                                   std::getenv("WAYLAND_DISPLAY"), platform::XDisplayAnswers);
+  return why.empty() ? why : "no display found (" + why + "); -render plays a recording without one";
+}
+
 // The painting program: the profile is loaded, the main window opens the files of the command
 // line, and the profile is saved again once the window has closed.
 int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
+  if (const std::string line = NoDisplayLine(); !line.empty()) {
+    std::fprintf(stderr, "kestrova: %s\n", line.c_str());
+    return 1;
+  }
   UseJapaneseDatesWhenUnset();
   std::vector<char*> toolkitArgv = ToolkitArguments(argc, argv);
   int toolkitArgc = int(toolkitArgv.size()) - 1;
@@ -131,6 +143,7 @@ int RunViewerWindow(int argc, char** argv, const SRenderOptions& options, const 
   for (const std::string& out : RequestedOutputs(options, RenderOutputBase(options, file)))
     if (SameFile(out, file)) return quit(kRenderCopyFailed, "cannot write " + out + ": it is the played file");
   if (const CRecordingFile recording(file); !recording.isOpen()) return quit(kRenderBad, recording.refusal());
+  if (const std::string line = NoDisplayLine(); !line.empty()) return quit(kRenderBad, line);
   UseJapaneseDatesWhenUnset();
   std::vector<char*> toolkitArgv = ToolkitArguments(argc, argv);
   int toolkitArgc = int(toolkitArgv.size()) - 1;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,10 +92,9 @@ private:
 
 void BindFileIO(Binder& b, CAppProfile& p)
 {
-    if (!b.Loading()) {
-        std::string app = p.appPath;
-        b.Str("appPath", app, "");
-    }
+    // Written at exit; read, it names the program folder that wrote the settings.
+    std::string app = p.appPath;
+    b.Str("appPath", app, "");
     b.Str("loadPath", p.loadPath, p.documentPath);
     b.Str("savePath", p.savePath, p.documentPath);
     b.Str("eventPath", p.eventPath, p.documentPath);
@@ -129,6 +129,7 @@ void BindFileIO(Binder& b, CAppProfile& p)
         p.jpegQType = std::clamp(p.jpegQType, 0, 4);
         for (int32_t* q : {&p.jpegQuality, &p.jpegQVHigh, &p.jpegQHigh, &p.jpegQStd, &p.jpegQLow})
             *q = std::clamp(*q, 0, 100);
+        ForgetOtherProgramsPresets(p, app);
     } else {
         b.Int("psdSaveVer", p.psdSaveVer, 6);
     }
@@ -485,6 +486,46 @@ void InitAppProfile(CAppProfile& p)
     p.documentPath = platform::DocumentsFolder();
     p.UseInstaller = platform::FileExists(p.appPath + "/install.dat");
     p.presetPath = p.UseInstaller ? p.documentPath + "/ZVR/Kestrova5.5/preset" : p.appPath + "/preset";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stored folder, with or without its trailing separator.
+fs::path FolderPath(const std::string& folder)
+{
+    fs::path f = fs::path(folder).lexically_normal();
+    return f.has_filename() ? f : f.parent_path();
+}
+
+bool SameFolder(const fs::path& a, const fs::path& b)
+{
+    std::error_code ea, eb;
+    const fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
+    return ea || eb ? a.lexically_normal() == b.lexically_normal() : ca == cb;
+}
+
+bool InOtherPresetFolder(const fs::path& folder, const CAppProfile& p, const std::string& storedAppPath)
+{
+    if (folder.filename() != "preset") return false;
+    const fs::path programFolder = folder.parent_path();
+    std::error_code ec;
+    const bool program = (!storedAppPath.empty() && SameFolder(programFolder, storedAppPath)) ||
+                         (!p.appName.empty() && fs::is_regular_file(programFolder / p.appName, ec));
+    return program && !SameFolder(folder, p.presetPath);
+}
+
+}  // namespace
+
+void ForgetOtherProgramsPresets(CAppProfile& p, const std::string& storedAppPath)
+{
+    // An empty file field takes the default set of the preset folder.
+    for (std::string* file : {&p.brushFile, &p.nibFile, &p.palFile, &p.gradFile, &p.toneFile})
+        if (!file->empty() && InOtherPresetFolder(fs::path(*file).lexically_normal().parent_path(), p, storedAppPath))
+            file->clear();
+    for (std::string* folder : {&p.penPath, &p.palPath, &p.gradPath, &p.tonePath})
+        if (!folder->empty() && InOtherPresetFolder(FolderPath(*folder), p, storedAppPath)) *folder = p.presetPath;
 }
 
 bool LoadAppProfile(CAppProfile& p)

@@ -159,4 +159,11 @@ void SetProfileSaveHook(ProfileSaveHook hook);
 
 void InitAppProfile(CAppProfile& p);
 bool LoadAppProfile(CAppProfile& p);
+// Run by the load on the stored set files and set folders: one that lies in the preset folder of
+// a program folder (beside a program of this program's name, or beside the program that last
+// wrote the settings, storedAppPath) and is not this program's preset folder gives way to this
+// program's own. Otherwise a program run from its build folder would leave an installed one
+// reading and writing the build folder's sets, and an installed program the read-only sets it
+// ships instead of the user's copies.
+void ForgetOtherProgramsPresets(CAppProfile& p, const std::string& storedAppPath);
 bool SaveAppProfile(CAppProfile& p);

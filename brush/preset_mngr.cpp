@@ -51,7 +51,10 @@ std::string FindDefaultPresetFile(std::string& profileField, const char* default
     const fs::path shipped = fs::path(ShippedPresetFolder()) / defaultFileName;
     if (!fs::is_regular_file(shipped, ec)) return {};
     fs::create_directories(prof.presetPath, ec);
-    fs::copy_file(shipped, profileField, fs::copy_options::skip_existing, ec);
+    // The copy keeps the shipped file's mode, which an install made read-only leaves at r--r--r--;
+    // the user's own copy is the user's to write, or every save of the set fails.
+    if (fs::copy_file(shipped, profileField, fs::copy_options::skip_existing, ec))
+        fs::permissions(profileField, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
     return fs::is_regular_file(profileField, ec) ? profileField : std::string();
 }
 

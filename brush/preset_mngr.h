@@ -49,8 +49,9 @@ void ReportItemsNotLoaded(TResString setName, int missing);
 // The set file a manager loads at start, following the profile: the file its field names when
 // that exists; else the field becomes "default" + extension in the preset folder, which is taken
 // when it exists; else, for an installed program whose preset folder beside the program holds
-// that file, the file is copied into the preset folder (never over an existing one) and taken.
-// Empty when there is none (the field then names the preset folder's default file).
+// that file, the file is copied into the preset folder (never over an existing one; the copy is
+// writable by its owner, whatever the shipped file's mode) and taken. Empty when there is none
+// (the field then names the preset folder's default file).
 std::string FindDefaultPresetFile(std::string& profileField, const char* defaultFileName);
 
 // loadDefault of the nib, tone, gradient and swatch sets: the file FindDefaultPresetFile names is

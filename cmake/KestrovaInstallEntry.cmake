@@ -2,11 +2,16 @@
 # the KESTROVA_* variables): writes the desktop entry with the installed program's path and
 # refreshes the prefix's databases of file types and desktop entries.
 
+# A prefix given as a relative path (cmake --install build --prefix relpfx) is taken from the folder
+# the install runs in, as the installed files are; the desktop entry needs the absolute path, since
+# a launcher starts the program from anywhere.
+get_filename_component(kestrova_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+
 function(kestrova_under_prefix out dir)
   if(IS_ABSOLUTE "${dir}")
     set(${out} "${dir}" PARENT_SCOPE)
   else()
-    set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+    set(${out} "${kestrova_prefix}/${dir}" PARENT_SCOPE)
   endif()
 endfunction()
 

@@ -1,14 +1,25 @@
 // The palette's operations on whole preset sets: load (replace or append), save, revert, and the
 // question asked at exit for every changed set.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "base/message_boxes.h"
+#include "base/resource_strings.h"
+#include "base/warning.h"
+#include "brush/brush_set_file.h"
+#include "brush/gradient_set_file.h"
+#include "brush/nib_set_file.h"
+#include "brush/tone_set_file.h"
 #include "palette/tool_presets.h"
 
 namespace {
 
 constexpr const char* kSetNames[kPresetSetCount] = {"ブラシ集", "ペン先集", "色見本", "グラデーション集", "トーン集"};
+// What a failed save calls each set, as the sets' own file operations do.
+constexpr TResString kSavedNames[kPresetSetCount] = {rsBrushSetName, rsNibSetName, rsPaletteFileName,
+                                                     rsGradientSetName, rsToneSetName};
 
 }  // namespace
 
@@ -66,18 +77,47 @@ bool TToolPresets::LoadSet(ePresetSet set, const std::string& path, bool append)
     return ok;
 }
 
+int TToolPresets::WriteSet(ePresetSet set, const std::string& path, int& cause)
+{
+    errno = 0;
+    int rc = 0;
+    switch (set) {
+        case psBrushes: rc = WriteBrushSet(path, FPenMtdMngr); break;
+        case psNibs: rc = WriteNibSet(path, FPenNibMngr); break;
+        case psSwatches: rc = SaveSwatchPalette(FSwtMngr, path); break;
+        case psGradients: rc = SaveGradientSet(path, FGradMngr); break;
+        case psTones: rc = SaveToneSet(path, FToneMngr); break;
+    }
+    cause = rc != 0 ? errno : 0;
+    if (rc == 0) stamp(set);
+    return rc;
+}
+
+std::string TToolPresets::SaveFailureText(ePresetSet set, const std::string& path, int code, int cause)
+{
+    std::string text = FormatResString(rsSaveFailedFmt, LoadResString(kSavedNames[set]), code) + "\r" + path;
+    if (cause != 0) text += std::string(": ") + std::strerror(cause);
+    return text;
+}
+
 bool TToolPresets::SaveSet(ePresetSet set, const std::string& path)
 {
-    bool ok = false;
-    switch (set) {
-        case psBrushes: ok = FPenMtdMngr.save(path); break;
-        case psNibs: ok = FPenNibMngr.save(path); break;
-        case psSwatches: ok = FSwtMngr.Save(path); break;
-        case psGradients: ok = FGradMngr.save(path); break;
-        case psTones: ok = FToneMngr.save(path); break;
-    }
-    if (ok) stamp(set);
-    return ok;
+    if (set >= kPresetSetCount) return false;
+    int cause = 0;
+    const int rc = WriteSet(set, path, cause);
+    if (rc != 0) ShowWarningMessage(SaveFailureText(set, path, rc, cause));
+    return rc == 0;
+}
+
+bool TToolPresets::SaveAtExit(ePresetSet set, const std::string& path, const SPresetAsk& ask)
+{
+    int cause = 0;
+    const int rc = WriteSet(set, path, cause);
+    if (rc == 0) return true;
+    // One box says what failed and asks: the changes are lost, or the program stays open for the
+    // person to save the set elsewhere or make its file writable.
+    const std::string text = SaveFailureText(set, path, rc, cause) + "\r変更を保存せずに終了しますか？";
+    return ask.closeUnsaved ? ask.closeUnsaved(text) : ConfirmMessage(text, eConfirmButtons::cbYesNo) == mrYes;
 }
 
 bool TToolPresets::SavePreset(ePresetSet set, bool overWrite, bool confirm, const SPresetAsk& ask)
@@ -88,7 +128,7 @@ bool TToolPresets::SavePreset(ePresetSet set, bool overWrite, bool confirm, cons
     const bool exists = !last.empty() && std::filesystem::exists(last, ec);
     // A file another program (or the preset-file dialog) changed since is never overwritten
     // unasked: the question comes instead.
-    if (overWrite && exists && !ChangedOnDisk(set)) return SaveSet(set, last);
+    if (overWrite && exists && !ChangedOnDisk(set)) return SaveAtExit(set, last, ask);
     if (overWrite || confirm) {
         char text[256];
         std::snprintf(text, sizeof text, "\"%s\" は変更されています。\r保存しますか？", SetName(set));
@@ -98,7 +138,7 @@ bool TToolPresets::SavePreset(ePresetSet set, bool overWrite, bool confirm, cons
     }
     std::string path = last;
     if (!ask.savePath || !ask.savePath(set, path) || path.empty()) return false;
-    return SaveSet(set, path);
+    return SaveAtExit(set, path, ask);
 }
 
 bool TToolPresets::CanClose(int saveAtQuit, const SPresetAsk& ask)

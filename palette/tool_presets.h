@@ -27,6 +27,10 @@ inline constexpr int kPresetSetCount = 5;
 struct SPresetAsk {
     std::function<int(const std::string& question)> confirm;
     std::function<bool(ePresetSet set, std::string& path)> savePath;
+    // A set that could not be written at exit: the text names the set, its file and the cause and
+    // asks whether to close without it; true closes, false keeps the program open. Unset: the
+    // question in a Yes/No box.
+    std::function<bool(const std::string& text)> closeUnsaved;
 };
 
 class TToolPresets {
@@ -49,6 +53,7 @@ public:
     static const char* SetName(ePresetSet set);
     // Loads a set file, replacing or appending; a failure is shown with its code (false).
     bool LoadSet(ePresetSet set, const std::string& path, bool append);
+    // Writes the set to path; a failure is shown with its code, the file and the cause (false).
     bool SaveSet(ePresetSet set, const std::string& path);
     // Reverts a set to the file it was last loaded from or saved to.
     bool RevertSet(ePresetSet set) { return LoadSet(set, SetPath(set), false); }
@@ -58,7 +63,9 @@ public:
     bool ChangedOnDisk(ePresetSet set);
     // One changed set at exit: written over its file without asking when overWrite and that file
     // is still the one this palette last read or wrote; otherwise asked about ("No" keeps it
-    // unsaved and lets the program close) and saved where the dialog says. False stops closing.
+    // unsaved and lets the program close) and saved where the dialog says. A set that cannot be
+    // written is told about once, and the person closes without it or stays (closeUnsaved): a
+    // file nobody may write never keeps the program from closing. False stops closing.
     bool SavePreset(ePresetSet set, bool overWrite, bool confirm, const SPresetAsk& ask);
     // Asked before the program closes, following saveAtQuit (0 ask, 1 overwrite, 2 neither).
     bool CanClose(int saveAtQuit, const SPresetAsk& ask);
@@ -70,6 +77,12 @@ public:
 private:
     CPresetMngrBase& mngr(ePresetSet set);
     void stamp(ePresetSet set);
+    // Writes the set without a word: the set file's code (0 when written), with the system's cause
+    // of a failure in cause (0 for none).
+    int WriteSet(ePresetSet set, const std::string& path, int& cause);
+    // "<set>の保存に失敗しました (err=<code>)" and, on a line of its own, the file and the cause.
+    static std::string SaveFailureText(ePresetSet set, const std::string& path, int code, int cause);
+    bool SaveAtExit(ePresetSet set, const std::string& path, const SPresetAsk& ask);
 
     // What each set's file was when this palette last read or wrote it.
     struct SFileStamp {

@@ -12,6 +12,18 @@ std::string ChooseWindowSystem(const char* userChoice, const char* display,
     return "xcb";
 }
 
+std::string MissingDisplay(const char* userChoice, const char* display, const char* waylandDisplay,
+                           const std::function<bool(const char*)>& xAnswers)
+{
+    const bool chosen = userChoice != nullptr && *userChoice != '\0';
+    if (chosen && std::string(userChoice) != "xcb") return {};
+    const bool named = display != nullptr && *display != '\0';
+    if (named && xAnswers(display)) return {};
+    // The toolkit takes a Wayland display of its own accord only where nobody chose X.
+    if (!chosen && waylandDisplay != nullptr && *waylandDisplay != '\0') return {};
+    return named ? std::string("the X display ") + display + " does not answer" : "DISPLAY is not set";
+}
+
 bool XDisplayAnswers(const char* display)
 {
     if (display == nullptr || *display == '\0') return false;

@@ -19,4 +19,12 @@ std::string ChooseWindowSystem(const char* userChoice, const char* display,
 // Whether a connection to the X display opens.
 bool XDisplayAnswers(const char* display);
 
+// Why no window can open, for want of a display, as the start says it ("DISPLAY is not set", "the
+// X display :5 does not answer"); empty when a display may be there: an X display answers, a
+// Wayland display (waylandDisplay, WAYLAND_DISPLAY) is named, or the user chose a platform of the
+// toolkit other than X. Without this the toolkit ends the program with an abort and a page of its
+// own text, over ssh as anywhere.
+std::string MissingDisplay(const char* userChoice, const char* display, const char* waylandDisplay,
+                           const std::function<bool(const char*)>& xAnswers);
+
 }  // namespace platform

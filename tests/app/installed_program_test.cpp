@@ -3,9 +3,12 @@
 // desktop entry, a render, and the window started twice, the second time as the desktop entry
 // starts it for a file manager with a picture. Nothing is ever written under the prefix; a
 // shortcut and a brush changed in the window live in the user's own preset folder and are there
-// at the next start.
+// at the next start. The user is an ordinary one, as the permissions stop only such a user: a test
+// run by root runs the program as "nobody".
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,6 +35,8 @@
 #include "brush/brush_set_file.h"
 #include "brush/paint_param.h"
 #include "brush/pen_method.h"
+#include "base/profile.h"
+#include "platform/registry.h"
 #include "platform/virtual_keys.h"
 #include "shell/shortcut_mngr.h"
 
@@ -194,6 +199,64 @@ struct SRun {
     std::string output, errors;
 };
 
+// Whom the program runs as: the test's own user when that is not root; else "nobody", as long as
+// the test process may become that user. Where it may not, the program runs as root and problem
+// says why.
+struct SOrdinaryUser {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    bool change = false;  // the started program changes to the user
+    std::string problem;
+};
+
+bool BecomeUser(uid_t uid, gid_t gid) { return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0; }
+
+SOrdinaryUser FindOrdinaryUser()
+{
+    SOrdinaryUser u;
+    if (::geteuid() != 0) {
+        u.uid = ::geteuid();
+        u.gid = ::getegid();
+        return u;
+    }
+    const passwd* pw = ::getpwnam("nobody");
+    if (!pw) {
+        u.problem = "the test runs as root and there is no user \"nobody\" to run the program as";
+        return u;
+    }
+    u.uid = pw->pw_uid;
+    u.gid = pw->pw_gid;
+    u.change = true;
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(BecomeUser(u.uid, u.gid) ? 0 : 1);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        u = SOrdinaryUser();
+        u.problem = "the test runs as root and may not change to the user \"nobody\" (no setuid)";
+    }
+    return u;
+}
+
+void ChownAll(const fs::path& root, uid_t uid, gid_t gid)
+{
+    ::lchown(root.c_str(), uid, gid);
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        ::lchown(it->path().c_str(), uid, gid);
+}
+
+// The settings file the program of that home keeps, as the program's own profile reads it.
+std::string StoredSetting(const fs::path& home, const char* subkey, const char* name)
+{
+    platform::SetRegistryFile((home / ".config" / "Fernquill" / "Kestrova.ini").string());
+    std::string value = "(none)";
+    if (const auto key = platform::RegistryKey::Open(std::string(kProfileKey) + "\\" + subkey, false))
+        value = key->ReadString(name).value_or("(none)");
+    platform::SetRegistryFile("");
+    return value;
+}
+
 class InstalledProgram : public ::testing::Test {
 protected:
     void SetUp() override
@@ -220,9 +283,23 @@ protected:
         // not stop, so the snapshot is what tells whether anything was written.
         ASSERT_EQ(Shell("chmod -R a-w " + Quoted(prefix.string())), 0);
         installed = Snapshot(prefix);
+        user = FindOrdinaryUser();
+        if (user.change) {
+            // The user reaches the prefix, and loads the robot from a folder it may read wherever
+            // the build lies.
+            for (fs::path p = dir; p.has_relative_path(); p = p.parent_path()) {
+                struct stat st{};
+                if (::stat(p.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0) {
+                    opened.emplace_back(p, st.st_mode & 07777);
+                    ::chmod(p.c_str(), (st.st_mode & 07777) | S_IXOTH);
+                }
+            }
+            fs::copy(KESTROVA_ROBOT_PLUGINS, dir / "plugins", fs::copy_options::recursive);
+        }
     }
     void TearDown() override
     {
+        for (const auto& [path, mode] : opened) ::chmod(path.c_str(), mode);
         Shell("chmod -R u+w " + Quoted(dir.string()));
         fs::remove_all(dir);
     }
@@ -231,12 +308,29 @@ protected:
     // places it when the program is installed.
     fs::path userPresets() const { return home / "Documents" / "ZVR" / "Kestrova5.5" / "preset"; }
 
+    // The command the user's shortcut file binds to F12; 0 for none, -1 when the file cannot be read.
+    int CommandOnF12() const
+    {
+        CShortCutMngr keys;
+        keys.initShortCutAll();
+        if (CShortCutMngr::load((userPresets() / "keyConfig.ksl").string(), keys) != 0) return -1;
+        uint16_t command = 0;
+        return keys.getCommandFromKey(platform::vkF12, false, false, false, command) ? command : 0;
+    }
+
     // Starts args[0] as the user does, with a home of its own and nothing else of the user's
-    // session; robot names the session the robot plays in the window (empty for none). Waits up
-    // to two minutes for the end.
-    SRun run(std::vector<std::string> args, const std::string& robot = {})
+    // session, as the ordinary user where the test can have one (asUser); robot names the session
+    // the robot plays in the window (empty for none). Waits up to two minutes for the end.
+    SRun run(std::vector<std::string> args, const std::string& robot = {}, bool asUser = true)
     {
         const fs::path out = dir / "stdout.txt", errors = dir / "stderr.txt";
+        const bool change = asUser && user.change;
+        // The user's own: the home (with whatever the test put there), the session's runtime
+        // folder and a temporary folder.
+        fs::create_directories(dir / "tmp");
+        if (change)
+            for (const fs::path& mine : {home, dir / "run", dir / "tmp"}) ChownAll(mine, user.uid, user.gid);
+        const std::string plugins = change ? (dir / "plugins").string() : std::string(KESTROVA_ROBOT_PLUGINS);
         const pid_t pid = ::fork();
         if (pid == 0) {
             for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
@@ -245,12 +339,14 @@ protected:
                 ::unsetenv(var);
             ::setenv("HOME", home.c_str(), 1);
             ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+            ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             if (!robot.empty()) {
-                ::setenv("QT_PLUGIN_PATH", KESTROVA_ROBOT_PLUGINS, 1);
+                ::setenv("QT_PLUGIN_PATH", plugins.c_str(), 1);
                 ::setenv("QT_QPA_GENERIC_PLUGINS", ("kestrovarobot:" + robot).c_str(), 1);
             }
             if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(errors.c_str(), "w", stderr)) ::_exit(126);
+            if (change && !BecomeUser(user.uid, user.gid)) ::_exit(125);
             std::vector<char*> argv;
             for (std::string& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -277,6 +373,8 @@ protected:
 
     fs::path dir, prefix, home, program, entryPath;
     std::map<std::string, std::string> installed;
+    SOrdinaryUser user;
+    std::vector<std::pair<fs::path, mode_t>> opened;  // folders made passable for the user, with their modes
 };
 
 // The desktop entry passes the validator, starts the installed program (the link on the prefix's
@@ -330,17 +428,39 @@ TEST_F(InstalledProgram, TheDesktopEntryOpensThePicturesAndRecordingsWithTheProg
     EXPECT_EQ(Changes(installed, Snapshot(prefix)), "");
 }
 
+// A prefix given relative to the folder the install runs in: the files go below that folder, and
+// the desktop entry names the program by its absolute path, which a launcher starts from anywhere.
+TEST_F(InstalledProgram, ARelativePrefixGivesTheDesktopEntryTheProgramsAbsolutePath)
+{
+    std::string log;
+    ASSERT_EQ(Shell("cd " + Quoted(dir.string()) + " && " + Quoted(KESTROVA_CMAKE) + " --install " +
+                        Quoted(KESTROVA_BUILD_DIR) + " --prefix relpfx",
+                    &log),
+              0)
+        << log;
+    const fs::path relative = dir / "relpfx";
+    const std::string entry = ReadAll(relative / KESTROVA_INSTALLED_DATA_DIR / "applications" / "kestrova.desktop");
+    const std::vector<std::string> exec = ExecArguments(EntryValue(entry, "Exec"));
+    ASSERT_EQ(exec.size(), 2u) << entry;
+    EXPECT_TRUE(fs::path(exec[0]).is_absolute()) << exec[0];
+    ASSERT_TRUE(fs::exists(exec[0])) << exec[0];
+    EXPECT_EQ(fs::canonical(exec[0]), fs::canonical(relative / KESTROVA_INSTALLED_BIN_DIR / "kestrova"));
+    EXPECT_EQ(exec[1], "%F");
+}
+
 // A render by the installed program writes its picture and nothing under the prefix, and the
 // picture is the one the program of the build folder renders.
 TEST_F(InstalledProgram, ARenderWritesItsPictureAndNothingUnderThePrefix)
 {
     const fs::path recording = dir / "first_strokes.ke5";
     fs::copy_file(fs::path(KESTROVA_SAMPLES_DIR) / "first_strokes.ke5", recording);
-    const SRun r = run({program.string(), "-render", recording.string(), "-png", "-o", (dir / "out").string()});
+    const SRun r = run({program.string(), "-render", recording.string(), "-png", "-o", (home / "out").string()});
     EXPECT_EQ(r.status, 0) << r.errors;
-    const SRun built = run({KESTROVA_PROGRAM, "-render", recording.string(), "-png", "-o", (dir / "built").string()});
+    // The build folder's program, which may lie where only the test's own user reaches.
+    const SRun built =
+        run({KESTROVA_PROGRAM, "-render", recording.string(), "-png", "-o", (dir / "built").string()}, {}, false);
     ASSERT_EQ(built.status, 0) << built.errors;
-    const std::string picture = ReadAll(dir / "out" / "first_strokes.png");
+    const std::string picture = ReadAll(home / "out" / "first_strokes.png");
     EXPECT_FALSE(picture.empty());
     EXPECT_EQ(picture, ReadAll(dir / "built" / "first_strokes.png"));
     EXPECT_EQ(Changes(installed, Snapshot(prefix)), "");
@@ -362,15 +482,19 @@ TEST_F(InstalledProgram, TheWindowKeepsAChangedShortcutAndBrushAcrossARestart)
     EXPECT_EQ(first.output, "shortcut: F12\nbrush: 37\ndone\n") << first.errors;
     EXPECT_EQ(Changes(installed, Snapshot(prefix)), "");
 
-    CShortCutMngr keys;
-    keys.initShortCutAll();
-    ASSERT_EQ(CShortCutMngr::load((userPresets() / "keyConfig.ksl").string(), keys), 0);
-    uint16_t command = 0;
-    EXPECT_TRUE(keys.getCommandFromKey(platform::vkF12, false, false, false, command));
-    EXPECT_EQ(command, 16);
+    // "新規作成" is on F12 in the user's shortcuts.
+    EXPECT_EQ(CommandOnF12(), 16);
     SBrushes mine = ReadBrushes(userPresets() / "default.pmt");
     EXPECT_EQ(mine.count, shipped.count + 1);
     EXPECT_TRUE(Has(mine.spacings, 37));
+    // The user's copies of the shipped sets are the user's to write, whatever the prefix's modes.
+    for (const char* set : {"default.pmt", "default.psh", "default.kts", "default.kgs", "default.kpl"}) {
+        struct stat st{};
+        ASSERT_EQ(::stat((userPresets() / set).c_str(), &st), 0) << set;
+        EXPECT_EQ(st.st_uid, user.uid) << set;
+        EXPECT_TRUE(st.st_mode & S_IWUSR) << set;
+    }
+    EXPECT_EQ(StoredSetting(home, "fileIO", "brushFile"), (userPresets() / "default.pmt").string());
 
     // The file manager's "open with": the entry's command line with the picture for %F.
     const fs::path picture = home / "picture.png";
@@ -390,6 +514,78 @@ TEST_F(InstalledProgram, TheWindowKeepsAChangedShortcutAndBrushAcrossARestart)
     EXPECT_TRUE(Has(mine.spacings, 37));
     EXPECT_TRUE(Has(mine.spacings, 53));
     EXPECT_EQ(Changes(installed, Snapshot(prefix)), "");
+}
+
+// After the program has run from its build folder, the settings name that folder's shipped sets
+// (and the folder of the program that wrote them). The installed program takes the user's own
+// sets instead: the added brush goes into the user's copy and the build folder's sets stay as they
+// were, and at the close the settings name the user's sets.
+TEST_F(InstalledProgram, SetsTheBuildFolderLeftInTheSettingsGiveWayToTheUsersOwn)
+{
+    const fs::path build = dir / "build";
+    fs::create_directories(build / "preset");
+    const char* kSets[][2] = {{"brushFile", "default.pmt"}, {"nibFile", "default.psh"}, {"palFile", "default.kpl"},
+                              {"gradFile2", "default.kgs"}, {"toneFile", "default.kts"}};
+    platform::SetRegistryFile((home / ".config" / "Fernquill" / "Kestrova.ini").string());
+    {
+        const auto io = platform::RegistryKey::Open(std::string(kProfileKey) + "\\fileIO", true);
+        ASSERT_TRUE(io);
+        io->WriteString("appPath", build.string());
+        for (const auto& [field, set] : kSets) {
+            fs::copy_file(fs::path(KESTROVA_PRESET_DIR) / set, build / "preset" / set);
+            io->WriteString(field, (build / "preset" / set).string());
+        }
+        for (const char* folder : {"penPath", "palPath", "gradPath2", "tonePath"})
+            io->WriteString(folder, (build / "preset").string());
+    }
+    platform::SetRegistryFile("");
+    // The build folder is the user's, as the user built it there.
+    if (user.change) ChownAll(build, user.uid, user.gid);
+    const auto built = Snapshot(build);
+
+    const SRun r = run({program.string()}, "change:37");
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+    EXPECT_EQ(r.output, "shortcut: F12\nbrush: 37\ndone\n") << r.errors;
+    EXPECT_EQ(Changes(built, Snapshot(build)), "");
+    const SBrushes mine = ReadBrushes(userPresets() / "default.pmt");
+    EXPECT_EQ(mine.count, ReadBrushes(fs::path(KESTROVA_PRESET_DIR) / "default.pmt").count + 1);
+    EXPECT_TRUE(Has(mine.spacings, 37));
+    for (const auto& [field, set] : kSets) EXPECT_EQ(StoredSetting(home, "fileIO", field), (userPresets() / set).string());
+    EXPECT_EQ(StoredSetting(home, "fileIO", "penPath"), userPresets().string());
+    EXPECT_EQ(fs::canonical(StoredSetting(home, "fileIO", "appPath")), fs::canonical(prefix / KESTROVA_INSTALLED_PROGRAM_DIR));
+    EXPECT_EQ(Changes(installed, Snapshot(prefix)), "");
+}
+
+// A copy of the brush set the user cannot write (as an earlier version of the program left its
+// copies of a read-only install): the close says once which file could not be saved and why, and
+// asks; the person agrees to close without it, and the program ends, its settings and shortcuts
+// written.
+TEST_F(InstalledProgram, ABrushSetTheUserCannotWriteIsToldAboutOnceAndTheProgramCloses)
+{
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    const fs::path mine = userPresets() / "default.pmt";
+    fs::create_directories(userPresets());
+    fs::copy_file(fs::path(KESTROVA_PRESET_DIR) / "default.pmt", mine);
+    fs::permissions(mine, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = ReadAll(mine);
+
+    const SRun r = run({program.string()}, "change:37+yes");
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+    const std::string told = "unexpected: ブラシ集の保存に失敗しました (err=";
+    const std::string asked = " 変更を保存せずに終了しますか？\n";
+    const size_t at = r.output.find(told);
+    ASSERT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.substr(0, at), "shortcut: F12\nbrush: 37\ndone\n");
+    // Its file and the cause, in the system's words.
+    EXPECT_NE(r.output.find(") " + mine.string() + ": ", at), std::string::npos) << r.output;
+    ASSERT_GE(r.output.size(), asked.size());
+    EXPECT_EQ(r.output.substr(r.output.size() - asked.size()), asked) << r.output;
+    EXPECT_EQ(r.output.find("unexpected:", at + 1), std::string::npos) << r.output;
+    EXPECT_EQ(ReadAll(mine), before);
+
+    EXPECT_EQ(StoredSetting(home, "fileIO", "brushFile"), mine.string());
+    // "新規作成" is on F12 in the user's shortcuts.
+    EXPECT_EQ(CommandOnF12(), 16);
 }
 
 }  // namespace

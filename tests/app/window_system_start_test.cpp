@@ -164,6 +164,36 @@ protected:
     std::string dir;
 };
 
+// Over ssh without a display, the start says in one line that there is none and what works
+// without one, and fails; the toolkit's abort (a core and a page of its text) never comes. The
+// same where DISPLAY names a display that does not answer.
+TEST_F(WindowSystemStart, WithoutADisplayTheStartSaysSoInOneLineAndFails)
+{
+    for (const char* display : {static_cast<const char*>(nullptr), ":65000"}) {
+        SCOPED_TRACE(display ? display : "(unset)");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (const char* var : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "DISPLAY"}) ::unsetenv(var);
+            if (display) ::setenv("DISPLAY", display, 1);
+            ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+            ::setenv("HOME", dir.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+            const int fd = ::open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 2);
+            ::execl(KESTROVA_PROGRAM, KESTROVA_PROGRAM, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << ReadAll(dir + "/stderr.txt");
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string why = display ? "the X display :65000 does not answer" : "DISPLAY is not set";
+        EXPECT_EQ(ReadAll(dir + "/stderr.txt"),
+                  "kestrova: no display found (" + why + "); -render plays a recording without one\n");
+    }
+}
+
 TEST_F(WindowSystemStart, OnAWaylandDesktopTheProgramRunsOnX)
 {
     const TXvfbServer x;

@@ -187,6 +187,56 @@ TEST_F(ProfileTest, DamagedStoreLoadsWithinTheRecords)
     EXPECT_LE(panes, kFloatPaneMax);
 }
 
+// The settings a program run from another folder left (its build folder) name that folder's
+// shipped sets; a program loading them takes its own preset folder's instead. Sets and folders
+// anywhere else stay as stored.
+TEST_F(ProfileTest, SetsStoredFromAnotherProgramFolderGiveWayToThisProgramsOwn)
+{
+    const fs::path build = dir_ / "build", named = dir_ / "named", stray = dir_ / "stray";
+    for (const fs::path& f : {build / "preset", named / "preset", stray / "preset"}) fs::create_directories(f);
+    CAppProfile probe;
+    InitAppProfile(probe);
+    // A folder holding a program of this program's name is a program folder, whoever wrote last.
+    std::ofstream(named / probe.appName) << "program";
+    {
+        auto io = Key("fileIO");
+        io->WriteString("appPath", build.string());
+        io->WriteString("brushFile", (build / "preset" / "default.pmt").string());
+        io->WriteString("nibFile", (named / "preset" / "default.psh").string());
+        io->WriteString("palFile", (stray / "preset" / "mine.kpl").string());
+        io->WriteString("gradFile2", (fs::path(probe.presetPath) / "default.kgs").string());
+        io->WriteString("toneFile", (build / "mine.kts").string());
+        io->WriteString("penPath", (build / "preset").string() + "/");
+        io->WriteString("palPath", (named / "preset").string());
+        io->WriteString("gradPath2", (stray / "preset").string());
+        io->WriteString("tonePath", (build / "preset" / "..").string() + "/preset");
+    }
+    CAppProfile p;
+    ASSERT_TRUE(LoadAppProfile(p));
+    EXPECT_EQ(p.brushFile, "");
+    EXPECT_EQ(p.nibFile, "");
+    EXPECT_EQ(p.palFile, (stray / "preset" / "mine.kpl").string());
+    EXPECT_EQ(p.gradFile, (fs::path(probe.presetPath) / "default.kgs").string());  // this program's own
+    EXPECT_EQ(p.toneFile, (build / "mine.kts").string());
+    EXPECT_EQ(p.penPath, p.presetPath);
+    EXPECT_EQ(p.palPath, p.presetPath);
+    EXPECT_EQ(p.gradPath, (stray / "preset").string());
+    EXPECT_EQ(p.tonePath, p.presetPath);
+
+    // Installed, the program's own shipped sets give way to the user's copies too.
+    CAppProfile installed;
+    installed.appPath = named.string();
+    installed.appName = probe.appName;
+    installed.presetPath = (dir_ / "home" / "preset").string();
+    installed.brushFile = (named / "preset" / "default.pmt").string();
+    installed.nibFile = (fs::path(installed.presetPath) / "default.psh").string();
+    installed.penPath = (named / "preset").string();
+    ForgetOtherProgramsPresets(installed, named.string());
+    EXPECT_EQ(installed.brushFile, "");
+    EXPECT_EQ(installed.nibFile, (fs::path(installed.presetPath) / "default.psh").string());
+    EXPECT_EQ(installed.penPath, installed.presetPath);
+}
+
 TEST(ProfileStartup, LanguageFromLocale)
 {
     CAppProfile p;

@@ -290,12 +290,18 @@ TEST_F(NibSetFile, LoadDefaultFollowsTheProfile)
     CPenShapeMngr shipped;
     FillSample(shipped);
     ASSERT_EQ(WriteNibSet(Path("app/preset/default.psh"), shipped), 0);
+    // As an install into a read-only store leaves the shipped files.
+    namespace fs = std::filesystem;
+    fs::permissions(Path("app/preset/default.psh"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     prof.UseInstaller = true;
     CPenShapeMngr loaded;
     EXPECT_TRUE(loaded.loadDefault(true));
     EXPECT_EQ(loaded.Count(), 2);
     EXPECT_EQ(prof.nibFile, Path("user/default.psh"));
-    EXPECT_TRUE(std::filesystem::exists(prof.nibFile));
+    EXPECT_TRUE(fs::exists(prof.nibFile));
+    // The user's copy is the user's to save over.
+    EXPECT_EQ(fs::status(prof.nibFile).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST_F(NibSetFile, SurvivesTruncationAndCorruption)

@@ -3,14 +3,19 @@
 // program changed or deleted since the palette last read or wrote it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "base/message_boxes.h"
+#include "base/warning.h"
 #include "brush/gradation.h"
 #include "brush/palette_file.h"
 #include "palette/tool_presets.h"
+#include "tests/platform/output_faults.h"
 
 namespace {
 
@@ -160,6 +165,66 @@ TEST(PresetSets, TheExitQuestionFollowsThePreference)
         if (c.file == SExitCase::touched) {
             EXPECT_EQ(ReadAll(path), before);
         }
+    }
+}
+
+// A changed set whose file cannot be written (here a file-size limit, which stops root as well as
+// anyone) is told about once, naming the set, its file and the cause, and the person chooses: close
+// without it, or stay. The program is never held open by a file it cannot write; the next set is
+// still saved.
+TEST(PresetSets, ASetThatCannotBeWrittenAtExitIsToldAboutOnceAndThePersonChooses)
+{
+    struct Case {
+        const char* what;
+        int saveAtQuit;
+        bool closeWithout;
+    } cases[] = {
+        {"overwrites: closes without it", 1, true},
+        {"overwrites: stays", 1, false},
+        {"asks, Yes and the dialog: closes without it", 0, true},
+        {"asks, Yes and the dialog: stays", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TToolPresets p;
+        MakeAll(p);
+        const std::string path = Dir() + "/unwritable.pmt", gradients = Dir() + "/next.kgs";
+        ASSERT_TRUE(p.SaveSet(psBrushes, path));
+        ASSERT_TRUE(p.SaveSet(psGradients, gradients));
+        const std::string before = ReadAll(path);
+        p.PenMtdMngr().getObj(0)->setName("changed");
+        p.PenMtdMngr().setModified(true);
+        p.GradMngr().setModified(true);
+        std::vector<std::string> told;
+        SPresetAsk ask;
+        ask.confirm = [](const std::string&) { return int(mrYes); };
+        ask.savePath = [&](ePresetSet, std::string& out) { return !out.empty(); };
+        // The disk is full while the brush set is written, and has room again once the person
+        // has been told.
+        std::optional<CFileSizeLimit> full;
+        ask.closeUnsaved = [&](const std::string& text) {
+            told.push_back(text);
+            full.reset();
+            return c.closeWithout;
+        };
+        const int warningsBefore = WarningCount();
+        full.emplace(64);
+        EXPECT_EQ(p.CanClose(c.saveAtQuit, ask), c.closeWithout);
+        full.reset();
+        ASSERT_EQ(told.size(), 1u);
+        const std::string head = "ブラシ集の保存に失敗しました (err=";
+        const std::string tail = ")\r" + path + ": " + std::strerror(EFBIG) + "\r変更を保存せずに終了しますか？";
+        ASSERT_GT(told[0].size(), head.size() + tail.size()) << told[0];
+        EXPECT_EQ(told[0].substr(0, head.size()), head) << told[0];
+        EXPECT_EQ(told[0].substr(told[0].size() - tail.size()), tail) << told[0];
+        EXPECT_EQ(told[0].substr(head.size(), told[0].size() - head.size() - tail.size()).find_first_not_of("0123456789"),
+                  std::string::npos)
+            << told[0];
+        EXPECT_EQ(WarningCount(), warningsBefore);
+        EXPECT_TRUE(p.SetModified(psBrushes));
+        EXPECT_EQ(ReadAll(path), before);
+        // Past the set it could not write, the next changed set is saved (the limit is gone).
+        EXPECT_EQ(p.SetModified(psGradients), !c.closeWithout);
     }
 }
 

@@ -35,6 +35,37 @@ TEST(WindowSystem, XWhereItAnswersAndTheUserChoseNothing)
     }
 }
 
+// No window can open where no X display answers and neither a Wayland display nor a platform
+// other than X is there for the toolkit to take.
+TEST(WindowSystem, ADisplayIsMissingOnlyWhereTheToolkitHasNone)
+{
+    struct Case {
+        const char* choice;
+        const char* display;
+        const char* wayland;
+        bool answers;
+        const char* missing;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, true, "DISPLAY is not set"},
+        {"", "", "", true, "DISPLAY is not set"},
+        {nullptr, ":5", nullptr, false, "the X display :5 does not answer"},
+        {"xcb", nullptr, "wayland-0", true, "DISPLAY is not set"},
+        {"xcb", ":5", "wayland-0", false, "the X display :5 does not answer"},
+        {nullptr, ":5", nullptr, true, ""},
+        {"xcb", ":5", nullptr, true, ""},
+        {nullptr, nullptr, "wayland-0", false, ""},
+        {nullptr, ":5", "wayland-0", false, ""},
+        {"offscreen", nullptr, nullptr, false, ""},
+        {"wayland", nullptr, nullptr, false, ""},
+    };
+    for (const Case& c : cases) {
+        const auto answers = [&](const char*) { return c.answers; };
+        EXPECT_EQ(MissingDisplay(c.choice, c.display, c.wayland, answers), c.missing)
+            << (c.choice ? c.choice : "(unset)") << " " << (c.display ? c.display : "(unset)") << " "
+            << (c.wayland ? c.wayland : "(unset)");
+    }
+}
+
 TEST(WindowSystem, AnXDisplayAnswersWhereAServerRuns)
 {
     EXPECT_FALSE(XDisplayAnswers(nullptr));

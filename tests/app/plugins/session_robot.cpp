@@ -14,8 +14,9 @@
 //             ("keys: F12"), presses F12 and reports the dialog it opens ("dialog: <title>"),
 //             closes that with Esc and adds a brush of spacing N as above; then closes the window
 // Both report "done" once the window was asked to close. A warning or question nobody expected is
-// reported ("unexpected: <text>") and answered with Esc; a step that does not come to pass is
-// reported ("failed: <step>") and ends the program with status 3.
+// reported ("unexpected: <text>") and answered with Esc, or with its Yes button where the session
+// ends in "+yes" (a person who agrees to what the program proposes); a step that does not come to
+// pass is reported ("failed: <step>") and ends the program with status 3.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -111,8 +112,10 @@ QAbstractButton* Button(QWidget* in, const QString& text)
 
 class TSessionRobot : public QObject {
 public:
-    explicit TSessionRobot(const QString& session)
+    explicit TSessionRobot(QString session)
     {
+        m_agree = session.endsWith(QLatin1String("+yes"));
+        if (m_agree) session.chop(4);
         const qsizetype colon = session.indexOf(QLatin1Char(':'));
         const QString name = session.left(colon);
         const QString spacing = colon < 0 ? QStringLiteral("50") : session.mid(colon + 1);
@@ -131,8 +134,8 @@ private:
 
     void tick()
     {
-        if (m_at >= m_steps.size()) return;
-        if (unexpectedBox()) return;
+        // A box may come after the last step too: the close's own questions and warnings.
+        if (unexpectedBox() || m_at >= m_steps.size()) return;
         const auto now = std::chrono::steady_clock::now();
         if (!m_started) {
             m_started = true;
@@ -157,8 +160,12 @@ private:
         if (box == m_lastBox) return true;
         m_lastBox = box;
         Report(QStringLiteral("unexpected: ") + box->text().simplified());
-        Later([box = QPointer<QMessageBox>(box)] {
-            if (box) Key(box, Qt::Key_Escape);
+        Later([box = QPointer<QMessageBox>(box), agree = m_agree] {
+            if (!box) return;
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes); agree && yes)
+                Click(yes);
+            else
+                Key(box, Qt::Key_Escape);
         });
         return true;
     }
@@ -382,6 +389,7 @@ private:
     std::vector<SStep> m_steps;
     size_t m_at = 0;
     QPointer<QMessageBox> m_lastBox;
+    bool m_agree = false;
     bool m_started = false;
     std::chrono::steady_clock::time_point m_since;
     QTimer m_tick;
