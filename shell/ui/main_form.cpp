@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionMenuItem>
@@ -22,7 +23,9 @@
 #include <QTabletEvent>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -897,6 +900,13 @@ bool TMainForm::queryCloseDocuments()
     return true;
 }
 
+bool TMainForm::closeQuestionsUp() const
+{
+    if (m_quitting) return true;
+    const std::vector<TDrawWindow*> windows = drawWindows();
+    return std::ranges::any_of(windows, [](const TDrawWindow* w) { return w->closeQuestionsUp(); });
+}
+
 void TMainForm::closeEvent(QCloseEvent* e)
 {
     // A path handed over and answered is never dropped: one that still waits (a popup menu held it
@@ -910,6 +920,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
     // waits unanswered, and is taken when the quit is called off; else its start, finding this
     // program gone, runs as the program itself.
     if (m_instanceServer) m_instanceServer->holdBack(true);
+    const QScopedValueRollback quitting(m_quitting, true);
     // Every document and the palette agree before anything closes: a Cancel anywhere (or a save
     // that fails) calls the quit off with every document open as it was.
     const bool agreed = queryCloseDocuments() && (!m_palette || m_palette->CanClose());
@@ -943,6 +954,15 @@ void TMainForm::releaseSpace()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e)
 {
+    // The close box pressed or the session ending while the quit or a document's close asks (a
+    // question, a save dialog) waits for those questions. The toolkit takes a second close of a
+    // window whose close runs as done, and its quit closes the question up as a Cancel and goes past
+    // a window that is closing: either would end the program past documents not yet asked.
+    if (((e->type() == QEvent::Close && watched == windowHandle()) || (e->type() == QEvent::Quit && watched == qApp)) &&
+        closeQuestionsUp()) {
+        e->ignore();
+        return true;
+    }
     // Every modal dialog or box blocks this window; its end unblocks it, and what waited for it
     // opens once the frame that showed it has returned.
     if (e->type() == QEvent::WindowUnblocked && watched == this && !m_handedOver.empty())

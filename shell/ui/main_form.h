@@ -285,6 +285,8 @@ private:
     // Asks every document window in turn whether it may close, closing none; false at the first
     // that refuses.
     bool queryCloseDocuments();
+    // The quit runs, or a document window's close questions are up.
+    bool closeQuestionsUp() const;
     void buildActions();
     void buildMenus();
     // The width at which the menu bar shows every menu.
@@ -372,6 +374,8 @@ private:
     QPointer<TDrawWindow> m_lastActive;
     // The main window is going: its document windows go with it, and none comes forward.
     bool m_windowsGoing = false;
+    // A quit runs: its questions and save dialogs are up, or the windows are closing.
+    bool m_quitting = false;
     NewDocumentDialogFn m_newDialog;
     FileDialogFn m_fileDialog;
     std::function<bool(int32_t)> m_commandObserver;

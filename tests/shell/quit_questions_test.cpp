@@ -137,6 +137,23 @@ struct SQuitSession : GuiSession {
     }
 
     std::vector<QPointer<TDrawWindow>> documents() const { return {a, b, c}; }
+
+    // The close box pressed (or the session ending) while something of the quit is up: the program
+    // goes on, nothing has closed, and the box or dialog up is still the one in front.
+    void closeRequestMeanwhile(bool sessionEnds, const char* what)
+    {
+        QWidget* up = QApplication::activeModalWidget();
+        // What the toolkit answers says little: a close it drops under a modal box counts as taken.
+        if (sessionEnds)
+            QWindowSystemInterface::handleApplicationTermination<QWindowSystemInterface::SynchronousDelivery>();
+        else
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(form->windowHandle());
+        QApplication::processEvents();
+        EXPECT_TRUE(form->isVisible() && form->windowHandle()->handle() != nullptr) << what;
+        EXPECT_EQ(form->drawWindows().size(), 3u) << what;
+        EXPECT_EQ(QApplication::activeModalWidget(), up) << what;
+        EXPECT_TRUE(up == nullptr || up->isVisible()) << what;
+    }
 };
 
 // Cancel on a question (the first, or the second after No on the first): the quit is called off
@@ -207,6 +224,88 @@ TEST(QuitQuestions, YesOnEverySaveEndsTheProgram)
         EXPECT_EQ(saved.pixels[size_t(row + 20) * 80 + 40] & 0xFFFFFFu, kPictureColour) << name;
     }
     EXPECT_FALSE(fs::exists(s.dir + "/saved_C.png"));
+}
+
+// The close box pressed while a quit begun by Ctrl+Q asks (its first question, the save dialog of a Yes,
+// a quit asked again after a Cancel) joins that quit, and so does the session's end: the program and
+// the question wait, and the answers act as without it.
+TEST(QuitQuestions, ACloseRequestDuringAQuitJoinsIt)
+{
+    using B = QMessageBox;
+    struct SCase {
+        const char* what;
+        std::vector<B::StandardButton> answers;
+        bool duringSaveDialog, cancelledBefore, sessionEnds, ends;
+    } cases[] = {
+        {"the close box at the first question, then Cancel", {B::Cancel}, false, false, false, false},
+        {"the close box at the first question, then No and Yes", {B::No, B::Yes, B::Ok}, false, false, false, true},
+        {"the close box in the save dialog of Yes, then No", {B::Yes, B::Ok, B::No}, true, false, false, true},
+        {"the close box at the first question of a second quit, then No and Cancel", {B::No, B::Cancel}, false, true,
+         false, false},
+        {"the session's end at the first question, then No and No", {B::No, B::No}, false, false, true, true},
+    };
+    for (const SCase& t : cases) {
+        SQuitSession s;
+        ASSERT_TRUE(s.a && s.b && s.c) << t.what;
+        if (t.cancelledBefore) {
+            TBoxAnswers answers({B::Cancel});
+            ASSERT_FALSE(s.quitByKey()) << t.what;
+        }
+        if (t.duringSaveDialog)
+            s.form->setFileDialog([&](std::string& path, eFileDialogKind, const std::string& proposed,
+                                      const std::string&) {
+                s.closeRequestMeanwhile(t.sessionEnds, t.what);
+                path = s.dir + "/saved_" + proposed;
+                return true;
+            });
+        bool ended = false;
+        std::vector<std::string> asked;
+        {
+            TBoxAnswers answers(t.answers, [&](size_t i) {
+                if (i == 0 && !t.duringSaveDialog) s.closeRequestMeanwhile(t.sessionEnds, t.what);
+            });
+            ended = s.quitByKey();
+            asked = answers.texts();
+        }
+        EXPECT_EQ(ended, t.ends) << t.what;
+        EXPECT_EQ(asked.size(), t.answers.size()) << t.what;
+        const bool savedA = t.answers[0] == B::Yes, savedB = t.answers.size() > 1 && t.answers[1] == B::Yes;
+        EXPECT_EQ(fs::exists(s.dir + "/saved_A.png"), savedA) << t.what;
+        EXPECT_EQ(fs::exists(s.dir + "/saved_B.png"), savedB) << t.what;
+        if (t.ends) {
+            EXPECT_TRUE(s.form->drawWindows().empty()) << t.what;
+            continue;
+        }
+        ASSERT_TRUE(s.a && s.b && s.c) << t.what << ": a document has closed";
+        EXPECT_TRUE(s.a->isModified() && s.b->isModified()) << t.what;
+        EXPECT_TRUE(SQuitSession::paintedAt(s.a, 10) && SQuitSession::paintedAt(s.b, 30)) << t.what;
+    }
+}
+
+// A close request while a document's own close question is up (Ctrl+W) waits for that question: the
+// program and the question stay, and its No closes that document alone.
+TEST(QuitQuestions, ACloseRequestDuringADocumentsQuestionWaitsForIt)
+{
+    for (const bool sessionEnds : {false, true}) {
+        const char* what = sessionEnds ? "the session's end" : "the close box";
+        SQuitSession s;
+        ASSERT_TRUE(s.a && s.b && s.c) << what;
+        s.form->activateWindow();
+        s.a->mdiArea()->setActiveSubWindow(s.a);
+        QApplication::processEvents();
+        std::vector<std::string> asked;
+        {
+            TBoxAnswers answers({QMessageBox::No}, [&](size_t) { s.closeRequestMeanwhile(sessionEnds, what); });
+            QTest::keyClick(s.form->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+            QApplication::processEvents();
+            asked = answers.texts();
+        }
+        ASSERT_EQ(asked.size(), 1u) << what;
+        EXPECT_NE(asked[0].find("A.png"), std::string::npos) << asked[0];
+        EXPECT_FALSE(s.a) << what;
+        EXPECT_TRUE(s.b && s.c && s.b->isModified()) << what;
+        EXPECT_TRUE(s.form->isVisible()) << what;
+    }
 }
 
 // A document that had nothing to save when it was asked and changes while a later question is up

@@ -202,6 +202,8 @@ public:
     // The questions of a close with nothing of the window going: true when it may close. A quit
     // asks every window this way before it closes any, so that a Cancel leaves them all working.
     bool queryClose();
+    // The window's close questions (or the save dialog of their Yes) are up.
+    bool closeQuestionsUp() const { return m_inCloseEvent; }
     // Closes a window whose queryClose has agreed, without asking again; true when it closed.
     bool closeAsAgreed();
     // Closes the window without asking about its changes (a reload of its file). The changes and
