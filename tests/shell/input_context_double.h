@@ -40,6 +40,19 @@ public:
             QWindowSystemInterface::flushWindowSystemEvents();
         }
     }
+    // The person presses Enter: the input method takes it to confirm its composition, else it
+    // reaches the window with the keyboard.
+    void enter()
+    {
+        if (!m_pending.isEmpty() && focusAcceptsInput()) {
+            confirm();
+            return;
+        }
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent(QGuiApplication::focusWindow(), t, Qt::Key_Return, {},
+                                                   QStringLiteral("\r"));
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
     // The person confirms the composition (Enter).
     void confirm()
     {
