@@ -19,6 +19,7 @@
 #include "aids/ui/font_window.h"
 #include "base/profile.h"
 #include "controls/ui/item_picker.h"
+#include "controls/ui/num_popup.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "palette/ui/palette_panes.h"
@@ -674,6 +675,42 @@ TEST(CanvasTextGui, ACompositionGoesOnPastAPressOnTheScrollBars)
         ASSERT_EQ(w->textEditor(), nullptr);
         EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "二本二本");
     }
+}
+
+// In a kana mode the input method would compose the digits typed into the size field in their wide
+// forms; the field takes the keys as typed instead, and one Enter sets the size typed. The keys
+// then go to the text again, through the input method.
+TEST(CanvasTextGui, TheSizeFieldTakesANumberTypedWithTheInputMethodOn)
+{
+    GuiSession s;
+    TInputContextDouble ime;
+    TDrawWindow* w = s.newDocument(300, 200);
+    ASSERT_NE(w, nullptr);
+    TFontTextEditor* e = OpenText(s, w, {40, 100});
+    ASSERT_NE(e, nullptr);
+    TypeIntoCanvas(w);
+    ime.type(QStringLiteral("ka"));
+    ime.enter();
+    ASSERT_EQ(e->getText(), u"ka");
+    TFontWindow2* f = w->fontWindow();
+    auto* size = f->findChild<TNumLabelEditPopup*>(QStringLiteral("NumSize"));
+    ASSERT_NE(size, nullptr);
+    ASSERT_EQ(f->pointNum(), 12);
+    ClickThroughWindow(size, QPoint(10, size->height() / 2));
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr);
+    ime.type(QStringLiteral("36"));
+    EXPECT_EQ(field->text(), QStringLiteral("36"));
+    ime.enter();
+    QApplication::processEvents();
+    EXPECT_EQ(f->pointNum(), 36);
+    EXPECT_EQ(size->Text(), QStringLiteral("36"));
+    EXPECT_EQ(e->getText(), u"ka");
+    EXPECT_EQ(QGuiApplication::focusObject(), w->canvas());
+    ime.type(QStringLiteral("ki"));
+    EXPECT_TRUE(e->isImeComposing());
+    ime.enter();
+    EXPECT_EQ(e->getText(), u"kaki");
 }
 
 // The smallest whole-pixel rectangle of the canvas that holds paper rectangle r as the view shows it.
