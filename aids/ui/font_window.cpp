@@ -67,7 +67,11 @@ TFontWindow2::TFontWindow2(QWidget* owner)
     setWindowTitle(QString::fromUtf8("文字入力"));
     setFont(DefaultUIQFont());
     setFocusPolicy(Qt::ClickFocus);
-    setAttribute(Qt::WA_InputMethodEnabled, true);
+    // The window takes the input method for the text (inputMethodQuery) but is not marked as a
+    // widget that takes it itself: the toolkit hands a marked widget's composition over as committed
+    // when the keyboard leaves it, and from here the keyboard may go to the text, where the
+    // composition goes on. The document window drops it where the keyboard goes elsewhere.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setHorizontalSpacing(6);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -18,7 +19,31 @@ namespace {
 
 QString Format(const std::string& pattern, float v) { return QString::fromStdString(FormatNumber(pattern, v)); }
 
+// Answers the toolkit's question whether the field takes the input method with no; every other
+// answer is the field's own. (A line edit says yes whatever its attributes.)
+class TNumberKeysAsTyped final : public QObject {
+public:
+    explicit TNumberKeysAsTyped(QWidget* field) : QObject(field) { field->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::InputMethodQuery) return false;
+        auto* q = static_cast<QInputMethodQueryEvent*>(e);
+        if (!(q->queries() & Qt::ImEnabled)) return false;
+        const auto* field = static_cast<const QWidget*>(o);
+        for (uint bit = 1; bit != 0; bit <<= 1) {
+            const auto one = Qt::InputMethodQuery(uint(q->queries()) & bit);
+            if (one) q->setValue(one, one == Qt::ImEnabled ? QVariant(false) : field->inputMethodQuery(one));
+        }
+        q->accept();
+        return true;
+    }
+};
+
 }  // namespace
+
+void TakeNumberKeysAsTyped(QWidget* field) { new TNumberKeysAsTyped(field); }
 
 // ---------------------------------------------------------------- TNumEdit
 
@@ -30,6 +55,7 @@ TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent)
     setMaxLength(16);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setText("0");
+    TakeNumberKeysAsTyped(this);
     // Only what the user types converts: a value written by the program is shown, never read back.
     QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { textWasEdited(t); });
 }

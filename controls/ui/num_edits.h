@@ -13,6 +13,11 @@
 #include "controls/num_mngr.h"
 #include "controls/ui/graphic_control.h"
 
+// A number field takes its keys as they are typed, past the input method: in a kana mode the input
+// method composes digits in their wide forms, which would wait in the field for a confirmation of
+// their own and then not convert. Every number field of the program does so.
+void TakeNumberKeysAsTyped(QWidget* field);
+
 class TNumEdit : public QLineEdit, public INumAssociate {
 public:
     explicit TNumEdit(QWidget* parent = nullptr);

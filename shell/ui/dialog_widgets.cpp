@@ -11,6 +11,7 @@
 #include "base/length_units.h"
 #include "base/resource_strings.h"
 #include "controls/num_mngr.h"
+#include "controls/ui/num_edits.h"
 
 QDoubleSpinBox* MakeNumberEdit(int decimals, const char* objectName)
 {
@@ -20,6 +21,7 @@ QDoubleSpinBox* MakeNumberEdit(int decimals, const char* objectName)
     e->setKeyboardTracking(false);
     e->setAlignment(Qt::AlignRight);
     e->setMinimumWidth(80);
+    TakeNumberKeysAsTyped(e);
     return e;
 }
 

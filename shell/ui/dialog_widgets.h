@@ -15,7 +15,8 @@ class QVBoxLayout;
 class QWidget;
 class TNumMngr;
 
-// An edit with the decimals a display format gives ("%1.0f": none).
+// An edit with the decimals a display format gives ("%1.0f": none); like every number field it
+// takes its keys as typed, past the input method.
 QDoubleSpinBox* MakeNumberEdit(int decimals, const char* objectName);
 // The model's range and value into the edit; its change signal stays quiet.
 void ShowNumber(QDoubleSpinBox* edit, const TNumMngr& n);

@@ -25,6 +25,7 @@
 #include "base/profile.h"
 #include "base/resource_strings.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/num_edits.h"
 #include "shell/new_document_model.h"
 
 namespace {
@@ -81,6 +82,7 @@ public:
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setKeyboardTracking(false);
         setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        TakeNumberKeysAsTyped(this);
     }
     void setFormat(const char* f) { m_format = f; }
     QString textFromValue(double v) const override { return QString::asprintf(m_format, v); }

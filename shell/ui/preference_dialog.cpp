@@ -21,6 +21,7 @@
 #include "base/profile.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/modal_record.h"
+#include "controls/ui/num_edits.h"
 #include "shell/preference_values.h"
 #include "shell/ui/file_dialog.h"
 
@@ -255,6 +256,7 @@ QDoubleSpinBox* TFormPreference::number(const char* name, float lo, float hi, co
     s->setObjectName(QString::fromLatin1(name));
     s->setDecimals(0);
     s->setRange(lo, hi);
+    TakeNumberKeysAsTyped(s);
     auto* track = new QSlider(Qt::Horizontal);
     track->setRange(int(lo), int(hi));
     label->setBuddy(s);

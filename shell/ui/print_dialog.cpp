@@ -19,6 +19,7 @@
 
 #include "base/resource_strings.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/num_edits.h"
 #include "image/tmtc.h"
 #include "shell/print_placement.h"
 #include "window/ui/print_document.h"
@@ -187,6 +188,7 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
         auto* s = new QSpinBox(rep);
         s->setObjectName(QString::fromLatin1(name));
         s->setRange(1, 25);
+        TakeNumberKeysAsTyped(s);
         s->setSuffix(Text(" 回"));
         l->setBuddy(s);
         rg->addWidget(l, 0, col);
@@ -314,6 +316,7 @@ QDoubleSpinBox* TFormPrint::number(const char* name, QGridLayout* g, int row, co
     auto* s = new QDoubleSpinBox;
     s->setObjectName(QString::fromLatin1(name));
     s->setKeyboardTracking(false);
+    TakeNumberKeysAsTyped(s);
     l->setBuddy(s);
     g->addWidget(l, row, 0);
     g->addWidget(s, row, 1);

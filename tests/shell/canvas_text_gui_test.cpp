@@ -19,6 +19,7 @@
 #include "aids/ui/font_window.h"
 #include "base/profile.h"
 #include "controls/ui/item_picker.h"
+#include "controls/ui/num_popup.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "palette/ui/palette_panes.h"
@@ -575,64 +576,142 @@ TEST(CanvasTextGui, LettersTypedAfterAClickOnTheFontWindowGoThroughTheInputMetho
         EXPECT_EQ(e->getText(), u"日本語");
         EXPECT_FALSE(e->isImeComposing());
 
+        // The keyboard going from the window to the text itself keeps the composition.
         ime.type(QStringLiteral("ka"));
         ASSERT_EQ(e->getText(), u"日本語ka");
         Activate(w->canvas());
-        EXPECT_EQ(e->getText(), u"日本語");
+        EXPECT_EQ(QGuiApplication::focusObject(), w->canvas());
+        EXPECT_TRUE(e->isImeComposing());
+        EXPECT_EQ(ime.pending(), QStringLiteral("ka"));
+        ime.confirm();
+        EXPECT_EQ(e->getText(), u"日本語ka");
+        EXPECT_FALSE(e->isImeComposing());
+
+        // Going anywhere else, it drops it.
+        Activate(f);
+        ime.type(QStringLiteral("ku"));
+        ASSERT_EQ(e->getText(), u"日本語kaku");
+        QWidget elsewhere;
+        elsewhere.setFocusPolicy(Qt::StrongFocus);
+        elsewhere.show();
+        Activate(&elsewhere);
+        EXPECT_EQ(e->getText(), u"日本語ka");
         EXPECT_FALSE(e->isImeComposing());
         EXPECT_TRUE(ime.pending().isEmpty());
+        elsewhere.hide();
 
         Activate(f);
         QTest::keyClick(f->windowHandle(), Qt::Key_Backspace);
         QApplication::processEvents();
-        EXPECT_EQ(e->getText(), u"日本");
+        EXPECT_EQ(e->getText(), u"日本語k");
         EXPECT_EQ(QGuiApplication::focusObject(), w->canvas());
         ime.type(QStringLiteral("ka"));
         ime.confirm();
-        EXPECT_EQ(e->getText(), u"日本ka");
+        EXPECT_EQ(e->getText(), u"日本語kka");
         ClickThroughWindow(f->okButton());
         ASSERT_EQ(w->textEditor(), nullptr);
-        EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "日本ka");
+        EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "日本語kka");
     }
 }
 
 // A press on the document window's own scroll bars scrolls the view and leaves the keyboard with
-// the canvas: the composition in progress goes on, and what the person commits goes into the text.
+// the text: the composition in progress goes on, and what the person commits goes into the text.
+// So also while the font window holds the keyboard (after a click on an empty part of it), whether
+// the window manager then gives the document's window the keyboard for the press, or leaves it
+// with the font window.
 TEST(CanvasTextGui, ACompositionGoesOnPastAPressOnTheScrollBars)
+{
+    enum EHolder { kCanvas, kFontWindowActivatingTheDocument, kFontWindowKeepingTheKeyboard };
+    for (const EHolder holder : {kCanvas, kFontWindowActivatingTheDocument, kFontWindowKeepingTheKeyboard}) {
+        SCOPED_TRACE(int(holder));
+        GuiSession s;
+        TInputContextDouble ime;
+        TDrawWindow* w = s.newDocument(3000, 2000);
+        ASSERT_NE(w, nullptr);
+        const QPoint middle = w->canvas()->rect().center();
+        const sFPos at = w->view().ViewPos2PaperPos({float(middle.x()), float(middle.y())}, 0);
+        TFontTextEditor* e = OpenText(s, w, {int32_t(at.x), int32_t(at.y)});
+        ASSERT_NE(e, nullptr);
+        TFontWindow2* f = w->fontWindow();
+        const QList<QScrollBar*> bars = w->findChildren<QScrollBar*>();
+        ASSERT_EQ(bars.size(), 2);
+        for (QScrollBar* bar : bars) {
+            SCOPED_TRACE(int(bar->orientation()));
+            QObject* holding = w->canvas();
+            if (holder == kCanvas) {
+                TypeIntoCanvas(w);
+            } else {
+                const QPoint empty(2, 2);
+                ASSERT_EQ(f->childAt(empty), nullptr);
+                ClickThroughWindow(f, empty);
+                ASSERT_EQ(QGuiApplication::focusObject(), f);
+                if (holder == kFontWindowKeepingTheKeyboard) holding = f;
+            }
+            const std::u16string text = e->getText();
+            ime.compose(QString::fromUtf8("二本"), {Clause(0, 2, true)});
+            ASSERT_EQ(e->getText(), text + u"二本");
+            ASSERT_TRUE(bar->isVisible());
+            const int before = bar->value();
+            // The arrow at the bar's far end.
+            const QPoint arrow = bar->orientation() == Qt::Horizontal ? QPoint(bar->width() - 4, bar->height() / 2)
+                                                                      : QPoint(bar->width() / 2, bar->height() - 4);
+            if (holder == kFontWindowKeepingTheKeyboard) {
+                QWidget* top = bar->window();
+                QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, bar->mapTo(top, arrow));
+                QApplication::processEvents();
+            } else {
+                ClickThroughWindow(bar, arrow);
+            }
+            EXPECT_GT(bar->value(), before);
+            EXPECT_EQ(QGuiApplication::focusObject(), holding);
+            EXPECT_TRUE(e->isImeComposing());
+            EXPECT_EQ(ime.pending(), QString::fromUtf8("二本"));
+            EXPECT_EQ(e->getText(), text + u"二本");
+            ime.enter();
+            EXPECT_EQ(e->getText(), text + u"二本");
+            EXPECT_FALSE(e->isImeComposing());
+        }
+        ClickThroughWindow(f->okButton());
+        ASSERT_EQ(w->textEditor(), nullptr);
+        EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "二本二本");
+    }
+}
+
+// In a kana mode the input method would compose the digits typed into the size field in their wide
+// forms; the field takes the keys as typed instead, and one Enter sets the size typed. The keys
+// then go to the text again, through the input method.
+TEST(CanvasTextGui, TheSizeFieldTakesANumberTypedWithTheInputMethodOn)
 {
     GuiSession s;
     TInputContextDouble ime;
-    TDrawWindow* w = s.newDocument(3000, 2000);
+    TDrawWindow* w = s.newDocument(300, 200);
     ASSERT_NE(w, nullptr);
-    const QPoint middle = w->canvas()->rect().center();
-    const sFPos at = w->view().ViewPos2PaperPos({float(middle.x()), float(middle.y())}, 0);
-    TFontTextEditor* e = OpenText(s, w, {int32_t(at.x), int32_t(at.y)});
+    TFontTextEditor* e = OpenText(s, w, {40, 100});
     ASSERT_NE(e, nullptr);
     TypeIntoCanvas(w);
-    ime.compose(QString::fromUtf8("二本"), {Clause(0, 2, true)});
-    const QList<QScrollBar*> bars = w->findChildren<QScrollBar*>();
-    ASSERT_EQ(bars.size(), 2);
-    for (QScrollBar* bar : bars) {
-        SCOPED_TRACE(int(bar->orientation()));
-        ASSERT_TRUE(bar->isVisible());
-        const int before = bar->value();
-        // The arrow at the bar's far end.
-        ClickThroughWindow(bar, bar->orientation() == Qt::Horizontal ? QPoint(bar->width() - 4, bar->height() / 2)
-                                                                     : QPoint(bar->width() / 2, bar->height() - 4));
-        EXPECT_GT(bar->value(), before);
-        EXPECT_EQ(QGuiApplication::focusObject(), w->canvas());
-        EXPECT_TRUE(e->isImeComposing());
-        EXPECT_EQ(ime.pending(), QString::fromUtf8("二本"));
-        EXPECT_EQ(e->getText(), u"二本");
-    }
-    ime.confirm();
-    EXPECT_EQ(e->getText(), u"二本");
-    EXPECT_FALSE(e->isImeComposing());
-    ClickThroughWindow(w->fontWindow()->okButton());
-    ASSERT_EQ(w->textEditor(), nullptr);
-    EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "二本");
+    ime.type(QStringLiteral("ka"));
+    ime.enter();
+    ASSERT_EQ(e->getText(), u"ka");
+    TFontWindow2* f = w->fontWindow();
+    auto* size = f->findChild<TNumLabelEditPopup*>(QStringLiteral("NumSize"));
+    ASSERT_NE(size, nullptr);
+    ASSERT_EQ(f->pointNum(), 12);
+    ClickThroughWindow(size, QPoint(10, size->height() / 2));
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr);
+    ime.type(QStringLiteral("36"));
+    EXPECT_EQ(field->text(), QStringLiteral("36"));
+    ime.enter();
+    QApplication::processEvents();
+    EXPECT_EQ(f->pointNum(), 36);
+    EXPECT_EQ(size->Text(), QStringLiteral("36"));
+    EXPECT_EQ(e->getText(), u"ka");
+    EXPECT_EQ(QGuiApplication::focusObject(), w->canvas());
+    ime.type(QStringLiteral("ki"));
+    EXPECT_TRUE(e->isImeComposing());
+    ime.enter();
+    EXPECT_EQ(e->getText(), u"kaki");
 }
-
 
 // The smallest whole-pixel rectangle of the canvas that holds paper rectangle r as the view shows it.
 QRect ViewBox(TDrawWindow* w, const sRect& r)

@@ -25,20 +25,34 @@ public:
         QInputMethodEvent e(text, attrs);
         send(e);
     }
-    // Letters typed as the X platform hands keys over: the input method sees each key press first
-    // whenever what has the keyboard accepts it, and composes the letters into its reading; a press
-    // it does not take, and every release (which it lets pass), reach the window with the keyboard.
+    // Letters and digits typed as the X platform hands keys over: the input method sees each key
+    // press first whenever what has the keyboard accepts it, and composes the letters into its
+    // reading, the digits in their wide forms as its kana mode does; a press it does not take, and
+    // every release (which it lets pass), reach the window with the keyboard as the key's own text.
     void type(const QString& letters)
     {
         for (const QChar c : letters) {
-            const int key = Qt::Key_A + (c.toLower().unicode() - u'a');
+            const int key = c.toUpper().unicode();
             if (focusAcceptsInput())
-                compose(m_pending + c);
+                compose(m_pending + (c >= u'0' && c <= u'9' ? QChar(c.unicode() - u'0' + u'\uFF10') : c));
             else
                 QWindowSystemInterface::handleKeyEvent(QGuiApplication::focusWindow(), QEvent::KeyPress, key, {}, c);
             QWindowSystemInterface::handleKeyEvent(QGuiApplication::focusWindow(), QEvent::KeyRelease, key, {}, c);
             QWindowSystemInterface::flushWindowSystemEvents();
         }
+    }
+    // The person presses Enter: the input method takes it to confirm its composition, else it
+    // reaches the window with the keyboard.
+    void enter()
+    {
+        if (!m_pending.isEmpty() && focusAcceptsInput()) {
+            confirm();
+            return;
+        }
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent(QGuiApplication::focusWindow(), t, Qt::Key_Return, {},
+                                                   QStringLiteral("\r"));
+        QWindowSystemInterface::flushWindowSystemEvents();
     }
     // The person confirms the composition (Enter).
     void confirm()

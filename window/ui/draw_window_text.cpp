@@ -3,6 +3,7 @@
 // font window sits beside it, and the caret, the selected characters, the composition's clauses
 // and the text's box are drawn into the composition buffer; ending the edit writes the text into
 // its layer as one recorded, undoable document event.
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethod>
@@ -71,14 +72,16 @@ bool IsTextKeyHandledWhole(uint16_t vk)
 
 // While a composition is pending, what takes the keyboard from where it is composed (the canvas,
 // or the font window standing in for it) drops it first: another window taking the activation, a
-// press on another window or while the font window has the keyboard, or a press in the canvas's
-// own window that moves the focus away from the canvas. On the way the toolkit hands the input
-// method's pending composition over as committed (it does so whenever the focus leaves a widget),
-// and only what the person committed belongs in the text. The activation and a press on another
-// window reach the window system's window before the toolkit moves the focus; a press in the
-// canvas's window (its frame, another document) moves it on the way to the widget pressed, so what
-// the toolkit hands over during that press is dropped, and a press that leaves the keyboard with
-// the canvas (its scroll bars) keeps the composition.
+// press on another window, or a press in the canvas's own window that moves the focus away from
+// the canvas. On the way the toolkit hands the input method's pending composition over as committed
+// (it does so whenever the focus leaves a widget that takes the input method), and only what the
+// person committed belongs in the text. The activation and a press on another window reach the
+// window system's window before the toolkit moves the focus; a press in the canvas's window (its
+// frame, another document) moves it on the way to the widget pressed, so what the toolkit hands
+// over during that press is dropped. What leaves the keyboard with the text keeps the composition,
+// whichever of the two held it: a press on the canvas's scroll bars, and the keyboard going from the
+// font window to the canvas, as a window manager moves it for such a press. The font window hands
+// nothing over when it loses the keyboard, so where the keyboard went is looked at once it is there.
 class TCompositionWatch final : public QObject {
 public:
     TCompositionWatch(TDrawWindow& w, QWidget* canvas) : QObject(&w), m_w(w), m_canvas(canvas) {}
@@ -97,6 +100,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (!m_canvas) return false;
+        QWidget* standIn = m_w.fontWindow();
         switch (e->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
@@ -109,9 +113,15 @@ protected:
                     break;
                 }
                 QWidget* top = m_canvas->window();
-                if (win != top->windowHandle() || QGuiApplication::focusObject() != m_canvas) {
+                QObject* focus = QGuiApplication::focusObject();
+                const bool textHasKeyboard = focus == m_canvas || (standIn && focus == standIn);
+                if (win != top->windowHandle() || !textHasKeyboard) {
                     m_w.dropComposition();
-                } else if (!landsOnCanvas(*top, static_cast<QSinglePointEvent*>(e)->position())) {
+                } else if (!keepsKeyboardWithCanvas(*top, static_cast<QSinglePointEvent*>(e)->position())) {
+                    if (focus != m_canvas) {
+                        m_w.dropComposition();
+                        break;
+                    }
                     m_pressing = true;
                     // A press no widget takes (a modal window shuts this one) ends here.
                     QTimer::singleShot(0, this, [this] { m_pressing = false; });
@@ -120,11 +130,13 @@ protected:
             }
             case QEvent::FocusAboutToChange:
                 // Sent to the window that is losing the keyboard, which is the one composing.
-                if (qobject_cast<QWindow*>(o) && o == QGuiApplication::focusWindow()) m_w.dropComposition();
+                if (qobject_cast<QWindow*>(o) && o == QGuiApplication::focusWindow() &&
+                    (!standIn || o != standIn->windowHandle()))
+                    m_w.dropComposition();
                 break;
             case QEvent::FocusOut:
-                // Also when the input method handed nothing over on the way.
-                if (o == m_canvas) m_w.dropComposition();
+                // Also when the input method handed nothing over on the way; the focus has moved.
+                if (o == m_canvas || (o == standIn && QApplication::focusWidget() != m_canvas)) m_w.dropComposition();
                 break;
             default: break;
         }
@@ -132,10 +144,12 @@ protected:
     }
 
 private:
-    bool landsOnCanvas(QWidget& top, QPointF pos) const
+    // The widget pressed leaves the keyboard with the canvas: the canvas, or a scroll bar that hands
+    // the focus to it.
+    bool keepsKeyboardWithCanvas(QWidget& top, QPointF pos) const
     {
         QWidget* hit = top.childAt(pos.toPoint());
-        return hit && (hit == m_canvas || m_canvas->isAncestorOf(hit));
+        return hit && (hit == m_canvas || m_canvas->isAncestorOf(hit) || hit->focusProxy() == m_canvas);
     }
 
     TDrawWindow& m_w;
