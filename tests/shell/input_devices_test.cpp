@@ -375,6 +375,53 @@ TEST(InputDevices, UndoWaitsForTheDragUnderWay)
     }
 }
 
+void KeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, const char* text)
+{
+    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleExtendedKeyEvent(to, t, key, Qt::NoModifier, code, sym, 0, text);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+// An arrow key while the pen's barrel holds a right-button operation of the selection tool starts
+// no key move. One used to start, taking the temporary tool's place: Esc then ended the barrel's
+// operation, which gave that place back and left the move running with nothing to end it, so that
+// undo refused for good; without Esc the barrel's release moved the selection by the key's step.
+TEST(InputDevices, AnArrowKeyUnderThePensBarrelMovesNothing)
+{
+    for (const bool esc : {true, false}) {
+        SCOPED_TRACE(esc);
+        SBoxSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TPen& pen = t.pen;
+        t.p->SetToolMode(tdSelectRectangle);
+        t.mouse.drag(w, V(w, 40, 40), V(w, 200, 150));
+        ASSERT_EQ(MaskAt(w, 100, 40), 255);
+        QWindow* top = t.s.form->windowHandle();
+        pen.proximity(w, true);
+        pen.up(w, V(w, 250, 120));
+        pen.send(w, V(w, 250, 120), Qt::RightButton, 0.0);
+        KeyClick(top, Qt::Key_Up, 111, 0xff52, "");
+        if (esc) KeyClick(top, Qt::Key_Escape, 9, 0xff1b, "\x1b");
+        pen.up(w, V(w, 252, 121));
+        pen.proximity(w, false);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_FALSE(w->isInKeyOnly());
+        EXPECT_EQ(MaskAt(w, 100, 39), 0);
+        EXPECT_EQ(MaskAt(w, 100, 40), 255);
+        // The pencil paints, and undo takes its stroke back.
+        t.p->SetToolMode(tdPencil5);
+        const std::vector<uint32_t> before = MergedRGB(w);
+        t.mouse.drag(w, V(w, 50, 135), V(w, 190, 135));
+        ASSERT_TRUE(GuiSession::settle(w));
+        ASSERT_NE(MergedRGB(w), before);
+        QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(MergedRGB(w), before);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "barrel_arrow"));
+    }
+}
+
 // With the grabber control in use, the middle button's hand shows it over the view while held. The
 // release puts the palette's tool back and the control goes at once: it stayed until the pointer
 // next moved off it, and kept a pen stroke begun on it from the canvas.

@@ -1343,6 +1343,11 @@ bool TCanvasTools::keyMoveStart(int32_t kind, int32_t key)
     TInputDispatch& d = w_.m_dispatch;
     sPos step;
     if (!ArrowStep(key, step) || d.isHookSysMode() || !w_.paper) return false;
+    // The key move takes the temporary tool's place until its own end: a button operation under
+    // way (the pen's barrel holding the picker) would give that place back at its release and
+    // leave the move running with no tool of its own to end it.
+    for (TDrawStateFlag b : {stLBtn, stRBtn, stMBtn})
+        if (d.drawState.has(b)) return false;
     // The key move runs as its own kind: 6 layers, 7 the selection, 8 both.
     const int32_t keyKind = kind + 6;
     if (!d.hookSysMode(tsgDrag, keyKind)) return false;
