@@ -1159,6 +1159,27 @@ void TCanvasTools::abandon()
     w_.m_canvas->update();
 }
 
+bool TCanvasTools::cancelButtonOperation(eMouseButton b)
+{
+    // The figures and the drags are operations of the left button (or of the middle one that
+    // calls them up); the right button's picker has nothing to take back.
+    TInputDispatch& d = w_.m_dispatch;
+    if (b == eMouseButton::right || !d.drawState.has(b == eMouseButton::left ? stLBtn : stMBtn)) return false;
+    switch (group()) {
+        case tsgDrawFigure:
+        case tsgFillFigure:
+        case tsgSelectFigure: cancelFigure(); return true;
+        case tsgDrag: {
+            const int32_t kind = dragKind();
+            if (kind < 0 || kind > 4) return false;
+            dragCancel();
+            d.cancelButtonEvent(b, nullptr);
+            return true;
+        }
+        default: return false;
+    }
+}
+
 void TCanvasTools::dragLDown(const SShiftState& shift, sPos pos)
 {
     TInputDispatch& d = w_.m_dispatch;
