@@ -228,6 +228,73 @@ TEST(InputDevices, ALayerMoveADialogInterruptedIsRecordedAsShown)
     EXPECT_TRUE(SavedPictureIsRendered(t.s, w, "dialog_layer_move"));
 }
 
+// The levels dialog opens by its key (Ctrl+L) while a filled rectangle or a layer's move is held;
+// what the pen or the mouse does while it is up is the dialog's. A device that lets go there
+// cancels the figure or the move: the rectangle used to be filled to where the pen was under the
+// dialog, and the dialog's Cancel, which puts the layer back as it was, took it from the picture but
+// not from the recording. The pen under the dialog paints nothing either, and a pen that still holds
+// its tip after the dialog finishes the rectangle where it lifts.
+TEST(InputDevices, WhatThePenDoesUnderADialogIsTheDialogs)
+{
+    enum eUnder { penHovers, penLeaves, penStrokes, mouseLetsGo, pencilStrokes, penStillHeld, layerMoveLetGo };
+    for (const eUnder under :
+         {penHovers, penLeaves, penStrokes, mouseLetsGo, pencilStrokes, penStillHeld, layerMoveLetGo}) {
+        SCOPED_TRACE(int(under));
+        SBoxSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TPen& pen = t.pen;
+        pen.gap = 20;
+        TSystemMouse& mouse = t.mouse;
+        t.p->SetToolMode(under == pencilStrokes ? tdPencil5 : under == layerMoveLetGo ? tdLayerMove : tdFillRectangle);
+        const QPoint press = under == layerMoveLetGo ? V(w, 100, 90) : V(w, 150, 20);
+        if (under == mouseLetsGo) {
+            mouse.move(w, press);
+            mouse.press(w, press, Qt::LeftButton);
+        } else {
+            pen.proximity(w, true);
+            pen.up(w, press);
+            if (under != pencilStrokes) pen.down(w, press, 0.5);
+            // The layer is shown moved by (10, 5) when the dialog comes.
+            if (under == layerMoveLetGo) pen.down(w, V(w, 110, 95), 0.5);
+        }
+        WhenModalShows([&](QWidget* m) {
+            switch (under) {
+                case penHovers:
+                case layerMoveLetGo: pen.up(w, V(w, 120, 100)); break;
+                case penLeaves: pen.proximity(w, false); break;
+                case penStrokes:
+                case pencilStrokes: pen.drag(w, V(w, 160, 150), V(w, 200, 170), 0.6); break;
+                case mouseLetsGo: mouse.release(w, V(w, 120, 100), Qt::LeftButton); break;
+                case penStillHeld: break;
+            }
+            QTest::qWait(20);
+            if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+        });
+        QWindow* top = t.s.form->windowHandle();
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QWindowSystemInterface::handleExtendedKeyEvent(top, type, Qt::Key_Control, Qt::ControlModifier, 37, 0xffe3, 4, "");
+            QWindowSystemInterface::handleExtendedKeyEvent(top, type, Qt::Key_L, Qt::ControlModifier, 46, 'l', 4, "\x0c");
+        }
+        QWindowSystemInterface::flushWindowSystemEvents();
+        if (under == mouseLetsGo) {
+            mouse.move(w, V(w, 190, 50));
+        } else {
+            if (under == penLeaves) pen.proximity(w, true);
+            if (under == penStillHeld) pen.down(w, V(w, 190, 50), 0.5);
+            pen.up(w, V(w, 190, 50));
+            pen.proximity(w, false);
+        }
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(HeldButtons(w), "");
+        EXPECT_EQ(PixelAt(w, 170, 35), under == penStillHeld ? 0x000000u : 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(w, 180, 160), 0xFFFFFFu);
+        // The box stays where it was.
+        EXPECT_EQ(PixelAt(w, 62, 62), 0x000000u);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "under_dialog" + std::to_string(int(under))));
+    }
+}
+
 // Space held calls up the hand for a drag; Ctrl+T during that drag begins the layer's transform.
 // The transform's handlers are in force while it lasts, and its end comes back to the pencil, not
 // to the hand that Space had called up.
@@ -372,6 +439,53 @@ TEST(InputDevices, UndoWaitsForTheDragUnderWay)
         ASSERT_TRUE(GuiSession::settle(w));
         EXPECT_EQ(PixelAt(w, 70, 65), 0x000000u);
         EXPECT_TRUE(ReplaysAsLive(t.s, w, "undo_waits"));
+    }
+}
+
+void KeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, const char* text)
+{
+    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleExtendedKeyEvent(to, t, key, Qt::NoModifier, code, sym, 0, text);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+// An arrow key while the pen's barrel holds a right-button operation of the selection tool starts
+// no key move. One used to start, taking the temporary tool's place: Esc then ended the barrel's
+// operation, which gave that place back and left the move running with nothing to end it, so that
+// undo refused for good; without Esc the barrel's release moved the selection by the key's step.
+TEST(InputDevices, AnArrowKeyUnderThePensBarrelMovesNothing)
+{
+    for (const bool esc : {true, false}) {
+        SCOPED_TRACE(esc);
+        SBoxSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TPen& pen = t.pen;
+        t.p->SetToolMode(tdSelectRectangle);
+        t.mouse.drag(w, V(w, 40, 40), V(w, 200, 150));
+        ASSERT_EQ(MaskAt(w, 100, 40), 255);
+        QWindow* top = t.s.form->windowHandle();
+        pen.proximity(w, true);
+        pen.up(w, V(w, 250, 120));
+        pen.send(w, V(w, 250, 120), Qt::RightButton, 0.0);
+        KeyClick(top, Qt::Key_Up, 111, 0xff52, "");
+        if (esc) KeyClick(top, Qt::Key_Escape, 9, 0xff1b, "\x1b");
+        pen.up(w, V(w, 252, 121));
+        pen.proximity(w, false);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_FALSE(w->isInKeyOnly());
+        EXPECT_EQ(MaskAt(w, 100, 39), 0);
+        EXPECT_EQ(MaskAt(w, 100, 40), 255);
+        // The pencil paints, and undo takes its stroke back.
+        t.p->SetToolMode(tdPencil5);
+        const std::vector<uint32_t> before = MergedRGB(w);
+        t.mouse.drag(w, V(w, 50, 135), V(w, 190, 135));
+        ASSERT_TRUE(GuiSession::settle(w));
+        ASSERT_NE(MergedRGB(w), before);
+        QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(MergedRGB(w), before);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "barrel_arrow"));
     }
 }
 

@@ -1159,6 +1159,27 @@ void TCanvasTools::abandon()
     w_.m_canvas->update();
 }
 
+bool TCanvasTools::cancelButtonOperation(eMouseButton b)
+{
+    // The figures and the drags are operations of the left button (or of the middle one that
+    // calls them up); the right button's picker has nothing to take back.
+    TInputDispatch& d = w_.m_dispatch;
+    if (b == eMouseButton::right || !d.drawState.has(b == eMouseButton::left ? stLBtn : stMBtn)) return false;
+    switch (group()) {
+        case tsgDrawFigure:
+        case tsgFillFigure:
+        case tsgSelectFigure: cancelFigure(); return true;
+        case tsgDrag: {
+            const int32_t kind = dragKind();
+            if (kind < 0 || kind > 4) return false;
+            dragCancel();
+            d.cancelButtonEvent(b, nullptr);
+            return true;
+        }
+        default: return false;
+    }
+}
+
 void TCanvasTools::dragLDown(const SShiftState& shift, sPos pos)
 {
     TInputDispatch& d = w_.m_dispatch;
@@ -1343,6 +1364,11 @@ bool TCanvasTools::keyMoveStart(int32_t kind, int32_t key)
     TInputDispatch& d = w_.m_dispatch;
     sPos step;
     if (!ArrowStep(key, step) || d.isHookSysMode() || !w_.paper) return false;
+    // The key move takes the temporary tool's place until its own end: a button operation under
+    // way (the pen's barrel holding the picker) would give that place back at its release and
+    // leave the move running with no tool of its own to end it.
+    for (TDrawStateFlag b : {stLBtn, stRBtn, stMBtn})
+        if (d.drawState.has(b)) return false;
     // The key move runs as its own kind: 6 layers, 7 the selection, 8 both.
     const int32_t keyKind = kind + 6;
     if (!d.hookSysMode(tsgDrag, keyKind)) return false;

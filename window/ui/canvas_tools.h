@@ -53,6 +53,9 @@ public:
     // A tool entry failed: what the running tool had shown or collected is dropped, the layers it
     // moved go back, and nothing is recorded.
     void abandon();
+    // The figure or the drag under the button is cancelled as Esc cancels it, with nothing
+    // recorded; false (nothing done) for an operation of another tool.
+    bool cancelButtonOperation(eMouseButton b);
 
 private:
     void buildViewTools();

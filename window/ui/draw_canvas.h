@@ -32,6 +32,9 @@ public:
     // (held: the buttons still down).
     void release(eMouseButton b, QPoint p, Qt::KeyboardModifiers mods, Qt::MouseButtons held);
     void move(QPoint p, Qt::KeyboardModifiers mods, Qt::MouseButtons held);
+    // A modal window is up over the canvas's window: what the pointing devices do is that
+    // window's, not the canvas's.
+    bool blocked() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -14,9 +14,11 @@
 #include <QTabletEvent>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <cmath>
 #include <cstring>
 
@@ -130,6 +132,7 @@ void TDrawCanvas::mouseMoveEvent(QMouseEvent* e)
 
 void TDrawCanvas::move(QPoint p, Qt::KeyboardModifiers mods, Qt::MouseButtons held)
 {
+    m_w.buttonsSeenHeld(held);
     if (m_w.grabberMove({p.x(), p.y()}, mods & Qt::ShiftModifier)) return;
     m_w.m_dispatch.move(ShiftOf(mods, held, false), {p.x(), p.y()});
     m_w.moveGhost(p, true);
@@ -173,8 +176,21 @@ void TDrawCanvas::wheelEvent(QWheelEvent* e)
     e->accept();
 }
 
+bool TDrawCanvas::blocked() const
+{
+    const QWindow* modal = QGuiApplication::modalWindow();
+    return modal && modal != window()->windowHandle();
+}
+
 void TDrawCanvas::tabletEvent(QTabletEvent* e)
 {
+    // The toolkit keeps the mouse from a window a modal one blocks, but hands it the pen: the pen
+    // under a dialog is the dialog's, as the mouse is. Only a stroke already under way keeps it
+    // until it lifts.
+    if (blocked() && !m_w.m_penStroke) {
+        e->ignore();
+        return;
+    }
     platform::STabletSample s;
     s.x = e->globalPosition().x();
     s.y = e->globalPosition().y();
@@ -627,6 +643,13 @@ void TDrawWindow::enableStatusTimer(bool on)
 void TDrawWindow::pointerReleaseLost()
 {
     if (m_statusTimerHeld) enableStatusTimer(true);
+    for (eMouseButton b : kMouseButtons) m_heldUnseen[size_t(b)] = buttonOperationRuns(b);
+}
+
+void TDrawWindow::buttonsSeenHeld(Qt::MouseButtons held)
+{
+    for (eMouseButton b : kMouseButtons)
+        if (held & QtButtonOf(b)) m_heldUnseen[size_t(b)] = false;
 }
 
 void TDrawWindow::stopAutoScroll()
@@ -1099,7 +1122,10 @@ void TDrawWindow::buttonPressed(eMouseButton b, ePointer by, bool wasRunning)
     // A press may end another button's operation (the middle one's) as it begins its own.
     for (eMouseButton o : kMouseButtons)
         if (!buttonOperationRuns(o)) m_buttonOwner[size_t(o)] = ePointer::none;
-    if (!wasRunning && buttonOperationRuns(b)) m_buttonOwner[size_t(b)] = by;
+    if (!wasRunning && buttonOperationRuns(b)) {
+        m_buttonOwner[size_t(b)] = by;
+        m_heldUnseen[size_t(b)] = false;
+    }
 }
 
 bool TDrawWindow::releaseBelongsElsewhere(eMouseButton b, ePointer by) const
@@ -1117,7 +1143,7 @@ bool TDrawWindow::pointerBelongsElsewhere(ePointer by) const
 void TDrawWindow::pointerReport(const SPointerReport& r)
 {
     if (!m_canvas) return;
-    if (r.lostMove) {
+    if (r.lostMove && !m_canvas->blocked()) {
         const ePointer by = r.lostMoveByPen ? ePointer::pen : ePointer::mouse;
         const bool owns = std::any_of(std::begin(kMouseButtons), std::end(kMouseButtons), [&](eMouseButton b) {
             return buttonOperationRuns(b) && m_buttonOwner[size_t(b)] == by;
@@ -1137,6 +1163,12 @@ void TDrawWindow::pointerReport(const SPointerReport& r)
         if (!letGo) continue;
         const QPoint at = m_canvas->mapFromGlobal(owner == ePointer::pen ? r.penAt : r.mouseAt);
         owner = ePointer::none;
+        // The device let go before the canvas saw it again after a modal window came: on that
+        // window, where the figure or the drag could not follow it. Ended at that place, it would
+        // put down what nobody saw shaped (and under a dialog that puts its layer back at its end,
+        // only into the recording); it is cancelled, as Esc cancels it.
+        if (std::exchange(m_heldUnseen[size_t(b)], false) && m_canvasTools && m_canvasTools->cancelButtonOperation(b))
+            continue;
         m_canvas->release(b, at, QGuiApplication::keyboardModifiers(), mouse | pen);
     }
     // The pen that let go of its tip, or left the tablet with it down, ends its stroke there.

@@ -530,6 +530,8 @@ private:
     // The pointer's release can no longer reach the window (a modal window blocks it): the
     // status timer a press held runs again.
     void pointerReleaseLost();
+    // The canvas saw its device move with these buttons held.
+    void buttonsSeenHeld(Qt::MouseButtons held);
     void updateView() override { UpdateView(); }
     void updateControls(const sPos* pos) override;
     sPos cursorClientPos() const override;
@@ -733,6 +735,9 @@ private:
     void penPosition(float& x, float& y) const;
     void endPenStroke(float x, float y);
     std::array<ePointer, 3> m_buttonOwner{};
+    // A modal window came while the button's operation ran, and the canvas has not seen its device
+    // hold the button since.
+    std::array<bool, 3> m_heldUnseen{};
     std::function<int()> m_transformQuestion;
     // The text edited on the canvas: its font window, the layer active before, the press and
     // drag points in paper pixels, the caret's blink and the composition.
