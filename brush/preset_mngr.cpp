@@ -1,6 +1,9 @@
 #include "brush/preset_mngr.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "base/profile.h"
@@ -40,13 +43,49 @@ void ReportItemsNotLoaded(TResString setName, int missing)
 
 std::string ShippedPresetFolder() { return (fs::path(AppProfile().appPath) / "preset").string(); }
 
+namespace {
+
+constexpr fs::perms kOwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+
+bool SameBytes(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(a, ec);
+    if (ec || size != fs::file_size(b, ec) || ec) return false;
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    return fa && fb &&
+           std::equal(std::istreambuf_iterator<char>(fa), {}, std::istreambuf_iterator<char>(fb), {});
+}
+
+// Copies that earlier versions made from a read-only install kept its r--r--r--, and every save of
+// the set then failed. A copy still byte for byte the shipped file was never saved over, so it is
+// one of those and not a file the person locked: it gets its owner's write back.
+void GiveBackOldCopysWrite(const fs::path& copy, const char* defaultFileName)
+{
+    std::error_code ec;
+    const fs::perms mode = fs::status(copy, ec).permissions();
+    if (ec || (mode & fs::perms::owner_write) != fs::perms::none) return;
+    if (SameBytes(copy, fs::path(ShippedPresetFolder()) / defaultFileName))
+        fs::permissions(copy, kOwnerReadWrite, fs::perm_options::add, ec);
+}
+
+}  // namespace
+
 std::string FindDefaultPresetFile(std::string& profileField, const char* defaultFileName)
 {
     std::error_code ec;
-    if (!profileField.empty() && fs::is_regular_file(profileField, ec)) return profileField;
     const CAppProfile& prof = AppProfile();
-    profileField = (fs::path(prof.presetPath) / defaultFileName).string();
-    if (fs::is_regular_file(profileField, ec)) return profileField;
+    const fs::path userCopy = fs::path(prof.presetPath) / defaultFileName;
+    if (!profileField.empty() && fs::is_regular_file(profileField, ec)) {
+        if (prof.UseInstaller && fs::equivalent(profileField, userCopy, ec))
+            GiveBackOldCopysWrite(userCopy, defaultFileName);
+        return profileField;
+    }
+    profileField = userCopy.string();
+    if (fs::is_regular_file(profileField, ec)) {
+        if (prof.UseInstaller) GiveBackOldCopysWrite(userCopy, defaultFileName);
+        return profileField;
+    }
     if (!prof.UseInstaller) return {};
     const fs::path shipped = fs::path(ShippedPresetFolder()) / defaultFileName;
     if (!fs::is_regular_file(shipped, ec)) return {};
@@ -54,7 +93,7 @@ std::string FindDefaultPresetFile(std::string& profileField, const char* default
     // The copy keeps the shipped file's mode, which an install made read-only leaves at r--r--r--;
     // the user's own copy is the user's to write, or every save of the set fails.
     if (fs::copy_file(shipped, profileField, fs::copy_options::skip_existing, ec))
-        fs::permissions(profileField, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+        fs::permissions(profileField, kOwnerReadWrite, fs::perm_options::add, ec);
     return fs::is_regular_file(profileField, ec) ? profileField : std::string();
 }
 

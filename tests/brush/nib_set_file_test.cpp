@@ -304,6 +304,44 @@ TEST_F(NibSetFile, LoadDefaultFollowsTheProfile)
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
+// Copies an earlier version made from a read-only install are r--r--r--: one still the shipped
+// file byte for byte gets its owner's write back at the load; one the person changed and then
+// locked stays as the person left it.
+TEST_F(NibSetFile, AnOldReadOnlyCopyOfTheShippedSetIsTheUsersToWriteAgain)
+{
+    namespace fs = std::filesystem;
+    constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    CAppProfile& prof = AppProfile();
+    prof.presetPath = Path("user");
+    prof.appPath = Path("app");
+    prof.UseInstaller = true;
+    fs::create_directories(Path("app/preset"));
+    fs::create_directories(Path("user"));
+    CPenShapeMngr shipped;
+    FillSample(shipped);
+    ASSERT_EQ(WriteNibSet(Path("app/preset/default.psh"), shipped), 0);
+    CPenShapeMngr own;
+    FillSample(own, 3);
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed by the person" : "as shipped");
+        const std::string copy = Path("user/default.psh");
+        fs::remove(copy);
+        if (changed)
+            ASSERT_EQ(WriteNibSet(copy, own), 0);
+        else
+            fs::copy_file(Path("app/preset/default.psh"), copy);
+        fs::permissions(copy, kReadOnly);
+        for (const std::string& stored : {std::string(), copy}) {
+            prof.nibFile = stored;
+            fs::permissions(copy, kReadOnly);
+            CPenShapeMngr loaded;
+            EXPECT_TRUE(loaded.loadDefault(true));
+            EXPECT_EQ(prof.nibFile, copy);
+            EXPECT_EQ(fs::status(copy).permissions(), changed ? kReadOnly : kReadOnly | fs::perms::owner_write);
+        }
+    }
+}
+
 TEST_F(NibSetFile, SurvivesTruncationAndCorruption)
 {
     CPenShapeMngr m;
