@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTextCharFormat>
 
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "palette/ui/tool_form.h"
 #include "tests/shell/input_context_double.h"
 #include "tests/shell/replay_check.h"
+#include "tests/shell/system_input.h"
 
 namespace {
 
@@ -674,6 +676,89 @@ TEST(CanvasTextGui, ACompositionGoesOnPastAPressOnTheScrollBars)
         ClickThroughWindow(f->okButton());
         ASSERT_EQ(w->textEditor(), nullptr);
         EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "二本二本");
+    }
+}
+
+// A press that takes no keyboard leaves it where it was, and the composition goes on whichever of
+// the canvas and the font window holds it: a press on the empty space around the documents or on
+// the status bar, by the mouse or by the pen, and a press on the font window while it holds the
+// keyboard. While the canvas holds it, a press on the document's frame, which the toolkit gives the
+// keyboard on its way back to the canvas, drops it; while the font window holds it and the window
+// manager leaves it there, that press moves nothing, and the composition goes on.
+TEST(CanvasTextGui, ACompositionGoesOnPastAPressThatLeavesTheKeyboardWhereItWas)
+{
+    enum EHolder { kCanvas, kFontWindowActivatingTheDocument, kFontWindowKeepingTheKeyboard };
+    enum EPlace { kAroundTheDocuments, kStatusBar, kDocumentFrame, kFontWindow };
+    struct SCase {
+        EHolder holder;
+        EPlace place;
+        bool kept;
+    };
+    const SCase cases[] = {
+        {kCanvas, kAroundTheDocuments, true},
+        {kCanvas, kStatusBar, true},
+        {kCanvas, kDocumentFrame, false},
+        {kFontWindowActivatingTheDocument, kAroundTheDocuments, true},
+        {kFontWindowActivatingTheDocument, kStatusBar, true},
+        {kFontWindowActivatingTheDocument, kDocumentFrame, false},
+        {kFontWindowActivatingTheDocument, kFontWindow, true},
+        {kFontWindowKeepingTheKeyboard, kAroundTheDocuments, true},
+        {kFontWindowKeepingTheKeyboard, kStatusBar, true},
+        {kFontWindowKeepingTheKeyboard, kDocumentFrame, true},
+        {kFontWindowKeepingTheKeyboard, kFontWindow, true},
+    };
+    TPen pen;
+    for (const SCase& c : cases) {
+        for (const bool byPen : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.holder << " " << c.place << " " << byPen);
+            GuiSession s;
+            TInputContextDouble ime;
+            TDrawWindow* w = s.newDocument(300, 200);
+            ASSERT_NE(w, nullptr);
+            TFontTextEditor* e = OpenText(s, w, {40, 100});
+            ASSERT_NE(e, nullptr);
+            TFontWindow2* f = w->fontWindow();
+            QObject* holding = w->canvas();
+            if (c.holder == kCanvas) {
+                TypeIntoCanvas(w);
+            } else {
+                ClickThroughWindow(f, QPoint(2, 2));
+                ASSERT_EQ(QGuiApplication::focusObject(), f);
+                if (c.holder == kFontWindowKeepingTheKeyboard) holding = f;
+            }
+            if (c.place == kFontWindow) holding = f;
+            ime.compose(QString::fromUtf8("二本"), {Clause(0, 2, true)});
+            ASSERT_EQ(e->getText(), u"二本");
+
+            QWidget* target = nullptr;
+            QPoint at;
+            switch (c.place) {
+                case kAroundTheDocuments:
+                    target = s.form->mdiArea()->viewport();
+                    at = QPoint(10, target->height() - 10);
+                    break;
+                case kStatusBar: target = s.form->statusBar(); at = QPoint(10, target->height() / 2); break;
+                case kDocumentFrame: target = w; at = QPoint(w->width() / 2, w->height() - 2); break;
+                case kFontWindow: target = f; at = QPoint(2, 2); break;
+            }
+            QWidget* top = target->window();
+            ASSERT_EQ(top->childAt(target->mapTo(top, at)), c.place == kFontWindow ? nullptr : target);
+            if (c.holder != kFontWindowKeepingTheKeyboard) Activate(top);
+            if (byPen) {
+                pen.tap(target, at);
+            } else {
+                QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, target->mapTo(top, at));
+            }
+            QApplication::processEvents();
+            ASSERT_EQ(w->textEditor(), e);
+            EXPECT_EQ(QGuiApplication::focusObject(), holding);
+            EXPECT_EQ(e->isImeComposing(), c.kept);
+            EXPECT_EQ(ime.pending(), c.kept ? QString::fromUtf8("二本") : QString());
+            EXPECT_EQ(e->getText(), c.kept ? u"二本" : u"");
+            ime.enter();
+            EXPECT_EQ(e->getText(), c.kept ? u"二本" : u"\r\n");
+            EXPECT_FALSE(e->isImeComposing());
+        }
     }
 }
 

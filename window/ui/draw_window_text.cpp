@@ -79,9 +79,11 @@ bool IsTextKeyHandledWhole(uint16_t vk)
 // window system's window before the toolkit moves the focus; a press in the canvas's window (its
 // frame, another document) moves it on the way to the widget pressed, so what the toolkit hands
 // over during that press is dropped. What leaves the keyboard with the text keeps the composition,
-// whichever of the two held it: a press on the canvas's scroll bars, and the keyboard going from the
-// font window to the canvas, as a window manager moves it for such a press. The font window hands
-// nothing over when it loses the keyboard, so where the keyboard went is looked at once it is there.
+// whichever of the two held it: a press on the canvas's scroll bars or on what takes no keyboard
+// (the empty space around the documents, the status bar), and the keyboard going from the font
+// window to the canvas, as a window manager moves it for such a press. The font window hands
+// nothing over when it loses the keyboard, so while it holds the keyboard a press decides nothing:
+// where the keyboard went is looked at once it is there, and a window manager may leave it there.
 class TCompositionWatch final : public QObject {
 public:
     TCompositionWatch(TDrawWindow& w, QWidget* canvas) : QObject(&w), m_w(w), m_canvas(canvas) {}
@@ -112,16 +114,13 @@ protected:
                     m_pressing = false;
                     break;
                 }
-                QWidget* top = m_canvas->window();
                 QObject* focus = QGuiApplication::focusObject();
-                const bool textHasKeyboard = focus == m_canvas || (standIn && focus == standIn);
-                if (win != top->windowHandle() || !textHasKeyboard) {
+                // The font window hands nothing over: where the keyboard goes from it decides.
+                if (standIn && focus == standIn) break;
+                QWidget* top = m_canvas->window();
+                if (win != top->windowHandle() || focus != m_canvas) {
                     m_w.dropComposition();
                 } else if (!keepsKeyboardWithCanvas(*top, static_cast<QSinglePointEvent*>(e)->position())) {
-                    if (focus != m_canvas) {
-                        m_w.dropComposition();
-                        break;
-                    }
                     m_pressing = true;
                     // A press no widget takes (a modal window shuts this one) ends here.
                     QTimer::singleShot(0, this, [this] { m_pressing = false; });
