@@ -11,6 +11,8 @@
 
 #include "brush/stroke.h"
 #include "palette/ui/tool_form.h"
+#include "platform/key_state.h"
+#include "platform/virtual_keys.h"
 #include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
 #include "tests/shell/system_input.h"
@@ -193,6 +195,48 @@ TEST(InputDevices, SpaceLetGoAnywhereEndsTheHand)
         EXPECT_EQ(c0.x, c1.x);
         EXPECT_EQ(c0.y, c1.y);
     }
+}
+
+// The program's key state follows Space through other keys' presses and releases, which the window
+// system hands over one after another from the same place, and through another program taking the
+// keyboard (key 0) and giving it back.
+TEST(InputDevices, SpaceHeldFollowsSpaceAmongOtherKeys)
+{
+    struct SKey {
+        int key;
+        uint32_t code;  // the X key code; the key symbol is the text's character
+        const char* text;
+        bool press;
+        bool spaceAfter;
+    };
+    const SKey sp{Qt::Key_Space, 65, " ", true, true}, spUp{Qt::Key_Space, 65, " ", false, false};
+    const SKey away{0, 0, "", false, false};
+    const std::vector<std::vector<SKey>> cases = {
+        {{Qt::Key_X, 53, "x", true, false}, sp, {Qt::Key_X, 53, "x", false, true}, spUp},
+        {sp, {Qt::Key_Z, 52, "z", true, true}, {Qt::Key_Z, 52, "z", false, true}, spUp},
+        {sp, away, sp, spUp},
+    };
+    SToolSession t(320, 200);
+    ASSERT_TRUE(t.p && t.w);
+    QWindow* top = t.s.form->windowHandle();
+    for (size_t ci = 0; ci < cases.size(); ++ci) {
+        int step = 0;
+        for (const SKey& k : cases[ci]) {
+            if (k.key == 0) {
+                QWindowSystemInterface::handleWindowActivated(nullptr);
+                QWindowSystemInterface::flushWindowSystemEvents();
+                QWindowSystemInterface::handleWindowActivated(top);
+            } else {
+                QWindowSystemInterface::handleExtendedKeyEvent(top, k.press ? QEvent::KeyPress : QEvent::KeyRelease,
+                                                               k.key, Qt::NoModifier, k.code, uint32_t(k.text[0]), 0,
+                                                               QString::fromLatin1(k.text));
+            }
+            QWindowSystemInterface::flushWindowSystemEvents();
+            EXPECT_EQ(platform::QueryKeyState(platform::vkSpace), k.spaceAfter) << "case " << ci << " step " << step;
+            ++step;
+        }
+    }
+    EXPECT_FALSE(t.w->currentKeys().space);
 }
 
 // The shortest input of a random session whose recording no longer rendered to the picture shown:
