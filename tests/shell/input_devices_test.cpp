@@ -239,6 +239,50 @@ TEST(InputDevices, SpaceHeldFollowsSpaceAmongOtherKeys)
     EXPECT_FALSE(t.w->currentKeys().space);
 }
 
+// The shortest input of a random session whose recording rendered otherwise than shown: a stroke
+// that runs past the layer's edge (the paper trimmed smaller than the working image), undone, then
+// the finger begun out there and drawn onto the paper. The working image kept the undone stroke's
+// paint past the edge, where the recording, which holds no undone stroke, has none, and the finger
+// dragged it onto the paper.
+TEST(InputDevices, AFingerBegunPastTheLayerDragsNothingOfAnUndoneStroke)
+{
+    // Past the right edge and past the bottom one; the paper is 100 x 75 once trimmed.
+    struct SWay {
+        QPointF from, out, back;
+    };
+    for (const SWay& way : {SWay{{80, 40}, {150, 40}, {60, 40}}, SWay{{40, 60}, {40, 130}, {40, 50}}}) {
+        SCOPED_TRACE(way.out.x());
+        SToolSession t(200, 150);
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TPen pen;
+        pen.gap = 20;
+        TSystemMouse mouse;
+        t.p->SetToolMode(tdTrim);
+        mouse.drag(w, V(w, 0, 0), V(w, 100, 75));
+        ASSERT_TRUE(GuiSession::settle(w));
+        ASSERT_EQ(w->document()->PaperSize().y, 75);
+        t.p->SetToolMode(tdPencil5);
+        t.p->SetPenRadius(6.0f);
+        t.p->setForegroundColor(0xC02020u);
+        pen.proximity(w, true);
+        pen.drag(w, V(w, way.from.x(), way.from.y()), V(w, way.out.x(), way.out.y()), 1.0);
+        ASSERT_TRUE(GuiSession::settle(w));
+        QWindow* top = t.s.form->windowHandle();
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleExtendedKeyEvent(top, type, Qt::Key_Z, Qt::ControlModifier, 52, 'z', 4, "\x1a");
+        QWindowSystemInterface::flushWindowSystemEvents();
+        ASSERT_TRUE(GuiSession::settle(w));
+        ASSERT_EQ(PixelAt(w, int(way.from.x()), int(way.from.y())), 0xFFFFFFu);
+        t.p->SetToolMode(tdFingerTip4);
+        t.p->SetPenRadius(10.0f);
+        const QPointF start = (way.out + way.from) / 2 + (way.out - way.from) / 4;
+        pen.drag(w, V(w, start.x(), start.y()), V(w, way.back.x(), way.back.y()), 1.0);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "finger_past_the_layer"));
+    }
+}
+
 // The shortest input of a random session whose recording no longer rendered to the picture shown:
 // the pen presses the layer-move tool on the layer, the mouse wanders over the canvas, a dialog
 // comes and goes, the pen lifts. The mouse's moves dragged the pen's layer, and the dialog kept the
