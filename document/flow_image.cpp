@@ -12,18 +12,24 @@
 
 namespace {
 
-// Fills the parts of img outside (0, 0, w, h).
-void ClearOutside(TMTC& img, int32_t w, int32_t h)
+// Fills the parts of the box within (clipped to img) that lie outside (0, 0, w, h).
+void ClearOutside(TMTC& img, int32_t w, int32_t h, const sBox& within)
 {
-    if (w < img.Width()) {
-        sBox b{w, 0, img.Width() - w, img.Height()};
+    const int32_t x1 = within.x + within.w, y1 = within.y + within.h;
+    if (x1 > w) {
+        const int32_t x0 = std::max(within.x, w);
+        sBox b{x0, within.y, x1 - x0, within.h};
         img.fillBox(&b, kFlowClearColor);
     }
-    if (h < img.Height()) {
-        sBox b{0, h, std::min(w, img.Width()), img.Height() - h};
+    const int32_t below = std::min(x1, w);
+    if (y1 > h && below > within.x) {
+        const int32_t y0 = std::max(within.y, h);
+        sBox b{within.x, y0, below - within.x, y1 - y0};
         img.fillBox(&b, kFlowClearColor);
     }
 }
+
+void ClearOutside(TMTC& img, int32_t w, int32_t h) { ClearOutside(img, w, h, {0, 0, img.Width(), img.Height()}); }
 
 // Tiles of the pending reduced levels: 16 pixels of level 0 are one pixel of level 4, so a tile
 // holds the whole source of every reduced pixel it covers.
@@ -188,6 +194,16 @@ void TFlowImage::clearAlpha()
     // A plane nobody was handed since it was made is still all zero.
     if (m_alphaFresh) return;
     if (m_alpha->isEnable()) m_alpha->PixelFill(0);
+}
+
+void TFlowImage::clearBeyondLayer(const sBox& box)
+{
+    const CLayerData* ld = Layer();
+    const CBlockVMTC* li = ld ? ld->Image() : nullptr;
+    if (!li) return;
+    ClearOutside(strokeImage(), li->Width(), li->Height(), box);
+    // The reduced pixels along the edge average cleared ones in.
+    invalidateMipmap(BoxToRect(box));
 }
 
 // ---- loading and sizes ----

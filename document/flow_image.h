@@ -47,6 +47,12 @@ public:
     // loaded again.
     bool changeSize(bool shrink);
     void clearAlpha();
+    // A stroke paints past the held layer's edge into level 0, where the layer keeps nothing of
+    // it: the part of box (level-0 pixels) beyond the layer goes back to the clear colour a load
+    // leaves there, so that no later stroke picks that paint up again (the finger and the water
+    // colour read what lies under them) where a replay, whose working image is loaded at other
+    // moments, finds none.
+    void clearBeyondLayer(const sBox& box);
     // Rebuild levels 1..4 from level 0 inside the held layer's image, a box or a rectangle.
     void updateMipmap();
     void updateMipmap(int32_t AX, int32_t AY, int32_t AW, int32_t AH);

@@ -583,6 +583,7 @@ bool TPaper::eventStrokeEnd5(TFlowImage& flow, TStroke& stroke, sBox& box, bool 
         ld->bltFromTouched(flow.strokeImage(), a.pos(), a, 255, mngr.touchedRegions(), st.deferLevels);
         ld->updatePreview();
     }
+    flow.clearBeyondLayer(all);
     mngr.clearFlowAlpha(&all, false);
     mngr.endStroke();
     st.stroke = nullptr;
@@ -689,6 +690,7 @@ bool TPaper::EventStrokeEnd(TFlowImage& flow, TStroke& stroke, sBox& box, bool u
     UseFlowImageGuard guard(*this);
     sBox a;
     stroke.GetMinimumStrokeRange(a);
+    const sBox all = a;
     box = Moved(a, -flow.viewPos.x, -flow.viewPos.y);
     const int32_t idx = flow.LayerIndex();
     CLayerData* ld = getLayerData(idx);
@@ -704,6 +706,7 @@ bool TPaper::EventStrokeEnd(TFlowImage& flow, TStroke& stroke, sBox& box, bool u
         if (!bltToLayer(idx, flow.Image(), a.pos(), a, 255)) ld->updateMipmapCaches(a);
         ld->updatePreview();
     }
+    flow.clearBeyondLayer(all);
     if (isUsingAlphaPaint(stroke)) ClearCoverage(flow.Alpha(), a);
     if (m_paperMode == PM_NETWORK) alphaPaintStep(flow, stroke, box);
     strokeState().stroke = nullptr;

@@ -124,6 +124,7 @@ bool TPaper::eventStrokeEnd4(TFlowImage& flow, TStroke& stroke, sBox& box, bool 
         if (!bltToLayer(idx, flow.strokeImage(), a.pos(), a, 255)) ld->updateMipmapCaches(a);
         ld->updatePreview();
     }
+    flow.clearBeyondLayer(all);
     mngr.clearFlowAlpha(&all, false);
     mngr.endStroke();
     st.stroke = nullptr;

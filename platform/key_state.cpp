@@ -27,24 +27,34 @@ protected:
             case QEvent::KeyRelease: {
                 // The same event reaches the filter once per widget it travels through; only the
                 // first delivery counts, which is the one to the focus widget or the window. The
-                // next event may be made where the last one was: a release at the press's address
-                // is a new event all the same.
+                // window system makes every key event where it made the last one, so the address
+                // alone does not tell them apart: a Space release right after another key's
+                // release sits where that one sat. Two events alike in all else change nothing
+                // the second time, unless the keys were forgotten in between.
                 const auto* k = static_cast<const QKeyEvent*>(e);
-                if (k != m_last || e->type() != m_lastType)
-                    TrackKeyEvent(k->key(), e->type() == QEvent::KeyPress, k->isAutoRepeat());
-                m_last = k;
-                m_lastType = e->type();
+                const SSeen seen{k, e->type(), k->key(), k->isAutoRepeat()};
+                if (seen != m_last) TrackKeyEvent(k->key(), e->type() == QEvent::KeyPress, k->isAutoRepeat());
+                m_last = seen;
                 break;
             }
-            case QEvent::ApplicationDeactivate: ReleaseTrackedKeys(); break;
+            case QEvent::ApplicationDeactivate:
+                ReleaseTrackedKeys();
+                m_last = {};
+                break;
             default: break;
         }
         return QObject::eventFilter(watched, e);
     }
 
 private:
-    const QKeyEvent* m_last = nullptr;
-    QEvent::Type m_lastType = QEvent::None;
+    struct SSeen {
+        const QKeyEvent* at = nullptr;
+        QEvent::Type type = QEvent::None;
+        int key = 0;
+        bool autoRepeat = false;
+        bool operator==(const SSeen&) const = default;
+    };
+    SSeen m_last;
 };
 
 TKeyStateTracker* g_tracker = nullptr;

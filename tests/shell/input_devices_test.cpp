@@ -11,6 +11,8 @@
 
 #include "brush/stroke.h"
 #include "palette/ui/tool_form.h"
+#include "platform/key_state.h"
+#include "platform/virtual_keys.h"
 #include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
 #include "tests/shell/system_input.h"
@@ -192,6 +194,92 @@ TEST(InputDevices, SpaceLetGoAnywhereEndsTheHand)
         const sPos c1 = a->view().GetViewCenterPaperPos();
         EXPECT_EQ(c0.x, c1.x);
         EXPECT_EQ(c0.y, c1.y);
+    }
+}
+
+// The program's key state follows Space through other keys' presses and releases, which the window
+// system hands over one after another from the same place, and through another program taking the
+// keyboard (key 0) and giving it back.
+TEST(InputDevices, SpaceHeldFollowsSpaceAmongOtherKeys)
+{
+    struct SKey {
+        int key;
+        uint32_t code;  // the X key code; the key symbol is the text's character
+        const char* text;
+        bool press;
+        bool spaceAfter;
+    };
+    const SKey sp{Qt::Key_Space, 65, " ", true, true}, spUp{Qt::Key_Space, 65, " ", false, false};
+    const SKey away{0, 0, "", false, false};
+    const std::vector<std::vector<SKey>> cases = {
+        {{Qt::Key_X, 53, "x", true, false}, sp, {Qt::Key_X, 53, "x", false, true}, spUp},
+        {sp, {Qt::Key_Z, 52, "z", true, true}, {Qt::Key_Z, 52, "z", false, true}, spUp},
+        {sp, away, sp, spUp},
+    };
+    SToolSession t(320, 200);
+    ASSERT_TRUE(t.p && t.w);
+    QWindow* top = t.s.form->windowHandle();
+    for (size_t ci = 0; ci < cases.size(); ++ci) {
+        int step = 0;
+        for (const SKey& k : cases[ci]) {
+            if (k.key == 0) {
+                QWindowSystemInterface::handleWindowActivated(nullptr);
+                QWindowSystemInterface::flushWindowSystemEvents();
+                QWindowSystemInterface::handleWindowActivated(top);
+            } else {
+                QWindowSystemInterface::handleExtendedKeyEvent(top, k.press ? QEvent::KeyPress : QEvent::KeyRelease,
+                                                               k.key, Qt::NoModifier, k.code, uint32_t(k.text[0]), 0,
+                                                               QString::fromLatin1(k.text));
+            }
+            QWindowSystemInterface::flushWindowSystemEvents();
+            EXPECT_EQ(platform::QueryKeyState(platform::vkSpace), k.spaceAfter) << "case " << ci << " step " << step;
+            ++step;
+        }
+    }
+    EXPECT_FALSE(t.w->currentKeys().space);
+}
+
+// The shortest input of a random session whose recording rendered otherwise than shown: a stroke
+// that runs past the layer's edge (the paper trimmed smaller than the working image), undone, then
+// the finger begun out there and drawn onto the paper. The working image kept the undone stroke's
+// paint past the edge, where the recording, which holds no undone stroke, has none, and the finger
+// dragged it onto the paper.
+TEST(InputDevices, AFingerBegunPastTheLayerDragsNothingOfAnUndoneStroke)
+{
+    // Past the right edge and past the bottom one; the paper is 100 x 75 once trimmed.
+    struct SWay {
+        QPointF from, out, back;
+    };
+    for (const SWay& way : {SWay{{80, 40}, {150, 40}, {60, 40}}, SWay{{40, 60}, {40, 130}, {40, 50}}}) {
+        SCOPED_TRACE(way.out.x());
+        SToolSession t(200, 150);
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TPen pen;
+        pen.gap = 20;
+        TSystemMouse mouse;
+        t.p->SetToolMode(tdTrim);
+        mouse.drag(w, V(w, 0, 0), V(w, 100, 75));
+        ASSERT_TRUE(GuiSession::settle(w));
+        ASSERT_EQ(w->document()->PaperSize().y, 75);
+        t.p->SetToolMode(tdPencil5);
+        t.p->SetPenRadius(6.0f);
+        t.p->setForegroundColor(0xC02020u);
+        pen.proximity(w, true);
+        pen.drag(w, V(w, way.from.x(), way.from.y()), V(w, way.out.x(), way.out.y()), 1.0);
+        ASSERT_TRUE(GuiSession::settle(w));
+        QWindow* top = t.s.form->windowHandle();
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleExtendedKeyEvent(top, type, Qt::Key_Z, Qt::ControlModifier, 52, 'z', 4, "\x1a");
+        QWindowSystemInterface::flushWindowSystemEvents();
+        ASSERT_TRUE(GuiSession::settle(w));
+        ASSERT_EQ(PixelAt(w, int(way.from.x()), int(way.from.y())), 0xFFFFFFu);
+        t.p->SetToolMode(tdFingerTip4);
+        t.p->SetPenRadius(10.0f);
+        const QPointF start = (way.out + way.from) / 2 + (way.out - way.from) / 4;
+        pen.drag(w, V(w, start.x(), start.y()), V(w, way.back.x(), way.back.y()), 1.0);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "finger_past_the_layer"));
     }
 }
 
