@@ -321,57 +321,72 @@ TEST(InputDevices, APenPressTakesItsDocument)
     EXPECT_TRUE(ReplaysAsLive(t.s, a, "pen_takes_document"));
 }
 
-// Undo waits for the operation under a held button, by the mouse or by the pen: the layer being
-// dragged took its place at the press and records its end from it, so a step undone in between
-// came back on screen with the drag's end while the recording had lost it.
-TEST(InputDevices, UndoWaitsForTheDragUnderWay)
+// A command waits for the operation under a held button, by the mouse or by the pen, as undo
+// does: the layer being dragged took its place at the press and records its end from it, so a step
+// undone in between came back on screen with the drag's end while the recording had lost it, and a
+// flip of the picture in between was taken back on screen where the layer stood while the
+// recording kept it.
+TEST(InputDevices, CommandsWaitForTheDragUnderWay)
 {
-    for (const bool byPen : {false, true}) {
-        SCOPED_TRACE(byPen);
-        SBoxSession t;
-        ASSERT_TRUE(t.p && t.w);
-        TDrawWindow* w = t.w;
-        t.p->SetToolMode(tdLayerMove);
-        // A first move of 10 to the right, the step that Ctrl+Z would take back.
-        t.mouse.drag(w, V(w, 100, 90), V(w, 110, 90));
-        QWindow* top = t.s.form->windowHandle();
-        const auto drag = [&](float y) {
+    struct SCommand {
+        int key;
+        uint32_t code;
+        uint32_t sym;
+        const char* text;
+    };
+    for (const SCommand c : {SCommand{Qt::Key_Z, 52, 'z', "\x1a"}, SCommand{Qt::Key_R, 27, 'r', "\x12"}}) {
+        for (const bool byPen : {false, true}) {
+            SCOPED_TRACE(std::string(1, char(c.sym)) + (byPen ? " by the pen" : " by the mouse"));
+            SBoxSession t;
+            ASSERT_TRUE(t.p && t.w);
+            TDrawWindow* w = t.w;
+            t.p->SetToolMode(tdLayerMove);
+            // A first move of 10 to the right: the step that Ctrl+Z would take back, and a layer
+            // that a flip of the picture moves.
+            t.mouse.drag(w, V(w, 100, 90), V(w, 110, 90));
+            QWindow* top = t.s.form->windowHandle();
+            const auto drag = [&](float y) {
+                if (byPen)
+                    t.pen.down(w, V(w, 100, y), 0.5);
+                else
+                    t.mouse.move(w, V(w, 100, y));
+            };
+            if (byPen) {
+                t.pen.proximity(w, true);
+                t.pen.up(w, V(w, 100, 90));
+            } else {
+                t.mouse.move(w, V(w, 100, 90));
+                t.mouse.press(w, V(w, 100, 90), Qt::LeftButton);
+            }
+            drag(90);
+            drag(100);
+            EXPECT_FALSE(w->canUndo());
+            QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier,
+                                                           37, 0xffe3, 0, "");
+            QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyPress, c.key, Qt::ControlModifier, c.code,
+                                                           c.sym, 4, c.text);
+            QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyRelease, c.key, Qt::ControlModifier, c.code,
+                                                           c.sym, 4, c.text);
+            QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 37,
+                                                           0xffe3, 4, "");
+            QWindowSystemInterface::flushWindowSystemEvents();
+            drag(120);
             if (byPen)
-                t.pen.down(w, V(w, 100, y), 0.5);
+                t.pen.up(w, V(w, 100, 120));
             else
-                t.mouse.move(w, V(w, 100, y));
-        };
-        if (byPen) {
-            t.pen.proximity(w, true);
-            t.pen.up(w, V(w, 100, 90));
-        } else {
-            t.mouse.move(w, V(w, 100, 90));
-            t.mouse.press(w, V(w, 100, 90), Qt::LeftButton);
+                t.mouse.release(w, V(w, 100, 120), Qt::LeftButton);
+            ASSERT_TRUE(GuiSession::settle(w));
+            // Both moves stand: the box is at (70, 90)-(150, 150).
+            EXPECT_EQ(PixelAt(w, 69, 100), 0xFFFFFFu);
+            EXPECT_EQ(PixelAt(w, 70, 100), 0x000000u);
+            EXPECT_EQ(PixelAt(w, 100, 89), 0xFFFFFFu);
+            EXPECT_TRUE(ReplaysAsLive(t.s, w, "command_waits"));
+            ASSERT_TRUE(w->canUndo());
+            QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(GuiSession::settle(w));
+            EXPECT_EQ(PixelAt(w, 70, 65), 0x000000u);
+            EXPECT_TRUE(ReplaysAsLive(t.s, w, "command_waits"));
         }
-        drag(90);
-        drag(100);
-        EXPECT_FALSE(w->canUndo());
-        QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, 52, 'z',
-                                                       4, "\x1a");
-        QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier, 52,
-                                                       'z', 4, "\x1a");
-        QWindowSystemInterface::flushWindowSystemEvents();
-        drag(120);
-        if (byPen)
-            t.pen.up(w, V(w, 100, 120));
-        else
-            t.mouse.release(w, V(w, 100, 120), Qt::LeftButton);
-        ASSERT_TRUE(GuiSession::settle(w));
-        // Both moves stand: the box is at (70, 90)-(150, 150).
-        EXPECT_EQ(PixelAt(w, 69, 100), 0xFFFFFFu);
-        EXPECT_EQ(PixelAt(w, 70, 100), 0x000000u);
-        EXPECT_EQ(PixelAt(w, 100, 89), 0xFFFFFFu);
-        EXPECT_TRUE(ReplaysAsLive(t.s, w, "undo_waits"));
-        ASSERT_TRUE(w->canUndo());
-        QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier);
-        ASSERT_TRUE(GuiSession::settle(w));
-        EXPECT_EQ(PixelAt(w, 70, 65), 0x000000u);
-        EXPECT_TRUE(ReplaysAsLive(t.s, w, "undo_waits"));
     }
 }
 
