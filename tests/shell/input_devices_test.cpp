@@ -422,4 +422,49 @@ TEST(InputDevices, TheGrabberGoesWithTheMiddleButtonsHand)
     EXPECT_TRUE(ReplaysAsLive(t.s, w, "grabber_goes"));
 }
 
+// A press of the mouse where the pen brought the pointer, soon after a click elsewhere, begins a
+// stroke: the toolkit, which saw no move of the mouse to its place, made it a double click, which
+// begins nothing, and the stroke painted nothing.
+TEST(InputDevices, APressWhereThePenLeftThePointerIsNoDoubleClick)
+{
+    SToolSession t(320, 200);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TPen pen;
+    TSystemMouse mouse;
+    t.p->SetToolMode(tdPencil5);
+    const QPoint at = V(w, 40, 120);
+    pen.proximity(w, true);
+    pen.tap(w, at);
+    pen.proximity(w, false);
+    mouse.move(w, V(w, 150, 40));
+    mouse.press(w, V(w, 150, 40), Qt::LeftButton);
+    mouse.release(w, V(w, 150, 40), Qt::LeftButton);
+    pen.proximity(w, true);
+    pen.up(w, at);
+    pen.proximity(w, false);
+    mouse.drag(w, at, V(w, 240, 120));
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_NE(PixelAt(w, 140, 120), 0xFFFFFFu);
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "press_after_pen"));
+    // Two clicks at one place are still a double click: with the hand's control shown it sets the
+    // view back to 100 %.
+    struct SRestore {
+        bool was = AppProfile().UseGrabCtrl;
+        ~SRestore() { AppProfile().UseGrabCtrl = was; }
+    } restore;
+    AppProfile().UseGrabCtrl = true;
+    t.p->SetToolMode(tdGrabberPosition);
+    w->ChangeZoom(2 * kViewScale100, false);
+    ASSERT_TRUE(w->grabberVisible());
+    const QPoint away = w->grabberRect().bottomRight() + QPoint(20, 20);
+    mouse.wait(1000);
+    mouse.move(w, away);
+    for (int i = 0; i < 2; ++i) {
+        mouse.press(w, away, Qt::LeftButton);
+        mouse.release(w, away, Qt::LeftButton);
+    }
+    EXPECT_FLOAT_EQ(w->view().GetZoomLevel(), 1.0f);
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/ui/pen_clicks.h"
+#include "shell/ui/pointer_clicks.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -8,35 +8,36 @@
 
 #include <cmath>
 
-#include "window/ui/draw_canvas.h"
-
-bool TPenClicks::isDoubleClick(const QMouseEvent& e) const
+bool TPointerClicks::isDoubleClick(const QMouseEvent& e) const
 {
+    const auto it = m_presses.constFind(e.device());
+    if (it == m_presses.constEnd()) return false;
+    const SPress& before = it->before;
     const QStyleHints* hints = QGuiApplication::styleHints();
     const qreal reach = hints->mouseDoubleClickDistance();
-    return m_before.device == e.device() && m_before.button == e.button() &&
-           e.timestamp() - m_before.time < ulong(hints->mouseDoubleClickInterval()) &&
-           std::abs(e.globalPosition().x() - m_before.global.x()) <= reach &&
-           std::abs(e.globalPosition().y() - m_before.global.y()) <= reach;
+    return before.button == e.button() && e.timestamp() - before.time < ulong(hints->mouseDoubleClickInterval()) &&
+           std::abs(e.globalPosition().x() - before.global.x()) <= reach &&
+           std::abs(e.globalPosition().y() - before.global.y()) <= reach;
 }
 
-bool TPenClicks::eventFilter(QObject* o, QEvent* e)
+bool TPointerClicks::eventFilter(QObject* o, QEvent* e)
 {
     // The window is where a press turns into a widget's press or double click; what a widget gets
     // is decided there, once.
     if (m_resending || (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick))
         return false;
     auto* window = qobject_cast<QWindow*>(o);
+    if (!window) return false;
     const auto& m = *static_cast<QMouseEvent*>(e);
-    if (!window || !IsPenDevice(m.device())) return false;
+    SPresses& presses = m_presses[m.device()];
     if (e->type() == QEvent::MouseButtonPress) {
-        m_before = m_last;
-        m_last = {m.device(), m.timestamp(), m.button(), m.globalPosition()};
+        presses.before = presses.last;
+        presses.last = {m.timestamp(), m.button(), m.globalPosition()};
         return false;
     }
     if (isDoubleClick(m)) {
-        // A third tap begins a new pair.
-        m_last = {};
+        // A third click begins a new pair.
+        presses.last = {};
         return false;
     }
     // The window has held the press back for the double click: it gets the press after all.
