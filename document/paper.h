@@ -291,6 +291,8 @@ public:
     CPenRender5& getPenRender5() const;
     CStrokeMngr5& getStrokeMngr5() const;
     void SetupStrokePixelFuncs(TStroke& stroke);
+    // The put routines of this document's pipeline in force again for the next step of its stroke.
+    void resumeStrokePuts();
     bool eventStrokeBegin5(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
     bool eventStrokeAdd5(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo);
     bool eventStrokeEnd5(TFlowImage& flow, TStroke& stroke, sBox& box, bool undo);

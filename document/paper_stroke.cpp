@@ -344,6 +344,16 @@ void TPaper::SetupStrokePixelFuncs(TStroke& stroke)
     st.pipeline.installGlobals();
 }
 
+void TPaper::resumeStrokePuts()
+{
+    // The drawing routines reach the pipeline through program-wide put routines that a stroke's
+    // begin installs. Between two samples the event loop runs, and another document may paint
+    // meanwhile (the palette's brush preview, a playback): the rest of the stroke went through
+    // that document's routines, with its blend and colours, and left what the recording does not
+    // have.
+    strokeState().pipeline.installGlobals();
+}
+
 // ---- coordinates ----
 
 TLayerMode TPaper::getStrokeLM(const TStroke& stroke) const
@@ -516,6 +526,7 @@ bool TPaper::eventStrokeBegin5(TFlowImage& flow, TStroke& stroke, float x, float
 bool TPaper::eventStrokeAdd5(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo)
 {
     if (!FUseFlowImage) return false;
+    resumeStrokePuts();
     if (undo && eventMngr) eventMngr->pushEventStrokeAdd(x, y, p);
     SPaperStrokeState& st = strokeState();
     CStrokeMngr5& mngr = *st.strokeMngr5;
@@ -558,6 +569,7 @@ sBox StrokeUndoBox(const sBox& range, bool clipped, int32_t layerWidth, int32_t 
 bool TPaper::eventStrokeEnd5(TFlowImage& flow, TStroke& stroke, sBox& box, bool undo)
 {
     UseFlowImageGuard guard(*this);
+    resumeStrokePuts();
     SPaperStrokeState& st = strokeState();
     CStrokeMngr5& mngr = *st.strokeMngr5;
     mngr.layHeldDabs();
@@ -664,6 +676,7 @@ bool TPaper::EventStrokeAdd(TFlowImage& flow, TStroke& stroke, float mx, float m
                             sBox* AUpdateBox)
 {
     if (!FUseFlowImage) return false;
+    resumeStrokePuts();
     if (undo && eventMngr) eventMngr->pushEventStrokeAdd(mx, my, press);
     stroke.AddStroke(mx + float(flow.viewPos.x), my + float(flow.viewPos.y), press);
     if (actPaintLevel == PAINT_LEVEL_kV1)
@@ -688,6 +701,7 @@ bool TPaper::EventStrokeAdd2(TFlowImage& flow, TStroke& stroke, float mx, float 
 bool TPaper::EventStrokeEnd(TFlowImage& flow, TStroke& stroke, sBox& box, bool undo)
 {
     UseFlowImageGuard guard(*this);
+    resumeStrokePuts();
     sBox a;
     stroke.GetMinimumStrokeRange(a);
     const sBox all = a;

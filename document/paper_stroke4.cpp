@@ -90,6 +90,7 @@ bool TPaper::eventStrokeBegin4(TFlowImage& flow, TStroke& stroke, float x, float
 
 bool TPaper::eventStrokeAdd4(TFlowImage& flow, TStroke& stroke, float x, float y, float p, bool undo) {
     if (!FUseFlowImage) return false;
+    resumeStrokePuts();
     if (undo && eventMngr) eventMngr->pushEventStrokeAdd(x, y, p);
     CStrokeMngr& mngr = *strokeState().strokeMngr4;
     mngr.add(SStrokeData{x + float(flow.viewPos.x), y + float(flow.viewPos.y), p});
@@ -104,6 +105,7 @@ bool TPaper::eventStrokeAdd4(TFlowImage& flow, TStroke& stroke, float x, float y
 bool TPaper::eventStrokeEnd4(TFlowImage& flow, TStroke& stroke, sBox& box, bool undo) {
     // The flag goes down on every way out, as at the other levels.
     UseFlowImageGuard4 guard(*this);
+    resumeStrokePuts();
     SPaperStrokeState& st = strokeState();
     CStrokeMngr& mngr = *st.strokeMngr4;
     sBox all;

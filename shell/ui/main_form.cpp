@@ -1,6 +1,6 @@
 #include "shell/ui/main_form.h"
-#include "shell/ui/pen_clicks.h"
 #include "shell/ui/pointer_buttons.h"
+#include "shell/ui/pointer_clicks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -144,8 +144,8 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     initFilterCommands();
     qApp->installEventFilter(this);
     // Installed after the form's own filter, so that it runs first: every widget, the document area
-    // among them, sees a pen tap as the press or the double click it was.
-    qApp->installEventFilter(new TPenClicks(this));
+    // among them, sees a press of the pen or the mouse as the press or the double click it was.
+    qApp->installEventFilter(new TPointerClicks(this));
     qApp->installEventFilter(new TPointerButtons(this, [this](const SPointerReport& r) {
         // What one window ends may take another away.
         for (const QPointer<TDrawWindow>& w : Guarded(drawWindows()))

@@ -171,8 +171,8 @@ public:
     void setShortCutSetupDialog(ShortCutSetupFn fn) { m_shortCutDialog = std::move(fn); }
 
     // ---- the document entries of the menus (main_form_documents.cpp) ----
-    // The rule of every entry: no free transform, and while a text layer is edited only the
-    // text's own entries.
+    // The rule of every entry: no free transform, no operation of an editing tool under a held
+    // button, and while a text layer is edited only the text's own entries.
     bool canModalAction(int32_t id) const;
     bool isEditTextLayer() const;
     bool canFreeTransform() const;

@@ -200,6 +200,8 @@ bool TMainForm::canFreeTransform() const
 
 bool TMainForm::canModalAction(int32_t id) const
 {
+    // A command waits for the operation under a held button, as it waits for a stroke.
+    if (const TDrawWindow* w = AC(); w && w->editingOperationRuns()) return false;
     // While a text layer is edited only the text's own entries stand, each by its editor's state:
     // paste and select all always, cut, copy and deselect while characters are selected.
     if (isEditTextLayer()) {

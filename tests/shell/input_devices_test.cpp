@@ -316,7 +316,7 @@ TEST(InputDevices, ALayerMoveADialogInterruptedIsRecordedAsShown)
     EXPECT_TRUE(SavedPictureIsRendered(t.s, w, "dialog_layer_move"));
 }
 
-// The levels dialog opens by its key (Ctrl+L) while a filled rectangle or a layer's move is held;
+// The levels dialog opens while a filled rectangle or a layer's move is held;
 // what the pen or the mouse does while it is up is the dialog's. A device that lets go there
 // cancels the figure or the move: the rectangle used to be filled to where the pen was under the
 // dialog, and the dialog's Cancel, which puts the layer back as it was, took it from the picture but
@@ -359,12 +359,9 @@ TEST(InputDevices, WhatThePenDoesUnderADialogIsTheDialogs)
             QTest::qWait(20);
             if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
         });
-        QWindow* top = t.s.form->windowHandle();
-        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QWindowSystemInterface::handleExtendedKeyEvent(top, type, Qt::Key_Control, Qt::ControlModifier, 37, 0xffe3, 4, "");
-            QWindowSystemInterface::handleExtendedKeyEvent(top, type, Qt::Key_L, Qt::ControlModifier, 46, 'l', 4, "\x0c");
-        }
-        QWindowSystemInterface::flushWindowSystemEvents();
+        // Its key waits for the held operation; a box that comes anyway (the command run as it is
+        // held, a warning) has the devices' input the same.
+        t.s.form->execute(FindAction("actFilterLevels4")->id);
         if (under == mouseLetsGo) {
             mouse.move(w, V(w, 190, 50));
         } else {
@@ -476,57 +473,72 @@ TEST(InputDevices, APenPressTakesItsDocument)
     EXPECT_TRUE(ReplaysAsLive(t.s, a, "pen_takes_document"));
 }
 
-// Undo waits for the operation under a held button, by the mouse or by the pen: the layer being
-// dragged took its place at the press and records its end from it, so a step undone in between
-// came back on screen with the drag's end while the recording had lost it.
-TEST(InputDevices, UndoWaitsForTheDragUnderWay)
+// A command waits for the operation under a held button, by the mouse or by the pen, as undo
+// does: the layer being dragged took its place at the press and records its end from it, so a step
+// undone in between came back on screen with the drag's end while the recording had lost it, and a
+// flip of the picture in between was taken back on screen where the layer stood while the
+// recording kept it.
+TEST(InputDevices, CommandsWaitForTheDragUnderWay)
 {
-    for (const bool byPen : {false, true}) {
-        SCOPED_TRACE(byPen);
-        SBoxSession t;
-        ASSERT_TRUE(t.p && t.w);
-        TDrawWindow* w = t.w;
-        t.p->SetToolMode(tdLayerMove);
-        // A first move of 10 to the right, the step that Ctrl+Z would take back.
-        t.mouse.drag(w, V(w, 100, 90), V(w, 110, 90));
-        QWindow* top = t.s.form->windowHandle();
-        const auto drag = [&](float y) {
+    struct SCommand {
+        int key;
+        uint32_t code;
+        uint32_t sym;
+        const char* text;
+    };
+    for (const SCommand c : {SCommand{Qt::Key_Z, 52, 'z', "\x1a"}, SCommand{Qt::Key_R, 27, 'r', "\x12"}}) {
+        for (const bool byPen : {false, true}) {
+            SCOPED_TRACE(std::string(1, char(c.sym)) + (byPen ? " by the pen" : " by the mouse"));
+            SBoxSession t;
+            ASSERT_TRUE(t.p && t.w);
+            TDrawWindow* w = t.w;
+            t.p->SetToolMode(tdLayerMove);
+            // A first move of 10 to the right: the step that Ctrl+Z would take back, and a layer
+            // that a flip of the picture moves.
+            t.mouse.drag(w, V(w, 100, 90), V(w, 110, 90));
+            QWindow* top = t.s.form->windowHandle();
+            const auto drag = [&](float y) {
+                if (byPen)
+                    t.pen.down(w, V(w, 100, y), 0.5);
+                else
+                    t.mouse.move(w, V(w, 100, y));
+            };
+            if (byPen) {
+                t.pen.proximity(w, true);
+                t.pen.up(w, V(w, 100, 90));
+            } else {
+                t.mouse.move(w, V(w, 100, 90));
+                t.mouse.press(w, V(w, 100, 90), Qt::LeftButton);
+            }
+            drag(90);
+            drag(100);
+            EXPECT_FALSE(w->canUndo());
+            QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier,
+                                                           37, 0xffe3, 0, "");
+            QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyPress, c.key, Qt::ControlModifier, c.code,
+                                                           c.sym, 4, c.text);
+            QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyRelease, c.key, Qt::ControlModifier, c.code,
+                                                           c.sym, 4, c.text);
+            QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 37,
+                                                           0xffe3, 4, "");
+            QWindowSystemInterface::flushWindowSystemEvents();
+            drag(120);
             if (byPen)
-                t.pen.down(w, V(w, 100, y), 0.5);
+                t.pen.up(w, V(w, 100, 120));
             else
-                t.mouse.move(w, V(w, 100, y));
-        };
-        if (byPen) {
-            t.pen.proximity(w, true);
-            t.pen.up(w, V(w, 100, 90));
-        } else {
-            t.mouse.move(w, V(w, 100, 90));
-            t.mouse.press(w, V(w, 100, 90), Qt::LeftButton);
+                t.mouse.release(w, V(w, 100, 120), Qt::LeftButton);
+            ASSERT_TRUE(GuiSession::settle(w));
+            // Both moves stand: the box is at (70, 90)-(150, 150).
+            EXPECT_EQ(PixelAt(w, 69, 100), 0xFFFFFFu);
+            EXPECT_EQ(PixelAt(w, 70, 100), 0x000000u);
+            EXPECT_EQ(PixelAt(w, 100, 89), 0xFFFFFFu);
+            EXPECT_TRUE(ReplaysAsLive(t.s, w, "command_waits"));
+            ASSERT_TRUE(w->canUndo());
+            QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(GuiSession::settle(w));
+            EXPECT_EQ(PixelAt(w, 70, 65), 0x000000u);
+            EXPECT_TRUE(ReplaysAsLive(t.s, w, "command_waits"));
         }
-        drag(90);
-        drag(100);
-        EXPECT_FALSE(w->canUndo());
-        QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, 52, 'z',
-                                                       4, "\x1a");
-        QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier, 52,
-                                                       'z', 4, "\x1a");
-        QWindowSystemInterface::flushWindowSystemEvents();
-        drag(120);
-        if (byPen)
-            t.pen.up(w, V(w, 100, 120));
-        else
-            t.mouse.release(w, V(w, 100, 120), Qt::LeftButton);
-        ASSERT_TRUE(GuiSession::settle(w));
-        // Both moves stand: the box is at (70, 90)-(150, 150).
-        EXPECT_EQ(PixelAt(w, 69, 100), 0xFFFFFFu);
-        EXPECT_EQ(PixelAt(w, 70, 100), 0x000000u);
-        EXPECT_EQ(PixelAt(w, 100, 89), 0xFFFFFFu);
-        EXPECT_TRUE(ReplaysAsLive(t.s, w, "undo_waits"));
-        ASSERT_TRUE(w->canUndo());
-        QTest::keyClick(w->canvas(), Qt::Key_Z, Qt::ControlModifier);
-        ASSERT_TRUE(GuiSession::settle(w));
-        EXPECT_EQ(PixelAt(w, 70, 65), 0x000000u);
-        EXPECT_TRUE(ReplaysAsLive(t.s, w, "undo_waits"));
     }
 }
 
@@ -607,6 +619,51 @@ TEST(InputDevices, TheGrabberGoesWithTheMiddleButtonsHand)
     ASSERT_TRUE(GuiSession::settle(w));
     EXPECT_NE(MergedRGB(w), before);
     EXPECT_TRUE(ReplaysAsLive(t.s, w, "grabber_goes"));
+}
+
+// A press of the mouse where the pen brought the pointer, soon after a click elsewhere, begins a
+// stroke: the toolkit, which saw no move of the mouse to its place, made it a double click, which
+// begins nothing, and the stroke painted nothing.
+TEST(InputDevices, APressWhereThePenLeftThePointerIsNoDoubleClick)
+{
+    SToolSession t(320, 200);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TPen pen;
+    TSystemMouse mouse;
+    t.p->SetToolMode(tdPencil5);
+    const QPoint at = V(w, 40, 120);
+    pen.proximity(w, true);
+    pen.tap(w, at);
+    pen.proximity(w, false);
+    mouse.move(w, V(w, 150, 40));
+    mouse.press(w, V(w, 150, 40), Qt::LeftButton);
+    mouse.release(w, V(w, 150, 40), Qt::LeftButton);
+    pen.proximity(w, true);
+    pen.up(w, at);
+    pen.proximity(w, false);
+    mouse.drag(w, at, V(w, 240, 120));
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_NE(PixelAt(w, 140, 120), 0xFFFFFFu);
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "press_after_pen"));
+    // Two clicks at one place are still a double click: with the hand's control shown it sets the
+    // view back to 100 %.
+    struct SRestore {
+        bool was = AppProfile().UseGrabCtrl;
+        ~SRestore() { AppProfile().UseGrabCtrl = was; }
+    } restore;
+    AppProfile().UseGrabCtrl = true;
+    t.p->SetToolMode(tdGrabberPosition);
+    w->ChangeZoom(2 * kViewScale100, false);
+    ASSERT_TRUE(w->grabberVisible());
+    const QPoint away = w->grabberRect().bottomRight() + QPoint(20, 20);
+    mouse.wait(1000);
+    mouse.move(w, away);
+    for (int i = 0; i < 2; ++i) {
+        mouse.press(w, away, Qt::LeftButton);
+        mouse.release(w, away, Qt::LeftButton);
+    }
+    EXPECT_FLOAT_EQ(w->view().GetZoomLevel(), 1.0f);
 }
 
 }  // namespace

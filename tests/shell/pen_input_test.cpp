@@ -408,4 +408,31 @@ TEST(PenInput, AFigureOfTapsClosesOnItsDoubleTap)
     }
 }
 
+// The palette's sample stroke of a brush just chosen is drawn a moment later, by the brush's own
+// engine in a document of its own, and here in the middle of a stroke of the oldest engine: the
+// rest of the stroke went through the sample's put routines, and the dodge, which leaves white
+// paper as it is, laid dark dabs that its recording does not have.
+TEST(PenInput, TheSampleStrokeDrawnMidStrokeLeavesItAlone)
+{
+    SToolSession t(320, 200);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TPen pen;
+    pen.gap = 20;
+    t.p->setForegroundColor(0x2B2A41u);
+    t.p->SetToolMode(tdDodge3);
+    pen.proximity(w, true);
+    pen.up(w, V(w, 40, 100));
+    pen.down(w, V(w, 40, 100), 0.6);
+    pen.down(w, V(w, 80, 100), 0.6);
+    QTest::qWait(300);
+    pen.down(w, V(w, 160, 100), 0.6);
+    pen.down(w, V(w, 240, 100), 0.6);
+    pen.up(w, V(w, 240, 100));
+    pen.proximity(w, false);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(PaintedInRows(w, 80, 120), 0);
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "sample_mid_stroke"));
+}
+
 }  // namespace

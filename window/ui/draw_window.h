@@ -402,6 +402,9 @@ public:
     void endButtonOperation();
     bool buttonOperationRuns(eMouseButton b) const;
     bool anyButtonOperationRuns() const;
+    // An operation under a held button with a tool that edits the document runs (a layer or the
+    // selection dragged, a figure pulled): the document's commands wait for its end.
+    bool editingOperationRuns() const;
     // What the devices did that the canvas did not hear of: an operation follows a move of its
     // device that the toolkit dropped, and one whose device let go of its button ends where the
     // device was, as its release would have ended it; when neither device holds a button nothing runs.

@@ -126,6 +126,14 @@ bool TDrawWindow::anyButtonOperationRuns() const
                        [this](eMouseButton b) { return buttonOperationRuns(b); });
 }
 
+bool TDrawWindow::editingOperationRuns() const
+{
+    // A layer dragged is shown where the drag has it and goes back to its place at the press before
+    // its move is recorded: a command in between (a flip, a turn, a layer gone) would be undone on
+    // screen by that return while the recording keeps it. The view tools hold nothing of the document.
+    return anyButtonOperationRuns() && GroupEditsDocument(ToolSubKindGroup(toolSubMode()));
+}
+
 bool TDrawWindow::Undo() { return textEditor() ? textUndo() : stepUndo(false); }
 
 bool TDrawWindow::Redo() { return textEditor() ? textRedo() : stepUndo(true); }

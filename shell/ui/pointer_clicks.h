@@ -1,11 +1,15 @@
-// Double clicks of the mouse input the toolkit makes of pen taps. The toolkit pairs every second
-// pen tap of a button near the one before into a double click however long after the first it
-// came, so what a double tap did would hang on how many taps came near it before. The
-// program decides by its own record of the pen's presses instead, both ways: a press within the
-// double-click time and distance of the pen's last press of the same button is a double click,
-// anything else a press, and as with the mouse the tap after a double click begins a new pair.
+// Double clicks of the pen's and the mouse's presses. The toolkit pairs a press with the last press
+// of any device with that button, and judges the distance only by the pointer's moves: a pen tap
+// long after the one before at its place came as a double click, so what a double tap did hung on
+// how many taps came near it before, and a mouse press where the pen had brought the pointer soon
+// after a click elsewhere came as one too. The program keeps its own record of each device's
+// presses: a press of the pen within the double-click time and distance of its last press of the
+// same button is a double click, anything else a press; a press of the mouse is a double click
+// where the toolkit says so and the record bears it out. The press after a double click begins a
+// new pair.
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointF>
 
@@ -15,7 +19,7 @@ class QInputDevice;
 class QMouseEvent;
 class QWindow;
 
-class TPenClicks : public QObject {
+class TPointerClicks : public QObject {
 public:
     using QObject::QObject;
 
@@ -40,8 +44,8 @@ private:
     bool onDoubleClick(const QMouseEvent& e);
     void deliver(QWindow* window, QEvent& e);
 
-    // The press a next one may pair with; none after a pair.
-    SPress m_last;
+    // Each device's press a next one may pair with; none after a pair.
+    QHash<const QInputDevice*, SPress> m_last;
     std::vector<SAwaited> m_awaited;
     // What the filter itself hands a window goes through unchanged.
     const QEvent* m_delivering = nullptr;
