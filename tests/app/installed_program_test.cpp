@@ -192,6 +192,8 @@ SBrushes ReadBrushes(const fs::path& path)
     return b;
 }
 
+constexpr fs::perms kReadOnlyFile = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
 bool Has(const std::vector<long>& v, long x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 struct SRun {
@@ -556,17 +558,43 @@ TEST_F(InstalledProgram, SetsTheBuildFolderLeftInTheSettingsGiveWayToTheUsersOwn
     EXPECT_EQ(Changes(installed, Snapshot(prefix)), "");
 }
 
-// A copy of the brush set the user cannot write (as an earlier version of the program left its
-// copies of a read-only install): the close says once which file could not be saved and why, and
-// asks; the person agrees to close without it, and the program ends, its settings and shortcuts
-// written.
+// The user's copy of the brush set as an earlier version of the program left it from a read-only
+// install, r--r--r-- and still the shipped file: the program gives it its owner's write back, and
+// the added brush is saved at the close.
+TEST_F(InstalledProgram, AnOldReadOnlyCopyOfTheShippedBrushSetIsSavedAgain)
+{
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    const fs::path mine = userPresets() / "default.pmt";
+    const fs::path shipped = fs::path(KESTROVA_PRESET_DIR) / "default.pmt";
+    fs::create_directories(userPresets());
+    fs::copy_file(shipped, mine);
+    fs::permissions(mine, kReadOnlyFile);
+    if (user.change) ChownAll(userPresets(), user.uid, user.gid);
+
+    const SRun r = run({program.string()}, "change:37");
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+    EXPECT_EQ(r.output, "shortcut: F12\nbrush: 37\ndone\n") << r.errors;
+    EXPECT_EQ(fs::status(mine).permissions(), kReadOnlyFile | fs::perms::owner_write);
+    const SBrushes saved = ReadBrushes(mine);
+    EXPECT_EQ(saved.count, ReadBrushes(shipped).count + 1);
+    EXPECT_TRUE(Has(saved.spacings, 37));
+}
+
+// A brush set the person changed and then locked: the close says once which file could not be
+// saved and why, and asks; the person agrees to close without it, and the program ends, its
+// settings and shortcuts written.
 TEST_F(InstalledProgram, ABrushSetTheUserCannotWriteIsToldAboutOnceAndTheProgramCloses)
 {
     if (!user.problem.empty()) GTEST_SKIP() << user.problem;
     const fs::path mine = userPresets() / "default.pmt";
     fs::create_directories(userPresets());
-    fs::copy_file(fs::path(KESTROVA_PRESET_DIR) / "default.pmt", mine);
-    fs::permissions(mine, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // The person's own set, one brush fewer than the shipped one.
+    CPenMethodMngr own;
+    ASSERT_EQ(ReadBrushSet((fs::path(KESTROVA_PRESET_DIR) / "default.pmt").string(), own, false), 0);
+    ASSERT_TRUE(own.deleteMethod(own.Count() - 1));
+    ASSERT_EQ(WriteBrushSet(mine.string(), own), 0);
+    fs::permissions(mine, kReadOnlyFile);
+    if (user.change) ChownAll(userPresets(), user.uid, user.gid);
     const std::string before = ReadAll(mine);
 
     const SRun r = run({program.string()}, "change:37+yes");
