@@ -397,8 +397,12 @@ TEST_F(InstalledProgram, TheDesktopEntryOpensThePicturesAndRecordingsWithTheProg
     const fs::path programDir = prefix / KESTROVA_INSTALLED_PROGRAM_DIR;
     EXPECT_EQ(fs::canonical(program), fs::canonical(programDir / "kestrova"));
     EXPECT_TRUE(fs::is_regular_file(programDir / "install.dat"));
+    // The sets as the build writes them, whatever the program run from the build folder has since
+    // saved into the "preset" beside it.
+    const fs::path shipped = dir / "shipped";
+    ASSERT_EQ(Shell(Quoted(KESTROVA_MAKE_DEFAULT_PRESETS) + " " + Quoted(shipped.string())), 0);
     for (const char* set : {"default.pmt", "default.psh", "default.kts", "default.kgs", "default.kpl"})
-        EXPECT_EQ(ReadAll(programDir / "preset" / set), ReadAll(fs::path(KESTROVA_PRESET_DIR) / set)) << set;
+        EXPECT_TRUE(ReadAll(programDir / "preset" / set) == ReadAll(shipped / set)) << set;
 
     EXPECT_EQ(EntryValue(entry, "Icon"), "kestrova");
     for (uint32_t side : {16u, 24u, 32u, 48u, 64u, 128u, 256u}) {
