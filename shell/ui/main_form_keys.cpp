@@ -120,8 +120,11 @@ void TMainForm::initShortCuts()
         // From no pause to a pause the idle steps stop, and start again the other way.
         updateEventTimers();
     };
+    // The layer keys leave the layers be while a text is edited, as the layer list does by taking no
+    // click then: the edit writes into the layer active at each keystroke and at its end, which
+    // has to stay the layer it opened.
     m_toolSelection.onSelectLayer = [this](bool up) {
-        if (TDrawWindow* w = AC()) w->selectVisibleLayer(up);
+        if (TDrawWindow* w = AC(); w && !w->textEditor()) w->selectVisibleLayer(up);
     };
     m_toolSelection.onStepBrush = [this](bool next) {
         // The gradient tool steps the gradient list of its option frame.
@@ -138,7 +141,8 @@ void TMainForm::initShortCuts()
     m_toolSelection.onMoveLayer = [this](bool up) {
         TLayerListView* list = m_panes && m_panes->layerPane() ? m_panes->layerPane()->List() : nullptr;
         TDrawWindow* w = AC();
-        if (!list || !w || !w->document()) return;
+        // Not while a text is edited, as the keys that choose a layer.
+        if (!list || !w || !w->document() || w->textEditor()) return;
         const int32_t row = list->GetSelectIndex();
         if (row < 0) return;
         // Up goes past the whole group above the layer; down never below the bottom row. The

@@ -25,6 +25,9 @@
 #include "document/paper.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
+#include "platform/virtual_keys.h"
+#include "shell/shortcut_mngr.h"
+#include "tests/shell/canvas_session.h"
 #include "tests/shell/input_context_double.h"
 #include "tests/shell/replay_check.h"
 #include "tests/shell/system_input.h"
@@ -338,6 +341,87 @@ TEST(CanvasTextGui, EachKeystrokeDrawsTheTextAfresh)
     QTest::keyClick(w->canvas(), Qt::Key_Backspace);
     ASSERT_TRUE(GuiSession::settle(w));
     EXPECT_EQ(MergedRGB(w), one);
+}
+
+// The layer keys (by default Alt with a bracket chooses the layer below or above; the commands
+// that move the active layer may be bound to Alt keys too, which the palette takes while a text is
+// edited) leave the layers be while a text is edited, as the layer list does by taking no click
+// then: the text goes into its own layer at the end, and the recording renders to the picture
+// shown. Alt+[ made the paint layer active and the end drew the text into it over what was painted
+// there, while the recording kept both; a moved text layer left a recording that would not render.
+TEST(CanvasTextGui, TheLayerKeysLeaveTheLayersBeWhileATextIsEdited)
+{
+    struct SCase {
+        const char* name;
+        uint16_t boundToAltF2;  // a command the case binds to Alt+F2, or 0
+        int key;
+        uint32_t code, sym;
+        const char* text;
+    };
+    const SCase cases[] = {
+        {"layer_below", 0, Qt::Key_BracketLeft, 34, 0x5b, "["},
+        {"layer_above", 0, Qt::Key_BracketRight, 35, 0x5d, "]"},
+        {"move_up", 1360, Qt::Key_F2, 68, 0xffbf, ""},
+        {"move_down", 1361, Qt::Key_F2, 68, 0xffbf, ""},
+    };
+    auto key = [](QWindow* to, QEvent::Type t, int k, Qt::KeyboardModifiers m, uint32_t code, uint32_t sym,
+                  const char* text) {
+        QWindowSystemInterface::handleExtendedKeyEvent(to, t, k, m, code, sym, 0, QString::fromLatin1(text));
+        QWindowSystemInterface::flushWindowSystemEvents();
+    };
+    auto withAlt = [&](QWindow* to, int k, uint32_t code, uint32_t sym, const char* text) {
+        key(to, QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier, 64, 0xffe9, "");
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            key(to, t, k, Qt::AltModifier, code, sym, text);
+        key(to, QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier, 64, 0xffe9, "");
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuiSession s;
+        TDrawWindow* w = s.newDocument(200, 150);
+        ASSERT_NE(w, nullptr);
+        TPaper& p = *w->document();
+        QWindow* top = s.form->windowHandle();
+        if (c.boundToAltF2 != 0) {
+            CShortCutObj o;
+            o.FCommand = c.boundToAltF2;
+            o.FKey = uint16_t(platform::vkF1 + 1);
+            o.FAlt = true;
+            s.form->ShortCutMngr().appendObj(o);
+            s.form->ShortCutMngr().setType();
+            s.form->setShortCutKey();
+            s.form->toolSelection().rebuildKeyTables();
+        }
+        TSystemMouse mouse;
+        // A line on the bottom layer, an empty layer above it, and the bottom one active again: the
+        // text's layer comes between the two.
+        s.form->toolSelection().setToolMode(tdPencil5);
+        mouse.drag(w, ViewOf(w, {20, 120}), ViewOf(w, {180, 120}));
+        ASSERT_TRUE(w->createLayer(LM_STD));
+        withAlt(top, Qt::Key_BracketLeft, 34, 0x5b, "[");
+        ASSERT_EQ(p.ActiveLayer(), 0);
+        s.form->toolSelection().setToolMode(tdFillText);
+        mouse.move(w, ViewOf(w, {30, 60}));
+        mouse.press(w, ViewOf(w, {30, 60}), Qt::LeftButton);
+        mouse.release(w, ViewOf(w, {30, 60}), Qt::LeftButton);
+        ASSERT_NE(w->textEditor(), nullptr);
+        const int32_t text = p.ActiveLayer();
+        ASSERT_EQ(text, 1);
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            key(top, t, Qt::Key_W, Qt::NoModifier, 25, 'w', "w");
+        ASSERT_EQ(w->textEditor()->getText(), u"w");
+        withAlt(top, c.key, c.code, c.sym, c.text);
+        EXPECT_EQ(p.ActiveLayer(), text);
+        // Another tool ends the edit, keeping the text.
+        s.form->toolSelection().setToolMode(tdPencil5);
+        ASSERT_EQ(w->textEditor(), nullptr);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(p.getLayerCount(), 3);
+        EXPECT_TRUE(p.getLayerData(text)->isTextLayer());
+        EXPECT_FALSE(p.getLayerData(0)->isTextLayer());
+        EXPECT_NE(PixelAt(w, 100, 120), 0xFFFFFFu) << "the line went";
+        EXPECT_TRUE(ReplaysAsLive(s, w, c.name));
+    }
 }
 
 // A click in the font window hands the typing back to the text: the canvas has the focus again for
