@@ -19,6 +19,9 @@ kestrova_link(kestrova_platform Freetype::Freetype Fontconfig::Fontconfig PkgCon
 # The user interface.
 find_package(Qt6 REQUIRED COMPONENTS Gui Widgets PrintSupport)
 kestrova_link(kestrova_gui Qt6::Widgets Qt6::PrintSupport)
+# The window system's entry in the toolkit's private headers: the pen's release that a pen leaving
+# the tablet with its tip down never sends goes in there (shell/ui/pointer_buttons).
+kestrova_link(kestrova_gui Qt6::GuiPrivate)
 # The keyboard-shortcut file.
 find_package(pugixml REQUIRED)
 kestrova_link(kestrova_gui pugixml::pugixml)

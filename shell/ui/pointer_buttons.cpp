@@ -1,9 +1,12 @@
 #include "shell/ui/pointer_buttons.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTabletEvent>
 #include <QTimer>
 #include <QWindow>
+
+#include <qpa/qwindowsysteminterface.h>
 
 TPointerButtons::TPointerButtons(QObject* parent, ReportFn report) : QObject(parent), m_report(std::move(report)) {}
 
@@ -14,6 +17,17 @@ void TPointerButtons::tell()
     const SPointerReport r = m_state;
     m_state.lostMove = false;
     m_report(r);
+}
+
+void TPointerButtons::letPenGo(ulong timestamp)
+{
+    if (!m_penWindow || !m_penDevice) return;
+    // Queued behind the leave at the window system's entry, as the pen's own release would come:
+    // the toolkit forgets the widget it picked, and one that took the press as mouse input gets
+    // its release. Queued there, it comes before anything the pen does once back.
+    QWindowSystemInterface::handleTabletEvent(m_penWindow, timestamp, m_penDevice, m_penWindow->mapFromGlobal(m_penGlobal),
+                                              m_penGlobal, Qt::NoButton, 0.0, 0, 0, 0.0, 0.0, 0,
+                                              QGuiApplication::keyboardModifiers());
 }
 
 bool TPointerButtons::eventFilter(QObject* o, QEvent* e)
@@ -38,6 +52,11 @@ bool TPointerButtons::eventFilter(QObject* o, QEvent* e)
             if (pen) {
                 m_state.pen = p.buttons();
                 m_state.penAt = at;
+                if (atWindow) {
+                    m_penWindow = static_cast<QWindow*>(o);
+                    m_penDevice = p.pointingDevice();
+                    m_penGlobal = p.globalPosition();
+                }
             } else {
                 m_state.mouse = p.buttons();
                 m_state.mouseAt = at;
@@ -61,13 +80,16 @@ bool TPointerButtons::eventFilter(QObject* o, QEvent* e)
             }
             return false;
         }
-        case QEvent::TabletLeaveProximity:
+        case QEvent::TabletLeaveProximity: {
             // A pen out of the tablet's reach holds nothing, and no window hears of it otherwise.
             tell();
+            const bool held = m_state.pen != Qt::NoButton;
             m_state.pen = {};
             m_pending = true;
             tell();
+            if (held) letPenGo(static_cast<QInputEvent*>(e)->timestamp());
             return false;
+        }
         default: return false;
     }
 }

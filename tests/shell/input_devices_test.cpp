@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 
 #include "brush/stroke.h"
 #include "palette/ui/tool_form.h"
@@ -77,6 +78,103 @@ TEST(InputDevices, APenThatLeavesEndsItsStroke)
     // Nothing joins the pen's last point to the mouse's press.
     EXPECT_EQ(PixelAt(w, 100, 100), 0xFFFFFFu);
     EXPECT_TRUE(ReplaysAsLive(t.s, w, "pen_left"));
+}
+
+// The pen's events that reach a window, and how many events the document had recorded when its
+// last release came.
+class TPenEvents : public QObject {
+public:
+    explicit TPenEvents(TDrawWindow* w) : m_w(w) {}
+    int count = 0, releases = 0;
+    uint32_t recordedAtRelease = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        count += t == QEvent::TabletPress || t == QEvent::TabletMove || t == QEvent::TabletRelease;
+        if (t == QEvent::TabletRelease) {
+            ++releases;
+            recordedAtRelease = m_w->document()->__getEventMngr()->getEventCnt();
+        }
+        return false;
+    }
+
+private:
+    TDrawWindow* m_w;
+};
+
+// The toolkit keeps the widget a pen pressed until the pen lets go of every button, which a pen
+// that leaves the tablet's reach with its tip down never does: pressed on a document window's
+// scroll bar, the bar took every later pen event, and the pen's next stroke on the canvas scrolled
+// the view and painted nothing. The toolkit also went on holding the left button for the mouse,
+// whose wheel then zoomed the other way. The release it is handed for the pen records nothing
+// where the leave has already ended the canvas's stroke or figure, and a pen that leaves holding
+// nothing hands it no event.
+TEST(InputDevices, APenThatLeavesLetsGoOfWhatItPressed)
+{
+    enum eOn { verticalBar, canvasStroke, canvasFigure, hover };
+    for (const eOn on : {verticalBar, canvasStroke, canvasFigure, hover}) {
+        SCOPED_TRACE(int(on));
+        SToolSession t(320, 200);
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TPen pen;
+        pen.gap = 20;
+        t.p->SetToolMode(on == canvasFigure ? tdFillRectangle : tdPencil5);
+        t.p->SetPenRadius(2.0f);
+        w->resize(240, 170);
+        ASSERT_TRUE(GuiSession::settle(w));
+        QScrollBar* bar = nullptr;
+        for (QScrollBar* b : w->findChildren<QScrollBar*>())
+            if (b->isVisible() && b->orientation() == Qt::Vertical) bar = b;
+        ASSERT_NE(bar, nullptr);
+        pen.proximity(w, true);
+        if (on == verticalBar) {
+            const QPoint mid(bar->width() / 2, bar->height() / 2);
+            pen.send(bar, mid, Qt::NoButton, 0.0);
+            pen.send(bar, mid, Qt::LeftButton, 0.8);
+            pen.send(bar, mid - QPoint(0, 20), Qt::LeftButton, 0.8);
+            ASSERT_TRUE(bar->isSliderDown());
+        } else {
+            pen.up(w, V(w, 40, 40));
+            if (on != hover) {
+                pen.down(w, V(w, 40, 40), 0.8);
+                pen.down(w, V(w, 90, 70), 0.8);
+            }
+        }
+        QWindow* top = t.s.form->windowHandle();
+        TPenEvents sent(w);
+        top->installEventFilter(&sent);
+        pen.proximity(w, false, on == hover ? Qt::NoButton : Qt::LeftButton);
+        top->removeEventFilter(&sent);
+        EXPECT_EQ(sent.count, on == hover ? 0 : 1);
+        EXPECT_EQ(sent.releases, sent.count);
+        if (sent.releases) {
+            EXPECT_EQ(w->document()->__getEventMngr()->getEventCnt(), sent.recordedAtRelease);
+        }
+        EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
+        EXPECT_FALSE(bar->isSliderDown());
+        // The mouse's wheel turned away from the user zooms out, as it does with no button held.
+        const float zoom = w->view().GetZoomLevel();
+        const QPointF wheelAt = w->canvas()->mapTo(t.s.form.get(), QPointF(w->canvas()->rect().center()));
+        QWindowSystemInterface::handleWheelEvent(top, wheelAt, top->mapToGlobal(wheelAt), QPoint(), QPoint(0, 120));
+        QWindowSystemInterface::flushWindowSystemEvents();
+        EXPECT_LT(w->view().GetZoomLevel(), zoom);
+
+        // The pen back at once: its stroke on the canvas paints, and the view stays where it is.
+        const sPos c = w->view().GetViewCenterPaperPos();
+        ASSERT_EQ(PixelAt(w, c.x, c.y), 0xFFFFFFu);
+        pen.proximity(w, true);
+        pen.drag(w, V(w, float(c.x - 40), float(c.y - 10)), V(w, float(c.x + 40), float(c.y + 10)), 0.8);
+        pen.proximity(w, false);
+        ASSERT_TRUE(GuiSession::settle(w));
+        const sPos after = w->view().GetViewCenterPaperPos();
+        EXPECT_EQ(after.x, c.x);
+        EXPECT_EQ(after.y, c.y);
+        EXPECT_NE(PixelAt(w, c.x, c.y), 0xFFFFFFu);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "pen_left_on" + std::to_string(int(on))));
+    }
 }
 
 // Presses and releases of the mouse and the pen interleaved; the toolkit hands the canvas only
