@@ -252,6 +252,41 @@ struct SBoxSession : SToolSession {
     }
 };
 
+// A recording is saved only of what was done: while the arrow keys hold the layer moved on screen and
+// nothing of the move is recorded yet, the command that saves the recording waits, as the picture's
+// save does, and the move ended by Return is in the recording that follows.
+TEST(InputDevices, SavingTheRecordingWaitsForAKeyMove)
+{
+    SBoxSession t;
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TMainForm& form = *t.s.form;
+    QWindow* top = form.windowHandle();
+    ASSERT_TRUE(w->canvas()->hasFocus());
+    t.p->SetToolMode(tdLayerMove);
+    const auto key = [&](Qt::Key k, uint32_t code, uint32_t sym, const char* text) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleExtendedKeyEvent(top, type, k, Qt::NoModifier, code, sym, 0, text);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    };
+    QAction* saveRecording = form.action(cmdEventSaveAs);
+    form.updateActions();
+    ASSERT_TRUE(saveRecording->isEnabled());
+    key(Qt::Key_Down, 116, 0xff54, "");
+    ASSERT_TRUE(w->isInKeyOnly());
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(PixelAt(w, 100, 60), 0xFFFFFFu);
+    form.updateActions();
+    EXPECT_FALSE(saveRecording->isEnabled());
+    EXPECT_FALSE(w->exportEventFile(t.s.dir + "/key_move_held.ke5", false));
+    key(Qt::Key_Return, 36, 0xff0d, "\r");
+    ASSERT_FALSE(w->isInKeyOnly());
+    form.updateActions();
+    EXPECT_TRUE(saveRecording->isEnabled());
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "key_move_ended"));
+    EXPECT_EQ(PixelAt(w, 100, 60), 0xFFFFFFu);
+}
+
 // Space let go wherever the keyboard is ends the hand in every window that held it: over another
 // document, or in a dialog that opened while it was held.
 TEST(InputDevices, SpaceLetGoAnywhereEndsTheHand)

@@ -139,6 +139,8 @@ public:
     // ---- saving ----
     bool hasFileName() const { return !m_filePath.empty(); }
     bool canSave() const;
+    // The recording may be saved as an event file: it holds events, and no stroke and no key move is
+    // under way. A document file takes the events along without waiting for a key move.
     bool canSaveEvent() const;
     bool savePaper(const std::string& path, bool dlg);
     bool doSaveAs();
@@ -506,6 +508,8 @@ private:
 
     // The view made ready for a document just built from an image, and its caption set.
     void afterAttach(const std::string& path);
+    // The recording holds events that may be written: it records, and no playback or stroke runs.
+    bool hasEventsToSave() const;
 
     // ---- IMergeThreadHost ----
     std::recursive_mutex& documentMutex() override { return m_docMutex; }

@@ -191,10 +191,17 @@ bool TDrawWindow::canSave() const
     return paper && paper->PaperMode() == PM_NORMAL && !paper->LockedMode() && !m_eventPlaying && canChangeView();
 }
 
-bool TDrawWindow::canSaveEvent() const
+bool TDrawWindow::hasEventsToSave() const
 {
     const CEventMngr* m = paper ? paper->__getEventMngr() : nullptr;
     return m != nullptr && m->isActive() && m->getEventCnt() > 0 && !m_eventPlaying && !isStrokingNow();
+}
+
+bool TDrawWindow::canSaveEvent() const
+{
+    // A key move shows the layer or the selection where the keys took it and records nothing until
+    // it ends: a recording saved in between would not render to the picture shown.
+    return hasEventsToSave() && canChangeView();
 }
 
 bool TDrawWindow::savePaper(const std::string& path, bool dlg)
@@ -220,7 +227,7 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg)
                 const CMaskMngr& mm = *paper->__getMaskMngr();
                 if (mm.getMaskCount() > 1 || mm.hasActiveMask()) flags |= kKviMasks;
                 if (paper->__getRulerMngr() && paper->Rulers().getRulerCount() >= 1) flags |= kKviRulers;
-                if (canSaveEvent()) flags |= kKviEvents;
+                if (hasEventsToSave()) flags |= kKviEvents;
                 ok = SavePaperFile(path, *paper, flags) == 0;
                 message = FormatResString(rsSavedAsFmt, path.c_str());
                 break;
