@@ -127,6 +127,8 @@ TColorPickerForm::TColorPickerForm(QWidget* parent) : TDialogBaseForm(parent)
     FEditSharp->setMaxLength(6);
     FEditSharp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FEditSharp->installEventFilter(new THexKeyFilter(FEditSharp));
+    // A hexadecimal number: its letters and digits are typed as they are, as in the other fields.
+    TakeNumberKeysAsTyped(FEditSharp);
     QObject::connect(FEditSharp, &QLineEdit::textEdited, this, [this](const QString&) { ColorChange(kSharp); });
 
     FCheckC = new QCheckBox(QString::fromUtf8("スライダの色を変える(&D)"), this);

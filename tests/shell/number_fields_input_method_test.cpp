@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "controls/num_mngr.h"
+#include "controls/ui/color_picker_form.h"
 #include "controls/ui/num_edits.h"
 #include "shell/layer_dialog_values.h"
 #include "shell/new_document_model.h"
@@ -64,6 +65,21 @@ TEST(NumberFieldsInputMethod, TheControlLibrarysNumberEditTakesTheKeysAsTyped)
     ime.enter();
     EXPECT_EQ(m.Value(), -12.0f);
     EXPECT_EQ(edit->text(), QStringLiteral("-12"));
+}
+
+// The colour dialog's hexadecimal field takes its letters and digits as typed too: the input method
+// would compose a-f into its reading.
+TEST(NumberFieldsInputMethod, TheColourDialogsHexadecimalFieldTakesTheKeysAsTyped)
+{
+    TestApp();
+    TInputContextDouble ime;
+    TColorPickerForm dlg;
+    dlg.show();
+    Focus(dlg.EditSharp());
+    ime.type(QStringLiteral("ff8000"));
+    EXPECT_TRUE(ime.pending().isEmpty());
+    EXPECT_EQ(dlg.EditSharp()->text(), QStringLiteral("ff8000"));
+    EXPECT_FLOAT_EQ(dlg.Num(TColorPickerForm::fG).Value(), 128);
 }
 
 // The dialogs' number fields: Enter in the field sets the number and confirms the dialog.
