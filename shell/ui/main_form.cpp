@@ -337,8 +337,12 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
         case cmdEditPresetFile:
         case cmdEditPreferences:
         case cmdAboutBox: return true;
-        case cmdEditUndo: return w && w->canUndo();
-        case cmdEditRedo: return w && w->canRedo();
+        // A free transform holds the layer and the selection as they were at its start and applies
+        // to them at its end: a step undone or redone in between would be put back on screen by
+        // that end, while the recording went on from the step and then from a transform of what
+        // it no longer held.
+        case cmdEditUndo: return w && w->canUndo() && canModalAction(id);
+        case cmdEditRedo: return w && w->canRedo() && canModalAction(id);
         case cmdViewZoomI:
         case cmdViewZoomO: return w && w->canChangeView();
         case cmdViewZoomCancel: return w && w->canChangeView() && w->view().FViewScale != kViewScale100;

@@ -203,9 +203,10 @@ bool TMainForm::canModalAction(int32_t id) const
     // A command waits for the operation under a held button, as it waits for a stroke.
     if (const TDrawWindow* w = AC(); w && w->editingOperationRuns()) return false;
     // While a text layer is edited only the text's own entries stand, each by its editor's state:
-    // paste and select all always, cut, copy and deselect while characters are selected.
+    // paste and select all always, undo and redo by the editor's history (which the window's own
+    // rule reads), cut, copy and deselect while characters are selected.
     if (isEditTextLayer()) {
-        if (id == kPasteNew || id == kSelAll) return true;
+        if (id == kPasteNew || id == kSelAll || id == cmdEditUndo || id == cmdEditRedo) return true;
         return (id == kCut || id == kCopyLayer || id == kSelCancel) && AC()->hasTextSelection();
     }
     return !canFreeTransform();

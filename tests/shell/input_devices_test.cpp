@@ -722,6 +722,66 @@ TEST(InputDevices, AnArrowKeyUnderThePensBarrelMovesNothing)
     }
 }
 
+void CtrlKeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, const char* text)
+{
+    QWindowSystemInterface::handleExtendedKeyEvent(to, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 37,
+                                                   0xffe3, 0, "");
+    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleExtendedKeyEvent(to, t, key, Qt::ControlModifier, code, sym, 4, text);
+    QWindowSystemInterface::handleExtendedKeyEvent(to, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 37,
+                                                   0xffe3, 4, "");
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+// Undo and redo wait for the free transform's end, as the menus' other commands do. The transform
+// holds the layer and the selection as they were at its start and applies to them at its end, so
+// a step undone or redone in between was put back on screen by the end, while the recording had
+// the step taken out (or put in) and then a transform of what it no longer held: a selection undone
+// under the transform of the layer with it left a recording that stopped at the transform.
+TEST(InputDevices, UndoAndRedoWaitForTheFreeTransform)
+{
+    enum eStep { selectionUndone, strokeUndone, strokeRedone };
+    for (const eStep step : {selectionUndone, strokeUndone, strokeRedone}) {
+        SCOPED_TRACE(int(step));
+        SBoxSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        QWindow* top = t.s.form->windowHandle();
+        t.p->SetToolMode(tdPencil5);
+        t.p->SetPenRadius(2.0f);
+        t.mouse.drag(w, V(w, 80, 90), V(w, 250, 90));
+        if (step == selectionUndone) {
+            t.p->SetToolMode(tdSelectRectangle);
+            t.mouse.drag(w, V(w, 40, 40), V(w, 200, 150));
+            ASSERT_EQ(MaskAt(w, 100, 40), 255);
+        }
+        if (step == strokeRedone) CtrlKeyClick(top, Qt::Key_Z, 52, 'z', "\x1a");
+        ASSERT_TRUE(GuiSession::settle(w));
+        const std::vector<uint32_t> before = MergedRGB(w);
+        CtrlKeyClick(top, Qt::Key_T, 28, 't', "\x14");
+        ASSERT_TRUE(w->isFreeTransform());
+        KeyClick(top, Qt::Key_Left, 113, 0xff51, "");
+        if (step == strokeRedone)
+            CtrlKeyClick(top, Qt::Key_Y, 29, 'y', "\x19");
+        else
+            CtrlKeyClick(top, Qt::Key_Z, 52, 'z', "\x1a");
+        EXPECT_TRUE(w->isFreeTransform());
+        KeyClick(top, Qt::Key_Return, 36, 0xff0d, "\r");
+        ASSERT_FALSE(w->isFreeTransform());
+        ASSERT_TRUE(GuiSession::settle(w));
+        // The transform moved the box one pixel left, and the key in between changed nothing.
+        EXPECT_EQ(PixelAt(w, 59, 100), 0x000000u);
+        EXPECT_EQ(PixelAt(w, 139, 100), 0xFFFFFFu);
+        EXPECT_EQ(MaskAt(w, 100, 40), step == selectionUndone ? 255 : 0);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "undo_under_transform" + std::to_string(int(step))));
+        // Undo after the end takes the transform back.
+        CtrlKeyClick(top, Qt::Key_Z, 52, 'z', "\x1a");
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(MergedRGB(w), before);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "undo_under_transform" + std::to_string(int(step))));
+    }
+}
+
 // With the grabber control in use, the middle button's hand shows it over the view while held. The
 // release puts the palette's tool back and the control goes at once: it stayed until the pointer
 // next moved off it, and kept a pen stroke begun on it from the canvas.
