@@ -2,11 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 
 #include <cmath>
 #include <cstdio>
@@ -25,25 +25,6 @@ TColorPickerExecutor& Executor()
     static TColorPickerExecutor exec;
     return exec;
 }
-
-// Only hexadecimal digits (and backspace) reach the text.
-class THexKeyFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() != QEvent::KeyPress) return QObject::eventFilter(o, e);
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Backspace) return false;
-        const QString t = k->text();
-        if (t.isEmpty()) return false;  // cursor keys and the like
-        for (QChar c : t)
-            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return true;
-        return false;
-    }
-};
 
 QString HexOf(TColor32 c)
 {
@@ -126,7 +107,11 @@ TColorPickerForm::TColorPickerForm(QWidget* parent) : TDialogBaseForm(parent)
     FEditSharp->setGeometry(330, 274, 46, 20);
     FEditSharp->setMaxLength(6);
     FEditSharp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    FEditSharp->installEventFilter(new THexKeyFilter(FEditSharp));
+    // Only hexadecimal digits go into the text, whether typed, pasted or dropped; a validator sees
+    // nothing but what would go in, so the dialog's keys (Enter, Esc, Tab) and the edit's own
+    // (select all, copy, paste, undo, the cursor keys) pass by it.
+    FEditSharp->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9a-fA-F]*")), FEditSharp));
     // A hexadecimal number: its letters and digits are typed as they are, as in the other fields.
     TakeNumberKeysAsTyped(FEditSharp);
     QObject::connect(FEditSharp, &QLineEdit::textEdited, this, [this](const QString&) { ColorChange(kSharp); });
@@ -254,7 +239,7 @@ void TColorPickerForm::ColorChange(int sender)
                 const int byte = t.mid(i * 2, 2).toInt(&ok, 16);
                 if (ok) FNums[size_t(fR + i)].setValue(float(byte));
             }
-            if (!ok) return;  // not hexadecimal (only a paste gets here): nothing changes
+            if (!ok) return;  // not hexadecimal (the validator lets none in): nothing changes
         }
         m.setRGB({FNums[fR].Value() / 255.0f, FNums[fG].Value() / 255.0f, FNums[fB].Value() / 255.0f});
         FNums[fH].setValue(m.HSV().h * 180.0f / kPi);

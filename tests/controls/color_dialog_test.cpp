@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "controls/ui/color_cells.h"
 #include "controls/ui/color_picker_form.h"
@@ -194,6 +200,150 @@ TEST(ColorPickerForm, InitialSwatchAndPickerKinds)
     d.dlg.ComboBoxK()->setCurrentIndex(0);
     emit d.dlg.ComboBoxK()->activated(0);
     EXPECT_EQ(d.dlg.Picker()->ColorSpace(), cpSHV);  // the area kind remembers its space
+}
+
+// Keys as the X platform hands them over, with their X key codes and what they type.
+struct SXKey {
+    int key;
+    quint32 code, sym;
+    QString text;
+};
+const SXKey kReturn{Qt::Key_Return, 36, 0xff0d, "\r"}, kEscape{Qt::Key_Escape, 9, 0xff1b, "\x1b"},
+    kTab{Qt::Key_Tab, 23, 0xff09, "\t"}, kBackspace{Qt::Key_Backspace, 22, 0xff08, "\b"},
+    kDelete{Qt::Key_Delete, 119, 0xffff, "\x7f"}, kLeft{Qt::Key_Left, 113, 0xff51, ""},
+    kHome{Qt::Key_Home, 110, 0xff50, ""}, kEnd{Qt::Key_End, 115, 0xff57, ""}, kControl{Qt::Key_Control, 37, 0xffe3, ""};
+
+// A letter or digit key of a US keyboard.
+SXKey Typed(char c)
+{
+    static const char* const kRows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static const quint32 kFirstCode[] = {10, 24, 38, 52};
+    for (int r = 0; r < 4; ++r)
+        if (const char* at = std::strchr(kRows[r], c))
+            return {c >= 'a' ? Qt::Key_A + (c - 'a') : Qt::Key_0 + (c - '0'), kFirstCode[r] + quint32(at - kRows[r]),
+                    quint32(c), QString(QChar(c))};
+    return {};
+}
+
+void Send(QWindow* to, const SXKey& k, bool press, bool ctrl)
+{
+    QWindowSystemInterface::handleExtendedKeyEvent(to, press ? QEvent::KeyPress : QEvent::KeyRelease, k.key,
+                                                   ctrl ? Qt::ControlModifier : Qt::NoModifier, k.code, k.sym,
+                                                   ctrl ? 4 : 0, k.text);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+void Press(QWindow* to, const SXKey& k)
+{
+    Send(to, k, true, false);
+    Send(to, k, false, false);
+}
+
+void Type(QWindow* to, const char* text)
+{
+    for (const char* c = text; *c; ++c) Press(to, Typed(*c));
+}
+
+// Ctrl with a letter: the letter types its control character.
+void PressCtrl(QWindow* to, char letter)
+{
+    SXKey k = Typed(letter);
+    k.text = QString(QChar(letter - 'a' + 1));
+    Send(to, kControl, true, false);
+    Send(to, k, true, true);
+    Send(to, k, false, true);
+    Send(to, kControl, false, true);
+}
+
+// Runs the dialog as the program does, with the keyboard in the hexadecimal field; `drive` types
+// into the dialog's window, and a dialog its keys left open is cancelled after it.
+int RunWithKeysInHexField(TColorPickerForm& dlg, const std::function<void(QWindow*, QLineEdit*)>& drive)
+{
+    QTimer::singleShot(0, &dlg, [&] {
+        QLineEdit* hex = dlg.EditSharp();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == dlg.windowHandle(); }));
+        hex->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), hex);
+        drive(dlg.windowHandle(), hex);
+        QTimer::singleShot(0, &dlg, [&] {
+            if (dlg.isVisible()) dlg.done(-1);
+        });
+    });
+    return dlg.showModal();
+}
+
+// In the hexadecimal field the dialog's keys work as in every other field: Enter takes the colour
+// typed, Esc calls the dialog off, Tab moves on.
+TEST(ColorPickerForm, TheHexadecimalFieldLetsTheDialogsKeysThrough)
+{
+    TestApp();
+    struct SCase {
+        const SXKey* key;
+        int result;  // what the dialog returns, kModalCancel also for one its key left open
+        bool open;
+    };
+    for (const SCase c : {SCase{&kReturn, kModalOk, false}, SCase{&kEscape, kModalCancel, false},
+                          SCase{&kTab, kModalCancel, true}}) {
+        SCOPED_TRACE(c.key->key);
+        TColorPickerForm dlg;
+        dlg.setValue(RGB(0.2f, 0.4f, 0.6f));
+        bool open = false, inField = true;
+        const int r = RunWithKeysInHexField(dlg, [&](QWindow* win, QLineEdit* hex) {
+            hex->selectAll();
+            Type(win, "ff8000");
+            Press(win, *c.key);
+            QApplication::processEvents();
+            open = dlg.isVisible();
+            inField = QApplication::focusWidget() == hex;
+        });
+        EXPECT_EQ(dlg.EditSharp()->text(), "ff8000");
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(open, c.open);
+        EXPECT_FALSE(inField);
+        EXPECT_EQ(Bytes(dlg.Value()), 0xFF8000u);
+    }
+}
+
+// The field's own keys: select all, copy and paste, undo, the cursor keys, Backspace and Delete.
+// Only hexadecimal digits go in, typed or pasted.
+TEST(ColorPickerForm, TheHexadecimalFieldTakesItsOwnKeysAndOnlyDigits)
+{
+    TestApp();
+    TColorPickerForm dlg;
+    dlg.setValue(RGB(0.2f, 0.4f, 0.6f));
+    QStringList seen;
+    const int r = RunWithKeysInHexField(dlg, [&](QWindow* win, QLineEdit* hex) {
+        const auto step = [&] { seen << hex->text(); };
+        hex->setCursorPosition(6);
+        Type(win, "12");  // six characters at most
+        step();
+        PressCtrl(win, 'a');
+        Type(win, "ff8000");
+        step();
+        PressCtrl(win, 'a');
+        PressCtrl(win, 'c');
+        Press(win, kHome), Press(win, kDelete);
+        step();
+        Press(win, kEnd), Press(win, kLeft), Press(win, kBackspace);
+        step();
+        Type(win, "gz");  // no hexadecimal digits
+        step();
+        PressCtrl(win, 'a');
+        PressCtrl(win, 'v');
+        step();
+        PressCtrl(win, 'z');
+        step();
+        QApplication::clipboard()->setText("#00ff00");
+        PressCtrl(win, 'a');
+        PressCtrl(win, 'v');
+        step();
+        Press(win, kReturn);
+    });
+    EXPECT_EQ(seen.join(' ').toStdString(), "336699 ff8000 f8000 f800 f800 ff8000 f800 f800");
+    EXPECT_EQ(r, kModalOk);
+    EXPECT_EQ(Bytes(dlg.Value()), 0x00F800u);
+    EXPECT_FLOAT_EQ(dlg.Num(TColorPickerForm::fG).Value(), 0xF8);
 }
 
 }  // namespace

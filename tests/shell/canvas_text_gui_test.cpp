@@ -766,13 +766,15 @@ TEST(CanvasTextGui, ACompositionGoesOnPastAPressOnTheScrollBars)
 // A press that takes no keyboard leaves it where it was, and the composition goes on whichever of
 // the canvas and the font window holds it: a press on the empty space around the documents or on
 // the status bar, by the mouse or by the pen, and a press on the font window while it holds the
-// keyboard. While the canvas holds it, a press on the document's frame, which the toolkit gives the
-// keyboard on its way back to the canvas, drops it; while the font window holds it and the window
-// manager leaves it there, that press moves nothing, and the composition goes on.
+// keyboard. So does a press on the document window's own title bar or frame, which leaves the
+// keyboard with the canvas, also while the font window holds it and the window manager gives the
+// document's window the keyboard, or leaves it with the font window. A press on another
+// document's title bar moves the work there: the text ends with what was committed, without the
+// conversion.
 TEST(CanvasTextGui, ACompositionGoesOnPastAPressThatLeavesTheKeyboardWhereItWas)
 {
     enum EHolder { kCanvas, kFontWindowActivatingTheDocument, kFontWindowKeepingTheKeyboard };
-    enum EPlace { kAroundTheDocuments, kStatusBar, kDocumentFrame, kFontWindow };
+    enum EPlace { kAroundTheDocuments, kStatusBar, kDocumentFrame, kFontWindow, kTitleBar, kOtherTitleBar };
     struct SCase {
         EHolder holder;
         EPlace place;
@@ -781,15 +783,20 @@ TEST(CanvasTextGui, ACompositionGoesOnPastAPressThatLeavesTheKeyboardWhereItWas)
     const SCase cases[] = {
         {kCanvas, kAroundTheDocuments, true},
         {kCanvas, kStatusBar, true},
-        {kCanvas, kDocumentFrame, false},
+        {kCanvas, kDocumentFrame, true},
         {kFontWindowActivatingTheDocument, kAroundTheDocuments, true},
         {kFontWindowActivatingTheDocument, kStatusBar, true},
-        {kFontWindowActivatingTheDocument, kDocumentFrame, false},
+        {kFontWindowActivatingTheDocument, kDocumentFrame, true},
         {kFontWindowActivatingTheDocument, kFontWindow, true},
         {kFontWindowKeepingTheKeyboard, kAroundTheDocuments, true},
         {kFontWindowKeepingTheKeyboard, kStatusBar, true},
         {kFontWindowKeepingTheKeyboard, kDocumentFrame, true},
         {kFontWindowKeepingTheKeyboard, kFontWindow, true},
+        {kCanvas, kTitleBar, true},
+        {kFontWindowActivatingTheDocument, kTitleBar, true},
+        {kFontWindowKeepingTheKeyboard, kTitleBar, true},
+        {kCanvas, kOtherTitleBar, false},
+        {kFontWindowActivatingTheDocument, kOtherTitleBar, false},
     };
     TPen pen;
     for (const SCase& c : cases) {
@@ -799,6 +806,13 @@ TEST(CanvasTextGui, ACompositionGoesOnPastAPressThatLeavesTheKeyboardWhereItWas)
             TInputContextDouble ime;
             TDrawWindow* w = s.newDocument(300, 200);
             ASSERT_NE(w, nullptr);
+            TDrawWindow* other = c.place == kOtherTitleBar ? s.newDocument(300, 200) : nullptr;
+            if (other) {
+                s.form->mdiArea()->tileSubWindows();
+                s.form->mdiArea()->setActiveSubWindow(w);
+                QApplication::processEvents();
+            }
+            const int32_t layers = w->document()->getLayerCount();
             TFontTextEditor* e = OpenText(s, w, {40, 100});
             ASSERT_NE(e, nullptr);
             TFontWindow2* f = w->fontWindow();
@@ -824,6 +838,13 @@ TEST(CanvasTextGui, ACompositionGoesOnPastAPressThatLeavesTheKeyboardWhereItWas)
                 case kStatusBar: target = s.form->statusBar(); at = QPoint(10, target->height() / 2); break;
                 case kDocumentFrame: target = w; at = QPoint(w->width() / 2, w->height() - 2); break;
                 case kFontWindow: target = f; at = QPoint(2, 2); break;
+                case kTitleBar:
+                case kOtherTitleBar: {
+                    TDrawWindow* titled = c.place == kTitleBar ? w : other;
+                    target = titled;
+                    at = QPoint(titled->width() / 2, titled->widget()->y() / 2);
+                    break;
+                }
             }
             QWidget* top = target->window();
             ASSERT_EQ(top->childAt(target->mapTo(top, at)), c.place == kFontWindow ? nullptr : target);
@@ -834,6 +855,16 @@ TEST(CanvasTextGui, ACompositionGoesOnPastAPressThatLeavesTheKeyboardWhereItWas)
                 QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, target->mapTo(top, at));
             }
             QApplication::processEvents();
+            if (c.place == kOtherTitleBar) {
+                // The work moves to the other document: the text ends with what was committed
+                // (nothing here, so its new layer goes again), and the conversion is not part of it.
+                EXPECT_EQ(s.form->mdiArea()->activeSubWindow(), other);
+                EXPECT_EQ(QGuiApplication::focusObject(), other->canvas());
+                EXPECT_EQ(w->textEditor(), nullptr);
+                EXPECT_TRUE(ime.pending().isEmpty());
+                EXPECT_EQ(w->document()->getLayerCount(), layers);
+                continue;
+            }
             ASSERT_EQ(w->textEditor(), e);
             EXPECT_EQ(QGuiApplication::focusObject(), holding);
             EXPECT_EQ(e->isImeComposing(), c.kept);

@@ -277,11 +277,14 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
     grid->addWidget(m_canvas, 0, 0);
     grid->addWidget(m_vbar, 0, 1);
     grid->addWidget(m_hbar, 1, 0);
-    // A press on a scroll bar leaves the keyboard with the canvas instead of handing it to the frame
-    // on its way back, so that a composition in progress goes on.
+    // A press on a scroll bar, or on the window's own title bar or frame, leaves the keyboard with
+    // the canvas, where the toolkit would hand it to the window and then back, so that a
+    // composition in progress goes on; a press on another document's window takes the keyboard to
+    // that window's canvas, and with it the activation.
     m_hbar->setFocusProxy(m_canvas);
     m_vbar->setFocusProxy(m_canvas);
     setWidget(m_client);
+    setFocusProxy(m_canvas);
     buildFrame();
     QObject::connect(m_hbar, &QScrollBar::valueChanged, this, [this](int v) { onScroll(true, v); });
     QObject::connect(m_vbar, &QScrollBar::valueChanged, this, [this](int v) { onScroll(false, v); });

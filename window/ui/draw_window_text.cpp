@@ -76,14 +76,15 @@ bool IsTextKeyHandledWhole(uint16_t vk)
 // the canvas. On the way the toolkit hands the input method's pending composition over as committed
 // (it does so whenever the focus leaves a widget that takes the input method), and only what the
 // person committed belongs in the text. The activation and a press on another window reach the
-// window system's window before the toolkit moves the focus; a press in the canvas's window (its
-// frame, another document) moves it on the way to the widget pressed, so what the toolkit hands
-// over during that press is dropped. What leaves the keyboard with the text keeps the composition,
-// whichever of the two held it: a press on the canvas's scroll bars or on what takes no keyboard
-// (the empty space around the documents, the status bar), and the keyboard going from the font
-// window to the canvas, as a window manager moves it for such a press. The font window hands
-// nothing over when it loses the keyboard, so while it holds the keyboard a press decides nothing:
-// where the keyboard went is looked at once it is there, and a window manager may leave it there.
+// window system's window before the toolkit moves the focus; a press in the canvas's window (on
+// another document, say) moves it on the way to the widget pressed, so what the toolkit hands over
+// during that press is dropped. What leaves the keyboard with the text keeps the composition,
+// whichever of the two held it: a press on the canvas's scroll bars, on its document window's own
+// title bar or frame, or on what takes no keyboard (the empty space around the documents, the
+// status bar), and the keyboard going from the font window to the canvas, as a window manager
+// moves it for such a press. The font window hands nothing over when it loses the keyboard, so
+// while it holds the keyboard a press decides nothing: where the keyboard went is looked at once
+// it is there, and a window manager may leave it there.
 class TCompositionWatch final : public QObject {
 public:
     TCompositionWatch(TDrawWindow& w, QWidget* canvas) : QObject(&w), m_w(w), m_canvas(canvas) {}
@@ -143,8 +144,8 @@ protected:
     }
 
 private:
-    // The widget pressed leaves the keyboard with the canvas: the canvas, or a scroll bar that hands
-    // the focus to it.
+    // The widget pressed leaves the keyboard with the canvas: the canvas, or a scroll bar or the
+    // window's title bar and frame, which hand the focus to it.
     bool keepsKeyboardWithCanvas(QWidget& top, QPointF pos) const
     {
         QWidget* hit = top.childAt(pos.toPoint());
