@@ -202,8 +202,8 @@ TEST(CanvasKeyMoves, TheOptionPanesEndButtonKeepsTheMove)
 }
 
 // The end button follows the active document: another document taking over during a key move, of
-// the selection or of the layer, offers no button (a click on it would end nothing); the moving one,
-// active again, ends its move and keeps it.
+// the selection or of the layer, ends the move, keeping it, and offers no button (a click on it
+// would end nothing); the moving one, active again, has nothing left to end.
 TEST(CanvasKeyMoves, TheEndButtonFollowsTheActiveDocument)
 {
     SToolSession t(160, 120);
@@ -230,7 +230,7 @@ TEST(CanvasKeyMoves, TheEndButtonFollowsTheActiveDocument)
         EXPECT_TRUE(m.button->isEnabled());
         form.mdiArea()->setActiveSubWindow(b);
         ASSERT_EQ(form.AC(), b);
-        EXPECT_TRUE(a->isInKeyOnly());
+        EXPECT_FALSE(a->isInKeyOnly());
         EXPECT_FALSE(m.button->isEnabled());
         form.mdiArea()->setActiveSubWindow(a);
         EXPECT_FALSE(a->isInKeyOnly());

@@ -782,6 +782,60 @@ TEST(InputDevices, UndoAndRedoWaitForTheFreeTransform)
     }
 }
 
+// A key move left under way in a document ends, kept, when another document takes over by the pen's
+// press or the mouse's. The move held the palette's one tool as its own kind, so the document taking
+// over had no tool of its own; and the move's end, when its document came back, put the tool of the
+// move's beginning back over the pencil chosen in between, which the palette went on showing: the
+// pencil painted nothing there, and choosing it again changed nothing.
+TEST(InputDevices, AKeyMoveEndsWhenAnotherDocumentTakesOver)
+{
+    for (const bool byPen : {true, false}) {
+        SCOPED_TRACE(byPen);
+        SBoxSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* a = t.w;
+        TPen& pen = t.pen;
+        TSystemMouse& mouse = t.mouse;
+        TMainForm& form = *t.s.form;
+        auto sub = [&] { return uint8_t(t.p->Model().FToolSubMode & 0x7F); };
+        auto take = [&](TDrawWindow* w, QPoint at) {
+            if (byPen) {
+                pen.proximity(w, true);
+                pen.tap(w, at);
+            } else {
+                pen.proximity(w, false);
+                mouse.move(w, at);
+                mouse.press(w, at, Qt::LeftButton);
+                mouse.release(w, at, Qt::LeftButton);
+            }
+        };
+        TDrawWindow* b = t.s.newDocument(200, 150);
+        ASSERT_NE(b, nullptr);
+        a->setGeometry(0, 0, 450, 330);
+        b->setGeometry(460, 0, 400, 300);
+        form.mdiArea()->setActiveSubWindow(a);
+        t.p->SetToolMode(tdLayerMove);
+        KeyClick(form.windowHandle(), Qt::Key_Right, 114, 0xff53, "");
+        ASSERT_TRUE(a->isInKeyOnly());
+        take(b, V(b, 100, 75));
+        ASSERT_EQ(form.AC(), b);
+        EXPECT_FALSE(a->isInKeyOnly());
+        EXPECT_EQ(sub(), tskLayerDragMove);
+        // The box stands one pixel to the right.
+        EXPECT_EQ(PixelAt(a, 60, 62), 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(a, 61, 62), 0x000000u);
+        t.p->SetToolMode(tdPencil5);
+        ExpectStrokesPaint(b, pen, mouse, 60);
+        take(a, V(a, 250, 170));
+        ASSERT_EQ(form.AC(), a);
+        EXPECT_EQ(sub(), tskDrawLocus);
+        ExpectStrokesPaint(a, pen, mouse, 150);
+        EXPECT_NE(PixelAt(a, 200, 150), 0xFFFFFFu);
+        EXPECT_NE(PixelAt(a, 200, 160), 0xFFFFFFu);
+        EXPECT_TRUE(ReplaysAsLive(t.s, a, "key_move_left" + std::to_string(byPen)));
+    }
+}
+
 // With the grabber control in use, the middle button's hand shows it over the view while held. The
 // release puts the palette's tool back and the control goes at once: it stayed until the pointer
 // next moved off it, and kept a pen stroke begun on it from the canvas.

@@ -400,8 +400,9 @@ public:
     bool releaseBelongsElsewhere(eMouseButton b, ePointer by) const;
     // An operation of the other device runs: this one's moves leave it alone.
     bool pointerBelongsElsewhere(ePointer by) const;
-    // The button operation under way ends at once, as a tool change ends it.
-    void endButtonOperation();
+    // The operation under way, under a held button or by the arrow keys, ends at once as a tool
+    // change ends it (a key move keeps what it moved).
+    void endOperation();
     bool buttonOperationRuns(eMouseButton b) const;
     bool anyButtonOperationRuns() const;
     // An operation under a held button with a tool that edits the document runs (a layer or the

@@ -499,10 +499,10 @@ void TDrawWindow::activate()
     prepareStroke();
 }
 
-void TDrawWindow::endButtonOperation()
+void TDrawWindow::endOperation()
 {
     const BDrawState& st = m_dispatch.drawState;
-    if (st.has(stLBtn) || st.has(stRBtn) || st.has(stMBtn)) m_dispatch.callForceEndProc(true);
+    if (st.has(stLBtn) || st.has(stRBtn) || st.has(stMBtn) || st.has(stKeyOnly)) m_dispatch.callForceEndProc(true);
 }
 
 void TDrawWindow::deactivate()
