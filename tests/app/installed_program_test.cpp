@@ -454,6 +454,35 @@ TEST_F(InstalledProgram, ARelativePrefixGivesTheDesktopEntryTheProgramsAbsoluteP
     EXPECT_EQ(exec[1], "%F");
 }
 
+// Installed by a user who may not write the build folder, as another user's build or a read-only
+// mount is: the install only reads that folder, and the prefix gets everything, the desktop entry
+// and the refreshed type and entry databases among them.
+TEST_F(InstalledProgram, AUserWhoCannotWriteTheBuildFolderInstallsItWhole)
+{
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    if (!user.change) GTEST_SKIP() << "the build folder is the test's own user's, who may write it";
+    for (fs::path p = KESTROVA_BUILD_DIR; p.has_relative_path(); p = p.parent_path()) {
+        struct stat st{};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;
+        if ((st.st_mode & S_IXOTH) == 0) GTEST_SKIP() << p << " is closed to other users";
+        if (p == KESTROVA_BUILD_DIR && (st.st_mode & S_IWOTH) != 0) GTEST_SKIP() << p << " is open to every user";
+    }
+    const fs::path own = dir / "own prefix";
+    fs::create_directories(own);
+    ChownAll(own, user.uid, user.gid);
+    const SRun r = run({KESTROVA_CMAKE, "--install", KESTROVA_BUILD_DIR, "--prefix", own.string()});
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+    EXPECT_EQ(r.errors.find("CMake Error"), std::string::npos) << r.errors;
+    const fs::path data = own / KESTROVA_INSTALLED_DATA_DIR;
+    const std::vector<std::string> exec =
+        ExecArguments(EntryValue(ReadAll(data / "applications" / "kestrova.desktop"), "Exec"));
+    ASSERT_EQ(exec.size(), 2u) << r.output << r.errors;
+    EXPECT_EQ(exec[0], (own / KESTROVA_INSTALLED_BIN_DIR / "kestrova").string());
+    EXPECT_TRUE(fs::exists(exec[0]));
+    EXPECT_NE(ReadAll(data / "mime" / "globs2").find("application/x-kestrova-recording:*.ke5\n"), std::string::npos);
+    EXPECT_NE(ReadAll(data / "applications" / "mimeinfo.cache").find("kestrova.desktop"), std::string::npos);
+}
+
 // A render by the installed program writes its picture and nothing under the prefix, and the
 // picture is the one the program of the build folder renders.
 TEST_F(InstalledProgram, ARenderWritesItsPictureAndNothingUnderThePrefix)
