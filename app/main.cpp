@@ -73,8 +73,14 @@ std::vector<char*> ToolkitArguments(int argc, char** argv) {
 // Why the windows cannot open for want of a display, in the one line the start says instead of
 // the toolkit's abort; empty when a display may be there.
 std::string NoDisplayLine() {
+  // A compositor that started the program may hand it its connection (WAYLAND_SOCKET) instead.
+  const auto waylandAnswers = [](const char* waylandDisplay) {
+    return std::getenv("WAYLAND_SOCKET") != nullptr ||
+           platform::WaylandDisplayAnswers(waylandDisplay, std::getenv("XDG_RUNTIME_DIR"));
+  };
   const std::string why = platform::MissingDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
-                                                   std::getenv("WAYLAND_DISPLAY"), platform::XDisplayAnswers);
+                                                   std::getenv("WAYLAND_DISPLAY"), platform::XDisplayAnswers,
+                                                   waylandAnswers);
   return why.empty() ? why : "no display found (" + why + "); -render plays a recording without one";
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 // A switch without a default: the compiler names any identifier that has no text.
 const char* LoadResString(TResString id)
@@ -450,5 +451,12 @@ std::string FormatText(const char* format, ...)
         text.resize(size_t(n));
     }
     va_end(again);
+    return text;
+}
+
+std::string FileFailureText(TResString format, const char* what, int code, const std::string& path, int cause)
+{
+    std::string text = FormatResString(format, what, code) + "\r" + path;
+    if (cause != 0) text += std::string(": ") + std::strerror(cause);
     return text;
 }

@@ -452,6 +452,11 @@ const char* LoadResString(TResString id);
 // format filled in like printf; the arguments must match its conversions.
 std::string FormatText(const char* format, ...);
 
+// A failed load or save of a file as the warning box tells it: format (rsLoadFailedFmt or
+// rsSaveFailedFmt) filled in with what failed and the code, then on a line of its own the file and
+// the system's cause (errno; none for 0), so that the person knows which file to look at and why.
+std::string FileFailureText(TResString format, const char* what, int code, const std::string& path, int cause);
+
 // The text of a format id filled in; strings are passed as const char*.
 template <typename... Args>
 std::string FormatResString(TResString id, Args... args)

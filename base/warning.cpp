@@ -1,6 +1,7 @@
 #include "base/warning.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -79,7 +80,9 @@ void ResetWarningLog()
     State().last.clear();
 }
 
-void ShowWarningMessage(std::string_view text)
+namespace {
+
+void RaiseWarning(std::string_view text)
 {
     ++tBatch.seq;
     if (tBatch.gatherDepth > 0) {
@@ -116,6 +119,17 @@ void ShowWarningMessage(std::string_view text)
         return;
     }
     std::fprintf(stderr, "warning: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+}  // namespace
+
+void ShowWarningMessage(std::string_view text)
+{
+    // A box runs the event loop; the caller that warns of its own before it reports a failed file
+    // still finds the system's cause of that failure.
+    const int cause = errno;
+    RaiseWarning(text);
+    errno = cause;
 }
 
 CWarningBatch::CWarningBatch() : startSeq_(tBatch.seq)

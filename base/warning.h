@@ -20,7 +20,7 @@ enum class eWarningMode {
 inline constexpr int kWarningPlaybackResult = 10;
 
 // Shows the text (UTF-8). Returns when the box is closed; in render or viewer mode shows nothing
-// and ends playback with kWarningPlaybackResult.
+// and ends playback with kWarningPlaybackResult. errno is as it was before.
 void ShowWarningMessage(std::string_view text);
 
 void SetWarningMode(eWarningMode mode);

@@ -222,13 +222,13 @@ int ReadBrushSet(TStream& s, const std::string& path, CPenMethodMngr& mngr, bool
 
 bool CPenMethodMngr::load(const std::string& path, bool append)
 {
-    ReportPresetLoad(rsBrushSetName, ReadBrushSet(path, *this, append));
+    ReportPresetLoad(rsBrushSetName, path, [&] { return ReadBrushSet(path, *this, append); });
     return check() || makeDefault();
 }
 
 bool CPenMethodMngr::save(const std::string& path)
 {
-    return ReportPresetSave(rsBrushSetName, WriteBrushSet(path, *this));
+    return ReportPresetSave(rsBrushSetName, path, [&] { return WriteBrushSet(path, *this); });
 }
 
 bool CPenMethodMngr::loadDefault(bool make)

@@ -179,12 +179,12 @@ int LoadGradientSet(TStream& s, const std::string& path, CGradMngr& mngr, bool a
 
 bool CGradMngr::load(const std::string& path, bool append)
 {
-    return ReportPresetLoad(rsGradientSetName, LoadGradientSet(path, *this, append));
+    return ReportPresetLoad(rsGradientSetName, path, [&] { return LoadGradientSet(path, *this, append); });
 }
 
 bool CGradMngr::save(const std::string& path)
 {
-    return ReportPresetSave(rsGradientSetName, SaveGradientSet(path, *this));
+    return ReportPresetSave(rsGradientSetName, path, [&] { return SaveGradientSet(path, *this); });
 }
 
 bool CGradMngr::loadDefault(bool make)

@@ -197,12 +197,12 @@ int ReadNibSet(TStream& s, const std::string& path, CPenShapeMngr& mngr, bool ap
 
 bool CPenShapeMngr::load(const std::string& path, bool append)
 {
-    return ReportPresetLoad(rsNibSetName, ReadNibSet(path, *this, append));
+    return ReportPresetLoad(rsNibSetName, path, [&] { return ReadNibSet(path, *this, append); });
 }
 
 bool CPenShapeMngr::save(const std::string& path)
 {
-    return ReportPresetSave(rsNibSetName, WriteNibSet(path, *this));
+    return ReportPresetSave(rsNibSetName, path, [&] { return WriteNibSet(path, *this); });
 }
 
 bool CPenShapeMngr::loadDefault(bool make)

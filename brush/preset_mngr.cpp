@@ -1,6 +1,7 @@
 #include "brush/preset_mngr.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,16 +25,34 @@ void CPresetMngrBase::setLastPath(const std::string& path)
     changed();
 }
 
-bool ReportPresetLoad(TResString setName, int code)
+int RunFileStep(const std::function<int()>& step, int& cause)
 {
-    if (code != 0) ShowWarningMessage(FormatResString(rsLoadFailedFmt, LoadResString(setName), code));
+    errno = 0;
+    const int code = step();
+    cause = code != 0 ? errno : 0;
+    return code;
+}
+
+namespace {
+
+bool ReportPresetStep(TResString format, TResString setName, const std::string& path, const std::function<int()>& step)
+{
+    int cause = 0;
+    const int code = RunFileStep(step, cause);
+    if (code != 0) ShowWarningMessage(FileFailureText(format, LoadResString(setName), code, path, cause));
     return code == 0;
 }
 
-bool ReportPresetSave(TResString setName, int code)
+}  // namespace
+
+bool ReportPresetLoad(TResString setName, const std::string& path, const std::function<int()>& read)
 {
-    if (code != 0) ShowWarningMessage(FormatResString(rsSaveFailedFmt, LoadResString(setName), code));
-    return code == 0;
+    return ReportPresetStep(rsLoadFailedFmt, setName, path, read);
+}
+
+bool ReportPresetSave(TResString setName, const std::string& path, const std::function<int()>& write)
+{
+    return ReportPresetStep(rsSaveFailedFmt, setName, path, write);
 }
 
 void ReportItemsNotLoaded(TResString setName, int missing)

@@ -39,10 +39,15 @@ private:
     std::function<void()> FOnChange;
 };
 
-// "%sの読み込みに失敗しました (err=%d)" and "%sの保存に失敗しました (err=%d)" with the set's
-// name, through the warning box; nothing for code 0. Both return whether code is 0.
-bool ReportPresetLoad(TResString setName, int code);
-bool ReportPresetSave(TResString setName, int code);
+// Runs a file step (a set file's read or write) and gives its code; where that is not 0, cause is
+// the system's cause of the failure (errno, 0 for none), else 0.
+int RunFileStep(const std::function<int()>& step, int& cause);
+
+// Runs the read (or write) of the set file at path and tells of a failure through the warning box:
+// "%sの読み込みに失敗しました (err=%d)" (or "%sの保存に失敗しました (err=%d)") with the set's name and
+// the code, then the file and the cause (FileFailureText). Both return whether the code is 0.
+bool ReportPresetLoad(TResString setName, const std::string& path, const std::function<int()>& read);
+bool ReportPresetSave(TResString setName, const std::string& path, const std::function<int()>& write);
 // "%d個の%sが読み込めませんでした" when fewer items were read than a file announced.
 void ReportItemsNotLoaded(TResString setName, int missing);
 

@@ -98,12 +98,12 @@ int SaveSwatchPalette(TSwatchMngr& mngr, const std::string& path)
 
 bool TSwatchMngr::Load(const std::string& path, bool append)
 {
-    return ReportPresetLoad(rsSwatchName, LoadSwatchPalette(*this, path, append));
+    return ReportPresetLoad(rsSwatchName, path, [&] { return LoadSwatchPalette(*this, path, append); });
 }
 
 bool TSwatchMngr::Save(const std::string& path)
 {
-    return ReportPresetSave(rsPaletteFileName, SaveSwatchPalette(*this, path));
+    return ReportPresetSave(rsPaletteFileName, path, [&] { return SaveSwatchPalette(*this, path); });
 }
 
 bool TSwatchMngr::LoadDefault(bool make)

@@ -207,10 +207,13 @@ int LoadToneSet(TStream& s, const std::string& path, CToneMngr& mngr, bool appen
 
 bool CToneMngr::load(const std::string& path, bool append)
 {
-    return ReportPresetLoad(rsToneSetName, LoadToneSet(path, *this, append));
+    return ReportPresetLoad(rsToneSetName, path, [&] { return LoadToneSet(path, *this, append); });
 }
 
-bool CToneMngr::save(const std::string& path) { return ReportPresetSave(rsToneSetName, SaveToneSet(path, *this)); }
+bool CToneMngr::save(const std::string& path)
+{
+    return ReportPresetSave(rsToneSetName, path, [&] { return SaveToneSet(path, *this); });
+}
 
 bool CToneMngr::loadDefault(bool make)
 {

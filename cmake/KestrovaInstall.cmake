@@ -32,7 +32,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/kestrova-mime.xml
 # entry databases.
 install(CODE "
   set(KESTROVA_ENTRY_TEMPLATE \"${PROJECT_SOURCE_DIR}/resources/desktop/kestrova.desktop.in\")
-  set(KESTROVA_ENTRY_WORK \"${PROJECT_BINARY_DIR}/install\")
   set(KESTROVA_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
   set(KESTROVA_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
 ")

@@ -31,12 +31,14 @@ if(exec MATCHES "[] \t\"'\\\\><~|&;$*?#()`[]")
   set(exec "\"${exec}\"")
 endif()
 set(KESTROVA_EXEC "${exec}")
-# One work file per destination: installs of one build into several prefixes may run at once.
-string(SHA1 destination "$ENV{DESTDIR}${datadir}")
-set(entry "${KESTROVA_ENTRY_WORK}/kestrova-${destination}.desktop")
-configure_file("${KESTROVA_ENTRY_TEMPLATE}" "${entry}" @ONLY)
-file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE RENAME kestrova.desktop FILES "${entry}")
-file(REMOVE "${entry}")
+# The entry is made in its place under the prefix, since the install only reads the build folder:
+# that may be another user's or on a read-only mount. The list of installed files names it as
+# file(INSTALL) names what it installs, without DESTDIR.
+set(entry "${datadir}/applications/kestrova.desktop")
+message(STATUS "Installing: $ENV{DESTDIR}${entry}")
+configure_file("${KESTROVA_ENTRY_TEMPLATE}" "$ENV{DESTDIR}${entry}" @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${entry}")
 
 # A staged install (DESTDIR) leaves the databases to the package that carries it.
 if("$ENV{DESTDIR}" STREQUAL "")

@@ -1,8 +1,6 @@
 // The palette's operations on whole preset sets: load (replace or append), save, revert, and the
 // question asked at exit for every changed set.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 
 #include "base/message_boxes.h"
@@ -11,6 +9,7 @@
 #include "brush/brush_set_file.h"
 #include "brush/gradient_set_file.h"
 #include "brush/nib_set_file.h"
+#include "brush/preset_mngr.h"
 #include "brush/tone_set_file.h"
 #include "palette/tool_presets.h"
 
@@ -79,25 +78,25 @@ bool TToolPresets::LoadSet(ePresetSet set, const std::string& path, bool append)
 
 int TToolPresets::WriteSet(ePresetSet set, const std::string& path, int& cause)
 {
-    errno = 0;
-    int rc = 0;
-    switch (set) {
-        case psBrushes: rc = WriteBrushSet(path, FPenMtdMngr); break;
-        case psNibs: rc = WriteNibSet(path, FPenNibMngr); break;
-        case psSwatches: rc = SaveSwatchPalette(FSwtMngr, path); break;
-        case psGradients: rc = SaveGradientSet(path, FGradMngr); break;
-        case psTones: rc = SaveToneSet(path, FToneMngr); break;
-    }
-    cause = rc != 0 ? errno : 0;
+    const int rc = RunFileStep(
+        [&] {
+            switch (set) {
+                case psBrushes: return WriteBrushSet(path, FPenMtdMngr);
+                case psNibs: return WriteNibSet(path, FPenNibMngr);
+                case psSwatches: return SaveSwatchPalette(FSwtMngr, path);
+                case psGradients: return SaveGradientSet(path, FGradMngr);
+                case psTones: return SaveToneSet(path, FToneMngr);
+            }
+            return 0;
+        },
+        cause);
     if (rc == 0) stamp(set);
     return rc;
 }
 
 std::string TToolPresets::SaveFailureText(ePresetSet set, const std::string& path, int code, int cause)
 {
-    std::string text = FormatResString(rsSaveFailedFmt, LoadResString(kSavedNames[set]), code) + "\r" + path;
-    if (cause != 0) text += std::string(": ") + std::strerror(cause);
-    return text;
+    return FileFailureText(rsSaveFailedFmt, LoadResString(kSavedNames[set]), code, path, cause);
 }
 
 bool TToolPresets::SaveSet(ePresetSet set, const std::string& path)

@@ -19,12 +19,23 @@ std::string ChooseWindowSystem(const char* userChoice, const char* display,
 // Whether a connection to the X display opens.
 bool XDisplayAnswers(const char* display);
 
+// Whether a Wayland compositor answers on waylandDisplay (WAYLAND_DISPLAY: a socket's name in
+// runtimeDir, XDG_RUNTIME_DIR, or its absolute path; "wayland-0" when unset or empty, as the
+// toolkit takes it): its socket takes a connection and the compositor answers a first request. A
+// compositor that takes long to answer counts as there; only one that is gone, refuses or hangs
+// up does not.
+bool WaylandDisplayAnswers(const char* waylandDisplay, const char* runtimeDir);
+
 // Why no window can open, for want of a display, as the start says it ("DISPLAY is not set", "the
-// X display :5 does not answer"); empty when a display may be there: an X display answers, a
-// Wayland display (waylandDisplay, WAYLAND_DISPLAY) is named, or the user chose a platform of the
-// toolkit other than X. Without this the toolkit ends the program with an abort and a page of its
+// X display :5 does not answer", "DISPLAY is not set and the Wayland display wayland-1 does not
+// answer"); empty when a display may be there. The platforms the toolkit would try are those the
+// user chose (userChoice, QT_QPA_PLATFORM, a list split by ';'), else X and, where a Wayland
+// display is named (waylandDisplay, WAYLAND_DISPLAY), Wayland: X may serve where xAnswers holds
+// for display, Wayland where waylandAnswers holds for waylandDisplay, and any other platform is
+// taken as serving. Without this the toolkit ends the program with an abort and a page of its
 // own text, over ssh as anywhere.
 std::string MissingDisplay(const char* userChoice, const char* display, const char* waylandDisplay,
-                           const std::function<bool(const char*)>& xAnswers);
+                           const std::function<bool(const char*)>& xAnswers,
+                           const std::function<bool(const char*)>& waylandAnswers);
 
 }  // namespace platform

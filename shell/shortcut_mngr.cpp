@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -457,13 +458,16 @@ void CShortCutMngr::initShortCutAll()
 int CShortCutMngr::load(const std::string& path, CShortCutMngr& mngr)
 {
     mngr.freeAll();
-    int rc = 0;
+    int rc = 0, cause = 0;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         rc = kShortCutFileMissing;
     } else {
         pugi::xml_document doc;
+        errno = 0;
         const pugi::xml_parse_result parsed = doc.load_file(path.c_str());
+        // Only a file that would not open or be read has a cause in the system's words.
+        if (parsed.status == pugi::status_file_not_found || parsed.status == pugi::status_io_error) cause = errno;
         const pugi::xml_node root = doc.document_element();
         if (!parsed || !root) rc = kShortCutReadFailed;
         for (pugi::xml_node e = root.first_child(); rc == 0 && e; e = e.next_sibling()) {
@@ -485,7 +489,7 @@ int CShortCutMngr::load(const std::string& path, CShortCutMngr& mngr)
     }
     if (rc != 0) {
         mngr.initShortCutAll();
-        if (rc != kShortCutFileMissing) ShowWarningMessage(FormatResString(rsLoadFailedFmt, kFileWord, rc));
+        if (rc != kShortCutFileMissing) ShowWarningMessage(FileFailureText(rsLoadFailedFmt, kFileWord, rc, path, cause));
     }
     return rc;
 }
@@ -524,7 +528,7 @@ int CShortCutMngr::save(const std::string& path, const CShortCutMngr& mngr)
         return f && f.write(bytes.data(), std::streamsize(bytes.size())) && f.flush();
     });
     if (!ok) {
-        ShowWarningMessage(FormatResString(rsSaveFailedFmt, kFileWord, kShortCutWriteFailed));
+        ShowWarningMessage(FileFailureText(rsSaveFailedFmt, kFileWord, kShortCutWriteFailed, path, errno));
         return kShortCutWriteFailed;
     }
     return 0;

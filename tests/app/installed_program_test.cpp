@@ -7,8 +7,6 @@
 // run by root runs the program as "nobody".
 #include <gtest/gtest.h>
 
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,6 +38,7 @@
 #include "platform/registry.h"
 #include "platform/virtual_keys.h"
 #include "shell/shortcut_mngr.h"
+#include "tests/ordinary_user.h"
 
 namespace fs = std::filesystem;
 
@@ -201,53 +201,6 @@ struct SRun {
     std::string output, errors;
 };
 
-// Whom the program runs as: the test's own user when that is not root; else "nobody", as long as
-// the test process may become that user. Where it may not, the program runs as root and problem
-// says why.
-struct SOrdinaryUser {
-    uid_t uid = 0;
-    gid_t gid = 0;
-    bool change = false;  // the started program changes to the user
-    std::string problem;
-};
-
-bool BecomeUser(uid_t uid, gid_t gid) { return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0; }
-
-SOrdinaryUser FindOrdinaryUser()
-{
-    SOrdinaryUser u;
-    if (::geteuid() != 0) {
-        u.uid = ::geteuid();
-        u.gid = ::getegid();
-        return u;
-    }
-    const passwd* pw = ::getpwnam("nobody");
-    if (!pw) {
-        u.problem = "the test runs as root and there is no user \"nobody\" to run the program as";
-        return u;
-    }
-    u.uid = pw->pw_uid;
-    u.gid = pw->pw_gid;
-    u.change = true;
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(BecomeUser(u.uid, u.gid) ? 0 : 1);
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        u = SOrdinaryUser();
-        u.problem = "the test runs as root and may not change to the user \"nobody\" (no setuid)";
-    }
-    return u;
-}
-
-void ChownAll(const fs::path& root, uid_t uid, gid_t gid)
-{
-    ::lchown(root.c_str(), uid, gid);
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        ::lchown(it->path().c_str(), uid, gid);
-}
-
 // The settings file the program of that home keeps, as the program's own profile reads it.
 std::string StoredSetting(const fs::path& home, const char* subkey, const char* name)
 {
@@ -289,19 +242,13 @@ protected:
         if (user.change) {
             // The user reaches the prefix, and loads the robot from a folder it may read wherever
             // the build lies.
-            for (fs::path p = dir; p.has_relative_path(); p = p.parent_path()) {
-                struct stat st{};
-                if (::stat(p.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0) {
-                    opened.emplace_back(p, st.st_mode & 07777);
-                    ::chmod(p.c_str(), (st.st_mode & 07777) | S_IXOTH);
-                }
-            }
+            passable.emplace(dir);
             fs::copy(KESTROVA_ROBOT_PLUGINS, dir / "plugins", fs::copy_options::recursive);
         }
     }
     void TearDown() override
     {
-        for (const auto& [path, mode] : opened) ::chmod(path.c_str(), mode);
+        passable.reset();
         Shell("chmod -R u+w " + Quoted(dir.string()));
         fs::remove_all(dir);
     }
@@ -376,7 +323,7 @@ protected:
     fs::path dir, prefix, home, program, entryPath;
     std::map<std::string, std::string> installed;
     SOrdinaryUser user;
-    std::vector<std::pair<fs::path, mode_t>> opened;  // folders made passable for the user, with their modes
+    std::optional<CPassableFolders> passable;
 };
 
 // The desktop entry passes the validator, starts the installed program (the link on the prefix's
@@ -452,6 +399,35 @@ TEST_F(InstalledProgram, ARelativePrefixGivesTheDesktopEntryTheProgramsAbsoluteP
     ASSERT_TRUE(fs::exists(exec[0])) << exec[0];
     EXPECT_EQ(fs::canonical(exec[0]), fs::canonical(relative / KESTROVA_INSTALLED_BIN_DIR / "kestrova"));
     EXPECT_EQ(exec[1], "%F");
+}
+
+// Installed by a user who may not write the build folder, as another user's build or a read-only
+// mount is: the install only reads that folder, and the prefix gets everything, the desktop entry
+// and the refreshed type and entry databases among them.
+TEST_F(InstalledProgram, AUserWhoCannotWriteTheBuildFolderInstallsItWhole)
+{
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    if (!user.change) GTEST_SKIP() << "the build folder is the test's own user's, who may write it";
+    for (fs::path p = KESTROVA_BUILD_DIR; p.has_relative_path(); p = p.parent_path()) {
+        struct stat st{};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;
+        if ((st.st_mode & S_IXOTH) == 0) GTEST_SKIP() << p << " is closed to other users";
+        if (p == KESTROVA_BUILD_DIR && (st.st_mode & S_IWOTH) != 0) GTEST_SKIP() << p << " is open to every user";
+    }
+    const fs::path own = dir / "own prefix";
+    fs::create_directories(own);
+    ChownAll(own, user.uid, user.gid);
+    const SRun r = run({KESTROVA_CMAKE, "--install", KESTROVA_BUILD_DIR, "--prefix", own.string()});
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+    EXPECT_EQ(r.errors.find("CMake Error"), std::string::npos) << r.errors;
+    const fs::path data = own / KESTROVA_INSTALLED_DATA_DIR;
+    const std::vector<std::string> exec =
+        ExecArguments(EntryValue(ReadAll(data / "applications" / "kestrova.desktop"), "Exec"));
+    ASSERT_EQ(exec.size(), 2u) << r.output << r.errors;
+    EXPECT_EQ(exec[0], (own / KESTROVA_INSTALLED_BIN_DIR / "kestrova").string());
+    EXPECT_TRUE(fs::exists(exec[0]));
+    EXPECT_NE(ReadAll(data / "mime" / "globs2").find("application/x-kestrova-recording:*.ke5\n"), std::string::npos);
+    EXPECT_NE(ReadAll(data / "applications" / "mimeinfo.cache").find("kestrova.desktop"), std::string::npos);
 }
 
 // A render by the installed program writes its picture and nothing under the prefix, and the

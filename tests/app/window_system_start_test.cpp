@@ -4,64 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <xcb/xcb.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "tests/wayland_compositor.h"
 #include "tests/xvfb_server.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A compositor that hangs up on every client at once: a program that takes Wayland fails at its
-// first word with it, and one on X never calls.
-class TGoneCompositor {
-public:
-    explicit TGoneCompositor(const std::string& path)
-    {
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::strncpy(a.sun_path, path.c_str(), sizeof(a.sun_path) - 1);
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(m_fd, 8) != 0)
-            return;
-        m_thread = std::thread([this] {
-            pollfd p{m_fd, POLLIN, 0};
-            while (!m_stop.load())
-                if (::poll(&p, 1, 50) == 1)
-                    if (const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC); c >= 0) ::close(c);
-        });
-    }
-    ~TGoneCompositor()
-    {
-        m_stop.store(true);
-        if (m_thread.joinable()) m_thread.join();
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    bool ok() const { return m_thread.joinable(); }
-
-private:
-    int m_fd = -1;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 // Whether a window of the process is on the X display (the toolkit names its process on each).
 bool HasXWindowOf(const std::string& display, pid_t pid)
@@ -166,39 +130,91 @@ protected:
 
 // Over ssh without a display, the start says in one line that there is none and what works
 // without one, and fails; the toolkit's abort (a core and a page of its text) never comes. The
-// same where DISPLAY names a display that does not answer.
+// same where DISPLAY names a display that does not answer, and where WAYLAND_DISPLAY names a
+// compositor that is gone (its socket removed, or left behind by a compositor that died, or one
+// that hangs up at once), whether the toolkit would take Wayland of its own accord or the user chose
+// it. A recording still renders there.
 TEST_F(WindowSystemStart, WithoutADisplayTheStartSaysSoInOneLineAndFails)
 {
-    for (const char* display : {static_cast<const char*>(nullptr), ":65000"}) {
-        SCOPED_TRACE(display ? display : "(unset)");
+    const std::string run = dir + "/run/";
+    // A socket file that no compositor listens on any more.
+    {
+        const TWaylandCompositor gone(run + "wayland-died", TWaylandCompositor::eAnswer::hangUp);
+        ASSERT_TRUE(gone.ok());
+    }
+    const std::string died = run + "wayland-died";
+    const TWaylandCompositor hangsUp(run + "wayland-hangs-up", TWaylandCompositor::eAnswer::hangUp);
+    ASSERT_TRUE(hangsUp.ok());
+    const struct {
+        const char* choice;   // QT_QPA_PLATFORM
+        const char* display;  // DISPLAY
+        const char* wayland;  // WAYLAND_DISPLAY
+        std::string why;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, "DISPLAY is not set"},
+        {nullptr, ":65000", nullptr, "the X display :65000 does not answer"},
+        {nullptr, nullptr, "wayland-gone", "DISPLAY is not set and the Wayland display wayland-gone does not answer"},
+        {nullptr, nullptr, "wayland-died", "DISPLAY is not set and the Wayland display wayland-died does not answer"},
+        {nullptr, nullptr, "wayland-hangs-up",
+         "DISPLAY is not set and the Wayland display wayland-hangs-up does not answer"},
+        {nullptr, ":65000", "wayland-gone",
+         "the X display :65000 does not answer and the Wayland display wayland-gone does not answer"},
+        {"wayland", nullptr, "wayland-gone", "the Wayland display wayland-gone does not answer"},
+        {"wayland", nullptr, nullptr, "the Wayland display wayland-0 does not answer"},
+        {"wayland-egl", ":65000", died.c_str(), "the Wayland display " + died + " does not answer"},
+        {"xcb", nullptr, "wayland-hangs-up", "DISPLAY is not set"},
+    };
+    const auto start = [&](const char* choice, const char* display, const char* wayland,
+                           std::vector<const char*> args) {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            for (const char* var : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "DISPLAY"}) ::unsetenv(var);
+            for (const char* var : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "DISPLAY"})
+                ::unsetenv(var);
+            if (choice) ::setenv("QT_QPA_PLATFORM", choice, 1);
             if (display) ::setenv("DISPLAY", display, 1);
+            if (wayland) ::setenv("WAYLAND_DISPLAY", wayland, 1);
             ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
             ::setenv("HOME", dir.c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
             const int fd = ::open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(fd, 2);
-            ::execl(KESTROVA_PROGRAM, KESTROVA_PROGRAM, static_cast<char*>(nullptr));
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            args.insert(args.begin(), KESTROVA_PROGRAM);
+            args.push_back(nullptr);
+            ::execv(KESTROVA_PROGRAM, const_cast<char* const*>(args.data()));
             ::_exit(127);
         }
+        return pid;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.choice ? c.choice : "(unset)") + " " + (c.display ? c.display : "(unset)") + " " +
+                     (c.wayland ? c.wayland : "(unset)"));
+        const pid_t pid = start(c.choice, c.display, c.wayland, {});
         ASSERT_GT(pid, 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << ReadAll(dir + "/stderr.txt");
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        const std::string why = display ? "the X display :65000 does not answer" : "DISPLAY is not set";
         EXPECT_EQ(ReadAll(dir + "/stderr.txt"),
-                  "kestrova: no display found (" + why + "); -render plays a recording without one\n");
+                  "kestrova: no display found (" + c.why + "); -render plays a recording without one\n");
     }
+    const std::string out = dir + "/out";
+    const pid_t pid = start(nullptr, nullptr, "wayland-gone",
+                            {"-render", KESTROVA_SAMPLES_DIR "/first_strokes.ke5", "-png", "-o", out.c_str()});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(dir + "/stderr.txt");
+    EXPECT_TRUE(fs::is_regular_file(out + "/first_strokes.png"));
 }
 
 TEST_F(WindowSystemStart, OnAWaylandDesktopTheProgramRunsOnX)
 {
     const TXvfbServer x;
     if (!x.ok()) GTEST_SKIP() << "no virtual X server";
-    const TGoneCompositor compositor(dir + "/run/wayland-0");
+    const TWaylandCompositor compositor(dir + "/run/wayland-0", TWaylandCompositor::eAnswer::hangUp);
     ASSERT_TRUE(compositor.ok());
     const pid_t pid = start(x.display(), nullptr);
     ASSERT_GT(pid, 0);
@@ -212,7 +228,7 @@ TEST_F(WindowSystemStart, APlatformTheUserChoseStands)
 {
     const TXvfbServer x;
     if (!x.ok()) GTEST_SKIP() << "no virtual X server";
-    const TGoneCompositor compositor(dir + "/run/wayland-0");
+    const TWaylandCompositor compositor(dir + "/run/wayland-0", TWaylandCompositor::eAnswer::hangUp);
     ASSERT_TRUE(compositor.ok());
     const pid_t pid = start(x.display(), "wayland");
     ASSERT_GT(pid, 0);

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
 #include "base/warning.h"
 #include "platform/virtual_keys.h"
+#include "tests/ordinary_user.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -263,7 +267,7 @@ TEST(ShortCutMngr, DamagedFilesGiveTheDefaults)
         EXPECT_EQ(m.count(), 133) << c.what;
         EXPECT_EQ(Lookup(m, 'O', false, true, false), 18) << c.what;
         ASSERT_EQ(w.seen.size(), 1u) << c.what;
-        EXPECT_EQ(w.seen[0], "ショートカット集の読み込みに失敗しました (err=9)") << c.what;
+        EXPECT_EQ(w.seen[0], "ショートカット集の読み込みに失敗しました (err=9)\r" + path) << c.what;
     }
     // A key of Shift alone is passed over without complaint; any element name is taken.
     {
@@ -287,6 +291,34 @@ TEST(ShortCutMngr, DamagedFilesGiveTheDefaults)
     EXPECT_TRUE(w.seen.empty());
 }
 
+// A file its user may not read (mode 000, the user an ordinary one, as the mode stops no other):
+// the table takes the defaults, and the warning says which file and why.
+TEST(ShortCutMngr, AFileTheUserMayNotReadIsToldWithItsFileAndCause)
+{
+    const SOrdinaryUser user = FindOrdinaryUser();
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    const std::string dir = TempDir(), path = dir + "/keyConfig.ksl";
+    CShortCutMngr keys;
+    keys.initShortCutAll();
+    ASSERT_EQ(CShortCutMngr::save(path, keys), 0);
+    fs::permissions(path, fs::perms::none);
+    const CPassableFolders passable(dir);
+    const std::optional<std::string> told = RunAsUser(user, [&] {
+        // A box runs the event loop, which leaves errno as it likes.
+        Warnings w;
+        SetWarningBox([&w](std::string_view t) {
+            w.seen.emplace_back(t);
+            errno = ENOTTY;
+        });
+        CShortCutMngr m;
+        m.shortCutPath = path;
+        if (m.load() || m.count() != 133) return std::string("loaded");
+        return w.seen.size() == 1 ? w.seen[0] : std::to_string(w.seen.size()) + " warnings";
+    });
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(*told, "ショートカット集の読み込みに失敗しました (err=9)\r" + path + ": " + std::strerror(EACCES));
+}
+
 TEST(ShortCutMngr, FailedWriteLeavesTableAndFile)
 {
     Warnings w;
@@ -295,7 +327,8 @@ TEST(ShortCutMngr, FailedWriteLeavesTableAndFile)
     m.initShortCutAll();
     EXPECT_EQ(CShortCutMngr::save(dir + "/no/such/folder/keys.ksl", m), kShortCutWriteFailed);
     ASSERT_EQ(w.seen.size(), 1u);
-    EXPECT_EQ(w.seen[0], "ショートカット集の保存に失敗しました (err=8)");
+    EXPECT_EQ(w.seen[0], "ショートカット集の保存に失敗しました (err=8)\r" + dir + "/no/such/folder/keys.ksl: " +
+                             std::strerror(ENOENT));
     EXPECT_EQ(m.count(), 133);
     // save() makes the preset folder first.
     m.shortCutPath = dir + "/made/keyConfig.ksl";
