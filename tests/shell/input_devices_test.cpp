@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -17,6 +18,7 @@
 #include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
 #include "tests/shell/system_input.h"
+#include "window/grabber_control.h"
 
 namespace {
 
@@ -177,12 +179,23 @@ TEST(InputDevices, APenThatLeavesLetsGoOfWhatItPressed)
     }
 }
 
+void SpaceKey(QWindow* to, bool press)
+{
+    QWindowSystemInterface::handleExtendedKeyEvent(to, press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Space,
+                                                   Qt::NoModifier, 65, 0x20, 0, " ");
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
 // Presses and releases of the mouse and the pen interleaved; the toolkit hands the canvas only
-// some of the releases (it keeps one record of buttons for both devices).
+// some of the releases (it keeps one record of buttons for both devices). With Space held the hand's
+// control shows; while one device drags, the other's press, on the control or the canvas, and its
+// double click begin nothing.
 TEST(InputDevices, NoButtonStateOutlivesTheButtons)
 {
     struct SStep {
-        char who;  // 'm' the mouse, 'p' the pen, 'l' the pen leaves the tablet's reach
+        // 'm' the mouse, 'p' the pen, 'l' the pen leaves the tablet's reach, 'g' the mouse and 'q' the
+        // pen on the hand's control, 's' Space (buttons 1 down, 0 up), 'c' the mouse's double click
+        char who;
         int buttons;
     };
     const std::vector<std::vector<SStep>> cases = {
@@ -193,7 +206,18 @@ TEST(InputDevices, NoButtonStateOutlivesTheButtons)
         {{'m', 4}, {'p', 1}, {'p', 0}, {'l', 0}, {'m', 5}, {'m', 4}, {'m', 0}},
         {{'m', 1}, {'p', 1}, {'p', 0}, {'m', 0}},
         {{'p', 1}, {'m', 2}, {'p', 0}, {'m', 0}},
+        {{'s', 1}, {'p', 1}, {'g', 1}, {'g', 0}, {'p', 0}, {'s', 0}},
+        {{'s', 1}, {'p', 1}, {'g', 1}, {'p', 0}, {'g', 0}, {'s', 0}},
+        {{'s', 1}, {'m', 1}, {'q', 1}, {'q', 0}, {'m', 0}, {'s', 0}},
+        {{'s', 1}, {'g', 1}, {'p', 1}, {'p', 0}, {'g', 0}, {'s', 0}},
+        {{'s', 1}, {'q', 1}, {'m', 1}, {'m', 0}, {'q', 0}, {'s', 0}},
+        {{'s', 1}, {'p', 1}, {'c', 0}, {'p', 0}, {'s', 0}},
     };
+    struct SRestore {
+        bool was = AppProfile().UseGrabCtrl;
+        ~SRestore() { AppProfile().UseGrabCtrl = was; }
+    } restore;
+    AppProfile().UseGrabCtrl = true;
     for (size_t ci = 0; ci < cases.size(); ++ci) {
         SCOPED_TRACE("case " + std::to_string(ci));
         SToolSession t(320, 200);
@@ -206,11 +230,32 @@ TEST(InputDevices, NoButtonStateOutlivesTheButtons)
         pen.proximity(w, true);
         Qt::MouseButtons mb;
         int k = 0;
+        QWindow* top = t.s.form->windowHandle();
+        // Off 100 %, where a double click taken by the hand would put the view back.
+        t.s.form->execute(FindAction("ActViewZoomO")->id);
+        const int32_t scale = w->view().FViewScale;
+        ASSERT_NE(scale, kViewScale100);
         for (const SStep& s : cases[ci]) {
-            const QPoint p = V(w, 60.f + 15.f * float(k), 60.f + 5.f * float(k));
+            QPoint p = V(w, 60.f + 15.f * float(k), 60.f + 5.f * float(k));
             ++k;
             const Qt::MouseButtons nb = Qt::MouseButtons(s.buttons);
-            if (s.who == 'm') {
+            if (s.who == 's') {
+                // The control comes up over the pointer, away from where the other presses go.
+                if (nb) QCursor::setPos(w->canvas()->mapToGlobal(V(w, 240, 140)));
+                SpaceKey(top, nb != Qt::NoButton);
+                if (nb) {
+                    ASSERT_TRUE(w->grabberVisible());
+                }
+                continue;
+            }
+            if (s.who == 'g' || s.who == 'q') {
+                // The button that turns the view upright, which it already is.
+                const TRect b = w->grabber().ButtonRect(gcButton000);
+                p = w->grabberRect().topLeft() + QPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
+            } else if (w->grabberVisible()) {
+                ASSERT_FALSE(w->grabberRect().contains(p));
+            }
+            if (s.who == 'm' || s.who == 'g') {
                 const Qt::MouseButtons changed = nb ^ mb;
                 const Qt::MouseButton b = (changed & Qt::LeftButton)    ? Qt::LeftButton
                                           : (changed & Qt::RightButton) ? Qt::RightButton
@@ -220,24 +265,25 @@ TEST(InputDevices, NoButtonStateOutlivesTheButtons)
                 else
                     mouse.release(w, p, b);
                 mb = nb;
-            } else if (s.who == 'p') {
+            } else if (s.who == 'c') {
+                for (int i = 0; i < 2; ++i) {
+                    mouse.press(w, p, Qt::LeftButton);
+                    mouse.release(w, p, Qt::LeftButton);
+                }
+            } else if (s.who == 'p' || s.who == 'q') {
                 pen.send(w, p, nb, (nb & Qt::LeftButton) ? 0.7 : 0.0);
             } else {
                 pen.proximity(w, false);
             }
         }
         EXPECT_EQ(HeldButtons(w), "");
+        EXPECT_EQ(w->view().FViewScale, scale);
+        EXPECT_FALSE(w->dispatch().isHookSysMode());
+        EXPECT_TRUE(t.s.form->statusTimer()->isActive());
         EXPECT_FALSE(w->isStrokingNow());
         ExpectStrokesPaint(w, pen, mouse, 130);
         EXPECT_TRUE(ReplaysAsLive(t.s, w, "buttons" + std::to_string(ci)));
     }
-}
-
-void SpaceKey(QWindow* to, bool press)
-{
-    QWindowSystemInterface::handleExtendedKeyEvent(to, press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Space,
-                                                   Qt::NoModifier, 65, 0x20, 0, " ");
-    QWindowSystemInterface::flushWindowSystemEvents();
 }
 
 // A session whose paper has a black box from (60, 60) to (140, 120), filled by the mouse.

@@ -116,6 +116,12 @@ void TDrawCanvas::press(const QMouseEvent& e, bool dbl)
 {
     eMouseButton b;
     if (!ButtonOf(e.button(), b)) return;
+    // While a left or right operation runs, the hand control's drag among them, a press begins
+    // nothing, as the dispatch refuses it; nor does the other device's double click. Such an
+    // operation is its device's until that device lets go: the control, taking the other device's
+    // press, took the release that was to end the canvas's operation, which then outlived both.
+    const bool busy = m_w.buttonOperationRuns(eMouseButton::left) || m_w.buttonOperationRuns(eMouseButton::right);
+    if (busy && (!dbl || m_w.pointerBelongsElsewhere(PointerOf(e)))) return;
     const bool running = m_w.buttonOperationRuns(b);
     const QPoint p = e.position().toPoint();
     if (!m_w.grabberPress({p.x(), p.y()}, b == eMouseButton::left, dbl, e.modifiers() & Qt::ShiftModifier))
