@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "brush/engine_records.h"
 #include "brush/pen_render5.h"
+#include "document/kvi_paper.h"
 #include "document/layer_blend_table.h"
 #include "document/undo_mngr.h"
 #include "tests/document/layer_cmd_fixture.h"
@@ -224,7 +226,7 @@ TEST(TextLayerCommands, RasterizingKeepsTheTextBeyondThePaper)
 
 
 // Text layers merged into a raster layer, and the paths that later rebuild it (a crop, a move, the
-// merge of a set, the bind of a clipping group), leave raster layers
+// merge of a set, the bind of a clipping group, a document file opened again), leave raster layers
 // that cover the paper: a pencil stroke right across the paper on the result stays along its whole
 // length, below and beside the texts too.
 struct SPaintDoc {
@@ -302,6 +304,7 @@ std::string Uncovering(const TPaper& p)
 
 TEST(TextLayerCommands, MergedTextLayersCoverThePaperAndKeepStrokes)
 {
+    const std::string file = (std::filesystem::path(testing::TempDir()) / "merged_text.kvi").string();
     struct SCase {
         const char* name;
         // Runs the path on a fresh document; the index of the layer it made, -1 on failure.
@@ -355,6 +358,22 @@ TEST(TextLayerCommands, MergedTextLayersCoverThePaperAndKeepStrokes)
                             d.paper->eventBindClippingGroupEx(2, kVramMixVersionCurrent, true)
                         ? 1
                         : -1;
+         }},
+        {"a document saved with a layer fitted to its texts, opened again",
+         [&file](SPaintDoc& d) {
+             // As merges left two text layers before: the image holds the texts' boxes only.
+             if (!d.text(u"Ab", {20, 8}, 1)) return -1;
+             CLayerMngr& lm = *d.paper->__getLayerMngr();
+             CLayerDataPtr fitted = lm.getLayer(1)->getBindBaseLayer({30, 16}, {-18, -6});
+             if (!fitted) return -1;
+             fitted->viewSize = d.paper->PaperSize();
+             fitted->setUniqueID(lm.getLayer(1)->getUniqueID());
+             lm.replaceLayerData(1, std::move(fitted));
+             const std::vector<uint32_t> shown = d.picture();
+             if (SavePaperFile(file, *d.paper, kKviLayers) != 0) return -1;
+             d.paper = TPaper::Create(nullptr);
+             if (!d.create() || LoadPaperFile(file, *d.paper) != 0) return -1;
+             return d.picture() == shown ? 1 : -1;
          }},
     };
     for (const SCase& c : cases) {
