@@ -1,5 +1,6 @@
 #include "document/kvi_paper.h"
 
+#include "document/layer_geometry.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
@@ -51,6 +52,9 @@ void CPaperKviDocument::finishLoad(int32_t activeLayer)
 {
     CLayerMngr& lm = *layerMngr();
     lm.pairSetMarkers();
+    // The file keeps each layer as it was saved, and earlier versions saved text layers merged
+    // into an image of the texts' boxes alone: the document paints on layers that cover its paper.
+    for (int32_t i = 0; i < lm.getLayerCount(); ++i) GrowLayerOverPaper(*lm.getLayer(i), m_paper.PaperSize());
     // The loaded document continues the recording it carries: its next edit is a new event.
     const int32_t active = lm.chkIndex(activeLayer) ? activeLayer : lm.getMaxIndex();
     if (!m_paper.EventLayerActive(&m_paper.FlowImage(), active))

@@ -1,6 +1,7 @@
 #include "document/layer_geometry.h"
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "base/warning.h"
@@ -110,6 +111,39 @@ bool ReplaceByNormalizedLayer(const sSize& paperSize, CLayerDataPtr& layer)
     if (!n) return false;
     layer = std::move(n);
     return true;
+}
+
+bool GrowLayerOverPaper(CLayerData& layer, const sSize& paperSize)
+{
+    const CBlockVMTC* img = layer.Image();
+    if (!img || !layer.isDrawable()) return false;
+    sRect r;
+    layer.getLayerRect(r);
+    sRect u = r;
+    RectUnite(u, SizeToRect(paperSize));
+    if (u == r) return false;
+    const sSize size = RectToSize(u);
+    if (!EdgeAllowed(size.x) || !EdgeAllowed(size.y)) return false;
+    try {
+        auto grown = std::make_unique<CBlockVMTC>(size.x, size.y);
+        if (!grown->isEnable()) return false;
+        grown->setBgCol(img->BgCol());
+        grown->PixelFill(img->BgCol());
+        const sPos at{r.x0 - u.x0, r.y0 - u.y0};
+        {
+            CWarningBatch lostBlocks;
+            grown->copyArea(*img, at, SizeToBox(*img->PSZ()));
+            if (lostBlocks.raised()) return false;
+        }
+        grown->shrinkMemory(false);
+        layer.replaceImage(std::move(grown));
+        layer.viewPos = {layer.viewPos.x + at.x, layer.viewPos.y + at.y};
+        layer.updateMipmapCaches();
+        layer.updatePreview();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 int32_t calcLayerMoveState(const CLayerData& ld, const sSize& paperSize, int32_t dx, int32_t dy)

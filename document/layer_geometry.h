@@ -24,6 +24,12 @@ CLayerDataPtr NormalizeLayerImage(const sSize& paperSize, CLayerData& layer);
 // Puts the normalised record in layer's place (the old one is freed); false when nothing changed.
 bool ReplaceByNormalizedLayer(const sSize& paperSize, CLayerDataPtr& layer);
 
+// Grows a raster layer's image, where it falls short of the paper, to take the paper in: the
+// content keeps its place on the paper and the new pixels are transparent, for a stroke keeps
+// nothing of what it paints off its layer's image. False when the layer covers the paper
+// already, is not a raster layer, or the image cannot grow (the layer is then as it was).
+bool GrowLayerOverPaper(CLayerData& layer, const sSize& paperSize);
+
 // Which axes of a move by (dx, dy) would leave part of the paper uncovered by the layer's image:
 // bit 0 (kMoveGrowX) horizontally, bit 1 (kMoveGrowY) vertically; 0 for a plain move.
 enum : int32_t { kMoveGrowX = 1, kMoveGrowY = 2 };

@@ -25,6 +25,17 @@ sRect LayerRectOf(const CLayerData& ld)
     return r;
 }
 
+// The box of a layer made by merging two: both layers' boxes and the paper. A merged layer is
+// painted on as any other, and a stroke keeps only what falls on its layer's image: one fitted
+// to two text boxes alone kept nothing of the strokes drawn on the paper outside them.
+sRect MergedRectOf(const sRect& lower, const sRect& upper, const sSize& paper)
+{
+    sRect u = lower;
+    RectUnion(u, upper);
+    RectUnite(u, SizeToRect(paper));
+    return u;
+}
+
 }  // namespace
 
 CLayerMngr::CLayerMngr(int32_t limit) : limitNum(limit > 0 && limit <= kLayerLimit ? limit : kLayerLimit)
@@ -727,8 +738,7 @@ bool CLayerMngr::bindLayer(int32_t dst, int32_t src, uint32_t ver, bool undo, CL
     sRect rd, rs;
     d.getLayerRect(rd);
     s.getLayerRect(rs);
-    sRect u = rd;
-    RectUnion(u, rs);
+    const sRect u = MergedRectOf(rd, rs, wholeSize);
     CLayerDataPtr nr = d.createResizeLayer(RectToSize(u), {rd.x0 - u.x0, rd.y0 - u.y0});
     if (!nr) {
         ShowWarningMessage(LoadResString(rsLayerBindResizeFailed));
@@ -781,8 +791,7 @@ CLayerDataPtr CLayerMngr::getBindLayer(int32_t ABaseIndex, int32_t ABindIndex, u
     const CLayerData* s = getLayer(ABindIndex);
     if (!b || !s || b->isSetMarker() || s->isSetMarker()) return nullptr;
     const sRect rb = LayerRectOf(*b), rs = LayerRectOf(*s);
-    sRect u = rb;
-    RectUnion(u, rs);
+    const sRect u = MergedRectOf(rb, rs, wholeSize);
     // The result's paper origin lies at -u.x0, -u.y0 of its image.
     sPos shift;
     if (b->LayerType() == ltText)

@@ -6,6 +6,7 @@
 #include "base/warning.h"
 
 using layer_test::kPaper;
+using layer_test::MakeEntry;
 using layer_test::MakeStack;
 
 namespace {
@@ -278,6 +279,44 @@ TEST(LayerMngr, GetBindLayerLeavesTheStackAlone)
     EXPECT_EQ(r->Image()->getColor(2, 0), 0xFFFF0000u);  // clipped: only where the base has pixels
     EXPECT_EQ(ColA(r->Image()->getColor(6, 0)), 0u);
     EXPECT_EQ(base.Image()->getColor(2, 0), 0xFF00FF00u);
+}
+
+
+// Both merges of two layers take in the paper along with the layers' own boxes, whatever those
+// cover: two text boxes, two raster images short of the paper; what the layers held keeps its place.
+TEST(LayerMngr, MergesOfTwoLayersCoverThePaper)
+{
+    const sRect paper{0, 0, kPaper, kPaper};
+    auto covers = [&](const CLayerData& r) {
+        sRect lr;
+        r.getLayerRect(lr);
+        return lr.x0 <= paper.x0 && lr.y0 <= paper.y0 && lr.x1 >= paper.x1 && lr.y1 >= paper.y1;
+    };
+    auto texts = MakeStack("TT");
+    texts->getLayer(0)->setTextBox({2, 3, 2, 2});
+    texts->getLayer(1)->setTextBox({4, 1, 2, 2});
+    auto fromTexts = texts->getBindLayer(0, 1, kVramMixVersionCurrent);
+    ASSERT_NE(fromTexts, nullptr);
+    EXPECT_TRUE(covers(*fromTexts));
+
+    for (const uint32_t ver : {0x30003u, 0x20002u}) {
+        auto m = std::make_unique<CLayerMngr>();
+        m->setPaperSize(kPaper, kPaper);
+        for (const sPos at : {sPos{2, 2}, sPos{4, 1}}) {
+            CLayerDataPtr ld = MakeEntry('L', 3, 3);
+            ld->viewPos = {-at.x, -at.y};
+            ld->Image()->setPixel(1, 1, 0xFF0000FFu);
+            m->insertLayer(m->getLayerCount(), ld);
+        }
+        auto bound = m->getBindLayer(0, 1, ver);
+        ASSERT_NE(bound, nullptr);
+        ASSERT_TRUE(m->bindLayer(0, 1, ver, false));
+        for (const CLayerData* r : {bound.get(), m->getLayer(0)}) {
+            EXPECT_TRUE(covers(*r)) << std::hex << ver;
+            for (const sPos p : {sPos{3, 3}, sPos{5, 2}})
+                EXPECT_EQ(r->Image()->getColor(p.x + r->viewPos.x, p.y + r->viewPos.y), 0xFF0000FFu) << std::hex << ver;
+        }
+    }
 }
 
 }  // namespace

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
+#include "brush/engine_records.h"
+#include "brush/pen_render5.h"
+#include "document/kvi_paper.h"
+#include "document/layer_blend_table.h"
 #include "document/undo_mngr.h"
 #include "tests/document/layer_cmd_fixture.h"
 #include "tests/document/text_doc.h"
@@ -217,6 +222,175 @@ TEST(TextLayerCommands, RasterizingKeepsTheTextBeyondThePaper)
     EXPECT_FALSE(p.eventRasterizeText(9, true));
     EXPECT_FALSE(p.getText2RasterizeLayer(&r, copy));
     EXPECT_EQ(copy, nullptr);
+}
+
+
+// Text layers merged into a raster layer, and the paths that later rebuild it (a crop, a move, the
+// merge of a set, the bind of a clipping group, a document file opened again), leave raster layers
+// that cover the paper: a pencil stroke right across the paper on the result stays along its whole
+// length, below and beside the texts too.
+struct SPaintDoc {
+    static constexpr int32_t W = 120, H = 60;
+    std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
+    TStroke stroke{0};
+
+    bool create()
+    {
+        paper->startPaintModeKV5();
+        paper->switchPaintLevel(PAINT_LEVEL_kV5);
+        paper->setActiveStroke(&stroke);
+        return paper->eventEditCreate("merge", paper->FlowImage(), W, H, 72, false, false);
+    }
+    TFlowImage& flow() { return paper->FlowImage(); }
+    bool text(const char16_t* s, sPos pos, int32_t at) { return Commit(*paper, *Typed(s, 0xFF2050A0), pos, at); }
+    bool mergeDown(int32_t idx) { return paper->eventLayerBindBelowEx(flow(), idx, kVramMixVersionCurrent, true); }
+
+    std::vector<uint32_t> picture()
+    {
+        paper->makeMergedImage();
+        const TTC& v = *paper->GetVRAM();
+        std::vector<uint32_t> px;
+        for (int32_t y = 0; y < v.Height(); ++y)
+            for (int32_t x = 0; x < v.Width(); ++x) px.push_back(v.getColor(x, y));
+        return px;
+    }
+
+    // A straight stroke of the newest engine right across the paper at row y on layer idx; the
+    // first and last columns of the paper it changed.
+    std::pair<int32_t, int32_t> strokeAcross(int32_t idx, float y)
+    {
+        const int32_t w = paper->PaperSize().x;
+        if (!paper->EventLayerActive(&flow(), idx)) return {-1, -1};
+        stroke.SetDrawLayer(idx);
+        SPenParam pp;
+        InitPenParam(pp, 2.5f);
+        paper->getPenRender5().changePenParam(pp);
+        paper->getPenRender5().setFGCol(0xFF102040u);
+        stroke.SetDrawColor(0xFF102040u);
+        const std::vector<uint32_t> before = picture();
+        constexpr int kSamples = 40;
+        for (int i = 0; i < kSamples; ++i) {
+            // From past the left edge to past the right one: the engine's end lags the last sample.
+            const float x = -8.0f + float(w + 16) * float(i) / float(kSamples - 1);
+            if (i == 0) paper->eventStrokeBegin5(flow(), stroke, x, y, 0.9f, true);
+            else paper->eventStrokeAdd5(flow(), stroke, x, y, 0.9f, true);
+        }
+        sBox end;
+        paper->eventStrokeEnd5(flow(), stroke, end, true);
+        const std::vector<uint32_t> after = picture();
+        int32_t x0 = w, x1 = -1;
+        for (size_t i = 0; i < after.size(); ++i)
+            if (after[i] != before[i]) x0 = std::min(x0, int32_t(i % size_t(w))), x1 = std::max(x1, int32_t(i % size_t(w)));
+        return {x0, x1};
+    }
+};
+
+// The raster layers whose image leaves part of the paper uncovered, for failure messages.
+std::string Uncovering(const TPaper& p)
+{
+    std::string out;
+    const sSize paper = p.PaperSize();
+    for (int32_t i = 0; i < p.getLayerCount(); ++i) {
+        const CLayerData& ld = *p.getLayerData(i);
+        if (ld.LayerType() != ltRaster) continue;
+        sRect r;
+        ld.getLayerRect(r);
+        if (r.x0 > 0 || r.y0 > 0 || r.x1 < paper.x || r.y1 < paper.y)
+            out += " layer " + std::to_string(i) + " covers " + std::to_string(r.x0) + "," + std::to_string(r.y0) +
+                   ".." + std::to_string(r.x1) + "," + std::to_string(r.y1);
+    }
+    return out;
+}
+
+TEST(TextLayerCommands, MergedTextLayersCoverThePaperAndKeepStrokes)
+{
+    const std::string file = (std::filesystem::path(testing::TempDir()) / "merged_text.kvi").string();
+    struct SCase {
+        const char* name;
+        // Runs the path on a fresh document; the index of the layer it made, -1 on failure.
+        std::function<int32_t(SPaintDoc&)> path;
+    };
+    const SCase cases[] = {
+        {"two text layers merged down",
+         [](SPaintDoc& d) {
+             return d.text(u"Ab", {20, 8}, 1) && d.text(u"Cd", {60, 20}, 2) && d.mergeDown(2) ? 1 : -1;
+         }},
+        {"three text layers merged twice",
+         [](SPaintDoc& d) {
+             return d.text(u"Ab", {20, 8}, 1) && d.text(u"Cd", {45, 18}, 2) && d.text(u"Ef", {70, 28}, 3) &&
+                            d.mergeDown(3) && d.mergeDown(2)
+                        ? 1
+                        : -1;
+         }},
+        {"texts left off the paper by a crop, then merged",
+         [](SPaintDoc& d) {
+             return d.text(u"Ab", {70, 30}, 1) && d.text(u"Cd", {95, 40}, 2) &&
+                            d.paper->eventEditCrop(d.flow(), 2, {0, 0, 60, 25}, true, 1) && d.mergeDown(2)
+                        ? 1
+                        : -1;
+         }},
+        {"merged, then the paper cropped",
+         [](SPaintDoc& d) {
+             return d.text(u"Ab", {20, 8}, 1) && d.text(u"Cd", {60, 20}, 2) && d.mergeDown(2) &&
+                            d.paper->eventEditCrop(d.flow(), 1, {10, 5, 100, 50}, true, 1)
+                        ? 1
+                        : -1;
+         }},
+        {"merged, then moved",
+         [](SPaintDoc& d) {
+             return d.text(u"Ab", {20, 8}, 1) && d.text(u"Cd", {60, 20}, 2) && d.mergeDown(2) &&
+                            d.paper->eventLayerMove(d.flow(), 1, 9, 4, true)
+                        ? 1
+                        : -1;
+         }},
+        {"merged inside a set, then the set merged",
+         [](SPaintDoc& d) {
+             // The set's markers at 1 and 2; the texts go in between.
+             return d.paper->eventLayersetCreate(1, LM_STD, "set", true) && d.text(u"Ab", {20, 8}, 2) &&
+                            d.text(u"Cd", {60, 20}, 3) && d.mergeDown(3) &&
+                            d.paper->eventLayersetMerge(3, kVramMixVersionCurrent, true)
+                        ? 1
+                        : -1;
+         }},
+        {"a clipping group of text layers bound",
+         [](SPaintDoc& d) {
+             return d.text(u"Ab", {20, 8}, 1) && d.text(u"Cd", {22, 10}, 2) && d.paper->eventLayerClipping(2, true) &&
+                            d.paper->eventBindClippingGroupEx(2, kVramMixVersionCurrent, true)
+                        ? 1
+                        : -1;
+         }},
+        {"a document saved with a layer fitted to its texts, opened again",
+         [&file](SPaintDoc& d) {
+             // As merges left two text layers before: the image holds the texts' boxes only.
+             if (!d.text(u"Ab", {20, 8}, 1)) return -1;
+             CLayerMngr& lm = *d.paper->__getLayerMngr();
+             CLayerDataPtr fitted = lm.getLayer(1)->getBindBaseLayer({30, 16}, {-18, -6});
+             if (!fitted) return -1;
+             fitted->viewSize = d.paper->PaperSize();
+             fitted->setUniqueID(lm.getLayer(1)->getUniqueID());
+             lm.replaceLayerData(1, std::move(fitted));
+             const std::vector<uint32_t> shown = d.picture();
+             if (SavePaperFile(file, *d.paper, kKviLayers) != 0) return -1;
+             d.paper = TPaper::Create(nullptr);
+             if (!d.create() || LoadPaperFile(file, *d.paper) != 0) return -1;
+             return d.picture() == shown ? 1 : -1;
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SPaintDoc d;
+        ASSERT_TRUE(d.create());
+        const int32_t idx = c.path(d);
+        ASSERT_GE(idx, 0);
+        ASSERT_EQ(d.paper->getLayerData(idx)->LayerType(), ltRaster);
+        EXPECT_EQ(Uncovering(*d.paper), "");
+        const int32_t w = d.paper->PaperSize().x, h = d.paper->PaperSize().y;
+        for (const float y : {2.5f, float(h) / 2.0f, float(h) - 3.5f}) {
+            const auto [x0, x1] = d.strokeAcross(idx, y);
+            EXPECT_TRUE(x0 == 0 && x1 == w - 1) << "the stroke at row " << y << " stayed at columns " << x0 << ".." << x1
+                                                << " of " << w;
+        }
+    }
 }
 
 }  // namespace

@@ -983,4 +983,95 @@ TEST(CanvasTextGui, TheInputMethodsCaretRectangleIsTheCompositionsBox)
     }
 }
 
+
+// Texts typed with the text tool and merged down with Ctrl+E make a raster layer that a pen stroke
+// right across the paper paints along its whole length, as it paints on any layer, beside and below
+// the texts too; the session's recording renders to the live picture.
+TEST(CanvasTextGui, TextLayersMergedDownTakeAPenStrokeAcrossThePaper)
+{
+    auto key = [](QWindow* to, QEvent::Type t, int k, Qt::KeyboardModifiers m, uint32_t code, uint32_t sym,
+                  const char* text) {
+        QWindowSystemInterface::handleExtendedKeyEvent(to, t, k, m, code, sym, m & Qt::ControlModifier ? 4 : 0,
+                                                       QString::fromLatin1(text));
+        QWindowSystemInterface::flushWindowSystemEvents();
+    };
+    struct SCase {
+        int texts, merges;
+    };
+    for (const SCase c : {SCase{2, 1}, SCase{3, 2}}) {
+        SCOPED_TRACE(std::to_string(c.texts) + " texts");
+        GuiSession s;
+        TDrawWindow* w = s.newDocument(320, 150);
+        ASSERT_NE(w, nullptr);
+        TPaper& p = *w->document();
+        QWindow* top = s.form->windowHandle();
+        TToolForm* palette = s.palette();
+        TSystemMouse mouse;
+        TPen pen;
+        palette->setStylusSwitch(ssNib);
+        palette->SetToolMode(tdPencil5);
+        palette->SetPenRadius(3.0f);
+        palette->setForegroundColor(0x102040u);
+        QApplication::processEvents();
+        // The columns a stroke by the pen from x 20 to 300 at row y changes in the picture.
+        auto across = [&](float y) {
+            const std::vector<uint32_t> before = MergedRGB(w);
+            const QPoint a = ViewOf(w, {20, int32_t(y)}), b = ViewOf(w, {300, int32_t(y)});
+            pen.proximity(w, true);
+            pen.up(w, a);
+            for (int i = 0; i <= 8; ++i) pen.down(w, a + (b - a) * i / 8, 0.8);
+            pen.up(w, b);
+            pen.proximity(w, false);
+            EXPECT_TRUE(GuiSession::settle(w));
+            const std::vector<uint32_t> after = MergedRGB(w);
+            int x0 = 320, x1 = -1;
+            for (size_t i = 0; i < after.size(); ++i)
+                if (after[i] != before[i]) x0 = std::min(x0, int(i % 320)), x1 = std::max(x1, int(i % 320));
+            return std::pair<int, int>{x0, x1};
+        };
+        // The stroke on the bottom layer, as on any layer: its ends taper.
+        const auto whole = across(125);
+        ASSERT_LT(whole.first, 40);
+        ASSERT_GT(whole.second, 260);
+
+        // Texts in another colour than the strokes, so that a stroke over them changes their pixels.
+        palette->setForegroundColor(0xC04010u);
+        for (int k = 0; k < c.texts; ++k) {
+            palette->SetToolMode(tdFillText);
+            QApplication::processEvents();
+            const QPoint at = ViewOf(w, {30 + 80 * k, 15 + 30 * k});
+            mouse.move(w, at);
+            mouse.press(w, at, Qt::LeftButton);
+            mouse.release(w, at, Qt::LeftButton);
+            ASSERT_NE(w->textEditor(), nullptr);
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                key(top, t, Qt::Key_W, Qt::NoModifier, 25, 'w', "w");
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                key(top, t, Qt::Key_M, Qt::NoModifier, 58, 'm', "m");
+            palette->SetToolMode(tdPencil5);
+            QApplication::processEvents();
+            ASSERT_EQ(w->textEditor(), nullptr);
+            ASSERT_TRUE(p.getLayerData(p.ActiveLayer())->isTextLayer());
+        }
+        palette->setForegroundColor(0x102040u);
+        ASSERT_TRUE(GuiSession::settle(w));
+        const std::vector<uint32_t> shown = MergedRGB(w);
+        for (int m = 0; m < c.merges; ++m) {
+            w->canvas()->setFocus();
+            key(top, QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, 37, 0xffe3, "");
+            key(top, QEvent::KeyPress, Qt::Key_E, Qt::ControlModifier, 26, 'e', "\x05");
+            key(top, QEvent::KeyRelease, Qt::Key_E, Qt::ControlModifier, 26, 'e', "\x05");
+            key(top, QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, 37, 0xffe3, "");
+            ASSERT_TRUE(GuiSession::settle(w));
+        }
+        ASSERT_EQ(p.getLayerCount(), 2);
+        ASSERT_EQ(p.ActiveLayer(), 1);
+        ASSERT_EQ(p.getLayerData(1)->LayerType(), ltRaster);
+        EXPECT_EQ(MergedRGB(w), shown) << "the merge changed the picture";
+        for (const float y : {8.f, 40.f, 75.f, 110.f, 140.f})
+            EXPECT_EQ(across(y), whole) << "the stroke at row " << y << " on the merged layer";
+        EXPECT_TRUE(ReplaysAsLive(s, w, "merged_texts_" + std::to_string(c.texts)));
+    }
+}
+
 }  // namespace
