@@ -882,6 +882,120 @@ TEST(InputDevices, AKeyMoveEndsWhenAnotherDocumentTakesOver)
     }
 }
 
+void ControlKey(QWindow* to, bool press)
+{
+    QWindowSystemInterface::handleExtendedKeyEvent(to, press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Control,
+                                                   press ? Qt::ControlModifier : Qt::NoModifier, 37, 0xffe3, 0, "");
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+// The pen takes one document's hand under Space, then the mouse presses in the other under Ctrl as
+// well, with the main window not active: the window system then makes neither document the active
+// one at a press, and no taking over ends the first one's operation. The press ends it all the
+// same, as taking over would: the second document's layer move used to keep the first one's hand
+// as the tool to go back to, and put it back at its end, the pen's release having put back the
+// pencil before it, so that the palette showed the pencil while the window scrolled the view with
+// every press and the pen painted nothing. Whichever device lets go first, the pencil is the tool.
+TEST(InputDevices, APressInAnotherDocumentEndsTheTemporaryToolOfTheFirst)
+{
+    for (const bool penFirst : {true, false}) {
+        SCOPED_TRACE(penFirst);
+        SToolSession t(320, 200);
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* a = t.w;
+        TPen pen;
+        TSystemMouse mouse;
+        TMainForm& form = *t.s.form;
+        TDrawWindow* b = t.s.newDocument(320, 200);
+        ASSERT_NE(b, nullptr);
+        a->setGeometry(0, 0, 420, 320);
+        b->setGeometry(430, 0, 420, 320);
+        t.p->SetToolMode(tdPencil5);
+        auto sub = [&] { return uint8_t(t.p->Model().FToolSubMode & 0x7F); };
+        QWindow* top = form.windowHandle();
+        QWindowSystemInterface::handleWindowActivated(nullptr);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        ASSERT_FALSE(form.isActiveWindow());
+        SpaceKey(top, true);
+        pen.proximity(b, true);
+        pen.up(b, V(b, 100, 100));
+        pen.down(b, V(b, 100, 100), 0.5);
+        ASSERT_EQ(HeldButtons(b), "L");
+        ASSERT_EQ(sub(), tskGrabberPosition);
+        ControlKey(top, true);
+        mouse.move(a, V(a, 100, 100));
+        mouse.press(a, V(a, 100, 100), Qt::LeftButton);
+        ASSERT_EQ(HeldButtons(a), "L");
+        EXPECT_EQ(sub(), tskLayerDragMove);
+        EXPECT_EQ(HeldButtons(b), "");
+        auto penLetsGo = [&] {
+            pen.down(b, V(b, 120, 100), 0.5);
+            pen.up(b, V(b, 120, 100));
+            pen.proximity(b, false);
+        };
+        if (penFirst) penLetsGo();
+        mouse.release(a, V(a, 100, 100), Qt::LeftButton);
+        if (!penFirst) penLetsGo();
+        SpaceKey(top, false);
+        ControlKey(top, false);
+        // The event loop comes round: the devices' releases the toolkit dropped reach the windows.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sub(), tskDrawLocus);
+        EXPECT_EQ(t.p->ToolMode(), tdPencil5);
+        for (TDrawWindow* w : {a, b}) {
+            EXPECT_EQ(HeldButtons(w), "");
+            EXPECT_FALSE(w->dispatch().isHookSysMode());
+        }
+        ExpectStrokesPaint(a, pen, mouse, 60);
+        ExpectStrokesPaint(b, pen, mouse, 60);
+        EXPECT_EQ(sub(), tskDrawLocus);
+        EXPECT_TRUE(ReplaysAsLive(t.s, a, "two_temporary_tools_a" + std::to_string(penFirst)));
+        EXPECT_TRUE(ReplaysAsLive(t.s, b, "two_temporary_tools_b" + std::to_string(penFirst)));
+    }
+}
+
+// An arrow key that reaches a document while the mouse drags a layer in another (the main window
+// being inactive, the keys go to the document last made active) starts no key move there. One used
+// to start, taking the palette's one tool as its own kind: the drag went on with a tool that moves
+// nothing, and its release left the layer where the drag had shown it, unrecorded.
+TEST(InputDevices, NoKeyMoveBeginsWhileAnotherDocumentDrags)
+{
+    SBoxSession t;
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* a = t.w;
+    TSystemMouse& mouse = t.mouse;
+    TMainForm& form = *t.s.form;
+    t.p->SetToolMode(tdLayerMove);
+    TDrawWindow* b = t.s.newDocument(200, 150);
+    ASSERT_NE(b, nullptr);
+    a->setGeometry(0, 0, 450, 330);
+    b->setGeometry(460, 0, 400, 300);
+    QWindowSystemInterface::handleWindowActivated(nullptr);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    ASSERT_EQ(form.AC(), b);
+    mouse.move(a, V(a, 100, 90));
+    mouse.press(a, V(a, 100, 90), Qt::LeftButton);
+    mouse.move(a, V(a, 110, 90));
+    KeyClick(form.windowHandle(), Qt::Key_Right, 114, 0xff53, "");
+    EXPECT_FALSE(b->isInKeyOnly());
+    mouse.move(a, V(a, 120, 90));
+    mouse.release(a, V(a, 120, 90), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(b->isInKeyOnly());
+    EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskLayerDragMove);
+    ASSERT_TRUE(GuiSession::settle(a));
+    // The box stands 20 pixels to the right.
+    EXPECT_EQ(PixelAt(a, 79, 62), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(a, 80, 62), 0x000000u);
+    EXPECT_TRUE(ReplaysAsLive(t.s, a, "drag_under_key"));
+    // The arrow key begins its move once the drag is over, and Return ends it.
+    KeyClick(form.windowHandle(), Qt::Key_Right, 114, 0xff53, "");
+    EXPECT_TRUE(b->isInKeyOnly());
+    KeyClick(form.windowHandle(), Qt::Key_Return, 36, 0xff0d, "\r");
+    EXPECT_FALSE(b->isInKeyOnly());
+    EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskLayerDragMove);
+}
+
 // With the grabber control in use, the middle button's hand shows it over the view while held. The
 // release puts the palette's tool back and the control goes at once: it stayed until the pointer
 // next moved off it, and kept a pen stroke begun on it from the canvas.

@@ -1369,6 +1369,11 @@ bool TCanvasTools::keyMoveStart(int32_t kind, int32_t key)
     // leave the move running with no tool of its own to end it.
     for (TDrawStateFlag b : {stLBtn, stRBtn, stMBtn})
         if (d.drawState.has(b)) return false;
+    // Nor does it begin while another document has an operation under way (the keys reach this
+    // document while the other device holds a button there, the main window being inactive): the
+    // two would run with the palette's one tool, and the move would keep the other's as the tool
+    // to put back at its end.
+    if (w_.anotherDocumentOperates()) return false;
     // The key move runs as its own kind: 6 layers, 7 the selection, 8 both.
     const int32_t keyKind = kind + 6;
     if (!d.hookSysMode(tsgDrag, keyKind)) return false;

@@ -122,6 +122,7 @@ void TDrawCanvas::press(const QMouseEvent& e, bool dbl)
     // press, took the release that was to end the canvas's operation, which then outlived both.
     const bool busy = m_w.buttonOperationRuns(eMouseButton::left) || m_w.buttonOperationRuns(eMouseButton::right);
     if (busy && (!dbl || m_w.pointerBelongsElsewhere(PointerOf(e)))) return;
+    m_w.endOtherDocumentsOperations();
     const bool running = m_w.buttonOperationRuns(b);
     const QPoint p = e.position().toPoint();
     if (!m_w.grabberPress({p.x(), p.y()}, b == eMouseButton::left, dbl, e.modifiers() & Qt::ShiftModifier))

@@ -403,6 +403,10 @@ public:
     // The operation under way, under a held button or by the arrow keys, ends at once as a tool
     // change ends it (a key move keeps what it moved).
     void endOperation();
+    // An operation begins here by a press: what another document has under way ends.
+    void endOtherDocumentsOperations();
+    // Another document has an operation under way, under a held button or by the arrow keys.
+    bool anotherDocumentOperates() const;
     bool buttonOperationRuns(eMouseButton b) const;
     bool anyButtonOperationRuns() const;
     // An operation under a held button with a tool that edits the document runs (a layer or the

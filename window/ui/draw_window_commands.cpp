@@ -505,6 +505,28 @@ void TDrawWindow::endOperation()
     if (st.has(stLBtn) || st.has(stRBtn) || st.has(stMBtn) || st.has(stKeyOnly)) m_dispatch.callForceEndProc(true);
 }
 
+void TDrawWindow::endOtherDocumentsOperations()
+{
+    // As this document taking over ends them, whether or not the window system made it the active
+    // one (it does not while the main window is inactive): the palette has one tool for every
+    // document, so two operations would run with one tool, and a temporary tool begun here would
+    // keep the other document's as the one to put back at its end.
+    std::vector<QPointer<TDrawWindow>> others;
+    for (TDrawWindow* w : m_shell.drawWindows())
+        if (w != this) others.emplace_back(w);
+    // An end that warns runs a nested event loop, which may close a window.
+    for (const QPointer<TDrawWindow>& w : others)
+        if (w) w->endOperation();
+}
+
+bool TDrawWindow::anotherDocumentOperates() const
+{
+    const std::vector<TDrawWindow*> all = m_shell.drawWindows();
+    return std::any_of(all.begin(), all.end(), [this](const TDrawWindow* w) {
+        return w != this && (w->anyButtonOperationRuns() || w->isInKeyOnly());
+    });
+}
+
 void TDrawWindow::deactivate()
 {
     if (!paper) return;
