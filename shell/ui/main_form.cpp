@@ -1017,7 +1017,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
                 break;
             }
             if (!watched->isWidgetType() || IsEditField(static_cast<QWidget*>(watched))) break;
-            if (TDrawWindow* w = AC()) w->setSpaceDown(true);
+            // The key is held for every document, not only the one the keyboard is with: the
+            // hand is Space's wherever a press lands, and a press on another document makes that
+            // one the active one only on its way in.
+            for (TDrawWindow* w : drawWindows()) w->setSpaceDown(true);
             break;
         }
         default:

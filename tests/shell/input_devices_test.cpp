@@ -896,6 +896,7 @@ void ControlKey(QWindow* to, bool press)
 // as the tool to go back to, and put it back at its end, the pen's release having put back the
 // pencil before it, so that the palette showed the pencil while the window scrolled the view with
 // every press and the pen painted nothing. Whichever device lets go first, the pencil is the tool.
+// (Space is held for both documents: under Ctrl as well the second press calls up the zoom.)
 TEST(InputDevices, APressInAnotherDocumentEndsTheTemporaryToolOfTheFirst)
 {
     for (const bool penFirst : {true, false}) {
@@ -926,7 +927,7 @@ TEST(InputDevices, APressInAnotherDocumentEndsTheTemporaryToolOfTheFirst)
         mouse.move(a, V(a, 100, 100));
         mouse.press(a, V(a, 100, 100), Qt::LeftButton);
         ASSERT_EQ(HeldButtons(a), "L");
-        EXPECT_EQ(sub(), tskLayerDragMove);
+        EXPECT_EQ(sub(), tskZoomIn);
         EXPECT_EQ(HeldButtons(b), "");
         auto penLetsGo = [&] {
             pen.down(b, V(b, 120, 100), 0.5);

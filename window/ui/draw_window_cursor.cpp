@@ -87,6 +87,9 @@ void TDrawWindow::setSpaceDown(bool down)
 {
     if (down == m_spaceDown) return;
     m_spaceDown = down;
-    if (!m_dispatch.drawState.has(stLBtn) && !m_dispatch.drawState.has(stRBtn) && !m_dispatch.drawState.has(stMBtn))
-        UpdateControls();
+    if (m_dispatch.drawState.has(stLBtn) || m_dispatch.drawState.has(stRBtn) || m_dispatch.drawState.has(stMBtn))
+        return;
+    // Every document holds the key; the hand's cursor and control show where the pointer is (a
+    // document it is not over follows once it comes in), and all go when the key is let go.
+    if (!down || m_shell.activeDrawWindow() == this || (m_canvas && m_canvas->underMouse())) UpdateControls();
 }
