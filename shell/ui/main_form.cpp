@@ -525,16 +525,16 @@ void TMainForm::onSubWindowActivated()
     TDrawWindow* now = AC();
     if (m_lastActive && m_lastActive != now) {
         // Another document taking over ends what the window left: its move by the arrow keys is
-        // kept, its transform dropped, its text kept. (The program losing the focus, to the font
-        // window say, ends nothing.)
+        // kept, its text kept; its transform waits there, as it was left, for the window to come
+        // back. (The program losing the focus, to the font window say, ends nothing.)
         if (now) {
-            // A transform waits for the button operation under way; nothing more comes of that
-            // operation once the window has lost the input. A key move holds the palette's one
-            // tool as its own until it ends: left running, it would be the tool of the document
-            // taking over, and its end would later put back the tool of its beginning over the
-            // one the palette had chosen since.
+            // Nothing more comes of the button operation under way once the window has lost the
+            // input. A key move holds the palette's one tool as its own until it ends: left
+            // running, it would be the tool of the document taking over, and its end would later
+            // put back the tool of its beginning over the one the palette had chosen since. A
+            // transform gives that tool back and waits.
             m_lastActive->endOperation();
-            m_lastActive->transformEnd(false);
+            m_lastActive->setTransformAside();
             if (m_lastActive->textEditor()) m_lastActive->endTextEdit(true);
         }
         m_lastActive->deactivate();

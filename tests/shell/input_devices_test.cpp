@@ -186,6 +186,13 @@ void SpaceKey(QWindow* to, bool press)
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
+void KeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, const char* text)
+{
+    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleExtendedKeyEvent(to, t, key, Qt::NoModifier, code, sym, 0, text);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
 // Presses and releases of the mouse and the pen interleaved; the toolkit hands the canvas only
 // some of the releases (it keeps one record of buttons for both devices). With Space held the hand's
 // control shows; while one device drags, the other's press, on the control or the canvas, and its
@@ -590,9 +597,9 @@ TEST(InputDevices, ATransformBegunUnderTheHandComesBackToThePalettesTool)
 }
 
 // Another document takes over while a button is held on the first, whose layer is under a free
-// transform: the transform ends there as another document's activation ends it, and the palette's
-// pencil paints in the new document.
-TEST(InputDevices, ATransformLeftUnderAHeldButtonEndsWhenAnotherDocumentTakesOver)
+// transform: the button's operation ends there as another document's activation ends it, the
+// palette's pencil paints in the new document, and the transform waits for its own to come back.
+TEST(InputDevices, ATransformLeftUnderAHeldButtonWaitsWhenAnotherDocumentTakesOver)
 {
     SBoxSession t;
     ASSERT_TRUE(t.p && t.w);
@@ -606,10 +613,18 @@ TEST(InputDevices, ATransformLeftUnderAHeldButtonEndsWhenAnotherDocumentTakesOve
     mouse.press(a, V(a, 250, 30), Qt::RightButton);
     TDrawWindow* b = t.s.newDocument(200, 150);
     ASSERT_NE(b, nullptr);
-    EXPECT_FALSE(a->isFreeTransform());
+    EXPECT_EQ(HeldButtons(a), "");
+    EXPECT_TRUE(a->isFreeTransform());
     EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskDrawLocus);
     mouse.release(b, V(b, 100, 75), Qt::RightButton);
     ExpectStrokesPaint(b, pen, mouse, 60);
+    t.s.form->mdiArea()->setActiveSubWindow(a);
+    QApplication::processEvents();
+    ASSERT_TRUE(a->isFreeTransform());
+    EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskTransformSelectionWithLayer);
+    KeyClick(t.s.form->windowHandle(), Qt::Key_Escape, 9, 0xff1b, "\x1b");
+    EXPECT_FALSE(a->isFreeTransform());
+    EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskDrawLocus);
     EXPECT_TRUE(ReplaysAsLive(t.s, a, "transform_left"));
 }
 
@@ -719,13 +734,6 @@ TEST(InputDevices, CommandsWaitForTheDragUnderWay)
             EXPECT_TRUE(ReplaysAsLive(t.s, w, "command_waits"));
         }
     }
-}
-
-void KeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, const char* text)
-{
-    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
-        QWindowSystemInterface::handleExtendedKeyEvent(to, t, key, Qt::NoModifier, code, sym, 0, text);
-    QWindowSystemInterface::flushWindowSystemEvents();
 }
 
 // An arrow key while the pen's barrel holds a right-button operation of the selection tool starts

@@ -141,3 +141,187 @@ TEST(TwoDocuments, SpaceHeldTakesTheHandOverEitherDocument)
         EXPECT_TRUE(ReplaysAsLive(t.s, b, "space_over_other"));
     }
 }
+
+namespace {
+
+// A key with Ctrl held, as the X server reports the two.
+void CtrlKey(QWindow* top, int key, uint32_t code, uint32_t sym, const char* text)
+{
+    QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 37,
+                                                   0xffe3, 0, "");
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleExtendedKeyEvent(top, type, key, Qt::ControlModifier, code, sym, 4, text);
+    QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 37,
+                                                   0xffe3, 4, "");
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+void Key(QWindow* top, int key, uint32_t code, uint32_t sym, const char* text)
+{
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleExtendedKeyEvent(top, type, key, Qt::NoModifier, code, sym, 0, text);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+// A click of the mouse on the title bar of document w.
+void ClickTitleBar(TDrawWindow* w)
+{
+    QWidget* top = w->window();
+    const QPoint at = w->mapTo(top, QPoint(w->width() / 2, w->widget()->y() / 2));
+    ASSERT_EQ(top->childAt(at), w);
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+// Ctrl+T in one document and its layer dragged and moved by a key, then another document takes
+// over: by a click on its title bar, on its canvas by the mouse or the pen (also with the main
+// window inactive, where the window system makes no document the active one), by Ctrl+Tab or by a
+// new document (Ctrl+N). The transform waits in its document while the pencil paints and undo
+// works in the other, and the document that comes back shows it as it was left, to be applied
+// there; the recordings of both render to the pictures shown. It used to be dropped without a
+// word, the layer back where it was.
+TEST(TwoDocuments, AFreeTransformWaitsForItsDocument)
+{
+    enum eWay { titleBar, canvasByMouse, canvasByPen, canvasInactive, ctrlTab, ctrlN };
+    for (const eWay way : {titleBar, canvasByMouse, canvasByPen, canvasInactive, ctrlTab, ctrlN}) {
+        SCOPED_TRACE(int(way));
+        STwoDocuments t;
+        ASSERT_TRUE(t.a && t.b);
+        TDrawWindow* a = t.a;
+        auto sub = [&] { return uint8_t(t.p->Model().FToolSubMode & 0x7F); };
+        t.p->SetToolMode(tdFillRectangle);
+        t.mouse.drag(a, V(a, 60, 60), V(a, 140, 120));
+        t.p->SetToolMode(tdPencil5);
+        CtrlKey(t.top, Qt::Key_T, 28, 't', "\x14");
+        ASSERT_TRUE(a->isFreeTransform());
+        ASSERT_EQ(sub(), tskTransformSelectionWithLayer);
+        t.mouse.drag(a, V(a, 100, 90), V(a, 180, 90));
+        Key(t.top, Qt::Key_Right, 114, 0xff53, "");
+        ASSERT_TRUE(a->isFreeTransform());
+
+        TDrawWindow* other = t.b;
+        switch (way) {
+            case titleBar: ClickTitleBar(other); break;
+            case canvasByMouse:
+                t.mouse.move(other, V(other, 450, 350));
+                t.mouse.press(other, V(other, 450, 350), Qt::LeftButton);
+                t.mouse.release(other, V(other, 450, 350), Qt::LeftButton);
+                break;
+            case canvasByPen:
+                t.pen.proximity(other, true);
+                t.pen.tap(other, V(other, 450, 350));
+                t.pen.proximity(other, false);
+                break;
+            case canvasInactive:
+                QWindowSystemInterface::handleWindowActivated(nullptr);
+                QWindowSystemInterface::flushWindowSystemEvents();
+                t.mouse.move(other, V(other, 450, 350));
+                t.mouse.press(other, V(other, 450, 350), Qt::LeftButton);
+                t.mouse.release(other, V(other, 450, 350), Qt::LeftButton);
+                break;
+            case ctrlTab: CtrlKey(t.top, Qt::Key_Tab, 23, 0xff09, "\t"); break;
+            case ctrlN:
+                t.s.newDoc.Width = 900;
+                t.s.newDoc.Height = 700;
+                CtrlKey(t.top, Qt::Key_N, 57, 'n', "\x0e");
+                other = t.s.form->AC();
+                ASSERT_NE(other, t.b);
+                // Where it leaves the first document's title bar in sight.
+                other->setGeometry(460, 0, 450, 330);
+                break;
+        }
+        ASSERT_NE(other, nullptr);
+        if (way != canvasInactive) {
+            ASSERT_EQ(t.s.form->AC(), other);
+        }
+        EXPECT_TRUE(a->isFreeTransform()) << "the transform was dropped";
+        EXPECT_EQ(sub(), tskDrawLocus);
+        ASSERT_TRUE(GuiSession::settle(other));
+        const std::vector<uint32_t> before = MergedRGB(other);
+        t.expectStrokesPaint(other, 450, 300);
+        // Undo, which waits for a transform of the active document, takes the pen's stroke back.
+        if (way == canvasInactive) {
+            QWindowSystemInterface::handleWindowActivated(t.top);
+            QWindowSystemInterface::flushWindowSystemEvents();
+            t.activate(other);
+        }
+        CtrlKey(t.top, Qt::Key_Z, 52, 'z', "\x1a");
+        CtrlKey(t.top, Qt::Key_Z, 52, 'z', "\x1a");
+        ASSERT_TRUE(GuiSession::settle(other));
+        EXPECT_EQ(MergedRGB(other), before) << "undo did not take the strokes back";
+        EXPECT_TRUE(ReplaysAsLive(t.s, other, "other_document"));
+
+        ClickTitleBar(a);
+        ASSERT_EQ(t.s.form->AC(), a);
+        ASSERT_TRUE(a->isFreeTransform());
+        EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
+        // The frame goes on from where it was left: one more key moves it a pixel further.
+        Key(t.top, Qt::Key_Right, 114, 0xff53, "");
+        Key(t.top, Qt::Key_Return, 36, 0xff0d, "\r");
+        ASSERT_FALSE(a->isFreeTransform());
+        EXPECT_EQ(sub(), tskDrawLocus);
+        ASSERT_TRUE(GuiSession::settle(a));
+        // The box, 60..139 across, stands 82 pixels to the right.
+        EXPECT_EQ(PixelAt(a, 141, 90), 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(a, 142, 90), 0x000000u);
+        EXPECT_EQ(PixelAt(a, 221, 90), 0x000000u);
+        EXPECT_EQ(PixelAt(a, 222, 90), 0xFFFFFFu);
+        EXPECT_TRUE(ReplaysAsLive(t.s, a, "transform_waited"));
+        t.expectStrokesPaint(a, 150, 150);
+        EXPECT_TRUE(ReplaysAsLive(t.s, a, "transform_waited"));
+    }
+}
+
+// A transform that moved what it holds, left in a document with nothing else to save, is asked
+// about when that document closes while the other one is worked on: applied (and the question
+// whether to save follows), dropped, or the close called off with the transform as it was left. It
+// used to be dropped without a word, as for a transform that changed nothing.
+TEST(TwoDocuments, ClosingADocumentAsksAboutItsTransform)
+{
+    struct SCase {
+        int transform, save;
+        bool closes, saveAsked;
+    };
+    for (const SCase c : {SCase{mrCancel, mrCancel, false, false}, SCase{mrNo, mrCancel, true, false},
+                          SCase{mrYes, mrNo, true, true}, SCase{mrYes, mrCancel, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.transform << " " << c.save);
+        STwoDocuments t;
+        ASSERT_TRUE(t.a && t.b);
+        TDrawWindow* a = t.a;
+        t.p->SetToolMode(tdFillRectangle);
+        t.mouse.drag(a, V(a, 60, 60), V(a, 140, 120));
+        t.p->SetToolMode(tdPencil5);
+        // As saved.
+        a->setModified(false);
+        CtrlKey(t.top, Qt::Key_T, 28, 't', "\x14");
+        ASSERT_TRUE(a->isFreeTransform());
+        t.mouse.drag(a, V(a, 100, 90), V(a, 180, 90));
+        ClickTitleBar(t.b);
+        ASSERT_EQ(t.s.form->AC(), t.b);
+        int asked = 0;
+        a->setTransformEndQuestion([&] {
+            ++asked;
+            return c.transform;
+        });
+        t.s.answers = {c.save};
+        const QPointer<TDrawWindow> kept(a);
+        a->close();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(t.s.questions.size(), c.saveAsked ? 1u : 0u);
+        EXPECT_EQ(kept.isNull(), c.closes);
+        if (kept) {
+            EXPECT_EQ(a->isFreeTransform(), c.transform == mrCancel);
+            EXPECT_EQ(a->isModified(), c.transform == mrYes);
+            // The box stands where the transform took it, applied or still shown.
+            ASSERT_TRUE(GuiSession::settle(a));
+            EXPECT_EQ(PixelAt(a, 100, 90), 0xFFFFFFu);
+            EXPECT_EQ(PixelAt(a, 170, 90), 0x000000u);
+        }
+        EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskDrawLocus);
+        t.expectStrokesPaint(t.b, 450, 300);
+    }
+}

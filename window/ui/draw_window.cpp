@@ -1075,6 +1075,9 @@ bool TDrawWindow::tabletSample(const platform::STabletSample& s, ePenEvent kind,
         // and the keys do not follow, and a tool key mid-stroke would change the brush under it.
         if (QMdiArea* area = mdiArea(); area && area->activeSubWindow() != this) area->setActiveSubWindow(this);
         if (!m_canvas->hasFocus()) m_canvas->setFocus(Qt::MouseFocusReason);
+        // A transform in another document gives the palette's tool back, whether or not the
+        // window system made this one the active one; one here takes it.
+        takeTransformTools();
         // Each pen end keeps its own tool: the palette switches before the press is weighed.
         m_shell.penEnd(s.eraser);
         if (!tip || !penBeginsStroke(tab.packet().X, tab.packet().Y)) return false;

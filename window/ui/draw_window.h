@@ -332,6 +332,13 @@ public:
     // Applies or cancels the transform; false when none ended (none runs, a button is held, or
     // an end is already under way: a transform ends once).
     bool transformEnd(bool apply) override;
+    // A transform waits in its document while another is worked on: the palette has one tool, the
+    // transform's while its document is the one worked on. This document is now that one: the
+    // transforms of the others give the palette's tool back, and this one's, if any, takes it.
+    void takeTransformTools();
+    // Another document is worked on: a handle drag ends where it is, the palette's tool is the one
+    // the transform replaced, and the transform waits.
+    void setTransformAside();
     // mrYes, mrNo or mrCancel.
     int showTransformEndDialog();
     // Tests answer the question themselves.
@@ -601,6 +608,7 @@ private:
     // ---- free transform (draw_window_transform.cpp) ----
     bool hasFreeTransform() const override;
     void beginTransformTools(uint8_t subKind, bool layers);
+    void setOtherTransformsAside();
     void buildDragProcs();
     void transformDragStart(sPos pos);
     void transformDrag(sPos pos);
@@ -731,8 +739,11 @@ private:
     std::function<uint32_t()> m_clock;
     TStroke* m_paintStroke = nullptr;
     std::unique_ptr<TCanvasRulers> m_rulers;
-    // The free transform: the sub-kind it replaced, its end and drag states.
+    // The free transform: the sub-kind it replaced, its own sub-kind and whether the palette has
+    // it now, its end and drag states.
     uint8_t FLastToolSubKind = tskDrawLocus;
+    uint8_t m_transformSubKind = tskTransformSelectionWithLayer;
+    bool m_transformTools = false;
     std::atomic<bool> m_transformShown{false};
     bool m_transformEnding = false;
     bool m_transformEnded = false;

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "aids/select_transform.h"
 #include "base/message_boxes.h"
 #include "base/profile.h"
 #include "base/resource_strings.h"
@@ -483,6 +484,7 @@ void TDrawWindow::activate()
 {
     if (!paper) return;
     m_shell.updateEnable(true);
+    takeTransformTools();
     m_dispatch.updateEventProcs(true);
     // A playing document paints with the recording's brush and stroke, never the palette's.
     if (!m_eventPlaying) {
@@ -517,6 +519,8 @@ void TDrawWindow::endOtherDocumentsOperations()
     // An end that warns runs a nested event loop, which may close a window.
     for (const QPointer<TDrawWindow>& w : others)
         if (w) w->endOperation();
+    // A transform there waits for its document, giving the palette's tool back to this one.
+    takeTransformTools();
 }
 
 bool TDrawWindow::anotherDocumentOperates() const
@@ -543,13 +547,18 @@ bool TDrawWindow::FormCloseQuery()
     if (!paper) return true;
     if (textEditor()) endTextEdit(true);
     // A transform of a window that has nothing to save is dropped as the window goes (closeEvent),
-    // not here: a quit that another window calls off leaves it as it was.
-    if (!paper->Modified() || m_discardOnClose) return true;
+    // not here: a quit that another window calls off leaves it as it was. One that has moved or
+    // changed what it holds is a change like any other: it is asked about, never dropped unasked.
+    const TSelectTransform* t = paper->getSelectTransform();
+    const bool transformChanged = t && t->modifyOriginal();
+    if ((!paper->Modified() && !transformChanged) || m_discardOnClose) return true;
     if (paper->LockedMode() || m_shell.isRenderMode()) return true;
     if (isFreeTransform()) {
         const int answer = showTransformEndDialog();
         if (answer == mrCancel) return false;
         transformEnd(answer == mrYes);
+        // Nothing else was changed, and the transform was not applied.
+        if (!paper->Modified()) return true;
     }
     const std::string name = paper->Filename();
     const int answer = ConfirmYesNoCancel(FormatResString(rsDocModifiedAskSaveFmt, name.c_str()));

@@ -293,6 +293,8 @@ bool TDrawWindow::checkKeyboardAccelarator(uint16_t vk, bool shift, bool autoRep
         case platform::vkRight:
         case platform::vkUp:
         case platform::vkDown:
+            // A transform that waited while another document was worked on takes the tool back.
+            if (transform) takeTransformTools();
             return toKeyTool();
         case platform::vkBack:
         case platform::vkDelete:

@@ -6,11 +6,13 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/message_boxes.h"
 #include "base/profile.h"
@@ -74,6 +76,7 @@ void TDrawWindow::beginTransformTools(uint8_t subKind, bool layers)
     // A tool that a held key or button called up gives way first, with the operation it runs: the
     // transform's handlers then stay in force, and its end comes back to the palette's own tool.
     if (m_dispatch.isHookSysMode()) m_dispatch.unhookSysMode(true);
+    setOtherTransformsAside();
     m_transformShown.store(true);
     m_transformEnded = false;
     TToolFormModel& tool = m_shell.tool();
@@ -81,6 +84,8 @@ void TDrawWindow::beginTransformTools(uint8_t subKind, bool layers)
     if (layers) FMergeThread->setUpdateMode(umTransform);
     // Only stored: the window re-selects its handler itself, ending what ran.
     tool.FToolSubMode = subKind;
+    m_transformSubKind = subKind;
+    m_transformTools = true;
     m_dispatch.updateEventProcs(true);
     startTransformAutoScroll();
     m_shell.layersChanged();
@@ -90,6 +95,53 @@ void TDrawWindow::beginTransformTools(uint8_t subKind, bool layers)
     }
     m_shell.updateOptionView();
     m_canvas->update();
+}
+
+void TDrawWindow::setOtherTransformsAside()
+{
+    std::vector<QPointer<TDrawWindow>> others;
+    for (TDrawWindow* w : m_shell.drawWindows())
+        if (w != this) others.emplace_back(w);
+    // A drag's end may wait for the merge thread, taking events meanwhile.
+    for (const QPointer<TDrawWindow>& w : others)
+        if (w) w->setTransformAside();
+}
+
+void TDrawWindow::takeTransformTools()
+{
+    setOtherTransformsAside();
+    if (!paper || !isFreeTransform() || m_transformTools || m_transformEnding) return;
+    TToolFormModel& tool = m_shell.tool();
+    FLastToolSubKind = tool.FToolSubMode;
+    tool.FToolSubMode = m_transformSubKind;
+    m_transformTools = true;
+    m_dispatch.updateEventProcs(true);
+    startTransformAutoScroll();
+    // The option frame shows the transform as it was left.
+    if (m_shell.activeDrawWindow() == this) {
+        if (TSelectTransform* t = paper->getSelectTransform()) {
+            const sFPos pivot = t->getViewMarkerPoint(kMarkerPivot);
+            m_shell.initTransformParam(pivot.x, pivot.y);
+        }
+        reportTransform();
+    }
+    m_shell.layersChanged();
+    m_shell.updateOptionView();
+    updateControls(nullptr);
+}
+
+void TDrawWindow::setTransformAside()
+{
+    if (!m_transformTools) return;
+    endOperation();
+    abandonTransformDrag();
+    m_transformTools = false;
+    if (m_autoScrollTimer) m_autoScrollTimer->stop();
+    // The palette's tool changed by its own buttons meanwhile stays.
+    TToolFormModel& tool = m_shell.tool();
+    if (IsTransformSubKind(tool.FToolSubMode & 0x7F)) tool.FToolSubMode = FLastToolSubKind;
+    m_dispatch.updateEventProcs(true);
+    m_shell.updateOptionView();
 }
 
 void TDrawWindow::reportTransform()
@@ -167,7 +219,10 @@ bool TDrawWindow::transformEnd(bool apply)
     UpdatePaperView(nullptr, selection);
     FMergeThread->setUpdateMode(umOutOfView);
     StartMergeThread(update, true);
-    m_shell.tool().FToolSubMode = FLastToolSubKind;
+    // A transform that waited while another document was worked on gave the palette's tool back
+    // then.
+    if (m_transformTools) m_shell.tool().FToolSubMode = FLastToolSubKind;
+    m_transformTools = false;
     m_dispatch.updateEventProcs(true);
     m_shell.layersChanged();
     m_shell.updateOptionView();
