@@ -339,7 +339,11 @@ void TToolForm::BuildMenus()
             QAction* a = m->addAction(QString::fromUtf8(it.caption));
             a->setCheckable(true);
             a->setData(it.detail);
-            QObject::connect(a, &QAction::triggered, this, [this, d = TToolDetail(it.detail)] { SetToolMode(d); });
+            // A tool picked from the menu ends a free transform as its button does.
+            QObject::connect(a, &QAction::triggered, this, [this, d = TToolDetail(it.detail)] {
+                if (FHooks.endTransform && !FHooks.endTransform()) return;
+                SetToolMode(d);
+            });
         }
         // Before it opens, the current tool is the checked item.
         QObject::connect(m, &QMenu::aboutToShow, this, [this, m] {

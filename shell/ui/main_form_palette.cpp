@@ -1,6 +1,7 @@
 // The main window's side of the tool palette: it is made at the first showing of the window (the
 // warnings queued until a window could own them show then), follows the pen end, and switches
 // the paint level the palette's tool asks for.
+#include <QPointer>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
@@ -63,6 +64,17 @@ TToolForm* TMainForm::createToolForm()
     // The key move ends as Return ends it, keeping what it moved.
     hooks.endKeyMove = [this] {
         if (TDrawWindow* w = AC(); w && w->isInKeyOnly()) w->dispatch().stopCurrentEvent();
+    };
+    // A tool chosen by its button ends the free transform of the active document, as the question
+    // answers it: applied, dropped, or neither, the click then choosing nothing.
+    hooks.endTransform = [this] {
+        const QPointer<TDrawWindow> w = AC();
+        if (!w || !w->isFreeTransform()) return true;
+        const int answer = w->showTransformEndDialog();
+        if (!w) return true;
+        if (answer == mrCancel) return false;
+        w->transformEnd(answer == mrYes);
+        return !w || !w->isFreeTransform();
     };
     hooks.presetsUsable = [this] {
         const TDrawWindow* w = AC();

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 
 #include "brush/stroke.h"
+#include "controls/ui/item_picker.h"
 #include "palette/ui/tool_form.h"
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
@@ -594,6 +595,49 @@ TEST(InputDevices, ATransformBegunUnderTheHandComesBackToThePalettesTool)
     EXPECT_EQ(sub(), tskDrawLocus);
     ExpectStrokesPaint(w, pen, mouse, 160);
     EXPECT_TRUE(ReplaysAsLive(t.s, w, "transform_under_hand"));
+}
+
+// A tool chosen in the palette during a free transform ends it, as the question asks: applied,
+// dropped, or neither, the click then choosing nothing. The click used to change the tool under the
+// running transform without a word: the pencil then painted on the layer under the frame, and the
+// transform's end put back the tool of its beginning over the pencil the palette showed.
+TEST(InputDevices, AToolChosenInThePaletteAsksAboutTheTransform)
+{
+    for (const int answer : {mrYes, mrNo, mrCancel}) {
+        SCOPED_TRACE(answer);
+        SBoxSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        t.p->SetToolMode(tdSelectRectangle);
+        t.s.form->execute(FindAction("ActLyrTrans")->id);
+        ASSERT_TRUE(w->isFreeTransform());
+        t.mouse.drag(w, V(w, 100, 90), V(w, 180, 90));
+        int asked = 0;
+        w->setTransformEndQuestion([&] {
+            ++asked;
+            return answer;
+        });
+        TkVGlyphButton* pencil = t.p->KindButton(tkPencil);
+        QWidget* top = pencil->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, pencil->mapTo(top, pencil->rect().center()));
+        QApplication::processEvents();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(w->isFreeTransform(), answer == mrCancel);
+        if (answer == mrCancel) {
+            EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskTransformSelectionWithLayer);
+            KeyClick(t.s.form->windowHandle(), Qt::Key_Return, 36, 0xff0d, "\r");
+            EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskSelectRectangle);
+            continue;
+        }
+        EXPECT_EQ(ToolKindOfDetail(t.p->ToolMode()), tkPencil);
+        EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskDrawLocus);
+        ASSERT_TRUE(GuiSession::settle(w));
+        // The box, 60..139 across, stands 80 pixels to the right when the transform was applied.
+        EXPECT_EQ(PixelAt(w, 100, 90), answer == mrYes ? 0xFFFFFFu : 0x000000u);
+        EXPECT_EQ(PixelAt(w, 170, 90), answer == mrYes ? 0x000000u : 0xFFFFFFu);
+        ExpectStrokesPaint(w, t.pen, t.mouse, 160);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "tool_under_transform"));
+    }
 }
 
 // Another document takes over while a button is held on the first, whose layer is under a free

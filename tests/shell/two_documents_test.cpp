@@ -325,3 +325,47 @@ TEST(TwoDocuments, ClosingADocumentAsksAboutItsTransform)
         t.expectStrokesPaint(t.b, 450, 300);
     }
 }
+
+// A transform left in each of two documents: each waits in its own, whichever is worked on, and
+// ends there as its document's keys end it, the palette's pencil coming back after each.
+TEST(TwoDocuments, TwoTransformsWaitEachInItsDocument)
+{
+    STwoDocuments t;
+    ASSERT_TRUE(t.a && t.b);
+    TDrawWindow* a = t.a;
+    TDrawWindow* b = t.b;
+    auto sub = [&] { return uint8_t(t.p->Model().FToolSubMode & 0x7F); };
+    t.p->SetToolMode(tdFillRectangle);
+    t.mouse.drag(a, V(a, 60, 60), V(a, 140, 120));
+    t.mouse.drag(b, V(b, 400, 300), V(b, 480, 360));
+    ASSERT_EQ(t.s.form->AC(), b);
+    t.p->SetToolMode(tdPencil5);
+    CtrlKey(t.top, Qt::Key_T, 28, 't', "\x14");
+    for (int i = 0; i < 3; ++i) Key(t.top, Qt::Key_Left, 113, 0xff51, "");
+    ClickTitleBar(a);
+    EXPECT_EQ(sub(), tskDrawLocus);
+    CtrlKey(t.top, Qt::Key_T, 28, 't', "\x14");
+    Key(t.top, Qt::Key_Down, 116, 0xff54, "");
+    CtrlKey(t.top, Qt::Key_Tab, 23, 0xff09, "\t");
+    ASSERT_EQ(t.s.form->AC(), b);
+    ASSERT_TRUE(a->isFreeTransform() && b->isFreeTransform());
+    EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
+    Key(t.top, Qt::Key_Escape, 9, 0xff1b, "\x1b");
+    EXPECT_FALSE(b->isFreeTransform());
+    EXPECT_EQ(sub(), tskDrawLocus);
+    ClickTitleBar(a);
+    EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
+    Key(t.top, Qt::Key_Return, 36, 0xff0d, "\r");
+    EXPECT_FALSE(a->isFreeTransform());
+    EXPECT_EQ(sub(), tskDrawLocus);
+    ASSERT_TRUE(GuiSession::settle(a) && GuiSession::settle(b));
+    // a's box went one pixel down, b's stayed.
+    EXPECT_EQ(PixelAt(a, 100, 60), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(a, 100, 61), 0x000000u);
+    EXPECT_EQ(PixelAt(b, 400, 330), 0x000000u);
+    EXPECT_EQ(PixelAt(b, 399, 330), 0xFFFFFFu);
+    t.expectStrokesPaint(a, 150, 150);
+    t.expectStrokesPaint(b, 450, 250);
+    EXPECT_TRUE(ReplaysAsLive(t.s, a, "two_transforms_a"));
+    EXPECT_TRUE(ReplaysAsLive(t.s, b, "two_transforms_b"));
+}
