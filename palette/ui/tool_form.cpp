@@ -383,7 +383,15 @@ void TToolForm::BtnClick(TToolKind kind, TkVGlyphButton* button)
 {
     // The buttons' down states are set here too; only a press by the user selects.
     if (FInBtnClick) return;
-    if (FHooks.endTransform && !FHooks.endTransform()) return;
+    if (FHooks.endTransform && !FHooks.endTransform()) {
+        // The click chose nothing: the button of the tool in use shows down again.
+        if (TkVGlyphButton* b = KindButton(ToolKindOfDetail(ToolMode()))) {
+            FInBtnClick = true;
+            b->setDown(true);
+            FInBtnClick = false;
+        }
+        return;
+    }
     // Alt cycles the kind's details, unless the press was on the arrow that opens its menu.
     const QPoint at = button->mapFromGlobal(QCursor::pos());
     const bool onArrow = button->PickerType() != ipIcon && button->GetAreaType(at.x(), at.y()) == ippDrop;

@@ -625,6 +625,8 @@ TEST(InputDevices, AToolChosenInThePaletteAsksAboutTheTransform)
         EXPECT_EQ(w->isFreeTransform(), answer == mrCancel);
         if (answer == mrCancel) {
             EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskTransformSelectionWithLayer);
+            EXPECT_FALSE(pencil->Down());
+            EXPECT_TRUE(t.p->KindButton(ToolKindOfDetail(tdSelectRectangle))->Down());
             KeyClick(t.s.form->windowHandle(), Qt::Key_Return, 36, 0xff0d, "\r");
             EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskSelectRectangle);
             continue;
