@@ -187,13 +187,6 @@ void SpaceKey(QWindow* to, bool press)
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
-void KeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, const char* text)
-{
-    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
-        QWindowSystemInterface::handleExtendedKeyEvent(to, t, key, Qt::NoModifier, code, sym, 0, text);
-    QWindowSystemInterface::flushWindowSystemEvents();
-}
-
 // Presses and releases of the mouse and the pen interleaved; the toolkit hands the canvas only
 // some of the releases (it keeps one record of buttons for both devices). With Space held the hand's
 // control shows; while one device drags, the other's press, on the control or the canvas, and its
@@ -820,17 +813,6 @@ TEST(InputDevices, AnArrowKeyUnderThePensBarrelMovesNothing)
         EXPECT_EQ(MergedRGB(w), before);
         EXPECT_TRUE(ReplaysAsLive(t.s, w, "barrel_arrow"));
     }
-}
-
-void CtrlKeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, const char* text)
-{
-    QWindowSystemInterface::handleExtendedKeyEvent(to, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 37,
-                                                   0xffe3, 0, "");
-    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
-        QWindowSystemInterface::handleExtendedKeyEvent(to, t, key, Qt::ControlModifier, code, sym, 4, text);
-    QWindowSystemInterface::handleExtendedKeyEvent(to, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 37,
-                                                   0xffe3, 4, "");
-    QWindowSystemInterface::flushWindowSystemEvents();
 }
 
 // Undo and redo wait for the free transform's end, as the menus' other commands do. The transform

@@ -115,3 +115,23 @@ private:
     Qt::MouseButtons m_buttons;
     ulong m_time = 5000000;
 };
+
+// A key pressed and let go as the X server reports it (its key code and symbol), alone or with
+// Ctrl held.
+inline void KeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, const char* text)
+{
+    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleExtendedKeyEvent(to, t, key, Qt::NoModifier, code, sym, 0, text);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+inline void CtrlKeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, const char* text)
+{
+    QWindowSystemInterface::handleExtendedKeyEvent(to, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 37,
+                                                   0xffe3, 0, "");
+    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleExtendedKeyEvent(to, t, key, Qt::ControlModifier, code, sym, 4, text);
+    QWindowSystemInterface::handleExtendedKeyEvent(to, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 37,
+                                                   0xffe3, 4, "");
+    QWindowSystemInterface::flushWindowSystemEvents();
+}

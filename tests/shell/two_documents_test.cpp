@@ -144,25 +144,6 @@ TEST(TwoDocuments, SpaceHeldTakesTheHandOverEitherDocument)
 
 namespace {
 
-// A key with Ctrl held, as the X server reports the two.
-void CtrlKey(QWindow* top, int key, uint32_t code, uint32_t sym, const char* text)
-{
-    QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 37,
-                                                   0xffe3, 0, "");
-    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
-        QWindowSystemInterface::handleExtendedKeyEvent(top, type, key, Qt::ControlModifier, code, sym, 4, text);
-    QWindowSystemInterface::handleExtendedKeyEvent(top, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 37,
-                                                   0xffe3, 4, "");
-    QWindowSystemInterface::flushWindowSystemEvents();
-}
-
-void Key(QWindow* top, int key, uint32_t code, uint32_t sym, const char* text)
-{
-    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
-        QWindowSystemInterface::handleExtendedKeyEvent(top, type, key, Qt::NoModifier, code, sym, 0, text);
-    QWindowSystemInterface::flushWindowSystemEvents();
-}
-
 // A click of the mouse on the title bar of document w.
 void ClickTitleBar(TDrawWindow* w)
 {
@@ -194,11 +175,11 @@ TEST(TwoDocuments, AFreeTransformWaitsForItsDocument)
         t.p->SetToolMode(tdFillRectangle);
         t.mouse.drag(a, V(a, 60, 60), V(a, 140, 120));
         t.p->SetToolMode(tdPencil5);
-        CtrlKey(t.top, Qt::Key_T, 28, 't', "\x14");
+        CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
         ASSERT_TRUE(a->isFreeTransform());
         ASSERT_EQ(sub(), tskTransformSelectionWithLayer);
         t.mouse.drag(a, V(a, 100, 90), V(a, 180, 90));
-        Key(t.top, Qt::Key_Right, 114, 0xff53, "");
+        KeyClick(t.top, Qt::Key_Right, 114, 0xff53, "");
         ASSERT_TRUE(a->isFreeTransform());
 
         TDrawWindow* other = t.b;
@@ -221,11 +202,11 @@ TEST(TwoDocuments, AFreeTransformWaitsForItsDocument)
                 t.mouse.press(other, V(other, 450, 350), Qt::LeftButton);
                 t.mouse.release(other, V(other, 450, 350), Qt::LeftButton);
                 break;
-            case ctrlTab: CtrlKey(t.top, Qt::Key_Tab, 23, 0xff09, "\t"); break;
+            case ctrlTab: CtrlKeyClick(t.top, Qt::Key_Tab, 23, 0xff09, "\t"); break;
             case ctrlN:
                 t.s.newDoc.Width = 900;
                 t.s.newDoc.Height = 700;
-                CtrlKey(t.top, Qt::Key_N, 57, 'n', "\x0e");
+                CtrlKeyClick(t.top, Qt::Key_N, 57, 'n', "\x0e");
                 other = t.s.form->AC();
                 ASSERT_NE(other, t.b);
                 // Where it leaves the first document's title bar in sight.
@@ -247,8 +228,8 @@ TEST(TwoDocuments, AFreeTransformWaitsForItsDocument)
             QWindowSystemInterface::flushWindowSystemEvents();
             t.activate(other);
         }
-        CtrlKey(t.top, Qt::Key_Z, 52, 'z', "\x1a");
-        CtrlKey(t.top, Qt::Key_Z, 52, 'z', "\x1a");
+        CtrlKeyClick(t.top, Qt::Key_Z, 52, 'z', "\x1a");
+        CtrlKeyClick(t.top, Qt::Key_Z, 52, 'z', "\x1a");
         ASSERT_TRUE(GuiSession::settle(other));
         EXPECT_EQ(MergedRGB(other), before) << "undo did not take the strokes back";
         EXPECT_TRUE(ReplaysAsLive(t.s, other, "other_document"));
@@ -258,8 +239,8 @@ TEST(TwoDocuments, AFreeTransformWaitsForItsDocument)
         ASSERT_TRUE(a->isFreeTransform());
         EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
         // The frame goes on from where it was left: one more key moves it a pixel further.
-        Key(t.top, Qt::Key_Right, 114, 0xff53, "");
-        Key(t.top, Qt::Key_Return, 36, 0xff0d, "\r");
+        KeyClick(t.top, Qt::Key_Right, 114, 0xff53, "");
+        KeyClick(t.top, Qt::Key_Return, 36, 0xff0d, "\r");
         ASSERT_FALSE(a->isFreeTransform());
         EXPECT_EQ(sub(), tskDrawLocus);
         ASSERT_TRUE(GuiSession::settle(a));
@@ -295,7 +276,7 @@ TEST(TwoDocuments, ClosingADocumentAsksAboutItsTransform)
         t.p->SetToolMode(tdPencil5);
         // As saved.
         a->setModified(false);
-        CtrlKey(t.top, Qt::Key_T, 28, 't', "\x14");
+        CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
         ASSERT_TRUE(a->isFreeTransform());
         t.mouse.drag(a, V(a, 100, 90), V(a, 180, 90));
         ClickTitleBar(t.b);
@@ -340,22 +321,22 @@ TEST(TwoDocuments, TwoTransformsWaitEachInItsDocument)
     t.mouse.drag(b, V(b, 400, 300), V(b, 480, 360));
     ASSERT_EQ(t.s.form->AC(), b);
     t.p->SetToolMode(tdPencil5);
-    CtrlKey(t.top, Qt::Key_T, 28, 't', "\x14");
-    for (int i = 0; i < 3; ++i) Key(t.top, Qt::Key_Left, 113, 0xff51, "");
+    CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
+    for (int i = 0; i < 3; ++i) KeyClick(t.top, Qt::Key_Left, 113, 0xff51, "");
     ClickTitleBar(a);
     EXPECT_EQ(sub(), tskDrawLocus);
-    CtrlKey(t.top, Qt::Key_T, 28, 't', "\x14");
-    Key(t.top, Qt::Key_Down, 116, 0xff54, "");
-    CtrlKey(t.top, Qt::Key_Tab, 23, 0xff09, "\t");
+    CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
+    KeyClick(t.top, Qt::Key_Down, 116, 0xff54, "");
+    CtrlKeyClick(t.top, Qt::Key_Tab, 23, 0xff09, "\t");
     ASSERT_EQ(t.s.form->AC(), b);
     ASSERT_TRUE(a->isFreeTransform() && b->isFreeTransform());
     EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
-    Key(t.top, Qt::Key_Escape, 9, 0xff1b, "\x1b");
+    KeyClick(t.top, Qt::Key_Escape, 9, 0xff1b, "\x1b");
     EXPECT_FALSE(b->isFreeTransform());
     EXPECT_EQ(sub(), tskDrawLocus);
     ClickTitleBar(a);
     EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
-    Key(t.top, Qt::Key_Return, 36, 0xff0d, "\r");
+    KeyClick(t.top, Qt::Key_Return, 36, 0xff0d, "\r");
     EXPECT_FALSE(a->isFreeTransform());
     EXPECT_EQ(sub(), tskDrawLocus);
     ASSERT_TRUE(GuiSession::settle(a) && GuiSession::settle(b));
