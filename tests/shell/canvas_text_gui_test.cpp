@@ -914,10 +914,11 @@ TEST(CanvasTextGui, TheSizeFieldTakesANumberTypedWithTheInputMethodOn)
 }
 
 // Keys as an X server with a Russian, Greek or Ukrainian layout reports them, which the input method
-// lets pass: the letters go into the text whatever their alphabet, and the keys that type no
-// character (Ctrl with a letter of either alphabet, Tab, a function key, a modifier alone) type none,
-// while Backspace erases and Return breaks the line (a CR and an LF). What the input method takes from the keyboard
-// goes in once, as it commits it. The text keeps its letters through the commit and the recording.
+// lets pass: the letters go into the text whatever their alphabet, also after Shift, Backspace or an
+// arrow, and the keys that type no character (Ctrl with a letter of either alphabet, Tab, a
+// function key, a modifier alone) type none, while Backspace erases and Return breaks the line (a
+// CR and an LF). What the input method takes from the keyboard goes in once, as it commits it. The
+// text keeps its letters through the commit and the recording.
 TEST(CanvasTextGui, LettersOfEveryAlphabetTypedOnTheKeyboardGoIntoTheText)
 {
     struct SKey {
