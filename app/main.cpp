@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,14 +58,31 @@ std::vector<std::string> JoinSwitchValues(const std::vector<std::string>& in) {
   return out;
 }
 
+// The start waits for someone who has not answered for a while: whoever started it is told, once,
+// whom it waits for and how to stop waiting.
+void SayStartWaits(const std::string& whom) {
+  std::fprintf(stderr, "kestrova: waiting for %s to answer; Ctrl+C ends the wait\n", whom.c_str());
+}
+
+// Whether the X display answers, asked once a start: the choice of the platform asks again, and a
+// display that keeps the start waiting is named once.
+bool XAnswers(const char* display) {
+  static std::map<std::string, bool> known;
+  const std::string name = display != nullptr ? display : "";
+  if (const auto at = known.find(name); at != known.end()) return at->second;
+  const bool answers =
+      platform::XDisplayAnswers(display, [&name] { SayStartWaits("the X display " + name); });
+  known.emplace(name, answers);
+  return answers;
+}
+
 // The arguments the toolkit's application object is made with: the program's, with "-platform xcb"
 // when the program asks for X (platform/window_system.h). Ends with the null pointer.
 std::vector<char*> ToolkitArguments(int argc, char** argv) {
   static char platformSwitch[] = "-platform";
   static char x11[] = "xcb";
   std::vector<char*> out(argv, argv + argc);
-  if (platform::ChooseWindowSystem(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
-                                   platform::XDisplayAnswers) == x11)
+  if (platform::ChooseWindowSystem(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), XAnswers) == x11)
     out.insert(out.begin() + 1, {platformSwitch, x11});
   out.push_back(nullptr);
   return out;
@@ -75,12 +93,13 @@ std::vector<char*> ToolkitArguments(int argc, char** argv) {
 std::string NoDisplayLine() {
   // A compositor that started the program may hand it its connection (WAYLAND_SOCKET) instead.
   const auto waylandAnswers = [](const char* waylandDisplay) {
+    const std::string name = waylandDisplay != nullptr && *waylandDisplay != '\0' ? waylandDisplay : "wayland-0";
     return std::getenv("WAYLAND_SOCKET") != nullptr ||
-           platform::WaylandDisplayAnswers(waylandDisplay, std::getenv("XDG_RUNTIME_DIR"));
+           platform::WaylandDisplayAnswers(waylandDisplay, std::getenv("XDG_RUNTIME_DIR"),
+                                           [&name] { SayStartWaits("the Wayland display " + name); });
   };
   const std::string why = platform::MissingDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
-                                                   std::getenv("WAYLAND_DISPLAY"), platform::XDisplayAnswers,
-                                                   waylandAnswers);
+                                                   std::getenv("WAYLAND_DISPLAY"), XAnswers, waylandAnswers);
   return why.empty() ? why : "no display found (" + why + "); -render plays a recording without one";
 }
 
@@ -106,8 +125,7 @@ int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
   // program that does not answer is waited for as long as it lives; whoever started this one is
   // told, once, for whom it waits and how to stop waiting.
   const auto waiting = [](int64_t pid) {
-    std::fprintf(stderr, "kestrova: waiting for the running program (process %lld) to answer; Ctrl+C ends the wait\n",
-                 static_cast<long long>(pid));
+    SayStartWaits("the running program (process " + std::to_string(pid) + ")");
   };
   if (platform::StartSingleInstance(instanceLock, false, files, waiting) == 1) return 0;
   // Listening begins before the window is made: a start from now on waits for this program's

@@ -167,13 +167,10 @@ int WriteLayers(TStream& s, const CLayerMngr& mngr, TProgressDlg* progress, int*
 
 namespace {
 
-// Fields no layer can have are refused before anything is made from them. Every layer of a
-// document is viewed at the paper's size (new, transformed and resampled layers alike), and the
-// list preview is sized from the view: any other view is damage, not a layer.
-int CheckOlyHeader(const SOlyHeader& h, const sSize& paper)
+// Fields no layer can have are refused before anything is made from them.
+int CheckOlyHeader(const SOlyHeader& h)
 {
     if (h.version > 1) return kKviVersion;
-    if (h.viewSize != paper) return kKviBadContent;
     if (!IsValidLayerMode(h.mode) || h.layerType >= ltMax || h.groupLevel > kMaxGroupLevel) return kKviBadContent;
     if (h.imgSize.x < 1 || h.imgSize.y < 1) return kKviBadContent;
     if (h.imgSize.x > kMaxStoredLayerEdge || h.imgSize.y > kMaxStoredLayerEdge) return kKviTooLarge;
@@ -187,7 +184,7 @@ int ReadLayerBody(TStream& s, CLayerMngr& mngr, uint32_t chunkSize, TProgressDlg
     uint8_t hb[kOlyHeaderBytes];
     if (!s.ReadBuffer(hb, kOlyHeaderBytes)) return kKviShortRead;
     const SOlyHeader h = DecodeOlyHeader(hb);
-    int rc = CheckOlyHeader(h, mngr.PaperSize());
+    int rc = CheckOlyHeader(h);
     if (rc != kKviOk) return rc;
     // The title comes before the layer is made, so a damaged chunk leaves no half layer.
     const uint32_t titleBytes = chunkSize - kOlyHeaderBytes;
@@ -206,7 +203,10 @@ int ReadLayerBody(TStream& s, CLayerMngr& mngr, uint32_t chunkSize, TProgressDlg
     CLayerData* ld = mngr.getLayer(idx);
     if (idx < 0 || !ld) return kKviLayerCreate;
     ld->viewPos = h.viewPos;
-    ld->viewSize = h.viewSize;
+    // Every layer of a document is viewed at the paper's size, and its list preview is sized from
+    // that view. Earlier versions saved text layers merged down with the view of the texts' boxes
+    // alone: the stored view is not trusted, the paper is the view of every layer read.
+    ld->viewSize = mngr.PaperSize();
     ld->setMaskProtected((h.flags & kOlyProtected) != 0);
     ld->SetLayerType(eLayerType(h.layerType));
     if (!(h.flags & kOlyExpanded)) ld->ChangeExpand();

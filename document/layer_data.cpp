@@ -249,6 +249,9 @@ std::unique_ptr<CLayerData> CLayerData::getBindBaseLayer(const sSize& ASize, con
     try {
         auto ld = std::make_unique<CLayerData>(index, false);
         if (!ld->createLayer(ASize.x, ASize.y, FLayerMode, ltRaster)) return nullptr;
+        // The merge lies on the same paper as its base, whatever the size of its image: a view of
+        // the image's size mirrored a flipped merge about the wrong middle, and its file was refused.
+        if (!isSetMarker()) ld->viewSize = viewSize;
         if (FLayerType == ltRaster && imageTC) {
             ld->viewPos = {viewPos.x + AShiftViewPos.x, viewPos.y + AShiftViewPos.y};
             if (FTransparent != 0) {

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <string>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -23,9 +25,6 @@ bool Named(const char* s) { return s != nullptr && *s != '\0'; }
 
 // The platform's name in one entry of the user's choice: the toolkit takes options after a ':'.
 std::string PlatformName(const std::string& entry) { return entry.substr(0, entry.find(':')); }
-
-// The compositor's first answer is awaited this long; past it the toolkit is left to wait itself.
-constexpr auto kWaylandAnswerWait = std::chrono::seconds(3);
 
 // The Wayland wire: each message is the object's id, then its size in bytes in the upper 16 bits
 // of a word whose lower 16 are the opcode, then its arguments, in the host's byte order. The
@@ -92,16 +91,23 @@ std::string MissingDisplay(const char* userChoice, const char* display, const ch
     return why;
 }
 
-bool XDisplayAnswers(const char* display)
+bool XDisplayAnswers(const char* display, const DisplayWaitFn& waiting)
 {
     if (!Named(display)) return false;
-    xcb_connection_t* c = xcb_connect(display, nullptr);
-    const bool open = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
-    return open;
+    // The library's connect waits for the server's answer without a limit: it waits on a thread
+    // of its own, so that a server that took the connection and stays silent can be named.
+    std::future<bool> open = std::async(std::launch::async, [name = std::string(display)] {
+        xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
+        const bool opened = xcb_connection_has_error(c) == 0;
+        xcb_disconnect(c);
+        return opened;
+    });
+    if (open.wait_for(std::chrono::milliseconds(kDisplayAnswerNoticeMs)) != std::future_status::ready && waiting)
+        waiting();
+    return open.get();
 }
 
-bool WaylandDisplayAnswers(const char* waylandDisplay, const char* runtimeDir)
+bool WaylandDisplayAnswers(const char* waylandDisplay, const char* runtimeDir, const DisplayWaitFn& waiting)
 {
     const std::string name = Named(waylandDisplay) ? waylandDisplay : "wayland-0";
     std::string path;
@@ -124,7 +130,8 @@ bool WaylandDisplayAnswers(const char* waylandDisplay, const char* runtimeDir)
     const uint32_t sync[3] = {kWlDisplay, (kSyncBytes << 16) | kSyncOpcode, kWlCallback};
     if (::send(s.fd, sync, sizeof sync, MSG_NOSIGNAL) != ssize_t(sizeof sync)) return false;
     std::vector<uint8_t> in;
-    const auto deadline = std::chrono::steady_clock::now() + kWaylandAnswerWait;
+    const auto notice = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDisplayAnswerNoticeMs);
+    bool told = false;
     for (;;) {
         // The header tells who answers; what else the compositor says first is passed over whole.
         size_t at = 0;
@@ -139,10 +146,15 @@ bool WaylandDisplayAnswers(const char* waylandDisplay, const char* runtimeDir)
             at += size;
         }
         in.erase(in.begin(), in.begin() + std::ptrdiff_t(at));
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return true;
+        // Until the notice the wait is in one piece; past it the compositor is waited for as long
+        // as it takes, as the toolkit would wait for it.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(notice - std::chrono::steady_clock::now());
+        if (left.count() <= 0 && !told) {
+            told = true;
+            if (waiting) waiting();
+        }
         pollfd p{s.fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(left.count()));
+        const int ready = ::poll(&p, 1, told ? -1 : int(left.count()));
         if (ready < 0 && errno != EINTR) return false;
         if (ready <= 0) continue;
         uint8_t buf[4096];

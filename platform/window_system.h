@@ -16,15 +16,21 @@ namespace platform {
 std::string ChooseWindowSystem(const char* userChoice, const char* display,
                                const std::function<bool(const char*)>& xAnswers);
 
-// Whether a connection to the X display opens.
-bool XDisplayAnswers(const char* display);
+// How long a display's first answer is awaited before the start is told that it waits.
+constexpr int kDisplayAnswerNoticeMs = 3000;
+
+// Told once a check has waited kDisplayAnswerNoticeMs for a display that took the connection and
+// has not answered; the check waits on for as long as the display takes.
+using DisplayWaitFn = std::function<void()>;
+
+// Whether a connection to the X display opens: the server takes it and answers its first request.
+bool XDisplayAnswers(const char* display, const DisplayWaitFn& waiting = {});
 
 // Whether a Wayland compositor answers on waylandDisplay (WAYLAND_DISPLAY: a socket's name in
 // runtimeDir, XDG_RUNTIME_DIR, or its absolute path; "wayland-0" when unset or empty, as the
-// toolkit takes it): its socket takes a connection and the compositor answers a first request. A
-// compositor that takes long to answer counts as there; only one that is gone, refuses or hangs
-// up does not.
-bool WaylandDisplayAnswers(const char* waylandDisplay, const char* runtimeDir);
+// toolkit takes it): its socket takes a connection and the compositor answers a first request.
+// A compositor that is gone, refuses, hangs up or answers with its fatal error does not.
+bool WaylandDisplayAnswers(const char* waylandDisplay, const char* runtimeDir, const DisplayWaitFn& waiting = {});
 
 // Why no window can open, for want of a display, as the start says it ("DISPLAY is not set", "the
 // X display :5 does not answer", "DISPLAY is not set and the Wayland display wayland-1 does not

@@ -895,7 +895,8 @@ bool CEventPlayer::layerStatusEvent(uint8_t code, const Payload& p) {
         !target.eventLayerDither(idx, enb, dither, ditherState, layerType))
       return false;
   }
-  playUpdt |= updtRefresh;
+  // The layer pane shows the mode, opacity, visibility and clipping while the recording plays.
+  playUpdt |= updtRefresh | updtLayerWin;
   return true;
 }
 
@@ -940,6 +941,8 @@ bool CEventPlayer::playLayerEvent(uint8_t code, const Payload& p) {
       const int32_t a = r.i16(), b = r.i16();
       if (!r.ok()) return false;
       if (code != 8) playUpdt |= updtRefresh;
+      // A layer gone, copied, moved or merged down changes the pane's list and its active layer.
+      if (code != 2 && code != 8) playUpdt |= updtLayerWin;
       switch (code) {
         case 1: return target.EventLayerDelete(a);
         case 2: return target.EventLayerClear(a);
@@ -1024,7 +1027,9 @@ bool CEventPlayer::playLayerEvent(uint8_t code, const Payload& p) {
       const uint16_t bytes = r.u16();
       if (!r.ok() || bytes > r.remain() || idx < 0 || idx >= target.getLayerCount()) return false;
       const std::u16string name = code == 26 ? ReadUtf16(r, bytes) : ReadAnsi(p.data() + r.pos(), bytes);
-      return target.eventLayerName(idx, name);
+      if (!target.eventLayerName(idx, name)) return false;
+      playUpdt |= updtLayerWin;
+      return true;
     }
     default: {
       const bool ok = target.layerCommand(4, code, p.data(), static_cast<uint32_t>(p.size()));

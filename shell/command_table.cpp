@@ -40,7 +40,8 @@ const std::vector<SActionDef>& ActionDefs()
         {"ActImgSize", 64, "画像サイズ(&S)...", "Image", "Ctrl+Alt+C"},
         {"ActImgTrim", 65, "切り抜き(&C)", "Image", ""},
         {"ActImgReso", 66, "画像解像度(&I)...", "Image", "Ctrl+Alt+I"},
-        {"ActImgCanvasCol", 67, "画像背景色(&B)...", "Image", ""},
+        // Takes the drawing colour at once, asking nothing: no dots.
+        {"ActImgCanvasCol", 67, "画像背景色(&B)", "Image", ""},
         {"ActImgFlipH", 68, "左右反転(&H)", "Image", "Ctrl+R"},
         {"ActImgFlipV", 69, "上下反転(&V)", "Image", ""},
         {"ActImgRot90", 70, "90度回転(時計回り)(&9)", "Image", ""},

@@ -455,13 +455,18 @@ void CShortCutMngr::initShortCutAll()
                 d[i].alt, false);
 }
 
-int CShortCutMngr::load(const std::string& path, CShortCutMngr& mngr)
+int CShortCutMngr::load(const std::string& path, CShortCutMngr& mngr, const ShortCutWarning& tell)
 {
     mngr.freeAll();
     int rc = 0, cause = 0;
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    const fs::file_type type = fs::status(path, ec).type();
+    if (type == fs::file_type::not_found || (!ec && type != fs::file_type::regular)) {
         rc = kShortCutFileMissing;
+    } else if (ec) {
+        // A folder on the way the user may not enter or read hides a file that may well be there.
+        rc = kShortCutReadFailed;
+        cause = ec.value();
     } else {
         pugi::xml_document doc;
         errno = 0;
@@ -489,19 +494,21 @@ int CShortCutMngr::load(const std::string& path, CShortCutMngr& mngr)
     }
     if (rc != 0) {
         mngr.initShortCutAll();
-        if (rc != kShortCutFileMissing) ShowWarningMessage(FileFailureText(rsLoadFailedFmt, kFileWord, rc, path, cause));
+        if (rc != kShortCutFileMissing) {
+            const std::string text = FileFailureText(rsLoadFailedFmt, kFileWord, rc, path, cause);
+            if (tell)
+                tell(text);
+            else
+                ShowWarningMessage(text);
+        }
     }
     return rc;
 }
 
-bool CShortCutMngr::load()
+bool CShortCutMngr::load(const ShortCutWarning& tell)
 {
-    std::error_code ec;
-    if (!fs::exists(shortCutPath, ec)) {
-        initShortCutAll();
-        return true;
-    }
-    return load(shortCutPath, *this) == 0;
+    const int rc = load(shortCutPath, *this, tell);
+    return rc == 0 || rc == kShortCutFileMissing;
 }
 
 int CShortCutMngr::save(const std::string& path, const CShortCutMngr& mngr)

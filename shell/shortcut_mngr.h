@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "palette/tool_keys.h"
@@ -31,6 +32,9 @@ struct SShortCutShift {
 // Chooses a file for import and export (the shortcut-file dialogs); false when cancelled.
 using ShortCutFileChooser = std::function<bool(std::string& path, TOpenFilterType kind,
                                                const std::string& defaultName, const std::string& folder)>;
+
+// Takes the text of a warning about the file.
+using ShortCutWarning = std::function<void(std::string_view text)>;
 
 // The file's error codes.
 enum : int { kShortCutFileMissing = 4, kShortCutWriteFailed = 8, kShortCutReadFailed = 9 };
@@ -116,10 +120,11 @@ public:
     // ---- defaults and the file ----
     void initShortCutAll();
     // True unless an existing file could not be read (then the defaults hold and a warning shows).
-    bool load();
+    // tell takes the warning where no box may open yet; the warning box when it is empty.
+    bool load(const ShortCutWarning& tell = {});
     // The file's error code (0 when read); on any error mngr holds the defaults, and every error
     // but a missing file shows the reading warning.
-    static int load(const std::string& path, CShortCutMngr& mngr);
+    static int load(const std::string& path, CShortCutMngr& mngr, const ShortCutWarning& tell = {});
     bool save() const;
     // 0 or kShortCutWriteFailed (with the writing warning); the file is replaced whole or not at all.
     static int save(const std::string& path, const CShortCutMngr& mngr);

@@ -241,10 +241,12 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     FModel.setGradientSource([this] { return FPresets.GradMngr().getCurGrad(); });
     FModel.setToneSet(&FPresets.ToneMngr());
 
-    // The colours the profile kept, then the first tool.
-    const CAppProfile& p = AppProfile();
-    setForegroundColor(uint32_t(p.colorFG.R) << 16 | uint32_t(p.colorFG.G) << 8 | p.colorFG.B);
-    setBackgroundColor(p.colorBG.all == 0 ? 0xFFFFFFu : uint32_t(p.colorBG.R) << 16 | uint32_t(p.colorBG.G) << 8 | p.colorBG.B);
+    // The colours the profile kept, then the first tool. Both are taken before either is set: every
+    // colour change writes the whole pair into the profile, and the foreground's would otherwise
+    // put the palette's first white there before the background was read.
+    const sBGRA fg = AppProfile().colorFG, bg = AppProfile().colorBG;
+    setForegroundColor(uint32_t(fg.R) << 16 | uint32_t(fg.G) << 8 | fg.B);
+    setBackgroundColor(bg.all == 0 ? 0xFFFFFFu : uint32_t(bg.R) << 16 | uint32_t(bg.G) << 8 | bg.B);
     FColorPane->UpdateColorView();
     ToolChanged(ToolMode());
     FPresetWindows = std::make_unique<TPresetWindows>(*this);

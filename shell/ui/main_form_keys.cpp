@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "base/message_boxes.h"
 #include "base/profile.h"
 #include "brush/tool_model.h"
 #include "controls/ui/dock_float_form.h"
@@ -89,7 +90,9 @@ QKeySequence SequenceOf(const CShortCutObj& o)
 void TMainForm::initShortCuts()
 {
     FShortCutMngr.shortCutPath = (std::filesystem::path(AppProfile().presetPath) / "keyConfig.ksl").string();
-    FShortCutMngr.load();
+    // No box may open before the window shows: a file that cannot be read is told then, in the
+    // box that tells of the sets, not on a terminal the desktop's start never shows.
+    FShortCutMngr.load([](std::string_view text) { postMsgWarningOut(text); });
     FShortCutMngr.setType();
     setShortCutKey();
     // The keys the menus name and the toolkit matches are those of the keyboard's layout.

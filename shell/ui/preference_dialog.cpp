@@ -85,9 +85,11 @@ TFormPreference::TFormPreference(QWidget* parent, PreferenceFileChooser choose)
     auto* tool = new QWidget;
     auto* tv = new QVBoxLayout(tool);
     auto* tg = new QGridLayout;
-    tg->addWidget(new QLabel(Utf8("中ボタンの機能(&M)")), 0, 0);
+    auto* middleLabel = new QLabel(Utf8("中ボタンの機能(&M)"));
+    tg->addWidget(middleLabel, 0, 0);
     m_middle = new QComboBox;
     m_middle->setObjectName(QStringLiteral("CmbMButtonProc"));
+    middleLabel->setBuddy(m_middle);
     m_middle->addItems({Utf8("表示移動"), Utf8("表示回転"), Utf8("ペンのサイズ変更"), Utf8("レイヤ移動"), Utf8("グラデーション"),
                         Utf8("矩形塗りつぶし"), Utf8("自由塗りつぶし"), Utf8("塗りつぶし"), Utf8("矩形選択"), Utf8("自由選択"),
                         Utf8("自動選択")});
@@ -196,9 +198,11 @@ TFormPreference::TFormPreference(QWidget* parent, PreferenceFileChooser choose)
     stv->addWidget(m_startFiles);
     m_useLastFile = check(start, stv, "ChkUseLastFile", "終了時に使用しているファイルを起動ファイルにする(&F)");
     auto* quit = new QHBoxLayout;
-    quit->addWidget(new QLabel(Utf8("終了時ファイルに変更があった場合(&I)")));
+    auto* quitLabel = new QLabel(Utf8("終了時ファイルに変更があった場合(&I)"));
+    quit->addWidget(quitLabel);
     m_saveAtQuit = new QComboBox;
     m_saveAtQuit->setObjectName(QStringLiteral("CmbSaveAsQuit"));
+    quitLabel->setBuddy(m_saveAtQuit);
     m_saveAtQuit->addItems({Utf8("確認を表示"), Utf8("上書き保存する"), Utf8("何もしない")});
     quit->addWidget(m_saveAtQuit);
     quit->addStretch(1);

@@ -35,6 +35,15 @@ const char* const kImageUnits[] = {"pixel", "inch", "cm", "mm"};
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// A caption whose access letter moves the keyboard to `control` (a caption without a control has
+// no letter).
+QLabel* Caption(const char* text, QWidget* control, QWidget* parent)
+{
+    auto* l = new QLabel(Text(text), parent);
+    l->setBuddy(control);
+    return l;
+}
+
 // Dots with no decimals, the lengths with five significant digits.
 int DecimalsOf(TPrintUnit u) { return u == puDot ? 0 : 4; }
 
@@ -137,6 +146,7 @@ void TPrintPreviewBox::mouseReleaseEvent(QMouseEvent*)
 
 TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDialogBaseForm(parent), m_draw(draw)
 {
+    setObjectName(QStringLiteral("FormPrint"));
     setWindowTitle(Text("印刷プレビュー"));
     ButtonOK()->setText(Text("印刷"));
     auto* keep = new QPushButton(Text("設定終了(&D)"), this);
@@ -205,14 +215,16 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     m_imagePanel = new QWidget(body);
     auto* ig = new QGridLayout(m_imagePanel);
     ig->setContentsMargins(16, 0, 0, 0);
-    ig->addWidget(new QLabel(Text("幅(&I)"), m_imagePanel), 0, 0);
+    // The sizes shown take no keys: their letters reach the unit they are shown in.
+    m_uimage = new QComboBox(m_imagePanel);
+    m_uimage->setObjectName(QStringLiteral("CmbImageUnit"));
+    for (const char* n : kImageUnits) m_uimage->addItem(QString::fromLatin1(n));
+    ig->addWidget(Caption("幅(&I)", m_uimage, m_imagePanel), 0, 0);
     m_imgW = new QLabel(m_imagePanel);
     ig->addWidget(m_imgW, 0, 1);
-    ig->addWidget(new QLabel(Text("高さ(&E)"), m_imagePanel), 1, 0);
+    ig->addWidget(Caption("高さ(&E)", m_uimage, m_imagePanel), 1, 0);
     m_imgH = new QLabel(m_imagePanel);
     ig->addWidget(m_imgH, 1, 1);
-    m_uimage = new QComboBox(m_imagePanel);
-    for (const char* n : kImageUnits) m_uimage->addItem(QString::fromLatin1(n));
     ig->addWidget(m_uimage, 0, 2, 2, 1);
     m_imgDpi = new QLabel(m_imagePanel);
     ig->addWidget(m_imgDpi, 2, 1);
@@ -224,18 +236,19 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     m_printerPanel = new QWidget(body);
     auto* pg = new QGridLayout(m_printerPanel);
     pg->setContentsMargins(16, 0, 0, 0);
-    auto infoRow = [&](int row, const char* caption) {
-        pg->addWidget(new QLabel(Text(caption), m_printerPanel), row, 0);
+    m_usheet = new QComboBox(m_printerPanel);
+    m_usheet->setObjectName(QStringLiteral("CmbSheetUnit"));
+    for (const char* n : kLengthUnits) m_usheet->addItem(QString::fromLatin1(n));
+    auto infoRow = [&](int row, const char* caption, QWidget* unit = nullptr) {
+        pg->addWidget(Caption(caption, unit, m_printerPanel), row, 0);
         auto* l = new QLabel(m_printerPanel);
         pg->addWidget(l, row, 1);
         return l;
     };
     m_prnName = infoRow(0, "プリンタ");
     m_prnForm = infoRow(1, "サイズ");
-    m_prnW = infoRow(2, "幅(&T)");
-    m_prnH = infoRow(3, "高さ(&G)");
-    m_usheet = new QComboBox(m_printerPanel);
-    for (const char* n : kLengthUnits) m_usheet->addItem(QString::fromLatin1(n));
+    m_prnW = infoRow(2, "幅(&T)", m_usheet);
+    m_prnH = infoRow(3, "高さ(&G)", m_usheet);
     m_usheet->setCurrentIndex(puMm);
     pg->addWidget(m_usheet, 2, 2, 2, 1);
     m_prnDpiX = infoRow(4, "横解像度");

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -594,6 +595,34 @@ TEST_F(InstalledProgram, ABrushSetTheUserCannotWriteIsToldAboutOnceAndTheProgram
     EXPECT_EQ(StoredSetting(home, "fileIO", "brushFile"), mine.string());
     // "新規作成" is on F12 in the user's shortcuts.
     EXPECT_EQ(CommandOnF12(), 16);
+}
+
+// The user's shortcut file at mode 000, as a person started from the desktop entry meets it: the
+// start tells it in a box with the file and the cause, as it tells of a set it cannot read, and
+// nothing of it goes to a terminal nobody sees; the window then works with the built-in keys. The
+// file stays the person's: a changed shortcut is not written over it, and that is told alike. (A
+// first start, without the file, says nothing: the restart test above sees no box.)
+TEST_F(InstalledProgram, AShortcutFileTheUserMayNotReadIsToldInABoxAtTheStart)
+{
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    const fs::path keys = userPresets() / "keyConfig.ksl";
+    fs::create_directories(userPresets());
+    CShortCutMngr defaults;
+    defaults.initShortCutAll();
+    ASSERT_EQ(CShortCutMngr::save(keys.string(), defaults), 0);
+    fs::permissions(keys, fs::perms::none);
+    if (user.change) ChownAll(userPresets(), user.uid, user.gid);
+    const std::string before = ReadAll(keys);
+
+    const SRun r = run({program.string()}, "change:37");
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+    const std::string cause = " " + keys.string() + ": " + std::strerror(EACCES) + "\n";
+    EXPECT_EQ(r.output, "unexpected: ショートカット集の読み込みに失敗しました (err=9)" + cause + "shortcut: F12\n" +
+                            "unexpected: ショートカット集の保存に失敗しました (err=8)" + cause + "brush: 37\ndone\n")
+        << r.errors;
+    EXPECT_EQ(r.errors.find(keys.string()), std::string::npos) << r.errors;
+    EXPECT_EQ(fs::status(keys).permissions(), fs::perms::none);
+    EXPECT_EQ(ReadAll(keys), before);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window_system.h"
 #include "tests/wayland_compositor.h"
 #include "tests/xvfb_server.h"
 
@@ -118,6 +119,35 @@ protected:
         return false;
     }
 
+    // Starts the program with the platform the user chose (QT_QPA_PLATFORM), DISPLAY and
+    // WAYLAND_DISPLAY as given (nullptr: unset) and nothing else of a session; its stderr goes to
+    // errors (dir/stderr.txt when empty).
+    pid_t startBare(const char* choice, const char* display, const char* wayland, std::vector<const char*> args,
+                    std::string errors = {})
+    {
+        if (errors.empty()) errors = dir + "/stderr.txt";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (const char* var : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "DISPLAY"})
+                ::unsetenv(var);
+            if (choice) ::setenv("QT_QPA_PLATFORM", choice, 1);
+            if (display) ::setenv("DISPLAY", display, 1);
+            if (wayland) ::setenv("WAYLAND_DISPLAY", wayland, 1);
+            ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+            ::setenv("HOME", dir.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+            const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 2);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            args.insert(args.begin(), KESTROVA_PROGRAM);
+            args.push_back(nullptr);
+            ::execv(KESTROVA_PROGRAM, const_cast<char* const*>(args.data()));
+            ::_exit(127);
+        }
+        return pid;
+    }
+
     static void end(pid_t pid, int status)
     {
         if (status >= 0) return;
@@ -164,33 +194,10 @@ TEST_F(WindowSystemStart, WithoutADisplayTheStartSaysSoInOneLineAndFails)
         {"wayland-egl", ":65000", died.c_str(), "the Wayland display " + died + " does not answer"},
         {"xcb", nullptr, "wayland-hangs-up", "DISPLAY is not set"},
     };
-    const auto start = [&](const char* choice, const char* display, const char* wayland,
-                           std::vector<const char*> args) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            for (const char* var : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "DISPLAY"})
-                ::unsetenv(var);
-            if (choice) ::setenv("QT_QPA_PLATFORM", choice, 1);
-            if (display) ::setenv("DISPLAY", display, 1);
-            if (wayland) ::setenv("WAYLAND_DISPLAY", wayland, 1);
-            ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-            ::setenv("HOME", dir.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-            const int fd = ::open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 2);
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            args.insert(args.begin(), KESTROVA_PROGRAM);
-            args.push_back(nullptr);
-            ::execv(KESTROVA_PROGRAM, const_cast<char* const*>(args.data()));
-            ::_exit(127);
-        }
-        return pid;
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.choice ? c.choice : "(unset)") + " " + (c.display ? c.display : "(unset)") + " " +
                      (c.wayland ? c.wayland : "(unset)"));
-        const pid_t pid = start(c.choice, c.display, c.wayland, {});
+        const pid_t pid = startBare(c.choice, c.display, c.wayland, {});
         ASSERT_GT(pid, 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -200,14 +207,58 @@ TEST_F(WindowSystemStart, WithoutADisplayTheStartSaysSoInOneLineAndFails)
                   "kestrova: no display found (" + c.why + "); -render plays a recording without one\n");
     }
     const std::string out = dir + "/out";
-    const pid_t pid = start(nullptr, nullptr, "wayland-gone",
-                            {"-render", KESTROVA_SAMPLES_DIR "/first_strokes.ke5", "-png", "-o", out.c_str()});
+    const pid_t pid = startBare(nullptr, nullptr, "wayland-gone",
+                                {"-render", KESTROVA_SAMPLES_DIR "/first_strokes.ke5", "-png", "-o", out.c_str()});
     ASSERT_GT(pid, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(dir + "/stderr.txt");
     EXPECT_TRUE(fs::is_regular_file(out + "/first_strokes.png"));
+}
+
+// A display that takes the connection and never answers, an X server or a Wayland compositor
+// (stopped, or hung): once the check's time is up the start says, once, which display it waits
+// for and that Ctrl+C ends the wait, and waits on; Ctrl+C ends it. The two starts wait side by side.
+TEST_F(WindowSystemStart, ADisplayThatNeverAnswersIsNamedAndCtrlCEndsTheWait)
+{
+    const SSilentXDisplay x = MakeSilentXDisplay();
+    ASSERT_FALSE(x.display.empty());
+    const TWaylandCompositor wayland(dir + "/run/wayland-silent", TWaylandCompositor::eAnswer::silent);
+    ASSERT_TRUE(wayland.ok());
+    struct SStart {
+        std::string errors, said;
+        pid_t pid = -1;
+        int64_t saidAfterMs = -1;
+    };
+    SStart starts[2];
+    starts[0].errors = dir + "/x.txt";
+    starts[0].said = "kestrova: waiting for the X display " + x.display + " to answer; Ctrl+C ends the wait\n";
+    starts[1].errors = dir + "/wayland.txt";
+    starts[1].said = "kestrova: waiting for the Wayland display wayland-silent to answer; Ctrl+C ends the wait\n";
+    const auto t0 = std::chrono::steady_clock::now();
+    starts[0].pid = startBare(nullptr, x.display.c_str(), nullptr, {}, starts[0].errors);
+    starts[1].pid = startBare("wayland", nullptr, "wayland-silent", {}, starts[1].errors);
+    ASSERT_GT(starts[0].pid, 0);
+    ASSERT_GT(starts[1].pid, 0);
+    for (int i = 0; i < 1500 && (starts[0].saidAfterMs < 0 || starts[1].saidAfterMs < 0); ++i) {
+        for (SStart& s : starts)
+            if (s.saidAfterMs < 0 && !ReadAll(s.errors).empty())
+                s.saidAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Waiting on, without a second word.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (SStart& s : starts) {
+        SCOPED_TRACE(s.errors);
+        EXPECT_GE(s.saidAfterMs, platform::kDisplayAnswerNoticeMs);
+        EXPECT_EQ(ReadAll(s.errors), s.said);
+        int status = 0;
+        EXPECT_EQ(::waitpid(s.pid, &status, WNOHANG), 0) << "ended";
+        ::kill(s.pid, SIGINT);
+        ASSERT_EQ(::waitpid(s.pid, &status, 0), s.pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    }
 }
 
 TEST_F(WindowSystemStart, OnAWaylandDesktopTheProgramRunsOnX)

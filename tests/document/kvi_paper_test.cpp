@@ -13,6 +13,7 @@
 #include "base/progress.h"
 #include "base/resource_strings.h"
 #include "document/chunk_io.h"
+#include "document/chunk_blocks.h"
 #include "document/chunk_layer.h"
 #include "image/tmtc.h"
 #include "tools/sample_document.h"
@@ -156,8 +157,9 @@ TEST(KviPaper, PlaceholdersOfAnEmptyFile)
     EXPECT_TRUE(StreamHolds(em, 2, 8));
 }
 
-// A layer whose view is not the paper is damage: refused before any image is sized from it.
-TEST(KviPaper, LayerViewOtherThanThePaperIsRefused)
+// The view stored with a layer is not trusted: a damaged one sizes nothing, and the layer is viewed
+// at the paper like every other.
+TEST(KviPaper, ALayerIsViewedAtThePaperWhateverItsStoredView)
 {
     SKviHeader h;
     h.width = 64;
@@ -167,29 +169,81 @@ TEST(KviPaper, LayerViewOtherThanThePaperIsRefused)
     std::vector<uint8_t> file = HeaderOnly(h);
     SOlyHeader oly;
     oly.flags = kOlyVisible;
+    oly.mode = LM_STD;
+    oly.trans = 255;
     oly.blkSize = {32, 32};
     oly.repSize = {2, 2};
     oly.imgSize = {64, 63};
     oly.viewSize = {0x7FFFFFF0, 63};
-    std::vector<uint8_t> chunk(8 + kOlyHeaderBytes);
-    const uint32_t tag = kTagKLYR, size = kOlyHeaderBytes;
-    for (int i = 0; i < 4; ++i) {
-        chunk[size_t(i)] = uint8_t(tag >> (8 * i));
-        chunk[size_t(4 + i)] = uint8_t(size >> (8 * i));
-    }
+    oly.nameLength = 1;
+    std::vector<uint8_t> chunk;
+    EvWriter w(chunk);
+    w.u32(kTagKLYR);
+    w.u32(kOlyHeaderBytes + 4);
+    chunk.resize(chunk.size() + kOlyHeaderBytes + 4);
     EncodeOlyHeader(oly, chunk.data() + 8);
+    EvWriter r(chunk);
+    r.u32(kTagKBIM), r.u32(32 + 16), r.u32(32), r.u32(32), r.u32(kRunSolid), r.u32(4), r.u32(0), r.u32(16);
+    r.zeros(8);
+    for (int i = 0; i < 4; ++i) r.u32(0xFF0000FFu);
     file.insert(file.end(), chunk.begin(), chunk.end());
-    ASSERT_EQ(file.size(), 136u);
     const std::string path = KviPath("view.kvi");
     WriteBytes(path, file);
     std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
     ASSERT_TRUE(paper);
     int chunkCode = -1;
     ASSERT_EQ(LoadPaperFile(path, *paper, &chunkCode), 0);
-    EXPECT_EQ(chunkCode, kKviBadContent);
+    EXPECT_EQ(chunkCode, 0);
     const CLayerMngr& lm = *paper->__getLayerMngr();
-    ASSERT_EQ(lm.getLayerCount(), 1);  // the standard layer of a file without layers
+    ASSERT_EQ(lm.getLayerCount(), 1);
     EXPECT_EQ(lm.getLayer(0)->viewSize, (sSize{64, 63}));
+    EXPECT_EQ(lm.getLayer(0)->Image()->getColor(40, 40), 0xFF0000FFu);
+}
+
+// A document the version before saved after two text layers were merged down: the merged layer's
+// image holds the texts' boxes alone (249 x 217 from paper position 105, 88 on a 640 x 480 paper)
+// and its stored view is that image's size. It opens whole, without a warning, its content where
+// it was, and the layer covers the paper so that strokes keep what they paint anywhere on it.
+TEST(KviPaper, AnEarlierDocumentWithTextLayersMergedDownOpensWhole)
+{
+    std::vector<std::string> shown;
+    SetWarningBox([&shown](std::string_view t) { shown.emplace_back(t); });
+    std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
+    ASSERT_TRUE(paper);
+    int chunkCode = -1;
+    ASSERT_EQ(LoadPaperFile(KESTROVA_TEST_DATA "/kvi/merged-texts-earlier.kvi", *paper, &chunkCode), 0);
+    SetWarningBox({});
+    EXPECT_EQ(chunkCode, 0);
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    const CLayerMngr& lm = *paper->__getLayerMngr();
+    ASSERT_EQ(lm.getLayerCount(), 2);
+    const CLayerData& merged = *lm.getLayer(1);
+    EXPECT_EQ(merged.viewSize, (sSize{640, 480}));
+    sRect r;
+    merged.getLayerRect(r);
+    EXPECT_TRUE(r.x0 <= 0 && r.y0 <= 0 && r.x1 >= 640 && r.y1 >= 480) << r.x0 << "," << r.y0 << ".." << r.x1 << "," << r.y1;
+    // The texts are drawn inside the box they were merged from and nowhere else.
+    const TTC& shownImage = *paper->getMergedImage(0);
+    int inked = 0, outside = 0;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            if ((shownImage.pixelAt(x, y)->all & 0xFFFFFF) != 0xFFFFFF) {
+                ++inked;
+                outside += x < 105 || x >= 105 + 249 || y < 88 || y >= 88 + 217;
+            }
+    EXPECT_GT(inked, 500);
+    EXPECT_EQ(outside, 0);
+    // The content keeps its place on the paper.
+    int32_t x0 = 640, y0 = 480, x1 = -1, y1 = -1;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            if ((shownImage.pixelAt(x, y)->all & 0xFFFFFF) != 0xFFFFFF)
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    // "Hello" at 105, 88 and "World" at 305, 288, as they were typed.
+    EXPECT_EQ(x0, 107);
+    EXPECT_EQ(y0, 90);
+    EXPECT_EQ(x1, 351);
+    EXPECT_EQ(y1, 303);
 }
 
 struct ProgressLog : IProgressView {

@@ -70,12 +70,12 @@ struct StrokeDoc {
     std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
     TStroke stroke{0};
 
-    StrokeDoc()
+    explicit StrokeDoc(bool transparentLayer = false)
     {
         paper->startPaintModeKV5();
         paper->switchPaintLevel(PAINT_LEVEL_kV5);
         paper->setActiveStroke(&stroke);
-        EXPECT_TRUE(paper->eventEditCreate("doc", paper->FlowImage(), kW, kH, 350, false, false));
+        EXPECT_TRUE(paper->eventEditCreate("doc", paper->FlowImage(), kW, kH, 350, false, transparentLayer));
         SPenParam pp;
         InitPenParam(pp, 6.0f);
         paper->getPenRender5().changePenParam(pp);
@@ -554,6 +554,78 @@ TEST(PaperStroke, PencilColourGoesThroughItsCoverageAtTheStrokeOpacity)
         EXPECT_EQ(d.flow().Image().pixelAt(at.x, at.y)->all, want.all) << opacity;
         sBox end;
         EXPECT_TRUE(d.paper->eventStrokeEnd5(d.flow(), d.stroke, end, true));
+    }
+}
+
+// A stroke over a redone one paints what it paints over the stroke itself: the redo gives back
+// the layer, the working image and an empty coverage plane as the stroke's end left them. A faint
+// pencil there follows the over put: on a transparent layer a 10 % stroke leaves alpha 2; a pen at
+// 0.8 then brings a coverage of 1, whose 1 x 253 / 255 of alpha the integer division drops, so the
+// pixel keeps alpha 2 and only changes its tint, which white paper under alpha 2 does not show.
+// Opaque paper takes the same coverage as one level.
+TEST(PaperStroke, AStrokeOverARedoneOnePaintsAsOverTheStrokeItself)
+{
+    auto setUp = [](StrokeDoc& d) {
+        d.paper->getPenRender5().changeMode(PRMODE_Std, 255, -1, 1);
+        d.paper->getPenRender5().changeGradeParam(SGradeMapParam{GMAP_LINEAR, 1000, 0});
+        SPenParam pp;
+        InitPenParam(pp, 3.0f);
+        d.paper->getPenRender5().changePenParam(pp);
+        d.stroke.setOpaque(0.1f);
+        SStrokeParam sp;
+        d.paper->getStrokeMngr5().getParam(sp);
+        sp.enbPrsRadius = false;
+        sp.enbPrsOpaque = true;
+        d.paper->getStrokeMngr5().setParam(sp);
+    };
+    auto line = [](StrokeDoc& d, uint32_t colour, float p) {
+        d.stroke.SetDrawColor(colour);
+        d.paper->getPenRender5().setFGCol(colour);
+        std::vector<Sample> s;
+        for (int i = 0; i <= 6; ++i) s.push_back({96.0f + 128.0f * float(i) / 6.0f, 105.0f, p});
+        s.push_back({224.0f, 105.0f, 0.0f});
+        d.paint(s, false);
+    };
+    for (bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent);
+        StrokeDoc redone(transparent), plain(transparent);
+        setUp(redone);
+        setUp(plain);
+        line(redone, 0x6b4f4eu, 1.0f);
+        line(plain, 0x6b4f4eu, 1.0f);
+        const std::vector<uint32_t> first = Pixels(*plain.layer().Image());
+        sRect rect;
+        udUpdateType updt = 0;
+        ASSERT_TRUE(redone.paper->eventLayerUndo(redone.flow(), 0, rect, updt));
+        ASSERT_TRUE(redone.paper->eventLayerRedo(redone.flow(), 0, rect, updt));
+        EXPECT_EQ(Pixels(*redone.layer().Image()), first);
+        EXPECT_EQ(Pixels(redone.flow().Image()), Pixels(plain.flow().Image()));
+        const TChannel& cov = redone.flow().Alpha();
+        for (int32_t y = 0; y < cov.Height(); ++y)
+            for (int32_t x = 0; x < cov.Width(); ++x) ASSERT_EQ(cov.PixelGet(x, y), 0u) << x << "," << y;
+
+        auto shown = [&plain] {
+            plain.paper->UpdateMergedImages(nullptr);
+            return plain.paper->getMergedImage(0)->getColor(160, 105) & 0xFFFFFFu;
+        };
+        const uint32_t shownBefore = shown();
+        line(redone, 0x493d42u, 0.8f);
+        line(plain, 0x493d42u, 0.8f);
+        EXPECT_EQ(Pixels(*redone.layer().Image()), Pixels(*plain.layer().Image()));
+        EXPECT_EQ(Pixels(redone.flow().Image()), Pixels(plain.flow().Image()));
+
+        const size_t mid = size_t(105) * kW + 160;
+        const uint32_t before = first[mid], after = Pixels(*plain.layer().Image())[mid];
+        if (transparent) {
+            EXPECT_EQ(before >> 24, 2u);
+            EXPECT_EQ(after >> 24, 2u);
+            EXPECT_NE(after & 0xFFFFFFu, before & 0xFFFFFFu);
+            EXPECT_EQ(shownBefore, 0xFDFDFDu);
+            EXPECT_EQ(shown(), 0xFDFDFDu);
+        } else {
+            EXPECT_EQ(before, 0xFFFDFDFDu);
+            EXPECT_EQ(after, 0xFFFCFCFCu);
+        }
     }
 }
 

@@ -244,6 +244,18 @@ struct SPaintDoc {
     TFlowImage& flow() { return paper->FlowImage(); }
     bool text(const char16_t* s, sPos pos, int32_t at) { return Commit(*paper, *Typed(s, 0xFF2050A0), pos, at); }
     bool mergeDown(int32_t idx) { return paper->eventLayerBindBelowEx(flow(), idx, kVramMixVersionCurrent, true); }
+    bool undo()
+    {
+        sRect r;
+        udUpdateType t;
+        return paper->eventLayerUndo(flow(), paper->ActiveLayer(), r, t);
+    }
+    bool redo()
+    {
+        sRect r;
+        udUpdateType t;
+        return paper->eventLayerRedo(flow(), paper->ActiveLayer(), r, t);
+    }
 
     std::vector<uint32_t> picture()
     {
@@ -390,6 +402,102 @@ TEST(TextLayerCommands, MergedTextLayersCoverThePaperAndKeepStrokes)
             EXPECT_TRUE(x0 == 0 && x1 == w - 1) << "the stroke at row " << y << " stayed at columns " << x0 << ".." << x1
                                                 << " of " << w;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever layers a painter's steps leave, the document's file opens again whole: no warning, no
+// layer refused, the same stack and the same picture.
+TEST(TextLayerCommands, EveryStackAPainterMakesOpensFromItsFile)
+{
+    const std::string file = (std::filesystem::path(testing::TempDir()) / "painted.kvi").string();
+    struct SCase {
+        const char* name;
+        std::function<bool(SPaintDoc&)> path;
+    };
+    const SCase cases[] = {
+        {"two text layers merged down", [](SPaintDoc& d) { return d.text(u"Ab", {20, 8}, 1) && d.text(u"Cd", {60, 20}, 2) && d.mergeDown(2); }},
+        {"texts reaching off the paper merged down",
+         [](SPaintDoc& d) { return d.text(u"Abcdef", {-15, -6}, 1) && d.text(u"Cdefgh", {100, 50}, 2) && d.mergeDown(2); }},
+        {"a text moved far off the paper, then merged",
+         [](SPaintDoc& d) {
+             return d.text(u"Ab", {20, 8}, 1) && d.text(u"Cd", {60, 20}, 2) && d.paper->eventTextMove(2, -300, 140, true) &&
+                    d.mergeDown(2);
+         }},
+        {"a text merged onto a layer half off the paper",
+         [](SPaintDoc& d) {
+             return d.paper->eventLayerMove(d.flow(), 0, 70, 30, true) && d.text(u"Ab", {20, 8}, 1) && d.mergeDown(1);
+         }},
+        {"a text reaching off the paper rasterized",
+         [](SPaintDoc& d) { return d.text(u"Abcdef", {90, 40}, 1) && d.paper->eventRasterizeText(1, true); }},
+        {"every visible layer merged", [](SPaintDoc& d) {
+             return d.text(u"Ab", {20, 8}, 1) && d.text(u"Cd", {-6, 50}, 2) &&
+                    d.paper->eventAllVisibleLayerMerge(d.flow(), false, kVramMixVersionCurrent, true);
+         }},
+        {"a merged text turned", [](SPaintDoc& d) {
+             return d.text(u"Ab", {20, 8}, 1) && d.text(u"Cd", {60, 20}, 2) && d.mergeDown(2) &&
+                    d.paper->eventLayerRotate(d.flow(), 1, 30.0f, true);
+         }},
+        {"texts merged, then the canvas enlarged", [](SPaintDoc& d) {
+             return d.text(u"Ab", {20, 8}, 1) && d.text(u"Cd", {60, 20}, 2) && d.mergeDown(2) &&
+                    d.paper->eventEditResize(d.flow(), 200, 90, pgtC, 1, true);
+         }},
+        {"texts merged inside a set, the set merged", [](SPaintDoc& d) {
+             return d.paper->eventLayersetCreate(1, LM_STD, "set", true) && d.text(u"Ab", {20, 8}, 2) &&
+                    d.text(u"Cd", {60, 20}, 3) && d.mergeDown(3) && d.paper->eventLayersetMerge(3, kVramMixVersionCurrent, true);
+         }},
+        {"a merge undone and redone", [](SPaintDoc& d) {
+             return d.text(u"Ab", {20, 8}, 1) && d.text(u"Cd", {60, 20}, 2) && d.mergeDown(2) && d.undo() && d.redo();
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SPaintDoc d;
+        ASSERT_TRUE(d.create());
+        ASSERT_TRUE(c.path(d));
+        const std::vector<uint32_t> shown = d.picture();
+        const int32_t layers = d.paper->getLayerCount();
+        ASSERT_EQ(SavePaperFile(file, *d.paper, kKviLayers | kKviMasks | kKviThumbnail), 0);
+        std::vector<std::string> warned;
+        SetWarningBox([&warned](std::string_view t) { warned.emplace_back(t); });
+        SPaintDoc back;
+        ASSERT_TRUE(back.create());
+        int chunkCode = -1;
+        const int rc = LoadPaperFile(file, *back.paper, &chunkCode);
+        SetWarningBox({});
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(chunkCode, 0);
+        EXPECT_TRUE(warned.empty()) << warned.front();
+        EXPECT_EQ(back.paper->getLayerCount(), layers);
+        EXPECT_TRUE(back.picture() == shown);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Texts reaching off the paper merged down give a layer larger than the paper, still viewed at the
+// paper: flipped, it mirrors about the paper's middle as any layer does.
+TEST(TextLayerCommands, AMergeOfTextsReachingOffThePaperFlipsAboutThePaper)
+{
+    for (const bool lr : {true, false}) {
+        SCOPED_TRACE(lr ? "left to right" : "top to bottom");
+        SPaintDoc d;
+        ASSERT_TRUE(d.create());
+        ASSERT_TRUE(d.text(u"Abcdef", {-15, -6}, 1) && d.text(u"Cdefgh", {100, 50}, 2) && d.mergeDown(2));
+        const std::vector<uint32_t> before = d.picture();
+        ASSERT_TRUE(lr ? d.paper->eventLayerFlipLR(d.flow(), 1, true) : d.paper->eventLayerFlipTB(d.flow(), 1, true));
+        const std::vector<uint32_t> after = d.picture();
+        const int32_t w = SPaintDoc::W, h = SPaintDoc::H;
+        int differ = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                differ += after[size_t(y * w + x)] != (lr ? before[size_t(y * w + (w - 1 - x))] : before[size_t((h - 1 - y) * w + x)]);
+        EXPECT_EQ(differ, 0);
     }
 }
 

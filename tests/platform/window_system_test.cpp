@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/wayland_compositor.h"
 #include "tests/xvfb_server.h"
@@ -152,6 +157,55 @@ TEST(WindowSystem, AnXDisplayAnswersWhereAServerRuns)
     if (!x.ok()) GTEST_SKIP() << "no virtual X server";
     EXPECT_TRUE(XDisplayAnswers(x.display().c_str()));
     EXPECT_FALSE(XDisplayAnswers(":65000"));
+}
+
+// A display that takes the connection and stays silent: the check tells, once, when it has waited
+// its time, and waits on for the display's word; the verdict is that word, here a late hang-up,
+// for X as for Wayland. The two wait side by side.
+TEST(WindowSystem, ASilentDisplayIsToldOnceAndWaitedForUntilItsWord)
+{
+    const std::string dir = (std::filesystem::temp_directory_path() / ("silent_displays_" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(dir);
+    using Clock = std::chrono::steady_clock;
+    struct SCheck {
+        const char* what;
+        std::unique_ptr<TWaylandCompositor> display;
+        std::atomic<int> told{0};
+        std::atomic<int64_t> toldAfterMs{-1};
+        std::future<bool> verdict;
+    };
+    SCheck x{"X", {}, {}, {}, {}}, wayland{"Wayland", {}, {}, {}, {}};
+    SSilentXDisplay silentX = MakeSilentXDisplay();
+    ASSERT_FALSE(silentX.display.empty());
+    const std::string xDisplay = silentX.display, waylandName = "wayland-silent";
+    x.display = std::move(silentX.socket);
+    wayland.display = std::make_unique<TWaylandCompositor>(dir + "/" + waylandName, TWaylandCompositor::eAnswer::silent);
+    ASSERT_TRUE(x.display->ok() && wayland.display->ok());
+    const Clock::time_point start = Clock::now();
+    const auto waiting = [start](SCheck& c) {
+        return [&c, start] {
+            ++c.told;
+            c.toldAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        };
+    };
+    x.verdict = std::async(std::launch::async, [&] { return XDisplayAnswers(xDisplay.c_str(), waiting(x)); });
+    wayland.verdict =
+        std::async(std::launch::async, [&] { return WaylandDisplayAnswers(waylandName.c_str(), dir.c_str(), waiting(wayland)); });
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(kDisplayAnswerNoticeMs + 500));
+    for (SCheck* c : {&x, &wayland}) {
+        SCOPED_TRACE(c->what);
+        ASSERT_EQ(c->verdict.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        EXPECT_EQ(c->told.load(), 1);
+        EXPECT_GE(c->toldAfterMs.load(), kDisplayAnswerNoticeMs - 50);
+    }
+    for (SCheck* c : {&x, &wayland}) {
+        SCOPED_TRACE(c->what);
+        c->display.reset();
+        ASSERT_EQ(c->verdict.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_FALSE(c->verdict.get());
+        EXPECT_EQ(c->told.load(), 1);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

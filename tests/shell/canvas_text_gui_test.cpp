@@ -913,6 +913,104 @@ TEST(CanvasTextGui, TheSizeFieldTakesANumberTypedWithTheInputMethodOn)
     EXPECT_EQ(e->getText(), u"kaki");
 }
 
+// Keys as an X server with a Russian, Greek or Ukrainian layout reports them, which the input method
+// lets pass: the letters go into the text whatever their alphabet, also after Shift, Backspace or an
+// arrow, and the keys that type no character (Ctrl with a letter of either alphabet, Tab, a
+// function key, a modifier alone) type none, while Backspace erases and Return breaks the line (a
+// CR and an LF). What the input method takes from the keyboard goes in once, as it commits it. The
+// text keeps its letters through the commit and the recording.
+TEST(CanvasTextGui, LettersOfEveryAlphabetTypedOnTheKeyboardGoIntoTheText)
+{
+    struct SKey {
+        int key;
+        Qt::KeyboardModifiers mods;
+        uint32_t code, sym;
+        const char* text;
+        const char* then;  // the text afterwards
+    };
+    const SKey keys[] = {
+        {Qt::Key_A, {}, 38, 'a', "a", "a"},
+        {0x424, {}, 38, 0x6c6, "ф", "aф"},
+        {0x42f, Qt::ShiftModifier, 52, 0x6f1, "Я", "aфЯ"},
+        {0x39b, {}, 46, 0x7eb, "λ", "aфЯλ"},
+        {0x3a9, Qt::ShiftModifier, 55, 0x7d9, "Ω", "aфЯλΩ"},
+        {0x404, {}, 48, 0x6a4, "є", "aфЯλΩє"},
+        {Qt::Key_Adiaeresis, {}, 48, 0xe4, "ä", "aфЯλΩєä"},
+        {0x424, Qt::ControlModifier, 38, 0x6c6, "ф", "aфЯλΩєä"},
+        {Qt::Key_B, Qt::ControlModifier, 56, 'b', "\x02", "aфЯλΩєä"},
+        {Qt::Key_Tab, {}, 23, 0xff09, "\t", "aфЯλΩєä"},
+        {Qt::Key_F2, {}, 68, 0xffbf, "", "aфЯλΩєä"},
+        {Qt::Key_Shift, Qt::ShiftModifier, 50, 0xffe1, "", "aфЯλΩєä"},
+        {Qt::Key_Backspace, {}, 22, 0xff08, "\b", "aфЯλΩє"},
+        {Qt::Key_Return, {}, 36, 0xff0d, "\r", "aфЯλΩє\r\n"},
+        {0x44f, {}, 52, 0x6d1, "я", "aфЯλΩє\r\nя"},
+        {Qt::Key_Left, {}, 113, 0xff51, "", "aфЯλΩє\r\nя"},
+        {0x3b1, {}, 38, 0x7e1, "α", "aфЯλΩє\r\nαя"},
+    };
+    // A modifier's own key goes down before the key it modifies and up after it; the X state of
+    // each event names the modifiers held.
+    auto send = [](QWindow* to, QEvent::Type t, int k, Qt::KeyboardModifiers m, uint32_t code, uint32_t sym,
+                   const QString& text) {
+        const uint32_t state = (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 4 : 0);
+        QWindowSystemInterface::handleExtendedKeyEvent(to, t, k, m, code, sym, state, text);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    };
+    auto type = [&](QWindow* to, const SKey& k) {
+        const bool shift = k.mods & Qt::ShiftModifier && k.key != Qt::Key_Shift, ctrl = k.mods & Qt::ControlModifier;
+        if (shift) send(to, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 50, 0xffe1, {});
+        if (ctrl) send(to, QEvent::KeyPress, Qt::Key_Control, k.mods, 37, 0xffe3, {});
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            send(to, t, k.key, k.mods, k.code, k.sym, QString::fromUtf8(k.text));
+        if (ctrl) send(to, QEvent::KeyRelease, Qt::Key_Control, k.mods & ~Qt::ControlModifier, 37, 0xffe3, {});
+        if (shift) send(to, QEvent::KeyRelease, Qt::Key_Shift, {}, 50, 0xffe1, {});
+    };
+    GuiSession s;
+    TInputContextDouble ime;
+    TDrawWindow* w = s.newDocument(320, 200);
+    ASSERT_NE(w, nullptr);
+    TPaper& p = *w->document();
+    const int32_t layers = p.getLayerCount();
+    TFontTextEditor* e = OpenText(s, w, {40, 60});
+    ASSERT_NE(e, nullptr);
+    TypeIntoCanvas(w);
+    QWindow* top = s.form->windowHandle();
+    for (const SKey& k : keys) {
+        type(top, k);
+        ASSERT_EQ(w->textEditor(), e);
+        EXPECT_EQ(QString::fromStdU16String(e->getText()), QString::fromUtf8(k.then))
+            << "after the key 0x" << std::hex << k.key << " typing \"" << k.text << "\"";
+    }
+
+    // Keys the input method takes: composed, converted and committed, each commit going in once;
+    // the releases it lets pass type nothing.
+    type(top, SKey{Qt::Key_End, {}, 115, 0xff57, "", ""});
+    const QString before = QString::fromStdU16String(e->getText());
+    ime.type(QStringLiteral("nihon"));
+    ime.compose(QString::fromUtf8("日本"), {Clause(0, 2, true)});
+    ime.confirm();
+    EXPECT_EQ(QString::fromStdU16String(e->getText()), before + QString::fromUtf8("日本"));
+    ime.type(QString::fromUtf8("жы"));
+    ime.confirm();
+    EXPECT_EQ(QString::fromStdU16String(e->getText()), before + QString::fromUtf8("日本жы"));
+    EXPECT_FALSE(e->isImeComposing());
+
+    ClickThroughWindow(w->fontWindow()->okButton());
+    ASSERT_EQ(w->textEditor(), nullptr);
+    const CLayerData& ld = *p.getActiveLayerData();
+    ASSERT_TRUE(ld.isTextLayer());
+    EXPECT_EQ(ld.textList()->Count(), int32_t((before + QString::fromUtf8("日本жы")).size()));
+    EXPECT_TRUE(ReplaysAsLive(s, w, "every_alphabet"));
+
+    // Escape, on a Russian layout too, calls a new text off.
+    ASSERT_NE(OpenText(s, w, {200, 150}), nullptr);
+    TypeIntoCanvas(w);
+    type(top, keys[1]);
+    ASSERT_EQ(w->textEditor()->getText(), u"ф");
+    type(top, SKey{Qt::Key_Escape, {}, 9, 0xff1b, "\x1b", ""});
+    EXPECT_EQ(w->textEditor(), nullptr);
+    EXPECT_EQ(p.getLayerCount(), layers + 1);
+}
+
 // The smallest whole-pixel rectangle of the canvas that holds paper rectangle r as the view shows it.
 QRect ViewBox(TDrawWindow* w, const sRect& r)
 {

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <ctime>
 #include <filesystem>
@@ -208,6 +210,39 @@ TEST(DocumentMenus, EveryEntryEqualsItsDocumentCommand)
         }
         QApplication::processEvents();
     }
+}
+
+// The image menu as it shows: an item with dots asks in a dialog before it acts, one without acts
+// at once; the canvas colour takes the drawing colour without asking.
+TEST(DocumentMenus, TheImageMenuShowsDotsWhereADialogAsks)
+{
+    GuiSession s;
+    s.form->tool().SetForegroundColor(kDraw);
+    TDrawWindow* w = PreparedWindow(s);
+    ASSERT_NE(w, nullptr);
+    QMenu* image = nullptr;
+    for (QAction* top : s.form->menuBar()->actions())
+        if (top->text() == QString::fromUtf8("画像(&I)")) image = top->menu();
+    ASSERT_NE(image, nullptr);
+    std::vector<std::string> shown;
+    for (QAction* a : image->actions()) {
+        if (a->isSeparator()) {
+            shown.push_back("-");
+            continue;
+        }
+        // The menu shows the key after a tab.
+        const QString caption = a->text().section(QLatin1Char('\t'), 0, 0);
+        shown.push_back(caption.toStdString());
+        s.form->updateActions();
+        ASSERT_TRUE(a->isEnabled()) << caption.toStdString();
+        const bool asked = ShowsModal([a] { a->trigger(); });
+        EXPECT_EQ(asked, caption.endsWith(QStringLiteral("..."))) << caption.toStdString();
+    }
+    const std::vector<std::string> menu = {
+        "画像サイズ(&S)...", "切り抜き(&C)", "-", "画像解像度(&I)...", "画像背景色(&B)", "-", "左右反転(&H)", "上下反転(&V)", "-",
+        "90度回転(時計回り)(&9)", "90度回転(反時計回り)(&0)", "180度回転(&1)", "-", "色調反転(&I)"};
+    EXPECT_EQ(shown, menu);
+    EXPECT_EQ(w->document()->CanvasColor() & 0xFFFFFFu, kDraw);
 }
 
 TEST(DocumentMenus, WholeImageCommandsTransformThePicture)

@@ -215,3 +215,24 @@ inline void WhenModalShows(std::function<void(QWidget*)> fn)
     });
     poll->start();
 }
+
+// Runs run(); when it shows a modal window, that window is handed to onShown from inside its loop
+// and then cancelled. Whether a modal window showed.
+inline bool ShowsModal(const std::function<void()>& run, const std::function<void(QWidget*)>& onShown = {})
+{
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* d = QApplication::activeModalWidget();
+        if (d == nullptr) return;
+        poll.stop();
+        shown = true;
+        if (onShown) onShown(d);
+        QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+    });
+    poll.start();
+    run();
+    poll.stop();
+    return shown;
+}

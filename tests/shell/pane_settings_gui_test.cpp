@@ -102,6 +102,32 @@ TEST(PaneSettings, WhatTheUserSetIsFoundAgainAfterARestart)
     EXPECT_TRUE(colors->SamplerButton(3)->Down());
 }
 
+// The colour pair comes back from the stored profile as it was left, the background as well as the
+// foreground, and a quit with nothing changed writes it back unchanged: setting the foreground first
+// wrote the pair, with the background still white, into the profile the background was then read from.
+TEST(PaneSettings, BothColoursOfThePairAreFoundAgainAfterARestart)
+{
+    const std::string ini =
+        (std::filesystem::temp_directory_path() / ("kestrova_colors_" + std::to_string(getpid()) + ".ini")).string();
+    std::filesystem::remove(ini);
+    platform::SetRegistryFile(ini);
+    const auto colorKey = [] { return platform::RegistryKey::Open(std::string(kProfileKey) + "\\color", true); };
+    colorKey()->WriteInt("fgCol", int32_t(0xFFFF0000u));
+    colorKey()->WriteInt("bgCol", int32_t(0xFF0000FFu));
+    ASSERT_TRUE(LoadAppProfile(AppProfile()));
+    GuiSession s;
+    TToolForm* palette = s.palette();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->ForegroundColor() & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(palette->BackgroundColor() & 0xFFFFFFu, 0x0000FFu);
+    s.form->close();
+    platform::SetRegistryFile(ini);
+    ASSERT_TRUE(SaveAppProfile(AppProfile()));
+    EXPECT_EQ(uint32_t(colorKey()->ReadInt("fgCol").value_or(0)), 0xFFFF0000u);
+    EXPECT_EQ(uint32_t(colorKey()->ReadInt("bgCol").value_or(0)), 0xFF0000FFu);
+    std::filesystem::remove(ini);
+}
+
 TEST(PaneSettings, DamagedStoredValuesStartWithTheDefaults)
 {
     CAppProfile& p = AppProfile();

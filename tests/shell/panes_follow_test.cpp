@@ -15,7 +15,10 @@
 
 #include "controls/memory_graphic.h"
 #include "controls/ui/drop_button.h"
+#include "controls/ui/item_dropdowns.h"
 #include "controls/ui/layer_list_view.h"
+#include "document/layer_data.h"
+#include "palette/ui/layer_pane.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
 #include "palette/ui/view_panes.h"
@@ -158,6 +161,98 @@ TEST(PanesFollow, ARecordingStepByStepAndThePlayedDocument)
     QTest::mouseClick(s.form->palettePanes()->layerPane()->NewButton(), Qt::LeftButton);
     EXPECT_EQ(w->document()->getLayerCount(), 4);
     ExpectPanesShow(*s.form, w, "painted after playing");
+}
+
+// Recordings whose layer ends at 70 % Overlay, played event by event from the playback menu: after
+// each step, while the report's own modal loop runs over the played document, and after it has
+// closed, the layer pane shows the active layer as the document holds it, and its list the layers'
+// pictures as a fresh drawing of the list shows them. One recording ends with the opacity, one with
+// the deletion of a layer above (the 70 % layer becomes the active one again), one with a stroke.
+TEST(PanesFollow, TheLayerPaneShowsThePlayedLayerAtEachStepAndWhileTheReportIsOpen)
+{
+    enum eEnd { endOpacity, endDelete, endStroke };
+    for (const eEnd ending : {endOpacity, endDelete, endStroke}) {
+        SCOPED_TRACE("ending " + std::to_string(ending));
+        GuiSession s;
+        AppProfile().FloatFormCount = 0;
+        AppProfile().eventWait = 0;
+        TPalettePanes* panes = WaitForPanes(*s.form);
+        ASSERT_NE(panes, nullptr);
+        TLayerPane* pane = panes->layerPane();
+        TLayerListView* list = pane->List();
+        TDrawWindow* rec = s.newDocument(120, 90);
+        ASSERT_NE(rec, nullptr);
+        s.palette()->SetToolMode(tdPencil5);
+        GuiSession::drag(rec, {QPoint(10, 10), QPoint(50, 40), QPoint(90, 20)});
+        QTest::qWait(60);
+        pane->BlendDrop()->setBlendMode(bmOverlay);
+        pane->DensityStart();
+        pane->Opacity().setValue(70.f);
+        pane->DensityEnd();
+        if (ending == endDelete) {
+            QTest::mouseClick(pane->NewButton(), Qt::LeftButton);
+            ASSERT_EQ(rec->document()->getLayerCount(), 2);
+            s.answers.push_back(mrYes);
+            QTest::mouseClick(pane->DeleteButton(), Qt::LeftButton);
+            ASSERT_EQ(rec->document()->getLayerCount(), 1);
+        }
+        if (ending == endStroke) GuiSession::drag(rec, {QPoint(20, 80), QPoint(60, 50), QPoint(110, 85)});
+        const CLayerData* recorded = rec->document()->getActiveLayerData();
+        ASSERT_NE(recorded, nullptr);
+        ASSERT_EQ(recorded->Mode(), BlendModeToLayerMode(bmOverlay));
+        ASSERT_EQ(recorded->Trans(), OpacityPercentToByte(70.f));
+        ASSERT_TRUE(GuiSession::settle(rec));
+        const std::string recording = s.dir + "/overlay70.ke5";
+        ASSERT_TRUE(rec->exportEventFile(recording, false));
+        rec->setModified(false);
+        rec->close();
+        QApplication::processEvents();
+        ASSERT_EQ(pane->Opacity().Value(), 100.f);
+
+        std::optional<float> opacityShown;
+        std::optional<TBlendMode> modeShown;
+        QImage listShown, listDrawn;
+        QString title;
+        WhenModalShows([&](QWidget* d) {
+            title = d->windowTitle();
+            opacityShown = pane->Opacity().Value();
+            modeShown = pane->BlendDrop()->BlendMode();
+            listShown = list->grab().toImage();
+            list->DrawItems();
+            listDrawn = list->grab().toImage();
+            d->close();
+        });
+        s.form->setEventDialog([&](std::string& path, bool& paused, bool) {
+            path = recording;
+            paused = true;
+            return true;
+        });
+        s.form->execute(cmdEventOpen);
+        QPointer<TDrawWindow> w = s.form->AC();
+        ASSERT_TRUE(w);
+        bool sawOverlay = false;
+        for (int i = 0; i < 400 && w && w->isEventPlaying(); ++i) {
+            s.form->execute(cmdEventStep);
+            const CLayerData* ld = w && w->isEventPlaying() ? w->document()->getActiveLayerData() : nullptr;
+            if (ld == nullptr) continue;
+            SCOPED_TRACE("step " + std::to_string(i));
+            ASSERT_EQ(pane->BlendDrop()->BlendMode(), LayerModeToBlendMode(ld->Mode()));
+            ASSERT_EQ(pane->Opacity().Value(), float(OpacityByteToPercent(ld->Trans())));
+            sawOverlay = sawOverlay || ld->Mode() == BlendModeToLayerMode(bmOverlay);
+        }
+        EXPECT_TRUE(sawOverlay);
+        for (int i = 0; i < 400 && !opacityShown; ++i) QTest::qWait(5);
+        ASSERT_TRUE(w);
+        ASSERT_FALSE(w->isEventPlaying());
+        ASSERT_TRUE(opacityShown);
+        EXPECT_EQ(title, QString::fromUtf8("再生結果"));
+        EXPECT_EQ(*opacityShown, 70.f);
+        EXPECT_EQ(*modeShown, bmOverlay);
+        EXPECT_EQ(listShown, listDrawn);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(pane->Opacity().Value(), 70.f);
+        EXPECT_EQ(pane->BlendDrop()->BlendMode(), bmOverlay);
+    }
 }
 
 // A stroke ends; once the merge thread has brought the document's levels up to date, the layer

@@ -291,32 +291,55 @@ TEST(ShortCutMngr, DamagedFilesGiveTheDefaults)
     EXPECT_TRUE(w.seen.empty());
 }
 
-// A file its user may not read (mode 000, the user an ordinary one, as the mode stops no other):
-// the table takes the defaults, and the warning says which file and why.
+// A file its user may not read (mode 000, the user an ordinary one, as the mode stops no other),
+// or one in a preset folder the user may not enter: the table takes the defaults, and the warning
+// says which file and why, to the box or to whoever the loader was told to give it.
 TEST(ShortCutMngr, AFileTheUserMayNotReadIsToldWithItsFileAndCause)
 {
     const SOrdinaryUser user = FindOrdinaryUser();
     if (!user.problem.empty()) GTEST_SKIP() << user.problem;
-    const std::string dir = TempDir(), path = dir + "/keyConfig.ksl";
-    CShortCutMngr keys;
-    keys.initShortCutAll();
-    ASSERT_EQ(CShortCutMngr::save(path, keys), 0);
-    fs::permissions(path, fs::perms::none);
+    const std::string dir = TempDir();
+    const struct {
+        const char* what;
+        fs::perms file, folder;
+        bool toTell;
+    } cases[] = {
+        {"file 000", fs::perms::none, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec, false},
+        {"file 000, told", fs::perms::none, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec, true},
+        {"folder 000", fs::perms::owner_read | fs::perms::others_read, fs::perms::none, false},
+        {"folder without x", fs::perms::owner_read | fs::perms::others_read, fs::perms::owner_all | fs::perms::others_read, true},
+    };
     const CPassableFolders passable(dir);
-    const std::optional<std::string> told = RunAsUser(user, [&] {
-        // A box runs the event loop, which leaves errno as it likes.
-        Warnings w;
-        SetWarningBox([&w](std::string_view t) {
-            w.seen.emplace_back(t);
-            errno = ENOTTY;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir + "/preset", path = folder + "/keyConfig.ksl";
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        CShortCutMngr keys;
+        keys.initShortCutAll();
+        ASSERT_EQ(CShortCutMngr::save(path, keys), 0);
+        fs::permissions(path, c.file);
+        fs::permissions(folder, c.folder);
+        const std::optional<std::string> told = RunAsUser(user, [&] {
+            // A box runs the event loop, which leaves errno as it likes.
+            Warnings w;
+            SetWarningBox([&w](std::string_view t) {
+                w.seen.emplace_back("box: " + std::string(t));
+                errno = ENOTTY;
+            });
+            ShortCutWarning tell;
+            if (c.toTell) tell = [&w](std::string_view t) { w.seen.emplace_back("told: " + std::string(t)); };
+            CShortCutMngr m;
+            m.shortCutPath = path;
+            if (m.load(tell) || m.count() != 133) return std::string("loaded");
+            return w.seen.size() == 1 ? w.seen[0] : std::to_string(w.seen.size()) + " warnings";
         });
-        CShortCutMngr m;
-        m.shortCutPath = path;
-        if (m.load() || m.count() != 133) return std::string("loaded");
-        return w.seen.size() == 1 ? w.seen[0] : std::to_string(w.seen.size()) + " warnings";
-    });
-    ASSERT_TRUE(told.has_value());
-    EXPECT_EQ(*told, "ショートカット集の読み込みに失敗しました (err=9)\r" + path + ": " + std::strerror(EACCES));
+        fs::permissions(folder, fs::perms::owner_all);
+        fs::remove_all(folder);
+        ASSERT_TRUE(told.has_value());
+        EXPECT_EQ(*told, std::string(c.toTell ? "told: " : "box: ") + "ショートカット集の読み込みに失敗しました (err=9)\r" +
+                             path + ": " + std::strerror(EACCES));
+    }
 }
 
 TEST(ShortCutMngr, FailedWriteLeavesTableAndFile)

@@ -427,11 +427,20 @@ void TWindowPlayback::playbackFinished(const TEventReportParam& report, const st
     // report over them.
     m_w.m_shell.updateEventPlayCaption(&m_w, platform::TimeGetTime(), report.Step,
                                        m_w.paper->__getEventMngr()->getEventCnt(), true);
-    m_w.UpdatePaperView(nullptr, true);
-    if (m_w.m_canvas) m_w.m_canvas->update();
-    m_w.m_shell.refreshPanes(&m_w, IDrawWindowShell::paneNavigator);
+    showPlayedDocument();
     m_w.m_shell.showEventReport(report);
     handBack();
+}
+
+void TWindowPlayback::showPlayedDocument()
+{
+    m_w.UpdatePaperView(nullptr, true);
+    if (m_w.m_canvas) m_w.m_canvas->update();
+    // The box that ends the playback runs its own loop over the panes: they show the played
+    // document, not what its last refreshed step left there (a layer's mode, opacity or name
+    // played without a refresh of its pane).
+    m_w.m_shell.refreshPanes(&m_w, IDrawWindowShell::paneLayers | IDrawWindowShell::paneMasks |
+                                       IDrawWindowShell::paneRulers | IDrawWindowShell::paneNavigator);
 }
 
 void TWindowPlayback::handBack()
@@ -515,8 +524,7 @@ void TWindowPlayback::finishWPE(bool stopped)
         m_w.m_eventPlaying = false;
         return;
     }
-    m_w.UpdatePaperView(nullptr, true);
-    if (m_w.m_canvas) m_w.m_canvas->update();
+    showPlayedDocument();
     ShowInfoMessage(stopped ? "イベントの再生を中断しました" : "イベントの再生が終了しました");
     handBack();
 }

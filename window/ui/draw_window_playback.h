@@ -72,6 +72,8 @@ private:
     void flushBoxes();
     // The view made ready for the document the first event created.
     void fitView();
+    // The played document whole in the view and the panes, before the box that ends a playback.
+    void showPlayedDocument();
     // The window is the person's again: previews, panes, palette, merge thread.
     void handBack();
     // Viewer mode: the outputs the command line asked for, then the end of the run. False when

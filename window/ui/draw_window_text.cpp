@@ -21,7 +21,6 @@
 #include <cmath>
 
 #include "aids/text_fonts.h"
-#include "aids/text_glyph.h"
 #include "aids/ui/font_window.h"
 #include "base/profile.h"
 #include "document/layer_data.h"
@@ -572,15 +571,19 @@ bool TDrawWindow::textKeyPress(const QKeyEvent& k)
         m_canvas->update();
         return true;
     }
-    // The characters the key typed. A character beyond the first 256 arrives through the input
-    // method; typed directly it is taken only when it is a blank (a wide space).
-    bool typed = false;
-    // Ctrl with a key types nothing (with Alt too it is the key's own character).
+    // The characters the key typed, whatever the alphabet: a letter typed on a Cyrillic or Greek
+    // layout arrives only here. What an input method composes never does: a key it takes reaches no
+    // widget, and its text comes as its own event, so nothing is typed twice. Ctrl with a key types
+    // nothing (with Alt too it is the key's own character).
     const QString text = ctrl && !alt ? QString() : k.text();
+    // The toolkit names a key by the character it types when the key has no name of its own (a
+    // Cyrillic, Greek or accented letter), and no key code then tells the editor that the key
+    // types: the character it carries does. Control characters (Tab, Escape) type nothing.
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() != QChar::Other_Control; }))
+        e->addInputAble();
+    bool typed = false;
     for (QChar c : text) {
-        const char16_t ch = c.unicode();
-        if (ch >= 256 && !IsGlyphOutlineEmpty(InstalledFonts(), ch)) continue;
-        e->keyPress(ch);
+        e->keyPress(c.unicode());
         typed = true;
     }
     if (typed) redrawText();
