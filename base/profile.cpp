@@ -1,5 +1,7 @@
 #include "base/profile.h"
 
+#include "base/resource_strings.h"
+#include "base/warning.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
@@ -531,6 +533,11 @@ void ForgetOtherProgramsPresets(CAppProfile& p, const std::string& storedAppPath
 bool LoadAppProfile(CAppProfile& p)
 {
     InitAppProfile(p);
+    // A store that is no file is never read, and every setting stays at its default; the person
+    // is told which file to put right, since no quit writes it either.
+    if (const std::string why = platform::RegistryFileRefusal(); !why.empty())
+        ShowWarningMessage(FileFailureText(rsLoadFailedFmt, kSettingsWord, kSettingsFileRefused,
+                                           platform::RegistryFile(), why));
     LoadSubkey("fileIO", BindFileIO, p);
     LoadSubkey("config", BindConfig, p);
     LoadSubkey("color", BindColor, p);

@@ -3,8 +3,14 @@
 #include <QSettings>
 #include <QString>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+
+#include "platform/atomic_output.h"
 
 namespace platform {
 
@@ -53,6 +59,13 @@ std::string RegistryFile()
     return g_file.empty() ? DefaultRegistryFile() : g_file;
 }
 
+std::string RegistryFileRefusal()
+{
+    struct stat st {};
+    if (::stat(RegistryFile().c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NotARegularFileText(st.st_mode);
+}
+
 struct RegistryKey::Impl {
     QSettings settings;
     QString group;
@@ -86,6 +99,7 @@ RegistryKey::~RegistryKey()
 
 std::unique_ptr<RegistryKey> RegistryKey::Open(const std::string& path, bool create)
 {
+    if (!RegistryFileRefusal().empty()) return nullptr;
     auto impl = std::make_unique<Impl>(QString::fromStdString(RegistryFile()), GroupOf(path));
     if (impl->settings.status() != QSettings::NoError)
         return nullptr;

@@ -1,12 +1,18 @@
 #include "base/profile.h"
 
+#include "base/warning.h"
 #include "platform/registry.h"
+#include "tests/platform/output_faults.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -235,6 +241,53 @@ TEST_F(ProfileTest, SetsStoredFromAnotherProgramFolderGiveWayToThisProgramsOwn)
     EXPECT_EQ(installed.brushFile, "");
     EXPECT_EQ(installed.nibFile, (fs::path(installed.presetPath) / "default.psh").string());
     EXPECT_EQ(installed.penPath, installed.presetPath);
+}
+
+// A device that reads endless zeros, behind a link in tests: as root, a node of the test's own,
+// since a writer that wrongly took the link's target for its file would replace the node.
+std::string EndlessDevice(const fs::path& dir)
+{
+    const fs::path node = dir / "zero";
+    return ::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0 ? node.string() : "/dev/zero";
+}
+
+// A settings file that is no file is never opened: a pipe would hold the start until something
+// wrote into it, a device behind a link would be read without end. The program starts at once with
+// its defaults, says which file and why, and leaves the file as it was at the quit.
+TEST_F(ProfileTest, ASettingsFileThatIsNoFileGivesTheDefaultsAtOnceAndIsTold)
+{
+    const fs::path ini = dir_ / "Kestrova.ini";
+    const struct {
+        const char* kind;
+        std::function<void()> make;
+        fs::file_type type;
+        const char* cause;
+    } cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); }, fs::file_type::fifo,
+         "not a regular file (a named pipe)"},
+        {"device", [&] { fs::create_symlink(EndlessDevice(dir_), ini); }, fs::file_type::symlink,
+         "not a regular file (a device)"},
+        {"folder", [&] { fs::create_directory(ini); }, fs::file_type::directory, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fs::remove_all(ini);
+        ASSERT_NO_FATAL_FAILURE(c.make());
+        CLateFifoPeer peer(ini.string());
+        ResetWarningLog();
+        const auto start = std::chrono::steady_clock::now();
+        CAppProfile p;
+        p.undoMax = 7;
+        LoadAppProfile(p);
+        EXPECT_EQ(p.undoMax, 100);  // the default
+        p.undoMax = 9;
+        SaveAppProfile(p);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(WarningCount(), 1);
+        EXPECT_NE(LastWarningText().find("\r" + ini.string() + ": " + c.cause), std::string::npos)
+            << LastWarningText();
+        EXPECT_EQ(fs::symlink_status(ini).type(), c.type);
+    }
 }
 
 TEST(ProfileStartup, LanguageFromLocale)
