@@ -434,7 +434,8 @@ std::string SubkeyPath(const char* subkey) { return std::string(kProfileKey) + "
 
 void LoadSubkey(const char* subkey, BindFn bind, CAppProfile& p)
 {
-    const auto key = platform::RegistryKey::Open(SubkeyPath(subkey), true);
+    // Only read: settings that may not be written (made read-only) are the settings all the same.
+    const auto key = platform::RegistryKey::Open(SubkeyPath(subkey), false);
     Reader r(key.get());
     bind(r, p);
     if (bind == BindWindow)

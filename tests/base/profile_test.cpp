@@ -2,6 +2,7 @@
 
 #include "base/warning.h"
 #include "platform/registry.h"
+#include "tests/ordinary_user.h"
 #include "tests/platform/output_faults.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +242,39 @@ TEST_F(ProfileTest, SetsStoredFromAnotherProgramFolderGiveWayToThisProgramsOwn)
     EXPECT_EQ(installed.brushFile, "");
     EXPECT_EQ(installed.nibFile, (fs::path(installed.presetPath) / "default.psh").string());
     EXPECT_EQ(installed.penPath, installed.presetPath);
+}
+
+// Settings made read-only (by the person, or an administrator for every user) are still the
+// settings: they are read as stored, and only a quit leaves them as they were.
+TEST_F(ProfileTest, ReadOnlySettingsAreReadAndLeftAsTheyAre)
+{
+    const SOrdinaryUser user = FindOrdinaryUser();
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    const fs::path ini = dir_ / "Kestrova.ini";
+    {
+        CAppProfile p;
+        LoadAppProfile(p);
+        p.undoMax = 42;
+        p.loadPath = "/somewhere/else";
+        SaveAppProfile(p);
+    }
+    const auto stored = fs::file_size(ini);
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const CPassableFolders passable(dir_);
+    const std::optional<std::string> read = RunAsUser(user, [] {
+        CAppProfile p;
+        LoadAppProfile(p);
+        const std::string seen = std::to_string(p.undoMax) + " " + p.loadPath;
+        p.undoMax = 9;
+        SaveAppProfile(p);
+        return seen;
+    });
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, "42 /somewhere/else");
+    EXPECT_EQ(fs::file_size(ini), stored);
+    CAppProfile again;
+    LoadAppProfile(again);
+    EXPECT_EQ(again.undoMax, 42);
 }
 
 // A device that reads endless zeros, behind a link in tests: as root, a node of the test's own,
