@@ -459,6 +459,13 @@ std::string FileFailureText(TResString format, const char* what, int code, const
     return FileFailureText(format, what, code, path, cause != 0 ? std::string(std::strerror(cause)) : std::string());
 }
 
+std::string SaveFailedPathText(const std::string& path, const std::string& cause)
+{
+    std::string text = FormatResString(rsSaveFailedPathFmt, path.c_str());
+    if (!cause.empty()) text += "\r" + cause;
+    return text;
+}
+
 std::string FileFailureText(TResString format, const char* what, int code, const std::string& path,
                             const std::string& cause)
 {

@@ -460,6 +460,10 @@ std::string FileFailureText(TResString format, const char* what, int code, const
 std::string FileFailureText(TResString format, const char* what, int code, const std::string& path,
                             const std::string& cause);
 
+// A document, picture or recording that could not be saved: rsSaveFailedPathFmt with the path, and
+// the cause on a line of its own (none when empty).
+std::string SaveFailedPathText(const std::string& path, const std::string& cause);
+
 // The text of a format id filled in; strings are passed as const char*.
 template <typename... Args>
 std::string FormatResString(TResString id, Args... args)
