@@ -9,6 +9,7 @@
 
 #include "base/profile.h"
 #include "base/warning.h"
+#include "platform/atomic_output.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +40,8 @@ bool ReportPresetStep(TResString format, TResString setName, const std::string& 
 {
     int cause = 0;
     const int code = RunFileStep(step, cause);
-    if (code != 0) ShowWarningMessage(FileFailureText(format, LoadResString(setName), code, path, cause));
+    if (code != 0)
+        ShowWarningMessage(FileFailureText(format, LoadResString(setName), code, path, platform::FileFailureCause(path, cause)));
     return code == 0;
 }
 

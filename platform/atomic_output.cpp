@@ -242,7 +242,7 @@ std::string NotARegularFileText(mode_t mode)
     return std::string("not a regular file (") + kind + ")";
 }
 
-std::string OutputFailureCause(const std::string& path, int err)
+std::string FileFailureCause(const std::string& path, int err)
 {
     if (err == 0) return {};
     struct stat st {};

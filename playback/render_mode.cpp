@@ -141,7 +141,7 @@ bool WriteEventCountFile(const std::string& path, const std::array<uint32_t, kEv
 std::string SystemCause(int err) { return std::strerror(err != 0 ? err : EIO); }
 
 std::string CannotWriteLine(const std::string& what, int err) {
-  return "cannot write " + what + ": " + (err != 0 ? platform::OutputFailureCause(what, err) : SystemCause(err));
+  return "cannot write " + what + ": " + (err != 0 ? platform::FileFailureCause(what, err) : SystemCause(err));
 }
 
 std::vector<std::string> WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,

@@ -3,7 +3,11 @@
 // program changed or deleted since the palette last read or wrote it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +229,52 @@ TEST(PresetSets, ASetThatCannotBeWrittenAtExitIsToldAboutOnceAndThePersonChooses
         EXPECT_EQ(ReadAll(path), before);
         // Past the set it could not write, the next changed set is saved (the limit is gone).
         EXPECT_EQ(p.SetModified(psGradients), !c.closeWithout);
+    }
+}
+
+// A set whose file has become a pipe or a device since it was read (a revert from its pane's
+// menu reads it again) is refused at once, with its file and why, and the set keeps its items:
+// the pipe would hold the program until something wrote into it, the device be read without end.
+TEST(PresetSets, ASetFileThatIsNoFileIsRefusedAtOnceAndTheSetStays)
+{
+    const std::string dir = Dir() + "/nofile";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // As root, a device of the test's own: a wrong writer could replace it.
+    const std::string node = dir + "/zero";
+    const std::string device =
+        ::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0 ? node : std::string("/dev/zero");
+    TToolPresets p;
+    MakeAll(p);
+    for (int i = 0; i < kPresetSetCount; ++i) {
+        const ePresetSet set = ePresetSet(i);
+        const std::string path = dir + "/set" + kExt[i];
+        ASSERT_TRUE(p.SaveSet(set, path));
+        const std::string before = ReadAll(path);
+        for (const bool pipe : {true, false}) {
+            SCOPED_TRACE(std::string(TToolPresets::SetName(set)) + (pipe ? ", pipe" : ", device"));
+            fs::remove(path);
+            if (pipe) {
+                ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+            } else {
+                fs::create_symlink(device, path);
+            }
+            CLateFifoPeer peer(path);
+            ResetWarningLog();
+            const auto start = std::chrono::steady_clock::now();
+            p.LoadSet(set, path, false);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+            EXPECT_GE(WarningCount(), 1);
+            const std::string why = pipe ? "not a regular file (a named pipe)" : "not a regular file (a device)";
+            EXPECT_NE(LastWarningText().find("\r" + path + ": " + why), std::string::npos) << LastWarningText();
+            // Written again, the set is the one saved before.
+            const std::string again = dir + "/again" + kExt[i];
+            ASSERT_TRUE(p.SaveSet(set, again));
+            EXPECT_EQ(ReadAll(again), before);
+            fs::remove(path);
+            fs::rename(again, path);
+            ASSERT_TRUE(p.LoadSet(set, path, false));
+        }
     }
 }
 

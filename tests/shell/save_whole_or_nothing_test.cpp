@@ -85,7 +85,9 @@ TEST(SaveWholeOrNothing, AFailedSaveTellsTheFileAndWhy)
             fs::create_directories(folder);
             const std::string target = folder + "/picture" + ext;
             SCOPED_TRACE(target);
-            if (std::string(f.fault) == "pipe") ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+            if (std::string(f.fault) == "pipe") {
+                ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+            }
             s.warnings.clear();
             std::string failure;
             {

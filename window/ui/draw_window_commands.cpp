@@ -270,7 +270,7 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg)
                 const int rc = SavePsdFile(path, *paper, true, AppProfile().psdSaveVer);
                 ok = wrote(rc == 0);
                 message = FormatResString(rsSavedAsFmt, path.c_str());
-                if (!ok) failure = FileFailureText(rsSaveFailedFmt, "PSD ", rc, path, platform::OutputFailureCause(path, cause));
+                if (!ok) failure = FileFailureText(rsSaveFailedFmt, "PSD ", rc, path, platform::FileFailureCause(path, cause));
                 break;
             }
             case frmtJPEG: {
@@ -297,7 +297,7 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg)
         if (ok)
             ShowInfoMessage(message);
         else
-            ShowWarningMessage(failure.empty() ? SaveFailedPathText(path, platform::OutputFailureCause(path, cause))
+            ShowWarningMessage(failure.empty() ? SaveFailedPathText(path, platform::FileFailureCause(path, cause))
                                                : failure);
         // The box's event loop could have ended the window; the file is written either way.
         if (!self) return ok;
@@ -387,7 +387,7 @@ bool TDrawWindow::exportEventFile(const std::string& path, bool protect, std::st
     const auto write = [&] {
         errno = 0;
         if (ExportEventFile(path, doc, true, mngr.fileExtFlags, -1, true)) return true;
-        if (failure) *failure = SaveFailedPathText(path, platform::OutputFailureCause(path, errno));
+        if (failure) *failure = SaveFailedPathText(path, platform::FileFailureCause(path, errno));
         return false;
     };
     if (!protect) return write();

@@ -152,7 +152,7 @@ bool TDrawWindow::saveLayer(const std::string& path, int32_t idx)
     } else if (message.empty()) {
         // Which file, and why.
         message = std::string(LoadResString(rsLayerSaveFailed)) + "\r" + path;
-        if (const std::string why = platform::OutputFailureCause(path, cause); !why.empty()) message += ": " + why;
+        if (const std::string why = platform::FileFailureCause(path, cause); !why.empty()) message += ": " + why;
     }
     if (!ok) ShowWarningMessage(message);
     return ok;
