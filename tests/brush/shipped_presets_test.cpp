@@ -1,15 +1,23 @@
 // The default sets that ship with the program load to the sets the managers make on a first run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "brush/grad_mngr.h"
 #include "brush/pen_method.h"
 #include "brush/swatch.h"
 #include "brush/tone_mngr.h"
 #include "image/channel.h"
+#include "brush/pen_shape.h"
 #include "tests/brush/preset_fixture.h"
+#include "tests/platform/output_faults.h"
 
 namespace {
 
@@ -97,6 +105,61 @@ TEST_F(ShippedPresets, AnInstalledProgramCopiesThemForTheUser)
         EXPECT_TRUE(std::filesystem::exists(Path("user/preset") + "/" + name)) << name;
     EXPECT_EQ(prof.toneFile, Path("user/preset/default.kts"));
     EXPECT_EQ(tones.LastPath(), prof.toneFile);
+}
+
+// A user's set file that is no file (a pipe, a folder, a link to a device or to itself) is not
+// passed over in silence for the shipped set or a made one: its load says which file and why, at
+// once, and leaves it as it is, as it does for a file the user may not read.
+TEST_F(ShippedPresets, AUsersSetFileThatIsNoFileIsToldAtOnce)
+{
+    namespace fs = std::filesystem;
+    CAppProfile& prof = AppProfile();
+    prof.appPath = fs::path(KESTROVA_PRESET_DIR).parent_path().string();
+    prof.presetPath = Path("user/preset");
+    prof.UseInstaller = true;
+    fs::create_directories(prof.presetPath);
+    // As root, a device of the test's own: a wrong writer could replace it.
+    const std::string node = Path("zero");
+    const std::string device =
+        ::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0 ? node : std::string("/dev/zero");
+    const struct {
+        const char* kind;
+        std::function<void(const std::string&)> make;
+        std::string why;
+    } kinds[] = {
+        {"pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file (a named pipe)"},
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, std::strerror(EISDIR)},
+        {"device", [&](const std::string& p) { fs::create_symlink(device, p); }, "not a regular file (a device)"},
+        {"loop", [](const std::string& p) { fs::create_symlink(p, p); }, std::strerror(ELOOP)},
+    };
+    const struct {
+        const char* file;
+        std::function<bool()> load;
+    } sets[] = {
+        {"default.pmt", [] { return CPenMethodMngr().loadDefault(true); }},
+        {"default.psh", [] { return CPenShapeMngr().loadDefault(true); }},
+        {"default.kts", [] { return CToneMngr().loadDefault(true); }},
+        {"default.kgs", [] { return CGradMngr(false).loadDefault(true); }},
+        {"default.kpl", [] { return TSwatchMngr().LoadDefault(true); }},
+    };
+    for (const auto& k : kinds) {
+        for (const auto& set : sets) {
+            const std::string path = prof.presetPath + "/" + set.file;
+            SCOPED_TRACE(std::string(k.kind) + " " + set.file);
+            fs::remove_all(path);
+            ASSERT_NO_FATAL_FAILURE(k.make(path));
+            const fs::file_type type = fs::symlink_status(path).type();
+            prof.brushFile = prof.nibFile = prof.toneFile = prof.gradFile = prof.palFile = "";
+            CLateFifoPeer peer(path);
+            ResetWarningLog();
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(set.load());
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+            EXPECT_NE(LastWarningText().find("\r" + path + ": " + k.why), std::string::npos) << LastWarningText();
+            EXPECT_EQ(fs::symlink_status(path).type(), type);
+            fs::remove_all(path);
+        }
+    }
 }
 
 }  // namespace
