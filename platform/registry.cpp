@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -61,9 +62,11 @@ std::string RegistryFile()
 
 std::string RegistryFileRefusal()
 {
+    const std::string file = RegistryFile();
     struct stat st {};
-    if (::stat(RegistryFile().c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
-    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NotARegularFileText(st.st_mode);
+    if (::stat(file.c_str(), &st) != 0) return errno == ENOENT ? std::string() : std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NotARegularFileText(st.st_mode);
+    return ::access(file.c_str(), R_OK) == 0 ? std::string() : std::strerror(errno);
 }
 
 struct RegistryKey::Impl {

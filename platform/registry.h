@@ -21,9 +21,9 @@ void SetRegistryFile(const std::string& path);
 std::string RegistryFile();
 
 // Why the store's file cannot be used, in the words of a line that reports it ("Is a directory",
-// "not a regular file (a named pipe)"); empty when it is a regular file or not there yet. Such a
-// file is never opened: reading a pipe waits for a writer that may never come. Every key of the
-// store is then missing, and nothing is written.
+// "not a regular file (a named pipe)", "Permission denied"); empty when it is a regular file the
+// user may read or not there yet. Such a file is never opened: reading a pipe waits for a writer
+// that may never come. Every key of the store is then missing, and nothing is written.
 std::string RegistryFileRefusal();
 
 class RegistryKey {

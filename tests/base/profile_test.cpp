@@ -1,5 +1,6 @@
 #include "base/profile.h"
 
+#include "base/resource_strings.h"
 #include "base/warning.h"
 #include "platform/registry.h"
 #include "tests/ordinary_user.h"
@@ -9,7 +10,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -245,8 +248,9 @@ TEST_F(ProfileTest, SetsStoredFromAnotherProgramFolderGiveWayToThisProgramsOwn)
 }
 
 // Settings made read-only (by the person, or an administrator for every user) are still the
-// settings: they are read as stored, and only a quit leaves them as they were.
-TEST_F(ProfileTest, ReadOnlySettingsAreReadAndLeftAsTheyAre)
+// settings: they are read as stored, and a quit leaves them as they were. Settings the user may
+// not read are told.
+TEST_F(ProfileTest, ReadOnlySettingsAreReadAndUnreadableOnesAreTold)
 {
     const SOrdinaryUser user = FindOrdinaryUser();
     if (!user.problem.empty()) GTEST_SKIP() << user.problem;
@@ -271,6 +275,18 @@ TEST_F(ProfileTest, ReadOnlySettingsAreReadAndLeftAsTheyAre)
     });
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(*read, "42 /somewhere/else");
+    // Settings the user may not even read start at the defaults, and the user is told why.
+    fs::permissions(ini, fs::perms::none);
+    const std::optional<std::string> unread = RunAsUser(user, [] {
+        ResetWarningLog();
+        CAppProfile p;
+        LoadAppProfile(p);
+        return std::to_string(p.undoMax) + " " + LastWarningText();
+    });
+    ASSERT_TRUE(unread.has_value());
+    EXPECT_EQ(*unread, "100 " + FileFailureText(rsLoadFailedFmt, kSettingsWord, kSettingsFileRefused, ini.string(),
+                                                   std::string(std::strerror(EACCES))));
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(fs::file_size(ini), stored);
     CAppProfile again;
     LoadAppProfile(again);
