@@ -534,8 +534,8 @@ void ForgetOtherProgramsPresets(CAppProfile& p, const std::string& storedAppPath
 bool LoadAppProfile(CAppProfile& p)
 {
     InitAppProfile(p);
-    // A store that is no file is never read, and every setting stays at its default; the person
-    // is told which file to put right, since no quit writes it either.
+    // A store that is no file, or may not be read, is never read, and every setting stays at its
+    // default; the person is told which file to put right, since no quit writes it either.
     if (const std::string why = platform::RegistryFileRefusal(); !why.empty())
         ShowWarningMessage(FileFailureText(rsLoadFailedFmt, kSettingsWord, kSettingsFileRefused,
                                            platform::RegistryFile(), why));
