@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <chrono>
@@ -293,14 +292,6 @@ TEST_F(ProfileTest, ReadOnlySettingsAreReadAndUnreadableOnesAreTold)
     EXPECT_EQ(again.undoMax, 42);
 }
 
-// A device that reads endless zeros, behind a link in tests: as root, a node of the test's own,
-// since a writer that wrongly took the link's target for its file would replace the node.
-std::string EndlessDevice(const fs::path& dir)
-{
-    const fs::path node = dir / "zero";
-    return ::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0 ? node.string() : "/dev/zero";
-}
-
 // A settings file that is no file is never opened: a pipe would hold the start until something
 // wrote into it, a device behind a link would be read without end. The program starts at once with
 // its defaults, says which file and why, and leaves the file as it was at the quit.
@@ -315,7 +306,7 @@ TEST_F(ProfileTest, ASettingsFileThatIsNoFileGivesTheDefaultsAtOnceAndIsTold)
     } cases[] = {
         {"pipe", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); }, fs::file_type::fifo,
          "not a regular file (a named pipe)"},
-        {"device", [&] { fs::create_symlink(EndlessDevice(dir_), ini); }, fs::file_type::symlink,
+        {"device", [&] { fs::create_symlink(EndlessDevice(dir_.string()), ini); }, fs::file_type::symlink,
          "not a regular file (a device)"},
         {"folder", [&] { fs::create_directory(ini); }, fs::file_type::directory, "Is a directory"},
     };

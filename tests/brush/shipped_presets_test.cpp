@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <chrono>
@@ -118,10 +117,7 @@ TEST_F(ShippedPresets, AUsersSetFileThatIsNoFileIsToldAtOnce)
     prof.presetPath = Path("user/preset");
     prof.UseInstaller = true;
     fs::create_directories(prof.presetPath);
-    // As root, a device of the test's own: a wrong writer could replace it.
-    const std::string node = Path("zero");
-    const std::string device =
-        ::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0 ? node : std::string("/dev/zero");
+    const std::string device = EndlessDevice(dir_.string());
     const struct {
         const char* kind;
         std::function<void(const std::string&)> make;

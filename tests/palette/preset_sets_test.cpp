@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <chrono>
@@ -240,10 +239,7 @@ TEST(PresetSets, ASetFileThatIsNoFileIsRefusedAtOnceAndTheSetStays)
     const std::string dir = Dir() + "/nofile";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    // As root, a device of the test's own: a wrong writer could replace it.
-    const std::string node = dir + "/zero";
-    const std::string device =
-        ::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0 ? node : std::string("/dev/zero");
+    const std::string device = EndlessDevice(dir);
     TToolPresets p;
     MakeAll(p);
     for (int i = 0; i < kPresetSetCount; ++i) {

@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include <optional>
 #include <thread>
 
+#include "tests/platform/output_faults.h"
 #include "tests/qt_app.h"
 #include "tests/second_start.h"
 
@@ -121,10 +121,9 @@ TEST_F(InstanceFolderFixture, NoLockFileInTheLocksPlaceIsToldAtOnce)
 {
     namespace fs = std::filesystem;
     const std::string lock = folder + "/application.lock";
-    // As root, a device of the test's own: a wrong writer could replace it.
-    const std::string device = folder + "-zero";
-    const std::string endless =
-        ::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0 ? device : std::string("/dev/zero");
+    const std::string devices = folder + "-devices";
+    fs::create_directories(devices);
+    const std::string endless = EndlessDevice(devices);
     const struct {
         const char* kind;
         std::function<void()> make;
@@ -147,7 +146,7 @@ TEST_F(InstanceFolderFixture, NoLockFileInTheLocksPlaceIsToldAtOnce)
         EXPECT_EQ(*said, "-1|cannot take the lock " + lock + ": " + c.cause);
         EXPECT_EQ(fs::symlink_status(lock).type(), c.type);
     }
-    fs::remove(device);
+    fs::remove_all(devices);
     // A folder that cannot be made is told as well.
     fs::remove_all(folder);
     std::ofstream(folder) << "a file where the folder goes";

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -178,3 +179,12 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
+
+// A device that reads endless zeros, for a link to point at: as root, a node of the test's own in
+// folder, since a writer that wrongly took the link's target for its file would replace the node;
+// else the system's, which such a user cannot replace.
+inline std::string EndlessDevice(const std::string& folder)
+{
+    const std::string node = folder + "/zero";
+    return ::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0 ? node : std::string("/dev/zero");
+}

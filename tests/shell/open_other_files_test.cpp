@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <cstring>
@@ -81,10 +80,7 @@ TEST(OpenOtherFiles, WhatIsNoFileOrMayNotBeReadIsToldWithItsCause)
     GuiSession s;
     const std::string folder = s.dir + "/kinds";
     fs::create_directories(folder);
-    // As root, a device of the test's own: a wrong writer could replace it.
-    const std::string node = folder + "/zero";
-    const std::string device =
-        ::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0 ? node : std::string("/dev/zero");
+    const std::string device = EndlessDevice(folder);
     ASSERT_EQ(::mkfifo((folder + "/pipe.kvi").c_str(), 0644), 0);
     fs::create_directory(folder + "/folder.png");
     fs::create_symlink(device, folder + "/device.kvi");
