@@ -108,9 +108,10 @@ std::string FindDefaultPresetFile(std::string& profileField, const char* default
         return profileField;
     }
     // Something of the set's name that is no file (a pipe, a folder, a link to a device or to
-    // itself) is given to the load, which refuses it at once and says which file and why; passed
+    // itself), or a name in a folder the user may not look into (its type unknown, not "not
+    // found"), is given to the load, which refuses it at once and says which file and why; passed
     // over, the person would never learn why the set came back as shipped.
-    if (fs::symlink_status(profileField, ec).type() != fs::file_type::not_found && !ec) return profileField;
+    if (fs::symlink_status(profileField, ec).type() != fs::file_type::not_found) return profileField;
     if (!prof.UseInstaller) return {};
     const fs::path shipped = fs::path(ShippedPresetFolder()) / defaultFileName;
     if (!fs::is_regular_file(shipped, ec)) return {};

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "brush/grad_mngr.h"
 #include "brush/pen_method.h"
@@ -16,6 +18,7 @@
 #include "image/channel.h"
 #include "brush/pen_shape.h"
 #include "tests/brush/preset_fixture.h"
+#include "tests/ordinary_user.h"
 #include "tests/platform/output_faults.h"
 
 namespace {
@@ -156,6 +159,40 @@ TEST_F(ShippedPresets, AUsersSetFileThatIsNoFileIsToldAtOnce)
             fs::remove_all(path);
         }
     }
+}
+
+// A preset folder its user may not read is not passed over for the shipped sets either: each set
+// says which file and why, and the folder is left as it is.
+TEST_F(ShippedPresets, APresetFolderTheUserMayNotReadIsTold)
+{
+    namespace fs = std::filesystem;
+    const SOrdinaryUser user = FindOrdinaryUser();
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    CAppProfile& prof = AppProfile();
+    prof.appPath = fs::path(KESTROVA_PRESET_DIR).parent_path().string();
+    prof.presetPath = Path("user/preset");
+    prof.UseInstaller = true;
+    prof.brushFile = prof.nibFile = prof.toneFile = prof.gradFile = prof.palFile = "";
+    fs::create_directories(prof.presetPath);
+    fs::permissions(prof.presetPath, fs::perms::none);
+    const CPassableFolders passable(Path(""));
+    const std::optional<std::string> told = RunAsUser(user, [] {
+        std::string said;
+        for (const std::function<bool()>& load : std::vector<std::function<bool()>>{
+                 [] { return CPenMethodMngr().loadDefault(true); }, [] { return TSwatchMngr().LoadDefault(true); }}) {
+            ResetWarningLog();
+            const bool loaded = load();
+            said += std::to_string(loaded) + " " + LastWarningText() + "\n";
+        }
+        return said;
+    });
+    fs::permissions(prof.presetPath, fs::perms::owner_all);
+    ASSERT_TRUE(told.has_value());
+    const std::string why = std::string(": ") + std::strerror(EACCES);
+    EXPECT_NE(told->find(prof.presetPath + "/default.pmt" + why), std::string::npos) << *told;
+    EXPECT_NE(told->find(prof.presetPath + "/default.kpl" + why), std::string::npos) << *told;
+    EXPECT_EQ(told->substr(0, 2), "1 ") << *told;
+    EXPECT_TRUE(fs::is_empty(prof.presetPath));
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "base/warning.h"
 #include "brush/gradation.h"
 #include "brush/palette_file.h"
+#include "base/profile.h"
 #include "palette/tool_presets.h"
+#include "tests/ordinary_user.h"
 #include "tests/platform/output_faults.h"
 
 namespace {
@@ -242,6 +244,9 @@ TEST(PresetSets, ASetFileThatIsNoFileIsRefusedAtOnceAndTheSetStays)
     const std::string device = EndlessDevice(dir);
     TToolPresets p;
     MakeAll(p);
+    // The grid a swatch list tells its set, which the set's file keeps.
+    p.SwtMngr().ItemSize = sSize{12, 12};
+    p.SwtMngr().RepeatSize = sSize{16, 4};
     for (int i = 0; i < kPresetSetCount; ++i) {
         const ePresetSet set = ePresetSet(i);
         const std::string path = dir + "/set" + kExt[i];
@@ -272,6 +277,38 @@ TEST(PresetSets, ASetFileThatIsNoFileIsRefusedAtOnceAndTheSetStays)
             ASSERT_TRUE(p.LoadSet(set, path, false));
         }
     }
+}
+
+// A preset folder its user may not read fails every set at the start: each set's warning names its
+// file and the cause, and every set is there as built in.
+TEST(PresetSets, APresetFolderTheUserMayNotReadIsToldForEachSetAtTheStart)
+{
+    const SOrdinaryUser user = FindOrdinaryUser();
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    const std::string dir = Dir() + "/unreadable";
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/preset");
+    const CAppProfile saved = AppProfile();
+    CAppProfile& prof = AppProfile();
+    prof.presetPath = dir + "/preset";
+    prof.UseInstaller = false;
+    prof.brushFile = prof.nibFile = prof.toneFile = prof.gradFile = prof.palFile = "";
+    fs::permissions(prof.presetPath, fs::perms::none);
+    const CPassableFolders passable(dir);
+    const std::optional<std::string> told = RunAsUser(user, [] {
+        std::string said;
+        SetWarningBox([&said](std::string_view text) { said += std::string(text) + "\n"; });
+        TToolPresets p;
+        p.LoadDefaults();
+        const bool whole = p.PenMtdMngr().Count() > 0 && p.ToneMngr().Count() > 0 && p.SwtMngr().ItemCount() > 0;
+        return std::string(whole ? "whole\n" : "not whole\n") + said;
+    });
+    fs::permissions(prof.presetPath, fs::perms::owner_all);
+    AppProfile() = saved;
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->substr(0, told->find('\n')), "whole") << *told;
+    for (const char* file : {"default.pmt", "default.psh", "default.kpl", "default.kgs", "default.kts"})
+        EXPECT_NE(told->find(dir + "/preset/" + file + ": " + std::strerror(EACCES)), std::string::npos) << file;
 }
 
 TEST(PresetSets, TwoChangedSetsNoThenCancelKeepsTheProgramOpen)
