@@ -127,7 +127,12 @@ int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
   const auto waiting = [](int64_t pid) {
     SayStartWaits("the running program (process " + std::to_string(pid) + ")");
   };
-  if (platform::StartSingleInstance(instanceLock, false, files, waiting) == 1) return 0;
+  const int single = platform::StartSingleInstance(instanceLock, false, files, waiting);
+  if (single == 1) return 0;
+  // Without the lock a later start cannot find this program and runs beside it: whoever started
+  // this one is told why.
+  if (single == -1)
+    std::fprintf(stderr, "kestrova: %s; a later start runs beside this program\n", instanceLock.refusal().c_str());
   // Listening begins before the window is made: a start from now on waits for this program's
   // answer instead of running beside it, and what it hands over is taken once the window serves.
   platform::TInstanceServer instanceServer(platform::eInstanceKind::ordinary);

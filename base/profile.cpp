@@ -1,5 +1,7 @@
 #include "base/profile.h"
 
+#include "base/resource_strings.h"
+#include "base/warning.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
@@ -432,7 +434,8 @@ std::string SubkeyPath(const char* subkey) { return std::string(kProfileKey) + "
 
 void LoadSubkey(const char* subkey, BindFn bind, CAppProfile& p)
 {
-    const auto key = platform::RegistryKey::Open(SubkeyPath(subkey), true);
+    // Only read: settings that may not be written (made read-only) are the settings all the same.
+    const auto key = platform::RegistryKey::Open(SubkeyPath(subkey), false);
     Reader r(key.get());
     bind(r, p);
     if (bind == BindWindow)
@@ -531,6 +534,11 @@ void ForgetOtherProgramsPresets(CAppProfile& p, const std::string& storedAppPath
 bool LoadAppProfile(CAppProfile& p)
 {
     InitAppProfile(p);
+    // A store that is no file, or may not be read, is never read, and every setting stays at its
+    // default; the person is told which file to put right, since no quit writes it either.
+    if (const std::string why = platform::RegistryFileRefusal(); !why.empty())
+        ShowWarningMessage(FileFailureText(rsLoadFailedFmt, kSettingsWord, kSettingsFileRefused,
+                                           platform::RegistryFile(), why));
     LoadSubkey("fileIO", BindFileIO, p);
     LoadSubkey("config", BindConfig, p);
     LoadSubkey("color", BindColor, p);

@@ -149,6 +149,10 @@ public:
 // The registry key every subkey lives under.
 inline constexpr char kProfileKey[] = "Software\\Fernquill\\Kestrova5.5";
 
+// What a warning about the settings store calls it, and the code of a store that cannot be read.
+inline constexpr char kSettingsWord[] = "環境設定";
+inline constexpr int kSettingsFileRefused = 1;
+
 // The one profile of the process.
 CAppProfile& AppProfile();
 

@@ -456,7 +456,20 @@ std::string FormatText(const char* format, ...)
 
 std::string FileFailureText(TResString format, const char* what, int code, const std::string& path, int cause)
 {
+    return FileFailureText(format, what, code, path, cause != 0 ? std::string(std::strerror(cause)) : std::string());
+}
+
+std::string SaveFailedPathText(const std::string& path, const std::string& cause)
+{
+    std::string text = FormatResString(rsSaveFailedPathFmt, path.c_str());
+    if (!cause.empty()) text += "\r" + cause;
+    return text;
+}
+
+std::string FileFailureText(TResString format, const char* what, int code, const std::string& path,
+                            const std::string& cause)
+{
     std::string text = FormatResString(format, what, code) + "\r" + path;
-    if (cause != 0) text += std::string(": ") + std::strerror(cause);
+    if (!cause.empty()) text += ": " + cause;
     return text;
 }

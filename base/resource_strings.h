@@ -456,6 +456,13 @@ std::string FormatText(const char* format, ...);
 // rsSaveFailedFmt) filled in with what failed and the code, then on a line of its own the file and
 // the system's cause (errno; none for 0), so that the person knows which file to look at and why.
 std::string FileFailureText(TResString format, const char* what, int code, const std::string& path, int cause);
+// The same with the cause in words ("not a regular file (a named pipe)"; none when empty).
+std::string FileFailureText(TResString format, const char* what, int code, const std::string& path,
+                            const std::string& cause);
+
+// A document, picture or recording that could not be saved: rsSaveFailedPathFmt with the path, and
+// the cause on a line of its own (none when empty).
+std::string SaveFailedPathText(const std::string& path, const std::string& cause);
 
 // The text of a format id filled in; strings are passed as const char*.
 template <typename... Args>

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <system_error>
 #include <filesystem>
 
@@ -36,10 +37,17 @@ sSize Held(int32_t w, int32_t h, int32_t lo, int32_t hi) { return {std::clamp(w,
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& out)
 {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), {});
-    return !f.bad();
+    // Opened as every preset file is: a pipe or a device in the set's place is refused, not read.
+    std::unique_ptr<TStream> s;
+    if (OpenPresetFile(path, s) != kKviOk) return false;
+    const int64_t size = s->Size();
+    if (size < 0) return false;
+    try {
+        out.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return s->ReadBuffer(out.data(), size);
 }
 
 bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)

@@ -9,6 +9,7 @@
 
 #include "base/profile.h"
 #include "base/warning.h"
+#include "platform/atomic_output.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +40,8 @@ bool ReportPresetStep(TResString format, TResString setName, const std::string& 
 {
     int cause = 0;
     const int code = RunFileStep(step, cause);
-    if (code != 0) ShowWarningMessage(FileFailureText(format, LoadResString(setName), code, path, cause));
+    if (code != 0)
+        ShowWarningMessage(FileFailureText(format, LoadResString(setName), code, path, platform::FileFailureCause(path, cause)));
     return code == 0;
 }
 
@@ -105,6 +107,11 @@ std::string FindDefaultPresetFile(std::string& profileField, const char* default
         if (prof.UseInstaller) GiveBackOldCopysWrite(userCopy, defaultFileName);
         return profileField;
     }
+    // Something of the set's name that is no file (a pipe, a folder, a link to a device or to
+    // itself), or a name in a folder the user may not look into (its type unknown, not "not
+    // found"), is given to the load, which refuses it at once and says which file and why; passed
+    // over, the person would never learn why the set came back as shipped.
+    if (fs::symlink_status(profileField, ec).type() != fs::file_type::not_found) return profileField;
     if (!prof.UseInstaller) return {};
     const fs::path shipped = fs::path(ShippedPresetFolder()) / defaultFileName;
     if (!fs::is_regular_file(shipped, ec)) return {};

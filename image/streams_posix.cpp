@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/atomic_output.h"
+
 namespace {
 
 // A single call moves at most this much; larger counts loop, which read(2) and write(2) need
@@ -36,15 +38,20 @@ int PosixOpen(const char* path, int flags)
 {
     int fd;
     do {
-        fd = ::open(path, flags | O_CLOEXEC, 0666);
+        fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    struct stat st {};
+    const bool looked = ::fstat(fd, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode)) {
+        const int cause = !looked ? errno : S_ISDIR(st.st_mode) ? EISDIR : platform::kNotAFileTarget;
         ::close(fd);
+        errno = cause;
         return -1;
     }
+    // A regular file reads and writes the same either way; the flag goes for clarity.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
-// Opens path with the open(2) flags given (close-on-exec added); -1 when it fails or names a
-// folder.
+// Opens path with the open(2) flags given (close-on-exec added); -1 when it fails or names no
+// regular file (errno EISDIR for a folder, platform::kNotAFileTarget for a pipe, a socket or a
+// device). Such a file is never waited for: a pipe that nobody writes would hold a read for ever,
+// a device would be read without end.
 int PosixOpen(const char* path, int flags);
 
 // Bytes transferred before the end of the file or an error.

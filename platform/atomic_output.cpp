@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace platform {
@@ -239,6 +240,15 @@ std::string NotARegularFileText(mode_t mode)
                        : S_ISSOCK(mode)                 ? "a socket"
                                                         : "not a file";
     return std::string("not a regular file (") + kind + ")";
+}
+
+std::string FileFailureCause(const std::string& path, int err)
+{
+    if (err == 0) return {};
+    struct stat st {};
+    if (err == kNotAFileTarget && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return NotARegularFileText(st.st_mode);
+    return std::strerror(err);
 }
 
 bool WriteAtomically(const SOutputTarget& target, const FreshWriter& write)

@@ -58,6 +58,11 @@ constexpr int kNotAFileTarget = ENXIO;
 // refuses it: "not a regular file (a named pipe)", "(a device)", "(a socket)".
 std::string NotARegularFileText(mode_t mode);
 
+// The cause of a failed read or write of path in words, from the errno the failure left: a file
+// refused for being no regular file is named by its kind, any other cause by the system's text;
+// empty for 0.
+std::string FileFailureCause(const std::string& path, int err);
+
 // Whether a file name (without folder) is one that only the fresh files of this program are given.
 bool IsFreshFileName(std::string_view name);
 

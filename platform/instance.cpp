@@ -13,8 +13,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/atomic_output.h"
 
 namespace platform {
 
@@ -174,10 +178,30 @@ TInstanceLock::~TInstanceLock() { release(); }
 
 int TInstanceLock::acquire()
 {
-    const QString folder = QString::fromStdString(InstanceFolder());
-    if (!QDir().mkpath(folder)) return -1;
+    m_refusal.clear();
+    const std::string folderPath = InstanceFolder();
+    const QString folder = QString::fromStdString(folderPath);
+    errno = 0;
+    if (!QDir().mkpath(folder)) {
+        const int cause = errno;
+        m_refusal = "cannot make the folder " + folderPath + ": " +
+                    (cause != 0 ? std::strerror(cause) : "it cannot be made");
+        return -1;
+    }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    m_lock = std::make_unique<QLockFile>(folder + QStringLiteral("/application.lock"));
+    // A lock held is read for its holder: a pipe in the lock's place would hold the start until
+    // something wrote into it, a link to a device would be read without end. Only a file the
+    // lock itself made is taken for a lock.
+    const std::string lockPath = folderPath + "/application.lock";
+    struct stat st {};
+    if (::lstat(lockPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        m_refusal = "cannot take the lock " + lockPath + ": " +
+                    (S_ISDIR(st.st_mode)   ? std::string(std::strerror(EISDIR))
+                     : S_ISLNK(st.st_mode) ? std::string("a link, not the lock's own file")
+                                           : NotARegularFileText(st.st_mode));
+        return -1;
+    }
+    m_lock = std::make_unique<QLockFile>(QString::fromStdString(lockPath));
     // A lock left by a process that died is taken over; a live holder's never.
     m_lock->setStaleLockTime(0);
     m_holder = 0;
@@ -187,6 +211,9 @@ int TInstanceLock::acquire()
     QString host, app;
     if (e == QLockFile::LockFailedError && m_lock->getLockInfo(&pid, &host, &app)) m_holder = pid;
     m_lock.reset();
+    if (e != QLockFile::LockFailedError)
+        m_refusal = "cannot take the lock " + lockPath + ": " +
+                    (e == QLockFile::PermissionError ? std::strerror(EACCES) : "it cannot be written");
     return e == QLockFile::LockFailedError ? 1 : -1;
 }
 

@@ -41,10 +41,13 @@ public:
     void release();
     // The process that held the lock when acquire last found it held (0: not known).
     int64_t holder() const { return m_holder; }
+    // Why the last acquire could make no lock (-1): the file or folder and the cause, as one line.
+    const std::string& refusal() const { return m_refusal; }
 
 private:
     std::unique_ptr<QLockFile> m_lock;
     int64_t m_holder = 0;
+    std::string m_refusal;
 };
 
 // The answering side, run by every instance with a main window.

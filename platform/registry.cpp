@@ -3,8 +3,15 @@
 #include <QSettings>
 #include <QString>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+
+#include "platform/atomic_output.h"
 
 namespace platform {
 
@@ -53,6 +60,15 @@ std::string RegistryFile()
     return g_file.empty() ? DefaultRegistryFile() : g_file;
 }
 
+std::string RegistryFileRefusal()
+{
+    const std::string file = RegistryFile();
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return errno == ENOENT ? std::string() : std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NotARegularFileText(st.st_mode);
+    return ::access(file.c_str(), R_OK) == 0 ? std::string() : std::strerror(errno);
+}
+
 struct RegistryKey::Impl {
     QSettings settings;
     QString group;
@@ -86,6 +102,7 @@ RegistryKey::~RegistryKey()
 
 std::unique_ptr<RegistryKey> RegistryKey::Open(const std::string& path, bool create)
 {
+    if (!RegistryFileRefusal().empty()) return nullptr;
     auto impl = std::make_unique<Impl>(QString::fromStdString(RegistryFile()), GroupOf(path));
     if (impl->settings.status() != QSettings::NoError)
         return nullptr;

@@ -20,10 +20,17 @@ enum class RegKind : uint8_t { None, DWord, Binary, String };
 void SetRegistryFile(const std::string& path);
 std::string RegistryFile();
 
+// Why the store's file cannot be used, in the words of a line that reports it ("Is a directory",
+// "not a regular file (a named pipe)", "Permission denied"); empty when it is a regular file the
+// user may read or not there yet. Such a file is never opened: reading a pipe waits for a writer
+// that may never come. Every key of the store is then missing, and nothing is written.
+std::string RegistryFileRefusal();
+
 class RegistryKey {
 public:
     // Opens a key such as "Software\Fernquill\Kestrova5.5\config". With create, a missing key is
-    // made (empty); without, nullptr when it has no values.
+    // made (empty); without, nullptr when it has no values. Nullptr too when the store's file is
+    // refused (RegistryFileRefusal) or, with create, cannot be written.
     static std::unique_ptr<RegistryKey> Open(const std::string& path, bool create);
     ~RegistryKey();
     RegistryKey(const RegistryKey&) = delete;

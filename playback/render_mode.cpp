@@ -141,10 +141,7 @@ bool WriteEventCountFile(const std::string& path, const std::array<uint32_t, kEv
 std::string SystemCause(int err) { return std::strerror(err != 0 ? err : EIO); }
 
 std::string CannotWriteLine(const std::string& what, int err) {
-  struct stat st {};
-  if (err == platform::kNotAFileTarget && ::stat(what.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-    return "cannot write " + what + ": " + platform::NotARegularFileText(st.st_mode);
-  return "cannot write " + what + ": " + SystemCause(err);
+  return "cannot write " + what + ": " + (err != 0 ? platform::FileFailureCause(what, err) : SystemCause(err));
 }
 
 std::vector<std::string> WriteRenderImages(const TMTC& composed, int32_t dpi, bool canvasShown, uint32_t canvasColor,

@@ -34,21 +34,6 @@ class CRenderWarningScope {
   eWarningMode oldMode;
 };
 
-// Why the file could not be opened, in the words of the system.
-std::string OpenFailure(const std::string& path) {
-  struct stat st {};
-  int err = ENOENT;
-  if (::stat(path.c_str(), &st) != 0)
-    err = errno;
-  else if (S_ISDIR(st.st_mode))
-    err = EISDIR;
-  else if (FILE* f = std::fopen(path.c_str(), "rb"))
-    std::fclose(f), err = EIO;
-  else
-    err = errno;
-  return "cannot open " + path + ": " + std::strerror(err);
-}
-
 // The file version its event header announces, or -1.
 int AnnouncedVersion(const std::string& path) {
   auto f = TryCreateFileStream(path, fmOpenRead | fmShareDenyNone);
@@ -72,6 +57,18 @@ std::string OpenRegularFile(const std::string& path, int& fd) {
   }
   fd = opened;
   return std::string();
+}
+
+// Why the file could not be opened, in the words of the system; a pipe or a device is named as
+// such, never opened to find out.
+std::string OpenFailure(const std::string& path) {
+  int fd = -1;
+  std::string cause = OpenRegularFile(path, fd);
+  if (fd >= 0) {
+    ::close(fd);
+    cause = std::strerror(EIO);
+  }
+  return "cannot open " + path + ": " + cause;
 }
 
 }  // namespace

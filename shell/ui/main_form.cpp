@@ -25,7 +25,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -37,12 +40,14 @@
 #include "base/warning.h"
 #include "controls/ui/modal_record.h"
 #include "document/kvi_paper.h"
+#include "image/chunk_frame.h"
 #include "document/psd_file.h"
 #include "events/wpe_packet.h"
 #include "events/event_mngr.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
 #include "shell/command_table.h"
+#include "platform/atomic_output.h"
 #include "platform/instance.h"
 #include "platform/key_state.h"
 #include "image/utils_keys.h"
@@ -88,6 +93,14 @@ bool IsEditField(const QWidget* w)
 std::vector<QPointer<TDrawWindow>> Guarded(const std::vector<TDrawWindow*>& windows)
 {
     return {windows.begin(), windows.end()};
+}
+
+// Why a path that names no regular file opens no document: it is missing, or what it is instead.
+std::string NotAFileCause(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? LoadResString(rsFileNotFound) : std::strerror(errno);
+    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : platform::NotARegularFileText(st.st_mode);
 }
 
 }  // namespace
@@ -630,7 +643,11 @@ TDrawWindow* TMainForm::openKVI(const std::string& path)
     return openIntoNewWindow(path, [&](TPaper& p) -> std::string {
         if (CEventMngr* m = p.__getEventMngr()) m->stopRecording();
         p.startPaintModeKV5();
+        errno = 0;
         const int rc = LoadPaperFile(path, p);
+        // A file that would not open says why (a damaged one has its code alone).
+        if (rc == kKviCannotOpen && errno != 0)
+            return FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc) + "\r" + platform::FileFailureCause(path, errno);
         if (rc != 0) return FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc);
         // The older layer groups are dissolved into plain layers that look the same.
         p.ungroupAllLayers();
@@ -709,7 +726,8 @@ TDrawWindow* TMainForm::openFile(const std::string& given)
     const fs::path absolute = given.empty() ? fs::path() : fs::absolute(given, ec);
     const std::string path = given.empty() || ec ? given : absolute.lexically_normal().string();
     if (!fs::is_regular_file(path, ec)) {
-        ShowWarningMessage(FormatResString(rsPathMessageFmt, LoadResString(rsFileNotFound), path.c_str()));
+        // What is there but is no file (a pipe, a device, a folder) is named as such, not as missing.
+        ShowWarningMessage(FormatResString(rsPathMessageFmt, NotAFileCause(path).c_str(), path.c_str()));
         return nullptr;
     }
     if (!canAcceptOpenFile()) return nullptr;

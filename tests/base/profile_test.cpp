@@ -1,12 +1,21 @@
 #include "base/profile.h"
 
+#include "base/resource_strings.h"
+#include "base/warning.h"
 #include "platform/registry.h"
+#include "tests/ordinary_user.h"
+#include "tests/platform/output_faults.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -235,6 +244,91 @@ TEST_F(ProfileTest, SetsStoredFromAnotherProgramFolderGiveWayToThisProgramsOwn)
     EXPECT_EQ(installed.brushFile, "");
     EXPECT_EQ(installed.nibFile, (fs::path(installed.presetPath) / "default.psh").string());
     EXPECT_EQ(installed.penPath, installed.presetPath);
+}
+
+// Settings made read-only (by the person, or an administrator for every user) are still the
+// settings: they are read as stored, and a quit leaves them as they were. Settings the user may
+// not read are told.
+TEST_F(ProfileTest, ReadOnlySettingsAreReadAndUnreadableOnesAreTold)
+{
+    const SOrdinaryUser user = FindOrdinaryUser();
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    const fs::path ini = dir_ / "Kestrova.ini";
+    {
+        CAppProfile p;
+        LoadAppProfile(p);
+        p.undoMax = 42;
+        p.loadPath = "/somewhere/else";
+        SaveAppProfile(p);
+    }
+    const auto stored = fs::file_size(ini);
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const CPassableFolders passable(dir_);
+    const std::optional<std::string> read = RunAsUser(user, [] {
+        CAppProfile p;
+        LoadAppProfile(p);
+        const std::string seen = std::to_string(p.undoMax) + " " + p.loadPath;
+        p.undoMax = 9;
+        SaveAppProfile(p);
+        return seen;
+    });
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, "42 /somewhere/else");
+    // Settings the user may not even read start at the defaults, and the user is told why.
+    fs::permissions(ini, fs::perms::none);
+    const std::optional<std::string> unread = RunAsUser(user, [] {
+        ResetWarningLog();
+        CAppProfile p;
+        LoadAppProfile(p);
+        return std::to_string(p.undoMax) + " " + LastWarningText();
+    });
+    ASSERT_TRUE(unread.has_value());
+    EXPECT_EQ(*unread, "100 " + FileFailureText(rsLoadFailedFmt, kSettingsWord, kSettingsFileRefused, ini.string(),
+                                                   std::string(std::strerror(EACCES))));
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::file_size(ini), stored);
+    CAppProfile again;
+    LoadAppProfile(again);
+    EXPECT_EQ(again.undoMax, 42);
+}
+
+// A settings file that is no file is never opened: a pipe would hold the start until something
+// wrote into it, a device behind a link would be read without end. The program starts at once with
+// its defaults, says which file and why, and leaves the file as it was at the quit.
+TEST_F(ProfileTest, ASettingsFileThatIsNoFileGivesTheDefaultsAtOnceAndIsTold)
+{
+    const fs::path ini = dir_ / "Kestrova.ini";
+    const struct {
+        const char* kind;
+        std::function<void()> make;
+        fs::file_type type;
+        const char* cause;
+    } cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); }, fs::file_type::fifo,
+         "not a regular file (a named pipe)"},
+        {"device", [&] { fs::create_symlink(EndlessDevice(dir_.string()), ini); }, fs::file_type::symlink,
+         "not a regular file (a device)"},
+        {"folder", [&] { fs::create_directory(ini); }, fs::file_type::directory, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fs::remove_all(ini);
+        ASSERT_NO_FATAL_FAILURE(c.make());
+        CLateFifoPeer peer(ini.string());
+        ResetWarningLog();
+        const auto start = std::chrono::steady_clock::now();
+        CAppProfile p;
+        p.undoMax = 7;
+        LoadAppProfile(p);
+        EXPECT_EQ(p.undoMax, 100);  // the default
+        p.undoMax = 9;
+        SaveAppProfile(p);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(WarningCount(), 1);
+        EXPECT_NE(LastWarningText().find("\r" + ini.string() + ": " + c.cause), std::string::npos)
+            << LastWarningText();
+        EXPECT_EQ(fs::symlink_status(ini).type(), c.type);
+    }
 }
 
 TEST(ProfileStartup, LanguageFromLocale)

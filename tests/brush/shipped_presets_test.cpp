@@ -1,15 +1,25 @@
 // The default sets that ship with the program load to the sets the managers make on a first run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "brush/grad_mngr.h"
 #include "brush/pen_method.h"
 #include "brush/swatch.h"
 #include "brush/tone_mngr.h"
 #include "image/channel.h"
+#include "brush/pen_shape.h"
 #include "tests/brush/preset_fixture.h"
+#include "tests/ordinary_user.h"
+#include "tests/platform/output_faults.h"
 
 namespace {
 
@@ -97,6 +107,92 @@ TEST_F(ShippedPresets, AnInstalledProgramCopiesThemForTheUser)
         EXPECT_TRUE(std::filesystem::exists(Path("user/preset") + "/" + name)) << name;
     EXPECT_EQ(prof.toneFile, Path("user/preset/default.kts"));
     EXPECT_EQ(tones.LastPath(), prof.toneFile);
+}
+
+// A user's set file that is no file (a pipe, a folder, a link to a device or to itself) is not
+// passed over in silence for the shipped set or a made one: its load says which file and why, at
+// once, and leaves it as it is, as it does for a file the user may not read.
+TEST_F(ShippedPresets, AUsersSetFileThatIsNoFileIsToldAtOnce)
+{
+    namespace fs = std::filesystem;
+    CAppProfile& prof = AppProfile();
+    prof.appPath = fs::path(KESTROVA_PRESET_DIR).parent_path().string();
+    prof.presetPath = Path("user/preset");
+    prof.UseInstaller = true;
+    fs::create_directories(prof.presetPath);
+    const std::string device = EndlessDevice(dir_.string());
+    const struct {
+        const char* kind;
+        std::function<void(const std::string&)> make;
+        std::string why;
+    } kinds[] = {
+        {"pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file (a named pipe)"},
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, std::strerror(EISDIR)},
+        {"device", [&](const std::string& p) { fs::create_symlink(device, p); }, "not a regular file (a device)"},
+        {"loop", [](const std::string& p) { fs::create_symlink(p, p); }, std::strerror(ELOOP)},
+    };
+    const struct {
+        const char* file;
+        std::function<bool()> load;
+    } sets[] = {
+        {"default.pmt", [] { return CPenMethodMngr().loadDefault(true); }},
+        {"default.psh", [] { return CPenShapeMngr().loadDefault(true); }},
+        {"default.kts", [] { return CToneMngr().loadDefault(true); }},
+        {"default.kgs", [] { return CGradMngr(false).loadDefault(true); }},
+        {"default.kpl", [] { return TSwatchMngr().LoadDefault(true); }},
+    };
+    for (const auto& k : kinds) {
+        for (const auto& set : sets) {
+            const std::string path = prof.presetPath + "/" + set.file;
+            SCOPED_TRACE(std::string(k.kind) + " " + set.file);
+            fs::remove_all(path);
+            ASSERT_NO_FATAL_FAILURE(k.make(path));
+            const fs::file_type type = fs::symlink_status(path).type();
+            prof.brushFile = prof.nibFile = prof.toneFile = prof.gradFile = prof.palFile = "";
+            CLateFifoPeer peer(path);
+            ResetWarningLog();
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(set.load());
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+            EXPECT_NE(LastWarningText().find("\r" + path + ": " + k.why), std::string::npos) << LastWarningText();
+            EXPECT_EQ(fs::symlink_status(path).type(), type);
+            fs::remove_all(path);
+        }
+    }
+}
+
+// A preset folder its user may not read is not passed over for the shipped sets either: each set
+// says which file and why, and the folder is left as it is.
+TEST_F(ShippedPresets, APresetFolderTheUserMayNotReadIsTold)
+{
+    namespace fs = std::filesystem;
+    const SOrdinaryUser user = FindOrdinaryUser();
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    CAppProfile& prof = AppProfile();
+    prof.appPath = fs::path(KESTROVA_PRESET_DIR).parent_path().string();
+    prof.presetPath = Path("user/preset");
+    prof.UseInstaller = true;
+    prof.brushFile = prof.nibFile = prof.toneFile = prof.gradFile = prof.palFile = "";
+    fs::create_directories(prof.presetPath);
+    fs::permissions(prof.presetPath, fs::perms::none);
+    const CPassableFolders passable(Path(""));
+    const std::optional<std::string> told = RunAsUser(user, [] {
+        std::string said;
+        for (const std::function<bool()>& load : std::vector<std::function<bool()>>{
+                 [] { return CPenMethodMngr().loadDefault(true); }, [] { return TSwatchMngr().LoadDefault(true); }}) {
+            ResetWarningLog();
+            const bool loaded = load();
+            said += std::to_string(loaded) + " " + LastWarningText() + "\n";
+        }
+        return said;
+    });
+    fs::permissions(prof.presetPath, fs::perms::owner_all);
+    ASSERT_TRUE(told.has_value());
+    const std::string why = std::string(": ") + std::strerror(EACCES);
+    EXPECT_NE(told->find(prof.presetPath + "/default.pmt" + why), std::string::npos) << *told;
+    EXPECT_NE(told->find(prof.presetPath + "/default.kpl" + why), std::string::npos) << *told;
+    EXPECT_EQ(told->substr(0, 2), "1 ") << *told;
+    EXPECT_TRUE(fs::is_empty(prof.presetPath));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // program changed or deleted since the palette last read or wrote it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +17,9 @@
 #include "base/warning.h"
 #include "brush/gradation.h"
 #include "brush/palette_file.h"
+#include "base/profile.h"
 #include "palette/tool_presets.h"
+#include "tests/ordinary_user.h"
 #include "tests/platform/output_faults.h"
 
 namespace {
@@ -226,6 +231,84 @@ TEST(PresetSets, ASetThatCannotBeWrittenAtExitIsToldAboutOnceAndThePersonChooses
         // Past the set it could not write, the next changed set is saved (the limit is gone).
         EXPECT_EQ(p.SetModified(psGradients), !c.closeWithout);
     }
+}
+
+// A set whose file has become a pipe or a device since it was read (a revert from its pane's
+// menu reads it again) is refused at once, with its file and why, and the set keeps its items:
+// the pipe would hold the program until something wrote into it, the device be read without end.
+TEST(PresetSets, ASetFileThatIsNoFileIsRefusedAtOnceAndTheSetStays)
+{
+    const std::string dir = Dir() + "/nofile";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string device = EndlessDevice(dir);
+    TToolPresets p;
+    MakeAll(p);
+    // The grid a swatch list tells its set, which the set's file keeps.
+    p.SwtMngr().ItemSize = sSize{12, 12};
+    p.SwtMngr().RepeatSize = sSize{16, 4};
+    for (int i = 0; i < kPresetSetCount; ++i) {
+        const ePresetSet set = ePresetSet(i);
+        const std::string path = dir + "/set" + kExt[i];
+        ASSERT_TRUE(p.SaveSet(set, path));
+        const std::string before = ReadAll(path);
+        for (const bool pipe : {true, false}) {
+            SCOPED_TRACE(std::string(TToolPresets::SetName(set)) + (pipe ? ", pipe" : ", device"));
+            fs::remove(path);
+            if (pipe) {
+                ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+            } else {
+                fs::create_symlink(device, path);
+            }
+            CLateFifoPeer peer(path);
+            ResetWarningLog();
+            const auto start = std::chrono::steady_clock::now();
+            p.LoadSet(set, path, false);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+            EXPECT_GE(WarningCount(), 1);
+            const std::string why = pipe ? "not a regular file (a named pipe)" : "not a regular file (a device)";
+            EXPECT_NE(LastWarningText().find("\r" + path + ": " + why), std::string::npos) << LastWarningText();
+            // Written again, the set is the one saved before.
+            const std::string again = dir + "/again" + kExt[i];
+            ASSERT_TRUE(p.SaveSet(set, again));
+            EXPECT_EQ(ReadAll(again), before);
+            fs::remove(path);
+            fs::rename(again, path);
+            ASSERT_TRUE(p.LoadSet(set, path, false));
+        }
+    }
+}
+
+// A preset folder its user may not read fails every set at the start: each set's warning names its
+// file and the cause, and every set is there as built in.
+TEST(PresetSets, APresetFolderTheUserMayNotReadIsToldForEachSetAtTheStart)
+{
+    const SOrdinaryUser user = FindOrdinaryUser();
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    const std::string dir = Dir() + "/unreadable";
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/preset");
+    const CAppProfile saved = AppProfile();
+    CAppProfile& prof = AppProfile();
+    prof.presetPath = dir + "/preset";
+    prof.UseInstaller = false;
+    prof.brushFile = prof.nibFile = prof.toneFile = prof.gradFile = prof.palFile = "";
+    fs::permissions(prof.presetPath, fs::perms::none);
+    const CPassableFolders passable(dir);
+    const std::optional<std::string> told = RunAsUser(user, [] {
+        std::string said;
+        SetWarningBox([&said](std::string_view text) { said += std::string(text) + "\n"; });
+        TToolPresets p;
+        p.LoadDefaults();
+        const bool whole = p.PenMtdMngr().Count() > 0 && p.ToneMngr().Count() > 0 && p.SwtMngr().ItemCount() > 0;
+        return std::string(whole ? "whole\n" : "not whole\n") + said;
+    });
+    fs::permissions(prof.presetPath, fs::perms::owner_all);
+    AppProfile() = saved;
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->substr(0, told->find('\n')), "whole") << *told;
+    for (const char* file : {"default.pmt", "default.psh", "default.kpl", "default.kgs", "default.kts"})
+        EXPECT_NE(told->find(dir + "/preset/" + file + ": " + std::strerror(EACCES)), std::string::npos) << file;
 }
 
 TEST(PresetSets, TwoChangedSetsNoThenCancelKeepsTheProgramOpen)

@@ -6,12 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include "tests/platform/output_faults.h"
 #include "tests/qt_app.h"
 #include "tests/second_start.h"
 
@@ -71,6 +81,79 @@ TEST_F(InstanceFolderFixture, OneLockAtATime)
     // The lock is held but its holder never listens.
     EXPECT_EQ(StartSingleInstance(third, false, paths), -2);
     EXPECT_EQ(paths, std::vector<std::string>{"a.kvi"});
+}
+
+// acquire() in a process of its own, ended after two seconds, so that a lock read without end
+// cannot hold the test: "code|refusal", or nothing when it did not end in time.
+std::optional<std::string> AcquireInTime()
+{
+    int out[2];
+    if (::pipe(out) != 0) return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        TInstanceLock lock;
+        const int rc = lock.acquire();
+        const std::string said = std::to_string(rc) + "|" + lock.refusal();
+        const bool written = ::write(out[1], said.data(), said.size()) == ssize_t(said.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(out[1]);
+    pollfd p{out[0], POLLIN, 0};
+    std::string said;
+    char buf[512];
+    for (ssize_t n = 1; n > 0 && ::poll(&p, 1, 2000) > 0;) {
+        n = ::read(out[0], buf, sizeof buf);
+        if (n > 0) said.append(buf, size_t(n));
+    }
+    ::close(out[0]);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return said;
+}
+
+// What sits in the lock's place and is no lock file is never read for a holder: a pipe would hold
+// the start until something wrote into it, a device behind a link would be read without end. The
+// start goes on at once without the lock, saying which file and why, and leaves it as it was.
+TEST_F(InstanceFolderFixture, NoLockFileInTheLocksPlaceIsToldAtOnce)
+{
+    namespace fs = std::filesystem;
+    const std::string lock = folder + "/application.lock";
+    const std::string devices = folder + "-devices";
+    fs::create_directories(devices);
+    const std::string endless = EndlessDevice(devices);
+    const struct {
+        const char* kind;
+        std::function<void()> make;
+        fs::file_type type;
+        const char* cause;
+    } cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); }, fs::file_type::fifo,
+         "not a regular file (a named pipe)"},
+        {"link to a device", [&] { fs::create_symlink(endless, lock); }, fs::file_type::symlink,
+         "a link, not the lock's own file"},
+        {"folder", [&] { fs::create_directory(lock); }, fs::file_type::directory, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_NO_FATAL_FAILURE(c.make());
+        const std::optional<std::string> said = AcquireInTime();
+        ASSERT_TRUE(said.has_value());
+        EXPECT_EQ(*said, "-1|cannot take the lock " + lock + ": " + c.cause);
+        EXPECT_EQ(fs::symlink_status(lock).type(), c.type);
+    }
+    fs::remove_all(devices);
+    // A folder that cannot be made is told as well.
+    fs::remove_all(folder);
+    std::ofstream(folder) << "a file where the folder goes";
+    const std::optional<std::string> said = AcquireInTime();
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(said->substr(0, said->find(':')), "-1|cannot make the folder " + folder);
+    fs::remove(folder);
 }
 
 TEST_F(InstanceFolderFixture, PathsGoWholeToTheOrdinaryInstance)

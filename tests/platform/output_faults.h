@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,3 +138,53 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
+
+// A reader that opens a named pipe waits for a writer, as a writer waits for a reader: this peer
+// comes for either after a few seconds and then keeps coming until the scope ends, taking what is
+// written and writing nothing. So a test of code that must never open the pipe ends however that
+// code opens it, and code that did open it shows as a step that took seconds.
+class CLateFifoPeer {
+public:
+    explicit CLateFifoPeer(std::string fifo) : m_fifo(std::move(fifo)), m_thread([this] { run(); }) {}
+    ~CLateFifoPeer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    CLateFifoPeer(const CLateFifoPeer&) = delete;
+    CLateFifoPeer& operator=(const CLateFifoPeer&) = delete;
+
+private:
+    void run()
+    {
+        const auto comes = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!m_stop && std::chrono::steady_clock::now() < comes) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        char buf[4096];
+        while (!m_stop) {
+            // A writing end opens only while a reader waits; it leaves at once, so the reader sees
+            // the end of the file. A reading end always opens, and drains a waiting writer.
+            const int w = ::open(m_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (w >= 0) ::close(w);
+            const int r = ::open(m_fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (r >= 0) {
+                while (::read(r, buf, sizeof buf) > 0) {
+                }
+                ::close(r);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    std::string m_fifo;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// A device that reads endless zeros, for a link to point at: as root, a node of the test's own in
+// folder, since a writer that wrongly took the link's target for its file would replace the node;
+// else the system's, which such a user cannot replace.
+inline std::string EndlessDevice(const std::string& folder)
+{
+    const std::string node = folder + "/zero";
+    return ::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0 ? node : std::string("/dev/zero");
+}

@@ -2,12 +2,17 @@
 // same picture, a PSD written by another program and an older layered file open with their layers.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "base/byte_fields.h"
 #include "document/layer_data.h"
 #include "image/block_vmtc.h"
 #include "image/ttc.h"
+#include "tests/platform/output_faults.h"
 #include "tests/shell/gui_fixture.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +71,50 @@ TEST(OpenOtherFiles, PsdSavedAndOpenedAgainAndOlderLayeredFiles)
     s.warnings.clear();
     EXPECT_EQ(s.form->openFile(s.dir + "/bad.psd"), nullptr);
     EXPECT_EQ(s.warnings.size(), 1u);
+}
+
+// What a document's name names and is no file, or is a file its user may not read, opens no window
+// and is told with its path and why: not as missing, and not by a bare code.
+TEST(OpenOtherFiles, WhatIsNoFileOrMayNotBeReadIsToldWithItsCause)
+{
+    GuiSession s;
+    const std::string folder = s.dir + "/kinds";
+    fs::create_directories(folder);
+    const std::string device = EndlessDevice(folder);
+    ASSERT_EQ(::mkfifo((folder + "/pipe.kvi").c_str(), 0644), 0);
+    fs::create_directory(folder + "/folder.png");
+    fs::create_symlink(device, folder + "/device.kvi");
+    const struct {
+        const char* name;
+        std::string why;
+    } cases[] = {
+        {"pipe.kvi", "not a regular file (a named pipe)"},
+        {"folder.png", std::strerror(EISDIR)},
+        {"device.kvi", "not a regular file (a device)"},
+        {"missing.kvi", "ファイルが見つかりません"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder + "/" + c.name;
+        SCOPED_TRACE(path);
+        s.warnings.clear();
+        EXPECT_EQ(s.form->openFile(path), nullptr);
+        ASSERT_EQ(s.warnings.size(), 1u);
+        EXPECT_EQ(s.warnings[0], c.why + "\r    path = " + path);
+    }
+    // A document its user may not read.
+    TDrawWindow* w = s.newDocument(20, 10);
+    ASSERT_NE(w, nullptr);
+    const std::string locked = folder + "/locked.kvi";
+    ASSERT_TRUE(w->savePaper(locked, false));
+    fs::permissions(locked, fs::perms::none);
+    s.warnings.clear();
+    {
+        const CReadOnlyFolder asOrdinaryUser(folder);
+        EXPECT_EQ(s.form->openFile(locked), nullptr);
+    }
+    ASSERT_EQ(s.warnings.size(), 1u);
+    EXPECT_EQ(s.warnings[0].find(locked), 0u) << s.warnings[0];
+    EXPECT_NE(s.warnings[0].find("(err=6)\r" + std::string(std::strerror(EACCES))), std::string::npos) << s.warnings[0];
 }
 
 }  // namespace

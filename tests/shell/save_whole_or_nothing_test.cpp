@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -61,6 +63,48 @@ TEST(SaveWholeOrNothing, AFailedSaveKeepsTheEarlierFileAndLeavesNothingBeside)
         EXPECT_FALSE(fs::is_symlink(target));
         EXPECT_GT(fs::file_size(target), 100u);
         EXPECT_TRUE(HiddenFiles(folder).empty());
+    }
+}
+
+// A save that fails says which file and why, in every format the window writes and for a layer
+// alone: the disk is full, the folder takes no file, or a pipe has the file's name.
+TEST(SaveWholeOrNothing, AFailedSaveTellsTheFileAndWhy)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(160, 120);
+    ASSERT_NE(w, nullptr);
+    GuiSession::drag(w, {QPoint(5, 5), QPoint(150, 100)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    const struct {
+        const char* fault;
+        std::string cause;
+    } faults[] = {{"full", std::strerror(EFBIG)}, {"locked", std::strerror(EACCES)}, {"pipe", "not a regular file (a named pipe)"}};
+    for (const char* ext : {".png", ".bmp", ".psd", ".kvi", ".ke5", ".layer.png"}) {
+        for (const auto& f : faults) {
+            const std::string folder = s.dir + "/" + f.fault + ext;
+            fs::create_directories(folder);
+            const std::string target = folder + "/picture" + ext;
+            SCOPED_TRACE(target);
+            if (std::string(f.fault) == "pipe") {
+                ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+            }
+            s.warnings.clear();
+            std::string failure;
+            {
+                std::unique_ptr<CFileSizeLimit> fsize = f.fault[0] == 'f' ? std::make_unique<CFileSizeLimit>(200) : nullptr;
+                std::unique_ptr<CReadOnlyFolder> locked = f.fault[0] == 'l' ? std::make_unique<CReadOnlyFolder>(folder) : nullptr;
+                if (std::string(ext) == ".ke5") {
+                    EXPECT_FALSE(w->exportEventFile(target, false, &failure));
+                } else if (std::string(ext) == ".layer.png") {
+                    EXPECT_FALSE(w->saveLayer(target, w->document()->ActiveLayer()));
+                } else {
+                    EXPECT_FALSE(w->savePaper(target, true));
+                }
+            }
+            if (failure.empty() && s.warnings.size() == 1) failure = s.warnings[0];
+            EXPECT_NE(failure.find(target), std::string::npos) << failure;
+            EXPECT_NE(failure.find(f.cause), std::string::npos) << failure;
+        }
     }
 }
 

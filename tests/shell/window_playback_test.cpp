@@ -470,6 +470,31 @@ TEST_F(WindowPlayback, HostileRecordingsEndWithTheirReportOrOneWarning)
     }
 }
 
+// A recording that cannot be played is refused with one warning that names its file and why, as
+// render mode's line does, not a "file error" of no file.
+TEST_F(WindowPlayback, ARefusedRecordingIsToldWithItsFileAndWhy)
+{
+    const std::string good = ReadAll(recording);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } table[] = {
+        {"cut.ke5", good.substr(0, good.size() / 2), "damaged event file"},
+        {"head.ke5", good.substr(0, 40), "damaged event file: it ends too early"},
+        {"text.ke5", "not a recording at all, only some words in a file of the recordings' name", "not an event file"},
+    };
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.name);
+        const std::string path = s.dir + "/" + t.name;
+        std::ofstream(path, std::ios::binary) << t.bytes;
+        s.warnings.clear();
+        EXPECT_EQ(Open(path), nullptr);
+        ASSERT_EQ(s.warnings.size(), 1u);
+        EXPECT_NE(s.warnings[0].find("\r" + path + ": " + t.why), std::string::npos) << s.warnings[0];
+    }
+}
+
 // An older stream plays in the window too, paced 8 ms whenever a pause is set, to render mode's
 // picture; it cannot pause or step, and a stop keeps what was played.
 TEST_F(WindowPlayback, OlderStreamsPlayToRenderModesPictureAndStop)

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <iterator>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "document/paper_ruler.h"
 #include "events/event_file.h"
 #include "events/event_mngr.h"
+#include "platform/atomic_output.h"
 #include "palette/tool_form_model.h"
 #include "playback/player.h"
 #include "platform/sablewick_image.h"
@@ -213,6 +215,12 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg)
     std::string failure;
     bool ok = false;
     const frmtType kind = GetFormatTypeByExt(path);
+    // Each writer leaves the cause of its failure in errno; one that fails before it writes, none.
+    int cause = 0;
+    const auto wrote = [&cause](bool good) {
+        if (!good) cause = errno;
+        return good;
+    };
     {
         // The JPEG options are asked first, with the document free for the merge thread.
         std::unique_lock lk(m_docMutex, std::defer_lock);
@@ -229,12 +237,14 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg)
                 if (mm.getMaskCount() > 1 || mm.hasActiveMask()) flags |= kKviMasks;
                 if (paper->__getRulerMngr() && paper->Rulers().getRulerCount() >= 1) flags |= kKviRulers;
                 if (hasEventsToSave()) flags |= kKviEvents;
-                ok = SavePaperFile(path, *paper, flags) == 0;
+                errno = 0;
+                ok = wrote(SavePaperFile(path, *paper, flags) == 0);
                 message = FormatResString(rsSavedAsFmt, path.c_str());
                 break;
             }
             case frmtBMP:
-                ok = merged != nullptr && merged->saveBitmap(path, dpi);
+                errno = 0;
+                ok = merged != nullptr && wrote(merged->saveBitmap(path, dpi));
                 message = LoadResString(rsSavedBitmap);
                 break;
             case frmtPNG: {
@@ -250,23 +260,25 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg)
                 }
                 sablewick::PngOptions po;
                 po.dpi = dpi;
-                ok = sablewick::EncodePNG(path, px.data(), merged->Width(), merged->Height(), merged->Width(), po) == 0;
+                errno = 0;
+                ok = wrote(sablewick::EncodePNG(path, px.data(), merged->Width(), merged->Height(), merged->Width(), po) == 0);
                 message = FormatResString(rsSavedImageFmt, "PNG");
                 break;
             }
             case frmtPSD: {
                 // The save dialog has asked about an existing file already.
+                errno = 0;
                 const int rc = SavePsdFile(path, *paper, true, AppProfile().psdSaveVer);
-                ok = rc == 0;
+                ok = wrote(rc == 0);
                 message = FormatResString(rsSavedAsFmt, path.c_str());
-                if (!ok) failure = FormatResString(rsSaveFailedFmt, "PSD ", rc);
+                if (!ok) failure = FileFailureText(rsSaveFailedFmt, "PSD ", rc, path, platform::FileFailureCause(path, cause));
                 break;
             }
             case frmtJPEG: {
                 const int rc = saveJpegImage(path);
                 // A cancelled options dialog is no failure to report.
                 if (rc == 2) return false;
-                ok = rc == 0;
+                ok = wrote(rc == 0);
                 message = LoadResString(rsSavedJpeg);
                 break;
             }
@@ -286,7 +298,8 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg)
         if (ok)
             ShowInfoMessage(message);
         else
-            ShowWarningMessage(failure.empty() ? FormatResString(rsSaveFailedPathFmt, path.c_str()) : failure);
+            ShowWarningMessage(failure.empty() ? SaveFailedPathText(path, platform::FileFailureCause(path, cause))
+                                               : failure);
         // The box's event loop could have ended the window; the file is written either way.
         if (!self) return ok;
     }
@@ -332,7 +345,7 @@ bool TDrawWindow::exportEventDlg(bool protect)
     std::string failure;
     const bool ok = exportEventFile(path, protect, &failure);
     if (!ok) {
-        ShowWarningMessage(failure.empty() ? FormatResString(rsSaveFailedPathFmt, path.c_str()) : failure);
+        ShowWarningMessage(failure.empty() ? SaveFailedPathText(path, std::string()) : failure);
         return false;
     }
     ((profile.FileIODir & 2) ? profile.eventPath : profile.loadPath) = FolderOf(path);
@@ -372,7 +385,13 @@ bool TDrawWindow::exportEventFile(const std::string& path, bool protect, std::st
         if (failure) *failure = text;
         return false;
     };
-    if (!protect) return ExportEventFile(path, doc, true, mngr.fileExtFlags, -1, true);
+    const auto write = [&] {
+        errno = 0;
+        if (ExportEventFile(path, doc, true, mngr.fileExtFlags, -1, true)) return true;
+        if (failure) *failure = SaveFailedPathText(path, platform::FileFailureCause(path, errno));
+        return false;
+    };
+    if (!protect) return write();
     // A protected file carries the protect bit in every flags record of its stream: the bit is set
     // for the write and cleared again, so that the document itself stays unprotected.
     bool query = true;
@@ -385,7 +404,7 @@ bool TDrawWindow::exportEventFile(const std::string& path, bool protect, std::st
         return fail("イベントファイルの保護に失敗しました");
     }
     CProtectedForWrite unprotect(mngr);
-    return ExportEventFile(path, doc, true, mngr.fileExtFlags, -1, true);
+    return write();
 }
 
 // ---- binding a document ----

@@ -109,7 +109,8 @@ bool TWindowPlayback::openKES(const std::string& path)
             shell.renderQuit(path, r == ersErrProtected ? kRenderProtected : kRenderBad, {line});
         } else {
             m_w.m_dispatch.installPlaybackProcs();
-            ShowWarningMessage(GetStartStatText(r));
+            // Which file, and why, as render mode tells it: "file error" alone names neither.
+            ShowWarningMessage(std::string(GetStartStatText(r)) + "\r" + line);
         }
         return false;
     };

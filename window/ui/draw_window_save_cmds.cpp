@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "image/block_vmtc.h"
 #include "image/ttc.h"
 #include "image/utils_cursor.h"
+#include "platform/atomic_output.h"
 #include "platform/sablewick_image.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +65,8 @@ int TDrawWindow::saveJpegImage(const std::string& path)
     TJpegSaveOption o;
     const QPointer<TDrawWindow> self(this);
     if (!d || !d->ShowJpegOptionDialog(o) || !self) return 2;
+    // What the dialog left in errno is no cause of this save.
+    errno = 0;
     waitMergeLevel0();
     CWaitCursorScope wait;
     std::lock_guard lk(m_docMutex);
@@ -115,6 +119,7 @@ bool TDrawWindow::saveLayer(const std::string& path, int32_t idx)
     if (!paper) return false;
     std::string message;
     bool ok = false;
+    int cause = 0;
     {
         CWaitCursorScope wait;
         std::lock_guard lk(m_docMutex);
@@ -128,6 +133,7 @@ bool TDrawWindow::saveLayer(const std::string& path, int32_t idx)
             return false;
         }
         img.CopyToEx(flat, {0, 0}, SizeToBox(*img.PSZ()));
+        errno = 0;
         switch (GetFormatTypeByExt(path)) {
             case frmtBMP: ok = flat.saveBitmap32(path, paper->PaperDPI()); break;
             case frmtPNG: {
@@ -139,11 +145,16 @@ bool TDrawWindow::saveLayer(const std::string& path, int32_t idx)
             }
             default: message = FormatResString(rsFormatUnsupportedFmt, fs::path(path).extension().string().c_str());
         }
+        if (!ok) cause = errno;
     }
-    if (ok)
+    if (ok) {
         ShowInfoMessage(LoadResString(rsSavedLayer));
-    else
-        ShowWarningMessage(message.empty() ? LoadResString(rsLayerSaveFailed) : message);
+    } else if (message.empty()) {
+        // Which file, and why.
+        message = std::string(LoadResString(rsLayerSaveFailed)) + "\r" + path;
+        if (const std::string why = platform::FileFailureCause(path, cause); !why.empty()) message += ": " + why;
+    }
+    if (!ok) ShowWarningMessage(message);
     return ok;
 }
 
