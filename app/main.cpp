@@ -14,6 +14,7 @@
 #include "playback/render_mode.h"
 #include "playback/render_mode_run.h"
 #include "base/command_line.h"
+#include "base/message_boxes.h"
 #include "base/profile.h"
 #include "base/warning.h"
 #include "events/event_file.h"
@@ -137,7 +138,12 @@ int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
   // answer instead of running beside it, and what it hands over is taken once the window serves.
   platform::TInstanceServer instanceServer(platform::eInstanceKind::ordinary);
   instanceServer.listen();
+  // No window owns a box yet: what the settings' load warns of (a file the user may not read, one
+  // that is no file) waits for the main window's first showing, as the sets' warnings do, instead
+  // of going to a terminal that someone started from the desktop never sees.
+  SetWarningBox([](std::string_view text) { postMsgWarningOut(text); });
   LoadAppProfile(AppProfile());
+  SetWarningBox(nullptr);
   SetSysColor32();
   int rc = 0;
   {

@@ -626,3 +626,30 @@ TEST_F(InstalledProgram, AShortcutFileTheUserMayNotReadIsToldInABoxAtTheStart)
 }
 
 }  // namespace
+
+namespace {
+
+// Settings the user may not read, as a person started from the desktop entry meets them: the start
+// tells it in a box with the file and the cause, and nothing of it goes to a terminal nobody sees.
+TEST_F(InstalledProgram, SettingsTheUserMayNotReadAreToldInABoxAtTheStart)
+{
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    const fs::path settings = home / ".config" / "Fernquill" / "Kestrova.ini";
+    fs::create_directories(settings.parent_path());
+    {
+        std::ofstream f(settings);
+        f << "[Software]\n";
+    }
+    fs::permissions(settings, fs::perms::none);
+    if (user.change) ChownAll(home / ".config", user.uid, user.gid);
+
+    const SRun r = run({program.string()}, "change:37");
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+    EXPECT_EQ(r.output, "unexpected: 環境設定の読み込みに失敗しました (err=1) " + settings.string() + ": " +
+                            std::strerror(EACCES) + "\nshortcut: F12\nbrush: 37\ndone\n")
+        << r.errors;
+    EXPECT_EQ(r.errors.find(settings.string()), std::string::npos) << r.errors;
+    EXPECT_EQ(fs::status(settings).permissions(), fs::perms::none);
+}
+
+}  // namespace
