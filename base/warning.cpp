@@ -118,7 +118,11 @@ void RaiseWarning(std::string_view text)
         box(text);
         return;
     }
-    std::fprintf(stderr, "warning: %.*s\n", static_cast<int>(text.size()), text.data());
+    // A box shows each line of its text on a line of its own; a terminal would run the carriage
+    // return of a second line back over the first.
+    std::string lines(text);
+    std::replace(lines.begin(), lines.end(), '\r', '\n');
+    std::fprintf(stderr, "warning: %s\n", lines.c_str());
 }
 
 }  // namespace

@@ -70,3 +70,18 @@ TEST_F(WarningTest, BatchCollapsesRepeatsUntilOutermostCloses)
 }
 
 }  // namespace
+
+namespace {
+
+// Without a box the warning goes to stderr, each line of its text on a line of its own.
+TEST(WarningWithoutBox, GoesToStderrLineByLine)
+{
+    SetWarningBox({});
+    testing::internal::CaptureStderr();
+    ShowWarningMessage("設定の読み込みに失敗しました\r/home/a/settings.ini: Permission denied");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: 設定の読み込みに失敗しました\n/home/a/settings.ini: Permission denied\n");
+    ResetWarningLog();
+}
+
+}  // namespace
