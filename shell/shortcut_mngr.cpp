@@ -461,8 +461,12 @@ int CShortCutMngr::load(const std::string& path, CShortCutMngr& mngr, const Shor
     int rc = 0, cause = 0;
     std::error_code ec;
     const fs::file_type type = fs::status(path, ec).type();
-    if (type == fs::file_type::not_found || (!ec && type != fs::file_type::regular)) {
+    if (type == fs::file_type::not_found) {
         rc = kShortCutFileMissing;
+    } else if (!ec && type != fs::file_type::regular) {
+        // Never opened: a named pipe would hold the start for ever, a device be read without end.
+        rc = kShortCutReadFailed;
+        cause = type == fs::file_type::directory ? EISDIR : platform::kNotAFileTarget;
     } else if (ec) {
         // A folder on the way the user may not enter or read hides a file that may well be there.
         rc = kShortCutReadFailed;
@@ -495,7 +499,8 @@ int CShortCutMngr::load(const std::string& path, CShortCutMngr& mngr, const Shor
     if (rc != 0) {
         mngr.initShortCutAll();
         if (rc != kShortCutFileMissing) {
-            const std::string text = FileFailureText(rsLoadFailedFmt, kFileWord, rc, path, cause);
+            const std::string text =
+                FileFailureText(rsLoadFailedFmt, kFileWord, rc, path, platform::FileFailureCause(path, cause));
             if (tell)
                 tell(text);
             else
@@ -535,7 +540,8 @@ int CShortCutMngr::save(const std::string& path, const CShortCutMngr& mngr)
         return f && f.write(bytes.data(), std::streamsize(bytes.size())) && f.flush();
     });
     if (!ok) {
-        ShowWarningMessage(FileFailureText(rsSaveFailedFmt, kFileWord, kShortCutWriteFailed, path, errno));
+        ShowWarningMessage(
+            FileFailureText(rsSaveFailedFmt, kFileWord, kShortCutWriteFailed, path, platform::FileFailureCause(path, errno)));
         return kShortCutWriteFailed;
     }
     return 0;

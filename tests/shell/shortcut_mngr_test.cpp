@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "base/warning.h"
 #include "platform/virtual_keys.h"
 #include "tests/ordinary_user.h"
+#include "tests/platform/output_faults.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -339,6 +341,44 @@ TEST(ShortCutMngr, AFileTheUserMayNotReadIsToldWithItsFileAndCause)
         ASSERT_TRUE(told.has_value());
         EXPECT_EQ(*told, std::string(c.toTell ? "told: " : "box: ") + "ショートカット集の読み込みに失敗しました (err=9)\r" +
                              path + ": " + std::strerror(EACCES));
+    }
+}
+
+// What sits in the file's place and is no file is never opened (a named pipe would hold the start
+// for ever, a device be read without end): it is told with its file and what it is, the built-in
+// keys are taken, and a save leaves it as it is, told alike.
+TEST(ShortCutMngr, WhatIsNoFileIsToldWithWhatItIsAndLeftAsItIs)
+{
+    const std::string dir = TempDir();
+    const std::string path = dir + "/keyConfig.ksl";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string cause;
+    } cases[] = {
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }, "not a regular file (a named pipe)"},
+        {"a link to a device", [&] { fs::create_symlink(EndlessDevice(dir), path); }, "not a regular file (a device)"},
+        {"a folder", [&] { fs::create_directory(path); }, std::strerror(EISDIR)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        Warnings w;
+        CShortCutMngr m;
+        m.shortCutPath = path;
+        std::vector<std::string> told;
+        EXPECT_FALSE(m.load([&told](std::string_view t) { told.emplace_back(t); }));
+        EXPECT_EQ(m.count(), 133);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], "ショートカット集の読み込みに失敗しました (err=9)\r" + path + ": " + c.cause);
+        if (!fs::is_directory(path)) {
+            EXPECT_FALSE(m.save());
+            ASSERT_EQ(w.seen.size(), 1u);
+            EXPECT_EQ(w.seen[0], "ショートカット集の保存に失敗しました (err=8)\r" + path + ": " + c.cause);
+            EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(path)));
+        }
+        fs::remove_all(path);
+        fs::remove(dir + "/zero");
     }
 }
 
