@@ -493,10 +493,10 @@ const TSelectTransform::SCapture* TSelectTransform::captureLayer(const STransfor
 // ---------------------------------------------------------------- preview resamplers
 
 void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src, const sBox& box,
-                                      int32_t k, fptrPixelPut4core put)
+                                      int32_t k, fptrPixelPut4core put, bool quick)
 {
     if (FTransformTarget == transTargetSelection || k < 0 || k > 4 || !put || !dst.isEnable()) return;
-    const bool nearest = FAntiAliasType == aatNone;
+    const bool nearest = FAntiAliasType == aatNone || (quick && FAntiAliasType == aatIntegration);
     if (!nearest && !(FAntiAliasType == aatIntegration && k == 0)) return;
     try {
         sRect b = BoxToRect(box);
@@ -538,10 +538,10 @@ void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransfo
 
 void TSelectTransform::TransformLayerWithMask(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src,
                                               const STransformMaskSrc& mask, const sBox& box, int32_t k,
-                                              fptrPixelPut4core put)
+                                              fptrPixelPut4core put, bool quick)
 {
     if (FTransformTarget == transTargetSelection || k < 0 || k > 4 || !put || !dst.isEnable()) return;
-    const bool nearest = FAntiAliasType == aatNone;
+    const bool nearest = FAntiAliasType == aatNone || (quick && FAntiAliasType == aatIntegration);
     if (!nearest && !(FAntiAliasType == aatIntegration && k == 0)) return;
     try {
         sRect b = BoxToRect(box);

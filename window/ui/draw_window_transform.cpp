@@ -183,10 +183,14 @@ bool TDrawWindow::transformLayer()
         return false;
     }
     beginTransformTools(tskTransformSelectionWithLayer, paper->isTransformImage());
+    sRect frame{0, 0, 0, 0};
     {
         std::lock_guard lk(m_docMutex);
         paper->UpdateMergedImages(nullptr);
+        paper->getSelectTransform()->getAllUpdateRect(frame);
     }
+    // The layers take their place in the preview: the thread makes the finer levels of the frame.
+    if (paper->isTransformImage()) StartMergeThread(frame, false);
     UpdatePaperView(nullptr, true);
     m_canvas->update();
     return true;
@@ -214,6 +218,7 @@ bool TDrawWindow::transformEnd(bool apply)
     }
     m_transformShown.store(false);
     m_transformDrag = false;
+    FMergeThread->setFreeTransformDrag(false);
     if (m_autoScrollTimer) m_autoScrollTimer->stop();
     if (changed) setModified(true);
     UpdatePaperView(nullptr, selection);
@@ -255,6 +260,10 @@ void TDrawWindow::transformChanged()
 {
     if (!paper) return;
     refreshLevel();
+    // Every level changes where the frame was and is. Marked before the view's level is composed
+    // here, so that what the view shows stays composed; the thread makes the rest, and above level
+    // 0 the finer picture of what the view shows as a first look.
+    if (paper->isTransformImage()) StartMergeThread(paper->LastUpdateRect(), false);
     sBox vb = m_view.PaperBox2ViewBox(RectToBox(paper->LastUpdateRect()), 0);
     BoxInset(vb, -2);
     if (BoxClipToSize(vb, m_view.FViewportSize)) UpdatePaperView(&vb, paper->isTransformSelection());
@@ -263,6 +272,8 @@ void TDrawWindow::transformChanged()
 
 void TDrawWindow::changeTransformParamStart()
 {
+    // The merge thread reads the setting while it composes: it changes under the document's lock.
+    std::lock_guard lk(m_docMutex);
     if (TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr) t->setAntiAliasType(aatNone);
 }
 
@@ -270,7 +281,14 @@ void TDrawWindow::changeTransformParamEnd()
 {
     TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr;
     if (!t) return;
-    t->setAntiAliasType(aatIntegration);
+    sRect frame{0, 0, 0, 0};
+    {
+        std::lock_guard lk(m_docMutex);
+        t->setAntiAliasType(aatIntegration);
+        t->calcTransformRect(frame);
+    }
+    // The frame's pixels were sampled the quick way while the value moved.
+    if (paper->isTransformImage()) StartMergeThread(frame, false);
     UpdatePaperView(nullptr, paper->isTransformSelection());
     m_canvas->update();
 }
@@ -341,6 +359,7 @@ void TDrawWindow::transformDragStart(sPos pos)
     }
     transformCursor(pos);
     m_transformDrag = true;
+    FMergeThread->setFreeTransformDrag(true);
     m_transformLast = pos;
     m_dispatch.drawState.remove(stFirst);
 }
@@ -370,8 +389,9 @@ void TDrawWindow::transformDragEnd()
         paper->doTransformDragEnd();
     }
     m_transformDrag = false;
-    // The view's level is composed here as the frame moves; the other levels follow when the
-    // transform ends.
+    // The view's level was composed here as the frame moved; the thread makes the other levels,
+    // and the finer picture of the view's own when that is above level 0.
+    FMergeThread->setFreeTransformDrag(false);
     transformChanged();
     m_dispatch.drawState.remove(stFirst);
 }
@@ -380,8 +400,14 @@ void TDrawWindow::abandonTransformDrag()
 {
     if (!m_transformDrag) return;
     m_transformDrag = false;
-    std::lock_guard lk(m_docMutex);
-    if (paper && paper->getSelectTransform()) paper->doTransformDragEnd();
+    FMergeThread->setFreeTransformDrag(false);
+    {
+        std::lock_guard lk(m_docMutex);
+        if (!paper || !paper->getSelectTransform()) return;
+        paper->doTransformDragEnd();
+    }
+    // The levels the drag left to their first look are made as they are after any drag.
+    if (paper->isTransformImage()) StartMergeThread(paper->LastUpdateRect(), false);
 }
 
 void TDrawWindow::toolFailed(bool outOfMemory)
