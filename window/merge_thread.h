@@ -100,7 +100,6 @@ public:
     // A handle of the free transform is dragged: the transform pass leaves the levels to the first
     // look the window shows until the drag ends.
     void setFreeTransformDrag(bool v) { FFreeTransformDrag.store(v); }
-    bool freeTransformDrag() const { return FFreeTransformDrag.load(); }
     void setUpdateListView(bool v) { FUpdateListView.store(v); }
     bool updateListView() const { return FUpdateListView.load(); }
 

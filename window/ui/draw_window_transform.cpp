@@ -174,24 +174,35 @@ bool TDrawWindow::transformLayer()
     if (paper->hasTransformTextLayer(paper->ActiveLayer())) ShowWarningMessage("テキストレイヤーの変形はできません。");
     bool started;
     {
+        // The thread keeps off the document until the transform is shown: a pass begun before it
+        // would compose the whole paper through the transform, one thread alone.
         const CMergeHold hold(*this, false);
-        std::lock_guard lk(m_docMutex);
-        started = paper->doLayerTransform();
+        {
+            std::lock_guard lk(m_docMutex);
+            started = paper->doLayerTransform();
+        }
+        if (started) {
+            beginTransformTools(tskTransformSelectionWithLayer, paper->isTransformImage());
+            sRect frame{0, 0, 0, 0};
+            {
+                std::lock_guard lk(m_docMutex);
+                paper->UpdateMergedImages(nullptr);
+                paper->getSelectTransform()->getAllUpdateRect(frame);
+            }
+            // The layers take their place in the preview. What is stale beyond the frame is
+            // composed where it is read (the view's level here at once); the thread makes the
+            // frame's levels, the finer ones by halving level 0.
+            if (paper->isTransformImage()) {
+                FMergeThread->SetAllDoneMerge(true);
+                StartMergeThread(frame, false);
+            }
+            UpdatePaperView(nullptr, true);
+        }
     }
     if (!started) {
         ShowWarningMessage("レイヤー内に何も含まれていないため変形できません。");
         return false;
     }
-    beginTransformTools(tskTransformSelectionWithLayer, paper->isTransformImage());
-    sRect frame{0, 0, 0, 0};
-    {
-        std::lock_guard lk(m_docMutex);
-        paper->UpdateMergedImages(nullptr);
-        paper->getSelectTransform()->getAllUpdateRect(frame);
-    }
-    // The layers take their place in the preview: the thread makes the finer levels of the frame.
-    if (paper->isTransformImage()) StartMergeThread(frame, false);
-    UpdatePaperView(nullptr, true);
     m_canvas->update();
     return true;
 }
@@ -260,20 +271,27 @@ void TDrawWindow::transformChanged()
 {
     if (!paper) return;
     refreshLevel();
-    // Every level changes where the frame was and is. Marked before the view's level is composed
-    // here, so that what the view shows stays composed; the thread makes the rest, and above level
-    // 0 the finer picture of what the view shows as a first look.
-    if (paper->isTransformImage()) StartMergeThread(paper->LastUpdateRect(), false);
     sBox vb = m_view.PaperBox2ViewBox(RectToBox(paper->LastUpdateRect()), 0);
     BoxInset(vb, -2);
-    if (BoxClipToSize(vb, m_view.FViewportSize)) UpdatePaperView(&vb, paper->isTransformSelection());
+    const bool shown = BoxClipToSize(vb, m_view.FViewportSize);
+    if (paper->isTransformImage()) {
+        // Every level changes where the frame was and is: marked before the view's level is
+        // composed here, so that what the view shows stays composed. The thread makes the rest,
+        // and above level 0 puts the finer picture in place of the first look the view shows; it
+        // waits meanwhile, as its pass would hold the document band after band.
+        const CMergeHold hold(*this, false);
+        StartMergeThread(paper->LastUpdateRect(), false);
+        if (shown) UpdatePaperView(&vb, paper->isTransformSelection());
+    } else if (shown) {
+        UpdatePaperView(&vb, paper->isTransformSelection());
+    }
     m_canvas->update();
 }
 
 void TDrawWindow::changeTransformParamStart()
 {
-    // The merge thread reads the setting while it composes: it changes under the document's lock.
-    std::lock_guard lk(m_docMutex);
+    // The merge thread reads the setting while it composes: it changes with the thread stopped.
+    const CMergeHold hold(*this, false);
     if (TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr) t->setAntiAliasType(aatNone);
 }
 
@@ -281,6 +299,7 @@ void TDrawWindow::changeTransformParamEnd()
 {
     TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr;
     if (!t) return;
+    const CMergeHold hold(*this, false);
     sRect frame{0, 0, 0, 0};
     {
         std::lock_guard lk(m_docMutex);
@@ -298,6 +317,8 @@ bool TDrawWindow::transformCommand(const std::function<bool(TPaper&)>& cmd)
     if (!isFreeTransform()) return false;
     bool ok;
     {
+        // A pass of the transform holds the document band after band: it stops first.
+        const CMergeHold hold(*this, false);
         std::lock_guard lk(m_docMutex);
         ok = cmd(*paper);
     }
@@ -352,6 +373,8 @@ void TDrawWindow::transformDragStart(sPos pos)
     if (!t) return;
     refreshLevel();
     const sFPos p = m_view.ViewPos2PaperPos(PointToFPos(pos), 0);
+    // Said before the document is taken: a pass of the transform stops at its next band.
+    FMergeThread->setFreeTransformDrag(true);
     {
         std::lock_guard lk(m_docMutex);
         t->setMarkerTypeInPos(p, kMarkerHitRadius / m_view.GetZoomLevel());
@@ -359,7 +382,6 @@ void TDrawWindow::transformDragStart(sPos pos)
     }
     transformCursor(pos);
     m_transformDrag = true;
-    FMergeThread->setFreeTransformDrag(true);
     m_transformLast = pos;
     m_dispatch.drawState.remove(stFirst);
 }
