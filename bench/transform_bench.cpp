@@ -71,6 +71,15 @@ struct SDoc {
         return paper->doLayerTransform() && paper->doTransform(TRANSFORM_ROTATE, 0, 0, kTurn) &&
                paper->doTransformPerspective(60);
     }
+    // The layer transform started and turned, its bottom-right corner under the pointer.
+    bool takeCorner(sFPos& corner)
+    {
+        if (!startTurn()) return false;
+        TSelectTransform& t = *paper->getSelectTransform();
+        corner = t.getViewMarkerPoint(kMarkerBottomRight);
+        t.setMarkerTypeInPos(corner, 0.5f);
+        return true;
+    }
 };
 
 SDoc& Doc()
@@ -120,19 +129,18 @@ void BM_ImageSizeHQ2(benchmark::State& state)
 }
 BENCHMARK(BM_ImageSizeHQ2)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// One step of a corner drag while the level in view is composed again, as the merge thread does
-// while a handle is dragged.
+// One step of a corner drag while the level in view is composed again, the whole level where the
+// window composes what the view shows of it (above level 0 the layer's first look, by the nearest
+// sample).
 void BM_DragStep(benchmark::State& state)
 {
     SDoc& d = Doc();
     const int32_t level = int32_t(state.range(0));
-    if (!d.startTurn()) {
+    sFPos corner{0, 0};
+    if (!d.takeCorner(corner)) {
         state.SkipWithError("the transform did not start");
         return;
     }
-    TSelectTransform& t = *d.paper->getSelectTransform();
-    const sFPos corner = t.getViewMarkerPoint(kMarkerBottomRight);
-    t.setMarkerTypeInPos(corner, 0.5f);
     d.paper->doTransformDragStart(corner);
     int step = 0;
     for (auto _ : state) {
@@ -152,13 +160,11 @@ BENCHMARK(BM_DragStep)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iteration
 void BM_DragEndPass(benchmark::State& state)
 {
     SDoc& d = Doc();
-    if (!d.startTurn()) {
+    sFPos corner{0, 0};
+    if (!d.takeCorner(corner)) {
         state.SkipWithError("the transform did not start");
         return;
     }
-    TSelectTransform& t = *d.paper->getSelectTransform();
-    const sFPos corner = t.getViewMarkerPoint(kMarkerBottomRight);
-    t.setMarkerTypeInPos(corner, 0.5f);
     int step = 0;
     for (auto _ : state) {
         state.PauseTiming();
