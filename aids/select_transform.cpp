@@ -185,7 +185,9 @@ TTransformMarker TSelectTransform::getSymmetricMarker(TTransformMarker m)
 
 void TSelectTransform::invalidateCaches()
 {
-    for (auto& c : FGridCache) c.reset();
+    // The grid caches keep their memory for the positions to come.
+    for (auto& c : FGridCache)
+        if (c) c->k = -1;
     FQuadCache.reset();
 }
 

@@ -204,11 +204,14 @@ public:
     // ---- resamplers ----
     // dst pixel (x, y) is level-k position (x + dstOrg.x, y + dstOrg.y); box is in level
     // coordinates. The short forms draw the preview at any level through put (destination
-    // pixel, colour, coverage); they draw nothing where memory runs short.
+    // pixel, colour, coverage); they draw nothing where memory runs short. The area integration
+    // works at level 0 alone: with quick the nearest sample stands in for it at any level (a first
+    // look that the finer picture replaces), without it such a level gets nothing.
     void TransformLayer(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src, const sBox& box, int32_t k,
-                        fptrPixelPut4core put);
+                        fptrPixelPut4core put, bool quick = false);
     void TransformLayerWithMask(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src,
-                                const STransformMaskSrc& mask, const sBox& box, int32_t k, fptrPixelPut4core put);
+                                const STransformMaskSrc& mask, const sBox& box, int32_t k, fptrPixelPut4core put,
+                                bool quick = false);
     // The transformed selection of level k into dst (the whole channel for box nullptr), nearest
     // sample: the marching ants.
     void CopyTransformMask(TChannel& dst, const sBox* box, int32_t k, const STransformMaskSrc& mask);

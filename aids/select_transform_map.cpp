@@ -401,7 +401,8 @@ void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box)
     c.k = k;
     c.box = box;
     c.stride = size_t(box.x1 - box.x0 + 1);
-    c.pos.assign(c.stride * size_t(box.y1 - box.y0 + 1), sFPos{0, 0});
+    // Every entry is written below.
+    c.pos.resize(c.stride * size_t(box.y1 - box.y0 + 1));
     const SMapper m = MakeMapper(*this, FViewPoints, FFirstPoints, k, FFirstWidth, FFirstHeight, FPerspectiveRatio);
     const float nan = NoPosition();
     sFPos* out = c.pos.data();
@@ -439,15 +440,22 @@ TSelectTransform::SPosCache& TSelectTransform::ensureCache(bool grid, int32_t k)
     std::unique_ptr<SPosCache>& slot = grid ? FGridCache[size_t(k)] : FQuadCache;
     if (slot && slot->k == k) return *slot;
     const sRect q = QuadBounds(FViewPoints, k, grid ? &FPaperSize : nullptr);
-    auto c = std::make_unique<SPosCache>();
+    // The memory of the positions before stays for the next ones: a drag fills a cache at every
+    // step, and fresh pages cost more than the filling.
+    if (!slot) slot = std::make_unique<SPosCache>();
+    SPosCache& c = *slot;
+    c.k = -1;
     if (q.x1 >= q.x0 && q.y1 >= q.y0) {
         const int64_t n = (int64_t(q.x1) - q.x0 + 1) * (int64_t(q.y1) - q.y0 + 1);
         if (n > kMaxCacheEntries) throw std::bad_alloc();
-        fillCache(*c, k, q);
+        fillCache(c, k, q);
+    } else {
+        c.box = {0, 0, -1, -1};
+        c.stride = 0;
+        c.pos.clear();
     }
-    c->k = k;
-    slot = std::move(c);
-    return *slot;
+    c.k = k;
+    return c;
 }
 
 void TSelectTransform::releaseCaptures() { FCaptures.clear(); }
@@ -493,10 +501,10 @@ const TSelectTransform::SCapture* TSelectTransform::captureLayer(const STransfor
 // ---------------------------------------------------------------- preview resamplers
 
 void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src, const sBox& box,
-                                      int32_t k, fptrPixelPut4core put)
+                                      int32_t k, fptrPixelPut4core put, bool quick)
 {
     if (FTransformTarget == transTargetSelection || k < 0 || k > 4 || !put || !dst.isEnable()) return;
-    const bool nearest = FAntiAliasType == aatNone;
+    const bool nearest = FAntiAliasType == aatNone || (quick && FAntiAliasType == aatIntegration);
     if (!nearest && !(FAntiAliasType == aatIntegration && k == 0)) return;
     try {
         sRect b = BoxToRect(box);
@@ -538,10 +546,10 @@ void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransfo
 
 void TSelectTransform::TransformLayerWithMask(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src,
                                               const STransformMaskSrc& mask, const sBox& box, int32_t k,
-                                              fptrPixelPut4core put)
+                                              fptrPixelPut4core put, bool quick)
 {
     if (FTransformTarget == transTargetSelection || k < 0 || k > 4 || !put || !dst.isEnable()) return;
-    const bool nearest = FAntiAliasType == aatNone;
+    const bool nearest = FAntiAliasType == aatNone || (quick && FAntiAliasType == aatIntegration);
     if (!nearest && !(FAntiAliasType == aatIntegration && k == 0)) return;
     try {
         sRect b = BoxToRect(box);

@@ -1,10 +1,11 @@
 // The free transform and the image-size command on one 4000 x 4000 layer of opaque noise, single
 // thread, beside the vips command-line tool on the same pixels in the same run
 // (VIPS_CONCURRENCY=1): the final apply of a layer turned by 30 degrees in perspective against
-// affine, image size x 0.5 and x 2 (the alpha-weighted area average) against resize, and a drag
+// affine, image size x 0.5 and x 2 (the alpha-weighted area average) against resize, a drag
 // step (the frame moved and the level in view composed again) at view levels 1 and 2 against
 // affine of an image of that level's size and beside the toolkit's smooth perspective drawing of
-// an image of that size. The vips figures include its start and the writing of
+// an image of that size, and the merge thread's work once the drag ends (level 0 composed, the
+// levels above it halved). The vips figures include its start and the writing of
 // its result; its file copy is measured as the floor of any vips command here.
 #include <benchmark/benchmark.h>
 
@@ -70,6 +71,15 @@ struct SDoc {
         return paper->doLayerTransform() && paper->doTransform(TRANSFORM_ROTATE, 0, 0, kTurn) &&
                paper->doTransformPerspective(60);
     }
+    // The layer transform started and turned, its bottom-right corner under the pointer.
+    bool takeCorner(sFPos& corner)
+    {
+        if (!startTurn()) return false;
+        TSelectTransform& t = *paper->getSelectTransform();
+        corner = t.getViewMarkerPoint(kMarkerBottomRight);
+        t.setMarkerTypeInPos(corner, 0.5f);
+        return true;
+    }
 };
 
 SDoc& Doc()
@@ -119,19 +129,18 @@ void BM_ImageSizeHQ2(benchmark::State& state)
 }
 BENCHMARK(BM_ImageSizeHQ2)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// One step of a corner drag while the level in view is composed again, as the merge thread does
-// while a handle is dragged.
+// One step of a corner drag while the level in view is composed again, the whole level where the
+// window composes what the view shows of it (above level 0 the layer's first look, by the nearest
+// sample).
 void BM_DragStep(benchmark::State& state)
 {
     SDoc& d = Doc();
     const int32_t level = int32_t(state.range(0));
-    if (!d.startTurn()) {
+    sFPos corner{0, 0};
+    if (!d.takeCorner(corner)) {
         state.SkipWithError("the transform did not start");
         return;
     }
-    TSelectTransform& t = *d.paper->getSelectTransform();
-    const sFPos corner = t.getViewMarkerPoint(kMarkerBottomRight);
-    t.setMarkerTypeInPos(corner, 0.5f);
     d.paper->doTransformDragStart(corner);
     int step = 0;
     for (auto _ : state) {
@@ -144,6 +153,34 @@ void BM_DragStep(benchmark::State& state)
     Rate(state, double(kSide >> level) * double(kSide >> level));
 }
 BENCHMARK(BM_DragStep)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+
+// What the merge thread does once a drag of a corner ends: level 0 composed again with the area
+// integration, and the four levels above it made by halving it (the whole paper here, where the
+// thread does the rectangle the frame passed over).
+void BM_DragEndPass(benchmark::State& state)
+{
+    SDoc& d = Doc();
+    sFPos corner{0, 0};
+    if (!d.takeCorner(corner)) {
+        state.SkipWithError("the transform did not start");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        d.paper->doTransformDragStart(corner);
+        const float dx = float(step++ % 16) * 3.0f;
+        d.paper->doTransformDrag({corner.x + dx, corner.y + dx * 0.5f}, {});
+        d.paper->doTransformDragEnd();
+        d.paper->makeMergedImage();
+        state.ResumeTiming();
+        d.paper->UpdateMergedImage(0, nullptr);
+        for (int32_t i = 1; i < kMergedLevels; ++i) d.paper->halveMerged(i, {0, 0, kSide, kSide});
+    }
+    d.paper->doTransformEnd(false);
+    Rate(state, double(kSide) * kSide);
+}
+BENCHMARK(BM_DragEndPass)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The toolkit's smooth perspective drawing of an image of the level's size through the same kind
 // of map (turned by 30 degrees, one side narrowed as the perspective of the drag step does), into

@@ -57,6 +57,17 @@ void CDirtyTiles::settle(sRect r)
     }
 }
 
+bool CDirtyTiles::touches(sRect r) const
+{
+    sRect t;
+    if (count_ == 0 || !tileSpan(r, t)) return false;
+    for (int32_t ty = t.y0; ty < t.y1; ++ty) {
+        const uint8_t* row = &stale_[size_t(ty) * size_t(cols_)];
+        if (std::find(row + t.x0, row + t.x1, uint8_t(1)) != row + t.x1) return true;
+    }
+    return false;
+}
+
 std::vector<sRect> CDirtyTiles::take(sRect r)
 {
     std::vector<sRect> out;

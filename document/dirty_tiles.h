@@ -23,6 +23,8 @@ public:
     void mark(sRect r);
     // Every tile whose pixels lie wholly inside r becomes current.
     void settle(sRect r);
+    // Whether a stale tile touches r.
+    bool touches(sRect r) const;
     // The stale tiles that r touches, as rectangles clipped to the image, become current. Runs of
     // neighbouring tiles along a row are one rectangle, joined with the rows below while those
     // have the very same runs, so that a wholly stale image comes back as one rectangle.

@@ -14,6 +14,7 @@
 #include "image/opaque_run.h"
 #include "image/pixel_put.h"
 #include "image/pixel_tables.h"
+#include "image/scale_helpers.h"
 #include "image/utils_random.h"
 
 // ---------------------------------------------------------------- scratch cache
@@ -528,6 +529,11 @@ void TPaper::composeMerged(int32_t k, const sBox& box)
     // made for several threads: with it the box is composed in one piece on this thread.
     if (FFreeTransformer && FFreeTransformer->transformsLayers()) {
         compose(*FComposeCache, b);
+        if (k > 0) {
+            std::lock_guard lk(FMergedStaleLock);
+            FMergedRough[size_t(k)].mark(BoxToRect(b));
+            addTransformPreview(k, BoxToRect(b));
+        }
         return;
     }
     // Every pixel's result depends on its own stack of layers alone, so row bands compose apart,
@@ -572,6 +578,54 @@ void TPaper::UpdateMergedImages(const sBox* box)
         FMergedStale[size_t(k)].mark(r);
         r = {std::max(r.x0 - 1, 0) >> 1, std::max(r.y0 - 1, 0) >> 1, (r.x1 + 1) >> 1, (r.y1 + 1) >> 1};
     }
+}
+
+void TPaper::addTransformPreview(int32_t i, const sRect& r)
+{
+    const sRect at0{r.x0 << i, r.y0 << i, r.x1 << i, r.y1 << i};
+    if (RectIsEmpty(FTransformPreviewRect)) FTransformPreviewRect = at0;
+    else RectUnion(FTransformPreviewRect, at0);
+}
+
+bool TPaper::halveMerged(int32_t i, const sRect& r)
+{
+    if (i < 1 || i >= kMergedLevels) return true;
+    TTC* dst = FMergedImageList[size_t(i)].get();
+    const TTC* src = FMergedImageList[size_t(i - 1)].get();
+    if (!dst || !src || !dst->isEnable() || !src->isEnable()) return true;
+    // Whole tiles: a tile left half done would be composed whole by its next reader, by the
+    // nearest sample again.
+    std::vector<sRect> tiles;
+    {
+        std::lock_guard lk(FMergedStaleLock);
+        CDirtyTiles& rough = FMergedRough[size_t(i)];
+        for (const sRect& t : FMergedStale[size_t(i)].take(r)) rough.mark(t);
+        tiles = rough.take(r);
+    }
+    const sSize below = *src->PSZ();
+    for (size_t n = 0; n < tiles.size(); ++n) {
+        const sRect& t = tiles[n];
+        sRect from{2 * t.x0, 2 * t.y0, 2 * t.x1, 2 * t.y1};
+        if (!RectClipToSize(from, below)) continue;
+        // A level above 0 made current here gets the first look itself (a change came while the
+        // levels were halved): what is halved from it is only a first look too.
+        bool firstLook = false;
+        if (i > 1) {
+            std::lock_guard lk(FMergedStaleLock);
+            firstLook = FMergedStale[size_t(i - 1)].touches(from) || FMergedRough[size_t(i - 1)].touches(from);
+        }
+        composeStaleMerged(i - 1, &from);
+        std::lock_guard lk(FMergedStaleLock);
+        if (StopMergeFlag()) {
+            for (size_t m = n; m < tiles.size(); ++m) FMergedStale[size_t(i)].mark(tiles[m]);
+            return false;
+        }
+        // Every level composed with the canvas colour shown is opaque: its colours alone are averaged.
+        HalveTC(*dst, *src, RectToBox(t), !bVisCanvasCol, false, false);
+        addTransformPreview(i, t);
+        if (firstLook) FMergedRough[size_t(i)].mark(t);
+    }
+    return true;
 }
 
 void TPaper::composeStaleMerged(int32_t k, const sRect* r)

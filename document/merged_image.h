@@ -24,7 +24,9 @@ class CLayerData;
 inline constexpr int32_t kMaxComposeDepth = 64;
 
 // The free transform of layers, as far as compositing draws its preview. dst pixel (x, y) is
-// level-k position (x + dstOrg.x, y + dstOrg.y); box is in level coordinates.
+// level-k position (x + dstOrg.x, y + dstOrg.y); box is in level coordinates. Level 0 is drawn
+// with the transform's own sampling, the levels above it by the nearest sample: their finer
+// picture is made by halving level 0 (TPaper::halveMerged).
 class IFreeTransformPreview {
 public:
     virtual ~IFreeTransformPreview() = default;

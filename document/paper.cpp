@@ -144,8 +144,11 @@ bool TPaper::setPaperSize(int32_t w, int32_t h)
     // zero pages and hold no memory.
     {
         std::lock_guard lk(FMergedStaleLock);
-        for (int32_t k = 0; k < kMergedLevels; ++k)
+        for (int32_t k = 0; k < kMergedLevels; ++k) {
             FMergedStale[size_t(k)].reset(*FMergedImageList[size_t(k)]->PSZ(), kMergedTileShift, true);
+            FMergedRough[size_t(k)].reset(*FMergedImageList[size_t(k)]->PSZ(), kMergedTileShift, false);
+        }
+        FTransformPreviewRect = {0, 0, 0, 0};
     }
     m_paperSize = {w, h};
     layerMngr->setPaperSize(w, h);

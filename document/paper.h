@@ -260,6 +260,12 @@ public:
     void UpdateMergedImage(int32_t k, const sBox* box);
     // Marks a box of level 0 (nullptr: the whole paper) changed in all five levels.
     void UpdateMergedImages(const sBox* box);
+    // While layers are transformed the levels above 0 are composed by the nearest sample, a first
+    // look; their finer picture is level 0 halved. This reduces level i - 1 into level i (i = 1..4)
+    // over the tiles of level i that r touches (level coordinates) and that are stale or hold such
+    // a first look, the level below made current there first. False when the stop flag cut it
+    // short (what was left stays to be done).
+    bool halveMerged(int32_t i, const sRect& r);
     void makeMergedImage() { UpdateMergedImages(nullptr); }
     void UpdateVRAM(bool, bool) { makeMergedImage(); }
     // Composes the contents of the set beginning at AIndex into ADstImage (box of level k, the
@@ -894,6 +900,13 @@ private:
     // Changes may be marked on one thread while the merge thread composes on another.
     mutable std::mutex FMergedStaleLock;
     static constexpr int32_t kMergedTileShift = 6;
+    // The tiles of each level above 0 that hold a transform's first look (halveMerged), and the
+    // level-0 rectangle of everything the levels above 0 hold of a transform's preview, first look
+    // or halved: both are composed anew when the transform ends.
+    std::array<CDirtyTiles, kMergedLevels> FMergedRough;
+    sRect FTransformPreviewRect{0, 0, 0, 0};
+    // Adds level-i rectangle r to FTransformPreviewRect; FMergedStaleLock held.
+    void addTransformPreview(int32_t i, const sRect& r);
     // Composes box of level k into the level, whatever is marked; nothing when it is stopped.
     void composeMerged(int32_t k, const sBox& box);
     // Composes the stale tiles of level k that r touches (nullptr: all of them).

@@ -60,8 +60,11 @@ void CPaperFreeTransform::draw(CDibCore& dst, sPos dstOrg, const CLayerData& ld,
 {
     if (!ld.isDrawable() || !ld.mipImage(k)) return;
     const STransformLayerSrc src = layerSrc(ld, k, opacity);
-    if (tr_.Target() == transTargetBoth) tr_.TransformLayerWithMask(dst, dstOrg, src, maskSrc(k), box, k, put);
-    else if (tr_.Target() == transTargetLayer) tr_.TransformLayer(dst, dstOrg, src, box, k, put);
+    // Above level 0 the preview is a first look by the nearest sample: the finer picture of those
+    // levels is level 0 halved.
+    const bool quick = k > 0;
+    if (tr_.Target() == transTargetBoth) tr_.TransformLayerWithMask(dst, dstOrg, src, maskSrc(k), box, k, put, quick);
+    else if (tr_.Target() == transTargetLayer) tr_.TransformLayer(dst, dstOrg, src, box, k, put, quick);
 }
 
 void CPaperFreeTransform::CopyTransformImage(CDibCore& dst, sPos dstOrg, const CLayerData& ld, const sBox& box,
@@ -256,6 +259,16 @@ void TPaper::setTransform(std::unique_ptr<CPaperFreeTransform> t)
     STransformEndScope hold(*this);
     FTransform.reset(t.release());
     FFreeTransformer = FTransform.get();
+    // What the levels above 0 hold of a preview (a first look, or level 0 halved) is composed anew
+    // from the layers, as those levels always are.
+    std::lock_guard lk(FMergedStaleLock);
+    sRect r = FTransformPreviewRect;
+    for (int32_t k = 1; k < kMergedLevels && !RectIsEmpty(r); ++k) {
+        r = {r.x0 >> 1, r.y0 >> 1, (r.x1 + 1) >> 1, (r.y1 + 1) >> 1};
+        FMergedStale[size_t(k)].mark(r);
+    }
+    for (CDirtyTiles& rough : FMergedRough) rough.reset(rough.size(), kMergedTileShift, false);
+    FTransformPreviewRect = {0, 0, 0, 0};
 }
 
 TSelectTransform* TPaper::getSelectTransform() const { return FTransform ? &FTransform->frame() : nullptr; }

@@ -155,8 +155,9 @@ void TUpdateMergedImageThread::pass()
             mergeOutOfView();
             break;
         case umTransform:
-            // Only a shown free transform has a pass of its own; without one nothing is due.
-            if (!FHost.hasFreeTransform()) mergeOutOfView();
+            // Only a shown free transform has a pass of its own.
+            if (FHost.hasFreeTransform()) mergeTransform();
+            else mergeOutOfView();
             break;
         case umAll:
             FHost.post([this] { FHost.viewPass(); });
@@ -222,4 +223,44 @@ void TUpdateMergedImageThread::mergeOutOfView()
         if (!whole(j)) return;
     if (!FStartMergeEvent.isSet() && !FHost.stopFlag() && FUpdateView.exchange(false))
         FHost.post([this] { FHost.renderView(); });
+}
+
+void TUpdateMergedImageThread::mergeTransform()
+{
+    // The window showed the change at the view's level as it was made, above level 0 as a first
+    // look by the nearest sample; while a handle is dragged that is all there is.
+    if (FFreeTransformDrag.load()) return;
+    sRect R{0, 0, 0, 0};
+    {
+        std::lock_guard lk(FRectMutex);
+        R = FUpdatePaperRect;
+    }
+    const auto stopped = [&] { return giveUp() || FFreeTransformDrag.load(); };
+    if (!RectClipToSize(R, FHost.paperSize())) {
+        for (int32_t i = 0; i < kMergeLevels; ++i) levelFinished(i);
+        return;
+    }
+    // Level 0 with the transform's own sampling.
+    if (!merge(0, RectToBox(R)) || stopped()) return;
+    levelFinished(0);
+    // Each level above is the one below halved, band by band.
+    sRect r = R;
+    for (int32_t i = 1; i < kMergeLevels; ++i) {
+        r = {r.x0 / 2, r.y0 / 2, (r.x1 + 1) / 2, (r.y1 + 1) / 2};
+        for (int32_t y = r.y0; y < r.y1; y += kMergeBandRows) {
+            const sBox band{r.x0, y, r.x1 - r.x0, std::min(kMergeBandRows, r.y1 - y)};
+            {
+                std::lock_guard lk(FHost.documentMutex());
+                if (!FHost.HalveMergedImage(i, band)) return;
+            }
+            if (stopped()) return;
+        }
+        setDoneMerge(i, true);
+        if (FLevelDone) FLevelDone(i);
+        // The view's level holds the finer picture now in place of the first look.
+        if (i == FHost.currentLevel()) {
+            FUpdateView.store(false);
+            FHost.post([this] { FHost.renderView(); });
+        }
+    }
 }

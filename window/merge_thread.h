@@ -1,7 +1,9 @@
 // The merge thread of a document window: after every change of the document it recomposes the
 // merged images level by level in the background, cheapest first (the strips of the view's level
 // outside the view, then the other levels whole), while the user-interface thread recomposes only
-// what the view shows. A newer request or the document's stop flag makes a pass give up; the
+// what the view shows. While a free transform of layers is shown the levels above 0 get only a
+// first look from the compositor, and the thread makes their finer picture by halving level 0
+// (the transform pass). A newer request or the document's stop flag makes a pass give up; the
 // rectangle of an unfinished request is kept and joined to the next one.
 //
 // The thread and the user-interface thread share the document under one mutex, taken for one band
@@ -45,6 +47,9 @@ public:
     virtual sSize paperSize() const = 0;
     // Recomposes merged level k inside box (level coordinates); called with the mutex held.
     virtual void UpdateMergedImage(int32_t k, const sBox& box) = 0;
+    // Makes level k (1..4) inside box the halved level k - 1, where a transform's preview needs it;
+    // called with the mutex held. False when the document's stop flag cut it short.
+    virtual bool HalveMergedImage(int32_t k, const sBox& box) = 0;
     virtual bool stopFlag() const = 0;
     virtual void clearStopFlag() = 0;
     // A free transform is shown (its pass belongs to the transform tools).
@@ -92,6 +97,9 @@ public:
     void SetUpdateViewFlag() { FUpdateView.store(true); }
     bool UpdateViewFlag() const { return FUpdateView.load(); }
     void SetResizePaperFlag() { FResizePaper.store(true); }
+    // A handle of the free transform is dragged: the transform pass leaves the levels to the first
+    // look the window shows until the drag ends.
+    void setFreeTransformDrag(bool v) { FFreeTransformDrag.store(v); }
     void setUpdateListView(bool v) { FUpdateListView.store(v); }
     bool updateListView() const { return FUpdateListView.load(); }
 
@@ -120,6 +128,7 @@ private:
     bool merge(int32_t k, const sBox& box);
     void levelFinished(int32_t k);
     void mergeOutOfView();
+    void mergeTransform();
 
     IMergeThreadHost& FHost;
     platform::TManualResetEvent FStartMergeEvent{false};
@@ -129,6 +138,7 @@ private:
     std::atomic<bool> FUpdateView{false};
     std::atomic<bool> FResizePaper{false};
     std::atomic<bool> FUpdateListView{false};
+    std::atomic<bool> FFreeTransformDrag{false};
     std::array<std::atomic<bool>, kMergeLevels> FDoneMerge;
     mutable std::mutex FRectMutex;  // the two rectangles and the view level
     sRect FUpdatePaperRect{0, 0, 0, 0};

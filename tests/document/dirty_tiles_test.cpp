@@ -35,7 +35,9 @@ TEST(DirtyTiles, TakeGivesTheStaleTilesAsJoinedRectanglesClippedToTheImage)
         CDirtyTiles t;
         t.reset(kSize, kShift, false);
         for (const sRect& m : c.marks) t.mark(m);
+        EXPECT_EQ(t.touches(c.asked), !c.taken.empty()) << c.what;
         EXPECT_EQ(t.take(c.asked), c.taken) << c.what;
+        EXPECT_FALSE(t.touches(c.asked)) << c.what;
         // What was taken is current; the rest of a whole-image mark stays stale.
         EXPECT_TRUE(t.take(c.asked).empty()) << c.what;
     }

@@ -12,6 +12,7 @@
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "events/event_mngr.h"
+#include "image/scale_helpers.h"
 #include "tests/document/layer_cmd_fixture.h"
 
 using layer_cmd::Doc;
@@ -199,6 +200,72 @@ TEST(PaperTransform, PreviewComposesAsTheAppliedResult)
     for (int32_t y = 0; y < layer_cmd::kH; ++y)
         for (int32_t x = 0; x < layer_cmd::kW; ++x) applied.push_back(p.GetVRAM()->getColor(x, y));
     EXPECT_EQ(shown, applied);
+}
+
+// The colours of merged level i, every stale part composed first.
+std::vector<uint32_t> Level(const TPaper& p, int32_t i)
+{
+    const TTC& m = *p.getMergedImage(i);
+    std::vector<uint32_t> v;
+    for (int32_t y = 0; y < m.Height(); ++y)
+        for (int32_t x = 0; x < m.Width(); ++x) v.push_back(m.pixelAt(x, y)->all & 0xFFFFFFu);
+    return v;
+}
+
+// While layers are transformed the levels above 0 show them by the nearest sample, the area
+// integration reaching level 0 alone (they showed nothing of them); halveMerged makes such a level
+// the one below halved; and once the transform ends those levels are composed from the layers
+// again, also where nothing changed: a level halved is not the level composed from the layers' own
+// reduced levels.
+TEST(PaperTransform, LevelsAboveZeroShowTheTransformAndAreComposedAfreshAtItsEnd)
+{
+    Doc d;
+    ASSERT_TRUE(d.create(320, 60));
+    TPaper& p = *d.paper;
+    // Layer 1 a red box that the transform moves; layer 2, far from it, varied translucent colours.
+    ASSERT_TRUE(p.eventLayerAdd(d.flow(), 1, 320, 60, LM_STD, 255, true, false));
+    layer_cmd::FillBox(d.at(1), {10, 8, 24, 20}, 0xFFE02010u);
+    ASSERT_TRUE(p.eventLayerAdd(d.flow(), 2, 320, 60, LM_STD, 255, true, false));
+    uint32_t seed = 12345;
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 200; x < 320; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            d.at(2).Image()->setPixel(x, y, (seed >> 1) | 0x20000000u);
+        }
+    d.at(2).updateMipmapCaches();
+    ASSERT_TRUE(p.EventLayerActive(&d.flow(), 1));
+    p.makeMergedImage();
+    std::vector<std::vector<uint32_t>> before;
+    for (int32_t i = 0; i < kMergedLevels; ++i) before.push_back(Level(p, i));
+    const int32_t w1 = p.getMergedImage(1)->Width();
+    auto at1 = [&](int32_t x, int32_t y) { return Level(p, 1)[size_t(y * w1 + x)]; };
+    ASSERT_EQ(at1(20, 5), 0xFFFFFFu);
+    ASSERT_EQ(at1(7, 5), 0xE02010u);
+
+    ASSERT_TRUE(p.doLayerTransform());
+    Move(p, 24.0f, -4.0f);
+    p.makeMergedImage();
+    // The box, 10..33 x 8..27, shown at 34..57 x 4..23 in level 1 as well.
+    EXPECT_EQ(at1(20, 5), 0xE02010u);
+    EXPECT_EQ(at1(7, 5), 0xFFFFFFu);
+    for (int32_t i = 1; i < kMergedLevels; ++i) {
+        SCOPED_TRACE(i);
+        const TTC& level = *p.getMergedImage(i);
+        const sRect whole = SizeToRect(*level.PSZ());
+        ASSERT_TRUE(p.halveMerged(i, whole));
+        TTC halved(level.Width(), level.Height(), false);
+        HalveTC(halved, *p.getMergedImage(i - 1), RectToBox(whole), false, false, false);
+        for (int32_t y = 0; y < level.Height(); ++y)
+            for (int32_t x = 0; x < level.Width(); ++x)
+                ASSERT_EQ(level.pixelAt(x, y)->all & 0xFFFFFFu, halved.pixelAt(x, y)->all & 0xFFFFFFu) << x << "," << y;
+    }
+
+    // Cancelled, and the frame's rectangle marked as the window marks it.
+    ASSERT_TRUE(p.doTransformEnd(false));
+    const sBox changed = RectToBox(p.LastUpdateRect());
+    ASSERT_LT(changed.x + changed.w, 128);
+    p.UpdateMergedImages(&changed);
+    for (int32_t i = 0; i < kMergedLevels; ++i) EXPECT_EQ(Level(p, i), before[size_t(i)]) << "level " << i;
 }
 
 TEST(PaperTransform, RecordedValuesThatCannotBeAppliedChangeNothing)

@@ -18,7 +18,8 @@ public:
     std::recursive_mutex doc;
     std::mutex m;
     std::condition_variable cv;
-    std::vector<std::pair<int32_t, sBox>> merges;
+    std::vector<std::pair<int32_t, sBox>> merges, halvings;
+    std::atomic<bool> transform{false};
     std::deque<std::function<void()>> posted;
     std::atomic<bool> playing{false};
     std::atomic<bool> stop{false};
@@ -44,6 +45,13 @@ public:
             cv.wait(lk, [&] { return !holding; });
         }
     }
+    bool HalveMergedImage(int32_t k, const sBox& box) override
+    {
+        std::lock_guard lk(m);
+        halvings.push_back({k, box});
+        return true;
+    }
+    bool hasFreeTransform() const override { return transform.load(); }
     bool stopFlag() const override { return stop.load(); }
     void clearStopFlag() override { stop.store(false); }
     void post(std::function<void()> fn) override
@@ -79,6 +87,11 @@ public:
     {
         std::lock_guard lk(m);
         return merges;
+    }
+    std::vector<std::pair<int32_t, sBox>> halvingsCopy()
+    {
+        std::lock_guard lk(m);
+        return halvings;
     }
 };
 
@@ -202,6 +215,56 @@ TEST(MergeThread, PassStoppedByTheDocumentKeepsItsRequest)
     ASSERT_TRUE(Settle(t, h));
     for (int k = 0; k < kMergeLevels; ++k) EXPECT_TRUE(t.isDoneMerge(k)) << k;
     EXPECT_FALSE(h.stop.load());
+}
+
+// While a free transform of layers is shown: level 0 over the changed rectangle, then each level
+// above it halved from the one below over the rectangle halved, the view rendered once its own
+// level is made. A drag leaves every level to the window's first look until it ends.
+TEST(MergeThread, TransformPassHalvesLevel0IntoTheLevelsAbove)
+{
+    FakeHost h;
+    h.level = 2;
+    h.transform = true;
+    TUpdateMergedImageThread t(h);
+    t.setUpdateMode(umTransform);
+    std::vector<int32_t> order;
+    t.setLevelDoneListener([&](int32_t k) { order.push_back(k); });
+    t.SetViewMipmapRect({0, 0, 64, 32}, 2);
+    const sRect r{11, 20, 100, 60};
+
+    t.setFreeTransformDrag(true);
+    t.SetAllDoneMerge(false);
+    t.SetUpdatePaperRect(&r);
+    t.SetStartMergeFlag();
+    for (int i = 0; i < 100 && t.threadUpdateEvent().isSet(); ++i) std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 400 && !t.threadUpdateEvent().isSet(); ++i) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);
+    h.pump();
+    EXPECT_TRUE(h.mergesCopy().empty());
+    EXPECT_TRUE(h.halvingsCopy().empty());
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(h.renders, 0);
+
+    // The drag ends: its rectangle is still the one to make.
+    t.setFreeTransformDrag(false);
+    t.SetAllDoneMerge(false);
+    t.SetUpdatePaperRect(&r);
+    t.SetStartMergeFlag();
+    ASSERT_TRUE(Settle(t, h));
+    EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(h.mergesCopy(), (std::vector<std::pair<int32_t, sBox>>{{0, {11, 20, 89, 40}}}));
+    EXPECT_EQ(h.halvingsCopy(), (std::vector<std::pair<int32_t, sBox>>{
+                                    {1, {5, 10, 45, 20}}, {2, {2, 5, 23, 10}}, {3, {1, 2, 12, 6}}, {4, {0, 1, 7, 3}}}));
+    EXPECT_EQ(h.renders, 1);
+
+    // Without a transform shown the mode has nothing of its own: the levels are composed as ever.
+    h.transform = false;
+    t.SetAllDoneMerge(false);
+    t.SetUpdatePaperRect(&r);
+    t.SetStartMergeFlag();
+    ASSERT_TRUE(Settle(t, h));
+    EXPECT_EQ(h.halvingsCopy().size(), 4u);
+    EXPECT_GT(h.mergesCopy().size(), 1u);
 }
 
 TEST(MergeThread, WaitForALevelPumpsAndIsBounded)

@@ -390,6 +390,8 @@ void TDrawWindow::refreshLevel()
 // nobody changed costs the thread nothing.
 void TDrawWindow::UpdateMergedImage(int32_t k, const sBox& box) { paper->getMergedImage(k, box); }
 
+bool TDrawWindow::HalveMergedImage(int32_t k, const sBox& box) { return paper->halveMerged(k, BoxToRect(box)); }
+
 bool TDrawWindow::stopFlag() const { return paper && paper->StopMergeFlag(); }
 
 void TDrawWindow::clearStopFlag()

@@ -528,6 +528,7 @@ private:
     int32_t currentLevel() const override { return m_currentLevel.load(); }
     sSize paperSize() const override;
     void UpdateMergedImage(int32_t k, const sBox& box) override;
+    bool HalveMergedImage(int32_t k, const sBox& box) override;
     bool stopFlag() const override;
     void clearStopFlag() override;
     void post(std::function<void()> fn) override;

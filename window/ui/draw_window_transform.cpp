@@ -174,20 +174,35 @@ bool TDrawWindow::transformLayer()
     if (paper->hasTransformTextLayer(paper->ActiveLayer())) ShowWarningMessage("テキストレイヤーの変形はできません。");
     bool started;
     {
+        // The thread keeps off the document until the transform is shown: a pass begun before it
+        // would compose the whole paper through the transform, one thread alone.
         const CMergeHold hold(*this, false);
-        std::lock_guard lk(m_docMutex);
-        started = paper->doLayerTransform();
+        {
+            std::lock_guard lk(m_docMutex);
+            started = paper->doLayerTransform();
+        }
+        if (started) {
+            beginTransformTools(tskTransformSelectionWithLayer, paper->isTransformImage());
+            sRect frame{0, 0, 0, 0};
+            {
+                std::lock_guard lk(m_docMutex);
+                paper->UpdateMergedImages(nullptr);
+                paper->getSelectTransform()->getAllUpdateRect(frame);
+            }
+            // The layers take their place in the preview. What is stale beyond the frame is
+            // composed where it is read (the view's level here at once); the thread makes the
+            // frame's levels, the finer ones by halving level 0.
+            if (paper->isTransformImage()) {
+                FMergeThread->SetAllDoneMerge(true);
+                StartMergeThread(frame, false);
+            }
+            UpdatePaperView(nullptr, true);
+        }
     }
     if (!started) {
         ShowWarningMessage("レイヤー内に何も含まれていないため変形できません。");
         return false;
     }
-    beginTransformTools(tskTransformSelectionWithLayer, paper->isTransformImage());
-    {
-        std::lock_guard lk(m_docMutex);
-        paper->UpdateMergedImages(nullptr);
-    }
-    UpdatePaperView(nullptr, true);
     m_canvas->update();
     return true;
 }
@@ -214,6 +229,7 @@ bool TDrawWindow::transformEnd(bool apply)
     }
     m_transformShown.store(false);
     m_transformDrag = false;
+    FMergeThread->setFreeTransformDrag(false);
     if (m_autoScrollTimer) m_autoScrollTimer->stop();
     if (changed) setModified(true);
     UpdatePaperView(nullptr, selection);
@@ -257,12 +273,25 @@ void TDrawWindow::transformChanged()
     refreshLevel();
     sBox vb = m_view.PaperBox2ViewBox(RectToBox(paper->LastUpdateRect()), 0);
     BoxInset(vb, -2);
-    if (BoxClipToSize(vb, m_view.FViewportSize)) UpdatePaperView(&vb, paper->isTransformSelection());
+    const bool shown = BoxClipToSize(vb, m_view.FViewportSize);
+    if (paper->isTransformImage()) {
+        // Every level changes where the frame was and is: marked before the view's level is
+        // composed here, so that what the view shows stays composed. The thread makes the rest,
+        // and above level 0 puts the finer picture in place of the first look the view shows; it
+        // waits meanwhile, as its pass would hold the document band after band.
+        const CMergeHold hold(*this, false);
+        StartMergeThread(paper->LastUpdateRect(), false);
+        if (shown) UpdatePaperView(&vb, paper->isTransformSelection());
+    } else if (shown) {
+        UpdatePaperView(&vb, paper->isTransformSelection());
+    }
     m_canvas->update();
 }
 
 void TDrawWindow::changeTransformParamStart()
 {
+    // The merge thread reads the setting while it composes: it changes with the thread stopped.
+    const CMergeHold hold(*this, false);
     if (TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr) t->setAntiAliasType(aatNone);
 }
 
@@ -270,7 +299,15 @@ void TDrawWindow::changeTransformParamEnd()
 {
     TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr;
     if (!t) return;
-    t->setAntiAliasType(aatIntegration);
+    const CMergeHold hold(*this, false);
+    sRect frame{0, 0, 0, 0};
+    {
+        std::lock_guard lk(m_docMutex);
+        t->setAntiAliasType(aatIntegration);
+        t->calcTransformRect(frame);
+    }
+    // The frame's pixels were sampled the quick way while the value moved.
+    if (paper->isTransformImage()) StartMergeThread(frame, false);
     UpdatePaperView(nullptr, paper->isTransformSelection());
     m_canvas->update();
 }
@@ -280,6 +317,8 @@ bool TDrawWindow::transformCommand(const std::function<bool(TPaper&)>& cmd)
     if (!isFreeTransform()) return false;
     bool ok;
     {
+        // A pass of the transform holds the document band after band: it stops first.
+        const CMergeHold hold(*this, false);
         std::lock_guard lk(m_docMutex);
         ok = cmd(*paper);
     }
@@ -334,6 +373,8 @@ void TDrawWindow::transformDragStart(sPos pos)
     if (!t) return;
     refreshLevel();
     const sFPos p = m_view.ViewPos2PaperPos(PointToFPos(pos), 0);
+    // Said before the document is taken: a pass of the transform stops at its next band.
+    FMergeThread->setFreeTransformDrag(true);
     {
         std::lock_guard lk(m_docMutex);
         t->setMarkerTypeInPos(p, kMarkerHitRadius / m_view.GetZoomLevel());
@@ -370,8 +411,9 @@ void TDrawWindow::transformDragEnd()
         paper->doTransformDragEnd();
     }
     m_transformDrag = false;
-    // The view's level is composed here as the frame moves; the other levels follow when the
-    // transform ends.
+    // The view's level was composed here as the frame moved; the thread makes the other levels,
+    // and the finer picture of the view's own when that is above level 0.
+    FMergeThread->setFreeTransformDrag(false);
     transformChanged();
     m_dispatch.drawState.remove(stFirst);
 }
@@ -380,8 +422,14 @@ void TDrawWindow::abandonTransformDrag()
 {
     if (!m_transformDrag) return;
     m_transformDrag = false;
-    std::lock_guard lk(m_docMutex);
-    if (paper && paper->getSelectTransform()) paper->doTransformDragEnd();
+    FMergeThread->setFreeTransformDrag(false);
+    {
+        std::lock_guard lk(m_docMutex);
+        if (!paper || !paper->getSelectTransform()) return;
+        paper->doTransformDragEnd();
+    }
+    // The levels the drag left to their first look are made as they are after any drag.
+    if (paper->isTransformImage()) StartMergeThread(paper->LastUpdateRect(), false);
 }
 
 void TDrawWindow::toolFailed(bool outOfMemory)
