@@ -115,6 +115,20 @@ inline void FillBox(CLayerData& ld, const sBox& b, uint32_t color)
     ld.updatePreview();
 }
 
+// One step of the document's undo or redo, as the edit menu takes it.
+inline bool UndoStep(TPaper& paper)
+{
+    sRect r;
+    udUpdateType t;
+    return paper.eventLayerUndo(paper.FlowImage(), paper.ActiveLayer(), r, t);
+}
+inline bool RedoStep(TPaper& paper)
+{
+    sRect r;
+    udUpdateType t;
+    return paper.eventLayerRedo(paper.FlowImage(), paper.ActiveLayer(), r, t);
+}
+
 struct Doc {
     std::unique_ptr<TPaper> paper = TPaper::Create(nullptr);
     TStroke stroke{5};
@@ -164,18 +178,8 @@ struct Doc {
         return p.EventLayerActive(&flow(), 1);
     }
 
-    bool undo()
-    {
-        sRect r;
-        udUpdateType t;
-        return paper->eventLayerUndo(flow(), paper->ActiveLayer(), r, t);
-    }
-    bool redo()
-    {
-        sRect r;
-        udUpdateType t;
-        return paper->eventLayerRedo(flow(), paper->ActiveLayer(), r, t);
-    }
+    bool undo() { return UndoStep(*paper); }
+    bool redo() { return RedoStep(*paper); }
 };
 
 }  // namespace layer_cmd

@@ -244,18 +244,8 @@ struct SPaintDoc {
     TFlowImage& flow() { return paper->FlowImage(); }
     bool text(const char16_t* s, sPos pos, int32_t at) { return Commit(*paper, *Typed(s, 0xFF2050A0), pos, at); }
     bool mergeDown(int32_t idx) { return paper->eventLayerBindBelowEx(flow(), idx, kVramMixVersionCurrent, true); }
-    bool undo()
-    {
-        sRect r;
-        udUpdateType t;
-        return paper->eventLayerUndo(flow(), paper->ActiveLayer(), r, t);
-    }
-    bool redo()
-    {
-        sRect r;
-        udUpdateType t;
-        return paper->eventLayerRedo(flow(), paper->ActiveLayer(), r, t);
-    }
+    bool undo() { return UndoStep(*paper); }
+    bool redo() { return RedoStep(*paper); }
 
     std::vector<uint32_t> picture()
     {
