@@ -432,18 +432,7 @@ TEST(KviLayerBomb, LayersTheFileCannotFillAreNotMadeAndGiveOneMessage)
             h.imgSize = {edge, edge};
             h.viewSize = {1000, 1000};
             h.nameLength = 1;
-            std::vector<uint8_t> c;
-            EvWriter w(c);
-            w.u32(kTagKLYR);
-            w.u32(kOlyHeaderBytes + 4);
-            c.resize(c.size() + kOlyHeaderBytes + 4);
-            EncodeOlyHeader(h, c.data() + 8);
-            if (oneRun) {
-                EvWriter r(c);
-                r.u32(kTagKBIM), r.u32(36), r.u32(32), r.u32(32), r.u32(kRunSolid), r.u32(1), r.u32(0), r.u32(4);
-                r.zeros(8);
-                r.u32(0xFF0000FFu);
-            }
+            const std::vector<uint8_t> c = UntitledLayerChunk(h, oneRun ? 1 : 0, 0xFF0000FFu);
             f.insert(f.end(), c.begin(), c.end());
         }
         return f;

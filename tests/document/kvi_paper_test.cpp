@@ -13,12 +13,12 @@
 #include "base/progress.h"
 #include "base/resource_strings.h"
 #include "document/chunk_io.h"
-#include "document/chunk_blocks.h"
 #include "document/chunk_layer.h"
 #include "image/tmtc.h"
 #include "tools/sample_document.h"
 #include "base/warning.h"
 #include "tests/platform/output_faults.h"
+#include "tests/document/kvi_test_doc.h"
 
 namespace {
 
@@ -176,16 +176,7 @@ TEST(KviPaper, ALayerIsViewedAtThePaperWhateverItsStoredView)
     oly.imgSize = {64, 63};
     oly.viewSize = {0x7FFFFFF0, 63};
     oly.nameLength = 1;
-    std::vector<uint8_t> chunk;
-    EvWriter w(chunk);
-    w.u32(kTagKLYR);
-    w.u32(kOlyHeaderBytes + 4);
-    chunk.resize(chunk.size() + kOlyHeaderBytes + 4);
-    EncodeOlyHeader(oly, chunk.data() + 8);
-    EvWriter r(chunk);
-    r.u32(kTagKBIM), r.u32(32 + 16), r.u32(32), r.u32(32), r.u32(kRunSolid), r.u32(4), r.u32(0), r.u32(16);
-    r.zeros(8);
-    for (int i = 0; i < 4; ++i) r.u32(0xFF0000FFu);
+    const std::vector<uint8_t> chunk = UntitledLayerChunk(oly, 4, 0xFF0000FFu);
     file.insert(file.end(), chunk.begin(), chunk.end());
     const std::string path = KviPath("view.kvi");
     WriteBytes(path, file);

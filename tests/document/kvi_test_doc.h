@@ -4,7 +4,11 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
+#include "base/byte_fields.h"
+#include "document/chunk_blocks.h"
+#include "document/chunk_layer.h"
 #include "document/kvi_file.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
@@ -81,3 +85,23 @@ public:
     std::unique_ptr<CEventMngr> events;
     std::array<std::unique_ptr<TMTC>, 5> merged;
 };
+
+// A layer chunk as the writer frames it, with an untitled header h, followed by one run of blocks
+// solid blocks of colour (none for 0).
+inline std::vector<uint8_t> UntitledLayerChunk(const SOlyHeader& h, uint32_t blocks = 0, uint32_t colour = 0)
+{
+    std::vector<uint8_t> c;
+    EvWriter w(c);
+    w.u32(kTagKLYR);
+    w.u32(kOlyHeaderBytes + 4);
+    c.resize(c.size() + kOlyHeaderBytes + 4);
+    EncodeOlyHeader(h, c.data() + 8);
+    if (blocks > 0) {
+        EvWriter r(c);
+        r.u32(kTagKBIM), r.u32(32 + 4 * blocks), r.u32(32), r.u32(32), r.u32(kRunSolid), r.u32(blocks), r.u32(0),
+            r.u32(4 * blocks);
+        r.zeros(8);
+        for (uint32_t i = 0; i < blocks; ++i) r.u32(colour);
+    }
+    return c;
+}
