@@ -298,12 +298,7 @@ TEST_F(ProfileTest, ReadOnlySettingsAreReadAndUnreadableOnesAreTold)
 TEST_F(ProfileTest, ASettingsFileThatIsNoFileGivesTheDefaultsAtOnceAndIsTold)
 {
     const fs::path ini = dir_ / "Kestrova.ini";
-    const struct {
-        const char* kind;
-        std::function<void()> make;
-        fs::file_type type;
-        const char* cause;
-    } cases[] = {
+    const NoFileCase cases[] = {
         {"pipe", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); }, fs::file_type::fifo,
          "not a regular file (a named pipe)"},
         {"device", [&] { fs::create_symlink(EndlessDevice(dir_.string()), ini); }, fs::file_type::symlink,

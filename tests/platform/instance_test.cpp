@@ -124,12 +124,7 @@ TEST_F(InstanceFolderFixture, NoLockFileInTheLocksPlaceIsToldAtOnce)
     const std::string devices = folder + "-devices";
     fs::create_directories(devices);
     const std::string endless = EndlessDevice(devices);
-    const struct {
-        const char* kind;
-        std::function<void()> make;
-        fs::file_type type;
-        const char* cause;
-    } cases[] = {
+    const NoFileCase cases[] = {
         {"pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); }, fs::file_type::fifo,
          "not a regular file (a named pipe)"},
         {"link to a device", [&] { fs::create_symlink(endless, lock); }, fs::file_type::symlink,

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -178,6 +179,15 @@ private:
     std::string m_fifo;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+};
+
+// One way a path is made something that is no file: what make() leaves there, and the cause the
+// program gives for it.
+struct NoFileCase {
+    const char* kind;
+    std::function<void()> make;
+    std::filesystem::file_type type;
+    const char* cause;
 };
 
 // A device that reads endless zeros, for a link to point at: as root, a node of the test's own in

@@ -195,6 +195,20 @@ inline TPalettePanes* WaitForPanes(TMainForm& f)
     return f.palettePanes();
 }
 
+// Opens the recording at path paused, through the playback menu's open command; the window it
+// plays in (null when none opened).
+inline TDrawWindow* OpenRecordingPaused(TMainForm& f, const std::string& path)
+{
+    f.setEventDialog([path](std::string& chosen, bool& paused, bool save) {
+        EXPECT_FALSE(save);
+        chosen = path;
+        paused = true;
+        return true;
+    });
+    f.execute(cmdEventOpen);
+    return f.AC();
+}
+
 // Answers the next modal window from inside its loop, as a person would. It waits for the window
 // to be shown: a zero timer can fire in an event loop run before the dialog's own, find no
 // window, and leave the dialog waiting for ever.

@@ -126,13 +126,7 @@ TEST(PanesFollow, ARecordingStepByStepAndThePlayedDocument)
     s.form->setEventReportDialog([&](const TEventReportParam&) { ++reports; });
     // Opened paused from the playback menu, then played one event at a time: the layers the
     // recording makes appear in the pane as they are made.
-    s.form->setEventDialog([&](std::string& path, bool& paused, bool) {
-        path = recording;
-        paused = true;
-        return true;
-    });
-    s.form->execute(cmdEventOpen);
-    QPointer<TDrawWindow> w = s.form->AC();
+    QPointer<TDrawWindow> w = OpenRecordingPaused(*s.form, recording);
     ASSERT_TRUE(w);
     ASSERT_TRUE(w->isEventPlaying());
     int32_t mostLayers = 0;
@@ -222,13 +216,7 @@ TEST(PanesFollow, TheLayerPaneShowsThePlayedLayerAtEachStepAndWhileTheReportIsOp
             listDrawn = list->grab().toImage();
             d->close();
         });
-        s.form->setEventDialog([&](std::string& path, bool& paused, bool) {
-            path = recording;
-            paused = true;
-            return true;
-        });
-        s.form->execute(cmdEventOpen);
-        QPointer<TDrawWindow> w = s.form->AC();
+        QPointer<TDrawWindow> w = OpenRecordingPaused(*s.form, recording);
         ASSERT_TRUE(w);
         bool sawOverlay = false;
         for (int i = 0; i < 400 && w && w->isEventPlaying(); ++i) {

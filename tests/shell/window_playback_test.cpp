@@ -704,15 +704,8 @@ TEST_F(WindowPlayback, ARecordingOpenedPausedShowsItsFrameAtItsStart)
     TToolForm& palette = *s.form->toolForm();
     const QSize before(palette.OptionDockView()->width(), palette.OptionDockView()->viewHeight());
     ASSERT_NE(before, QSize(260, 420));
-    s.form->setEventDialog([&](std::string& path, bool& paused, bool save) {
-        EXPECT_FALSE(save);
-        path = recording;
-        paused = true;
-        return true;
-    });
     s.form->updateActions();
-    s.form->execute(cmdEventOpen);
-    TDrawWindow* w = s.form->AC();
+    TDrawWindow* w = OpenRecordingPaused(*s.form, recording);
     ASSERT_TRUE(w && w->isEventPlaying());
     ASSERT_TRUE(w->isEventPlayPaused());
     TFrameOptEvent& f = s.form->palettePlay()->Frame();
