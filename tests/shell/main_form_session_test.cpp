@@ -14,23 +14,13 @@
 #include "playback/play_paper.h"
 #include "playback/render_mode_run.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/shell/replay_check.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr uint32_t kRGB = 0x00FFFFFFu;
-
-// Level-0 merged pixels of a window's document (colour only).
-std::vector<uint32_t> Merged(TDrawWindow* w)
-{
-    std::lock_guard lk(w->documentLock());
-    const TTC& m = *w->document()->GetVRAM();
-    std::vector<uint32_t> px;
-    for (int32_t y = 0; y < m.Height(); ++y)
-        for (int32_t x = 0; x < m.Width(); ++x) px.push_back(m.pixelAt(x, y)->all & kRGB);
-    return px;
-}
 
 std::vector<uint32_t> DecodedRGB(const std::string& path)
 {
@@ -55,7 +45,7 @@ TEST(MainFormSession, PaintUndoRedoAndSaveEveryForm)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->document()->PaperSize(), (sSize{640, 480}));
     ASSERT_TRUE(GuiSession::settle(w));
-    const std::vector<uint32_t> blank = Merged(w);
+    const std::vector<uint32_t> blank = MergedRGB(w);
     ASSERT_EQ(CountChanged(blank, 0xFFFFFF), 0);
 
     // A mouse stroke in red, then a pen stroke in blue with swelling pressure.
@@ -65,7 +55,7 @@ TEST(MainFormSession, PaintUndoRedoAndSaveEveryForm)
     for (int i = 0; i <= 20; ++i) path.push_back(QPoint(60 + i * 12, 80 + (i % 5) * 6));
     GuiSession::drag(w, path);
     ASSERT_TRUE(GuiSession::settle(w));
-    const std::vector<uint32_t> afterMouse = Merged(w);
+    const std::vector<uint32_t> afterMouse = MergedRGB(w);
     EXPECT_GT(CountChanged(afterMouse, 0xFFFFFF), 200);
     EXPECT_TRUE(w->isModified());
 
@@ -75,7 +65,7 @@ TEST(MainFormSession, PaintUndoRedoAndSaveEveryForm)
         GuiSession::sendTablet(w, QEvent::TabletMove, QPointF(100.5 + i * 9.5, 200.25 + i * 3.0), 0.1 + 0.035 * i);
     GuiSession::sendTablet(w, QEvent::TabletRelease, QPointF(100.5 + 25 * 9.5, 275.25), 0.0);
     ASSERT_TRUE(GuiSession::settle(w));
-    const std::vector<uint32_t> painted = Merged(w);
+    const std::vector<uint32_t> painted = MergedRGB(w);
     ASSERT_GT(CountChanged(painted, 0xFFFFFF), CountChanged(afterMouse, 0xFFFFFF) + 200);
     EXPECT_FALSE(w->isStrokingNow());
 
@@ -84,10 +74,10 @@ TEST(MainFormSession, PaintUndoRedoAndSaveEveryForm)
     ASSERT_TRUE(s.form->action(cmdEditUndo)->isEnabled());
     s.form->execute(cmdEditUndo);
     ASSERT_TRUE(GuiSession::settle(w));
-    EXPECT_EQ(Merged(w), afterMouse);
+    EXPECT_EQ(MergedRGB(w), afterMouse);
     s.form->execute(cmdEditRedo);
     ASSERT_TRUE(GuiSession::settle(w));
-    EXPECT_EQ(Merged(w), painted);
+    EXPECT_EQ(MergedRGB(w), painted);
 
     // PNG: the merged picture.
     const std::string png = s.dir + "/session.png";
@@ -124,7 +114,7 @@ TEST(MainFormSession, PaintUndoRedoAndSaveEveryForm)
     ASSERT_NE(again, nullptr);
     ASSERT_TRUE(GuiSession::settle(again));
     EXPECT_EQ(again->document()->PaperSize(), (sSize{640, 480}));
-    EXPECT_EQ(Merged(again), painted);
+    EXPECT_EQ(MergedRGB(again), painted);
     EXPECT_TRUE(s.warnings.empty()) << s.warnings.front();
 }
 
@@ -315,7 +305,7 @@ TEST(MainFormSession, PenInProximitySilencesTheMouse)
     GuiSession::drag(w, {QPoint(10, 10), QPoint(50, 40), QPoint(90, 70)});
     ASSERT_TRUE(GuiSession::settle(w));
     EXPECT_FALSE(w->isModified());
-    EXPECT_EQ(CountChanged(Merged(w), 0xFFFFFF), 0);
+    EXPECT_EQ(CountChanged(MergedRGB(w), 0xFFFFFF), 0);
     GuiSession::sendTablet(w, QEvent::TabletPress, QPointF(10, 10), 0.5);
     GuiSession::sendTablet(w, QEvent::TabletMove, QPointF(50, 40), 0.9);
     GuiSession::sendTablet(w, QEvent::TabletMove, QPointF(90, 70), 0.9);

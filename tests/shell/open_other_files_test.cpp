@@ -14,20 +14,11 @@
 #include "image/ttc.h"
 #include "tests/platform/output_faults.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/shell/replay_check.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint32_t> Merged(TDrawWindow* w)
-{
-    std::lock_guard lk(w->documentLock());
-    const TTC& m = *w->document()->GetVRAM();
-    std::vector<uint32_t> px;
-    for (int32_t y = 0; y < m.Height(); ++y)
-        for (int32_t x = 0; x < m.Width(); ++x) px.push_back(m.pixelAt(x, y)->all & 0xFFFFFFu);
-    return px;
-}
 
 TEST(OpenOtherFiles, PsdSavedAndOpenedAgainAndOlderLayeredFiles)
 {
@@ -36,7 +27,7 @@ TEST(OpenOtherFiles, PsdSavedAndOpenedAgainAndOlderLayeredFiles)
     ASSERT_NE(w, nullptr);
     GuiSession::drag(w, {QPoint(5, 5), QPoint(40, 30), QPoint(10, 35)});
     ASSERT_TRUE(GuiSession::settle(w));
-    const std::vector<uint32_t> live = Merged(w);
+    const std::vector<uint32_t> live = MergedRGB(w);
     const std::string psd = s.dir + "/drawn.psd";
     s.nextPath = psd;
     s.form->execute(cmdFileSaveAs);
@@ -47,7 +38,7 @@ TEST(OpenOtherFiles, PsdSavedAndOpenedAgainAndOlderLayeredFiles)
     ASSERT_NE(back, nullptr);
     ASSERT_TRUE(GuiSession::settle(back));
     EXPECT_EQ(back->document()->PaperSize(), (sSize{50, 40}));
-    EXPECT_EQ(Merged(back), live);
+    EXPECT_EQ(MergedRGB(back), live);
 
     TDrawWindow* other = s.form->openFile(KESTROVA_TEST_DATA "/psd/gimp_layers.psd");
     ASSERT_NE(other, nullptr);
