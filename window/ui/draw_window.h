@@ -412,6 +412,9 @@ public:
     void endOperation();
     // An operation begins here by a press: what another document has under way ends.
     void endOtherDocumentsOperations();
+    // fn on every other document window still open: what fn runs may wait in a nested event loop,
+    // which may close a window.
+    void eachOtherDocument(const std::function<void(TDrawWindow&)>& fn);
     // Another document has an operation under way, under a held button or by the arrow keys.
     bool anotherDocumentOperates() const;
     bool buttonOperationRuns(eMouseButton b) const;

@@ -526,18 +526,23 @@ void TDrawWindow::endOperation()
     if (st.has(stLBtn) || st.has(stRBtn) || st.has(stMBtn) || st.has(stKeyOnly)) m_dispatch.callForceEndProc(true);
 }
 
+void TDrawWindow::eachOtherDocument(const std::function<void(TDrawWindow&)>& fn)
+{
+    std::vector<QPointer<TDrawWindow>> others;
+    for (TDrawWindow* w : m_shell.drawWindows())
+        if (w != this) others.emplace_back(w);
+    for (const QPointer<TDrawWindow>& w : others)
+        if (w) fn(*w);
+}
+
 void TDrawWindow::endOtherDocumentsOperations()
 {
     // As this document taking over ends them, whether or not the window system made it the active
     // one (it does not while the main window is inactive): the palette has one tool for every
     // document, so two operations would run with one tool, and a temporary tool begun here would
     // keep the other document's as the one to put back at its end.
-    std::vector<QPointer<TDrawWindow>> others;
-    for (TDrawWindow* w : m_shell.drawWindows())
-        if (w != this) others.emplace_back(w);
-    // An end that warns runs a nested event loop, which may close a window.
-    for (const QPointer<TDrawWindow>& w : others)
-        if (w) w->endOperation();
+    // An end that warns runs a nested event loop.
+    eachOtherDocument([](TDrawWindow& w) { w.endOperation(); });
     // A transform there waits for its document, giving the palette's tool back to this one.
     takeTransformTools();
 }

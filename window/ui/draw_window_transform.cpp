@@ -99,12 +99,8 @@ void TDrawWindow::beginTransformTools(uint8_t subKind, bool layers)
 
 void TDrawWindow::setOtherTransformsAside()
 {
-    std::vector<QPointer<TDrawWindow>> others;
-    for (TDrawWindow* w : m_shell.drawWindows())
-        if (w != this) others.emplace_back(w);
     // A drag's end may wait for the merge thread, taking events meanwhile.
-    for (const QPointer<TDrawWindow>& w : others)
-        if (w) w->setTransformAside();
+    eachOtherDocument([](TDrawWindow& w) { w.setTransformAside(); });
 }
 
 void TDrawWindow::takeTransformTools()
