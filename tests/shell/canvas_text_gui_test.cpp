@@ -627,6 +627,40 @@ TEST(CanvasTextGui, APendingCompositionIsDroppedWhenTheMouseEndsOrLeavesTheEdit)
     }
 }
 
+// Zoomed in, the composition runs past the view's edge. When the edit ends with the composition
+// still pending (here the pen turned round, whose eraser end calls up its own tool), the text keeps
+// only what was committed, and the picture drops the rest wherever it was drawn, out of view too:
+// what the view shows once scrolled there, and the navigator, is what the recording renders.
+TEST(CanvasTextGui, AnEndWithACompositionPendingLeavesNoneOfItOutOfView)
+{
+    GuiSession s;
+    TInputContextDouble ime;
+    TToolForm* palette = s.palette();
+    ASSERT_NE(palette, nullptr);
+    TDrawWindow* w = s.newDocument(200, 150);
+    ASSERT_NE(w, nullptr);
+    w->ChangeZoom(3 * 36000, false);
+    TFontTextEditor* e = OpenText(s, w, {60, 75});
+    ASSERT_NE(e, nullptr);
+    TypeIntoCanvas(w);
+    ime.compose(QString::fromUtf8("かき"));
+    ime.confirm();
+    ime.compose(QString::fromUtf8("にほんごにほん"));
+    ASSERT_TRUE(e->isImeComposing());
+    ASSERT_TRUE(GuiSession::settle(w));
+    const sFPos viewEnd = w->view().ViewPos2PaperPos({float(w->canvas()->width()), 0.0f}, 0);
+    ASSERT_GT(float(e->displayRect().x1), viewEnd.x);
+
+    TPen pen;
+    pen.eraser = true;
+    pen.tap(w, ViewOf(w, {80, 100}));
+    EXPECT_EQ(palette->StylusSwitch(), ssTail);
+    ASSERT_EQ(w->textEditor(), nullptr);
+    EXPECT_TRUE(ime.pending().isEmpty());
+    EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "かき");
+    EXPECT_TRUE(ReplaysAsLive(s, w, "composition_out_of_view"));
+}
+
 // A click on a button of the font window gives that window the keyboard, and the window manager
 // may do so after the click handed the typing back to the text. Every letter typed then still goes
 // through the input method, which composes into the text and opens its candidates at the text's

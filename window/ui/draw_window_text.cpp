@@ -416,10 +416,17 @@ bool TDrawWindow::endTextEdit(bool isComplete)
     closeImeWindow();
     const bool hadText = e->textListOrg() != nullptr;
     // What the edit showed in the merged levels, the navigator's too: a text selection's tint over
-    // the whole picture, the characters typed where they were drawn.
+    // the whole picture, the characters typed where they were drawn. The last drawing counts as it
+    // was drawn: a composition the end drops leaves the text without being drawn away, and where
+    // the view does not reach nothing else composes its place again.
     sRect shown = BoxToRect(e->renderBox());
     RectUnite(shown, e->displayRect());
     RectUnite(shown, m_textUnmerged);
+    if (const CLayerData* ld = paper->getActiveLayerData()) {
+        sRect drawn = m_textDrawn;
+        RectOffset(drawn, -ld->viewPos.x, -ld->viewPos.y);
+        RectUnite(shown, drawn);
+    }
     m_textUnmerged = {0, 0, 0, 0};
     if (mask) shown = SizeToRect(paper->PaperSize());
     bool written = false;
