@@ -430,7 +430,7 @@ void TFormPrint::showNumbers()
 void TFormPrint::showInfo()
 {
     const TUnitType iu = TUnitType(std::max(0, m_uimage->currentIndex()));
-    auto length = [](float v, bool dots) { return dots ? QString::asprintf("%1.0f", double(v)) : QString::asprintf("%1.2f", double(v)); };
+    auto length = [](float v, bool dots) { return QString::fromStdString(FormatNumber(dots ? "%1.0f" : "%1.2f", v)); };
     m_imgW->setText(length(ConvertUnitValue(utpixel, iu, float(m_image.x), float(m_ppi)), iu == utpixel));
     m_imgH->setText(length(ConvertUnitValue(utpixel, iu, float(m_image.y), float(m_ppi)), iu == utpixel));
     m_imgDpi->setText(QString::asprintf("%d dpi", m_ppi));

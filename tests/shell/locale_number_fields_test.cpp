@@ -23,7 +23,11 @@
 #include "controls/num_mngr.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/num_edits.h"
+#include "brush/paint_param.h"
 #include "image/tmtc.h"
+#include "palette/tool_form_model.h"
+#include "palette/ui/option_view.h"
+#include "palette/ui/tool_form.h"
 #include "shell/new_document_model.h"
 #include "shell/ui/image_size_dialog.h"
 #include "shell/ui/new_document_dialog.h"
@@ -31,6 +35,7 @@
 #include "shell/ui/resolution_dialog.h"
 #include "tests/process_locale.h"
 #include "tests/qt_app.h"
+#include "tests/shell/gui_fixture.h"
 #include "window/ui/print_document.h"
 
 namespace {
@@ -173,6 +178,29 @@ TEST(LocaleNumberFields, ControlLibraryFieldsShowAndTakeTheLocalesSeparator)
         EXPECT_FALSE(label->IsEditing());
         EXPECT_FLOAT_EQ(m.Value(), 12.5f);
         EXPECT_EQ(edit->text(), QStringLiteral("12,50"));
+    }
+}
+
+// The option pane's 最大半径 of the real palette: "2,5" typed is a brush of 2.5 pixels, not 25.
+TEST(LocaleNumberFields, BrushPaneMaximumRadiusTakesTheComma)
+{
+    for (const char* name : kCommaLocales) {
+        TProcessLocale locale(name);
+        if (!locale.ok()) continue;
+        SCOPED_TRACE(name);
+        GuiSession s;
+        TToolForm* p = s.palette();
+        ASSERT_NE(p, nullptr);
+        TNumLabelEdit* radius = p->OptionView()->brushFrame()->row(eBrushControl::maxRadius).edit;
+        radius->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([radius] { return QGuiApplication::focusWindow() == radius->window()->windowHandle(); }));
+        Click(radius);
+        ASSERT_TRUE(radius->IsEditing());
+        CaptureNumEdit().selectAll();
+        Keys(QStringLiteral("2,5"));
+        Return();
+        EXPECT_FLOAT_EQ(p->Model().aliasParam().FRadius, 2.5f);
+        EXPECT_EQ(radius->Caption(), QStringLiteral("2,5"));
     }
 }
 
