@@ -1,7 +1,8 @@
-// The process's locale switched as the toolkit sets it at start from the environment (LC_ALL): the
-// C library's locale, number conversions included, and the toolkit's default locale; both are put
-// back at the end. A locale missing on the machine fails the test that asked for it, loudly, since
-// a test that quietly ran under C would prove nothing.
+// Puts the test process under a named locale as the toolkit does when it starts from LANG and
+// LC_ALL: the C library's conversions through setlocale(LC_ALL, ...) and the toolkit's own through
+// QLocale::setDefault. The locale before comes back when the guard ends. A machine that lacks the
+// locale fails the test with its name (scripts/setup makes the ones the tests use), rather than let
+// the test pass without ever having run under it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,33 +10,72 @@
 #include <QLocale>
 
 #include <clocale>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
-class TProcessLocale {
+class ProcessLocale {
 public:
-    explicit TProcessLocale(const char* name) : m_qt(QLocale())
+    explicit ProcessLocale(const char* name) : name_(name), before_(std::setlocale(LC_ALL, nullptr))
     {
-        const char* was = std::setlocale(LC_ALL, nullptr);
-        m_c = was ? was : "C";
-        m_ok = std::setlocale(LC_ALL, name) != nullptr;
-        if (!m_ok) {
-            ADD_FAILURE() << "the locale " << name
-                          << " is missing on this machine: scripts/setup makes it with localedef";
-            return;
-        }
-        QLocale::setDefault(QLocale(QString::fromLatin1(name).section(QLatin1Char('.'), 0, 0)));
+        entered_ = std::setlocale(LC_ALL, name) != nullptr;
+        if (entered_) QLocale::setDefault(QLocale(QString::fromLatin1(name)));
     }
-    ~TProcessLocale()
+    ~ProcessLocale()
     {
-        std::setlocale(LC_ALL, m_c.c_str());
-        QLocale::setDefault(m_qt);
+        std::setlocale(LC_ALL, before_.c_str());
+        QLocale::setDefault(defaultBefore_);
     }
-    TProcessLocale(const TProcessLocale&) = delete;
-    TProcessLocale& operator=(const TProcessLocale&) = delete;
-    bool ok() const { return m_ok; }
+    ProcessLocale(const ProcessLocale&) = delete;
+    ProcessLocale& operator=(const ProcessLocale&) = delete;
+
+    // Use as ASSERT_TRUE(locale.Entered()).
+    testing::AssertionResult Entered() const
+    {
+        if (entered_) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the locale " << name_
+                                           << " is missing on this machine; scripts/setup makes it";
+    }
 
 private:
-    QLocale m_qt;
-    std::string m_c;
-    bool m_ok = false;
+    std::string name_;
+    std::string before_;
+    QLocale defaultBefore_;
+    bool entered_ = false;
 };
+
+// The locales the tests write and read under: a decimal comma in each, and under the Turkish one a
+// capital I whose small letter is not i.
+inline constexpr const char* kGermanLocale = "de_DE.UTF-8";
+inline constexpr const char* kRussianLocale = "ru_RU.UTF-8";
+inline constexpr const char* kTurkishLocale = "tr_TR.UTF-8";
+
+// A file the program writes under a locale with a decimal comma holds the bytes it holds under C,
+// and what either wrote reads the same under the other. `write` makes the file under the locale in
+// force and gives its bytes; `readAndWrite` reads the given bytes under the locale in force and
+// writes what it read again, so that a value read differently shows as different bytes.
+inline void ExpectTheSameFileUnderEveryLocale(const std::function<std::vector<uint8_t>()>& write,
+                                              const std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)>& readAndWrite)
+{
+    std::vector<uint8_t> plain, again;
+    {
+        ProcessLocale c("C");
+        plain = write();
+        again = readAndWrite(plain);
+        ASSERT_FALSE(plain.empty());
+        ASSERT_FALSE(again.empty());
+    }
+    for (const char* name : {kGermanLocale, kRussianLocale}) {
+        std::vector<uint8_t> there;
+        {
+            ProcessLocale locale(name);
+            ASSERT_TRUE(locale.Entered());
+            there = write();
+            EXPECT_TRUE(there == plain) << "written under " << name;
+            EXPECT_TRUE(readAndWrite(plain) == again) << "written under C, read under " << name;
+        }
+        ProcessLocale c("C");
+        EXPECT_TRUE(readAndWrite(there) == again) << "written under " << name << ", read under C";
+    }
+}

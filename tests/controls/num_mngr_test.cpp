@@ -213,10 +213,10 @@ TEST(FormatNumber, ShowsAndReadsTheLocalesSeparator)
     const struct {
         const char* locale;
         char sep;
-    } cases[] = {{"C", '.'}, {"de_DE.UTF-8", ','}, {"ru_RU.UTF-8", ','}, {"C.UTF-8", '.'}};
+    } cases[] = {{"C", '.'}, {kGermanLocale, ','}, {kRussianLocale, ','}, {"C.UTF-8", '.'}};
     for (const auto& c : cases) {
-        TProcessLocale locale(c.locale);
-        if (!locale.ok()) continue;
+        ProcessLocale locale(c.locale);
+        ASSERT_TRUE(locale.Entered());
         EXPECT_EQ(DecimalSeparator(), c.sep) << c.locale;
         const std::string s = std::string(1, c.sep);
         EXPECT_EQ(FormatNumber("%1.1f", 2.5f), "2" + s + "5") << c.locale;

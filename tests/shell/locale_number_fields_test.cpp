@@ -40,7 +40,7 @@
 
 namespace {
 
-const char* const kCommaLocales[] = {"de_DE.UTF-8", "ru_RU.UTF-8"};
+const char* const kCommaLocales[] = {kGermanLocale, kRussianLocale};
 
 // The keys of the text, each pressed and let go with its character, into the window with the
 // keyboard.
@@ -135,8 +135,8 @@ TEST(LocaleNumberFields, ControlLibraryFieldsShowAndTakeTheLocalesSeparator)
 {
     TestApp();
     for (const char* name : kCommaLocales) {
-        TProcessLocale locale(name);
-        if (!locale.ok()) continue;
+        ProcessLocale locale(name);
+        ASSERT_TRUE(locale.Entered());
         SCOPED_TRACE(name);
         TNumMngr m;
         m.SetValues(nullptr, 1, 0, 500);
@@ -185,8 +185,8 @@ TEST(LocaleNumberFields, ControlLibraryFieldsShowAndTakeTheLocalesSeparator)
 TEST(LocaleNumberFields, BrushPaneMaximumRadiusTakesTheComma)
 {
     for (const char* name : kCommaLocales) {
-        TProcessLocale locale(name);
-        if (!locale.ok()) continue;
+        ProcessLocale locale(name);
+        ASSERT_TRUE(locale.Entered());
         SCOPED_TRACE(name);
         GuiSession s;
         TToolForm* p = s.palette();
@@ -212,8 +212,8 @@ TEST(LocaleNumberFields, DialogBoxesShowAndTakeTheLocalesSeparator)
     for (const char* name : kCommaLocales)
         for (const QLocale& toolkit : kToolkitDefaults)
             for (const char* typed : {"50,5", "50.5"}) {
-                TProcessLocale locale(name);
-                if (!locale.ok()) continue;
+                ProcessLocale locale(name);
+                ASSERT_TRUE(locale.Entered());
                 QLocale::setDefault(toolkit);
                 SCOPED_TRACE(std::string(name) + " " + toolkit.name().toStdString() + " " + typed);
                 TImageSizeValue v{640, 480, ispCenterMiddle};
@@ -247,10 +247,10 @@ TEST(LocaleNumberFields, DialogBoxesShowAndTakeTheLocalesSeparator)
 TEST(LocaleNumberFields, ANumberTypedPastTheMaximumIsHeldToIt)
 {
     TestApp();
-    for (const char* name : {"C", "de_DE.UTF-8"})
+    for (const char* name : {"C", kGermanLocale})
         for (const char* typed : {"20000", "10001", "99999"}) {
-            TProcessLocale locale(name);
-            if (!locale.ok()) continue;
+            ProcessLocale locale(name);
+            ASSERT_TRUE(locale.Entered());
             SCOPED_TRACE(std::string(name) + " " + typed);
             TNewDocumentValue doc;
             doc.Name = "N";
@@ -320,8 +320,8 @@ TEST(LocaleNumberFields, PrintPreviewAutoSizeTicksTheCentreBox)
 TEST(LocaleNumberFields, PrintPreviewSizesInTheLocaleAndWithinAMetre)
 {
     for (const char* name : kCommaLocales) {
-        TProcessLocale locale(name);
-        if (!locale.ok()) continue;
+        ProcessLocale locale(name);
+        ASSERT_TRUE(locale.Entered());
         SCOPED_TRACE(name);
         PrintPreview preview;
         TPrintValue v;
