@@ -102,7 +102,8 @@ bool TNumEdit::acceptsChar(QChar c) const
     if (c.isDigit()) return true;
     const bool signAllowed = !FAssociate || FAssociate->IsSigned();
     if (c == '-') return signAllowed;
-    if (IsDecimalSeparatorChar(c.unicode())) return !HoldsDecimalSeparator(text()) || HoldsDecimalSeparator(selectedText());
+    if (IsDecimalSeparatorChar(c.unicode()))
+        return !HoldsDecimalSeparator(text()) || HoldsDecimalSeparator(selectedText());
     return false;
 }
 

@@ -192,8 +192,9 @@ TEST(LocaleNumberFields, BrushPaneMaximumRadiusTakesTheComma)
         TToolForm* p = s.palette();
         ASSERT_NE(p, nullptr);
         TNumLabelEdit* radius = p->OptionView()->brushFrame()->row(eBrushControl::maxRadius).edit;
+        QWindow* pane = radius->window()->windowHandle();
         radius->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([radius] { return QGuiApplication::focusWindow() == radius->window()->windowHandle(); }));
+        ASSERT_TRUE(QTest::qWaitFor([pane] { return QGuiApplication::focusWindow() == pane; }));
         Click(radius);
         ASSERT_TRUE(radius->IsEditing());
         CaptureNumEdit().selectAll();
