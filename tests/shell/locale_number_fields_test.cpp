@@ -184,6 +184,8 @@ TEST(LocaleNumberFields, ControlLibraryFieldsShowAndTakeTheLocalesSeparator)
 // The option pane's 最大半径 of the real palette: "2,5" typed is a brush of 2.5 pixels, not 25.
 TEST(LocaleNumberFields, BrushPaneMaximumRadiusTakesTheComma)
 {
+    // The toolkit puts the process under the environment's locale as it starts: it starts first.
+    TestApp();
     for (const char* name : kCommaLocales) {
         ProcessLocale locale(name);
         ASSERT_TRUE(locale.Entered());
@@ -320,6 +322,7 @@ TEST(LocaleNumberFields, PrintPreviewAutoSizeTicksTheCentreBox)
 // own resolution capped at a metre rather than the box widening its range to take it.
 TEST(LocaleNumberFields, PrintPreviewSizesInTheLocaleAndWithinAMetre)
 {
+    TestApp();
     for (const char* name : kCommaLocales) {
         ProcessLocale locale(name);
         ASSERT_TRUE(locale.Entered());
