@@ -5,13 +5,16 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <clocale>
 #include <cstdio>
+
+#include <locale.h>
 
 #include "base/message_boxes.h"
 
 namespace {
 
-char g_decimalSeparator = '.';
+char g_decimalSeparator = 0;
 
 // x mod m with the sign of m (m > 0).
 float FloorMod(float x, float m)
@@ -22,13 +25,19 @@ float FloorMod(float x, float m)
 
 }  // namespace
 
-char DecimalSeparator() { return g_decimalSeparator; }
+char DecimalSeparator()
+{
+    if (g_decimalSeparator != 0) return g_decimalSeparator;
+    const std::lconv* lc = std::localeconv();
+    const char* p = lc ? lc->decimal_point : nullptr;
+    return p && IsDecimalSeparatorChar(char32_t(p[0])) && p[1] == 0 ? p[0] : '.';
+}
+
 void SetDecimalSeparator(char c) { g_decimalSeparator = c; }
 
 bool TextToNumber(float& value, const std::string& text, bool allowSign, int* overflow)
 {
     if (overflow) *overflow = 0;
-    const char sep = DecimalSeparator();
     std::string kept;
     bool signAllowed = allowSign, seenSep = false;
     for (char c : text) {
@@ -36,7 +45,7 @@ bool TextToNumber(float& value, const std::string& text, bool allowSign, int* ov
             kept.push_back(c);
         } else if (c == '-' && signAllowed) {
             kept.push_back(c);
-        } else if (c == sep && !seenSep) {
+        } else if (IsDecimalSeparatorChar(char32_t(c)) && !seenSep) {
             kept.push_back('.');
             seenSep = true;
         } else {
@@ -81,8 +90,12 @@ std::string FormatNumber(const std::string& pattern, float value)
         ++conversions;
         i = j;
     }
+    // Formatted in the C locale, so that the only separator to put right is a period.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const locale_t was = cLocale ? uselocale(cLocale) : locale_t(0);
     char buf[64];
     std::snprintf(buf, sizeof buf, ok && conversions == 1 ? pattern.c_str() : "%g", double(value));
+    if (was) uselocale(was);
     std::string out = buf;
     if (DecimalSeparator() != '.') std::replace(out.begin(), out.end(), '.', DecimalSeparator());
     return out;

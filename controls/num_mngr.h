@@ -20,12 +20,19 @@ public:
 };
 
 // Converts a numeric control's text: digits, a leading minus (when allowed) and the first decimal
-// separator are kept, anything else dropped ("12abc" gives 12). False, value untouched, for nothing
-// left or a text that does not convert; a number beyond single precision also gives false, with
-// *overflow set to -1 or 1 by its sign.
+// separator are kept, anything else dropped ("12abc" gives 12). A period and a comma both stand for
+// the decimal separator, so that "2,5" and "2.5" are 2.5 under any locale and neither is ever taken
+// for nothing, which would make 25 of it. False, value untouched, for nothing left or a text that
+// does not convert; a number beyond single precision also gives false, with *overflow set to -1 or
+// 1 by its sign.
 bool TextToNumber(float& value, const std::string& text, bool allowSign, int* overflow = nullptr);
-// The decimal separator of the numeric controls (the locale's; '.' unless set).
+// Whether c is typed as a decimal separator (a period or a comma, whichever the locale shows).
+inline bool IsDecimalSeparatorChar(char32_t c) { return c == '.' || c == ','; }
+// The decimal separator the numeric controls show: the one of the C library's numeric locale, which
+// the toolkit takes from the environment at start (a period where the locale's is neither a period
+// nor a comma), unless set.
 char DecimalSeparator();
+// Sets the separator shown; 0 follows the locale again.
 void SetDecimalSeparator(char c);
 
 class TNumMngr {
@@ -121,5 +128,5 @@ private:
 };
 
 // The value formatted as the controls show it: a printf pattern with one floating-point argument
-// ("%1.0f").
+// ("%1.0f"), with DecimalSeparator() for its decimal point whatever the C library's locale is.
 std::string FormatNumber(const std::string& pattern, float value);

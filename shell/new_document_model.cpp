@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/resource_strings.h"
+#include "controls/num_mngr.h"
 
 namespace {
 
@@ -340,7 +341,7 @@ std::string TNewDocumentModel::itemSizeText(int item) const
     const int kind = DocumentSizeKind(item);
     if (kind <= dstCustom) return {};
     const SSizePreset& p = IsUser(kind) ? m_user[size_t(kind - dstUser1)] : FixedSizePreset(TDocumentSizeType(kind));
-    return FormatText("%0.5g %s %0.5g %s", double(p.width), "×", double(p.height), UnitShortName(p.unit));
+    return FormatNumber("%0.5g", p.width) + " × " + FormatNumber("%0.5g", p.height) + " " + UnitShortName(p.unit);
 }
 
 void TNewDocumentModel::result(TNewDocumentValue& v) const

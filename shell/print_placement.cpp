@@ -51,6 +51,7 @@ bool TPrintPlacement::prepare(const TPrintValue& value, sSize imageSize, int32_t
         const float scale = std::isfinite(value.Scale) && value.Scale > 0 ? value.Scale : 1.0f;
         m_size = {float(double(imageSize.x) * printer.DPI.x * scale / imagePpi),
                   float(double(imageSize.y) * printer.DPI.y * scale / imagePpi)};
+        limitSize();
         if (m_center) {
             centre();
         } else {
@@ -81,6 +82,14 @@ void TPrintPlacement::fit()
     else if (ky > kx) h = kx * m_image.y;
     m_size = {float(w), float(h)};
     centre();
+}
+
+void TPrintPlacement::limitSize()
+{
+    float lo, hi;
+    sizeRange(puDot, false, lo, hi);
+    if (!(m_size.x > hi)) return;
+    m_size = {hi, float(double(m_image.y) * hi / m_image.x)};
 }
 
 void TPrintPlacement::centre()
@@ -149,6 +158,7 @@ void TPrintPlacement::setScale(float percent, bool logical)
         m_size = {float(double(percent) * m_image.x * dpi(false) / (double(m_ppi) * 100)),
                   float(double(percent) * m_image.y * dpi(true) / (double(m_ppi) * 100))};
     }
+    limitSize();
     if (m_center) centre();
 }
 

@@ -67,6 +67,9 @@ public:
     void drag(int32_t dx, int32_t dy);
 
 private:
+    // A copy larger than the widest size the dialog offers (a metre on its longer side) is scaled
+    // down to it, its aspect kept.
+    void limitSize();
     void fit();
     void centre();
     float dpi(bool vertical) const;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "controls/appearance.h"
@@ -44,6 +45,19 @@ protected:
 }  // namespace
 
 void TakeNumberKeysAsTyped(QWidget* field) { new TNumberKeysAsTyped(field); }
+
+bool HoldsDecimalSeparator(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return IsDecimalSeparatorChar(c.unicode()); });
+}
+
+QString ShownSeparators(QString text)
+{
+    const QChar sep = QChar::fromLatin1(DecimalSeparator());
+    for (QChar& c : text)
+        if (IsDecimalSeparatorChar(c.unicode())) c = sep;
+    return text;
+}
 
 // ---------------------------------------------------------------- TNumEdit
 
@@ -88,7 +102,8 @@ bool TNumEdit::acceptsChar(QChar c) const
     if (c.isDigit()) return true;
     const bool signAllowed = !FAssociate || FAssociate->IsSigned();
     if (c == '-') return signAllowed;
-    if (c == QChar(DecimalSeparator())) return !text().contains(c) || selectedText().contains(c);
+    if (IsDecimalSeparatorChar(c.unicode()))
+        return !HoldsDecimalSeparator(text()) || HoldsDecimalSeparator(selectedText());
     return false;
 }
 
@@ -120,9 +135,18 @@ void TNumEdit::keyPressEvent(QKeyEvent* e)
         return;
     }
     const QString t = e->text();
-    if (!t.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    if (!t.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         for (QChar c : t)
             if (!acceptsChar(c)) return;
+        const QString shown = ShownSeparators(t);
+        if (shown != t) {
+            QKeyEvent typed(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
+                            e->nativeModifiers(), shown, e->isAutoRepeat(), e->count());
+            QLineEdit::keyPressEvent(&typed);
+            e->setAccepted(typed.isAccepted());
+            return;
+        }
+    }
     QLineEdit::keyPressEvent(e);
 }
 

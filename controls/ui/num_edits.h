@@ -17,6 +17,11 @@
 // method composes digits in their wide forms, which would wait in the field for a confirmation of
 // their own and then not convert. Every number field of the program does so.
 void TakeNumberKeysAsTyped(QWidget* field);
+// Whether the text holds a decimal separator of either kind.
+bool HoldsDecimalSeparator(const QString& text);
+// The text with each period or comma made the separator the fields show: whichever of the two a
+// person types, the field shows and reads the locale's.
+QString ShownSeparators(QString text);
 
 class TNumEdit : public QLineEdit, public INumAssociate {
 public:

@@ -8,6 +8,7 @@
 
 #include "controls/appearance.h"
 #include "controls/nib_math.h"
+#include "controls/num_mngr.h"
 
 namespace {
 QColor ColorOf(TColor32 c, int alpha = 255) { return QColor(c.r, c.g, c.b, alpha); }
@@ -56,7 +57,7 @@ void TPressureGamma::paintEvent(QPaintEvent*)
     for (int y = in.top(); y < in.top() + in.height(); y += 2) p.fillRect(cx, y, 1, 1, dots);
     p.setPen(ColorOf(SysColor32WindowFrame));
     p.drawText(all.adjusted(2, 2, -2, -2), Qt::AlignRight | Qt::AlignBottom,
-               QString::asprintf("%0.2f", double(FGamma)));
+               QString::fromStdString(FormatNumber("%0.2f", FGamma)));
 }
 
 void TPressureGamma::mousePressEvent(QMouseEvent* e)

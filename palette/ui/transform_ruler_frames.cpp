@@ -226,7 +226,7 @@ TFrameOptRuler::TFrameOptRuler(TRulerOptionValues& values, QWidget* parent) : QW
 
 void TFrameOptRuler::showLabels()
 {
-    lblRotValue->setText(QString::asprintf("%1.1f", double(FValues.numRot.Value())));
+    lblRotValue->setText(QString::fromStdString(FormatNumber("%1.1f", FValues.numRot.Value())));
     lblOpacityValue->setText(QString::number(int(std::trunc(FValues.numOpacity.Value()))));
 }
 

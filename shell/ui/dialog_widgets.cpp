@@ -12,16 +12,16 @@
 #include "base/resource_strings.h"
 #include "controls/num_mngr.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/num_spin_box.h"
 
-QDoubleSpinBox* MakeNumberEdit(int decimals, const char* objectName)
+TNumSpinBox* MakeNumberEdit(int decimals, const char* objectName)
 {
-    auto* e = new QDoubleSpinBox;
+    auto* e = new TNumSpinBox;
     e->setObjectName(QString::fromUtf8(objectName));
     e->setDecimals(decimals);
     e->setKeyboardTracking(false);
     e->setAlignment(Qt::AlignRight);
     e->setMinimumWidth(80);
-    TakeNumberKeysAsTyped(e);
     return e;
 }
 
@@ -71,8 +71,13 @@ SSizeGroups AddSizeGroups(QVBoxLayout* col, int32_t w, int32_t h)
     g.image = new QGroupBox(Jp("画像サイズ"));
     g.image->setObjectName(QStringLiteral("GrpImage"));
     g.imageGrid = new QGridLayout(g.image);
-    g.width = MakeNumberEdit(3, "EdtWidth");
-    g.height = MakeNumberEdit(3, "EdtHeight");
+    // Five significant digits of a length or a percentage, held to three decimals.
+    TNumSpinBox* width = MakeNumberEdit(3, "EdtWidth");
+    TNumSpinBox* height = MakeNumberEdit(3, "EdtHeight");
+    width->setFormatString("%1.5g");
+    height->setFormatString("%1.5g");
+    g.width = width;
+    g.height = height;
     g.unitW = MakeSizeUnitBox("CmbWidth");
     g.unitH = MakeSizeUnitBox("CmbHeight");
     AddNumberRow(g.imageGrid, 0, "幅(&I)", g.width, QString());

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "controls/ui/num_spin_box.h"
+
 class QComboBox;
 class QDoubleSpinBox;
 class QGridLayout;
@@ -15,9 +17,10 @@ class QVBoxLayout;
 class QWidget;
 class TNumMngr;
 
+
 // An edit with the decimals a display format gives ("%1.0f": none); like every number field it
-// takes its keys as typed, past the input method.
-QDoubleSpinBox* MakeNumberEdit(int decimals, const char* objectName);
+// takes its keys as typed, past the input method, and shows and reads the locale's separator.
+TNumSpinBox* MakeNumberEdit(int decimals, const char* objectName);
 // The model's range and value into the edit; its change signal stays quiet.
 void ShowNumber(QDoubleSpinBox* edit, const TNumMngr& n);
 // label | edit | unit in row `row` of a grid; the label's access letter goes to the edit.

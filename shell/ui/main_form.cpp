@@ -38,6 +38,7 @@
 #include "base/profile.h"
 #include "base/resource_strings.h"
 #include "base/warning.h"
+#include "controls/num_mngr.h"
 #include "controls/ui/modal_record.h"
 #include "document/kvi_paper.h"
 #include "image/chunk_frame.h"
@@ -856,7 +857,7 @@ QWidget* TMainForm::statusPanel(eStatusItem item) const { return item < m_status
 
 void TMainForm::outputStatusZoom(float percent)
 {
-    outputStatusText(stiZoom, QString::asprintf("%.1f %%", double(percent)));
+    outputStatusText(stiZoom, QString::fromStdString(FormatNumber("%.1f %%", percent)));
 }
 
 void TMainForm::outputStatusRot(float degree)
@@ -864,7 +865,7 @@ void TMainForm::outputStatusRot(float degree)
     // The angle as shown, one decimal; a turn that rounds to nothing is 0.0, never -0.0.
     double shown = std::nearbyint(-double(degree) * 10.0) / 10.0;
     if (shown == 0.0) shown = 0.0;
-    outputStatusText(stiRot, QString::fromStdString(FormatText("%.1f %s", shown, "°")));
+    outputStatusText(stiRot, QString::fromStdString(FormatNumber("%.1f", float(shown)) + " °"));
 }
 
 void TMainForm::outputStatusReso(int32_t w, int32_t h)

@@ -26,6 +26,7 @@
 #include "base/resource_strings.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/num_spin_box.h"
 #include "shell/new_document_model.h"
 
 namespace {
@@ -74,21 +75,16 @@ private:
 };
 
 // A number in the format of its unit: whole pixels, or up to six significant digits of a length.
-class TUnitSpinBox : public QDoubleSpinBox {
+class TUnitSpinBox : public TNumSpinBox {
 public:
     TUnitSpinBox()
     {
         setDecimals(6);
+        setFormatString("%1.0f");
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setKeyboardTracking(false);
         setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-        TakeNumberKeysAsTyped(this);
     }
-    void setFormat(const char* f) { m_format = f; }
-    QString textFromValue(double v) const override { return QString::asprintf(m_format, v); }
-
-private:
-    const char* m_format = "%1.0f";
 };
 
 const char* const kUnitItems[] = {"pixel", "inch", "cm", "mm"};
@@ -287,10 +283,8 @@ void TFormNew::refresh()
     m_refreshing = true;
     const auto show = [](TUnitSpinBox* box, TUnitType unit, float lo, float hi, float v) {
         const QSignalBlocker quiet(box);
-        box->setFormat(TNewDocumentModel::valueFormat(unit));
+        box->setFormatString(TNewDocumentModel::valueFormat(unit));
         box->setRange(lo, hi);
-        // Stepped away and back, so that the text is written again when only the format changed.
-        box->setValue(v == hi ? lo : hi);
         box->setValue(v);
     };
     m_type->setCurrentIndex(m_model.item());

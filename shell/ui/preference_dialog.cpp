@@ -22,6 +22,7 @@
 #include "controls/ui/base_form.h"
 #include "controls/ui/modal_record.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/num_spin_box.h"
 #include "shell/preference_values.h"
 #include "shell/ui/file_dialog.h"
 
@@ -256,11 +257,10 @@ QDoubleSpinBox* TFormPreference::number(const char* name, float lo, float hi, co
                                         const char* caption)
 {
     auto* label = new QLabel(Utf8(caption));
-    auto* s = new QDoubleSpinBox;
+    auto* s = new TNumSpinBox;
     s->setObjectName(QString::fromLatin1(name));
     s->setDecimals(0);
     s->setRange(lo, hi);
-    TakeNumberKeysAsTyped(s);
     auto* track = new QSlider(Qt::Horizontal);
     track->setRange(int(lo), int(hi));
     label->setBuddy(s);

@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "base/resource_strings.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/num_spin_box.h"
 #include "image/tmtc.h"
 #include "shell/print_placement.h"
 #include "window/ui/print_document.h"
@@ -44,8 +44,9 @@ QLabel* Caption(const char* text, QWidget* control, QWidget* parent)
     return l;
 }
 
-// Dots with no decimals, the lengths with five significant digits.
+// Dots with no decimals, the lengths with five significant digits (held to four decimals).
 int DecimalsOf(TPrintUnit u) { return u == puDot ? 0 : 4; }
+const char* FormatOf(TPrintUnit u) { return u == puDot ? "%1.0f" : "%1.5g"; }
 
 class TFormPrint;
 
@@ -77,7 +78,7 @@ public:
 
 private:
     friend class TPrintPreviewBox;
-    QDoubleSpinBox* number(const char* name, QGridLayout* g, int row, const char* caption);
+    TNumSpinBox* number(const char* name, QGridLayout* g, int row, const char* caption);
     QComboBox* units(const char* name, QGridLayout* g, int row, const char* const* names, int n);
     TPrintUnit unitOf(QComboBox* c) const { return TPrintUnit(std::max(0, c->currentIndex())); }
     void readPrinter();
@@ -99,9 +100,9 @@ private:
 
     TPrintPreviewBox* m_box = nullptr;
     QCheckBox *m_auto, *m_center, *m_repeat, *m_chkImage, *m_chkPrinter;
-    QDoubleSpinBox *m_x, *m_y, *m_w, *m_h, *m_scale;
+    TNumSpinBox *m_x, *m_y, *m_w, *m_h, *m_scale;
     QComboBox *m_ux, *m_uy, *m_uw, *m_uh, *m_uscale, *m_uimage, *m_usheet;
-    QSpinBox *m_rx, *m_ry;
+    TNumSpinBox *m_rx, *m_ry;
     QWidget *m_imagePanel, *m_printerPanel;
     QLabel *m_imgW, *m_imgH, *m_imgDpi, *m_prnName, *m_prnForm, *m_prnW, *m_prnH, *m_prnDpiX, *m_prnDpiY,
         *m_prnColour, *m_prnOrientation;
@@ -195,10 +196,11 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     rg->addWidget(m_repeat, 0, 0);
     auto repeatBox = [&](const char* name, const char* caption, int col) {
         auto* l = new QLabel(Text(caption), rep);
-        auto* s = new QSpinBox(rep);
+        auto* s = new TNumSpinBox(rep);
         s->setObjectName(QString::fromLatin1(name));
+        s->setDecimals(0);
         s->setRange(1, 25);
-        TakeNumberKeysAsTyped(s);
+        s->setKeyboardTracking(false);
         s->setSuffix(Text(" 回"));
         l->setBuddy(s);
         rg->addWidget(l, 0, col);
@@ -292,10 +294,7 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     connectNumber(m_w, [this] { sizeChanged(false); });
     connectNumber(m_h, [this] { sizeChanged(true); });
     connectNumber(m_scale, [this] { scaleChanged(); });
-    for (QSpinBox* s : {m_rx, m_ry})
-        QObject::connect(s, &QSpinBox::valueChanged, this, [this] {
-            if (!m_changing) repeatChanged();
-        });
+    for (TNumSpinBox* s : {m_rx, m_ry}) connectNumber(s, [this] { repeatChanged(); });
     for (QComboBox* c : {m_ux, m_uy, m_uw, m_uh, m_uscale})
         QObject::connect(c, &QComboBox::currentIndexChanged, this, [this] { showNumbers(); });
     for (QComboBox* c : {m_uimage, m_usheet})
@@ -303,6 +302,12 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     QObject::connect(m_auto, &QCheckBox::toggled, this, [this](bool on) {
         if (m_changing) return;
         m_place.setAuto(on);
+        // A fitted picture is centred: the centre box shows it, ticked.
+        if (on) {
+            m_changing = true;
+            m_center->setChecked(true);
+            m_changing = false;
+        }
         refresh();
     });
     QObject::connect(m_center, &QCheckBox::toggled, this, [this](bool on) {
@@ -323,13 +328,12 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     readPrinter();
 }
 
-QDoubleSpinBox* TFormPrint::number(const char* name, QGridLayout* g, int row, const char* caption)
+TNumSpinBox* TFormPrint::number(const char* name, QGridLayout* g, int row, const char* caption)
 {
     auto* l = new QLabel(Text(caption));
-    auto* s = new QDoubleSpinBox;
+    auto* s = new TNumSpinBox;
     s->setObjectName(QString::fromLatin1(name));
     s->setKeyboardTracking(false);
-    TakeNumberKeysAsTyped(s);
     l->setBuddy(s);
     g->addWidget(l, row, 0);
     g->addWidget(s, row, 1);
@@ -373,7 +377,7 @@ bool TFormPrint::prepare(const TPrintValue& v, sSize image, int32_t ppi)
     if (!m_place.prepare(v, image, ppi, m_printer)) return false;
     m_changing = true;
     m_repeat->setChecked(v.RepeatX > 1 || v.RepeatY > 1);
-    m_center->setChecked(v.Center);
+    m_center->setChecked(m_place.centred());
     m_auto->setChecked(v.Auto);
     m_changing = false;
     showInfo();
@@ -385,15 +389,19 @@ void TFormPrint::showNumbers()
 {
     if (!m_place.prepared()) return;
     m_changing = true;
-    auto put = [this](QDoubleSpinBox* s, QComboBox* u, float dots, bool vertical, bool position) {
+    auto put = [this](TNumSpinBox* s, QComboBox* u, float dots, bool vertical, bool position) {
         const TPrintUnit unit = unitOf(u);
+        const float v = m_place.toUnit(dots, unit, vertical);
         float lo, hi;
         if (position) m_place.positionRange(unit, vertical, lo, hi);
         else m_place.sizeRange(unit, vertical, lo, hi);
         s->setDecimals(DecimalsOf(unit));
+        s->setFormatString(FormatOf(unit));
         s->setSingleStep(unit == puDot || unit == puMm ? 1.0 : 0.1);
-        s->setRange(lo, std::max(hi, m_place.toUnit(dots, unit, vertical)));
-        s->setValue(m_place.toUnit(dots, unit, vertical));
+        // The placement keeps a copy within a metre; only a fitted copy smaller than the least size
+        // typed is shown below it, as it prints.
+        s->setRange(std::min(lo, v), hi);
+        s->setValue(v);
     };
     put(m_x, m_ux, m_place.offset().x, false, true);
     put(m_y, m_uy, m_place.offset().y, true, true);
@@ -404,7 +412,7 @@ void TFormPrint::showNumbers()
     m_place.scaleRange(logical, lo, hi);
     m_scale->setDecimals(2);
     m_scale->setSingleStep(logical ? 10 : 1);
-    m_scale->setRange(std::min(lo, m_place.scale(logical)), std::max(hi, m_place.scale(logical)));
+    m_scale->setRange(std::min(lo, m_place.scale(logical)), hi);
     m_scale->setValue(m_place.scale(logical));
     m_rx->setValue(m_place.repeatX());
     m_ry->setValue(m_place.repeatY());
@@ -422,7 +430,7 @@ void TFormPrint::showNumbers()
 void TFormPrint::showInfo()
 {
     const TUnitType iu = TUnitType(std::max(0, m_uimage->currentIndex()));
-    auto length = [](float v, bool dots) { return dots ? QString::asprintf("%1.0f", double(v)) : QString::asprintf("%1.2f", double(v)); };
+    auto length = [](float v, bool dots) { return QString::fromStdString(FormatNumber(dots ? "%1.0f" : "%1.2f", v)); };
     m_imgW->setText(length(ConvertUnitValue(utpixel, iu, float(m_image.x), float(m_ppi)), iu == utpixel));
     m_imgH->setText(length(ConvertUnitValue(utpixel, iu, float(m_image.y), float(m_ppi)), iu == utpixel));
     m_imgDpi->setText(QString::asprintf("%d dpi", m_ppi));
@@ -483,7 +491,7 @@ void TFormPrint::scaleChanged()
 
 void TFormPrint::repeatChanged()
 {
-    m_place.setRepeat(m_rx->value(), m_ry->value());
+    m_place.setRepeat(int32_t(m_rx->value()), int32_t(m_ry->value()));
     refresh();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/message_boxes.h"
+#include "tests/process_locale.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(TextToNumber, Table)
     const Case cases[] = {
         {"12", false, true, 12},       {"12abc", false, true, 12},   {"5-", true, true, 5},
         {"-3.5", true, true, -3.5f},   {"-3.5", false, true, 3.5f},  {"1.2.3", false, true, 1.23f},
-        {" -1,5x", true, true, -15},   {"", false, false, 0},        {"-", true, false, 0},
+        {" -1,5x", true, true, -1.5f},   {"", false, false, 0},        {"-", true, false, 0},
         {".", false, false, 0},        {"abc", false, false, 0},     {"0.25", false, true, 0.25f},
         {"1-2", true, true, 12},       {".5", false, true, 0.5f},
     };
@@ -38,14 +39,15 @@ TEST(TextToNumber, Table)
         EXPECT_EQ(TextToNumber(v, c.text, c.sign), c.ok) << c.text;
         EXPECT_FLOAT_EQ(v, c.ok ? c.value : -777.0f) << c.text;
     }
-    // A comma as the separator: the blank, the letter and a leading minus per the sign rule.
+    // A comma shown as the separator: the blank, the letter and a leading minus per the sign rule.
     SetDecimalSeparator(',');
     float v = 0;
     EXPECT_TRUE(TextToNumber(v, " -1,5x", true));
     EXPECT_FLOAT_EQ(v, -1.5f);
     EXPECT_TRUE(TextToNumber(v, " -1,5x", false));
     EXPECT_FLOAT_EQ(v, 1.5f);
-    SetDecimalSeparator('.');
+    EXPECT_EQ(FormatNumber("%1.2f", -1.5f), "-1,50");
+    SetDecimalSeparator(0);
     // Too large for single precision: no value, but the caller learns which end was meant.
     int overflow = 0;
     v = 3;
@@ -202,6 +204,33 @@ TEST(NumMngr, RangeWritersKeepTheirOrder)
     EXPECT_EQ(FormatNumber("%1.0f", 12.6f), "13");
     EXPECT_EQ(FormatNumber("%1.1f", 2.25f), "2.2");
     EXPECT_EQ(FormatNumber("%s", 2.0f), "2");  // a pattern that is not a number's is not used
+}
+
+// Under the person's locale a field shows its separator and reads back what it shows; the
+// separator of the other kind typed or pasted means the same, never nothing (which made "2,5" 25).
+TEST(FormatNumber, ShowsAndReadsTheLocalesSeparator)
+{
+    const struct {
+        const char* locale;
+        char sep;
+    } cases[] = {{"C", '.'}, {kGermanLocale, ','}, {kRussianLocale, ','}, {"C.UTF-8", '.'}};
+    for (const auto& c : cases) {
+        ProcessLocale locale(c.locale);
+        ASSERT_TRUE(locale.Entered());
+        EXPECT_EQ(DecimalSeparator(), c.sep) << c.locale;
+        const std::string s = std::string(1, c.sep);
+        EXPECT_EQ(FormatNumber("%1.1f", 2.5f), "2" + s + "5") << c.locale;
+        EXPECT_EQ(FormatNumber("%1.5g", 225.77778f), "225" + s + "78") << c.locale;
+        EXPECT_EQ(FormatNumber("%1.0f", 20000.0f), "20000") << c.locale;  // never grouped
+        for (const char* text : {"2,5", "2.5", "2,5.7", "2.5,7"}) {
+            float v = 0;
+            EXPECT_TRUE(TextToNumber(v, text, false)) << c.locale << " " << text;
+            EXPECT_FLOAT_EQ(v, std::string(text).size() > 3 ? 2.57f : 2.5f) << c.locale << " " << text;
+        }
+        float back = 0;
+        EXPECT_TRUE(TextToNumber(back, FormatNumber("%1.2f", -0.75f), true));
+        EXPECT_FLOAT_EQ(back, -0.75f) << c.locale;
+    }
 }
 
 }  // namespace

@@ -217,10 +217,12 @@ TEST(DocumentDialogs, AngleWrapsAndAmountsStayInRange)
     int32_t amount = 4;
     WhenShown([](QWidget* d) {
         EXPECT_EQ(d->windowTitle(), QString::fromUtf8("選択範囲の縮小"));
-        // The edit refuses a digit that goes past 32.
+        // A number typed past 32 is held to 32, never cut to its first digit.
         auto* e = Find<QDoubleSpinBox>(d, "EdtValue");
         Type(e, "40");
-        EXPECT_EQ(e->value(), 4.0);
+        EXPECT_EQ(e->value(), 32.0);
+        Type(e, "31");
+        EXPECT_EQ(e->value(), 31.0);
         Type(e, "32");
     });
     ASSERT_TRUE(ShowSelectContractDialog(amount, nullptr));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TPrinterInfo A4At600()
@@ -50,6 +52,29 @@ TEST(PrintPlacement, ScaleAndUnits)
     const TPrintPlacement again = Prepared(stored, {1000, 500});
     EXPECT_FLOAT_EQ(again.printSize().x, 500);
     EXPECT_NEAR(again.offset().x, pl.offset().x, 1e-3f);
+}
+
+// A copy is at most a metre on its longer side: a picture that would print larger at its own
+// resolution, or at a scale asked for, prints a metre long, its aspect kept, and centred.
+TEST(PrintPlacement, ACopyIsAtMostAMetre)
+{
+    const float metre = 1000.0f / 25.4f * 600;  // in dots at 600 dpi
+    const struct {
+        sSize image;
+        int32_t ppi;
+        float longer;  // the longer side printed, in dots, before the cap
+    } cases[] = {{{4000, 3000}, 72, 4000.0f * 600 / 72}, {{3000, 4000}, 72, 4000.0f * 600 / 72},
+                 {{2000, 2000}, 300, 4000}};
+    for (const auto& c : cases) {
+        TPrintPlacement pl = Prepared(TPrintValue{}, c.image, c.ppi);
+        const bool wide = c.image.x >= c.image.y;
+        const float longer = std::min(c.longer, metre);
+        EXPECT_NEAR(wide ? pl.printSize().x : pl.printSize().y, longer, 0.5f) << c.image.x;
+        EXPECT_NEAR(pl.printSize().x * c.image.y, pl.printSize().y * c.image.x, 0.01f * c.image.x * c.image.y);
+        EXPECT_NEAR(pl.offset().x, (4961 - pl.printSize().x) / 2, 0.5f);
+        pl.setScale(1600, true);
+        EXPECT_NEAR(wide ? pl.printSize().x : pl.printSize().y, metre, 0.5f) << c.image.x;
+    }
 }
 
 TEST(PrintPlacement, FitRepeatAndCentre)
