@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "brush/pattern.h"
 #include "brush/tone_mngr.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/num_popup.h"
 #include "palette/tool_form_model.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/tone_editor.h"
@@ -183,6 +185,28 @@ TEST(TonePainting, AToneScaledAndMovedInItsEditorPaintsSoAndReplays)
             differs += (t == 0 && q != 0xFFFFFFu) || (t == 255 && q == 0xFFFFFFu);
         }
     EXPECT_GT(differs, 20);
+
+    // The same tone back to its own size in the popup's scale field, typed in place: the tone keeps
+    // its identity, so the recording carries only its new scale.
+    TPresetPopupForm* popup = OpenPopup(mouse, *sw);
+    ASSERT_NE(popup, nullptr);
+    TNumLabelEditPopup* field = nullptr;
+    for (TNumLabelEditPopup* e : popup->findChildren<TNumLabelEditPopup*>())
+        if (e->Associate() == popup->NumToneScl()) field = e;
+    ASSERT_NE(field, nullptr);
+    mouse.click(field, field->LabelRect().center());
+    auto* typed = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(typed, nullptr);
+    QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typed, "100");
+    mouse.click(popup->Preview(), popup->Preview()->rect().center());
+    ASSERT_EQ(tone->Zoom(), 100);
+    ClosePopup(mouse, popup);
+    PaintRow(w, 70.0f);
+    const SToneCount unscaled = CompareWithTone(MergedRGB(w), tones, 64, 76, true);
+    EXPECT_GT(unscaled.clear, 20);
+    EXPECT_GT(unscaled.solid, 20);
+    EXPECT_EQ(unscaled.wrong, 0);
     EXPECT_TRUE(ReplaysAsLive(s, w, "scaled_tone"));
 }
 
