@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "base/message_boxes.h"
 #include "base/profile.h"
@@ -235,10 +236,9 @@ TToolForm::~TToolForm()
     FModel.setGradientSource(nullptr);
     FModel.setToneSet(nullptr);
     // The switches and their popups go while the sets they show and the handlers they call live.
-    for (TkVListView* sw : {static_cast<TkVListView*>(FChkGrad), static_cast<TkVListView*>(FChkTone)}) {
-        sw->OnChange = nullptr;
-        delete sw;
-    }
+    FChkGrad->OnChange = FChkTone->OnChange = nullptr;
+    delete std::exchange(FChkGrad, nullptr);
+    delete std::exchange(FChkTone, nullptr);
     FPresetWindows.reset();
     // The colour pane is its host's child only while the host lives.
     FColorPane->setParent(nullptr);
@@ -457,6 +457,7 @@ void TToolForm::SetGradientColors(TColor32 fore, TColor32 back)
 {
     // The stops that follow the drawing colours change; what strokes use is dispatched with the
     // colours themselves, so the switch only redraws.
+    if (FChkGrad == nullptr) return;
     const QScopedValueRollback<bool> guard(FGradientUpdate, true);
     FChkGrad->SetColor(fore, back);
 }
