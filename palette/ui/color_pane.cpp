@@ -13,7 +13,6 @@
 #include "controls/ui/qt_graphic.h"
 #include "palette/pane_settings.h"
 #include "palette/tool_form_model.h"
-#include "palette/ui/preset_switch.h"
 #include "palette/ui/tool_form.h"
 
 namespace {
@@ -255,7 +254,7 @@ void TColorPane::UpdateColorView()
         // truncating -143.5 would show (and on the next field edit store) 217 degrees for 216.
         FNumCol[size_t(i)].setValue(std::floor(v[i] + 0.5f));
     }
-    if (TPresetSwitch* g = FPalette.GradientSwitch()) g->SetColor(fg, bg);
+    FPalette.SetGradientColors(fg, bg);
     TToolFormModel& m = FPalette.Model();
     m.SetForegroundColor(uint32_t(fg.r) << 16 | uint32_t(fg.g) << 8 | fg.b);
     m.SetBackgroundColor(uint32_t(bg.r) << 16 | uint32_t(bg.g) << 8 | bg.b);

@@ -1,10 +1,12 @@
 #include "palette/ui/tool_form.h"
 
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "base/message_boxes.h"
 #include "base/profile.h"
@@ -23,7 +25,6 @@
 #include "palette/ui/preset_panes.h"
 #include "palette/ui/pane_host.h"
 #include "palette/ui/preset_windows.h"
-#include "palette/ui/preset_switch.h"
 
 namespace {
 
@@ -146,51 +147,20 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     FToolCell->setGeometry(9, 178, 40, 40);
     FToolCell->setToolTip(QString::fromUtf8("描画色 / 背景色"));
 
-    CGradMngr& grads = FPresets.GradMngr();
-    CToneMngr& tones = FPresets.ToneMngr();
-    TPresetSwitch::SSource gradSource;
-    gradSource.count = [&grads] { return grads.Count(); };
-    gradSource.name = [&grads](int i) {
-        const CGradObj* g = grads.getGrad(i);
-        return g ? QString::fromStdString(g->getColorSlotGroup().getName()) : QString();
-    };
-    gradSource.current = [&grads] { return grads.getCurIndex(); };
-    gradSource.select = [&grads](int i) { grads.setCurGrad(i); };
-    gradSource.preview = [&grads](int i, TMTC& tc) {
-        if (const CGradObj* g = grads.getGrad(i)) g->getColorSlotGroup().drawPreview(tc, sBox{0, 0, tc.Width(), tc.Height()});
-    };
-    FChkGrad = new TPresetSwitch(this, gradSource, QString::fromUtf8("グラデーション"));
+    // The gradient and tone switches: the set's current item with a check box deciding whether
+    // strokes use it, and the set's popup on the drop button; a double click edits the item.
+    FChkGrad = new TGradientListView(this);
+    FChkTone = new TToneListView(this);
+    for (TkVListView* sw : {static_cast<TkVListView*>(FChkGrad), static_cast<TkVListView*>(FChkTone)}) {
+        sw->setSupportCommand(lvcSelect | lvcEditDialog);
+        sw->setListType(lvCheckDrop);
+    }
     FChkGrad->setGeometry(1, 226, 54, 32);
-    FChkGrad->OnColors = [&grads](TColor32 f, TColor32 b) {
-        sRGBA fore, back;
-        fore.R = f.r, fore.G = f.g, fore.B = f.b, fore.A = 255;
-        back.R = b.r, back.G = b.g, back.B = b.b, back.A = 255;
-        grads.setColors(fore, back);
-    };
-    TPresetSwitch::SSource toneSource;
-    toneSource.count = [&tones] { return tones.Count(); };
-    toneSource.name = [&tones](int i) {
-        const CPatObj* t = tones.getPattern(i);
-        return t ? QString::fromStdString(t->Name()) : QString();
-    };
-    toneSource.current = [&tones] { return tones.getCurIndex(); };
-    toneSource.select = [&tones](int i) { tones.setCurPat(i); };
-    toneSource.preview = [&tones](int i, TMTC& tc) {
-        if (const CPatObj* t = tones.getPattern(i)) t->drawPreview(tc, sBox{0, 0, tc.Width(), tc.Height()});
-    };
-    FChkTone = new TPresetSwitch(this, toneSource, QString::fromUtf8("スクリーントーン"));
     FChkTone->setGeometry(1, 262, 54, 32);
-    auto switchesChanged = [this] {
-        FModel.useGradation = FChkGrad->Checked();
-        FModel.useTone = FChkTone->Checked();
-        DispatchPaintParam();
-    };
-    FChkGrad->OnChange = [this, switchesChanged] {
-        // A gradient picked on the switch is the one the gradient frame's list shows.
-        if (FOptionView) FOptionView->GradientChange(false);
-        switchesChanged();
-    };
-    FChkTone->OnChange = switchesChanged;
+    FChkGrad->Attach(&FPresets.GradMngr());
+    FChkTone->Attach(&FPresets.ToneMngr());
+    FChkGrad->OnChange = FChkGrad->OnChangeManager = [this] { GradientChange(); };
+    FChkTone->OnChange = FChkTone->OnChangeManager = [this] { ToneChange(); };
 
     // The colour and option panes are docked into the palette's pane windows with the others.
     FColorPane = std::make_unique<TColorPane>(*this, nullptr);
@@ -203,7 +173,10 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     TOptionView::SHooks optionHooks;
     optionHooks.dispatchPaintParam = [this] { DispatchPaintParam(); };
     optionHooks.saveAlias = [this] { SaveBrushAlias(FPresets.PenMtdMngr(), FModel.aliasParam()); };
-    optionHooks.gradientPicked = [this] { FChkGrad->Refresh(); };
+    optionHooks.gradientPicked = [this] {
+        FChkGrad->UpdateDisplayPosition(true);
+        FChkGrad->DrawItems();
+    };
     optionHooks.setPath = [this](ePresetSet set) { return FPresets.SetPath(set); };
     optionHooks.setCommand = [this](ePresetSet set, int command) {
         if (!FPresetWindows) return false;
@@ -229,7 +202,7 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     };
     FOptionView = new TOptionView(nullptr, FModel, FSelection, std::move(optionHooks));
     FOptionHost = new TPaneHost(FOptionView);
-    FOptionView->attachGrad(&grads);
+    FOptionView->attachGrad(&FPresets.GradMngr());
     FOptionView->attachBrushes(&FPresets.PenMtdMngr());
     FOptionView->attachNibs(&FPresets.PenNibMngr());
 
@@ -262,6 +235,10 @@ TToolForm::~TToolForm()
     FModel.setBrushSource(nullptr);
     FModel.setGradientSource(nullptr);
     FModel.setToneSet(nullptr);
+    // The switches and their popups go while the sets they show and the handlers they call live.
+    FChkGrad->OnChange = FChkTone->OnChange = nullptr;
+    delete std::exchange(FChkGrad, nullptr);
+    delete std::exchange(FChkTone, nullptr);
     FPresetWindows.reset();
     // The colour pane is its host's child only while the host lives.
     FColorPane->setParent(nullptr);
@@ -456,6 +433,33 @@ void TToolForm::ToolChanged(TToolDetail detail)
         DispatchPaintParam();
     UpdatePenMtdView();
     UpdatePenNibView();
+}
+
+void TToolForm::GradientChange()
+{
+    if (FGradientUpdate) return;
+    const QScopedValueRollback<bool> guard(FGradientUpdate, true);
+    // A gradient picked on the switch is the one the gradient frame's list shows.
+    if (FOptionView) FOptionView->GradientChange(false);
+    FModel.useGradation = FChkGrad->Checked();
+    DispatchPaintParam();
+}
+
+void TToolForm::ToneChange()
+{
+    if (FToneUpdate) return;
+    const QScopedValueRollback<bool> guard(FToneUpdate, true);
+    FModel.useTone = FChkTone->Checked();
+    DispatchPaintParam();
+}
+
+void TToolForm::SetGradientColors(TColor32 fore, TColor32 back)
+{
+    // The stops that follow the drawing colours change; what strokes use is dispatched with the
+    // colours themselves, so the switch only redraws.
+    if (FChkGrad == nullptr) return;
+    const QScopedValueRollback<bool> guard(FGradientUpdate, true);
+    FChkGrad->SetColor(fore, back);
 }
 
 void TToolForm::DispatchPaintParam()

@@ -12,6 +12,7 @@
 
 #include "base/modedef.h"
 #include "brush/tool_model.h"
+#include "controls/color32.h"
 #include "controls/num_mngr.h"
 #include "palette/tool_keys.h"
 #include "palette/tool_presets.h"
@@ -25,7 +26,8 @@ class TCustomDockView;
 class TPaneHost;
 class TOptionView;
 class TkVGlyphButton;
-class TPresetSwitch;
+class TGradientListView;
+class TToneListView;
 class TPresetWindows;
 class TToolFormModel;
 class TToolSelection;
@@ -95,8 +97,12 @@ public:
     TkVGlyphButton* KindButton(TToolKind kind) const;
     QMenu* DetailMenu(TToolKind kind) const;
     TTwinColorCell* ToolCell() const { return FToolCell; }
-    TPresetSwitch* GradientSwitch() const { return FChkGrad; }
-    TPresetSwitch* ToneSwitch() const { return FChkTone; }
+    // The gradient and screen-tone switches: lists of the sets showing the current item, checked
+    // while strokes use it.
+    TGradientListView* GradientSwitch() const { return FChkGrad; }
+    TToneListView* ToneSwitch() const { return FChkTone; }
+    // The drawing colours changed: the gradients' stops that follow them take them.
+    void SetGradientColors(TColor32 fore, TColor32 back);
     TColorPane* ColorPane() const { return FColorPane.get(); }
     // The window the colour pane shows in.
     QWidget* ColorPaneWindow() const;
@@ -163,6 +169,9 @@ private:
     void BtnDblClick(TToolKind kind);
     void ToolChanged(TToolDetail detail);
     void DispatchPaintParam();
+    // A switch's check or item changed: strokes take them.
+    void GradientChange();
+    void ToneChange();
 
     TToolFormModel& FModel;
     TToolSelection& FSelection;
@@ -172,8 +181,10 @@ private:
     std::array<TkVGlyphButton*, kToolKindCount> FKindButtons{};
     std::array<QMenu*, kToolKindCount> FMenus{};
     TTwinColorCell* FToolCell = nullptr;
-    TPresetSwitch* FChkGrad = nullptr;
-    TPresetSwitch* FChkTone = nullptr;
+    TGradientListView* FChkGrad = nullptr;
+    TToneListView* FChkTone = nullptr;
+    bool FGradientUpdate = false;
+    bool FToneUpdate = false;
     std::unique_ptr<TColorPane> FColorPane;
     TOptionView* FOptionView = nullptr;
     TPaneHost* FOptionHost = nullptr;

@@ -14,7 +14,6 @@
 #include "palette/tool_form_model.h"
 #include "palette/ui/option_view.h"
 #include "palette/ui/preset_list_views.h"
-#include "palette/ui/preset_switch.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/replay_check.h"
@@ -67,8 +66,7 @@ TEST(GradientFrame, TheListPicksTheGradientLaid)
     ASSERT_TRUE(ClickRow(list, 1));
     EXPECT_EQ(grads.getCurIndex(), 1);
     EXPECT_EQ(p->SelectColorSlotGroupRef(), &grads.getGrad(1)->getColorSlotGroup());
-    EXPECT_EQ(p->GradientSwitch()->toolTip().contains(QString::fromStdString(grads.getGrad(1)->getColorSlotGroup().getName())),
-              true);
+    EXPECT_EQ(p->GradientSwitch()->SelectIndex(), 1);
     const std::vector<uint32_t> second = LayGradient(w);
     EXPECT_EQ(second[size_t(40 * 160 + 0)] & 0xFFFFFF, 0x000000u);
     EXPECT_EQ(second[size_t(40 * 160 + 159)] & 0xFFFFFF, 0xFFFF00u);

@@ -22,7 +22,6 @@
 #include "palette/tool_form_model.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_popup.h"
-#include "palette/ui/preset_switch.h"
 #include "brush/pen_shape.h"
 #include "brush/pen_method.h"
 #include "base/message_boxes.h"

@@ -84,14 +84,33 @@ private:
 };
 
 // The mouse through the same entry: its own buttons, as the X server reports them with each event.
+// On a document window the points are the canvas's; any other widget takes its own.
 class TSystemMouse {
 public:
-    void press(TDrawWindow* w, QPoint p, Qt::MouseButton b) { send(w, p, m_buttons | b, b, QEvent::MouseButtonPress); }
-    void release(TDrawWindow* w, QPoint p, Qt::MouseButton b)
+    void press(TDrawWindow* w, QPoint p, Qt::MouseButton b) { press(w->canvas(), p, b); }
+    void release(TDrawWindow* w, QPoint p, Qt::MouseButton b) { release(w->canvas(), p, b); }
+    void move(TDrawWindow* w, QPoint p) { move(w->canvas(), p); }
+    void press(QWidget* on, QPoint p, Qt::MouseButton b) { send(on, p, m_buttons | b, b, QEvent::MouseButtonPress); }
+    void release(QWidget* on, QPoint p, Qt::MouseButton b)
     {
-        send(w, p, m_buttons & ~b, b, QEvent::MouseButtonRelease);
+        send(on, p, m_buttons & ~b, b, QEvent::MouseButtonRelease);
     }
-    void move(TDrawWindow* w, QPoint p) { send(w, p, m_buttons, Qt::NoButton, QEvent::MouseMove); }
+    void move(QWidget* on, QPoint p) { send(on, p, m_buttons, Qt::NoButton, QEvent::MouseMove); }
+    // A click a second after the last event, so that no two clicks make a double click.
+    void click(QWidget* on, QPoint p, Qt::MouseButton b = Qt::LeftButton)
+    {
+        m_time += 1000;
+        move(on, p);
+        press(on, p, b);
+        release(on, p, b);
+    }
+    // Two clicks as quick as a person's double click: the toolkit makes the double click itself.
+    void doubleClick(QWidget* on, QPoint p)
+    {
+        click(on, p);
+        press(on, p, Qt::LeftButton);
+        release(on, p, Qt::LeftButton);
+    }
     void drag(TDrawWindow* w, QPoint a, QPoint b, Qt::MouseButton button = Qt::LeftButton)
     {
         move(w, a);
@@ -102,10 +121,10 @@ public:
     void wait(ulong ms) { m_time += ms; }
 
 private:
-    void send(TDrawWindow* w, QPoint p, Qt::MouseButtons state, Qt::MouseButton b, QEvent::Type type)
+    void send(QWidget* on, QPoint p, Qt::MouseButtons state, Qt::MouseButton b, QEvent::Type type)
     {
-        QWidget* top = w->canvas()->window();
-        const QPointF global = w->canvas()->mapToGlobal(QPointF(p));
+        QWidget* top = on->window();
+        const QPointF global = on->mapToGlobal(QPointF(p));
         m_time += 20;
         m_buttons = state;
         QWindowSystemInterface::handleMouseEvent(top->windowHandle(), m_time, top->mapFromGlobal(global), global, state,

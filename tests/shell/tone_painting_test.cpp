@@ -1,30 +1,40 @@
 // Painting through a screen tone in the real main window on the offscreen platform: a tone picked
-// on the palette's tone switch, with the switch checked, lets paint through only where the tone is
-// bright, stroke by stroke with the tone current when each stroke began, and the recording replays it.
+// in the popup of the palette's tone switch, with the switch checked, lets paint through only where
+// the tone is bright, stroke by stroke with the tone current when each stroke began, and the
+// recording replays it; a tone scaled and moved in the tone editor paints so.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMenu>
+#include <QLineEdit>
+#include <QPushButton>
 
+#include "brush/pattern.h"
 #include "brush/tone_mngr.h"
-#include "controls/ui/item_picker.h"
+#include "controls/ui/num_edits.h"
+#include "controls/ui/num_popup.h"
 #include "palette/tool_form_model.h"
-#include "palette/ui/preset_switch.h"
+#include "palette/ui/preset_list_views.h"
+#include "palette/ui/tone_editor.h"
 #include "palette/ui/tool_form.h"
-#include "tests/shell/gui_fixture.h"
+#include "tests/palette/switch_clicks.h"
 #include "tests/shell/replay_check.h"
 
 namespace {
 
 constexpr int32_t kW = 120, kH = 96;
 
-// Picks item `index` from the switch's drop menu, as a person does.
-void PickFromMenu(TPresetSwitch* sw, int index)
+// Picks item `index` in the popup of the switch's drop button, as a person does.
+void PickInPopup(TSystemMouse& mouse, TkVListView* sw, int index)
 {
-    SetMenuExecutor([index](QMenu& m, QPoint) { return m.actions().value(index); });
-    QTest::mouseClick(sw, Qt::LeftButton, {}, sw->DropRect().center());
-    SetMenuExecutor(nullptr);
+    TPresetPopupForm* popup = OpenPopup(mouse, *sw);
+    ASSERT_NE(popup, nullptr);
+    const QPoint at = ItemPoint(*popup->ListView(), index);
+    ASSERT_GE(at.x(), 0);
+    mouse.click(popup->ListView(), at);
+    ClosePopup(mouse, popup);
 }
+
+void ClickCheck(TSystemMouse& mouse, TkVListView* sw) { mouse.click(sw, HitPoint(*sw, lhCheck)); }
 
 // A horizontal stroke across the paper at paper row y.
 void PaintRow(TDrawWindow* w, float y)
@@ -74,11 +84,12 @@ TEST(TonePainting, BrushesPaintThroughTheSwitchedTone)
     ASSERT_NE(w, nullptr);
     CToneMngr& tones = p->Presets().ToneMngr();
     ASSERT_GE(tones.Count(), 2);
-    TPresetSwitch* sw = p->ToneSwitch();
+    TToneListView* sw = p->ToneSwitch();
+    TSystemMouse mouse;
 
-    PickFromMenu(sw, 1);
+    PickInPopup(mouse, sw, 1);
     ASSERT_EQ(tones.getCurIndex(), 1);
-    QTest::mouseClick(sw, Qt::LeftButton, {}, sw->CheckRect().center());
+    ClickCheck(mouse, sw);
     ASSERT_TRUE(sw->Checked());
 
     p->SetToolMode(tdPencil5);
@@ -89,7 +100,7 @@ TEST(TonePainting, BrushesPaintThroughTheSwitchedTone)
     EXPECT_GT(pencil.solid, 20);
     EXPECT_EQ(pencil.wrong, 0);
 
-    PickFromMenu(sw, 0);
+    PickInPopup(mouse, sw, 0);
     ASSERT_EQ(tones.getCurIndex(), 0);
     p->SetToolMode(tdAirBrush5);
     p->SetPenRadius(16.0f);
@@ -107,13 +118,96 @@ TEST(TonePainting, BrushesPaintThroughTheSwitchedTone)
     EXPECT_TRUE(ReplaysAsLive(s, w, "tone_strokes"));
 
     // With the switch off the same tone is present but the next stroke paints plain.
-    QTest::mouseClick(sw, Qt::LeftButton, {}, sw->CheckRect().center());
+    ClickCheck(mouse, sw);
     ASSERT_FALSE(sw->Checked());
     p->SetToolMode(tdPencil5);
     p->SetPenRadius(16.0f);
     PaintRow(w, 48.0f);
     const std::vector<uint32_t> plain = MergedRGB(w);
     for (int32_t x = 24; x < kW - 24; ++x) EXPECT_EQ(plain[size_t(48 * kW + x)], 0u) << x;
+}
+
+// The tone doubled in size and moved 3 pixels right in the tone editor, opened by a double click
+// on the switch, is the tone the next stroke paints through, and the recording renders it so.
+TEST(TonePainting, AToneScaledAndMovedInItsEditorPaintsSoAndReplays)
+{
+    GuiSession s;
+    TToolForm* p = s.palette();
+    ASSERT_NE(p, nullptr);
+    TDrawWindow* w = s.newDocument(kW, kH);
+    ASSERT_NE(w, nullptr);
+    CToneMngr& tones = p->Presets().ToneMngr();
+    TToneListView* sw = p->ToneSwitch();
+    TSystemMouse mouse;
+    ClickCheck(mouse, sw);
+    ASSERT_TRUE(sw->Checked());
+    const CPat8* tone = sw->GetSelectItemRef();
+    ASSERT_NE(tone, nullptr);
+    ASSERT_EQ(tone->Zoom(), 100);
+    // What the tone lets through before the edit, over the rows the stroke covers.
+    std::vector<uint32_t> before;
+    for (int32_t y = 16; y < 32; ++y)
+        for (int32_t x = 24; x < kW - 24; ++x) before.push_back(tones.effectScreenTone(x, y, 255));
+
+    const bool shown = ShowsModal([&] { mouse.doubleClick(sw, HitPoint(*sw, lhItem)); }, [&](QWidget* d) {
+        auto* ed = dynamic_cast<TFormToneEditor*>(d);
+        ASSERT_NE(ed, nullptr);
+        for (const auto& [num, text] : {std::pair{&ed->NumScale(), "200"}, std::pair{&ed->NumLeft(), "3"}}) {
+            TNumEdit* field = nullptr;
+            for (TNumEdit* e : ed->findChildren<TNumEdit*>())
+                if (e->Associate() == num) field = e;
+            ASSERT_NE(field, nullptr);
+            mouse.click(field, field->rect().center());
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, text);
+        }
+        mouse.click(ed->ButtonOK(), ed->ButtonOK()->rect().center());
+    });
+    ASSERT_TRUE(shown);
+    tone = sw->GetSelectItemRef();
+    ASSERT_NE(tone, nullptr);
+    EXPECT_EQ(tone->Zoom(), 200);
+    EXPECT_EQ(tone->Offset().x, 3);
+
+    p->SetToolMode(tdPencil5);
+    p->SetPenRadius(16.0f);
+    PaintRow(w, 24.0f);
+    const std::vector<uint32_t> px = MergedRGB(w);
+    const SToneCount scaled = CompareWithTone(px, tones, 16, 32, true);
+    EXPECT_GT(scaled.clear, 20);
+    EXPECT_GT(scaled.solid, 20);
+    EXPECT_EQ(scaled.wrong, 0);
+    // Not the tone as it was: where the old one held paint back, paint landed, and the reverse.
+    int differs = 0;
+    for (int32_t y = 16, i = 0; y < 32; ++y)
+        for (int32_t x = 24; x < kW - 24; ++x, ++i) {
+            const uint32_t t = before[size_t(i)], q = px[size_t(y * kW + x)];
+            differs += (t == 0 && q != 0xFFFFFFu) || (t == 255 && q == 0xFFFFFFu);
+        }
+    EXPECT_GT(differs, 20);
+
+    // The same tone back to its own size in the popup's scale field, typed in place: the tone keeps
+    // its identity, so the recording carries only its new scale.
+    TPresetPopupForm* popup = OpenPopup(mouse, *sw);
+    ASSERT_NE(popup, nullptr);
+    TNumLabelEditPopup* field = nullptr;
+    for (TNumLabelEditPopup* e : popup->findChildren<TNumLabelEditPopup*>())
+        if (e->Associate() == popup->NumToneScl()) field = e;
+    ASSERT_NE(field, nullptr);
+    mouse.click(field, field->LabelRect().center());
+    auto* typed = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(typed, nullptr);
+    QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typed, "100");
+    mouse.click(popup->Preview(), popup->Preview()->rect().center());
+    ASSERT_EQ(tone->Zoom(), 100);
+    ClosePopup(mouse, popup);
+    PaintRow(w, 70.0f);
+    const SToneCount unscaled = CompareWithTone(MergedRGB(w), tones, 64, 76, true);
+    EXPECT_GT(unscaled.clear, 20);
+    EXPECT_GT(unscaled.solid, 20);
+    EXPECT_EQ(unscaled.wrong, 0);
+    EXPECT_TRUE(ReplaysAsLive(s, w, "scaled_tone"));
 }
 
 }  // namespace
