@@ -10,7 +10,10 @@
 #include <QLocale>
 
 #include <clocale>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 class ProcessLocale {
 public:
@@ -47,3 +50,32 @@ private:
 inline constexpr const char* kGermanLocale = "de_DE.UTF-8";
 inline constexpr const char* kRussianLocale = "ru_RU.UTF-8";
 inline constexpr const char* kTurkishLocale = "tr_TR.UTF-8";
+
+// A file the program writes under a locale with a decimal comma holds the bytes it holds under C,
+// and what either wrote reads the same under the other. `write` makes the file under the locale in
+// force and gives its bytes; `readAndWrite` reads the given bytes under the locale in force and
+// writes what it read again, so that a value read differently shows as different bytes.
+inline void ExpectTheSameFileUnderEveryLocale(const std::function<std::vector<uint8_t>()>& write,
+                                              const std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)>& readAndWrite)
+{
+    std::vector<uint8_t> plain, again;
+    {
+        ProcessLocale c("C");
+        plain = write();
+        again = readAndWrite(plain);
+        ASSERT_FALSE(plain.empty());
+        ASSERT_FALSE(again.empty());
+    }
+    for (const char* name : {kGermanLocale, kRussianLocale}) {
+        std::vector<uint8_t> there;
+        {
+            ProcessLocale locale(name);
+            ASSERT_TRUE(locale.Entered());
+            there = write();
+            EXPECT_TRUE(there == plain) << "written under " << name;
+            EXPECT_TRUE(readAndWrite(plain) == again) << "written under C, read under " << name;
+        }
+        ProcessLocale c("C");
+        EXPECT_TRUE(readAndWrite(there) == again) << "written under " << name << ", read under C";
+    }
+}
