@@ -108,6 +108,21 @@ std::string PatternString(FcPattern* p, const char* object, int n)
     return reinterpret_cast<const char*>(v);
 }
 
+// fontconfig ranks the faces for a pattern that names no language by the language of the
+// environment (LC_ALL, LANG): under a Japanese one a Japanese face comes first for Cyrillic too.
+// What a text falls back to is painted into documents and recordings, which must look the same
+// wherever they are rendered, so every search names the language the C locale gives, as weakly as
+// fontconfig's own substitution would, before that substitution looks for one.
+void NameTheLanguage(FcPattern* p)
+{
+    FcChar8* v = nullptr;
+    if (FcPatternGetString(p, FC_LANG, 0, &v) == FcResultMatch) return;
+    FcValue en;
+    en.type = FcTypeString;
+    en.u.s = reinterpret_cast<const FcChar8*>("en");
+    FcPatternAddWeak(p, FC_LANG, en, FcTrue);
+}
+
 bool PatternHasFamily(FcPattern* p, const std::string& family)
 {
     for (int n = 0;; ++n) {
@@ -699,6 +714,7 @@ std::unique_ptr<TFontFace> TFontFace::Open(const SFontRequest& request)
     FcPatternAddInteger(pat, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pat, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    NameTheLanguage(pat);
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult res = FcResultNoMatch;
@@ -869,6 +885,7 @@ std::string BestFamilyWithChar(uint32_t codepoint)
         if (pat && cs && FcCharSetAddChar(cs, codepoint)) {
             FcPatternAddCharSet(pat, FC_CHARSET, cs);
             FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+            NameTheLanguage(pat);
             FcConfigSubstitute(nullptr, pat, FcMatchPattern);
             FcDefaultSubstitute(pat);
             FcResult res = FcResultNoMatch;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -145,6 +149,47 @@ TEST(Fonts, FamiliesByCharacterSet)
     EXPECT_EQ(platform::TFontFace::Open({"DejaVu Sans", 1, false, false, 0}), nullptr);
     EXPECT_EQ(platform::TFontFace::Open({"DejaVu Sans", 1, false, false, platform::kMaxFontPixelSize + 1}), nullptr);
     EXPECT_EQ(platform::TFontFace::Open({"No Such Face", 1, false, false, 16}), nullptr);
+}
+
+// The face a character falls back to, and the name it goes by in a document, are those of the C
+// locale whatever language the environment names: fontconfig reads LC_ALL and LANG once in a
+// process, so each language is asked in a process of its own.
+TEST(Fonts, FallbackFamiliesAreTheSameUnderEveryLanguage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The process of each language runs this test again from its start: it takes the folder of the first.
+    if (!std::getenv("KESTROVA_FALLBACK_FILES"))
+        ::setenv("KESTROVA_FALLBACK_FILES",
+                 (testing::TempDir() + "kestrova_fallback_" + std::to_string(::getpid()) + "_").c_str(), 1);
+    const std::string base = std::getenv("KESTROVA_FALLBACK_FILES");
+    const char* languages[] = {"C", "ja_JP.UTF-8", "ru_RU.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8"};
+    const std::string before = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
+    const auto answer = [&](const char* language) {
+        std::ifstream f(base + language);
+        std::stringstream text;
+        text << f.rdbuf();
+        return text.str();
+    };
+    for (const char* language : languages) {
+        ::setenv("LC_ALL", language, 1);
+        EXPECT_EXIT(
+            {
+                std::ofstream(base + language) << platform::BestFamilyWithChar(0x3042) << "\n"
+                                               << platform::BestFamilyWithChar(0x6F22) << "\n"
+                                               << platform::BestFamilyWithChar(0x0416) << "\n";
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+    before.empty() ? ::unsetenv("LC_ALL") : ::setenv("LC_ALL", before.c_str(), 1);
+    ::unsetenv("KESTROVA_FALLBACK_FILES");
+    const std::string plain = answer("C");
+    EXPECT_EQ(plain.find_first_of("\x80\xFF"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("IPA"), std::string::npos) << plain;
+    for (const char* language : languages) {
+        EXPECT_EQ(answer(language), plain) << language;
+        std::remove((base + language).c_str());
+    }
 }
 
 TEST(Fonts, FamilyListForTheFontWindow)
