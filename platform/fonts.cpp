@@ -189,6 +189,11 @@ FT_UInt ShapeVertical(hb_font_t* font, hb_buffer_t* buffer, uint32_t codepoint, 
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf32(buffer, &codepoint, 1, 0, 1);
     hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
+    // A buffer without a language takes the process locale's, and a face may have forms of its
+    // letters for that language (DejaVu's Serbian be): the column's glyphs are those of the C
+    // locale, so that a text looks the same wherever it is rendered.
+    static const hb_language_t plain = hb_language_from_string("c", -1);
+    hb_buffer_set_language(buffer, plain);
     hb_buffer_guess_segment_properties(buffer);
     const hb_feature_t features[2] = {{HB_TAG('v', 'e', 'r', 't'), 1, 0, ~0u}, {HB_TAG('v', 'r', 't', '2'), 1, 0, ~0u}};
     hb_shape(font, buffer, features, 2);

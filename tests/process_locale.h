@@ -50,6 +50,8 @@ private:
 inline constexpr const char* kGermanLocale = "de_DE.UTF-8";
 inline constexpr const char* kRussianLocale = "ru_RU.UTF-8";
 inline constexpr const char* kTurkishLocale = "tr_TR.UTF-8";
+// Its Cyrillic letters have forms of their own in some faces.
+inline constexpr const char* kSerbianLocale = "sr_RS.UTF-8";
 
 // A file the program writes under a locale with a decimal comma holds the bytes it holds under C,
 // and what either wrote reads the same under the other. `write` makes the file under the locale in

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/process_locale.h"
+
 namespace {
 
 using platform::SFontPoint;
@@ -190,6 +192,29 @@ TEST(Fonts, FallbackFamiliesAreTheSameUnderEveryLanguage)
         EXPECT_EQ(answer(language), plain) << language;
         std::remove((base + language).c_str());
     }
+}
+
+// 0 when the Cyrillic be set upright in a column is the be of the line under the locale.
+int UprightBeUnder(const char* locale)
+{
+    std::setlocale(LC_ALL, locale);
+    auto face = platform::TFontFace::Open({"DejaVu Sans", 204, false, false, 32});
+    platform::SGlyphOutline h, v;
+    if (!face || !face->outline(0x0431, false, h) || !face->outline(0x0431, true, v)) return 2;
+    return h.curves.size() == v.curves.size() && h.xMin == v.xMin && h.yMax == v.yMax ? 0 : 1;
+}
+
+// A letter set upright in a column is the letter of the line under every locale, also where the
+// face has a form of it for the locale's language (DejaVu's Serbian be): the shaper takes its
+// language from the locale the toolkit put the process under, once per process.
+TEST(Fonts, VerticalLettersAreTheSameUnderEveryLocale)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    {
+        ProcessLocale serbian(kSerbianLocale);
+        ASSERT_TRUE(serbian.Entered());
+    }
+    EXPECT_EXIT(std::exit(UprightBeUnder(kSerbianLocale)), testing::ExitedWithCode(0), "");
 }
 
 TEST(Fonts, FamilyListForTheFontWindow)
