@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -153,13 +153,14 @@ TEST(Fonts, FamiliesByCharacterSet)
     EXPECT_EQ(platform::TFontFace::Open({"No Such Face", 1, false, false, 16}), nullptr);
 }
 
-// The face a character falls back to, and the name it goes by in a document, are those of the C
-// locale whatever language the environment names: fontconfig reads LC_ALL and LANG once in a
-// process, so each language is asked in a process of its own.
+// The face a character falls back to is the one it takes under the C locale whatever language the
+// environment names: fontconfig reads LC_ALL and LANG once in a process, so each language is asked
+// in a process of its own.
 TEST(Fonts, FallbackFamiliesAreTheSameUnderEveryLanguage)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The process of each language runs this test again from its start: it takes the folder of the first.
+    // The process of each language runs this test again from its start and writes where the first
+    // process reads.
     if (!std::getenv("KESTROVA_FALLBACK_FILES"))
         ::setenv("KESTROVA_FALLBACK_FILES",
                  (testing::TempDir() + "kestrova_fallback_" + std::to_string(::getpid()) + "_").c_str(), 1);
@@ -186,7 +187,8 @@ TEST(Fonts, FallbackFamiliesAreTheSameUnderEveryLanguage)
     before.empty() ? ::unsetenv("LC_ALL") : ::setenv("LC_ALL", before.c_str(), 1);
     ::unsetenv("KESTROVA_FALLBACK_FILES");
     const std::string plain = answer("C");
-    EXPECT_EQ(plain.find_first_of("\x80\xFF"), std::string::npos) << plain;
+    // A document takes the name letter by letter.
+    EXPECT_TRUE(std::all_of(plain.begin(), plain.end(), [](char c) { return (c & 0x80) == 0; })) << plain;
     EXPECT_NE(plain.find("IPA"), std::string::npos) << plain;
     for (const char* language : languages) {
         EXPECT_EQ(answer(language), plain) << language;
