@@ -1,7 +1,6 @@
 // Entry point. Render mode plays one event file without a display, viewer mode plays it in a
 // window at the pace of the event-wait setting; both end with exit status 0 on success and the
 // outcome code otherwise. Without them the main window opens with the files given.
-#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "app/render_document.h"
 #include "playback/render_mode.h"
 #include "playback/render_mode_run.h"
+#include "base/ascii_text.h"
 #include "base/command_line.h"
 #include "base/message_boxes.h"
 #include "base/profile.h"
@@ -33,7 +33,7 @@ std::string ReportSocketArg(const std::vector<std::string>& args) {
   std::string name;
   for (const std::string& arg : args) {
     std::string sw;
-    if (!IsSwitch(arg, sw) || sw.empty() || std::tolower(static_cast<unsigned char>(sw[0])) != 'w') continue;
+    if (!IsSwitch(arg, sw) || sw.empty() || AsciiLower(sw[0]) != 'w') continue;
     name = sw.substr(1);
     if (!name.empty() && name[0] == ':') name.erase(0, 1);
   }
@@ -47,8 +47,8 @@ std::vector<std::string> JoinSwitchValues(const std::vector<std::string>& in) {
   for (size_t i = 0; i < in.size(); ++i) {
     std::string sw;
     const bool bare = IsSwitch(in[i], sw) && sw.size() == 1 &&
-                      (std::tolower(static_cast<unsigned char>(sw[0])) == 'o' ||
-                       std::tolower(static_cast<unsigned char>(sw[0])) == 'w');
+                      (AsciiLower(sw[0]) == 'o' ||
+                       AsciiLower(sw[0]) == 'w');
     if (bare && i + 1 < in.size() && !in[i + 1].empty() && in[i + 1][0] != '-') {
       out.push_back(in[i] + ":" + in[i + 1]);
       ++i;

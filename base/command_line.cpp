@@ -2,17 +2,11 @@
 
 #include "base/warning.h"
 
-#include <cctype>
 #include <charconv>
 
-namespace {
+#include "base/ascii_text.h"
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+namespace {
 
 // The value after a switch's letters and an optional ":".
 std::string ValueAfter(const std::string& sw, size_t letters)
@@ -62,7 +56,7 @@ void ParseCommandLineArgs(const std::vector<std::string>& args, TCommandLineStat
                 state.Files.push_back(arg);
             continue;
         }
-        const std::string key = Lower(sw);
+        const std::string key = AsciiLowered(sw);
         if (key == "render") {
             state.RenderMode = true;
             state.ViewerMode = false;

@@ -1,6 +1,6 @@
 #include "base/modedef.h"
 
-#include <cctype>
+#include "base/ascii_text.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ bool EqualsIgnoreCase(const std::string& a, const char* b)
 {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
             return false;
     }
     return i == a.size() && b[i] == '\0';

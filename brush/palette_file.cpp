@@ -1,7 +1,6 @@
 #include "brush/palette_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <system_error>
 #include <filesystem>
 
+#include "base/ascii_text.h"
 #include "base/byte_fields.h"
 #include "base/message_boxes.h"
 #include "base/resource_strings.h"
@@ -112,7 +112,7 @@ private:
         const size_t n = std::strlen(key);
         for (size_t i = 0; i < n; ++i) {
             if (pos + i >= buf_.size()) return false;
-            if (std::toupper(buf_[pos + i]) != key[i]) return false;
+            if (AsciiUpper(char(buf_[pos + i])) != key[i]) return false;
         }
         return true;
     }
@@ -124,9 +124,9 @@ private:
         while (isBlank(buf_[p])) ++p;
         const bool neg = buf_[p] == '-';
         if (neg || buf_[p] == '+') ++p;
-        if (!std::isdigit(buf_[p])) return false;
+        if (!IsAsciiDigit(char(buf_[p]))) return false;
         int64_t v = 0;
-        while (std::isdigit(buf_[p])) {
+        while (IsAsciiDigit(char(buf_[p]))) {
             v = std::min<int64_t>(v * 10 + (buf_[p] - '0'), INT32_MAX);
             ++p;
         }
@@ -181,8 +181,7 @@ private:
 
 ePaletteKind PaletteKindOfPath(const std::string& path)
 {
-    std::string ext = std::filesystem::path(path).extension().string();
-    for (char& c : ext) c = char(std::tolower(uint8_t(c)));
+    const std::string ext = AsciiLoweredExtension(path);
     if (ext == ".kpl") return pkKpl;
     if (ext == ".pcs") return pkPcs;
     if (ext == ".txt") return pkTxt;

@@ -1,10 +1,9 @@
 #include "document/image_import.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <filesystem>
+#include <utility>
 
+#include "base/ascii_text.h"
 #include "base/length_units.h"
 #include "image/bmp_file.h"
 #include "image/streams.h"
@@ -14,8 +13,7 @@
 
 eImportKind ImportKindOfPath(const std::string& path)
 {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string ext = AsciiLoweredExtension(path);
     if (ext == ".bmp") return eImportKind::bmp;
     if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" || ext == ".jif" || ext == ".jfif" || ext == ".jfi")
         return eImportKind::jpeg;

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <string>
+
+#include "platform/number_text.h"
 
 namespace platform {
 
@@ -25,25 +28,30 @@ int64_t PerformanceCounter()
 
 double PerformanceFrequency() { return 1e9; }
 
-double ProcessorClockMHz()
+double ClockMHzOfCpuInfo(const std::string& cpuinfo)
 {
     // The kernel reports the current clock of each core; the first one is as good an estimate
-    // as any. Without it, time a short busy loop against the monotonic clock.
-    std::ifstream info("/proc/cpuinfo");
+    // as any.
+    std::istringstream info(cpuinfo);
     std::string line;
     while (std::getline(info, line)) {
         if (line.rfind("cpu MHz", 0) == 0) {
             const auto colon = line.find(':');
-            if (colon != std::string::npos) {
-                try {
-                    const double mhz = std::stod(line.substr(colon + 1));
-                    if (mhz > 0)
-                        return mhz;
-                } catch (...) {
-                }
-            }
+            double mhz = 0;
+            if (colon != std::string::npos && ReadCNumber(std::string_view(line).substr(colon + 1), mhz) && mhz > 0)
+                return mhz;
         }
     }
+    return 0;
+}
+
+double ProcessorClockMHz()
+{
+    std::ifstream file("/proc/cpuinfo");
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (const double mhz = ClockMHzOfCpuInfo(text.str()); mhz > 0) return mhz;
+    // Without it, time a short busy loop against the monotonic clock.
     const auto start = Clock::now();
     volatile uint64_t spin = 0;
     for (uint64_t i = 0; i < 10'000'000; ++i)

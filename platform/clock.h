@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -15,5 +16,7 @@ double PerformanceFrequency();
 
 // Estimated processor clock in MHz. Only informational: nothing derives results from it.
 double ProcessorClockMHz();
+// The clock of the first core the kernel's processor listing names, 0 when it names none.
+double ClockMHzOfCpuInfo(const std::string& cpuinfo);
 
 }  // namespace platform

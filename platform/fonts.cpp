@@ -108,6 +108,21 @@ std::string PatternString(FcPattern* p, const char* object, int n)
     return reinterpret_cast<const char*>(v);
 }
 
+// fontconfig ranks the faces for a pattern that names no language by the language of the
+// environment (LC_ALL, LANG): under a Japanese one a Japanese face comes first for Cyrillic too.
+// What a text falls back to is painted into documents and recordings, which must look the same
+// wherever they are rendered, so every search names the language the C locale gives, as weakly as
+// fontconfig's own substitution would, before that substitution looks for one.
+void NameTheLanguage(FcPattern* p)
+{
+    FcChar8* v = nullptr;
+    if (FcPatternGetString(p, FC_LANG, 0, &v) == FcResultMatch) return;
+    FcValue en;
+    en.type = FcTypeString;
+    en.u.s = reinterpret_cast<const FcChar8*>("en");
+    FcPatternAddWeak(p, FC_LANG, en, FcTrue);
+}
+
 bool PatternHasFamily(FcPattern* p, const std::string& family)
 {
     for (int n = 0;; ++n) {
@@ -174,6 +189,11 @@ FT_UInt ShapeVertical(hb_font_t* font, hb_buffer_t* buffer, uint32_t codepoint, 
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf32(buffer, &codepoint, 1, 0, 1);
     hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
+    // A buffer without a language takes the process locale's, and a face may have forms of its
+    // letters for that language (DejaVu's Serbian be): the column's glyphs are those of the C
+    // locale, so that a text looks the same wherever it is rendered.
+    static const hb_language_t plain = hb_language_from_string("c", -1);
+    hb_buffer_set_language(buffer, plain);
     hb_buffer_guess_segment_properties(buffer);
     const hb_feature_t features[2] = {{HB_TAG('v', 'e', 'r', 't'), 1, 0, ~0u}, {HB_TAG('v', 'r', 't', '2'), 1, 0, ~0u}};
     hb_shape(font, buffer, features, 2);
@@ -699,6 +719,7 @@ std::unique_ptr<TFontFace> TFontFace::Open(const SFontRequest& request)
     FcPatternAddInteger(pat, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pat, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    NameTheLanguage(pat);
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult res = FcResultNoMatch;
@@ -869,6 +890,7 @@ std::string BestFamilyWithChar(uint32_t codepoint)
         if (pat && cs && FcCharSetAddChar(cs, codepoint)) {
             FcPatternAddCharSet(pat, FC_CHARSET, cs);
             FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+            NameTheLanguage(pat);
             FcConfigSubstitute(nullptr, pat, FcMatchPattern);
             FcDefaultSubstitute(pat);
             FcResult res = FcResultNoMatch;

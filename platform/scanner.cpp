@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/number_text.h"
+
 namespace platform {
 
 namespace {
@@ -96,7 +98,9 @@ void SetOption(SANE_Handle h, const std::string& name, const std::string& value)
         }
         case SANE_TYPE_FIXED: {
             if (d->size != SANE_Int(sizeof(SANE_Word))) return;
-            SANE_Word w = SANE_FIX(std::strtod(value.c_str(), nullptr));
+            double v = 0;
+            if (!ReadCNumber(value, v)) v = 0;
+            SANE_Word w = SANE_FIX(v);
             sane_control_option(h, i, SANE_ACTION_SET_VALUE, &w, &info);
             break;
         }

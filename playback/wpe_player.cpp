@@ -1,11 +1,11 @@
 #include "playback/wpe_player.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "base/warning.h"
 #include "brush/stroke.h"
 #include "document/layer_data.h"
@@ -420,7 +420,5 @@ void CWpePlayback::finish()
 
 bool IsWpeEventPath(const std::string& path)
 {
-    std::string ext = std::filesystem::path(path).extension().string();
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".wpe";
+    return AsciiLoweredExtension(path) == ".wpe";
 }

@@ -1,6 +1,6 @@
 #include "shell/file_dialog_kinds.h"
 
-#include <cctype>
+#include "base/ascii_text.h"
 
 namespace {
 
@@ -17,12 +17,6 @@ SFileFilter Kvi() { return {kProduct, {"*.kvi"}}; }
 SFileFilter PresetSet(const char* word, const char* pattern)
 {
     return {std::string(kProduct) + " " + word, {pattern}};
-}
-
-std::string Lower(std::string s)
-{
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 }  // namespace
@@ -131,7 +125,7 @@ std::string SaveExtensionForFilter(TOpenFilterType kind, int filterIndex)
 bool IsFilterExtension(const std::string& ext, TOpenFilterType kind)
 {
     if (!IsValidFilterType(kind)) return false;
-    std::string e = Lower(ext);
+    std::string e = AsciiLowered(ext);
     if (!e.empty() && e[0] != '.') e.insert(e.begin(), '.');
     auto any = [&e](std::initializer_list<const char*> list) {
         for (const char* x : list)

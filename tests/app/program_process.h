@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // What WaitForExit gives for a program that has not ended.
@@ -19,8 +20,9 @@ inline constexpr int kStillRunning = -1;
 inline constexpr int kEndedBySignal = -2;
 
 // Starts the program with args; its settings go to dir/config, its runtime folder is dir/run and
-// what it writes on stderr goes to errors.
-inline pid_t StartProgram(const std::string& dir, std::vector<std::string> args, const std::string& errors)
+// what it writes on stderr goes to errors. env adds to the environment or replaces what it names.
+inline pid_t StartProgram(const std::string& dir, std::vector<std::string> args, const std::string& errors,
+                          const std::vector<std::pair<std::string, std::string>>& env = {})
 {
     std::filesystem::create_directories(dir + "/config");
     std::filesystem::create_directories(dir + "/run");
@@ -31,6 +33,7 @@ inline pid_t StartProgram(const std::string& dir, std::vector<std::string> args,
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
         const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(fd, 2);
         const int quiet = ::open("/dev/null", O_WRONLY);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/app/program_process.h"
+#include "tests/process_locale.h"
 
 namespace fs = std::filesystem;
 
@@ -33,10 +34,11 @@ struct SProgramRun {
 
 // Runs the program with args, stderr into a file; a program that has not ended after a minute is
 // ended, as nobody waits for it for ever.
-SProgramRun RunProgram(const std::string& dir, std::vector<std::string> args)
+SProgramRun RunProgram(const std::string& dir, std::vector<std::string> args,
+                       const std::vector<std::pair<std::string, std::string>>& env = {})
 {
     const std::string errors = dir + "/stderr.txt";
-    const pid_t pid = StartProgram(dir, std::move(args), errors);
+    const pid_t pid = StartProgram(dir, std::move(args), errors, env);
     SProgramRun r;
     r.status = WaitForExit(pid, 60000);
     if (r.status == kStillRunning) {
@@ -95,6 +97,49 @@ TEST_F(RenderProgram, ARecordingThatIsNoRegularFileIsRefusedAtOnce)
         EXPECT_EQ(r.errors, "kestrova: cannot open " + c.path + ": " + c.cause + "\n");
         EXPECT_TRUE(fs::exists(dir + "/out/" + fs::path(c.path).stem().string() + ".bad"));
         EXPECT_FALSE(fs::exists(dir + "/out/" + fs::path(c.path).stem().string() + ".png"));
+    }
+}
+
+// A person whose desktop writes numbers with a decimal comma gets the picture and the count file
+// that C gives, in render mode and in the viewer, which starts the toolkit and so takes the locale
+// of the environment into the process.
+TEST_F(RenderProgram, TheLocaleOfTheEnvironmentChangesNoOutput)
+{
+    {
+        // The program itself fails later on a machine without them, but would not say why.
+        ProcessLocale de(kGermanLocale), ru(kRussianLocale);
+        ASSERT_TRUE(de.Entered());
+        ASSERT_TRUE(ru.Entered());
+    }
+    const std::string recordings[] = {std::string(KESTROVA_TEST_DATA) + "/recordings/filters.ke5",
+                                      std::string(KESTROVA_TEST_DATA) + "/recordings/mixed.ke5",
+                                      std::string(KESTROVA_SAMPLES_DIR) + "/first_strokes.ke5"};
+    for (const std::string& recording : recordings) {
+        const std::string title = fs::path(recording).stem().string();
+        const std::string path = dir + "/" + title + ".ke5";
+        fs::copy_file(recording, path, fs::copy_options::overwrite_existing);
+        for (const char* mode : {"-render", "-viewer"}) {
+            std::string png, txt;
+            for (const char* locale : {"C", kGermanLocale, kRussianLocale}) {
+                SCOPED_TRACE(title + " " + mode + " under " + locale);
+                fs::remove_all(dir + "/out");
+                fs::create_directories(dir + "/out");
+                const SProgramRun r = RunProgram(dir, {mode, path, "-png", "-txt", "-t:0", "-o", dir + "/out"},
+                                                 {{"LC_ALL", locale}, {"LANG", locale}});
+                EXPECT_EQ(r.status, 0) << r.errors;
+                const std::string picture = ReadAll(dir + "/out/" + title + ".png");
+                const std::string counts = ReadAll(dir + "/out/" + title + ".txt");
+                ASSERT_FALSE(picture.empty());
+                ASSERT_FALSE(counts.empty());
+                if (png.empty()) {
+                    png = picture;
+                    txt = counts;
+                    continue;
+                }
+                EXPECT_TRUE(picture == png);
+                EXPECT_EQ(counts, txt);
+            }
+        }
     }
 }
 

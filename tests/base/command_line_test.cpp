@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/process_locale.h"
+
 namespace {
 
 TCommandLineState Parse(std::vector<std::string> args)
@@ -35,6 +37,16 @@ TEST(CommandLine, ModesAndOutputs)
     EXPECT_EQ(s.RenderOutputPath, "/tmp/out");
     EXPECT_EQ(s.Files, (std::vector<std::string>{"a.ke5", "b.kvi"}));
     EXPECT_EQ(Parse({}).RenderOutJpeg, -1);
+}
+
+TEST(CommandLine, SwitchesInCapitalsAreTheSameUnderEveryLocale)
+{
+    ProcessLocale locale(kTurkishLocale);
+    ASSERT_TRUE(locale.Entered());
+    const TCommandLineState s = Parse({"-VIEWER", "-PNG", "-TXT"});
+    EXPECT_TRUE(s.ViewerMode);
+    EXPECT_EQ(s.RenderOutPng, 1);
+    EXPECT_EQ(s.RenderOutTxt, 1);
 }
 
 TEST(CommandLine, WaitAndWindow)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/process_locale.h"
+
 namespace {
 
 TEST(ModeDef, StoredOrdinals)
@@ -37,9 +39,15 @@ TEST(ModeDef, FormatByExtension)
         {"x.jx3", frmtKE3}, {"x.jx4", frmtKE4}, {"x.jxe", frmtKE5}, {"x.ke5", frmtKE5}, {"x.kes", frmtKES},
         {"a.kvi", frmtKVI}, {"a.wpb", frmtWPB}, {"a.wpe", frmtWPE}, {"a.psd", frmtPSD}, {"a.bmp", frmtBMP},
         {"default.pmt", frmtUnknown}, {"noext", frmtUnknown}, {"trailing.", frmtUnknown}, {".png", frmtPNG},
+        {"PICTURE.KVI", frmtKVI}, {"X.JIF", frmtJPEG}, {"X.JFI", frmtJPEG},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(GetFormatTypeByExt(c.path), c.kind) << c.path;
+    // A capital I is a kind's letter under a locale whose small letter of it is not i.
+    for (const char* name : {"C", kTurkishLocale}) {
+        ProcessLocale locale(name);
+        ASSERT_TRUE(locale.Entered());
+        for (const Case& c : cases)
+            EXPECT_EQ(GetFormatTypeByExt(c.path), c.kind) << name << " " << c.path;
+    }
 }
 
 TEST(ModeDef, LegacyAnchorIsATranspose)

@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "tests/ordinary_user.h"
 #include "tests/platform/output_faults.h"
+#include "tests/process_locale.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -97,6 +98,38 @@ TEST_F(ProfileTest, FirstStartTakesDefaultsAndSaveWritesEveryValue)
     EXPECT_EQ(q.savePath, "/tmp/ü folder");
     EXPECT_EQ(q.paperSizeTbl[3].h, 123.5f);
     EXPECT_EQ(q.colorFG.all, 0xFF102030u);
+}
+
+// Opacities and a paper size in centimetres are fractions.
+TEST_F(ProfileTest, TheSameSettingsUnderEveryLocale)
+{
+    const std::string in = (dir_ / "in.ini").string(), out = (dir_ / "out.ini").string();
+    const auto saved = [&](CAppProfile& p) {
+        fs::remove(out);
+        platform::SetRegistryFile(out);
+        EXPECT_TRUE(SaveAppProfile(p));
+        std::ifstream f(out, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    ExpectTheSameFileUnderEveryLocale(
+        [&] {
+            CAppProfile p;
+            EXPECT_TRUE(LoadAppProfile(p));
+            p.opaquePaint = 0.375f;
+            p.opaqueLine = 0.1f;
+            p.paperSizeTbl[2] = {1, 350, 18.2f, 25.7f, true};
+            return saved(p);
+        },
+        [&](const std::vector<uint8_t>& bytes) {
+            std::ofstream(in, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            platform::SetRegistryFile(in);
+            CAppProfile p;
+            EXPECT_TRUE(LoadAppProfile(p));
+            EXPECT_EQ(p.opaquePaint, 0.375f);
+            EXPECT_EQ(p.paperSizeTbl[2].w, 18.2f);
+            return saved(p);
+        });
 }
 
 TEST_F(ProfileTest, ClampsOnLoad)

@@ -5,6 +5,7 @@
 #include "base/message_boxes.h"
 #include "brush/swatch.h"
 #include "tests/brush/preset_fixture.h"
+#include "tests/process_locale.h"
 #include "tests/platform/output_faults.h"
 
 namespace {
@@ -119,7 +120,11 @@ TEST_F(PaletteFile, TextPalettesReadLooselyWritten)
         // A last line without a break keeps its colour; components beyond a byte are held to it.
         {"R:300, G:-4, B:10\nG:9", {Rgb(255, 0, 10), Rgb(0, 9, 0)}, {8, 8}, {1, 1}},
         {"HEIGHT 999\nCOLS 0\nTEXTHEIGHT 5 SPACING\nR:\n", {}, {8, 64}, {1, 1}},
+        {"width 12\nheight 9\nr:1, g:2, b:3\n", {Rgb(1, 2, 3)}, {12, 9}, {1, 1}},
     };
+    // The keywords are the same words under a locale whose capital of i is not I.
+    ProcessLocale locale(kTurkishLocale);
+    ASSERT_TRUE(locale.Entered());
     for (const Case& c : cases) {
         std::vector<uint32_t> colours;
         sSize item{}, repeat{};

@@ -10,6 +10,7 @@
 #include "image/tmtc.h"
 #include "platform/sablewick_compress.h"
 #include "platform/sablewick_image.h"
+#include "tests/process_locale.h"
 #include "tools/bmp_kinds.h"
 
 namespace {
@@ -140,6 +141,17 @@ TEST(ImageImport, PngOfEveryColourTypeAndDepth)
         EXPECT_EQ(img->pixelAt(0, 0)->all, c.topLeft);
         EXPECT_EQ(img->pixelAt(1, 1)->all, c.bottomRight);
     }
+}
+
+// The kind is the extension's in any case, also under a locale whose small letter of I is not i.
+TEST(ImageImport, KindsOfExtensionsInCapitals)
+{
+    ProcessLocale locale(kTurkishLocale);
+    ASSERT_TRUE(locale.Entered());
+    EXPECT_EQ(ImportKindOfPath("/a.b/SCAN.JIF"), eImportKind::jpeg);
+    EXPECT_EQ(ImportKindOfPath("x.JFI"), eImportKind::jpeg);
+    EXPECT_EQ(ImportKindOfPath("x.Png"), eImportKind::png);
+    EXPECT_EQ(ImportKindOfPath("x.KVI"), eImportKind::none);
 }
 
 TEST(ImageImport, JpegKindsBmpAndFailures)

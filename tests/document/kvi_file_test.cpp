@@ -15,6 +15,7 @@
 #include "document/chunk_layer.h"
 #include "base/byte_fields.h"
 #include "kvi_test_doc.h"
+#include "tests/process_locale.h"
 #include "tools/sample_document.h"
 #include "base/warning.h"
 
@@ -223,6 +224,24 @@ TEST_F(KviFile, RoundTripKeepsLayersMasksEventsAndThumbnail)
     EXPECT_EQ(thumb->Width(), 256);
     EXPECT_EQ(thumb->Height(), 179);
     EXPECT_EQ(thumb->pixelAt(0, 0)->A, 255);
+}
+
+// The document's recording holds fractional pressures and positions.
+TEST_F(KviFile, TheSameFileUnderEveryLocale)
+{
+    const std::string in = TempPath("locale_in.kvi"), out = TempPath("locale_out.kvi");
+    ExpectTheSameFileUnderEveryLocale(
+        [&] {
+            EXPECT_EQ(SaveDocumentFileCode(out, doc, kAll), kKviOk);
+            return ReadAll(out);
+        },
+        [&](const std::vector<uint8_t>& bytes) {
+            WriteAll(in, bytes);
+            CKviTestDocument back(1, 1);
+            EXPECT_EQ(LoadDocumentFile(in, back), kKviOk);
+            EXPECT_EQ(SaveDocumentFileCode(out, back, kAll), kKviOk);
+            return ReadAll(out);
+        });
 }
 
 TEST_F(KviFile, SaveReplacesOnlyWhenComplete)

@@ -24,6 +24,7 @@
 #include "image/ttc.h"
 #include "tests/document/layer_cmd_fixture.h"
 #include "tests/platform/psd_builder.h"
+#include "tests/process_locale.h"
 
 namespace fs = std::filesystem;
 
@@ -215,6 +216,38 @@ TEST(PsdFile, ExportReimportsIdenticallyAndAnOutsideReaderAgrees)
 // An outside writer (psd-tools) stores the channels of an export again raw, PackBits, deflated
 // and predicted-then-deflated: each file opens as the original does, pixel for pixel, and its
 // composite opens as a flat picture.
+TEST(PsdFile, TheSameFileUnderEveryLocale)
+{
+    auto doc = RichDocument();
+    ASSERT_TRUE(doc);
+    doc->setPaperDPI(350);
+    const std::string in = TempPath("locale_in.psd"), out = TempPath("locale_out.psd");
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    ExpectTheSameFileUnderEveryLocale(
+        [&] {
+            EXPECT_EQ(SavePsdFile(out, *doc, true, 1), 0);
+            return bytesOf(out);
+        },
+        [&](const std::vector<uint8_t>& bytes) {
+            std::ofstream(in, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            auto back = NewPaper();
+            EXPECT_EQ(LoadPsdFile(in, *back), 0);
+            // The file has no place for the dither pattern's seed, which an import draws afresh, and
+            // layers take their ids from a count that runs through the process.
+            back->getLayerData(7)->setDitherState(doc->getLayerData(7)->DitherState().val);
+            CLayerMngr& layers = *back->__getLayerMngr();
+            for (int32_t i = 0; i < layers.getLayerCount(); ++i) layers.getLayer(i)->setUniqueID(i);
+            EXPECT_EQ(SavePsdFile(out, *back, true, 1), 0);
+            return bytesOf(out);
+        });
+    fs::remove(in);
+    fs::remove(out);
+}
+
 TEST(PsdFile, OpensChannelsAnOutsideWriterCompressedEachWay)
 {
     if (std::system("/usr/bin/python3 -c 'import psd_tools' 2>/dev/null") != 0) {

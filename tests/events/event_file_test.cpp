@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "event_fixture.h"
+#include "tests/process_locale.h"
 
 namespace {
 
@@ -262,6 +263,24 @@ TEST_F(EventFile, FuzzTruncationsAndFlips) {
       }
     }
   }
+}
+
+// Positions and pressures of a stroke are fractions.
+TEST_F(EventFile, TheSameFileUnderEveryLocale) {
+  CEventMngr fine{&doc};
+  ASSERT_TRUE(fine.startRecording(16, 16));
+  ASSERT_TRUE(fine.pushEventCreatePaperEx(32, 24, 32, 24, 350, false, false));
+  ASSERT_TRUE(fine.pushEventBegin());
+  ASSERT_TRUE(fine.pushEventStrokeBegin(0.25f, 1.5f, 0.375f));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(fine.pushEventStrokeAdd(float(i) * 1.1f, 2.75f, 0.1f * float(i % 10)));
+  ASSERT_TRUE(fine.pushEventStrokeEnd());
+  ExpectTheSameFileUnderEveryLocale([&] { return PacketFile(fine); },
+                                    [](const std::vector<uint8_t>& bytes) {
+                                      CEventMngr back{nullptr};
+                                      EXPECT_TRUE(back.start(8, 8));
+                                      EXPECT_EQ(Read(bytes, back, true), kEvFileOk);
+                                      return PacketFile(back);
+                                    });
 }
 
 TEST_F(EventFile, SaveCutsPartialChunkAndLoadRestoresPosition) {

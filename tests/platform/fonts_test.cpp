@@ -5,13 +5,19 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include "tests/process_locale.h"
 
 namespace {
 
@@ -145,6 +151,72 @@ TEST(Fonts, FamiliesByCharacterSet)
     EXPECT_EQ(platform::TFontFace::Open({"DejaVu Sans", 1, false, false, 0}), nullptr);
     EXPECT_EQ(platform::TFontFace::Open({"DejaVu Sans", 1, false, false, platform::kMaxFontPixelSize + 1}), nullptr);
     EXPECT_EQ(platform::TFontFace::Open({"No Such Face", 1, false, false, 16}), nullptr);
+}
+
+// The face a character falls back to is the one it takes under the C locale whatever language the
+// environment names: fontconfig reads LC_ALL and LANG once in a process, so each language is asked
+// in a process of its own.
+TEST(Fonts, FallbackFamiliesAreTheSameUnderEveryLanguage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The process of each language runs this test again from its start and writes where the first
+    // process reads.
+    if (!std::getenv("KESTROVA_FALLBACK_FILES"))
+        ::setenv("KESTROVA_FALLBACK_FILES",
+                 (testing::TempDir() + "kestrova_fallback_" + std::to_string(::getpid()) + "_").c_str(), 1);
+    const std::string base = std::getenv("KESTROVA_FALLBACK_FILES");
+    const char* languages[] = {"C", "ja_JP.UTF-8", "ru_RU.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8"};
+    const std::string before = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
+    const auto answer = [&](const char* language) {
+        std::ifstream f(base + language);
+        std::stringstream text;
+        text << f.rdbuf();
+        return text.str();
+    };
+    for (const char* language : languages) {
+        ::setenv("LC_ALL", language, 1);
+        EXPECT_EXIT(
+            {
+                std::ofstream(base + language) << platform::BestFamilyWithChar(0x3042) << "\n"
+                                               << platform::BestFamilyWithChar(0x6F22) << "\n"
+                                               << platform::BestFamilyWithChar(0x0416) << "\n";
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+    before.empty() ? ::unsetenv("LC_ALL") : ::setenv("LC_ALL", before.c_str(), 1);
+    ::unsetenv("KESTROVA_FALLBACK_FILES");
+    const std::string plain = answer("C");
+    // A document takes the name letter by letter.
+    EXPECT_TRUE(std::all_of(plain.begin(), plain.end(), [](char c) { return (c & 0x80) == 0; })) << plain;
+    EXPECT_NE(plain.find("IPA"), std::string::npos) << plain;
+    for (const char* language : languages) {
+        EXPECT_EQ(answer(language), plain) << language;
+        std::remove((base + language).c_str());
+    }
+}
+
+// 0 when the Cyrillic be set upright in a column is the be of the line under the locale.
+int UprightBeUnder(const char* locale)
+{
+    std::setlocale(LC_ALL, locale);
+    auto face = platform::TFontFace::Open({"DejaVu Sans", 204, false, false, 32});
+    platform::SGlyphOutline h, v;
+    if (!face || !face->outline(0x0431, false, h) || !face->outline(0x0431, true, v)) return 2;
+    return h.curves.size() == v.curves.size() && h.xMin == v.xMin && h.yMax == v.yMax ? 0 : 1;
+}
+
+// A letter set upright in a column is the letter of the line under every locale, also where the
+// face has a form of it for the locale's language (DejaVu's Serbian be): the shaper takes its
+// language from the locale the toolkit put the process under, once per process.
+TEST(Fonts, VerticalLettersAreTheSameUnderEveryLocale)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    {
+        ProcessLocale serbian(kSerbianLocale);
+        ASSERT_TRUE(serbian.Entered());
+    }
+    EXPECT_EXIT(std::exit(UprightBeUnder(kSerbianLocale)), testing::ExitedWithCode(0), "");
 }
 
 TEST(Fonts, FamilyListForTheFontWindow)

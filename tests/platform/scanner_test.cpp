@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/process_locale.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -156,6 +158,30 @@ TEST(Scanner, FailuresSayWhy)
     EXPECT_GT(img.height, 0);
     EXPECT_EQ(img.pixels.size(), size_t(img.width) * size_t(img.height));
     AcquireScan("test:0", {{"hand-scanner", "0"}}, img, error);
+}
+
+// An option's value is the period-pointed text of the frontend's command line under every locale: a
+// decimal comma in force must neither cut "50.5" to 50 nor change the scan.
+TEST(Scanner, FractionalValuesReadTheSameUnderEveryLocale)
+{
+    SaneConfig();
+    const std::map<std::string, std::string> options = {{"resolution", "50.5"}, {"tl-x", "0.5"}};
+    SScanImage plain, whole;
+    std::string error;
+    ASSERT_TRUE(AcquireScan("test:0", options, plain, error)) << error;
+    ASSERT_TRUE(AcquireScan("test:0", {{"resolution", "50"}}, whole, error)) << error;
+    ASSERT_NE(plain.width, whole.width) << "the fraction makes no difference to the scan";
+    for (const char* name : {kGermanLocale, kRussianLocale}) {
+        SaneConfig();
+        ProcessLocale locale(name);
+        ASSERT_TRUE(locale.Entered());
+        SScanImage img;
+        ASSERT_TRUE(AcquireScan("test:0", options, img, error)) << name << ": " << error;
+        EXPECT_EQ(img.width, plain.width) << name;
+        EXPECT_EQ(img.height, plain.height) << name;
+        EXPECT_EQ(img.dpi, plain.dpi) << name;
+        EXPECT_TRUE(img.pixels == plain.pixels) << name;
+    }
 }
 
 }  // namespace

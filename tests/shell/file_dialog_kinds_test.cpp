@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/process_locale.h"
+
 namespace {
 
 TEST(FileDialogKinds, ExtensionsOfEachKind)
@@ -11,9 +13,16 @@ TEST(FileDialogKinds, ExtensionsOfEachKind)
         {".ke5", ofEventsR, true},  {"JXE", ofEventsR, true},   {".wpe", ofEventsR, true},  {".kvi", ofEventsR, false},
         {".PNG", ofAllImagesR, true}, {".kvi", ofGeneralImagesR, false}, {".psd", ofGeneralImagesW, true},
         {".ksl", ofShortCutW, true}, {".ani", ofCursorR, true},  {".txt", ofColorPalettesR, true},
-        {".txt", ofDefaultPaletteR, false}, {".png", TOpenFilterType(21), false},
+        {".txt", ofDefaultPaletteR, false}, {".png", TOpenFilterType(21), false}, {".ANI", ofCursorR, true},
+        {".JIF", ofAllImagesR, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsFilterExtension(c.ext, c.kind), c.belongs) << c.ext << " " << int(c.kind);
+    // The same under a locale whose small letter of I is not i.
+    for (const char* name : {"C", kTurkishLocale}) {
+        ProcessLocale locale(name);
+        ASSERT_TRUE(locale.Entered());
+        for (const Case& c : cases)
+            EXPECT_EQ(IsFilterExtension(c.ext, c.kind), c.belongs) << name << " " << c.ext << " " << int(c.kind);
+    }
 }
 
 TEST(FileDialogKinds, SaveNamesFollowTheFilter)

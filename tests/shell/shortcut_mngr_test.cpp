@@ -17,6 +17,7 @@
 #include "platform/virtual_keys.h"
 #include "tests/ordinary_user.h"
 #include "tests/platform/output_faults.h"
+#include "tests/process_locale.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -234,6 +235,32 @@ TEST(ShortCutMngr, FileRoundTripAndItsForm)
     EXPECT_EQ(loaded.count(), 134);
     EXPECT_EQ(Lookup(loaded, 'T', false, true, true), 24);
     EXPECT_EQ(Lookup(loaded, 'A', false, false, false), 512);
+    EXPECT_TRUE(w.seen.empty());
+}
+
+TEST(ShortCutMngr, TheSameFileUnderEveryLocale)
+{
+    Warnings w;
+    const std::string in = TempDir() + "/locale_in.ksl", out = TempDir() + "/locale_out.ksl";
+    const auto saved = [&](CShortCutMngr& m) {
+        EXPECT_EQ(CShortCutMngr::save(out, m), 0);
+        std::ifstream f(out, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    ExpectTheSameFileUnderEveryLocale(
+        [&] {
+            CShortCutMngr view;
+            Defaults().makeViewList(view);
+            EXPECT_TRUE(view.setKey(8, 'T', false, true, true));
+            return saved(view);
+        },
+        [&](const std::vector<uint8_t>& bytes) {
+            std::ofstream(in, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            CShortCutMngr loaded;
+            EXPECT_EQ(CShortCutMngr::load(in, loaded), 0);
+            return saved(loaded);
+        });
     EXPECT_TRUE(w.seen.empty());
 }
 
