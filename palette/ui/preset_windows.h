@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@ class QWidget;
 class TkVListView;
 class TPenMethodListView;
 class TBrushPane;
+class TPaintParam;
 class TDockFloatForm;
 class TPenNibPane;
 class TSwatchPane;
@@ -42,6 +45,8 @@ public:
     // A brush picked in a list of the brush set (the pane's or another over the same set) becomes
     // the brush that paints, and its tool is chosen.
     void BrushPickedFrom(TPenMethodListView* list);
+    // The brush the brush list shows selected for a brush mode; nullptr when the set has none.
+    std::unique_ptr<TPaintParam> BrushFor(uint8_t mode) const;
     // The brush's nib no longer is the one picked in the nib pane (it was shaped by hand or the
     // tool changed): the pane stops showing its selection as the brush's nib.
     void ForgetNibPick();
@@ -55,10 +60,12 @@ public:
 
 private:
     void BuildMenus();
-    // The layouts a pane's menu offers, each with its caption.
-    void AddSetItems(QMenu* menu, ePresetSet set, const char* const captions[4]);
-    static void AddEditItem(QMenu* menu, TkVListView* list, const char* caption);
-    void AfterLoad(ePresetSet set);
+    // The set commands of a pane's menu (revert, append, save, replace), offered while free
+    // answers true; revert only for a changed set with a file to go back to.
+    void AddSetItems(QMenu* menu, ePresetSet set, const char* const captions[4], std::function<bool()> free);
+    // A set was loaded (appended when append): the panes show it; a brush set loaded afresh is
+    // painted with as its list shows it.
+    void AfterLoad(ePresetSet set, bool append);
     // An editor applied an item of the set: the brush that paints follows its preset.
     void AfterApply(ePresetSet set);
     void BrushPicked();

@@ -138,7 +138,12 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     setFixedSize(kPaletteW, kPaletteH);
 
     FPresetFallbacks = FPresets.LoadDefaults();
-    FModel.setBrushSource([this](uint8_t mode) { return FPresets.BrushFor(mode); });
+    // A mode paints with the brush the brush pane shows selected for it; before the pane is
+    // made, with the one it will show.
+    FModel.setBrushSource([this](uint8_t mode) {
+        std::unique_ptr<TPaintParam> shown = FPresetWindows ? FPresetWindows->BrushFor(mode) : nullptr;
+        return shown ? std::move(shown) : FPresets.BrushFor(mode);
+    });
 
     BuildMenus();
     BuildButtons();
@@ -172,7 +177,7 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
 
     TOptionView::SHooks optionHooks;
     optionHooks.dispatchPaintParam = [this] { DispatchPaintParam(); };
-    optionHooks.saveAlias = [this] { SaveBrushAlias(FPresets.PenMtdMngr(), FModel.aliasParam()); };
+    optionHooks.saveAlias = [this] { SaveAlias(); };
     optionHooks.gradientPicked = [this] {
         FChkGrad->UpdateDisplayPosition(true);
         FChkGrad->DrawItems();
@@ -504,6 +509,8 @@ bool TToolForm::SetPenNibSizePrev(bool shift)
     if (FOptionView) FOptionView->StepNibSize(false, shift);
     return true;
 }
+
+bool TToolForm::SaveAlias() { return SaveBrushAlias(FPresets.PenMtdMngr(), FModel.aliasParam()); }
 
 TNumMngr& TToolForm::NumNibRadius() { return FOptionView->oldControls()->NumNibRadius; }
 
