@@ -75,10 +75,10 @@ public:
     // A brush of the mode from the brush set (the set's current brush when it is of that mode, else
     // its first preset of the mode), nullptr when the set has none.
     std::unique_ptr<TPaintParam> BrushFor(uint8_t mode) const;
-    // The brush at a set index when it is of the mode, else nullptr.
-    std::unique_ptr<TPaintParam> BrushAt(int index, uint8_t mode) const;
 
 private:
+    // The brush at a set index when it is of the mode, else nullptr.
+    std::unique_ptr<TPaintParam> BrushAt(int index, uint8_t mode) const;
     CPresetMngrBase& mngr(ePresetSet set);
     void stamp(ePresetSet set);
     // Writes the set without a word: the set file's code (0 when written), with the system's cause

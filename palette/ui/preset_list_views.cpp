@@ -55,7 +55,6 @@ void TPenMethodListView::Attach(CPenMethodMngr* mngr)
     if (FManager) {
         const int32_t sel = allows(lvcSelect) ? FManager->getCurIndex() : 0;
         if (ShowAll() && FManager->isValid(sel)) setType(typeOf(sel));
-        rememberCurrent();
         loadAlias();
         FLastIndex = allows(lvcSelect) ? GetSelectIndex() : (GetItemCount() > 0 ? 0 : -1);
     }

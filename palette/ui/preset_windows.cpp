@@ -126,20 +126,21 @@ void TPresetWindows::AddSetItems(QMenu* menu, ePresetSet set, const char* const 
 
 void TPresetWindows::BuildMenus()
 {
-    const std::function<bool()> brushesFree = [this] { return FPalette.PresetsUsable(); };
+    // The brush and nib sets may be edited with no document, or with one that takes edits.
+    const std::function<bool()> usable = [this] { return FPalette.PresetsUsable(); };
     TPenMethodListView* brushes = FBrushPane->List();
     auto* brush = new QMenu(FBrushPane);
     AddPaneItem(brush, "新規ブラシ(&N)...", [this] { FBrushPane->BtnNewClick(); },
-                [=] { return brushesFree() && brushes->CanPutItem(brushes->GetItemCount()); });
+                [=] { return usable() && brushes->CanPutItem(brushes->GetItemCount()); });
     AddPaneItem(brush, "ブラシを複製(&D)", [brushes] { brushes->DuplicateItem(brushes, -1, brushes->SelectIndex(), true); },
                 [=] {
-                    return brushesFree() &&
+                    return usable() &&
                            brushes->CanDuplicateItem(brushes->GetItemCount(), brushes, brushes->SelectIndex());
                 });
     AddPaneItem(brush, "ブラシを削除(&R)...", [this] { FBrushPane->BtnDelClick(false); },
-                [=] { return brushesFree() && brushes->CanDeleteItem(brushes->SelectIndex()); });
+                [=] { return usable() && brushes->CanDeleteItem(brushes->SelectIndex()); });
     AddPaneItem(brush, "ブラシを編集(&E)...", [brushes] { brushes->EditItemValue(brushes->SelectIndex()); },
-                [=] { return brushesFree() && brushes->CanEditItem(brushes->SelectIndex()); });
+                [=] { return usable() && brushes->CanEditItem(brushes->SelectIndex()); });
     AddListTypeItems(brush, brushes,
                    {{lvText, "テキストを表示(&1)"}, {lvIconS, "アイコン(小)を表示(&2)"}, {lvIconM, "アイコンを表示(&3)"},
                     {lvIconL, "アイコン(大)を表示(&4)"}, {lvListS, "リスト(小)を表示(&5)"}, {lvListM, "リストを表示(&6)"},
@@ -151,16 +152,16 @@ void TPresetWindows::BuildMenus()
     QObject::connect(brush, &QMenu::aboutToShow, brush, [brushes, all] { all->setChecked(brushes->ShowAll()); });
     static const char* const kBrushSet[4] = {"ブラシ集を復帰(&V)...", "ブラシ集を追加(&A)...", "ブラシ集を保存(&S)...",
                                              "ブラシ集の置き換え(&O)..."};
-    AddSetItems(brush, psBrushes, kBrushSet, brushesFree);
+    AddSetItems(brush, psBrushes, kBrushSet, usable);
     FBrushPane->SetPopupMenu(brush);
 
     // A nib is duplicated, deleted or edited only once it was picked in the list since the tool
     // last changed: until then the selection is not the brush's nib.
     TPenNibListView* nibs = FNibPane->List();
-    const std::function<bool()> picked = [this, nibs] { return FPalette.PresetsUsable() && nibs->UseSelectPreview(); };
+    const std::function<bool()> picked = [usable, nibs] { return usable() && nibs->UseSelectPreview(); };
     auto* nib = new QMenu(FNibPane);
     AddPaneItem(nib, "新規ペン先(&N)...", [this] { FNibPane->BtnNewClick(); },
-                [=, this] { return FPalette.PresetsUsable() && nibs->CanPutItem(nibs->GetItemCount()); });
+                [=] { return usable() && nibs->CanPutItem(nibs->GetItemCount()); });
     AddPaneItem(nib, "ペン先を複製(&D)...", [nibs] { nibs->DuplicateItem(nibs, -1, nibs->SelectIndex(), true); },
                 [=] { return picked() && nibs->CanDuplicateItem(nibs->GetItemCount(), nibs, nibs->SelectIndex()); });
     AddPaneItem(nib, "ペン先を削除(&R)...", [this] { FNibPane->BtnDelClick(false); },
@@ -172,7 +173,7 @@ void TPresetWindows::BuildMenus()
                     {lvListM, "リストを表示(&3)..."}, {lvListL, "リスト(大)を表示(&4)..."}});
     static const char* const kNibSet[4] = {"ペン先集を復帰(&V)...", "ペン先集を追加(&A)...", "ペン先集を保存(&S)...",
                                            "ペン先集の置き換え(&O)..."};
-    AddSetItems(nib, psNibs, kNibSet, [this] { return FPalette.PresetsUsable(); });
+    AddSetItems(nib, psNibs, kNibSet, usable);
     FNibPane->SetPopupMenu(nib);
 
     auto* swatch = new QMenu(FSwatchPane);
@@ -310,11 +311,6 @@ void TPresetWindows::AfterApply(ePresetSet set)
     } else if (set == psNibs) {
         FNibPane->List()->DrawItems();
     }
-}
-
-std::unique_ptr<TPaintParam> TPresetWindows::BrushFor(uint8_t mode) const
-{
-    return FPalette.Presets().BrushAt(FBrushPane->List()->IndexOfType(PaintModeToPenMethodType(mode)), mode);
 }
 
 void TPresetWindows::BrushPicked()

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,7 +18,6 @@ class QWidget;
 class TkVListView;
 class TPenMethodListView;
 class TBrushPane;
-class TPaintParam;
 class TDockFloatForm;
 class TPenNibPane;
 class TSwatchPane;
@@ -45,8 +43,6 @@ public:
     // A brush picked in a list of the brush set (the pane's or another over the same set) becomes
     // the brush that paints, and its tool is chosen.
     void BrushPickedFrom(TPenMethodListView* list);
-    // The brush the brush list shows selected for a brush mode; nullptr when the set has none.
-    std::unique_ptr<TPaintParam> BrushFor(uint8_t mode) const;
     // The brush's nib no longer is the one picked in the nib pane (it was shaped by hand or the
     // tool changed): the pane stops showing its selection as the brush's nib.
     void ForgetNibPick();

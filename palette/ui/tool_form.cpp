@@ -138,12 +138,7 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     setFixedSize(kPaletteW, kPaletteH);
 
     FPresetFallbacks = FPresets.LoadDefaults();
-    // A mode paints with the brush the brush pane shows selected for it; before the pane is
-    // made, with the one it will show.
-    FModel.setBrushSource([this](uint8_t mode) {
-        std::unique_ptr<TPaintParam> shown = FPresetWindows ? FPresetWindows->BrushFor(mode) : nullptr;
-        return shown ? std::move(shown) : FPresets.BrushFor(mode);
-    });
+    FModel.setBrushSource([this](uint8_t mode) { return FPresets.BrushFor(mode); });
 
     BuildMenus();
     BuildButtons();

@@ -217,6 +217,14 @@ TEST(BrushNibPanes, TheBrushSelectedAtTheQuitPaintsAfterTheNextStart)
     EXPECT_EQ(after.black, 0);
     EXPECT_EQ(after.rows, before.rows);
 
+    // The eraser and back: the list comes back to it, and it still paints.
+    TkVGlyphButton* eraser = s.tools()->KindButton(tkEraser);
+    s.mouse.click(eraser, {6, eraser->height() / 2});
+    ASSERT_EQ(s.tools()->ToolMode(), tdEraser5);
+    s.mouse.click(button, {6, button->height() / 2});
+    ASSERT_EQ(l->GetItemName(l->SelectIndex()), "FatPen");
+    EXPECT_FLOAT_EQ(s.frame().row(eBrushControl::maxRadius).num.Value(), 12.0f);
+
     // A click on it changes nothing; the pencil's own brush and back give it again.
     s.clickRow(l, l->SelectIndex());
     EXPECT_FLOAT_EQ(s.frame().row(eBrushControl::maxRadius).num.Value(), 12.0f);
