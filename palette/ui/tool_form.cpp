@@ -177,7 +177,7 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
         FChkGrad->UpdateDisplayPosition(true);
         FChkGrad->DrawItems();
     };
-    optionHooks.setPath = [this](ePresetSet set) { return FPresets.SetPath(set); };
+    optionHooks.canRevert = [this](ePresetSet set) { return FPresets.CanRevert(set); };
     optionHooks.setCommand = [this](ePresetSet set, int command) {
         if (!FPresetWindows) return false;
         switch (command) {

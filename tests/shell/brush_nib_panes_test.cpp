@@ -92,12 +92,20 @@ struct PanesSession : KeptProfile, GuiSession {
     // whether it is offered; then the item named pick is chosen there, or the menu is closed.
     std::map<std::string, bool> openMenu(TCustomDockView* pane, const char* pick = nullptr)
     {
-        std::map<std::string, bool> items;
         TDockViewManager* strip = pane->DockViewManager();
         if (strip == nullptr) {
             ADD_FAILURE() << "the pane has no strip";
-            return items;
+            return {};
         }
+        return readMenu([&] { mouse.click(strip, {strip->width() - 11, strip->height() / 2 + (strip->First() ? 0 : 2)}); },
+                        pick);
+    }
+
+    // The menu that open brings up (a nested loop or a popup): its items as openMenu gives them.
+    std::map<std::string, bool> readMenu(const std::function<void()>& open, const char* pick)
+    {
+        std::map<std::string, bool> items;
+        bool done = false;
         auto* poll = new QTimer;
         poll->setInterval(5);
         QObject::connect(poll, &QTimer::timeout, [&, poll, tries = 0]() mutable {
@@ -105,10 +113,11 @@ struct PanesSession : KeptProfile, GuiSession {
             if (menu == nullptr && ++tries < 1000) return;
             poll->stop();
             poll->deleteLater();
+            done = true;
             if (menu == nullptr) return;
             QAction* chosen = nullptr;
             for (QAction* a : menu->actions()) {
-                if (a->isSeparator()) continue;
+                if (a->isSeparator() || !a->isVisible()) continue;
                 items[a->text().toStdString()] = a->isEnabled();
                 if (pick != nullptr && a->text() == QString::fromUtf8(pick)) chosen = a;
             }
@@ -118,7 +127,8 @@ struct PanesSession : KeptProfile, GuiSession {
                 menu->close();
         });
         poll->start();
-        mouse.click(strip, {strip->width() - 11, strip->height() / 2 + (strip->First() ? 0 : 2)});
+        open();
+        for (int i = 0; i < 2000 && !done; ++i) QTest::qWait(5);
         QApplication::processEvents();
         if (items.empty()) ADD_FAILURE() << "no menu opened";
         return items;
@@ -304,6 +314,17 @@ TEST(BrushNibPanes, ThePanesMenusOfferOnlyWhatCanBeDone)
     EXPECT_FALSE(s.openMenu(brushPane)[kBrushRevert]) << "a save";
     s.makeFatPen();
     EXPECT_TRUE(s.openMenu(brushPane)[kBrushRevert]) << "a change";
+    // With its file gone there is nothing to go back to, here or in the option pane's menu.
+    std::filesystem::rename(next, next + ".away");
+    EXPECT_FALSE(s.openMenu(brushPane)[kBrushRevert]) << "no file";
+    TCustomDockView* options = s.tools()->OptionDockView();
+    s.show(options, {40, 40});
+    TOptionView* view = s.tools()->OptionView();
+    const QPoint corner(4, view->height() - 4);
+    EXPECT_FALSE(s.readMenu([&] { s.mouse.click(view, corner, Qt::RightButton); }, nullptr)["ブラシ集を復帰(&V)..."])
+        << "no file";
+    std::filesystem::rename(next + ".away", next);
+    EXPECT_TRUE(s.readMenu([&] { s.mouse.click(view, corner, Qt::RightButton); }, nullptr)["ブラシ集を復帰(&V)..."]);
 
     s.show(nibPane, {320, 300});
     next = s.dir + "/default.psh";
