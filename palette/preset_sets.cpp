@@ -38,6 +38,12 @@ CPresetMngrBase& TToolPresets::mngr(ePresetSet set)
 const std::string& TToolPresets::SetPath(ePresetSet set) { return mngr(set).LastPath(); }
 bool TToolPresets::SetModified(ePresetSet set) { return mngr(set).Modified(); }
 
+bool TToolPresets::CanRevert(ePresetSet set)
+{
+    std::error_code ec;
+    return SetModified(set) && !SetPath(set).empty() && std::filesystem::is_regular_file(SetPath(set), ec);
+}
+
 void TToolPresets::stamp(ePresetSet set)
 {
     const std::string& path = SetPath(set);

@@ -56,6 +56,14 @@ TPaintParam& TToolFormModel::paramFor(uint8_t mode)
     return *p;
 }
 
+void TToolFormModel::reloadBrushes()
+{
+    if (!m_source) return;
+    for (size_t mode = 0; mode < m_params.size(); ++mode)
+        if (m_params[mode])
+            if (auto brush = m_source(uint8_t(mode)); brush && brush->Mode() == mode) m_params[mode]->Read(brush.get());
+}
+
 TPaintParam& TToolFormModel::aliasParam()
 {
     m_lastBrushMode = brushMode();

@@ -48,6 +48,9 @@ public:
     // mode's built-in values.
     using TBrushSource = std::function<std::unique_ptr<TPaintParam>(uint8_t mode)>;
     void setBrushSource(TBrushSource source) { m_source = std::move(source); }
+    // The brush set was loaded afresh: every mode's alias is taken again from the source. The
+    // aliases stay where they are (the option frames look at them).
+    void reloadBrushes();
 
     // The current sub-kind (top bit cleared when read) and tool.
     uint8_t FToolSubMode = tskDrawLocus;

@@ -59,13 +59,19 @@ int TToolPresets::LoadDefaults()
 
 std::unique_ptr<TPaintParam> TToolPresets::BrushFor(uint8_t mode) const
 {
-    for (int i = 0; i < FPenMtdMngr.Count(); ++i) {
-        const CPenMethodObj* p = FPenMtdMngr.getObj(i);
-        uint8_t m;
-        if (p == nullptr || !PenMethodObjToPaintMode(*p, m) || m != mode) continue;
-        bool ok = false;
-        auto param = std::make_unique<TPaintParam>(p, ok);
-        if (ok && param->Mode() == mode) return param;
-    }
+    // The set's current brush is the one its lists show selected for its mode.
+    if (auto current = BrushAt(FPenMtdMngr.getCurIndex(), mode)) return current;
+    for (int i = 0; i < FPenMtdMngr.Count(); ++i)
+        if (auto param = BrushAt(i, mode)) return param;
     return nullptr;
+}
+
+std::unique_ptr<TPaintParam> TToolPresets::BrushAt(int index, uint8_t mode) const
+{
+    const CPenMethodObj* p = FPenMtdMngr.getObj(index);
+    uint8_t m;
+    if (p == nullptr || !PenMethodObjToPaintMode(*p, m) || m != mode) return nullptr;
+    bool ok = false;
+    auto param = std::make_unique<TPaintParam>(p, ok);
+    return ok && param->Mode() == mode ? std::move(param) : nullptr;
 }

@@ -59,6 +59,8 @@ public:
     bool RevertSet(ePresetSet set) { return LoadSet(set, SetPath(set), false); }
     const std::string& SetPath(ePresetSet set);
     bool SetModified(ePresetSet set);
+    // A revert has something to take back: the set was changed and its file is there.
+    bool CanRevert(ePresetSet set);
     // The set's file changed on disk (or went) since this palette last loaded or saved it.
     bool ChangedOnDisk(ePresetSet set);
     // One changed set at exit: written over its file without asking when overWrite and that file
@@ -70,11 +72,13 @@ public:
     // Asked before the program closes, following saveAtQuit (0 ask, 1 overwrite, 2 neither).
     bool CanClose(int saveAtQuit, const SPresetAsk& ask);
 
-    // A brush of the mode from the brush set (its first preset of that mode), nullptr when the set
-    // has none.
+    // A brush of the mode from the brush set (the set's current brush when it is of that mode, else
+    // its first preset of the mode), nullptr when the set has none.
     std::unique_ptr<TPaintParam> BrushFor(uint8_t mode) const;
 
 private:
+    // The brush at a set index when it is of the mode, else nullptr.
+    std::unique_ptr<TPaintParam> BrushAt(int index, uint8_t mode) const;
     CPresetMngrBase& mngr(ePresetSet set);
     void stamp(ePresetSet set);
     // Writes the set without a word: the set file's code (0 when written), with the system's cause

@@ -808,7 +808,7 @@ void TOptionView::buildOptionMenu()
         const ePresetSet set = grad ? psGradients : psBrushes;
         const int32_t sel = list ? list->GetSelectIndex() : -1;
         const int32_t count = list ? list->GetItemCount() : 0;
-        const std::string path = FHooks.setPath ? FHooks.setPath(set) : std::string();
+        const bool revert = FHooks.canRevert && FHooks.canRevert(set);
         const struct {
             const char* format;
             const char* name;
@@ -819,7 +819,7 @@ void TOptionView::buildOptionMenu()
             {"%sを複製(&D)%s", n, "", list && list->CanDuplicateItem(count, list, sel)},
             {"%sを削除(&R)%s", n, "...", list && list->CanDeleteItem(sel)},
             {"%sを編集(&E)%s", n, "...", list && list->CanEditItem(sel)},
-            {"%sを復帰(&V)%s", setName, "...", list && !path.empty() && list->Modified()},
+            {"%sを復帰(&V)%s", setName, "...", list && revert},
             {"%sを追加(&A)%s", setName, "...", list != nullptr},
             {"%sを保存(&S)%s", setName, "...", list != nullptr},
             {"%sの置き換え(&O)%s", setName, "...", list != nullptr},

@@ -49,9 +49,10 @@ public:
         // The bound window's text is being edited: the old layout shows the brush's values only.
         std::function<bool()> textEditing;
         // The whole-set commands of the option menu (0 revert, 1 append, 2 save, 3 replace); true
-        // when the set changed or was written. The set's last file, "" for none.
+        // when the set changed or was written. Whether a revert has a change to take back and the
+        // set's file to go back to.
         std::function<bool(ePresetSet set, int command)> setCommand;
-        std::function<std::string(ePresetSet set)> setPath;
+        std::function<bool(ePresetSet set)> canRevert;
         // The end button of the cursor-key move: the bound window ends the move and keeps it.
         std::function<void()> endKeyMove;
     };

@@ -203,7 +203,7 @@ void TFormPresetEditor::MenuSetLoadClick(QAction* sender)
         if (append) l->UpdateDisplayPosition(true);
         else l->SelectItem(0, true);
     }
-    if (gContext->afterLoad) gContext->afterLoad(ps);
+    if (gContext->afterLoad) gContext->afterLoad(ps, append);
     UpdatePathLabel();
 }
 

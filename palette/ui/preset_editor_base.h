@@ -35,8 +35,8 @@ struct SPresetEditorContext {
     std::function<bool(ePresetSet set, bool save, std::string& path)> askFile;
     // The image open dialog (icons, image nibs and bitmap tones), starting in the load folder.
     std::function<bool(std::string& path)> askImageFile;
-    // A set was loaded or appended in an editor: the palette's panes show it.
-    std::function<void(ePresetSet set)> afterLoad;
+    // A set was loaded (appended when append) in an editor: the palette's panes show it.
+    std::function<void(ePresetSet set, bool append)> afterLoad;
     // An item was applied in an editor: the palette takes it up when it is the one it uses.
     std::function<void(ePresetSet set)> afterApply;
     // The drawing colour (0x00RRGGBB) the sample strokes are painted in.

@@ -129,26 +129,54 @@ void TPenMethodListView::setPaintMode(uint8_t mode)
 {
     const uint8_t type = PaintModeToPenMethodType(mode);
     if (type >= kPenMethodTypeCount) return;
+    // The brush the set's selection leaves is the one its type comes back to.
+    rememberCurrent();
     FPaintLevel = PaintModeToPaintLevel(mode);
     setType(type);
-    if (FManager && !ShowAll()) {
-        const int32_t row = GetSelectIndex();
-        if (IsValidIndex(row)) FManager->setCurIndex(RowToIndex(row));
-    } else if (FManager && ShowAll() && typeOf(FManager->getCurIndex()) != type) {
-        // The first brush of the type, or the one last chosen for it.
-        const int32_t remembered = FPenMtdIndexs[type];
-        int32_t found = -1, n = 0;
-        for (int i = 0; i < FManager->Count(); ++i)
-            if (typeOf(i) == type) {
-                if (found < 0 || n == remembered) found = i;
-                ++n;
-            }
-        if (found >= 0) FManager->setCurIndex(found);
-    }
+    const int32_t index = IndexOfType(type);
+    if (index >= 0) FManager->setCurIndex(index);
     loadAlias();
     FLastIndex = GetSelectIndex();
     UpdateDisplayPosition(true);
     DoChange();
+}
+
+int32_t TPenMethodListView::rowInType(int32_t index) const
+{
+    const uint8_t type = typeOf(index);
+    if (type >= kPenMethodTypeCount) return -1;
+    int32_t row = -1;
+    for (int i = 0; i <= index; ++i) row += typeOf(i) == type;
+    return row;
+}
+
+void TPenMethodListView::rememberCurrent()
+{
+    const int32_t cur = FManager ? FManager->getCurIndex() : -1;
+    const uint8_t type = typeOf(cur);
+    if (type < kPenMethodTypeCount) FPenMtdIndexs[type] = rowInType(cur);
+}
+
+int32_t TPenMethodListView::IndexOfType(uint8_t type) const
+{
+    if (FManager == nullptr) return -1;
+    const int32_t cur = FManager->getCurIndex();
+    if (typeOf(cur) == type) return cur;
+    // The one last chosen for the type, or its first when that is gone.
+    const int32_t remembered = type < kPenMethodTypeCount ? FPenMtdIndexs[type] : 0;
+    int32_t found = -1, row = 0;
+    for (int i = 0; i < FManager->Count(); ++i)
+        if (typeOf(i) == type) {
+            if (found < 0 || row == remembered) found = i;
+            ++row;
+        }
+    return found;
+}
+
+void TPenMethodListView::SetReloaded()
+{
+    FPenMtdIndexs.fill(0);
+    rememberCurrent();
 }
 
 void TPenMethodListView::loadAlias()
@@ -200,11 +228,8 @@ bool TPenMethodListView::IsValidIndex(int32_t row) const { return row >= 0 && ro
 int32_t TPenMethodListView::GetSelectIndex() const
 {
     if (!allows(lvcSelect) || FManager == nullptr) return -1;
-    const int32_t cur = FManager->getCurIndex();
-    if (ShowAll()) return cur;
-    if (typeOf(cur) == FPenMtdType) return IndexToRow(cur);
-    const int32_t remembered = FPenMtdIndexs[FPenMtdType];
-    return remembered < countOfType() ? remembered : 0;
+    if (ShowAll()) return FManager->getCurIndex();
+    return IndexToRow(IndexOfType(FPenMtdType));
 }
 
 void TPenMethodListView::SetSelectIndex(int32_t row)
@@ -217,13 +242,7 @@ void TPenMethodListView::SetSelectIndex(int32_t row)
     const int32_t index = RowToIndex(row);
     FManager->setCurIndex(index);
     setType(typeOf(index));
-    FPenMtdIndexs[FPenMtdType] = IndexToRow(index) >= 0 ? IndexToRow(index) : row;
-    if (ShowAll()) {
-        // Remember its row among the brushes of its type.
-        int32_t n = -1;
-        for (int i = 0; i <= index; ++i) n += typeOf(i) == FPenMtdType;
-        FPenMtdIndexs[FPenMtdType] = n;
-    }
+    rememberCurrent();
     loadAlias();
     FLastIndex = row;
     DoChange();

@@ -46,6 +46,9 @@ public:
     // the alias from the brush then selected.
     uint8_t PaintMode() const;
     void setPaintMode(uint8_t mode);
+    // The set was loaded afresh: every type starts again at its first brush, the set's current
+    // brush's type at that brush.
+    void SetReloaded();
     // The working copy of the selected brush's parameters.
     TPaintParam& AliasRef() { return *FAliasParam; }
     // The alias written into the selected brush.
@@ -87,6 +90,14 @@ private:
     uint8_t typeOf(int32_t index) const;
     void setType(uint8_t type);
     void loadAlias();
+    // The set index of the brush the list selects for a brush type: the set's current brush when
+    // it is of that type, else the one last chosen for the type, else the type's first; -1 when the
+    // set has none of the type.
+    int32_t IndexOfType(uint8_t type) const;
+    // The row of a set index among the brushes of its type; -1 for none.
+    int32_t rowInType(int32_t index) const;
+    // The set's current brush is the one its type comes back to.
+    void rememberCurrent();
 
     TPaintLevel FPaintLevel = pl5;
     CPenMethodMngr* FManager = nullptr;

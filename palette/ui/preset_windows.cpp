@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QMenu>
 
+#include <functional>
+
+#include "base/profile.h"
 #include "brush/paint_mode_tables.h"
 #include "brush/pen_method.h"
 #include "brush/pen_shape.h"
@@ -87,7 +90,7 @@ TPresetWindows::TPresetWindows(TToolForm& palette)
     FEditorContext.askImageFile = [this](std::string& path) {
         return FPalette.imageFileDialog && FPalette.imageFileDialog(path);
     };
-    FEditorContext.afterLoad = [this](ePresetSet set) { AfterLoad(set); };
+    FEditorContext.afterLoad = [this](ePresetSet set, bool append) { AfterLoad(set, append); };
     FEditorContext.afterApply = [this](ePresetSet set) { AfterApply(set); };
     FEditorContext.drawColor = [this] { return FPalette.ForegroundColor(); };
     FEditorContext.documentImage = [this]() -> const TMTC* {
@@ -97,90 +100,94 @@ TPresetWindows::TPresetWindows(TToolForm& palette)
     SetPresetEditorContext(&FEditorContext);
 }
 
-void TPresetWindows::AddSetItems(QMenu* menu, ePresetSet set, const char* const captions[4])
+namespace {
+
+// An item of a pane's menu: it runs run, and is offered while can answers true as the menu opens.
+QAction* AddPaneItem(QMenu* menu, const char* caption, std::function<void()> run, std::function<bool()> can)
 {
-    menu->addSeparator();
-    QAction* revert = menu->addAction(QString::fromUtf8(captions[0]));
-    QObject::connect(revert, &QAction::triggered, menu, [this, set] { RevertSet(set); });
-    QObject::connect(menu->addAction(QString::fromUtf8(captions[1])), &QAction::triggered, menu,
-                     [this, set] { AppendSet(set); });
-    QObject::connect(menu->addAction(QString::fromUtf8(captions[2])), &QAction::triggered, menu,
-                     [this, set] { SaveSetAs(set); });
-    QObject::connect(menu->addAction(QString::fromUtf8(captions[3])), &QAction::triggered, menu,
-                     [this, set] { ReplaceSet(set); });
-    // Reverting needs a file the set came from.
-    QObject::connect(menu, &QMenu::aboutToShow, menu,
-                     [this, set, revert] { revert->setEnabled(!FPalette.Presets().SetPath(set).empty()); });
+    QAction* a = menu->addAction(QString::fromUtf8(caption));
+    QObject::connect(a, &QAction::triggered, menu, std::move(run));
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [a, can = std::move(can)] { a->setEnabled(can()); });
+    return a;
 }
 
-// Opens the selected item in its editor; offered only when the list lets that item be edited.
-void TPresetWindows::AddEditItem(QMenu* menu, TkVListView* list, const char* caption)
+}  // namespace
+
+void TPresetWindows::AddSetItems(QMenu* menu, ePresetSet set, const char* const captions[4], std::function<bool()> free)
 {
-    QAction* edit = menu->addAction(QString::fromUtf8(caption));
-    QObject::connect(edit, &QAction::triggered, menu, [list] { list->EditItemValue(list->SelectIndex()); });
-    QObject::connect(menu, &QMenu::aboutToShow, menu,
-                     [list, edit] { edit->setEnabled(list->CanEditItem(list->SelectIndex())); });
+    menu->addSeparator();
+    // Reverting needs a file the set came from and a change to take back.
+    AddPaneItem(menu, captions[0], [this, set] { RevertSet(set); },
+                [this, set, free] { return free() && FPalette.Presets().CanRevert(set); });
+    AddPaneItem(menu, captions[1], [this, set] { AppendSet(set); }, free);
+    AddPaneItem(menu, captions[2], [this, set] { SaveSetAs(set); }, free);
+    AddPaneItem(menu, captions[3], [this, set] { ReplaceSet(set); }, free);
 }
 
 void TPresetWindows::BuildMenus()
 {
+    // The brush and nib sets may be edited with no document, or with one that takes edits.
+    const std::function<bool()> usable = [this] { return FPalette.PresetsUsable(); };
+    TPenMethodListView* brushes = FBrushPane->List();
     auto* brush = new QMenu(FBrushPane);
-    QObject::connect(brush->addAction(QString::fromUtf8("新規ブラシ(&N)...")), &QAction::triggered, brush,
-                     [this] { FBrushPane->BtnNewClick(); });
-    QObject::connect(brush->addAction(QString::fromUtf8("ブラシを複製(&D)")), &QAction::triggered, brush, [this] {
-        TPenMethodListView* l = FBrushPane->List();
-        l->DuplicateItem(l, -1, l->SelectIndex(), true);
-    });
-    QObject::connect(brush->addAction(QString::fromUtf8("ブラシを削除(&R)...")), &QAction::triggered, brush,
-                     [this] { FBrushPane->BtnDelClick(false); });
-    AddEditItem(brush, FBrushPane->List(), "ブラシを編集(&E)...");
-    AddListTypeItems(brush, FBrushPane->List(),
+    AddPaneItem(brush, "新規ブラシ(&N)...", [this] { FBrushPane->BtnNewClick(); },
+                [=] { return usable() && brushes->CanPutItem(brushes->GetItemCount()); });
+    AddPaneItem(brush, "ブラシを複製(&D)", [brushes] { brushes->DuplicateItem(brushes, -1, brushes->SelectIndex(), true); },
+                [=] {
+                    return usable() &&
+                           brushes->CanDuplicateItem(brushes->GetItemCount(), brushes, brushes->SelectIndex());
+                });
+    AddPaneItem(brush, "ブラシを削除(&R)...", [this] { FBrushPane->BtnDelClick(false); },
+                [=] { return usable() && brushes->CanDeleteItem(brushes->SelectIndex()); });
+    AddPaneItem(brush, "ブラシを編集(&E)...", [brushes] { brushes->EditItemValue(brushes->SelectIndex()); },
+                [=] { return usable() && brushes->CanEditItem(brushes->SelectIndex()); });
+    AddListTypeItems(brush, brushes,
                    {{lvText, "テキストを表示(&1)"}, {lvIconS, "アイコン(小)を表示(&2)"}, {lvIconM, "アイコンを表示(&3)"},
                     {lvIconL, "アイコン(大)を表示(&4)"}, {lvListS, "リスト(小)を表示(&5)"}, {lvListM, "リストを表示(&6)"},
                     {lvListL, "リスト(大)を表示(&7)"}});
     brush->addSeparator();
     QAction* all = brush->addAction(QString::fromUtf8("すべてのブラシを表示(&L)"));
     all->setCheckable(true);
-    QObject::connect(all, &QAction::triggered, brush, [this](bool on) { FBrushPane->List()->setShowAll(on); });
-    QObject::connect(brush, &QMenu::aboutToShow, brush, [this, all] { all->setChecked(FBrushPane->List()->ShowAll()); });
+    QObject::connect(all, &QAction::triggered, brush, [brushes](bool on) { brushes->setShowAll(on); });
+    QObject::connect(brush, &QMenu::aboutToShow, brush, [brushes, all] { all->setChecked(brushes->ShowAll()); });
     static const char* const kBrushSet[4] = {"ブラシ集を復帰(&V)...", "ブラシ集を追加(&A)...", "ブラシ集を保存(&S)...",
                                              "ブラシ集の置き換え(&O)..."};
-    AddSetItems(brush, psBrushes, kBrushSet);
+    AddSetItems(brush, psBrushes, kBrushSet, usable);
     FBrushPane->SetPopupMenu(brush);
 
+    // A nib is duplicated, deleted or edited only once it was picked in the list since the tool
+    // last changed: until then the selection is not the brush's nib.
+    TPenNibListView* nibs = FNibPane->List();
+    const std::function<bool()> picked = [usable, nibs] { return usable() && nibs->UseSelectPreview(); };
     auto* nib = new QMenu(FNibPane);
-    QObject::connect(nib->addAction(QString::fromUtf8("新規ペン先(&N)...")), &QAction::triggered, nib,
-                     [this] { FNibPane->BtnNewClick(); });
-    QObject::connect(nib->addAction(QString::fromUtf8("ペン先を複製(&D)...")), &QAction::triggered, nib, [this] {
-        TPenNibListView* l = FNibPane->List();
-        l->DuplicateItem(l, -1, l->SelectIndex(), true);
-    });
-    QObject::connect(nib->addAction(QString::fromUtf8("ペン先を削除(&R)...")), &QAction::triggered, nib,
-                     [this] { FNibPane->BtnDelClick(false); });
-    AddEditItem(nib, FNibPane->List(), "ペン先を編集(&E)...");
-    AddListTypeItems(nib, FNibPane->List(),
+    AddPaneItem(nib, "新規ペン先(&N)...", [this] { FNibPane->BtnNewClick(); },
+                [=] { return usable() && nibs->CanPutItem(nibs->GetItemCount()); });
+    AddPaneItem(nib, "ペン先を複製(&D)...", [nibs] { nibs->DuplicateItem(nibs, -1, nibs->SelectIndex(), true); },
+                [=] { return picked() && nibs->CanDuplicateItem(nibs->GetItemCount(), nibs, nibs->SelectIndex()); });
+    AddPaneItem(nib, "ペン先を削除(&R)...", [this] { FNibPane->BtnDelClick(false); },
+                [=] { return picked() && nibs->CanDeleteItem(nibs->SelectIndex()); });
+    AddPaneItem(nib, "ペン先を編集(&E)...", [nibs] { nibs->EditItemValue(nibs->SelectIndex()); },
+                [=] { return picked() && nibs->CanEditItem(nibs->SelectIndex()); });
+    AddListTypeItems(nib, nibs,
                    {{lvIconM, "アイコンを表示(&1)..."}, {lvIconL, "アイコン(大)を表示(&2)..."},
                     {lvListM, "リストを表示(&3)..."}, {lvListL, "リスト(大)を表示(&4)..."}});
     static const char* const kNibSet[4] = {"ペン先集を復帰(&V)...", "ペン先集を追加(&A)...", "ペン先集を保存(&S)...",
                                            "ペン先集の置き換え(&O)..."};
-    AddSetItems(nib, psNibs, kNibSet);
+    AddSetItems(nib, psNibs, kNibSet, usable);
     FNibPane->SetPopupMenu(nib);
 
     auto* swatch = new QMenu(FSwatchPane);
     // A new colour starts the colour dialog at the drawing colour.
-    QAction* newColour = swatch->addAction(QString::fromUtf8("新規カラー(&N)..."));
-    QObject::connect(newColour, &QAction::triggered, swatch, [this] {
+    AddPaneItem(swatch, "新規カラー(&N)...", [this] {
         const uint32_t fg = FPalette.Model().foreground();
         FSwatchPane->List()->CreateItem(MakeColor32(uint8_t(fg), uint8_t(fg >> 8), uint8_t(fg >> 16), 255), true);
-    });
-    QObject::connect(swatch, &QMenu::aboutToShow, swatch,
-                     [this, newColour] { newColour->setEnabled(FSwatchPane->List()->CanPutItem(-1)); });
+    }, [this] { return FSwatchPane->List()->CanPutItem(-1); });
     AddListTypeItems(swatch, FSwatchPane->List(),
                    {{lvText, "テキストを表示(&1)"}, {lvIconS, "アイコン(小)を表示(&2)"}, {lvIconM, "アイコンを表示(&3)"},
                     {lvIconL, "アイコン(大)を表示(&4)"}, {lvListS, "リストを表示(&5)"}});
     static const char* const kSwatchSet[4] = {"色見本を復帰(&R)...", "色見本を追加(&A)...", "色見本を保存(&S)...",
                                               "色見本の置き換え(&O)..."};
-    AddSetItems(swatch, psSwatches, kSwatchSet);
+    AddSetItems(swatch, psSwatches, kSwatchSet, [this] { return !FSwatchPane->allowed || FSwatchPane->allowed(); });
     FSwatchPane->SetPopupMenu(swatch);
 }
 
@@ -188,7 +195,7 @@ bool TPresetWindows::RevertSet(ePresetSet set)
 {
     const std::string path = FPalette.Presets().SetPath(set);
     if (path.empty() || !FPalette.Presets().LoadSet(set, path, false)) return false;
-    AfterLoad(set);
+    AfterLoad(set, false);
     return true;
 }
 
@@ -196,7 +203,7 @@ bool TPresetWindows::AppendSet(ePresetSet set)
 {
     std::string path;
     if (!FPalette.AskPresetFile(set, false, path) || !FPalette.Presets().LoadSet(set, path, true)) return false;
-    AfterLoad(set);
+    AfterLoad(set, true);
     return true;
 }
 
@@ -204,7 +211,7 @@ bool TPresetWindows::ReplaceSet(ePresetSet set)
 {
     std::string path;
     if (!FPalette.AskPresetFile(set, false, path) || !FPalette.Presets().LoadSet(set, path, false)) return false;
-    AfterLoad(set);
+    AfterLoad(set, false);
     return true;
 }
 
@@ -214,15 +221,27 @@ bool TPresetWindows::SaveSetAs(ePresetSet set)
     return FPalette.AskPresetFile(set, true, path) && FPalette.Presets().SaveSet(set, path);
 }
 
-void TPresetWindows::AfterLoad(ePresetSet set)
+void TPresetWindows::AfterLoad(ePresetSet set, bool append)
 {
     switch (set) {
         case psBrushes: {
-            // The list shows the new set's brushes of the tool's mode; the brush being edited stays.
+            // The list shows the set's brushes of the tool's mode. After an append the brush being
+            // edited is still in the set and stays; a set loaded afresh holds none of the brushes
+            // painted with before, so each mode starts again at the brush its list shows, and the
+            // option pane with it.
             TPenMethodListView* l = FBrushPane->List();
+            TOptionView* options = FPalette.OptionView();
+            if (!append) {
+                l->SetReloaded();
+                if (options) options->oldControls()->FDrpPenMtd->SetReloaded();
+            }
             FSyncing = true;
             l->setPaintMode(l->PaintMode());
             FSyncing = false;
+            if (!append) {
+                FPalette.Model().reloadBrushes();
+                if (options) options->UpdateOptionView(true);
+            }
             FBrushPane->UpdateButtons();
             break;
         }
@@ -234,7 +253,7 @@ void TPresetWindows::AfterLoad(ePresetSet set)
             TSwatchListView* l = FSwatchPane->List();
             // A replaced palette starts at its first colour; after an append the selection stays.
             FSyncing = true;
-            if (FPalette.Presets().SetModified(psSwatches)) l->UpdateDisplayPosition(true);
+            if (append) l->UpdateDisplayPosition(true);
             else if (l->GetItemCount() > 0) l->SelectItem(0, true);
             FSyncing = false;
             break;
@@ -317,11 +336,15 @@ void TPresetWindows::BrushPickedFrom(TPenMethodListView* list)
 
 void TPresetWindows::NibPicked()
 {
-    FNibPane->List()->setUseSelectPreview(true);
+    TPenNibListView* l = FNibPane->List();
+    l->setUseSelectPreview(true);
     FNibPane->UpdateButtons();
-    const CPenShapeObj* nib = FNibPane->List()->GetItemRef(FNibPane->List()->SelectIndex());
-    if (nib == nullptr) return;
+    const CPenShapeObj* nib = l->GetItemRef(l->SelectIndex());
+    uint8_t mode;
+    if (nib == nullptr || !ToolDetailToPaintMode(mode, FPalette.ToolMode())) return;
     FPalette.Model().aliasParam().Read(nib);
+    // The brush keeps its new nib as it keeps any other change while the automatic save is on.
+    if (AppProfile().DrawToolAutoSave) FPalette.SaveAlias();
     if (TOptionView* v = FPalette.OptionView()) v->UpdateOptionView(true);
 }
 

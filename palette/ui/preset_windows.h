@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -55,10 +56,12 @@ public:
 
 private:
     void BuildMenus();
-    // The layouts a pane's menu offers, each with its caption.
-    void AddSetItems(QMenu* menu, ePresetSet set, const char* const captions[4]);
-    static void AddEditItem(QMenu* menu, TkVListView* list, const char* caption);
-    void AfterLoad(ePresetSet set);
+    // The set commands of a pane's menu (revert, append, save, replace), offered while free
+    // answers true; revert only for a changed set with a file to go back to.
+    void AddSetItems(QMenu* menu, ePresetSet set, const char* const captions[4], std::function<bool()> free);
+    // A set was loaded (appended when append): the panes show it; a brush set loaded afresh is
+    // painted with as its list shows it.
+    void AfterLoad(ePresetSet set, bool append);
     // An editor applied an item of the set: the brush that paints follows its preset.
     void AfterApply(ePresetSet set);
     void BrushPicked();

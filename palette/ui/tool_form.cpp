@@ -172,12 +172,12 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
 
     TOptionView::SHooks optionHooks;
     optionHooks.dispatchPaintParam = [this] { DispatchPaintParam(); };
-    optionHooks.saveAlias = [this] { SaveBrushAlias(FPresets.PenMtdMngr(), FModel.aliasParam()); };
+    optionHooks.saveAlias = [this] { SaveAlias(); };
     optionHooks.gradientPicked = [this] {
         FChkGrad->UpdateDisplayPosition(true);
         FChkGrad->DrawItems();
     };
-    optionHooks.setPath = [this](ePresetSet set) { return FPresets.SetPath(set); };
+    optionHooks.canRevert = [this](ePresetSet set) { return FPresets.CanRevert(set); };
     optionHooks.setCommand = [this](ePresetSet set, int command) {
         if (!FPresetWindows) return false;
         switch (command) {
@@ -504,6 +504,8 @@ bool TToolForm::SetPenNibSizePrev(bool shift)
     if (FOptionView) FOptionView->StepNibSize(false, shift);
     return true;
 }
+
+bool TToolForm::SaveAlias() { return SaveBrushAlias(FPresets.PenMtdMngr(), FModel.aliasParam()); }
 
 TNumMngr& TToolForm::NumNibRadius() { return FOptionView->oldControls()->NumNibRadius; }
 

@@ -148,6 +148,9 @@ public:
     // One step of the nib size up or down (with shift, of the minimum radius); always true.
     bool SetPenNibSizeNext(bool shift);
     bool SetPenNibSizePrev(bool shift);
+    // The brush being painted with is kept in its preset (the set's current brush when it is of
+    // the brush's mode, else the mode's first).
+    bool SaveAlias();
     // The brush-set and nib-set panes' lists and buttons are enabled as far as the window allows.
     bool PresetsUsable() const { return !FHooks.presetsUsable || FHooks.presetsUsable(); }
     void UpdatePenMtdView();

@@ -74,6 +74,22 @@ struct GuiSession {
         p.presetPath = dir;
         // The settings the window keeps (the recent files) stay in the session's folder.
         platform::SetRegistryFile(dir + "/settings.ini");
+        start();
+    }
+
+    // The program starts again over the session's folder and its stored profile, as after a quit:
+    // the main window is made afresh, with the dialogs answered as before.
+    void restart()
+    {
+        form.reset();
+        platform::SetRegistryFile(dir + "/settings.ini");
+        EXPECT_TRUE(SaveAppProfile(AppProfile()));
+        EXPECT_TRUE(LoadAppProfile(AppProfile()));
+        start();
+    }
+
+    void start()
+    {
         form = std::make_unique<TMainForm>();
         form->setNewDocumentDialog([this](TNewDocumentValue& v) {
             const std::string name = v.Name;

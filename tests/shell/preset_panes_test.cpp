@@ -400,6 +400,12 @@ TEST(PresetPanes, EditEntriesOpenTheSelectedItemsEditor)
     TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
     TPresetWindows* panes = p->PresetWindows();
+    // The nib menu edits a nib only once one was picked in the list.
+    ASSERT_NE(MenuItem(panes->NibPane(), "ペン先を編集(&E)..."), nullptr);
+    EXPECT_FALSE(MenuItem(panes->NibPane(), "ペン先を編集(&E)...")->isEnabled());
+    ShowDockView(panes->NibPane());
+    panes->NibPane()->List()->resize(200, 300);
+    ClickRow(panes->NibPane()->List(), 1);
     for (auto [pane, caption] : {std::pair<TCustomDockView*, const char*>{panes->BrushPane(), "ブラシを編集(&E)..."},
                                  {panes->NibPane(), "ペン先を編集(&E)..."}}) {
         SCOPED_TRACE(caption);

@@ -1,0 +1,394 @@
+// The brush and nib panes as a person meets them over several starts, every press through the
+// window system's entry: the brush the brush pane shows selected is the one that paints from the
+// first stroke after a start, a nib picked in the nib pane stays in the brush while the automatic
+// save is on, the panes' menus offer only what can be done, and a brush set loaded afresh is painted
+// with as its list shows it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+
+#include "brush/paint_mode_tables.h"
+#include "brush/paint_param.h"
+#include "brush/pen_method.h"
+#include "brush/pen_shape.h"
+#include "controls/ui/aspect_rotation.h"
+#include "controls/ui/dock_float_form.h"
+#include "controls/ui/dock_view.h"
+#include "controls/ui/item_picker.h"
+#include "palette/ui/brush_option_frame.h"
+#include "palette/ui/option_view.h"
+#include "palette/ui/pane_host.h"
+#include "palette/ui/preset_list_views.h"
+#include "palette/ui/preset_panes.h"
+#include "palette/ui/preset_windows.h"
+#include "palette/ui/tool_form.h"
+#include "tests/shell/replay_check.h"
+#include "tests/shell/system_input.h"
+
+namespace {
+
+bool Contains(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
+
+// The profile as it was before the session, given back after it.
+struct KeptProfile {
+    const CAppProfile kept = AppProfile();
+    ~KeptProfile() { AppProfile() = kept; }
+};
+
+struct PanesSession : KeptProfile, GuiSession {
+    TSystemMouse mouse;
+
+    PanesSession()
+    {
+        // A changed set is written over its file at the quit without a question.
+        AppProfile().PresetSaveAsQuit = 1;
+        AppProfile().FloatFormCount = 0;
+    }
+    TToolForm* tools() { return palette(); }
+    TPresetWindows* sets() { return palette()->PresetWindows(); }
+    TPenMethodListView* brushes() { return sets()->BrushPane()->List(); }
+    TPenNibListView* nibs() { return sets()->NibPane()->List(); }
+    TFrameOptBrushUtil& frame() { return *palette()->OptionView()->brushFrame(); }
+    CPenMethodMngr& brushSet() { return palette()->Presets().PenMtdMngr(); }
+
+    // The pane's tab forward in its window, and the window where the pointer finds it.
+    void show(TCustomDockView* pane, QPoint at)
+    {
+        ASSERT_NE(WaitForPanes(*form), nullptr);
+        ShowDockView(pane);
+        pane->DockFloatForm()->move(at);
+        QApplication::processEvents();
+    }
+
+    // A click on a row of a list as the list shows it now, off its name (a press there renames).
+    void clickRow(TkVListView* l, int32_t row)
+    {
+        l->UpdateDisplayFirst(row, true);
+        QApplication::processEvents();
+        for (int32_t y = 0; y < l->height(); ++y)
+            for (int32_t x = 0; x < l->width(); ++x)
+                if (l->PointToIndex(x, y) == row && l->IsCheckArea(x, y) == lhItem && !Contains(l->GetNameRect(row), x, y)) {
+                    mouse.click(l, {x, y});
+                    return;
+                }
+        ADD_FAILURE() << "row " << row << " is not shown";
+    }
+
+    int32_t rowNamed(TPenMethodListView* l, const std::string& name)
+    {
+        for (int32_t r = 0; r < l->GetItemCount(); ++r)
+            if (l->GetItemName(r) == name) return r;
+        return -1;
+    }
+
+    // A press on the pane's menu button (▾): while the menu is open, each item's caption and
+    // whether it is offered; then the item named pick is chosen there, or the menu is closed.
+    std::map<std::string, bool> openMenu(TCustomDockView* pane, const char* pick = nullptr)
+    {
+        TDockViewManager* strip = pane->DockViewManager();
+        if (strip == nullptr) {
+            ADD_FAILURE() << "the pane has no strip";
+            return {};
+        }
+        return readMenu([&] { mouse.click(strip, {strip->width() - 11, strip->height() / 2 + (strip->First() ? 0 : 2)}); },
+                        pick);
+    }
+
+    // The menu that open brings up (a nested loop or a popup): its items as openMenu gives them.
+    std::map<std::string, bool> readMenu(const std::function<void()>& open, const char* pick)
+    {
+        std::map<std::string, bool> items;
+        bool done = false;
+        auto* poll = new QTimer;
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, [&, poll, tries = 0]() mutable {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr && ++tries < 1000) return;
+            poll->stop();
+            poll->deleteLater();
+            done = true;
+            if (menu == nullptr) return;
+            QAction* chosen = nullptr;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator() || !a->isVisible()) continue;
+                items[a->text().toStdString()] = a->isEnabled();
+                if (pick != nullptr && a->text() == QString::fromUtf8(pick)) chosen = a;
+            }
+            if (chosen != nullptr && chosen->isEnabled())
+                mouse.click(menu, menu->actionGeometry(chosen).center());
+            else
+                menu->close();
+        });
+        poll->start();
+        open();
+        for (int i = 0; i < 2000 && !done; ++i) QTest::qWait(5);
+        QApplication::processEvents();
+        if (items.empty()) ADD_FAILURE() << "no menu opened";
+        return items;
+    }
+
+    // The brush FatPen: a copy of the pencil's first brush, 12 px, density 33 %, flattened by half
+    // and turned 45°, appended to the set.
+    void makeFatPen()
+    {
+        TPenMethodListView* l = brushes();
+        ASSERT_EQ(l->PaintMode(), pmPencil5);
+        CPenMethodMngr& set = brushSet();
+        const int32_t index = set.appendMethodDup(l->GetPenMtdObjRef(0));
+        ASSERT_GE(index, 0);
+        bool ok = false;
+        TPaintParam fat(set.getObj(index), ok);
+        ASSERT_TRUE(ok);
+        fat.FItemName = "FatPen";
+        fat.FRadius = 12.0f;
+        fat.FDensity = 0.33f;
+        fat.FAspect = 0.5f;
+        fat.FRotation = 45.0f;
+        ASSERT_TRUE(fat.Write(set.getObj(index)));
+        set.setModified(true);
+    }
+
+    // A stroke across the middle of a fresh document: the pixels it painted.
+    std::vector<uint32_t> stroke()
+    {
+        TDrawWindow* w = newDocument(240, 160);
+        if (w == nullptr) return {};
+        const QPoint mid = w->canvas()->rect().center();
+        mouse.drag(w, mid - QPoint(60, 0), mid + QPoint(60, 0));
+        EXPECT_TRUE(GuiSession::settle(w));
+        std::vector<uint32_t> px = MergedRGB(w);
+        w->setModified(false);
+        w->close();
+        QApplication::processEvents();
+        return px;
+    }
+};
+
+// What a stroke painted: how many pixels, how many of them solid black, and how tall the band is.
+struct SPainted {
+    int painted = 0, black = 0, rows = 0;
+};
+SPainted Measure(const std::vector<uint32_t>& px, int32_t width)
+{
+    SPainted m;
+    std::vector<bool> row(px.size() / size_t(width), false);
+    for (size_t i = 0; i < px.size(); ++i) {
+        if (px[i] == 0xFFFFFFu) continue;
+        ++m.painted;
+        m.black += px[i] == 0;
+        row[i / size_t(width)] = true;
+    }
+    m.rows = int(std::count(row.begin(), row.end(), true));
+    return m;
+}
+
+// FatPen, left selected when the program quit, is what the brush pane shows selected at the next
+// start, what the option pane shows and what the first stroke paints: thin and light, not the
+// pencil's wide solid black; a click on it keeps it.
+TEST(BrushNibPanes, TheBrushSelectedAtTheQuitPaintsAfterTheNextStart)
+{
+    PanesSession s;
+    ASSERT_NE(s.tools(), nullptr);
+    ASSERT_TRUE(s.tools()->Presets().SaveSet(psBrushes, s.dir + "/default.pmt"));
+    s.show(s.sets()->BrushPane(), {320, 300});
+    s.makeFatPen();
+    const int32_t fat = s.rowNamed(s.brushes(), "FatPen");
+    ASSERT_GT(fat, 0);
+    s.clickRow(s.brushes(), 0);
+    s.clickRow(s.brushes(), fat);
+    ASSERT_EQ(s.tools()->Model().aliasParam().FItemName, "FatPen");
+    const std::string pencil = s.brushes()->GetItemName(0);
+    const SPainted before = Measure(s.stroke(), 240);
+
+    CtrlKeyClick(s.form->windowHandle(), Qt::Key_Q, 24, 'q', "\x11");
+    ASSERT_FALSE(s.form->isVisible());
+    s.restart();
+    ASSERT_NE(s.tools(), nullptr);
+    s.show(s.sets()->BrushPane(), {320, 300});
+    // The pencil picked on the palette.
+    TkVGlyphButton* button = s.tools()->KindButton(tkPencil);
+    s.mouse.click(button, {6, button->height() / 2});
+    ASSERT_EQ(s.tools()->ToolMode(), tdPencil5);
+    TPenMethodListView* l = s.brushes();
+    ASSERT_EQ(l->GetItemName(l->SelectIndex()), "FatPen");
+    EXPECT_EQ(s.frame().toolNameLabel()->text().toStdString(), "FatPen");
+    EXPECT_FLOAT_EQ(s.frame().row(eBrushControl::maxRadius).num.Value(), 12.0f);
+    EXPECT_FLOAT_EQ(s.frame().row(eBrushControl::density).num.Value(), 33.0f);
+    const SPainted after = Measure(s.stroke(), 240);
+    EXPECT_GT(after.painted, 0);
+    EXPECT_EQ(after.black, before.black);
+    EXPECT_EQ(after.black, 0);
+    EXPECT_EQ(after.rows, before.rows);
+
+    // The eraser and back: the list comes back to it, and it still paints.
+    TkVGlyphButton* eraser = s.tools()->KindButton(tkEraser);
+    s.mouse.click(eraser, {6, eraser->height() / 2});
+    ASSERT_EQ(s.tools()->ToolMode(), tdEraser5);
+    s.mouse.click(button, {6, button->height() / 2});
+    ASSERT_EQ(l->GetItemName(l->SelectIndex()), "FatPen");
+    EXPECT_FLOAT_EQ(s.frame().row(eBrushControl::maxRadius).num.Value(), 12.0f);
+
+    // A click on it changes nothing; the pencil's own brush and back give it again.
+    s.clickRow(l, l->SelectIndex());
+    EXPECT_FLOAT_EQ(s.frame().row(eBrushControl::maxRadius).num.Value(), 12.0f);
+    s.clickRow(l, s.rowNamed(l, pencil));
+    EXPECT_NE(s.frame().row(eBrushControl::maxRadius).num.Value(), 12.0f);
+    EXPECT_GT(Measure(s.stroke(), 240).black, 0);
+    s.clickRow(l, s.rowNamed(l, "FatPen"));
+    EXPECT_FLOAT_EQ(s.frame().row(eBrushControl::maxRadius).num.Value(), 12.0f);
+    EXPECT_EQ(Measure(s.stroke(), 240).rows, before.rows);
+}
+
+// With the automatic save on, a nib picked in the nib pane goes into the selected brush, and the
+// brush keeps it: after another brush and back it shows and paints the picked nib.
+TEST(BrushNibPanes, ANibPickedInTheNibPaneStaysInTheBrushWithTheAutomaticSave)
+{
+    PanesSession s;
+    AppProfile().DrawToolAutoSave = true;
+    ASSERT_NE(s.tools(), nullptr);
+    s.show(s.sets()->BrushPane(), {320, 300});
+    s.makeFatPen();
+    TPenMethodListView* l = s.brushes();
+    s.clickRow(l, s.rowNamed(l, "FatPen"));
+    const SPainted fat = Measure(s.stroke(), 240);
+
+    // A nib of 20 px turned 90°, picked in the nib pane.
+    TPaintParam shape{uint8_t(pmPencil5)};
+    shape.FRadius = 20.0f;
+    shape.FAspect = 0.5f;
+    shape.FRotation = 90.0f;
+    auto nib = std::make_unique<CPenShapeObj>();
+    ASSERT_TRUE(shape.Write(nib.get()));
+    const int32_t row = s.tools()->Presets().PenNibMngr().appendShape(std::move(nib));
+    ASSERT_GE(row, 0);
+    s.show(s.sets()->NibPane(), {320, 300});
+    s.nibs()->DrawItems();
+    s.clickRow(s.nibs(), row);
+    EXPECT_FLOAT_EQ(s.frame().row(eBrushControl::maxRadius).num.Value(), 20.0f);
+    EXPECT_FLOAT_EQ(s.frame().aspRot()->Rotation(), 90.0f);
+    const SPainted picked = Measure(s.stroke(), 240);
+    EXPECT_NE(picked.rows, fat.rows);
+
+    s.show(s.sets()->BrushPane(), {320, 300});
+    s.clickRow(l, 0);
+    s.clickRow(l, s.rowNamed(l, "FatPen"));
+    EXPECT_EQ(s.frame().toolNameLabel()->text().toStdString(), "FatPen");
+    EXPECT_FLOAT_EQ(s.frame().row(eBrushControl::maxRadius).num.Value(), 20.0f);
+    EXPECT_FLOAT_EQ(s.frame().aspRot()->Rotation(), 90.0f);
+    EXPECT_FLOAT_EQ(s.frame().row(eBrushControl::density).num.Value(), 33.0f);
+    EXPECT_EQ(Measure(s.stroke(), 240).rows, picked.rows);
+}
+
+// The sets' revert is offered only for a set changed since it was read or written, with its file
+// there: not after a start, a save or a restart; the nib menu's duplicate, delete and edit only
+// once a nib was picked since the start or the last tool change.
+TEST(BrushNibPanes, ThePanesMenusOfferOnlyWhatCanBeDone)
+{
+    PanesSession s;
+    ASSERT_NE(s.tools(), nullptr);
+    std::string next;
+    const auto answerWith = [&s, &next] {
+        s.tools()->presetFileDialog = [&next](std::string& out, ePresetSet, bool, const std::string&,
+                                              const std::string&) {
+            out = next;
+            return !next.empty();
+        };
+    };
+    answerWith();
+    TBrushPane* brushPane = s.sets()->BrushPane();
+    TPenNibPane* nibPane = s.sets()->NibPane();
+    const char* kBrushRevert = "ブラシ集を復帰(&V)...";
+    const char* kNibRevert = "ペン先集を復帰(&V)...";
+    s.show(brushPane, {320, 300});
+    EXPECT_FALSE(s.openMenu(brushPane)[kBrushRevert]) << "a start";
+    next = s.dir + "/default.pmt";
+    s.openMenu(brushPane, "ブラシ集を保存(&S)...");
+    ASSERT_EQ(s.tools()->PenMtdPath(), next);
+    EXPECT_FALSE(s.openMenu(brushPane)[kBrushRevert]) << "a save";
+    s.makeFatPen();
+    EXPECT_TRUE(s.openMenu(brushPane)[kBrushRevert]) << "a change";
+    // With its file gone there is nothing to go back to, here or in the option pane's menu.
+    std::filesystem::rename(next, next + ".away");
+    EXPECT_FALSE(s.openMenu(brushPane)[kBrushRevert]) << "no file";
+    TCustomDockView* options = s.tools()->OptionDockView();
+    s.show(options, {40, 40});
+    TOptionView* view = s.tools()->OptionView();
+    const QPoint corner(4, view->height() - 4);
+    EXPECT_FALSE(s.readMenu([&] { s.mouse.click(view, corner, Qt::RightButton); }, nullptr)["ブラシ集を復帰(&V)..."])
+        << "no file";
+    std::filesystem::rename(next + ".away", next);
+    EXPECT_TRUE(s.readMenu([&] { s.mouse.click(view, corner, Qt::RightButton); }, nullptr)["ブラシ集を復帰(&V)..."]);
+
+    s.show(nibPane, {320, 300});
+    next = s.dir + "/default.psh";
+    s.openMenu(nibPane, "ペン先集を保存(&S)...");
+    ASSERT_EQ(s.tools()->PenNibPath(), next);
+    std::map<std::string, bool> items = s.openMenu(nibPane);
+    EXPECT_FALSE(items[kNibRevert]);
+    EXPECT_TRUE(items["新規ペン先(&N)..."]);
+    for (const char* c : {"ペン先を複製(&D)...", "ペン先を削除(&R)...", "ペン先を編集(&E)..."}) EXPECT_FALSE(items[c]) << c;
+    s.clickRow(s.nibs(), 1);
+    items = s.openMenu(nibPane);
+    for (const char* c : {"ペン先を複製(&D)...", "ペン先を削除(&R)...", "ペン先を編集(&E)..."}) EXPECT_TRUE(items[c]) << c;
+    TkVGlyphButton* eraser = s.tools()->KindButton(tkEraser);
+    s.mouse.click(eraser, {6, eraser->height() / 2});
+    ASSERT_EQ(s.tools()->ToolMode(), tdEraser5);
+    items = s.openMenu(nibPane);
+    for (const char* c : {"ペン先を複製(&D)...", "ペン先を削除(&R)...", "ペン先を編集(&E)..."})
+        EXPECT_FALSE(items[c]) << c << " after a tool change";
+
+    // The changed brush set is written at the quit; after the restart nothing is left to revert.
+    CtrlKeyClick(s.form->windowHandle(), Qt::Key_Q, 24, 'q', "\x11");
+    ASSERT_FALSE(s.form->isVisible());
+    s.restart();
+    ASSERT_NE(s.tools(), nullptr);
+    answerWith();
+    s.show(s.sets()->BrushPane(), {320, 300});
+    EXPECT_FALSE(s.openMenu(s.sets()->BrushPane())[kBrushRevert]) << "a restart";
+    s.show(s.sets()->NibPane(), {320, 300});
+    items = s.openMenu(s.sets()->NibPane());
+    EXPECT_FALSE(items[kNibRevert]) << "a restart";
+    EXPECT_FALSE(items["ペン先を編集(&E)..."]) << "a restart";
+}
+
+// A brush set put in place of the one in use is painted with as its list shows it: the option pane
+// and the strokes follow the brush the list selects, not the brush of the set that went.
+TEST(BrushNibPanes, TheOptionPaneFollowsTheListAfterTheSetIsReplaced)
+{
+    PanesSession s;
+    ASSERT_NE(s.tools(), nullptr);
+    const std::string plain = s.dir + "/plain.pmt";
+    ASSERT_TRUE(s.tools()->Presets().SaveSet(psBrushes, plain));
+    TPenMethodListView* l = s.brushes();
+    const std::string pencil = l->GetItemName(0);
+    const float pencilRadius = s.frame().row(eBrushControl::maxRadius).num.Value();
+    const SPainted plainStroke = Measure(s.stroke(), 240);
+    s.show(s.sets()->BrushPane(), {320, 300});
+    s.makeFatPen();
+    s.clickRow(l, s.rowNamed(l, "FatPen"));
+    ASSERT_FLOAT_EQ(s.frame().row(eBrushControl::maxRadius).num.Value(), 12.0f);
+
+    s.tools()->presetFileDialog = [&plain](std::string& out, ePresetSet, bool, const std::string&,
+                                           const std::string&) {
+        out = plain;
+        return true;
+    };
+    s.openMenu(s.sets()->BrushPane(), "ブラシ集の置き換え(&O)...");
+    ASSERT_EQ(l->GetItemCount(), 1);
+    EXPECT_EQ(l->SelectIndex(), 0);
+    EXPECT_EQ(s.frame().toolNameLabel()->text().toStdString(), pencil);
+    EXPECT_FLOAT_EQ(s.frame().row(eBrushControl::maxRadius).num.Value(), pencilRadius);
+    EXPECT_EQ(s.tools()->Model().aliasParam().FItemName, pencil);
+    const SPainted after = Measure(s.stroke(), 240);
+    EXPECT_EQ(after.rows, plainStroke.rows);
+    EXPECT_EQ(after.black, plainStroke.black);
+}
+
+}  // namespace
