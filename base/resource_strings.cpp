@@ -362,6 +362,9 @@ const char* LoadResString(TResString id)
     case rsNewWindowFailed: return "新規ウインドウの作成に失敗しました";
     case rsImageOpenFailedFmt: return "画像ファイルを開くことができませんでした\r    path = %s";
     case rsResolutionPulledInFmt: return "解像度 %d dpi は扱えないため %d dpi として開きました\r    path = %s";
+    case rsPictureCutFmt:
+        return "画像が大きすぎるため %d x %d を %d x %d に切り詰めて開きました\r"
+               "元の画像を残すため、保存するときは保存先を選んでください\r    path = %s";
     case rsTwoWordsFmt: return "%s %s";
     case rsAntialiasView: return "アンチエイリアス表示";
     case rsEnabled: return "有効";

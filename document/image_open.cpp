@@ -130,6 +130,7 @@ public:
     bool begin(const sablewick::ImageInfo& info) override
     {
         fileWidth = info.width;
+        fileHeight = info.height;
         statedDpi = info.dpiX;
         width = std::min(info.width, kMaxPaperEdge);
         height = std::min(info.height, kMaxPaperEdge);
@@ -176,13 +177,13 @@ public:
     // The layer holds every row of the picture.
     bool complete() const { return !failed && image && bandTop >= height; }
 
-    int32_t width = 0, height = 0, statedDpi = 0;
+    int32_t width = 0, height = 0, statedDpi = 0, fileWidth = 0, fileHeight = 0;
 
 private:
     TPaper& paper;
     const std::string& name;
     CBlockVMTC* image = nullptr;
-    int32_t fileWidth = 0, unit = 32, bandTop = 0;
+    int32_t unit = 32, bandTop = 0;
     bool failed = false;
     std::vector<uint32_t> band, whole, spare;
 };
@@ -204,7 +205,7 @@ bool BuildDocumentFromImage(TPaper& paper, const std::string& name, const TMTC& 
     return true;
 }
 
-bool OpenImageFileAsDocument(TPaper& paper, const std::string& path, const std::string& name)
+bool OpenImageFileAsDocument(TPaper& paper, const std::string& path, const std::string& name, sSize* pictureSize)
 {
     try {
         const eImportKind kind = ImportKindOfPath(path);
@@ -216,12 +217,14 @@ bool OpenImageFileAsDocument(TPaper& paper, const std::string& path, const std::
             ActiveLayerData(paper)->updateMipmapCaches();
             FinishDocument(paper, target.width, target.height);
             WarnResolutionPulledIn(path, target.statedDpi);
+            if (pictureSize) *pictureSize = {target.fileWidth, target.fileHeight};
             return true;
         }
         int dpi = 0, stated = 0;
         const std::unique_ptr<TMTC> img = LoadImageFile(path, &dpi, &stated);
         if (!img || !BuildDocumentFromImage(paper, name, *img, dpi)) return false;
         WarnResolutionPulledIn(path, stated);
+        if (pictureSize) *pictureSize = {img->Width(), img->Height()};
         return true;
     } catch (const std::bad_alloc&) {
         return false;

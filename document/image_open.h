@@ -10,6 +10,7 @@
 class TMTC;
 class TPaper;
 struct SOlyHeader;
+struct sSize;
 
 // Builds the document in paper from image (resolution dpi, caption name). With the header of a
 // pasted layer the canvas takes the header's view size, the layer its attributes and title, and
@@ -20,5 +21,7 @@ bool BuildDocumentFromImage(TPaper& paper, const std::string& name, const TMTC& 
 // Reads the image file at path (the kind by its extension, as LoadImageFile chooses) into a new
 // document in paper, the same document BuildDocumentFromImage makes of the picture LoadImageFile
 // gives. A PNG file is decoded straight into the layer. False for a file that cannot be read as
-// the image its name says; paper is then to be discarded.
-bool OpenImageFileAsDocument(TPaper& paper, const std::string& path, const std::string& name);
+// the image its name says; paper is then to be discarded. pictureSize, when given, receives the
+// size of the picture in the file, larger than the document's where the picture was cut.
+bool OpenImageFileAsDocument(TPaper& paper, const std::string& path, const std::string& name,
+                             sSize* pictureSize = nullptr);

@@ -703,12 +703,12 @@ TDrawWindow* TMainForm::openWPB(const std::string& path)
     return w;
 }
 
-TDrawWindow* TMainForm::openImage(const std::string& path)
+TDrawWindow* TMainForm::openImage(const std::string& path, sSize& picture)
 {
     // The picture is read straight into the new window's document: it is never held twice.
     TDrawWindow* w = CreateMDIChild(path);
     if (!w) return nullptr;
-    if (!w->attachImageFile(path)) {
+    if (!w->attachImageFile(path, &picture)) {
         // A file that cannot be read as the image its name says is reported, not passed over; the
         // window made for it is gone before the warning shows, as if it had never been made.
         delete w;
@@ -744,12 +744,13 @@ TDrawWindow* TMainForm::openFile(const std::string& given)
         if (open && !open->closeDiscardingChanges()) return open;
     }
     TDrawWindow* w = nullptr;
+    sSize picture{};
     const frmtType kind = GetFormatTypeByExt(path);
     switch (kind) {
         case frmtKVI: w = openKVI(path); break;
         case frmtBMP:
         case frmtJPEG:
-        case frmtPNG: w = openImage(path); break;
+        case frmtPNG: w = openImage(path, picture); break;
         case frmtPSD: w = openPSD(path); break;
         case frmtWPB: w = openWPB(path); break;
         case frmtKES:
@@ -763,10 +764,13 @@ TDrawWindow* TMainForm::openFile(const std::string& given)
     }
     if (w == nullptr) return nullptr;
     // A played recording is a new document: it has no file to be saved back to. An older layered
-    // document cannot be saved back where it came from either: it keeps its name but gets no path,
-    // so that saving asks for one.
+    // document cannot be saved back where it came from either, nor a picture cut to the largest
+    // paper, whose file holds more than the document: each keeps its name but gets no path, so
+    // that saving asks for one.
     const bool recording = kind == frmtWPE || (kind >= frmtKES && kind <= frmtKE5);
-    if (kind == frmtWPB) {
+    const sSize held = w->document()->PaperSize();
+    const bool cut = picture.x > held.x || picture.y > held.y;
+    if (kind == frmtWPB || cut) {
         w->setFilePath(std::string());
         w->document()->setFilename(path);
     } else if (!recording) {
@@ -780,6 +784,9 @@ TDrawWindow* TMainForm::openFile(const std::string& given)
     }
     paletteAttach(w);
     updateActions();
+    if (cut)
+        ShowWarningMessage(
+            FormatResString(rsPictureCutFmt, picture.x, picture.y, held.x, held.y, path.c_str()));
     return w;
 }
 

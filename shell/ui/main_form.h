@@ -311,7 +311,9 @@ private:
     void savePanes(CAppProfile& p);
     TDrawWindow* openIntoNewWindow(const std::string& path, const std::function<std::string(TPaper&)>& load);
     TDrawWindow* openKVI(const std::string& path);
-    TDrawWindow* openImage(const std::string& path);
+    // A flat picture; picture receives its own size, which the document's is smaller than where it
+    // was cut to the largest paper.
+    TDrawWindow* openImage(const std::string& path, sSize& picture);
     // Layered PSD files and the older layered file, each with its own reader.
     TDrawWindow* openPSD(const std::string& path);
     TDrawWindow* openWPB(const std::string& path);

@@ -178,7 +178,9 @@ TEST(ImageOpen, PngOpensAsTheFormerBuildMadeIt)
         const std::string path = TempPath("open_case.png");
         ASSERT_TRUE(WritePng(path, c.w, c.h, c.grey, c.interlaced, seed++));
         auto opened = NewPaper();
-        ASSERT_TRUE(OpenImageFileAsDocument(*opened, path, "picture"));
+        sSize picture{};
+        ASSERT_TRUE(OpenImageFileAsDocument(*opened, path, "picture", &picture));
+        EXPECT_EQ(picture, (sSize{c.w, c.h}));
         auto former = NewPaper();
         int dpi = 0;
         const std::unique_ptr<TMTC> img = LoadImageFile(path, &dpi);

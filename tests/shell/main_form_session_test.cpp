@@ -258,7 +258,7 @@ TEST(MainFormSession, HostileOpens)
         ASSERT_EQ(s.warnings.size(), 1u) << c.path;
         EXPECT_NE(s.warnings.front().find(c.path), std::string::npos) << s.warnings.front();
     }
-    // A picture wider than any document opens cut to the largest paper.
+    // A picture wider than any document opens cut to the largest paper, and says so.
     const std::string wide = s.dir + "/wide.png";
     std::vector<uint32_t> px(size_t(12000) * 300);
     for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t((i % 12000) * 37 % 251);
@@ -270,7 +270,7 @@ TEST(MainFormSession, HostileOpens)
     ASSERT_TRUE(GuiSession::settle(big));
     std::lock_guard lk(big->documentLock());
     EXPECT_EQ(big->document()->GetVRAM()->pixelAt(9999, 5)->all & kRGB, px[5 * 12000 + 9999] & kRGB);
-    EXPECT_TRUE(s.warnings.empty());
+    EXPECT_EQ(s.warnings.size(), 1u);
 }
 
 // Opening a path that is open: exactly that path (case counts), and only a changed one asks.

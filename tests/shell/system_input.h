@@ -136,11 +136,12 @@ private:
 };
 
 // A key pressed and let go as the X server reports it (its key code and symbol), alone or with
-// Ctrl held.
-inline void KeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, const char* text)
+// Ctrl held. A key of the keypad comes with the keypad's modifier.
+inline void KeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, const char* text,
+                     Qt::KeyboardModifiers keypad = Qt::NoModifier)
 {
     for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
-        QWindowSystemInterface::handleExtendedKeyEvent(to, t, key, Qt::NoModifier, code, sym, 0, text);
+        QWindowSystemInterface::handleExtendedKeyEvent(to, t, key, keypad, code, sym, 0, text);
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
@@ -153,4 +154,14 @@ inline void CtrlKeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, cons
     QWindowSystemInterface::handleExtendedKeyEvent(to, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 37,
                                                    0xffe3, 4, "");
     QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+// A click of the mouse on the title bar of document w.
+inline void ClickTitleBar(TDrawWindow* w)
+{
+    QWidget* top = w->window();
+    const QPoint at = w->mapTo(top, QPoint(w->width() / 2, w->widget()->y() / 2));
+    ASSERT_EQ(top->childAt(at), w);
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
 }

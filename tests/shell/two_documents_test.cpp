@@ -142,20 +142,6 @@ TEST(TwoDocuments, SpaceHeldTakesTheHandOverEitherDocument)
     }
 }
 
-namespace {
-
-// A click of the mouse on the title bar of document w.
-void ClickTitleBar(TDrawWindow* w)
-{
-    QWidget* top = w->window();
-    const QPoint at = w->mapTo(top, QPoint(w->width() / 2, w->widget()->y() / 2));
-    ASSERT_EQ(top->childAt(at), w);
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
-    QApplication::processEvents();
-}
-
-}  // namespace
-
 // Ctrl+T in one document and its layer dragged and moved by a key, then another document takes
 // over: by a click on its title bar, on its canvas by the mouse or the pen (also with the main
 // window inactive, where the window system makes no document the active one), by Ctrl+Tab or by a

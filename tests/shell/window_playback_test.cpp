@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPointer>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "tests/events/wpe_stream_builder.h"
 #include "tests/shell/mixed_recording.h"
 #include "tests/shell/replay_check.h"
+#include "tests/shell/system_input.h"
 #include "brush/paint_param.h"
 #include "palette/pane_layout.h"
 #include "palette/play_display.h"
@@ -799,6 +801,54 @@ TEST_F(WindowPlayback, ThePaceKeysServeWhileAPlayedStrokeRuns)
     ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].Reason, rrEnd);
+}
+
+// Enter, the keypad's Enter and Esc pause a playing recording and set it going again, typed as the
+// window system delivers keys after a press on the document's title bar or on the empty area
+// around it, in a played stroke and between two.
+TEST_F(WindowPlayback, EnterAndEscPauseAndResumeAPlayingRecording)
+{
+    struct SKey {
+        const char* name;
+        int key;
+        uint32_t code, sym;
+        const char* text;
+        Qt::KeyboardModifiers keypad;
+    };
+    const SKey keys[] = {{"Return", Qt::Key_Return, 36, 0xff0d, "\r", {}},
+                         {"keypad Enter", Qt::Key_Enter, 104, 0xff8d, "\r", Qt::KeypadModifier},
+                         {"Esc", Qt::Key_Escape, 9, 0xff1b, "\x1b", {}}};
+    for (const bool onTitleBar : {true, false}) {
+        SCOPED_TRACE(onTitleBar ? "title bar" : "empty area");
+        AppProfile().eventWait = 32;
+        QPointer<TDrawWindow> w = Open(recording);
+        ASSERT_TRUE(w);
+        QWidget* top = s.form.get();
+        if (onTitleBar) {
+            ClickTitleBar(w);
+        } else {
+            QWidget* area = s.form->mdiArea()->viewport();
+            const QPoint at(area->width() - 5, area->height() - 5);
+            ASSERT_EQ(top->childAt(area->mapTo(top, at)), area);
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, area->mapTo(top, at));
+            QApplication::processEvents();
+        }
+        for (const SKey& k : keys) {
+            for (const bool inStroke : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << k.name << (inStroke ? " in a stroke" : " between strokes"));
+                ASSERT_TRUE(RunUntil([&] { return Stroking(w) == inStroke; }));
+                KeyClick(top->windowHandle(), k.key, k.code, k.sym, k.text, k.keypad);
+                EXPECT_TRUE(w->isEventPlayPaused());
+                KeyClick(top->windowHandle(), k.key, k.code, k.sym, k.text, k.keypad);
+                EXPECT_FALSE(w->isEventPlayPaused());
+                ASSERT_TRUE(w->isEventPlaying());
+            }
+        }
+        AppProfile().eventWait = 0;
+        ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+        w->close();
+        QApplication::processEvents();
+    }
 }
 
 // With the old option layout the option pane itself shows the playback: its play controls stand

@@ -80,8 +80,9 @@ public:
                     const std::string* title = nullptr);
     // A new document from the clipboard's picture, its layer attributes and copied area.
     bool attachClipboard(const TMTC& tc);
-    // The same from the image file at path, read straight into the document.
-    bool attachImageFile(const std::string& path);
+    // The same from the image file at path, read straight into the document; pictureSize receives
+    // the picture's own size.
+    bool attachImageFile(const std::string& path, sSize* pictureSize = nullptr);
 
     // ---- view (geometry, rendering) ----
     TViewGeometry& view() { return m_view; }

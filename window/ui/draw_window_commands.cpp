@@ -438,12 +438,12 @@ bool TDrawWindow::attachFile(const std::string& path, const TMTC& tc, int32_t dp
     return true;
 }
 
-bool TDrawWindow::attachImageFile(const std::string& path)
+bool TDrawWindow::attachImageFile(const std::string& path, sSize* pictureSize)
 {
     if (!paper) return false;
     {
         std::lock_guard lk(m_docMutex);
-        if (!OpenImageFileAsDocument(*paper, path, path)) return false;
+        if (!OpenImageFileAsDocument(*paper, path, path, pictureSize)) return false;
     }
     afterAttach(path);
     return true;
