@@ -396,10 +396,11 @@ sFPos TSelectTransform::mapPoint(int32_t k, float x, float y) const
     return m.blend(x, y, h, hv);
 }
 
-void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box)
+void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box, int32_t rowStart, bool exact)
 {
     c.k = k;
     c.box = box;
+    c.exact = exact;
     c.stride = size_t(box.x1 - box.x0 + 1);
     // Every entry is written below.
     c.pos.resize(c.stride * size_t(box.y1 - box.y0 + 1));
@@ -412,13 +413,35 @@ void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box)
             for (int32_t x = box.x0; x <= box.x1; ++x, ++out) *out = m.affineOk ? m.affinePos(float(x), fy) : sFPos{nan, nan};
             continue;
         }
-        // Along a row the numerators and the denominator grow by A, D and G per pixel.
+        if (!exact) {
+            // A first look takes each point on its own, so that any part of the frame costs only
+            // its own points.
+            for (int32_t x = box.x0; x <= box.x1; ++x, ++out) {
+                const float fx = float(x);
+                sFPos h{nan, nan};
+                bool hv = false;
+                if (m.hom) {
+                    const float dn = m.H.G * fx + m.H.H * fy + 1.0f;
+                    h = {(m.H.A * fx + m.H.B * fy + m.H.C) / dn, (m.H.D * fx + m.H.E * fy + m.H.F) / dn};
+                    hv = std::isfinite(h.x) && std::isfinite(h.y);
+                }
+                *out = m.blend(fx, fy, h, hv);
+            }
+            continue;
+        }
+        // Along a row the numerators and the denominator grow by A, D and G per pixel, from the
+        // row's start at rowStart: a point's position depends on where its row began.
         float nx = 0, ny = 0, dn = 0;
         if (m.hom) {
-            const float fx = float(box.x0);
+            const float fx = float(rowStart);
             nx = m.H.A * fx + m.H.B * fy + m.H.C;
             ny = m.H.D * fx + m.H.E * fy + m.H.F;
             dn = m.H.G * fx + m.H.H * fy + 1.0f;
+            for (int32_t x = rowStart; x < box.x0; ++x) {
+                nx += m.H.A;
+                ny += m.H.D;
+                dn += m.H.G;
+            }
         }
         for (int32_t x = box.x0; x <= box.x1; ++x, ++out) {
             sFPos h{nan, nan};
@@ -435,23 +458,42 @@ void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box)
     }
 }
 
-TSelectTransform::SPosCache& TSelectTransform::ensureCache(bool grid, int32_t k)
+bool TSelectTransform::rowsAccumulate(int32_t k) const
+{
+    const SLevelFrame L = LevelFrame(FViewPoints, FFirstPoints, k, FFirstWidth, FFirstHeight);
+    return !(L.g.x == 0.0f && L.g.y == 0.0f);
+}
+
+TSelectTransform::SPosCache& TSelectTransform::ensureCache(bool grid, int32_t k, const sRect* pixels, bool exact)
 {
     std::unique_ptr<SPosCache>& slot = grid ? FGridCache[size_t(k)] : FQuadCache;
-    if (slot && slot->k == k) return *slot;
     const sRect q = QuadBounds(FViewPoints, k, grid ? &FPaperSize : nullptr);
+    // The corners the pixels need, within the frame's.
+    sRect need = q;
+    if (pixels) {
+        need = {std::max(q.x0, pixels->x0), std::max(q.y0, pixels->y0), std::min(q.x1, pixels->x1),
+                std::min(q.y1, pixels->y1)};
+        // The integration's positions grow along whole rows of the frame: a part of a row is
+        // computed from the frame's left edge, as the whole row would be.
+        if (exact && rowsAccumulate(k)) need.x0 = q.x0, need.x1 = q.x1;
+    }
+    if (slot && slot->k == k && (slot->exact || !exact) &&
+        (need.x1 < need.x0 || need.y1 < need.y0 ||
+         (slot->holds(need.x0, need.y0) && slot->holds(need.x1, need.y1))))
+        return *slot;
     // The memory of the positions before stays for the next ones: a drag fills a cache at every
     // step, and fresh pages cost more than the filling.
     if (!slot) slot = std::make_unique<SPosCache>();
     SPosCache& c = *slot;
     c.k = -1;
-    if (q.x1 >= q.x0 && q.y1 >= q.y0) {
-        const int64_t n = (int64_t(q.x1) - q.x0 + 1) * (int64_t(q.y1) - q.y0 + 1);
+    if (need.x1 >= need.x0 && need.y1 >= need.y0) {
+        const int64_t n = (int64_t(need.x1) - need.x0 + 1) * (int64_t(need.y1) - need.y0 + 1);
         if (n > kMaxCacheEntries) throw std::bad_alloc();
-        fillCache(c, k, q);
+        fillCache(c, k, need, q.x0, exact);
     } else {
         c.box = {0, 0, -1, -1};
         c.stride = 0;
+        c.exact = exact;
         c.pos.clear();
     }
     c.k = k;
@@ -512,7 +554,7 @@ void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransfo
         if (!RectIntersect(b, QuadBounds(FViewPoints, k, &FPaperSize))) return;
         const SCapture* cap = captureLayer(src, k, false, nullptr);
         if (!cap || cap->R.x1 <= cap->R.x0) return;
-        const SPosCache& cache = ensureCache(true, k);
+        const SPosCache& cache = ensureCache(true, k, &b, !nearest);
         const sRect& R = cap->R;
         const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
         const uint32_t opacity = std::min<uint32_t>(src.opacity, 255);
@@ -560,7 +602,7 @@ void TSelectTransform::TransformLayerWithMask(CDibCore& dst, sPos dstOrg, const 
         // is drawn over the whole box).
         sRect quad = QuadBounds(FViewPoints, k, &FPaperSize);
         const bool anyQuad = RectIntersect(quad, b) && cap->R.x1 > cap->R.x0;
-        const SPosCache* cache = anyQuad ? &ensureCache(true, k) : nullptr;
+        const SPosCache* cache = anyQuad ? &ensureCache(true, k, &quad, !nearest) : nullptr;
         const sRect& R = cap->R;
         const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
         const uint32_t opacity = std::min<uint32_t>(src.opacity, 255);
@@ -635,7 +677,7 @@ void TSelectTransform::CopyTransformMask(TChannel& dst, const sBox* box, int32_t
         TChannel base(a.x1 - a.x0, a.y1 - a.y0);
         if (!base.isEnable()) return;
         mask.image->copyTo(base, sPos{0, 0}, RectToBox(a), false);
-        const SPosCache& cache = ensureCache(true, k);
+        const SPosCache& cache = ensureCache(true, k, &b, false);
         for (int32_t y = b.y0; y < b.y1; ++y) {
             for (int32_t x = b.x0; x < b.x1; ++x) {
                 if (!cache.holds(x, y)) continue;

@@ -61,8 +61,9 @@ void CPaperFreeTransform::draw(CDibCore& dst, sPos dstOrg, const CLayerData& ld,
     if (!ld.isDrawable() || !ld.mipImage(k)) return;
     const STransformLayerSrc src = layerSrc(ld, k, opacity);
     // Above level 0 the preview is a first look by the nearest sample: the finer picture of those
-    // levels is level 0 halved.
-    const bool quick = k > 0;
+    // levels is level 0 halved. While a handle is dragged level 0 gets the first look too, so that
+    // a step costs what the view shows; its finer picture follows the drag's end.
+    const bool quick = k > 0 || tr_.isDragging();
     if (tr_.Target() == transTargetBoth) tr_.TransformLayerWithMask(dst, dstOrg, src, maskSrc(k), box, k, put, quick);
     else if (tr_.Target() == transTargetLayer) tr_.TransformLayer(dst, dstOrg, src, box, k, put, quick);
 }
