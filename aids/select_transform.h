@@ -312,6 +312,9 @@ private:
     void fillCache(SPosCache& c, int32_t k, const sRect& box, int32_t rowStart, bool exact);
     // Whether positions at level k grow along a row (a frame that is no parallelogram).
     bool rowsAccumulate(int32_t k) const;
+    // The nearest sample of every pixel of b (within the frame's bounds) through put.
+    static void drawNearest(CDibCore& dst, sPos dstOrg, const SCapture& cap, const SPosCache& cache, const sRect& b,
+                            uint32_t opacity, fptrPixelPut4core put);
     const SCapture* captureLayer(const STransformLayerSrc& src, int32_t k, bool withMask, const STransformMaskSrc* mask);
     const TChannel* captureMask(const STransformMaskSrc& mask, int32_t k, sRect& area);
 

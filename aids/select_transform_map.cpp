@@ -16,12 +16,17 @@
 #include "aids/select_transform.h"
 #include "image/area_average.h"
 #include "image/blend_kernels.h"
+#include "image/blend_kernels_shapes.h"
 #include "image/block_vch.h"
 #include "image/block_vmtc.h"
 
 namespace {
 
 constexpr uint32_t kNoPositionBits = 0xFFC00000u;
+// Side of the square a resampler draws at a time.
+constexpr int32_t kResampleTile = 64;
+// A first look maps every this many points of a row and lays the ones between on a line.
+constexpr int32_t kFirstLookStep = 8;
 // Larger position grids than this are not made: no paper needs them.
 constexpr int64_t kMaxCacheEntries = int64_t(1) << 28;
 
@@ -224,6 +229,18 @@ uint8_t Fade(uint8_t a, const SIntegration& in)
 
 sBGRA* PixelOf(CDibCore& dst, int32_t x, int32_t y) { return reinterpret_cast<sBGRA*>(dst.seek(x, y)); }
 
+// fn(x0, y, x1) for the rows of b square by square: a turned frame reads its source along slanted
+// lines, which a whole row of the box spreads over as many lines of memory as it has pixels. Each
+// pixel is drawn on its own, so the order changes nothing drawn.
+template <class Fn>
+void ForEachResampleTile(const sRect& b, Fn&& fn)
+{
+    for (int32_t ty = b.y0; ty < b.y1; ty += kResampleTile)
+        for (int32_t tx = b.x0; tx < b.x1; tx += kResampleTile)
+            for (int32_t y = ty, ey = std::min(ty + kResampleTile, b.y1); y < ey; ++y)
+                fn(tx, y, std::min(tx + kResampleTile, b.x1));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- caches
@@ -406,6 +423,7 @@ void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box, int3
     c.pos.resize(c.stride * size_t(box.y1 - box.y0 + 1));
     const SMapper m = MakeMapper(*this, FViewPoints, FFirstPoints, k, FFirstWidth, FFirstHeight, FPerspectiveRatio);
     const float nan = NoPosition();
+    const bool convex = !exact && !m.affine && transformPointsIsConvex();
     sFPos* out = c.pos.data();
     for (int32_t y = box.y0; y <= box.y1; ++y) {
         const float fy = float(y);
@@ -415,8 +433,9 @@ void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box, int3
         }
         if (!exact) {
             // A first look takes each point on its own, so that any part of the frame costs only
-            // its own points.
-            for (int32_t x = box.x0; x <= box.x1; ++x, ++out) {
+            // its own points; inside a convex frame every kFirstLookStep-th point is mapped and
+            // the ones between lie on the line between them, where the map is smooth.
+            auto point = [&](int32_t x) {
                 const float fx = float(x);
                 sFPos h{nan, nan};
                 bool hv = false;
@@ -425,7 +444,24 @@ void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box, int3
                     h = {(m.H.A * fx + m.H.B * fy + m.H.C) / dn, (m.H.D * fx + m.H.E * fy + m.H.F) / dn};
                     hv = std::isfinite(h.x) && std::isfinite(h.y);
                 }
-                *out = m.blend(fx, fy, h, hv);
+                return m.blend(fx, fy, h, hv);
+            };
+            const sFRect in{m.L.O.x, m.L.O.y, m.L.O.x + m.L.FW, m.L.O.y + m.L.FH};
+            auto inside = [&](const sFPos& p) { return p.x >= in.x0 && p.x <= in.x1 && p.y >= in.y0 && p.y <= in.y1; };
+            sFPos a = point(box.x0);
+            for (int32_t x0 = box.x0; x0 <= box.x1;) {
+                *out++ = a;
+                const int32_t x1 = std::min(x0 + kFirstLookStep, box.x1);
+                if (x1 == x0) break;
+                const sFPos b = point(x1);
+                if (convex && inside(a) && inside(b)) {
+                    const float n = float(x1 - x0), dx = (b.x - a.x) / n, dy = (b.y - a.y) / n;
+                    for (int32_t i = 1; i < x1 - x0; ++i) *out++ = {a.x + dx * float(i), a.y + dy * float(i)};
+                } else {
+                    for (int32_t x = x0 + 1; x < x1; ++x) *out++ = point(x);
+                }
+                a = b;
+                x0 = x1;
             }
             continue;
         }
@@ -542,6 +578,35 @@ const TSelectTransform::SCapture* TSelectTransform::captureLayer(const STransfor
 
 // ---------------------------------------------------------------- preview resamplers
 
+void TSelectTransform::drawNearest(CDibCore& dst, sPos dstOrg, const SCapture& cap, const SPosCache& cache,
+                                   const sRect& b, uint32_t opacity, fptrPixelPut4core put)
+{
+    const sRect& R = cap.R;
+    const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
+    // The usual layer's put, inline: a call for every pixel was a sixth of a first look's time.
+    const bool normalPut = put == BltPixelStd || put == PutNormal || put == PutNormalSSE2;
+    // Tile by tile, as the integration goes.
+    ForEachResampleTile(b, [&](int32_t tx, int32_t y, int32_t ex) {
+        if (!cache.holds(tx, y) || !cache.holds(tx, y + 1)) return;
+        // The cache holds the corners of the box's pixels within the frame's bounds.
+        const int32_t n = std::min(ex, cache.box.x1) - tx;
+        sBGRA* row = PixelOf(dst, tx - dstOrg.x, y - dstOrg.y);
+        const sFPos* pos = &cache.at(tx, y);
+        for (int32_t i = 0; i < n; ++i) {
+            const sFPos p = pos[i];
+            // A missing position (NaN) fails every comparison.
+            if (!(p.x >= RF.x0 && p.x < RF.x1 && p.y >= RF.y0 && p.y < RF.y1)) continue;
+            // p.x >= R.x0 keeps the sample at R.x0 or beyond.
+            const int32_t sx = FloorI(p.x + 0.5f), sy = FloorI(p.y + 0.5f);
+            if (sx >= R.x1 || sy >= R.y1) continue;
+            const sBGRA c = *cap.base.pixelAt(sx - R.x0, sy - R.y0);
+            const uint32_t cover = uint32_t(c.A) * opacity / 255;
+            if (normalPut) row[i].all = blend::LerpKeepAlpha(row[i].all, c.all, cover);
+            else put(row + i, c.all, cover);
+        }
+    });
+}
+
 void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src, const sBox& box,
                                       int32_t k, fptrPixelPut4core put, bool quick)
 {
@@ -558,19 +623,14 @@ void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransfo
         const sRect& R = cap->R;
         const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
         const uint32_t opacity = std::min<uint32_t>(src.opacity, 255);
-        for (int32_t y = b.y0; y < b.y1; ++y) {
-            sBGRA* row = PixelOf(dst, b.x0 - dstOrg.x, y - dstOrg.y);
-            for (int32_t x = b.x0; x < b.x1; ++x, ++row) {
+        if (nearest) {
+            drawNearest(dst, dstOrg, *cap, cache, b, opacity, put);
+            return;
+        }
+        ForEachResampleTile(b, [&](int32_t tx, int32_t y, int32_t ex) {
+            sBGRA* row = PixelOf(dst, tx - dstOrg.x, y - dstOrg.y);
+            for (int32_t x = tx; x < ex; ++x, ++row) {
                 if (!cache.holds(x, y) || !cache.holds(x + 1, y + 1)) continue;
-                if (nearest) {
-                    const sFPos p = cache.at(x, y);
-                    if (Missing(p) || !(p.x >= RF.x0 && p.x < RF.x1 && p.y >= RF.y0 && p.y < RF.y1)) continue;
-                    const int32_t sx = FloorI(p.x + 0.5f), sy = FloorI(p.y + 0.5f);
-                    if (sx < R.x0 || sx >= R.x1 || sy < R.y0 || sy >= R.y1) continue;
-                    const sBGRA c = *cap->base.pixelAt(sx - R.x0, sy - R.y0);
-                    put(row, c.all, uint32_t(c.A) * opacity / 255);
-                    continue;
-                }
                 const sFPos q[4] = {cache.at(x, y), cache.at(x + 1, y), cache.at(x, y + 1), cache.at(x + 1, y + 1)};
                 SIntegration in;
                 if (!Integrate(q, RF, in)) continue;
@@ -580,7 +640,7 @@ void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransfo
                 c.A = Fade(c.A, in);
                 if (c.A != 0) put(row, c.all, opacity * c.A / 255);
             }
-        }
+        });
     } catch (const std::bad_alloc&) {
         // The preview of this pass stays incomplete; the apply step reports its own shortage.
     }
