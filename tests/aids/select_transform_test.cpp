@@ -596,6 +596,42 @@ TEST(SelectTransform, IntegratedPreviewIsTheAppliedPictureHoweverItIsCut)
     }
 }
 
+// The first look a drag shows takes the nearest sample of each pixel's own position, however the
+// view cuts it; in perspective the positions between every eighth one are laid on a line, which
+// tips a sample lying within a few thousandths of a pixel's edge (about one in a hundred here).
+TEST(SelectTransform, FirstLookTakesTheNearestSampleOfEachPixel)
+{
+    constexpr int32_t kSide = 400;
+    const auto layer = Layer(300, 200, Noise);
+    const STransformLayerSrc src{layer.get(), {0, 0}, 255, 1};
+    const sFPos quads[][4] = {
+        {{17.3f, 11.7f}, {371.9f, 43.1f}, {303.6f, 318.2f}, {9.4f, 291.8f}},
+        {{80, 2}, {380, 150}, {280, 350}, {-20, 202}},
+    };
+    for (const auto& q : quads) {
+        auto t = std::make_unique<TSelectTransform>(0);
+        ASSERT_TRUE(t->setFirstParam({0, 0, 300, 200}, transTargetLayer, {kSide, kSide}));
+        t->setTransformPoints(q, 4);
+        t->SetPerspective(60);
+        TMTC shown(kSide, kSide);
+        shown.fillAll(0x00FFFFFFu);
+        for (int32_t y = 0; y < kSide; y += 100)
+            for (int32_t x = 0; x < kSide; x += 100) t->TransformLayer(shown, {0, 0}, src, {x, y, 100, 100}, 0, PutCopy, true);
+        int32_t drawn = 0, off = 0;
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide; ++x) {
+                const sFPos p = t->mapPoint(0, float(x), float(y));
+                const int32_t sx = int32_t(std::floor(p.x + 0.5f)), sy = int32_t(std::floor(p.y + 0.5f));
+                const bool in = p.x >= 0 && p.x < 300 && p.y >= 0 && p.y < 200 && sx < 300 && sy < 200;
+                const uint32_t want = in ? Noise(sx, sy) : 0x00FFFFFFu;
+                drawn += in;
+                off += shown.getColor(x, y) != want;
+            }
+        EXPECT_GT(drawn, 40000);
+        EXPECT_LE(off, drawn / 50) << off << " of " << drawn;
+    }
+}
+
 // ---------------------------------------------------------------- replay resamplers
 
 TEST(SelectTransform, ReplayMovesCutAtTheEdgesAndNeverReadPastTheCapture)
