@@ -211,6 +211,11 @@ public:
     // look that the finer picture replaces), without it such a level gets nothing.
     void TransformLayer(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src, const sBox& box, int32_t k,
                         fptrPixelPut4core put, bool quick = false);
+    // Makes ready what TransformLayer (mask nullptr) or TransformLayerWithMask reads to draw box
+    // of level k from src, so that parts of the box may then be drawn on several threads at once:
+    // each only reads. False when memory ran short.
+    bool prepareLayer(const STransformLayerSrc& src, const STransformMaskSrc* mask, const sBox& box, int32_t k,
+                      bool quick);
     void TransformLayerWithMask(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src,
                                 const STransformMaskSrc& mask, const sBox& box, int32_t k, fptrPixelPut4core put,
                                 bool quick = false);

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "aids/select_transform.h"
+#include "base/worker_pool.h"
 #include "image/area_average.h"
 #include "image/blend_kernels.h"
 #include "image/blend_kernels_shapes.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr uint32_t kNoPositionBits = 0xFFC00000u;
 // Side of the square a resampler draws at a time.
 constexpr int32_t kResampleTile = 64;
+// Rows of positions filled as one task.
+constexpr int32_t kFillBandRows = 16;
 // A first look maps every this many points of a row and lays the ones between on a line.
 constexpr int32_t kFirstLookStep = 8;
 // Larger position grids than this are not made: no paper needs them.
@@ -413,6 +416,82 @@ sFPos TSelectTransform::mapPoint(int32_t k, float x, float y) const
     return m.blend(x, y, h, hv);
 }
 
+namespace {
+
+// The positions of row y of box, written from out on. rowStart: where the integration's rows
+// begin; convex: a first look may lay points on lines between mapped ones.
+void FillRow(const SMapper& m, int32_t y, const sRect& box, int32_t rowStart, bool exact, bool convex, sFPos* out)
+{
+    const float nan = NoPosition();
+    const float fy = float(y);
+    if (m.affine) {
+        for (int32_t x = box.x0; x <= box.x1; ++x, ++out) *out = m.affineOk ? m.affinePos(float(x), fy) : sFPos{nan, nan};
+        return;
+    }
+    if (!exact) {
+        // A first look takes each point on its own, so that any part of the frame costs only its
+        // own points; inside a convex frame every kFirstLookStep-th point is mapped and the ones
+        // between lie on the line between them, where the map is smooth.
+        auto point = [&](int32_t x) {
+            const float fx = float(x);
+            sFPos h{nan, nan};
+            bool hv = false;
+            if (m.hom) {
+                const float dn = m.H.G * fx + m.H.H * fy + 1.0f;
+                h = {(m.H.A * fx + m.H.B * fy + m.H.C) / dn, (m.H.D * fx + m.H.E * fy + m.H.F) / dn};
+                hv = std::isfinite(h.x) && std::isfinite(h.y);
+            }
+            return m.blend(fx, fy, h, hv);
+        };
+        const sFRect in{m.L.O.x, m.L.O.y, m.L.O.x + m.L.FW, m.L.O.y + m.L.FH};
+        auto inside = [&](const sFPos& p) { return p.x >= in.x0 && p.x <= in.x1 && p.y >= in.y0 && p.y <= in.y1; };
+        sFPos a = point(box.x0);
+        for (int32_t x0 = box.x0; x0 <= box.x1;) {
+            *out++ = a;
+            const int32_t x1 = std::min(x0 + kFirstLookStep, box.x1);
+            if (x1 == x0) break;
+            const sFPos b = point(x1);
+            if (convex && inside(a) && inside(b)) {
+                const float n = float(x1 - x0), dx = (b.x - a.x) / n, dy = (b.y - a.y) / n;
+                for (int32_t i = 1; i < x1 - x0; ++i) *out++ = {a.x + dx * float(i), a.y + dy * float(i)};
+            } else {
+                for (int32_t x = x0 + 1; x < x1; ++x) *out++ = point(x);
+            }
+            a = b;
+            x0 = x1;
+        }
+        return;
+    }
+    // Along a row the numerators and the denominator grow by A, D and G per pixel, from the row's
+    // start at rowStart: a point's position depends on where its row began.
+    float nx = 0, ny = 0, dn = 0;
+    if (m.hom) {
+        const float fx = float(rowStart);
+        nx = m.H.A * fx + m.H.B * fy + m.H.C;
+        ny = m.H.D * fx + m.H.E * fy + m.H.F;
+        dn = m.H.G * fx + m.H.H * fy + 1.0f;
+        for (int32_t x = rowStart; x < box.x0; ++x) {
+            nx += m.H.A;
+            ny += m.H.D;
+            dn += m.H.G;
+        }
+    }
+    for (int32_t x = box.x0; x <= box.x1; ++x, ++out) {
+        sFPos h{nan, nan};
+        bool hv = false;
+        if (m.hom) {
+            h = {nx / dn, ny / dn};
+            hv = std::isfinite(h.x) && std::isfinite(h.y);
+            nx += m.H.A;
+            ny += m.H.D;
+            dn += m.H.G;
+        }
+        *out = m.blend(float(x), fy, h, hv);
+    }
+}
+
+}  // namespace
+
 void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box, int32_t rowStart, bool exact)
 {
     c.k = k;
@@ -422,76 +501,12 @@ void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box, int3
     // Every entry is written below.
     c.pos.resize(c.stride * size_t(box.y1 - box.y0 + 1));
     const SMapper m = MakeMapper(*this, FViewPoints, FFirstPoints, k, FFirstWidth, FFirstHeight, FPerspectiveRatio);
-    const float nan = NoPosition();
     const bool convex = !exact && !m.affine && transformPointsIsConvex();
-    sFPos* out = c.pos.data();
-    for (int32_t y = box.y0; y <= box.y1; ++y) {
-        const float fy = float(y);
-        if (m.affine) {
-            for (int32_t x = box.x0; x <= box.x1; ++x, ++out) *out = m.affineOk ? m.affinePos(float(x), fy) : sFPos{nan, nan};
-            continue;
-        }
-        if (!exact) {
-            // A first look takes each point on its own, so that any part of the frame costs only
-            // its own points; inside a convex frame every kFirstLookStep-th point is mapped and
-            // the ones between lie on the line between them, where the map is smooth.
-            auto point = [&](int32_t x) {
-                const float fx = float(x);
-                sFPos h{nan, nan};
-                bool hv = false;
-                if (m.hom) {
-                    const float dn = m.H.G * fx + m.H.H * fy + 1.0f;
-                    h = {(m.H.A * fx + m.H.B * fy + m.H.C) / dn, (m.H.D * fx + m.H.E * fy + m.H.F) / dn};
-                    hv = std::isfinite(h.x) && std::isfinite(h.y);
-                }
-                return m.blend(fx, fy, h, hv);
-            };
-            const sFRect in{m.L.O.x, m.L.O.y, m.L.O.x + m.L.FW, m.L.O.y + m.L.FH};
-            auto inside = [&](const sFPos& p) { return p.x >= in.x0 && p.x <= in.x1 && p.y >= in.y0 && p.y <= in.y1; };
-            sFPos a = point(box.x0);
-            for (int32_t x0 = box.x0; x0 <= box.x1;) {
-                *out++ = a;
-                const int32_t x1 = std::min(x0 + kFirstLookStep, box.x1);
-                if (x1 == x0) break;
-                const sFPos b = point(x1);
-                if (convex && inside(a) && inside(b)) {
-                    const float n = float(x1 - x0), dx = (b.x - a.x) / n, dy = (b.y - a.y) / n;
-                    for (int32_t i = 1; i < x1 - x0; ++i) *out++ = {a.x + dx * float(i), a.y + dy * float(i)};
-                } else {
-                    for (int32_t x = x0 + 1; x < x1; ++x) *out++ = point(x);
-                }
-                a = b;
-                x0 = x1;
-            }
-            continue;
-        }
-        // Along a row the numerators and the denominator grow by A, D and G per pixel, from the
-        // row's start at rowStart: a point's position depends on where its row began.
-        float nx = 0, ny = 0, dn = 0;
-        if (m.hom) {
-            const float fx = float(rowStart);
-            nx = m.H.A * fx + m.H.B * fy + m.H.C;
-            ny = m.H.D * fx + m.H.E * fy + m.H.F;
-            dn = m.H.G * fx + m.H.H * fy + 1.0f;
-            for (int32_t x = rowStart; x < box.x0; ++x) {
-                nx += m.H.A;
-                ny += m.H.D;
-                dn += m.H.G;
-            }
-        }
-        for (int32_t x = box.x0; x <= box.x1; ++x, ++out) {
-            sFPos h{nan, nan};
-            bool hv = false;
-            if (m.hom) {
-                h = {nx / dn, ny / dn};
-                hv = std::isfinite(h.x) && std::isfinite(h.y);
-                nx += m.H.A;
-                ny += m.H.D;
-                dn += m.H.G;
-            }
-            *out = m.blend(float(x), fy, h, hv);
-        }
-    }
+    // Each row is its own: bands of them are filled on several threads with the same result.
+    worker_pool::ParallelBands(box.y0, box.y1 + 1, kFillBandRows, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y)
+            FillRow(m, y, box, rowStart, exact, convex, c.pos.data() + size_t(y - box.y0) * c.stride);
+    });
 }
 
 bool TSelectTransform::rowsAccumulate(int32_t k) const
@@ -643,6 +658,26 @@ void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransfo
         });
     } catch (const std::bad_alloc&) {
         // The preview of this pass stays incomplete; the apply step reports its own shortage.
+    }
+}
+
+bool TSelectTransform::prepareLayer(const STransformLayerSrc& src, const STransformMaskSrc* mask, const sBox& box,
+                                    int32_t k, bool quick)
+{
+    if (FTransformTarget == transTargetSelection || k < 0 || k > 4 || !src.image) return true;
+    const bool nearest = FAntiAliasType == aatNone || (quick && FAntiAliasType == aatIntegration);
+    if (!nearest && !(FAntiAliasType == aatIntegration && k == 0)) return true;
+    try {
+        sRect b = BoxToRect(box);
+        const bool inQuad = RectIntersect(b, QuadBounds(FViewPoints, k, &FPaperSize));
+        // Without the selection nothing of a box beyond the frame is read; with it the part left
+        // in place is.
+        if (!inQuad && !mask) return true;
+        const SCapture* cap = captureLayer(src, k, mask != nullptr, mask);
+        if (inQuad && cap && cap->R.x1 > cap->R.x0) ensureCache(true, k, &b, !nearest);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 
