@@ -296,6 +296,7 @@ void TSelectTransform::saveTransStartPoints()
 void TSelectTransform::dragStart(const sFPos& pos)
 {
     if (!Finite(pos)) return;
+    FDragging = true;
     if (!getAngle(FLastAngle, pos)) {
         // On the pivot itself a turn has no start; the drag still starts from here.
         if (FTransformType == TRANSFORM_ROTATE) return;
@@ -395,6 +396,7 @@ void TSelectTransform::updateViewPoints()
 
 void TSelectTransform::dragEnd()
 {
+    FDragging = false;
     TStdTransformPoints& V = FViewPoints;
     TStdTransformPoints& T = FTransPoints;
     FMoveDx = FMoveDy = 0.0f;

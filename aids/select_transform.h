@@ -132,6 +132,8 @@ public:
     float frameAngle() const { return FFrameAngle; }
     float lastOptAngle() const { return FLastOptAngle; }
     bool modifyOriginal() const { return FModify; }
+    // A drag is under way (from its start to its end): the frame is shown by a first look.
+    bool isDragging() const { return FDragging; }
     bool isSimpleMove() const { return FIsSimpleTrans; }
     void setSimpleMove(bool v) { FIsSimpleTrans = v; }
     eAntiAliasType AntiAliasType() const { return FAntiAliasType; }
@@ -209,6 +211,11 @@ public:
     // look that the finer picture replaces), without it such a level gets nothing.
     void TransformLayer(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src, const sBox& box, int32_t k,
                         fptrPixelPut4core put, bool quick = false);
+    // Makes ready what TransformLayer (mask nullptr) or TransformLayerWithMask reads to draw box
+    // of level k from src, so that parts of the box may then be drawn on several threads at once:
+    // each only reads. False when memory ran short.
+    bool prepareLayer(const STransformLayerSrc& src, const STransformMaskSrc* mask, const sBox& box, int32_t k,
+                      bool quick);
     void TransformLayerWithMask(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src,
                                 const STransformMaskSrc& mask, const sBox& box, int32_t k, fptrPixelPut4core put,
                                 bool quick = false);
@@ -282,6 +289,9 @@ private:
     // Source positions of the corner points box.x0..box.x1, box.y0..box.y1 (inclusive) at level k.
     struct SPosCache {
         int32_t k = -1;
+        // Positions as the integration reads them (rows grown from the frame's left edge), or a
+        // first look's, each point taken on its own.
+        bool exact = true;
         sRect box{0, 0, -1, -1};
         size_t stride = 0;
         std::vector<sFPos> pos;
@@ -300,8 +310,16 @@ private:
         TMTC base;
         TChannel split;
     };
-    SPosCache& ensureCache(bool grid, int32_t k);
-    void fillCache(SPosCache& c, int32_t k, const sRect& box);
+    // The positions of level k for the pixels given (nullptr: the whole frame), filled anew only
+    // where the cache does not hold them; exact ones for the integration.
+    SPosCache& ensureCache(bool grid, int32_t k, const sRect* pixels = nullptr, bool exact = true);
+    // box: the corners to fill; rowStart: where the integration's rows begin.
+    void fillCache(SPosCache& c, int32_t k, const sRect& box, int32_t rowStart, bool exact);
+    // Whether positions at level k grow along a row (a frame that is no parallelogram).
+    bool rowsAccumulate(int32_t k) const;
+    // The nearest sample of every pixel of b (within the frame's bounds) through put.
+    static void drawNearest(CDibCore& dst, sPos dstOrg, const SCapture& cap, const SPosCache& cache, const sRect& b,
+                            uint32_t opacity, fptrPixelPut4core put);
     const SCapture* captureLayer(const STransformLayerSrc& src, int32_t k, bool withMask, const STransformMaskSrc* mask);
     const TChannel* captureMask(const STransformMaskSrc& mask, int32_t k, sRect& area);
 
@@ -331,6 +349,7 @@ private:
     sRect FMaskRect{0, 0, 0, 0};
     int32_t FActiveLayerIndex;
     bool FModify = false;
+    bool FDragging = false;
     bool FIsSimpleTrans = true;
     eTransformTarget FTransformTarget = transTargetLayer;
     eAntiAliasType FAntiAliasType = aatIntegration;

@@ -14,14 +14,22 @@
 #include <new>
 
 #include "aids/select_transform.h"
+#include "base/worker_pool.h"
 #include "image/area_average.h"
 #include "image/blend_kernels.h"
+#include "image/blend_kernels_shapes.h"
 #include "image/block_vch.h"
 #include "image/block_vmtc.h"
 
 namespace {
 
 constexpr uint32_t kNoPositionBits = 0xFFC00000u;
+// Side of the square a resampler draws at a time.
+constexpr int32_t kResampleTile = 64;
+// Rows of positions filled as one task.
+constexpr int32_t kFillBandRows = 16;
+// A first look maps every this many points of a row and lays the ones between on a line.
+constexpr int32_t kFirstLookStep = 8;
 // Larger position grids than this are not made: no paper needs them.
 constexpr int64_t kMaxCacheEntries = int64_t(1) << 28;
 
@@ -224,6 +232,18 @@ uint8_t Fade(uint8_t a, const SIntegration& in)
 
 sBGRA* PixelOf(CDibCore& dst, int32_t x, int32_t y) { return reinterpret_cast<sBGRA*>(dst.seek(x, y)); }
 
+// fn(x0, y, x1) for the rows of b square by square: a turned frame reads its source along slanted
+// lines, which a whole row of the box spreads over as many lines of memory as it has pixels. Each
+// pixel is drawn on its own, so the order changes nothing drawn.
+template <class Fn>
+void ForEachResampleTile(const sRect& b, Fn&& fn)
+{
+    for (int32_t ty = b.y0; ty < b.y1; ty += kResampleTile)
+        for (int32_t tx = b.x0; tx < b.x1; tx += kResampleTile)
+            for (int32_t y = ty, ey = std::min(ty + kResampleTile, b.y1); y < ey; ++y)
+                fn(tx, y, std::min(tx + kResampleTile, b.x1));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- caches
@@ -396,62 +416,135 @@ sFPos TSelectTransform::mapPoint(int32_t k, float x, float y) const
     return m.blend(x, y, h, hv);
 }
 
-void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box)
+namespace {
+
+// The positions of row y of box, written from out on. rowStart: where the integration's rows
+// begin; convex: a first look may lay points on lines between mapped ones.
+void FillRow(const SMapper& m, int32_t y, const sRect& box, int32_t rowStart, bool exact, bool convex, sFPos* out)
+{
+    const float nan = NoPosition();
+    const float fy = float(y);
+    if (m.affine) {
+        for (int32_t x = box.x0; x <= box.x1; ++x, ++out) *out = m.affineOk ? m.affinePos(float(x), fy) : sFPos{nan, nan};
+        return;
+    }
+    if (!exact) {
+        // A first look takes each point on its own, so that any part of the frame costs only its
+        // own points; inside a convex frame every kFirstLookStep-th point is mapped and the ones
+        // between lie on the line between them, where the map is smooth.
+        auto point = [&](int32_t x) {
+            const float fx = float(x);
+            sFPos h{nan, nan};
+            bool hv = false;
+            if (m.hom) {
+                const float dn = m.H.G * fx + m.H.H * fy + 1.0f;
+                h = {(m.H.A * fx + m.H.B * fy + m.H.C) / dn, (m.H.D * fx + m.H.E * fy + m.H.F) / dn};
+                hv = std::isfinite(h.x) && std::isfinite(h.y);
+            }
+            return m.blend(fx, fy, h, hv);
+        };
+        const sFRect in{m.L.O.x, m.L.O.y, m.L.O.x + m.L.FW, m.L.O.y + m.L.FH};
+        auto inside = [&](const sFPos& p) { return p.x >= in.x0 && p.x <= in.x1 && p.y >= in.y0 && p.y <= in.y1; };
+        sFPos a = point(box.x0);
+        for (int32_t x0 = box.x0; x0 <= box.x1;) {
+            *out++ = a;
+            const int32_t x1 = std::min(x0 + kFirstLookStep, box.x1);
+            if (x1 == x0) break;
+            const sFPos b = point(x1);
+            if (convex && inside(a) && inside(b)) {
+                const float n = float(x1 - x0), dx = (b.x - a.x) / n, dy = (b.y - a.y) / n;
+                for (int32_t i = 1; i < x1 - x0; ++i) *out++ = {a.x + dx * float(i), a.y + dy * float(i)};
+            } else {
+                for (int32_t x = x0 + 1; x < x1; ++x) *out++ = point(x);
+            }
+            a = b;
+            x0 = x1;
+        }
+        return;
+    }
+    // Along a row the numerators and the denominator grow by A, D and G per pixel, from the row's
+    // start at rowStart: a point's position depends on where its row began.
+    float nx = 0, ny = 0, dn = 0;
+    if (m.hom) {
+        const float fx = float(rowStart);
+        nx = m.H.A * fx + m.H.B * fy + m.H.C;
+        ny = m.H.D * fx + m.H.E * fy + m.H.F;
+        dn = m.H.G * fx + m.H.H * fy + 1.0f;
+        for (int32_t x = rowStart; x < box.x0; ++x) {
+            nx += m.H.A;
+            ny += m.H.D;
+            dn += m.H.G;
+        }
+    }
+    for (int32_t x = box.x0; x <= box.x1; ++x, ++out) {
+        sFPos h{nan, nan};
+        bool hv = false;
+        if (m.hom) {
+            h = {nx / dn, ny / dn};
+            hv = std::isfinite(h.x) && std::isfinite(h.y);
+            nx += m.H.A;
+            ny += m.H.D;
+            dn += m.H.G;
+        }
+        *out = m.blend(float(x), fy, h, hv);
+    }
+}
+
+}  // namespace
+
+void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box, int32_t rowStart, bool exact)
 {
     c.k = k;
     c.box = box;
+    c.exact = exact;
     c.stride = size_t(box.x1 - box.x0 + 1);
     // Every entry is written below.
     c.pos.resize(c.stride * size_t(box.y1 - box.y0 + 1));
     const SMapper m = MakeMapper(*this, FViewPoints, FFirstPoints, k, FFirstWidth, FFirstHeight, FPerspectiveRatio);
-    const float nan = NoPosition();
-    sFPos* out = c.pos.data();
-    for (int32_t y = box.y0; y <= box.y1; ++y) {
-        const float fy = float(y);
-        if (m.affine) {
-            for (int32_t x = box.x0; x <= box.x1; ++x, ++out) *out = m.affineOk ? m.affinePos(float(x), fy) : sFPos{nan, nan};
-            continue;
-        }
-        // Along a row the numerators and the denominator grow by A, D and G per pixel.
-        float nx = 0, ny = 0, dn = 0;
-        if (m.hom) {
-            const float fx = float(box.x0);
-            nx = m.H.A * fx + m.H.B * fy + m.H.C;
-            ny = m.H.D * fx + m.H.E * fy + m.H.F;
-            dn = m.H.G * fx + m.H.H * fy + 1.0f;
-        }
-        for (int32_t x = box.x0; x <= box.x1; ++x, ++out) {
-            sFPos h{nan, nan};
-            bool hv = false;
-            if (m.hom) {
-                h = {nx / dn, ny / dn};
-                hv = std::isfinite(h.x) && std::isfinite(h.y);
-                nx += m.H.A;
-                ny += m.H.D;
-                dn += m.H.G;
-            }
-            *out = m.blend(float(x), fy, h, hv);
-        }
-    }
+    const bool convex = !exact && !m.affine && transformPointsIsConvex();
+    // Each row is its own: bands of them are filled on several threads with the same result.
+    worker_pool::ParallelBands(box.y0, box.y1 + 1, kFillBandRows, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y)
+            FillRow(m, y, box, rowStart, exact, convex, c.pos.data() + size_t(y - box.y0) * c.stride);
+    });
 }
 
-TSelectTransform::SPosCache& TSelectTransform::ensureCache(bool grid, int32_t k)
+bool TSelectTransform::rowsAccumulate(int32_t k) const
+{
+    const SLevelFrame L = LevelFrame(FViewPoints, FFirstPoints, k, FFirstWidth, FFirstHeight);
+    return !(L.g.x == 0.0f && L.g.y == 0.0f);
+}
+
+TSelectTransform::SPosCache& TSelectTransform::ensureCache(bool grid, int32_t k, const sRect* pixels, bool exact)
 {
     std::unique_ptr<SPosCache>& slot = grid ? FGridCache[size_t(k)] : FQuadCache;
-    if (slot && slot->k == k) return *slot;
     const sRect q = QuadBounds(FViewPoints, k, grid ? &FPaperSize : nullptr);
+    // The corners the pixels need, within the frame's.
+    sRect need = q;
+    if (pixels) {
+        need = {std::max(q.x0, pixels->x0), std::max(q.y0, pixels->y0), std::min(q.x1, pixels->x1),
+                std::min(q.y1, pixels->y1)};
+        // The integration's positions grow along whole rows of the frame: a part of a row is
+        // computed from the frame's left edge, as the whole row would be.
+        if (exact && rowsAccumulate(k)) need.x0 = q.x0, need.x1 = q.x1;
+    }
+    if (slot && slot->k == k && (slot->exact || !exact) &&
+        (need.x1 < need.x0 || need.y1 < need.y0 ||
+         (slot->holds(need.x0, need.y0) && slot->holds(need.x1, need.y1))))
+        return *slot;
     // The memory of the positions before stays for the next ones: a drag fills a cache at every
     // step, and fresh pages cost more than the filling.
     if (!slot) slot = std::make_unique<SPosCache>();
     SPosCache& c = *slot;
     c.k = -1;
-    if (q.x1 >= q.x0 && q.y1 >= q.y0) {
-        const int64_t n = (int64_t(q.x1) - q.x0 + 1) * (int64_t(q.y1) - q.y0 + 1);
+    if (need.x1 >= need.x0 && need.y1 >= need.y0) {
+        const int64_t n = (int64_t(need.x1) - need.x0 + 1) * (int64_t(need.y1) - need.y0 + 1);
         if (n > kMaxCacheEntries) throw std::bad_alloc();
-        fillCache(c, k, q);
+        fillCache(c, k, need, q.x0, exact);
     } else {
         c.box = {0, 0, -1, -1};
         c.stride = 0;
+        c.exact = exact;
         c.pos.clear();
     }
     c.k = k;
@@ -500,6 +593,35 @@ const TSelectTransform::SCapture* TSelectTransform::captureLayer(const STransfor
 
 // ---------------------------------------------------------------- preview resamplers
 
+void TSelectTransform::drawNearest(CDibCore& dst, sPos dstOrg, const SCapture& cap, const SPosCache& cache,
+                                   const sRect& b, uint32_t opacity, fptrPixelPut4core put)
+{
+    const sRect& R = cap.R;
+    const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
+    // The usual layer's put, inline: a call for every pixel was a sixth of a first look's time.
+    const bool normalPut = put == BltPixelStd || put == PutNormal || put == PutNormalSSE2;
+    // Tile by tile, as the integration goes.
+    ForEachResampleTile(b, [&](int32_t tx, int32_t y, int32_t ex) {
+        if (!cache.holds(tx, y) || !cache.holds(tx, y + 1)) return;
+        // The cache holds the corners of the box's pixels within the frame's bounds.
+        const int32_t n = std::min(ex, cache.box.x1) - tx;
+        sBGRA* row = PixelOf(dst, tx - dstOrg.x, y - dstOrg.y);
+        const sFPos* pos = &cache.at(tx, y);
+        for (int32_t i = 0; i < n; ++i) {
+            const sFPos p = pos[i];
+            // A missing position (NaN) fails every comparison.
+            if (!(p.x >= RF.x0 && p.x < RF.x1 && p.y >= RF.y0 && p.y < RF.y1)) continue;
+            // p.x >= R.x0 keeps the sample at R.x0 or beyond.
+            const int32_t sx = FloorI(p.x + 0.5f), sy = FloorI(p.y + 0.5f);
+            if (sx >= R.x1 || sy >= R.y1) continue;
+            const sBGRA c = *cap.base.pixelAt(sx - R.x0, sy - R.y0);
+            const uint32_t cover = uint32_t(c.A) * opacity / 255;
+            if (normalPut) row[i].all = blend::LerpKeepAlpha(row[i].all, c.all, cover);
+            else put(row + i, c.all, cover);
+        }
+    });
+}
+
 void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src, const sBox& box,
                                       int32_t k, fptrPixelPut4core put, bool quick)
 {
@@ -512,23 +634,18 @@ void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransfo
         if (!RectIntersect(b, QuadBounds(FViewPoints, k, &FPaperSize))) return;
         const SCapture* cap = captureLayer(src, k, false, nullptr);
         if (!cap || cap->R.x1 <= cap->R.x0) return;
-        const SPosCache& cache = ensureCache(true, k);
+        const SPosCache& cache = ensureCache(true, k, &b, !nearest);
         const sRect& R = cap->R;
         const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
         const uint32_t opacity = std::min<uint32_t>(src.opacity, 255);
-        for (int32_t y = b.y0; y < b.y1; ++y) {
-            sBGRA* row = PixelOf(dst, b.x0 - dstOrg.x, y - dstOrg.y);
-            for (int32_t x = b.x0; x < b.x1; ++x, ++row) {
+        if (nearest) {
+            drawNearest(dst, dstOrg, *cap, cache, b, opacity, put);
+            return;
+        }
+        ForEachResampleTile(b, [&](int32_t tx, int32_t y, int32_t ex) {
+            sBGRA* row = PixelOf(dst, tx - dstOrg.x, y - dstOrg.y);
+            for (int32_t x = tx; x < ex; ++x, ++row) {
                 if (!cache.holds(x, y) || !cache.holds(x + 1, y + 1)) continue;
-                if (nearest) {
-                    const sFPos p = cache.at(x, y);
-                    if (Missing(p) || !(p.x >= RF.x0 && p.x < RF.x1 && p.y >= RF.y0 && p.y < RF.y1)) continue;
-                    const int32_t sx = FloorI(p.x + 0.5f), sy = FloorI(p.y + 0.5f);
-                    if (sx < R.x0 || sx >= R.x1 || sy < R.y0 || sy >= R.y1) continue;
-                    const sBGRA c = *cap->base.pixelAt(sx - R.x0, sy - R.y0);
-                    put(row, c.all, uint32_t(c.A) * opacity / 255);
-                    continue;
-                }
                 const sFPos q[4] = {cache.at(x, y), cache.at(x + 1, y), cache.at(x, y + 1), cache.at(x + 1, y + 1)};
                 SIntegration in;
                 if (!Integrate(q, RF, in)) continue;
@@ -538,9 +655,29 @@ void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransfo
                 c.A = Fade(c.A, in);
                 if (c.A != 0) put(row, c.all, opacity * c.A / 255);
             }
-        }
+        });
     } catch (const std::bad_alloc&) {
         // The preview of this pass stays incomplete; the apply step reports its own shortage.
+    }
+}
+
+bool TSelectTransform::prepareLayer(const STransformLayerSrc& src, const STransformMaskSrc* mask, const sBox& box,
+                                    int32_t k, bool quick)
+{
+    if (FTransformTarget == transTargetSelection || k < 0 || k > 4 || !src.image) return true;
+    const bool nearest = FAntiAliasType == aatNone || (quick && FAntiAliasType == aatIntegration);
+    if (!nearest && !(FAntiAliasType == aatIntegration && k == 0)) return true;
+    try {
+        sRect b = BoxToRect(box);
+        const bool inQuad = RectIntersect(b, QuadBounds(FViewPoints, k, &FPaperSize));
+        // Without the selection nothing of a box beyond the frame is read; with it the part left
+        // in place is.
+        if (!inQuad && !mask) return true;
+        const SCapture* cap = captureLayer(src, k, mask != nullptr, mask);
+        if (inQuad && cap && cap->R.x1 > cap->R.x0) ensureCache(true, k, &b, !nearest);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 
@@ -560,7 +697,7 @@ void TSelectTransform::TransformLayerWithMask(CDibCore& dst, sPos dstOrg, const 
         // is drawn over the whole box).
         sRect quad = QuadBounds(FViewPoints, k, &FPaperSize);
         const bool anyQuad = RectIntersect(quad, b) && cap->R.x1 > cap->R.x0;
-        const SPosCache* cache = anyQuad ? &ensureCache(true, k) : nullptr;
+        const SPosCache* cache = anyQuad ? &ensureCache(true, k, &quad, !nearest) : nullptr;
         const sRect& R = cap->R;
         const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
         const uint32_t opacity = std::min<uint32_t>(src.opacity, 255);
@@ -635,7 +772,7 @@ void TSelectTransform::CopyTransformMask(TChannel& dst, const sBox* box, int32_t
         TChannel base(a.x1 - a.x0, a.y1 - a.y0);
         if (!base.isEnable()) return;
         mask.image->copyTo(base, sPos{0, 0}, RectToBox(a), false);
-        const SPosCache& cache = ensureCache(true, k);
+        const SPosCache& cache = ensureCache(true, k, &b, false);
         for (int32_t y = b.y0; y < b.y1; ++y) {
             for (int32_t x = b.x0; x < b.x1; ++x) {
                 if (!cache.holds(x, y)) continue;

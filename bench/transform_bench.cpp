@@ -1,12 +1,15 @@
 // The free transform and the image-size command on one 4000 x 4000 layer of opaque noise, single
 // thread, beside the vips command-line tool on the same pixels in the same run
 // (VIPS_CONCURRENCY=1): the final apply of a layer turned by 30 degrees in perspective against
-// affine, image size x 0.5 and x 2 (the alpha-weighted area average) against resize, a drag
-// step (the frame moved and the level in view composed again) at view levels 1 and 2 against
-// affine of an image of that level's size and beside the toolkit's smooth perspective drawing of
-// an image of that size, and the merge thread's work once the drag ends (level 0 composed, the
-// levels above it halved). The vips figures include its start and the writing of
-// its result; its file copy is measured as the floor of any vips command here.
+// affine, image size x 0.5 and x 2 (the alpha-weighted area average) against resize, the toolkit's
+// smooth perspective drawing of an image of a view level's size, and the merge thread's work once
+// the drag ends (level 0 composed, the levels above it halved). The vips figures include its start
+// and the writing of its result; its file copy is measured as the floor of any vips command here.
+//
+// A drag step of a corner (the frame moved and what a 1400 x 990 view shows of its level composed
+// again) on a layer of 4000 x 3000 and of 8000 x 6000 at view levels 0 and 1, each beside composing
+// that view once without a transform, in the same iterations, quiet and with a neighbour streaming
+// memory: a step should cost what the view shows, whatever the layer's size.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -18,11 +21,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "brush/stroke.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
@@ -33,11 +38,13 @@ namespace {
 
 constexpr int32_t kSide = 4000;
 constexpr float kTurn = 30.0f * 3.14159265f / 180.0f;
+// The document window's view in screen pixels: at level k it shows as many level-k pixels.
+constexpr int32_t kViewW = 1400, kViewH = 990;
 
-std::vector<uint32_t> Noise()
+std::vector<uint32_t> Noise(int32_t w, int32_t h)
 {
     std::mt19937 rng(7);
-    std::vector<uint32_t> px(size_t(kSide) * kSide);
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
     for (uint32_t& c : px) c = rng() | 0xFF000000u;
     return px;
 }
@@ -45,13 +52,14 @@ std::vector<uint32_t> Noise()
 struct SDoc {
     std::unique_ptr<TPaper> paper;
     TStroke stroke{5};
+    int32_t w, h;
     std::vector<uint32_t> px;
-    SDoc() : paper(TPaper::Create(nullptr)), px(Noise())
+    SDoc(int32_t width, int32_t height) : paper(TPaper::Create(nullptr)), w(width), h(height), px(Noise(w, h))
     {
         paper->setActiveStroke(&stroke);
-        paper->eventEditCreate("bench", paper->getActiveFlow(), kSide, kSide, kSide, kSide, 72, false, false);
+        paper->eventEditCreate("bench", paper->getActiveFlow(), w, h, w, h, 72, false, false);
         CLayerData& ld = *paper->getLayerData(paper->ActiveLayer());
-        for (int32_t y = 0; y < kSide; ++y) ld.Image()->writeRow(0, y, &px[size_t(y) * kSide], kSide);
+        for (int32_t y = 0; y < h; ++y) ld.Image()->writeRow(0, y, &px[size_t(y) * size_t(w)], w);
         ld.updateMipmapCaches();
         paper->RefreshFlow(paper->getActiveFlow(), paper->ActiveLayer(), false);
         paper->makeMergedImage();
@@ -80,12 +88,21 @@ struct SDoc {
         t.setMarkerTypeInPos(corner, 0.5f);
         return true;
     }
+    // What the view shows at level k: its bottom-right part, where the corner is dragged.
+    sBox viewBox(int32_t k) const
+    {
+        const int32_t lw = w >> k, lh = h >> k;
+        return {std::max(0, lw - kViewW), std::max(0, lh - kViewH), std::min(kViewW, lw), std::min(kViewH, lh)};
+    }
 };
 
-SDoc& Doc()
+// One document of each size, made when first asked for.
+SDoc& Doc(int32_t w = kSide, int32_t h = kSide)
 {
-    static SDoc d;
-    return d;
+    static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<SDoc>> docs;
+    std::unique_ptr<SDoc>& d = docs[{w, h}];
+    if (!d) d = std::make_unique<SDoc>(w, h);
+    return *d;
 }
 
 void Rate(benchmark::State& state, double pixels)
@@ -129,30 +146,46 @@ void BM_ImageSizeHQ2(benchmark::State& state)
 }
 BENCHMARK(BM_ImageSizeHQ2)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// One step of a corner drag while the level in view is composed again, the whole level where the
-// window composes what the view shows of it (above level 0 the layer's first look, by the nearest
-// sample).
+// One step of a corner drag and what the view shows of its level composed again (above level 0,
+// and at level 0 while the handle is held, the layer's first look by the nearest sample), beside
+// composing that view once on a document of the same layer without a transform. Args: the view's
+// level, the layer's width (its height three quarters of it).
 void BM_DragStep(benchmark::State& state)
 {
-    SDoc& d = Doc();
-    const int32_t level = int32_t(state.range(0));
+    const int32_t level = int32_t(state.range(0)), w = int32_t(state.range(1)), h = w * 3 / 4;
+    SDoc& d = Doc(w, h);
+    // Never under a transform: composing its view is the anchor.
+    static SDoc plain(4000, 3000);
     sFPos corner{0, 0};
     if (!d.takeCorner(corner)) {
         state.SkipWithError("the transform did not start");
         return;
     }
+    const sBox view = d.viewBox(level), plainView = plain.viewBox(level);
     d.paper->doTransformDragStart(corner);
     int step = 0;
-    for (auto _ : state) {
+    auto drag = [&] {
         const float dx = float(step++ % 16) * 3.0f;
         d.paper->doTransformDrag({corner.x + dx, corner.y + dx * 0.5f}, {});
-        d.paper->UpdateMergedImage(level, nullptr);
-    }
+        d.paper->UpdateMergedImage(level, &view);
+    };
+    // The layer's pixels are taken at the transform's first look, before any drag.
+    drag();
+    paired_timing::RunPaired(
+        state, [] {}, drag, [&] { plain.paper->UpdateMergedImage(level, &plainView); });
     d.paper->doTransformDragEnd();
     d.paper->doTransformEnd(false);
-    Rate(state, double(kSide >> level) * double(kSide >> level));
+    state.counters["view_pixels"] = double(view.w) * double(view.h);
 }
-BENCHMARK(BM_DragStep)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+BENCHMARK_QUIET_AND_BUSY(BM_DragStep)
+    ->ArgNames(std::vector<std::string>{"level", "width"})
+    ->Args(std::vector<int64_t>{0, 4000})
+    ->Args(std::vector<int64_t>{0, 8000})
+    ->Args(std::vector<int64_t>{1, 4000})
+    ->Args(std::vector<int64_t>{1, 8000})
+    ->Iterations(12)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // What the merge thread does once a drag of a corner ends: level 0 composed again with the area
 // integration, and the four levels above it made by halving it (the whole paper here, where the

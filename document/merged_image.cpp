@@ -525,27 +525,28 @@ void TPaper::composeMerged(int32_t k, const sBox& box)
         if (c.prepare()) c.composeTop(*dst, band);
         else fillCanvasColor(*dst, band);  // a stack whose set markers do not pair is not walked
     };
-    // The free transform's preview draws through an object of the user interface that is not
-    // made for several threads: with it the box is composed in one piece on this thread.
-    if (FFreeTransformer && FFreeTransformer->transformsLayers()) {
+    const bool transform = FFreeTransformer && FFreeTransformer->transformsLayers();
+    // The free transform's preview makes ready for the whole box what its bands read, so that they
+    // only read it; where that cannot be made the box is composed in one piece on this thread.
+    if (transform && !FFreeTransformer->prepare(k, b)) {
         compose(*FComposeCache, b);
-        if (k > 0) {
-            std::lock_guard lk(FMergedStaleLock);
-            FMergedRough[size_t(k)].mark(BoxToRect(b));
-            addTransformPreview(k, BoxToRect(b));
-        }
-        return;
+    } else {
+        // Every pixel's result depends on its own stack of layers alone, so row bands compose
+        // apart, each with scratch images of its own; a band small enough to stay in the cache
+        // while every layer is laid onto it.
+        constexpr int64_t kBandBytes = int64_t{128} * 1024;
+        constexpr int32_t kMinBandRows = 4;
+        const int32_t rows = std::max(kMinBandRows, worker_pool::BandRows(int64_t(b.w) * 4, kBandBytes));
+        worker_pool::ParallelBands(b.y, b.y + b.h, rows, [&](int32_t y0, int32_t y1) {
+            CComposeLease lease(*FComposeCache);
+            compose(lease.cache(), sBox{b.x, y0, b.w, y1 - y0});
+        });
     }
-    // Every pixel's result depends on its own stack of layers alone, so row bands compose apart,
-    // each with scratch images of its own; a band small enough to stay in the cache while every
-    // layer is laid onto it.
-    constexpr int64_t kBandBytes = int64_t{128} * 1024;
-    constexpr int32_t kMinBandRows = 4;
-    const int32_t rows = std::max(kMinBandRows, worker_pool::BandRows(int64_t(b.w) * 4, kBandBytes));
-    worker_pool::ParallelBands(b.y, b.y + b.h, rows, [&](int32_t y0, int32_t y1) {
-        CComposeLease lease(*FComposeCache);
-        compose(lease.cache(), sBox{b.x, y0, b.w, y1 - y0});
-    });
+    if (transform && k > 0) {
+        std::lock_guard lk(FMergedStaleLock);
+        FMergedRough[size_t(k)].mark(BoxToRect(b));
+        addTransformPreview(k, BoxToRect(b));
+    }
 }
 
 void TPaper::UpdateMergedImage(int32_t k, const sBox* box)

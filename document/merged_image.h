@@ -33,6 +33,10 @@ public:
     // Whether the layers are transformed (not the selection alone).
     virtual bool transformsLayers() const = 0;
     virtual int32_t activeLayerIndex() const = 0;
+    // Makes ready all that drawing box of level k reads (the layers' pixels, the source
+    // positions), after which parts of the box may be drawn on several threads at once, each only
+    // reading. False when that could not be made (the box is then drawn on one thread).
+    virtual bool prepare(int32_t k, const sBox& box) = 0;
     // The transformed image of ld, copied exactly (pixels and alpha).
     virtual void CopyTransformImage(CDibCore& dst, sPos dstOrg, const CLayerData& ld, const sBox& box, int32_t k) = 0;
     // Blended onto an opaque image with ld's mode at the given opacity.

@@ -61,10 +61,25 @@ void CPaperFreeTransform::draw(CDibCore& dst, sPos dstOrg, const CLayerData& ld,
     if (!ld.isDrawable() || !ld.mipImage(k)) return;
     const STransformLayerSrc src = layerSrc(ld, k, opacity);
     // Above level 0 the preview is a first look by the nearest sample: the finer picture of those
-    // levels is level 0 halved.
-    const bool quick = k > 0;
+    // levels is level 0 halved. While a handle is dragged level 0 gets the first look too, so that
+    // a step costs what the view shows; its finer picture follows the drag's end.
+    const bool quick = quickAt(k);
     if (tr_.Target() == transTargetBoth) tr_.TransformLayerWithMask(dst, dstOrg, src, maskSrc(k), box, k, put, quick);
     else if (tr_.Target() == transTargetLayer) tr_.TransformLayer(dst, dstOrg, src, box, k, put, quick);
+}
+
+bool CPaperFreeTransform::prepare(int32_t k, const sBox& box)
+{
+    // Every layer the compositor hands to draw: those that move with the active one.
+    const STransformMaskSrc mask = maskSrc(k);
+    const STransformMaskSrc* withMask = tr_.Target() == transTargetBoth ? &mask : nullptr;
+    for (int32_t i = 0; i < layers_.getLayerCount(); ++i) {
+        const CLayerData* ld = layers_.getLayer(i);
+        if (!ld || !layers_.canMoveTogether(tr_.activeLayerIndex(), i) || !ld->isDrawable() || !ld->mipImage(k))
+            continue;
+        if (!tr_.prepareLayer(layerSrc(*ld, k, 255), withMask, box, k, quickAt(k))) return false;
+    }
+    return true;
 }
 
 void CPaperFreeTransform::CopyTransformImage(CDibCore& dst, sPos dstOrg, const CLayerData& ld, const sBox& box,

@@ -36,6 +36,7 @@ public:
     // ---- IFreeTransformPreview ----
     bool transformsLayers() const override { return tr_.Target() != transTargetSelection; }
     int32_t activeLayerIndex() const override { return tr_.activeLayerIndex(); }
+    bool prepare(int32_t k, const sBox& box) override;
     void CopyTransformImage(CDibCore& dst, sPos dstOrg, const CLayerData& ld, const sBox& box, int32_t k) override;
     void BltTransformImage(CDibCore& dst, sPos dstOrg, const CLayerData& ld, const sBox& box, int32_t k,
                            uint32_t opacity) override;
@@ -55,6 +56,9 @@ public:
     bool transformApply(CMaskData* md, CLayerData* ld, sRect& update);
 
 private:
+    // Level k shows the first look by the nearest sample: above level 0 always, and at level 0
+    // while a handle is dragged.
+    bool quickAt(int32_t k) const { return k > 0 || tr_.isDragging(); }
     void draw(CDibCore& dst, sPos dstOrg, const CLayerData& ld, const sBox& box, int32_t k, uint32_t opacity,
               fptrPixelPut4core put);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -527,6 +528,108 @@ TEST(SelectTransform, PreviewLevelsAndSettings)
     EXPECT_TRUE(t->CopyTransformMask(ch, {0, 0, 80, 80}, 0, 0, {&mask, {0, 0}}));
     EXPECT_EQ(ch.getColor(20, 20), 255u);
     EXPECT_EQ(ch.getColor(7, 20), 0u);
+}
+
+uint32_t Noise(int32_t x, int32_t y)
+{
+    uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return 0xFF000000u | (h & 0xFFFFFFu);
+}
+
+// The level-0 preview with the area integration is the finer picture a view shows once a drag
+// ends: whatever boxes the view and the merge thread cut it into, in whatever order, it is the
+// picture the apply step writes. A frame in perspective grows its positions along whole rows;
+// a turned one (partly beyond the paper) maps each point on its own.
+TEST(SelectTransform, IntegratedPreviewIsTheAppliedPictureHoweverItIsCut)
+{
+    constexpr int32_t kSide = 900;
+    const auto layer = Layer(600, 450, Noise);
+    const STransformLayerSrc src{layer.get(), {0, 0}, 255, 1};
+    const sFPos quads[][4] = {
+        {{37.3f, 21.7f}, {811.9f, 83.1f}, {703.6f, 688.2f}, {9.4f, 591.8f}},
+        {{160, 2}, {880, 300}, {630, 870}, {-90, 572}},
+    };
+    for (const auto& q : quads) {
+        auto make = [&] {
+            auto t = std::make_unique<TSelectTransform>(0);
+            EXPECT_TRUE(t->setFirstParam({0, 0, 600, 450}, transTargetLayer, {kSide, kSide}));
+            t->setTransformPoints(q, 4);
+            t->SetPerspective(60);
+            return t;
+        };
+        auto t = make();
+        TMTC applied(kSide, kSide);
+        applied.fillAll(0x00FFFFFFu);
+        ASSERT_TRUE(t->CopyTransformImage(applied, {0, 0, kSide, kSide}, 0, 0, src));
+        int32_t opaque = 0;
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide; ++x) opaque += (applied.getColor(x, y) >> 24) == 255;
+        // The frame holds most of the layer's pixels, however it is drawn.
+        ASSERT_GT(opaque, 200000);
+        // Band by band as the merge thread goes, and from the bottom right, as a view scrolled
+        // there and back would ask.
+        for (const int32_t cut : {kSide, 256, 97}) {
+            for (const bool back : {false, true}) {
+                SCOPED_TRACE(testing::Message() << cut << (back ? " backwards" : ""));
+                t = make();
+                TMTC shown(kSide, kSide);
+                shown.fillAll(0x00FFFFFFu);
+                const int32_t n = (kSide + cut - 1) / cut;
+                for (int32_t i = 0; i < n * n; ++i) {
+                    const int32_t j = back ? n * n - 1 - i : i, x = j % n * cut, y = j / n * cut;
+                    t->TransformLayer(shown, {0, 0}, src, {x, y, std::min(cut, kSide - x), std::min(cut, kSide - y)},
+                                      0, PutCopy);
+                }
+                int32_t off = 0;
+                for (int32_t y = 0; y < kSide; ++y)
+                    for (int32_t x = 0; x < kSide; ++x) {
+                        const uint32_t a = shown.getColor(x, y), b = applied.getColor(x, y);
+                        // A pixel faded to nothing is left unwritten by the preview.
+                        if ((a >> 24) != 0 || (b >> 24) != 0) off += a != b;
+                    }
+                EXPECT_EQ(off, 0);
+            }
+        }
+    }
+}
+
+// The first look a drag shows takes the nearest sample of each pixel's own position, however the
+// view cuts it; in perspective the positions between every eighth one are laid on a line, which
+// tips a sample lying within a few thousandths of a pixel's edge (about one in a hundred here).
+TEST(SelectTransform, FirstLookTakesTheNearestSampleOfEachPixel)
+{
+    constexpr int32_t kSide = 400;
+    const auto layer = Layer(300, 200, Noise);
+    const STransformLayerSrc src{layer.get(), {0, 0}, 255, 1};
+    const sFPos quads[][4] = {
+        {{17.3f, 11.7f}, {371.9f, 43.1f}, {303.6f, 318.2f}, {9.4f, 291.8f}},
+        {{80, 2}, {380, 150}, {280, 350}, {-20, 202}},
+    };
+    for (const auto& q : quads) {
+        auto t = std::make_unique<TSelectTransform>(0);
+        ASSERT_TRUE(t->setFirstParam({0, 0, 300, 200}, transTargetLayer, {kSide, kSide}));
+        t->setTransformPoints(q, 4);
+        t->SetPerspective(60);
+        TMTC shown(kSide, kSide);
+        shown.fillAll(0x00FFFFFFu);
+        for (int32_t y = 0; y < kSide; y += 100)
+            for (int32_t x = 0; x < kSide; x += 100) t->TransformLayer(shown, {0, 0}, src, {x, y, 100, 100}, 0, PutCopy, true);
+        int32_t drawn = 0, off = 0;
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide; ++x) {
+                const sFPos p = t->mapPoint(0, float(x), float(y));
+                const int32_t sx = int32_t(std::floor(p.x + 0.5f)), sy = int32_t(std::floor(p.y + 0.5f));
+                const bool in = p.x >= 0 && p.x < 300 && p.y >= 0 && p.y < 200 && sx < 300 && sy < 200;
+                const uint32_t want = in ? Noise(sx, sy) : 0x00FFFFFFu;
+                drawn += in;
+                off += shown.getColor(x, y) != want;
+            }
+        EXPECT_GT(drawn, 40000);
+        EXPECT_LE(off, drawn / 50) << off << " of " << drawn;
+    }
 }
 
 // ---------------------------------------------------------------- replay resamplers

@@ -119,6 +119,9 @@ public:
         release(w, b, button);
     }
     void wait(ulong ms) { m_time += ms; }
+    // The events wait in the window system's queue until the event loop runs, as they do while
+    // the program is busy.
+    bool queued = false;
 
 private:
     void send(QWidget* on, QPoint p, Qt::MouseButtons state, Qt::MouseButton b, QEvent::Type type)
@@ -129,7 +132,7 @@ private:
         m_buttons = state;
         QWindowSystemInterface::handleMouseEvent(top->windowHandle(), m_time, top->mapFromGlobal(global), global, state,
                                                  b, type, QGuiApplication::keyboardModifiers());
-        QWindowSystemInterface::flushWindowSystemEvents();
+        if (!queued) QWindowSystemInterface::flushWindowSystemEvents();
     }
     Qt::MouseButtons m_buttons;
     ulong m_time = 5000000;

@@ -515,6 +515,8 @@ public:
 
     // The merge thread (tests wait on it).
     TUpdateMergedImageThread& mergeThread() { return *FMergeThread; }
+    // The steps the free transform's handle drags took (tests count them).
+    int32_t transformDragSteps() const { return m_transformSteps; }
     std::recursive_mutex& documentLock() { return m_docMutex; }
 
 private:
@@ -616,7 +618,12 @@ private:
     void setOtherTransformsAside();
     void buildDragProcs();
     void transformDragStart(sPos pos);
+    // A pointer move of a handle's drag: the step waits for the moves already queued, so that
+    // the last of them is taken.
     void transformDrag(sPos pos);
+    // The step at the move that waits, if one does.
+    void transformDragFlush();
+    void transformDragStep(sPos pos);
     void transformDragEnd();
     void transformHover(sPos pos);
     void transformKeyMove(int32_t qtKey);
@@ -754,6 +761,11 @@ private:
     bool m_transformEnded = false;
     bool m_transformDrag = false;
     sPos m_transformLast{0, 0};
+    // The latest pointer move of the drag not yet taken, and whether its step is posted.
+    bool m_transformMoveWaits = false;
+    bool m_transformStepPosted = false;
+    sPos m_transformNext{0, 0};
+    int32_t m_transformSteps = 0;
     class QTimer* m_autoScrollTimer = nullptr;
     // The main window's status timer is held still by this window (from a press to its release).
     bool m_statusTimerHeld = false;

@@ -384,7 +384,33 @@ void TDrawWindow::transformDragStart(sPos pos)
 
 void TDrawWindow::transformDrag(sPos pos)
 {
+    if (!m_transformDrag) return;
+    // Moves that came while a step was drawn are all delivered before the posted step runs: it
+    // takes the last of them, and the window never shows a backlog of positions.
+    m_transformNext = pos;
+    m_transformMoveWaits = true;
+    if (m_transformStepPosted) return;
+    m_transformStepPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_transformStepPosted = false;
+            m_dispatch.guarded([this] { transformDragFlush(); });
+        },
+        Qt::QueuedConnection);
+}
+
+void TDrawWindow::transformDragFlush()
+{
+    if (!m_transformMoveWaits) return;
+    m_transformMoveWaits = false;
+    if (m_transformDrag) transformDragStep(m_transformNext);
+}
+
+void TDrawWindow::transformDragStep(sPos pos)
+{
     if (!m_transformDrag || (pos.x == m_transformLast.x && pos.y == m_transformLast.y)) return;
+    ++m_transformSteps;
     refreshLevel();
     const sFPos p = m_view.ViewPos2PaperPos(PointToFPos(pos), 0);
     const SKeyState k = currentKeys();
@@ -401,6 +427,8 @@ void TDrawWindow::transformDrag(sPos pos)
 void TDrawWindow::transformDragEnd()
 {
     if (!m_transformDrag) return;
+    // The frame ends where the pointer last was.
+    transformDragFlush();
     m_dispatch.drawState.remove(stLBtn);
     {
         std::lock_guard lk(m_docMutex);
@@ -416,6 +444,7 @@ void TDrawWindow::transformDragEnd()
 
 void TDrawWindow::abandonTransformDrag()
 {
+    m_transformMoveWaits = false;
     if (!m_transformDrag) return;
     m_transformDrag = false;
     FMergeThread->setFreeTransformDrag(false);
@@ -424,8 +453,12 @@ void TDrawWindow::abandonTransformDrag()
         if (!paper || !paper->getSelectTransform()) return;
         paper->doTransformDragEnd();
     }
-    // The levels the drag left to their first look are made as they are after any drag.
-    if (paper->isTransformImage()) StartMergeThread(paper->LastUpdateRect(), false);
+    // The levels the drag left to their first look are made as they are after any drag, the
+    // view's own shown again once made.
+    if (paper->isTransformImage()) {
+        StartMergeThread(paper->LastUpdateRect(), false);
+        FMergeThread->SetUpdateViewFlag();
+    }
 }
 
 void TDrawWindow::toolFailed(bool outOfMemory)
@@ -519,10 +552,12 @@ void TDrawWindow::transformAutoScroll()
     bool scroll = false;
     const sPos step = CalcAutoScrollStep(pos, m_view.FViewportSize, scroll);
     if (!scroll || (step.x == 0 && step.y == 0)) return;
+    // A move that waits was made in the view before the scroll.
+    transformDragFlush();
     ShiftPaperView(-step.x, -step.y);
     SetThreadViewRect();
     m_transformLast = {m_transformLast.x + step.x, m_transformLast.y + step.y};
-    transformDrag(pos);
+    transformDragStep(pos);
     m_canvas->update();
 }
 
