@@ -11,7 +11,6 @@
 
 #include "base/profile.h"
 #include "base/warning.h"
-#include "platform/atomic_output.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +42,7 @@ bool ReportPresetStep(TResString format, TResString setName, const std::string& 
     int cause = 0;
     const int code = RunFileStep(step, cause);
     if (code != 0)
-        ShowWarningMessage(FileFailureText(format, LoadResString(setName), code, path, platform::FileFailureCause(path, cause)));
+        ShowWarningMessage(FileFailureText(format, LoadResString(setName), code, path, FileFailureWords(path, cause)));
     return code == 0;
 }
 

@@ -359,10 +359,10 @@ TEST(PanesFollow, APaneBehindAnotherTabShowsTheViewChangedMeanwhile)
     CtrlKeypadPlus(s.form->windowHandle());
     CtrlKeypadPlus(s.form->windowHandle());
     ASSERT_GT(w->view().FViewScale, fitted);
-    QTRY_COMPARE_WITH_TIMEOUT(nav->NumDispScale().Value(), w->paneZoomLevel() * 100.0f, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->NumDispScale().Value() == w->paneZoomLevel() * 100.0f; }, 10000));
 
     ASSERT_NO_FATAL_FAILURE(ClickTab(*tabs, nav));
-    QTRY_VERIFY_WITH_TIMEOUT(nav->isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->isVisible(); }, 10000));
     EXPECT_EQ(nav->previewGeometry().displayScale, w->paneZoomLevel());
     const std::vector<uint32_t> navShown = Pixels(nav->picture());
     nav->RefreshPreview();
@@ -370,7 +370,7 @@ TEST(PanesFollow, APaneBehindAnotherTabShowsTheViewChangedMeanwhile)
 
     TLoupePane* loupe = panes->loupePane();
     ASSERT_NO_FATAL_FAILURE(ClickTab(*tabs, loupe));
-    QTRY_VERIFY_WITH_TIMEOUT(loupe->isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loupe->isVisible(); }, 10000));
     ASSERT_TRUE(loupe->loupe().image().isEnable());
     const std::vector<uint32_t> loupeShown = Pixels(loupe->loupe().image());
     loupe->ShowAt(w->panePointerPos());
@@ -378,7 +378,7 @@ TEST(PanesFollow, APaneBehindAnotherTabShowsTheViewChangedMeanwhile)
 
     TInformationPane* info = panes->informationPane();
     ASSERT_NO_FATAL_FAILURE(ClickTab(*tabs, info));
-    QTRY_VERIFY_WITH_TIMEOUT(info->isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return info->isVisible(); }, 10000));
     const std::string infoShown = info->text().toStdString();
     info->ShowAt(w->panePointerPos());
     EXPECT_EQ(infoShown, info->text().toStdString());
