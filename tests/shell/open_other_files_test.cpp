@@ -46,6 +46,7 @@ TEST(OpenOtherFiles, PsdSavedAndOpenedAgainAndOlderLayeredFiles)
 
     // An older layered file: 2 x 1, a multiply layer (the usual layer of that generation) of two grey pixels.
     std::vector<uint8_t> wpb;
+    wpb.reserve(64);  // room first: an insert into an empty vector is taken for an overflow by GCC 12
     EvWriter wr(wpb);
     wr.bytes("WPB2", 4);
     wr.u32(0), wr.i32(2), wr.i32(1), wr.u32(0xFFFFFF);

@@ -47,9 +47,9 @@ uint32_t NavigatorMiddle(const TNavigatorPane& nav)
 void ExpectPanesShow(TMainForm& f, TDrawWindow* w, const std::string& step, std::optional<uint32_t> middle = {})
 {
     SCOPED_TRACE(step);
-    QTest::qWait(60);
-    TPalettePanes* panes = f.palettePanes();
     ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(PanesBoundTo(f, w));
+    TPalettePanes* panes = f.palettePanes();
     EXPECT_EQ(panes->Window(), static_cast<IPaneWindow*>(w));
     const TLayerListView* list = panes->layerPane()->List();
     EXPECT_EQ(list->DrawWindow(), static_cast<IPaneWindow*>(w));
@@ -359,10 +359,10 @@ TEST(PanesFollow, APaneBehindAnotherTabShowsTheViewChangedMeanwhile)
     CtrlKeypadPlus(s.form->windowHandle());
     CtrlKeypadPlus(s.form->windowHandle());
     ASSERT_GT(w->view().FViewScale, fitted);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->NumDispScale().Value() == w->paneZoomLevel() * 100.0f; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return nav->NumDispScale().Value() == w->paneZoomLevel() * 100.0f; }));
 
     ASSERT_NO_FATAL_FAILURE(ClickTab(*tabs, nav));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->isVisible(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return nav->isVisible(); }));
     EXPECT_EQ(nav->previewGeometry().displayScale, w->paneZoomLevel());
     const std::vector<uint32_t> navShown = Pixels(nav->picture());
     nav->RefreshPreview();
@@ -370,7 +370,7 @@ TEST(PanesFollow, APaneBehindAnotherTabShowsTheViewChangedMeanwhile)
 
     TLoupePane* loupe = panes->loupePane();
     ASSERT_NO_FATAL_FAILURE(ClickTab(*tabs, loupe));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loupe->isVisible(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return loupe->isVisible(); }));
     ASSERT_TRUE(loupe->loupe().image().isEnable());
     const std::vector<uint32_t> loupeShown = Pixels(loupe->loupe().image());
     loupe->ShowAt(w->panePointerPos());
@@ -378,7 +378,7 @@ TEST(PanesFollow, APaneBehindAnotherTabShowsTheViewChangedMeanwhile)
 
     TInformationPane* info = panes->informationPane();
     ASSERT_NO_FATAL_FAILURE(ClickTab(*tabs, info));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return info->isVisible(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return info->isVisible(); }));
     const std::string infoShown = info->text().toStdString();
     info->ShowAt(w->panePointerPos());
     EXPECT_EQ(infoShown, info->text().toStdString());
