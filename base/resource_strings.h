@@ -467,9 +467,10 @@ std::string FileFailureWords(const std::string& path, int err);
 
 // A failed load or save of a file as the warning box tells it: format (rsLoadFailedFmt or
 // rsSaveFailedFmt) filled in with what failed and the code, then on a line of its own the file and
-// the system's cause (errno; none for 0), so that the person knows which file to look at and why.
+// the cause of errno as FileFailureWords gives it (none for 0), so that the person knows which file
+// to look at and why.
 std::string FileFailureText(TResString format, const char* what, int code, const std::string& path, int cause);
-// The same with the cause in words ("not a regular file (a named pipe)"; none when empty).
+// The same with the cause in words (none when empty).
 std::string FileFailureText(TResString format, const char* what, int code, const std::string& path,
                             const std::string& cause);
 
