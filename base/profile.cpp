@@ -536,7 +536,7 @@ bool LoadAppProfile(CAppProfile& p)
     InitAppProfile(p);
     // A store that is no file, or may not be read, is never read, and every setting stays at its
     // default; the person is told which file to put right, since no quit writes it either.
-    if (const std::string why = platform::RegistryFileRefusal(); !why.empty())
+    if (const std::string why = platform::RegistryFileRefusal(NotAFileWords); !why.empty())
         ShowWarningMessage(FileFailureText(rsLoadFailedFmt, kSettingsWord, kSettingsFileRefused,
                                            platform::RegistryFile(), why));
     LoadSubkey("fileIO", BindFileIO, p);

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
+#include "platform/atomic_output.h"
+
 // A switch without a default: the compiler names any identifier that has no text.
 const char* LoadResString(TResString id)
 {
@@ -355,6 +359,10 @@ const char* LoadResString(TResString id)
     case rsFileNotFound: return "ファイルが見つかりません";
     case rsPathMessageFmt: return "%s\r    path = %s";
     case rsOpenFailedCodeFmt: return "%s\rのオープンに失敗しました  (err=%d)";
+    case rsNotAFilePipe: return "通常のファイルではありません (名前付きパイプ)";
+    case rsNotAFileDevice: return "通常のファイルではありません (デバイス)";
+    case rsNotAFileSocket: return "通常のファイルではありません (ソケット)";
+    case rsNotAFile: return "通常のファイルではありません";
     case rsReloadDiscardAskFmt: return "%s\rに加えられた変更を破棄して再読込していいですか?";
     case rsOverwriteAskFmt: return "上書き保存してよろしいですか？\r    path = %s";
     case rsOverwrittenFmt: return "上書き保存しました (%s)";
@@ -457,9 +465,19 @@ std::string FormatText(const char* format, ...)
     return text;
 }
 
+std::string NotAFileWords(mode_t mode)
+{
+    return LoadResString(S_ISFIFO(mode)                   ? rsNotAFilePipe
+                         : S_ISCHR(mode) || S_ISBLK(mode) ? rsNotAFileDevice
+                         : S_ISSOCK(mode)                 ? rsNotAFileSocket
+                                                          : rsNotAFile);
+}
+
+std::string FileFailureWords(const std::string& path, int err) { return platform::FileFailureCause(path, err, NotAFileWords); }
+
 std::string FileFailureText(TResString format, const char* what, int code, const std::string& path, int cause)
 {
-    return FileFailureText(format, what, code, path, cause != 0 ? std::string(std::strerror(cause)) : std::string());
+    return FileFailureText(format, what, code, path, FileFailureWords(path, cause));
 }
 
 std::string SaveFailedPathText(const std::string& path, const std::string& cause)

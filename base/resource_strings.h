@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <sys/types.h>
+
 enum TResString : uint16_t {
     // Shared warnings.
     rsBlockAllocFailed,        // a block of a tiled image cannot be allocated
@@ -374,6 +376,10 @@ enum TResString : uint16_t {
     rsFileNotFound,
     rsPathMessageFmt,          // %s: the message, %s: the path
     rsOpenFailedCodeFmt,       // %s: the path, %d: the error code
+    rsNotAFilePipe,
+    rsNotAFileDevice,
+    rsNotAFileSocket,
+    rsNotAFile,
     rsReloadDiscardAskFmt,     // %s: the path
     rsOverwriteAskFmt,         // %s: the path
     rsOverwrittenFmt,          // %s: the path
@@ -453,11 +459,19 @@ const char* LoadResString(TResString id);
 // format filled in like printf; the arguments must match its conversions.
 std::string FormatText(const char* format, ...);
 
+// What a file that is neither a regular file nor a folder is, in a box's words.
+std::string NotAFileWords(mode_t mode);
+
+// The cause of a failed read or write of path as a box tells it: the program's own in its words,
+// the system's (errno) as the system gives it; empty for 0.
+std::string FileFailureWords(const std::string& path, int err);
+
 // A failed load or save of a file as the warning box tells it: format (rsLoadFailedFmt or
 // rsSaveFailedFmt) filled in with what failed and the code, then on a line of its own the file and
-// the system's cause (errno; none for 0), so that the person knows which file to look at and why.
+// the cause of errno as FileFailureWords gives it (none for 0), so that the person knows which file
+// to look at and why.
 std::string FileFailureText(TResString format, const char* what, int code, const std::string& path, int cause);
-// The same with the cause in words ("not a regular file (a named pipe)"; none when empty).
+// The same with the cause in words (none when empty).
 std::string FileFailureText(TResString format, const char* what, int code, const std::string& path,
                             const std::string& cause);
 

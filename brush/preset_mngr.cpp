@@ -7,9 +7,10 @@
 #include <iterator>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "base/profile.h"
 #include "base/warning.h"
-#include "platform/atomic_output.h"
 
 namespace fs = std::filesystem;
 
@@ -41,7 +42,7 @@ bool ReportPresetStep(TResString format, TResString setName, const std::string& 
     int cause = 0;
     const int code = RunFileStep(step, cause);
     if (code != 0)
-        ShowWarningMessage(FileFailureText(format, LoadResString(setName), code, path, platform::FileFailureCause(path, cause)));
+        ShowWarningMessage(FileFailureText(format, LoadResString(setName), code, path, FileFailureWords(path, cause)));
     return code == 0;
 }
 
@@ -78,15 +79,27 @@ bool SameBytes(const fs::path& a, const fs::path& b)
            std::equal(std::istreambuf_iterator<char>(fa), {}, std::istreambuf_iterator<char>(fb), {});
 }
 
+// Whether nothing changed the file's mode, owner or links after its bytes were written: a copy
+// takes its mode before its bytes, so its status last changed with them, where a mode the person
+// gave it later shows as a later change.
+bool ModeGivenWithTheBytes(const fs::path& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return false;
+    return st.st_ctim.tv_sec < st.st_mtim.tv_sec ||
+           (st.st_ctim.tv_sec == st.st_mtim.tv_sec && st.st_ctim.tv_nsec <= st.st_mtim.tv_nsec);
+}
+
 // Copies that earlier versions made from a read-only install kept its r--r--r--, and every save of
-// the set then failed. A copy still byte for byte the shipped file was never saved over, so it is
-// one of those and not a file the person locked: it gets its owner's write back.
+// the set then failed. A copy still byte for byte the shipped file, whose mode nobody changed since
+// it was made, is one of those: it gets its owner's write back. A set the person locked keeps the
+// person's mode (a save of it says why it failed).
 void GiveBackOldCopysWrite(const fs::path& copy, const char* defaultFileName)
 {
     std::error_code ec;
     const fs::perms mode = fs::status(copy, ec).permissions();
     if (ec || (mode & fs::perms::owner_write) != fs::perms::none) return;
-    if (SameBytes(copy, fs::path(ShippedPresetFolder()) / defaultFileName))
+    if (ModeGivenWithTheBytes(copy) && SameBytes(copy, fs::path(ShippedPresetFolder()) / defaultFileName))
         fs::permissions(copy, kOwnerReadWrite, fs::perm_options::add, ec);
 }
 

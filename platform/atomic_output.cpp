@@ -242,12 +242,12 @@ std::string NotARegularFileText(mode_t mode)
     return std::string("not a regular file (") + kind + ")";
 }
 
-std::string FileFailureCause(const std::string& path, int err)
+std::string FileFailureCause(const std::string& path, int err, NotAFileWording words)
 {
     if (err == 0) return {};
     struct stat st {};
     if (err == kNotAFileTarget && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return NotARegularFileText(st.st_mode);
+        return words(st.st_mode);
     return std::strerror(err);
 }
 

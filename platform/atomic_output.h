@@ -57,11 +57,13 @@ constexpr int kNotAFileTarget = ENXIO;
 // What a file that is neither a regular file nor a folder is, in the words of the line that
 // refuses it: "not a regular file (a named pipe)", "(a device)", "(a socket)".
 std::string NotARegularFileText(mode_t mode);
+// The same in other words (a box's, in the program's language).
+using NotAFileWording = std::string (*)(mode_t mode);
 
 // The cause of a failed read or write of path in words, from the errno the failure left: a file
-// refused for being no regular file is named by its kind, any other cause by the system's text;
-// empty for 0.
-std::string FileFailureCause(const std::string& path, int err);
+// refused for being no regular file is named by its kind in words, any other cause by the
+// system's text; empty for 0.
+std::string FileFailureCause(const std::string& path, int err, NotAFileWording words = NotARegularFileText);
 
 // Whether a file name (without folder) is one that only the fresh files of this program are given.
 bool IsFreshFileName(std::string_view name);

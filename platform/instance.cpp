@@ -211,6 +211,13 @@ int TInstanceLock::acquire()
     QString host, app;
     if (e == QLockFile::LockFailedError && m_lock->getLockInfo(&pid, &host, &app)) m_holder = pid;
     m_lock.reset();
+    // A lock this user may not read (its holder unknown) or not open to take over (its holder gone)
+    // is held by nobody who can be reached, and would stay so at every start.
+    if (e == QLockFile::LockFailedError && (m_holder <= 0 || !ProcessLives(m_holder)) &&
+        ::access(lockPath.c_str(), R_OK | W_OK) != 0 && errno == EACCES) {
+        m_refusal = "cannot take the lock " + lockPath + ": " + std::strerror(EACCES);
+        return -1;
+    }
     if (e != QLockFile::LockFailedError)
         m_refusal = "cannot take the lock " + lockPath + ": " +
                     (e == QLockFile::PermissionError ? std::strerror(EACCES) : "it cannot be written");

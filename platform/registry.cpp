@@ -60,12 +60,12 @@ std::string RegistryFile()
     return g_file.empty() ? DefaultRegistryFile() : g_file;
 }
 
-std::string RegistryFileRefusal()
+std::string RegistryFileRefusal(NotAFileWording words)
 {
     const std::string file = RegistryFile();
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return errno == ENOENT ? std::string() : std::strerror(errno);
-    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NotARegularFileText(st.st_mode);
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : words(st.st_mode);
     return ::access(file.c_str(), R_OK) == 0 ? std::string() : std::strerror(errno);
 }
 

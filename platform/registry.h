@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_output.h"
+
 namespace platform {
 
 enum class RegKind : uint8_t { None, DWord, Binary, String };
@@ -23,8 +25,9 @@ std::string RegistryFile();
 // Why the store's file cannot be used, in the words of a line that reports it ("Is a directory",
 // "not a regular file (a named pipe)", "Permission denied"); empty when it is a regular file the
 // user may read or not there yet. Such a file is never opened: reading a pipe waits for a writer
-// that may never come. Every key of the store is then missing, and nothing is written.
-std::string RegistryFileRefusal();
+// that may never come. Every key of the store is then missing, and nothing is written. words names
+// what is no file.
+std::string RegistryFileRefusal(NotAFileWording words = NotARegularFileText);
 
 class RegistryKey {
 public:

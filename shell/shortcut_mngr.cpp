@@ -500,7 +500,7 @@ int CShortCutMngr::load(const std::string& path, CShortCutMngr& mngr, const Shor
         mngr.initShortCutAll();
         if (rc != kShortCutFileMissing) {
             const std::string text =
-                FileFailureText(rsLoadFailedFmt, kFileWord, rc, path, platform::FileFailureCause(path, cause));
+                FileFailureText(rsLoadFailedFmt, kFileWord, rc, path, FileFailureWords(path, cause));
             if (tell)
                 tell(text);
             else
@@ -541,7 +541,7 @@ int CShortCutMngr::save(const std::string& path, const CShortCutMngr& mngr)
     });
     if (!ok) {
         ShowWarningMessage(
-            FileFailureText(rsSaveFailedFmt, kFileWord, kShortCutWriteFailed, path, platform::FileFailureCause(path, errno)));
+            FileFailureText(rsSaveFailedFmt, kFileWord, kShortCutWriteFailed, path, FileFailureWords(path, errno)));
         return kShortCutWriteFailed;
     }
     return 0;

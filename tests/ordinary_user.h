@@ -54,13 +54,19 @@ inline SOrdinaryUser FindOrdinaryUser()
     return u;
 }
 
+// What is the user's already is left untouched: a change of owner is a change of the file's status,
+// which tells a copy the program made from one a person changed afterwards.
 inline void ChownAll(const std::filesystem::path& root, uid_t uid, gid_t gid)
 {
-    ::lchown(root.c_str(), uid, gid);
+    const auto chown = [uid, gid](const std::filesystem::path& p) {
+        struct stat st{};
+        if (::lstat(p.c_str(), &st) != 0 || st.st_uid != uid || st.st_gid != gid) ::lchown(p.c_str(), uid, gid);
+    };
+    chown(root);
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        ::lchown(it->path().c_str(), uid, gid);
+        chown(it->path());
 }
 
 // While it lives, the folders from folder up to the root that others may not pass (a test's

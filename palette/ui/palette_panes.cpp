@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -53,6 +54,20 @@ TPalettePanes::TPalettePanes(QWidget* owner, SPaneHooks hooks) : QObject(owner),
     FManager->OnLayoutChange = [this] {
         if (FNavigator->isVisible()) FNavigator->RefreshPreview();
     };
+    for (QWidget* v : std::initializer_list<QWidget*>{FNavigator, FLoupe, FInfo}) v->installEventFilter(this);
+}
+
+bool TPalettePanes::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() != QEvent::Show) return false;
+    if (watched == FNavigator) {
+        // The view and the picture may both have changed while it was hidden.
+        FNavigator->RefreshPreview();
+    } else if (watched == FLoupe || watched == FInfo) {
+        FLastPointer = {-1e9f, -1e9f};
+        PointerMoved();
+    }
+    return false;
 }
 
 TPalettePanes::~TPalettePanes()

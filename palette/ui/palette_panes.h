@@ -5,7 +5,8 @@
 // and rebuilds it at the next start (a damaged layout gives the default one), shows and hides
 // each pane for the Window menu, and follows the pointer and the view for the navigator, the
 // loupe and the information pane as the bound window reports them: nothing here runs while the
-// program is idle.
+// program is idle. A pane behind another tab skips that work and is brought up to date when it
+// comes to the front.
 #pragma once
 
 #include <QObject>
@@ -82,6 +83,10 @@ public:
     void Minimize();
     void Restore();
     bool Minimized() const;
+
+protected:
+    // A view pane that comes to the front catches up with what it missed behind another tab.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     TCustomDockView* own(TPaneId id, TCustomDockView* v);

@@ -528,6 +528,7 @@ void TLoupePane::SetWindow(IPaneWindow* w)
 
 void TLoupePane::Idle()
 {
+    FCentered = false;
     FLoupe.ClearImage();
     update();
 }
@@ -539,6 +540,7 @@ void TLoupePane::ShowAt(sFPos at)
         at = FCenter;
     else
         FCenter = at;
+    FCentered = true;
     const int32_t x = int32_t(std::floor(at.x)), y = int32_t(std::floor(at.y));
     const float rot = FWindow->paneViewRad();
     FWindow->paneReadDocument([&](TPaper& p) {
@@ -573,8 +575,15 @@ void TLoupePane::paintEvent(QPaintEvent*)
 void TLoupePane::resizeEvent(QResizeEvent* e)
 {
     TCustomDockView::resizeEvent(e);
+    const TMTC& img = FLoupe.image();
+    const bool resized = !img.isEnable() || img.Width() != width() || img.Height() != height();
     FLoupe.setSize(width(), height());
-    update();
+    // A new size starts blank: what was shown is drawn again at once, not at the pointer's next move
+    // (a pane brought to the front by its tab is laid out after it shows).
+    if (resized && FCentered && isVisible())
+        ShowAt(FCenter);
+    else
+        update();
 }
 
 // ================================================================ information

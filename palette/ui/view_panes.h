@@ -149,6 +149,7 @@ private:
     IPaneWindow* FWindow = nullptr;
     TLoupeImage FLoupe;
     sFPos FCenter{0.0f, 0.0f};
+    bool FCentered = false;  // FCenter is what the loupe shows
 };
 
 class TInformationPane : public TCustomDockView {

@@ -48,7 +48,6 @@
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
 #include "shell/command_table.h"
-#include "platform/atomic_output.h"
 #include "platform/instance.h"
 #include "platform/key_state.h"
 #include "image/utils_keys.h"
@@ -96,15 +95,20 @@ std::vector<QPointer<TDrawWindow>> Guarded(const std::vector<TDrawWindow*>& wind
     return {windows.begin(), windows.end()};
 }
 
-// Why a path that names no regular file opens no document: it is missing, or what it is instead.
-std::string NotAFileCause(const std::string& path)
+}  // namespace
+
+std::string NotAFileMessage(const std::string& path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? LoadResString(rsFileNotFound) : std::strerror(errno);
-    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : platform::NotARegularFileText(st.st_mode);
+    std::string cause;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return FormatResString(rsPathMessageFmt, LoadResString(rsFileNotFound), path.c_str());
+        cause = std::strerror(errno);
+    } else {
+        cause = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NotAFileWords(st.st_mode);
+    }
+    return FormatResString(rsOpenFailedCodeFmt, path.c_str(), int(kKviCannotOpen)) + "\r" + cause;
 }
-
-}  // namespace
 
 TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_renderMode(renderMode)
 {
@@ -648,7 +652,7 @@ TDrawWindow* TMainForm::openKVI(const std::string& path)
         const int rc = LoadPaperFile(path, p);
         // A file that would not open says why (a damaged one has its code alone).
         if (rc == kKviCannotOpen && errno != 0)
-            return FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc) + "\r" + platform::FileFailureCause(path, errno);
+            return FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc) + "\r" + FileFailureWords(path, errno);
         if (rc != 0) return FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc);
         // The older layer groups are dissolved into plain layers that look the same.
         p.ungroupAllLayers();
@@ -728,7 +732,7 @@ TDrawWindow* TMainForm::openFile(const std::string& given)
     const std::string path = given.empty() || ec ? given : absolute.lexically_normal().string();
     if (!fs::is_regular_file(path, ec)) {
         // What is there but is no file (a pipe, a device, a folder) is named as such, not as missing.
-        ShowWarningMessage(FormatResString(rsPathMessageFmt, NotAFileCause(path).c_str(), path.c_str()));
+        ShowWarningMessage(NotAFileMessage(path));
         return nullptr;
     }
     if (!canAcceptOpenFile()) return nullptr;

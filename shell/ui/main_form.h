@@ -51,6 +51,11 @@ enum eStatusItem : uint8_t {
     stiZoom, stiRot, stiReso, stiHint, stiTabletEnabled, stiTabletType, stiTabletMode, stiCount
 };
 
+// Why a path that names no regular file opens no document or recording: a missing file is named as
+// missing; what is there but is no file (a pipe, a device, a folder, a link that only leads round)
+// fails to open as an unreadable document does, with what it is instead.
+std::string NotAFileMessage(const std::string& path);
+
 class TMainForm : public QMainWindow, public IDrawWindowShell {
 public:
     // The dialogs the file flows ask; tests answer them without a display.

@@ -157,7 +157,7 @@ void TMainForm::openEventFileDialog()
     if (!chosen) return;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
-        ShowWarningMessage(FormatResString(rsPathMessageFmt, LoadResString(rsFileNotFound), path.c_str()));
+        ShowWarningMessage(NotAFileMessage(path));
         return;
     }
     folder = fs::path(path).parent_path().string();

@@ -39,6 +39,7 @@
 #include "platform/registry.h"
 #include "platform/virtual_keys.h"
 #include "shell/shortcut_mngr.h"
+#include "tests/earlier_copy.h"
 #include "tests/ordinary_user.h"
 
 namespace fs = std::filesystem;
@@ -548,9 +549,9 @@ TEST_F(InstalledProgram, AnOldReadOnlyCopyOfTheShippedBrushSetIsSavedAgain)
     const fs::path mine = userPresets() / "default.pmt";
     const fs::path shipped = fs::path(KESTROVA_PRESET_DIR) / "default.pmt";
     fs::create_directories(userPresets());
-    fs::copy_file(shipped, mine);
-    fs::permissions(mine, kReadOnlyFile);
-    if (user.change) ChownAll(userPresets(), user.uid, user.gid);
+    if (user.change) ChownAll(home, user.uid, user.gid);
+    ASSERT_TRUE(user.change ? CopyAsEarlierVersionsDid(shipped, mine, user.uid, user.gid)
+                            : CopyAsEarlierVersionsDid(shipped, mine));
 
     const SRun r = run({program.string()}, "change:37");
     EXPECT_EQ(r.status, 0) << r.output << r.errors;
@@ -595,6 +596,30 @@ TEST_F(InstalledProgram, ABrushSetTheUserCannotWriteIsToldAboutOnceAndTheProgram
     EXPECT_EQ(StoredSetting(home, "fileIO", "brushFile"), mine.string());
     // "新規作成" is on F12 in the user's shortcuts.
     EXPECT_EQ(CommandOnF12(), 16);
+}
+
+// Every set the person locked, each still the shipped file byte for byte: the start leaves their
+// r--r--r-- as the person gave it, and the close says which set it could not save and why.
+TEST_F(InstalledProgram, SetsTheUserLockedKeepTheirMode)
+{
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    fs::create_directories(userPresets());
+    const char* kSets[] = {"default.pmt", "default.psh", "default.kpl", "default.kgs", "default.kts"};
+    for (const char* set : kSets) {
+        const fs::path mine = userPresets() / set;
+        fs::copy_file(fs::path(KESTROVA_PRESET_DIR) / set, mine);
+        // Copied at an earlier start, locked today.
+        fs::last_write_time(mine, fs::file_time_type::clock::now() - std::chrono::hours(30));
+        fs::permissions(mine, kReadOnlyFile);
+    }
+    const SRun r = run({program.string()}, "change:37+yes");
+    EXPECT_EQ(r.status, 0) << r.output << r.errors;
+    const std::string told = "unexpected: ブラシ集の保存に失敗しました (err=";
+    EXPECT_NE(r.output.find(told), std::string::npos) << r.output;
+    for (const char* set : kSets) {
+        EXPECT_EQ(fs::status(userPresets() / set).permissions(), kReadOnlyFile) << set;
+        EXPECT_EQ(ReadAll(userPresets() / set), ReadAll(fs::path(KESTROVA_PRESET_DIR) / set)) << set;
+    }
 }
 
 // The user's shortcut file at mode 000, as a person started from the desktop entry meets it: the

@@ -333,9 +333,9 @@ TEST_F(ProfileTest, ASettingsFileThatIsNoFileGivesTheDefaultsAtOnceAndIsTold)
     const fs::path ini = dir_ / "Kestrova.ini";
     const NoFileCase cases[] = {
         {"pipe", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); }, fs::file_type::fifo,
-         "not a regular file (a named pipe)"},
+         "通常のファイルではありません (名前付きパイプ)"},
         {"device", [&] { fs::create_symlink(EndlessDevice(dir_.string()), ini); }, fs::file_type::symlink,
-         "not a regular file (a device)"},
+         "通常のファイルではありません (デバイス)"},
         {"folder", [&] { fs::create_directory(ini); }, fs::file_type::directory, "Is a directory"},
     };
     for (const auto& c : cases) {

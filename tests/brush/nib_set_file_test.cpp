@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "brush/pen_shape.h"
 #include "image/channel.h"
 #include "tests/brush/preset_fixture.h"
+#include "tests/earlier_copy.h"
 
 namespace {
 
@@ -305,8 +308,8 @@ TEST_F(NibSetFile, LoadDefaultFollowsTheProfile)
 }
 
 // Copies an earlier version made from a read-only install are r--r--r--: one still the shipped
-// file byte for byte gets its owner's write back at the load; one the person changed and then
-// locked stays as the person left it.
+// file byte for byte, its mode unchanged since, gets its owner's write back at the load; one the
+// person changed and then locked, or locked as it was, stays as the person left it.
 TEST_F(NibSetFile, AnOldReadOnlyCopyOfTheShippedSetIsTheUsersToWriteAgain)
 {
     namespace fs = std::filesystem;
@@ -317,27 +320,35 @@ TEST_F(NibSetFile, AnOldReadOnlyCopyOfTheShippedSetIsTheUsersToWriteAgain)
     prof.UseInstaller = true;
     fs::create_directories(Path("app/preset"));
     fs::create_directories(Path("user"));
-    CPenShapeMngr shipped;
-    FillSample(shipped);
-    ASSERT_EQ(WriteNibSet(Path("app/preset/default.psh"), shipped), 0);
+    const std::string shipped = Path("app/preset/default.psh");
+    CPenShapeMngr set;
+    FillSample(set);
+    ASSERT_EQ(WriteNibSet(shipped, set), 0);
+    fs::permissions(shipped, kReadOnly);
     CPenShapeMngr own;
     FillSample(own, 3);
-    for (const bool changed : {false, true}) {
-        SCOPED_TRACE(changed ? "changed by the person" : "as shipped");
-        const std::string copy = Path("user/default.psh");
-        fs::remove(copy);
-        if (changed)
-            ASSERT_EQ(WriteNibSet(copy, own), 0);
-        else
-            fs::copy_file(Path("app/preset/default.psh"), copy);
-        fs::permissions(copy, kReadOnly);
+    const std::string copy = Path("user/default.psh");
+    enum eCopy { earlierVersion, changedAndLocked, lockedAsShipped };
+    for (const eCopy kind : {earlierVersion, changedAndLocked, lockedAsShipped}) {
         for (const std::string& stored : {std::string(), copy}) {
+            SCOPED_TRACE(std::to_string(kind) + " " + stored);
+            fs::remove(copy);
+            if (kind == earlierVersion) {
+                ASSERT_TRUE(CopyAsEarlierVersionsDid(shipped, copy));
+            } else {
+                if (kind == changedAndLocked)
+                    ASSERT_EQ(WriteNibSet(copy, own), 0);
+                else
+                    fs::copy_file(shipped, copy);
+                // Made at an earlier start, locked today.
+                fs::last_write_time(copy, fs::file_time_type::clock::now() - std::chrono::hours(30));
+                fs::permissions(copy, kReadOnly);
+            }
             prof.nibFile = stored;
-            fs::permissions(copy, kReadOnly);
             CPenShapeMngr loaded;
             EXPECT_TRUE(loaded.loadDefault(true));
             EXPECT_EQ(prof.nibFile, copy);
-            EXPECT_EQ(fs::status(copy).permissions(), changed ? kReadOnly : kReadOnly | fs::perms::owner_write);
+            EXPECT_EQ(fs::status(copy).permissions(), kind == earlierVersion ? kReadOnly | fs::perms::owner_write : kReadOnly);
         }
     }
 }

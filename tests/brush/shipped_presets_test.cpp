@@ -126,9 +126,9 @@ TEST_F(ShippedPresets, AUsersSetFileThatIsNoFileIsToldAtOnce)
         std::function<void(const std::string&)> make;
         std::string why;
     } kinds[] = {
-        {"pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file (a named pipe)"},
+        {"pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "通常のファイルではありません (名前付きパイプ)"},
         {"folder", [](const std::string& p) { fs::create_directory(p); }, std::strerror(EISDIR)},
-        {"device", [&](const std::string& p) { fs::create_symlink(device, p); }, "not a regular file (a device)"},
+        {"device", [&](const std::string& p) { fs::create_symlink(device, p); }, "通常のファイルではありません (デバイス)"},
         {"loop", [](const std::string& p) { fs::create_symlink(p, p); }, std::strerror(ELOOP)},
     };
     const struct {

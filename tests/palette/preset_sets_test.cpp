@@ -266,7 +266,7 @@ TEST(PresetSets, ASetFileThatIsNoFileIsRefusedAtOnceAndTheSetStays)
             p.LoadSet(set, path, false);
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
             EXPECT_GE(WarningCount(), 1);
-            const std::string why = pipe ? "not a regular file (a named pipe)" : "not a regular file (a device)";
+            const std::string why = pipe ? "通常のファイルではありません (名前付きパイプ)" : "通常のファイルではありません (デバイス)";
             EXPECT_NE(LastWarningText().find("\r" + path + ": " + why), std::string::npos) << LastWarningText();
             // Written again, the set is the one saved before.
             const std::string again = dir + "/again" + kExt[i];

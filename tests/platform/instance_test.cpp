@@ -21,6 +21,9 @@
 #include <optional>
 #include <thread>
 
+#include <QLockFile>
+
+#include "tests/ordinary_user.h"
 #include "tests/platform/output_faults.h"
 #include "tests/qt_app.h"
 #include "tests/second_start.h"
@@ -149,6 +152,50 @@ TEST_F(InstanceFolderFixture, NoLockFileInTheLocksPlaceIsToldAtOnce)
     ASSERT_TRUE(said.has_value());
     EXPECT_EQ(said->substr(0, said->find(':')), "-1|cannot make the folder " + folder);
     fs::remove(folder);
+}
+
+// A lock left by a process that died, which the user may not read (its holder unknown) or not
+// open to take over, is held by nobody who could answer: the start goes on without it and says
+// which file and why, as for what is no lock file, and leaves it as it was.
+TEST_F(InstanceFolderFixture, AStaleLockTheUserMayNotTakeIsTold)
+{
+    namespace fs = std::filesystem;
+    const SOrdinaryUser user = FindOrdinaryUser();
+    if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+    const std::string lock = folder + "/application.lock";
+    CPassableFolders passable(fs::path(folder).parent_path());
+    for (const fs::perms mode : {fs::perms::none, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read}) {
+        SCOPED_TRACE(int(mode));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        // The lock as a program leaves it that is killed while it holds it.
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            QLockFile l(QString::fromStdString(lock));
+            ::_exit(l.tryLock(0) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        fs::permissions(lock, mode);
+        ChownAll(folder, user.uid, user.gid);
+        const std::optional<std::string> said = RunAsUser(user, [] {
+            TInstanceLock l;
+            const int rc = l.acquire();
+            return std::to_string(rc) + "|" + l.refusal();
+        });
+        ASSERT_TRUE(said.has_value());
+        EXPECT_EQ(*said, "-1|cannot take the lock " + lock + ": " + std::strerror(EACCES));
+        EXPECT_EQ(fs::status(lock).permissions(), mode);
+    }
+    // A stale lock the user may take is taken over as before.
+    fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write);
+    const std::optional<std::string> said = RunAsUser(user, [] {
+        TInstanceLock l;
+        return std::to_string(l.acquire()) + "|" + l.refusal();
+    });
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(*said, "0|");
 }
 
 TEST_F(InstanceFolderFixture, PathsGoWholeToTheOrdinaryInstance)

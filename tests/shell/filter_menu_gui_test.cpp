@@ -96,7 +96,7 @@ TEST(FilterMenuGui, GaussianBlurPreviewsAppliesUndoesAndRepeats)
         CFilterDialogModel& m = f.Model();
         m.SetValue(m.Find("EditA"), 3.5f);
         EXPECT_TRUE(f.TimerUpdate()->isActive());
-        QTest::qWait(int(kFilterUpdateMs) + 60);
+        WaitUntil([&] { return LayerPixels(w, layer) != original; });
         EXPECT_NE(LayerPixels(w, layer), original) << "the canvas shows the preview";
         ClickCancel(f);
     });
@@ -204,8 +204,7 @@ TEST(FilterMenuGui, LevelsOnALargeLayerPreviewsInItsPaneAndCancelsExactly)
         m.SetValue(m.Find("EditIMin"), 60);
         // The preview waits out its pause and then runs over 16 million pixels: on a loaded
         // machine that may take a while, so the test waits for it rather than for a fixed time.
-        QTest::qWait(int(kFilterUpdateMs));
-        for (int i = 0; i < 200 && LayerPixels(w, layer) == original; ++i) QTest::qWait(25);
+        WaitUntil([&] { return LayerPixels(w, layer) != original; });
         EXPECT_NE(LayerPixels(w, layer), original);
         ClickCancel(f);
     });

@@ -27,8 +27,20 @@
 #include "platform/registry.h"
 #include "shell/command_table.h"
 #include "shell/ui/main_form.h"
+#include "palette/ui/palette_panes.h"
 #include "window/ui/draw_canvas.h"
 #include "tests/qt_app.h"
+
+// How long a test waits at most for what a timer or another thread does: ample on a machine busy
+// with other work, and a wait whose condition holds ends at once.
+constexpr int kWaitMs = 10000;
+
+// Runs the event loop until done() holds, for kWaitMs at most; whether it held.
+template <typename Done>
+bool WaitUntil(Done done)
+{
+    return QTest::qWaitFor(done, kWaitMs);
+}
 
 struct GuiSession {
     std::unique_ptr<TMainForm> form;
@@ -140,7 +152,7 @@ struct GuiSession {
     // The tool palette, once the main window has made it.
     TToolForm* palette()
     {
-        for (int i = 0; i < 100 && !form->toolForm(); ++i) QTest::qWait(5);
+        WaitUntil([this] { return form->toolForm() != nullptr; });
         return form->toolForm();
     }
 
@@ -160,17 +172,14 @@ struct GuiSession {
     // Waits until the window's merge thread has every level current.
     static bool settle(TDrawWindow* w)
     {
-        for (int i = 0; i < 2000; ++i) {
+        const bool settled = WaitUntil([w] {
             QApplication::processEvents();
             bool done = w->mergeThread().threadUpdateEvent().isSet();
             for (int k = 0; k < kMergeLevels; ++k) done = done && w->mergeThread().isDoneMerge(k);
-            if (done) {
-                QApplication::processEvents();
-                return true;
-            }
-            QTest::qWait(2);
-        }
-        return false;
+            return done;
+        });
+        if (settled) QApplication::processEvents();
+        return settled;
     }
 
     // A mouse drag through the points (view coordinates of the canvas).
@@ -207,8 +216,15 @@ struct GuiSession {
 // The palette's panes, once the main window has made them (they follow its first show).
 inline TPalettePanes* WaitForPanes(TMainForm& f)
 {
-    for (int i = 0; i < 200 && f.palettePanes() == nullptr; ++i) QTest::qWait(5);
+    WaitUntil([&f] { return f.palettePanes() != nullptr; });
     return f.palettePanes();
+}
+
+// Until the palette's panes are bound to w, as they are a moment after it has become the active
+// document window; whether they are.
+inline bool PanesBoundTo(TMainForm& f, TDrawWindow* w)
+{
+    return WaitUntil([&f, w] { return f.palettePanes() != nullptr && f.palettePanes()->Window() == static_cast<IPaneWindow*>(w); });
 }
 
 // Opens the recording at path paused, through the playback menu's open command; the window it

@@ -150,11 +150,6 @@ void HandOverUnderNextDialog(HandOverSession& s, const std::string& path, SUnder
     });
 }
 
-// The wait until the queued opens have run.
-void Settle()
-{
-    for (int i = 0; i < 20; ++i) QTest::qWait(10);
-}
 
 // The second start is ended (as Ctrl+C in its terminal) while the running program's warning about
 // its first file is up; OK is pressed after: the running program stays with its document, and the
@@ -179,16 +174,16 @@ TEST(HandOver, SecondStartEndedWhileTheWarningIsUp)
         boxSeen = true;
         EXPECT_NE(qobject_cast<QMessageBox*>(box), nullptr);
         second.terminate();
-        for (int i = 0; i < 400 && second.state() != QProcess::NotRunning; ++i) QTest::qWait(5);
+        WaitUntil([&] { return second.state() == QProcess::NotRunning; });
         // The ended connection is noticed (and its socket freed) while the box is still up.
         QTest::qWait(50);
         PressButton(box, "OK");
     });
     second.start(QString::fromUtf8(KESTROVA_PROGRAM), {QString::fromStdString(bad), QString::fromStdString(good)});
     ASSERT_TRUE(second.waitForStarted(10000));
-    for (int i = 0; i < 2000 && !boxSeen; ++i) QTest::qWait(5);
-    ASSERT_TRUE(boxSeen);
-    Settle();
+    ASSERT_TRUE(WaitUntil([&] { return boxSeen; }));
+    // The queued open of the good file runs once the box has closed.
+    WaitUntil([&] { return s.windowsOf(good).size() == 1u; });
     second.waitForFinished(10000);
     // The running program has its document as it was, and the good file beside it.
     ASSERT_TRUE(kept);
@@ -224,7 +219,7 @@ TEST(HandOver, PathOfAGoneStartIsOpenedOnce)
     while (sent < 0) QApplication::processEvents(QEventLoop::AllEvents, 10);
     gone.join();
     ASSERT_EQ(sent, 1);
-    for (int i = 0; i < 100 && s.windowsOf(png).empty(); ++i) QTest::qWait(10);
+    WaitUntil([&] { return !s.windowsOf(png).empty(); });
     EXPECT_EQ(s.windowsOf(png).size(), 1u);
     const std::string next = WritePicture(s.dir + "/next.png", 30, 20, 0x204080);
     SecondStart start({next});
@@ -261,7 +256,7 @@ TEST(HandOver, WaitsForTheModalDialogs)
         EXPECT_EQ(seen.handed, 1);
         EXPECT_EQ(seen.windows, 1u);
         EXPECT_TRUE(seen.waiting);
-        Settle();
+        WaitUntil([&] { return s.windowsOf(png).size() == 1u && s.form->waitingHandedOver().empty(); });
         EXPECT_EQ(s.windowsOf(png).size(), 1u);
         EXPECT_TRUE(s.form->waitingHandedOver().empty());
     }
@@ -279,10 +274,10 @@ TEST(HandOver, WaitsForThePlaybackReport)
     SUnderDialog seen;
     HandOverUnderNextDialog(s, png, seen);
     ASSERT_NE(s.form->openFile(recording), nullptr);
-    for (int i = 0; i < 3000 && seen.handed < 0; ++i) QTest::qWait(5);
+    WaitUntil([&] { return seen.handed >= 0; });
     EXPECT_EQ(seen.handed, 1);
     EXPECT_EQ(seen.windows, 1u);
-    Settle();
+    WaitUntil([&] { return s.windowsOf(png).size() == 1u; });
     EXPECT_EQ(s.windowsOf(png).size(), 1u);
 }
 
@@ -301,7 +296,7 @@ TEST(HandOver, ReloadWaitsForTheWindowsFilterDialog)
     s.form->execute(kFilterNoise);
     EXPECT_EQ(seen.handed, 1);
     EXPECT_EQ(seen.questions, 0u);
-    Settle();
+    WaitUntil([&] { return !w && s.windowsOf(png).size() == 1u; });
     // Reloaded once the dialog had closed: the old window gone, one fresh window of the file.
     EXPECT_EQ(s.questions.size(), 1u);
     EXPECT_FALSE(w);
@@ -333,7 +328,7 @@ TEST(HandOver, SaveAsFinishesBeforeTheHandedOverFileOpens)
     ASSERT_TRUE(w);
     EXPECT_TRUE(fs::exists(saved));
     EXPECT_EQ(w->filePath(), saved);
-    Settle();
+    WaitUntil([&] { return s.windowsOf(png).size() == 1u; });
     EXPECT_TRUE(w);
     EXPECT_EQ(s.windowsOf(png).size(), 1u);
     EXPECT_EQ(s.windowsOf(saved).size(), 1u);
@@ -392,7 +387,8 @@ TEST(HandOver, APathHandedOverDuringTheQuitGoesBackToItsStart)
     });
     EXPECT_TRUE(s.form->close());
     ASSERT_TRUE(asked);
-    Settle();
+    // Nothing is to come: a moment for what would wrongly open.
+    QTest::qWait(200);
     EXPECT_TRUE(s.windowsOf(png).empty());
     EXPECT_EQ(start->waitEnded(100), SecondStart::kWaiting);
     s.endProgram();
@@ -417,7 +413,7 @@ TEST(HandOver, APathWaitingBehindTheMenuIsNotDroppedByItsExit)
     }
     ASSERT_EQ(s.form->waitingHandedOver().size(), 1u);
     QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(s.form->action(cmdFileExit)).center());
-    Settle();
+    WaitUntil([&] { return s.windowsOf(png).size() == 1u; });
     EXPECT_TRUE(s.form->isVisible());
     EXPECT_EQ(s.windowsOf(png).size(), 1u);
 }

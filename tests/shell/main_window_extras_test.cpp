@@ -174,8 +174,8 @@ TEST(MainWindow, TheTabletPanelOpensTheTabletAgain)
     TDrawWindow* w = s.newDocument(64, 48);
     ASSERT_NE(WaitForPanes(*s.form), nullptr);
     s.form->tablet().Close();
-    QTest::qWait(300);
-    EXPECT_EQ(s.form->statusText(stiTabletEnabled), QStringLiteral("Off"));
+    // The status bar's timer shows it.
+    EXPECT_TRUE(WaitUntil([&] { return s.form->statusText(stiTabletEnabled) == QStringLiteral("Off"); }));
     // The palette lets go of the window meanwhile; the click binds it again.
     s.form->palettePanes()->SetWindow(nullptr);
     QTest::mouseClick(s.form->statusPanel(stiTabletEnabled), Qt::LeftButton);
@@ -247,8 +247,7 @@ TEST(MainWindow, AFileHandedOverWhileADialogIsOpenWaitsForItInFront)
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     dialog.activateWindow();
-    QTest::qWait(50);
-    ASSERT_EQ(QApplication::activeWindow(), &dialog);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &dialog; }));
     // The file waits for the dialog, which stays in front.
     EXPECT_FALSE(s.form->openHandedOver(png));
     QTest::qWait(50);
@@ -256,13 +255,10 @@ TEST(MainWindow, AFileHandedOverWhileADialogIsOpenWaitsForItInFront)
     EXPECT_EQ(QApplication::activeWindow(), &dialog);
     // Once the dialog has closed it opens, and the main window comes forward.
     dialog.close();
-    QTest::qWait(50);
-    ASSERT_NE(s.form->AC(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return s.form->AC() != nullptr && QApplication::activeWindow() == s.form.get(); }));
     EXPECT_EQ(s.form->AC()->filePath(), png);
-    EXPECT_EQ(QApplication::activeWindow(), s.form.get());
     EXPECT_TRUE(s.form->openHandedOver(WritePicture(s, "second.png")));
-    QTest::qWait(50);
-    EXPECT_EQ(QApplication::activeWindow(), s.form.get());
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == s.form.get(); }));
 }
 
 }  // namespace

@@ -34,19 +34,21 @@ struct NavigatorSession : GuiSession {
     NavigatorSession()
     {
         AppProfile().FloatFormCount = 0;
-        for (int i = 0; i < 200 && form->palettePanes() == nullptr; ++i) QTest::qWait(5);
-        nav = form->palettePanes()->navigator();
+        nav = WaitForPanes(*form)->navigator();
         win = newDocument(400, 300);
-        QTest::qWait(100);  // the panes bind the new window
+        PanesBoundTo(*form, win);
     }
     float percent() const { return win->paneZoomLevel() * 100.0f; }
-    // What the fields show once the panes looked at the window again.
-    QString shown(TNumLabelEditPopup* e)
-    {
-        QTest::qWait(100);
-        return e->Text();
-    }
 };
+
+// Whether the field shows want once the panes have looked at the window again.
+::testing::AssertionResult Shows(const TNumLabelEditPopup* e, const QString& want)
+{
+    WaitUntil([&] { return e->Text() == want; });
+    if (e->Text() == want) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the field shows " << e->Text().toStdString() << ", not "
+                                         << want.toStdString();
+}
 
 void TypeInto(TNumLabelEditPopup* e, const char* text)
 {
@@ -71,14 +73,14 @@ TEST(NavigatorFields, TypedZoomAndAngleReachTheView)
     // Beyond the range the field holds its end.
     TypeInto(s.nav->EdtDispScale(), "9000");
     EXPECT_EQ(s.win->view().FViewScale, 1152000);
-    EXPECT_EQ(s.shown(s.nav->EdtDispScale()), "3200.0");
+    EXPECT_TRUE(Shows(s.nav->EdtDispScale(), "3200.0"));
 
     // The field shows the angle with the opposite sign to the window's own.
     TypeInto(s.nav->EdtDispRot(), "30");
     EXPECT_NEAR(s.win->view().FViewDegree, -30.0f, 1e-4f);
     TypeInto(s.nav->EdtDispRot(), "-90");
     EXPECT_NEAR(s.win->view().FViewDegree, 90.0f, 1e-4f);
-    EXPECT_EQ(s.shown(s.nav->EdtDispRot()), "-90.0");
+    EXPECT_TRUE(Shows(s.nav->EdtDispRot(), "-90.0"));
 }
 
 TEST(NavigatorFields, TheZoomButtonsStepThroughTheWindowsTable)
@@ -116,22 +118,22 @@ TEST(NavigatorFields, TheFieldsFollowTheViewChangedElsewhere)
     TypeInto(s.nav->EdtDispScale(), "100");
     s.form->execute(cmdViewZoomI);  // Ctrl++
     ASSERT_EQ(s.win->view().FViewScale, 48000);
-    EXPECT_EQ(s.shown(s.nav->EdtDispScale()), "133.3");
+    EXPECT_TRUE(Shows(s.nav->EdtDispScale(), "133.3"));
     s.form->execute(cmdViewZoomO);
     s.form->execute(cmdViewZoomO);
-    EXPECT_EQ(s.shown(s.nav->EdtDispScale()), "75.0");
+    EXPECT_TRUE(Shows(s.nav->EdtDispScale(), "75.0"));
     s.form->execute(cmdViewRot90);
     const float deg = s.win->view().FViewDegree;
     ASSERT_NE(deg, 0.0f);
-    EXPECT_EQ(s.shown(s.nav->EdtDispRot()), QString::number(double(-deg), 'f', 1));
+    EXPECT_TRUE(Shows(s.nav->EdtDispRot(), QString::number(double(-deg), 'f', 1)));
     s.form->execute(cmdViewRot0);
-    EXPECT_EQ(s.shown(s.nav->EdtDispRot()), "0.0");
+    EXPECT_TRUE(Shows(s.nav->EdtDispRot(), "0.0"));
     // The zoom tool's click on the canvas.
     QTest::mouseClick(s.form->toolForm()->KindButton(tkZoom), Qt::LeftButton);
     GuiSession::drag(s.win, {QPoint(100, 100)});
     const int32_t scale = s.win->view().FViewScale;
     ASSERT_NE(scale, 27000);
-    EXPECT_EQ(s.shown(s.nav->EdtDispScale()), QString::number(scale * 100.0 / 36000.0, 'f', 1));
+    EXPECT_TRUE(Shows(s.nav->EdtDispScale(), QString::number(scale * 100.0 / 36000.0, 'f', 1)));
 }
 
 TEST(NavigatorFields, ALabelDragZoomsInOneGestureAndShiftStopsOnTheTable)
@@ -155,7 +157,7 @@ TEST(NavigatorFields, ALabelDragZoomsInOneGestureAndShiftStopsOnTheTable)
     EXPECT_NEAR(s.percent(), 100.0f * (31 * 0.7f + 1) / (32 - 31 * 0.7f), 0.01f);
     QTest::mouseRelease(l, Qt::LeftButton, {}, c + QPoint(20, 0));
     EXPECT_FALSE(s.win->dispatch().drawState.has(stZoom));
-    EXPECT_EQ(s.shown(s.nav->EdtDispScale()), QString::number(double(s.percent()), 'f', 1));
+    EXPECT_TRUE(Shows(s.nav->EdtDispScale(), QString::number(double(s.percent()), 'f', 1)));
 
     // The angle's label: 0 degrees sits in the middle of -180..180, 10 pixels are 36 degrees, and
     // the adjusted drag stops on 30.
@@ -167,7 +169,7 @@ TEST(NavigatorFields, ALabelDragZoomsInOneGestureAndShiftStopsOnTheTable)
     QTest::mouseRelease(r, Qt::LeftButton, {}, c + QPoint(10, 0));
     EXPECT_FALSE(s.win->dispatch().drawState.has(stRotate));
     EXPECT_NEAR(s.win->view().FViewDegree, -30.0f, 1e-3f);
-    EXPECT_EQ(s.shown(s.nav->EdtDispRot()), "30.0");
+    EXPECT_TRUE(Shows(s.nav->EdtDispRot(), "30.0"));
     AppProfile().ForceDispParam = false;
     AppProfile().EnbLblDrag = false;
 }
@@ -246,7 +248,7 @@ TEST(NavigatorFields, TheRightButtonTurnsTheViewAndAClickPutsItUpright)
     s.win->dispatchRotate(true, 30.0f);
     QTest::mouseClick(s.nav, Qt::LeftButton, Qt::AltModifier, below);
     EXPECT_FLOAT_EQ(Turned(s.win), 0.0f);
-    EXPECT_EQ(s.shown(s.nav->EdtDispRot()), "0.0");
+    EXPECT_TRUE(Shows(s.nav->EdtDispRot(), "0.0"));
 
     // Over the picture the right button opens no menu; beside it the pane's menu opens.
     int menus = 0;
@@ -328,7 +330,7 @@ TEST(NavigatorFields, TheLoupeShowsTheDocumentsTransparencyDisplay)
 {
     GuiSession s;
     AppProfile().FloatFormCount = 0;
-    for (int i = 0; i < 200 && s.form->palettePanes() == nullptr; ++i) QTest::qWait(5);
+    WaitForPanes(*s.form);
     TPalettePanes* panes = s.form->palettePanes();
     ASSERT_NE(panes, nullptr);
     s.newDoc.Transparent = true;

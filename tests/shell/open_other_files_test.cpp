@@ -46,6 +46,7 @@ TEST(OpenOtherFiles, PsdSavedAndOpenedAgainAndOlderLayeredFiles)
 
     // An older layered file: 2 x 1, a multiply layer (the usual layer of that generation) of two grey pixels.
     std::vector<uint8_t> wpb;
+    wpb.reserve(64);  // room first: an insert into an empty vector is taken for an overflow by GCC 12
     EvWriter wr(wpb);
     wr.bytes("WPB2", 4);
     wr.u32(0), wr.i32(2), wr.i32(1), wr.u32(0xFFFFFF);
@@ -64,8 +65,10 @@ TEST(OpenOtherFiles, PsdSavedAndOpenedAgainAndOlderLayeredFiles)
     EXPECT_EQ(s.warnings.size(), 1u);
 }
 
-// What a document's name names and is no file, or is a file its user may not read, opens no window
-// and is told with its path and why: not as missing, and not by a bare code.
+// What a document's or a recording's name names and is no file (a pipe, a folder, a device, a link
+// that leads only round), or is a file its user may not read, opens no window and is told as a file
+// that failed to open, with its path and in the program's words what it is instead (the system's
+// cause in the system's); a missing one as missing. The playback menu's open tells it alike.
 TEST(OpenOtherFiles, WhatIsNoFileOrMayNotBeReadIsToldWithItsCause)
 {
     GuiSession s;
@@ -73,16 +76,20 @@ TEST(OpenOtherFiles, WhatIsNoFileOrMayNotBeReadIsToldWithItsCause)
     fs::create_directories(folder);
     const std::string device = EndlessDevice(folder);
     ASSERT_EQ(::mkfifo((folder + "/pipe.kvi").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((folder + "/pipe.ke5").c_str(), 0644), 0);
     fs::create_directory(folder + "/folder.png");
     fs::create_symlink(device, folder + "/device.kvi");
+    fs::create_symlink(folder + "/loop.ke5", folder + "/loop.ke5");
+    const std::string openFailed = "\rのオープンに失敗しました  (err=6)\r";
     const struct {
         const char* name;
-        std::string why;
+        std::string told;  // after the path
     } cases[] = {
-        {"pipe.kvi", "not a regular file (a named pipe)"},
-        {"folder.png", std::strerror(EISDIR)},
-        {"device.kvi", "not a regular file (a device)"},
-        {"missing.kvi", "ファイルが見つかりません"},
+        {"pipe.kvi", openFailed + "通常のファイルではありません (名前付きパイプ)"},
+        {"pipe.ke5", openFailed + "通常のファイルではありません (名前付きパイプ)"},
+        {"folder.png", openFailed + std::strerror(EISDIR)},
+        {"device.kvi", openFailed + "通常のファイルではありません (デバイス)"},
+        {"loop.ke5", openFailed + std::strerror(ELOOP)},
     };
     for (const auto& c : cases) {
         const std::string path = folder + "/" + c.name;
@@ -90,8 +97,26 @@ TEST(OpenOtherFiles, WhatIsNoFileOrMayNotBeReadIsToldWithItsCause)
         s.warnings.clear();
         EXPECT_EQ(s.form->openFile(path), nullptr);
         ASSERT_EQ(s.warnings.size(), 1u);
-        EXPECT_EQ(s.warnings[0], c.why + "\r    path = " + path);
+        EXPECT_EQ(s.warnings[0], path + c.told);
     }
+    s.warnings.clear();
+    EXPECT_EQ(s.form->openFile(folder + "/missing.kvi"), nullptr);
+    ASSERT_EQ(s.warnings.size(), 1u);
+    EXPECT_EQ(s.warnings[0], "ファイルが見つかりません\r    path = " + folder + "/missing.kvi");
+    // The playback menu's open.
+    for (const char* name : {"pipe.ke5", "loop.ke5"}) {
+        const std::string path = folder + "/" + name;
+        s.form->setEventDialog([path](std::string& chosen, bool& paused, bool) {
+            chosen = path;
+            paused = false;
+            return true;
+        });
+        s.warnings.clear();
+        s.form->execute(cmdEventOpen);
+        ASSERT_EQ(s.warnings.size(), 1u) << name;
+        EXPECT_EQ(s.warnings[0], path + openFailed + (name[0] == 'p' ? "通常のファイルではありません (名前付きパイプ)" : std::strerror(ELOOP)));
+    }
+    EXPECT_TRUE(s.form->drawWindows().empty());
     // A document its user may not read.
     TDrawWindow* w = s.newDocument(20, 10);
     ASSERT_NE(w, nullptr);

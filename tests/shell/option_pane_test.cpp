@@ -273,7 +273,7 @@ TEST(OptionPane, TheTransformAndRulerFramesShowInThePane)
     AppProfile().FloatFormCount = 0;
     TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
-    for (int i = 0; i < 200 && s.form->palettePanes() == nullptr; ++i) QTest::qWait(5);
+    WaitForPanes(*s.form);
     TOptionView* view = p->OptionView();
     TCustomDockView* pane = p->OptionDockView();
     TDockFloatForm* box = pane->DockFloatForm();

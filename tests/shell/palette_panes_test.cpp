@@ -61,8 +61,11 @@ TEST(PalettePanes, DefaultLayoutBindsTheActiveDocumentAndTheWindowMenuTogglesAPa
 
     // The window manager's maximising after the first showing: the default layout follows it.
     s.form->resize(s.form->width() + 160, s.form->height() + 40);
-    QTest::qWait(50);
     const QRect wider = s.form->paneClientRect();
+    EXPECT_TRUE(WaitUntil([&] {
+        const TDockFloatForm* f = panes->view(pidNavigator)->DockFloatForm();
+        return f != nullptr && f->frameGeometry().right() == wider.right();
+    }));
     ASSERT_GT(wider.right(), client.right());
     // The windows are new ones.
     const TDockFloatForm* top = panes->view(pidNavigator)->DockFloatForm();
@@ -81,8 +84,7 @@ TEST(PalettePanes, DefaultLayoutBindsTheActiveDocumentAndTheWindowMenuTogglesAPa
 
     TDrawWindow* w = s.newDocument(200, 150);
     ASSERT_NE(w, nullptr);
-    QTest::qWait(100);
-    EXPECT_EQ(panes->Window(), static_cast<IPaneWindow*>(w));
+    EXPECT_TRUE(PanesBoundTo(*s.form, w));
     EXPECT_EQ(panes->layerPane()->List()->ItemCount(), 1);
     // A layer made from the pane's button is listed at once.
     QTest::mouseClick(panes->layerPane()->NewButton(), Qt::LeftButton);

@@ -36,7 +36,7 @@ struct PaneKeySession : GuiSession {
         AppProfile().FloatFormCount = 0;
         panes = WaitForPanes(*form);
         w = newDocument(160, 120);
-        QTest::qWait(50);
+        PanesBoundTo(*form, w);
     }
     // Binds a function key no command has to a command, as the shortcut setup does.
     void bind(uint16_t command, int fkey)

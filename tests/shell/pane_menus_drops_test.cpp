@@ -31,10 +31,9 @@ struct PaneSession : GuiSession {
     PaneSession()
     {
         AppProfile().FloatFormCount = 0;
-        for (int i = 0; i < 200 && form->palettePanes() == nullptr; ++i) QTest::qWait(5);
-        panes = form->palettePanes();
+        panes = WaitForPanes(*form);
         w = newDocument(120, 90);
-        QTest::qWait(50);
+        PanesBoundTo(*form, w);
     }
     TPaper& doc() const { return *w->document(); }
     int32_t undos() const { return doc().getUndoMngr()->getUndoCnt(); }

@@ -159,8 +159,9 @@ TEST(PaneSettings, ThePopupSlidersOpenAsThePreferencesSay)
     GuiSession s;
     TPalettePanes* panes = WaitForPanes(*s.form);
     ASSERT_NE(panes, nullptr);
-    ASSERT_NE(s.newDocument(64, 48), nullptr);
-    QTest::qWait(60);
+    TDrawWindow* w = s.newDocument(64, 48);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(PanesBoundTo(*s.form, w));
     TNumLabelEditPopup* const edits[] = {panes->navigator()->EdtDispScale(), panes->layerPane()->OpacityEdit()};
     auto opensAs = [](TNumLabelEditPopup* e) {
         QTest::mouseClick(e, Qt::LeftButton, {}, e->ButtonRect().center());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
+#include <QCursor>
 #include <QEventLoop>
 #include <QImage>
 #include <QMdiArea>
@@ -23,8 +24,10 @@
 #include "palette/ui/tool_form.h"
 #include "palette/ui/view_panes.h"
 #include "playback/event_report.h"
+#include "controls/ui/dock_view.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/replay_check.h"
+#include "tests/shell/system_input.h"
 
 namespace {
 
@@ -44,9 +47,9 @@ uint32_t NavigatorMiddle(const TNavigatorPane& nav)
 void ExpectPanesShow(TMainForm& f, TDrawWindow* w, const std::string& step, std::optional<uint32_t> middle = {})
 {
     SCOPED_TRACE(step);
-    QTest::qWait(60);
-    TPalettePanes* panes = f.palettePanes();
     ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(PanesBoundTo(f, w));
+    TPalettePanes* panes = f.palettePanes();
     EXPECT_EQ(panes->Window(), static_cast<IPaneWindow*>(w));
     const TLayerListView* list = panes->layerPane()->List();
     EXPECT_EQ(list->DrawWindow(), static_cast<IPaneWindow*>(w));
@@ -274,6 +277,112 @@ TEST(PanesFollow, TheThumbnailAndTheNavigatorFollowAStrokesMerge)
     EXPECT_EQ(list->grab().toImage(), shownList);
     nav->RefreshPreview();
     EXPECT_EQ(nav->grab().toImage(), shownNavigator);
+}
+
+// A click on the tab of view in its pane's strip, as the window system delivers it.
+void ClickTab(TDockViewManager& tabs, const TCustomDockView* view)
+{
+    const int32_t index = tabs.IndexOf(view);
+    ASSERT_GE(index, 0);
+    QPoint at(-1, -1);
+    for (int y = tabs.stripHeight() - 2; y > 0 && at.x() < 0; --y)
+        for (int x = 0; x < tabs.width() && at.x() < 0; ++x)
+            if (tabs.HitTestTab(QPoint(x, y)) == index) at = QPoint(x, y);
+    ASSERT_GE(at.x(), 0);
+    QWindow* top = tabs.window()->windowHandle();
+    const QPointF global = tabs.mapToGlobal(QPointF(at));
+    const QPointF local = tabs.window()->mapFromGlobal(global);
+    QWindowSystemInterface::handleMouseEvent(top, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent(top, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    ASSERT_EQ(tabs.ActiveIndex(), index);
+}
+
+// Ctrl with the keypad's + as the X server reports it.
+void CtrlKeypadPlus(QWindow* to)
+{
+    QWindowSystemInterface::handleExtendedKeyEvent(to, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 37,
+                                                   0xffe3, 0, "");
+    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleExtendedKeyEvent(to, t, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 86,
+                                                       0xffab, 4, "+");
+    QWindowSystemInterface::handleExtendedKeyEvent(to, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 37, 0xffe3,
+                                                   4, "");
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+std::vector<uint32_t> Pixels(const TMTC& m)
+{
+    std::vector<uint32_t> px;
+    for (int32_t y = 0; y < m.Height(); ++y)
+        for (int32_t x = 0; x < m.Width(); ++x) px.push_back(m.pixelAt(x, y)->all);
+    return px;
+}
+
+std::vector<uint32_t> Pixels(const TMemoryGraphic& m)
+{
+    const auto* bits = reinterpret_cast<const uint32_t*>(m.Bits());
+    return {bits, bits + size_t(m.Width()) * size_t(m.Height())};
+}
+
+// The page fitted and the event log in front of the navigator's tabs, the view zoomed twice with
+// the keypad's key: the navigator, the loupe and the information pane, each brought to the front
+// by its tab, show the view as it is now, as each shows it drawn afresh.
+TEST(PanesFollow, APaneBehindAnotherTabShowsTheViewChangedMeanwhile)
+{
+    GuiSession s;
+    AppProfile().FloatFormCount = 0;
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_NE(panes, nullptr);
+    TDrawWindow* w = s.newDocument(400, 300);
+    ASSERT_NE(w, nullptr);
+    s.palette()->SetToolMode(tdPencil5);
+    s.palette()->setForegroundColor(0x2040C0);
+    GuiSession::drag(w, {QPoint(10, 10), QPoint(200, 150), QPoint(380, 40), QPoint(30, 280)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    s.form->execute(cmdViewSizeFit);
+    TNavigatorPane* nav = panes->navigator();
+    TDockViewManager* tabs = nav->DockViewManager();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_NE(panes->view(pidEvent), nullptr);
+    ASSERT_EQ(panes->view(pidEvent)->DockViewManager(), tabs);
+    ASSERT_EQ(panes->loupePane()->DockViewManager(), tabs);
+    ASSERT_EQ(panes->informationPane()->DockViewManager(), tabs);
+    ASSERT_NO_FATAL_FAILURE(ClickTab(*tabs, panes->view(pidEvent)));
+    ASSERT_FALSE(nav->isVisible());
+
+    // The pointer rests over the middle of the canvas.
+    QCursor::setPos(w->canvas()->mapToGlobal(w->canvas()->rect().center()));
+    s.form->activateWindow();
+    w->canvas()->setFocus();
+    const int32_t fitted = w->view().FViewScale;
+    CtrlKeypadPlus(s.form->windowHandle());
+    CtrlKeypadPlus(s.form->windowHandle());
+    ASSERT_GT(w->view().FViewScale, fitted);
+    ASSERT_TRUE(WaitUntil([&] { return nav->NumDispScale().Value() == w->paneZoomLevel() * 100.0f; }));
+
+    ASSERT_NO_FATAL_FAILURE(ClickTab(*tabs, nav));
+    ASSERT_TRUE(WaitUntil([&] { return nav->isVisible(); }));
+    EXPECT_EQ(nav->previewGeometry().displayScale, w->paneZoomLevel());
+    const std::vector<uint32_t> navShown = Pixels(nav->picture());
+    nav->RefreshPreview();
+    EXPECT_EQ(navShown, Pixels(nav->picture()));
+
+    TLoupePane* loupe = panes->loupePane();
+    ASSERT_NO_FATAL_FAILURE(ClickTab(*tabs, loupe));
+    ASSERT_TRUE(WaitUntil([&] { return loupe->isVisible(); }));
+    ASSERT_TRUE(loupe->loupe().image().isEnable());
+    const std::vector<uint32_t> loupeShown = Pixels(loupe->loupe().image());
+    loupe->ShowAt(w->panePointerPos());
+    EXPECT_EQ(loupeShown, Pixels(loupe->loupe().image()));
+
+    TInformationPane* info = panes->informationPane();
+    ASSERT_NO_FATAL_FAILURE(ClickTab(*tabs, info));
+    ASSERT_TRUE(WaitUntil([&] { return info->isVisible(); }));
+    const std::string infoShown = info->text().toStdString();
+    info->ShowAt(w->panePointerPos());
+    EXPECT_EQ(infoShown, info->text().toStdString());
+    EXPECT_NE(infoShown.substr(0, 4), "X: -");
 }
 
 // What wakes the main thread while the program waits in an event loop, as it does when nobody

@@ -28,10 +28,9 @@ struct RulerSession : GuiSession {
     RulerSession()
     {
         AppProfile().FloatFormCount = 0;
-        for (int i = 0; i < 200 && form->palettePanes() == nullptr; ++i) QTest::qWait(5);
-        panes = form->palettePanes();
+        panes = WaitForPanes(*form);
         w = newDocument(160, 120);
-        QTest::qWait(50);
+        PanesBoundTo(*form, w);
         pane = panes ? panes->rulerPane() : nullptr;
     }
     TPaper& doc() const { return *w->document(); }

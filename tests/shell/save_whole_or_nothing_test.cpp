@@ -78,7 +78,7 @@ TEST(SaveWholeOrNothing, AFailedSaveTellsTheFileAndWhy)
     const struct {
         const char* fault;
         std::string cause;
-    } faults[] = {{"full", std::strerror(EFBIG)}, {"locked", std::strerror(EACCES)}, {"pipe", "not a regular file (a named pipe)"}};
+    } faults[] = {{"full", std::strerror(EFBIG)}, {"locked", std::strerror(EACCES)}, {"pipe", "通常のファイルではありません (名前付きパイプ)"}};
     for (const char* ext : {".png", ".bmp", ".psd", ".kvi", ".ke5", ".layer.png"}) {
         for (const auto& f : faults) {
             const std::string folder = s.dir + "/" + f.fault + ext;

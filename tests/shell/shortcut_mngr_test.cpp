@@ -383,8 +383,8 @@ TEST(ShortCutMngr, WhatIsNoFileIsToldWithWhatItIsAndLeftAsItIs)
         std::function<void()> make;
         std::string cause;
     } cases[] = {
-        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }, "not a regular file (a named pipe)"},
-        {"a link to a device", [&] { fs::create_symlink(EndlessDevice(dir), path); }, "not a regular file (a device)"},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }, "通常のファイルではありません (名前付きパイプ)"},
+        {"a link to a device", [&] { fs::create_symlink(EndlessDevice(dir), path); }, "通常のファイルではありません (デバイス)"},
         {"a folder", [&] { fs::create_directory(path); }, std::strerror(EISDIR)},
     };
     for (const auto& c : cases) {

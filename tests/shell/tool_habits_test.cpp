@@ -45,7 +45,11 @@ TEST(ToolHabits, TabHidesThePaletteWindowsAndShowsThemAgain)
     // A window manager that frames the shown windows afresh may report them at the screen's
     // corner for a moment; they come back to their places, where the layout is stored from.
     for (QWidget* f : windows) f->move(0, 0);
-    QTest::qWait(1200);
+    WaitUntil([&] {
+        for (size_t i = 0; i < windows.size(); ++i)
+            if (windows[i]->geometry() != places[i]) return false;
+        return true;
+    });
     for (size_t i = 0; i < windows.size(); ++i) EXPECT_EQ(windows[i]->geometry(), places[i]) << i;
     // Ctrl+Tab is no key of the palette's.
     QTest::keyClick(w->canvas(), Qt::Key_Tab, Qt::ControlModifier);

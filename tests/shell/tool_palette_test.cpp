@@ -370,7 +370,7 @@ TEST(ToolPalette, TheLastToolsAndListLayoutsAreFoundAgainAfterARestart)
         GuiSession s;
         TToolForm* p = s.palette();
         ASSERT_NE(p, nullptr);
-        for (int i = 0; i < 200 && s.form->palettePanes() == nullptr; ++i) QTest::qWait(5);
+        WaitForPanes(*s.form);
         ASSERT_TRUE(ChooseDetail(*p, tkSelect, tdSelectEllipse));
         ASSERT_TRUE(ChooseDetail(*p, tkBurnDodge, tdBurn3));
         ASSERT_TRUE(ChooseDetail(*p, tkFillGradient, tdGradient));
@@ -389,7 +389,7 @@ TEST(ToolPalette, TheLastToolsAndListLayoutsAreFoundAgainAfterARestart)
     GuiSession s;
     TToolForm* p = s.palette();
     ASSERT_NE(p, nullptr);
-    for (int i = 0; i < 200 && s.form->palettePanes() == nullptr; ++i) QTest::qWait(5);
+    WaitForPanes(*s.form);
     ExpectToolSetUp(s, *p, tdPencil3);
     EXPECT_EQ(p->KindButton(tkPencil)->GlyphType(), ToolDetailToGlyph(tdPencil3));
     EXPECT_EQ(p->KindButton(tkSelect)->GlyphType(), ToolDetailToGlyph(tdSelectEllipse));

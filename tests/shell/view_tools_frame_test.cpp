@@ -193,7 +193,7 @@ TEST(ViewToolsFrame, MaximisedStateGoesToTheNextWindowAndRestoringRefitsThemAll)
     ASSERT_NE(a, nullptr);
     // Maximised by the user, the next document window opens maximised.
     a->showMaximized();
-    QTest::qWait(1);
+    WaitUntil([] { return AppProfile().childWinMax; });
     EXPECT_TRUE(AppProfile().childWinMax);
     a->setModified(false);
     a->close();
@@ -203,7 +203,7 @@ TEST(ViewToolsFrame, MaximisedStateGoesToTheNextWindowAndRestoringRefitsThemAll)
     EXPECT_TRUE(b->isMaximized());
     // Restored, it is remembered; every window fits its document again.
     b->showNormal();
-    QTest::qWait(1);
+    WaitUntil([] { return !AppProfile().childWinMax; });
     EXPECT_FALSE(AppProfile().childWinMax);
     TDrawWindow* c = s.newDocument(300, 200);
     ASSERT_NE(c, nullptr);
@@ -214,7 +214,7 @@ TEST(ViewToolsFrame, MaximisedStateGoesToTheNextWindowAndRestoringRefitsThemAll)
     b->showMaximized();
     QTest::qWait(1);
     b->showNormal();
-    QTest::qWait(1);
+    WaitUntil([&] { return c->size() == fitted; });
     EXPECT_EQ(c->size(), fitted);
     AppProfile().childWinMax = false;
 }

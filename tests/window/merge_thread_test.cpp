@@ -95,19 +95,29 @@ public:
     }
 };
 
+// Waits until done() holds, ten seconds at most, ample on a machine busy with other work; whether
+// it held.
+template <typename Done>
+bool WaitFor(Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 // Waits until the thread is idle with every level done (or the time is up).
 bool Settle(TUpdateMergedImageThread& t, FakeHost& h)
 {
-    for (int i = 0; i < 400; ++i) {
+    const bool settled = WaitFor([&] {
         bool done = true;
         for (int k = 0; k < kMergeLevels; ++k) done = done && t.isDoneMerge(k);
-        if (done && t.threadUpdateEvent().isSet()) {
-            h.pump();
-            return true;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
+        return done && t.threadUpdateEvent().isSet();
+    });
+    if (settled) h.pump();
+    return settled;
 }
 
 TEST(MergeThread, LevelsFinishInOrderFromTheViewLevel)
@@ -164,7 +174,8 @@ TEST(MergeThread, DuringPlaybackARequestIsOnlyConsumed)
     TUpdateMergedImageThread t(h);
     t.SetUpdatePaperRect(nullptr);
     t.SetStartMergeFlag();
-    for (int i = 0; i < 100 && t.threadUpdateEvent().isSet() == false; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(WaitFor([&] { return t.threadUpdateEvent().isSet(); }));
+    // A moment for a merge that should not come.
     std::this_thread::sleep_for(40ms);
     EXPECT_TRUE(h.mergesCopy().empty());
     for (int k = 0; k < kMergeLevels; ++k) EXPECT_TRUE(t.isDoneMerge(k));
@@ -237,7 +248,7 @@ TEST(MergeThread, TransformPassHalvesLevel0IntoTheLevelsAbove)
     t.SetUpdatePaperRect(&r);
     t.SetStartMergeFlag();
     for (int i = 0; i < 100 && t.threadUpdateEvent().isSet(); ++i) std::this_thread::sleep_for(1ms);
-    for (int i = 0; i < 400 && !t.threadUpdateEvent().isSet(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(WaitFor([&] { return t.threadUpdateEvent().isSet(); }));
     std::this_thread::sleep_for(20ms);
     h.pump();
     EXPECT_TRUE(h.mergesCopy().empty());

@@ -29,7 +29,6 @@
 #include "document/paper_ruler.h"
 #include "events/event_file.h"
 #include "events/event_mngr.h"
-#include "platform/atomic_output.h"
 #include "palette/tool_form_model.h"
 #include "playback/player.h"
 #include "platform/sablewick_image.h"
@@ -271,7 +270,7 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg)
                 const int rc = SavePsdFile(path, *paper, true, AppProfile().psdSaveVer);
                 ok = wrote(rc == 0);
                 message = FormatResString(rsSavedAsFmt, path.c_str());
-                if (!ok) failure = FileFailureText(rsSaveFailedFmt, "PSD ", rc, path, platform::FileFailureCause(path, cause));
+                if (!ok) failure = FileFailureText(rsSaveFailedFmt, "PSD ", rc, path, FileFailureWords(path, cause));
                 break;
             }
             case frmtJPEG: {
@@ -298,7 +297,7 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg)
         if (ok)
             ShowInfoMessage(message);
         else
-            ShowWarningMessage(failure.empty() ? SaveFailedPathText(path, platform::FileFailureCause(path, cause))
+            ShowWarningMessage(failure.empty() ? SaveFailedPathText(path, FileFailureWords(path, cause))
                                                : failure);
         // The box's event loop could have ended the window; the file is written either way.
         if (!self) return ok;
@@ -388,7 +387,7 @@ bool TDrawWindow::exportEventFile(const std::string& path, bool protect, std::st
     const auto write = [&] {
         errno = 0;
         if (ExportEventFile(path, doc, true, mngr.fileExtFlags, -1, true)) return true;
-        if (failure) *failure = SaveFailedPathText(path, platform::FileFailureCause(path, errno));
+        if (failure) *failure = SaveFailedPathText(path, FileFailureWords(path, errno));
         return false;
     };
     if (!protect) return write();

@@ -17,7 +17,6 @@
 #include "image/block_vmtc.h"
 #include "image/ttc.h"
 #include "image/utils_cursor.h"
-#include "platform/atomic_output.h"
 #include "platform/sablewick_image.h"
 
 namespace fs = std::filesystem;
@@ -152,7 +151,7 @@ bool TDrawWindow::saveLayer(const std::string& path, int32_t idx)
     } else if (message.empty()) {
         // Which file, and why.
         message = std::string(LoadResString(rsLayerSaveFailed)) + "\r" + path;
-        if (const std::string why = platform::FileFailureCause(path, cause); !why.empty()) message += ": " + why;
+        if (const std::string why = FileFailureWords(path, cause); !why.empty()) message += ": " + why;
     }
     if (!ok) ShowWarningMessage(message);
     return ok;
