@@ -35,6 +35,7 @@
 #include "shell/ui/resolution_dialog.h"
 #include "tests/process_locale.h"
 #include "tests/qt_app.h"
+#include "tests/shell/dialog_fields.h"
 #include "tests/shell/gui_fixture.h"
 #include "window/ui/print_document.h"
 
@@ -88,31 +89,6 @@ void WheelUp(QWidget* w)
     QWindowSystemInterface::handleWheelEvent(top->windowHandle(), local, top->mapToGlobal(local), QPoint(),
                                              QPoint(0, 120));
     QWindowSystemInterface::flushWindowSystemEvents();
-}
-
-// Gives the field the keyboard in its window with its text selected, as a triple click would.
-void Focus(QWidget* field)
-{
-    QWidget* top = field->window();
-    top->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([top] { return QGuiApplication::focusWindow() == top->windowHandle(); }));
-    field->setFocus();
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) spin->selectAll();
-    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
-    ASSERT_EQ(QApplication::focusWidget(), field);
-}
-
-// Runs `drive` on the modal dialog once it shows; a dialog its keys left open is cancelled.
-void WhenShown(const std::function<void(QDialog*)>& drive)
-{
-    QTimer::singleShot(0, [drive] {
-        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        drive(dlg);
-        QTimer::singleShot(0, dlg, [dlg] {
-            if (dlg->isVisible()) dlg->reject();
-        });
-    });
 }
 
 template <class T>

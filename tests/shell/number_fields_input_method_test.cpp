@@ -18,34 +18,10 @@
 #include "shell/ui/new_document_dialog.h"
 #include "shell/ui/new_layer_dialog.h"
 #include "tests/qt_app.h"
+#include "tests/shell/dialog_fields.h"
 #include "tests/shell/input_context_double.h"
 
 namespace {
-
-// Gives the field the keyboard in its window, with its text selected as a click and a drag would.
-void Focus(QWidget* field)
-{
-    QWidget* top = field->window();
-    top->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([top] { return QGuiApplication::focusWindow() == top->windowHandle(); }));
-    field->setFocus();
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) spin->selectAll();
-    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
-    ASSERT_EQ(QApplication::focusWidget(), field);
-}
-
-// Runs `drive` on the modal dialog once it shows; a dialog that its keys did not end is cancelled.
-void WhenShown(const std::function<void(QWidget*)>& drive)
-{
-    QTimer::singleShot(0, [drive] {
-        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        drive(dlg);
-        QTimer::singleShot(0, dlg, [dlg] {
-            if (dlg->isVisible()) dlg->reject();
-        });
-    });
-}
 
 // A field of the control library: the number, its sign included, is what the model holds after
 // Enter, and what the field shows.
