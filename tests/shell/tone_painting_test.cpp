@@ -16,7 +16,7 @@
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/tone_editor.h"
 #include "palette/ui/tool_form.h"
-#include "tests/palette/switch_clicks.h"
+#include "tests/shell/switch_clicks.h"
 #include "tests/shell/replay_check.h"
 
 namespace {
