@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/resource_strings.h"
 #include "base/warning.h"
 #include "events/event_mngr.h"
 #include "platform/atomic_output.h"
@@ -43,17 +44,18 @@ int AnnouncedVersion(const std::string& path) {
 }
 
 // Opens a regular file for reading into fd; otherwise the cause, and fd stays -1.
-std::string OpenRegularFile(const std::string& path, int& fd) {
+std::string OpenRegularFile(const std::string& path, int& fd,
+                            platform::NotAFileWording words = platform::NotARegularFileText) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(st.st_mode)) return platform::NotARegularFileText(st.st_mode);
+  if (!S_ISREG(st.st_mode)) return words(st.st_mode);
   // Without waiting, should a pipe have taken the file's place since the look.
   const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (opened < 0) return std::strerror(errno);
   if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(opened);
-    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : platform::NotARegularFileText(st.st_mode);
+    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : words(st.st_mode);
   }
   fd = opened;
   return std::string();
@@ -61,15 +63,17 @@ std::string OpenRegularFile(const std::string& path, int& fd) {
 
 // Why the file could not be opened, in the words of the system; a pipe or a device is named as
 // such, never opened to find out.
-std::string OpenFailure(const std::string& path) {
+std::string OpenFailureWords(const std::string& path, platform::NotAFileWording words = platform::NotARegularFileText) {
   int fd = -1;
-  std::string cause = OpenRegularFile(path, fd);
+  std::string cause = OpenRegularFile(path, fd, words);
   if (fd >= 0) {
     ::close(fd);
     cause = std::strerror(EIO);
   }
-  return "cannot open " + path + ": " + cause;
+  return cause;
 }
+
+std::string OpenFailure(const std::string& path) { return "cannot open " + path + ": " + OpenFailureWords(path); }
 
 }  // namespace
 
@@ -89,40 +93,102 @@ CRecordingFile::~CRecordingFile() {
   if (fd >= 0) ::close(fd);
 }
 
-std::string EventFileLoadFailure(const std::string& path, int err) {
+namespace {
+
+// Why a recording did not load or start, in the line's words and in the box's.
+struct SFailureCause {
+  const char* line;
+  const char* box;
+};
+
+// A cause the event-file reader's code names alone; nullptr for the codes that need a look at the
+// file.
+const SFailureCause* LoadFailureCause(int err) {
+  static const SFailureCause kEnds{"damaged event file: it ends too early", "イベントファイルが壊れています: 途中で終わっています"};
+  static const SFailureCause kHeader{"damaged event file: a chunk header is wrong",
+                                     "イベントファイルが壊れています: チャンクのヘッダが正しくありません"};
+  static const SFailureCause kNothing{"the event file holds no events", "イベントファイルにイベントがありません"};
+  static const SFailureCause kMemory{"not enough memory to load the event file",
+                                     "イベントファイルを読み込むためのメモリが足りません"};
+  static const SFailureCause kShort{
+      "damaged event file: the recording is shorter than announced or a packet runs past its end",
+      "イベントファイルが壊れています: 記録が記載より短いか、パケットが終端を越えています"};
+  static const SFailureCause kBlock{"damaged event file: a data block is larger than the recording's blocks",
+                                    "イベントファイルが壊れています: データブロックが記録のブロックより大きすぎます"};
+  static const SFailureCause kAppend{"damaged event file: a data block does not unpack to its stated size",
+                                     "イベントファイルが壊れています: データブロックが記載の大きさに展開されません"};
+  static const SFailureCause kSegment{"damaged event file: a data block finds no room in the recording",
+                                      "イベントファイルが壊れています: データブロックを収める場所が記録にありません"};
+  static const SFailureCause kManager{"the document cannot take a recording", "このドキュメントは記録を受け付けられません"};
+  static const SFailureCause kRead{"damaged event file: it could not be read to its end",
+                                   "イベントファイルが壊れています: 最後まで読み込めませんでした"};
+  switch (err) {
+    case kEvFileFlags:
+    case kEvFileWrongSize: return &kHeader;
+    case kEvFileNothing: return &kNothing;
+    case kEvFileNoMemory: return &kMemory;
+    case kEvFileStreamShort: return &kShort;
+    case kEvFileBlockSize: return &kBlock;
+    case kEvFileAppend: return &kAppend;
+    case kEvFileSegmentShort: return &kSegment;
+    case kEvFileNoManager: return &kManager;
+    case kEvFileException: return &kRead;
+    case kEvFileShortRead: return &kEnds;
+    default: return nullptr;
+  }
+}
+
+const SFailureCause kNotAnEventFile{"not an event file", "イベントファイルではありません"};
+
+// The line names the file first; the box says the cause and then the file, as its other boxes do.
+std::string FailureText(const std::string& path, const std::string& line, const std::string& box, eFailureWords words) {
+  if (words == eFailureWords::fwLine) return path + ": " + line;
+  return FormatText(LoadResString(rsPathMessageFmt), box.c_str(), path.c_str());
+}
+
+std::string FailureText(const std::string& path, const SFailureCause& cause, eFailureWords words) {
+  return FailureText(path, cause.line, cause.box, words);
+}
+
+}  // namespace
+
+std::string EventFileLoadFailure(const std::string& path, int err, eFailureWords words) {
   constexpr uintmax_t kHeaderBytes = 40;
   std::error_code ec;
   switch (err) {
     case kEvFileNotFound:
-    case kEvFileCannotOpen: return OpenFailure(path);
-    case kEvFileVersionNewer:
-      return path + ": version " + std::to_string(AnnouncedVersion(path)) + " is newer than this program";
-    case kEvFileWrongTag: return path + ": not an event file";
+    case kEvFileCannotOpen:
+      if (words == eFailureWords::fwLine) return OpenFailure(path);
+      return FormatText(LoadResString(rsPathMessageFmt), OpenFailureWords(path, NotAFileWords).c_str(), path.c_str());
+    case kEvFileVersionNewer: {
+      const int version = AnnouncedVersion(path);
+      return FailureText(path, "version " + std::to_string(version) + " is newer than this program",
+                         "バージョン " + std::to_string(version) + " はこのプログラムより新しい形式です", words);
+    }
+    case kEvFileWrongTag: return FailureText(path, kNotAnEventFile, words);
     case kEvFileShortRead:
-      if (std::filesystem::file_size(path, ec) < kHeaderBytes && !ec) return path + ": not an event file";
-      return path + ": damaged event file: it ends too early";
-    case kEvFileFlags:
-    case kEvFileWrongSize: return path + ": damaged event file: a chunk header is wrong";
-    case kEvFileNothing: return path + ": the event file holds no events";
-    case kEvFileNoMemory: return path + ": not enough memory to load the event file";
-    case kEvFileStreamShort:
-      return path + ": damaged event file: the recording is shorter than announced or a packet runs past its end";
-    case kEvFileBlockSize: return path + ": damaged event file: a data block is larger than the recording's blocks";
-    case kEvFileAppend: return path + ": damaged event file: a data block does not unpack to its stated size";
-    case kEvFileSegmentShort: return path + ": damaged event file: a data block finds no room in the recording";
-    case kEvFileNoManager: return path + ": the document cannot take a recording";
-    case kEvFileException: return path + ": damaged event file: it could not be read to its end";
-    default: return path + ": damaged event file (error " + std::to_string(err) + ")";
+      if (std::filesystem::file_size(path, ec) < kHeaderBytes && !ec) return FailureText(path, kNotAnEventFile, words);
+      break;
+    default: break;
   }
+  if (const SFailureCause* cause = LoadFailureCause(err)) return FailureText(path, *cause, words);
+  return FailureText(path, "damaged event file (error " + std::to_string(err) + ")",
+                     "イベントファイルが壊れています (err=" + std::to_string(err) + ")", words);
 }
 
 std::string EventCountText(uint32_t n) { return std::to_string(n) + (n == 1 ? " event" : " events"); }
 
-std::string EventStartFailure(const std::string& path, eEvStartStat start) {
+std::string EventStartFailure(const std::string& path, eEvStartStat start, eFailureWords words) {
   switch (start) {
-    case ersErrProtected: return path + ": the recording is protected; render mode does not play it";
-    case ersErrQuery: return path + ": damaged recording: a packet of unknown kind or length";
-    default: return path + ": the recording does not begin with a new document";
+    case ersErrProtected:
+      return FailureText(path, "the recording is protected; render mode does not play it",
+                         "記録が保護されています", words);
+    case ersErrQuery:
+      return FailureText(path, "damaged recording: a packet of unknown kind or length",
+                         "記録が壊れています: 種類か長さの分からないパケットがあります", words);
+    default:
+      return FailureText(path, "the recording does not begin with a new document",
+                         "記録が新規ドキュメントの作成から始まっていません", words);
   }
 }
 

@@ -72,10 +72,13 @@ class CRecordingFile {
   std::string why, reader;
 };
 
-// The line of a recording that did not load (err: the event-file reader's code) or did not start,
-// naming the file and the cause.
-std::string EventFileLoadFailure(const std::string& path, int err);
-std::string EventStartFailure(const std::string& path, eEvStartStat start);
+// Whose words a failure is told in: the line on stderr, or a warning box in the program's language.
+enum class eFailureWords { fwLine, fwBox };
+
+// Why a recording did not load (err: the event-file reader's code) or did not start, naming the
+// file: render mode's line, or the lines under a box's lead.
+std::string EventFileLoadFailure(const std::string& path, int err, eFailureWords words = eFailureWords::fwLine);
+std::string EventStartFailure(const std::string& path, eEvStartStat start, eFailureWords words = eFailureWords::fwLine);
 
 // "1 event", "2 events": a count of played events in the run's lines.
 std::string EventCountText(uint32_t n);

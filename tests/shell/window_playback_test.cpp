@@ -473,7 +473,7 @@ TEST_F(WindowPlayback, HostileRecordingsEndWithTheirReportOrOneWarning)
 }
 
 // A recording that cannot be played is refused with one warning that names its file and why, as
-// render mode's line does, not a "file error" of no file.
+// render mode's line does but in the box's own language, not a "file error" of no file.
 TEST_F(WindowPlayback, ARefusedRecordingIsToldWithItsFileAndWhy)
 {
     const std::string good = ReadAll(recording);
@@ -482,9 +482,10 @@ TEST_F(WindowPlayback, ARefusedRecordingIsToldWithItsFileAndWhy)
         std::string bytes;
         const char* why;
     } table[] = {
-        {"cut.ke5", good.substr(0, good.size() / 2), "damaged event file"},
-        {"head.ke5", good.substr(0, 40), "damaged event file: it ends too early"},
-        {"text.ke5", "not a recording at all, only some words in a file of the recordings' name", "not an event file"},
+        {"cut.ke5", good.substr(0, good.size() / 2), "イベントファイルが壊れています"},
+        {"head.ke5", good.substr(0, 40), "イベントファイルが壊れています: 途中で終わっています"},
+        {"text.ke5", "not a recording at all, only some words in a file of the recordings' name",
+         "イベントファイルではありません"},
     };
     for (const auto& t : table) {
         SCOPED_TRACE(t.name);
@@ -493,7 +494,11 @@ TEST_F(WindowPlayback, ARefusedRecordingIsToldWithItsFileAndWhy)
         s.warnings.clear();
         EXPECT_EQ(Open(path), nullptr);
         ASSERT_EQ(s.warnings.size(), 1u);
-        EXPECT_NE(s.warnings[0].find("\r" + path + ": " + t.why), std::string::npos) << s.warnings[0];
+        const std::string& box = s.warnings[0];
+        EXPECT_EQ(box.rfind("ファイルエラーによりイベント再生の開始に失敗しました\r" + std::string(t.why), 0), 0u) << box;
+        EXPECT_NE(box.find("\r    path = " + path), std::string::npos) << box;
+        // The program's own causes are in the box's language; only the system's stay its own.
+        EXPECT_EQ(box.find("damaged"), std::string::npos) << box;
     }
 }
 

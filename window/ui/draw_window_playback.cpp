@@ -109,7 +109,8 @@ bool TWindowPlayback::openKES(const std::string& path)
             shell.renderQuit(path, r == ersErrProtected ? kRenderProtected : kRenderBad, {line});
         } else {
             m_w.m_dispatch.installPlaybackProcs();
-            // Which file, and why, as render mode tells it: "file error" alone names neither.
+            // Which file, and why, as render mode tells it but in the box's words: "file error"
+            // alone names neither.
             ShowWarningMessage(std::string(GetStartStatText(r)) + "\r" + line);
         }
         return false;
@@ -117,21 +118,24 @@ bool TWindowPlayback::openKES(const std::string& path)
     // A damaged stream can raise a warning while it is checked and another for the start: the
     // person sees them as one.
     CWarningGather oneBox;
+    // Viewer mode tells a refusal on stderr as render mode does; the window tells it in a box.
+    const eFailureWords words = render ? eFailureWords::fwLine : eFailureWords::fwBox;
     CEventMngr* mngr = paper.__getEventMngr();
-    if (mngr == nullptr) return refuse(ersErrOther, EventFileLoadFailure(path, kEvFileNoManager));
+    if (mngr == nullptr) return refuse(ersErrOther, EventFileLoadFailure(path, kEvFileNoManager, words));
     {
         std::lock_guard lk(m_w.m_docMutex);
         const int err = LoadEventFile(path, mngr);
         if (err != kEvFileOk)
-            return refuse(err == kEvFileVersionNewer ? ersErrVersion : ersErrFile, EventFileLoadFailure(path, err));
+            return refuse(err == kEvFileVersionNewer ? ersErrVersion : ersErrFile,
+                          EventFileLoadFailure(path, err, words));
         m_target = CreatePaperPlayTarget(paper);
-        if (!m_target) return refuse(ersErrOther, EventFileLoadFailure(path, kEvFileNoManager));
+        if (!m_target) return refuse(ersErrOther, EventFileLoadFailure(path, kEvFileNoManager, words));
         // The recording paints with its own stroke and brush: the palette's stroke lets go.
         paper.setActiveStroke(nullptr);
         m_kes = std::make_unique<CEventPlayback>(paper, *m_target, static_cast<IEventPlaybackHost&>(*this));
         m_startTime = platform::TimeGetTime();
         const eEvStartStat r = m_kes->start(m_startTime, render != nullptr, render != nullptr && render->viewer);
-        if (r != ersOK) return refuse(r, EventStartFailure(path, r));
+        if (r != ersOK) return refuse(r, EventStartFailure(path, r, words));
         paper.setLockedMode(mngr->fileProtected);
         paper.setFilename(TitleOf(path));
         // Strokes of the newest engine play at the newest level, as render mode plays them.
