@@ -30,6 +30,8 @@ constexpr int32_t kResampleTile = 64;
 constexpr int32_t kFillBandRows = 16;
 // A first look maps every this many points of a row and lays the ones between on a line.
 constexpr int32_t kFirstLookStep = 8;
+// How far beyond the source a first look's points must lie to take the ones between as beyond it.
+constexpr float kFirstLookMargin = 2.0f;
 // Larger position grids than this are not made: no paper needs them.
 constexpr int64_t kMaxCacheEntries = int64_t(1) << 28;
 
@@ -445,13 +447,22 @@ void FillRow(const SMapper& m, int32_t y, const sRect& box, int32_t rowStart, bo
         };
         const sFRect in{m.L.O.x, m.L.O.y, m.L.O.x + m.L.FW, m.L.O.y + m.L.FH};
         auto inside = [&](const sFPos& p) { return p.x >= in.x0 && p.x <= in.x1 && p.y >= in.y0 && p.y <= in.y1; };
+        // Two points beyond the same edge of the source by more than kFirstLookMargin (a level's
+        // capture may reach a pixel past the frame) have the ones between beyond it too: where the
+        // frame covers only part of the view, mapping each of them cost most of a step. A missing
+        // point (NaN) is beyond nothing.
+        auto beyond = [&](const sFPos& a, const sFPos& b) {
+            constexpr float M = kFirstLookMargin;
+            return (a.x < in.x0 - M && b.x < in.x0 - M) || (a.x > in.x1 + M && b.x > in.x1 + M) ||
+                   (a.y < in.y0 - M && b.y < in.y0 - M) || (a.y > in.y1 + M && b.y > in.y1 + M);
+        };
         sFPos a = point(box.x0);
         for (int32_t x0 = box.x0; x0 <= box.x1;) {
             *out++ = a;
             const int32_t x1 = std::min(x0 + kFirstLookStep, box.x1);
             if (x1 == x0) break;
             const sFPos b = point(x1);
-            if (convex && inside(a) && inside(b)) {
+            if (convex && ((inside(a) && inside(b)) || beyond(a, b))) {
                 const float n = float(x1 - x0), dx = (b.x - a.x) / n, dy = (b.y - a.y) / n;
                 for (int32_t i = 1; i < x1 - x0; ++i) *out++ = {a.x + dx * float(i), a.y + dy * float(i)};
             } else {
