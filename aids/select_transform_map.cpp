@@ -618,14 +618,24 @@ void TSelectTransform::drawNearest(CDibCore& dst, sPos dstOrg, const SCapture& c
         const int32_t n = std::min(ex, cache.box.x1) - tx;
         sBGRA* row = PixelOf(dst, tx - dstOrg.x, y - dstOrg.y);
         const sFPos* pos = &cache.at(tx, y);
+        // The samples of the row are found and asked of memory first, then blended: a turned
+        // frame reads them from as many lines of memory as the row is long, which one after the
+        // other would wait for each in turn.
+        const sBGRA* sample[kResampleTile];
         for (int32_t i = 0; i < n; ++i) {
             const sFPos p = pos[i];
+            sample[i] = nullptr;
             // A missing position (NaN) fails every comparison.
             if (!(p.x >= RF.x0 && p.x < RF.x1 && p.y >= RF.y0 && p.y < RF.y1)) continue;
             // p.x >= R.x0 keeps the sample at R.x0 or beyond.
             const int32_t sx = FloorI(p.x + 0.5f), sy = FloorI(p.y + 0.5f);
             if (sx >= R.x1 || sy >= R.y1) continue;
-            const sBGRA c = *cap.base.pixelAt(sx - R.x0, sy - R.y0);
+            sample[i] = cap.base.pixelAt(sx - R.x0, sy - R.y0);
+            __builtin_prefetch(sample[i]);
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            if (!sample[i]) continue;
+            const sBGRA c = *sample[i];
             const uint32_t cover = uint32_t(c.A) * opacity / 255;
             if (normalPut) row[i].all = blend::LerpKeepAlpha(row[i].all, c.all, cover);
             else put(row + i, c.all, cover);
