@@ -622,6 +622,12 @@ void TSelectTransform::drawNearest(CDibCore& dst, sPos dstOrg, const SCapture& c
         // frame reads them from as many lines of memory as the row is long, which one after the
         // other would wait for each in turn.
         const sBGRA* sample[kResampleTile];
+        // The positions of a row two below are asked for too: they were written by other threads
+        // and stream in no faster than the samples.
+        if (cache.holds(tx, y + 2)) {
+            const sFPos* ahead = pos + 2 * cache.stride;
+            for (int32_t i = 0; i < n; i += int32_t(64 / sizeof(sFPos))) __builtin_prefetch(ahead + i);
+        }
         for (int32_t i = 0; i < n; ++i) {
             const sFPos p = pos[i];
             sample[i] = nullptr;
