@@ -30,6 +30,8 @@ constexpr int32_t kResampleTile = 64;
 constexpr int32_t kFillBandRows = 16;
 // A first look maps every this many points of a row and lays the ones between on a line.
 constexpr int32_t kFirstLookStep = 8;
+// How far beyond the source a first look's points must lie to take the ones between as beyond it.
+constexpr float kFirstLookMargin = 2.0f;
 // Larger position grids than this are not made: no paper needs them.
 constexpr int64_t kMaxCacheEntries = int64_t(1) << 28;
 
@@ -445,13 +447,22 @@ void FillRow(const SMapper& m, int32_t y, const sRect& box, int32_t rowStart, bo
         };
         const sFRect in{m.L.O.x, m.L.O.y, m.L.O.x + m.L.FW, m.L.O.y + m.L.FH};
         auto inside = [&](const sFPos& p) { return p.x >= in.x0 && p.x <= in.x1 && p.y >= in.y0 && p.y <= in.y1; };
+        // Two points beyond the same edge of the source by more than kFirstLookMargin (a level's
+        // capture may reach a pixel past the frame) have the ones between beyond it too: where the
+        // frame covers only part of the view, mapping each of them cost most of a step. A missing
+        // point (NaN) is beyond nothing.
+        auto beyond = [&](const sFPos& a, const sFPos& b) {
+            constexpr float M = kFirstLookMargin;
+            return (a.x < in.x0 - M && b.x < in.x0 - M) || (a.x > in.x1 + M && b.x > in.x1 + M) ||
+                   (a.y < in.y0 - M && b.y < in.y0 - M) || (a.y > in.y1 + M && b.y > in.y1 + M);
+        };
         sFPos a = point(box.x0);
         for (int32_t x0 = box.x0; x0 <= box.x1;) {
             *out++ = a;
             const int32_t x1 = std::min(x0 + kFirstLookStep, box.x1);
             if (x1 == x0) break;
             const sFPos b = point(x1);
-            if (convex && inside(a) && inside(b)) {
+            if (convex && ((inside(a) && inside(b)) || beyond(a, b))) {
                 const float n = float(x1 - x0), dx = (b.x - a.x) / n, dy = (b.y - a.y) / n;
                 for (int32_t i = 1; i < x1 - x0; ++i) *out++ = {a.x + dx * float(i), a.y + dy * float(i)};
             } else {
@@ -607,14 +618,30 @@ void TSelectTransform::drawNearest(CDibCore& dst, sPos dstOrg, const SCapture& c
         const int32_t n = std::min(ex, cache.box.x1) - tx;
         sBGRA* row = PixelOf(dst, tx - dstOrg.x, y - dstOrg.y);
         const sFPos* pos = &cache.at(tx, y);
+        // The samples of the row are found and asked of memory first, then blended: a turned
+        // frame reads them from as many lines of memory as the row is long, which one after the
+        // other would wait for each in turn.
+        const sBGRA* sample[kResampleTile];
+        // The positions of a row two below are asked for too: they were written by other threads
+        // and stream in no faster than the samples.
+        if (cache.holds(tx, y + 2)) {
+            const sFPos* ahead = pos + 2 * cache.stride;
+            for (int32_t i = 0; i < n; i += int32_t(64 / sizeof(sFPos))) __builtin_prefetch(ahead + i);
+        }
         for (int32_t i = 0; i < n; ++i) {
             const sFPos p = pos[i];
+            sample[i] = nullptr;
             // A missing position (NaN) fails every comparison.
             if (!(p.x >= RF.x0 && p.x < RF.x1 && p.y >= RF.y0 && p.y < RF.y1)) continue;
             // p.x >= R.x0 keeps the sample at R.x0 or beyond.
             const int32_t sx = FloorI(p.x + 0.5f), sy = FloorI(p.y + 0.5f);
             if (sx >= R.x1 || sy >= R.y1) continue;
-            const sBGRA c = *cap.base.pixelAt(sx - R.x0, sy - R.y0);
+            sample[i] = cap.base.pixelAt(sx - R.x0, sy - R.y0);
+            __builtin_prefetch(sample[i]);
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            if (!sample[i]) continue;
+            const sBGRA c = *sample[i];
             const uint32_t cover = uint32_t(c.A) * opacity / 255;
             if (normalPut) row[i].all = blend::LerpKeepAlpha(row[i].all, c.all, cover);
             else put(row + i, c.all, cover);
