@@ -154,8 +154,10 @@ TEST(TonePainting, AToneScaledAndMovedInItsEditorPaintsSoAndReplays)
         ASSERT_NE(ed, nullptr);
         for (const auto& [num, text] : {std::pair{&ed->NumScale(), "200"}, std::pair{&ed->NumLeft(), "3"}}) {
             TNumEdit* field = nullptr;
-            for (TNumEdit* e : ed->findChildren<TNumEdit*>())
-                if (e->Associate() == num) field = e;
+            // The fields carry no meta-object of their own: the toolkit's lookup would hand back
+            // every line edit as one.
+            for (QLineEdit* line : ed->findChildren<QLineEdit*>())
+                if (auto* e = dynamic_cast<TNumEdit*>(line); e && e->Associate() == num) field = e;
             ASSERT_NE(field, nullptr);
             mouse.click(field, field->rect().center());
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
@@ -191,8 +193,8 @@ TEST(TonePainting, AToneScaledAndMovedInItsEditorPaintsSoAndReplays)
     TPresetPopupForm* popup = OpenPopup(mouse, *sw);
     ASSERT_NE(popup, nullptr);
     TNumLabelEditPopup* field = nullptr;
-    for (TNumLabelEditPopup* e : popup->findChildren<TNumLabelEditPopup*>())
-        if (e->Associate() == popup->NumToneScl()) field = e;
+    for (QWidget* widget : popup->findChildren<QWidget*>())
+        if (auto* e = dynamic_cast<TNumLabelEditPopup*>(widget); e && e->Associate() == popup->NumToneScl()) field = e;
     ASSERT_NE(field, nullptr);
     mouse.click(field, field->LabelRect().center());
     auto* typed = qobject_cast<QLineEdit*>(QApplication::focusWidget());
