@@ -1024,6 +1024,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
         case QEvent::ApplicationDeactivate:
             // The keys let go while another program has the keyboard never reach this one.
             releaseSpace();
+            m_keyRepeats.Clear();
             break;
         case QEvent::ShortcutOverride:
             // The update rules decide before a bound key executes.
@@ -1038,6 +1039,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto* k = static_cast<QKeyEvent*>(e);
+            if (e->type() == QEvent::KeyRelease) m_keyRepeats.Release(k->key(), k->timestamp(), k->isAutoRepeat());
             if (k->key() != Qt::Key_Space) break;
             // A held key repeats as release and press pairs; those releases do not end the hold.
             if (e->type() == QEvent::KeyRelease) {
