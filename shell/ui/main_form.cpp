@@ -665,14 +665,20 @@ TDrawWindow* TMainForm::openPSD(const std::string& path)
 {
     return openIntoNewWindow(path, [&](TPaper& p) -> std::string {
         p.startPaintModeKV5();
-        const int rc = LoadPsdFile(path, p);
+        sSize picture{};
+        const int rc = LoadPsdFile(path, p, nullptr, &picture);
         if (rc == 0) {
             p.makeMergedImage();
             p.disposeUndoAll();
         }
         // The file's layers are no recorded edits: a recording begun here could not replay them.
         if (CEventMngr* m = p.__getEventMngr()) m->stopRecording();
-        return rc == 0 ? std::string() : FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc);
+        if (rc == 0) return std::string();
+        std::string failure = FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc);
+        // A layered file is not cut as a flat picture is: it is refused, told in the cut's words.
+        if (rc == kPsdTooLarge)
+            failure += "\r" + FormatResString(rsPictureTooLargeFmt, picture.x, picture.y, kMaxPaperEdge, kMaxPaperEdge);
+        return failure;
     });
 }
 
