@@ -373,6 +373,7 @@ const char* LoadResString(TResString id)
     case rsPictureCutFmt:
         return "画像が大きすぎるため %d x %d を %d x %d に切り詰めて開きました\r"
                "元の画像を残すため、保存するときは保存先を選んでください\r    path = %s";
+    case rsPictureTooLargeFmt: return "画像が大きすぎるため %d x %d を開けません\r開ける大きさは %d x %d までです";
     case rsTwoWordsFmt: return "%s %s";
     case rsAntialiasView: return "アンチエイリアス表示";
     case rsEnabled: return "有効";

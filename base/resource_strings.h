@@ -388,6 +388,7 @@ enum TResString : uint16_t {
     rsImageOpenFailedFmt,      // %s: the path
     rsResolutionPulledInFmt,   // %d: the file's dpi, %d: the dpi the document takes, %s: the path
     rsPictureCutFmt,           // %d x %d: the picture's size, %d x %d: the document's, %s: the path
+    rsPictureTooLargeFmt,      // %d x %d: the picture's size, %d x %d: the largest document's
     rsTwoWordsFmt,             // %s, %s
     rsAntialiasView,
     rsEnabled,

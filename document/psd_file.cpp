@@ -874,7 +874,7 @@ int MapPsdWriteResult(int code)
 
 void SetPsdPlainLayerReading(bool on) { g_plainLayers.store(on); }
 
-int LoadPsdFile(const std::string& path, TPaper& paper, TProgressDlg* progress)
+int LoadPsdFile(const std::string& path, TPaper& paper, TProgressDlg* progress, sSize* picture)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return kFileMissing;
@@ -883,6 +883,7 @@ int LoadPsdFile(const std::string& path, TPaper& paper, TProgressDlg* progress)
     if (orc == sw::kPsdUnsupported) return kUnsupported;
     if (orc == sw::kPsdNoMemory) return kException;
     if (orc != sw::kPsdOk) return kCannotOpen;
+    if (picture && reader->valid()) *picture = sSize{reader->info().width, reader->info().height};
     if (progress) {
         progress->setCaption(FormatResString(rsLoadingCaptionFmt, LoadResString(rsImage),
                                              std::filesystem::path(path).filename().string().c_str()));

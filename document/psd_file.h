@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "image/geometry.h"
+
 class TMTC;
 class TPaper;
 class TProgressDlg;
@@ -18,8 +20,9 @@ class TProgressDlg;
 inline constexpr int kPsdTooLarge = 13;
 
 // Reads path into paper; progress may be nullptr. 0 or a code; the document keeps every layer
-// read when single layers fail.
-int LoadPsdFile(const std::string& path, TPaper& paper, TProgressDlg* progress = nullptr);
+// read when single layers fail. picture, when given, receives the file's width and height once its
+// header was read (a file refused as too large, 13, included), else stays as it was.
+int LoadPsdFile(const std::string& path, TPaper& paper, TProgressDlg* progress = nullptr, sSize* picture = nullptr);
 
 // Layers of whole bytes a pixel are read a block row at a time from rows decoded on demand. On,
 // every layer is read as 1-bit files' are: each plane decoded whole, then copied row by row into

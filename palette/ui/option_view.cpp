@@ -308,6 +308,9 @@ void TOptionView::ToolOptionChange(eOptionFrame frame, eOptSender s)
                 FGradMngr->changeGradAttr(i, attr, true);
                 FGradMngr->changeModGradAttr(attr, true);
                 if (!attr.enbAttr) FGradMngr->SetCommonAttr(attr);
+                // The frame's list and the palette's switch draw the gradient in its new shape.
+                FFrameOptGradation->FDrpGrad->DrawItems();
+                if (FHooks.gradientPicked) FHooks.gradientPicked();
             } else {
                 prof.gradType = attr.gradType;
                 prof.gradMap = attr.gradMap;

@@ -40,7 +40,8 @@ public:
         std::function<bool()> playing;
         // The brush is kept in its preset (the save button, or every change with automatic save).
         std::function<void()> saveAlias;
-        // Another gradient was picked in the gradient frame: the palette's gradient switch shows it.
+        // Another gradient was picked, or the gradient's shape changed, in the gradient frame: the
+        // palette's gradient switch shows it.
         std::function<void()> gradientPicked;
         // Another brush was picked in the old layout's brush list: it becomes the brush that paints.
         std::function<void(TPenMethodListView*)> brushPicked;

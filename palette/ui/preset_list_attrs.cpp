@@ -42,46 +42,62 @@ QPointer<TPresetPopupForm> AsPresetPopup(TPopupBaseForm* f) { return QPointer<TP
 
 TGradientListView::~TGradientListView() { delete FPopupForm.data(); }
 
+// The shared shape lives in the set, so that every list on it (the switch, the option pane's list,
+// a popup, an editor) draws what the others changed; the list's own fields serve only while it
+// has no set.
 void TGradientListView::setCommonType(TGradientType t)
 {
-    if (t == FCommonType) return;
-    FCommonType = t;
-    DrawItems();
+    if (t == CommonType()) return;
+    SGradAttr a = CommonAttr();
+    a.gradType = ToGradType(t);
+    storeCommonAttr(a);
 }
 
 void TGradientListView::setCommonRound(bool v)
 {
-    if (v == FCommonRound) return;
-    FCommonRound = v;
-    DrawItems();
+    if (v == CommonRound()) return;
+    SGradAttr a = CommonAttr();
+    a.gradMap = v ? gmReturn : gmNormal;
+    storeCommonAttr(a);
 }
 
 void TGradientListView::setCommonInfinity(bool v)
 {
-    if (v == FCommonInfinity) return;
-    FCommonInfinity = v;
-    DrawItems();
+    if (v == CommonInfinity()) return;
+    SGradAttr a = CommonAttr();
+    a.gradRep = v ? grEndless : grTimes;
+    storeCommonAttr(a);
 }
 
 void TGradientListView::setCommonRepeat(int32_t v)
 {
-    if (v == FCommonRepeat) return;
-    FCommonRepeat = v;
-    DrawItems();
+    if (v == CommonRepeat()) return;
+    SGradAttr a = CommonAttr();
+    a.gradRepCnt = v;
+    storeCommonAttr(a);
 }
+
+TGradientType TGradientListView::CommonType() const { return FromGradType(CommonAttr().gradType); }
+bool TGradientListView::CommonRound() const { return CommonAttr().gradMap == gmReturn; }
+bool TGradientListView::CommonInfinity() const { return CommonAttr().gradRep == grEndless; }
+int32_t TGradientListView::CommonRepeat() const { return CommonAttr().gradRepCnt; }
 
 SGradAttr TGradientListView::CommonAttr() const
 {
     SGradAttr a;
+    if (FManager) {
+        a = FManager->CommonAttr();
+    } else {
+        a.gradType = ToGradType(FCommonType);
+        a.gradMap = FCommonRound ? gmReturn : gmNormal;
+        a.gradRep = FCommonInfinity ? grEndless : grTimes;
+        a.gradRepCnt = FCommonRepeat;
+    }
     a.enbAttr = false;
-    a.gradType = ToGradType(FCommonType);
-    a.gradMap = FCommonRound ? gmReturn : gmNormal;
-    a.gradRep = FCommonInfinity ? grEndless : grTimes;
-    a.gradRepCnt = FCommonRepeat;
     return a;
 }
 
-void TGradientListView::setCommonAttr(const SGradAttr& attr)
+void TGradientListView::storeCommonAttr(const SGradAttr& attr)
 {
     FCommonType = FromGradType(attr.gradType);
     FCommonRound = attr.gradMap == gmReturn;
@@ -89,6 +105,11 @@ void TGradientListView::setCommonAttr(const SGradAttr& attr)
     FCommonRepeat = attr.gradRepCnt;
     if (FManager) FManager->SetCommonAttr(attr);
     DrawItems();
+}
+
+void TGradientListView::setCommonAttr(const SGradAttr& attr)
+{
+    storeCommonAttr(attr);
     DoChange();
 }
 
@@ -111,7 +132,9 @@ bool TGradientListView::SetItem(int32_t row, const CGradObj& item)
 bool TGradientListView::CreateItem(bool updt)
 {
     const bool made = CreateGradientItem(this);
-    if (made && updt) UpdateDisplayPosition(true);
+    // What the editor applied to the copy reaches the working gradient, and the popup's strip and
+    // the switch that show it, only when the set's current gradient is selected again.
+    if (made && IsValidIndex(GetSelectIndex())) SelectItem(GetSelectIndex(), updt);
     return made;
 }
 

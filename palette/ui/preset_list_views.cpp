@@ -1014,8 +1014,21 @@ void TToneListView::DrawPreviewIcon(TMemoryGraphic& img, const TRect& r, int32_t
     if (Highlighted(*this, state)) img.FillRectangle(r, SysColor32Window, BlendReplace, BlendKeep);
     TMTC tc(w, h);
     if (!tc.isEnable()) return;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) tc.pixelAt(x, y)->all = 0xFFFFFFFFu;
-    p->drawPreview(tc, sBox{0, 0, w, h});
+    // A drop cell shows the current tone as strokes paint through it: the working copy at its zoom
+    // and offset, negative or not. A cell of the whole set shows the tone's own image, inverted
+    // when the tone paints inverted.
+    const CPat8* working = IsDropLayout(ListType()) && row == SelectIndex() ? AliasRef() : nullptr;
+    if (working != nullptr) {
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                tc.pixelAt(x, y)->all = 0xFF000000u | (255u - std::min(working->getValue(x, y), 255u)) * 0x010101u;
+    } else {
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) tc.pixelAt(x, y)->all = 0xFFFFFFFFu;
+        p->drawPreview(tc, sBox{0, 0, w, h});
+        if (const auto* p8 = dynamic_cast<const CPat8*>(p); p8 != nullptr && p8->Nega())
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) tc.pixelAt(x, y)->all ^= 0x00FFFFFFu;
+    }
     MultiplyPresetPreview(img, r, tc);
 }

@@ -236,13 +236,13 @@ public:
     std::function<void()> OnChangeManager;
 
     // ---- the attributes shared by gradients without their own (preset_list_attrs.cpp) ----
-    TGradientType CommonType() const { return FCommonType; }
+    TGradientType CommonType() const;
     void setCommonType(TGradientType t);
-    bool CommonRound() const { return FCommonRound; }
+    bool CommonRound() const;
     void setCommonRound(bool v);
-    bool CommonInfinity() const { return FCommonInfinity; }
+    bool CommonInfinity() const;
     void setCommonInfinity(bool v);
-    int32_t CommonRepeat() const { return FCommonRepeat; }
+    int32_t CommonRepeat() const;
     void setCommonRepeat(int32_t v);
     SGradAttr CommonAttr() const;
     // The list's fields and the set's common attributes from the record.
@@ -288,6 +288,9 @@ protected:
     void PopupFormSelect() override;
 
 private:
+    // The fields, and the set's common attributes when there is one, from the record; redrawn.
+    void storeCommonAttr(const SGradAttr& attr);
+
     CGradMngr* FManager = nullptr;
     TGradientType FCommonType = gtStandard;
     bool FCommonRound = false;

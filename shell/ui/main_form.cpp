@@ -665,14 +665,20 @@ TDrawWindow* TMainForm::openPSD(const std::string& path)
 {
     return openIntoNewWindow(path, [&](TPaper& p) -> std::string {
         p.startPaintModeKV5();
-        const int rc = LoadPsdFile(path, p);
+        sSize picture{};
+        const int rc = LoadPsdFile(path, p, nullptr, &picture);
         if (rc == 0) {
             p.makeMergedImage();
             p.disposeUndoAll();
         }
         // The file's layers are no recorded edits: a recording begun here could not replay them.
         if (CEventMngr* m = p.__getEventMngr()) m->stopRecording();
-        return rc == 0 ? std::string() : FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc);
+        if (rc == 0) return std::string();
+        std::string failure = FormatResString(rsOpenFailedCodeFmt, path.c_str(), rc);
+        // A layered file is not cut as a flat picture is: it is refused, told in the cut's words.
+        if (rc == kPsdTooLarge)
+            failure += "\r" + FormatResString(rsPictureTooLargeFmt, picture.x, picture.y, kMaxPaperEdge, kMaxPaperEdge);
+        return failure;
     });
 }
 
@@ -1024,6 +1030,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
         case QEvent::ApplicationDeactivate:
             // The keys let go while another program has the keyboard never reach this one.
             releaseSpace();
+            m_keyRepeats.Clear();
             break;
         case QEvent::ShortcutOverride:
             // The update rules decide before a bound key executes.
@@ -1038,6 +1045,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto* k = static_cast<QKeyEvent*>(e);
+            if (e->type() == QEvent::KeyRelease) m_keyRepeats.Release(k->key(), k->timestamp(), k->isAutoRepeat());
             if (k->key() != Qt::Key_Space) break;
             // A held key repeats as release and press pairs; those releases do not end the hold.
             if (e->type() == QEvent::KeyRelease) {

@@ -22,6 +22,7 @@
 #include "palette/play_mode_tools.h"
 #include "palette/tool_selection.h"
 #include "platform/tablet.h"
+#include "shell/key_repeats.h"
 #include "shell/new_document_model.h"
 #include "shell/shortcut_mngr.h"
 #include "window/ui/draw_window.h"
@@ -390,6 +391,8 @@ private:
     TToolSelection m_toolSelection{m_tool};
     // The key press that follows a key the routing took at its shortcut override.
     int m_swallowKey = 0;
+    // Which presses are a held key's repeats, whether the platform marked them or not.
+    TKeyRepeats m_keyRepeats;
     // The key event last routed and the widget it has reached on its way up to the window.
     const QEvent* m_overrideEvent = nullptr;
     QPointer<QWidget> m_overrideReceiver;

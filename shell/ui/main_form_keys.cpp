@@ -220,8 +220,9 @@ bool TMainForm::handleKeyDown(QWidget* target, const QKeyEvent& k, uint16_t key,
     const int32_t mask = (shift ? kShiftFlag : 0) | (alt ? kAltFlag : 0) | (ctrl ? kCtrlFlag : 0);
     // Enter and Esc pause a playing window and set it going again, a played stroke under way or
     // not, wherever the keyboard is but in a field; with Ctrl they are the table's step and stop.
+    // Held, they toggle once, also where the platform took one of the key's repeats for a press.
     if (w && w->isEventPlaying() && !ctrl && (key == vkReturn || key == vkEscape) && !IsEditField(target)) {
-        if (!repeat) executeEventCommand(cmdEventPause);
+        if (m_keyRepeats.Press(k.key(), k.timestamp(), repeat)) executeEventCommand(cmdEventPause);
         return true;
     }
     // No key interrupts a stroke. A played stroke holds a slow playback in that state most of the

@@ -8,6 +8,7 @@
 #include "base/resource_strings.h"
 #include "platform/sablewick_image.h"
 #include "shell/file_dialog_kinds.h"
+#include "tests/platform/psd_builder.h"
 #include "tests/shell/system_input.h"
 
 namespace fs = std::filesystem;
@@ -123,6 +124,37 @@ TEST(LargePictureOpen, ACutPictureIsToldAndCtrlSAsksWhereToSave)
         CtrlKeyClick(top, Qt::Key_S, 39, 's', "\x13");
         EXPECT_EQ(asked.size(), 2u);
         EXPECT_TRUE(ReadAll(elsewhere) != first);
+    }
+}
+
+// A layered file wider or taller than the paper is not cut as a flat picture is: it is refused, and
+// the warning names the cause and both sizes in the cut's words; no window stays.
+TEST(LargePictureOpen, ALayeredFileLargerThanThePaperIsRefusedWithBothSizes)
+{
+    const struct {
+        int32_t w, h;
+    } cases[] = {{12000, 12000}, {300, 10001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
+        GuiSession s;
+        const std::string path = s.dir + "/large.psd";
+        PsdTestFile f;
+        f.width = c.w, f.height = c.h;
+        // The composite's stream is not read before the size is: an empty one keeps the file small.
+        f.compositeCompression = kPsdZip;
+        const std::vector<uint8_t> bytes = f.bytes();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        s.form->setFileDialog([&](std::string& chosen, eFileDialogKind, const std::string&, const std::string&) {
+            chosen = path;
+            return true;
+        });
+        s.form->execute(cmdFileOpen);
+        EXPECT_EQ(s.form->AC(), nullptr);
+        const std::string lead = path + "\rのオープンに失敗しました  (err=13)\r";
+        const std::string expected =
+            c.w == 12000 ? lead + "画像が大きすぎるため 12000 x 12000 を開けません\r開ける大きさは 10000 x 10000 までです"
+                         : lead + FormatResString(rsPictureTooLargeFmt, c.w, c.h, 10000, 10000);
+        EXPECT_EQ(s.warnings, std::vector<std::string>{expected});
     }
 }
 

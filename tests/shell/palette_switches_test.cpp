@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
+#include <QPushButton>
 
 #include "base/profile.h"
 #include "brush/grad_mngr.h"
@@ -14,6 +16,8 @@
 #include "brush/tone_mngr.h"
 #include "controls/ui/preset_previews.h"
 #include "palette/ui/gradient_editor.h"
+#include "palette/ui/option_view.h"
+#include "palette/ui/tool_option_frames.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/tone_editor.h"
 #include "palette/ui/tool_form.h"
@@ -60,6 +64,58 @@ struct PaletteSwitches : ::testing::Test {
 };
 
 const char* NameOf(ESwitch w) { return w == ESwitch::gradient ? "gradient" : "tone"; }
+
+// A widget's pixels as it paints itself.
+QImage Shown(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// The grey of each pixel of the middle row of a switch's item cell, left to right, a few pixels in
+// from the cell's frame.
+std::vector<int> SwatchRow(TkVListView& sw)
+{
+    const QImage img = Shown(&sw);
+    const int y = sw.height() / 2;
+    std::vector<int> row;
+    for (int x = 0; x < sw.width(); ++x)
+        if (sw.IsCheckArea(x, y) == lhItem) row.push_back(qGray(img.pixel(x, y)));
+    const size_t inset = std::min<size_t>(4, row.size() / 2);
+    return std::vector<int>(row.begin() + std::ptrdiff_t(inset), row.end() - std::ptrdiff_t(inset));
+}
+
+// Whether the greys only rise (or only fall) along the row: a single run of the gradient.
+bool OneRun(const std::vector<int>& row)
+{
+    bool up = true, down = true;
+    for (size_t i = 1; i < row.size(); ++i) {
+        up = up && row[i] >= row[i - 1];
+        down = down && row[i] <= row[i - 1];
+    }
+    return up || down;
+}
+
+// The share of dark pixels (grey below 128) in a switch's item cell, or in a preview's content.
+double DarkShare(const QImage& img, const std::function<bool(int, int)>& inside)
+{
+    int dark = 0, all = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (inside(x, y)) {
+                ++all;
+                if (qGray(img.pixel(x, y)) < 128) ++dark;
+            }
+    return all == 0 ? -1.0 : double(dark) / all;
+}
+
+double SwatchDarkShare(TkVListView& sw)
+{
+    return DarkShare(Shown(&sw), [&](int x, int y) { return sw.IsCheckArea(x, y) == lhItem; });
+}
+
+double StripDarkShare(TPresetPopupForm& popup)
+{
+    auto* preview = static_cast<TPresetPreview*>(popup.Preview());
+    const TRect r = preview->PreviewRect();
+    return DarkShare(Shown(preview), [&](int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; });
+}
 
 // The drop button opens the set's popup: every item by name, the attribute row filled from the
 // current item, the preview strip, and the menu named for the set; a pick there becomes the
@@ -191,6 +247,121 @@ TEST_F(PaletteSwitches, ADoubleClickOnTheCurrentItemOpensItsEditor)
         // A single click does not open it.
         EXPECT_FALSE(ShowsModal([&] { mouse.click(sw, HitPoint(*sw, lhItem)); }));
     }
+}
+
+// A new gradient made from the popup's menu, turned round in its editor and applied there, is what
+// the popup's strip and the switch show once the editor closes, not the gradient it was copied from.
+TEST_F(PaletteSwitches, ANewGradientEditedAndAppliedIsWhatTheStripShows)
+{
+    GuiSession s;
+    TToolForm* p = s.palette();
+    ASSERT_NE(p, nullptr);
+    TSystemMouse mouse;
+    TGradientListView* sw = p->GradientSwitch();
+    const CGradMngr& set = p->Presets().GradMngr();
+    const int count = set.Count();
+    TPresetPopupForm* popup = OpenPopup(mouse, *sw);
+    ASSERT_NE(popup, nullptr);
+    // The strip's left end against its right end, along its middle row.
+    const auto leftMinusRight = [&] {
+        auto* preview = static_cast<TPresetPreview*>(popup->Preview());
+        const TRect r = preview->PreviewRect();
+        const QImage img = Shown(preview);
+        const int y = (r.Top + r.Bottom) / 2;
+        return qGray(img.pixel(r.Left + 2, y)) - qGray(img.pixel(r.Right - 3, y));
+    };
+    // The set's first gradient runs from the dark foreground to white.
+    ASSERT_LT(leftMinusRight(), -128);
+    ASSERT_LT(SwatchRow(*sw).front() - SwatchRow(*sw).back(), -128);
+    const bool shown = ShowsModal([&] { ChooseFromPopupMenu(mouse, popup, popup->ItemAppend()); },
+                                  [&](QWidget* d) {
+                                      auto* ed = dynamic_cast<TFormGradEditor*>(d);
+                                      ASSERT_NE(ed, nullptr);
+                                      mouse.click(ed->BtnFlip, ed->BtnFlip->rect().center());
+                                      ASSERT_TRUE(ed->ButtonOK()->isEnabled());
+                                      mouse.click(ed->ButtonOK(), ed->ButtonOK()->rect().center());
+                                  });
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(set.Count(), count + 1);
+    EXPECT_EQ(set.getCurIndex(), count);
+    ASSERT_EQ(sw->PopupForm(), popup);
+    EXPECT_GT(leftMinusRight(), 128);
+    EXPECT_GT(SwatchRow(*sw).front() - SwatchRow(*sw).back(), 128);
+    ClosePopup(mouse, popup);
+}
+
+// The attributes changed in the popup's row are what the switch's swatch shows at once, as strokes
+// will use them: a gradient without attributes of its own turns striped with return and endless
+// repetition and plain again without them, as a switch made afresh on the set shows it; a tone
+// turned negative is shown dark where it was light, as the popup's strip shows it.
+TEST_F(PaletteSwitches, TheSwatchShowsTheAttributesChangedInThePopupAtOnce)
+{
+    GuiSession s;
+    TToolForm* p = s.palette();
+    ASSERT_NE(p, nullptr);
+    TSystemMouse mouse;
+    TGradientListView* sw = p->GradientSwitch();
+    CGradMngr& set = p->Presets().GradMngr();
+    ASSERT_FALSE(set.getCurGrad()->getGradAttr().enbAttr);
+    TPresetPopupForm* popup = OpenPopup(mouse, *sw);
+    ASSERT_NE(popup, nullptr);
+    const auto press = [&](TkVGlyphButton* b) { mouse.click(b, b->rect().center()); };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool striped;
+    } steps[] = {{"return on", [&] { press(popup->BtnGradRet()); }, true},
+                 {"endless on", [&] { press(popup->BtnGradInf()); }, true},
+                 {"count 3", [&] { popup->NumGradRep()->setValue(3.0f); }, true},
+                 {"return off", [&] { press(popup->BtnGradRet()); }, true},
+                 {"endless off, count 1", [&] { press(popup->BtnGradInf()), popup->NumGradRep()->setValue(1.0f); }, false}};
+    const auto check = [&](bool striped) {
+        const SGradAttr a = p->Model().gradientAttr();
+        EXPECT_EQ(a.gradMap == gmReturn || a.gradRep == grEndless || a.gradRepCnt > 1, striped);
+        EXPECT_EQ(OneRun(SwatchRow(*sw)), !striped);
+        TGradientListView fresh(p);
+        fresh.setSupportCommand(lvcSelect | lvcEditDialog);
+        fresh.setListType(lvCheckDrop);
+        fresh.setGeometry(static_cast<QWidget*>(sw)->geometry());
+        fresh.Attach(&set);
+        EXPECT_EQ(Shown(sw), Shown(&fresh));
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        check(step.striped);
+    }
+    ClosePopup(mouse, popup);
+    // The gradient tool's own return button, in the option pane, reaches the swatch as well.
+    p->SetToolMode(tdGradient);
+    TkVGlyphButton* ret = p->OptionView()->gradationFrame()->FBtnReturn;
+    press(ret);
+    check(true);
+    press(ret);
+    check(false);
+
+    TToneListView* tone = p->ToneSwitch();
+    popup = OpenPopup(mouse, *tone);
+    ASSERT_NE(popup, nullptr);
+    const double plain = SwatchDarkShare(*tone);
+    ASSERT_LT(plain, 0.5);
+    EXPECT_NEAR(plain, StripDarkShare(*popup), 0.15);
+    // The tone's own cell in the popup's list turns over with it.
+    TkVListView& list = *popup->ListView();
+    const int32_t current = list.SelectIndex();
+    const auto cellDarkShare = [&] {
+        return DarkShare(Shown(&list), [&](int x, int y) {
+            return list.IsCheckArea(x, y) == lhItem && list.PointToIndex(x, y) == current;
+        });
+    };
+    const double cell = cellDarkShare();
+    ASSERT_LT(cell, 0.5);
+    press(popup->BtnToneInvert());
+    ASSERT_TRUE(tone->GetSelectItemRef()->Nega());
+    EXPECT_GT(SwatchDarkShare(*tone), 0.5);
+    EXPECT_NEAR(SwatchDarkShare(*tone), StripDarkShare(*popup), 0.15);
+    EXPECT_GT(cellDarkShare(), 1.0 - cell - 0.15);
+    ClosePopup(mouse, popup);
 }
 
 // The popup's layout, preview height and size chosen through its menu and its frame are stored in

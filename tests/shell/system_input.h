@@ -5,6 +5,9 @@
 
 #include <QWindow>
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
@@ -138,13 +141,43 @@ private:
     ulong m_time = 5000000;
 };
 
+// The X server's clock for the keys below, in milliseconds: each press a person makes comes a
+// moment after the one before, never in the millisecond of a release.
+inline ulong KeyTime(ulong advance)
+{
+    static ulong time = 1000000;
+    return time += advance;
+}
+
 // A key pressed and let go as the X server reports it (its key code and symbol), alone or with
 // Ctrl held. A key of the keypad comes with the keypad's modifier.
 inline void KeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, const char* text,
                      Qt::KeyboardModifiers keypad = Qt::NoModifier)
 {
     for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
-        QWindowSystemInterface::handleExtendedKeyEvent(to, t, key, keypad, code, sym, 0, text);
+        QWindowSystemInterface::handleExtendedKeyEvent(to, KeyTime(60), t, key, keypad, code, sym, 0, text);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+// A key held down until the server's auto-repeat sent it again `repeats` times, then let go, as
+// the X platform reports a held key: each repeat a release and a press of one time stamp, both
+// marked as repeats, but for the repeats in `unmarked`, whose press the platform had not yet read
+// when it read the release, as happens on a busy machine.
+inline void KeyHold(QWindow* to, int key, uint32_t code, uint32_t sym, const char* text, int repeats,
+                    std::initializer_list<int> unmarked = {}, Qt::KeyboardModifiers keypad = Qt::NoModifier)
+{
+    const auto send = [&](ulong time, QEvent::Type t, bool marked) {
+        QWindowSystemInterface::handleExtendedKeyEvent(to, time, t, key, keypad, code, sym, 0, text, marked);
+    };
+    send(KeyTime(60), QEvent::KeyPress, false);
+    // The first repeat after the server's delay, the others at its rate.
+    ulong at = KeyTime(660);
+    for (int i = 0; i < repeats; ++i, at = KeyTime(33)) {
+        const bool marked = std::find(unmarked.begin(), unmarked.end(), i) == unmarked.end();
+        send(at, QEvent::KeyRelease, marked);
+        send(at, QEvent::KeyPress, marked);
+    }
+    send(KeyTime(60), QEvent::KeyRelease, false);
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 

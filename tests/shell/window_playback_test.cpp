@@ -856,6 +856,49 @@ TEST_F(WindowPlayback, EnterAndEscPauseAndResumeAPlayingRecording)
     }
 }
 
+// A held Enter or Esc pauses a playing recording once, however long it is held and whether or not
+// the platform marked each of its repeats as one (on a busy machine it misses some), and a second
+// hold sets it going again.
+TEST_F(WindowPlayback, AHeldEnterOrEscTogglesThePauseOnce)
+{
+    struct SKey {
+        const char* name;
+        int key;
+        uint32_t code, sym;
+        const char* text;
+        Qt::KeyboardModifiers keypad;
+    };
+    const SKey keys[] = {{"Return", Qt::Key_Return, 36, 0xff0d, "\r", {}},
+                         {"keypad Enter", Qt::Key_Enter, 104, 0xff8d, "\r", Qt::KeypadModifier},
+                         {"Esc", Qt::Key_Escape, 9, 0xff1b, "\x1b", {}}};
+    struct SHold {
+        int repeats;
+        std::initializer_list<int> unmarked;
+    } holds[] = {{1, {}}, {25, {}}, {25, {3}}, {24, {0, 7, 8}}};
+    AppProfile().eventWait = 32;
+    QPointer<TDrawWindow> w = Open(recording);
+    ASSERT_TRUE(w);
+    ClickTitleBar(w);
+    QWindow* top = s.form->windowHandle();
+    for (const SKey& k : keys)
+        for (const SHold& h : holds) {
+            SCOPED_TRACE(::testing::Message() << k.name << " repeated " << h.repeats << " times, "
+                                              << h.unmarked.size() << " unmarked");
+            ASSERT_FALSE(w->isEventPlayPaused());
+            KeyHold(top, k.key, k.code, k.sym, k.text, h.repeats, h.unmarked, k.keypad);
+            EXPECT_TRUE(w->isEventPlayPaused());
+            KeyHold(top, k.key, k.code, k.sym, k.text, h.repeats, h.unmarked, k.keypad);
+            EXPECT_FALSE(w->isEventPlayPaused());
+            ASSERT_TRUE(w->isEventPlaying());
+        }
+    // Two presses of a person's, however quick, are two.
+    KeyClick(top, Qt::Key_Return, 36, 0xff0d, "\r");
+    KeyClick(top, Qt::Key_Return, 36, 0xff0d, "\r");
+    EXPECT_FALSE(w->isEventPlayPaused());
+    AppProfile().eventWait = 0;
+    ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+}
+
 // With the old option layout the option pane itself shows the playback: its play controls stand
 // where the brush list, the name and its buttons were, the played brush fills its fields, and its
 // buttons pause, step and stop; the pane keeps its own size. The layouts switched while the window
