@@ -165,7 +165,7 @@ std::string FormatNumber(const std::string& pattern, float value)
     bool ok = true;
     char conversion = 0;
     int precision = 6;
-    size_t specBegin = 0, specEnd = 0;
+    size_t convBegin = 0, convEnd = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] != '%') continue;
         if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
@@ -181,7 +181,7 @@ std::string FormatNumber(const std::string& pattern, float value)
             conversion = pattern[j];
             const size_t dot = pattern.find('.', i);
             precision = dot < j ? std::atoi(pattern.c_str() + dot + 1) : 6;
-            specBegin = i, specEnd = j + 1;
+            convBegin = i, convEnd = j + 1;
         }
         ++conversions;
         i = j;
@@ -189,7 +189,7 @@ std::string FormatNumber(const std::string& pattern, float value)
     if (!(ok && conversions == 1)) {
         conversion = 'g';
         precision = 6;
-        specBegin = 0, specEnd = 0;
+        convBegin = 0, convEnd = 0;
     }
     double shown = value;
     int power = 0;
@@ -224,9 +224,9 @@ std::string FormatNumber(const std::string& pattern, float value)
             }
             return t;
         };
-        out = literal(std::string_view(pattern).substr(0, specBegin)) + number +
-              literal(std::string_view(pattern).substr(std::min(specEnd, pattern.size())));
-        if (specEnd == 0) out = number;
+        out = literal(std::string_view(pattern).substr(0, convBegin)) + number +
+              literal(std::string_view(pattern).substr(std::min(convEnd, pattern.size())));
+        if (convEnd == 0) out = number;
     }
     if (was) uselocale(was);
     // A negative number that rounds to nothing is shown as nothing, without a sign ("-0.0").
