@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "controls/appearance.h"
+#include "controls/num_mngr.h"
 #include "controls/memory_graphic.h"
 #include "image/text_format.h"
 
@@ -46,8 +47,7 @@ std::string ProgressText(TGraphicProgressBarType type, int32_t position, int32_t
         case gpbPercent:
         default: {
             const float v = std::clamp(100.0f * Fraction(position, positionMax), 0.0f, 100.0f);
-            std::snprintf(buf, sizeof buf, "%1.2f%%", double(v));
-            return buf;
+            return FormatNumber("%1.2f", v) + "%";
         }
     }
 }

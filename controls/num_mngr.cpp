@@ -7,6 +7,8 @@
 #include <cmath>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include <locale.h>
 
@@ -14,7 +16,7 @@
 
 namespace {
 
-char g_decimalSeparator = 0;
+char32_t g_decimalSeparator = 0;
 
 // x mod m with the sign of m (m > 0).
 float FloorMod(float x, float m)
@@ -23,29 +25,114 @@ float FloorMod(float x, float m)
     return r < 0.0f ? r + m : r;
 }
 
+// The code point that starts at text[i] in UTF-8, i moved past it; a byte that starts none is
+// read as itself (never a digit, a minus or a separator) and passed.
+char32_t NextCodePoint(const std::string& text, size_t& i)
+{
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra <= 0 || i + size_t(extra) >= text.size()) {
+        ++i;
+        return b;
+    }
+    char32_t c = b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        if ((byte(i + size_t(k)) & 0xC0) != 0x80) {
+            ++i;
+            return b;
+        }
+        c = (c << 6) | (byte(i + size_t(k)) & 0x3F);
+    }
+    i += size_t(extra) + 1;
+    return c;
+}
+
+std::string Utf8(char32_t c)
+{
+    std::string s;
+    if (c < 0x80) {
+        s.push_back(char(c));
+    } else if (c < 0x800) {
+        s.push_back(char(0xC0 | (c >> 6)));
+        s.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        s.push_back(char(0xE0 | (c >> 12)));
+        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        s.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        s.push_back(char(0xF0 | (c >> 18)));
+        s.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        s.push_back(char(0x80 | (c & 0x3F)));
+    }
+    return s;
+}
+
+// The places of the last digit a conversion shows, as the power of ten it stands for (-2 for
+// "%1.2f"); false for a conversion whose rounding is left to the C library.
+bool LastDigitPower(char conversion, int precision, double magnitude, int& power)
+{
+    if (conversion == 'f') {
+        power = -precision;
+        return true;
+    }
+    if (magnitude == 0.0 || !std::isfinite(magnitude)) return false;
+    int e = int(std::floor(std::log10(magnitude)));
+    // log10 may miss by one beside a power of ten.
+    if (std::pow(10.0, e) > magnitude) --e;
+    if (std::pow(10.0, e + 1) <= magnitude) ++e;
+    if (conversion == 'g') precision = std::max(precision, 1) - 1;
+    power = e - precision;
+    return true;
+}
+
+// Whether a magnitude lies exactly halfway between two numbers shown to the power of ten given.
+// A float times a power of ten up to 10^12 is exact in a double, and so is the remainder of a
+// division by 10^k; smaller last digits than 10^-12 are never met halfway in practice.
+bool Halfway(double magnitude, int power)
+{
+    if (power < 0) {
+        if (power < -12) return false;
+        const double scaled = magnitude * std::pow(10.0, -power);
+        return scaled - std::floor(scaled) == 0.5;
+    }
+    if (power > 22) return false;
+    const double unit = std::pow(10.0, power);
+    return std::fmod(magnitude, unit) == unit / 2;
+}
+
 }  // namespace
 
-char DecimalSeparator()
+char32_t DecimalSeparator()
 {
     if (g_decimalSeparator != 0) return g_decimalSeparator;
     const std::lconv* lc = std::localeconv();
-    const char* p = lc ? lc->decimal_point : nullptr;
-    return p && IsDecimalSeparatorChar(char32_t(p[0])) && p[1] == 0 ? p[0] : '.';
+    const std::string point = lc && lc->decimal_point ? lc->decimal_point : "";
+    if (point.empty()) return '.';
+    size_t i = 0;
+    const char32_t c = NextCodePoint(point, i);
+    // A separator of more than one character, or one that could be part of a number, is not one
+    // a field can show and read back.
+    if (i != point.size() || (c >= '0' && c <= '9') || c == '-' || c < 0x20) return '.';
+    return c;
 }
 
-void SetDecimalSeparator(char c) { g_decimalSeparator = c; }
+void SetDecimalSeparator(char32_t c) { g_decimalSeparator = c; }
 
 bool TextToNumber(float& value, const std::string& text, bool allowSign, int* overflow)
 {
     if (overflow) *overflow = 0;
+    const char32_t separator = DecimalSeparator();
     std::string kept;
     bool signAllowed = allowSign, seenSep = false;
-    for (char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const char32_t c = NextCodePoint(text, i);
         if (c >= '0' && c <= '9') {
-            kept.push_back(c);
+            kept.push_back(char(c));
         } else if (c == '-' && signAllowed) {
-            kept.push_back(c);
-        } else if (IsDecimalSeparatorChar(char32_t(c)) && !seenSep) {
+            kept.push_back('-');
+        } else if (c == separator && !seenSep) {
             kept.push_back('.');
             seenSep = true;
         } else {
@@ -76,6 +163,9 @@ std::string FormatNumber(const std::string& pattern, float value)
     // The pattern comes from code; one floating-point conversion is all it may hold.
     int conversions = 0;
     bool ok = true;
+    char conversion = 0;
+    int precision = 6;
+    size_t convBegin = 0, convEnd = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] != '%') continue;
         if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
@@ -87,18 +177,73 @@ std::string FormatNumber(const std::string& pattern, float value)
                                       pattern[j] == '-' || pattern[j] == '+'))
             ++j;
         if (j >= pattern.size() || (pattern[j] != 'f' && pattern[j] != 'g' && pattern[j] != 'e')) ok = false;
+        if (j < pattern.size()) {
+            conversion = pattern[j];
+            const size_t dot = pattern.find('.', i);
+            precision = dot < j ? std::atoi(pattern.c_str() + dot + 1) : 6;
+            convBegin = i, convEnd = j + 1;
+        }
         ++conversions;
         i = j;
     }
-    // Formatted in the C locale, so that the only separator to put right is a period.
+    if (!(ok && conversions == 1)) {
+        conversion = 'g';
+        precision = 6;
+        convBegin = 0, convEnd = 0;
+    }
+    double shown = value;
+    int power = 0;
+    if (LastDigitPower(conversion, precision, std::fabs(shown), power) && Halfway(std::fabs(shown), power))
+        shown = std::nextafter(shown, shown < 0 ? -HUGE_VAL : HUGE_VAL);
+    // Formatted in the C locale, so that the only separator to put right is a point.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     const locale_t was = cLocale ? uselocale(cLocale) : locale_t(0);
     char buf[64];
-    std::snprintf(buf, sizeof buf, ok && conversions == 1 ? pattern.c_str() : "%g", double(value));
-    if (was) uselocale(was);
+    std::snprintf(buf, sizeof buf, ok && conversions == 1 ? pattern.c_str() : "%g", shown);
     std::string out = buf;
-    if (DecimalSeparator() != '.') std::replace(out.begin(), out.end(), '.', DecimalSeparator());
-    return out;
+    // Significant digits are shown in digits even where the C library would write an exponent
+    // (1e+06, 1.2e-05), which no field could read back: 1000000, 0.000012.
+    if (conversion != 'f' && out.find_first_of("eE") != std::string::npos && std::isfinite(shown) && shown != 0.0) {
+        const size_t e = out.find_first_of("eE");
+        const int exponent = std::atoi(out.c_str() + e + 1);
+        const int digits = conversion == 'g' ? std::max(precision, 1) - 1 : precision;
+        const int decimals = std::max(0, digits - exponent);
+        // The number as rounded to its digits, read back from the C library's own writing.
+        const double rounded = std::strtod(out.c_str() + out.find_first_of("-0123456789"), nullptr);
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
+        std::string number = buf;
+        if (conversion == 'g' && number.find('.') != std::string::npos) {
+            number.erase(number.find_last_not_of('0') + 1);
+            if (number.back() == '.') number.pop_back();
+        }
+        const auto literal = [](std::string_view piece) {
+            std::string t;
+            for (size_t k = 0; k < piece.size(); ++k) {
+                t.push_back(piece[k]);
+                if (piece[k] == '%' && k + 1 < piece.size() && piece[k + 1] == '%') ++k;
+            }
+            return t;
+        };
+        out = literal(std::string_view(pattern).substr(0, convBegin)) + number +
+              literal(std::string_view(pattern).substr(std::min(convEnd, pattern.size())));
+        if (convEnd == 0) out = number;
+    }
+    if (was) uselocale(was);
+    // A negative number that rounds to nothing is shown as nothing, without a sign ("-0.0").
+    const size_t minus = out.find('-');
+    if (minus != std::string::npos &&
+        out.find_first_of("123456789") > std::min(out.find_first_of("eE"), out.size()))
+        out.erase(minus, 1);
+    const char32_t separator = DecimalSeparator();
+    if (separator == '.') return out;
+    std::string put;
+    const std::string sep = Utf8(separator);
+    for (const char c : out)
+        if (c == '.')
+            put += sep;
+        else
+            put.push_back(c);
+    return put;
 }
 
 TNumMngr::~TNumMngr()
@@ -130,7 +275,7 @@ bool TNumMngr::UpdateAssociates(const INumAssociate* except)
     // An associate's refresh may register or drop others; walk a copy.
     const std::vector<INumAssociate*> list = FAssociates;
     for (INumAssociate* a : list)
-        if (a && a != except && std::find(FAssociates.begin(), FAssociates.end(), a) != FAssociates.end())
+        if (a && a != except && a != FTyping && std::find(FAssociates.begin(), FAssociates.end(), a) != FAssociates.end())
             a->UpdateValues();
     return true;
 }
@@ -152,7 +297,14 @@ float TNumMngr::SetNumber(const INumAssociate* sender, float num)
         FValue = Clamp(num);
     }
     UpdateAssociates(sender);
-    DoChange();
+    if (sender) {
+        const INumAssociate* outer = FTyping;
+        FTyping = sender;
+        DoChange();
+        FTyping = outer;
+    } else {
+        DoChange();
+    }
     return FValue;
 }
 

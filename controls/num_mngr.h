@@ -19,21 +19,22 @@ public:
     virtual void DetachAssociate() = 0;
 };
 
-// Converts a numeric control's text: digits, a leading minus (when allowed) and the first decimal
-// separator are kept, anything else dropped ("12abc" gives 12). A period and a comma both stand for
-// the decimal separator, so that "2,5" and "2.5" are 2.5 under any locale and neither is ever taken
-// for nothing, which would make 25 of it. False, value untouched, for nothing left or a text that
-// does not convert; a number beyond single precision also gives false, with *overflow set to -1 or
-// 1 by its sign.
+// Converts a numeric control's text, the one rule every number field reads by: digits 0-9, a minus
+// in front (when allowed) and the first of the locale's decimal separators are kept, anything else
+// is dropped ("12abc" gives 12). So a group separator is never taken for the decimal one: "1.000"
+// under a locale writing a decimal comma, and "1,000" or "1 000" under one writing a point, are a
+// thousand. The text is UTF-8. False, value untouched, for nothing left or a text that does not
+// convert; a number beyond single precision also gives false, with *overflow set to -1 or 1 by its
+// sign.
 bool TextToNumber(float& value, const std::string& text, bool allowSign, int* overflow = nullptr);
-// Whether c is typed as a decimal separator (a period or a comma, whichever the locale shows).
-inline bool IsDecimalSeparatorChar(char32_t c) { return c == '.' || c == ','; }
-// The decimal separator the numeric controls show: the one of the C library's numeric locale, which
-// the toolkit takes from the environment at start (a period where the locale's is neither a period
-// nor a comma), unless set.
-char DecimalSeparator();
-// Sets the separator shown; 0 follows the locale again.
-void SetDecimalSeparator(char c);
+// The decimal separator the numeric controls show and read: the one of the C library's numeric
+// locale, which the toolkit takes from the environment at start (a point where that is not one
+// character), unless set.
+char32_t DecimalSeparator();
+// Sets the separator; 0 follows the locale again.
+void SetDecimalSeparator(char32_t c);
+// Whether c, typed or read, is the decimal separator.
+inline bool IsDecimalSeparatorChar(char32_t c) { return c == DecimalSeparator(); }
 
 class TNumMngr {
 public:
@@ -47,12 +48,16 @@ public:
     int Add(INumAssociate* a);
     // The former index, -1 when not listed.
     int Remove(INumAssociate* a);
-    // Refreshes every associate but except; always true.
+    // Refreshes every associate but except (and the field being typed in, see SetNumber); always
+    // true.
     bool UpdateAssociates(const INumAssociate* except);
 
     // The core setter: clamps (or wraps) and stores the number, refreshes the associates but
     // sender and raises OnChange, also when clamping left the value where it was. A number equal
-    // to the value, or one that is not a number, changes nothing. The resulting value.
+    // to the value, or one that is not a number, changes nothing. A sender is a field applying what
+    // is typed in it: while OnChange runs, whatever is set here again leaves that field alone too,
+    // so that a handler rounding the value does not rewrite the text under the person's keys. The
+    // resulting value.
     float SetNumber(const INumAssociate* sender, float num);
     // Converts the text and applies it with no sender (every associate refreshed); an overflowing
     // number gives the end of the range on its side. The resulting value.
@@ -102,6 +107,9 @@ public:
     void setPosition(float p);
 
     void setOnChange(std::function<void()> fn) { FOnChange = std::move(fn); }
+    // The field whose typing is being applied, while its change is handled: what the handlers set
+    // in turn leaves that field's text as the person typed it. Null otherwise.
+    const INumAssociate* Typing() const { return FTyping; }
     const std::vector<INumAssociate*>& Associates() const { return FAssociates; }
 
 private:
@@ -125,8 +133,12 @@ private:
     float FWrapMin = 0.0f;
     float FWrapMax = 255.0f;
     std::function<void()> FOnChange;
+    const INumAssociate* FTyping = nullptr;
 };
 
 // The value formatted as the controls show it: a printf pattern with one floating-point argument
-// ("%1.0f"), with DecimalSeparator() for its decimal point whatever the C library's locale is.
+// ("%1.0f"), with DecimalSeparator() for its decimal point whatever the C library's locale is. A
+// value halfway between two shown ones goes to the one away from zero, as the fields round what
+// they use (1000.5 px shows 1001, the width the picture gets), never to the even one; a negative
+// value shown as zero has no sign.
 std::string FormatNumber(const std::string& pattern, float value);

@@ -5,6 +5,7 @@
 
 #include "brush/paint_mode_tables.h"
 #include "brush/paint_param.h"
+#include "controls/num_mngr.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ const char* ModeName(uint8_t mode)
 // Values shown as whole numbers are cut, not rounded, as the frame always showed them.
 std::string Whole(float v) { return std::to_string(int32_t(std::trunc(v))); }
 
-std::string OneDecimal(float v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%1.1f", double(v));
-    return buf;
-}
+std::string OneDecimal(float v) { return FormatNumber("%1.1f", v); }
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "palette/tone_editor_values.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "base/warning.h"
 #include "brush/pattern.h"
@@ -46,9 +48,13 @@ std::string ToneAutoName(const SToneEditorValues& v)
 {
     std::string type;
     GetTonePatTypeName(v.type, type);
+    // The name goes into the tone set's file: its pitch is written with a point under every
+    // locale, as the C library writes it in its own, so that the file is the same wherever made.
+    char pitch[32];
+    const auto end = std::to_chars(pitch, pitch + sizeof pitch, double(v.lineWidth), std::chars_format::general, 4).ptr;
     char buf[128];
-    std::snprintf(buf, sizeof buf, "%s %1.4gpx %d%s %d, %d%%", type.c_str(), double(v.lineWidth), int(v.degree), "°",
-                  int(v.density), int(v.blur));
+    std::snprintf(buf, sizeof buf, "%s %spx %d%s %d, %d%%", type.c_str(), std::string(pitch, end).c_str(),
+                  int(v.degree), "°", int(v.density), int(v.blur));
     return buf;
 }
 

@@ -12,27 +12,6 @@
 
 namespace platform {
 
-LocaleInfo LocaleFromName(const std::string& name)
-{
-    const std::string lang = name.substr(0, name.find_first_of("_.@"));
-    const std::string region = name.size() > lang.size() + 1 && name[lang.size()] == '_' ? name.substr(lang.size() + 1, 2) : "";
-    if (lang == "ja")
-        return {932, 1041};
-    if (lang == "ko")
-        return {949, 1042};
-    if (lang == "zh")
-        return region == "TW" || region == "HK" ? LocaleInfo{950, 1028} : LocaleInfo{936, 2052};
-    if (lang == "ru")
-        return {1251, 1049};
-    if (lang == "de")
-        return {1252, 1031};
-    if (lang == "fr")
-        return {1252, 1036};
-    if (lang == "en" && region == "GB")
-        return {1252, 2057};
-    return {1252, 1033};
-}
-
 LocaleInfo ProcessLocale()
 {
     for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {

@@ -13,6 +13,9 @@ struct LocaleInfo {
 
 // Derived from the process locale (LC_ALL, LC_CTYPE, LANG), e.g. "ja_JP.UTF-8" gives 932 / 1041.
 LocaleInfo ProcessLocale();
+// From a locale's name (language, region, charset, modifier: "sr_RS.UTF-8@latin"): the id of its
+// language in its region and script, else of its language, else the id of a locale with none
+// (0x1000); the C and POSIX locales are US English.
 LocaleInfo LocaleFromName(const std::string& name);
 
 std::string DocumentsFolder();   // the user's documents folder, no trailing separator

@@ -1,6 +1,7 @@
 #include "shell/about_info.h"
 
 #include "base/resource_strings.h"
+#include "controls/num_mngr.h"
 
 namespace {
 
@@ -13,8 +14,11 @@ std::string MakeVersionText() { return FormatText("%d.%d.%2.2d", kMajor, kMinor,
 
 std::string FormatMemorySize(uint64_t bytes)
 {
-    if (bytes >= kGB) return FormatText("%4.2f GB", double(bytes) / double(kGB));
+    const auto amount = [&](uint64_t unit, const char* name) {
+        return FormatNumber("%4.2f", float(double(bytes) / double(unit))) + " " + name;
+    };
+    if (bytes >= kGB) return amount(kGB, "GB");
     if (bytes < kKB) return FormatText("%4d B", int(bytes));
-    if (bytes < kMB) return FormatText("%4.2f KB", double(bytes) / double(kKB));
-    return FormatText("%4.2f MB", double(bytes) / double(kMB));
+    if (bytes < kMB) return amount(kKB, "KB");
+    return amount(kMB, "MB");
 }

@@ -1,6 +1,7 @@
 #include "shell/memory_readout.h"
 
 #include "base/resource_strings.h"
+#include "controls/num_mngr.h"
 
 namespace {
 
@@ -11,8 +12,11 @@ constexpr uint64_t kKilo = 1024, kMega = kKilo * 1024, kGiga = kMega * 1024;
 std::string FormatMemoryReadout(const std::string& label, uint64_t bytes)
 {
     // An amount of exactly one unit still shows in the unit below it (1024 Bytes, 1024.00 KB).
-    if (bytes > kGiga) return FormatText("%s : %.2f GB", label.c_str(), double(bytes) / double(kGiga));
-    if (bytes > kMega) return FormatText("%s : %.2f MB", label.c_str(), double(bytes) / double(kMega));
+    const auto amount = [&](uint64_t unit, const char* name) {
+        return label + " : " + FormatNumber("%.2f", float(double(bytes) / double(unit))) + " " + name;
+    };
+    if (bytes > kGiga) return amount(kGiga, "GB");
+    if (bytes > kMega) return amount(kMega, "MB");
     if (bytes <= kKilo) return FormatText("%s : %d Bytes", label.c_str(), int(bytes));
-    return FormatText("%s : %.2f KB", label.c_str(), double(bytes) / double(kKilo));
+    return amount(kKilo, "KB");
 }

@@ -45,13 +45,17 @@ private:
     bool entered_ = false;
 };
 
-// The locales the tests write and read under: a decimal comma in each, and under the Turkish one a
-// capital I whose small letter is not i.
+// The locales the tests write and read under: a decimal comma in the first three, and under the
+// Turkish one a capital I whose small letter is not i.
 inline constexpr const char* kGermanLocale = "de_DE.UTF-8";
 inline constexpr const char* kRussianLocale = "ru_RU.UTF-8";
 inline constexpr const char* kTurkishLocale = "tr_TR.UTF-8";
 // Its Cyrillic letters have forms of their own in some faces.
 inline constexpr const char* kSerbianLocale = "sr_RS.UTF-8";
+// A decimal comma and a narrow no-break space between groups of digits.
+inline constexpr const char* kFrenchLocale = "fr_FR.UTF-8";
+// A decimal point and a comma between groups of digits.
+inline constexpr const char* kChineseLocale = "zh_CN.UTF-8";
 
 // A file the program writes under a locale with a decimal comma holds the bytes it holds under C,
 // and what either wrote reads the same under the other. `write` makes the file under the locale in
@@ -68,7 +72,7 @@ inline void ExpectTheSameFileUnderEveryLocale(const std::function<std::vector<ui
         ASSERT_FALSE(plain.empty());
         ASSERT_FALSE(again.empty());
     }
-    for (const char* name : {kGermanLocale, kRussianLocale}) {
+    for (const char* name : {kGermanLocale, kRussianLocale, kFrenchLocale}) {
         std::vector<uint8_t> there;
         {
             ProcessLocale locale(name);

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "controls/list_glyphs.h"
+#include "controls/num_mngr.h"
 #include "document/layer_blend_table.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -787,8 +788,7 @@ void TLayerListView::DrawTextItem(const TRect& rr, int32_t row, TListViewItemSta
     TRect probe{0, 0, 0, 0};
     w.DrawText("199%", probe, listFont(), c, kDT_CALCRECT | kDT_SINGLELINE);
     const int32_t boxW = probe.Right - probe.Left;
-    char pct[16];
-    std::snprintf(pct, sizeof pct, "%1.0f%%", double(ld->Trans()) * 100.0 / 255.0);
+    const std::string pct = FormatNumber("%1.0f", float(double(ld->Trans()) * 100.0 / 255.0)) + "%";
     TRect v{r.Left, r.Bottom - kValueLine, r.Left + boxW, r.Bottom};
     w.DrawText(pct, v, listFont(), c, kDT_RIGHT | kDT_VCENTER | kDT_SINGLELINE | kDT_NOPREFIX);
     TRect m{r.Left + boxW + 4, r.Bottom - kValueLine, r.Right, r.Bottom};

@@ -8,10 +8,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "controls/appearance.h"
 #include "controls/ui/qt_graphic.h"
@@ -51,12 +54,63 @@ bool HoldsDecimalSeparator(const QString& text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return IsDecimalSeparatorChar(c.unicode()); });
 }
 
-QString ShownSeparators(QString text)
+bool TakesTypedChar(QChar c, bool signAllowed, bool separatorHeld)
 {
-    const QChar sep = QChar::fromLatin1(DecimalSeparator());
-    for (QChar& c : text)
-        if (IsDecimalSeparatorChar(c.unicode())) c = sep;
-    return text;
+    if (c.unicode() < 32) return true;
+    if (c >= u'0' && c <= u'9') return true;
+    if (c == u'-') return signAllowed;
+    return IsDecimalSeparatorChar(c.unicode()) && !separatorHeld;
+}
+
+QString WidestNumberText(const QFontMetrics& fm, const std::string& pattern, float lo, float hi)
+{
+    std::vector<float> values = {lo, hi};
+    // With significant digits a number inside the range may be longer than either end (9999.9
+    // beside 10000): the longest of each count of whole digits that fits is tried.
+    if (pattern.find('g') != std::string::npos) {
+        const size_t dot = pattern.find('.');
+        const int digits = dot == std::string::npos ? 6 : std::max(1, std::atoi(pattern.c_str() + dot + 1));
+        const float top = std::max(std::fabs(lo), std::fabs(hi));
+        for (int whole = 1; whole <= digits; ++whole) {
+            const float v = float(std::pow(10.0, whole) - std::pow(10.0, whole - digits));
+            if (v <= top) values.push_back(hi >= v ? v : -v);
+        }
+    }
+    QString widest;
+    int most = -1;
+    for (const float v : values) {
+        const QString t = QString::fromStdString(FormatNumber(pattern, v));
+        if (const int w = fm.horizontalAdvance(t); w > most) {
+            most = w;
+            widest = t;
+        }
+    }
+    return widest;
+}
+
+int WidestNumberWidth(const QFontMetrics& fm, const std::string& pattern, float lo, float hi)
+{
+    return fm.horizontalAdvance(WidestNumberText(fm, pattern, lo, hi));
+}
+
+int WidestNumberWidth(const QFontMetrics& fm, const std::string& pattern, const TNumMngr& m)
+{
+    return WidestNumberWidth(fm, pattern, m.ValueMin(), m.ValueMax());
+}
+
+int LineEditTextRoom(const QLineEdit& e, int width, bool frame)
+{
+    QStyleOptionFrame panel;
+    panel.initFrom(&e);
+    panel.rect = QRect(0, 0, width, e.height());
+    panel.lineWidth = frame ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, &e) : 0;
+    panel.midLineWidth = 0;
+    panel.state |= QStyle::State_Sunken;
+    panel.features = QStyleOptionFrame::None;
+    const QRect r = e.style()->subElementRect(QStyle::SE_LineEditContents, &panel, &e);
+    const QMargins m = e.textMargins();
+    // The edit keeps two pixels free on each side of its text.
+    return r.width() - m.left() - m.right() - 4;
 }
 
 // ---------------------------------------------------------------- TNumEdit
@@ -96,15 +150,17 @@ void TNumEdit::setFormatString(const std::string& f)
 
 void TNumEdit::UpdateValues() { setText(FAssociate ? Format(FFormatString, FAssociate->Value()) : QString("0")); }
 
+int TNumEdit::FittingWidth() const
+{
+    const int need = FAssociate ? WidestNumberWidth(fontMetrics(), FFormatString, *FAssociate) : 0;
+    return need + width() - LineEditTextRoom(*this, width(), hasFrame());
+}
+
 bool TNumEdit::acceptsChar(QChar c) const
 {
-    if (c.unicode() < 32) return true;
-    if (c.isDigit()) return true;
-    const bool signAllowed = !FAssociate || FAssociate->IsSigned();
-    if (c == '-') return signAllowed;
-    if (IsDecimalSeparatorChar(c.unicode()))
-        return !HoldsDecimalSeparator(text()) || HoldsDecimalSeparator(selectedText());
-    return false;
+    // The separator about to be typed over does not count as held.
+    const bool held = HoldsDecimalSeparator(text()) && !HoldsDecimalSeparator(selectedText());
+    return TakesTypedChar(c, !FAssociate || FAssociate->IsSigned(), held);
 }
 
 void TNumEdit::step(bool up, bool shift)
@@ -135,18 +191,9 @@ void TNumEdit::keyPressEvent(QKeyEvent* e)
         return;
     }
     const QString t = e->text();
-    if (!t.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (!t.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         for (QChar c : t)
             if (!acceptsChar(c)) return;
-        const QString shown = ShownSeparators(t);
-        if (shown != t) {
-            QKeyEvent typed(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
-                            e->nativeModifiers(), shown, e->isAutoRepeat(), e->count());
-            QLineEdit::keyPressEvent(&typed);
-            e->setAccepted(typed.isAccepted());
-            return;
-        }
-    }
     QLineEdit::keyPressEvent(e);
 }
 
@@ -156,8 +203,9 @@ void TNumEdit::wheelEvent(QWheelEvent* e)
         QLineEdit::wheelEvent(e);
         return;
     }
-    // One step per wheel message, whatever its size.
-    const int d = e->angleDelta().y();
+    // One step per wheel message, whatever its size (and whichever way the window system turned
+    // a wheel held with a modifier).
+    const int d = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
     if (d != 0) step(d > 0, e->modifiers() & Qt::ShiftModifier);
     e->accept();
 }
@@ -481,15 +529,21 @@ bool StartInPlaceNumEdit(const SInPlaceNumEdit& e)
     ed.setParent(e.parent);
     ed.setAssociate(e.associate);
     if (e.format) ed.setFormatString(*e.format);
-    ed.setGeometry(e.bounds);
     ed.setFrame(e.frame);
     ed.setFont(e.font);
+    // The editor has a frame and margins the label has not: where the widest value would not fit,
+    // it reaches further left over its neighbour (its text is right-aligned) while the edit lasts.
+    QRect bounds = e.bounds;
+    const int need = WidestNumberWidth(QFontMetrics(e.font), ed.FormatString(), *e.associate);
+    const int lack = need - LineEditTextRoom(ed, bounds.width(), e.frame);
+    if (lack > 0) bounds.setLeft(std::max(0, bounds.left() - lack));
     ed.setMaxLength(e.maxLength);
     ed.setText(e.text);
     ed.OnExit = e.onExit;
     ed.OnTabExit = e.onTabExit;
+    ed.setGeometry(bounds);
     ed.show();
-    ed.setGeometry(e.bounds);
+    ed.setGeometry(bounds);
     ed.setFocus();
     ed.selectAll();
     ed.BeginEdit();
@@ -522,6 +576,9 @@ bool TNumLabelEdit::StartEdit()
     e.bounds = geometry();
     e.font = font();
     e.maxLength = FMaxLength;
+    // The editor shows a step with the label's own pattern: with another one the text stepped to
+    // would be rounded otherwise than the label shows, and Enter would apply that rounding.
+    e.format = &FFormatString;
     e.text = FCaption;
     e.onExit = [this] { editExit(); };
     e.onTabExit = [this](bool shift) { tabExit(shift); };
@@ -529,6 +586,17 @@ bool TNumLabelEdit::StartEdit()
     if (!StartInPlaceNumEdit(e)) return false;
     if (OnEditEnter) OnEditEnter();
     return true;
+}
+
+int TNumLabelEdit::FittingWidth() const
+{
+    return FAssociate ? FittingWidth(FAssociate->ValueMin(), FAssociate->ValueMax()) : width();
+}
+
+int TNumLabelEdit::FittingWidth(float lo, float hi) const
+{
+    // The caption keeps its margins inside the frame.
+    return WidestNumberWidth(fontMetrics(), FFormatString, lo, hi) + width() - TextRoom();
 }
 
 void TNumLabelEdit::mousePressEvent(QMouseEvent* e)

@@ -17,11 +17,24 @@
 // method composes digits in their wide forms, which would wait in the field for a confirmation of
 // their own and then not convert. Every number field of the program does so.
 void TakeNumberKeysAsTyped(QWidget* field);
-// Whether the text holds a decimal separator of either kind.
+// Whether the text holds the decimal separator.
 bool HoldsDecimalSeparator(const QString& text);
-// The text with each period or comma made the separator the fields show: whichever of the two a
-// person types, the field shows and reads the locale's.
-QString ShownSeparators(QString text);
+// What a number field takes as it is typed, the same in every kind of field: control characters,
+// the digits 0-9, a minus where the sign is allowed, and the locale's decimal separator while the
+// text holds none. Anything else, a group separator or a blank among them, is dropped, as reading
+// the text would drop it.
+bool TakesTypedChar(QChar c, bool signAllowed, bool separatorHeld);
+
+// The widest text a field showing numbers of lo..hi with the printf pattern gives: one of the ends,
+// or, for a pattern of significant digits, the longest number with a fraction that lies between.
+QString WidestNumberText(const QFontMetrics& fm, const std::string& pattern, float lo, float hi);
+// Its width; a field whose text room is at least this shows every value whole.
+int WidestNumberWidth(const QFontMetrics& fm, const std::string& pattern, float lo, float hi);
+// The same for a field on a value model: its value range, and its wrap range where it wraps.
+int WidestNumberWidth(const QFontMetrics& fm, const std::string& pattern, const TNumMngr& m);
+// What a line edit (the numeric edit, the capture editor) of the given width keeps for its text
+// inside its frame, when it has one, and its margins.
+int LineEditTextRoom(const QLineEdit& e, int width, bool frame);
 
 class TNumEdit : public QLineEdit, public INumAssociate {
 public:
@@ -35,6 +48,8 @@ public:
 
     void UpdateValues() override;
     void DetachAssociate() override { FAssociate = nullptr; }
+    // The least width at which the edit shows every value of its model whole.
+    int FittingWidth() const;
 
     std::function<void()> OnChange;
     std::function<void()> OnExit;
@@ -141,6 +156,8 @@ public:
 
     void UpdateValues() override;
     void DetachAssociate() override { FAssociate = nullptr; }
+    // How wide a caption may be to be drawn whole.
+    int TextRoom() const { return TextRect().width(); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -166,6 +183,11 @@ public:
     bool IsEditing() const;
     // Starts the in-place edit as a click does; false when another edit runs or the label cannot.
     bool StartEdit();
+    // The least width at which the label shows every value of its model whole (the editor that
+    // takes its place while it is edited makes room for itself); or every value of lo..hi, for a
+    // label whose model changes its range.
+    int FittingWidth() const;
+    int FittingWidth(float lo, float hi) const;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

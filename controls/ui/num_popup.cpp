@@ -234,6 +234,13 @@ void TNumLabelEditPopup::UpdateValues()
     update();
 }
 
+int TNumLabelEditPopup::FittingWidth() const
+{
+    if (!FAssociate) return width();
+    // The text has the width less the button's square.
+    return WidestNumberWidth(fontMetrics(), FFormatString, *FAssociate) + height();
+}
+
 bool TNumLabelEditPopup::IsPopupActive() const
 {
     return TCustomNumPopupButton::IsPopupActive() || FDown || CaptureNumEdit().isVisible();

@@ -94,6 +94,9 @@ public:
     void UpdateValues() override;
     bool IsPopupActive() const override;
     QRect LabelRect() const { return FLabelRect; }
+    // The least width at which the field shows every value of its model whole (the editor that
+    // takes its text's place makes room for itself).
+    int FittingWidth() const;
     QRect ButtonRect() const { return FButtonRect; }
 
 protected:

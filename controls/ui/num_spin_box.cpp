@@ -1,7 +1,10 @@
 #include "controls/ui/num_spin_box.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -25,12 +28,19 @@ QString TNumSpinBox::textFromValue(double v) const
     return QString::fromStdString(FormatNumber(pattern, float(v)));
 }
 
+void TNumSpinBox::bodyBounds(const QString& text, int& begin, int& end) const
+{
+    begin = 0;
+    end = int(text.size());
+    if (!prefix().isEmpty() && text.startsWith(prefix())) begin = int(prefix().size());
+    if (!suffix().isEmpty() && text.endsWith(suffix()) && end - int(suffix().size()) >= begin) end -= int(suffix().size());
+}
+
 QString TNumSpinBox::body(const QString& text) const
 {
-    QString b = text;
-    if (!prefix().isEmpty() && b.startsWith(prefix())) b.remove(0, prefix().size());
-    if (!suffix().isEmpty() && b.endsWith(suffix())) b.chop(suffix().size());
-    return b.trimmed();
+    int begin = 0, end = 0;
+    bodyBounds(text, begin, end);
+    return text.mid(begin, end - begin);
 }
 
 double TNumSpinBox::valueFromText(const QString& text) const
@@ -43,33 +53,57 @@ double TNumSpinBox::valueFromText(const QString& text) const
     return value();
 }
 
-QValidator::State TNumSpinBox::validate(QString& input, int&) const
+QValidator::State TNumSpinBox::validate(QString& input, int& pos) const
 {
-    const QString b = body(input);
-    const bool signAllowed = minimum() < 0;
-    bool separator = false, digit = false;
-    for (int i = 0; i < b.size(); ++i) {
-        const QChar c = b[i];
-        if (c >= u'0' && c <= u'9') {
-            digit = true;
-            continue;
-        }
-        if (c == u'-' && signAllowed && i == 0) continue;
-        if (IsDecimalSeparatorChar(c.unicode()) && !separator) {
-            separator = true;
-            continue;
-        }
-        return QValidator::Invalid;
+    // What the numeric edit's keys would not take is dropped here too (a blank or a group
+    // separator among the digits), the caret kept after what stays.
+    int begin = 0, end = 0;
+    bodyBounds(input, begin, end);
+    bool held = false;
+    QString kept = input.left(begin);
+    int newPos = std::min(pos, begin);
+    for (int i = begin; i < end; ++i) {
+        const QChar c = input[i];
+        if (!TakesTypedChar(c, minimum() < 0, held) || c.unicode() < 32) continue;
+        held = held || IsDecimalSeparatorChar(c.unicode());
+        kept += c;
+        if (i < pos) ++newPos;
     }
-    // Whichever separator was typed, the box shows the locale's (the same length: the caret stays).
-    input = ShownSeparators(input);
-    if (!digit) return QValidator::Intermediate;
+    if (pos > end) newPos += pos - end;
+    kept += input.mid(end);
+    input = kept;
+    pos = newPos;
     float v = 0;
     int overflow = 0;
     // A number beyond the range is taken and held to the range when committed.
-    if (TextToNumber(v, b.toStdString(), signAllowed, &overflow) || overflow != 0) return QValidator::Acceptable;
+    if (TextToNumber(v, body(input).toStdString(), minimum() < 0, &overflow) || overflow != 0)
+        return QValidator::Acceptable;
     return QValidator::Intermediate;
 }
 
 // A text that is not yet a number stays as typed: commit keeps the value it had.
 void TNumSpinBox::fixup(QString&) const {}
+
+void TNumSpinBox::keyPressEvent(QKeyEvent* e)
+{
+    if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && !isReadOnly()) {
+        // One step from the number shown (the step commits what is typed first), ten with Shift.
+        const int steps = (e->key() == Qt::Key_Up ? 1 : -1) * (e->modifiers() & Qt::ShiftModifier ? 10 : 1);
+        stepBy(steps);
+        e->accept();
+        return;
+    }
+    QDoubleSpinBox::keyPressEvent(e);
+}
+
+void TNumSpinBox::wheelEvent(QWheelEvent* e)
+{
+    const int d = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
+    if (d == 0 || isReadOnly()) {
+        QDoubleSpinBox::wheelEvent(e);
+        return;
+    }
+    // One step per wheel message, whatever its size, as the numeric edit steps.
+    stepBy((d > 0 ? 1 : -1) * (e->modifiers() & Qt::ShiftModifier ? 10 : 1));
+    e->accept();
+}

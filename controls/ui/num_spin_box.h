@@ -1,6 +1,7 @@
 // The dialogs' number box: a spin box that shows and reads its number as every number field of the
-// program does (the locale's decimal separator, a period or a comma typed taken as it, a display
-// pattern such as "%1.5g"), and takes any number typed: one past the range is held to its end when
+// program does (the locale's decimal separator, what else is typed dropped as the numeric edit drops
+// it, a display pattern such as "%1.5g"), steps as they step (Up, Down and the wheel once each, ten
+// times as far with Shift), and takes any number typed: one past the range is held to its end when
 // the text is committed (Enter, the focus leaving, a step), where a plain spin box would drop the
 // keystroke that passed the maximum and make 2000 of a typed 20000.
 #pragma once
@@ -22,8 +23,13 @@ public:
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
 private:
-    // The text without the box's prefix and suffix.
+    // Where the number lies in the text: between the box's prefix and suffix.
+    void bodyBounds(const QString& text, int& begin, int& end) const;
     QString body(const QString& text) const;
     std::string m_format;
 };

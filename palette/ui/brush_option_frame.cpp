@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/profile.h"
@@ -109,13 +110,18 @@ TOptValueRow::TOptValueRow(QWidget* parent, const char* caption, const char* hin
     LinkTrackbarToModel(bar, num, FValueUpdate, [this] {
         if (OnChange) OnChange();
     });
+    // The field is as wide as the widest value of the row needs (500.0 px of a radius), taken
+    // from the slider, whatever range the model is given later.
+    edit->resize(kEditWidth, 16);
+    FEditWidth = std::max(kEditWidth, edit->FittingWidth(min, max));
     setTop(0);
 }
 
 void TOptValueRow::setTop(int t)
 {
-    bar->setGeometry(3, t, 149, 21);
-    edit->setGeometry(154, t + 2, 33, 16);
+    const int wider = FEditWidth - kEditWidth;
+    bar->setGeometry(3, t, 149 - wider, 21);
+    edit->setGeometry(154 - wider, t + 2, FEditWidth, 16);
     unit->setGeometry(191, t + 3, 16, 16);
 }
 

@@ -54,7 +54,10 @@ public:
     void setCentre(float centre);
 
 private:
+    // The field's width by design; a wider value takes what it lacks from the slider.
+    static constexpr int kEditWidth = 33;
     bool FValueUpdate = false;
+    int FEditWidth = kEditWidth;
 };
 
 class TFrameOptBrushUtil : public QWidget {

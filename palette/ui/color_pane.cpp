@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/profile.h"
@@ -65,9 +66,13 @@ TColorPane::TColorPane(TToolForm& palette, QWidget* parent) : QWidget(parent), F
     resize(kWidth, kHeight);
     for (int i = 0; i < 3; ++i) {
         FLblCol[size_t(i)] = new QLabel(this);
-        FLblCol[size_t(i)]->setGeometry(6, 5 + 19 * i, 8, 12);
         FEdtCol[size_t(i)] = new TNumLabelEdit(this);
-        FEdtCol[size_t(i)]->setGeometry(16, 3 + 19 * i, 28, 17);
+        FEdtCol[size_t(i)]->resize(kFieldWidth, 17);
+        // As wide as a hue typed below zero needs ("-999"), the fields' right edge kept beside the
+        // sampler and their letters moved left with them.
+        const int w = std::max(kFieldWidth, FEdtCol[size_t(i)]->FittingWidth(-999, 999));
+        FEdtCol[size_t(i)]->setGeometry(44 - w, 3 + 19 * i, w, 17);
+        FLblCol[size_t(i)]->setGeometry(34 - w, 5 + 19 * i, 8, 12);
         FEdtCol[size_t(i)]->setAssociate(&FNumCol[size_t(i)]);
         FNumCol[size_t(i)].setOnChange([this, i] { ChangeColor(ESender(scNumCol1 + i)); });
     }

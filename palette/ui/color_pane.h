@@ -23,6 +23,8 @@ class TTwinColorCell;
 class TColorPane : public QWidget {
 public:
     static constexpr int kWidth = 216, kHeight = 96;
+    // The component fields' width by design.
+    static constexpr int kFieldWidth = 28;
     TColorPane(TToolForm& palette, QWidget* parent);
     ~TColorPane() override;
 

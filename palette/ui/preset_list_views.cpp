@@ -6,6 +6,7 @@
 #include "brush/grad_mngr.h"
 #include "brush/gradation.h"
 #include "brush/gradation_draw.h"
+#include "controls/num_mngr.h"
 #include "brush/pattern.h"
 #include "brush/pen_method.h"
 #include "brush/pen_shape.h"
@@ -427,10 +428,8 @@ std::string TPenNibListView::GetItemName(int32_t row) const
 {
     const CPenShapeObj* nib = FManager ? GetItemRef(row) : nullptr;
     if (nib == nullptr) return "未定義";
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "半径 %0.4gpx, 最小 %0.0f%%", double(nib->RealRadius()),
-                  double(nib->getPenParam().radiusMin) / 10.0);
-    return buf;
+    return "半径 " + FormatNumber("%0.4g", nib->RealRadius()) + "px, 最小 " +
+           FormatNumber("%0.0f", float(double(nib->getPenParam().radiusMin) / 10.0)) + "%";
 }
 
 // The working nib is no member of the set: it cannot be renamed, moved, dragged or edited there.
@@ -552,10 +551,8 @@ void TPenNibListView::DrawPreviewIcon(TMemoryGraphic& img, const TRect& r, int32
     FreeShapeImageParam(p);
     BlitPresetPreview(img, r, tc, true);
     if (scale < 1.0f && FDrawRadius) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%1.0f", double(radius));
         TRect t{r.Left, r.Top, r.Right - 1, r.Bottom};
-        img.DrawText(buf, t, listFont(), SysColor32WindowText, kDT_RIGHT | kDT_BOTTOM | kDT_SINGLELINE);
+        img.DrawText(FormatNumber("%1.0f", radius), t, listFont(), SysColor32WindowText, kDT_RIGHT | kDT_BOTTOM | kDT_SINGLELINE);
     }
     if (Highlighted(*this, state))
         img.DrawRectangle(r, 1, SysColor32Highlight, BlendReplace, BlendKeep);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -142,14 +143,21 @@ void TNavigatorPane::BuildFields()
 void TNavigatorPane::PlaceFields()
 {
     const int32_t y = kPreviewTop + previewHeight() + 1;
+    // Each field is as wide as its widest value needs ("3200.0"); what it takes beyond its width by
+    // design moves what follows it to the right.
+    FEdtDispScale->resize(kFieldWidth, 17);
+    FEdtDispRot->resize(kFieldWidth, 17);
+    const int32_t scaleW = std::max(kFieldWidth, FEdtDispScale->FittingWidth());
+    const int32_t rotW = std::max(kFieldWidth, FEdtDispRot->FittingWidth());
+    const int32_t a = scaleW - kFieldWidth, b = a + rotW - kFieldWidth;
     FLblDispScale->setGeometry(0, y + 1, 16, 16);
-    FEdtDispScale->setGeometry(17, y, 52, 17);
-    FStaticDispScale->setGeometry(69, y + 1, 13, 16);
-    FBtnZoomOut->setGeometry(83, y, 20, 17);
-    FBtnZoomIn->setGeometry(103, y, 20, 17);
-    FLblDispRot->setGeometry(127, y + 1, 16, 16);
-    FEdtDispRot->setGeometry(144, y, 52, 17);
-    FStaticDispRot->setGeometry(197, y + 1, 13, 16);
+    FEdtDispScale->setGeometry(17, y, scaleW, 17);
+    FStaticDispScale->setGeometry(69 + a, y + 1, 13, 16);
+    FBtnZoomOut->setGeometry(83 + a, y, 20, 17);
+    FBtnZoomIn->setGeometry(103 + a, y, 20, 17);
+    FLblDispRot->setGeometry(127 + a, y + 1, 16, 16);
+    FEdtDispRot->setGeometry(144 + a, y, rotW, 17);
+    FStaticDispRot->setGeometry(197 + b, y + 1, 13, 16);
 }
 
 void TNavigatorPane::UpdateNavigatorView()

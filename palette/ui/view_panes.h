@@ -31,6 +31,8 @@ public:
     enum TViewSender : uint8_t { vsWindow, vsScaleField, vsRotationField };
     // The band of zoom and rotation fields under the picture.
     static constexpr int32_t kPreviewTop = 1;
+    // The zoom and angle fields' width by design.
+    static constexpr int32_t kFieldWidth = 52;
     static constexpr int32_t kFieldBand = 19;
 
     explicit TNavigatorPane(QWidget* parent = nullptr);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "base/resource_strings.h"
+#include "controls/num_mngr.h"
 #include "controls/ui/base_form.h"
 #include "shell/ui/dialog_widgets.h"
 
@@ -90,8 +91,8 @@ bool ShowImageSizeDialog(TImageSizeValue& value, int32_t dpi, QWidget* parent)
         ShowNumber(pixelH, model.pixelH());
         ShowNumber(width, model.width());
         ShowNumber(height, model.height());
-        grpPixel->setTitle(QString::fromStdString(
-            FormatText("ピクセル ( %.0f × %.0f px )", double(model.resultWidthF()), double(model.resultHeightF()))));
+        grpPixel->setTitle(QString::fromStdString("ピクセル ( " + FormatNumber("%.0f", model.resultWidthF()) + " × " +
+                                                  FormatNumber("%.0f", model.resultHeightF()) + " px )"));
     };
     const auto bind = [&](QDoubleSpinBox* e, F f) {
         QObject::connect(e, &QDoubleSpinBox::valueChanged, &dlg, [&, f](double v) {

@@ -880,9 +880,7 @@ void TMainForm::outputStatusZoom(float percent)
 void TMainForm::outputStatusRot(float degree)
 {
     // The angle as shown, one decimal; a turn that rounds to nothing is 0.0, never -0.0.
-    double shown = std::nearbyint(-double(degree) * 10.0) / 10.0;
-    if (shown == 0.0) shown = 0.0;
-    outputStatusText(stiRot, QString::fromStdString(FormatNumber("%.1f", float(shown)) + " °"));
+    outputStatusText(stiRot, QString::fromStdString(FormatNumber("%.1f", -degree) + " °"));
 }
 
 void TMainForm::outputStatusReso(int32_t w, int32_t h)

@@ -132,6 +132,33 @@ TEST_F(ProfileTest, TheSameSettingsUnderEveryLocale)
         });
 }
 
+// The settings record the desktop's locale at exit as the id and code page of its language and
+// region, a Turkish or a Greek desktop among them, not as US English.
+TEST_F(ProfileTest, TheDesktopsLocaleIsRecorded)
+{
+    const struct {
+        const char* locale;
+        int32_t lcid, codePage;
+    } cases[] = {{"tr_TR.UTF-8", 0x041F, 1254}, {"el_GR.UTF-8", 0x0408, 1253}, {"zh_TW.UTF-8", 0x0404, 950},
+                 {"de_DE.UTF-8", 0x0407, 1252}, {"C", 0x0409, 1252}};
+    const char* before = std::getenv("LC_ALL");
+    const std::string was = before ? before : "";
+    for (const auto& c : cases) {
+        ::setenv("LC_ALL", c.locale, 1);
+        CAppProfile p;
+        InitAppProfile(p);
+        ASSERT_TRUE(LoadAppProfile(p));
+        ASSERT_TRUE(SaveAppProfile(p));
+        auto config = Key("config");
+        EXPECT_EQ(config->ReadInt("lastLCID"), c.lcid) << c.locale;
+        EXPECT_EQ(config->ReadInt("lastCP"), c.codePage) << c.locale;
+    }
+    if (before)
+        ::setenv("LC_ALL", was.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+}
+
 TEST_F(ProfileTest, ClampsOnLoad)
 {
     {

@@ -41,9 +41,17 @@ void TypeFigure(TAspectRotation* nib, QRect figure, const char* text, Qt::Key en
     QTest::mouseClick(nib, Qt::LeftButton, {}, figure.center());
     TCaptureNumEdit& ed = CaptureNumEdit();
     ASSERT_TRUE(ed.isVisible());
-    // Over the figure, in the control's parent.
+    // Over the figure, in the control's parent, reaching left of it as far as the widest value
+    // of the figure needs beside the editor's margins.
     EXPECT_EQ(ed.parentWidget(), nib->parentWidget());
-    EXPECT_EQ(ed.geometry(), figure.translated(nib->pos()));
+    const QRect at = figure.translated(nib->pos()), got = ed.geometry();
+    EXPECT_EQ(got.right(), at.right());
+    EXPECT_EQ(got.top(), at.top());
+    EXPECT_EQ(got.height(), at.height());
+    EXPECT_LE(got.left(), at.left());
+    const TNumMngr& m = *ed.Associate();
+    EXPECT_GE(LineEditTextRoom(ed, got.width(), ed.hasFrame()),
+              ed.fontMetrics().horizontalAdvance(WidestNumberText(ed.fontMetrics(), ed.FormatString(), m.ValueMin(), m.ValueMax())));
     ed.selectAll();
     QTest::keyClicks(&ed, text);
     QTest::keyClick(&ed, end);

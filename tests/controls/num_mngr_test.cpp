@@ -19,35 +19,53 @@ struct SAssociate : INumAssociate {
     void DetachAssociate() override { m = nullptr; }
 };
 
+// One rule reads every field: digits, a leading minus and the first of the locale's decimal
+// separators are kept, anything else is dropped, so that a group separator is never the decimal one.
 TEST(TextToNumber, Table)
 {
     struct Case {
+        char32_t sep;
         const char* text;
         bool sign;
         bool ok;
         float value;
     };
     const Case cases[] = {
-        {"12", false, true, 12},       {"12abc", false, true, 12},   {"5-", true, true, 5},
-        {"-3.5", true, true, -3.5f},   {"-3.5", false, true, 3.5f},  {"1.2.3", false, true, 1.23f},
-        {" -1,5x", true, true, -1.5f},   {"", false, false, 0},        {"-", true, false, 0},
-        {".", false, false, 0},        {"abc", false, false, 0},     {"0.25", false, true, 0.25f},
-        {"1-2", true, true, 12},       {".5", false, true, 0.5f},
+        {'.', "12", false, true, 12},          {'.', "12abc", false, true, 12},
+        {'.', "5-", true, true, 5},            {'.', "-3.5", true, true, -3.5f},
+        {'.', "-3.5", false, true, 3.5f},      {'.', "1.2.3", false, true, 1.23f},
+        {'.', "", false, false, 0},            {'.', "-", true, false, 0},
+        {'.', ".", false, false, 0},           {'.', "abc", false, false, 0},
+        {'.', "0.25", false, true, 0.25f},     {'.', "1-2", true, true, 12},
+        {'.', ".5", false, true, 0.5f},
+        // Group separators and blanks of every kind among the digits of a point-writing locale.
+        {'.', "1,000", false, true, 1000},     {'.', " -1,5x", true, true, -15},
+        {'.', "12 3", false, true, 123},       {'.', "1\u202F000", false, true, 1000},
+        {'.', "1\u00A0000.5", false, true, 1000.5f}, {'.', "2,500.5", false, true, 2500.5f},
+        // A comma-writing locale: the point is its group separator.
+        {',', "1.000", false, true, 1000},     {',', "2.500,5", false, true, 2500.5f},
+        {',', "50,5", false, true, 50.5f},     {',', "1,5", false, true, 1.5f},
+        {',', " -1,5x", true, true, -1.5f},    {',', " -1,5x", false, true, 1.5f},
+        {',', "1,2,3", false, true, 1.23f},    {',', "2,5.7", false, true, 2.57f},
+        {',', "1 000,25", false, true, 1000.25f}, {',', ",", false, false, 0},
+        // A separator beyond ASCII (U+066B), its group separator (U+066C) dropped.
+        {U'\u066B', "12\u066B5", false, true, 12.5f}, {U'\u066B', "12.5", false, true, 125},
+        {U'\u066B', "1\u066C000", false, true, 1000},
+        // Bytes that are no character are dropped like any other.
+        {'.', "4\xFF" "2\xE2\x80", false, true, 42},
     };
     for (const Case& c : cases) {
+        SetDecimalSeparator(c.sep);
         float v = -777;
-        EXPECT_EQ(TextToNumber(v, c.text, c.sign), c.ok) << c.text;
-        EXPECT_FLOAT_EQ(v, c.ok ? c.value : -777.0f) << c.text;
+        EXPECT_EQ(TextToNumber(v, c.text, c.sign), c.ok) << c.text << " sep " << uint32_t(c.sep);
+        EXPECT_FLOAT_EQ(v, c.ok ? c.value : -777.0f) << c.text << " sep " << uint32_t(c.sep);
     }
-    // A comma shown as the separator: the blank, the letter and a leading minus per the sign rule.
     SetDecimalSeparator(',');
-    float v = 0;
-    EXPECT_TRUE(TextToNumber(v, " -1,5x", true));
-    EXPECT_FLOAT_EQ(v, -1.5f);
-    EXPECT_TRUE(TextToNumber(v, " -1,5x", false));
-    EXPECT_FLOAT_EQ(v, 1.5f);
     EXPECT_EQ(FormatNumber("%1.2f", -1.5f), "-1,50");
+    SetDecimalSeparator(U'\u066B');
+    EXPECT_EQ(FormatNumber("%1.1f", 2.5f), "2\u066B5");
     SetDecimalSeparator(0);
+    float v = 0;
     // Too large for single precision: no value, but the caller learns which end was meant.
     int overflow = 0;
     v = 3;
@@ -190,6 +208,28 @@ TEST(NumMngr, AssociatesAreRefreshedButTheSenderAndDetachedAtTheEnd)
     EXPECT_EQ(a[1].m, nullptr);
 }
 
+// A handler that rounds what a field typed, or moves the range, while the change is handled leaves
+// that field's text alone (the others follow); afterwards every field is refreshed again.
+TEST(NumMngr, WhatAHandlerSetsLeavesTheTypingFieldAlone)
+{
+    std::vector<SAssociate> a(2);
+    TNumMngr m;
+    m.SetValues(nullptr, 0, -999, 999);
+    for (SAssociate& x : a) m.Add(&x);
+    m.setOnChange([&] {
+        m.setValue(std::floor(m.Value() + 0.5f));
+        m.setValueMax(900);
+    });
+    m.SetNumber(&a[0], 1.2f);
+    EXPECT_EQ(m.Value(), 1.0f);
+    EXPECT_EQ(m.Typing(), nullptr);
+    EXPECT_EQ(a[0].updates, 0);
+    EXPECT_EQ(a[1].updates, 3);  // the typed number, the rounded one, the new maximum
+    m.setOnChange(nullptr);
+    m.setValue(7);
+    EXPECT_EQ(a[0].updates, 1);
+}
+
 TEST(NumMngr, RangeWritersKeepTheirOrder)
 {
     TNumMngr m;
@@ -201,31 +241,77 @@ TEST(NumMngr, RangeWritersKeepTheirOrder)
     EXPECT_EQ(m.ValueMin(), 40.0f);
     EXPECT_EQ(m.ValueMax(), 40.0f);
     EXPECT_EQ(m.Value(), 40.0f);
-    EXPECT_EQ(FormatNumber("%1.0f", 12.6f), "13");
-    EXPECT_EQ(FormatNumber("%1.1f", 2.25f), "2.2");
-    EXPECT_EQ(FormatNumber("%s", 2.0f), "2");  // a pattern that is not a number's is not used
 }
 
-// Under the person's locale a field shows its separator and reads back what it shows; the
-// separator of the other kind typed or pasted means the same, never nothing (which made "2,5" 25).
+// A value is shown rounded as the fields round what they use: halfway goes away from zero
+// (1000.5 px is the 1001 px the document gets), never to the even neighbour.
+TEST(FormatNumber, RoundsHalfwayAwayFromZero)
+{
+    const struct {
+        const char* pattern;
+        float value;
+        const char* shown;
+    } cases[] = {
+        {"%1.0f", 12.6f, "13"},       {"%1.0f", 1000.5f, "1001"},    {"%1.0f", 640.5f, "641"},
+        {"%1.0f", 72.5f, "73"},       {"%1.0f", 0.5f, "1"},          {"%1.0f", 2.5f, "3"},
+        {"%1.0f", -2.5f, "-3"},       {"%1.0f", 1000.4999f, "1000"}, {"%1.1f", 2.25f, "2.3"},
+        {"%1.1f", 2.2499998f, "2.2"}, {"%1.2f", 0.125f, "0.13"},     {"%.1f %%", 12.25f, "12.3 %"},
+        {"%1.5g", 1000.5f, "1000.5"}, {"%1.5g", 10000.5f, "10001"},  {"%1.2g", 125.0f, "130"},
+        {"%1.3g", 0.5f, "0.5"},       {"%1.1g", 0.25f, "0.3"},       {"%1.6g", 1000.5f, "1000.5"},
+        {"%.1f", -0.04f, "0.0"},      {"%1.0f", -0.5f, "-1"},        {"%1.0f", -0.49f, "0"},
+        {"%.1f", -0.05f, "-0.1"},     {"%1.2g", -1e-30f, "-0.000000000000000000000000000001"},
+        {"%s", 2.0f, "2"},  // a pattern that is not a number's is not used
+        // Significant digits in digits, never an exponent a field could not read back.
+        {"%1.5g", 1e6f, "1000000"},   {"%1.5g", 1.2345e-5f, "0.000012345"}, {"%.3g %%", 2e7f, "20000000 %"},
+        {"%1.5g", -123456.7f, "-123460"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.pattern, c.value), c.shown) << c.pattern << " " << c.value;
+}
+
+// What a field shows, it reads back as the number shown, under either separator.
+TEST(FormatNumber, WhatIsShownReadsBack)
+{
+    for (const char32_t sep : {U'.', U','}) {
+        SetDecimalSeparator(sep);
+        for (const char* pattern : {"%1.0f", "%1.1f", "%1.2f", "%1.5g", "%1.6g", "%0.4g"})
+            for (const float v : {0.0f, 2500.5f, -999.0f, 1e6f, 123456.7f, 1.2345e-5f, 0.125f, 3200.0f, -0.04f}) {
+                const std::string shown = FormatNumber(pattern, v);
+                float read = -777;
+                EXPECT_TRUE(TextToNumber(read, shown, true)) << pattern << " " << v;
+                EXPECT_EQ(FormatNumber(pattern, read), shown) << pattern << " " << v;
+            }
+    }
+    SetDecimalSeparator(0);
+}
+
+// Under the person's locale a field shows its separator and reads back what it shows; the other
+// kind of mark is that locale's group separator, dropped, so "1.000" is a thousand where a comma
+// is the decimal separator and "1,000" where a point is.
 TEST(FormatNumber, ShowsAndReadsTheLocalesSeparator)
 {
     const struct {
         const char* locale;
         char sep;
-    } cases[] = {{"C", '.'}, {kGermanLocale, ','}, {kRussianLocale, ','}, {"C.UTF-8", '.'}};
+    } cases[] = {{"C", '.'}, {kGermanLocale, ','}, {kRussianLocale, ','}, {"C.UTF-8", '.'},
+                 {kFrenchLocale, ','}, {kChineseLocale, '.'}};
     for (const auto& c : cases) {
         ProcessLocale locale(c.locale);
         ASSERT_TRUE(locale.Entered());
-        EXPECT_EQ(DecimalSeparator(), c.sep) << c.locale;
+        EXPECT_EQ(DecimalSeparator(), char32_t(c.sep)) << c.locale;
         const std::string s = std::string(1, c.sep);
+        const std::string other = c.sep == '.' ? "," : ".";
         EXPECT_EQ(FormatNumber("%1.1f", 2.5f), "2" + s + "5") << c.locale;
         EXPECT_EQ(FormatNumber("%1.5g", 225.77778f), "225" + s + "78") << c.locale;
         EXPECT_EQ(FormatNumber("%1.0f", 20000.0f), "20000") << c.locale;  // never grouped
-        for (const char* text : {"2,5", "2.5", "2,5.7", "2.5,7"}) {
+        const struct {
+            std::string text;
+            float value;
+        } reads[] = {{"2" + s + "5", 2.5f}, {"2" + other + "5", 25}, {"1" + other + "000" + s + "5", 1000.5f},
+                     {"2" + s + "5" + s + "7", 2.57f}};
+        for (const auto& r : reads) {
             float v = 0;
-            EXPECT_TRUE(TextToNumber(v, text, false)) << c.locale << " " << text;
-            EXPECT_FLOAT_EQ(v, std::string(text).size() > 3 ? 2.57f : 2.5f) << c.locale << " " << text;
+            EXPECT_TRUE(TextToNumber(v, r.text, false)) << c.locale << " " << r.text;
+            EXPECT_FLOAT_EQ(v, r.value) << c.locale << " " << r.text;
         }
         float back = 0;
         EXPECT_TRUE(TextToNumber(back, FormatNumber("%1.2f", -0.75f), true));

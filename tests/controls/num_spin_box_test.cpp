@@ -24,21 +24,26 @@ TEST(NumSpinBox, TakesNumbersAndHoldsThemToTheRange)
     } cases[] = {
         {"30 回", QValidator::Acceptable, "30 回", 25},  // past the maximum: held to it, never refused
         {"0", QValidator::Acceptable, "0", 1},
-        {"2.5", QValidator::Acceptable, "2,5", 2.5},      // either separator, shown as the locale's
         {"2,5", QValidator::Acceptable, "2,5", 2.5},
-        {"2,5,", QValidator::Invalid, "2,5,", 5},         // a second separator is refused
-        {"-3", QValidator::Invalid, "-3", 5},             // no sign below a minimum of 1
-        {"1a", QValidator::Invalid, "1a", 5},
+        // What the numeric edit's keys would not take is dropped as typed: the point (a group
+        // separator here), a second separator, a minus below a minimum of 1, a letter, blanks.
+        {"2.5", QValidator::Acceptable, "25", 25},
+        {"1.0", QValidator::Acceptable, "10", 10},
+        {"2,5,", QValidator::Acceptable, "2,5", 2.5},
+        {"-3", QValidator::Acceptable, "3", 3},
+        {"1a", QValidator::Acceptable, "1", 1},
+        {"1 2 回", QValidator::Acceptable, "12 回", 12},
+        {"1\u202F2\u00A03 回", QValidator::Acceptable, "123 回", 25},
         {"", QValidator::Intermediate, "", 5},
         {",", QValidator::Intermediate, ",", 5},
     };
     for (const auto& c : cases) {
         box.setValue(5);
         QString text = QString::fromUtf8(c.text);
-        int pos = 0;
+        int pos = int(text.size());
         EXPECT_EQ(box.validate(text, pos), c.state) << c.text;
-        if (c.state == QValidator::Invalid) continue;
         EXPECT_EQ(text, QString::fromUtf8(c.shown)) << c.text;
+        EXPECT_EQ(pos, int(text.size())) << c.text;  // the caret stays after what was kept
         EXPECT_DOUBLE_EQ(c.state == QValidator::Acceptable ? box.valueFromText(text) : box.value(), c.value) << c.text;
     }
     box.setMinimum(-10);

@@ -1,5 +1,5 @@
-// The tone editor's values: the generated name, the attributes made from the controls and back,
-// and a tone that cannot be built refused with a warning.
+// The tone editor's values: the generated name (the same under every locale), the attributes made
+// from the controls and back, and a tone that cannot be built refused with a warning.
 #include "palette/tone_editor_values.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include "base/warning.h"
 #include "brush/pattern.h"
 #include "brush/tone_mngr.h"
+#include "tests/process_locale.h"
 
 namespace {
 
@@ -31,7 +32,12 @@ TEST_F(ToneEditorValuesTest, GeneratedNamesFollowTheControls)
         {{0, 12.5f, 33.9f, 89.9f, 0.4f, true, ""}, "円(網) 12.5px 89° 33, 0%"},
         {{9, 4.0f, 1.0f, 0.0f, 40.0f, true, ""}, "菱形 4px 0° 1, 40%"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ToneAutoName(c.v), c.name);
+    // The name is stored in the tone set: the same under a locale that writes a decimal comma.
+    for (const char* name : {"C", kGermanLocale, kFrenchLocale}) {
+        ProcessLocale locale(name);
+        ASSERT_TRUE(locale.Entered());
+        for (const Case& c : cases) EXPECT_EQ(ToneAutoName(c.v), c.name) << name;
+    }
 }
 
 TEST_F(ToneEditorValuesTest, AttributesFromTheControlsAndBack)

@@ -1,13 +1,17 @@
-// Numbers typed and shown under a person's locale that writes a decimal comma (de_DE, ru_RU): every
-// number field and dialog box shows the comma and reads it back, a period typed means the same, a
-// step reads the text as shown, and a number typed past a box's maximum is held to it. Keys and
-// clicks come in through the window system's entry, as a person's do.
+// Numbers typed and shown under a person's locale: every number field and dialog box shows the
+// locale's decimal separator and reads a text by one rule (digits, a leading minus and the first
+// decimal separator kept, group separators and everything else dropped), a step reads the text as
+// shown and goes ten times as far with Shift, a field shows the number it will use, and a number
+// typed past a box's maximum is held to it. Keys and clicks come in through the window system's
+// entry, as a person's do.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
@@ -18,21 +22,45 @@
 
 #include <qpa/qwindowsysteminterface.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "controls/color_model.h"
 #include "controls/num_mngr.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/color_picker_view.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/num_popup.h"
+#include "controls/ui/num_spin_box.h"
 #include "brush/paint_param.h"
+#include "filters/ui/filter_form.h"
 #include "image/tmtc.h"
 #include "palette/tool_form_model.h"
+#include "palette/ui/brush_option_frame.h"
+#include "palette/ui/color_pane.h"
 #include "palette/ui/option_view.h"
+#include "palette/ui/brush_editor.h"
+#include "palette/ui/event_pane.h"
+#include "palette/ui/gradient_editor.h"
+#include "palette/ui/palette_panes.h"
+#include "palette/ui/preset_windows.h"
+#include "palette/ui/tone_editor.h"
 #include "palette/ui/tool_form.h"
+#include "palette/ui/view_panes.h"
 #include "shell/new_document_model.h"
+#include "shell/layer_dialog_values.h"
 #include "shell/ui/image_size_dialog.h"
+#include "shell/ui/jpeg_option_dialog.h"
+#include "shell/ui/navigator_size_dialog.h"
+#include "shell/ui/new_layer_dialog.h"
+#include "shell/ui/preference_dialog.h"
 #include "shell/ui/new_document_dialog.h"
 #include "shell/ui/print_dialog.h"
 #include "shell/ui/resolution_dialog.h"
+#include "shell/ui/value_dialogs.h"
 #include "tests/process_locale.h"
 #include "tests/qt_app.h"
 #include "tests/shell/dialog_fields.h"
@@ -55,10 +83,10 @@ void Keys(const QString& text)
         }
 }
 
-void Key(int key, const QString& text = {})
+void Key(int key, const QString& text = {}, Qt::KeyboardModifiers mods = {})
 {
     for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
-        QWindowSystemInterface::handleKeyEvent(QGuiApplication::focusWindow(), t, key, {}, text);
+        QWindowSystemInterface::handleKeyEvent(QGuiApplication::focusWindow(), t, key, mods, text);
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
@@ -82,12 +110,12 @@ void Click(QWidget* w, QPoint at = QPoint(-1, -1))
 }
 
 // One notch of the wheel over w, away from the person (up).
-void WheelUp(QWidget* w)
+void WheelUp(QWidget* w, Qt::KeyboardModifiers mods = {})
 {
     QWidget* top = w->window();
     const QPointF local = w->mapTo(top, QPointF(w->width() / 2, w->height() / 2));
     QWindowSystemInterface::handleWheelEvent(top->windowHandle(), local, top->mapToGlobal(local), QPoint(),
-                                             QPoint(0, 120));
+                                             QPoint(0, 120), mods);
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
@@ -105,8 +133,8 @@ T* Find(QWidget* dlg, const char* name)
 const QLocale kToolkitDefaults[] = {QLocale(), QLocale(QLocale::Japanese, QLocale::Japan)};
 
 // The control library's fields: an edit, and a label edited in place (the panes' fields, the
-// filters' and the navigator's). "2,5" typed is 2.5, not 25; a period typed shows as a comma; a
-// step and the wheel go from the number shown.
+// filters' and the navigator's). "2,5" typed is 2.5, not 25; a point typed is dropped, as a group
+// separator of the locale, and so is a second comma; a step and the wheel go from the number shown.
 TEST(LocaleNumberFields, ControlLibraryFieldsShowAndTakeTheLocalesSeparator)
 {
     TestApp();
@@ -134,7 +162,7 @@ TEST(LocaleNumberFields, ControlLibraryFieldsShowAndTakeTheLocalesSeparator)
         EXPECT_FLOAT_EQ(m.Value(), 2.5f);
         EXPECT_EQ(label->Caption(), QStringLiteral("2,5"));
         Focus(edit);
-        Keys(QStringLiteral("0.75,"));  // a period is the separator too; a second one is refused
+        Keys(QStringLiteral("0,7.5,"));
         EXPECT_EQ(edit->text(), QStringLiteral("0,75"));
         EXPECT_FLOAT_EQ(m.Value(), 0.75f);
 
@@ -183,42 +211,69 @@ TEST(LocaleNumberFields, BrushPaneMaximumRadiusTakesTheComma)
     }
 }
 
-// The dialogs' boxes: the image size dialog shows its percentage as "100" and takes "50,5" or
-// "50.5" as 50.5 % (323 of 640 pixels, not 3232); the resolution dialog takes 20,5 cm.
+// The dialogs' boxes: the image size dialog shows its percentage as "100" and takes "50,5" as
+// 50.5 % (323 of 640 pixels, not 3232), while "50.5" is 505 %, the point a group separator; the
+// resolution dialog takes 20,5 cm.
 TEST(LocaleNumberFields, DialogBoxesShowAndTakeTheLocalesSeparator)
 {
     TestApp();
+    const struct {
+        const char* typed;
+        const char* shown;
+        int32_t width, resolutionWidth;
+    } cases[] = {{"50,5", "50,5", 323, 581}, {"50.5", "505", 3232, 5811}};
     for (const char* name : kCommaLocales)
         for (const QLocale& toolkit : kToolkitDefaults)
-            for (const char* typed : {"50,5", "50.5"}) {
+            for (const auto& c : cases) {
                 ProcessLocale locale(name);
                 ASSERT_TRUE(locale.Entered());
                 QLocale::setDefault(toolkit);
-                SCOPED_TRACE(std::string(name) + " " + toolkit.name().toStdString() + " " + typed);
+                SCOPED_TRACE(std::string(name) + " " + toolkit.name().toStdString() + " " + c.typed);
                 TImageSizeValue v{640, 480, ispCenterMiddle};
-                WhenShown([typed](QDialog* d) {
+                WhenShown([&c](QDialog* d) {
                     auto* width = Find<QDoubleSpinBox>(d, "EdtWidth");
                     EXPECT_EQ(width->text(), QStringLiteral("100"));
                     Focus(width);
-                    Keys(QString::fromLatin1(typed));
-                    EXPECT_EQ(width->text(), QStringLiteral("50,5"));
+                    Keys(QString::fromLatin1(c.typed));
+                    EXPECT_EQ(width->text(), QString::fromLatin1(c.shown));
                     Return();
                 });
                 ASSERT_TRUE(ShowImageSizeDialog(v, 72, nullptr));
-                EXPECT_EQ(v.width, 323);
+                EXPECT_EQ(v.width, c.width);
                 EXPECT_EQ(v.height, 480);
 
                 TResolutionValue r{1000, 500, 72};
-                WhenShown([typed](QDialog* d) {
+                WhenShown([&c](QDialog* d) {
                     Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(2);  // cm
                     auto* width = Find<QDoubleSpinBox>(d, "EdtWidth");
                     Focus(width);
-                    Keys(QString::fromLatin1(typed).replace(QStringLiteral("50"), QStringLiteral("20")));
+                    Keys(QString::fromLatin1(c.typed).replace(QStringLiteral("50"), QStringLiteral("20")));
                     Return();
                 });
                 ASSERT_TRUE(ShowResolutionDialog(r, kResolutionMode, nullptr));
-                EXPECT_EQ(r.width, 581);  // 20.5 cm at 72 pixels an inch
+                EXPECT_EQ(r.width, c.resolutionWidth);  // 20.5 (or 205) cm at 72 pixels an inch
             }
+}
+
+// The image size dialog's pixel group names the size the picture gets, rounded as it is: 50 % of
+// 641 pixels is 321 (320.5 made whole away from zero), in its title and in the picture.
+TEST(LocaleNumberFields, TheImageSizeTitleNamesTheSizeMade)
+{
+    TestApp();
+    for (const char* name : {"C", kGermanLocale}) {
+        ProcessLocale locale(name);
+        ASSERT_TRUE(locale.Entered());
+        TImageSizeValue v{641, 480, ispCenterMiddle};
+        WhenShown([](QDialog* d) {
+            Focus(Find<QDoubleSpinBox>(d, "EdtWidth"));
+            Keys(QStringLiteral("50"));
+            Key(Qt::Key_Tab, QStringLiteral("\t"));
+            EXPECT_EQ(Find<QGroupBox>(d, "GrpPixel")->title(), QString::fromUtf8("ピクセル ( 321 × 480 px )"));
+            Return();
+        });
+        ASSERT_TRUE(ShowImageSizeDialog(v, 72, nullptr));
+        EXPECT_EQ(v.width, 321) << name;
+    }
 }
 
 // A number typed past a box's maximum is held to the maximum, whatever the locale: 20000 typed as
@@ -345,6 +400,515 @@ TEST(LocaleNumberFields, PrintPreviewSizesInTheLocaleAndWithinAMetre)
         });
         EXPECT_NEAR(wide.Scale * 1411.1111f, 1000.0f, 0.05f);
     }
+}
+
+// ---------------------------------------------------------------- every kind of field, one rule
+
+// What a person types under their locale and the number it means there: the locale's decimal
+// separator read as one, a group separator of any kind (and the other mark, which is a group
+// separator there) dropped.
+struct STyped {
+    const char* locale;
+    const char* text;
+    double meant;
+};
+const STyped kTyped[] = {
+    {kGermanLocale, "1.000", 1000},           {kGermanLocale, "2.500,5", 2500.5},
+    {kGermanLocale, "50,5", 50.5},            {kGermanLocale, "1,5", 1.5},
+    {kRussianLocale, "50,5", 50.5},           {kRussianLocale, "1\u00A0000", 1000},
+    {kFrenchLocale, "1\u202F000", 1000},      {kFrenchLocale, "1\u00A0000", 1000},
+    {kFrenchLocale, "1 000", 1000},           {kFrenchLocale, "72,5", 72.5},
+    {kChineseLocale, "1,000", 1000},          {kChineseLocale, "640.5", 640.5},
+    {"C", "1,000", 1000},                     {"C", "12 3", 123},
+    {"C", "1000.5", 1000.5},
+};
+
+// A number as a field uses it: held to its range, and made whole, halfway away from zero, where
+// the field takes whole numbers only.
+double Used(double meant, double lo, double hi, bool whole)
+{
+    const double v = std::clamp(meant, lo, hi);
+    return whole ? std::trunc(v + 0.5) : v;
+}
+
+// What one field made of a text typed into it: the number it uses, the text it shows after the
+// text was committed and the pattern it shows numbers with, and the range (and wholeness) that
+// held it.
+struct SFieldResult {
+    double used = -1;
+    double tolerance = 0;  // of a number the test reads back from what the field keeps
+    QString shown;
+    std::string format;
+    double lo = 0, hi = 0;
+    bool whole = false;
+};
+
+// One kind of field, driven in a session of the main window with a document.
+struct SFieldKind {
+    const char* name;
+    bool inPlace;  // an edit over a label, which Space ends as Enter does
+    std::function<SFieldResult(GuiSession&, const QString&)> type;
+};
+
+// Gives the keyboard to the window of w and waits until the window system says so.
+bool ActivateWindowOf(QWidget* w)
+{
+    QWidget* top = w->window();
+    top->activateWindow();
+    return QTest::qWaitFor([top] { return QGuiApplication::focusWindow() == top->windowHandle(); });
+}
+
+// The main window opens a filter dialog; drive works on it while it is shown, then it is cancelled.
+void WithFilterDialog(GuiSession& s, int command, const std::function<void(TFormFilter&)>& drive)
+{
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* f = dynamic_cast<TFormFilter*>(QApplication::activeModalWidget());
+        ASSERT_NE(f, nullptr);
+        shown = true;
+        drive(*f);
+        if (f->isVisible()) f->reject();
+    });
+    s.form->execute(command);
+    EXPECT_TRUE(shown);
+}
+
+const SFieldKind kFieldKinds[] = {
+    // A numeric edit: the custom filter's "×", 1 to 9999.
+    {"numeric edit", false,
+     [](GuiSession& s, const QString& text) {
+         SFieldResult r;
+         WithFilterDialog(s, 201, [&](TFormFilter& f) {
+             auto* e = f.findChild<TNumEdit*>(QStringLiteral("EditS"));
+             ASSERT_NE(e, nullptr);
+             Focus(e);
+             Keys(text);
+             r.lo = e->Associate()->ValueMin(), r.hi = e->Associate()->ValueMax();
+             r.used = e->Associate()->Value();
+             Key(Qt::Key_Tab, QStringLiteral("\t"));
+             r.shown = e->text();
+             r.format = e->FormatString();
+         });
+         return r;
+     }},
+    // A label edited in place: the brush pane's 最大半径, 0.1 to 500.
+    {"in-place label edit", true,
+     [](GuiSession& s, const QString& text) {
+         SFieldResult r;
+         TToolForm* p = s.palette();
+         TNumLabelEdit* radius = p->OptionView()->brushFrame()->row(eBrushControl::maxRadius).edit;
+         if (!ActivateWindowOf(radius)) return r;
+         Click(radius);
+         if (!radius->IsEditing()) return r;
+         CaptureNumEdit().selectAll();
+         Keys(text);
+         Return();
+         r.lo = radius->Associate()->ValueMin(), r.hi = radius->Associate()->ValueMax();
+         r.used = p->Model().aliasParam().FRadius;
+         r.shown = radius->Caption();
+         r.format = radius->FormatString();
+         return r;
+     }},
+    // The field beside a popup slider, edited in place: the navigator's zoom, 3.125 to 3200 %.
+    {"popup slider field", true,
+     [](GuiSession& s, const QString& text) {
+         SFieldResult r;
+         TNumLabelEditPopup* zoom = WaitForPanes(*s.form)->navigator()->EdtDispScale();
+         if (!ActivateWindowOf(zoom)) return r;
+         Click(zoom, zoom->LabelRect().center());
+         if (!CaptureNumEdit().isVisible()) return r;
+         CaptureNumEdit().selectAll();
+         Keys(text);
+         Return();
+         r.lo = zoom->Associate()->ValueMin(), r.hi = zoom->Associate()->ValueMax();
+         r.used = s.form->AC()->paneZoomLevel() * 100.0;
+         r.shown = zoom->Text();
+         r.format = zoom->FormatString();
+         return r;
+     }},
+    // A dialog's box of whole pixels: the image size's width, 640 pixels before.
+    {"image size width", false,
+     [](GuiSession&, const QString& text) {
+         SFieldResult r;
+         r.whole = true;
+         TImageSizeValue v{640, 480, ispCenterMiddle};
+         WhenShown([&](QDialog* d) {
+             auto* w = Find<QDoubleSpinBox>(d, "EdtPixelW");
+             Focus(w);
+             Keys(text);
+             Key(Qt::Key_Tab, QStringLiteral("\t"));
+             r.lo = w->minimum(), r.hi = w->maximum();
+             r.shown = w->text();
+             Return();
+         });
+         ShowImageSizeDialog(v, 72, nullptr);
+         r.used = v.width;
+         r.format = "%1.0f";
+         return r;
+     }},
+    // The new document's width in pixels, whose box keeps fractions: it shows the width the
+    // document gets, and shows it again when it opens next.
+    {"new document width", false,
+     [](GuiSession&, const QString& text) {
+         SFieldResult r;
+         r.whole = true;
+         TNewDocumentValue doc;
+         doc.Name = "N";
+         ShowNewDocumentDialog(doc, nullptr, [&](QDialog&) {
+             WhenShown([&](QDialog* d) {
+                 Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(0);  // pixels
+                 auto* w = Find<QDoubleSpinBox>(d, "EdtWidth");
+                 Focus(w);
+                 Keys(text);
+                 Key(Qt::Key_Tab, QStringLiteral("\t"));
+                 r.lo = w->minimum(), r.hi = w->maximum();
+                 r.shown = w->text();
+                 Return();
+             });
+         });
+         r.used = doc.Width;
+         r.format = "%1.0f";
+         TNewDocumentValue again;
+         ShowNewDocumentDialog(again, nullptr, [&](QDialog&) {
+             WhenShown([&](QDialog* d) {
+                 EXPECT_EQ(Find<QDoubleSpinBox>(d, "EdtWidth")->text(), QString::number(doc.Width)) << "opened again";
+             });
+         });
+         return r;
+     }},
+    // The print preview's width in millimetres, of 640 pixels at 72 an inch (225.78 mm).
+    {"print preview width", false,
+     [](GuiSession&, const QString& text) {
+         SFieldResult r;
+         PrintPreview preview;
+         TPrintValue v;
+         v.Auto = false;
+         v.Center = true;
+         v.Scale = 1;
+         preview.run(v, {640, 480}, 72, [&](QDialog* d) {
+             auto* w = Find<QDoubleSpinBox>(d, "NumW");
+             Find<QComboBox>(d, "CmbW")->setCurrentIndex(3);  // mm
+             Focus(w);
+             Keys(text);
+             Key(Qt::Key_Tab, QStringLiteral("\t"));
+             r.lo = w->minimum(), r.hi = w->maximum();
+             r.shown = w->text();
+             r.format = "%1.5g";
+         });
+         r.used = v.Scale * 225.77778;
+         r.tolerance = 0.01;
+         return r;
+     }},
+};
+
+// Every kind of field reads a text alike under each locale, and shows the number it uses.
+TEST(LocaleNumberFields, EveryKindOfFieldReadsATextByTheOneRule)
+{
+    TestApp();
+    std::vector<std::string> locales;
+    for (const STyped& t : kTyped)
+        if (std::find(locales.begin(), locales.end(), t.locale) == locales.end()) locales.push_back(t.locale);
+    for (const std::string& name : locales) {
+        ProcessLocale locale(name.c_str());
+        ASSERT_TRUE(locale.Entered());
+        AppProfile().FloatFormCount = 0;
+        GuiSession s;
+        ASSERT_NE(s.palette(), nullptr);
+        TDrawWindow* win = s.newDocument(400, 300);
+        ASSERT_NE(win, nullptr);
+        ASSERT_TRUE(PanesBoundTo(*s.form, win));
+        for (const STyped& t : kTyped) {
+            if (t.locale != name) continue;
+            const QString text = QString::fromUtf8(t.text);
+            for (const SFieldKind& k : kFieldKinds) {
+                // Space ends an in-place edit as Enter does, so a blank is never typed into one.
+                if (k.inPlace && text.contains(u' ')) continue;
+                SCOPED_TRACE(name + " \"" + t.text + "\" into the " + k.name);
+                const SFieldResult r = k.type(s, text);
+                ASSERT_LT(r.lo, r.hi) << "the field was not reached";
+                const double want = Used(t.meant, r.lo, r.hi, r.whole);
+                EXPECT_NEAR(r.used, want, std::max(want * 1e-6, r.tolerance));
+                // What the field shows is the number it uses, as its pattern shows that number.
+                float read = -1;
+                EXPECT_TRUE(TextToNumber(read, r.shown.toStdString(), false)) << r.shown.toStdString();
+                EXPECT_EQ(FormatNumber(r.format, read), FormatNumber(r.format, float(r.used)))
+                    << r.shown.toStdString();
+            }
+        }
+    }
+}
+
+// Up, Down and the wheel step from the number shown; with Shift ten steps.
+TEST(LocaleNumberFields, ShiftStepsTenTimesInEveryKindOfField)
+{
+    TestApp();
+    ProcessLocale locale(kGermanLocale);
+    ASSERT_TRUE(locale.Entered());
+    AppProfile().FloatFormCount = 0;
+    GuiSession s;
+    ASSERT_NE(s.palette(), nullptr);
+    TDrawWindow* win = s.newDocument(400, 300);
+    ASSERT_NE(win, nullptr);
+    ASSERT_TRUE(PanesBoundTo(*s.form, win));
+    // Typed, then each step in turn: Up with Shift, the wheel with Shift, Down.
+    const auto steps = [](QWidget* wheelOver) {
+        Key(Qt::Key_Up, {}, Qt::ShiftModifier);
+        WheelUp(wheelOver, Qt::ShiftModifier);
+        Key(Qt::Key_Down);
+    };
+    const double want = 50.5 + 10 + 10 - 1;
+
+    // A numeric edit of whole numbers.
+    WithFilterDialog(s, 201, [&](TFormFilter& f) {
+        auto* e = f.findChild<TNumEdit*>(QStringLiteral("EditS"));
+        ASSERT_NE(e, nullptr);
+        Focus(e);
+        Keys(QStringLiteral("50"));
+        steps(e);
+        EXPECT_EQ(e->text(), QStringLiteral("69"));
+        EXPECT_FLOAT_EQ(e->Associate()->Value(), 69.0f) << "numeric edit";
+    });
+    // A label edited in place.
+    TNumLabelEdit* radius = s.palette()->OptionView()->brushFrame()->row(eBrushControl::maxRadius).edit;
+    ASSERT_TRUE(ActivateWindowOf(radius));
+    Click(radius);
+    ASSERT_TRUE(radius->IsEditing());
+    CaptureNumEdit().selectAll();
+    Keys(QStringLiteral("50,5"));
+    steps(&CaptureNumEdit());
+    EXPECT_EQ(CaptureNumEdit().text(), QStringLiteral("69,5"));
+    Return();
+    EXPECT_FLOAT_EQ(s.palette()->Model().aliasParam().FRadius, want) << "in-place label edit";
+    // The field of a popup slider, edited in place.
+    TNumLabelEditPopup* zoom = WaitForPanes(*s.form)->navigator()->EdtDispScale();
+    ASSERT_TRUE(ActivateWindowOf(zoom));
+    Click(zoom, zoom->LabelRect().center());
+    ASSERT_TRUE(CaptureNumEdit().isVisible());
+    CaptureNumEdit().selectAll();
+    Keys(QStringLiteral("50,5"));
+    steps(&CaptureNumEdit());
+    Return();
+    EXPECT_FLOAT_EQ(zoom->Associate()->Value(), want) << "popup slider field";
+    // A dialog's box: the image size's percentage of 640 pixels.
+    TImageSizeValue v{640, 480, ispCenterMiddle};
+    WhenShown([&](QDialog* d) {
+        auto* w = Find<QDoubleSpinBox>(d, "EdtWidth");
+        Focus(w);
+        Keys(QStringLiteral("50,5"));
+        steps(w);
+        EXPECT_EQ(w->text(), QStringLiteral("69,5"));
+        Return();
+    });
+    ASSERT_TRUE(ShowImageSizeDialog(v, 72, nullptr));
+    EXPECT_EQ(v.width, 445) << "dialog box";  // 69.5 % of 640
+}
+
+// The colour pane's hue field, edited in place: the text stays as typed while it is typed, though
+// the pane rounds the hue it takes from each keystroke, and Enter gives the number typed, brought
+// round into 0..360 as a hue is.
+TEST(LocaleNumberFields, TheHueFieldKeepsWhatIsTypedUntilEnter)
+{
+    TestApp();
+    const struct {
+        const char* locale;
+        const char* typed;
+        const char* shown;  // the editor's text before Enter
+        float hue;          // after it
+    } cases[] = {
+        {"C", "1.25", "1.25", 1},        {"C", "2.75", "2.75", 3},    {kGermanLocale, "5,5,5", "5,55", 6},
+        {kGermanLocale, "2,5", "2,5", 3}, {"C", "400", "400", 40},     {"C", "370", "370", 10},
+        {"C", "-10", "-10", 350},
+    };
+    for (const auto& c : cases) {
+        ProcessLocale locale(c.locale);
+        ASSERT_TRUE(locale.Entered());
+        SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+        GuiSession s;
+        TToolForm* p = s.palette();
+        ASSERT_NE(p, nullptr);
+        TColorPane& pane = *p->ColorPane();
+        pane.ColSpaceChange(cpHSV);
+        TColorPickerValue red;
+        RGBToPickerValue({0.8f, 0.2f, 0.1f}, red);
+        pane.Sampler()->setColors(red);
+        TNumLabelEdit* h = pane.EdtCol(0);
+        ASSERT_TRUE(ActivateWindowOf(h));
+        Click(h);
+        ASSERT_TRUE(h->IsEditing());
+        CaptureNumEdit().selectAll();
+        Keys(QString::fromUtf8(c.typed));
+        EXPECT_EQ(CaptureNumEdit().text(), QString::fromUtf8(c.shown));
+        Return();
+        EXPECT_FALSE(h->IsEditing());
+        EXPECT_FLOAT_EQ(pane.NumCol(0).Value(), c.hue);
+        EXPECT_EQ(h->Caption(), QString::number(int(c.hue)));
+    }
+}
+
+// ---------------------------------------------------------------- every value shown whole
+
+// The numeric fields under root whose room for text is less than their widest value needs, named
+// by where they were met, their hint or name and the text that would not fit.
+std::vector<std::string> CutNumbers(QWidget* root, const std::string& where)
+{
+    std::vector<std::string> cut;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        QString widest;
+        int room = 0;
+        if (auto* l = dynamic_cast<TNumLabel*>(w)) {
+            if (!l->Associate()) continue;
+            const TNumMngr& m = *l->Associate();
+            widest = WidestNumberText(l->fontMetrics(), l->FormatString(), m.ValueMin(), m.ValueMax());
+            room = l->TextRoom();
+        } else if (auto* p = dynamic_cast<TNumLabelEditPopup*>(w)) {
+            if (!p->Associate()) continue;
+            const TNumMngr& m = *p->Associate();
+            widest = WidestNumberText(p->fontMetrics(), p->FormatString(), m.ValueMin(), m.ValueMax());
+            room = p->LabelRect().width();
+        } else if (auto* e = dynamic_cast<TNumEdit*>(w)) {
+            if (!e->Associate() || e == &CaptureNumEdit()) continue;
+            const TNumMngr& m = *e->Associate();
+            widest = WidestNumberText(e->fontMetrics(), e->FormatString(), m.ValueMin(), m.ValueMax());
+            room = LineEditTextRoom(*e, e->width(), e->hasFrame());
+        } else if (auto* b = dynamic_cast<TNumSpinBox*>(w)) {
+            const std::string f = b->FormatString().empty() ? "%1." + std::to_string(b->decimals()) + "f"
+                                                            : b->FormatString();
+            widest = b->prefix() + WidestNumberText(b->fontMetrics(), f, float(b->minimum()), float(b->maximum())) +
+                     b->suffix();
+            const QLineEdit* text = b->findChild<QLineEdit*>();
+            room = LineEditTextRoom(*text, text->width(), text->hasFrame());
+        } else {
+            continue;
+        }
+        if (w->fontMetrics().horizontalAdvance(widest) > room) {
+            const QString id = w->objectName().isEmpty() ? w->toolTip().section(u'|', 0, 0) : w->objectName();
+            cut.push_back(where + ": " + id.toStdString() + " \"" + widest.toStdString() + "\"");
+        }
+    }
+    return cut;
+}
+
+std::vector<std::string> CutNumbersOnScreen(const std::string& where)
+{
+    std::vector<std::string> cut;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (const std::string& c : CutNumbers(top, where)) cut.push_back(c);
+    return cut;
+}
+
+// Runs fn, which shows a modal window, and looks at that window while it is up.
+void CutNumbersOfModal(std::vector<std::string>& cut, const std::string& where, const std::function<void()>& fn)
+{
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* m = QApplication::activeModalWidget();
+        ASSERT_NE(m, nullptr) << where;
+        shown = true;
+        for (const std::string& c : CutNumbers(m, where)) cut.push_back(c);
+        if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+    });
+    fn();
+    EXPECT_TRUE(shown) << where;
+}
+
+// Every numeric label, field and box of the palette (for every tool, in both option layouts and
+// each colour space), of the editors, the dialogs and the filters is wide enough for the widest
+// value of its range, in the width a comma-writing locale gives it; and the editor that takes a
+// label's place for an in-place edit is too.
+TEST(LocaleNumberFields, EveryNumberIsShownWhole)
+{
+    TestApp();
+    ProcessLocale locale(kGermanLocale);
+    ASSERT_TRUE(locale.Entered());
+    AppProfile().FloatFormCount = 0;
+    GuiSession s;
+    TToolForm* p = s.palette();
+    ASSERT_NE(p, nullptr);
+    TDrawWindow* win = s.newDocument(400, 300);
+    ASSERT_NE(win, nullptr);
+    ASSERT_TRUE(PanesBoundTo(*s.form, win));
+    std::vector<std::string> cut;
+    const auto add = [&cut](const std::vector<std::string>& more) { cut.insert(cut.end(), more.begin(), more.end()); };
+    for (const TColorPickerSpace space : {cpRGB, cpHSV, cpHSL}) {
+        p->ColorPane()->ColSpaceChange(space);
+        add(CutNumbersOnScreen("colour space " + std::to_string(int(space))));
+    }
+    for (const bool old : {false, true}) {
+        p->OptionView()->setUseOldOptionView(old);
+        for (int d = 0; d < kToolDetailCount; ++d) {
+            p->SetToolMode(TToolDetail(d));
+            QApplication::processEvents();
+            add(CutNumbersOnScreen(std::string(old ? "old layout, " : "") + "tool " + std::to_string(d)));
+        }
+    }
+    p->OptionView()->setUseOldOptionView(false);
+    AppProfile().UseOldOptionView = false;
+    p->SetToolMode(tdPencil5);
+
+    // The in-place editor over each label of the panes, started as a click starts it.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            auto* l = dynamic_cast<TNumLabelEdit*>(w);
+            auto* pop = dynamic_cast<TNumLabelEditPopup*>(w);
+            if (!(l && l->Associate() && l->isVisible()) && !(pop && pop->Associate() && pop->isVisible())) continue;
+            if (!ActivateWindowOf(w)) continue;
+            Click(w, pop ? pop->LabelRect().center() : QPoint(-1, -1));
+            TCaptureNumEdit& ed = CaptureNumEdit();
+            if (!ed.isVisible()) continue;
+            const TNumMngr& m = *ed.Associate();
+            const QString widest = WidestNumberText(ed.fontMetrics(), ed.FormatString(), m.ValueMin(), m.ValueMax());
+            if (ed.fontMetrics().horizontalAdvance(widest) > LineEditTextRoom(ed, ed.width(), ed.hasFrame()))
+                cut.push_back("editor over " + w->toolTip().section(u'|', 0, 0).toStdString() + " \"" +
+                              widest.toStdString() + "\"");
+            Key(Qt::Key_Escape);
+        }
+    }
+
+    p->PresetWindows();
+    CutNumbersOfModal(cut, "brush editor", [] { EditPenMethodItem(); });
+    CutNumbersOfModal(cut, "nib editor", [] { EditPenNibItem(); });
+    CutNumbersOfModal(cut, "tone editor", [] { EditToneItem(); });
+    CutNumbersOfModal(cut, "gradient editor", [] { EditGradientItem(); });
+    TNewDocumentValue doc;
+    CutNumbersOfModal(cut, "new document", [&] { ShowNewDocumentDialog(doc, nullptr, nullptr); });
+    TImageSizeValue size{640, 480, ispCenterMiddle};
+    CutNumbersOfModal(cut, "image size", [&] { ShowImageSizeDialog(size, 72, nullptr); });
+    TResolutionValue reso{1000, 500, 72};
+    CutNumbersOfModal(cut, "resolution", [&] { ShowResolutionDialog(reso, kResolutionMode, nullptr); });
+    TNewLayerValue layer;
+    CutNumbersOfModal(cut, "new layer", [&] { ShowNewLayerDialog(layer, nullptr); });
+    CutNumbersOfModal(cut, "preferences", [] { ShowPreferenceDialog(nullptr); });
+    TJpegSaveOption jpeg;
+    CutNumbersOfModal(cut, "JPEG options", [&] { ShowJpegOptionDialog(jpeg, nullptr); });
+    float degree = 0;
+    CutNumbersOfModal(cut, "rotation", [&] { ShowRotationDialog(degree, nullptr); });
+    int32_t amount = 1;
+    CutNumbersOfModal(cut, "expand", [&] { ShowSelectExpandDialog(amount, nullptr); });
+    CutNumbersOfModal(cut, "log count", [&] { ShowLogCountDialog(amount, nullptr); });
+    sSize navigator{100, 100};
+    CutNumbersOfModal(cut, "navigator size", [&] { ShowMaxSizeDialog(navigator, nullptr); });
+    TPrintValue print;
+    print.Auto = false;
+    CutNumbersOfModal(cut, "print preview", [&] {
+        ShowPrintPreviewDialog(print, {640, 480}, 72, [](TMTC& img, const sRect&, sSize, int32_t) { img.fillAll(0); },
+                               nullptr);
+    });
+    // The filter menu's entries with a dialog of values (160 repeats the last filter).
+    for (int id = 161; id <= 201; ++id) {
+        if (!s.form->action(id) || !s.form->action(id)->isEnabled()) continue;
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m) return;
+            asked = true;
+            add(CutNumbers(m, "filter " + std::to_string(id)));
+            if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+        });
+        s.form->execute(id);
+        if (!asked) QApplication::processEvents();
+    }
+    for (const std::string& c : cut) ADD_FAILURE() << "cut short: " << c;
 }
 
 }  // namespace

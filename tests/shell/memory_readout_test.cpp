@@ -17,6 +17,7 @@ TEST(MemoryReadout, EachAmountInTheLargestUnitItExceeds)
         {1024, "使用メモリ : 1024 Bytes"},
         {1025, "使用メモリ : 1.00 KB"},
         {1536, "使用メモリ : 1.50 KB"},
+        {1152, "使用メモリ : 1.13 KB"},  // halfway: rounded away from zero, as every number shown is
         {uint64_t(1) << 20, "使用メモリ : 1024.00 KB"},
         {(uint64_t(1) << 20) + 1, "使用メモリ : 1.00 MB"},
         {uint64_t(1) << 30, "使用メモリ : 1024.00 MB"},
