@@ -77,6 +77,9 @@ TEST(FilterDialogKeys, KeysTypedIntoTheDialogLeaveTheStrokeBeneathIt)
         int32_t steps;    // undo steps the filter left
     };
     const SCase cases[] = {
+        {"Ctrl+Return on OK", eFocus::ok, false, true, 0},
+        {"Ctrl+Return on Cancel", eFocus::cancel, false, true, 0},
+        {"Ctrl+Return in a number", eFocus::edit, false, true, 0},
         {"Esc, then Ctrl+Return", eFocus::edit, true, false, 0},
         {"Return on OK, then Ctrl+Return", eFocus::ok, true, false, 1},
     };
@@ -125,6 +128,52 @@ TEST(FilterDialogKeys, KeysTypedIntoTheDialogLeaveTheStrokeBeneathIt)
         EXPECT_EQ(UndoSteps(w), steps + c.steps);
         EXPECT_TRUE(ReplaysAsLive(t.s, w, "typed_" + std::to_string(&c - cases)));
     }
+    ClearLastFilter();
+}
+
+// The steps of a run that stopped: Ctrl+Return typed into the open colour balance dialog, a mouse
+// stroke on the blocked canvas and Ctrl+Shift+N. No other dialog opens while the filter's command
+// runs (the new layer dialog opened inside the filter dialog's loop, which nothing then closed), no
+// layer is made, and the dialog is there to be cancelled.
+TEST(FilterDialogKeys, NoSecondDialogOpensInsideAFilterDialog)
+{
+    ClearLastFilter();
+    ResetFilterDialogMemory();
+    SToolSession t(200, 150);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TSystemMouse mouse;
+    t.p->SetToolMode(tdPencil5);
+    std::vector<std::string> others;
+    bool openAtTheEnd = false;
+    WhenModalShows([&](QWidget* m) {
+        ASSERT_NE(dynamic_cast<TFormFilter*>(m), nullptr);
+        QTest::qWait(20);
+        dynamic_cast<TFormFilter*>(m)->ButtonOK()->setFocus();
+        // Any other modal window is noted and closed from a timer of its own.
+        QTimer other;
+        other.setInterval(10);
+        QObject::connect(&other, &QTimer::timeout, [&] {
+            QWidget* o = QApplication::activeModalWidget();
+            if (!o || o == m) return;
+            others.push_back(o->windowTitle().toStdString());
+            if (auto* d = qobject_cast<QDialog*>(o)) d->reject();
+            else o->close();
+        });
+        other.start();
+        Chord(Keyboard(t.s), Qt::Key_Return, 36, 0xff0d, "\r");
+        mouse.drag(w, V(w, 40, 40), V(w, 160, 100));
+        Chord(Keyboard(t.s), Qt::Key_N, 57, 'n', "\x0e", true);
+        QTest::qWait(50);
+        other.stop();
+        openAtTheEnd = m->isVisible();
+        if (auto* d = qobject_cast<QDialog*>(m); d && d->isVisible()) d->reject();
+    });
+    Chord(t.s.form->windowHandle(), Qt::Key_B, 56, 'b', "\x02");
+    EXPECT_TRUE(others.empty()) << others.front();
+    EXPECT_TRUE(openAtTheEnd);
+    EXPECT_EQ(w->document()->getLayerCount(), 1);
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "second_dialog"));
     ClearLastFilter();
 }
 
