@@ -288,8 +288,7 @@ bool TFormColorMask::eventFilter(QObject* watched, QEvent* e)
             FModel.SetKeys(m & Qt::ShiftModifier, m & Qt::ControlModifier);
         }
     }
-    (void)watched;
-    return false;
+    return TDialogBaseForm::eventFilter(watched, e);
 }
 
 void TFormColorMask::done(int r)

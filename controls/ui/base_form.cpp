@@ -1,5 +1,6 @@
 #include "controls/ui/base_form.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include <algorithm>
@@ -48,6 +49,28 @@ void TDialogBaseForm::setDialogMode(TDialogMode m)
 void TDialogBaseForm::reject()
 {
     done(FDialogMode == TDialogMode::dmOK ? kModalOk : kModalCancel);
+}
+
+void TDialogBaseForm::showEvent(QShowEvent* e)
+{
+    TBaseForm::showEvent(e);
+    // Every button of the dialog, its own and those its content made.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->installEventFilter(this);
+}
+
+bool TDialogBaseForm::eventFilter(QObject* watched, QEvent* e)
+{
+    // Return presses the focused button, or else the default one, only alone (the keypad's Enter
+    // comes with the keypad's mark): with Ctrl, Shift or Alt held it presses no button, as the
+    // default button already takes none. A focused button of the toolkit takes it whatever is held,
+    // and Ctrl+Return in a filter dialog applied the filter.
+    if (e->type() == QEvent::KeyPress && qobject_cast<QPushButton*>(watched) &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (k->modifiers() & ~Qt::KeypadModifier))
+            return true;
+    }
+    return TBaseForm::eventFilter(watched, e);
 }
 
 void TDialogBaseForm::placeBody(QWidget* body)

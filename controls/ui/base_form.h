@@ -32,6 +32,10 @@ public:
     // Esc: an OK-only dialog closes as OK.
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     QPushButton* FButtonOK;
     QPushButton* FButtonCancel;

@@ -436,3 +436,54 @@ TEST(PenInput, TheSampleStrokeDrawnMidStrokeLeavesItAlone)
 }
 
 }  // namespace
+
+namespace {
+
+// A tool the pen's other end takes while a free transform runs is still that tool once the
+// transform ends, by Esc or by Return: the end gives the palette back the transform's sub-kind only
+// while the palette still holds it, and the eraser end's stroke erases, the tip's eyedropper picks.
+TEST(PenInput, TheOtherEndsToolOutlivesATransformsEnd)
+{
+    struct SCase {
+        const char* name;
+        int key;
+        uint32_t code, sym;
+        const char* text;
+    };
+    for (const SCase& c : {SCase{"Esc", Qt::Key_Escape, 9, 0xff1b, "\x1b"}, SCase{"Return", Qt::Key_Return, 36, 0xff0d, "\r"}}) {
+        SCOPED_TRACE(c.name);
+        SToolSession t(200, 150);
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        QWindow* top = t.s.form->windowHandle();
+        TPen pen;
+        TSystemMouse mouse;
+        t.p->SetToolMode(tdFillRectangle);
+        mouse.drag(w, V(w, 40, 40), V(w, 160, 110));
+        ASSERT_TRUE(GuiSession::settle(w));
+        ASSERT_EQ(PixelAt(w, 100, 75), 0x000000u);
+        t.p->SetToolMode(tdSpuit);
+        CtrlKeyClick(top, Qt::Key_T, 28, 't', "\x14");
+        ASSERT_TRUE(w->isFreeTransform());
+        // The eraser end comes down beside the paper: the palette takes the end's own tool.
+        pen.eraser = true;
+        pen.tap(w, V(w, -12, 75));
+        ASSERT_EQ(t.p->StylusSwitch(), ssTail);
+        ASSERT_TRUE(w->isFreeTransform());
+        KeyClick(top, c.key, c.code, c.sym, c.text);
+        ASSERT_FALSE(w->isFreeTransform());
+        EXPECT_EQ(t.p->ToolSubMode(), ToolDetailToSubKind(t.p->ToolMode()));
+        pen.drag(w, V(w, 100, 60), V(w, 100, 90), 1.0);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(PixelAt(w, 100, 75), 0xFFFFFFu);
+        // Back at the tip, the eyedropper picks the box's colour.
+        t.p->setForegroundColor(0x3060C0u);
+        pen.eraser = false;
+        pen.tap(w, V(w, 60, 50));
+        EXPECT_EQ(t.p->ToolMode(), tdSpuit);
+        EXPECT_EQ(t.p->ForegroundColor(), 0x000000u);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, std::string("other_end_") + c.name));
+    }
+}
+
+}  // namespace

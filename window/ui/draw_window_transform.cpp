@@ -232,8 +232,9 @@ bool TDrawWindow::transformEnd(bool apply)
     FMergeThread->setUpdateMode(umOutOfView);
     StartMergeThread(update, true);
     // A transform that waited while another document was worked on gave the palette's tool back
-    // then.
-    if (m_transformTools) m_shell.tool().FToolSubMode = FLastToolSubKind;
+    // then. A tool the palette took meanwhile (the pen turned to its other end) stays with its own
+    // sub-kind: the one from before the transform would have it act as that tool.
+    if (m_transformTools && IsTransformSubKind(toolSubMode())) m_shell.tool().FToolSubMode = FLastToolSubKind;
     m_transformTools = false;
     m_dispatch.updateEventProcs(true);
     m_shell.layersChanged();
