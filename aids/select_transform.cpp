@@ -191,6 +191,7 @@ void TSelectTransform::invalidateCaches()
     FQuadCache.reset();
     // What the integration made was made for the frame before.
     for (auto& c : FCaptures) c->made.clear();
+    FMadePixels = 0;
 }
 
 // ---------------------------------------------------------------- setup

@@ -390,4 +390,6 @@ private:
     // Pixels captured from the sources, per source and level.
     std::vector<std::unique_ptr<SCapture>> FCaptures;
     std::atomic<int64_t> FIntegrated{0};
+    // Pixels of the squares made and kept, all captures together.
+    int64_t FMadePixels = 0;
 };

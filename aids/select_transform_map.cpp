@@ -532,6 +532,10 @@ constexpr int32_t kMadeSquare = 128;
 constexpr int32_t kIntegrateRows = 8;
 // What a pixel of the frame that takes nothing from the source holds, and a square before it is made.
 constexpr uint32_t kNothing = 0x00FFFFFFu;
+// The most pixels of made squares a transform keeps, all its layers together: those of a layer of
+// 8000 x 8000. Beyond them (several large layers moving together) a square is made for its drawing
+// alone and the apply works it out again.
+constexpr int64_t kMadeBudget = int64_t(8000) * 8000;
 
 int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -630,7 +634,11 @@ TSelectTransform::SPosCache& TSelectTransform::ensureCache(bool grid, int32_t k,
     return c;
 }
 
-void TSelectTransform::releaseCaptures() { FCaptures.clear(); }
+void TSelectTransform::releaseCaptures()
+{
+    FCaptures.clear();
+    FMadePixels = 0;
+}
 
 // ---------------------------------------------------------------- captured sources
 
@@ -707,6 +715,9 @@ void TSelectTransform::makeSquares(SCapture& cap, const sRect& want)
         }
     }
     if (jobs.empty()) return;
+    int64_t squares = 0;
+    for (const SRun& run : runs) squares += int64_t(run.squares.size());
+    if (FMadePixels + squares * S * S > kMadeBudget) return;
     // Every pixel of the frame is written below; a square reaching past the frame is cleared first.
     worker_pool::ParallelFor(int32_t(runs.size()), [&](int32_t i) {
         const SRun& run = runs[size_t(i)];
@@ -739,6 +750,7 @@ void TSelectTransform::makeSquares(SCapture& cap, const sRect& want)
     for (SRun& run : runs)
         for (size_t i = 0; i < run.squares.size(); ++i)
             cap.made.emplace(SquareKey(run.sx0 + int32_t(i), run.sy), std::move(run.squares[i]));
+    FMadePixels += squares * S * S;
 }
 
 int64_t TSelectTransform::integratedPixels() const { return FIntegrated.load(std::memory_order_relaxed); }
