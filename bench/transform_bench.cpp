@@ -243,10 +243,13 @@ bool PlaceFrame(SDoc& d, int32_t frame)
 // Return on a layer of 8000 x 6000: the transform applied (the layer rebuilt from the frame, the
 // event and the undo step) and what a 1400 x 990 view at 100 % shows of it composed, beside
 // composing the same layer once, the whole of level 0 of a document that holds it without a
-// transform. Args: the frame (ePlacedFrame), the layer's width (its height three quarters of it).
+// transform. Args: the frame (ePlacedFrame), the layer's width (its height three quarters of it),
+// and whether the finer picture of the whole frame was made before the key (made 1: Return once the
+// window is idle) or not (made 0: Return while the finer picture is still to come).
 void BM_ReturnToApplied(benchmark::State& state)
 {
     const int32_t frame = int32_t(state.range(0)), w = int32_t(state.range(1)), h = w * 3 / 4;
+    const bool madeFirst = state.range(2) != 0;
     SDoc& d = Doc(w, h);
     SDoc& plain = Doc(w + 1, h);
     const sBox view = d.viewBox(0);
@@ -259,6 +262,7 @@ void BM_ReturnToApplied(benchmark::State& state)
             d.paper->makeMergedImage();
             plain.paper->makeMergedImage();
             if (!d.paper->getSelectTransform() && !PlaceFrame(d, frame)) state.SkipWithError("no transform");
+            if (madeFirst) d.paper->getMergedImage(0);
         },
         [&] {
             applied = d.paper->doTransformEnd(true);
@@ -270,10 +274,11 @@ void BM_ReturnToApplied(benchmark::State& state)
     state.counters["layer_pixels"] = double(w) * double(h);
 }
 BENCHMARK_QUIET_AND_BUSY(BM_ReturnToApplied)
-    ->ArgNames(std::vector<std::string>{"frame", "width"})
-    ->Args(std::vector<int64_t>{kFrameScaled, 8000})
-    ->Args(std::vector<int64_t>{kFrameTurned, 8000})
-    ->Args(std::vector<int64_t>{kFramePerspective, 8000})
+    ->ArgNames(std::vector<std::string>{"frame", "width", "made"})
+    ->Args(std::vector<int64_t>{kFrameScaled, 8000, 0})
+    ->Args(std::vector<int64_t>{kFrameTurned, 8000, 0})
+    ->Args(std::vector<int64_t>{kFramePerspective, 8000, 0})
+    ->Args(std::vector<int64_t>{kFramePerspective, 8000, 1})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
