@@ -189,6 +189,9 @@ void TSelectTransform::invalidateCaches()
     for (auto& c : FGridCache)
         if (c) c->k = -1;
     FQuadCache.reset();
+    // What the integration made was made for the frame before.
+    for (auto& c : FCaptures) c->made.clear();
+    FMadePixels = 0;
 }
 
 // ---------------------------------------------------------------- setup

@@ -16,8 +16,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "image/channel.h"
@@ -223,13 +225,28 @@ public:
     // sample: the marching ants.
     void CopyTransformMask(TChannel& dst, const sBox* box, int32_t k, const STransformMaskSrc& mask);
     // The apply step, level 0: destination pixel (i, j) stands for paper position (i + shiftX,
-    // j + shiftY). Each false when memory ran short (dst is then incomplete).
+    // j + shiftY). Each false when memory ran short (dst is then incomplete). Row bands are made on
+    // several threads, each with the source positions of its own rows: a picture comes out the same
+    // whatever the thread count. CopyTransformImage takes the pixels the finer picture already made
+    // at level 0; a pixel of the frame that takes nothing from the source is transparent white there
+    // (the colour the document clears dst with).
     bool CopyTransformMask(TChannel& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
                            const STransformMaskSrc& mask);
     bool CopyTransformImage(TMTC& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
                             const STransformLayerSrc& src);
     bool CopyTransformImageWithMask(TMTC& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
                                     const STransformLayerSrc& src, const STransformMaskSrc& mask);
+    // The same three in one pass on one thread, over the source positions of the whole frame: the
+    // form the banded ones are held to.
+    bool CopyTransformMaskReference(TChannel& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
+                                    const STransformMaskSrc& mask);
+    bool CopyTransformImageReference(TMTC& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
+                                     const STransformLayerSrc& src);
+    bool CopyTransformImageWithMaskReference(TMTC& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
+                                             const STransformLayerSrc& src, const STransformMaskSrc& mask);
+    // How many level-0 pixels the area integration has worked out for this transform, for the
+    // finer picture and the apply together: what one made the other takes.
+    int64_t integratedPixels() const;
     // Forgets the pixels captured from the sources (the layers changed under the transform).
     void releaseCaptures();
 
@@ -299,7 +316,9 @@ private:
         bool holds(int32_t x, int32_t y) const { return x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1; }
     };
     // The pixels of one source at one level: base holds its bounds R (level positions; empty
-    // when nothing has alpha), split the selection over them.
+    // when nothing has alpha), split the selection over them. At level 0 without the selection,
+    // made holds the squares of the transformed source the area integration has made for the
+    // frame as it is (key: SquareKey), each kMadeSquare pixels a side, as the apply writes them.
     struct SCapture {
         int32_t key = -1, k = -1;
         const CBlockVMTC* image = nullptr;
@@ -309,6 +328,7 @@ private:
         sRect R{0, 0, 0, 0};
         TMTC base;
         TChannel split;
+        std::unordered_map<int64_t, std::unique_ptr<sBGRA[]>> made;
     };
     // The positions of level k for the pixels given (nullptr: the whole frame), filled anew only
     // where the cache does not hold them; exact ones for the integration.
@@ -320,7 +340,14 @@ private:
     // The nearest sample of every pixel of b (within the frame's bounds) through put.
     static void drawNearest(CDibCore& dst, sPos dstOrg, const SCapture& cap, const SPosCache& cache, const sRect& b,
                             uint32_t opacity, fptrPixelPut4core put);
-    const SCapture* captureLayer(const STransformLayerSrc& src, int32_t k, bool withMask, const STransformMaskSrc* mask);
+    // The integrated pixels of b at level 0 (within the frame's bounds) through put: the squares
+    // kept, or made here for this drawing alone where none is kept.
+    void drawMade(CDibCore& dst, sPos dstOrg, const SCapture& cap, const sRect& b, uint32_t opacity,
+                  fptrPixelPut4core put) const;
+    SCapture* captureLayer(const STransformLayerSrc& src, int32_t k, bool withMask, const STransformMaskSrc* mask);
+    // Makes and keeps the squares of cap (level 0, no selection) that hold pixels of r (level-0
+    // pixels) and are not made yet, on several threads.
+    void makeSquares(SCapture& cap, const sRect& r);
     const TChannel* captureMask(const STransformMaskSrc& mask, int32_t k, sRect& area);
 
     bool FIsTransformSelect = false;
@@ -362,4 +389,7 @@ private:
     std::unique_ptr<SPosCache> FQuadCache;
     // Pixels captured from the sources, per source and level.
     std::vector<std::unique_ptr<SCapture>> FCaptures;
+    std::atomic<int64_t> FIntegrated{0};
+    // Pixels of the squares made and kept, all captures together.
+    int64_t FMadePixels = 0;
 };

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "aids/select_transform.h"
 #include "base/worker_pool.h"
@@ -233,6 +234,26 @@ uint8_t Fade(uint8_t a, const SIntegration& in)
 }
 
 sBGRA* PixelOf(CDibCore& dst, int32_t x, int32_t y) { return reinterpret_cast<sBGRA*>(dst.seek(x, y)); }
+
+// A source pixel laid onto the destination through the layer's put at the layer's opacity. The
+// usual layer's put is inline: a call for every pixel was a sixth of a first look's time.
+struct SPutRow {
+    fptrPixelPut4core put;
+    bool normal;
+    explicit SPutRow(fptrPixelPut4core p) : put(p), normal(p == BltPixelStd || p == PutNormal || p == PutNormalSSE2) {}
+    void pixel(sBGRA* d, sBGRA c, uint32_t opacity) const
+    {
+        const uint32_t cover = uint32_t(c.A) * opacity / 255;
+        if (normal) d->all = blend::LerpKeepAlpha(d->all, c.all, cover);
+        else put(d, c.all, cover);
+    }
+    // n pixels of src onto dst, those that have alpha.
+    void operator()(sBGRA* dst, const sBGRA* src, int32_t n, uint32_t opacity) const
+    {
+        for (int32_t i = 0; i < n; ++i)
+            if (src[i].A != 0) pixel(dst + i, src[i], opacity);
+    }
+};
 
 // fn(x0, y, x1) for the rows of b square by square: a turned frame reads its source along slanted
 // lines, which a whole row of the box spreads over as many lines of memory as it has pixels. Each
@@ -503,6 +524,55 @@ void FillRow(const SMapper& m, int32_t y, const sRect& box, int32_t rowStart, bo
 
 }  // namespace
 
+namespace {
+
+// Side of a square of level-0 pixels that the integration makes and keeps for the apply.
+constexpr int32_t kMadeSquare = 128;
+// Rows one task of the integration or of the apply makes.
+constexpr int32_t kIntegrateRows = 8;
+// What a pixel of the frame that takes nothing from the source holds, and a square before it is made.
+constexpr uint32_t kNothing = 0x00FFFFFFu;
+// The most pixels of made squares a transform keeps, all its layers together: those of a layer of
+// 8000 x 8000. Beyond them (several large layers moving together) a square is made for its drawing
+// alone and the apply works it out again.
+constexpr int64_t kMadeBudget = int64_t(8000) * 8000;
+
+int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+int64_t SquareKey(int32_t sx, int32_t sy) { return int64_t(uint64_t(uint32_t(sy)) << 32 | uint32_t(sx)); }
+
+// The source positions of the corners of the level-0 pixels r, the integration's rows grown from
+// rowStart; corner (x, y) at [(y - r.y0) * cols + x - r.x0]. The memory is the calling thread's
+// and stays for its next rectangle.
+const sFPos* CornerPositions(const SMapper& m, int32_t rowStart, const sRect& r, size_t& cols)
+{
+    thread_local std::vector<sFPos> pos;
+    cols = size_t(r.x1 - r.x0) + 1;
+    pos.resize(cols * (size_t(r.y1 - r.y0) + 1));
+    for (int32_t y = r.y0; y <= r.y1; ++y)
+        FillRow(m, y, {r.x0, y, r.x1, y}, rowStart, true, false, pos.data() + size_t(y - r.y0) * cols);
+    return pos.data();
+}
+
+// n pixels of a row whose corners are top[0..n] and bottom[0..n]: each the area of the source
+// (base over its bounds R) its corners span, or kNothing where it takes nothing.
+void IntegrateSpan(const sFPos* top, const sFPos* bottom, int32_t n, const TMTC& base, const sFRect& R, sBGRA* out)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        const sFPos q[4] = {top[i], top[i + 1], bottom[i], bottom[i + 1]};
+        SIntegration in;
+        sBGRA c;
+        c.all = kNothing;
+        if (Integrate(q, R, in)) {
+            AreaAverageTC64(&c, base, in.box64);
+            c.A = Fade(c.A, in);
+        }
+        out[i] = c;
+    }
+}
+
+}  // namespace
+
 void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box, int32_t rowStart, bool exact)
 {
     c.k = k;
@@ -551,7 +621,9 @@ TSelectTransform::SPosCache& TSelectTransform::ensureCache(bool grid, int32_t k,
     if (need.x1 >= need.x0 && need.y1 >= need.y0) {
         const int64_t n = (int64_t(need.x1) - need.x0 + 1) * (int64_t(need.y1) - need.y0 + 1);
         if (n > kMaxCacheEntries) throw std::bad_alloc();
-        fillCache(c, k, need, q.x0, exact);
+        // The integration's rows grow from the frame's own left edge also where the paper cuts
+        // the frame, as the apply's do: the finer picture is the applied one.
+        fillCache(c, k, need, exact ? QuadBounds(FViewPoints, k, nullptr).x0 : q.x0, exact);
     } else {
         c.box = {0, 0, -1, -1};
         c.stride = 0;
@@ -562,12 +634,16 @@ TSelectTransform::SPosCache& TSelectTransform::ensureCache(bool grid, int32_t k,
     return c;
 }
 
-void TSelectTransform::releaseCaptures() { FCaptures.clear(); }
+void TSelectTransform::releaseCaptures()
+{
+    FCaptures.clear();
+    FMadePixels = 0;
+}
 
 // ---------------------------------------------------------------- captured sources
 
-const TSelectTransform::SCapture* TSelectTransform::captureLayer(const STransformLayerSrc& src, int32_t k,
-                                                                 bool withMask, const STransformMaskSrc* mask)
+TSelectTransform::SCapture* TSelectTransform::captureLayer(const STransformLayerSrc& src, int32_t k, bool withMask,
+                                                           const STransformMaskSrc* mask)
 {
     if (!src.image) return nullptr;
     for (const auto& c : FCaptures) {
@@ -602,6 +678,83 @@ const TSelectTransform::SCapture* TSelectTransform::captureLayer(const STransfor
     return FCaptures.back().get();
 }
 
+void TSelectTransform::makeSquares(SCapture& cap, const sRect& want)
+{
+    sRect r = want;
+    const sRect q = QuadBounds(FViewPoints, 0, nullptr);
+    if (cap.k != 0 || cap.withMask || cap.R.x1 <= cap.R.x0 || !RectIntersect(r, q)) return;
+    // A run of squares not made yet along a row of squares, made together in bands of rows, each
+    // band with the positions of its own rows: the rows grow from the frame's left edge, which
+    // a run pays once a row where a square alone would pay it again.
+    struct SRun {
+        int32_t sx0 = 0, sy = 0;
+        std::vector<std::unique_ptr<sBGRA[]>> squares;
+    };
+    struct SJob {
+        size_t run;
+        sRect px;  // level-0 pixels of the run within the frame, kIntegrateRows rows at most
+    };
+    std::vector<SRun> runs;
+    std::vector<SJob> jobs;
+    const int32_t S = kMadeSquare;
+    for (int32_t sy = FloorDiv(r.y0, S); sy <= FloorDiv(r.y1 - 1, S); ++sy) {
+        for (int32_t sx = FloorDiv(r.x0, S), last = FloorDiv(r.x1 - 1, S); sx <= last;) {
+            if (cap.made.count(SquareKey(sx, sy))) {
+                ++sx;
+                continue;
+            }
+            SRun run;
+            run.sx0 = sx;
+            run.sy = sy;
+            for (; sx <= last && !cap.made.count(SquareKey(sx, sy)); ++sx) run.squares.emplace_back(new sBGRA[size_t(S) * S]);
+            const sRect px{std::max(run.sx0 * S, q.x0), std::max(sy * S, q.y0), std::min(sx * S, q.x1),
+                           std::min((sy + 1) * S, q.y1)};
+            runs.push_back(std::move(run));
+            for (int32_t y = px.y0; y < px.y1; y += kIntegrateRows)
+                jobs.push_back({runs.size() - 1, {px.x0, y, px.x1, std::min(y + kIntegrateRows, px.y1)}});
+        }
+    }
+    if (jobs.empty()) return;
+    int64_t squares = 0;
+    for (const SRun& run : runs) squares += int64_t(run.squares.size());
+    if (FMadePixels + squares * S * S > kMadeBudget) return;
+    // Every pixel of the frame is written below; a square reaching past the frame is cleared first.
+    worker_pool::ParallelFor(int32_t(runs.size()), [&](int32_t i) {
+        const SRun& run = runs[size_t(i)];
+        for (size_t n = 0; n < run.squares.size(); ++n) {
+            const int32_t sx = run.sx0 + int32_t(n);
+            if (sx * S < q.x0 || (sx + 1) * S > q.x1 || run.sy * S < q.y0 || (run.sy + 1) * S > q.y1)
+                std::fill_n(reinterpret_cast<uint32_t*>(run.squares[n].get()), size_t(S) * S, kNothing);
+        }
+    });
+    const SMapper m = MakeMapper(*this, FViewPoints, FFirstPoints, 0, FFirstWidth, FFirstHeight, FPerspectiveRatio);
+    const sFRect RF{float(cap.R.x0), float(cap.R.y0), float(cap.R.x1), float(cap.R.y1)};
+    worker_pool::ParallelFor(int32_t(jobs.size()), [&](int32_t i) {
+        const SJob& job = jobs[size_t(i)];
+        const SRun& run = runs[job.run];
+        size_t cols = 0;
+        const sFPos* pos = CornerPositions(m, q.x0, job.px, cols);
+        for (int32_t y = job.px.y0; y < job.px.y1; ++y) {
+            const sFPos* top = pos + size_t(y - job.px.y0) * cols;
+            for (int32_t x = job.px.x0; x < job.px.x1;) {
+                const int32_t n = std::min(job.px.x1, (FloorDiv(x, S) + 1) * S) - x;
+                sBGRA* sq = run.squares[size_t(FloorDiv(x, S) - run.sx0)].get();
+                const size_t at = size_t(y - run.sy * S) * S + size_t(x - FloorDiv(x, S) * S);
+                IntegrateSpan(top + (x - job.px.x0), top + cols + (x - job.px.x0), n, cap.base, RF, sq + at);
+                x += n;
+            }
+        }
+        FIntegrated.fetch_add(int64_t(job.px.x1 - job.px.x0) * (job.px.y1 - job.px.y0), std::memory_order_relaxed);
+    });
+    // Kept only once made: a square given up half way is made again by its next reader.
+    for (SRun& run : runs)
+        for (size_t i = 0; i < run.squares.size(); ++i)
+            cap.made.emplace(SquareKey(run.sx0 + int32_t(i), run.sy), std::move(run.squares[i]));
+    FMadePixels += squares * S * S;
+}
+
+int64_t TSelectTransform::integratedPixels() const { return FIntegrated.load(std::memory_order_relaxed); }
+
 // ---------------------------------------------------------------- preview resamplers
 
 void TSelectTransform::drawNearest(CDibCore& dst, sPos dstOrg, const SCapture& cap, const SPosCache& cache,
@@ -609,8 +762,7 @@ void TSelectTransform::drawNearest(CDibCore& dst, sPos dstOrg, const SCapture& c
 {
     const sRect& R = cap.R;
     const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
-    // The usual layer's put, inline: a call for every pixel was a sixth of a first look's time.
-    const bool normalPut = put == BltPixelStd || put == PutNormal || put == PutNormalSSE2;
+    const SPutRow putRow(put);
     // Tile by tile, as the integration goes.
     ForEachResampleTile(b, [&](int32_t tx, int32_t y, int32_t ex) {
         if (!cache.holds(tx, y) || !cache.holds(tx, y + 1)) return;
@@ -639,14 +791,52 @@ void TSelectTransform::drawNearest(CDibCore& dst, sPos dstOrg, const SCapture& c
             sample[i] = cap.base.pixelAt(sx - R.x0, sy - R.y0);
             __builtin_prefetch(sample[i]);
         }
-        for (int32_t i = 0; i < n; ++i) {
-            if (!sample[i]) continue;
-            const sBGRA c = *sample[i];
-            const uint32_t cover = uint32_t(c.A) * opacity / 255;
-            if (normalPut) row[i].all = blend::LerpKeepAlpha(row[i].all, c.all, cover);
-            else put(row + i, c.all, cover);
-        }
+        for (int32_t i = 0; i < n; ++i)
+            if (sample[i]) putRow.pixel(row + i, *sample[i], opacity);
     });
+}
+
+void TSelectTransform::drawMade(CDibCore& dst, sPos dstOrg, const SCapture& cap, const sRect& b, uint32_t opacity,
+                                fptrPixelPut4core put) const
+{
+    const SPutRow putRow(put);
+    const int32_t S = kMadeSquare;
+    // Squares the finer picture has not kept yet (prepare makes them before bands draw) are made
+    // here for this drawing alone: bands drawn at the same time only read what is kept.
+    std::unique_ptr<sBGRA[]> own;
+    std::optional<SMapper> m;
+    const sRect q = QuadBounds(FViewPoints, 0, nullptr);
+    const sFRect RF{float(cap.R.x0), float(cap.R.y0), float(cap.R.x1), float(cap.R.y1)};
+    for (int32_t sy = FloorDiv(b.y0, S); sy <= FloorDiv(b.y1 - 1, S); ++sy) {
+        for (int32_t sx = FloorDiv(b.x0, S); sx <= FloorDiv(b.x1 - 1, S); ++sx) {
+            const sRect sq{sx * S, sy * S, (sx + 1) * S, (sy + 1) * S};
+            sRect part = sq;
+            if (!RectIntersect(part, b)) continue;
+            const auto kept = cap.made.find(SquareKey(sx, sy));
+            const sBGRA* px = nullptr;
+            if (kept != cap.made.end()) {
+                px = kept->second.get();
+            } else {
+                if (!m) m.emplace(MakeMapper(*this, FViewPoints, FFirstPoints, 0, FFirstWidth, FFirstHeight,
+                                             FPerspectiveRatio));
+                if (!own) own.reset(new sBGRA[size_t(S) * S]);
+                std::fill_n(reinterpret_cast<uint32_t*>(own.get()), size_t(S) * S, kNothing);
+                sRect in = part;
+                if (RectIntersect(in, q)) {
+                    size_t cols = 0;
+                    const sFPos* pos = CornerPositions(*m, q.x0, in, cols);
+                    for (int32_t y = in.y0; y < in.y1; ++y)
+                        IntegrateSpan(pos + size_t(y - in.y0) * cols, pos + size_t(y - in.y0 + 1) * cols,
+                                      in.x1 - in.x0, cap.base, RF,
+                                      own.get() + size_t(y - sq.y0) * S + size_t(in.x0 - sq.x0));
+                }
+                px = own.get();
+            }
+            for (int32_t y = part.y0; y < part.y1; ++y)
+                putRow(PixelOf(dst, part.x0 - dstOrg.x, y - dstOrg.y), px + size_t(y - sq.y0) * S + (part.x0 - sq.x0),
+                       part.x1 - part.x0, opacity);
+        }
+    }
 }
 
 void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src, const sBox& box,
@@ -659,30 +849,14 @@ void TSelectTransform::TransformLayer(CDibCore& dst, sPos dstOrg, const STransfo
         sRect b = BoxToRect(box);
         if (!RectIntersect(b, MakeRect(dstOrg, *dst.PSZ()))) return;
         if (!RectIntersect(b, QuadBounds(FViewPoints, k, &FPaperSize))) return;
-        const SCapture* cap = captureLayer(src, k, false, nullptr);
+        SCapture* cap = captureLayer(src, k, false, nullptr);
         if (!cap || cap->R.x1 <= cap->R.x0) return;
-        const SPosCache& cache = ensureCache(true, k, &b, !nearest);
-        const sRect& R = cap->R;
-        const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
         const uint32_t opacity = std::min<uint32_t>(src.opacity, 255);
         if (nearest) {
-            drawNearest(dst, dstOrg, *cap, cache, b, opacity, put);
+            drawNearest(dst, dstOrg, *cap, ensureCache(true, k, &b, false), b, opacity, put);
             return;
         }
-        ForEachResampleTile(b, [&](int32_t tx, int32_t y, int32_t ex) {
-            sBGRA* row = PixelOf(dst, tx - dstOrg.x, y - dstOrg.y);
-            for (int32_t x = tx; x < ex; ++x, ++row) {
-                if (!cache.holds(x, y) || !cache.holds(x + 1, y + 1)) continue;
-                const sFPos q[4] = {cache.at(x, y), cache.at(x + 1, y), cache.at(x, y + 1), cache.at(x + 1, y + 1)};
-                SIntegration in;
-                if (!Integrate(q, RF, in)) continue;
-                sBGRA c;
-                c.all = 0;
-                AreaAverageTC64(&c, cap->base, in.box64);
-                c.A = Fade(c.A, in);
-                if (c.A != 0) put(row, c.all, opacity * c.A / 255);
-            }
-        });
+        drawMade(dst, dstOrg, *cap, b, opacity, put);
     } catch (const std::bad_alloc&) {
         // The preview of this pass stays incomplete; the apply step reports its own shortage.
     }
@@ -700,8 +874,11 @@ bool TSelectTransform::prepareLayer(const STransformLayerSrc& src, const STransf
         // Without the selection nothing of a box beyond the frame is read; with it the part left
         // in place is.
         if (!inQuad && !mask) return true;
-        const SCapture* cap = captureLayer(src, k, mask != nullptr, mask);
-        if (inQuad && cap && cap->R.x1 > cap->R.x0) ensureCache(true, k, &b, !nearest);
+        SCapture* cap = captureLayer(src, k, mask != nullptr, mask);
+        if (!inQuad || !cap || cap->R.x1 <= cap->R.x0) return true;
+        // Level 0's finer picture without the selection is the apply's own pixels, kept.
+        if (!nearest && !mask) makeSquares(*cap, b);
+        else ensureCache(true, k, &b, !nearest);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -817,8 +994,174 @@ void TSelectTransform::CopyTransformMask(TChannel& dst, const sBox* box, int32_t
 
 // ---------------------------------------------------------------- apply-step resamplers
 
+bool TSelectTransform::CopyTransformImage(TMTC& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
+                                          const STransformLayerSrc& src)
+{
+    if (!dst.isEnable()) return false;
+    if (FAntiAliasType != aatIntegration) return true;
+    try {
+        sRect b = BoxToRect(box);
+        if (!RectClipToSize(b, *dst.PSZ())) return true;
+        const sRect q = QuadBounds(FViewPoints, 0, nullptr);
+        // The level-0 pixels of the frame that the box holds.
+        sRect r = b;
+        RectOffset(r, shiftX, shiftY);
+        if (!RectIntersect(r, q)) return true;
+        SCapture* cap = captureLayer(src, 0, false, nullptr);
+        if (!cap || cap->R.x1 <= cap->R.x0) return true;
+        const sFRect RF{float(cap->R.x0), float(cap->R.y0), float(cap->R.x1), float(cap->R.y1)};
+        auto out = [&](int32_t x, int32_t y) { return dst.pixelAt(x - shiftX, y - shiftY); };
+        // The squares the finer picture made are copied; the pixels between them are made in runs
+        // along each row of squares, a task a few rows of a run, as makeSquares makes them.
+        const int32_t S = kMadeSquare;
+        struct SJob {
+            sRect px;
+            const sBGRA* made;  // the square of px, or nullptr: px is worked out
+        };
+        std::vector<SJob> jobs;
+        for (int32_t sy = FloorDiv(r.y0, S); sy <= FloorDiv(r.y1 - 1, S); ++sy) {
+            const int32_t y0 = std::max(sy * S, r.y0), y1 = std::min((sy + 1) * S, r.y1);
+            for (int32_t sx = FloorDiv(r.x0, S), last = FloorDiv(r.x1 - 1, S); sx <= last;) {
+                const auto kept = cap->made.find(SquareKey(sx, sy));
+                if (kept != cap->made.end()) {
+                    jobs.push_back({{std::max(sx * S, r.x0), y0, std::min((sx + 1) * S, r.x1), y1}, kept->second.get()});
+                    ++sx;
+                    continue;
+                }
+                const int32_t x0 = std::max(sx * S, r.x0);
+                while (sx <= last && !cap->made.count(SquareKey(sx, sy))) ++sx;
+                const int32_t x1 = std::min(sx * S, r.x1);
+                for (int32_t y = y0; y < y1; y += kIntegrateRows)
+                    jobs.push_back({{x0, y, x1, std::min(y + kIntegrateRows, y1)}, nullptr});
+            }
+        }
+        const SMapper m = MakeMapper(*this, FViewPoints, FFirstPoints, 0, FFirstWidth, FFirstHeight, FPerspectiveRatio);
+        worker_pool::ParallelFor(int32_t(jobs.size()), [&](int32_t i) {
+            const SJob& job = jobs[size_t(i)];
+            const int32_t n = job.px.x1 - job.px.x0;
+            if (job.made) {
+                const int32_t ox = FloorDiv(job.px.x0, S) * S, oy = FloorDiv(job.px.y0, S) * S;
+                for (int32_t y = job.px.y0; y < job.px.y1; ++y)
+                    std::copy_n(job.made + size_t(y - oy) * S + size_t(job.px.x0 - ox), n, out(job.px.x0, y));
+                return;
+            }
+            size_t cols = 0;
+            const sFPos* pos = CornerPositions(m, q.x0, job.px, cols);
+            for (int32_t y = job.px.y0; y < job.px.y1; ++y) {
+                const sFPos* top = pos + size_t(y - job.px.y0) * cols;
+                IntegrateSpan(top, top + cols, n, cap->base, RF, out(job.px.x0, y));
+            }
+            FIntegrated.fetch_add(int64_t(n) * (job.px.y1 - job.px.y0), std::memory_order_relaxed);
+        });
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool TSelectTransform::CopyTransformImageWithMask(TMTC& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
+                                                  const STransformLayerSrc& src, const STransformMaskSrc& mask)
+{
+    if (!dst.isEnable()) return false;
+    if (FAntiAliasType != aatIntegration) return true;
+    try {
+        sRect b = BoxToRect(box);
+        if (!RectClipToSize(b, *dst.PSZ())) return true;
+        const SCapture* cap = captureLayer(src, 0, true, &mask);
+        if (!cap) return true;
+        const sRect q0 = QuadBounds(FViewPoints, 0, nullptr);
+        sRect quad = q0;
+        RectOffset(quad, -shiftX, -shiftY);
+        const bool anyQuad = RectIntersect(quad, b) && cap->R.x1 > cap->R.x0;
+        const sRect& R = cap->R;
+        const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
+        const SMapper m = MakeMapper(*this, FViewPoints, FFirstPoints, 0, FFirstWidth, FFirstHeight, FPerspectiveRatio);
+        worker_pool::ParallelBands(b.y0, b.y1, kIntegrateRows, [&](int32_t j0, int32_t j1) {
+            // The positions of the quad's rows and columns this band holds.
+            const sFPos* pos = nullptr;
+            size_t cols = 0;
+            sRect pr{quad.x0 + shiftX, std::max(j0, quad.y0) + shiftY, quad.x1 + shiftX, std::min(j1, quad.y1) + shiftY};
+            if (anyQuad && pr.y0 < pr.y1) pos = CornerPositions(m, q0.x0, pr, cols);
+            for (int32_t j = j0; j < j1; ++j) {
+                sBGRA* row = dst.pixelAt(b.x0, j);
+                for (int32_t i = b.x0; i < b.x1; ++i, ++row) {
+                    const int32_t x = i + shiftX, y = j + shiftY;
+                    sBGRA U;
+                    U.all = kNothing;
+                    if (x >= R.x0 && x < R.x1 && y >= R.y0 && y < R.y1) {
+                        U = *cap->base.pixelAt(x - R.x0, y - R.y0);
+                        U.A = uint8_t((255 - uint32_t(*cap->split.seek(x - R.x0, y - R.y0))) * U.A / 255);
+                    }
+                    if (pos && i >= quad.x0 && i < quad.x1 && j >= quad.y0 && j < quad.y1) {
+                        const sFPos* top = pos + size_t(y - pr.y0) * cols + size_t(x - pr.x0);
+                        const sFPos qs[4] = {top[0], top[1], top[cols], top[cols + 1]};
+                        SIntegration in;
+                        if (Integrate(qs, RF, in)) {
+                            sBGRA X;
+                            X.all = 0;
+                            AreaAverageTCMask64(&X, cap->base, cap->split, in.box64);
+                            X.A = Fade(X.A, in);
+                            MixPixelStd(&U, X.all, X.A);
+                        }
+                    }
+                    *row = U;
+                }
+            }
+        });
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 bool TSelectTransform::CopyTransformMask(TChannel& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
                                          const STransformMaskSrc& mask)
+{
+    if (!dst.isEnable()) return false;
+    dst.PixelFill(0);
+    if (FAntiAliasType != aatIntegration || !mask.image) return true;
+    try {
+        sRect b = BoxToRect(box);
+        if (!RectClipToSize(b, *dst.PSZ())) return true;
+        const sRect q0 = QuadBounds(FViewPoints, 0, nullptr);
+        sRect q = q0;
+        RectOffset(q, -shiftX, -shiftY);
+        if (!RectIntersect(b, q)) return true;
+        sRect F;
+        calcFirstRect(F);
+        if (F.x1 <= F.x0 || F.y1 <= F.y0) return true;
+        TChannel base(F.x1 - F.x0, F.y1 - F.y0);
+        if (!base.isEnable()) return false;
+        mask.image->copyTo(base, sPos{0, 0},
+                           sBox{F.x0 + mask.origin.x, F.y0 + mask.origin.y, F.x1 - F.x0, F.y1 - F.y0}, false);
+        const sFRect RF{float(F.x0), float(F.y0), float(F.x1), float(F.y1)};
+        const SMapper m = MakeMapper(*this, FViewPoints, FFirstPoints, 0, FFirstWidth, FFirstHeight, FPerspectiveRatio);
+        worker_pool::ParallelBands(b.y0, b.y1, kIntegrateRows, [&](int32_t j0, int32_t j1) {
+            size_t cols = 0;
+            const sRect pr{b.x0 + shiftX, j0 + shiftY, b.x1 + shiftX, j1 + shiftY};
+            const sFPos* pos = CornerPositions(m, q0.x0, pr, cols);
+            for (int32_t j = j0; j < j1; ++j) {
+                const sFPos* top = pos + size_t(j - j0) * cols;
+                for (int32_t i = b.x0; i < b.x1; ++i, ++top) {
+                    const sFPos qs[4] = {top[0], top[1], top[cols], top[cols + 1]};
+                    SIntegration in;
+                    if (!Integrate(qs, RF, in)) continue;
+                    uint8_t v = 0;
+                    AreaAverageCH64(&v, base, in.box64);
+                    *dst.seek(i, j) = Fade(v, in);
+                }
+            }
+        });
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- the apply in one pass
+
+bool TSelectTransform::CopyTransformMaskReference(TChannel& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
+                                                  const STransformMaskSrc& mask)
 {
     if (!dst.isEnable()) return false;
     dst.PixelFill(0);
@@ -860,8 +1203,8 @@ bool TSelectTransform::CopyTransformMask(TChannel& dst, const sBox& box, int32_t
     }
 }
 
-bool TSelectTransform::CopyTransformImage(TMTC& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
-                                          const STransformLayerSrc& src)
+bool TSelectTransform::CopyTransformImageReference(TMTC& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
+                                                   const STransformLayerSrc& src)
 {
     if (!dst.isEnable()) return false;
     if (FAntiAliasType != aatIntegration) return true;
@@ -896,8 +1239,9 @@ bool TSelectTransform::CopyTransformImage(TMTC& dst, const sBox& box, int32_t sh
     }
 }
 
-bool TSelectTransform::CopyTransformImageWithMask(TMTC& dst, const sBox& box, int32_t shiftX, int32_t shiftY,
-                                                  const STransformLayerSrc& src, const STransformMaskSrc& mask)
+bool TSelectTransform::CopyTransformImageWithMaskReference(TMTC& dst, const sBox& box, int32_t shiftX,
+                                                           int32_t shiftY, const STransformLayerSrc& src,
+                                                           const STransformMaskSrc& mask)
 {
     if (!dst.isEnable()) return false;
     if (FAntiAliasType != aatIntegration) return true;

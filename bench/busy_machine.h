@@ -5,8 +5,9 @@
 //
 // The benchmark process is pinned to one core pair when it starts, so that the two variants see
 // the same cores: the first two of the cores it may run on (`taskset -c 6,7 ...` chooses them;
-// with one core given, the streaming process shares that core). KESTROVA_BENCH_CORES=a,b picks
-// them otherwise.
+// with one core given, the streaming process shares that core). KESTROVA_BENCH_CORES picks them
+// otherwise: a,b for a pair, or more (0-7 for eight cores) where a benchmark measures what every
+// core of a machine does.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,12 +40,19 @@ inline cpu_set_t& CorePair()
         CPU_ZERO(&chosen);
         if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return chosen;
         if (const char* e = std::getenv("KESTROVA_BENCH_CORES")) {
-            int a = -1, b = -1;
-            if (std::sscanf(e, "%d,%d", &a, &b) >= 1) {
-                for (int c : {a, b})
-                    if (c >= 0 && c < CPU_SETSIZE && CPU_ISSET(c, &allowed)) CPU_SET(c, &chosen);
-                if (CPU_COUNT(&chosen) > 0) return chosen;
+            // Cores and ranges of cores, comma-separated: "6,7", "0-7".
+            for (const char* p = e; *p;) {
+                int a = -1, b = -1, used = 0;
+                if (std::sscanf(p, "%d-%d%n", &a, &b, &used) == 2 || std::sscanf(p, "%d%n", &a, &used) == 1) {
+                    if (b < a) b = a;
+                    for (int c = std::max(a, 0); c <= b && c < CPU_SETSIZE; ++c)
+                        if (CPU_ISSET(c, &allowed)) CPU_SET(c, &chosen);
+                    p += used;
+                }
+                if (*p != ',') break;
+                ++p;
             }
+            if (CPU_COUNT(&chosen) > 0) return chosen;
         }
         for (int c = 0; c < CPU_SETSIZE && CPU_COUNT(&chosen) < 2; ++c)
             if (CPU_ISSET(c, &allowed)) CPU_SET(c, &chosen);

@@ -215,6 +215,141 @@ void BM_DragEndPass(benchmark::State& state)
 }
 BENCHMARK(BM_DragEndPass)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
+// The frames of the Return benchmark: a corner dragged in (the layer scaled), the frame turned, and
+// a corner dragged with Ctrl held (the layer in perspective), each on the layer of the document.
+enum ePlacedFrame : int32_t { kFrameScaled = 0, kFrameTurned = 1, kFramePerspective = 2 };
+
+// The corner at marker m dragged by (dx, dy), freely with Ctrl held.
+void DragCorner(TPaper& p, TTransformMarker m, float dx, float dy, bool ctrl)
+{
+    TSelectTransform& t = *p.getSelectTransform();
+    const sFPos at = t.getViewMarkerPoint(m);
+    t.setMarkerTypeNow(m);
+    p.doTransformDragStart(at);
+    p.doTransformDrag({at.x + dx, at.y + dy}, {false, ctrl, false});
+    p.doTransformDragEnd();
+}
+
+bool PlaceFrame(SDoc& d, int32_t frame)
+{
+    if (!d.paper->doLayerTransform()) return false;
+    switch (frame) {
+        case kFrameScaled: return d.paper->doTransform(TRANSFORM_SCALE, 93.0f, 91.0f, 0);
+        case kFrameTurned: return d.paper->doTransform(TRANSFORM_ROTATE, 0, 0, kTurn);
+        default: DragCorner(*d.paper, kMarkerBottomRight, -900.0f, -450.0f, true); return true;
+    }
+}
+
+// Return on a layer of 8000 x 6000: the transform applied (the layer rebuilt from the frame, the
+// event and the undo step) and what a 1400 x 990 view at 100 % shows of it composed, beside
+// composing the same layer once, the whole of level 0 of a document that holds it without a
+// transform. Args: the frame (ePlacedFrame), the layer's width (its height three quarters of it),
+// and whether the finer picture of the whole frame was made before the key (made 1: Return once the
+// window is idle) or not (made 0: Return while the finer picture is still to come).
+void BM_ReturnToApplied(benchmark::State& state)
+{
+    const int32_t frame = int32_t(state.range(0)), w = int32_t(state.range(1)), h = w * 3 / 4;
+    const bool madeFirst = state.range(2) != 0;
+    SDoc& d = Doc(w, h);
+    SDoc& plain = Doc(w + 1, h);
+    const sBox view = d.viewBox(0);
+    bool applied = false;
+    paired_timing::RunPaired(
+        state,
+        [&] {
+            if (applied) d.undo();
+            applied = false;
+            d.paper->makeMergedImage();
+            plain.paper->makeMergedImage();
+            if (!d.paper->getSelectTransform() && !PlaceFrame(d, frame)) state.SkipWithError("no transform");
+            if (madeFirst) d.paper->getMergedImage(0);
+        },
+        [&] {
+            applied = d.paper->doTransformEnd(true);
+            d.paper->UpdateMergedImage(0, &view);
+        },
+        [&] { plain.paper->UpdateMergedImage(0, nullptr); });
+    if (applied) d.undo();
+    if (d.paper->getSelectTransform()) d.paper->doTransformEnd(false);
+    state.counters["layer_pixels"] = double(w) * double(h);
+}
+BENCHMARK_QUIET_AND_BUSY(BM_ReturnToApplied)
+    ->ArgNames(std::vector<std::string>{"frame", "width", "made"})
+    ->Args(std::vector<int64_t>{kFrameScaled, 8000, 0})
+    ->Args(std::vector<int64_t>{kFrameTurned, 8000, 0})
+    ->Args(std::vector<int64_t>{kFramePerspective, 8000, 0})
+    ->Args(std::vector<int64_t>{kFramePerspective, 8000, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Rows the merge thread composes or halves under one hold of the document.
+constexpr int32_t kThreadBandRows = 64;
+
+// Level 0 of r composed where it is stale, and the levels 1..top halved over it, band by band as
+// the merge thread does it.
+void ComposeAndHalve(TPaper& p, sRect r, int32_t top)
+{
+    for (int32_t y = r.y0; y < r.y1; y += kThreadBandRows)
+        p.getMergedImage(0, sBox{r.x0, y, r.x1 - r.x0, std::min(kThreadBandRows, r.y1 - y)});
+    for (int32_t i = 1; i <= top; ++i) {
+        r = {r.x0 / 2, r.y0 / 2, (r.x1 + 1) / 2, (r.y1 + 1) / 2};
+        for (int32_t y = r.y0; y < r.y1; y += kThreadBandRows)
+            p.halveMerged(i, {r.x0, y, r.x1, std::min(y + kThreadBandRows, r.y1)});
+    }
+}
+
+// The finer picture a view of 1400 x 990 at 50 % (level 1) or 25 % (level 2) shows once a drag of
+// the corner of a layer of 8000 x 6000 in perspective (Ctrl held) ends: the part of level 0 that the
+// view's level is halved from, composed with the area integration and halved level by level over
+// the view (scope 0), or, as the merge thread made it before, level 0 of the whole rectangle the
+// frame passed over composed and the levels up to the view's halved over it (scope 1). Beside
+// composing that view once on a document of the same layer without a transform.
+void BM_FinerPicture(benchmark::State& state)
+{
+    const int32_t level = int32_t(state.range(0)), scope = int32_t(state.range(1)), w = 8000, h = 6000;
+    SDoc& d = Doc(w, h);
+    SDoc& plain = Doc(w + 1, h);
+    const sBox view = d.viewBox(level);
+    if (!PlaceFrame(d, kFramePerspective)) {
+        state.SkipWithError("the transform did not start");
+        return;
+    }
+    int step = 0;
+    sRect frame{0, 0, 0, 0};
+    paired_timing::RunPaired(
+        state,
+        [&] {
+            // A drag of the corner with Ctrl held, ended: what its steps showed is a first look.
+            const float dx = float(step++ % 2 ? -40 : 40);
+            DragCorner(*d.paper, kMarkerBottomRight, dx, dx * 0.5f, true);
+            d.paper->getSelectTransform()->getAllUpdateRect(frame);
+            d.paper->UpdateMergedImages(nullptr);
+            d.paper->UpdateMergedImage(level, &view);
+        },
+        [&] {
+            sRect r = frame;
+            if (!RectClipToSize(r, {w, h})) return;
+            if (scope == 0) {
+                const sRect v = BoxToRect(view);
+                if (!RectIntersect(r, {v.x0 << level, v.y0 << level, v.x1 << level, v.y1 << level})) return;
+            }
+            ComposeAndHalve(*d.paper, r, level);
+        },
+        [&] { plain.paper->UpdateMergedImage(level, &view); });
+    d.paper->doTransformEnd(false);
+    state.counters["view_pixels"] = double(view.w) * double(view.h);
+}
+BENCHMARK_QUIET_AND_BUSY(BM_FinerPicture)
+    ->ArgNames(std::vector<std::string>{"level", "scope"})
+    ->Args(std::vector<int64_t>{1, 0})
+    ->Args(std::vector<int64_t>{2, 0})
+    ->Args(std::vector<int64_t>{1, 1})
+    ->Args(std::vector<int64_t>{2, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The toolkit's smooth perspective drawing of an image of the level's size through the same kind
 // of map (turned by 30 degrees, one side narrowed as the perspective of the drag step does), into
 // a target of that size: what one drag step would cost if the view drew the layer so.

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "base/warning.h"
+#include "base/worker_pool.h"
 #include "document/chunk_layer.h"
 #include "document/layer_blend_table.h"
 #include "document/layer_geometry.h"
@@ -240,6 +241,8 @@ bool CPaperFreeTransform::transformApply(CMaskData* md, CLayerData* ld, sRect& u
 namespace {
 // Step of the wait for the merge thread to be idle.
 constexpr int32_t kMergeIdleStepMs = 50;
+// Rows of the apply's working image that one task clears.
+constexpr int32_t kClearBandRows = 64;
 }  // namespace
 
 // Keeps the merge thread off the document while a transform is installed or taken away: a pass
@@ -577,7 +580,12 @@ bool TPaper::eventFreeTransformEx(eTransformMode ATransformMode, const sFPos* AC
                 if (!EdgeAllowed(box.w) || !EdgeAllowed(box.h)) return false;
                 TMTC work(box.w, box.h);
                 if (!work.isEnable()) throw std::bad_alloc();
-                work.fillAll(0x00FFFFFFu);
+                // Cleared in bands on several threads: the first touch of a large image's fresh
+                // pages is most of what clearing it costs.
+                worker_pool::ParallelBands(0, box.h, kClearBandRows, [&](int32_t y0, int32_t y1) {
+                    sBox band{0, y0, box.w, y1 - y0};
+                    work.fillBox(&band, 0x00FFFFFFu);
+                });
                 const STransformLayerSrc src = CPaperFreeTransform::layerSrc(*ld, 0, 255);
                 const bool ok = ATransformTarget == transTargetBoth
                                     ? t.CopyTransformImageWithMask(work, {0, 0, box.w, box.h}, box.x, box.y, src,

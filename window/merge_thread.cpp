@@ -1,6 +1,7 @@
 #include "window/merge_thread.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "window/view_geometry.h"
@@ -240,21 +241,57 @@ void TUpdateMergedImageThread::mergeTransform()
         for (int32_t i = 0; i < kMergeLevels; ++i) levelFinished(i);
         return;
     }
-    // Level 0 with the transform's own sampling.
-    if (!merge(0, RectToBox(R)) || stopped()) return;
-    levelFinished(0);
-    // Each level above is the one below halved, band by band.
-    sRect r = R;
-    for (int32_t i = 1; i < kMergeLevels; ++i) {
-        r = {r.x0 / 2, r.y0 / 2, (r.x1 + 1) / 2, (r.y1 + 1) / 2};
+    // Level i of r (level 0 rectangle halved i times) made the level below halved, band by band.
+    const auto halve = [&](int32_t i, const sRect& r) {
         for (int32_t y = r.y0; y < r.y1; y += kMergeBandRows) {
             const sBox band{r.x0, y, r.x1 - r.x0, std::min(kMergeBandRows, r.y1 - y)};
             {
                 std::lock_guard lk(FHost.documentMutex());
-                if (!FHost.HalveMergedImage(i, band)) return;
+                if (!FHost.HalveMergedImage(i, band)) return false;
             }
-            if (stopped()) return;
+            if (stopped()) return false;
         }
+        return true;
+    };
+    const auto up = [](const sRect& r) { return sRect{r.x0 / 2, r.y0 / 2, (r.x1 + 1) / 2, (r.y1 + 1) / 2}; };
+    // A view above level 0 gets its finer picture first: the part of level 0 its level is halved
+    // from, then the levels up to its own over it alone. The rest of the frame's rectangle, which
+    // the navigator and the other levels show, follows; what is made here is not made again there,
+    // as only stale and rough tiles are composed and halved.
+    int32_t k = 0;
+    sRect view{0, 0, 0, 0};
+    {
+        std::lock_guard lk(FRectMutex);
+        k = std::clamp(FViewMipmapIndex, 0, kMergeLevels - 1);
+        view = FViewMipmapRect;
+    }
+    // What the view's part made of each level: the whole of the rectangle there needs no more.
+    std::array<bool, kMergeLevels> made{};
+    sRect under{view.x0 << k, view.y0 << k, view.x1 << k, view.y1 << k};
+    if (k > 0 && RectIntersect(under, R)) {
+        sRect r = R;
+        made[0] = under == R;
+        if (!merge(0, RectToBox(under)) || stopped()) return;
+        for (int32_t i = 1; i <= k; ++i) {
+            r = up(r);
+            if (!halve(i, under = up(under))) return;
+            made[size_t(i)] = under == r;
+        }
+        FHost.post([this] { FHost.renderView(); });
+    }
+    // Level 0 with the transform's own sampling.
+    if (!made[0] && (!merge(0, RectToBox(R)) || stopped())) return;
+    levelFinished(0);
+    // Each level above is the one below halved, band by band.
+    sRect r = R;
+    for (int32_t i = 1; i < kMergeLevels; ++i) {
+        r = up(r);
+        if (made[size_t(i)]) {
+            setDoneMerge(i, true);
+            if (FLevelDone) FLevelDone(i);
+            continue;
+        }
+        if (!halve(i, r)) return;
         setDoneMerge(i, true);
         if (FLevelDone) FLevelDone(i);
         // The view's level holds the finer picture now in place of the first look.

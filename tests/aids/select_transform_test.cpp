@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "image/block_vch.h"
 #include "image/block_vmtc.h"
 #include "image/pixel_put.h"
@@ -551,6 +553,8 @@ TEST(SelectTransform, IntegratedPreviewIsTheAppliedPictureHoweverItIsCut)
     const sFPos quads[][4] = {
         {{37.3f, 21.7f}, {811.9f, 83.1f}, {703.6f, 688.2f}, {9.4f, 591.8f}},
         {{160, 2}, {880, 300}, {630, 870}, {-90, 572}},
+        // In perspective past the paper's left edge: rows grow from the frame's edge, not the paper's.
+        {{-60.5f, 30.2f}, {700.1f, 10.7f}, {820.3f, 640.9f}, {-20.8f, 520.4f}},
     };
     for (const auto& q : quads) {
         auto make = [&] {
@@ -592,6 +596,112 @@ TEST(SelectTransform, IntegratedPreviewIsTheAppliedPictureHoweverItIsCut)
                     }
                 EXPECT_EQ(off, 0);
             }
+        }
+    }
+}
+
+// A layer of varied colour and alpha (some pixels transparent), and a selection of soft edges.
+uint32_t Speckle(int32_t x, int32_t y)
+{
+    const uint32_t c = Noise(x, y);
+    const uint32_t a = (x + 2 * y) % 5 == 0 ? 0u : (x * y) % 3 == 0 ? 255u : (c >> 4) & 0xFFu;
+    return a << 24 | (c & 0xFFFFFFu);
+}
+
+// The apply writes in row bands on several threads what the one pass on one thread writes, byte for
+// byte, for every kind of frame, whatever the thread count, and takes the squares the finer picture
+// made at level 0 in place of working them out again.
+TEST(SelectTransform, BandedApplyIsTheOnePassApply)
+{
+    constexpr int32_t kW = 400, kH = 300;
+    const auto layer = Layer(240, 180, Speckle);
+    CBlockVCH mask(kW, kH);
+    for (int32_t y = 20; y < 170; ++y)
+        for (int32_t x = 10; x < 230; ++x) mask.setPixel(x, y, uint8_t(std::min(255, (x - 10) * 3 + (y - 20))));
+    struct Case {
+        const char* kind;
+        sFPos q[4];
+        uint16_t ratio;
+    };
+    const Case cases[] = {
+        {"scaled", {{0, 0}, {151.5f, 0}, {151.5f, 97.25f}, {0, 97.25f}}, 100},
+        {"moved by a fraction", {{12.25f, -7.5f}, {252.25f, -7.5f}, {252.25f, 172.5f}, {12.25f, 172.5f}}, 100},
+        {"turned", {{60, -20}, {268, 100}, {178, 256}, {-30, 136}}, 100},
+        {"flipped", {{240, 0}, {0, 0}, {0, 180}, {240, 180}}, 100},
+        {"distorted", {{-23.3f, 11.7f}, {371.9f, 43.1f}, {303.6f, 318.2f}, {9.4f, 261.8f}}, 100},
+        {"in perspective", {{-23.3f, 11.7f}, {371.9f, 43.1f}, {303.6f, 318.2f}, {9.4f, 261.8f}}, 60},
+        {"bilinear", {{-23.3f, 11.7f}, {371.9f, 43.1f}, {303.6f, 318.2f}, {9.4f, 261.8f}}, 0},
+        {"crossed", {{20, 20}, {300, 250}, {300, 30}, {20, 260}}, 100},
+    };
+    const STransformLayerSrc src{layer.get(), {0, 0}, 255, 1};
+    const STransformMaskSrc sel{&mask, {0, 0}};
+    auto equal = [](const CDibCore& a, const CDibCore& b, size_t bytes) {
+        for (int32_t y = 0; y < a.Height(); ++y)
+            if (std::memcmp(a.seek(0, y), b.seek(0, y), size_t(a.Width()) * bytes) != 0) return false;
+        return true;
+    };
+    for (const Case& c : cases) {
+        for (const eTransformTarget target : {transTargetLayer, transTargetBoth}) {
+            auto make = [&] {
+                auto t = std::make_unique<TSelectTransform>(0);
+                if (target == transTargetBoth) t->setSrcMask({10, 20, 230, 170});
+                EXPECT_TRUE(t->setFirstParam({0, 0, 240, 180}, target, {kW, kH}));
+                t->setTransformPoints(c.q, 4);
+                t->SetPerspective(c.ratio);
+                return t;
+            };
+            // The document's box: the frame and the paper, from its top-left corner.
+            auto t = make();
+            sRect box;
+            t->calcTransformRect(box);
+            RectUnion(box, {0, 0, kW, kH});
+            const sBox b{0, 0, box.x1 - box.x0, box.y1 - box.y0};
+            TMTC want(b.w, b.h), wantBoth(b.w, b.h);
+            TChannel wantMask(b.w, b.h);
+            want.fillAll(0x00FFFFFFu);
+            wantBoth.fillAll(0x12345678u);
+            ASSERT_TRUE(t->CopyTransformImageReference(want, b, box.x0, box.y0, src));
+            ASSERT_TRUE(t->CopyTransformImageWithMaskReference(wantBoth, b, box.x0, box.y0, src, sel));
+            ASSERT_TRUE(t->CopyTransformMaskReference(wantMask, b, box.x0, box.y0, sel));
+            for (const int32_t threads : {1, 4}) {
+                int64_t whole = 0;
+                for (const bool madeFirst : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << c.kind << " target " << int(target) << ", " << threads
+                                                    << " threads" << (madeFirst ? ", finer picture first" : ""));
+                    worker_pool::SetThreadCount(threads);
+                    t = make();
+                    int64_t madeBefore = 0;
+                    if (madeFirst) {
+                        // The finer picture of the paper's left half, as a view there shows it.
+                        TMTC view(kW / 2, kH);
+                        view.fillAll(0);
+                        const sBox half{0, 0, kW / 2, kH};
+                        ASSERT_TRUE(t->prepareLayer(src, nullptr, half, 0, false));
+                        t->TransformLayer(view, {0, 0}, src, half, 0, PutCopy);
+                        madeBefore = t->integratedPixels();
+                    }
+                    TMTC got(b.w, b.h), gotBoth(b.w, b.h);
+                    TChannel gotMask(b.w, b.h);
+                    got.fillAll(0x00FFFFFFu);
+                    gotBoth.fillAll(0x12345678u);
+                    gotMask.PixelFill(99);
+                    ASSERT_TRUE(t->CopyTransformImage(got, b, box.x0, box.y0, src));
+                    const int64_t worked = t->integratedPixels() - madeBefore;
+                    ASSERT_TRUE(t->CopyTransformImageWithMask(gotBoth, b, box.x0, box.y0, src, sel));
+                    ASSERT_TRUE(t->CopyTransformMask(gotMask, b, box.x0, box.y0, sel));
+                    EXPECT_TRUE(equal(got, want, 4));
+                    EXPECT_TRUE(equal(gotBoth, wantBoth, 4));
+                    EXPECT_TRUE(equal(gotMask, wantMask, 1));
+                    // What the finer picture made is not worked out again.
+                    if (madeFirst) {
+                        EXPECT_GT(madeBefore, 0);
+                        EXPECT_EQ(worked + madeBefore, whole);
+                    } else {
+                        whole = worked;
+                    }
+                }
+            }
+            worker_pool::SetThreadCount(0);
         }
     }
 }

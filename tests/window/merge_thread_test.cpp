@@ -21,6 +21,8 @@ public:
     std::vector<std::pair<int32_t, sBox>> merges, halvings;
     std::atomic<bool> transform{false};
     std::deque<std::function<void()>> posted;
+    // How many merges and halvings had been made when each effect was posted.
+    std::vector<std::pair<size_t, size_t>> postedAfter;
     std::atomic<bool> playing{false};
     std::atomic<bool> stop{false};
     std::atomic<int32_t> level{0};
@@ -58,6 +60,7 @@ public:
     {
         std::lock_guard lk(m);
         posted.push_back(std::move(fn));
+        postedAfter.push_back({merges.size(), halvings.size()});
     }
     void viewPass() override { ++viewPasses; }
     void renderView() override { ++renders; }
@@ -276,6 +279,35 @@ TEST(MergeThread, TransformPassHalvesLevel0IntoTheLevelsAbove)
     ASSERT_TRUE(Settle(t, h));
     EXPECT_EQ(h.halvingsCopy().size(), 4u);
     EXPECT_GT(h.mergesCopy().size(), 1u);
+}
+
+// A view above level 0 is shown its finer picture first: the part of level 0 under it, the levels
+// up to its own halved over it alone; the rest of the frame's rectangle follows for the navigator
+// and the other levels.
+TEST(MergeThread, TransformPassMakesTheViewsPartFirst)
+{
+    FakeHost h;
+    h.level = 2;
+    h.transform = true;
+    TUpdateMergedImageThread t(h);
+    t.setUpdateMode(umTransform);
+    t.SetViewMipmapRect({4, 6, 10, 6}, 2);
+    const sRect r{11, 20, 100, 60};
+    t.SetAllDoneMerge(false);
+    t.SetUpdatePaperRect(&r);
+    t.SetStartMergeFlag();
+    ASSERT_TRUE(Settle(t, h));
+    using Calls = std::vector<std::pair<int32_t, sBox>>;
+    EXPECT_EQ(h.mergesCopy(), (Calls{{0, {16, 24, 40, 24}}, {0, {11, 20, 89, 40}}}));
+    EXPECT_EQ(h.halvingsCopy(), (Calls{{1, {8, 12, 20, 12}},
+                                       {2, {4, 6, 10, 6}},
+                                       {1, {5, 10, 45, 20}},
+                                       {2, {2, 5, 23, 10}},
+                                       {3, {1, 2, 12, 6}},
+                                       {4, {0, 1, 7, 3}}}));
+    ASSERT_FALSE(h.postedAfter.empty());
+    EXPECT_EQ(h.postedAfter.front(), (std::pair<size_t, size_t>{1, 2}));
+    EXPECT_EQ(h.renders, 2);
 }
 
 TEST(MergeThread, WaitForALevelPumpsAndIsBounded)

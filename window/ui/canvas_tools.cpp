@@ -24,6 +24,7 @@
 #include "document/mask_mngr.h"
 #include "palette/tool_form_model.h"
 #include "window/figure_geometry.h"
+#include "window/ui/busy_cursor.h"
 #include "window/ui/draw_canvas.h"
 #include "window/ui/draw_window.h"
 
@@ -1122,10 +1123,7 @@ bool TCanvasTools::commitLayerMove(int32_t dx, int32_t dy, bool withMask)
     bool ok = false;
     {
         // The wait cursor goes also when the move fails.
-        struct SWaitCursor {
-            SWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-            ~SWaitCursor() { QApplication::restoreOverrideCursor(); }
-        } wait;
+        const CBusyCursor wait;
         ok = (dx == 0 && dy == 0) || w_.runEvent([&](TPaper& d, TFlowImage& f) {
                  return d.eventLayerMoveEx2(f, active, dx, dy, withMask, true);
              });

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "base/message_boxes.h"
@@ -21,6 +22,7 @@
 #include "document/paper_transform.h"
 #include "palette/tool_form_model.h"
 #include "window/ui/draw_canvas.h"
+#include "window/ui/busy_cursor.h"
 #include "window/ui/canvas_cursors.h"
 #include "window/ui/canvas_tools.h"
 #include "window/ui/draw_window.h"
@@ -211,6 +213,10 @@ bool TDrawWindow::transformEnd(bool apply)
         return false;
     m_transformEnding = true;
     const bool selection = paper->isTransformSelection();
+    // An apply rebuilds every layer the frame moves: the wait cursor shows from the key on, until
+    // the view shows the result.
+    std::optional<CBusyCursor> busy;
+    if (apply && paper->getSelectTransform()->modifyOriginal()) busy.emplace();
     bool changed = false;
     sRect update{0, 0, 0, 0};
     {
