@@ -571,6 +571,40 @@ void IntegrateSpan(const sFPos* top, const sFPos* bottom, int32_t n, const TMTC&
     }
 }
 
+// A pixel of the selection's mask: the area of the mask under the frame (base over R) its corners
+// qs[0..3] span, faded at the frame's edge; out stays as it is where the pixel takes nothing.
+void IntegrateMaskPixel(const sFPos* qs, const TChannel& base, const sFRect& R, uint8_t& out)
+{
+    SIntegration in;
+    if (!Integrate(qs, R, in)) return;
+    uint8_t v = 0;
+    AreaAverageCH64(&v, base, in.box64);
+    out = Fade(v, in);
+}
+
+// A pixel of a layer moved with the selection: what the selection left of the layer at (x, y)
+// (base and the selection's split over R, RF as floats), with the moved part whose corners are
+// qs[0..3] laid over it, if qs is given.
+sBGRA MaskedLayerPixel(const TMTC& base, const TChannel& split, const sRect& R, const sFRect& RF, int32_t x,
+                       int32_t y, const sFPos* qs)
+{
+    sBGRA U;
+    U.all = kNothing;
+    if (x >= R.x0 && x < R.x1 && y >= R.y0 && y < R.y1) {
+        U = *base.pixelAt(x - R.x0, y - R.y0);
+        U.A = uint8_t((255 - uint32_t(*split.seek(x - R.x0, y - R.y0))) * U.A / 255);
+    }
+    SIntegration in;
+    if (qs && Integrate(qs, RF, in)) {
+        sBGRA X;
+        X.all = 0;
+        AreaAverageTCMask64(&X, base, split, in.box64);
+        X.A = Fade(X.A, in);
+        MixPixelStd(&U, X.all, X.A);
+    }
+    return U;
+}
+
 }  // namespace
 
 void TSelectTransform::fillCache(SPosCache& c, int32_t k, const sRect& box, int32_t rowStart, bool exact)
@@ -1086,25 +1120,13 @@ bool TSelectTransform::CopyTransformImageWithMask(TMTC& dst, const sBox& box, in
                 sBGRA* row = dst.pixelAt(b.x0, j);
                 for (int32_t i = b.x0; i < b.x1; ++i, ++row) {
                     const int32_t x = i + shiftX, y = j + shiftY;
-                    sBGRA U;
-                    U.all = kNothing;
-                    if (x >= R.x0 && x < R.x1 && y >= R.y0 && y < R.y1) {
-                        U = *cap->base.pixelAt(x - R.x0, y - R.y0);
-                        U.A = uint8_t((255 - uint32_t(*cap->split.seek(x - R.x0, y - R.y0))) * U.A / 255);
-                    }
-                    if (pos && i >= quad.x0 && i < quad.x1 && j >= quad.y0 && j < quad.y1) {
+                    sFPos qs[4];
+                    const bool inQuad = pos && i >= quad.x0 && i < quad.x1 && j >= quad.y0 && j < quad.y1;
+                    if (inQuad) {
                         const sFPos* top = pos + size_t(y - pr.y0) * cols + size_t(x - pr.x0);
-                        const sFPos qs[4] = {top[0], top[1], top[cols], top[cols + 1]};
-                        SIntegration in;
-                        if (Integrate(qs, RF, in)) {
-                            sBGRA X;
-                            X.all = 0;
-                            AreaAverageTCMask64(&X, cap->base, cap->split, in.box64);
-                            X.A = Fade(X.A, in);
-                            MixPixelStd(&U, X.all, X.A);
-                        }
+                        qs[0] = top[0], qs[1] = top[1], qs[2] = top[cols], qs[3] = top[cols + 1];
                     }
-                    *row = U;
+                    *row = MaskedLayerPixel(cap->base, cap->split, R, RF, x, y, inQuad ? qs : nullptr);
                 }
             }
         });
@@ -1144,11 +1166,7 @@ bool TSelectTransform::CopyTransformMask(TChannel& dst, const sBox& box, int32_t
                 const sFPos* top = pos + size_t(j - j0) * cols;
                 for (int32_t i = b.x0; i < b.x1; ++i, ++top) {
                     const sFPos qs[4] = {top[0], top[1], top[cols], top[cols + 1]};
-                    SIntegration in;
-                    if (!Integrate(qs, RF, in)) continue;
-                    uint8_t v = 0;
-                    AreaAverageCH64(&v, base, in.box64);
-                    *dst.seek(i, j) = Fade(v, in);
+                    IntegrateMaskPixel(qs, base, RF, *dst.seek(i, j));
                 }
             }
         });
@@ -1190,11 +1208,7 @@ bool TSelectTransform::CopyTransformMaskReference(TChannel& dst, const sBox& box
                 const int32_t x = i + shiftX, y = j + shiftY;
                 if (!cache.holds(x, y) || !cache.holds(x + 1, y + 1)) continue;
                 const sFPos qs[4] = {cache.at(x, y), cache.at(x + 1, y), cache.at(x, y + 1), cache.at(x + 1, y + 1)};
-                SIntegration in;
-                if (!Integrate(qs, RF, in)) continue;
-                uint8_t v = 0;
-                AreaAverageCH64(&v, base, in.box64);
-                *dst.seek(i, j) = Fade(v, in);
+                IntegrateMaskPixel(qs, base, RF, *dst.seek(i, j));
             }
         }
         return true;
@@ -1260,26 +1274,12 @@ bool TSelectTransform::CopyTransformImageWithMaskReference(TMTC& dst, const sBox
             sBGRA* row = dst.pixelAt(b.x0, j);
             for (int32_t i = b.x0; i < b.x1; ++i, ++row) {
                 const int32_t x = i + shiftX, y = j + shiftY;
-                sBGRA U;
-                U.all = 0x00FFFFFFu;
-                if (x >= R.x0 && x < R.x1 && y >= R.y0 && y < R.y1) {
-                    U = *cap->base.pixelAt(x - R.x0, y - R.y0);
-                    U.A = uint8_t((255 - uint32_t(*cap->split.seek(x - R.x0, y - R.y0))) * U.A / 255);
-                }
-                if (anyQuad && i >= quad.x0 && i < quad.x1 && j >= quad.y0 && j < quad.y1 && cache->holds(x, y) &&
-                    cache->holds(x + 1, y + 1)) {
-                    const sFPos qs[4] = {cache->at(x, y), cache->at(x + 1, y), cache->at(x, y + 1),
-                                         cache->at(x + 1, y + 1)};
-                    SIntegration in;
-                    if (Integrate(qs, RF, in)) {
-                        sBGRA X;
-                        X.all = 0;
-                        AreaAverageTCMask64(&X, cap->base, cap->split, in.box64);
-                        X.A = Fade(X.A, in);
-                        MixPixelStd(&U, X.all, X.A);
-                    }
-                }
-                *row = U;
+                const bool inQuad = anyQuad && i >= quad.x0 && i < quad.x1 && j >= quad.y0 && j < quad.y1 &&
+                                    cache->holds(x, y) && cache->holds(x + 1, y + 1);
+                sFPos qs[4];
+                if (inQuad) qs[0] = cache->at(x, y), qs[1] = cache->at(x + 1, y), qs[2] = cache->at(x, y + 1),
+                            qs[3] = cache->at(x + 1, y + 1);
+                *row = MaskedLayerPixel(cap->base, cap->split, R, RF, x, y, inQuad ? qs : nullptr);
             }
         }
         return true;
