@@ -808,21 +808,23 @@ TEST_F(WindowPlayback, ThePaceKeysServeWhileAPlayedStrokeRuns)
     EXPECT_EQ(reports[0].Reason, rrEnd);
 }
 
+// The keys that pause and resume a playing recording, as the window system reports them.
+struct SPauseKey {
+    const char* name;
+    int key;
+    uint32_t code, sym;
+    const char* text;
+    Qt::KeyboardModifiers keypad;
+};
+const SPauseKey kPauseKeys[] = {{"Return", Qt::Key_Return, 36, 0xff0d, "\r", {}},
+                                {"keypad Enter", Qt::Key_Enter, 104, 0xff8d, "\r", Qt::KeypadModifier},
+                                {"Esc", Qt::Key_Escape, 9, 0xff1b, "\x1b", {}}};
+
 // Enter, the keypad's Enter and Esc pause a playing recording and set it going again, typed as the
 // window system delivers keys after a press on the document's title bar or on the empty area
 // around it, in a played stroke and between two.
 TEST_F(WindowPlayback, EnterAndEscPauseAndResumeAPlayingRecording)
 {
-    struct SKey {
-        const char* name;
-        int key;
-        uint32_t code, sym;
-        const char* text;
-        Qt::KeyboardModifiers keypad;
-    };
-    const SKey keys[] = {{"Return", Qt::Key_Return, 36, 0xff0d, "\r", {}},
-                         {"keypad Enter", Qt::Key_Enter, 104, 0xff8d, "\r", Qt::KeypadModifier},
-                         {"Esc", Qt::Key_Escape, 9, 0xff1b, "\x1b", {}}};
     for (const bool onTitleBar : {true, false}) {
         SCOPED_TRACE(onTitleBar ? "title bar" : "empty area");
         AppProfile().eventWait = 32;
@@ -838,7 +840,7 @@ TEST_F(WindowPlayback, EnterAndEscPauseAndResumeAPlayingRecording)
             QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, area->mapTo(top, at));
             QApplication::processEvents();
         }
-        for (const SKey& k : keys) {
+        for (const SPauseKey& k : kPauseKeys) {
             for (const bool inStroke : {true, false}) {
                 SCOPED_TRACE(::testing::Message() << k.name << (inStroke ? " in a stroke" : " between strokes"));
                 ASSERT_TRUE(RunUntil([&] { return Stroking(w) == inStroke; }));
@@ -861,16 +863,6 @@ TEST_F(WindowPlayback, EnterAndEscPauseAndResumeAPlayingRecording)
 // hold sets it going again.
 TEST_F(WindowPlayback, AHeldEnterOrEscTogglesThePauseOnce)
 {
-    struct SKey {
-        const char* name;
-        int key;
-        uint32_t code, sym;
-        const char* text;
-        Qt::KeyboardModifiers keypad;
-    };
-    const SKey keys[] = {{"Return", Qt::Key_Return, 36, 0xff0d, "\r", {}},
-                         {"keypad Enter", Qt::Key_Enter, 104, 0xff8d, "\r", Qt::KeypadModifier},
-                         {"Esc", Qt::Key_Escape, 9, 0xff1b, "\x1b", {}}};
     struct SHold {
         int repeats;
         std::initializer_list<int> unmarked;
@@ -880,7 +872,7 @@ TEST_F(WindowPlayback, AHeldEnterOrEscTogglesThePauseOnce)
     ASSERT_TRUE(w);
     ClickTitleBar(w);
     QWindow* top = s.form->windowHandle();
-    for (const SKey& k : keys)
+    for (const SPauseKey& k : kPauseKeys)
         for (const SHold& h : holds) {
             SCOPED_TRACE(::testing::Message() << k.name << " repeated " << h.repeats << " times, "
                                               << h.unmarked.size() << " unmarked");
