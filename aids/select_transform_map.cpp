@@ -571,6 +571,16 @@ void IntegrateSpan(const sFPos* top, const sFPos* bottom, int32_t n, const TMTC&
     }
 }
 
+// The selection's mask over the frame's first rectangle F, as the integration reads it; false
+// where there is no memory for it.
+bool MaskOverRect(const STransformMaskSrc& mask, const sRect& F, TChannel& base)
+{
+    if (!base.Resize(F.x1 - F.x0, F.y1 - F.y0) || !base.isEnable()) return false;
+    mask.image->copyTo(base, sPos{0, 0}, sBox{F.x0 + mask.origin.x, F.y0 + mask.origin.y, F.x1 - F.x0, F.y1 - F.y0},
+                       false);
+    return true;
+}
+
 // A pixel of the selection's mask: the area of the mask under the frame (base over R) its corners
 // qs[0..3] span, faded at the frame's edge; out stays as it is where the pixel takes nothing.
 void IntegrateMaskPixel(const sFPos* qs, const TChannel& base, const sFRect& R, uint8_t& out)
@@ -1152,10 +1162,8 @@ bool TSelectTransform::CopyTransformMask(TChannel& dst, const sBox& box, int32_t
         sRect F;
         calcFirstRect(F);
         if (F.x1 <= F.x0 || F.y1 <= F.y0) return true;
-        TChannel base(F.x1 - F.x0, F.y1 - F.y0);
-        if (!base.isEnable()) return false;
-        mask.image->copyTo(base, sPos{0, 0},
-                           sBox{F.x0 + mask.origin.x, F.y0 + mask.origin.y, F.x1 - F.x0, F.y1 - F.y0}, false);
+        TChannel base;
+        if (!MaskOverRect(mask, F, base)) return false;
         const sFRect RF{float(F.x0), float(F.y0), float(F.x1), float(F.y1)};
         const SMapper m = MakeMapper(*this, FViewPoints, FFirstPoints, 0, FFirstWidth, FFirstHeight, FPerspectiveRatio);
         worker_pool::ParallelBands(b.y0, b.y1, kIntegrateRows, [&](int32_t j0, int32_t j1) {
@@ -1197,10 +1205,8 @@ bool TSelectTransform::CopyTransformMaskReference(TChannel& dst, const sBox& box
         sRect F;
         calcFirstRect(F);
         if (F.x1 <= F.x0 || F.y1 <= F.y0) return true;
-        TChannel base(F.x1 - F.x0, F.y1 - F.y0);
-        if (!base.isEnable()) return false;
-        mask.image->copyTo(base, sPos{0, 0},
-                           sBox{F.x0 + mask.origin.x, F.y0 + mask.origin.y, F.x1 - F.x0, F.y1 - F.y0}, false);
+        TChannel base;
+        if (!MaskOverRect(mask, F, base)) return false;
         const SPosCache& cache = ensureCache(false, 0);
         const sFRect RF{float(F.x0), float(F.y0), float(F.x1), float(F.y1)};
         for (int32_t j = b.y0; j < b.y1; ++j) {
