@@ -32,3 +32,6 @@ kestrova_link(kestrova_platform PkgConfig::XKBCOMMON_X11)
 # Scanners.
 pkg_check_modules(SANE REQUIRED IMPORTED_TARGET sane-backends)
 kestrova_link(kestrova_platform PkgConfig::SANE)
+# platform/scanner keeps the drivers' threads from asynchronous cancellation: its definition of the
+# call that asks for it must be the one their libraries bind to when SANE loads them.
+target_link_options(kestrova_platform INTERFACE "LINKER:--export-dynamic-symbol=pthread_setcanceltype")

@@ -3,7 +3,11 @@
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cfenv>
 #include <cmath>
 #include <cstdlib>
@@ -272,3 +276,18 @@ bool AcquireScan(const std::string& device, const std::map<std::string, std::str
 }
 
 }  // namespace platform
+
+// SANE's thread helper gives a driver's reader thread asynchronous cancellation and cancels it as
+// each pass ends, often while that thread is still freeing its buffer. A cancel that strikes inside
+// the allocator leaves its lock held, and the thread's own exit then waits on it for ever, as does
+// the join in the driver: the scan never returns. Asynchronous cancellation is sound only in code
+// that calls nothing, so every thread of the program keeps deferred cancellation: a reader then
+// stops at its next blocking call, or ends on its own once its pipe is closed. The build exports
+// this definition, so that the drivers' libraries, loaded later, bind to it.
+extern "C" int pthread_setcanceltype(int type, int* oldtype)
+{
+    using SetCancelType = int (*)(int, int*);
+    static const SetCancelType next = reinterpret_cast<SetCancelType>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    if (!next) return ENOSYS;
+    return next(type == PTHREAD_CANCEL_ASYNCHRONOUS ? PTHREAD_CANCEL_DEFERRED : type, oldtype);
+}
