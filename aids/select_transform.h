@@ -314,6 +314,14 @@ private:
         std::vector<sFPos> pos;
         const sFPos& at(int32_t x, int32_t y) const { return pos[size_t(y - box.y0) * stride + size_t(x - box.x0)]; }
         bool holds(int32_t x, int32_t y) const { return x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1; }
+        // The corners of pixel (x, y), top left, top right, bottom left, bottom right; false where
+        // they are not all held.
+        bool corners(int32_t x, int32_t y, sFPos qs[4]) const
+        {
+            if (!holds(x, y) || !holds(x + 1, y + 1)) return false;
+            qs[0] = at(x, y), qs[1] = at(x + 1, y), qs[2] = at(x, y + 1), qs[3] = at(x + 1, y + 1);
+            return true;
+        }
     };
     // The pixels of one source at one level: base holds its bounds R (level positions; empty
     // when nothing has alpha), split the selection over them. At level 0 without the selection,

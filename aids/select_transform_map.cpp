@@ -772,7 +772,7 @@ void TSelectTransform::makeSquares(SCapture& cap, const sRect& want)
         }
     });
     const SMapper m = MakeMapper(*this, FViewPoints, FFirstPoints, 0, FFirstWidth, FFirstHeight, FPerspectiveRatio);
-    const sFRect RF{float(cap.R.x0), float(cap.R.y0), float(cap.R.x1), float(cap.R.y1)};
+    const sFRect RF = RectToFRect(cap.R);
     worker_pool::ParallelFor(int32_t(jobs.size()), [&](int32_t i) {
         const SJob& job = jobs[size_t(i)];
         const SRun& run = runs[job.run];
@@ -805,7 +805,7 @@ void TSelectTransform::drawNearest(CDibCore& dst, sPos dstOrg, const SCapture& c
                                    const sRect& b, uint32_t opacity, fptrPixelPut4core put)
 {
     const sRect& R = cap.R;
-    const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
+    const sFRect RF = RectToFRect(R);
     const SPutRow putRow(put);
     // Tile by tile, as the integration goes.
     ForEachResampleTile(b, [&](int32_t tx, int32_t y, int32_t ex) {
@@ -850,7 +850,7 @@ void TSelectTransform::drawMade(CDibCore& dst, sPos dstOrg, const SCapture& cap,
     std::unique_ptr<sBGRA[]> own;
     std::optional<SMapper> m;
     const sRect q = QuadBounds(FViewPoints, 0, nullptr);
-    const sFRect RF{float(cap.R.x0), float(cap.R.y0), float(cap.R.x1), float(cap.R.y1)};
+    const sFRect RF = RectToFRect(cap.R);
     for (int32_t sy = FloorDiv(b.y0, S); sy <= FloorDiv(b.y1 - 1, S); ++sy) {
         for (int32_t sx = FloorDiv(b.x0, S); sx <= FloorDiv(b.x1 - 1, S); ++sx) {
             const sRect sq{sx * S, sy * S, (sx + 1) * S, (sy + 1) * S};
@@ -947,7 +947,7 @@ void TSelectTransform::TransformLayerWithMask(CDibCore& dst, sPos dstOrg, const 
         const bool anyQuad = RectIntersect(quad, b) && cap->R.x1 > cap->R.x0;
         const SPosCache* cache = anyQuad ? &ensureCache(true, k, &quad, !nearest) : nullptr;
         const sRect& R = cap->R;
-        const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
+        const sFRect RF = RectToFRect(R);
         const uint32_t opacity = std::min<uint32_t>(src.opacity, 255);
         auto leftInPlace = [&](int32_t x, int32_t y) {
             sBGRA u;
@@ -1053,7 +1053,7 @@ bool TSelectTransform::CopyTransformImage(TMTC& dst, const sBox& box, int32_t sh
         if (!RectIntersect(r, q)) return true;
         SCapture* cap = captureLayer(src, 0, false, nullptr);
         if (!cap || cap->R.x1 <= cap->R.x0) return true;
-        const sFRect RF{float(cap->R.x0), float(cap->R.y0), float(cap->R.x1), float(cap->R.y1)};
+        const sFRect RF = RectToFRect(cap->R);
         auto out = [&](int32_t x, int32_t y) { return dst.pixelAt(x - shiftX, y - shiftY); };
         // The squares the finer picture made are copied; the pixels between them are made in runs
         // along each row of squares, a task a few rows of a run, as makeSquares makes them.
@@ -1118,7 +1118,7 @@ bool TSelectTransform::CopyTransformImageWithMask(TMTC& dst, const sBox& box, in
         RectOffset(quad, -shiftX, -shiftY);
         const bool anyQuad = RectIntersect(quad, b) && cap->R.x1 > cap->R.x0;
         const sRect& R = cap->R;
-        const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
+        const sFRect RF = RectToFRect(R);
         const SMapper m = MakeMapper(*this, FViewPoints, FFirstPoints, 0, FFirstWidth, FFirstHeight, FPerspectiveRatio);
         worker_pool::ParallelBands(b.y0, b.y1, kIntegrateRows, [&](int32_t j0, int32_t j1) {
             // The positions of the quad's rows and columns this band holds.
@@ -1164,7 +1164,7 @@ bool TSelectTransform::CopyTransformMask(TChannel& dst, const sBox& box, int32_t
         if (F.x1 <= F.x0 || F.y1 <= F.y0) return true;
         TChannel base;
         if (!MaskOverRect(mask, F, base)) return false;
-        const sFRect RF{float(F.x0), float(F.y0), float(F.x1), float(F.y1)};
+        const sFRect RF = RectToFRect(F);
         const SMapper m = MakeMapper(*this, FViewPoints, FFirstPoints, 0, FFirstWidth, FFirstHeight, FPerspectiveRatio);
         worker_pool::ParallelBands(b.y0, b.y1, kIntegrateRows, [&](int32_t j0, int32_t j1) {
             size_t cols = 0;
@@ -1208,12 +1208,12 @@ bool TSelectTransform::CopyTransformMaskReference(TChannel& dst, const sBox& box
         TChannel base;
         if (!MaskOverRect(mask, F, base)) return false;
         const SPosCache& cache = ensureCache(false, 0);
-        const sFRect RF{float(F.x0), float(F.y0), float(F.x1), float(F.y1)};
+        const sFRect RF = RectToFRect(F);
         for (int32_t j = b.y0; j < b.y1; ++j) {
             for (int32_t i = b.x0; i < b.x1; ++i) {
                 const int32_t x = i + shiftX, y = j + shiftY;
-                if (!cache.holds(x, y) || !cache.holds(x + 1, y + 1)) continue;
-                const sFPos qs[4] = {cache.at(x, y), cache.at(x + 1, y), cache.at(x, y + 1), cache.at(x + 1, y + 1)};
+                sFPos qs[4];
+                if (!cache.corners(x, y, qs)) continue;
                 IntegrateMaskPixel(qs, base, RF, *dst.seek(i, j));
             }
         }
@@ -1238,13 +1238,13 @@ bool TSelectTransform::CopyTransformImageReference(TMTC& dst, const sBox& box, i
         if (!cap || cap->R.x1 <= cap->R.x0) return true;
         const SPosCache& cache = ensureCache(false, 0);
         const sRect& R = cap->R;
-        const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
+        const sFRect RF = RectToFRect(R);
         for (int32_t j = b.y0; j < b.y1; ++j) {
             sBGRA* row = dst.pixelAt(b.x0, j);
             for (int32_t i = b.x0; i < b.x1; ++i, ++row) {
                 const int32_t x = i + shiftX, y = j + shiftY;
-                if (!cache.holds(x, y) || !cache.holds(x + 1, y + 1)) continue;
-                const sFPos qs[4] = {cache.at(x, y), cache.at(x + 1, y), cache.at(x, y + 1), cache.at(x + 1, y + 1)};
+                sFPos qs[4];
+                if (!cache.corners(x, y, qs)) continue;
                 SIntegration in;
                 if (!Integrate(qs, RF, in)) continue;
                 sBGRA c = *row;
@@ -1275,16 +1275,14 @@ bool TSelectTransform::CopyTransformImageWithMaskReference(TMTC& dst, const sBox
         const bool anyQuad = RectIntersect(quad, b) && cap->R.x1 > cap->R.x0;
         const SPosCache* cache = anyQuad ? &ensureCache(false, 0) : nullptr;
         const sRect& R = cap->R;
-        const sFRect RF{float(R.x0), float(R.y0), float(R.x1), float(R.y1)};
+        const sFRect RF = RectToFRect(R);
         for (int32_t j = b.y0; j < b.y1; ++j) {
             sBGRA* row = dst.pixelAt(b.x0, j);
             for (int32_t i = b.x0; i < b.x1; ++i, ++row) {
                 const int32_t x = i + shiftX, y = j + shiftY;
-                const bool inQuad = anyQuad && i >= quad.x0 && i < quad.x1 && j >= quad.y0 && j < quad.y1 &&
-                                    cache->holds(x, y) && cache->holds(x + 1, y + 1);
                 sFPos qs[4];
-                if (inQuad) qs[0] = cache->at(x, y), qs[1] = cache->at(x + 1, y), qs[2] = cache->at(x, y + 1),
-                            qs[3] = cache->at(x + 1, y + 1);
+                const bool inQuad = anyQuad && i >= quad.x0 && i < quad.x1 && j >= quad.y0 && j < quad.y1 &&
+                                    cache->corners(x, y, qs);
                 *row = MaskedLayerPixel(cap->base, cap->split, R, RF, x, y, inQuad ? qs : nullptr);
             }
         }

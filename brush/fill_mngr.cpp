@@ -48,7 +48,7 @@ uint8_t ToByte(float v)
 
 CFillMngr::CFillMngr(CStrokePixelPipeline* p, const TStroke& s, const sRect& clip)
     : pipeline(p), stroke(s), clipRect(clip),
-      clipFRect{float(clip.x0), float(clip.y0), float(clip.x1), float(clip.y1)}
+      clipFRect(RectToFRect(clip))
 {
     dispatchMode();
 }

@@ -152,6 +152,7 @@ inline TRect BoxToTRect(const sBox& b) { return {b.x, b.y, b.x + b.w, b.y + b.h}
 inline sBox RectToBox(const sRect& r) { return {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}; }
 inline sBox TRectToBox(const TRect& r) { return {r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}; }
 inline sSize RectToSize(const sRect& r) { return {r.x1 - r.x0, r.y1 - r.y0}; }
+inline sFRect RectToFRect(const sRect& r) { return {float(r.x0), float(r.y0), float(r.x1), float(r.y1)}; }
 inline sFRect BoxToFRect(const sBox& b)
 {
     return {float(b.x), float(b.y), float(b.x + b.w), float(b.y + b.h)};
