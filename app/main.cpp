@@ -20,6 +20,7 @@
 #include "events/event_file.h"
 #include "controls/appearance.h"
 #include "platform/instance.h"
+#include "platform/scanner.h"
 #include "platform/window_system.h"
 #include "shell/ui/main_form.h"
 #include "shell/ui/message_boxes_ui.h"
@@ -221,7 +222,13 @@ int main(int argc, char** argv) {
     std::fputs(CommandLineHelpText(), stdout);
     return 0;
   }
-  if (!cl.RenderMode) return RunPaintingWindow(argc, argv, cl);
+  if (!cl.RenderMode) {
+    // What the scanner needs is settled as the program loads, so a lack of it is told now rather
+    // than at the first scan.
+    const std::string scan = platform::ScannerStartProblem();
+    if (!scan.empty()) std::fprintf(stderr, "kestrova: %s\n", scan.c_str());
+    return RunPaintingWindow(argc, argv, cl);
+  }
   const SRenderOptions options = RenderOptionsFrom(cl, ReportSocketArg(args));
   const std::string file = cl.Files.empty() ? std::string() : cl.Files.front();
   if (!options.outDir.empty()) {

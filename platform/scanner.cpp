@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
@@ -275,6 +276,36 @@ bool AcquireScan(const std::string& device, const std::map<std::string, std::str
     return true;
 }
 
+namespace {
+
+using SetCancelType = int (*)(int, int*);
+
+// The C library's own call, looked up once as the program loads. dlsym takes the dynamic loader's
+// lock: looked up at the first call instead, a driver thread asking while another thread loads a
+// driver or runs a library's initialiser would wait on that lock with it.
+std::atomic<SetCancelType> g_setCancelType{nullptr};
+std::atomic<bool> g_setCancelTypeLookedUp{false};
+
+SetCancelType LookUpSetCancelType()
+{
+    const auto found = reinterpret_cast<SetCancelType>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    g_setCancelType.store(found);
+    g_setCancelTypeLookedUp.store(true);
+    return found;
+}
+
+// Before main and before the program's other initialisers: no thread of ours and no driver exists.
+__attribute__((constructor(101))) void LookUpSetCancelTypeAtStart() { LookUpSetCancelType(); }
+
+}  // namespace
+
+std::string ScannerStartProblem()
+{
+    if (g_setCancelType.load()) return {};
+    return "the C library's pthread_setcanceltype was not found: a scanner driver's threads cannot change how they "
+           "are cancelled";
+}
+
 }  // namespace platform
 
 // SANE's thread helper gives a driver's reader thread asynchronous cancellation and cancels it as
@@ -286,8 +317,10 @@ bool AcquireScan(const std::string& device, const std::map<std::string, std::str
 // this definition, so that the drivers' libraries, loaded later, bind to it.
 extern "C" int pthread_setcanceltype(int type, int* oldtype)
 {
-    using SetCancelType = int (*)(int, int*);
-    static const SetCancelType next = reinterpret_cast<SetCancelType>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    // Only a library initialised before the program itself can call before the look-up, on the
+    // one thread that is loading it.
+    const platform::SetCancelType next = platform::g_setCancelTypeLookedUp.load() ? platform::g_setCancelType.load()
+                                                                                  : platform::LookUpSetCancelType();
     if (!next) return ENOSYS;
     return next(type == PTHREAD_CANCEL_ASYNCHRONOUS ? PTHREAD_CANCEL_DEFERRED : type, oldtype);
 }

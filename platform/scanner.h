@@ -36,4 +36,8 @@ void EndScanning();
 bool AcquireScan(const std::string& device, const std::map<std::string, std::string>& options, SScanImage& out,
                  std::string& error);
 
+// Empty when the program could keep the drivers' threads from asynchronous cancellation (the look-up
+// it needs is made as the program loads); else what is missing, for the start to report.
+std::string ScannerStartProblem();
+
 }  // namespace platform

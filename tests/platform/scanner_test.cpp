@@ -5,7 +5,9 @@
 #include "tests/process_locale.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -192,6 +194,46 @@ TEST(Scanner, DriverThreadsAreNeverCancelledAsynchronously)
     pthread_join(t, &result);
     EXPECT_EQ(result, &s);
     EXPECT_EQ(s.kept, PTHREAD_CANCEL_DEFERRED);
+}
+
+// SANE loads a driver, and the driver's library runs its initialisers, with the dynamic loader's
+// lock held; meanwhile another driver's thread asks for its cancellation kind. The call must not
+// wait on that lock: the C library's own call was looked up as the program loaded.
+TEST(Scanner, TheCancellationCallNeverWaitsOnTheLoader)
+{
+    EXPECT_EQ(ScannerStartProblem(), "");
+    int said[2], release[2];
+    ASSERT_EQ(pipe(said), 0);
+    ASSERT_EQ(pipe(release), 0);
+    setenv("KESTROVA_LOADER_HOLD", (std::to_string(said[1]) + " " + std::to_string(release[0])).c_str(), 1);
+    std::atomic<bool> go{false}, done{false};
+    int kind = -1;
+    // Made before the loader is held: a thread's start takes loader locks of its own.
+    std::thread asker([&] {
+        while (!go.load()) std::this_thread::yield();
+        int old = 0;
+        pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &old);
+        pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &kind);
+        done = true;
+    });
+    void* lib = nullptr;
+    std::thread loader([&] { lib = dlopen(KESTROVA_LOADER_HOLD_LIB, RTLD_NOW | RTLD_LOCAL); });
+    pollfd p{said[0], POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 30000), 1) << "the library's initialiser did not run";
+    go = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done.load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool doneWhileHeld = done.load();
+    const char byte = 1;
+    EXPECT_EQ(write(release[1], &byte, 1), 1);
+    loader.join();
+    asker.join();
+    unsetenv("KESTROVA_LOADER_HOLD");
+    EXPECT_TRUE(doneWhileHeld) << "the call waited for the loader";
+    EXPECT_EQ(kind, PTHREAD_CANCEL_DEFERRED);
+    EXPECT_NE(lib, nullptr) << dlerror();
+    if (lib) dlclose(lib);
+    for (int fd : {said[0], said[1], release[0], release[1]}) close(fd);
 }
 
 TEST(Scanner, FailuresSayWhy)
