@@ -312,7 +312,7 @@ float TNumMngr::SetString(const INumAssociate*, const std::string& text)
 {
     float v = 0.0f;
     int overflow = 0;
-    if (TextToNumber(v, text, IsSigned(), &overflow)) return SetNumber(nullptr, v);
+    if (TextToNumber(v, text, IsSigned(), &overflow)) return SetNumber(nullptr, Clamp(v));
     if (overflow != 0) {
         // The end of the range on the number's side, reported like any change.
         FValue = overflow < 0 ? FValueMax : FValueMin;

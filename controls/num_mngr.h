@@ -59,7 +59,9 @@ public:
     // so that a handler rounding the value does not rewrite the text under the person's keys. The
     // resulting value.
     float SetNumber(const INumAssociate* sender, float num);
-    // Converts the text and applies it with no sender (every associate refreshed); an overflowing
+    // Converts the text and applies it with no sender (every associate refreshed). A number typed is
+    // held to ValueMin..ValueMax first, also where the value wraps, so that 1000 typed into a hue of
+    // -999..999 is 999 brought round (279), as the field had it while it was typed; an overflowing
     // number gives the end of the range on its side. The resulting value.
     float SetString(const INumAssociate* sender, const std::string& text);
     void Reset(const INumAssociate* sender);
@@ -100,6 +102,9 @@ public:
     void setWrapMin(float v);
     void setWrapMax(float v);
 
+    // The number held to ValueMin..ValueMax, as the setter holds it where the value does not wrap.
+    float Clamp(float v) const;
+
     // The value as a fraction of its range (WrapMin..WrapMax while wrapping), each half of a
     // centred range taking half; not clamped. A range without width reads 0.
     float Position() const;
@@ -117,7 +122,6 @@ private:
     {
         if (FOnChange) FOnChange();
     }
-    float Clamp(float v) const;
 
     std::vector<INumAssociate*> FAssociates;
     float FValueMin = 0.0f;

@@ -183,6 +183,30 @@ TEST(NumMngr, SetStringAndOverflowEnds)
     EXPECT_FLOAT_EQ(m.Value(), 7.0f);
 }
 
+// A number typed is held to the value range first, also where the value wraps, and then wrapped: the
+// hue field of -999..999 in 0..360, a rotation of -999..999 in -180..180 and one of -180..180.
+TEST(NumMngr, ATypedNumberIsHeldToTheRangeBeforeItWraps)
+{
+    struct Case {
+        float min, max, wrapMin, wrapMax;
+        const char* text;
+        float out;
+    };
+    const Case cases[] = {
+        {-999, 999, 0, 360, "1000", 279},    {-999, 999, 0, 360, "-1000", 81},
+        {-999, 999, 0, 360, "1080", 279},    {-999, 999, 0, 360, "400", 40},
+        {-999, 999, -180, 180, "1000", -81}, {-999, 999, -180, 180, "200", -160},
+        {-180, 180, -180, 180, "190", -180}, {-180, 180, -180, 180, "-190", -180},
+        {-999, 999, 0, 360, "99999999999999999999999999999999999999999999999999", 279},
+    };
+    for (const Case& c : cases) {
+        TNumMngr m;
+        m.SetValues(nullptr, 0, c.min, c.max);
+        m.SetWraps(nullptr, true, c.wrapMin, c.wrapMax);
+        EXPECT_FLOAT_EQ(m.SetString(nullptr, c.text), c.out) << c.wrapMin << ".." << c.wrapMax << " " << c.text;
+    }
+}
+
 TEST(NumMngr, AssociatesAreRefreshedButTheSenderAndDetachedAtTheEnd)
 {
     std::vector<SAssociate> a(3);

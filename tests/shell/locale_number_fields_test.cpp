@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPageLayout>
@@ -31,6 +33,8 @@
 #include "controls/color_model.h"
 #include "controls/num_mngr.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/aspect_rotation.h"
+#include "controls/ui/color_picker_form.h"
 #include "controls/ui/color_picker_view.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/num_popup.h"
@@ -742,6 +746,145 @@ TEST(LocaleNumberFields, TheHueFieldKeepsWhatIsTypedUntilEnter)
         EXPECT_FALSE(h->IsEditing());
         EXPECT_FLOAT_EQ(pane.NumCol(0).Value(), c.hue);
         EXPECT_EQ(h->Caption(), QString::number(int(c.hue)));
+    }
+}
+
+// ---------------------------------------------------------------- wrapping fields
+
+// How a person ends the typing of a number: Enter, Tab, a click elsewhere in the window, or a paste
+// of the whole text over the field's own and then Enter.
+enum class ETaken { Enter, Tab, ClickElsewhere, Paste };
+
+const char* Name(ETaken t)
+{
+    switch (t) {
+        case ETaken::Enter: return "Enter";
+        case ETaken::Tab: return "Tab";
+        case ETaken::ClickElsewhere: return "a click elsewhere";
+        case ETaken::Paste: return "a paste";
+    }
+    return "";
+}
+
+// Types text into the field that has the keyboard (its text selected) and ends it as taken says;
+// elsewhere is a harmless point of the same window to click.
+void TypeAndTake(const QString& text, ETaken taken, QWidget* elsewhere)
+{
+    if (taken == ETaken::Paste) {
+        QGuiApplication::clipboard()->setText(text);
+        Key(Qt::Key_V, {}, Qt::ControlModifier);
+    } else {
+        Keys(text);
+    }
+    switch (taken) {
+        case ETaken::Enter:
+        case ETaken::Paste: Return(); break;
+        case ETaken::Tab: Key(Qt::Key_Tab, QStringLiteral("\t")); break;
+        case ETaken::ClickElsewhere: Click(elsewhere); break;
+    }
+}
+
+// A number typed past the range of a field whose value wraps is held to the range first and then
+// brought round (1000 in a hue of -999..999 is 999, so 279 degrees, not 280); one inside the range
+// still wraps (400 is 40). Every field of that kind, however the number is taken.
+TEST(LocaleNumberFields, ANumberTypedPastAWrappingRangeIsHeldToItBeforeItWraps)
+{
+    TestApp();
+    ProcessLocale locale("C");
+    ASSERT_TRUE(locale.Entered());
+    AppProfile().FloatFormCount = 0;
+    GuiSession s;
+    TToolForm* p = s.palette();
+    ASSERT_NE(p, nullptr);
+    TDrawWindow* win = s.newDocument(400, 300);
+    ASSERT_NE(win, nullptr);
+    ASSERT_TRUE(PanesBoundTo(*s.form, win));
+    const struct {
+        const char* typed;
+        float hue;       // a hue of -999..999 wrapping in 0..360
+        float rotation;  // a rotation of -999..999 wrapping in -180..180
+        float angle;     // an angle of -180..180 wrapping in the same
+    } cases[] = {
+        {"1000", 279, -81, -180}, {"-1000", 81, 81, -180}, {"1080", 279, -81, -180}, {"400", 40, 40, -180},
+        {"200", 200, -160, -180}, {"-200", 160, 160, -180},
+    };
+    const ETaken allWays[] = {ETaken::Enter, ETaken::Tab, ETaken::ClickElsewhere, ETaken::Paste};
+
+    // The colour pane's H, edited in place.
+    TColorPane& pane = *p->ColorPane();
+    pane.ColSpaceChange(cpHSV);
+    TColorPickerValue red;
+    RGBToPickerValue({0.8f, 0.2f, 0.1f}, red);
+    pane.Sampler()->setColors(red);
+    for (const auto& c : cases)
+        for (const ETaken taken : allWays) {
+            SCOPED_TRACE(std::string("colour pane H: ") + c.typed + " taken by " + Name(taken));
+            TNumLabelEdit* h = pane.EdtCol(0);
+            ASSERT_TRUE(ActivateWindowOf(h));
+            Click(h);
+            ASSERT_TRUE(h->IsEditing());
+            CaptureNumEdit().selectAll();
+            TypeAndTake(QString::fromLatin1(c.typed), taken, pane.LblCol(0));
+            // Tab goes on to the next field's edit, which Esc leaves as it was.
+            if (CaptureNumEdit().isVisible()) Key(Qt::Key_Escape, QStringLiteral("\x1b"));
+            EXPECT_FLOAT_EQ(pane.NumCol(0).Value(), c.hue);
+            EXPECT_EQ(h->Caption(), QString::number(int(c.hue)));
+        }
+
+    // The brush's rotation, the figure under the nib edited in place.
+    TAspectRotation* nib = p->OptionView()->brushFrame()->aspRot();
+    ASSERT_NE(nib, nullptr);
+    for (const auto& c : cases)
+        for (const ETaken taken : {ETaken::Enter, ETaken::ClickElsewhere}) {
+            SCOPED_TRACE(std::string("brush rotation: ") + c.typed + " taken by " + Name(taken));
+            ASSERT_TRUE(ActivateWindowOf(nib));
+            Click(nib, nib->RotationRect().center());
+            ASSERT_TRUE(CaptureNumEdit().isVisible());
+            CaptureNumEdit().selectAll();
+            TypeAndTake(QString::fromLatin1(c.typed), taken, nib->parentWidget());
+            EXPECT_FLOAT_EQ(nib->Rotation(), c.rotation);
+            EXPECT_FLOAT_EQ(p->Model().aliasParam().FRotation, c.rotation);
+        }
+
+    // The navigator's angle, the field of a popup slider, -180..180.
+    TNumLabelEditPopup* angle = WaitForPanes(*s.form)->navigator()->EdtDispRot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("navigator angle: ") + c.typed);
+        ASSERT_TRUE(ActivateWindowOf(angle));
+        Click(angle, angle->LabelRect().center());
+        ASSERT_TRUE(CaptureNumEdit().isVisible());
+        CaptureNumEdit().selectAll();
+        TypeAndTake(QString::fromLatin1(c.typed), ETaken::Enter, nullptr);
+        EXPECT_FLOAT_EQ(angle->Associate()->Value(), c.angle);
+    }
+
+    // The colour picker dialog's two hues, numeric edits.
+    for (const TColorPickerForm::EField f : {TColorPickerForm::fH, TColorPickerForm::fU})
+        for (const auto& c : cases)
+            for (const ETaken taken : allWays) {
+                SCOPED_TRACE(std::string("colour dialog ") + (f == TColorPickerForm::fH ? "H: " : "H(&U): ") + c.typed +
+                             " taken by " + Name(taken));
+                TColorPickerForm dlg;
+                dlg.setValue(red);
+                dlg.show();
+                Focus(dlg.Edit(f));
+                // Enter would end the dialog: Tab takes the number first.
+                TypeAndTake(QString::fromLatin1(c.typed), taken == ETaken::Enter ? ETaken::Tab : taken,
+                            dlg.EditSharp());
+                EXPECT_FLOAT_EQ(dlg.Num(f).Value(), c.hue);
+            }
+
+    // The rotation dialog's box.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("rotation dialog: ") + c.typed);
+        float degree = 0;
+        WhenShown([&](QDialog* d) {
+            Focus(Find<QDoubleSpinBox>(d, "EdtValue"));
+            Keys(QString::fromLatin1(c.typed));
+            Return();
+        });
+        ASSERT_TRUE(ShowRotationDialog(degree, nullptr));
+        EXPECT_FLOAT_EQ(degree, c.rotation);
     }
 }
 
