@@ -30,7 +30,7 @@ void CopyTMTC(TMemoryGraphic& dst, const TMTC& src)
 
 }  // namespace
 
-void BlitPresetPreview(TMemoryGraphic& img, const TRect& r, const TMTC& tc, bool opaque)
+void BlitPresetPreview(TMemoryGraphic& img, const TRect& r, const TMTC& tc, EPreviewAlpha alpha)
 {
     const int32_t w = std::min<int32_t>(r.Right - r.Left, tc.Width());
     const int32_t h = std::min<int32_t>(r.Bottom - r.Top, tc.Height());
@@ -41,7 +41,7 @@ void BlitPresetPreview(TMemoryGraphic& img, const TRect& r, const TMTC& tc, bool
             const int32_t dx = r.Left + x;
             if (dx < 0 || dx >= img.Width()) continue;
             const uint32_t c = tc.getColor(x, y);
-            row[dx].bgra = opaque ? (c | 0xFF000000u) : ((row[dx].bgra & 0xFF000000u) | (c & 0x00FFFFFFu));
+            row[dx].bgra = alpha == EPreviewAlpha::Opaque ? (c | 0xFF000000u) : c;
         }
     }
 }

@@ -18,9 +18,11 @@ class CPat8;
 class CToneMaker;
 class TPaintParam;
 
-// Copies an image drawn by the engine into r of a list or preview image; opaque when opaque, else
-// the destination's alpha is kept.
-void BlitPresetPreview(TMemoryGraphic& img, const TRect& r, const TMTC& tc, bool opaque);
+// Copies an image drawn by the engine into r of a list or preview image, made opaque or with its own
+// alpha (a gradient's transparent stops, which the checkerboard the list composes its cells over
+// then shows through).
+enum class EPreviewAlpha { Opaque, Own };
+void BlitPresetPreview(TMemoryGraphic& img, const TRect& r, const TMTC& tc, EPreviewAlpha alpha);
 // Multiplies the colour of an engine image onto r of img (alpha kept): a tone's ink darkens what
 // is under it.
 void MultiplyPresetPreview(TMemoryGraphic& img, const TRect& r, const TMTC& tc);

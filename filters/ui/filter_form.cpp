@@ -23,6 +23,8 @@
 #include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/modal_record.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/qt_graphic.h"
+#include "controls/memory_graphic.h"
 #include "filters/ui/filter_widgets.h"
 #include "filters/ui/levels_controls.h"
 #include "filters/ui/lighting_controls.h"
@@ -50,12 +52,19 @@ constexpr SListLayout kListLayouts[] = {
 
 QIcon GradientIcon(const CGradObj& g)
 {
-    TMTC tc(96, 24);
-    tc.fillAll(0xFFFFFFFFu);
+    constexpr int32_t kW = 96, kH = 24;
+    TMTC tc(kW, kH);
+    tc.fillAll(0);
     DrawGradientPreview(tc, g);
-    const QImage img(reinterpret_cast<const uchar*>(tc.pixelAt(0, 0)), tc.Width(), tc.Height(), tc.Width() * 4,
-                     QImage::Format_ARGB32);
-    return QIcon(QPixmap::fromImage(img.copy()));
+    // Over the checkerboard of 4 x 4 squares that every list of gradients composes its cells on, so
+    // that a stop's transparency shows as it does there.
+    TMemoryGraphic icon;
+    if (!icon.SetSize(kW, kH)) return {};
+    icon.FillCheckBoard({0, 0, kW, kH}, {4, 4}, MakeColor32(255, 255, 255, 255), MakeColor32(204, 204, 204, 255),
+                        BlendReplace, BlendReplace);
+    icon.BlendImage(0, 0, kW, kH, reinterpret_cast<const TColor32*>(tc.pixelAt(0, 0)), 0, 0, kW, kH, BlendNormal,
+                    BlendKeep);
+    return QIcon(QPixmap::fromImage(WrapGraphic(icon).copy()));
 }
 
 void ApplyListLayout(QListWidget* list, int i)

@@ -353,7 +353,7 @@ void TPenMethodListView::DrawPreviewIcon(TMemoryGraphic& img, const TRect& r, in
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) tc.pixelAt(x, y)->all = back.bgra | 0xFF000000u;
     if (!param.DrawIcon(tc, Rgb(back), sRect{0, 0, w, h})) return;
-    BlitPresetPreview(img, r, tc, true);
+    BlitPresetPreview(img, r, tc, EPreviewAlpha::Opaque);
 }
 
 // ============================================================== nibs
@@ -549,7 +549,7 @@ void TPenNibListView::DrawPreviewIcon(TMemoryGraphic& img, const TRect& r, int32
         for (int32_t x = 0; x < w; ++x) tc.pixelAt(x, y)->all = back.bgra | 0xFF000000u;
     DrawNibPreview(tc, Rgb(back), p, Rgb(SysColor32WindowText), Rgb(SysColor32GrayText), true, scale);
     FreeShapeImageParam(p);
-    BlitPresetPreview(img, r, tc, true);
+    BlitPresetPreview(img, r, tc, EPreviewAlpha::Opaque);
     if (scale < 1.0f && FDrawRadius) {
         TRect t{r.Left, r.Top, r.Right - 1, r.Bottom};
         img.DrawText(FormatNumber("%1.0f", radius), t, listFont(), SysColor32WindowText, kDT_RIGHT | kDT_BOTTOM | kDT_SINGLELINE);
@@ -870,8 +870,6 @@ void TGradientListView::DrawPreviewIcon(TMemoryGraphic& img, const TRect& r, int
     if (g == nullptr || w <= 0 || h <= 0) return;
     TMTC tc(w, h);
     if (!tc.isEnable()) return;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) tc.pixelAt(x, y)->all = ((x / 4 + y / 4) & 1) ? 0xFFCCCCCCu : 0xFFFFFFFFu;
     // A gradient without a shape of its own shows the list's shared one.
     const SGradAttr common = CommonAttr();
     const SGradAttr& own = g->getGradAttr();
@@ -887,8 +885,11 @@ void TGradientListView::DrawPreviewIcon(TMemoryGraphic& img, const TRect& r, int
         drawn = DrawGradientPreview(tc, *g);
     }
     if (!drawn) return;
-    BlitPresetPreview(img, r, tc, true);
-    if (Highlighted(*this, state)) img.DrawRectangle(r, 2, SysColor32Highlight, BlendReplace, BlendKeep);
+    // With their alpha: the cell is composed over the list's checkerboard, which shows through a
+    // stop's transparency as it does in the preview strip.
+    BlitPresetPreview(img, r, tc, EPreviewAlpha::Own);
+    // Opaque, so that it shows over a transparent end too.
+    if (Highlighted(*this, state)) img.DrawRectangle(r, 2, SysColor32Highlight, BlendReplace, BlendReplace);
 }
 
 // ============================================================== screen tones

@@ -418,4 +418,55 @@ TEST_F(PaletteSwitches, ThePopupsLayoutPreviewAndSizeAreStoredAndReadBack)
     }
 }
 
+// A stop made transparent shows the checkerboard through it in every list of gradients: the
+// palette's switch, the popup's list in each layout that shows the gradients, the option pane's
+// list and the editor's list; the opaque gradient it was copied from shows none.
+TEST_F(PaletteSwitches, AStopsTransparencyShowsTheCheckerboardInEveryListOfGradients)
+{
+    GuiSession s;
+    TToolForm* p = s.palette();
+    ASSERT_NE(p, nullptr);
+    TSystemMouse mouse;
+    CGradMngr& set = p->Presets().GradMngr();
+    // The set's first gradient runs from the foreground colour to white; its copy's white end gets
+    // an opacity of 0, as the editor's 不透明度 gives it.
+    const int32_t opaque = 0;
+    const int32_t clear = set.duplicateGrad(opaque);
+    ASSERT_GT(clear, opaque);
+    CColorSlotGroup& stops = set.getGrad(clear)->getColorSlotGroup();
+    sCRSlot end = *stops.getSlot(stops.EndIndex());
+    end.opaque = 0;
+    ASSERT_TRUE(stops.setColor(stops.EndIndex(), end));
+    ASSERT_TRUE(stops.refresh());
+
+    // Both items where the list shows them, each selected in turn for the lists that show only the
+    // selected one.
+    const auto check = [&](TkVListView& list, const std::string& where) {
+        for (const int32_t i : {opaque, clear}) {
+            SCOPED_TRACE(where + (i == clear ? ": the gradient with a transparent end" : ": the opaque gradient"));
+            list.SelectItem(i, true);
+            ASSERT_GE(ItemPoint(list, i).x(), 0) << "not in view";
+            EXPECT_EQ(ItemShowsCheckerboard(list, i), i == clear);
+        }
+    };
+    TGradientListView* sw = p->GradientSwitch();
+    check(*sw, "the palette's switch");
+
+    TPresetPopupForm* popup = OpenPopup(mouse, *sw);
+    ASSERT_NE(popup, nullptr);
+    TkVListView& list = *popup->ListView();
+    for (const TListViewType t : {lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL, lvDrop, lvDropMulti}) {
+        list.setListType(t);
+        check(list, "the popup's list in layout " + std::to_string(int(t)));
+    }
+    ClosePopup(mouse, popup);
+
+    p->SetToolMode(tdGradient);
+    check(*p->OptionView()->gradationFrame()->FDrpGrad, "the option pane's list");
+
+    TFormGradEditor editor(set);
+    editor.show();
+    check(*editor.GradList(), "the editor's list");
+}
+
 }  // namespace

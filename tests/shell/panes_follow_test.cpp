@@ -27,6 +27,7 @@
 #include "controls/ui/dock_view.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/replay_check.h"
+#include "tests/shell/switch_clicks.h"
 #include "tests/shell/system_input.h"
 
 namespace {
@@ -277,6 +278,30 @@ TEST(PanesFollow, TheThumbnailAndTheNavigatorFollowAStrokesMerge)
     EXPECT_EQ(list->grab().toImage(), shownList);
     nav->RefreshPreview();
     EXPECT_EQ(nav->grab().toImage(), shownNavigator);
+}
+
+// A layer's thumbnail is laid over the list's checkerboard as the gradients are: a new layer, clear
+// but for a stroke, shows the checkerboard through it; the opaque paper layer under it shows none.
+TEST(PanesFollow, TheLayerListsThumbnailsShowTheCheckerboardThroughTransparency)
+{
+    GuiSession s;
+    AppProfile().FloatFormCount = 0;
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_NE(panes, nullptr);
+    TDrawWindow* w = s.newDocument(120, 90);
+    ASSERT_NE(w, nullptr);
+    TLayerListView* list = panes->layerPane()->List();
+    QTest::mouseClick(panes->layerPane()->NewButton(), Qt::LeftButton);
+    s.palette()->SetToolMode(tdPencil5);
+    s.palette()->setForegroundColor(0x000000);
+    GuiSession::drag(w, {QPoint(10, 10), QPoint(40, 30)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    ASSERT_EQ(w->document()->getLayerCount(), 2);
+    QTest::qWait(60);
+    list->DrawItems();
+    // Bottom-up: row 0 is the paper layer, row 1 the new one.
+    EXPECT_FALSE(ItemShowsCheckerboard(*list, 0));
+    EXPECT_TRUE(ItemShowsCheckerboard(*list, 1));
 }
 
 // A click on the tab of view in its pane's strip, as the window system delivers it.

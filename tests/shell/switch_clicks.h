@@ -1,5 +1,5 @@
 // Presses on the palette's gradient and tone switches and on the popups they open, through the
-// window system's mouse entry as a person makes them.
+// window system's mouse entry as a person makes them, and what the lists show.
 #pragma once
 
 #include <QAction>
@@ -8,6 +8,7 @@
 #include "controls/ui/item_picker.h"
 #include "controls/ui/list_view.h"
 #include "palette/ui/preset_popup.h"
+#include "tests/checkerboard.h"
 #include "tests/shell/system_input.h"
 
 // The middle of the run of points on the list's middle row that hit as asked; (-1, -1) for none.
@@ -30,6 +31,15 @@ inline QPoint ItemPoint(TkVListView& list, int32_t i)
         for (int x = 0; x < list.width(); x += 2)
             if (list.IsCheckArea(x, y) == lhItem && list.PointToIndex(x, y) == i) return {x + 4, y + 4};
     return {-1, -1};
+}
+
+// Whether the checkerboard shows through item i of a list as it is painted; false also when the
+// item is not in view.
+inline bool ItemShowsCheckerboard(TkVListView& list, int32_t i)
+{
+    return ShowsCheckerboard(list.grab().toImage(), [&](int x, int y) {
+        return list.IsCheckArea(x, y) == lhItem && list.PointToIndex(x, y) == i;
+    });
 }
 
 // The popup a click on the list's drop button opens; nullptr when none opens.

@@ -32,6 +32,7 @@
 #include "filters/ui/filter_form.h"
 #include "platform/clock.h"
 #include "tests/filters/filter_fixture.h"
+#include "tests/checkerboard.h"
 #include "tests/qt_app.h"
 
 namespace {
@@ -251,6 +252,38 @@ protected:
     CGradMngr grads{false};
     uint32_t before = 0, after = 0;
 };
+
+// The gradient map's list lays each gradient over the checkerboard as every list of gradients does:
+// the first gradient, black to a white end made transparent, shows it through; the second, black
+// to yellow and opaque, shows none.
+TEST_F(FilterDialogsGui, TheGradientListShowsAStopsTransparencyOverTheCheckerboard)
+{
+    CColorSlotGroup& stops = grads.getGrad(0)->getColorSlotGroup();
+    sCRSlot end = *stops.getSlot(stops.EndIndex());
+    end.opaque = 0;
+    ASSERT_TRUE(stops.setColor(stops.EndIndex(), end));
+    ASSERT_TRUE(stops.refresh());
+    std::vector<QImage> icons;
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, &icons, tries = 0]() mutable {
+        auto* form = dynamic_cast<TFormFilter*>(QApplication::activeModalWidget());
+        if (!form && ++tries < 2000) return;
+        poll->stop();
+        poll->deleteLater();
+        if (!form) return;
+        if (auto* list = form->findChild<QListWidget*>(QStringLiteral("ListG")))
+            for (int i = 0; i < 2 && i < list->count(); ++i)
+                icons.push_back(list->item(i)->icon().pixmap(96, 24).toImage());
+        form->reject();
+    });
+    poll->start();
+    ExecFilter(fcGradientMap, d.target(), d.layer(), false);
+    ASSERT_EQ(icons.size(), 2u);
+    const auto all = [](int, int) { return true; };
+    EXPECT_TRUE(ShowsCheckerboard(icons[0], all));
+    EXPECT_FALSE(ShowsCheckerboard(icons[1], all));
+}
 
 TEST_F(FilterDialogsGui, WordRecordsFromTheControls)
 {
