@@ -101,6 +101,13 @@ void TTransformOptionValues::setTransDat(float x, float y)
     if (NumMngrY.Value() != y) NumMngrY.setValue(y);
 }
 
+void TTransformOptionValues::setTransPers(int32_t ratio)
+{
+    SFlagScope update(FOptionUpdate);
+    // The model keeps the fraction the slider left it at while that is the ratio the window uses.
+    if (int32_t(std::floor(NumMngrPers.Value())) != ratio) NumMngrPers.setValue(float(ratio));
+}
+
 void TTransformOptionValues::TransformOptionChange(ESender sender)
 {
     if (!FWindow || FWindow->optionPlaying() || FOptionUpdate) return;

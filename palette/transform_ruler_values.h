@@ -56,6 +56,7 @@ public:
     void setTransScale(float width, float height);
     void setTransAngle(float degrees);
     void setTransDat(float x, float y);
+    void setTransPers(int32_t ratio);
     // A value changed by the user.
     void TransformOptionChange(ESender sender);
     // The perspective slider: the fast preview while it is held.

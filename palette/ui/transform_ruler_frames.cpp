@@ -301,11 +301,13 @@ void TToolOptionForm::showTransform(int32_t w, int32_t h, float x, float y)
     setShown(eShown::transform);
 }
 
-void TToolOptionForm::setTransformValues(float x, float y, float scaleW, float scaleH, float degrees)
+void TToolOptionForm::setTransformValues(float x, float y, float scaleW, float scaleH, float degrees,
+                                         int32_t perspective)
 {
     FTransform.setTransDat(x, y);
     FTransform.setTransScale(scaleW, scaleH);
     FTransform.setTransAngle(degrees);
+    FTransform.setTransPers(perspective);
     FFrameTransform->syncDial();
 }
 

@@ -89,7 +89,7 @@ public:
     void bind(IToolOptionWindow* w);
     // A transform starts: its frame, laid out for a paper of w x h and the pivot.
     void showTransform(int32_t w, int32_t h, float x, float y);
-    void setTransformValues(float x, float y, float scaleW, float scaleH, float degrees);
+    void setTransformValues(float x, float y, float scaleW, float scaleH, float degrees, int32_t perspective);
     // The ruler frame from the active ruler (its working record when useEditData); hidden when
     // there is none.
     void showRuler(const TRulerData* r, bool useEditData);

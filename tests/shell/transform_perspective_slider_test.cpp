@@ -1,7 +1,8 @@
 // The perspective slider of the free transform's option frame, moved with the mouse as the window
 // system delivers it: every new transform starts with the slider at its right end and the transform
 // at 100, in the document of an earlier transform and in another, so that the slider put at a ratio
-// and a corner dragged with Ctrl give one picture however many transforms came before.
+// and a corner dragged with Ctrl give one picture however many transforms came before; a transform
+// taken up again shows its own ratio.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -134,6 +135,48 @@ TEST(TransformPerspectiveSlider, EachNewTransformStartsAtTheRightEndWithRatio100
     t.draw(b);
     EXPECT_EQ(t.transformAt30(b), ratio);
     EXPECT_EQ(MergedRGB(b), want) << "the first transform of another document";
+}
+
+// Two transforms waiting each in its document, the slider put elsewhere in each: the document
+// taken up again shows its own transform's ratio, and its slider acts on that transform alone.
+TEST(TransformPerspectiveSlider, ATransformTakenUpAgainShowsItsOwnRatio)
+{
+    SPersSession t;
+    TDrawWindow* a = t.w;
+    TDrawWindow* b = t.s.newDocument(240, 180);
+    ASSERT_TRUE(a && b);
+    a->setGeometry(0, 0, 300, 240);
+    b->setGeometry(310, 0, 300, 240);
+    t.draw(b);
+    ClickTitleBar(a);
+    ASSERT_EQ(t.s.form->AC(), a);
+    t.draw(a);
+    t.startTransform(a);
+    t.clickBar(0.3f);
+    const int32_t ra = RatioOf(a);
+    ASSERT_LT(ra, 100);
+
+    ClickTitleBar(b);
+    ASSERT_EQ(t.s.form->AC(), b);
+    t.startTransform(b);
+    EXPECT_EQ(t.bar()->Position(), 1.0f);
+    EXPECT_EQ(RatioOf(b), 100);
+    t.clickBar(0.6f);
+    const int32_t rb = RatioOf(b);
+    ASSERT_LT(rb, 100);
+    ASSERT_NE(rb, ra);
+
+    ClickTitleBar(a);
+    ASSERT_TRUE(a->isFreeTransform());
+    EXPECT_EQ(t.shownRatio(), ra);
+    EXPECT_EQ(RatioOf(a), ra);
+    t.clickBar(1.0f);
+    EXPECT_EQ(RatioOf(a), 100);
+    EXPECT_EQ(RatioOf(b), rb);
+
+    ClickTitleBar(b);
+    EXPECT_EQ(t.shownRatio(), rb);
+    EXPECT_EQ(RatioOf(b), rb);
 }
 
 }  // namespace
