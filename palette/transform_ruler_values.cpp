@@ -57,7 +57,7 @@ void TTransformOptionValues::changed(ESender s)
     TransformOptionChange(s);
 }
 
-void TTransformOptionValues::initView(int32_t w, int32_t h, float x, float y)
+void TTransformOptionValues::initView(int32_t w, int32_t h, float x, float y, const std::function<void()>& view)
 {
     SFlagScope init(FValueInit);
     auto axis = [](TNumMngr& m, int32_t size, float v) {
@@ -73,6 +73,12 @@ void TTransformOptionValues::initView(int32_t w, int32_t h, float x, float y)
     NumMngrWidth.setValue(100);
     NumMngrHeight.setValue(100);
     NumMngrRot.setValue(0);
+    // Every transform starts at 100, and the perspective slider is the one view of this model: it
+    // goes back to 100 with the slider's right end. Left at an earlier transform's ratio, a click
+    // that put the slider straight back there would change nothing, and the transform would keep
+    // 100 under a slider showing less.
+    NumMngrPers.setValue(100);
+    if (view) view();
 }
 
 void TTransformOptionValues::setTransScale(float width, float height)
@@ -93,6 +99,13 @@ void TTransformOptionValues::setTransDat(float x, float y)
     SFlagScope update(FOptionUpdate);
     if (NumMngrX.Value() != x) NumMngrX.setValue(x);
     if (NumMngrY.Value() != y) NumMngrY.setValue(y);
+}
+
+void TTransformOptionValues::setTransPers(int32_t ratio)
+{
+    SFlagScope update(FOptionUpdate);
+    // The model keeps the fraction the slider left it at while that is the ratio the window uses.
+    if (int32_t(std::floor(NumMngrPers.Value())) != ratio) NumMngrPers.setValue(float(ratio));
 }
 
 void TTransformOptionValues::TransformOptionChange(ESender sender)

@@ -49,12 +49,14 @@ public:
 
     // The window the handlers act on (nullptr: none bound, every change is ignored).
     void bind(IToolOptionWindow* w) { FWindow = w; }
-    // A transform starts on a paper of w x h with its pivot at (x, y).
-    void initView(int32_t w, int32_t h, float x, float y);
+    // A transform starts on a paper of w x h with its pivot at (x, y). view then sets what the
+    // frame shows of the values, while no change reaches the window yet.
+    void initView(int32_t w, int32_t h, float x, float y, const std::function<void()>& view = {});
     // The window's reports, shown without acting.
     void setTransScale(float width, float height);
     void setTransAngle(float degrees);
     void setTransDat(float x, float y);
+    void setTransPers(int32_t ratio);
     // A value changed by the user.
     void TransformOptionChange(ESender sender);
     // The perspective slider: the fast preview while it is held.

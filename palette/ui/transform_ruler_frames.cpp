@@ -145,6 +145,14 @@ TFrameOptFreeTransform::TFrameOptFreeTransform(TTransformOptionValues& values, Q
     QObject::connect(btnCancel, &QPushButton::clicked, this, [this] { FValues.TransformOptionChange(S::sndCancel); });
 }
 
+void TFrameOptFreeTransform::initView(int32_t w, int32_t h, float x, float y)
+{
+    FValues.initView(w, h, x, y, [this] {
+        syncDial();
+        tbrPers->setPosition(1.0f);
+    });
+}
+
 void TFrameOptFreeTransform::syncDial()
 {
     if (FValueUpdate) return;
@@ -288,17 +296,18 @@ void TToolOptionForm::bind(IToolOptionWindow* w)
 
 void TToolOptionForm::showTransform(int32_t w, int32_t h, float x, float y)
 {
-    FTransform.initView(w, h, x, y);
-    FFrameTransform->syncDial();
+    FFrameTransform->initView(w, h, x, y);
     FStack->setCurrentWidget(FFrameTransform);
     setShown(eShown::transform);
 }
 
-void TToolOptionForm::setTransformValues(float x, float y, float scaleW, float scaleH, float degrees)
+void TToolOptionForm::setTransformValues(float x, float y, float scaleW, float scaleH, float degrees,
+                                         int32_t perspective)
 {
     FTransform.setTransDat(x, y);
     FTransform.setTransScale(scaleW, scaleH);
     FTransform.setTransAngle(degrees);
+    FTransform.setTransPers(perspective);
     FFrameTransform->syncDial();
 }
 

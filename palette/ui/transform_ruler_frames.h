@@ -41,6 +41,9 @@ class TNumEdit;
 class TFrameOptFreeTransform : public QWidget {
 public:
     TFrameOptFreeTransform(TTransformOptionValues& values, QWidget* parent);
+    // A transform starts on a paper of w x h with its pivot at (x, y): the values laid out for it,
+    // the dial on the rotation and the perspective slider at its right end.
+    void initView(int32_t w, int32_t h, float x, float y);
     // The dial follows the rotation model.
     void syncDial();
 
@@ -86,7 +89,7 @@ public:
     void bind(IToolOptionWindow* w);
     // A transform starts: its frame, laid out for a paper of w x h and the pivot.
     void showTransform(int32_t w, int32_t h, float x, float y);
-    void setTransformValues(float x, float y, float scaleW, float scaleH, float degrees);
+    void setTransformValues(float x, float y, float scaleW, float scaleH, float degrees, int32_t perspective);
     // The ruler frame from the active ruler (its working record when useEditData); hidden when
     // there is none.
     void showRuler(const TRulerData* r, bool useEditData);

@@ -117,9 +117,9 @@ void TMainForm::initTransformParam(float datumX, float datumY)
     m_options->showTransform(ps.x, ps.y, datumX, datumY);
 }
 
-void TMainForm::setTransformValues(float x, float y, float scaleW, float scaleH, float degrees)
+void TMainForm::setTransformValues(float x, float y, float scaleW, float scaleH, float degrees, int32_t perspective)
 {
-    if (m_options) m_options->setTransformValues(x, y, scaleW, scaleH, degrees);
+    if (m_options) m_options->setTransformValues(x, y, scaleW, scaleH, degrees, perspective);
 }
 
 void TMainForm::updateOptionView()

@@ -150,7 +150,7 @@ void TDrawWindow::reportTransform()
     double deg = double(t->lastOptAngle()) * 180.0 / 3.14159265358979323846;
     if (deg > 180.0) deg -= 360.0;
     if (deg <= -180.0) deg += 360.0;
-    m_shell.setTransformValues(pivot.x, pivot.y, t->scaleW(), t->scaleH(), float(deg));
+    m_shell.setTransformValues(pivot.x, pivot.y, t->scaleW(), t->scaleH(), float(deg), t->Perspective());
 }
 
 bool TDrawWindow::transformSelect()
