@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/process_locale.h"
+#include "tests/sane_test_backend.h"
 
 #include <dlfcn.h>
 #include <poll.h>
@@ -36,6 +37,7 @@ std::string SaneConfig(bool restart = true, const char* backends = "test\n")
         std::filesystem::create_directories(d);
         return d.string();
     }();
+    KeepSaneTestBackendLoaded();
     if (restart) {
         std::ofstream(dir + "/dll.conf") << backends;
         setenv("SANE_CONFIG_DIR", dir.c_str(), 1);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/scanner.h"
+#include "tests/sane_test_backend.h"
 #include "tests/shell/replay_check.h"
 
 namespace {
@@ -19,6 +20,7 @@ void UseTestBackend(bool withDevices)
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "dll.conf") << (withDevices ? "test\n" : "");
     setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
+    KeepSaneTestBackendLoaded();
     platform::EndScanning();
 }
 
