@@ -42,6 +42,12 @@ TRectSingle BoundsSingle(float x, float y, float w, float h);
 inline TRect RectOf(int32_t left, int32_t top, int32_t right, int32_t bottom) { return {left, top, right, bottom}; }
 inline TRect BoundsOf(int32_t x, int32_t y, int32_t w, int32_t h) { return BoxToTRect({x, y, w, h}); }
 
+// The checkerboard that lists, previews and editors lay under what is transparent: squares of 4 in
+// white and #CCCCCC.
+inline const TColor32 kCheckColor1 = MakeColor32(255, 255, 255, 255);
+inline const TColor32 kCheckColor2 = MakeColor32(204, 204, 204, 255);
+inline constexpr sSize kCheckSize{4, 4};
+
 uint8_t BlendMultiply(uint8_t bg, uint8_t fg, float a);
 // The step from c0 towards c1 that every gradient takes: BlendNormal on each of the four bytes.
 TColor32 BlendColor32(TColor32 c0, TColor32 c1, float a);

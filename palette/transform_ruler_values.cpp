@@ -57,7 +57,7 @@ void TTransformOptionValues::changed(ESender s)
     TransformOptionChange(s);
 }
 
-void TTransformOptionValues::initView(int32_t w, int32_t h, float x, float y, const std::function<void()>& view)
+void TTransformOptionValues::initView(int32_t w, int32_t h, float x, float y)
 {
     SFlagScope init(FValueInit);
     auto axis = [](TNumMngr& m, int32_t size, float v) {
@@ -73,12 +73,10 @@ void TTransformOptionValues::initView(int32_t w, int32_t h, float x, float y, co
     NumMngrWidth.setValue(100);
     NumMngrHeight.setValue(100);
     NumMngrRot.setValue(0);
-    // Every transform starts at 100, and the perspective slider is the one view of this model: it
-    // goes back to 100 with the slider's right end. Left at an earlier transform's ratio, a click
-    // that put the slider straight back there would change nothing, and the transform would keep
-    // 100 under a slider showing less.
+    // Every transform starts at 100, and the perspective slider, this model's one view, follows it to
+    // its right end. Left at an earlier transform's ratio, a click that put the slider straight back
+    // there would change nothing, and the transform would keep 100 under a slider showing less.
     NumMngrPers.setValue(100);
-    if (view) view();
 }
 
 void TTransformOptionValues::setTransScale(float width, float height)

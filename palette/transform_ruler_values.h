@@ -49,9 +49,8 @@ public:
 
     // The window the handlers act on (nullptr: none bound, every change is ignored).
     void bind(IToolOptionWindow* w) { FWindow = w; }
-    // A transform starts on a paper of w x h with its pivot at (x, y). view then sets what the
-    // frame shows of the values, while no change reaches the window yet.
-    void initView(int32_t w, int32_t h, float x, float y, const std::function<void()>& view = {});
+    // A transform starts on a paper of w x h with its pivot at (x, y).
+    void initView(int32_t w, int32_t h, float x, float y);
     // The window's reports, shown without acting.
     void setTransScale(float width, float height);
     void setTransAngle(float degrees);

@@ -55,8 +55,8 @@ private:
     TGradientStops FStops;
     TMemoryGraphic FImage, FWork;
     TRect FInnerRect{6, 0, 25, 17};
-    TColor32 FCheckColor1 = MakeColor32(255, 255, 255, 255), FCheckColor2 = MakeColor32(204, 204, 204, 255);
-    sSize FCheckSize{4, 4};
+    TColor32 FCheckColor1 = kCheckColor1, FCheckColor2 = kCheckColor2;
+    sSize FCheckSize = kCheckSize;
     int FLastX = 0;
     bool FDragging = false;
     bool FInvalid = false;

@@ -232,8 +232,8 @@ protected:
     TGlyphState FLeftArrowState = gsNone, FRightArrowState = gsNone, FCheckState = gsNone;
     QPoint FLastPos{65536, 65536};
     bool FLastAccept = false;
-    TColor32 FCheckColor1 = MakeColor32(255, 255, 255, 255), FCheckColor2 = MakeColor32(204, 204, 204, 255);
-    sSize FCheckSize{4, 4};
+    TColor32 FCheckColor1 = kCheckColor1, FCheckColor2 = kCheckColor2;
+    sSize FCheckSize = kCheckSize;
     QPointer<TPopupBaseForm> FPopupForm;
 
 private:

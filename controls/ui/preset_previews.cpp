@@ -70,9 +70,7 @@ void MultiplyPresetPreview(TMemoryGraphic& img, const TRect& r, const TMTC& tc)
 TPresetPreview::TPresetPreview(QWidget* parent)
     : TGraphicControl(parent),
       FImage(SysColor32BtnFace),
-      FWork(SysColor32Window),
-      FCheckColor1(MakeColor32(0xFF, 0xFF, 0xFF, 0xFF)),
-      FCheckColor2(MakeColor32(0xCC, 0xCC, 0xCC, 0xFF))
+      FWork(SysColor32Window)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -57,8 +57,8 @@ protected:
     TMemoryGraphic FWork;
     TRect FPreviewRect{2, 2, 2, 2};
     bool FUseCheckBoard = false;
-    TColor32 FCheckColor1, FCheckColor2;
-    sSize FCheckSize{4, 4};
+    TColor32 FCheckColor1 = kCheckColor1, FCheckColor2 = kCheckColor2;
+    sSize FCheckSize = kCheckSize;
 };
 
 class TPenNibPreview : public TPresetPreview {

@@ -56,12 +56,11 @@ QIcon GradientIcon(const CGradObj& g)
     TMTC tc(kW, kH);
     tc.fillAll(0);
     DrawGradientPreview(tc, g);
-    // Over the checkerboard of 4 x 4 squares that every list of gradients composes its cells on, so
-    // that a stop's transparency shows as it does there.
+    // Over the checkerboard every list of gradients composes its cells on, so that a stop's
+    // transparency shows as it does there.
     TMemoryGraphic icon;
     if (!icon.SetSize(kW, kH)) return {};
-    icon.FillCheckBoard({0, 0, kW, kH}, {4, 4}, MakeColor32(255, 255, 255, 255), MakeColor32(204, 204, 204, 255),
-                        BlendReplace, BlendReplace);
+    icon.FillCheckBoard({0, 0, kW, kH}, kCheckSize, kCheckColor1, kCheckColor2, BlendReplace, BlendReplace);
     icon.BlendImage(0, 0, kW, kH, reinterpret_cast<const TColor32*>(tc.pixelAt(0, 0)), 0, 0, kW, kH, BlendNormal,
                     BlendKeep);
     return QIcon(QPixmap::fromImage(WrapGraphic(icon).copy()));

@@ -272,8 +272,8 @@ KESTROVA_LIGHT_SETTER(SetLightness, FLightness, int32_t)
 
 void CLightPreview::RenderLight()
 {
-    FWork.FillCheckBoard(BoundsOf(0, 0, FWork.Width(), FWork.Height()), {4, 4}, MakeColor32(255, 255, 255, 255),
-                         MakeColor32(204, 204, 204, 255), BlendReplace, BlendReplace);
+    FWork.FillCheckBoard(BoundsOf(0, 0, FWork.Width(), FWork.Height()), kCheckSize, kCheckColor1, kCheckColor2,
+                         BlendReplace, BlendReplace);
     SFltLight l;
     InitFltLight(l);
     l.kind = FKind;

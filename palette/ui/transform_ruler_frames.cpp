@@ -145,14 +145,6 @@ TFrameOptFreeTransform::TFrameOptFreeTransform(TTransformOptionValues& values, Q
     QObject::connect(btnCancel, &QPushButton::clicked, this, [this] { FValues.TransformOptionChange(S::sndCancel); });
 }
 
-void TFrameOptFreeTransform::initView(int32_t w, int32_t h, float x, float y)
-{
-    FValues.initView(w, h, x, y, [this] {
-        syncDial();
-        tbrPers->setPosition(1.0f);
-    });
-}
-
 void TFrameOptFreeTransform::syncDial()
 {
     if (FValueUpdate) return;
@@ -296,7 +288,8 @@ void TToolOptionForm::bind(IToolOptionWindow* w)
 
 void TToolOptionForm::showTransform(int32_t w, int32_t h, float x, float y)
 {
-    FFrameTransform->initView(w, h, x, y);
+    FTransform.initView(w, h, x, y);
+    FFrameTransform->syncDial();
     FStack->setCurrentWidget(FFrameTransform);
     setShown(eShown::transform);
 }

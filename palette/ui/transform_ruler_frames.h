@@ -41,9 +41,6 @@ class TNumEdit;
 class TFrameOptFreeTransform : public QWidget {
 public:
     TFrameOptFreeTransform(TTransformOptionValues& values, QWidget* parent);
-    // A transform starts on a paper of w x h with its pivot at (x, y): the values laid out for it,
-    // the dial on the rotation and the perspective slider at its right end.
-    void initView(int32_t w, int32_t h, float x, float y);
     // The dial follows the rotation model.
     void syncDial();
 
