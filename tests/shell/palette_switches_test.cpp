@@ -467,6 +467,25 @@ TEST_F(PaletteSwitches, AStopsTransparencyShowsTheCheckerboardInEveryListOfGradi
     TFormGradEditor editor(set);
     editor.show();
     check(*editor.GradList(), "the editor's list");
+
+    // A gradient clear from end to end shows the squares themselves: white and #CCCCCC, one above the
+    // other in a column of the switch's item.
+    const int32_t invisible = set.duplicateGrad(clear);
+    CColorSlotGroup& all = set.getGrad(invisible)->getColorSlotGroup();
+    for (const int32_t i : {all.TopIndex(), all.EndIndex()}) {
+        sCRSlot s = *all.getSlot(i);
+        s.opaque = 0;
+        ASSERT_TRUE(all.setColor(i, s));
+    }
+    ASSERT_TRUE(all.refresh());
+    sw->SelectItem(invisible, true);
+    const QImage shown = Shown(sw);
+    bool squares = false;
+    for (int x = 0; x < sw->width() && !squares; ++x)
+        for (int y = 0; y + 4 < sw->height() && !squares; ++y)
+            squares = sw->IsCheckArea(x, y) == lhItem && sw->IsCheckArea(x, y + 4) == lhItem &&
+                      (shown.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu && (shown.pixel(x, y + 4) & 0xFFFFFFu) == 0xCCCCCCu;
+    EXPECT_TRUE(squares);
 }
 
 }  // namespace
