@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "controls/num_mngr.h"
+
 float PressureGammaDragStep(float gamma, int32_t d, bool shift)
 {
     // Above 100 % the curve changes slowly: a pixel there is worth five.
@@ -39,8 +41,6 @@ float NibShapeScaleDragStep(float s, int32_t dx)
 
 float WrapNibRotation(float a)
 {
-    if (!std::isfinite(a)) return 0.0f;
-    a = std::fmod(a + 180.0f, 360.0f);
-    if (a < 0.0f) a += 360.0f;
-    return a - 180.0f;
+    // As the rotation's own value model brings it round, so that the two agree on 180.
+    return std::isfinite(a) ? WrapToRange(a, -180.0f, 180.0f) : 0.0f;
 }

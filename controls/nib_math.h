@@ -11,5 +11,5 @@ float PressureGammaDragStep(float gamma, int32_t d, bool shift);
 float NibRadiusDragStep(float radius, int32_t dx);
 // The same for an image nib's scale in per cent.
 float NibShapeScaleDragStep(float scale, int32_t dx);
-// The rotation brought into [-180, 180).
+// The rotation brought into -180..180 (0 for a number that is not finite).
 float WrapNibRotation(float degrees);

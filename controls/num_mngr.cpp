@@ -18,13 +18,6 @@ namespace {
 
 char32_t g_decimalSeparator = 0;
 
-// x mod m with the sign of m (m > 0).
-float FloorMod(float x, float m)
-{
-    const float r = std::fmod(x, m);
-    return r < 0.0f ? r + m : r;
-}
-
 // The code point that starts at text[i] in UTF-8, i moved past it; a byte that starts none is
 // read as itself (never a digit, a minus or a separator) and passed.
 char32_t NextCodePoint(const std::string& text, size_t& i)
@@ -246,6 +239,27 @@ std::string FormatNumber(const std::string& pattern, float value)
     return put;
 }
 
+float WrapToRange(float num, float wrapMin, float wrapMax)
+{
+    const float span = wrapMax - wrapMin;
+    if (!(span > 0.0f) || !std::isfinite(num)) return wrapMin;
+    // The remainder toward zero is exact, and the ends stay where they are: 180 in -180..180 is 180,
+    // -180 is -180, while 360 in 0..360 is 0. A zero remainder is +0, as the subtraction of whole
+    // turns gives it.
+    float v = std::fmod(num, span);
+    if (v == 0.0f) v = 0.0f;
+    if (v < wrapMin)
+        v += span;
+    else if (v > wrapMax)
+        v -= span;
+    // A range that does not hold 0 may lie more than one turn from the remainder.
+    if (v < wrapMin)
+        v += span * std::ceil((wrapMin - v) / span);
+    else if (v > wrapMax)
+        v -= span * std::ceil((v - wrapMax) / span);
+    return std::clamp(v, wrapMin, wrapMax);
+}
+
 TNumMngr::~TNumMngr()
 {
     const std::vector<INumAssociate*> list = std::move(FAssociates);
@@ -290,9 +304,7 @@ float TNumMngr::SetNumber(const INumAssociate* sender, float num)
 {
     if (num == FValue || std::isnan(num)) return FValue;
     if (FWrapAround) {
-        const float span = FWrapMax - FWrapMin;
-        // A floor modulo from the wrap range's start: 250 in 200..300 stays 250, 370 in 0..360 is 10.
-        FValue = span > 0.0f && std::isfinite(num) ? FWrapMin + FloorMod(num - FWrapMin, span) : FWrapMin;
+        FValue = WrapToRange(num, FWrapMin, FWrapMax);
     } else {
         FValue = Clamp(num);
     }
@@ -312,7 +324,7 @@ float TNumMngr::SetString(const INumAssociate*, const std::string& text)
 {
     float v = 0.0f;
     int overflow = 0;
-    if (TextToNumber(v, text, IsSigned(), &overflow)) return SetNumber(nullptr, Clamp(v));
+    if (TextToNumber(v, text, IsSigned(), &overflow)) return SetNumber(nullptr, v);
     if (overflow != 0) {
         // The end of the range on the number's side, reported like any change.
         FValue = overflow < 0 ? FValueMax : FValueMin;

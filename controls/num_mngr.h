@@ -59,10 +59,10 @@ public:
     // so that a handler rounding the value does not rewrite the text under the person's keys. The
     // resulting value.
     float SetNumber(const INumAssociate* sender, float num);
-    // Converts the text and applies it with no sender (every associate refreshed). A number typed is
-    // held to ValueMin..ValueMax first, also where the value wraps, so that 1000 typed into a hue of
-    // -999..999 is 999 brought round (279), as the field had it while it was typed; an overflowing
-    // number gives the end of the range on its side. The resulting value.
+    // Converts the text and applies it with no sender (every associate refreshed, the field that
+    // held the text too), so a number beyond the range is clamped or brought round as the setter
+    // does: 1000 taken into a hue of -999..999 is 280, while typing it held 999 (279). An
+    // overflowing number gives the end of the range on its side. The resulting value.
     float SetString(const INumAssociate* sender, const std::string& text);
     void Reset(const INumAssociate* sender);
     // One step up or down (the step of the value's half when centred; ten with shift).
@@ -139,6 +139,12 @@ private:
     std::function<void()> FOnChange;
     const INumAssociate* FTyping = nullptr;
 };
+
+// The number brought into wrapMin..wrapMax by whole turns of its width: the remainder of the
+// division toward zero, moved by one turn where it lies outside. Both ends are kept (180 in
+// -180..180 stays 180), so a slider at its right end keeps the range's upper end. A range without
+// width, or a number that is not finite, gives wrapMin.
+float WrapToRange(float num, float wrapMin, float wrapMax);
 
 // The value formatted as the controls show it: a printf pattern with one floating-point argument
 // ("%1.0f"), with DecimalSeparator() for its decimal point whatever the C library's locale is. A

@@ -254,7 +254,8 @@ void TNumEdit::textWasEdited(const QString& t)
     float v = 0;
     int overflow = 0;
     if (TextToNumber(v, t.toStdString(), FAssociate->IsSigned(), &overflow)) {
-        // Typed numbers are held to the range even where the model wraps, as a commit holds them.
+        // While it is typed the number is held to the range even where the model wraps; taking
+        // the edit's text then applies the number itself.
         FAssociate->SetNumber(this, FAssociate->Clamp(v));
     } else if (overflow != 0) {
         FAssociate->SetNumber(this, overflow < 0 ? FAssociate->ValueMin() : FAssociate->ValueMax());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -106,23 +107,38 @@ TEST(NumMngr, DefaultsClampAndNotifications)
     EXPECT_TRUE(m.IsSigned());
 }
 
-TEST(NumMngr, WrapIsAFloorModuloFromTheRangeStart)
+// Whole turns are taken off toward zero and the rest moved by one turn where it lies outside, so
+// both ends of a range stay where they are; a range that does not hold 0 still gives a value in it.
+TEST(NumMngr, WrapTakesWholeTurnsAndKeepsBothEnds)
 {
     struct Case {
         float lo, hi, in, out;
     };
     const Case cases[] = {
-        {0, 360, 370, 10},    {0, 360, -10, 350}, {0, 360, 360, 0},     {0, 360, 720, 0},
-        {-180, 180, 190, -170}, {-180, 180, -190, 170}, {200, 300, 250, 250}, {200, 300, 310, 210},
-        {200, 300, 190, 290}, {200, 300, -50, 250},
+        {0, 360, 370, 10},        {0, 360, -10, 350},       {0, 360, 360, 0},          {0, 360, 720, 0},
+        {0, 360, -360, 0},        {-180, 180, 190, -170},   {-180, 180, -190, 170},    {-180, 180, 180, 180},
+        {-180, 180, 540, 180},    {-180, 180, -180, -180},  {-180, 180, -540, -180},   {-180, 180, 270, -90},
+        {-180, 180, 400, 40},     {-90, 90, 90, 90},        {-90, 90, 100, -80},       {-50, 50, 50, 50},
+        {200, 300, 250, 250},     {200, 300, 310, 210},     {200, 300, 190, 290},      {200, 300, -50, 250},
+        {200, 300, 300, 200},     {-300, -200, -250, -250}, {-300, -200, -310, -210},  {-300, -200, 50, -250},
     };
     for (const Case& c : cases) {
         TNumMngr m;
-        m.SetValues(nullptr, 0, -1000, 1000);
+        m.SetValues(nullptr, 1, -1000, 1000);
         m.SetWraps(nullptr, true, c.lo, c.hi);
         m.SetNumber(nullptr, c.in);
         EXPECT_FLOAT_EQ(m.Value(), c.out) << c.lo << ".." << c.hi << " " << c.in;
+        EXPECT_FALSE(std::signbit(m.Value()) && m.Value() == 0.0f) << c.lo << ".." << c.hi << " " << c.in;
+        EXPECT_FLOAT_EQ(WrapToRange(c.in, c.lo, c.hi), c.out) << c.lo << ".." << c.hi << " " << c.in;
     }
+    // A slider at either end of a wrapping range gives that end.
+    TNumMngr tilt;
+    tilt.SetValues(nullptr, 0, -90, 90);
+    tilt.SetWraps(nullptr, true, -90, 90);
+    tilt.setPosition(1.0f);
+    EXPECT_EQ(tilt.Value(), 90.0f);
+    tilt.setPosition(0.0f);
+    EXPECT_EQ(tilt.Value(), -90.0f);
     // A wrap range without width never divides: the value is its start.
     TNumMngr z;
     z.SetValues(nullptr, 0, -10, 10);
@@ -183,27 +199,45 @@ TEST(NumMngr, SetStringAndOverflowEnds)
     EXPECT_FLOAT_EQ(m.Value(), 7.0f);
 }
 
-// A number typed is held to the value range first, also where the value wraps, and then wrapped: the
-// hue field of -999..999 in 0..360, a rotation of -999..999 in -180..180 and one of -180..180.
-TEST(NumMngr, ATypedNumberIsHeldToTheRangeBeforeItWraps)
+// Taking a field's text applies the number itself, clamped or brought round as any number set,
+// and refreshes every associate: the hue field of -999..999 in 0..360, a rotation of -999..999 in
+// -180..180, one of -180..180, and a field that does not wrap, whose text was held to its range
+// while it was typed and must still be shown again.
+TEST(NumMngr, TakingTheTextAppliesTheNumberItself)
 {
     struct Case {
-        float min, max, wrapMin, wrapMax;
+        float min, max;
+        bool wrap;
+        float wrapMin, wrapMax;
         const char* text;
         float out;
     };
     const Case cases[] = {
-        {-999, 999, 0, 360, "1000", 279},    {-999, 999, 0, 360, "-1000", 81},
-        {-999, 999, 0, 360, "1080", 279},    {-999, 999, 0, 360, "400", 40},
-        {-999, 999, -180, 180, "1000", -81}, {-999, 999, -180, 180, "200", -160},
-        {-180, 180, -180, 180, "190", -180}, {-180, 180, -180, 180, "-190", -180},
-        {-999, 999, 0, 360, "99999999999999999999999999999999999999999999999999", 279},
+        {-999, 999, true, 0, 360, "1000", 280},     {-999, 999, true, 0, 360, "-1000", 80},
+        {-999, 999, true, 0, 360, "1080", 0},       {-999, 999, true, 0, 360, "400", 40},
+        {-999, 999, true, -180, 180, "1000", -80},  {-999, 999, true, -180, 180, "180", 180},
+        {-180, 180, true, -180, 180, "270", -90},   {-180, 180, true, -180, 180, "190", -170},
+        {-180, 180, true, -180, 180, "-190", 170},  {-180, 180, true, -180, 180, "400", 40},
+        {0, 100, false, 0, 100, "150", 100},        {0, 255, false, 0, 255, "300", 255},
+        // An overflowing number stands for the maximum, brought round as any number.
+        {-999, 999, true, 0, 360, "99999999999999999999999999999999999999999999999999", 279},
     };
     for (const Case& c : cases) {
         TNumMngr m;
         m.SetValues(nullptr, 0, c.min, c.max);
-        m.SetWraps(nullptr, true, c.wrapMin, c.wrapMax);
-        EXPECT_FLOAT_EQ(m.SetString(nullptr, c.text), c.out) << c.wrapMin << ".." << c.wrapMax << " " << c.text;
+        m.SetWraps(nullptr, c.wrap, c.wrapMin, c.wrapMax);
+        SAssociate field;
+        field.m = &m;
+        m.Add(&field);
+        // The field's typing held the number to the range on the way; a number other than that one
+        // shows the field what became of it.
+        const float typed = float(std::atof(c.text));
+        m.SetNumber(&field, m.Clamp(typed));
+        const int shown = typed != m.Value() ? 1 : 0;
+        field.updates = 0;
+        EXPECT_FLOAT_EQ(m.SetString(&field, c.text), c.out) << c.wrapMin << ".." << c.wrapMax << " " << c.text;
+        EXPECT_EQ(field.updates, shown) << c.wrapMin << ".." << c.wrapMax << " " << c.text;
+        m.Remove(&field);
     }
 }
 

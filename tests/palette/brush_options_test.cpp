@@ -69,7 +69,8 @@ TEST(BrushOptions, NibDragSteps)
     EXPECT_FLOAT_EQ(NibRadiusDragStep(60.0f, -2), 50.0f);
     EXPECT_FLOAT_EQ(NibShapeScaleDragStep(150.0f, 1), 160.0f);
     EXPECT_FLOAT_EQ(WrapNibRotation(200.0f), -160.0f);
-    EXPECT_FLOAT_EQ(WrapNibRotation(180.0f), -180.0f);
+    EXPECT_FLOAT_EQ(WrapNibRotation(180.0f), 180.0f);
+    EXPECT_FLOAT_EQ(WrapNibRotation(-180.0f), -180.0f);
     EXPECT_FLOAT_EQ(WrapNibRotation(-540.0f), -180.0f);
 }
 

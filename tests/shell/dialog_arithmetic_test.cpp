@@ -245,7 +245,7 @@ TEST(ValueDialogs, AngleWrapsAndAmountsStayInRange)
     TNumMngr angle;
     SetupRotationNumber(angle);
     EXPECT_EQ(angle.Value(), 0.0f);
-    const std::pair<float, float> cases[] = {{270, -90}, {-270, 90}, {90, 90}, {540, -180}, {12.5f, 12.5f}};
+    const std::pair<float, float> cases[] = {{270, -90}, {-270, 90}, {90, 90}, {540, 180}, {-540, -180}, {12.5f, 12.5f}};
     for (auto [in, out] : cases) {
         angle.setValue(0);
         angle.setValue(in);

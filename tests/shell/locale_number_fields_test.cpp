@@ -804,9 +804,10 @@ TEST(LocaleNumberFields, ANumberTypedPastAWrappingRangeIsHeldToItBeforeItWraps)
         float hue;       // a hue of -999..999 wrapping in 0..360
         float rotation;  // a rotation of -999..999 wrapping in -180..180
         float angle;     // an angle of -180..180 wrapping in the same
+        float dialog;    // the rotation dialog's box, which holds what is typed to -999..999
     } cases[] = {
-        {"1000", 279, -81, -180}, {"-1000", 81, 81, -180}, {"1080", 279, -81, -180}, {"400", 40, 40, -180},
-        {"200", 200, -160, -180}, {"-200", 160, 160, -180},
+        {"1000", 280, -80, -80, -81}, {"-1000", 80, 80, 80, 81}, {"1080", 0, 0, 0, -81}, {"400", 40, 40, 40, 40},
+        {"200", 200, -160, -160, -160}, {"-200", 160, 160, 160, 160}, {"180", 180, 180, 180, 180},
     };
     const ETaken allWays[] = {ETaken::Enter, ETaken::Tab, ETaken::ClickElsewhere, ETaken::Paste};
 
@@ -884,7 +885,7 @@ TEST(LocaleNumberFields, ANumberTypedPastAWrappingRangeIsHeldToItBeforeItWraps)
             Return();
         });
         ASSERT_TRUE(ShowRotationDialog(degree, nullptr));
-        EXPECT_FLOAT_EQ(degree, c.rotation);
+        EXPECT_FLOAT_EQ(degree, c.dialog);
     }
 }
 
