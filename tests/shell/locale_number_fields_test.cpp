@@ -751,6 +751,16 @@ TEST(LocaleNumberFields, TheHueFieldKeepsWhatIsTypedUntilEnter)
 
 // ---------------------------------------------------------------- wrapping fields
 
+// The main window with its palette and a document of 400 x 300, the panes bound to it, the panes
+// floating as at a first start.
+struct SDocumentSession {
+    const bool fresh = (AppProfile().FloatFormCount = 0, true);
+    GuiSession s;
+    TToolForm* p = s.palette();
+    TDrawWindow* win = p ? s.newDocument(400, 300) : nullptr;
+    bool Ready() { return p && win && PanesBoundTo(*s.form, win); }
+};
+
 // How a person ends the typing of a number: Enter, Tab, a click elsewhere in the field's window, a
 // click on the canvas (another window, which the window manager activates before the press comes),
 // or a paste of the whole text over the field's own and then Enter.
@@ -824,13 +834,11 @@ TEST(LocaleNumberFields, ANumberIsHeldToTheRangeWhileTypedAndTakenAsTyped)
     for (const char* localeName : {"C", kGermanLocale, kFrenchLocale}) {
         ProcessLocale locale(localeName);
         ASSERT_TRUE(locale.Entered());
-        AppProfile().FloatFormCount = 0;
-        GuiSession s;
-        TToolForm* p = s.palette();
-        ASSERT_NE(p, nullptr);
-        TDrawWindow* win = s.newDocument(400, 300);
-        ASSERT_NE(win, nullptr);
-        ASSERT_TRUE(PanesBoundTo(*s.form, win));
+        SDocumentSession d;
+        ASSERT_TRUE(d.Ready());
+        GuiSession& s = d.s;
+        TToolForm* p = d.p;
+        TDrawWindow* win = d.win;
         TColorPane& pane = *p->ColorPane();
         pane.ColSpaceChange(cpHSV);
         TColorPickerValue red;
@@ -908,13 +916,10 @@ TEST(LocaleNumberFields, TheBrushRotationAndTheRotationDialogBringTheNumberRound
     TestApp();
     ProcessLocale locale("C");
     ASSERT_TRUE(locale.Entered());
-    AppProfile().FloatFormCount = 0;
-    GuiSession s;
-    TToolForm* p = s.palette();
-    ASSERT_NE(p, nullptr);
-    TDrawWindow* win = s.newDocument(400, 300);
-    ASSERT_NE(win, nullptr);
-    ASSERT_TRUE(PanesBoundTo(*s.form, win));
+    SDocumentSession d;
+    ASSERT_TRUE(d.Ready());
+    TToolForm* p = d.p;
+    TDrawWindow* win = d.win;
     const struct {
         const char* typed;
         float rotation;  // a rotation of -999..999 wrapping in -180..180
@@ -1024,13 +1029,10 @@ TEST(LocaleNumberFields, EveryNumberIsShownWhole)
     TestApp();
     ProcessLocale locale(kGermanLocale);
     ASSERT_TRUE(locale.Entered());
-    AppProfile().FloatFormCount = 0;
-    GuiSession s;
-    TToolForm* p = s.palette();
-    ASSERT_NE(p, nullptr);
-    TDrawWindow* win = s.newDocument(400, 300);
-    ASSERT_NE(win, nullptr);
-    ASSERT_TRUE(PanesBoundTo(*s.form, win));
+    SDocumentSession d;
+    ASSERT_TRUE(d.Ready());
+    GuiSession& s = d.s;
+    TToolForm* p = d.p;
     std::vector<std::string> cut;
     const auto add = [&cut](const std::vector<std::string>& more) { cut.insert(cut.end(), more.begin(), more.end()); };
     for (const TColorPickerSpace space : {cpRGB, cpHSV, cpHSL}) {
