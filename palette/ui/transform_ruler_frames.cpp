@@ -294,9 +294,10 @@ void TToolOptionForm::showTransform(int32_t w, int32_t h, float x, float y)
     setShown(eShown::transform);
 }
 
-void TToolOptionForm::setTransformValues(float x, float y, float scaleW, float scaleH, float degrees,
-                                         int32_t perspective)
+void TToolOptionForm::setTransformValues(const IToolOptionWindow* from, float x, float y, float scaleW, float scaleH,
+                                         float degrees, int32_t perspective)
 {
+    if (from != FTransform.window()) return;
     FTransform.setTransDat(x, y);
     FTransform.setTransScale(scaleW, scaleH);
     FTransform.setTransAngle(degrees);
