@@ -127,6 +127,9 @@ TFrameOptFreeTransform::TFrameOptFreeTransform(TTransformOptionValues& values, Q
         if (FValueUpdate) return;
         FValueUpdate = true;
         FValues.NumMngrPers.setPosition(tbrPers->Position());
+        // The slider shows what its model took: the position its value gives back may differ from
+        // the pointer's in the last bit.
+        tbrPers->setPosition(FValues.NumMngrPers.Position());
         FValueUpdate = false;
     };
     pers->OnMouseDown = [this] { FValues.BeginTransformParamChange(); };

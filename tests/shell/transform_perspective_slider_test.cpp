@@ -171,6 +171,32 @@ TEST(TransformPerspectiveSlider, EachNewTransformStartsAtTheRightEndWithRatio100
     EXPECT_EQ(MergedRGB(b), want) << "the first transform of another document";
 }
 
+// The slider pressed at its left end and dragged across pixel by pixel: at every place it shows the
+// position of the value its model took, and the transform takes that value's ratio. The slider kept
+// the pointer's position, which the model's value gives back otherwise at some places, in the last
+// bit.
+TEST(TransformPerspectiveSlider, TheSliderShowsWhatItsModelTook)
+{
+    SPersSession t;
+    ASSERT_NO_FATAL_FAILURE(t.draw(t.w));
+    ASSERT_NO_FATAL_FAILURE(t.startTransform(t.w));
+    TLabeledGraphicTrackbar* bar = t.bar();
+    const TNumMngr& m = t.p->OptionView()->toolOptions()->transformValues().NumMngrPers;
+    const int y = bar->height() / 2;
+    int apart = 0, first = -1;
+    t.mouse.press(bar, QPoint(0, y), Qt::LeftButton);
+    for (int x = 0; x < bar->width(); ++x) {
+        t.mouse.move(bar, QPoint(x, y));
+        if (bar->Position() != m.Position() || int32_t(std::floor(m.Value())) != RatioOf(t.w)) {
+            if (first < 0) first = x;
+            ++apart;
+        }
+    }
+    t.mouse.release(bar, QPoint(bar->width() - 1, y), Qt::LeftButton);
+    EXPECT_EQ(apart, 0) << "first at x " << first;
+    EXPECT_EQ(RatioOf(t.w), 100);
+}
+
 // Two transforms waiting each in its document, the slider put elsewhere in each: the document
 // taken up again shows its own transform's ratio, and its slider acts on that transform alone.
 TEST(TransformPerspectiveSlider, ATransformTakenUpAgainShowsItsOwnRatio)
