@@ -14,6 +14,7 @@
 #include "brush/stroke.h"
 #include "controls/ui/item_picker.h"
 #include "document/layer_data.h"
+#include "document/paper.h"
 #include "palette/ui/tool_form.h"
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
@@ -773,6 +774,112 @@ TEST(InputDevices, CommandsWaitForTheDragUnderWay)
             EXPECT_EQ(PixelAt(w, 70, 65), 0x000000u);
             EXPECT_TRUE(ReplaysAsLive(t.s, w, "command_waits"));
         }
+    }
+}
+
+// The keys that edit the document wait for a layer drag under way, by the mouse with Ctrl holding
+// the move tool, as the commands do: the drag took its layers at the press and moves the active one
+// at its release. Ctrl+] in the middle of it used to lift the dragged layer over the one above,
+// after which the drag moved that other layer on screen and put it back at the dragged one's place,
+// and the release moved the dragged layer on from where the drag had shown it, while the recording
+// moved it from where it stood; Alt+] made the layer above the one the release moved; Insert and
+// Delete filled and cleared the selection in the layer where the drag showed it, which the
+// recording does where it stood. Released, the drag leaves the box moved by 20 down, and the key
+// does its work again.
+TEST(InputDevices, TheKeysThatEditWaitForTheDragUnderWay)
+{
+    struct SKey {
+        const char* name;
+        int key;
+        uint32_t code;
+        uint32_t sym;
+        const char* text;
+        Qt::KeyboardModifier modifier;  // the key's own, held over it
+        // What the key does once the drag is over: the active layer and the box's layer (layer 2
+        // before), and the colour of a probe point.
+        int32_t active;
+        int32_t boxLayer;
+        sPos probe;
+        uint32_t probeColour;
+    };
+    // The selection is (100, 20)-(180, 100), the box after the drag (60, 80)-(140, 140).
+    const SKey keys[] = {
+        {"Ctrl+]", Qt::Key_BracketRight, 35, ']', "\x1d", Qt::ControlModifier, 3, 3, {110, 90}, 0x000000u},
+        {"Ctrl+[", Qt::Key_BracketLeft, 34, '[', "\x1b", Qt::ControlModifier, 1, 1, {110, 90}, 0x000000u},
+        {"Alt+]", Qt::Key_BracketRight, 35, ']', "]", Qt::AltModifier, 3, 2, {110, 90}, 0x000000u},
+        {"Alt+[", Qt::Key_BracketLeft, 34, '[', "[", Qt::AltModifier, 1, 2, {110, 90}, 0x000000u},
+        {"Insert", Qt::Key_Insert, 118, 0xff63, "", Qt::NoModifier, 2, 2, {170, 30}, 0x000000u},
+        {"Delete", Qt::Key_Delete, 119, 0xffff, "\x7f", Qt::NoModifier, 2, 2, {110, 90}, 0xFFFFFFu},
+    };
+    for (const SKey& k : keys) {
+        SCOPED_TRACE(k.name);
+        SToolSession t(320, 200);
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TPaper& doc = *w->document();
+        TSystemMouse mouse;
+        // Above the background an empty layer, the box's layer and another empty one.
+        ASSERT_TRUE(w->createLayer(LM_STD));
+        ASSERT_TRUE(w->createLayer(LM_STD));
+        t.p->SetToolMode(tdFillRectangle);
+        mouse.drag(w, V(w, 60, 60), V(w, 140, 120));
+        ASSERT_TRUE(w->createLayer(LM_STD));
+        ASSERT_TRUE(w->selectVisibleLayer(false));
+        ASSERT_EQ(doc.ActiveLayer(), 2);
+        const std::string box = doc.getLayerData(2)->Caption();
+        ASSERT_NE(doc.getLayerData(1)->Caption(), box);
+        ASSERT_NE(doc.getLayerData(3)->Caption(), box);
+        t.p->SetToolMode(tdSelectRectangle);
+        mouse.drag(w, V(w, 100, 20), V(w, 180, 100));
+        ASSERT_TRUE(doc.hasActiveMaskImage());
+
+        QWindow* top = t.s.form->windowHandle();
+        const auto modifier = [&](Qt::KeyboardModifier m, QEvent::Type type) {
+            if (m == Qt::NoModifier) return;
+            const bool ctrl = m == Qt::ControlModifier;
+            const bool press = type == QEvent::KeyPress;
+            QWindowSystemInterface::handleExtendedKeyEvent(top, type, ctrl ? Qt::Key_Control : Qt::Key_Alt,
+                                                           press ? m : Qt::NoModifier, ctrl ? 37 : 64,
+                                                           ctrl ? 0xffe3 : 0xffe9, press ? 0 : ctrl ? 4 : 8, "");
+            QWindowSystemInterface::flushWindowSystemEvents();
+        };
+        const auto tap = [&] {
+            const uint32_t state = k.modifier == Qt::ControlModifier ? 4 : k.modifier == Qt::AltModifier ? 8 : 0;
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QWindowSystemInterface::handleExtendedKeyEvent(top, type, k.key, k.modifier, k.code, k.sym, state,
+                                                               k.text);
+            QWindowSystemInterface::flushWindowSystemEvents();
+        };
+        // The pencil is the tool; Ctrl held over the press makes the drag a layer move.
+        t.p->SetToolMode(tdPencil5);
+        modifier(Qt::ControlModifier, QEvent::KeyPress);
+        mouse.move(w, V(w, 100, 90));
+        mouse.press(w, V(w, 100, 90), Qt::LeftButton);
+        mouse.move(w, V(w, 100, 100));
+        if (k.modifier != Qt::ControlModifier) modifier(Qt::ControlModifier, QEvent::KeyRelease);
+        modifier(k.modifier == Qt::ControlModifier ? Qt::NoModifier : k.modifier, QEvent::KeyPress);
+        tap();
+        EXPECT_EQ(doc.ActiveLayer(), 2);
+        EXPECT_EQ(doc.getLayerData(2)->Caption(), box);
+        mouse.move(w, V(w, 100, 110));
+        modifier(k.modifier, QEvent::KeyRelease);
+        mouse.release(w, V(w, 100, 110), Qt::LeftButton);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(PixelAt(w, 60, 79), 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(w, 60, 80), 0x000000u);
+        EXPECT_EQ(PixelAt(w, 139, 139), 0x000000u);
+        EXPECT_EQ(PixelAt(w, 110, 90), 0x000000u);
+        EXPECT_EQ(PixelAt(w, 170, 30), 0xFFFFFFu);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "key_waits"));
+
+        modifier(k.modifier, QEvent::KeyPress);
+        tap();
+        modifier(k.modifier, QEvent::KeyRelease);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(doc.ActiveLayer(), k.active);
+        EXPECT_EQ(doc.getLayerData(k.boxLayer)->Caption(), box);
+        EXPECT_EQ(PixelAt(w, k.probe.x, k.probe.y), k.probeColour);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "key_waits"));
     }
 }
 

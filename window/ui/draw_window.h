@@ -217,7 +217,8 @@ public:
     // _select_cmds.cpp, _clipboard.cpp, _save_cmds.cpp). Each guards, runs one undoable document
     // event and finishes: marked modified, view rendered, merge started. True when the document
     // changed; a refused guard, a cancelled dialog or a failed event changes nothing. ----
-    // The edit guard and the rule every menu entry shares: no transform or text edit open.
+    // The edit guard and the rule every menu entry shares: no transform or text edit open, no
+    // editing tool's operation under a held button.
     bool canEditDocument(bool netOK) const;
     bool canEditActiveLayerAlpha() const;
     bool ActiveLayerIsLayerset() const;
