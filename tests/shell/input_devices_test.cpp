@@ -17,6 +17,7 @@
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
 #include "tests/shell/canvas_session.h"
+#include "tests/shell/document_menus_fixture.h"
 #include "tests/shell/replay_check.h"
 #include "tests/shell/system_input.h"
 #include "window/grabber_control.h"
@@ -989,6 +990,65 @@ TEST(InputDevices, APressInAnotherDocumentEndsTheTemporaryToolOfTheFirst)
         EXPECT_TRUE(ReplaysAsLive(t.s, a, "two_temporary_tools_a" + std::to_string(penFirst)));
         EXPECT_TRUE(ReplaysAsLive(t.s, b, "two_temporary_tools_b" + std::to_string(penFirst)));
     }
+}
+
+// The mouse pressed on the canvas under Ctrl while the pen's stroke runs there begins nothing: the
+// pen holds the document's left button until its tip lifts, as a drag by the mouse would. The
+// press used to begin the layer's move, which first made the layer under the press the active one
+// in the middle of the stroke: the move took that layer away, and the recording rendered the
+// stroke's tail, laid as the pen lifted, otherwise than the window had painted it.
+TEST(InputDevices, TheMouseBeginsNothingUnderThePensStroke)
+{
+    // A box on the lower layer, a pen stroke on the upper one, with the mouse's press and drag
+    // under Ctrl over the box or without them.
+    const auto session = [](bool mouseToo, std::vector<uint32_t>& picture) {
+        doc_menus::ScriptedDialogs dialogs;
+        SToolSession t(320, 200);
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TPen pen;
+        pen.gap = 20;
+        TSystemMouse mouse;
+        QWindow* top = t.s.form->windowHandle();
+        t.s.form->setDocumentDialogs(&dialogs);
+        t.p->SetToolMode(tdFillRectangle);
+        mouse.drag(w, V(w, 200, 100), V(w, 260, 160));
+        dialogs.newLayer = TNewLayerValue{"up", LM_STD, 255, 0x00FFFFFFu};
+        t.s.form->execute(FindAction("ActLyrNew")->id);
+        ASSERT_EQ(w->document()->getLayerCount(), 2);
+        ASSERT_EQ(w->document()->ActiveLayer(), 1);
+        t.p->SetToolMode(tdPencil5);
+        t.p->SetPenRadius(4.0f);
+        pen.proximity(w, true);
+        pen.up(w, V(w, 60, 60));
+        pen.down(w, V(w, 60, 60), 0.8);
+        pen.down(w, V(w, 100, 80), 0.8);
+        pen.down(w, V(w, 140, 70), 0.6);
+        if (mouseToo) {
+            mouse.move(w, V(w, 230, 130));
+            ControlKey(top, true);
+            mouse.press(w, V(w, 230, 130), Qt::LeftButton);
+            mouse.move(w, V(w, 240, 140));
+        }
+        // The tip lifts away from the last point: the stroke's tail runs there.
+        pen.up(w, V(w, 180, 110));
+        if (mouseToo) {
+            mouse.move(w, V(w, 250, 150));
+            mouse.release(w, V(w, 250, 150), Qt::LeftButton);
+            ControlKey(top, false);
+        }
+        pen.proximity(w, false);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_FALSE(w->isStrokingNow());
+        EXPECT_EQ(HeldButtons(w), "");
+        EXPECT_EQ(w->document()->ActiveLayer(), 1);
+        picture = MergedRGB(w);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "mouse_under_pen"));
+    };
+    std::vector<uint32_t> alone, withMouse;
+    session(false, alone);
+    session(true, withMouse);
+    EXPECT_EQ(withMouse, alone);
 }
 
 // An arrow key that reaches a document while the mouse drags a layer in another (the main window

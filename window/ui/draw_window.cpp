@@ -122,6 +122,11 @@ void TDrawCanvas::press(const QMouseEvent& e, bool dbl)
     // press, took the release that was to end the canvas's operation, which then outlived both.
     const bool busy = m_w.buttonOperationRuns(eMouseButton::left) || m_w.buttonOperationRuns(eMouseButton::right);
     if (busy && (!dbl || m_w.pointerBelongsElsewhere(PointerOf(e)))) return;
+    // The pen's stroke holds this document's left button until the tip lifts, as a drag by the
+    // mouse would: a press meanwhile begins nothing either. A layer move under Ctrl made the layer
+    // under the press the active one in the middle of the stroke, whose recording then rendered
+    // otherwise than the window had painted it.
+    if (m_w.m_penStroke) return;
     m_w.endOtherDocumentsOperations();
     const bool running = m_w.buttonOperationRuns(b);
     const QPoint p = e.position().toPoint();
