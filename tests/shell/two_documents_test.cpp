@@ -336,3 +336,39 @@ TEST(TwoDocuments, TwoTransformsWaitEachInItsDocument)
     EXPECT_TRUE(ReplaysAsLive(t.s, a, "two_transforms_a"));
     EXPECT_TRUE(ReplaysAsLive(t.s, b, "two_transforms_b"));
 }
+
+// A document's transform dropped as it closes, while the other document's transform holds the
+// palette's tool, and the close called off at the question whether to save: taken up again by the
+// mouse with the main window inactive, the document paints with the pencil the other transform
+// gives back. Its handlers used to stay those of the other document's transform, chosen as its
+// own ended, and every press of the mouse there did nothing while the pen painted.
+TEST(TwoDocuments, ADocumentFollowsThePencilAnotherDocumentsTransformGivesBack)
+{
+    STwoDocuments t;
+    ASSERT_TRUE(t.a && t.b);
+    TDrawWindow* a = t.a;
+    TDrawWindow* b = t.b;
+    t.p->SetToolMode(tdFillRectangle);
+    t.mouse.drag(a, V(a, 60, 60), V(a, 140, 120));
+    t.mouse.drag(b, V(b, 400, 300), V(b, 480, 360));
+    t.p->SetToolMode(tdPencil5);
+    CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
+    t.mouse.drag(b, V(b, 440, 330), V(b, 440, 400));
+    ClickTitleBar(a);
+    CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
+    ASSERT_TRUE(a->isFreeTransform() && b->isFreeTransform());
+    b->setTransformEndQuestion([] { return int(mrNo); });
+    t.s.answers = {mrCancel};
+    b->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(b->isVisible());
+    ASSERT_FALSE(b->isFreeTransform());
+    ASSERT_TRUE(a->isFreeTransform());
+    QWindowSystemInterface::handleWindowActivated(nullptr);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    const sPos centre = b->view().GetViewCenterPaperPos();
+    t.expectStrokesPaint(b, centre.x, centre.y - 20);
+    EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskDrawLocus);
+    EXPECT_TRUE(ReplaysAsLive(t.s, b, "pencil_given_back"));
+    EXPECT_TRUE(a->isFreeTransform());
+}

@@ -108,7 +108,13 @@ void TDrawWindow::setOtherTransformsAside()
 void TDrawWindow::takeTransformTools()
 {
     setOtherTransformsAside();
-    if (!paper || !isFreeTransform() || m_transformTools || m_transformEnding) return;
+    if (!paper || !isFreeTransform() || m_transformTools || m_transformEnding) {
+        // The handlers follow the palette's tool as it stands now: another document's transform
+        // may have changed it since they were chosen, set aside just now or ended while it held
+        // the tool; left on that transform's handlers, the mouse did nothing here.
+        if (!anyButtonOperationRuns() && !isInKeyOnly()) m_dispatch.updateEventProcs(false);
+        return;
+    }
     TToolFormModel& tool = m_shell.tool();
     FLastToolSubKind = tool.FToolSubMode;
     tool.FToolSubMode = m_transformSubKind;
