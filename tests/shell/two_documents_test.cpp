@@ -337,6 +337,62 @@ TEST(TwoDocuments, TwoTransformsWaitEachInItsDocument)
     EXPECT_TRUE(ReplaysAsLive(t.s, b, "two_transforms_b"));
 }
 
+// With the main window inactive the window system makes no document the active one at a press. A
+// press on the canvas of a document whose transform waits takes that transform up, and makes its
+// document the active one as well: the keys, the option frame and the palette's buttons then end
+// the transform whose frame is worked, and the other document's goes on waiting. Esc used to end
+// the other document's transform, the active one's, while the pressed document's frame stayed, and
+// its recording did not render to the picture it showed.
+TEST(TwoDocuments, APressTakingUpATransformMakesItsDocumentTheActiveOne)
+{
+    STwoDocuments t;
+    ASSERT_TRUE(t.a && t.b);
+    TDrawWindow* a = t.a;
+    TDrawWindow* b = t.b;
+    auto sub = [&] { return uint8_t(t.p->Model().FToolSubMode & 0x7F); };
+    t.p->SetToolMode(tdFillRectangle);
+    t.mouse.drag(a, V(a, 60, 60), V(a, 140, 120));
+    t.mouse.drag(b, V(b, 400, 300), V(b, 480, 360));
+    ASSERT_EQ(t.s.form->AC(), b);
+    t.p->SetToolMode(tdPencil5);
+    ClickTitleBar(a);
+    CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
+    t.mouse.drag(a, V(a, 100, 90), V(a, 180, 90));
+    ClickTitleBar(b);
+    CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
+    t.mouse.drag(b, V(b, 440, 330), V(b, 440, 400));
+    ASSERT_TRUE(a->isFreeTransform() && b->isFreeTransform());
+    QWindowSystemInterface::handleWindowActivated(nullptr);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    // The frame in the first document moved once more, 20 pixels down.
+    t.mouse.drag(a, V(a, 180, 90), V(a, 180, 110));
+    EXPECT_EQ(t.s.form->AC(), a);
+    EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
+    KeyClick(t.top, Qt::Key_Escape, 9, 0xff1b, "\x1b");
+    EXPECT_FALSE(a->isFreeTransform());
+    EXPECT_TRUE(b->isFreeTransform());
+    EXPECT_EQ(sub(), tskDrawLocus);
+    ASSERT_TRUE(GuiSession::settle(a));
+    // Dropped: the box stands where it was.
+    EXPECT_EQ(PixelAt(a, 60, 60), 0x000000u);
+    EXPECT_EQ(PixelAt(a, 150, 100), 0xFFFFFFu);
+    t.expectStrokesPaint(a, 150, 160);
+    EXPECT_TRUE(ReplaysAsLive(t.s, a, "transform_taken_up"));
+    // The other document's transform is there to be applied.
+    QWindowSystemInterface::handleWindowActivated(t.top);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    ClickTitleBar(b);
+    EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
+    KeyClick(t.top, Qt::Key_Return, 36, 0xff0d, "\r");
+    EXPECT_FALSE(b->isFreeTransform());
+    ASSERT_TRUE(GuiSession::settle(b));
+    EXPECT_EQ(PixelAt(b, 440, 301), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(b, 440, 400), 0x000000u);
+    const sPos centre = b->view().GetViewCenterPaperPos();
+    t.expectStrokesPaint(b, centre.x, centre.y - 20);
+    EXPECT_TRUE(ReplaysAsLive(t.s, b, "transform_applied_after"));
+}
+
 // A document's transform dropped as it closes, while the other document's transform holds the
 // palette's tool, and the close called off at the question whether to save: taken up again by the
 // mouse with the main window inactive, the document paints with the pencil the other transform

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -114,6 +115,13 @@ void TDrawWindow::takeTransformTools()
         // the tool; left on that transform's handlers, the mouse did nothing here.
         if (!anyButtonOperationRuns() && !isInKeyOnly()) m_dispatch.updateEventProcs(false);
         return;
+    }
+    // The transform's keys, its option frame and the palette's buttons act on the active document:
+    // taken up by a press the window system made no activation of (the main window inactive), the
+    // transform makes its document the active one, whose activation takes the tools.
+    if (QMdiArea* area = mdiArea(); area && area->activeSubWindow() != this) {
+        area->setActiveSubWindow(this);
+        if (m_transformTools || !isFreeTransform()) return;
     }
     TToolFormModel& tool = m_shell.tool();
     FLastToolSubKind = tool.FToolSubMode;
