@@ -13,11 +13,11 @@
 
 #include "brush/stroke.h"
 #include "controls/ui/item_picker.h"
+#include "document/layer_data.h"
 #include "palette/ui/tool_form.h"
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
 #include "tests/shell/canvas_session.h"
-#include "tests/shell/document_menus_fixture.h"
 #include "tests/shell/replay_check.h"
 #include "tests/shell/system_input.h"
 #include "window/grabber_control.h"
@@ -992,65 +992,6 @@ TEST(InputDevices, APressInAnotherDocumentEndsTheTemporaryToolOfTheFirst)
     }
 }
 
-// The mouse pressed on the canvas under Ctrl while the pen's stroke runs there begins nothing: the
-// pen holds the document's left button until its tip lifts, as a drag by the mouse would. The
-// press used to begin the layer's move, which first made the layer under the press the active one
-// in the middle of the stroke: the move took that layer away, and the recording rendered the
-// stroke's tail, laid as the pen lifted, otherwise than the window had painted it.
-TEST(InputDevices, TheMouseBeginsNothingUnderThePensStroke)
-{
-    // A box on the lower layer, a pen stroke on the upper one, with the mouse's press and drag
-    // under Ctrl over the box or without them.
-    const auto session = [](bool mouseToo, std::vector<uint32_t>& picture) {
-        doc_menus::ScriptedDialogs dialogs;
-        SToolSession t(320, 200);
-        ASSERT_TRUE(t.p && t.w);
-        TDrawWindow* w = t.w;
-        TPen pen;
-        pen.gap = 20;
-        TSystemMouse mouse;
-        QWindow* top = t.s.form->windowHandle();
-        t.s.form->setDocumentDialogs(&dialogs);
-        t.p->SetToolMode(tdFillRectangle);
-        mouse.drag(w, V(w, 200, 100), V(w, 260, 160));
-        dialogs.newLayer = TNewLayerValue{"up", LM_STD, 255, 0x00FFFFFFu};
-        t.s.form->execute(FindAction("ActLyrNew")->id);
-        ASSERT_EQ(w->document()->getLayerCount(), 2);
-        ASSERT_EQ(w->document()->ActiveLayer(), 1);
-        t.p->SetToolMode(tdPencil5);
-        t.p->SetPenRadius(4.0f);
-        pen.proximity(w, true);
-        pen.up(w, V(w, 60, 60));
-        pen.down(w, V(w, 60, 60), 0.8);
-        pen.down(w, V(w, 100, 80), 0.8);
-        pen.down(w, V(w, 140, 70), 0.6);
-        if (mouseToo) {
-            mouse.move(w, V(w, 230, 130));
-            ControlKey(top, true);
-            mouse.press(w, V(w, 230, 130), Qt::LeftButton);
-            mouse.move(w, V(w, 240, 140));
-        }
-        // The tip lifts away from the last point: the stroke's tail runs there.
-        pen.up(w, V(w, 180, 110));
-        if (mouseToo) {
-            mouse.move(w, V(w, 250, 150));
-            mouse.release(w, V(w, 250, 150), Qt::LeftButton);
-            ControlKey(top, false);
-        }
-        pen.proximity(w, false);
-        ASSERT_TRUE(GuiSession::settle(w));
-        EXPECT_FALSE(w->isStrokingNow());
-        EXPECT_EQ(HeldButtons(w), "");
-        EXPECT_EQ(w->document()->ActiveLayer(), 1);
-        picture = MergedRGB(w);
-        EXPECT_TRUE(ReplaysAsLive(t.s, w, "mouse_under_pen"));
-    };
-    std::vector<uint32_t> alone, withMouse;
-    session(false, alone);
-    session(true, withMouse);
-    EXPECT_EQ(withMouse, alone);
-}
-
 // An arrow key that reaches a document while the mouse drags a layer in another (the main window
 // being inactive, the keys go to the document last made active) starts no key move there. One used
 // to start, taking the palette's one tool as its own kind: the drag went on with a tool that moves
@@ -1168,6 +1109,74 @@ TEST(InputDevices, APressWhereThePenLeftThePointerIsNoDoubleClick)
         mouse.release(w, away, Qt::LeftButton);
     }
     EXPECT_FLOAT_EQ(w->view().GetZoomLevel(), 1.0f);
+}
+
+// The pen's stroke holds the left button as a mouse drag does: a press of the mouse meanwhile, its
+// layer move under Ctrl or by the middle button, or a drag of its own, begins nothing, and the blur
+// goes on to the pen's lift as one stroke. A layer moved under the stroke used to change the layer
+// the stroke blurs in the middle of it, while the recording put the move ahead of the samples it
+// still held, so that the picture rendered from it was blurred on the moved layer; the mouse's own
+// release ended the pen's stroke where the mouse was.
+TEST(InputDevices, AMousePressUnderThePensStrokeBeginsNothing)
+{
+    struct SCase {
+        const char* name;
+        Qt::MouseButton button;
+        bool ctrl;
+    };
+    const SCase cases[] = {
+        {"ctrl_left", Qt::LeftButton, true},
+        {"middle", Qt::MiddleButton, false},
+        {"left", Qt::LeftButton, false},
+    };
+    struct SRestore {
+        int32_t was = AppProfile().mouseMBtnFunc;
+        ~SRestore() { AppProfile().mouseMBtnFunc = was; }
+    } restore;
+    AppProfile().mouseMBtnFunc = 3;  // the layer move
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SBoxSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TSystemMouse& mouse = t.mouse;
+        TPen& pen = t.pen;
+        QWindow* top = t.s.form->windowHandle();
+        t.p->SetToolMode(tdBlur4);
+        ASSERT_TRUE(GuiSession::settle(w));
+        const std::vector<uint32_t> before = MergedRGB(w);
+        const sPos layerAt = w->document()->getActiveLayerData()->viewPos;
+        pen.proximity(w, true);
+        pen.up(w, V(w, 40, 90));
+        pen.down(w, V(w, 40, 90), 0.8);
+        pen.down(w, V(w, 55, 92), 0.8);
+        ASSERT_TRUE(w->isStrokingNow());
+        if (c.ctrl) ControlKey(top, true);
+        mouse.move(w, V(w, 100, 90));
+        mouse.press(w, V(w, 100, 90), c.button);
+        for (int i = 1; i <= 4; ++i) mouse.move(w, V(w, 100.f + 5.f * float(i), 90.f - 6.f * float(i)));
+        mouse.release(w, V(w, 120, 66), c.button);
+        if (c.ctrl) ControlKey(top, false);
+        EXPECT_EQ(HeldButtons(w), "");
+        EXPECT_FALSE(t.s.form->statusTimer()->isActive());
+        pen.down(w, V(w, 70, 95), 0.8);
+        pen.down(w, V(w, 85, 95), 0.8);
+        pen.up(w, V(w, 85, 95));
+        pen.proximity(w, false);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_FALSE(w->isStrokingNow());
+        EXPECT_TRUE(t.s.form->statusTimer()->isActive());
+        EXPECT_EQ(w->document()->getActiveLayerData()->viewPos, layerAt);
+        // The box stays where it was filled, its edge blurred by the stroke.
+        EXPECT_EQ(PixelAt(w, 62, 62), 0x000000u);
+        EXPECT_EQ(PixelAt(w, 150, 70), 0xFFFFFFu);
+        EXPECT_NE(MergedRGB(w), before);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, std::string("under_pen_") + c.name));
+        // One undo takes the whole stroke back.
+        CtrlKeyClick(top, Qt::Key_Z, 52, 'z', "\x1a");
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(MergedRGB(w), before);
+    }
 }
 
 }  // namespace
