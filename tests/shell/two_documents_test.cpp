@@ -58,6 +58,22 @@ struct STwoDocuments : SToolSession {
         s.form->mdiArea()->setActiveSubWindow(on);
         QApplication::processEvents();
     }
+    // A black box in each document filled by the mouse, a's from (60, 60) to (140, 120) and b's
+    // from (400, 300) to (480, 360); then the pencil again.
+    void fillBoxes()
+    {
+        p->SetToolMode(tdFillRectangle);
+        mouse.drag(a, V(a, 60, 60), V(a, 140, 120));
+        mouse.drag(b, V(b, 400, 300), V(b, 480, 360));
+        p->SetToolMode(tdPencil5);
+    }
+    // Ctrl+T in the document given, made the active one by a click on its title bar.
+    void startTransform(TDrawWindow* on)
+    {
+        if (s.form->AC() != on) ClickTitleBar(on);
+        CtrlKeyClick(top, Qt::Key_T, 28, 't', "\x14");
+        ASSERT_TRUE(on->isFreeTransform());
+    }
     // A stroke by the mouse, with the pen away, and one by the pen, 200 pixels long around the
     // paper's column x: each must paint.
     void expectStrokesPaint(TDrawWindow* on, int x, int y)
@@ -302,11 +318,8 @@ TEST(TwoDocuments, TwoTransformsWaitEachInItsDocument)
     TDrawWindow* a = t.a;
     TDrawWindow* b = t.b;
     auto sub = [&] { return uint8_t(t.p->Model().FToolSubMode & 0x7F); };
-    t.p->SetToolMode(tdFillRectangle);
-    t.mouse.drag(a, V(a, 60, 60), V(a, 140, 120));
-    t.mouse.drag(b, V(b, 400, 300), V(b, 480, 360));
+    t.fillBoxes();
     ASSERT_EQ(t.s.form->AC(), b);
-    t.p->SetToolMode(tdPencil5);
     CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
     for (int i = 0; i < 3; ++i) KeyClick(t.top, Qt::Key_Left, 113, 0xff51, "");
     ClickTitleBar(a);
@@ -350,18 +363,11 @@ TEST(TwoDocuments, APressTakingUpATransformMakesItsDocumentTheActiveOne)
     TDrawWindow* a = t.a;
     TDrawWindow* b = t.b;
     auto sub = [&] { return uint8_t(t.p->Model().FToolSubMode & 0x7F); };
-    t.p->SetToolMode(tdFillRectangle);
-    t.mouse.drag(a, V(a, 60, 60), V(a, 140, 120));
-    t.mouse.drag(b, V(b, 400, 300), V(b, 480, 360));
-    ASSERT_EQ(t.s.form->AC(), b);
-    t.p->SetToolMode(tdPencil5);
-    ClickTitleBar(a);
-    CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
+    t.fillBoxes();
+    ASSERT_NO_FATAL_FAILURE(t.startTransform(a));
     t.mouse.drag(a, V(a, 100, 90), V(a, 180, 90));
-    ClickTitleBar(b);
-    CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
+    ASSERT_NO_FATAL_FAILURE(t.startTransform(b));
     t.mouse.drag(b, V(b, 440, 330), V(b, 440, 400));
-    ASSERT_TRUE(a->isFreeTransform() && b->isFreeTransform());
     QWindowSystemInterface::handleWindowActivated(nullptr);
     QWindowSystemInterface::flushWindowSystemEvents();
     // The frame in the first document moved once more, 20 pixels down.
@@ -404,15 +410,10 @@ TEST(TwoDocuments, ADocumentFollowsThePencilAnotherDocumentsTransformGivesBack)
     ASSERT_TRUE(t.a && t.b);
     TDrawWindow* a = t.a;
     TDrawWindow* b = t.b;
-    t.p->SetToolMode(tdFillRectangle);
-    t.mouse.drag(a, V(a, 60, 60), V(a, 140, 120));
-    t.mouse.drag(b, V(b, 400, 300), V(b, 480, 360));
-    t.p->SetToolMode(tdPencil5);
-    CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
+    t.fillBoxes();
+    ASSERT_NO_FATAL_FAILURE(t.startTransform(b));
     t.mouse.drag(b, V(b, 440, 330), V(b, 440, 400));
-    ClickTitleBar(a);
-    CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
-    ASSERT_TRUE(a->isFreeTransform() && b->isFreeTransform());
+    ASSERT_NO_FATAL_FAILURE(t.startTransform(a));
     b->setTransformEndQuestion([] { return int(mrNo); });
     t.s.answers = {mrCancel};
     b->close();
