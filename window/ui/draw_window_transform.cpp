@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -108,7 +109,20 @@ void TDrawWindow::setOtherTransformsAside()
 void TDrawWindow::takeTransformTools()
 {
     setOtherTransformsAside();
-    if (!paper || !isFreeTransform() || m_transformTools || m_transformEnding) return;
+    if (!paper || !isFreeTransform() || m_transformTools || m_transformEnding) {
+        // The handlers follow the palette's tool as it stands now: another document's transform
+        // may have changed it since they were chosen, set aside just now or ended while it held
+        // the tool; left on that transform's handlers, the mouse did nothing here.
+        if (!anyButtonOperationRuns() && !isInKeyOnly()) m_dispatch.updateEventProcs(false);
+        return;
+    }
+    // The transform's keys, its option frame and the palette's buttons act on the active document:
+    // taken up by a press the window system made no activation of (the main window inactive), the
+    // transform makes its document the active one, whose activation takes the tools.
+    if (QMdiArea* area = mdiArea(); area && area->activeSubWindow() != this) {
+        area->setActiveSubWindow(this);
+        if (m_transformTools || !isFreeTransform()) return;
+    }
     TToolFormModel& tool = m_shell.tool();
     FLastToolSubKind = tool.FToolSubMode;
     tool.FToolSubMode = m_transformSubKind;
