@@ -125,9 +125,13 @@ void TMainForm::initShortCuts()
     };
     // The layer keys leave the layers be while a text is edited, as the layer list does by taking no
     // click then: the edit writes into the layer active at each keystroke and at its end, which
-    // has to stay the layer it opened.
-    m_toolSelection.onSelectLayer = [this](bool up) {
-        if (TDrawWindow* w = AC(); w && !w->textEditor()) w->selectVisibleLayer(up);
+    // has to stay the layer it opened. They wait for an editing tool's operation under a held
+    // button too, as the commands do: a layer drag took its layers by their places in the stack at
+    // the press and moves the active one at the release, so a layer lifted or another one chosen in
+    // between would be moved on screen other than the recording moves it.
+    const auto layerKeysWait = [](const TDrawWindow& w) { return w.textEditor() || w.editingOperationRuns(); };
+    m_toolSelection.onSelectLayer = [this, layerKeysWait](bool up) {
+        if (TDrawWindow* w = AC(); w && !layerKeysWait(*w)) w->selectVisibleLayer(up);
     };
     m_toolSelection.onStepBrush = [this](bool next) {
         // The gradient tool steps the gradient list of its option frame.
@@ -141,11 +145,11 @@ void TMainForm::initShortCuts()
         list->SelectItem(list->GetSelectIndex() + (next ? 1 : -1), true);
         return true;
     };
-    m_toolSelection.onMoveLayer = [this](bool up) {
+    m_toolSelection.onMoveLayer = [this, layerKeysWait](bool up) {
         TLayerListView* list = m_panes && m_panes->layerPane() ? m_panes->layerPane()->List() : nullptr;
         TDrawWindow* w = AC();
-        // Not while a text is edited, as the keys that choose a layer.
-        if (!list || !w || !w->document() || w->textEditor()) return;
+        // Not while a text is edited or a layer is dragged, as the keys that choose a layer.
+        if (!list || !w || !w->document() || layerKeysWait(*w)) return;
         const int32_t row = list->GetSelectIndex();
         if (row < 0) return;
         // Up goes past the whole group above the layer; down never below the bottom row. The

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextCharFormat>
+#include <QTimer>
 
 #include <cmath>
 
@@ -659,6 +660,65 @@ TEST(CanvasTextGui, AnEndWithACompositionPendingLeavesNoneOfItOutOfView)
     EXPECT_TRUE(ime.pending().isEmpty());
     EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "かき");
     EXPECT_TRUE(ReplaysAsLive(s, w, "composition_out_of_view"));
+}
+
+// Ctrl+Alt+C is the image size command, which waits while a text is edited: pressed in the middle
+// of a composition it opens nothing and types nothing, and the composition goes on. Esc then calls
+// the new text off, what was committed before the key and after it alike, and the recording
+// renders the picture the window shows.
+TEST(CanvasTextGui, TheImageSizeKeyTypesNothingAndEscCallsTheNewTextOff)
+{
+    GuiSession s;
+    TInputContextDouble ime;
+    TDrawWindow* w = s.newDocument(320, 180);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::vector<uint32_t> blank = MergedRGB(w);
+    TPaper& p = *w->document();
+    const int32_t layers = p.getLayerCount();
+    TFontTextEditor* e = OpenText(s, w, {60, 100});
+    ASSERT_NE(e, nullptr);
+    TypeIntoCanvas(w);
+    ime.compose(QString::fromUtf8("テスト"));
+    ime.confirm();
+    ime.compose(QString::fromUtf8("かき"));
+    int modals = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            ++modals;
+            m->close();
+        }
+    });
+    closer.start(10);
+    QWindow* top = s.form->windowHandle();
+    const auto key = [&](QEvent::Type type, int k, Qt::KeyboardModifiers m, uint32_t code, uint32_t sym, uint32_t state,
+                         const char* text) {
+        QWindowSystemInterface::handleExtendedKeyEvent(top, type, k, m, code, sym, state, text);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    };
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 37, 0xffe3, 0, "");
+    key(QEvent::KeyPress, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier, 64, 0xffe9, 4, "");
+    key(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier, 54, 'c', 12, "\x03");
+    key(QEvent::KeyRelease, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier, 54, 'c', 12, "\x03");
+    key(QEvent::KeyRelease, Qt::Key_Alt, Qt::ControlModifier, 64, 0xffe9, 12, "");
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 37, 0xffe3, 4, "");
+    QTest::qWait(30);
+    EXPECT_EQ(modals, 0);
+    ASSERT_EQ(w->textEditor(), e);
+    EXPECT_TRUE(e->isImeComposing());
+    EXPECT_EQ(e->getText(), u"テストかき");
+    EXPECT_EQ(p.PaperSize().x, 320);
+    ime.confirm();
+    EXPECT_EQ(e->getText(), u"テストかき");
+
+    key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 9, 0xff1b, 0, "\x1b");
+    key(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, 9, 0xff1b, 0, "\x1b");
+    EXPECT_EQ(w->textEditor(), nullptr);
+    EXPECT_EQ(p.getLayerCount(), layers);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(MergedRGB(w), blank);
+    EXPECT_TRUE(ReplaysAsLive(s, w, "text_called_off"));
 }
 
 // A click on a button of the font window gives that window the keyboard, and the window manager

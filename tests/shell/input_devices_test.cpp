@@ -13,6 +13,8 @@
 
 #include "brush/stroke.h"
 #include "controls/ui/item_picker.h"
+#include "document/layer_data.h"
+#include "document/paper.h"
 #include "palette/ui/tool_form.h"
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
@@ -775,6 +777,112 @@ TEST(InputDevices, CommandsWaitForTheDragUnderWay)
     }
 }
 
+// The keys that edit the document wait for a layer drag under way, by the mouse with Ctrl holding
+// the move tool, as the commands do: the drag took its layers at the press and moves the active one
+// at its release. Ctrl+] in the middle of it used to lift the dragged layer over the one above,
+// after which the drag moved that other layer on screen and put it back at the dragged one's place,
+// and the release moved the dragged layer on from where the drag had shown it, while the recording
+// moved it from where it stood; Alt+] made the layer above the one the release moved; Insert and
+// Delete filled and cleared the selection in the layer where the drag showed it, which the
+// recording does where it stood. Released, the drag leaves the box moved by 20 down, and the key
+// does its work again.
+TEST(InputDevices, TheKeysThatEditWaitForTheDragUnderWay)
+{
+    struct SKey {
+        const char* name;
+        int key;
+        uint32_t code;
+        uint32_t sym;
+        const char* text;
+        Qt::KeyboardModifier modifier;  // the key's own, held over it
+        // What the key does once the drag is over: the active layer and the box's layer (layer 2
+        // before), and the colour of a probe point.
+        int32_t active;
+        int32_t boxLayer;
+        sPos probe;
+        uint32_t probeColour;
+    };
+    // The selection is (100, 20)-(180, 100), the box after the drag (60, 80)-(140, 140).
+    const SKey keys[] = {
+        {"Ctrl+]", Qt::Key_BracketRight, 35, ']', "\x1d", Qt::ControlModifier, 3, 3, {110, 90}, 0x000000u},
+        {"Ctrl+[", Qt::Key_BracketLeft, 34, '[', "\x1b", Qt::ControlModifier, 1, 1, {110, 90}, 0x000000u},
+        {"Alt+]", Qt::Key_BracketRight, 35, ']', "]", Qt::AltModifier, 3, 2, {110, 90}, 0x000000u},
+        {"Alt+[", Qt::Key_BracketLeft, 34, '[', "[", Qt::AltModifier, 1, 2, {110, 90}, 0x000000u},
+        {"Insert", Qt::Key_Insert, 118, 0xff63, "", Qt::NoModifier, 2, 2, {170, 30}, 0x000000u},
+        {"Delete", Qt::Key_Delete, 119, 0xffff, "\x7f", Qt::NoModifier, 2, 2, {110, 90}, 0xFFFFFFu},
+    };
+    for (const SKey& k : keys) {
+        SCOPED_TRACE(k.name);
+        SToolSession t(320, 200);
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TPaper& doc = *w->document();
+        TSystemMouse mouse;
+        // Above the background an empty layer, the box's layer and another empty one.
+        ASSERT_TRUE(w->createLayer(LM_STD));
+        ASSERT_TRUE(w->createLayer(LM_STD));
+        t.p->SetToolMode(tdFillRectangle);
+        mouse.drag(w, V(w, 60, 60), V(w, 140, 120));
+        ASSERT_TRUE(w->createLayer(LM_STD));
+        ASSERT_TRUE(w->selectVisibleLayer(false));
+        ASSERT_EQ(doc.ActiveLayer(), 2);
+        const std::string box = doc.getLayerData(2)->Caption();
+        ASSERT_NE(doc.getLayerData(1)->Caption(), box);
+        ASSERT_NE(doc.getLayerData(3)->Caption(), box);
+        t.p->SetToolMode(tdSelectRectangle);
+        mouse.drag(w, V(w, 100, 20), V(w, 180, 100));
+        ASSERT_TRUE(doc.hasActiveMaskImage());
+
+        QWindow* top = t.s.form->windowHandle();
+        const auto modifier = [&](Qt::KeyboardModifier m, QEvent::Type type) {
+            if (m == Qt::NoModifier) return;
+            const bool ctrl = m == Qt::ControlModifier;
+            const bool press = type == QEvent::KeyPress;
+            QWindowSystemInterface::handleExtendedKeyEvent(top, type, ctrl ? Qt::Key_Control : Qt::Key_Alt,
+                                                           press ? m : Qt::NoModifier, ctrl ? 37 : 64,
+                                                           ctrl ? 0xffe3 : 0xffe9, press ? 0 : ctrl ? 4 : 8, "");
+            QWindowSystemInterface::flushWindowSystemEvents();
+        };
+        const auto tap = [&] {
+            const uint32_t state = k.modifier == Qt::ControlModifier ? 4 : k.modifier == Qt::AltModifier ? 8 : 0;
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QWindowSystemInterface::handleExtendedKeyEvent(top, type, k.key, k.modifier, k.code, k.sym, state,
+                                                               k.text);
+            QWindowSystemInterface::flushWindowSystemEvents();
+        };
+        // The pencil is the tool; Ctrl held over the press makes the drag a layer move.
+        t.p->SetToolMode(tdPencil5);
+        modifier(Qt::ControlModifier, QEvent::KeyPress);
+        mouse.move(w, V(w, 100, 90));
+        mouse.press(w, V(w, 100, 90), Qt::LeftButton);
+        mouse.move(w, V(w, 100, 100));
+        if (k.modifier != Qt::ControlModifier) modifier(Qt::ControlModifier, QEvent::KeyRelease);
+        modifier(k.modifier == Qt::ControlModifier ? Qt::NoModifier : k.modifier, QEvent::KeyPress);
+        tap();
+        EXPECT_EQ(doc.ActiveLayer(), 2);
+        EXPECT_EQ(doc.getLayerData(2)->Caption(), box);
+        mouse.move(w, V(w, 100, 110));
+        modifier(k.modifier, QEvent::KeyRelease);
+        mouse.release(w, V(w, 100, 110), Qt::LeftButton);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(PixelAt(w, 60, 79), 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(w, 60, 80), 0x000000u);
+        EXPECT_EQ(PixelAt(w, 139, 139), 0x000000u);
+        EXPECT_EQ(PixelAt(w, 110, 90), 0x000000u);
+        EXPECT_EQ(PixelAt(w, 170, 30), 0xFFFFFFu);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "key_waits"));
+
+        modifier(k.modifier, QEvent::KeyPress);
+        tap();
+        modifier(k.modifier, QEvent::KeyRelease);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(doc.ActiveLayer(), k.active);
+        EXPECT_EQ(doc.getLayerData(k.boxLayer)->Caption(), box);
+        EXPECT_EQ(PixelAt(w, k.probe.x, k.probe.y), k.probeColour);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "key_waits"));
+    }
+}
+
 // An arrow key while the pen's barrel holds a right-button operation of the selection tool starts
 // no key move. One used to start, taking the temporary tool's place: Esc then ended the barrel's
 // operation, which gave that place back and left the move running with nothing to end it, so that
@@ -1108,6 +1216,74 @@ TEST(InputDevices, APressWhereThePenLeftThePointerIsNoDoubleClick)
         mouse.release(w, away, Qt::LeftButton);
     }
     EXPECT_FLOAT_EQ(w->view().GetZoomLevel(), 1.0f);
+}
+
+// The pen's stroke holds the left button as a mouse drag does: a press of the mouse meanwhile, its
+// layer move under Ctrl or by the middle button, or a drag of its own, begins nothing, and the blur
+// goes on to the pen's lift as one stroke. A layer moved under the stroke used to change the layer
+// the stroke blurs in the middle of it, while the recording put the move ahead of the samples it
+// still held, so that the picture rendered from it was blurred on the moved layer; the mouse's own
+// release ended the pen's stroke where the mouse was.
+TEST(InputDevices, AMousePressUnderThePensStrokeBeginsNothing)
+{
+    struct SCase {
+        const char* name;
+        Qt::MouseButton button;
+        bool ctrl;
+    };
+    const SCase cases[] = {
+        {"ctrl_left", Qt::LeftButton, true},
+        {"middle", Qt::MiddleButton, false},
+        {"left", Qt::LeftButton, false},
+    };
+    struct SRestore {
+        int32_t was = AppProfile().mouseMBtnFunc;
+        ~SRestore() { AppProfile().mouseMBtnFunc = was; }
+    } restore;
+    AppProfile().mouseMBtnFunc = 3;  // the layer move
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SBoxSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TSystemMouse& mouse = t.mouse;
+        TPen& pen = t.pen;
+        QWindow* top = t.s.form->windowHandle();
+        t.p->SetToolMode(tdBlur4);
+        ASSERT_TRUE(GuiSession::settle(w));
+        const std::vector<uint32_t> before = MergedRGB(w);
+        const sPos layerAt = w->document()->getActiveLayerData()->viewPos;
+        pen.proximity(w, true);
+        pen.up(w, V(w, 40, 90));
+        pen.down(w, V(w, 40, 90), 0.8);
+        pen.down(w, V(w, 55, 92), 0.8);
+        ASSERT_TRUE(w->isStrokingNow());
+        if (c.ctrl) ControlKey(top, true);
+        mouse.move(w, V(w, 100, 90));
+        mouse.press(w, V(w, 100, 90), c.button);
+        for (int i = 1; i <= 4; ++i) mouse.move(w, V(w, 100.f + 5.f * float(i), 90.f - 6.f * float(i)));
+        mouse.release(w, V(w, 120, 66), c.button);
+        if (c.ctrl) ControlKey(top, false);
+        EXPECT_EQ(HeldButtons(w), "");
+        EXPECT_FALSE(t.s.form->statusTimer()->isActive());
+        pen.down(w, V(w, 70, 95), 0.8);
+        pen.down(w, V(w, 85, 95), 0.8);
+        pen.up(w, V(w, 85, 95));
+        pen.proximity(w, false);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_FALSE(w->isStrokingNow());
+        EXPECT_TRUE(t.s.form->statusTimer()->isActive());
+        EXPECT_EQ(w->document()->getActiveLayerData()->viewPos, layerAt);
+        // The box stays where it was filled, its edge blurred by the stroke.
+        EXPECT_EQ(PixelAt(w, 62, 62), 0x000000u);
+        EXPECT_EQ(PixelAt(w, 150, 70), 0xFFFFFFu);
+        EXPECT_NE(MergedRGB(w), before);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, std::string("under_pen_") + c.name));
+        // One undo takes the whole stroke back.
+        CtrlKeyClick(top, Qt::Key_Z, 52, 'z', "\x1a");
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(MergedRGB(w), before);
+    }
 }
 
 }  // namespace

@@ -58,6 +58,22 @@ struct STwoDocuments : SToolSession {
         s.form->mdiArea()->setActiveSubWindow(on);
         QApplication::processEvents();
     }
+    // A black box in each document filled by the mouse, a's from (60, 60) to (140, 120) and b's
+    // from (400, 300) to (480, 360); then the pencil again.
+    void fillBoxes()
+    {
+        p->SetToolMode(tdFillRectangle);
+        mouse.drag(a, V(a, 60, 60), V(a, 140, 120));
+        mouse.drag(b, V(b, 400, 300), V(b, 480, 360));
+        p->SetToolMode(tdPencil5);
+    }
+    // Ctrl+T in the document given, made the active one by a click on its title bar.
+    void startTransform(TDrawWindow* on)
+    {
+        if (s.form->AC() != on) ClickTitleBar(on);
+        CtrlKeyClick(top, Qt::Key_T, 28, 't', "\x14");
+        ASSERT_TRUE(on->isFreeTransform());
+    }
     // A stroke by the mouse, with the pen away, and one by the pen, 200 pixels long around the
     // paper's column x: each must paint.
     void expectStrokesPaint(TDrawWindow* on, int x, int y)
@@ -302,11 +318,8 @@ TEST(TwoDocuments, TwoTransformsWaitEachInItsDocument)
     TDrawWindow* a = t.a;
     TDrawWindow* b = t.b;
     auto sub = [&] { return uint8_t(t.p->Model().FToolSubMode & 0x7F); };
-    t.p->SetToolMode(tdFillRectangle);
-    t.mouse.drag(a, V(a, 60, 60), V(a, 140, 120));
-    t.mouse.drag(b, V(b, 400, 300), V(b, 480, 360));
+    t.fillBoxes();
     ASSERT_EQ(t.s.form->AC(), b);
-    t.p->SetToolMode(tdPencil5);
     CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
     for (int i = 0; i < 3; ++i) KeyClick(t.top, Qt::Key_Left, 113, 0xff51, "");
     ClickTitleBar(a);
@@ -335,4 +348,84 @@ TEST(TwoDocuments, TwoTransformsWaitEachInItsDocument)
     t.expectStrokesPaint(b, 450, 250);
     EXPECT_TRUE(ReplaysAsLive(t.s, a, "two_transforms_a"));
     EXPECT_TRUE(ReplaysAsLive(t.s, b, "two_transforms_b"));
+}
+
+// With the main window inactive the window system makes no document the active one at a press. A
+// press on the canvas of a document whose transform waits takes that transform up, and makes its
+// document the active one as well: the keys, the option frame and the palette's buttons then end
+// the transform whose frame is worked, and the other document's goes on waiting. Esc used to end
+// the other document's transform, the active one's, while the pressed document's frame stayed, and
+// its recording did not render to the picture it showed.
+TEST(TwoDocuments, APressTakingUpATransformMakesItsDocumentTheActiveOne)
+{
+    STwoDocuments t;
+    ASSERT_TRUE(t.a && t.b);
+    TDrawWindow* a = t.a;
+    TDrawWindow* b = t.b;
+    auto sub = [&] { return uint8_t(t.p->Model().FToolSubMode & 0x7F); };
+    t.fillBoxes();
+    ASSERT_NO_FATAL_FAILURE(t.startTransform(a));
+    t.mouse.drag(a, V(a, 100, 90), V(a, 180, 90));
+    ASSERT_NO_FATAL_FAILURE(t.startTransform(b));
+    t.mouse.drag(b, V(b, 440, 330), V(b, 440, 400));
+    QWindowSystemInterface::handleWindowActivated(nullptr);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    // The frame in the first document moved once more, 20 pixels down.
+    t.mouse.drag(a, V(a, 180, 90), V(a, 180, 110));
+    EXPECT_EQ(t.s.form->AC(), a);
+    EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
+    KeyClick(t.top, Qt::Key_Escape, 9, 0xff1b, "\x1b");
+    EXPECT_FALSE(a->isFreeTransform());
+    EXPECT_TRUE(b->isFreeTransform());
+    EXPECT_EQ(sub(), tskDrawLocus);
+    ASSERT_TRUE(GuiSession::settle(a));
+    // Dropped: the box stands where it was.
+    EXPECT_EQ(PixelAt(a, 60, 60), 0x000000u);
+    EXPECT_EQ(PixelAt(a, 150, 100), 0xFFFFFFu);
+    t.expectStrokesPaint(a, 150, 160);
+    EXPECT_TRUE(ReplaysAsLive(t.s, a, "transform_taken_up"));
+    // The other document's transform is there to be applied.
+    QWindowSystemInterface::handleWindowActivated(t.top);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    ClickTitleBar(b);
+    EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
+    KeyClick(t.top, Qt::Key_Return, 36, 0xff0d, "\r");
+    EXPECT_FALSE(b->isFreeTransform());
+    ASSERT_TRUE(GuiSession::settle(b));
+    EXPECT_EQ(PixelAt(b, 440, 301), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(b, 440, 400), 0x000000u);
+    const sPos centre = b->view().GetViewCenterPaperPos();
+    t.expectStrokesPaint(b, centre.x, centre.y - 20);
+    EXPECT_TRUE(ReplaysAsLive(t.s, b, "transform_applied_after"));
+}
+
+// A document's transform dropped as it closes, while the other document's transform holds the
+// palette's tool, and the close called off at the question whether to save: taken up again by the
+// mouse with the main window inactive, the document paints with the pencil the other transform
+// gives back. Its handlers used to stay those of the other document's transform, chosen as its
+// own ended, and every press of the mouse there did nothing while the pen painted.
+TEST(TwoDocuments, ADocumentFollowsThePencilAnotherDocumentsTransformGivesBack)
+{
+    STwoDocuments t;
+    ASSERT_TRUE(t.a && t.b);
+    TDrawWindow* a = t.a;
+    TDrawWindow* b = t.b;
+    t.fillBoxes();
+    ASSERT_NO_FATAL_FAILURE(t.startTransform(b));
+    t.mouse.drag(b, V(b, 440, 330), V(b, 440, 400));
+    ASSERT_NO_FATAL_FAILURE(t.startTransform(a));
+    b->setTransformEndQuestion([] { return int(mrNo); });
+    t.s.answers = {mrCancel};
+    b->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(b->isVisible());
+    ASSERT_FALSE(b->isFreeTransform());
+    ASSERT_TRUE(a->isFreeTransform());
+    QWindowSystemInterface::handleWindowActivated(nullptr);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    const sPos centre = b->view().GetViewCenterPaperPos();
+    t.expectStrokesPaint(b, centre.x, centre.y - 20);
+    EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskDrawLocus);
+    EXPECT_TRUE(ReplaysAsLive(t.s, b, "pencil_given_back"));
+    EXPECT_TRUE(a->isFreeTransform());
 }

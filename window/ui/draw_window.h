@@ -217,7 +217,8 @@ public:
     // _select_cmds.cpp, _clipboard.cpp, _save_cmds.cpp). Each guards, runs one undoable document
     // event and finishes: marked modified, view rendered, merge started. True when the document
     // changed; a refused guard, a cancelled dialog or a failed event changes nothing. ----
-    // The edit guard and the rule every menu entry shares: no transform or text edit open.
+    // The edit guard and the rule every menu entry shares: no transform or text edit open, no
+    // editing tool's operation under a held button.
     bool canEditDocument(bool netOK) const;
     bool canEditActiveLayerAlpha() const;
     bool ActiveLayerIsLayerset() const;
@@ -340,6 +341,8 @@ public:
     // Another document is worked on: a handle drag ends where it is, the palette's tool is the one
     // the transform replaced, and the transform waits.
     void setTransformAside();
+    // The options show this document's transform, as it was left, when this is the active document.
+    void showTransformOptions();
     // mrYes, mrNo or mrCancel.
     int showTransformEndDialog();
     // Tests answer the question themselves.

@@ -36,8 +36,10 @@ TDrawWindow::CMergeHold::~CMergeHold() { m_mainUpdate.set(); }
 
 bool TDrawWindow::canEditDocument(bool netOK) const
 {
+    // A command waits for an editing tool's operation under a held button (the menus ask the same
+    // of their actions): the keys that fill, clear or add a layer too.
     return canAcceptEditCmd(netOK, false, true) && paper->FreeTransformer() == nullptr &&
-           !paper->hasCustomTextEditor();
+           !paper->hasCustomTextEditor() && !editingOperationRuns();
 }
 
 bool TDrawWindow::canEditActiveLayerAlpha() const

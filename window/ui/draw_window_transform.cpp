@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -93,7 +94,7 @@ void TDrawWindow::beginTransformTools(uint8_t subKind, bool layers)
     m_shell.layersChanged();
     if (TSelectTransform* t = paper->getSelectTransform()) {
         const sFPos pivot = t->getViewMarkerPoint(kMarkerPivot);
-        m_shell.initTransformParam(pivot.x, pivot.y);
+        m_shell.initTransformParam(*this, pivot.x, pivot.y);
     }
     m_shell.updateOptionView();
     m_canvas->update();
@@ -108,21 +109,27 @@ void TDrawWindow::setOtherTransformsAside()
 void TDrawWindow::takeTransformTools()
 {
     setOtherTransformsAside();
-    if (!paper || !isFreeTransform() || m_transformTools || m_transformEnding) return;
+    if (!paper || !isFreeTransform() || m_transformTools || m_transformEnding) {
+        // The handlers follow the palette's tool as it stands now: another document's transform
+        // may have changed it since they were chosen, set aside just now or ended while it held
+        // the tool; left on that transform's handlers, the mouse did nothing here.
+        if (!anyButtonOperationRuns() && !isInKeyOnly()) m_dispatch.updateEventProcs(false);
+        return;
+    }
+    // The transform's keys, its option frame and the palette's buttons act on the active document:
+    // taken up by a press the window system made no activation of (the main window inactive), the
+    // transform makes its document the active one, whose activation takes the tools.
+    if (QMdiArea* area = mdiArea(); area && area->activeSubWindow() != this) {
+        area->setActiveSubWindow(this);
+        if (m_transformTools || !isFreeTransform()) return;
+    }
     TToolFormModel& tool = m_shell.tool();
     FLastToolSubKind = tool.FToolSubMode;
     tool.FToolSubMode = m_transformSubKind;
     m_transformTools = true;
     m_dispatch.updateEventProcs(true);
     startTransformAutoScroll();
-    // The option frame shows the transform as it was left.
-    if (m_shell.activeDrawWindow() == this) {
-        if (TSelectTransform* t = paper->getSelectTransform()) {
-            const sFPos pivot = t->getViewMarkerPoint(kMarkerPivot);
-            m_shell.initTransformParam(pivot.x, pivot.y);
-        }
-        reportTransform();
-    }
+    showTransformOptions();
     m_shell.layersChanged();
     m_shell.updateOptionView();
     updateControls(nullptr);
@@ -142,6 +149,16 @@ void TDrawWindow::setTransformAside()
     m_shell.updateOptionView();
 }
 
+void TDrawWindow::showTransformOptions()
+{
+    // The option frame shows the transform as it was left.
+    TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr;
+    if (!t || m_shell.activeDrawWindow() != this) return;
+    const sFPos pivot = t->getViewMarkerPoint(kMarkerPivot);
+    m_shell.initTransformParam(*this, pivot.x, pivot.y);
+    reportTransform();
+}
+
 void TDrawWindow::reportTransform()
 {
     TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr;
@@ -150,7 +167,7 @@ void TDrawWindow::reportTransform()
     double deg = double(t->lastOptAngle()) * 180.0 / 3.14159265358979323846;
     if (deg > 180.0) deg -= 360.0;
     if (deg <= -180.0) deg += 360.0;
-    m_shell.setTransformValues(pivot.x, pivot.y, t->scaleW(), t->scaleH(), float(deg), t->Perspective());
+    m_shell.setTransformValues(*this, pivot.x, pivot.y, t->scaleW(), t->scaleH(), float(deg), t->Perspective());
 }
 
 bool TDrawWindow::transformSelect()
