@@ -285,6 +285,11 @@ bool TCaptureHooks::End()
     return true;
 }
 
+bool TCaptureHooks::AnotherWindowTookOver(const QFocusEvent* e)
+{
+    return e->reason() == Qt::ActiveWindowFocusReason;
+}
+
 bool TCaptureHooks::eventFilter(QObject* watched, QEvent* e)
 {
     if (!FActive) return false;
@@ -330,6 +335,7 @@ TCaptureEdit::TCaptureEdit() : FHooks(this)
         return true;
     };
     FHooks.OnClickOutside = [this] {
+        if (!FHooks.Active()) return;
         FEditResult = kEditAccepted;
         EndEdit();
     };
@@ -352,7 +358,10 @@ void TCaptureEdit::EndEdit()
 void TCaptureEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
-    EndEdit();
+    if (TCaptureHooks::AnotherWindowTookOver(e))
+        FHooks.OnDeactivate();
+    else
+        EndEdit();
 }
 
 // ---------------------------------------------------------------- TCaptureNumEdit
@@ -413,7 +422,10 @@ void TCaptureNumEdit::exitEdit() { EndEdit(); }
 void TCaptureNumEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
-    EndEdit();
+    if (TCaptureHooks::AnotherWindowTookOver(e))
+        FHooks.OnDeactivate();
+    else
+        EndEdit();
 }
 
 namespace {

@@ -90,6 +90,12 @@ public:
     std::function<bool(int key, bool shift)> OnKey;       // Tab, Enter, Space, Esc: true when taken
     std::function<void()> OnClickOutside;
     std::function<void()> OnDeactivate;
+    // Whether the editor lost the keyboard because another window became active: a press on
+    // another window of the program or its frame, or a switch to another program. The window
+    // manager activates the window it was pressed on before the press itself reaches the
+    // program, and a press on a frame never reaches it at all, so the activation stands for the
+    // press and takes the edit as a press elsewhere does.
+    static bool AnotherWindowTookOver(const QFocusEvent* e);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QLineEdit>
 #include <QWheelEvent>
+
+#include <qpa/qwindowsysteminterface.h>
 
 #include "controls/ui/num_edits.h"
 #include "tests/qt_app.h"
@@ -167,6 +170,55 @@ TEST(LabelEdit, CaptionTakesTheTextOnlyWhenAccepted)
     l.setReadOnly(true);
     QTest::mouseClick(&l, Qt::LeftButton);
     EXPECT_FALSE(l.IsEditing());
+}
+
+// Another window made active while an in-place edit runs (the window manager does so on a press on
+// another window, or its frame, before the press reaches the program; or the person switches to
+// another program) takes the edit as a press elsewhere does. The keyboard taken to another field of
+// the same window, by the program itself, ends the edit without taking it.
+TEST(CaptureEditors, AnotherWindowMadeActiveTakesTheEdit)
+{
+    SLabels s;
+    QWidget other;
+    other.resize(100, 40);
+    other.show();
+    QLineEdit sibling(&s.parent);
+    sibling.setGeometry(110, 30, 60, 20);
+    sibling.show();
+    const auto activate = [](QWidget& w) {
+        QWindowSystemInterface::handleWindowActivated(w.windowHandle(), Qt::ActiveWindowFocusReason);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        return QTest::qWaitFor([&w] { return QGuiApplication::focusWindow() == w.windowHandle(); });
+    };
+    TCaptureNumEdit& ed = CaptureNumEdit();
+    for (const bool otherWindow : {true, false}) {
+        SCOPED_TRACE(otherWindow ? "another window" : "a field of the same window");
+        ASSERT_TRUE(activate(s.parent));
+        s.a.setValue(10);
+        QTest::mouseClick(&s.la, Qt::LeftButton);
+        ASSERT_TRUE(s.la.IsEditing());
+        ed.selectAll();
+        QTest::keyClicks(&ed, "66");
+        if (otherWindow)
+            ASSERT_TRUE(activate(other));
+        else
+            sibling.setFocus(Qt::OtherFocusReason);
+        EXPECT_FALSE(s.la.IsEditing());
+        EXPECT_EQ(ed.EditResult(), otherWindow ? kEditAccepted : kEditNone);
+        EXPECT_FLOAT_EQ(s.a.Value(), otherWindow ? 66.0f : 10.0f);
+    }
+
+    TLabelEdit l(&s.parent);
+    l.setGeometry(10, 30, 90, 18);
+    l.setCaption("a");
+    l.show();
+    ASSERT_TRUE(activate(s.parent));
+    QTest::mouseClick(&l, Qt::LeftButton);
+    ASSERT_TRUE(l.IsEditing());
+    CaptureEdit().setText("b");
+    ASSERT_TRUE(activate(other));
+    EXPECT_FALSE(l.IsEditing());
+    EXPECT_EQ(l.Caption(), "b");
 }
 
 TEST(LabelEdit, TextRectangleKeepsItsInsets)

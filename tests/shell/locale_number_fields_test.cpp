@@ -751,131 +751,196 @@ TEST(LocaleNumberFields, TheHueFieldKeepsWhatIsTypedUntilEnter)
 
 // ---------------------------------------------------------------- wrapping fields
 
-// How a person ends the typing of a number: Enter, Tab, a click elsewhere in the window, or a paste
-// of the whole text over the field's own and then Enter.
-enum class ETaken { Enter, Tab, ClickElsewhere, Paste };
+// The main window with its palette and a document of 400 x 300, the panes bound to it, the panes
+// floating as at a first start.
+struct SDocumentSession {
+    const bool fresh = (AppProfile().FloatFormCount = 0, true);
+    GuiSession s;
+    TToolForm* p = s.palette();
+    TDrawWindow* win = p ? s.newDocument(400, 300) : nullptr;
+    bool Ready() { return p && win && PanesBoundTo(*s.form, win); }
+};
+
+// How a person ends the typing of a number: Enter, Tab, a click elsewhere in the field's window, a
+// click on the canvas (another window, which the window manager activates before the press comes),
+// or a paste of the whole text over the field's own and then Enter.
+enum class ETaken { Enter, Tab, ClickInWindow, ClickOnCanvas, Paste };
 
 const char* Name(ETaken t)
 {
     switch (t) {
         case ETaken::Enter: return "Enter";
         case ETaken::Tab: return "Tab";
-        case ETaken::ClickElsewhere: return "a click elsewhere";
+        case ETaken::ClickInWindow: return "a click in the window";
+        case ETaken::ClickOnCanvas: return "a click on the canvas";
         case ETaken::Paste: return "a paste";
     }
     return "";
 }
 
-// Types text into the field that has the keyboard (its text selected) and ends it as taken says;
-// elsewhere is a harmless point of the same window to click.
-void TypeAndTake(const QString& text, ETaken taken, QWidget* elsewhere)
+// A press on another window of the program as it comes from the window system: the window manager
+// activates that window first, which takes the keyboard from the field, and the press follows.
+void ClickInAnotherWindow(QWidget* w)
+{
+    QWindowSystemInterface::handleWindowActivated(w->window()->windowHandle(), Qt::ActiveWindowFocusReason);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    Click(w);
+}
+
+// Types text into the field that has the keyboard (its text selected); while typed runs before the
+// number is taken as taken says. elsewhere is a harmless point of the field's window to click.
+void TypeAndTake(const QString& text, ETaken taken, QWidget* elsewhere, QWidget* canvas,
+                 const std::function<void()>& whileTyped = {})
 {
     if (taken == ETaken::Paste) {
         QGuiApplication::clipboard()->setText(text);
         Key(Qt::Key_V, {}, Qt::ControlModifier);
     } else {
         Keys(text);
+        if (whileTyped) whileTyped();
     }
     switch (taken) {
         case ETaken::Enter:
         case ETaken::Paste: Return(); break;
         case ETaken::Tab: Key(Qt::Key_Tab, QStringLiteral("\t")); break;
-        case ETaken::ClickElsewhere: Click(elsewhere); break;
+        case ETaken::ClickInWindow: Click(elsewhere); break;
+        case ETaken::ClickOnCanvas: ClickInAnotherWindow(canvas); break;
     }
 }
 
-// A number typed past the range of a field whose value wraps is held to the range first and then
-// brought round (1000 in a hue of -999..999 is 999, so 279 degrees, not 280); one inside the range
-// still wraps (400 is 40). Every field of that kind, however the number is taken.
-TEST(LocaleNumberFields, ANumberTypedPastAWrappingRangeIsHeldToItBeforeItWraps)
+// While a number is typed it is held to the field's range, also where the value wraps, and the field
+// keeps the text typed; once taken (Enter, Tab, a click anywhere else, a paste) the number itself is
+// applied, clamped or brought round, and the field shows what became of it. Over the colour pane's S
+// (0..100, no wrap), its H (-999..999 brought into 0..360) and the navigator's angle (-180..180 in
+// the same), in each of the locales a person may write, and in the colour dialog's S and H.
+TEST(LocaleNumberFields, ANumberIsHeldToTheRangeWhileTypedAndTakenAsTyped)
+{
+    TestApp();
+    struct SUse {
+        float typing, taken;
+    };
+    const struct {
+        const char* typed;
+        SUse sat, hue, angle;
+    } rows[] = {
+        {"1000", {100, 100}, {279, 280}, {180, -80}},  {"-1000", {100, 100}, {81, 80}, {-180, 80}},
+        {"1080", {100, 100}, {279, 0}, {180, 0}},      {"400", {100, 100}, {40, 40}, {180, 40}},
+        {"270", {100, 100}, {270, 270}, {180, -90}},   {"180", {100, 100}, {180, 180}, {180, 180}},
+        {"-190", {100, 100}, {170, 170}, {-180, 170}}, {"150", {100, 100}, {150, 150}, {150, 150}},
+        {"45", {45, 45}, {45, 45}, {45, 45}},
+    };
+    const ETaken allWays[] = {ETaken::Enter, ETaken::Tab, ETaken::ClickInWindow, ETaken::ClickOnCanvas,
+                              ETaken::Paste};
+    for (const char* localeName : {"C", kGermanLocale, kFrenchLocale}) {
+        ProcessLocale locale(localeName);
+        ASSERT_TRUE(locale.Entered());
+        SDocumentSession d;
+        ASSERT_TRUE(d.Ready());
+        GuiSession& s = d.s;
+        TToolForm* p = d.p;
+        TDrawWindow* win = d.win;
+        TColorPane& pane = *p->ColorPane();
+        pane.ColSpaceChange(cpHSV);
+        TColorPickerValue red;
+        RGBToPickerValue({0.8f, 0.2f, 0.1f}, red);
+        TNumLabelEditPopup* angle = WaitForPanes(*s.form)->navigator()->EdtDispRot();
+        ASSERT_NE(angle, nullptr);
+
+        // A field edited in place over a label (the colour pane's) or beside a popup slider (the
+        // navigator's): start clicks the field, and the editor takes its place.
+        const auto inPlace = [&](const char* name, TNumMngr& num, const std::function<void()>& start,
+                                 const std::function<QString()> shown, const std::string& format, QWidget* elsewhere,
+                                 SUse(*use)(const decltype(rows[0])&)) {
+            for (const auto& row : rows)
+                for (const ETaken taken : allWays) {
+                    SCOPED_TRACE(std::string(localeName) + " " + name + ": " + row.typed + " taken by " +
+                                 Name(taken));
+                    pane.Sampler()->setColors(red);
+                    ASSERT_TRUE(ActivateWindowOf(elsewhere));
+                    start();
+                    ASSERT_TRUE(CaptureNumEdit().isVisible());
+                    CaptureNumEdit().selectAll();
+                    QString typed = QString::fromLatin1(row.typed);
+                    if (!num.IsSigned()) typed.remove(u'-');
+                    TypeAndTake(QString::fromLatin1(row.typed), taken, elsewhere, win->canvas(), [&] {
+                        EXPECT_EQ(CaptureNumEdit().text(), typed) << "while typed";
+                        EXPECT_FLOAT_EQ(num.Value(), use(row).typing) << "while typed";
+                    });
+                    // Tab goes on to the next field's edit, which Esc leaves as it was.
+                    if (CaptureNumEdit().isVisible()) Key(Qt::Key_Escape, QStringLiteral("\x1b"));
+                    EXPECT_FALSE(CaptureNumEdit().isVisible());
+                    EXPECT_FLOAT_EQ(num.Value(), use(row).taken);
+                    EXPECT_EQ(shown(), QString::fromStdString(FormatNumber(format, use(row).taken)));
+                }
+        };
+        TNumLabelEdit* sat = pane.EdtCol(1);
+        inPlace(
+            "colour pane S", pane.NumCol(1), [&] { Click(sat); }, [&] { return sat->Caption(); }, sat->FormatString(),
+            pane.LblCol(1), [](const decltype(rows[0])& r) { return r.sat; });
+        TNumLabelEdit* hue = pane.EdtCol(0);
+        inPlace(
+            "colour pane H", pane.NumCol(0), [&] { Click(hue); }, [&] { return hue->Caption(); }, hue->FormatString(),
+            pane.LblCol(0), [](const decltype(rows[0])& r) { return r.hue; });
+        inPlace(
+            "navigator angle", *angle->Associate(), [&] { Click(angle, angle->LabelRect().center()); },
+            [&] { return angle->Text(); }, angle->FormatString(), angle->parentWidget(),
+            [](const decltype(rows[0])& r) { return r.angle; });
+        // The angle taken turns the view.
+        EXPECT_FLOAT_EQ(float(-double(win->paneViewRad()) * 180.0 / M_PI), angle->Associate()->Value());
+
+        // The colour dialog's numeric edits: Enter would end the dialog, so Tab takes the number there.
+        for (const TColorPickerForm::EField f : {TColorPickerForm::fS, TColorPickerForm::fH})
+            for (const auto& row : rows)
+                for (const ETaken taken : {ETaken::Tab, ETaken::ClickInWindow, ETaken::Paste}) {
+                    const bool isHue = f == TColorPickerForm::fH;
+                    SCOPED_TRACE(std::string(localeName) + " colour dialog " + (isHue ? "H: " : "S: ") + row.typed +
+                                 " taken by " + Name(taken));
+                    const SUse use = isHue ? row.hue : row.sat;
+                    TColorPickerForm dlg;
+                    dlg.setValue(red);
+                    dlg.show();
+                    Focus(dlg.Edit(f));
+                    TypeAndTake(QString::fromLatin1(row.typed), taken, dlg.EditSharp(), nullptr,
+                                [&] { EXPECT_FLOAT_EQ(dlg.Num(f).Value(), use.typing) << "while typed"; });
+                    EXPECT_FLOAT_EQ(dlg.Num(f).Value(), use.taken);
+                    EXPECT_EQ(dlg.Edit(f)->text(),
+                              QString::fromStdString(FormatNumber(dlg.Edit(f)->FormatString(), use.taken)));
+                }
+    }
+}
+
+// The brush's rotation, the figure under the nib edited in place, and the rotation dialog's box bring
+// a number round into -180..180 as the other fields do.
+TEST(LocaleNumberFields, TheBrushRotationAndTheRotationDialogBringTheNumberRound)
 {
     TestApp();
     ProcessLocale locale("C");
     ASSERT_TRUE(locale.Entered());
-    AppProfile().FloatFormCount = 0;
-    GuiSession s;
-    TToolForm* p = s.palette();
-    ASSERT_NE(p, nullptr);
-    TDrawWindow* win = s.newDocument(400, 300);
-    ASSERT_NE(win, nullptr);
-    ASSERT_TRUE(PanesBoundTo(*s.form, win));
+    SDocumentSession d;
+    ASSERT_TRUE(d.Ready());
+    TToolForm* p = d.p;
+    TDrawWindow* win = d.win;
     const struct {
         const char* typed;
-        float hue;       // a hue of -999..999 wrapping in 0..360
         float rotation;  // a rotation of -999..999 wrapping in -180..180
-        float angle;     // an angle of -180..180 wrapping in the same
         float dialog;    // the rotation dialog's box, which holds what is typed to -999..999
     } cases[] = {
-        {"1000", 280, -80, -80, -81}, {"-1000", 80, 80, 80, 81}, {"1080", 0, 0, 0, -81}, {"400", 40, 40, 40, 40},
-        {"200", 200, -160, -160, -160}, {"-200", 160, 160, 160, 160}, {"180", 180, 180, 180, 180},
+        {"1000", -80, -81}, {"-1000", 80, 81}, {"1080", 0, -81}, {"400", 40, 40},
+        {"200", -160, -160}, {"-200", 160, 160}, {"180", 180, 180}, {"-180", -180, -180},
     };
-    const ETaken allWays[] = {ETaken::Enter, ETaken::Tab, ETaken::ClickElsewhere, ETaken::Paste};
-
-    // The colour pane's H, edited in place.
-    TColorPane& pane = *p->ColorPane();
-    pane.ColSpaceChange(cpHSV);
-    TColorPickerValue red;
-    RGBToPickerValue({0.8f, 0.2f, 0.1f}, red);
-    pane.Sampler()->setColors(red);
-    for (const auto& c : cases)
-        for (const ETaken taken : allWays) {
-            SCOPED_TRACE(std::string("colour pane H: ") + c.typed + " taken by " + Name(taken));
-            TNumLabelEdit* h = pane.EdtCol(0);
-            ASSERT_TRUE(ActivateWindowOf(h));
-            Click(h);
-            ASSERT_TRUE(h->IsEditing());
-            CaptureNumEdit().selectAll();
-            TypeAndTake(QString::fromLatin1(c.typed), taken, pane.LblCol(0));
-            // Tab goes on to the next field's edit, which Esc leaves as it was.
-            if (CaptureNumEdit().isVisible()) Key(Qt::Key_Escape, QStringLiteral("\x1b"));
-            EXPECT_FLOAT_EQ(pane.NumCol(0).Value(), c.hue);
-            EXPECT_EQ(h->Caption(), QString::number(int(c.hue)));
-        }
-
-    // The brush's rotation, the figure under the nib edited in place.
     TAspectRotation* nib = p->OptionView()->brushFrame()->aspRot();
     ASSERT_NE(nib, nullptr);
     for (const auto& c : cases)
-        for (const ETaken taken : {ETaken::Enter, ETaken::ClickElsewhere}) {
+        for (const ETaken taken : {ETaken::Enter, ETaken::ClickInWindow, ETaken::ClickOnCanvas}) {
             SCOPED_TRACE(std::string("brush rotation: ") + c.typed + " taken by " + Name(taken));
             ASSERT_TRUE(ActivateWindowOf(nib));
             Click(nib, nib->RotationRect().center());
             ASSERT_TRUE(CaptureNumEdit().isVisible());
             CaptureNumEdit().selectAll();
-            TypeAndTake(QString::fromLatin1(c.typed), taken, nib->parentWidget());
+            TypeAndTake(QString::fromLatin1(c.typed), taken, nib->parentWidget(), win->canvas());
             EXPECT_FLOAT_EQ(nib->Rotation(), c.rotation);
             EXPECT_FLOAT_EQ(p->Model().aliasParam().FRotation, c.rotation);
         }
-
-    // The navigator's angle, the field of a popup slider, -180..180.
-    TNumLabelEditPopup* angle = WaitForPanes(*s.form)->navigator()->EdtDispRot();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("navigator angle: ") + c.typed);
-        ASSERT_TRUE(ActivateWindowOf(angle));
-        Click(angle, angle->LabelRect().center());
-        ASSERT_TRUE(CaptureNumEdit().isVisible());
-        CaptureNumEdit().selectAll();
-        TypeAndTake(QString::fromLatin1(c.typed), ETaken::Enter, nullptr);
-        EXPECT_FLOAT_EQ(angle->Associate()->Value(), c.angle);
-    }
-
-    // The colour picker dialog's two hues, numeric edits.
-    for (const TColorPickerForm::EField f : {TColorPickerForm::fH, TColorPickerForm::fU})
-        for (const auto& c : cases)
-            for (const ETaken taken : allWays) {
-                SCOPED_TRACE(std::string("colour dialog ") + (f == TColorPickerForm::fH ? "H: " : "H(&U): ") + c.typed +
-                             " taken by " + Name(taken));
-                TColorPickerForm dlg;
-                dlg.setValue(red);
-                dlg.show();
-                Focus(dlg.Edit(f));
-                // Enter would end the dialog: Tab takes the number first.
-                TypeAndTake(QString::fromLatin1(c.typed), taken == ETaken::Enter ? ETaken::Tab : taken,
-                            dlg.EditSharp());
-                EXPECT_FLOAT_EQ(dlg.Num(f).Value(), c.hue);
-            }
-
-    // The rotation dialog's box.
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("rotation dialog: ") + c.typed);
         float degree = 0;
@@ -964,13 +1029,10 @@ TEST(LocaleNumberFields, EveryNumberIsShownWhole)
     TestApp();
     ProcessLocale locale(kGermanLocale);
     ASSERT_TRUE(locale.Entered());
-    AppProfile().FloatFormCount = 0;
-    GuiSession s;
-    TToolForm* p = s.palette();
-    ASSERT_NE(p, nullptr);
-    TDrawWindow* win = s.newDocument(400, 300);
-    ASSERT_NE(win, nullptr);
-    ASSERT_TRUE(PanesBoundTo(*s.form, win));
+    SDocumentSession d;
+    ASSERT_TRUE(d.Ready());
+    GuiSession& s = d.s;
+    TToolForm* p = d.p;
     std::vector<std::string> cut;
     const auto add = [&cut](const std::vector<std::string>& more) { cut.insert(cut.end(), more.begin(), more.end()); };
     for (const TColorPickerSpace space : {cpRGB, cpHSV, cpHSL}) {
