@@ -49,6 +49,7 @@ public:
 
     // The window the handlers act on (nullptr: none bound, every change is ignored).
     void bind(IToolOptionWindow* w) { FWindow = w; }
+    const IToolOptionWindow* window() const { return FWindow; }
     // A transform starts on a paper of w x h with its pivot at (x, y).
     void initView(int32_t w, int32_t h, float x, float y);
     // The window's reports, shown without acting.

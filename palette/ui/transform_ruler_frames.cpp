@@ -127,6 +127,9 @@ TFrameOptFreeTransform::TFrameOptFreeTransform(TTransformOptionValues& values, Q
         if (FValueUpdate) return;
         FValueUpdate = true;
         FValues.NumMngrPers.setPosition(tbrPers->Position());
+        // The slider shows what its model took: the position its value gives back may differ from
+        // the pointer's in the last bit.
+        tbrPers->setPosition(FValues.NumMngrPers.Position());
         FValueUpdate = false;
     };
     pers->OnMouseDown = [this] { FValues.BeginTransformParamChange(); };
@@ -294,9 +297,10 @@ void TToolOptionForm::showTransform(int32_t w, int32_t h, float x, float y)
     setShown(eShown::transform);
 }
 
-void TToolOptionForm::setTransformValues(float x, float y, float scaleW, float scaleH, float degrees,
-                                         int32_t perspective)
+void TToolOptionForm::setTransformValues(const IToolOptionWindow* from, float x, float y, float scaleW, float scaleH,
+                                         float degrees, int32_t perspective)
 {
+    if (from != FTransform.window()) return;
     FTransform.setTransDat(x, y);
     FTransform.setTransScale(scaleW, scaleH);
     FTransform.setTransAngle(degrees);

@@ -86,7 +86,15 @@ public:
     void bind(IToolOptionWindow* w);
     // A transform starts: its frame, laid out for a paper of w x h and the pivot.
     void showTransform(int32_t w, int32_t h, float x, float y);
-    void setTransformValues(float x, float y, float scaleW, float scaleH, float degrees, int32_t perspective);
+    // A window's report of its transform, shown when the frame is bound to that window: the values
+    // shown are always those of the transform they act on.
+    void setTransformValues(const IToolOptionWindow* from, float x, float y, float scaleW, float scaleH,
+                            float degrees, int32_t perspective);
+    // The transform frame is up for the transform of window w.
+    bool showsTransformOf(const IToolOptionWindow* w) const
+    {
+        return FShown == eShown::transform && FTransform.window() == w;
+    }
     // The ruler frame from the active ruler (its working record when useEditData); hidden when
     // there is none.
     void showRuler(const TRulerData* r, bool useEditData);

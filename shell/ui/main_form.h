@@ -145,8 +145,9 @@ public:
     void dispatchPaintParam();
 
     // ---- the tool options of the transform and the ruler tool (main_form_rulers.cpp) ----
-    void initTransformParam(float datumX, float datumY) override;
-    void setTransformValues(float x, float y, float scaleW, float scaleH, float degrees, int32_t perspective) override;
+    void initTransformParam(TDrawWindow& from, float datumX, float datumY) override;
+    void setTransformValues(TDrawWindow& from, float x, float y, float scaleW, float scaleH, float degrees,
+                            int32_t perspective) override;
     void updateOptionView() override;
     void updateOptionRuler(bool useEditData) override;
     // The options window (made at its first use; nullptr before).

@@ -106,20 +106,21 @@ bool TMainForm::executeRulerAction(int32_t id)
 
 // ---- the tool options ----
 
-void TMainForm::initTransformParam(float datumX, float datumY)
+void TMainForm::initTransformParam(TDrawWindow& from, float datumX, float datumY)
 {
-    TDrawWindow* w = AC();
-    if (m_renderMode || !w || !w->document()) return;
+    // A transform of another document is shown when that document becomes the active one.
+    if (m_renderMode || &from != AC() || !from.document()) return;
     // The frames are a page of the palette's option pane.
     if (!m_options) return;
-    m_options->bind(&w->optionWindow());
-    const sSize ps = w->document()->PaperSize();
+    m_options->bind(&from.optionWindow());
+    const sSize ps = from.document()->PaperSize();
     m_options->showTransform(ps.x, ps.y, datumX, datumY);
 }
 
-void TMainForm::setTransformValues(float x, float y, float scaleW, float scaleH, float degrees, int32_t perspective)
+void TMainForm::setTransformValues(TDrawWindow& from, float x, float y, float scaleW, float scaleH, float degrees,
+                                   int32_t perspective)
 {
-    if (m_options) m_options->setTransformValues(x, y, scaleW, scaleH, degrees, perspective);
+    if (m_options) m_options->setTransformValues(&from.optionWindow(), x, y, scaleW, scaleH, degrees, perspective);
 }
 
 void TMainForm::updateOptionView()
@@ -130,7 +131,13 @@ void TMainForm::updateOptionView()
         if (m_options) m_options->hideFrames();
         return;
     }
-    if (w->isFreeTransform()) return;
+    if (w->isFreeTransform()) {
+        // The frame shows the active document's transform. A press on another document's canvas
+        // while the program is not the active one takes that document's transform up without
+        // making it the active one; the pen's touch that makes it the active one comes after.
+        if (m_options && !m_options->showsTransformOf(&w->optionWindow())) w->showTransformOptions();
+        return;
+    }
     if ((m_tool.FToolSubMode & 0x7F) == tskRuler && w->canUseRuler()) {
         if (!m_options) return;
         m_options->bind(&w->optionWindow());

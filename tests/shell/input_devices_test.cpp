@@ -13,6 +13,7 @@
 
 #include "brush/stroke.h"
 #include "controls/ui/item_picker.h"
+#include "document/layer_data.h"
 #include "palette/ui/tool_form.h"
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
@@ -1108,6 +1109,74 @@ TEST(InputDevices, APressWhereThePenLeftThePointerIsNoDoubleClick)
         mouse.release(w, away, Qt::LeftButton);
     }
     EXPECT_FLOAT_EQ(w->view().GetZoomLevel(), 1.0f);
+}
+
+// The pen's stroke holds the left button as a mouse drag does: a press of the mouse meanwhile, its
+// layer move under Ctrl or by the middle button, or a drag of its own, begins nothing, and the blur
+// goes on to the pen's lift as one stroke. A layer moved under the stroke used to change the layer
+// the stroke blurs in the middle of it, while the recording put the move ahead of the samples it
+// still held, so that the picture rendered from it was blurred on the moved layer; the mouse's own
+// release ended the pen's stroke where the mouse was.
+TEST(InputDevices, AMousePressUnderThePensStrokeBeginsNothing)
+{
+    struct SCase {
+        const char* name;
+        Qt::MouseButton button;
+        bool ctrl;
+    };
+    const SCase cases[] = {
+        {"ctrl_left", Qt::LeftButton, true},
+        {"middle", Qt::MiddleButton, false},
+        {"left", Qt::LeftButton, false},
+    };
+    struct SRestore {
+        int32_t was = AppProfile().mouseMBtnFunc;
+        ~SRestore() { AppProfile().mouseMBtnFunc = was; }
+    } restore;
+    AppProfile().mouseMBtnFunc = 3;  // the layer move
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SBoxSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TSystemMouse& mouse = t.mouse;
+        TPen& pen = t.pen;
+        QWindow* top = t.s.form->windowHandle();
+        t.p->SetToolMode(tdBlur4);
+        ASSERT_TRUE(GuiSession::settle(w));
+        const std::vector<uint32_t> before = MergedRGB(w);
+        const sPos layerAt = w->document()->getActiveLayerData()->viewPos;
+        pen.proximity(w, true);
+        pen.up(w, V(w, 40, 90));
+        pen.down(w, V(w, 40, 90), 0.8);
+        pen.down(w, V(w, 55, 92), 0.8);
+        ASSERT_TRUE(w->isStrokingNow());
+        if (c.ctrl) ControlKey(top, true);
+        mouse.move(w, V(w, 100, 90));
+        mouse.press(w, V(w, 100, 90), c.button);
+        for (int i = 1; i <= 4; ++i) mouse.move(w, V(w, 100.f + 5.f * float(i), 90.f - 6.f * float(i)));
+        mouse.release(w, V(w, 120, 66), c.button);
+        if (c.ctrl) ControlKey(top, false);
+        EXPECT_EQ(HeldButtons(w), "");
+        EXPECT_FALSE(t.s.form->statusTimer()->isActive());
+        pen.down(w, V(w, 70, 95), 0.8);
+        pen.down(w, V(w, 85, 95), 0.8);
+        pen.up(w, V(w, 85, 95));
+        pen.proximity(w, false);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_FALSE(w->isStrokingNow());
+        EXPECT_TRUE(t.s.form->statusTimer()->isActive());
+        EXPECT_EQ(w->document()->getActiveLayerData()->viewPos, layerAt);
+        // The box stays where it was filled, its edge blurred by the stroke.
+        EXPECT_EQ(PixelAt(w, 62, 62), 0x000000u);
+        EXPECT_EQ(PixelAt(w, 150, 70), 0xFFFFFFu);
+        EXPECT_NE(MergedRGB(w), before);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, std::string("under_pen_") + c.name));
+        // One undo takes the whole stroke back.
+        CtrlKeyClick(top, Qt::Key_Z, 52, 'z', "\x1a");
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(MergedRGB(w), before);
+    }
 }
 
 }  // namespace

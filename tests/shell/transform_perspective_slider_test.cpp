@@ -26,6 +26,12 @@ int32_t RatioOf(TDrawWindow* w)
     return w->document()->getSelectTransform()->Perspective();
 }
 
+float ScaleWOf(TDrawWindow* w)
+{
+    std::lock_guard lk(w->documentLock());
+    return w->document()->getSelectTransform()->scaleW();
+}
+
 sFPos Corner(TDrawWindow* w, int32_t i)
 {
     std::lock_guard lk(w->documentLock());
@@ -92,6 +98,34 @@ struct SPersSession : SToolSession {
         ASSERT_FALSE(on->isFreeTransform());
         ASSERT_TRUE(GuiSession::settle(on));
     }
+    // A transform waiting in each of two documents side by side, a's slider clicked at 30 % and b's
+    // at 60 %: b is the active document. The ratios the clicks gave.
+    void twoWaiting(TDrawWindow*& a, TDrawWindow*& b, int32_t& ra, int32_t& rb)
+    {
+        a = w;
+        b = s.newDocument(240, 180);
+        ASSERT_TRUE(a && b);
+        a->setGeometry(0, 0, 300, 240);
+        b->setGeometry(310, 0, 300, 240);
+        draw(b);
+        ClickTitleBar(a);
+        ASSERT_EQ(s.form->AC(), a);
+        draw(a);
+        startTransform(a);
+        clickBar(0.3f);
+        ra = RatioOf(a);
+        ASSERT_LT(ra, 100);
+
+        ClickTitleBar(b);
+        ASSERT_EQ(s.form->AC(), b);
+        startTransform(b);
+        EXPECT_EQ(bar()->Position(), 1.0f);
+        EXPECT_EQ(RatioOf(b), 100);
+        clickBar(0.6f);
+        rb = RatioOf(b);
+        ASSERT_LT(rb, 100);
+        ASSERT_NE(rb, ra);
+    }
     // Ctrl+T, which must find the slider at its right end and the transform at 100; the slider
     // clicked at 30 %, the corner dragged and the transform applied. The ratio the click gave.
     int32_t transformAt30(TDrawWindow* on)
@@ -137,34 +171,40 @@ TEST(TransformPerspectiveSlider, EachNewTransformStartsAtTheRightEndWithRatio100
     EXPECT_EQ(MergedRGB(b), want) << "the first transform of another document";
 }
 
+// The slider pressed at its left end and dragged across pixel by pixel: at every place it shows the
+// position of the value its model took, and the transform takes that value's ratio. The slider kept
+// the pointer's position, which the model's value gives back otherwise at some places, in the last
+// bit.
+TEST(TransformPerspectiveSlider, TheSliderShowsWhatItsModelTook)
+{
+    SPersSession t;
+    ASSERT_NO_FATAL_FAILURE(t.draw(t.w));
+    ASSERT_NO_FATAL_FAILURE(t.startTransform(t.w));
+    TLabeledGraphicTrackbar* bar = t.bar();
+    const TNumMngr& m = t.p->OptionView()->toolOptions()->transformValues().NumMngrPers;
+    const int y = bar->height() / 2;
+    int apart = 0, first = -1;
+    t.mouse.press(bar, QPoint(0, y), Qt::LeftButton);
+    for (int x = 0; x < bar->width(); ++x) {
+        t.mouse.move(bar, QPoint(x, y));
+        if (bar->Position() != m.Position() || int32_t(std::floor(m.Value())) != RatioOf(t.w)) {
+            if (first < 0) first = x;
+            ++apart;
+        }
+    }
+    t.mouse.release(bar, QPoint(bar->width() - 1, y), Qt::LeftButton);
+    EXPECT_EQ(apart, 0) << "first at x " << first;
+    EXPECT_EQ(RatioOf(t.w), 100);
+}
+
 // Two transforms waiting each in its document, the slider put elsewhere in each: the document
 // taken up again shows its own transform's ratio, and its slider acts on that transform alone.
 TEST(TransformPerspectiveSlider, ATransformTakenUpAgainShowsItsOwnRatio)
 {
     SPersSession t;
-    TDrawWindow* a = t.w;
-    TDrawWindow* b = t.s.newDocument(240, 180);
-    ASSERT_TRUE(a && b);
-    a->setGeometry(0, 0, 300, 240);
-    b->setGeometry(310, 0, 300, 240);
-    t.draw(b);
-    ClickTitleBar(a);
-    ASSERT_EQ(t.s.form->AC(), a);
-    t.draw(a);
-    t.startTransform(a);
-    t.clickBar(0.3f);
-    const int32_t ra = RatioOf(a);
-    ASSERT_LT(ra, 100);
-
-    ClickTitleBar(b);
-    ASSERT_EQ(t.s.form->AC(), b);
-    t.startTransform(b);
-    EXPECT_EQ(t.bar()->Position(), 1.0f);
-    EXPECT_EQ(RatioOf(b), 100);
-    t.clickBar(0.6f);
-    const int32_t rb = RatioOf(b);
-    ASSERT_LT(rb, 100);
-    ASSERT_NE(rb, ra);
+    TDrawWindow *a = nullptr, *b = nullptr;
+    int32_t ra = 0, rb = 0;
+    ASSERT_NO_FATAL_FAILURE(t.twoWaiting(a, b, ra, rb));
 
     ClickTitleBar(a);
     ASSERT_TRUE(a->isFreeTransform());
@@ -177,6 +217,65 @@ TEST(TransformPerspectiveSlider, ATransformTakenUpAgainShowsItsOwnRatio)
     ClickTitleBar(b);
     EXPECT_EQ(t.shownRatio(), rb);
     EXPECT_EQ(RatioOf(b), rb);
+}
+
+// A drag on the other document's canvas while the program is not the active one, where the window
+// system makes no document the active one: it takes up that document's transform, and the options
+// go on showing the active document's, which their slider acts on. The dragged document's scale and
+// ratio used to take the options over. Made the active one afterwards, by a click on its title bar
+// or on its canvas with the program active again, or by the pen's touch, which makes its document
+// the active one while the program is not, the dragged document shows its own; after the pen the
+// options stayed with the other document, and their slider acted on it.
+TEST(TransformPerspectiveSlider, TheOptionsShowTheActiveDocumentsTransformOnly)
+{
+    enum eWay { titleBar, canvas, pen };
+    for (const eWay way : {titleBar, canvas, pen}) {
+        SCOPED_TRACE(int(way));
+        SPersSession t;
+        TDrawWindow *a = nullptr, *b = nullptr;
+        int32_t ra = 0, rb = 0;
+        ASSERT_NO_FATAL_FAILURE(t.twoWaiting(a, b, ra, rb));
+        const TTransformOptionValues& v = t.p->OptionView()->toolOptions()->transformValues();
+        ASSERT_EQ(v.NumMngrWidth.Value(), 100.0f);
+
+        QWindowSystemInterface::handleWindowActivated(nullptr);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        const QPoint corner = V(a, Corner(a, kMarkerBottomRight));
+        t.mouse.drag(a, corner, corner + QPoint(30, 20));
+        ASSERT_TRUE(GuiSession::settle(a));
+        ASSERT_EQ(t.s.form->AC(), b);
+        const float scaleA = ScaleWOf(a);
+        ASSERT_GT(scaleA, 100.0f) << "the drag did not reach the other document";
+        EXPECT_EQ(t.shownRatio(), rb);
+        EXPECT_EQ(v.NumMngrWidth.Value(), 100.0f);
+        t.clickBar(0.9f);
+        const int32_t rb2 = RatioOf(b);
+        EXPECT_NE(rb2, rb);
+        EXPECT_EQ(t.shownRatio(), rb2);
+        EXPECT_EQ(RatioOf(a), ra);
+
+        if (way != pen) {
+            QWindowSystemInterface::handleWindowActivated(t.top);
+            QWindowSystemInterface::flushWindowSystemEvents();
+        }
+        switch (way) {
+            case titleBar: ClickTitleBar(a); break;
+            case canvas: t.mouse.click(a->canvas(), V(a, 5, 5)); break;
+            case pen: {
+                TPen p;
+                p.proximity(a, true);
+                p.tap(a, V(a, 5, 5));
+                p.proximity(a, false);
+                break;
+            }
+        }
+        ASSERT_EQ(t.s.form->AC(), a);
+        EXPECT_EQ(t.shownRatio(), ra);
+        EXPECT_EQ(v.NumMngrWidth.Value(), scaleA);
+        t.clickBar(1.0f);
+        EXPECT_EQ(RatioOf(a), 100);
+        EXPECT_EQ(RatioOf(b), rb2);
+    }
 }
 
 }  // namespace

@@ -122,6 +122,13 @@ void TDrawCanvas::press(const QMouseEvent& e, bool dbl)
     // press, took the release that was to end the canvas's operation, which then outlived both.
     const bool busy = m_w.buttonOperationRuns(eMouseButton::left) || m_w.buttonOperationRuns(eMouseButton::right);
     if (busy && (!dbl || m_w.pointerBelongsElsewhere(PointerOf(e)))) return;
+    // The pen's stroke holds the left button as a mouse drag would: another press, of any button
+    // and double clicks included, begins nothing until the pen lifts. A layer move or a fill
+    // taken under the running stroke would change the layer the stroke paints and reads in the
+    // middle of it, while the recording, which holds a stroke's samples until a packet of them is
+    // full, would put the change ahead of the samples it holds; and the freehand tool's release
+    // would end the pen's stroke where the mouse is.
+    if (m_w.m_penStroke) return;
     m_w.endOtherDocumentsOperations();
     const bool running = m_w.buttonOperationRuns(b);
     const QPoint p = e.position().toPoint();
@@ -156,6 +163,9 @@ void TDrawCanvas::mouseReleaseEvent(QMouseEvent* e)
     if (!ButtonOf(e->button(), b)) return;
     // The other device still holds the button whose operation runs.
     if (m_w.releaseBelongsElsewhere(b, PointerOf(*e))) return;
+    // A press refused under the pen's stroke has nothing to end, and the status steps stand
+    // still until the pen lifts.
+    if (m_w.m_penStroke && !m_w.buttonOperationRuns(b)) return;
     release(b, e->position().toPoint(), e->modifiers(), e->buttons());
 }
 

@@ -112,15 +112,16 @@ public:
     virtual void penEnd(bool eraser) { (void)eraser; }
     // The tool options follow the window: a transform that starts (its pivot), its numbers as the
     // mouse changes them or as a transform taken up again was left, a change of what the options
-    // show, and the ruler's values (useEditData: from its working record while it is dragged).
-    virtual void initTransformParam(float datumX, float datumY)
+    // show, and the ruler's values (useEditData: from its working record while it is dragged). The
+    // window that says it is named: the options show the active document's transform alone.
+    virtual void initTransformParam(TDrawWindow& from, float datumX, float datumY)
     {
-        (void)datumX;
-        (void)datumY;
+        (void)from, (void)datumX, (void)datumY;
     }
-    virtual void setTransformValues(float x, float y, float scaleW, float scaleH, float degrees, int32_t perspective)
+    virtual void setTransformValues(TDrawWindow& from, float x, float y, float scaleW, float scaleH, float degrees,
+                                    int32_t perspective)
     {
-        (void)x, (void)y, (void)scaleW, (void)scaleH, (void)degrees, (void)perspective;
+        (void)from, (void)x, (void)y, (void)scaleW, (void)scaleH, (void)degrees, (void)perspective;
     }
     virtual void updateOptionView() {}
     virtual void updateOptionRuler(bool useEditData) { (void)useEditData; }

@@ -93,7 +93,7 @@ void TDrawWindow::beginTransformTools(uint8_t subKind, bool layers)
     m_shell.layersChanged();
     if (TSelectTransform* t = paper->getSelectTransform()) {
         const sFPos pivot = t->getViewMarkerPoint(kMarkerPivot);
-        m_shell.initTransformParam(pivot.x, pivot.y);
+        m_shell.initTransformParam(*this, pivot.x, pivot.y);
     }
     m_shell.updateOptionView();
     m_canvas->update();
@@ -115,14 +115,7 @@ void TDrawWindow::takeTransformTools()
     m_transformTools = true;
     m_dispatch.updateEventProcs(true);
     startTransformAutoScroll();
-    // The option frame shows the transform as it was left.
-    if (m_shell.activeDrawWindow() == this) {
-        if (TSelectTransform* t = paper->getSelectTransform()) {
-            const sFPos pivot = t->getViewMarkerPoint(kMarkerPivot);
-            m_shell.initTransformParam(pivot.x, pivot.y);
-        }
-        reportTransform();
-    }
+    showTransformOptions();
     m_shell.layersChanged();
     m_shell.updateOptionView();
     updateControls(nullptr);
@@ -142,6 +135,16 @@ void TDrawWindow::setTransformAside()
     m_shell.updateOptionView();
 }
 
+void TDrawWindow::showTransformOptions()
+{
+    // The option frame shows the transform as it was left.
+    TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr;
+    if (!t || m_shell.activeDrawWindow() != this) return;
+    const sFPos pivot = t->getViewMarkerPoint(kMarkerPivot);
+    m_shell.initTransformParam(*this, pivot.x, pivot.y);
+    reportTransform();
+}
+
 void TDrawWindow::reportTransform()
 {
     TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr;
@@ -150,7 +153,7 @@ void TDrawWindow::reportTransform()
     double deg = double(t->lastOptAngle()) * 180.0 / 3.14159265358979323846;
     if (deg > 180.0) deg -= 360.0;
     if (deg <= -180.0) deg += 360.0;
-    m_shell.setTransformValues(pivot.x, pivot.y, t->scaleW(), t->scaleH(), float(deg), t->Perspective());
+    m_shell.setTransformValues(*this, pivot.x, pivot.y, t->scaleW(), t->scaleH(), float(deg), t->Perspective());
 }
 
 bool TDrawWindow::transformSelect()
