@@ -27,6 +27,8 @@ class CLightControl;
 class CLightPreview;
 class CPreviewFilterModel;
 class CTrackArea;
+class QWidget;
+class TkVListView;
 
 // What the dialogs need of the program around them, filled by the user interface.
 struct SFilterDialogEnv {
@@ -34,6 +36,9 @@ struct SFilterDialogEnv {
     std::function<uint32_t()> foreground, background;
     // The program's gradient set; nullptr before it exists.
     std::function<CGradMngr*()> gradients;
+    // The palette's own list of gradients, made on parent over the set given, so that the gradient
+    // map lists the set with the cells every list of gradients draws; unset, the dialog has no list.
+    std::function<TkVListView*(QWidget* parent, CGradMngr* set)> gradientList;
     // The open-image dialog of the floor's textures: the chosen path, false when cancelled.
     std::function<bool(std::string& path)> askImagePath;
     // Shows a warning (the texture that could not be opened).

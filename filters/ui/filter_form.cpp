@@ -4,10 +4,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,16 +15,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "brush/grad_mngr.h"
-#include "brush/gradation.h"
-#include "brush/gradation_draw.h"
+#include <utility>
+
 #include "controls/color_model.h"
 #include "controls/ui/color_cells.h"
 #include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/item_picker.h"
+#include "controls/ui/list_view.h"
 #include "controls/ui/modal_record.h"
 #include "controls/ui/num_edits.h"
-#include "controls/ui/qt_graphic.h"
-#include "controls/memory_graphic.h"
 #include "filters/ui/filter_widgets.h"
 #include "filters/ui/levels_controls.h"
 #include "filters/ui/lighting_controls.h"
@@ -38,41 +37,11 @@ constexpr int kEditWidth = 56;
 constexpr int kDialSide = 40;
 
 // The seven layouts of the gradient list, as its menu offers them.
-struct SListLayout {
-    const char* caption;
-    QListView::ViewMode mode;
-    int iconW, iconH;
+constexpr std::pair<const char*, TListViewType> kListLayouts[] = {
+    {"テキストを表示(&1)", lvText},    {"リスト小を表示(&2)", lvListS}, {"リストを表示(&3)", lvListM},
+    {"リスト大を表示(&4)", lvListL},   {"アイコン小を表示(&5)", lvIconS}, {"アイコンを表示(&6)", lvIconM},
+    {"アイコン大を表示(&7)", lvIconL},
 };
-constexpr SListLayout kListLayouts[] = {
-    {"テキストを表示(&1)", QListView::ListMode, 0, 0},     {"リスト小を表示(&2)", QListView::ListMode, 32, 12},
-    {"リストを表示(&3)", QListView::ListMode, 64, 16},      {"リスト大を表示(&4)", QListView::ListMode, 96, 24},
-    {"アイコン小を表示(&5)", QListView::IconMode, 32, 32}, {"アイコンを表示(&6)", QListView::IconMode, 48, 48},
-    {"アイコン大を表示(&7)", QListView::IconMode, 64, 64},
-};
-
-QIcon GradientIcon(const CGradObj& g)
-{
-    constexpr int32_t kW = 96, kH = 24;
-    TMTC tc(kW, kH);
-    tc.fillAll(0);
-    DrawGradientPreview(tc, g);
-    // Over the checkerboard every list of gradients composes its cells on, so that a stop's
-    // transparency shows as it does there.
-    TMemoryGraphic icon;
-    if (!icon.SetSize(kW, kH)) return {};
-    icon.FillCheckBoard({0, 0, kW, kH}, kCheckSize, kCheckColor1, kCheckColor2, BlendReplace, BlendReplace);
-    icon.BlendImage(0, 0, kW, kH, reinterpret_cast<const TColor32*>(tc.pixelAt(0, 0)), 0, 0, kW, kH, BlendNormal,
-                    BlendKeep);
-    return QIcon(QPixmap::fromImage(WrapGraphic(icon).copy()));
-}
-
-void ApplyListLayout(QListWidget* list, int i)
-{
-    const SListLayout& l = kListLayouts[i];
-    list->setViewMode(l.mode);
-    list->setIconSize(QSize(l.iconW, l.iconH));
-    list->setProperty("listLayout", i);
-}
 
 }  // namespace
 
@@ -317,34 +286,8 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
             grid->addWidget(label, row, 0);
             companions.push_back(label);
             if (c.name == "ListG") {
-                // The program's gradient set, as a list whose layout its menu chooses.
-                auto* list = new QListWidget(this);
-                list->setObjectName(Text(c.name));
-                list->setFixedSize(210, 99);
-                CGradMngr* g = FilterDialogEnv().gradients ? FilterDialogEnv().gradients() : nullptr;
-                for (size_t i = 0; i < c.items.size(); ++i) {
-                    auto* item = new QListWidgetItem(Text(c.items[i]), list);
-                    if (g && g->getGrad(int(i))) item->setIcon(GradientIcon(*g->getGrad(int(i))));
-                }
-                ApplyListLayout(list, 2);
-                list->setContextMenuPolicy(Qt::CustomContextMenu);
-                connect(list, &QWidget::customContextMenuRequested, this, [list](const QPoint& at) {
-                    QMenu menu(list);
-                    for (int i = 0; i < 7; ++i) {
-                        QAction* a = menu.addAction(QString::fromUtf8(kListLayouts[i].caption));
-                        a->setCheckable(true);
-                        a->setChecked(list->property("listLayout").toInt() == i);
-                        connect(a, &QAction::triggered, list, [list, i] { ApplyListLayout(list, i); });
-                    }
-                    menu.exec(list->mapToGlobal(at));
-                });
-                connect(list, &QListWidget::currentRowChanged, this, [this, id](int i) {
-                    if (!FSyncing && i >= 0) FModel.SetIndex(id, i);
-                });
                 grid->addWidget(label, row++, 0, 1, 4);
-                grid->addWidget(list, row++, 0, 1, 4);
-                label->setBuddy(list);
-                return list;
+                return BuildGradientList(id, grid, row);
             }
             auto* combo = new QComboBox(this);
             combo->setObjectName(Text(c.name));
@@ -380,6 +323,44 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
         }
         default: return nullptr;
     }
+}
+
+// The gradient set in the palette's own list of gradients, drawn as its popup draws it; rows are
+// chosen and nothing else. The layout menu is the form's: a right click anywhere in the dialog.
+QWidget* TFormFilter::BuildGradientList(int id, QGridLayout* grid, int& row)
+{
+    const SFilterDialogEnv& env = FilterDialogEnv();
+    TkVListView* list = env.gradientList ? env.gradientList(this, env.gradients ? env.gradients() : nullptr) : nullptr;
+    if (list == nullptr) return nullptr;
+    list->setObjectName(Text(FModel.Ctl(id).name));
+    list->setSupportCommand(lvcSelect);
+    list->setFixedSize(210, 99);
+    list->OnChange = [this, id, list] {
+        if (!FSyncing && list->SelectIndex() >= 0) FModel.SetIndex(id, list->SelectIndex());
+    };
+    FPopMenu = new QMenu(this);
+    FPopMenu->setObjectName(QStringLiteral("PopMenu"));
+    for (const auto& [caption, type] : kListLayouts) {
+        QAction* a = FPopMenu->addAction(QString::fromUtf8(caption));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, list, [list, t = type] { list->setListType(t); });
+    }
+    connect(FPopMenu, &QMenu::aboutToShow, list, [this, list] {
+        const QList<QAction*> items = FPopMenu->actions();
+        for (qsizetype i = 0; i < items.size(); ++i) items[i]->setChecked(list->ListType() == kListLayouts[i].second);
+    });
+    grid->addWidget(list, row++, 0, 1, 4);
+    return list;
+}
+
+void TFormFilter::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (FPopMenu == nullptr) {
+        TDialogBaseForm::contextMenuEvent(e);
+        return;
+    }
+    ExecPopupMenu(*FPopMenu, e->globalPos());
+    e->accept();
 }
 
 QWidget* TFormFilter::BuildCustom(int id)
@@ -456,7 +437,8 @@ void TFormFilter::Sync()
                 break;
             case fckCombo:
                 if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(c.index);
-                if (auto* list = qobject_cast<QListWidget*>(w)) list->setCurrentRow(c.index);
+                if (auto* list = dynamic_cast<TkVListView*>(w); list && list->SelectIndex() != c.index)
+                    list->SelectItem(c.index, true);
                 break;
             case fckColor: {
                 TColorPickerValue v;

@@ -11,6 +11,7 @@
 #include "filters/ui/filter_dialog_model.h"
 
 class QCheckBox;
+class QMenu;
 class QTimer;
 class TFilterPreviewFrame;
 
@@ -33,17 +34,21 @@ protected:
     void showEvent(QShowEvent* e) override;
     // The focus entering and leaving the numbers' edits.
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // The layout menu of the gradient list, where the dialog has one.
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void Build();
     QWidget* BuildControl(int id, class QGridLayout* grid, int& row);
     QWidget* BuildCustom(int id);
+    QWidget* BuildGradientList(int id, class QGridLayout* grid, int& row);
     QWidget* BuildNumEdit(int id);
 
     CFilterDialogModel& FModel;
     QCheckBox* FCheckBoxPreview = nullptr;
     QTimer* FTimerUpdate = nullptr;
     TFilterPreviewFrame* FPreview = nullptr;
+    QMenu* FPopMenu = nullptr;
     std::vector<QWidget*> FWidgets;
     std::vector<std::vector<QWidget*>> FCompanions;  // labels, units and sliders that follow a control
     bool FSyncing = false;

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include "filters/ui/filter_dialog_source.h"
+#include "palette/ui/preset_list_views.h"
 #include "palette/ui/tool_form.h"
 #include "shell/command_table.h"
 #include "shell/ui/main_form.h"
@@ -21,6 +22,11 @@ void TMainForm::initFilterCommands()
     env.foreground = [this] { return m_tool.foreground(); };
     env.background = [this] { return m_tool.background(); };
     env.gradients = [this]() -> CGradMngr* { return m_palette ? &m_palette->Presets().GradMngr() : nullptr; };
+    env.gradientList = [](QWidget* parent, CGradMngr* set) -> TkVListView* {
+        auto* list = new TGradientListView(parent);
+        list->Attach(set);
+        return list;
+    };
     env.askImagePath = [this](std::string& path) {
         return executeFileDialog(path, eFileDialogKind::ofAllImagesR, "", AppProfile().loadPath);
     };

@@ -11,11 +11,18 @@
 #include <functional>
 
 #include "aids/ui/color_range_dialog.h"
+#include "brush/grad_mngr.h"
+#include "brush/gradation.h"
+#include "controls/ui/item_picker.h"
+#include "controls/ui/list_view.h"
 #include "filters/core/filter_commands.h"
+#include "filters/core/filter_records.h"
 #include "filters/ui/filter_form.h"
 #include "filters/ui/filter_widgets.h"
 #include "filters/ui/preview_frame_model.h"
+#include "palette/ui/tool_form.h"
 #include "tests/shell/document_menus_fixture.h"
+#include "tests/shell/switch_clicks.h"
 
 namespace {
 
@@ -288,6 +295,149 @@ TEST(FilterMenuGui, ColourRangePicksOnThePreviewAndSelects)
     EXPECT_TRUE(ReplaysAsLive(s, w, "range"));
     ClearLastFilter();
     ColorRangeMemory() = SColorRangeMemory{};
+}
+
+// A copy of the set's first gradient laid left to right by attributes of its own: a top stop of
+// black, opaque or clear, to a clear white end.
+int32_t AddGradient(CGradMngr& set, uint8_t topOpacity)
+{
+    const int32_t i = set.duplicateGrad(0);
+    CGradObj* g = set.getGrad(i);
+    if (g == nullptr) return -1;
+    CColorSlotGroup& stops = g->getColorSlotGroup();
+    stops.setSlotColor(stops.TopIndex(), sRGBA{{0, 0, 0, topOpacity}}, true);
+    stops.setSlotColor(stops.EndIndex(), sRGBA{{255, 255, 255, 0}}, true);
+    SGradAttr linear;
+    linear.enbAttr = true;
+    g->copyGradAttr(linear);
+    return stops.refresh() ? i : -1;
+}
+
+// Item i's cell in the list's own coordinates.
+QRect Cell(const TkVListView& list, int32_t i)
+{
+    const TRect r = list.GetItemRect(i);
+    const TRect& inner = list.geometry().inner;
+    return {inner.Left + r.Left, inner.Top + r.Top, r.Right - r.Left, r.Bottom - r.Top};
+}
+
+// The square of 4 x 4 pixels, counted from the cell's top-left, that a point of a cell lies in:
+// white or #CCCCCC.
+QRgb Square(QPoint inCell) { return (inCell.x() / 4 + inCell.y() / 4) % 2 == 0 ? 0xFFFFFFu : 0xCCCCCCu; }
+
+// The part of item i's cell that shows the checkerboard, in the cell's coordinates: every pixel of
+// the cell that is white or #CCCCCC must be of the square it lies in, and together they must fill
+// the rectangle they span. An empty rectangle when they do not, or when the cell is not in view. In
+// the list layouts only the picture at the row's left end is looked at.
+QRect CheckerPart(const TkVListView& list, const QImage& shown, int32_t i)
+{
+    const QRect cell = Cell(list, i);
+    if (!shown.rect().contains(cell)) return {};
+    const int width = IsListLayout(list.ListType()) ? cell.height() : cell.width();
+    QRect span;
+    int count = 0;
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = shown.pixel(cell.topLeft() + QPoint(x, y)) & 0xFFFFFFu;
+            if (c != 0xFFFFFFu && c != 0xCCCCCCu) continue;
+            if (c != Square({x, y})) return {};
+            span |= QRect(x, y, 1, 1);
+            ++count;
+        }
+    return count == span.width() * span.height() ? span : QRect();
+}
+
+// The layout chosen from the gradient map's list menu, as a right click on the list opens it; the
+// entries checked when it opened.
+std::string ChooseLayout(TSystemMouse& mouse, TkVListView& list, const char* entry)
+{
+    std::string checked;
+    SetMenuExecutor([&](QMenu& menu, QPoint) -> QAction* {
+        emit menu.aboutToShow();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu.actions()) {
+            if (a->isChecked()) checked += a->text().toStdString();
+            if (a->text() == QString::fromUtf8(entry)) chosen = a;
+        }
+        if (chosen) chosen->trigger();
+        return chosen;
+    });
+    mouse.click(&list, {list.width() / 2, list.height() / 2}, Qt::RightButton);
+    SetMenuExecutor(nullptr);
+    return checked;
+}
+
+// In the list's layout: the clear gradient's whole picture shows the squares; the other's black end
+// is black and its clear end shows the squares of the same place. Each is looked at while the other
+// is selected, whose frame would cover the picture's edge.
+void ShowsSquaresAndBlack(TkVListView& list, int32_t clear, int32_t black)
+{
+    list.SelectItem(black, true);
+    const QRect picture = CheckerPart(list, list.grab().toImage(), clear);
+    const int32_t side = list.GetPreviewSize(clear).x;
+    ASSERT_EQ(picture.width(), side);
+    ASSERT_EQ(picture.height(), side);
+    list.SelectItem(clear, true);
+    const QImage shown = list.grab().toImage();
+    const QRect cell = Cell(list, black);
+    ASSERT_TRUE(shown.rect().contains(cell)) << "not in view";
+    for (int y = picture.top(); y <= picture.bottom(); ++y) {
+        const QPoint blackEnd(picture.left(), y), clearEnd(picture.right(), y);
+        ASSERT_EQ(shown.pixel(cell.topLeft() + blackEnd) & 0xFFFFFFu, 0u) << "black end, row " << y;
+        ASSERT_EQ(shown.pixel(cell.topLeft() + clearEnd) & 0xFFFFFFu, Square(clearEnd)) << "clear end, row " << y;
+    }
+}
+
+// The gradient map's list is the palette's list of gradients, its layout chosen from the dialog's
+// menu: in each layout with pictures a clear gradient shows the white and #CCCCCC squares of 4 x 4
+// pixels counted from its cell's top-left over its whole picture, and one with an opaque black end
+// shows that end black. A picture of one size scaled into every layout showed squares of other
+// sizes, greys between them and a black of #010101.
+TEST(FilterMenuGui, TheGradientMapsListDrawsEachCellAtItsOwnSizeInEveryLayout)
+{
+    ResetFilterDialogMemory();
+    ClearLastFilter();
+    GuiSession s;
+    ASSERT_NE(s.newDocument(64, 48), nullptr);
+    CGradMngr& set = s.palette()->Presets().GradMngr();
+    const int32_t was = set.getCurIndex();
+    const int32_t clear = AddGradient(set, 0), black = AddGradient(set, 255);
+    ASSERT_GE(clear, 0);
+    ASSERT_GE(black, 0);
+    const struct {
+        const char* entry;
+        TListViewType type;
+    } layouts[] = {
+        {"リスト小を表示(&2)", lvListS},   {"リストを表示(&3)", lvListM},   {"リスト大を表示(&4)", lvListL},
+        {"アイコン小を表示(&5)", lvIconS}, {"アイコンを表示(&6)", lvIconM}, {"アイコン大を表示(&7)", lvIconL},
+    };
+    TSystemMouse mouse;
+    DialogScript script;
+    script.next([&](TFormFilter& f) {
+        auto* list = f.findChild<TkVListView*>(QStringLiteral("ListG"));
+        EXPECT_NE(list, nullptr);
+        // The list opens in the icons.
+        std::string shown = "アイコンを表示(&6)";
+        for (const auto& l : layouts) {
+            if (list == nullptr) break;
+            SCOPED_TRACE(l.entry);
+            EXPECT_EQ(ChooseLayout(mouse, *list, l.entry), shown);
+            shown = l.entry;
+            EXPECT_EQ(list->ListType(), l.type);
+            ShowsSquaresAndBlack(*list, clear, black);
+        }
+        // A row clicked is the set's current gradient and, at once, the one the preview maps onto.
+        if (list != nullptr) {
+            mouse.click(list, ItemPoint(*list, black));
+            EXPECT_EQ(set.getCurIndex(), black);
+            EXPECT_EQ(static_cast<const sFltObjGradientMap*>(f.Model().GetCurParam())->crsg,
+                      &set.getGrad(black)->getColorSlotGroup());
+        }
+        ClickCancel(f);
+    });
+    s.form->execute(kFilterFirst + fcGradientMap);
+    EXPECT_EQ(script.answered, 1);
+    EXPECT_EQ(set.getCurIndex(), was);
 }
 
 }  // namespace

@@ -220,12 +220,13 @@ TEST(TransformPerspectiveSlider, ATransformTakenUpAgainShowsItsOwnRatio)
 }
 
 // A drag on the other document's canvas while the program is not the active one, where the window
-// system makes no document the active one: it takes up that document's transform, and the options
-// go on showing the active document's, which their slider acts on. The dragged document's scale and
-// ratio used to take the options over. Made the active one afterwards, by a click on its title bar
-// or on its canvas with the program active again, or by the pen's touch, which makes its document
-// the active one while the program is not, the dragged document shows its own; after the pen the
-// options stayed with the other document, and their slider acted on it.
+// system makes no document the active one at the press: the press makes that document the active one
+// as it takes its transform up, and the options show that transform, which their slider acts on. The
+// dragged document's scale and ratio used to take over the options while their slider went on acting
+// on the other document's transform. Made the active one again, by a click on its title bar or on its
+// canvas with the program active again, or by the pen's touch, which makes its document the active
+// one while the program is not, the other document shows its own; after the pen the options stayed
+// with the dragged document, and their slider acted on it.
 TEST(TransformPerspectiveSlider, TheOptionsShowTheActiveDocumentsTransformOnly)
 {
     enum eWay { titleBar, canvas, pen };
@@ -236,6 +237,7 @@ TEST(TransformPerspectiveSlider, TheOptionsShowTheActiveDocumentsTransformOnly)
         int32_t ra = 0, rb = 0;
         ASSERT_NO_FATAL_FAILURE(t.twoWaiting(a, b, ra, rb));
         const TTransformOptionValues& v = t.p->OptionView()->toolOptions()->transformValues();
+        ASSERT_EQ(t.s.form->AC(), b);
         ASSERT_EQ(v.NumMngrWidth.Value(), 100.0f);
 
         QWindowSystemInterface::handleWindowActivated(nullptr);
@@ -243,38 +245,38 @@ TEST(TransformPerspectiveSlider, TheOptionsShowTheActiveDocumentsTransformOnly)
         const QPoint corner = V(a, Corner(a, kMarkerBottomRight));
         t.mouse.drag(a, corner, corner + QPoint(30, 20));
         ASSERT_TRUE(GuiSession::settle(a));
-        ASSERT_EQ(t.s.form->AC(), b);
+        ASSERT_EQ(t.s.form->AC(), a);
         const float scaleA = ScaleWOf(a);
         ASSERT_GT(scaleA, 100.0f) << "the drag did not reach the other document";
-        EXPECT_EQ(t.shownRatio(), rb);
-        EXPECT_EQ(v.NumMngrWidth.Value(), 100.0f);
+        EXPECT_EQ(t.shownRatio(), ra);
+        EXPECT_EQ(v.NumMngrWidth.Value(), scaleA);
         t.clickBar(0.9f);
-        const int32_t rb2 = RatioOf(b);
-        EXPECT_NE(rb2, rb);
-        EXPECT_EQ(t.shownRatio(), rb2);
-        EXPECT_EQ(RatioOf(a), ra);
+        const int32_t ra2 = RatioOf(a);
+        EXPECT_NE(ra2, ra);
+        EXPECT_EQ(t.shownRatio(), ra2);
+        EXPECT_EQ(RatioOf(b), rb);
 
         if (way != pen) {
             QWindowSystemInterface::handleWindowActivated(t.top);
             QWindowSystemInterface::flushWindowSystemEvents();
         }
         switch (way) {
-            case titleBar: ClickTitleBar(a); break;
-            case canvas: t.mouse.click(a->canvas(), V(a, 5, 5)); break;
+            case titleBar: ClickTitleBar(b); break;
+            case canvas: t.mouse.click(b->canvas(), V(b, 5, 5)); break;
             case pen: {
                 TPen p;
-                p.proximity(a, true);
-                p.tap(a, V(a, 5, 5));
-                p.proximity(a, false);
+                p.proximity(b, true);
+                p.tap(b, V(b, 5, 5));
+                p.proximity(b, false);
                 break;
             }
         }
-        ASSERT_EQ(t.s.form->AC(), a);
-        EXPECT_EQ(t.shownRatio(), ra);
-        EXPECT_EQ(v.NumMngrWidth.Value(), scaleA);
+        ASSERT_EQ(t.s.form->AC(), b);
+        EXPECT_EQ(t.shownRatio(), rb);
+        EXPECT_EQ(v.NumMngrWidth.Value(), 100.0f);
         t.clickBar(1.0f);
-        EXPECT_EQ(RatioOf(a), 100);
-        EXPECT_EQ(RatioOf(b), rb2);
+        EXPECT_EQ(RatioOf(b), 100);
+        EXPECT_EQ(RatioOf(a), ra2);
     }
 }
 

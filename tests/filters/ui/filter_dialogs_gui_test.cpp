@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +21,7 @@
 #include "brush/gradation.h"
 #include "controls/color_model.h"
 #include "controls/ui/color_cells.h"
+#include "controls/ui/list_view.h"
 #include "controls/ui/num_edits.h"
 #include "events/event_mngr.h"
 #include "events/event_records.h"
@@ -32,7 +32,6 @@
 #include "filters/ui/filter_form.h"
 #include "platform/clock.h"
 #include "tests/filters/filter_fixture.h"
-#include "tests/checkerboard.h"
 #include "tests/qt_app.h"
 
 namespace {
@@ -106,7 +105,7 @@ void Do(QWidget& form, const SStep& s)
             if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(s.value);
             else w->findChildren<QRadioButton*>().at(s.value)->click();
             break;
-        case SStep::row: static_cast<QListWidget*>(w)->setCurrentRow(s.value); break;
+        case SStep::row: static_cast<TkVListView*>(w)->SelectItem(s.value, true); break;
         case SStep::click: static_cast<QPushButton*>(w)->click(); break;
         case SStep::color: {
             // What the colour picker hands back.
@@ -208,6 +207,24 @@ uint32_t Short2(int16_t lo, int16_t hi) { return uint32_t(uint16_t(lo)) | uint32
 
 constexpr uint32_t kSeed = 0xFFFFFFFFu;  // a word that holds the seed drawn by the dialog
 
+// The palette's list of gradients lies above the dialogs; this list of the set's rows stands in for
+// it, selecting as it does: a row chosen is the set's current gradient.
+class TGradientRows final : public TkVListView {
+public:
+    TGradientRows(QWidget* parent, CGradMngr* set) : TkVListView(parent), FSet(set) {}
+    int32_t GetItemCount() const override { return FSet ? FSet->Count() : 0; }
+    int32_t GetSelectIndex() const override { return FSet ? FSet->getCurIndex() : -1; }
+    void SetSelectIndex(int32_t row) override
+    {
+        if (!IsValidIndex(row)) return;
+        FSet->setCurGrad(row);
+        DoChange();
+    }
+
+private:
+    CGradMngr* FSet;
+};
+
 class FilterDialogsGui : public ::testing::Test {
 protected:
     void SetUp() override
@@ -219,6 +236,9 @@ protected:
         FilterDialogEnv().foreground = [] { return 0x00112233u; };
         FilterDialogEnv().background = [] { return 0x00445566u; };
         FilterDialogEnv().gradients = [this] { return &grads; };
+        FilterDialogEnv().gradientList = [](QWidget* parent, CGradMngr* set) -> TkVListView* {
+            return new TGradientRows(parent, set);
+        };
         SetFilterParamSource(&src);
         ASSERT_TRUE(d.begin(kW, kH));
         // Locked, so that the lock bytes are seen set.
@@ -252,38 +272,6 @@ protected:
     CGradMngr grads{false};
     uint32_t before = 0, after = 0;
 };
-
-// The gradient map's list lays each gradient over the checkerboard as every list of gradients does:
-// the first gradient, black to a white end made transparent, shows it through; the second, black
-// to yellow and opaque, shows none.
-TEST_F(FilterDialogsGui, TheGradientListShowsAStopsTransparencyOverTheCheckerboard)
-{
-    CColorSlotGroup& stops = grads.getGrad(0)->getColorSlotGroup();
-    sCRSlot end = *stops.getSlot(stops.EndIndex());
-    end.opaque = 0;
-    ASSERT_TRUE(stops.setColor(stops.EndIndex(), end));
-    ASSERT_TRUE(stops.refresh());
-    std::vector<QImage> icons;
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, &icons, tries = 0]() mutable {
-        auto* form = dynamic_cast<TFormFilter*>(QApplication::activeModalWidget());
-        if (!form && ++tries < 2000) return;
-        poll->stop();
-        poll->deleteLater();
-        if (!form) return;
-        if (auto* list = form->findChild<QListWidget*>(QStringLiteral("ListG")))
-            for (int i = 0; i < 2 && i < list->count(); ++i)
-                icons.push_back(list->item(i)->icon().pixmap(96, 24).toImage());
-        form->reject();
-    });
-    poll->start();
-    ExecFilter(fcGradientMap, d.target(), d.layer(), false);
-    ASSERT_EQ(icons.size(), 2u);
-    const auto all = [](int, int) { return true; };
-    EXPECT_TRUE(ShowsCheckerboard(icons[0], all));
-    EXPECT_FALSE(ShowsCheckerboard(icons[1], all));
-}
 
 TEST_F(FilterDialogsGui, WordRecordsFromTheControls)
 {
