@@ -143,6 +143,17 @@ uint8_t Sample(const uint8_t* line, int32_t i, int32_t depth, bool gray)
     }
 }
 
+// A scan that ends before its image is whole gives none. A device that called it off (its cancel
+// button, or its user in its own dialog) acquired nothing and has nothing to report; any other
+// status is the device's word for what went wrong. False, for the caller to return.
+bool ScanEnded(SANE_Status st, SScanImage& out, std::string& error)
+{
+    out = SScanImage();
+    if (st == SANE_STATUS_CANCELLED) error.clear();
+    else error = sane_strstatus(st);
+    return false;
+}
+
 }  // namespace
 
 std::vector<SScanDevice> ScanDevices(std::string* error)
@@ -183,44 +194,34 @@ bool AcquireScan(const std::string& device, const std::map<std::string, std::str
     FloatEnvGuard fe;
     SANE_Handle raw = nullptr;
     SANE_Status st = sane_open(device.c_str(), &raw);
-    if (st != SANE_STATUS_GOOD) {
-        error = sane_strstatus(st);
-        return false;
-    }
+    if (st != SANE_STATUS_GOOD) return ScanEnded(st, out, error);
     DeviceHandle h(raw);
     for (const auto& [name, value] : options) SetOption(h.get(), name, value);
 
     // One image: the frames of one start, up to the last. A device that would go on to the next
-    // sheet is cancelled when the handle closes.
+    // sheet is cancelled when the handle closes. A later frame that does not start ends the scan
+    // as the first would: without it the image lacks its colour.
     std::vector<uint8_t> line;
     bool haveFrame = false;
     for (;;) {
         st = sane_start(h.get());
-        if (st != SANE_STATUS_GOOD) {
-            if (!haveFrame) error = sane_strstatus(st);
-            break;
-        }
+        if (st != SANE_STATUS_GOOD) return ScanEnded(st, out, error);
         SANE_Parameters p{};
         if (sane_get_parameters(h.get(), &p) != SANE_STATUS_GOOD || p.pixels_per_line <= 0 ||
-            p.bytes_per_line <= 0 || (p.depth != 1 && p.depth != 8 && p.depth != 16)) {
-            error = sane_strstatus(SANE_STATUS_INVAL);
-            return false;
-        }
+            p.bytes_per_line <= 0 || (p.depth != 1 && p.depth != 8 && p.depth != 16))
+            return ScanEnded(SANE_STATUS_INVAL, out, error);
         const bool gray = p.format == SANE_FRAME_GRAY;
         const bool rgb = p.format == SANE_FRAME_RGB;
         const int channel = p.format == SANE_FRAME_RED ? 2 : p.format == SANE_FRAME_GREEN ? 1 : 0;
         const int32_t width = std::min<int32_t>(p.pixels_per_line, kMaxSide);
-        if (rgb && p.bytes_per_line < int64_t(p.pixels_per_line) * 3 * std::max(1, p.depth / 8)) {
-            error = sane_strstatus(SANE_STATUS_INVAL);
-            return false;
-        }
+        if (rgb && p.bytes_per_line < int64_t(p.pixels_per_line) * 3 * std::max(1, p.depth / 8))
+            return ScanEnded(SANE_STATUS_INVAL, out, error);
         if (!haveFrame) {
             out.width = width;
             // Opaque white until the frames arrive.
             out.pixels.clear();
         } else if (width != out.width) {
-            error = sane_strstatus(SANE_STATUS_INVAL);
-            return false;
+            return ScanEnded(SANE_STATUS_INVAL, out, error);
         }
         line.assign(size_t(p.bytes_per_line), 0);
         size_t filled = 0;
@@ -229,11 +230,10 @@ bool AcquireScan(const std::string& device, const std::map<std::string, std::str
         for (;;) {
             SANE_Int n = 0;
             st = sane_read(h.get(), chunk.data(), kReadChunk, &n);
+            // A frame that ends early with EOF is what the device scanned, and is kept; a scan
+            // called off partway is not an image.
             if (st == SANE_STATUS_EOF) break;
-            if (st != SANE_STATUS_GOOD) {
-                error = sane_strstatus(st);
-                return false;
-            }
+            if (st != SANE_STATUS_GOOD) return ScanEnded(st, out, error);
             for (SANE_Int k = 0; k < n;) {
                 const size_t take = std::min(size_t(n - k), line.size() - filled);
                 std::memcpy(line.data() + filled, chunk.data() + k, take);
@@ -267,7 +267,7 @@ bool AcquireScan(const std::string& device, const std::map<std::string, std::str
         haveFrame = true;
         if (p.last_frame) break;
     }
-    if (!haveFrame || out.width <= 0 || out.height <= 0) {
+    if (out.width <= 0 || out.height <= 0) {
         out = SScanImage();
         return false;
     }

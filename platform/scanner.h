@@ -32,7 +32,8 @@ void EndScanning();
 // Opens the device, sets the named options (their values as text: a number, or one of the
 // words the option offers; an option the device lacks or a value it refuses is passed over),
 // scans one image and closes the device. False with SANE's word in error, or with an empty
-// error when the scan gave nothing.
+// error when the scan gave nothing: the device called it off (as its cancel button does), at any
+// point, or sent no line.
 bool AcquireScan(const std::string& device, const std::map<std::string, std::string>& options, SScanImage& out,
                  std::string& error);
 

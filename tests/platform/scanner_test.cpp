@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +39,7 @@ std::string SaneConfig(bool restart = true, const char* backends = "test\n")
         return d.string();
     }();
     KeepSaneTestBackendLoaded();
+    FindTheTestsOwnSaneBackends();
     if (restart) {
         std::ofstream(dir + "/dll.conf") << backends;
         setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
@@ -251,6 +253,65 @@ TEST(Scanner, FailuresSayWhy)
     EXPECT_GT(img.height, 0);
     EXPECT_EQ(img.pixels.size(), size_t(img.width) * size_t(img.height));
     AcquireScan("test:0", {{"hand-scanner", "0"}}, img, error);
+}
+
+// A device that stops partway (the tests' own backend "stopping", after the bytes or starts given):
+// called off, by its cancel button, it gives nothing and no word, wherever it stops; any other stop
+// gives nothing and the device's word for it. A frame the device ends early is what it scanned. A
+// whole scan of the same device follows each case, and works.
+TEST(Scanner, AScanTheDeviceStopsGivesNoPicture)
+{
+    SaneConfig(true, "stopping\n");
+    const std::map<std::string, std::string> single = {
+        {"mode", "Color"}, {"depth", "8"}, {"three-pass", "0"}, {"test-picture", "Color pattern"}, {"resolution", "50"}};
+    std::map<std::string, std::string> threePass = single;
+    threePass["three-pass"] = "1";
+    SScanImage whole;
+    std::string error;
+    ASSERT_TRUE(AcquireScan("stopping:0", single, whole, error)) << error;
+    ASSERT_EQ(whole.width, 157);
+    ASSERT_EQ(whole.height, 196);
+    // A line of the single-frame scan is 157 * 3 bytes, a frame of the three-pass scan 157 * 196.
+    struct Case {
+        const char* stop;
+        bool threePass;
+        const char* error;
+        int32_t lines;  // of a picture kept; 0: none
+    };
+    const Case cases[] = {
+        {"read CANCELLED 5000", false, "", 0},
+        {"read CANCELLED 0", false, "", 0},
+        {"read CANCELLED 40000", true, "", 0},
+        {"start CANCELLED 0", false, "", 0},
+        {"start CANCELLED 1", true, "", 0},
+        {"open CANCELLED", false, "", 0},
+        {"read IO_ERROR 5000", false, "Error during device I/O", 0},
+        {"read JAMMED 40000", true, "Document feeder jammed", 0},
+        {"start JAMMED 2", true, "Document feeder jammed", 0},
+        {"start NO_DOCS 0", false, "Document feeder out of documents", 0},
+        {"open DEVICE_BUSY", false, "Device busy", 0},
+        {"read EOF 0", false, "", 0},
+        {"read EOF 5000", false, "", 10},
+    };
+    for (const Case& c : cases) {
+        setenv("KESTROVA_SANE_STOP", c.stop, 1);
+        SScanImage img;
+        error = "unchanged";
+        const bool scanned = AcquireScan("stopping:0", c.threePass ? threePass : single, img, error);
+        EXPECT_EQ(scanned, c.lines > 0) << c.stop;
+        EXPECT_EQ(error, c.error) << c.stop;
+        EXPECT_EQ(img.height, c.lines) << c.stop;
+        if (c.lines > 0) {
+            EXPECT_EQ(img.width, whole.width) << c.stop;
+            EXPECT_TRUE(std::equal(img.pixels.begin(), img.pixels.end(), whole.pixels.begin())) << c.stop;
+        } else {
+            EXPECT_TRUE(img.pixels.empty()) << c.stop;
+        }
+        unsetenv("KESTROVA_SANE_STOP");
+        SScanImage next;
+        ASSERT_TRUE(AcquireScan("stopping:0", c.threePass ? threePass : single, next, error)) << c.stop << ": " << error;
+        EXPECT_TRUE(next.pixels == whole.pixels) << c.stop;
+    }
 }
 
 // An option's value is the period-pointed text of the frontend's command line under every locale: a

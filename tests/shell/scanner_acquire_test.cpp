@@ -2,27 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
 #include "platform/scanner.h"
 #include "tests/sane_test_backend.h"
 #include "tests/shell/replay_check.h"
+#include "tests/shell/system_input.h"
 
 namespace {
 
-// SANE sees its test backend alone (or no backend), started afresh so that it reads this
-// configuration rather than the one an earlier test gave it. SANE keeps the folder it first read
-// its configuration from for the whole process: every test writes the same one.
-void UseTestBackend(bool withDevices)
+// SANE sees the backends given alone (SANE's test backend, the tests' own "stopping" one, or none),
+// started afresh so that it reads this configuration rather than the one an earlier test gave it.
+// SANE keeps the folder it first read its configuration from for the whole process: every test
+// writes the same one.
+void UseBackends(const char* backends)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kestrova_scanner_sane";
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "dll.conf") << (withDevices ? "test\n" : "");
+    std::ofstream(dir / "dll.conf") << backends;
     setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
     KeepSaneTestBackendLoaded();
+    FindTheTestsOwnSaneBackends();
     platform::EndScanning();
 }
+
+void UseTestBackend(bool withDevices) { UseBackends(withDevices ? "test\n" : ""); }
 
 TEST(ScannerAcquire, ColourPatternBecomesAnUntitledOpaqueDocument)
 {
@@ -63,6 +69,50 @@ TEST(ScannerAcquire, ColourPatternBecomesAnUntitledOpaqueDocument)
     }
     EXPECT_TRUE(ReplaysAsLive(s, w, "scan"));
     EXPECT_TRUE(s.warnings.empty());
+}
+
+// The File menu's scanner entry, as a person uses it: the source is chosen (Return) or the choice
+// cancelled (Escape) in the program's own dialog, and the device stops as KESTROVA_SANE_STOP says
+// (nullptr: it scans the whole page). Nothing scanned, whether the person cancelled the choice or
+// the device's cancel button called the scan off partway down the page, opens no document and
+// shows no message; a device's failure shows its word for it; the next scan opens its document.
+TEST(ScannerAcquire, NothingScannedOpensNothingAndSaysNothing)
+{
+    GuiSession s;
+    UseBackends("stopping\n");
+    const auto scan = [&s](const char* stop, bool choose) {
+        if (stop) setenv("KESTROVA_SANE_STOP", stop, 1);
+        else unsetenv("KESTROVA_SANE_STOP");
+        WhenModalShows([choose](QWidget* d) {
+            if (choose) KeyClick(d->windowHandle(), Qt::Key_Return, 36, 0xff0d, "\r");
+            else KeyClick(d->windowHandle(), Qt::Key_Escape, 9, 0xff1b, "\x1b");
+        });
+        s.form->action(cmdFileScanner)->trigger();
+        unsetenv("KESTROVA_SANE_STOP");
+    };
+    scan(nullptr, false);
+    EXPECT_TRUE(s.form->drawWindows().empty());
+    EXPECT_TRUE(s.warnings.empty());
+    // 20000 bytes are 42 whole lines of the page's 196.
+    scan("read CANCELLED 20000", true);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(s.form->drawWindows().empty());
+    EXPECT_TRUE(s.warnings.empty());
+    scan("read IO_ERROR 20000", true);
+    EXPECT_TRUE(s.form->drawWindows().empty());
+    EXPECT_EQ(s.warnings, std::vector<std::string>{"Error during device I/O"});
+    s.warnings.clear();
+
+    scan(nullptr, true);
+    ASSERT_EQ(s.form->drawWindows().size(), 1u);
+    EXPECT_TRUE(s.warnings.empty());
+    TDrawWindow* w = s.form->AC();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->document()->PaperSize(), (sSize{157, 196}));  // the device's black page at 50 dpi
+    EXPECT_TRUE(w->filePath().empty());
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::vector<uint32_t> rgb = MergedRGB(w);
+    EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 0u), 157 * 196);
 }
 
 TEST(ScannerAcquire, NoDeviceSaysSo)
