@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -1023,4 +1024,26 @@ void TkVListView::BaseDragDrop(TkVListView* src, QPoint local)
         src->DuplicateItem(this, FDropIndex, from, true);
     }
     FDropIndex = -1;
+}
+
+void AddListTypeItems(QMenu* menu, TkVListView* list, const TListTypeItems& items,
+                      std::function<void(TListViewType)> choose)
+{
+    menu->addSeparator();
+    std::vector<std::pair<QAction*, TListViewType>> actions;
+    for (const auto& item : items) {
+        const TListViewType type = item.first;
+        QAction* a = menu->addAction(QString::fromUtf8(item.second));
+        a->setCheckable(true);
+        QObject::connect(a, &QAction::triggered, menu, [list, type, choose] {
+            if (choose)
+                choose(type);
+            else
+                list->setListType(type);
+        });
+        actions.emplace_back(a, type);
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [list, actions] {
+        for (const auto& [a, type] : actions) a->setChecked(list->ListType() == type);
+    });
 }

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "controls/appearance.h"
 #include "controls/graphic_text.h"
@@ -24,6 +26,7 @@
 #include "controls/ui/popup_base_form.h"
 
 class QLineEdit;
+class QMenu;
 class QScrollBar;
 class QTimer;
 
@@ -269,3 +272,9 @@ private:
     // Where the pointer last was during a drag over this list (the auto-scroll reads it).
     QPoint FDragPointer;
 };
+
+// The list layouts offered, checked for the list's own when the menu opens; choose sets one
+// (the list's own setter when empty).
+using TListTypeItems = std::vector<std::pair<TListViewType, const char*>>;
+void AddListTypeItems(QMenu* menu, TkVListView* list, const TListTypeItems& items,
+                      std::function<void(TListViewType)> choose = {});

@@ -15,8 +15,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <utility>
-
 #include "controls/color_model.h"
 #include "controls/ui/color_cells.h"
 #include "controls/ui/graphic_trackbar.h"
@@ -35,13 +33,6 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kEditWidth = 56;
 constexpr int kDialSide = 40;
-
-// The seven layouts of the gradient list, as its menu offers them.
-constexpr std::pair<const char*, TListViewType> kListLayouts[] = {
-    {"テキストを表示(&1)", lvText},    {"リスト小を表示(&2)", lvListS}, {"リストを表示(&3)", lvListM},
-    {"リスト大を表示(&4)", lvListL},   {"アイコン小を表示(&5)", lvIconS}, {"アイコンを表示(&6)", lvIconM},
-    {"アイコン大を表示(&7)", lvIconL},
-};
 
 }  // namespace
 
@@ -340,15 +331,10 @@ QWidget* TFormFilter::BuildGradientList(int id, QGridLayout* grid, int& row)
     };
     FPopMenu = new QMenu(this);
     FPopMenu->setObjectName(QStringLiteral("PopMenu"));
-    for (const auto& [caption, type] : kListLayouts) {
-        QAction* a = FPopMenu->addAction(QString::fromUtf8(caption));
-        a->setCheckable(true);
-        connect(a, &QAction::triggered, list, [list, t = type] { list->setListType(t); });
-    }
-    connect(FPopMenu, &QMenu::aboutToShow, list, [this, list] {
-        const QList<QAction*> items = FPopMenu->actions();
-        for (qsizetype i = 0; i < items.size(); ++i) items[i]->setChecked(list->ListType() == kListLayouts[i].second);
-    });
+    AddListTypeItems(FPopMenu, list,
+                     {{lvText, "テキストを表示(&1)"}, {lvListS, "リスト小を表示(&2)"}, {lvListM, "リストを表示(&3)"},
+                      {lvListL, "リスト大を表示(&4)"}, {lvIconS, "アイコン小を表示(&5)"}, {lvIconM, "アイコンを表示(&6)"},
+                      {lvIconL, "アイコン大を表示(&7)"}});
     grid->addWidget(list, row++, 0, 1, 4);
     return list;
 }

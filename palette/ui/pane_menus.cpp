@@ -62,28 +62,6 @@ QAction* AddCommandItem(QMenu* top, QMenu* where, const SPaneHooks& hooks, const
     return item;
 }
 
-void AddListTypeItems(QMenu* menu, TkVListView* list, const TListTypeItems& items,
-                      std::function<void(TListViewType)> choose)
-{
-    menu->addSeparator();
-    std::vector<std::pair<QAction*, TListViewType>> actions;
-    for (const auto& item : items) {
-        const TListViewType type = item.first;
-        QAction* a = menu->addAction(QString::fromUtf8(item.second));
-        a->setCheckable(true);
-        QObject::connect(a, &QAction::triggered, menu, [list, type, choose] {
-            if (choose)
-                choose(type);
-            else
-                list->setListType(type);
-        });
-        actions.emplace_back(a, type);
-    }
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [list, actions] {
-        for (const auto& [a, type] : actions) a->setChecked(list->ListType() == type);
-    });
-}
-
 void AttachMenuAction(TLayerPane& layers, TMaskPane& masks, const SPaneHooks& hooks)
 {
     {

@@ -6,15 +6,10 @@
 #pragma once
 
 #include <functional>
-#include <utility>
-#include <vector>
-
-#include "controls/list_view_geometry.h"
 
 class QAction;
 class QMenu;
 class QWidget;
-class TkVListView;
 class TLayerPane;
 class TMaskPane;
 class TRulerPane;
@@ -26,11 +21,6 @@ QMenu* NewPaneMenu(QWidget* owner, const SPaneHooks& hooks);
 // given, replaces the command's own. after runs once the command has.
 QAction* AddCommandItem(QMenu* top, QMenu* where, const SPaneHooks& hooks, const char* command,
                         const char* caption = nullptr, std::function<void()> after = {});
-// The list layouts offered, checked for the list's own when the menu opens; choose sets one
-// (the list's own setter when empty).
-using TListTypeItems = std::vector<std::pair<TListViewType, const char*>>;
-void AddListTypeItems(QMenu* menu, TkVListView* list, const TListTypeItems& items,
-                      std::function<void(TListViewType)> choose = {});
 
 // The layer and mask panes' menus bound to the main window's commands, and the ruler pane's menu.
 void AttachMenuAction(TLayerPane& layers, TMaskPane& masks, const SPaneHooks& hooks);
