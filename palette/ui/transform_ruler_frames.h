@@ -90,11 +90,6 @@ public:
     // shown are always those of the transform they act on.
     void setTransformValues(const IToolOptionWindow* from, float x, float y, float scaleW, float scaleH,
                             float degrees, int32_t perspective);
-    // The transform frame is up for the transform of window w.
-    bool showsTransformOf(const IToolOptionWindow* w) const
-    {
-        return FShown == eShown::transform && FTransform.window() == w;
-    }
     // The ruler frame from the active ruler (its working record when useEditData); hidden when
     // there is none.
     void showRuler(const TRulerData* r, bool useEditData);

@@ -131,13 +131,7 @@ void TMainForm::updateOptionView()
         if (m_options) m_options->hideFrames();
         return;
     }
-    if (w->isFreeTransform()) {
-        // The frame shows the active document's transform. A press on another document's canvas
-        // while the program is not the active one takes that document's transform up without
-        // making it the active one; the pen's touch that makes it the active one comes after.
-        if (m_options && !m_options->showsTransformOf(&w->optionWindow())) w->showTransformOptions();
-        return;
-    }
+    if (w->isFreeTransform()) return;
     if ((m_tool.FToolSubMode & 0x7F) == tskRuler && w->canUseRuler()) {
         if (!m_options) return;
         m_options->bind(&w->optionWindow());

@@ -341,8 +341,6 @@ public:
     // Another document is worked on: a handle drag ends where it is, the palette's tool is the one
     // the transform replaced, and the transform waits.
     void setTransformAside();
-    // The options show this document's transform, as it was left, when this is the active document.
-    void showTransformOptions();
     // mrYes, mrNo or mrCancel.
     int showTransformEndDialog();
     // Tests answer the question themselves.

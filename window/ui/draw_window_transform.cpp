@@ -129,7 +129,14 @@ void TDrawWindow::takeTransformTools()
     m_transformTools = true;
     m_dispatch.updateEventProcs(true);
     startTransformAutoScroll();
-    showTransformOptions();
+    // The option frame shows the transform as it was left.
+    if (m_shell.activeDrawWindow() == this) {
+        if (TSelectTransform* t = paper->getSelectTransform()) {
+            const sFPos pivot = t->getViewMarkerPoint(kMarkerPivot);
+            m_shell.initTransformParam(*this, pivot.x, pivot.y);
+        }
+        reportTransform();
+    }
     m_shell.layersChanged();
     m_shell.updateOptionView();
     updateControls(nullptr);
@@ -147,16 +154,6 @@ void TDrawWindow::setTransformAside()
     if (IsTransformSubKind(tool.FToolSubMode & 0x7F)) tool.FToolSubMode = FLastToolSubKind;
     m_dispatch.updateEventProcs(true);
     m_shell.updateOptionView();
-}
-
-void TDrawWindow::showTransformOptions()
-{
-    // The option frame shows the transform as it was left.
-    TSelectTransform* t = paper ? paper->getSelectTransform() : nullptr;
-    if (!t || m_shell.activeDrawWindow() != this) return;
-    const sFPos pivot = t->getViewMarkerPoint(kMarkerPivot);
-    m_shell.initTransformParam(*this, pivot.x, pivot.y);
-    reportTransform();
 }
 
 void TDrawWindow::reportTransform()
