@@ -1,7 +1,6 @@
 #include "palette/ui/brush_option_frame.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,35 +22,12 @@
 #include "controls/ui/qt_graphic.h"
 #include "image/tmtc.h"
 #include "palette/ui/brush_image_frame.h"
+#include "palette/ui/frame_focus.h"
 
 namespace {
 
 constexpr int kFrameWidth = 210;
 constexpr int kRowStep = 22;
-
-// Check boxes toggle by the mouse only: Space belongs to the canvas's hand tool.
-class TOptCheckBox : public QCheckBox {
-public:
-    using QCheckBox::QCheckBox;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (e->key() == Qt::Key_Space) {
-            e->ignore();
-            return;
-        }
-        QCheckBox::keyPressEvent(e);
-    }
-    void keyReleaseEvent(QKeyEvent* e) override
-    {
-        if (e->key() == Qt::Key_Space) {
-            e->ignore();
-            return;
-        }
-        QCheckBox::keyReleaseEvent(e);
-    }
-};
 
 struct SRowDef {
     eBrushControl control;

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -11,34 +10,20 @@
 #include "brush/tool_model.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/qt_graphic.h"
+#include "palette/ui/frame_focus.h"
 #include "palette/ui/preset_list_views.h"
-
-namespace {
-
-// Check boxes toggle by the mouse only: Space belongs to the canvas's hand tool.
-class TFrameCheckBox : public QCheckBox {
-public:
-    using QCheckBox::QCheckBox;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (e->key() == Qt::Key_Space) return e->ignore();
-        QCheckBox::keyPressEvent(e);
-    }
-    void keyReleaseEvent(QKeyEvent* e) override
-    {
-        if (e->key() == Qt::Key_Space) return e->ignore();
-        QCheckBox::keyReleaseEvent(e);
-    }
-};
-
-}  // namespace
 
 TToolOptionFrame::TToolOptionFrame(QWidget* parent) : QWidget(parent)
 {
     setFont(DefaultUIQFont());
     setMinimumWidth(210);
+    // The unit labels let a press pass on to the frame, so one filter serves them and the background.
+    MoveFocusOnPress(this, [this] { moveParentFocus(); });
+}
+
+void TToolOptionFrame::moveParentFocus()
+{
+    if (QWidget* p = parentWidget()) p->setFocus();
 }
 
 void TToolOptionFrame::raise(eOptSender s)
@@ -48,7 +33,7 @@ void TToolOptionFrame::raise(eOptSender s)
 
 QCheckBox* TToolOptionFrame::makeCheck(const char* caption, int x, int y, int w, eOptSender s)
 {
-    auto* c = new TFrameCheckBox(QString::fromUtf8(caption), this);
+    auto* c = new TOptCheckBox(QString::fromUtf8(caption), this);
     c->setGeometry(x, y, w, 17);
     QObject::connect(c, &QCheckBox::clicked, this, [this, s] { raise(s); });
     return c;
@@ -186,6 +171,8 @@ TFrameOptGradation::~TFrameOptGradation()
     // The set outlives the frame; the list lets go of it first.
     FDrpGrad->Detach();
 }
+
+void TFrameOptGradation::moveParentFocus() { setFocus(); }
 
 void TFrameOptGradation::attachGrad(CGradMngr* mngr) { FDrpGrad->Attach(mngr); }
 

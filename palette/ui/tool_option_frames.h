@@ -29,6 +29,8 @@ public:
     std::function<void(eOptSender)> OnChange;
 
 protected:
+    // A press on the background or a unit label takes the keyboard from the fields and check boxes.
+    virtual void moveParentFocus();
     void raise(eOptSender s);
     QCheckBox* makeCheck(const char* caption, int x, int y, int w, eOptSender s);
 };
@@ -84,6 +86,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void moveParentFocus() override;
 
 private:
     bool FInit = false;

@@ -10,7 +10,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "aids/ruler_data.h"
 #include "aids/ui/num_row.h"
@@ -18,10 +20,13 @@
 #include "controls/ui/num_edits.h"
 #include "controls/ui/qt_graphic.h"
 #include "document/paper.h"
+#include "palette/ui/frame_focus.h"
 
 namespace {
 
 QString Text(const char* s) { return QString::fromUtf8(s); }
+
+constexpr int kTransformEditWidth = 42, kTransformEditHeight = 16;
 
 TNumEdit* Edit(QWidget* parent, TNumMngr& m, const char* format, const char* name, const char* hint)
 {
@@ -31,6 +36,18 @@ TNumEdit* Edit(QWidget* parent, TNumMngr& m, const char* format, const char* nam
     e->setFormatString(format);
     e->setFixedWidth(48);
     if (hint) e->setToolTip(Text(hint));
+    return e;
+}
+
+// The transform's fields: labels that a click turns into the number editor.
+TNumLabelEdit* LabelEdit(QWidget* parent, TNumMngr& m, const char* format, const char* name, const char* hint)
+{
+    auto* e = new TNumLabelEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setFormatString(format);
+    e->setAssociate(&m);
+    e->setToolTip(Text(hint));
+    e->setFixedSize(kTransformEditWidth, kTransformEditHeight);
     return e;
 }
 
@@ -54,8 +71,8 @@ TFrameOptFreeTransform::TFrameOptFreeTransform(TTransformOptionValues& values, Q
 
     auto* datum = new QGroupBox(Text("基準点"), this);
     auto* dg = new QGridLayout(datum);
-    edtX = Edit(datum, values.NumMngrX, "%1.1f", "edtX", "基準点のX座標");
-    edtY = Edit(datum, values.NumMngrY, "%1.1f", "edtY", "基準点のY座標");
+    edtX = LabelEdit(datum, values.NumMngrX, "%1.1f", "edtX", "基準点のX座標");
+    edtY = LabelEdit(datum, values.NumMngrY, "%1.1f", "edtY", "基準点のY座標");
     dg->addWidget(new QLabel(QStringLiteral("X"), datum), 0, 0);
     dg->addWidget(edtX, 0, 1);
     dg->addWidget(new QLabel(QStringLiteral("px"), datum), 0, 2);
@@ -66,15 +83,15 @@ TFrameOptFreeTransform::TFrameOptFreeTransform(TTransformOptionValues& values, Q
 
     auto* scale = new QGroupBox(Text("拡大・縮小"), this);
     auto* sg = new QGridLayout(scale);
-    edtWidth = Edit(scale, values.NumMngrWidth, "%1.1f", "edtWidth", "幅の拡大率");
-    edtHeight = Edit(scale, values.NumMngrHeight, "%1.0f", "edtHeight", "高さの拡大率");
+    edtWidth = LabelEdit(scale, values.NumMngrWidth, "%1.1f", "edtWidth", "幅の拡大率");
+    edtHeight = LabelEdit(scale, values.NumMngrHeight, "%1.0f", "edtHeight", "高さの拡大率");
     sg->addWidget(new QLabel(Text("幅"), scale), 0, 0);
     sg->addWidget(edtWidth, 0, 1);
     sg->addWidget(new QLabel(QStringLiteral("%"), scale), 0, 2);
     sg->addWidget(new QLabel(Text("高さ"), scale), 0, 3);
     sg->addWidget(edtHeight, 0, 4);
     sg->addWidget(new QLabel(QStringLiteral("%"), scale), 0, 5);
-    chkFix = new QCheckBox(Text("縦横比を固定"), scale);
+    chkFix = new TOptCheckBox(Text("縦横比を固定"), scale);
     chkFix->setObjectName(QStringLiteral("chkFix"));
     sg->addWidget(chkFix, 1, 0, 1, 6);
     top->addWidget(scale);
@@ -87,7 +104,7 @@ TFrameOptFreeTransform::TFrameOptFreeTransform(TTransformOptionValues& values, Q
     tbrRot->setFixedSize(32, 32);
     tbrRot->OnOutFilter = SnapWithShift;
     tbrRot->setToolTip(Text("回転角度"));
-    edtRot = Edit(rot, values.NumMngrRot, "%1.1f", "edtRot", "回転角度");
+    edtRot = LabelEdit(rot, values.NumMngrRot, "%1.1f", "edtRot", "回転角度");
     rg->addWidget(tbrRot);
     rg->addWidget(edtRot);
     rg->addWidget(new QLabel(Text("°"), rot));
@@ -142,10 +159,19 @@ TFrameOptFreeTransform::TFrameOptFreeTransform(TTransformOptionValues& values, Q
         FValueUpdate = false;
     });
     QObject::connect(chkFix, &QCheckBox::toggled, this, [this](bool on) { FValues.chkFix = on; });
+    QObject::connect(chkFix, &QCheckBox::clicked, this, [this] { moveParentFocus(); });
+    // The editor gives the keyboard back to its group box, which would hand it on to its first check
+    // box or to the next button as the editor hides: the frame keeps it instead, so that Space after
+    // Return, Esc or Tab presses nothing.
+    for (TNumLabelEdit* e : {edtX, edtY, edtWidth, edtHeight, edtRot}) e->OnEditExit = [this] { moveParentFocus(); };
+    // The group boxes take the presses on their backgrounds, and the unit labels pass theirs on to them.
+    for (QWidget* w : std::initializer_list<QWidget*>{this, datum, scale, rot})
+        MoveFocusOnPress(w, [this] { moveParentFocus(); });
     QObject::connect(ButtonFlipLR, &QPushButton::clicked, this, [this] { FValues.TransformOptionChange(S::sndFlipLR); });
     QObject::connect(ButtonFlipTB, &QPushButton::clicked, this, [this] { FValues.TransformOptionChange(S::sndFlipTB); });
     QObject::connect(btnOk, &QPushButton::clicked, this, [this] { FValues.TransformOptionChange(S::sndOk); });
     QObject::connect(btnCancel, &QPushButton::clicked, this, [this] { FValues.TransformOptionChange(S::sndCancel); });
+    fitEdits();
 }
 
 void TFrameOptFreeTransform::syncDial()
@@ -154,6 +180,17 @@ void TFrameOptFreeTransform::syncDial()
     FValueUpdate = true;
     tbrRot->setPosition(FValues.NumMngrRot.Position());
     FValueUpdate = false;
+}
+
+void TFrameOptFreeTransform::fitEdits()
+{
+    for (TNumLabelEdit* e : {edtX, edtY, edtWidth, edtHeight, edtRot})
+        e->setFixedWidth(std::max(kTransformEditWidth, e->FittingWidth()));
+}
+
+void TFrameOptFreeTransform::moveParentFocus()
+{
+    if (isVisible()) setFocus();
 }
 
 // ---- the ruler ----
@@ -292,6 +329,7 @@ void TToolOptionForm::bind(IToolOptionWindow* w)
 void TToolOptionForm::showTransform(int32_t w, int32_t h, float x, float y)
 {
     FTransform.initView(w, h, x, y);
+    FFrameTransform->fitEdits();
     FFrameTransform->syncDial();
     FStack->setCurrentWidget(FFrameTransform);
     setShown(eShown::transform);

@@ -37,14 +37,20 @@ class QStackedWidget;
 class TGraphicTrackbar;
 class TLabeledGraphicTrackbar;
 class TNumEdit;
+class TNumLabelEdit;
 
 class TFrameOptFreeTransform : public QWidget {
 public:
     TFrameOptFreeTransform(TTransformOptionValues& values, QWidget* parent);
     // The dial follows the rotation model.
     void syncDial();
+    // The fields grow to show every value of the ranges a transform gave their models.
+    void fitEdits();
+    // A press on the frame's background or a unit label: the frame, while shown, takes the keyboard
+    // from its fields.
+    void moveParentFocus();
 
-    TNumEdit *edtX, *edtY, *edtWidth, *edtHeight, *edtRot;
+    TNumLabelEdit *edtX, *edtY, *edtWidth, *edtHeight, *edtRot;
     QCheckBox* chkFix;
     TGraphicTrackbar* tbrRot;
     TLabeledGraphicTrackbar* tbrPers;

@@ -339,13 +339,15 @@ TEST(CanvasTransformGui, ScaledRotatedAndDistortedByHandlesAppliedAndCancelled)
     EXPECT_EQ(MergedRGB(w), painted);
 }
 
-// Typed into a numeric field of an option frame, ended by Tab as a user ends it.
-void TypeInto(QLineEdit* edit, const char* text)
+// Typed into a numeric field of an option frame, opened by a click and ended by Tab as a user ends it.
+void TypeInto(TNumLabelEdit* field, const char* text)
 {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, QString::fromLatin1(text));
-    QTest::keyClick(edit, Qt::Key_Tab);
+    QTest::mouseClick(field, Qt::LeftButton);
+    TCaptureNumEdit& ed = CaptureNumEdit();
+    ASSERT_TRUE(ed.isVisible());
+    ed.selectAll();
+    QTest::keyClicks(&ed, QString::fromLatin1(text));
+    QTest::keyClick(&ed, Qt::Key_Tab);
 }
 
 TEST(CanvasTransformGui, TransformedByTheOptionFrameAndTheRulerFrameFollowsTheTool)

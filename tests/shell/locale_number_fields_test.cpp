@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPushButton>
 #include <QPrinter>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "controls/color_model.h"
+#include "document/paper.h"
 #include "controls/num_mngr.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/aspect_rotation.h"
@@ -53,6 +55,7 @@
 #include "palette/ui/preset_windows.h"
 #include "palette/ui/tone_editor.h"
 #include "palette/ui/tool_form.h"
+#include "palette/ui/transform_ruler_frames.h"
 #include "palette/ui/view_panes.h"
 #include "shell/new_document_model.h"
 #include "shell/layer_dialog_values.h"
@@ -528,6 +531,31 @@ const SFieldKind kFieldKinds[] = {
          r.used = s.form->AC()->paneZoomLevel() * 100.0;
          r.shown = zoom->Text();
          r.format = zoom->FormatString();
+         return r;
+     }},
+    // A field of the free transform's frame, edited in place: the width, 0.1 to 1600 %.
+    {"free transform width", true,
+     [](GuiSession& s, const QString& text) {
+         SFieldResult r;
+         TDrawWindow* w = s.form->AC();
+         s.form->execute(103);  // the layer's free transform
+         if (!w || !w->isFreeTransform()) return r;
+         TFrameOptFreeTransform* f = s.palette()->OptionView()->toolOptions()->transformFrame();
+         TNumLabelEdit* width = f->edtWidth;
+         if (ActivateWindowOf(width)) {
+             Click(width);
+             if (width->IsEditing()) {
+                 CaptureNumEdit().selectAll();
+                 Keys(text);
+                 Return();
+                 r.lo = width->Associate()->ValueMin(), r.hi = width->Associate()->ValueMax();
+                 r.used = w->document()->getSelectTransform()->scaleW();
+                 r.shown = width->Caption();
+                 r.format = width->FormatString();
+             }
+         }
+         Click(f->btnCancel);
+         EXPECT_FALSE(w->isFreeTransform());
          return r;
      }},
     // A dialog's box of whole pixels: the image size's width, 640 pixels before.
