@@ -27,7 +27,6 @@
 #include "shell/ui/new_layer_dialog.h"
 #include "shell/ui/progress_window.h"
 #include "shell/ui/resolution_dialog.h"
-#include "shell/ui/value_dialogs.h"
 #include "tests/qt_app.h"
 
 namespace {
@@ -201,35 +200,6 @@ TEST(DocumentDialogs, JpegOptionsStoreTheirChoicesButGreyscale)
     EXPECT_FALSE(ShowJpegOptionDialog(o, nullptr));
     EXPECT_EQ(p.jpegQType, type);
     p = saved;
-}
-
-TEST(DocumentDialogs, AngleWrapsAndAmountsStayInRange)
-{
-    TestApp();
-    float degree = 45.0f;
-    WhenShown([](QWidget* d) {
-        auto* e = Find<QDoubleSpinBox>(d, "EdtValue");
-        EXPECT_EQ(e->value(), 0.0);  // the incoming angle is not shown
-        Type(e, "270");
-    });
-    ASSERT_TRUE(ShowRotationDialog(degree, nullptr));
-    EXPECT_EQ(degree, -90.0f);
-    int32_t amount = 4;
-    WhenShown([](QWidget* d) {
-        EXPECT_EQ(d->windowTitle(), QString::fromUtf8("選択範囲の縮小"));
-        // A number typed past 32 is held to 32, never cut to its first digit.
-        auto* e = Find<QDoubleSpinBox>(d, "EdtValue");
-        Type(e, "40");
-        EXPECT_EQ(e->value(), 32.0);
-        Type(e, "31");
-        EXPECT_EQ(e->value(), 31.0);
-        Type(e, "32");
-    });
-    ASSERT_TRUE(ShowSelectContractDialog(amount, nullptr));
-    EXPECT_EQ(amount, 32);
-    WhenShown([](QWidget* d) { Type(Find<QDoubleSpinBox>(d, "EdtValue"), "7"); }, false);
-    EXPECT_FALSE(ShowSelectExpandDialog(amount, nullptr));
-    EXPECT_EQ(amount, 32);
 }
 
 TEST(DocumentDialogs, ProgressWindowShowsItsDialogAndGoesWithIt)

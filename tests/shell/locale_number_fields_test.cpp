@@ -923,10 +923,9 @@ TEST(LocaleNumberFields, TheBrushRotationAndTheRotationDialogBringTheNumberRound
     const struct {
         const char* typed;
         float rotation;  // a rotation of -999..999 wrapping in -180..180
-        float dialog;    // the rotation dialog's box, which holds what is typed to -999..999
     } cases[] = {
-        {"1000", -80, -81}, {"-1000", 80, 81}, {"1080", 0, -81}, {"400", 40, 40},
-        {"200", -160, -160}, {"-200", 160, 160}, {"180", 180, 180}, {"-180", -180, -180},
+        {"1000", -80}, {"-1000", 80}, {"1080", 0}, {"400", 40},
+        {"200", -160}, {"-200", 160}, {"180", 180}, {"-180", -180},
     };
     TAspectRotation* nib = p->OptionView()->brushFrame()->aspRot();
     ASSERT_NE(nib, nullptr);
@@ -945,12 +944,12 @@ TEST(LocaleNumberFields, TheBrushRotationAndTheRotationDialogBringTheNumberRound
         SCOPED_TRACE(std::string("rotation dialog: ") + c.typed);
         float degree = 0;
         WhenShown([&](QDialog* d) {
-            Focus(Find<QDoubleSpinBox>(d, "EdtValue"));
+            Focus(Find<TNumEdit>(d, "EdtValue"));
             Keys(QString::fromLatin1(c.typed));
             Return();
         });
         ASSERT_TRUE(ShowRotationDialog(degree, nullptr));
-        EXPECT_FLOAT_EQ(degree, c.dialog);
+        EXPECT_FLOAT_EQ(degree, c.rotation);
     }
 }
 
