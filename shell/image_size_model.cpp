@@ -81,13 +81,7 @@ void TImageSizeModel::open(int32_t w, int32_t h, int32_t dpi)
 
 void TImageSizeModel::setNumber(Field f, double v)
 {
-    TNumMngr* n = number(f);
-    if (!n) return;
-    // The model raises no change for its own value; a number set recomputes all the same.
-    if (float(v) == n->Value())
-        paramChange(f);
-    else
-        n->SetNumber(nullptr, float(v));
+    if (TNumMngr* n = number(f)) SetFieldNumber(*n, v, [&] { paramChange(f); });
 }
 
 void TImageSizeModel::setUnitItem(bool height, int32_t item)

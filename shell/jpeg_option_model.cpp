@@ -107,15 +107,7 @@ void TJpegOptionModel::setNumber(Field f, double v)
 {
     switch (f) {
         case Field::quality:
-        case Field::smooth: {
-            TNumMngr& n = *number(f);
-            // The model raises no change for its own value; a number set is taken all the same.
-            if (float(v) == n.Value())
-                valueChange(f);
-            else
-                n.SetNumber(nullptr, float(v));
-            return;
-        }
+        case Field::smooth: SetFieldNumber(*number(f), v, [&] { valueChange(f); }); return;
         case Field::qualityTrack: m_trackQ = std::clamp(v, 0.0, 1.0); break;
         case Field::smoothTrack: m_trackS = std::clamp(v, 0.0, 1.0); break;
         default: return;

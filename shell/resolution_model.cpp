@@ -38,13 +38,7 @@ void TResolutionModel::open(int32_t w, int32_t h, int32_t dpi)
 
 void TResolutionModel::setNumber(Field f, double v)
 {
-    TNumMngr* n = number(f);
-    if (!n) return;
-    // The model raises no change for its own value; a number set recomputes all the same.
-    if (float(v) == n->Value())
-        paramChange(f);
-    else
-        n->SetNumber(nullptr, float(v));
+    if (TNumMngr* n = number(f)) SetFieldNumber(*n, v, [&] { paramChange(f); });
 }
 
 void TResolutionModel::setUnitItem(bool height, int32_t item)
