@@ -63,6 +63,7 @@ TJpegOptionModel::TJpegOptionModel(const CAppProfile& profile) : m_profile(profi
 {
     FUpdateNow = true;
     m_quality.SetValues(nullptr, 75, kQualityMin, kQualityMax);
+    m_quality.setValueDefault(75);
     m_smooth.SetValues(nullptr, 0, 0, 100);
     if (profile.jpegQType >= 0 && profile.jpegQType < kJpegClassCount) {
         m_class = profile.jpegQType;

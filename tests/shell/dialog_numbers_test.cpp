@@ -210,8 +210,8 @@ TEST_F(DialogNumbers, WhatANumberDecidesFollowsEachKey)
 }
 
 // A paste is taken at once, what it decides following it; a number past the range is held to it and
-// shown so, as leaving the field shows it.
-TEST_F(DialogNumbers, APasteIsTakenAtOnce)
+// shown so, as leaving the field shows it. Cutting the whole number gives the number's default.
+TEST_F(DialogNumbers, APasteOrACutIsTakenAtOnce)
 {
     for (const char* name : kLocales) {
         ProcessLocale locale(name);
@@ -235,6 +235,17 @@ TEST_F(DialogNumbers, APasteIsTakenAtOnce)
             EXPECT_EQ(Text(d, "EditQ"), QStringLiteral("100"));
             EXPECT_EQ(Find<QComboBox>(d, "CmbC")->currentIndex(), 0);
             EXPECT_EQ(Track(d, "TrackQ"), QStringLiteral("1000"));
+            Key(Qt::Key_A, {}, Qt::ControlModifier);
+            Key(Qt::Key_X, {}, Qt::ControlModifier);
+            EXPECT_EQ(Text(d, "EditQ"), QStringLiteral("75"));
+            EXPECT_EQ(Find<QComboBox>(d, "CmbC")->currentText(), QString::fromUtf8("標準"));
+        });
+        kNewLayer([](QDialog* d) {
+            Focus(Find<TNumEdit>(d, "EdtOpaque"));
+            Type(u'5');
+            Key(Qt::Key_A, {}, Qt::ControlModifier);
+            Key(Qt::Key_X, {}, Qt::ControlModifier);
+            EXPECT_EQ(Track(d, "TrackOpaque"), QStringLiteral("100"));
         });
     }
 }
