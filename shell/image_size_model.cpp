@@ -52,6 +52,19 @@ TImageSizeModel::TImageSizeModel()
 {
     m_pixelW.SetValues(nullptr, kMinPixelSize, kMinPixelSize, kMaxPixelSize);
     m_pixelH.SetValues(nullptr, kMinPixelSize, kMinPixelSize, kMaxPixelSize);
+    for (const Field f : {Field::pixelW, Field::pixelH, Field::width, Field::height})
+        number(f)->setOnChange([this, f] { paramChange(f); });
+}
+
+TNumMngr* TImageSizeModel::number(Field f)
+{
+    switch (f) {
+        case Field::pixelW: return &m_pixelW;
+        case Field::pixelH: return &m_pixelH;
+        case Field::width: return &m_width;
+        case Field::height: return &m_height;
+        default: return nullptr;
+    }
 }
 
 void TImageSizeModel::open(int32_t w, int32_t h, int32_t dpi)
@@ -68,14 +81,7 @@ void TImageSizeModel::open(int32_t w, int32_t h, int32_t dpi)
 
 void TImageSizeModel::setNumber(Field f, double v)
 {
-    switch (f) {
-        case Field::pixelW: m_pixelW.SetNumber(nullptr, v); break;
-        case Field::pixelH: m_pixelH.SetNumber(nullptr, v); break;
-        case Field::width: m_width.SetNumber(nullptr, v); break;
-        case Field::height: m_height.SetNumber(nullptr, v); break;
-        default: return;
-    }
-    paramChange(f);
+    if (TNumMngr* n = number(f)) SetFieldNumber(*n, v, [&] { paramChange(f); });
 }
 
 void TImageSizeModel::setUnitItem(bool height, int32_t item)
@@ -156,7 +162,10 @@ void TImageSizeModel::setSide(bool height, Field sender)
 void TImageSizeModel::paramChange(Field sender)
 {
     if (FParamChanging) return;
-    CGuard g(FParamChanging);
-    setSide(false, sender);
-    setSide(true, sender);
+    {
+        CGuard g(FParamChanging);
+        setSide(false, sender);
+        setSide(true, sender);
+    }
+    if (OnChange) OnChange();
 }

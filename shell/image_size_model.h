@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "base/modedef.h"
 #include "image/geometry.h"
@@ -30,10 +31,17 @@ public:
     enum class Field : uint8_t { pixelW, pixelH, width, height, unitW, unitH, relation };
 
     TImageSizeModel();
+    TImageSizeModel(const TImageSizeModel&) = delete;
+    TImageSizeModel& operator=(const TImageSizeModel&) = delete;
     void open(int32_t w, int32_t h, int32_t dpi);
 
-    // A number typed by the user (clamped to its range), then the recomputation.
+    // A number set (clamped to its range), then the recomputation.
     void setNumber(Field f, double v);
+    // The value model of a number field (pixelW, pixelH, width, height; null for the others), for
+    // the dialog's edit: a change of it recomputes the others as setNumber does.
+    TNumMngr* number(Field f);
+    // Raised after every recomputation.
+    std::function<void()> OnChange;
     void setUnitItem(bool height, int32_t item);
     void setRelation(bool on);
 

@@ -63,6 +63,7 @@ TJpegOptionModel::TJpegOptionModel(const CAppProfile& profile) : m_profile(profi
 {
     FUpdateNow = true;
     m_quality.SetValues(nullptr, 75, kQualityMin, kQualityMax);
+    m_quality.setValueDefault(75);
     m_smooth.SetValues(nullptr, 0, 0, 100);
     if (profile.jpegQType >= 0 && profile.jpegQType < kJpegClassCount) {
         m_class = profile.jpegQType;
@@ -78,6 +79,13 @@ TJpegOptionModel::TJpegOptionModel(const CAppProfile& profile) : m_profile(profi
     m_trackS = m_smooth.Value() / 100.0;
     FUpdateNow = false;
     refill();
+    m_quality.setOnChange([this] { valueChange(Field::quality); });
+    m_smooth.setOnChange([this] { valueChange(Field::smooth); });
+}
+
+TNumMngr* TJpegOptionModel::number(Field f)
+{
+    return f == Field::quality ? &m_quality : f == Field::smooth ? &m_smooth : nullptr;
 }
 
 void TJpegOptionModel::refill()
@@ -99,8 +107,8 @@ void TJpegOptionModel::setClass(int32_t cls)
 void TJpegOptionModel::setNumber(Field f, double v)
 {
     switch (f) {
-        case Field::quality: m_quality.SetNumber(nullptr, v); break;
-        case Field::smooth: m_smooth.SetNumber(nullptr, v); break;
+        case Field::quality:
+        case Field::smooth: SetFieldNumber(*number(f), v, [&] { valueChange(f); }); return;
         case Field::qualityTrack: m_trackQ = std::clamp(v, 0.0, 1.0); break;
         case Field::smoothTrack: m_trackS = std::clamp(v, 0.0, 1.0); break;
         default: return;
@@ -143,6 +151,7 @@ void TJpegOptionModel::valueChange(Field sender)
     }
     FUpdateNow = false;
     refill();
+    if (OnChange) OnChange();
 }
 
 void TJpegOptionModel::storeToProfile(CAppProfile& p) const

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "controls/num_mngr.h"
 #include "window/document_dialogs.h"
@@ -32,9 +33,16 @@ public:
 
     // Opens with the profile's choices (greyscale always off).
     explicit TJpegOptionModel(const CAppProfile& profile);
+    TJpegOptionModel(const TJpegOptionModel&) = delete;
+    TJpegOptionModel& operator=(const TJpegOptionModel&) = delete;
 
     void setClass(int32_t cls);
     void setNumber(Field f, double v);
+    // The value model of the quality or the smoothing (null for the others), for the dialog's
+    // edit: a change of it moves the class and the track as setNumber does.
+    TNumMngr* number(Field f);
+    // Raised after every change the dialog shows.
+    std::function<void()> OnChange;
     void setCheck(Field f, bool on);
 
     int32_t classIndex() const { return m_class; }

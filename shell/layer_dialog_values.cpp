@@ -103,4 +103,5 @@ void SetupRotationNumber(TNumMngr& n)
 void SetupSelectAmountNumber(TNumMngr& n, int32_t amount)
 {
     n.SetValues(nullptr, float(amount), 1.0f, 32.0f);
+    n.setValueDefault(1.0f);
 }

@@ -65,5 +65,5 @@ sRect PreviewBox(const SPreviewFit& fit, const sBox& box);
 
 // The angle: -999..999 may be typed, and wraps into -180..180; it starts at 0.
 void SetupRotationNumber(TNumMngr& n);
-// The selection amount: 1..32 pixels, starting at amount.
+// The selection amount: 1..32 pixels, starting at amount; emptied, the field means 1.
 void SetupSelectAmountNumber(TNumMngr& n, int32_t amount);

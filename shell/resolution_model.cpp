@@ -7,6 +7,20 @@ TResolutionModel::TResolutionModel()
     m_pixelW.SetValues(nullptr, kMinPixelSize, kMinPixelSize, kMaxPixelSize);
     m_pixelH.SetValues(nullptr, kMinPixelSize, kMinPixelSize, kMaxPixelSize);
     m_resolution.SetValues(nullptr, kMinResolution, kMinResolution, kMaxResolution);
+    for (const Field f : {Field::pixelW, Field::pixelH, Field::width, Field::height, Field::resolution})
+        number(f)->setOnChange([this, f] { paramChange(f); });
+}
+
+TNumMngr* TResolutionModel::number(Field f)
+{
+    switch (f) {
+        case Field::pixelW: return &m_pixelW;
+        case Field::pixelH: return &m_pixelH;
+        case Field::width: return &m_width;
+        case Field::height: return &m_height;
+        case Field::resolution: return &m_resolution;
+        default: return nullptr;
+    }
 }
 
 void TResolutionModel::open(int32_t w, int32_t h, int32_t dpi)
@@ -24,15 +38,7 @@ void TResolutionModel::open(int32_t w, int32_t h, int32_t dpi)
 
 void TResolutionModel::setNumber(Field f, double v)
 {
-    switch (f) {
-        case Field::pixelW: m_pixelW.SetNumber(nullptr, v); break;
-        case Field::pixelH: m_pixelH.SetNumber(nullptr, v); break;
-        case Field::width: m_width.SetNumber(nullptr, v); break;
-        case Field::height: m_height.SetNumber(nullptr, v); break;
-        case Field::resolution: m_resolution.SetNumber(nullptr, v); break;
-        default: return;
-    }
-    paramChange(f);
+    if (TNumMngr* n = number(f)) SetFieldNumber(*n, v, [&] { paramChange(f); });
 }
 
 void TResolutionModel::setUnitItem(bool height, int32_t item)

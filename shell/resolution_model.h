@@ -14,9 +14,15 @@ public:
     enum class Field : uint8_t { pixelW, pixelH, width, height, unitW, unitH, resolution };
 
     TResolutionModel();
+    TResolutionModel(const TResolutionModel&) = delete;
+    TResolutionModel& operator=(const TResolutionModel&) = delete;
     void open(int32_t w, int32_t h, int32_t dpi);
 
+    // A number set (clamped to its range), then the recomputation.
     void setNumber(Field f, double v);
+    // The value model of a number field (null for the unit boxes), for the dialog's edit: a change
+    // of it recomputes the others as setNumber does.
+    TNumMngr* number(Field f);
     void setUnitItem(bool height, int32_t item);
     // Takes effect at the next change.
     void setConstraint(bool on) { m_constraint = on; }

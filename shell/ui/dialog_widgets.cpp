@@ -8,11 +8,38 @@
 #include <QVBoxLayout>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <utility>
+
 #include "base/length_units.h"
 #include "base/resource_strings.h"
 #include "controls/num_mngr.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/num_spin_box.h"
+
+namespace {
+
+// The least width of a dialog's number, as its spin boxes had.
+constexpr int kNumberEditMinWidth = 80;
+
+}  // namespace
+
+TNumEdit* MakeNumEdit(TNumMngr* model, const char* format, const char* objectName)
+{
+    auto* e = new TNumEdit;
+    e->setObjectName(QString::fromUtf8(objectName));
+    e->setFormatString(format);
+    e->setAssociate(model);
+    e->setMinimumWidth(std::max(kNumberEditMinWidth, model ? e->FittingWidth() : 0));
+    return e;
+}
+
+void FitNumEdit(TNumEdit* edit, const std::string& format, float lo, float hi)
+{
+    const int need = WidestNumberWidth(edit->fontMetrics(), format, lo, hi);
+    const int frame = edit->width() - LineEditTextRoom(*edit, edit->width(), edit->hasFrame());
+    edit->setMinimumWidth(std::max(edit->minimumWidth(), need + frame));
+}
 
 TNumSpinBox* MakeNumberEdit(int decimals, const char* objectName)
 {
@@ -32,7 +59,7 @@ void ShowNumber(QDoubleSpinBox* edit, const TNumMngr& n)
     edit->setValue(n.Value());
 }
 
-void AddNumberRow(QGridLayout* grid, int row, const char* label, QDoubleSpinBox* edit, const QString& unit)
+void AddNumberRow(QGridLayout* grid, int row, const char* label, QWidget* edit, const QString& unit)
 {
     auto* l = new QLabel(Jp(label));
     l->setBuddy(edit);
@@ -62,8 +89,8 @@ SSizeGroups AddSizeGroups(QVBoxLayout* col, int32_t w, int32_t h)
     g.pixel = new QGroupBox(Jp("ピクセル"));
     g.pixel->setObjectName(QStringLiteral("GrpPixel"));
     auto* pg = new QGridLayout(g.pixel);
-    g.pixelW = MakeNumberEdit(0, "EdtPixelW");
-    g.pixelH = MakeNumberEdit(0, "EdtPixelH");
+    g.pixelW = MakeNumEdit(nullptr, "%1.0f", "EdtPixelW");
+    g.pixelH = MakeNumEdit(nullptr, "%1.0f", "EdtPixelH");
     AddNumberRow(pg, 0, "幅(&W)", g.pixelW, QStringLiteral("pixel"));
     AddNumberRow(pg, 1, "高さ(&H)", g.pixelH, QStringLiteral("pixel"));
     col->addWidget(g.pixel);
@@ -71,13 +98,9 @@ SSizeGroups AddSizeGroups(QVBoxLayout* col, int32_t w, int32_t h)
     g.image = new QGroupBox(Jp("画像サイズ"));
     g.image->setObjectName(QStringLiteral("GrpImage"));
     g.imageGrid = new QGridLayout(g.image);
-    // Five significant digits of a length or a percentage, held to three decimals.
-    TNumSpinBox* width = MakeNumberEdit(3, "EdtWidth");
-    TNumSpinBox* height = MakeNumberEdit(3, "EdtHeight");
-    width->setFormatString("%1.5g");
-    height->setFormatString("%1.5g");
-    g.width = width;
-    g.height = height;
+    // Five significant digits of a length or a percentage.
+    g.width = MakeNumEdit(nullptr, "%1.5g", "EdtWidth");
+    g.height = MakeNumEdit(nullptr, "%1.5g", "EdtHeight");
     g.unitW = MakeSizeUnitBox("CmbWidth");
     g.unitH = MakeSizeUnitBox("CmbHeight");
     AddNumberRow(g.imageGrid, 0, "幅(&I)", g.width, QString());
@@ -86,4 +109,14 @@ SSizeGroups AddSizeGroups(QVBoxLayout* col, int32_t w, int32_t h)
     g.imageGrid->addWidget(g.unitH, 1, 2);
     col->addWidget(g.image);
     return g;
+}
+
+void AttachSizeGroups(const SSizeGroups& g, TNumMngr& pixelW, TNumMngr& pixelH, TNumMngr& width, TNumMngr& height)
+{
+    const std::pair<TNumEdit*, TNumMngr*> pairs[] = {{g.pixelW, &pixelW}, {g.pixelH, &pixelH}, {g.width, &width},
+                                                      {g.height, &height}};
+    for (const auto& [edit, model] : pairs) {
+        edit->setAssociate(model);
+        FitNumEdit(edit, edit->FormatString(), model->ValueMin(), model->ValueMax());
+    }
 }

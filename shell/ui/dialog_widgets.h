@@ -1,10 +1,11 @@
-// The pieces the shell's dialogs are built from: number edits that show a value model (its range
-// and value, set without echoing the change back), labelled rows and the unit lists.
+// The pieces the shell's dialogs are built from: number edits on a value model, labelled rows and
+// the unit lists.
 #pragma once
 
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 #include "controls/ui/num_spin_box.h"
 
@@ -15,32 +16,42 @@ class QGroupBox;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
+class TNumEdit;
 class TNumMngr;
 
 
-// An edit with the decimals a display format gives ("%1.0f": none); like every number field it
-// takes its keys as typed, past the input method, and shows and reads the locale's separator.
+// A dialog's number: an edit on the value model (or on none yet) showing it with the printf
+// pattern given. What is typed or pasted applies at once, held to the model's range, so the
+// numbers, captions and tracks that follow it follow each keystroke.
+TNumEdit* MakeNumEdit(TNumMngr* model, const char* format, const char* objectName);
+// Widens the edit, when it must, to show every value of lo..hi whole in the printf pattern given.
+void FitNumEdit(TNumEdit* edit, const std::string& format, float lo, float hi);
+// A spin box with the decimals a display format gives ("%1.0f": none), taking a number when it is
+// left; like every number field it takes its keys as typed and the locale's separator.
 TNumSpinBox* MakeNumberEdit(int decimals, const char* objectName);
-// The model's range and value into the edit; its change signal stays quiet.
+// The model's range and value into the spin box; its change signal stays quiet.
 void ShowNumber(QDoubleSpinBox* edit, const TNumMngr& n);
 // label | edit | unit in row `row` of a grid; the label's access letter goes to the edit.
-void AddNumberRow(QGridLayout* grid, int row, const char* label, QDoubleSpinBox* edit, const QString& unit);
+void AddNumberRow(QGridLayout* grid, int row, const char* label, QWidget* edit, const QString& unit);
 // "%", "inch", "cm", "mm".
 QComboBox* MakeSizeUnitBox(const char* objectName);
 inline QString Jp(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // What the size dialogs share, added to col: "現在のサイズ" with the size they opened with, the
 // pixel group ("ピクセル": width and height) and the size group ("画像サイズ": width and height in
-// a unit); row 2 of the size group is the caller's.
+// a unit); row 2 of the size group is the caller's. The numbers have no model yet.
 struct SSizeGroups {
     QGroupBox* pixel = nullptr;
     QGroupBox* image = nullptr;
     QGridLayout* imageGrid = nullptr;
-    QDoubleSpinBox* pixelW = nullptr;
-    QDoubleSpinBox* pixelH = nullptr;
-    QDoubleSpinBox* width = nullptr;
-    QDoubleSpinBox* height = nullptr;
+    TNumEdit* pixelW = nullptr;
+    TNumEdit* pixelH = nullptr;
+    TNumEdit* width = nullptr;
+    TNumEdit* height = nullptr;
     QComboBox* unitW = nullptr;
     QComboBox* unitH = nullptr;
 };
 SSizeGroups AddSizeGroups(QVBoxLayout* col, int32_t w, int32_t h);
+// The four numbers of the size groups onto their models; each edit is made wide enough for its
+// model's range.
+void AttachSizeGroups(const SSizeGroups& g, TNumMngr& pixelW, TNumMngr& pixelH, TNumMngr& width, TNumMngr& height);

@@ -2,18 +2,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "base/resource_strings.h"
 #include "controls/num_mngr.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/num_edits.h"
 #include "shell/ui/dialog_widgets.h"
 
 namespace {
@@ -76,8 +75,9 @@ bool ShowImageSizeDialog(TImageSizeValue& value, int32_t dpi, QWidget* parent)
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
     const SSizeGroups g = AddSizeGroups(col, value.width, value.height);
+    AttachSizeGroups(g, *model.number(F::pixelW), *model.number(F::pixelH), *model.number(F::width),
+                     *model.number(F::height));
     QGroupBox* grpPixel = g.pixel;
-    QDoubleSpinBox *pixelW = g.pixelW, *pixelH = g.pixelH, *width = g.width, *height = g.height;
     QComboBox *cmbW = g.unitW, *cmbH = g.unitH;
     auto* chkRelation = new QCheckBox(Jp("相対(&R)"));
     chkRelation->setObjectName(QStringLiteral("ChkRelation"));
@@ -86,41 +86,22 @@ bool ShowImageSizeDialog(TImageSizeValue& value, int32_t dpi, QWidget* parent)
     auto* picker = new TSizePositionControl;
     col->addWidget(picker, 0, Qt::AlignHCenter);
 
-    const auto show = [&] {
-        ShowNumber(pixelW, model.pixelW());
-        ShowNumber(pixelH, model.pixelH());
-        ShowNumber(width, model.width());
-        ShowNumber(height, model.height());
+    // The numbers follow their models by themselves; the caption follows every recomputation.
+    const auto caption = [&] {
         grpPixel->setTitle(QString::fromStdString("ピクセル ( " + FormatNumber("%.0f", model.resultWidthF()) + " × " +
                                                   FormatNumber("%.0f", model.resultHeightF()) + " px )"));
     };
-    const auto bind = [&](QDoubleSpinBox* e, F f) {
-        QObject::connect(e, &QDoubleSpinBox::valueChanged, &dlg, [&, f](double v) {
-            model.setNumber(f, v);
-            show();
-        });
-    };
-    bind(pixelW, F::pixelW);
-    bind(pixelH, F::pixelH);
-    bind(width, F::width);
-    bind(height, F::height);
-    QObject::connect(cmbW, &QComboBox::currentIndexChanged, &dlg, [&](int i) {
-        model.setUnitItem(false, i);
-        show();
-    });
-    QObject::connect(cmbH, &QComboBox::currentIndexChanged, &dlg, [&](int i) {
-        model.setUnitItem(true, i);
-        show();
-    });
-    QObject::connect(chkRelation, &QCheckBox::toggled, &dlg, [&](bool on) {
-        model.setRelation(on);
-        show();
-    });
-    show();
+    model.OnChange = caption;
+    QObject::connect(cmbW, &QComboBox::currentIndexChanged, &dlg, [&](int i) { model.setUnitItem(false, i); });
+    QObject::connect(cmbH, &QComboBox::currentIndexChanged, &dlg, [&](int i) { model.setUnitItem(true, i); });
+    QObject::connect(chkRelation, &QCheckBox::toggled, &dlg, [&](bool on) { model.setRelation(on); });
+    caption();
     dlg.placeBody(body);
-    pixelW->setFocus();
-    pixelW->selectAll();
-    if (dlg.showModal() != kModalOk) return false;
+    g.pixelW->setFocus();
+    g.pixelW->selectAll();
+    const int result = dlg.showModal();
+    model.OnChange = nullptr;
+    if (result != kModalOk) return false;
     const int32_t w = model.resultWidth(), h = model.resultHeight();
     if (w == value.width && h == value.height) return false;
     value.width = w;

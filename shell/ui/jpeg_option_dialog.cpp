@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +11,7 @@
 
 #include "base/profile.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/num_edits.h"
 #include "shell/jpeg_option_model.h"
 #include "shell/ui/dialog_widgets.h"
 
@@ -63,7 +63,7 @@ bool ShowJpegOptionDialog(TJpegSaveOption& option, QWidget* parent)
     cmb->setObjectName(QStringLiteral("CmbC"));
     for (const char* c : {"最高", "高", "標準", "低"}) cmb->addItem(Jp(c));
     qg->addWidget(cmb, 0, 0);
-    QDoubleSpinBox* numQ = MakeNumberEdit(0, "EditQ");
+    TNumEdit* numQ = MakeNumEdit(model.number(F::quality), "%1.0f", "EditQ");
     qg->addWidget(numQ, 0, 1);
     QSlider* trackQ = MakeTrack("TrackQ");
     qg->addWidget(TrackWithCaptions(trackQ, "最低", "標準", "最高"), 1, 0, 1, 2);
@@ -71,7 +71,7 @@ bool ShowJpegOptionDialog(TJpegSaveOption& option, QWidget* parent)
 
     auto* grpS = new QGroupBox(Jp("スムージング"));
     auto* sg = new QGridLayout(grpS);
-    QDoubleSpinBox* numS = MakeNumberEdit(0, "EditS");
+    TNumEdit* numS = MakeNumEdit(model.number(F::smooth), "%1.0f", "EditS");
     sg->addWidget(numS, 0, 1);
     QSlider* trackS = MakeTrack("TrackS");
     sg->addWidget(TrackWithCaptions(trackS, "なし", nullptr, "最大"), 1, 0, 1, 2);
@@ -84,43 +84,31 @@ bool ShowJpegOptionDialog(TJpegSaveOption& option, QWidget* parent)
     col->addWidget(chkG);
     col->addWidget(chkP);
 
+    // The numbers follow their models by themselves; the class box, the tracks and the boxes follow
+    // every change.
     const auto show = [&] {
-        {
-            const QSignalBlocker a(cmb), b(trackQ), c(trackS), d(chkG), e(chkP);
-            cmb->setCurrentIndex(model.classIndex());
-            trackQ->setValue(int(model.qualityTrack() * kTrackSteps + 0.5));
-            trackS->setValue(int(model.smoothTrack() * kTrackSteps + 0.5));
-            chkG->setChecked(model.grayscale());
-            chkP->setChecked(model.progressive());
-        }
-        ShowNumber(numQ, model.quality());
-        ShowNumber(numS, model.smooth());
+        const QSignalBlocker a(cmb), b(trackQ), c(trackS), d(chkG), e(chkP);
+        cmb->setCurrentIndex(model.classIndex());
+        trackQ->setValue(int(model.qualityTrack() * kTrackSteps + 0.5));
+        trackS->setValue(int(model.smoothTrack() * kTrackSteps + 0.5));
+        chkG->setChecked(model.grayscale());
+        chkP->setChecked(model.progressive());
     };
-    QObject::connect(cmb, &QComboBox::currentIndexChanged, &dlg, [&](int i) {
-        model.setClass(i);
-        show();
-    });
-    QObject::connect(numQ, &QDoubleSpinBox::valueChanged, &dlg, [&](double v) {
-        model.setNumber(F::quality, v);
-        show();
-    });
-    QObject::connect(numS, &QDoubleSpinBox::valueChanged, &dlg, [&](double v) {
-        model.setNumber(F::smooth, v);
-        show();
-    });
+    model.OnChange = show;
+    QObject::connect(cmb, &QComboBox::currentIndexChanged, &dlg, [&](int i) { model.setClass(i); });
     QObject::connect(trackQ, &QSlider::valueChanged, &dlg, [&](int v) {
         model.setNumber(F::qualityTrack, double(v) / kTrackSteps);
-        show();
     });
     QObject::connect(trackS, &QSlider::valueChanged, &dlg, [&](int v) {
         model.setNumber(F::smoothTrack, double(v) / kTrackSteps);
-        show();
     });
     QObject::connect(chkG, &QCheckBox::toggled, &dlg, [&](bool on) { model.setCheck(F::grayscale, on); });
     QObject::connect(chkP, &QCheckBox::toggled, &dlg, [&](bool on) { model.setCheck(F::progressive, on); });
     show();
     dlg.placeBody(body);
-    if (dlg.showModal() != kModalOk) return false;
+    const int result = dlg.showModal();
+    model.OnChange = nullptr;
+    if (result != kModalOk) return false;
     model.storeToProfile(profile);
     option = model.value();
     return true;

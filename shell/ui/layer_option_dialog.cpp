@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QImage>
@@ -17,6 +16,7 @@
 #include "brush/paint_mode_tables.h"
 #include "controls/num_mngr.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/num_edits.h"
 #include "document/layer_data.h"
 #include "image/block_vch.h"
 #include "image/block_vmtc.h"
@@ -98,8 +98,8 @@ QImage MaskPreview(const CBlockVCH* image, const sBox& kept)
 struct SPositionGroup {
     QGroupBox* group = nullptr;
     QLabel* preview = nullptr;
-    QDoubleSpinBox* x = nullptr;
-    QDoubleSpinBox* y = nullptr;
+    TNumEdit* x = nullptr;
+    TNumEdit* y = nullptr;
     QCheckBox* crop = nullptr;
     TNumMngr nx, ny;
 };
@@ -115,8 +115,13 @@ void BuildPositionGroup(SPositionGroup& g, int32_t x, int32_t y, const sSize* st
     g.preview->setFixedSize(kPreviewSide, kPreviewSide);
     g.preview->setPixmap(QPixmap::fromImage(preview));
     grid->addWidget(g.preview, 0, 0, 5, 1);
-    g.x = MakeNumberEdit(0, "EdtX");
-    g.y = MakeNumberEdit(0, "EdtY");
+    int32_t lo = 0, hi = 0;
+    LayerPositionRange(stored ? stored->x : 0, x, lo, hi);
+    g.nx.SetValues(nullptr, float(x), float(lo), float(hi));
+    LayerPositionRange(stored ? stored->y : 0, y, lo, hi);
+    g.ny.SetValues(nullptr, float(y), float(lo), float(hi));
+    g.x = MakeNumEdit(&g.nx, "%1.0f", "EdtX");
+    g.y = MakeNumEdit(&g.ny, "%1.0f", "EdtY");
     auto* nums = new QGridLayout;
     AddNumberRow(nums, 0, "左(&L)", g.x, QStringLiteral("pixel"));
     AddNumberRow(nums, 1, "上(&T)", g.y, QStringLiteral("pixel"));
@@ -132,15 +137,6 @@ void BuildPositionGroup(SPositionGroup& g, int32_t x, int32_t y, const sSize* st
     g.crop = new QCheckBox(Jp("表示範囲外を削除(&R)"));
     g.crop->setObjectName(QStringLiteral("ChkCrop"));
     grid->addWidget(g.crop, 4, 1);
-    int32_t lo = 0, hi = 0;
-    LayerPositionRange(stored ? stored->x : 0, x, lo, hi);
-    g.nx.SetValues(nullptr, float(x), float(lo), float(hi));
-    LayerPositionRange(stored ? stored->y : 0, y, lo, hi);
-    g.ny.SetValues(nullptr, float(y), float(lo), float(hi));
-    ShowNumber(g.x, g.nx);
-    ShowNumber(g.y, g.ny);
-    QObject::connect(g.x, &QDoubleSpinBox::valueChanged, g.group, [&g](double v) { g.nx.setValue(float(v)); });
-    QObject::connect(g.y, &QDoubleSpinBox::valueChanged, g.group, [&g](double v) { g.ny.setValue(float(v)); });
     g.crop->setEnabled(stored && CanCropLayer(*stored, view));
     if (!stored) {
         g.x->setEnabled(false);
@@ -150,35 +146,30 @@ void BuildPositionGroup(SPositionGroup& g, int32_t x, int32_t y, const sSize* st
     }
 }
 
-// A percent number with its track bar.
+// A percent number with its track bar, which follows every change of the number.
 struct SPercent {
     TNumMngr n;
-    QDoubleSpinBox* edit = nullptr;
+    TNumEdit* edit = nullptr;
     QSlider* track = nullptr;
     void show()
     {
-        ShowNumber(edit, n);
         const QSignalBlocker quiet(track);
         track->setValue(int(n.Value() + 0.5f));
     }
 };
 
-void BuildPercent(SPercent& pc, QGridLayout* grid, int row, const char* label, const char* name, int32_t stored255)
+void BuildPercent(SPercent& pc, QGridLayout* grid, int row, const char* label, const char* name,
+                  const char* trackName, int32_t stored255)
 {
     pc.n.SetValues(nullptr, float(OpaqueToPercent(stored255)), 0, 100);
-    pc.edit = MakeNumberEdit(0, name);
+    pc.edit = MakeNumEdit(&pc.n, "%1.0f", name);
     AddNumberRow(grid, row, label, pc.edit, QStringLiteral("%"));
     pc.track = new QSlider(Qt::Horizontal);
+    pc.track->setObjectName(QString::fromUtf8(trackName));
     pc.track->setRange(0, 100);
     grid->addWidget(pc.track, row + 1, 1, 1, 2);
-    QObject::connect(pc.edit, &QDoubleSpinBox::valueChanged, pc.edit, [&pc](double v) {
-        pc.n.setValue(float(v));
-        pc.show();
-    });
-    QObject::connect(pc.track, &QSlider::valueChanged, pc.track, [&pc](int v) {
-        pc.n.setValue(float(v));
-        pc.show();
-    });
+    pc.n.setOnChange([&pc] { pc.show(); });
+    QObject::connect(pc.track, &QSlider::valueChanged, pc.track, [&pc](int v) { pc.n.setValue(float(v)); });
     pc.show();
 }
 
@@ -220,7 +211,7 @@ bool ShowLayerOptionDialog(TLayerOptionValue& value, const CBlockVMTC* image, co
     gg->addWidget(modeLabel, 1, 0);
     gg->addWidget(mode, 1, 1, 1, 2);
     SPercent opaque;
-    BuildPercent(opaque, gg, 2, "不透明度(&O)", "EdtOpaque", value.Opaque);
+    BuildPercent(opaque, gg, 2, "不透明度(&O)", "EdtOpaque", "TrackOpaque", value.Opaque);
     col->addWidget(general);
 
     auto* chkDither = new QCheckBox(Jp("ディザ合成(&D)"));
@@ -231,7 +222,7 @@ bool ShowLayerOptionDialog(TLayerOptionValue& value, const CBlockVMTC* image, co
     auto* dg = new QGridLayout(grpDither);
     dg->setContentsMargins(16, 0, 0, 0);
     SPercent dither;
-    BuildPercent(dither, dg, 0, "濃度(&E)", "EdtDither", value.DitherDensity);
+    BuildPercent(dither, dg, 0, "濃度(&E)", "EdtDither", "TrackDither", value.DitherDensity);
     grpDither->setEnabled(value.Dither);
     QObject::connect(chkDither, &QCheckBox::toggled, grpDither, &QWidget::setEnabled);
     col->addWidget(chkDither);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,8 +25,8 @@
 #include "base/resource_strings.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/num_edits.h"
-#include "controls/ui/num_spin_box.h"
 #include "shell/new_document_model.h"
+#include "shell/ui/dialog_widgets.h"
 
 namespace {
 
@@ -74,19 +73,6 @@ private:
     const TNewDocumentModel& m_model;
 };
 
-// A number in the format of its unit: whole pixels, or up to six significant digits of a length.
-class TUnitSpinBox : public TNumSpinBox {
-public:
-    TUnitSpinBox()
-    {
-        setDecimals(6);
-        setFormatString("%1.0f");
-        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setKeyboardTracking(false);
-        setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    }
-};
-
 const char* const kUnitItems[] = {"pixel", "inch", "cm", "mm"};
 
 QComboBox* UnitBox()
@@ -118,6 +104,8 @@ public:
 
 private:
     void refresh();
+    // A number of the size group on its value model, whose changes go to the model's setter.
+    TNumEdit* sizeNumber(TNumMngr& n, const char* objectName, void (TNewDocumentModel::*set)(float));
     template <typename Fn>
     void forward(Fn fn)
     {
@@ -134,9 +122,12 @@ private:
     QComboBox* m_type = nullptr;
     QRadioButton* m_horizontal = nullptr;
     QRadioButton* m_vertical = nullptr;
-    TUnitSpinBox* m_width = nullptr;
-    TUnitSpinBox* m_height = nullptr;
-    TUnitSpinBox* m_resolution = nullptr;
+    // The values the size numbers show, each in the format of its unit: whole pixels, or up to six
+    // significant digits of a length.
+    TNumMngr m_widthValue, m_heightValue, m_resolutionValue;
+    TNumEdit* m_width = nullptr;
+    TNumEdit* m_height = nullptr;
+    TNumEdit* m_resolution = nullptr;
     QComboBox* m_widthUnit = nullptr;
     QComboBox* m_heightUnit = nullptr;
     QRadioButton* m_white = nullptr;
@@ -179,12 +170,9 @@ TFormNew::TFormNew(TDialogBaseForm& dlg, const std::string& name) : m_dlg(dlg)
     m_horizontal->setObjectName(QStringLiteral("RadHorizontal"));
     m_vertical = new QRadioButton(text("縦位置(&O)"));
     m_vertical->setObjectName(QStringLiteral("RadVertical"));
-    m_width = new TUnitSpinBox;
-    m_width->setObjectName(QStringLiteral("EdtWidth"));
-    m_height = new TUnitSpinBox;
-    m_height->setObjectName(QStringLiteral("EdtHeight"));
-    m_resolution = new TUnitSpinBox;
-    m_resolution->setObjectName(QStringLiteral("EdtResolution"));
+    m_width = sizeNumber(m_widthValue, "EdtWidth", &TNewDocumentModel::setWidthValue);
+    m_height = sizeNumber(m_heightValue, "EdtHeight", &TNewDocumentModel::setHeightValue);
+    m_resolution = sizeNumber(m_resolutionValue, "EdtResolution", &TNewDocumentModel::setResolution);
     m_widthUnit = UnitBox();
     m_widthUnit->setObjectName(QStringLiteral("CmbWidth"));
     m_heightUnit = UnitBox();
@@ -256,15 +244,6 @@ TFormNew::TFormNew(TDialogBaseForm& dlg, const std::string& name) : m_dlg(dlg)
     QObject::connect(m_vertical, &QRadioButton::toggled, &dlg, [this](bool on) {
         if (on) forward([&] { m_model.setVertical(true); });
     });
-    QObject::connect(m_width, &QDoubleSpinBox::valueChanged, &dlg, [this](double v) {
-        forward([&] { m_model.setWidthValue(float(v)); });
-    });
-    QObject::connect(m_height, &QDoubleSpinBox::valueChanged, &dlg, [this](double v) {
-        forward([&] { m_model.setHeightValue(float(v)); });
-    });
-    QObject::connect(m_resolution, &QDoubleSpinBox::valueChanged, &dlg, [this](double v) {
-        forward([&] { m_model.setResolution(float(v)); });
-    });
     QObject::connect(m_widthUnit, &QComboBox::currentIndexChanged, &dlg, [this](int u) {
         forward([&] { m_model.setWidthUnit(TUnitType(u)); });
     });
@@ -278,21 +257,36 @@ TFormNew::TFormNew(TDialogBaseForm& dlg, const std::string& name) : m_dlg(dlg)
     m_name->selectAll();
 }
 
+TNumEdit* TFormNew::sizeNumber(TNumMngr& n, const char* objectName, void (TNewDocumentModel::*set)(float))
+{
+    TNumEdit* e = MakeNumEdit(&n, "%1.0f", objectName);
+    // Wide enough for a size in any unit at any resolution, and for the resolution.
+    for (const TUnitType u : {utpixel, utinch, utcm, utmm})
+        for (const float res : {float(kMinResolution), float(kMaxResolution)}) {
+            float lo = 0, hi = 0;
+            GetPixelRangeInUnit(lo, hi, u, res);
+            FitNumEdit(e, TNewDocumentModel::valueFormat(u), lo, hi);
+        }
+    n.setOnChange([this, &n, set] { forward([&] { (m_model.*set)(n.Value()); }); });
+    return e;
+}
+
 void TFormNew::refresh()
 {
     m_refreshing = true;
-    const auto show = [](TUnitSpinBox* box, TUnitType unit, float lo, float hi, float v) {
-        const QSignalBlocker quiet(box);
-        box->setFormatString(TNewDocumentModel::valueFormat(unit));
-        box->setRange(lo, hi);
-        box->setValue(v);
+    // What is being typed stays as typed: the model leaves the text of the number applying it.
+    const auto show = [](TNumEdit* edit, TNumMngr& n, TUnitType unit, float lo, float hi, float v) {
+        edit->setFormatString(TNewDocumentModel::valueFormat(unit));
+        n.SetValues(nullptr, v, lo, hi);
     };
     m_type->setCurrentIndex(m_model.item());
     m_widthUnit->setCurrentIndex(m_model.widthUnit());
     m_heightUnit->setCurrentIndex(m_model.heightUnit());
-    show(m_width, m_model.widthUnit(), m_model.widthMin(), m_model.widthMax(), m_model.widthValue());
-    show(m_height, m_model.heightUnit(), m_model.heightMin(), m_model.heightMax(), m_model.heightValue());
-    show(m_resolution, utpixel, m_model.resolutionMin(), m_model.resolutionMax(), m_model.resolution());
+    show(m_width, m_widthValue, m_model.widthUnit(), m_model.widthMin(), m_model.widthMax(), m_model.widthValue());
+    show(m_height, m_heightValue, m_model.heightUnit(), m_model.heightMin(), m_model.heightMax(),
+         m_model.heightValue());
+    show(m_resolution, m_resolutionValue, utpixel, m_model.resolutionMin(), m_model.resolutionMax(),
+         m_model.resolution());
     (m_model.vertical() ? m_vertical : m_horizontal)->setChecked(true);
     m_horizontal->setEnabled(m_model.orientationEnabled());
     m_vertical->setEnabled(m_model.orientationEnabled());

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 
 #include "controls/num_mngr.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/num_edits.h"
 #include "shell/layer_dialog_values.h"
 #include "shell/ui/dialog_widgets.h"
 
@@ -41,7 +41,8 @@ bool ShowNewLayerDialog(TNewLayerValue& value, QWidget* parent)
 
     TNumMngr opacity;
     opacity.SetValues(nullptr, 100, 0, 100);
-    QDoubleSpinBox* numOpaque = MakeNumberEdit(0, "EdtOpaque");
+    opacity.setValueDefault(100);
+    TNumEdit* numOpaque = MakeNumEdit(&opacity, "%1.0f", "EdtOpaque");
     AddNumberRow(g, 2, "不透明度(&O)", numOpaque, QStringLiteral("%"));
     auto* track = new QSlider(Qt::Horizontal);
     track->setObjectName(QStringLiteral("TrackOpaque"));
@@ -59,11 +60,12 @@ bool ShowNewLayerDialog(TNewLayerValue& value, QWidget* parent)
     transparent->setChecked(true);
     g->addWidget(transparent, 5, 1);
 
+    // The number follows its model by itself; the track follows every change.
     const auto showOpacity = [&] {
-        ShowNumber(numOpaque, opacity);
         const QSignalBlocker quiet(track);
         track->setValue(int(opacity.Value() + 0.5f));
     };
+    opacity.setOnChange(showOpacity);
     TLayerMode shownMode = LM_MAX_NUM;
     const auto modeChange = [&](int item) {
         const TLayerMode lm = NewLayerModeOfItem(item);
@@ -76,20 +78,15 @@ bool ShowNewLayerDialog(TNewLayerValue& value, QWidget* parent)
         color->setCurrentIndex(list.selected);
     };
     QObject::connect(mode, &QComboBox::currentIndexChanged, &dlg, modeChange);
-    QObject::connect(numOpaque, &QDoubleSpinBox::valueChanged, &dlg, [&](double v) {
-        opacity.setValue(float(v));
-        showOpacity();
-    });
-    QObject::connect(track, &QSlider::valueChanged, &dlg, [&](int v) {
-        opacity.setValue(float(v));
-        showOpacity();
-    });
+    QObject::connect(track, &QSlider::valueChanged, &dlg, [&](int v) { opacity.setValue(float(v)); });
     modeChange(0);
     showOpacity();
     dlg.placeBody(body);
     name->setFocus();
     name->selectAll();
-    if (dlg.showModal() != kModalOk) return false;
+    const int result = dlg.showModal();
+    opacity.setOnChange(nullptr);
+    if (result != kModalOk) return false;
     value.Name = name->text().toStdString();
     value.LayerMode = NewLayerModeOfItem(mode->currentIndex());
     value.Opaque = PercentToOpaque(opacity.Value());

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,6 +9,7 @@
 
 #include "base/resource_strings.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/num_edits.h"
 #include "shell/resolution_model.h"
 #include "shell/ui/dialog_widgets.h"
 
@@ -27,9 +27,10 @@ bool ShowResolutionDialog(TResolutionValue& value, int32_t mode, QWidget* parent
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
     const SSizeGroups g = AddSizeGroups(col, value.width, value.height);
-    QDoubleSpinBox *pixelW = g.pixelW, *pixelH = g.pixelH, *width = g.width, *height = g.height;
+    AttachSizeGroups(g, *model.number(F::pixelW), *model.number(F::pixelH), *model.number(F::width),
+                     *model.number(F::height));
     QComboBox *cmbW = g.unitW, *cmbH = g.unitH;
-    QDoubleSpinBox* reso = MakeNumberEdit(0, "EdtResolution");
+    TNumEdit* reso = MakeNumEdit(model.number(F::resolution), "%1.0f", "EdtResolution");
     QGridLayout* ig = g.imageGrid;
     AddNumberRow(ig, 2, "解像度(&R)", reso, QStringLiteral("pixels/inch"));
     // The scale of a layer keeps the document's resolution: the row is not shown.
@@ -41,37 +42,12 @@ bool ShowResolutionDialog(TResolutionValue& value, int32_t mode, QWidget* parent
     chk->setChecked(true);
     col->addWidget(chk);
 
-    const auto show = [&] {
-        ShowNumber(pixelW, model.pixelW());
-        ShowNumber(pixelH, model.pixelH());
-        ShowNumber(width, model.width());
-        ShowNumber(height, model.height());
-        ShowNumber(reso, model.resolution());
-    };
-    const auto bind = [&](QDoubleSpinBox* e, F f) {
-        QObject::connect(e, &QDoubleSpinBox::valueChanged, &dlg, [&, f](double v) {
-            model.setNumber(f, v);
-            show();
-        });
-    };
-    bind(pixelW, F::pixelW);
-    bind(pixelH, F::pixelH);
-    bind(width, F::width);
-    bind(height, F::height);
-    bind(reso, F::resolution);
-    QObject::connect(cmbW, &QComboBox::currentIndexChanged, &dlg, [&](int i) {
-        model.setUnitItem(false, i);
-        show();
-    });
-    QObject::connect(cmbH, &QComboBox::currentIndexChanged, &dlg, [&](int i) {
-        model.setUnitItem(true, i);
-        show();
-    });
+    QObject::connect(cmbW, &QComboBox::currentIndexChanged, &dlg, [&](int i) { model.setUnitItem(false, i); });
+    QObject::connect(cmbH, &QComboBox::currentIndexChanged, &dlg, [&](int i) { model.setUnitItem(true, i); });
     QObject::connect(chk, &QCheckBox::toggled, &dlg, [&](bool on) { model.setConstraint(on); });
-    show();
     dlg.placeBody(body);
-    pixelW->setFocus();
-    pixelW->selectAll();
+    g.pixelW->setFocus();
+    g.pixelW->selectAll();
     if (dlg.showModal() != kModalOk) return false;
     const int32_t w = model.resultWidth(), h = model.resultHeight(), dpi = scale ? value.dpi : model.resultDpi();
     if (w == value.width && h == value.height && dpi == value.dpi) return false;

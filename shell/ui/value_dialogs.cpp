@@ -1,105 +1,67 @@
 #include "shell/ui/value_dialogs.h"
 
-#include <QDial>
-#include <QDoubleSpinBox>
-#include <QGridLayout>
 #include <QLabel>
-#include <QSignalBlocker>
-#include <QSlider>
-
-#include <cmath>
 
 #include "base/resource_strings.h"
 #include "controls/num_mngr.h"
 #include "controls/ui/base_form.h"
-#include "shell/dialog_fields.h"
+#include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/num_edits.h"
 #include "shell/layer_dialog_values.h"
-#include "shell/ui/dialog_widgets.h"
 
 namespace {
 
-constexpr int kDialSide = 44;
+// The angle's row: the caption, the field and the degree sign, with the dial beside them in
+// place of the slider, centred on the field's line so that the dialog keeps its height.
+constexpr int32_t kDialSide = 44;
+constexpr int32_t kDialLeft = 132, kDialTop = 4;
+constexpr int32_t kAngleEditLeft = 64;
+constexpr int32_t kUnitGap = 4;
 
 }  // namespace
 
+TFormRotation::TFormRotation(QWidget* parent) : TFormValue(parent)
+{
+    setObjectName(QStringLiteral("FormRotation"));
+    setWindowTitle(QString::fromUtf8("回転"));
+    StaticValue()->setText(QString::fromUtf8("角度(&A)"));
+    StaticValueUnit()->setText(QString::fromUtf8("°"));
+    TNumEdit* edit = EdtValue();
+    edit->setFormatString("%1.4g");
+    SetupRotationNumber(NumValue());
+    edit->move(kAngleEditLeft, edit->y());
+    StaticValueUnit()->move(edit->geometry().right() + 1 + kUnitGap, StaticValueUnit()->y());
+    TGraphicTrackbar* dial = TrackValue();
+    dial->setOrientation(gtCounterClockWise);
+    dial->setGeometry(kDialLeft, kDialTop, kDialSide, kDialSide);
+    // The wrap range sets the scale of the position without a change notice: the dial reads it again.
+    dial->setPosition(NumValue().Position());
+}
+
+TFormSelExt::TFormSelExt(QWidget* parent) : TFormValue(parent)
+{
+    setObjectName(QStringLiteral("FormSelExt"));
+    setWindowTitle(QString::fromStdString(LoadResString(rsEvMaskFilterInflate)));
+    StaticValueUnit()->setText(QStringLiteral("px"));
+    EdtValue()->setFormatString("%1.0f");
+    SetupSelectAmountNumber(NumValue(), 1);
+}
+
 bool ShowRotationDialog(float& degree, QWidget* parent)
 {
-    TDialogBaseForm dlg(parent);
-    dlg.setObjectName(QStringLiteral("FormRotation"));
-    dlg.setWindowTitle(Jp("回転"));
-    TNumMngr n;
-    SetupRotationNumber(n);
-    auto* body = new QWidget(&dlg);
-    auto* g = new QGridLayout(body);
-    g->setContentsMargins(0, 0, 0, 0);
-    QDoubleSpinBox* edit = MakeNumberEdit(2, "EdtValue");
-    // The edit takes what may be typed; the value model wraps it into a half turn either way.
-    edit->setRange(n.ValueMin(), n.ValueMax());
-    AddNumberRow(g, 0, "角度(&A)", edit, Jp("°"));
-    auto* dial = new QDial;
-    dial->setObjectName(QStringLiteral("TrackValue"));
-    dial->setFixedSize(kDialSide, kDialSide);
-    dial->setRange(-180, 180);
-    dial->setWrapping(true);
-    g->addWidget(dial, 0, 3);
-    const auto show = [&] {
-        const QSignalBlocker a(edit), b(dial);
-        edit->setValue(n.Value());
-        dial->setValue(int(std::lround(n.Value())));
-    };
-    QObject::connect(edit, &QDoubleSpinBox::valueChanged, &dlg, [&](double v) {
-        n.setValue(float(v));
-        show();
-    });
-    QObject::connect(dial, &QDial::valueChanged, &dlg, [&](int v) {
-        n.setValue(float(v));
-        show();
-    });
-    show();
-    dlg.placeBody(body);
-    edit->setFocus();
-    edit->selectAll();
+    TFormRotation dlg(parent);
     if (dlg.showModal() != kModalOk) return false;
-    degree = n.Value();
+    degree = dlg.NumValue().Value();
     return true;
 }
 
 bool ShowSelectAmountDialog(int32_t& amount, const std::string& caption, QWidget* parent)
 {
-    TDialogBaseForm dlg(parent);
-    dlg.setObjectName(QStringLiteral("FormSelExt"));
+    TFormSelExt dlg(parent);
     dlg.setWindowTitle(QString::fromStdString(caption));
-    TNumMngr n;
-    SetupSelectAmountNumber(n, amount);
-    auto* body = new QWidget(&dlg);
-    auto* g = new QGridLayout(body);
-    g->setContentsMargins(0, 0, 0, 0);
-    QDoubleSpinBox* edit = MakeNumberEdit(0, "EdtValue");
-    g->addWidget(edit, 0, 0);
-    g->addWidget(new QLabel(QStringLiteral("px")), 0, 1);
-    auto* track = new QSlider(Qt::Horizontal);
-    track->setObjectName(QStringLiteral("TrackValue"));
-    track->setRange(int(n.ValueMin()), int(n.ValueMax()));
-    g->addWidget(track, 1, 0, 1, 2);
-    const auto show = [&] {
-        ShowNumber(edit, n);
-        const QSignalBlocker quiet(track);
-        track->setValue(int(n.Value() + 0.5f));
-    };
-    QObject::connect(edit, &QDoubleSpinBox::valueChanged, &dlg, [&](double v) {
-        n.setValue(float(v));
-        show();
-    });
-    QObject::connect(track, &QSlider::valueChanged, &dlg, [&](int v) {
-        n.setValue(float(v));
-        show();
-    });
-    show();
-    dlg.placeBody(body);
-    edit->setFocus();
-    edit->selectAll();
+    dlg.NumValue().setValue(float(amount));
     if (dlg.showModal() != kModalOk) return false;
-    amount = RoundField(n.Value());
+    amount = dlg.RoundedValue();
     return true;
 }
 

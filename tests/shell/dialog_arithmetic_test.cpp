@@ -254,6 +254,7 @@ TEST(ValueDialogs, AngleWrapsAndAmountsStayInRange)
     TNumMngr amount;
     SetupSelectAmountNumber(amount, 5);
     EXPECT_EQ(amount.Value(), 5.0f);
+    EXPECT_EQ(amount.ValueDefault(), 1.0f);
     amount.setValue(0);
     EXPECT_EQ(amount.Value(), 1.0f);
     amount.setValue(40);

@@ -18,6 +18,7 @@
 #include "base/profile.h"
 #include "base/progress.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/num_edits.h"
 #include "document/layer_data.h"
 #include "image/block_vmtc.h"
 #include "shell/layer_dialog_values.h"
@@ -27,7 +28,6 @@
 #include "shell/ui/new_layer_dialog.h"
 #include "shell/ui/progress_window.h"
 #include "shell/ui/resolution_dialog.h"
-#include "shell/ui/value_dialogs.h"
 #include "tests/qt_app.h"
 
 namespace {
@@ -60,15 +60,23 @@ void Type(QDoubleSpinBox* e, const char* text)
     e->interpretText();
 }
 
+// A numeric edit takes each keystroke as it comes.
+void Type(TNumEdit* e, const char* text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromUtf8(text));
+}
+
 TEST(DocumentDialogs, ImageSizeTypedInUnitsWithItsAnchor)
 {
     TestApp();
     TImageSizeValue v{400, 300, ispCenterMiddle};
     WhenShown([](QWidget* d) {
         Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(2);  // cm
-        Type(Find<QDoubleSpinBox>(d, "EdtWidth"), "2.54");
-        Type(Find<QDoubleSpinBox>(d, "EdtPixelH"), "50");
-        EXPECT_EQ(Find<QDoubleSpinBox>(d, "EdtPixelW")->value(), 72.0);
+        Type(Find<TNumEdit>(d, "EdtWidth"), "2.54");
+        Type(Find<TNumEdit>(d, "EdtPixelH"), "50");
+        EXPECT_NEAR(Find<TNumEdit>(d, "EdtPixelW")->Associate()->Value(), 72.0, 1e-3);
         EXPECT_TRUE(Find<QGroupBox>(d, "GrpPixel")->title().contains(QString::fromUtf8("72 × 50")));
         auto* pick = Find<QWidget>(d, "BoxPosition");
         QTest::mouseClick(pick, Qt::LeftButton, {}, QPoint(pick->width() - 8, 8));
@@ -87,7 +95,7 @@ TEST(DocumentDialogs, ResolutionKeepsTheAspectAndScaleModeHidesTheResolution)
 {
     TestApp();
     TResolutionValue v{1000, 500, 72};
-    WhenShown([](QWidget* d) { Type(Find<QDoubleSpinBox>(d, "EdtPixelW"), "2000"); });
+    WhenShown([](QWidget* d) { Type(Find<TNumEdit>(d, "EdtPixelW"), "2000"); });
     ASSERT_TRUE(ShowResolutionDialog(v, kResolutionMode, nullptr));
     EXPECT_EQ(v.width, 2000);
     EXPECT_EQ(v.height, 1000);
@@ -95,9 +103,9 @@ TEST(DocumentDialogs, ResolutionKeepsTheAspectAndScaleModeHidesTheResolution)
     TResolutionValue layer{64, 48, 300};
     WhenShown([](QWidget* d) {
         EXPECT_EQ(d->windowTitle(), QString::fromUtf8("拡大縮小"));
-        EXPECT_FALSE(Find<QDoubleSpinBox>(d, "EdtResolution")->isVisible());
+        EXPECT_FALSE(Find<TNumEdit>(d, "EdtResolution")->isVisible());
         Find<QCheckBox>(d, "ChkConstraint")->setChecked(false);
-        Type(Find<QDoubleSpinBox>(d, "EdtPixelH"), "24");
+        Type(Find<TNumEdit>(d, "EdtPixelH"), "24");
     });
     ASSERT_TRUE(ShowResolutionDialog(layer, kScaleMode, nullptr));
     EXPECT_EQ(layer.width, 64);
@@ -118,7 +126,7 @@ TEST(DocumentDialogs, NewLayerNamesTheNeutralFill)
             if (NewLayerModeOfItem(i) == LM_OVLY) mode->setCurrentIndex(i);
         EXPECT_EQ(color->currentIndex(), 2);
         EXPECT_EQ(color->currentText(), QString::fromUtf8("グレー( 中性色 )"));
-        Type(Find<QDoubleSpinBox>(d, "EdtOpaque"), "50");
+        Type(Find<TNumEdit>(d, "EdtOpaque"), "50");
         Find<QCheckBox>(d, "ChkTransparent")->setChecked(false);
     });
     ASSERT_TRUE(ShowNewLayerDialog(v, nullptr));
@@ -136,12 +144,12 @@ TEST(DocumentDialogs, LayerPropertiesRoundPositionsAndHideWhatATextLayerLacks)
     v.Name = "線画";
     v.Opaque = 255;
     WhenShown([](QWidget* d) {
-        auto* x = Find<QDoubleSpinBox>(d, "EdtX");
-        EXPECT_EQ(x->minimum(), -3000);
-        EXPECT_EQ(x->maximum(), 3000);
-        x->setDecimals(1);  // a typed fraction rounds half away from zero
+        auto* x = Find<TNumEdit>(d, "EdtX");
+        EXPECT_EQ(x->Associate()->ValueMin(), -3000);
+        EXPECT_EQ(x->Associate()->ValueMax(), 3000);
+        // A typed fraction rounds half away from zero.
         Type(x, "-2.5");
-        Type(Find<QDoubleSpinBox>(d, "EdtOpaque"), "0");
+        Type(Find<TNumEdit>(d, "EdtOpaque"), "0");
         EXPECT_TRUE(Find<QCheckBox>(d, "ChkCrop")->isEnabled());
     });
     ASSERT_TRUE(ShowLayerOptionDialog(v, &img, {640, 40}, nullptr));
@@ -158,7 +166,7 @@ TEST(DocumentDialogs, LayerPropertiesRoundPositionsAndHideWhatATextLayerLacks)
     // A mask without pixels: only its name.
     TMaskOptionValue m;
     WhenShown([](QWidget* d) {
-        EXPECT_FALSE(Find<QDoubleSpinBox>(d, "EdtX")->isEnabled());
+        EXPECT_FALSE(Find<TNumEdit>(d, "EdtX")->isEnabled());
         EXPECT_FALSE(Find<QCheckBox>(d, "ChkCrop")->isEnabled());
         Find<QLineEdit>(d, "EdtLayerName")->setText(QStringLiteral("mask"));
     });
@@ -179,10 +187,10 @@ TEST(DocumentDialogs, JpegOptionsStoreTheirChoicesButGreyscale)
     TJpegSaveOption o;
     WhenShown([](QWidget* d) {
         Find<QComboBox>(d, "CmbC")->setCurrentIndex(0);
-        EXPECT_EQ(Find<QDoubleSpinBox>(d, "EditQ")->value(), 95.0);
+        EXPECT_EQ(Find<TNumEdit>(d, "EditQ")->text(), QStringLiteral("95"));
         Find<QCheckBox>(d, "ChkG")->setChecked(true);
         Find<QCheckBox>(d, "ChkP")->setChecked(true);
-        Type(Find<QDoubleSpinBox>(d, "EditS"), "30");
+        Type(Find<TNumEdit>(d, "EditS"), "30");
     });
     ASSERT_TRUE(ShowJpegOptionDialog(o, nullptr));
     EXPECT_EQ(o.Quality, 95);
@@ -201,35 +209,6 @@ TEST(DocumentDialogs, JpegOptionsStoreTheirChoicesButGreyscale)
     EXPECT_FALSE(ShowJpegOptionDialog(o, nullptr));
     EXPECT_EQ(p.jpegQType, type);
     p = saved;
-}
-
-TEST(DocumentDialogs, AngleWrapsAndAmountsStayInRange)
-{
-    TestApp();
-    float degree = 45.0f;
-    WhenShown([](QWidget* d) {
-        auto* e = Find<QDoubleSpinBox>(d, "EdtValue");
-        EXPECT_EQ(e->value(), 0.0);  // the incoming angle is not shown
-        Type(e, "270");
-    });
-    ASSERT_TRUE(ShowRotationDialog(degree, nullptr));
-    EXPECT_EQ(degree, -90.0f);
-    int32_t amount = 4;
-    WhenShown([](QWidget* d) {
-        EXPECT_EQ(d->windowTitle(), QString::fromUtf8("選択範囲の縮小"));
-        // A number typed past 32 is held to 32, never cut to its first digit.
-        auto* e = Find<QDoubleSpinBox>(d, "EdtValue");
-        Type(e, "40");
-        EXPECT_EQ(e->value(), 32.0);
-        Type(e, "31");
-        EXPECT_EQ(e->value(), 31.0);
-        Type(e, "32");
-    });
-    ASSERT_TRUE(ShowSelectContractDialog(amount, nullptr));
-    EXPECT_EQ(amount, 32);
-    WhenShown([](QWidget* d) { Type(Find<QDoubleSpinBox>(d, "EdtValue"), "7"); }, false);
-    EXPECT_FALSE(ShowSelectExpandDialog(amount, nullptr));
-    EXPECT_EQ(amount, 32);
 }
 
 TEST(DocumentDialogs, ProgressWindowShowsItsDialogAndGoesWithIt)

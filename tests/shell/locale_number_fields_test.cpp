@@ -238,7 +238,7 @@ TEST(LocaleNumberFields, DialogBoxesShowAndTakeTheLocalesSeparator)
                 SCOPED_TRACE(std::string(name) + " " + toolkit.name().toStdString() + " " + c.typed);
                 TImageSizeValue v{640, 480, ispCenterMiddle};
                 WhenShown([&c](QDialog* d) {
-                    auto* width = Find<QDoubleSpinBox>(d, "EdtWidth");
+                    auto* width = Find<TNumEdit>(d, "EdtWidth");
                     EXPECT_EQ(width->text(), QStringLiteral("100"));
                     Focus(width);
                     Keys(QString::fromLatin1(c.typed));
@@ -252,7 +252,7 @@ TEST(LocaleNumberFields, DialogBoxesShowAndTakeTheLocalesSeparator)
                 TResolutionValue r{1000, 500, 72};
                 WhenShown([&c](QDialog* d) {
                     Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(2);  // cm
-                    auto* width = Find<QDoubleSpinBox>(d, "EdtWidth");
+                    auto* width = Find<TNumEdit>(d, "EdtWidth");
                     Focus(width);
                     Keys(QString::fromLatin1(c.typed).replace(QStringLiteral("50"), QStringLiteral("20")));
                     Return();
@@ -272,7 +272,7 @@ TEST(LocaleNumberFields, TheImageSizeTitleNamesTheSizeMade)
         ASSERT_TRUE(locale.Entered());
         TImageSizeValue v{641, 480, ispCenterMiddle};
         WhenShown([](QDialog* d) {
-            Focus(Find<QDoubleSpinBox>(d, "EdtWidth"));
+            Focus(Find<TNumEdit>(d, "EdtWidth"));
             Keys(QStringLiteral("50"));
             Key(Qt::Key_Tab, QStringLiteral("\t"));
             EXPECT_EQ(Find<QGroupBox>(d, "GrpPixel")->title(), QString::fromUtf8("ピクセル ( 321 × 480 px )"));
@@ -297,7 +297,7 @@ TEST(LocaleNumberFields, ANumberTypedPastTheMaximumIsHeldToIt)
             doc.Name = "N";
             EXPECT_TRUE(ShowNewDocumentDialog(doc, nullptr, [&](QDialog&) {
                 WhenShown([typed](QDialog* d) {
-                    Focus(Find<QDoubleSpinBox>(d, "EdtWidth"));
+                    Focus(Find<TNumEdit>(d, "EdtWidth"));
                     Keys(QString::fromLatin1(typed));
                     Return();
                 });
@@ -565,11 +565,11 @@ const SFieldKind kFieldKinds[] = {
          r.whole = true;
          TImageSizeValue v{640, 480, ispCenterMiddle};
          WhenShown([&](QDialog* d) {
-             auto* w = Find<QDoubleSpinBox>(d, "EdtPixelW");
+             auto* w = Find<TNumEdit>(d, "EdtPixelW");
              Focus(w);
              Keys(text);
              Key(Qt::Key_Tab, QStringLiteral("\t"));
-             r.lo = w->minimum(), r.hi = w->maximum();
+             r.lo = w->Associate()->ValueMin(), r.hi = w->Associate()->ValueMax();
              r.shown = w->text();
              Return();
          });
@@ -589,11 +589,11 @@ const SFieldKind kFieldKinds[] = {
          ShowNewDocumentDialog(doc, nullptr, [&](QDialog&) {
              WhenShown([&](QDialog* d) {
                  Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(0);  // pixels
-                 auto* w = Find<QDoubleSpinBox>(d, "EdtWidth");
+                 auto* w = Find<TNumEdit>(d, "EdtWidth");
                  Focus(w);
                  Keys(text);
                  Key(Qt::Key_Tab, QStringLiteral("\t"));
-                 r.lo = w->minimum(), r.hi = w->maximum();
+                 r.lo = w->Associate()->ValueMin(), r.hi = w->Associate()->ValueMax();
                  r.shown = w->text();
                  Return();
              });
@@ -603,7 +603,7 @@ const SFieldKind kFieldKinds[] = {
          TNewDocumentValue again;
          ShowNewDocumentDialog(again, nullptr, [&](QDialog&) {
              WhenShown([&](QDialog* d) {
-                 EXPECT_EQ(Find<QDoubleSpinBox>(d, "EdtWidth")->text(), QString::number(doc.Width)) << "opened again";
+                 EXPECT_EQ(Find<TNumEdit>(d, "EdtWidth")->text(), QString::number(doc.Width)) << "opened again";
              });
          });
          return r;
@@ -724,7 +724,7 @@ TEST(LocaleNumberFields, ShiftStepsTenTimesInEveryKindOfField)
     // A dialog's box: the image size's percentage of 640 pixels.
     TImageSizeValue v{640, 480, ispCenterMiddle};
     WhenShown([&](QDialog* d) {
-        auto* w = Find<QDoubleSpinBox>(d, "EdtWidth");
+        auto* w = Find<TNumEdit>(d, "EdtWidth");
         Focus(w);
         Keys(QStringLiteral("50,5"));
         steps(w);
@@ -951,10 +951,9 @@ TEST(LocaleNumberFields, TheBrushRotationAndTheRotationDialogBringTheNumberRound
     const struct {
         const char* typed;
         float rotation;  // a rotation of -999..999 wrapping in -180..180
-        float dialog;    // the rotation dialog's box, which holds what is typed to -999..999
     } cases[] = {
-        {"1000", -80, -81}, {"-1000", 80, 81}, {"1080", 0, -81}, {"400", 40, 40},
-        {"200", -160, -160}, {"-200", 160, 160}, {"180", 180, 180}, {"-180", -180, -180},
+        {"1000", -80}, {"-1000", 80}, {"1080", 0}, {"400", 40},
+        {"200", -160}, {"-200", 160}, {"180", 180}, {"-180", -180},
     };
     TAspectRotation* nib = p->OptionView()->brushFrame()->aspRot();
     ASSERT_NE(nib, nullptr);
@@ -973,12 +972,12 @@ TEST(LocaleNumberFields, TheBrushRotationAndTheRotationDialogBringTheNumberRound
         SCOPED_TRACE(std::string("rotation dialog: ") + c.typed);
         float degree = 0;
         WhenShown([&](QDialog* d) {
-            Focus(Find<QDoubleSpinBox>(d, "EdtValue"));
+            Focus(Find<TNumEdit>(d, "EdtValue"));
             Keys(QString::fromLatin1(c.typed));
             Return();
         });
         ASSERT_TRUE(ShowRotationDialog(degree, nullptr));
-        EXPECT_FLOAT_EQ(degree, c.dialog);
+        EXPECT_FLOAT_EQ(degree, c.rotation);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <map>
 
 #include "controls/ui/base_form.h"
+#include "controls/ui/num_edits.h"
 #include "shell/new_document_model.h"
 #include "shell/ui/message_boxes_ui.h"
 #include "shell/ui/new_document_dialog.h"
@@ -217,9 +218,9 @@ TEST(MainFormLanguage, NewDocumentDialog)
             EXPECT_EQ(name->text(), QString::fromUtf8("絵1"));
             auto* type = dlg.findChild<QComboBox*>(QStringLiteral("CmbType"));
             type->setCurrentIndex(DocumentSizeItem(dstA4));
-            auto* res = dlg.findChild<QDoubleSpinBox*>(QStringLiteral("EdtResolution"));
-            EXPECT_EQ(res->value(), 150.0);
-            auto* width = dlg.findChild<QDoubleSpinBox*>(QStringLiteral("EdtWidth"));
+            auto* res = dlg.findChild<TNumEdit*>(QStringLiteral("EdtResolution"));
+            EXPECT_EQ(res->text(), QStringLiteral("150"));
+            auto* width = dlg.findChild<TNumEdit*>(QStringLiteral("EdtWidth"));
             EXPECT_EQ(width->text(), QStringLiteral("297"));
             auto* units = dlg.findChild<QComboBox*>(QStringLiteral("CmbWidth"));
             EXPECT_EQ(units->currentText(), QStringLiteral("mm"));

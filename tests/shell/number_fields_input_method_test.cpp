@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
-#include <QDoubleSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -66,7 +65,7 @@ TEST(NumberFieldsInputMethod, TheDialogsNumberFieldsTakeTheKeysAsTyped)
     TNewLayerValue layer;
     layer.Name = "L";
     WhenShown([&](QWidget* d) {
-        Focus(d->findChild<QDoubleSpinBox*>(QStringLiteral("EdtOpaque")));
+        Focus(d->findChild<TNumEdit*>(QStringLiteral("EdtOpaque")));
         ime.type(QStringLiteral("36"));
         EXPECT_TRUE(ime.pending().isEmpty());
         ime.enter();
@@ -78,7 +77,7 @@ TEST(NumberFieldsInputMethod, TheDialogsNumberFieldsTakeTheKeysAsTyped)
     doc.Name = "N";
     EXPECT_TRUE(ShowNewDocumentDialog(doc, nullptr, [&](QDialog&) {
         WhenShown([&](QWidget* d) {
-            Focus(d->findChild<QDoubleSpinBox*>(QStringLiteral("EdtWidth")));
+            Focus(d->findChild<TNumEdit*>(QStringLiteral("EdtWidth")));
             ime.type(QStringLiteral("320"));
             ime.enter();
         });

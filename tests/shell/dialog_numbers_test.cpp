@@ -1,0 +1,278 @@
+// The numbers of the document dialogs take each keystroke as it comes: what a number decides (the
+// other numbers, a caption, a class, a track) follows every key typed, not only the leaving of the
+// field; a paste is taken at once; and each number shows in its own pattern. Under the locales a
+// person may write in; keys come in through the window system's entry.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QSlider>
+#include <QTest>
+
+#include <qpa/qwindowsysteminterface.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/profile.h"
+#include "controls/num_mngr.h"
+#include "controls/ui/num_edits.h"
+#include "image/block_vmtc.h"
+#include "shell/jpeg_option_model.h"
+#include "shell/new_document_model.h"
+#include "shell/ui/image_size_dialog.h"
+#include "shell/ui/jpeg_option_dialog.h"
+#include "shell/ui/layer_option_dialog.h"
+#include "shell/ui/new_document_dialog.h"
+#include "shell/ui/new_layer_dialog.h"
+#include "shell/ui/resolution_dialog.h"
+#include "tests/process_locale.h"
+#include "tests/qt_app.h"
+#include "tests/shell/dialog_fields.h"
+
+namespace {
+
+const char* const kLocales[] = {"C", kGermanLocale, kFrenchLocale};
+
+void Key(int key, const QString& text = {}, Qt::KeyboardModifiers mods = {})
+{
+    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleKeyEvent(QGuiApplication::focusWindow(), t, key, mods, text);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+void Type(QChar c) { Key(c.toUpper().unicode(), QString(c)); }
+
+void Paste(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    Key(Qt::Key_V, {}, Qt::ControlModifier);
+}
+
+template <class T>
+T* Find(QWidget* dlg, const char* name)
+{
+    T* w = dlg->findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+QString Text(QWidget* d, const char* edit) { return Find<TNumEdit>(d, edit)->text(); }
+QString Track(QWidget* d, const char* track) { return QString::number(Find<QSlider>(d, track)->value()); }
+QString Sep() { return QString::fromStdString(FormatNumber("%1.1f", 0.5f)).mid(1, 1); }
+
+// One of the dialogs, shown on a picture of its own; drive runs while it is up.
+using FShow = std::function<void(const std::function<void(QDialog*)>& drive)>;
+
+// Opens on the first user size, 640 x 480 pixels at 72, which keeps what is typed into it.
+const FShow kNewDocument = [](const std::function<void(QDialog*)>& drive) {
+    AppProfile().paperSizeTbl[0] = {utpixel, 72, 640, 480, false};
+    TNewDocumentValue v;
+    v.Name = "N";
+    ShowNewDocumentDialog(v, nullptr, [&](QDialog&) { WhenShown(drive); });
+};
+FShow ImageSize(int32_t w, int32_t h)
+{
+    return [w, h](const std::function<void(QDialog*)>& drive) {
+        TImageSizeValue v{w, h, ispCenterMiddle};
+        WhenShown(drive);
+        ShowImageSizeDialog(v, 72, nullptr);
+    };
+}
+FShow Resolution(int32_t w, int32_t h)
+{
+    return [w, h](const std::function<void(QDialog*)>& drive) {
+        TResolutionValue v{w, h, 72};
+        WhenShown(drive);
+        ShowResolutionDialog(v, kResolutionMode, nullptr);
+    };
+}
+const FShow kJpeg = [](const std::function<void(QDialog*)>& drive) {
+    TJpegSaveOption o;
+    WhenShown(drive);
+    ShowJpegOptionDialog(o, nullptr);
+};
+const FShow kNewLayer = [](const std::function<void(QDialog*)>& drive) {
+    TNewLayerValue v;
+    WhenShown(drive);
+    ShowNewLayerDialog(v, nullptr);
+};
+const FShow kLayerProperties = [](const std::function<void(QDialog*)>& drive) {
+    CBlockVMTC img(64, 48);
+    TLayerOptionValue v;
+    v.Opaque = 255;
+    v.Dither = true;
+    WhenShown(drive);
+    ShowLayerOptionDialog(v, &img, {64, 48}, nullptr);
+};
+
+// The profile the dialogs open with: the JPEG classes 95, 85, 75, 50 with the high one chosen. Put
+// back at the end.
+class DialogNumbers : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        QGuiApplication::clipboard()->clear();
+        CAppProfile& p = AppProfile();
+        p.jpegQVHigh = 95;
+        p.jpegQHigh = 85;
+        p.jpegQStd = 75;
+        p.jpegQLow = 50;
+        p.jpegQType = 1;
+        p.jpegValSmooth = 0;
+    }
+    void TearDown() override { AppProfile() = m_saved; }
+
+private:
+    const CAppProfile m_saved = AppProfile();
+};
+
+// What follows a number, read after each key typed into it: the linked numbers, the caption, the
+// class box and the track. A key "," stands for the locale's decimal separator.
+TEST_F(DialogNumbers, WhatANumberDecidesFollowsEachKey)
+{
+    const auto caption = [](QWidget* d, const char* group) { return Find<QGroupBox>(d, group)->title(); };
+    const double qualityTrack = JpegQualityToTrack(95) * 1000 + 0.5;
+    const struct {
+        const char* what;
+        FShow show;
+        std::function<void(QDialog*)> before;
+        const char* field;
+        std::function<QString(QDialog*)> follower;
+        std::vector<QString> after;  // what the follower shows after each key
+        const char* keys;
+    } rows[] = {
+        {"new document width", kNewDocument, nullptr, "EdtWidth",
+         [&](QDialog* d) { return caption(d, "GrpImage"); },
+         {QString::fromUtf8("画像サイズ ( 8 × 480 px )"), QString::fromUtf8("画像サイズ ( 12 × 480 px )"),
+          QString::fromUtf8("画像サイズ ( 120 × 480 px )"), QString::fromUtf8("画像サイズ ( 1200 × 480 px )")},
+         "1200"},
+        {"new document resolution in inches", kNewDocument,
+         [](QDialog* d) { Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(1); }, "EdtResolution",
+         [&](QDialog* d) { return caption(d, "GrpImage"); },
+         {QString::fromUtf8("画像サイズ ( 640 × 480 px )"), QString::fromUtf8("画像サイズ ( 640 × 480 px )"),
+          QString::fromUtf8("画像サイズ ( 1280 × 960 px )")},
+         "144"},
+        {"image size pixel width", ImageSize(800, 600), nullptr, "EdtPixelW",
+         [&](QDialog* d) { return caption(d, "GrpPixel") + " " + Text(d, "EdtWidth"); },
+         {QString::fromUtf8("ピクセル ( 8 × 600 px ) 1"), QString::fromUtf8("ピクセル ( 80 × 600 px ) 10"),
+          QString::fromUtf8("ピクセル ( 800 × 600 px ) 100")},
+         "800"},
+        {"image size width in percent", ImageSize(640, 480), nullptr, "EdtWidth",
+         [&](QDialog* d) { return caption(d, "GrpPixel") + " " + Text(d, "EdtPixelW"); },
+         {QString::fromUtf8("ピクセル ( 32 × 480 px ) 32"), QString::fromUtf8("ピクセル ( 320 × 480 px ) 320")}, "50"},
+        {"image size width in cm", ImageSize(640, 480),
+         [](QDialog* d) { Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(2); }, "EdtWidth",
+         [](QDialog* d) { return Text(d, "EdtPixelW"); }, {"57", "57", "71", "72"}, "2,54"},
+        {"resolution pixel width, the aspect kept", Resolution(1000, 500), nullptr, "EdtPixelW",
+         [](QDialog* d) { return Text(d, "EdtPixelH"); }, {"8", "10", "100", "1000"}, "2000"},
+        {"resolution of a width in cm", Resolution(1000, 500),
+         [](QDialog* d) { Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(2); }, "EdtResolution",
+         [](QDialog* d) { return Text(d, "EdtPixelW"); }, {"1000", "1000", "2000"}, "144"},
+        {"JPEG quality", kJpeg, nullptr, "EditQ",
+         [](QDialog* d) { return Find<QComboBox>(d, "CmbC")->currentText() + " " + Track(d, "TrackQ"); },
+         {QString::fromUtf8("低 0"), QString::fromUtf8("最高 ") + QString::number(int(qualityTrack))}, "95"},
+        {"JPEG smoothing", kJpeg, nullptr, "EditS", [](QDialog* d) { return Track(d, "TrackS"); }, {"30", "300"},
+         "30"},
+        {"new layer opacity", kNewLayer, nullptr, "EdtOpaque", [](QDialog* d) { return Track(d, "TrackOpaque"); },
+         {"5", "50"}, "50"},
+        {"layer opacity", kLayerProperties, nullptr, "EdtOpaque", [](QDialog* d) { return Track(d, "TrackOpaque"); },
+         {"7", "75"}, "75"},
+        {"layer dither density", kLayerProperties, nullptr, "EdtDither",
+         [](QDialog* d) { return Track(d, "TrackDither"); }, {"2", "25"}, "25"},
+    };
+    for (const char* name : kLocales) {
+        ProcessLocale locale(name);
+        ASSERT_TRUE(locale.Entered());
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::string(name) + ", " + r.what);
+            bool shown = false;
+            r.show([&](QDialog* d) {
+                shown = true;
+                if (r.before) r.before(d);
+                Focus(Find<TNumEdit>(d, r.field));
+                const QString keys = QString::fromUtf8(r.keys);
+                ASSERT_EQ(size_t(keys.size()), r.after.size());
+                for (qsizetype i = 0; i < keys.size(); ++i) {
+                    Type(keys[i] == u',' ? Sep()[0] : keys[i]);
+                    EXPECT_EQ(r.follower(d).toStdString(), r.after[size_t(i)].toStdString()) << "after " << keys.left(i + 1).toStdString();
+                }
+                // The field keeps what was typed.
+                EXPECT_EQ(Text(d, r.field), QString::fromUtf8(r.keys).replace(u',', Sep()));
+            });
+            EXPECT_TRUE(shown);
+        }
+    }
+}
+
+// A paste is taken at once, what it decides following it; a number past the range is held to it and
+// shown so, as leaving the field shows it. Cutting the whole number gives the number's default.
+TEST_F(DialogNumbers, APasteOrACutIsTakenAtOnce)
+{
+    for (const char* name : kLocales) {
+        ProcessLocale locale(name);
+        ASSERT_TRUE(locale.Entered());
+        SCOPED_TRACE(name);
+        kNewDocument([](QDialog* d) {
+            Focus(Find<TNumEdit>(d, "EdtWidth"));
+            Paste(QStringLiteral("1a2"));
+            EXPECT_EQ(Find<QGroupBox>(d, "GrpImage")->title(), QString::fromUtf8("画像サイズ ( 12 × 480 px )"));
+        });
+        ImageSize(640, 480)([](QDialog* d) {
+            Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(2);  // cm
+            Focus(Find<TNumEdit>(d, "EdtWidth"));
+            Paste(QStringLiteral("2") + Sep() + QStringLiteral("540"));
+            EXPECT_EQ(Text(d, "EdtPixelW"), QStringLiteral("72"));
+            EXPECT_EQ(Find<QGroupBox>(d, "GrpPixel")->title(), QString::fromUtf8("ピクセル ( 72 × 480 px )"));
+        });
+        kJpeg([](QDialog* d) {
+            Focus(Find<TNumEdit>(d, "EditQ"));
+            Paste(QStringLiteral("300"));
+            EXPECT_EQ(Text(d, "EditQ"), QStringLiteral("100"));
+            EXPECT_EQ(Find<QComboBox>(d, "CmbC")->currentIndex(), 0);
+            EXPECT_EQ(Track(d, "TrackQ"), QStringLiteral("1000"));
+            Key(Qt::Key_A, {}, Qt::ControlModifier);
+            Key(Qt::Key_X, {}, Qt::ControlModifier);
+            EXPECT_EQ(Text(d, "EditQ"), QStringLiteral("75"));
+            EXPECT_EQ(Find<QComboBox>(d, "CmbC")->currentText(), QString::fromUtf8("標準"));
+        });
+        kNewLayer([](QDialog* d) {
+            Focus(Find<TNumEdit>(d, "EdtOpaque"));
+            Type(u'5');
+            Key(Qt::Key_A, {}, Qt::ControlModifier);
+            Key(Qt::Key_X, {}, Qt::ControlModifier);
+            EXPECT_EQ(Track(d, "TrackOpaque"), QStringLiteral("100"));
+        });
+    }
+}
+
+// Lengths show five significant digits in the size dialogs, six in the new document's; whole pixels
+// show whole.
+TEST_F(DialogNumbers, EachNumberShowsInItsPattern)
+{
+    for (const char* name : kLocales) {
+        ProcessLocale locale(name);
+        ASSERT_TRUE(locale.Entered());
+        SCOPED_TRACE(name);
+        const QString sep = Sep();
+        const auto inches = [&](QDialog* d) {
+            Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(1);
+            EXPECT_EQ(Text(d, "EdtWidth"), QStringLiteral("5") + sep + QStringLiteral("5556"));  // 400 / 72
+            EXPECT_EQ(Text(d, "EdtPixelW"), QStringLiteral("400"));
+        };
+        ImageSize(400, 300)(inches);
+        Resolution(400, 300)(inches);
+        kNewDocument([&](QDialog* d) {
+            Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(1);
+            EXPECT_EQ(Text(d, "EdtWidth"), QStringLiteral("8") + sep + QStringLiteral("88889"));  // 640 / 72
+            EXPECT_EQ(Text(d, "EdtHeight"), QStringLiteral("6") + sep + QStringLiteral("66667"));
+            EXPECT_EQ(Text(d, "EdtResolution"), QStringLiteral("72"));
+        });
+    }
+}
+
+}  // namespace
