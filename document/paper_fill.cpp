@@ -394,8 +394,10 @@ bool TPaper::LimitLayerAlphaToMask(CLayerData& layer, const CMaskData& mask)
         layer.updatePreview();
         return false;
     }
+    // The bands are the parts of the layer outside R: RectSubtract gives those of its second
+    // rectangle outside its first.
     sRect bands[4];
-    const int n = RectSubtract(whole, r, bands);
+    const int n = RectSubtract(r, whole, bands);
     for (int k = 0; k < n; ++k) img.maskImage(RectToBox(bands[k]), 0xFF000000u, 0);
     const CBlockVCH& m = *mask.maskTC();
     const int32_t dx = mask.viewPos.x - layer.viewPos.x, dy = mask.viewPos.y - layer.viewPos.y;

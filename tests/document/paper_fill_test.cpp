@@ -73,7 +73,7 @@ struct Doc {
     {
         CMaskData* md = paper->getActiveMaskData();
         if (!md->hasMask()) {
-            ASSERT_TRUE(md->createMask(kW, kH));
+            ASSERT_TRUE(md->createMask(paper->PaperSize().x, paper->PaperSize().y));
         }
         ASSERT_TRUE(md->maskTC()->fillArea(b, v));
         md->updateMipmap();
@@ -192,19 +192,23 @@ TEST(PaperFill, EveryCommandUndoesAndRedoesExactly)
     }
 }
 
+// The document is two blocks wide and high, so that the layer reaches past the selection's blocks.
 TEST(PaperFill, SplitMovesOrCopiesTheSelectedPart)
 {
     for (const bool copy : {false, true}) {
-        Doc d;
-        d.box({0, 0, kW, kH}, 0xFF204060u);
+        Doc d(2 * kW + 10, 2 * kH + 40);
+        d.box({0, 0, 2 * kW + 10, 2 * kH + 40}, 0xFF204060u);
         d.select({10, 10, 20, 20}, 255);
         ASSERT_TRUE(d.p().eventSelectSplitLayer(d.flow(), 0, -1, 0, copy, true));
         ASSERT_EQ(d.p().getLayerCount(), 2);
         EXPECT_EQ(d.active(), 1);
         EXPECT_EQ(d.px(15, 15, 1), 0xFF204060u);
         EXPECT_EQ(d.px(5, 5, 1) >> 24, 0u);
+        EXPECT_EQ(d.px(2 * kW, 2 * kH + 20, 1) >> 24, 0u);
+        EXPECT_EQ(d.px(kW + 5, 15, 1) >> 24, 0u);
         EXPECT_EQ(d.px(15, 15, 0), copy ? 0xFF204060u : 0x00204060u);
         EXPECT_EQ(d.px(5, 5, 0), 0xFF204060u);
+        EXPECT_EQ(d.px(2 * kW, 2 * kH + 20, 0), 0xFF204060u);
     }
     // Without a selection, or with the selection switched off, nothing is split.
     Doc d;
