@@ -1,12 +1,10 @@
 #include "shell/ui/dialog_widgets.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <QSignalBlocker>
 
 #include <algorithm>
 #include <utility>
@@ -15,11 +13,10 @@
 #include "base/resource_strings.h"
 #include "controls/num_mngr.h"
 #include "controls/ui/num_edits.h"
-#include "controls/ui/num_spin_box.h"
 
 namespace {
 
-// The least width of a dialog's number, as its spin boxes had.
+// The least width of a dialog's number, as wide as the fields the dialogs were laid out for.
 constexpr int kNumberEditMinWidth = 80;
 
 }  // namespace
@@ -39,24 +36,6 @@ void FitNumEdit(TNumEdit* edit, const std::string& format, float lo, float hi)
     const int need = WidestNumberWidth(edit->fontMetrics(), format, lo, hi);
     const int frame = edit->width() - LineEditTextRoom(*edit, edit->width(), edit->hasFrame());
     edit->setMinimumWidth(std::max(edit->minimumWidth(), need + frame));
-}
-
-TNumSpinBox* MakeNumberEdit(int decimals, const char* objectName)
-{
-    auto* e = new TNumSpinBox;
-    e->setObjectName(QString::fromUtf8(objectName));
-    e->setDecimals(decimals);
-    e->setKeyboardTracking(false);
-    e->setAlignment(Qt::AlignRight);
-    e->setMinimumWidth(80);
-    return e;
-}
-
-void ShowNumber(QDoubleSpinBox* edit, const TNumMngr& n)
-{
-    const QSignalBlocker quiet(edit);
-    edit->setRange(n.ValueMin(), n.ValueMax());
-    edit->setValue(n.Value());
 }
 
 void AddNumberRow(QGridLayout* grid, int row, const char* label, QWidget* edit, const QString& unit)

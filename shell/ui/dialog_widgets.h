@@ -7,10 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "controls/ui/num_spin_box.h"
-
 class QComboBox;
-class QDoubleSpinBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
@@ -26,11 +23,6 @@ class TNumMngr;
 TNumEdit* MakeNumEdit(TNumMngr* model, const char* format, const char* objectName);
 // Widens the edit, when it must, to show every value of lo..hi whole in the printf pattern given.
 void FitNumEdit(TNumEdit* edit, const std::string& format, float lo, float hi);
-// A spin box with the decimals a display format gives ("%1.0f": none), taking a number when it is
-// left; like every number field it takes its keys as typed and the locale's separator.
-TNumSpinBox* MakeNumberEdit(int decimals, const char* objectName);
-// The model's range and value into the spin box; its change signal stays quiet.
-void ShowNumber(QDoubleSpinBox* edit, const TNumMngr& n);
 // label | edit | unit in row `row` of a grid; the label's access letter goes to the edit.
 void AddNumberRow(QGridLayout* grid, int row, const char* label, QWidget* edit, const QString& unit);
 // "%", "inch", "cm", "mm".

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -49,15 +48,6 @@ T* Find(QWidget* dlg, const char* name)
     T* w = dlg->findChild<T*>(QString::fromUtf8(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
-}
-
-void Type(QDoubleSpinBox* e, const char* text)
-{
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, QString::fromUtf8(text));
-    // What leaving the field does: the typed text becomes the value.
-    e->interpretText();
 }
 
 // A numeric edit takes each keystroke as it comes.
