@@ -20,13 +20,7 @@
 
 namespace {
 
-// The profile as it was before the session, given back after it.
-struct KeptProfile {
-    const CAppProfile kept = AppProfile();
-    ~KeptProfile() { AppProfile() = kept; }
-};
-
-struct ToolSession : KeptProfile, GuiSession {
+struct ToolSession : GuiSession {
     TSystemMouse mouse;
 
     ToolSession()
