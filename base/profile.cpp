@@ -92,6 +92,11 @@ private:
     platform::RegistryKey& key_;
 };
 
+std::string Numbered(const char* prefix, int n, const char* suffix)
+{
+    return std::string(prefix) + std::to_string(n) + suffix;
+}
+
 void BindFileIO(Binder& b, CAppProfile& p)
 {
     // Written at exit; read, it names the program folder that wrote the settings.
@@ -205,6 +210,13 @@ void BindConfig(Binder& b, CAppProfile& p)
     b.Bool("ToolFindNext", p.ToolFindNext, true);
     b.Bool("UseVertSlider", p.UseVertSlider, true);
     b.Int("ToolSubMode", p.ToolSubMode, 0);
+    b.Int("ToolMode", p.ToolMode, kToolValueNotStored);
+    b.Int("LastToolNib", p.LastTool[0], kToolValueNotStored);
+    b.Int("LastToolTail", p.LastTool[1], kToolValueNotStored);
+    for (int k = 0; k < kStoredToolKinds; ++k) {
+        b.Int(Numbered("LastTools", k, "").c_str(), p.LastTools[size_t(k)], kToolValueNotStored);
+        b.Int(Numbered("ToolDensities", k, "").c_str(), p.ToolDensities[size_t(k)], kToolValueNotStored);
+    }
     if (b.Loading()) {
         p.mouseMBtnFunc = std::clamp(p.mouseMBtnFunc, 0, 10);
         // Values that size loops, divide or index are held to what the program can use, even
@@ -282,11 +294,6 @@ void BindSizeShort(Binder& b, const char* wName, const char* hName, TSizeShort& 
     b.Int(hName, h, -1);
     s.cx = int16_t(std::clamp(w, -32768, 32767));
     s.cy = int16_t(std::clamp(h, -32768, 32767));
-}
-
-std::string Numbered(const char* prefix, int n, const char* suffix)
-{
-    return std::string(prefix) + std::to_string(n) + suffix;
 }
 
 constexpr const char* kFormValues[] = {"PaneCount", "Visible", "X", "Y", "Width", "Height"};

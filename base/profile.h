@@ -46,6 +46,15 @@ struct TPaperSizeEntry {
 inline constexpr int kFloatFormMax = 16;
 inline constexpr int kFloatPaneMax = 16;
 inline constexpr int kPaperSizeSlots = 6;
+// The tool kinds the palette keeps a detail and an opacity for, and the stored value of a setting
+// an older settings file does not hold.
+inline constexpr int kStoredToolKinds = 17;
+inline constexpr int32_t kToolValueNotStored = -1;
+inline constexpr auto kToolValuesNotStored = [] {
+    std::array<int32_t, kStoredToolKinds> a{};
+    a.fill(kToolValueNotStored);
+    return a;
+}();
 
 class CAppProfile {
 public:
@@ -103,6 +112,13 @@ public:
     bool PlayAntiOff = false, ForceDispParam = false, RotZoomDblClk = false, RotGrabDblClk = false,
          ToolFindNext = false, UseVertSlider = false;
     int32_t ToolSubMode = 0;
+    // The tool state beside ToolSubMode: the current tool, the kind of each pen end (nib, tail),
+    // each kind's last detail and its tool opacity in per cent. Only the palette knows which
+    // values are sound; it checks each before it takes it.
+    int32_t ToolMode = kToolValueNotStored;
+    std::array<int32_t, 2> LastTool{kToolValueNotStored, kToolValueNotStored};
+    std::array<int32_t, kStoredToolKinds> LastTools = kToolValuesNotStored;
+    std::array<int32_t, kStoredToolKinds> ToolDensities = kToolValuesNotStored;
 
     // ---- "color" ----
     sBGRA colorFG{}, colorBG{};

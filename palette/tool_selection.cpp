@@ -27,11 +27,21 @@ constexpr SSubModeBit kSubModeBits[] = {
     {19, tdLayerMoveWithSelection}, {20, tdSelectText},
 };
 
+// A kept opacity is whole per cent, in the range of every opacity control.
+constexpr int32_t kMinToolDensity = 1;
+constexpr int32_t kMaxToolDensity = 100;
+
+bool IsDetail(int32_t d) { return d >= 0 && d < kToolDetailCount; }
+// Ruler editing is a mode the ruler pane's button holds, not a tool the program starts with.
+bool StartsWith(int32_t d) { return IsDetail(d) && d != tdRuler; }
+
 // The details the kinds with a key of their own start with.
 constexpr TToolDetail kBaseDetails[] = {tdPencil5,       tdEraser5, tdWaterColor5, tdAirBrush5, tdFillRectangle,
                                         tdSeedFill,      tdSelectRectangle, tdLayerMove, tdFillText};
 
 }  // namespace
+
+static_assert(kStoredToolKinds == kToolKindCount, "the settings keep one detail and one opacity per tool kind");
 
 TToolSelection::TToolSelection(TToolFormModel& model) : m_model(model)
 {
@@ -142,6 +152,66 @@ void TToolSelection::LoadToolSubMode(int32_t stored)
         m_lastTools[kind] = b.detail;
         if (m_table) m_keys.rememberKey(*m_table, b.detail);
     }
+}
+
+void TToolSelection::StoreToolState(CAppProfile& p) const
+{
+    p.ToolSubMode = StoredToolSubMode();
+    // The tool the nib comes back to; during ruler editing, the tool the editing took over.
+    TToolDetail nib = m_stylus == ssNib ? toolMode() : TToolDetail(m_lastTools[m_lastTool[ssNib]]);
+    if (nib == tdRuler && m_rulerEditing) nib = m_beforeRuler;
+    p.ToolMode = nib;
+    p.LastTool = {ToolKindOfDetail(nib), m_lastTool[ssTail]};
+    for (int k = 0; k < kToolKindCount; ++k) {
+        p.LastTools[size_t(k)] = m_lastTools[size_t(k)];
+        p.ToolDensities[size_t(k)] = m_densities[size_t(k)];
+    }
+    // The current tool's opacity is the brush's until the tool is left.
+    if (CarriesOpacity(toolMode()))
+        p.ToolDensities[ToolKindOfDetail(toolMode())] = int32_t(std::lround(m_model.aliasParam().FDensity * 100.0f));
+}
+
+void TToolSelection::LoadToolState(const CAppProfile& p)
+{
+    LoadToolSubMode(p.ToolSubMode);
+    std::array<uint8_t, kToolKindCount> lastTools = m_lastTools;
+    std::array<bool, kToolKindCount> restored{};
+    std::array<int32_t, kToolKindCount> densities = m_densities;
+    for (int k = 0; k < kToolKindCount; ++k) {
+        const int32_t d = p.LastTools[size_t(k)];
+        if (IsDetail(d) && ToolKindOfDetail(TToolDetail(d)) == k) {
+            lastTools[size_t(k)] = uint8_t(d);
+            restored[size_t(k)] = true;
+        }
+        const int32_t dens = p.ToolDensities[size_t(k)];
+        if (dens >= kMinToolDensity && dens <= kMaxToolDensity) densities[size_t(k)] = dens;
+    }
+    const auto startKind = [](int32_t k) { return k >= 0 && k < kToolKindCount && k != tkRuler; };
+    // The current tool; settings that lost it name the nib's kind, whose detail is the tool.
+    int32_t current = p.ToolMode;
+    if (!StartsWith(current) && startKind(p.LastTool[ssNib])) current = lastTools[size_t(p.LastTool[ssNib])];
+    if (StartsWith(current)) {
+        const TToolKind kind = ToolKindOfDetail(TToolDetail(current));
+        // Taken as the user takes a tool; the memory that leaves behind is replaced below.
+        if (m_stylus == ssNib)
+            setToolMode(TToolDetail(current));
+        else
+            m_lastTool[ssNib] = kind;
+        lastTools[kind] = uint8_t(current);
+        restored[kind] = true;
+    }
+    if (startKind(p.LastTool[ssTail])) m_lastTool[ssTail] = uint8_t(p.LastTool[ssTail]);
+    m_lastTools = lastTools;
+    m_densities = densities;
+    // Each key selects the detail its kind kept, and a key the current tool shares selects it.
+    if (m_table) {
+        for (int k = 0; k < kToolKindCount; ++k)
+            if (restored[size_t(k)]) m_keys.rememberKey(*m_table, TToolDetail(lastTools[size_t(k)]));
+        m_keys.rememberKey(*m_table, toolMode());
+    }
+    const TToolDetail now = toolMode();
+    if (CarriesOpacity(now)) m_model.aliasParam().FDensity = float(m_densities[ToolKindOfDetail(now)]) / 100.0f;
+    if (onToolChanged) onToolChanged(now);
 }
 
 void TToolSelection::exchangeColors()

@@ -11,6 +11,7 @@
 #include "brush/tool_model.h"
 #include "palette/tool_keys.h"
 
+class CAppProfile;
 class TToolFormModel;
 
 class TToolSelection : public IToolKeyTarget {
@@ -91,6 +92,14 @@ public:
     // and gives every other kind its detail (and its key the detail too).
     int32_t StoredToolSubMode() const;
     void LoadToolSubMode(int32_t bits);
+    // The whole tool state as the settings keep it: the bits above, which older settings hold
+    // alone, and beside them the current tool, each pen end's kind, each kind's detail and each
+    // kind's opacity. What is stored for the nib is what the program starts with, whichever end
+    // was in use. Loading takes the current tool as if the user had chosen it, with its kind's
+    // opacity; a value that fits no table (a detail of another kind, an opacity outside 1..100)
+    // keeps what the palette starts with.
+    void StoreToolState(CAppProfile& p) const;
+    void LoadToolState(const CAppProfile& p);
 
 private:
     TToolFormModel& m_model;

@@ -276,7 +276,7 @@ void TToolForm::SavePresetPaths()
 
 void TToolForm::LoadSettings(const CAppProfile& p)
 {
-    FSelection.LoadToolSubMode(p.ToolSubMode);
+    FSelection.LoadToolState(p);
     // Every kind's button shows the detail the kind will select.
     FInBtnClick = true;
     for (int k = 0; k < kToolKindCount; ++k)
@@ -294,7 +294,7 @@ void TToolForm::LoadSettings(const CAppProfile& p)
 void TToolForm::SaveSettings(CAppProfile& p)
 {
     if (FOptionView) FOptionView->ReleaseOptionViewSize();
-    p.ToolSubMode = FSelection.StoredToolSubMode();
+    FSelection.StoreToolState(p);
     if (!FPresetWindows) return;
     p.BrushListType = FPresetWindows->BrushPane()->List()->ListType();
     p.PenNibListType = FPresetWindows->NibPane()->List()->ListType();

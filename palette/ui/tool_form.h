@@ -85,9 +85,9 @@ public:
     bool AskPresetFile(ePresetSet set, bool save, std::string& path);
     // With the preference to start with the files last used, the profile takes each set's file.
     void SavePresetPaths();
-    // What the palette keeps from one run to the next: each tool kind's last detail (the pencil's
-    // becomes the current tool) and the layouts of the brush, nib and swatch lists; a stored layout
-    // a list does not offer leaves it as it is. Saving first gives the option pane back a size a
+    // What the palette keeps from one run to the next: the current tool, each tool kind's last
+    // detail and opacity, each pen end's kind, and the layouts of the brush, nib and swatch lists;
+    // a stored value no control offers leaves it as it is. Saving first gives the option pane back a size a
     // free transform held, so that its own size is the one stored.
     void LoadSettings(const CAppProfile& p);
     void SaveSettings(CAppProfile& p);

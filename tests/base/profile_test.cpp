@@ -71,8 +71,17 @@ TEST_F(ProfileTest, FirstStartTakesDefaultsAndSaveWritesEveryValue)
     EXPECT_EQ(p.LayerViewParam.Width, -1);
     EXPECT_TRUE(p.OptGammaCollapsed);
     EXPECT_TRUE(p.EnbLblDrag);
+    // Settings without the tool state leave it to the palette.
+    EXPECT_EQ(p.ToolMode, kToolValueNotStored);
+    EXPECT_EQ(p.LastTool[1], kToolValueNotStored);
+    EXPECT_EQ(p.LastTools, kToolValuesNotStored);
+    EXPECT_EQ(p.ToolDensities, kToolValuesNotStored);
 
     p.undoMax = 42;
+    p.ToolMode = 10;
+    p.LastTool = {3, 1};
+    p.LastTools[16] = 42;
+    p.ToolDensities[3] = 80;
     p.opaqueLine = 0.25f;
     p.savePath = "/tmp/ü folder";
     p.paperSizeTbl[3].h = 123.5f;
@@ -98,6 +107,12 @@ TEST_F(ProfileTest, FirstStartTakesDefaultsAndSaveWritesEveryValue)
     EXPECT_EQ(q.savePath, "/tmp/ü folder");
     EXPECT_EQ(q.paperSizeTbl[3].h, 123.5f);
     EXPECT_EQ(q.colorFG.all, 0xFF102030u);
+    EXPECT_EQ(q.ToolMode, 10);
+    EXPECT_EQ(q.LastTool, (std::array<int32_t, 2>{3, 1}));
+    EXPECT_EQ(q.LastTools[16], 42);
+    EXPECT_EQ(q.LastTools[15], kToolValueNotStored);
+    EXPECT_EQ(q.ToolDensities[3], 80);
+    EXPECT_EQ(config->ReadInt("ToolDensities3"), 80);
 }
 
 // Opacities and a paper size in centimetres are fractions.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "base/profile.h"
 #include "palette/tool_form_model.h"
 
 namespace {
@@ -139,6 +144,138 @@ TEST(ToolSelection, EachKindsLastDetailIsKeptAsOneBit)
     keyed.LoadToolSubMode(1 << 16);
     ASSERT_TRUE(keyed.ProcessKey('M', 0, false));
     EXPECT_EQ(keyed.toolMode(), tdSelectEllipse);
+}
+
+// The current tool, each kind's detail and opacity and each pen end's kind come back from the
+// settings as they were left: the current tool with its opacity in the brush, the others when
+// their kind or pen end is taken again.
+TEST(ToolSelection, TheToolStateComesBackFromTheSettings)
+{
+    Table table;
+    table.rows.push_back({'B', 560});
+    table.rows.push_back({'B', 561});
+    TToolFormModel model;
+    TToolSelection sel(model);
+    sel.setShortCuts(&table);
+    sel.setToolMode(tdEraser4);
+    sel.setToolDensityPercent(30);
+    sel.setStylus(ssTail);
+    sel.setToolMode(tdBlur3);
+    sel.setStylus(ssNib);
+    sel.setToolMode(tdAirBrush4);
+    sel.setToolDensityPercent(80);
+    CAppProfile p;
+    sel.StoreToolState(p);
+    EXPECT_EQ(p.ToolMode, tdAirBrush4);
+    EXPECT_EQ(p.ToolDensities[tkAirBrush], 80);
+
+    TToolFormModel model2;
+    TToolSelection next(model2);
+    next.setShortCuts(&table);
+    std::vector<TToolDetail> shown;
+    next.onToolChanged = [&](TToolDetail d) { shown.push_back(d); };
+    next.LoadToolState(p);
+    EXPECT_EQ(next.toolMode(), tdAirBrush4);
+    EXPECT_FLOAT_EQ(model2.aliasParam().FDensity, 0.8f);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), tdAirBrush4);  // the palette shows the opacity the brush took
+    EXPECT_EQ(next.rememberedTool(tkEraser), tdEraser4);
+    EXPECT_EQ(next.rememberedTool(tkBlurFinger), tdBlur3);
+    EXPECT_EQ(next.toolDensity(tkEraser), 30);
+    next.setToolMode(tdPencil5);
+    EXPECT_EQ(next.toolDensity(tkAirBrush), 80);
+    // The key the airbrush shares selects the detail it kept.
+    ASSERT_TRUE(next.ProcessKey('B', 0, false));
+    EXPECT_EQ(next.toolMode(), tdAirBrush4);
+    next.setStylus(ssTail);
+    EXPECT_EQ(next.toolMode(), tdBlur3);
+    next.setToolMode(tdEraser4);
+    EXPECT_FLOAT_EQ(model2.aliasParam().FDensity, 0.3f);
+}
+
+// What is kept is the tool the nib comes back to: not the tail's while the pen is turned, not the
+// ruler editing the ruler pane's button holds.
+TEST(ToolSelection, TheNibsToolIsTheOneKept)
+{
+    TToolFormModel model;
+    TToolSelection sel(model);
+    sel.setToolMode(tdWaterColor4);
+    sel.toggleRulerEdit();
+    ASSERT_EQ(sel.toolMode(), tdRuler);
+    CAppProfile p;
+    sel.StoreToolState(p);
+    EXPECT_EQ(p.ToolMode, tdWaterColor4);
+    EXPECT_EQ(p.LastTool[ssNib], tkWaterColor);
+    sel.toggleRulerEdit();
+    sel.setStylus(ssTail);
+    sel.setToolDensityPercent(40);
+    sel.StoreToolState(p);
+    EXPECT_EQ(p.ToolMode, tdWaterColor4);
+    EXPECT_EQ(p.LastTool[ssTail], tkEraser);
+    EXPECT_EQ(p.ToolDensities[tkEraser], 40);
+}
+
+// Settings an older program wrote, and settings whose values fit no table, start with what the
+// palette starts with; a value that fits is taken beside a damaged one.
+TEST(ToolSelection, DamagedOrMissingToolStateStartsWithTheDefaults)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CAppProfile&)> damage;
+        TToolDetail tool;
+        TToolDetail eraser;
+        int32_t eraserDensity;
+        TToolKind tail;
+    };
+    const Case cases[] = {
+        {"older settings", [](CAppProfile& p) { p.ToolSubMode = 1 << 0 | 1 << 22; }, tdPencil3, tdEraser4, 100, tkEraser},
+        {"tool beyond the table", [](CAppProfile& p) { p.ToolMode = 200; }, tdPencil5, tdEraser5, 100, tkEraser},
+        {"negative tool", [](CAppProfile& p) { p.ToolMode = -7; }, tdPencil5, tdEraser5, 100, tkEraser},
+        {"ruler editing", [](CAppProfile& p) { p.ToolMode = tdRuler; }, tdPencil5, tdEraser5, 100, tkEraser},
+        {"lost tool, the nib's kind kept",
+         [](CAppProfile& p) {
+             p.ToolMode = 99;
+             p.LastTool[ssNib] = tkEraser;
+             p.LastTools[tkEraser] = tdSeedEraser;
+         },
+         tdSeedEraser, tdSeedEraser, 100, tkEraser},
+        {"detail of another kind",
+         [](CAppProfile& p) {
+             p.LastTools[tkEraser] = tdPencil4;
+             p.ToolDensities[tkEraser] = 55;
+         },
+         tdPencil5, tdEraser5, 55, tkEraser},
+        {"the pencil at 45", [](CAppProfile& p) { p.ToolDensities[tkPencil] = 45; }, tdPencil5, tdEraser5, 100,
+         tkEraser},
+        {"opacity 0", [](CAppProfile& p) { p.ToolDensities[tkEraser] = 0; }, tdPencil5, tdEraser5, 100, tkEraser},
+        {"opacity 101", [](CAppProfile& p) { p.ToolDensities[tkEraser] = 101; }, tdPencil5, tdEraser5, 100, tkEraser},
+        {"opacity INT_MIN", [](CAppProfile& p) { p.ToolDensities[tkEraser] = INT32_MIN; }, tdPencil5, tdEraser5, 100,
+         tkEraser},
+        {"opacity 1, kind of no tool",
+         [](CAppProfile& p) {
+             p.ToolDensities[tkEraser] = 1;
+             p.LastTool[ssTail] = kToolKindCount;
+         },
+         tdPencil5, tdEraser5, 1, tkEraser},
+        {"tail on the ruler", [](CAppProfile& p) { p.LastTool[ssTail] = tkRuler; }, tdPencil5, tdEraser5, 100, tkEraser},
+        {"tail on the airbrush", [](CAppProfile& p) { p.LastTool[ssTail] = tkAirBrush; }, tdPencil5, tdEraser5, 100,
+         tkAirBrush},
+    };
+    for (const Case& c : cases) {
+        CAppProfile p;
+        c.damage(p);
+        TToolFormModel model;
+        TToolSelection sel(model);
+        sel.LoadToolState(p);
+        EXPECT_EQ(sel.toolMode(), c.tool) << c.what;
+        EXPECT_EQ(sel.rememberedTool(tkEraser), c.eraser) << c.what;
+        EXPECT_EQ(sel.toolDensity(tkEraser), c.eraserDensity) << c.what;
+        // The current tool paints at its kind's opacity.
+        EXPECT_FLOAT_EQ(model.aliasParam().FDensity, float(sel.toolDensity(ToolKindOfDetail(c.tool))) / 100.0f)
+            << c.what;
+        sel.setStylus(ssTail);
+        EXPECT_EQ(ToolKindOfDetail(sel.toolMode()), c.tail) << c.what;
+    }
 }
 
 }  // namespace

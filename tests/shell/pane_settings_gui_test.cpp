@@ -21,6 +21,7 @@
 #include "controls/ui/num_edits.h"
 #include "controls/ui/num_popup.h"
 #include "controls/ui/base_form.h"
+#include "palette/tool_form_model.h"
 #include "palette/ui/color_pane.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
@@ -138,9 +139,16 @@ TEST(PaneSettings, DamagedStoredValuesStartWithTheDefaults)
     p.MaskListType = -7;
     p.RulerListType = lvListL;
     p.GrabberSize = 9;
+    p.ToolMode = 200;
+    p.LastTool = {-3, 99};
+    p.LastTools[tkPencil] = tdEraser4;
+    p.ToolDensities[tkPencil] = 1000;
     GuiSession s;
     TPalettePanes* panes = WaitForPanes(*s.form);
     ASSERT_NE(panes, nullptr);
+    TToolForm* palette = s.palette();
+    EXPECT_EQ(palette->ToolMode(), tdPencil5);
+    EXPECT_FLOAT_EQ(palette->Model().aliasParam().FDensity, 1.0f);
     EXPECT_FALSE(panes->navigator()->forced());
     EXPECT_FLOAT_EQ(panes->loupePane()->loupe().Magnification(), 0.5f);
     EXPECT_LE(int(panes->layerPane()->List()->ListType()), int(lvText));
