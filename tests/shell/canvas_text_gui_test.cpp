@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QScreen>
@@ -1415,6 +1416,14 @@ TEST(CanvasTextGui, TheDrawingColourSetWhileATextIsEditedColoursTheTextTypedNext
                 ShowDockView(sw);
                 TSwatchListView* list = sw->List();
                 EXPECT_TRUE(list->isEnabled());
+                // The set itself is not saved or replaced while a text is edited.
+                QMenu* menu = sw->PopupMenu();
+                emit menu->aboutToShow();
+                for (QAction* a : menu->actions()) {
+                    if (a->text() == QString::fromUtf8("色見本を保存(&S)...")) {
+                        EXPECT_FALSE(a->isEnabled());
+                    }
+                }
                 const int32_t row = 5;
                 list->UpdateDisplayFirst(row, true);
                 const TRect r = list->GetItemRect(row);
