@@ -385,7 +385,7 @@ void TFontWindow2::colorChange()
     e->changeColor(int32_t(std::trunc(c.r * 255)), int32_t(std::trunc(c.g * 255)), int32_t(std::trunc(c.b * 255)),
                    update());
     redraw();
-    resumeTyping();
+    if (!FColorFromPalette) resumeTyping();
 }
 
 void TFontWindow2::styleClick(TkVImageButton* b)
@@ -432,8 +432,8 @@ void TFontWindow2::setColor(uint32_t rgb)
     RGBToPickerValue({float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f},
                      v);
     v.space = space;
-    const bool keep = FUpdateInfo;
-    FUpdateInfo = true;
+    const bool keep = FColorFromPalette;
+    FColorFromPalette = true;
     FColorCell->setSelectColor(v);
-    FUpdateInfo = keep;
+    FColorFromPalette = keep;
 }

@@ -47,7 +47,8 @@ public:
     void initParam();
     // Shows the editor's attributes without applying them.
     void setFonwWinInfo(const SFontWinInfo& info);
-    // The colour shown (0x00RRGGBB), not applied.
+    // The drawing colour (0x00RRGGBB) shown and given to the editor: the characters typed next and
+    // those selected take it.
     void setColor(uint32_t rgb);
     // The settings kept in the profile.
     void saveSettings() const;
@@ -101,6 +102,8 @@ private:
     int32_t FLeading = 0;
     sPos FDstPos{0, 0};
     bool FUpdateInfo = false;
+    // The colour cell follows the palette: the keyboard stays where the colour was set.
+    bool FColorFromPalette = false;
 
     QLabel* LabelF;
     QComboBox* cmbBoxFaceName;

@@ -212,6 +212,9 @@ void TColorPane::ChangeColor(ESender sender)
             break;
         }
     }
+    // A colour set here is the colour of the text being edited; a stroke's colours are loaded
+    // only for playback and start-up, when no text is edited by hand.
+    if (sender != scStroke) FPalette.ForwardFontColor();
     UpdateColorView();
 }
 

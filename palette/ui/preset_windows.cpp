@@ -17,7 +17,6 @@
 #include "controls/ui/dock_view.h"
 #include "palette/tool_form_model.h"
 #include "palette/tool_selection.h"
-#include "palette/ui/color_pane.h"
 #include "palette/ui/option_view.h"
 #include "palette/ui/pane_menus.h"
 #include "palette/ui/preset_list_views.h"
@@ -187,7 +186,8 @@ void TPresetWindows::BuildMenus()
                     {lvIconL, "アイコン(大)を表示(&4)"}, {lvListS, "リストを表示(&5)"}});
     static const char* const kSwatchSet[4] = {"色見本を復帰(&R)...", "色見本を追加(&A)...", "色見本を保存(&S)...",
                                               "色見本の置き換え(&O)..."};
-    AddSetItems(swatch, psSwatches, kSwatchSet, [this] { return !FSwatchPane->allowed || FSwatchPane->allowed(); });
+    AddSetItems(swatch, psSwatches, kSwatchSet,
+                [this] { return !FSwatchPane->setsAllowed || FSwatchPane->setsAllowed(); });
     FSwatchPane->SetPopupMenu(swatch);
 }
 
@@ -357,7 +357,12 @@ void TPresetWindows::ForgetNibPick()
 void TPresetWindows::SwatchPicked()
 {
     if (FSyncing) return;
-    const TColor32 c = FSwatchPane->List()->SelectColor();
-    FPalette.setForegroundColor(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
-    if (TColorPane* pane = FPalette.ColorPane()) pane->ChangeColor(TColorPane::scToolCell);
+    // The swatch goes to the part of the pair being set, as the colour pane's sampler does; the
+    // cell's change brings the palette into line.
+    TColor32 c = FSwatchPane->List()->SelectColor();
+    c.a = 255;
+    TColorPickerValue v;
+    Color32ToPickerValue(c, v);
+    FPalette.ToolCell()->setSelectColor(v);
+    FPalette.ForwardFontColor();
 }

@@ -475,6 +475,11 @@ void TToolForm::setBackgroundColor(uint32_t rgb) { FToolCell->setBackgroundColor
 
 void TToolForm::ExChangeColors() { FToolCell->ExchangeColors(); }
 
+void TToolForm::ForwardFontColor()
+{
+    if (FHooks.fontColor) FHooks.fontColor(ForegroundColor());
+}
+
 void TToolForm::LoadStrokeColors() { FColorPane->ChangeColor(TColorPane::scStroke); }
 
 const CColorSlotGroup* TToolForm::SelectColorSlotGroupRef() const

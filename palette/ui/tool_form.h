@@ -60,6 +60,8 @@ public:
         std::function<void()> zoomActual;
         // The option pane's end button of the cursor-key move.
         std::function<void()> endKeyMove;
+        // The drawing colour (0x00RRGGBB) for the bound window's font window, while one is open.
+        std::function<void(uint32_t)> fontColor;
     };
 
     TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& selection, SHooks hooks);
@@ -131,6 +133,9 @@ public:
     void setForegroundColor(uint32_t rgb);
     void setBackgroundColor(uint32_t rgb);
     void ExChangeColors();
+    // The text being edited takes the foreground: its font window shows it and gives it to the
+    // characters typed next and to those selected.
+    void ForwardFontColor();
     // Loads the colours of a stroke into the palette (playback and start-up).
     void LoadStrokeColors();
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "aids/ui/font_window.h"
 #include "base/message_boxes.h"
 #include "palette/ui/option_view.h"
 #include "base/profile.h"
@@ -75,6 +76,9 @@ TToolForm* TMainForm::createToolForm()
         if (answer == mrCancel) return false;
         w->transformEnd(answer == mrYes);
         return !w || !w->isFreeTransform();
+    };
+    hooks.fontColor = [this](uint32_t rgb) {
+        if (TDrawWindow* w = AC(); w && w->fontWindow()) w->fontWindow()->setColor(rgb);
     };
     hooks.presetsUsable = [this] {
         const TDrawWindow* w = AC();

@@ -89,7 +89,8 @@ TPalettePanes* TMainForm::createPanes()
         m_panes->Adopt(pidColor, m_palette->ColorDockView());
         if (TPresetWindows* sets = m_palette->PresetWindows()) {
             m_panes->Adopt(pidSwatch, sets->SwatchPane());
-            sets->SwatchPane()->allowed = [this] { return !canFreeTransform() && !isEditTextLayer(); };
+            sets->SwatchPane()->allowed = [this] { return !canFreeTransform(); };
+            sets->SwatchPane()->setsAllowed = [this] { return !canFreeTransform() && !isEditTextLayer(); };
             m_panes->Adopt(pidBrushList, sets->BrushPane());
             m_panes->Adopt(pidNibList, sets->NibPane());
         }

@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QScreen>
@@ -20,11 +21,20 @@
 #include "aids/text_editor.h"
 #include "aids/ui/font_window.h"
 #include "base/profile.h"
+#include "controls/color_model.h"
+#include "controls/ui/color_cells.h"
+#include "controls/ui/color_picker_view.h"
 #include "controls/ui/item_picker.h"
+#include "controls/ui/num_edits.h"
 #include "controls/ui/num_popup.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "palette/ui/color_pane.h"
 #include "palette/ui/palette_panes.h"
+#include "palette/ui/pane_host.h"
+#include "palette/ui/preset_list_views.h"
+#include "palette/ui/preset_panes.h"
+#include "palette/ui/preset_windows.h"
 #include "palette/ui/tool_form.h"
 #include "platform/virtual_keys.h"
 #include "shell/shortcut_mngr.h"
@@ -1263,6 +1273,205 @@ TEST(CanvasTextGui, TextLayersMergedDownTakeAPenStrokeAcrossThePaper)
         for (const float y : {8.f, 40.f, 75.f, 110.f, 140.f})
             EXPECT_EQ(across(y), whole) << "the stroke at row " << y << " on the merged layer";
         EXPECT_TRUE(ReplaysAsLive(s, w, "merged_texts_" + std::to_string(c.texts)));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A key pressed and let go as the X platform hands it to the window with the keyboard.
+struct SXKey {
+    int key;
+    uint32_t code, sym;
+    const char* text;
+};
+constexpr SXKey kKeyL{Qt::Key_L, 46, 'l', "l"};
+
+void PressKey(const SXKey& k, Qt::KeyboardModifiers mods = {})
+{
+    QWindow* to = QGuiApplication::focusWindow();
+    ASSERT_NE(to, nullptr);
+    const uint32_t state = mods & Qt::ShiftModifier ? 1 : 0;
+    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleExtendedKeyEvent(to, t, k.key, mods, k.code, k.sym, state,
+                                                       QString::fromLatin1(k.text));
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+void TypeDigits(const char* digits)
+{
+    for (const char* d = digits; *d; ++d) {
+        const char text[2] = {*d, 0};
+        // X key codes of the digit row: 1 is 10 .. 9 is 18, 0 is 19.
+        PressKey({Qt::Key_0 + (*d - '0'), uint32_t(*d == '0' ? 19 : 9 + (*d - '0')), uint32_t(*d), text});
+    }
+}
+
+uint32_t RGBOfCell(const TCustomColorCell* c)
+{
+    const TColor32 v = PickerValueToColor32(c->SelectColor(), 255);
+    return uint32_t(v.r) << 16 | uint32_t(v.g) << 8 | v.b;
+}
+
+uint32_t RGBOfChar(const TFontTextEditor* e, int32_t i)
+{
+    const sBGRA c = e->textList()->Items(i)->FStyleData.color;
+    return uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B;
+}
+
+int CountColour(TDrawWindow* w, uint32_t rgb)
+{
+    int n = 0;
+    for (uint32_t c : MergedRGB(w)) n += c == rgb;
+    return n;
+}
+
+// Whatever sets the drawing colour while a text is edited reaches the font window, and through it
+// the text: the characters typed next take the colour (a selection takes it at once), on the
+// canvas, in the saved picture and in the recording's render. The keyboard stays where the colour
+// was set: digits typed into the colour pane go into its field, not into the text.
+TEST(CanvasTextGui, TheDrawingColourSetWhileATextIsEditedColoursTheTextTypedNext)
+{
+    enum ESender { kFields, kSampler, kToolCellExchange, kColorCell, kSwatch, kSwatchToBackground };
+    struct SCase {
+        ESender sender;
+        bool selected;  // the characters typed before are selected when the colour is set
+        const char* name;
+    };
+    const SCase cases[] = {
+        {kFields, false, "fields"},        {kFields, true, "fields_selection"},
+        {kSampler, false, "sampler"},      {kToolCellExchange, false, "exchange"},
+        {kColorCell, false, "color_cell"}, {kSwatch, true, "swatch_selection"},
+        {kSwatchToBackground, false, "swatch_background"},
+    };
+    constexpr uint32_t kBack = 0x2060C0u, kDialog = 0x30A050u;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuiSession s;
+        AppProfile().FloatFormCount = 0;
+        TToolForm* p = s.palette();
+        ASSERT_NE(p, nullptr);
+        TPalettePanes* panes = WaitForPanes(*s.form);
+        ASSERT_NE(panes, nullptr);
+        p->setForegroundColor(0x000000u);
+        p->setBackgroundColor(kBack);
+        TColorPane& pane = *p->ColorPane();
+        pane.ColSpaceChange(cpRGB);
+        TDrawWindow* w = s.newDocument(360, 160);
+        ASSERT_NE(w, nullptr);
+        TFontTextEditor* e = OpenText(s, w, {30, 40});
+        ASSERT_NE(e, nullptr);
+        TFontWindow2* f = w->fontWindow();
+        ASSERT_NE(f, nullptr);
+        f->sizeMngr().setValue(48);
+        TypeIntoCanvas(w);
+        PressKey(kKeyL);
+        PressKey(kKeyL);
+        ASSERT_EQ(e->getText(), u"ll");
+        if (c.selected) PressKey({Qt::Key_Home, 110, 0xff50, ""}, Qt::ShiftModifier);
+        ASSERT_EQ(!e->getSelectText().empty(), c.selected);
+
+        const uint32_t old = p->ForegroundColor();
+        switch (c.sender) {
+            case kFields:
+                ShowDockView(p->ColorDockView());
+                ClickThroughWindow(pane.EdtCol(0));
+                ASSERT_TRUE(pane.EdtCol(0)->IsEditing());
+                TypeDigits("200");
+                PressKey({Qt::Key_Return, 36, 0xff0d, "\r"});
+                break;
+            case kSampler:
+                ShowDockView(p->ColorDockView());
+                ClickThroughWindow(pane.Sampler(), QPoint(40, 70));
+                break;
+            case kToolCellExchange: {
+                TTwinColorCell* cell = p->ToolCell();
+                ClickThroughWindow(cell, QPoint(cell->width() - 4, 4));
+                break;
+            }
+            case kColorCell: {
+                ShowDockView(p->ColorDockView());
+                SetColorPickerExecutor([](TColorPickerValue& v) {
+                    RGBToPickerValue({0x30 / 255.0f, 0xA0 / 255.0f, 0x50 / 255.0f}, v);
+                    return true;
+                });
+                TTwinColorCell* cell = pane.ColorCell();
+                Activate(cell);
+                QTest::mouseDClick(cell->window()->windowHandle(), Qt::LeftButton, {},
+                                   cell->mapTo(cell->window(), QPoint(6, 6)));
+                QApplication::processEvents();
+                SetColorPickerExecutor(nullptr);
+                ASSERT_EQ(p->ForegroundColor(), kDialog);
+                break;
+            }
+            case kSwatch:
+            case kSwatchToBackground: {
+                if (c.sender == kSwatchToBackground) {
+                    TTwinColorCell* cell = p->ToolCell();
+                    ClickThroughWindow(cell, QPoint(cell->width() - 6, cell->height() - 6));
+                    ASSERT_EQ(cell->ActivePart(), tccBackgroundColor);
+                }
+                TSwatchPane* sw = p->PresetWindows()->SwatchPane();
+                ShowDockView(sw);
+                TSwatchListView* list = sw->List();
+                EXPECT_TRUE(list->isEnabled());
+                // The set itself is not saved or replaced while a text is edited.
+                QMenu* menu = sw->PopupMenu();
+                emit menu->aboutToShow();
+                for (QAction* a : menu->actions()) {
+                    if (a->text() == QString::fromUtf8("色見本を保存(&S)...")) {
+                        EXPECT_FALSE(a->isEnabled());
+                    }
+                }
+                const int32_t row = 5;
+                list->UpdateDisplayFirst(row, true);
+                const TRect r = list->GetItemRect(row);
+                ClickThroughWindow(list, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2 - list->scrollPosition()));
+                const TColor32 picked = list->GetItemColor(row);
+                const uint32_t rgb = uint32_t(picked.r) << 16 | uint32_t(picked.g) << 8 | picked.b;
+                ASSERT_NE(rgb, old);
+                // The swatch goes to the part of the pair being set.
+                EXPECT_EQ(c.sender == kSwatch ? p->ForegroundColor() : p->BackgroundColor(), rgb);
+                break;
+            }
+        }
+        ASSERT_EQ(w->textEditor(), e);
+        const uint32_t now = p->ForegroundColor();
+        if (c.sender == kFields) {
+            EXPECT_EQ(now, 0xC80000u);
+        } else if (c.sender == kToolCellExchange) {
+            EXPECT_EQ(now, kBack);
+        }
+        if (c.sender == kSwatchToBackground) {
+            EXPECT_EQ(now, old);
+        } else {
+            ASSERT_NE(now, old);
+        }
+        EXPECT_EQ(RGBOfCell(f->colorCell()), now);
+        EXPECT_EQ(e->getText(), u"ll");
+        const uint32_t before = c.selected ? now : old;
+        EXPECT_EQ(RGBOfChar(e, 0), before);
+        EXPECT_EQ(RGBOfChar(e, 1), before);
+
+        TypeIntoCanvas(w);
+        PressKey({Qt::Key_End, 115, 0xff57, ""});
+        PressKey(kKeyL);
+        PressKey(kKeyL);
+        ASSERT_EQ(e->getText(), u"llll");
+        EXPECT_EQ(RGBOfChar(e, 2), now);
+        EXPECT_EQ(RGBOfChar(e, 3), now);
+        ClickThroughWindow(f->okButton());
+        ASSERT_EQ(w->textEditor(), nullptr);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_GT(CountColour(w, now), 20);
+        EXPECT_EQ(CountColour(w, old) > 20, before == old);
+        EXPECT_TRUE(ReplaysAsLive(s, w, c.name));
+        EXPECT_TRUE(SavedPictureIsRendered(s, w, c.name));
+        // The colours outlive the session in the settings.
+        p->ToolCell()->setActivePart(tccForegroundColor);
+        p->setForegroundColor(0x000000u);
+        p->setBackgroundColor(0xFFFFFFu);
     }
 }
 
