@@ -52,11 +52,18 @@ void TDrawWindow::changeEvent(QEvent* e)
         QMdiSubWindow::changeEvent(e);
         return;
     }
-    const Qt::WindowStates from = static_cast<QWindowStateChangeEvent*>(e)->oldState() & kFrameStates;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(e);
+    // A state put back (below) announces itself too; the frame never took the change it undoes.
+    if (change->isOverride()) {
+        QMdiSubWindow::changeEvent(e);
+        return;
+    }
+    const Qt::WindowStates from = change->oldState() & kFrameStates;
     const Qt::WindowStates to = windowState() & kFrameStates;
-    // While the view may not change (a key move runs), the active window's frame keeps its state.
+    // While the view may not change (a key move runs), the active window's frame keeps its state:
+    // the command is swallowed before the frame lays itself out for it.
     if (from != to && !canChangeView() && m_shell.activeDrawWindow() == this) {
-        overrideWindowState((windowState() & ~kFrameStates) | from);
+        overrideWindowState(change->oldState());
         return;
     }
     QMdiSubWindow::changeEvent(e);
