@@ -1363,4 +1363,72 @@ TEST(InputDevices, AFrameButtonPressedDuringAKeyMoveIsSwallowed)
     }
 }
 
+// Ctrl+T waits for a drag under way, as the other commands do: pressed while Ctrl holds the move
+// tool's drag of the layer, or while the selection tool drags the selection, it began a free
+// transform in the middle of the drag, whose end by Return or Esc put the layer back where it stood
+// at the press, the drag's move lost on screen. Neither the key nor the menu's entry begins one
+// then; once the drag is released its move stands, Ctrl+T begins the transform and Esc ends it, and
+// the recording renders the picture shown.
+TEST(InputDevices, AFreeTransformWaitsForTheDragUnderWay)
+{
+    for (const bool selectionDrag : {false, true}) {
+        SCOPED_TRACE(selectionDrag ? "the selection dragged" : "the layer dragged under Ctrl");
+        SBoxSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TMainForm& form = *t.s.form;
+        QWindow* top = form.windowHandle();
+        const int32_t transformId = FindAction("ActLyrTrans")->id;
+        QAction* transform = form.action(transformId);
+        ASSERT_NE(transform, nullptr);
+        const auto ctrlT = [&] {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QWindowSystemInterface::handleExtendedKeyEvent(top, type, Qt::Key_T, Qt::ControlModifier, 28, 't', 4,
+                                                               "\x14");
+            QWindowSystemInterface::flushWindowSystemEvents();
+        };
+        if (selectionDrag) {
+            t.p->SetToolMode(tdSelectRectangle);
+            t.mouse.drag(w, V(w, 50, 50), V(w, 150, 130));
+            ASSERT_TRUE(w->document()->hasActiveMaskImage());
+        } else {
+            t.p->SetToolMode(tdPencil5);
+        }
+        // Ctrl held over the press makes the pencil's drag a layer move; the selection tool's drag
+        // inside the selection moves the selection.
+        if (!selectionDrag) ControlKey(top, true);
+        t.mouse.move(w, V(w, 100, 90));
+        t.mouse.press(w, V(w, 100, 90), Qt::LeftButton);
+        t.mouse.move(w, V(w, 100, 100));
+        if (selectionDrag) ControlKey(top, true);
+        ctrlT();
+        EXPECT_FALSE(w->isFreeTransform());
+        form.updateActions();
+        EXPECT_FALSE(transform->isEnabled());
+        form.execute(transformId);
+        EXPECT_FALSE(w->isFreeTransform());
+        t.mouse.move(w, V(w, 100, 110));
+        ControlKey(top, false);
+        t.mouse.release(w, V(w, 100, 110), Qt::LeftButton);
+        ASSERT_TRUE(GuiSession::settle(w));
+        if (selectionDrag) {
+            // The selection is 20 lower, the box where it was filled.
+            EXPECT_EQ(MaskAt(w, 100, 69), 0);
+            EXPECT_EQ(MaskAt(w, 100, 70), 255);
+            EXPECT_EQ(MaskAt(w, 100, 149), 255);
+        }
+        ControlKey(top, true);
+        ctrlT();
+        ControlKey(top, false);
+        ASSERT_TRUE(w->isFreeTransform());
+        KeyClick(top, Qt::Key_Escape, 9, 0xff1b, "\x1b");
+        EXPECT_FALSE(w->isFreeTransform());
+        ASSERT_TRUE(GuiSession::settle(w));
+        const int top0 = selectionDrag ? 60 : 80;
+        EXPECT_EQ(PixelAt(w, 100, top0 - 1), 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(w, 100, top0), 0x000000u);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "transform_waits"));
+    }
+}
+
 }  // namespace
