@@ -53,7 +53,8 @@ void TDrawWindow::changeEvent(QEvent* e)
         return;
     }
     const auto* change = static_cast<QWindowStateChangeEvent*>(e);
-    // A state put back (below) announces itself too; the frame never took the change it undoes.
+    // The state put back below comes here as an override: the frame never laid itself out for the
+    // change it undoes, and there is nothing to weigh.
     if (change->isOverride()) {
         QMdiSubWindow::changeEvent(e);
         return;
