@@ -68,12 +68,10 @@ bool TMainForm::updateRulerAction(QAction* a, const SActionDef& def, bool& handl
             return w && w->canChangeView() && p && p->__getRulerMngr()->count() > 0;
         case kLyrTrans: {
             const CLayerData* ld = p ? p->getActiveLayerData() : nullptr;
-            return w && w->canAcceptEditCmd(true, false, true) && !w->ActiveLayerIsTextLayer() && common && ld &&
-                   ld->Visible();
+            return w && w->canBeginTransform() && !w->ActiveLayerIsTextLayer() && common && ld && ld->Visible();
         }
         case kSelTrans:
-            return w && w->canAcceptEditCmd(true, false, true) && p->hasActiveMaskImage() && !w->isInKeyOnly() &&
-                   common;
+            return w && w->canBeginTransform() && p->hasActiveMaskImage() && !w->isInKeyOnly() && common;
         default: handled = false; return false;
     }
 }

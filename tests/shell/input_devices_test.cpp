@@ -10,6 +10,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 
 #include "brush/stroke.h"
 #include "controls/ui/item_picker.h"
@@ -1283,6 +1285,149 @@ TEST(InputDevices, AMousePressUnderThePensStrokeBeginsNothing)
         CtrlKeyClick(top, Qt::Key_Z, 52, 'z', "\x1a");
         ASSERT_TRUE(GuiSession::settle(w));
         EXPECT_EQ(MergedRGB(w), before);
+    }
+}
+
+// The centre of a button of document w's title bar, in w's own coordinates.
+QPoint TitleBarButton(TDrawWindow* w, QStyle::SubControl button)
+{
+    QStyleOptionTitleBar opt;
+    opt.initFrom(w);
+    opt.titleBarFlags = w->windowFlags();
+    opt.titleBarState = int(w->windowState());
+    opt.subControls = QStyle::SC_All;
+    opt.rect = QRect(0, 0, w->width(), w->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, w));
+    return w->style()->subControlRect(QStyle::CC_TitleBar, &opt, button, w).center();
+}
+
+// The minimise or maximise button of the document window pressed while the arrow keys move the
+// layer, by the mouse or by the pen's eraser end that leaves the tablet while pressed there: the
+// command is swallowed, the window keeps its state and place, and the move goes on to end by Return
+// as it would have. The frame used to put its old state back by a change of state that came back to
+// it to be put back again, for ever, until the program died. Once the move is over the button does
+// its work.
+TEST(InputDevices, AFrameButtonPressedDuringAKeyMoveIsSwallowed)
+{
+    struct SCase {
+        const char* name;
+        QStyle::SubControl button;
+        Qt::WindowState state;  // what the button gives once the move is over
+        bool byEraser;
+    };
+    const SCase cases[] = {
+        {"minimise", QStyle::SC_TitleBarMinButton, Qt::WindowMinimized, false},
+        {"minimise by the eraser", QStyle::SC_TitleBarMinButton, Qt::WindowMinimized, true},
+        {"maximise", QStyle::SC_TitleBarMaxButton, Qt::WindowMaximized, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SBoxSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        QWidget* frame = w;
+        QWindow* top = t.s.form->windowHandle();
+        const auto press = [&] {
+            const QPoint at = TitleBarButton(w, c.button);
+            if (!c.byEraser) {
+                t.mouse.click(frame, at);
+            } else {
+                t.pen.eraser = true;
+                t.pen.proximity(w, true);
+                t.pen.send(frame, at, Qt::NoButton, 0.0);
+                t.pen.send(frame, at, Qt::LeftButton, 0.6);
+                t.pen.proximity(w, false, Qt::LeftButton);
+            }
+            QApplication::processEvents();
+        };
+        t.p->SetToolMode(tdLayerMove);
+        ASSERT_TRUE(GuiSession::settle(w));
+        KeyClick(top, Qt::Key_Down, 116, 0xff54, "");
+        ASSERT_TRUE(w->isInKeyOnly());
+        const Qt::WindowStates state = w->windowState();
+        const QRect geometry = w->geometry();
+        press();
+        EXPECT_EQ(w->windowState(), state);
+        EXPECT_EQ(w->geometry(), geometry);
+        EXPECT_TRUE(w->canvas()->isVisible());
+        EXPECT_EQ(t.s.form->AC(), w);
+        EXPECT_TRUE(w->isInKeyOnly());
+        KeyClick(top, Qt::Key_Return, 36, 0xff0d, "\r");
+        EXPECT_FALSE(w->isInKeyOnly());
+        ASSERT_TRUE(GuiSession::settle(w));
+        // The box is one pixel lower: (60, 61)-(140, 121).
+        EXPECT_EQ(PixelAt(w, 100, 60), 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(w, 100, 61), 0x000000u);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "frame_button_swallowed"));
+        press();
+        EXPECT_TRUE(w->windowState() & c.state);
+    }
+}
+
+// Ctrl+T waits for a drag under way, as the other commands do: pressed while Ctrl holds the move
+// tool's drag of the layer, or while the selection tool drags the selection, it began a free
+// transform in the middle of the drag, whose end by Return or Esc put the layer back where it stood
+// at the press, the drag's move lost on screen. Neither the key nor the menu's entry begins one
+// then; once the drag is released its move stands, Ctrl+T begins the transform and Esc ends it, and
+// the recording renders the picture shown.
+TEST(InputDevices, AFreeTransformWaitsForTheDragUnderWay)
+{
+    for (const bool selectionDrag : {false, true}) {
+        SCOPED_TRACE(selectionDrag ? "the selection dragged" : "the layer dragged under Ctrl");
+        SBoxSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TMainForm& form = *t.s.form;
+        QWindow* top = form.windowHandle();
+        const int32_t transformId = FindAction("ActLyrTrans")->id;
+        QAction* transform = form.action(transformId);
+        ASSERT_NE(transform, nullptr);
+        const auto ctrlT = [&] {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QWindowSystemInterface::handleExtendedKeyEvent(top, type, Qt::Key_T, Qt::ControlModifier, 28, 't', 4,
+                                                               "\x14");
+            QWindowSystemInterface::flushWindowSystemEvents();
+        };
+        if (selectionDrag) {
+            t.p->SetToolMode(tdSelectRectangle);
+            t.mouse.drag(w, V(w, 50, 50), V(w, 150, 130));
+            ASSERT_TRUE(w->document()->hasActiveMaskImage());
+        } else {
+            t.p->SetToolMode(tdPencil5);
+        }
+        // Ctrl held over the press makes the pencil's drag a layer move; the selection tool's drag
+        // inside the selection moves the selection.
+        if (!selectionDrag) ControlKey(top, true);
+        t.mouse.move(w, V(w, 100, 90));
+        t.mouse.press(w, V(w, 100, 90), Qt::LeftButton);
+        t.mouse.move(w, V(w, 100, 100));
+        if (selectionDrag) ControlKey(top, true);
+        ctrlT();
+        EXPECT_FALSE(w->isFreeTransform());
+        form.updateActions();
+        EXPECT_FALSE(transform->isEnabled());
+        form.execute(transformId);
+        EXPECT_FALSE(w->isFreeTransform());
+        t.mouse.move(w, V(w, 100, 110));
+        ControlKey(top, false);
+        t.mouse.release(w, V(w, 100, 110), Qt::LeftButton);
+        ASSERT_TRUE(GuiSession::settle(w));
+        if (selectionDrag) {
+            // The selection is 20 lower, the box where it was filled.
+            EXPECT_EQ(MaskAt(w, 100, 69), 0);
+            EXPECT_EQ(MaskAt(w, 100, 70), 255);
+            EXPECT_EQ(MaskAt(w, 100, 149), 255);
+        }
+        ControlKey(top, true);
+        ctrlT();
+        ControlKey(top, false);
+        ASSERT_TRUE(w->isFreeTransform());
+        KeyClick(top, Qt::Key_Escape, 9, 0xff1b, "\x1b");
+        EXPECT_FALSE(w->isFreeTransform());
+        ASSERT_TRUE(GuiSession::settle(w));
+        const int top0 = selectionDrag ? 60 : 80;
+        EXPECT_EQ(PixelAt(w, 100, top0 - 1), 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(w, 100, top0), 0x000000u);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "transform_waits"));
     }
 }
 

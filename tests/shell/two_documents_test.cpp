@@ -429,3 +429,53 @@ TEST(TwoDocuments, ADocumentFollowsThePencilAnotherDocumentsTransformGivesBack)
     EXPECT_TRUE(ReplaysAsLive(t.s, b, "pencil_given_back"));
     EXPECT_TRUE(a->isFreeTransform());
 }
+
+// A press of the mouse on one document while the pen paints on the other makes the pressed one the
+// active document and ends the pen's stroke where it was: the pen, still down on the document it
+// left, paints nothing more there until it lifts, with the pencil, the eraser and the blur alike.
+// Its next packets used to begin a new stroke there, with a tapered start past a gap, in a document
+// no longer the active one. Lifted, the pen paints again where it touches.
+TEST(TwoDocuments, APressOnTheOtherDocumentEndsThePensStrokeUntilItLifts)
+{
+    for (const TToolDetail tool : {tdPencil5, tdEraser5, tdBlur4}) {
+        SCOPED_TRACE(int(tool));
+        STwoDocuments t;
+        ASSERT_TRUE(t.a && t.b);
+        TDrawWindow* a = t.a;
+        TDrawWindow* b = t.b;
+        t.fillBoxes();
+        t.p->SetToolMode(tool);
+        ASSERT_TRUE(GuiSession::settle(b));
+        // Along the box's top edge, from the white into the black and on.
+        const auto at = [&](int i) { return V(b, 380.f + 10.f * float(i), 300.f); };
+        const std::vector<uint32_t> before = MergedRGB(b);
+        t.pen.gap = 20;
+        t.pen.proximity(b, true);
+        t.pen.up(b, at(0));
+        for (int i = 0; i <= 4; ++i) t.pen.down(b, at(i), 0.8);
+        ASSERT_EQ(t.s.form->AC(), b);
+        ASSERT_TRUE(b->isStrokingNow());
+        t.mouse.move(a, V(a, 200, 160));
+        t.mouse.press(a, V(a, 200, 160), Qt::LeftButton);
+        EXPECT_EQ(t.s.form->AC(), a);
+        EXPECT_FALSE(b->isStrokingNow());
+        ASSERT_TRUE(GuiSession::settle(b));
+        const std::vector<uint32_t> ended = MergedRGB(b), other = MergedRGB(a);
+        EXPECT_GT(Changed(before, ended), 0u) << "the stroke before the press";
+        for (int i = 5; i <= 12; ++i) t.pen.down(b, at(i), 0.8);
+        EXPECT_FALSE(b->isStrokingNow());
+        t.pen.up(b, at(12));
+        t.mouse.release(a, V(a, 200, 160), Qt::LeftButton);
+        ASSERT_TRUE(GuiSession::settle(b));
+        ASSERT_TRUE(GuiSession::settle(a));
+        EXPECT_EQ(Changed(ended, MergedRGB(b)), 0u) << "pixels the pen painted after the press";
+        EXPECT_EQ(Changed(other, MergedRGB(a)), 0u);
+        EXPECT_EQ(t.s.form->AC(), a);
+        EXPECT_TRUE(ReplaysAsLive(t.s, b, "pen_after_other_press"));
+        t.pen.proximity(b, false);
+        t.p->SetToolMode(tdPencil5);
+        const sPos centre = b->view().GetViewCenterPaperPos();
+        t.expectStrokesPaint(b, centre.x, centre.y + 40);
+        EXPECT_TRUE(ReplaysAsLive(t.s, b, "pen_after_other_press"));
+    }
+}

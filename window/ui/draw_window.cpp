@@ -1103,6 +1103,10 @@ bool TDrawWindow::tabletSample(const platform::STabletSample& s, ePenEvent kind,
         endPenStroke(x, y);
         return true;
     }
+    // Another document taken up under the stroke, by a press of the mouse there, ended it here. The
+    // pen's packets stay this window's until it lifts, but they paint only in the active document,
+    // and a stroke begins only where the pen touches that one: nothing more is painted.
+    if (m_shell.activeDrawWindow() != this) return true;
     if (!canUseTools()) return true;
     const float prs = tab.Pressure();
     if (prs == 0.0f)

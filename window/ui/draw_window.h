@@ -329,6 +329,8 @@ public:
 
     // ---- free transform on the canvas (draw_window_transform.cpp) ----
     bool isFreeTransform() const;
+    // No transform runs, the document takes an edit and no drag is under way.
+    bool canBeginTransform() const;
     bool transformSelect();
     bool transformLayer();
     // Applies or cancels the transform; false when none ended (none runs, a button is held, or

@@ -52,11 +52,19 @@ void TDrawWindow::changeEvent(QEvent* e)
         QMdiSubWindow::changeEvent(e);
         return;
     }
-    const Qt::WindowStates from = static_cast<QWindowStateChangeEvent*>(e)->oldState() & kFrameStates;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(e);
+    // The state put back below comes here as an override: the frame never laid itself out for the
+    // change it undoes, and there is nothing to weigh.
+    if (change->isOverride()) {
+        QMdiSubWindow::changeEvent(e);
+        return;
+    }
+    const Qt::WindowStates from = change->oldState() & kFrameStates;
     const Qt::WindowStates to = windowState() & kFrameStates;
-    // While the view may not change (a key move runs), the active window's frame keeps its state.
+    // While the view may not change (a key move runs), the active window's frame keeps its state:
+    // the command is swallowed before the frame lays itself out for it.
     if (from != to && !canChangeView() && m_shell.activeDrawWindow() == this) {
-        overrideWindowState((windowState() & ~kFrameStates) | from);
+        overrideWindowState(change->oldState());
         return;
     }
     QMdiSubWindow::changeEvent(e);

@@ -167,9 +167,17 @@ void TDrawWindow::reportTransform()
     m_shell.setTransformValues(*this, pivot.x, pivot.y, t->scaleW(), t->scaleH(), float(deg), t->Perspective());
 }
 
+bool TDrawWindow::canBeginTransform() const
+{
+    // A transform waits for a drag under way, as the other commands do: the frame would take the
+    // layer or the selection where the drag shows it, and its end puts them back where they stood
+    // at the press, so the drag's move would be lost on screen while the recording kept it.
+    return paper && !isFreeTransform() && canAcceptEditCmd(true, false, true) && !editingOperationRuns();
+}
+
 bool TDrawWindow::transformSelect()
 {
-    if (!paper || isFreeTransform() || !canAcceptEditCmd(true, false, true)) return false;
+    if (!canBeginTransform()) return false;
     {
         const CMergeHold hold(*this, false);
         std::lock_guard lk(m_docMutex);
@@ -182,7 +190,7 @@ bool TDrawWindow::transformSelect()
 
 bool TDrawWindow::transformLayer()
 {
-    if (!paper || isFreeTransform() || !canAcceptEditCmd(true, false, true)) return false;
+    if (!canBeginTransform()) return false;
     if (paper->hasTransformTextLayer(paper->ActiveLayer())) ShowWarningMessage("テキストレイヤーの変形はできません。");
     bool started;
     {
