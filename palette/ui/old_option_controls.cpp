@@ -1,7 +1,6 @@
 #include "palette/ui/old_option_controls.h"
 
 #include <QLabel>
-#include <QLineEdit>
 
 #include <algorithm>
 
@@ -18,6 +17,7 @@
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/num_popup.h"
 #include "controls/ui/pressure_gamma.h"
 #include "controls/ui/qt_graphic.h"
 #include "palette/brush_options.h"
@@ -85,6 +85,16 @@ TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
     EdtNibRadius = makeEdit(NumNibRadius, kRowTops[1], 47, "%1.1f", eOldSender::nibRadius);
     EdtNibShpScl = makeEdit(NumNibShpScl, kRowTops[1], 47, "%1.1f", eOldSender::nibShpScl);
     EdtNibShpScl->hide();
+    // The size sliders bend so that a useful size sits in their middle: 20 px of a radius up to
+    // 200 px, 100 % of a picture nib's scale.
+    EdtNibRadius->OnInFilter = [](float& p) { p = NibRadiusInFilter(p); };
+    EdtNibRadius->OnOutFilter = [](float& p) { p = NibRadiusOutFilter(p); };
+    EdtNibShpScl->OnInFilter = [this](float& p) {
+        p = ShapeScaleInFilter(p, NumNibShpScl.ValueMin() / 100.0f, NumNibShpScl.ValueMax() / 100.0f);
+    };
+    EdtNibShpScl->OnOutFilter = [this](float& p) {
+        p = ShapeScaleOutFilter(p, NumNibShpScl.ValueMin() / 100.0f, NumNibShpScl.ValueMax() / 100.0f);
+    };
     LblNibRadius = new QLabel(QStringLiteral("px"), this);
     LblNibRadius->setGeometry(189, 20, 20, 16);
     FLblNibMinRad = makeLabel(kgNibMinRadius, kRowTops[2], NumNibMinRad, false);
@@ -132,12 +142,10 @@ TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
     FBtnToolSave = button(kgSave, 0, "設定を保存", OnToolSave);
     FBtnToolNew = button(kgCreate, 172, "新規ツール|クリック: 新しいツールアイテムを作成", OnToolNew);
     FBtnToolDel = button(kgDelete, 192, "ツール削除|クリック: 現在のツールアイテムを削除", OnToolDel);
-    EdtToolName = new QLineEdit(this);
-    // The name is typed after a click; the keyboard stays with the canvas until then.
-    EdtToolName->setFocusPolicy(Qt::ClickFocus);
+    EdtToolName = new TLabelEdit(this);
     EdtToolName->setGeometry(20, 145, 150, 17);
     EdtToolName->setToolTip(QString::fromUtf8("ブラシ名"));
-    QObject::connect(EdtToolName, &QLineEdit::editingFinished, this, [this] { raise(eOldSender::toolName); });
+    EdtToolName->OnChange = [this] { raise(eOldSender::toolName); };
 
     // The play controls, shown only while a window plays a recording.
     FPlayParam = std::make_unique<TPaintParam>(pmPencil5);
@@ -284,9 +292,10 @@ TkVGlyphLabel* TOldOptionControls::makeLabel(TkVGlyphType glyph, int top, TNumMn
     return l;
 }
 
-TNumLabelEdit* TOldOptionControls::makeEdit(TNumMngr& num, int top, int width, const char* format, eOldSender s)
+TNumLabelEditPopup* TOldOptionControls::makeEdit(TNumMngr& num, int top, int width, const char* format,
+                                                eOldSender s)
 {
-    auto* e = new TNumLabelEdit(this);
+    auto* e = new TNumLabelEditPopup(this);
     e->setGeometry(141, top, width, 16);
     e->setFormatString(format);
     e->setAssociate(&num);
@@ -306,6 +315,14 @@ TkVGlyphButton* TOldOptionControls::makeToggle(TkVGlyphType glyph, int x, int y,
     b->setToolTip(HintToolTip(hint));
     b->OnDown = [this, s] { raise(s); };
     return b;
+}
+
+void TOldOptionControls::UpdateSettings(const CAppProfile& p)
+{
+    const TGraphicTrackbarOrientation o = p.UseVertSlider ? gtVertical : gtHorizontal;
+    for (TNumLabelEditPopup* e : {EdtOptDens, EdtNibRadius, EdtNibShpScl, EdtNibMinRad, EdtBrushSpace, EdtSmoothLevel,
+                                  EdtBrushEfct[0], EdtBrushEfct[1], EdtBrushEfct[2]})
+        e->Orientation = o;
 }
 
 uint8_t TOldOptionControls::subMode() const { return uint8_t(int(tskDrawLocus) + int(FDrpSubMode->SubPaintMode())); }
@@ -333,7 +350,7 @@ void TOldOptionControls::loadParam(const TPaintParam& p)
     }
     FAspRot->setSupportAspect(HasParam(p.SupportParams(), ppAspect));
     NumToolDens.setValue(p.FDensity * 100.0f);
-    EdtToolName->setText(QString::fromStdString(p.FItemName));
+    EdtToolName->setCaption(QString::fromStdString(p.FItemName));
     NumBrushSpace.setValue(p.Space() * 100.0f);
     NumBrushEfct[0].setValue(p.FEffect1);
     NumBrushEfct[1].setValue(p.FEffect2);

@@ -16,6 +16,7 @@
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/num_popup.h"
 #include "controls/ui/pressure_gamma.h"
 #include "palette/brush_options.h"
 #include "palette/palette_operations.h"
@@ -228,7 +229,8 @@ TEST(OldOptionView, AFieldTypedKeyByKeyKeepsItsEditor)
     ASSERT_NE(t.view, nullptr);
     t.view->window()->activateWindow();
     QApplication::processEvents();
-    QTest::mouseClick(t.view->oldControls()->EdtNibRadius, Qt::LeftButton);
+    TNumLabelEditPopup* field = t.view->oldControls()->EdtNibRadius;
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->LabelRect().center());
     QApplication::processEvents();
     for (Qt::Key k : {Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_4, Qt::Key_0}) {
         ASSERT_TRUE(CaptureNumEdit().isVisible()) << k;
@@ -252,7 +254,7 @@ TEST(OldOptionView, LabelDoubleClickPutsTheDefaultBack)
     const bool enabled = AppProfile().EnbLblDblClk;
     struct Case {
         TkVGlyphLabel* label;
-        TNumLabelEdit* edit;
+        TNumLabelEditPopup* edit;
         const char* typed;
         std::function<float()> brush;
         float changed, reset;

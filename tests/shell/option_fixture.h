@@ -8,12 +8,23 @@
 #include <vector>
 
 #include "controls/ui/num_edits.h"
+#include "controls/ui/num_popup.h"
 #include "tests/shell/replay_check.h"
 
 // Clicks the field, types the digits into the editor that opens and confirms with Return.
 inline void TypeInto(TNumLabelEdit* e, const char* digits)
 {
     QTest::mouseClick(e, Qt::LeftButton);
+    TCaptureNumEdit& ed = CaptureNumEdit();
+    ed.selectAll();
+    QTest::keyClicks(&ed, digits);
+    QTest::keyClick(&ed, Qt::Key_Return);
+}
+
+// The same for a field with a slider button: the click goes on its text, not on the button.
+inline void TypeInto(TNumLabelEditPopup* e, const char* digits)
+{
+    QTest::mouseClick(e, Qt::LeftButton, {}, e->LabelRect().center());
     TCaptureNumEdit& ed = CaptureNumEdit();
     ed.selectAll();
     QTest::keyClicks(&ed, digits);
