@@ -4,7 +4,11 @@
 // brush, and switching back shows the brush frame with the same values.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 
 #include <functional>
@@ -13,6 +17,7 @@
 #include "base/profile.h"
 #include "brush/paint_param.h"
 #include "controls/ui/aspect_rotation.h"
+#include "controls/ui/base_form.h"
 #include "controls/ui/glyph_label.h"
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
@@ -629,6 +634,43 @@ TEST(OldOptionView, ValuesSetOnTheSlidersPaintAsRecorded)
     const sFPos at = w->view().ViewPos2PaperPos({150.0f, 70.0f}, 0);
     EXPECT_LT(DarkestRed(w, int(at.x), int(at.y) - 20, int(at.y) + 20), 255);
     EXPECT_TRUE(ReplaysAsLive(t.s, w, "old_sliders"));
+}
+
+// The fields' sliders open upright or across as the preferences say, at the start and at once
+// after the preferences dialog.
+TEST(OldOptionView, TheSlidersOpenAsThePreferencesSay)
+{
+    AppProfile().UseVertSlider = true;
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    TOldOptionControls& o = *t.view->oldControls();
+    TSystemMouse mouse;
+    auto opensAs = [&](TNumLabelEditPopup* e) {
+        mouse.click(e, e->ButtonRect().center());
+        TTrackPopupForm* popup = e->PopupForm();
+        if (!popup) return gtClockWise;
+        const TGraphicTrackbarOrientation way = popup->TrackBar()->Orientation();
+        popup->ClosePopUp();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return way;
+    };
+    TNumLabelEditPopup* const fields[] = {o.EdtOptDens, o.EdtNibRadius, o.EdtBrushSpace, o.EdtSmoothLevel};
+    for (TNumLabelEditPopup* e : fields) EXPECT_EQ(opensAs(e), gtVertical) << e->toolTip().toStdString();
+
+    QTimer::singleShot(0, [] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        ASSERT_NE(dlg, nullptr);
+        auto* vertical = dlg->findChild<QCheckBox*>(QStringLiteral("ChkVerticalPopup"));
+        ASSERT_NE(vertical, nullptr);
+        vertical->setChecked(false);
+        auto* ok = dynamic_cast<TDialogBaseForm*>(dlg);
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok->ButtonOK(), Qt::LeftButton);
+    });
+    t.s.form->action(cmdEditPreferences)->trigger();
+    ASSERT_FALSE(AppProfile().UseVertSlider);
+    ASSERT_TRUE(t.view->oldLayoutShown());
+    for (TNumLabelEditPopup* e : fields) EXPECT_EQ(opensAs(e), gtHorizontal) << e->toolTip().toStdString();
 }
 
 }  // namespace
