@@ -37,6 +37,9 @@ void SetRange(TNumMngr& m, float min, float max, float value)
 // The column of glyph labels and number fields: one row every 18 pixels.
 constexpr int kRowTops[8] = {1, 19, 37, 55, 73, 91, 109, 127};
 
+// A field's unit stands a pixel right of it.
+int UnitLeft(const QWidget* field) { return field->x() + field->width() + 1; }
+
 }  // namespace
 
 TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
@@ -80,7 +83,7 @@ TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
     FLblOptDens = makeLabel(kgDensity, kRowTops[0], NumToolDens, false);
     EdtOptDens = makeEdit(NumToolDens, kRowTops[0], 37, "%1.0f", eOldSender::toolDens);
     StaticOptDens = new QLabel(QStringLiteral("%"), this);
-    StaticOptDens->setGeometry(179, 2, 12, 16);
+    StaticOptDens->setGeometry(UnitLeft(EdtOptDens), 2, 12, 16);
     FLblNibRadius = makeLabel(kgNibRadius, kRowTops[1], NumNibRadius, true);
     EdtNibRadius = makeEdit(NumNibRadius, kRowTops[1], 47, "%1.1f", eOldSender::nibRadius);
     EdtNibShpScl = makeEdit(NumNibShpScl, kRowTops[1], 47, "%1.1f", eOldSender::nibShpScl);
@@ -96,15 +99,15 @@ TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
         p = ShapeScaleOutFilter(p, NumNibShpScl.ValueMin() / 100.0f, NumNibShpScl.ValueMax() / 100.0f);
     };
     LblNibRadius = new QLabel(QStringLiteral("px"), this);
-    LblNibRadius->setGeometry(189, 20, 20, 16);
+    LblNibRadius->setGeometry(UnitLeft(EdtNibRadius), 20, 20, 16);
     FLblNibMinRad = makeLabel(kgNibMinRadius, kRowTops[2], NumNibMinRad, false);
     EdtNibMinRad = makeEdit(NumNibMinRad, kRowTops[2], 37, "%1.0f", eOldSender::nibMinRad);
     StaticNibMinRad = new QLabel(QStringLiteral("%"), this);
-    StaticNibMinRad->setGeometry(179, 38, 12, 16);
+    StaticNibMinRad->setGeometry(UnitLeft(EdtNibMinRad), 38, 12, 16);
     FLblBrushSpace = makeLabel(kgBrushSpace, kRowTops[3], NumBrushSpace, false);
     EdtBrushSpace = makeEdit(NumBrushSpace, kRowTops[3], 37, "%1.0f", eOldSender::space);
     StaticBrushSpace = new QLabel(QStringLiteral("%"), this);
-    StaticBrushSpace->setGeometry(179, 56, 12, 16);
+    StaticBrushSpace->setGeometry(UnitLeft(EdtBrushSpace), 56, 12, 16);
     const eOldSender effects[3] = {eOldSender::efct1, eOldSender::efct2, eOldSender::efct3};
     for (size_t i = 0; i < 3; ++i) {
         FLblBrushEfct[i] = makeLabel(kgPencil4, kRowTops[4 + i], NumBrushEfct[i], false);
@@ -296,9 +299,13 @@ TNumLabelEditPopup* TOldOptionControls::makeEdit(TNumMngr& num, int top, int wid
                                                 eOldSender s)
 {
     auto* e = new TNumLabelEditPopup(this);
-    e->setGeometry(141, top, width, 16);
+    e->resize(width, 16);
     e->setFormatString(format);
     e->setAssociate(&num);
+    // Where the font's digits are wider than the layout reckons with, the field grows to the right
+    // so that its widest value (500.0 of a radius or a scale) shows whole beside the button; the
+    // models have their widest ranges here.
+    e->setGeometry(141, top, std::max(width, e->FittingWidth()), 16);
     num.setOnChange([this, s] { raise(s); });
     return e;
 }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -671,6 +672,38 @@ TEST(OldOptionView, TheSlidersOpenAsThePreferencesSay)
     ASSERT_FALSE(AppProfile().UseVertSlider);
     ASSERT_TRUE(t.view->oldLayoutShown());
     for (TNumLabelEditPopup* e : fields) EXPECT_EQ(opensAs(e), gtHorizontal) << e->toolTip().toStdString();
+}
+
+// Beside the slider button each field still shows its widest value whole (500.0 of a radius or a
+// picture nib's scale), and its unit stands clear of it.
+TEST(OldOptionView, EveryFieldShowsItsWidestValueWhole)
+{
+    TestApp();
+    TOldOptionControls o;
+    // The scale's field shows for picture nibs only.
+    o.EdtNibShpScl->show();
+    o.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&o));
+    const struct {
+        TNumLabelEditPopup* field;
+        float lo, hi;
+        QLabel* unit;
+    } cases[] = {
+        {o.EdtOptDens, 1, 100, o.StaticOptDens},      {o.EdtNibRadius, 0.1f, 500, o.LblNibRadius},
+        {o.EdtNibShpScl, 1, 500, o.LblNibRadius},     {o.EdtNibMinRad, 0, 100, o.StaticNibMinRad},
+        {o.EdtBrushSpace, 1, 200, o.StaticBrushSpace}, {o.EdtSmoothLevel, 0, 24, nullptr},
+        {o.EdtBrushEfct[0], 0, 100, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string tip = c.field->toolTip().toStdString();
+        EXPECT_GE(c.field->LabelRect().width(),
+                  WidestNumberWidth(c.field->fontMetrics(), c.field->FormatString(), c.lo, c.hi))
+            << tip;
+        EXPECT_EQ(c.field->x(), 141) << tip;
+        if (c.unit) {
+            EXPECT_GT(c.unit->x(), c.field->geometry().right()) << tip;
+        }
+    }
 }
 
 }  // namespace
