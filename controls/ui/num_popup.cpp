@@ -17,8 +17,15 @@ TTrackPopupForm::TTrackPopupForm() : TPopupBaseForm(nullptr), FTrackBar(new TGra
     // Opened by a press, it closes when that drag ends.
     setDragClose(true);
     FTrackBar->OnChange = [this] {
-        if (Associate) Associate->setPosition(FTrackBar->Position());
+        if (Associate && !FShowing) Associate->setPosition(FTrackBar->Position());
     };
+}
+
+void TTrackPopupForm::ShowPosition(float p)
+{
+    FShowing = true;
+    FTrackBar->setPosition(p);
+    FShowing = false;
 }
 
 void TTrackPopupForm::ShowPopUp(int x, int y, const TRect* exclude)
@@ -60,7 +67,7 @@ void TTrackPopupForm::UpdateValues()
         } else {
             den = (m.ValueMax() - m.ValueCenter()) * 2;
             if (!(den > 0)) return;
-            FTrackBar->setPosition((v - m.ValueCenter()) / den + 0.5f);
+            ShowPosition((v - m.ValueCenter()) / den + 0.5f);
             return;
         }
     } else {
@@ -68,7 +75,7 @@ void TTrackPopupForm::UpdateValues()
         den = m.ValueMax() - m.ValueMin();
     }
     if (!(den > 0)) return;
-    FTrackBar->setPosition(num / den);
+    ShowPosition(num / den);
 }
 
 bool TTrackPopupForm::eventFilter(QObject* watched, QEvent* e)
@@ -197,7 +204,7 @@ void TCustomNumPopupButton::mousePressEvent(QMouseEvent* e)
 void TCustomNumPopupButton::PopupOpen()
 {
     if (FAssociate) FOldValue = FAssociate->Value();
-    if (FForm && FAssociate) FForm->TrackBar()->setPosition(FAssociate->Position());
+    if (FForm && FAssociate) FForm->ShowPosition(FAssociate->Position());
     if (OnPopupOpen) OnPopupOpen();
 }
 

@@ -25,12 +25,17 @@ public:
     void ShowPopUp(int x, int y, const TRect* exclude) override;
     // Puts the model's value on the slider.
     virtual void UpdateValues();
+    // Moves the slider to show a position of the model without writing it back: through the
+    // filters and single-precision arithmetic the position would not give the value exactly, and
+    // a slider that was only opened must leave the value as it was.
+    void ShowPosition(float p);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     TGraphicTrackbar* FTrackBar;
+    bool FShowing = false;
 };
 
 enum eNUDStatus : uint8_t { nudInactive, nudNone, nudHot, nudPushed };

@@ -706,4 +706,35 @@ TEST(OldOptionView, EveryFieldShowsItsWidestValueWhole)
     }
 }
 
+// A slider opened and taken without a move leaves the value as it was typed: the brush paints
+// with the 57 % and the 33.3 px its fields show, not with what their slider positions give back.
+TEST(OldOptionView, ASliderTakenUnmovedLeavesTheValue)
+{
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    ASSERT_TRUE(t.activatePalette());
+    TOldOptionControls& o = *t.view->oldControls();
+    TPaintParam& a = t.p->Model().aliasParam();
+    TSystemMouse mouse;
+    const struct {
+        TNumLabelEditPopup* field;
+        const char* typed;
+        std::function<float()> brush;
+    } cases[] = {
+        {o.EdtOptDens, "57", [&] { return a.FDensity; }},
+        {o.EdtNibRadius, "20", [&] { return a.FRadius; }},
+        {o.EdtNibRadius, "33.3", [&] { return a.FRadius; }},
+    };
+    for (const auto& c : cases) {
+        TypeInto(c.field, c.typed);
+        const float value = c.field->Associate()->Value(), brush = c.brush();
+        mouse.click(c.field, c.field->ButtonRect().center());
+        ASSERT_NE(c.field->PopupForm(), nullptr) << c.typed;
+        TypeKey(Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(c.field->Associate()->Value(), value) << c.typed;
+        EXPECT_EQ(c.brush(), brush) << c.typed;
+    }
+}
+
 }  // namespace
