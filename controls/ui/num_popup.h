@@ -98,15 +98,16 @@ public:
 
     void UpdateValues() override;
     bool IsPopupActive() const override;
-    QRect LabelRect() const { return FLabelRect; }
+    // The text's and the button's parts, from the field's size as it is now (also before a hidden
+    // field ever received its size).
+    QRect LabelRect() const;
     // The least width at which the field shows every value of its model whole (the editor that
     // takes its text's place makes room for itself).
     int FittingWidth() const;
-    QRect ButtonRect() const { return FButtonRect; }
+    QRect ButtonRect() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void DrawButton(QPainter& p) override;
 
@@ -118,6 +119,5 @@ private:
     QString FText = "0";
     std::string FFormatString = "%1.0f";
     bool FDown = false;
-    QRect FLabelRect, FButtonRect;
     int FMaxLength = 16;
 };

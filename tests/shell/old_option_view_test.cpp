@@ -680,10 +680,6 @@ TEST(OldOptionView, EveryFieldShowsItsWidestValueWhole)
 {
     TestApp();
     TOldOptionControls o;
-    // The scale's field shows for picture nibs only.
-    o.EdtNibShpScl->show();
-    o.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&o));
     const struct {
         TNumLabelEditPopup* field;
         float lo, hi;
