@@ -17,8 +17,15 @@ TTrackPopupForm::TTrackPopupForm() : TPopupBaseForm(nullptr), FTrackBar(new TGra
     // Opened by a press, it closes when that drag ends.
     setDragClose(true);
     FTrackBar->OnChange = [this] {
-        if (Associate) Associate->setPosition(FTrackBar->Position());
+        if (Associate && !FShowing) Associate->setPosition(FTrackBar->Position());
     };
+}
+
+void TTrackPopupForm::ShowPosition(float p)
+{
+    FShowing = true;
+    FTrackBar->setPosition(p);
+    FShowing = false;
 }
 
 void TTrackPopupForm::ShowPopUp(int x, int y, const TRect* exclude)
@@ -60,7 +67,7 @@ void TTrackPopupForm::UpdateValues()
         } else {
             den = (m.ValueMax() - m.ValueCenter()) * 2;
             if (!(den > 0)) return;
-            FTrackBar->setPosition((v - m.ValueCenter()) / den + 0.5f);
+            ShowPosition((v - m.ValueCenter()) / den + 0.5f);
             return;
         }
     } else {
@@ -68,7 +75,7 @@ void TTrackPopupForm::UpdateValues()
         den = m.ValueMax() - m.ValueMin();
     }
     if (!(den > 0)) return;
-    FTrackBar->setPosition(num / den);
+    ShowPosition(num / den);
 }
 
 bool TTrackPopupForm::eventFilter(QObject* watched, QEvent* e)
@@ -197,7 +204,7 @@ void TCustomNumPopupButton::mousePressEvent(QMouseEvent* e)
 void TCustomNumPopupButton::PopupOpen()
 {
     if (FAssociate) FOldValue = FAssociate->Value();
-    if (FForm && FAssociate) FForm->TrackBar()->setPosition(FAssociate->Position());
+    if (FForm && FAssociate) FForm->ShowPosition(FAssociate->Position());
     if (OnPopupOpen) OnPopupOpen();
 }
 
@@ -246,17 +253,18 @@ bool TNumLabelEditPopup::IsPopupActive() const
     return TCustomNumPopupButton::IsPopupActive() || FDown || CaptureNumEdit().isVisible();
 }
 
-void TNumLabelEditPopup::resizeEvent(QResizeEvent* e)
+QRect TNumLabelEditPopup::LabelRect() const { return QRect(2, 2, width() - height(), height() - 4); }
+
+QRect TNumLabelEditPopup::ButtonRect() const
 {
-    TCustomNumPopupButton::resizeEvent(e);
-    const int W = width(), H = height();
-    FLabelRect = QRect(2, 2, W - H, H - 4);
-    FButtonRect = QRect(W - H + 2, 2, H - 4, H - 4);
+    const int H = height();
+    return QRect(width() - H + 2, 2, H - 4, H - 4);
 }
 
 void TNumLabelEditPopup::DrawButton(QPainter& p)
 {
-    const QRect b = FButtonRect.adjusted(1, 1, -1, -1);
+    const QRect button = ButtonRect();
+    const QRect b = button.adjusted(1, 1, -1, -1);
     p.fillRect(b, ToQColor(SysColor32BtnFace));
     QColor tl = ToQColor(SysColor32Window), br = tl;
     if (FStatus == nudHot) {
@@ -269,7 +277,7 @@ void TNumLabelEditPopup::DrawButton(QPainter& p)
     DrawFrame3D(p, b, tl, br);
     const bool grey = FStatus == nudInactive || (!isEnabled() && FStatus == nudNone);
     p.setPen(ToQColor(grey ? SysColor32GrayText : SysColor32WindowText));
-    const int cx = FButtonRect.left() + FButtonRect.width() / 2, cy = FButtonRect.top() + FButtonRect.height() / 2;
+    const int cx = button.left() + button.width() / 2, cy = button.top() + button.height() / 2;
     p.drawLine(cx - 1, cy - 2, cx - 1, cy + 2);
     p.drawLine(cx, cy - 1, cx, cy + 1);
     p.drawPoint(cx + 1, cy);
@@ -285,22 +293,23 @@ void TNumLabelEditPopup::paintEvent(QPaintEvent*)
     else
         DrawFrame3D(p, rect(), ToQColor(SysColor32BtnFace), ToQColor(SysColor32BtnFace));
     DrawFrame3D(p, rect().adjusted(1, 1, -1, -1), ToQColor(SysColor32BtnFace), ToQColor(SysColor32BtnFace));
-    p.fillRect(FLabelRect, ToQColor(SysColor32Window));
+    const QRect label = LabelRect();
+    p.fillRect(label, ToQColor(SysColor32Window));
     p.setPen(ToQColor(isEnabled() ? SysColor32WindowText : SysColor32GrayText));
-    p.drawText(FLabelRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, FText);
+    p.drawText(label, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, FText);
 }
 
 void TNumLabelEditPopup::mousePressEvent(QMouseEvent* e)
 {
     const QPoint pt = e->position().toPoint();
-    if (e->button() != Qt::LeftButton || !CanTakeMouse() || FButtonRect.contains(pt) || IsPopupActive()) {
+    if (e->button() != Qt::LeftButton || !CanTakeMouse() || ButtonRect().contains(pt) || IsPopupActive()) {
         TCustomNumPopupButton::mousePressEvent(e);
         return;
     }
     FDown = true;
     TCustomNumPopupButton::mousePressEvent(e);  // no popup while FDown is set
     FDown = false;
-    if (FLabelRect.contains(pt) && !IsPopupActive()) startEdit();
+    if (LabelRect().contains(pt) && !IsPopupActive()) startEdit();
 }
 
 void TNumLabelEditPopup::startEdit()
@@ -310,7 +319,7 @@ void TNumLabelEditPopup::startEdit()
     SInPlaceNumEdit e;
     e.associate = FAssociate;
     e.parent = parentWidget();
-    e.bounds = FLabelRect.translated(pos());
+    e.bounds = LabelRect().translated(pos());
     e.frame = false;
     e.font = font();
     e.format = &FFormatString;

@@ -25,12 +25,17 @@ public:
     void ShowPopUp(int x, int y, const TRect* exclude) override;
     // Puts the model's value on the slider.
     virtual void UpdateValues();
+    // Moves the slider to show a position of the model without writing it back: through the
+    // filters and single-precision arithmetic the position would not give the value exactly, and
+    // a slider that was only opened must leave the value as it was.
+    void ShowPosition(float p);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     TGraphicTrackbar* FTrackBar;
+    bool FShowing = false;
 };
 
 enum eNUDStatus : uint8_t { nudInactive, nudNone, nudHot, nudPushed };
@@ -93,15 +98,16 @@ public:
 
     void UpdateValues() override;
     bool IsPopupActive() const override;
-    QRect LabelRect() const { return FLabelRect; }
+    // The text's and the button's parts, from the field's size as it is now (also before a hidden
+    // field ever received its size).
+    QRect LabelRect() const;
     // The least width at which the field shows every value of its model whole (the editor that
     // takes its text's place makes room for itself).
     int FittingWidth() const;
-    QRect ButtonRect() const { return FButtonRect; }
+    QRect ButtonRect() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void DrawButton(QPainter& p) override;
 
@@ -113,6 +119,5 @@ private:
     QString FText = "0";
     std::string FFormatString = "%1.0f";
     bool FDown = false;
-    QRect FLabelRect, FButtonRect;
     int FMaxLength = 16;
 };

@@ -1,7 +1,6 @@
 #include "palette/ui/old_option_controls.h"
 
 #include <QLabel>
-#include <QLineEdit>
 
 #include <algorithm>
 
@@ -18,6 +17,7 @@
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/num_popup.h"
 #include "controls/ui/pressure_gamma.h"
 #include "controls/ui/qt_graphic.h"
 #include "palette/brush_options.h"
@@ -36,6 +36,9 @@ void SetRange(TNumMngr& m, float min, float max, float value)
 
 // The column of glyph labels and number fields: one row every 18 pixels.
 constexpr int kRowTops[8] = {1, 19, 37, 55, 73, 91, 109, 127};
+
+// A field's unit stands a pixel right of it.
+int UnitLeft(const QWidget* field) { return field->x() + field->width() + 1; }
 
 }  // namespace
 
@@ -80,21 +83,31 @@ TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
     FLblOptDens = makeLabel(kgDensity, kRowTops[0], NumToolDens, false);
     EdtOptDens = makeEdit(NumToolDens, kRowTops[0], 37, "%1.0f", eOldSender::toolDens);
     StaticOptDens = new QLabel(QStringLiteral("%"), this);
-    StaticOptDens->setGeometry(179, 2, 12, 16);
+    StaticOptDens->setGeometry(UnitLeft(EdtOptDens), 2, 12, 16);
     FLblNibRadius = makeLabel(kgNibRadius, kRowTops[1], NumNibRadius, true);
     EdtNibRadius = makeEdit(NumNibRadius, kRowTops[1], 47, "%1.1f", eOldSender::nibRadius);
     EdtNibShpScl = makeEdit(NumNibShpScl, kRowTops[1], 47, "%1.1f", eOldSender::nibShpScl);
     EdtNibShpScl->hide();
+    // The size sliders bend so that a useful size sits in their middle: 20 px of a radius up to
+    // 200 px, 100 % of a picture nib's scale.
+    EdtNibRadius->OnInFilter = [](float& p) { p = NibRadiusInFilter(p); };
+    EdtNibRadius->OnOutFilter = [](float& p) { p = NibRadiusOutFilter(p); };
+    EdtNibShpScl->OnInFilter = [this](float& p) {
+        p = ShapeScaleInFilter(p, NumNibShpScl.ValueMin() / 100.0f, NumNibShpScl.ValueMax() / 100.0f);
+    };
+    EdtNibShpScl->OnOutFilter = [this](float& p) {
+        p = ShapeScaleOutFilter(p, NumNibShpScl.ValueMin() / 100.0f, NumNibShpScl.ValueMax() / 100.0f);
+    };
     LblNibRadius = new QLabel(QStringLiteral("px"), this);
-    LblNibRadius->setGeometry(189, 20, 20, 16);
+    LblNibRadius->setGeometry(UnitLeft(EdtNibRadius), 20, 20, 16);
     FLblNibMinRad = makeLabel(kgNibMinRadius, kRowTops[2], NumNibMinRad, false);
     EdtNibMinRad = makeEdit(NumNibMinRad, kRowTops[2], 37, "%1.0f", eOldSender::nibMinRad);
     StaticNibMinRad = new QLabel(QStringLiteral("%"), this);
-    StaticNibMinRad->setGeometry(179, 38, 12, 16);
+    StaticNibMinRad->setGeometry(UnitLeft(EdtNibMinRad), 38, 12, 16);
     FLblBrushSpace = makeLabel(kgBrushSpace, kRowTops[3], NumBrushSpace, false);
     EdtBrushSpace = makeEdit(NumBrushSpace, kRowTops[3], 37, "%1.0f", eOldSender::space);
     StaticBrushSpace = new QLabel(QStringLiteral("%"), this);
-    StaticBrushSpace->setGeometry(179, 56, 12, 16);
+    StaticBrushSpace->setGeometry(UnitLeft(EdtBrushSpace), 56, 12, 16);
     const eOldSender effects[3] = {eOldSender::efct1, eOldSender::efct2, eOldSender::efct3};
     for (size_t i = 0; i < 3; ++i) {
         FLblBrushEfct[i] = makeLabel(kgPencil4, kRowTops[4 + i], NumBrushEfct[i], false);
@@ -132,12 +145,10 @@ TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
     FBtnToolSave = button(kgSave, 0, "設定を保存", OnToolSave);
     FBtnToolNew = button(kgCreate, 172, "新規ツール|クリック: 新しいツールアイテムを作成", OnToolNew);
     FBtnToolDel = button(kgDelete, 192, "ツール削除|クリック: 現在のツールアイテムを削除", OnToolDel);
-    EdtToolName = new QLineEdit(this);
-    // The name is typed after a click; the keyboard stays with the canvas until then.
-    EdtToolName->setFocusPolicy(Qt::ClickFocus);
+    EdtToolName = new TLabelEdit(this);
     EdtToolName->setGeometry(20, 145, 150, 17);
     EdtToolName->setToolTip(QString::fromUtf8("ブラシ名"));
-    QObject::connect(EdtToolName, &QLineEdit::editingFinished, this, [this] { raise(eOldSender::toolName); });
+    EdtToolName->OnChange = [this] { raise(eOldSender::toolName); };
 
     // The play controls, shown only while a window plays a recording.
     FPlayParam = std::make_unique<TPaintParam>(pmPencil5);
@@ -284,12 +295,17 @@ TkVGlyphLabel* TOldOptionControls::makeLabel(TkVGlyphType glyph, int top, TNumMn
     return l;
 }
 
-TNumLabelEdit* TOldOptionControls::makeEdit(TNumMngr& num, int top, int width, const char* format, eOldSender s)
+TNumLabelEditPopup* TOldOptionControls::makeEdit(TNumMngr& num, int top, int width, const char* format,
+                                                eOldSender s)
 {
-    auto* e = new TNumLabelEdit(this);
-    e->setGeometry(141, top, width, 16);
+    auto* e = new TNumLabelEditPopup(this);
+    e->resize(width, 16);
     e->setFormatString(format);
     e->setAssociate(&num);
+    // Where the font's digits are wider than the layout reckons with, the field grows to the right
+    // so that its widest value (500.0 of a radius or a scale) shows whole beside the button; the
+    // models have their widest ranges here.
+    e->setGeometry(141, top, std::max(width, e->FittingWidth()), 16);
     num.setOnChange([this, s] { raise(s); });
     return e;
 }
@@ -306,6 +322,14 @@ TkVGlyphButton* TOldOptionControls::makeToggle(TkVGlyphType glyph, int x, int y,
     b->setToolTip(HintToolTip(hint));
     b->OnDown = [this, s] { raise(s); };
     return b;
+}
+
+void TOldOptionControls::UpdateSettings(const CAppProfile& p)
+{
+    const TGraphicTrackbarOrientation o = p.UseVertSlider ? gtVertical : gtHorizontal;
+    for (TNumLabelEditPopup* e : {EdtOptDens, EdtNibRadius, EdtNibShpScl, EdtNibMinRad, EdtBrushSpace, EdtSmoothLevel,
+                                  EdtBrushEfct[0], EdtBrushEfct[1], EdtBrushEfct[2]})
+        e->Orientation = o;
 }
 
 uint8_t TOldOptionControls::subMode() const { return uint8_t(int(tskDrawLocus) + int(FDrpSubMode->SubPaintMode())); }
@@ -333,7 +357,7 @@ void TOldOptionControls::loadParam(const TPaintParam& p)
     }
     FAspRot->setSupportAspect(HasParam(p.SupportParams(), ppAspect));
     NumToolDens.setValue(p.FDensity * 100.0f);
-    EdtToolName->setText(QString::fromStdString(p.FItemName));
+    EdtToolName->setCaption(QString::fromStdString(p.FItemName));
     NumBrushSpace.setValue(p.Space() * 100.0f);
     NumBrushEfct[0].setValue(p.FEffect1);
     NumBrushEfct[1].setValue(p.FEffect2);

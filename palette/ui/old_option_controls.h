@@ -16,15 +16,16 @@
 #include "controls/num_mngr.h"
 #include "events/kv_glyph_type.h"
 
+class CAppProfile;
 class QLabel;
-class QLineEdit;
 class TGraphicProgressBar;
 class TTwinColorCell;
 class TAirMapDropDown;
 class TAspectRotation;
 class TkVGlyphButton;
 class TkVGlyphLabel;
-class TNumLabelEdit;
+class TLabelEdit;
+class TNumLabelEditPopup;
 class TPaintParam;
 class TPenMethodListView;
 class TPressureGamma;
@@ -49,6 +50,8 @@ public:
     void loadParam(const TPaintParam& p);
     // What the brush has shows; while text is edited only its name and the values stay.
     void layoutFor(const TPaintParam& p, uint8_t toolMode, bool textEditing, bool autoSave);
+    // The number fields' sliders open upright or across as the preferences say.
+    void UpdateSettings(const CAppProfile& p);
     // The drawing figure of the drawing tools (a sub-kind tskDrawLocus .. tskDrawPolygon).
     uint8_t subMode() const;
     void setSubMode(uint8_t sk);
@@ -89,13 +92,13 @@ public:
     TkVGlyphLabel* FLblBrushSpace = nullptr;
     TkVGlyphLabel* FLblSmoothLevel = nullptr;
     std::array<TkVGlyphLabel*, 3> FLblBrushEfct{};
-    TNumLabelEdit* EdtOptDens = nullptr;
-    TNumLabelEdit* EdtNibRadius = nullptr;
-    TNumLabelEdit* EdtNibShpScl = nullptr;
-    TNumLabelEdit* EdtNibMinRad = nullptr;
-    TNumLabelEdit* EdtBrushSpace = nullptr;
-    TNumLabelEdit* EdtSmoothLevel = nullptr;
-    std::array<TNumLabelEdit*, 3> EdtBrushEfct{};
+    TNumLabelEditPopup* EdtOptDens = nullptr;
+    TNumLabelEditPopup* EdtNibRadius = nullptr;
+    TNumLabelEditPopup* EdtNibShpScl = nullptr;
+    TNumLabelEditPopup* EdtNibMinRad = nullptr;
+    TNumLabelEditPopup* EdtBrushSpace = nullptr;
+    TNumLabelEditPopup* EdtSmoothLevel = nullptr;
+    std::array<TNumLabelEditPopup*, 3> EdtBrushEfct{};
     QLabel* StaticOptDens = nullptr;
     QLabel* LblNibRadius = nullptr;
     QLabel* StaticNibMinRad = nullptr;
@@ -106,13 +109,13 @@ public:
     TkVGlyphButton* FBtnToolSave = nullptr;
     TkVGlyphButton* FBtnToolNew = nullptr;
     TkVGlyphButton* FBtnToolDel = nullptr;
-    QLineEdit* EdtToolName = nullptr;
+    TLabelEdit* EdtToolName = nullptr;
 
 private:
     void raise(eOldSender s);
     std::vector<QWidget*> playControls() const;
     TkVGlyphLabel* makeLabel(TkVGlyphType glyph, int top, TNumMngr& num, bool radius);
-    TNumLabelEdit* makeEdit(TNumMngr& num, int top, int width, const char* format, eOldSender s);
+    TNumLabelEditPopup* makeEdit(TNumMngr& num, int top, int width, const char* format, eOldSender s);
     TkVGlyphButton* makeToggle(TkVGlyphType glyph, int x, int y, const char* hint, eOldSender s);
 
     const TPaintParam* FParam = nullptr;

@@ -25,6 +25,7 @@
 #include "controls/ui/aspect_rotation.h"
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
+#include "controls/ui/num_edits.h"
 #include "controls/ui/pressure_gamma.h"
 #include "controls/ui/qt_graphic.h"
 #include "palette/event_frame_values.h"
@@ -541,10 +542,10 @@ void TOptionView::PaintParamChange(eOldSender sender)
                 FModel.FToolSubMode = o.subMode();
             break;
         case eOldSender::toolName: {
-            const std::string name = o.EdtToolName->text().toStdString();
-            // The name field reports each time it loses the focus: reloading the controls then
-            // would close the number field the person just opened.
-            if (!HasParam(a.SupportParams(), ppItemName) || name == a.FItemName) {
+            const std::string name = o.EdtToolName->Caption().toStdString();
+            // The name belongs to the brush only while the brush list shows (not while a text is
+            // edited in the window).
+            if (o.FDrpPenMtd->isHidden() || !HasParam(a.SupportParams(), ppItemName) || name == a.FItemName) {
                 FPaintParamChange = false;
                 return;
             }

@@ -282,6 +282,7 @@ void TToolForm::LoadSettings(const CAppProfile& p)
     for (int k = 0; k < kToolKindCount; ++k)
         if (TkVGlyphButton* b = FKindButtons[size_t(k)]) b->setGlyphType(ToolDetailToGlyph(FSelection.rememberedTool(TToolKind(k))));
     FInBtnClick = false;
+    if (FOptionView) FOptionView->oldControls()->UpdateSettings(p);
     if (!FPresetWindows) return;
     if (ListTypeAllowed(EListKind::brushes, p.BrushListType))
         FPresetWindows->BrushPane()->List()->setListType(TListViewType(p.BrushListType));

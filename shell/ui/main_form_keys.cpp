@@ -346,6 +346,9 @@ void TMainForm::editPreferences()
     ShowPreferenceDialog(this);
     // What takes effect at once, whatever the answer.
     if (TDrawWindow* w = AC()) w->dispatchProfile(false);
-    if (m_palette && m_palette->OptionView()) m_palette->OptionView()->setUseOldOptionView(AppProfile().UseOldOptionView);
+    if (m_palette && m_palette->OptionView()) {
+        m_palette->OptionView()->setUseOldOptionView(AppProfile().UseOldOptionView);
+        m_palette->OptionView()->oldControls()->UpdateSettings(AppProfile());
+    }
     if (m_panes) m_panes->UpdateSettings(AppProfile());
 }

@@ -4,7 +4,13 @@
 // brush, and switching back shows the brush frame with the same values.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <vector>
@@ -12,10 +18,12 @@
 #include "base/profile.h"
 #include "brush/paint_param.h"
 #include "controls/ui/aspect_rotation.h"
+#include "controls/ui/base_form.h"
 #include "controls/ui/glyph_label.h"
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/num_popup.h"
 #include "controls/ui/pressure_gamma.h"
 #include "palette/brush_options.h"
 #include "palette/palette_operations.h"
@@ -32,6 +40,7 @@
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/option_fixture.h"
 #include "tests/shell/replay_check.h"
+#include "tests/shell/system_input.h"
 
 namespace {
 
@@ -47,7 +56,29 @@ struct OldLayout {
         view->setUseOldOptionView(true);
     }
     ~OldLayout() { AppProfile().UseOldOptionView = false; }
+    // The palette's window has the keyboard, as after a person's click on it.
+    bool activatePalette()
+    {
+        QWidget* palette = view->window();
+        palette->activateWindow();
+        return QTest::qWaitFor([palette] { return QGuiApplication::focusWindow() == palette->windowHandle(); });
+    }
 };
+
+// A key as the window system hands it to the window that has the keyboard.
+void TypeKey(int key, const QString& text = {})
+{
+    QWindow* to = QGuiApplication::focusWindow();
+    ASSERT_NE(to, nullptr);
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleKeyEvent(to, type, key, Qt::NoModifier, text);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+void TypeText(const QString& text)
+{
+    for (const QChar c : text) TypeKey(Qt::Key_A + (c.toUpper().unicode() - u'A'), QString(c));
+}
 
 // Size 40 and opacity 30 % typed into the old fields paint as the brush frame's do (the 30 %
 // stroke 0.3 x 0.3 of the way to the full one), and the recording replays to the same picture.
@@ -228,7 +259,8 @@ TEST(OldOptionView, AFieldTypedKeyByKeyKeepsItsEditor)
     ASSERT_NE(t.view, nullptr);
     t.view->window()->activateWindow();
     QApplication::processEvents();
-    QTest::mouseClick(t.view->oldControls()->EdtNibRadius, Qt::LeftButton);
+    TNumLabelEditPopup* field = t.view->oldControls()->EdtNibRadius;
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->LabelRect().center());
     QApplication::processEvents();
     for (Qt::Key k : {Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_4, Qt::Key_0}) {
         ASSERT_TRUE(CaptureNumEdit().isVisible()) << k;
@@ -252,7 +284,7 @@ TEST(OldOptionView, LabelDoubleClickPutsTheDefaultBack)
     const bool enabled = AppProfile().EnbLblDblClk;
     struct Case {
         TkVGlyphLabel* label;
-        TNumLabelEdit* edit;
+        TNumLabelEditPopup* edit;
         const char* typed;
         std::function<float()> brush;
         float changed, reset;
@@ -385,6 +417,320 @@ TEST(OldOptionView, EachControlCarriesItsHint)
     for (const auto& c : cases) EXPECT_EQ(c.control->toolTip(), QString::fromUtf8(c.tip)) << c.tip;
     // The pressure curve keeps its own hint.
     EXPECT_TRUE(o.FPrsGam->toolTip().startsWith(QString::fromUtf8("筆圧補正\n")));
+}
+
+// The brush's name is a label that a click turns into an editor over it: Return, Tab and a click
+// elsewhere take the typed name (the brush is called so, and with automatic saving its preset
+// too), Esc gives the old name back; each way the edit ends and the editor lets the keyboard go.
+TEST(OldOptionView, TheNameLabelTakesOrGivesBackTheTypedName)
+{
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    ASSERT_TRUE(t.activatePalette());
+    TOldOptionControls& o = *t.view->oldControls();
+    TLabelEdit& name = *o.EdtToolName;
+    TPaintParam& a = t.p->Model().aliasParam();
+    CPenMethodMngr& set = t.p->Presets().PenMtdMngr();
+    ASSERT_TRUE(name.isVisibleTo(t.view));
+    EXPECT_EQ(name.Caption().toStdString(), a.FItemName);
+    const bool autoSave = AppProfile().DrawToolAutoSave;
+    TSystemMouse mouse;
+    const struct {
+        const char* how;
+        std::function<void()> end;
+        bool taken;
+    } cases[] = {
+        {"Return", [] { TypeKey(Qt::Key_Return); }, true},
+        {"Esc", [] { TypeKey(Qt::Key_Escape); }, false},
+        {"Tab", [] { TypeKey(Qt::Key_Tab); }, true},
+        {"a click elsewhere", [&] { mouse.click(&o, QPoint(100, 135)); }, true},
+    };
+    for (const bool save : {false, true}) {
+        AppProfile().DrawToolAutoSave = save;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.how) + (save ? ", saved at once" : ""));
+            const std::string was = a.FItemName, preset = set.getCurObj()->Name();
+            mouse.click(&name, QPoint(40, 8));
+            ASSERT_TRUE(name.IsEditing());
+            TCaptureEdit& ed = CaptureEdit();
+            EXPECT_EQ(QApplication::focusWidget(), &ed);
+            EXPECT_EQ(ed.text().toStdString(), was);
+            const QString typed = QStringLiteral("Wet") + QString(QChar(save ? u'b' : u'a')) + c.how[0];
+            TypeText(typed);
+            ASSERT_EQ(ed.text(), typed);
+            c.end();
+            EXPECT_FALSE(name.IsEditing());
+            EXPECT_FALSE(ed.isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), nullptr);
+            const std::string now = c.taken ? typed.toStdString() : was;
+            EXPECT_EQ(name.Caption().toStdString(), now);
+            EXPECT_EQ(a.FItemName, now);
+            EXPECT_EQ(set.getCurObj()->Name(), save ? now : preset);
+        }
+    }
+    AppProfile().DrawToolAutoSave = autoSave;
+    // Another brush shows its own name.
+    const int other = o.FDrpPenMtd->GetSelectIndex() == 0 ? 1 : 0;
+    o.FDrpPenMtd->SelectItem(o.FDrpPenMtd->IndexToRow(other), true);
+    EXPECT_EQ(name.Caption().toStdString(), t.p->Model().aliasParam().FItemName);
+    EXPECT_EQ(name.Caption().toStdString(), set.getObj(other)->Name());
+}
+
+// Every number field of the old layout has a small arrow button beside its text that opens a
+// slider over the field's range: the brush takes each position at once; Esc puts the value back as
+// it was when the slider opened, Return keeps it.
+TEST(OldOptionView, EachValueFieldOpensItsSlider)
+{
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    ASSERT_TRUE(t.activatePalette());
+    t.p->SetToolMode(tdWaterColor5);
+    ASSERT_TRUE(t.view->oldLayoutShown());
+    TOldOptionControls& o = *t.view->oldControls();
+    TPaintParam& a = t.p->Model().aliasParam();
+    TSystemMouse mouse;
+    struct Case {
+        const char* name;
+        TNumLabelEditPopup* field;
+        TNumMngr& num;
+        std::function<float()> brush;  // in the field's units
+        bool radius;
+    };
+    const Case cases[] = {
+        {"opacity", o.EdtOptDens, o.NumToolDens, [&] { return a.FDensity * 100.0f; }, false},
+        {"radius", o.EdtNibRadius, o.NumNibRadius, [&] { return a.FRadius; }, true},
+        {"minimum radius", o.EdtNibMinRad, o.NumNibMinRad, [&] { return a.FMinRadius * 100.0f; }, false},
+        {"spacing", o.EdtBrushSpace, o.NumBrushSpace, [&] { return a.Space() * 100.0f; }, false},
+        {"smoothing", o.EdtSmoothLevel, o.NumSmoothLevel, [&] { return float(a.FSmoothLevel); }, false},
+        {"effect 1", o.EdtBrushEfct[0], o.NumBrushEfct[0], [&] { return a.FEffect1; }, false},
+        {"effect 2", o.EdtBrushEfct[1], o.NumBrushEfct[1], [&] { return a.FEffect2; }, false},
+        {"effect 3", o.EdtBrushEfct[2], o.NumBrushEfct[2], [&] { return a.FEffect3; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.field->isVisibleTo(t.view));
+        const float before = c.num.Value();
+        ASSERT_NEAR(c.brush(), before, 1e-4f);
+        auto open = [&] {
+            mouse.click(c.field, c.field->ButtonRect().center());
+            return c.field->PopupForm();
+        };
+        // A quarter of the slider's way, then Esc.
+        TTrackPopupForm* f = open();
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->TrackBar()->Orientation(), gtHorizontal);
+        mouse.click(f->TrackBar(), QPoint(28, 7));
+        // The radius slider bends its positions (the model's own position is linear).
+        EXPECT_NEAR(c.num.Position(), c.radius ? NibRadiusOutFilter(0.25f) : 0.25f, 1e-5f);
+        EXPECT_NE(c.num.Value(), before);
+        EXPECT_NEAR(c.brush(), c.num.Value(), 1e-4f);
+        EXPECT_EQ(c.field->Text().toStdString(), FormatNumber(c.field->FormatString(), c.num.Value()));
+        TypeKey(Qt::Key_Escape);
+        EXPECT_EQ(c.field->PopupForm(), nullptr);
+        EXPECT_EQ(c.num.Value(), before);
+        EXPECT_NEAR(c.brush(), before, 1e-4f);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Three quarters, then Return.
+        f = open();
+        ASSERT_NE(f, nullptr);
+        mouse.click(f->TrackBar(), QPoint(78, 7));
+        const float taken = c.num.Value();
+        EXPECT_NE(taken, before);
+        TypeKey(Qt::Key_Return);
+        EXPECT_EQ(c.field->PopupForm(), nullptr);
+        EXPECT_EQ(c.num.Value(), taken);
+        EXPECT_NEAR(c.brush(), taken, 1e-4f);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The size sliders bend so that a useful size sits in their middle: about 50 px of a radius of
+// 0.1 .. 500 px, and 100 % of a picture nib's scale, whatever its range.
+TEST(OldOptionView, TheSizeSlidersHaveAUsefulMiddle)
+{
+    TestApp();
+    TOldOptionControls o;
+    o.show();
+    o.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&o));
+    TSystemMouse mouse;
+    auto middle = [&](TNumLabelEditPopup* field) {
+        mouse.click(field, field->ButtonRect().center());
+        TTrackPopupForm* f = field->PopupForm();
+        if (f == nullptr) return;
+        mouse.click(f->TrackBar(), QPoint(53, 7));
+        TypeKey(Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    TPaintParam round(pmPencil5);
+    round.FRadius = 10.0f;
+    o.loadParam(round);
+    o.layoutFor(round, tdPencil5, false, false);
+    ASSERT_EQ(o.NumNibRadius.ValueMax(), 500.0f);
+    middle(o.EdtNibRadius);
+    EXPECT_NEAR(o.NumNibRadius.Value(), 49.86f, 0.01f);
+
+    for (const int side : {40, 400}) {
+        TPaintParam picture(pmPencil5);
+        const std::vector<uint8_t> px(size_t(side * side), 255);
+        picture.SetShapeImage(px.data(), side, side);
+        picture.FShapeImageScale = 0.5f;
+        o.loadParam(picture);
+        o.layoutFor(picture, tdPencil5, false, false);
+        ASSERT_TRUE(o.EdtNibShpScl->isVisible());
+        ASSERT_LT(o.NumNibShpScl.ValueMin(), 100.0f);
+        ASSERT_GT(o.NumNibShpScl.ValueMax(), 100.0f);
+        middle(o.EdtNibShpScl);
+        EXPECT_NEAR(o.NumNibShpScl.Value(), 100.0f, 0.01f) << side;
+    }
+}
+
+// Opacity and size set on the sliders, the opacity's by a press on the arrow held through a drag
+// along the slider, paint the picture that the recording renders.
+TEST(OldOptionView, ValuesSetOnTheSlidersPaintAsRecorded)
+{
+    struct SClock {
+        uint32_t now = 70000;
+        SClock() { TPopupBaseForm::SetClock([this] { return now; }); }
+        ~SClock() { TPopupBaseForm::SetClock(nullptr); }
+    } clock;
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    TDrawWindow* w = t.s.newDocument(300, 200);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(t.activatePalette());
+    TOldOptionControls& o = *t.view->oldControls();
+    TPaintParam& a = t.p->Model().aliasParam();
+    TSystemMouse mouse;
+
+    mouse.click(o.EdtNibRadius, o.EdtNibRadius->ButtonRect().center());
+    TTrackPopupForm* f = o.EdtNibRadius->PopupForm();
+    ASSERT_NE(f, nullptr);
+    mouse.click(f->TrackBar(), QPoint(47, 7));
+    TypeKey(Qt::Key_Return);
+    EXPECT_EQ(o.EdtNibRadius->PopupForm(), nullptr);
+    EXPECT_EQ(a.FRadius, o.NumNibRadius.Value());
+    EXPECT_GT(a.FRadius, 5.0f);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const float opacity = o.NumToolDens.Value();
+    const QPoint button = o.EdtOptDens->ButtonRect().center();
+    mouse.move(o.EdtOptDens, button);
+    mouse.press(o.EdtOptDens, button, Qt::LeftButton);
+    f = o.EdtOptDens->PopupForm();
+    ASSERT_NE(f, nullptr);
+    for (const int x : {70, 50, 41}) mouse.move(f->TrackBar(), QPoint(x, 7));
+    clock.now += 1500;
+    mouse.release(f->TrackBar(), QPoint(41, 7), Qt::LeftButton);
+    EXPECT_EQ(o.EdtOptDens->PopupForm(), nullptr);
+    EXPECT_NE(o.NumToolDens.Value(), opacity);
+    EXPECT_NEAR(o.NumToolDens.Position(), 0.38f, 1e-5f);
+    EXPECT_EQ(a.FDensity, o.NumToolDens.Value() / 100.0f);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    mouse.drag(w, QPoint(30, 60), QPoint(270, 80));
+    mouse.drag(w, QPoint(40, 150), QPoint(250, 120));
+    ASSERT_TRUE(GuiSession::settle(w));
+    const sFPos at = w->view().ViewPos2PaperPos({150.0f, 70.0f}, 0);
+    EXPECT_LT(DarkestRed(w, int(at.x), int(at.y) - 20, int(at.y) + 20), 255);
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "old_sliders"));
+}
+
+// The fields' sliders open upright or across as the preferences say, at the start and at once
+// after the preferences dialog.
+TEST(OldOptionView, TheSlidersOpenAsThePreferencesSay)
+{
+    AppProfile().UseVertSlider = true;
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    TOldOptionControls& o = *t.view->oldControls();
+    TSystemMouse mouse;
+    auto opensAs = [&](TNumLabelEditPopup* e) {
+        mouse.click(e, e->ButtonRect().center());
+        TTrackPopupForm* popup = e->PopupForm();
+        if (!popup) return gtClockWise;
+        const TGraphicTrackbarOrientation way = popup->TrackBar()->Orientation();
+        popup->ClosePopUp();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return way;
+    };
+    TNumLabelEditPopup* const fields[] = {o.EdtOptDens, o.EdtNibRadius, o.EdtBrushSpace, o.EdtSmoothLevel};
+    for (TNumLabelEditPopup* e : fields) EXPECT_EQ(opensAs(e), gtVertical) << e->toolTip().toStdString();
+
+    QTimer::singleShot(0, [] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        ASSERT_NE(dlg, nullptr);
+        auto* vertical = dlg->findChild<QCheckBox*>(QStringLiteral("ChkVerticalPopup"));
+        ASSERT_NE(vertical, nullptr);
+        vertical->setChecked(false);
+        auto* ok = dynamic_cast<TDialogBaseForm*>(dlg);
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok->ButtonOK(), Qt::LeftButton);
+    });
+    t.s.form->action(cmdEditPreferences)->trigger();
+    ASSERT_FALSE(AppProfile().UseVertSlider);
+    ASSERT_TRUE(t.view->oldLayoutShown());
+    for (TNumLabelEditPopup* e : fields) EXPECT_EQ(opensAs(e), gtHorizontal) << e->toolTip().toStdString();
+}
+
+// Beside the slider button each field still shows its widest value whole (500.0 of a radius or a
+// picture nib's scale), and its unit stands clear of it.
+TEST(OldOptionView, EveryFieldShowsItsWidestValueWhole)
+{
+    TestApp();
+    TOldOptionControls o;
+    const struct {
+        TNumLabelEditPopup* field;
+        float lo, hi;
+        QLabel* unit;
+    } cases[] = {
+        {o.EdtOptDens, 1, 100, o.StaticOptDens},      {o.EdtNibRadius, 0.1f, 500, o.LblNibRadius},
+        {o.EdtNibShpScl, 1, 500, o.LblNibRadius},     {o.EdtNibMinRad, 0, 100, o.StaticNibMinRad},
+        {o.EdtBrushSpace, 1, 200, o.StaticBrushSpace}, {o.EdtSmoothLevel, 0, 24, nullptr},
+        {o.EdtBrushEfct[0], 0, 100, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string tip = c.field->toolTip().toStdString();
+        EXPECT_GE(c.field->LabelRect().width(),
+                  WidestNumberWidth(c.field->fontMetrics(), c.field->FormatString(), c.lo, c.hi))
+            << tip;
+        EXPECT_EQ(c.field->x(), 141) << tip;
+        if (c.unit) {
+            EXPECT_GT(c.unit->x(), c.field->geometry().right()) << tip;
+        }
+    }
+}
+
+// A slider opened and taken without a move leaves the value as it was typed: the brush paints
+// with the 57 % and the 33.3 px its fields show, not with what their slider positions give back.
+TEST(OldOptionView, ASliderTakenUnmovedLeavesTheValue)
+{
+    OldLayout t;
+    ASSERT_NE(t.view, nullptr);
+    ASSERT_TRUE(t.activatePalette());
+    TOldOptionControls& o = *t.view->oldControls();
+    TPaintParam& a = t.p->Model().aliasParam();
+    TSystemMouse mouse;
+    const struct {
+        TNumLabelEditPopup* field;
+        const char* typed;
+        std::function<float()> brush;
+    } cases[] = {
+        {o.EdtOptDens, "57", [&] { return a.FDensity; }},
+        {o.EdtNibRadius, "20", [&] { return a.FRadius; }},
+        {o.EdtNibRadius, "33.3", [&] { return a.FRadius; }},
+    };
+    for (const auto& c : cases) {
+        TypeInto(c.field, c.typed);
+        const float value = c.field->Associate()->Value(), brush = c.brush();
+        mouse.click(c.field, c.field->ButtonRect().center());
+        ASSERT_NE(c.field->PopupForm(), nullptr) << c.typed;
+        TypeKey(Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(c.field->Associate()->Value(), value) << c.typed;
+        EXPECT_EQ(c.brush(), brush) << c.typed;
+    }
 }
 
 }  // namespace

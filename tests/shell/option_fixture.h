@@ -8,17 +8,24 @@
 #include <vector>
 
 #include "controls/ui/num_edits.h"
+#include "controls/ui/num_popup.h"
 #include "tests/shell/replay_check.h"
 
-// Clicks the field, types the digits into the editor that opens and confirms with Return.
-inline void TypeInto(TNumLabelEdit* e, const char* digits)
+// Clicks the field at the point given, types the digits into the editor that opens and confirms
+// with Return.
+inline void TypeIntoAt(QWidget* field, QPoint at, const char* digits)
 {
-    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::mouseClick(field, Qt::LeftButton, {}, at);
     TCaptureNumEdit& ed = CaptureNumEdit();
     ed.selectAll();
     QTest::keyClicks(&ed, digits);
     QTest::keyClick(&ed, Qt::Key_Return);
 }
+
+inline void TypeInto(TNumLabelEdit* e, const char* digits) { TypeIntoAt(e, e->rect().center(), digits); }
+
+// A field with a slider button takes the click on its text, not on the button.
+inline void TypeInto(TNumLabelEditPopup* e, const char* digits) { TypeIntoAt(e, e->LabelRect().center(), digits); }
 
 // The darkest value of the red channel along a column of the picture (a black stroke crossing it).
 inline int DarkestRed(TDrawWindow* w, int column, int y0, int y1)

@@ -40,6 +40,7 @@
 #include "controls/ui/graphic_progress_bar.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/aspect_rotation.h"
+#include "controls/ui/num_edits.h"
 #include "controls/ui/preset_previews.h"
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/event_list_view.h"
