@@ -349,6 +349,12 @@ void TOptionView::showOldControls(uint8_t pm, uint8_t sk)
     FPaintParamChange = true;
     TPenMethodListView& list = *FOld->FDrpPenMtd;
     if (list.Manager() != nullptr && list.PaintMode() != pm) list.setPaintMode(pm);
+    // The nib the popup picked shaped the brush whose name the field still shows; another brush
+    // keeps its own nib, so the pick is no longer its.
+    if (FOldNibIndex != -1 && FOld->EdtToolName->Caption().toStdString() != a.FItemName) {
+        FOldNibIndex = -1;
+        if (FHooks.nibShaped) FHooks.nibShaped();
+    }
     FOld->loadParam(a);
     FOld->layoutFor(a, FModel.FToolMode, text, AppProfile().DrawToolAutoSave);
     FOld->setSubMode(sk);

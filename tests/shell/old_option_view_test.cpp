@@ -222,6 +222,25 @@ TEST(OldOptionView, NibPopupShapesTheBrush)
 
     TypeInto(o.EdtNibRadius, "12");
     EXPECT_EQ(t.view->oldNibIndex(), -1);
+
+    // A pick is forgotten as well when another brush, of another name, is chosen.
+    popup = open();
+    ASSERT_NE(popup, nullptr);
+    pick(2);
+    QTest::keyClick(popup->ListView(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(t.view->oldNibIndex(), 2);
+    CPenMethodMngr& brushes = t.p->Presets().PenMtdMngr();
+    int other = -1;
+    for (int row = 0; row < o.FDrpPenMtd->GetItemCount() && other < 0; ++row) {
+        const int i = o.FDrpPenMtd->RowToIndex(row);
+        if (i != o.FDrpPenMtd->GetSelectIndex() && brushes.getObj(i)->Name() != a.FItemName) other = i;
+    }
+    ASSERT_GE(other, 0);
+    o.FDrpPenMtd->SelectItem(o.FDrpPenMtd->IndexToRow(other), true);
+    EXPECT_EQ(o.EdtToolName->Caption().toStdString(), brushes.getObj(other)->Name());
+    EXPECT_EQ(t.p->Model().aliasParam().FItemName, brushes.getObj(other)->Name());
+    EXPECT_EQ(t.view->oldNibIndex(), -1);
 }
 
 // The new button keeps the brush as it paints as a preset at the end of the set; the delete button
