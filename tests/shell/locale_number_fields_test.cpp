@@ -72,6 +72,7 @@
 #include "tests/qt_app.h"
 #include "tests/shell/dialog_fields.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/shell/system_input.h"
 #include "window/ui/print_document.h"
 
 namespace {
@@ -100,21 +101,7 @@ void Key(int key, const QString& text = {}, Qt::KeyboardModifiers mods = {})
 void Return() { Key(Qt::Key_Return, QStringLiteral("\r")); }
 
 // A left click at the point of w given, in its middle by default (a check box is clicked on its box).
-void Click(QWidget* w, QPoint at = QPoint(-1, -1))
-{
-    QWidget* top = w->window();
-    if (at.x() < 0) at = QPoint(w->width() / 2, w->height() / 2);
-    const QPointF local = w->mapTo(top, QPointF(at));
-    const QPointF global = top->mapToGlobal(local);
-    // A second apart from the last click, so that no two make a double click.
-    static ulong time = 1000000;
-    time += 1000;
-    QWindowSystemInterface::handleMouseEvent(top->windowHandle(), time, local, global, Qt::LeftButton, Qt::LeftButton,
-                                             QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent(top->windowHandle(), time + 50, local, global, Qt::NoButton,
-                                             Qt::LeftButton, QEvent::MouseButtonRelease);
-    QWindowSystemInterface::flushWindowSystemEvents();
-}
+void Click(QWidget* w, QPoint at = QPoint(-1, -1)) { SystemClick(w, at); }
 
 // One notch of the wheel over w, away from the person (up).
 void WheelUp(QWidget* w, Qt::KeyboardModifiers mods = {})

@@ -192,6 +192,24 @@ inline void CtrlKeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, cons
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
+// A left click at the point of w given, in its middle by default, entering on w's top-level window
+// as the window system delivers it; each a second after the last, so that no two make a double
+// click.
+inline void SystemClick(QWidget* w, QPoint at = QPoint(-1, -1))
+{
+    QWidget* top = w->window();
+    if (at.x() < 0) at = QPoint(w->width() / 2, w->height() / 2);
+    const QPointF local = w->mapTo(top, QPointF(at));
+    const QPointF global = top->mapToGlobal(local);
+    static ulong time = 1000000;
+    time += 1000;
+    QWindowSystemInterface::handleMouseEvent(top->windowHandle(), time, local, global, Qt::LeftButton, Qt::LeftButton,
+                                             QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent(top->windowHandle(), time + 50, local, global, Qt::NoButton,
+                                             Qt::LeftButton, QEvent::MouseButtonRelease);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
 // A click of the mouse on the title bar of document w.
 inline void ClickTitleBar(TDrawWindow* w)
 {

@@ -19,6 +19,7 @@
 #include "shell/ui/value_dialogs.h"
 #include "tests/shell/document_menus_fixture.h"
 #include "tests/shell/replay_check.h"
+#include "tests/shell/system_input.h"
 
 namespace {
 
@@ -36,19 +37,7 @@ void Keys(const QString& text)
     for (const QChar c : text) Key(c.toUpper().unicode(), QString(c));
 }
 
-void Click(QWidget* w, QPoint at)
-{
-    QWidget* top = w->window();
-    const QPointF local = w->mapTo(top, QPointF(at));
-    const QPointF global = top->mapToGlobal(local);
-    static ulong time = 1000000;
-    time += 1000;
-    QWindowSystemInterface::handleMouseEvent(top->windowHandle(), time, local, global, Qt::LeftButton, Qt::LeftButton,
-                                             QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent(top->windowHandle(), time + 50, local, global, Qt::NoButton,
-                                             Qt::LeftButton, QEvent::MouseButtonRelease);
-    QWindowSystemInterface::flushWindowSystemEvents();
-}
+void Click(QWidget* w, QPoint at = QPoint(-1, -1)) { SystemClick(w, at); }
 
 // The dialog as it opens: its window has the keyboard, and the field its own window gave it.
 bool Opened(QWidget* dlg)
