@@ -573,6 +573,8 @@ const SFieldKind kFieldKinds[] = {
          r.whole = true;
          TNewDocumentValue doc;
          doc.Name = "N";
+         // A picture left on the clipboard by an earlier test would give the dialog its size.
+         QGuiApplication::clipboard()->clear();
          ShowNewDocumentDialog(doc, nullptr, [&](QDialog&) {
              WhenShown([&](QDialog* d) {
                  Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(0);  // pixels
