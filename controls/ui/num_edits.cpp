@@ -213,7 +213,12 @@ void TNumEdit::wheelEvent(QWheelEvent* e)
 void TNumEdit::exitEdit()
 {
     if (!FAssociate) return;
-    if (text() != Format(FFormatString, FAssociate->Value())) FAssociate->SetString(this, text().toStdString());
+    if (text() != Format(FFormatString, FAssociate->Value())) {
+        FAssociate->SetString(this, text().toStdString());
+        // A text that gives no number (an emptied field, a lone minus) leaves the value as it was:
+        // the field shows that value again rather than stay blank beside what it decides.
+        if (text() != Format(FFormatString, FAssociate->Value())) UpdateValues();
+    }
     if (OnExit) OnExit();
 }
 

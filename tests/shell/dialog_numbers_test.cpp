@@ -4,6 +4,7 @@
 // person may write in; keys come in through the window system's entry.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
@@ -245,6 +246,40 @@ TEST_F(DialogNumbers, APasteOrACutIsTakenAtOnce)
             Type(u'5');
             Key(Qt::Key_A, {}, Qt::ControlModifier);
             Key(Qt::Key_X, {}, Qt::ControlModifier);
+            EXPECT_EQ(Track(d, "TrackOpaque"), QStringLiteral("100"));
+        });
+    }
+}
+
+// A field left without a number in it (emptied, or a lone minus where the range is signed) shows
+// again the number it holds, the one its caption or track already shows.
+TEST_F(DialogNumbers, AFieldLeftWithoutANumberShowsItsNumberAgain)
+{
+    const auto leaveWith = [](QDialog* d, const char* field, const QString& keys) {
+        Focus(Find<TNumEdit>(d, field));
+        Key(Qt::Key_Backspace);
+        for (const QChar c : keys) Type(c);
+        Key(Qt::Key_Tab, QStringLiteral("\t"));
+        EXPECT_NE(QApplication::focusWidget(), Find<TNumEdit>(d, field));
+    };
+    for (const char* name : kLocales) {
+        ProcessLocale locale(name);
+        ASSERT_TRUE(locale.Entered());
+        SCOPED_TRACE(name);
+        kNewDocument([&](QDialog* d) {
+            leaveWith(d, "EdtWidth", {});
+            EXPECT_EQ(Text(d, "EdtWidth"), QStringLiteral("640"));
+            EXPECT_EQ(Find<QGroupBox>(d, "GrpImage")->title(), QString::fromUtf8("画像サイズ ( 640 × 480 px )"));
+            // What was typed before the field was emptied stays taken.
+            Focus(Find<TNumEdit>(d, "EdtHeight"));
+            Type(u'3');
+            leaveWith(d, "EdtHeight", {});
+            EXPECT_EQ(Text(d, "EdtHeight"), QStringLiteral("8"));
+            EXPECT_EQ(Find<QGroupBox>(d, "GrpImage")->title(), QString::fromUtf8("画像サイズ ( 640 × 8 px )"));
+        });
+        kNewLayer([&](QDialog* d) {
+            leaveWith(d, "EdtOpaque", {});
+            EXPECT_EQ(Text(d, "EdtOpaque"), QStringLiteral("100"));
             EXPECT_EQ(Track(d, "TrackOpaque"), QStringLiteral("100"));
         });
     }

@@ -110,6 +110,32 @@ TEST(ValueDialogs, TheAngleIsTakenAsTypedAndBroughtRound)
         }
 }
 
+// A field left without a number (a lone minus, or emptied) shows the angle it holds again, and OK
+// hands that angle on.
+TEST(ValueDialogs, AnAngleFieldLeftWithoutANumberShowsItsAngle)
+{
+    TestApp();
+    for (const char* typed : {"-", ""}) {
+        SCOPED_TRACE(std::string("typed \"") + typed + "\"");
+        float degree = 45;
+        WhenModalShows([&](QWidget* d) {
+            auto* dlg = dynamic_cast<TFormRotation*>(d);
+            ASSERT_NE(dlg, nullptr);
+            ASSERT_TRUE(Opened(dlg));
+            Keys(QStringLiteral("30"));
+            Key(Qt::Key_A, {}, Qt::ControlModifier);
+            Key(Qt::Key_Backspace);
+            Keys(QString::fromLatin1(typed));
+            Key(Qt::Key_Tab, QStringLiteral("\t"));
+            EXPECT_FLOAT_EQ(dlg->NumValue().Value(), 30.0f);
+            EXPECT_EQ(dlg->EdtValue()->text(), QStringLiteral("30"));
+            Return();
+        });
+        ASSERT_TRUE(ShowRotationDialog(degree, nullptr));
+        EXPECT_FLOAT_EQ(degree, 30.0f);
+    }
+}
+
 // The dial in place of the slider: a press on it turns the angle to where it points, and the field
 // follows.
 TEST(ValueDialogs, TheAnglesDialTurnsTheField)
