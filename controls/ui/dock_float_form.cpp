@@ -142,7 +142,7 @@ void TDockFloatForm::ShowPaneView(TDockViewManager* pane, int32_t index)
 void TDockFloatForm::ShowMM()
 {
     const QRect g = geometry();
-    show();
+    ShowNotMinimized(this);
     if (geometry() != g) setGeometry(g);
 }
 
@@ -454,9 +454,19 @@ void TDockFloatManager::Restore()
     if (QWidget* o = FOwner) o->activateWindow();
 }
 
+void ShowNotMinimized(QWidget* w)
+{
+    // A window manager that iconifies the main window's transients along with it leaves each
+    // palette window minimised in the toolkit's state while the main window's minimise hides it.
+    // Shown in that state it would be mapped iconic, and the manager would iconify its whole group
+    // again, the main window with it.
+    if (w->windowState() & Qt::WindowMinimized) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->show();
+}
+
 void ShowAgainAt(QWidget* w, QRect g)
 {
-    w->show();
+    ShowNotMinimized(w);
     if (w->geometry() != g) w->setGeometry(g);
     // A window manager that takes the shown window into a new frame may report it for a moment at
     // the frame's corner, and the toolkit then takes that corner for the window's place: the place

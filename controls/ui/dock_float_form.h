@@ -167,5 +167,7 @@ private:
 // r moved wholly onto the available area of the screen at (else the primary one), as far as it
 // fits there; its size is kept.
 QRect OnScreen(QRect r, QPoint at);
+// Shows a palette window, never minimised: a window hidden while minimised would come back iconic.
+void ShowNotMinimized(QWidget* w);
 // Shows a hidden window again at g, and holds it there against a window manager's first reports.
 void ShowAgainAt(QWidget* w, QRect g);

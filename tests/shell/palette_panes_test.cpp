@@ -3,11 +3,16 @@
 // start; a damaged stored layout gives the default one.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QMdiArea>
 #include <QTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "base/profile.h"
 #include "controls/ui/dock_float_form.h"
@@ -149,6 +154,50 @@ TEST(PalettePanes, TheWindowMenuReachesEveryPane)
         s.form->updateActions();
         EXPECT_EQ(s.form->toolForm()->isVisible(), shown);
         EXPECT_EQ(palette->isChecked(), shown);
+    }
+}
+
+// A window manager that iconifies the main window's transients with it reports each palette window
+// minimised, while the main window's own minimise hides them. Shown again in that state at the
+// restore, each was mapped iconic, and the manager iconified the whole group, the main window
+// included, which minimised the panes again: the program could not be brought back. Whichever the
+// reports' order, the restore shows every window that was shown, none of them minimised, and the
+// main window stays up.
+TEST(PalettePanes, PaletteWindowsIconifiedWithTheMainWindowComeBackShown)
+{
+    for (const bool panesFirst : {true, false}) {
+        SCOPED_TRACE(panesFirst ? "the panes reported first" : "the main window reported first");
+        GuiSession s;
+        AppProfile().FloatFormCount = 0;
+        TPalettePanes* panes = WaitForPanes(*s.form);
+        ASSERT_NE(panes, nullptr);
+        std::vector<QWidget*> windows{s.form->toolForm()};
+        for (int32_t i = 0; i < panes->manager().Count(); ++i) windows.push_back(panes->manager().GetForm(i));
+        for (QWidget* w : windows) ASSERT_TRUE(w->isVisible() && w->windowHandle());
+        QWindow* main = s.form->windowHandle();
+        const Qt::WindowStates mainState = main->windowStates();
+        const auto report = [](QWindow* w, Qt::WindowStates state) {
+            QWindowSystemInterface::handleWindowStateChanged(w, state);
+            QWindowSystemInterface::flushWindowSystemEvents();
+        };
+        const auto iconifyPanes = [&] {
+            for (QWidget* w : windows) report(w->windowHandle(), Qt::WindowMinimized);
+        };
+        if (panesFirst) iconifyPanes();
+        report(main, mainState | Qt::WindowMinimized);
+        if (!panesFirst) iconifyPanes();
+        ASSERT_TRUE(panes->Minimized());
+        for (QWidget* w : windows) EXPECT_FALSE(w->isVisible());
+
+        report(main, mainState);
+        QApplication::processEvents();
+        EXPECT_FALSE(s.form->isMinimized());
+        EXPECT_FALSE(panes->Minimized());
+        for (QWidget* w : windows) {
+            EXPECT_TRUE(w->isVisible()) << w->windowTitle().toStdString();
+            EXPECT_FALSE(w->windowState() & Qt::WindowMinimized) << w->windowTitle().toStdString();
+            EXPECT_FALSE(w->windowHandle()->windowStates() & Qt::WindowMinimized) << w->windowTitle().toStdString();
+        }
     }
 }
 
