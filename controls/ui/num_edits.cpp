@@ -156,6 +156,11 @@ int TNumEdit::FittingWidth() const
     return need + width() - LineEditTextRoom(*this, width(), hasFrame());
 }
 
+int TNumEdit::FittingWidth(const std::string& format, float lo, float hi) const
+{
+    return WidestNumberWidth(fontMetrics(), format, lo, hi) + width() - LineEditTextRoom(*this, width(), hasFrame());
+}
+
 bool TNumEdit::acceptsChar(QChar c) const
 {
     // The separator about to be typed over does not count as held.

@@ -48,8 +48,10 @@ public:
 
     void UpdateValues() override;
     void DetachAssociate() override { FAssociate = nullptr; }
-    // The least width at which the edit shows every value of its model whole.
+    // The least width at which the edit shows every value of its model whole; or every value of
+    // lo..hi in the printf pattern given, for an edit whose pattern and range change.
     int FittingWidth() const;
+    int FittingWidth(const std::string& format, float lo, float hi) const;
 
     std::function<void()> OnChange;
     std::function<void()> OnExit;

@@ -351,10 +351,7 @@ void TOptionView::showOldControls(uint8_t pm, uint8_t sk)
     if (list.Manager() != nullptr && list.PaintMode() != pm) list.setPaintMode(pm);
     // The nib the popup picked shaped the brush whose name the field still shows; another brush
     // keeps its own nib, so the pick is no longer its.
-    if (FOldNibIndex != -1 && FOld->EdtToolName->Caption().toStdString() != a.FItemName) {
-        FOldNibIndex = -1;
-        if (FHooks.nibShaped) FHooks.nibShaped();
-    }
+    if (FOldNibIndex != -1 && FOld->EdtToolName->Caption().toStdString() != a.FItemName) ClearNibSelection();
     FOld->loadParam(a);
     FOld->layoutFor(a, FModel.FToolMode, text, AppProfile().DrawToolAutoSave);
     FOld->setSubMode(sk);
@@ -562,10 +559,8 @@ void TOptionView::PaintParamChange(eOldSender sender)
     }
     // A nib shaped by hand is no longer the nib the popup picked.
     if (sender == eOldSender::aspRot || sender == eOldSender::airMap || sender == eOldSender::nibRadius ||
-        sender == eOldSender::nibShpScl || sender == eOldSender::nibMinRad || sender == eOldSender::toolAA) {
-        FOldNibIndex = -1;
-        if (FHooks.nibShaped) FHooks.nibShaped();
-    }
+        sender == eOldSender::nibShpScl || sender == eOldSender::nibMinRad || sender == eOldSender::toolAA)
+        ClearNibSelection();
     FPaintParamChange = false;
     // The controls stay as the person left them (reloading them would close a number field still
     // being typed into); the nib preview and the engines take the brush.
@@ -576,6 +571,12 @@ void TOptionView::PaintParamChange(eOldSender sender)
         if (FHooks.dispatchPaintParam) FHooks.dispatchPaintParam();
     }
     if (changed && AppProfile().DrawToolAutoSave && FHooks.saveAlias) FHooks.saveAlias();
+}
+
+void TOptionView::ClearNibSelection()
+{
+    FOldNibIndex = -1;
+    if (FHooks.nibShaped) FHooks.nibShaped();
 }
 
 void TOptionView::attachGrad(CGradMngr* mngr)

@@ -160,6 +160,8 @@ private:
     void LockOptionViewSize(int32_t width, int32_t height);
     // The play page of the layout in use.
     void UpdateOptionVisibility();
+    // The nib the popup picked is no longer the brush's: the nib list drops its pick.
+    void ClearNibSelection();
 
     TToolFormModel& FModel;
     TToolSelection& FSelection;

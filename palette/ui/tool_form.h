@@ -89,8 +89,8 @@ public:
     void SavePresetPaths();
     // What the palette keeps from one run to the next: the current tool, each tool kind's last
     // detail and opacity, each pen end's kind, and the layouts of the brush, nib and swatch lists;
-    // a stored value no control offers leaves it as it is. Saving first gives the option pane back a size a
-    // free transform held, so that its own size is the one stored.
+    // a stored value no control offers leaves it as it is. Saving first gives the option pane back
+    // a size a free transform held, so that its own size is the one stored.
     void LoadSettings(const CAppProfile& p);
     void SaveSettings(CAppProfile& p);
     // The number of default sets that could not be read and were made from the built-in values.

@@ -33,9 +33,7 @@ TNumEdit* MakeNumEdit(TNumMngr* model, const char* format, const char* objectNam
 
 void FitNumEdit(TNumEdit* edit, const std::string& format, float lo, float hi)
 {
-    const int need = WidestNumberWidth(edit->fontMetrics(), format, lo, hi);
-    const int frame = edit->width() - LineEditTextRoom(*edit, edit->width(), edit->hasFrame());
-    edit->setMinimumWidth(std::max(edit->minimumWidth(), need + frame));
+    edit->setMinimumWidth(std::max(edit->minimumWidth(), edit->FittingWidth(format, lo, hi)));
 }
 
 void AddNumberRow(QGridLayout* grid, int row, const char* label, QWidget* edit, const QString& unit)
@@ -96,6 +94,6 @@ void AttachSizeGroups(const SSizeGroups& g, TNumMngr& pixelW, TNumMngr& pixelH, 
                                                       {g.height, &height}};
     for (const auto& [edit, model] : pairs) {
         edit->setAssociate(model);
-        FitNumEdit(edit, edit->FormatString(), model->ValueMin(), model->ValueMax());
+        edit->setMinimumWidth(std::max(edit->minimumWidth(), edit->FittingWidth()));
     }
 }
