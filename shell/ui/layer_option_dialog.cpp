@@ -8,14 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QSignalBlocker>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include "base/resource_strings.h"
 #include "brush/paint_mode_tables.h"
 #include "controls/num_mngr.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/num_edits.h"
 #include "document/layer_data.h"
 #include "image/block_vch.h"
@@ -30,6 +29,7 @@ namespace {
 constexpr int kPreviewSide = 112;
 constexpr int kPreviewInner = kPreviewSide - 4;
 constexpr int kCheckerCell = 4;
+constexpr int kTrackMinWidth = 160;
 
 // The preview: the stored picture reduced into the box, on a checkerboard for a layer, with the
 // part that lies on the canvas framed. Empty when the stored size is.
@@ -146,15 +146,20 @@ void BuildPositionGroup(SPositionGroup& g, int32_t x, int32_t y, const sSize* st
     }
 }
 
-// A percent number with its track bar, which follows every change of the number.
+// A percent number with its track, each following every change of the other.
 struct SPercent {
     TNumMngr n;
     TNumEdit* edit = nullptr;
-    QSlider* track = nullptr;
-    void show()
+    TGraphicTrackbar* track = nullptr;
+    bool linking = false;
+    SPercent() = default;
+    SPercent(const SPercent&) = delete;
+    SPercent& operator=(const SPercent&) = delete;
+    ~SPercent()
     {
-        const QSignalBlocker quiet(track);
-        track->setValue(int(n.Value() + 0.5f));
+        // The track outlives the number when the dialog goes after it.
+        n.setOnChange(nullptr);
+        if (track) track->OnChange = nullptr;
     }
 };
 
@@ -164,13 +169,9 @@ void BuildPercent(SPercent& pc, QGridLayout* grid, int row, const char* label, c
     pc.n.SetValues(nullptr, float(OpaqueToPercent(stored255)), 0, 100);
     pc.edit = MakeNumEdit(&pc.n, "%1.0f", name);
     AddNumberRow(grid, row, label, pc.edit, QStringLiteral("%"));
-    pc.track = new QSlider(Qt::Horizontal);
-    pc.track->setObjectName(QString::fromUtf8(trackName));
-    pc.track->setRange(0, 100);
+    pc.track = MakeTrackbar(trackName, kTrackMinWidth);
     grid->addWidget(pc.track, row + 1, 1, 1, 2);
-    pc.n.setOnChange([&pc] { pc.show(); });
-    QObject::connect(pc.track, &QSlider::valueChanged, pc.track, [&pc](int v) { pc.n.setValue(float(v)); });
-    pc.show();
+    LinkTrackbarToModel(pc.track, pc.n, pc.linking, nullptr);
 }
 
 }  // namespace

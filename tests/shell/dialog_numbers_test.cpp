@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
-#include <QSlider>
 #include <QTest>
 
 #include <qpa/qwindowsysteminterface.h>
@@ -20,6 +19,7 @@
 
 #include "base/profile.h"
 #include "controls/num_mngr.h"
+#include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/num_edits.h"
 #include "image/block_vmtc.h"
 #include "shell/jpeg_option_model.h"
@@ -62,7 +62,11 @@ T* Find(QWidget* dlg, const char* name)
 }
 
 QString Text(QWidget* d, const char* edit) { return Find<TNumEdit>(d, edit)->text(); }
-QString Track(QWidget* d, const char* track) { return QString::number(Find<QSlider>(d, track)->value()); }
+// The track's position in the steps given (a thousand for the JPEG tracks, a hundred for a percent).
+QString Track(QWidget* d, const char* track, int steps = 100)
+{
+    return QString::number(int(Find<TGraphicTrackbar>(d, track)->Position() * float(steps) + 0.5f));
+}
 QString Sep() { return QString::fromStdString(FormatNumber("%1.1f", 0.5f)).mid(1, 1); }
 
 // One of the dialogs, shown on a picture of its own; drive runs while it is up.
@@ -175,9 +179,9 @@ TEST_F(DialogNumbers, WhatANumberDecidesFollowsEachKey)
          [](QDialog* d) { Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(2); }, "EdtResolution",
          [](QDialog* d) { return Text(d, "EdtPixelW"); }, {"1000", "1000", "2000"}, "144"},
         {"JPEG quality", kJpeg, nullptr, "EditQ",
-         [](QDialog* d) { return Find<QComboBox>(d, "CmbC")->currentText() + " " + Track(d, "TrackQ"); },
+         [](QDialog* d) { return Find<QComboBox>(d, "CmbC")->currentText() + " " + Track(d, "TrackQ", 1000); },
          {QString::fromUtf8("低 0"), QString::fromUtf8("最高 ") + QString::number(int(qualityTrack))}, "95"},
-        {"JPEG smoothing", kJpeg, nullptr, "EditS", [](QDialog* d) { return Track(d, "TrackS"); }, {"30", "300"},
+        {"JPEG smoothing", kJpeg, nullptr, "EditS", [](QDialog* d) { return Track(d, "TrackS", 1000); }, {"30", "300"},
          "30"},
         {"new layer opacity", kNewLayer, nullptr, "EdtOpaque", [](QDialog* d) { return Track(d, "TrackOpaque"); },
          {"5", "50"}, "50"},
@@ -235,7 +239,7 @@ TEST_F(DialogNumbers, APasteOrACutIsTakenAtOnce)
             Paste(QStringLiteral("300"));
             EXPECT_EQ(Text(d, "EditQ"), QStringLiteral("100"));
             EXPECT_EQ(Find<QComboBox>(d, "CmbC")->currentIndex(), 0);
-            EXPECT_EQ(Track(d, "TrackQ"), QStringLiteral("1000"));
+            EXPECT_EQ(Track(d, "TrackQ", 1000), QStringLiteral("1000"));
             Key(Qt::Key_A, {}, Qt::ControlModifier);
             Key(Qt::Key_X, {}, Qt::ControlModifier);
             EXPECT_EQ(Text(d, "EditQ"), QStringLiteral("75"));
