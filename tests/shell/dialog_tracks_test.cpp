@@ -1,4 +1,4 @@
-// The tracks of the JPEG, new layer and layer properties dialogs are the program's
+// The tracks of the JPEG, new layer, layer properties and preferences dialogs are the program's
 // own slider: a press puts the thumb under the pointer and a drag carries it, the number beside it
 // following; the track takes neither the focus (Tab passes it by), nor keys, nor the wheel. Mouse,
 // keys and wheel come in through the window system's entry.
@@ -22,6 +22,7 @@
 #include "shell/ui/jpeg_option_dialog.h"
 #include "shell/ui/layer_option_dialog.h"
 #include "shell/ui/new_layer_dialog.h"
+#include "shell/ui/preference_dialog.h"
 #include "tests/qt_app.h"
 #include "tests/shell/dialog_fields.h"
 #include "tests/shell/system_input.h"
@@ -72,6 +73,10 @@ const FShow kLayerProperties = [](const std::function<void(QDialog*)>& drive) {
     WhenShown(drive);
     ShowLayerOptionDialog(v, &img, {64, 48}, nullptr);
 };
+const FShow kPreferences = [](const std::function<void(QDialog*)>& drive) {
+    WhenShown(drive);
+    ShowPreferenceDialog(nullptr);
+};
 
 double Linear(double lo, double hi, double p) { return lo + p * (hi - lo); }
 
@@ -101,6 +106,11 @@ TEST_F(DialogTracks, APressSetsTheNumberFromThePointADragCarriesItAndKeysAndWhee
          [](double p) { return Linear(0, 100, p); }},
         {"layer dither density", kLayerProperties, -1, "TrackDither", "EdtDither",
          [](double p) { return Linear(0, 100, p); }},
+        {"undo count", kPreferences, 0, "BoxUndo", "EdtUndo", [](double p) { return Linear(1, 200, p); }},
+        {"grid width", kPreferences, 2, "BoxGridX", "EdtGridX", [](double p) { return Linear(2, 500, p); }},
+        {"grid height", kPreferences, 2, "BoxGridY", "EdtGridY", [](double p) { return Linear(2, 500, p); }},
+        {"grid opacity", kPreferences, 2, "BoxGridOpaque", "EdtGridOpaque",
+         [](double p) { return Linear(1, 100, p); }},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
