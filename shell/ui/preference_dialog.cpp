@@ -101,7 +101,7 @@ TFormPreference::TFormPreference(QWidget* parent, PreferenceFileChooser choose)
     m_middle->addItems({Utf8("表示移動"), Utf8("表示回転"), Utf8("ペンのサイズ変更"), Utf8("レイヤ移動"), Utf8("グラデーション"),
                         Utf8("矩形塗りつぶし"), Utf8("自由塗りつぶし"), Utf8("塗りつぶし"), Utf8("矩形選択"), Utf8("自由選択"),
                         Utf8("自動選択")});
-    tg->addWidget(m_middle, 0, 1, 1, 2);
+    tg->addWidget(m_middle, 0, 1, 1, 3);
     number(m_undo, kUndoMin, kUndoMax, 10, "EdtUndo", "BoxUndo", "回", tg, 1, "アンドゥ回数(&N)");
     tv->addLayout(tg);
     m_rightPicker = check(tool, tv, "ChkRightButton", "右クリックで色を拾う(&U)");
@@ -269,9 +269,11 @@ void TFormPreference::number(TNumMngr& num, float lo, float hi, float byDefault,
     num.SetValues(nullptr, byDefault, lo, hi);
     num.setValueDefault(byDefault);
     TNumEdit* edit = MakeNumEdit(&num, "%1.0f", name);
+    edit->setFixedWidth(edit->minimumWidth());
     AddNumberRow(g, row, caption, edit, Utf8(unit));
     TGraphicTrackbar* track = MakeTrackbar(trackName, kTrackMinWidth);
     g->addWidget(track, row, 3);
+    g->setColumnStretch(3, 1);
     m_tracks.push_back(track);
     LinkTrackbarToModel(track, num, m_updateValue, nullptr);
 }
