@@ -16,6 +16,7 @@
 
 #include "base/profile.h"
 #include "base/progress.h"
+#include "controls/appearance.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/num_edits.h"
 #include "document/layer_data.h"
@@ -79,6 +80,29 @@ TEST(DocumentDialogs, ImageSizeTypedInUnitsWithItsAnchor)
     TImageSizeValue same{400, 300, ispCenterMiddle};
     WhenShown([](QWidget*) {});
     EXPECT_FALSE(ShowImageSizeDialog(same, 72, nullptr));
+}
+
+// The anchor picker draws a sunken double frame round its nine cells, the chosen one in the
+// selection's colours and the others raised; a press moves the choice.
+TEST(DocumentDialogs, TheAnchorPickerDrawsItsCells)
+{
+    TestApp();
+    TSizePositionControl pick;
+    const auto rgb = [](TColor32 c) { return c.bgra & 0xFFFFFFu; };
+    const auto pixel = [&](int x, int y) { return pick.grab().toImage().pixel(x, y) & 0xFFFFFFu; };
+    const struct {
+        int x, y;
+        TColor32 colour;
+    } shown[] = {
+        {0, 0, SysColor32BtnShadow},    {83, 83, SysColor32BtnHighlight},  {83, 0, SysColor32BtnHighlight},
+        {2, 2, SysColor32BtnHighlight}, {27, 27, SysColor32BtnShadow},     {14, 14, SysColor32BtnFace},
+        {28, 28, SysColor32Highlight},  {54, 54, SysColor32Highlight},     {41, 41, SysColor32HighlightText},
+    };
+    for (const auto& c : shown) EXPECT_EQ(pixel(c.x, c.y), rgb(c.colour)) << c.x << ", " << c.y;
+    QTest::mouseClick(&pick, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(pick.FPosition, ispLeftTop);
+    EXPECT_EQ(pixel(14, 14), rgb(SysColor32HighlightText));
+    EXPECT_EQ(pixel(41, 41), rgb(SysColor32BtnFace));
 }
 
 TEST(DocumentDialogs, ResolutionKeepsTheAspectAndScaleModeHidesTheResolution)
