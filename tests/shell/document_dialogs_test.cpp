@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,12 +20,16 @@
 #include "controls/appearance.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/num_edits.h"
+#include "document/clipboard_exchange.h"
 #include "document/layer_data.h"
+#include "image/tmtc.h"
 #include "image/block_vmtc.h"
 #include "shell/layer_dialog_values.h"
+#include "shell/new_document_model.h"
 #include "shell/ui/image_size_dialog.h"
 #include "shell/ui/jpeg_option_dialog.h"
 #include "shell/ui/layer_option_dialog.h"
+#include "shell/ui/new_document_dialog.h"
 #include "shell/ui/new_layer_dialog.h"
 #include "shell/ui/progress_window.h"
 #include "shell/ui/resolution_dialog.h"
@@ -103,6 +108,31 @@ TEST(DocumentDialogs, TheAnchorPickerDrawsItsCells)
     EXPECT_EQ(pick.FPosition, ispLeftTop);
     EXPECT_EQ(pixel(14, 14), rgb(SysColor32HighlightText));
     EXPECT_EQ(pixel(41, 41), rgb(SysColor32BtnFace));
+}
+
+// A picture on the clipboard proposes its size to a new document; a selection copied from a
+// picture, which puts the whole picture there, proposes the size of the part it was cut from.
+TEST(DocumentDialogs, ANewDocumentTakesTheSizeOfWhatWasCopied)
+{
+    TestApp();
+    const struct {
+        bool clipBox;
+        int32_t w, h;
+    } cases[] = {{false, 64, 48}, {true, 20, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clipBox ? "a selection" : "a picture");
+        TMTC img(64, 48);
+        TClipboardCopy copy;
+        ASSERT_TRUE(copy.putImage(img, {0, 0, 64, 48}, true));
+        if (c.clipBox) copy.putClipBox({5, 6, 20, 30});
+        ASSERT_TRUE(copy.commit());
+        TNewDocumentValue v;
+        WhenShown([](QWidget*) {});
+        ASSERT_TRUE(ShowNewDocumentDialog(v, nullptr));
+        EXPECT_EQ(v.Width, c.w);
+        EXPECT_EQ(v.Height, c.h);
+    }
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST(DocumentDialogs, ResolutionKeepsTheAspectAndScaleModeHidesTheResolution)
