@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -212,10 +213,41 @@ TEST(DocumentDialogs, LayerPropertiesRoundPositionsAndHideWhatATextLayerLacks)
     WhenShown([](QWidget* d) {
         EXPECT_FALSE(Find<TNumEdit>(d, "EdtX")->isEnabled());
         EXPECT_FALSE(Find<QCheckBox>(d, "ChkCrop")->isEnabled());
-        Find<QLineEdit>(d, "EdtLayerName")->setText(QStringLiteral("mask"));
+        auto* name = Find<QLineEdit>(d, "EdtLayerName");
+        name->setText(QStringLiteral("mask"));
+        // The layer dialog's form, its name box keeping its caption.
+        QString caption;
+        for (const QLabel* l : d->findChildren<QLabel*>())
+            if (l->buddy() == name) caption = l->text();
+        EXPECT_EQ(caption, QString::fromUtf8("レイヤ名(&N)"));
     });
     ASSERT_TRUE(ShowMaskOptionDialog(m, nullptr, {64, 48}, nullptr));
     EXPECT_EQ(m.Name, "mask");
+}
+
+// The preview frames the reduced picture with a one-pixel line and a sunken edge outside it: a
+// 64 x 48 layer fills the 108-pixel inside across, 81 rows high from row 15.
+TEST(DocumentDialogs, ThePropertiesPreviewIsFramed)
+{
+    TestApp();
+    CBlockVMTC img(64, 48);
+    TLayerOptionValue v;
+    WhenShown([](QWidget* d) {
+        const QImage shown = Find<QLabel>(d, "BoxPreview")->pixmap().toImage();
+        ASSERT_EQ(shown.size(), QSize(112, 112));
+        const auto rgb = [](TColor32 c) { return c.bgra & 0xFFFFFFu; };
+        const struct {
+            int x, y;
+            uint32_t colour;
+        } cases[] = {
+            {0, 50, rgb(SysColor32BtnShadow)},  {50, 13, rgb(SysColor32BtnShadow)},
+            {111, 50, rgb(SysColor32BtnHighlight)}, {50, 97, rgb(SysColor32BtnHighlight)},
+            {1, 50, 0},                          {50, 14, 0},
+            {110, 50, 0},                        {50, 96, 0},
+        };
+        for (const auto& c : cases) EXPECT_EQ(shown.pixel(c.x, c.y) & 0xFFFFFFu, c.colour) << c.x << ", " << c.y;
+    }, false);
+    EXPECT_FALSE(ShowLayerOptionDialog(v, &img, {64, 48}, nullptr));
 }
 
 TEST(DocumentDialogs, JpegOptionsStoreTheirChoicesButGreyscale)
