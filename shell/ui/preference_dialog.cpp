@@ -49,7 +49,8 @@ private:
     // A number on its value model with its trackbar, kept in step: a change of either moves the other.
     void number(TNumMngr& num, float lo, float hi, float byDefault, const char* name, const char* trackName,
                 const char* unit, QGridLayout* g, int row, const char* caption);
-    QLineEdit* fileRow(QGridLayout* g, int row, const char* name, const char* caption, const char* browse,
+    // A start-up file's group: its caption over the path and the browse button.
+    QLineEdit* fileRow(QVBoxLayout* into, const char* name, const char* caption, const char* browse,
                        TOpenFilterType kind, std::string CAppProfile::*folder, std::string CAppProfile::*file);
     void updateEnables();
     void toValues(TPreferenceValues& v) const;
@@ -198,13 +199,13 @@ TFormPreference::TFormPreference(QWidget* parent, PreferenceFileChooser choose)
     auto* start = new QWidget;
     auto* stv = new QVBoxLayout(start);
     m_startFiles = new QWidget;
-    auto* fg = new QGridLayout(m_startFiles);
+    auto* fg = new QVBoxLayout(m_startFiles);
     fg->setContentsMargins(0, 0, 0, 0);
-    m_pmt = fileRow(fg, 0, "EdtPMT", "ブラシ設定(&B)", "参照(&R)...", ofPenMethodsR, &CAppProfile::penPath, &CAppProfile::brushFile);
-    m_psh = fileRow(fg, 1, "EdtPSH", "ペン先設定(&P)", "参照(&O)...", ofPenShapesR, &CAppProfile::penPath, &CAppProfile::nibFile);
-    m_opl = fileRow(fg, 2, "EdtOPL", "色見本(&A)", "参照(&W)...", ofColorPalettesR, &CAppProfile::palPath, &CAppProfile::palFile);
-    m_ogs = fileRow(fg, 3, "EdtOGS", "グラデーション(&G)", "参照(&S)...", ofGradientsR, &CAppProfile::gradPath, &CAppProfile::gradFile);
-    m_ots = fileRow(fg, 4, "EdtOTS", "トーン(&T)", "参照(&E)...", ofScreenTonesR, &CAppProfile::tonePath, &CAppProfile::toneFile);
+    m_pmt = fileRow(fg, "EdtPMT", "ブラシ設定(&B)", "参照(&R)...", ofPenMethodsR, &CAppProfile::penPath, &CAppProfile::brushFile);
+    m_psh = fileRow(fg, "EdtPSH", "ペン先設定(&P)", "参照(&O)...", ofPenShapesR, &CAppProfile::penPath, &CAppProfile::nibFile);
+    m_opl = fileRow(fg, "EdtOPL", "色見本(&A)", "参照(&W)...", ofColorPalettesR, &CAppProfile::palPath, &CAppProfile::palFile);
+    m_ogs = fileRow(fg, "EdtOGS", "グラデーション(&G)", "参照(&S)...", ofGradientsR, &CAppProfile::gradPath, &CAppProfile::gradFile);
+    m_ots = fileRow(fg, "EdtOTS", "トーン(&T)", "参照(&E)...", ofScreenTonesR, &CAppProfile::tonePath, &CAppProfile::toneFile);
     stv->addWidget(m_startFiles);
     m_useLastFile = check(start, stv, "ChkUseLastFile", "終了時に使用しているファイルを起動ファイルにする(&F)");
     auto* quit = new QHBoxLayout;
@@ -278,18 +279,19 @@ void TFormPreference::number(TNumMngr& num, float lo, float hi, float byDefault,
     LinkTrackbarToModel(track, num, m_updateValue, nullptr);
 }
 
-QLineEdit* TFormPreference::fileRow(QGridLayout* g, int row, const char* name, const char* caption, const char* browse,
+QLineEdit* TFormPreference::fileRow(QVBoxLayout* into, const char* name, const char* caption, const char* browse,
                                     TOpenFilterType kind, std::string CAppProfile::*folder,
                                     std::string CAppProfile::*file)
 {
-    auto* label = new QLabel(Utf8(caption));
+    // The group's access letter puts the keyboard in its path.
+    auto* group = new QGroupBox(Utf8(caption));
+    auto* row = new QHBoxLayout(group);
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(name));
     auto* b = new QPushButton(Utf8(browse));
-    label->setBuddy(edit);
-    g->addWidget(label, row, 0);
-    g->addWidget(edit, row, 1);
-    g->addWidget(b, row, 2);
+    row->addWidget(edit, 1);
+    row->addWidget(b);
+    into->addWidget(group);
     QObject::connect(b, &QPushButton::clicked, this, [this, edit, kind, folder, file] {
         const CAppProfile& p = AppProfile();
         std::string path;

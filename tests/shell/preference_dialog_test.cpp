@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -81,6 +82,13 @@ TEST(PreferenceDialog, EditsTheProfileOnOkOnly)
         Find<QLineEdit>("EdtCursorPath")->setText(QString::fromStdString(dir + "/cursors/old.cur"));
         Find<QPushButton>("BtnCursorPath")->click();
         EXPECT_EQ(Find<QLineEdit>("EdtCursorPath")->text().toStdString(), dir + "/cursors/cut.cur");
+        // Each start-up file is a group whose letter puts the keyboard in its path.
+        Find<QListWidget>("LstPage")->setCurrentRow(4);
+        Key(Qt::Key_P, QStringLiteral("p"), Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), Find<QLineEdit>("EdtPSH"));
+        auto* group = qobject_cast<QGroupBox*>(Find<QLineEdit>("EdtPSH")->parentWidget());
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->title(), QString::fromUtf8("ペン先設定(&P)"));
         Find<QCheckBox>("ChkUseLastFile")->setChecked(true);
         EXPECT_FALSE(Find<QLineEdit>("EdtPMT")->isEnabled());
         Find<QCheckBox>("ChkBrushGhost")->setChecked(false);
