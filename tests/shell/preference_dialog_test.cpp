@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
@@ -36,16 +35,9 @@ T* Find(const char* name)
     return form ? form->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }
 
-void Key(int key, const QString& text = {}, Qt::KeyboardModifiers mods = {})
-{
-    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
-        QWindowSystemInterface::handleKeyEvent(QGuiApplication::focusWindow(), t, key, mods, text);
-    QWindowSystemInterface::flushWindowSystemEvents();
-}
-
 void Type(const QString& keys)
 {
-    for (const QChar c : keys) Key(c.toUpper().unicode(), QString(c));
+    for (const QChar c : keys) SystemKey(c.toUpper().unicode(), QString(c));
 }
 
 void PressOk() { SystemClick(static_cast<TDialogBaseForm*>(QApplication::activeModalWidget())->ButtonOK()); }
@@ -84,7 +76,7 @@ TEST(PreferenceDialog, EditsTheProfileOnOkOnly)
         EXPECT_EQ(Find<QLineEdit>("EdtCursorPath")->text().toStdString(), dir + "/cursors/cut.cur");
         // Each start-up file is a group whose letter puts the keyboard in its path.
         Find<QListWidget>("LstPage")->setCurrentRow(4);
-        Key(Qt::Key_P, QStringLiteral("p"), Qt::AltModifier);
+        SystemKey(Qt::Key_P, QStringLiteral("p"), Qt::AltModifier);
         EXPECT_EQ(QApplication::focusWidget(), Find<QLineEdit>("EdtPSH"));
         auto* group = qobject_cast<QGroupBox*>(Find<QLineEdit>("EdtPSH")->parentWidget());
         ASSERT_NE(group, nullptr);
@@ -143,9 +135,9 @@ TEST(PreferenceDialog, ANumberCutOutGoesBackToItsDefault)
             Focus(Find<TNumEdit>(r.field));
             Type(QStringLiteral("33"));
             EXPECT_FLOAT_EQ(track->Position(), (33 - r.lo) / (r.hi - r.lo)) << "the track follows each key";
-            Key(Qt::Key_A, {}, Qt::ControlModifier);
-            Key(Qt::Key_X, {}, Qt::ControlModifier);
-            Key(Qt::Key_Tab, QStringLiteral("\t"));
+            SystemKey(Qt::Key_A, {}, Qt::ControlModifier);
+            SystemKey(Qt::Key_X, {}, Qt::ControlModifier);
+            SystemKey(Qt::Key_Tab, QStringLiteral("\t"));
             EXPECT_EQ(Find<TNumEdit>(r.field)->text(), QString::number(r.byDefault));
             EXPECT_FLOAT_EQ(track->Position(), (r.byDefault - r.lo) / (r.hi - r.lo));
         }
