@@ -36,6 +36,7 @@ QString Utf8(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kTrackMinWidth = 120;
 constexpr int kColorCellWidth = 40, kColorCellHeight = 20;
+constexpr int kButtonGap = 4;
 
 class TFormPreference : public TDialogBaseForm {
 public:
@@ -227,7 +228,9 @@ TFormPreference::TFormPreference(QWidget* parent, PreferenceFileChooser choose)
     auto* top = new QHBoxLayout;
     top->addLayout(left);
     top->addWidget(m_stack, 1);
+    // Cancel ends where the pages do, OK 4 pixels left of it.
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(kButtonGap);
     buttons->addStretch(1);
     buttons->addWidget(ButtonOK());
     buttons->addWidget(ButtonCancel());

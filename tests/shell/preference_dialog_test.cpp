@@ -74,6 +74,11 @@ TEST(PreferenceDialog, EditsTheProfileOnOkOnly)
         Find<QLineEdit>("EdtCursorPath")->setText(QString::fromStdString(dir + "/cursors/old.cur"));
         Find<QPushButton>("BtnCursorPath")->click();
         EXPECT_EQ(Find<QLineEdit>("EdtCursorPath")->text().toStdString(), dir + "/cursors/cut.cur");
+        auto* form = static_cast<TDialogBaseForm*>(QApplication::activeModalWidget());
+        const QRect ok = form->ButtonOK()->geometry(), cancel = form->ButtonCancel()->geometry();
+        EXPECT_EQ(cancel.left() - ok.right() - 1, 4) << "OK 4 pixels left of Cancel";
+        const QWidget* pages = Find<QLineEdit>("EdtCursorPath")->parentWidget()->parentWidget();
+        EXPECT_EQ(cancel.right(), pages->mapTo(form, QPoint(pages->width() - 1, 0)).x()) << "Cancel ends with the pages";
         // Each start-up file is a group whose letter puts the keyboard in its path.
         Find<QListWidget>("LstPage")->setCurrentRow(4);
         SystemKey(Qt::Key_P, QStringLiteral("p"), Qt::AltModifier);
