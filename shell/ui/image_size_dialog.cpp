@@ -27,6 +27,8 @@ TSizePositionControl::TSizePositionControl(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("BoxPosition"));
     setFixedSize(kPickerSide, kPickerSide);
+    // It paints in the library's colours.
+    EnsureControlLibrary();
 }
 
 void TSizePositionControl::paintEvent(QPaintEvent*)

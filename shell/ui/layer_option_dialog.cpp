@@ -36,6 +36,7 @@ constexpr int kTrackMinWidth = 160;
 // A one-pixel line round the reduced picture and a sunken edge outside that.
 void FramePreview(QPainter& p, const QRect& pic)
 {
+    EnsureControlLibrary();
     p.setPen(Qt::black);
     p.drawRect(pic.adjusted(-1, -1, 0, 0));
     DrawFrame3D(p, pic.adjusted(-2, -2, 2, 2), ToQColor(SysColor32BtnShadow), ToQColor(SysColor32BtnHighlight));
