@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "brush/paint_mode_tables.h"
+#include "base/profile.h"
 #include "controls/ui/drop_button.h"
+#include "controls/ui/glyph_label.h"
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/layer_list_view.h"
@@ -67,21 +69,42 @@ TLayerPane::TLayerPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(pare
     setMinimumSize(210, 120);
     FDrpMode = new TBlendModeDropDown(this);
     FDrpMode->setPickerType(ipDrop);
-    FDrpMode->setGeometry(2, 2, 112, kRow - 2);
     FDrpMode->setToolTip(QString::fromUtf8("合成モード"));
     FDrpMode->OnChange = [this] { BlendChange(); };
 
     FNumDens.SetValues(nullptr, 100.0f, 0.0f, 100.0f);
     FNumDens.setValueDefault(100.0f);
+    const char* densityHint = "レイヤ不透明度|レイヤ不透明度を変更";
+    FLblDens = new TkVGlyphLabel(this);
+    FLblDens->setGlyphType(kgDensity);
+    FLblDens->resize(16, 16);
+    FLblDens->setToolTip(HintToolTip(densityHint));
+    // A sideways drag on the label moves the opacity as the field's slider would, one recorded
+    // change from where it began; a double click puts it back to full. The profile may turn either off.
+    FLblDens->OnBeginDrag = [this](float& position) {
+        if (!AppProfile().EnbLblDrag) return;
+        position = FNumDens.Position();
+        DensityStart();
+    };
+    FLblDens->OnDrag = [this](float position) {
+        if (AppProfile().EnbLblDrag && FDensityUpdate) FNumDens.setPosition(std::clamp(position, 0.0f, 1.0f));
+    };
+    // What a drag began is ended, whatever the profile says meanwhile.
+    FLblDens->OnEndDrag = [this](float) { DensityEnd(); };
+    FLblDens->OnDblClick = [this] {
+        if (AppProfile().EnbLblDblClk) FNumDens.setValue(FNumDens.ValueDefault());
+    };
     FEdtDens = new TNumLabelEditPopup(this);
-    FEdtDens->setGeometry(118, 2, 48, kRow - 2);
     FEdtDens->setAssociate(&FNumDens);
-    FEdtDens->setToolTip(QString::fromUtf8("レイヤ不透明度\nレイヤ不透明度を変更"));
+    // The button's square follows the height: the width that shows "100" whole is measured after.
+    FEdtDens->resize(37, kRow - 2);
+    FEdtDens->resize(std::max(37, FEdtDens->FittingWidth()), kRow - 2);
+    FEdtDens->setToolTip(HintToolTip(densityHint));
     FEdtDens->OnEditEnter = FEdtDens->OnPopupOpen = [this] { DensityStart(); };
     FEdtDens->OnEditExit = FEdtDens->OnPopupClose = [this] { DensityEnd(); };
     FNumDens.setOnChange([this] { DensityChange(); });
     FLblPercent = new QLabel("%", this);
-    FLblPercent->setGeometry(168, 2, 12, kRow - 2);
+    FLblPercent->resize(11, kRow - 2);
 
     FBtnProtect = MakeButton(this, kgProtectAlpha,
                              "透明部分を保護|オン: レイヤーの透明部分を保護する, オフ: レイヤーの透明部分を保護しない");
@@ -127,7 +150,13 @@ void TLayerPane::resizeEvent(QResizeEvent* e)
 {
     TCustomDockView::resizeEvent(e);
     const int32_t W = width(), H = height();
+    // The row is laid from the protection button at the right end leftwards; the blend box takes
+    // what is left.
     FBtnProtect->move(W - kButton - 2, 1);
+    FLblPercent->move(FBtnProtect->x() - 2 - FLblPercent->width(), 2);
+    FEdtDens->move(FLblPercent->x() - 1 - FEdtDens->width(), 2);
+    FLblDens->move(FEdtDens->x() - 2 - FLblDens->width(), 2 + (kRow - 2 - FLblDens->height()) / 2);
+    FDrpMode->setGeometry(2, 2, std::max(1, FLblDens->x() - 6 - 2), kRow - 2);
     FList->setGeometry(0, kRow + 1, W, std::max(1, H - 2 * kRow - 4));
     PlaceRightToLeft(W, H - kRow, {FBtnDel, FBtnSetNew, FBtnNew});
 }
@@ -188,6 +217,7 @@ void TLayerPane::UpdateLayerView()
     const bool shown = ld && free;
     FDrpMode->setEnabled(shown);
     FEdtDens->setEnabled(shown);
+    FLblDens->setEnabled(shown);
     FLblPercent->setEnabled(shown);
     FBtnProtect->setEnabled(shown && w->paneActiveIsRaster());
     FBtnNew->setEnabled(acc && free);
