@@ -124,8 +124,9 @@ TLayerPane::TLayerPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(pare
     FBtnDel = MakeButton<TDropGlyphButton>(this, kgDelete,
                          "レイヤー削除|クリック: レイヤーを削除, Alt + クリック: レイヤーを削除( 警告なし ), "
                          "ドロップ: ドラッグしたレイヤーを削除");
-    FBtnNew->OnClick = [this] { NewClick(); };
-    FBtnSetNew->OnClick = [this] { SetNewClick(); };
+    // The second click of a quick pair comes as a double click: it makes another layer or set too.
+    FBtnNew->OnClick = FBtnNew->OnDblClick = [this] { NewClick(); };
+    FBtnSetNew->OnClick = FBtnSetNew->OnDblClick = [this] { SetNewClick(); };
     FBtnDel->OnClick = [this] { DeleteClick(); };
     TakeListDrops(FBtnNew, FList, [this](int32_t row) { return FList->CanDuplicateItem(-1, FList, row); }, [this] {
         if (FHooks.action)

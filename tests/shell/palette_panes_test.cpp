@@ -397,4 +397,30 @@ TEST(PalettePanes, TheOpacityGlyphDragsAndResetsTheLayerOpacity)
     w->setModified(false);
 }
 
+// Two quick clicks on the layer pane's new layer or new set button make two, as two slow ones do.
+TEST(PalettePanes, AQuickPairOfClicksOnNewMakesTwoLayers)
+{
+    GuiSession s;
+    AppProfile().FloatFormCount = 0;
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_NE(panes, nullptr);
+    TDrawWindow* w = s.newDocument(120, 90);
+    ASSERT_TRUE(PanesBoundTo(*s.form, w));
+    panes->ShowPane(pidLayer, true);
+    QApplication::processEvents();
+    TLayerPane* pane = panes->layerPane();
+    TSystemMouse mouse;
+    for (TkVGlyphButton* b : {static_cast<TkVGlyphButton*>(pane->NewButton()), pane->NewSetButton()}) {
+        ASSERT_TRUE(b->isEnabled());
+        int32_t before = w->document()->getLayerCount();
+        mouse.click(b, b->rect().center());
+        const int32_t one = w->document()->getLayerCount() - before;
+        ASSERT_GT(one, 0);
+        before = w->document()->getLayerCount();
+        mouse.doubleClick(b, b->rect().center());
+        EXPECT_EQ(w->document()->getLayerCount(), before + 2 * one);
+    }
+    w->setModified(false);
+}
+
 }  // namespace
