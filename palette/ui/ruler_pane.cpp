@@ -96,20 +96,21 @@ TRulerPane::~TRulerPane() { FList->Detach(); }
 void TRulerPane::resizeEvent(QResizeEvent* e)
 {
     TCustomDockView::resizeEvent(e);
+    // The row of buttons across the top, the list under it down to the bottom.
     const int32_t W = width(), H = height();
-    FList->setGeometry(0, 0, W, std::max(1, H - kButtonH - 2));
+    FList->setGeometry(0, kButtonH + 2, W, std::max(1, H - kButtonH - 2));
     int32_t x = 2;
     for (TItemPicker* b : {static_cast<TItemPicker*>(FBtnSnap), static_cast<TItemPicker*>(FBtnDisp),
                            static_cast<TItemPicker*>(FBtnEdit)}) {
-        b->move(x, H - kButtonH - 1);
+        b->move(x, 1);
         x += kButtonW + 2;
     }
     x += 6;
     for (TkVImageButton* b : FBtnPlane) {
-        b->move(x, H - kButtonH - 1);
+        b->move(x, 1);
         x += kButtonW;
     }
-    FBtnDel->move(W - kButtonW - 2, H - kButtonH - 1);
+    FBtnDel->move(W - kButtonW - 2, 1);
 }
 
 void TRulerPane::SetWindow(IPaneWindow* w)
