@@ -216,6 +216,12 @@ void TLayerPane::UpdateLayerView()
         FBtnDel->setEnabled(false);
     }
     const bool shown = ld && free;
+    // A playing window's layer is shown, not changed, also while the playback is paused.
+    const bool playing = w && w->panePlaying();
+    FDrpMode->setReadOnly(playing);
+    FLblDens->setReadOnly(playing);
+    FEdtDens->setReadOnly(playing);
+    FBtnProtect->setReadOnly(playing);
     FDrpMode->setEnabled(shown);
     FEdtDens->setEnabled(shown);
     FLblDens->setEnabled(shown);
@@ -232,7 +238,12 @@ void TLayerPane::UpdateLayerView()
 
 void TLayerPane::BlendChange()
 {
-    if (FRefreshing || FBlendUpdate || !canEdit() || FWindow->panePlaying()) return;
+    if (FRefreshing || FBlendUpdate) return;
+    if (!canEdit() || FWindow->panePlaying()) {
+        // Refused: the box shows the layer's own mode again, not the one picked.
+        UpdateLayerView();
+        return;
+    }
     FBlendUpdate = true;
     TPaper* p = FWindow->paneDocument();
     const int32_t index = p->ActiveLayer();
@@ -256,7 +267,12 @@ void TLayerPane::DensityStart()
 
 void TLayerPane::DensityChange()
 {
-    if (FRefreshing || !canEdit() || FWindow->panePlaying()) return;
+    if (FRefreshing) return;
+    if (!canEdit() || FWindow->panePlaying()) {
+        // Refused: the field shows the layer's own opacity again.
+        UpdateLayerView();
+        return;
+    }
     TPaper* p = FWindow->paneDocument();
     const int32_t index = p->ActiveLayer();
     const uint8_t a = OpacityPercentToByte(FNumDens.Value());

@@ -148,6 +148,12 @@ void TRulerPane::UpdateRulerView()
     if (FBtnEdit->Down() != editing) FBtnEdit->setDown(editing);
     for (TkVImageButton* b : FBtnPlane) b->setEnabled(ok && pers && vis);
     FBtnDel->setEnabled(ok && count > 0 && vis);
+    // A playing window's rulers are shown, not changed, also while the playback is paused.
+    const bool playing = FWindow && FWindow->panePlaying();
+    for (TItemPicker* b : {static_cast<TItemPicker*>(FBtnSnap), static_cast<TItemPicker*>(FBtnDisp),
+                           static_cast<TItemPicker*>(FBtnEdit), static_cast<TItemPicker*>(FBtnDel)})
+        b->setReadOnly(playing);
+    for (TkVImageButton* b : FBtnPlane) b->setReadOnly(playing);
     FList->UpdateDisplayPosition(false);
     FList->DrawItems();
     FList->update();

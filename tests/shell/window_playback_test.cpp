@@ -35,12 +35,18 @@
 #include "palette/ui/frame_opt_event.h"
 #include "palette/ui/event_pane.h"
 #include "palette/ui/option_view.h"
+#include "palette/ui/layer_pane.h"
 #include "palette/ui/palette_panes.h"
+#include "palette/ui/ruler_pane.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_panes.h"
 #include "palette/ui/preset_windows.h"
 #include "controls/ui/graphic_progress_bar.h"
 #include "controls/ui/item_picker.h"
+#include "controls/ui/item_dropdowns.h"
+#include "controls/ui/glyph_label.h"
+#include "controls/ui/num_popup.h"
+#include "controls/ui/drop_button.h"
 #include "controls/ui/aspect_rotation.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/preset_previews.h"
@@ -550,6 +556,34 @@ TEST_F(WindowPlayback, OlderStreamsPlayToRenderModesPictureAndStop)
     ASSERT_EQ(s.infos.size(), 1u);
     EXPECT_EQ(s.infos[0], "イベントの再生を中断しました");
     EXPECT_NE(MergedRGB(w), rendered);
+}
+
+// While a window plays, paused too, the layer pane's blend box, opacity glyph and field and its
+// protection button, and the ruler pane's buttons show the document and take no press; once the
+// playback has ended they take presses again.
+TEST_F(WindowPlayback, TheLayerAndRulerPanesOnlyShowAPlayingDocument)
+{
+    ASSERT_TRUE(RunUntil([&] { return s.form->toolForm() != nullptr; }, 10));
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_TRUE(panes);
+    TDrawWindow* w = OpenRecordingPaused(*s.form, recording);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(PanesBoundTo(*s.form, w));
+    ASSERT_TRUE(w->isEventPlayPaused());
+    TLayerPane* layers = panes->layerPane();
+    TRulerPane* rulers = panes->rulerPane();
+    const std::vector<TGraphicControl*> controls{
+        layers->BlendDrop(),     layers->OpacityLabel(),   layers->OpacityEdit(),   layers->ProtectButton(),
+        rulers->SnapButton(),    rulers->DisplayButton(),  rulers->EditButton(),    rulers->PlaneButton(0),
+        rulers->PlaneButton(1),  rulers->PlaneButton(2),   rulers->DeleteButton()};
+    for (size_t i = 0; i < controls.size(); ++i) EXPECT_TRUE(controls[i]->ReadOnly()) << i;
+    s.form->execute(cmdEventPause);
+    ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+    QApplication::processEvents();
+    for (size_t i = 0; i < controls.size(); ++i) EXPECT_FALSE(controls[i]->ReadOnly()) << i;
+    w->setModified(false);
+    w->close();
+    QApplication::processEvents();
 }
 
 // The event frame's menu offers a step while an older stream plays too, and a step plays the
