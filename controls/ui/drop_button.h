@@ -1,11 +1,9 @@
 // Buttons that take items dragged from the program's lists: under the panes' lists an item dropped
 // onto the new button is copied and one dropped onto the delete button is deleted. The owner
 // decides which drags the button takes and what a drop does; the button lights up while a drag it
-// would take is over it. The glyph buttons of the document panes and the tool buttons of the
-// preset panes share the behaviour.
+// would take is over it. The glyph buttons of the document panes and of the preset panes share
+// the behaviour.
 #pragma once
-
-#include <QToolButton>
 
 #include <functional>
 
@@ -58,10 +56,3 @@ protected:
     void showDropHover(bool on) override;
 };
 
-class TDropToolButton : public TListDropButton<QToolButton> {
-public:
-    using TListDropButton::TListDropButton;
-
-protected:
-    void showDropHover(bool on) override { setDown(on); }
-};

@@ -1027,7 +1027,7 @@ void TkVListView::BaseDragDrop(TkVListView* src, QPoint local)
 }
 
 void AddListTypeItems(QMenu* menu, TkVListView* list, const TListTypeItems& items,
-                      std::function<void(TListViewType)> choose)
+                      std::function<void(TListViewType)> choose, std::function<bool()> enabled)
 {
     menu->addSeparator();
     std::vector<std::pair<QAction*, TListViewType>> actions;
@@ -1043,7 +1043,11 @@ void AddListTypeItems(QMenu* menu, TkVListView* list, const TListTypeItems& item
         });
         actions.emplace_back(a, type);
     }
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [list, actions] {
-        for (const auto& [a, type] : actions) a->setChecked(list->ListType() == type);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [list, actions, enabled] {
+        const bool on = !enabled || enabled();
+        for (const auto& [a, type] : actions) {
+            a->setChecked(list->ListType() == type);
+            a->setEnabled(on);
+        }
     });
 }

@@ -273,8 +273,8 @@ private:
     QPoint FDragPointer;
 };
 
-// The list layouts offered, checked for the list's own when the menu opens; choose sets one
-// (the list's own setter when empty).
+// The list layouts offered, checked for the list's own when the menu opens and offered while
+// enabled answers true then (always when empty); choose sets one (the list's own setter when empty).
 using TListTypeItems = std::vector<std::pair<TListViewType, const char*>>;
 void AddListTypeItems(QMenu* menu, TkVListView* list, const TListTypeItems& items,
-                      std::function<void(TListViewType)> choose = {});
+                      std::function<void(TListViewType)> choose = {}, std::function<bool()> enabled = {});

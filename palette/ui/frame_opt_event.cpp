@@ -329,11 +329,13 @@ void TFrameOptEvent::buildMenu()
         if (FHooks.stop) FHooks.stop();
     });
     QObject::connect(FPopEvent, &QMenu::aboutToShow, this, [this, pause, step, stop, waits] {
+        // Only an event file pauses; a step plays the next event of an older stream too.
         const bool canPause = FBtnPlay->isEnabled();
-        pause->setEnabled(canPause);
-        pause->setChecked(canPause && FHooks.paused && FHooks.paused());
-        step->setEnabled(canPause);
-        stop->setEnabled(true);
+        const bool playing = !FHooks.playing || FHooks.playing();
+        pause->setEnabled(canPause && playing);
+        pause->setChecked(pause->isEnabled() && FHooks.paused && FHooks.paused());
+        step->setEnabled(playing);
+        stop->setEnabled(playing);
         const int32_t wait = FHooks.wait ? FHooks.wait() : 0;
         for (size_t i = 0; i < waits.size(); ++i)
             waits[i]->setChecked(wait >= kWaitItems[i].low && wait <= kWaitItems[i].high);

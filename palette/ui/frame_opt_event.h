@@ -44,6 +44,8 @@ public:
         std::function<void(int32_t ms)> setWait;
         std::function<int32_t()> wait;
         std::function<bool()> paused;
+        // Whether the window plays, an event file or an older stream.
+        std::function<bool()> playing;
     };
 
     TFrameOptEvent(QWidget* parent, SHooks hooks);

@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "brush/paint_mode_tables.h"
+#include "base/profile.h"
 #include "controls/ui/drop_button.h"
+#include "controls/ui/glyph_label.h"
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/layer_list_view.h"
@@ -67,21 +69,42 @@ TLayerPane::TLayerPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(pare
     setMinimumSize(210, 120);
     FDrpMode = new TBlendModeDropDown(this);
     FDrpMode->setPickerType(ipDrop);
-    FDrpMode->setGeometry(2, 2, 112, kRow - 2);
     FDrpMode->setToolTip(QString::fromUtf8("合成モード"));
     FDrpMode->OnChange = [this] { BlendChange(); };
 
     FNumDens.SetValues(nullptr, 100.0f, 0.0f, 100.0f);
     FNumDens.setValueDefault(100.0f);
+    const char* densityHint = "レイヤ不透明度|レイヤ不透明度を変更";
+    FLblDens = new TkVGlyphLabel(this);
+    FLblDens->setGlyphType(kgDensity);
+    FLblDens->resize(16, 16);
+    FLblDens->setToolTip(HintToolTip(densityHint));
+    // A sideways drag on the label moves the opacity as the field's slider would, one recorded
+    // change from where it began; a double click puts it back to full. The profile may turn either off.
+    FLblDens->OnBeginDrag = [this](float& position) {
+        if (!AppProfile().EnbLblDrag) return;
+        position = FNumDens.Position();
+        DensityStart();
+    };
+    FLblDens->OnDrag = [this](float position) {
+        if (AppProfile().EnbLblDrag && FDensityUpdate) FNumDens.setPosition(std::clamp(position, 0.0f, 1.0f));
+    };
+    // What a drag began is ended, whatever the profile says meanwhile.
+    FLblDens->OnEndDrag = [this](float) { DensityEnd(); };
+    FLblDens->OnDblClick = [this] {
+        if (AppProfile().EnbLblDblClk) FNumDens.setValue(FNumDens.ValueDefault());
+    };
     FEdtDens = new TNumLabelEditPopup(this);
-    FEdtDens->setGeometry(118, 2, 48, kRow - 2);
     FEdtDens->setAssociate(&FNumDens);
-    FEdtDens->setToolTip(QString::fromUtf8("レイヤ不透明度\nレイヤ不透明度を変更"));
+    // The button's square follows the height: the width that shows "100" whole is measured after.
+    FEdtDens->resize(37, kRow - 2);
+    FEdtDens->resize(std::max(37, FEdtDens->FittingWidth()), kRow - 2);
+    FEdtDens->setToolTip(HintToolTip(densityHint));
     FEdtDens->OnEditEnter = FEdtDens->OnPopupOpen = [this] { DensityStart(); };
     FEdtDens->OnEditExit = FEdtDens->OnPopupClose = [this] { DensityEnd(); };
     FNumDens.setOnChange([this] { DensityChange(); });
     FLblPercent = new QLabel("%", this);
-    FLblPercent->setGeometry(168, 2, 12, kRow - 2);
+    FLblPercent->resize(11, kRow - 2);
 
     FBtnProtect = MakeButton(this, kgProtectAlpha,
                              "透明部分を保護|オン: レイヤーの透明部分を保護する, オフ: レイヤーの透明部分を保護しない");
@@ -101,8 +124,9 @@ TLayerPane::TLayerPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(pare
     FBtnDel = MakeButton<TDropGlyphButton>(this, kgDelete,
                          "レイヤー削除|クリック: レイヤーを削除, Alt + クリック: レイヤーを削除( 警告なし ), "
                          "ドロップ: ドラッグしたレイヤーを削除");
-    FBtnNew->OnClick = [this] { NewClick(); };
-    FBtnSetNew->OnClick = [this] { SetNewClick(); };
+    // The second click of a quick pair comes as a double click: it makes another layer or set too.
+    FBtnNew->OnClick = FBtnNew->OnDblClick = [this] { NewClick(); };
+    FBtnSetNew->OnClick = FBtnSetNew->OnDblClick = [this] { SetNewClick(); };
     FBtnDel->OnClick = [this] { DeleteClick(); };
     TakeListDrops(FBtnNew, FList, [this](int32_t row) { return FList->CanDuplicateItem(-1, FList, row); }, [this] {
         if (FHooks.action)
@@ -127,7 +151,13 @@ void TLayerPane::resizeEvent(QResizeEvent* e)
 {
     TCustomDockView::resizeEvent(e);
     const int32_t W = width(), H = height();
+    // The row is laid from the protection button at the right end leftwards; the blend box takes
+    // what is left.
     FBtnProtect->move(W - kButton - 2, 1);
+    FLblPercent->move(FBtnProtect->x() - 2 - FLblPercent->width(), 2);
+    FEdtDens->move(FLblPercent->x() - 1 - FEdtDens->width(), 2);
+    FLblDens->move(FEdtDens->x() - 2 - FLblDens->width(), 2 + (kRow - 2 - FLblDens->height()) / 2);
+    FDrpMode->setGeometry(2, 2, std::max(1, FLblDens->x() - 6 - 2), kRow - 2);
     FList->setGeometry(0, kRow + 1, W, std::max(1, H - 2 * kRow - 4));
     PlaceRightToLeft(W, H - kRow, {FBtnDel, FBtnSetNew, FBtnNew});
 }
@@ -186,8 +216,15 @@ void TLayerPane::UpdateLayerView()
         FBtnDel->setEnabled(false);
     }
     const bool shown = ld && free;
+    // A playing window's layer is shown, not changed, also while the playback is paused.
+    const bool playing = w && w->panePlaying();
+    FDrpMode->setReadOnly(playing);
+    FLblDens->setReadOnly(playing);
+    FEdtDens->setReadOnly(playing);
+    FBtnProtect->setReadOnly(playing);
     FDrpMode->setEnabled(shown);
     FEdtDens->setEnabled(shown);
+    FLblDens->setEnabled(shown);
     FLblPercent->setEnabled(shown);
     FBtnProtect->setEnabled(shown && w->paneActiveIsRaster());
     FBtnNew->setEnabled(acc && free);
@@ -201,7 +238,12 @@ void TLayerPane::UpdateLayerView()
 
 void TLayerPane::BlendChange()
 {
-    if (FRefreshing || FBlendUpdate || !canEdit() || FWindow->panePlaying()) return;
+    if (FRefreshing || FBlendUpdate) return;
+    if (!canEdit() || FWindow->panePlaying()) {
+        // Refused: the box shows the layer's own mode again, not the one picked.
+        UpdateLayerView();
+        return;
+    }
     FBlendUpdate = true;
     TPaper* p = FWindow->paneDocument();
     const int32_t index = p->ActiveLayer();
@@ -225,7 +267,12 @@ void TLayerPane::DensityStart()
 
 void TLayerPane::DensityChange()
 {
-    if (FRefreshing || !canEdit() || FWindow->panePlaying()) return;
+    if (FRefreshing) return;
+    if (!canEdit() || FWindow->panePlaying()) {
+        // Refused: the field shows the layer's own opacity again.
+        UpdateLayerView();
+        return;
+    }
     TPaper* p = FWindow->paneDocument();
     const int32_t index = p->ActiveLayer();
     const uint8_t a = OpacityPercentToByte(FNumDens.Value());

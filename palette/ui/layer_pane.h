@@ -17,6 +17,7 @@ class QMenu;
 class TBlendModeDropDown;
 class TDropGlyphButton;
 class TkVGlyphButton;
+class TkVGlyphLabel;
 class TkVListView;
 class TLayerListView;
 class TMaskListView;
@@ -80,6 +81,7 @@ public:
     TLayerListView* List() const { return FList; }
     TBlendModeDropDown* BlendDrop() const { return FDrpMode; }
     TNumLabelEditPopup* OpacityEdit() const { return FEdtDens; }
+    TkVGlyphLabel* OpacityLabel() const { return FLblDens; }
     TNumMngr& Opacity() { return FNumDens; }
     TkVGlyphButton* ProtectButton() const { return FBtnProtect; }
     TDropGlyphButton* NewButton() const { return FBtnNew; }
@@ -108,6 +110,7 @@ private:
     TPaper* FPaper = nullptr;
     TLayerListView* FList = nullptr;
     TBlendModeDropDown* FDrpMode = nullptr;
+    TkVGlyphLabel* FLblDens = nullptr;
     TNumLabelEditPopup* FEdtDens = nullptr;
     QLabel* FLblPercent = nullptr;
     TNumMngr FNumDens;

@@ -12,7 +12,9 @@
 #include "controls/ui/aspect_rotation.h"
 #include "controls/color_model.h"
 #include "controls/ui/color_cells.h"
+#include "controls/picture_draw.h"
 #include "controls/ui/glyph_label.h"
+#include "controls/ui/graphic_label.h"
 #include "controls/ui/graphic_progress_bar.h"
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
@@ -113,7 +115,10 @@ TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
         FLblBrushEfct[i] = makeLabel(kgPencil4, kRowTops[4 + i], NumBrushEfct[i], false);
         EdtBrushEfct[i] = makeEdit(NumBrushEfct[i], kRowTops[4 + i], 37, "%1.0f", effects[i]);
     }
-    FLblSmoothLevel = makeLabel(kgDrawLocus, kRowTops[7], NumSmoothLevel, false);
+    // The smoothing's label is a picture of its own, not a tool glyph.
+    FLblSmoothLevel = new TGraphicLabel(this);
+    FLblSmoothLevel->SetImage(LoadPictureResource("SmoothLevel.png"));
+    bindLabel(FLblSmoothLevel, kRowTops[7], NumSmoothLevel, false);
     FLblSmoothLevel->setToolTip(HintToolTip("手ぶれ補正強度"));
     EdtSmoothLevel = makeEdit(NumSmoothLevel, kRowTops[7], 37, "%1.0f", eOldSender::smoothLevel);
     EdtSmoothLevel->setToolTip(HintToolTip("手ぶれ補正強度"));
@@ -269,8 +274,15 @@ void TOldOptionControls::raise(eOldSender s)
 TkVGlyphLabel* TOldOptionControls::makeLabel(TkVGlyphType glyph, int top, TNumMngr& num, bool radius)
 {
     auto* l = new TkVGlyphLabel(this);
-    l->setGeometry(123, top, 16, 16);
     l->setGlyphType(glyph);
+    bindLabel(l, top, num, radius);
+    return l;
+}
+
+template <class Label>
+void TOldOptionControls::bindLabel(Label* l, int top, TNumMngr& num, bool radius)
+{
+    l->setGeometry(123, top, 16, 16);
     // The radius label stands for the scale while the brush's nib is an image (its field shows);
     // only the radius goes through the reshaping filters.
     auto scaling = [this, radius] { return radius && !EdtNibShpScl->isHidden(); };
@@ -292,7 +304,6 @@ TkVGlyphLabel* TOldOptionControls::makeLabel(TkVGlyphType glyph, int top, TNumMn
         TNumMngr& m = scaling() ? NumNibShpScl : num;
         m.setValue(m.ValueDefault());
     };
-    return l;
 }
 
 TNumLabelEditPopup* TOldOptionControls::makeEdit(TNumMngr& num, int top, int width, const char* format,

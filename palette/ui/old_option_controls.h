@@ -24,6 +24,7 @@ class TAirMapDropDown;
 class TAspectRotation;
 class TkVGlyphButton;
 class TkVGlyphLabel;
+class TGraphicLabel;
 class TLabelEdit;
 class TNumLabelEditPopup;
 class TPaintParam;
@@ -90,7 +91,7 @@ public:
     TkVGlyphLabel* FLblNibRadius = nullptr;
     TkVGlyphLabel* FLblNibMinRad = nullptr;
     TkVGlyphLabel* FLblBrushSpace = nullptr;
-    TkVGlyphLabel* FLblSmoothLevel = nullptr;
+    TGraphicLabel* FLblSmoothLevel = nullptr;
     std::array<TkVGlyphLabel*, 3> FLblBrushEfct{};
     TNumLabelEditPopup* EdtOptDens = nullptr;
     TNumLabelEditPopup* EdtNibRadius = nullptr;
@@ -115,6 +116,9 @@ private:
     void raise(eOldSender s);
     std::vector<QWidget*> playControls() const;
     TkVGlyphLabel* makeLabel(TkVGlyphType glyph, int top, TNumMngr& num, bool radius);
+    // Places a label of the column at top and makes its drag and double click move num.
+    template <class Label>
+    void bindLabel(Label* l, int top, TNumMngr& num, bool radius);
     TNumLabelEditPopup* makeEdit(TNumMngr& num, int top, int width, const char* format, eOldSender s);
     TkVGlyphButton* makeToggle(TkVGlyphType glyph, int x, int y, const char* hint, eOldSender s);
 

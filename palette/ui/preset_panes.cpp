@@ -1,7 +1,6 @@
 #include "palette/ui/preset_panes.h"
 
 #include <QApplication>
-#include <QToolButton>
 
 #include <cstdio>
 
@@ -16,16 +15,20 @@
 
 namespace {
 
-constexpr int kButtonH = 22;
+// The size of the panes' glyph buttons, the document panes' size: their pictures show whole.
+constexpr int kButtonW = 24, kButtonH = 22;
 
-TDropToolButton* MakeButton(QWidget* parent, const char* text, const char* hint)
+TDropGlyphButton* MakeGlyphButton(QWidget* parent, TkVGlyphType glyph, const char* hint)
 {
-    auto* b = new TDropToolButton(parent);
-    b->setText(QString::fromUtf8(text));
-    b->setToolTip(QString::fromUtf8(hint));
-    b->setAutoRaise(true);
+    auto* b = new TDropGlyphButton(parent);
+    b->setGlyphType(glyph);
+    b->resize(kButtonW, kButtonH);
+    b->setToolTip(HintToolTip(hint));
     return b;
 }
+
+// A click with Alt held deletes without asking.
+bool AltHeld() { return QApplication::keyboardModifiers() & Qt::AltModifier; }
 
 bool AskDelete(const char* itemName)
 {
@@ -34,18 +37,19 @@ bool AskDelete(const char* itemName)
     return ConfirmMessage(buf, eConfirmButtons::cbYesNo) == mrYes;
 }
 
-void PlaceListAndButtons(QWidget* pane, QWidget* list, QToolButton* a, QToolButton* b)
+// The list over the whole pane but a row at the bottom, new and delete at the row's right end.
+void PlaceListAndButtons(QWidget* pane, QWidget* list, QWidget* add, QWidget* del)
 {
     const int w = pane->width(), h = pane->height();
-    list->setGeometry(0, 0, w, std::max(h - kButtonH, 0));
-    a->setGeometry(w - 2 * kButtonH - 4, h - kButtonH, kButtonH + 2, kButtonH);
-    b->setGeometry(w - kButtonH - 2, h - kButtonH, kButtonH + 2, kButtonH);
+    list->setGeometry(0, 0, w, std::max(h - kButtonH - 2, 0));
+    add->move(w - 2 * kButtonW - 4, h - kButtonH);
+    del->move(w - kButtonW - 2, h - kButtonH);
 }
 
 // An item of the pane's own list dropped onto new is copied to the end, onto delete deleted without
 // a question; the list's own rules say which items may be.
 template <class List>
-void TakeOwnDrops(TDropToolButton* add, TDropToolButton* del, List* list, std::function<bool()> allowed)
+void TakeOwnDrops(TDropGlyphButton* add, TDropGlyphButton* del, List* list, std::function<bool()> allowed)
 {
     add->OnDragOver = [list, allowed](TkVListView* src, int32_t row) {
         return src == list && allowed() && list->CanDuplicateItem(-1, list, row);
@@ -63,19 +67,18 @@ void TakeOwnDrops(TDropToolButton* add, TDropToolButton* del, List* list, std::f
 
 TBrushPane::TBrushPane(QWidget* parent) : TCustomDockView(parent)
 {
-    setCaption("ブラシ");
+    setCaption("ブラシ集");
     setViewHeight(200);
     FList = new TPenMethodListView(this);
     FList->setSupportCommand(lvcSelect | lvcDelete | lvcDrag | lvcDrop | lvcEditDialog);
     FList->setShowAll(false);
     FList->setListType(lvListS);
-    FBtnNew = MakeButton(this, "+", "新規ブラシ|クリック: 新規ブラシを作成, ドロップ: ドラッグしたブラシを複製");
-    FBtnDel = MakeButton(this, "×",
-                         "ブラシ削除|クリック: ブラシを削除, Alt + クリック: ブラシを削除( 警告なし ), ドロップ: "
+    FBtnNew = MakeGlyphButton(this, kgCreate, "新規ブラシ|クリック: 新規ブラシを作成, ドロップ: ドラッグしたブラシを複製");
+    FBtnDel = MakeGlyphButton(this, kgDelete,
+                              "ブラシ削除|クリック: ブラシを削除, Alt + クリック: ブラシを削除( 警告なし ), ドロップ: "
                          "ドラッグしたブラシを削除");
-    QObject::connect(FBtnNew, &QToolButton::clicked, this, [this] { BtnNewClick(); });
-    QObject::connect(FBtnDel, &QToolButton::clicked, this,
-                     [this] { BtnDelClick(QApplication::keyboardModifiers() & Qt::AltModifier); });
+    FBtnNew->OnClick = [this] { BtnNewClick(); };
+    FBtnDel->OnClick = [this] { BtnDelClick(AltHeld()); };
     TakeOwnDrops(FBtnNew, FBtnDel, FList, [this] { return !allowed || allowed(); });
 }
 
@@ -115,20 +118,19 @@ void TBrushPane::resizeEvent(QResizeEvent* e)
 
 TPenNibPane::TPenNibPane(QWidget* parent) : TCustomDockView(parent)
 {
-    setCaption("ペン先");
+    setCaption("ペン先集");
     setViewHeight(200);
     FList = new TPenNibListView(this);
     FList->setSupportCommand(lvcSelect | lvcDrag | lvcEditDialog);
     FList->setListType(lvIconL);
     // The selection shows as the brush's nib only once a nib is picked here.
     FList->setUseSelectPreview(false);
-    FBtnNew = MakeButton(this, "+", "新規ペン先|クリック: 新規ペン先を作成, ドロップ: ドラッグしたペン先を複製");
-    FBtnDel = MakeButton(this, "×",
-                         "ペン先削除|クリック: ペン先を削除, Alt + クリック: ペン先を削除( 警告なし ), ドロップ: "
+    FBtnNew = MakeGlyphButton(this, kgCreate, "新規ペン先|クリック: 新規ペン先を作成, ドロップ: ドラッグしたペン先を複製");
+    FBtnDel = MakeGlyphButton(this, kgDelete,
+                              "ペン先削除|クリック: ペン先を削除, Alt + クリック: ペン先を削除( 警告なし ), ドロップ: "
                          "ドラッグしたペン先を削除");
-    QObject::connect(FBtnNew, &QToolButton::clicked, this, [this] { BtnNewClick(); });
-    QObject::connect(FBtnDel, &QToolButton::clicked, this,
-                     [this] { BtnDelClick(QApplication::keyboardModifiers() & Qt::AltModifier); });
+    FBtnNew->OnClick = [this] { BtnNewClick(); };
+    FBtnDel->OnClick = [this] { BtnDelClick(AltHeld()); };
     TakeOwnDrops(FBtnNew, FBtnDel, FList, [this] { return !allowed || allowed(); });
 }
 
@@ -179,22 +181,6 @@ void TPenNibPane::resizeEvent(QResizeEvent* e)
 
 // ---------------------------------------------------------------- swatches
 
-namespace {
-
-// The size of the document panes' glyph buttons: their pictures show whole.
-constexpr int kSwatchButtonW = 24, kSwatchButtonH = 22;
-
-TDropGlyphButton* MakeGlyphButton(QWidget* parent, TkVGlyphType glyph, const char* hint)
-{
-    auto* b = new TDropGlyphButton(parent);
-    b->setGlyphType(glyph);
-    b->resize(kSwatchButtonW, kSwatchButtonH);
-    b->setToolTip(HintToolTip(hint));
-    return b;
-}
-
-}  // namespace
-
 TSwatchPane::TSwatchPane(QWidget* parent) : TCustomDockView(parent)
 {
     setCaption("色見本");
@@ -241,8 +227,5 @@ void TSwatchPane::UpdateButtons()
 void TSwatchPane::resizeEvent(QResizeEvent* e)
 {
     TCustomDockView::resizeEvent(e);
-    const int w = width(), h = height();
-    FList->setGeometry(0, 0, w, std::max(h - kSwatchButtonH - 2, 0));
-    FBtnNew->move(w - 2 * kSwatchButtonW - 4, h - kSwatchButtonH);
-    FBtnDel->move(w - kSwatchButtonW - 2, h - kSwatchButtonH);
+    PlaceListAndButtons(this, FList, FBtnNew, FBtnDel);
 }

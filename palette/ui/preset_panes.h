@@ -8,9 +8,7 @@
 
 #include "controls/ui/dock_view.h"
 
-class QToolButton;
 class TDropGlyphButton;
-class TDropToolButton;
 class TPenMethodListView;
 class TPenNibListView;
 class TSwatchListView;
@@ -23,8 +21,8 @@ public:
     explicit TBrushPane(QWidget* parent = nullptr);
 
     TPenMethodListView* List() const { return FList; }
-    TDropToolButton* NewButton() const { return FBtnNew; }
-    TDropToolButton* DeleteButton() const { return FBtnDel; }
+    TDropGlyphButton* NewButton() const { return FBtnNew; }
+    TDropGlyphButton* DeleteButton() const { return FBtnDel; }
     // Whether the set may be edited now (no document, or one that accepts edits).
     std::function<bool()> allowed;
     void BtnNewClick();
@@ -37,8 +35,8 @@ protected:
 
 private:
     TPenMethodListView* FList = nullptr;
-    TDropToolButton* FBtnNew = nullptr;
-    TDropToolButton* FBtnDel = nullptr;
+    TDropGlyphButton* FBtnNew = nullptr;
+    TDropGlyphButton* FBtnDel = nullptr;
 };
 
 class TPenNibPane : public TCustomDockView {
@@ -46,8 +44,8 @@ public:
     explicit TPenNibPane(QWidget* parent = nullptr);
 
     TPenNibListView* List() const { return FList; }
-    TDropToolButton* NewButton() const { return FBtnNew; }
-    TDropToolButton* DeleteButton() const { return FBtnDel; }
+    TDropGlyphButton* NewButton() const { return FBtnNew; }
+    TDropGlyphButton* DeleteButton() const { return FBtnDel; }
     std::function<bool()> allowed;
     // The nib a new one starts from (the selected brush's own nib); the selected nib without it.
     std::function<bool(class CPenShapeObj& out)> seedNib;
@@ -60,8 +58,8 @@ protected:
 
 private:
     TPenNibListView* FList = nullptr;
-    TDropToolButton* FBtnNew = nullptr;
-    TDropToolButton* FBtnDel = nullptr;
+    TDropGlyphButton* FBtnNew = nullptr;
+    TDropGlyphButton* FBtnDel = nullptr;
 };
 
 // The swatch list with its new and delete buttons. New appends the colour the list asks for (the

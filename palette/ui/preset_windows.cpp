@@ -180,14 +180,15 @@ void TPresetWindows::BuildMenus()
     AddPaneItem(swatch, "新規カラー(&N)...", [this] {
         const uint32_t fg = FPalette.Model().foreground();
         FSwatchPane->List()->CreateItem(MakeColor32(uint8_t(fg), uint8_t(fg >> 8), uint8_t(fg >> 16), 255), true);
-    }, [this] { return FSwatchPane->List()->CanPutItem(-1); });
+    }, [this] { return FSwatchPane->List()->CanPutItem(-1) && (!FSwatchPane->allowed || FSwatchPane->allowed()); });
+    // The layouts and the set wait while the bound document is transformed or its text edited.
+    const std::function<bool()> setsAllowed = [this] { return !FSwatchPane->setsAllowed || FSwatchPane->setsAllowed(); };
     AddListTypeItems(swatch, FSwatchPane->List(),
                    {{lvText, "テキストを表示(&1)"}, {lvIconS, "アイコン(小)を表示(&2)"}, {lvIconM, "アイコンを表示(&3)"},
-                    {lvIconL, "アイコン(大)を表示(&4)"}, {lvListS, "リストを表示(&5)"}});
+                    {lvIconL, "アイコン(大)を表示(&4)"}, {lvListS, "リストを表示(&5)"}}, {}, setsAllowed);
     static const char* const kSwatchSet[4] = {"色見本を復帰(&R)...", "色見本を追加(&A)...", "色見本を保存(&S)...",
                                               "色見本の置き換え(&O)..."};
-    AddSetItems(swatch, psSwatches, kSwatchSet,
-                [this] { return !FSwatchPane->setsAllowed || FSwatchPane->setsAllowed(); });
+    AddSetItems(swatch, psSwatches, kSwatchSet, setsAllowed);
     FSwatchPane->SetPopupMenu(swatch);
 }
 

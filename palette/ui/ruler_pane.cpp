@@ -96,20 +96,21 @@ TRulerPane::~TRulerPane() { FList->Detach(); }
 void TRulerPane::resizeEvent(QResizeEvent* e)
 {
     TCustomDockView::resizeEvent(e);
+    // The row of buttons across the top, the list under it down to the bottom.
     const int32_t W = width(), H = height();
-    FList->setGeometry(0, 0, W, std::max(1, H - kButtonH - 2));
+    FList->setGeometry(0, kButtonH + 2, W, std::max(1, H - kButtonH - 2));
     int32_t x = 2;
     for (TItemPicker* b : {static_cast<TItemPicker*>(FBtnSnap), static_cast<TItemPicker*>(FBtnDisp),
                            static_cast<TItemPicker*>(FBtnEdit)}) {
-        b->move(x, H - kButtonH - 1);
+        b->move(x, 1);
         x += kButtonW + 2;
     }
     x += 6;
     for (TkVImageButton* b : FBtnPlane) {
-        b->move(x, H - kButtonH - 1);
+        b->move(x, 1);
         x += kButtonW;
     }
-    FBtnDel->move(W - kButtonW - 2, H - kButtonH - 1);
+    FBtnDel->move(W - kButtonW - 2, 1);
 }
 
 void TRulerPane::SetWindow(IPaneWindow* w)
@@ -147,6 +148,12 @@ void TRulerPane::UpdateRulerView()
     if (FBtnEdit->Down() != editing) FBtnEdit->setDown(editing);
     for (TkVImageButton* b : FBtnPlane) b->setEnabled(ok && pers && vis);
     FBtnDel->setEnabled(ok && count > 0 && vis);
+    // A playing window's rulers are shown, not changed, also while the playback is paused.
+    const bool playing = FWindow && FWindow->panePlaying();
+    for (TItemPicker* b : {static_cast<TItemPicker*>(FBtnSnap), static_cast<TItemPicker*>(FBtnDisp),
+                           static_cast<TItemPicker*>(FBtnEdit), static_cast<TItemPicker*>(FBtnDel)})
+        b->setReadOnly(playing);
+    for (TkVImageButton* b : FBtnPlane) b->setReadOnly(playing);
     FList->UpdateDisplayPosition(false);
     FList->DrawItems();
     FList->update();

@@ -46,7 +46,7 @@ constexpr double kPi = std::numbers::pi;
 
 TNavigatorPane::TNavigatorPane(QWidget* parent) : TCustomDockView(parent)
 {
-    setCaption("ナビゲーター");
+    setCaption("ナビゲータ");
     setMinimumSize(210, 96);
     FPicture.borderColor = MakeColor32(0x00, 0x00, 0xFF, 255);
     setMouseTracking(false);

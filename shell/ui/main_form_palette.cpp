@@ -125,6 +125,10 @@ TToolForm* TMainForm::createToolForm()
         const TDrawWindow* w = AC();
         return w != nullptr && w->isEventPlayPaused();
     };
+    play.playing = [this] {
+        const TDrawWindow* w = AC();
+        return w != nullptr && w->isEventPlaying();
+    };
     m_palettePlay = std::make_unique<TPalettePlay>(*m_palette, std::move(play));
     if (m_playDisplay == nullptr) m_playDisplay = m_palettePlay.get();
     return m_palette;

@@ -117,11 +117,14 @@ TEST_F(LayerPaneTest, NothingIsOfferedWhileTheDocumentRefusesEdits)
     EXPECT_FALSE(pane->List()->isEnabled());
     const uint32_t before = win.eventCount();
     pane->BlendDrop()->setBlendMode(bmScreen);
+    // What was refused is not left showing: the pane shows the layer as it is.
+    EXPECT_EQ(pane->BlendDrop()->BlendMode(), LayerModeToBlendMode(active().Mode()));
     pane->DensityStart();
     pane->Opacity().setValue(10.f);
     pane->DensityEnd();
     EXPECT_EQ(win.eventCount(), before);
     EXPECT_EQ(active().Trans(), 255);
+    EXPECT_EQ(pane->Opacity().Value(), 100.f);
     // Without a window the pane shows the defaults.
     pane->SetWindow(nullptr);
     EXPECT_EQ(pane->Opacity().Value(), 100.f);

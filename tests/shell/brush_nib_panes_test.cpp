@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "controls/ui/aspect_rotation.h"
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/dock_view.h"
+#include "controls/ui/drop_button.h"
 #include "controls/ui/item_picker.h"
 #include "palette/ui/brush_option_frame.h"
 #include "palette/ui/option_view.h"
@@ -28,7 +30,10 @@
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_panes.h"
 #include "palette/ui/preset_windows.h"
+#include "palette/ui/brush_editor.h"
+#include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
+#include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
 #include "tests/shell/system_input.h"
 
@@ -389,6 +394,142 @@ TEST(BrushNibPanes, TheOptionPaneFollowsTheListAfterTheSetIsReplaced)
     const SPainted after = Measure(s.stroke(), 240);
     EXPECT_EQ(after.rows, plainStroke.rows);
     EXPECT_EQ(after.black, plainStroke.black);
+}
+
+// The brush and nib panes' new and delete buttons are the panes' glyph buttons: the create and
+// delete glyphs at the right end under the list, lit under the pointer and while held there (a
+// button of no group has no down look), greyed while they can do nothing. A press let go off the
+// button does nothing; delete asks first, and with Alt held deletes at once; new appends a copy
+// and opens it in the editor.
+TEST(BrushNibPanes, NewAndDeleteAreGlyphButtonsThatLightAndGrey)
+{
+    PanesSession s;
+    ASSERT_NE(s.tools(), nullptr);
+    TBrushPane* brushPane = s.sets()->BrushPane();
+    TPenNibPane* nibPane = s.sets()->NibPane();
+    struct Case {
+        TCustomDockView* pane;
+        TDropGlyphButton* add;
+        TDropGlyphButton* del;
+        const char* addHint;
+        const char* delHint;
+    } cases[] = {{brushPane, brushPane->NewButton(), brushPane->DeleteButton(),
+                  "新規ブラシ\nクリック: 新規ブラシを作成, ドロップ: ドラッグしたブラシを複製",
+                  "ブラシ削除\nクリック: ブラシを削除, Alt + クリック: ブラシを削除( 警告なし ), ドロップ: ドラッグしたブラシを削除"},
+                 {nibPane, nibPane->NewButton(), nibPane->DeleteButton(),
+                  "新規ペン先\nクリック: 新規ペン先を作成, ドロップ: ドラッグしたペン先を複製",
+                  "ペン先削除\nクリック: ペン先を削除, Alt + クリック: ペン先を削除( 警告なし ), ドロップ: ドラッグしたペン先を削除"}};
+    for (const Case& c : cases) {
+        s.show(c.pane, {320, 300});
+        SCOPED_TRACE(c.pane->Caption());
+        EXPECT_EQ(c.add->GlyphType(), kgCreate);
+        EXPECT_EQ(c.del->GlyphType(), kgDelete);
+        EXPECT_EQ(c.add->toolTip(), QString::fromUtf8(c.addHint));
+        EXPECT_EQ(c.del->toolTip(), QString::fromUtf8(c.delHint));
+        // Side by side at the bottom right, the same size as the swatch pane's.
+        EXPECT_EQ(c.add->size(), s.sets()->SwatchPane()->NewButton()->size());
+        EXPECT_EQ(c.del->geometry().right(), c.pane->width() - 3);
+        EXPECT_EQ(c.del->geometry().bottom(), c.pane->height() - 1);
+        EXPECT_EQ(c.add->geometry().right() + 3, c.del->x());
+    }
+
+    // Three airbrushes, so that two may go.
+    s.show(brushPane, {320, 300});
+    TPenMethodListView* list = s.brushes();
+    list->setPaintMode(pmAirBrush5);
+    s.brushSet().appendMethodDup(list->GetPenMtdObjRef(0));
+    s.brushSet().appendMethodDup(list->GetPenMtdObjRef(0));
+    brushPane->UpdateButtons();
+    TDropGlyphButton* del = brushPane->DeleteButton();
+    ASSERT_TRUE(del->isEnabled());
+    const int32_t count = list->GetItemCount();
+    const QPoint c = del->rect().center(), off(5, 5);
+    s.mouse.move(list, off);
+    const QImage normal = del->grab().toImage();
+    s.mouse.move(del, c);
+    const QImage lit = del->grab().toImage();
+    s.mouse.press(del, c, Qt::LeftButton);
+    const QImage held = del->grab().toImage();
+    s.mouse.move(list, off);
+    s.mouse.release(list, off, Qt::LeftButton);
+    EXPECT_NE(lit, normal);
+    EXPECT_EQ(held, lit);
+    EXPECT_TRUE(s.questions.empty());
+    EXPECT_EQ(list->GetItemCount(), count);
+
+    s.answers = {mrNo};
+    s.mouse.click(del, c);
+    ASSERT_EQ(s.questions.size(), 1u);
+    EXPECT_EQ(s.questions[0], "選択されたブラシを削除してよろしいですか？");
+    EXPECT_EQ(list->GetItemCount(), count);
+    QWindow* win = del->window()->windowHandle();
+    const auto alt = [win](QEvent::Type t) {
+        QWindowSystemInterface::handleExtendedKeyEvent(win, t, Qt::Key_Alt,
+                                                       t == QEvent::KeyPress ? Qt::AltModifier : Qt::NoModifier, 64,
+                                                       0xffe9, t == QEvent::KeyPress ? 0 : 8, "");
+        QWindowSystemInterface::flushWindowSystemEvents();
+    };
+    alt(QEvent::KeyPress);
+    s.mouse.click(del, c);
+    s.mouse.click(del, c);
+    alt(QEvent::KeyRelease);
+    EXPECT_EQ(s.questions.size(), 1u);
+    EXPECT_EQ(list->GetItemCount(), count - 2);
+    // The mode's last brush stays: delete greys.
+    EXPECT_FALSE(del->isEnabled());
+    s.mouse.move(list, off);
+    EXPECT_NE(del->grab().toImage(), normal);
+
+    QTimer::singleShot(0, [] {
+        if (auto* ed = dynamic_cast<TFormBrushEditor*>(QApplication::activeModalWidget())) ed->ButtonCancel()->click();
+    });
+    s.mouse.click(brushPane->NewButton(), brushPane->NewButton()->rect().center());
+    EXPECT_EQ(list->GetItemCount(), count - 1);
+    EXPECT_TRUE(del->isEnabled());
+}
+
+// The swatch pane's menu offers its five layouts, as its set's commands, only while the document is
+// neither transformed nor its text edited; a new colour waits only for the transform.
+TEST(BrushNibPanes, TheSwatchLayoutsWaitForATransformAndATextEdit)
+{
+    PanesSession s;
+    ASSERT_NE(s.tools(), nullptr);
+    TDrawWindow* w = s.newDocument(240, 160);
+    ASSERT_TRUE(PanesBoundTo(*s.form, w));
+    TSwatchPane* pane = s.sets()->SwatchPane();
+    s.show(pane, {320, 300});
+    const auto offered = [&](const char* why, bool layouts, bool newColour) {
+        std::map<std::string, bool> items = s.openMenu(pane);
+        for (const char* l : {"テキストを表示(&1)", "アイコン(小)を表示(&2)", "アイコンを表示(&3)", "アイコン(大)を表示(&4)",
+                              "リストを表示(&5)"}) {
+            ASSERT_EQ(items.count(l), 1u) << l;
+            EXPECT_EQ(items[l], layouts) << why << ": " << l;
+        }
+        EXPECT_EQ(items["色見本を追加(&A)..."], layouts) << why;
+        EXPECT_EQ(items["新規カラー(&N)..."], newColour) << why;
+    };
+    offered("nothing under way", true, true);
+
+    s.form->toolSelection().setToolMode(tdFillText);
+    const sFPos at = w->view().PaperPos2ViewPos({60.0f, 60.0f}, 0);
+    s.mouse.click(w->canvas(), QPoint(int(at.x), int(at.y)));
+    ASSERT_NE(w->textEditor(), nullptr);
+    offered("a text edit", false, true);
+    s.tools()->SetToolMode(tdPencil5);
+    QApplication::processEvents();
+    ASSERT_EQ(w->textEditor(), nullptr);
+    offered("the text done", true, true);
+
+    s.tools()->SetToolMode(tdSelectRectangle);
+    s.mouse.drag(w, V(w, 20, 20), V(w, 120, 90));
+    ASSERT_TRUE(GuiSession::settle(w));
+    CtrlKeyClick(s.form->windowHandle(), Qt::Key_T, 28, 't', "\x14");
+    ASSERT_TRUE(w->isFreeTransform());
+    offered("a selection transformed", false, false);
+    KeyClick(s.form->windowHandle(), Qt::Key_Escape, 9, 0xff1b, "\x1b");
+    ASSERT_TRUE(WaitUntil([w] { return !w->isFreeTransform(); }));
+    offered("the transform ended", true, true);
+    w->setModified(false);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "controls/ui/aspect_rotation.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/glyph_label.h"
+#include "controls/ui/graphic_label.h"
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
@@ -302,7 +303,7 @@ TEST(OldOptionView, LabelDoubleClickPutsTheDefaultBack)
     TPaintParam& a = t.p->Model().aliasParam();
     const bool enabled = AppProfile().EnbLblDblClk;
     struct Case {
-        TkVGlyphLabel* label;
+        QWidget* label;
         TNumLabelEditPopup* edit;
         const char* typed;
         std::function<float()> brush;
@@ -312,7 +313,12 @@ TEST(OldOptionView, LabelDoubleClickPutsTheDefaultBack)
         {o.FLblOptDens, o.EdtOptDens, "30", [&] { return a.FDensity; }, 0.30f, 1.0f},
         {o.FLblBrushSpace, o.EdtBrushSpace, "35", [&] { return a.Space(); }, 0.35f, 0.10f},
         {o.FLblNibMinRad, o.EdtNibMinRad, "40", [&] { return a.FMinRadius; }, 0.40f, 0.0f},
+        {o.FLblSmoothLevel, o.EdtSmoothLevel, "9", [&] { return float(a.FSmoothLevel); }, 9.0f, 2.0f},
     };
+    // The smoothing's label shows its own picture beside its field, as the glyph labels do theirs.
+    ASSERT_NE(o.FLblSmoothLevel->Image(), nullptr);
+    EXPECT_EQ(o.FLblSmoothLevel->Image()->Width(), 16);
+    EXPECT_EQ(o.FLblSmoothLevel->geometry(), QRect(123, o.EdtSmoothLevel->y(), 16, 16));
     for (const Case& c : cases) {
         ASSERT_TRUE(c.label->isVisibleTo(t.view)) << c.typed;
         TypeInto(c.edit, c.typed);

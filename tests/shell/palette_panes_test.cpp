@@ -17,12 +17,20 @@
 #include "base/profile.h"
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/drop_button.h"
+#include "controls/ui/glyph_label.h"
+#include "controls/ui/item_dropdowns.h"
+#include "controls/ui/num_popup.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/layer_list_view.h"
+#include "document/layer_data.h"
 #include "palette/ui/frame_opt_event.h"
+#include "palette/ui/layer_pane.h"
 #include "palette/ui/palette_panes.h"
+#include "palette/ui/preset_panes.h"
+#include "palette/ui/preset_windows.h"
 #include "palette/ui/tool_form.h"
-#include "tests/shell/gui_fixture.h"
+#include "tests/shell/replay_check.h"
+#include "tests/shell/system_input.h"
 
 namespace {
 
@@ -297,6 +305,122 @@ TEST(PalettePanes, ALayoutIsFoundAgainAtTheNextStartAndADamagedOneGivesTheDefaul
         panes->SaveLayout(AppProfile());
     }
     AppProfile().FloatFormCount = 0;
+}
+
+// Every pane carries its caption on its tab.
+TEST(PalettePanes, EachPaneShowsItsCaption)
+{
+    GuiSession s;
+    AppProfile().FloatFormCount = 0;
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_NE(panes, nullptr);
+    const std::pair<TPaneId, const char*> captions[] = {
+        {pidNavigator, "ナビゲータ"}, {pidLoupe, "ルーペ"},       {pidInformation, "情報"}, {pidColor, "カラー"},
+        {pidSwatch, "色見本"},        {pidBrushList, "ブラシ集"}, {pidNibList, "ペン先集"}, {pidLayer, "レイヤー"},
+        {pidMask, "マスク"},          {pidRuler, "定規"},         {pidEvent, "イベント"}};
+    for (const auto& [id, caption] : captions) {
+        ASSERT_NE(panes->view(id), nullptr) << caption;
+        EXPECT_EQ(panes->view(id)->Caption(), caption);
+    }
+    // The option pane is named after the tool.
+    ASSERT_NE(panes->view(pidOption), nullptr);
+    EXPECT_EQ(panes->view(pidOption)->Caption(), "鉛筆");
+}
+
+// The opacity glyph between the layer's blend box and its opacity field: a sideways drag moves
+// the opacity as the field's slider would, live on the canvas and recorded once at the release; a
+// double click puts it back to full. Each undoes in one step, the recording renders what the window
+// shows, and the profile can turn either off.
+TEST(PalettePanes, TheOpacityGlyphDragsAndResetsTheLayerOpacity)
+{
+    GuiSession s;
+    AppProfile().FloatFormCount = 0;
+    AppProfile().EnbLblDrag = AppProfile().EnbLblDblClk = true;
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_NE(panes, nullptr);
+    TDrawWindow* w = s.newDocument(120, 90);
+    ASSERT_TRUE(PanesBoundTo(*s.form, w));
+    TSystemMouse mouse;
+    const QPoint mid = w->canvas()->rect().center();
+    mouse.drag(w, mid - QPoint(40, 10), mid + QPoint(40, 10));
+    ASSERT_TRUE(GuiSession::settle(w));
+    panes->ShowPane(pidLayer, true);
+    QApplication::processEvents();
+    TLayerPane* pane = panes->layerPane();
+    TkVGlyphLabel* glyph = pane->OpacityLabel();
+    ASSERT_TRUE(glyph->isVisible());
+    ASSERT_TRUE(glyph->isEnabled());
+    EXPECT_EQ(glyph->GlyphType(), kgDensity);
+    EXPECT_EQ(glyph->size(), QSize(16, 16));
+    EXPECT_LT(pane->BlendDrop()->geometry().right(), glyph->x());
+    EXPECT_LT(glyph->geometry().right(), pane->OpacityEdit()->x());
+    EXPECT_EQ(glyph->toolTip(), pane->OpacityEdit()->toolTip());
+    const auto trans = [w] { return w->document()->getActiveLayerData()->Trans(); };
+    ASSERT_EQ(trans(), 255);
+
+    // 100 pixels are the whole range: 15 to the left are 85 %, 30 are 70 %.
+    const QPoint c = glyph->rect().center();
+    mouse.move(glyph, c);
+    mouse.press(glyph, c, Qt::LeftButton);
+    mouse.move(glyph, c - QPoint(15, 0));
+    EXPECT_EQ(trans(), OpacityPercentToByte(85));
+    mouse.move(glyph, c - QPoint(30, 0));
+    mouse.release(glyph, c - QPoint(30, 0), Qt::LeftButton);
+    EXPECT_EQ(trans(), OpacityPercentToByte(70));
+    EXPECT_EQ(pane->OpacityEdit()->Text(), "70");
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::vector<uint32_t> at70 = MergedRGB(w);
+    // One step back goes to where the drag began, not to a value it passed.
+    s.form->execute(cmdEditUndo);
+    EXPECT_EQ(trans(), 255);
+    s.form->execute(cmdEditRedo);
+    EXPECT_EQ(trans(), OpacityPercentToByte(70));
+
+    mouse.doubleClick(glyph, c);
+    EXPECT_EQ(trans(), 255);
+    EXPECT_EQ(pane->OpacityEdit()->Text(), "100");
+    s.form->execute(cmdEditUndo);
+    EXPECT_EQ(trans(), OpacityPercentToByte(70));
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(MergedRGB(w), at70);
+    EXPECT_TRUE(ReplaysAsLive(s, w, "opacity_glyph"));
+
+    // Turned off in the profile, neither a drag nor a double click changes anything.
+    AppProfile().EnbLblDrag = AppProfile().EnbLblDblClk = false;
+    mouse.move(glyph, c);
+    mouse.press(glyph, c, Qt::LeftButton);
+    mouse.move(glyph, c - QPoint(40, 0));
+    mouse.release(glyph, c - QPoint(40, 0), Qt::LeftButton);
+    mouse.doubleClick(glyph, c);
+    EXPECT_EQ(trans(), OpacityPercentToByte(70));
+    AppProfile().EnbLblDrag = AppProfile().EnbLblDblClk = true;
+    w->setModified(false);
+}
+
+// Two quick clicks on the layer pane's new layer or new set button make two, as two slow ones do.
+TEST(PalettePanes, AQuickPairOfClicksOnNewMakesTwoLayers)
+{
+    GuiSession s;
+    AppProfile().FloatFormCount = 0;
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_NE(panes, nullptr);
+    TDrawWindow* w = s.newDocument(120, 90);
+    ASSERT_TRUE(PanesBoundTo(*s.form, w));
+    panes->ShowPane(pidLayer, true);
+    QApplication::processEvents();
+    TLayerPane* pane = panes->layerPane();
+    TSystemMouse mouse;
+    for (TkVGlyphButton* b : {static_cast<TkVGlyphButton*>(pane->NewButton()), pane->NewSetButton()}) {
+        ASSERT_TRUE(b->isEnabled());
+        int32_t before = w->document()->getLayerCount();
+        mouse.click(b, b->rect().center());
+        const int32_t one = w->document()->getLayerCount() - before;
+        ASSERT_GT(one, 0);
+        before = w->document()->getLayerCount();
+        mouse.doubleClick(b, b->rect().center());
+        EXPECT_EQ(w->document()->getLayerCount(), before + 2 * one);
+    }
+    w->setModified(false);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // perspective ruler.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QAction>
 #include <QTest>
 
@@ -46,6 +48,30 @@ struct RulerSession : GuiSession {
         QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     }
 };
+
+// The buttons make a row across the top of the pane, snap, display and edit from the left, the
+// floor and walls after a gap, delete at the right end; the list fills the pane under them.
+TEST(RulerPane, TheButtonsRunAcrossTheTopAboveTheList)
+{
+    RulerSession s;
+    ASSERT_NE(s.pane, nullptr);
+    s.pane->resize(240, 160);
+    TRulerPane& p = *s.pane;
+    const std::vector<QWidget*> row{p.SnapButton(), p.DisplayButton(), p.EditButton(), p.PlaneButton(0),
+                                    p.PlaneButton(1), p.PlaneButton(2)};
+    for (size_t i = 0; i < row.size(); ++i) {
+        EXPECT_EQ(row[i]->y(), 1) << i;
+        if (i > 0) EXPECT_GE(row[i]->x(), row[i - 1]->geometry().right() + 1) << i;
+    }
+    EXPECT_EQ(row[0]->x(), 2);
+    EXPECT_GT(p.PlaneButton(0)->x(), p.EditButton()->geometry().right() + 2);
+    EXPECT_EQ(p.DeleteButton()->y(), 1);
+    EXPECT_EQ(p.DeleteButton()->geometry().right(), p.width() - 3);
+    const QRect list = static_cast<QWidget*>(p.List())->geometry();
+    EXPECT_EQ(list.top(), p.DeleteButton()->geometry().bottom() + 2);
+    EXPECT_EQ(list.bottom(), p.height() - 1);
+    EXPECT_EQ(list.width(), p.width());
+}
 
 TEST(RulerPane, DisplayAndEditButtonsFollowTheActiveRuler)
 {

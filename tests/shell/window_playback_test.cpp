@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPointer>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 
 #include "events/event_mngr.h"
 #include "image/tmtc.h"
@@ -33,12 +35,18 @@
 #include "palette/ui/frame_opt_event.h"
 #include "palette/ui/event_pane.h"
 #include "palette/ui/option_view.h"
+#include "palette/ui/layer_pane.h"
 #include "palette/ui/palette_panes.h"
+#include "palette/ui/ruler_pane.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_panes.h"
 #include "palette/ui/preset_windows.h"
 #include "controls/ui/graphic_progress_bar.h"
 #include "controls/ui/item_picker.h"
+#include "controls/ui/item_dropdowns.h"
+#include "controls/ui/glyph_label.h"
+#include "controls/ui/num_popup.h"
+#include "controls/ui/drop_button.h"
 #include "controls/ui/aspect_rotation.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/preset_previews.h"
@@ -548,6 +556,93 @@ TEST_F(WindowPlayback, OlderStreamsPlayToRenderModesPictureAndStop)
     ASSERT_EQ(s.infos.size(), 1u);
     EXPECT_EQ(s.infos[0], "イベントの再生を中断しました");
     EXPECT_NE(MergedRGB(w), rendered);
+}
+
+// While a window plays, paused too, the layer pane's blend box, opacity glyph and field and its
+// protection button, and the ruler pane's buttons show the document and take no press; once the
+// playback has ended they take presses again.
+TEST_F(WindowPlayback, TheLayerAndRulerPanesOnlyShowAPlayingDocument)
+{
+    ASSERT_TRUE(RunUntil([&] { return s.form->toolForm() != nullptr; }, 10));
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_TRUE(panes);
+    TDrawWindow* w = OpenRecordingPaused(*s.form, recording);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(PanesBoundTo(*s.form, w));
+    ASSERT_TRUE(w->isEventPlayPaused());
+    TLayerPane* layers = panes->layerPane();
+    TRulerPane* rulers = panes->rulerPane();
+    const std::vector<TGraphicControl*> controls{
+        layers->BlendDrop(),     layers->OpacityLabel(),   layers->OpacityEdit(),   layers->ProtectButton(),
+        rulers->SnapButton(),    rulers->DisplayButton(),  rulers->EditButton(),    rulers->PlaneButton(0),
+        rulers->PlaneButton(1),  rulers->PlaneButton(2),   rulers->DeleteButton()};
+    for (size_t i = 0; i < controls.size(); ++i) EXPECT_TRUE(controls[i]->ReadOnly()) << i;
+    s.form->execute(cmdEventPause);
+    ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+    QApplication::processEvents();
+    for (size_t i = 0; i < controls.size(); ++i) EXPECT_FALSE(controls[i]->ReadOnly()) << i;
+    w->setModified(false);
+    w->close();
+    QApplication::processEvents();
+}
+
+// The event frame's menu offers a step while an older stream plays too, and a step plays the
+// stream's next instruction at once, whatever the pace; pause stays off for it, as does the frame's
+// step button, since the stream cannot pause.
+TEST_F(WindowPlayback, TheFrameMenuStepsAnOlderStream)
+{
+    ASSERT_TRUE(RunUntil([&] { return s.form->toolForm() != nullptr; }, 10));
+    ASSERT_TRUE(WaitForPanes(*s.form));
+    WpeStream ws;
+    ws.create(80, 60);
+    for (uint16_t kind = 0; kind <= 4; ++kind)
+        ws.stroke(kind, 0, 0xC03000, 1536, {{int16_t(5 + 15 * kind), 10, 1024}, {int16_t(10 + 15 * kind), 45, 600}});
+    ws.end();
+    const std::string path = s.dir + "/stepped.wpe";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ws.bytes.data()), std::streamsize(ws.bytes.size()));
+    AppProfile().eventWait = 16;
+    TDrawWindow* w = s.form->openFile(path);
+    ASSERT_TRUE(w);
+    // The clock stands still: after its first instruction the pace lets the stream play no further.
+    const uint32_t t0 = platform::TimeGetTime();
+    w->setClock([t0] { return t0; });
+    QTest::qWait(100);
+    ASSERT_TRUE(w->isEventPlaying());
+    const float before = w->getEventPlayProgress();
+    TFrameOptEvent* f = &s.form->palettePlay()->Frame();
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->BtnStep()->isEnabled());
+    TSystemMouse mouse;
+    mouse.click(f, {f->width() / 2, f->height() - 10}, Qt::RightButton);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu, f->PopEvent());
+    std::map<QString, QAction*> items;
+    for (QAction* a : menu->actions()) items[a->text()] = a;
+    EXPECT_FALSE(items[QString::fromUtf8("一時停止(&P)")]->isEnabled());
+    EXPECT_TRUE(items[QString::fromUtf8("再生中止(&D)")]->isEnabled());
+    QAction* step = items[QString::fromUtf8("ステップ実行(&S)")];
+    ASSERT_TRUE(step->isEnabled());
+    mouse.click(menu, menu->actionGeometry(step).center());
+    QApplication::processEvents();
+    EXPECT_GT(w->getEventPlayProgress(), before);
+    // The main menu's step stays off: it pauses as well, which the stream cannot.
+    s.form->updateActions();
+    EXPECT_FALSE(s.form->action(cmdEventStep)->isEnabled());
+    // A stop waits for the stroke under way, which needs the clock going again.
+    w->setClock([] { return platform::TimeGetTime(); });
+    s.form->execute(cmdEventStop);
+    ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+    // Nothing plays: the menu offers neither step nor stop.
+    mouse.click(f, {f->width() / 2, f->height() - 10}, Qt::RightButton);
+    if (auto* again = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : again->actions())
+            if (a->text() == QString::fromUtf8("ステップ実行(&S)") || a->text() == QString::fromUtf8("再生中止(&D)"))
+                EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        again->close();
+    }
+    w->setModified(false);
+    w->close();
+    QApplication::processEvents();
 }
 
 // The palette in play mode: its drawing tools off, the event frame in the option pane, held at

@@ -195,7 +195,7 @@ int TWindowPlayback::step(uint32_t now)
 {
     if (!m_w.m_eventPlaying) return epsWait;
     if (m_kind == evtWPE) {
-        stepWPE(now);
+        stepWPE(now, AppProfile().eventWait);
         return epsContinue;
     }
     if (!m_kes) return epsWait;
@@ -210,7 +210,14 @@ int TWindowPlayback::step(uint32_t now)
 
 bool TWindowPlayback::stepEvent(uint32_t now)
 {
-    if (!m_w.m_eventPlaying || m_kind != evtKES || !m_kes) return false;
+    if (!m_w.m_eventPlaying) return false;
+    if (m_kind == evtWPE) {
+        // An older stream cannot pause: a step plays its next instruction at once, unpaced.
+        if (!m_wpe) return false;
+        stepWPE(now, 0);
+        return true;
+    }
+    if (!m_kes) return false;
     if (m_warningCode != 0) m_kes->abort();
     const eEvPlayStat r = m_kes->stepEvent(now);
     flushBoxes();
@@ -476,7 +483,7 @@ void TWindowPlayback::handBack()
 
 // ---- the older format ----
 
-void TWindowPlayback::stepWPE(uint32_t now)
+void TWindowPlayback::stepWPE(uint32_t now, int32_t wait)
 {
     if (!m_wpe) return;
     if (m_warningCode != 0) {
@@ -492,7 +499,7 @@ void TWindowPlayback::stepWPE(uint32_t now)
     bool goes;
     {
         std::lock_guard lk(m_w.m_docMutex);
-        goes = m_wpe->step(now, AppProfile().eventWait);
+        goes = m_wpe->step(now, wait);
     }
     if (m_wpe->wpeCount() != count || m_wpe->eventCounts() != before) {
         const std::array<uint32_t, kEventCodeCount>& after = m_wpe->eventCounts();

@@ -79,7 +79,8 @@ private:
     // Viewer mode: the outputs the command line asked for, then the end of the run. False when
     // no run ends here.
     bool renderEventEnd(const std::array<uint32_t, kEventCodeCount>& counts, bool failed);
-    void stepWPE(uint32_t now);
+    // One instruction of the older stream, paced by wait (milliseconds, 0 for none).
+    void stepWPE(uint32_t now, int32_t wait);
     void finishWPE(bool stopped);
 
     TDrawWindow& m_w;
