@@ -1,0 +1,94 @@
+// The information pane follows the pointer over a document as the window system moves it: the place
+// and the colour under it, a selection's start and size while it is dragged, a layer move's offset;
+// it empties when the pointer leaves the window and when another document comes.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QStatusBar>
+
+#include <string>
+
+#include "palette/ui/palette_panes.h"
+#include "palette/ui/view_panes.h"
+#include "tests/shell/canvas_session.h"
+#include "tests/shell/system_input.h"
+
+namespace {
+
+const std::string kEmpty = "   |   |     |  ";
+
+// R G B | X Y | selection X Y W H | the optional pair with its captions, as the pane shows them.
+std::string Readouts(const TInformationPane& info)
+{
+    auto t = [&info](TInformationPane::ELabel l) { return info.Label(l)->text().toStdString(); };
+    using P = TInformationPane;
+    return t(P::lblCol1) + " " + t(P::lblCol2) + " " + t(P::lblCol3) + " | " + t(P::lblInfX) + " " + t(P::lblInfY) +
+           " | " + t(P::lblSelX) + " " + t(P::lblSelY) + " " + t(P::lblSelW) + " " + t(P::lblSelH) + " | " +
+           info.OptCaption(0)->text().toStdString() + t(P::lblOpt1) + " " + info.OptCaption(1)->text().toStdString() +
+           t(P::lblOpt2);
+}
+
+TEST(InformationPaneGui, FollowsThePointerADragAndEmptiesWhenThePointerLeavesOrTheDocumentChanges)
+{
+    SToolSession t(400, 300);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TPalettePanes* panes = WaitForPanes(*t.s.form);
+    ASSERT_NE(panes, nullptr);
+    panes->ShowPane(pidInformation, true);
+    TInformationPane* info = panes->informationPane();
+    ASSERT_TRUE(WaitUntil([&] { return info->isVisible(); }));
+    ASSERT_EQ(w->view().GetZoomLevel(), 1.0f);
+    // A box of one colour to read.
+    t.p->setForegroundColor(0xC02040u);
+    t.p->SetToolMode(tdFillRectangle);
+    GuiSession::drag(w, {V(w, 50, 40), V(w, 250, 200)});
+    ASSERT_TRUE(GuiSession::settle(w));
+
+    TSystemMouse mouse;
+    t.p->SetToolMode(tdSelectRectangle);
+    // The box's drag left its start and size.
+    mouse.move(w, V(w, 20, 30));
+    EXPECT_EQ(Readouts(*info), "255 255 255 | 20.0 30.0 | 50.0 40.0 200.0 160.0 |  ");
+    mouse.move(w, V(w, 100, 60));
+    EXPECT_EQ(Readouts(*info), "192 32 64 | 100.0 60.0 | 50.0 40.0 200.0 160.0 |  ");
+
+    // A selection dragged: its start at the press, its size as it goes on.
+    mouse.press(w, V(w, 100, 60), Qt::LeftButton);
+    EXPECT_EQ(Readouts(*info), "192 32 64 | 100.0 60.0 | 100.0 60.0   |  ");
+    mouse.move(w, V(w, 130, 75));
+    EXPECT_EQ(Readouts(*info), "192 32 64 | 130.0 75.0 | 100.0 60.0 30.0 15.0 |  ");
+    mouse.move(w, V(w, 300, 110));
+    EXPECT_EQ(Readouts(*info), "255 255 255 | 300.0 110.0 | 100.0 60.0 200.0 50.0 |  ");
+    mouse.release(w, V(w, 300, 110), Qt::LeftButton);
+    EXPECT_EQ(Readouts(*info), "255 255 255 | 300.0 110.0 | 100.0 60.0 200.0 50.0 |  ");
+
+    // The pointer leaves the window.
+    QStatusBar* bar = t.s.form->statusBar();
+    mouse.move(bar, QPoint(10, bar->height() / 2));
+    EXPECT_EQ(Readouts(*info), kEmpty);
+
+    // A layer moved: its offset as U and V.
+    t.s.form->execute(FindAction("ActSelCancel")->id);
+    t.p->SetToolMode(tdLayerMove);
+    mouse.move(w, V(w, 60, 50));
+    mouse.press(w, V(w, 60, 50), Qt::LeftButton);
+    EXPECT_EQ(Readouts(*info), "192 32 64 | 60.0 50.0 |     | U0.0 V0.0");
+    mouse.move(w, V(w, 70, 65));
+    EXPECT_EQ(Readouts(*info).substr(Readouts(*info).find(" |     | ")), " |     | U10.0 V15.0");
+    mouse.release(w, V(w, 70, 65), Qt::LeftButton);
+    ASSERT_TRUE(GuiSession::settle(w));
+
+    // Another document: nothing of the last one stays.
+    mouse.move(w, V(w, 100, 60));
+    EXPECT_NE(Readouts(*info), kEmpty);
+    TDrawWindow* second = t.s.newDocument(120, 90);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return panes->Window() == static_cast<IPaneWindow*>(second); }));
+    EXPECT_EQ(Readouts(*info), kEmpty);
+    // The first window's moves are not the pane's now.
+    w->updateMousePos({V(w, 100, 60).x(), V(w, 100, 60).y()});
+    EXPECT_EQ(Readouts(*info), kEmpty);
+}
+
+}  // namespace
