@@ -162,7 +162,8 @@ void TNavigatorPane::PlaceFields()
 
 void TNavigatorPane::UpdateNavigatorView()
 {
-    const bool on = FWindow != nullptr && FWindow->paneDocument() != nullptr;
+    // A window whose view may not change (a cursor-key move runs) takes no zoom or turn.
+    const bool on = FWindow != nullptr && FWindow->paneDocument() != nullptr && FWindow->paneCanChangeView();
     for (QWidget* w : std::initializer_list<QWidget*>{FLblDispScale, FEdtDispScale, FStaticDispScale, FBtnZoomOut,
                                                       FBtnZoomIn, FLblDispRot, FEdtDispRot, FStaticDispRot})
         w->setEnabled(on);
@@ -340,6 +341,7 @@ void TNavigatorPane::readInputs()
 
 void TNavigatorPane::RefreshPreview()
 {
+    UpdateNavigatorView();
     FPicture.resize(width(), previewHeight());
     const bool has = FWindow && FWindow->paneDocument();
     if (has) {
@@ -474,6 +476,7 @@ TLoupePane::TLoupePane(QWidget* parent) : TCustomDockView(parent)
 {
     setCaption("ルーペ");
     setMinimumSize(210, 96);
+    setMaximumHeight(kMaxSide);
     FLoupe.setMagnification(0.25f);
     BuildMenu();
 }
@@ -584,8 +587,10 @@ void TLoupePane::resizeEvent(QResizeEvent* e)
 {
     TCustomDockView::resizeEvent(e);
     const TMTC& img = FLoupe.image();
-    const bool resized = !img.isEnable() || img.Width() != width() || img.Height() != height();
-    FLoupe.setSize(width(), height());
+    // The loupe is at most 320 pixels each way, centred in the pane.
+    const int32_t w = std::min(width(), kMaxSide), h = std::min(height(), kMaxSide);
+    const bool resized = !img.isEnable() || img.Width() != w || img.Height() != h;
+    FLoupe.setSize(w, h);
     // A new size starts blank: what was shown is drawn again at once, not at the pointer's next move
     // (a pane brought to the front by its tab is laid out after it shows).
     if (resized && FCentered && isVisible())

@@ -79,6 +79,8 @@ public:
     TkVGlyphLabel* LblDispRot() const { return FLblDispRot; }
     TkVGlyphButton* BtnZoomIn() const { return FBtnZoomIn; }
     TkVGlyphButton* BtnZoomOut() const { return FBtnZoomOut; }
+    // The fields and buttons take input while a window is bound whose view may change.
+    void UpdateNavigatorView();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -97,7 +99,6 @@ private:
     void BuildMenu();
     void BuildFields();
     void PlaceFields();
-    void UpdateNavigatorView();
     int32_t previewHeight() const { return std::max(1, height() - kPreviewTop - kFieldBand + 1); }
     bool adjustDisplay() const;
     int32_t zoomStep(int32_t scale, bool up) const;
@@ -130,6 +131,8 @@ private:
 
 class TLoupePane : public TCustomDockView {
 public:
+    // The loupe's longest side; the pane grows no taller.
+    static constexpr int32_t kMaxSide = 320;
     explicit TLoupePane(QWidget* parent = nullptr);
 
     void SetWindow(IPaneWindow* w);

@@ -82,7 +82,7 @@ TEST(InformationValues, ThePointerReadsTheViewPixelItsPositionRoundsTo)
         float x, y;
         sPos want;
     };
-    for (const SCase& c : {SCase{3.4f, 3.5f, {3, 4}}, SCase{0.49f, 9.99f, {0, 10}}, SCase{-0.4f, -1.6f, {0, -1}}}) {
+    for (const SCase& c : {SCase{2.6f, 3.5f, {3, 4}}, SCase{3.4f, 3.4f, {3, 3}}, SCase{0.49f, 9.99f, {0, 10}}, SCase{-0.4f, -1.6f, {0, -1}}}) {
         const sPos p = InformationPickPoint(c.x, c.y);
         EXPECT_EQ(p.x, c.want.x) << c.x;
         EXPECT_EQ(p.y, c.want.y) << c.y;

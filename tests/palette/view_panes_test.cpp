@@ -104,6 +104,27 @@ TEST(NavigatorPane, TheViewsOutlineIsTheHighlightColour)
     EXPECT_NE(SysColor32Highlight.bgra & 0xFFFFFFu, 0xFF0000u);
 }
 
+TEST(LoupePane, TheLoupeIsAtMost320PixelsEachWayAndCentred)
+{
+    TestApp();
+    TLoupePane loupe;
+    EXPECT_EQ(loupe.maximumHeight(), 320);
+    struct SCase {
+        int w, h, imgW, imgH;
+    };
+    for (const SCase& c : {SCase{400, 300, 320, 300}, SCase{250, 120, 250, 120}, SCase{330, 330, 320, 320}}) {
+        loupe.setMaximumHeight(QWIDGETSIZE_MAX);
+        loupe.resize(c.w, c.h);
+        loupe.show();
+        QApplication::processEvents();
+        EXPECT_EQ(loupe.loupe().image().Width(), c.imgW) << c.w;
+        EXPECT_EQ(loupe.loupe().image().Height(), c.imgH) << c.h;
+    }
+    // Beside the loupe the pane's face: the loupe's frame starts at (5, 0) of a 330-wide pane.
+    const QImage img = loupe.grab().toImage();
+    EXPECT_NE(img.pixel(4, 100), img.pixel(5, 100));
+}
+
 TEST(InformationPane, ShowsThePointerTheDragAndTheColourInItsReadouts)
 {
     TestApp();

@@ -1,14 +1,20 @@
 // The information pane follows the pointer over a document as the window system moves it: the place
 // and the colour under it, a selection's start and size while it is dragged, a layer move's offset;
-// it empties when the pointer leaves the window and when another document comes.
+// it empties when the pointer leaves the window and when another document comes. The navigator's
+// zoom and turn fields rest while the arrow keys move the layer.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "palette/ui/palette_panes.h"
+#include "controls/ui/glyph_label.h"
+#include "controls/ui/item_picker.h"
+#include "controls/ui/num_popup.h"
 #include "palette/ui/view_panes.h"
 #include "tests/shell/canvas_session.h"
 #include "tests/shell/system_input.h"
@@ -89,6 +95,41 @@ TEST(InformationPaneGui, FollowsThePointerADragAndEmptiesWhenThePointerLeavesOrT
     // The first window's moves are not the pane's now.
     w->updateMousePos({V(w, 100, 60).x(), V(w, 100, 60).y()});
     EXPECT_EQ(Readouts(*info), kEmpty);
+}
+
+TEST(NavigatorGui, TheZoomAndTurnFieldsRestWhileTheArrowKeysMoveTheLayer)
+{
+    struct SEnd {
+        int key;
+        uint32_t code, sym;
+        const char* text;
+    };
+    SToolSession t(200, 150);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TPalettePanes* panes = WaitForPanes(*t.s.form);
+    ASSERT_NE(panes, nullptr);
+    panes->ShowPane(pidNavigator, true);
+    TNavigatorPane* nav = panes->navigator();
+    ASSERT_TRUE(WaitUntil([&] { return nav->isVisible(); }));
+    const std::vector<QWidget*> fields = {nav->EdtDispScale(), nav->EdtDispRot(), nav->LblDispScale(),
+                                          nav->LblDispRot(),   nav->BtnZoomIn(),  nav->BtnZoomOut()};
+    auto enabled = [&](bool on) {
+        return std::all_of(fields.begin(), fields.end(), [on](QWidget* f) { return f->isEnabled() == on; });
+    };
+    EXPECT_TRUE(enabled(true));
+    t.p->SetToolMode(tdLayerMove);
+    // The move ends kept (Return) or put back (Esc).
+    for (const SEnd& end : {SEnd{Qt::Key_Return, 36, 0xff0d, "\r"}, SEnd{Qt::Key_Escape, 9, 0xff1b, "\x1b"}}) {
+        t.s.form->activateWindow();
+        w->canvas()->setFocus();
+        KeyClick(t.s.form->windowHandle(), Qt::Key_Left, 113, 0xff51, "");
+        ASSERT_TRUE(w->isInKeyOnly());
+        EXPECT_TRUE(WaitUntil([&] { return enabled(false); })) << end.key;
+        KeyClick(t.s.form->windowHandle(), end.key, end.code, end.sym, end.text);
+        ASSERT_FALSE(w->isInKeyOnly());
+        EXPECT_TRUE(WaitUntil([&] { return enabled(true); })) << end.key;
+    }
 }
 
 }  // namespace
