@@ -34,16 +34,22 @@ std::string Readouts(const TInformationPane& info)
            t(P::lblOpt2);
 }
 
+// The session's panes with the pane id shown in front; nullptr when it does not show.
+TPalettePanes* ShowPane(SToolSession& t, TPaneId id)
+{
+    TPalettePanes* panes = t.p && t.w ? WaitForPanes(*t.s.form) : nullptr;
+    if (panes == nullptr) return nullptr;
+    panes->ShowPane(id, true);
+    return WaitUntil([&] { return panes->view(id)->isVisible(); }) ? panes : nullptr;
+}
+
 TEST(InformationPaneGui, FollowsThePointerADragAndEmptiesWhenThePointerLeavesOrTheDocumentChanges)
 {
     SToolSession t(400, 300);
-    ASSERT_TRUE(t.p && t.w);
-    TDrawWindow* w = t.w;
-    TPalettePanes* panes = WaitForPanes(*t.s.form);
+    TPalettePanes* panes = ShowPane(t, pidInformation);
     ASSERT_NE(panes, nullptr);
-    panes->ShowPane(pidInformation, true);
+    TDrawWindow* w = t.w;
     TInformationPane* info = panes->informationPane();
-    ASSERT_TRUE(WaitUntil([&] { return info->isVisible(); }));
     ASSERT_EQ(w->view().GetZoomLevel(), 1.0f);
     // A box of one colour to read.
     t.p->setForegroundColor(0xC02040u);
@@ -53,21 +59,29 @@ TEST(InformationPaneGui, FollowsThePointerADragAndEmptiesWhenThePointerLeavesOrT
 
     TSystemMouse mouse;
     t.p->SetToolMode(tdSelectRectangle);
-    // The box's drag left its start and size.
-    mouse.move(w, V(w, 20, 30));
-    EXPECT_EQ(Readouts(*info), "255 255 255 | 20.0 30.0 | 50.0 40.0 200.0 160.0 |  ");
-    mouse.move(w, V(w, 100, 60));
-    EXPECT_EQ(Readouts(*info), "192 32 64 | 100.0 60.0 | 50.0 40.0 200.0 160.0 |  ");
-
-    // A selection dragged: its start at the press, its size as it goes on.
-    mouse.press(w, V(w, 100, 60), Qt::LeftButton);
-    EXPECT_EQ(Readouts(*info), "192 32 64 | 100.0 60.0 | 100.0 60.0   |  ");
-    mouse.move(w, V(w, 130, 75));
-    EXPECT_EQ(Readouts(*info), "192 32 64 | 130.0 75.0 | 100.0 60.0 30.0 15.0 |  ");
-    mouse.move(w, V(w, 300, 110));
-    EXPECT_EQ(Readouts(*info), "255 255 255 | 300.0 110.0 | 100.0 60.0 200.0 50.0 |  ");
-    mouse.release(w, V(w, 300, 110), Qt::LeftButton);
-    EXPECT_EQ(Readouts(*info), "255 255 255 | 300.0 110.0 | 100.0 60.0 200.0 50.0 |  ");
+    enum EAct : uint8_t { move, press, release };
+    struct SStep {
+        EAct act;
+        float x, y;
+        const char* want;
+    };
+    const SStep steps[] = {
+        // The box's drag left its start and size.
+        {move, 20, 30, "255 255 255 | 20.0 30.0 | 50.0 40.0 200.0 160.0 |  "},
+        {move, 100, 60, "192 32 64 | 100.0 60.0 | 50.0 40.0 200.0 160.0 |  "},
+        // A selection dragged: its start at the press, its size as it goes on.
+        {press, 100, 60, "192 32 64 | 100.0 60.0 | 100.0 60.0   |  "},
+        {move, 130, 75, "192 32 64 | 130.0 75.0 | 100.0 60.0 30.0 15.0 |  "},
+        {move, 300, 110, "255 255 255 | 300.0 110.0 | 100.0 60.0 200.0 50.0 |  "},
+        {release, 300, 110, "255 255 255 | 300.0 110.0 | 100.0 60.0 200.0 50.0 |  "},
+    };
+    for (const SStep& st : steps) {
+        const QPoint at = V(w, st.x, st.y);
+        if (st.act == move) mouse.move(w, at);
+        if (st.act == press) mouse.press(w, at, Qt::LeftButton);
+        if (st.act == release) mouse.release(w, at, Qt::LeftButton);
+        EXPECT_EQ(Readouts(*info), st.want) << int(st.act) << " " << st.x << "," << st.y;
+    }
 
     // The pointer leaves the window.
     QStatusBar* bar = t.s.form->statusBar();
@@ -105,13 +119,10 @@ TEST(NavigatorGui, TheZoomAndTurnFieldsRestWhileTheArrowKeysMoveTheLayer)
         const char* text;
     };
     SToolSession t(200, 150);
-    ASSERT_TRUE(t.p && t.w);
-    TDrawWindow* w = t.w;
-    TPalettePanes* panes = WaitForPanes(*t.s.form);
+    TPalettePanes* panes = ShowPane(t, pidNavigator);
     ASSERT_NE(panes, nullptr);
-    panes->ShowPane(pidNavigator, true);
+    TDrawWindow* w = t.w;
     TNavigatorPane* nav = panes->navigator();
-    ASSERT_TRUE(WaitUntil([&] { return nav->isVisible(); }));
     const std::vector<QWidget*> fields = {nav->EdtDispScale(), nav->EdtDispRot(), nav->LblDispScale(),
                                           nav->LblDispRot(),   nav->BtnZoomIn(),  nav->BtnZoomOut()};
     auto enabled = [&](bool on) {
