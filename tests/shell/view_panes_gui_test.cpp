@@ -99,6 +99,16 @@ TEST(InformationPaneGui, FollowsThePointerADragAndEmptiesWhenThePointerLeavesOrT
     mouse.release(w, V(w, 70, 65), Qt::LeftButton);
     ASSERT_TRUE(GuiSession::settle(w));
 
+    // A pen's stroke: the place follows the pen while it paints.
+    t.p->SetToolMode(tdPencil5);
+    TPen pen;
+    pen.up(w, V(w, 20, 20));
+    pen.down(w, V(w, 20, 20), 0.5);
+    pen.down(w, V(w, 80, 90), 0.5);
+    EXPECT_EQ(info->readouts().infX + " " + info->readouts().infY, "80.0 90.0");
+    pen.up(w, V(w, 80, 90));
+    ASSERT_TRUE(GuiSession::settle(w));
+
     // Another document: nothing of the last one stays.
     mouse.move(w, V(w, 100, 60));
     EXPECT_NE(Readouts(*info), kEmpty);

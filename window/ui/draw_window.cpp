@@ -1102,6 +1102,9 @@ bool TDrawWindow::tabletSample(const platform::STabletSample& s, ePenEvent kind,
     }
     float x = 0, y = 0;
     penPosition(x, y);
+    // The pen's place reaches the information pane through its stroke, as the mouse's does.
+    const QPoint onCanvas = penOnCanvas(x, y);
+    updateMousePos({onCanvas.x(), onCanvas.y()});
     if (kind == ePenEvent::release && tip) {
         endPenStroke(x, y);
         return true;
