@@ -1,5 +1,6 @@
-// The free transform's option frame places each control at its rectangle of the 210 x 340 frame,
-// and a field grown to show a wide value moves what follows it in its row to the right.
+// The option frames place their controls at their rectangles: the free transform's frame of 210 x
+// 340, where a field grown to show a wide value moves what follows it in its row to the right, and
+// the gradient frame's individual-settings box.
 #include "palette/ui/transform_ruler_frames.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/num_edits.h"
 #include "palette/transform_ruler_values.h"
+#include "palette/ui/tool_option_frames.h"
 #include "tests/qt_app.h"
 
 namespace {
@@ -61,6 +63,32 @@ TEST(TransformFrameLayout, EveryControlSitsAtItsPlace)
     EXPECT_EQ(f.edtY->x(), 129 + grown);
     EXPECT_EQ(f.edtWidth->x(), 34);
     EXPECT_EQ(f.edtHeight->x(), 129 + f.edtWidth->width() - 42);
+}
+
+TEST(OptionFrameLayout, TheCheckBoxesSitAtTheirPlaces)
+{
+    TestApp();
+    TFrameOptFillFigure fill;
+    TFrameOptSeedFill seed;
+    TFrameOptSelect select(nullptr, true);
+    TFrameOptGradation grad;
+    struct SPlace {
+        const char* name;
+        QCheckBox* box;
+        QRect rect;
+    };
+    const SPlace places[] = {
+        {"fill chkFixRaito", fill.chkFixRaito, {11, 33, 86, 17}},  {"fill chkCenter", fill.chkCenter, {11, 56, 86, 17}},
+        {"chkDispImage", seed.chkDispImage, {11, 48, 70, 17}},      {"chkAntiAlias", seed.chkAntiAlias, {11, 68, 97, 17}},
+        {"select chkFixRaito", select.chkFixRaito, {11, 33, 86, 17}}, {"select chkCenter", select.chkCenter, {11, 56, 86, 17}},
+        {"chkRemind", grad.chkRemind, {136, 29, 70, 17}},
+    };
+    // Each at its place and as wide as by design; a caption the font makes wider widens it rightwards.
+    for (const SPlace& p : places) {
+        QRect want = p.rect;
+        want.setWidth(std::max(want.width(), p.box->sizeHint().width()));
+        EXPECT_EQ(p.box->geometry(), want) << p.name;
+    }
 }
 
 }  // namespace
