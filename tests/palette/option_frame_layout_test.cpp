@@ -18,17 +18,19 @@
 
 namespace {
 
+// A control and the rectangle it has by design.
+struct SPlace {
+    const char* name;
+    QWidget* w;
+    QRect rect;
+};
+
 TEST(TransformFrameLayout, EveryControlSitsAtItsPlace)
 {
     TestApp();
     TTransformOptionValues values;
     TFrameOptFreeTransform f(values, nullptr);
     f.resize(210, 340);
-    struct SPlace {
-        const char* name;
-        QWidget* w;
-        QRect rect;
-    };
     const SPlace places[] = {
         {"edtX", f.edtX, {34, 21, 42, 16}},        {"edtY", f.edtY, {129, 21, 42, 16}},
         {"edtWidth", f.edtWidth, {34, 22, 42, 16}}, {"edtHeight", f.edtHeight, {129, 22, 42, 16}},
@@ -72,11 +74,6 @@ TEST(OptionFrameLayout, TheCheckBoxesSitAtTheirPlaces)
     TFrameOptSeedFill seed;
     TFrameOptSelect select(nullptr, true);
     TFrameOptGradation grad;
-    struct SPlace {
-        const char* name;
-        QCheckBox* box;
-        QRect rect;
-    };
     const SPlace places[] = {
         {"fill chkFixRaito", fill.chkFixRaito, {11, 33, 86, 17}},  {"fill chkCenter", fill.chkCenter, {11, 56, 86, 17}},
         {"chkDispImage", seed.chkDispImage, {11, 48, 70, 17}},      {"chkAntiAlias", seed.chkAntiAlias, {11, 68, 97, 17}},
@@ -86,8 +83,8 @@ TEST(OptionFrameLayout, TheCheckBoxesSitAtTheirPlaces)
     // Each at its place and as wide as by design; a caption the font makes wider widens it rightwards.
     for (const SPlace& p : places) {
         QRect want = p.rect;
-        want.setWidth(std::max(want.width(), p.box->sizeHint().width()));
-        EXPECT_EQ(p.box->geometry(), want) << p.name;
+        want.setWidth(std::max(want.width(), p.w->sizeHint().width()));
+        EXPECT_EQ(p.w->geometry(), want) << p.name;
     }
 }
 
