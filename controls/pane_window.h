@@ -97,8 +97,17 @@ public:
     virtual void paneEndZoom() {}
     virtual void paneBeginRotate() {}
     virtual void paneEndRotate() {}
-    // The colour of the merged picture at paper point (x, y); false outside the paper.
-    virtual bool paneColorAt(int32_t x, int32_t y, uint32_t& color) = 0;
+    // The colour (0xRRGGBB) of the merged picture under view point view; false outside the paper.
+    virtual bool panePickUpColor(sPos view, uint32_t& rgb) = 0;
     // The paper position of the pointer.
     virtual sFPos panePointerPos() const = 0;
+    // The paper position the window last took the pointer at (it moved over the window).
+    virtual sFPos panePaperCursorPos() const { return panePointerPos(); }
+    // Takes the pointer where it is now, as a move over the window would: its view position, or
+    // false when it is not over the window.
+    virtual bool paneFollowPointer(sPos& view)
+    {
+        (void)view;
+        return false;
+    }
 };

@@ -63,9 +63,11 @@ bool TPalettePanes::eventFilter(QObject* watched, QEvent* e)
     if (watched == FNavigator) {
         // The view and the picture may both have changed while it was hidden.
         FNavigator->RefreshPreview();
-    } else if (watched == FLoupe || watched == FInfo) {
+    } else if (watched == FLoupe) {
         FLastPointer = {-1e9f, -1e9f};
         PointerMoved();
+    } else if (watched == FInfo) {
+        FInfo->CatchUp();
     }
     return false;
 }
@@ -165,14 +167,16 @@ void TPalettePanes::ViewChanged()
 void TPalettePanes::PointerMoved()
 {
     IPaneWindow* w = FWindow;
-    if (w == nullptr || w->paneDocument() == nullptr) return;
-    const bool loupe = FLoupe->isVisible(), info = FInfo->isVisible();
-    if (!loupe && !info) return;
+    if (w == nullptr || w->paneDocument() == nullptr || !FLoupe->isVisible()) return;
     const sFPos at = w->panePointerPos();
     if (int32_t(at.x) == int32_t(FLastPointer.x) && int32_t(at.y) == int32_t(FLastPointer.y)) return;
     FLastPointer = at;
-    if (loupe) FLoupe->ShowAt(at);
-    if (info) FInfo->ShowAt(at);
+    FLoupe->ShowAt(at);
+}
+
+void TPalettePanes::UpdateInfomationView(IPaneWindow* w, TInfomationUpdateOption o, float x, float y)
+{
+    if (w != nullptr && w == FWindow) FInfo->UpdateInfomationView(w, o, x, y);
 }
 
 // ---------------------------------------------------------------- layout

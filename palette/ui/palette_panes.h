@@ -19,6 +19,7 @@
 
 #include "base/profile.h"
 #include "controls/pane_window.h"
+#include "palette/information_values.h"
 #include "palette/pane_layout.h"
 #include "palette/ui/layer_pane.h"
 #include "palette/ui/ruler_pane.h"
@@ -60,8 +61,11 @@ public:
     void PaperResized();
     // The bound window's view moved, zoomed, turned or changed its size: the navigator follows.
     void ViewChanged();
-    // The pointer moved over the bound window: the loupe and the information pane read there.
+    // The pointer moved over the bound window: the loupe reads there.
     void PointerMoved();
+    // What the bound window w reports to the information pane (another window's reports are not
+    // shown).
+    void UpdateInfomationView(IPaneWindow* w, TInfomationUpdateOption o, float x, float y);
 
     // ---- layout ----
     void ResetPosition(QRect client);
@@ -106,8 +110,7 @@ private:
     TInformationPane* FInfo = nullptr;
     IPaneWindow* FWindow = nullptr;
     TPaper* FBoundPaper = nullptr;
-    // Where the loupe and the information pane last read, and the view the navigator last
-    // followed.
+    // Where the loupe last read, and the view the navigator last followed.
     sFPos FLastPointer{-1e9f, -1e9f};
     float FLastZoom = 0.0f, FLastRad = 0.0f;
 };

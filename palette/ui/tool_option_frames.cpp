@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include <algorithm>
+
 #include "base/profile.h"
 #include "brush/tool_model.h"
 #include "controls/ui/item_picker.h"
@@ -34,7 +36,8 @@ void TToolOptionFrame::raise(eOptSender s)
 QCheckBox* TToolOptionFrame::makeCheck(const char* caption, int x, int y, int w, eOptSender s)
 {
     auto* c = new TOptCheckBox(QString::fromUtf8(caption), this);
-    c->setGeometry(x, y, w, 17);
+    // At its place by design; a font too wide for its box widens it to the right.
+    c->setGeometry(x, y, std::max(w, c->sizeHint().width()), 17);
     QObject::connect(c, &QCheckBox::clicked, this, [this, s] { raise(s); });
     return c;
 }
@@ -46,8 +49,8 @@ TFrameOptFillFigure::TFrameOptFillFigure(QWidget* parent) : TToolOptionFrame(par
     FDens = std::make_unique<TOptValueRow>(this, "不透明度", "不透明度", 1.0f, 100.0f, 100.0f, "%1.0f", "%");
     FDens->setTop(5);
     FDens->OnChange = [this] { raise(eOptSender::density); };
-    chkFixRaito = makeCheck("縦横比固定", 11, 33, 120, eOptSender::fixRatio);
-    chkCenter = makeCheck("中央から作成", 11, 56, 120, eOptSender::center);
+    chkFixRaito = makeCheck("縦横比固定", 11, 33, 86, eOptSender::fixRatio);
+    chkCenter = makeCheck("中央から作成", 11, 56, 86, eOptSender::center);
 }
 
 void TFrameOptFillFigure::initView(uint8_t sk, float dens)
@@ -71,8 +74,8 @@ TFrameOptSeedFill::TFrameOptSeedFill(QWidget* parent) : TToolOptionFrame(parent)
     FDens = std::make_unique<TOptValueRow>(this, "不透明度", "不透明度", 1.0f, 100.0f, 100.0f, "%1.0f", "%");
     FDens->setTop(25);
     FDens->OnChange = [this] { raise(eOptSender::density); };
-    chkDispImage = makeCheck("表示画像", 11, 48, 120, eOptSender::dispImage);
-    chkAntiAlias = makeCheck("アンチエイリアス", 11, 68, 150, eOptSender::antiAlias);
+    chkDispImage = makeCheck("表示画像", 11, 48, 70, eOptSender::dispImage);
+    chkAntiAlias = makeCheck("アンチエイリアス", 11, 68, 97, eOptSender::antiAlias);
 }
 
 void TFrameOptSeedFill::initView(uint8_t sk, float dens)
@@ -99,8 +102,8 @@ TFrameOptSelect::TFrameOptSelect(QWidget* parent, bool withChecks) : TToolOption
     btnCursorMoveMode->setEnabled(false);
     QObject::connect(btnCursorMoveMode, &QPushButton::clicked, this, [this] { raise(eOptSender::cursorMoveMode); });
     if (!withChecks) return;
-    chkFixRaito = makeCheck("縦横比固定", 11, 33, 120, eOptSender::fixRatio);
-    chkCenter = makeCheck("中央から作成", 11, 56, 120, eOptSender::center);
+    chkFixRaito = makeCheck("縦横比固定", 11, 33, 86, eOptSender::fixRatio);
+    chkCenter = makeCheck("中央から作成", 11, 56, 86, eOptSender::center);
 }
 
 void TFrameOptSelect::initView(uint8_t sk)
@@ -150,7 +153,7 @@ TFrameOptGradation::TFrameOptGradation(QWidget* parent) : TToolOptionFrame(paren
     FBtnInfinit->OnDown = [this] {
         if (!FInit) raise(eOptSender::gradInfinite);
     };
-    chkRemind = makeCheck("個別設定", 120, 29, 86, eOptSender::gradRemind);
+    chkRemind = makeCheck("個別設定", 136, 29, 70, eOptSender::gradRemind);
     chkRemind->setParent(body);
     chkRemind->show();
     chkRemind->setToolTip(QString::fromUtf8("個別に設定を適用する"));

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -65,73 +64,65 @@ TFrameOptFreeTransform::TFrameOptFreeTransform(TTransformOptionValues& values, Q
     : QWidget(parent), FValues(values)
 {
     setObjectName(QStringLiteral("FrameOptFreeTransform"));
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(3, 3, 3, 3);
-    top->setSpacing(4);
+    // Every control at its place in the 210 x 340 frame; the captions and units sit beside the
+    // fields they name.
+    auto label = [](QWidget* parent, const QString& text, int x, int y) {
+        auto* l = new QLabel(text, parent);
+        l->move(x, y);
+        return l;
+    };
 
     auto* datum = new QGroupBox(Text("基準点"), this);
-    auto* dg = new QGridLayout(datum);
+    datum->setGeometry(5, 3, 200, 54);
     edtX = LabelEdit(datum, values.NumMngrX, "%1.1f", "edtX", "基準点のX座標");
     edtY = LabelEdit(datum, values.NumMngrY, "%1.1f", "edtY", "基準点のY座標");
-    dg->addWidget(new QLabel(QStringLiteral("X"), datum), 0, 0);
-    dg->addWidget(edtX, 0, 1);
-    dg->addWidget(new QLabel(QStringLiteral("px"), datum), 0, 2);
-    dg->addWidget(new QLabel(QStringLiteral("Y"), datum), 0, 3);
-    dg->addWidget(edtY, 0, 4);
-    dg->addWidget(new QLabel(QStringLiteral("px"), datum), 0, 5);
-    top->addWidget(datum);
+    label(datum, QStringLiteral("X"), 20, 22);
+    FUnitX = label(datum, QStringLiteral("px"), 0, 22);
+    FLblY = label(datum, QStringLiteral("Y"), 0, 22);
+    FUnitY = label(datum, QStringLiteral("px"), 0, 22);
 
     auto* scale = new QGroupBox(Text("拡大・縮小"), this);
-    auto* sg = new QGridLayout(scale);
+    scale->setGeometry(3, 63, 200, 74);
     edtWidth = LabelEdit(scale, values.NumMngrWidth, "%1.1f", "edtWidth", "幅の拡大率");
     edtHeight = LabelEdit(scale, values.NumMngrHeight, "%1.0f", "edtHeight", "高さの拡大率");
-    sg->addWidget(new QLabel(Text("幅"), scale), 0, 0);
-    sg->addWidget(edtWidth, 0, 1);
-    sg->addWidget(new QLabel(QStringLiteral("%"), scale), 0, 2);
-    sg->addWidget(new QLabel(Text("高さ"), scale), 0, 3);
-    sg->addWidget(edtHeight, 0, 4);
-    sg->addWidget(new QLabel(QStringLiteral("%"), scale), 0, 5);
+    label(scale, Text("幅"), 16, 23);
+    FUnitWidth = label(scale, QStringLiteral("%"), 0, 23);
+    FLblHeight = label(scale, Text("高さ"), 0, 23);
+    FUnitHeight = label(scale, QStringLiteral("%"), 0, 23);
     chkFix = new TOptCheckBox(Text("縦横比を固定"), scale);
     chkFix->setObjectName(QStringLiteral("chkFix"));
-    sg->addWidget(chkFix, 1, 0, 1, 6);
-    top->addWidget(scale);
+    chkFix->move(16, 48);
+    chkFix->resize(chkFix->sizeHint().width(), 17);
 
     auto* rot = new QGroupBox(Text("回転"), this);
-    auto* rg = new QHBoxLayout(rot);
+    rot->setGeometry(5, 143, 200, 59);
     tbrRot = new TGraphicTrackbar(rot);
     tbrRot->setObjectName(QStringLiteral("tbrRot"));
     tbrRot->setOrientation(gtClockWise);
-    tbrRot->setFixedSize(32, 32);
+    tbrRot->setGeometry(51, 14, 32, 32);
     tbrRot->OnOutFilter = SnapWithShift;
     tbrRot->setToolTip(Text("回転角度"));
     edtRot = LabelEdit(rot, values.NumMngrRot, "%1.1f", "edtRot", "回転角度");
-    rg->addWidget(tbrRot);
-    rg->addWidget(edtRot);
-    rg->addWidget(new QLabel(Text("°"), rot));
-    rg->addStretch(1);
-    top->addWidget(rot);
+    FUnitRot = label(rot, Text("°"), 0, 24);
+    placeFields();
 
     auto* pers = new TPressableTrackbar<TLabeledGraphicTrackbar>(this);
     tbrPers = pers;
     tbrPers->setObjectName(QStringLiteral("tbrPers"));
     tbrPers->setCaption(Text("遠近感"));
     tbrPers->setToolTip(Text("遠近感"));
-    tbrPers->setFixedHeight(24);
+    tbrPers->setGeometry(3, 216, 204, 24);
     tbrPers->setPosition(1.0f);
-    top->addWidget(tbrPers);
     ButtonFlipLR = new QPushButton(Text("左右反転"), this);
+    ButtonFlipLR->setGeometry(7, 246, 196, 24);
     ButtonFlipTB = new QPushButton(Text("上下反転"), this);
-    top->addWidget(ButtonFlipLR);
-    top->addWidget(ButtonFlipTB);
-    auto* buttons = new QHBoxLayout;
+    ButtonFlipTB->setGeometry(7, 276, 196, 24);
     btnOk = new QPushButton(Text("適用"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setGeometry(7, 319, 90, 20);
     btnCancel = new QPushButton(Text("キャンセル"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    top->addLayout(buttons);
-    top->addStretch(1);
+    btnCancel->setGeometry(114, 319, 90, 20);
 
     using S = TTransformOptionValues;
     tbrRot->OnChange = [this] {
@@ -186,6 +177,26 @@ void TFrameOptFreeTransform::fitEdits()
 {
     for (TNumLabelEdit* e : {edtX, edtY, edtWidth, edtHeight, edtRot})
         e->setFixedWidth(std::max(kTransformEditWidth, e->FittingWidth()));
+    placeFields();
+}
+
+void TFrameOptFreeTransform::placeFields()
+{
+    // A row: its first field at a, its unit 3 pixels after it, the second caption and field at b
+    // and c (by design), its unit after it; a wider first field moves the second one right.
+    auto row = [](TNumLabelEdit* first, QLabel* unit1, QLabel* caption2, TNumLabelEdit* second, QLabel* unit2,
+                  int32_t y, int32_t b) {
+        first->move(34, y);
+        unit1->move(34 + first->width() + 3, unit1->y());
+        const int32_t a = first->width() - kTransformEditWidth;
+        caption2->move(b + a, caption2->y());
+        second->move(129 + a, y);
+        unit2->move(second->x() + second->width() + 3, unit2->y());
+    };
+    row(edtX, FUnitX, FLblY, edtY, FUnitY, 21, 115);
+    row(edtWidth, FUnitWidth, FLblHeight, edtHeight, FUnitHeight, 22, 103);
+    edtRot->move(94, 23);
+    FUnitRot->move(edtRot->x() + edtRot->width() + 3, FUnitRot->y());
 }
 
 void TFrameOptFreeTransform::moveParentFocus()

@@ -57,9 +57,15 @@ public:
     QPushButton *ButtonFlipLR, *ButtonFlipTB, *btnOk, *btnCancel;
 
 private:
+    // The fields at their places, what follows a field wider than by design moved right by as much.
+    void placeFields();
+
     TTransformOptionValues& FValues;
     bool FValueUpdate = false;
     std::unique_ptr<TModelFollower> FRotFollower, FPersFollower;
+    // The units beside the fields and the captions after the first field of a row.
+    QLabel *FUnitX = nullptr, *FLblY = nullptr, *FUnitY = nullptr;
+    QLabel *FUnitWidth = nullptr, *FLblHeight = nullptr, *FUnitHeight = nullptr, *FUnitRot = nullptr;
 };
 
 class TFrameOptRuler : public QWidget {

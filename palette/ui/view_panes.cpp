@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +47,8 @@ TNavigatorPane::TNavigatorPane(QWidget* parent) : TCustomDockView(parent)
 {
     setCaption("ナビゲータ");
     setMinimumSize(210, 96);
-    FPicture.borderColor = MakeColor32(0x00, 0x00, 0xFF, 255);
+    // The view's outline in the highlight colour, as selections are marked elsewhere.
+    FPicture.borderColor = SysColor32Highlight;
     setMouseTracking(false);
     BuildMenu();
     BuildFields();
@@ -162,7 +162,8 @@ void TNavigatorPane::PlaceFields()
 
 void TNavigatorPane::UpdateNavigatorView()
 {
-    const bool on = FWindow != nullptr && FWindow->paneDocument() != nullptr;
+    // A window whose view may not change (a cursor-key move runs) takes no zoom or turn.
+    const bool on = FWindow != nullptr && FWindow->paneDocument() != nullptr && FWindow->paneCanChangeView();
     for (QWidget* w : std::initializer_list<QWidget*>{FLblDispScale, FEdtDispScale, FStaticDispScale, FBtnZoomOut,
                                                       FBtnZoomIn, FLblDispRot, FEdtDispRot, FStaticDispRot})
         w->setEnabled(on);
@@ -340,6 +341,7 @@ void TNavigatorPane::readInputs()
 
 void TNavigatorPane::RefreshPreview()
 {
+    UpdateNavigatorView();
     FPicture.resize(width(), previewHeight());
     const bool has = FWindow && FWindow->paneDocument();
     if (has) {
@@ -474,6 +476,7 @@ TLoupePane::TLoupePane(QWidget* parent) : TCustomDockView(parent)
 {
     setCaption("ルーペ");
     setMinimumSize(210, 96);
+    setMaximumHeight(kMaxSide);
     FLoupe.setMagnification(0.25f);
     BuildMenu();
 }
@@ -584,8 +587,10 @@ void TLoupePane::resizeEvent(QResizeEvent* e)
 {
     TCustomDockView::resizeEvent(e);
     const TMTC& img = FLoupe.image();
-    const bool resized = !img.isEnable() || img.Width() != width() || img.Height() != height();
-    FLoupe.setSize(width(), height());
+    // The loupe is at most 320 pixels each way, centred in the pane.
+    const int32_t w = std::min(width(), kMaxSide), h = std::min(height(), kMaxSide);
+    const bool resized = !img.isEnable() || img.Width() != w || img.Height() != h;
+    FLoupe.setSize(w, h);
     // A new size starts blank: what was shown is drawn again at once, not at the pointer's next move
     // (a pane brought to the front by its tab is laid out after it shows).
     if (resized && FCentered && isVisible())
@@ -596,47 +601,130 @@ void TLoupePane::resizeEvent(QResizeEvent* e)
 
 // ================================================================ information
 
+namespace {
+
+// The swatch: framed in the window frame's colour around the colour read, or in the grey text's
+// around the button face while no colour is held.
+class TInfoColorBox : public QWidget {
+public:
+    explicit TInfoColorBox(const SInformationView& view, QWidget* parent) : QWidget(parent), FView(view) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const bool valid = FView.colValid;
+        p.fillRect(rect(), ToQColor(valid ? SysColor32WindowFrame : SysColor32GrayText));
+        const QColor fill = valid ? QColor::fromRgb(QRgb(0xFF000000u | FView.col32)) : ToQColor(SysColor32BtnFace);
+        p.fillRect(rect().adjusted(1, 1, -1, -1), fill);
+    }
+
+private:
+    const SInformationView& FView;
+};
+
+}  // namespace
+
 TInformationPane::TInformationPane(QWidget* parent) : TCustomDockView(parent)
 {
     setCaption("情報");
-    setMinimumSize(210, 60);
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(6, 4, 6, 4);
-    lay->setSpacing(2);
-    FPos = new QLabel(this);
-    FColor = new QLabel(this);
-    FSize = new QLabel(this);
-    for (QLabel* l : {FPos, FColor, FSize}) lay->addWidget(l);
-    lay->addStretch(1);
-    ShowAt({-1, -1});
+    setFont(DefaultUIQFont());
+    // Its height is fixed, its width at most the pane's.
+    setMinimumSize(kWidth, kHeight);
+    setMaximumSize(kWidth, kHeight);
+    setViewHeight(kHeight);
+    FColorBox = new TInfoColorBox(FView, this);
+    FColorBox->setGeometry(5, 21, 14, 14);
+    auto label = [this](int x, int y, int w, const char* caption) {
+        auto* l = new QLabel(QString::fromUtf8(caption), this);
+        l->setGeometry(x, y, w, 13);
+        return l;
+    };
+    static constexpr int kColTop[3] = {5, 21, 37};
+    static constexpr const char* kColCaption[3] = {"R", "G", "B"};
+    for (int i = 0; i < 3; ++i) {
+        label(25, kColTop[i], 13, kColCaption[i]);
+        FLabels[size_t(lblCol1 + i)] = label(50, kColTop[i], 25, "");
+    }
+    label(25, 61, 13, "X");
+    label(25, 77, 13, "Y");
+    FLabels[lblInfX] = label(38, 61, 40, "");
+    FLabels[lblInfY] = label(38, 77, 40, "");
+    static constexpr int kSelTop[4] = {5, 19, 34, 48};
+    static constexpr const char* kSelCaption[4] = {"X", "Y", "W", "H"};
+    for (int i = 0; i < 4; ++i) {
+        label(130, kSelTop[i], 13, kSelCaption[i]);
+        FLabels[size_t(lblSelX + i)] = label(143, kSelTop[i], 40, "");
+    }
+    FStaticOpt1 = label(130, 63, 13, "");
+    FStaticOpt2 = label(130, 77, 13, "");
+    FLabels[lblOpt1] = label(143, 63, 40, "");
+    FLabels[lblOpt2] = label(143, 77, 40, "");
+    showReadouts();
 }
 
 void TInformationPane::SetWindow(IPaneWindow* w)
 {
     FWindow = w;
-    ShowAt({-1, -1});
+    UpdateInfomationView(w, iuoNone, 0.0f, 0.0f);
 }
 
-void TInformationPane::ShowAt(sFPos at)
+void TInformationPane::UpdateInfomationView(IPaneWindow* w, TInfomationUpdateOption o, float x, float y)
 {
-    const TPaper* p = FWindow ? FWindow->paneDocument() : nullptr;
-    if (p == nullptr) {
-        FPos->setText("X: -  Y: -");
-        FColor->setText("R: -  G: -  B: -");
-        FSize->setText(QString::fromUtf8("サイズ: -"));
-        return;
+    if (w != FWindow) return;
+    bool repaint = false;
+    if (o == iuoNone || w == nullptr || w->paneDocument() == nullptr) {
+        repaint = ClearInformationColor(FView);
+        ClearInformation(FView);
+        FStale = false;
+    } else {
+        ShowInformationPosition(FView, o, x, y, w->panePaperCursorPos());
+        if (o == iuoStandard) {
+            // Reading the merged picture for a pane nobody sees is left until it shows.
+            FStale = !isVisible();
+            if (!FStale) {
+                uint32_t rgb = 0;
+                repaint = w->panePickUpColor(InformationPickPoint(x, y), rgb) ? ShowInformationColor(FView, rgb)
+                                                                             : ClearInformationColor(FView);
+            }
+        }
     }
-    const sSize s = p->PaperSize();
-    FSize->setText(QString::fromUtf8("サイズ: %1 x %2").arg(s.x).arg(s.y));
-    const int32_t x = int32_t(std::floor(at.x)), y = int32_t(std::floor(at.y));
-    uint32_t c = 0;
-    if (x < 0 || y < 0 || x >= s.x || y >= s.y || !FWindow->paneColorAt(x, y, c)) {
-        FPos->setText("X: -  Y: -");
-        FColor->setText("R: -  G: -  B: -");
-        return;
-    }
-    FPos->setText(QString("X: %1  Y: %2").arg(x).arg(y));
-    FColor->setText(QString("R: %1  G: %2  B: %3").arg((c >> 16) & 0xFF).arg((c >> 8) & 0xFF).arg(c & 0xFF));
+    showReadouts();
+    if (repaint) FColorBox->update();
 }
 
-QString TInformationPane::text() const { return FPos->text() + "\n" + FColor->text() + "\n" + FSize->text(); }
+void TInformationPane::CatchUp()
+{
+    if (FWindow == nullptr) return;
+    sPos view{0, 0};
+    if (FWindow->paneFollowPointer(view))
+        UpdateInfomationView(FWindow, iuoStandard, float(view.x), float(view.y));
+    else
+        UpdateInfomationView(FWindow, iuoNone, 0.0f, 0.0f);
+}
+
+void TInformationPane::showReadouts()
+{
+    const std::string* texts[lblCount] = {&FView.col[0], &FView.col[1], &FView.col[2], &FView.infX, &FView.infY,
+                                          &FView.selX,   &FView.selY,   &FView.selW,   &FView.selH, &FView.opt1,
+                                          &FView.opt2};
+    for (size_t i = 0; i < lblCount; ++i) {
+        const QString t = QString::fromStdString(*texts[i]);
+        if (FLabels[i]->text() != t) FLabels[i]->setText(t);
+    }
+    FStaticOpt1->setText(QString::fromStdString(FView.opt1Caption));
+    FStaticOpt2->setText(QString::fromStdString(FView.opt2Caption));
+}
+
+void TInformationPane::paintEvent(QPaintEvent* e)
+{
+    TCustomDockView::paintEvent(e);
+    QPainter p(this);
+    // Two etched lines: the colour and the place on the left, the drag on the right; the colour
+    // above the place. Each a shadow line with a highlight line beside it.
+    const QColor shadow = ToQColor(SysColor32BtnShadow), light = ToQColor(SysColor32BtnHighlight);
+    p.fillRect(QRect(104, 4, 1, 88), shadow);
+    p.fillRect(QRect(105, 4, 1, 88), light);
+    p.fillRect(QRect(4, 55, 96, 1), shadow);
+    p.fillRect(QRect(4, 56, 96, 1), light);
+}

@@ -1,14 +1,15 @@
 // The palette's view panes: the navigator (the whole document reduced, with the outline of what the
 // window shows: a drag moves the view there, an Alt drag turns it), the loupe (a magnified cut-out
 // around the pointer, turned with the view) and the information pane (the pointer's place and the
-// colour under it, the document's size). They read the merged levels only, never a full-size
-// picture, and change the view only through the window's own view commands.
+// colour under it, a drag's start and size, a move's offset). They read the merged levels only,
+// never a full-size picture, and change the view only through the window's own view commands.
 #pragma once
 
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "controls/loupe_image.h"
@@ -16,6 +17,7 @@
 #include "controls/pane_window.h"
 #include "controls/preview_geometry.h"
 #include "controls/ui/dock_view.h"
+#include "palette/information_values.h"
 
 class CAppProfile;
 class QAction;
@@ -77,6 +79,8 @@ public:
     TkVGlyphLabel* LblDispRot() const { return FLblDispRot; }
     TkVGlyphButton* BtnZoomIn() const { return FBtnZoomIn; }
     TkVGlyphButton* BtnZoomOut() const { return FBtnZoomOut; }
+    // The fields and buttons take input while a window is bound whose view may change.
+    void UpdateNavigatorView();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -95,7 +99,6 @@ private:
     void BuildMenu();
     void BuildFields();
     void PlaceFields();
-    void UpdateNavigatorView();
     int32_t previewHeight() const { return std::max(1, height() - kPreviewTop - kFieldBand + 1); }
     bool adjustDisplay() const;
     int32_t zoomStep(int32_t scale, bool up) const;
@@ -128,6 +131,8 @@ private:
 
 class TLoupePane : public TCustomDockView {
 public:
+    // The loupe's longest side; the pane grows no taller.
+    static constexpr int32_t kMaxSide = 320;
     explicit TLoupePane(QWidget* parent = nullptr);
 
     void SetWindow(IPaneWindow* w);
@@ -154,18 +159,47 @@ private:
     bool FCentered = false;  // FCenter is what the loupe shows
 };
 
+// The information pane: the colour swatch and the R, G, B readouts at the top left, the pointer's
+// X and Y under them, a drag's start (X, Y) and size (W, H) at the right with the optional pair (U
+// and V for a move's offset) under them, parted by two etched lines. The document window feeds it
+// through UpdateInfomationView as the pointer moves, a drag goes on, the pointer leaves the window
+// or the document changes.
 class TInformationPane : public TCustomDockView {
 public:
+    static constexpr int32_t kWidth = 210, kHeight = 96;
+
     explicit TInformationPane(QWidget* parent = nullptr);
 
+    // Binds the pane to a window (or none) with every readout cleared.
     void SetWindow(IPaneWindow* w);
-    // The pointer at a paper point: its place and the colour under it.
-    void ShowAt(sFPos paper);
-    QString text() const;
+    IPaneWindow* Window() const { return FWindow; }
+    // x, y: the pointer's view position for iuoStandard, paper pixels for the others. Only the
+    // bound window's updates are shown.
+    void UpdateInfomationView(IPaneWindow* w, TInfomationUpdateOption o, float x, float y);
+    // The pointer's place and colour read again where it is now (the pane shown, having missed
+    // the moves behind another tab or the picture changed meanwhile); cleared when the pointer is
+    // not over the window.
+    void CatchUp();
+    const SInformationView& readouts() const { return FView; }
+    // The readouts and their captions as shown, for the tests: R, G, B, X, Y, selection X, Y, W,
+    // H, then the optional pair's captions and values.
+    enum ELabel : uint8_t { lblCol1, lblCol2, lblCol3, lblInfX, lblInfY, lblSelX, lblSelY, lblSelW, lblSelH, lblOpt1, lblOpt2, lblCount };
+    QLabel* Label(ELabel l) const { return FLabels[l]; }
+    QLabel* OptCaption(int i) const { return i == 0 ? FStaticOpt1 : FStaticOpt2; }
+    QWidget* ColorBox() const { return FColorBox; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 
 private:
+    void showReadouts();
+
     IPaneWindow* FWindow = nullptr;
-    QLabel* FPos = nullptr;
-    QLabel* FColor = nullptr;
-    QLabel* FSize = nullptr;
+    SInformationView FView;
+    QWidget* FColorBox = nullptr;
+    std::array<QLabel*, lblCount> FLabels{};
+    QLabel* FStaticOpt1 = nullptr;
+    QLabel* FStaticOpt2 = nullptr;
+    // The pointer moved while the pane was hidden: its colour is read when it shows.
+    bool FStale = false;
 };

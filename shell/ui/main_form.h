@@ -213,6 +213,7 @@ public:
     void refreshPanes(TDrawWindow* w, uint8_t what) override;
     void paletteAttach(TDrawWindow* w) override;
     void viewChanged(TDrawWindow* w) override;
+    void updateInfomationView(TDrawWindow& w, TInfomationUpdateOption o, float x, float y) override;
     // The status bar's popup menu of a panel (the zoom steps, the view angles, what the size
     // panel shows, the tablet's type and mode), as a left click on the panel opens it.
     QMenu* statusMenu(eStatusItem item);

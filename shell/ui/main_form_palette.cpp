@@ -11,6 +11,8 @@
 #include "aids/ui/font_window.h"
 #include "base/message_boxes.h"
 #include "palette/ui/option_view.h"
+#include "palette/ui/palette_panes.h"
+#include "palette/ui/view_panes.h"
 #include "base/profile.h"
 #include "palette/ui/frame_opt_event.h"
 #include "palette/ui/preset_file_dialog.h"
@@ -185,6 +187,8 @@ void TMainForm::showHint(const std::string& text) { statusBar()->showMessage(QSt
 void TMainForm::setCursorKeyMode(bool on)
 {
     if (m_palette && m_palette->OptionView()) m_palette->OptionView()->setCursorKeyMode(on);
+    // The view may not change while the keys move: the navigator's fields rest meanwhile.
+    if (m_panes) m_panes->navigator()->UpdateNavigatorView();
 }
 
 void TMainForm::followCursorKeyMode()

@@ -176,6 +176,11 @@ void TMainForm::viewChanged(TDrawWindow* w)
     if (m_panes && w != nullptr && m_panes->Window() == static_cast<IPaneWindow*>(w)) m_panes->ViewChanged();
 }
 
+void TMainForm::updateInfomationView(TDrawWindow& w, TInfomationUpdateOption o, float x, float y)
+{
+    if (m_panes) m_panes->UpdateInfomationView(&w, o, x, y);
+}
+
 void TMainForm::panesForgetWindow(TDrawWindow* w)
 {
     // A window that goes is let go of before it is half destroyed, whatever the area activates.

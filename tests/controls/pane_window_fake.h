@@ -95,6 +95,6 @@ struct TFakePaneWindow : IPaneWindow {
     void paneSetViewCenter(int32_t x, int32_t y) override { center = {x, y}; }
     void paneChangeZoom(int32_t, bool) override {}
     void paneRotate(bool, float) override {}
-    bool paneColorAt(int32_t, int32_t, uint32_t&) override { return false; }
+    bool panePickUpColor(sPos, uint32_t&) override { return false; }
     sFPos panePointerPos() const override { return {0, 0}; }
 };

@@ -404,10 +404,17 @@ TEST(PanesFollow, APaneBehindAnotherTabShowsTheViewChangedMeanwhile)
     TInformationPane* info = panes->informationPane();
     ASSERT_NO_FATAL_FAILURE(ClickTab(*tabs, info));
     ASSERT_TRUE(WaitUntil([&] { return info->isVisible(); }));
-    const std::string infoShown = info->text().toStdString();
-    info->ShowAt(w->panePointerPos());
-    EXPECT_EQ(infoShown, info->text().toStdString());
-    EXPECT_NE(infoShown.substr(0, 4), "X: -");
+    // The place and the colour where the pointer rests, as a move there reads them.
+    const SInformationView infoShown = info->readouts();
+    EXPECT_NE(infoShown.infX, "");
+    EXPECT_TRUE(infoShown.colValid);
+    sPos view{0, 0};
+    ASSERT_TRUE(w->paneFollowPointer(view));
+    info->UpdateInfomationView(w, iuoStandard, float(view.x), float(view.y));
+    EXPECT_EQ(infoShown.infX + " " + infoShown.infY + " " + infoShown.col[0] + " " + infoShown.col[1] + " " +
+                  infoShown.col[2],
+              info->readouts().infX + " " + info->readouts().infY + " " + info->readouts().col[0] + " " +
+                  info->readouts().col[1] + " " + info->readouts().col[2]);
 }
 
 // What wakes the main thread while the program waits in an event loop, as it does when nobody

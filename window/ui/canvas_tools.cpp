@@ -78,6 +78,14 @@ sFPos TCanvasTools::paperPos(sPos view) const
     return w_.m_view.ViewPos2PaperPos(F(view), 0);
 }
 
+void TCanvasTools::showStart(sPos view) { w_.showInformation(iuoSelectStart, paperPos(view)); }
+
+void TCanvasTools::showSize(sPos start, sPos cur)
+{
+    const sFPos a = paperPos(start), b = paperPos(cur);
+    w_.showInformation(iuoSelectEnd, {b.x - a.x, b.y - a.y});
+}
+
 sFPos TCanvasTools::layerPos(sPos view) const
 {
     sFPos p = paperPos(view);
@@ -530,7 +538,10 @@ void TCanvasTools::figureDown(sPos pos)
     d.drawState.remove(stFirst);
     if (figureKind() == DRAWMODE_CURVE && group() == tsgDrawFigure) m_curve0 = pos;
     // A lasso starts from its one point.
-    if (group() != tsgDrawFigure && figureKind() == 3) m_pts.assign(1, pos);
+    if (group() != tsgDrawFigure && figureKind() == 3)
+        m_pts.assign(1, pos);
+    else
+        showStart(pos);
 }
 
 void TCanvasTools::buildRect(sPos start, sPos cur, bool square, bool centre)
@@ -579,11 +590,14 @@ void TCanvasTools::figureHold(const SShiftState&, sPos pos)
             sPos p = pos;
             correctLinePos(anchor, p);
             m_pts.back() = p;
+            showSize(anchor, p);
         }
     } else if (k == 0 && (sel || group() == tsgDrawFigure)) {
         buildRect(d.firstPos, pos, squareOption(), centreOption());
+        showSize(d.firstPos, pos);
     } else if (k == 2) {
         buildEllipse(d.firstPos, pos, squareOption(), centreOption());
+        if (sel) showSize(d.firstPos, pos);
     } else if (sel && k == 3) {
         m_pts.push_back(pos);
     } else if (!sel && k == DRAWMODE_LINE) {
@@ -591,6 +605,7 @@ void TCanvasTools::figureHold(const SShiftState&, sPos pos)
         sPos p = pos;
         correctLinePos(a, p);
         m_pts.assign({a, p});
+        showSize(a, p);
     }
     d.lastPos = pos;
     showOutline();
@@ -632,6 +647,7 @@ void TCanvasTools::addFigurePoint(sPos pos)
     if (m_pts.empty()) m_pts.push_back(pos);
     m_pts.back() = pos;
     m_pts.push_back(pos);
+    showStart(pos);
 }
 
 void TCanvasTools::figureUp(const SShiftState&, sPos pos)
@@ -731,6 +747,7 @@ void TCanvasTools::figureRDown(const SShiftState& s, sPos pos)
     }
     m_pts.erase(m_pts.end() - 2);
     d.firstPos = m_pts[m_pts.size() - 2];
+    showStart(d.firstPos);
     w_.m_canvas->update();
 }
 
@@ -1210,13 +1227,18 @@ void TCanvasTools::dragLDown(const SShiftState& shift, sPos pos)
             d.firstPos = CalcViewBound(pos, true, w_.m_view.GetZoomLevel());
             d.drawState.add(stDirty);
             break;
-        case 3: m_pts.assign(2, pos); break;
-        case 4: m_pts.assign(4, pos); break;
+        case 3:
+        case 4:
+            m_pts.assign(kind == 3 ? 2 : 4, pos);
+            showStart(pos);
+            break;
         case 6:
         case 7:
         case 8: keyMoveEnd(true); break;
         default: break;
     }
+    // A move shows its offset from the start.
+    if (kind >= 0 && kind <= 2) w_.showInformation(iuoOffsetUV, {0.0f, 0.0f});
     d.lastPos = pos;
 }
 
@@ -1236,14 +1258,17 @@ void TCanvasTools::dragLHold(const SShiftState& shift, sPos pos)
             if (kind != 1 && (dx != 0 || dy != 0 || d.drawState.has(stDirty))) showLayersAt(dx, dy);
             if (kind != 0) showAntsAt(dx, dy);
             d.drawState.add(stDirty);
+            w_.showInformation(iuoOffsetUV, {float(dx), float(dy)});
             break;
         }
         case 3:
             m_pts.assign({d.firstPos, constrainKey() ? ConstrainLine15(d.firstPos, pos) : pos});
+            showSize(d.firstPos, m_pts.back());
             showOutline();
             break;
         case 4:
             buildRect(d.firstPos, pos, constrainKey(), centreKey());
+            showSize(d.firstPos, pos);
             showOutline();
             break;
         default: break;

@@ -122,6 +122,10 @@ private:
     bool centreKey() const;
     sFPos layerPos(sPos view) const;
     sFPos paperPos(sPos view) const;
+    // The information pane: where a figure or drag starts (a view point), and its size from the
+    // start, in paper pixels.
+    void showStart(sPos view);
+    void showSize(sPos start, sPos cur);
 
     // ---- drag tools ----
     int32_t dragKind() const;

@@ -147,6 +147,8 @@ void TDrawCanvas::mouseMoveEvent(QMouseEvent* e)
 void TDrawCanvas::move(QPoint p, Qt::KeyboardModifiers mods, Qt::MouseButtons held)
 {
     m_w.buttonsSeenHeld(held);
+    // The place is taken before the tool's move, whose drag readouts follow the pointer's.
+    m_w.updateMousePos({p.x(), p.y()});
     if (m_w.grabberMove({p.x(), p.y()}, mods & Qt::ShiftModifier)) return;
     m_w.m_dispatch.move(ShiftOf(mods, held, false), {p.x(), p.y()});
     m_w.moveGhost(p, true);
@@ -179,6 +181,7 @@ void TDrawCanvas::leaveEvent(QEvent*)
 {
     m_w.moveGhost(QPoint(), false);
     m_w.grabberLeave();
+    m_w.pointerLeft();
 }
 
 void TDrawCanvas::wheelEvent(QWheelEvent* e)
@@ -1099,6 +1102,9 @@ bool TDrawWindow::tabletSample(const platform::STabletSample& s, ePenEvent kind,
     }
     float x = 0, y = 0;
     penPosition(x, y);
+    // The pen's place reaches the information pane through its stroke, as the mouse's does.
+    const QPoint onCanvas = penOnCanvas(x, y);
+    updateMousePos({onCanvas.x(), onCanvas.y()});
     if (kind == ePenEvent::release && tip) {
         endPenStroke(x, y);
         return true;

@@ -513,8 +513,17 @@ public:
     void paneEndZoom() override { EndZoom(); }
     void paneBeginRotate() override { BeginRotate(); }
     void paneEndRotate() override { EndRotate(); }
-    bool paneColorAt(int32_t x, int32_t y, uint32_t& color) override;
+    bool panePickUpColor(sPos view, uint32_t& rgb) override;
     sFPos panePointerPos() const override;
+    sFPos panePaperCursorPos() const override { return m_paperCursorPos; }
+    bool paneFollowPointer(sPos& view) override;
+    // ---- the information pane (draw_window_panes.cpp) ----
+    // The pointer at view position view: its place is kept and the information pane reads there.
+    void updateMousePos(sPos view);
+    // The pointer left the canvas: the information pane is cleared.
+    void pointerLeft();
+    // What a tool shows in the information pane (paper pixels).
+    void showInformation(TInfomationUpdateOption o, sFPos at);
 
     // The merge thread (tests wait on it).
     TUpdateMergedImageThread& mergeThread() { return *FMergeThread; }
@@ -802,6 +811,9 @@ private:
     sFPos m_lastAdded{0, 0};
     // The canvas tools and the view's state at the start of an interactive rotation or zoom.
     std::unique_ptr<TCanvasTools> m_canvasTools;
+    // Where the pointer was last taken over the canvas, in view and paper pixels.
+    sPos m_viewCursorPos{0, 0};
+    sFPos m_paperCursorPos{0, 0};
     float m_beginRotRad = 0.0f;
     float m_beginZoomLevel = 1.0f;
     int32_t m_beginZoomImageIndex = 0;

@@ -7,6 +7,7 @@
 #include <QCursor>
 
 #include "document/layer_mngr.h"
+#include "window/ui/canvas_tools.h"
 #include "window/ui/draw_canvas.h"
 
 bool TDrawWindow::paneCanEdit(bool netOK, bool playOK, bool needPause) const
@@ -88,21 +89,35 @@ void TDrawWindow::paneSetViewCenter(int32_t x, int32_t y)
     m_canvas->update();
 }
 
-bool TDrawWindow::paneColorAt(int32_t x, int32_t y, uint32_t& color)
-{
-    if (!paper || x < 0 || y < 0 || x >= paper->PaperSize().x || y >= paper->PaperSize().y) return false;
-    std::lock_guard lk(m_docMutex);
-    const TTC* m = paper->getMergedImage(0, {x, y, 1, 1});
-    if (m == nullptr) return false;
-    color = m->getColor(x, y);
-    return true;
-}
+bool TDrawWindow::panePickUpColor(sPos view, uint32_t& rgb) { return m_canvasTools->pickUpColor(view, false, rgb); }
 
 sFPos TDrawWindow::panePointerPos() const
 {
     const QPoint p = m_canvas->mapFromGlobal(QCursor::pos());
     return m_view.ViewPos2PaperPos({float(p.x()), float(p.y())}, 0);
 }
+
+bool TDrawWindow::paneFollowPointer(sPos& view)
+{
+    const QPoint p = m_canvas->mapFromGlobal(QCursor::pos());
+    if (!paper || !m_canvas->isVisible() || !m_canvas->rect().contains(p)) return false;
+    view = {p.x(), p.y()};
+    m_viewCursorPos = view;
+    m_paperCursorPos = m_view.ViewPos2PaperPos({float(p.x()), float(p.y())}, 0);
+    return true;
+}
+
+void TDrawWindow::updateMousePos(sPos view)
+{
+    if (!paper || !paper->Ready()) return;
+    m_viewCursorPos = view;
+    m_paperCursorPos = m_view.ViewPos2PaperPos({float(view.x), float(view.y)}, 0);
+    m_shell.updateInfomationView(*this, iuoStandard, float(view.x), float(view.y));
+}
+
+void TDrawWindow::pointerLeft() { m_shell.updateInfomationView(*this, iuoNone, 0.0f, 0.0f); }
+
+void TDrawWindow::showInformation(TInfomationUpdateOption o, sFPos at) { m_shell.updateInfomationView(*this, o, at.x, at.y); }
 
 bool TDrawWindow::paneSnapRuler() const { return m_rulers->isSnap() && m_rulers->isSnapRuler(); }
 

@@ -10,6 +10,7 @@
 
 #include "base/modedef.h"
 #include "image/geometry.h"
+#include "palette/information_values.h"
 #include "playback/event_report.h"
 
 class IDocumentDialogs;
@@ -74,6 +75,12 @@ public:
     virtual void paletteAttach(TDrawWindow* w) { (void)w; }
     // The view of w moved, zoomed, turned or changed its size.
     virtual void viewChanged(TDrawWindow* w) { (void)w; }
+    // What w reports to the information pane: the pointer (x, y its view position), a drag's start
+    // or size, a move's offset (paper pixels), or nothing (the pane cleared).
+    virtual void updateInfomationView(TDrawWindow& w, TInfomationUpdateOption o, float x, float y)
+    {
+        (void)w, (void)o, (void)x, (void)y;
+    }
 
     // ---- event playback ----
     // The event save dialog with its protect box (in: the box's first state).
