@@ -237,6 +237,7 @@ public:
         NumT = AddNum("EditT", "しきい値(&T)", "", 1, 255, 128, 128);
         HistogramY = AddCustom("HistogramY");
         TrackT = AddTrack(NumT, "TrackT");
+        Ctl(TrackT).under = HistogramY;
         ButtonD = AddButton("ButtonD", "初期値(&D)");
         ButtonA = AddButton("ButtonA", "自動調整(&A)");
     }

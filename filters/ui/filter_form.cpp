@@ -33,6 +33,13 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kEditWidth = 56;
 constexpr int kDialSide = 40;
+// A slider under a histogram starts 3 px left of it, where its thumb (9 px, travelling the width
+// less 9) has its middle over the first column; 263 px wide, its thumb's middle runs over the
+// columns of values 0 to 254.
+constexpr int kUnderTrackInset = 3;
+constexpr int kUnderTrackW = 263;
+constexpr int kUnderTrackH = 11;
+constexpr int kUnderTrackGap = 6;
 
 }  // namespace
 
@@ -129,7 +136,7 @@ void TFormFilter::Build()
                 customRow->setSpacing(8);
                 grid->addLayout(customRow, row++, 0, 1, 4, Qt::AlignLeft);
             }
-            customRow->addWidget(w);
+            customRow->addWidget(PlaceTrackUnder(id, w));
             // A histogram stands alone: the sliders of its levels go under it.
             if (FModel.HistogramCtl(id)) customRow = nullptr;
             continue;
@@ -216,10 +223,10 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
                 grid->addWidget(unit, row, 2);
                 companions.push_back(unit);
             }
-            if (c.pair >= 0) {
+            // A slider that goes under a histogram is placed with it.
+            if (c.pair >= 0 && FModel.Ctl(c.pair).under < 0) {
                 const SFilterCtl& t = FModel.Ctl(c.pair);
-                auto* track = new TGraphicTrackbar(this);
-                track->setObjectName(Text(t.name));
+                TGraphicTrackbar* track = BuildTrack(c.pair, edit);
                 if (t.trackKind == ftkDial) {
                     track->setOrientation(gtClockWise);
                     track->setFixedSize(kDialSide, kDialSide);
@@ -227,14 +234,7 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
                     track->setMinimumWidth(150);
                     track->setFixedHeight(18);
                 }
-                track->setCenterLine(t.centerLine);
-                track->FocusControl = edit;
-                const int tid = c.pair;
-                track->OnChange = [this, tid, track] {
-                    if (!FSyncing) FModel.SetTrack(tid, track->Position());
-                };
                 grid->addWidget(track, row, 3);
-                FWidgets[size_t(tid)] = track;
             }
             ++row;
             return edit;
@@ -314,6 +314,37 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
         }
         default: return nullptr;
     }
+}
+
+TGraphicTrackbar* TFormFilter::BuildTrack(int tid, QWidget* edit)
+{
+    const SFilterCtl& t = FModel.Ctl(tid);
+    auto* track = new TGraphicTrackbar(this);
+    track->setObjectName(Text(t.name));
+    track->setCenterLine(t.centerLine);
+    track->FocusControl = edit;
+    track->OnChange = [this, tid, track] {
+        if (!FSyncing) FModel.SetTrack(tid, track->Position());
+    };
+    FWidgets[size_t(tid)] = track;
+    return track;
+}
+
+QWidget* TFormFilter::PlaceTrackUnder(int id, QWidget* histogram)
+{
+    int tid = -1;
+    for (int k = 0; k < FModel.Count(); ++k)
+        if (FModel.Ctl(k).kind == fckTrack && FModel.Ctl(k).under == id) tid = k;
+    if (tid < 0 || histogram == nullptr) return histogram;
+    auto* holder = new QWidget(this);
+    holder->setFixedSize(kUnderTrackW, kHistogramH + kUnderTrackGap + kUnderTrackH);
+    histogram->setParent(holder);
+    histogram->move(kUnderTrackInset, 0);
+    const int num = FModel.Ctl(tid).pair;
+    TGraphicTrackbar* track = BuildTrack(tid, num >= 0 ? FWidgets[size_t(num)] : nullptr);
+    track->setParent(holder);
+    track->setGeometry(0, kHistogramH + kUnderTrackGap, kUnderTrackW, kUnderTrackH);
+    return holder;
 }
 
 // The gradient set in the palette's own list of gradients, drawn as its popup draws it; rows are

@@ -21,6 +21,7 @@
 #include "brush/gradation.h"
 #include "controls/color_model.h"
 #include "controls/ui/color_cells.h"
+#include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/list_view.h"
 #include "controls/ui/num_edits.h"
 #include "events/event_mngr.h"
@@ -38,12 +39,13 @@ namespace {
 
 // One thing a user does in a dialog.
 struct SStep {
-    enum EKind { type, check, choose, row, click, color, drag } kind = click;
+    enum EKind { type, check, choose, row, click, color, drag, look } kind = click;
     QString name;
     QString text;              // typed
     int value = 0;             // checked (0, 1), the item or row chosen
     uint32_t bgra = 0;         // picked
     std::vector<QPoint> path;  // pressed at the first point, moved through the others, released
+    std::function<void(QWidget& form)> inspect;  // what the dialog shows
 
     SStep(EKind k, const char* n) : kind(k), name(QString::fromLatin1(n)) {}
 };
@@ -86,8 +88,20 @@ SStep Drag(const char* name, std::vector<QPoint> path)
     return s;
 }
 
+// A look at the dialog as it stands.
+SStep Look(std::function<void(QWidget& form)> check)
+{
+    SStep s(SStep::look, "");
+    s.inspect = std::move(check);
+    return s;
+}
+
 void Do(QWidget& form, const SStep& s)
 {
+    if (s.kind == SStep::look) {
+        s.inspect(form);
+        return;
+    }
     QWidget* w = form.findChild<QWidget*>(s.name);
     ASSERT_NE(w, nullptr) << s.name.toStdString();
     ASSERT_TRUE(w->isEnabled()) << s.name.toStdString();
@@ -127,6 +141,7 @@ void Do(QWidget& form, const SStep& s)
             QTest::mouseRelease(w, Qt::LeftButton, {}, s.path.front());
             break;
         }
+        case SStep::look: break;
     }
     QApplication::processEvents();
 }
@@ -331,6 +346,39 @@ TEST_F(FilterDialogsGui, WordRecordsFromTheControls)
             if (c.record[i] == kSeed) EXPECT_TRUE(IsSeed(got[i])) << "word " << i << ": " << got[i];
             else EXPECT_EQ(got[i], c.record[i]) << "word " << i;
         }
+    }
+}
+
+TEST_F(FilterDialogsGui, TheThresholdSliderRunsUnderTheHistogramsColumns)
+{
+    // The thumb's middle stands over the column of the last value the threshold turns black.
+    for (const char* typed : {"1", "128", "255", "64"}) {
+        SCOPED_TRACE(typed);
+        const int t = std::atoi(typed);
+        const SStep look = Look([t](QWidget& form) {
+            auto* track = form.findChild<TGraphicTrackbar*>(QStringLiteral("TrackT"));
+            auto* histogram = form.findChild<QWidget*>(QStringLiteral("HistogramY"));
+            auto* edit = form.findChild<QWidget*>(QStringLiteral("EditT"));
+            ASSERT_TRUE(track && histogram && edit);
+            EXPECT_EQ(track->size(), QSize(263, 11));
+            const QPoint h = histogram->mapTo(&form, QPoint(0, 0)), k = track->mapTo(&form, QPoint(0, 0));
+            EXPECT_EQ(histogram->size(), QSize(258, 102));
+            EXPECT_EQ(k - h, QPoint(-3, 108));
+            EXPECT_GT(k.y(), edit->mapTo(&form, QPoint(0, edit->height())).y());
+            // The thumb's base is the only ink under the groove.
+            const TMemoryGraphic& img = track->Image();
+            int lo = -1, hi = -1;
+            for (int x = 0; x < img.Width(); ++x)
+                if (img.GetPixel(x, 10).bgra != SysColor32BtnFace.bgra) {
+                    if (lo < 0) lo = x;
+                    hi = x;
+                }
+            ASSERT_EQ(hi - lo, 8);
+            EXPECT_EQ(k.x() + (lo + hi) / 2, h.x() + 1 + (t - 1));
+        });
+        const std::vector<uint32_t> words = Run(fcThreshold, {Type("EditT", typed), look}).words();
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words[0], PackBytes(uint8_t(t), 1, 0, 0));
     }
 }
 
