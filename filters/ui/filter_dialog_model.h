@@ -67,9 +67,10 @@ struct SFilterCtl {
     int pair = -1;         // a number's slider, a slider's number
     EFilterTrackKind trackKind = ftkBar;
     bool centerLine = false;
-    // A slider placed under this histogram, its thumb over the columns, rather than beside its
-    // number (-1).
+    // The histogram a slider lies under, underGap px below it, its thumbs over the columns (-1:
+    // beside its number, or in the row of the owner-drawn controls).
     int under = -1;
+    int underGap = 0;
     float position = 0;    // a slider's place 0..1
     bool checked = false;
     int index = 0;         // a radio group's or list's item

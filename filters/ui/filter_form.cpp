@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "controls/color_model.h"
 #include "controls/ui/color_cells.h"
 #include "controls/ui/graphic_trackbar.h"
@@ -33,13 +35,12 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kEditWidth = 56;
 constexpr int kDialSide = 40;
-// A slider under a histogram starts 3 px left of it, where its thumb (9 px, travelling the width
-// less 9) has its middle over the first column; 263 px wide, its thumb's middle runs over the
-// columns of values 0 to 254.
+// A slider under a histogram starts 3 px left of it, where a thumb 9 px wide, travelling the
+// slider's width less 9, has its middle over the first column. The threshold's is 263 x 11, its
+// thumb's middle running over the columns of values 0 to 254.
 constexpr int kUnderTrackInset = 3;
 constexpr int kUnderTrackW = 263;
 constexpr int kUnderTrackH = 11;
-constexpr int kUnderTrackGap = 6;
 
 }  // namespace
 
@@ -128,6 +129,8 @@ void TFormFilter::Build()
             }
         }
         if (c.kind == fckCustom) {
+            // A slider under a histogram comes with it.
+            if (c.under >= 0) continue;
             QWidget* w = BuildCustom(id);
             FWidgets[size_t(id)] = w;
             if (!w) continue;
@@ -332,18 +335,26 @@ TGraphicTrackbar* TFormFilter::BuildTrack(int tid, QWidget* edit)
 
 QWidget* TFormFilter::PlaceTrackUnder(int id, QWidget* histogram)
 {
-    int tid = -1;
-    for (int k = 0; k < FModel.Count(); ++k)
-        if (FModel.Ctl(k).kind == fckTrack && FModel.Ctl(k).under == id) tid = k;
-    if (tid < 0 || histogram == nullptr) return histogram;
+    int k = -1;
+    for (int i = 0; i < FModel.Count(); ++i)
+        if (FModel.Ctl(i).under == id) k = i;
+    if (k < 0 || histogram == nullptr) return histogram;
+    const SFilterCtl& c = FModel.Ctl(k);
+    QWidget* track = nullptr;
+    if (c.kind == fckTrack) {
+        track = BuildTrack(k, c.pair >= 0 ? FWidgets[size_t(c.pair)] : nullptr);
+        track->setFixedSize(kUnderTrackW, kUnderTrackH);
+    } else {
+        track = FWidgets[size_t(k)] = BuildCustom(k);
+        if (track == nullptr) return histogram;
+    }
     auto* holder = new QWidget(this);
-    holder->setFixedSize(kUnderTrackW, kHistogramH + kUnderTrackGap + kUnderTrackH);
     histogram->setParent(holder);
     histogram->move(kUnderTrackInset, 0);
-    const int num = FModel.Ctl(tid).pair;
-    TGraphicTrackbar* track = BuildTrack(tid, num >= 0 ? FWidgets[size_t(num)] : nullptr);
     track->setParent(holder);
-    track->setGeometry(0, kHistogramH + kUnderTrackGap, kUnderTrackW, kUnderTrackH);
+    track->move(0, histogram->height() + c.underGap);
+    holder->setFixedSize(std::max(kUnderTrackInset + histogram->width(), track->width()),
+                         histogram->height() + c.underGap + track->height());
     return holder;
 }
 

@@ -31,6 +31,7 @@
 #include "filters/core/filter_replay.h"
 #include "filters/ui/filter_dialog_source.h"
 #include "filters/ui/filter_form.h"
+#include "filters/ui/levels_controls.h"
 #include "platform/clock.h"
 #include "tests/filters/filter_fixture.h"
 #include "tests/qt_app.h"
@@ -380,6 +381,30 @@ TEST_F(FilterDialogsGui, TheThresholdSliderRunsUnderTheHistogramsColumns)
         ASSERT_FALSE(words.empty());
         EXPECT_EQ(words[0], PackBytes(uint8_t(t), 1, 0, 0));
     }
+}
+
+TEST_F(FilterDialogsGui, TheInputLevelsSliderRunsUnderTheHistogramsColumns)
+{
+    // Each handle's middle stands over the column of its value; the output slider starts where
+    // the input slider does.
+    const SStep look = Look([](QWidget& form) {
+        auto& model = static_cast<TFormFilter&>(form).Model();
+        auto* track = form.findChild<QWidget*>(QStringLiteral("TrackI"));
+        auto* output = form.findChild<QWidget*>(QStringLiteral("TrackO"));
+        auto* histogram = form.findChild<QWidget*>(QStringLiteral("HistogramI"));
+        ASSERT_TRUE(track && output && histogram);
+        const CLevelsTrackbar* levels = model.LevelsCtl(model.Find("TrackI"));
+        ASSERT_NE(levels, nullptr);
+        EXPECT_EQ(track->size(), QSize(264, 12));
+        const QPoint h = histogram->mapTo(&form, QPoint(0, 0)), k = track->mapTo(&form, QPoint(0, 0));
+        EXPECT_EQ(k - h, QPoint(-3, 104));
+        EXPECT_EQ(output->mapTo(&form, QPoint(0, 0)).x(), k.x());
+        EXPECT_GT(output->mapTo(&form, QPoint(0, 0)).y(), k.y() + 12);
+        const int half = AppearanceManager().GetPosImage(4).Width() / 2;
+        EXPECT_EQ(k.x() + levels->HandleX(ltpMin) + half, h.x() + 1 + 40);
+        EXPECT_EQ(k.x() + levels->HandleX(ltpMax) + half, h.x() + 1 + 200);
+    });
+    Run(fcLevels, {Type("EditIMin", "40"), Type("EditIMax", "200"), look});
 }
 
 TEST_F(FilterDialogsGui, BlockRecordsFromTheControls)
