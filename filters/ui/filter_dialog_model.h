@@ -92,6 +92,8 @@ public:
 
     const std::string& Caption() const { return FCaption; }
     bool HasPane() const { return FPreview != nullptr; }
+    // The controls stand right of the pane rather than under it (a dialog too tall for that).
+    virtual bool ControlsBesidePane() const { return false; }
     CPreviewFilterModel* Preview() const { return FPreview.get(); }
 
     // ---- what each dialog gives ----

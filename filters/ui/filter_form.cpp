@@ -76,24 +76,35 @@ void TFormFilter::Build()
     const int n = FModel.Count();
     FWidgets.assign(size_t(n), nullptr);
     FCompanions.assign(size_t(n), {});
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(8, 8, 8, 8);
-    outer->setSpacing(12);
-    if (FModel.HasPane()) {
-        FPreview = new TFilterPreviewFrame(*FModel.Preview(), this);
-        auto* paneCol = new QVBoxLayout;
-        paneCol->addWidget(FPreview);
-        paneCol->addStretch(1);
-        outer->addLayout(paneCol);
-    }
     auto* body = new QVBoxLayout;
     body->setSpacing(6);
-    outer->addLayout(body, 1);
     auto* right = new QVBoxLayout;
     right->setSpacing(8);
     right->addWidget(ButtonOK());
     right->addWidget(ButtonCancel());
-    outer->addLayout(right);
+    if (FModel.HasPane()) FPreview = new TFilterPreviewFrame(*FModel.Preview(), this);
+    if (FPreview && !FModel.ControlsBesidePane()) {
+        // The pane at the top left, the buttons beside it, the controls under both.
+        auto* outer = new QGridLayout(this);
+        outer->setContentsMargins(8, 8, 8, 8);
+        outer->setHorizontalSpacing(16);
+        outer->setVerticalSpacing(10);
+        outer->addWidget(FPreview, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+        outer->addLayout(right, 0, 1);
+        outer->addLayout(body, 1, 0, 1, 2);
+    } else {
+        auto* outer = new QHBoxLayout(this);
+        outer->setContentsMargins(8, 8, 8, 8);
+        outer->setSpacing(12);
+        if (FPreview) {
+            auto* paneCol = new QVBoxLayout;
+            paneCol->addWidget(FPreview);
+            paneCol->addStretch(1);
+            outer->addLayout(paneCol);
+        }
+        outer->addLayout(body, 1);
+        outer->addLayout(right);
+    }
 
     // Controls in order; a run of controls of one group sits in a group box, owner-drawn
     // controls that follow each other share a row.
@@ -426,15 +437,18 @@ QWidget* TFormFilter::BuildCustom(int id)
         // The 25 cells row by row: Tab walks them in that order.
         auto* box = new QWidget(this);
         auto* g = new QGridLayout(box);
+        // Cells of 40 x 20, 42 px apart across and 28 down.
         g->setContentsMargins(0, 0, 0, 0);
-        g->setSpacing(2);
+        g->setHorizontalSpacing(2);
+        g->setVerticalSpacing(8);
+        g->setSizeConstraint(QLayout::SetFixedSize);
         for (int i = 0; i < 25; ++i) {
             const int cell = FModel.Find("EditM" + std::to_string(i));
             auto* e = new TNumEdit(box);
             e->setObjectName(Text(FModel.Ctl(cell).name));
             e->setMaxLength(5);
             e->setAssociate(FModel.Ctl(cell).num.get());
-            e->setFixedWidth(40);
+            e->setFixedSize(40, 20);
             g->addWidget(e, i / 5, i % 5);
             FWidgets[size_t(cell)] = e;
         }

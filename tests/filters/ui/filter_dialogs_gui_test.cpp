@@ -31,6 +31,7 @@
 #include "filters/core/filter_replay.h"
 #include "filters/ui/filter_dialog_source.h"
 #include "filters/ui/filter_form.h"
+#include "filters/ui/filter_widgets.h"
 #include "filters/ui/levels_controls.h"
 #include "platform/clock.h"
 #include "tests/filters/filter_fixture.h"
@@ -405,6 +406,33 @@ TEST_F(FilterDialogsGui, TheInputLevelsSliderRunsUnderTheHistogramsColumns)
         EXPECT_EQ(k.x() + levels->HandleX(ltpMax) + half, h.x() + 1 + 200);
     });
     Run(fcLevels, {Type("EditIMin", "40"), Type("EditIMax", "200"), look});
+}
+
+TEST_F(FilterDialogsGui, APanesControlsStandUnderItAndTheButtonsBesideIt)
+{
+    // The floor's many controls stand beside its pane instead.
+    for (EFilterCommand cmd : {fcCustom, fcColorHalftone, fcGaussianBlur, fcTiles, fcGradientMap, fcFloor}) {
+        SCOPED_TRACE(int(cmd));
+        const bool beside = cmd == fcFloor;
+        AnswerDialog({Look([beside](QWidget& w) {
+            auto& form = static_cast<TFormFilter&>(w);
+            ASSERT_NE(form.Preview(), nullptr);
+            const QRect pane(form.Preview()->mapTo(&form, QPoint(0, 0)), form.Preview()->size());
+            EXPECT_GT(form.ButtonOK()->mapTo(&form, QPoint(0, 0)).x(), pane.right());
+            EXPECT_LT(form.ButtonOK()->mapTo(&form, QPoint(0, 0)).y(), pane.bottom());
+            int controls = 0;
+            for (QWidget* c : form.findChildren<QWidget*>()) {
+                if (c->objectName().isEmpty() || form.Preview()->isAncestorOf(c) || c == form.Preview()) continue;
+                if (!dynamic_cast<TNumEdit*>(c) && !dynamic_cast<TkVListView*>(c)) continue;
+                const QPoint at = c->mapTo(&form, QPoint(0, 0));
+                ++controls;
+                if (beside) EXPECT_GT(at.x(), pane.right()) << c->objectName().toStdString();
+                else EXPECT_GT(at.y(), pane.bottom()) << c->objectName().toStdString();
+            }
+            EXPECT_GT(controls, 0);
+        })});
+        ExecFilter(cmd, d.target(), d.layer(), false);
+    }
 }
 
 TEST_F(FilterDialogsGui, BlockRecordsFromTheControls)
