@@ -71,6 +71,8 @@ struct SFilterCtl {
     // beside its number, or in the row of the owner-drawn controls).
     int under = -1;
     int underGap = 0;
+    // A check box at the foot of the column of OK, Cancel and the preview switch.
+    bool foot = false;
     float position = 0;    // a slider's place 0..1
     bool checked = false;
     int index = 0;         // a radio group's or list's item

@@ -57,6 +57,7 @@ public:
         ButtonD = AddButton("ButtonD", "初期値(&R)");
         ButtonA = AddButton("ButtonA", "自動調整(&A)");
         ChkL = AddCheck("ChkL", "リニア(&L)");
+        Ctl(ChkL).foot = true;
         Ctl(TrackI).under = HistogramI;
         Ctl(TrackI).underGap = 2;
         FTrackO.SetTrackbarType(ltOutput);

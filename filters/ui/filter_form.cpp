@@ -112,10 +112,16 @@ void TFormFilter::Build()
     std::string group = "\x01";
     QHBoxLayout* customRow = nullptr;
     QHBoxLayout* numRow = nullptr;
+    std::vector<QWidget*> belowButtons;
     int row = 0;
     for (int id = 0; id < n; ++id) {
         const SFilterCtl& c = FModel.Ctl(id);
         if (c.kind == fckTrack || !c.visible) continue;
+        if (c.kind == fckCheck && c.foot) {
+            FWidgets[size_t(id)] = BuildCheck(id);
+            belowButtons.push_back(FWidgets[size_t(id)]);
+            continue;
+        }
         if (c.kind == fckButton && c.group.empty()) {
             auto* b = new QPushButton(Text(c.caption), this);
             b->setObjectName(Text(c.name));
@@ -188,7 +194,19 @@ void TFormFilter::Build()
     });
     right->addWidget(FCheckBoxPreview);
     right->addStretch(1);
+    for (QWidget* w : belowButtons) right->addWidget(w);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QCheckBox* TFormFilter::BuildCheck(int id)
+{
+    const SFilterCtl& c = FModel.Ctl(id);
+    auto* box = new QCheckBox(Text(c.caption), this);
+    box->setObjectName(Text(c.name));
+    connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
+        if (!FSyncing) FModel.SetCheck(id, on);
+    });
+    return box;
 }
 
 QWidget* TFormFilter::BuildNumEdit(int id)
@@ -254,11 +272,7 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
             return edit;
         }
         case fckCheck: {
-            auto* box = new QCheckBox(Text(c.caption), this);
-            box->setObjectName(Text(c.name));
-            connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
-                if (!FSyncing) FModel.SetCheck(id, on);
-            });
+            QCheckBox* box = BuildCheck(id);
             grid->addWidget(box, row++, 0, 1, 4);
             return box;
         }

@@ -384,7 +384,7 @@ TEST_F(FilterDialogsGui, TheThresholdSliderRunsUnderTheHistogramsColumns)
     }
 }
 
-TEST_F(FilterDialogsGui, TheInputLevelsSliderRunsUnderTheHistogramsColumns)
+TEST_F(FilterDialogsGui, TheInputLevelsSliderRunsUnderTheHistogramsColumnsAndLinearSitsUnderTheButtons)
 {
     // Each handle's middle stands over the column of its value; the output slider starts where
     // the input slider does.
@@ -404,6 +404,12 @@ TEST_F(FilterDialogsGui, TheInputLevelsSliderRunsUnderTheHistogramsColumns)
         const int half = AppearanceManager().GetPosImage(4).Width() / 2;
         EXPECT_EQ(k.x() + levels->HandleX(ltpMin) + half, h.x() + 1 + 40);
         EXPECT_EQ(k.x() + levels->HandleX(ltpMax) + half, h.x() + 1 + 200);
+        // The linear switch closes the column of the buttons.
+        auto* linear = form.findChild<QWidget*>(QStringLiteral("ChkL"));
+        auto* preview = static_cast<TFormFilter&>(form).CheckBoxPreview();
+        ASSERT_NE(linear, nullptr);
+        EXPECT_EQ(linear->mapTo(&form, QPoint(0, 0)).x(), preview->mapTo(&form, QPoint(0, 0)).x());
+        EXPECT_GT(linear->mapTo(&form, QPoint(0, 0)).y(), preview->mapTo(&form, QPoint(0, 0)).y());
     });
     Run(fcLevels, {Type("EditIMin", "40"), Type("EditIMax", "200"), look});
 }
