@@ -1,5 +1,7 @@
 #include "controls/glyph_manager.h"
 
+#include <algorithm>
+
 #include "base/resource_data.h"
 #include "brush/tool_model.h"
 #include "image/tmtc.h"
@@ -109,6 +111,16 @@ TkVGlyphManager& GlyphManager()
     AppearanceManager();
     static TkVGlyphManager manager;
     return manager;
+}
+
+void BlendGlyphInBox(TMemoryGraphic& dst, const TMemoryGraphic& glyph, const TRect& box)
+{
+    const int32_t dx = box.Left + (box.Right - box.Left - glyph.Width()) / 2;
+    const int32_t dy = box.Top + (box.Bottom - box.Top - glyph.Height()) / 2;
+    const int32_t x0 = std::max(dx, box.Left), y0 = std::max(dy, box.Top);
+    const int32_t x1 = std::min(dx + glyph.Width(), box.Right), y1 = std::min(dy + glyph.Height(), box.Bottom);
+    if (x1 <= x0 || y1 <= y0) return;
+    dst.BlendImage(x0, y0, x1 - x0, y1 - y0, glyph, x0 - dx, y0 - dy, BlendNormal, BlendKeep);
 }
 
 TkVGlyphType PaintModeToGlyph(uint8_t mode) { return mode < kPaintModeCount ? kPaintModeGlyphs[mode] : kgPencil5; }

@@ -39,5 +39,9 @@ private:
 // The program's one manager, tinted at its first use.
 TkVGlyphManager& GlyphManager();
 
+// Blends a glyph's colour (alpha kept) centred in box and clipped to it: a box smaller than the
+// glyph shows the glyph's middle, where its drawing is.
+void BlendGlyphInBox(TMemoryGraphic& dst, const TMemoryGraphic& glyph, const TRect& box);
+
 TkVGlyphType PaintModeToGlyph(uint8_t mode);
 TkVGlyphType ToolDetailToGlyph(uint8_t detail);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/resource_strings.h"
+#include "controls/glyph_manager.h"
 
 namespace {
 
@@ -87,4 +88,7 @@ void TEventListView::setCapacity(int32_t n)
     }
 }
 
-void TEventListView::DrawPreviewIcon(TMemoryGraphic&, const TRect&, int32_t, TListViewItemStatus) {}
+void TEventListView::DrawPreviewIcon(TMemoryGraphic& image, const TRect& r, int32_t row, TListViewItemStatus)
+{
+    if (const TEventItem* it = item(row)) BlendGlyphInBox(image, GlyphManager().GetGlyphs(it->FGlyph, gsNone), r);
+}

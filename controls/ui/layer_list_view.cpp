@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "controls/glyph_manager.h"
 #include "controls/list_glyphs.h"
 #include "controls/num_mngr.h"
 #include "document/layer_blend_table.h"
@@ -41,6 +42,8 @@ constexpr int32_t kEyeColumnRight = 15;
 constexpr int32_t kMarkColumnsRight = 32;
 // The second line of the taller layouts.
 constexpr int32_t kValueLine = 14;
+// A row's marks show the middle 16 x 16 of their glyphs.
+constexpr int32_t kRowMarkSide = 16;
 
 void BlendGlyph(TMemoryGraphic& dst, const TMemoryGraphic& g, int32_t x, int32_t y, TBlendProc rgb = BlendNormal)
 {
@@ -779,6 +782,17 @@ void TLayerListView::DrawTextItem(const TRect& rr, int32_t row, TListViewItemSta
     }
     r.Left += 3;
     r.Right -= 3;
+    // The marks of a layer whose transparency is protected and of one larger than the canvas take
+    // the row's right end, the text ending before them.
+    const TGlyphState markState = (state & lviSelect) ? gsNone : gsDisabled;
+    const auto mark = [&](TkVGlyphType g) {
+        const int32_t top = r.Top + (h - kRowMarkSide) / 2;
+        BlendGlyphInBox(w, GlyphManager().GetGlyphs(g, markState),
+                        {r.Right - kRowMarkSide, top, r.Right, top + kRowMarkSide});
+        r.Right -= kRowMarkSide;
+    };
+    if (ld->MaskProtected()) mark(kgProtectAlpha);
+    if (ld->hasExtendSize()) mark(kgExtend);
     if (G.type == lvListS || G.type == lvText) {
         DrawName(ld->Caption(), r, c);
         return;

@@ -67,6 +67,12 @@ struct SFilterCtl {
     int pair = -1;         // a number's slider, a slider's number
     EFilterTrackKind trackKind = ftkBar;
     bool centerLine = false;
+    // The histogram a slider lies under, underGap px below it, its thumbs over the columns (-1:
+    // beside its number, or in the row of the owner-drawn controls).
+    int under = -1;
+    int underGap = 0;
+    // A check box at the foot of the column of OK, Cancel and the preview switch.
+    bool foot = false;
     float position = 0;    // a slider's place 0..1
     bool checked = false;
     int index = 0;         // a radio group's or list's item
@@ -88,6 +94,8 @@ public:
 
     const std::string& Caption() const { return FCaption; }
     bool HasPane() const { return FPreview != nullptr; }
+    // The controls stand right of the pane rather than under it (a dialog too tall for that).
+    virtual bool ControlsBesidePane() const { return false; }
     CPreviewFilterModel* Preview() const { return FPreview.get(); }
 
     // ---- what each dialog gives ----

@@ -57,6 +57,9 @@ public:
         ButtonD = AddButton("ButtonD", "初期値(&R)");
         ButtonA = AddButton("ButtonA", "自動調整(&A)");
         ChkL = AddCheck("ChkL", "リニア(&L)");
+        Ctl(ChkL).foot = true;
+        Ctl(TrackI).under = HistogramI;
+        Ctl(TrackI).underGap = 2;
         FTrackO.SetTrackbarType(ltOutput);
         FTrackI.SetBounds(264, 12);
         FTrackO.SetBounds(264, 12);
@@ -237,6 +240,8 @@ public:
         NumT = AddNum("EditT", "しきい値(&T)", "", 1, 255, 128, 128);
         HistogramY = AddCustom("HistogramY");
         TrackT = AddTrack(NumT, "TrackT");
+        Ctl(TrackT).under = HistogramY;
+        Ctl(TrackT).underGap = 6;
         ButtonD = AddButton("ButtonD", "初期値(&D)");
         ButtonA = AddButton("ButtonA", "自動調整(&A)");
     }

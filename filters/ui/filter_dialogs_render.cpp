@@ -207,6 +207,7 @@ void CopyTexture(SFltTexture& dst, const SFltTexture& src)
 
 class TFormFloor4 final : public CFilterDialogModel {
 public:
+    bool ControlsBesidePane() const override { return true; }
     TFormFloor4() : CFilterDialogModel("床", true)
     {
         NumX = AddTriple("X", "&X", "", -999, 999, 0, 0);

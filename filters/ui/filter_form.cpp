@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "controls/color_model.h"
 #include "controls/ui/color_cells.h"
 #include "controls/ui/graphic_trackbar.h"
@@ -33,6 +35,12 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kEditWidth = 56;
 constexpr int kDialSide = 40;
+// A slider under a histogram starts 3 px left of it, where a thumb 9 px wide, travelling the
+// slider's width less 9, has its middle over the first column. The threshold's is 263 x 11, its
+// thumb's middle running over the columns of values 0 to 254.
+constexpr int kUnderTrackInset = 3;
+constexpr int kUnderTrackW = 263;
+constexpr int kUnderTrackH = 11;
 
 }  // namespace
 
@@ -68,24 +76,35 @@ void TFormFilter::Build()
     const int n = FModel.Count();
     FWidgets.assign(size_t(n), nullptr);
     FCompanions.assign(size_t(n), {});
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(8, 8, 8, 8);
-    outer->setSpacing(12);
-    if (FModel.HasPane()) {
-        FPreview = new TFilterPreviewFrame(*FModel.Preview(), this);
-        auto* paneCol = new QVBoxLayout;
-        paneCol->addWidget(FPreview);
-        paneCol->addStretch(1);
-        outer->addLayout(paneCol);
-    }
     auto* body = new QVBoxLayout;
     body->setSpacing(6);
-    outer->addLayout(body, 1);
     auto* right = new QVBoxLayout;
     right->setSpacing(8);
     right->addWidget(ButtonOK());
     right->addWidget(ButtonCancel());
-    outer->addLayout(right);
+    if (FModel.HasPane()) FPreview = new TFilterPreviewFrame(*FModel.Preview(), this);
+    if (FPreview && !FModel.ControlsBesidePane()) {
+        // The pane at the top left, the buttons beside it, the controls under both.
+        auto* outer = new QGridLayout(this);
+        outer->setContentsMargins(8, 8, 8, 8);
+        outer->setHorizontalSpacing(16);
+        outer->setVerticalSpacing(10);
+        outer->addWidget(FPreview, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+        outer->addLayout(right, 0, 1);
+        outer->addLayout(body, 1, 0, 1, 2);
+    } else {
+        auto* outer = new QHBoxLayout(this);
+        outer->setContentsMargins(8, 8, 8, 8);
+        outer->setSpacing(12);
+        if (FPreview) {
+            auto* paneCol = new QVBoxLayout;
+            paneCol->addWidget(FPreview);
+            paneCol->addStretch(1);
+            outer->addLayout(paneCol);
+        }
+        outer->addLayout(body, 1);
+        outer->addLayout(right);
+    }
 
     // Controls in order; a run of controls of one group sits in a group box, owner-drawn
     // controls that follow each other share a row.
@@ -93,10 +112,16 @@ void TFormFilter::Build()
     std::string group = "\x01";
     QHBoxLayout* customRow = nullptr;
     QHBoxLayout* numRow = nullptr;
+    std::vector<QWidget*> belowButtons;
     int row = 0;
     for (int id = 0; id < n; ++id) {
         const SFilterCtl& c = FModel.Ctl(id);
         if (c.kind == fckTrack || !c.visible) continue;
+        if (c.kind == fckCheck && c.foot) {
+            FWidgets[size_t(id)] = BuildCheck(id);
+            belowButtons.push_back(FWidgets[size_t(id)]);
+            continue;
+        }
         if (c.kind == fckButton && c.group.empty()) {
             auto* b = new QPushButton(Text(c.caption), this);
             b->setObjectName(Text(c.name));
@@ -121,6 +146,8 @@ void TFormFilter::Build()
             }
         }
         if (c.kind == fckCustom) {
+            // A slider under a histogram comes with it.
+            if (c.under >= 0) continue;
             QWidget* w = BuildCustom(id);
             FWidgets[size_t(id)] = w;
             if (!w) continue;
@@ -129,7 +156,7 @@ void TFormFilter::Build()
                 customRow->setSpacing(8);
                 grid->addLayout(customRow, row++, 0, 1, 4, Qt::AlignLeft);
             }
-            customRow->addWidget(w);
+            customRow->addWidget(PlaceTrackUnder(id, w));
             // A histogram stands alone: the sliders of its levels go under it.
             if (FModel.HistogramCtl(id)) customRow = nullptr;
             continue;
@@ -167,7 +194,19 @@ void TFormFilter::Build()
     });
     right->addWidget(FCheckBoxPreview);
     right->addStretch(1);
+    for (QWidget* w : belowButtons) right->addWidget(w);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QCheckBox* TFormFilter::BuildCheck(int id)
+{
+    const SFilterCtl& c = FModel.Ctl(id);
+    auto* box = new QCheckBox(Text(c.caption), this);
+    box->setObjectName(Text(c.name));
+    connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
+        if (!FSyncing) FModel.SetCheck(id, on);
+    });
+    return box;
 }
 
 QWidget* TFormFilter::BuildNumEdit(int id)
@@ -216,10 +255,10 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
                 grid->addWidget(unit, row, 2);
                 companions.push_back(unit);
             }
-            if (c.pair >= 0) {
+            // A slider that goes under a histogram is placed with it.
+            if (c.pair >= 0 && FModel.Ctl(c.pair).under < 0) {
                 const SFilterCtl& t = FModel.Ctl(c.pair);
-                auto* track = new TGraphicTrackbar(this);
-                track->setObjectName(Text(t.name));
+                TGraphicTrackbar* track = BuildTrack(c.pair, edit);
                 if (t.trackKind == ftkDial) {
                     track->setOrientation(gtClockWise);
                     track->setFixedSize(kDialSide, kDialSide);
@@ -227,24 +266,13 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
                     track->setMinimumWidth(150);
                     track->setFixedHeight(18);
                 }
-                track->setCenterLine(t.centerLine);
-                track->FocusControl = edit;
-                const int tid = c.pair;
-                track->OnChange = [this, tid, track] {
-                    if (!FSyncing) FModel.SetTrack(tid, track->Position());
-                };
                 grid->addWidget(track, row, 3);
-                FWidgets[size_t(tid)] = track;
             }
             ++row;
             return edit;
         }
         case fckCheck: {
-            auto* box = new QCheckBox(Text(c.caption), this);
-            box->setObjectName(Text(c.name));
-            connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
-                if (!FSyncing) FModel.SetCheck(id, on);
-            });
+            QCheckBox* box = BuildCheck(id);
             grid->addWidget(box, row++, 0, 1, 4);
             return box;
         }
@@ -316,6 +344,45 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
     }
 }
 
+TGraphicTrackbar* TFormFilter::BuildTrack(int tid, QWidget* edit)
+{
+    const SFilterCtl& t = FModel.Ctl(tid);
+    auto* track = new TGraphicTrackbar(this);
+    track->setObjectName(Text(t.name));
+    track->setCenterLine(t.centerLine);
+    track->FocusControl = edit;
+    track->OnChange = [this, tid, track] {
+        if (!FSyncing) FModel.SetTrack(tid, track->Position());
+    };
+    FWidgets[size_t(tid)] = track;
+    return track;
+}
+
+QWidget* TFormFilter::PlaceTrackUnder(int id, QWidget* histogram)
+{
+    int k = -1;
+    for (int i = 0; i < FModel.Count(); ++i)
+        if (FModel.Ctl(i).under == id) k = i;
+    if (k < 0 || histogram == nullptr) return histogram;
+    const SFilterCtl& c = FModel.Ctl(k);
+    QWidget* track = nullptr;
+    if (c.kind == fckTrack) {
+        track = BuildTrack(k, c.pair >= 0 ? FWidgets[size_t(c.pair)] : nullptr);
+        track->setFixedSize(kUnderTrackW, kUnderTrackH);
+    } else {
+        track = FWidgets[size_t(k)] = BuildCustom(k);
+        if (track == nullptr) return histogram;
+    }
+    auto* holder = new QWidget(this);
+    histogram->setParent(holder);
+    histogram->move(kUnderTrackInset, 0);
+    track->setParent(holder);
+    track->move(0, histogram->height() + c.underGap);
+    holder->setFixedSize(std::max(kUnderTrackInset + histogram->width(), track->width()),
+                         histogram->height() + c.underGap + track->height());
+    return holder;
+}
+
 // The gradient set in the palette's own list of gradients, drawn as its popup draws it; rows are
 // chosen and nothing else. The layout menu is the form's: a right click anywhere in the dialog.
 QWidget* TFormFilter::BuildGradientList(int id, QGridLayout* grid, int& row)
@@ -384,15 +451,18 @@ QWidget* TFormFilter::BuildCustom(int id)
         // The 25 cells row by row: Tab walks them in that order.
         auto* box = new QWidget(this);
         auto* g = new QGridLayout(box);
+        // Cells of 40 x 20, 42 px apart across and 28 down.
         g->setContentsMargins(0, 0, 0, 0);
-        g->setSpacing(2);
+        g->setHorizontalSpacing(2);
+        g->setVerticalSpacing(8);
+        g->setSizeConstraint(QLayout::SetFixedSize);
         for (int i = 0; i < 25; ++i) {
             const int cell = FModel.Find("EditM" + std::to_string(i));
             auto* e = new TNumEdit(box);
             e->setObjectName(Text(FModel.Ctl(cell).name));
             e->setMaxLength(5);
             e->setAssociate(FModel.Ctl(cell).num.get());
-            e->setFixedWidth(40);
+            e->setFixedSize(40, 20);
             g->addWidget(e, i / 5, i % 5);
             FWidgets[size_t(cell)] = e;
         }

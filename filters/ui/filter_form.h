@@ -43,6 +43,11 @@ private:
     QWidget* BuildCustom(int id);
     QWidget* BuildGradientList(int id, class QGridLayout* grid, int& row);
     QWidget* BuildNumEdit(int id);
+    QCheckBox* BuildCheck(int id);
+    // The slider tid, whose press focuses edit.
+    class TGraphicTrackbar* BuildTrack(int tid, QWidget* edit);
+    // The histogram id with the slider that goes under it (or alone without one).
+    QWidget* PlaceTrackUnder(int id, QWidget* histogram);
 
     CFilterDialogModel& FModel;
     QCheckBox* FCheckBoxPreview = nullptr;

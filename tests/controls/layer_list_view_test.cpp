@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include "controls/glyph_manager.h"
 #include "document/mask_data.h"
 #include "image/block_vch.h"
 #include "image/block_vmtc.h"
@@ -190,6 +191,60 @@ TEST_F(LayerListTest, ThumbnailsFollowTheLayout)
     EXPECT_EQ(win.layers().PreviewSize(), (sSize{41, 41}));
     list->setListType(lvListS);
     EXPECT_EQ(win.layers().getLayer(2)->Preview()->Width(), 17);
+}
+
+TEST_F(LayerListTest, ProtectedAndOversizedLayersShowTheirMarksAtTheRowsEnd)
+{
+    // Row 1 protected, row 2 larger than the canvas, row 3 both, row 0 (active) protected; every
+    // name long enough to reach the row's end.
+    for (int32_t k = 0; k < 6; ++k) win.layers().getLayer(k)->setCaption(std::string(60, 'W'));
+    ASSERT_TRUE(win.paper->eventLayerMaskProtected(0, 1, true));
+    ASSERT_TRUE(win.paper->eventLayerMaskProtected(1, 1, true));
+    ASSERT_TRUE(win.paper->eventLayerMaskProtected(3, 1, true));
+    for (int32_t k : {2, 3}) win.layers().getLayer(k)->viewSize = {40, 30};
+    ASSERT_TRUE(win.layers().getLayer(2)->hasExtendSize());
+    const struct {
+        int32_t row;
+        std::vector<TkVGlyphType> marks;  // from the right
+    } rows[] = {{4, {}},
+                {1, {kgProtectAlpha}},
+                {2, {kgExtend}},
+                {3, {kgProtectAlpha, kgExtend}},
+                {0, {kgProtectAlpha}}};
+    for (TListViewType layout : {lvListM, lvListS, lvText}) {
+        list->setListType(layout);
+        list->DrawItems();
+        const TMemoryGraphic& img = list->itemImage();
+        for (const auto& c : rows) {
+            SCOPED_TRACE(::testing::Message() << "layout " << int(layout) << ", row " << c.row);
+            const TRect cell = list->GetItemRect(c.row);
+            // The cell less its frame line; the text and marks end 3 px before it.
+            const int32_t h = cell.Bottom - cell.Top - 1, right = cell.Right - 1 - 3, top = cell.Top + (h - 16) / 2;
+            const TColor32 bg = img.GetPixel(cell.Right - 3, cell.Top + 1);
+            const TGlyphState state = c.row == 0 ? gsNone : gsDisabled;
+            for (size_t m = 0; m < c.marks.size(); ++m) {
+                TMemoryGraphic want(16, 16, bg);
+                want.BlendImage(0, 0, 16, 16, GlyphManager().GetGlyphs(c.marks[m], state), 4, 4, BlendNormal,
+                                BlendKeep);
+                const int32_t left = right - 16 * int32_t(m + 1);
+                int32_t wrong = 0;
+                for (int32_t y = 0; y < 16; ++y)
+                    for (int32_t x = 0; x < 16; ++x)
+                        wrong += img.GetPixel(left + x, top + y).bgra != want.GetPixel(x, y).bgra;
+                EXPECT_EQ(wrong, 0) << "mark " << m;
+            }
+            // The name's last inked column, on its line (the upper part of the taller rows).
+            int32_t last = -1;
+            const int32_t nameBottom = layout == lvListM ? cell.Bottom - 1 - 14 : cell.Bottom - 1;
+            const int32_t end = right - 16 * int32_t(c.marks.size());
+            for (int32_t x = cell.Left; x < end; ++x)
+                for (int32_t y = cell.Top; y < nameBottom; ++y)
+                    if (img.GetPixel(x, y).bgra != bg.bgra) last = std::max(last, x);
+            // It runs up to the marks (which it does not ink, as their pixels show), less than a
+            // mark's width before them.
+            EXPECT_GT(last, end - 16);
+        }
+    }
 }
 
 TEST_F(LayerListTest, ARefusingWindowLocksTheRows)

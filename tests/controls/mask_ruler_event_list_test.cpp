@@ -8,6 +8,7 @@
 
 #include "aids/ruler_data.h"
 #include "base/resource_strings.h"
+#include "controls/glyph_manager.h"
 #include "document/mask_data.h"
 #include "image/channel.h"
 #include "tests/controls/pane_window_fake.h"
@@ -231,6 +232,52 @@ TEST_F(EventListTest, TheLogKeepsItsCapacity)
     EXPECT_TRUE(list->AppendItem(ecLayer_Merge_Visible));
     EXPECT_EQ(list->GetItemCount(), 1);
     EXPECT_EQ(list->item(0)->FCount, 1);
+}
+
+TEST_F(EventListTest, EachRowShowsItsEventsGlyphInItsSquare)
+{
+    // Creation, a stroke, a ruler move and a kind without a glyph of its own, then another row,
+    // so that the four are not the selected one.
+    const struct {
+        TEventCode code;
+        TkVGlyphType glyph;
+    } rows[] = {{ecImage_Create_New, kgCreate},
+                {ecLayer_Draw_Stroke, kgDrawLocus},
+                {ecRuler_Move, kgRuler},
+                {ecLayer_Merge_Down, kgMenu}};
+    list->resize(210, 200);  // every row in sight in the tallest layout
+    for (const auto& r : rows) ASSERT_TRUE(list->AppendItem(r.code));
+    ASSERT_TRUE(list->AppendItem(ecLayer_Property_Name));
+    // The square is the row height less one; a 24 px glyph shows its middle in a smaller one.
+    const struct {
+        TListViewType layout;
+        int32_t side, from;
+    } layouts[] = {{lvListM, 23, 0}, {lvListS, 19, 2}, {lvListL, 31, 0}};
+    for (const auto& l : layouts) {
+        list->setListType(l.layout);
+        list->DrawItems();
+        for (int32_t row = 0; row < 4; ++row) {
+            SCOPED_TRACE(::testing::Message() << "layout " << int(l.layout) << ", row " << row);
+            const TRect cell = list->GetItemRect(row);
+            const TMemoryGraphic& img = list->itemImage();
+            const TMemoryGraphic& glyph = GlyphManager().GetGlyphs(rows[row].glyph, gsNone);
+            TMemoryGraphic expected(l.side, l.side, SysColor32BtnFace);
+            const int32_t at = (l.side - 24) / 2 > 0 ? (l.side - 24) / 2 : 0;
+            expected.BlendImage(at, at, std::min(24, l.side), std::min(24, l.side), glyph, l.from, l.from,
+                                BlendNormal, BlendKeep);
+            int32_t inked = 0, wrong = 0;
+            for (int32_t y = 0; y < l.side; ++y)
+                for (int32_t x = 0; x < l.side; ++x) {
+                    const uint32_t want = expected.GetPixel(x, y).bgra;
+                    inked += want != SysColor32BtnFace.bgra;
+                    wrong += img.GetPixel(cell.Left + x, cell.Top + y).bgra != want;
+                }
+            EXPECT_GT(inked, 20);
+            EXPECT_EQ(wrong, 0);
+            // The square ends where the row's frame and text begin.
+            EXPECT_EQ(img.GetPixel(cell.Left + l.side, cell.Top + l.side / 2).bgra, SysColor32BtnFace.bgra);
+        }
+    }
 }
 
 }  // namespace

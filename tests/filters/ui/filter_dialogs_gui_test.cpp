@@ -21,6 +21,7 @@
 #include "brush/gradation.h"
 #include "controls/color_model.h"
 #include "controls/ui/color_cells.h"
+#include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/list_view.h"
 #include "controls/ui/num_edits.h"
 #include "events/event_mngr.h"
@@ -30,6 +31,8 @@
 #include "filters/core/filter_replay.h"
 #include "filters/ui/filter_dialog_source.h"
 #include "filters/ui/filter_form.h"
+#include "filters/ui/filter_widgets.h"
+#include "filters/ui/levels_controls.h"
 #include "platform/clock.h"
 #include "tests/filters/filter_fixture.h"
 #include "tests/qt_app.h"
@@ -38,12 +41,13 @@ namespace {
 
 // One thing a user does in a dialog.
 struct SStep {
-    enum EKind { type, check, choose, row, click, color, drag } kind = click;
+    enum EKind { type, check, choose, row, click, color, drag, look } kind = click;
     QString name;
     QString text;              // typed
     int value = 0;             // checked (0, 1), the item or row chosen
     uint32_t bgra = 0;         // picked
     std::vector<QPoint> path;  // pressed at the first point, moved through the others, released
+    std::function<void(QWidget& form)> inspect;  // what the dialog shows
 
     SStep(EKind k, const char* n) : kind(k), name(QString::fromLatin1(n)) {}
 };
@@ -86,8 +90,20 @@ SStep Drag(const char* name, std::vector<QPoint> path)
     return s;
 }
 
+// A look at the dialog as it stands.
+SStep Look(std::function<void(QWidget& form)> check)
+{
+    SStep s(SStep::look, "");
+    s.inspect = std::move(check);
+    return s;
+}
+
 void Do(QWidget& form, const SStep& s)
 {
+    if (s.kind == SStep::look) {
+        s.inspect(form);
+        return;
+    }
     QWidget* w = form.findChild<QWidget*>(s.name);
     ASSERT_NE(w, nullptr) << s.name.toStdString();
     ASSERT_TRUE(w->isEnabled()) << s.name.toStdString();
@@ -127,6 +143,7 @@ void Do(QWidget& form, const SStep& s)
             QTest::mouseRelease(w, Qt::LeftButton, {}, s.path.front());
             break;
         }
+        case SStep::look: break;
     }
     QApplication::processEvents();
 }
@@ -331,6 +348,96 @@ TEST_F(FilterDialogsGui, WordRecordsFromTheControls)
             if (c.record[i] == kSeed) EXPECT_TRUE(IsSeed(got[i])) << "word " << i << ": " << got[i];
             else EXPECT_EQ(got[i], c.record[i]) << "word " << i;
         }
+    }
+}
+
+TEST_F(FilterDialogsGui, TheThresholdSliderRunsUnderTheHistogramsColumns)
+{
+    // The thumb's middle stands over the column of the last value the threshold turns black.
+    for (const char* typed : {"1", "128", "255", "64"}) {
+        SCOPED_TRACE(typed);
+        const int t = std::atoi(typed);
+        const SStep look = Look([t](QWidget& form) {
+            auto* track = form.findChild<TGraphicTrackbar*>(QStringLiteral("TrackT"));
+            auto* histogram = form.findChild<QWidget*>(QStringLiteral("HistogramY"));
+            auto* edit = form.findChild<QWidget*>(QStringLiteral("EditT"));
+            ASSERT_TRUE(track && histogram && edit);
+            EXPECT_EQ(track->size(), QSize(263, 11));
+            const QPoint h = histogram->mapTo(&form, QPoint(0, 0)), k = track->mapTo(&form, QPoint(0, 0));
+            EXPECT_EQ(histogram->size(), QSize(258, 102));
+            EXPECT_EQ(k - h, QPoint(-3, 108));
+            EXPECT_GT(k.y(), edit->mapTo(&form, QPoint(0, edit->height())).y());
+            // The thumb's base is the only ink under the groove.
+            const TMemoryGraphic& img = track->Image();
+            int lo = -1, hi = -1;
+            for (int x = 0; x < img.Width(); ++x)
+                if (img.GetPixel(x, 10).bgra != SysColor32BtnFace.bgra) {
+                    if (lo < 0) lo = x;
+                    hi = x;
+                }
+            ASSERT_EQ(hi - lo, 8);
+            EXPECT_EQ(k.x() + (lo + hi) / 2, h.x() + 1 + (t - 1));
+        });
+        const std::vector<uint32_t> words = Run(fcThreshold, {Type("EditT", typed), look}).words();
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words[0], PackBytes(uint8_t(t), 1, 0, 0));
+    }
+}
+
+TEST_F(FilterDialogsGui, TheInputLevelsSliderRunsUnderTheHistogramsColumnsAndLinearSitsUnderTheButtons)
+{
+    // Each handle's middle stands over the column of its value; the output slider starts where
+    // the input slider does.
+    const SStep look = Look([](QWidget& form) {
+        auto& model = static_cast<TFormFilter&>(form).Model();
+        auto* track = form.findChild<QWidget*>(QStringLiteral("TrackI"));
+        auto* output = form.findChild<QWidget*>(QStringLiteral("TrackO"));
+        auto* histogram = form.findChild<QWidget*>(QStringLiteral("HistogramI"));
+        ASSERT_TRUE(track && output && histogram);
+        const CLevelsTrackbar* levels = model.LevelsCtl(model.Find("TrackI"));
+        ASSERT_NE(levels, nullptr);
+        EXPECT_EQ(track->size(), QSize(264, 12));
+        const QPoint h = histogram->mapTo(&form, QPoint(0, 0)), k = track->mapTo(&form, QPoint(0, 0));
+        EXPECT_EQ(k - h, QPoint(-3, 104));
+        EXPECT_EQ(output->mapTo(&form, QPoint(0, 0)).x(), k.x());
+        EXPECT_GT(output->mapTo(&form, QPoint(0, 0)).y(), k.y() + 12);
+        const int half = AppearanceManager().GetPosImage(4).Width() / 2;
+        EXPECT_EQ(k.x() + levels->HandleX(ltpMin) + half, h.x() + 1 + 40);
+        EXPECT_EQ(k.x() + levels->HandleX(ltpMax) + half, h.x() + 1 + 200);
+        // The linear switch closes the column of the buttons.
+        auto* linear = form.findChild<QWidget*>(QStringLiteral("ChkL"));
+        auto* preview = static_cast<TFormFilter&>(form).CheckBoxPreview();
+        ASSERT_NE(linear, nullptr);
+        EXPECT_EQ(linear->mapTo(&form, QPoint(0, 0)).x(), preview->mapTo(&form, QPoint(0, 0)).x());
+        EXPECT_GT(linear->mapTo(&form, QPoint(0, 0)).y(), preview->mapTo(&form, QPoint(0, 0)).y());
+    });
+    Run(fcLevels, {Type("EditIMin", "40"), Type("EditIMax", "200"), look});
+}
+
+TEST_F(FilterDialogsGui, APanesControlsStandUnderItAndTheButtonsBesideIt)
+{
+    // The floor's many controls stand beside its pane instead.
+    for (EFilterCommand cmd : {fcCustom, fcColorHalftone, fcGaussianBlur, fcTiles, fcGradientMap, fcFloor}) {
+        SCOPED_TRACE(int(cmd));
+        const bool beside = cmd == fcFloor;
+        AnswerDialog({Look([beside](QWidget& w) {
+            auto& form = static_cast<TFormFilter&>(w);
+            ASSERT_NE(form.Preview(), nullptr);
+            const QRect pane(form.Preview()->mapTo(&form, QPoint(0, 0)), form.Preview()->size());
+            EXPECT_GT(form.ButtonOK()->mapTo(&form, QPoint(0, 0)).x(), pane.right());
+            EXPECT_LT(form.ButtonOK()->mapTo(&form, QPoint(0, 0)).y(), pane.bottom());
+            int controls = 0;
+            for (QWidget* c : form.findChildren<QWidget*>()) {
+                if (c->objectName().isEmpty() || form.Preview()->isAncestorOf(c) || c == form.Preview()) continue;
+                if (!dynamic_cast<TNumEdit*>(c) && !dynamic_cast<TkVListView*>(c)) continue;
+                const QPoint at = c->mapTo(&form, QPoint(0, 0));
+                ++controls;
+                if (beside) EXPECT_GT(at.x(), pane.right()) << c->objectName().toStdString();
+                else EXPECT_GT(at.y(), pane.bottom()) << c->objectName().toStdString();
+            }
+            EXPECT_GT(controls, 0);
+        })});
+        ExecFilter(cmd, d.target(), d.layer(), false);
     }
 }
 
