@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QPageSize>
+#include <QPrinter>
 #include <QSlider>
 #include <QTest>
 
@@ -22,6 +24,7 @@
 #include "controls/num_mngr.h"
 #include "controls/ui/num_edits.h"
 #include "image/block_vmtc.h"
+#include "image/tmtc.h"
 #include "shell/jpeg_option_model.h"
 #include "shell/new_document_model.h"
 #include "shell/ui/image_size_dialog.h"
@@ -29,10 +32,12 @@
 #include "shell/ui/layer_option_dialog.h"
 #include "shell/ui/new_document_dialog.h"
 #include "shell/ui/new_layer_dialog.h"
+#include "shell/ui/print_dialog.h"
 #include "shell/ui/resolution_dialog.h"
 #include "tests/process_locale.h"
 #include "tests/qt_app.h"
 #include "tests/shell/dialog_fields.h"
+#include "window/ui/print_document.h"
 
 namespace {
 
@@ -110,6 +115,24 @@ const FShow kLayerProperties = [](const std::function<void(QDialog*)>& drive) {
     ShowLayerOptionDialog(v, &img, {64, 48}, nullptr);
 };
 
+// The print placement of 640 x 480 pixels at 72 an inch, placed by hand and centred on an A4 sheet
+// of a 600-dot printer: 225.78 x 169.33 mm at 100 %.
+const FShow kPrintPlacement = [](const std::function<void(QDialog*)>& drive) {
+    QPrinter& p = CurrentPrinter();
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(QString::fromStdString(testing::TempDir() + "dialog_numbers.pdf"));
+    p.setResolution(600);
+    p.setPageSize(QPageSize(QPageSize::A4));
+    p.setPageOrientation(QPageLayout::Portrait);
+    p.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    TPrintValue v;
+    v.Auto = false;
+    v.Center = true;
+    v.Scale = 1;
+    WhenShown(drive);
+    ShowPrintPreviewDialog(v, {640, 480}, 72, [](TMTC& img, const sRect&, sSize, int32_t) { img.fillAll(0); }, nullptr);
+};
+
 // The profile the dialogs open with: the JPEG classes 95, 85, 75, 50 with the high one chosen. Put
 // back at the end.
 class DialogNumbers : public testing::Test {
@@ -144,7 +167,7 @@ TEST_F(DialogNumbers, WhatANumberDecidesFollowsEachKey)
         std::function<void(QDialog*)> before;
         const char* field;
         std::function<QString(QDialog*)> follower;
-        std::vector<QString> after;  // what the follower shows after each key
+        std::vector<QString> after;  // what the follower shows after each key, "," the separator
         const char* keys;
     } rows[] = {
         {"new document width", kNewDocument, nullptr, "EdtWidth",
@@ -185,6 +208,16 @@ TEST_F(DialogNumbers, WhatANumberDecidesFollowsEachKey)
          {"7", "75"}, "75"},
         {"layer dither density", kLayerProperties, nullptr, "EdtDither",
          [](QDialog* d) { return Track(d, "TrackDither"); }, {"2", "25"}, "25"},
+        // Below the least width (10 mm on the shorter side) the copy holds at it.
+        {"print width", kPrintPlacement, nullptr, "NumW",
+         [](QDialog* d) { return Text(d, "NumH") + " " + Text(d, "NumScale"); },
+         {"10 5,9055", "11,25 6,6437", "112,5 66,437"}, "150"},
+        {"print height in inches", kPrintPlacement,
+         [](QDialog* d) { Find<QComboBox>(d, "CmbH")->setCurrentIndex(1); }, "NumH",
+         [](QDialog* d) { return Text(d, "NumW") + " " + Text(d, "NumScale"); }, {"135,47 60", "135,47 60", "152,4 67,5"}, "4,5"},
+        {"print scale", kPrintPlacement, nullptr, "NumScale",
+         [](QDialog* d) { return Text(d, "NumW") + " " + Text(d, "NumH"); },
+         {"13,333 10", "112,89 84,667", "112,89 84,667", "114,02 85,513"}, "50,5"},
     };
     for (const char* name : kLocales) {
         ProcessLocale locale(name);
@@ -200,7 +233,8 @@ TEST_F(DialogNumbers, WhatANumberDecidesFollowsEachKey)
                 ASSERT_EQ(size_t(keys.size()), r.after.size());
                 for (qsizetype i = 0; i < keys.size(); ++i) {
                     Type(keys[i] == u',' ? Sep()[0] : keys[i]);
-                    EXPECT_EQ(r.follower(d).toStdString(), r.after[size_t(i)].toStdString()) << "after " << keys.left(i + 1).toStdString();
+                    EXPECT_EQ(r.follower(d).toStdString(), QString(r.after[size_t(i)]).replace(u',', Sep()).toStdString())
+                        << "after " << keys.left(i + 1).toStdString();
                 }
                 // The field keeps what was typed.
                 EXPECT_EQ(Text(d, r.field), QString::fromUtf8(r.keys).replace(u',', Sep()));
@@ -311,3 +345,39 @@ TEST_F(DialogNumbers, EachNumberShowsInItsPattern)
 }
 
 }  // namespace
+
+// The print placement shows dots whole and the lengths and the scale with five significant digits,
+// in each unit its box offers. A "," stands for the locale's decimal separator.
+TEST_F(DialogNumbers, ThePrintPlacementShowsEachNumberInItsPattern)
+{
+    const struct {
+        const char* box;  // the unit box switched first, or none
+        int unit;
+        const char* field;
+        const char* shown;
+    } rows[] = {
+        // Centred on a sheet of 595 x 842 points, 4958 x 7017 dots: (4958 - 5333.3) / 2 dots.
+        {nullptr, 0, "NumX", "-7,9446"},
+        {nullptr, 0, "NumY", "63,86"},
+        {nullptr, 0, "NumW", "225,78"},
+        {nullptr, 0, "NumH", "169,33"},
+        {nullptr, 0, "NumScale", "100"},
+        {nullptr, 0, "NumRepeatX", "1"},
+        {"CmbW", 0, "NumW", "5333"},
+        {"CmbW", 1, "NumW", "8,8889"},
+        {"CmbW", 2, "NumW", "22,578"},
+        {"CmbX", 0, "NumX", "-188"},
+        {"CmbScale", 1, "NumScale", "833,33"},  // a dot per pixel is 600 / 72 of the physical 100 %
+    };
+    for (const char* name : kLocales) {
+        ProcessLocale locale(name);
+        ASSERT_TRUE(locale.Entered());
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::string(name) + ", " + r.field + (r.box ? std::string(" in unit ") + std::to_string(r.unit) : ""));
+            kPrintPlacement([&](QDialog* d) {
+                if (r.box) Find<QComboBox>(d, r.box)->setCurrentIndex(r.unit);
+                EXPECT_EQ(Text(d, r.field), QString::fromUtf8(r.shown).replace(u',', Sep()));
+            });
+        }
+    }
+}

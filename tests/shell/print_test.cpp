@@ -5,7 +5,6 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -18,6 +17,7 @@
 #include "gui_fixture.h"
 #include "image/tmtc.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/num_edits.h"
 #include "shell/print_placement.h"
 #include "shell/ui/print_dialog.h"
 #include "window/ui/print_document.h"
@@ -196,8 +196,8 @@ TEST(Printing, PlacementDialogKeepsOrPrints)
         ASSERT_NE(dlg, nullptr);
         dlg->findChild<QCheckBox*>(QStringLiteral("ChkAutoSize"))->setChecked(false);
         dlg->findChild<QCheckBox*>(QStringLiteral("ChkCenter"))->setChecked(false);
-        auto* x = dlg->findChild<QDoubleSpinBox*>(QStringLiteral("NumX"));
-        x->setValue(25.0);
+        auto* x = dlg->findChild<TNumEdit*>(QStringLiteral("NumX"));
+        x->Associate()->setValue(25.0f);
         dlg->findChild<QPushButton*>(QStringLiteral("BtnKeep"))->click();
     });
     EXPECT_EQ(ShowPrintPreviewDialog(v, {1000, 500}, 300, draw, s.form.get()), kModalKeepSettings);
