@@ -503,7 +503,8 @@ void TFormPrint::scaleChanged()
 void TFormPrint::repeatChanged()
 {
     // Whole copies: a fraction typed rounds as the kept counts do.
-    m_place.setRepeat(int32_t(std::nearbyint(m_numRepeatX.Value())), int32_t(std::nearbyint(m_numRepeatY.Value())));
+    m_place.setRepeat(int32_t(std::nearbyint(m_numRepeatX.Value())),
+                      int32_t(std::nearbyint(m_numRepeatY.Value())));
     refresh();
 }
 

@@ -373,7 +373,8 @@ TEST_F(DialogNumbers, ThePrintPlacementShowsEachNumberInItsPattern)
         ProcessLocale locale(name);
         ASSERT_TRUE(locale.Entered());
         for (const auto& r : rows) {
-            SCOPED_TRACE(std::string(name) + ", " + r.field + (r.box ? std::string(" in unit ") + std::to_string(r.unit) : ""));
+            SCOPED_TRACE(std::string(name) + ", " + r.field +
+                         (r.box ? std::string(" in unit ") + std::to_string(r.unit) : ""));
             kPrintPlacement([&](QDialog* d) {
                 if (r.box) Find<QComboBox>(d, r.box)->setCurrentIndex(r.unit);
                 EXPECT_EQ(Text(d, r.field), QString::fromUtf8(r.shown).replace(u',', Sep()));
