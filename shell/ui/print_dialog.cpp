@@ -276,6 +276,8 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     // Laid out above the base form's buttons, which sit at its bottom right.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // The dialog takes the size of what it shows: a panel shown or collapsed grows or shrinks it.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->addWidget(body);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 0, 8, 8);

@@ -178,6 +178,36 @@ TEST(Printing, TwoCopiesAcrossShareTheSheet)
     EXPECT_NEAR(ink.bottom - ink.top + 1, printable / 2 * 600 / 800, 3);
 }
 
+// The picture and printer panels open under their boxes and collapse again, the dialog growing and
+// shrinking with them.
+TEST(Printing, PlacementDialogPanelsOpenAndCollapse)
+{
+    PrintSession s;
+    TPrintValue v;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        ASSERT_NE(dlg, nullptr);
+        shown = true;
+        const int collapsed = dlg->height();
+        int opened = collapsed;
+        for (const char* box : {"ChkImage", "ChkPrinter"}) {
+            SCOPED_TRACE(box);
+            auto* c = dlg->findChild<QCheckBox*>(QString::fromLatin1(box));
+            c->setChecked(true);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->height() > opened; }, 1000));
+            opened = dlg->height();
+        }
+        for (const char* box : {"ChkImage", "ChkPrinter"})
+            dlg->findChild<QCheckBox*>(QString::fromLatin1(box))->setChecked(false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->height() == collapsed; }, 1000)) << dlg->height();
+        dlg->close();
+    });
+    ShowPrintPreviewDialog(v, {1000, 500}, 300, [](TMTC& img, const sRect&, sSize, int32_t) { img.fillAll(0); },
+                           s.form.get());
+    EXPECT_TRUE(shown);
+}
+
 TEST(Printing, PlacementDialogKeepsOrPrints)
 {
     PrintSession s;
