@@ -9,8 +9,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
-#include <QPageSize>
-#include <QPrinter>
 #include <QSlider>
 #include <QTest>
 
@@ -37,7 +35,7 @@
 #include "tests/process_locale.h"
 #include "tests/qt_app.h"
 #include "tests/shell/dialog_fields.h"
-#include "window/ui/print_document.h"
+#include "tests/shell/test_printer.h"
 
 namespace {
 
@@ -118,13 +116,7 @@ const FShow kLayerProperties = [](const std::function<void(QDialog*)>& drive) {
 // The print placement of 640 x 480 pixels at 72 an inch, placed by hand and centred on an A4 sheet
 // of a 600-dot printer: 225.78 x 169.33 mm at 100 %.
 const FShow kPrintPlacement = [](const std::function<void(QDialog*)>& drive) {
-    QPrinter& p = CurrentPrinter();
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(QString::fromStdString(testing::TempDir() + "dialog_numbers.pdf"));
-    p.setResolution(600);
-    p.setPageSize(QPageSize(QPageSize::A4));
-    p.setPageOrientation(QPageLayout::Portrait);
-    p.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    UseTestPrinter(testing::TempDir() + "dialog_numbers.pdf");
     TPrintValue v;
     v.Auto = false;
     v.Center = true;

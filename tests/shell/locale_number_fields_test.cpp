@@ -72,6 +72,7 @@
 #include "tests/process_locale.h"
 #include "tests/qt_app.h"
 #include "tests/shell/dialog_fields.h"
+#include "tests/shell/test_printer.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/system_input.h"
 #include "window/ui/print_document.h"
@@ -299,13 +300,7 @@ struct PrintPreview {
     PrintPreview()
     {
         TestApp();
-        QPrinter& p = CurrentPrinter();
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(QString::fromStdString(testing::TempDir() + "locale_preview.pdf"));
-        p.setResolution(600);
-        p.setPageSize(QPageSize(QPageSize::A4));
-        p.setPageOrientation(QPageLayout::Portrait);
-        p.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        UseTestPrinter(testing::TempDir() + "locale_preview.pdf");
     }
     // Shows the dialog for a picture of the size and resolution given, lets drive work on it and
     // keeps the settings ("設定終了") unless drive ended the dialog.

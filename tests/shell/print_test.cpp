@@ -20,6 +20,7 @@
 #include "controls/ui/num_edits.h"
 #include "shell/print_placement.h"
 #include "shell/ui/print_dialog.h"
+#include "tests/shell/test_printer.h"
 #include "window/ui/print_document.h"
 
 namespace {
@@ -115,13 +116,7 @@ struct PrintSession : GuiSession {
     std::string pdf(const char* name)
     {
         const std::string path = dir + "/" + name;
-        QPrinter& p = CurrentPrinter();
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(QString::fromStdString(path));
-        p.setResolution(600);
-        p.setPageSize(QPageSize(QPageSize::A4));
-        p.setPageOrientation(QPageLayout::Portrait);
-        p.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        UseTestPrinter(path);
         return path;
     }
 };
