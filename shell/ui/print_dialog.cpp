@@ -47,6 +47,7 @@ QLabel* Caption(const char* text, QWidget* control, QWidget* parent)
 const char* FormatOf(TPrintUnit u) { return u == puDot ? "%1.0f" : "%1.5g"; }
 constexpr const char* kScaleFormat = "%1.5g";
 constexpr const char* kRepeatFormat = "%1.0f";
+constexpr int kRepeatEditWidth = 40;
 // A step of the lengths: a dot or a millimetre, a tenth of an inch or a centimetre.
 float StepOf(TPrintUnit u) { return u == puDot || u == puMm ? 1.0f : 0.1f; }
 
@@ -209,6 +210,9 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
         n.SetValues(nullptr, 1, 1, float(kMaxRepeat));
         TNumEdit* e = number(n, name, kRepeatFormat, [this] { repeatChanged(); });
         e->setParent(rep);
+        // Two digits: the edit's own width, not the width of the lengths'.
+        e->setMinimumWidth(0);
+        e->setFixedWidth(std::max(kRepeatEditWidth, e->FittingWidth()));
         auto* l = new QLabel(Text(caption), rep);
         l->setBuddy(e);
         rg->addWidget(l, 0, col);
