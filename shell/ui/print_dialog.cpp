@@ -46,6 +46,7 @@ QLabel* Caption(const char* text, QWidget* control, QWidget* parent)
 // Dots with no decimals, the lengths and the scale with five significant digits.
 const char* FormatOf(TPrintUnit u) { return u == puDot ? "%1.0f" : "%1.5g"; }
 constexpr const char* kScaleFormat = "%1.5g";
+constexpr float kScaleDefault = 100;
 constexpr const char* kRepeatFormat = "%1.0f";
 constexpr int kRepeatEditWidth = 40;
 // A step of the lengths: a dot or a millimetre, a tenth of an inch or a centimetre.
@@ -192,6 +193,8 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     m_h = number(m_numH, "NumH", FormatOf(puMm), [this] { sizeChanged(true); });
     AddNumberRow(g, 4, "高さ(&H)", m_h, {});
     m_uh = units("CmbH", g, 4, kLengthUnits, 4);
+    // A scale cut away goes back to the picture's own resolution, 100 %.
+    m_numScale.setValueDefault(kScaleDefault);
     m_scale = number(m_numScale, "NumScale", kScaleFormat, [this] { scaleChanged(); });
     AddNumberRow(g, 5, "比率(&S)", m_scale, {});
     m_uscale = new QComboBox(size);
@@ -208,6 +211,7 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     rg->addWidget(m_repeat, 0, 0);
     auto repeatBox = [&](TNumMngr& n, const char* name, const char* caption, int col) {
         n.SetValues(nullptr, 1, 1, float(kMaxRepeat));
+        n.setValueDefault(1);
         TNumEdit* e = number(n, name, kRepeatFormat, [this] { repeatChanged(); });
         e->setParent(rep);
         // Two digits: the edit's own width, not the width of the lengths'.

@@ -267,6 +267,16 @@ TEST_F(DialogNumbers, APasteOrACutIsTakenAtOnce)
             EXPECT_EQ(Text(d, "EditQ"), QStringLiteral("75"));
             EXPECT_EQ(Find<QComboBox>(d, "CmbC")->currentText(), QString::fromUtf8("標準"));
         });
+        // The print scale cut away is 100 % again, the size following.
+        kPrintPlacement([](QDialog* d) {
+            Focus(Find<TNumEdit>(d, "NumScale"));
+            Type(u'5');
+            EXPECT_EQ(Text(d, "NumW"), QStringLiteral("13") + Sep() + QStringLiteral("333"));
+            Key(Qt::Key_A, {}, Qt::ControlModifier);
+            Key(Qt::Key_X, {}, Qt::ControlModifier);
+            EXPECT_EQ(Text(d, "NumScale"), QStringLiteral("100"));
+            EXPECT_EQ(Text(d, "NumW"), QStringLiteral("225") + Sep() + QStringLiteral("78"));
+        });
         kNewLayer([](QDialog* d) {
             Focus(Find<TNumEdit>(d, "EdtOpaque"));
             Type(u'5');
