@@ -181,10 +181,17 @@ TFramePenMtdEditor::TFramePenMtdEditor(QWidget* parent) : QWidget(parent), FNumG
     staticGamma->setBuddy(FEdtPrsGamma);
     FPrsGamma = new TPressureGamma(FGrpPressure);
     FPrsGamma->setGeometry(124, 16, 46, 46);
+    // Each pressure switch carries the glyph the palette shows for the same setting.
+    FLblPrsRadius = new TkVGlyphLabel(FGrpPressure);
+    FLblPrsRadius->setGlyphType(kgPrsRadius);
+    FLblPrsRadius->setGeometry(184, 18, 16, 16);
     FChkPrsRadius = new QCheckBox(QString::fromUtf8("サイズ変化有効(&Z)"), FGrpPressure);
-    FChkPrsRadius->setGeometry(184, 16, 190, 20);
+    FChkPrsRadius->setGeometry(204, 16, 170, 20);
+    FLblPrsDensity = new TkVGlyphLabel(FGrpPressure);
+    FLblPrsDensity->setGlyphType(kgPrsDensity);
+    FLblPrsDensity->setGeometry(184, 42, 16, 16);
     FChkPrsDensity = new QCheckBox(QString::fromUtf8("濃度変化有効(&P)"), FGrpPressure);
-    FChkPrsDensity->setGeometry(184, 40, 190, 20);
+    FChkPrsDensity->setGeometry(204, 40, 170, 20);
 
     g.setOnChange([this] {
         if (FValueUpdate) return;

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TEditorValueRow;
+class TkVGlyphLabel;
 class TNumEdit;
 class TNumMngr;
 class TPaintParam;
@@ -73,6 +74,8 @@ public:
     TPressureGamma* PrsGamma() const { return FPrsGamma; }
     QCheckBox* ChkPrsRadius() const { return FChkPrsRadius; }
     QCheckBox* ChkPrsDensity() const { return FChkPrsDensity; }
+    TkVGlyphLabel* LblPrsRadius() const { return FLblPrsRadius; }
+    TkVGlyphLabel* LblPrsDensity() const { return FLblPrsDensity; }
     QPushButton* BtnIconLoad() const { return FBtnIconLoad; }
     QPushButton* BtnIconRemove() const { return FBtnIconRemove; }
     TEditorImageBox* IconBox() const { return FBoxIcon; }
@@ -103,7 +106,9 @@ private:
     std::unique_ptr<TNumMngr> FNumGamma;
     TNumEdit* FEdtPrsGamma;
     TPressureGamma* FPrsGamma;
+    TkVGlyphLabel* FLblPrsRadius;
     QCheckBox* FChkPrsRadius;
+    TkVGlyphLabel* FLblPrsDensity;
     QCheckBox* FChkPrsDensity;
     std::unique_ptr<TMTC> FIconTC;
     bool FUserIcon = false;

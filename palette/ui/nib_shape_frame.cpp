@@ -10,6 +10,7 @@
 #include "base/warning.h"
 #include "brush/paint_param.h"
 #include "brush/shape_image_param.h"
+#include "controls/ui/glyph_label.h"
 #include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
@@ -160,8 +161,11 @@ TFramePenNibEditor::TFramePenNibEditor(QWidget* parent) : QWidget(parent), FNumS
     connect(FBtnShapeCreate, &QPushButton::clicked, this, [this] { BtnShapeCreateClick(); });
     connect(FBtnShapeRemove, &QPushButton::clicked, this, [this] { BtnShapeRemoveClick(); });
 
+    FLblAntiAlias = new TkVGlyphLabel(this);
+    FLblAntiAlias->setGlyphType(kgAntiAlias);
+    FLblAntiAlias->setGeometry(4, 290, 16, 16);
     FChkAntiAlias = new QCheckBox(QString::fromUtf8("アンチエイリアス有効(&T)"), this);
-    FChkAntiAlias->setGeometry(4, 288, 240, 20);
+    FChkAntiAlias->setGeometry(24, 288, 220, 20);
     connect(FChkAntiAlias, &QCheckBox::clicked, this, [this] { changed(); });
 
     const SPresetEditorContext* ctx = PresetEditorContext();
@@ -409,6 +413,7 @@ void TFramePenNibEditor::UpdateControls(const TPaintParam* p)
     FValueUpdate = false;
     showScale(image && FShapeCH != nullptr);
     FChkAntiAlias->setEnabled(HasParam(sup, ppDigitize));
+    FLblAntiAlias->setEnabled(HasParam(sup, ppDigitize));
     if (!HasParam(sup, ppDigitize)) FChkAntiAlias->setChecked(true);
 }
 

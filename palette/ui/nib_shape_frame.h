@@ -20,6 +20,7 @@ class QPushButton;
 class TAirMapControl;
 class TEditorImageBox;
 class TEditorValueRow;
+class TkVGlyphLabel;
 class TItemButton;
 class TNumEdit;
 class TNumMngr;
@@ -53,6 +54,7 @@ public:
     TAirMapControl* AirMapControl() const { return FAirMapControl; }
     TItemButton* MapButton(TPaintAirMap m) const { return FButtons[m]; }
     QCheckBox* ChkAntiAlias() const { return FChkAntiAlias; }
+    TkVGlyphLabel* LblAntiAlias() const { return FLblAntiAlias; }
     QPushButton* BtnShapeLoad() const { return FBtnShapeLoad; }
     QPushButton* BtnShapeCreate() const { return FBtnShapeCreate; }
     QPushButton* BtnShapeRemove() const { return FBtnShapeRemove; }
@@ -87,6 +89,7 @@ private:
     QPushButton* FBtnShapeLoad;
     QPushButton* FBtnShapeCreate;
     QPushButton* FBtnShapeRemove;
+    TkVGlyphLabel* FLblAntiAlias;
     QCheckBox* FChkAntiAlias;
     std::unique_ptr<TChannel> FShapeCH;
     TPaintParamTypes FSupport = 0;

@@ -12,12 +12,15 @@
 #include "base/length_units.h"
 #include "base/resource_strings.h"
 #include "controls/num_mngr.h"
+#include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/num_edits.h"
 
 namespace {
 
 // The least width of a dialog's number, as wide as the fields the dialogs were laid out for.
 constexpr int kNumberEditMinWidth = 80;
+// The groove's 8 rows and the 9-pixel thumb drawn 2 rows down, with a row to spare.
+constexpr int kTrackbarHeight = 12;
 
 }  // namespace
 
@@ -43,6 +46,15 @@ void AddNumberRow(QGridLayout* grid, int row, const char* label, QWidget* edit, 
     grid->addWidget(l, row, 0);
     grid->addWidget(edit, row, 1);
     if (!unit.isEmpty()) grid->addWidget(new QLabel(unit), row, 2);
+}
+
+TGraphicTrackbar* MakeTrackbar(const char* objectName, int minWidth)
+{
+    auto* t = new TGraphicTrackbar;
+    t->setObjectName(QString::fromUtf8(objectName));
+    t->setFixedHeight(kTrackbarHeight);
+    t->setMinimumWidth(minWidth);
+    return t;
 }
 
 QComboBox* MakeSizeUnitBox(const char* objectName)

@@ -13,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
+class TGraphicTrackbar;
 class TNumEdit;
 class TNumMngr;
 
@@ -25,6 +26,10 @@ TNumEdit* MakeNumEdit(TNumMngr* model, const char* format, const char* objectNam
 void FitNumEdit(TNumEdit* edit, const std::string& format, float lo, float hi);
 // label | edit | unit in row `row` of a grid; the label's access letter goes to the edit.
 void AddNumberRow(QGridLayout* grid, int row, const char* label, QWidget* edit, const QString& unit);
+// A dialog's track: the library's slider, which a press moves to the point and a drag follows, and
+// which takes neither the focus, nor keys, nor the wheel; as high as its groove and thumb need and
+// at least minWidth wide.
+TGraphicTrackbar* MakeTrackbar(const char* objectName, int minWidth);
 // "%", "inch", "cm", "mm".
 QComboBox* MakeSizeUnitBox(const char* objectName);
 inline QString Jp(const char* utf8) { return QString::fromUtf8(utf8); }

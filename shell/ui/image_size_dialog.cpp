@@ -11,8 +11,10 @@
 
 #include "base/resource_strings.h"
 #include "controls/num_mngr.h"
+#include "controls/appearance.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/qt_graphic.h"
 #include "shell/ui/dialog_widgets.h"
 
 namespace {
@@ -25,29 +27,25 @@ TSizePositionControl::TSizePositionControl(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("BoxPosition"));
     setFixedSize(kPickerSide, kPickerSide);
+    // It paints in the library's colours.
+    EnsureControlLibrary();
 }
 
 void TSizePositionControl::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const QPalette& pal = palette();
-    // A sunken double frame around the cells, not filled.
-    p.setPen(pal.color(QPalette::Dark));
-    p.drawRect(0, 0, width() - 1, height() - 1);
-    p.setPen(pal.color(QPalette::Shadow));
-    p.drawRect(1, 1, width() - 3, height() - 3);
+    // The library's sunken double frame around the cells, not filled; the chosen cell framed and
+    // filled in the selection's colours, the others raised buttons.
+    DrawSunkenFrame(p, rect());
     const auto cells = AnchorCells(width(), height());
     for (int i = 0; i < kAnchorCount; ++i) {
         const sRect& r = cells[size_t(i)];
         const QRect q(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-        const bool chosen = i == FPosition;
-        p.fillRect(q.adjusted(1, 1, -1, -1), chosen ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Button));
-        p.setPen(chosen ? pal.color(QPalette::Highlight) : pal.color(QPalette::Light));
-        p.drawLine(q.topLeft(), q.topRight());
-        p.drawLine(q.topLeft(), q.bottomLeft());
-        p.setPen(chosen ? pal.color(QPalette::Highlight) : pal.color(QPalette::Dark));
-        p.drawLine(q.bottomLeft(), q.bottomRight());
-        p.drawLine(q.topRight(), q.bottomRight());
+        if (i == FPosition)
+            DrawFrame3D(p, q, ToQColor(SysColor32Highlight), ToQColor(SysColor32Highlight),
+                        ToQColor(SysColor32HighlightText));
+        else
+            DrawRaisedFrame(p, q, ToQColor(SysColor32BtnFace));
     }
 }
 

@@ -6,31 +6,21 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include "base/profile.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/num_edits.h"
 #include "shell/jpeg_option_model.h"
 #include "shell/ui/dialog_widgets.h"
 
 namespace {
 
-// Track positions as the slider counts them.
-constexpr int kTrackSteps = 1000;
-
-QSlider* MakeTrack(const char* name)
-{
-    auto* t = new QSlider(Qt::Horizontal);
-    t->setObjectName(QString::fromUtf8(name));
-    t->setRange(0, kTrackSteps);
-    t->setMinimumWidth(160);
-    return t;
-}
+constexpr int kTrackMinWidth = 160;
 
 // A track with its captions under it, left, (middle,) right.
-QWidget* TrackWithCaptions(QSlider* track, const char* left, const char* middle, const char* right)
+QWidget* TrackWithCaptions(TGraphicTrackbar* track, const char* left, const char* middle, const char* right)
 {
     auto* w = new QWidget;
     auto* g = new QGridLayout(w);
@@ -65,7 +55,7 @@ bool ShowJpegOptionDialog(TJpegSaveOption& option, QWidget* parent)
     qg->addWidget(cmb, 0, 0);
     TNumEdit* numQ = MakeNumEdit(model.number(F::quality), "%1.0f", "EditQ");
     qg->addWidget(numQ, 0, 1);
-    QSlider* trackQ = MakeTrack("TrackQ");
+    TGraphicTrackbar* trackQ = MakeTrackbar("TrackQ", kTrackMinWidth);
     qg->addWidget(TrackWithCaptions(trackQ, "最低", "標準", "最高"), 1, 0, 1, 2);
     col->addWidget(grpQ);
 
@@ -73,7 +63,7 @@ bool ShowJpegOptionDialog(TJpegSaveOption& option, QWidget* parent)
     auto* sg = new QGridLayout(grpS);
     TNumEdit* numS = MakeNumEdit(model.number(F::smooth), "%1.0f", "EditS");
     sg->addWidget(numS, 0, 1);
-    QSlider* trackS = MakeTrack("TrackS");
+    TGraphicTrackbar* trackS = MakeTrackbar("TrackS", kTrackMinWidth);
     sg->addWidget(TrackWithCaptions(trackS, "なし", nullptr, "最大"), 1, 0, 1, 2);
     col->addWidget(grpS);
 
@@ -85,29 +75,33 @@ bool ShowJpegOptionDialog(TJpegSaveOption& option, QWidget* parent)
     col->addWidget(chkP);
 
     // The numbers follow their models by themselves; the class box, the tracks and the boxes follow
-    // every change.
+    // every change. A track moved by the model does not hand its position back.
+    bool showing = false;
     const auto show = [&] {
-        const QSignalBlocker a(cmb), b(trackQ), c(trackS), d(chkG), e(chkP);
+        const QSignalBlocker a(cmb), d(chkG), e(chkP);
+        showing = true;
         cmb->setCurrentIndex(model.classIndex());
-        trackQ->setValue(int(model.qualityTrack() * kTrackSteps + 0.5));
-        trackS->setValue(int(model.smoothTrack() * kTrackSteps + 0.5));
+        trackQ->setPosition(float(model.qualityTrack()));
+        trackS->setPosition(float(model.smoothTrack()));
         chkG->setChecked(model.grayscale());
         chkP->setChecked(model.progressive());
+        showing = false;
     };
     model.OnChange = show;
     QObject::connect(cmb, &QComboBox::currentIndexChanged, &dlg, [&](int i) { model.setClass(i); });
-    QObject::connect(trackQ, &QSlider::valueChanged, &dlg, [&](int v) {
-        model.setNumber(F::qualityTrack, double(v) / kTrackSteps);
-    });
-    QObject::connect(trackS, &QSlider::valueChanged, &dlg, [&](int v) {
-        model.setNumber(F::smoothTrack, double(v) / kTrackSteps);
-    });
+    trackQ->OnChange = [&] {
+        if (!showing) model.setNumber(F::qualityTrack, double(trackQ->Position()));
+    };
+    trackS->OnChange = [&] {
+        if (!showing) model.setNumber(F::smoothTrack, double(trackS->Position()));
+    };
     QObject::connect(chkG, &QCheckBox::toggled, &dlg, [&](bool on) { model.setCheck(F::grayscale, on); });
     QObject::connect(chkP, &QCheckBox::toggled, &dlg, [&](bool on) { model.setCheck(F::progressive, on); });
     show();
     dlg.placeBody(body);
     const int result = dlg.showModal();
     model.OnChange = nullptr;
+    trackQ->OnChange = trackS->OnChange = nullptr;
     if (result != kModalOk) return false;
     model.storeToProfile(profile);
     option = model.value();

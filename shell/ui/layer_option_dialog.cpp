@@ -8,15 +8,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QSignalBlocker>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include "base/resource_strings.h"
 #include "brush/paint_mode_tables.h"
+#include "controls/appearance.h"
 #include "controls/num_mngr.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/qt_graphic.h"
 #include "document/layer_data.h"
 #include "image/block_vch.h"
 #include "image/block_vmtc.h"
@@ -30,6 +31,16 @@ namespace {
 constexpr int kPreviewSide = 112;
 constexpr int kPreviewInner = kPreviewSide - 4;
 constexpr int kCheckerCell = 4;
+constexpr int kTrackMinWidth = 160;
+
+// A one-pixel line round the reduced picture and a sunken edge outside that.
+void FramePreview(QPainter& p, const QRect& pic)
+{
+    EnsureControlLibrary();
+    p.setPen(Qt::black);
+    p.drawRect(pic.adjusted(-1, -1, 0, 0));
+    DrawFrame3D(p, pic.adjusted(-2, -2, 2, 2), ToQColor(SysColor32BtnShadow), ToQColor(SysColor32BtnHighlight));
+}
 
 // The preview: the stored picture reduced into the box, on a checkerboard for a layer, with the
 // part that lies on the canvas framed. Empty when the stored size is.
@@ -53,8 +64,7 @@ QImage LayerPreview(const CBlockVMTC* image, const sBox& kept)
     const QImage wrap(reinterpret_cast<const uchar*>(reduced.pixelAt(0, 0)), reduced.Width(), reduced.Height(),
                       reduced.Width() * 4, QImage::Format_ARGB32);
     p.drawImage(pic.topLeft(), wrap);
-    p.setPen(Qt::black);
-    p.drawRect(pic.adjusted(-1, -1, 0, 0));
+    FramePreview(p, pic);
     const sRect k = PreviewBox(fit, kept);
     p.setPen(QColor(0xE0, 0x20, 0x20));
     p.drawRect(QRect(k.x0, k.y0, k.x1 - k.x0 - 1, k.y1 - k.y0 - 1));
@@ -84,8 +94,7 @@ QImage MaskPreview(const CBlockVCH* image, const sBox& kept)
                       reduced.Width() * 4, QImage::Format_RGB32);
     const QRect pic(fit.offset.x + 2, fit.offset.y + 2, fit.size.x, fit.size.y);
     p.drawImage(pic.topLeft(), grey);
-    p.setPen(Qt::black);
-    p.drawRect(pic.adjusted(-1, -1, 0, 0));
+    FramePreview(p, pic);
     sRect k = PreviewBox(fit, kept);
     k = {std::max(k.x0, pic.left()), std::max(k.y0, pic.top()), std::min(k.x1, pic.right() + 1),
          std::min(k.y1, pic.bottom() + 1)};
@@ -146,15 +155,20 @@ void BuildPositionGroup(SPositionGroup& g, int32_t x, int32_t y, const sSize* st
     }
 }
 
-// A percent number with its track bar, which follows every change of the number.
+// A percent number with its track, each following every change of the other.
 struct SPercent {
     TNumMngr n;
     TNumEdit* edit = nullptr;
-    QSlider* track = nullptr;
-    void show()
+    TGraphicTrackbar* track = nullptr;
+    bool linking = false;
+    SPercent() = default;
+    SPercent(const SPercent&) = delete;
+    SPercent& operator=(const SPercent&) = delete;
+    ~SPercent()
     {
-        const QSignalBlocker quiet(track);
-        track->setValue(int(n.Value() + 0.5f));
+        // The track outlives the number when the dialog goes after it.
+        n.setOnChange(nullptr);
+        if (track) track->OnChange = nullptr;
     }
 };
 
@@ -164,13 +178,9 @@ void BuildPercent(SPercent& pc, QGridLayout* grid, int row, const char* label, c
     pc.n.SetValues(nullptr, float(OpaqueToPercent(stored255)), 0, 100);
     pc.edit = MakeNumEdit(&pc.n, "%1.0f", name);
     AddNumberRow(grid, row, label, pc.edit, QStringLiteral("%"));
-    pc.track = new QSlider(Qt::Horizontal);
-    pc.track->setObjectName(QString::fromUtf8(trackName));
-    pc.track->setRange(0, 100);
+    pc.track = MakeTrackbar(trackName, kTrackMinWidth);
     grid->addWidget(pc.track, row + 1, 1, 1, 2);
-    pc.n.setOnChange([&pc] { pc.show(); });
-    QObject::connect(pc.track, &QSlider::valueChanged, pc.track, [&pc](int v) { pc.n.setValue(float(v)); });
-    pc.show();
+    LinkTrackbarToModel(pc.track, pc.n, pc.linking, nullptr);
 }
 
 }  // namespace
@@ -262,11 +272,13 @@ bool ShowMaskOptionDialog(TMaskOptionValue& value, const CBlockVCH* image, const
     BuildPositionGroup(pos, value.X, value.Y, image ? &stored : nullptr, viewSize, preview);
     col->addWidget(pos.group);
     auto* general = new QGroupBox(Jp("一般"));
+    general->setObjectName(QStringLiteral("BoxGeneral"));
     auto* gg = new QGridLayout(general);
     auto* name = new QLineEdit(QString::fromStdString(value.Name));
     name->setObjectName(QStringLiteral("EdtLayerName"));
     name->setMinimumWidth(180);
-    auto* nameLabel = new QLabel(Jp("マスク名(&N)"));
+    // The layer dialog's form: its name box keeps its caption.
+    auto* nameLabel = new QLabel(Jp("レイヤ名(&N)"));
     nameLabel->setBuddy(name);
     gg->addWidget(nameLabel, 0, 0);
     gg->addWidget(name, 0, 1);

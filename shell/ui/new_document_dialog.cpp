@@ -25,6 +25,7 @@
 #include "base/resource_strings.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/num_edits.h"
+#include "document/clipboard_exchange.h"
 #include "shell/new_document_model.h"
 #include "shell/ui/dialog_widgets.h"
 
@@ -82,12 +83,16 @@ QComboBox* UnitBox()
     return b;
 }
 
+// The size a picture on the clipboard proposes: that of the box it was cut from when the copy
+// says so (a selection copied from a picture holds the whole picture), else its own.
 std::optional<sSize> ClipboardImageSize()
 {
     const QMimeData* m = QGuiApplication::clipboard()->mimeData();
     if (m == nullptr || !m->hasImage()) return std::nullopt;
     const QImage img = qvariant_cast<QImage>(m->imageData());
     if (img.isNull()) return std::nullopt;
+    sBox box;
+    if (GetClipBoxFromClipboard(box) && box.w > 0 && box.h > 0) return sSize{box.w, box.h};
     return sSize{img.width(), img.height()};
 }
 

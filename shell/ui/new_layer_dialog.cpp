@@ -6,13 +6,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QSlider>
 
 #include "controls/num_mngr.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/num_edits.h"
 #include "shell/layer_dialog_values.h"
 #include "shell/ui/dialog_widgets.h"
+
+namespace {
+
+constexpr int kTrackMinWidth = 160;
+
+}  // namespace
 
 bool ShowNewLayerDialog(TNewLayerValue& value, QWidget* parent)
 {
@@ -44,9 +50,7 @@ bool ShowNewLayerDialog(TNewLayerValue& value, QWidget* parent)
     opacity.setValueDefault(100);
     TNumEdit* numOpaque = MakeNumEdit(&opacity, "%1.0f", "EdtOpaque");
     AddNumberRow(g, 2, "不透明度(&O)", numOpaque, QStringLiteral("%"));
-    auto* track = new QSlider(Qt::Horizontal);
-    track->setObjectName(QStringLiteral("TrackOpaque"));
-    track->setRange(0, 100);
+    TGraphicTrackbar* track = MakeTrackbar("TrackOpaque", kTrackMinWidth);
     g->addWidget(track, 3, 1, 1, 2);
 
     auto* color = new QComboBox;
@@ -60,12 +64,9 @@ bool ShowNewLayerDialog(TNewLayerValue& value, QWidget* parent)
     transparent->setChecked(true);
     g->addWidget(transparent, 5, 1);
 
-    // The number follows its model by itself; the track follows every change.
-    const auto showOpacity = [&] {
-        const QSignalBlocker quiet(track);
-        track->setValue(int(opacity.Value() + 0.5f));
-    };
-    opacity.setOnChange(showOpacity);
+    // The number follows its model by itself; the track follows every change, and the model the track.
+    bool linking = false;
+    LinkTrackbarToModel(track, opacity, linking, nullptr);
     TLayerMode shownMode = LM_MAX_NUM;
     const auto modeChange = [&](int item) {
         const TLayerMode lm = NewLayerModeOfItem(item);
@@ -78,14 +79,13 @@ bool ShowNewLayerDialog(TNewLayerValue& value, QWidget* parent)
         color->setCurrentIndex(list.selected);
     };
     QObject::connect(mode, &QComboBox::currentIndexChanged, &dlg, modeChange);
-    QObject::connect(track, &QSlider::valueChanged, &dlg, [&](int v) { opacity.setValue(float(v)); });
     modeChange(0);
-    showOpacity();
     dlg.placeBody(body);
     name->setFocus();
     name->selectAll();
     const int result = dlg.showModal();
     opacity.setOnChange(nullptr);
+    track->OnChange = nullptr;
     if (result != kModalOk) return false;
     value.Name = name->text().toStdString();
     value.LayerMode = NewLayerModeOfItem(mode->currentIndex());

@@ -1,9 +1,7 @@
 #include "shell/ui/preference_dialog.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,18 +10,22 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <vector>
 
 #include "base/profile.h"
+#include "controls/color_model.h"
+#include "controls/num_mngr.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/color_cells.h"
+#include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/modal_record.h"
 #include "controls/ui/num_edits.h"
-#include "controls/ui/num_spin_box.h"
 #include "shell/preference_values.h"
+#include "shell/ui/dialog_widgets.h"
 #include "shell/ui/file_dialog.h"
 
 namespace fs = std::filesystem;
@@ -32,18 +34,24 @@ namespace {
 
 QString Utf8(const char* s) { return QString::fromUtf8(s); }
 
+constexpr int kTrackMinWidth = 120;
+constexpr int kColorCellWidth = 40, kColorCellHeight = 20;
+constexpr int kButtonGap = 4;
+
 class TFormPreference : public TDialogBaseForm {
 public:
     TFormPreference(QWidget* parent, PreferenceFileChooser choose);
+    ~TFormPreference() override;
     void loadProfile(const CAppProfile& p);
     void saveProfile(CAppProfile& p) const;
 
 private:
     QCheckBox* check(QWidget* parent, QBoxLayout* into, const char* name, const char* caption);
-    // A number with its trackbar, kept in step.
-    QDoubleSpinBox* number(const char* name, float lo, float hi, const char* unit, QGridLayout* g, int row,
-                           const char* caption);
-    QLineEdit* fileRow(QGridLayout* g, int row, const char* name, const char* caption, const char* browse,
+    // A number on its value model with its trackbar, kept in step: a change of either moves the other.
+    void number(TNumMngr& num, float lo, float hi, float byDefault, const char* name, const char* trackName,
+                const char* unit, QGridLayout* g, int row, const char* caption);
+    // A start-up file's group: its caption over the path and the browse button.
+    QLineEdit* fileRow(QVBoxLayout* into, const char* name, const char* caption, const char* browse,
                        TOpenFilterType kind, std::string CAppProfile::*folder, std::string CAppProfile::*file);
     void updateEnables();
     void toValues(TPreferenceValues& v) const;
@@ -62,9 +70,10 @@ private:
     QRadioButton *m_otherStd, *m_otherFine, *m_drawStd, *m_drawFine;
     QLineEdit* m_cursorPath;
     QPushButton* m_cursorBrowse;
-    QDoubleSpinBox *m_undo, *m_gridX, *m_gridY, *m_opacity;
-    QPushButton* m_colour;
-    uint32_t m_gridColour = 0;
+    TNumMngr m_undo, m_gridX, m_gridY, m_opacity;
+    std::vector<TGraphicTrackbar*> m_tracks;
+    bool m_updateValue = false;
+    TPickerColorCell* m_colour;
     QLineEdit *m_pmt, *m_psh, *m_opl, *m_ogs, *m_ots;
     QWidget* m_startFiles;
 };
@@ -94,8 +103,8 @@ TFormPreference::TFormPreference(QWidget* parent, PreferenceFileChooser choose)
     m_middle->addItems({Utf8("表示移動"), Utf8("表示回転"), Utf8("ペンのサイズ変更"), Utf8("レイヤ移動"), Utf8("グラデーション"),
                         Utf8("矩形塗りつぶし"), Utf8("自由塗りつぶし"), Utf8("塗りつぶし"), Utf8("矩形選択"), Utf8("自由選択"),
                         Utf8("自動選択")});
-    tg->addWidget(m_middle, 0, 1, 1, 2);
-    m_undo = number("EdtUndo", kUndoMin, kUndoMax, "回", tg, 1, "アンドゥ回数(&N)");
+    tg->addWidget(m_middle, 0, 1, 1, 3);
+    number(m_undo, kUndoMin, kUndoMax, 10, "EdtUndo", "BoxUndo", "回", tg, 1, "アンドゥ回数(&N)");
     tv->addLayout(tg);
     m_rightPicker = check(tool, tv, "ChkRightButton", "右クリックで色を拾う(&U)");
     m_grabCtrl = check(tool, tv, "ChkUseGrabCtrl", "手のひらコントロールを使用する(&E)");
@@ -148,14 +157,16 @@ TFormPreference::TFormPreference(QWidget* parent, PreferenceFileChooser choose)
     m_ghostCenter = check(cur, cv, "ChkGhostCenter", "中心にカーソルを表示(&C)");
     auto* grid = new QGroupBox(Utf8("グリッド"));
     auto* gg = new QGridLayout(grid);
-    m_gridX = number("EdtGridX", kGridMin, kGridMax, "px", gg, 0, "幅(&W)");
-    m_gridY = number("EdtGridY", kGridMin, kGridMax, "px", gg, 1, "高さ(&H)");
+    number(m_gridX, kGridMin, kGridMax, 10, "EdtGridX", "BoxGridX", "px", gg, 0, "幅(&W)");
+    number(m_gridY, kGridMin, kGridMax, 10, "EdtGridY", "BoxGridY", "px", gg, 1, "高さ(&H)");
     gg->addWidget(new QLabel(Utf8("色")), 2, 0);
-    m_colour = new QPushButton;
+    // The program's colour cell: a click opens its own colour picker on the grid's colour.
+    m_colour = new TPickerColorCell;
     m_colour->setObjectName(QStringLiteral("BoxGridColor"));
-    m_colour->setFixedSize(40, 20);
+    m_colour->setFixedSize(kColorCellWidth, kColorCellHeight);
+    m_colour->CallPickerDialog = true;
     gg->addWidget(m_colour, 2, 1);
-    m_opacity = number("EdtGridOpaque", kOpacityMin, kOpacityMax, "%", gg, 3, "不透明度(&O)");
+    number(m_opacity, kOpacityMin, kOpacityMax, 100, "EdtGridOpaque", "BoxGridOpaque", "%", gg, 3, "不透明度(&O)");
     cv->addWidget(grid);
     cv->addStretch(1);
     m_stack->addWidget(cur);
@@ -189,13 +200,13 @@ TFormPreference::TFormPreference(QWidget* parent, PreferenceFileChooser choose)
     auto* start = new QWidget;
     auto* stv = new QVBoxLayout(start);
     m_startFiles = new QWidget;
-    auto* fg = new QGridLayout(m_startFiles);
+    auto* fg = new QVBoxLayout(m_startFiles);
     fg->setContentsMargins(0, 0, 0, 0);
-    m_pmt = fileRow(fg, 0, "EdtPMT", "ブラシ設定(&B)", "参照(&R)...", ofPenMethodsR, &CAppProfile::penPath, &CAppProfile::brushFile);
-    m_psh = fileRow(fg, 1, "EdtPSH", "ペン先設定(&P)", "参照(&O)...", ofPenShapesR, &CAppProfile::penPath, &CAppProfile::nibFile);
-    m_opl = fileRow(fg, 2, "EdtOPL", "色見本(&A)", "参照(&W)...", ofColorPalettesR, &CAppProfile::palPath, &CAppProfile::palFile);
-    m_ogs = fileRow(fg, 3, "EdtOGS", "グラデーション(&G)", "参照(&S)...", ofGradientsR, &CAppProfile::gradPath, &CAppProfile::gradFile);
-    m_ots = fileRow(fg, 4, "EdtOTS", "トーン(&T)", "参照(&E)...", ofScreenTonesR, &CAppProfile::tonePath, &CAppProfile::toneFile);
+    m_pmt = fileRow(fg, "EdtPMT", "ブラシ設定(&B)", "参照(&R)...", ofPenMethodsR, &CAppProfile::penPath, &CAppProfile::brushFile);
+    m_psh = fileRow(fg, "EdtPSH", "ペン先設定(&P)", "参照(&O)...", ofPenShapesR, &CAppProfile::penPath, &CAppProfile::nibFile);
+    m_opl = fileRow(fg, "EdtOPL", "色見本(&A)", "参照(&W)...", ofColorPalettesR, &CAppProfile::palPath, &CAppProfile::palFile);
+    m_ogs = fileRow(fg, "EdtOGS", "グラデーション(&G)", "参照(&S)...", ofGradientsR, &CAppProfile::gradPath, &CAppProfile::gradFile);
+    m_ots = fileRow(fg, "EdtOTS", "トーン(&T)", "参照(&E)...", ofScreenTonesR, &CAppProfile::tonePath, &CAppProfile::toneFile);
     stv->addWidget(m_startFiles);
     m_useLastFile = check(start, stv, "ChkUseLastFile", "終了時に使用しているファイルを起動ファイルにする(&F)");
     auto* quit = new QHBoxLayout;
@@ -217,7 +228,9 @@ TFormPreference::TFormPreference(QWidget* parent, PreferenceFileChooser choose)
     auto* top = new QHBoxLayout;
     top->addLayout(left);
     top->addWidget(m_stack, 1);
+    // Cancel ends where the pages do, OK 4 pixels left of it.
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(kButtonGap);
     buttons->addStretch(1);
     buttons->addWidget(ButtonOK());
     buttons->addWidget(ButtonCancel());
@@ -229,12 +242,6 @@ TFormPreference::TFormPreference(QWidget* parent, PreferenceFileChooser choose)
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{m_drawStd, m_drawFine, m_ghost, m_useLastFile, m_autoSize})
         QObject::connect(b, &QAbstractButton::toggled, this, [this] { updateEnables(); });
     QObject::connect(m_cursorBrowse, &QPushButton::clicked, this, [this] { browseCursor(); });
-    QObject::connect(m_colour, &QPushButton::clicked, this, [this] {
-        const QColor c = QColorDialog::getColor(QColor::fromRgb(m_gridColour), this);
-        if (!c.isValid()) return;
-        m_gridColour = c.rgb() & 0x00FFFFFFu;
-        m_colour->setStyleSheet(QStringLiteral("background-color: #%1;").arg(m_gridColour, 6, 16, QLatin1Char('0')));
-    });
     QObject::connect(init, &QPushButton::clicked, this, [this] {
         TPreferenceValues v;
         toValues(v);
@@ -253,41 +260,41 @@ QCheckBox* TFormPreference::check(QWidget* parent, QBoxLayout* into, const char*
     return c;
 }
 
-QDoubleSpinBox* TFormPreference::number(const char* name, float lo, float hi, const char* unit, QGridLayout* g, int row,
-                                        const char* caption)
+TFormPreference::~TFormPreference()
 {
-    auto* label = new QLabel(Utf8(caption));
-    auto* s = new TNumSpinBox;
-    s->setObjectName(QString::fromLatin1(name));
-    s->setDecimals(0);
-    s->setRange(lo, hi);
-    auto* track = new QSlider(Qt::Horizontal);
-    track->setRange(int(lo), int(hi));
-    label->setBuddy(s);
-    g->addWidget(label, row, 0);
-    g->addWidget(s, row, 1);
-    g->addWidget(new QLabel(Utf8(unit)), row, 2);
-    g->addWidget(track, row, 3);
-    QObject::connect(s, &QDoubleSpinBox::valueChanged, track, [track](double v) {
-        const QSignalBlocker b(track);
-        track->setValue(int(v));
-    });
-    QObject::connect(track, &QSlider::valueChanged, s, [s](int v) { s->setValue(v); });
-    return s;
+    // The tracks are the form's children and go after its value models: unhook them first.
+    for (TNumMngr* n : {&m_undo, &m_gridX, &m_gridY, &m_opacity}) n->setOnChange(nullptr);
+    for (TGraphicTrackbar* t : m_tracks) t->OnChange = nullptr;
 }
 
-QLineEdit* TFormPreference::fileRow(QGridLayout* g, int row, const char* name, const char* caption, const char* browse,
+void TFormPreference::number(TNumMngr& num, float lo, float hi, float byDefault, const char* name,
+                             const char* trackName, const char* unit, QGridLayout* g, int row, const char* caption)
+{
+    num.SetValues(nullptr, byDefault, lo, hi);
+    num.setValueDefault(byDefault);
+    TNumEdit* edit = MakeNumEdit(&num, "%1.0f", name);
+    edit->setFixedWidth(edit->minimumWidth());
+    AddNumberRow(g, row, caption, edit, Utf8(unit));
+    TGraphicTrackbar* track = MakeTrackbar(trackName, kTrackMinWidth);
+    g->addWidget(track, row, 3);
+    g->setColumnStretch(3, 1);
+    m_tracks.push_back(track);
+    LinkTrackbarToModel(track, num, m_updateValue, nullptr);
+}
+
+QLineEdit* TFormPreference::fileRow(QVBoxLayout* into, const char* name, const char* caption, const char* browse,
                                     TOpenFilterType kind, std::string CAppProfile::*folder,
                                     std::string CAppProfile::*file)
 {
-    auto* label = new QLabel(Utf8(caption));
+    // The group's access letter puts the keyboard in its path.
+    auto* group = new QGroupBox(Utf8(caption));
+    auto* row = new QHBoxLayout(group);
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(name));
     auto* b = new QPushButton(Utf8(browse));
-    label->setBuddy(edit);
-    g->addWidget(label, row, 0);
-    g->addWidget(edit, row, 1);
-    g->addWidget(b, row, 2);
+    row->addWidget(edit, 1);
+    row->addWidget(b);
+    into->addWidget(group);
     QObject::connect(b, &QPushButton::clicked, this, [this, edit, kind, folder, file] {
         const CAppProfile& p = AppProfile();
         std::string path;
@@ -327,7 +334,7 @@ void TFormPreference::fromValues(const TPreferenceValues& v)
 {
     m_middle->setCurrentIndex(v.middleButton);
     m_rightPicker->setChecked(v.rightButtonPicker);
-    m_undo->setValue(v.undo);
+    m_undo.setValue(v.undo);
     m_grabCtrl->setChecked(v.grabControl);
     m_findNext->setChecked(v.toolFindNextBox);
     m_oldShortCut->setChecked(v.oldShortCut);
@@ -343,11 +350,14 @@ void TFormPreference::fromValues(const TPreferenceValues& v)
     m_cursorPath->setText(QString::fromStdString(v.cursorFile));
     m_ghost->setChecked(v.brushGhost);
     m_ghostCenter->setChecked(v.ghostCenter);
-    m_gridX->setValue(v.gridX);
-    m_gridY->setValue(v.gridY);
-    m_gridColour = v.gridColour;
-    m_colour->setStyleSheet(QStringLiteral("background-color: #%1;").arg(m_gridColour, 6, 16, QLatin1Char('0')));
-    m_opacity->setValue(v.gridOpacity);
+    m_gridX.setValue(v.gridX);
+    m_gridY.setValue(v.gridY);
+    TColor32 colour;
+    colour.bgra = v.gridColour;
+    TColorPickerValue picked;
+    Color32ToPickerValue(colour, picked);
+    m_colour->setSelectColor(picked);
+    m_opacity.setValue(v.gridOpacity);
     m_scrollBars->setChecked(v.scrollBars);
     m_fullPath->setChecked(v.fullPath);
     m_autoScroll->setChecked(v.autoScroll);
@@ -373,7 +383,7 @@ void TFormPreference::toValues(TPreferenceValues& v) const
 {
     v.middleButton = m_middle->currentIndex();
     v.rightButtonPicker = m_rightPicker->isChecked();
-    v.undo = float(m_undo->value());
+    v.undo = m_undo.Value();
     v.grabControl = m_grabCtrl->isChecked();
     v.toolFindNextBox = m_findNext->isChecked();
     v.oldShortCut = m_oldShortCut->isChecked();
@@ -389,10 +399,10 @@ void TFormPreference::toValues(TPreferenceValues& v) const
     v.cursorFile = m_cursorPath->text().toStdString();
     v.brushGhost = m_ghost->isChecked();
     v.ghostCenter = m_ghostCenter->isChecked();
-    v.gridX = float(m_gridX->value());
-    v.gridY = float(m_gridY->value());
-    v.gridColour = m_gridColour;
-    v.gridOpacity = float(m_opacity->value());
+    v.gridX = m_gridX.Value();
+    v.gridY = m_gridY.Value();
+    v.gridColour = PickerValueToColor32(m_colour->SelectColor(), 0).bgra;
+    v.gridOpacity = m_opacity.Value();
     v.scrollBars = m_scrollBars->isChecked();
     v.fullPath = m_fullPath->isChecked();
     v.autoScroll = m_autoScroll->isChecked();

@@ -16,6 +16,7 @@
 
 #include "base/warning.h"
 #include "brush/paint_param.h"
+#include "controls/ui/glyph_label.h"
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/item_picker.h"
@@ -151,9 +152,34 @@ TEST_F(FramesTest, FalloffButtonsAndRadiusRangeFollowTheMode)
     f.MapButton(pamFlat)->setDown(true);
     f.GetPaintParam(&e);
     EXPECT_FALSE(e.FSmoothEdge);
-    // Without anti-aliasing in the mode the box is disabled and shown checked.
+    // Without anti-aliasing in the mode the box and its glyph are disabled and the box shown checked.
     EXPECT_FALSE(f.ChkAntiAlias()->isEnabled());
+    EXPECT_FALSE(f.LblAntiAlias()->isEnabled());
     EXPECT_TRUE(f.ChkAntiAlias()->isChecked());
+    TPaintParam pencil(pmPencil5);
+    f.SetPaintParam(&pencil);
+    EXPECT_TRUE(f.LblAntiAlias()->isEnabled());
+}
+
+TEST_F(FramesTest, EachSwitchCarriesItsGlyphBesideIt)
+{
+    TFramePenMtdEditor m;
+    TFramePenNibEditor n;
+    const struct {
+        TkVGlyphLabel* glyph;
+        QWidget* box;
+        TkVGlyphType type;
+    } cases[] = {{m.LblPrsRadius(), m.ChkPrsRadius(), kgPrsRadius},
+                 {m.LblPrsDensity(), m.ChkPrsDensity(), kgPrsDensity},
+                 {n.LblAntiAlias(), n.ChkAntiAlias(), kgAntiAlias}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        EXPECT_EQ(c.glyph->GlyphType(), c.type);
+        EXPECT_EQ(c.glyph->size(), QSize(16, 16));
+        // Left of its box, on its row, without covering it.
+        EXPECT_LE(c.glyph->geometry().right(), c.box->geometry().left());
+        EXPECT_TRUE(c.box->geometry().contains(c.box->geometry().left(), c.glyph->geometry().center().y()));
+    }
 }
 
 TEST_F(FramesTest, NibAngleIsADialThatPointsTheWayOfTheAngle)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -66,6 +68,22 @@ TEST(SplitDialog, TheSliderDrivesTheField)
     dlg.TrackValue()->setPosition(0.5f);
     EXPECT_EQ(dlg.NumValue().Value(), 9.0f);
     EXPECT_EQ(dlg.EdtValue()->text(), QStringLiteral("9"));
+}
+
+// The one-value form is laid out as drawn: the caption, field, unit and slider in their places of a
+// 296 x 68 client area, the buttons at its right.
+TEST(SplitDialog, TheValueFormKeepsItsPlaces)
+{
+    TestApp();
+    TFormSplit dlg;
+    const auto at = [&](const QWidget* w) { return QRect(w->mapTo(&dlg, QPoint(0, 0)), w->size()); };
+    EXPECT_EQ(dlg.size(), QSize(296, 68));
+    EXPECT_EQ(at(dlg.StaticValue()).topLeft(), QPoint(16, 20));
+    EXPECT_EQ(at(dlg.EdtValue()), QRect(112, 16, 48, 20));
+    EXPECT_EQ(at(dlg.StaticValueUnit()).topLeft(), QPoint(164, 20));
+    EXPECT_EQ(at(dlg.TrackValue()), QRect(16, 42, 160, 12));
+    EXPECT_EQ(at(dlg.ButtonOK()).left(), 192);
+    EXPECT_EQ(at(dlg.ButtonCancel()).left(), 192);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The numbers of the document dialogs take each keystroke as it comes: what a number decides (the
 // other numbers, a caption, a class, a track) follows every key typed, not only the leaving of the
-// field; a paste is taken at once; and each number shows in its own pattern. Under the locales a
-// person may write in; keys come in through the window system's entry.
+// field; a paste is taken at once; and each number shows in its own pattern. A track sets its
+// number from the point pressed and dragged. Under the locales a person may write in; keys, mouse
+// and wheel come in through the window system's entry.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,17 +10,19 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
-#include <QSlider>
+#include <QListWidget>
 #include <QTest>
 
 #include <qpa/qwindowsysteminterface.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "base/profile.h"
 #include "controls/num_mngr.h"
+#include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/num_edits.h"
 #include "image/block_vmtc.h"
 #include "image/tmtc.h"
@@ -30,30 +33,25 @@
 #include "shell/ui/layer_option_dialog.h"
 #include "shell/ui/new_document_dialog.h"
 #include "shell/ui/new_layer_dialog.h"
+#include "shell/ui/preference_dialog.h"
 #include "shell/ui/print_dialog.h"
 #include "shell/ui/resolution_dialog.h"
 #include "tests/process_locale.h"
 #include "tests/qt_app.h"
 #include "tests/shell/dialog_fields.h"
+#include "tests/shell/system_input.h"
 #include "tests/shell/test_printer.h"
 
 namespace {
 
 const char* const kLocales[] = {"C", kGermanLocale, kFrenchLocale};
 
-void Key(int key, const QString& text = {}, Qt::KeyboardModifiers mods = {})
-{
-    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
-        QWindowSystemInterface::handleKeyEvent(QGuiApplication::focusWindow(), t, key, mods, text);
-    QWindowSystemInterface::flushWindowSystemEvents();
-}
-
-void Type(QChar c) { Key(c.toUpper().unicode(), QString(c)); }
+void Type(QChar c) { SystemKey(c.toUpper().unicode(), QString(c)); }
 
 void Paste(const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);
-    Key(Qt::Key_V, {}, Qt::ControlModifier);
+    SystemKey(Qt::Key_V, {}, Qt::ControlModifier);
 }
 
 template <class T>
@@ -65,7 +63,11 @@ T* Find(QWidget* dlg, const char* name)
 }
 
 QString Text(QWidget* d, const char* edit) { return Find<TNumEdit>(d, edit)->text(); }
-QString Track(QWidget* d, const char* track) { return QString::number(Find<QSlider>(d, track)->value()); }
+// The track's position in the steps given (a thousand for the JPEG tracks, a hundred for a percent).
+QString Track(QWidget* d, const char* track, int steps = 100)
+{
+    return QString::number(int(Find<TGraphicTrackbar>(d, track)->Position() * float(steps) + 0.5f));
+}
 QString Sep() { return QString::fromStdString(FormatNumber("%1.1f", 0.5f)).mid(1, 1); }
 
 // One of the dialogs, shown on a picture of its own; drive runs while it is up.
@@ -124,6 +126,13 @@ const FShow kPrintPlacement = [](const std::function<void(QDialog*)>& drive) {
     WhenShown(drive);
     ShowPrintPreviewDialog(v, {640, 480}, 72, [](TMTC& img, const sRect&, sSize, int32_t) { img.fillAll(0); }, nullptr);
 };
+
+const FShow kPreferences = [](const std::function<void(QDialog*)>& drive) {
+    WhenShown(drive);
+    ShowPreferenceDialog(nullptr);
+};
+
+double Linear(double lo, double hi, double p) { return lo + p * (hi - lo); }
 
 // The profile the dialogs open with: the JPEG classes 95, 85, 75, 50 with the high one chosen. Put
 // back at the end.
@@ -190,9 +199,9 @@ TEST_F(DialogNumbers, WhatANumberDecidesFollowsEachKey)
          [](QDialog* d) { Find<QComboBox>(d, "CmbWidth")->setCurrentIndex(2); }, "EdtResolution",
          [](QDialog* d) { return Text(d, "EdtPixelW"); }, {"1000", "1000", "2000"}, "144"},
         {"JPEG quality", kJpeg, nullptr, "EditQ",
-         [](QDialog* d) { return Find<QComboBox>(d, "CmbC")->currentText() + " " + Track(d, "TrackQ"); },
+         [](QDialog* d) { return Find<QComboBox>(d, "CmbC")->currentText() + " " + Track(d, "TrackQ", 1000); },
          {QString::fromUtf8("低 0"), QString::fromUtf8("最高 ") + QString::number(int(qualityTrack))}, "95"},
-        {"JPEG smoothing", kJpeg, nullptr, "EditS", [](QDialog* d) { return Track(d, "TrackS"); }, {"30", "300"},
+        {"JPEG smoothing", kJpeg, nullptr, "EditS", [](QDialog* d) { return Track(d, "TrackS", 1000); }, {"30", "300"},
          "30"},
         {"new layer opacity", kNewLayer, nullptr, "EdtOpaque", [](QDialog* d) { return Track(d, "TrackOpaque"); },
          {"5", "50"}, "50"},
@@ -206,7 +215,8 @@ TEST_F(DialogNumbers, WhatANumberDecidesFollowsEachKey)
          {"10 5,9055", "11,25 6,6437", "112,5 66,437"}, "150"},
         {"print height in inches", kPrintPlacement,
          [](QDialog* d) { Find<QComboBox>(d, "CmbH")->setCurrentIndex(1); }, "NumH",
-         [](QDialog* d) { return Text(d, "NumW") + " " + Text(d, "NumScale"); }, {"135,47 60", "135,47 60", "152,4 67,5"}, "4,5"},
+         [](QDialog* d) { return Text(d, "NumW") + " " + Text(d, "NumScale"); },
+         {"135,47 60", "135,47 60", "152,4 67,5"}, "4,5"},
         {"print scale", kPrintPlacement, nullptr, "NumScale",
          [](QDialog* d) { return Text(d, "NumW") + " " + Text(d, "NumH"); },
          {"13,333 10", "112,89 84,667", "112,89 84,667", "114,02 85,513"}, "50,5"},
@@ -225,7 +235,8 @@ TEST_F(DialogNumbers, WhatANumberDecidesFollowsEachKey)
                 ASSERT_EQ(size_t(keys.size()), r.after.size());
                 for (qsizetype i = 0; i < keys.size(); ++i) {
                     Type(keys[i] == u',' ? Sep()[0] : keys[i]);
-                    EXPECT_EQ(r.follower(d).toStdString(), QString(r.after[size_t(i)]).replace(u',', Sep()).toStdString())
+                    const QString after = QString(r.after[size_t(i)]).replace(u',', Sep());
+                    EXPECT_EQ(r.follower(d).toStdString(), after.toStdString())
                         << "after " << keys.left(i + 1).toStdString();
                 }
                 // The field keeps what was typed.
@@ -261,9 +272,9 @@ TEST_F(DialogNumbers, APasteOrACutIsTakenAtOnce)
             Paste(QStringLiteral("300"));
             EXPECT_EQ(Text(d, "EditQ"), QStringLiteral("100"));
             EXPECT_EQ(Find<QComboBox>(d, "CmbC")->currentIndex(), 0);
-            EXPECT_EQ(Track(d, "TrackQ"), QStringLiteral("1000"));
-            Key(Qt::Key_A, {}, Qt::ControlModifier);
-            Key(Qt::Key_X, {}, Qt::ControlModifier);
+            EXPECT_EQ(Track(d, "TrackQ", 1000), QStringLiteral("1000"));
+            SystemKey(Qt::Key_A, {}, Qt::ControlModifier);
+            SystemKey(Qt::Key_X, {}, Qt::ControlModifier);
             EXPECT_EQ(Text(d, "EditQ"), QStringLiteral("75"));
             EXPECT_EQ(Find<QComboBox>(d, "CmbC")->currentText(), QString::fromUtf8("標準"));
         });
@@ -272,16 +283,16 @@ TEST_F(DialogNumbers, APasteOrACutIsTakenAtOnce)
             Focus(Find<TNumEdit>(d, "NumScale"));
             Type(u'5');
             EXPECT_EQ(Text(d, "NumW"), QStringLiteral("13") + Sep() + QStringLiteral("333"));
-            Key(Qt::Key_A, {}, Qt::ControlModifier);
-            Key(Qt::Key_X, {}, Qt::ControlModifier);
+            SystemKey(Qt::Key_A, {}, Qt::ControlModifier);
+            SystemKey(Qt::Key_X, {}, Qt::ControlModifier);
             EXPECT_EQ(Text(d, "NumScale"), QStringLiteral("100"));
             EXPECT_EQ(Text(d, "NumW"), QStringLiteral("225") + Sep() + QStringLiteral("78"));
         });
         kNewLayer([](QDialog* d) {
             Focus(Find<TNumEdit>(d, "EdtOpaque"));
             Type(u'5');
-            Key(Qt::Key_A, {}, Qt::ControlModifier);
-            Key(Qt::Key_X, {}, Qt::ControlModifier);
+            SystemKey(Qt::Key_A, {}, Qt::ControlModifier);
+            SystemKey(Qt::Key_X, {}, Qt::ControlModifier);
             EXPECT_EQ(Track(d, "TrackOpaque"), QStringLiteral("100"));
         });
     }
@@ -293,9 +304,9 @@ TEST_F(DialogNumbers, AFieldLeftWithoutANumberShowsItsNumberAgain)
 {
     const auto leaveWith = [](QDialog* d, const char* field, const QString& keys) {
         Focus(Find<TNumEdit>(d, field));
-        Key(Qt::Key_Backspace);
+        SystemKey(Qt::Key_Backspace);
         for (const QChar c : keys) Type(c);
-        Key(Qt::Key_Tab, QStringLiteral("\t"));
+        SystemKey(Qt::Key_Tab, QStringLiteral("\t"));
         EXPECT_NE(QApplication::focusWidget(), Find<TNumEdit>(d, field));
     };
     for (const char* name : kLocales) {
@@ -343,6 +354,79 @@ TEST_F(DialogNumbers, EachNumberShowsInItsPattern)
             EXPECT_EQ(Text(d, "EdtHeight"), QStringLiteral("6") + sep + QStringLiteral("66667"));
             EXPECT_EQ(Text(d, "EdtResolution"), QStringLiteral("72"));
         });
+    }
+}
+
+// The tracks are the program's own slider: a press puts the thumb under the pointer and a drag
+// carries it, the number beside it following; the track takes neither the focus (Tab passes it
+// by), nor keys, nor the wheel.
+TEST_F(DialogNumbers, ATrackPressSetsTheNumberFromThePointADragCarriesItAndKeysAndWheelPassItBy)
+{
+    const struct {
+        const char* what;
+        FShow show;
+        int page;  // the preferences' page that holds the track
+        const char* track;
+        const char* field;
+        std::function<double(double)> number;  // the number a track position stands for
+    } rows[] = {
+        {"JPEG quality", kJpeg, -1, "TrackQ", "EditQ", [](double p) { return JpegTrackToQuality(p); }},
+        {"JPEG smoothing", kJpeg, -1, "TrackS", "EditS", [](double p) { return Linear(0, 100, p); }},
+        {"new layer opacity", kNewLayer, -1, "TrackOpaque", "EdtOpaque", [](double p) { return Linear(0, 100, p); }},
+        {"layer opacity", kLayerProperties, -1, "TrackOpaque", "EdtOpaque",
+         [](double p) { return Linear(0, 100, p); }},
+        {"layer dither density", kLayerProperties, -1, "TrackDither", "EdtDither",
+         [](double p) { return Linear(0, 100, p); }},
+        {"undo count", kPreferences, 0, "BoxUndo", "EdtUndo", [](double p) { return Linear(1, 200, p); }},
+        {"grid width", kPreferences, 2, "BoxGridX", "EdtGridX", [](double p) { return Linear(2, 500, p); }},
+        {"grid height", kPreferences, 2, "BoxGridY", "EdtGridY", [](double p) { return Linear(2, 500, p); }},
+        {"grid opacity", kPreferences, 2, "BoxGridOpaque", "EdtGridOpaque",
+         [](double p) { return Linear(1, 100, p); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        bool shown = false;
+        r.show([&](QDialog* d) {
+            shown = true;
+            if (r.page >= 0) Find<QListWidget>(d, "LstPage")->setCurrentRow(r.page);
+            auto* track = Find<TGraphicTrackbar>(d, r.track);
+            auto* field = Find<TNumEdit>(d, r.field);
+            ASSERT_TRUE(track && field);
+            ASSERT_TRUE(track->isVisible());
+            Focus(field);
+            const int W = track->width(), y = track->height() / 2;
+            ASSERT_GT(W, 100);
+            // The position under x, as the groove's ends give it: 3 pixels in from the left, 6 from
+            // the right.
+            const auto number = [&](int x) { return r.number(std::clamp((x - 3.0) / (W - 9.0), 0.0, 1.0)); };
+            const auto shows = [&] { return field->text().toDouble(); };
+            TSystemMouse mouse;
+            const int quarter = 3 + (W - 9) / 4;
+            mouse.move(track, {quarter, y});
+            mouse.press(track, {quarter, y}, Qt::LeftButton);
+            EXPECT_NEAR(shows(), number(quarter), 0.5) << "a press at x " << quarter << " of " << W;
+            EXPECT_EQ(QApplication::focusWidget(), field) << "the press took the focus";
+            for (const int x : {3 + (W - 9) * 3 / 4, W + 30, -30, 3 + (W - 9) / 2}) {
+                mouse.move(track, {x, y});
+                EXPECT_NEAR(shows(), number(x), 0.5) << "dragged to x " << x << " of " << W;
+            }
+            mouse.release(track, {3 + (W - 9) / 2, y}, Qt::LeftButton);
+            const QString held = field->text();
+            mouse.move(track, {quarter, y});
+            EXPECT_EQ(field->text(), held) << "a move without the button";
+
+            for (const int key : {Qt::Key_Right, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp})
+                SystemKey(key);
+            SystemWheel(track, 120);
+            SystemWheel(track, -120);
+            EXPECT_EQ(field->text(), held) << "the keys or the wheel moved the number";
+            for (int i = 0; i < 40; ++i) {
+                SystemKey(Qt::Key_Tab, QStringLiteral("\t"));
+                ASSERT_NE(QApplication::focusWidget(), track) << "Tab gave the track the focus";
+            }
+            EXPECT_EQ(track->focusPolicy(), Qt::NoFocus);
+        });
+        EXPECT_TRUE(shown);
     }
 }
 

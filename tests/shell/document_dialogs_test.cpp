@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,14 +18,19 @@
 
 #include "base/profile.h"
 #include "base/progress.h"
+#include "controls/appearance.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/num_edits.h"
+#include "document/clipboard_exchange.h"
 #include "document/layer_data.h"
+#include "image/tmtc.h"
 #include "image/block_vmtc.h"
 #include "shell/layer_dialog_values.h"
+#include "shell/new_document_model.h"
 #include "shell/ui/image_size_dialog.h"
 #include "shell/ui/jpeg_option_dialog.h"
 #include "shell/ui/layer_option_dialog.h"
+#include "shell/ui/new_document_dialog.h"
 #include "shell/ui/new_layer_dialog.h"
 #include "shell/ui/progress_window.h"
 #include "shell/ui/resolution_dialog.h"
@@ -79,6 +86,54 @@ TEST(DocumentDialogs, ImageSizeTypedInUnitsWithItsAnchor)
     TImageSizeValue same{400, 300, ispCenterMiddle};
     WhenShown([](QWidget*) {});
     EXPECT_FALSE(ShowImageSizeDialog(same, 72, nullptr));
+}
+
+// The anchor picker draws a sunken double frame round its nine cells, the chosen one in the
+// selection's colours and the others raised; a press moves the choice.
+TEST(DocumentDialogs, TheAnchorPickerDrawsItsCells)
+{
+    TestApp();
+    TSizePositionControl pick;
+    const auto rgb = [](TColor32 c) { return c.bgra & 0xFFFFFFu; };
+    const auto pixel = [&](int x, int y) { return pick.grab().toImage().pixel(x, y) & 0xFFFFFFu; };
+    const struct {
+        int x, y;
+        TColor32 colour;
+    } shown[] = {
+        {0, 0, SysColor32BtnShadow},    {83, 83, SysColor32BtnHighlight},  {83, 0, SysColor32BtnHighlight},
+        {2, 2, SysColor32BtnHighlight}, {27, 27, SysColor32BtnShadow},     {14, 14, SysColor32BtnFace},
+        {28, 28, SysColor32Highlight},  {54, 54, SysColor32Highlight},     {41, 41, SysColor32HighlightText},
+    };
+    for (const auto& c : shown) EXPECT_EQ(pixel(c.x, c.y), rgb(c.colour)) << c.x << ", " << c.y;
+    QTest::mouseClick(&pick, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(pick.FPosition, ispLeftTop);
+    EXPECT_EQ(pixel(14, 14), rgb(SysColor32HighlightText));
+    EXPECT_EQ(pixel(41, 41), rgb(SysColor32BtnFace));
+}
+
+// A picture on the clipboard proposes its size to a new document; a selection copied from a
+// picture, which puts the whole picture there, proposes the size of the part it was cut from.
+TEST(DocumentDialogs, ANewDocumentTakesTheSizeOfWhatWasCopied)
+{
+    TestApp();
+    const struct {
+        bool clipBox;
+        int32_t w, h;
+    } cases[] = {{false, 64, 48}, {true, 20, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clipBox ? "a selection" : "a picture");
+        TMTC img(64, 48);
+        TClipboardCopy copy;
+        ASSERT_TRUE(copy.putImage(img, {0, 0, 64, 48}, true));
+        if (c.clipBox) copy.putClipBox({5, 6, 20, 30});
+        ASSERT_TRUE(copy.commit());
+        TNewDocumentValue v;
+        WhenShown([](QWidget*) {});
+        ASSERT_TRUE(ShowNewDocumentDialog(v, nullptr));
+        EXPECT_EQ(v.Width, c.w);
+        EXPECT_EQ(v.Height, c.h);
+    }
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST(DocumentDialogs, ResolutionKeepsTheAspectAndScaleModeHidesTheResolution)
@@ -158,10 +213,41 @@ TEST(DocumentDialogs, LayerPropertiesRoundPositionsAndHideWhatATextLayerLacks)
     WhenShown([](QWidget* d) {
         EXPECT_FALSE(Find<TNumEdit>(d, "EdtX")->isEnabled());
         EXPECT_FALSE(Find<QCheckBox>(d, "ChkCrop")->isEnabled());
-        Find<QLineEdit>(d, "EdtLayerName")->setText(QStringLiteral("mask"));
+        auto* name = Find<QLineEdit>(d, "EdtLayerName");
+        name->setText(QStringLiteral("mask"));
+        // The layer dialog's form, its name box keeping its caption.
+        QString caption;
+        for (const QLabel* l : d->findChildren<QLabel*>())
+            if (l->buddy() == name) caption = l->text();
+        EXPECT_EQ(caption, QString::fromUtf8("レイヤ名(&N)"));
     });
     ASSERT_TRUE(ShowMaskOptionDialog(m, nullptr, {64, 48}, nullptr));
     EXPECT_EQ(m.Name, "mask");
+}
+
+// The preview frames the reduced picture with a one-pixel line and a sunken edge outside it: a
+// 64 x 48 layer fills the 108-pixel inside across, 81 rows high from row 15.
+TEST(DocumentDialogs, ThePropertiesPreviewIsFramed)
+{
+    TestApp();
+    CBlockVMTC img(64, 48);
+    TLayerOptionValue v;
+    WhenShown([](QWidget* d) {
+        const QImage shown = Find<QLabel>(d, "BoxPreview")->pixmap().toImage();
+        ASSERT_EQ(shown.size(), QSize(112, 112));
+        const auto rgb = [](TColor32 c) { return c.bgra & 0xFFFFFFu; };
+        const struct {
+            int x, y;
+            uint32_t colour;
+        } cases[] = {
+            {0, 50, rgb(SysColor32BtnShadow)},  {50, 13, rgb(SysColor32BtnShadow)},
+            {111, 50, rgb(SysColor32BtnHighlight)}, {50, 97, rgb(SysColor32BtnHighlight)},
+            {1, 50, 0},                          {50, 14, 0},
+            {110, 50, 0},                        {50, 96, 0},
+        };
+        for (const auto& c : cases) EXPECT_EQ(shown.pixel(c.x, c.y) & 0xFFFFFFu, c.colour) << c.x << ", " << c.y;
+    }, false);
+    EXPECT_FALSE(ShowLayerOptionDialog(v, &img, {64, 48}, nullptr));
 }
 
 TEST(DocumentDialogs, JpegOptionsStoreTheirChoicesButGreyscale)

@@ -192,6 +192,25 @@ inline void CtrlKeyClick(QWindow* to, int key, uint32_t code, uint32_t sym, cons
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
+// A key pressed and let go in the window that has the keyboard, with the text it types.
+inline void SystemKey(int key, const QString& text = {}, Qt::KeyboardModifiers mods = {})
+{
+    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleKeyEvent(QGuiApplication::focusWindow(), t, key, mods, text);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+// The wheel turned over the middle of w, delta eighths of a degree (120 a notch away from the
+// person), entering on w's top-level window.
+inline void SystemWheel(QWidget* w, int delta, Qt::KeyboardModifiers mods = {})
+{
+    QWidget* top = w->window();
+    const QPointF local = w->mapTo(top, QPointF(w->width() / 2, w->height() / 2));
+    QWindowSystemInterface::handleWheelEvent(top->windowHandle(), local, top->mapToGlobal(local), QPoint(),
+                                             QPoint(0, delta), mods);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
 // A left click at the point of w given, in its middle by default, entering on w's top-level window
 // as the window system delivers it; each a second after the last, so that no two make a double
 // click.
