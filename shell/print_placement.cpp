@@ -8,7 +8,6 @@ namespace {
 // Positions reach 25 metres either way; a copy is 10 mm to a metre on its shorter or longer side.
 constexpr float kPositionLimitMm = 25000;
 constexpr float kMinSideMm = 10, kMaxSideMm = 1000;
-constexpr int32_t kMaxRepeat = 25;
 // A press this close to a corner of the placed picture picks the corner.
 constexpr int32_t kCornerReach = 5;
 

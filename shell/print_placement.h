@@ -14,6 +14,9 @@ enum TPrintUnit : uint8_t { puDot, puInch, puCm, puMm };
 
 enum TPrintPreviewPart : uint8_t { pppNone, pppLeftTop, pppRightTop, pppLeftBottom, pppRightBottom, pppInner };
 
+// Copies across or down at most.
+inline constexpr int32_t kMaxRepeat = 25;
+
 // The preview box and the margin the sheet keeps inside it.
 inline constexpr int32_t kPrintPreviewSize = 248;
 inline constexpr int32_t kPrintPreviewMargin = 8;

@@ -54,6 +54,8 @@ inline constexpr const char* kTurkishLocale = "tr_TR.UTF-8";
 inline constexpr const char* kSerbianLocale = "sr_RS.UTF-8";
 // A decimal comma and a narrow no-break space between groups of digits.
 inline constexpr const char* kFrenchLocale = "fr_FR.UTF-8";
+// A decimal comma and a point between groups of digits.
+inline constexpr const char* kGreekLocale = "el_GR.UTF-8";
 // A decimal point and a comma between groups of digits.
 inline constexpr const char* kChineseLocale = "zh_CN.UTF-8";
 

@@ -1,8 +1,8 @@
 // Draws the program's artwork: the 100 tool glyphs into the 24 x 2400 picture the glyph manager
 // tints (red the opacity with a soft halo, green 255 minus the ink), and the small pictures of the
-// ruler buttons, the smoothing label and the grabber's picture buttons. Each glyph is a short list
-// of shapes (strokes, discs, polygons, dashed outlines, a tiny digit for the older engines' tools)
-// sampled 8 x 8 per pixel.
+// ruler buttons, the smoothing label, the grabber's picture buttons and the text window's style
+// buttons. Each glyph is a short list of shapes (strokes, discs, polygons, dashed outlines, a tiny
+// digit for the older engines' tools) sampled 8 x 8 per pixel.
 // With a second folder it also draws the canvas cursors. Run it again after changing a drawing:
 //
 //   make_glyphs <resources/icons folder> <resources/cursors folder>
@@ -1076,6 +1076,25 @@ int main(int argc, char** argv)
         g.polyline({{1, 6}, {3, 3}, {5, 8}, {7, 4}, {9, 7}}, 1.1f);
         g.polyline({{7, 13}, {10, 11}, {13, 11}, {15, 10}}, 1.3f);
         g.head({10, 9}, 1, 1, 2.2f);
+    });
+    // The text window's style buttons: a heavy B, a leaning I, and a column of text running down.
+    ok &= WritePicture(dir / "Text_Bold.png", [](Pic& g) {
+        g.line({4.5f, 2}, {4.5f, 14}, 2.6f);
+        g.line({4.5f, 2.3f}, {8.5f, 2.3f}, 2.2f);
+        g.line({4.5f, 7.8f}, {9, 7.8f}, 2.2f);
+        g.line({4.5f, 13.7f}, {9.5f, 13.7f}, 2.2f);
+        g.arc({8.5f, 5.05f}, 2.75f, -kPi / 2, kPi / 2, 2.2f);
+        g.arc({9.5f, 10.75f}, 2.95f, -kPi / 2, kPi / 2, 2.4f);
+    });
+    ok &= WritePicture(dir / "Text_Italic.png", [](Pic& g) {
+        g.line({10, 2.5f}, {6, 13.5f}, 1.7f);
+        g.line({7.5f, 2.5f}, {12.5f, 2.5f}, 1.4f);
+        g.line({3.5f, 13.5f}, {8.5f, 13.5f}, 1.4f);
+    });
+    ok &= WritePicture(dir / "Text_Vert.png", [](Pic& g) {
+        g.arrow({7.5f, 1.5f}, {7.5f, 14.5f}, 1.3f);
+        g.line({3.5f, 3}, {3.5f, 12}, 1.3f);
+        g.line({11.5f, 3}, {11.5f, 9}, 1.3f);
     });
     for (bool active : {false, true}) {
         const std::string set = active ? "_active.png" : "_normal.png";

@@ -24,28 +24,6 @@ namespace {
 
 QString Jp(const char* s) { return QString::fromUtf8(s); }
 
-// The eyedropper cursors of the three pick modes: a dropper with nothing, a plus or a minus.
-QCursor DropperCursor(ePicMode mode)
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 3));
-    p.drawLine(2, 29, 16, 15);
-    p.setPen(QPen(Qt::black, 1.5));
-    p.drawLine(2, 29, 16, 15);
-    p.setBrush(Qt::black);
-    p.drawEllipse(QPointF(19, 12), 5, 5);
-    if (mode != modeNomal) {
-        p.setPen(QPen(Qt::black, 2));
-        p.drawLine(20, 26, 30, 26);
-        if (mode == modePlus) p.drawLine(25, 21, 25, 31);
-    }
-    p.end();
-    return QCursor(pm, 1, 30);
-}
-
 // The selection preview: the model's picture centred in the 192 x 192 area.
 class TSelectionPreview : public QWidget {
 public:
@@ -274,7 +252,10 @@ void TFormColorMask::Sync()
 void TFormColorMask::UpdateCursor()
 {
     const SPickState s = FModel.State();
-    const QCursor c = s.move ? QCursor(Qt::OpenHandCursor) : DropperCursor(s.mode);
+    // The program's eyedroppers: plain for new, with a plus to add, with a minus to delete.
+    const int32_t dropper =
+        s.mode == modePlus ? kCursorSpuitPlus : s.mode == modeMinus ? kCursorSpuitMinus : kCursorSpuit;
+    const QCursor c = s.move ? QCursor(Qt::OpenHandCursor) : CursorOf ? CursorOf(dropper) : QCursor(Qt::ArrowCursor);
     FLayer->PaintBox()->setCursor(c);
     FSelection->setCursor(s.move ? QCursor(Qt::ArrowCursor) : c);
 }
@@ -299,10 +280,12 @@ void TFormColorMask::done(int r)
 }
 
 bool ShowColorRangeDialog(TPaper& paper, TFlowImage& flow, int32_t idx, uint32_t drawColor, QWidget* parent,
-                          SColorMask& param, std::vector<SPicCol>& colors)
+                          SColorMask& param, std::vector<SPicCol>& colors,
+                          const std::function<QCursor(int32_t number)>& cursorOf)
 {
     if (ModalShowRefused()) return false;
     TFormColorMask form(parent);
+    form.CursorOf = cursorOf;
     if (!form.SetParams(&paper, &flow, idx, drawColor)) return false;
     if (DoShowModal(form) != kModalOk) return false;
     const CColorRangePicks& picks = form.Model().Picks();

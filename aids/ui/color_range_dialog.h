@@ -3,8 +3,10 @@
 // selection they make is shown as grey values or as the picked colours over white or black.
 #pragma once
 
+#include <QCursor>
 #include <QDialog>
 
+#include <functional>
 #include <vector>
 
 #include "aids/ui/color_range_model.h"
@@ -17,10 +19,16 @@ class TGraphicTrackbar;
 class TNumEdit;
 class TFilterPreviewFrame;
 
+// The numbers of the program's eyedropper cursors, which the main window's cursor table holds.
+inline constexpr int32_t kCursorSpuit = 28, kCursorSpuitPlus = 29, kCursorSpuitMinus = 30;
+
 class TFormColorMask : public TDialogBaseForm {
 public:
     explicit TFormColorMask(QWidget* parent = nullptr);
     ~TFormColorMask() override;
+
+    // The program's cursor of a number; without it the previews show the arrow.
+    std::function<QCursor(int32_t number)> CursorOf;
 
     CColorRangeDialogModel& Model() { return FModel; }
     // The window's document, working image, layer and drawing colour; false when nothing can be
@@ -54,4 +62,5 @@ private:
 
 // The command's dialog: true on OK with the settings and the picked colours.
 bool ShowColorRangeDialog(TPaper& paper, TFlowImage& flow, int32_t idx, uint32_t drawColor, QWidget* parent,
-                          SColorMask& param, std::vector<SPicCol>& colors);
+                          SColorMask& param, std::vector<SPicCol>& colors,
+                          const std::function<QCursor(int32_t number)>& cursorOf = nullptr);

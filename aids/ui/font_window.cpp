@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "aids/text_fonts.h"
 #include "base/profile.h"
 #include "controls/color_model.h"
+#include "controls/picture_draw.h"
 #include "controls/ui/color_cells.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_popup.h"
@@ -31,32 +31,6 @@ constexpr int kClientW = 312, kClientH = 146;
 
 std::u16string ToU16(const QString& s) { return s.toStdU16String(); }
 QString FromU16(const std::u16string& s) { return QString::fromStdU16String(s); }
-
-// The pictures of the three style buttons, drawn in the interface's own font.
-QImage StylePicture(int kind)
-{
-    QImage img(20, 20, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(Qt::black);
-    QFont f = DefaultUIQFont();
-    f.setPixelSize(14);
-    if (kind == 0) f.setBold(true);
-    if (kind == 1) f.setItalic(true);
-    p.setFont(f);
-    if (kind == 2) {
-        // A column of text running down, with its direction.
-        p.drawLine(10, 3, 10, 16);
-        p.drawLine(10, 16, 7, 12);
-        p.drawLine(10, 16, 13, 12);
-        p.drawLine(5, 4, 5, 14);
-        p.drawLine(15, 4, 15, 14);
-    } else {
-        p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, kind == 0 ? QStringLiteral("B") : QStringLiteral("I"));
-    }
-    return img;
-}
 
 }  // namespace
 
@@ -130,20 +104,21 @@ TFontWindow2::TFontWindow2(QWidget* owner)
 
     auto* styles = new QHBoxLayout;
     styles->setSpacing(2);
-    auto styleButton = [&](int kind, int group, const char* hint, const char* name) {
+    auto styleButton = [&](const char* picture, int group, const char* hint, const char* name) {
         auto* b = new TkVImageButton(this);
         b->setObjectName(QString::fromLatin1(name));
         b->setFixedSize(20, 20);
         b->setAllowAllUp(true);
         b->setGroupIndex(group);
-        b->SetImage(StylePicture(kind));
+        const TPicture p = LoadPictureResource(picture);
+        if (!p.empty()) b->SetImage(p.pixels.data(), p.width, p.height);
         b->setToolTip(QString::fromUtf8(hint));
         styles->addWidget(b);
         return b;
     };
-    FBtnBold = styleButton(0, 1, "太字", "BtnBold");
-    FBtnItalic = styleButton(1, 2, "斜体", "BtnItalic");
-    FBtnVert = styleButton(2, 3, "縦書き", "BtnVert");
+    FBtnBold = styleButton("Text_Bold.png", 1, "太字", "BtnBold");
+    FBtnItalic = styleButton("Text_Italic.png", 2, "斜体", "BtnItalic");
+    FBtnVert = styleButton("Text_Vert.png", 3, "縦書き", "BtnVert");
     styles->addStretch(1);
     grid->addLayout(styles, 3, 3, 1, 2);
 

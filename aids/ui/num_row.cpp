@@ -1,6 +1,30 @@
 #include "aids/ui/num_row.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+
+namespace {
+
+class TEnterToFrameParent final : public QObject {
+public:
+    explicit TEnterToFrameParent(QWidget* edit) : QObject(edit), FEdit(edit) { edit->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        QWidget* frame = FEdit->parentWidget();
+        if (QWidget* target = frame ? frame->parentWidget() : nullptr) target->setFocus();
+        return true;
+    }
+
+private:
+    QWidget* FEdit;
+};
+
+}  // namespace
 
 TNumRow::TNumRow(QWidget* parent, float min, float max, float def)
 {
@@ -13,6 +37,7 @@ TNumRow::TNumRow(QWidget* parent, float min, float max, float def)
     Edit = new TNumEdit(parent);
     Edit->setFormatString("%1.0f");
     Edit->setAssociate(&Mngr);
+    new TEnterToFrameParent(Edit);
     Mngr.setValue(def);
     Bar->setPosition(Mngr.Position());
     // The slider moves the model; the model (typed into the edit) moves the slider.

@@ -1,6 +1,7 @@
 // One numeric row of the ruler frames: a value model with its trackbar and its numeric edit. The
 // trackbar and the model follow each other without echoing back; every change raises OnChange
-// with the control that made it.
+// with the control that made it. Enter in the edit takes the keyboard to the frame's parent and goes
+// no further: it ends the typing without pressing the dialog's default button.
 #pragma once
 
 #include <QMouseEvent>

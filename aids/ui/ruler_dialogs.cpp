@@ -20,6 +20,7 @@
 #include "controls/color_model.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/color_cells.h"
+#include "controls/ui/frame_focus.h"
 #include "controls/ui/modal_record.h"
 
 bool ShowRulerNameDialog(std::string& title, QWidget* parent)
@@ -66,6 +67,13 @@ void ReadCell(const TPickerColorCell& cell, uint8_t& r, uint8_t& g, uint8_t& b)
     b = UnitToByte(c.b);
 }
 
+// A press on a frame's background or on one of its labels takes the keyboard to the frame, off the
+// field or box that had it.
+void FocusFrameOnPress(QWidget* frame)
+{
+    MoveFocusOnPress(frame, [frame] { frame->setFocus(); });
+}
+
 // The frame of the parallel and the radiating ruler: opacity with colour, and spacing.
 class TFrameOptLine : public QWidget {
 public:
@@ -101,6 +109,7 @@ public:
         FOpacity.OnChange = [this](QObject*) { changed(); };
         FSpace.OnChange = [this](QObject*) { changed(); };
         FColorCell->OnChange = [this] { changed(); };
+        FocusFrameOnPress(this);
     }
     bool getRulerOption(TRulerData& obj, bool& modify)
     {
@@ -161,6 +170,7 @@ public:
             QObject::connect(r.check, &QCheckBox::toggled, this, [this] { changed(); });
             r.cell->OnChange = [this] { changed(); };
         }
+        FocusFrameOnPress(this);
     }
     bool getRulerOption(TPerspectiveData& obj, bool& modify)
     {
@@ -201,6 +211,9 @@ bool ShowRulerOptionDialog(TRulerData& obj, std::string& title, bool& modify, co
     dlg.setWindowTitle(QString::fromUtf8("定規のプロパティ"));
     dlg.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     auto* display = new QGroupBox(QString::fromUtf8("表示"), &dlg);
+    // Enter in a number field leaves the keyboard here; a group box without a focus policy of its own
+    // would hand it on to its first field or check box, where Space would then toggle the box.
+    display->setFocusPolicy(Qt::ClickFocus);
     auto* general = new QGroupBox(QString::fromUtf8("一般"), &dlg);
     auto* displayLayout = new QVBoxLayout(display);
     TFrameOptPers* pers = nullptr;

@@ -13,7 +13,9 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "controls/appearance.h"
@@ -48,6 +50,15 @@ protected:
 }  // namespace
 
 void TakeNumberKeysAsTyped(QWidget* field) { new TNumberKeysAsTyped(field); }
+
+QLocale PersonsNumberLocale()
+{
+    const char* name = std::setlocale(LC_NUMERIC, nullptr);
+    if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 ||
+        std::strncmp(name, "C.", 2) == 0)
+        return QLocale::c();
+    return QLocale(QString::fromLatin1(name));
+}
 
 bool HoldsDecimalSeparator(const QString& text)
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 
 #include <functional>
@@ -24,6 +25,12 @@ bool HoldsDecimalSeparator(const QString& text);
 // text holds none. Anything else, a group separator or a blank among them, is dropped, as reading
 // the text would drop it.
 bool TakesTypedChar(QChar c, bool signAllowed, bool separatorHeld);
+
+// The locale the toolkit's own number boxes (the page setup's margins and paper, the print
+// dialog's) show and read by: the one the program's fields follow, the C library's numeric locale,
+// whatever the toolkit's default locale is (it speaks Japanese for its texts). The C locale where
+// that names none the toolkit knows.
+QLocale PersonsNumberLocale();
 
 // The widest text a field showing numbers of lo..hi with the printf pattern gives: one of the ends,
 // or, for a pattern of significant digits, the longest number with a fraction that lies between.

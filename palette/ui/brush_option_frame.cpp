@@ -14,6 +14,7 @@
 #include "brush/tool_model.h"
 #include "controls/ui/aspect_rotation.h"
 #include "controls/ui/category_panel.h"
+#include "controls/ui/frame_focus.h"
 #include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
@@ -22,7 +23,6 @@
 #include "controls/ui/qt_graphic.h"
 #include "image/tmtc.h"
 #include "palette/ui/brush_image_frame.h"
-#include "palette/ui/frame_focus.h"
 
 namespace {
 

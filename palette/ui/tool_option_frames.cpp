@@ -10,9 +10,9 @@
 
 #include "base/profile.h"
 #include "brush/tool_model.h"
+#include "controls/ui/frame_focus.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/qt_graphic.h"
-#include "palette/ui/frame_focus.h"
 #include "palette/ui/preset_list_views.h"
 
 TToolOptionFrame::TToolOptionFrame(QWidget* parent) : QWidget(parent)

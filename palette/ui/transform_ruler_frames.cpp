@@ -15,11 +15,11 @@
 
 #include "aids/ruler_data.h"
 #include "aids/ui/num_row.h"
+#include "controls/ui/frame_focus.h"
 #include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/qt_graphic.h"
 #include "document/paper.h"
-#include "palette/ui/frame_focus.h"
 
 namespace {
 
@@ -236,7 +236,7 @@ TFrameOptRuler::TFrameOptRuler(TRulerOptionValues& values, QWidget* parent) : QW
     grid->addWidget(tbrOpacity, 1, 0, 1, 2);
     grid->addWidget(lblOpacityValue, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("%"), this), 1, 3);
-    chkLockHeight = new QCheckBox(Text("高さを固定"), this);
+    chkLockHeight = new TOptCheckBox(Text("高さを固定"), this);
     chkLockHeight->setObjectName(QStringLiteral("chkLockHeight"));
     grid->addWidget(chkLockHeight, 2, 0, 1, 4);
     edtRot = Edit(this, values.numRot, "%1.1f", "edtRot", nullptr);
@@ -270,6 +270,10 @@ TFrameOptRuler::TFrameOptRuler(TRulerOptionValues& values, QWidget* parent) : QW
     });
     FRotFollower = std::make_unique<TModelFollower>(values.numRot, [this] { syncBars(); });
     FOpacityFollower = std::make_unique<TModelFollower>(values.numOpacity, [this] { syncBars(); });
+    // A press on the background or on a label takes the keyboard to the frame, off the check box.
+    MoveFocusOnPress(this, [this] {
+        if (isVisible()) setFocus();
+    });
     edtRot->OnExit = [this] { FValues.RulerEditEnd(S::sndEdtRot); };
     edtOpacity->OnExit = [this] { FValues.RulerEditEnd(S::sndEdtOpacity); };
     showLabels();

@@ -79,7 +79,14 @@ TPreviewFrame::TPreviewFrame(QWidget* parent) : QWidget(parent), m_generation(st
     v->addWidget(m_time);
     v->addWidget(m_check);
     v->addStretch(1);
+    enablePreview(false);
     QObject::connect(m_check, &QCheckBox::toggled, this, [this] { reload(); });
+}
+
+void TPreviewFrame::enablePreview(bool on)
+{
+    // Greyed while no file's picture is read: the labels then say nothing of a file.
+    for (QWidget* w : {m_box, static_cast<QWidget*>(m_size), static_cast<QWidget*>(m_time)}) w->setEnabled(on);
 }
 
 TPreviewFrame::~TPreviewFrame() { ++*m_generation; }
@@ -104,6 +111,7 @@ void TPreviewFrame::clearPreview(bool plain)
     if (plain) {
         m_size->setText(PlainSize());
         m_time->setText(PlainTime());
+        enablePreview(false);
     }
     m_box->update();
 }
@@ -112,6 +120,7 @@ void TPreviewFrame::setPreview(const QImage& image, int w, int h)
 {
     m_image = previewOn() ? image : QImage();
     m_size->setText(QString::fromStdString(FormatText("大きさ: %d × %d", w, h)));
+    enablePreview(true);
     m_box->update();
 }
 

@@ -51,6 +51,8 @@ public:
     bool previewOn() const;
     void setPreviewOn(bool on);
     bool hasPreview() const { return !m_image.isNull(); }
+    // Whether the box and labels are enabled: a file's picture was read.
+    bool previewEnabled() const { return m_box->isEnabled(); }
     QString sizeText() const;
     QString timeText() const;
     // Whether a decode is still running (tests wait on it).
@@ -62,6 +64,7 @@ protected:
 
 private:
     void reload();
+    void enablePreview(bool on);
     void setPreview(const QImage& image, int w, int h);
     void clearPreview(bool plain);
     QWidget* m_box = nullptr;

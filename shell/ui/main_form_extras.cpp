@@ -4,7 +4,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -14,6 +13,7 @@
 #include "base/warning.h"
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/modal_record.h"
+#include "controls/ui/num_edits.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
 #include "platform/instance.h"
@@ -120,8 +120,7 @@ TDrawWindow* TMainForm::newDocumentFromScanner()
 
 void TMainForm::printerSetup()
 {
-    QPageSetupDialog dlg(&CurrentPrinter(), this);
-    dlg.exec();
+    ShowPageSetupDialog(this);
 }
 
 void TMainForm::printDocument()
@@ -131,6 +130,7 @@ void TMainForm::printDocument()
     PrintPaper(*w, [this](QPrinter& printer) {
         if (m_printConfirm) return m_printConfirm();
         QPrintDialog dlg(&printer, this);
+        dlg.setLocale(PersonsNumberLocale());
         return dlg.exec() == QDialog::Accepted;
     });
 }

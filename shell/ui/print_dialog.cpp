@@ -2,26 +2,25 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstring>
 
 #include "base/resource_strings.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/num_edits.h"
-#include "controls/ui/num_spin_box.h"
 #include "image/tmtc.h"
 #include "shell/print_placement.h"
+#include "shell/ui/dialog_widgets.h"
 #include "window/ui/print_document.h"
 
 namespace {
@@ -44,9 +43,14 @@ QLabel* Caption(const char* text, QWidget* control, QWidget* parent)
     return l;
 }
 
-// Dots with no decimals, the lengths with five significant digits (held to four decimals).
-int DecimalsOf(TPrintUnit u) { return u == puDot ? 0 : 4; }
+// Dots with no decimals, the lengths and the scale with five significant digits.
 const char* FormatOf(TPrintUnit u) { return u == puDot ? "%1.0f" : "%1.5g"; }
+constexpr const char* kScaleFormat = "%1.5g";
+constexpr float kScaleDefault = 100;
+constexpr const char* kRepeatFormat = "%1.0f";
+constexpr int kRepeatEditWidth = 40;
+// A step of the lengths: a dot or a millimetre, a tenth of an inch or a centimetre.
+float StepOf(TPrintUnit u) { return u == puDot || u == puMm ? 1.0f : 0.1f; }
 
 class TFormPrint;
 
@@ -78,7 +82,9 @@ public:
 
 private:
     friend class TPrintPreviewBox;
-    TNumSpinBox* number(const char* name, QGridLayout* g, int row, const char* caption);
+    // A number on its value model whose changes, the person's and not the dialog's own, run changed.
+    TNumEdit* number(TNumMngr& n, const char* name, const char* format, std::function<void()> changed);
+    void fitNumbers();
     QComboBox* units(const char* name, QGridLayout* g, int row, const char* const* names, int n);
     TPrintUnit unitOf(QComboBox* c) const { return TPrintUnit(std::max(0, c->currentIndex())); }
     void readPrinter();
@@ -100,9 +106,11 @@ private:
 
     TPrintPreviewBox* m_box = nullptr;
     QCheckBox *m_auto, *m_center, *m_repeat, *m_chkImage, *m_chkPrinter;
-    TNumSpinBox *m_x, *m_y, *m_w, *m_h, *m_scale;
+    // The values the numbers show; what is typed applies at each key, the other numbers following.
+    TNumMngr m_numX, m_numY, m_numW, m_numH, m_numScale, m_numRepeatX, m_numRepeatY;
+    TNumEdit *m_x, *m_y, *m_w, *m_h, *m_scale;
     QComboBox *m_ux, *m_uy, *m_uw, *m_uh, *m_uscale, *m_uimage, *m_usheet;
-    TNumSpinBox *m_rx, *m_ry;
+    TNumEdit *m_rx, *m_ry;
     QWidget *m_imagePanel, *m_printerPanel;
     QLabel *m_imgW, *m_imgH, *m_imgDpi, *m_prnName, *m_prnForm, *m_prnW, *m_prnH, *m_prnDpiX, *m_prnDpiY,
         *m_prnColour, *m_prnOrientation;
@@ -170,18 +178,25 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     auto* size = new QGroupBox(body);
     size->setObjectName(QStringLiteral("GrpSize"));
     auto* g = new QGridLayout(size);
-    m_x = number("NumX", g, 0, "左(&L)");
+    m_x = number(m_numX, "NumX", FormatOf(puMm), [this] { positionChanged(false); });
+    AddNumberRow(g, 0, "左(&L)", m_x, {});
     m_ux = units("CmbX", g, 0, kLengthUnits, 4);
-    m_y = number("NumY", g, 1, "上(&O)");
+    m_y = number(m_numY, "NumY", FormatOf(puMm), [this] { positionChanged(true); });
+    AddNumberRow(g, 1, "上(&O)", m_y, {});
     m_uy = units("CmbY", g, 1, kLengthUnits, 4);
     m_center = new QCheckBox(Text("中央に配置(&C)"), size);
     m_center->setObjectName(QStringLiteral("ChkCenter"));
     g->addWidget(m_center, 2, 1, 1, 2);
-    m_w = number("NumW", g, 3, "幅(&W)");
+    m_w = number(m_numW, "NumW", FormatOf(puMm), [this] { sizeChanged(false); });
+    AddNumberRow(g, 3, "幅(&W)", m_w, {});
     m_uw = units("CmbW", g, 3, kLengthUnits, 4);
-    m_h = number("NumH", g, 4, "高さ(&H)");
+    m_h = number(m_numH, "NumH", FormatOf(puMm), [this] { sizeChanged(true); });
+    AddNumberRow(g, 4, "高さ(&H)", m_h, {});
     m_uh = units("CmbH", g, 4, kLengthUnits, 4);
-    m_scale = number("NumScale", g, 5, "比率(&S)");
+    // A scale cut away goes back to the picture's own resolution, 100 %.
+    m_numScale.setValueDefault(kScaleDefault);
+    m_scale = number(m_numScale, "NumScale", kScaleFormat, [this] { scaleChanged(); });
+    AddNumberRow(g, 5, "比率(&S)", m_scale, {});
     m_uscale = new QComboBox(size);
     m_uscale->setObjectName(QStringLiteral("CmbScale"));
     m_uscale->addItems({QStringLiteral("%"), Text("論理 %")});
@@ -194,21 +209,23 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     m_repeat = new QCheckBox(Text("繰返し(&R)"), rep);
     m_repeat->setObjectName(QStringLiteral("ChkRepeat"));
     rg->addWidget(m_repeat, 0, 0);
-    auto repeatBox = [&](const char* name, const char* caption, int col) {
+    auto repeatBox = [&](TNumMngr& n, const char* name, const char* caption, int col) {
+        n.SetValues(nullptr, 1, 1, float(kMaxRepeat));
+        n.setValueDefault(1);
+        TNumEdit* e = number(n, name, kRepeatFormat, [this] { repeatChanged(); });
+        e->setParent(rep);
+        // Two digits: the edit's own width, not the width of the lengths'.
+        e->setMinimumWidth(0);
+        e->setFixedWidth(std::max(kRepeatEditWidth, e->FittingWidth()));
         auto* l = new QLabel(Text(caption), rep);
-        auto* s = new TNumSpinBox(rep);
-        s->setObjectName(QString::fromLatin1(name));
-        s->setDecimals(0);
-        s->setRange(1, 25);
-        s->setKeyboardTracking(false);
-        s->setSuffix(Text(" 回"));
-        l->setBuddy(s);
+        l->setBuddy(e);
         rg->addWidget(l, 0, col);
-        rg->addWidget(s, 0, col + 1);
-        return s;
+        rg->addWidget(e, 0, col + 1);
+        rg->addWidget(new QLabel(Text("回"), rep), 0, col + 2);
+        return e;
     };
-    m_rx = repeatBox("NumRepeatX", "横(&Z)", 1);
-    m_ry = repeatBox("NumRepeatY", "縦(&V)", 3);
+    m_rx = repeatBox(m_numRepeatX, "NumRepeatX", "横(&Z)", 1);
+    m_ry = repeatBox(m_numRepeatY, "NumRepeatY", "縦(&V)", 4);
     right->addWidget(rep);
 
     m_chkImage = new QCheckBox(Text("画像の情報(&M)"), body);
@@ -267,6 +284,8 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     // Laid out above the base form's buttons, which sit at its bottom right.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // The dialog takes the size of what it shows: a panel shown or collapsed grows or shrinks it.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->addWidget(body);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 0, 8, 8);
@@ -284,17 +303,6 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     m_work = QImage(kPrintPreviewSize, kPrintPreviewSize, QImage::Format_ARGB32);
     m_work.fill(0);
 
-    auto connectNumber = [this](QDoubleSpinBox* s, std::function<void()> f) {
-        QObject::connect(s, &QDoubleSpinBox::valueChanged, this, [this, f] {
-            if (!m_changing) f();
-        });
-    };
-    connectNumber(m_x, [this] { positionChanged(false); });
-    connectNumber(m_y, [this] { positionChanged(true); });
-    connectNumber(m_w, [this] { sizeChanged(false); });
-    connectNumber(m_h, [this] { sizeChanged(true); });
-    connectNumber(m_scale, [this] { scaleChanged(); });
-    for (TNumSpinBox* s : {m_rx, m_ry}) connectNumber(s, [this] { repeatChanged(); });
     for (QComboBox* c : {m_ux, m_uy, m_uw, m_uh, m_uscale})
         QObject::connect(c, &QComboBox::currentIndexChanged, this, [this] { showNumbers(); });
     for (QComboBox* c : {m_uimage, m_usheet})
@@ -328,16 +336,31 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     readPrinter();
 }
 
-TNumSpinBox* TFormPrint::number(const char* name, QGridLayout* g, int row, const char* caption)
+TNumEdit* TFormPrint::number(TNumMngr& n, const char* name, const char* format, std::function<void()> changed)
 {
-    auto* l = new QLabel(Text(caption));
-    auto* s = new TNumSpinBox;
-    s->setObjectName(QString::fromLatin1(name));
-    s->setKeyboardTracking(false);
-    l->setBuddy(s);
-    g->addWidget(l, row, 0);
-    g->addWidget(s, row, 1);
-    return s;
+    n.setOnChange([this, changed = std::move(changed)] {
+        if (!m_changing) changed();
+    });
+    return MakeNumEdit(&n, format, name);
+}
+
+// Wide enough for every number the sheet and picture allow in any unit, so that a change of unit
+// or a typed number never crops one.
+void TFormPrint::fitNumbers()
+{
+    for (const TPrintUnit u : {puDot, puInch, puCm, puMm})
+        for (const bool vertical : {false, true}) {
+            float lo = 0, hi = 0;
+            m_place.positionRange(u, vertical, lo, hi);
+            FitNumEdit(vertical ? m_y : m_x, FormatOf(u), lo, hi);
+            m_place.sizeRange(u, vertical, lo, hi);
+            FitNumEdit(vertical ? m_h : m_w, FormatOf(u), lo, hi);
+        }
+    for (const bool logical : {false, true}) {
+        float lo = 0, hi = 0;
+        m_place.scaleRange(logical, lo, hi);
+        FitNumEdit(m_scale, kScaleFormat, lo, hi);
+    }
 }
 
 QComboBox* TFormPrint::units(const char* name, QGridLayout* g, int row, const char* const* names, int n)
@@ -380,6 +403,7 @@ bool TFormPrint::prepare(const TPrintValue& v, sSize image, int32_t ppi)
     m_center->setChecked(m_place.centred());
     m_auto->setChecked(v.Auto);
     m_changing = false;
+    fitNumbers();
     showInfo();
     refresh();
     return true;
@@ -389,33 +413,30 @@ void TFormPrint::showNumbers()
 {
     if (!m_place.prepared()) return;
     m_changing = true;
-    auto put = [this](TNumSpinBox* s, QComboBox* u, float dots, bool vertical, bool position) {
+    // The number being typed keeps its text: the model leaves the field applying it alone.
+    auto put = [this](TNumEdit* e, TNumMngr& n, QComboBox* u, float dots, bool vertical, bool position) {
         const TPrintUnit unit = unitOf(u);
         const float v = m_place.toUnit(dots, unit, vertical);
         float lo, hi;
         if (position) m_place.positionRange(unit, vertical, lo, hi);
         else m_place.sizeRange(unit, vertical, lo, hi);
-        s->setDecimals(DecimalsOf(unit));
-        s->setFormatString(FormatOf(unit));
-        s->setSingleStep(unit == puDot || unit == puMm ? 1.0 : 0.1);
+        e->setFormatString(FormatOf(unit));
+        n.setAmount(StepOf(unit));
         // The placement keeps a copy within a metre; only a fitted copy smaller than the least size
         // typed is shown below it, as it prints.
-        s->setRange(std::min(lo, v), hi);
-        s->setValue(v);
+        n.SetValues(nullptr, v, std::min(lo, v), hi);
     };
-    put(m_x, m_ux, m_place.offset().x, false, true);
-    put(m_y, m_uy, m_place.offset().y, true, true);
-    put(m_w, m_uw, m_place.printSize().x, false, false);
-    put(m_h, m_uh, m_place.printSize().y, true, false);
+    put(m_x, m_numX, m_ux, m_place.offset().x, false, true);
+    put(m_y, m_numY, m_uy, m_place.offset().y, true, true);
+    put(m_w, m_numW, m_uw, m_place.printSize().x, false, false);
+    put(m_h, m_numH, m_uh, m_place.printSize().y, true, false);
     const bool logical = m_uscale->currentIndex() == 1;
     float lo, hi;
     m_place.scaleRange(logical, lo, hi);
-    m_scale->setDecimals(2);
-    m_scale->setSingleStep(logical ? 10 : 1);
-    m_scale->setRange(std::min(lo, m_place.scale(logical)), hi);
-    m_scale->setValue(m_place.scale(logical));
-    m_rx->setValue(m_place.repeatX());
-    m_ry->setValue(m_place.repeatY());
+    m_numScale.setAmount(logical ? 10 : 1);
+    m_numScale.SetValues(nullptr, m_place.scale(logical), std::min(lo, m_place.scale(logical)), hi);
+    m_numRepeatX.setValue(float(m_place.repeatX()));
+    m_numRepeatY.setValue(float(m_place.repeatY()));
     // Fitted: size and scale follow the sheet; centred: the position does.
     m_center->setEnabled(!m_place.autoSize());
     for (QWidget* w : {static_cast<QWidget*>(m_w), static_cast<QWidget*>(m_h), static_cast<QWidget*>(m_scale)})
@@ -471,27 +492,29 @@ void TFormPrint::drawWork(int32_t quality)
 
 void TFormPrint::positionChanged(bool vertical)
 {
-    if (vertical) m_place.setTop(float(m_y->value()), unitOf(m_uy));
-    else m_place.setLeft(float(m_x->value()), unitOf(m_ux));
+    if (vertical) m_place.setTop(m_numY.Value(), unitOf(m_uy));
+    else m_place.setLeft(m_numX.Value(), unitOf(m_ux));
     drawWork(kFullQuality);
 }
 
 void TFormPrint::sizeChanged(bool vertical)
 {
-    if (vertical) m_place.setHeight(float(m_h->value()), unitOf(m_uh));
-    else m_place.setWidth(float(m_w->value()), unitOf(m_uw));
+    if (vertical) m_place.setHeight(m_numH.Value(), unitOf(m_uh));
+    else m_place.setWidth(m_numW.Value(), unitOf(m_uw));
     refresh();
 }
 
 void TFormPrint::scaleChanged()
 {
-    m_place.setScale(float(m_scale->value()), m_uscale->currentIndex() == 1);
+    m_place.setScale(m_numScale.Value(), m_uscale->currentIndex() == 1);
     refresh();
 }
 
 void TFormPrint::repeatChanged()
 {
-    m_place.setRepeat(int32_t(m_rx->value()), int32_t(m_ry->value()));
+    // Whole copies: a fraction typed rounds as the kept counts do.
+    m_place.setRepeat(int32_t(std::nearbyint(m_numRepeatX.Value())),
+                      int32_t(std::nearbyint(m_numRepeatY.Value())));
     refresh();
 }
 
@@ -499,8 +522,7 @@ void TFormPrint::setup()
 {
     TPrintValue v;
     m_place.store(v);
-    QPageSetupDialog dlg(&CurrentPrinter(), this);
-    if (dlg.exec() != QDialog::Accepted) return;
+    if (!ShowPageSetupDialog(this)) return;
     readPrinter();
     prepare(v, m_image, m_ppi);
 }

@@ -22,6 +22,7 @@
 #include "aids/ui/font_window.h"
 #include "base/profile.h"
 #include "controls/color_model.h"
+#include "controls/picture_draw.h"
 #include "controls/ui/color_cells.h"
 #include "controls/ui/color_picker_view.h"
 #include "controls/ui/item_picker.h"
@@ -437,6 +438,28 @@ TEST(CanvasTextGui, TheLayerKeysLeaveTheLayersBeWhileATextIsEdited)
 
 // A click in the font window hands the typing back to the text: the canvas has the focus again for
 // the keys and the input method, and keys the window's fields do not take are typed too.
+// The style buttons show the program's pictures of bold, italic and vertical writing.
+TEST(CanvasTextGui, TheStyleButtonsShowTheirPictures)
+{
+    GuiSession s;
+    TFontWindow2 f(s.form.get());
+    f.show();
+    const struct {
+        QWidget* button;
+        const char* picture;
+    } rows[] = {{f.boldButton(), "Text_Bold.png"}, {f.italicButton(), "Text_Italic.png"}, {f.vertButton(), "Text_Vert.png"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.picture);
+        const TPicture p = LoadPictureResource(r.picture);
+        ASSERT_FALSE(p.empty());
+        TkVImageButton like(&f);
+        like.setFixedSize(r.button->size());
+        like.SetImage(p.pixels.data(), p.width, p.height);
+        like.show();
+        EXPECT_EQ(r.button->grab().toImage(), like.grab().toImage());
+    }
+}
+
 TEST(CanvasTextGui, TheFontWindowsControlsHandTheTypingBack)
 {
     GuiSession s;

@@ -25,6 +25,7 @@
 #include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/num_edits.h"
 #include "image/block_vmtc.h"
+#include "image/tmtc.h"
 #include "shell/jpeg_option_model.h"
 #include "shell/new_document_model.h"
 #include "shell/ui/image_size_dialog.h"
@@ -33,11 +34,13 @@
 #include "shell/ui/new_document_dialog.h"
 #include "shell/ui/new_layer_dialog.h"
 #include "shell/ui/preference_dialog.h"
+#include "shell/ui/print_dialog.h"
 #include "shell/ui/resolution_dialog.h"
 #include "tests/process_locale.h"
 #include "tests/qt_app.h"
 #include "tests/shell/dialog_fields.h"
 #include "tests/shell/system_input.h"
+#include "tests/shell/test_printer.h"
 
 namespace {
 
@@ -112,6 +115,18 @@ const FShow kLayerProperties = [](const std::function<void(QDialog*)>& drive) {
     ShowLayerOptionDialog(v, &img, {64, 48}, nullptr);
 };
 
+// The print placement of 640 x 480 pixels at 72 an inch, placed by hand and centred on an A4 sheet
+// of a 600-dot printer: 225.78 x 169.33 mm at 100 %.
+const FShow kPrintPlacement = [](const std::function<void(QDialog*)>& drive) {
+    UseTestPrinter(testing::TempDir() + "dialog_numbers.pdf");
+    TPrintValue v;
+    v.Auto = false;
+    v.Center = true;
+    v.Scale = 1;
+    WhenShown(drive);
+    ShowPrintPreviewDialog(v, {640, 480}, 72, [](TMTC& img, const sRect&, sSize, int32_t) { img.fillAll(0); }, nullptr);
+};
+
 const FShow kPreferences = [](const std::function<void(QDialog*)>& drive) {
     WhenShown(drive);
     ShowPreferenceDialog(nullptr);
@@ -153,7 +168,7 @@ TEST_F(DialogNumbers, WhatANumberDecidesFollowsEachKey)
         std::function<void(QDialog*)> before;
         const char* field;
         std::function<QString(QDialog*)> follower;
-        std::vector<QString> after;  // what the follower shows after each key
+        std::vector<QString> after;  // what the follower shows after each key, "," the separator
         const char* keys;
     } rows[] = {
         {"new document width", kNewDocument, nullptr, "EdtWidth",
@@ -194,6 +209,17 @@ TEST_F(DialogNumbers, WhatANumberDecidesFollowsEachKey)
          {"7", "75"}, "75"},
         {"layer dither density", kLayerProperties, nullptr, "EdtDither",
          [](QDialog* d) { return Track(d, "TrackDither"); }, {"2", "25"}, "25"},
+        // Below the least width (10 mm on the shorter side) the copy holds at it.
+        {"print width", kPrintPlacement, nullptr, "NumW",
+         [](QDialog* d) { return Text(d, "NumH") + " " + Text(d, "NumScale"); },
+         {"10 5,9055", "11,25 6,6437", "112,5 66,437"}, "150"},
+        {"print height in inches", kPrintPlacement,
+         [](QDialog* d) { Find<QComboBox>(d, "CmbH")->setCurrentIndex(1); }, "NumH",
+         [](QDialog* d) { return Text(d, "NumW") + " " + Text(d, "NumScale"); },
+         {"135,47 60", "135,47 60", "152,4 67,5"}, "4,5"},
+        {"print scale", kPrintPlacement, nullptr, "NumScale",
+         [](QDialog* d) { return Text(d, "NumW") + " " + Text(d, "NumH"); },
+         {"13,333 10", "112,89 84,667", "112,89 84,667", "114,02 85,513"}, "50,5"},
     };
     for (const char* name : kLocales) {
         ProcessLocale locale(name);
@@ -209,7 +235,9 @@ TEST_F(DialogNumbers, WhatANumberDecidesFollowsEachKey)
                 ASSERT_EQ(size_t(keys.size()), r.after.size());
                 for (qsizetype i = 0; i < keys.size(); ++i) {
                     Type(keys[i] == u',' ? Sep()[0] : keys[i]);
-                    EXPECT_EQ(r.follower(d).toStdString(), r.after[size_t(i)].toStdString()) << "after " << keys.left(i + 1).toStdString();
+                    const QString after = QString(r.after[size_t(i)]).replace(u',', Sep());
+                    EXPECT_EQ(r.follower(d).toStdString(), after.toStdString())
+                        << "after " << keys.left(i + 1).toStdString();
                 }
                 // The field keeps what was typed.
                 EXPECT_EQ(Text(d, r.field), QString::fromUtf8(r.keys).replace(u',', Sep()));
@@ -249,6 +277,16 @@ TEST_F(DialogNumbers, APasteOrACutIsTakenAtOnce)
             SystemKey(Qt::Key_X, {}, Qt::ControlModifier);
             EXPECT_EQ(Text(d, "EditQ"), QStringLiteral("75"));
             EXPECT_EQ(Find<QComboBox>(d, "CmbC")->currentText(), QString::fromUtf8("標準"));
+        });
+        // The print scale cut away is 100 % again, the size following.
+        kPrintPlacement([](QDialog* d) {
+            Focus(Find<TNumEdit>(d, "NumScale"));
+            Type(u'5');
+            EXPECT_EQ(Text(d, "NumW"), QStringLiteral("13") + Sep() + QStringLiteral("333"));
+            SystemKey(Qt::Key_A, {}, Qt::ControlModifier);
+            SystemKey(Qt::Key_X, {}, Qt::ControlModifier);
+            EXPECT_EQ(Text(d, "NumScale"), QStringLiteral("100"));
+            EXPECT_EQ(Text(d, "NumW"), QStringLiteral("225") + Sep() + QStringLiteral("78"));
         });
         kNewLayer([](QDialog* d) {
             Focus(Find<TNumEdit>(d, "EdtOpaque"));
@@ -393,3 +431,40 @@ TEST_F(DialogNumbers, ATrackPressSetsTheNumberFromThePointADragCarriesItAndKeysA
 }
 
 }  // namespace
+
+// The print placement shows dots whole and the lengths and the scale with five significant digits,
+// in each unit its box offers. A "," stands for the locale's decimal separator.
+TEST_F(DialogNumbers, ThePrintPlacementShowsEachNumberInItsPattern)
+{
+    const struct {
+        const char* box;  // the unit box switched first, or none
+        int unit;
+        const char* field;
+        const char* shown;
+    } rows[] = {
+        // Centred on a sheet of 595 x 842 points, 4958 x 7017 dots: (4958 - 5333.3) / 2 dots.
+        {nullptr, 0, "NumX", "-7,9446"},
+        {nullptr, 0, "NumY", "63,86"},
+        {nullptr, 0, "NumW", "225,78"},
+        {nullptr, 0, "NumH", "169,33"},
+        {nullptr, 0, "NumScale", "100"},
+        {nullptr, 0, "NumRepeatX", "1"},
+        {"CmbW", 0, "NumW", "5333"},
+        {"CmbW", 1, "NumW", "8,8889"},
+        {"CmbW", 2, "NumW", "22,578"},
+        {"CmbX", 0, "NumX", "-188"},
+        {"CmbScale", 1, "NumScale", "833,33"},  // a dot per pixel is 600 / 72 of the physical 100 %
+    };
+    for (const char* name : kLocales) {
+        ProcessLocale locale(name);
+        ASSERT_TRUE(locale.Entered());
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::string(name) + ", " + r.field +
+                         (r.box ? std::string(" in unit ") + std::to_string(r.unit) : ""));
+            kPrintPlacement([&](QDialog* d) {
+                if (r.box) Find<QComboBox>(d, r.box)->setCurrentIndex(r.unit);
+                EXPECT_EQ(Text(d, r.field), QString::fromUtf8(r.shown).replace(u',', Sep()));
+            });
+        }
+    }
+}

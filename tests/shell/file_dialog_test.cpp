@@ -52,26 +52,30 @@ TEST(FileDialog, PreviewShowsSizeAndTime)
     dlg.show();
     TPreviewFrame* f = dlg.previewFrame();
     ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->previewEnabled());
     f->showFile(QString::fromStdString(dir + "/p.png"));
     ASSERT_TRUE(WaitIdle(f));
     EXPECT_TRUE(f->hasPreview());
+    EXPECT_TRUE(f->previewEnabled());
     EXPECT_EQ(f->sizeText(), QString::fromUtf8("大きさ: 300 × 200"));
     EXPECT_TRUE(f->timeText().contains(QRegularExpression(QStringLiteral("^更新日: \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d$"))))
         << f->timeText().toStdString();
 
-    // Turned off, the picture goes at once and the size stays.
+    // Turned off, the picture goes at once and the size stays, not greyed.
     f->checkBox()->setChecked(false);
     ASSERT_TRUE(WaitIdle(f));
     EXPECT_FALSE(f->hasPreview());
     EXPECT_EQ(f->sizeText(), QString::fromUtf8("大きさ: 300 × 200"));
+    EXPECT_TRUE(f->previewEnabled());
     f->checkBox()->setChecked(true);
 
-    // A hostile header and a folder give the plain labels.
+    // A hostile header and a folder give the plain labels, greyed.
     for (const std::string& p : {dir + "/huge.png", dir}) {
         f->showFile(QString::fromStdString(p));
         ASSERT_TRUE(WaitIdle(f)) << p;
         EXPECT_FALSE(f->hasPreview()) << p;
         EXPECT_EQ(f->sizeText(), QString::fromUtf8("大きさ:")) << p;
+        EXPECT_FALSE(f->previewEnabled()) << p;
     }
     // A later selection wins over a decode still under way.
     f->showFile(QString::fromStdString(dir + "/p.png"));

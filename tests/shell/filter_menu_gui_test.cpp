@@ -23,6 +23,7 @@
 #include "palette/ui/tool_form.h"
 #include "tests/shell/document_menus_fixture.h"
 #include "tests/shell/switch_clicks.h"
+#include "window/ui/canvas_cursors.h"
 
 namespace {
 
@@ -264,9 +265,19 @@ TEST(FilterMenuGui, ColourRangePicksOnThePreviewAndSelects)
         // A click on the blue of the selection preview, then Shift and a click on the red adds it.
         const sBox b = m.PreviewBox();
         const QPoint blue(b.x + b.w * 7 / 10, b.y + b.h * 7 / 10), red(b.x + b.w / 5, b.y + b.h / 5);
+        // Over the previews, the program's eyedroppers of the pick mode.
+        const auto shows = [&](int32_t number) {
+            return f->SelectionPreview()->cursor().pixmap().toImage() == CanvasCursor(number).pixmap().toImage() &&
+                   !CanvasCursor(number).pixmap().isNull();
+        };
+        EXPECT_TRUE(shows(kCursorSpuit));
         QTest::mouseClick(f->SelectionPreview(), Qt::LeftButton, {}, blue);
         ASSERT_EQ(m.Picks().Count(), 1);
         EXPECT_EQ(m.CurColor() & 0x00FFFFFFu, 0x002090E0u);
+        m.SetKeys(true, false);
+        EXPECT_TRUE(shows(kCursorSpuitPlus));
+        m.SetKeys(false, true);
+        EXPECT_TRUE(shows(kCursorSpuitMinus));
         m.SetKeys(true, false);
         QTest::mouseClick(f->SelectionPreview(), Qt::LeftButton, Qt::ShiftModifier, red);
         m.SetKeys(false, false);

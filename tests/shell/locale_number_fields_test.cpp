@@ -68,9 +68,11 @@
 #include "shell/ui/print_dialog.h"
 #include "shell/ui/resolution_dialog.h"
 #include "shell/ui/value_dialogs.h"
+#include "window/ui/print_document.h"
 #include "tests/process_locale.h"
 #include "tests/qt_app.h"
 #include "tests/shell/dialog_fields.h"
+#include "tests/shell/test_printer.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/system_input.h"
 #include "window/ui/print_document.h"
@@ -298,13 +300,7 @@ struct PrintPreview {
     PrintPreview()
     {
         TestApp();
-        QPrinter& p = CurrentPrinter();
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(QString::fromStdString(testing::TempDir() + "locale_preview.pdf"));
-        p.setResolution(600);
-        p.setPageSize(QPageSize(QPageSize::A4));
-        p.setPageOrientation(QPageLayout::Portrait);
-        p.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        UseTestPrinter(testing::TempDir() + "locale_preview.pdf");
     }
     // Shows the dialog for a picture of the size and resolution given, lets drive work on it and
     // keeps the settings ("設定終了") unless drive ended the dialog.
@@ -335,7 +331,7 @@ TEST(LocaleNumberFields, PrintPreviewAutoSizeTicksTheCentreBox)
                               EXPECT_TRUE(Find<QCheckBox>(d, "ChkAutoSize")->isChecked());
                               EXPECT_TRUE(center->isChecked());
                               EXPECT_FALSE(center->isEnabled());
-                              EXPECT_FALSE(Find<QDoubleSpinBox>(d, "NumX")->isEnabled());
+                              EXPECT_FALSE(Find<TNumEdit>(d, "NumX")->isEnabled());
                           }),
               kModalKeepSettings);
     EXPECT_TRUE(v.Auto);
@@ -359,7 +355,7 @@ TEST(LocaleNumberFields, PrintPreviewSizesInTheLocaleAndWithinAMetre)
         v.Scale = 1;
         // 640 pixels at 72 an inch: 225.7778 mm wide.
         preview.run(v, {640, 480}, 72, [](QDialog* d) {
-            auto* w = Find<QDoubleSpinBox>(d, "NumW");
+            auto* w = Find<TNumEdit>(d, "NumW");
             EXPECT_EQ(w->text(), QStringLiteral("225,78"));
             Find<QComboBox>(d, "CmbW")->setCurrentIndex(2);  // cm
             EXPECT_EQ(w->text(), QStringLiteral("22,578"));
@@ -368,7 +364,8 @@ TEST(LocaleNumberFields, PrintPreviewSizesInTheLocaleAndWithinAMetre)
                 Focus(w);
                 Keys(QString::fromLatin1(typed));
                 Key(Qt::Key_Tab, QStringLiteral("\t"));
-                EXPECT_DOUBLE_EQ(w->value(), 1000.0) << typed;
+                EXPECT_FLOAT_EQ(w->Associate()->Value(), 1000.0f) << typed;
+                EXPECT_EQ(w->text(), QStringLiteral("1000")) << typed;
             }
             Focus(w);
             Keys(QStringLiteral("150,5"));
@@ -383,17 +380,45 @@ TEST(LocaleNumberFields, PrintPreviewSizesInTheLocaleAndWithinAMetre)
         wide.Center = true;
         wide.Scale = 1;
         preview.run(wide, {4000, 3000}, 72, [](QDialog* d) {
-            auto* w = Find<QDoubleSpinBox>(d, "NumW");
-            EXPECT_DOUBLE_EQ(w->maximum(), 1000.0);
+            auto* w = Find<TNumEdit>(d, "NumW");
+            EXPECT_FLOAT_EQ(w->Associate()->ValueMax(), 1000.0f);
             EXPECT_EQ(w->text(), QStringLiteral("1000"));
-            EXPECT_EQ(Find<QDoubleSpinBox>(d, "NumH")->text(), QStringLiteral("750"));
+            EXPECT_EQ(Find<TNumEdit>(d, "NumH")->text(), QStringLiteral("750"));
             Focus(w);
             Keys(QStringLiteral("1200"));
             Key(Qt::Key_Tab, QStringLiteral("\t"));
-            EXPECT_DOUBLE_EQ(w->value(), 1000.0);
+            EXPECT_FLOAT_EQ(w->Associate()->Value(), 1000.0f);
         });
         EXPECT_NEAR(wide.Scale * 1411.1111f, 1000.0f, 0.05f);
     }
+}
+
+// The page setup (the toolkit's own dialog) shows its margins and paper with the locale's separator
+// and takes a typed "5,5" as 5.5 mm, also while the toolkit's default locale is the Japanese its
+// texts speak.
+TEST(LocaleNumberFields, PageSetupShowsAndTakesTheLocalesSeparator)
+{
+    for (const char* name : {kGreekLocale, kGermanLocale})
+        for (const QLocale& toolkit : kToolkitDefaults) {
+            PrintPreview preview;  // a PDF printer on A4 with margins of 10 mm
+            ProcessLocale locale(name);
+            ASSERT_TRUE(locale.Entered());
+            QLocale::setDefault(toolkit);
+            SCOPED_TRACE(std::string(name) + " " + toolkit.name().toStdString());
+            QTimer::singleShot(0, [] {
+                auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(d, nullptr);
+                EXPECT_EQ(Find<QDoubleSpinBox>(d, "pageWidth")->text(), QStringLiteral("210,00mm"));
+                auto* left = Find<QDoubleSpinBox>(d, "leftMargin");
+                EXPECT_EQ(left->text(), QStringLiteral("10,00mm"));
+                Focus(left);
+                Keys(QStringLiteral("5,5"));
+                EXPECT_EQ(left->text(), QStringLiteral("5,5mm"));
+                Return();
+            });
+            EXPECT_TRUE(ShowPageSetupDialog(nullptr));
+            EXPECT_NEAR(CurrentPrinter().pageLayout().margins(QPageLayout::Millimeter).left(), 5.5, 0.01);
+        }
 }
 
 // ---------------------------------------------------------------- every kind of field, one rule
@@ -607,12 +632,12 @@ const SFieldKind kFieldKinds[] = {
          v.Center = true;
          v.Scale = 1;
          preview.run(v, {640, 480}, 72, [&](QDialog* d) {
-             auto* w = Find<QDoubleSpinBox>(d, "NumW");
+             auto* w = Find<TNumEdit>(d, "NumW");
              Find<QComboBox>(d, "CmbW")->setCurrentIndex(3);  // mm
              Focus(w);
              Keys(text);
              Key(Qt::Key_Tab, QStringLiteral("\t"));
-             r.lo = w->minimum(), r.hi = w->maximum();
+             r.lo = w->Associate()->ValueMin(), r.hi = w->Associate()->ValueMax();
              r.shown = w->text();
              r.format = "%1.5g";
          });

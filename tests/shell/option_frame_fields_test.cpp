@@ -11,11 +11,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
 #include <mutex>
 
+#include "aids/ruler_lines.h"
+#include "aids/ruler_pers.h"
+#include "aids/ui/ruler_dialogs.h"
 #include "controls/appearance.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/qt_graphic.h"
@@ -23,6 +27,7 @@
 #include "palette/ui/option_view.h"
 #include "palette/ui/tool_option_frames.h"
 #include "palette/ui/transform_ruler_frames.h"
+#include "shell/command_table.h"
 #include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
 #include "tests/shell/system_input.h"
@@ -301,6 +306,92 @@ TEST(OptionFrameFields, APressOnTheBackgroundTakesTheKeyboardFromTheFields)
     t.mouse.click(grabber, Background(grabber));
     EXPECT_EQ(QApplication::focusWidget(), view);
     EXPECT_EQ(grabber->cmbSize->currentIndex(), size);
+}
+
+// The ruler frame's "高さを固定" toggles by the mouse only: Space on the box leaves it as it is, and a
+// press on the frame's background or on one of its labels takes the keyboard to the frame, where
+// Space leaves the box alone too.
+TEST(OptionFrameFields, TheRulerLockBoxTakesNoSpace)
+{
+    SFrameSession t;
+    t.s.form->execute(FindAction("actRlrOnePointPers")->id);
+    t.p->SetToolMode(tdRuler);
+    TFrameOptRuler* rf = t.p->OptionView()->toolOptions()->rulerFrame();
+    QCheckBox* lock = rf->chkLockHeight;
+    ASSERT_TRUE(lock->isVisible());
+    ASSERT_TRUE(ActivateWindowOf(rf));
+    const struct {
+        const char* what;
+        QWidget* on;
+    } presses[] = {{"the background", rf}, {"角度", LabelOf(rf, "角度")}, {"°", LabelOf(rf, "°")},
+                   {"the value", rf->lblOpacityValue}};
+    for (const auto& c : presses) {
+        SCOPED_TRACE(c.what);
+        t.mouse.click(lock, QPoint(6, lock->height() / 2));
+        ASSERT_EQ(QApplication::focusWidget(), lock);
+        const bool was = lock->isChecked();
+        Key(Qt::Key_Space, QStringLiteral(" "));
+        EXPECT_EQ(lock->isChecked(), was);
+        t.mouse.click(c.on, c.on == rf ? Background(rf) : c.on->rect().center());
+        EXPECT_EQ(QApplication::focusWidget(), rf);
+        Key(Qt::Key_Space, QStringLiteral(" "));
+        EXPECT_EQ(lock->isChecked(), was);
+    }
+}
+
+// Enter in a number field of the ruler properties ends the typing and takes the keyboard to the
+// frame's group box; the dialog stays open, and OK then keeps what was typed. A click on a label of
+// the frame or on its background takes the keyboard to the frame.
+TEST(OptionFrameFields, EnterInARulerPropertyFieldKeepsTheDialogOpen)
+{
+    SFrameSession t;
+    TParallelData parallel(false);
+    parallel.setDens(77);
+    TPerspectiveData pers(false);
+    pers.initTwoPointParam({0, 0, 400, 300});
+    const struct {
+        const char* field;
+        TRulerData* ruler;
+        const char* label;  // pressed afterwards
+        std::function<bool()> kept;
+    } rows[] = {
+        {"edtOpacity", &parallel, "不透明度 ：", [&] { return parallel.tmpDens() == 153; }},
+        {"edtSpace", &parallel, "間隔 ：", [&] { return parallel.tmpRulerData().space == 60; }},
+        {"edtWall2Opacity", &pers, "壁2 ：", [&] { return (pers.FTmpGridPoint.wall2Color >> 24) == 153; }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.field);
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            ASSERT_NE(d, nullptr);
+            auto* edit = d->findChild<TNumEdit*>(QString::fromLatin1(r.field));
+            ASSERT_NE(edit, nullptr);
+            QWidget* frame = edit->parentWidget();
+            ASSERT_TRUE(ActivateWindowOf(edit));
+            t.mouse.click(edit, edit->rect().center());
+            ASSERT_EQ(QApplication::focusWidget(), edit);
+            edit->selectAll();
+            Keys("60");
+            Key(Qt::Key_Return, QStringLiteral("\r"));
+            stayed = d->isVisible();
+            ASSERT_TRUE(stayed);
+            EXPECT_EQ(QApplication::focusWidget(), frame->parentWidget());
+            EXPECT_EQ(edit->text(), QStringLiteral("60"));
+            t.mouse.click(edit, edit->rect().center());
+            t.mouse.click(LabelOf(frame, r.label), LabelOf(frame, r.label)->rect().center());
+            EXPECT_EQ(QApplication::focusWidget(), frame);
+            t.mouse.click(edit, edit->rect().center());
+            t.mouse.click(frame, Background(frame));
+            EXPECT_EQ(QApplication::focusWidget(), frame);
+            auto* ok = d->findChild<QPushButton*>(QStringLiteral("btnOK"));
+            t.mouse.click(ok, ok->rect().center());
+        });
+        std::string title;
+        bool modify = false;
+        ASSERT_TRUE(ShowRulerOptionDialog(*r.ruler, title, modify, nullptr, nullptr));
+        EXPECT_TRUE(r.kept());
+    }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -18,8 +17,10 @@
 #include "gui_fixture.h"
 #include "image/tmtc.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/num_edits.h"
 #include "shell/print_placement.h"
 #include "shell/ui/print_dialog.h"
+#include "tests/shell/test_printer.h"
 #include "window/ui/print_document.h"
 
 namespace {
@@ -115,13 +116,7 @@ struct PrintSession : GuiSession {
     std::string pdf(const char* name)
     {
         const std::string path = dir + "/" + name;
-        QPrinter& p = CurrentPrinter();
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(QString::fromStdString(path));
-        p.setResolution(600);
-        p.setPageSize(QPageSize(QPageSize::A4));
-        p.setPageOrientation(QPageLayout::Portrait);
-        p.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        UseTestPrinter(path);
         return path;
     }
 };
@@ -178,6 +173,36 @@ TEST(Printing, TwoCopiesAcrossShareTheSheet)
     EXPECT_NEAR(ink.bottom - ink.top + 1, printable / 2 * 600 / 800, 3);
 }
 
+// The picture and printer panels open under their boxes and collapse again, the dialog growing and
+// shrinking with them.
+TEST(Printing, PlacementDialogPanelsOpenAndCollapse)
+{
+    PrintSession s;
+    TPrintValue v;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        ASSERT_NE(dlg, nullptr);
+        shown = true;
+        const int collapsed = dlg->height();
+        int opened = collapsed;
+        for (const char* box : {"ChkImage", "ChkPrinter"}) {
+            SCOPED_TRACE(box);
+            auto* c = dlg->findChild<QCheckBox*>(QString::fromLatin1(box));
+            c->setChecked(true);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->height() > opened; }, 1000));
+            opened = dlg->height();
+        }
+        for (const char* box : {"ChkImage", "ChkPrinter"})
+            dlg->findChild<QCheckBox*>(QString::fromLatin1(box))->setChecked(false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->height() == collapsed; }, 1000)) << dlg->height();
+        dlg->close();
+    });
+    ShowPrintPreviewDialog(v, {1000, 500}, 300, [](TMTC& img, const sRect&, sSize, int32_t) { img.fillAll(0); },
+                           s.form.get());
+    EXPECT_TRUE(shown);
+}
+
 TEST(Printing, PlacementDialogKeepsOrPrints)
 {
     PrintSession s;
@@ -196,8 +221,8 @@ TEST(Printing, PlacementDialogKeepsOrPrints)
         ASSERT_NE(dlg, nullptr);
         dlg->findChild<QCheckBox*>(QStringLiteral("ChkAutoSize"))->setChecked(false);
         dlg->findChild<QCheckBox*>(QStringLiteral("ChkCenter"))->setChecked(false);
-        auto* x = dlg->findChild<QDoubleSpinBox*>(QStringLiteral("NumX"));
-        x->setValue(25.0);
+        auto* x = dlg->findChild<TNumEdit*>(QStringLiteral("NumX"));
+        x->Associate()->setValue(25.0f);
         dlg->findChild<QPushButton*>(QStringLiteral("BtnKeep"))->click();
     });
     EXPECT_EQ(ShowPrintPreviewDialog(v, {1000, 500}, 300, draw, s.form.get()), kModalKeepSettings);

@@ -8,6 +8,7 @@
 #include "document/layer_data.h"
 #include "document/mask_mngr.h"
 #include "palette/tool_form_model.h"
+#include "window/ui/canvas_cursors.h"
 #include "window/ui/draw_canvas.h"
 #include "window/ui/draw_window.h"
 
@@ -92,7 +93,7 @@ bool TDrawWindow::doColorRange()
     bool ok = false;
     try {
         if (ShowColorRangeDialog(*paper, paper->getActiveFlow(), idx, m_shell.tool().stroke().DrawColor(), this, param,
-                                 colors))
+                                 colors, [](int32_t number) { return CanvasCursor(number); }))
             ok = runEvent([&](TPaper& p, TFlowImage&) {
                 return p.ExecColorRange(idx, true, colors.data(), param, -1);
             });

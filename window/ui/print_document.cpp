@@ -1,6 +1,7 @@
 #include "window/ui/print_document.h"
 
 #include <QImage>
+#include <QPageSetupDialog>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "controls/ui/num_edits.h"
 #include "document/paper.h"
 #include "image/ttc.h"
 #include "window/ui/draw_window.h"
@@ -16,6 +18,15 @@ QPrinter& CurrentPrinter()
 {
     static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
     return *printer;
+}
+
+bool ShowPageSetupDialog(QWidget* parent)
+{
+    QPageSetupDialog dlg(&CurrentPrinter(), parent);
+    // Its boxes take the toolkit's default locale, which is Japanese for the toolkit's texts: they
+    // would show a point and read a typed comma as a group separator (5,5 mm as 55).
+    dlg.setLocale(PersonsNumberLocale());
+    return dlg.exec() == QDialog::Accepted;
 }
 
 bool GetPrinterInfo(QPrinter& printer, TPrinterInfo& info)

@@ -8,11 +8,15 @@
 #include "window/print_layout.h"
 
 class QPrinter;
+class QWidget;
 class TDrawWindow;
 class TMTC;
 
 // The printer every job goes to; tests point it at a PDF file.
 QPrinter& CurrentPrinter();
+// The page setup ("用紙設定") of the current printer, its margins and paper in the numbers the
+// person writes. True when it was accepted.
+bool ShowPageSetupDialog(QWidget* parent);
 // False when the printer tells no sheet.
 bool GetPrinterInfo(QPrinter& printer, TPrinterInfo& info);
 

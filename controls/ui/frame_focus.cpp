@@ -1,4 +1,4 @@
-#include "palette/ui/frame_focus.h"
+#include "controls/ui/frame_focus.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,0 +1,21 @@
+// What the option frames share about the keyboard: a press on a frame's background or on one of its
+// unit labels takes the focus away from the frame's fields, and their check boxes toggle by the
+// mouse only, since Space belongs to the canvas's hand tool.
+#pragma once
+
+#include <QCheckBox>
+
+#include <functional>
+
+class TOptCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+};
+
+// Runs moveFocus on every left press on w or on a child of w that lets the press pass on to it
+// (a plain label); the press itself goes on as it would.
+void MoveFocusOnPress(QWidget* w, std::function<void()> moveFocus);
