@@ -38,6 +38,7 @@
 
 class QInputMethodEvent;
 class QKeyEvent;
+class QMouseEvent;
 class QScrollBar;
 class QTabletEvent;
 class TCanvasTools;
@@ -827,9 +828,13 @@ private:
     // normal state the user gives it, settled once the document area has done its own changes.
     void buildFrame();
     void frameStateSettled();
+    // While the view may not change (a key move runs), the active window's frame keeps its place,
+    // size and state: what would move, size, minimise or maximise it is swallowed.
+    bool frameHeld() const;
     QWidget* m_scrollCorner = nullptr;
     bool m_frameStatePending = false;
     Qt::WindowStates m_frameStateFrom;
+    bool m_frameMoveWasEnabled = true;
     // The canvas cursor by number, set only when it changes; the variant a selection figure or the
     // magic wand shows at a view point (-2 for none).
     int32_t m_cursorNo = -2;
@@ -839,6 +844,7 @@ private:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
 };
 
 // "名称未設定 N" with the next number of the program's untitled documents (the first is 1).
