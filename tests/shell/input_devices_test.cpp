@@ -1103,10 +1103,11 @@ TEST(InputDevices, APressInAnotherDocumentEndsTheTemporaryToolOfTheFirst)
     }
 }
 
-// An arrow key that reaches a document while the mouse drags a layer in another (the main window
-// being inactive, the keys go to the document last made active) starts no key move there. One used
-// to start, taking the palette's one tool as its own kind: the drag went on with a tool that moves
-// nothing, and its release left the layer where the drag had shown it, unrecorded.
+// An arrow key while the mouse drags a layer, pressed on a document other than the active one with
+// the main window inactive, starts no key move: the press makes its document the active one, and
+// neither that one nor the document left begins a move. One used to start in the document left,
+// which kept the keys, taking the palette's one tool as its own kind: the drag went on with a tool
+// that moves nothing, and its release left the layer where the drag had shown it, unrecorded.
 TEST(InputDevices, NoKeyMoveBeginsWhileAnotherDocumentDrags)
 {
     SBoxSession t;
@@ -1124,9 +1125,11 @@ TEST(InputDevices, NoKeyMoveBeginsWhileAnotherDocumentDrags)
     ASSERT_EQ(form.AC(), b);
     mouse.move(a, V(a, 100, 90));
     mouse.press(a, V(a, 100, 90), Qt::LeftButton);
+    EXPECT_EQ(form.AC(), a);
     mouse.move(a, V(a, 110, 90));
     KeyClick(form.windowHandle(), Qt::Key_Right, 114, 0xff53, "");
     EXPECT_FALSE(b->isInKeyOnly());
+    EXPECT_FALSE(a->isInKeyOnly());
     mouse.move(a, V(a, 120, 90));
     mouse.release(a, V(a, 120, 90), Qt::LeftButton);
     QCoreApplication::processEvents();
@@ -1139,9 +1142,15 @@ TEST(InputDevices, NoKeyMoveBeginsWhileAnotherDocumentDrags)
     EXPECT_TRUE(ReplaysAsLive(t.s, a, "drag_under_key"));
     // The arrow key begins its move once the drag is over, and Return ends it.
     KeyClick(form.windowHandle(), Qt::Key_Right, 114, 0xff53, "");
-    EXPECT_TRUE(b->isInKeyOnly());
-    KeyClick(form.windowHandle(), Qt::Key_Return, 36, 0xff0d, "\r");
+    EXPECT_TRUE(a->isInKeyOnly());
     EXPECT_FALSE(b->isInKeyOnly());
+    KeyClick(form.windowHandle(), Qt::Key_Return, 36, 0xff0d, "\r");
+    EXPECT_FALSE(a->isInKeyOnly());
+    // One step to the right.
+    ASSERT_TRUE(GuiSession::settle(a));
+    EXPECT_EQ(PixelAt(a, 80, 62), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(a, 81, 62), 0x000000u);
+    EXPECT_TRUE(ReplaysAsLive(t.s, a, "key_after_drag"));
     EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskLayerDragMove);
 }
 

@@ -778,6 +778,13 @@ private:
     bool m_penStroke = false;
     void penPosition(float& x, float& y) const;
     void endPenStroke(float x, float y);
+    // The tablet's sample painted here: a stroke under way goes on, one begins over the canvas only.
+    void penPaints(float x, float y);
+    // The pen pressed on another document, which keeps its packets until it lifts, while this one
+    // has been taken up: it paints here from where it touches the canvas, as though pressed there.
+    void penFromAnotherDocument(float x, float y, bool lifted);
+    // A press on this document makes it the active one and gives it the keyboard.
+    void takeUpByPress();
     std::array<ePointer, 3> m_buttonOwner{};
     // A modal window came while the button's operation ran, and the canvas has not seen its device
     // hold the button since.
