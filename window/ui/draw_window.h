@@ -818,6 +818,10 @@ private:
     std::unique_ptr<TGrabberControl> m_grabber;
     sPos m_grabberPos{0, 0};
     bool m_grabberVisible = false;
+    // The hint of the control's part under the pointer, "short|long": the short part is the
+    // pointer's tip, the long one (the whole hint without a bar) goes to the status bar.
+    void showGrabberHint(const std::string& hint);
+    QString m_grabberLongHint;
     bool m_grabberPainting = false;
     bool m_grabberSyncing = false;
     void syncGrabber();
