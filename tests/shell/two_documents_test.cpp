@@ -4,6 +4,7 @@
 // one document waits there while the other is worked on.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QMdiArea>
 
 #include "aids/text_editor.h"
@@ -529,6 +530,42 @@ TEST(TwoDocuments, ThePenSlidOntoTheDocumentTakenUpPaintsFromWhereItEnters)
     const sPos centre = b->view().GetViewCenterPaperPos();
     t.expectStrokesPaint(b, centre.x, centre.y + 40);
     t.expectStrokesPaint(a, 160, 160);
+}
+
+// The same slide while a modal window is up: the document taken up begins nothing under it, as
+// the pen's own press there would not; once the window is gone the pen, still pressed, paints there.
+TEST(TwoDocuments, UnderAModalWindowThePenSlidOntoTheDocumentTakenUpBeginsNothing)
+{
+    STwoDocuments t;
+    ASSERT_TRUE(t.a && t.b);
+    TDrawWindow* a = t.a;
+    TDrawWindow* b = t.b;
+    t.activate(b);
+    t.pen.proximity(b, true);
+    t.pen.up(b, QPoint(60, 150));
+    for (int x = 60; x >= 20; x -= 10) t.pen.down(b, QPoint(x, 150), 0.8);
+    t.mouse.click(a, V(a, 40, 170));
+    ASSERT_EQ(t.s.form->AC(), a);
+    ASSERT_TRUE(GuiSession::settle(a));
+    const std::vector<uint32_t> before = MergedRGB(a);
+    bool strokedUnder = true;
+    WhenModalShows([&](QWidget* m) {
+        for (int x = 310; x >= 230; x -= 20) t.pen.down(a, V(a, float(x), 100.f), 0.8);
+        strokedUnder = a->isStrokingNow();
+        if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+    });
+    t.s.form->execute(80);
+    QApplication::processEvents();
+    EXPECT_FALSE(strokedUnder);
+    ASSERT_TRUE(GuiSession::settle(a));
+    EXPECT_EQ(MergedRGB(a), before);
+    for (int x = 210; x >= 150; x -= 20) t.pen.down(a, V(a, float(x), 100.f), 0.8);
+    t.pen.up(a, V(a, 150, 100));
+    t.pen.proximity(a, false);
+    ASSERT_TRUE(GuiSession::settle(a));
+    EXPECT_EQ(PixelAt(a, 250, 100), PixelAt(a, 300, 140));
+    EXPECT_NE(PixelAt(a, 180, 100), PixelAt(a, 300, 140));
+    EXPECT_TRUE(ReplaysAsLive(t.s, a, "pen_slid_under_modal"));
 }
 
 // With the text tool, a click on the document that is not the active one, while no window of the

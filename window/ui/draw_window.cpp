@@ -1129,8 +1129,10 @@ void TDrawWindow::penFromAnotherDocument(float x, float y, bool lifted)
         return;
     }
     if (!m_penStroke) {
+        // Under a modal window the pen begins nothing here, as its own press would not.
         const platform::TTablet& tab = m_shell.tablet();
-        if (tab.Pressure() == 0.0f || !penBeginsStroke(tab.packet().X, tab.packet().Y)) return;
+        if (m_canvas->blocked() || tab.Pressure() == 0.0f || !penBeginsStroke(tab.packet().X, tab.packet().Y))
+            return;
         // Until the pen lifts the mouse begins nothing here, as under a stroke pressed here.
         m_penStroke = true;
         enableStatusTimer(false);
