@@ -1083,8 +1083,9 @@ bool TDrawWindow::tabletSample(const platform::STabletSample& s, ePenEvent kind,
     if (!tab.GetPacket(s) && !m_penStroke) return false;
     if (!m_penStroke) {
         if (kind != ePenEvent::press) return false;
-        // Without that a stroke would paint on a document the palette and the keys do not follow,
-        // and a tool key mid-stroke would change the brush under it.
+        // The pen's press takes its document up as a click does: a stroke would otherwise paint on
+        // a document the palette and the keys do not follow, and a tool key mid-stroke would
+        // change the brush under it.
         takeUpByPress();
         // A transform in another document gives the palette's tool back, whether or not the
         // window system made this one the active one; one here takes it.
