@@ -150,6 +150,14 @@ TEST(GrabberControlGui, APartShowsItsShortHintAndTellsTheStatusBarTheLongOne)
     mouse.move(c, QPoint(5, 5));
     EXPECT_TRUE(c->toolTip().isEmpty());
     EXPECT_EQ(heard.tips, QStringList{QString()});
+    // The control going with its tool takes its hints along.
+    mouse.move(c, At(w, g.ButtonRect(gcButton180)));
+    EXPECT_EQ(c->toolTip(), QString::fromUtf8("180° 回転"));
+    heard.tips.clear();
+    p->SetToolMode(tdPencil5);
+    EXPECT_FALSE(w->grabberVisible());
+    EXPECT_TRUE(c->toolTip().isEmpty());
+    EXPECT_EQ(heard.tips, QStringList{QString()});
     s.form->removeEventFilter(&heard);
 }
 

@@ -101,7 +101,7 @@ void TDrawWindow::showGrabber(bool show, sPos at, bool temporary)
         const QRect old = grabberRect();
         m_grabberVisible = false;
         if (m_grabber) m_grabber->MouseLeave();
-        m_canvas->setToolTip(QString());
+        showGrabberHint({});
         m_canvas->update(old);
         m_ghostVisible = false;
         return;
