@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QStatusTipEvent>
 
 #include "palette/tool_form_model.h"
 #include "palette/ui/option_view.h"
 #include "palette/ui/tool_option_frames.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/shell/system_input.h"
 #include "window/grabber_control.h"
 
 namespace {
@@ -101,6 +103,62 @@ TEST(GrabberControlGui, ShowsWithTheGrabberToolAndDrivesTheView)
     p->SetToolMode(tdGrabberPosition);
     EXPECT_FALSE(w->grabberVisible());
     AppProfile().UseGrabCtrl = true;
+}
+
+// The pointer over a part of the control shows the part's short hint as its tip and tells the main
+// window the long one, as a menu item does; off the control both go. The tip used to hold both
+// parts, one under the other, and the status bar never heard of the part.
+TEST(GrabberControlGui, APartShowsItsShortHintAndTellsTheStatusBarTheLongOne)
+{
+    GuiSession s;
+    TToolForm* p = s.palette();
+    TDrawWindow* w = s.newDocument(800, 600);
+    ASSERT_TRUE(p && w);
+    AppProfile().UseGrabCtrl = true;
+    p->SetToolMode(tdGrabberPosition);
+    ASSERT_TRUE(w->grabberVisible());
+    struct TStatusTips : QObject {
+        QStringList tips;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::StatusTip) tips << static_cast<QStatusTipEvent*>(e)->tip();
+            return false;
+        }
+    } heard;
+    s.form->installEventFilter(&heard);
+    TGrabberControl& g = w->grabber();
+    QWidget* c = w->canvas();
+    TSystemMouse mouse;
+    struct SCase {
+        TRect rect;
+        const char* tip;
+        const char* status;
+    };
+    const SCase cases[] = {
+        {g.ButtonRect(gcButton000), "角度をリセット", "クリック: 表示角度をリセット"},
+        {g.ButtonRect(gcButtonZoomIn), "拡大表示", "クリック: 一段階拡大表示"},
+        {g.PictureRect(gcActualPixel), "ウィンドウサイズに合わせる", "クリック: 表示倍率をウィンドウサイズに合わせる"},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(k.tip);
+        heard.tips.clear();
+        mouse.move(c, At(w, k.rect));
+        EXPECT_EQ(c->toolTip(), QString::fromUtf8(k.tip));
+        EXPECT_EQ(heard.tips, QStringList{QString::fromUtf8(k.status)});
+    }
+    heard.tips.clear();
+    mouse.move(c, QPoint(5, 5));
+    EXPECT_TRUE(c->toolTip().isEmpty());
+    EXPECT_EQ(heard.tips, QStringList{QString()});
+    // The control going with its tool takes its hints along.
+    mouse.move(c, At(w, g.ButtonRect(gcButton180)));
+    EXPECT_EQ(c->toolTip(), QString::fromUtf8("180° 回転"));
+    heard.tips.clear();
+    p->SetToolMode(tdPencil5);
+    EXPECT_FALSE(w->grabberVisible());
+    EXPECT_TRUE(c->toolTip().isEmpty());
+    EXPECT_EQ(heard.tips, QStringList{QString()});
+    s.form->removeEventFilter(&heard);
 }
 
 }  // namespace

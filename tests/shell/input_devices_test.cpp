@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 
@@ -1101,10 +1103,11 @@ TEST(InputDevices, APressInAnotherDocumentEndsTheTemporaryToolOfTheFirst)
     }
 }
 
-// An arrow key that reaches a document while the mouse drags a layer in another (the main window
-// being inactive, the keys go to the document last made active) starts no key move there. One used
-// to start, taking the palette's one tool as its own kind: the drag went on with a tool that moves
-// nothing, and its release left the layer where the drag had shown it, unrecorded.
+// An arrow key while the mouse drags a layer, pressed on a document other than the active one with
+// the main window inactive, starts no key move: the press makes its document the active one, and
+// neither that one nor the document left begins a move. One used to start in the document left,
+// which kept the keys, taking the palette's one tool as its own kind: the drag went on with a tool
+// that moves nothing, and its release left the layer where the drag had shown it, unrecorded.
 TEST(InputDevices, NoKeyMoveBeginsWhileAnotherDocumentDrags)
 {
     SBoxSession t;
@@ -1122,9 +1125,11 @@ TEST(InputDevices, NoKeyMoveBeginsWhileAnotherDocumentDrags)
     ASSERT_EQ(form.AC(), b);
     mouse.move(a, V(a, 100, 90));
     mouse.press(a, V(a, 100, 90), Qt::LeftButton);
+    EXPECT_EQ(form.AC(), a);
     mouse.move(a, V(a, 110, 90));
     KeyClick(form.windowHandle(), Qt::Key_Right, 114, 0xff53, "");
     EXPECT_FALSE(b->isInKeyOnly());
+    EXPECT_FALSE(a->isInKeyOnly());
     mouse.move(a, V(a, 120, 90));
     mouse.release(a, V(a, 120, 90), Qt::LeftButton);
     QCoreApplication::processEvents();
@@ -1137,9 +1142,15 @@ TEST(InputDevices, NoKeyMoveBeginsWhileAnotherDocumentDrags)
     EXPECT_TRUE(ReplaysAsLive(t.s, a, "drag_under_key"));
     // The arrow key begins its move once the drag is over, and Return ends it.
     KeyClick(form.windowHandle(), Qt::Key_Right, 114, 0xff53, "");
-    EXPECT_TRUE(b->isInKeyOnly());
-    KeyClick(form.windowHandle(), Qt::Key_Return, 36, 0xff0d, "\r");
+    EXPECT_TRUE(a->isInKeyOnly());
     EXPECT_FALSE(b->isInKeyOnly());
+    KeyClick(form.windowHandle(), Qt::Key_Return, 36, 0xff0d, "\r");
+    EXPECT_FALSE(a->isInKeyOnly());
+    // One step to the right.
+    ASSERT_TRUE(GuiSession::settle(a));
+    EXPECT_EQ(PixelAt(a, 80, 62), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(a, 81, 62), 0x000000u);
+    EXPECT_TRUE(ReplaysAsLive(t.s, a, "key_after_drag"));
     EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskLayerDragMove);
 }
 
@@ -1360,6 +1371,92 @@ TEST(InputDevices, AFrameButtonPressedDuringAKeyMoveIsSwallowed)
         EXPECT_TRUE(ReplaysAsLive(t.s, w, "frame_button_swallowed"));
         press();
         EXPECT_TRUE(w->windowState() & c.state);
+    }
+}
+
+// While the arrow keys move the layer the document window's frame holds, as its buttons do: a drag
+// of its title bar, of its lower right edge or of the grip between the scroll bars leaves its place
+// and size, and the window menu's move command stands greyed, so that the arrow keys and Esc stay
+// the key move's. The title bar moved the window, the edge and the grip grew it (the paper
+// re-centred), and the menu's move gave the arrow keys to the frame, whose Esc put the layer back.
+// The move goes on and Return keeps it; then each way moves or sizes the window again.
+TEST(InputDevices, AKeyMoveHoldsTheDocumentWindowsFrame)
+{
+    enum class eWay { title, edge, grip, menu };
+    for (const eWay way : {eWay::title, eWay::edge, eWay::grip, eWay::menu}) {
+        SCOPED_TRACE(int(way));
+        SBoxSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        QWindow* top = t.s.form->windowHandle();
+        auto* grip = w->findChild<QSizeGrip*>();
+        ASSERT_NE(grip, nullptr);
+        ASSERT_TRUE(grip->isVisible());
+        const QString moveText = QCoreApplication::translate("QMdiSubWindow", "&Move");
+        QAction* move = nullptr;
+        for (QAction* a : w->systemMenu()->actions())
+            if (a->text() == moveText) move = a;
+        ASSERT_NE(move, nullptr);
+        // The frame's gesture, its points fixed on the main window as the frame moves under them;
+        // for the menu, whether its move command could be chosen.
+        bool couldMove = false;
+        const auto gesture = [&] {
+            QWidget* form = t.s.form.get();
+            if (way != eWay::menu) {
+                QWidget* on = way == eWay::grip ? static_cast<QWidget*>(grip) : w;
+                const QPoint from = on->mapTo(form, way == eWay::title  ? QPoint(w->width() / 3, w->widget()->y() / 2)
+                                                    : way == eWay::edge ? QPoint(w->width() - 2, w->height() - 2)
+                                                                        : grip->rect().center());
+                t.mouse.move(form, from);
+                t.mouse.press(form, from, Qt::LeftButton);
+                for (int i = 1; i <= 4; ++i) t.mouse.move(form, from + QPoint(15, 10) * i);
+                t.mouse.release(form, from + QPoint(60, 40), Qt::LeftButton);
+                QApplication::processEvents();
+                return;
+            }
+            t.mouse.click(w, TitleBarButton(w, QStyle::SC_TitleBarSysMenu));
+            QApplication::processEvents();
+            QMenu* menu = w->systemMenu();
+            EXPECT_TRUE(menu->isVisible());
+            couldMove = move->isEnabled();
+            // Chosen while greyed, it does nothing; the menu's own Esc closes it.
+            if (!couldMove) t.mouse.click(menu, menu->actionGeometry(move).center());
+            KeyClick(menu->windowHandle(), Qt::Key_Escape, 9, 0xff1b, "\x1b");
+            QApplication::processEvents();
+            EXPECT_FALSE(menu->isVisible());
+        };
+        t.p->SetToolMode(tdLayerMove);
+        ASSERT_TRUE(GuiSession::settle(w));
+        KeyClick(top, Qt::Key_Down, 116, 0xff54, "");
+        ASSERT_TRUE(w->isInKeyOnly());
+        const QRect geometry = w->geometry();
+        const sPos centre = w->view().GetViewCenterPaperPos();
+        gesture();
+        EXPECT_FALSE(couldMove);
+        EXPECT_EQ(w->geometry(), geometry);
+        EXPECT_EQ(w->view().GetViewCenterPaperPos().x, centre.x);
+        EXPECT_EQ(w->view().GetViewCenterPaperPos().y, centre.y);
+        EXPECT_EQ(t.s.form->AC(), w);
+        ASSERT_TRUE(w->isInKeyOnly());
+        KeyClick(top, Qt::Key_Down, 116, 0xff54, "");
+        EXPECT_EQ(w->geometry(), geometry);
+        KeyClick(top, Qt::Key_Return, 36, 0xff0d, "\r");
+        EXPECT_FALSE(w->isInKeyOnly());
+        ASSERT_TRUE(GuiSession::settle(w));
+        // Two steps down: the box is at (60, 62)-(140, 122).
+        EXPECT_EQ(PixelAt(w, 100, 61), 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(w, 100, 62), 0x000000u);
+        EXPECT_EQ(PixelAt(w, 100, 121), 0x000000u);
+        EXPECT_EQ(PixelAt(w, 100, 122), 0xFFFFFFu);
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "key_move_holds_frame"));
+        gesture();
+        if (way == eWay::menu) {
+            EXPECT_TRUE(couldMove);
+        } else if (way == eWay::title) {
+            EXPECT_EQ(w->geometry(), geometry.translated(60, 40));
+        } else {
+            EXPECT_EQ(w->geometry().size(), geometry.size() + QSize(60, 40));
+        }
     }
 }
 

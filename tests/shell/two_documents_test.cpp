@@ -4,8 +4,10 @@
 // one document waits there while the other is worked on.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QMdiArea>
 
+#include "aids/text_editor.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
@@ -477,5 +479,136 @@ TEST(TwoDocuments, APressOnTheOtherDocumentEndsThePensStrokeUntilItLifts)
         const sPos centre = b->view().GetViewCenterPaperPos();
         t.expectStrokesPaint(b, centre.x, centre.y + 40);
         EXPECT_TRUE(ReplaysAsLive(t.s, b, "pen_after_other_press"));
+    }
+}
+
+// The pen pressed on one document, the other taken up by a click of the mouse, then the pen slid
+// onto the document taken up while still pressed: that document paints from where the pen enters
+// its canvas, as though pressed there, and the one the pen pressed on gets nothing more. The
+// document taken up used to get nothing until the pen lifted.
+TEST(TwoDocuments, ThePenSlidOntoTheDocumentTakenUpPaintsFromWhereItEnters)
+{
+    STwoDocuments t;
+    ASSERT_TRUE(t.a && t.b);
+    TDrawWindow* a = t.a;
+    TDrawWindow* b = t.b;
+    t.fillBoxes();
+    t.activate(b);
+    ASSERT_TRUE(GuiSession::settle(b));
+    t.pen.proximity(b, true);
+    t.pen.up(b, QPoint(60, 150));
+    for (int x = 60; x >= 20; x -= 10) t.pen.down(b, QPoint(x, 150), 0.8);
+    ASSERT_TRUE(b->isStrokingNow());
+    t.mouse.click(a, V(a, 40, 170));
+    EXPECT_EQ(t.s.form->AC(), a);
+    EXPECT_FALSE(b->isStrokingNow());
+    ASSERT_TRUE(GuiSession::settle(a));
+    ASSERT_TRUE(GuiSession::settle(b));
+    const std::vector<uint32_t> left = MergedRGB(b);
+    const uint32_t blank = PixelAt(a, 300, 100);
+    ASSERT_EQ(PixelAt(a, 200, 100), blank);
+    // Over the gap between the windows and a's edge, then along a's paper from its right end.
+    t.pen.down(b, QPoint(-5, 150), 0.8);
+    for (int x = 310; x >= 150; x -= 20) t.pen.down(a, V(a, float(x), 100.f), 0.8);
+    EXPECT_TRUE(a->isStrokingNow());
+    // Until the pen lifts, the mouse begins nothing in the document it paints.
+    const std::vector<uint32_t> stroked = MergedRGB(a);
+    t.mouse.click(a, V(a, 40, 20));
+    t.pen.up(a, V(a, 150, 100));
+    t.pen.proximity(a, false);
+    ASSERT_TRUE(GuiSession::settle(a));
+    ASSERT_TRUE(GuiSession::settle(b));
+    EXPECT_FALSE(a->isStrokingNow());
+    EXPECT_NE(PixelAt(a, 300, 100), blank);
+    EXPECT_NE(PixelAt(a, 200, 100), blank);
+    EXPECT_EQ(PixelAt(a, 130, 100), 0x000000u) << "the box";
+    EXPECT_EQ(PixelAt(a, 40, 20), blank) << "a click under the pen";
+    EXPECT_EQ(MergedRGB(b), left);
+    EXPECT_TRUE(ReplaysAsLive(t.s, a, "pen_slid_onto_taken_up"));
+    EXPECT_TRUE(ReplaysAsLive(t.s, b, "pen_slid_from"));
+    // Lifted, the pen paints in either document where it touches.
+    const sPos centre = b->view().GetViewCenterPaperPos();
+    t.expectStrokesPaint(b, centre.x, centre.y + 40);
+    t.expectStrokesPaint(a, 160, 160);
+}
+
+// The same slide while a modal window is up: the document taken up begins nothing under it, as
+// the pen's own press there would not; once the window is gone the pen, still pressed, paints there.
+TEST(TwoDocuments, UnderAModalWindowThePenSlidOntoTheDocumentTakenUpBeginsNothing)
+{
+    STwoDocuments t;
+    ASSERT_TRUE(t.a && t.b);
+    TDrawWindow* a = t.a;
+    TDrawWindow* b = t.b;
+    t.activate(b);
+    t.pen.proximity(b, true);
+    t.pen.up(b, QPoint(60, 150));
+    for (int x = 60; x >= 20; x -= 10) t.pen.down(b, QPoint(x, 150), 0.8);
+    t.mouse.click(a, V(a, 40, 170));
+    ASSERT_EQ(t.s.form->AC(), a);
+    ASSERT_TRUE(GuiSession::settle(a));
+    const std::vector<uint32_t> before = MergedRGB(a);
+    bool strokedUnder = true;
+    WhenModalShows([&](QWidget* m) {
+        for (int x = 310; x >= 230; x -= 20) t.pen.down(a, V(a, float(x), 100.f), 0.8);
+        strokedUnder = a->isStrokingNow();
+        if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+    });
+    t.s.form->execute(80);
+    QApplication::processEvents();
+    EXPECT_FALSE(strokedUnder);
+    ASSERT_TRUE(GuiSession::settle(a));
+    EXPECT_EQ(MergedRGB(a), before);
+    for (int x = 210; x >= 150; x -= 20) t.pen.down(a, V(a, float(x), 100.f), 0.8);
+    t.pen.up(a, V(a, 150, 100));
+    t.pen.proximity(a, false);
+    ASSERT_TRUE(GuiSession::settle(a));
+    EXPECT_EQ(PixelAt(a, 250, 100), PixelAt(a, 300, 140));
+    EXPECT_NE(PixelAt(a, 180, 100), PixelAt(a, 300, 140));
+    EXPECT_TRUE(ReplaysAsLive(t.s, a, "pen_slid_under_modal"));
+}
+
+// With the text tool, a click on the document that is not the active one, while no window of the
+// program is active (the window system activates none), takes that document up first: the other
+// document's text edit ends with its text kept before the new edit begins, so that no two documents
+// edit a text at once; a selection drawn next, and everything else, replays as it was shown. The
+// click used to open a second edit without taking the document up, and a selection drawn there was
+// recorded against its text layer ahead of that layer's making: the recording no longer played.
+TEST(TwoDocuments, TheTextToolTakesUpTheDocumentItPressesFirst)
+{
+    for (const bool select : {false, true}) {
+        SCOPED_TRACE(select ? "then a selection" : "the text alone");
+        STwoDocuments t;
+        ASSERT_TRUE(t.a && t.b);
+        TDrawWindow* a = t.a;
+        TDrawWindow* b = t.b;
+        t.p->SetToolMode(tdFillText);
+        t.activate(b);
+        t.mouse.click(b, V(b, 420, 340));
+        ASSERT_NE(b->textEditor(), nullptr);
+        KeyClick(t.top, Qt::Key_W, 25, 'w', "w");
+        ASSERT_EQ(b->textEditor()->getText(), u"w");
+        const int32_t bLayers = b->document()->getLayerCount();
+        QWindowSystemInterface::handleWindowActivated(nullptr);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        t.mouse.click(a, V(a, 40, 40));
+        EXPECT_EQ(t.s.form->AC(), a);
+        EXPECT_EQ(b->textEditor(), nullptr);
+        EXPECT_EQ(b->document()->getLayerCount(), bLayers) << "the text kept";
+        ASSERT_NE(a->textEditor(), nullptr);
+        if (select) {
+            t.p->SetToolMode(tdSelectRectangle);
+            EXPECT_EQ(a->textEditor(), nullptr);
+            t.mouse.drag(a, V(a, 30, 30), V(a, 90, 70));
+            EXPECT_EQ(MaskAt(a, 60, 50), 255);
+        } else {
+            KeyClick(t.top, Qt::Key_M, 58, 'm', "m");
+            EXPECT_EQ(a->textEditor()->getText(), u"m");
+            a->endTextEdit(true);
+        }
+        ASSERT_TRUE(GuiSession::settle(a));
+        ASSERT_TRUE(GuiSession::settle(b));
+        EXPECT_TRUE(ReplaysAsLive(t.s, a, "text_taken_up"));
+        EXPECT_TRUE(ReplaysAsLive(t.s, b, "text_left"));
     }
 }

@@ -116,6 +116,7 @@ void TDrawCanvas::press(const QMouseEvent& e, bool dbl)
 {
     eMouseButton b;
     if (!ButtonOf(e.button(), b)) return;
+    m_w.takeUpByPress();
     // While a left or right operation runs, the hand control's drag among them, a press begins
     // nothing, as the dispatch refuses it; nor does the other device's double click. Such an
     // operation is its device's until that device lets go: the control, taking the other device's
@@ -1085,11 +1086,10 @@ bool TDrawWindow::tabletSample(const platform::STabletSample& s, ePenEvent kind,
     if (!tab.GetPacket(s) && !m_penStroke) return false;
     if (!m_penStroke) {
         if (kind != ePenEvent::press) return false;
-        // The toolkit gives a click's document the keyboard and makes it the active one, but not a
-        // pen's press that is taken: without that a stroke would paint on a document the palette
-        // and the keys do not follow, and a tool key mid-stroke would change the brush under it.
-        if (QMdiArea* area = mdiArea(); area && area->activeSubWindow() != this) area->setActiveSubWindow(this);
-        if (!m_canvas->hasFocus()) m_canvas->setFocus(Qt::MouseFocusReason);
+        // The pen's press takes its document up as a click does: a stroke would otherwise paint on
+        // a document the palette and the keys do not follow, and a tool key mid-stroke would
+        // change the brush under it.
+        takeUpByPress();
         // A transform in another document gives the palette's tool back, whether or not the
         // window system made this one the active one; one here takes it.
         takeTransformTools();
@@ -1102,25 +1102,61 @@ bool TDrawWindow::tabletSample(const platform::STabletSample& s, ePenEvent kind,
     }
     float x = 0, y = 0;
     penPosition(x, y);
+    const bool lifted = kind == ePenEvent::release && tip;
+    TDrawWindow* active = m_shell.activeDrawWindow();
     // The pen's place reaches the information pane through its stroke, as the mouse's does.
-    const QPoint onCanvas = penOnCanvas(x, y);
-    updateMousePos({onCanvas.x(), onCanvas.y()});
-    if (kind == ePenEvent::release && tip) {
-        endPenStroke(x, y);
-        return true;
+    if (active == nullptr || active == this) {
+        const QPoint onCanvas = penOnCanvas(x, y);
+        updateMousePos({onCanvas.x(), onCanvas.y()});
     }
+    if (lifted) endPenStroke(x, y);
     // Another document taken up under the stroke, by a press of the mouse there, ended it here. The
     // pen's packets stay this window's until it lifts, but they paint only in the active document,
-    // and a stroke begins only where the pen touches that one: nothing more is painted.
-    if (m_shell.activeDrawWindow() != this) return true;
-    if (!canUseTools()) return true;
-    const float prs = tab.Pressure();
+    // and a stroke begins only where the pen touches that one.
+    if (active && active != this)
+        active->penFromAnotherDocument(x, y, lifted);
+    else if (!lifted && active == this)
+        penPaints(x, y);
+    return true;
+}
+
+void TDrawWindow::penPaints(float x, float y)
+{
+    if (!canUseTools()) return;
+    const float prs = m_shell.tablet().Pressure();
     if (prs == 0.0f)
         chkStrokeEnd(x, y, stroke(), true, true, true);
     else if (m_feed.nowStroking() || m_canvas->rect().contains(penOnCanvas(x, y)))
         // After a sample without pressure the stroke begins afresh, over the canvas only.
         doPaint(x, y, prs, stroke(), true, true);
-    return true;
+}
+
+void TDrawWindow::penFromAnotherDocument(float x, float y, bool lifted)
+{
+    if (lifted) {
+        if (m_penStroke) endPenStroke(x, y);
+        return;
+    }
+    if (!m_penStroke) {
+        // Under a modal window the pen begins nothing here, as its own press would not.
+        const platform::TTablet& tab = m_shell.tablet();
+        if (m_canvas->blocked() || tab.Pressure() == 0.0f || !penBeginsStroke(tab.packet().X, tab.packet().Y))
+            return;
+        // Until the pen lifts the mouse begins nothing here, as under a stroke pressed here.
+        m_penStroke = true;
+        enableStatusTimer(false);
+    }
+    penPaints(x, y);
+}
+
+void TDrawWindow::takeUpByPress()
+{
+    // The toolkit makes a clicked document the active one only while the program's window is
+    // active, and never for a pen's press that is taken. A document taken up ends what the one
+    // left had under way (its text edit kept) before the press acts here: two documents editing a
+    // text at once would record a layer of one before the recording holds its making.
+    if (QMdiArea* area = mdiArea(); area && area->activeSubWindow() != this) area->setActiveSubWindow(this);
+    if (!m_canvas->hasFocus()) m_canvas->setFocus(Qt::MouseFocusReason);
 }
 
 void TDrawWindow::penPosition(float& x, float& y) const

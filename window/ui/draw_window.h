@@ -38,6 +38,7 @@
 
 class QInputMethodEvent;
 class QKeyEvent;
+class QMouseEvent;
 class QScrollBar;
 class QTabletEvent;
 class TCanvasTools;
@@ -786,6 +787,13 @@ private:
     bool m_penStroke = false;
     void penPosition(float& x, float& y) const;
     void endPenStroke(float x, float y);
+    // The tablet's sample painted here: a stroke under way goes on, one begins over the canvas only.
+    void penPaints(float x, float y);
+    // The pen pressed on another document, which keeps its packets until it lifts, while this one
+    // has been taken up: it paints here from where it touches the canvas, as though pressed there.
+    void penFromAnotherDocument(float x, float y, bool lifted);
+    // A press on this document makes it the active one and gives it the keyboard.
+    void takeUpByPress();
     std::array<ePointer, 3> m_buttonOwner{};
     // A modal window came while the button's operation ran, and the canvas has not seen its device
     // hold the button since.
@@ -822,6 +830,10 @@ private:
     std::unique_ptr<TGrabberControl> m_grabber;
     sPos m_grabberPos{0, 0};
     bool m_grabberVisible = false;
+    // The hint of the control's part under the pointer, "short|long": the short part is the
+    // pointer's tip, the long one (the whole hint without a bar) goes to the status bar.
+    void showGrabberHint(const std::string& hint);
+    QString m_grabberLongHint;
     bool m_grabberPainting = false;
     bool m_grabberSyncing = false;
     void syncGrabber();
@@ -839,9 +851,13 @@ private:
     // normal state the user gives it, settled once the document area has done its own changes.
     void buildFrame();
     void frameStateSettled();
+    // While the view may not change (a key move runs), the active window's frame keeps its place,
+    // size and state: what would move, size, minimise or maximise it is swallowed.
+    bool frameHeld() const;
     QWidget* m_scrollCorner = nullptr;
     bool m_frameStatePending = false;
     Qt::WindowStates m_frameStateFrom;
+    bool m_frameMoveWasEnabled = true;
     // The canvas cursor by number, set only when it changes; the variant a selection figure or the
     // magic wand shows at a view point (-2 for none).
     int32_t m_cursorNo = -2;
@@ -851,6 +867,7 @@ private:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
 };
 
 // "名称未設定 N" with the next number of the program's untitled documents (the first is 1).

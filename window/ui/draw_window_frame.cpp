@@ -1,9 +1,12 @@
 // The frame of a document window: its menu without the size command (the corner grip sizes it),
 // the corner between the scroll bars filled and made a size grip, and its maximised or normal
 // state, which the next document window takes and which lays the others out again when it ends.
+// While the view may not change, the frame holds: no drag, grip, menu command or button moves,
+// sizes, minimises or maximises it.
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QTimer>
@@ -18,6 +21,25 @@ namespace {
 // The states a frame command changes; the active mark comes and goes with the focus.
 constexpr Qt::WindowStates kFrameStates = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
+// The corner grip sizes the window only while its frame is free.
+class THeldSizeGrip : public QSizeGrip {
+public:
+    THeldSizeGrip(QWidget* parent, std::function<bool()> held) : QSizeGrip(parent), m_held(std::move(held)) {}
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (m_held()) {
+            e->accept();
+            return;
+        }
+        QSizeGrip::mouseMoveEvent(e);
+    }
+
+private:
+    std::function<bool()> m_held;
+};
+
 }  // namespace
 
 void TDrawWindow::buildFrame()
@@ -27,8 +49,19 @@ void TDrawWindow::buildFrame()
         const QString size = QCoreApplication::translate("QMdiSubWindow", "&Size");
         for (QAction* a : frame->actions())
             if (a->text() == size) frame->removeAction(a);
+        // The move command would hand the arrow keys to the frame, and its Esc would end the key
+        // move without keeping it: while the frame holds, the command stands greyed.
+        const QString move = QCoreApplication::translate("QMdiSubWindow", "&Move");
+        for (QAction* a : frame->actions())
+            if (a->text() == move) {
+                connect(frame, &QMenu::aboutToShow, a, [this, a] {
+                    m_frameMoveWasEnabled = a->isEnabled();
+                    if (frameHeld()) a->setEnabled(false);
+                });
+                connect(frame, &QMenu::aboutToHide, a, [this, a] { a->setEnabled(m_frameMoveWasEnabled); });
+            }
     }
-    auto* corner = new QSizeGrip(m_client);
+    auto* corner = new THeldSizeGrip(m_client, [this] { return frameHeld(); });
     // The square between the bars is as large as they are thick, whatever the grip would like.
     corner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     corner->setMinimumSize(0, 0);
@@ -61,9 +94,8 @@ void TDrawWindow::changeEvent(QEvent* e)
     }
     const Qt::WindowStates from = change->oldState() & kFrameStates;
     const Qt::WindowStates to = windowState() & kFrameStates;
-    // While the view may not change (a key move runs), the active window's frame keeps its state:
-    // the command is swallowed before the frame lays itself out for it.
-    if (from != to && !canChangeView() && m_shell.activeDrawWindow() == this) {
+    // The command is swallowed before the frame lays itself out for it.
+    if (from != to && frameHeld()) {
         overrideWindowState(change->oldState());
         return;
     }
@@ -76,6 +108,20 @@ void TDrawWindow::changeEvent(QEvent* e)
         m_frameStateFrom = from;
         QTimer::singleShot(0, this, [this] { frameStateSettled(); });
     }
+}
+
+bool TDrawWindow::frameHeld() const { return !canChangeView() && m_shell.activeDrawWindow() == this; }
+
+void TDrawWindow::mouseMoveEvent(QMouseEvent* e)
+{
+    // The frame moves or sizes itself as the pointer goes with the left button held over its title
+    // or an edge; a press alone begins nothing, so its buttons still answer (and are weighed as the
+    // state changes).
+    if ((e->buttons() & Qt::LeftButton) && frameHeld()) {
+        e->accept();
+        return;
+    }
+    QMdiSubWindow::mouseMoveEvent(e);
 }
 
 void TDrawWindow::frameStateSettled()

@@ -1,6 +1,8 @@
 // The grabber control of a document window: shown over the view while the grabber tool is the
 // one in force, composed into the composition buffer, and given the pointer while it is over one
 // of the control's parts or drags one of its knobs.
+#include <QCoreApplication>
+#include <QStatusTipEvent>
 #include <QToolTip>
 
 #include <cmath>
@@ -99,7 +101,7 @@ void TDrawWindow::showGrabber(bool show, sPos at, bool temporary)
         const QRect old = grabberRect();
         m_grabberVisible = false;
         if (m_grabber) m_grabber->MouseLeave();
-        m_canvas->setToolTip(QString());
+        showGrabberHint({});
         m_canvas->update(old);
         m_ghostVisible = false;
         return;
@@ -158,17 +160,11 @@ bool TDrawWindow::grabberMove(sPos pos, bool shift)
     }
     if (!grabberRect().contains(QPoint(pos.x, pos.y))) {
         m_grabber->MouseLeave();
-        m_canvas->setToolTip(QString());
+        showGrabberHint({});
         return false;
     }
     m_grabber->MouseMove(p, adjust);
-    const std::string& hint = m_grabber->Hint();
-    const size_t bar = hint.find('|');
-    const QString tip = hint.empty() ? QString()
-                                     : QString::fromStdString(hint.substr(0, bar)) +
-                                           (bar == std::string::npos ? QString()
-                                                                     : "\n" + QString::fromStdString(hint.substr(bar + 1)));
-    if (m_canvas->toolTip() != tip) m_canvas->setToolTip(tip);
+    showGrabberHint(m_grabber->Hint());
     // Over a part the pointer belongs to the control; elsewhere the canvas tool goes on.
     return m_grabber->ActivePart() != gcNone;
 }
@@ -183,6 +179,20 @@ bool TDrawWindow::grabberRelease(sPos pos, bool left)
 void TDrawWindow::grabberLeave()
 {
     if (m_grabber) m_grabber->MouseLeave();
+    showGrabberHint({});
+}
+
+void TDrawWindow::showGrabberHint(const std::string& hint)
+{
+    const size_t bar = hint.find('|');
+    const QString tip = QString::fromStdString(hint.substr(0, bar));
+    const QString longHint = bar == std::string::npos ? tip : QString::fromStdString(hint.substr(bar + 1));
+    if (m_canvas->toolTip() != tip) m_canvas->setToolTip(tip);
+    if (longHint == m_grabberLongHint) return;
+    m_grabberLongHint = longHint;
+    // As a menu item tells its own: the main window shows it, or clears it when empty.
+    QStatusTipEvent status(longHint);
+    QCoreApplication::sendEvent(m_canvas, &status);
 }
 
 void TDrawWindow::centreGrabber()
