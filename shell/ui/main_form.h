@@ -301,6 +301,11 @@ private:
     void buildStatusBar();
     bool updateAction(QAction* a, const SActionDef& def);
     void outputStatusText(eStatusItem item, const QString& text);
+    // The long part of the hint of the control under the pointer goes to the hint panel when it
+    // differs from the one shown last that way; what else the panel shows stays until then.
+    void appHint(const QString& longHint);
+    // The pointer went into or out of a widget, or the hint of the one under it changed.
+    void followHintControl(QEvent* e, QObject* watched);
     void updateStatus();
     void onSubWindowActivated();
     // When the active window goes (closed, or a window a failed open made), the one used before
@@ -381,6 +386,9 @@ private:
     sPos m_csrPos{0, 0};
     uint32_t m_lastStroke = 0;
     QPointer<TDrawWindow> m_lastActive;
+    // The control under the pointer, as enter and leave report it, and the hint it gave last.
+    QPointer<QWidget> m_hintControl;
+    QString m_appHint;
     // The main window is going: its document windows go with it, and none comes forward.
     bool m_windowsGoing = false;
     // A quit runs: its questions and save dialogs are up, or the windows are closing.

@@ -640,8 +640,9 @@ void TMainForm::popupStatusMenu(eStatusItem item)
     // The document's panels answer only while a document window is active.
     if ((item == stiZoom || item == stiRot || item == stiReso) && !AC()) return;
     QMenu* menu = statusMenu(item);
+    // At the panel's left edge, at the top of the bar.
     QLabel* panel = m_status[size_t(item)];
-    menu->popup(panel->mapToGlobal(QPoint(0, 0)) - QPoint(0, menu->sizeHint().height()));
+    menu->popup(panel->mapToGlobal(QPoint(0, -panel->y())));
 }
 
 void TMainForm::outputStatus()

@@ -939,7 +939,8 @@ TEST(CanvasTextGui, ACompositionGoesOnPastAPressThatLeavesTheKeyboardWhereItWas)
                     target = s.form->mdiArea()->viewport();
                     at = QPoint(10, target->height() - 10);
                     break;
-                case kStatusBar: target = s.form->statusBar(); at = QPoint(10, target->height() / 2); break;
+                // The bar is its panels; the hint panel does nothing with a press.
+                case kStatusBar: target = s.form->statusPanel(stiHint); at = target->rect().center(); break;
                 case kDocumentFrame: target = w; at = QPoint(w->width() / 2, w->height() - 2); break;
                 case kFontWindow: target = f; at = QPoint(2, 2); break;
                 case kTitleBar:
