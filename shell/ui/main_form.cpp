@@ -1040,6 +1040,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
     // opens once the frame that showed it has returned.
     if (e->type() == QEvent::WindowUnblocked && watched == this && !m_handedOver.empty())
         QTimer::singleShot(0, this, [this] { openWaitingHandedOver(); });
+    if (routeToText(watched, e)) return true;
     if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress || e->type() == QEvent::Shortcut) &&
         routeKeyEvent(watched, e))
         return true;

@@ -332,6 +332,9 @@ private:
     // The message hook's key routing (main_form_keys.cpp): true when the key was taken.
     void initShortCuts();
     bool routeKeyEvent(QObject* watched, QEvent* e);
+    // While a text is edited in place, what is typed wherever the keyboard is in this window or the
+    // palette's goes to the text first: true when it went there.
+    bool routeToText(QObject* watched, QEvent* e);
     // A window of the tool palette: the palette itself, one of its pane windows, its options.
     bool paletteHasWindow(const QWidget* top) const;
     bool handleKeyDown(QWidget* target, const QKeyEvent& k, uint16_t key, bool shift, bool ctrl, bool alt);

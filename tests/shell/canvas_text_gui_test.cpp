@@ -1477,3 +1477,90 @@ TEST(CanvasTextGui, TheDrawingColourSetWhileATextIsEditedColoursTheTextTypedNext
 }
 
 }  // namespace
+
+namespace {
+
+// Whichever window has the keyboard after the colour is set in the palette (Return in a colour
+// field, a click on the sampler, a swatch picked), the letters typed next go into the text, in
+// the colour set; so in the saved picture and in the recording's render. A key with Ctrl stays a
+// menu key.
+TEST(CanvasTextGui, LettersTypedAfterAColourIsSetInThePaletteGoIntoTheText)
+{
+    enum ESender { kFieldReturn, kSampler, kSwatch };
+    const std::pair<ESender, const char*> cases[] = {
+        {kFieldReturn, "after_field"}, {kSampler, "after_sampler"}, {kSwatch, "after_swatch"}};
+    for (const auto& [sender, name] : cases) {
+        SCOPED_TRACE(name);
+        GuiSession s;
+        TInputContextDouble ime;
+        AppProfile().FloatFormCount = 0;
+        TToolForm* p = s.palette();
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(WaitForPanes(*s.form), nullptr);
+        p->setForegroundColor(0x000000u);
+        TColorPane& pane = *p->ColorPane();
+        pane.ColSpaceChange(cpRGB);
+        TDrawWindow* w = s.newDocument(360, 160);
+        ASSERT_NE(w, nullptr);
+        TFontTextEditor* e = OpenText(s, w, {30, 40});
+        ASSERT_NE(e, nullptr);
+        w->fontWindow()->sizeMngr().setValue(48);
+        TypeIntoCanvas(w);
+        PressKey(kKeyL);
+        ASSERT_EQ(e->getText(), u"l");
+
+        switch (sender) {
+            case kFieldReturn:
+                ShowDockView(p->ColorDockView());
+                ClickThroughWindow(pane.EdtCol(0));
+                ASSERT_TRUE(pane.EdtCol(0)->IsEditing());
+                TypeDigits("200");
+                PressKey({Qt::Key_Return, 36, 0xff0d, "\r"});
+                ASSERT_FALSE(pane.EdtCol(0)->IsEditing());
+                break;
+            case kSampler:
+                ShowDockView(p->ColorDockView());
+                ClickThroughWindow(pane.Sampler(), QPoint(40, 70));
+                break;
+            case kSwatch: {
+                TSwatchPane* sw = p->PresetWindows()->SwatchPane();
+                ShowDockView(sw);
+                TSwatchListView* list = sw->List();
+                list->UpdateDisplayFirst(5, true);
+                const TRect r = list->GetItemRect(5);
+                ClickThroughWindow(list, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2 - list->scrollPosition()));
+                break;
+            }
+        }
+        const uint32_t now = p->ForegroundColor();
+        ASSERT_NE(now, 0x000000u);
+        ASSERT_NE(QGuiApplication::focusObject(), w->canvas());
+        const QObject* keyboard = QGuiApplication::focusObject();
+        PressKey({Qt::Key_A, 38, 'a', "a"});
+        PressKey({Qt::Key_B, 56, 'b', "b"});
+        PressKey({Qt::Key_BracketLeft, 34, '[', "["});
+        ASSERT_EQ(e->getText(), u"lab[");
+        EXPECT_EQ(RGBOfChar(e, 0), 0x000000u);
+        for (int i = 1; i < 4; ++i) EXPECT_EQ(RGBOfChar(e, i), now) << i;
+        // Backspace and the arrows are the text's too.
+        PressKey({Qt::Key_Backspace, 22, 0xff08, "\b"});
+        EXPECT_EQ(e->getText(), u"lab");
+        // What the input method composes goes there as well, and the keyboard stays where the
+        // palette left it.
+        ime.type(QStringLiteral("ka"));
+        EXPECT_TRUE(e->isImeComposing());
+        ime.confirm();
+        ASSERT_EQ(e->getText(), u"labka");
+        EXPECT_EQ(RGBOfChar(e, 4), now);
+        EXPECT_EQ(QGuiApplication::focusObject(), keyboard);
+        ClickThroughWindow(w->fontWindow()->okButton());
+        ASSERT_EQ(w->textEditor(), nullptr);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_GT(CountColour(w, now), 20);
+        EXPECT_TRUE(ReplaysAsLive(s, w, name));
+        EXPECT_TRUE(SavedPictureIsRendered(s, w, name));
+        p->setForegroundColor(0x000000u);
+    }
+}
+
+}  // namespace
