@@ -220,7 +220,7 @@ public:
     // The tablet panel's click: the tablet is closed and opened again, the palette re-attached.
     void reopenTablet();
     // The size panel: the paper's size or a memory figure, by the kind chosen in its menu.
-    void outputStatus();
+    void outputStatus() override;
 
     // ---- the filter menu and the colour-range selection (main_form_filters.cpp) ----
     // The last filter again on the active window: its remembered values, or its dialog.

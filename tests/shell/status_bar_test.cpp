@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include "palette/ui/layer_pane.h"
 #include "palette/ui/palette_panes.h"
 #include "shell/command_table.h"
+#include "shell/memory_readout.h"
 #include "shell/ui/status_panels.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/system_input.h"
@@ -98,6 +100,30 @@ TEST(StatusBar, TheHintPanelShowsHintsAndResults)
     s.form->action(cmdFileSave)->trigger();
     EXPECT_EQ(s.form->statusText(stiHint), QString::fromStdString("上書き保存しました (" + path + ")"));
     AppProfile().silentFileIO = false;
+}
+
+// The size panel keeps the kind its menu chose when the view changes: a zoom or a turn shows the
+// memory figure again at once, never the paper's size until the next tick of the status timer.
+TEST(StatusBar, TheSizePanelKeepsItsKindAsTheViewChanges)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(64, 48);
+    ASSERT_NE(w, nullptr);
+    QMenu* kinds = s.form->statusMenu(stiReso);
+    kinds->actions()[1]->trigger();
+    delete kinds;
+    const auto shown = [&] {
+        uint64_t layers = 0, undo = 0;
+        return QString::fromStdString(FormatMemoryReadout("使用メモリ", w->document()->UsedMemory(layers, undo)));
+    };
+    ASSERT_EQ(s.form->statusText(stiReso), shown());
+    for (const int32_t command : {int32_t(cmdViewZoomI), int32_t(cmdViewRot90)}) {
+        SCOPED_TRACE(command);
+        s.form->action(command)->trigger();
+        EXPECT_EQ(s.form->statusText(stiReso), shown());
+    }
+    EXPECT_EQ(s.form->statusText(stiZoom), QString::fromUtf8("133.3 %"));
+    EXPECT_EQ(s.form->statusText(stiRot), QString::fromUtf8("90.0 °"));
 }
 
 }  // namespace
