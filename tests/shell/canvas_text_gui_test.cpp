@@ -1328,6 +1328,53 @@ int CountColour(TDrawWindow* w, uint32_t rgb)
     return n;
 }
 
+// A text edited at 48 points on a new document, the drawing colour black and the colour pane in
+// RGB, the keyboard with the canvas.
+void OpenTextBesideThePalette(GuiSession& s, TToolForm*& p, TDrawWindow*& w, TFontTextEditor*& e)
+{
+    AppProfile().FloatFormCount = 0;
+    p = s.palette();
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(WaitForPanes(*s.form), nullptr);
+    p->setForegroundColor(0x000000u);
+    p->ColorPane()->ColSpaceChange(cpRGB);
+    w = s.newDocument(360, 160);
+    ASSERT_NE(w, nullptr);
+    e = OpenText(s, w, {30, 40});
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(w->fontWindow(), nullptr);
+    w->fontWindow()->sizeMngr().setValue(48);
+    TypeIntoCanvas(w);
+}
+
+// The colour pane's first field set to 200 and left by Return.
+void ReturnInTheColourField(TToolForm* p)
+{
+    TColorPane& pane = *p->ColorPane();
+    ShowDockView(p->ColorDockView());
+    ClickThroughWindow(pane.EdtCol(0));
+    ASSERT_TRUE(pane.EdtCol(0)->IsEditing());
+    TypeDigits("200");
+    PressKey({Qt::Key_Return, 36, 0xff0d, "\r"});
+}
+
+void ClickTheSampler(TToolForm* p)
+{
+    ShowDockView(p->ColorDockView());
+    ClickThroughWindow(p->ColorPane()->Sampler(), QPoint(40, 70));
+}
+
+// The swatch of the row given picked with a click; its colour.
+uint32_t PickSwatch(TToolForm* p, int32_t row)
+{
+    TSwatchListView* list = p->PresetWindows()->SwatchPane()->List();
+    list->UpdateDisplayFirst(row, true);
+    const TRect r = list->GetItemRect(row);
+    ClickThroughWindow(list, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2 - list->scrollPosition()));
+    const TColor32 picked = list->GetItemColor(row);
+    return uint32_t(picked.r) << 16 | uint32_t(picked.g) << 8 | picked.b;
+}
+
 // Whatever sets the drawing colour while a text is edited reaches the font window, and through it
 // the text: the characters typed next take the colour (a selection takes it at once), on the
 // canvas, in the saved picture and in the recording's render. The keyboard stays where the colour
@@ -1350,23 +1397,13 @@ TEST(CanvasTextGui, TheDrawingColourSetWhileATextIsEditedColoursTheTextTypedNext
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         GuiSession s;
-        AppProfile().FloatFormCount = 0;
-        TToolForm* p = s.palette();
-        ASSERT_NE(p, nullptr);
-        TPalettePanes* panes = WaitForPanes(*s.form);
-        ASSERT_NE(panes, nullptr);
-        p->setForegroundColor(0x000000u);
+        TToolForm* p = nullptr;
+        TDrawWindow* w = nullptr;
+        TFontTextEditor* e = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenTextBesideThePalette(s, p, w, e));
         p->setBackgroundColor(kBack);
         TColorPane& pane = *p->ColorPane();
-        pane.ColSpaceChange(cpRGB);
-        TDrawWindow* w = s.newDocument(360, 160);
-        ASSERT_NE(w, nullptr);
-        TFontTextEditor* e = OpenText(s, w, {30, 40});
-        ASSERT_NE(e, nullptr);
         TFontWindow2* f = w->fontWindow();
-        ASSERT_NE(f, nullptr);
-        f->sizeMngr().setValue(48);
-        TypeIntoCanvas(w);
         PressKey(kKeyL);
         PressKey(kKeyL);
         ASSERT_EQ(e->getText(), u"ll");
@@ -1376,15 +1413,10 @@ TEST(CanvasTextGui, TheDrawingColourSetWhileATextIsEditedColoursTheTextTypedNext
         const uint32_t old = p->ForegroundColor();
         switch (c.sender) {
             case kFields:
-                ShowDockView(p->ColorDockView());
-                ClickThroughWindow(pane.EdtCol(0));
-                ASSERT_TRUE(pane.EdtCol(0)->IsEditing());
-                TypeDigits("200");
-                PressKey({Qt::Key_Return, 36, 0xff0d, "\r"});
+                ASSERT_NO_FATAL_FAILURE(ReturnInTheColourField(p));
                 break;
             case kSampler:
-                ShowDockView(p->ColorDockView());
-                ClickThroughWindow(pane.Sampler(), QPoint(40, 70));
+                ClickTheSampler(p);
                 break;
             case kToolCellExchange: {
                 TTwinColorCell* cell = p->ToolCell();
@@ -1425,12 +1457,7 @@ TEST(CanvasTextGui, TheDrawingColourSetWhileATextIsEditedColoursTheTextTypedNext
                         EXPECT_FALSE(a->isEnabled());
                     }
                 }
-                const int32_t row = 5;
-                list->UpdateDisplayFirst(row, true);
-                const TRect r = list->GetItemRect(row);
-                ClickThroughWindow(list, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2 - list->scrollPosition()));
-                const TColor32 picked = list->GetItemColor(row);
-                const uint32_t rgb = uint32_t(picked.r) << 16 | uint32_t(picked.g) << 8 | picked.b;
+                const uint32_t rgb = PickSwatch(p, 5);
                 ASSERT_NE(rgb, old);
                 // The swatch goes to the part of the pair being set.
                 EXPECT_EQ(c.sender == kSwatch ? p->ForegroundColor() : p->BackgroundColor(), rgb);
@@ -1493,42 +1520,25 @@ TEST(CanvasTextGui, LettersTypedAfterAColourIsSetInThePaletteGoIntoTheText)
         SCOPED_TRACE(name);
         GuiSession s;
         TInputContextDouble ime;
-        AppProfile().FloatFormCount = 0;
-        TToolForm* p = s.palette();
-        ASSERT_NE(p, nullptr);
-        ASSERT_NE(WaitForPanes(*s.form), nullptr);
-        p->setForegroundColor(0x000000u);
-        TColorPane& pane = *p->ColorPane();
-        pane.ColSpaceChange(cpRGB);
-        TDrawWindow* w = s.newDocument(360, 160);
-        ASSERT_NE(w, nullptr);
-        TFontTextEditor* e = OpenText(s, w, {30, 40});
-        ASSERT_NE(e, nullptr);
-        w->fontWindow()->sizeMngr().setValue(48);
-        TypeIntoCanvas(w);
+        TToolForm* p = nullptr;
+        TDrawWindow* w = nullptr;
+        TFontTextEditor* e = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenTextBesideThePalette(s, p, w, e));
         PressKey(kKeyL);
         ASSERT_EQ(e->getText(), u"l");
 
         switch (sender) {
             case kFieldReturn:
-                ShowDockView(p->ColorDockView());
-                ClickThroughWindow(pane.EdtCol(0));
-                ASSERT_TRUE(pane.EdtCol(0)->IsEditing());
-                TypeDigits("200");
-                PressKey({Qt::Key_Return, 36, 0xff0d, "\r"});
-                ASSERT_FALSE(pane.EdtCol(0)->IsEditing());
+                ASSERT_NO_FATAL_FAILURE(ReturnInTheColourField(p));
+                ASSERT_FALSE(p->ColorPane()->EdtCol(0)->IsEditing());
                 break;
             case kSampler:
-                ShowDockView(p->ColorDockView());
-                ClickThroughWindow(pane.Sampler(), QPoint(40, 70));
+                ClickTheSampler(p);
                 break;
             case kSwatch: {
-                TSwatchPane* sw = p->PresetWindows()->SwatchPane();
-                ShowDockView(sw);
-                TSwatchListView* list = sw->List();
-                list->UpdateDisplayFirst(5, true);
-                const TRect r = list->GetItemRect(5);
-                ClickThroughWindow(list, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2 - list->scrollPosition()));
+                ShowDockView(p->PresetWindows()->SwatchPane());
+                const uint32_t picked = PickSwatch(p, 5);
+                EXPECT_EQ(p->ForegroundColor(), picked);
                 break;
             }
         }
