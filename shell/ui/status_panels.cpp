@@ -32,7 +32,7 @@ void TStatusPanel::paintEvent(QPaintEvent*)
         DrawFrame3D(p, box, FRaised ? light : dark, FRaised ? dark : light);
     p.setPen(palette().color(QPalette::WindowText));
     p.setClipRect(box.adjusted(1, 1, -1, -1));
-    p.drawText(box.adjusted(1 + kTextMargin, 1, -1 - kTextMargin, -1), int(alignment()), text());
+    p.drawText(box.adjusted(1 + kTextMargin, 1, -1 - kTextMargin, -1), int(alignment()) | Qt::TextSingleLine, text());
 }
 
 TStatusPanels::TStatusPanels(QWidget* parent) : QStatusBar(parent)
