@@ -126,4 +126,27 @@ TEST(StatusBar, TheSizePanelKeepsItsKindAsTheViewChanges)
     EXPECT_EQ(s.form->statusText(stiRot), QString::fromUtf8("90.0 °"));
 }
 
+// A left click on the angle panel opens its menu at the panel's left edge, from the top of the bar
+// down where the screen has room, else up from there.
+TEST(StatusBar, APanelsMenuOpensAtItsLeftEdgeAtTheTopOfTheBar)
+{
+    GuiSession s;
+    ASSERT_NE(s.newDocument(64, 48), nullptr);
+    QWidget* panel = s.form->statusPanel(stiRot);
+    const QRect avail = panel->screen()->availableGeometry();
+    for (const bool roomBelow : {true, false}) {
+        SCOPED_TRACE(roomBelow);
+        s.form->setGeometry(avail.left() + 20, avail.top() + 40, 700, roomBelow ? 300 : avail.height() - 60);
+        QApplication::processEvents();
+        const QPoint top = s.form->statusBar()->mapToGlobal(QPoint(panel->x(), 0));
+        TSystemMouse().click(panel, QPoint(5, 5));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 4);
+        EXPECT_EQ(menu->geometry().topLeft(), roomBelow ? top : top - QPoint(0, menu->height()));
+        menu->close();
+        QApplication::processEvents();
+    }
+}
+
 }  // namespace
