@@ -170,6 +170,18 @@ QString HintToolTip(const char* hint)
     return bar == 0 ? h.mid(1) : h.left(bar) + QLatin1Char('\n') + h.mid(bar + 1);
 }
 
+QString LongHintOf(const QWidget* w)
+{
+    for (; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (!w->statusTip().isEmpty()) return w->statusTip();
+        const QString tip = w->toolTip();
+        if (tip.isEmpty()) continue;
+        const qsizetype line = tip.indexOf(QLatin1Char('\n'));
+        return line < 0 ? tip : tip.mid(line + 1);
+    }
+    return {};
+}
+
 QImage WrapGraphic(const TMemoryGraphic& g)
 {
     if (!g.GetPrepared()) return {};

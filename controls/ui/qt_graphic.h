@@ -51,6 +51,10 @@ void BlendGraphic(QPainter& p, const TMemoryGraphic& g, int dx, int dy);
 // A hint of the form "short|long" as a tooltip shows it: the short part, the long part on the next
 // line.
 QString HintToolTip(const char* hint);
+// What the status bar shows of a control's hint: its status tip where it has one, else the long
+// part of its tooltip (all of it when there is no short part), found on the control or, where it
+// has none, on the nearest of its parents in the same window that has one.
+QString LongHintOf(const QWidget* w);
 
 QColor ToQColor(TColor32 c);
 TColor32 FromQColor(const QColor& c);

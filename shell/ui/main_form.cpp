@@ -20,6 +20,7 @@
 #include <QStyleOptionMenuItem>
 #include <QAbstractSpinBox>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabletEvent>
 #include <QTextEdit>
 #include <QTimer>
@@ -40,6 +41,7 @@
 #include "base/warning.h"
 #include "controls/num_mngr.h"
 #include "controls/ui/modal_record.h"
+#include "controls/ui/qt_graphic.h"
 #include "document/kvi_paper.h"
 #include "image/chunk_frame.h"
 #include "document/psd_file.h"
@@ -56,15 +58,17 @@
 #include "shell/ui/file_dialog.h"
 #include "shell/ui/new_document_dialog.h"
 #include "shell/ui/program_icon.h"
+#include "shell/ui/status_panels.h"
 #include "window/ui/draw_canvas.h"
 
 namespace fs = std::filesystem;
+
+static_assert(int(stiHint) == TStatusPanels::kHint && int(stiCount) == TStatusPanels::kCount);
 
 namespace {
 
 // Designed client size of the frame, used until the profile gives another.
 constexpr int kDesignedWidth = 632, kDesignedHeight = 411;
-constexpr int kStatusWidths[stiCount] = {64, 64, 128, 0, 32, 80, 112};
 
 // Commands this window carries out; every other entry exists in the menus but stays disabled.
 bool IsBuiltCommand(int32_t id)
@@ -270,19 +274,9 @@ void TMainForm::buildMenus()
 
 void TMainForm::buildStatusBar()
 {
-    for (int i = 0; i < stiCount; ++i) {
-        auto* l = new QLabel(this);
-        l->setAlignment(i == stiHint ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-        if (kStatusWidths[i] > 0) l->setFixedWidth(kStatusWidths[i]);
-        if (i == stiHint)
-            statusBar()->addWidget(l, 1);
-        else
-            statusBar()->addPermanentWidget(l);
-        m_status.push_back(l);
-    }
-    // The hint panel stays left of the fixed ones.
-    statusBar()->removeWidget(m_status[stiHint]);
-    statusBar()->insertPermanentWidget(2, m_status[stiHint], 1);
+    auto* bar = new TStatusPanels(this);
+    setStatusBar(bar);
+    for (int i = 0; i < stiCount; ++i) m_status.push_back(bar->Panel(i));
     const CAppProfile& p = AppProfile();
     outputStatusText(stiTabletType, QString::fromStdString(FormatResString(rsTabletNumberFmt, p.tabletType + 1)));
     outputStatusText(stiTabletMode, QString::fromUtf8(LoadResString(p.DrawToolMode ? rsTabletCoordinates
@@ -868,6 +862,43 @@ void TMainForm::outputStatusText(eStatusItem item, const QString& text)
     if (item < m_status.size()) m_status[item]->setText(text);
 }
 
+void TMainForm::appHint(const QString& longHint)
+{
+    if (longHint == m_appHint) return;
+    m_appHint = longHint;
+    outputStatusText(stiHint, longHint);
+}
+
+void TMainForm::followHintControl(QEvent* e, QObject* watched)
+{
+    switch (e->type()) {
+        case QEvent::Enter:
+            m_hintControl = static_cast<QWidget*>(watched);
+            appHint(LongHintOf(m_hintControl));
+            break;
+        case QEvent::Leave:
+        case QEvent::ToolTipChange: {
+            auto* w = static_cast<QWidget*>(watched);
+            if (e->type() == QEvent::Leave) {
+                // Back into the parent, unless a sibling is entered next, which says so itself.
+                if (w != m_hintControl) break;
+                m_hintControl = w->isWindow() ? nullptr : w->parentWidget();
+            } else if (w != m_hintControl) {
+                break;
+            }
+            // A list sets the hint of the item under the pointer in two steps; it is read once both
+            // are done.
+            QTimer::singleShot(0, this, [this] { appHint(m_hintControl ? LongHintOf(m_hintControl) : QString()); });
+            break;
+        }
+        case QEvent::StatusTip:
+            appHint(static_cast<QStatusTipEvent*>(e)->tip());
+            break;
+        default:
+            break;
+    }
+}
+
 QString TMainForm::statusText(eStatusItem item) const { return item < m_status.size() ? m_status[item]->text() : QString(); }
 
 QWidget* TMainForm::statusPanel(eStatusItem item) const { return item < m_status.size() ? m_status[item] : nullptr; }
@@ -1009,6 +1040,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
     // opens once the frame that showed it has returned.
     if (e->type() == QEvent::WindowUnblocked && watched == this && !m_handedOver.empty())
         QTimer::singleShot(0, this, [this] { openWaitingHandedOver(); });
+    if (routeToText(watched, e)) return true;
     if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress || e->type() == QEvent::Shortcut) &&
         routeKeyEvent(watched, e))
         return true;
@@ -1017,6 +1049,21 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
         static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         openFileDialog();
         return true;
+    }
+    if (watched->isWidgetType()) {
+        switch (e->type()) {
+            case QEvent::Enter:
+            case QEvent::Leave:
+            case QEvent::ToolTipChange:
+                followHintControl(e, watched);
+                break;
+            case QEvent::StatusTip:
+                // Not the toolkit's passing message over the bar: the hint panel holds it.
+                followHintControl(e, watched);
+                return true;
+            default:
+                break;
+        }
     }
     switch (e->type()) {
         case QEvent::TabletEnterProximity:

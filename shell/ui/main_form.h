@@ -221,7 +221,7 @@ public:
     // The tablet panel's click: the tablet is closed and opened again, the palette re-attached.
     void reopenTablet();
     // The size panel: the paper's size or a memory figure, by the kind chosen in its menu.
-    void outputStatus();
+    void outputStatus() override;
 
     // ---- the filter menu and the colour-range selection (main_form_filters.cpp) ----
     // The last filter again on the active window: its remembered values, or its dialog.
@@ -302,6 +302,11 @@ private:
     void buildStatusBar();
     bool updateAction(QAction* a, const SActionDef& def);
     void outputStatusText(eStatusItem item, const QString& text);
+    // The long part of the hint of the control under the pointer goes to the hint panel when it
+    // differs from the one shown last that way; what else the panel shows stays until then.
+    void appHint(const QString& longHint);
+    // The pointer went into or out of a widget, or the hint of the one under it changed.
+    void followHintControl(QEvent* e, QObject* watched);
     void updateStatus();
     void onSubWindowActivated();
     // When the active window goes (closed, or a window a failed open made), the one used before
@@ -328,6 +333,9 @@ private:
     // The message hook's key routing (main_form_keys.cpp): true when the key was taken.
     void initShortCuts();
     bool routeKeyEvent(QObject* watched, QEvent* e);
+    // While a text is edited in place, what is typed wherever the keyboard is in this window or the
+    // palette's goes to the text first: true when it went there.
+    bool routeToText(QObject* watched, QEvent* e);
     // A window of the tool palette: the palette itself, one of its pane windows, its options.
     bool paletteHasWindow(const QWidget* top) const;
     bool handleKeyDown(QWidget* target, const QKeyEvent& k, uint16_t key, bool shift, bool ctrl, bool alt);
@@ -382,6 +390,9 @@ private:
     sPos m_csrPos{0, 0};
     uint32_t m_lastStroke = 0;
     QPointer<TDrawWindow> m_lastActive;
+    // The control under the pointer, as enter and leave report it, and the hint it gave last.
+    QPointer<QWidget> m_hintControl;
+    QString m_appHint;
     // The main window is going: its document windows go with it, and none comes forward.
     bool m_windowsGoing = false;
     // A quit runs: its questions and save dialogs are up, or the windows are closing.

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <filesystem>
@@ -640,8 +641,14 @@ void TMainForm::popupStatusMenu(eStatusItem item)
     // The document's panels answer only while a document window is active.
     if ((item == stiZoom || item == stiRot || item == stiReso) && !AC()) return;
     QMenu* menu = statusMenu(item);
+    // At the panel's left edge, from the top of the bar down; where the screen has no room below
+    // (a bar at the screen's foot), up from there, over none of the bar.
     QLabel* panel = m_status[size_t(item)];
-    menu->popup(panel->mapToGlobal(QPoint(0, 0)) - QPoint(0, menu->sizeHint().height()));
+    QPoint at = panel->mapToGlobal(QPoint(0, -panel->y()));
+    const QScreen* screen = panel->screen();
+    if (screen && at.y() + menu->sizeHint().height() > screen->availableGeometry().bottom() + 1)
+        at.ry() -= menu->sizeHint().height();
+    menu->popup(at);
 }
 
 void TMainForm::outputStatus()

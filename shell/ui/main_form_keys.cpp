@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -19,6 +20,7 @@
 #include "brush/tool_model.h"
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/layer_list_view.h"
+#include "window/ui/draw_canvas.h"
 #include "document/paper.h"
 #include "platform/key_layout.h"
 #include "platform/virtual_keys.h"
@@ -49,6 +51,15 @@ bool IsEditField(const QWidget* w)
     return w != nullptr && (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
                             qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
                             qobject_cast<const QComboBox*>(w));
+}
+
+// A field the person types text into, while it takes the keyboard.
+bool IsTypingField(const QWidget* w)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+    if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
+    return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w);
 }
 
 bool IsModifierKey(uint16_t vk) { return vk >= vkShift && vk <= vkMenu; }
@@ -275,6 +286,65 @@ bool TMainForm::paletteHasWindow(const QWidget* top) const
     if (top == m_palette || top == m_options) return true;
     const auto* form = dynamic_cast<const TDockFloatForm*>(top);
     return form != nullptr && m_panes != nullptr && m_panes->manager().IndexOf(form) >= 0;
+}
+
+bool TMainForm::routeToText(QObject* watched, QEvent* e)
+{
+    const QEvent::Type type = e->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+        type != QEvent::InputMethod && type != QEvent::InputMethodQuery)
+        return false;
+    TDrawWindow* w = AC();
+    if (!w || !w->textEditor() || !w->fontWindow() || !watched->isWidgetType()) return false;
+    auto* target = static_cast<QWidget*>(watched);
+    QWidget* canvas = w->canvas();
+    // The canvas takes its own; the font window hands the keys its fields leave over itself.
+    if (target == canvas || target->window() == w->fontWindow()) return false;
+    // A dialog, an open menu and a window not the program's main ones keep their keys; so does a
+    // field typed into (a number of the colour pane while it is edited), and so does the widget a
+    // key climbs to from one.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        (target->window() != this && !paletteHasWindow(target->window())))
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus ? target != focus : target != target->window()) return false;
+    if (IsTypingField(target)) return false;
+    switch (type) {
+        case QEvent::InputMethodQuery: {
+            // The input method composes into the text and places its candidates at its caret.
+            auto* q = static_cast<QInputMethodQueryEvent*>(e);
+            for (int bit = 0; bit < 32; ++bit) {
+                const auto query = Qt::InputMethodQuery(1u << bit);
+                if (!(q->queries() & query)) continue;
+                QVariant v = canvas->inputMethodQuery(query);
+                if (query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle)
+                    v = v.toRectF().translated(target->mapFromGlobal(canvas->mapToGlobal(QPointF(0, 0))));
+                q->setValue(query, v);
+            }
+            q->accept();
+            return true;
+        }
+        case QEvent::InputMethod:
+            QCoreApplication::sendEvent(canvas, e);
+            return true;
+        default:
+            break;
+    }
+    auto* k = static_cast<QKeyEvent*>(e);
+    // Ctrl or Alt with a key stays a menu key, as on the canvas.
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    if (type == QEvent::ShortcutOverride) {
+        // Taken here, the key comes as a press to the widget with the keyboard, and so to the text.
+        e->accept();
+        return true;
+    }
+    if (type == QEvent::KeyRelease) {
+        w->textKeyRelease(*k);
+        // Space let go still ends its hold of every window.
+        return false;
+    }
+    w->textKeyPress(*k);
+    return true;
 }
 
 bool TMainForm::routeKeyEvent(QObject* watched, QEvent* e)

@@ -182,7 +182,7 @@ void TMainForm::setToolRadius(float radius)
     m_palette->SetPenRadius(radius);
 }
 
-void TMainForm::showHint(const std::string& text) { statusBar()->showMessage(QString::fromStdString(text), 3000); }
+void TMainForm::showHint(const std::string& text) { outputStatusText(stiHint, QString::fromStdString(text)); }
 
 void TMainForm::setCursorKeyMode(bool on)
 {

@@ -962,7 +962,8 @@ TEST(CanvasTextGui, ACompositionGoesOnPastAPressThatLeavesTheKeyboardWhereItWas)
                     target = s.form->mdiArea()->viewport();
                     at = QPoint(10, target->height() - 10);
                     break;
-                case kStatusBar: target = s.form->statusBar(); at = QPoint(10, target->height() / 2); break;
+                // The bar is its panels; the hint panel does nothing with a press.
+                case kStatusBar: target = s.form->statusPanel(stiHint); at = target->rect().center(); break;
                 case kDocumentFrame: target = w; at = QPoint(w->width() / 2, w->height() - 2); break;
                 case kFontWindow: target = f; at = QPoint(2, 2); break;
                 case kTitleBar:
@@ -1350,6 +1351,53 @@ int CountColour(TDrawWindow* w, uint32_t rgb)
     return n;
 }
 
+// A text edited at 48 points on a new document, the drawing colour black and the colour pane in
+// RGB, the keyboard with the canvas.
+void OpenTextBesideThePalette(GuiSession& s, TToolForm*& p, TDrawWindow*& w, TFontTextEditor*& e)
+{
+    AppProfile().FloatFormCount = 0;
+    p = s.palette();
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(WaitForPanes(*s.form), nullptr);
+    p->setForegroundColor(0x000000u);
+    p->ColorPane()->ColSpaceChange(cpRGB);
+    w = s.newDocument(360, 160);
+    ASSERT_NE(w, nullptr);
+    e = OpenText(s, w, {30, 40});
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(w->fontWindow(), nullptr);
+    w->fontWindow()->sizeMngr().setValue(48);
+    TypeIntoCanvas(w);
+}
+
+// The colour pane's first field set to 200 and left by Return.
+void ReturnInTheColourField(TToolForm* p)
+{
+    TColorPane& pane = *p->ColorPane();
+    ShowDockView(p->ColorDockView());
+    ClickThroughWindow(pane.EdtCol(0));
+    ASSERT_TRUE(pane.EdtCol(0)->IsEditing());
+    TypeDigits("200");
+    PressKey({Qt::Key_Return, 36, 0xff0d, "\r"});
+}
+
+void ClickTheSampler(TToolForm* p)
+{
+    ShowDockView(p->ColorDockView());
+    ClickThroughWindow(p->ColorPane()->Sampler(), QPoint(40, 70));
+}
+
+// The swatch of the row given picked with a click; its colour.
+uint32_t PickSwatch(TToolForm* p, int32_t row)
+{
+    TSwatchListView* list = p->PresetWindows()->SwatchPane()->List();
+    list->UpdateDisplayFirst(row, true);
+    const TRect r = list->GetItemRect(row);
+    ClickThroughWindow(list, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2 - list->scrollPosition()));
+    const TColor32 picked = list->GetItemColor(row);
+    return uint32_t(picked.r) << 16 | uint32_t(picked.g) << 8 | picked.b;
+}
+
 // Whatever sets the drawing colour while a text is edited reaches the font window, and through it
 // the text: the characters typed next take the colour (a selection takes it at once), on the
 // canvas, in the saved picture and in the recording's render. The keyboard stays where the colour
@@ -1372,23 +1420,13 @@ TEST(CanvasTextGui, TheDrawingColourSetWhileATextIsEditedColoursTheTextTypedNext
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         GuiSession s;
-        AppProfile().FloatFormCount = 0;
-        TToolForm* p = s.palette();
-        ASSERT_NE(p, nullptr);
-        TPalettePanes* panes = WaitForPanes(*s.form);
-        ASSERT_NE(panes, nullptr);
-        p->setForegroundColor(0x000000u);
+        TToolForm* p = nullptr;
+        TDrawWindow* w = nullptr;
+        TFontTextEditor* e = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenTextBesideThePalette(s, p, w, e));
         p->setBackgroundColor(kBack);
         TColorPane& pane = *p->ColorPane();
-        pane.ColSpaceChange(cpRGB);
-        TDrawWindow* w = s.newDocument(360, 160);
-        ASSERT_NE(w, nullptr);
-        TFontTextEditor* e = OpenText(s, w, {30, 40});
-        ASSERT_NE(e, nullptr);
         TFontWindow2* f = w->fontWindow();
-        ASSERT_NE(f, nullptr);
-        f->sizeMngr().setValue(48);
-        TypeIntoCanvas(w);
         PressKey(kKeyL);
         PressKey(kKeyL);
         ASSERT_EQ(e->getText(), u"ll");
@@ -1398,15 +1436,10 @@ TEST(CanvasTextGui, TheDrawingColourSetWhileATextIsEditedColoursTheTextTypedNext
         const uint32_t old = p->ForegroundColor();
         switch (c.sender) {
             case kFields:
-                ShowDockView(p->ColorDockView());
-                ClickThroughWindow(pane.EdtCol(0));
-                ASSERT_TRUE(pane.EdtCol(0)->IsEditing());
-                TypeDigits("200");
-                PressKey({Qt::Key_Return, 36, 0xff0d, "\r"});
+                ASSERT_NO_FATAL_FAILURE(ReturnInTheColourField(p));
                 break;
             case kSampler:
-                ShowDockView(p->ColorDockView());
-                ClickThroughWindow(pane.Sampler(), QPoint(40, 70));
+                ClickTheSampler(p);
                 break;
             case kToolCellExchange: {
                 TTwinColorCell* cell = p->ToolCell();
@@ -1447,12 +1480,7 @@ TEST(CanvasTextGui, TheDrawingColourSetWhileATextIsEditedColoursTheTextTypedNext
                         EXPECT_FALSE(a->isEnabled());
                     }
                 }
-                const int32_t row = 5;
-                list->UpdateDisplayFirst(row, true);
-                const TRect r = list->GetItemRect(row);
-                ClickThroughWindow(list, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2 - list->scrollPosition()));
-                const TColor32 picked = list->GetItemColor(row);
-                const uint32_t rgb = uint32_t(picked.r) << 16 | uint32_t(picked.g) << 8 | picked.b;
+                const uint32_t rgb = PickSwatch(p, 5);
                 ASSERT_NE(rgb, old);
                 // The swatch goes to the part of the pair being set.
                 EXPECT_EQ(c.sender == kSwatch ? p->ForegroundColor() : p->BackgroundColor(), rgb);
@@ -1495,6 +1523,76 @@ TEST(CanvasTextGui, TheDrawingColourSetWhileATextIsEditedColoursTheTextTypedNext
         p->ToolCell()->setActivePart(tccForegroundColor);
         p->setForegroundColor(0x000000u);
         p->setBackgroundColor(0xFFFFFFu);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Whichever window has the keyboard after the colour is set in the palette (Return in a colour
+// field, a click on the sampler, a swatch picked), the letters typed next go into the text, in
+// the colour set; so in the saved picture and in the recording's render. A key with Ctrl stays a
+// menu key.
+TEST(CanvasTextGui, LettersTypedAfterAColourIsSetInThePaletteGoIntoTheText)
+{
+    enum ESender { kFieldReturn, kSampler, kSwatch };
+    const std::pair<ESender, const char*> cases[] = {
+        {kFieldReturn, "after_field"}, {kSampler, "after_sampler"}, {kSwatch, "after_swatch"}};
+    for (const auto& [sender, name] : cases) {
+        SCOPED_TRACE(name);
+        GuiSession s;
+        TInputContextDouble ime;
+        TToolForm* p = nullptr;
+        TDrawWindow* w = nullptr;
+        TFontTextEditor* e = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenTextBesideThePalette(s, p, w, e));
+        PressKey(kKeyL);
+        ASSERT_EQ(e->getText(), u"l");
+
+        switch (sender) {
+            case kFieldReturn:
+                ASSERT_NO_FATAL_FAILURE(ReturnInTheColourField(p));
+                ASSERT_FALSE(p->ColorPane()->EdtCol(0)->IsEditing());
+                break;
+            case kSampler:
+                ClickTheSampler(p);
+                break;
+            case kSwatch: {
+                ShowDockView(p->PresetWindows()->SwatchPane());
+                const uint32_t picked = PickSwatch(p, 5);
+                EXPECT_EQ(p->ForegroundColor(), picked);
+                break;
+            }
+        }
+        const uint32_t now = p->ForegroundColor();
+        ASSERT_NE(now, 0x000000u);
+        ASSERT_NE(QGuiApplication::focusObject(), w->canvas());
+        const QObject* keyboard = QGuiApplication::focusObject();
+        PressKey({Qt::Key_A, 38, 'a', "a"});
+        PressKey({Qt::Key_B, 56, 'b', "b"});
+        PressKey({Qt::Key_BracketLeft, 34, '[', "["});
+        ASSERT_EQ(e->getText(), u"lab[");
+        EXPECT_EQ(RGBOfChar(e, 0), 0x000000u);
+        for (int i = 1; i < 4; ++i) EXPECT_EQ(RGBOfChar(e, i), now) << i;
+        // Backspace and the arrows are the text's too.
+        PressKey({Qt::Key_Backspace, 22, 0xff08, "\b"});
+        EXPECT_EQ(e->getText(), u"lab");
+        // What the input method composes goes there as well, and the keyboard stays where the
+        // palette left it.
+        ime.type(QStringLiteral("ka"));
+        EXPECT_TRUE(e->isImeComposing());
+        ime.confirm();
+        ASSERT_EQ(e->getText(), u"labka");
+        EXPECT_EQ(RGBOfChar(e, 4), now);
+        EXPECT_EQ(QGuiApplication::focusObject(), keyboard);
+        ClickThroughWindow(w->fontWindow()->okButton());
+        ASSERT_EQ(w->textEditor(), nullptr);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_GT(CountColour(w, now), 20);
+        EXPECT_TRUE(ReplaysAsLive(s, w, name));
+        EXPECT_TRUE(SavedPictureIsRendered(s, w, name));
+        p->setForegroundColor(0x000000u);
     }
 }
 

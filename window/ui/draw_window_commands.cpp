@@ -492,7 +492,11 @@ void TDrawWindow::updateCaption(bool clr)
     if (m_shell.activeDrawWindow() == this || m_shell.activeDrawWindow() == nullptr) {
         m_shell.outputStatusZoom(m_view.GetZoomLevel() * 100.0f);
         m_shell.outputStatusRot(m_view.FViewDegree);
-        m_shell.outputStatusReso(paper->PaperSize().x, paper->PaperSize().y);
+        // The size panel shows what its menu chose, a memory figure too.
+        if (m_shell.activeDrawWindow() == this)
+            m_shell.outputStatus();
+        else
+            m_shell.outputStatusReso(paper->PaperSize().x, paper->PaperSize().y);
     }
 }
 

@@ -41,6 +41,9 @@ public:
     virtual void outputStatusZoom(float percent) = 0;
     virtual void outputStatusRot(float degree) = 0;
     virtual void outputStatusReso(int32_t w, int32_t h) = 0;
+    // The size panel again, as the kind chosen for it shows the active document (its size or a
+    // memory figure).
+    virtual void outputStatus() = 0;
     virtual void clearStatusView() = 0;
     virtual void updateEnable(bool on) = 0;
     // The status timer (the status bar, the marching ants and the caret): stopped while a window's

@@ -483,6 +483,8 @@ bool TDrawWindow::endTextEdit(bool isComplete)
         FDlgFont->deleteLater();
         FDlgFont = nullptr;
     }
+    // A palette window with the keyboard composed for the text; from now on it answers for itself.
+    if (QInputMethod* im = QGuiApplication::inputMethod()) im->update(Qt::ImEnabled);
     return written;
 }
 
