@@ -40,7 +40,6 @@
 #include "controls/ui/color_picker_view.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/num_popup.h"
-#include "controls/ui/num_spin_box.h"
 #include "brush/paint_param.h"
 #include "filters/ui/filter_form.h"
 #include "image/tmtc.h"
@@ -1020,13 +1019,6 @@ std::vector<std::string> CutNumbers(QWidget* root, const std::string& where)
             const TNumMngr& m = *e->Associate();
             widest = WidestNumberText(e->fontMetrics(), e->FormatString(), m.ValueMin(), m.ValueMax());
             room = LineEditTextRoom(*e, e->width(), e->hasFrame());
-        } else if (auto* b = dynamic_cast<TNumSpinBox*>(w)) {
-            const std::string f = b->FormatString().empty() ? "%1." + std::to_string(b->decimals()) + "f"
-                                                            : b->FormatString();
-            widest = b->prefix() + WidestNumberText(b->fontMetrics(), f, float(b->minimum()), float(b->maximum())) +
-                     b->suffix();
-            const QLineEdit* text = b->findChild<QLineEdit*>();
-            room = LineEditTextRoom(*text, text->width(), text->hasFrame());
         } else {
             continue;
         }
