@@ -27,6 +27,7 @@
 #include "window/ui/busy_cursor.h"
 #include "window/ui/draw_canvas.h"
 #include "window/ui/draw_window.h"
+#include "window/ui/view_scroll_bar.h"
 
 namespace {
 

@@ -38,6 +38,7 @@
 #include "window/ui/canvas_tools.h"
 #include "window/ui/draw_canvas.h"
 #include "window/ui/draw_window_playback.h"
+#include "window/ui/view_scroll_bar.h"
 
 namespace {
 
@@ -289,8 +290,8 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     m_canvas = new TDrawCanvas(*this);
-    m_hbar = new QScrollBar(Qt::Horizontal);
-    m_vbar = new QScrollBar(Qt::Vertical);
+    m_hbar = new TViewScrollBar(Qt::Horizontal);
+    m_vbar = new TViewScrollBar(Qt::Vertical);
     grid->addWidget(m_canvas, 0, 0);
     grid->addWidget(m_vbar, 0, 1);
     grid->addWidget(m_hbar, 1, 0);
@@ -735,10 +736,12 @@ void TDrawWindow::syncScrollBars()
     m_hbar->setRange(toInt(h.min), toInt(std::max(h.min, h.max - h.page)));
     m_hbar->setPageStep(toInt(h.page));
     m_hbar->setSingleStep(toInt(h.smallChange));
+    m_hbar->setLargeChange(toInt(h.largeChange));
     m_hbar->setValue(toInt(h.pos));
     m_vbar->setRange(toInt(v.min), toInt(std::max(v.min, v.max - v.page)));
     m_vbar->setPageStep(toInt(v.page));
     m_vbar->setSingleStep(toInt(v.smallChange));
+    m_vbar->setLargeChange(toInt(v.largeChange));
     m_vbar->setValue(toInt(v.pos));
     m_hbarPos = m_hbar->value();
     m_vbarPos = m_vbar->value();

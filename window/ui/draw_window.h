@@ -39,6 +39,7 @@
 class QInputMethodEvent;
 class QKeyEvent;
 class QScrollBar;
+class TViewScrollBar;
 class QTabletEvent;
 class TCanvasTools;
 class TDrawCanvas;
@@ -746,8 +747,8 @@ private:
     bool m_calcFormSize = false;
     QWidget* m_client = nullptr;
     TDrawCanvas* m_canvas = nullptr;
-    QScrollBar* m_hbar = nullptr;
-    QScrollBar* m_vbar = nullptr;
+    TViewScrollBar* m_hbar = nullptr;
+    TViewScrollBar* m_vbar = nullptr;
     int64_t m_hbarPos = 0, m_vbarPos = 0;
     bool m_ghostVisible = false;
     QRect m_ghostRect;

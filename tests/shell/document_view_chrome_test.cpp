@@ -1,0 +1,77 @@
+// What the document window draws and does around the picture: a press in a scroll bar's trough
+// moves the view by a whole view.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+#include "tests/shell/gui_fixture.h"
+#include "tests/shell/system_input.h"
+
+namespace {
+
+QScrollBar* Bar(TDrawWindow* w, Qt::Orientation o)
+{
+    for (QScrollBar* b : w->findChildren<QScrollBar*>())
+        if (b->orientation() == o) return b;
+    return nullptr;
+}
+
+// The middle of the bar's trough before (sub) or after (add) its thumb, as its style lays it out.
+QPoint TroughPoint(QScrollBar* b, QStyle::SubControl part)
+{
+    QStyleOptionSlider o;
+    o.initFrom(b);
+    o.subControls = QStyle::SC_All;
+    o.orientation = b->orientation();
+    o.minimum = b->minimum();
+    o.maximum = b->maximum();
+    o.sliderPosition = b->sliderPosition();
+    o.sliderValue = b->value();
+    o.singleStep = b->singleStep();
+    o.pageStep = b->pageStep();
+    if (b->orientation() == Qt::Horizontal) o.state |= QStyle::State_Horizontal;
+    return b->style()->subControlRect(QStyle::CC_ScrollBar, &o, part, b).center();
+}
+
+TEST(DocumentViewChrome, ATroughPressScrollsAWholeViewAndTheThumbIsAQuarter)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(3000, 2400);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    struct Case {
+        Qt::Orientation o;
+        QStyle::SubControl part;
+        int sign;
+    };
+    for (const Case c : {Case{Qt::Horizontal, QStyle::SC_ScrollBarAddPage, 1},
+                         Case{Qt::Horizontal, QStyle::SC_ScrollBarSubPage, -1},
+                         Case{Qt::Vertical, QStyle::SC_ScrollBarAddPage, 1},
+                         Case{Qt::Vertical, QStyle::SC_ScrollBarSubPage, -1}}) {
+        QScrollBar* b = Bar(w, c.o);
+        ASSERT_NE(b, nullptr);
+        const bool horz = c.o == Qt::Horizontal;
+        const int view = horz ? w->canvas()->width() : w->canvas()->height();
+        ASSERT_GT(view, 100);
+        EXPECT_EQ(b->pageStep(), view / 4) << horz;
+        const int before = b->value();
+        const sPos centre = w->view().GetViewCenterPaperPos();
+        SystemClick(b, TroughPoint(b, c.part));
+        QApplication::processEvents();
+        EXPECT_EQ(b->value(), before + c.sign * view) << horz << " " << c.sign;
+        // At 100 % the paper under the view's centre moves by as many pixels.
+        const sPos after = w->view().GetViewCenterPaperPos();
+        EXPECT_EQ(horz ? after.x - centre.x : after.y - centre.y, c.sign * view) << horz << " " << c.sign;
+        EXPECT_EQ(horz ? after.y - centre.y : after.x - centre.x, 0) << horz << " " << c.sign;
+    }
+    // Near the end of the range the step stops at the end.
+    QScrollBar* h = Bar(w, Qt::Horizontal);
+    h->setValue(h->maximum() - 10);
+    SystemClick(h, TroughPoint(h, QStyle::SC_ScrollBarAddPage));
+    QApplication::processEvents();
+    EXPECT_EQ(h->value(), h->maximum());
+}
+
+}  // namespace
