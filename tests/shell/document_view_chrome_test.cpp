@@ -1,11 +1,12 @@
 // What the document window draws and does around the picture: a press in a scroll bar's trough
-// moves the view by a whole view.
+// moves the view by a whole view, and the brush outline under the pointer is centred on it.
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include "palette/ui/tool_form.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/system_input.h"
 
@@ -72,6 +73,49 @@ TEST(DocumentViewChrome, ATroughPressScrollsAWholeViewAndTheThumbIsAQuarter)
     SystemClick(h, TroughPoint(h, QStyle::SC_ScrollBarAddPage));
     QApplication::processEvents();
     EXPECT_EQ(h->value(), h->maximum());
+}
+
+TEST(DocumentViewChrome, TheBrushOutlineIsCentredOnThePointer)
+{
+    GuiSession s;
+    TToolForm* p = s.palette();
+    TDrawWindow* w = s.newDocument(300, 240);
+    ASSERT_TRUE(p && w);
+    ASSERT_TRUE(GuiSession::settle(w));
+    CAppProfile& prof = AppProfile();
+    prof.BrushGhost = true;
+    p->SetToolMode(tdPencil5);
+    const QImage paper = w->canvas()->grab().toImage();
+    const QPoint at(150, 120);
+    ASSERT_EQ(paper.pixel(at) & 0xFFFFFFu, 0xFFFFFFu);
+    TSystemMouse mouse;
+    // The outline's box is the pointer's pixel and the brush radius (1 for the 1-pixel pencil) on
+    // every side, and it is drawn inverted against the white paper.
+    for (const float radius : {1.0f, 4.0f, 5.0f}) {
+        p->SetPenRadius(radius);
+        mouse.move(w, at + QPoint(1, 1));
+        mouse.move(w, at);
+        QApplication::processEvents();
+        const QImage shown = w->canvas()->grab().toImage();
+        QRect box;
+        std::vector<QPoint> drawn;
+        for (int y = at.y() - 12; y <= at.y() + 12; ++y)
+            for (int x = at.x() - 12; x <= at.x() + 12; ++x) {
+                const uint32_t px = shown.pixel(x, y) & 0xFFFFFFu;
+                if (px == (paper.pixel(x, y) & 0xFFFFFFu)) continue;
+                EXPECT_EQ(px, 0x555555u) << x << "," << y;
+                box |= QRect(x, y, 1, 1);
+                drawn.push_back(QPoint(x, y));
+            }
+        const int g = int(radius);
+        EXPECT_EQ(box, QRect(at.x() - g, at.y() - g, 2 * g + 1, 2 * g + 1)) << radius;
+        // Centred: the outline is its own mirror image about the pointer on both axes.
+        for (const QPoint& d : drawn) {
+            const QPoint m = 2 * at - d;
+            EXPECT_NE(shown.pixel(m) & 0xFFFFFFu, paper.pixel(m) & 0xFFFFFFu) << radius << ": " << d.x() << "," << d.y();
+        }
+    }
+    prof.BrushGhost = false;
 }
 
 }  // namespace

@@ -712,7 +712,9 @@ void TDrawWindow::moveGhost(const QPoint& p, bool inside)
     m_ghostVisible = want;
     if (want) {
         const sSize g = m_shell.tool().ghostSize(m_view.GetZoomLevel());
-        m_ghostRect = QRect(p.x() - g.x, p.y() - g.y, 2 * g.x + 1, 2 * g.y + 1);
+        // The toolkit's outline covers its box's right and bottom edges too, so the box ends one
+        // pixel short of (X + gx + 1, Y + gy + 1): the outline spans X - gx .. X + gx, centred.
+        m_ghostRect = QRect(p.x() - g.x, p.y() - g.y, 2 * g.x, 2 * g.y);
     }
     if (wasVisible) m_canvas->update(old.adjusted(-1, -1, 1, 1));
     if (want) m_canvas->update(m_ghostRect.adjusted(-1, -1, 1, 1));
