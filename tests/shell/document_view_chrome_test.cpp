@@ -1,5 +1,6 @@
 // What the document window draws and does around the picture: a press in a scroll bar's trough
-// moves the view by a whole view, and the brush outline under the pointer is centred on it.
+// moves the view by a whole view, the brush outline under the pointer is centred on it, a
+// figure's dotted outline lies on the picture and a selection's on white.
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
@@ -7,6 +8,8 @@
 #include <QStyleOptionSlider>
 
 #include "palette/ui/tool_form.h"
+#include "palette/tool_selection.h"
+#include "tests/shell/canvas_session.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/system_input.h"
 
@@ -116,6 +119,49 @@ TEST(DocumentViewChrome, TheBrushOutlineIsCentredOnThePointer)
         }
     }
     prof.BrushGhost = false;
+}
+
+TEST(DocumentViewChrome, AFiguresDotsLieOnThePictureAndASelectionsOnWhite)
+{
+    SToolSession t(240, 180);
+    TDrawWindow* w = t.w;
+    ASSERT_NE(w, nullptr);
+    TSystemMouse mouse;
+    t.p->setForegroundColor(0x000000u);
+    t.p->SetToolMode(tdFillRectangle);
+    mouse.drag(w, V(w, -10, -10), V(w, 250, 190));
+    ASSERT_TRUE(GuiSession::settle(w));
+    ASSERT_EQ(PixelAt(w, 120, 90), 0x000000u);
+    struct Case {
+        TToolDetail tool;
+        uint8_t sub;
+        bool onWhite;
+    };
+    for (const Case c : {Case{tdPencil5, tskDrawRectangle, false}, Case{tdFillRectangle, 0xFF, false},
+                         Case{tdSelectRectangle, 0xFF, true}}) {
+        t.p->SetToolMode(c.tool);
+        if (c.sub != 0xFF) t.s.form->toolSelection().onSubKindChange(c.sub);
+        const QPoint a = V(w, 40, 40), b = V(w, 200, 140);
+        mouse.move(w, a);
+        mouse.press(w, a, Qt::LeftButton);
+        mouse.move(w, (a + b) / 2);
+        mouse.move(w, b);
+        QApplication::processEvents();
+        const QImage shown = w->canvas()->grab().toImage();
+        int white = 0, black = 0;
+        for (int x = a.x() + 4; x <= b.x() - 4; ++x) {
+            const uint32_t px = shown.pixel(x, a.y()) & 0xFFFFFFu;
+            white += px == 0xFFFFFFu;
+            black += px == 0x000000u;
+        }
+        const int n = b.x() - a.x() - 7;
+        // Over black paper the dots of a figure vanish; a selection's gaps show white.
+        EXPECT_EQ(black + white, n) << int(c.tool);
+        EXPECT_EQ(white > 0, c.onWhite) << int(c.tool) << " " << white;
+        EXPECT_GT(black, 0) << int(c.tool);
+        mouse.release(w, b, Qt::LeftButton);
+        ASSERT_TRUE(GuiSession::settle(w));
+    }
 }
 
 }  // namespace
