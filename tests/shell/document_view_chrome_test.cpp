@@ -1,12 +1,16 @@
 // What the document window draws and does around the picture: a press in a scroll bar's trough
 // moves the view by a whole view, the brush outline under the pointer is centred on it, a
-// figure's dotted outline lies on the picture and a selection's on white.
+// figure's dotted outline lies on the picture and a selection's on white, and the free
+// transform's marks are 8 x 8.
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <cmath>
+
+#include "aids/select_transform.h"
 #include "palette/ui/tool_form.h"
 #include "palette/tool_selection.h"
 #include "tests/shell/canvas_session.h"
@@ -162,6 +166,46 @@ TEST(DocumentViewChrome, AFiguresDotsLieOnThePictureAndASelectionsOnWhite)
         mouse.release(w, b, Qt::LeftButton);
         ASSERT_TRUE(GuiSession::settle(w));
     }
+}
+
+TEST(DocumentViewChrome, TheFreeTransformsMarksAreEightPixelsSquare)
+{
+    SToolSession t(480, 360);
+    TDrawWindow* w = t.w;
+    ASSERT_NE(w, nullptr);
+    TSystemMouse mouse;
+    t.p->SetToolMode(tdFillRectangle);
+    t.p->setForegroundColor(0xC00000u);
+    mouse.drag(w, V(w, 100, 80), V(w, 220, 160));
+    ASSERT_TRUE(GuiSession::settle(w));
+    const QImage before = w->canvas()->grab().toImage();
+    CtrlKeyClick(t.s.form->windowHandle(), Qt::Key_T, 28, 't', "\x14");
+    ASSERT_TRUE(w->isFreeTransform());
+    ASSERT_TRUE(GuiSession::settle(w));
+    // The left edge's mark: its box is (x - 4, y - 4) .. (x + 4, y + 4) without the right and
+    // bottom edges, and the vertical outline through x is drawn over it in the same inverting pen,
+    // so the two cancel where they cross.
+    sFPos m;
+    {
+        std::lock_guard lk(w->documentLock());
+        m = w->view().PaperPos2ViewPos(w->document()->getSelectTransform()->getViewMarkerPoint(kMarkerLeft), 0);
+    }
+    const int x = int(std::floor(m.x)), y = int(std::floor(m.y));
+    const QImage shown = w->canvas()->grab().toImage();
+    auto marked = [&](int row) {
+        std::vector<int> xs;
+        for (int i = x - 8; i <= x + 8; ++i)
+            if (shown.pixel(i, row) != before.pixel(i, row)) xs.push_back(i);
+        return xs;
+    };
+    const std::vector<int> edge{x - 4, x - 3, x - 2, x - 1, x + 1, x + 2, x + 3};
+    EXPECT_EQ(marked(y - 4), edge);
+    EXPECT_EQ(marked(y + 3), edge);
+    EXPECT_EQ(marked(y + 4), std::vector<int>{x});
+    EXPECT_EQ(marked(y - 3), (std::vector<int>{x - 4, x, x + 3}));
+    EXPECT_EQ(shown.pixel(x - 4, y - 3) & 0xFFFFFFu, (before.pixel(x - 4, y - 3) ^ 0xAAAAAAu) & 0xFFFFFFu);
+    KeyClick(t.s.form->windowHandle(), Qt::Key_Return, 36, 0xff0d, "\r");
+    EXPECT_FALSE(w->isFreeTransform());
 }
 
 }  // namespace
