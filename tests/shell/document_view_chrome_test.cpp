@@ -82,6 +82,32 @@ TEST(DocumentViewChrome, ATroughPressScrollsAWholeViewAndTheThumbIsAQuarter)
     EXPECT_EQ(h->value(), h->maximum());
 }
 
+// The wheel over a scroll bar is the window's, as over the picture: a notch towards the user zooms
+// in a step, away from the user out, and the bar stays where it was.
+TEST(DocumentViewChrome, TheWheelOverAScrollBarZooms)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(3000, 2400);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    QWindow* top = s.form->windowHandle();
+    struct Case {
+        Qt::Orientation o;
+        int delta;
+        int32_t scale;
+    };
+    for (const Case c : {Case{Qt::Vertical, -120, 48000}, Case{Qt::Horizontal, 120, 36000},
+                         Case{Qt::Horizontal, 120, 27000}}) {
+        QScrollBar* b = Bar(w, c.o);
+        ASSERT_NE(b, nullptr);
+        const QPointF at = b->mapTo(s.form.get(), QPointF(b->rect().center()));
+        QWindowSystemInterface::handleWheelEvent(top, at, top->mapToGlobal(at), QPoint(), QPoint(0, c.delta));
+        QWindowSystemInterface::flushWindowSystemEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(w->view().FViewScale, c.scale) << c.delta;
+    }
+}
+
 TEST(DocumentViewChrome, TheBrushOutlineIsCentredOnThePointer)
 {
     GuiSession s;

@@ -184,13 +184,7 @@ void TDrawCanvas::leaveEvent(QEvent*)
 
 void TDrawCanvas::wheelEvent(QWheelEvent* e)
 {
-    const int delta = e->angleDelta().y();
-    if (delta == 0) return;
-    // Towards the user zooms in; with the left button held the sense turns round.
-    bool in = delta < 0;
-    if (e->buttons() & Qt::LeftButton) in = !in;
-    const QPoint p = e->position().toPoint();
-    if (rect().contains(p)) m_w.zoomAt(p.x(), p.y(), in);
+    m_w.wheelZoom(mapTo(m_w.m_client, e->position().toPoint()), e->angleDelta().y(), e->buttons());
     e->accept();
 }
 
@@ -304,6 +298,10 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
     setWidget(m_client);
     setFocusProxy(m_canvas);
     buildFrame();
+    for (TViewScrollBar* b : {m_hbar, m_vbar})
+        b->wheelHandler = [this, b](QWheelEvent* e) {
+            wheelZoom(b->mapTo(m_client, e->position().toPoint()), e->angleDelta().y(), e->buttons());
+        };
     QObject::connect(m_hbar, &QScrollBar::valueChanged, this, [this](int v) { onScroll(true, v); });
     QObject::connect(m_vbar, &QScrollBar::valueChanged, this, [this](int v) { onScroll(false, v); });
     m_rulers = std::make_unique<TCanvasRulers>(static_cast<ICanvasRulerHost&>(*this));
@@ -819,6 +817,16 @@ void TDrawWindow::applyViewChange(bool resize, bool update)
         BltPaperView(nullptr);
         m_canvas->update();
     }
+}
+
+void TDrawWindow::wheelZoom(QPoint at, int delta, Qt::MouseButtons buttons)
+{
+    if (delta == 0) return;
+    // Towards the user zooms in; with the left button held the sense turns round.
+    bool in = delta < 0;
+    if (buttons & Qt::LeftButton) in = !in;
+    // The canvas lies at the client area's origin: a point over a scroll bar is one beyond the view.
+    if (m_client->rect().contains(at)) zoomAt(at.x(), at.y(), in);
 }
 
 void TDrawWindow::zoomAt(int32_t x, int32_t y, bool in)

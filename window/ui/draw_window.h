@@ -124,6 +124,9 @@ public:
     void viewSizeFit();
     // One zoom step about a view point (the wheel).
     void zoomAt(int32_t x, int32_t y, bool in);
+    // The wheel anywhere in the client area, the scroll bars included (at, in its coordinates):
+    // one zoom step about that point.
+    void wheelZoom(QPoint at, int delta, Qt::MouseButtons buttons);
     // The scroll bars and the size grip between them shown or hidden (window/ui/draw_window_frame.cpp).
     void showScrollBars(bool show);
 

@@ -1,5 +1,7 @@
 #include "window/ui/view_scroll_bar.h"
 
+#include <QWheelEvent>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -22,4 +24,14 @@ void TViewScrollBar::onAction(int action)
         return;
     const int64_t to = std::clamp<int64_t>(int64_t(value()) + step, minimum(), maximum());
     setSliderPosition(int(to));
+}
+
+void TViewScrollBar::wheelEvent(QWheelEvent* e)
+{
+    if (!wheelHandler) {
+        QScrollBar::wheelEvent(e);
+        return;
+    }
+    wheelHandler(e);
+    e->accept();
 }
