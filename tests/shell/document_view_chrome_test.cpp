@@ -16,6 +16,7 @@
 #include "tests/shell/canvas_session.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/system_input.h"
+#include "window/ui/canvas_tools.h"
 
 namespace {
 
@@ -192,6 +193,41 @@ TEST(DocumentViewChrome, AFiguresDotsLieOnThePictureAndASelectionsOnWhite)
         mouse.release(w, b, Qt::LeftButton);
         ASSERT_TRUE(GuiSession::settle(w));
     }
+}
+
+// A selection being moved shows its outline where the move takes it, under the grid as the
+// outline at rest is: a line crossing the outline is blended over the stripes.
+TEST(DocumentViewChrome, AMovedSelectionsOutlineLiesUnderTheGrid)
+{
+    SToolSession t(240, 180);
+    TDrawWindow* w = t.w;
+    ASSERT_NE(w, nullptr);
+    CAppProfile& prof = AppProfile();
+    const CAppProfile saved = prof;
+    prof.gridSizeW = prof.gridSizeH = 32;
+    prof.GridColor.all = 0xFF000000u;
+    TSystemMouse mouse;
+    t.p->SetToolMode(tdSelectRectangle);
+    mouse.drag(w, V(w, 20, 20), V(w, 60, 60));
+    ASSERT_TRUE(GuiSession::settle(w));
+    w->switchVisibleGrid();
+    // Held 44 pixels right and down: the outline's top edge runs along y = 64, a grid line.
+    const QPoint from = V(w, 40, 40), to = V(w, 84, 84);
+    mouse.move(w, from);
+    mouse.press(w, from, Qt::LeftButton);
+    mouse.move(w, (from + to) / 2);
+    mouse.move(w, to);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->canvasTools().antsMoving());
+    const QImage shown = w->canvas()->grab().toImage();
+    const QPoint edge = V(w, 64, 64);
+    for (int x = edge.x() + 1; x < edge.x() + 20; ++x)
+        EXPECT_EQ(shown.pixel(x, edge.y()) & 0xFFFFFFu, 0u) << x;
+    mouse.release(w, to, Qt::LeftButton);
+    ASSERT_TRUE(GuiSession::settle(w));
+    prof.gridSizeW = saved.gridSizeW;
+    prof.gridSizeH = saved.gridSizeH;
+    prof.GridColor = saved.GridColor;
 }
 
 TEST(DocumentViewChrome, TheFreeTransformsMarksAreEightPixelsSquare)

@@ -1443,12 +1443,7 @@ void TCanvasTools::keyMoveEnd(bool commit)
 
 void TCanvasTools::drawOverlay(TMTC& vram, const sBox& box) const
 {
-    const bool outline = w_.m_dispatch.drawState.has(stShowGlyph) && !m_pts.empty();
-    const bool ants = m_antsShift.x != 0 || m_antsShift.y != 0;
-    if (!outline && !ants) return;
-    // The selection's outline where the move would take it, marching as it does at rest.
-    if (ants) w_.m_ants.draw(vram, box, w_.m_view.FViewportSize, w_.m_antsOffset, m_antsShift);
-    if (!outline) return;
+    if (!w_.m_dispatch.drawState.has(stShowGlyph) || m_pts.empty()) return;
     QImage wrap(reinterpret_cast<uchar*>(vram.pixelAt(0, 0)), vram.Width(), vram.Height(), vram.Width() * 4,
                 QImage::Format_RGB32);
     QPainter p(&wrap);

@@ -605,12 +605,13 @@ void TDrawWindow::displayClientView(const sBox& box)
         std::memcpy(FVRAMImage->pixelAt(b.x, y), FPaperViewImage->pixelAt(b.x, y), size_t(b.w) * sizeof(sBGRA));
     drawTextOverlays(b);
     // While a selection moves its outline is shown where it goes, not where it was.
-    if (paper && paper->isMaskVisible() && !(m_canvasTools && m_canvasTools->antsMoving()))
-        m_ants.draw(*FVRAMImage, b, m_view.FViewportSize, m_antsOffset);
+    if (paper && paper->isMaskVisible())
+        m_ants.draw(*FVRAMImage, b, m_view.FViewportSize, m_antsOffset,
+                    m_canvasTools ? m_canvasTools->antsShift() : sPos{0, 0});
     drawAidOverlays(b);
+    drawGrabber(b);
     if (m_canvasTools) m_canvasTools->drawOverlay(*FVRAMImage, b);
     if (m_playback) m_playback->drawOverlay(*FVRAMImage, b);
-    drawGrabber(b);
     if (m_ghostVisible) {
         // The outline goes into the buffer itself, inverted against what it covers.
         QImage wrap(reinterpret_cast<uchar*>(FVRAMImage->pixelAt(0, 0)), FVRAMImage->Width(), FVRAMImage->Height(),
