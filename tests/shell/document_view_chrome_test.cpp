@@ -44,6 +44,17 @@ QPoint TroughPoint(QScrollBar* b, QStyle::SubControl part)
     return b->style()->subControlRect(QStyle::CC_ScrollBar, &o, part, b).center();
 }
 
+// A drag from a to b, the button still held: what the canvas shows then.
+QImage ShownWhileHeld(TSystemMouse& mouse, TDrawWindow* w, QPoint a, QPoint b)
+{
+    mouse.move(w, a);
+    mouse.press(w, a, Qt::LeftButton);
+    mouse.move(w, (a + b) / 2);
+    mouse.move(w, b);
+    QApplication::processEvents();
+    return w->canvas()->grab().toImage();
+}
+
 TEST(DocumentViewChrome, ATroughPressScrollsAWholeViewAndTheThumbIsAQuarter)
 {
     GuiSession s;
@@ -173,12 +184,7 @@ TEST(DocumentViewChrome, AFiguresDotsLieOnThePictureAndASelectionsOnWhite)
         t.p->SetToolMode(c.tool);
         if (c.sub != 0xFF) t.s.form->toolSelection().onSubKindChange(c.sub);
         const QPoint a = V(w, 40, 40), b = V(w, 200, 140);
-        mouse.move(w, a);
-        mouse.press(w, a, Qt::LeftButton);
-        mouse.move(w, (a + b) / 2);
-        mouse.move(w, b);
-        QApplication::processEvents();
-        const QImage shown = w->canvas()->grab().toImage();
+        const QImage shown = ShownWhileHeld(mouse, w, a, b);
         int white = 0, black = 0;
         for (int x = a.x() + 4; x <= b.x() - 4; ++x) {
             const uint32_t px = shown.pixel(x, a.y()) & 0xFFFFFFu;
@@ -213,13 +219,8 @@ TEST(DocumentViewChrome, AMovedSelectionsOutlineLiesUnderTheGrid)
     w->switchVisibleGrid();
     // Held 44 pixels right and down: the outline's top edge runs along y = 64, a grid line.
     const QPoint from = V(w, 40, 40), to = V(w, 84, 84);
-    mouse.move(w, from);
-    mouse.press(w, from, Qt::LeftButton);
-    mouse.move(w, (from + to) / 2);
-    mouse.move(w, to);
-    QApplication::processEvents();
+    const QImage shown = ShownWhileHeld(mouse, w, from, to);
     ASSERT_TRUE(w->canvasTools().antsMoving());
-    const QImage shown = w->canvas()->grab().toImage();
     const QPoint edge = V(w, 64, 64);
     for (int x = edge.x() + 1; x < edge.x() + 20; ++x)
         EXPECT_EQ(shown.pixel(x, edge.y()) & 0xFFFFFFu, 0u) << x;
