@@ -135,8 +135,9 @@ TEST(DocumentViewChrome, TheBrushOutlineIsCentredOnThePointer)
     ASSERT_EQ(paper.pixel(at) & 0xFFFFFFu, 0xFFFFFFu);
     TSystemMouse mouse;
     // The outline's box is the pointer's pixel and the brush radius (1 for the 1-pixel pencil) on
-    // every side, and it is drawn inverted against the white paper.
-    for (const float radius : {1.0f, 4.0f, 5.0f}) {
+    // every side, and it is drawn inverted against the white paper; a brush of less than a pixel's
+    // radius shows the pointer's pixel alone.
+    for (const float radius : {1.0f, 4.0f, 5.0f, 0.5f}) {
         p->SetPenRadius(radius);
         mouse.move(w, at + QPoint(1, 1));
         mouse.move(w, at);

@@ -621,7 +621,11 @@ void TDrawWindow::displayClientView(const sBox& box)
         p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
         p.setPen(QColor(kGhostColor));
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(m_ghostRect);
+        // A brush under a pixel wide at this zoom still shows where it would paint: that pixel.
+        if (m_ghostRect.isEmpty())
+            p.drawPoint(m_ghostRect.topLeft());
+        else
+            p.drawEllipse(m_ghostRect);
     }
     drawTransformFrame(b);
 }
