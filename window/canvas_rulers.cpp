@@ -12,6 +12,7 @@
 #include "brush/tool_model.h"
 #include "document/paper.h"
 #include "document/paper_ruler.h"
+#include "image/pixel_put.h"
 
 namespace {
 
@@ -26,10 +27,18 @@ TShiftState ShiftOf(const SShiftState& s)
     return TShiftState((s.shift ? ssShift : 0) | (s.alt ? ssAlt : 0) | (s.ctrl ? ssCtrl : 0) | (s.dbl ? ssDouble : 0));
 }
 
-// Grid lines go into their overlay with the largest coverage that reaches a pixel.
-void MaxCoveragePut(psBGRA dst, uint32_t col, uint32_t a)
+// The grid overlay keeps each family of lines' coverage in a byte of its own, the vertical lines'
+// in blue and the horizontal lines' in green: the view then takes every line on its own, and a
+// crossing is blended twice, as lines drawn one by one into it would be. Lines of one family lie
+// at least four pixels apart and never share a pixel.
+void VerticalGridPut(psBGRA dst, uint32_t, uint32_t a)
 {
-    if (a > dst->A) dst->all = (col & 0x00FFFFFFu) | (a << 24);
+    if (a > dst->B) dst->B = uint8_t(a);
+}
+
+void HorizontalGridPut(psBGRA dst, uint32_t, uint32_t a)
+{
+    if (a > dst->G) dst->G = uint8_t(a);
 }
 
 // Lays box of an overlay over vram: coverage dens x a / 255 for each overlay pixel of alpha a;
@@ -198,28 +207,39 @@ void TCanvasRulers::makeGridImage(const sSize& size)
     if (!p || !p->isGridVisible() || !visiblePaperBox(box)) return;
     const uint32_t col = host_.gridColor();
     const uint32_t alpha = col >> 24;
+    FGridColor = col;
     const sSize g = host_.gridCellSize();
     if (g.x <= 0 || g.y <= 0) return;
     const float z = view().GetZoomLevel();
     FCroppingXCnt = GridThinning(g.x, z);
     FCroppingYCnt = GridThinning(g.y, z);
-    auto line = [&](sFPos a, sFPos b) {
+    auto line = [&](sFPos a, sFPos b, fptrPixelPut4core put) {
         const sPos va = view().PaperPos2ViewPosFloor(a, 0), vb = view().PaperPos2ViewPosFloor(b, 0);
-        FGridImage.drawAALine(va.x, va.y, vb.x, vb.y, col, alpha, MaxCoveragePut);
+        FGridImage.drawAALine(va.x, va.y, vb.x, vb.y, col, alpha, put);
     };
     const int32_t left = box.x, top = box.y, right = box.x + box.w, bottom = box.y + box.h;
     const int32_t sx = g.x * (FCroppingXCnt + 1), sy = g.y * (FCroppingYCnt + 1);
     for (int32_t x = (left + g.x - 1) / g.x * g.x; x < right; x += sx)
-        line({float(x), float(top - 1)}, {float(x), float(bottom + 1)});
+        line({float(x), float(top - 1)}, {float(x), float(bottom + 1)}, VerticalGridPut);
     for (int32_t y = (top + g.y - 1) / g.y * g.y; y < bottom; y += sy)
-        line({float(left - 1), float(y)}, {float(right + 1), float(y)});
+        line({float(left - 1), float(y)}, {float(right + 1), float(y)}, HorizontalGridPut);
 }
 
 void TCanvasRulers::drawGrid(TMTC& vram, const sBox& box)
 {
     TPaper* p = paper();
     if (!p || !p->isGridVisible()) return;
-    MixOverlay(vram, FGridImage, box, 255);
+    sBox b = box;
+    if (!BoxClipToSize(b, {vram.Width(), vram.Height()}) || !BoxClipToSize(b, {FGridImage.Width(), FGridImage.Height()}))
+        return;
+    for (int32_t y = b.y; y < b.y + b.h; ++y) {
+        const sBGRA* s = FGridImage.pixelAt(b.x, y);
+        sBGRA* d = vram.pixelAt(b.x, y);
+        for (int32_t x = 0; x < b.w; ++x) {
+            PutNormal(&d[x], FGridColor, s[x].B);
+            PutNormal(&d[x], FGridColor, s[x].G);
+        }
+    }
 }
 
 TCanvasRulers::SViewKey TCanvasRulers::viewKey() const

@@ -193,6 +193,7 @@ private:
     ICanvasRulerHost& host_;
     TMTC FRulerImage;
     TMTC FGridImage;
+    uint32_t FGridColor = 0;
     bool stale_ = true;
     SViewKey drawnFor_;
     bool FIsRulerEditing = false;

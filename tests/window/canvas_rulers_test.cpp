@@ -33,6 +33,7 @@ struct Host : ICanvasRulerHost {
     uint8_t detail = tdPencil5, sub = tskDrawLocus;
     bool constrain = false, stroking = false;
     sSize cell{32, 32};
+    uint32_t grid = 0x80FF0000u;
     int modified = 0, redraws = 0;
 
     TPaper* rulerPaper() const override { return paper; }
@@ -43,7 +44,7 @@ struct Host : ICanvasRulerHost {
     bool rulerEventPlaying() const override { return false; }
     bool rulerStrokeRunning() const override { return stroking; }
     sSize gridCellSize() const override { return cell; }
-    uint32_t gridColor() const override { return 0x80FF0000u; }
+    uint32_t gridColor() const override { return grid; }
     void rulerViewChanged(bool) override { ++redraws; }
     void rulerModified() override { ++modified; }
 };
@@ -158,6 +159,45 @@ TEST(CanvasGrid, ThinnedGridLinesAndTheLineNearestThePointer)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TCanvasRulers::GridLineNear(c.p, c.g, c.t, c.boxStart, c.size), c.want) << c.p << " t " << c.t;
+}
+
+TEST(CanvasGrid, EveryLineIsBlendedOnItsOwnSoACrossingTakesTwo)
+{
+    // Colour (opacity in the top byte) over white paper: a line pixel, and a crossing, where the
+    // second line is blended over the first.
+    struct Case {
+        uint32_t colour, line, crossing;
+    };
+    const Case cases[] = {
+        {0x80000000u, 0x7F7F7Fu, 0x3F3F3Fu},  // the default: black at 128
+        {0x40000000u, 0xBFBFBFu, 0x8F8F8Fu},
+        {0xFF000000u, 0x000000u, 0x000000u},
+        {0x80FF0000u, 0xFF7F7Fu, 0xFF3F3Fu},
+    };
+    for (const Case& k : cases) {
+        Canvas cv(800, 600);
+        cv.host.grid = k.colour;
+        cv.paper->SwitchVisibleGrid();
+        TMTC vram(400, 300);
+        vram.fillAll(0xFFFFFFFFu);
+        cv.rulers.compose(vram, {0, 0, 400, 300});
+        const sPos cross = cv.viewOf({224, 160});
+        ASSERT_EQ(cross.x, 24);
+        ASSERT_EQ(cross.y, 10);
+        auto at = [&](int32_t x, int32_t y) { return vram.pixelAt(x, y)->all & 0xFFFFFFu; };
+        EXPECT_EQ(at(cross.x, cross.y), k.crossing) << std::hex << k.colour;
+        EXPECT_EQ(at(cross.x + 32, cross.y + 64), k.crossing) << std::hex << k.colour;
+        EXPECT_EQ(at(cross.x, cross.y + 20), k.line) << std::hex << k.colour;
+        EXPECT_EQ(at(cross.x + 20, cross.y), k.line) << std::hex << k.colour;
+        EXPECT_EQ(at(cross.x + 1, cross.y + 1), 0xFFFFFFu) << std::hex << k.colour;
+        EXPECT_EQ(at(cross.x - 1, cross.y + 20), 0xFFFFFFu) << std::hex << k.colour;
+        // A repaint of part of the view blends the lines there once more over fresh paper only.
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 40; ++x) vram.pixelAt(x, y)->all = 0xFFFFFFFFu;
+        cv.rulers.compose(vram, {0, 0, 40, 40});
+        EXPECT_EQ(at(cross.x, cross.y), k.crossing) << std::hex << k.colour;
+        EXPECT_EQ(at(cross.x + 32, cross.y + 64), k.crossing) << std::hex << k.colour;
+    }
 }
 
 TEST(CanvasGrid, FigurePointsSnapWithinTheTolerance)

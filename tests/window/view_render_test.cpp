@@ -283,6 +283,15 @@ TEST(ViewAnts, OutlineIsTheInnerEdge)
     EXPECT_EQ(img.pixelAt(1, 2)->all, 0xFFFFFFFFu);  // (1 + 2 + 0) & 4 is 0: white
     fresh.draw(img, {0, 0, 20, 10}, {20, 10}, 1);
     EXPECT_EQ(img.pixelAt(1, 2)->all, 0xFF000000u);
+    // Shown where a selection move takes it: the outline that far away, marching with the phase.
+    img.fillAll(0);
+    fresh.draw(img, {0, 0, 20, 10}, {20, 10}, 0, {3, 1});
+    EXPECT_EQ(img.pixelAt(1, 2)->all, 0u);
+    EXPECT_EQ(img.pixelAt(4, 3)->all, 0xFF000000u);  // (4 + 3 + 0) & 4 is 4: black
+    fresh.draw(img, {0, 0, 20, 10}, {20, 10}, 1, {3, 1});
+    EXPECT_EQ(img.pixelAt(4, 3)->all, 0xFFFFFFFFu);
+    fresh.draw(img, {0, 0, 20, 10}, {20, 10}, 0, {-2, 0});
+    EXPECT_EQ(img.pixelAt(0, 0)->all, 0u);
 }
 
 // A selection of a large document: a rectangle and a disc, written only inside the box asked for,

@@ -27,6 +27,7 @@
 #include "window/ui/busy_cursor.h"
 #include "window/ui/draw_canvas.h"
 #include "window/ui/draw_window.h"
+#include "window/ui/view_scroll_bar.h"
 
 namespace {
 
@@ -1467,31 +1468,21 @@ void TCanvasTools::keyMoveEnd(bool commit)
 
 void TCanvasTools::drawOverlay(TMTC& vram, const sBox& box) const
 {
-    const bool outline = w_.m_dispatch.drawState.has(stShowGlyph) && !m_pts.empty();
-    const bool ants = m_antsShift.x != 0 || m_antsShift.y != 0;
-    if (!outline && !ants) return;
+    if (!w_.m_dispatch.drawState.has(stShowGlyph) || m_pts.empty()) return;
     QImage wrap(reinterpret_cast<uchar*>(vram.pixelAt(0, 0)), vram.Width(), vram.Height(), vram.Width() * 4,
                 QImage::Format_RGB32);
     QPainter p(&wrap);
     p.setClipRect(box.x, box.y, box.w, box.h);
-    if (ants) {
-        // The selection's outline where the move would take it.
-        const TViewAnts& a = w_.m_ants;
-        for (int32_t y = std::max(0, box.y); y < std::min(a.height(), box.y + box.h); ++y)
-            for (int32_t x = std::max(0, box.x); x < std::min(a.width(), box.x + box.w); ++x) {
-                const int32_t sx = x - m_antsShift.x, sy = y - m_antsShift.y;
-                if (sx < 0 || sy < 0 || sx >= a.width() || sy >= a.height() || a.at(sx, sy) == 0) continue;
-                auto* px = reinterpret_cast<uint32_t*>(wrap.scanLine(y)) + x;
-                *px = ((x + y) & 4) ? 0xFF000000u : 0xFFFFFFFFu;
-            }
-    }
-    if (!outline) return;
     QPolygon poly;
     for (const sPos& q : m_pts) poly << QPoint(q.x, q.y);
-    const bool closed = group() == tsgDrag ? dragKind() == 4 : closedOutline();
-    // Dotted black on white: the gaps of the dots show white.
-    p.setPen(QPen(Qt::white, 1));
-    closed ? p.drawPolygon(poly) : p.drawPolyline(poly);
+    const bool trim = group() == tsgDrag && dragKind() == 4;
+    const bool closed = group() == tsgDrag ? trim : closedOutline();
+    // A selection's and the trim box's dots lie on white; a figure's and the gradient line's gaps
+    // show the picture.
+    if (trim || group() == tsgSelectFigure) {
+        p.setPen(QPen(Qt::white, 1));
+        closed ? p.drawPolygon(poly) : p.drawPolyline(poly);
+    }
     QPen dots(Qt::black, 1, Qt::DotLine);
     p.setPen(dots);
     closed ? p.drawPolygon(poly) : p.drawPolyline(poly);

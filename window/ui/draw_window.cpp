@@ -38,6 +38,7 @@
 #include "window/ui/canvas_tools.h"
 #include "window/ui/draw_canvas.h"
 #include "window/ui/draw_window_playback.h"
+#include "window/ui/view_scroll_bar.h"
 
 namespace {
 
@@ -187,13 +188,7 @@ void TDrawCanvas::leaveEvent(QEvent*)
 
 void TDrawCanvas::wheelEvent(QWheelEvent* e)
 {
-    const int delta = e->angleDelta().y();
-    if (delta == 0) return;
-    // Towards the user zooms in; with the left button held the sense turns round.
-    bool in = delta < 0;
-    if (e->buttons() & Qt::LeftButton) in = !in;
-    const QPoint p = e->position().toPoint();
-    if (rect().contains(p)) m_w.zoomAt(p.x(), p.y(), in);
+    m_w.wheelZoom(mapTo(m_w.m_client, e->position().toPoint()), e->angleDelta().y(), e->buttons());
     e->accept();
 }
 
@@ -293,8 +288,8 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     m_canvas = new TDrawCanvas(*this);
-    m_hbar = new QScrollBar(Qt::Horizontal);
-    m_vbar = new QScrollBar(Qt::Vertical);
+    m_hbar = new TViewScrollBar(Qt::Horizontal);
+    m_vbar = new TViewScrollBar(Qt::Vertical);
     grid->addWidget(m_canvas, 0, 0);
     grid->addWidget(m_vbar, 0, 1);
     grid->addWidget(m_hbar, 1, 0);
@@ -307,6 +302,10 @@ TDrawWindow::TDrawWindow(IDrawWindowShell& shell, int32_t counter, QWidget* pare
     setWidget(m_client);
     setFocusProxy(m_canvas);
     buildFrame();
+    for (TViewScrollBar* b : {m_hbar, m_vbar})
+        b->wheelHandler = [this, b](QWheelEvent* e) {
+            wheelZoom(b->mapTo(m_client, e->position().toPoint()), e->angleDelta().y(), e->buttons());
+        };
     QObject::connect(m_hbar, &QScrollBar::valueChanged, this, [this](int v) { onScroll(true, v); });
     QObject::connect(m_vbar, &QScrollBar::valueChanged, this, [this](int v) { onScroll(false, v); });
     m_rulers = std::make_unique<TCanvasRulers>(static_cast<ICanvasRulerHost&>(*this));
@@ -610,12 +609,13 @@ void TDrawWindow::displayClientView(const sBox& box)
         std::memcpy(FVRAMImage->pixelAt(b.x, y), FPaperViewImage->pixelAt(b.x, y), size_t(b.w) * sizeof(sBGRA));
     drawTextOverlays(b);
     // While a selection moves its outline is shown where it goes, not where it was.
-    if (paper && paper->isMaskVisible() && !(m_canvasTools && m_canvasTools->antsMoving()))
-        m_ants.draw(*FVRAMImage, b, m_view.FViewportSize, m_antsOffset);
+    if (paper && paper->isMaskVisible())
+        m_ants.draw(*FVRAMImage, b, m_view.FViewportSize, m_antsOffset,
+                    m_canvasTools ? m_canvasTools->antsShift() : sPos{0, 0});
     drawAidOverlays(b);
+    drawGrabber(b);
     if (m_canvasTools) m_canvasTools->drawOverlay(*FVRAMImage, b);
     if (m_playback) m_playback->drawOverlay(*FVRAMImage, b);
-    drawGrabber(b);
     if (m_ghostVisible) {
         // The outline goes into the buffer itself, inverted against what it covers.
         QImage wrap(reinterpret_cast<uchar*>(FVRAMImage->pixelAt(0, 0)), FVRAMImage->Width(), FVRAMImage->Height(),
@@ -625,7 +625,11 @@ void TDrawWindow::displayClientView(const sBox& box)
         p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
         p.setPen(QColor(kGhostColor));
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(m_ghostRect);
+        // A brush under a pixel wide at this zoom still shows where it would paint: that pixel.
+        if (m_ghostRect.isEmpty())
+            p.drawPoint(m_ghostRect.topLeft());
+        else
+            p.drawEllipse(m_ghostRect);
     }
     drawTransformFrame(b);
 }
@@ -715,7 +719,9 @@ void TDrawWindow::moveGhost(const QPoint& p, bool inside)
     m_ghostVisible = want;
     if (want) {
         const sSize g = m_shell.tool().ghostSize(m_view.GetZoomLevel());
-        m_ghostRect = QRect(p.x() - g.x, p.y() - g.y, 2 * g.x + 1, 2 * g.y + 1);
+        // The toolkit's outline covers its box's right and bottom edges too, so the box ends one
+        // pixel short of (X + gx + 1, Y + gy + 1): the outline spans X - gx .. X + gx, centred.
+        m_ghostRect = QRect(p.x() - g.x, p.y() - g.y, 2 * g.x, 2 * g.y);
     }
     if (wasVisible) m_canvas->update(old.adjusted(-1, -1, 1, 1));
     if (want) m_canvas->update(m_ghostRect.adjusted(-1, -1, 1, 1));
@@ -739,10 +745,12 @@ void TDrawWindow::syncScrollBars()
     m_hbar->setRange(toInt(h.min), toInt(std::max(h.min, h.max - h.page)));
     m_hbar->setPageStep(toInt(h.page));
     m_hbar->setSingleStep(toInt(h.smallChange));
+    m_hbar->setLargeChange(toInt(h.largeChange));
     m_hbar->setValue(toInt(h.pos));
     m_vbar->setRange(toInt(v.min), toInt(std::max(v.min, v.max - v.page)));
     m_vbar->setPageStep(toInt(v.page));
     m_vbar->setSingleStep(toInt(v.smallChange));
+    m_vbar->setLargeChange(toInt(v.largeChange));
     m_vbar->setValue(toInt(v.pos));
     m_hbarPos = m_hbar->value();
     m_vbarPos = m_vbar->value();
@@ -818,6 +826,16 @@ void TDrawWindow::applyViewChange(bool resize, bool update)
         BltPaperView(nullptr);
         m_canvas->update();
     }
+}
+
+void TDrawWindow::wheelZoom(QPoint at, int delta, Qt::MouseButtons buttons)
+{
+    if (delta == 0) return;
+    // Towards the user zooms in; with the left button held the sense turns round.
+    bool in = delta < 0;
+    if (buttons & Qt::LeftButton) in = !in;
+    // The canvas lies at the client area's origin: a point over a scroll bar is one beyond the view.
+    if (m_client->rect().contains(at)) zoomAt(at.x(), at.y(), in);
 }
 
 void TDrawWindow::zoomAt(int32_t x, int32_t y, bool in)

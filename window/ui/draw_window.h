@@ -40,6 +40,7 @@ class QInputMethodEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QScrollBar;
+class TViewScrollBar;
 class QTabletEvent;
 class TCanvasTools;
 class TDrawCanvas;
@@ -124,6 +125,9 @@ public:
     void viewSizeFit();
     // One zoom step about a view point (the wheel).
     void zoomAt(int32_t x, int32_t y, bool in);
+    // The wheel anywhere in the client area, the scroll bars included (at, in its coordinates):
+    // one zoom step about that point.
+    void wheelZoom(QPoint at, int delta, Qt::MouseButtons buttons);
     // The scroll bars and the size grip between them shown or hidden (window/ui/draw_window_frame.cpp).
     void showScrollBars(bool show);
 
@@ -756,8 +760,8 @@ private:
     bool m_calcFormSize = false;
     QWidget* m_client = nullptr;
     TDrawCanvas* m_canvas = nullptr;
-    QScrollBar* m_hbar = nullptr;
-    QScrollBar* m_vbar = nullptr;
+    TViewScrollBar* m_hbar = nullptr;
+    TViewScrollBar* m_vbar = nullptr;
     int64_t m_hbarPos = 0, m_vbarPos = 0;
     bool m_ghostVisible = false;
     QRect m_ghostRect;

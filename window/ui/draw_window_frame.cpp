@@ -15,6 +15,7 @@
 #include "base/profile.h"
 #include "window/ui/draw_canvas.h"
 #include "window/ui/draw_window.h"
+#include "window/ui/view_scroll_bar.h"
 
 namespace {
 

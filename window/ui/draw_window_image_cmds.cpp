@@ -14,6 +14,7 @@
 #include "document/layer_data.h"
 #include "image/utils_cursor.h"
 #include "window/ui/draw_canvas.h"
+#include "window/ui/view_scroll_bar.h"
 
 // ---- guards ----
 

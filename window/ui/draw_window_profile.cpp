@@ -6,6 +6,7 @@
 #include "base/profile.h"
 #include "window/ui/draw_canvas.h"
 #include "window/ui/draw_window.h"
+#include "window/ui/view_scroll_bar.h"
 
 void TDrawWindow::dispatchProfile(bool)
 {

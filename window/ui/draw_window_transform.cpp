@@ -607,14 +607,16 @@ void TDrawWindow::drawTransformFrame(const sBox& box)
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter.setPen(QPen(QColor(kFrameXor), 0));
     painter.setBrush(Qt::NoBrush);
+    // The toolkit's outlines cover their boxes' right and bottom edges, so a box 7 wide gives the
+    // 8 x 8 marks of (x - 4, y - 4) .. (x + 4, y + 4) with those edges left out.
     const QPointF c = v(kMarkerPivot);
-    painter.drawEllipse(QRectF(c.x() - 4, c.y() - 4, 8, 8));
+    painter.drawEllipse(QRectF(c.x() - 4, c.y() - 4, 7, 7));
     painter.drawLine(QPointF(c.x() - 4, c.y()), QPointF(c.x() + 4, c.y()));
     painter.drawLine(QPointF(c.x(), c.y() - 4), QPointF(c.x(), c.y() + 4));
     const QPointF outline[5] = {v(3), v(0), v(1), v(2), v(3)};
     painter.drawPolyline(outline, 5);
     for (int32_t i = 0; i < 8; ++i) {
         const QPointF q = v(i);
-        painter.drawRect(QRectF(q.x() - 4, q.y() - 4, 8, 8));
+        painter.drawRect(QRectF(q.x() - 4, q.y() - 4, 7, 7));
     }
 }
