@@ -3,23 +3,40 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QMenu>
-#include <QStringList>
 
 #include "controls/mru_file_list.h"
 
+namespace {
+
+// The folder part without its first folder: "/a/b/" gives "/.../b/", "/.../b/" gives "/.../",
+// and a relative ".../b/" gives ".../".
+QString CutFirstDirectory(const QString& dir)
+{
+    if (dir == QStringLiteral("/")) return {};
+    const bool root = dir.startsWith(QLatin1Char('/'));
+    QString s = root ? dir.mid(1) : dir;
+    if (s.startsWith(QStringLiteral(".../"))) s.remove(0, 4);
+    const qsizetype slash = s.indexOf(QLatin1Char('/'));
+    s = slash < 0 ? QString() : QStringLiteral(".../") + s.mid(slash + 1);
+    return root ? QLatin1Char('/') + s : s;
+}
+
+}  // namespace
+
 QString MinimizeName(const QString& path, const QFontMetrics& fm, int maxWidth)
 {
-    if (maxWidth <= 0 || fm.horizontalAdvance(path) <= maxWidth) return path;
-    QStringList parts = path.split(QLatin1Char('/'));
-    // parts[0] is the root ("" for an absolute path); the file name is kept whatever it costs.
-    const QString ellipsis = QStringLiteral("...");
-    for (qsizetype drop = 1; drop < parts.size() - 1; ++drop) {
-        QStringList kept{parts.front(), ellipsis};
-        kept << parts.mid(drop + 1);
-        const QString s = kept.join(QLatin1Char('/'));
-        if (fm.horizontalAdvance(s) <= maxWidth) return s;
+    if (maxWidth <= 0) return path;
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('/')) + 1;
+    QString dir = path.left(cut);
+    const QString name = path.mid(cut);
+    QString result = path;
+    // Leading folders give way to "..." one by one, then the root, and at last only the file
+    // name is left, however wide it is.
+    while (!dir.isEmpty() && fm.horizontalAdvance(result) > maxWidth) {
+        dir = dir == QStringLiteral("/.../") ? QStringLiteral(".../") : CutFirstDirectory(dir);
+        result = dir + name;
     }
-    return parts.size() > 1 ? parts.front() + QLatin1Char('/') + ellipsis + QLatin1Char('/') + parts.back() : path;
+    return result;
 }
 
 TMRUMenu::TMRUMenu(TMRUFileList& list, QMenu* menu, QObject* parent) : QObject(parent), m_list(list), m_menu(menu)

@@ -11,7 +11,7 @@ constexpr int kRowH = 20, kLabelW = 84, kGlyphW = 18, kEditW = 44, kUnitW = 18;
 }  // namespace
 
 TEditorValueRow::TEditorValueRow(QWidget* parent, const char* caption, int glyphType, float min, float max,
-                                 float value, const char* format, const char* unitText)
+                                 float value, const char* format, const char* unitText, bool withBar)
 {
     num.setValueMin(min);
     num.setValueMax(max);
@@ -24,12 +24,18 @@ TEditorValueRow::TEditorValueRow(QWidget* parent, const char* caption, int glyph
         glyph = new TkVGlyphLabel(parent);
         glyph->setGlyphType(TkVGlyphType(glyphType));
     }
-    bar = new TGraphicTrackbar(parent);
     edit = new TNumEdit(parent);
     edit->setFormatString(format);
     edit->setAssociate(&num);
     label->setBuddy(edit);
     unit = new QLabel(QString::fromUtf8(unitText), parent);
+    if (!withBar) {
+        num.setOnChange([this] {
+            if (!FValueUpdate && OnChange) OnChange();
+        });
+        return;
+    }
+    bar = new TGraphicTrackbar(parent);
     LinkTrackbarToModel(bar, num, FValueUpdate, [this] {
         if (OnChange) OnChange();
     });
@@ -41,6 +47,11 @@ void TEditorValueRow::place(int x, int y, int width)
     int left = x + kLabelW;
     if (glyph) glyph->setGeometry(left, y + 2, 16, 16);
     left += kGlyphW;
+    if (bar == nullptr) {
+        edit->setGeometry(left + 2, y, kEditW, kRowH);
+        unit->setGeometry(left + 2 + kEditW + 3, y, kUnitW, kRowH);
+        return;
+    }
     const int barW = width - (left - x) - kEditW - kUnitW - 8;
     // A dial stays square at the start of the slider's place; the fields keep their column.
     bar->setGeometry(left, y, bar->Orientation() == gtHorizontal ? barW : kRowH, kRowH);
@@ -50,23 +61,24 @@ void TEditorValueRow::place(int x, int y, int width)
 
 void TEditorValueRow::useDial()
 {
+    if (bar == nullptr) return;
     bar->setOrientation(gtClockWise);
     syncBar();
 }
 
 void TEditorValueRow::setEnabled(bool on)
 {
-    for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(bar), static_cast<QWidget*>(edit),
-                       static_cast<QWidget*>(unit)})
+    for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(edit), static_cast<QWidget*>(unit)})
         w->setEnabled(on);
+    if (bar) bar->setEnabled(on);
     if (glyph) glyph->setEnabled(on);
 }
 
 void TEditorValueRow::setVisible(bool on)
 {
-    for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(bar), static_cast<QWidget*>(edit),
-                       static_cast<QWidget*>(unit)})
+    for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(edit), static_cast<QWidget*>(unit)})
         w->setVisible(on);
+    if (bar) bar->setVisible(on);
     if (glyph) glyph->setVisible(on);
 }
 
@@ -75,7 +87,7 @@ void TEditorValueRow::setValue(float v)
     const bool was = FValueUpdate;
     FValueUpdate = true;
     num.setValue(v);
-    bar->setPosition(num.Position());
+    if (bar) bar->setPosition(num.Position());
     FValueUpdate = was;
 }
 
@@ -83,6 +95,6 @@ void TEditorValueRow::syncBar()
 {
     const bool was = FValueUpdate;
     FValueUpdate = true;
-    bar->setPosition(num.Position());
+    if (bar) bar->setPosition(num.Position());
     FValueUpdate = was;
 }

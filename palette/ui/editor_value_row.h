@@ -1,6 +1,7 @@
 // One numeric row of the preset editors: a caption, a glyph, a slider, a number field and a unit,
 // the slider and the field both on one value model. The slider and the model copy each other and
-// only the user's change is reported; a position filter lets a row map its slider unevenly.
+// only the user's change is reported; a position filter lets a row map its slider unevenly. A row
+// without a slider has its field right after the glyph.
 #pragma once
 
 #include <QString>
@@ -20,13 +21,14 @@ class TEditorValueRow {
 public:
     // glyph 255: none. The row's parts are children of parent, laid out by place.
     TEditorValueRow(QWidget* parent, const char* caption, int glyph, float min, float max, float value,
-                    const char* format, const char* unit);
+                    const char* format, const char* unit, bool withBar = true);
     TEditorValueRow(const TEditorValueRow&) = delete;
     TEditorValueRow& operator=(const TEditorValueRow&) = delete;
 
     TNumMngr num;
     QLabel* label = nullptr;
     TkVGlyphLabel* glyph = nullptr;
+    // nullptr in a row without a slider.
     TGraphicTrackbar* bar = nullptr;
     TNumEdit* edit = nullptr;
     QLabel* unit = nullptr;

@@ -8,7 +8,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +25,7 @@
 #include "controls/ui/color_cells.h"
 #include "controls/ui/gradient_edit.h"
 #include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/preset_previews.h"
 #include "controls/ui/qt_graphic.h"
@@ -65,6 +68,41 @@ private:
 };
 
 QString U(const char* s) { return QString::fromUtf8(s); }
+
+// "右の区間を分割": a press of any mouse button opens the split counts under the button; the button
+// itself has no click, so neither a key nor a release does anything, and it draws no menu arrow.
+class TSplitButton : public QPushButton {
+public:
+    TSplitButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+    QMenu* PopSplit = nullptr;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        e->accept();
+        if (PopSplit == nullptr || !isEnabled()) return;
+        QPointer<TSplitButton> self(this);
+        setDown(true);
+        ExecPopupMenu(*PopSplit, mapToGlobal(QPoint(0, height())));
+        if (self) setDown(false);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        // Space and Enter would click it: there is nothing to click.
+        if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+            e->key() == Qt::Key_Select)
+            e->accept();
+        else
+            QPushButton::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Space) e->accept();
+        else QPushButton::keyReleaseEvent(e);
+    }
+};
 
 TNumEdit* NumEdit(QWidget* parent, TNumMngr& num, const char* format)
 {
@@ -181,7 +219,7 @@ void TFormGradEditor::buildControls()
     checks->addStretch();
     // The whole gradient's commands sit with its name and shape.
     BtnFlip = new QPushButton(U("位置を反転(&H)"), general);
-    BtnSplit = new QPushButton(U("右の区間を分割"), general);
+    BtnSplit = new TSplitButton(U("右の区間を分割"), general);
     g->addWidget(BtnFlip, 1, 6);
     checks->addWidget(BtnSplit);
     g->addLayout(checks, 2, 0, 1, 7);
@@ -345,7 +383,7 @@ void TFormGradEditor::buildActions()
     PopSplit->addSeparator();
     ActSplit[0] = act(U("カスタム(&C)..."), [this] { ActSplitExecute(0); });
     PopSplit->addAction(ActSplit[0]);
-    BtnSplit->setMenu(PopSplit);
+    static_cast<TSplitButton*>(BtnSplit)->PopSplit = PopSplit;
 
     ActUnionL = act(U("左と結合(&L)"), [this] { FGradEdit->Stops().UnionLeft(-1); });
     ActUnionR = act(U("右と結合(&R)"), [this] { FGradEdit->Stops().UnionRight(-1); });
@@ -386,8 +424,8 @@ void TFormGradEditor::updateActions()
     ActDisunion->setEnabled(s.GetUnion(sel) != geuNone);
     const bool left = s.IsValidIndex(sel) && s.IsValidIndex(sel - 1);
     const bool right = s.IsValidIndex(sel) && s.IsValidIndex(sel + 1);
-    for (QAction* a : {ActCopyL1, ActExchangeL1}) a->setEnabled(left);
-    for (QAction* a : {ActCopyR1, ActExchangeR1}) a->setEnabled(right);
+    for (QAction* a : {ActCopyL1, ActCopyL2, ActExchangeL1}) a->setEnabled(left);
+    for (QAction* a : {ActCopyR1, ActCopyR2, ActExchangeR1}) a->setEnabled(right);
 }
 
 void TFormGradEditor::BeforeShowModal()

@@ -127,8 +127,9 @@ TFramePenNibEditor::TFramePenNibEditor(QWidget* parent) : QWidget(parent), FNumS
         b->hide();
         FButtons[size_t(m)] = b;
     }
-    FFlat = std::make_unique<TEditorValueRow>(FGrpAirMap, "平坦(&F)", kgFlat, 0, 100, 0, "%1.0f", "%");
-    FAdd = std::make_unique<TEditorValueRow>(FGrpAirMap, "底上げ(&B)", kgAdd, 0, 100, 0, "%1.0f", "%");
+    // Flat and lift are dragged on the curve itself: their rows are fields only.
+    FFlat = std::make_unique<TEditorValueRow>(FGrpAirMap, "平坦(&F)", kgFlat, 0, 100, 0, "%1.0f", "%", false);
+    FAdd = std::make_unique<TEditorValueRow>(FGrpAirMap, "底上げ(&B)", kgAdd, 0, 100, 0, "%1.0f", "%", false);
     FFlat->place(104, 50, kFrameW - 110);
     FAdd->place(104, 74, kFrameW - 110);
     FFlat->OnChange = [this] {
@@ -211,8 +212,6 @@ void TFramePenNibEditor::curveChanged()
     if (TItemButton* b = FButtons[currentMap()]) b->setDown(true);
     FFlat->num.setPosition(FAirMapControl->Flat());
     FAdd->num.setPosition(FAirMapControl->Add());
-    FFlat->syncBar();
-    FAdd->syncBar();
     FValueUpdate = false;
     changed();
 }

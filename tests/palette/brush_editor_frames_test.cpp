@@ -161,6 +161,50 @@ TEST_F(FramesTest, FalloffButtonsAndRadiusRangeFollowTheMode)
     EXPECT_TRUE(f.LblAntiAlias()->isEnabled());
 }
 
+TEST_F(FramesTest, FlatAndLiftAreFieldsBesideTheCurveTheShapeRowsHaveSliders)
+{
+    TFramePenNibEditor f;
+    TPaintParam p(pmAirBrush5);
+    f.SetPaintParam(&p);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    for (TEditorValueRow* r : {&f.Radius(), &f.MinRad(), &f.Aspect(), &f.Degree()}) EXPECT_NE(r->bar, nullptr);
+    struct Case {
+        TEditorValueRow* row;
+        const char* typed;
+        float flat, add;
+    };
+    int changes = 0;
+    f.OnChange = [&] { ++changes; };
+    for (const Case& c : {Case{&f.Flat(), "40", 0.4f, 0.0f}, Case{&f.Add(), "25", 0.4f, 0.25f}}) {
+        SCOPED_TRACE(c.typed);
+        // No slider: the field sits right after the glyph.
+        EXPECT_EQ(c.row->bar, nullptr);
+        EXPECT_LT(c.row->edit->geometry().left(), c.row->glyph->geometry().right() + 8);
+        c.row->edit->setFocus();
+        c.row->edit->selectAll();
+        const int before = changes;
+        QTest::keyClicks(c.row->edit, c.typed);
+        EXPECT_GT(changes, before);
+        EXPECT_FLOAT_EQ(f.AirMapControl()->Flat(), c.flat);
+        EXPECT_FLOAT_EQ(f.AirMapControl()->Add(), c.add);
+    }
+    // The curve dragged: both fields follow, and the edit is reported once.
+    const int before = changes;
+    f.AirMapControl()->SetParams(pamLinear, 0.75f, 0.5f);
+    EXPECT_FLOAT_EQ(f.Flat().value(), 75.0f);
+    EXPECT_FLOAT_EQ(f.Add().value(), 50.0f);
+    EXPECT_EQ(changes, before + 1);
+    f.GetPaintParam(&p);
+    EXPECT_FLOAT_EQ(p.FFlat, 0.75f);
+    EXPECT_FLOAT_EQ(p.FAdd, 0.5f);
+    // Without flat in the mode its field and glyph are disabled with it.
+    TPaintParam pencil(pmPencil3);
+    f.SetPaintParam(&pencil);
+    EXPECT_FALSE(f.Flat().edit->isEnabled());
+    EXPECT_FALSE(f.Flat().glyph->isEnabled());
+}
+
 TEST_F(FramesTest, EachSwitchCarriesItsGlyphBesideIt)
 {
     TFramePenMtdEditor m;

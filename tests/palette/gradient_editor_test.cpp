@@ -10,8 +10,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include "base/profile.h"
@@ -19,6 +21,7 @@
 #include "controls/ui/color_cells.h"
 #include "controls/ui/gradient_edit.h"
 #include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/value_dialog.h"
@@ -89,6 +92,70 @@ TEST_F(GradientEditorTest, TheCustomSplitAsksForAtMostTheRoomLeft)
     ed.ActSplit[0]->trigger();
     EXPECT_EQ(offered, 5.0f);
     EXPECT_EQ(s.Count(), 4);
+}
+
+TEST_F(GradientEditorTest, TheSplitButtonOpensItsCountsUnderItOnAnyPressAndHasNoClick)
+{
+    TFormGradEditor ed(set);
+    ed.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed));
+    QMenu* opened = nullptr;
+    QPoint at;
+    int count = 0;
+    SetMenuExecutor([&](QMenu& m, QPoint p) {
+        opened = &m;
+        at = p;
+        ++count;
+        return nullptr;
+    });
+    // A plain button: no arrow of a menu button beside its caption.
+    EXPECT_EQ(ed.BtnSplit->menu(), nullptr);
+    const QPoint corner = ed.BtnSplit->mapToGlobal(QPoint(0, ed.BtnSplit->height()));
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(int(b));
+        opened = nullptr;
+        QTest::mousePress(ed.BtnSplit, b, {}, QPoint(20, 5));
+        QTest::mouseRelease(ed.BtnSplit, b, {}, QPoint(20, 5));
+        EXPECT_EQ(opened, ed.PopSplit);
+        EXPECT_EQ(at, corner);
+        EXPECT_FALSE(ed.BtnSplit->isDown());
+    }
+    // Keys press nothing: the button has no click of its own.
+    count = 0;
+    ed.BtnSplit->setFocus();
+    for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return}) QTest::keyClick(ed.BtnSplit, k);
+    EXPECT_EQ(count, 0);
+    // Disabled, a press opens nothing.
+    ed.BtnSplit->setEnabled(false);
+    QTest::mousePress(ed.BtnSplit, Qt::LeftButton, {}, QPoint(20, 5));
+    QTest::mouseRelease(ed.BtnSplit, Qt::LeftButton, {}, QPoint(20, 5));
+    EXPECT_EQ(count, 0);
+    SetMenuExecutor(nullptr);
+}
+
+TEST_F(GradientEditorTest, TheJoinPointsCopiesNeedTheNeighbourTheyCopyFrom)
+{
+    TFormGradEditor ed(set);
+    TGradientStops& s = ed.GradEdit()->Stops();
+    s.InsertPos(false, 0.5f);
+    ASSERT_EQ(s.Count(), 3);
+    struct Case {
+        int32_t select;
+        bool left, right;
+    };
+    // The exchanges stay offered whatever is selected.
+    for (const Case& c : {Case{0, false, true}, Case{1, true, true}, Case{2, true, false}}) {
+        SCOPED_TRACE(c.select);
+        s.setSelectIndex(c.select);
+        emit ed.PopColor->aboutToShow();
+        EXPECT_EQ(ed.ActCopyL2->isEnabled(), c.left);
+        EXPECT_EQ(ed.ActCopyR2->isEnabled(), c.right);
+        EXPECT_TRUE(ed.ActExchangeL2->isEnabled());
+        EXPECT_TRUE(ed.ActExchangeR2->isEnabled());
+        emit ed.PopPosition->aboutToShow();
+        EXPECT_EQ(ed.ActCopyL1->isEnabled(), c.left);
+        EXPECT_EQ(ed.ActCopyR1->isEnabled(), c.right);
+    }
 }
 
 TEST_F(GradientEditorTest, ControlAndJoinPointPanels)
