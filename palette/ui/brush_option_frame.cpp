@@ -123,7 +123,7 @@ void TOptValueRow::place()
     const int wider = FEditWidth - kEditWidth;
     const int grown = bar->parentWidget()->width() - FDesignWidth;
     bar->setGeometry(3, FTop, std::max(0, 149 - wider + grown), 21);
-    edit->setGeometry(154 - wider + grown, FTop + 2, FEditWidth, 16);
+    edit->setGeometry(154 - wider + grown, FTop, FEditWidth, 16);
     unit->setGeometry(191 + grown, FTop + 3, 16, 16);
 }
 
@@ -306,7 +306,7 @@ QWidget* TFrameOptBrushUtil::buildGamma()
     FGammaEdit = new TNumLabelEdit(w);
     FGammaEdit->setFormatString("%1.2f");
     FGammaEdit->setAssociate(&FGammaNum);
-    FGammaEdit->setGeometry(154, 12, 33, 16);
+    FGammaEdit->setGeometry(154, 10, 33, 16);
     // The model, the slider and the curve follow each other; the first change is the one reported.
     auto guarded = [this](auto fn) {
         if (FGammaUpdate) return;

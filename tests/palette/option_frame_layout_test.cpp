@@ -126,6 +126,36 @@ TEST(OptionFrameLayout, TheAntiAliasBoxTakesItsPlaceByPaintMode)
     }
 }
 
+// Each field stands level with its slider's top, and the brush values' panel ends 10 pixels under
+// the last field its paint mode shows, the spacing row 22 pixels under the last effect row.
+TEST(OptionFrameLayout, TheBrushValuesEndUnderTheirLastField)
+{
+    TestApp();
+    TFrameOptBrushUtil f;
+    const struct {
+        TPaintMode pm;
+        int spacingTop, height;
+    } cases[] = {
+        {pmPencil3, -1, 75},     {pmPencil5, 71, 97},  {pmWaterColor3, -1, 141}, {pmWaterColor4, 137, 163},
+        {pmBlur3, -1, 97},       {pmBlur4, 93, 119},   {pmBurn4, 93, 119},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.pm));
+        TPaintParam p(c.pm);
+        f.initView(uint8_t(c.pm), tskDrawLocus, p);
+        TOptValueRow& spacing = f.row(eBrushControl::spacing);
+        EXPECT_EQ(spacing.isVisible(), c.spacingTop >= 0);
+        if (c.spacingTop >= 0) {
+            EXPECT_EQ(spacing.top(), c.spacingTop);
+        }
+        EXPECT_EQ(f.panel(0)->ContentHeight(), c.height);
+        for (eBrushControl r : {eBrushControl::density, eBrushControl::spacing, eBrushControl::extend})
+            EXPECT_EQ(f.row(r).edit->y(), f.row(r).top());
+    }
+    // The distribution panel ends 10 pixels under its second field, shown or not.
+    EXPECT_EQ(f.panel(4)->ContentHeight(), 27 + 16 + 10);
+}
+
 // A frame wider or narrower than its 210 pixels by design (a pane widened, or narrowed by the panels'
 // scroll bar): each slider stretches by the difference, and its field and unit move with the right
 // edge; the brush's name widens with it and the move-mode button spans the frame less 3 pixels a side.
@@ -176,7 +206,7 @@ TEST(OptionFrameLayout, RowsFollowTheFrameWidth)
             const int wider = r.row->edit->width() - 33;
             const int top = r.row->top();
             EXPECT_EQ(r.row->bar->geometry(), QRect(3, top, 149 - wider + grown, 21));
-            EXPECT_EQ(r.row->edit->geometry(), QRect(154 - wider + grown, top + 2, 33 + wider, 16));
+            EXPECT_EQ(r.row->edit->geometry(), QRect(154 - wider + grown, top, 33 + wider, 16));
             EXPECT_EQ(r.row->unit->geometry(), QRect(191 + grown, top + 3, 16, 16));
         }
         const int grown = size.width - 210;
