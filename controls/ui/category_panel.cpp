@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 TCategoryPanel::TCategoryPanel(const QString& caption, QWidget* content, QWidget* parent)
     : QWidget(parent), FContent(content)
@@ -69,4 +70,15 @@ void TCategoryPanelGroup::addPanel(TCategoryPanel* panel)
 {
     FLayout->insertWidget(FLayout->count() - 1, panel);
     FPanels.push_back(panel);
+}
+
+void TCategoryPanelGroup::wheelEvent(QWheelEvent* e)
+{
+    // Fine-grained wheels send parts of a notch; they scroll once a whole notch has come together.
+    FWheelRest += e->angleDelta().y();
+    const int notches = FWheelRest / QWheelEvent::DefaultDeltasPerStep;
+    FWheelRest -= notches * QWheelEvent::DefaultDeltasPerStep;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() - notches * bar->singleStep());
+    e->accept();
 }

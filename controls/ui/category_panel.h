@@ -45,7 +45,12 @@ public:
     void addPanel(TCategoryPanel* panel);
     const std::vector<TCategoryPanel*>& Panels() const { return FPanels; }
 
+protected:
+    // A notch of the wheel scrolls the column by one step, a header's height.
+    void wheelEvent(QWheelEvent* e) override;
+
 private:
+    int FWheelRest = 0;
     QWidget* FColumn = nullptr;
     QVBoxLayout* FLayout = nullptr;
     std::vector<TCategoryPanel*> FPanels;

@@ -21,6 +21,21 @@ private:
     std::function<void()> FFn;
 };
 
+class TResizeFollower final : public QObject {
+public:
+    TResizeFollower(QWidget* w, std::function<void()> fn) : QObject(w), FFn(std::move(fn)) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize && FFn) FFn();
+        return false;
+    }
+
+private:
+    std::function<void()> FFn;
+};
+
 }  // namespace
 
 void TOptCheckBox::keyPressEvent(QKeyEvent* e)
@@ -36,3 +51,5 @@ void TOptCheckBox::keyReleaseEvent(QKeyEvent* e)
 }
 
 void MoveFocusOnPress(QWidget* w, std::function<void()> moveFocus) { new TPressFocusMover(w, std::move(moveFocus)); }
+
+QObject* FollowResize(QWidget* w, std::function<void()> fn) { return new TResizeFollower(w, std::move(fn)); }

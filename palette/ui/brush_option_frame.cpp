@@ -28,6 +28,10 @@ namespace {
 
 constexpr int kFrameWidth = 210;
 constexpr int kRowStep = 22;
+// The nib and sample stroke strip stands taller here than on its own (74), the nib as tall as the strip.
+constexpr int kBrushImageHeight = 90;
+// The stroke panel's anti-alias box, under the smoothing row where that is shown.
+constexpr int kAntiAliasTop = 24;
 
 struct SRowDef {
     eBrushControl control;
@@ -53,6 +57,11 @@ constexpr SRowDef kRowDefs[TFrameOptBrushUtil::kRowCount] = {
     {eBrushControl::exposure, "露光量", "効果の強度", 0.0f, 100.0f, 50.0f, "%1.0f", "", 71},
 };
 
+void FocusParentOf(QWidget* w)
+{
+    if (QWidget* p = w->parentWidget()) p->setFocus();
+}
+
 struct SMethodDef {
     TkVGlyphType glyph;
     const char* hint;
@@ -66,6 +75,7 @@ constexpr SMethodDef kMethods[7] = {
 }  // namespace
 
 // ---- one numeric row ----
+
 
 TOptValueRow::TOptValueRow(QWidget* parent, const char* caption, const char* hint, float min, float max,
                            float value, const char* format, const char* unitText)
@@ -90,15 +100,31 @@ TOptValueRow::TOptValueRow(QWidget* parent, const char* caption, const char* hin
     // from the slider, whatever range the model is given later.
     edit->resize(kEditWidth, 16);
     FEditWidth = std::max(kEditWidth, edit->FittingWidth(min, max));
+    FAnchor = FollowResize(parent, [this] { place(); });
     setTop(0);
 }
 
+TOptValueRow::~TOptValueRow() { delete FAnchor; }
+
 void TOptValueRow::setTop(int t)
 {
+    FTop = t;
+    place();
+}
+
+void TOptValueRow::setDesignWidth(int width)
+{
+    FDesignWidth = width;
+    place();
+}
+
+void TOptValueRow::place()
+{
     const int wider = FEditWidth - kEditWidth;
-    bar->setGeometry(3, t, 149 - wider, 21);
-    edit->setGeometry(154 - wider, t + 2, FEditWidth, 16);
-    unit->setGeometry(191, t + 3, 16, 16);
+    const int grown = bar->parentWidget()->width() - FDesignWidth;
+    bar->setGeometry(3, FTop, std::max(0, 149 - wider + grown), 21);
+    edit->setGeometry(154 - wider + grown, FTop, FEditWidth, 16);
+    unit->setGeometry(191 + grown, FTop + 3, 16, 16);
 }
 
 int TOptValueRow::top() const { return bar->y(); }
@@ -133,7 +159,7 @@ TFrameOptBrushUtil::TFrameOptBrushUtil(QWidget* parent) : QWidget(parent)
 
     // The nib with its handles and a sample stroke of the brush beside it.
     FBrushImage = new TFrameOptBrushImage(this);
-    FBrushImage->setFixedHeight(TFrameOptBrushImage::kHeight);
+    FBrushImage->setFixedHeight(kBrushImageHeight);
     FAspRot = FBrushImage->AspRot();
     FBrushImage->OnChange = [this] { raise({SBrushSender::nib, eBrushControl::maxRadius}); };
     lay->addWidget(FBrushImage);
@@ -158,8 +184,12 @@ TFrameOptBrushUtil::TFrameOptBrushUtil(QWidget* parent) : QWidget(parent)
         if (OnToolSave) OnToolSave();
     };
     FLblToolName = new QLabel(namePanel);
-    FLblToolName->setGeometry(26, 2, 175, 18);
     FLblToolName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The name takes the width of the frame, 9 pixels short of its right edge.
+    FollowResize(namePanel, [this, namePanel] {
+        FLblToolName->setGeometry(26, 2, std::max(0, namePanel->width() - 35), 18);
+    });
+    FLblToolName->setGeometry(26, 2, 175, 18);
     lay->addWidget(namePanel);
 
     FGroup = new TCategoryPanelGroup(this);
@@ -197,6 +227,11 @@ QWidget* TFrameOptBrushUtil::buildBrushValues()
 {
     FBrushValues = new QWidget;
     FBrushValues->resize(kFrameWidth, 225);
+    // A press on the background or a unit label takes the keyboard from the fields to the values'
+    // own frame; the other panels' frames hand it to their panel.
+    MoveFocusOnPress(FBrushValues, [this] {
+        if (FBrushValues->isVisible()) FBrushValues->setFocus();
+    });
     for (const SRowDef& d : kRowDefs) {
         auto r = std::make_unique<TOptValueRow>(FBrushValues, d.caption, d.hint, d.min, d.max, d.value, d.format,
                                                 d.unit);
@@ -237,11 +272,12 @@ QWidget* TFrameOptBrushUtil::buildStroke()
 {
     FStroke = new QWidget;
     FStroke->resize(kFrameWidth, 67);
+    MoveFocusOnPress(FStroke, [this] { FocusParentOf(FStroke); });
     FSmooth = std::make_unique<TOptValueRow>(FStroke, "手ぶれ補正", "手ぶれ補正強度", 0.0f, 24.0f, 2.0f, "%1.0f", "");
     FSmooth->setTop(5);
     FSmooth->OnChange = [this] { raise({SBrushSender::value, eBrushControl::smoothLevel}); };
     FChkAntiAlias = new TOptCheckBox(QString::fromUtf8("アンチエイリアス"), FStroke);
-    FChkAntiAlias->setGeometry(3, 27, 150, 17);
+    FChkAntiAlias->setGeometry(3, kAntiAliasTop, 150, 17);
     FChkAntiAlias->setChecked(true);
     FChkAntiAlias->setToolTip(QString::fromUtf8("アンチエイリアスを有効にする"));
     QObject::connect(FChkAntiAlias, &QCheckBox::clicked, this,
@@ -253,6 +289,7 @@ QWidget* TFrameOptBrushUtil::buildGamma()
 {
     auto* w = new QWidget;
     w->resize(kFrameWidth, 64);
+    MoveFocusOnPress(w, [w] { FocusParentOf(w); });
     FPrsGamma = new TPressureGamma(w);
     FPrsGamma->setGeometry(3, 3, 30, 30);
     FGammaNum.setValueMin(0.05f);
@@ -269,7 +306,7 @@ QWidget* TFrameOptBrushUtil::buildGamma()
     FGammaEdit = new TNumLabelEdit(w);
     FGammaEdit->setFormatString("%1.2f");
     FGammaEdit->setAssociate(&FGammaNum);
-    FGammaEdit->setGeometry(154, 12, 33, 16);
+    FGammaEdit->setGeometry(154, 10, 33, 16);
     // The model, the slider and the curve follow each other; the first change is the one reported.
     auto guarded = [this](auto fn) {
         if (FGammaUpdate) return;
@@ -318,6 +355,7 @@ QWidget* TFrameOptBrushUtil::buildDistribute()
 {
     FDistribute = new QWidget;
     FDistribute->resize(kFrameWidth, 50);
+    MoveFocusOnPress(FDistribute, [this] { FocusParentOf(FDistribute); });
     FFlat = std::make_unique<TOptValueRow>(FDistribute, "平坦", "エッジの硬さ", 0.0f, 100.0f, 0.0f, "%1.0f", "%");
     FFlat->setTop(5);
     FFlat->OnChange = [this] { raise({SBrushSender::value, eBrushControl::flat}); };
@@ -413,7 +451,7 @@ void TFrameOptBrushUtil::initView(uint8_t pm, uint8_t sk, const TPaintParam& par
     // Stroke panel: smoothing for the current brushes, anti-aliasing moved up where it stands alone.
     FSmooth->setVisible(l.smoothRow);
     FChkAntiAlias->setVisible(l.antiAlias);
-    FChkAntiAlias->move(3, l.smoothRow ? 27 : 5);
+    FChkAntiAlias->move(3, l.smoothRow ? kAntiAliasTop : FSmooth->top());
     FPanels[2]->setContentHeight(l.antiAlias ? FChkAntiAlias->y() + FChkAntiAlias->height() + 10 : 0);
 
     // Distribution panel: an open, empty panel for brushes without air maps.

@@ -5,6 +5,7 @@
 // palette writes the one parameter into the brush and reloads the frame through setParam.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -34,11 +35,16 @@ struct SBrushSender {
 };
 
 // One numeric row: a value model shown by a captioned slider, an edit and a unit label. The
-// slider follows the model and the model the slider; the copying itself reports nothing.
+// slider follows the model and the model the slider; the copying itself reports nothing. The row is
+// placed for a frame of its design width, 210 pixels unless set: as the frame grows or narrows, the
+// slider stretches with it and the edit and the unit keep their distance from its right edge.
 class TOptValueRow {
 public:
     TOptValueRow(QWidget* parent, const char* caption, const char* hint, float min, float max, float value,
                  const char* format, const char* unit);
+    ~TOptValueRow();
+    TOptValueRow(const TOptValueRow&) = delete;
+    TOptValueRow& operator=(const TOptValueRow&) = delete;
     TNumMngr num;
     TLabeledGraphicTrackbar* bar = nullptr;
     TNumLabelEdit* edit = nullptr;
@@ -52,12 +58,17 @@ public:
     bool isVisible() const;
     // The centred display of the maximum radius and the image scale.
     void setCentre(float centre);
+    void setDesignWidth(int width);
 
 private:
     // The field's width by design; a wider value takes what it lacks from the slider.
     static constexpr int kEditWidth = 33;
+    void place();
     bool FValueUpdate = false;
     int FEditWidth = kEditWidth;
+    int FTop = 0;
+    int FDesignWidth = 210;
+    QPointer<QObject> FAnchor;
 };
 
 class TFrameOptBrushUtil : public QWidget {

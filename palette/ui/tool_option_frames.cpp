@@ -98,6 +98,8 @@ void TFrameOptSeedFill::initView(uint8_t sk, float dens)
 TFrameOptSelect::TFrameOptSelect(QWidget* parent, bool withChecks) : TToolOptionFrame(parent)
 {
     btnCursorMoveMode = new QPushButton(QString::fromUtf8("カーソルキー移動モードを終了"), this);
+    // Across the frame, 3 pixels in from either side, however wide the pane.
+    FollowResize(this, [this] { btnCursorMoveMode->setGeometry(3, 3, std::max(0, width() - 6), 22); });
     btnCursorMoveMode->setGeometry(3, 3, 204, 22);
     btnCursorMoveMode->setEnabled(false);
     QObject::connect(btnCursorMoveMode, &QPushButton::clicked, this, [this] { raise(eOptSender::cursorMoveMode); });
@@ -159,11 +161,13 @@ TFrameOptGradation::TFrameOptGradation(QWidget* parent) : TToolOptionFrame(paren
     chkRemind->setToolTip(QString::fromUtf8("個別に設定を適用する"));
     FRepeat = std::make_unique<TOptValueRow>(body, "繰り返し", "繰り返し回数", 1.0f, 100.0f, 1.0f, "%1.0f", "");
     FRepeat->setCentre(10.0f);
+    FRepeat->setDesignWidth(body->width());
     FRepeat->setTop(52);
     FRepeat->OnChange = [this] {
         if (!FInit) raise(eOptSender::gradRepeat);
     };
     FDens = std::make_unique<TOptValueRow>(body, "不透明度", "不透明度", 1.0f, 100.0f, 100.0f, "%1.0f", "%");
+    FDens->setDesignWidth(body->width());
     FDens->setTop(73);
     FDens->OnChange = [this] { raise(eOptSender::density); };
     ScrollBox1->setWidget(body);
@@ -204,7 +208,7 @@ void TFrameOptGradation::initView(int32_t type, bool mirrored, bool endless, int
 TFrameOptGrabber::TFrameOptGrabber(QWidget* parent) : TToolOptionFrame(parent)
 {
     auto* l = new QLabel(QString::fromUtf8("サイズ"), this);
-    l->setGeometry(3, 14, 34, 16);
+    l->setGeometry(3, 16, 34, 16);
     cmbSize = new QComboBox(this);
     cmbSize->setGeometry(38, 12, 67, 20);
     cmbSize->addItems({QString::fromUtf8("小"), QString::fromUtf8("中"), QString::fromUtf8("大")});

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
 
@@ -21,9 +22,11 @@
 #include "aids/ruler_pers.h"
 #include "aids/ui/ruler_dialogs.h"
 #include "controls/appearance.h"
+#include "controls/ui/category_panel.h"
 #include "controls/ui/num_edits.h"
 #include "controls/ui/qt_graphic.h"
 #include "document/paper.h"
+#include "palette/ui/brush_option_frame.h"
 #include "palette/ui/option_view.h"
 #include "palette/ui/tool_option_frames.h"
 #include "palette/ui/transform_ruler_frames.h"
@@ -391,6 +394,58 @@ TEST(OptionFrameFields, EnterInARulerPropertyFieldKeepsTheDialogOpen)
         bool modify = false;
         ASSERT_TRUE(ShowRulerOptionDialog(*r.ruler, title, modify, nullptr, nullptr));
         EXPECT_TRUE(r.kept());
+    }
+}
+
+// The brush frame's fields end the same way: a press on the gap between a slider and its field or
+// on a unit label takes what was typed, and the keyboard goes to the brush values' own frame, or to
+// the panel holding the stroke settings. The wheel over the panels scrolls them a header's height a
+// notch.
+TEST(OptionFrameFields, APressInTheBrushFrameTakesTheKeyboardFromItsFields)
+{
+    SFrameSession t;
+    t.p->SetToolMode(tdPencil5);
+    TFrameOptBrushUtil* f = t.p->OptionView()->brushFrame();
+    ASSERT_TRUE(f->isVisible());
+    QWidget* values = f->panel(0)->Content();
+    struct SCase {
+        const char* name;
+        eBrushControl control;
+        bool onUnit;
+        const char* typed;
+        QWidget* keyboardTo;
+    };
+    const SCase cases[] = {
+        {"density, on %", eBrushControl::density, true, "41", values},
+        {"density, beside the field", eBrushControl::density, false, "42", values},
+        {"spacing, on %", eBrushControl::spacing, true, "43", values},
+        {"smoothing, beside the field", eBrushControl::smoothLevel, false, "7", f->panel(2)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOptValueRow& r = f->row(c.control);
+        f->group()->ensureWidgetVisible(r.edit, 0, 8);
+        QApplication::processEvents();
+        t.type(r.edit, c.typed);
+        QWidget* on = c.onUnit ? static_cast<QWidget*>(r.unit) : r.edit->parentWidget();
+        const QPoint at = c.onUnit ? r.unit->rect().center() : QPoint(r.edit->x() - 1, r.edit->y() + 8);
+        ASSERT_TRUE(c.onUnit || on->childAt(at) == nullptr);
+        t.mouse.click(on, at);
+        EXPECT_FALSE(CaptureNumEdit().isVisible());
+        EXPECT_EQ(r.num.Value(), std::stof(c.typed));
+        EXPECT_EQ(QApplication::focusWidget(), c.keyboardTo);
+    }
+
+    QScrollBar* bar = f->group()->verticalScrollBar();
+    ASSERT_GE(bar->maximum(), 2 * TCategoryPanel::kHeaderHeight);
+    bar->setValue(0);
+    // A notch down, half a notch twice from a fine wheel, then back up past the top.
+    const struct {
+        int delta, value;
+    } turns[] = {{-120, 18}, {-60, 18}, {-60, 36}, {120, 18}, {240, 0}};
+    for (const auto& turn : turns) {
+        SystemWheel(f->group(), turn.delta);
+        EXPECT_EQ(bar->value(), turn.value) << turn.delta;
     }
 }
 
