@@ -1,6 +1,9 @@
 #include "controls/ui/dock_float_form.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
@@ -267,13 +270,14 @@ QRect TDockFloatForm::closeButtonRect() const
 
 TDockFloatForm::EDragPart TDockFloatForm::partAt(QPoint p) const
 {
+    // The frame runs round the caption too, as a sizing frame does: every edge and corner sizes.
     const int32_t W = width(), H = height();
-    const bool left = p.x() < kFrame, right = p.x() >= W - kFrame, bottom = p.y() >= H - kFrame;
-    if (bottom && left) return dpBottomLeft;
-    if (bottom && right) return dpBottomRight;
-    if (bottom) return dpBottom;
-    if (left && p.y() >= kFrame + kCaptionHeight) return dpLeft;
-    if (right && p.y() >= kFrame + kCaptionHeight) return dpRight;
+    const bool left = p.x() < kFrame, right = p.x() >= W - kFrame;
+    const bool top = p.y() < kFrame, bottom = p.y() >= H - kFrame;
+    if (top) return left ? dpTopLeft : right ? dpTopRight : dpTop;
+    if (bottom) return left ? dpBottomLeft : right ? dpBottomRight : dpBottom;
+    if (left) return dpLeft;
+    if (right) return dpRight;
     if (p.y() < kFrame + kCaptionHeight) return closeButtonRect().contains(p) ? dpClose : dpMove;
     return dpNone;
 }
@@ -315,8 +319,11 @@ void TDockFloatForm::mouseMoveEvent(QMouseEvent* e)
         switch (partAt(e->position().toPoint())) {
             case dpLeft:
             case dpRight: setCursor(Qt::SizeHorCursor); break;
+            case dpTop:
             case dpBottom: setCursor(Qt::SizeVerCursor); break;
+            case dpTopRight:
             case dpBottomLeft: setCursor(Qt::SizeBDiagCursor); break;
+            case dpTopLeft:
             case dpBottomRight: setCursor(Qt::SizeFDiagCursor); break;
             default: unsetCursor(); break;
         }
@@ -330,11 +337,17 @@ void TDockFloatForm::mouseMoveEvent(QMouseEvent* e)
     }
     const QPoint d = g - FPressGlobal;
     QRect r = FPressGeometry;
-    if (FDragPart == dpLeft || FDragPart == dpBottomLeft) r.setLeft(std::min(r.left() + d.x(), r.right() - minimumWidth() + 1));
-    if (FDragPart == dpRight || FDragPart == dpBottomRight) r.setRight(r.right() + d.x());
-    if (FDragPart == dpBottom || FDragPart == dpBottomLeft || FDragPart == dpBottomRight) r.setBottom(r.bottom() + d.y());
-    r.setWidth(std::clamp(r.width(), minimumWidth(), maximumWidth()));
-    r.setHeight(std::clamp(r.height(), minimumHeight(), maximumHeight()));
+    // The edge held follows the pointer within the window's limits; the opposite edge stays.
+    const auto span = [](int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, std::max(lo, hi)); };
+    const int32_t minW = minimumWidth(), maxW = maximumWidth(), minH = minimumHeight(), maxH = maximumHeight();
+    if (FDragPart == dpLeft || FDragPart == dpTopLeft || FDragPart == dpBottomLeft)
+        r.setLeft(r.right() + 1 - span(r.width() - d.x(), minW, maxW));
+    if (FDragPart == dpRight || FDragPart == dpTopRight || FDragPart == dpBottomRight)
+        r.setWidth(span(r.width() + d.x(), minW, maxW));
+    if (FDragPart == dpTop || FDragPart == dpTopLeft || FDragPart == dpTopRight)
+        r.setTop(r.bottom() + 1 - span(r.height() - d.y(), minH, maxH));
+    if (FDragPart == dpBottom || FDragPart == dpBottomLeft || FDragPart == dpBottomRight)
+        r.setHeight(span(r.height() + d.y(), minH, maxH));
     setGeometry(r);
 }
 
@@ -515,6 +528,16 @@ void TDockFloatManager::beginPanelDrag(TCustomDockView* view, QPoint global)
     FDragOffset = f ? global - f->frameGeometry().topLeft() : QPoint(0, 0);
     FDragRect = QRect();
     if (FOutline == nullptr) FOutline = new QRubberBand(QRubberBand::Rectangle);
+    qApp->installEventFilter(this);
+}
+
+bool TDockFloatManager::eventFilter(QObject* watched, QEvent* e)
+{
+    if (FDragView && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        endPanelDrag(QCursor::pos(), false);
+        return true;
+    }
+    return QObject::eventFilter(watched, e);
 }
 
 void TDockFloatManager::movePanelDrag(QPoint global)
@@ -539,12 +562,17 @@ void TDockFloatManager::movePanelDrag(QPoint global)
 void TDockFloatManager::endPanelDrag(QPoint global, bool drop)
 {
     if (FOutline) FOutline->hide();
+    qApp->removeEventFilter(this);
     TCustomDockView* view = FDragView;
     FDragView = nullptr;
-    if (!drop || view == nullptr) return;
-    TDockFloatForm* oldForm = view->DockFloatForm();
+    FDragRect = QRect();
+    if (view == nullptr) return;
     TDockViewManager* oldPane = view->DockViewManager();
+    // The pane's press is spent either way: the button's release, still to come after a cancel,
+    // drops nothing and starts nothing.
     if (oldPane) oldPane->cancelDrag();
+    if (!drop) return;
+    TDockFloatForm* oldForm = view->DockFloatForm();
     TDockFloatForm* target = formAt(global);
     if (target == nullptr) {
         // Outside every window: a window of its own at the outline.

@@ -90,7 +90,9 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
-    enum EDragPart : uint8_t { dpNone, dpMove, dpLeft, dpRight, dpBottom, dpBottomLeft, dpBottomRight, dpClose };
+    enum EDragPart : uint8_t {
+        dpNone, dpMove, dpLeft, dpRight, dpTop, dpTopLeft, dpTopRight, dpBottom, dpBottomLeft, dpBottomRight, dpClose
+    };
     EDragPart partAt(QPoint pos) const;
     QRect closeButtonRect() const;
     void layoutClient();
@@ -147,6 +149,10 @@ public:
     bool panelDragging() const { return FDragView != nullptr; }
     // The outline the drag shows (global), empty when none.
     QRect dragOutline() const { return FDragRect; }
+
+protected:
+    // Escape, wherever the keyboard is, cancels a panel drag.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     // The window under a global point (visible ones only), nullptr for none.

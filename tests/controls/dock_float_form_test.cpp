@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <qpa/qwindowsysteminterface.h>
+
 #include "controls/dock_geometry.h"
 #include "tests/qt_app.h"
 
@@ -56,6 +58,17 @@ struct DockTest : ::testing::Test {
         QTest::mouseRelease(pane, Qt::LeftButton, {}, pane->mapFromGlobal(global));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The mouse at the screen point p as the window system reports it to w's window (the one that
+    // has the pointer's grab); a press or release of the left button, or a move with it held.
+    static void systemMouse(QWidget* w, QPoint p, QEvent::Type type)
+    {
+        QWidget* top = w->window();
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QWindowSystemInterface::handleMouseEvent(top->windowHandle(), QPointF(top->mapFromGlobal(p)), QPointF(p), held,
+                                                 button, type);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
 };
 
 TEST_F(DockTest, APanelDraggedIntoTheOpenGetsAWindowOfItsOwnAndBackAsATab)
@@ -86,6 +99,69 @@ TEST_F(DockTest, APanelDraggedIntoTheOpenGetsAWindowOfItsOwnAndBackAsATab)
     dragTab(form, screen.bottomRight() - QPoint(3, 3));
     ASSERT_EQ(mngr->Count(), 2);
     EXPECT_TRUE(screen.contains(b->DockFloatForm()->frameGeometry())) << b->DockFloatForm()->frameGeometry().bottom();
+}
+
+TEST_F(DockTest, EscapeCancelsAPanelDragAndItsReleaseDropsNothing)
+{
+    TDockViewManager* pane = form->GetPane(0);
+    const QPoint tab = pane->mapToGlobal(QPoint(b->TabLeft() + 8, pane->height() / 2));
+    const QPoint open(600, 400);
+    systemMouse(pane, tab, QEvent::MouseButtonPress);
+    systemMouse(pane, tab + QPoint(20, 0), QEvent::MouseMove);
+    systemMouse(pane, open, QEvent::MouseMove);
+    ASSERT_TRUE(mngr->panelDragging());
+    EXPECT_FALSE(mngr->dragOutline().isEmpty());
+    // The keyboard is with the main window, as it is while a tool window's tab is dragged.
+    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleKeyEvent(owner.windowHandle(), t, Qt::Key_Escape, Qt::NoModifier);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    EXPECT_FALSE(mngr->panelDragging());
+    EXPECT_TRUE(mngr->dragOutline().isEmpty());
+    EXPECT_EQ(pane->dragPart(), dtspNone);
+    systemMouse(pane, open + QPoint(10, 10), QEvent::MouseMove);
+    systemMouse(pane, open + QPoint(10, 10), QEvent::MouseButtonRelease);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(mngr->Count(), 1);
+    EXPECT_EQ(b->DockFloatForm(), form);
+    EXPECT_EQ(pane->Count(), 2);
+
+    // The next drag runs as ever.
+    dragTab(form, QPoint(600, 400));
+    EXPECT_EQ(mngr->Count(), 2);
+    EXPECT_NE(b->DockFloatForm(), form);
+}
+
+TEST_F(DockTest, EveryEdgeAndCornerOfTheFrameSizesTheWindowAndTheOppositeEdgesStay)
+{
+    const int32_t F = TDockFloatForm::kFrame;
+    const QRect start(100, 100, 300, 200);
+    const int32_t minW = form->minimumWidth();
+    ASSERT_LT(minW, 300);
+    struct Case {
+        const char* name;
+        QPoint press;  // in the window, from its right and bottom edges where negative
+        QPoint by;
+        QRect want;  // left, top, right, bottom edges
+    } const cases[] = {
+        {"top", {150, 1}, {5, -30}, QRect(QPoint(100, 70), QPoint(399, 299))},
+        {"top left", {1, 0}, {-20, -30}, QRect(QPoint(80, 70), QPoint(399, 299))},
+        {"top right", {-1, 1}, {20, 15}, QRect(QPoint(100, 115), QPoint(419, 299))},
+        {"left beside the caption", {0, F + 5}, {-25, 7}, QRect(QPoint(75, 100), QPoint(399, 299))},
+        {"left past the minimum", {1, 100}, {280, 0}, QRect(QPoint(400 - minW, 100), QPoint(399, 299))},
+        {"right", {-1, 100}, {12, -9}, QRect(QPoint(100, 100), QPoint(411, 299))},
+        {"bottom left", {1, -1}, {-10, 10}, QRect(QPoint(90, 100), QPoint(399, 309))},
+        {"bottom right", {-2, -2}, {10, 10}, QRect(QPoint(100, 100), QPoint(409, 309))},
+        {"caption", {60, F + 5}, {30, 40}, QRect(QPoint(130, 140), QPoint(429, 339))},
+    };
+    for (const Case& c : cases) {
+        form->setGeometry(start);
+        const QPoint at = start.topLeft() + QPoint((c.press.x() < 0 ? start.width() : 0) + c.press.x(),
+                                                   (c.press.y() < 0 ? start.height() : 0) + c.press.y());
+        systemMouse(form, at, QEvent::MouseButtonPress);
+        systemMouse(form, at + c.by, QEvent::MouseMove);
+        systemMouse(form, at + c.by, QEvent::MouseButtonRelease);
+        EXPECT_EQ(form->geometry(), c.want) << c.name;
+    }
 }
 
 TEST_F(DockTest, ADoubleClickOnATabCollapsesThePaneAndAnotherRestoresIt)
