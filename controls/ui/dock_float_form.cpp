@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRubberBand>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
@@ -508,6 +508,30 @@ QRect TDockFloatManager::floatRect(const TCustomDockView* v, QPoint global) cons
     return OnScreen(QRect(global - FDragOffset, s), global);
 }
 
+TDockOutline::TDockOutline()
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void TDockOutline::place(const QRect& global)
+{
+    if (global == geometry() && !mask().isEmpty()) return;
+    setGeometry(global);
+    // Only the band is the window's: what lies inside the frame shows through.
+    const QRect all(QPoint(0, 0), global.size());
+    setMask(QRegion(all).subtracted(QRegion(all.adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth))));
+}
+
+void TDockOutline::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), QBrush(Qt::black, Qt::Dense4Pattern));
+}
+
 QRect OnScreen(QRect r, QPoint at)
 {
     const QScreen* sc = QGuiApplication::screenAt(at);
@@ -527,9 +551,11 @@ void TDockFloatManager::beginPanelDrag(TCustomDockView* view, QPoint global)
     const TDockFloatForm* f = view->DockFloatForm();
     FDragOffset = f ? global - f->frameGeometry().topLeft() : QPoint(0, 0);
     FDragRect = QRect();
-    if (FOutline == nullptr) FOutline = new QRubberBand(QRubberBand::Rectangle);
+    if (FOutline == nullptr) FOutline = new TDockOutline;
     qApp->installEventFilter(this);
 }
+
+QWidget* TDockFloatManager::outlineWindow() const { return FOutline; }
 
 bool TDockFloatManager::eventFilter(QObject* watched, QEvent* e)
 {
@@ -553,9 +579,9 @@ void TDockFloatManager::movePanelDrag(QPoint global)
     }
     FDragTarget = target;
     FDragRect = r;
-    if (FOutline) {
-        FOutline->setGeometry(r);
-        FOutline->show();
+    if (TDockOutline* o = FOutline) {
+        o->place(r);
+        o->show();
     }
 }
 

@@ -18,8 +18,8 @@
 
 #include "controls/ui/dock_view.h"
 
-class QRubberBand;
 class TDockFloatManager;
+class TDockOutline;
 
 class TDockFloatForm : public QWidget {
 public:
@@ -147,8 +147,9 @@ public:
     void movePanelDrag(QPoint global);
     void endPanelDrag(QPoint global, bool drop);
     bool panelDragging() const { return FDragView != nullptr; }
-    // The outline the drag shows (global), empty when none.
+    // The outline the drag shows (global), empty when none, and the window that draws it.
     QRect dragOutline() const { return FDragRect; }
+    QWidget* outlineWindow() const;
 
 protected:
     // Escape, wherever the keyboard is, cancels a panel drag.
@@ -167,7 +168,19 @@ private:
     QPoint FDragOffset;
     QRect FDragRect;
     QPointer<TDockFloatForm> FDragTarget;
-    QRubberBand* FOutline = nullptr;
+    TDockOutline* FOutline = nullptr;
+};
+
+// The outline of a panel's drag: a hatched frame as wide as a drop's frame, through which the
+// windows under it stay visible and take no input.
+class TDockOutline : public QWidget {
+public:
+    static constexpr int32_t kFrameWidth = 4;
+    TDockOutline();
+    void place(const QRect& global);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 };
 
 // r moved wholly onto the available area of the screen at (else the primary one), as far as it

@@ -101,6 +101,35 @@ TEST_F(DockTest, APanelDraggedIntoTheOpenGetsAWindowOfItsOwnAndBackAsATab)
     EXPECT_TRUE(screen.contains(b->DockFloatForm()->frameGeometry())) << b->DockFloatForm()->frameGeometry().bottom();
 }
 
+TEST_F(DockTest, TheDragShowsAHatchedFrameThroughWhichTheWindowsUnderItShow)
+{
+    TDockViewManager* pane = form->GetPane(0);
+    const QPoint tab = pane->mapToGlobal(QPoint(b->TabLeft() + 8, pane->height() / 2));
+    systemMouse(pane, tab, QEvent::MouseButtonPress);
+    systemMouse(pane, tab + QPoint(20, 0), QEvent::MouseMove);
+    // Into the open, then onto the window's own pane.
+    for (const QPoint at : {QPoint(600, 400), pane->mapToGlobal(QPoint(60, pane->height() + 20))}) {
+        systemMouse(pane, at, QEvent::MouseMove);
+        const QWidget* outline = mngr->outlineWindow();
+        ASSERT_NE(outline, nullptr);
+        ASSERT_TRUE(outline->isVisible());
+        const QRect r = mngr->dragOutline();
+        ASSERT_GT(r.width(), 20);
+        EXPECT_EQ(outline->geometry(), r);
+        const int32_t w = TDockOutline::kFrameWidth;
+        for (const QPoint in : {QPoint(0, 0), QPoint(w - 1, r.height() / 2), QPoint(r.width() - 1, r.height() - w)})
+            EXPECT_TRUE(outline->mask().contains(in)) << in.x() << "," << in.y();
+        for (const QPoint out : {QPoint(w, w), QPoint(r.width() / 2, r.height() / 2), QPoint(r.width() - w - 1, w)})
+            EXPECT_FALSE(outline->mask().contains(out)) << out.x() << "," << out.y();
+        // A checker of black and white, as a hatched frame is.
+        const QImage band = const_cast<QWidget*>(outline)->grab(QRect(0, 0, 2, 2)).toImage();
+        EXPECT_NE(band.pixel(0, 0), band.pixel(1, 0));
+        EXPECT_EQ(band.pixel(0, 0), band.pixel(1, 1));
+    }
+    systemMouse(pane, pane->mapToGlobal(QPoint(60, pane->height() + 20)), QEvent::MouseButtonRelease);
+    EXPECT_FALSE(mngr->outlineWindow()->isVisible());
+}
+
 TEST_F(DockTest, EscapeCancelsAPanelDragAndItsReleaseDropsNothing)
 {
     TDockViewManager* pane = form->GetPane(0);
