@@ -12,6 +12,7 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include "controls/dock_geometry.h"
+#include "controls/ui/item_picker.h"
 #include "tests/qt_app.h"
 
 namespace {
@@ -191,6 +192,69 @@ TEST_F(DockTest, EveryEdgeAndCornerOfTheFrameSizesTheWindowAndTheOppositeEdgesSt
         systemMouse(form, at + c.by, QEvent::MouseButtonRelease);
         EXPECT_EQ(form->geometry(), c.want) << c.name;
     }
+}
+
+TEST_F(DockTest, TheMenuButtonOpensTheActivePanelsMenuUnderItAndIsOffWithoutOne)
+{
+    TDockViewManager* pane = form->GetPane(0);
+    QMenu menu;
+    menu.addAction("x");
+    int32_t opened = 0;
+    QPoint openedAt;
+    TGlyphState during = gsNone;
+    SetMenuExecutor([&](QMenu& m, QPoint at) -> QAction* {
+        EXPECT_EQ(&m, &menu);
+        ++opened;
+        openedAt = at;
+        during = pane->arrowState();
+        return nullptr;
+    });
+    const QPoint button = pane->mapToGlobal(QPoint(pane->width() - 19 + 8, pane->height() / 2));
+    struct Case {
+        const char* name;
+        QMenu* menu;
+        int32_t opens;
+    } const cases[] = {{"without a menu", nullptr, 0}, {"with a menu", &menu, 1}};
+    for (const Case& c : cases) {
+        b->SetPopupMenu(c.menu);
+        opened = 0;
+        systemMouse(pane, button, QEvent::MouseButtonPress);
+        systemMouse(pane, button + QPoint(30, 0), QEvent::MouseMove);
+        systemMouse(pane, button + QPoint(30, 0), QEvent::MouseButtonRelease);
+        EXPECT_EQ(opened, c.opens) << c.name;
+        // Pressed there, nothing else starts: no drag of the panel.
+        EXPECT_EQ(mngr->Count(), 1) << c.name;
+        EXPECT_EQ(pane->dragPart(), dtspNone) << c.name;
+    }
+    EXPECT_EQ(openedAt, pane->mapToGlobal(QPoint(pane->width() - 19, pane->height())));
+    EXPECT_EQ(during, gsActive);
+    SetMenuExecutor(nullptr);
+    b->SetPopupMenu(nullptr);
+}
+
+TEST_F(DockTest, ALowerPanesStripHasItsEtchedBandAboveItsFrame)
+{
+    // a in a pane of its own below b's.
+    form->UnDockView(a);
+    form->DockView(-1, a);
+    ASSERT_EQ(form->Count(), 2);
+    TDockViewManager* lower = form->GetPane(1);
+    ASSERT_FALSE(lower->First());
+    lower->RenderImage();
+    const TMemoryGraphic& img = lower->stripImage();
+    const int32_t W = img.Width();
+    ASSERT_EQ(img.Height(), kDockStripHeight + kDockSplitterBand);
+    struct Px {
+        int32_t x, y;
+        TColor32 want;
+    } const cases[] = {
+        {5, 0, SysColor32BtnFace},        {0, 1, SysColor32BtnShadow},     {W - 2, 1, SysColor32BtnShadow},
+        {W - 1, 1, SysColor32BtnHighlight}, {0, 2, SysColor32BtnShadow},     {1, 2, SysColor32BtnHighlight},
+        {W - 1, 2, SysColor32BtnHighlight}, {5, 3, SysColor32BtnFace},       {W / 2, 4, SysColor32BtnShadow},
+        {0, 10, SysColor32BtnShadow},     {1, 10, SysColor32WindowFrame},   {W / 2, 5, SysColor32WindowFrame},
+    };
+    for (const Px& c : cases)
+        EXPECT_EQ(img.GetPixel(c.x, c.y).bgra, c.want.bgra) << c.x << "," << c.y;
 }
 
 TEST_F(DockTest, ADoubleClickOnATabCollapsesThePaneAndAnotherRestoresIt)
