@@ -257,6 +257,43 @@ TEST_F(DockTest, ALowerPanesStripHasItsEtchedBandAboveItsFrame)
         EXPECT_EQ(img.GetPixel(c.x, c.y).bgra, c.want.bgra) << c.x << "," << c.y;
 }
 
+TEST_F(DockTest, TheSplitterBandOfALowerPaneResizesThePanelAbove)
+{
+    form->UnDockView(a);
+    form->DockView(-1, a);
+    ASSERT_EQ(form->Count(), 2);
+    TDockViewManager* upper = form->GetPane(0);
+    TDockViewManager* lower = form->GetPane(1);
+    ASSERT_EQ(lower->GetUpperView(), b);
+    // On the top pane the same rows are the tab row.
+    const QPoint topBand = upper->mapToGlobal(QPoint(150, 2));
+    systemMouse(upper, topBand, QEvent::MouseButtonPress);
+    EXPECT_EQ(upper->dragPart(), dtspTab);
+    systemMouse(upper, topBand, QEvent::MouseButtonRelease);
+
+    const int32_t h0 = b->viewHeight(), formH0 = form->height(), lowerY0 = lower->y();
+    QPoint at = lower->mapToGlobal(QPoint(150, 2));
+    systemMouse(lower, at, QEvent::MouseButtonPress);
+    EXPECT_EQ(lower->dragPart(), dtspSplitter);
+    // Each move grows the panel above by what the pointer went down; the window grows with it
+    // and the lower pane follows the pointer.
+    for (const int32_t dy : {30, 12}) {
+        at += QPoint(0, dy);
+        systemMouse(lower, at, QEvent::MouseMove);
+    }
+    EXPECT_EQ(b->viewHeight(), h0 + 42);
+    EXPECT_EQ(b->height(), h0 + 42);
+    EXPECT_EQ(lower->y(), lowerY0 + 42);
+    EXPECT_EQ(form->height(), formH0 + 42);
+    // Up past the panel's minimum: it stops there.
+    at -= QPoint(0, 400);
+    systemMouse(lower, at, QEvent::MouseMove);
+    systemMouse(lower, at, QEvent::MouseButtonRelease);
+    EXPECT_EQ(b->viewHeight(), b->minimumHeight());
+    EXPECT_EQ(lower->y(), kDockStripHeight + b->minimumHeight());
+    EXPECT_EQ(lower->dragPart(), dtspNone);
+}
+
 TEST_F(DockTest, ADoubleClickOnATabCollapsesThePaneAndAnotherRestoresIt)
 {
     TDockViewManager* pane = form->GetPane(0);
