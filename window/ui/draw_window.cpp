@@ -183,14 +183,18 @@ void TDrawCanvas::leaveEvent(QEvent*)
 
 void TDrawCanvas::wheelEvent(QWheelEvent* e)
 {
-    const int delta = e->angleDelta().y();
+    if (e->angleDelta().y() == 0) return;
+    wheelAt(e->position().toPoint(), e->angleDelta().y(), e->buttons());
+    e->accept();
+}
+
+void TDrawCanvas::wheelAt(QPoint p, int delta, Qt::MouseButtons buttons)
+{
     if (delta == 0) return;
     // Towards the user zooms in; with the left button held the sense turns round.
     bool in = delta < 0;
-    if (e->buttons() & Qt::LeftButton) in = !in;
-    const QPoint p = e->position().toPoint();
+    if (buttons & Qt::LeftButton) in = !in;
     if (rect().contains(p)) m_w.zoomAt(p.x(), p.y(), in);
-    e->accept();
 }
 
 bool TDrawCanvas::blocked() const
