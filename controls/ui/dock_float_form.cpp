@@ -364,6 +364,12 @@ void TDockFloatForm::mouseDoubleClickEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton && partAt(e->position().toPoint()) == dpMove) setCollapsed(!Collapsed());
 }
 
+void TDockFloatForm::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange) update(QRect(0, 0, width(), kFrame + kCaptionHeight));
+}
+
 void TDockFloatForm::wheelEvent(QWheelEvent* e)
 {
     TDockFloatManager* m = FManager;

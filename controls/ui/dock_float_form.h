@@ -88,6 +88,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    // The caption is drawn in the active or the inactive colours.
+    void changeEvent(QEvent* e) override;
 
 private:
     enum EDragPart : uint8_t {

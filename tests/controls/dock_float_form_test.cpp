@@ -294,6 +294,37 @@ TEST_F(DockTest, TheSplitterBandOfALowerPaneResizesThePanelAbove)
     EXPECT_EQ(lower->dragPart(), dtspNone);
 }
 
+// A window of the manager's that counts its paintings.
+struct CountingForm : TDockFloatForm {
+    using TDockFloatForm::TDockFloatForm;
+    int32_t paints = 0;
+    void paintEvent(QPaintEvent* e) override
+    {
+        ++paints;
+        TDockFloatForm::paintEvent(e);
+    }
+};
+
+TEST_F(DockTest, TheCaptionIsPaintedAgainWhenTheProgramGainsOrLosesTheKeyboard)
+{
+    auto* f = new CountingForm(&owner);
+    ASSERT_EQ(mngr->AddForm(f), f);
+    f->setGeometry(300, 300, 220, 140);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    // The window itself takes the keyboard, another program does, and the window again.
+    for (QWindow* to : {f->windowHandle(), static_cast<QWindow*>(nullptr), f->windowHandle()}) {
+        QApplication::processEvents();
+        const bool was = f->isActiveWindow();
+        f->paints = 0;
+        QWindowSystemInterface::handleWindowActivated(to);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        QApplication::processEvents();
+        ASSERT_EQ(f->isActiveWindow(), to != nullptr);
+        if (f->isActiveWindow() != was) EXPECT_GT(f->paints, 0) << (to ? "gained" : "lost");
+    }
+}
+
 TEST_F(DockTest, ADoubleClickOnATabCollapsesThePaneAndAnotherRestoresIt)
 {
     TDockViewManager* pane = form->GetPane(0);
