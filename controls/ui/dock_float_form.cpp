@@ -1,9 +1,12 @@
 #include "controls/ui/dock_float_form.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRubberBand>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
@@ -267,13 +270,14 @@ QRect TDockFloatForm::closeButtonRect() const
 
 TDockFloatForm::EDragPart TDockFloatForm::partAt(QPoint p) const
 {
+    // The frame runs round the caption too, as a sizing frame does: every edge and corner sizes.
     const int32_t W = width(), H = height();
-    const bool left = p.x() < kFrame, right = p.x() >= W - kFrame, bottom = p.y() >= H - kFrame;
-    if (bottom && left) return dpBottomLeft;
-    if (bottom && right) return dpBottomRight;
-    if (bottom) return dpBottom;
-    if (left && p.y() >= kFrame + kCaptionHeight) return dpLeft;
-    if (right && p.y() >= kFrame + kCaptionHeight) return dpRight;
+    const bool left = p.x() < kFrame, right = p.x() >= W - kFrame;
+    const bool top = p.y() < kFrame, bottom = p.y() >= H - kFrame;
+    if (top) return left ? dpTopLeft : right ? dpTopRight : dpTop;
+    if (bottom) return left ? dpBottomLeft : right ? dpBottomRight : dpBottom;
+    if (left) return dpLeft;
+    if (right) return dpRight;
     if (p.y() < kFrame + kCaptionHeight) return closeButtonRect().contains(p) ? dpClose : dpMove;
     return dpNone;
 }
@@ -315,8 +319,11 @@ void TDockFloatForm::mouseMoveEvent(QMouseEvent* e)
         switch (partAt(e->position().toPoint())) {
             case dpLeft:
             case dpRight: setCursor(Qt::SizeHorCursor); break;
+            case dpTop:
             case dpBottom: setCursor(Qt::SizeVerCursor); break;
+            case dpTopRight:
             case dpBottomLeft: setCursor(Qt::SizeBDiagCursor); break;
+            case dpTopLeft:
             case dpBottomRight: setCursor(Qt::SizeFDiagCursor); break;
             default: unsetCursor(); break;
         }
@@ -330,11 +337,17 @@ void TDockFloatForm::mouseMoveEvent(QMouseEvent* e)
     }
     const QPoint d = g - FPressGlobal;
     QRect r = FPressGeometry;
-    if (FDragPart == dpLeft || FDragPart == dpBottomLeft) r.setLeft(std::min(r.left() + d.x(), r.right() - minimumWidth() + 1));
-    if (FDragPart == dpRight || FDragPart == dpBottomRight) r.setRight(r.right() + d.x());
-    if (FDragPart == dpBottom || FDragPart == dpBottomLeft || FDragPart == dpBottomRight) r.setBottom(r.bottom() + d.y());
-    r.setWidth(std::clamp(r.width(), minimumWidth(), maximumWidth()));
-    r.setHeight(std::clamp(r.height(), minimumHeight(), maximumHeight()));
+    // The edge held follows the pointer within the window's limits; the opposite edge stays.
+    const auto span = [](int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, std::max(lo, hi)); };
+    const int32_t minW = minimumWidth(), maxW = maximumWidth(), minH = minimumHeight(), maxH = maximumHeight();
+    if (FDragPart == dpLeft || FDragPart == dpTopLeft || FDragPart == dpBottomLeft)
+        r.setLeft(r.right() + 1 - span(r.width() - d.x(), minW, maxW));
+    if (FDragPart == dpRight || FDragPart == dpTopRight || FDragPart == dpBottomRight)
+        r.setWidth(span(r.width() + d.x(), minW, maxW));
+    if (FDragPart == dpTop || FDragPart == dpTopLeft || FDragPart == dpTopRight)
+        r.setTop(r.bottom() + 1 - span(r.height() - d.y(), minH, maxH));
+    if (FDragPart == dpBottom || FDragPart == dpBottomLeft || FDragPart == dpBottomRight)
+        r.setHeight(span(r.height() + d.y(), minH, maxH));
     setGeometry(r);
 }
 
@@ -349,6 +362,12 @@ void TDockFloatForm::mouseReleaseEvent(QMouseEvent* e)
 void TDockFloatForm::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && partAt(e->position().toPoint()) == dpMove) setCollapsed(!Collapsed());
+}
+
+void TDockFloatForm::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange) update(QRect(0, 0, width(), kFrame + kCaptionHeight));
 }
 
 void TDockFloatForm::wheelEvent(QWheelEvent* e)
@@ -495,6 +514,30 @@ QRect TDockFloatManager::floatRect(const TCustomDockView* v, QPoint global) cons
     return OnScreen(QRect(global - FDragOffset, s), global);
 }
 
+TDockOutline::TDockOutline()
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void TDockOutline::place(const QRect& global)
+{
+    if (global == geometry() && !mask().isEmpty()) return;
+    setGeometry(global);
+    // Only the band is the window's: what lies inside the frame shows through.
+    const QRect all(QPoint(0, 0), global.size());
+    setMask(QRegion(all).subtracted(QRegion(all.adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth))));
+}
+
+void TDockOutline::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), QBrush(Qt::black, Qt::Dense4Pattern));
+}
+
 QRect OnScreen(QRect r, QPoint at)
 {
     const QScreen* sc = QGuiApplication::screenAt(at);
@@ -514,7 +557,19 @@ void TDockFloatManager::beginPanelDrag(TCustomDockView* view, QPoint global)
     const TDockFloatForm* f = view->DockFloatForm();
     FDragOffset = f ? global - f->frameGeometry().topLeft() : QPoint(0, 0);
     FDragRect = QRect();
-    if (FOutline == nullptr) FOutline = new QRubberBand(QRubberBand::Rectangle);
+    if (FOutline == nullptr) FOutline = new TDockOutline;
+    qApp->installEventFilter(this);
+}
+
+QWidget* TDockFloatManager::outlineWindow() const { return FOutline; }
+
+bool TDockFloatManager::eventFilter(QObject* watched, QEvent* e)
+{
+    if (FDragView && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        endPanelDrag(QCursor::pos(), false);
+        return true;
+    }
+    return QObject::eventFilter(watched, e);
 }
 
 void TDockFloatManager::movePanelDrag(QPoint global)
@@ -530,21 +585,26 @@ void TDockFloatManager::movePanelDrag(QPoint global)
     }
     FDragTarget = target;
     FDragRect = r;
-    if (FOutline) {
-        FOutline->setGeometry(r);
-        FOutline->show();
+    if (TDockOutline* o = FOutline) {
+        o->place(r);
+        o->show();
     }
 }
 
 void TDockFloatManager::endPanelDrag(QPoint global, bool drop)
 {
     if (FOutline) FOutline->hide();
+    qApp->removeEventFilter(this);
     TCustomDockView* view = FDragView;
     FDragView = nullptr;
-    if (!drop || view == nullptr) return;
-    TDockFloatForm* oldForm = view->DockFloatForm();
+    FDragRect = QRect();
+    if (view == nullptr) return;
     TDockViewManager* oldPane = view->DockViewManager();
+    // The pane's press is spent either way: the button's release, still to come after a cancel,
+    // drops nothing and starts nothing.
     if (oldPane) oldPane->cancelDrag();
+    if (!drop) return;
+    TDockFloatForm* oldForm = view->DockFloatForm();
     TDockFloatForm* target = formAt(global);
     if (target == nullptr) {
         // Outside every window: a window of its own at the outline.

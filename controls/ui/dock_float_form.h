@@ -18,8 +18,8 @@
 
 #include "controls/ui/dock_view.h"
 
-class QRubberBand;
 class TDockFloatManager;
+class TDockOutline;
 
 class TDockFloatForm : public QWidget {
 public:
@@ -88,9 +88,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    // The caption is drawn in the active or the inactive colours.
+    void changeEvent(QEvent* e) override;
 
 private:
-    enum EDragPart : uint8_t { dpNone, dpMove, dpLeft, dpRight, dpBottom, dpBottomLeft, dpBottomRight, dpClose };
+    enum EDragPart : uint8_t {
+        dpNone, dpMove, dpLeft, dpRight, dpTop, dpTopLeft, dpTopRight, dpBottom, dpBottomLeft, dpBottomRight, dpClose
+    };
     EDragPart partAt(QPoint pos) const;
     QRect closeButtonRect() const;
     void layoutClient();
@@ -145,8 +149,13 @@ public:
     void movePanelDrag(QPoint global);
     void endPanelDrag(QPoint global, bool drop);
     bool panelDragging() const { return FDragView != nullptr; }
-    // The outline the drag shows (global), empty when none.
+    // The outline the drag shows (global), empty when none, and the window that draws it.
     QRect dragOutline() const { return FDragRect; }
+    QWidget* outlineWindow() const;
+
+protected:
+    // Escape, wherever the keyboard is, cancels a panel drag.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     // The window under a global point (visible ones only), nullptr for none.
@@ -161,7 +170,19 @@ private:
     QPoint FDragOffset;
     QRect FDragRect;
     QPointer<TDockFloatForm> FDragTarget;
-    QRubberBand* FOutline = nullptr;
+    TDockOutline* FOutline = nullptr;
+};
+
+// The outline of a panel's drag: a hatched frame as wide as a drop's frame, through which the
+// windows under it stay visible and take no input.
+class TDockOutline : public QWidget {
+public:
+    static constexpr int32_t kFrameWidth = 4;
+    TDockOutline();
+    void place(const QRect& global);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 };
 
 // r moved wholly onto the available area of the screen at (else the primary one), as far as it

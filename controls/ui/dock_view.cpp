@@ -465,8 +465,7 @@ void TDockViewManager::RenderImage()
     int32_t offset = 0;
     if (!FFirst) {
         // The etched line of the splitter band above the frame.
-        FImage.FillRectangle({0, 1, W, 2}, SysColor32BtnShadow, BlendReplace, BlendKeep);
-        FImage.FillRectangle({0, 2, W, 3}, SysColor32BtnHighlight, BlendReplace, BlendKeep);
+        FImage.DrawRectangle({0, 1, W, 3}, 1, SysColor32BtnShadow, SysColor32BtnHighlight, BlendReplace, BlendKeep);
         offset = kDockSplitterBand;
     }
     const TRect frame{0, offset, W, H};
@@ -525,8 +524,10 @@ void TDockViewManager::mousePressEvent(QMouseEvent* e)
     if (menuButtonRect().contains(pos)) {
         if (a && a->PopupMenu()) {
             setArrowState(gsActive);
-            a->PopupMenu()->exec(mapToGlobal(QPoint(menuButtonRect().left(), height())));
-            setArrowState(menuButtonRect().contains(mapFromGlobal(QCursor::pos())) ? gsActive : gsNone);
+            const QPointer<TDockViewManager> self(this);
+            ExecPopupMenu(*a->PopupMenu(), mapToGlobal(QPoint(menuButtonRect().left(), height())));
+            // A command of the menu may have taken the pane away.
+            if (self) setArrowState(menuButtonRect().contains(mapFromGlobal(QCursor::pos())) ? gsActive : gsNone);
         }
         return;
     }

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <string_view>
@@ -33,6 +34,8 @@
 #include "shell/ui/main_form.h"
 #include "shell/ui/navigator_size_dialog.h"
 #include "shell/ui/shell_open.h"
+#include "window/ui/draw_canvas.h"
+#include "window/ui/draw_window.h"
 
 namespace {
 
@@ -74,6 +77,15 @@ TPalettePanes* TMainForm::createPanes()
     // The panes go with this window's children; nothing reaches them afterwards.
     QObject::connect(m_panes, &QObject::destroyed, this, [this] { m_panes = nullptr; });
     m_panes->manager().mainClientRect = [this] { return paneClientRect(); };
+    // A wheel turn over a palette window that nothing there takes is the active document's: it
+    // zooms when the pointer lies over that document's view, a palette window floating over it.
+    m_panes->manager().OnUnhandledWheel = [this](QWheelEvent* e) {
+        TDrawWindow* w = AC();
+        if (w == nullptr) return false;
+        TDrawCanvas* c = w->canvas();
+        c->wheelAt(c->mapFromGlobal(e->globalPosition().toPoint()), e->angleDelta().y(), e->buttons());
+        return true;
+    };
     // Tab hides the palette and its pane windows, and the next Tab shows them again as they were.
     m_toolSelection.onTogglePaletteWindows = [this] {
         if (m_panes == nullptr) return;

@@ -123,6 +123,45 @@ TEST(PalettePanes, DefaultLayoutBindsTheActiveDocumentAndTheWindowMenuTogglesAPa
 
 // Every pane has its Window menu entry, which brings it forward from behind another tab and from
 // a hidden window; the palette's entry shows and hides the palette.
+TEST(PalettePanes, AWheelOverAPaletteWindowThatNothingThereTakesZoomsTheActiveDocumentUnderIt)
+{
+    GuiSession s;
+    AppProfile().FloatFormCount = 0;
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_NE(panes, nullptr);
+    TDrawWindow* w = s.newDocument(640, 480);
+    TDockFloatForm* f = panes->view(pidInformation)->DockFloatForm();
+    ASSERT_NE(f, nullptr);
+    TDockViewManager* strip = f->GetPane(0);
+    const QPoint middle(strip->width() / 2, strip->height() / 2);
+    ASSERT_FALSE(w->canvas()->rect().contains(w->canvas()->mapFromGlobal(strip->mapToGlobal(middle))));
+    struct Case {
+        const char* name;
+        bool overView;
+        int delta;
+        bool zoomsIn, zooms;
+    } const cases[] = {
+        {"beside the view", false, -120, true, false},
+        {"over the view, towards the user", true, -120, true, true},
+        {"over the view, away", true, 120, false, true},
+    };
+    for (const Case& c : cases) {
+        if (c.overView) {
+            const QPoint at = w->canvas()->mapToGlobal(w->canvas()->rect().center());
+            f->move(f->pos() + at - strip->mapToGlobal(middle));
+            QApplication::processEvents();
+        }
+        const float before = w->paneZoomLevel();
+        SystemWheel(strip, c.delta);
+        if (!c.zooms)
+            EXPECT_EQ(w->paneZoomLevel(), before) << c.name;
+        else if (c.zoomsIn)
+            EXPECT_GT(w->paneZoomLevel(), before) << c.name;
+        else
+            EXPECT_LT(w->paneZoomLevel(), before) << c.name;
+    }
+}
+
 TEST(PalettePanes, TheWindowMenuReachesEveryPane)
 {
     GuiSession s;

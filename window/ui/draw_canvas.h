@@ -35,6 +35,9 @@ public:
     // A modal window is up over the canvas's window: what the pointing devices do is that
     // window's, not the canvas's.
     bool blocked() const;
+    // A wheel turn of delta eighths of a degree with the pointer at p (canvas coordinates), the
+    // mouse buttons given held: a zoom step about p when p lies on the view.
+    void wheelAt(QPoint p, int delta, Qt::MouseButtons buttons);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -188,8 +188,13 @@ void TDrawCanvas::leaveEvent(QEvent*)
 
 void TDrawCanvas::wheelEvent(QWheelEvent* e)
 {
-    m_w.wheelZoom(mapTo(m_w.m_client, e->position().toPoint()), e->angleDelta().y(), e->buttons());
+    wheelAt(e->position().toPoint(), e->angleDelta().y(), e->buttons());
     e->accept();
+}
+
+void TDrawCanvas::wheelAt(QPoint p, int delta, Qt::MouseButtons buttons)
+{
+    m_w.wheelZoom(mapTo(m_w.m_client, p), delta, buttons);
 }
 
 bool TDrawCanvas::blocked() const
