@@ -25,14 +25,26 @@ void SetColors()
 }
 
 uint8_t Mix(uint8_t under, uint8_t ink, int alpha) { return BlendNormal(under, ink, float(alpha) / 255.0f); }
+// The red byte of the box and of the area under the curve.
+uint8_t Face() { return SysColor32BtnFace.r; }
+uint8_t Under() { return Mix(Face(), SysColor32Highlight.r, 128); }
+
+// The picture of a curve, in the colours above.
+struct SCurve {
+    explicit SCurve(float gamma) : img(kW, kH)
+    {
+        SetColors();
+        img.Clear();
+        DrawPressureCurve(img, gamma);
+    }
+    TMemoryGraphic img;
+};
 
 TEST(PressureGamma, CurveAreaIsAveragedFromFourTimesTheBoxAndFramed)
 {
-    SetColors();
-    TMemoryGraphic img(kW, kH);
-    img.Clear();
-    DrawPressureCurve(img, 1.0f);
-    const uint8_t face = SysColor32BtnFace.r, under = Mix(face, SysColor32Highlight.r, 128);
+    const SCurve curve(1.0f);
+    const TMemoryGraphic& img = curve.img;
+    const uint8_t face = Face(), under = Under();
     for (int32_t y = 1; y + 1 < kH; ++y) {
         EXPECT_EQ(img.GetPixel(0, y).r, SysColor32GrayText.r) << y;
         EXPECT_EQ(img.GetPixel(1, y).r, SysColor32Window.r) << y;
@@ -54,20 +66,15 @@ TEST(PressureGamma, CurveAreaIsAveragedFromFourTimesTheBoxAndFramed)
         EXPECT_GE(partly, 1) << x;
     }
     // A steeper curve covers less of the box.
-    TMemoryGraphic steep(kW, kH);
-    steep.Clear();
-    DrawPressureCurve(steep, 3.0f);
-    EXPECT_EQ(steep.GetPixel(20, 20).r, face);
+    EXPECT_EQ(SCurve(3.0f).img.GetPixel(20, 20).r, face);
     EXPECT_EQ(img.GetPixel(24, 20).r, under);
 }
 
 TEST(PressureGamma, CentreDotsStepInFromBothEnds)
 {
-    SetColors();
-    TMemoryGraphic img(kW, kH);
-    img.Clear();
-    DrawPressureCurve(img, 1.0f);
-    const uint8_t face = SysColor32BtnFace.r, under = Mix(face, SysColor32Highlight.r, 128);
+    const SCurve curve(1.0f);
+    const TMemoryGraphic& img = curve.img;
+    const uint8_t face = Face(), under = Under();
     const uint8_t ink = SysColor32WindowText.r;
     const int32_t row = 2 + (26 - 1) / 2, column = 2 + (36 - 1) / 2;
     const struct {
@@ -104,7 +111,7 @@ TEST(PressureGamma, ThePictureFollowsTheSizeAndTheValue)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
     ASSERT_EQ(g->Image().Width(), kW);
     ASSERT_EQ(g->Image().Height(), kH);
-    const uint8_t face = SysColor32BtnFace.r, under = Mix(face, SysColor32Highlight.r, 128);
+    const uint8_t face = Face(), under = Under();
     EXPECT_EQ(g->Image().GetPixel(24, 20).r, under);
     g->setGamma(3.0f);
     EXPECT_EQ(changes, 1);
