@@ -52,6 +52,11 @@ void BlendGraphic(QPainter& p, const TMemoryGraphic& g, int dx, int dy);
 // line.
 QString HintToolTip(const char* hint);
 
+// A path shortened to width: the file's name kept whole after an ellipsis that stands for as much
+// of the folders as must go; a name too long by itself is cut at its end. Text without a folder is
+// shortened in the middle.
+QString ElidePath(const QFontMetrics& fm, const QString& text, int width);
+
 QColor ToQColor(TColor32 c);
 TColor32 FromQColor(const QColor& c);
 
