@@ -65,5 +65,5 @@ void DrawProgressBar(TMemoryGraphic& image, int32_t position, int32_t positionMa
     const int32_t bar = int32_t(std::min(1e9f, std::trunc(f * float(inner) + 0.5f)));
     if (bar > 0) image.FillRectangle({2, 2, 2 + std::min(bar, w), h - 2}, SysColor32HighlightA128, BlendNormal, BlendKeep);
     TRect r{2, 2, w - 2, h - 2};
-    image.DrawText(text, r, font, SysColor32WindowText, kDT_RIGHT | kDT_VCENTER | kDT_SINGLELINE);
+    image.DrawText(text, r, font, SysColor32WindowText, kDT_RIGHT | kDT_VCENTER | kDT_SINGLELINE | kDT_END_ELLIPSIS);
 }

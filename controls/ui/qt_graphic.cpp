@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -45,7 +46,8 @@ public:
         if (!(format & kDT_NOPREFIX)) flags |= Qt::TextShowMnemonic;
         const QRect box(r.Left, r.Top, std::max(0, r.Right - r.Left), std::max(0, r.Bottom - r.Top));
         if (format & (kDT_END_ELLIPSIS | kDT_PATH_ELLIPSIS))
-            text = fm.elidedText(text, (format & kDT_PATH_ELLIPSIS) ? Qt::ElideMiddle : Qt::ElideRight, box.width());
+            text = (format & kDT_PATH_ELLIPSIS) ? ElidePath(fm, text, box.width())
+                                                : fm.elidedText(text, Qt::ElideRight, box.width());
         if (format & kDT_CALCRECT) {
             const int wrapWidth = (format & kDT_WORDBREAK) ? std::max(1, box.width()) : 1 << 20;
             const QRect b = fm.boundingRect(QRect(box.left(), box.top(), wrapWidth, 1 << 20), flags, text);
@@ -259,4 +261,18 @@ bool GetNonClientSize(const QWidget* form, QPoint& size)
     const QRect frame = form->frameGeometry(), client = form->geometry();
     size = QPoint(frame.width() - client.width(), frame.height() - client.height());
     return true;
+}
+
+QString ElidePath(const QFontMetrics& fm, const QString& text, int width)
+{
+    if (fm.horizontalAdvance(text) <= width) return text;
+    const qsizetype cut = std::max(text.lastIndexOf(u'/'), text.lastIndexOf(u'\\'));
+    if (cut <= 0) return fm.elidedText(text, Qt::ElideMiddle, width);
+    const QString ellipsis(QChar(0x2026));
+    const QString name = ellipsis + text.mid(cut);
+    if (fm.horizontalAdvance(name) > width) return fm.elidedText(name, Qt::ElideRight, width);
+    // The longest start of the folders that still leaves room for the name.
+    qsizetype keep = cut;
+    while (keep > 0 && fm.horizontalAdvance(text.left(keep) + name) > width) --keep;
+    return text.left(keep) + name;
 }

@@ -56,6 +56,11 @@ QString HintToolTip(const char* hint);
 // has none, on the nearest of its parents in the same window that has one.
 QString LongHintOf(const QWidget* w);
 
+// A path shortened to width: the file's name kept whole after an ellipsis that stands for as much
+// of the folders as must go; a name too long by itself is cut at its end. Text without a folder is
+// shortened in the middle.
+QString ElidePath(const QFontMetrics& fm, const QString& text, int width);
+
 QColor ToQColor(TColor32 c);
 TColor32 FromQColor(const QColor& c);
 

@@ -156,7 +156,7 @@ void TPathLabel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setPen(ToQColor(isEnabled() ? SysColor32WindowText : SysColor32GrayText));
-    const QString shown = QFontMetrics(font()).elidedText(Caption(), Qt::ElideMiddle, width());
+    const QString shown = ElidePath(QFontMetrics(font()), Caption(), width());
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 

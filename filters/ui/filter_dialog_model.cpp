@@ -36,6 +36,7 @@ int CFilterDialogModel::AddNum(const std::string& name, const std::string& capti
     c->caption = caption;
     c->unit = unit;
     c->group = FGroup;
+    c->panel = FPanel;
     c->num = std::make_unique<TNumMngr>();
     c->num->SetValues(nullptr, value, min, max);
     c->num->setValueDefault(def);
@@ -56,6 +57,7 @@ int CFilterDialogModel::AddTrack(int num, const std::string& name, EFilterTrackK
     c->kind = fckTrack;
     c->name = name;
     c->group = FGroup;
+    c->panel = FPanel;
     c->pair = num;
     c->trackKind = kind;
     c->centerLine = centerLine;
@@ -84,6 +86,7 @@ int CFilterDialogModel::AddCheck(const std::string& name, const std::string& cap
     c->name = name;
     c->caption = caption;
     c->group = FGroup;
+    c->panel = FPanel;
     c->checked = checked;
     FCtls.push_back(std::move(c));
     return Count() - 1;
@@ -97,10 +100,19 @@ int CFilterDialogModel::AddRadio(const std::string& name, const std::string& cap
     c->name = name;
     c->caption = caption;
     c->group = FGroup;
+    c->panel = FPanel;
     c->items = std::move(items);
     c->index = index;
     FCtls.push_back(std::move(c));
     return Count() - 1;
+}
+
+int CFilterDialogModel::AddLabelledRadio(const std::string& name, const std::string& caption,
+                                         std::vector<std::string> items, int index)
+{
+    const int id = AddRadio(name, caption, std::move(items), index);
+    Ctl(id).labelAbove = true;
+    return id;
 }
 
 int CFilterDialogModel::AddCombo(const std::string& name, const std::string& caption, std::vector<std::string> items,
@@ -118,6 +130,7 @@ int CFilterDialogModel::AddButton(const std::string& name, const std::string& ca
     c->name = name;
     c->caption = caption;
     c->group = FGroup;
+    c->panel = FPanel;
     FCtls.push_back(std::move(c));
     return Count() - 1;
 }
@@ -129,6 +142,7 @@ int CFilterDialogModel::AddColor(const std::string& name, const std::string& cap
     c->name = name;
     c->caption = caption;
     c->group = FGroup;
+    c->panel = FPanel;
     c->color = color;
     FCtls.push_back(std::move(c));
     return Count() - 1;
@@ -140,6 +154,7 @@ int CFilterDialogModel::AddCustom(const std::string& name)
     c->kind = fckCustom;
     c->name = name;
     c->group = FGroup;
+    c->panel = FPanel;
     FCtls.push_back(std::move(c));
     return Count() - 1;
 }

@@ -61,6 +61,9 @@ struct SFilterCtl {
     std::string caption;   // with its access key; the label of a number, the text of the others
     std::string unit;      // shown after a number
     std::string group;     // the group box it sits in ("" for none)
+    bool panel = false;    // the group is a panel: a raised frame without a caption
+    // A radio set's caption is a label above its buttons, not the title of a group box round them.
+    bool labelAbove = false;
     std::unique_ptr<TNumMngr> num;
     std::string format = "%1.0f";
     int maxLength = 0;
@@ -204,7 +207,20 @@ protected:
     int AddColor(const std::string& name, const std::string& caption, uint32_t color = 0xFF000000u);
     int AddCustom(const std::string& name);
     // Controls added after this sit in the group box with that caption ("" ends it).
-    void BeginGroup(const std::string& caption) { FGroup = caption; }
+    void BeginGroup(const std::string& caption)
+    {
+        FGroup = caption;
+        FPanel = false;
+    }
+    // Controls added after this sit in a panel (named, as a group needs a key; BeginGroup("") ends it).
+    void BeginPanel(const std::string& name)
+    {
+        FGroup = name;
+        FPanel = true;
+    }
+    // Radio buttons under a label of their own.
+    int AddLabelledRadio(const std::string& name, const std::string& caption, std::vector<std::string> items,
+                         int index = 0);
     // Value wraps into min..max.
     void Wrap(int id, float min, float max);
     void Center(int id, float center);
@@ -228,6 +244,7 @@ private:
     std::unique_ptr<CPreviewFilterModel> FPreview;
     std::vector<std::unique_ptr<SFilterCtl>> FCtls;
     std::string FGroup;
+    bool FPanel = false;
     CFlt4Core* FFltMngr = nullptr;
     bool FPreviewChecked = false;
     bool FTimerEnabled = false;

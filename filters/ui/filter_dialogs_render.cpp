@@ -445,7 +445,7 @@ class TFormPlasma4 final : public TWordsDialog<4> {
 public:
     TFormPlasma4() : TWordsDialog("プラズマ", false)
     {
-        RadK = AddRadio("RadK", "種類", {"カラー(&C)", "モノクロ(&G)"});
+        RadK = AddLabelledRadio("RadK", "種類", {"カラー(&C)", "モノクロ(&G)"});
         NumC = AddTriple("C", "コントラスト(&N)", "", 1, 1000, 1, 100);
         Center(NumC, 100);
         CmbM = AddCombo("CmbM", "演算モード(&M)", BlendModeNames());
@@ -620,7 +620,7 @@ public:
             Colors[size_t(i)] = AddColor("Color" + n, i < 2 ? "色" + n : "");
             Opacity[size_t(i)] = AddTriple("O" + n, "不透明度&" + n, "%", 0, 100, 100, 100);
         }
-        RadS = AddRadio("RadS", "形状", {"正方形(&S)", "三角形(&T)"});
+        RadS = AddLabelledRadio("RadS", "形状", {"正方形(&S)", "三角形(&T)"});
     }
     void UpdateCurParam() override
     {
@@ -692,13 +692,13 @@ class TFormClouds4 final : public TWordsDialog<6> {
 public:
     TFormClouds4() : TWordsDialog("雲模様・岩模様", false)
     {
-        RadK = AddRadio("RadK", "種類", {"雲模様(&C)", "岩模様(&O)"});
+        RadK = AddLabelledRadio("RadK", "種類", {"雲模様(&C)", "岩模様(&O)"});
         NumC = AddTriple("C", "コントラスト(&N)", "", 1, 1000, 1, 100);
         Center(NumC, 100);
         NumS = AddTriple("S", "柔らかさ(&S)", "", 1, 100, 1, 10);
         FCell1 = AddColor("FCell1", "色1");
         FCell2 = AddColor("FCell2", "色2");
-        BeginGroup(" ");
+        BeginPanel("GrpSize");
         NumW = AddTriple("W", "幅(&I)", "px", 20, 10000, 20, 256);
         NumH = AddTriple("H", "高さ(&H)", "px", 20, 10000, 20, 256);
         BeginGroup("");

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGridLayout>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -139,6 +140,13 @@ void TFormFilter::Build()
             customRow = nullptr;
             if (group.empty()) {
                 body->addLayout(grid);
+            } else if (c.panel) {
+                auto* panel = new QFrame(this);
+                panel->setObjectName(Text(group));
+                panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+                panel->setLineWidth(1);
+                panel->setLayout(grid);
+                body->addWidget(panel);
             } else {
                 auto* box = new QGroupBox(group == " " ? QString() : Text(group), this);
                 box->setLayout(grid);
@@ -279,10 +287,11 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
         case fckRadio: {
             QWidget* holder;
             QVBoxLayout* col;
-            if (c.caption.empty()) {
+            if (c.caption.empty() || c.labelAbove) {
                 holder = new QWidget(this);
                 col = new QVBoxLayout(holder);
                 col->setContentsMargins(0, 0, 0, 0);
+                if (!c.caption.empty()) col->addWidget(new QLabel(Text(c.caption), holder));
             } else {
                 holder = new QGroupBox(Text(c.caption), this);
                 col = new QVBoxLayout(holder);

@@ -551,8 +551,17 @@ void TPenNibListView::DrawPreviewIcon(TMemoryGraphic& img, const TRect& r, int32
     FreeShapeImageParam(p);
     BlitPresetPreview(img, r, tc, EPreviewAlpha::Opaque);
     if (scale < 1.0f && FDrawRadius) {
-        TRect t{r.Left, r.Top, r.Right - 1, r.Bottom};
-        img.DrawText(FormatNumber("%1.0f", radius), t, listFont(), SysColor32WindowText, kDT_RIGHT | kDT_BOTTOM | kDT_SINGLELINE);
+        // The figure sits in the corner on a light oval of its own size, readable over the nib.
+        const std::string figure = FormatNumber("%1.0f", radius);
+        TRect t{0, 0, 0, 0};
+        img.DrawText(figure, t, listFont(), SysColor32WindowText, kDT_CALCRECT | kDT_SINGLELINE);
+        const float tw = float(t.Right - t.Left), th = float(t.Bottom - t.Top);
+        t = TRect{r.Right - (t.Right - t.Left), r.Bottom - (t.Bottom - t.Top), r.Right, r.Bottom};
+        TColor32 halo = SysColor32Window;
+        halo.a = 204;
+        img.FillEllipse({float(t.Left) + tw / 2.0f, float(t.Top) + th / 2.0f}, {tw / 2.0f, th / 2.0f}, 0.0f, halo,
+                        BlendNormal, BlendKeep);
+        img.DrawText(figure, t, listFont(), SysColor32WindowText, kDT_LEFT | kDT_SINGLELINE);
     }
     if (Highlighted(*this, state))
         img.DrawRectangle(r, 1, SysColor32Highlight, BlendReplace, BlendKeep);

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "controls/appearance.h"
 #include "controls/memory_graphic.h"
+#include "controls/ui/qt_graphic.h"
+#include "tests/qt_app.h"
 
 namespace {
 
@@ -40,6 +44,38 @@ TEST(GraphicProgress, FramedBarOfTheFractionPlayed)
     bar.r = BlendNormal(face.r, hl.r, float(hl.a) / 255.0f);
     EXPECT_EQ(img.GetPixel(2 + 9, 5).r, bar.r);
     EXPECT_EQ(img.GetPixel(2 + 10, 5).r, face.r);
+}
+
+TEST(GraphicProgress, ATextWiderThanTheBarEndsInAnEllipsisAndKeepsItsStart)
+{
+    // Clipped at the left, two times that differ only in their hours would look the same.
+    TestApp();
+    EnsureControlLibrary();
+    TUIFont f;
+    f.pixelHeight = 12;
+    constexpr int32_t kH = 18;
+    // The pixels, row by row.
+    const auto draw = [&f](const std::string& text, int32_t w) {
+        TMemoryGraphic img(w, kH);
+        img.Clear();
+        DrawProgressBar(img, 0, 100, text, f);
+        std::vector<uint32_t> px;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < w; ++x) px.push_back(img.GetPixel(x, y).bgra & 0xFFFFFFu);
+        return px;
+    };
+    for (const int32_t width : {200, 60, 40}) {
+        SCOPED_TRACE(width);
+        const std::vector<uint32_t> one = draw("経過: 1:02:03.456", width), nine = draw("経過: 9:02:03.456", width);
+        // The start of the text is what stays in sight.
+        EXPECT_NE(one, draw("残り: 1:02:03.456", width));
+        if (width >= 200) EXPECT_NE(one, nine);
+        // The frames are never written over.
+        for (int32_t y = 1; y + 1 < kH; ++y) {
+            EXPECT_EQ(one[size_t(y * width)], SysColor32GrayText.bgra & 0xFFFFFFu);
+            EXPECT_EQ(one[size_t(y * width + 1)], SysColor32Window.bgra & 0xFFFFFFu);
+        }
+    }
 }
 
 }  // namespace

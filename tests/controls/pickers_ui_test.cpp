@@ -9,6 +9,7 @@
 #include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/item_dropdowns.h"
 #include "controls/ui/item_picker.h"
+#include "controls/ui/qt_graphic.h"
 #include "controls/ui/tab_strip.h"
 #include "document/layer_blend_table.h"
 #include "tests/qt_app.h"
@@ -127,6 +128,37 @@ TEST(PathLabel, ModifiedMark)
     EXPECT_EQ(l.Caption(), "/home/u/絵/a.kvi*");
     l.setModified(false);
     EXPECT_EQ(l.Caption(), "/home/u/絵/a.kvi");
+}
+
+TEST(PathLabel, ALongPathKeepsTheFileNameWholeAfterAnEllipsis)
+{
+    TestApp();
+    const QFontMetrics fm(DefaultUIQFont());
+    const QString ellipsis(QChar(0x2026));
+    const QString path = "/home/u/pictures/projects/2026/winter/a.kvi*";
+    const int all = fm.horizontalAdvance(path), name = fm.horizontalAdvance(ellipsis + "/a.kvi*");
+    const struct {
+        const char* what;
+        QString text;
+        int width;
+        QString starts, ends;  // what the result starts and ends with
+    } cases[] = {
+        {"fits: unchanged", path, all, path, path},
+        {"the folders give way from their end", path, all - 1, "/home/u/", ellipsis + "/a.kvi*"},
+        {"only the name is left", path, name, ellipsis + "/a.kvi*", ellipsis + "/a.kvi*"},
+        {"a name too long by itself is cut at its end", path, name - 2, ellipsis + "/", ellipsis},
+        {"Windows separators count too", "C:\\work\\winter\\a.kvi", fm.horizontalAdvance("C:\\w") + name,
+         "C:\\", ellipsis + "\\a.kvi"},
+        {"no folder: shortened in the middle", "abcdefghijklmnopqrstuvwxyz", fm.horizontalAdvance("abcdefghij"), "ab",
+         "yz"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString shown = ElidePath(fm, k.text, k.width);
+        EXPECT_LE(fm.horizontalAdvance(shown), k.width) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(k.starts)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(k.ends)) << shown.toStdString();
+    }
 }
 
 TEST(ItemPicker, GroupsAndDownStates)

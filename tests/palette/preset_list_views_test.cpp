@@ -14,6 +14,8 @@
 #include "brush/pen_shape.h"
 #include "brush/swatch.h"
 #include "brush/tone_mngr.h"
+#include "controls/appearance.h"
+#include "controls/memory_graphic.h"
 #include "controls/ui/color_picker_form.h"
 #include "tests/qt_app.h"
 
@@ -293,6 +295,42 @@ TEST_F(PresetListTest, NewSwatchColoursComeFromTheColourDialog)
     EXPECT_TRUE(palette.Modified());
     TSwatchListView::PickColor = real;
     list.Detach();
+}
+
+// The nib list's preview with its drawing open to the test.
+struct TNibPreviews : TPenNibListView {
+    using TPenNibListView::DrawPreviewIcon;
+};
+
+TEST_F(PresetListTest, AShrunkNibShowsItsRadiusOnALightOvalInTheCorner)
+{
+    CPenShapeMngr nibs;
+    ASSERT_TRUE(nibs.makeDefault());
+    int32_t big = -1;
+    for (int32_t i = 0; i < nibs.Count() && big < 0; ++i)
+        if (nibs.getObj(i)->RealRadius() >= 20.0f) big = i;
+    ASSERT_GE(big, 0);
+    TNibPreviews view;
+    view.Attach(&nibs);
+    const TColor32 face = SysColor32BtnFace;
+    // Pixels of the bottom-right quarter lighter than the face: only the oval makes any.
+    const auto lighter = [&](bool drawRadius) {
+        view.setDrawRadius(drawRadius);
+        TMemoryGraphic img(25, 25, face);
+        img.Clear();
+        view.DrawPreviewIcon(img, {0, 0, 25, 25}, big, TListViewItemStatus{});
+        int n = 0;
+        for (int32_t y = 13; y < 25; ++y)
+            for (int32_t x = 13; x < 25; ++x) {
+                const TColor32 c = img.GetPixel(x, y);
+                if (c.r + c.g + c.b > face.r + face.g + face.b) ++n;
+            }
+        // The corner pixel lies under the oval's box but outside the oval.
+        EXPECT_EQ(img.GetPixel(24, 24).bgra & 0xFFFFFFu, face.bgra & 0xFFFFFFu);
+        return n;
+    };
+    EXPECT_GT(lighter(true), 10);
+    EXPECT_EQ(lighter(false), 0);
 }
 
 }  // namespace

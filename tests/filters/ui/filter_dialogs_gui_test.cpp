@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -439,6 +441,63 @@ TEST_F(FilterDialogsGui, APanesControlsStandUnderItAndTheButtonsBesideIt)
         })});
         ExecFilter(cmd, d.target(), d.layer(), false);
     }
+}
+
+TEST_F(FilterDialogsGui, RadioCaptionsAndTheSizePanelAsTheFormsDrawThem)
+{
+    // A radio set is either a titled group box or buttons under a label of their own; the clouds'
+    // tile size sits in a raised panel without a caption.
+    const struct {
+        EFilterCommand cmd;
+        const char* radios;
+        const char* caption;
+        bool groupBox;
+    } cases[] = {
+        {fcTiles, "RadS", "形状", false},
+        {fcCloudsRocks, "RadK", "種類", false},
+        {fcPlasma, "RadK", "種類", false},
+        {fcPolarCoordinates, "RadM", "モード", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.radios);
+        AnswerDialog({Look([&k](QWidget& form) {
+            QWidget* holder = form.findChild<QWidget*>(QString::fromUtf8(k.radios));
+            ASSERT_NE(holder, nullptr);
+            const QList<QRadioButton*> radios = holder->findChildren<QRadioButton*>();
+            ASSERT_EQ(radios.size(), 2);
+            auto* box = qobject_cast<QGroupBox*>(holder);
+            EXPECT_EQ(box != nullptr, k.groupBox);
+            if (box) {
+                EXPECT_EQ(box->title(), QString::fromUtf8(k.caption));
+                return;
+            }
+            const QList<QLabel*> labels = holder->findChildren<QLabel*>();
+            ASSERT_EQ(labels.size(), 1);
+            EXPECT_EQ(labels[0]->text(), QString::fromUtf8(k.caption));
+            EXPECT_LT(labels[0]->geometry().bottom(), radios[0]->geometry().top());
+            EXPECT_LT(radios[0]->geometry().bottom(), radios[1]->geometry().top());
+            EXPECT_EQ(labels[0]->x(), radios[0]->x());
+        })});
+        ExecFilter(k.cmd, d.target(), d.layer(), false);
+    }
+    AnswerDialog({Look([](QWidget& form) {
+        auto* panel = form.findChild<QFrame*>(QStringLiteral("GrpSize"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(qobject_cast<QGroupBox*>(panel), nullptr);
+        EXPECT_EQ(panel->frameStyle(), QFrame::Panel | QFrame::Raised);
+        EXPECT_EQ(panel->lineWidth(), 1);
+        for (const char* n : {"EditW", "EditH", "TrackW", "TrackH"}) {
+            QWidget* w = form.findChild<QWidget*>(QString::fromUtf8(n));
+            ASSERT_NE(w, nullptr) << n;
+            EXPECT_TRUE(panel->isAncestorOf(w)) << n;
+        }
+        for (const char* n : {"EditC", "EditS", "CheckA"}) {
+            QWidget* w = form.findChild<QWidget*>(QString::fromUtf8(n));
+            ASSERT_NE(w, nullptr) << n;
+            EXPECT_FALSE(panel->isAncestorOf(w)) << n;
+        }
+    })});
+    ExecFilter(fcCloudsRocks, d.target(), d.layer(), false);
 }
 
 TEST_F(FilterDialogsGui, BlockRecordsFromTheControls)
