@@ -117,15 +117,6 @@ TEST(GrabberControlGui, APartShowsItsShortHintAndTellsTheStatusBarTheLongOne)
     AppProfile().UseGrabCtrl = true;
     p->SetToolMode(tdGrabberPosition);
     ASSERT_TRUE(w->grabberVisible());
-    struct TStatusTips : QObject {
-        QStringList tips;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::StatusTip) tips << static_cast<QStatusTipEvent*>(e)->tip();
-            return false;
-        }
-    } heard;
-    s.form->installEventFilter(&heard);
     TGrabberControl& g = w->grabber();
     QWidget* c = w->canvas();
     TSystemMouse mouse;
@@ -141,24 +132,21 @@ TEST(GrabberControlGui, APartShowsItsShortHintAndTellsTheStatusBarTheLongOne)
     };
     for (const SCase& k : cases) {
         SCOPED_TRACE(k.tip);
-        heard.tips.clear();
         mouse.move(c, At(w, k.rect));
         EXPECT_EQ(c->toolTip(), QString::fromUtf8(k.tip));
-        EXPECT_EQ(heard.tips, QStringList{QString::fromUtf8(k.status)});
+        EXPECT_EQ(s.form->statusText(stiHint), QString::fromUtf8(k.status));
     }
-    heard.tips.clear();
     mouse.move(c, QPoint(5, 5));
     EXPECT_TRUE(c->toolTip().isEmpty());
-    EXPECT_EQ(heard.tips, QStringList{QString()});
+    EXPECT_EQ(s.form->statusText(stiHint), QString());
     // The control going with its tool takes its hints along.
     mouse.move(c, At(w, g.ButtonRect(gcButton180)));
     EXPECT_EQ(c->toolTip(), QString::fromUtf8("180° 回転"));
-    heard.tips.clear();
+    ASSERT_FALSE(s.form->statusText(stiHint).isEmpty());
     p->SetToolMode(tdPencil5);
     EXPECT_FALSE(w->grabberVisible());
     EXPECT_TRUE(c->toolTip().isEmpty());
-    EXPECT_EQ(heard.tips, QStringList{QString()});
-    s.form->removeEventFilter(&heard);
+    EXPECT_EQ(s.form->statusText(stiHint), QString());
 }
 
 }  // namespace

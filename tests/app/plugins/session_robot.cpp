@@ -34,7 +34,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -213,13 +212,11 @@ private:
         });
     }
 
-    static QToolButton* newBrushButton(bool visible)
+    // The pane's glyph button is known by its hint: it shows a picture, not a caption.
+    static QWidget* newBrushButton(bool visible)
     {
         for (QWidget* w : QApplication::allWidgets())
-            if (auto* b = qobject_cast<QToolButton*>(w);
-                b && b->text() == QLatin1String("+") && b->toolTip().startsWith(QString::fromUtf8("新規ブラシ")) &&
-                (!visible || b->isVisible()))
-                return b;
+            if (w->toolTip().startsWith(QString::fromUtf8("新規ブラシ")) && (!visible || w->isVisible())) return w;
         return nullptr;
     }
 
@@ -324,7 +321,7 @@ private:
     {
         menuItem(QString::fromUtf8("ウインドウ(&W)"), QString::fromUtf8("ブラシリスト(&B)"));
         step("the brush pane's new button", [] {
-            QToolButton* add = newBrushButton(true);
+            QWidget* add = newBrushButton(true);
             if (!add || !add->isEnabled()) return false;
             Later([add] { Click(add); });
             return true;
