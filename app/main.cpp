@@ -19,6 +19,7 @@
 #include "base/warning.h"
 #include "events/event_file.h"
 #include "controls/appearance.h"
+#include "controls/ui/etched_group_box_style.h"
 #include "platform/instance.h"
 #include "platform/scanner.h"
 #include "platform/window_system.h"
@@ -117,6 +118,7 @@ int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
   int toolkitArgc = int(toolkitArgv.size()) - 1;
   QApplication app(toolkitArgc, toolkitArgv.data());
   InstallToolkitTranslations();
+  InstallEtchedGroupBoxes();
   // One running program per user: a second start hands its files to the first and ends. The
   // lock stays held until this program ends.
   platform::TInstanceLock instanceLock;

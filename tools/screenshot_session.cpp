@@ -37,6 +37,7 @@
 #include "document/paper.h"
 #include "palette/tool_selection.h"
 #include "controls/appearance.h"
+#include "controls/ui/etched_group_box_style.h"
 #include "palette/ui/brush_editor.h"
 #include "palette/ui/gradient_editor.h"
 #include "palette/ui/tone_editor.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv)
     UseJapaneseDatesWhenUnset();
     QApplication app(argc, argv);
     InstallToolkitTranslations();
+    InstallEtchedGroupBoxes();
     LoadAppProfile(AppProfile());
     AppProfile().showScrollBar = true;
     AppProfile().useZoomAntialias = true;
