@@ -69,7 +69,9 @@ TEST(GraphicProgress, ATextWiderThanTheBarEndsInAnEllipsisAndKeepsItsStart)
         const std::vector<uint32_t> one = draw("経過: 1:02:03.456", width), nine = draw("経過: 9:02:03.456", width);
         // The start of the text is what stays in sight.
         EXPECT_NE(one, draw("残り: 1:02:03.456", width));
-        if (width >= 200) EXPECT_NE(one, nine);
+        if (width >= 200) {
+            EXPECT_NE(one, nine);
+        }
         // The frames are never written over.
         for (int32_t y = 1; y + 1 < kH; ++y) {
             EXPECT_EQ(one[size_t(y * width)], SysColor32GrayText.bgra & 0xFFFFFFu);

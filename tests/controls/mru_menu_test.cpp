@@ -37,7 +37,9 @@ TEST(MRUMenu, AWidePathGivesWayFromItsFirstFolderToItsName)
         SCOPED_TRACE(steps[i].toStdString());
         const int w = fm.horizontalAdvance(steps[i]);
         EXPECT_EQ(MinimizeName(path, fm, w), steps[i]);
-        if (i + 1 < std::size(steps)) EXPECT_EQ(MinimizeName(path, fm, w - 1), steps[i + 1]);
+        if (i + 1 < std::size(steps)) {
+            EXPECT_EQ(MinimizeName(path, fm, w - 1), steps[i + 1]);
+        }
     }
     // The name alone stays whole, however narrow; a width of 0 shows the whole path.
     EXPECT_EQ(MinimizeName(path, fm, 1), QStringLiteral("tabby.png"));

@@ -61,7 +61,9 @@ TEST(RulerPane, TheButtonsRunAcrossTheTopAboveTheList)
                                     p.PlaneButton(1), p.PlaneButton(2)};
     for (size_t i = 0; i < row.size(); ++i) {
         EXPECT_EQ(row[i]->y(), 1) << i;
-        if (i > 0) EXPECT_GE(row[i]->x(), row[i - 1]->geometry().right() + 1) << i;
+        if (i > 0) {
+            EXPECT_GE(row[i]->x(), row[i - 1]->geometry().right() + 1) << i;
+        }
     }
     EXPECT_EQ(row[0]->x(), 2);
     EXPECT_GT(p.PlaneButton(0)->x(), p.EditButton()->geometry().right() + 2);

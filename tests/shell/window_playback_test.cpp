@@ -635,9 +635,11 @@ TEST_F(WindowPlayback, TheFrameMenuStepsAnOlderStream)
     // Nothing plays: the menu offers neither step nor stop.
     mouse.click(f, {f->width() / 2, f->height() - 10}, Qt::RightButton);
     if (auto* again = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-        for (QAction* a : again->actions())
-            if (a->text() == QString::fromUtf8("ステップ実行(&S)") || a->text() == QString::fromUtf8("再生中止(&D)"))
+        for (QAction* a : again->actions()) {
+            if (a->text() == QString::fromUtf8("ステップ実行(&S)") || a->text() == QString::fromUtf8("再生中止(&D)")) {
                 EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+            }
+        }
         again->close();
     }
     w->setModified(false);
