@@ -386,6 +386,7 @@ bool CWpePlayback::step(uint32_t now, int32_t wait)
     uint16_t inst = kNoInstruction;
     m_playing = m_interp.EventAnalyze(refresh, inst);
     if (inst != kNoInstruction) count(inst);
+    m_layersChanged = IsWpeLayerListInstruction(inst);
     if (refresh && m_view) {
         const sRect& r = m_paper.LastUpdateRect();
         const sSize after = m_paper.PaperSize();
@@ -416,6 +417,11 @@ void CWpePlayback::finish()
     m_paper.setPaperMode(PM_NORMAL);
     m_paper.updatePreviewAll();
     m_paper.changePaintModeKV1toKV2();
+}
+
+bool IsWpeLayerListInstruction(uint16_t inst)
+{
+    return (inst >= 256 && inst <= 261) || (inst >= 273 && inst <= 277);
 }
 
 bool IsWpeEventPath(const std::string& path)

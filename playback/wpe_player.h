@@ -32,6 +32,9 @@ public:
 
 // Whether a path names an older event file (".wpe", any case).
 bool IsWpeEventPath(const std::string& path);
+// Whether an instruction of an older stream changes the layer list: which layers there are, the
+// active one, or a layer's visibility, opacity or mode.
+bool IsWpeLayerListInstruction(uint16_t inst);
 
 // Plays the records of one stream on one document with one stroke.
 class CWpeInterpreter {
@@ -93,6 +96,8 @@ public:
     bool playing() const { return m_playing; }
     bool isProtected() const { return m_protected; }
     uint32_t wpeCount() const { return m_wpeCount; }
+    // Whether the last step changed the layer list (IsWpeLayerListInstruction).
+    bool lastChangedLayers() const { return m_layersChanged; }
     const std::array<uint32_t, kEventCodeCount>& eventCounts() const { return m_info; }
 
 private:
@@ -108,6 +113,7 @@ private:
     bool m_ended = false;
     uint32_t m_then = 0;
     uint32_t m_wpeCount = 0;
+    bool m_layersChanged = false;
     std::array<uint32_t, kEventCodeCount> m_info{};
 };
 

@@ -28,6 +28,8 @@
 #include "tests/shell/mixed_recording.h"
 #include "tests/shell/replay_check.h"
 #include "tests/shell/system_input.h"
+#include "brush/paint_mode_tables.h"
+#include "document/layer_data.h"
 #include "brush/paint_param.h"
 #include "palette/pane_layout.h"
 #include "palette/play_display.h"
@@ -642,6 +644,55 @@ TEST_F(WindowPlayback, TheFrameMenuStepsAnOlderStream)
         }
         again->close();
     }
+    w->setModified(false);
+    w->close();
+    QApplication::processEvents();
+}
+
+// An older stream that adds layers, makes another one active and sets its opacity and mode: the
+// layer pane shows the active layer of the played document after every instruction.
+TEST_F(WindowPlayback, TheLayerPaneFollowsAnOlderStreamsLayers)
+{
+    ASSERT_TRUE(RunUntil([&] { return s.form->toolForm() != nullptr; }, 10));
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_TRUE(panes);
+    WpeStream ws;
+    ws.create(80, 60);
+    ws.code(256).u8(3);                   // a standard layer above
+    ws.code(273).u8(1);                   // which becomes the active one
+    ws.code(275).u8(1).u8(128);           // half opaque
+    ws.code(276).u8(1).u8(0);             // multiplying
+    ws.code(256).u8(1);                   // an adding layer, active as it comes
+    ws.code(273).u8(1);                   // the half opaque one again
+    ws.stroke(0, 1, 0xC03000, 1536, {{5, 10, 1024}, {10, 45, 600}});
+    ws.end();
+    const std::string path = s.dir + "/layers.wpe";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ws.bytes.data()), std::streamsize(ws.bytes.size()));
+    AppProfile().eventWait = 16;
+    TDrawWindow* w = s.form->openFile(path);
+    ASSERT_TRUE(w);
+    // The clock stands still: only the steps below play.
+    const uint32_t t0 = platform::TimeGetTime();
+    w->setClock([t0] { return t0; });
+    QTest::qWait(50);
+    ASSERT_TRUE(PanesBoundTo(*s.form, w));
+    TLayerPane* pane = panes->layerPane();
+    int notPlain = 0;
+    for (int i = 0; i < 6 && w->isEventPlaying(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(w->stepEventPlay());
+        QApplication::processEvents();
+        const CLayerData* ld = w->document()->getActiveLayerData();
+        ASSERT_TRUE(ld);
+        EXPECT_EQ(pane->Opacity().Value(), float(OpacityByteToPercent(ld->Trans())));
+        EXPECT_EQ(pane->BlendDrop()->BlendMode(), LayerModeToBlendMode(ld->Mode()));
+        notPlain += ld->Trans() != 255 || ld->Mode() != LM_STD;
+    }
+    // The stream did give the pane something to follow.
+    EXPECT_GE(notPlain, 3);
+    w->setClock([] { return platform::TimeGetTime(); });
+    s.form->execute(cmdEventStop);
+    ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
     w->setModified(false);
     w->close();
     QApplication::processEvents();

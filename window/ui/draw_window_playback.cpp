@@ -501,6 +501,9 @@ void TWindowPlayback::stepWPE(uint32_t now, int32_t wait)
         std::lock_guard lk(m_w.m_docMutex);
         goes = m_wpe->step(now, wait);
     }
+    // The layer pane shows the played document's layers as they come and go, not those it had
+    // when the stream began.
+    if (m_wpe->lastChangedLayers()) m_w.m_shell.refreshPanes(&m_w, IDrawWindowShell::paneLayers);
     if (m_wpe->wpeCount() != count || m_wpe->eventCounts() != before) {
         const std::array<uint32_t, kEventCodeCount>& after = m_wpe->eventCounts();
         if (IPlayDisplay* d = m_w.m_shell.playDisplay())
