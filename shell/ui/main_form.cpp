@@ -332,6 +332,10 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
     const bool enabled = updateDocumentAction(a, def, documentEntry);
     if (documentEntry) return enabled;
     if (!IsBuiltCommand(id)) return false;
+    // The printing and setup dialogs wait for a transform or a text edit that holds the document.
+    // A new or opened document does not: the transform waits in its own window, the text edit
+    // ends as the new window takes over.
+    const bool common = canModalAction(id);
     switch (id) {
         case cmdFileNew:
         case cmdFileOpen: return canAcceptFileCmd();
@@ -343,18 +347,18 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
         // A printer is always there: the PDF writer.
         case cmdFilePrinterSetup:
         case cmdFilePrintPreview:
-        case cmdFilePrint: return w && w->canAcceptEditCmd(false, false, true);
+        case cmdFilePrint: return w && w->canAcceptEditCmd(false, false, true) && common;
         case cmdFileScanner: return canAcceptFileCmd();
         case cmdEditShortCuts:
         case cmdEditPresetFile:
-        case cmdEditPreferences:
+        case cmdEditPreferences: return common;
         case cmdAboutBox: return true;
         // A free transform holds the layer and the selection as they were at its start and applies
         // to them at its end: a step undone or redone in between would be put back on screen by
         // that end, while the recording went on from the step and then from a transform of what
         // it no longer held.
-        case cmdEditUndo: return w && w->canUndo() && canModalAction(id);
-        case cmdEditRedo: return w && w->canRedo() && canModalAction(id);
+        case cmdEditUndo: return w && w->canUndo() && common;
+        case cmdEditRedo: return w && w->canRedo() && common;
         case cmdViewZoomI:
         case cmdViewZoomO: return w && w->canChangeView();
         case cmdViewZoomCancel: return w && w->canChangeView() && w->view().FViewScale != kViewScale100;

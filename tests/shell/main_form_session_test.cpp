@@ -191,6 +191,34 @@ TEST(MainFormSession, MenusCarryEveryCommandAndOnlyBuiltOnesAreEnabled)
     EXPECT_EQ(s.form->action(cmdFileNew)->text(), QString::fromUtf8("新規作成(&N)...\tCtrl+N"));
 }
 
+// A free transform or a text edit holds the document: the printing entries and the setup dialogs
+// wait for it, as the document's own commands do; new and open documents (where the transform
+// waits), exit and the about box do not.
+TEST(MainFormSession, PrintingAndSetupEntriesWaitForATransformOrATextEdit)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(64, 48);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    const int32_t waiting[] = {cmdFilePrinterSetup, cmdFilePrintPreview, cmdFilePrint,
+                               cmdEditShortCuts,    cmdEditPresetFile,   cmdEditPreferences};
+    const int32_t staying[] = {cmdFileNew, cmdFileOpen, cmdEventOpen, cmdFileScanner, cmdFileExit, cmdAboutBox};
+    const auto expectAll = [&](bool enabled, const char* state) {
+        s.form->updateActions();
+        for (int32_t id : waiting) EXPECT_EQ(s.form->action(id)->isEnabled(), enabled) << state << " " << id;
+        for (int32_t id : staying) EXPECT_TRUE(s.form->action(id)->isEnabled()) << state << " " << id;
+    };
+    expectAll(true, "free");
+    ASSERT_TRUE(w->transformLayer());
+    expectAll(false, "transform");
+    ASSERT_TRUE(w->transformEnd(false));
+    expectAll(true, "after the transform");
+    w->document()->setHasCustomTextEditor(true);
+    expectAll(false, "text edit");
+    w->document()->setHasCustomTextEditor(false);
+    expectAll(true, "after the text edit");
+}
+
 // Close questions: an unmodified document closes silently; Cancel keeps a modified one; No
 // discards it; Yes with a save that fails keeps the window and the document.
 TEST(MainFormSession, CloseQuestions)
