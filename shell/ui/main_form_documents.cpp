@@ -273,7 +273,8 @@ bool TMainForm::updateDocumentAction(QAction* a, const SActionDef& def, bool& ha
         case kLyrNew:
             return w && !w->isEventPlaying() && p->PaperMode() != PM_NETWORK && !QApplication::activeModalWidget() &&
                    p->CanLayerAdd(-1) && common;
-        case kLyrsetNew: return w && !w->isEventPlaying() && p->CanLayerAdd(-1) && common;
+        case kLyrsetNew:
+            return w && !w->isEventPlaying() && !QApplication::activeModalWidget() && p->CanLayerAdd(-1) && common;
         case kLyrDup:
             if (w) SetCaption(a, layerset ? kDupLayerSet : kDupLayer);
             return G(true, false, true) && common;

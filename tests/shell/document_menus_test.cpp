@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include <QDialog>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -391,6 +392,17 @@ TEST(DocumentMenus, GuardsKeepCommandsOffADocumentThatCannotTakeThem)
     EXPECT_FALSE(w->changePaperColor(0x123456));
     EXPECT_FALSE(w->doCrop());
     p.setPaperMode(PM_NORMAL);
+    // A dialog held open over the window (the palette's, say): no new layer nor layer set comes
+    // from the menu under it, and both come back once it closes.
+    QDialog box(s.form.get());
+    EXPECT_TRUE(ShowsModal([&] { box.exec(); }, [&](QWidget*) {
+        s.form->updateActions();
+        EXPECT_FALSE(s.form->action(80)->isEnabled());
+        EXPECT_FALSE(s.form->action(110)->isEnabled());
+    }));
+    s.form->updateActions();
+    EXPECT_TRUE(s.form->action(80)->isEnabled());
+    EXPECT_TRUE(s.form->action(110)->isEnabled());
     // An unknown command changes nothing and reports so.
     EXPECT_FALSE(w->doLayerCmd(cmdRot90));
     EXPECT_FALSE(w->doPaperCmd(cmdFlipTBEx));
