@@ -1,7 +1,7 @@
 // The main window's smaller roads: the Window menu's list of documents, the arrangement of the
 // minimised windows, the help file and the web pages; a double click on the empty document area, a
 // click on the tablet panel, tool keys typed in the palette's windows, the about box with a font
-// sized in pixels, and a file handed over while a dialog is open.
+// sized in pixels, a file handed over while a dialog is open, and the layout of every menu.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/layer_list_view.h"
+#include "filters/core/filter_commands.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
 #include "shell/ui/shell_open.h"
@@ -31,6 +33,24 @@ std::string WritePicture(const GuiSession& s, const char* name)
     img.fill(QColor(20, 120, 220));
     const std::string path = s.dir + "/" + name;
     return img.save(QString::fromStdString(path)) ? path : std::string();
+}
+
+// A menu as the user reads it: each entry's caption with its access letter (the key text after
+// the tab left off), "-" for a rule, a submenu's entries in brackets after its caption; entries the
+// menu never shows are left out.
+QString MenuLayout(const QMenu& menu)
+{
+    QStringList items;
+    for (QAction* a : menu.actions()) {
+        if (a->isSeparator()) {
+            items << QStringLiteral("-");
+        } else if (a->menu()) {
+            items << a->text() + QLatin1Char('[') + MenuLayout(*a->menu()) + QLatin1Char(']');
+        } else if (a->isVisible()) {
+            items << a->text().section(QLatin1Char('\t'), 0, 0);
+        }
+    }
+    return items.join(QLatin1Char('|'));
 }
 
 // The entries of the window list, as the Window menu shows them when it opens.
@@ -262,3 +282,95 @@ TEST(MainWindow, AFileHandedOverWhileADialogIsOpenWaitsForItInFront)
 }
 
 }  // namespace
+
+TEST(MenuBar, EachMenuListsItsEntriesInOrderWithItsRulesAndSubmenus)
+{
+    // The repeat entry names the last filter of the program's run.
+    ClearLastFilter();
+    GuiSession s;
+    s.form->updateActions();
+    QStringList got;
+    for (QAction* top : s.form->menuBar()->actions())
+        got << top->text() + QStringLiteral(": ") + MenuLayout(*top->menu());
+    // The upload entry is never shown, so the two rules around it stand together.
+    const char* const expected[] = {
+        "ファイル(&F): 新規作成(&N)..."
+         "|クリップボードから新規作成(&B)|開く(&O)..."
+         "|イベントを開く(&E)...|-|最近使用したファイルを開く(&R)[]"
+         "|閉じる(&C)|上書き保存(&S)|名前をつけて保存(&A)..."
+         "|イベントを保存(&V)...|復帰(&T)|-|TWAIN32機器から入力(&I)...|-"
+         "|レイヤーを保存(&L)...|年月日番号でBMP保存(&D)|-"
+         "|用紙設定(&G)...|印刷プレビュー(&W)...|印刷(&P)...|-|-|終了(&X)",
+        "編集(&E): 元に戻す(&U)|やり直し(&R)|-|切り取り(&T)|コピー(&C)"
+         "|画像全体をコピー(&Y)|貼り付け(&P)|-|塗りつぶし(&F)|消去(&D)"
+         "|輝度->透明度(&L)|-|メモリを解放(&M)..."
+         "|イベント記録の中止(&Q)...|-|ショートカットキー設定(&S)..."
+         "|プリセットファイルの編集(&P)...|環境設定(&N)...",
+        "画像(&I): 画像サイズ(&S)...|切り抜き(&C)|-|画像解像度(&I)..."
+         "|画像背景色(&B)|-|左右反転(&H)|上下反転(&V)|-"
+         "|90度回転(時計回り)(&9)|90度回転(反時計回り)(&0)|180度回転(&1)"
+         "|-|色調反転(&I)",
+        "レイヤー(&L): 新規レイヤー(&N)...|新規レイヤーセット(&L)"
+         "|レイヤーを複製(&D)|レイヤーを削除(&E)|-|選択部分を複製(&C)"
+         "|選択部分を分離(&W)|-|下のレイヤーでクリッピング(&C)"
+         "|クリッピンググループの解除|クリッピンググループの結合"
+         "|-|透明部分(&A)[すべて透明化(&H)|すべて不透明化(&R)"
+         "|透明部分を反転(&I)|選択範囲で置き換え(&S)|-"
+         "|透明部分を保護(&L)]|-|下のレイヤーと結合(&M)"
+         "|表示レイヤーの結合(&S)|表示レイヤと背景を統合(&F)|-"
+         "|変形(&T)[左右反転(&H)|上下反転(&V)|-|90度回転(時計回り)(&9)"
+         "|90度回転(反時計回り)(&0)|180度回転(&1)|回転(&R)...|-"
+         "|拡大縮小(&S)...|-|自由変形(&T)]"
+         "|表示(&V)[選択レイヤ以外隠す(&A)|すべて表示(&S)"
+         "|すべて隠す(&H)|表示状態を反転(&R)]"
+         "|レイヤーのラスタライズ(&I)|表示範囲外を削除(&R)"
+         "|プロパティ(&P)...",
+        "選択範囲(&S): すべて選択(&A)|選択を解除(&D)"
+         "|選択範囲を反転(&I)|-|色域指定(&G)...|-|1ピクセル拡張(&X)"
+         "|1ピクセル縮小(&C)|-|拡張(&P)...|縮小(&O)...|自由変形|-"
+         "|新規マスク(&N)|レイヤーの濃度から新規作成(&E)"
+         "|レイヤーの透明部分から新規作成(&W)|マスクを複製(&U)"
+         "|マスクを削除(&L)|-|選択範囲を使用(&B)|表示範囲外を削除(&T)"
+         "|プロパティ(&O)...",
+        "フィルタ(&T): フィルタの再実行(&L)|-"
+         "|色調補正(&A)[レベル補正(&L)...|カラーバランス(&B)..."
+         "|明るさ・コントラスト(&C)...|色相・彩度(&H)..."
+         "|グレースケール(&G)|-|色調反転(&I)|ソラリゼーション(&S)|-"
+         "|モノクロ2階調(&T)...|ポスタリゼーション(&P)...|-"
+         "|グラデーションマップ(&M)...]"
+         "|ぼかし・シャープ(&B)[ぼかし(&B)|ぼかし(強)(&L)"
+         "|ぼかし(移動)(&M)...|ぼかし(ズーム)(&R)..."
+         "|ぼかし(ガウス)(&G)...|-|シャープ(&S)|シャープ(強)(&H)"
+         "|シャープ(詳細)(&C)...]|描画(&R)[雲模様(&C)|雲模様2(&2)"
+         "|雲模様・岩模様(&R)...|プラズマ(&P)...|-|タイル(&T)...|-"
+         "|床(&F)...|照明(&L)...]|変形(&T)[渦巻き(&T)...|波(&W)..."
+         "|極座標(&P)...|-|左右反転(&H)|上下反転(&V)|-|180°回転(&1)"
+         "|回転(&R)...|-|拡大・縮小(&S)...]|-|ノイズ(&N)...|拡散(&D)..."
+         "|モザイク(&M)...|明るさの中間値(&I)...|エンボス(&E)..."
+         "|輪郭検出(&F)|カラーハーフトーン(&H)...|-|カスタム(&C)...",
+        "表示(&V): 拡大表示(&Z)|縮小表示(&M)|等倍表示(&A)"
+         "|ウィンドウサイズに合わせる(&F)"
+         "|ウインドウサイズの調整(&R)|-|表示角度をリセット(&E)"
+         "|表示角90度(時計回り)(&9)|表示角90度(反時計回り)(&0)"
+         "|表示角180度(&1)|-|左右反転表示(&2)|-|画像透明部分(&T)"
+         "|選択範囲の境界線(&L)|グリッド(&G)"
+         "|アンチエイリアス表示(&N)|-|スナップ(&N)"
+         "|スナップ先[グリッド(&G)|定規(&R)]|-"
+         "|イベント再生の一時停止(&P)|ステップ再生(&S)"
+         "|再生速度(&D)[ウェイトなし(&N)|&1|&2|&3|&4|&5]"
+         "|イベント再生の中止(&O)...",
+        "定規(&R): 平行線(&R)|放射線(&A)|パース(&P)[1点透視(&O)"
+         "|2点透視(&T)|3点透視(&H)]|-|複製(&D)|削除(&E)|プロパティ(&O)...",
+        "ウインドウ(&W): ドキュメント(&D)[重ねて表示(&C)"
+         "|左右に並べて表示(&V)|上下に並べて表示(&H)"
+         "|アイコンの整列(&A)|すべてを最小化(&M)|-]|-|ツール(&T)"
+         "|オプション(&O)|-|ナビゲータ(&N)|情報(&I)|イベントログ(&E)|-"
+         "|カラー(&C)|色見本(&S)|ブラシリスト(&B)|-|レイヤー(&L)"
+         "|マスク(&M)|定規(&R)|-|ルーペ(&U)|ペン先リスト(&I)|-"
+         "|パレット位置を初期化(&P)",
+        "ヘルプ(&H): Webヘルプ(&W)...|Kestrova &Online...|-"
+         "|Kestrova について(&A)...",
+    };
+    ASSERT_EQ(got.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].toStdString(), expected[i]);
+}
