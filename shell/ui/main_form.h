@@ -166,6 +166,8 @@ public:
     void setShortCutKey();
     // Plain Backspace, Enter, Insert and Delete belong to the document window, never to an action.
     static bool isActionShortCutKey(uint16_t key, bool shift, bool ctrl, bool alt);
+    // A caption that changes with the document keeps the key text the table put after its tab.
+    static void setActionCaption(QAction* a, const QString& caption);
     // The action bound to the key runs (when enabled); false when none took it. Enter never does.
     bool executeShortCut(uint16_t key, bool shift, bool ctrl, bool alt);
     // The shortcut setup dialog; on OK the actions, the palette's key tables and the file follow.

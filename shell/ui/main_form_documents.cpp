@@ -70,13 +70,8 @@ constexpr const char* kMergeSet = "レイヤーセットを結合(&M)";
 constexpr const char* kClipUnder = "下のレイヤーでクリッピング(&C)";
 constexpr const char* kClipRelease = "クリッピング解除(&R)";
 
-// A caption changed, keeping the key text the shortcut table put after its tab.
-void SetCaption(QAction* a, const char* caption)
-{
-    const QString text = a->text();
-    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
-    a->setText(QString::fromUtf8(caption) + (tab < 0 ? QString() : text.mid(tab)));
-}
+// A caption that follows the active entry.
+void SetCaption(QAction* a, const char* caption) { TMainForm::setActionCaption(a, QString::fromUtf8(caption)); }
 
 // The dialogs of the document commands, shown over the main window.
 class TDocumentDialogsUI final : public IDocumentDialogs {

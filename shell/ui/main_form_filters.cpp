@@ -52,7 +52,7 @@ bool TMainForm::updateFilterAction(QAction* a, const SActionDef& def, bool& hand
     if (id >= kFilterFirst && id <= kFilterLast) return canFilter();
     if (id == kFilterRepeat) {
         const std::string caption = GetRepeatCaption();
-        if (!caption.empty()) a->setText(QString::fromStdString(caption));
+        if (!caption.empty()) setActionCaption(a, QString::fromStdString(caption));
         return canFilter() && HasLastFilter();
     }
     if (id == kSelColorRange) {

@@ -177,6 +177,13 @@ bool TMainForm::isActionShortCutKey(uint16_t key, bool shift, bool ctrl, bool al
     return key != vkBack && key != vkReturn && key != vkInsert && key != vkDelete;
 }
 
+void TMainForm::setActionCaption(QAction* a, const QString& caption)
+{
+    const QString text = a->text();
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    a->setText(caption + (tab < 0 ? QString() : text.mid(tab)));
+}
+
 void TMainForm::setShortCutKey()
 {
     if (FShortCutMngr.count() == 0) return;

@@ -96,6 +96,7 @@ TEST(FilterMenuGui, GaussianBlurPreviewsAppliesUndoesAndRepeats)
     const int32_t steps = UndoSteps(p);
     s.form->updateActions();
     EXPECT_FALSE(s.form->action(kFilterRepeat)->isEnabled());
+    EXPECT_EQ(s.form->action(kFilterRepeat)->text().toStdString(), "フィルタの再実行(&L)\tCtrl+F");
 
     DialogScript script;
     // Cancel after a preview: the layer is exactly what it was and nothing is recorded.
@@ -126,7 +127,8 @@ TEST(FilterMenuGui, GaussianBlurPreviewsAppliesUndoesAndRepeats)
     EXPECT_EQ(UndoSteps(p), steps + 1);
     s.form->updateActions();
     EXPECT_TRUE(s.form->action(kFilterRepeat)->isEnabled());
-    EXPECT_EQ(s.form->action(kFilterRepeat)->text().toStdString(), "ぼかし(ガウス)(&L)");
+    // The entry names the filter and still shows its key.
+    EXPECT_EQ(s.form->action(kFilterRepeat)->text().toStdString(), "ぼかし(ガウス)(&L)\tCtrl+F");
     s.form->execute(cmdEditUndo);
     EXPECT_EQ(LayerPixels(w, layer), original);
     s.form->execute(cmdEditRedo);
