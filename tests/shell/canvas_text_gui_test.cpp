@@ -1597,3 +1597,41 @@ TEST(CanvasTextGui, LettersTypedAfterAColourIsSetInThePaletteGoIntoTheText)
 }
 
 }  // namespace
+namespace {
+
+// The text's box is the one-pixel rim of the area 8 paper pixels around the characters: its right
+// and bottom sides on that area's last column and row, inverted in grey 200 over the white paper.
+TEST(CanvasTextGui, TheTextsBoxIsTheRimOfItsArea)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(320, 200);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    TFontTextEditor* e = OpenText(s, w, {40, 100});
+    ASSERT_NE(e, nullptr);
+    w->fontWindow()->sizeMngr().setValue(36);
+    QTest::keyClicks(w->canvas(), QStringLiteral("K"));
+    ASSERT_TRUE(GuiSession::settle(w));
+    const QImage shown = w->canvas()->grab().toImage();
+    const sRect d = e->displayRect();
+    const sFPos a = w->view().PaperPos2ViewPos({float(d.x0 - 8), float(d.y0 - 8)}, 0);
+    const sFPos b = w->view().PaperPos2ViewPos({float(d.x1 + 8), float(d.y1 + 8)}, 0);
+    const int x0 = int(a.x), y0 = int(a.y), x1 = int(b.x), y1 = int(b.y);
+    const QRgb rim = 0x373737u;
+    auto inverted = [&](int x, int y) { return (shown.pixel(x, y) & 0xFFFFFFu) == rim; };
+    auto marked = [&](int y) {
+        std::vector<int> xs;
+        for (int x = x0 - 2; x <= x1 + 2; ++x)
+            if (inverted(x, y)) xs.push_back(x);
+        return xs;
+    };
+    std::vector<int> whole;
+    for (int x = x0; x < x1; ++x) whole.push_back(x);
+    EXPECT_EQ(marked(y0), whole);
+    EXPECT_EQ(marked(y1 - 1), whole);
+    EXPECT_EQ(marked(y0 + 2), (std::vector<int>{x0, x1 - 1}));
+    EXPECT_EQ(marked(y1), std::vector<int>{});
+    EXPECT_EQ(marked(y0 - 1), std::vector<int>{});
+}
+
+}  // namespace

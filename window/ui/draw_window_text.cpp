@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPolygonF>
+#include <QRegion>
 #include <QScreen>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -40,6 +42,15 @@ namespace {
 constexpr QRgb kTextOverlayXor = 0xC8C8C8;
 // The text's box is drawn this far outside the characters.
 constexpr int32_t kTextBoxMargin = 8;
+
+// The pixels of the area a polygon encloses that touch a pixel outside it on a side.
+QRegion InnerRim(const QPolygonF& q)
+{
+    const QRegion area(q.toPolygon(), Qt::WindingFill);
+    const QRegion inner =
+        area & area.translated(1, 0) & area.translated(-1, 0) & area.translated(0, 1) & area.translated(0, -1);
+    return area - inner;
+}
 
 // The document's view of the editor: it reads the text, its origin and box at the commit.
 class TCanvasTextEditor final : public ICustomTextEditor {
@@ -764,13 +775,13 @@ void TDrawWindow::drawTextOverlays(const sBox& box)
         painter.setBrush(QColor(c.col.R, c.col.G, c.col.B));
         painter.drawPolygon(quad(r));
     }
-    // The text's box.
+    // The text's box: the one-pixel rim inside the area its corners enclose, so that its right
+    // and bottom sides lie on the area's last pixels, as its fill would end.
     const sRect d = e->displayRect();
     if (d.x1 > d.x0 && d.y1 > d.y0) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor(kTextOverlayXor), 0));
-        painter.drawPolygon(quad({d.x0 - kTextBoxMargin, d.y0 - kTextBoxMargin, d.x1 + kTextBoxMargin,
-                                  d.y1 + kTextBoxMargin}));
+        const QRegion rim = InnerRim(
+            quad({d.x0 - kTextBoxMargin, d.y0 - kTextBoxMargin, d.x1 + kTextBoxMargin, d.y1 + kTextBoxMargin}));
+        for (const QRect& r : rim) painter.fillRect(r, QColor(kTextOverlayXor));
     }
     // The caret.
     if (e->canDrawCaret() && (m_caretShown || e->isKeyPressing())) {
