@@ -1634,4 +1634,32 @@ TEST(CanvasTextGui, TheTextsBoxIsTheRimOfItsArea)
     EXPECT_EQ(marked(y0 - 1), std::vector<int>{});
 }
 
+// The caret of a text being edited is on for two steps of the status timer and off for two, a
+// blink of half a second each way.
+TEST(CanvasTextGui, TheCaretTurnsEverySecondStepOfTheStatusTimer)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(320, 200);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    TFontTextEditor* e = OpenText(s, w, {40, 100});
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    sPos sp, ep;
+    e->getCaretpos(sp, ep);
+    const sFPos mid = w->view().PaperPos2ViewPos({float(sp.x), float(sp.y + ep.y) / 2.0f}, 0);
+    auto shown = [&] {
+        QApplication::processEvents();
+        const QImage img = w->canvas()->grab().toImage();
+        return (img.pixel(int(std::floor(mid.x)), int(std::floor(mid.y))) & 0xFFFFFFu) == 0x373737u;
+    };
+    std::string seen;
+    seen += shown() ? '#' : '.';
+    for (int tick = 0; tick < 8; ++tick) {
+        w->Timer1Timer();
+        seen += shown() ? '#' : '.';
+    }
+    EXPECT_EQ(seen, "##..##..#");
+}
+
 }  // namespace

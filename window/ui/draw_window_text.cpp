@@ -276,6 +276,7 @@ void TDrawWindow::textLDown(const SShiftState& shift, sPos pos)
     m_canvas->setAttribute(Qt::WA_InputMethodEnabled, true);
     m_canvas->setFocus();
     m_caretShown = true;
+    m_caretInterval = 0;
     m_shell.layersChanged();
     if (selectText) {
         UpdatePaperView(nullptr, true);
@@ -794,7 +795,17 @@ void TDrawWindow::drawTextOverlays(const sBox& box)
 
 void TDrawWindow::blinkCaret()
 {
-    if (!textEditor()) return;
-    m_caretShown = !m_caretShown;
+    TFontTextEditor* e = textEditor();
+    if (!e) return;
+    // A held key keeps the caret in sight; else it is on for two steps and off for two.
+    if (e->isKeyPressing()) {
+        m_caretShown = true;
+    } else if (m_caretInterval != 0) {
+        m_caretShown = !m_caretShown;
+        m_caretInterval = 0;
+    } else {
+        m_caretInterval = 1;
+        return;
+    }
     m_canvas->update();
 }
