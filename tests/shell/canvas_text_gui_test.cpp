@@ -1662,4 +1662,42 @@ TEST(CanvasTextGui, TheCaretTurnsEverySecondStepOfTheStatusTimer)
     EXPECT_EQ(seen, "##..##..#");
 }
 
+// The composition's clause marks under a line stand 2 pixels tall on the screen at 100 % and
+// at 50 % alike: the clause being converted inverted in white, the other in grey 0x44.
+TEST(CanvasTextGui, TheClauseMarksAreTwoPixelsTallAtEveryZoom)
+{
+    for (const int32_t scale : {36000, 18000}) {
+        SCOPED_TRACE(scale);
+        GuiSession s;
+        TDrawWindow* w = s.newDocument(320, 200);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(GuiSession::settle(w));
+        w->ChangeZoom(scale, false);
+        ASSERT_TRUE(GuiSession::settle(w));
+        TFontTextEditor* e = OpenText(s, w, {40, 100});
+        ASSERT_NE(e, nullptr);
+        w->fontWindow()->sizeMngr().setValue(48);
+        QInputMethodEvent converted =
+            Composition(QString::fromUtf8("日本語"), {Clause(0, 2, true), Clause(2, 1, false)});
+        QApplication::sendEvent(w->canvas(), &converted);
+        ASSERT_TRUE(GuiSession::settle(w));
+        std::vector<SImeClause> clauses;
+        e->getImeClauseLine(clauses);
+        ASSERT_EQ(clauses.size(), 2u);
+        const QImage shown = w->canvas()->grab().toImage();
+        for (size_t k = 0; k < clauses.size(); ++k) {
+            const sRect r = clauses[k].rect;
+            const sFPos a = w->view().PaperPos2ViewPos({float(r.x0 + r.x1) / 2.0f, float(r.y0)}, 0);
+            const int x = int(std::floor(a.x)), y = int(std::floor(a.y));
+            const QRgb mark = k == 0 ? 0x000000u : 0xBBBBBBu;  // white paper inverted
+            std::vector<int> rows;
+            for (int j = y - 3; j <= y + 4; ++j)
+                if ((shown.pixel(x, j) & 0xFFFFFFu) == mark) rows.push_back(j);
+            EXPECT_EQ(rows, (std::vector<int>{y, y + 1})) << "clause " << k;
+        }
+        QInputMethodEvent drop(QString(), {});
+        QApplication::sendEvent(w->canvas(), &drop);
+    }
+}
+
 }  // namespace

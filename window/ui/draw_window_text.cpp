@@ -769,12 +769,14 @@ void TDrawWindow::drawTextOverlays(const sBox& box)
     // The composition's clauses, each in its colour.
     std::vector<SImeClause> clauses;
     e->getImeClauseLine(clauses);
+    // A mark keeps 2 pixels of height on the screen however far the view is zoomed out.
     for (const SImeClause& c : clauses) {
-        sRect r = c.rect;
-        r.y1 = std::max(r.y1, r.y0 + 2);
+        QPolygonF q = quad(c.rect);
+        q[2].setY(std::max(q[2].y(), q[1].y() + 2));
+        q[3].setY(std::max(q[3].y(), q[0].y() + 2));
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(c.col.R, c.col.G, c.col.B));
-        painter.drawPolygon(quad(r));
+        painter.drawPolygon(q);
     }
     // The text's box: the one-pixel rim inside the area its corners enclose, so that its right
     // and bottom sides lie on the area's last pixels, as its fill would end.
