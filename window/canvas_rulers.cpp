@@ -247,7 +247,7 @@ TCanvasRulers::SViewKey TCanvasRulers::viewKey() const
     const TViewGeometry& v = view();
     TPaper* p = paper();
     return {v.FViewCenter, v.FViewScale, v.FViewRad, v.FViewFlipHorizontal, v.FViewportSize,
-            p ? p->PaperSize() : sSize{0, 0}};
+            p ? p->PaperSize() : sSize{0, 0}, host_.rulerToolDetail() == tdRuler};
 }
 
 void TCanvasRulers::compose(TMTC& vram, const sBox& box)

@@ -58,6 +58,8 @@ public:
     bool isShowRuler() const;
     // The overlays follow the view: the next composition rebuilds them.
     void viewChanged() { stale_ = true; }
+    // The overlays no longer show the view or the tool as they are: the canvas needs a repaint.
+    bool outOfDate() const { return stale_ || !(viewKey() == drawnFor_); }
     // Rebuilds the ruler overlay at size (the size of the window's view images).
     void makeRulerImage();
     void makeRulerImage(const sSize& size);
@@ -186,6 +188,8 @@ private:
         float rad = 0;
         bool flip = false;
         sSize viewport{0, 0}, paper{0, 0};
+        // A perspective ruler shows its handles only to the ruler tool.
+        bool handles = false;
         bool operator==(const SViewKey&) const = default;
     };
     SViewKey viewKey() const;

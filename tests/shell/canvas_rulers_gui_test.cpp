@@ -469,4 +469,42 @@ TEST(CanvasTransformGui, AutoScrollStepsOnlyOutsideTheInnerBorder)
     }
 }
 
+// A perspective ruler's handles show as the ruler tool is taken up and go as another tool is:
+// the eye point's ring 37 pixels out beside the eye point, the floor corner's blue mark, and with
+// the pencil neither, the lines alone, as a view rebuilt afresh shows them.
+TEST(CanvasRulersGui, APerspectiveRulersHandlesFollowTheRulerTool)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(400, 300);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    s.form->execute(Id("actRlrTwoPointPers"));
+    ASSERT_TRUE(GuiSession::settle(w));
+    const QImage lines = w->canvas()->grab().toImage();
+    auto* r = static_cast<TPerspectiveData*>(w->document()->getActiveRulerData());
+    const sFPos e = w->view().PaperPos2ViewPos(r->FEyeLevel.movePoint.pos, 0);
+    const sFPos f = w->view().PaperPos2ViewPos(r->FGridPoint.floorPoint2.pos, 0);
+    const QPoint ring(int(std::trunc(e.x)), int(std::trunc(e.y)) - 37);
+    const QPoint corner(int(std::trunc(f.x)), int(std::trunc(f.y)));
+    ASSERT_TRUE(QRect(QPoint(0, 0), lines.size()).contains(ring));
+    ASSERT_TRUE(QRect(QPoint(0, 0), lines.size()).contains(corner));
+    EXPECT_EQ(lines.pixel(ring) & 0xFFFFFFu, 0xFFFFFFu);
+
+    s.form->toolSelection().setToolMode(tdRuler);
+    ASSERT_TRUE(GuiSession::settle(w));
+    const QImage marked = w->canvas()->grab().toImage();
+    EXPECT_NE(marked.pixel(ring), lines.pixel(ring));
+    EXPECT_NE(marked.pixel(corner), lines.pixel(corner));
+    const QRgb blue = marked.pixel(corner);
+    EXPECT_LT(qRed(blue), qBlue(blue));
+    w->rulers().viewChanged();
+    w->canvas()->update();
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(w->canvas()->grab().toImage(), marked);
+
+    s.form->toolSelection().setToolMode(tdPencil5);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(w->canvas()->grab().toImage(), lines);
+}
+
 }  // namespace

@@ -1597,3 +1597,107 @@ TEST(CanvasTextGui, LettersTypedAfterAColourIsSetInThePaletteGoIntoTheText)
 }
 
 }  // namespace
+namespace {
+
+// The text's box is the one-pixel rim of the area 8 paper pixels around the characters: its right
+// and bottom sides on that area's last column and row, inverted in grey 200 over the white paper.
+TEST(CanvasTextGui, TheTextsBoxIsTheRimOfItsArea)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(320, 200);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    TFontTextEditor* e = OpenText(s, w, {40, 100});
+    ASSERT_NE(e, nullptr);
+    w->fontWindow()->sizeMngr().setValue(36);
+    QTest::keyClicks(w->canvas(), QStringLiteral("K"));
+    ASSERT_TRUE(GuiSession::settle(w));
+    const QImage shown = w->canvas()->grab().toImage();
+    const sRect d = e->displayRect();
+    const sFPos a = w->view().PaperPos2ViewPos({float(d.x0 - 8), float(d.y0 - 8)}, 0);
+    const sFPos b = w->view().PaperPos2ViewPos({float(d.x1 + 8), float(d.y1 + 8)}, 0);
+    const int x0 = int(a.x), y0 = int(a.y), x1 = int(b.x), y1 = int(b.y);
+    const QRgb rim = 0x373737u;
+    auto inverted = [&](int x, int y) { return (shown.pixel(x, y) & 0xFFFFFFu) == rim; };
+    auto marked = [&](int y) {
+        std::vector<int> xs;
+        for (int x = x0 - 2; x <= x1 + 2; ++x)
+            if (inverted(x, y)) xs.push_back(x);
+        return xs;
+    };
+    std::vector<int> whole;
+    for (int x = x0; x < x1; ++x) whole.push_back(x);
+    EXPECT_EQ(marked(y0), whole);
+    EXPECT_EQ(marked(y1 - 1), whole);
+    EXPECT_EQ(marked(y0 + 2), (std::vector<int>{x0, x1 - 1}));
+    EXPECT_EQ(marked(y1), std::vector<int>{});
+    EXPECT_EQ(marked(y0 - 1), std::vector<int>{});
+}
+
+// The caret of a text being edited is on for two steps of the status timer and off for two, a
+// blink of half a second each way.
+TEST(CanvasTextGui, TheCaretTurnsEverySecondStepOfTheStatusTimer)
+{
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(320, 200);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    TFontTextEditor* e = OpenText(s, w, {40, 100});
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(GuiSession::settle(w));
+    sPos sp, ep;
+    e->getCaretpos(sp, ep);
+    const sFPos mid = w->view().PaperPos2ViewPos({float(sp.x), float(sp.y + ep.y) / 2.0f}, 0);
+    auto shown = [&] {
+        QApplication::processEvents();
+        const QImage img = w->canvas()->grab().toImage();
+        return (img.pixel(int(std::floor(mid.x)), int(std::floor(mid.y))) & 0xFFFFFFu) == 0x373737u;
+    };
+    std::string seen;
+    seen += shown() ? '#' : '.';
+    for (int tick = 0; tick < 8; ++tick) {
+        w->Timer1Timer();
+        seen += shown() ? '#' : '.';
+    }
+    EXPECT_EQ(seen, "##..##..#");
+}
+
+// The composition's clause marks under a line stand 2 pixels tall on the screen at 100 % and
+// at 50 % alike: the clause being converted inverted in white, the other in grey 0x44.
+TEST(CanvasTextGui, TheClauseMarksAreTwoPixelsTallAtEveryZoom)
+{
+    for (const int32_t scale : {36000, 18000}) {
+        SCOPED_TRACE(scale);
+        GuiSession s;
+        TDrawWindow* w = s.newDocument(320, 200);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(GuiSession::settle(w));
+        w->ChangeZoom(scale, false);
+        ASSERT_TRUE(GuiSession::settle(w));
+        TFontTextEditor* e = OpenText(s, w, {40, 100});
+        ASSERT_NE(e, nullptr);
+        w->fontWindow()->sizeMngr().setValue(48);
+        QInputMethodEvent converted =
+            Composition(QString::fromUtf8("日本語"), {Clause(0, 2, true), Clause(2, 1, false)});
+        QApplication::sendEvent(w->canvas(), &converted);
+        ASSERT_TRUE(GuiSession::settle(w));
+        std::vector<SImeClause> clauses;
+        e->getImeClauseLine(clauses);
+        ASSERT_EQ(clauses.size(), 2u);
+        const QImage shown = w->canvas()->grab().toImage();
+        for (size_t k = 0; k < clauses.size(); ++k) {
+            const sRect r = clauses[k].rect;
+            const sFPos a = w->view().PaperPos2ViewPos({float(r.x0 + r.x1) / 2.0f, float(r.y0)}, 0);
+            const int x = int(std::floor(a.x)), y = int(std::floor(a.y));
+            const QRgb mark = k == 0 ? 0x000000u : 0xBBBBBBu;  // white paper inverted
+            std::vector<int> rows;
+            for (int j = y - 3; j <= y + 4; ++j)
+                if ((shown.pixel(x, j) & 0xFFFFFFu) == mark) rows.push_back(j);
+            EXPECT_EQ(rows, (std::vector<int>{y, y + 1})) << "clause " << k;
+        }
+        QInputMethodEvent drop(QString(), {});
+        QApplication::sendEvent(w->canvas(), &drop);
+    }
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 // What the document window draws and does around the picture: a press in a scroll bar's trough
 // moves the view by a whole view, the brush outline under the pointer is centred on it, a
 // figure's dotted outline lies on the picture and a selection's on white, and the free
-// transform's marks are 8 x 8.
+// transform's marks are 8 x 8 and its pivot a circle with a cross of 8 pixels.
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
@@ -268,6 +268,58 @@ TEST(DocumentViewChrome, TheFreeTransformsMarksAreEightPixelsSquare)
     EXPECT_EQ(marked(y + 4), std::vector<int>{x});
     EXPECT_EQ(marked(y - 3), (std::vector<int>{x - 4, x, x + 3}));
     EXPECT_EQ(shown.pixel(x - 4, y - 3) & 0xFFFFFFu, (before.pixel(x - 4, y - 3) ^ 0xAAAAAAu) & 0xFFFFFFu);
+    KeyClick(t.s.form->windowHandle(), Qt::Key_Return, 36, 0xff0d, "\r");
+    EXPECT_FALSE(w->isFreeTransform());
+}
+
+
+// The pivot is a circle in the box (x - 4, y - 4) .. (x + 4, y + 4) and a cross whose arms run
+// from 4 pixels before it to 4 after it, the last pixel left out, all inverted: where the cross
+// meets the circle or itself the two cancel.
+TEST(DocumentViewChrome, ThePivotIsACircleWithACrossOfEightPixels)
+{
+    SToolSession t(480, 360);
+    TDrawWindow* w = t.w;
+    ASSERT_NE(w, nullptr);
+    TSystemMouse mouse;
+    t.p->SetToolMode(tdFillRectangle);
+    t.p->setForegroundColor(0xC00000u);
+    mouse.drag(w, V(w, 100, 80), V(w, 220, 160));
+    ASSERT_TRUE(GuiSession::settle(w));
+    const QImage before = w->canvas()->grab().toImage();
+    CtrlKeyClick(t.s.form->windowHandle(), Qt::Key_T, 28, 't', "\x14");
+    ASSERT_TRUE(w->isFreeTransform());
+    ASSERT_TRUE(GuiSession::settle(w));
+    sFPos m;
+    {
+        std::lock_guard lk(w->documentLock());
+        m = w->view().PaperPos2ViewPos(w->document()->getSelectTransform()->getViewMarkerPoint(kMarkerPivot), 0);
+    }
+    const int x = int(std::floor(m.x)), y = int(std::floor(m.y));
+    const QImage shown = w->canvas()->grab().toImage();
+    std::vector<std::string> rows;
+    for (int j = y - 6; j <= y + 6; ++j) {
+        std::string row;
+        for (int i = x - 6; i <= x + 6; ++i) row += shown.pixel(i, j) != before.pixel(i, j) ? '#' : '.';
+        rows.push_back(row);
+    }
+    const std::vector<std::string> pivot{
+        ".............",
+        ".............",
+        "....##.#.....",
+        "...#..#.#....",
+        "..#...#..#...",
+        "..#...#..#...",
+        "...###.##....",
+        "..#...#..#...",
+        "...#..#.#....",
+        "....##.#.....",
+        ".............",
+        ".............",
+        ".............",
+    };
+    EXPECT_EQ(rows, pivot);
+    EXPECT_EQ(shown.pixel(x - 3, y) & 0xFFFFFFu, (before.pixel(x - 3, y) ^ 0xAAAAAAu) & 0xFFFFFFu);
     KeyClick(t.s.form->windowHandle(), Qt::Key_Return, 36, 0xff0d, "\r");
     EXPECT_FALSE(w->isFreeTransform());
 }

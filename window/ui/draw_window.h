@@ -187,7 +187,8 @@ public:
     // Ends the recording of this document (asking first when msg); true when it no longer records.
     bool eventStopRecording(bool msg);
 
-    // The main window's 250 ms step: the marching ants advance.
+    // The main window's 250 ms step: the marching ants advance and the caret turns on or off every
+    // second step.
     void Timer1Timer();
 
     // A keyboard-only command of the shortcut table that the window serves (the canvas zoom keys);
@@ -809,6 +810,8 @@ private:
     int32_t FOldLayerIdx = 0;
     sPos m_textFirst{0, 0}, m_textLast{0, 0};
     bool m_caretShown = true;
+    // Steps of the status timer since the caret last turned: it turns on every second one.
+    int32_t m_caretInterval = 0;
     bool m_composing = false;
     // Watches, while a composition is pending, for what takes the keyboard from the canvas.
     class TCompositionWatch* m_compositionWatch = nullptr;

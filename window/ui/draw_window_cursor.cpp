@@ -15,6 +15,8 @@ void TDrawWindow::UpdateControls()
 {
     const sPos at = cursorClientPos();
     updateControls(&at);
+    // A tool taken up or put down may show or hide a perspective ruler's handles.
+    if (m_rulers && m_canvas && m_rulers->outOfDate()) m_canvas->update();
 }
 
 void TDrawWindow::setCanvasCursor(int32_t number)

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPolygonF>
+#include <QRegion>
 #include <QScreen>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -40,6 +42,15 @@ namespace {
 constexpr QRgb kTextOverlayXor = 0xC8C8C8;
 // The text's box is drawn this far outside the characters.
 constexpr int32_t kTextBoxMargin = 8;
+
+// The pixels of the area a polygon encloses that touch a pixel outside it on a side.
+QRegion InnerRim(const QPolygonF& q)
+{
+    const QRegion area(q.toPolygon(), Qt::WindingFill);
+    const QRegion inner =
+        area & area.translated(1, 0) & area.translated(-1, 0) & area.translated(0, 1) & area.translated(0, -1);
+    return area - inner;
+}
 
 // The document's view of the editor: it reads the text, its origin and box at the commit.
 class TCanvasTextEditor final : public ICustomTextEditor {
@@ -265,6 +276,7 @@ void TDrawWindow::textLDown(const SShiftState& shift, sPos pos)
     m_canvas->setAttribute(Qt::WA_InputMethodEnabled, true);
     m_canvas->setFocus();
     m_caretShown = true;
+    m_caretInterval = 0;
     m_shell.layersChanged();
     if (selectText) {
         UpdatePaperView(nullptr, true);
@@ -757,20 +769,22 @@ void TDrawWindow::drawTextOverlays(const sBox& box)
     // The composition's clauses, each in its colour.
     std::vector<SImeClause> clauses;
     e->getImeClauseLine(clauses);
+    // A mark keeps 2 pixels of height on the screen however far the view is zoomed out.
     for (const SImeClause& c : clauses) {
-        sRect r = c.rect;
-        r.y1 = std::max(r.y1, r.y0 + 2);
+        QPolygonF q = quad(c.rect);
+        q[2].setY(std::max(q[2].y(), q[1].y() + 2));
+        q[3].setY(std::max(q[3].y(), q[0].y() + 2));
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(c.col.R, c.col.G, c.col.B));
-        painter.drawPolygon(quad(r));
+        painter.drawPolygon(q);
     }
-    // The text's box.
+    // The text's box: the one-pixel rim inside the area its corners enclose, so that its right
+    // and bottom sides lie on the area's last pixels, as its fill would end.
     const sRect d = e->displayRect();
     if (d.x1 > d.x0 && d.y1 > d.y0) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor(kTextOverlayXor), 0));
-        painter.drawPolygon(quad({d.x0 - kTextBoxMargin, d.y0 - kTextBoxMargin, d.x1 + kTextBoxMargin,
-                                  d.y1 + kTextBoxMargin}));
+        const QRegion rim = InnerRim(
+            quad({d.x0 - kTextBoxMargin, d.y0 - kTextBoxMargin, d.x1 + kTextBoxMargin, d.y1 + kTextBoxMargin}));
+        for (const QRect& r : rim) painter.fillRect(r, QColor(kTextOverlayXor));
     }
     // The caret.
     if (e->canDrawCaret() && (m_caretShown || e->isKeyPressing())) {
@@ -783,7 +797,17 @@ void TDrawWindow::drawTextOverlays(const sBox& box)
 
 void TDrawWindow::blinkCaret()
 {
-    if (!textEditor()) return;
-    m_caretShown = !m_caretShown;
+    TFontTextEditor* e = textEditor();
+    if (!e) return;
+    // A held key keeps the caret in sight; else it is on for two steps and off for two.
+    if (e->isKeyPressing()) {
+        m_caretShown = true;
+    } else if (m_caretInterval != 0) {
+        m_caretShown = !m_caretShown;
+        m_caretInterval = 0;
+    } else {
+        m_caretInterval = 1;
+        return;
+    }
     m_canvas->update();
 }

@@ -608,11 +608,12 @@ void TDrawWindow::drawTransformFrame(const sBox& box)
     painter.setPen(QPen(QColor(kFrameXor), 0));
     painter.setBrush(Qt::NoBrush);
     // The toolkit's outlines cover their boxes' right and bottom edges, so a box 7 wide gives the
-    // 8 x 8 marks of (x - 4, y - 4) .. (x + 4, y + 4) with those edges left out.
+    // 8 x 8 marks of (x - 4, y - 4) .. (x + 4, y + 4) with those edges left out; its lines cover
+    // their last points, so the cross's arms from x - 4 to x + 4 stop a pixel short of x + 4.
     const QPointF c = v(kMarkerPivot);
     painter.drawEllipse(QRectF(c.x() - 4, c.y() - 4, 7, 7));
-    painter.drawLine(QPointF(c.x() - 4, c.y()), QPointF(c.x() + 4, c.y()));
-    painter.drawLine(QPointF(c.x(), c.y() - 4), QPointF(c.x(), c.y() + 4));
+    painter.drawLine(QPointF(c.x() - 4, c.y()), QPointF(c.x() + 3, c.y()));
+    painter.drawLine(QPointF(c.x(), c.y() - 4), QPointF(c.x(), c.y() + 3));
     const QPointF outline[5] = {v(3), v(0), v(1), v(2), v(3)};
     painter.drawPolyline(outline, 5);
     for (int32_t i = 0; i < 8; ++i) {
