@@ -232,9 +232,14 @@ TEST(DocumentViewChrome, AMovedSelectionsOutlineLiesUnderTheGrid)
     prof.GridColor = saved.GridColor;
 }
 
-TEST(DocumentViewChrome, TheFreeTransformsMarksAreEightPixelsSquare)
+// A red rectangle under the free transform that Ctrl+T begins: the canvas before and after, and
+// where one marker of the frame lies on it.
+struct STransformMarks {
+    QImage before, shown;
+    int x = 0, y = 0;
+};
+void BeginTransformOverARectangle(SToolSession& t, int marker, STransformMarks& out)
 {
-    SToolSession t(480, 360);
     TDrawWindow* w = t.w;
     ASSERT_NE(w, nullptr);
     TSystemMouse mouse;
@@ -242,20 +247,31 @@ TEST(DocumentViewChrome, TheFreeTransformsMarksAreEightPixelsSquare)
     t.p->setForegroundColor(0xC00000u);
     mouse.drag(w, V(w, 100, 80), V(w, 220, 160));
     ASSERT_TRUE(GuiSession::settle(w));
-    const QImage before = w->canvas()->grab().toImage();
+    out.before = w->canvas()->grab().toImage();
     CtrlKeyClick(t.s.form->windowHandle(), Qt::Key_T, 28, 't', "\x14");
     ASSERT_TRUE(w->isFreeTransform());
     ASSERT_TRUE(GuiSession::settle(w));
-    // The left edge's mark: its box is (x - 4, y - 4) .. (x + 4, y + 4) without the right and
-    // bottom edges, and the vertical outline through x is drawn over it in the same inverting pen,
-    // so the two cancel where they cross.
     sFPos m;
     {
         std::lock_guard lk(w->documentLock());
-        m = w->view().PaperPos2ViewPos(w->document()->getSelectTransform()->getViewMarkerPoint(kMarkerLeft), 0);
+        m = w->view().PaperPos2ViewPos(w->document()->getSelectTransform()->getViewMarkerPoint(marker), 0);
     }
-    const int x = int(std::floor(m.x)), y = int(std::floor(m.y));
-    const QImage shown = w->canvas()->grab().toImage();
+    out.x = int(std::floor(m.x));
+    out.y = int(std::floor(m.y));
+    out.shown = w->canvas()->grab().toImage();
+}
+
+TEST(DocumentViewChrome, TheFreeTransformsMarksAreEightPixelsSquare)
+{
+    SToolSession t(480, 360);
+    TDrawWindow* w = t.w;
+    // The left edge's mark: its box is (x - 4, y - 4) .. (x + 4, y + 4) without the right and
+    // bottom edges, and the vertical outline through x is drawn over it in the same inverting pen,
+    // so the two cancel where they cross.
+    STransformMarks k;
+    ASSERT_NO_FATAL_FAILURE(BeginTransformOverARectangle(t, kMarkerLeft, k));
+    const QImage &before = k.before, &shown = k.shown;
+    const int x = k.x, y = k.y;
     auto marked = [&](int row) {
         std::vector<int> xs;
         for (int i = x - 8; i <= x + 8; ++i)
@@ -280,23 +296,10 @@ TEST(DocumentViewChrome, ThePivotIsACircleWithACrossOfEightPixels)
 {
     SToolSession t(480, 360);
     TDrawWindow* w = t.w;
-    ASSERT_NE(w, nullptr);
-    TSystemMouse mouse;
-    t.p->SetToolMode(tdFillRectangle);
-    t.p->setForegroundColor(0xC00000u);
-    mouse.drag(w, V(w, 100, 80), V(w, 220, 160));
-    ASSERT_TRUE(GuiSession::settle(w));
-    const QImage before = w->canvas()->grab().toImage();
-    CtrlKeyClick(t.s.form->windowHandle(), Qt::Key_T, 28, 't', "\x14");
-    ASSERT_TRUE(w->isFreeTransform());
-    ASSERT_TRUE(GuiSession::settle(w));
-    sFPos m;
-    {
-        std::lock_guard lk(w->documentLock());
-        m = w->view().PaperPos2ViewPos(w->document()->getSelectTransform()->getViewMarkerPoint(kMarkerPivot), 0);
-    }
-    const int x = int(std::floor(m.x)), y = int(std::floor(m.y));
-    const QImage shown = w->canvas()->grab().toImage();
+    STransformMarks k;
+    ASSERT_NO_FATAL_FAILURE(BeginTransformOverARectangle(t, kMarkerPivot, k));
+    const QImage &before = k.before, &shown = k.shown;
+    const int x = k.x, y = k.y;
     std::vector<std::string> rows;
     for (int j = y - 6; j <= y + 6; ++j) {
         std::string row;
