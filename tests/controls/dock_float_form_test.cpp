@@ -321,7 +321,9 @@ TEST_F(DockTest, TheCaptionIsPaintedAgainWhenTheProgramGainsOrLosesTheKeyboard)
         QWindowSystemInterface::flushWindowSystemEvents();
         QApplication::processEvents();
         ASSERT_EQ(f->isActiveWindow(), to != nullptr);
-        if (f->isActiveWindow() != was) EXPECT_GT(f->paints, 0) << (to ? "gained" : "lost");
+        if (f->isActiveWindow() != was) {
+            EXPECT_GT(f->paints, 0) << (to ? "gained" : "lost");
+        }
     }
 }
 
