@@ -11,6 +11,8 @@
 
 #include "aids/select_transform.h"
 #include "controls/ui/item_picker.h"
+#include "document/layer_data.h"
+#include "document/paper.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
@@ -484,6 +486,82 @@ TEST(PenInput, TheOtherEndsToolOutlivesATransformsEnd)
         EXPECT_EQ(t.p->ForegroundColor(), 0x000000u);
         EXPECT_TRUE(ReplaysAsLive(t.s, w, std::string("other_end_") + c.name));
     }
+}
+
+// The pencil at density 10 %, typed as its digit key, on a layer made transparent. The density
+// counts twice: in each dab's strength (0.1 x pressure, so at most Round(255 x 0.08) = 20 in the
+// coverage plane at pressure 0.8) and in the blit of the stroke colour through that plane
+// (20 x 25 div 255 = 1). A put of 1/255 lifts a transparent pixel to alpha 1, but no pixel that
+// already holds some alpha (1 x (255 - a) div 255 = 0): it only recolours it, and a pixel of
+// alpha 2 over white shows 255 - 2 whatever colour below 128 it holds. So over the faint paint
+// of a stroke at full pressure a stroke at 0.80 changes the layer and no pixel of the picture;
+// from 0.81 (Round(255 x 0.081) = 21, 21 x 25 div 255 = 2) it lifts the alpha and shows.
+TEST(PenInput, APencilAtATenthDensityShowsOverItsOwnFaintPaintFromItsCutOff)
+{
+    SToolSession t(200, 210);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    TPen pen;
+    TSystemMouse mouse;
+    t.p->SetToolMode(tdPencil5);
+    t.p->SetPenRadius(3.0f);
+    t.s.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t.s.form.get()));
+    w->canvas()->setFocus();
+    KeyClick(t.s.form->windowHandle(), Qt::Key_1, 10, '1', "1");
+    ASSERT_EQ(t.s.form->toolSelection().toolDensity(tkPencil), 10);
+    t.s.form->execute(55);  // clear the layer
+    ASSERT_TRUE(GuiSession::settle(w));
+    auto layer = [w] {
+        std::vector<uint32_t> v;
+        const CBlockVMTC* im = w->document()->getActiveLayerData()->Image();
+        for (int y = 0; y < w->document()->PaperSize().y; ++y)
+            for (int x = 0; x < w->document()->PaperSize().x; ++x) v.push_back(im->getColor(x, y));
+        return v;
+    };
+    ASSERT_EQ(layer()[105 * 200 + 100], 0x00FFFFFFu);
+    const QPoint a = V(w, 60, 105), b = V(w, 140, 105);
+
+    // On the bare layer the faint stroke shows.
+    t.p->setForegroundColor(0x404040u);
+    std::vector<uint32_t> before = MergedRGB(w);
+    pen.drag(w, a, b, 0.8);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_NE(MergedRGB(w), before);
+    EXPECT_EQ(layer()[105 * 200 + 100], 0x01404040u);
+    CtrlKeyClick(t.s.form->windowHandle(), Qt::Key_Z, 52, 'z', "z");
+    ASSERT_TRUE(GuiSession::settle(w));
+    ASSERT_EQ(MergedRGB(w), before);
+
+    // The mouse's stroke paints at full pressure: coverage 2, alpha 2.
+    t.p->setForegroundColor(0x203050u);
+    mouse.drag(w, a, b);
+    ASSERT_TRUE(GuiSession::settle(w));
+    ASSERT_EQ(layer()[105 * 200 + 100], 0x02203050u);
+    ASSERT_EQ(PixelAt(w, 100, 105), 0xFDFDFDu);
+
+    const struct {
+        uint32_t colour;
+        double pressure;
+        uint32_t layerMid;  // alpha and colour at the path's middle
+        bool shows;
+    } kStrokes[] = {
+        {0x602010u, 0.80, 0x023F2830u, false},
+        {0x405010u, 0.80, 0x023F3B20u, false},
+        {0x203050u, 0.81, 0x032A3340u, true},
+    };
+    for (const auto& c : kStrokes) {
+        SCOPED_TRACE(testing::Message() << "pressure " << c.pressure << " colour " << std::hex << c.colour);
+        t.p->setForegroundColor(c.colour);
+        before = MergedRGB(w);
+        const std::vector<uint32_t> layerBefore = layer();
+        pen.drag(w, a, b, c.pressure);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_NE(layer(), layerBefore);
+        EXPECT_EQ(layer()[105 * 200 + 100], c.layerMid);
+        EXPECT_EQ(MergedRGB(w) != before, c.shows);
+    }
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "pen_faint_pencil"));
 }
 
 }  // namespace
