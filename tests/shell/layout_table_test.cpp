@@ -128,9 +128,11 @@ using TOpener = std::function<void(const TLook&)>;
     sets.LoadDefaults();
     SPresetEditorContext ctx;
     ctx.presets = &sets;
+    // A palette that lives on past this test keeps its own context.
+    const SPresetEditorContext* kept = PresetEditorContext();
     SetPresetEditorContext(&ctx);
     LookAtModal(show, look);
-    SetPresetEditorContext(nullptr);
+    SetPresetEditorContext(kept);
 }
 
 // A preset popup shown as its opener shows it, at the size it opens with when none is stored.
