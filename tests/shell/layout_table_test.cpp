@@ -78,18 +78,17 @@ const std::vector<SPlaceRow> kPlaces = {
     {"TonePopup", "FEdtToneY", {138, 2, 37, 16}},
     {"TonePopup", "FBtnToneInvert", {179, 2, 18, 16}},
     {"TonePopup", "FTonePreview", {0, 119, 208, 96}, kPopupFrame, {4, 123, 208, 96}},
-    // The labels' sizes are their captions'; the design gives only where they start.
     {"FormValue", "", {0, 0, 296, 68}},
-    {"FormValue", "StaticValue", {16, 20, 28, 13}},
+    {"FormValue", "StaticValue", {16, 20, 28, 13}},  // the caption's own size; the design gives its corner
     {"FormValue", "EdtValue", {112, 16, 48, 20}},
-    {"FormValue", "StaticValueUnit", {164, 20, 11, 13}},
+    {"FormValue", "StaticValueUnit", {164, 20, 11, 13}},  // the caption's own size; the design gives its corner
     {"FormValue", "TrackValue", {16, 42, 160, 12}},
     {"FormValue", "ButtonOK", {192, 8, 88, 20}},
     {"FormValue", "ButtonCancel", {192, 40, 88, 20}},
     {"SplitDialog", "", {0, 0, 296, 68}},
-    {"SplitDialog", "StaticValue", {16, 20, 51, 13}},
+    {"SplitDialog", "StaticValue", {16, 20, 51, 13}},  // the caption's own size; the design gives its corner
     {"SplitDialog", "EdtValue", {112, 16, 48, 20}},
-    {"SplitDialog", "StaticValueUnit", {164, 20, 11, 13}},
+    {"SplitDialog", "StaticValueUnit", {164, 20, 11, 13}},  // the caption's own size; the design gives its corner
     {"SplitDialog", "TrackValue", {16, 42, 160, 12}},
     {"SplitDialog", "ButtonOK", {192, 8, 88, 20}},
     {"SplitDialog", "ButtonCancel", {192, 40, 88, 20}},
