@@ -385,12 +385,14 @@ void TFormGradEditor::buildActions()
     PopSplit->addAction(ActSplit[0]);
     static_cast<TSplitButton*>(BtnSplit)->PopSplit = PopSplit;
 
-    ActUnionL = act(U("左と結合(&L)"), [this] { FGradEdit->Stops().UnionLeft(-1); });
-    ActUnionR = act(U("右と結合(&R)"), [this] { FGradEdit->Stops().UnionRight(-1); });
+    ActUnionL = act(U("左と結合(&L)"), [this] { ActUnionLExecute(); });
+    ActUnionR = act(U("右と結合(&R)"), [this] { ActUnionRExecute(); });
     ActDisunion = act(U("結合解除(&D)"), [this] { ActDisunionExecute(); });
-    QObject::connect(BtnUnionL, &QPushButton::clicked, ActUnionL, &QAction::trigger);
-    QObject::connect(BtnUnionR, &QPushButton::clicked, ActUnionR, &QAction::trigger);
-    QObject::connect(BtnDisunion, &QPushButton::clicked, ActDisunion, &QAction::trigger);
+    // The buttons run the commands themselves: the actions' enabled state is brought up to date
+    // only as a menu opens, while the buttons follow every change of the stops.
+    QObject::connect(BtnUnionL, &QPushButton::clicked, this, [this] { ActUnionLExecute(); });
+    QObject::connect(BtnUnionR, &QPushButton::clicked, this, [this] { ActUnionRExecute(); });
+    QObject::connect(BtnDisunion, &QPushButton::clicked, this, [this] { ActDisunionExecute(); });
 
     ActCopyL1 = act(U("左の色をコピー(&L)"), [this] { ActCopyExecute(cpL1, false); });
     ActCopyR1 = act(U("右の色をコピー(&R)"), [this] { ActCopyExecute(cpR1, false); });
@@ -621,6 +623,9 @@ void TFormGradEditor::ActSplitExecute(int n)
     if (n == 0 && !ExecuteSplitDialog(count, s.Capacity - s.Count(), this)) return;
     s.Split(s.SelectIndex(), count);
 }
+
+void TFormGradEditor::ActUnionLExecute() { FGradEdit->Stops().UnionLeft(-1); }
+void TFormGradEditor::ActUnionRExecute() { FGradEdit->Stops().UnionRight(-1); }
 
 void TFormGradEditor::ActDisunionExecute()
 {

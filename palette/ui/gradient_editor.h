@@ -77,6 +77,8 @@ public:
 
     // Runs a split of the stretch right of the selected stop into n parts (0: ask).
     void ActSplitExecute(int n);
+    void ActUnionLExecute();
+    void ActUnionRExecute();
     void ActDisunionExecute();
     enum eCopy : uint8_t { cpL1, cpR1, cpL2, cpR2 };
     void ActCopyExecute(eCopy which, bool exchange);

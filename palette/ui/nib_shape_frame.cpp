@@ -24,6 +24,12 @@
 namespace {
 
 constexpr int kFrameW = 384;
+// The frame as designed; the editors give it the height of their page.
+constexpr int kFrameH = 312;
+// The anti-alias switch and its glyph keep their distance to the frame's bottom edge, so that the
+// nib editor, whose frame also takes the tab strip's place, shows them on its bottom row too.
+constexpr int kAntiAliasFromBottom = 24;
+constexpr int kAntiAliasGlyphFromBottom = 22;
 constexpr int kButton = 28;
 
 // The brush modes whose nibs reach 500 px; the blending modes stop at 200.
@@ -47,7 +53,7 @@ std::unique_ptr<TMTC> ChannelPicture(const TChannel& ch)
 
 TFramePenNibEditor::TFramePenNibEditor(QWidget* parent) : QWidget(parent), FNumScale(std::make_unique<TNumMngr>())
 {
-    resize(kFrameW, 312);
+    resize(kFrameW, kFrameH);
     FGrpShape = new QGroupBox(QString::fromUtf8("形状"), this);
     FGrpShape->setGeometry(0, 0, kFrameW, 112);
     FRadius = std::make_unique<TEditorValueRow>(FGrpShape, "半径(&R)", kgNibRadius, 0.1f, 500, 1, "%1.1f", "px");
@@ -164,9 +170,9 @@ TFramePenNibEditor::TFramePenNibEditor(QWidget* parent) : QWidget(parent), FNumS
 
     FLblAntiAlias = new TkVGlyphLabel(this);
     FLblAntiAlias->setGlyphType(kgAntiAlias);
-    FLblAntiAlias->setGeometry(4, 290, 16, 16);
+    FLblAntiAlias->setGeometry(4, kFrameH - kAntiAliasGlyphFromBottom, 16, 16);
     FChkAntiAlias = new QCheckBox(QString::fromUtf8("アンチエイリアス有効(&T)"), this);
-    FChkAntiAlias->setGeometry(24, 288, 220, 20);
+    FChkAntiAlias->setGeometry(24, kFrameH - kAntiAliasFromBottom, 220, 20);
     connect(FChkAntiAlias, &QCheckBox::clicked, this, [this] { changed(); });
 
     const SPresetEditorContext* ctx = PresetEditorContext();
@@ -183,6 +189,12 @@ TFramePenNibEditor::~TFramePenNibEditor()
     OnChange = nullptr;
     FNumScale->setOnChange(nullptr);
     FRadius->num.setOnChange(nullptr);
+}
+
+void TFramePenNibEditor::resizeEvent(QResizeEvent*)
+{
+    FLblAntiAlias->move(FLblAntiAlias->x(), height() - kAntiAliasGlyphFromBottom);
+    FChkAntiAlias->move(FChkAntiAlias->x(), height() - kAntiAliasFromBottom);
 }
 
 TNumMngr& TFramePenNibEditor::NumScale() { return *FNumScale; }

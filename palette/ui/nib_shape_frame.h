@@ -68,6 +68,9 @@ public:
     // nothing changed, when it cannot be read.
     bool LoadShape(const std::string& path);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     void layoutButtons(const std::array<TPaintAirMap, 6>& order, int count);
     void shapeButtonDown(TItemButton* b);

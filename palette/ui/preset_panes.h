@@ -74,9 +74,6 @@ public:
     // Whether swatches may be picked, added or removed now (not while the bound document is
     // transformed); always without it. A swatch picked while a text is edited colours the text.
     std::function<bool()> allowed;
-    // Whether the set may be reverted, added to, saved or replaced now (not while the bound document
-    // is transformed or its text edited); always without it.
-    std::function<bool()> setsAllowed;
     void BtnNewClick();
     // The pane follows allowed; call it when the answer may have changed.
     void UpdateButtons();

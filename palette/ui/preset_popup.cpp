@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSizeGrip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -82,9 +81,6 @@ TPresetPopupForm::TPresetPopupForm(QWidget* owner) : TPopupBaseForm(owner)
     setObjectName(QStringLiteral("PresetPopupForm"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    // Frameless, so the corner grip stands in for the window system's sizing frame.
-    FGrip = new QSizeGrip(this);
-    FGrip->resize(12, 12);
     updateMinimumSize();
     resize(minimumSize());
     buildMenu();
@@ -122,6 +118,53 @@ QRect TPresetPopupForm::MenuGlyphRect() const
     return QRect(kFrame + ClientSize().width() - g.Width() - 2, kFrame + 20, g.Width(), g.Height());
 }
 
+Qt::Edges TPresetPopupForm::SizingEdges(QPoint pos) const
+{
+    if (!rect().contains(pos) || ClientRect().contains(pos)) return {};
+    const int w = width(), h = height();
+    Qt::Edges e;
+    if (pos.x() < kFrame) e |= Qt::LeftEdge;
+    else if (pos.x() >= w - kFrame) e |= Qt::RightEdge;
+    if (pos.y() < kFrame) e |= Qt::TopEdge;
+    else if (pos.y() >= h - kFrame) e |= Qt::BottomEdge;
+    // Near a corner the frame on either side of it takes the corner.
+    if (e & (Qt::LeftEdge | Qt::RightEdge)) {
+        if (pos.y() < kCornerReach) e |= Qt::TopEdge;
+        else if (pos.y() >= h - kCornerReach) e |= Qt::BottomEdge;
+    }
+    if (e & (Qt::TopEdge | Qt::BottomEdge)) {
+        if (pos.x() < kCornerReach) e |= Qt::LeftEdge;
+        else if (pos.x() >= w - kCornerReach) e |= Qt::RightEdge;
+    }
+    return e;
+}
+
+namespace {
+
+// The window from start with the given edges moved by delta, never under the minimum: a left or
+// top edge stops where the opposite one would have to move.
+QRect SizedGeometry(const QRect& start, Qt::Edges edges, QPoint delta, QSize minimum)
+{
+    QRect g = start;
+    if (edges & Qt::LeftEdge) g.setLeft(std::min(start.left() + delta.x(), start.right() + 1 - minimum.width()));
+    if (edges & Qt::RightEdge) g.setRight(std::max(start.right() + delta.x(), start.left() + minimum.width() - 1));
+    if (edges & Qt::TopEdge) g.setTop(std::min(start.top() + delta.y(), start.bottom() + 1 - minimum.height()));
+    if (edges & Qt::BottomEdge) g.setBottom(std::max(start.bottom() + delta.y(), start.top() + minimum.height() - 1));
+    return g;
+}
+
+Qt::CursorShape SizingCursor(Qt::Edges e)
+{
+    const bool h = e & (Qt::LeftEdge | Qt::RightEdge), v = e & (Qt::TopEdge | Qt::BottomEdge);
+    if (h && v) {
+        const bool falling = (e & Qt::LeftEdge) ? bool(e & Qt::TopEdge) : bool(e & Qt::BottomEdge);
+        return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    }
+    return h ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
+}  // namespace
+
 void TPresetPopupForm::updateMinimumSize()
 {
     const int strip = FSupportPreview ? stripHeight() : 0;
@@ -136,14 +179,12 @@ void TPresetPopupForm::layoutChildren()
     if (FSupportPreview) {
         const int p = PopupPreviewPixels(FPreviewHeight);
         const int stripTop = kFrame + c.height() - stripHeight();
-        if (FRow) FRow->setGeometry(kFrame, stripTop + 2, list.width(), 16);
+        if (FRow) FRow->setGeometry(kFrame, stripTop, list.width(), 20);
         if (FPreview) {
             FPreview->setVisible(FPreviewHeight != pphNone);
             if (p > 0) FPreview->setGeometry(kFrame, kFrame + c.height() - 2 - p, list.width(), p);
         }
     }
-    FGrip->move(width() - FGrip->width() - kFrame, height() - FGrip->height() - kFrame);
-    FGrip->raise();
 }
 
 void TPresetPopupForm::setPreviewHeight(TPopupPreviewHeight h)
@@ -176,7 +217,13 @@ void TPresetPopupForm::paintEvent(QPaintEvent*)
 
 void TPresetPopupForm::mouseMoveEvent(QMouseEvent* e)
 {
+    if (FSizing) {
+        setGeometry(SizedGeometry(FSizingStart, FSizing, e->globalPosition().toPoint() - FSizingFrom, minimumSize()));
+        return;
+    }
     const QPoint pos = e->position().toPoint();
+    if (const Qt::Edges edges = SizingEdges(pos)) setCursor(SizingCursor(edges));
+    else unsetCursor();
     const TGlyphState close = CloseGlyphRect().contains(pos) ? gsActive : gsNone;
     const TGlyphState arrow = MenuGlyphRect().contains(pos) ? gsActive : gsNone;
     if (close != FCloseState) {
@@ -199,6 +246,12 @@ void TPresetPopupForm::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton) return;
     const QPoint pos = e->position().toPoint();
+    FSizing = SizingEdges(pos);
+    if (FSizing) {
+        FSizingFrom = e->globalPosition().toPoint();
+        FSizingStart = geometry();
+        return;
+    }
     FCloseDown = CloseGlyphRect().contains(pos);
     if (FMenu && MenuGlyphRect().contains(pos)) {
         FArrowState = gsNone;
@@ -210,6 +263,10 @@ void TPresetPopupForm::mousePressEvent(QMouseEvent* e)
 void TPresetPopupForm::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton) return;
+    if (FSizing) {
+        FSizing = {};
+        return;
+    }
     const bool close = FCloseDown && CloseGlyphRect().contains(e->position().toPoint());
     FCloseDown = false;
     if (!close) return;
@@ -450,6 +507,7 @@ void TPresetPopupForm::addStrip(bool gradient)
     FRow->setObjectName(QStringLiteral("AttributeRow"));
     if (gradient) FPreview = new TGradientPreview(this);
     else FPreview = new TTonePreview(this);
+    FPreview->setObjectName(QString::fromLatin1(gradient ? "FGradPreview" : "FTonePreview"));
     updateMinimumSize();
 }
 
@@ -468,7 +526,7 @@ TkVGlyphButton* RowButton(QWidget* row, int left, int right, TkVGlyphType glyph,
                           bool allowAllUp)
 {
     auto* b = new TkVGlyphButton(row);
-    b->setGeometry(left, 0, right - left, 16);
+    b->setGeometry(left, 2, right - left, 16);
     b->setGlyphType(glyph);
     b->setGroupIndex(group);
     b->setAllowAllUp(allowAllUp);
@@ -479,7 +537,7 @@ TkVGlyphButton* RowButton(QWidget* row, int left, int right, TkVGlyphType glyph,
 TkVGlyphLabel* RowLabel(QWidget* row, int left, int right, TkVGlyphType glyph, const char* hint)
 {
     auto* l = new TkVGlyphLabel(row);
-    l->setGeometry(left, 0, right - left, 16);
+    l->setGeometry(left, 2, right - left, 16);
     l->setGlyphType(glyph);
     l->setToolTip(QString::fromUtf8(hint));
     return l;
@@ -488,7 +546,7 @@ TkVGlyphLabel* RowLabel(QWidget* row, int left, int right, TkVGlyphType glyph, c
 TNumLabelEditPopup* RowEdit(QWidget* row, int left, int right, TNumMngr* num, const char* hint)
 {
     auto* e = new TNumLabelEditPopup(row);
-    e->setGeometry(left, 0, right - left, 16);
+    e->setGeometry(left, 2, right - left, 16);
     e->setAssociate(num);
     e->setFormatString("%1.0f");
     e->setToolTip(QString::fromUtf8(hint));
@@ -504,7 +562,7 @@ void TPresetPopupForm::buildGradRow()
     FNumGradRep->setValueDefault(1.0f);
     FNumGradRep->setUseCenter(true);
     FNumGradRep->setValueCenter(50.0f);
-    // The row's coordinates are those of the strip's top less its 2-pixel margin.
+    // The row's coordinates are the strip's: its controls stand 2 pixels below its top.
     FBtnGradLine = RowButton(FRow, 2, 22, kgGradLinear, "線形グラデーション", 1, false);
     FBtnGradRad = RowButton(FRow, 22, 42, kgGradRadial, "放射系グラデーション", 1, false);
     FBtnGradCir = RowButton(FRow, 42, 62, kgGradCircular, "円形グラデーション", 1, false);
@@ -516,6 +574,11 @@ void TPresetPopupForm::buildGradRow()
     FBtnGradRemind = RowButton(FRow, 171, 191, kgGradRemind, "個別に設定を適用する", 4, true);
     for (TkVGlyphButton* b : {FBtnGradLine, FBtnGradRad, FBtnGradCir, FBtnGradRet, FBtnGradInf, FBtnGradRemind})
         b->OnDown = [this] { writeGradAttr(); };
+    for (const auto& [w, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
+             {FBtnGradLine, "FBtnGradLine"}, {FBtnGradRad, "FBtnGradRad"}, {FBtnGradCir, "FBtnGradCir"},
+             {FBtnGradRet, "FBtnGradRet"}, {FLblGradRep, "FLblGradRep"}, {FEdtGradRep, "FEdtGradRep"},
+             {FBtnGradInf, "FBtnGradInf"}, {FBtnGradRemind, "FBtnGradRemind"}})
+        w->setObjectName(QString::fromLatin1(name));
     FNumGradRep->setOnChange([this] { writeGradAttr(); });
 }
 
@@ -539,6 +602,11 @@ void TPresetPopupForm::buildToneRow()
     FEdtToneY = RowEdit(FRow, 138, 175, FNumToneY.get(), "下にずらす");
     FBtnToneInvert = RowButton(FRow, 179, 197, kgInvert, "色調反転", 1, true);
     FBtnToneInvert->OnDown = [this] { writeToneAttr(); };
+    for (const auto& [w, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
+             {FLblToneScl, "FLblToneScl"}, {FEdtToneScl, "FEdtToneScl"}, {FLblToneX, "FLblToneX"},
+             {FEdtToneX, "FEdtToneX"}, {FLblToneY, "FLblToneY"}, {FEdtToneY, "FEdtToneY"},
+             {FBtnToneInvert, "FBtnToneInvert"}})
+        w->setObjectName(QString::fromLatin1(name));
     for (TNumMngr* n : {FNumToneScl.get(), FNumToneX.get(), FNumToneY.get()}) n->setOnChange([this] { writeToneAttr(); });
 }
 
@@ -606,6 +674,7 @@ void TPresetPopupForm::placeList(TkVListView* list, eKind kind)
 {
     FKind = kind;
     FListView = list;
+    list->setObjectName(QStringLiteral("FListView"));
     list->setSupportCommand(lvcSelect | lvcEditDialog);
     layoutChildren();
     list->show();

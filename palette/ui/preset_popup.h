@@ -20,7 +20,6 @@
 
 class QMenu;
 class QAction;
-class QSizeGrip;
 class TkVListView;
 class TkVGlyphButton;
 class TkVGlyphLabel;
@@ -53,8 +52,11 @@ int PopupPreviewPixels(TPopupPreviewHeight h);
 
 class TPresetPopupForm : public TPopupBaseForm {
 public:
-    // The frame drawn around the client area, in pixels (the popup has no window-system frame).
-    static constexpr int kFrame = 2;
+    // The sizing frame drawn around the client area, in pixels (the popup has no window-system
+    // frame): a press on it drags the edge or corner under it.
+    static constexpr int kFrame = 4;
+    // How far along the frame from a corner a press takes the corner.
+    static constexpr int kCornerReach = 16;
     // Height of the attribute row and preview strip of the gradient and tone popups.
     static constexpr int kStripHeight = 120;
 
@@ -111,6 +113,8 @@ public:
     QAction* LayoutEntry(TListViewType t) const { return FLayoutItems[t]; }
     QAction* PreviewEntry(TPopupPreviewHeight h) const { return FPreviewItems[h]; }
     QAction* SetEntry(ePresetSetCommand c) const { return FSetItems[c]; }
+    // The edges a press at pos (widget coordinates) drags: none off the sizing frame.
+    Qt::Edges SizingEdges(QPoint pos) const;
     // Where the close and menu glyphs sit, in widget coordinates.
     QRect CloseGlyphRect() const;
     QRect MenuGlyphRect() const;
@@ -148,7 +152,7 @@ private:
     void refreshPreview();
     void buildGradRow();
     void buildToneRow();
-    // Places the list, the strip's row and preview and the size grip for the client size.
+    // Places the list and the strip's row and preview for the client size.
     void layoutChildren();
     int stripHeight() const;
     void writeGradAttr();
@@ -189,6 +193,9 @@ private:
     QAction* FLayoutItems[kListViewTypeCount] = {};
     QAction* FPreviewItems[4] = {};
     QAction* FSetItems[4] = {};
-    QSizeGrip* FGrip = nullptr;
+    // The edges being dragged, with the pointer and the window where the drag began.
+    Qt::Edges FSizing;
+    QPoint FSizingFrom;
+    QRect FSizingStart;
     QWidget* FRow = nullptr;
 };

@@ -180,9 +180,12 @@ void TPresetWindows::BuildMenus()
     AddPaneItem(swatch, "新規カラー(&N)...", [this] {
         const uint32_t fg = FPalette.Model().foreground();
         FSwatchPane->List()->CreateItem(MakeColor32(uint8_t(fg), uint8_t(fg >> 8), uint8_t(fg >> 16), 255), true);
-    }, [this] { return FSwatchPane->List()->CanPutItem(-1) && (!FSwatchPane->allowed || FSwatchPane->allowed()); });
-    // The layouts and the set wait while the bound document is transformed or its text edited.
-    const std::function<bool()> setsAllowed = [this] { return !FSwatchPane->setsAllowed || FSwatchPane->setsAllowed(); };
+    }, [this] { return FSwatchPane->List()->CanPutItem(-1) && !(selectionTransformed && selectionTransformed()); });
+    // The layouts and the set wait while the bound document's selection is transformed or its
+    // text edited; a transform of the layer alone leaves them free.
+    const std::function<bool()> setsAllowed = [this] {
+        return !(selectionTransformed && selectionTransformed()) && !(textEdited && textEdited());
+    };
     AddListTypeItems(swatch, FSwatchPane->List(),
                    {{lvText, "テキストを表示(&1)"}, {lvIconS, "アイコン(小)を表示(&2)"}, {lvIconM, "アイコンを表示(&3)"},
                     {lvIconL, "アイコン(大)を表示(&4)"}, {lvListS, "リストを表示(&5)"}}, {}, setsAllowed);

@@ -54,6 +54,12 @@ public:
     bool ReplaceSet(ePresetSet set);
     bool SaveSetAs(ePresetSet set);
 
+    // What the swatch menu waits for in the bound document: while its selection is transformed
+    // the menu offers nothing but the layouts' checks; while a text is edited it offers new
+    // colours only. Neither without them.
+    std::function<bool()> selectionTransformed;
+    std::function<bool()> textEdited;
+
 private:
     void BuildMenus();
     // The set commands of a pane's menu (revert, append, save, replace), offered while free

@@ -118,12 +118,12 @@ TFormToneEditor::TFormToneEditor(QWidget* parent)
 
     auto* pattern = new QGroupBox(QString::fromUtf8("パターン"), area);
     pattern->setGeometry(0, 100, BoxEdit.width(), 158);
-    auto* staticType = new QLabel(QString::fromUtf8("種類(&Y)"), pattern);
-    staticType->setGeometry(8, 18, 64, 20);
+    FStaticType = new QLabel(QString::fromUtf8("種類(&Y)"), pattern);
+    FStaticType->setGeometry(8, 18, 64, 20);
     FCmbType = new QComboBox(pattern);
     for (const char* t : kTypeItems) FCmbType->addItem(QString::fromUtf8(t));
     FCmbType->setGeometry(90, 18, 150, 22);
-    staticType->setBuddy(FCmbType);
+    FStaticType->setBuddy(FCmbType);
     FDensity = std::make_unique<TEditorValueRow>(pattern, "濃度(&D)", 255, 1, 99, 10, "%1.0f", "%");
     FDegree = std::make_unique<TEditorValueRow>(pattern, "角度(&G)", 255, 0, 90, 0, "%1.0f", "°");
     FBlur = std::make_unique<TEditorValueRow>(pattern, "ぼかし(&B)", 255, 0, 40, 10, "%1.0f", "%");
@@ -255,6 +255,7 @@ void TFormToneEditor::ValueChange(bool nameTyped)
 void TFormToneEditor::UpdatePatternControls()
 {
     const bool on = FIsPat8Tone;
+    FStaticType->setEnabled(on);
     FCmbType->setEnabled(on);
     for (TEditorValueRow* r : {FDensity.get(), FDegree.get(), FBlur.get(), FLineWidth.get()}) r->setEnabled(on);
     FChkAutoName->setEnabled(on);

@@ -14,6 +14,7 @@ class CToneMngr;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class TChannel;
@@ -37,6 +38,7 @@ public:
     const CPat8* ToneObj() const { return FToneObj.get(); }
     bool IsPatternTone() const { return FIsPat8Tone; }
     QLineEdit* EdtName() const { return FEdtName; }
+    QLabel* StaticType() const { return FStaticType; }
     QComboBox* CmbType() const { return FCmbType; }
     QCheckBox* ChkInvert() const { return FChkInvert; }
     QCheckBox* ChkAutoName() const { return FChkAutoName; }
@@ -78,6 +80,7 @@ private:
     bool FIsPat8Tone = true;
     bool FValueUpdate = false;
     QLineEdit* FEdtName;
+    QLabel* FStaticType;
     QComboBox* FCmbType;
     QCheckBox* FChkInvert;
     QCheckBox* FChkAutoName;

@@ -14,12 +14,14 @@
 #include <algorithm>
 #include <string_view>
 
+#include "aids/select_transform.h"
 #include "base/message_boxes.h"
 #include "base/profile.h"
 #include "base/resource_strings.h"
 #include "base/warning.h"
 #include "controls/mru_file_list.h"
 #include "controls/ui/dock_float_form.h"
+#include "document/paper.h"
 #include "palette/ui/color_pane.h"
 #include "palette/ui/frame_opt_event.h"
 #include "palette/ui/event_pane.h"
@@ -102,7 +104,12 @@ TPalettePanes* TMainForm::createPanes()
         if (TPresetWindows* sets = m_palette->PresetWindows()) {
             m_panes->Adopt(pidSwatch, sets->SwatchPane());
             sets->SwatchPane()->allowed = [this] { return !canFreeTransform(); };
-            sets->SwatchPane()->setsAllowed = [this] { return !canFreeTransform() && !isEditTextLayer(); };
+            sets->selectionTransformed = [this] {
+                const TDrawWindow* w = AC();
+                const TSelectTransform* t = w && w->document() ? w->document()->getSelectTransform() : nullptr;
+                return t && t->isTransformSelect();
+            };
+            sets->textEdited = [this] { return isEditTextLayer(); };
             m_panes->Adopt(pidBrushList, sets->BrushPane());
             m_panes->Adopt(pidNibList, sets->NibPane());
         }

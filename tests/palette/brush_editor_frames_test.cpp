@@ -21,7 +21,9 @@
 #include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/num_edits.h"
+#include "controls/ui/tab_strip.h"
 #include "image/tmtc.h"
+#include "palette/ui/brush_editor.h"
 #include "palette/ui/brush_type_frame.h"
 #include "palette/ui/editor_value_row.h"
 #include "palette/ui/nib_shape_frame.h"
@@ -223,6 +225,37 @@ TEST_F(FramesTest, EachSwitchCarriesItsGlyphBesideIt)
         // Left of its box, on its row, without covering it.
         EXPECT_LE(c.glyph->geometry().right(), c.box->geometry().left());
         EXPECT_TRUE(c.box->geometry().contains(c.box->geometry().left(), c.glyph->geometry().center().y()));
+    }
+}
+
+// The nib editor's frame takes the tab strip's place as well: the anti-alias switch and its glyph
+// go down with its bottom edge, on the bottom row as on the brush editor's nib page.
+TEST_F(FramesTest, TheAntiAliasSwitchKeepsToTheBottomRowOfBothEditors)
+{
+    struct SPlace {
+        int frameTop, frameHeight;
+        QRect box, glyph;
+    };
+    const auto place = [](TBrushEditorType t) {
+        TFormBrushEditor ed;
+        ed.setEditorType(t);
+        ed.show();
+        // The brush editor shows the nib frame on its second page.
+        if (ed.Tab()) ed.Tab()->setActiveIndex(1);
+        const TFramePenNibEditor* f = ed.GrpPenNib();
+        EXPECT_TRUE(f->isVisible());
+        return SPlace{f->y(), f->height(), f->ChkAntiAlias()->geometry(), f->LblAntiAlias()->geometry()};
+    };
+    const SPlace brush = place(beEditPenMtd), nib = place(beEditPenNib);
+    ASSERT_LT(nib.frameTop, brush.frameTop);
+    ASSERT_EQ(nib.frameTop + nib.frameHeight, brush.frameTop + brush.frameHeight);
+    for (const SPlace& p : {brush, nib}) {
+        SCOPED_TRACE(p.frameHeight);
+        EXPECT_EQ(p.frameHeight - p.box.top(), 24);
+        EXPECT_EQ(p.frameHeight - p.glyph.top(), 22);
+        EXPECT_EQ(p.box.left(), 24);
+        EXPECT_EQ(p.glyph.left(), 4);
+        EXPECT_LE(p.box.bottom(), p.frameHeight - 1);
     }
 }
 

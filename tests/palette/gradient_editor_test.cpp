@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
+
 #include "base/profile.h"
 #include "brush/grad_mngr.h"
 #include "controls/ui/color_cells.h"
@@ -203,6 +205,60 @@ TEST_F(GradientEditorTest, ControlAndJoinPointPanels)
     EXPECT_EQ(s.GetUnion(1), geuNone);
     EXPECT_EQ(s.SelectIndex(), 2);
     EXPECT_FALSE(ed.BtnDisunion->isEnabled());
+}
+
+// The join buttons act whenever they are drawn enabled, whatever a menu's commands were left at
+// when one last opened: here the split menu opened (and closed with Esc) over the first stop, which
+// joins with nothing.
+TEST_F(GradientEditorTest, TheJoinButtonsActFromAFreshSelectionWithoutAMenuOpened)
+{
+    enum eButton : uint8_t { kUnionR, kUnionL, kDisunion };
+    struct Case {
+        eButton button;
+        float select;  // where the stop to act on is clicked
+        TGradientEditUnion after;  // the join state of stop 1 afterwards
+    };
+    for (const Case& c : {Case{kUnionR, 0.5f, geuRight}, Case{kUnionL, 0.75f, geuRight}, Case{kDisunion, 0.75f, geuNone}}) {
+        SCOPED_TRACE(int(c.button));
+        CGradMngr fresh{false};
+        ASSERT_TRUE(fresh.makeDefault());
+        TFormGradEditor ed(fresh);
+        ed.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed));
+        TGradientEdit* bar = ed.GradEdit();
+        TGradientStops& s = bar->Stops();
+        // The marker of position p: the track starts half a marker in and is the bar less 15 pixels.
+        const auto at = [bar](float p) {
+            return QPoint(7 + int(std::lround(p * float(bar->width() - 15))), bar->height() / 2);
+        };
+        QTest::mouseClick(bar, Qt::LeftButton, {}, at(0.5f));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, at(0.75f));
+        ASSERT_EQ(s.Count(), 4);
+        if (c.button == kDisunion) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, at(0.5f));
+            QTest::mouseClick(ed.BtnUnionR, Qt::LeftButton);
+            ASSERT_EQ(s.GetUnion(1), geuRight);
+        }
+        QTest::mouseClick(bar, Qt::LeftButton, {}, at(0.0f));
+        ASSERT_EQ(s.SelectIndex(), 0);
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* menu = QApplication::activePopupWidget();
+            opened = menu == ed.PopSplit;
+            if (menu) QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        QTest::mousePress(ed.BtnSplit, Qt::LeftButton, {}, QPoint(20, 5));
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(s.Count(), 4);
+
+        QTest::mouseClick(bar, Qt::LeftButton, {}, at(c.select));
+        QPushButton* b = c.button == kUnionR ? ed.BtnUnionR : c.button == kUnionL ? ed.BtnUnionL : ed.BtnDisunion;
+        ASSERT_TRUE(b->isEnabled());
+        ed.setApplyEnabled(false);
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(s.GetUnion(1), c.after);
+        EXPECT_TRUE(ed.ButtonOK()->isEnabled());
+    }
 }
 
 TEST_F(GradientEditorTest, SharedShapeReachesTheSetAtOnceOwnShapeWaitsForApply)

@@ -7,7 +7,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
+
+#include <qpa/qwindowsysteminterface.h>
 
 #include "base/message_boxes.h"
 #include "base/profile.h"
@@ -140,6 +143,83 @@ TEST_F(PresetPopupTest, PreviewHeightsResizeTheFormAroundAFixedList)
     // The popup's layout and preview height wait in the profile for the next one.
     EXPECT_EQ(AppProfile().PopGradPrevType, pphSmall);
     EXPECT_EQ(AppProfile().PopGradListType, lvIconM);
+}
+
+// The mouse as the window system hands it to the popup, at a point of the screen.
+void SystemMouse(QWidget* top, QPoint global, Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type)
+{
+    static ulong time = 7000000;
+    time += 20;
+    QWindowSystemInterface::handleMouseEvent(top->windowHandle(), time, top->mapFromGlobal(QPointF(global)),
+                                             QPointF(global), state, button, type, Qt::NoModifier);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+// The popup's frame sizes it from each edge and corner, as a window's sizing frame does, never
+// under its minimum; the pointer shows the way each part of the frame drags.
+TEST_F(PresetPopupTest, TheSizingFrameDragsEveryEdgeAndCorner)
+{
+    CGradMngr set(false);
+    ASSERT_TRUE(set.makeDefault());
+    TGradientListView opener;
+    opener.setSupportCommand(lvcSelect);
+    opener.Attach(&set);
+    QPointer<TPresetPopupForm> f = TPresetPopupForm::CreateGradientPopup(&opener, &set);
+    ASSERT_NE(f, nullptr);
+    f->ShowPopUp(200, 150, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    const QRect start(200, 150, 300, 330);
+    const int fr = TPresetPopupForm::kFrame;
+    struct Case {
+        const char* what;
+        QPoint at;  // on the frame, from the window's top left corner
+        QPoint by;
+        Qt::CursorShape cursor;
+        QRect want;
+    };
+    const QSize least = f->minimumSize();
+    const Case cases[] = {
+        {"right edge", {300 - fr / 2 - 1, 165}, {40, 9}, Qt::SizeHorCursor, {200, 150, 340, 330}},
+        {"bottom edge", {150, 330 - 1}, {-7, 40}, Qt::SizeVerCursor, {200, 150, 300, 370}},
+        {"left edge", {0, 165}, {-30, 5}, Qt::SizeHorCursor, {170, 150, 330, 330}},
+        {"top edge", {150, fr - 1}, {3, -25}, Qt::SizeVerCursor, {200, 125, 300, 355}},
+        {"bottom right corner", {300 - 1, 330 - 1}, {25, 35}, Qt::SizeFDiagCursor, {200, 150, 325, 365}},
+        {"top left corner, on the top edge", {10, 1}, {-20, -15}, Qt::SizeFDiagCursor, {180, 135, 320, 345}},
+        {"top right corner, on the right edge", {300 - 1, 12}, {15, 10}, Qt::SizeBDiagCursor, {200, 160, 315, 320}},
+        {"bottom left corner", {2, 330 - 2}, {10, -10}, Qt::SizeBDiagCursor, {210, 150, 290, 320}},
+        {"left edge past the minimum", {1, 165}, {1000, 0}, Qt::SizeHorCursor,
+         {200 + 300 - least.width(), 150, least.width(), 330}},
+        {"bottom edge past the minimum", {150, 330 - 1}, {0, -1000}, Qt::SizeVerCursor,
+         {200, 150, 300, least.height()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f->setGeometry(start);
+        QApplication::processEvents();
+        ASSERT_EQ(f->geometry(), start);
+        const QPoint from = start.topLeft() + c.at;
+        SystemMouse(f, from, Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
+        EXPECT_EQ(f->cursor().shape(), c.cursor);
+        SystemMouse(f, from, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+        for (int i = 1; i <= 4; ++i)
+            SystemMouse(f, from + c.by * i / 4, Qt::LeftButton, Qt::NoButton, QEvent::MouseMove);
+        SystemMouse(f, from + c.by, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+        QApplication::processEvents();
+        EXPECT_EQ(f->geometry(), c.want);
+        ASSERT_TRUE(f->isVisible());
+        EXPECT_EQ(static_cast<QWidget*>(f->ListView())->geometry(), f->ListRect());
+    }
+    // Off the frame nothing sizes: the glyph column, under the close glyph.
+    f->setGeometry(start);
+    QApplication::processEvents();
+    const QPoint glyphs = start.topLeft() + QPoint(f->MenuGlyphRect().center().x(), 100);
+    SystemMouse(f, glyphs, Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
+    EXPECT_NE(f->cursor().shape(), Qt::SizeHorCursor);
+    SystemMouse(f, glyphs, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    SystemMouse(f, glyphs + QPoint(30, 30), Qt::LeftButton, Qt::NoButton, QEvent::MouseMove);
+    SystemMouse(f, glyphs + QPoint(30, 30), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    EXPECT_EQ(f->geometry(), start);
+    TPresetPopupForm::DestroyGradientPopup(f);
 }
 
 TEST_F(PresetPopupTest, MenuEntriesFollowTheListAndTheSetFile)

@@ -7,13 +7,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <vector>
+
 #include "base/warning.h"
 #include "brush/pattern.h"
 #include "brush/tone_mngr.h"
+#include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/num_edits.h"
 #include "controls/ui/preset_previews.h"
 #include "controls/ui/tab_strip.h"
 #include "image/tmtc.h"
@@ -123,7 +128,16 @@ TEST_F(ToneEditorTest, ImageToneAndBackToAPattern)
         for (int x = 0; x < 64; ++x) img.pixelAt(x, y)->all = (x + y) % 4 == 0 ? 0xFF000000u : 0xFFFFFFFFu;
     ASSERT_TRUE(ed.CreateBitmapTone(&img, "dots"));
     EXPECT_FALSE(ed.IsPatternTone());
-    EXPECT_FALSE(ed.CmbType()->isEnabled());
+    // Every pattern control greys, each caption with its control.
+    const auto patternControls = [&ed] {
+        std::vector<QWidget*> all{ed.StaticType(), ed.CmbType(), ed.ChkAutoName()};
+        for (TEditorValueRow* r : {&ed.Density(), &ed.Degree(), &ed.Blur(), &ed.LineWidth()})
+            for (QWidget* w : {static_cast<QWidget*>(r->label), static_cast<QWidget*>(r->edit),
+                               static_cast<QWidget*>(r->unit), static_cast<QWidget*>(r->bar)})
+                all.push_back(w);
+        return all;
+    };
+    for (QWidget* w : patternControls()) EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
     EXPECT_TRUE(ed.BtnShapeRemove()->isEnabled());
     // The image box shows the tone through the thumbnail sampling.
     const TMTC& shown = ed.BoxShape()->shown();
@@ -147,6 +161,7 @@ TEST_F(ToneEditorTest, ImageToneAndBackToAPattern)
     EXPECT_EQ(*static_cast<const CPat8*>(applied)->Image().seek(1, 0), 0);
     ed.BtnShapeRemoveClick();
     EXPECT_TRUE(ed.IsPatternTone());
+    for (QWidget* w : patternControls()) EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
     EXPECT_TRUE(ed.ChkAutoName()->isChecked());
     ASSERT_NE(dynamic_cast<const CPat8Tone*>(ed.ToneObj()), nullptr);
     EXPECT_EQ(ed.EdtName()->text().toStdString(), ed.ToneObj()->Name());

@@ -488,9 +488,10 @@ TEST(BrushNibPanes, NewAndDeleteAreGlyphButtonsThatLightAndGrey)
     EXPECT_TRUE(del->isEnabled());
 }
 
-// The swatch pane's menu offers its five layouts, as its set's commands, only while the document is
-// neither transformed nor its text edited; a new colour waits only for the transform.
-TEST(BrushNibPanes, TheSwatchLayoutsWaitForATransformAndATextEdit)
+// The swatch pane's menu offers its five layouts, as its set's commands, only while the document's
+// selection is neither transformed nor its text edited; a new colour waits only for the selection's
+// transform. A transform of the layer alone leaves the whole menu free.
+TEST(BrushNibPanes, TheSwatchLayoutsWaitForASelectionTransformAndATextEdit)
 {
     PanesSession s;
     ASSERT_NE(s.tools(), nullptr);
@@ -498,37 +499,51 @@ TEST(BrushNibPanes, TheSwatchLayoutsWaitForATransformAndATextEdit)
     ASSERT_TRUE(PanesBoundTo(*s.form, w));
     TSwatchPane* pane = s.sets()->SwatchPane();
     s.show(pane, {320, 300});
-    const auto offered = [&](const char* why, bool layouts, bool newColour) {
+    const auto offered = [&](const char* why, bool layouts, bool newColour, bool revert) {
         std::map<std::string, bool> items = s.openMenu(pane);
         for (const char* l : {"テキストを表示(&1)", "アイコン(小)を表示(&2)", "アイコンを表示(&3)", "アイコン(大)を表示(&4)",
-                              "リストを表示(&5)"}) {
+                              "リストを表示(&5)", "色見本を追加(&A)...", "色見本を保存(&S)...", "色見本の置き換え(&O)..."}) {
             ASSERT_EQ(items.count(l), 1u) << l;
             EXPECT_EQ(items[l], layouts) << why << ": " << l;
         }
-        EXPECT_EQ(items["色見本を追加(&A)..."], layouts) << why;
         EXPECT_EQ(items["新規カラー(&N)..."], newColour) << why;
+        EXPECT_EQ(items["色見本を復帰(&R)..."], revert) << why;
     };
-    offered("nothing under way", true, true);
+    // The set saved to a file of its own, so that it has one to go back to.
+    ASSERT_TRUE(s.tools()->Presets().SaveSet(psSwatches, s.dir + "/swatches.kpl"));
+    ASSERT_FALSE(s.tools()->Presets().CanRevert(psSwatches));
+    offered("nothing under way", true, true, false);
+    // A swatch added: the set can go back to its file.
+    s.mouse.click(pane->NewButton(), pane->NewButton()->rect().center());
+    ASSERT_TRUE(s.tools()->Presets().CanRevert(psSwatches));
+    offered("the set changed", true, true, true);
+
+    CtrlKeyClick(s.form->windowHandle(), Qt::Key_T, 28, 't', "\x14");
+    ASSERT_TRUE(w->isFreeTransform());
+    ASSERT_FALSE(w->document()->isTransformSelection());
+    offered("the layer transformed", true, true, true);
+    KeyClick(s.form->windowHandle(), Qt::Key_Escape, 9, 0xff1b, "\x1b");
+    ASSERT_TRUE(WaitUntil([w] { return !w->isFreeTransform(); }));
 
     s.form->toolSelection().setToolMode(tdFillText);
     const sFPos at = w->view().PaperPos2ViewPos({60.0f, 60.0f}, 0);
     s.mouse.click(w->canvas(), QPoint(int(at.x), int(at.y)));
     ASSERT_NE(w->textEditor(), nullptr);
-    offered("a text edit", false, true);
+    offered("a text edit", false, true, false);
     s.tools()->SetToolMode(tdPencil5);
     QApplication::processEvents();
     ASSERT_EQ(w->textEditor(), nullptr);
-    offered("the text done", true, true);
+    offered("the text done", true, true, true);
 
     s.tools()->SetToolMode(tdSelectRectangle);
     s.mouse.drag(w, V(w, 20, 20), V(w, 120, 90));
     ASSERT_TRUE(GuiSession::settle(w));
     CtrlKeyClick(s.form->windowHandle(), Qt::Key_T, 28, 't', "\x14");
     ASSERT_TRUE(w->isFreeTransform());
-    offered("a selection transformed", false, false);
+    offered("a selection transformed", false, false, false);
     KeyClick(s.form->windowHandle(), Qt::Key_Escape, 9, 0xff1b, "\x1b");
     ASSERT_TRUE(WaitUntil([w] { return !w->isFreeTransform(); }));
-    offered("the transform ended", true, true);
+    offered("the transform ended", true, true, true);
     w->setModified(false);
 }
 

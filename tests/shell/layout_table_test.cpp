@@ -15,7 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "base/profile.h"
 #include "controls/ui/base_form.h"
+#include "palette/tool_presets.h"
+#include "palette/ui/brush_editor.h"
+#include "palette/ui/gradient_editor.h"
+#include "palette/ui/preset_editor_base.h"
+#include "palette/ui/preset_list_views.h"
+#include "palette/ui/preset_popup.h"
+#include "palette/ui/split_dialog.h"
+#include "palette/ui/tone_editor.h"
+#include "palette/ui/value_dialog.h"
 #include "tests/qt_app.h"
 
 namespace {
@@ -31,11 +41,57 @@ struct SPlaceRow {
     QRect allowed = {};
 };
 
+// The preset popups draw their sizing frame inside the window: the client area lies 4 pixels in.
+[[maybe_unused]] constexpr const char* kPopupFrame = "the sizing frame lies inside the window, 4 px on each side";
+
 // Keep each area's rows together under its heading.
 const std::vector<SPlaceRow> kPlaces = {
     // ---- Application shell dialogs
 
     // ---- Tool palette panes, option frames and preset editors
+    // preset editors and popups
+    {"BrushEditor", "", {0, 0, 608, 448}},
+    {"NibEditor", "", {0, 0, 608, 448}},
+    {"ToneEditor", "", {0, 0, 608, 448}},
+    {"GradEditor", "", {0, 0, 608, 448}},
+    {"PresetPopup", "", {0, 0, 223, 97}, kPopupFrame, {0, 0, 231, 105}},
+    {"PresetPopup", "FListView", {0, 0, 208, 97}, kPopupFrame, {4, 4, 208, 97}},
+    {"BrushPopup", "", {0, 0, 223, 193}, kPopupFrame, {0, 0, 231, 201}},
+    {"GradPopup", "", {0, 0, 223, 217}, kPopupFrame, {0, 0, 231, 225}},
+    {"GradPopup", "FListView", {0, 0, 208, 97}, kPopupFrame, {4, 4, 208, 97}},
+    {"GradPopup", "AttributeRow", {0, 97, 208, 20}, kPopupFrame, {4, 101, 208, 20}},
+    {"GradPopup", "FBtnGradLine", {2, 2, 20, 16}},
+    {"GradPopup", "FBtnGradRad", {22, 2, 20, 16}},
+    {"GradPopup", "FBtnGradCir", {42, 2, 20, 16}},
+    {"GradPopup", "FBtnGradRet", {66, 2, 20, 16}},
+    {"GradPopup", "FLblGradRep", {90, 2, 16, 16}},
+    {"GradPopup", "FEdtGradRep", {108, 2, 37, 16}},
+    {"GradPopup", "FBtnGradInf", {147, 2, 20, 16}},
+    {"GradPopup", "FBtnGradRemind", {171, 2, 20, 16}},
+    {"GradPopup", "FGradPreview", {0, 119, 208, 96}, kPopupFrame, {4, 123, 208, 96}},
+    {"TonePopup", "", {0, 0, 223, 217}, kPopupFrame, {0, 0, 231, 225}},
+    {"TonePopup", "FLblToneScl", {2, 2, 16, 16}},
+    {"TonePopup", "FEdtToneScl", {20, 2, 37, 16}},
+    {"TonePopup", "FLblToneX", {61, 2, 16, 16}},
+    {"TonePopup", "FEdtToneX", {79, 2, 37, 16}},
+    {"TonePopup", "FLblToneY", {120, 2, 16, 16}},
+    {"TonePopup", "FEdtToneY", {138, 2, 37, 16}},
+    {"TonePopup", "FBtnToneInvert", {179, 2, 18, 16}},
+    {"TonePopup", "FTonePreview", {0, 119, 208, 96}, kPopupFrame, {4, 123, 208, 96}},
+    {"FormValue", "", {0, 0, 296, 68}},
+    {"FormValue", "StaticValue", {16, 20, 28, 13}},  // the caption's own size; the design gives its corner
+    {"FormValue", "EdtValue", {112, 16, 48, 20}},
+    {"FormValue", "StaticValueUnit", {164, 20, 11, 13}},  // the caption's own size; the design gives its corner
+    {"FormValue", "TrackValue", {16, 42, 160, 12}},
+    {"FormValue", "ButtonOK", {192, 8, 88, 20}},
+    {"FormValue", "ButtonCancel", {192, 40, 88, 20}},
+    {"SplitDialog", "", {0, 0, 296, 68}},
+    {"SplitDialog", "StaticValue", {16, 20, 51, 13}},  // the caption's own size; the design gives its corner
+    {"SplitDialog", "EdtValue", {112, 16, 48, 20}},
+    {"SplitDialog", "StaticValueUnit", {164, 20, 11, 13}},  // the caption's own size; the design gives its corner
+    {"SplitDialog", "TrackValue", {16, 42, 160, 12}},
+    {"SplitDialog", "ButtonOK", {192, 8, 88, 20}},
+    {"SplitDialog", "ButtonCancel", {192, 40, 88, 20}},
 
     // ---- Ruler frames and dialogs, colour range, font window
 
@@ -64,12 +120,81 @@ using TOpener = std::function<void(const TLook&)>;
     show();
 }
 
+// A preset editor that its entry function runs modally, over sets of its own.
+[[maybe_unused]] void LookAtPresetEditor(const std::function<void()>& show, const TLook& look)
+{
+    TToolPresets sets;
+    sets.LoadDefaults();
+    SPresetEditorContext ctx;
+    ctx.presets = &sets;
+    // A palette that lives on past this test keeps its own context.
+    const SPresetEditorContext* kept = PresetEditorContext();
+    SetPresetEditorContext(&ctx);
+    LookAtModal(show, look);
+    SetPresetEditorContext(kept);
+}
+
+// A preset popup shown as its opener shows it, at the size it opens with when none is stored.
+[[maybe_unused]] void LookAtPresetPopup(TPresetPopupForm* popup, const TLook& look)
+{
+    ASSERT_NE(popup, nullptr);
+    const CAppProfile kept = AppProfile();
+    CAppProfile& p = AppProfile();
+    p.PopBrushListSize = p.PopPenNibListSize = p.PopGradListSize = p.PopToneListSize = TSizeShort{};
+    p.PopGradPrevType = p.PopTonePrevType = -1;
+    popup->ShowPopUp(100, 100, nullptr);
+    look(popup);
+    popup->ClosePopUp();
+    delete popup;
+    AppProfile() = kept;
+}
+
 const std::map<std::string, TOpener>& Openers()
 {
     static const std::map<std::string, TOpener> openers = {
         // ---- Application shell dialogs
 
         // ---- Tool palette panes, option frames and preset editors
+        // preset editors and popups
+        {"BrushEditor", [](const TLook& look) { LookAtPresetEditor([] { EditPenMethodItem(); }, look); }},
+        {"NibEditor", [](const TLook& look) { LookAtPresetEditor([] { EditPenNibItem(); }, look); }},
+        {"ToneEditor", [](const TLook& look) { LookAtPresetEditor([] { EditToneItem(); }, look); }},
+        {"GradEditor", [](const TLook& look) { LookAtPresetEditor([] { EditGradientItem(); }, look); }},
+        {"PresetPopup", [](const TLook& look) {
+             TToolPresets sets;
+             sets.LoadDefaults();
+             QWidget opener;
+             LookAtPresetPopup(TPresetPopupForm::CreatePenNibPopup(&opener, &sets.PenNibMngr(), nullptr, 0), look);
+         }},
+        {"BrushPopup", [](const TLook& look) {
+             TToolPresets sets;
+             sets.LoadDefaults();
+             TPenMethodListView opener;
+             LookAtPresetPopup(TPresetPopupForm::CreatePenMethodPopup(&opener, &sets.PenMtdMngr()), look);
+         }},
+        {"GradPopup", [](const TLook& look) {
+             TToolPresets sets;
+             sets.LoadDefaults();
+             TGradientListView opener;
+             LookAtPresetPopup(TPresetPopupForm::CreateGradientPopup(&opener, &sets.GradMngr()), look);
+         }},
+        {"TonePopup", [](const TLook& look) {
+             TToolPresets sets;
+             sets.LoadDefaults();
+             TToneListView opener;
+             LookAtPresetPopup(TPresetPopupForm::CreateTonePopup(&opener, &sets.ToneMngr()), look);
+         }},
+        {"FormValue", [](const TLook& look) {
+             TFormValue dlg;
+             dlg.show();
+             look(&dlg);
+         }},
+        {"SplitDialog", [](const TLook& look) {
+             LookAtModal([] {
+                 int32_t count = 2;
+                 ExecuteSplitDialog(count, 16, nullptr);
+             }, look);
+         }},
 
         // ---- Ruler frames and dialogs, colour range, font window
 
