@@ -1,6 +1,6 @@
-// The keys of the palette's in-place number edits, in the main window as the window system delivers
-// them: Tab goes on to the next field's edit and Shift+Tab back, and no menu or action key runs
-// while a field is edited.
+// The keys of the palette's in-place number edits and of its popup sliders, in the main window as
+// the window system delivers them: Tab goes on to the next field's edit and Shift+Tab back, no
+// menu or action key runs while a field is edited or a slider pops up, and Tab closes the slider.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -174,6 +174,38 @@ TEST(InPlaceEditKeys, CtrlAndAltKeysRunNothingWhileAFieldIsEdited)
         EXPECT_FALSE(ed.isVisible());
         EXPECT_FLOAT_EQ(f.field.model->Value(), 3.0f);
     }
+}
+
+// The layer opacity's slider popped up takes the keys: Ctrl+N runs nothing, and Tab closes it
+// keeping the value, as Enter does, without running what Tab does elsewhere (the palette stays).
+TEST(InPlaceEditKeys, APoppedUpSliderTakesTheKeys)
+{
+    SPanesSession s;
+    ASSERT_NE(s.w, nullptr);
+    TLayerPane& layers = *s.panes->layerPane();
+    ShowDockView(&layers);
+    TNumLabelEditPopup* opacity = layers.OpacityEdit();
+    ASSERT_NO_FATAL_FAILURE(ClickAt(opacity, opacity->ButtonRect().center()));
+    TTrackPopupForm* popup = opacity->PopupForm();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->Down());
+    // The slider set to a quarter, as a drag on it does.
+    popup->TrackBar()->setPosition(0.25f);
+    const float set = opacity->Associate()->Value();
+    QWindow* keys = layers.window()->windowHandle();
+    CtrlKeyClick(keys, Qt::Key_N, 57, 'n', "\x0e");
+    EXPECT_EQ(s.ran, std::vector<int32_t>{});
+    EXPECT_EQ(s.form->drawWindows().size(), 1u);
+    ASSERT_EQ(opacity->PopupForm(), popup);
+    EXPECT_TRUE(popup->Down());
+    KeyClick(keys, Qt::Key_Tab, 23, 0xff09, "\t");
+    EXPECT_EQ(opacity->PopupForm(), nullptr);
+    EXPECT_FLOAT_EQ(opacity->Associate()->Value(), set);
+    EXPECT_TRUE(s.tools->isVisible());
+    EXPECT_TRUE(layers.isVisible());
+    // With the slider gone the keys are the main window's again.
+    CtrlKeyClick(keys, Qt::Key_N, 57, 'n', "\x0e");
+    EXPECT_EQ(s.ran, std::vector<int32_t>{int32_t(cmdFileNew)});
 }
 
 }  // namespace
