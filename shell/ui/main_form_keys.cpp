@@ -307,7 +307,10 @@ bool TMainForm::routeToText(QObject* watched, QEvent* e)
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
         (target->window() != this && !paletteHasWindow(target->window())))
         return false;
-    QWidget* focus = QApplication::focusWidget();
+    // The widget with the keyboard in its window: a palette pane that takes the keyboard back from
+    // a field of its own (Return in a colour field) is asked whether it takes the input method
+    // before the application counts it as the one with the keyboard, and only then.
+    QWidget* focus = target->window()->focusWidget();
     if (focus ? target != focus : target != target->window()) return false;
     if (IsTypingField(target)) return false;
     switch (type) {
