@@ -17,6 +17,7 @@
 #include "tests/platform/key_layouts.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/layout_keys.h"
+#include "tests/shell/system_input.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ void Key(QWindow* window, uint32_t code, int key, const QString& text, Qt::Keybo
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
         QWindowSystemInterface::handleExtendedKeyEvent(window, type, key, mods, code, 0, 0, text);
     QWindowSystemInterface::flushWindowSystemEvents();
-}
-
-void Activate(QWidget* w)
-{
-    QWidget* top = w->window();
-    top->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([top] { return QGuiApplication::focusWindow() == top->windowHandle(); }));
 }
 
 TEST_P(FieldKeysOnX, CtrlLettersEditTheFieldByTheirPlaces)
@@ -80,7 +74,7 @@ TEST_P(FieldKeysOnX, CtrlLettersEditTheFieldByTheirPlaces)
     // A field of the main window.
     auto* edit = new QLineEdit(s.form.get());
     edit->show();
-    ASSERT_NO_FATAL_FAILURE(Activate(edit));
+    ASSERT_NO_FATAL_FAILURE(KeyboardToWindowOf(edit));
     edit->setFocus();
     QApplication::processEvents();
     edit->setText(QStringLiteral("30"));
@@ -104,7 +98,7 @@ TEST_P(FieldKeysOnX, CtrlLettersEditTheFieldByTheirPlaces)
     TToolForm* tools = s.palette();
     ShowDockView(tools->ColorDockView());
     TNumLabelEdit* field = tools->ColorPane()->EdtCol(1);
-    ASSERT_NO_FATAL_FAILURE(Activate(field));
+    ASSERT_NO_FATAL_FAILURE(KeyboardToWindowOf(field));
     QTest::mouseClick(field->window()->windowHandle(), Qt::LeftButton, {},
                       field->mapTo(field->window(), field->rect().center()));
     TCaptureNumEdit& ed = CaptureNumEdit();

@@ -21,19 +21,10 @@
 
 namespace {
 
-// The window of w takes the keyboard, as the window manager gives it.
-void Activate(QWidget* w)
-{
-    QWidget* top = w->window();
-    if (QGuiApplication::focusWindow() == top->windowHandle()) return;
-    top->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([top] { return QGuiApplication::focusWindow() == top->windowHandle(); }));
-}
-
 // A click on w where its window takes it, that window activated first as a window manager does.
 void ClickAt(QWidget* w, QPoint at)
 {
-    ASSERT_NO_FATAL_FAILURE(Activate(w));
+    ASSERT_NO_FATAL_FAILURE(KeyboardToWindowOf(w));
     SystemClick(w, at);
     QApplication::processEvents();
 }
