@@ -29,7 +29,7 @@ void ClickAt(QWidget* w, QPoint at)
     QApplication::processEvents();
 }
 
-// Typed into the window with the keyboard: digits, or a key with the modifiers given.
+// Digits typed into the window with the keyboard.
 void Type(const char* digits)
 {
     for (const char* d = digits; *d; ++d) SystemKey(Qt::Key_0 + (*d - '0'), QString(QChar(*d)));

@@ -17,7 +17,8 @@ public:
     {
         QInputMethodPrivate::get(QGuiApplication::inputMethod())->testContext = this;
         m_accepted = focusAcceptsInput();
-        QObject::connect(qApp, &QGuiApplication::focusObjectChanged, this, [this] { m_accepted = focusAcceptsInput(); });
+        QObject::connect(qApp, &QGuiApplication::focusObjectChanged, this,
+                         [this] { m_accepted = focusAcceptsInput(); });
     }
     ~TInputContextDouble() override { QInputMethodPrivate::get(QGuiApplication::inputMethod())->testContext = nullptr; }
 
