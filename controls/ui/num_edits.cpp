@@ -316,6 +316,15 @@ bool TCaptureHooks::eventFilter(QObject* watched, QEvent* e)
     if (!FActive) return false;
     switch (e->type()) {
         case QEvent::Shortcut: return true;  // menu shortcuts stay quiet while editing
+        case QEvent::ShortcutOverride:
+            // No key with Ctrl or Alt reaches a menu or an action while editing (the main window
+            // runs its bound keys at this point, before the toolkit's shortcuts): it comes to the
+            // editor as a press, which takes its own editing keys and leaves the rest.
+            if (static_cast<QKeyEvent*>(e)->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+                e->accept();
+                return true;
+            }
+            return false;
         case QEvent::KeyPress: {
             if (!watched->isWidgetType()) return false;
             auto* k = static_cast<QKeyEvent*>(e);
@@ -420,21 +429,23 @@ void TCaptureNumEdit::BeginEdit()
 
 void TCaptureNumEdit::EndEdit()
 {
-    if (!FHooks.Active()) return;
+    // Inactive first: the focus leaving the editor ends an edit that is still active.
+    if (!FHooks.End()) return;
     if (parentWidget()) parentWidget()->setFocus();
-    FHooks.End();
-    if (OnExit) OnExit();
+    // The handler lets the editor go and may start the next edit, which sets new handlers.
+    if (const std::function<void()> exit = OnExit) exit();
 }
 
 void TCaptureNumEdit::tabExit(bool shift)
 {
-    if (!FHooks.Active()) return;
+    // Ended before the focus moves, so that the focus leaving does not end it the ordinary way,
+    // whose handler lets the editor go, OnTabExit with it, before the tab exit could raise it.
+    if (!FHooks.End()) return;
     if (parentWidget()) parentWidget()->setFocus();
-    FHooks.End();
-    if (OnTabExit)
-        OnTabExit(shift);
-    else if (OnExit)
-        OnExit();
+    if (const std::function<void(bool)> tab = OnTabExit)
+        tab(shift);
+    else if (const std::function<void()> exit = OnExit)
+        exit();
 }
 
 // The label that started the edit commits or restores; the editor itself only ends.

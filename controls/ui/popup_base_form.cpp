@@ -117,9 +117,12 @@ bool TPopupBaseForm::eventFilter(QObject* watched, QEvent* e)
     if (!FDown) return false;
     FInModal = IsModalFormShowing() && QApplication::activeModalWidget() != this;
     if (e->type() == QEvent::Shortcut || e->type() == QEvent::ShortcutOverride) {
-        // Menu and action shortcuts are swallowed while the popup is up.
-        if (!FInModal && e->type() == QEvent::Shortcut) return true;
-        return false;
+        // Menu and action shortcuts are swallowed while the popup is up. The main window runs its
+        // bound keys where the toolkit asks whether a key is a shortcut, so the key is taken there
+        // as well: it comes as a press, for the popup to close on Tab, Enter, Space or Esc.
+        if (FInModal) return false;
+        e->accept();
+        return true;
     }
     if (FInModal) return false;
     switch (e->type()) {

@@ -16,6 +16,7 @@
 #include "controls/memory_graphic.h"
 #include "controls/monitor_fit.h"
 #include "controls/ui_fonts.h"
+#include "controls/ui/field_keys.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ void EnsureControlLibrary()
     static TQtTTCTextDrawer ttcText;
     SetTTCTextDrawer(&ttcText);
     SetMonitorRectProvider(&MonitorNearest);
+    TakeFieldKeysByPlace();
     // The program reads the colours once at start; a test or tool that made no such call gets them
     // here, before the first image is drawn from them.
     if (SysColor32BtnFace.bgra == 0 && SysColor32WindowText.bgra == 0) SetSysColor32();

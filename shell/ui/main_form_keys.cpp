@@ -19,6 +19,7 @@
 #include "base/profile.h"
 #include "brush/tool_model.h"
 #include "controls/ui/dock_float_form.h"
+#include "controls/ui/field_keys.h"
 #include "controls/ui/layer_list_view.h"
 #include "window/ui/draw_canvas.h"
 #include "document/paper.h"
@@ -65,16 +66,9 @@ bool IsTypingField(const QWidget* w)
 bool IsModifierKey(uint16_t vk) { return vk >= vkShift && vk <= vkMenu; }
 
 // Whether an edit field asks for the key itself, as it does of a shortcut: its select all, copy,
-// paste, undo and Delete act on its text, never on the document behind it.
-bool FieldWantsKey(QWidget* target, const QKeyEvent& k)
-{
-    if (!IsEditField(target)) return false;
-    QKeyEvent probe(QEvent::ShortcutOverride, k.key(), k.modifiers(), k.text(), k.isAutoRepeat(), k.count());
-    probe.ignore();
-    // Straight to the field: through the application it would come back to the routing.
-    static_cast<QObject*>(target)->event(&probe);
-    return probe.isAccepted();
-}
+// paste, undo and Delete act on its text, never on the document behind it, by the key's place on
+// every keyboard layout.
+bool FieldWantsKey(QWidget* target, const QKeyEvent& k) { return IsEditField(target) && FieldTakesKey(target, k); }
 
 // The caption before its key text.
 QString BareCaption(const QString& text)
@@ -313,7 +307,10 @@ bool TMainForm::routeToText(QObject* watched, QEvent* e)
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
         (target->window() != this && !paletteHasWindow(target->window())))
         return false;
-    QWidget* focus = QApplication::focusWidget();
+    // The widget with the keyboard in its window: a palette pane that takes the keyboard back from
+    // a field of its own (Return in a colour field) is asked whether it takes the input method
+    // before the application counts it as the one with the keyboard, and only then.
+    QWidget* focus = target->window()->focusWidget();
     if (focus ? target != focus : target != target->window()) return false;
     if (IsTypingField(target)) return false;
     switch (type) {

@@ -23,7 +23,8 @@ enum : uint32_t {
     kCodeGrave = 49, kCode1 = 10, kCode2 = 11, kCode3 = 12, kCode4 = 13, kCode6 = 15, kCode8 = 17, kCode0 = 19,
     kCodeQ = 24, kCodeY = 29, kCodeM = 58, kCodeMinus = 20, kCodeEqual = 21, kCodeW = 25,
     kCodeA = 38, kCodeS = 39, kCodeLBracket = 34, kCodeRBracket = 35, kCodeSemicolon = 47, kCodeApostrophe = 48,
-    kCodeBackslash = 51, kCodeZ = 52, kCodeN = 57, kCodeComma = 59, kCodePeriod = 60, kCodeSlash = 61,
+    kCodeBackslash = 51, kCodeZ = 52, kCodeX = 53, kCodeC = 54, kCodeV = 55, kCodeN = 57, kCodeComma = 59,
+    kCodePeriod = 60, kCodeSlash = 61,
     kCodeLsgt = 94, kCodeRo = 97, kCodeYen = 132,
 };
 
@@ -44,6 +45,8 @@ inline const std::vector<SLayoutKey>& UsKeys()
         {kCode4, U'4', U'$', '4'},                {kCode6, U'6', U'^', '6'},
         {kCode8, U'8', U'*', '8'},                {kCodeQ, U'q', U'Q', 'Q'},
         {kCodeM, U'm', U'M', 'M'},                {kCodeY, U'y', U'Y', 'Y'},
+        {kCodeX, U'x', U'X', 'X'},                {kCodeC, U'c', U'C', 'C'},
+        {kCodeV, U'v', U'V', 'V'},
     };
     return keys;
 }
@@ -90,6 +93,8 @@ inline const std::vector<SLayoutKey>& RuKeys()
         {kCode0, U'0', U')', '0'},                      {kCodeMinus, U'-', U'_', vkOemMinus},
         {kCodeA, U'\u0444', U'\u0424', 'A'},            {kCodeS, U'\u044B', U'\u042B', 'S'},
         {kCodeN, U'\u0442', U'\u0422', 'N'},            {kCodeZ, U'\u044F', U'\u042F', 'Z'},
+        {kCodeX, U'\u0447', U'\u0427', 'X'},            {kCodeC, U'\u0441', U'\u0421', 'C'},
+        {kCodeV, U'\u043C', U'\u041C', 'V'},
         {kCodeW, U'\u0446', U'\u0426', 'W'},            {kCodeLBracket, U'\u0445', U'\u0425', vkOem4},
         {kCodeRBracket, U'\u044A', U'\u042A', vkOem6},  {kCodeSemicolon, U'\u0436', U'\u0416', vkOem1},
         {kCodeApostrophe, U'\u044D', U'\u042D', vkOem7}, {kCodeComma, U'\u0431', U'\u0411', vkOemComma},
@@ -117,6 +122,8 @@ inline const std::vector<SLayoutKey>& GreekKeys()
     static const std::vector<SLayoutKey> keys = {
         {kCodeQ, U';', U':', 'Q'},                       {kCodeW, U'\u03C2', U'\u03A3', 'W'},
         {kCodeA, U'\u03B1', U'\u0391', 'A'},             {kCodeN, U'\u03BD', U'\u039D', 'N'},
+        {kCodeZ, U'\u03B6', U'\u0396', 'Z'},             {kCodeX, U'\u03C7', U'\u03A7', 'X'},
+        {kCodeC, U'\u03C8', U'\u03A8', 'C'},             {kCodeV, U'\u03C9', U'\u03A9', 'V'},
         {kCodeApostrophe, U'\'', U'"', vkOem7},          {kCodeSlash, U'/', U'?', vkOem2},
         {kCode2, U'2', U'@', '2'},
     };

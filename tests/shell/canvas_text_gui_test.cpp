@@ -551,21 +551,11 @@ TEST(CanvasTextGui, TheSizeFieldTakesTheKeysItIsClickedFor)
 
 namespace {
 
-// The window of w takes the keyboard, as the window manager gives it: that window itself, not one
-// that counts as active with it (a tool window with its owner).
-void Activate(QWidget* w)
-{
-    QWidget* top = w->window();
-    if (QGuiApplication::focusWindow() == top->windowHandle()) return;
-    top->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([top] { return QGuiApplication::focusWindow() == top->windowHandle(); }));
-}
-
 // A click as the window system delivers it: the window it lands on is activated first, as a window
 // manager does, then the press and the release reach that window.
 void ClickThroughWindow(QWidget* target, QPoint local)
 {
-    Activate(target);
+    KeyboardToWindowOf(target);
     QWidget* top = target->window();
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, target->mapTo(top, local));
     QApplication::processEvents();
@@ -576,7 +566,7 @@ void ClickThroughWindow(QWidget* target) { ClickThroughWindow(target, target->re
 // The typing goes to the canvas, as after a click on it.
 void TypeIntoCanvas(TDrawWindow* w)
 {
-    Activate(w->canvas());
+    KeyboardToWindowOf(w->canvas());
     w->canvas()->setFocus();
     QApplication::processEvents();
     ASSERT_EQ(QGuiApplication::focusObject(), w->canvas());
@@ -772,7 +762,7 @@ TEST(CanvasTextGui, LettersTypedAfterAClickOnTheFontWindowGoThroughTheInputMetho
         TypeIntoCanvas(w);
         TFontWindow2* f = w->fontWindow();
         ClickThroughWindow(vert ? f->vertButton() : f->boldButton());
-        Activate(f);
+        KeyboardToWindowOf(f);
         ASSERT_EQ(QGuiApplication::focusObject(), f);
 
         ime.type(QStringLiteral("nihongo"));
@@ -792,7 +782,7 @@ TEST(CanvasTextGui, LettersTypedAfterAClickOnTheFontWindowGoThroughTheInputMetho
         // The keyboard going from the window to the text itself keeps the composition.
         ime.type(QStringLiteral("ka"));
         ASSERT_EQ(e->getText(), u"日本語ka");
-        Activate(w->canvas());
+        KeyboardToWindowOf(w->canvas());
         EXPECT_EQ(QGuiApplication::focusObject(), w->canvas());
         EXPECT_TRUE(e->isImeComposing());
         EXPECT_EQ(ime.pending(), QStringLiteral("ka"));
@@ -801,19 +791,19 @@ TEST(CanvasTextGui, LettersTypedAfterAClickOnTheFontWindowGoThroughTheInputMetho
         EXPECT_FALSE(e->isImeComposing());
 
         // Going anywhere else, it drops it.
-        Activate(f);
+        KeyboardToWindowOf(f);
         ime.type(QStringLiteral("ku"));
         ASSERT_EQ(e->getText(), u"日本語kaku");
         QWidget elsewhere;
         elsewhere.setFocusPolicy(Qt::StrongFocus);
         elsewhere.show();
-        Activate(&elsewhere);
+        KeyboardToWindowOf(&elsewhere);
         EXPECT_EQ(e->getText(), u"日本語ka");
         EXPECT_FALSE(e->isImeComposing());
         EXPECT_TRUE(ime.pending().isEmpty());
         elsewhere.hide();
 
-        Activate(f);
+        KeyboardToWindowOf(f);
         QTest::keyClick(f->windowHandle(), Qt::Key_Backspace);
         QApplication::processEvents();
         EXPECT_EQ(e->getText(), u"日本語k");
@@ -976,7 +966,7 @@ TEST(CanvasTextGui, ACompositionGoesOnPastAPressThatLeavesTheKeyboardWhereItWas)
             }
             QWidget* top = target->window();
             ASSERT_EQ(top->childAt(target->mapTo(top, at)), c.place == kFontWindow ? nullptr : target);
-            if (c.holder != kFontWindowKeepingTheKeyboard) Activate(top);
+            if (c.holder != kFontWindowKeepingTheKeyboard) KeyboardToWindowOf(top);
             if (byPen) {
                 pen.tap(target, at);
             } else {
@@ -1453,7 +1443,7 @@ TEST(CanvasTextGui, TheDrawingColourSetWhileATextIsEditedColoursTheTextTypedNext
                     return true;
                 });
                 TTwinColorCell* cell = pane.ColorCell();
-                Activate(cell);
+                KeyboardToWindowOf(cell);
                 QTest::mouseDClick(cell->window()->windowHandle(), Qt::LeftButton, {},
                                    cell->mapTo(cell->window(), QPoint(6, 6)));
                 QApplication::processEvents();

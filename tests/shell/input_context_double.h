@@ -13,10 +13,22 @@
 
 class TInputContextDouble final : public QPlatformInputContext {
 public:
-    TInputContextDouble() { QInputMethodPrivate::get(QGuiApplication::inputMethod())->testContext = this; }
+    TInputContextDouble()
+    {
+        QInputMethodPrivate::get(QGuiApplication::inputMethod())->testContext = this;
+        m_accepted = focusAcceptsInput();
+        QObject::connect(qApp, &QGuiApplication::focusObjectChanged, this,
+                         [this] { m_accepted = focusAcceptsInput(); });
+    }
     ~TInputContextDouble() override { QInputMethodPrivate::get(QGuiApplication::inputMethod())->testContext = nullptr; }
 
     bool isValid() const override { return true; }
+    // As the toolkit tells a platform's input method, whether what has the keyboard takes it is
+    // asked when the keyboard moves and when the widget says its answer changed, not at each key.
+    void update(Qt::InputMethodQueries queries) override
+    {
+        if (queries & Qt::ImEnabled) m_accepted = focusAcceptsInput();
+    }
 
     // The composition shown where the keys go, as the engine reports it while the person types.
     void compose(const QString& text, const QList<QInputMethodEvent::Attribute>& attrs = {})
@@ -33,7 +45,7 @@ public:
     {
         for (const QChar c : letters) {
             const int key = c.toUpper().unicode();
-            if (focusAcceptsInput())
+            if (m_accepted)
                 compose(m_pending + (c >= u'0' && c <= u'9' ? QChar(c.unicode() - u'0' + u'\uFF10') : c));
             else
                 QWindowSystemInterface::handleKeyEvent(QGuiApplication::focusWindow(), QEvent::KeyPress, key, {}, c);
@@ -45,7 +57,7 @@ public:
     // reaches the window with the keyboard.
     void enter()
     {
-        if (!m_pending.isEmpty() && focusAcceptsInput()) {
+        if (!m_pending.isEmpty() && m_accepted) {
             confirm();
             return;
         }
@@ -80,8 +92,7 @@ public:
     static QRect candidateAnchor() { return QGuiApplication::inputMethod()->cursorRectangle().toAlignedRect(); }
 
 private:
-    // What the toolkit asks of the object with the keyboard when the keyboard moves to it (it does
-    // not ask for a platform without an input method of its own, as the tests run on).
+    // What the toolkit asks of the object with the keyboard when the keyboard moves to it.
     static bool focusAcceptsInput()
     {
         QObject* focus = QGuiApplication::focusObject();
@@ -96,4 +107,5 @@ private:
     }
 
     QString m_pending;
+    bool m_accepted = false;
 };

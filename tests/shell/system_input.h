@@ -211,6 +211,16 @@ inline void SystemWheel(QWidget* w, int delta, Qt::KeyboardModifiers mods = {})
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
+// The window of w takes the keyboard, as the window manager gives it: that window itself, not one
+// that counts as active with it (a tool window with its owner).
+inline void KeyboardToWindowOf(QWidget* w)
+{
+    QWidget* top = w->window();
+    if (QGuiApplication::focusWindow() == top->windowHandle()) return;
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([top] { return QGuiApplication::focusWindow() == top->windowHandle(); }));
+}
+
 // A left click at the point of w given, in its middle by default, entering on w's top-level window
 // as the window system delivers it; each a second after the last, so that no two make a double
 // click.
