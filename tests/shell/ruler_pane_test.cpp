@@ -1,5 +1,6 @@
 // The ruler pane's buttons in the main window: snapping to rulers, the active ruler shown and
-// hidden (recorded), the ruler edit mode that hiding the ruler ends, the one snap plane of a perspective ruler, and the opacity bar of the ruler frame the
+// hidden (recorded), the ruler edit mode that hiding the ruler ends or another ruler chosen in the
+// list ends, the one snap plane of a perspective ruler, and the opacity bar of the ruler frame the
 // edit mode shows.
 #include <gtest/gtest.h>
 
@@ -147,6 +148,48 @@ TEST(RulerPane, APerspectiveRulerSnapsToOnePlaneAtATime)
         EXPECT_EQ(s.pane->PlaneButton(st.plane)->Down(), st.down) << st.plane;
     }
     EXPECT_FALSE(s.pane->PlaneButton(1)->Down());
+}
+
+// Another ruler chosen in the list ends the ruler edit mode, whichever kind it is; a ruler of
+// lines also lets go of the snap plane held for perspective rulers, which a perspective ruler keeps.
+TEST(RulerPane, ChoosingAnotherRulerEndsRulerEditing)
+{
+    RulerSession s;
+    ASSERT_NE(s.pane, nullptr);
+    ASSERT_NE(s.w, nullptr);
+    TOptionView* view = s.palette()->OptionView();
+    std::string editing;
+    GetToolDetailName(tdRuler, editing);
+    auto active = [&] { return s.doc().__getRulerMngr()->activeIndex(); };
+    s.run("actRlrTwoPointPers");
+    const int32_t twoPoint = active();
+    RulerSession::click(s.pane->PlaneButton(0));
+    ASSERT_TRUE(s.pane->PlaneButton(0)->Down());
+    s.run("actRlrParallel");
+    const int32_t parallel = active();
+    s.run("actRlrOnePointPers");
+    const int32_t onePoint = active();
+    const TToolDetail before = s.form->toolSelection().toolMode();
+    const struct {
+        int32_t ruler;  // chosen in the list while editing
+        bool planeKept;
+    } steps[] = {{twoPoint, true}, {onePoint, true}, {parallel, false}};
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.ruler);
+        RulerSession::click(s.pane->EditButton());
+        ASSERT_EQ(s.form->toolSelection().toolMode(), tdRuler);
+        ASSERT_EQ(view->caption(), QString::fromStdString(editing));
+        const TRect r = s.pane->List()->GetItemRect(st.ruler);
+        const TListGeometry& g = s.pane->List()->geometry();
+        QTest::mouseClick(s.pane->List(), Qt::LeftButton, {},
+                          QPoint(g.inner.Left + (r.Left + r.Right) / 2, g.inner.Top + (r.Top + r.Bottom) / 2));
+        ASSERT_EQ(active(), st.ruler);
+        EXPECT_FALSE(s.pane->EditButton()->Down());
+        EXPECT_EQ(s.form->toolSelection().toolMode(), before);
+        EXPECT_NE(view->caption(), QString::fromStdString(editing));
+        EXPECT_EQ(s.form->toolOptions()->shown(), TToolOptionForm::eShown::none);
+        EXPECT_EQ(s.pane->PlaneButton(0)->Down(), st.planeKept);
+    }
 }
 
 // The opacity bar of the ruler frame as a person presses and drags it: the value under the
