@@ -22,10 +22,12 @@ public:
     std::function<void()> OnMouseUp;
 
 protected:
+    // The press begins the edit before the pressed position takes effect, so that what the edit
+    // previews follows from the first value on.
     void mousePressEvent(QMouseEvent* e) override
     {
-        Base::mousePressEvent(e);
         if (e->button() == Qt::LeftButton && OnMouseDown) OnMouseDown();
+        Base::mousePressEvent(e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {

@@ -3,11 +3,9 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <array>
 #include <memory>
@@ -29,16 +27,17 @@ bool ShowRulerNameDialog(std::string& title, QWidget* parent)
     dlg.setObjectName(QStringLiteral("FormRulerName"));
     dlg.setWindowTitle(QString::fromUtf8("定規名の変更"));
     dlg.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // The caption over the field on the left, the dialog's buttons in their column on the right.
+    dlg.setFixedSize(317, 69);
     auto* label = new QLabel(QString::fromUtf8("定規名(&N)"), &dlg);
+    label->setObjectName(QStringLiteral("LabelRulerName"));
+    label->setGeometry(8, 10, 200, 13);
     auto* edit = new QLineEdit(QString::fromStdString(title), &dlg);
     edit->setObjectName(QStringLiteral("EditRulerName"));
-    edit->setMinimumWidth(200);
+    edit->setGeometry(8, 28, 200, 20);
     label->setBuddy(edit);
-    auto* grid = new QGridLayout(&dlg);
-    grid->addWidget(label, 0, 0);
-    grid->addWidget(edit, 1, 0);
-    grid->addWidget(dlg.ButtonOK(), 0, 1);
-    grid->addWidget(dlg.ButtonCancel(), 1, 1);
+    QWidget::setTabOrder(edit, dlg.ButtonOK());
+    QWidget::setTabOrder(dlg.ButtonOK(), dlg.ButtonCancel());
     edit->selectAll();
     edit->setFocus();
     if (dlg.showModal() != kModalOk) return false;
@@ -67,6 +66,13 @@ void ReadCell(const TPickerColorCell& cell, uint8_t& r, uint8_t& g, uint8_t& b)
     b = UnitToByte(c.b);
 }
 
+constexpr int kLineFrameWidth = 258, kLineFrameHeight = 61;
+// The properties dialog: its width with the perspective frame, its buttons' width and distance
+// from the right edge, the height of the name's group box, and how far under the display group
+// box's top the line frame starts (below its caption).
+constexpr int kOptionFormW = 475, kOptionButtonW = 75, kOptionButtonRight = 9, kGeneralHeight = 39;
+constexpr int kLineFrameTop = 20;
+
 // A press on a frame's background or on one of its labels takes the keyboard to the frame, off the
 // field or box that had it.
 void FocusFrameOnPress(QWidget* frame)
@@ -88,20 +94,25 @@ public:
         FSpace.Mngr.setValueCenter(FRadiant ? 50 : 100);
         InitLineRulerOptions(obj, FValues);
         FColorCell = ColorCell(this, FValues.r, FValues.g, FValues.b);
-        auto* grid = new QGridLayout(this);
-        grid->setContentsMargins(6, 6, 6, 6);
-        grid->addWidget(new QLabel(QString::fromUtf8("不透明度 ："), this), 0, 0);
-        grid->addWidget(FOpacity.Bar, 0, 1);
-        grid->addWidget(FOpacity.Edit, 0, 2);
-        grid->addWidget(FColorCell, 0, 3);
-        grid->addWidget(new QLabel(QString::fromUtf8("間隔 ："), this), 1, 0);
-        grid->addWidget(FSpace.Bar, 1, 1);
-        grid->addWidget(FSpace.Edit, 1, 2);
-        if (FRadiant) grid->addWidget(new QLabel(QString::fromUtf8("°"), this), 1, 3);
-        FOpacity.Bar->setMinimumSize(120, 18);
-        FSpace.Bar->setMinimumSize(120, 18);
-        FOpacity.Edit->setFixedWidth(44);
-        FSpace.Edit->setFixedWidth(44);
+        // Two rows in the frame's 258 x 61: caption, slider, field, and the colour or the unit.
+        setFixedSize(kLineFrameWidth, kLineFrameHeight);
+        auto row = [this](const char* caption, TNumRow& num, int y) {
+            auto* l = new QLabel(QString::fromUtf8(caption), this);
+            l->setGeometry(8, y + 4, 66, 13);
+            num.Bar->setGeometry(76, y + 2, 92, 16);
+            num.Edit->setGeometry(172, y, 36, 20);
+        };
+        row("不透明度 ：", FOpacity, 8);
+        row("間隔 ：", FSpace, 34);
+        FColorCell->setGeometry(214, 8, 36, 20);
+        FColorCell->setObjectName(QStringLiteral("FColorCell"));
+        if (FRadiant) {
+            auto* deg = new QLabel(QString::fromUtf8("°"), this);
+            deg->setObjectName(QStringLiteral("lblDeg"));
+            deg->setGeometry(212, 38, 16, 13);
+        }
+        FOpacity.Bar->setObjectName(QStringLiteral("tbrOpacity"));
+        FSpace.Bar->setObjectName(QStringLiteral("tbrSpace"));
         FOpacity.Edit->setObjectName(QStringLiteral("edtOpacity"));
         FSpace.Edit->setObjectName(QStringLiteral("edtSpace"));
         FOpacity.show(FValues.opacity);
@@ -211,21 +222,41 @@ bool ShowRulerOptionDialog(TRulerData& obj, std::string& title, bool& modify, co
     dlg.setWindowTitle(QString::fromUtf8("定規のプロパティ"));
     dlg.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     auto* display = new QGroupBox(QString::fromUtf8("表示"), &dlg);
+    display->setObjectName(QStringLiteral("GroupBoxDisplay"));
+    display->setGeometry(3, 8, 380, 297);
     // Enter in a number field leaves the keyboard here; a group box without a focus policy of its own
     // would hand it on to its first field or check box, where Space would then toggle the box.
     display->setFocusPolicy(Qt::ClickFocus);
     auto* general = new QGroupBox(QString::fromUtf8("一般"), &dlg);
-    auto* displayLayout = new QVBoxLayout(display);
+    general->setObjectName(QStringLiteral("GroupBoxGeneral"));
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dlg);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QString::fromUtf8("キャンセル"), &dlg);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
     TFrameOptPers* pers = nullptr;
     TFrameOptLine* line = nullptr;
     const int kind = obj.rulerType();
     if (IsPerspectiveRuler(kind)) {
+        // Its rows from 10 down, the group box 10 below the last.
         pers = new TFrameOptPers(static_cast<TPerspectiveData&>(obj), display);
-        displayLayout->addWidget(pers);
+        const int h = pers->sizeHint().height();
+        pers->setGeometry(2, 10, display->width() - 4, h);
+        display->resize(display->width(), 10 + h + 10);
     } else if (kind == typeRulerParallel || kind == typeRulerRadiation) {
+        // The group box takes the frame's width and holds it under its caption.
         line = new TFrameOptLine(obj, display);
-        displayLayout->addWidget(line);
+        line->move(0, kLineFrameTop);
+        display->resize(line->width(), line->height() + kLineFrameTop);
     }
+    general->setGeometry(display->x(), display->geometry().bottom() + 1 + 6, display->width(), kGeneralHeight);
+    // The buttons keep their distance from the right edge, beside the group boxes.
+    const int formW = kind == typeRulerParallel || kind == typeRulerRadiation
+                          ? display->width() + kOptionButtonW + 26
+                          : kOptionFormW;
+    dlg.setFixedSize(formW, general->geometry().bottom() + 1 + 35);
+    ok->setGeometry(formW - kOptionButtonRight - kOptionButtonW, 8, kOptionButtonW, 25);
+    cancel->setGeometry(ok->x(), 39, kOptionButtonW, 25);
     // Each change shows on the canvas through the ruler's working records.
     const auto previewChange = [&] {
         bool ignored = false;
@@ -236,31 +267,19 @@ bool ShowRulerOptionDialog(TRulerData& obj, std::string& title, bool& modify, co
     if (pers) pers->OnChange = previewChange;
     if (line) line->OnChange = previewChange;
     auto* nameLabel = new QLabel(QString::fromUtf8("定規名 ："), general);
+    nameLabel->setObjectName(QStringLiteral("lblName"));
+    nameLabel->setGeometry(8, 18, 56, 13);
     auto* edtName = new QLineEdit(QString::fromStdString(obj.title()), general);
     edtName->setObjectName(QStringLiteral("edtName"));
-    auto* generalLayout = new QHBoxLayout(general);
-    generalLayout->addWidget(nameLabel);
-    generalLayout->addWidget(edtName, 1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), &dlg);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QString::fromUtf8("キャンセル"), &dlg);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
+    edtName->setGeometry(64, 14, general->width() - 72, 20);
     QObject::connect(ok, &QPushButton::clicked, &dlg, [&] {
         ok->setFocus();
         dlg.done(kModalOk);
     });
     QObject::connect(cancel, &QPushButton::clicked, &dlg, [&] { dlg.done(kModalCancel); });
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch(1);
-    auto* left = new QVBoxLayout;
-    left->addWidget(display);
-    left->addWidget(general);
-    auto* top = new QHBoxLayout(&dlg);
-    top->addLayout(left, 1);
-    top->addLayout(buttons);
+    // The fields in the order they are read, then the buttons.
+    QWidget::setTabOrder(edtName, ok);
+    QWidget::setTabOrder(ok, cancel);
     if (DoShowModal(dlg) != kModalOk) return false;
     if (pers) pers->getRulerOption(static_cast<TPerspectiveData&>(obj), modify);
     if (line) line->getRulerOption(obj, modify);

@@ -42,6 +42,8 @@ struct SPaneHooks {
     // before it, and whether it is on.
     std::function<void()> toggleRulerEdit;
     std::function<bool()> rulerEditing;
+    // The option pane built again for the tool and the active ruler.
+    std::function<void()> updateOptionView;
 
     // Runs the named action of the main window, when there is one.
     void run(const char* name) const;

@@ -48,11 +48,7 @@ TRulerPane::TRulerPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(pare
     setMinimumSize(210, 60);
     FList = new TRulerListView(this);
     FList->setSupportCommand(lvcSelect | lvcMove | lvcDrag | lvcDrop | lvcEditDialog);
-    FList->OnChange = [this] {
-        // A newly active ruler takes the plane the buttons hold.
-        setPersSnap();
-        UpdateRulerView();
-    };
+    FList->OnChange = [this] { RulerListChange(); };
     FList->OnChangeManager = [this] { UpdateRulerView(); };
 
     FBtnSnap = ImageButton(this, "Ruler_Snap.png", 1, "定規へスナップ");
@@ -168,6 +164,34 @@ void TRulerPane::setPersSnap()
         pers->setSnapMode(FBtnPlane[0]->Down(), FBtnPlane[1]->Down(), FBtnPlane[2]->Down());
         return true;
     });
+}
+
+void TRulerPane::RulerListChange()
+{
+    TPaper* p = FWindow ? FWindow->paneDocument() : nullptr;
+    if (p == nullptr) return;
+    if (const TRulerData* active = p->getActiveRulerData()) {
+        // A hidden ruler cannot be edited at all.
+        if (!active->visible()) leaveEditMode();
+        // A ruler of lines has no plane to snap to: the plane held for perspective rulers is let go.
+        const int kind = active->rulerType();
+        if (kind == typeRulerParallel || kind == typeRulerRadiation) {
+            const auto down =
+                std::find_if(FBtnPlane.begin(), FBtnPlane.end(), [](const TkVImageButton* b) { return b->Down(); });
+            if (down != FBtnPlane.end()) {
+                (*down)->setDown(false);
+                BtnRulerClick(*down);
+            }
+        }
+        // Another ruler ends the editing of the one before.
+        leaveEditMode();
+    }
+    // A newly active ruler takes the plane the buttons hold.
+    setPersSnap();
+    if (FHooks.updateOptionView) FHooks.updateOptionView();
+    UpdateRulerView();
+    FWindow->paneMakeRulerImage();
+    FWindow->paneViewChanged();
 }
 
 void TRulerPane::leaveEditMode()

@@ -36,6 +36,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // Another ruler chosen in the list: ruler editing ends, the option pane and the view follow.
+    void RulerListChange();
     // Every button's click and double click.
     void BtnRulerClick(TItemPicker* sender);
     void leaveEditMode();

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -26,6 +25,18 @@ namespace {
 QString Text(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kTransformEditWidth = 42, kTransformEditHeight = 16;
+
+// The ruler frame: its size, the rotation row's text line, and the columns of the values (right
+// aligned, ending where the other option frames' fields end) and of their units.
+constexpr int kRulerFrameWidth = 210, kRulerFrameHeight = 87;
+constexpr int kRotRowTop = 13, kLabelHeight = 13;
+constexpr int kValueLeft = 150, kValueWidth = 38, kUnitLeft = 191;
+// Under the rotation row the opacity bar stands this far below the row's text line, its value
+// and unit 3 pixels lower, level with the bar's caption.
+constexpr int kOpacityBarBelow = 28, kOpacityTextBelow = 31;
+// Without the rotation row the opacity row takes its place: the text on the row's line, the bar
+// 4 pixels above it.
+constexpr int kOpacityBarAbove = 4;
 
 TNumEdit* Edit(QWidget* parent, TNumMngr& m, const char* format, const char* name, const char* hint)
 {
@@ -114,8 +125,10 @@ TFrameOptFreeTransform::TFrameOptFreeTransform(TTransformOptionValues& values, Q
     tbrPers->setGeometry(3, 216, 204, 24);
     tbrPers->setPosition(1.0f);
     ButtonFlipLR = new QPushButton(Text("左右反転"), this);
+    ButtonFlipLR->setObjectName(QStringLiteral("ButtonFlipLR"));
     ButtonFlipLR->setGeometry(7, 246, 196, 24);
     ButtonFlipTB = new QPushButton(Text("上下反転"), this);
+    ButtonFlipTB->setObjectName(QStringLiteral("ButtonFlipTB"));
     ButtonFlipTB->setGeometry(7, 276, 196, 24);
     btnOk = new QPushButton(Text("適用"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -209,36 +222,39 @@ void TFrameOptFreeTransform::moveParentFocus()
 TFrameOptRuler::TFrameOptRuler(TRulerOptionValues& values, QWidget* parent) : QWidget(parent), FValues(values)
 {
     setObjectName(QStringLiteral("FrameOptRuler"));
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(3, 3, 3, 3);
-    lblRot = new QLabel(Text("角度"), this);
+    // The frame keeps its size however large the pane that shows it: its rows stay at their places
+    // at the top rather than spread over the pane.
+    setFixedSize(kRulerFrameWidth, kRulerFrameHeight);
+    auto label = [this](const QString& text, const char* name, QRect at, Qt::Alignment align = Qt::AlignLeft) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setAlignment(align | Qt::AlignVCenter);
+        l->setGeometry(at);
+        return l;
+    };
+    // The rotation row: caption, dial, value and unit, the value ending where the opacity's does.
+    lblRot = label(Text("角度"), "lblRot", {11, kRotRowTop, 28, kLabelHeight});
     auto* dial = new TPressableTrackbar<TGraphicTrackbar>(this);
     tbrRot = dial;
     tbrRot->setObjectName(QStringLiteral("tbrRot"));
     tbrRot->setOrientation(gtClockWise);
-    tbrRot->setFixedSize(32, 32);
+    tbrRot->setGeometry(43, 3, 32, 32);
     tbrRot->OnOutFilter = SnapWithShift;
-    lblRotValue = new QLabel(this);
-    lblRotValue->setObjectName(QStringLiteral("lblRotValue"));
-    grid->addWidget(lblRot, 0, 0);
-    grid->addWidget(tbrRot, 0, 1);
-    grid->addWidget(lblRotValue, 0, 2);
-    grid->addWidget(new QLabel(Text("°"), this), 0, 3);
+    lblRotValue = label({}, "lblRotValue", {kValueLeft, kRotRowTop, kValueWidth, kLabelHeight}, Qt::AlignRight);
+    lblRotDeg = label(Text("°"), "lblRotDeg", {kUnitLeft, kRotRowTop, 16, kLabelHeight});
+    // The opacity row: a captioned bar as wide as the other option frames' bars. Its place follows
+    // the ruler's kind (placeOpacityRow).
     auto* bar = new TPressableTrackbar<TLabeledGraphicTrackbar>(this);
     tbrOpacity = bar;
     tbrOpacity->setObjectName(QStringLiteral("tbrOpacity"));
     tbrOpacity->setCaption(Text("不透明度"));
     tbrOpacity->setToolTip(Text("不透明度"));
-    tbrOpacity->setFixedHeight(21);
-    tbrOpacity->setMinimumWidth(149);
-    lblOpacityValue = new QLabel(this);
-    lblOpacityValue->setObjectName(QStringLiteral("lblOpacityValue"));
-    grid->addWidget(tbrOpacity, 1, 0, 1, 2);
-    grid->addWidget(lblOpacityValue, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("%"), this), 1, 3);
+    lblOpacityValue = label({}, "lblOpacityValue", {}, Qt::AlignRight);
+    lblOpacityPercent = label(QStringLiteral("%"), "lblOpacityPercent", {});
     chkLockHeight = new TOptCheckBox(Text("高さを固定"), this);
     chkLockHeight->setObjectName(QStringLiteral("chkLockHeight"));
-    grid->addWidget(chkLockHeight, 2, 0, 1, 4);
+    chkLockHeight->setGeometry(11, 66, std::max(86, chkLockHeight->sizeHint().width()), 17);
+    placeOpacityRow(false);
     edtRot = Edit(this, values.numRot, "%1.1f", "edtRot", nullptr);
     edtOpacity = Edit(this, values.numOpacity, "%1.0f", "edtOpacity", nullptr);
     edtRot->hide();
@@ -296,14 +312,24 @@ void TFrameOptRuler::syncBars()
     showLabels();
 }
 
+void TFrameOptRuler::placeOpacityRow(bool inRotationRow)
+{
+    const int bar = inRotationRow ? kRotRowTop - kOpacityBarAbove : kRotRowTop + kOpacityBarBelow;
+    const int text = inRotationRow ? kRotRowTop : kRotRowTop + kOpacityTextBelow;
+    // The bar's own minimum width stays 0: its position counts from its left end.
+    tbrOpacity->setGeometry(3, bar, 149, 21);
+    lblOpacityValue->setGeometry(kValueLeft, text, kValueWidth, kLabelHeight);
+    lblOpacityPercent->setGeometry(kUnitLeft, text, 16, kLabelHeight);
+}
+
 void TFrameOptRuler::initView()
 {
     FValueUpdate = true;
-    lblRot->setVisible(FValues.rotShown);
-    tbrRot->setVisible(FValues.rotShown);
-    lblRotValue->setVisible(FValues.rotShown);
-    tbrOpacity->setVisible(FValues.opacityShown);
-    lblOpacityValue->setVisible(FValues.opacityShown);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblRot, tbrRot, lblRotValue, lblRotDeg})
+        w->setVisible(FValues.rotShown);
+    for (QWidget* w : std::initializer_list<QWidget*>{tbrOpacity, lblOpacityValue, lblOpacityPercent})
+        w->setVisible(FValues.opacityShown);
+    placeOpacityRow(!FValues.rotShown);
     chkLockHeight->setVisible(FValues.lockShown);
     chkLockHeight->setChecked(FValues.lockHeight);
     tbrRot->setPosition(FValues.numRot.Position());

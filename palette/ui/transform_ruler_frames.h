@@ -74,13 +74,15 @@ public:
     // Shows the rows the ruler's kind has and the values the handlers loaded.
     void initView();
 
-    QLabel *lblRot, *lblRotValue, *lblOpacityValue;
+    QLabel *lblRot, *lblRotValue, *lblRotDeg, *lblOpacityValue, *lblOpacityPercent;
     TGraphicTrackbar* tbrRot;
     TLabeledGraphicTrackbar* tbrOpacity;
     QCheckBox* chkLockHeight;
     TNumEdit *edtRot, *edtOpacity;
 
 private:
+    // The opacity row under the rotation row, or in its place when the ruler has no rotation.
+    void placeOpacityRow(bool inRotationRow);
     void showLabels();
     void syncBars();
     TRulerOptionValues& FValues;

@@ -67,6 +67,7 @@ TPalettePanes* TMainForm::createPanes()
     hooks.refreshCommands = [this] { updateActions(); };
     hooks.toggleRulerEdit = [this] { m_toolSelection.toggleRulerEdit(); };
     hooks.rulerEditing = [this] { return m_toolSelection.rulerEditing(); };
+    hooks.updateOptionView = [this] { updateOptionView(); };
     m_toolSelection.onRulerEditing = [this] {
         if (m_panes) m_panes->rulerPane()->UpdateRulerView();
     };

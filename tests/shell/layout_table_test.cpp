@@ -27,6 +27,7 @@
 #include "palette/ui/tone_editor.h"
 #include "palette/ui/value_dialog.h"
 #include "tests/qt_app.h"
+#include "tests/shell/layout_ruler_forms.h"
 
 namespace {
 
@@ -94,6 +95,50 @@ const std::vector<SPlaceRow> kPlaces = {
     {"SplitDialog", "ButtonCancel", {192, 40, 88, 20}},
 
     // ---- Ruler frames and dialogs, colour range, font window
+    // ruler frames and dialogs
+    // The ruler tool's frame: under the rotation row the opacity bar 28 and its value 31 below the
+    // row's caption; without rotation (the radiating ruler) the opacity row takes the rotation
+    // row's place, its bar 4 above the caption's line.
+    {"FrameOptRuler.parallel", "", {0, 0, 210, 87}},
+    {"FrameOptRuler.parallel", "lblRot", {11, 13, 28, 13}},
+    {"FrameOptRuler.parallel", "tbrRot", {43, 3, 32, 32}},
+    {"FrameOptRuler.parallel", "lblRotValue", {150, 13, 38, 13}},
+    {"FrameOptRuler.parallel", "lblRotDeg", {191, 13, 16, 13}},
+    {"FrameOptRuler.parallel", "tbrOpacity", {3, 41, 149, 21}},
+    {"FrameOptRuler.parallel", "lblOpacityValue", {150, 44, 38, 13}},
+    {"FrameOptRuler.parallel", "lblOpacityPercent", {191, 44, 16, 13}},
+    {"FrameOptRuler.radiating", "", {0, 0, 210, 87}},
+    {"FrameOptRuler.radiating", "tbrOpacity", {3, 9, 149, 21}},
+    {"FrameOptRuler.radiating", "lblOpacityValue", {150, 13, 38, 13}},
+    {"FrameOptRuler.radiating", "lblOpacityPercent", {191, 13, 16, 13}},
+    {"FrameOptRuler.perspective", "", {0, 0, 210, 87}},
+    {"FrameOptRuler.perspective", "tbrOpacity", {3, 41, 149, 21}},
+    {"FrameOptRuler.perspective", "chkLockHeight", {11, 66, 86, 17}},
+    {"FormRulerName", "", {0, 0, 317, 69}},
+    // The properties dialog of a ruler of lines: the group box as wide as the frame and 20 higher,
+    // the name's group box 6 under it, the form its bottom + 35 high and the OK button's width + 26
+    // wider than the group boxes.
+    {"FormRulerOption.parallel", "", {0, 0, 359, 169}},
+    {"FormRulerOption.parallel", "GroupBoxDisplay", {3, 8, 258, 81}},
+    {"FormRulerOption.parallel", "FrameOptParallel", {0, 20, 258, 61}},
+    {"FormRulerOption.parallel", "GroupBoxGeneral", {3, 95, 258, 39}},
+    {"FormRulerOption.radiating", "", {0, 0, 359, 169}},
+    {"FormRulerOption.radiating", "FrameOptRadiant", {0, 20, 258, 61}},
+    // The free transform's frame.
+    {"FrameOptFreeTransform", "", {0, 0, 210, 340}},
+    {"FrameOptFreeTransform", "edtX", {34, 21, 42, 16}},
+    {"FrameOptFreeTransform", "edtY", {129, 21, 42, 16}},
+    {"FrameOptFreeTransform", "edtWidth", {34, 22, 42, 16},
+     "the field grows to show its range's widest value, 1600.0, in the toolkit's font", {34, 22, 45, 16}},
+    {"FrameOptFreeTransform", "edtHeight", {129, 22, 42, 16}, "after the wider width field, moved right by as much",
+     {132, 22, 42, 16}},
+    {"FrameOptFreeTransform", "tbrRot", {51, 14, 32, 32}},
+    {"FrameOptFreeTransform", "edtRot", {94, 23, 42, 16}},
+    {"FrameOptFreeTransform", "tbrPers", {3, 216, 204, 24}},
+    {"FrameOptFreeTransform", "ButtonFlipLR", {7, 246, 196, 24}},
+    {"FrameOptFreeTransform", "ButtonFlipTB", {7, 276, 196, 24}},
+    {"FrameOptFreeTransform", "btnOk", {7, 319, 90, 20}},
+    {"FrameOptFreeTransform", "btnCancel", {114, 319, 90, 20}},
 
     // ---- Filter dialogs
 
@@ -197,6 +242,19 @@ const std::map<std::string, TOpener>& Openers()
          }},
 
         // ---- Ruler frames and dialogs, colour range, font window
+        // ruler frames and dialogs
+        {"FrameOptRuler.parallel",
+         [](const TLook& look) { layout_rulers::LookAtRulerFrame(typeRulerParallel, look); }},
+        {"FrameOptRuler.radiating",
+         [](const TLook& look) { layout_rulers::LookAtRulerFrame(typeRulerRadiation, look); }},
+        {"FrameOptRuler.perspective",
+         [](const TLook& look) { layout_rulers::LookAtRulerFrame(typeRulerPersOne, look); }},
+        {"FormRulerName", [](const TLook& look) { layout_rulers::LookAtRulerNameDialog(look); }},
+        {"FormRulerOption.parallel",
+         [](const TLook& look) { layout_rulers::LookAtRulerOptionDialog(typeRulerParallel, look); }},
+        {"FormRulerOption.radiating",
+         [](const TLook& look) { layout_rulers::LookAtRulerOptionDialog(typeRulerRadiation, look); }},
+        {"FrameOptFreeTransform", [](const TLook& look) { layout_rulers::LookAtTransformFrame(look); }},
 
         // ---- Filter dialogs
 

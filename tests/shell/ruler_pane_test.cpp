@@ -1,24 +1,32 @@
 // The ruler pane's buttons in the main window: snapping to rulers, the active ruler shown and
-// hidden (recorded), the ruler edit mode that hiding the ruler ends, and the one snap plane of a
-// perspective ruler.
+// hidden (recorded), the ruler edit mode that hiding the ruler ends or another ruler chosen in the
+// list ends, the one snap plane of a perspective ruler, and the opacity bar of the ruler frame the
+// edit mode shows.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include <QAction>
+#include <QLabel>
 #include <QTest>
 
 #include "aids/ruler_data.h"
 #include "aids/ruler_pers.h"
 #include "controls/ui/dock_float_form.h"
+#include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/drop_button.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/mask_ruler_list_view.h"
 #include "document/paper.h"
 #include "events/event_mngr.h"
 #include "palette/tool_selection.h"
+#include "palette/ui/option_view.h"
 #include "palette/ui/palette_panes.h"
+#include "palette/ui/tool_form.h"
+#include "palette/ui/transform_ruler_frames.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/shell/system_input.h"
 
 namespace {
 
@@ -140,6 +148,98 @@ TEST(RulerPane, APerspectiveRulerSnapsToOnePlaneAtATime)
         EXPECT_EQ(s.pane->PlaneButton(st.plane)->Down(), st.down) << st.plane;
     }
     EXPECT_FALSE(s.pane->PlaneButton(1)->Down());
+}
+
+// Another ruler chosen in the list ends the ruler edit mode, whichever kind it is; a ruler of
+// lines also lets go of the snap plane held for perspective rulers, which a perspective ruler keeps.
+TEST(RulerPane, ChoosingAnotherRulerEndsRulerEditing)
+{
+    RulerSession s;
+    ASSERT_NE(s.pane, nullptr);
+    ASSERT_NE(s.w, nullptr);
+    TOptionView* view = s.palette()->OptionView();
+    std::string editing;
+    GetToolDetailName(tdRuler, editing);
+    auto active = [&] { return s.doc().__getRulerMngr()->activeIndex(); };
+    s.run("actRlrTwoPointPers");
+    const int32_t twoPoint = active();
+    RulerSession::click(s.pane->PlaneButton(0));
+    ASSERT_TRUE(s.pane->PlaneButton(0)->Down());
+    s.run("actRlrParallel");
+    const int32_t parallel = active();
+    s.run("actRlrOnePointPers");
+    const int32_t onePoint = active();
+    const TToolDetail before = s.form->toolSelection().toolMode();
+    const struct {
+        int32_t ruler;  // chosen in the list while editing
+        bool planeKept;
+    } steps[] = {{twoPoint, true}, {onePoint, true}, {parallel, false}};
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.ruler);
+        RulerSession::click(s.pane->EditButton());
+        ASSERT_EQ(s.form->toolSelection().toolMode(), tdRuler);
+        ASSERT_EQ(view->caption(), QString::fromStdString(editing));
+        const TRect r = s.pane->List()->GetItemRect(st.ruler);
+        const TListGeometry& g = s.pane->List()->geometry();
+        QTest::mouseClick(s.pane->List(), Qt::LeftButton, {},
+                          QPoint(g.inner.Left + (r.Left + r.Right) / 2, g.inner.Top + (r.Top + r.Bottom) / 2));
+        ASSERT_EQ(active(), st.ruler);
+        EXPECT_FALSE(s.pane->EditButton()->Down());
+        EXPECT_EQ(s.form->toolSelection().toolMode(), before);
+        EXPECT_NE(view->caption(), QString::fromStdString(editing));
+        EXPECT_EQ(s.form->toolOptions()->shown(), TToolOptionForm::eShown::none);
+        EXPECT_EQ(s.pane->PlaneButton(0)->Down(), st.planeKept);
+    }
+}
+
+// The opacity bar of the ruler frame as a person presses and drags it: the value under the
+// pointer is shown and previewed on the ruler, and the release records it once, as trunc(p / 100 x
+// 255). The bar runs from 1 % at its left end to 100 % 9 pixels short of its right.
+TEST(RulerPane, TheRulerFramesOpacityBarTakesThePressedValue)
+{
+    RulerSession s;
+    ASSERT_NE(s.pane, nullptr);
+    ASSERT_NE(s.w, nullptr);
+    s.run("actRlrParallel");
+    TRulerData* r = s.doc().getActiveRulerData();
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(s.doc().Rulers().eventRulerChangeDens(s.doc().__getRulerMngr()->activeIndex(), 153, true));
+    RulerSession::click(s.pane->EditButton());
+    TFrameOptRuler* f = s.form->toolOptions()->rulerFrame();
+    ASSERT_TRUE(f->tbrOpacity->isVisible());
+    EXPECT_EQ(f->lblOpacityValue->text(), QStringLiteral("60"));
+    TSystemMouse mouse;
+    auto undos = [&] { return s.doc().__getEventMngr()->getUndoCnt(); };
+    const struct {
+        int x;
+        int percent;
+        uint8_t dens;
+    } presses[] = {{10, 5, 15}, {35, 23, 60}, {60, 41, 105}, {80, 55, 141}, {115, 80, 204}, {143, 100, 255}};
+    for (const auto& c : presses) {
+        SCOPED_TRACE(c.x);
+        const uint32_t was = undos();
+        mouse.press(f->tbrOpacity, {c.x, 10}, Qt::LeftButton);
+        EXPECT_EQ(f->lblOpacityValue->text(), QString::number(c.percent));
+        EXPECT_EQ(r->tmpDens(), c.dens);
+        mouse.release(f->tbrOpacity, {c.x, 10}, Qt::LeftButton);
+        EXPECT_EQ(r->dens(), c.dens);
+        EXPECT_EQ(undos(), was + 1);
+    }
+    // From 60 % dragged across the bar to 80 %: every step previewed, one change recorded.
+    ASSERT_TRUE(s.doc().Rulers().eventRulerChangeDens(s.doc().__getRulerMngr()->activeIndex(), 153, true));
+    s.form->updateOptionRuler(false);
+    ASSERT_EQ(f->lblOpacityValue->text(), QStringLiteral("60"));
+    const uint32_t was = undos();
+    mouse.press(f->tbrOpacity, {88, 10}, Qt::LeftButton);
+    for (const auto& [x, dens] : {std::pair{40, 69}, {10, 15}, {130, 231}, {115, 204}}) {
+        mouse.move(f->tbrOpacity, {x, 10});
+        EXPECT_EQ(r->tmpDens(), dens) << x;
+    }
+    EXPECT_EQ(f->lblOpacityValue->text(), QStringLiteral("80"));
+    EXPECT_EQ(r->dens(), 153);
+    mouse.release(f->tbrOpacity, {115, 10}, Qt::LeftButton);
+    EXPECT_EQ(r->dens(), 204);
+    EXPECT_EQ(undos(), was + 1);
 }
 
 }  // namespace
