@@ -213,10 +213,11 @@ void TOptionView::BrushOptionChange(SBrushSender s)
         }
         case SBrushSender::nib: {
             const TAspectRotation& n = *fr.aspRot();
-            changed |= a.UseShapeImage() ? ApplyBrushControl(a, eBrushControl::imageScale, n.ShapeScale())
+            constexpr eBrushCompare whole = eBrushCompare::whole;
+            changed |= a.UseShapeImage() ? ApplyBrushControl(a, eBrushControl::imageScale, n.ShapeScale(), whole)
                                          : ApplyBrushControl(a, eBrushControl::maxRadius, n.Radius());
-            changed |= ApplyBrushControl(a, eBrushControl::minRadius, n.MinRadius());
-            changed |= ApplyBrushControl(a, eBrushControl::nibAspect, n.Aspect());
+            changed |= ApplyBrushControl(a, eBrushControl::minRadius, n.MinRadius(), whole);
+            changed |= ApplyBrushControl(a, eBrushControl::nibAspect, n.Aspect(), whole);
             changed |= ApplyBrushControl(a, eBrushControl::nibRotation, n.Rotation());
             nibShaped = changed;
             break;
