@@ -167,6 +167,8 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     FColorPane->setWindowTitle(QString::fromUtf8("カラー"));
     FColorPane->setMinimumSize(TColorPane::kWidth, TColorPane::kHeight);
     FColorHost = new TPaneHost(FColorPane.get(), TColorPane::kHeight);
+    // The pane's own menu opens from its arrow as from a right click on the sampler.
+    FColorHost->SetPopupMenu(FColorPane->PaneMenu());
     FToolCell->OnChange = [this] { FColorPane->ChangeColor(TColorPane::scToolCell); };
     FToolCell->OnActivePartChange = [this] { FColorPane->ChangeColor(TColorPane::scToolCell); };
 
@@ -202,6 +204,8 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     };
     FOptionView = new TOptionView(nullptr, FModel, FSelection, std::move(optionHooks));
     FOptionHost = new TPaneHost(FOptionView);
+    FOptionView->OnPaneMenuChange = [this](QMenu* m) { FOptionHost->SetPopupMenu(m); };
+    FOptionHost->SetPopupMenu(FOptionView->paneMenu());
     FOptionView->attachGrad(&FPresets.GradMngr());
     FOptionView->attachBrushes(&FPresets.PenMtdMngr());
     FOptionView->attachNibs(&FPresets.PenNibMngr());
