@@ -1,5 +1,5 @@
 // The menus of the option and colour panes open from the pane's arrow (▾) in its tab strip, as a
-// person presses it.
+// person presses it; the pencil's detail menu names what each item does in the hint panel.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -122,6 +122,32 @@ TEST(PaneMenuArrows, TheColourPaneOpensItsMenu)
     ASSERT_NE(s.p, nullptr);
     TCustomDockView* pane = s.p->ColorDockView();
     EXPECT_EQ(s.pressArrow(pane), s.p->ColorPane()->PaneMenu());
+}
+
+// Over the pencil's items the hint panel reads what each does; it empties as the menu closes.
+TEST(PaneMenuArrows, ThePencilItemsShowTheirHints)
+{
+    GuiSession s;
+    TToolForm* p = s.palette();
+    ASSERT_NE(p, nullptr);
+    QMenu* menu = p->DetailMenu(tkPencil);
+    ASSERT_NE(menu, nullptr);
+    const char* const hints[3] = {"クリック: 鉛筆ツールを選択( A )", "クリック: ver4互換の鉛筆ツールを選択( A )",
+                                  "クリック: ver3互換の鉛筆ツールを選択( A )"};
+    std::vector<QAction*> items;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) items.push_back(a);
+    ASSERT_EQ(items.size(), 3u);
+    menu->popup(QPoint(300, 300));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    TSystemMouse mouse;
+    for (size_t i = 0; i < 3; ++i) {
+        mouse.move(menu, menu->actionGeometry(items[i]).center());
+        QApplication::processEvents();
+        EXPECT_EQ(s.form->statusText(stiHint), QString::fromUtf8(hints[i])) << i;
+    }
+    menu->hide();
+    QApplication::processEvents();
 }
 
 }  // namespace
