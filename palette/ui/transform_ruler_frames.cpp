@@ -117,6 +117,8 @@ TFrameOptFreeTransform::TFrameOptFreeTransform(TTransformOptionValues& values, Q
     ButtonFlipLR->setGeometry(7, 246, 196, 24);
     ButtonFlipTB = new QPushButton(Text("上下反転"), this);
     ButtonFlipTB->setGeometry(7, 276, 196, 24);
+    ButtonFlipLR->setObjectName(QStringLiteral("ButtonFlipLR"));
+    ButtonFlipTB->setObjectName(QStringLiteral("ButtonFlipTB"));
     btnOk = new QPushButton(Text("適用"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setGeometry(7, 319, 90, 20);
