@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fstream>
+
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/dock_view.h"
 #include "controls/ui/glyph_label.h"
@@ -19,6 +21,10 @@
 #include "palette/ui/pane_host.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
+#include "platform/clock.h"
+#include "palette/ui/frame_opt_event.h"
+#include "playback/event_report.h"
+#include "tests/events/wpe_stream_builder.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/system_input.h"
 
@@ -88,6 +94,47 @@ TEST(PaneMenuArrows, TheOptionPaneOpensTheMenuOfItsTool)
         EXPECT_EQ(m, c.menu ? view->PopOption() : nullptr) << int(c.tool) << (c.old ? " old layout" : "");
     }
     view->setUseOldOptionView(false);
+}
+
+// While a recording plays the arrow opens the playback's menu, in either layout; after the
+// playback the brush set's menu is back.
+TEST(PaneMenuArrows, WhileARecordingPlaysTheOptionPaneOpensThePlaybacksMenu)
+{
+    ArrowSession s;
+    ASSERT_NE(s.p, nullptr);
+    TOptionView* view = s.p->OptionView();
+    TCustomDockView* pane = s.p->OptionDockView();
+    WpeStream ws;
+    ws.create(80, 60);
+    ws.stroke(0, 0, 0xC03000, 1536, {{5, 10, 1024}, {40, 45, 600}});
+    ws.end();
+    const std::string path = s.dir + "/arrow.wpe";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(ws.bytes.data()), std::streamsize(ws.bytes.size()));
+    s.form->setEventReportDialog([](const TEventReportParam&) {});
+    for (const bool old : {false, true}) {
+        view->setUseOldOptionView(old);
+        s.p->SetToolMode(tdPencil5);
+        // The clock stands still with a pace set: the recording stays playing.
+        AppProfile().eventWait = 16;
+        TDrawWindow* w = s.form->openFile(path);
+        ASSERT_NE(w, nullptr);
+        const uint32_t t0 = platform::TimeGetTime();
+        w->setClock([t0] { return t0; });
+        ASSERT_TRUE(WaitUntil([&] { return w->isEventPlaying() && view->playMode(); }));
+        QMenu* playMenu = s.form->palettePlay()->Frame().PopEvent();
+        EXPECT_EQ(s.pressArrow(pane), playMenu) << (old ? "old layout" : "");
+        // Stopped from the frame, the question answered yes.
+        w->setClock(nullptr);
+        s.answers.push_back(mrYes);
+        QWidget* stop = old ? static_cast<QWidget*>(view->oldControls()->FBtnStop)
+                            : static_cast<QWidget*>(s.form->palettePlay()->Frame().BtnStop());
+        QTest::mouseClick(stop, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return !w->isEventPlaying() && !view->playMode(); }));
+        EXPECT_EQ(s.pressArrow(pane), view->PopOption()) << (old ? "old layout" : "");
+    }
+    view->setUseOldOptionView(false);
+    AppProfile().eventWait = 0;
 }
 
 // In the old layout the opacity field, with its glyph and unit, and the anti-alias switch keep
