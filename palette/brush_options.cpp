@@ -16,8 +16,10 @@ bool InModes(uint8_t pm, std::initializer_list<TPaintMode> modes)
 
 float Clamp01(float p) { return p > 0.0f ? std::min(p, 1.0f) : 0.0f; }
 
-// Per-cent controls show whole numbers; a fraction counts as changed only when its whole per cent does.
-bool WholeDiffers(float shown, float value) { return std::trunc(shown) != std::trunc(value); }
+bool Differs(float current, float value, eBrushCompare compare)
+{
+    return compare == eBrushCompare::whole ? std::trunc(current) != std::trunc(value) : current != value;
+}
 
 }  // namespace
 
@@ -64,7 +66,7 @@ float BrushControlValue(const TPaintParam& p, eBrushControl c)
     return 0.0f;
 }
 
-bool ApplyBrushControl(TPaintParam& p, eBrushControl c, float v)
+bool ApplyBrushControl(TPaintParam& p, eBrushControl c, float v, eBrushCompare compare)
 {
     const TPaintParamTypes s = p.SupportParams();
     auto set = [](auto& field, auto value) {
@@ -76,12 +78,12 @@ bool ApplyBrushControl(TPaintParam& p, eBrushControl c, float v)
         case eBrushControl::maxRadius:
             return HasParam(s, ppRadius) && !p.UseShapeImage() && set(p.FRadius, v);
         case eBrushControl::imageScale:
-            if (!HasParam(s, ppShapeImage) || !p.UseShapeImage() || !WholeDiffers(p.FShapeImageScale * 100.0f, v))
+            if (!HasParam(s, ppShapeImage) || !p.UseShapeImage() || !Differs(p.FShapeImageScale * 100.0f, v, compare))
                 return false;
             p.FShapeImageScale = v / 100.0f;
             return true;
         case eBrushControl::minRadius:
-            if (!HasParam(s, ppMinRadius) || !WholeDiffers(p.FMinRadius * 100.0f, v)) return false;
+            if (!HasParam(s, ppMinRadius) || !Differs(p.FMinRadius * 100.0f, v, compare)) return false;
             p.FMinRadius = v / 100.0f;
             return true;
         case eBrushControl::density:
@@ -104,7 +106,7 @@ bool ApplyBrushControl(TPaintParam& p, eBrushControl c, float v)
             return HasParam(s, ppFlat) && p.FFlat * 100.0f != v && set(p.FFlat, v / 100.0f);
         case eBrushControl::add: return HasParam(s, ppAdd) && p.FAdd * 100.0f != v && set(p.FAdd, v / 100.0f);
         case eBrushControl::nibAspect:
-            if (!HasParam(s, ppAspect) || !WholeDiffers(100.0f - p.FAspect * 100.0f, v)) return false;
+            if (!HasParam(s, ppAspect) || !Differs(100.0f - p.FAspect * 100.0f, v, compare)) return false;
             p.FAspect = (100.0f - v) / 100.0f;
             return true;
         case eBrushControl::nibRotation: return HasParam(s, ppRotation) && set(p.FRotation, v);

@@ -28,11 +28,17 @@ SBrushFrameLayout BrushFrameLayout(uint8_t paintMode, const TPaintParam& param);
 // The value a control shows for the brush (per cent for fractions, 100 - aspect x 100 for the nib's
 // flattening).
 float BrushControlValue(const TPaintParam& p, eBrushControl c);
-// Writes a control's value into the brush when the brush has that parameter and the value differs
-// (the shape scale, minimum radius and aspect compared as whole numbers, as the frame shows them);
+// How a control's value is compared with the brush's before it is written.
+enum class eBrushCompare : uint8_t {
+    exact,
+    // The nib control of the brush frame shows the shape scale, minimum radius and aspect as
+    // whole numbers: a fraction of a per cent it does not show is no change.
+    whole,
+};
+// Writes a control's value into the brush when the brush has that parameter and the value differs;
 // true when the brush changed. The radius is written only without an image nib, the scale only
 // with one.
-bool ApplyBrushControl(TPaintParam& p, eBrushControl c, float value);
+bool ApplyBrushControl(TPaintParam& p, eBrushControl c, float value, eBrushCompare compare = eBrushCompare::exact);
 
 // The nib-size slider's filters: the middle of the slider is a useful middle value. Radius: with
 // the range 0.1 .. 200 the position 0.5 shows 20 px. Position in, position out, each clamped to

@@ -23,6 +23,7 @@
 #include "controls/ui/qt_graphic.h"
 #include "image/tmtc.h"
 #include "palette/ui/brush_image_frame.h"
+#include "palette/ui/pane_host.h"
 
 namespace {
 
@@ -41,20 +42,31 @@ struct SRowDef {
     const char* format;
     const char* unit;
     int top;
+    const char* names[3];  // slider, field, unit
 };
 
 // The brush values in their design order; rows that share a place share a top.
 constexpr SRowDef kRowDefs[TFrameOptBrushUtil::kRowCount] = {
-    {eBrushControl::maxRadius, "最大半径", "ブラシ半径", 0.1f, 500.0f, 1.0f, "%1.1f", "px", 5},
-    {eBrushControl::imageScale, "最大半径", "ブラシサイズ", 1.0f, 500.0f, 100.0f, "%1.1f", "%", 5},
-    {eBrushControl::minRadius, "最小半径", "最小半径", 0.0f, 100.0f, 100.0f, "%1.0f", "%", 27},
-    {eBrushControl::density, "濃度", "ブラシ濃度", 1.0f, 100.0f, 100.0f, "%1.0f", "%", 49},
-    {eBrushControl::spacing, "間隔", "ブラシ間隔", 1.0f, 200.0f, 10.0f, "%1.0f", "%", 137},
-    {eBrushControl::extend, "のばし効果", "描画色とクリック位置の色との混ざり具合", 0.0f, 100.0f, 50.0f, "%1.0f", "", 71},
-    {eBrushControl::blur, "ぼかし効果", "描画色と周囲の色との混ざり具合", 0.0f, 100.0f, 50.0f, "%1.0f", "", 93},
-    {eBrushControl::effectDistance, "影響距離", "混ぜた色の伸び具合", 0.0f, 100.0f, 50.0f, "%1.0f", "", 115},
-    {eBrushControl::blurStrength, "ぼかし強度", "ぼかし強度", 0.0f, 100.0f, 50.0f, "%1.0f", "", 71},
-    {eBrushControl::exposure, "露光量", "効果の強度", 0.0f, 100.0f, 50.0f, "%1.0f", "", 71},
+    {eBrushControl::maxRadius, "最大半径", "ブラシ半径", 0.1f, 500.0f, 1.0f, "%1.1f", "px", 5,
+     {"tbrBrushMaxRadius", "edtBrushMaxRadius", "lblBrushMaxRadiusPx"}},
+    {eBrushControl::imageScale, "最大半径", "ブラシサイズ", 1.0f, 500.0f, 100.0f, "%1.1f", "%", 5,
+     {"tbrBrushScale", "edtBrushScale", "lblBrushScalePercent"}},
+    {eBrushControl::minRadius, "最小半径", "最小半径", 0.0f, 100.0f, 100.0f, "%1.0f", "%", 27,
+     {"tbrBrushMinRadius", "edtBrushMinRadius", "lblBrushMinRdiusPercent"}},
+    {eBrushControl::density, "濃度", "ブラシ濃度", 1.0f, 100.0f, 100.0f, "%1.0f", "%", 49,
+     {"tbrBrushDens", "edtBrushDens", "lblBrushDensPercent"}},
+    {eBrushControl::spacing, "間隔", "ブラシ間隔", 1.0f, 200.0f, 10.0f, "%1.0f", "%", 137,
+     {"tbrBrushSpace", "edtBrushSpace", "lblBrushSpacePercent"}},
+    {eBrushControl::extend, "のばし効果", "描画色とクリック位置の色との混ざり具合", 0.0f, 100.0f, 50.0f, "%1.0f", "", 71,
+     {"tbrBrushExtend", "edtbrushExtend", nullptr}},
+    {eBrushControl::blur, "ぼかし効果", "描画色と周囲の色との混ざり具合", 0.0f, 100.0f, 50.0f, "%1.0f", "", 93,
+     {"tbrBrushBlur", "edtBrushBlur", nullptr}},
+    {eBrushControl::effectDistance, "影響距離", "混ぜた色の伸び具合", 0.0f, 100.0f, 50.0f, "%1.0f", "", 115,
+     {"tbrBrushEffect", "edtBrushEffect", nullptr}},
+    {eBrushControl::blurStrength, "ぼかし強度", "ぼかし強度", 0.0f, 100.0f, 50.0f, "%1.0f", "", 71,
+     {"tbrBrushBlurStrength", "edtBrushBlurStrength", nullptr}},
+    {eBrushControl::exposure, "露光量", "効果の強度", 0.0f, 100.0f, 50.0f, "%1.0f", "", 71,
+     {"tbrBrushExposure", "edtBrushExposure", nullptr}},
 };
 
 void FocusParentOf(QWidget* w)
@@ -139,6 +151,13 @@ void TOptValueRow::setVisible(bool v)
 
 bool TOptValueRow::isVisible() const { return !bar->isHidden(); }
 
+void TOptValueRow::setNames(const char* barName, const char* editName, const char* unitName)
+{
+    bar->setObjectName(QString::fromLatin1(barName));
+    edit->setObjectName(QString::fromLatin1(editName));
+    if (unitName) unit->setObjectName(QString::fromLatin1(unitName));
+}
+
 void TOptValueRow::setCentre(float centre)
 {
     num.setUseCenter(true);
@@ -191,6 +210,8 @@ TFrameOptBrushUtil::TFrameOptBrushUtil(QWidget* parent) : QWidget(parent)
     });
     FLblToolName->setGeometry(26, 2, 175, 18);
     lay->addWidget(namePanel);
+    NameControls({{FBrushImage, "FrameOptBrushImage"}, {FAspRot, "FAspRot"}, {namePanel, "Panel1"},
+                  {FBtnSave, "FBtnToolSave"}, {FLblToolName, "lblToolName"}});
 
     FGroup = new TCategoryPanelGroup(this);
     lay->addWidget(FGroup, 1);
@@ -226,6 +247,7 @@ TFrameOptBrushUtil::~TFrameOptBrushUtil() = default;
 QWidget* TFrameOptBrushUtil::buildBrushValues()
 {
     FBrushValues = new QWidget;
+    FBrushValues->setObjectName(QStringLiteral("FrameOptBrush"));
     FBrushValues->resize(kFrameWidth, 225);
     // A press on the background or a unit label takes the keyboard from the fields to the values'
     // own frame; the other panels' frames hand it to their panel.
@@ -236,6 +258,7 @@ QWidget* TFrameOptBrushUtil::buildBrushValues()
         auto r = std::make_unique<TOptValueRow>(FBrushValues, d.caption, d.hint, d.min, d.max, d.value, d.format,
                                                 d.unit);
         r->setTop(d.top);
+        r->setNames(d.names[0], d.names[1], d.names[2]);
         const eBrushControl c = d.control;
         r->OnChange = [this, c] { raise({SBrushSender::value, c}); };
         FRows[size_t(c)] = std::move(r);
@@ -248,6 +271,7 @@ QWidget* TFrameOptBrushUtil::buildBrushValues()
 QWidget* TFrameOptBrushUtil::buildStrokeMethod()
 {
     auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("FrameOptStrokeMethod"));
     w->resize(kFrameWidth, 40);
     for (int i = 0; i < 7; ++i) {
         auto* b = new TkVGlyphButton(w);
@@ -261,6 +285,9 @@ QWidget* TFrameOptBrushUtil::buildStrokeMethod()
             raise({SBrushSender::strokeMethod, eBrushControl::density});
         };
         FMethod[size_t(i)] = b;
+        static constexpr const char* kNames[7] = {"FBtnLocus",     "FBtnLine",    "FBtnCurve",  "FBtnMultiLine",
+                                                  "FBtnRectangle", "FBtnEllipse", "FBtnPolygon"};
+        b->setObjectName(QString::fromLatin1(kNames[i]));
     }
     FMethodUpdate = true;
     FMethod[0]->setDown(true);
@@ -271,15 +298,18 @@ QWidget* TFrameOptBrushUtil::buildStrokeMethod()
 QWidget* TFrameOptBrushUtil::buildStroke()
 {
     FStroke = new QWidget;
+    FStroke->setObjectName(QStringLiteral("FrameOptStroke"));
     FStroke->resize(kFrameWidth, 67);
     MoveFocusOnPress(FStroke, [this] { FocusParentOf(FStroke); });
     FSmooth = std::make_unique<TOptValueRow>(FStroke, "手ぶれ補正", "手ぶれ補正強度", 0.0f, 24.0f, 2.0f, "%1.0f", "");
     FSmooth->setTop(5);
+    FSmooth->setNames("tbrSmoothLevel", "edtSmoothLevel");
     FSmooth->OnChange = [this] { raise({SBrushSender::value, eBrushControl::smoothLevel}); };
     FChkAntiAlias = new TOptCheckBox(QString::fromUtf8("アンチエイリアス"), FStroke);
     FChkAntiAlias->setGeometry(3, kAntiAliasTop, 150, 17);
     FChkAntiAlias->setChecked(true);
     FChkAntiAlias->setToolTip(QString::fromUtf8("アンチエイリアスを有効にする"));
+    FChkAntiAlias->setObjectName(QStringLiteral("chkAntiAlias"));
     QObject::connect(FChkAntiAlias, &QCheckBox::clicked, this,
                      [this] { raise({SBrushSender::value, eBrushControl::antiAlias}); });
     return FStroke;
@@ -288,6 +318,7 @@ QWidget* TFrameOptBrushUtil::buildStroke()
 QWidget* TFrameOptBrushUtil::buildGamma()
 {
     auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("FrameOptGamma"));
     w->resize(kFrameWidth, 64);
     MoveFocusOnPress(w, [w] { FocusParentOf(w); });
     FPrsGamma = new TPressureGamma(w);
@@ -344,6 +375,8 @@ QWidget* TFrameOptBrushUtil::buildGamma()
     FChkSize->setGeometry(121, 38, 86, 17);
     FChkSize->setChecked(true);
     FChkSize->setToolTip(QString::fromUtf8("筆圧でブラシサイズをコントロールする"));
+    NameControls({{FPrsGamma, "FPrsGamma"}, {FGammaBar, "tbrGamma"}, {FGammaEdit, "edtGamma"}, {FChkDens, "chkDens"},
+                  {FChkSize, "chkSize"}});
     QObject::connect(FChkDens, &QCheckBox::clicked, this,
                      [this] { raise({SBrushSender::value, eBrushControl::prsDensity}); });
     QObject::connect(FChkSize, &QCheckBox::clicked, this,
@@ -354,13 +387,16 @@ QWidget* TFrameOptBrushUtil::buildGamma()
 QWidget* TFrameOptBrushUtil::buildDistribute()
 {
     FDistribute = new QWidget;
+    FDistribute->setObjectName(QStringLiteral("FrameOptDistribute"));
     FDistribute->resize(kFrameWidth, 50);
     MoveFocusOnPress(FDistribute, [this] { FocusParentOf(FDistribute); });
     FFlat = std::make_unique<TOptValueRow>(FDistribute, "平坦", "エッジの硬さ", 0.0f, 100.0f, 0.0f, "%1.0f", "%");
     FFlat->setTop(5);
+    FFlat->setNames("tbrFlat", "edtFlat", "lblFlatPercent");
     FFlat->OnChange = [this] { raise({SBrushSender::value, eBrushControl::flat}); };
     FAdd = std::make_unique<TOptValueRow>(FDistribute, "底上げ", "エッジの濃度", 0.0f, 100.0f, 0.0f, "%1.0f", "%");
     FAdd->setTop(27);
+    FAdd->setNames("tbrAdd", "edtAdd", "lblAddPercent");
     FAdd->OnChange = [this] { raise({SBrushSender::value, eBrushControl::add}); };
     return FDistribute;
 }

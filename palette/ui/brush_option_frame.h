@@ -59,6 +59,8 @@ public:
     // The centred display of the maximum radius and the image scale.
     void setCentre(float centre);
     void setDesignWidth(int width);
+    // The names the row's slider, field and unit are known by (the unit's may be nullptr).
+    void setNames(const char* barName, const char* editName, const char* unitName = nullptr);
 
 private:
     // The field's width by design; a wider value takes what it lacks from the slider.

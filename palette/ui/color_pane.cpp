@@ -14,6 +14,7 @@
 #include "controls/ui/qt_graphic.h"
 #include "palette/pane_settings.h"
 #include "palette/tool_form_model.h"
+#include "palette/ui/pane_host.h"
 #include "palette/ui/tool_form.h"
 
 namespace {
@@ -92,7 +93,7 @@ TColorPane::TColorPane(TToolForm& palette, QWidget* parent) : QWidget(parent), F
     for (int row = 0; row < 4; ++row) {
         const int kind = kButtonKinds[row];
         auto* b = new TkVGlyphButton(this);
-        b->setGeometry(184, 24 * row, kWidth - 184, 24);
+        b->setGeometry(184, 2 + 16 * row, 26, 16);
         b->setGlyphType(kKindGlyphs[kind]);
         b->setToolTip(QString::fromUtf8(kKindHints[kind]));
         b->setGroupIndex(400);
@@ -104,6 +105,10 @@ TColorPane::TColorPane(TToolForm& palette, QWidget* parent) : QWidget(parent), F
         SFlag guard(FColorUpdate);
         FKindButtons[0]->setDown(true);
     }
+    NameControls({{FLblCol[0], "LblCol1"}, {FLblCol[1], "LblCol2"}, {FLblCol[2], "LblCol3"}, {FEdtCol[0], "EdtCol1"},
+                  {FEdtCol[1], "EdtCol2"}, {FEdtCol[2], "EdtCol3"}, {FColorCell, "FColorCell"}, {FColSamp, "FColSamp"},
+                  {FKindButtons[0], "FBtnColSampAreaS"}, {FKindButtons[1], "FBtnColSampSlider"},
+                  {FKindButtons[2], "FBtnColSampCircleA"}, {FKindButtons[3], "FBtnColSampCircleS"}});
 }
 
 TColorPane::~TColorPane() = default;

@@ -37,6 +37,7 @@ TEventPane::TEventPane(QWidget* parent) : TCustomDockView(parent)
     setViewHeight(80);
     FList = new TEventListView(this);
     FList->setGeometry(0, 0, 210, 80);
+    FList->setObjectName(QStringLiteral("FLstEvent"));
     // A negative stored length (none stored yet) is the log's default of five rows, which the
     // profile then keeps: playback logs only while the profile's length is positive.
     int32_t& stored = AppProfile().EventCapacity;
@@ -68,5 +69,6 @@ void TEventPane::LogCapacity()
 void TEventPane::resizeEvent(QResizeEvent* e)
 {
     TCustomDockView::resizeEvent(e);
-    FList->setGeometry(0, 0, width(), height());
+    // The log keeps the band at the foot that the other panes give their buttons.
+    FList->setGeometry(0, 0, width(), std::max(1, height() - 16));
 }

@@ -18,31 +18,31 @@
 #include "controls/ui/qt_graphic.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "palette/ui/pane_host.h"
 
 namespace {
 
-constexpr int32_t kRow = 22;     // the height of a row of controls
-constexpr int32_t kButton = 24;  // a square button
+// The panes' small glyph buttons, and the row of them at a pane's foot.
+constexpr int32_t kButtonW = 18, kButtonH = 16;
 
 template <class Button = TkVGlyphButton>
 Button* MakeButton(QWidget* parent, TkVGlyphType glyph, const char* hint)
 {
     auto* b = new Button(parent);
     b->setGlyphType(glyph);
-    b->resize(kButton, kButton - 2);
+    b->resize(kButtonW, kButtonH);
     b->setToolTip(HintToolTip(hint));
     b->setEnabled(false);
     return b;
 }
 
-// Buttons laid right to left from the right edge at y.
+// Buttons laid right to left from the right edge at y, side by side.
 void PlaceRightToLeft(int32_t width, int32_t y, std::initializer_list<QWidget*> buttons)
 {
-    int32_t x = width - 2;
+    int32_t x = width;
     for (QWidget* b : buttons) {
         x -= b->width();
         b->move(x, y);
-        x -= 2;
     }
 }
 
@@ -97,14 +97,14 @@ TLayerPane::TLayerPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(pare
     FEdtDens = new TNumLabelEditPopup(this);
     FEdtDens->setAssociate(&FNumDens);
     // The button's square follows the height: the width that shows "100" whole is measured after.
-    FEdtDens->resize(37, kRow - 2);
-    FEdtDens->resize(std::max(37, FEdtDens->FittingWidth()), kRow - 2);
+    FEdtDens->resize(37, 17);
+    FEdtDens->resize(std::max(37, FEdtDens->FittingWidth()), 17);
     FEdtDens->setToolTip(HintToolTip(densityHint));
     FEdtDens->OnEditEnter = FEdtDens->OnPopupOpen = [this] { DensityStart(); };
     FEdtDens->OnEditExit = FEdtDens->OnPopupClose = [this] { DensityEnd(); };
     FNumDens.setOnChange([this] { DensityChange(); });
     FLblPercent = new QLabel("%", this);
-    FLblPercent->resize(11, kRow - 2);
+    FLblPercent->resize(11, 13);
 
     FBtnProtect = MakeButton(this, kgProtectAlpha,
                              "透明部分を保護|オン: レイヤーの透明部分を保護する, オフ: レイヤーの透明部分を保護しない");
@@ -128,6 +128,9 @@ TLayerPane::TLayerPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(pare
     FBtnNew->OnClick = FBtnNew->OnDblClick = [this] { NewClick(); };
     FBtnSetNew->OnClick = FBtnSetNew->OnDblClick = [this] { SetNewClick(); };
     FBtnDel->OnClick = [this] { DeleteClick(); };
+    NameControls({{FDrpMode, "FDrpLyrMode"}, {FLblDens, "FLblLyrDens"}, {FEdtDens, "EdtLyrDens"},
+                  {FLblPercent, "StaticLyrDens"}, {FBtnProtect, "FBtnPrtLyrA"}, {FList, "FLstLyr"},
+                  {FBtnNew, "FBtnLyrNew"}, {FBtnSetNew, "FBtnSetNew"}, {FBtnDel, "FBtnLyrDel"}});
     TakeListDrops(FBtnNew, FList, [this](int32_t row) { return FList->CanDuplicateItem(-1, FList, row); }, [this] {
         if (FHooks.action)
             runAction("ActLyrDup");
@@ -151,15 +154,16 @@ void TLayerPane::resizeEvent(QResizeEvent* e)
 {
     TCustomDockView::resizeEvent(e);
     const int32_t W = width(), H = height();
-    // The row is laid from the protection button at the right end leftwards; the blend box takes
-    // what is left.
-    FBtnProtect->move(W - kButton - 2, 1);
-    FLblPercent->move(FBtnProtect->x() - 2 - FLblPercent->width(), 2);
-    FEdtDens->move(FLblPercent->x() - 1 - FEdtDens->width(), 2);
-    FLblDens->move(FEdtDens->x() - 2 - FLblDens->width(), 2 + (kRow - 2 - FLblDens->height()) / 2);
-    FDrpMode->setGeometry(2, 2, std::max(1, FLblDens->x() - 6 - 2), kRow - 2);
-    FList->setGeometry(0, kRow + 1, W, std::max(1, H - 2 * kRow - 4));
-    PlaceRightToLeft(W, H - kRow, {FBtnDel, FBtnSetNew, FBtnNew});
+    // The top row keeps its distance from the right edge; the blend box takes what is left. A
+    // font that needs the field wider than designed widens it to the left. The list takes the
+    // height between the row and the buttons at the foot.
+    FBtnProtect->move(W - kButtonW, 2);
+    FLblPercent->move(W - 30, 4);
+    FEdtDens->move(W - 32 - FEdtDens->width(), 1);
+    FLblDens->move(FEdtDens->x() - 18, 2);
+    FDrpMode->setGeometry(2, 2, std::max(1, FLblDens->x() - 8), 16);
+    FList->setGeometry(0, 20, W, std::max(1, H - 37));
+    PlaceRightToLeft(W, H - kButtonH, {FBtnDel, FBtnSetNew, FBtnNew});
 }
 
 void TLayerPane::SetWindow(IPaneWindow* w)
@@ -374,6 +378,7 @@ TMaskPane::TMaskPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(parent
         if (FHooks.deleteAgreed("マスク")) FHooks.run("ActMaskDel");
         UpdateMaskView();
     };
+    NameControls({{FList, "FLstMask"}, {FBtnNew, "FBtnMskNew"}, {FBtnDel, "FBtnMskDel"}});
     TakeListDrops(FBtnNew, FList, [this](int32_t row) { return FList->CanDuplicateItem(-1, FList, row); }, [this] {
         FHooks.run("ActMaskDup");
         UpdateMaskView();
@@ -390,8 +395,8 @@ TMaskPane::~TMaskPane() { FList->Detach(); }
 void TMaskPane::resizeEvent(QResizeEvent* e)
 {
     TCustomDockView::resizeEvent(e);
-    FList->setGeometry(0, 0, width(), std::max(1, height() - kRow - 2));
-    PlaceRightToLeft(width(), height() - kRow, {FBtnDel, FBtnNew});
+    FList->setGeometry(0, 1, width(), std::max(1, height() - 18));
+    PlaceRightToLeft(width(), height() - kButtonH, {FBtnDel, FBtnNew});
 }
 
 void TMaskPane::SetWindow(IPaneWindow* w)

@@ -80,6 +80,8 @@ TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
     FDrpAirMap->OnChange = [this] { raise(eOldSender::airMap); };
     FPrsGam = new TPressureGamma(this);
     FPrsGam->setGeometry(88, 92, 32, 32);
+    // The curve is dragged: the hand says so.
+    FPrsGam->setCursor(Qt::PointingHandCursor);
     FPrsGam->OnChange = [this] { raise(eOldSender::prsGam); };
 
     FLblOptDens = makeLabel(kgDensity, kRowTops[0], NumToolDens, false);
@@ -198,6 +200,16 @@ TOldOptionControls::TOldOptionControls(QWidget* parent) : QWidget(parent)
         }
     };
     for (QWidget* w : playControls()) w->hide();
+}
+
+void TOldOptionControls::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const int w = width();
+    FBtnToolAA->move(w - 18, FBtnToolAA->y());
+    EdtOptDens->move(w - 69, EdtOptDens->y());
+    StaticOptDens->move(UnitLeft(EdtOptDens), EdtOptDens->y() + 1);
+    FLblOptDens->move(EdtOptDens->x() - 18, FLblOptDens->y());
 }
 
 std::vector<QWidget*> TOldOptionControls::playControls() const

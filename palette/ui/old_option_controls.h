@@ -112,6 +112,11 @@ public:
     TkVGlyphButton* FBtnToolDel = nullptr;
     TLabelEdit* EdtToolName = nullptr;
 
+protected:
+    // The opacity field with its glyph and unit, and the anti-alias switch, keep their distance
+    // from the pane's right edge.
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     void raise(eOldSender s);
     std::vector<QWidget*> playControls() const;

@@ -38,6 +38,7 @@
 #include "palette/ui/transform_ruler_frames.h"
 #include "controls/ui/dock_float_form.h"
 #include "controls/ui/dock_view.h"
+#include "controls/ui/frame_focus.h"
 
 TOptionView::TOptionView(QWidget* parent, TToolFormModel& model, TToolSelection& selection, SHooks hooks)
     : QWidget(parent, Qt::Tool), FModel(model), FSelection(selection), FHooks(std::move(hooks))
@@ -77,6 +78,10 @@ TOptionView::TOptionView(QWidget* parent, TToolFormModel& model, TToolSelection&
     auto* oldPage = new QWidget(this);
     FOld = new TOldOptionControls(oldPage);
     FOld->move(0, 0);
+    // As wide as the pane: the controls its right edge holds move with it.
+    FollowResize(oldPage, [this, oldPage] {
+        FOld->resize(std::max<int>(TOldOptionControls::kWidth, oldPage->width()), TOldOptionControls::kHeight);
+    });
     FOld->OnChange = [this](eOldSender s) { PaintParamChange(s); };
     FOld->OnToolSave = [this] { OptionSave(); };
     // New stores the brush as it is painted with as a preset at the end of the set; delete asks
@@ -156,6 +161,7 @@ void TOptionView::UpdateOptionView(bool redraw)
             GetToolDetailName(FModel.FToolMode, name);
         setWindowTitle(QString::fromStdString(name));
         showFrame(f);
+        updatePaneMenu();
         // A free transform holds the pane at its frame's size and gives the size back at its end.
         if (f == eOptionFrame::freeTransform)
             LockOptionViewSize(210, 340);
@@ -213,10 +219,11 @@ void TOptionView::BrushOptionChange(SBrushSender s)
         }
         case SBrushSender::nib: {
             const TAspectRotation& n = *fr.aspRot();
-            changed |= a.UseShapeImage() ? ApplyBrushControl(a, eBrushControl::imageScale, n.ShapeScale())
+            constexpr eBrushCompare whole = eBrushCompare::whole;
+            changed |= a.UseShapeImage() ? ApplyBrushControl(a, eBrushControl::imageScale, n.ShapeScale(), whole)
                                          : ApplyBrushControl(a, eBrushControl::maxRadius, n.Radius());
-            changed |= ApplyBrushControl(a, eBrushControl::minRadius, n.MinRadius());
-            changed |= ApplyBrushControl(a, eBrushControl::nibAspect, n.Aspect());
+            changed |= ApplyBrushControl(a, eBrushControl::minRadius, n.MinRadius(), whole);
+            changed |= ApplyBrushControl(a, eBrushControl::nibAspect, n.Aspect(), whole);
             changed |= ApplyBrushControl(a, eBrushControl::nibRotation, n.Rotation());
             nibShaped = changed;
             break;
@@ -434,6 +441,7 @@ void TOptionView::setPlayMode(bool on, bool canPause, bool locked)
     // The tool's page and caption come back, and with them the pane's free size (or a free
     // transform's, when the bound window still runs one).
     UpdateOptionView(true);
+    updatePaneMenu();
 }
 
 void TOptionView::setPlayPaused(bool paused)
@@ -445,6 +453,7 @@ void TOptionView::setPlayPaused(bool paused)
 void TOptionView::UpdateOptionVisibility()
 {
     setWindowTitle(QString::fromStdString(EventViewCaption(FPlayPaused)));
+    updatePaneMenu();
     if (FUseOldOptionView) {
         // The old controls keep the pane's fixed places at its top: the pane may be any size.
         FOldPlay = true;
@@ -881,12 +890,19 @@ void TOptionView::buildOptionMenu()
 
 QMenu* TOptionView::PopOption() { return optionList() ? FPopOption : nullptr; }
 
-void TOptionView::contextMenuEvent(QContextMenuEvent* e)
+QMenu* TOptionView::paneMenu()
 {
     // A playing window's pane offers the playback's menu in either layout.
-    if (FPlay) {
-        if (FFrameOptEvent) FFrameOptEvent->PopEvent()->popup(e->globalPos());
-        return;
-    }
-    if (QMenu* m = PopOption()) m->popup(e->globalPos());
+    if (FPlay) return FFrameOptEvent ? FFrameOptEvent->PopEvent() : nullptr;
+    return PopOption();
+}
+
+void TOptionView::updatePaneMenu()
+{
+    if (OnPaneMenuChange) OnPaneMenuChange(paneMenu());
+}
+
+void TOptionView::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (QMenu* m = paneMenu()) m->popup(e->globalPos());
 }

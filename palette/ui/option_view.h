@@ -103,6 +103,10 @@ public:
     // The option menu: the item and set commands of the current tool's list (the gradient list for
     // the gradient tool, the brush list for brush tools); nullptr for the other tools.
     QMenu* PopOption();
+    // The pane's menu now: the playback's while a window plays, else the option menu (or none).
+    QMenu* paneMenu();
+    // The pane's menu changed with the tool, a free transform or a playback.
+    std::function<void(QMenu*)> OnPaneMenuChange;
     // The list the option menu works on now.
     TkVListView* optionList() const;
     // The gradient frame's list works on the palette's gradient set.
@@ -198,6 +202,7 @@ private:
     bool FPlay = false, FPlayCanPause = false, FPlayLocked = false, FPlayPaused = false;
     QMenu* FPopOption = nullptr;
     void buildOptionMenu();
+    void updatePaneMenu();
     // The double click on the option lists opens the editor.
     void applyListDblClick();
     void showOldControls(uint8_t pm, uint8_t sk);

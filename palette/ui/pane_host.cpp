@@ -42,3 +42,9 @@ void ShowDockView(TCustomDockView* v)
     }
     f->ShowMM();
 }
+
+void NameControls(std::initializer_list<std::pair<QWidget*, const char*>> controls)
+{
+    for (const auto& [w, name] : controls)
+        if (w) w->setObjectName(QString::fromLatin1(name));
+}

@@ -3,6 +3,9 @@
 // caption, so the option view's tool name shows on its tab.
 #pragma once
 
+#include <initializer_list>
+#include <utility>
+
 #include "controls/ui/dock_view.h"
 
 class TPaneHost : public TCustomDockView {
@@ -21,3 +24,6 @@ private:
 
 // Brings a pane forward: its window shown, its tab the displayed one of an expanded pane.
 void ShowDockView(TCustomDockView* v);
+
+// Gives a pane's or frame's controls the names they are known by (each control, its name).
+void NameControls(std::initializer_list<std::pair<QWidget*, const char*>> controls);

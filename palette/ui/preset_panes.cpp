@@ -10,13 +10,14 @@
 #include "controls/ui/drop_button.h"
 #include "controls/ui/qt_graphic.h"
 #include "palette/ui/brush_editor.h"
+#include "palette/ui/pane_host.h"
 #include "palette/ui/preset_editor_base.h"
 #include "palette/ui/preset_list_views.h"
 
 namespace {
 
-// The size of the panes' glyph buttons, the document panes' size: their pictures show whole.
-constexpr int kButtonW = 24, kButtonH = 22;
+// The panes' small glyph buttons, side by side at the foot's right end.
+constexpr int kButtonW = 18, kButtonH = 16;
 
 TDropGlyphButton* MakeGlyphButton(QWidget* parent, TkVGlyphType glyph, const char* hint)
 {
@@ -41,9 +42,9 @@ bool AskDelete(const char* itemName)
 void PlaceListAndButtons(QWidget* pane, QWidget* list, QWidget* add, QWidget* del)
 {
     const int w = pane->width(), h = pane->height();
-    list->setGeometry(0, 0, w, std::max(h - kButtonH - 2, 0));
-    add->move(w - 2 * kButtonW - 4, h - kButtonH);
-    del->move(w - kButtonW - 2, h - kButtonH);
+    list->setGeometry(0, 0, w, std::max(h - kButtonH, 0));
+    add->move(w - 2 * kButtonW, h - kButtonH);
+    del->move(w - kButtonW, h - kButtonH);
 }
 
 // An item of the pane's own list dropped onto new is copied to the end, onto delete deleted without
@@ -80,6 +81,7 @@ TBrushPane::TBrushPane(QWidget* parent) : TCustomDockView(parent)
     FBtnNew->OnClick = [this] { BtnNewClick(); };
     FBtnDel->OnClick = [this] { BtnDelClick(AltHeld()); };
     TakeOwnDrops(FBtnNew, FBtnDel, FList, [this] { return !allowed || allowed(); });
+    NameControls({{FList, "FLstPenMtd"}, {FBtnNew, "FBtnBrushNew"}, {FBtnDel, "FBtnBrushDel"}});
 }
 
 void TBrushPane::BtnNewClick()
@@ -132,6 +134,7 @@ TPenNibPane::TPenNibPane(QWidget* parent) : TCustomDockView(parent)
     FBtnNew->OnClick = [this] { BtnNewClick(); };
     FBtnDel->OnClick = [this] { BtnDelClick(AltHeld()); };
     TakeOwnDrops(FBtnNew, FBtnDel, FList, [this] { return !allowed || allowed(); });
+    NameControls({{FList, "FLstPenNib"}, {FBtnNew, "FBtnPenNibNew"}, {FBtnDel, "FBtnPenNibDel"}});
 }
 
 void TPenNibPane::BtnNewClick()
@@ -208,6 +211,7 @@ TSwatchPane::TSwatchPane(QWidget* parent) : TCustomDockView(parent)
     // Nothing but a drag gives delete a swatch: it is offered only while one that may go is dragged.
     FList->OnStartDrag = [this] { FBtnDel->setEnabled(ok() && FList->CanDeleteItem(FList->DragIndex())); };
     FList->OnEndDrag = [this] { FBtnDel->setEnabled(false); };
+    NameControls({{FList, "FLstSwt"}, {FBtnNew, "FBtnSwtNew"}, {FBtnDel, "FBtnSwtDel"}});
 }
 
 void TSwatchPane::BtnNewClick()

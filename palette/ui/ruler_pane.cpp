@@ -10,10 +10,12 @@
 #include "controls/ui/mask_ruler_list_view.h"
 #include "controls/ui/qt_graphic.h"
 #include "document/paper.h"
+#include "palette/ui/pane_host.h"
 
 namespace {
 
-constexpr int32_t kButtonW = 24, kButtonH = 22;
+// The row of small buttons across the pane's top.
+constexpr int32_t kButtonW = 18, kButtonH = 16;
 
 void SetHint(QWidget* b, const char* hint)
 {
@@ -79,6 +81,9 @@ TRulerPane::TRulerPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(pare
             BtnRulerClick(b);
         };
     }
+    NameControls({{FList, "FLstRuler"}, {FBtnSnap, "FBtnRulerSnap"}, {FBtnDisp, "FBtnRulerDisp"}, {FBtnEdit, "FBtnRuler"},
+                  {FBtnPlane[0], "FBtnRulerFloor"}, {FBtnPlane[1], "FBtnRulerWall1"}, {FBtnPlane[2], "FBtnRulerWall2"},
+                  {FBtnDel, "FBtnRulerDel"}});
     TakeListDrops(FBtnDel, FList, [this](int32_t row) { return FList->CanDeleteItem(row); }, [this] {
         FHooks.run("actRlrDel");
         leaveEditMode();
@@ -94,19 +99,20 @@ void TRulerPane::resizeEvent(QResizeEvent* e)
     TCustomDockView::resizeEvent(e);
     // The row of buttons across the top, the list under it down to the bottom.
     const int32_t W = width(), H = height();
-    FList->setGeometry(0, kButtonH + 2, W, std::max(1, H - kButtonH - 2));
+    FList->setGeometry(0, kButtonH + 4, W, std::max(1, H - kButtonH - 4));
+    // Snap, display and edit side by side from the left; the three planes after a button's gap.
     int32_t x = 2;
     for (TItemPicker* b : {static_cast<TItemPicker*>(FBtnSnap), static_cast<TItemPicker*>(FBtnDisp),
                            static_cast<TItemPicker*>(FBtnEdit)}) {
-        b->move(x, 1);
-        x += kButtonW + 2;
-    }
-    x += 6;
-    for (TkVImageButton* b : FBtnPlane) {
-        b->move(x, 1);
+        b->move(x, 2);
         x += kButtonW;
     }
-    FBtnDel->move(W - kButtonW - 2, 1);
+    x += kButtonW;
+    for (TkVImageButton* b : FBtnPlane) {
+        b->move(x, 2);
+        x += kButtonW;
+    }
+    FBtnDel->move(W - kButtonW, 2);
 }
 
 void TRulerPane::SetWindow(IPaneWindow* w)

@@ -63,6 +63,8 @@ constexpr SButtonDef kButtons[kToolButtonCount] = {
 struct SMenuItem {
     const char* caption;
     int detail;  // -1: separator
+    // "short|long": the hint panel shows the long part while the pointer is over the item.
+    const char* hint = nullptr;
 };
 struct SMenuDef {
     TToolKind kind;
@@ -72,7 +74,12 @@ struct SMenuDef {
 const std::vector<SMenuDef>& MenuDefs()
 {
     static const std::vector<SMenuDef> defs = {
-        {tkPencil, {{"鉛筆", tdPencil5}, {nullptr, -1}, {"鉛筆 - 4互換", tdPencil4}, {nullptr, -1}, {"鉛筆 - 3互換", tdPencil3}}},
+        {tkPencil,
+         {{"鉛筆", tdPencil5, "鉛筆|クリック: 鉛筆ツールを選択( A )"},
+          {nullptr, -1},
+          {"鉛筆 - 4互換", tdPencil4, "鉛筆 - 4互換|クリック: ver4互換の鉛筆ツールを選択( A )"},
+          {nullptr, -1},
+          {"鉛筆 - 3互換", tdPencil3, "鉛筆 - 3互換|クリック: ver3互換の鉛筆ツールを選択( A )"}}},
         {tkEraser,
          {{"消しゴム", tdEraser5}, {"マジック消しゴム", tdSeedEraser}, {nullptr, -1}, {"消しゴム - 4互換", tdEraser4},
           {nullptr, -1}, {"消しゴム - 3互換", tdEraser3}}},
@@ -167,6 +174,8 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     FColorPane->setWindowTitle(QString::fromUtf8("カラー"));
     FColorPane->setMinimumSize(TColorPane::kWidth, TColorPane::kHeight);
     FColorHost = new TPaneHost(FColorPane.get(), TColorPane::kHeight);
+    // The pane's own menu opens from its arrow as from a right click on the sampler.
+    FColorHost->SetPopupMenu(FColorPane->PaneMenu());
     FToolCell->OnChange = [this] { FColorPane->ChangeColor(TColorPane::scToolCell); };
     FToolCell->OnActivePartChange = [this] { FColorPane->ChangeColor(TColorPane::scToolCell); };
 
@@ -202,6 +211,8 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     };
     FOptionView = new TOptionView(nullptr, FModel, FSelection, std::move(optionHooks));
     FOptionHost = new TPaneHost(FOptionView);
+    FOptionView->OnPaneMenuChange = [this](QMenu* m) { FOptionHost->SetPopupMenu(m); };
+    FOptionHost->SetPopupMenu(FOptionView->paneMenu());
     FOptionView->attachGrad(&FPresets.GradMngr());
     FOptionView->attachBrushes(&FPresets.PenMtdMngr());
     FOptionView->attachNibs(&FPresets.PenNibMngr());
@@ -317,6 +328,7 @@ void TToolForm::BuildMenus()
                 continue;
             }
             QAction* a = m->addAction(QString::fromUtf8(it.caption));
+            if (it.hint) a->setStatusTip(QString::fromUtf8(it.hint).section(QLatin1Char('|'), 1));
             a->setCheckable(true);
             a->setData(it.detail);
             // A tool picked from the menu ends a free transform as its button does.

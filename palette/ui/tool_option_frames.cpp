@@ -13,6 +13,7 @@
 #include "controls/ui/frame_focus.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/qt_graphic.h"
+#include "palette/ui/pane_host.h"
 #include "palette/ui/preset_list_views.h"
 
 TToolOptionFrame::TToolOptionFrame(QWidget* parent) : QWidget(parent)
@@ -46,11 +47,14 @@ QCheckBox* TToolOptionFrame::makeCheck(const char* caption, int x, int y, int w,
 
 TFrameOptFillFigure::TFrameOptFillFigure(QWidget* parent) : TToolOptionFrame(parent)
 {
+    setObjectName(QStringLiteral("FrameOptFillFigure"));
     FDens = std::make_unique<TOptValueRow>(this, "不透明度", "不透明度", 1.0f, 100.0f, 100.0f, "%1.0f", "%");
     FDens->setTop(5);
+    FDens->setNames("tbrDens", "edtDens", "lblDensPercent");
     FDens->OnChange = [this] { raise(eOptSender::density); };
     chkFixRaito = makeCheck("縦横比固定", 11, 33, 86, eOptSender::fixRatio);
     chkCenter = makeCheck("中央から作成", 11, 56, 86, eOptSender::center);
+    NameControls({{chkFixRaito, "chkFixRaito"}, {chkCenter, "chkCenter"}});
 }
 
 void TFrameOptFillFigure::initView(uint8_t sk, float dens)
@@ -69,13 +73,17 @@ void TFrameOptFillFigure::initView(uint8_t sk, float dens)
 TFrameOptSeedFill::TFrameOptSeedFill(QWidget* parent) : TToolOptionFrame(parent)
 {
     FColorDiff = std::make_unique<TOptValueRow>(this, "色差の範囲", "色差の範囲", 0.0f, 255.0f, 0.0f, "%1.0f", "");
+    setObjectName(QStringLiteral("FrameOptSeedFill"));
     FColorDiff->setTop(5);
+    FColorDiff->setNames("tbrColorDiff", "edtColorDiff");
     FColorDiff->OnChange = [this] { raise(eOptSender::colorDiff); };
     FDens = std::make_unique<TOptValueRow>(this, "不透明度", "不透明度", 1.0f, 100.0f, 100.0f, "%1.0f", "%");
     FDens->setTop(25);
+    FDens->setNames("tbrDens", "edtDens", "lblDensPercent");
     FDens->OnChange = [this] { raise(eOptSender::density); };
     chkDispImage = makeCheck("表示画像", 11, 48, 70, eOptSender::dispImage);
     chkAntiAlias = makeCheck("アンチエイリアス", 11, 68, 97, eOptSender::antiAlias);
+    NameControls({{chkDispImage, "chkDispImage"}, {chkAntiAlias, "chkAntiAlias"}});
 }
 
 void TFrameOptSeedFill::initView(uint8_t sk, float dens)
@@ -97,7 +105,9 @@ void TFrameOptSeedFill::initView(uint8_t sk, float dens)
 
 TFrameOptSelect::TFrameOptSelect(QWidget* parent, bool withChecks) : TToolOptionFrame(parent)
 {
+    setObjectName(QString::fromLatin1(withChecks ? "FrameOptSelect" : "FrameOptLayerMove"));
     btnCursorMoveMode = new QPushButton(QString::fromUtf8("カーソルキー移動モードを終了"), this);
+    btnCursorMoveMode->setObjectName(QStringLiteral("btnCursorMoveMode"));
     // Across the frame, 3 pixels in from either side, however wide the pane.
     FollowResize(this, [this] { btnCursorMoveMode->setGeometry(3, 3, std::max(0, width() - 6), 22); });
     btnCursorMoveMode->setGeometry(3, 3, 204, 22);
@@ -106,6 +116,7 @@ TFrameOptSelect::TFrameOptSelect(QWidget* parent, bool withChecks) : TToolOption
     if (!withChecks) return;
     chkFixRaito = makeCheck("縦横比固定", 11, 33, 86, eOptSender::fixRatio);
     chkCenter = makeCheck("中央から作成", 11, 56, 86, eOptSender::center);
+    NameControls({{chkFixRaito, "chkFixRaito"}, {chkCenter, "chkCenter"}});
 }
 
 void TFrameOptSelect::initView(uint8_t sk)
@@ -163,14 +174,19 @@ TFrameOptGradation::TFrameOptGradation(QWidget* parent) : TToolOptionFrame(paren
     FRepeat->setCentre(10.0f);
     FRepeat->setDesignWidth(body->width());
     FRepeat->setTop(52);
+    FRepeat->setNames("tbrRepeat", "edtRepeat");
     FRepeat->OnChange = [this] {
         if (!FInit) raise(eOptSender::gradRepeat);
     };
     FDens = std::make_unique<TOptValueRow>(body, "不透明度", "不透明度", 1.0f, 100.0f, 100.0f, "%1.0f", "%");
     FDens->setDesignWidth(body->width());
     FDens->setTop(73);
+    FDens->setNames("tbrDens", "edtDens", "lblDensPercent");
     FDens->OnChange = [this] { raise(eOptSender::density); };
     ScrollBox1->setWidget(body);
+    setObjectName(QStringLiteral("FrameOptGradation"));
+    NameControls({{FDrpGrad, "FDrpGrad"}, {ScrollBox1, "ScrollBox1"}, {cmbGrad, "cmbGrad"}, {FBtnReturn, "FBtnReturn"},
+                  {FBtnInfinit, "FBtnInfinit"}, {chkRemind, "chkRemind"}});
 }
 
 TFrameOptGradation::~TFrameOptGradation()
@@ -207,10 +223,12 @@ void TFrameOptGradation::initView(int32_t type, bool mirrored, bool endless, int
 
 TFrameOptGrabber::TFrameOptGrabber(QWidget* parent) : TToolOptionFrame(parent)
 {
+    setObjectName(QStringLiteral("FrameOptGrabber"));
     auto* l = new QLabel(QString::fromUtf8("サイズ"), this);
     l->setGeometry(3, 16, 34, 16);
     cmbSize = new QComboBox(this);
     cmbSize->setGeometry(38, 12, 67, 20);
+    NameControls({{l, "lblSize"}, {cmbSize, "cmbSize"}});
     cmbSize->addItems({QString::fromUtf8("小"), QString::fromUtf8("中"), QString::fromUtf8("大")});
     cmbSize->setCurrentIndex(1);
     QObject::connect(cmbSize, &QComboBox::activated, this, [this] { raise(eOptSender::grabberSize); });

@@ -130,6 +130,8 @@ TFrameOptFreeTransform::TFrameOptFreeTransform(TTransformOptionValues& values, Q
     ButtonFlipTB = new QPushButton(Text("上下反転"), this);
     ButtonFlipTB->setObjectName(QStringLiteral("ButtonFlipTB"));
     ButtonFlipTB->setGeometry(7, 276, 196, 24);
+    ButtonFlipLR->setObjectName(QStringLiteral("ButtonFlipLR"));
+    ButtonFlipTB->setObjectName(QStringLiteral("ButtonFlipTB"));
     btnOk = new QPushButton(Text("適用"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setGeometry(7, 319, 90, 20);

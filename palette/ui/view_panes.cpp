@@ -21,6 +21,7 @@
 #include "controls/ui/qt_graphic.h"
 #include "document/paper.h"
 #include "palette/navigator_values.h"
+#include "palette/ui/pane_host.h"
 #include "palette/pane_settings.h"
 #include "image/ttc.h"
 
@@ -136,6 +137,9 @@ void TNavigatorPane::BuildFields()
     };
     FBtnZoomOut = button(kgZoomOut, "縮小表示", false);
     FBtnZoomIn = button(kgZoomIn, "拡大表示", true);
+    NameControls({{FLblDispScale, "FLblDispScale"}, {FEdtDispScale, "EdtDispScale"},
+                  {FStaticDispScale, "StaticDispScale"}, {FBtnZoomOut, "FBtnZoomOut"}, {FBtnZoomIn, "FBtnZoomIn"},
+                  {FLblDispRot, "FLblDispRot"}, {FEdtDispRot, "EdtDispRot"}, {FStaticDispRot, "StaticDispRot"}});
     PlaceFields();
     UpdateNavigatorView();
 }
@@ -635,31 +639,37 @@ TInformationPane::TInformationPane(QWidget* parent) : TCustomDockView(parent)
     setViewHeight(kHeight);
     FColorBox = new TInfoColorBox(FView, this);
     FColorBox->setGeometry(5, 21, 14, 14);
-    auto label = [this](int x, int y, int w, const char* caption) {
+    FColorBox->setObjectName(QStringLiteral("PBoxInfCol"));
+    auto label = [this](int x, int y, int w, const char* caption, const char* name) {
         auto* l = new QLabel(QString::fromUtf8(caption), this);
         l->setGeometry(x, y, w, 13);
+        l->setObjectName(QString::fromLatin1(name));
         return l;
     };
     static constexpr int kColTop[3] = {5, 21, 37};
     static constexpr const char* kColCaption[3] = {"R", "G", "B"};
+    static constexpr const char* kColNames[3][2] = {
+        {"StaticInfCol1", "LblInfCol1"}, {"StaticInfCol2", "LblInfCol2"}, {"StaticInfCol3", "LblInfCol3"}};
     for (int i = 0; i < 3; ++i) {
-        label(25, kColTop[i], 13, kColCaption[i]);
-        FLabels[size_t(lblCol1 + i)] = label(50, kColTop[i], 25, "");
+        label(25, kColTop[i], 13, kColCaption[i], kColNames[i][0]);
+        FLabels[size_t(lblCol1 + i)] = label(50, kColTop[i], 25, "", kColNames[i][1]);
     }
-    label(25, 61, 13, "X");
-    label(25, 77, 13, "Y");
-    FLabels[lblInfX] = label(38, 61, 40, "");
-    FLabels[lblInfY] = label(38, 77, 40, "");
+    label(25, 61, 13, "X", "StaticInfX");
+    label(25, 77, 13, "Y", "StaticInfY");
+    FLabels[lblInfX] = label(38, 61, 40, "", "LblInfX");
+    FLabels[lblInfY] = label(38, 77, 40, "", "LblInfY");
     static constexpr int kSelTop[4] = {5, 19, 34, 48};
     static constexpr const char* kSelCaption[4] = {"X", "Y", "W", "H"};
+    static constexpr const char* kSelNames[4][2] = {
+        {"StaticSelX", "LblSelX"}, {"StaticSelY", "LblSelY"}, {"StaticSelW", "LblSelW"}, {"StaticSelH", "LblSelH"}};
     for (int i = 0; i < 4; ++i) {
-        label(130, kSelTop[i], 13, kSelCaption[i]);
-        FLabels[size_t(lblSelX + i)] = label(143, kSelTop[i], 40, "");
+        label(130, kSelTop[i], 13, kSelCaption[i], kSelNames[i][0]);
+        FLabels[size_t(lblSelX + i)] = label(143, kSelTop[i], 40, "", kSelNames[i][1]);
     }
-    FStaticOpt1 = label(130, 63, 13, "");
-    FStaticOpt2 = label(130, 77, 13, "");
-    FLabels[lblOpt1] = label(143, 63, 40, "");
-    FLabels[lblOpt2] = label(143, 77, 40, "");
+    FStaticOpt1 = label(130, 63, 13, "", "StaticOpt1");
+    FStaticOpt2 = label(130, 77, 13, "", "StaticOpt2");
+    FLabels[lblOpt1] = label(143, 63, 40, "", "LblOpt1");
+    FLabels[lblOpt2] = label(143, 77, 40, "", "LblOpt2");
     showReadouts();
 }
 

@@ -130,12 +130,9 @@ TEST(BrushOptions, ControlsWriteTheirParameter)
     EXPECT_TRUE(p.FDigitize);
     EXPECT_TRUE(ApplyBrushControl(p, eBrushControl::smoothLevel, 7.0f));
     EXPECT_EQ(p.FSmoothLevel, 7);
-    // Whole per cent: 100 - 20.4 shows as 79 and 79.6 as 79 too.
     ASSERT_TRUE(ApplyBrushControl(p, eBrushControl::nibAspect, 20.0f));
     EXPECT_FLOAT_EQ(p.FAspect, 0.8f);
-    EXPECT_FALSE(ApplyBrushControl(p, eBrushControl::nibAspect, 20.7f));
     EXPECT_TRUE(ApplyBrushControl(p, eBrushControl::minRadius, 35.0f));
-    EXPECT_FALSE(ApplyBrushControl(p, eBrushControl::minRadius, 35.9f));
     EXPECT_FLOAT_EQ(BrushControlValue(p, eBrushControl::minRadius), 35.0f);
     // Without an image nib the scale writes nothing; a mode without blur effects keeps Effect2.
     EXPECT_FALSE(ApplyBrushControl(p, eBrushControl::imageScale, 250.0f));
@@ -143,6 +140,37 @@ TEST(BrushOptions, ControlsWriteTheirParameter)
     const float e2 = pencil3.FEffect2;
     EXPECT_FALSE(ApplyBrushControl(pencil3, eBrushControl::blur, e2 + 10.0f));
     EXPECT_EQ(pencil3.FEffect2, e2);
+}
+
+// A value less than one away from the brush's is written by the rows and the old layout's
+// controls, which compare exactly; only the nib control, which shows whole per cents, drops it.
+TEST(BrushOptions, AFractionOfAPerCentIsAChangeExceptOnTheNibControl)
+{
+    struct SCase {
+        eBrushControl control;
+        float start, typed;
+        eBrushCompare compare;
+        bool written;
+    } const cases[] = {
+        {eBrushControl::imageScale, 100.0f, 100.5f, eBrushCompare::exact, true},
+        {eBrushControl::imageScale, 100.0f, 100.5f, eBrushCompare::whole, false},
+        {eBrushControl::imageScale, 100.0f, 101.0f, eBrushCompare::whole, true},
+        {eBrushControl::minRadius, 35.0f, 35.9f, eBrushCompare::exact, true},
+        {eBrushControl::minRadius, 35.0f, 35.9f, eBrushCompare::whole, false},
+        {eBrushControl::nibAspect, 20.0f, 20.7f, eBrushCompare::exact, true},
+        {eBrushControl::nibAspect, 20.0f, 20.7f, eBrushCompare::whole, false},
+        {eBrushControl::nibAspect, 20.0f, 21.0f, eBrushCompare::whole, true},
+    };
+    for (const SCase& c : cases) {
+        TPaintParam p(pmPencil5);
+        // An image nib: the scale stands for the brush's size.
+        const uint8_t px[4] = {255, 255, 255, 255};
+        if (c.control == eBrushControl::imageScale) p.SetShapeImage(px, 2, 2);
+        ASSERT_TRUE(ApplyBrushControl(p, c.control, c.start) || BrushControlValue(p, c.control) == c.start);
+        EXPECT_EQ(ApplyBrushControl(p, c.control, c.typed, c.compare), c.written)
+            << int(c.control) << " " << c.typed << " compare " << int(c.compare);
+        EXPECT_FLOAT_EQ(BrushControlValue(p, c.control), c.written ? c.typed : c.start) << int(c.control);
+    }
 }
 
 TEST(BrushOptions, FrameOfEachTool)

@@ -426,11 +426,10 @@ TEST(BrushNibPanes, NewAndDeleteAreGlyphButtonsThatLightAndGrey)
         EXPECT_EQ(c.del->GlyphType(), kgDelete);
         EXPECT_EQ(c.add->toolTip(), QString::fromUtf8(c.addHint));
         EXPECT_EQ(c.del->toolTip(), QString::fromUtf8(c.delHint));
-        // Side by side at the bottom right, the same size as the swatch pane's.
+        // 18 x 16, side by side at the bottom right, as the swatch pane's.
         EXPECT_EQ(c.add->size(), s.sets()->SwatchPane()->NewButton()->size());
-        EXPECT_EQ(c.del->geometry().right(), c.pane->width() - 3);
-        EXPECT_EQ(c.del->geometry().bottom(), c.pane->height() - 1);
-        EXPECT_EQ(c.add->geometry().right() + 3, c.del->x());
+        EXPECT_EQ(c.del->geometry(), QRect(c.pane->width() - 18, c.pane->height() - 16, 18, 16));
+        EXPECT_EQ(c.add->geometry(), QRect(c.pane->width() - 36, c.pane->height() - 16, 18, 16));
     }
 
     // Three airbrushes, so that two may go.

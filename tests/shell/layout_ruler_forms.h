@@ -92,13 +92,4 @@ inline void LookAtRulerNameDialog(const std::function<void(QWidget*)>& look)
     ShowRulerNameDialog(title, nullptr);
 }
 
-inline void LookAtTransformFrame(const std::function<void(QWidget*)>& look)
-{
-    TToolOptionForm form(nullptr);
-    form.resize(210, 340);
-    form.showTransform(200, 150, 100.0f, 75.0f);
-    form.show();
-    look(form.transformFrame());
-}
-
 }  // namespace layout_rulers

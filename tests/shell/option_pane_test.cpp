@@ -111,6 +111,40 @@ TEST(OptionPane, EveryControlReachesTheBrush)
     EXPECT_FLOAT_EQ(a.FRotation, 0.0f);
 }
 
+// 100.5 typed over an image nib's 100.0 % is a change of the brush in the brush frame's scale
+// field and in the old layout's: both keep it, and the field shows it after the frame reloads.
+TEST(OptionPane, AScaleLessThanOneAwayIsWritten)
+{
+    GuiSession s;
+    TToolForm* p = s.palette();
+    ASSERT_NE(p, nullptr);
+    TOptionView* view = p->OptionView();
+    TPaintParam& a = p->Model().aliasParam();
+    const std::vector<uint8_t> px(40 * 40, 255);
+    for (const bool old : {false, true}) {
+        view->setUseOldOptionView(old);
+        a.SetShapeImage(px.data(), 40, 40);
+        a.FShapeImageScale = 1.0f;
+        view->UpdateOptionView(true);
+        if (old) {
+            TOldOptionControls& o = *view->oldControls();
+            ASSERT_TRUE(o.EdtNibShpScl->isVisible());
+            ASSERT_FLOAT_EQ(o.NumNibShpScl.Value(), 100.0f);
+            TypeInto(o.EdtNibShpScl, "100.5");
+            EXPECT_NEAR(a.FShapeImageScale, 1.005f, 1e-6f) << "old layout";
+            EXPECT_NEAR(o.NumNibShpScl.Value(), 100.5f, 1e-4f);
+        } else {
+            TOptValueRow& scale = view->brushFrame()->row(eBrushControl::imageScale);
+            ASSERT_TRUE(scale.isVisible());
+            ASSERT_FLOAT_EQ(scale.num.Value(), 100.0f);
+            TypeInto(scale.edit, "100.5");
+            EXPECT_NEAR(a.FShapeImageScale, 1.005f, 1e-6f) << "brush frame";
+            EXPECT_NEAR(scale.num.Value(), 100.5f, 1e-4f);
+        }
+    }
+    view->setUseOldOptionView(false);
+}
+
 // The rows of the water colour of the third generation, the blur and the tools without options.
 TEST(OptionPane, EachToolShowsItsOptions)
 {

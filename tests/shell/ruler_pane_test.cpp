@@ -67,18 +67,13 @@ TEST(RulerPane, TheButtonsRunAcrossTheTopAboveTheList)
     TRulerPane& p = *s.pane;
     const std::vector<QWidget*> row{p.SnapButton(), p.DisplayButton(), p.EditButton(), p.PlaneButton(0),
                                     p.PlaneButton(1), p.PlaneButton(2)};
-    for (size_t i = 0; i < row.size(); ++i) {
-        EXPECT_EQ(row[i]->y(), 1) << i;
-        if (i > 0) {
-            EXPECT_GE(row[i]->x(), row[i - 1]->geometry().right() + 1) << i;
-        }
-    }
-    EXPECT_EQ(row[0]->x(), 2);
-    EXPECT_GT(p.PlaneButton(0)->x(), p.EditButton()->geometry().right() + 2);
-    EXPECT_EQ(p.DeleteButton()->y(), 1);
-    EXPECT_EQ(p.DeleteButton()->geometry().right(), p.width() - 3);
+    // 18 x 16 each, side by side from x 2, the planes after a button's gap; delete at the right
+    // edge however wide the pane.
+    const int lefts[6] = {2, 20, 38, 74, 92, 110};
+    for (size_t i = 0; i < row.size(); ++i) EXPECT_EQ(row[i]->geometry(), QRect(lefts[i], 2, 18, 16)) << i;
+    EXPECT_EQ(p.DeleteButton()->geometry(), QRect(p.width() - 18, 2, 18, 16));
     const QRect list = static_cast<QWidget*>(p.List())->geometry();
-    EXPECT_EQ(list.top(), p.DeleteButton()->geometry().bottom() + 2);
+    EXPECT_EQ(list.top(), 20);
     EXPECT_EQ(list.bottom(), p.height() - 1);
     EXPECT_EQ(list.width(), p.width());
 }
