@@ -169,14 +169,20 @@ bool TCanvasTools::doAutoScroll(sPos pos)
     bool scroll = false;
     const sPos step = TDrawWindow::CalcAutoScrollStep(pos, w_.m_view.FViewportSize, scroll);
     if (!scroll || !AppProfile().useAutoScroll) return false;
-    scrollView(-step.x, -step.y);
-    for (sPos& p : m_pts) p = {p.x + step.x, p.y + step.y};
-    w_.m_dispatch.firstPos = {w_.m_dispatch.firstPos.x + step.x, w_.m_dispatch.firstPos.y + step.y};
+    // The view moves toward the side the pointer left by. What the figure and the drag hold in view
+    // pixels moves with the paper under it, by what the bars could move: at the paper's end the
+    // view stops and the anchor stays on its paper point.
+    const sPos moved = scrollView(step.x, step.y);
+    const auto follow = [&](sPos& p) { p = {p.x - moved.x, p.y - moved.y}; };
+    for (sPos& p : m_pts) follow(p);
+    follow(m_curve0);
+    follow(m_curve1);
+    follow(w_.m_dispatch.firstPos);
     w_.SetThreadViewRect();
     return true;
 }
 
-void TCanvasTools::scrollView(int32_t dx, int32_t dy)
+sPos TCanvasTools::scrollView(int32_t dx, int32_t dy)
 {
     QScrollBar* h = w_.m_hbar;
     QScrollBar* v = w_.m_vbar;
@@ -191,6 +197,7 @@ void TCanvasTools::scrollView(int32_t dx, int32_t dy)
     w_.m_vbarPos = v->value();
     if (mx != 0 || my != 0) w_.ShiftPaperView(mx, my);
     w_.m_canvas->update();
+    return {mx, my};
 }
 
 // ---- view tools ----

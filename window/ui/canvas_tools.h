@@ -69,7 +69,9 @@ private:
     void grabHold(bool right, sPos pos);
     void grabUp(bool right);
     void grabKey(int32_t key);
-    void scrollView(int32_t dx, int32_t dy);
+    // Scrolls the view by (dx, dy): the bars go back by it as far as they can; returns how far
+    // they went (the view's content moves the other way).
+    sPos scrollView(int32_t dx, int32_t dy);
     void rightPicker(const SShiftState& shift, sPos pos);
     void clickFill(sPos pos);
 
