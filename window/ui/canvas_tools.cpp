@@ -759,12 +759,19 @@ void TCanvasTools::figureRDown(const SShiftState& s, sPos pos)
     w_.m_canvas->update();
 }
 
+bool TCanvasTools::figureRuns() const
+{
+    const uint8_t g = group();
+    if (g != tsgDrawFigure && g != tsgFillFigure && g != tsgSelectFigure) return false;
+    const TInputDispatch& d = w_.m_dispatch;
+    return d.drawState.has(stMultiSelect) || d.drawState.has(stLBtn) ||
+           (d.drawState.has(stMBtn) && d.isHookSysMode());
+}
+
 void TCanvasTools::figureKey(int32_t key)
 {
     TInputDispatch& d = w_.m_dispatch;
-    const bool running = d.drawState.has(stMultiSelect) || d.drawState.has(stLBtn) ||
-                         (d.drawState.has(stMBtn) && d.isHookSysMode());
-    if (!running) {
+    if (!figureRuns()) {
         // The selection tools offer arrows to the selection's key move.
         sPos step;
         if (group() == tsgSelectFigure && ArrowStep(key, step)) keyMoveStart(1, key);
@@ -772,15 +779,23 @@ void TCanvasTools::figureKey(int32_t key)
     }
     if (key == kQtEscape) {
         cancelFigure();
-    } else if (key == kQtSpace && d.drawState.has(stMultiSelect)) {
-        if (m_pts.size() >= 2) m_pts.pop_back();
-        m_pts.push_back(d.lastPos);
-        execute(d.firstPos, d.lastPos);
+    } else if (key == kQtSpace) {
+        // The figure is made as it stands, up to the last point the pointer reached; a drag's
+        // release then finds nothing left to make.
+        if (d.drawState.has(stMultiSelect)) {
+            if (m_pts.size() >= 2) m_pts.pop_back();
+            m_pts.push_back(d.lastPos);
+        }
+        const bool done = execute(d.firstPos, d.lastPos);
         m_pts.clear();
         m_curveMode = false;
         d.drawState.remove(stMultiSelect);
         d.stopCurrentEvent();
-        w_.fullFinish(false);
+        d.drawState.remove(stDirty);
+        if (done)
+            w_.fullFinish(false);
+        else
+            w_.m_canvas->update();
     }
 }
 

@@ -56,6 +56,8 @@ public:
     // The figure or the drag under the button is cancelled as Esc cancels it, with nothing
     // recorded; false (nothing done) for an operation of another tool.
     bool cancelButtonOperation(eMouseButton b);
+    // A figure is under way: a drag held, a figure of points, or the middle button's figure.
+    bool figureRuns() const;
 
 private:
     void buildViewTools();
