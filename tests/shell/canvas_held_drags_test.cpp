@@ -1,5 +1,6 @@
 // A drag held on the canvas as a person holds it: the view scrolls toward a pointer that left it
-// and the drag keeps its start on the paper point pressed.
+// and the drag keeps its start on the paper point pressed; a filled rectangle at a fractional zoom
+// takes the pixels nearest its two ends.
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
@@ -10,11 +11,12 @@
 #include "document/mask_mngr.h"
 #include "palette/ui/tool_form.h"
 #include "tests/shell/canvas_session.h"
+#include "tests/shell/replay_check.h"
 #include "window/ui/canvas_tools.h"
 
 namespace {
 
-constexpr int32_t kScale300 = 108000;
+constexpr int32_t kScale150 = 54000, kScale300 = 108000;
 constexpr uint32_t kRed = 0xC00000u, kWhite = 0xFFFFFFu;
 
 // A move with the left button held (the press and the release are the caller's).
@@ -97,6 +99,47 @@ TEST(CanvasHeldDrags, AutoScrollGoesTowardThePointerAndKeepsTheAnchor)
             EXPECT_EQ(PixelAt(w, edge, row), kWhite) << k.atPaperEnd;
         }
     }
+}
+
+// At 150 % the paper positions of view pixels fall on thirds: a filled rectangle takes the pixel
+// nearest each end, the larger end's pixel left out, whichever way it is dragged (from 139.0 to
+// 272.33 it fills 139 .. 271, from 272.33 back to 139.67 it fills 140 .. 271).
+TEST(CanvasHeldDrags, AFilledRectangleAtAFractionalZoomTakesTheNearestPixels)
+{
+    SToolSession t(400, 300);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    w->ChangeZoom(kScale150, true);
+    ASSERT_TRUE(GuiSession::settle(w));
+    t.p->setForegroundColor(kRed);
+    t.p->SetToolMode(tdFillRectangle);
+    // View columns whose paper positions end in .0, .33 and .67, in the left and right halves.
+    const sSize vp = w->view().FViewportSize;
+    auto column = [&](float frac, bool right) {
+        for (int x = right ? vp.x - 20 : 20; right ? x > vp.x / 2 : x < vp.x / 2; x += right ? -1 : 1) {
+            const float p = PaperOf(w, {x, 0}).x;
+            if (std::fabs(p - std::floor(p) - frac) < 0.01f) return x;
+        }
+        return -1;
+    };
+    const int whole = column(0.0f, false), third = column(1.0f / 3.0f, true), twoThirds = column(2.0f / 3.0f, false);
+    ASSERT_TRUE(whole >= 0 && third >= 0 && twoThirds >= 0);
+    struct SCase {
+        int from, to;  // view columns
+        int viewY0, viewY1;
+    };
+    for (const SCase k : {SCase{whole, third, 30, 90}, SCase{third, twoThirds, 120, 180}}) {
+        const float a = PaperOf(w, {k.from, 0}).x, b = PaperOf(w, {k.to, 0}).x;
+        GuiSession::drag(w, {QPoint(k.from, k.viewY0), QPoint((k.from + k.to) / 2, k.viewY1), QPoint(k.to, k.viewY1)});
+        ASSERT_TRUE(GuiSession::settle(w));
+        const int first = int(std::nearbyint(std::min(a, b))), last = int(std::nearbyint(std::max(a, b))) - 1;
+        const int row = int(PaperOf(w, {0, (k.viewY0 + k.viewY1) / 2}).y);
+        EXPECT_EQ(PixelAt(w, first - 1, row), kWhite) << a << " " << b;
+        EXPECT_EQ(PixelAt(w, first, row), kRed) << a << " " << b;
+        EXPECT_EQ(PixelAt(w, last, row), kRed) << a << " " << b;
+        EXPECT_EQ(PixelAt(w, last + 1, row), kWhite) << a << " " << b;
+    }
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "fill_fraction"));
 }
 
 }  // namespace

@@ -874,6 +874,29 @@ bool TCanvasTools::selectExecute(sPos p0, sPos p1)
     return done;
 }
 
+void TCanvasTools::fillBox(sPos p0, sPos p1, sFPos& a, sFPos& b) const
+{
+    // Both ends go to their nearest layer pixels, whichever way the box was dragged; a tie goes
+    // to the even one.
+    const auto nearest = [](sFPos p) { return sFPos{std::nearbyint(p.x), std::nearbyint(p.y)}; };
+    a = nearest(layerPos(p0));
+    b = nearest(layerPos(p1));
+    if (squareOption()) TCanvasRulers::constrainDiagonal(a, b);
+    if (centreOption()) a = {2.0f * a.x - b.x, 2.0f * a.y - b.y};
+    if (gridSnap()) {
+        // The grid lies on the paper: a moved layer's pixels meet it where the paper's do.
+        const sPos o = layerOffset();
+        for (sFPos* q : {&a, &b}) {
+            sFPos pp{std::trunc(q->x) - float(o.x), std::trunc(q->y) - float(o.y)};
+            w_.m_rulers->snapToGrid(pp, true, false);
+            *q = {pp.x + float(o.x), pp.y + float(o.y)};
+        }
+    }
+    // The larger of each pair is the last pixel inside.
+    (a.x > b.x ? a.x : b.x) -= 1.0f;
+    (a.y > b.y ? a.y : b.y) -= 1.0f;
+}
+
 bool TCanvasTools::fillExecute(sPos p0, sPos p1)
 {
     TPaper* p = w_.paper.get();
@@ -887,12 +910,8 @@ bool TCanvasTools::fillExecute(sPos p0, sPos p1)
             [&](TPaper& d, TFlowImage& f) { return d.eventFillPolygon(f, active, lp.data(), int32_t(lp.size()), true); });
     } else if (kind == 0 || kind == 2) {
         if (kind == 2 && SamePos(p0, p1)) return false;
-        const std::array<sPos, 4> c = boxCorners(p0, p1, squareOption(), centreOption());
-        const sPos o = layerOffset();
-        sFPos a{float(c[0].x + o.x), float(c[0].y + o.y)}, b{float(c[2].x + o.x), float(c[2].y + o.y)};
-        // The larger of each pair is the last pixel inside.
-        (a.x > b.x ? a.x : b.x) -= 1.0f;
-        (a.y > b.y ? a.y : b.y) -= 1.0f;
+        sFPos a, b;
+        fillBox(p0, p1, a, b);
         done = w_.runEvent([&](TPaper& d, TFlowImage& f) {
             return kind == 0 ? d.eventFillRect(f, active, a, b, true, true)
                              : d.eventFillEllipse(f, active, 1, a, b, true);

@@ -116,6 +116,9 @@ private:
     void feedFigure(std::vector<sFPos> pts, bool closed, bool real, float prs);
     bool selectExecute(sPos p0, sPos p1);
     bool fillExecute(sPos p0, sPos p1);
+    // The box (layer pixels, both ends inside) a filled rectangle or ellipse takes between two
+    // view points.
+    void fillBox(sPos p0, sPos p1, sFPos& a, sFPos& b) const;
     bool drawExecute(sPos p0, sPos p1);
     void buildRect(sPos start, sPos cur, bool square, bool centre);
     void buildEllipse(sPos start, sPos cur, bool square, bool centre);
