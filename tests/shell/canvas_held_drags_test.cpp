@@ -1,6 +1,7 @@
 // A drag held on the canvas as a person holds it: the view scrolls toward a pointer that left it
-// and the drag keeps its start on the paper point pressed; a filled rectangle at a fractional zoom
-// takes the pixels nearest its two ends.
+// and the drag keeps its start on the paper point pressed; the selection's outline marches under
+// the held button and, while the selection moves, is the moved selection's own; a filled
+// rectangle at a fractional zoom takes the pixels nearest its two ends.
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
@@ -13,10 +14,11 @@
 #include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
 #include "window/ui/canvas_tools.h"
+#include "window/view_render.h"
 
 namespace {
 
-constexpr int32_t kScale150 = 54000, kScale300 = 108000;
+constexpr int32_t kScale150 = 54000, kScale200 = 72000, kScale300 = 108000;
 constexpr uint32_t kRed = 0xC00000u, kWhite = 0xFFFFFFu;
 
 // A move with the left button held (the press and the release are the caller's).
@@ -140,6 +142,76 @@ TEST(CanvasHeldDrags, AFilledRectangleAtAFractionalZoomTakesTheNearestPixels)
         EXPECT_EQ(PixelAt(w, last + 1, row), kWhite) << a << " " << b;
     }
     EXPECT_TRUE(ReplaysAsLive(t.s, w, "fill_fraction"));
+}
+
+// A press inside the selection held still: the outline's stripes go on marching, with the
+// selection's own move and with the layer's move that takes the selection along.
+TEST(CanvasHeldDrags, TheOutlineMarchesUnderAHeldPress)
+{
+    for (const TToolDetail tool : {tdSelectRectangle, tdLayerMoveWithSelection}) {
+        SToolSession t;
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        t.p->SetToolMode(tdSelectRectangle);
+        GuiSession::drag(w, {V(w, 20, 20), V(w, 80, 60), V(w, 120, 100)});
+        ASSERT_TRUE(GuiSession::settle(w));
+        t.p->SetToolMode(tool);
+        QWidget* c = w->canvas();
+        const QPoint at = V(w, 60, 60);
+        QTest::mouseMove(c, at);
+        QTest::mousePress(c, Qt::LeftButton, {}, at);
+        const int32_t phase = w->antsPhase();
+        const QImage before = c->grab().toImage();
+        QTest::qWait(600);
+        EXPECT_GE((w->antsPhase() - phase + 8) % 8, 2) << int(tool);
+        EXPECT_NE(c->grab().toImage(), before) << int(tool);
+        QTest::mouseRelease(c, Qt::LeftButton, {}, at);
+    }
+}
+
+std::vector<uint8_t> Outline(TDrawWindow* w)
+{
+    const sSize vp = w->view().FViewportSize;
+    std::vector<uint8_t> out;
+    for (int y = 0; y < vp.y; ++y)
+        for (int x = 0; x < vp.x; ++x) out.push_back(w->ants().at(x, y));
+    return out;
+}
+
+// The whole paper selected at 200 %, its right edge beyond the view, moved left alone and with the
+// layer (レイヤ移動(選択範囲追随)) until that edge is in view: while the button is held the outline
+// is the moved selection's, the edge that was out of view included, exactly as after the release.
+TEST(CanvasHeldDrags, TheMovingOutlineIsTheMovedSelections)
+{
+    for (const TToolDetail tool : {tdSelectRectangle, tdLayerMoveWithSelection}) {
+        SToolSession t(1200, 300);
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        w->ChangeZoom(kScale200, true);
+        ASSERT_TRUE(w->doSelectAll());
+        ASSERT_TRUE(GuiSession::settle(w));
+        const sSize vp = w->view().FViewportSize;
+        const int rightEdge = V(w, 1200, 150).x();
+        ASSERT_GT(rightEdge, vp.x);
+        t.p->SetToolMode(tool);
+        QWidget* c = w->canvas();
+        // Pressed near the view's right side and taken left, clear of the auto-scroll border.
+        const QPoint from(vp.x - 40, vp.y / 2), to = from - QPoint(rightEdge - vp.x + 60, 0);
+        ASSERT_GT(to.x(), 40);
+        QTest::mouseMove(c, from);
+        QTest::mousePress(c, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 4; ++i) HeldMove(w, from + (to - from) * i / 4);
+        ASSERT_TRUE(w->canvasTools().antsMoving()) << int(tool);
+        const std::vector<uint8_t> held = Outline(w);
+        int edgePixels = 0;
+        for (int y = 0; y < vp.y; ++y)
+            for (int x = vp.x - 80; x < vp.x; ++x) edgePixels += w->ants().at(x, y);
+        EXPECT_GT(edgePixels, vp.y / 2) << int(tool);
+        QTest::mouseRelease(c, Qt::LeftButton, {}, to);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_FALSE(w->canvasTools().antsMoving());
+        EXPECT_EQ(held, Outline(w)) << int(tool);
+    }
 }
 
 }  // namespace

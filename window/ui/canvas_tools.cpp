@@ -1193,10 +1193,25 @@ bool TCanvasTools::commitLayerMove(int32_t dx, int32_t dy, bool withMask)
     return ok;
 }
 
-void TCanvasTools::showAntsAt(int32_t dx, int32_t dy)
+void TCanvasTools::showAntsAt(int32_t dx, int32_t dy, bool recompute)
 {
-    // The outline follows the pointer: the paper offset as the zoomed, turned view shows it.
     m_antsShift = PaperShiftToView(w_.m_view, {dx, dy});
+    const sPos mask{-dx, -dy};
+    if (SamePos(mask, m_antsMask)) return;
+    m_antsMask = mask;
+    if (!recompute) return;
+    // Only what the view shows is computed, once per offset the pointer reaches.
+    w_.updateAnts(nullptr);
+    w_.m_canvas->update();
+}
+
+void TCanvasTools::dropAntsShift(bool redraw)
+{
+    m_antsShift = {0, 0};
+    if (m_antsMask.x == 0 && m_antsMask.y == 0) return;
+    m_antsMask = {0, 0};
+    if (!redraw) return;
+    w_.updateAnts(nullptr);
     w_.m_canvas->update();
 }
 
@@ -1210,7 +1225,7 @@ void TCanvasTools::abandon()
     m_layers.clear();
     m_pts.clear();
     m_curveMode = false;
-    m_antsShift = {0, 0};
+    dropAntsShift(true);
     m_canDrag = false;
     w_.restoreSmoothZoom();
     w_.m_canvas->update();
@@ -1243,7 +1258,7 @@ void TCanvasTools::dragLDown(const SShiftState& shift, sPos pos)
     TPaper* p = w_.paper.get();
     const int32_t kind = dragKind();
     m_canDrag = true;
-    m_antsShift = {0, 0};
+    dropAntsShift(true);
     switch (kind) {
         case 0:
         case 2:
@@ -1297,8 +1312,10 @@ void TCanvasTools::dragLHold(const SShiftState& shift, sPos pos)
             if (kind != 0) pos = CalcViewBound(pos, true, w_.m_view.GetZoomLevel());
             dragDelta(pos, dx, dy);
             if (shift.shift) LockToAxis(dx, dy);
-            if (kind != 1 && (dx != 0 || dy != 0 || d.drawState.has(stDirty))) showLayersAt(dx, dy);
-            if (kind != 0) showAntsAt(dx, dy);
+            // The layers' redraw computes the outline too.
+            const bool layers = kind != 1 && (dx != 0 || dy != 0 || d.drawState.has(stDirty));
+            if (kind != 0) showAntsAt(dx, dy, !layers);
+            if (layers) showLayersAt(dx, dy);
             d.drawState.add(stDirty);
             w_.showInformation(iuoOffsetUV, {float(dx), float(dy)});
             break;
@@ -1325,6 +1342,8 @@ void TCanvasTools::dragLUp(const SShiftState& shift, sPos pos)
     TPaper* p = w_.paper.get();
     const int32_t kind = dragKind();
     if (kind < 0 || !m_canDrag || kind == 6 || kind == 8) return;
+    // The selection's outline is at its place again before the move is recorded from there.
+    dropAntsShift(true);
     w_.restoreSmoothZoom();
     const bool moved = !SamePos(pos, d.firstPos);
     int32_t dx = 0, dy = 0;
@@ -1384,7 +1403,6 @@ void TCanvasTools::dragLUp(const SShiftState& shift, sPos pos)
         default: break;
     }
     m_pts.clear();
-    m_antsShift = {0, 0};
     m_layers.clear();
     w_.setModified(true);
     d.drawState.remove(stDirty);
@@ -1399,7 +1417,7 @@ void TCanvasTools::dragCancel()
     if (d.drawState.has(stDirty) && !m_layers.empty()) putLayersBack();
     m_layers.clear();
     m_pts.clear();
-    m_antsShift = {0, 0};
+    dropAntsShift(false);
     d.drawState.remove(stShowGlyph);
     d.drawState.remove(stDirty);
     w_.UpdatePaperView(nullptr, true);
@@ -1463,8 +1481,8 @@ void TCanvasTools::keyMoveStep(int32_t key)
         const int32_t n = w_.currentKeys().shift ? 10 : 1;
         m_keyOffset = {m_keyOffset.x + n * step.x, m_keyOffset.y + n * step.y};
         w_.m_dispatch.drawState.add(stDirty);
+        if (m_keyKind != 6) showAntsAt(m_keyOffset.x, m_keyOffset.y, m_keyKind == 7);
         if (m_keyKind != 7) showLayersAt(m_keyOffset.x, m_keyOffset.y);
-        if (m_keyKind != 6) showAntsAt(m_keyOffset.x, m_keyOffset.y);
         return;
     }
     if (key == kQtEscape) keyMoveEnd(false);
@@ -1478,6 +1496,7 @@ void TCanvasTools::keyMoveEnd(bool commit)
     const int32_t kind = m_keyKind;
     const sPos ofs = m_keyOffset;
     const bool any = ofs.x != 0 || ofs.y != 0;
+    dropAntsShift(true);
     bool committed = false;
     if (commit && any) {
         if (kind == 7) {
@@ -1491,7 +1510,6 @@ void TCanvasTools::keyMoveEnd(bool commit)
     }
     m_keyKind = -1;
     m_keyOffset = {0, 0};
-    m_antsShift = {0, 0};
     m_layers.clear();
     d.drawState.remove(stKeyOnly);
     d.drawState.remove(stDirty);

@@ -47,9 +47,12 @@ public:
     void stopAutoScroll();
     bool autoScrolling() const;
     // The selection's outline is shown where a move would take it (the outline at its place is not).
-    bool antsMoving() const { return m_antsShift.x != 0 || m_antsShift.y != 0; }
+    bool antsMoving() const { return m_antsMask.x != 0 || m_antsMask.y != 0; }
     // How far (view pixels) the moving outline is shown from its place.
     sPos antsShift() const { return m_antsShift; }
+    // How far (paper pixels) the selection's image is displaced for its outline while it moves: the
+    // negated move, as a layer's position goes.
+    sPos antsMaskShift() const { return m_antsMask; }
     // A tool entry failed: what the running tool had shown or collected is dropped, the layers it
     // moved go back, and nothing is recorded.
     void abandon();
@@ -145,7 +148,12 @@ private:
     void showLayersAt(int32_t dx, int32_t dy);
     void putLayersBack();
     bool commitLayerMove(int32_t dx, int32_t dy, bool withMask);
-    void showAntsAt(int32_t dx, int32_t dy);
+    // The outline of the selection moved by (dx, dy) paper pixels, computed from its image so that
+    // edges the view did not show at the press appear; recompute false leaves that to a redraw
+    // the caller makes anyway.
+    void showAntsAt(int32_t dx, int32_t dy, bool recompute = true);
+    // The outline goes back to the selection's place; redraw false when the caller redraws it.
+    void dropAntsShift(bool redraw);
     bool keyMoveStart(int32_t kind, int32_t key);
     void keyMoveStep(int32_t key);
     void keyMoveEnd(bool commit);
@@ -172,6 +180,7 @@ private:
     // A key move: the paper offset its arrow steps come to.
     sPos m_keyOffset{0, 0};
     sPos m_antsShift{0, 0};
+    sPos m_antsMask{0, 0};
     QTimer* m_autoScroll = nullptr;
     sPos m_lastPointer{0, 0};
 };
