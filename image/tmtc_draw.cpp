@@ -357,8 +357,10 @@ void TMTC::drawTextBox(const sBox* box, uint32_t bg, uint32_t edge, uint32_t a)
 void TMTC::drawCircle(const sBox* box, uint32_t col, bool isFill)
 {
     if (box->w <= 0 || box->h <= 0) return;
-    // The circle is confined to the box: its last column and row are box.x + w - 1, box.y + h - 1.
-    const int64_t xs = box->x, xe = int64_t(box->x) + box->w - 1, ys = box->y, ye = int64_t(box->y) + box->h - 1;
+    // The circle's columns run box.x .. box.x + w and its rows box.y .. box.y + h, both ends
+    // included: an even box's circle about its middle then reaches as far down and right as it
+    // reaches up and left.
+    const int64_t xs = box->x, xe = int64_t(box->x) + box->w, ys = box->y, ye = int64_t(box->y) + box->h;
     const int64_t cx = box->x + int64_t(box->w / 2), cy = box->y + int64_t(box->h / 2);
     const int64_t r2 = int64_t(box->w / 2) * (box->h / 2);
     const int64_t W = Width(), H = Height();

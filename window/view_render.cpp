@@ -1043,14 +1043,13 @@ void TViewAnts::shift(int32_t dx, int32_t dy, const TViewGeometry& g, bool visib
     }
 }
 
-void TViewAnts::draw(TMTC& image, const sBox& box, const sSize& viewport, int32_t phase, sPos shift) const
+void TViewAnts::draw(TMTC& image, const sBox& box, const sSize& viewport, int32_t phase) const
 {
     sBox b = box;
     if (!BoxClipToSize(b, viewport) || !BoxClipToSize(b, {image.Width(), image.Height()})) return;
     for (int32_t y = b.y; y < b.y + b.h; ++y)
         for (int32_t x = b.x; x < b.x + b.w; ++x) {
-            const int32_t sx = x - shift.x, sy = y - shift.y;
-            if (sx < 0 || sy < 0 || sx >= width_ || sy >= height_ || !at(sx, sy)) continue;
+            if (x >= width_ || y >= height_ || !at(x, y)) continue;
             image.pixelAt(x, y)->all = ((x + y + phase) & 4) == 0 ? 0xFFFFFFFFu : 0xFF000000u;
         }
 }

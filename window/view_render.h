@@ -65,9 +65,8 @@ public:
     // viewport or more).
     void shift(int32_t dx, int32_t dy, const TViewGeometry& g, bool visible, TChannel& work,
                const MaskCopyFn& copyMask);
-    // Marching stripes into image over box: four white, four black, advancing with phase. With a
-    // shift the outline is shown that far away (a selection being moved), the stripes staying put.
-    void draw(TMTC& image, const sBox& box, const sSize& viewport, int32_t phase, sPos shift = {0, 0}) const;
+    // Marching stripes into image over box: four white, four black, advancing with phase.
+    void draw(TMTC& image, const sBox& box, const sSize& viewport, int32_t phase) const;
 
 private:
     std::vector<uint8_t> buf_;

@@ -91,6 +91,25 @@ TEST(PersDraw, MarkersAndHiddenParts)
     EXPECT_GT(Count(img, kBlack), 0);
 }
 
+// The markers and the eye point's rotation ring are whole circles: each reaches down as far below
+// its centre as it reaches above it.
+TEST(PersDraw, CirclesCloseAtTheirBottomRows)
+{
+    TPerspectiveData p = Small();
+    TMTC img(100, 80);
+    p.drawPers(img, 0.0f, 1.0f, false, true);
+    const int ex = 60, ey = 8;  // the eye point: a white marker of radius 7 in a black outline
+    for (int d : {-7, 7}) EXPECT_EQ(img.getColor(ex, ey + d), kBlack) << d;
+    EXPECT_EQ(img.getColor(ex, ey + 6), 0xFFFFFFFFu);
+    EXPECT_EQ(img.getColor(ex, ey + 8), kClear);
+    // The vanishing point's marker of radius 5, and the ring 37 below the eye in its own colour
+    // at half opacity (not being dragged).
+    EXPECT_EQ(img.getColor(50, 8 + 5), kBlack);
+    EXPECT_EQ(img.getColor(50, 8 + 6), kClear);
+    const uint32_t ring = (p.FViewEyeLevel.color & 0xFFFFFFu) | 0x7F000000u;
+    EXPECT_EQ(img.getColor(ex, ey + 37), ring);
+}
+
 TEST(PersDraw, GuideStraightUpReachesTheTopEdge)
 {
     TPerspectiveData p = Small();

@@ -166,7 +166,9 @@ TEST(TmtcDraw, FixedPointLinesBlendTwoPixels)
     EXPECT_EQ(img.getColor(3, 1), 191u);
 }
 
-TEST(TmtcDraw, CirclesStayInsideTheirBox)
+// A circle's pixels lie in columns box.x .. box.x + w and rows box.y .. box.y + h: an even box
+// gives the whole circle about its middle, its bottom row and right column included.
+TEST(TmtcDraw, CirclesReachTheirBoxsFarRowAndColumn)
 {
     TMTC img(7, 7);
     img.fillAll(0);
@@ -176,33 +178,36 @@ TEST(TmtcDraw, CirclesStayInsideTheirBox)
         for (int32_t x = 0; x < 7; ++x)
             EXPECT_EQ(img.getColor(x, y) != 0, (x - 2) * (x - 2) + (y - 2) * (y - 2) <= 4) << x << "," << y;
 
-    // An even box: the circle about (box.x + 2, box.y + 2) loses what would leave the box.
     img.fillAll(0);
     const sBox four{1, 1, 4, 4};
     img.drawCircle(&four, 0xFF0000FFu, true);
     EXPECT_EQ(Mask(img), ".......\n"
                          "...#...\n"
                          "..###..\n"
-                         ".####..\n"
+                         ".#####.\n"
                          "..###..\n"
-                         ".......\n"
+                         "...#...\n"
                          ".......\n");
 
-    TMTC big(11, 11);
-    big.fillAll(0);
-    const sBox nine{1, 1, 9, 9};
-    big.drawCircle(&nine, 0xFF0000FFu, false);
-    EXPECT_EQ(Mask(big), "...........\n"
-                         ".....#.....\n"
-                         "...##.##...\n"
-                         "..#.....#..\n"
-                         "..#.....#..\n"
-                         ".#.......#.\n"
-                         "..#.....#..\n"
-                         "..#.....#..\n"
-                         "...##.##...\n"
-                         ".....#.....\n"
-                         "...........\n");
+    // The outlines of an even box and of the odd one with the same circle agree: the even box's
+    // lower half starts from its bottom row box.y + h.
+    for (const sBox box : {sBox{1, 1, 8, 8}, sBox{1, 1, 9, 9}}) {
+        TMTC ring(11, 11);
+        ring.fillAll(0);
+        ring.drawCircle(&box, 0xFF0000FFu, false);
+        EXPECT_EQ(Mask(ring), "...........\n"
+                              ".....#.....\n"
+                              "...##.##...\n"
+                              "..#.....#..\n"
+                              "..#.....#..\n"
+                              ".#.......#.\n"
+                              "..#.....#..\n"
+                              "..#.....#..\n"
+                              "...##.##...\n"
+                              ".....#.....\n"
+                              "...........\n")
+            << box.w;
+    }
 }
 
 TEST(TmtcDraw, DiscsCoverTheirArea)

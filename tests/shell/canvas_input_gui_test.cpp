@@ -374,6 +374,20 @@ std::vector<uint32_t> Result(TDrawWindow* w, const SFigure& f)
     return MergedRGB(w);
 }
 
+void CloseUnsaved(TDrawWindow* w)
+{
+    w->setModified(false);
+    w->close();
+    QApplication::processEvents();
+}
+
+// A figure entered two ways made the same result, and made something.
+void ExpectSameFigure(const std::vector<uint32_t> (&results)[2], const char* name)
+{
+    EXPECT_EQ(results[1], results[0]) << name;
+    EXPECT_NE(std::count(results[0].begin(), results[0].end(), results[0].front()), long(results[0].size())) << name;
+}
+
 // Every figure kind entered a few pixels off the grid's points is the one entered on them.
 TEST(CanvasInput, EveryFigureSnapsToTheGrid)
 {
@@ -408,13 +422,55 @@ TEST(CanvasInput, EveryFigureSnapsToTheGrid)
             if (snapped) {
                 EXPECT_TRUE(SavedPictureIsRendered(t.s, w, "grid")) << f.name;
             }
-            w->setModified(false);
-            w->close();
-            QApplication::processEvents();
+            CloseUnsaved(w);
         }
-        EXPECT_EQ(results[0], results[1]) << f.name;
-        EXPECT_NE(std::count(results[0].begin(), results[0].end(), results[0].front()), long(results[0].size()))
-            << f.name;
+        ExpectSameFigure(results, f.name);
+    }
+}
+
+// Space during a held drag makes the figure from the press to where the pointer last was, as a
+// release there would, and ends the drag: what the pointer and the release do afterwards adds
+// nothing.
+TEST(CanvasInput, SpaceMakesAHeldFigureWhereThePointerIs)
+{
+    SToolSession t(200, 160);
+    ASSERT_TRUE(t.p);
+    for (const SFigure& f : kFigures) {
+        if (f.input != inDrag) continue;
+        std::vector<uint32_t> results[2];
+        for (int bySpace = 0; bySpace < 2; ++bySpace) {
+            TDrawWindow* w = t.s.newDocument(200, 160);
+            ASSERT_NE(w, nullptr);
+            t.p->setForegroundColor(0x000000u);
+            t.p->Model().SetPenRadius(1.5f);
+            ChooseFigure(t, f);
+            QWidget* c = w->canvas();
+            const QPoint a = V(w, 30, 30), b = V(w, 110, 90), later = V(w, 170, 140);
+            if (!bySpace) {
+                Drag(w, a, b);
+            } else {
+                const sPos centre = w->view().GetViewCenterPaperPos();
+                QTest::mouseMove(c, a);
+                QTest::mousePress(c, Qt::LeftButton, {}, a);
+                for (int i = 1; i <= 4; ++i) {
+                    const QPoint p = a + (b - a) * i / 4;
+                    QMouseEvent e(QEvent::MouseMove, p, c->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
+                    QApplication::sendEvent(c, &e);
+                }
+                c->setFocus();
+                QTest::keyClick(c, Qt::Key_Space);
+                EXPECT_FALSE(w->dispatch().drawState.has(stLBtn)) << f.name;
+                QMouseEvent e(QEvent::MouseMove, later, c->mapToGlobal(later), Qt::NoButton, Qt::LeftButton, {});
+                QApplication::sendEvent(c, &e);
+                QTest::mouseRelease(c, Qt::LeftButton, {}, later);
+                // Nor did the hand that Space calls up before a press take the pointer over.
+                EXPECT_EQ(w->view().GetViewCenterPaperPos().x, centre.x) << f.name;
+                EXPECT_EQ(w->view().GetViewCenterPaperPos().y, centre.y) << f.name;
+            }
+            results[bySpace] = Result(w, f);
+            CloseUnsaved(w);
+        }
+        ExpectSameFigure(results, f.name);
     }
 }
 

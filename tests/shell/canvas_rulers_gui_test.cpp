@@ -207,16 +207,22 @@ TEST(CanvasRulersGui, PropertiesDialogCommitsOnlyWhatChanged)
     EXPECT_EQ(p.getActiveRulerData()->title(), "地平");
 }
 
+// A document of 400 x 300 with a two-point perspective ruler and the ruler tool taken up.
+TDrawWindow* TwoPointRulerDocument(GuiSession& s)
+{
+    TDrawWindow* w = s.newDocument(400, 300);
+    if (!w || !GuiSession::settle(w)) return nullptr;
+    s.form->execute(Id("actRlrTwoPointPers"));
+    s.form->toolSelection().setToolMode(tdRuler);
+    if (s.form->tool().FToolSubMode != tskRuler || !GuiSession::settle(w)) return nullptr;
+    return w;
+}
+
 TEST(CanvasRulersGui, PerspectiveHandlesDraggedWithShiftCtrlAndAlt)
 {
     GuiSession s;
-    TDrawWindow* w = s.newDocument(400, 300);
+    TDrawWindow* w = TwoPointRulerDocument(s);
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(GuiSession::settle(w));
-    s.form->execute(Id("actRlrTwoPointPers"));
-    s.form->toolSelection().setToolMode(tdRuler);
-    ASSERT_EQ(s.form->tool().FToolSubMode, tskRuler);
-    QApplication::processEvents();
     TPaper& p = *w->document();
     auto* r = static_cast<TPerspectiveData*>(p.getActiveRulerData());
 
@@ -242,6 +248,60 @@ TEST(CanvasRulersGui, PerspectiveHandlesDraggedWithShiftCtrlAndAlt)
     EXPECT_TRUE(w->isModified());
     EXPECT_EQ(PlayedRulers(s, w, "pers"), Rulers(p));
     EXPECT_TRUE(ReplaysAsLive(s, w, "pers"));
+}
+
+// Undo and redo of a perspective ruler's edit show the ruler they leave at once: the overlay is
+// the one a view rebuilt afresh shows, a press finds the eye point where it is now, and the ruler
+// pane reads the angle the step left.
+TEST(CanvasRulersGui, UndoAndRedoOfAPerspectiveEditShowTheRulerTheyLeave)
+{
+    GuiSession s;
+    TDrawWindow* w = TwoPointRulerDocument(s);
+    ASSERT_NE(w, nullptr);
+    auto* r = static_cast<TPerspectiveData*>(w->document()->getActiveRulerData());
+    QWidget* c = w->canvas();
+    // What the canvas shows, and whether a view rebuilt afresh shows the same.
+    auto showsAsRebuilt = [&] {
+        EXPECT_TRUE(GuiSession::settle(w));
+        const QImage shown = c->grab().toImage();
+        w->rulers().viewChanged();
+        c->update();
+        EXPECT_TRUE(GuiSession::settle(w));
+        return shown == c->grab().toImage();
+    };
+
+    const sFPos e0 = r->FEyeLevel.movePoint.pos;
+    const QPoint ev = ViewOf(w, e0);
+    Drag(w, ev, ev + QPoint(0, 40));
+    const sFPos e1 = r->FEyeLevel.movePoint.pos;
+    ASSERT_GT(e1.y, e0.y + 30.0f);
+    for (const int cmd : {cmdEditUndo, cmdEditRedo, cmdEditUndo}) {
+        s.form->execute(cmd);
+        EXPECT_EQ(r->FEyeLevel.movePoint.pos.y, cmd == cmdEditUndo ? e0.y : e1.y);
+        EXPECT_TRUE(showsAsRebuilt()) << cmd;
+    }
+    // The eye point, approached and pressed where the undo put it back, is taken.
+    QTest::mouseMove(c, ev + QPoint(3, 3));
+    Drag(w, ev, ev + QPoint(0, 40));
+    EXPECT_EQ(r->FEyeLevel.movePoint.pos.y, e1.y);
+    s.form->execute(cmdEditUndo);
+
+    // The angle turned in the pane, undone and redone: the pane follows.
+    TToolOptionForm* o = s.form->toolOptions();
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->shown(), TToolOptionForm::eShown::ruler);
+    TRulerOptionValues& rv = o->rulerValues();
+    const double a0 = rv.numRot.Value();
+    rv.RulerTrackBarMouseDown(TRulerOptionValues::sndRotBar);
+    rv.numRot.setValue(61.7);
+    rv.RulerTrackBarMouseUp(TRulerOptionValues::sndRotBar);
+    ASSERT_NEAR(rv.numRot.Value(), 61.7, 1e-3);
+    s.form->execute(cmdEditUndo);
+    EXPECT_NEAR(rv.numRot.Value(), a0, 1e-3);
+    EXPECT_TRUE(showsAsRebuilt());
+    s.form->execute(cmdEditRedo);
+    EXPECT_NEAR(rv.numRot.Value(), 61.7, 1e-3);
+    EXPECT_TRUE(showsAsRebuilt());
 }
 
 TEST(CanvasRulersGui, AStrokeSnapsToAVanishingLine)

@@ -283,15 +283,13 @@ TEST(ViewAnts, OutlineIsTheInnerEdge)
     EXPECT_EQ(img.pixelAt(1, 2)->all, 0xFFFFFFFFu);  // (1 + 2 + 0) & 4 is 0: white
     fresh.draw(img, {0, 0, 20, 10}, {20, 10}, 1);
     EXPECT_EQ(img.pixelAt(1, 2)->all, 0xFF000000u);
-    // Shown where a selection move takes it: the outline that far away, marching with the phase.
+    // A moving selection's outline is computed where the move takes it (the window displaces the
+    // mask it copies), so the stripes are drawn where the outline is, within the box only.
     img.fillAll(0);
-    fresh.draw(img, {0, 0, 20, 10}, {20, 10}, 0, {3, 1});
+    fresh.draw(img, {3, 0, 17, 10}, {20, 10}, 0);
     EXPECT_EQ(img.pixelAt(1, 2)->all, 0u);
-    EXPECT_EQ(img.pixelAt(4, 3)->all, 0xFF000000u);  // (4 + 3 + 0) & 4 is 4: black
-    fresh.draw(img, {0, 0, 20, 10}, {20, 10}, 1, {3, 1});
-    EXPECT_EQ(img.pixelAt(4, 3)->all, 0xFFFFFFFFu);
-    fresh.draw(img, {0, 0, 20, 10}, {20, 10}, 0, {-2, 0});
-    EXPECT_EQ(img.pixelAt(0, 0)->all, 0u);
+    EXPECT_EQ(img.pixelAt(11, 5)->all, 0xFFFFFFFFu);  // (11 + 5 + 0) & 4 is 0: white
+    EXPECT_EQ(img.pixelAt(10, 5)->all, 0xFF000000u);  // (10 + 5 + 0) & 4 is 4: black
 }
 
 // A selection of a large document: a rectangle and a disc, written only inside the box asked for,

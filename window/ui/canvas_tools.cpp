@@ -169,14 +169,20 @@ bool TCanvasTools::doAutoScroll(sPos pos)
     bool scroll = false;
     const sPos step = TDrawWindow::CalcAutoScrollStep(pos, w_.m_view.FViewportSize, scroll);
     if (!scroll || !AppProfile().useAutoScroll) return false;
-    scrollView(-step.x, -step.y);
-    for (sPos& p : m_pts) p = {p.x + step.x, p.y + step.y};
-    w_.m_dispatch.firstPos = {w_.m_dispatch.firstPos.x + step.x, w_.m_dispatch.firstPos.y + step.y};
+    // The view moves toward the side the pointer left by. What the figure and the drag hold in view
+    // pixels moves with the paper under it, by what the bars could move: at the paper's end the
+    // view stops and the anchor stays on its paper point.
+    const sPos moved = scrollView(step.x, step.y);
+    const auto follow = [&](sPos& p) { p = {p.x - moved.x, p.y - moved.y}; };
+    for (sPos& p : m_pts) follow(p);
+    follow(m_curve0);
+    follow(m_curve1);
+    follow(w_.m_dispatch.firstPos);
     w_.SetThreadViewRect();
     return true;
 }
 
-void TCanvasTools::scrollView(int32_t dx, int32_t dy)
+sPos TCanvasTools::scrollView(int32_t dx, int32_t dy)
 {
     QScrollBar* h = w_.m_hbar;
     QScrollBar* v = w_.m_vbar;
@@ -191,6 +197,7 @@ void TCanvasTools::scrollView(int32_t dx, int32_t dy)
     w_.m_vbarPos = v->value();
     if (mx != 0 || my != 0) w_.ShiftPaperView(mx, my);
     w_.m_canvas->update();
+    return {mx, my};
 }
 
 // ---- view tools ----
@@ -752,12 +759,19 @@ void TCanvasTools::figureRDown(const SShiftState& s, sPos pos)
     w_.m_canvas->update();
 }
 
+bool TCanvasTools::figureRuns() const
+{
+    const uint8_t g = group();
+    if (g != tsgDrawFigure && g != tsgFillFigure && g != tsgSelectFigure) return false;
+    const TInputDispatch& d = w_.m_dispatch;
+    return d.drawState.has(stMultiSelect) || d.drawState.has(stLBtn) ||
+           (d.drawState.has(stMBtn) && d.isHookSysMode());
+}
+
 void TCanvasTools::figureKey(int32_t key)
 {
     TInputDispatch& d = w_.m_dispatch;
-    const bool running = d.drawState.has(stMultiSelect) || d.drawState.has(stLBtn) ||
-                         (d.drawState.has(stMBtn) && d.isHookSysMode());
-    if (!running) {
+    if (!figureRuns()) {
         // The selection tools offer arrows to the selection's key move.
         sPos step;
         if (group() == tsgSelectFigure && ArrowStep(key, step)) keyMoveStart(1, key);
@@ -765,15 +779,23 @@ void TCanvasTools::figureKey(int32_t key)
     }
     if (key == kQtEscape) {
         cancelFigure();
-    } else if (key == kQtSpace && d.drawState.has(stMultiSelect)) {
-        if (m_pts.size() >= 2) m_pts.pop_back();
-        m_pts.push_back(d.lastPos);
-        execute(d.firstPos, d.lastPos);
+    } else if (key == kQtSpace) {
+        // The figure is made as it stands, up to the last point the pointer reached; a drag's
+        // release then finds nothing left to make.
+        if (d.drawState.has(stMultiSelect)) {
+            if (m_pts.size() >= 2) m_pts.pop_back();
+            m_pts.push_back(d.lastPos);
+        }
+        const bool done = execute(d.firstPos, d.lastPos);
         m_pts.clear();
         m_curveMode = false;
         d.drawState.remove(stMultiSelect);
         d.stopCurrentEvent();
-        w_.fullFinish(false);
+        d.drawState.remove(stDirty);
+        if (done)
+            w_.fullFinish(false);
+        else
+            w_.m_canvas->update();
     }
 }
 
@@ -852,6 +874,29 @@ bool TCanvasTools::selectExecute(sPos p0, sPos p1)
     return done;
 }
 
+void TCanvasTools::fillBox(sPos p0, sPos p1, sFPos& a, sFPos& b) const
+{
+    // Both ends go to their nearest layer pixels, whichever way the box was dragged; a tie goes
+    // to the even one.
+    const auto nearest = [](sFPos p) { return sFPos{std::nearbyint(p.x), std::nearbyint(p.y)}; };
+    a = nearest(layerPos(p0));
+    b = nearest(layerPos(p1));
+    if (squareOption()) TCanvasRulers::constrainDiagonal(a, b);
+    if (centreOption()) a = {2.0f * a.x - b.x, 2.0f * a.y - b.y};
+    if (gridSnap()) {
+        // The grid lies on the paper: a moved layer's pixels meet it where the paper's do.
+        const sPos o = layerOffset();
+        for (sFPos* q : {&a, &b}) {
+            sFPos pp{std::trunc(q->x) - float(o.x), std::trunc(q->y) - float(o.y)};
+            w_.m_rulers->snapToGrid(pp, true, false);
+            *q = {pp.x + float(o.x), pp.y + float(o.y)};
+        }
+    }
+    // The larger of each pair is the last pixel inside.
+    (a.x > b.x ? a.x : b.x) -= 1.0f;
+    (a.y > b.y ? a.y : b.y) -= 1.0f;
+}
+
 bool TCanvasTools::fillExecute(sPos p0, sPos p1)
 {
     TPaper* p = w_.paper.get();
@@ -865,12 +910,8 @@ bool TCanvasTools::fillExecute(sPos p0, sPos p1)
             [&](TPaper& d, TFlowImage& f) { return d.eventFillPolygon(f, active, lp.data(), int32_t(lp.size()), true); });
     } else if (kind == 0 || kind == 2) {
         if (kind == 2 && SamePos(p0, p1)) return false;
-        const std::array<sPos, 4> c = boxCorners(p0, p1, squareOption(), centreOption());
-        const sPos o = layerOffset();
-        sFPos a{float(c[0].x + o.x), float(c[0].y + o.y)}, b{float(c[2].x + o.x), float(c[2].y + o.y)};
-        // The larger of each pair is the last pixel inside.
-        (a.x > b.x ? a.x : b.x) -= 1.0f;
-        (a.y > b.y ? a.y : b.y) -= 1.0f;
+        sFPos a, b;
+        fillBox(p0, p1, a, b);
         done = w_.runEvent([&](TPaper& d, TFlowImage& f) {
             return kind == 0 ? d.eventFillRect(f, active, a, b, true, true)
                              : d.eventFillEllipse(f, active, 1, a, b, true);
@@ -1152,10 +1193,25 @@ bool TCanvasTools::commitLayerMove(int32_t dx, int32_t dy, bool withMask)
     return ok;
 }
 
-void TCanvasTools::showAntsAt(int32_t dx, int32_t dy)
+void TCanvasTools::showAntsAt(int32_t dx, int32_t dy, bool recompute)
 {
-    // The outline follows the pointer: the paper offset as the zoomed, turned view shows it.
     m_antsShift = PaperShiftToView(w_.m_view, {dx, dy});
+    const sPos mask{-dx, -dy};
+    if (SamePos(mask, m_antsMask)) return;
+    m_antsMask = mask;
+    if (!recompute) return;
+    // Only what the view shows is computed, once per offset the pointer reaches.
+    w_.updateAnts(nullptr);
+    w_.m_canvas->update();
+}
+
+void TCanvasTools::dropAntsShift(bool redraw)
+{
+    m_antsShift = {0, 0};
+    if (m_antsMask.x == 0 && m_antsMask.y == 0) return;
+    m_antsMask = {0, 0};
+    if (!redraw) return;
+    w_.updateAnts(nullptr);
     w_.m_canvas->update();
 }
 
@@ -1169,7 +1225,7 @@ void TCanvasTools::abandon()
     m_layers.clear();
     m_pts.clear();
     m_curveMode = false;
-    m_antsShift = {0, 0};
+    dropAntsShift(true);
     m_canDrag = false;
     w_.restoreSmoothZoom();
     w_.m_canvas->update();
@@ -1202,7 +1258,7 @@ void TCanvasTools::dragLDown(const SShiftState& shift, sPos pos)
     TPaper* p = w_.paper.get();
     const int32_t kind = dragKind();
     m_canDrag = true;
-    m_antsShift = {0, 0};
+    dropAntsShift(true);
     switch (kind) {
         case 0:
         case 2:
@@ -1256,8 +1312,10 @@ void TCanvasTools::dragLHold(const SShiftState& shift, sPos pos)
             if (kind != 0) pos = CalcViewBound(pos, true, w_.m_view.GetZoomLevel());
             dragDelta(pos, dx, dy);
             if (shift.shift) LockToAxis(dx, dy);
-            if (kind != 1 && (dx != 0 || dy != 0 || d.drawState.has(stDirty))) showLayersAt(dx, dy);
-            if (kind != 0) showAntsAt(dx, dy);
+            // The layers' redraw computes the outline too.
+            const bool layers = kind != 1 && (dx != 0 || dy != 0 || d.drawState.has(stDirty));
+            if (kind != 0) showAntsAt(dx, dy, !layers);
+            if (layers) showLayersAt(dx, dy);
             d.drawState.add(stDirty);
             w_.showInformation(iuoOffsetUV, {float(dx), float(dy)});
             break;
@@ -1284,6 +1342,8 @@ void TCanvasTools::dragLUp(const SShiftState& shift, sPos pos)
     TPaper* p = w_.paper.get();
     const int32_t kind = dragKind();
     if (kind < 0 || !m_canDrag || kind == 6 || kind == 8) return;
+    // The selection's outline is at its place again before the move is recorded from there.
+    dropAntsShift(true);
     w_.restoreSmoothZoom();
     const bool moved = !SamePos(pos, d.firstPos);
     int32_t dx = 0, dy = 0;
@@ -1343,7 +1403,6 @@ void TCanvasTools::dragLUp(const SShiftState& shift, sPos pos)
         default: break;
     }
     m_pts.clear();
-    m_antsShift = {0, 0};
     m_layers.clear();
     w_.setModified(true);
     d.drawState.remove(stDirty);
@@ -1358,7 +1417,7 @@ void TCanvasTools::dragCancel()
     if (d.drawState.has(stDirty) && !m_layers.empty()) putLayersBack();
     m_layers.clear();
     m_pts.clear();
-    m_antsShift = {0, 0};
+    dropAntsShift(false);
     d.drawState.remove(stShowGlyph);
     d.drawState.remove(stDirty);
     w_.UpdatePaperView(nullptr, true);
@@ -1422,8 +1481,8 @@ void TCanvasTools::keyMoveStep(int32_t key)
         const int32_t n = w_.currentKeys().shift ? 10 : 1;
         m_keyOffset = {m_keyOffset.x + n * step.x, m_keyOffset.y + n * step.y};
         w_.m_dispatch.drawState.add(stDirty);
+        if (m_keyKind != 6) showAntsAt(m_keyOffset.x, m_keyOffset.y, m_keyKind == 7);
         if (m_keyKind != 7) showLayersAt(m_keyOffset.x, m_keyOffset.y);
-        if (m_keyKind != 6) showAntsAt(m_keyOffset.x, m_keyOffset.y);
         return;
     }
     if (key == kQtEscape) keyMoveEnd(false);
@@ -1437,6 +1496,7 @@ void TCanvasTools::keyMoveEnd(bool commit)
     const int32_t kind = m_keyKind;
     const sPos ofs = m_keyOffset;
     const bool any = ofs.x != 0 || ofs.y != 0;
+    dropAntsShift(true);
     bool committed = false;
     if (commit && any) {
         if (kind == 7) {
@@ -1450,7 +1510,6 @@ void TCanvasTools::keyMoveEnd(bool commit)
     }
     m_keyKind = -1;
     m_keyOffset = {0, 0};
-    m_antsShift = {0, 0};
     m_layers.clear();
     d.drawState.remove(stKeyOnly);
     d.drawState.remove(stDirty);

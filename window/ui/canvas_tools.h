@@ -47,15 +47,20 @@ public:
     void stopAutoScroll();
     bool autoScrolling() const;
     // The selection's outline is shown where a move would take it (the outline at its place is not).
-    bool antsMoving() const { return m_antsShift.x != 0 || m_antsShift.y != 0; }
+    bool antsMoving() const { return m_antsMask.x != 0 || m_antsMask.y != 0; }
     // How far (view pixels) the moving outline is shown from its place.
     sPos antsShift() const { return m_antsShift; }
+    // How far (paper pixels) the selection's image is displaced for its outline while it moves: the
+    // negated move, as a layer's position goes.
+    sPos antsMaskShift() const { return m_antsMask; }
     // A tool entry failed: what the running tool had shown or collected is dropped, the layers it
     // moved go back, and nothing is recorded.
     void abandon();
     // The figure or the drag under the button is cancelled as Esc cancels it, with nothing
     // recorded; false (nothing done) for an operation of another tool.
     bool cancelButtonOperation(eMouseButton b);
+    // A figure is under way: a drag held, a figure of points, or the middle button's figure.
+    bool figureRuns() const;
 
 private:
     void buildViewTools();
@@ -69,7 +74,9 @@ private:
     void grabHold(bool right, sPos pos);
     void grabUp(bool right);
     void grabKey(int32_t key);
-    void scrollView(int32_t dx, int32_t dy);
+    // Scrolls the view by (dx, dy): the bars go back by it as far as they can; returns how far
+    // they went (the view's content moves the other way).
+    sPos scrollView(int32_t dx, int32_t dy);
     void rightPicker(const SShiftState& shift, sPos pos);
     void clickFill(sPos pos);
 
@@ -112,6 +119,9 @@ private:
     void feedFigure(std::vector<sFPos> pts, bool closed, bool real, float prs);
     bool selectExecute(sPos p0, sPos p1);
     bool fillExecute(sPos p0, sPos p1);
+    // The box (layer pixels, both ends inside) a filled rectangle or ellipse takes between two
+    // view points.
+    void fillBox(sPos p0, sPos p1, sFPos& a, sFPos& b) const;
     bool drawExecute(sPos p0, sPos p1);
     void buildRect(sPos start, sPos cur, bool square, bool centre);
     void buildEllipse(sPos start, sPos cur, bool square, bool centre);
@@ -138,7 +148,12 @@ private:
     void showLayersAt(int32_t dx, int32_t dy);
     void putLayersBack();
     bool commitLayerMove(int32_t dx, int32_t dy, bool withMask);
-    void showAntsAt(int32_t dx, int32_t dy);
+    // The outline of the selection moved by (dx, dy) paper pixels, computed from its image so that
+    // edges the view did not show at the press appear; recompute false leaves that to a redraw
+    // the caller makes anyway.
+    void showAntsAt(int32_t dx, int32_t dy, bool recompute = true);
+    // The outline goes back to the selection's place; redraw false when the caller redraws it.
+    void dropAntsShift(bool redraw);
     bool keyMoveStart(int32_t kind, int32_t key);
     void keyMoveStep(int32_t key);
     void keyMoveEnd(bool commit);
@@ -165,6 +180,7 @@ private:
     // A key move: the paper offset its arrow steps come to.
     sPos m_keyOffset{0, 0};
     sPos m_antsShift{0, 0};
+    sPos m_antsMask{0, 0};
     QTimer* m_autoScroll = nullptr;
     sPos m_lastPointer{0, 0};
 };

@@ -509,12 +509,12 @@ void TDrawWindow::renderBox(const sBox& box)
 }
 
 namespace {
-MaskCopyFn MaskCopier(TPaper& paper)
+MaskCopyFn MaskCopier(TPaper& paper, sPos shift)
 {
     // The outline's work channel is clear wherever nothing was copied: empty parts of the mask
     // need no writing.
-    return [&paper](TChannel& ch, int32_t k, const sBox& box) {
-        return paper.CopyActiveMask(ch, k, &box, 0, 0, true);
+    return [&paper, shift](TChannel& ch, int32_t k, const sBox& box) {
+        return paper.CopyActiveMask(ch, k, &box, shift.x, shift.y, true);
     };
 }
 }  // namespace
@@ -523,7 +523,7 @@ void TDrawWindow::updateAnts(const sBox* box)
 {
     const CMaskData* m = paper->__getMaskMngr()->getActiveMask();
     const bool visible = paper->isMaskVisible() && m != nullptr && m->hasMask();
-    m_ants.update(box, m_view, visible, FTmpChannel, MaskCopier(*paper));
+    m_ants.update(box, m_view, visible, FTmpChannel, MaskCopier(*paper, antsMaskShift()));
 }
 
 void TDrawWindow::UpdatePaperView(const sBox* viewBox, bool ants)
@@ -587,7 +587,7 @@ void TDrawWindow::ShiftPaperView(int32_t dx, int32_t dy)
         if (dy > 0) renderBox({rx0, H - dy, rx1 - rx0, dy});
         const CMaskData* m = paper->__getMaskMngr()->getActiveMask();
         m_ants.shift(dx, dy, m_view, paper->isMaskVisible() && m != nullptr && m->hasMask(), FTmpChannel,
-                     MaskCopier(*paper));
+                     MaskCopier(*paper, antsMaskShift()));
     }
 }
 
@@ -613,10 +613,8 @@ void TDrawWindow::displayClientView(const sBox& box)
     for (int32_t y = b.y; y < b.y + b.h; ++y)
         std::memcpy(FVRAMImage->pixelAt(b.x, y), FPaperViewImage->pixelAt(b.x, y), size_t(b.w) * sizeof(sBGRA));
     drawTextOverlays(b);
-    // While a selection moves its outline is shown where it goes, not where it was.
-    if (paper && paper->isMaskVisible())
-        m_ants.draw(*FVRAMImage, b, m_view.FViewportSize, m_antsOffset,
-                    m_canvasTools ? m_canvasTools->antsShift() : sPos{0, 0});
+    // While a selection moves its outline was computed where it goes, not where it was.
+    if (paper && paper->isMaskVisible()) m_ants.draw(*FVRAMImage, b, m_view.FViewportSize, m_antsOffset);
     drawAidOverlays(b);
     drawGrabber(b);
     if (m_canvasTools) m_canvasTools->drawOverlay(*FVRAMImage, b);
@@ -673,6 +671,18 @@ void TDrawWindow::enableStatusTimer(bool on)
 {
     m_statusTimerHeld = !on;
     m_shell.enableStatusTimer(on);
+    // The status bar waits for the release; the outline goes on marching at the status timer's
+    // pace under a held drag.
+    if (on) {
+        if (m_antsTimer) m_antsTimer->stop();
+        return;
+    }
+    if (!m_antsTimer) {
+        m_antsTimer = new QTimer(this);
+        m_antsTimer->setInterval(kAntsStepMs);
+        QObject::connect(m_antsTimer, &QTimer::timeout, this, [this] { marchAnts(); });
+    }
+    if (!m_antsTimer->isActive()) m_antsTimer->start();
 }
 
 void TDrawWindow::pointerReleaseLost()
@@ -701,10 +711,17 @@ bool TDrawWindow::autoScrolling() const
 void TDrawWindow::Timer1Timer()
 {
     blinkCaret();
+    marchAnts();
+}
+
+void TDrawWindow::marchAnts()
+{
     if (!paper || !paper->isMaskVisible()) return;
     m_antsOffset = (m_antsOffset + 1) % 8;
     m_canvas->update();
 }
+
+sPos TDrawWindow::antsMaskShift() const { return m_canvasTools ? m_canvasTools->antsMaskShift() : sPos{0, 0}; }
 
 void TDrawWindow::moveGhost(const QPoint& p, bool inside)
 {

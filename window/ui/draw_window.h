@@ -398,6 +398,9 @@ public:
     // ---- input ----
     TInputDispatch& dispatch() { return m_dispatch; }
     TCanvasTools& canvasTools() { return *m_canvasTools; }
+    // The selection outline of the view as last computed, and its march's phase.
+    const TViewAnts& ants() const { return m_ants; }
+    int32_t antsPhase() const { return m_antsOffset; }
     TStrokeFeed& feed() { return m_feed; }
     TDrawCanvas* canvas() const { return m_canvas; }
     // An auto-scroll timer runs (a drag's or a transform handle's).
@@ -785,6 +788,13 @@ private:
     sPos m_transformNext{0, 0};
     int32_t m_transformSteps = 0;
     class QTimer* m_autoScrollTimer = nullptr;
+    // The outline's steps while a held drag keeps the status timer still.
+    class QTimer* m_antsTimer = nullptr;
+    static constexpr int kAntsStepMs = 250;
+    // One step of the selection outline's march.
+    void marchAnts();
+    // The selection image's displacement for its outline (a selection being moved).
+    sPos antsMaskShift() const;
     // The main window's status timer is held still by this window (from a press to its release).
     bool m_statusTimerHeld = false;
     // A pen press was taken as a freehand stroke: its samples and its end are the window's until

@@ -161,6 +161,12 @@ void TDrawWindow::undoRedoFinish(const sRect&, udUpdateType ut)
     // A step back to a layer of one colour leaves its pixels noted again.
     prepareStroke();
     const sRect last = paper->LastUpdateRect();
+    // The overlay, the handles a press finds and the ruler pane show the rulers the step left; a
+    // step of the canvas draws the overlay anew below.
+    if (UdutHas(ut, udutRuler)) {
+        if (!UdutHas(ut, udutCanvas)) m_rulers->makeRulerImage();
+        m_shell.updateOptionRuler(false);
+    }
     if (UdutHas(ut, udutCanvas)) {
         if (UdutHas(ut, udutRepos)) {
             refreshLevel();
@@ -172,6 +178,7 @@ void TDrawWindow::undoRedoFinish(const sRect&, udUpdateType ut)
                 formSizeCorrect(false, false);
             SetThreadViewRect();
         }
+        m_rulers->makeRulerImage();
         UpdatePaperView(nullptr, true);
         m_canvas->update();
         FMergeThread->SetResizePaperFlag();

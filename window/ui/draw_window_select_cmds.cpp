@@ -10,6 +10,7 @@
 #include "document/mask_mngr.h"
 #include "filters/core/filter_commands.h"
 #include "platform/virtual_keys.h"
+#include "window/ui/canvas_tools.h"
 #include "window/ui/draw_canvas.h"
 
 bool TDrawWindow::canDeleteWithSelect() const
@@ -326,6 +327,10 @@ bool TDrawWindow::checkKeyboardAccelarator(uint16_t vk, bool shift, bool autoRep
                 return toKeyTool();
             return false;
         }
+        case platform::vkSpace:
+            // Space makes a figure under way and goes no further; otherwise it calls up the hand.
+            if (transform || !m_canvasTools->figureRuns()) return false;
+            return toKeyTool();
         default:
             return false;
     }
