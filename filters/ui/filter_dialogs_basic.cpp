@@ -77,7 +77,8 @@ struct SBasicMemory {
         bool preview = true;
     } wave;
     struct {
-        // The radius as applied: a repeat runs exactly what the dialog showed.
+        // The whole number nearest the radius of the last OK: the dialog reopens at it (at least its
+        // minimum of 0.1) and a repeat runs it, 0 included.
         float radius = 1.0f;
         bool preview = true;
     } gauss;
@@ -727,7 +728,10 @@ public:
         SetPreviewChecked(Mem().gauss.preview);
     }
     int ControlChanged(int s) override { return std::max(CommonTriple(s), 0); }
-    void Remember() override { Mem().gauss = {WordFloat(FCurParam.data[0]), PreviewChecked()}; }
+    void Remember() override
+    {
+        Mem().gauss = {float(RoundHalfAway(double(WordFloat(FCurParam.data[0])))), PreviewChecked()};
+    }
 
 private:
     int NumA;

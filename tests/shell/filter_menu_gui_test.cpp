@@ -133,24 +133,28 @@ TEST(FilterMenuGui, GaussianBlurPreviewsAppliesUndoesAndRepeats)
     EXPECT_EQ(LayerPixels(w, layer), original);
     s.form->execute(cmdEditRedo);
     EXPECT_EQ(LayerPixels(w, layer), blurred);
-    // The same values without the dialog give exactly the pixels of OK.
+    // Without the dialog the filter runs the whole radius remembered at OK: 2, not 1.6.
     s.form->execute(cmdEditUndo);
     QTest::keyClick(w->canvas(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(LayerPixels(w, layer), blurred);
+    const std::vector<uint32_t> repeated = LayerPixels(w, layer);
+    EXPECT_NE(repeated, blurred);
+    EXPECT_NE(repeated, original);
+    EXPECT_EQ(UndoSteps(p), steps + 1);
+    // Ctrl+Alt+F asks for the values again, opening at that radius, whose OK gives the same pixels.
+    s.form->execute(cmdEditUndo);
+    script.next([&](TFormFilter& f) {
+        EXPECT_FLOAT_EQ(f.Model().Value(f.Model().Find("EditA")), 2.0f);
+        QTest::qWait(int(kFilterUpdateMs) + 60);
+        ClickOk(f);
+    });
+    QTest::keyClick(w->canvas(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(script.answered, 3);
+    EXPECT_EQ(LayerPixels(w, layer), repeated);
     EXPECT_EQ(UndoSteps(p), steps + 1);
     // Ctrl+F again blurs the blur.
     QTest::keyClick(w->canvas(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_NE(LayerPixels(w, layer), blurred);
+    EXPECT_NE(LayerPixels(w, layer), repeated);
     EXPECT_EQ(UndoSteps(p), steps + 2);
-    // Ctrl+Alt+F asks for the values again, opening at the last ones.
-    script.next([&](TFormFilter& f) {
-        EXPECT_FLOAT_EQ(f.Model().Value(f.Model().Find("EditA")), 1.6f);
-        ClickCancel(f);
-    });
-    const std::vector<uint32_t> twice = LayerPixels(w, layer);
-    QTest::keyClick(w->canvas(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(script.answered, 3);
-    EXPECT_EQ(LayerPixels(w, layer), twice);
     EXPECT_TRUE(ReplaysAsLive(s, w, "gauss"));
     ClearLastFilter();
 }
