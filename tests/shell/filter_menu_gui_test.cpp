@@ -21,6 +21,7 @@
 #include "filters/ui/filter_widgets.h"
 #include "filters/ui/preview_frame_model.h"
 #include "palette/ui/tool_form.h"
+#include "shell/ui/file_dialog.h"
 #include "tests/shell/document_menus_fixture.h"
 #include "tests/shell/switch_clicks.h"
 #include "window/ui/canvas_cursors.h"
@@ -455,6 +456,39 @@ TEST(FilterMenuGui, TheGradientMapsListDrawsEachCellAtItsOwnSizeInEveryLayout)
     s.form->execute(kFilterFirst + fcGradientMap);
     EXPECT_EQ(script.answered, 1);
     EXPECT_EQ(set.getCurIndex(), was);
+}
+
+// The floor's texture buttons open the file dialog of plain pictures: BMP, JPEG and PNG.
+TEST(FilterMenuGui, TheFloorsTextureDialogOffersBmpJpegAndPngOnly)
+{
+    ResetFilterDialogMemory();
+    ClearLastFilter();
+    GuiSession s;
+    ASSERT_NE(s.newDocument(64, 48), nullptr);
+    QStringList offered;
+    int kind = -1;
+    DialogScript script;
+    script.next([&](TFormFilter& f) {
+        for (const char* button : {"Btn1", "Btn3"}) {
+            QTimer::singleShot(0, [&] {
+                auto* d = dynamic_cast<TPreviewFileDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(d, nullptr);
+                kind = int(d->kind());
+                offered = d->nameFilters();
+                d->reject();
+            });
+            QTest::mouseClick(f.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+            EXPECT_EQ(kind, int(ofGeneralImagesR)) << button;
+            ASSERT_EQ(offered.size(), 3) << offered.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(offered[0].startsWith(QStringLiteral("BMP")));
+            EXPECT_TRUE(offered[1].startsWith(QStringLiteral("JPEG")));
+            EXPECT_TRUE(offered[2].startsWith(QStringLiteral("PNG")));
+            offered.clear();
+        }
+        ClickCancel(f);
+    });
+    s.form->execute(kFilterFirst + int32_t(fcFloor));
+    EXPECT_EQ(script.answered, 1);
 }
 
 }  // namespace
