@@ -20,6 +20,7 @@
 #include "filters/ui/filter_form.h"
 #include "filters/ui/filter_widgets.h"
 #include "filters/ui/preview_frame_model.h"
+#include "palette/ui/preset_list_views.h"
 #include "palette/ui/tool_form.h"
 #include "shell/ui/file_dialog.h"
 #include "tests/shell/document_menus_fixture.h"
@@ -489,6 +490,49 @@ TEST(FilterMenuGui, TheFloorsTextureDialogOffersBmpJpegAndPngOnly)
     });
     s.form->execute(kFilterFirst + int32_t(fcFloor));
     EXPECT_EQ(script.answered, 1);
+}
+
+// The palette's gradient switch shows the gradient the gradient map uses while its dialog is open,
+// and the one put back as soon as the dialog goes, without the pointer passing over it.
+TEST(FilterMenuGui, TheGradientSwitchFollowsTheGradientMapDialog)
+{
+    ResetFilterDialogMemory();
+    ClearLastFilter();
+    GuiSession s;
+    ASSERT_NE(s.newDocument(64, 48), nullptr);
+    CGradMngr& set = s.palette()->Presets().GradMngr();
+    const int32_t black = AddGradient(set, 255);
+    ASSERT_GE(black, 0);
+    ASSERT_TRUE(set.setCurGrad(0) == 0);
+    TkVListView* sw = s.palette()->GradientSwitch();
+    QApplication::processEvents();
+    // What the switch shows, and what it would show drawn afresh.
+    const auto shown = [sw] { return sw->grab().toImage(); };
+    const auto fresh = [sw] {
+        sw->UpdateDisplayPosition(true);
+        sw->DrawItems();
+        return sw->grab().toImage();
+    };
+    const QImage first = shown();
+    EXPECT_EQ(first, fresh());
+    DialogScript script;
+    script.next([&](TFormFilter& f) {
+        auto* list = f.findChild<TkVListView*>(QStringLiteral("ListG"));
+        ASSERT_NE(list, nullptr);
+        list->SelectItem(black, true);
+        QApplication::processEvents();
+        EXPECT_EQ(set.getCurIndex(), black);
+        const QImage during = shown();
+        EXPECT_NE(during, first);
+        EXPECT_EQ(during, fresh());
+        QTest::keyClick(&f, Qt::Key_Escape);
+    });
+    s.form->execute(kFilterFirst + int32_t(fcGradientMap));
+    EXPECT_EQ(script.answered, 1);
+    EXPECT_EQ(set.getCurIndex(), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(shown(), first);
+    ClearLastFilter();
 }
 
 }  // namespace
