@@ -13,6 +13,7 @@
 #include "aids/ui/color_range_dialog.h"
 #include "brush/grad_mngr.h"
 #include "brush/gradation.h"
+#include "controls/appearance.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/list_view.h"
 #include "filters/core/filter_commands.h"
@@ -457,6 +458,58 @@ TEST(FilterMenuGui, TheGradientMapsListDrawsEachCellAtItsOwnSizeInEveryLayout)
     s.form->execute(kFilterFirst + fcGradientMap);
     EXPECT_EQ(script.answered, 1);
     EXPECT_EQ(set.getCurIndex(), was);
+}
+
+// At 100 % the pane shows the layer pixel for pixel, centred in its box inside a one-pixel frame
+// on the button face, from the moment it opens: a 200 x 150 layer once spread over the whole
+// 206 x 206 box until the zoom was touched.
+TEST(FilterMenuGui, ThePaneShowsTheLayerOneToOneCentredWhenItOpens)
+{
+    ResetFilterDialogMemory();
+    ClearLastFilter();
+    GuiSession s;
+    TDrawWindow* w = PaintedWindow(s, 200, 150);
+    ASSERT_NE(w, nullptr);
+    DialogScript script;
+    for (EFilterCommand cmd : {fcNoise, fcMosaic, fcGaussianBlur, fcCustom, fcTiles}) {
+        SCOPED_TRACE(int(cmd));
+        script.next([&](TFormFilter& f) {
+            TFilterPreviewFrame* pane = f.Preview();
+            ASSERT_NE(pane, nullptr);
+            const CPreviewFrameModel& m = pane->Model();
+            EXPECT_FLOAT_EQ(m.Num1.Value(), 100.0f);
+            EXPECT_EQ(QRect(m.DstLeft(), m.DstTop(), m.DstWidth(), m.DstHeight()), QRect(4, 29, 200, 150));
+            EXPECT_EQ(m.SourceBox().w, 200);
+            EXPECT_EQ(m.SourceBox().h, 150);
+            // The picture is the source box unscaled.
+            ASSERT_EQ(m.DstTC().Width(), m.SrcTC().Width());
+            ASSERT_EQ(m.DstTC().Height(), m.SrcTC().Height());
+            int differ = 0;
+            for (int32_t y = 0; y < m.SrcTC().Height(); ++y)
+                for (int32_t x = 0; x < m.SrcTC().Width(); ++x)
+                    differ += m.DstTC().pixelAt(x, y)->all != m.SrcTC().pixelAt(x, y)->all;
+            EXPECT_EQ(differ, 0);
+            // What the paint box shows: the face, the frame around the picture, the picture.
+            const QImage shown = pane->PaintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown.size(), QSize(208, 208));
+            const QRgb face = SysColor32BtnFace.bgra | 0xFF000000u, frame = SysColor32WindowFrame.bgra | 0xFF000000u;
+            const QRect border(3, 28, 202, 152);
+            int wrong = 0;
+            for (int y = 0; y < 208; ++y)
+                for (int x = 0; x < 208; ++x) {
+                    const QRgb c = shown.pixel(x, y);
+                    const bool onFrame = border.contains(x, y) && !border.adjusted(1, 1, -1, -1).contains(x, y);
+                    if (!border.contains(x, y)) wrong += c != face;
+                    else if (onFrame) wrong += c != frame;
+                    else wrong += c != (m.ViewTC().pixelAt(x, y)->all | 0xFF000000u);
+                }
+            EXPECT_EQ(wrong, 0);
+            ClickCancel(f);
+        });
+        s.form->execute(kFilterFirst + int32_t(cmd));
+    }
+    EXPECT_EQ(script.answered, 5);
+    ClearLastFilter();
 }
 
 // The floor's texture buttons open the file dialog of plain pictures: BMP, JPEG and PNG.
