@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <functional>
@@ -292,6 +293,17 @@ TEST(FilterMenuGui, ColourRangePicksOnThePreviewAndSelects)
         m.SetKeys(false, false);
         EXPECT_EQ(m.Picks().Count(), 2);
         EXPECT_EQ(m.CurColor() & 0x00FFFFFFu, 0x00C04020u);
+        // In move mode the hand stands over both previews; back in new mode, the eyedroppers.
+        QList<QRadioButton*> modes = f->findChild<QWidget*>(QStringLiteral("RadioGroupM"))->findChildren<QRadioButton*>();
+        ASSERT_EQ(modes.size(), 4);
+        QWidget* layerBox = f->findChild<QWidget*>(QStringLiteral("PaintBox1"));
+        ASSERT_NE(layerBox, nullptr);
+        QTest::mouseClick(modes[3], Qt::LeftButton);
+        EXPECT_EQ(layerBox->cursor().shape(), Qt::OpenHandCursor);
+        EXPECT_EQ(f->SelectionPreview()->cursor().shape(), Qt::OpenHandCursor);
+        QTest::mouseClick(modes[0], Qt::LeftButton);
+        EXPECT_TRUE(shows(kCursorSpuit));
+        EXPECT_EQ(layerBox->cursor().pixmap().toImage(), f->SelectionPreview()->cursor().pixmap().toImage());
         m.NumR.setValue(10);
         QTest::mouseClick(f->ButtonOK(), Qt::LeftButton);
     });
@@ -459,6 +471,7 @@ TEST(FilterMenuGui, TheGradientMapsListDrawsEachCellAtItsOwnSizeInEveryLayout)
     EXPECT_EQ(script.answered, 1);
     EXPECT_EQ(set.getCurIndex(), was);
 }
+
 
 // At 100 % the pane shows the layer pixel for pixel, centred in its box inside a one-pixel frame
 // on the button face, from the moment it opens: a 200 x 150 layer once spread over the whole

@@ -392,6 +392,32 @@ TEST_F(FilterDialogsGui, TheGaussianRemembersTheWholeRadiusItReopensAtAndRepeats
     }
 }
 
+TEST_F(FilterDialogsGui, TheRotatesAngleLabelAndTheNoisesSliderFocusNothing)
+{
+    // The rotate's "角度(&A)" reaches no control; the other labels focus their numbers.
+    AnswerDialog({Look([](QWidget& form) {
+        auto* label = form.findChild<QLabel*>(QStringLiteral("LabelA"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->buddy(), nullptr);
+    })});
+    ExecFilter(fcRotate, d.target(), d.layer(), false);
+    // A press on the noise's slider moves its amount and leaves the keyboard where it was.
+    AnswerDialog({Look([](QWidget& form) {
+        auto* label = form.findChild<QLabel*>(QStringLiteral("Label1"));
+        auto* edit = form.findChild<QWidget*>(QStringLiteral("EditA"));
+        auto* track = form.findChild<TGraphicTrackbar*>(QStringLiteral("TrackA"));
+        ASSERT_TRUE(label && edit && track);
+        EXPECT_EQ(label->buddy(), edit);
+        QWidget* ok = static_cast<TFormFilter&>(form).ButtonOK();
+        ok->setFocus();
+        const float before = track->Position();
+        QTest::mouseClick(track, Qt::LeftButton, {}, QPoint(track->width() * 3 / 4, track->height() / 2));
+        EXPECT_NE(track->Position(), before);
+        EXPECT_EQ(QApplication::focusWidget(), ok);
+    })});
+    ExecFilter(fcNoise, d.target(), d.layer(), false);
+}
+
 TEST_F(FilterDialogsGui, TheThresholdSliderRunsUnderTheHistogramsColumns)
 {
     // The thumb's middle stands over the column of the last value the threshold turns black.
