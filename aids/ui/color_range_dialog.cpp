@@ -24,6 +24,12 @@ namespace {
 
 QString Jp(const char* s) { return QString::fromUtf8(s); }
 
+// The designed client and places: the layer preview at the left, the selection preview beside it
+// below its display list, the buttons at the right edge.
+constexpr int kClientW = 536, kClientH = 325, kMargin = 8;
+constexpr int kLeft = 16, kTop = 8, kSelX = 224, kSelY = 36;
+constexpr int kButtonW = 88;
+
 // The selection preview: the model's picture centred in the 192 x 192 area.
 class TSelectionPreview : public QWidget {
 public:
@@ -85,15 +91,15 @@ TFormColorMask::TFormColorMask(QWidget* parent) : TDialogBaseForm(parent)
 {
     setObjectName(QStringLiteral("FormColorMask"));
     setWindowTitle(Jp("色域選択"));
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(8, 8, 8, 8);
-    outer->setSpacing(12);
+    ButtonOK()->setObjectName(QStringLiteral("ButtonOK"));
+    ButtonCancel()->setObjectName(QStringLiteral("ButtonCancel"));
 
-    // The layer preview with its target list above.
+    // The layer preview at the left, 192 x 244 at 16, 8, its target list above its picture.
     auto* top = new QWidget(this);
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 0, 0);
     auto* label2 = new QLabel(Jp("対象(&T)"), top);
+    label2->setObjectName(QStringLiteral("Label2"));
     FTarget = new QComboBox(top);
     FTarget->setObjectName(QStringLiteral("ComboBox1"));
     FTarget->addItems({Jp("アクティブレイヤ"), Jp("表示画像")});
@@ -102,36 +108,38 @@ TFormColorMask::TFormColorMask(QWidget* parent) : TDialogBaseForm(parent)
     topRow->addWidget(FTarget, 1);
     FLayer = new TFilterPreviewFrame(FModel.Layer, this, top);
     FLayer->setObjectName(QStringLiteral("PreviewLayer1"));
+    FLayer->move(kLeft, kTop);
     FLayer->PaintBox()->setMouseTracking(true);
     FLayer->OnPickPress = [this](QPoint p) {
         const bool taken = FModel.PickInLayer(p.x(), p.y());
         if (taken) Sync();
         return taken;
     };
-    auto* leftCol = new QVBoxLayout;
-    leftCol->addWidget(FLayer);
-    leftCol->addStretch(1);
-    outer->addLayout(leftCol);
 
-    // The selection preview with its display list above.
-    auto* mid = new QVBoxLayout;
-    auto* dispRow = new QHBoxLayout;
-    auto* labelS = new QLabel(Jp("表示(&D)"), this);
-    FDisplay = new QComboBox(this);
+    // The selection preview, 192 x 192 at 224, 36, with its display list above it.
+    auto* dispRow = new QWidget(this);
+    auto* dispLayout = new QHBoxLayout(dispRow);
+    dispLayout->setContentsMargins(0, 0, 0, 0);
+    auto* labelS = new QLabel(Jp("表示(&D)"), dispRow);
+    labelS->setObjectName(QStringLiteral("LabelS"));
+    FDisplay = new QComboBox(dispRow);
     FDisplay->setObjectName(QStringLiteral("ComboBoxS"));
     FDisplay->addItems({Jp("グレースケール"), Jp("カラー(背景白)"), Jp("カラー(背景黒)")});
     labelS->setBuddy(FDisplay);
-    dispRow->addWidget(labelS);
-    dispRow->addWidget(FDisplay, 1);
-    mid->addLayout(dispRow);
+    dispLayout->addWidget(labelS);
+    dispLayout->addWidget(FDisplay, 1);
+    dispRow->setGeometry(kSelX, kTop, kColorRangePreviewSide, kSelY - kTop - 4);
     auto* sel = new TSelectionPreview(FModel, this);
     sel->OnPick = [this] { Sync(); };
+    sel->move(kSelX, kSelY);
     FSelection = sel;
-    mid->addWidget(sel);
 
+    // The picked colour, the mode and the tolerance under it.
     auto* group = new QGroupBox(this);
     group->setObjectName(QStringLiteral("GroupBoxC"));
     auto* g = new QGridLayout(group);
+    g->setContentsMargins(8, 4, 8, 6);
+    g->setVerticalSpacing(4);
     g->addWidget(new QLabel(Jp("選択中の色"), group), 0, 0);
     FSwatch = new TColorSwatch(FModel, group);
     g->addWidget(FSwatch, 0, 1);
@@ -140,6 +148,7 @@ TFormColorMask::TFormColorMask(QWidget* parent) : TDialogBaseForm(parent)
     FModeLabel->setObjectName(QStringLiteral("LabelV"));
     g->addWidget(FModeLabel, 0, 3);
     auto* labelR = new QLabel(Jp("適用範囲(&G)"), group);
+    labelR->setObjectName(QStringLiteral("LabelR"));
     g->addWidget(labelR, 1, 0, 1, 2);
     FEdit = new TNumEdit(group);
     FEdit->setObjectName(QStringLiteral("EditR"));
@@ -157,21 +166,20 @@ TFormColorMask::TFormColorMask(QWidget* parent) : TDialogBaseForm(parent)
         if (!FSyncing) FModel.SetTrackR(FTrack->Position());
     };
     g->addWidget(FTrack, 2, 0, 1, 4);
-    mid->addWidget(group);
-    mid->addStretch(1);
-    outer->addLayout(mid);
+    const int groupY = kSelY + kColorRangePreviewSide + 4;
+    group->setGeometry(kSelX, groupY, kColorRangePreviewSide, kClientH - kMargin - groupY);
 
-    // The mode, the buttons.
-    auto* right = new QVBoxLayout;
-    right->addWidget(ButtonOK());
-    right->addWidget(ButtonCancel());
+    // The buttons and the mode at the right.
+    const int bx = kClientW - kMargin - kButtonW;
+    ButtonOK()->move(bx, 8);
+    ButtonCancel()->move(bx, 40);
     auto* reset = new QPushButton(Jp("初期値(&R)"), this);
     reset->setObjectName(QStringLiteral("ButtonReset"));
+    reset->setGeometry(bx, 72, kButtonW, ButtonOK()->height());
     connect(reset, &QPushButton::clicked, this, [this] {
         FModel.Reset();
         Sync();
     });
-    right->addWidget(reset);
     auto* modes = new QGroupBox(Jp("モード"), this);
     modes->setObjectName(QStringLiteral("RadioGroupM"));
     auto* mcol = new QVBoxLayout(modes);
@@ -187,10 +195,9 @@ TFormColorMask::TFormColorMask(QWidget* parent) : TDialogBaseForm(parent)
         FModel.SetRadio(i);
         Sync();
     });
-    right->addWidget(modes);
-    right->addStretch(1);
-    outer->addLayout(right);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    modes->adjustSize();
+    modes->setGeometry(bx, 104, kButtonW, modes->sizeHint().height());
+    setFixedSize(kClientW, kClientH);
 
     connect(FTarget, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (FSyncing || i < 0) return;
@@ -257,7 +264,7 @@ void TFormColorMask::UpdateCursor()
         s.mode == modePlus ? kCursorSpuitPlus : s.mode == modeMinus ? kCursorSpuitMinus : kCursorSpuit;
     const QCursor c = s.move ? QCursor(Qt::OpenHandCursor) : CursorOf ? CursorOf(dropper) : QCursor(Qt::ArrowCursor);
     FLayer->PaintBox()->setCursor(c);
-    FSelection->setCursor(s.move ? QCursor(Qt::ArrowCursor) : c);
+    FSelection->setCursor(c);
 }
 
 bool TFormColorMask::eventFilter(QObject* watched, QEvent* e)

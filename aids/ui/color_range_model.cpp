@@ -91,6 +91,8 @@ bool CPreviewLayerModel::ReadSource(const sBox& box, TMTC& into)
 
 CColorRangeDialogModel::CColorRangeDialogModel()
 {
+    // Sized before it is attached, so that the zoom is fitted to this box.
+    Layer.SetBounds(kColorRangeLayerBoxW, kColorRangeLayerBoxH);
     NumR.SetValues(nullptr, 50, 1, 255);
     NumR.setValueDefault(50);
     NumR.setOnChange([this] {

@@ -20,6 +20,9 @@ class CLayerData;
 
 // The area the selection preview is drawn in.
 inline constexpr int32_t kColorRangePreviewSide = 192;
+// The layer preview's paint box: as wide as that area, its frame's height less the target row
+// above and the zoom row below.
+inline constexpr int32_t kColorRangeLayerBoxW = 192, kColorRangeLayerBoxH = 196;
 // The tolerance's debounce.
 inline constexpr uint32_t kColorRangeUpdateMs = 500;
 

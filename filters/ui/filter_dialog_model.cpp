@@ -17,6 +17,14 @@ CFilterDialogModel::CFilterDialogModel(std::string caption, bool pane) : FCaptio
 
 CFilterDialogModel::~CFilterDialogModel() = default;
 
+SFilterLayout CFilterDialogModel::Layout() const
+{
+    SFilterLayout l;
+    // Under the pane (208 x 230 at 16, 8) or left of the buttons, as wide as the dialog allows.
+    l.regions = {HasPane() ? SFilterPlace{16, 248, 304, 0} : SFilterPlace{16, 8, l.buttonX - 24, 0}};
+    return l;
+}
+
 uint32_t CFilterDialogModel::Now() const { return FClock ? FClock() : platform::TimeGetTime(); }
 
 uint8_t CFilterDialogModel::Lock() const
@@ -37,6 +45,7 @@ int CFilterDialogModel::AddNum(const std::string& name, const std::string& capti
     c->unit = unit;
     c->group = FGroup;
     c->panel = FPanel;
+    c->region = FRegion;
     c->num = std::make_unique<TNumMngr>();
     c->num->SetValues(nullptr, value, min, max);
     c->num->setValueDefault(def);
@@ -58,6 +67,7 @@ int CFilterDialogModel::AddTrack(int num, const std::string& name, EFilterTrackK
     c->name = name;
     c->group = FGroup;
     c->panel = FPanel;
+    c->region = FRegion;
     c->pair = num;
     c->trackKind = kind;
     c->centerLine = centerLine;
@@ -87,6 +97,7 @@ int CFilterDialogModel::AddCheck(const std::string& name, const std::string& cap
     c->caption = caption;
     c->group = FGroup;
     c->panel = FPanel;
+    c->region = FRegion;
     c->checked = checked;
     FCtls.push_back(std::move(c));
     return Count() - 1;
@@ -101,6 +112,7 @@ int CFilterDialogModel::AddRadio(const std::string& name, const std::string& cap
     c->caption = caption;
     c->group = FGroup;
     c->panel = FPanel;
+    c->region = FRegion;
     c->items = std::move(items);
     c->index = index;
     FCtls.push_back(std::move(c));
@@ -131,6 +143,7 @@ int CFilterDialogModel::AddButton(const std::string& name, const std::string& ca
     c->caption = caption;
     c->group = FGroup;
     c->panel = FPanel;
+    c->region = FRegion;
     FCtls.push_back(std::move(c));
     return Count() - 1;
 }
@@ -143,6 +156,7 @@ int CFilterDialogModel::AddColor(const std::string& name, const std::string& cap
     c->caption = caption;
     c->group = FGroup;
     c->panel = FPanel;
+    c->region = FRegion;
     c->color = color;
     FCtls.push_back(std::move(c));
     return Count() - 1;
@@ -155,6 +169,7 @@ int CFilterDialogModel::AddCustom(const std::string& name)
     c->name = name;
     c->group = FGroup;
     c->panel = FPanel;
+    c->region = FRegion;
     FCtls.push_back(std::move(c));
     return Count() - 1;
 }

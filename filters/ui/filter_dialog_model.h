@@ -55,6 +55,27 @@ inline constexpr uint32_t kFilterUpdateMs = 100;
 enum EFilterCtlKind : uint8_t { fckNum, fckTrack, fckCheck, fckRadio, fckCombo, fckButton, fckColor, fckCustom };
 enum EFilterTrackKind : uint8_t { ftkBar, ftkDial };
 
+// A designed rectangle in the dialog's client pixels; a width or height of 0 keeps the control's
+// own, an x below 0 means none.
+struct SFilterPlace {
+    int x = -1, y = -1, w = 0, h = 0;
+    bool Set() const { return x >= 0; }
+};
+
+// Where a dialog's window puts its parts. The controls that have no place of their own flow, in
+// their order, down the region they belong to, each region a column of the given width.
+struct SFilterLayout {
+    // OK, Cancel, the buttons that stand under them (32 px apart) and then the preview switch;
+    // below 0, 8 px right of the controls.
+    int buttonX = 240;
+    // The designed client size; 0 where the controls decide.
+    int clientW = 0, clientH = 0;
+    // The preview switch, where it stands elsewhere than under the buttons.
+    SFilterPlace checkPreview;
+    // The regions' top left corners and widths (w); region 0 is the only one unless a dialog adds more.
+    std::vector<SFilterPlace> regions;
+};
+
 struct SFilterCtl {
     EFilterCtlKind kind = fckNum;
     std::string name;      // the control's name in the form ("EdtB", "TrackB", "ChkL")
@@ -85,6 +106,17 @@ struct SFilterCtl {
     bool visible = true;
     // A check box without a click event: toggling it changes nothing by itself.
     bool silent = false;
+    // The region the control flows in, or its own place on the form (the caption's label at
+    // labelPlace, named labelName; a number's label is named "Label" + its letter otherwise).
+    int region = 0;
+    SFilterPlace place, labelPlace;
+    std::string labelName;
+    // A label that focuses nothing, and a slider whose press leaves the keyboard where it is.
+    bool noFocusLink = false;
+    // A swatch that stands beside the first item of this radio group.
+    int besideRadio = -1;
+    // The control stands on the row of the one before it.
+    bool sameRow = false;
 };
 
 class CFilterDialogModel {
@@ -97,8 +129,9 @@ public:
 
     const std::string& Caption() const { return FCaption; }
     bool HasPane() const { return FPreview != nullptr; }
-    // The controls stand right of the pane rather than under it (a dialog too tall for that).
-    virtual bool ControlsBesidePane() const { return false; }
+    // Where the window puts the controls: by default the buttons at x 240, the controls under the
+    // pane (at 16, 248) or, without one, left of the buttons (at 16, 8).
+    virtual SFilterLayout Layout() const;
     CPreviewFilterModel* Preview() const { return FPreview.get(); }
 
     // ---- what each dialog gives ----
@@ -218,6 +251,8 @@ protected:
         FGroup = name;
         FPanel = true;
     }
+    // Controls added after this flow in region r of the layout.
+    void BeginRegion(int r) { FRegion = r; }
     // Radio buttons under a label of their own.
     int AddLabelledRadio(const std::string& name, const std::string& caption, std::vector<std::string> items,
                          int index = 0);
@@ -245,6 +280,7 @@ private:
     std::vector<std::unique_ptr<SFilterCtl>> FCtls;
     std::string FGroup;
     bool FPanel = false;
+    int FRegion = 0;
     CFlt4Core* FFltMngr = nullptr;
     bool FPreviewChecked = false;
     bool FTimerEnabled = false;

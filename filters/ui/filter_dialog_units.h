@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "filters/ui/filter_dialog_model.h"
 
@@ -37,6 +39,25 @@ public:
 protected:
     TFltObj<N> FCurParam{}, FPreParam{};
 };
+
+// The common layout with the designed client height.
+inline SFilterLayout LayoutOfHeight(const CFilterDialogModel& m, int clientH)
+{
+    SFilterLayout l = m.CFilterDialogModel::Layout();
+    l.clientH = clientH;
+    return l;
+}
+
+// A layout whose client size and buttons' column are designed, its controls flowing in regions.
+inline SFilterLayout DesignedLayout(int clientW, int clientH, int buttonX, std::vector<SFilterPlace> regions)
+{
+    SFilterLayout l;
+    l.clientW = clientW;
+    l.clientH = clientH;
+    l.buttonX = buttonX;
+    l.regions = std::move(regions);
+    return l;
+}
 
 inline uint32_t RoundWord(float v) { return uint32_t(RoundHalfAway(double(v))); }
 

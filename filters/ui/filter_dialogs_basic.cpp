@@ -77,7 +77,8 @@ struct SBasicMemory {
         bool preview = true;
     } wave;
     struct {
-        // The radius as applied: a repeat runs exactly what the dialog showed.
+        // The whole number nearest the radius of the last OK: the dialog reopens at it (at least its
+        // minimum of 0.1) and a repeat runs it, 0 included.
         float radius = 1.0f;
         bool preview = true;
     } gauss;
@@ -97,6 +98,7 @@ SBasicMemory& Mem()
 
 class TFormBrightnessContrast4 final : public TWordsDialog<4> {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 132); }
     TFormBrightnessContrast4() : TWordsDialog("明るさ・コントラスト", false)
     {
         NumB = AddTriple("B", "明るさ(&B)", "", -100, 100, 0, 0, 1, ftkBar, true, "%1.0f", 5);
@@ -148,6 +150,7 @@ private:
 
 class TFormColorHalftone4 final : public TWordsDialog<4> {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 432); }
     TFormColorHalftone4() : TWordsDialog("カラーハーフトーン", true)
     {
         NumD = AddTriple("D", "直径(&D)", "px", 3, 255, 3, 8);
@@ -190,6 +193,7 @@ private:
 
 class TFormDifuse4 final : public TWordsDialog<4> {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 412); }
     TFormDifuse4() : TWordsDialog("拡散", true)
     {
         NumR = AddTriple("R", "範囲(&A)", "", 1, 255, 1, 1);
@@ -239,6 +243,7 @@ private:
 
 class TFormEmboss4 final : public TWordsDialog<4> {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 380); }
     TFormEmboss4() : TWordsDialog("エンボス", true)
     {
         NumA = AddTriple("A", "角度(&A)", "°", -999, 999, 0, 0, 1, ftkDial);
@@ -278,6 +283,7 @@ private:
 
 class TFormGamma4 final : public TWordsDialog<4> {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 160); }
     TFormGamma4() : TWordsDialog("カラーバランス", false)
     {
         for (const char* c : {"R", "G", "B"}) {
@@ -345,6 +351,7 @@ private:
 
 class TFormHueSaturation4 final : public TWordsDialog<4> {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 160); }
     TFormHueSaturation4() : TWordsDialog("色相・彩度", false)
     {
         NumH = AddTriple("H", "色相(&H)", "", -999, 999, 0, 0, 1, ftkBar, true, "%1.0f", 5);
@@ -500,6 +507,7 @@ private:
 
 class TFormMotionBlur4 final : public TWordsDialog<2> {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 340); }
     TFormMotionBlur4() : TWordsDialog("ぼかし(移動)", true)
     {
         NumA = AddTriple("A", "角度(&A)", "°", -999, 999, 0, 0, 1, ftkDial);
@@ -534,9 +542,13 @@ private:
 
 class TFormNoise4 final : public TWordsDialog<4> {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 320); }
     TFormNoise4() : TWordsDialog("ノイズ", true)
     {
         NumA = AddTriple("A", "量(&A)", "", 0, 512, 0, 1);
+        Ctl(NumA).labelName = "Label1";
+        // A press on the slider leaves the keyboard where it was.
+        Ctl(NumA + 1).noFocusLink = true;
         ChkG = AddCheck("ChkG", "グレースケール(&M)");
         ButtonR = AddButton("ButtonR", "再作成(&R)");
     }
@@ -574,6 +586,7 @@ private:
 
 class TFormPolarCoordinates4 final : public TWordsDialog<2> {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 320); }
     TFormPolarCoordinates4() : TWordsDialog("極座標", true)
     {
         RadM = AddRadio("RadM", "モード", {"直交座標を極座標に(&R)", "極座標を直交座標に(&O)"});
@@ -601,9 +614,18 @@ private:
 
 class TFormRotate4 final : public TWordsDialog<2> {
 public:
+    // A narrow dialog: the buttons at x 196, the preview switch under the angle.
+    SFilterLayout Layout() const override
+    {
+        SFilterLayout l = DesignedLayout(300, 0, 196, {{16, 8, 172, 0}});
+        l.checkPreview = {16, 73, 0, 0};
+        return l;
+    }
     TFormRotate4() : TWordsDialog("回転", false)
     {
         NumA = AddTriple("A", "角度(&A)", "°", -999, 999, 0, 0, 1, ftkDial, false, "%.6g");
+        // Its access key reaches nothing.
+        Ctl(NumA).noFocusLink = true;
         Wrap(NumA, -180, 180);
         ButtonR = AddButton("ButtonR", "リセット(&R)");
     }
@@ -668,6 +690,7 @@ private:
 
 class TFormWave4 final : public TWordsDialog<2> {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 448); }
     TFormWave4() : TWordsDialog("波", true)
     {
         NumV = AddTriple("V", "縦波の数(&N)", "", 1, 50, 1, 1);
@@ -727,7 +750,10 @@ public:
         SetPreviewChecked(Mem().gauss.preview);
     }
     int ControlChanged(int s) override { return std::max(CommonTriple(s), 0); }
-    void Remember() override { Mem().gauss = {WordFloat(FCurParam.data[0]), PreviewChecked()}; }
+    void Remember() override
+    {
+        Mem().gauss = {float(RoundHalfAway(double(WordFloat(FCurParam.data[0])))), PreviewChecked()};
+    }
 
 private:
     int NumA;

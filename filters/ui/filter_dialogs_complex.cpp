@@ -42,10 +42,15 @@ const CColorSlotGroup* CurrentStops(CGradMngr* g)
 
 class TFormGradientMap4 final : public CFilterDialogModel {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 396); }
     TFormGradientMap4() : CFilterDialogModel("グラデーションマップ", true)
     {
         ListG = AddCombo("ListG", "グラデーション", {});
+        Ctl(ListG).place = {15, 268, 210, 99};
+        Ctl(ListG).labelPlace = {16, 248, 0, 0};
+        Ctl(ListG).labelName = "LabelG";
         ChkR = AddCheck("ChkR", "反転(&R)");
+        Ctl(ChkR).place = {16, 372, 0, 0};
         // The set's selection goes back to what it was, after OK as after Cancel.
         if (CGradMngr* g = Gradients()) FOldIndex = g->getCurIndex();
     }
@@ -103,6 +108,13 @@ private:
 
 class TFormCustom4 final : public CFilterDialogModel {
 public:
+    // The 25 cells under the pane, the divisor and offset beside them under the buttons.
+    SFilterLayout Layout() const override
+    {
+        SFilterLayout l = LayoutOfHeight(*this, 420);
+        l.regions = {{l.buttonX, 248, 88, 0}};
+        return l;
+    }
     TFormCustom4() : CFilterDialogModel("カスタム", true)
     {
         for (int i = 0; i < 25; ++i) {
@@ -111,6 +123,7 @@ public:
             Ctl(NumM[size_t(i)]).visible = false;
         }
         MatrixM = AddCustom("MatrixM");
+        Ctl(MatrixM).place = {16, 248, 0, 0};
         NumS = AddNum("EditS", "×(&S)", "", 1, 9999, 1, 1, 1, "%1.0f", 6);
         NumO = AddNum("EditO", "±(&O)", "", -9999, 9999, 0, 0, 1, "%1.0f", 6);
         InitFltObjComplex(FCurParam, 1, kFltCustomSize);

@@ -41,10 +41,11 @@ void SetLevels(sFltObj6& r, int c, const TChannelLevels& v)
 
 class TFormLevels4 final : public TWordsDialog<6> {
 public:
+    SFilterLayout Layout() const override { return DesignedLayout(424, 240, 320, {{15, 12, 290, 220}}); }
     TFormLevels4() : TWordsDialog("レベル補正", false)
     {
-        CmbC = AddCombo("CmbC", "チャンネル(&C)", {"RGB", "R", "G", "B"});
         BeginGroup(" ");
+        CmbC = AddCombo("CmbC", "チャンネル(&C)", {"RGB", "R", "G", "B"});
         NumIMin = AddNum("EditIMin", "入力レベル(&I)", "", 0, 255, 0, 0);
         NumIMid = AddNum("EditIMid", "", "", 0.01f, 1.99f, 1, 1, 0.01f, "%1.2f");
         NumIMax = AddNum("EditIMax", "", "", 0, 255, 255, 255);
@@ -57,7 +58,7 @@ public:
         ButtonD = AddButton("ButtonD", "初期値(&R)");
         ButtonA = AddButton("ButtonA", "自動調整(&A)");
         ChkL = AddCheck("ChkL", "リニア(&L)");
-        Ctl(ChkL).foot = true;
+        Ctl(ChkL).place = {320, 216, 88, 20};
         Ctl(TrackI).under = HistogramI;
         Ctl(TrackI).underGap = 2;
         FTrackO.SetTrackbarType(ltOutput);
@@ -235,6 +236,8 @@ private:
 
 class TFormThreshold4 final : public TWordsDialog<2> {
 public:
+    // The histogram at 15, 36 with its slider at 12, 144.
+    SFilterLayout Layout() const override { return DesignedLayout(392, 164, 288, {{12, 13, 268, 0}}); }
     TFormThreshold4() : TWordsDialog("モノクロ 2 階調", false)
     {
         NumT = AddNum("EditT", "しきい値(&T)", "", 1, 255, 128, 128);

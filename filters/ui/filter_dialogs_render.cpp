@@ -85,14 +85,25 @@ uint32_t ColorWithAlpha(uint32_t c, uint8_t a) { return (c & 0x00FFFFFFu) | uint
 
 class TFormRadialBlur4 final : public TWordsDialog<2> {
 public:
+    // The centre's pad under the pane with its offsets beside it, the amount under both.
+    SFilterLayout Layout() const override
+    {
+        SFilterLayout l = LayoutOfHeight(*this, 388);
+        l.regions = {{16, 345, 304, 0}, {152, 248, 168, 0}};
+        return l;
+    }
     TFormRadialBlur4() : TWordsDialog("ぼかし(ズーム)", true)
     {
         NumA = AddTriple("A", "量(&A)", "px", 1, 100, 1, 1);
-        BeginGroup("中心");
         TrackLT = AddCustom("TrackLT");
+        Ctl(TrackLT).caption = "中心";
+        Ctl(TrackLT).place = {52, 248, 89, 89};
+        Ctl(TrackLT).labelPlace = {16, 248, 0, 0};
+        Ctl(TrackLT).labelName = "LabelC";
+        BeginRegion(1);
         NumL = AddNum("EditL", "&X", "px", 0, 0, 0, 0);
         NumT = AddNum("EditT", "&Y", "px", 0, 0, 0, 0);
-        BeginGroup("");
+        BeginRegion(0);
         FPad.SetBounds(89, 89);
         FPad.OnChange = [this] { ValueChange(TrackLT); };
     }
@@ -207,7 +218,12 @@ void CopyTexture(SFltTexture& dst, const SFltTexture& src)
 
 class TFormFloor4 final : public CFilterDialogModel {
 public:
-    bool ControlsBesidePane() const override { return true; }
+    // Wide and low: the numbers and the fog beside the pane, the textures under it, the buttons
+    // at x 464.
+    SFilterLayout Layout() const override
+    {
+        return DesignedLayout(568, 392, 464, {{232, 8, 224, 0}, {16, 248, 208, 0}});
+    }
     TFormFloor4() : CFilterDialogModel("床", true)
     {
         NumX = AddTriple("X", "&X", "", -999, 999, 0, 0);
@@ -229,9 +245,11 @@ public:
         BeginGroup("フォグ");
         RadC = AddRadio("RadC", "", {"色(&C)", "透明(&T)"});
         FCell = AddColor("FCell", "");
+        Ctl(FCell).besideRadio = RadC;
         NumO = AddTriple("O", "不透明度(&O)", "%", 0, 100, 100, 100);
         NumD = AddTriple("D", "距離(&D)", "", 0, 100, 50, 50);
         ChkI = AddCheck("ChkI", "無限遠(&N)", true);
+        BeginRegion(1);
         BeginGroup("テクスチャ");
         ChkR = AddCheck("ChkR", "天井(&R)", true);
         Btn1 = AddButton("Btn1", "参照(&B)...");
@@ -240,6 +258,7 @@ public:
         Btn3 = AddButton("Btn3", "参照(&W)...");
         Btn4 = AddButton("Btn4", "解除(&V)");
         BeginGroup("");
+        BeginRegion(0);
         SetEnabled(Btn2, false);
         SetEnabled(Btn4, false);
         for (SFltFloor* f : {&FCurParam, &FPreParam}) {
@@ -443,6 +462,7 @@ sFltObj4 PlasmaRecord(uint32_t seed, bool mono, float contrast, int mode, float 
 
 class TFormPlasma4 final : public TWordsDialog<4> {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 148); }
     TFormPlasma4() : TWordsDialog("プラズマ", false)
     {
         RadK = AddLabelledRadio("RadK", "種類", {"カラー(&C)", "モノクロ(&G)"});
@@ -494,6 +514,7 @@ private:
 
 class TFormScale4 final : public TWordsDialog<4> {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 144); }
     TFormScale4() : TWordsDialog("拡大・縮小", false)
     {
         NumW = AddNum("EditW", "幅(&W)", "px", 0, 10000, 0, 0);
@@ -507,6 +528,7 @@ public:
         ButtonR = AddButton("ButtonR", "リセット(&R)");
         ChkV = AddCheck("ChkV", "上下反転(&L)");
         ChkH = AddCheck("ChkH", "左右反転(&F)");
+        Ctl(ChkH).sameRow = true;
     }
     void UpdateCurParam() override
     {
@@ -611,6 +633,7 @@ sFltObj4 TilesRecord(bool square, bool color3, float width, const std::array<uin
 
 class TFormTiles4 final : public TWordsDialog<4> {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 444); }
     TFormTiles4() : TWordsDialog("タイル", true)
     {
         NumW = AddTriple("W", "幅(&W)", "px", 8, 512, 8, 8);
@@ -618,7 +641,10 @@ public:
             const std::string n = std::to_string(i + 1);
             if (i == 2) Chk3 = AddCheck("Chk3", "色3(&C)", true);
             Colors[size_t(i)] = AddColor("Color" + n, i < 2 ? "色" + n : "");
+            // Each colour with its opacity on one row.
+            if (i == 2) Ctl(Colors[size_t(i)]).sameRow = true;
             Opacity[size_t(i)] = AddTriple("O" + n, "不透明度&" + n, "%", 0, 100, 100, 100);
+            Ctl(Opacity[size_t(i)]).sameRow = true;
         }
         RadS = AddLabelledRadio("RadS", "形状", {"正方形(&S)", "三角形(&T)"});
     }
@@ -690,6 +716,7 @@ private:
 
 class TFormClouds4 final : public TWordsDialog<6> {
 public:
+    SFilterLayout Layout() const override { return LayoutOfHeight(*this, 232); }
     TFormClouds4() : TWordsDialog("雲模様・岩模様", false)
     {
         RadK = AddLabelledRadio("RadK", "種類", {"雲模様(&C)", "岩模様(&O)"});
@@ -698,6 +725,7 @@ public:
         NumS = AddTriple("S", "柔らかさ(&S)", "", 1, 100, 1, 10);
         FCell1 = AddColor("FCell1", "色1");
         FCell2 = AddColor("FCell2", "色2");
+        Ctl(FCell2).sameRow = true;
         BeginPanel("GrpSize");
         NumW = AddTriple("W", "幅(&I)", "px", 20, 10000, 20, 256);
         NumH = AddTriple("H", "高さ(&H)", "px", 20, 10000, 20, 256);

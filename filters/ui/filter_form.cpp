@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "controls/color_model.h"
 #include "controls/ui/color_cells.h"
@@ -34,7 +36,20 @@ namespace {
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
-constexpr int kEditWidth = 56;
+// An edit shows five digits; one whose format keeps six significant digits, with a sign and a
+// separator, is wider.
+constexpr int kEditWidth = 48, kWideEditWidth = 56, kEditHeight = 20;
+constexpr int kTrackMinW = 40;
+
+// The label of a number is "Label" and the number's letter ("EditA", "EdtB"), unless the model
+// names it; a list's likewise ("CmbM").
+std::string LabelName(const SFilterCtl& c)
+{
+    if (!c.labelName.empty()) return c.labelName;
+    for (const char* prefix : {"Edit", "Edt", "Cmb", "List"})
+        if (c.name.rfind(prefix, 0) == 0) return "Label" + c.name.substr(std::strlen(prefix));
+    return {};
+}
 constexpr int kDialSide = 40;
 // A slider under a histogram starts 3 px left of it, where a thumb 9 px wide, travelling the
 // slider's width less 9, has its middle over the first column. The threshold's is 263 x 11, its
@@ -48,6 +63,8 @@ constexpr int kUnderTrackH = 11;
 TFormFilter::TFormFilter(CFilterDialogModel& model, QWidget* parent) : TDialogBaseForm(parent), FModel(model)
 {
     setWindowTitle(Text(model.Caption()));
+    ButtonOK()->setObjectName(QStringLiteral("ButtonOK"));
+    ButtonCancel()->setObjectName(QStringLiteral("ButtonCancel"));
     FTimerUpdate = new QTimer(this);
     FTimerUpdate->setObjectName(QStringLiteral("TimerUpdate"));
     FTimerUpdate->setInterval(int(kFilterUpdateMs));
@@ -72,52 +89,69 @@ TFormFilter::~TFormFilter()
         if (auto* e = dynamic_cast<TNumEdit*>(w)) e->setAssociate(nullptr);
 }
 
+namespace {
+
+// The designed column of buttons right of the controls: OK at y 8, Cancel at 40, then every
+// further button and the preview switch 32 px apart.
+constexpr int kButtonW = 88, kButtonH = 20, kButtonTop = 8, kButtonStep = 32;
+constexpr int kMargin = 8;
+
+QGridLayout* NewGrid()
+{
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    // The sliders take what the captions and numbers leave.
+    grid->setColumnStretch(3, 1);
+    return grid;
+}
+
+}  // namespace
+
+// One column of controls in the order of the model, grouped as the model groups them.
+struct SRegionFlow {
+    QWidget* widget = nullptr;
+    QVBoxLayout* body = nullptr;
+    QGridLayout* grid = nullptr;
+    std::string group = "\x01";
+    QHBoxLayout* customRow = nullptr;
+    QHBoxLayout* numRow = nullptr;
+    QHBoxLayout* buttonRow = nullptr;
+    // The row the last control took: its first widget and whether it spans the whole row; the
+    // box that controls joining it share.
+    QWidget* last = nullptr;
+    bool lastSpans = false;
+    QHBoxLayout* sameBox = nullptr;
+    int row = 0;
+};
+
 void TFormFilter::Build()
 {
     const int n = FModel.Count();
     FWidgets.assign(size_t(n), nullptr);
     FCompanions.assign(size_t(n), {});
-    auto* body = new QVBoxLayout;
-    body->setSpacing(6);
-    auto* right = new QVBoxLayout;
-    right->setSpacing(8);
-    right->addWidget(ButtonOK());
-    right->addWidget(ButtonCancel());
-    if (FModel.HasPane()) FPreview = new TFilterPreviewFrame(*FModel.Preview(), this);
-    if (FPreview && !FModel.ControlsBesidePane()) {
-        // The pane at the top left, the buttons beside it, the controls under both.
-        auto* outer = new QGridLayout(this);
-        outer->setContentsMargins(8, 8, 8, 8);
-        outer->setHorizontalSpacing(16);
-        outer->setVerticalSpacing(10);
-        outer->addWidget(FPreview, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-        outer->addLayout(right, 0, 1);
-        outer->addLayout(body, 1, 0, 1, 2);
-    } else {
-        auto* outer = new QHBoxLayout(this);
-        outer->setContentsMargins(8, 8, 8, 8);
-        outer->setSpacing(12);
-        if (FPreview) {
-            auto* paneCol = new QVBoxLayout;
-            paneCol->addWidget(FPreview);
-            paneCol->addStretch(1);
-            outer->addLayout(paneCol);
-        }
-        outer->addLayout(body, 1);
-        outer->addLayout(right);
+    const SFilterLayout lay = FModel.Layout();
+    if (FModel.HasPane()) {
+        FPreview = new TFilterPreviewFrame(*FModel.Preview(), this);
+        FPreview->move(16, 8);
     }
-
-    // Controls in order; a run of controls of one group sits in a group box, owner-drawn
-    // controls that follow each other share a row.
-    QGridLayout* grid = nullptr;
-    std::string group = "\x01";
-    QHBoxLayout* customRow = nullptr;
-    QHBoxLayout* numRow = nullptr;
-    std::vector<QWidget*> belowButtons;
-    int row = 0;
+    std::vector<SRegionFlow> regions(std::max<size_t>(1, lay.regions.size()));
+    for (SRegionFlow& r : regions) {
+        r.widget = new QWidget(this);
+        r.body = new QVBoxLayout(r.widget);
+        r.body->setContentsMargins(0, 0, 0, 0);
+        r.body->setSpacing(4);
+    }
+    std::vector<QWidget*> column, belowButtons;
     for (int id = 0; id < n; ++id) {
         const SFilterCtl& c = FModel.Ctl(id);
         if (c.kind == fckTrack || !c.visible) continue;
+        // A swatch beside a radio button is built with its group.
+        if (c.kind == fckColor && c.besideRadio >= 0) continue;
+        if (c.place.Set()) {
+            FWidgets[size_t(id)] = BuildPlaced(id);
+            continue;
+        }
         if (c.kind == fckCheck && c.foot) {
             FWidgets[size_t(id)] = BuildCheck(id);
             belowButtons.push_back(FWidgets[size_t(id)]);
@@ -127,83 +161,223 @@ void TFormFilter::Build()
             auto* b = new QPushButton(Text(c.caption), this);
             b->setObjectName(Text(c.name));
             connect(b, &QPushButton::clicked, this, [this, id] { FModel.Click(id); });
-            right->addWidget(b);
+            column.push_back(b);
             FWidgets[size_t(id)] = b;
             continue;
         }
-        if (c.group != group || !grid) {
-            group = c.group;
-            grid = new QGridLayout;
-            grid->setHorizontalSpacing(6);
-            grid->setVerticalSpacing(4);
-            row = 0;
-            customRow = nullptr;
-            if (group.empty()) {
-                body->addLayout(grid);
+        SRegionFlow& f = regions[size_t(std::clamp(c.region, 0, int(regions.size()) - 1))];
+        if (c.group != f.group || !f.grid) {
+            f.group = c.group;
+            f.grid = NewGrid();
+            f.row = 0;
+            f.customRow = nullptr;
+            f.buttonRow = nullptr;
+            if (f.group.empty()) {
+                f.body->addLayout(f.grid);
             } else if (c.panel) {
-                auto* panel = new QFrame(this);
-                panel->setObjectName(Text(group));
+                auto* panel = new QFrame(f.widget);
+                panel->setObjectName(Text(f.group));
                 panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
                 panel->setLineWidth(1);
-                panel->setLayout(grid);
-                body->addWidget(panel);
+                f.grid->setContentsMargins(6, 4, 6, 4);
+                panel->setLayout(f.grid);
+                f.body->addWidget(panel);
             } else {
-                auto* box = new QGroupBox(group == " " ? QString() : Text(group), this);
-                box->setLayout(grid);
-                body->addWidget(box);
+                auto* box = new QGroupBox(f.group == " " ? QString() : Text(f.group), f.widget);
+                f.grid->setContentsMargins(8, 4, 8, 6);
+                box->setLayout(f.grid);
+                f.body->addWidget(box);
             }
         }
         if (c.kind == fckCustom) {
+            f.buttonRow = nullptr;
             // A slider under a histogram comes with it.
             if (c.under >= 0) continue;
             QWidget* w = BuildCustom(id);
             FWidgets[size_t(id)] = w;
             if (!w) continue;
-            if (!customRow) {
-                customRow = new QHBoxLayout;
-                customRow->setSpacing(8);
-                grid->addLayout(customRow, row++, 0, 1, 4, Qt::AlignLeft);
+            if (!f.customRow) {
+                f.customRow = new QHBoxLayout;
+                f.customRow->setSpacing(8);
+                f.grid->addLayout(f.customRow, f.row++, 0, 1, 4, Qt::AlignLeft);
             }
-            customRow->addWidget(PlaceTrackUnder(id, w));
+            f.customRow->addWidget(PlaceTrackUnder(id, w));
             // A histogram stands alone: the sliders of its levels go under it.
-            if (FModel.HistogramCtl(id)) customRow = nullptr;
+            if (FModel.HistogramCtl(id)) f.customRow = nullptr;
             continue;
         }
-        customRow = nullptr;
+        f.customRow = nullptr;
+        // Buttons of a group that follow each other share a row.
+        if (c.kind == fckButton) {
+            auto* b = new QPushButton(Text(c.caption), this);
+            b->setObjectName(Text(c.name));
+            connect(b, &QPushButton::clicked, this, [this, id] { FModel.Click(id); });
+            if (!f.buttonRow) {
+                f.buttonRow = new QHBoxLayout;
+                f.buttonRow->setSpacing(6);
+                f.grid->addLayout(f.buttonRow, f.row++, 0, 1, 4, Qt::AlignLeft);
+            }
+            f.buttonRow->addWidget(b);
+            FWidgets[size_t(id)] = b;
+            continue;
+        }
+        f.buttonRow = nullptr;
         // A number without a caption of its own follows the number before it on its row (the
         // input levels: black, midtone, white).
-        if (c.kind == fckNum && c.caption.empty() && c.pair < 0 && numRow) {
+        if (c.kind == fckNum && c.caption.empty() && c.pair < 0 && f.numRow) {
             FWidgets[size_t(id)] = BuildNumEdit(id);
-            numRow->addWidget(FWidgets[size_t(id)]);
+            f.numRow->addWidget(FWidgets[size_t(id)]);
             continue;
         }
-        numRow = nullptr;
-        FWidgets[size_t(id)] = BuildControl(id, grid, row);
+        f.numRow = nullptr;
+        if (c.sameRow && f.last) {
+            FWidgets[size_t(id)] = JoinRow(id, f);
+            continue;
+        }
+        f.sameBox = nullptr;
+        FWidgets[size_t(id)] = BuildControl(id, f.grid, f.row);
+        f.last = FWidgets[size_t(id)];
+        f.lastSpans = c.kind == fckCheck || c.kind == fckRadio;
         if (c.kind == fckNum && c.pair < 0 && c.unit.empty()) {
             // The edit just placed moves into a row that the numbers after it may join.
             QWidget* edit = FWidgets[size_t(id)];
-            const int at = grid->indexOf(edit);
+            const int at = f.grid->indexOf(edit);
             if (at >= 0) {
                 int r, col, rs, cs;
-                grid->getItemPosition(at, &r, &col, &rs, &cs);
-                grid->removeWidget(edit);
-                numRow = new QHBoxLayout;
-                numRow->setSpacing(6);
-                numRow->addWidget(edit);
-                grid->addLayout(numRow, r, col, 1, 3, Qt::AlignLeft);
+                f.grid->getItemPosition(at, &r, &col, &rs, &cs);
+                f.grid->removeWidget(edit);
+                f.numRow = new QHBoxLayout;
+                f.numRow->setSpacing(6);
+                f.numRow->addWidget(edit);
+                f.grid->addLayout(f.numRow, r, col, 1, 3, Qt::AlignLeft);
             }
         }
     }
-    body->addStretch(1);
+    int right = 0, bottom = 0;
+    for (size_t i = 0; i < regions.size(); ++i) {
+        QWidget* w = regions[i].widget;
+        const SFilterPlace at = i < lay.regions.size() ? lay.regions[i] : SFilterPlace{16, 8, 0, 0};
+        if (regions[i].body->isEmpty()) {
+            delete w;
+            regions[i] = {};
+            continue;
+        }
+        w->adjustSize();
+        w->setGeometry(at.x, at.y, at.w > 0 ? at.w : w->width(), w->sizeHint().height());
+    }
+
+    // The column of buttons.
+    int bx = lay.buttonX;
+    if (bx < 0) {
+        bx = 0;
+        for (const SRegionFlow& r : regions)
+            if (r.body && !r.body->isEmpty()) bx = std::max(bx, r.widget->geometry().right() + 1 + kMargin);
+    }
+    ButtonOK()->setGeometry(bx, kButtonTop, kButtonW, kButtonH);
+    ButtonCancel()->setGeometry(bx, kButtonTop + kButtonStep, kButtonW, kButtonH);
+    int y = kButtonTop + 2 * kButtonStep;
+    for (QWidget* b : column) {
+        b->setGeometry(bx, y, kButtonW, kButtonH);
+        y += kButtonStep;
+    }
     FCheckBoxPreview = new QCheckBox(QString::fromUtf8("プレビュー(&P)"), this);
     FCheckBoxPreview->setObjectName(QStringLiteral("CheckBoxPreview"));
     connect(FCheckBoxPreview, &QCheckBox::toggled, this, [this](bool on) {
         if (!FSyncing) FModel.CheckBoxPreviewClick(on);
     });
-    right->addWidget(FCheckBoxPreview);
-    right->addStretch(1);
-    for (QWidget* w : belowButtons) right->addWidget(w);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // As wide as the buttons it stands under.
+    if (lay.checkPreview.Set()) {
+        FCheckBoxPreview->setGeometry(lay.checkPreview.x, lay.checkPreview.y, kButtonW, kButtonH);
+    } else {
+        FCheckBoxPreview->setGeometry(bx, y, kButtonW, kButtonH);
+        y += kButtonStep;
+    }
+    for (QWidget* w : belowButtons) {
+        w->adjustSize();
+        w->move(bx, y);
+        y += kButtonStep;
+    }
+    // Just large enough for what stands in it, unless the design gives the size.
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow()) continue;
+        right = std::max(right, w->geometry().right() + 1);
+        bottom = std::max(bottom, w->geometry().bottom() + 1);
+    }
+    const int cw = lay.clientW > 0 ? lay.clientW : std::max(bx + kButtonW + kMargin, right + kMargin);
+    const int ch = lay.clientH > 0 ? lay.clientH : bottom + kMargin;
+    setFixedSize(cw, ch);
+}
+
+// A control on the row of the one before it: after a check box that spans the row they share a
+// box; after a caption and its control, a box in the columns of the unit and slider.
+QWidget* TFormFilter::JoinRow(int id, SRegionFlow& f)
+{
+    if (!f.sameBox) {
+        f.sameBox = new QHBoxLayout;
+        f.sameBox->setSpacing(6);
+        const int at = f.grid->indexOf(f.last);
+        int r = f.row - 1, col = 0, rs = 1, cs = 1;
+        if (at >= 0) f.grid->getItemPosition(at, &r, &col, &rs, &cs);
+        if (f.lastSpans) {
+            f.grid->removeWidget(f.last);
+            f.sameBox->addWidget(f.last);
+            f.grid->addLayout(f.sameBox, r, 0, 1, 4);
+        } else {
+            f.grid->addLayout(f.sameBox, r, 2, 1, 2);
+        }
+    }
+    // Built as a row of a grid that is then dropped; its widgets go into the box in their order.
+    auto* grid = new QGridLayout;
+    int row = 0;
+    QWidget* w = BuildControl(id, grid, row);
+    std::vector<std::pair<int, QWidget*>> cells;
+    for (int i = 0; i < grid->count(); ++i) {
+        int r, col, rs, cs;
+        grid->getItemPosition(i, &r, &col, &rs, &cs);
+        if (QWidget* x = grid->itemAt(i)->widget()) cells.emplace_back(col, x);
+    }
+    delete grid;
+    std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [col, x] : cells) f.sameBox->addWidget(x, col == 3 ? 1 : 0);
+    return w;
+}
+
+// A control at its own place on the form; its caption's label and a number's unit and slider
+// beside it.
+QWidget* TFormFilter::BuildPlaced(int id)
+{
+    const SFilterCtl& c = FModel.Ctl(id);
+    QWidget* w = nullptr;
+    if (c.kind == fckCustom) {
+        w = BuildCustom(id);
+        if (w && !c.caption.empty()) {
+            auto* label = new QLabel(Text(c.caption), this);
+            label->setObjectName(Text(c.labelName));
+            FCompanions[size_t(id)].push_back(label);
+        }
+    } else {
+        // Built as a row of a grid that is then dropped: the widgets stay, to be placed here.
+        auto* grid = new QGridLayout;
+        int row = 0;
+        w = BuildControl(id, grid, row);
+        delete grid;
+    }
+    if (!w) return nullptr;
+    const SFilterPlace& p = c.place;
+    w->adjustSize();
+    w->setGeometry(p.x, p.y, p.w > 0 ? p.w : w->width(), p.h > 0 ? p.h : w->height());
+    int x = w->geometry().right() + 5;
+    for (QWidget* o : FCompanions[size_t(id)]) {
+        o->adjustSize();
+        if (qobject_cast<QLabel*>(o) && c.labelPlace.Set() && o == FCompanions[size_t(id)].front()) {
+            o->move(c.labelPlace.x, c.labelPlace.y);
+            continue;
+        }
+        o->move(x, p.y);
+        x += o->width() + 5;
+    }
+    if (c.pair >= 0 && FWidgets[size_t(c.pair)]) FWidgets[size_t(c.pair)]->move(x, p.y);
+    return w;
 }
 
 QCheckBox* TFormFilter::BuildCheck(int id)
@@ -225,7 +399,8 @@ QWidget* TFormFilter::BuildNumEdit(int id)
     edit->setFormatString(c.format);
     if (c.maxLength > 0) edit->setMaxLength(c.maxLength);
     edit->setAssociate(c.num.get());
-    edit->setFixedWidth(kEditWidth);
+    edit->setFixedWidth(c.format.find(".6g") != std::string::npos ? kWideEditWidth : kEditWidth);
+    edit->setFixedHeight(kEditHeight);
     edit->OnExit = [this, id] { FModel.EditExit(id); };
     edit->setProperty("filterControl", id);
     edit->installEventFilter(this);
@@ -253,7 +428,21 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
             QWidget* edit = BuildNumEdit(id);
             if (!c.caption.empty()) {
                 auto* label = new QLabel(Text(c.caption), this);
-                label->setBuddy(edit);
+                label->setObjectName(Text(LabelName(c)));
+                if (c.noFocusLink) {
+                    // Its access key is drawn as the others are, and reaches nothing.
+                    const QString raw = Text(c.caption);
+                    const qsizetype amp = raw.indexOf(QLatin1Char('&'));
+                    QString t = raw.toHtmlEscaped();
+                    if (amp >= 0 && amp + 1 < raw.size())
+                        t = raw.left(amp).toHtmlEscaped() + QStringLiteral("<u>") +
+                            raw.mid(amp + 1, 1).toHtmlEscaped() + QStringLiteral("</u>") +
+                            raw.mid(amp + 2).toHtmlEscaped();
+                    label->setTextFormat(Qt::RichText);
+                    label->setText(t);
+                } else {
+                    label->setBuddy(edit);
+                }
                 grid->addWidget(label, row, 0);
                 companions.push_back(label);
             }
@@ -271,10 +460,10 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
                     track->setOrientation(gtClockWise);
                     track->setFixedSize(kDialSide, kDialSide);
                 } else {
-                    track->setMinimumWidth(150);
+                    track->setMinimumWidth(kTrackMinW);
                     track->setFixedHeight(18);
                 }
-                grid->addWidget(track, row, 3);
+                grid->addWidget(track, row, 3, t.trackKind == ftkDial ? Qt::AlignLeft : Qt::Alignment());
             }
             ++row;
             return edit;
@@ -291,6 +480,7 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
                 holder = new QWidget(this);
                 col = new QVBoxLayout(holder);
                 col->setContentsMargins(0, 0, 0, 0);
+                col->setSpacing(2);
                 if (!c.caption.empty()) col->addWidget(new QLabel(Text(c.caption), holder));
             } else {
                 holder = new QGroupBox(Text(c.caption), this);
@@ -301,7 +491,21 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
             for (size_t i = 0; i < c.items.size(); ++i) {
                 auto* r = new QRadioButton(Text(c.items[i]), holder);
                 buttons->addButton(r, int(i));
-                col->addWidget(r);
+                int beside = -1;
+                for (int k = 0; i == 0 && k < FModel.Count(); ++k)
+                    if (FModel.Ctl(k).besideRadio == id) beside = k;
+                if (beside < 0) {
+                    col->addWidget(r);
+                    continue;
+                }
+                // The swatch of the first item's colour stands beside it.
+                auto* line = new QHBoxLayout;
+                line->setSpacing(8);
+                line->addWidget(r);
+                FWidgets[size_t(beside)] = BuildColorCell(beside, holder);
+                line->addWidget(FWidgets[size_t(beside)]);
+                line->addStretch(1);
+                col->addLayout(line);
             }
             connect(buttons, &QButtonGroup::idClicked, this, [this, id](int i) {
                 if (!FSyncing) FModel.SetIndex(id, i);
@@ -311,6 +515,7 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
         }
         case fckCombo: {
             auto* label = new QLabel(Text(c.caption), this);
+            label->setObjectName(Text(LabelName(c)));
             grid->addWidget(label, row, 0);
             companions.push_back(label);
             if (c.name == "ListG") {
@@ -340,17 +545,23 @@ QWidget* TFormFilter::BuildControl(int id, QGridLayout* grid, int& row)
                 grid->addWidget(label, row, 0);
                 companions.push_back(label);
             }
-            auto* cell = new TPickerColorCell(this);
-            cell->setObjectName(Text(c.name));
-            cell->setFixedSize(40, 20);
-            cell->OnChange = [this, id, cell] {
-                if (!FSyncing) FModel.SetColor(id, PickerValueToColor32(cell->SelectColor(), 255).bgra);
-            };
+            QWidget* cell = BuildColorCell(id, this);
             grid->addWidget(cell, row++, 1);
             return cell;
         }
         default: return nullptr;
     }
+}
+
+QWidget* TFormFilter::BuildColorCell(int id, QWidget* parent)
+{
+    auto* cell = new TPickerColorCell(parent);
+    cell->setObjectName(Text(FModel.Ctl(id).name));
+    cell->setFixedSize(40, 20);
+    cell->OnChange = [this, id, cell] {
+        if (!FSyncing) FModel.SetColor(id, PickerValueToColor32(cell->SelectColor(), 255).bgra);
+    };
+    return cell;
 }
 
 TGraphicTrackbar* TFormFilter::BuildTrack(int tid, QWidget* edit)
@@ -359,7 +570,7 @@ TGraphicTrackbar* TFormFilter::BuildTrack(int tid, QWidget* edit)
     auto* track = new TGraphicTrackbar(this);
     track->setObjectName(Text(t.name));
     track->setCenterLine(t.centerLine);
-    track->FocusControl = edit;
+    track->FocusControl = t.noFocusLink ? nullptr : edit;
     track->OnChange = [this, tid, track] {
         if (!FSyncing) FModel.SetTrack(tid, track->Position());
     };

@@ -44,6 +44,9 @@ private:
     QWidget* BuildGradientList(int id, class QGridLayout* grid, int& row);
     QWidget* BuildNumEdit(int id);
     QCheckBox* BuildCheck(int id);
+    QWidget* BuildPlaced(int id);
+    QWidget* JoinRow(int id, struct SRegionFlow& f);
+    QWidget* BuildColorCell(int id, QWidget* parent);
     // The slider tid, whose press focuses edit.
     class TGraphicTrackbar* BuildTrack(int tid, QWidget* edit);
     // The histogram id with the slider that goes under it (or alone without one).

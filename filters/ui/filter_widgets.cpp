@@ -1,11 +1,11 @@
 #include "filters/ui/filter_widgets.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "controls/memory_graphic.h"
 #include "controls/ui/graphic_trackbar.h"
@@ -73,7 +73,13 @@ protected:
                          QImage::Format_RGB32);
         p.drawImage(0, 0, img);
     }
-    void resizeEvent(QResizeEvent*) override { FModel.SetBounds(width(), height()); }
+    // The model was given its box before it was attached and fitted its zoom to it: a resize to
+    // the size it already has would spread the picture over the whole box.
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (width() != FModel.ViewTC().Width() || height() != FModel.ViewTC().Height())
+            FModel.SetBounds(width(), height());
+    }
 
 private:
     CPreviewFrameModel& FModel;
@@ -85,20 +91,25 @@ TFilterPreviewFrame::TFilterPreviewFrame(CPreviewFrameModel& model, QWidget* par
     : QWidget(parent), FModel(model)
 {
     setObjectName(QStringLiteral("Preview"));
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(2);
-    if (top) col->addWidget(top);
+    // The paint box has the size the model was built with, the zoom row under it; a widget above
+    // it (the colour-range dialog's target list) takes kPreviewTopRow.
+    const int boxW = std::max(1, model.ViewTC().Width()), boxH = std::max(1, model.ViewTC().Height());
+    const int y0 = top ? kPreviewTopRow : 0;
+    if (top) {
+        top->setParent(this);
+        top->setGeometry(0, 0, boxW, kPreviewTopRow - 4);
+    }
     FPaintBox = new TPreviewPaintBox(model, this);
-    FPaintBox->setFixedSize(kPreviewBoxSide, kPreviewBoxSide);
+    FPaintBox->setGeometry(0, y0, boxW, boxH);
+    FPaintBox->setFixedSize(boxW, boxH);
     FPaintBox->installEventFilter(this);
-    col->addWidget(FPaintBox);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(4);
-    row->addWidget(new QLabel(QString::fromUtf8("倍率"), this));
+    const int rowY = y0 + boxH + 2;
+    auto* caption = new QLabel(QString::fromUtf8("倍率"), this);
+    caption->setObjectName(QStringLiteral("Static1"));
+    caption->setGeometry(0, rowY, 28, 18);
     FTrack = new TGraphicTrackbar(this);
     FTrack->setObjectName(QStringLiteral("Track1"));
-    FTrack->setFixedHeight(18);
+    FTrack->setGeometry(30, rowY, boxW - 30 - 44 - 14, 18);
     FTrack->OnInFilter = [this](float& p) { p = FModel.TrackInFilter(p); };
     FTrack->OnOutFilter = [this](float& p) { p = FModel.TrackOutFilter(p); };
     FTrack->OnChange = [this] {
@@ -107,16 +118,17 @@ TFilterPreviewFrame::TFilterPreviewFrame(CPreviewFrameModel& model, QWidget* par
         FPaintBox->update();
     };
     FTrack->installEventFilter(this);
-    row->addWidget(FTrack, 1);
     FLabel = new TNumLabel(this);
     FLabel->setObjectName(QStringLiteral("Label1"));
     FLabel->setFormatString("%1.1f");
     FLabel->setAssociate(&FModel.Num1);
-    FLabel->setFixedSize(44, 16);
-    row->addWidget(FLabel);
-    row->addWidget(new QLabel(QStringLiteral("%"), this));
-    col->addLayout(row);
+    FLabel->setGeometry(boxW - 44 - 12, rowY + 1, 44, 16);
+    auto* unit = new QLabel(QStringLiteral("%"), this);
+    unit->setObjectName(QStringLiteral("Static1Unit"));
+    unit->setGeometry(boxW - 11, rowY, 11, 18);
+    setFixedSize(boxW, y0 + boxH + kPreviewZoomRow);
     FTimer = new QTimer(this);
+    FTimer->setObjectName(QStringLiteral("Timer1"));
     FTimer->setInterval(100);
     connect(FTimer, &QTimer::timeout, this, [this] {
         FModel.TimerTick();

@@ -35,6 +35,10 @@ private:
     bool FDown = false;
 };
 
+// The zoom row under the paint box, and the row of a widget above it.
+inline constexpr int kPreviewZoomRow = 22;
+inline constexpr int kPreviewTopRow = 26;
+
 // The preview pane: the paint box over the zoom row ("倍率", the slider, the number, "%"). A
 // widget may be placed above the paint box (the colour-range dialog's target list).
 class TFilterPreviewFrame : public QWidget {

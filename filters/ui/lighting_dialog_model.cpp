@@ -29,6 +29,14 @@ SLightingMemory& Mem()
 
 class TFormLighting4 final : public CFilterDialogModel {
 public:
+    // Its two views side by side are wider than the common column: the buttons stand beside them.
+    SFilterLayout Layout() const override
+    {
+        SFilterLayout l;
+        l.buttonX = -1;
+        l.regions = {{16, 8, 0, 0}};
+        return l;
+    }
     TFormLighting4() : CFilterDialogModel("照明", false)
     {
         Preview = AddCustom("_Preview");

@@ -167,6 +167,12 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     FChkGrad->Attach(&FPresets.GradMngr());
     FChkTone->Attach(&FPresets.ToneMngr());
     FChkGrad->OnChange = FChkGrad->OnChangeManager = [this] { GradientChange(); };
+    // Others choose in the set too (the gradient map's list, and its restore when it closes): the
+    // switch shows the set's current gradient at once.
+    FPresets.GradMngr().setOnChange([this] {
+        FChkGrad->UpdateDisplayPosition(true);
+        FChkGrad->DrawItems();
+    });
     FChkTone->OnChange = FChkTone->OnChangeManager = [this] { ToneChange(); };
 
     // The colour and option panes are docked into the palette's pane windows with the others.
@@ -248,6 +254,7 @@ TToolForm::~TToolForm()
     FModel.setToneSet(nullptr);
     // The switches and their popups go while the sets they show and the handlers they call live.
     FChkGrad->OnChange = FChkTone->OnChange = nullptr;
+    FPresets.GradMngr().setOnChange(nullptr);
     delete std::exchange(FChkGrad, nullptr);
     delete std::exchange(FChkTone, nullptr);
     FPresetWindows.reset();

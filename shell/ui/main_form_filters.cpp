@@ -7,6 +7,7 @@
 #include "filters/ui/filter_dialog_source.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/tool_form.h"
+#include "shell/ui/file_dialog.h"
 #include "shell/command_table.h"
 #include "shell/ui/main_form.h"
 
@@ -27,8 +28,10 @@ void TMainForm::initFilterCommands()
         list->Attach(set);
         return list;
     };
+    // A texture is a plain picture: the kinds the image reader decodes, nothing layered.
     env.askImagePath = [this](std::string& path) {
-        return executeFileDialog(path, eFileDialogKind::ofAllImagesR, "", AppProfile().loadPath);
+        std::string folder = AppProfile().loadPath;
+        return ExecuteFileDialog(this, path, ofGeneralImagesR, "", folder.empty() ? nullptr : &folder);
     };
     env.warn = [](const std::string& text) { ShowWarningMessage(text); };
     m_filterSource = std::make_unique<TFilterDialogSource>();

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include "aids/ui/color_range_dialog.h"
 #include "brush/grad_mngr.h"
 #include "brush/gradation.h"
+#include "controls/appearance.h"
 #include "controls/ui/item_picker.h"
 #include "controls/ui/list_view.h"
 #include "filters/core/filter_commands.h"
@@ -20,7 +22,9 @@
 #include "filters/ui/filter_form.h"
 #include "filters/ui/filter_widgets.h"
 #include "filters/ui/preview_frame_model.h"
+#include "palette/ui/preset_list_views.h"
 #include "palette/ui/tool_form.h"
+#include "shell/ui/file_dialog.h"
 #include "tests/shell/document_menus_fixture.h"
 #include "tests/shell/switch_clicks.h"
 #include "window/ui/canvas_cursors.h"
@@ -133,24 +137,28 @@ TEST(FilterMenuGui, GaussianBlurPreviewsAppliesUndoesAndRepeats)
     EXPECT_EQ(LayerPixels(w, layer), original);
     s.form->execute(cmdEditRedo);
     EXPECT_EQ(LayerPixels(w, layer), blurred);
-    // The same values without the dialog give exactly the pixels of OK.
+    // Without the dialog the filter runs the whole radius remembered at OK: 2, not 1.6.
     s.form->execute(cmdEditUndo);
     QTest::keyClick(w->canvas(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(LayerPixels(w, layer), blurred);
+    const std::vector<uint32_t> repeated = LayerPixels(w, layer);
+    EXPECT_NE(repeated, blurred);
+    EXPECT_NE(repeated, original);
+    EXPECT_EQ(UndoSteps(p), steps + 1);
+    // Ctrl+Alt+F asks for the values again, opening at that radius, whose OK gives the same pixels.
+    s.form->execute(cmdEditUndo);
+    script.next([&](TFormFilter& f) {
+        EXPECT_FLOAT_EQ(f.Model().Value(f.Model().Find("EditA")), 2.0f);
+        QTest::qWait(int(kFilterUpdateMs) + 60);
+        ClickOk(f);
+    });
+    QTest::keyClick(w->canvas(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(script.answered, 3);
+    EXPECT_EQ(LayerPixels(w, layer), repeated);
     EXPECT_EQ(UndoSteps(p), steps + 1);
     // Ctrl+F again blurs the blur.
     QTest::keyClick(w->canvas(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_NE(LayerPixels(w, layer), blurred);
+    EXPECT_NE(LayerPixels(w, layer), repeated);
     EXPECT_EQ(UndoSteps(p), steps + 2);
-    // Ctrl+Alt+F asks for the values again, opening at the last ones.
-    script.next([&](TFormFilter& f) {
-        EXPECT_FLOAT_EQ(f.Model().Value(f.Model().Find("EditA")), 1.6f);
-        ClickCancel(f);
-    });
-    const std::vector<uint32_t> twice = LayerPixels(w, layer);
-    QTest::keyClick(w->canvas(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(script.answered, 3);
-    EXPECT_EQ(LayerPixels(w, layer), twice);
     EXPECT_TRUE(ReplaysAsLive(s, w, "gauss"));
     ClearLastFilter();
 }
@@ -285,6 +293,17 @@ TEST(FilterMenuGui, ColourRangePicksOnThePreviewAndSelects)
         m.SetKeys(false, false);
         EXPECT_EQ(m.Picks().Count(), 2);
         EXPECT_EQ(m.CurColor() & 0x00FFFFFFu, 0x00C04020u);
+        // In move mode the hand stands over both previews; back in new mode, the eyedroppers.
+        QList<QRadioButton*> modes = f->findChild<QWidget*>(QStringLiteral("RadioGroupM"))->findChildren<QRadioButton*>();
+        ASSERT_EQ(modes.size(), 4);
+        QWidget* layerBox = f->findChild<QWidget*>(QStringLiteral("PaintBox1"));
+        ASSERT_NE(layerBox, nullptr);
+        QTest::mouseClick(modes[3], Qt::LeftButton);
+        EXPECT_EQ(layerBox->cursor().shape(), Qt::OpenHandCursor);
+        EXPECT_EQ(f->SelectionPreview()->cursor().shape(), Qt::OpenHandCursor);
+        QTest::mouseClick(modes[0], Qt::LeftButton);
+        EXPECT_TRUE(shows(kCursorSpuit));
+        EXPECT_EQ(layerBox->cursor().pixmap().toImage(), f->SelectionPreview()->cursor().pixmap().toImage());
         m.NumR.setValue(10);
         QTest::mouseClick(f->ButtonOK(), Qt::LeftButton);
     });
@@ -451,6 +470,135 @@ TEST(FilterMenuGui, TheGradientMapsListDrawsEachCellAtItsOwnSizeInEveryLayout)
     s.form->execute(kFilterFirst + fcGradientMap);
     EXPECT_EQ(script.answered, 1);
     EXPECT_EQ(set.getCurIndex(), was);
+}
+
+
+// At 100 % the pane shows the layer pixel for pixel, centred in its box inside a one-pixel frame
+// on the button face, from the moment it opens: a 200 x 150 layer once spread over the whole
+// 206 x 206 box until the zoom was touched.
+TEST(FilterMenuGui, ThePaneShowsTheLayerOneToOneCentredWhenItOpens)
+{
+    ResetFilterDialogMemory();
+    ClearLastFilter();
+    GuiSession s;
+    TDrawWindow* w = PaintedWindow(s, 200, 150);
+    ASSERT_NE(w, nullptr);
+    DialogScript script;
+    for (EFilterCommand cmd : {fcNoise, fcMosaic, fcGaussianBlur, fcCustom, fcTiles}) {
+        SCOPED_TRACE(int(cmd));
+        script.next([&](TFormFilter& f) {
+            TFilterPreviewFrame* pane = f.Preview();
+            ASSERT_NE(pane, nullptr);
+            const CPreviewFrameModel& m = pane->Model();
+            EXPECT_FLOAT_EQ(m.Num1.Value(), 100.0f);
+            EXPECT_EQ(QRect(m.DstLeft(), m.DstTop(), m.DstWidth(), m.DstHeight()), QRect(4, 29, 200, 150));
+            EXPECT_EQ(m.SourceBox().w, 200);
+            EXPECT_EQ(m.SourceBox().h, 150);
+            // The picture is the source box unscaled.
+            ASSERT_EQ(m.DstTC().Width(), m.SrcTC().Width());
+            ASSERT_EQ(m.DstTC().Height(), m.SrcTC().Height());
+            int differ = 0;
+            for (int32_t y = 0; y < m.SrcTC().Height(); ++y)
+                for (int32_t x = 0; x < m.SrcTC().Width(); ++x)
+                    differ += m.DstTC().pixelAt(x, y)->all != m.SrcTC().pixelAt(x, y)->all;
+            EXPECT_EQ(differ, 0);
+            // What the paint box shows: the face, the frame around the picture, the picture.
+            const QImage shown = pane->PaintBox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown.size(), QSize(208, 208));
+            const QRgb face = SysColor32BtnFace.bgra | 0xFF000000u, frame = SysColor32WindowFrame.bgra | 0xFF000000u;
+            const QRect border(3, 28, 202, 152);
+            int wrong = 0;
+            for (int y = 0; y < 208; ++y)
+                for (int x = 0; x < 208; ++x) {
+                    const QRgb c = shown.pixel(x, y);
+                    const bool onFrame = border.contains(x, y) && !border.adjusted(1, 1, -1, -1).contains(x, y);
+                    if (!border.contains(x, y)) wrong += c != face;
+                    else if (onFrame) wrong += c != frame;
+                    else wrong += c != (m.ViewTC().pixelAt(x, y)->all | 0xFF000000u);
+                }
+            EXPECT_EQ(wrong, 0);
+            ClickCancel(f);
+        });
+        s.form->execute(kFilterFirst + int32_t(cmd));
+    }
+    EXPECT_EQ(script.answered, 5);
+    ClearLastFilter();
+}
+
+// The floor's texture buttons open the file dialog of plain pictures: BMP, JPEG and PNG.
+TEST(FilterMenuGui, TheFloorsTextureDialogOffersBmpJpegAndPngOnly)
+{
+    ResetFilterDialogMemory();
+    ClearLastFilter();
+    GuiSession s;
+    ASSERT_NE(s.newDocument(64, 48), nullptr);
+    QStringList offered;
+    int kind = -1;
+    DialogScript script;
+    script.next([&](TFormFilter& f) {
+        for (const char* button : {"Btn1", "Btn3"}) {
+            QTimer::singleShot(0, [&] {
+                auto* d = dynamic_cast<TPreviewFileDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(d, nullptr);
+                kind = int(d->kind());
+                offered = d->nameFilters();
+                d->reject();
+            });
+            QTest::mouseClick(f.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+            EXPECT_EQ(kind, int(ofGeneralImagesR)) << button;
+            ASSERT_EQ(offered.size(), 3) << offered.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(offered[0].startsWith(QStringLiteral("BMP")));
+            EXPECT_TRUE(offered[1].startsWith(QStringLiteral("JPEG")));
+            EXPECT_TRUE(offered[2].startsWith(QStringLiteral("PNG")));
+            offered.clear();
+        }
+        ClickCancel(f);
+    });
+    s.form->execute(kFilterFirst + int32_t(fcFloor));
+    EXPECT_EQ(script.answered, 1);
+}
+
+// The palette's gradient switch shows the gradient the gradient map uses while its dialog is open,
+// and the one put back as soon as the dialog goes, without the pointer passing over it.
+TEST(FilterMenuGui, TheGradientSwitchFollowsTheGradientMapDialog)
+{
+    ResetFilterDialogMemory();
+    ClearLastFilter();
+    GuiSession s;
+    ASSERT_NE(s.newDocument(64, 48), nullptr);
+    CGradMngr& set = s.palette()->Presets().GradMngr();
+    const int32_t black = AddGradient(set, 255);
+    ASSERT_GE(black, 0);
+    ASSERT_TRUE(set.setCurGrad(0) == 0);
+    TkVListView* sw = s.palette()->GradientSwitch();
+    QApplication::processEvents();
+    // What the switch shows, and what it would show drawn afresh.
+    const auto shown = [sw] { return sw->grab().toImage(); };
+    const auto fresh = [sw] {
+        sw->UpdateDisplayPosition(true);
+        sw->DrawItems();
+        return sw->grab().toImage();
+    };
+    const QImage first = shown();
+    EXPECT_EQ(first, fresh());
+    DialogScript script;
+    script.next([&](TFormFilter& f) {
+        auto* list = f.findChild<TkVListView*>(QStringLiteral("ListG"));
+        ASSERT_NE(list, nullptr);
+        list->SelectItem(black, true);
+        QApplication::processEvents();
+        EXPECT_EQ(set.getCurIndex(), black);
+        const QImage during = shown();
+        EXPECT_NE(during, first);
+        EXPECT_EQ(during, fresh());
+        QTest::keyClick(&f, Qt::Key_Escape);
+    });
+    s.form->execute(kFilterFirst + int32_t(fcGradientMap));
+    EXPECT_EQ(script.answered, 1);
+    EXPECT_EQ(set.getCurIndex(), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(shown(), first);
+    ClearLastFilter();
 }
 
 }  // namespace

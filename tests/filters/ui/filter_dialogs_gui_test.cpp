@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -351,6 +352,70 @@ TEST_F(FilterDialogsGui, WordRecordsFromTheControls)
             else EXPECT_EQ(got[i], c.record[i]) << "word " << i;
         }
     }
+}
+
+TEST_F(FilterDialogsGui, TheGaussianRemembersTheWholeRadiusItReopensAtAndRepeats)
+{
+    // OK applies the radius typed; the dialog then reopens at the nearest whole number (at least
+    // its minimum of 0.1) and the repeat without the dialog runs that whole number, 0 included.
+    const struct {
+        const char* typed;
+        float reopens, repeats;
+    } cases[] = {{"1.6", 2.0f, 2.0f}, {"0.3", 0.1f, 0.0f}, {"2.4", 2.0f, 2.0f}, {"2.5", 3.0f, 3.0f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.typed);
+        const std::vector<uint32_t> applied = Run(fcGaussianBlur, {Type("EditA", k.typed)}).words();
+        ASSERT_FALSE(applied.empty());
+        EXPECT_EQ(applied[0], FloatWord(std::strtof(k.typed, nullptr)));
+
+        const CEventMngr& m = *d.paper->__getEventMngr();
+        const uint32_t from = m.getCurLength();
+        ASSERT_TRUE(ExecFilter(fcGaussianBlur, d.target(), d.layer(), true));
+        const SRecorded repeat = LastFilterEvent(m, from);
+        EXPECT_EQ(repeat.code, FilterCommandCode(fcGaussianBlur));
+        ASSERT_FALSE(repeat.words().empty());
+        EXPECT_EQ(repeat.words()[0], FloatWord(k.repeats));
+
+        // The reopened dialog shows it; Cancel keeps what was remembered.
+        float shown = -1;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* form = dynamic_cast<TFormFilter*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            shown = form->Model().Value(form->Model().Find("EditA"));
+            text = form->findChild<TNumEdit*>(QStringLiteral("EditA"))->text();
+            QTest::mouseClick(form->ButtonCancel(), Qt::LeftButton);
+        });
+        EXPECT_FALSE(ExecFilter(fcGaussianBlur, d.target(), d.layer(), false));
+        EXPECT_FLOAT_EQ(shown, k.reopens);
+        EXPECT_EQ(text, QString::number(double(k.reopens)));
+    }
+}
+
+TEST_F(FilterDialogsGui, TheRotatesAngleLabelAndTheNoisesSliderFocusNothing)
+{
+    // The rotate's "角度(&A)" reaches no control; the other labels focus their numbers.
+    AnswerDialog({Look([](QWidget& form) {
+        auto* label = form.findChild<QLabel*>(QStringLiteral("LabelA"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->buddy(), nullptr);
+    })});
+    ExecFilter(fcRotate, d.target(), d.layer(), false);
+    // A press on the noise's slider moves its amount and leaves the keyboard where it was.
+    AnswerDialog({Look([](QWidget& form) {
+        auto* label = form.findChild<QLabel*>(QStringLiteral("Label1"));
+        auto* edit = form.findChild<QWidget*>(QStringLiteral("EditA"));
+        auto* track = form.findChild<TGraphicTrackbar*>(QStringLiteral("TrackA"));
+        ASSERT_TRUE(label && edit && track);
+        EXPECT_EQ(label->buddy(), edit);
+        QWidget* ok = static_cast<TFormFilter&>(form).ButtonOK();
+        ok->setFocus();
+        const float before = track->Position();
+        QTest::mouseClick(track, Qt::LeftButton, {}, QPoint(track->width() * 3 / 4, track->height() / 2));
+        EXPECT_NE(track->Position(), before);
+        EXPECT_EQ(QApplication::focusWidget(), ok);
+    })});
+    ExecFilter(fcNoise, d.target(), d.layer(), false);
 }
 
 TEST_F(FilterDialogsGui, TheThresholdSliderRunsUnderTheHistogramsColumns)

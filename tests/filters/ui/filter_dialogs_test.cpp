@@ -121,6 +121,8 @@ struct SRecordCase {
     EFilterCommand cmd;
     Inputs inputs;
     std::vector<uint32_t> record;
+    // What the repeat runs where it differs from the record.
+    std::vector<uint32_t> repeat = {};
 };
 
 TEST_F(FilterDialogs, EachDialogBuildsItsRecordAndARepeatRunsItAgain)
@@ -144,14 +146,14 @@ TEST_F(FilterDialogs, EachDialogBuildsItsRecordAndARepeatRunsItAgain)
         {fcSharpenCustom, {{"EditA", 0.5f}}, {F(0.5f), 0}},
         {fcColorHalftone, {{"EditD", 12.f}, {"EditR", 190.f}, {"EditG", -45.f}, {"EditB", 5.f}},
          {12, W(-170), W(-45), 5}},
-        // The radius that was applied is the radius repeated, fractions included.
-        {fcGaussianBlur, {{"EditA", 1.6f}}, {F(1.6f), 0}},
-        {fcGaussianBlur, {{"EditA", 0.3f}}, {F(0.3f), 0}},
+        // The radius typed is applied; the repeat runs the whole number nearest it, 0 included.
+        {fcGaussianBlur, {{"EditA", 1.6f}}, {F(1.6f), 0}, {F(2.0f), 0}},
+        {fcGaussianBlur, {{"EditA", 0.3f}}, {F(0.3f), 0}, {F(0.0f), 0}},
     };
     for (const SRecordCase& c : cases) {
         SCOPED_TRACE(FilterCommandName(c.cmd));
         EXPECT_EQ(Run(c.cmd, c.inputs), c.record);
-        EXPECT_EQ(Repeat(), c.record);
+        EXPECT_EQ(Repeat(), c.repeat.empty() ? c.record : c.repeat);
     }
 }
 
