@@ -24,7 +24,9 @@
 #include "shell/ui/message_boxes_ui.h"
 #include "shell/ui/new_document_dialog.h"
 #include "shell/ui/program_icon.h"
+#include "tests/platform/key_layouts.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/shell/layout_keys.h"
 
 namespace {
 
@@ -286,6 +288,35 @@ TEST(MainFormLanguage, FirstStartShowsEveryMenuAndTheIcon)
     ASSERT_NE(form.AC(), nullptr);
     EXPECT_EQ(form.AC()->windowIcon().cacheKey(), ProgramIcon().cacheKey());
     form.AC()->setModified(false);
+}
+
+// F4 pressed with Alt over a document closes the program, Shift held or not; with Ctrl as well it
+// is no system key and leaves the program open.
+TEST(MainFormLanguage, AltWithF4ClosesTheProgramWhateverShiftHolds)
+{
+    constexpr uint32_t kCodeF4 = 70;
+    const struct {
+        const char* what;
+        Qt::KeyboardModifiers mods;
+        bool closes;
+    } cases[] = {
+        {"Alt+F4", Qt::AltModifier, true},
+        {"Alt+Shift+F4", Qt::AltModifier | Qt::ShiftModifier, true},
+        {"Ctrl+Alt+F4", Qt::AltModifier | Qt::ControlModifier, false},
+    };
+    for (const auto& c : cases) {
+        GuiSession s;
+        const SLayoutInForce keys(UsKeys());
+        TDrawWindow* w = s.newDocument(64, 48);
+        ASSERT_NE(w, nullptr);
+        s.form->activateWindow();
+        w->canvas()->setFocus();
+        QApplication::processEvents();
+        PressKey(s.form->windowHandle(), kCodeF4, Qt::Key_F4, c.mods);
+        QApplication::processEvents();
+        EXPECT_EQ(!s.form->isVisible(), c.closes) << c.what;
+        s.releaseHeldKeys();
+    }
 }
 
 }  // namespace
