@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <map>
@@ -317,6 +319,44 @@ TEST(MainFormLanguage, AltWithF4ClosesTheProgramWhateverShiftHolds)
         EXPECT_EQ(!s.form->isVisible(), c.closes) << c.what;
         s.releaseHeldKeys();
     }
+}
+
+// The size list of 新規作成 drops below its box with 16 rows and a scroll bar, its separators
+// drawn on the list's own colour.
+TEST(MainFormLanguage, TheNewDocumentSizeListDropsSixteenRows)
+{
+    GuiSession s;
+    TNewDocumentValue v;
+    int rows = 0, all = 0;
+    bool scrolls = false;
+    QColor beside, base;
+    ShowNewDocumentDialog(v, s.form.get(), [&](QDialog& dlg) {
+        QTimer::singleShot(0, [&] {
+            (void)QTest::qWaitForWindowExposed(&dlg);
+            auto* type = dlg.findChild<QComboBox*>(QStringLiteral("CmbType"));
+            ASSERT_NE(type, nullptr);
+            type->setCurrentIndex(0);
+            type->showPopup();
+            QAbstractItemView* view = type->view();
+            (void)QTest::qWaitForWindowExposed(view->window());
+            all = type->count();
+            const QRect shown = view->viewport()->rect();
+            for (int r = 0; r < all; ++r)
+                if (shown.contains(view->visualRect(type->model()->index(r, 0)))) ++rows;
+            scrolls = view->verticalScrollBar()->maximum() > 0;
+            // Item 1 is the first separator.
+            const QRect sep = view->visualRect(type->model()->index(1, 0));
+            const QImage shot = view->viewport()->grab().toImage();
+            beside = shot.pixelColor(1, sep.center().y());
+            base = view->palette().color(QPalette::Active, QPalette::Base);
+            type->hidePopup();
+            dlg.reject();
+        });
+    });
+    EXPECT_EQ(all, 50);
+    EXPECT_EQ(rows, 16);
+    EXPECT_TRUE(scrolls);
+    EXPECT_EQ(beside, base);
 }
 
 }  // namespace
