@@ -190,14 +190,26 @@ TEST(FileDialog, AFolderTypedIsEnteredAndAPatternFilters)
             }, 5000);
             return names;
         };
+        // A message box over the dialog is noted and closed, so that a wrong turn fails the test
+        // instead of holding it.
+        bool messaged = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messaged = true;
+                box->reject();
+            }
+        });
+        watch.start(100);
         type("sub");
-        EXPECT_EQ(QApplication::activeModalWidget(), dlg) << "no message over the dialog";
+        EXPECT_FALSE(messaged) << "no message over the dialog";
         EXPECT_EQ(fs::path(dlg->directory().absolutePath().toStdString()), fs::path(dir + "/sub"));
         EXPECT_TRUE(edit->text().isEmpty());
         seen.push_back(listed("c.kvi inner"));
         type("*.bmp");
         EXPECT_EQ(QApplication::activeModalWidget(), dlg);
         seen.push_back(listed("b.bmp inner"));
+        watch.stop();
         type("a.png");
     });
     std::string path, folder = dir;
