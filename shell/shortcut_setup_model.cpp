@@ -116,9 +116,10 @@ void TShortCutSetupModel::selectLine(int l)
         // Leaving an added line that never got its key drops it.
         m_insertAfterRow = -1;
         rebuildKeepingLine(row);
-        return;
+    } else {
+        m_line = l;
     }
-    m_line = l;
+    updateButtons();
 }
 
 // ---- keys ----
@@ -184,6 +185,7 @@ void TShortCutSetupModel::keyDown(uint16_t key, bool shift, bool ctrl, bool alt)
             m_edit.setDeleteFlag(row, true);
             clearCapture();
             rebuildKeepingLine(row);
+            updateButtons();
         } else {
             commit();
         }
@@ -209,9 +211,17 @@ void TShortCutSetupModel::keyUp()
 {
     // A combination left incomplete (a modifier alone, or one refused) empties the cell.
     if (m_editing && !m_pending && m_err != seFixed) m_editText.clear();
+    updateButtons();
 }
 
 // ---- buttons ----
+
+void TShortCutSetupModel::updateButtons()
+{
+    m_buttons.decision = m_buttons.cancel = decisionEnabled();
+    m_buttons.add = addEnabled();
+    m_buttons.remove = deleteEnabled();
+}
 
 bool TShortCutSetupModel::decisionEnabled() const
 {
@@ -238,6 +248,7 @@ void TShortCutSetupModel::commit()
     const int row = lineRow();
     if (l->name.empty() && !m_pending && l->shortcut.empty() && l->row < 0) {
         clearCapture();
+        updateButtons();
         return;
     }
     int keep = l->row;
@@ -255,6 +266,7 @@ void TShortCutSetupModel::commit()
     }
     clearCapture();
     rebuildKeepingLine(keep >= 0 ? keep : row);
+    updateButtons();
 }
 
 void TShortCutSetupModel::cancelEdit() { clearCapture(); }
@@ -279,6 +291,8 @@ void TShortCutSetupModel::deleteShortcut()
     clearCapture();
     fillList();
     m_line = std::min(at, int(m_lines.size()) - 1);
+    // The deletion is committed at once.
+    updateButtons();
 }
 
 void TShortCutSetupModel::resolveDuplicate()

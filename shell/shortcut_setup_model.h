@@ -54,6 +54,13 @@ public:
     bool addEnabled() const;
     bool deleteEnabled() const;
     bool duplicateVisible() const { return m_err == seDuplication; }
+    // What the edit buttons show: taken from the predicates above only when a line is chosen, a
+    // key is let go or an edit is committed, so that they open disabled and a group chosen
+    // leaves them as they were.
+    struct SButtons {
+        bool decision = false, cancel = false, add = false, remove = false;
+    };
+    const SButtons& buttons() const { return m_buttons; }
 
     const CShortCutMngr& workingCopy() const { return m_edit; }
 
@@ -64,6 +71,7 @@ private:
     uint16_t lineCommand() const;
     void rebuildKeepingLine(int line);
     void clearCapture();
+    void updateButtons();
 
     CShortCutMngr m_edit;
     TShortCutMainType m_main = smMenu;
@@ -80,4 +88,5 @@ private:
     int m_dupIdx = -1;
     std::string m_message;
     int m_insertAfterRow = -1;  // the row an added line's command and place come from; -1: none
+    SButtons m_buttons;
 };

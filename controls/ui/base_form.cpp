@@ -27,9 +27,11 @@ TDialogBaseForm::TDialogBaseForm(QWidget* parent) : TBaseForm(parent)
     resize(kDialogW, kDialogH);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     FButtonOK = new QPushButton(QStringLiteral("OK"), this);
+    FButtonOK->setObjectName(QStringLiteral("ButtonOK"));
     FButtonOK->setGeometry(kButtonX, kOkY, kButtonW, kButtonH);
     FButtonOK->setDefault(true);
     FButtonCancel = new QPushButton(QString::fromUtf8("キャンセル"), this);
+    FButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     FButtonCancel->setGeometry(kButtonX, kCancelY, kButtonW, kButtonH);
     connect(FButtonOK, &QPushButton::clicked, this, [this] {
         // The focus moves to OK first, so that the edit that had it finishes its input.

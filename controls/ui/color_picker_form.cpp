@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -50,14 +51,17 @@ bool ExecuteColorPicker(TColorPickerValue& value)
 TColorPickerForm::TColorPickerForm(QWidget* parent) : TDialogBaseForm(parent)
 {
     setWindowTitle(QString::fromUtf8("カラーピッカー"));
+    setObjectName(QStringLiteral("ColorPickerForm"));
     setFixedSize(488, 300);
     ButtonOK()->move(384, ButtonOK()->y());
     ButtonCancel()->move(384, ButtonCancel()->y());
 
     FColorPicker = new TColorPickerView(this, 0);
+    FColorPicker->setObjectName(QStringLiteral("FColorPicker"));
     FColorPicker->setGeometry(11, 5, 284, 266);
     FColorPicker->OnChange = [this] { ColorChange(kPicker); };
     FColorCell = new TPickerColorCell(this);
+    FColorCell->setObjectName(QStringLiteral("FColorCell"));
     FColorCell->setGeometry(312, 8, 56, 56);
     FColorCell->setDrawInitialColor(true);
     FColorCell->CallPickerDialog = false;
@@ -65,8 +69,10 @@ TColorPickerForm::TColorPickerForm(QWidget* parent) : TDialogBaseForm(parent)
     FColorCell->OnMouseDown = [this](QPoint p) { InitialColorDown(p); };
 
     auto* labelK = new QLabel(QString::fromUtf8("種類(&K)"), this);
+    labelK->setObjectName(QStringLiteral("LabelK"));
     labelK->move(312, 84);
     FComboK = new QComboBox(this);
+    FComboK->setObjectName(QStringLiteral("ComboBoxK"));
     FComboK->setGeometry(352, 80, 120, 20);
     FComboK->addItems({QString::fromUtf8("エリアとスライダ"), QString::fromUtf8("色相環とエリア"),
                        QString::fromUtf8("色相環とスライダ")});
@@ -75,26 +81,29 @@ TColorPickerForm::TColorPickerForm(QWidget* parent) : TDialogBaseForm(parent)
 
     struct SField {
         EField f;
+        char letter;  // of the control's name
         const char* caption;
         int radioX, editX, y;
         float min, max;
         bool wrap;
     };
     const SField fields[] = {
-        {fH, "&H", 312, 344, 118, -999, 999, true},  {fS, "&S", 312, 344, 142, 0, 100, false},
-        {fV, "&V", 312, 344, 166, 0, 100, false},    {fU, "H(&U)", 392, 440, 118, -999, 999, true},
-        {fA, "S(&A)", 392, 440, 142, 0, 100, false}, {fL, "&L", 392, 440, 166, 0, 100, false},
-        {fR, "&R", 312, 344, 202, 0, 255, false},    {fG, "&G", 312, 344, 226, 0, 255, false},
-        {fB, "&B", 312, 344, 250, 0, 255, false},
+        {fH, 'H', "&H", 312, 344, 118, -999, 999, true},  {fS, 'S', "&S", 312, 344, 142, 0, 100, false},
+        {fV, 'V', "&V", 312, 344, 166, 0, 100, false},    {fU, 'U', "H(&U)", 392, 440, 118, -999, 999, true},
+        {fA, 'A', "S(&A)", 392, 440, 142, 0, 100, false}, {fL, 'L', "&L", 392, 440, 166, 0, 100, false},
+        {fR, 'R', "&R", 312, 344, 202, 0, 255, false},    {fG, 'G', "&G", 312, 344, 226, 0, 255, false},
+        {fB, 'B', "&B", 312, 344, 250, 0, 255, false},
     };
     for (const SField& s : fields) {
         TNumMngr& m = FNums[s.f];
         m.SetValues(nullptr, 0, s.min, s.max);
         if (s.wrap) m.SetWraps(nullptr, true, 0, 360);
         FRadios[s.f] = new QRadioButton(QString::fromUtf8(s.caption), this);
+        FRadios[s.f]->setObjectName(QStringLiteral("RadioButton") + QLatin1Char(s.letter));
         FRadios[s.f]->setGeometry(s.radioX, s.y + 2, s.editX - s.radioX, 18);
         QObject::connect(FRadios[s.f], &QRadioButton::clicked, this, [this, f = s.f] { RadioClick(f); });
         FEdits[s.f] = new TNumEdit(this);
+        FEdits[s.f]->setObjectName(QStringLiteral("Edit") + QLatin1Char(s.letter));
         FEdits[s.f]->setGeometry(s.editX, s.y, 32, 20);
         FEdits[s.f]->setAssociate(&m);
         m.setOnChange([this, f = s.f] { ColorChange(kFirstField + int(f)); });
@@ -102,8 +111,10 @@ TColorPickerForm::TColorPickerForm(QWidget* parent) : TDialogBaseForm(parent)
     FRadios[fH]->setChecked(true);
 
     auto* sharp = new QLabel("#", this);
+    sharp->setObjectName(QStringLiteral("LabelSharp"));
     sharp->move(316, 276);
     FEditSharp = new QLineEdit("000000", this);
+    FEditSharp->setObjectName(QStringLiteral("EditSharp"));
     FEditSharp->setGeometry(330, 274, 46, 20);
     FEditSharp->setMaxLength(6);
     FEditSharp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -117,6 +128,7 @@ TColorPickerForm::TColorPickerForm(QWidget* parent) : TDialogBaseForm(parent)
     QObject::connect(FEditSharp, &QLineEdit::textEdited, this, [this](const QString&) { ColorChange(kSharp); });
 
     FCheckC = new QCheckBox(QString::fromUtf8("スライダの色を変える(&D)"), this);
+    FCheckC->setObjectName(QStringLiteral("CheckBoxC"));
     FCheckC->setGeometry(16, 276, 153, 20);
     FCheckC->setChecked(true);
     QObject::connect(FCheckC, &QCheckBox::clicked, this,
@@ -177,15 +189,15 @@ void TColorPickerForm::FillFields(const TColorPickerValue& v)
     FEditSharp->setText(HexOf(c));
 }
 
-// The byte fields and the hexadecimal text all come from the colour's rounded bytes, so that they
-// never disagree; the models not written are refreshed from the manager.
+// The byte fields hold the manager's components scaled to 255 as they are, not rounded (their
+// text rounds them for the eye); the models not written are refreshed from the manager.
 void TColorPickerForm::FillFromManager(bool hsvFields, bool hslFields)
 {
     TColorManager& m = FColorPicker->Picker().Manager();
-    const TColor32 c = PickerValueToColor32(m.Colors(), 255);
-    FNums[fR].setValue(c.r);
-    FNums[fG].setValue(c.g);
-    FNums[fB].setValue(c.b);
+    const TRGBSingle rgb = m.RGB();
+    FNums[fR].setValue(rgb.r * 255.0f);
+    FNums[fG].setValue(rgb.g * 255.0f);
+    FNums[fB].setValue(rgb.b * 255.0f);
     if (hsvFields) {
         FNums[fS].setValue(m.HSV().s * 100.0f);
         FNums[fV].setValue(m.HSV().v * 100.0f);
@@ -194,6 +206,14 @@ void TColorPickerForm::FillFromManager(bool hsvFields, bool hslFields)
         FNums[fA].setValue(m.HSL().s * 100.0f);
         FNums[fL].setValue(m.HSL().l * 100.0f);
     }
+}
+
+// The hexadecimal text after a field changed: the byte fields' values truncated, so that a
+// component of 127.5 reads 7f while its field shows 128.
+QString TColorPickerForm::HexOfFields() const
+{
+    const auto byte = [this](EField f) { return uint8_t(std::clamp(int(FNums[f].Value()), 0, 255)); };
+    return HexOf(MakeColor32(byte(fB), byte(fG), byte(fR), 255));
 }
 
 void TColorPickerForm::Refresh()
@@ -223,13 +243,13 @@ void TColorPickerForm::ColorChange(int sender)
         m.setHSV({FNums[fH].Value() * kPi / 180.0f, FNums[fS].Value() / 100.0f, FNums[fV].Value() / 100.0f});
         FNums[fU].setValue(FNums[fH].Value());
         FillFromManager(false, true);
-        FEditSharp->setText(HexOf(PickerValueToColor32(m.Colors(), 255)));
+        FEditSharp->setText(HexOfFields());
         Refresh();
     } else if (sender == kFirstField + int(fU) || sender == kFirstField + int(fA) || sender == kFirstField + int(fL)) {
         m.setHSL({FNums[fU].Value() * kPi / 180.0f, FNums[fA].Value() / 100.0f, FNums[fL].Value() / 100.0f});
         FNums[fH].setValue(FNums[fU].Value());
         FillFromManager(true, false);
-        FEditSharp->setText(HexOf(PickerValueToColor32(m.Colors(), 255)));
+        FEditSharp->setText(HexOfFields());
         Refresh();
     } else if (sender == kFirstField + int(fR) || sender == kFirstField + int(fG) || sender == kFirstField + int(fB) || sender == kSharp) {
         if (sender == kSharp) {
@@ -248,7 +268,7 @@ void TColorPickerForm::ColorChange(int sender)
         FNums[fU].setValue(FNums[fH].Value());
         FNums[fA].setValue(m.HSL().s * 100.0f);
         FNums[fL].setValue(m.HSL().l * 100.0f);
-        if (sender != kSharp) FEditSharp->setText(HexOf(PickerValueToColor32(m.Colors(), 255)));
+        if (sender != kSharp) FEditSharp->setText(HexOfFields());
         Refresh();
     }
     FColorPicker->update();

@@ -41,6 +41,7 @@ private:
     void ColorChange(int sender);
     void FillFields(const TColorPickerValue& v);
     void FillFromManager(bool hsvFromRGB, bool hslFromRGB);
+    QString HexOfFields() const;
     void Refresh();
 
     TColorPickerView* FColorPicker;

@@ -307,7 +307,11 @@ bool TPalettePanes::LoadLayout(const CAppProfile& p, QRect client)
             }
         }
         f->AlignPanes(true);
-        f->resize(f->width(), std::clamp(lf.height, f->minimumHeight(), f->maximumHeight()));
+        // Each tab docked in turn held the window within its own limits (the information pane's
+        // fixed width among them); the stored bounds come back within the limits of the tabs
+        // that show now, as the default layout sizes its windows.
+        f->resize(std::clamp(lf.width, f->minimumWidth(), f->maximumWidth()),
+                  std::clamp(lf.height, f->minimumHeight(), f->maximumHeight()));
         KeepOnScreen(*f);
         if (lf.visible) f->ShowMM();
     }

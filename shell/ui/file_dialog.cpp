@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -206,6 +209,9 @@ TPreviewFileDialog::TPreviewFileDialog(QWidget* parent, TOpenFilterType kind) : 
     if (auto* list = findChild<QTreeView*>())
         for (int column = 1; column < list->header()->count(); ++column)
             list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // Enter in the name box reaches the dialog only while its OK button is enabled, which it is
+    // not for a folder's name (the default extension is added to it) or a pattern.
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->installEventFilter(this);
 }
 
 TPreviewFileDialog::~TPreviewFileDialog() = default;
@@ -243,6 +249,43 @@ void TPreviewFileDialog::typeChanged(const QString&)
     auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (ext.empty() || !edit || edit->text().isEmpty()) return;
     edit->setText(QString::fromStdString(ReplaceExtension(edit->text().toStdString(), ext)));
+}
+
+bool TPreviewFileDialog::followTypedName()
+{
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) return false;
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty() || text.contains(QLatin1Char('"'))) return false;
+    if (text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))) {
+        // The list shows what the patterns match until another kind is chosen.
+        if (auto* model = findChild<QFileSystemModel*>()) {
+            QStringList patterns = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            for (QString& p : patterns) p = p.trimmed();
+            model->setNameFilters(patterns);
+        }
+        return true;
+    }
+    // The name is the shown folder's, not the program's working folder's.
+    const QFileInfo fi(QDir(directory()).absoluteFilePath(QDir::fromNativeSeparators(text)));
+    if (!fi.isDir()) return false;
+    setDirectory(fi.absoluteFilePath());
+    edit->clear();
+    return true;
+}
+
+void TPreviewFileDialog::accept()
+{
+    if (!followTypedName()) QFileDialog::accept();
+}
+
+bool TPreviewFileDialog::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && watched->objectName() == QLatin1String("fileNameEdit")) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && followTypedName()) return true;
+    }
+    return QFileDialog::eventFilter(watched, e);
 }
 
 void TPreviewFileDialog::done(int result)

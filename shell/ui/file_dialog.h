@@ -30,10 +30,16 @@ public:
     QCheckBox* optionBox() const { return m_option; }
     TPreviewFrame* previewFrame() const { return m_frame; }
 
+    void accept() override;
+
 protected:
     void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // A folder's name typed in the name box enters that folder, a name with * or ? lists the files
+    // it matches; whether the typed text was one of those.
+    bool followTypedName();
     void typeChanged(const QString& filter);
     void followFilterSuffix();
     TOpenFilterType m_kind;

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
@@ -69,6 +70,21 @@ namespace {
 
 // Designed client size of the frame, used until the profile gives another.
 constexpr int kDesignedWidth = 632, kDesignedHeight = 411;
+
+// The menu bar's items as the platform's menu bar spaces them, a few pixels closer than the
+// toolkit's style, so that all ten menus show in the designed width.
+class TMenuBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    static constexpr int kTighter = 8;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_MenuBarItem && !s.isEmpty()) s.rwidth() -= kTighter;
+        return s;
+    }
+};
 
 // Commands this window carries out; every other entry exists in the menus but stays disabled.
 bool IsBuiltCommand(int32_t id)
@@ -142,12 +158,9 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
         }
         move(at);
     } else {
-        resize(kDesignedWidth, kDesignedHeight + 60);
+        // The designed client area, under the menu bar.
+        resize(kDesignedWidth, kDesignedHeight + menuBar()->sizeHint().height());
     }
-    // The menu bar cannot wrap: the window opens wide enough for every menu, where the screen allows.
-    int wide = menuBarFullWidth();
-    if (const QScreen* sc = screen()) wide = std::min(wide, sc->availableGeometry().width());
-    if (width() < wide) resize(wide, height());
     setWindowIcon(ProgramIcon());
     QApplication::setWindowIcon(ProgramIcon());
     QObject::connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { onSubWindowActivated(); });
@@ -234,6 +247,9 @@ void TMainForm::buildActions()
 
 void TMainForm::buildMenus()
 {
+    auto* barStyle = new TMenuBarStyle(QApplication::style()->name());
+    barStyle->setParent(menuBar());
+    menuBar()->setStyle(barStyle);
     for (const SMenuDef& m : MenuBarDefs()) {
         QMenu* top = menuBar()->addMenu(QString::fromUtf8(m.caption));
         std::vector<QMenu*> stack{top};
@@ -282,27 +298,6 @@ void TMainForm::buildStatusBar()
     outputStatusText(stiTabletMode, QString::fromUtf8(LoadResString(p.DrawToolMode ? rsTabletCoordinates
                                                                                     : rsSystemCoordinates)));
     updateStatus();
-}
-
-int TMainForm::menuBarFullWidth() const
-{
-    // Laid out as the menu bar lays its items: each caption with its mnemonic, grown by the style
-    // to an item, the spacing between them, and the bar's margins and frame on both sides.
-    QMenuBar* bar = menuBar();
-    const QStyle* st = bar->style();
-    const int spacing = st->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, bar);
-    int w = 2 * (st->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar) +
-                 st->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, bar));
-    for (QAction* a : bar->actions()) {
-        if (!a->isVisible()) continue;
-        QStyleOptionMenuItem opt;
-        opt.initFrom(bar);
-        opt.menuItemType = QStyleOptionMenuItem::Normal;
-        opt.text = a->text();
-        const QSize text = bar->fontMetrics().size(Qt::TextShowMnemonic, a->text());
-        w += st->sizeFromContents(QStyle::CT_MenuBarItem, &opt, text, bar).width() + spacing;
-    }
-    return w + 8;
 }
 
 QAction* TMainForm::action(int32_t id) const { return m_actionsById.value(id, nullptr); }

@@ -300,7 +300,6 @@ private:
     void buildActions();
     void buildMenus();
     // The width at which the menu bar shows every menu.
-    int menuBarFullWidth() const;
     void buildStatusBar();
     bool updateAction(QAction* a, const SActionDef& def);
     void outputStatusText(eStatusItem item, const QString& text);

@@ -272,8 +272,8 @@ bool TMainForm::handleSysKeyDown(uint16_t key, bool shift, bool ctrl, bool alt)
 {
     if (executeShortCut(key, shift, ctrl, alt)) return true;
     if (FShortCutMngr.isActive()) return false;
-    // Alt+F4 in a document window closes the program.
-    if (key == vkF1 + 3 && !shift && !ctrl && AC()) {
+    // F4 with Alt in a document window closes the program, whatever Shift holds.
+    if (key == vkF1 + 3 && alt && !ctrl && AC()) {
         close();
         return true;
     }

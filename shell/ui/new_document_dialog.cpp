@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -41,7 +42,8 @@ public:
     {
         if (DocumentSizeKind(index.row()) < 0) {
             p->save();
-            p->fillRect(option.rect, option.palette.base());
+            // A separator is disabled, but its row keeps the list's own colour.
+            p->fillRect(option.rect, option.palette.color(QPalette::Active, QPalette::Base));
             p->setPen(option.palette.color(QPalette::Disabled, QPalette::Text));
             const int y = option.rect.center().y();
             p->drawLine(option.rect.left() + 4, y, option.rect.right() - 4, y);
@@ -72,6 +74,19 @@ public:
 
 private:
     const TNewDocumentModel& m_model;
+};
+
+// The size list drops below its box with a fixed number of rows and a scroll bar, where the
+// style would open every item over the box.
+class TDropDownListStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 };
 
 const char* const kUnitItems[] = {"pixel", "inch", "cm", "mm"};
@@ -159,6 +174,9 @@ TFormNew::TFormNew(TDialogBaseForm& dlg, const std::string& name) : m_dlg(dlg)
     m_image->setObjectName(QStringLiteral("GrpImage"));
     m_type = new QComboBox;
     m_type->setObjectName(QStringLiteral("CmbType"));
+    auto* listStyle = new TDropDownListStyle(QApplication::style()->name());
+    listStyle->setParent(m_type);
+    m_type->setStyle(listStyle);
     m_type->setMaxVisibleItems(16);
     for (int item = 0; item < kDocumentSizeItemCount; ++item) {
         const int kind = DocumentSizeKind(item);

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "base/resource_strings.h"
 #include "controls/ui/base_form.h"
 #include "controls/ui/num_edits.h"
@@ -33,10 +35,14 @@ bool ShowResolutionDialog(TResolutionValue& value, int32_t mode, QWidget* parent
     TNumEdit* reso = MakeNumEdit(model.number(F::resolution), "%1.0f", "EdtResolution");
     QGridLayout* ig = g.imageGrid;
     AddNumberRow(ig, 2, "解像度(&R)", reso, QStringLiteral("pixels/inch"));
-    // The scale of a layer keeps the document's resolution: the row is not shown.
+    // The scale of a layer keeps the document's resolution: the row is not shown, and the dialog
+    // is only that row lower; its columns keep the widths the row gave them.
     if (scale)
         for (int c = 0; c < 3; ++c)
-            if (QLayoutItem* it = ig->itemAtPosition(2, c); it && it->widget()) it->widget()->hide();
+            if (QLayoutItem* it = ig->itemAtPosition(2, c); it && it->widget()) {
+                ig->setColumnMinimumWidth(c, std::max(ig->columnMinimumWidth(c), it->widget()->sizeHint().width()));
+                it->widget()->hide();
+            }
     auto* chk = new QCheckBox(Jp("縦横比を固定(&C)"));
     chk->setObjectName(QStringLiteral("ChkConstraint"));
     chk->setChecked(true);

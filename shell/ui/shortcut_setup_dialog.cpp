@@ -141,6 +141,13 @@ TShortCutSetupForm::TShortCutSetupForm(CShortCutMngr& main, QWidget* parent, std
         model.selectLine(row);
         refresh(model.lines().size() != size_t(m_list->rowCount()));
     });
+    // A click on the line already chosen is a line chosen as well: it drops a capture left
+    // uncommitted and shows the buttons that line allows.
+    QObject::connect(m_list, &QTableWidget::cellClicked, this, [this](int row) {
+        if (m_filling || row < 0 || row != model.currentLine()) return;
+        model.selectLine(row);
+        refresh(model.lines().size() != size_t(m_list->rowCount()));
+    });
     QObject::connect(m_decision, &QPushButton::clicked, this, [this] {
         model.commit();
         refresh(true);
@@ -231,10 +238,11 @@ void TShortCutSetupForm::refresh(bool rebuild)
     QString msg = Utf8(model.message());
     msg.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     m_message->setText(msg);
-    m_decision->setEnabled(model.decisionEnabled());
-    m_cancel1->setEnabled(model.decisionEnabled());
-    m_add->setEnabled(model.addEnabled());
-    m_delete->setEnabled(model.deleteEnabled());
+    const TShortCutSetupModel::SButtons& b = model.buttons();
+    m_decision->setEnabled(b.decision);
+    m_cancel1->setEnabled(b.cancel);
+    m_add->setEnabled(b.add);
+    m_delete->setEnabled(b.remove);
     m_dup->setVisible(model.duplicateVisible());
 }
 

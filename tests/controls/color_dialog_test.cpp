@@ -126,9 +126,9 @@ TEST(ColorPickerForm, HueFieldMovesEveryOtherField)
     EXPECT_NEAR(d.num(TColorPickerForm::fG), 170, 1);
     EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fB), 255);
     EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fU), 200);
-    const TColor32 c = PickerValueToColor32(d.dlg.Value(), 255);
     char hex[8];
-    std::snprintf(hex, sizeof hex, "%02x%02x%02x", c.r, c.g, c.b);
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x", int(d.num(TColorPickerForm::fR)), int(d.num(TColorPickerForm::fG)),
+                  int(d.num(TColorPickerForm::fB)));
     EXPECT_EQ(d.dlg.EditSharp()->text().toStdString(), hex);
     d.type(TColorPickerForm::fH, "-30");
     EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fH), 330);
@@ -161,16 +161,30 @@ TEST(ColorPickerForm, HexadecimalField)
     EXPECT_EQ(Bytes(d.dlg.Value()), 0x00000Fu);
 }
 
-TEST(ColorPickerForm, BytesAndHexadecimalTextAgree)
+// After a field of H, S, V or of the HSL trio, the byte fields hold the components scaled to 255
+// as they are and the hexadecimal text their truncated values: half red is 127.5, shown as 128
+// and written 7f.
+TEST(ColorPickerForm, TheHexadecimalTextTruncatesTheByteFields)
 {
     TestApp();
-    SDialog d;
-    // A grey of 0.999: the bytes round to 255, and the text says so too (not "fe").
-    d.type(TColorPickerForm::fS, "0");
-    d.type(TColorPickerForm::fV, "99.9");
-    EXPECT_FLOAT_EQ(d.num(TColorPickerForm::fR), 255);
-    EXPECT_EQ(d.dlg.EditSharp()->text(), "ffffff");
-    EXPECT_EQ(Bytes(d.dlg.Value()), 0xFFFFFFu);
+    const struct {
+        TColorPickerForm::EField a, b, c;
+        const char *ta, *tb, *tc;
+        const char* hex;
+        const char* red;
+    } cases[] = {
+        {TColorPickerForm::fH, TColorPickerForm::fS, TColorPickerForm::fV, "0", "100", "50", "7f0000", "128"},
+        {TColorPickerForm::fS, TColorPickerForm::fV, TColorPickerForm::fH, "0", "99.9", "0", "fefefe", "255"},
+        {TColorPickerForm::fU, TColorPickerForm::fA, TColorPickerForm::fL, "0", "100", "25", "7f0000", "128"},
+    };
+    for (const auto& t : cases) {
+        SDialog d;
+        d.type(t.a, t.ta);
+        d.type(t.b, t.tb);
+        d.type(t.c, t.tc);
+        EXPECT_EQ(d.dlg.EditSharp()->text().toStdString(), t.hex) << t.hex;
+        EXPECT_EQ(d.dlg.Edit(TColorPickerForm::fR)->text().toStdString(), t.red) << t.hex;
+    }
 }
 
 TEST(ColorPickerForm, InitialSwatchAndPickerKinds)

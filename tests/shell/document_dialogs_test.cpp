@@ -158,6 +158,20 @@ TEST(DocumentDialogs, ResolutionKeepsTheAspectAndScaleModeHidesTheResolution)
     EXPECT_EQ(layer.dpi, 300);
 }
 
+// In scale mode the dialog lacks the resolution row: it is that row, 28 pixels, lower and as wide.
+TEST(DocumentDialogs, ScaleModeIsOnlyLowerThanTheResolutionMode)
+{
+    TestApp();
+    QSize sizes[2];
+    for (int mode : {kResolutionMode, kScaleMode}) {
+        TResolutionValue v{64, 48, 300};
+        WhenShown([&sizes, mode](QWidget* d) { sizes[mode == kScaleMode] = d->size(); }, false);
+        ShowResolutionDialog(v, mode, nullptr);
+    }
+    EXPECT_EQ(sizes[1].width(), sizes[0].width());
+    EXPECT_EQ(sizes[1].height(), sizes[0].height() - 28);
+}
+
 TEST(DocumentDialogs, NewLayerNamesTheNeutralFill)
 {
     TestApp();

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -149,6 +151,71 @@ TEST(FileDialog, RoutineReturnsPathFilterAndFolder)
     EXPECT_EQ(proposed, QStringLiteral("session"));
     EXPECT_TRUE(protect);
     EXPECT_EQ(path, dir + "/picture.png");
+}
+
+// In an open dialog a folder's name typed with Enter enters that folder of the one shown, a
+// pattern lists the files it matches, and a file's name then opens it.
+TEST(FileDialog, AFolderTypedIsEnteredAndAPatternFilters)
+{
+    TestApp();
+    const std::string dir = Dir() + "/typed";
+    fs::create_directories(dir + "/sub/inner");
+    for (const char* name : {"a.png", "b.bmp", "c.kvi"}) std::ofstream(dir + "/sub/" + name) << "x";
+    std::vector<std::string> seen;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* list = dlg->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_TRUE(edit && list);
+        const auto type = [&](const char* text) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromUtf8(text));
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+        // The names the list offers, once it shows what is expected (or after a wait).
+        const auto listed = [list](const std::string& expected) {
+            std::string names;
+            (void)QTest::qWaitFor([&] {
+                QStringList found;
+                const QModelIndex root = list->rootIndex();
+                for (int r = 0; r < list->model()->rowCount(root); ++r) {
+                    const QModelIndex i = list->model()->index(r, 0, root);
+                    if (!list->isRowHidden(r) && (list->model()->flags(i) & Qt::ItemIsEnabled)) found << i.data().toString();
+                }
+                found.sort();
+                names = found.join(QLatin1Char(' ')).toStdString();
+                return names == expected;
+            }, 5000);
+            return names;
+        };
+        // A message box over the dialog is noted and closed, so that a wrong turn fails the test
+        // instead of holding it.
+        bool messaged = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messaged = true;
+                box->reject();
+            }
+        });
+        watch.start(100);
+        type("sub");
+        EXPECT_FALSE(messaged) << "no message over the dialog";
+        EXPECT_EQ(fs::path(dlg->directory().absolutePath().toStdString()), fs::path(dir + "/sub"));
+        EXPECT_TRUE(edit->text().isEmpty());
+        seen.push_back(listed("c.kvi inner"));
+        type("*.bmp");
+        EXPECT_EQ(QApplication::activeModalWidget(), dlg);
+        seen.push_back(listed("b.bmp inner"));
+        watch.stop();
+        type("a.png");
+    });
+    std::string path, folder = dir;
+    ASSERT_TRUE(ExecuteFileDialog(nullptr, path, ofAllImagesR, "", &folder, nullptr));
+    EXPECT_EQ(path, dir + "/sub/a.png");
+    EXPECT_EQ(seen, (std::vector<std::string>{"c.kvi inner", "b.bmp inner"}));
 }
 
 }  // namespace

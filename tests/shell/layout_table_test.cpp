@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,9 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "aids/ui/font_window.h"
 #include "base/profile.h"
 #include "controls/ui/base_form.h"
+#include "controls/ui/color_picker_form.h"
+#include "controls/ui/dock_float_form.h"
 #include "palette/tool_presets.h"
+#include "palette/tool_selection.h"
 #include "palette/ui/brush_editor.h"
 #include "palette/ui/gradient_editor.h"
 #include "palette/ui/preset_editor_base.h"
@@ -26,7 +32,12 @@
 #include "palette/ui/split_dialog.h"
 #include "palette/ui/tone_editor.h"
 #include "palette/ui/value_dialog.h"
+#include "shell/shortcut_mngr.h"
+#include "shell/ui/about_box.h"
+#include "shell/ui/file_dialog.h"
+#include "shell/ui/shortcut_setup_dialog.h"
 #include "tests/qt_app.h"
+#include "tests/shell/gui_fixture.h"
 #include "tests/shell/layout_filter_openers.h"
 #include "tests/shell/layout_ruler_forms.h"
 #include "tests/shell/layout_table_panes.h"
@@ -50,6 +61,11 @@ struct SPlaceRow {
 // Keep each area's rows together under its heading.
 const std::vector<SPlaceRow> kPlaces = {
     // ---- Application shell dialogs
+    {"ShortCutSetupForm", "", {0, 0, 650, 353}},
+    // The main window's client area: under its menu bar, the document area and the status bar.
+    {"MainFormClient", "", {0, 0, 632, 411}},
+    {"OpenFrame", "PaintBox1", {0, 5, 128, 128}},
+    {"FormAbout", "", {0, 0, 382, 382}},
 
     // ---- Tool palette panes, option frames and preset editors
     // preset editors and popups
@@ -327,6 +343,7 @@ const std::vector<SPlaceRow> kPlaces = {
     {"FormRulerOption.parallel", "GroupBoxGeneral", {3, 95, 258, 39}},
     {"FormRulerOption.radiating", "", {0, 0, 359, 169}},
     {"FormRulerOption.radiating", "FrameOptRadiant", {0, 20, 258, 61}},
+    {"FontWindow2", "", {0, 0, 312, 146}},
 
     // ---- Filter dialogs
     {"TFormBrightnessContrast4", "", {0, 0, 336, 132}},
@@ -494,6 +511,24 @@ const std::vector<SPlaceRow> kPlaces = {
     {"FormColorMask", "_PreviewS", {224, 36, 192, 192}},
 
     // ---- Controls and their dialogs
+    {"DialogBaseForm", "", {0, 0, 320, 80}},
+    {"DialogBaseForm", "ButtonOK", {216, 8, 88, 20}},
+    {"DialogBaseForm", "ButtonCancel", {216, 40, 88, 20}},
+    {"DockFloatForm", "", {0, 0, 196, 91}},
+    {"ColorPickerForm", "", {0, 0, 488, 300}},
+    {"ColorPickerForm", "FColorPicker", {11, 5, 284, 266}},
+    {"ColorPickerForm", "FColorCell", {312, 8, 56, 56}},
+    {"ColorPickerForm", "EditH", {344, 118, 32, 20}},
+    {"ColorPickerForm", "EditS", {344, 142, 32, 20}},
+    {"ColorPickerForm", "EditV", {344, 166, 32, 20}},
+    {"ColorPickerForm", "EditU", {440, 118, 32, 20}},
+    {"ColorPickerForm", "EditA", {440, 142, 32, 20}},
+    {"ColorPickerForm", "EditL", {440, 166, 32, 20}},
+    {"ColorPickerForm", "EditR", {344, 202, 32, 20}},
+    {"ColorPickerForm", "EditG", {344, 226, 32, 20}},
+    {"ColorPickerForm", "EditB", {344, 250, 32, 20}},
+    {"ColorPickerForm", "ButtonOK", {384, 8, 88, 20}},
+    {"ColorPickerForm", "ButtonCancel", {384, 40, 88, 20}},
 
 };
 
@@ -549,6 +584,48 @@ const std::map<std::string, TOpener>& Openers()
 {
     static const std::map<std::string, TOpener> openers = {
         // ---- Application shell dialogs
+        {"ShortCutSetupForm",
+         [](const TLook& look) {
+             CShortCutMngr main;
+             main.initShortCutAll();
+             main.setType();
+             LookAtModal([&] { ShowShortCutSetup(main, nullptr); }, look);
+         }},
+        {"MainFormClient",
+         [](const TLook& look) {
+             // A first start: not maximised, no size in the profile.
+             GuiSession s;
+             AppProfile().mainWinMax = false;
+             AppProfile().mainWinSizeW = AppProfile().mainWinSizeH = -1;
+             s.form.reset();
+             s.form = std::make_unique<TMainForm>();
+             s.form->show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(s.form.get()));
+             // The client area is what the window holds under its menu bar.
+             QWidget client;
+             const int menu = s.form->menuBar()->geometry().bottom() + 1;
+             client.resize(s.form->width(), s.form->height() - menu);
+             look(&client);
+         }},
+        {"OpenFrame",
+         [](const TLook& look) {
+             TPreviewFileDialog dlg(nullptr, ofAllImagesR);
+             dlg.show();
+             ASSERT_NE(dlg.previewFrame(), nullptr);
+             look(dlg.previewFrame());
+         }},
+        {"FormAbout",
+         [](const TLook& look) {
+             // A popup: it closes at the first key.
+             QTimer::singleShot(0, [look] {
+                 QWidget* w = QApplication::activePopupWidget();
+                 if (!w) w = QApplication::activeModalWidget();
+                 ASSERT_NE(w, nullptr);
+                 look(w);
+                 QTest::keyClick(w, Qt::Key_Escape);
+             });
+             ShowAboutBox(nullptr);
+         }},
 
         // ---- Tool palette panes, option frames and preset editors
         // preset editors and popups
@@ -629,6 +706,18 @@ const std::map<std::string, TOpener>& Openers()
          [](const TLook& look) { layout_rulers::LookAtRulerOptionDialog(typeRulerParallel, look); }},
         {"FormRulerOption.radiating",
          [](const TLook& look) { layout_rulers::LookAtRulerOptionDialog(typeRulerRadiation, look); }},
+        {"FontWindow2",
+         [](const TLook& look) {
+             GuiSession s;
+             TDrawWindow* w = s.newDocument(160, 120);
+             ASSERT_NE(w, nullptr);
+             s.form->toolSelection().setToolMode(tdFillText);
+             QTest::mouseClick(w->canvas(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+             QApplication::processEvents();
+             ASSERT_NE(w->fontWindow(), nullptr);
+             ASSERT_TRUE(w->fontWindow()->isVisible());
+             look(w->fontWindow());
+         }},
 
         // ---- Filter dialogs
         {"TFormBrightnessContrast4", OpenFilterDialogForm(fcBrightnessContrast)},
@@ -661,6 +750,24 @@ const std::map<std::string, TOpener>& Openers()
         {"FormColorMask", OpenColorRangeForm},
 
         // ---- Controls and their dialogs
+        {"DialogBaseForm",
+         [](const TLook& look) {
+             TDialogBaseForm dlg;
+             dlg.show();
+             look(&dlg);
+         }},
+        {"DockFloatForm",
+         [](const TLook& look) {
+             TDockFloatForm f(nullptr);
+             f.show();
+             look(f.client());
+         }},
+        {"ColorPickerForm",
+         [](const TLook& look) {
+             TColorPickerForm dlg;
+             dlg.show();
+             look(&dlg);
+         }},
 
     };
     return openers;

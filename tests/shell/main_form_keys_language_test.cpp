@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <map>
@@ -24,7 +26,9 @@
 #include "shell/ui/message_boxes_ui.h"
 #include "shell/ui/new_document_dialog.h"
 #include "shell/ui/program_icon.h"
+#include "tests/platform/key_layouts.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/shell/layout_keys.h"
 
 namespace {
 
@@ -286,6 +290,73 @@ TEST(MainFormLanguage, FirstStartShowsEveryMenuAndTheIcon)
     ASSERT_NE(form.AC(), nullptr);
     EXPECT_EQ(form.AC()->windowIcon().cacheKey(), ProgramIcon().cacheKey());
     form.AC()->setModified(false);
+}
+
+// F4 pressed with Alt over a document closes the program, Shift held or not; with Ctrl as well it
+// is no system key and leaves the program open.
+TEST(MainFormLanguage, AltWithF4ClosesTheProgramWhateverShiftHolds)
+{
+    constexpr uint32_t kCodeF4 = 70;
+    const struct {
+        const char* what;
+        Qt::KeyboardModifiers mods;
+        bool closes;
+    } cases[] = {
+        {"Alt+F4", Qt::AltModifier, true},
+        {"Alt+Shift+F4", Qt::AltModifier | Qt::ShiftModifier, true},
+        {"Ctrl+Alt+F4", Qt::AltModifier | Qt::ControlModifier, false},
+    };
+    for (const auto& c : cases) {
+        GuiSession s;
+        const SLayoutInForce keys(UsKeys());
+        TDrawWindow* w = s.newDocument(64, 48);
+        ASSERT_NE(w, nullptr);
+        s.form->activateWindow();
+        w->canvas()->setFocus();
+        QApplication::processEvents();
+        PressKey(s.form->windowHandle(), kCodeF4, Qt::Key_F4, c.mods);
+        QApplication::processEvents();
+        EXPECT_EQ(!s.form->isVisible(), c.closes) << c.what;
+        s.releaseHeldKeys();
+    }
+}
+
+// The size list of 新規作成 drops below its box with 16 rows and a scroll bar, its separators
+// drawn on the list's own colour.
+TEST(MainFormLanguage, TheNewDocumentSizeListDropsSixteenRows)
+{
+    GuiSession s;
+    TNewDocumentValue v;
+    int rows = 0, all = 0;
+    bool scrolls = false;
+    QColor beside, base;
+    ShowNewDocumentDialog(v, s.form.get(), [&](QDialog& dlg) {
+        QTimer::singleShot(0, [&] {
+            (void)QTest::qWaitForWindowExposed(&dlg);
+            auto* type = dlg.findChild<QComboBox*>(QStringLiteral("CmbType"));
+            ASSERT_NE(type, nullptr);
+            type->setCurrentIndex(0);
+            type->showPopup();
+            QAbstractItemView* view = type->view();
+            (void)QTest::qWaitForWindowExposed(view->window());
+            all = type->count();
+            const QRect shown = view->viewport()->rect();
+            for (int r = 0; r < all; ++r)
+                if (shown.contains(view->visualRect(type->model()->index(r, 0)))) ++rows;
+            scrolls = view->verticalScrollBar()->maximum() > 0;
+            // Item 1 is the first separator.
+            const QRect sep = view->visualRect(type->model()->index(1, 0));
+            const QImage shot = view->viewport()->grab().toImage();
+            beside = shot.pixelColor(1, sep.center().y());
+            base = view->palette().color(QPalette::Active, QPalette::Base);
+            type->hidePopup();
+            dlg.reject();
+        });
+    });
+    EXPECT_EQ(all, 50);
+    EXPECT_EQ(rows, 16);
+    EXPECT_TRUE(scrolls);
+    EXPECT_EQ(beside, base);
 }
 
 }  // namespace

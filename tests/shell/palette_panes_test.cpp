@@ -346,6 +346,35 @@ TEST(PalettePanes, ALayoutIsFoundAgainAtTheNextStartAndADamagedOneGivesTheDefaul
     AppProfile().FloatFormCount = 0;
 }
 
+// The default layout's windows come back at their stored sizes start after start: the first
+// window, whose tabs include the information pane of fixed width, keeps its full width. (The
+// offscreen screen is narrower than the main window, so the first restore pulls the right column
+// onto it; from then on the places hold too.)
+TEST(PalettePanes, TheDefaultLayoutsWindowsKeepTheirBoundsAcrossStarts)
+{
+    AppProfile().FloatFormCount = 0;
+    std::vector<QRect> first, second;
+    for (int start = 0; start < 3; ++start) {
+        GuiSession s;
+        TPalettePanes* panes = WaitForPanes(*s.form);
+        ASSERT_NE(panes, nullptr);
+        std::vector<QRect> bounds;
+        for (int i = 0; i < panes->manager().Count(); ++i) bounds.push_back(panes->manager().GetForm(i)->frameGeometry());
+        if (start == 0) first = bounds;
+        if (start == 1) second = bounds;
+        ASSERT_EQ(bounds.size(), first.size());
+        for (size_t i = 0; i < bounds.size(); ++i) {
+            EXPECT_EQ(bounds[i].width(), first[i].width()) << "start " << start + 1 << ", window " << i;
+            EXPECT_EQ(bounds[i].height(), first[i].height()) << "start " << start + 1 << ", window " << i;
+            if (start == 2) {
+                EXPECT_EQ(bounds[i].topLeft(), second[i].topLeft()) << "window " << i;
+            }
+        }
+        panes->SaveLayout(AppProfile());
+    }
+    AppProfile().FloatFormCount = 0;
+}
+
 // Every pane carries its caption on its tab.
 TEST(PalettePanes, EachPaneShowsItsCaption)
 {

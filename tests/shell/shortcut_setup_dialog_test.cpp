@@ -148,4 +148,51 @@ TEST(ShortCutSetupDialog, RecordsTheKeyOfTheKeyboardLayout)
     EXPECT_EQ(command, 263);
 }
 
+// The four edit buttons open disabled and follow the list only when a line is clicked, a key is
+// let go or an edit is committed: choosing a group or pressing a key leaves them as they were.
+TEST(ShortCutSetupDialog, TheEditButtonsFollowALineAKeyReleaseOrACommit)
+{
+    TestApp();
+    CShortCutMngr main;
+    main.initShortCutAll();
+    main.setType();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        auto* tree = form->findChild<QTreeWidget*>(QStringLiteral("TreeView"));
+        auto* list = form->findChild<QTableWidget*>(QStringLiteral("valueListEditor"));
+        ASSERT_TRUE(tree && list);
+        const auto shown = [form] {
+            std::string out;
+            for (const char* name : {"btnDecision", "btnCancel1", "btnAdd", "btnDelete"})
+                out += form->findChild<QPushButton*>(QString::fromLatin1(name))->isEnabled() ? '1' : '0';
+            return out;
+        };
+        EXPECT_EQ(shown(), "0000") << "at open";
+        const auto clickLine = [list](int row) {
+            const QRect r = list->visualItemRect(list->item(row, 1));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        };
+        // Line 1 of the file group, 新規作成 with Ctrl+N, clicked as it is already chosen.
+        clickLine(0);
+        EXPECT_EQ(shown(), "0011") << "line clicked";
+        tree->setCurrentItem(Group(tree, QString::fromUtf8("ツール")));
+        EXPECT_EQ(shown(), "0011") << "group chosen";
+        tree->setCurrentItem(Group(tree, QString::fromUtf8("ファイル")));
+        clickLine(Row(list, QString::fromUtf8("開く")));
+        list->setFocus();
+        QTest::keyPress(list, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(shown(), "0011") << "key held";
+        QTest::keyRelease(list, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(shown(), "1100") << "key let go";
+        form->findChild<QPushButton*>(QStringLiteral("btnDecision"))->click();
+        EXPECT_EQ(shown(), "0011") << "committed";
+        form->findChild<QPushButton*>(QStringLiteral("btnCancel2"))->click();
+        checked = true;
+    });
+    EXPECT_EQ(ShowShortCutSetup(main, nullptr), 2);
+    EXPECT_TRUE(checked);
+}
+
 }  // namespace

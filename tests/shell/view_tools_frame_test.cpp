@@ -150,15 +150,15 @@ TEST(ViewToolsFrame, FrameMenuHasNoSizeCommandAndTheCornerIsASizeGrip)
     GuiSession s;
     TDrawWindow* a = s.newDocument(300, 200);
     ASSERT_NE(a, nullptr);
-    // The frame's menu keeps moving and closing but has no size command.
-    const QString size = QCoreApplication::translate("QMdiSubWindow", "&Size");
-    const QString move = QCoreApplication::translate("QMdiSubWindow", "&Move");
-    bool moves = false;
-    for (QAction* x : a->systemMenu()->actions()) {
-        EXPECT_NE(x->text(), size);
-        moves = moves || x->text() == move;
-    }
-    EXPECT_TRUE(moves);
+    // The frame's menu offers restoring, moving, minimising, maximising and closing: no size
+    // command, and nothing beyond the window's own commands.
+    QStringList offered;
+    for (QAction* x : a->systemMenu()->actions())
+        if (!x->isSeparator()) offered << x->text();
+    QStringList kept;
+    for (const char* c : {"&Restore", "&Move", "Mi&nimize", "Ma&ximize", "&Close"})
+        kept << QCoreApplication::translate("QMdiSubWindow", c);
+    EXPECT_EQ(offered, kept);
 
     // The corner between the scroll bars is a grip in the button face that sizes the window.
     auto* grip = a->findChild<QSizeGrip*>();

@@ -45,11 +45,13 @@ private:
 
 void TDrawWindow::buildFrame()
 {
-    // The size command goes: the frame's edges and the corner grip size the window.
+    // The size command goes: the frame's edges and the corner grip size the window. The menu
+    // offers the window's own commands and nothing more, so the toolkit's "stay on top" goes too.
     if (QMenu* frame = systemMenu()) {
         const QString size = QCoreApplication::translate("QMdiSubWindow", "&Size");
+        const QString onTop = QCoreApplication::translate("QMdiSubWindow", "Stay on &Top");
         for (QAction* a : frame->actions())
-            if (a->text() == size) frame->removeAction(a);
+            if (a->text() == size || a->text() == onTop) frame->removeAction(a);
         // The move command would hand the arrow keys to the frame, and its Esc would end the key
         // move without keeping it: while the frame holds, the command stands greyed.
         const QString move = QCoreApplication::translate("QMdiSubWindow", "&Move");

@@ -302,8 +302,8 @@ void TDrawWindow::openFontWindow(sPos pos)
     if (!FDlgFont->isVisible()) {
         // Inside the document window's top right corner when the profile holds no place for it,
         // and wholly on the screen either way: a window reaching the screen's edge, or a place
-        // saved on a screen that has gone, would leave its fields out of reach.
-        FDlgFont->adjustSize();
+        // saved on a screen that has gone, would leave its fields out of reach. It keeps the size
+        // it was made with.
         if (AppProfile().fontDlgPosX <= 0 || AppProfile().fontDlgPosY <= 0)
             FDlgFont->move(mapToGlobal(QPoint(width() - FDlgFont->width() - 24, 40)));
         FDlgFont->show();
