@@ -32,6 +32,17 @@ constexpr int kPreviewSide = 112;
 constexpr int kPreviewInner = kPreviewSide - 4;
 constexpr int kCheckerCell = 4;
 constexpr int kTrackMinWidth = 160;
+// The client areas as designed: the whole layer dialog, the one of a text layer or a layer set
+// (the general group alone), and the mask dialog (position group and a name).
+constexpr int kClientW = 416, kLayerClientH = 344, kGeneralOnlyClientH = 122, kMaskClientH = 230;
+constexpr int kMaskGeneralH = 60;
+constexpr int kMargin = 8, kButtonW = 88;
+
+// The body fills the client area left of the button column, so the form is the designed size.
+void FixBody(QWidget* body, int clientH)
+{
+    body->setFixedSize(kClientW - 3 * kMargin - kButtonW, clientH - 2 * kMargin);
+}
 
 // A one-pixel line round the reduced picture and a sunken edge outside that.
 void FramePreview(QPainter& p, const QRect& pic)
@@ -195,6 +206,7 @@ bool ShowLayerOptionDialog(TLayerOptionValue& value, const CBlockVMTC* image, co
     auto* body = new QWidget(&dlg);
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(2);
     const bool text = value.LayerType == ltText, set = value.LayerType == ltSetEnd;
 
     SPositionGroup pos;
@@ -205,6 +217,8 @@ bool ShowLayerOptionDialog(TLayerOptionValue& value, const CBlockVMTC* image, co
     auto* general = new QGroupBox(Jp("一般"));
     general->setObjectName(QStringLiteral("BoxGeneral"));
     auto* gg = new QGridLayout(general);
+    // The rows stand close so that the three parts fit the designed height.
+    gg->setVerticalSpacing(2);
     auto* name = new QLineEdit(QString::fromStdString(value.Name));
     name->setObjectName(QStringLiteral("EdtLayerName"));
     name->setMinimumWidth(180);
@@ -231,6 +245,7 @@ bool ShowLayerOptionDialog(TLayerOptionValue& value, const CBlockVMTC* image, co
     grpDither->setObjectName(QStringLiteral("GrpDither"));
     auto* dg = new QGridLayout(grpDither);
     dg->setContentsMargins(16, 0, 0, 0);
+    dg->setVerticalSpacing(2);
     SPercent dither;
     BuildPercent(dither, dg, 0, "濃度(&E)", "EdtDither", "TrackDither", value.DitherDensity);
     grpDither->setEnabled(value.Dither);
@@ -244,6 +259,7 @@ bool ShowLayerOptionDialog(TLayerOptionValue& value, const CBlockVMTC* image, co
         chkDither->hide();
         grpDither->hide();
     }
+    FixBody(body, text || set ? kGeneralOnlyClientH : kLayerClientH);
     dlg.placeBody(body);
     name->setFocus();
     if (dlg.showModal() != kModalOk) return false;
@@ -282,7 +298,9 @@ bool ShowMaskOptionDialog(TMaskOptionValue& value, const CBlockVCH* image, const
     nameLabel->setBuddy(name);
     gg->addWidget(nameLabel, 0, 0);
     gg->addWidget(name, 0, 1);
+    general->setFixedHeight(kMaskGeneralH);
     col->addWidget(general);
+    FixBody(body, kMaskClientH);
     dlg.placeBody(body);
     name->setFocus();
     if (dlg.showModal() != kModalOk) return false;

@@ -22,6 +22,9 @@
 #include "controls/ui/base_form.h"
 #include "controls/ui/color_picker_form.h"
 #include "controls/ui/dock_float_form.h"
+#include "document/layer_data.h"
+#include "image/block_vch.h"
+#include "image/block_vmtc.h"
 #include "palette/tool_presets.h"
 #include "palette/tool_selection.h"
 #include "palette/ui/brush_editor.h"
@@ -35,6 +38,7 @@
 #include "shell/shortcut_mngr.h"
 #include "shell/ui/about_box.h"
 #include "shell/ui/file_dialog.h"
+#include "shell/ui/layer_option_dialog.h"
 #include "shell/ui/shortcut_setup_dialog.h"
 #include "tests/qt_app.h"
 #include "tests/shell/gui_fixture.h"
@@ -66,6 +70,11 @@ const std::vector<SPlaceRow> kPlaces = {
     {"MainFormClient", "", {0, 0, 632, 411}},
     {"OpenFrame", "PaintBox1", {0, 5, 128, 128}},
     {"FormAbout", "", {0, 0, 382, 382}},
+    // layer properties and print placement
+    // The layer dialog at its full size, a text layer's (the general group alone), the mask's.
+    {"FormLayerOption", "", {0, 0, 416, 344}},
+    {"FormLayerOptionText", "", {0, 0, 416, 122}},
+    {"FormMaskOption", "", {0, 0, 416, 230}},
 
     // ---- Tool palette panes, option frames and preset editors
     // preset editors and popups
@@ -625,6 +634,26 @@ const std::map<std::string, TOpener>& Openers()
                  QTest::keyClick(w, Qt::Key_Escape);
              });
              ShowAboutBox(nullptr);
+         }},
+        // layer properties and print placement
+        {"FormLayerOption",
+         [](const TLook& look) {
+             CBlockVMTC img(64, 48);
+             TLayerOptionValue v;
+             LookAtModal([&] { ShowLayerOptionDialog(v, &img, {64, 48}, nullptr); }, look);
+         }},
+        {"FormLayerOptionText",
+         [](const TLook& look) {
+             CBlockVMTC img(64, 48);
+             TLayerOptionValue v;
+             v.LayerType = ltText;
+             LookAtModal([&] { ShowLayerOptionDialog(v, &img, {64, 48}, nullptr); }, look);
+         }},
+        {"FormMaskOption",
+         [](const TLook& look) {
+             CBlockVCH mask(64, 48);
+             TMaskOptionValue v;
+             LookAtModal([&] { ShowMaskOptionDialog(v, &mask, {64, 48}, nullptr); }, look);
          }},
 
         // ---- Tool palette panes, option frames and preset editors
