@@ -449,17 +449,20 @@ void Draw(int k, Pic& g)
                 return x >= 12 || (int(std::floor(x / 2)) + int(std::floor(y / 2))) % 2 == 0;
             });
             break;
+        // The glyphs of the panes' small new, delete, set, protect and ruler buttons are drawn with
+        // their halo inside the middle 16 x 14, all that an 18 x 16 button shows of a glyph.
         case kgCreate:
-            g.polyline({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}, 1.6f, true);
-            g.line({12, 10}, {12, 18}, 1.8f);
-            g.line({8, 14}, {16, 14}, 1.8f);
+            // One pixel wide on the pixel grid, so that the page and its plus stay apart.
+            g.polyline({{7.5f, 7.5f}, {12.5f, 7.5f}, {15.5f, 10.5f}, {15.5f, 16.5f}, {7.5f, 16.5f}}, 1.0f, true);
+            g.line({11.5f, 10.5f}, {11.5f, 14.5f}, 1.0f);
+            g.line({9.5f, 12.5f}, {13.5f, 12.5f}, 1.0f);
             break;
         case kgDelete:
-            g.line({4, 6}, {20, 6}, 1.8f);
-            g.line({10, 3.5f}, {14, 3.5f}, 1.8f);
-            g.polyline({{6, 7}, {7.5f, 21}, {16.5f, 21}, {18, 7}}, 1.6f);
-            g.line({10, 10}, {10, 18}, 1.4f);
-            g.line({14, 10}, {14, 18}, 1.4f);
+            g.line({6.5f, 9.5f}, {17.5f, 9.5f}, 1.0f);
+            g.polyline({{10.5f, 9}, {10.5f, 7.5f}, {13.5f, 7.5f}, {13.5f, 9}}, 1.0f);
+            g.polyline({{8.5f, 10}, {8.5f, 16.5f}, {15.5f, 16.5f}, {15.5f, 10}}, 1.0f);
+            g.line({10.5f, 11.5f}, {10.5f, 14.5f}, 1.0f);
+            g.line({13.5f, 11.5f}, {13.5f, 14.5f}, 1.0f);
             break;
         case kgSave:
             // A diskette: the body with a cut corner, the shutter above and the label below.
@@ -602,12 +605,13 @@ void Draw(int k, Pic& g)
             g.add([](float x, float y) { return std::hypot(x - 12, y - 12) <= 8.5f && x < 12; });
             break;
         case kgProtectAlpha:
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i)
-                    if ((i + j) % 2 == 0) g.rect(2 + i * 4.0f, 2 + j * 4.0f, 6 + i * 4.0f, 6 + j * 4.0f);
-            g.clear(11, 11, 23, 23);
-            g.rect(13, 16, 22, 22);
-            g.arc({17.5f, 16}, 3, 0, kPi, 1.5f);
+            // A checker of 2 px cells, its lower right corner taken by a padlock.
+            for (int j = 0; j < 5; ++j)
+                for (int i = 0; i < 6; ++i)
+                    if ((i + j) % 2 == 0) g.rect(6 + i * 2.0f, 7 + j * 2.0f, 8 + i * 2.0f, 9 + j * 2.0f);
+            g.clear(11, 10, 18, 17);
+            g.rect(12.5f, 13.2f, 17.5f, 17);
+            g.arc({15, 13.2f}, 1.6f, 0, kPi, 1.1f);
             break;
         case kgExtend:
             g.frame(8, 8, 16, 16, 1.4f);
@@ -617,8 +621,8 @@ void Draw(int k, Pic& g)
             g.arrow({17, 17}, {21, 21});
             break;
         case kgSet:
-            g.poly({{3, 6}, {9, 6}, {11, 8}, {21, 8}, {21, 19}, {3, 19}});
-            g.clear(4.5f, 10.5f, 19.5f, 17.5f);
+            g.poly({{6.5f, 7.5f}, {10, 7.5f}, {11.5f, 9}, {17.5f, 9}, {17.5f, 16.5f}, {6.5f, 16.5f}});
+            g.clear(7.8f, 10.3f, 16.2f, 15.2f);
             break;
         case kgEventLock: Padlock(g); break;
         case kgPlay: g.poly({{7, 4}, {19, 12}, {7, 20}}); break;
@@ -658,14 +662,19 @@ void Draw(int k, Pic& g)
             g.polyline({{3, 6}, {19, 3}, {21, 20}, {6, 18}}, 1.6f, true);
             for (P c : {P{3, 6}, P{19, 3}, P{21, 20}, P{6, 18}}) g.disc(c, 2.0f);
             break;
-        case kgRuler:
-            g.poly({{2, 16}, {16, 2}, {22, 8}, {8, 22}});
-            g.cut([](float x, float y) { return InPoly(x, y, {{4.5f, 16}, {16, 4.5f}, {19.5f, 8}, {8, 19.5f}}); });
-            for (int i = 1; i < 6; ++i) {
-                const float t = float(i) * 2.3f;
-                g.line({4 + t, 14 - t}, {4 + t + (i % 2 ? 2.5f : 1.5f), 14 - t + (i % 2 ? 2.5f : 1.5f)}, 1.0f);
+        case kgRuler: {
+            // A ruler lying from the lower left to the upper right, its marks cut in from the upper edge.
+            const P c{12, 12}, u{0.7071f, -0.7071f}, v{0.7071f, 0.7071f};
+            constexpr float halfL = 4.7f, halfS = 2.1f;
+            auto at = [&](float s, float t) { return P{c.x + u.x * s + v.x * t, c.y + u.y * s + v.y * t}; };
+            g.poly({at(-halfL, -halfS), at(halfL, -halfS), at(halfL, halfS), at(-halfL, halfS)});
+            for (int i = 1; i < 5; ++i) {
+                const float s = -halfL + float(i) * 2 * halfL / 5;
+                const P a0 = at(s, -halfS - 1), a1 = at(s, -halfS + (i % 2 ? 2.4f : 1.5f));
+                g.cut([=](float x, float y) { return SegDist(x, y, a0, a1) <= 0.45f; });
             }
             break;
+        }
         case kgSelectBrush:
             Pencil(g);
             g.dashed({{2, 2}, {22, 2}, {22, 22}, {2, 22}}, true, 1.0f, 1.6f, 1.6f);
