@@ -49,6 +49,10 @@ constexpr const char* kScaleFormat = "%1.5g";
 constexpr float kScaleDefault = 100;
 constexpr const char* kRepeatFormat = "%1.0f";
 constexpr int kRepeatEditWidth = 40;
+// The client: 624 wide, 324 high with both information panels collapsed to their boxes (14),
+// growing as the picture's panel (48) or the printer's (104) opens.
+constexpr int kClientW = 624, kClosedH = 324, kPanelClosedH = 14, kImageOpenH = 48, kPrinterOpenH = 104;
+constexpr int kMargin = 8, kButtonW = 88, kButtonPitch = 32, kRowGap = 6, kInfoGap = 2, kPanelIndent = 16;
 // A step of the lengths: a dot or a millimetre, a tenth of an inch or a centimetre.
 float StepOf(TPrintUnit u) { return u == puDot || u == puMm ? 1.0f : 0.1f; }
 
@@ -97,6 +101,7 @@ private:
     void scaleChanged();
     void repeatChanged();
     void setup();
+    void placeAll();
 
     TFormPrintDrawEvent m_draw;
     TPrinterInfo m_printer;
@@ -111,7 +116,8 @@ private:
     TNumEdit *m_x, *m_y, *m_w, *m_h, *m_scale;
     QComboBox *m_ux, *m_uy, *m_uw, *m_uh, *m_uscale, *m_uimage, *m_usheet;
     TNumEdit *m_rx, *m_ry;
-    QWidget *m_imagePanel, *m_printerPanel;
+    QWidget *m_imagePanel, *m_printerPanel, *m_body;
+    QPushButton* m_keep;
     QLabel *m_imgW, *m_imgH, *m_imgDpi, *m_prnName, *m_prnForm, *m_prnW, *m_prnH, *m_prnDpiX, *m_prnDpiY,
         *m_prnColour, *m_prnOrientation;
 };
@@ -162,22 +168,25 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     keep->setObjectName(QStringLiteral("BtnKeep"));
     QObject::connect(keep, &QPushButton::clicked, this, [this] { done(kModalKeepSettings); });
 
-    auto* body = new QWidget(this);
-    auto* top = new QHBoxLayout(body);
-    top->setContentsMargins(8, 8, 8, 8);
-    auto* left = new QVBoxLayout;
+    // The preview at the top left with the placement's numbers beside it, the two information
+    // panels under both; the buttons stand in the base form's column on the right.
+    auto* body = m_body = new QWidget(this);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(kRowGap);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(kMargin);
     m_box = new TPrintPreviewBox(*this);
-    left->addWidget(m_box);
+    top->addWidget(m_box, 0, Qt::AlignTop);
+    auto* right = new QVBoxLayout;
     m_auto = new QCheckBox(Text("自動サイズ調整(&F)"), body);
     m_auto->setObjectName(QStringLiteral("ChkAutoSize"));
-    left->addWidget(m_auto);
-    left->addStretch(1);
-    top->addLayout(left);
-
-    auto* right = new QVBoxLayout;
+    right->addWidget(m_auto);
     auto* size = new QGroupBox(body);
     size->setObjectName(QStringLiteral("GrpSize"));
     auto* g = new QGridLayout(size);
+    // Close rows: the numbers, the repeats and the box above them share the preview's height.
+    g->setVerticalSpacing(kInfoGap);
     m_x = number(m_numX, "NumX", FormatOf(puMm), [this] { positionChanged(false); });
     AddNumberRow(g, 0, "左(&L)", m_x, {});
     m_ux = units("CmbX", g, 0, kLengthUnits, 4);
@@ -208,7 +217,10 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     rg->setContentsMargins(0, 0, 0, 0);
     m_repeat = new QCheckBox(Text("繰返し(&R)"), rep);
     m_repeat->setObjectName(QStringLiteral("ChkRepeat"));
-    rg->addWidget(m_repeat, 0, 0);
+    // The box on a line of its own, the counts under it: the column is too narrow for one row.
+    rg->addWidget(m_repeat, 0, 0, 1, 7);
+    rg->setColumnMinimumWidth(0, kPanelIndent);
+    rg->setColumnStretch(7, 1);
     auto repeatBox = [&](TNumMngr& n, const char* name, const char* caption, int col) {
         n.SetValues(nullptr, 1, 1, float(kMaxRepeat));
         n.setValueDefault(1);
@@ -219,21 +231,25 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
         e->setFixedWidth(std::max(kRepeatEditWidth, e->FittingWidth()));
         auto* l = new QLabel(Text(caption), rep);
         l->setBuddy(e);
-        rg->addWidget(l, 0, col);
-        rg->addWidget(e, 0, col + 1);
-        rg->addWidget(new QLabel(Text("回"), rep), 0, col + 2);
+        rg->addWidget(l, 1, col);
+        rg->addWidget(e, 1, col + 1);
+        rg->addWidget(new QLabel(Text("回"), rep), 1, col + 2);
         return e;
     };
     m_rx = repeatBox(m_numRepeatX, "NumRepeatX", "横(&Z)", 1);
     m_ry = repeatBox(m_numRepeatY, "NumRepeatY", "縦(&V)", 4);
     right->addWidget(rep);
+    right->addStretch(1);
+    top->addLayout(right);
+    col->addLayout(top);
 
     m_chkImage = new QCheckBox(Text("画像の情報(&M)"), body);
     m_chkImage->setObjectName(QStringLiteral("ChkImage"));
-    right->addWidget(m_chkImage);
+    col->addWidget(m_chkImage);
     m_imagePanel = new QWidget(body);
     auto* ig = new QGridLayout(m_imagePanel);
-    ig->setContentsMargins(16, 0, 0, 0);
+    ig->setContentsMargins(kPanelIndent, 0, 0, 0);
+    ig->setVerticalSpacing(kInfoGap);
     // The sizes shown take no keys: their letters reach the unit they are shown in.
     m_uimage = new QComboBox(m_imagePanel);
     m_uimage->setObjectName(QStringLiteral("CmbImageUnit"));
@@ -245,55 +261,51 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
     m_imgH = new QLabel(m_imagePanel);
     ig->addWidget(m_imgH, 1, 1);
     ig->addWidget(m_uimage, 0, 2, 2, 1);
+    // The resolution beside the width: two rows fit the panel's height.
     m_imgDpi = new QLabel(m_imagePanel);
-    ig->addWidget(m_imgDpi, 2, 1);
-    right->addWidget(m_imagePanel);
+    ig->addWidget(m_imgDpi, 0, 3);
+    ig->setColumnStretch(4, 1);
+    col->addWidget(m_imagePanel);
 
     m_chkPrinter = new QCheckBox(Text("プリンタの情報(&P)"), body);
     m_chkPrinter->setObjectName(QStringLiteral("ChkPrinter"));
-    right->addWidget(m_chkPrinter);
+    col->addWidget(m_chkPrinter);
     m_printerPanel = new QWidget(body);
     auto* pg = new QGridLayout(m_printerPanel);
-    pg->setContentsMargins(16, 0, 0, 0);
+    pg->setContentsMargins(kPanelIndent, 0, 0, 0);
+    pg->setVerticalSpacing(kInfoGap);
     m_usheet = new QComboBox(m_printerPanel);
     m_usheet->setObjectName(QStringLiteral("CmbSheetUnit"));
     for (const char* n : kLengthUnits) m_usheet->addItem(QString::fromLatin1(n));
-    auto infoRow = [&](int row, const char* caption, QWidget* unit = nullptr) {
-        pg->addWidget(Caption(caption, unit, m_printerPanel), row, 0);
+    // Two halves of four rows: the sheet on the left, the printer's resolutions, colour and
+    // orientation on the right, the setup button at the end of the printer's name.
+    auto infoRow = [&](int row, int column, const char* caption, QWidget* unit = nullptr, int span = 1) {
+        pg->addWidget(Caption(caption, unit, m_printerPanel), row, column);
         auto* l = new QLabel(m_printerPanel);
-        pg->addWidget(l, row, 1);
+        pg->addWidget(l, row, column + 1, 1, span);
         return l;
     };
-    m_prnName = infoRow(0, "プリンタ");
-    m_prnForm = infoRow(1, "サイズ");
-    m_prnW = infoRow(2, "幅(&T)", m_usheet);
-    m_prnH = infoRow(3, "高さ(&G)", m_usheet);
+    m_prnName = infoRow(0, 0, "プリンタ", nullptr, 3);
+    m_prnForm = infoRow(1, 0, "サイズ", nullptr, 2);
+    m_prnW = infoRow(2, 0, "幅(&T)", m_usheet);
+    m_prnH = infoRow(3, 0, "高さ(&G)", m_usheet);
     m_usheet->setCurrentIndex(puMm);
     pg->addWidget(m_usheet, 2, 2, 2, 1);
-    m_prnDpiX = infoRow(4, "横解像度");
-    m_prnDpiY = infoRow(5, "縦解像度");
-    m_prnColour = infoRow(6, "");
-    m_prnOrientation = infoRow(7, "");
+    m_prnDpiX = infoRow(1, 3, "横解像度");
+    m_prnDpiY = infoRow(2, 3, "縦解像度");
+    m_prnColour = new QLabel(m_printerPanel);
+    pg->addWidget(m_prnColour, 3, 3);
+    m_prnOrientation = new QLabel(m_printerPanel);
+    pg->addWidget(m_prnOrientation, 3, 4);
     auto* setupBtn = new QPushButton(Text("用紙設定(&A)..."), m_printerPanel);
     setupBtn->setObjectName(QStringLiteral("BtnSetup"));
-    pg->addWidget(setupBtn, 8, 0, 1, 3);
-    right->addWidget(m_printerPanel);
-    right->addStretch(1);
-    top->addLayout(right);
+    pg->addWidget(setupBtn, 0, 4, 1, 2, Qt::AlignLeft);
+    pg->setColumnStretch(5, 1);
+    col->addWidget(m_printerPanel);
+    col->addStretch(1);
 
-    // Laid out above the base form's buttons, which sit at its bottom right.
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    // The dialog takes the size of what it shows: a panel shown or collapsed grows or shrinks it.
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    outer->addWidget(body);
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(8, 0, 8, 8);
-    buttons->addStretch(1);
-    buttons->addWidget(ButtonOK());
-    buttons->addWidget(keep);
-    buttons->addWidget(ButtonCancel());
-    outer->addLayout(buttons);
+    // The third button under the base form's two.
+    m_keep = keep;
 
     m_auto->setChecked(true);
     m_center->setChecked(true);
@@ -328,12 +340,33 @@ TFormPrint::TFormPrint(QWidget* parent, const TFormPrintDrawEvent& draw) : TDial
         if (!on) m_place.setRepeat(1, 1);
         refresh();
     });
-    QObject::connect(m_chkImage, &QCheckBox::toggled, m_imagePanel, &QWidget::setVisible);
-    QObject::connect(m_chkPrinter, &QCheckBox::toggled, m_printerPanel, &QWidget::setVisible);
+    // A panel shown or collapsed grows or shrinks the dialog.
+    QObject::connect(m_chkImage, &QCheckBox::toggled, this, [this](bool on) {
+        m_imagePanel->setVisible(on);
+        placeAll();
+    });
+    QObject::connect(m_chkPrinter, &QCheckBox::toggled, this, [this](bool on) {
+        m_printerPanel->setVisible(on);
+        placeAll();
+    });
     QObject::connect(setupBtn, &QPushButton::clicked, this, [this] { setup(); });
     m_imagePanel->setVisible(false);
     m_printerPanel->setVisible(false);
+    placeAll();
     readPrinter();
+}
+
+void TFormPrint::placeAll()
+{
+    int h = kClosedH;
+    if (m_chkImage->isChecked()) h += kImageOpenH - kPanelClosedH;
+    if (m_chkPrinter->isChecked()) h += kPrinterOpenH - kPanelClosedH;
+    // Never shorter than the rows need in the user-interface font.
+    m_body->layout()->invalidate();
+    h = std::max(h, m_body->layout()->sizeHint().height() + 2 * kMargin);
+    m_body->setFixedSize(kClientW - 3 * kMargin - kButtonW, h - 2 * kMargin);
+    placeBody(m_body);
+    m_keep->setGeometry(ButtonCancel()->x(), ButtonCancel()->y() + kButtonPitch, kButtonW, ButtonCancel()->height());
 }
 
 TNumEdit* TFormPrint::number(TNumMngr& n, const char* name, const char* format, std::function<void()> changed)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QDialog>
 #include <QMenuBar>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include "document/layer_data.h"
 #include "image/block_vch.h"
 #include "image/block_vmtc.h"
+#include "image/tmtc.h"
 #include "palette/tool_presets.h"
 #include "palette/tool_selection.h"
 #include "palette/ui/brush_editor.h"
@@ -39,12 +42,14 @@
 #include "shell/ui/about_box.h"
 #include "shell/ui/file_dialog.h"
 #include "shell/ui/layer_option_dialog.h"
+#include "shell/ui/print_dialog.h"
 #include "shell/ui/shortcut_setup_dialog.h"
 #include "tests/qt_app.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/layout_filter_openers.h"
 #include "tests/shell/layout_ruler_forms.h"
 #include "tests/shell/layout_table_panes.h"
+#include "tests/shell/test_printer.h"
 
 namespace {
 
@@ -75,6 +80,14 @@ const std::vector<SPlaceRow> kPlaces = {
     {"FormLayerOption", "", {0, 0, 416, 344}},
     {"FormLayerOptionText", "", {0, 0, 416, 122}},
     {"FormMaskOption", "", {0, 0, 416, 230}},
+    // The print placement dialog with both information panels open, the picture's alone, the
+    // printer's alone, and both collapsed.
+    {"FormPrint.both", "", {0, 0, 624, 448}},
+    {"FormPrint.picture", "", {0, 0, 624, 358}},
+    {"FormPrint.printer", "", {0, 0, 624, 414}},
+    {"FormPrint.none", "", {0, 0, 624, 324}},
+    {"FormPrint.none", "ButtonOK", {528, 8, 88, 20}},
+    {"FormPrint.none", "ButtonCancel", {528, 40, 88, 20}},
 
     // ---- Tool palette panes, option frames and preset editors
     // preset editors and popups
@@ -589,6 +602,24 @@ using TOpener = std::function<void(const TLook&)>;
     AppProfile() = kept;
 }
 
+// The print placement dialog on the test printer, its picture and printer panels opened as asked.
+[[maybe_unused]] void LookAtPrintDialog(bool picture, bool printer, const TLook& look)
+{
+    UseTestPrinter((QDir::tempPath() + QStringLiteral("/layout-print.pdf")).toStdString());
+    TPrintValue v;
+    LookAtModal(
+        [&] {
+            ShowPrintPreviewDialog(v, {1000, 500}, 300, [](TMTC& img, const sRect&, sSize, int32_t) { img.fillAll(0); },
+                                   nullptr);
+        },
+        [&](QWidget* dlg) {
+            dlg->findChild<QCheckBox*>(QStringLiteral("ChkImage"))->setChecked(picture);
+            dlg->findChild<QCheckBox*>(QStringLiteral("ChkPrinter"))->setChecked(printer);
+            QCoreApplication::processEvents();
+            look(dlg);
+        });
+}
+
 const std::map<std::string, TOpener>& Openers()
 {
     static const std::map<std::string, TOpener> openers = {
@@ -655,6 +686,10 @@ const std::map<std::string, TOpener>& Openers()
              TMaskOptionValue v;
              LookAtModal([&] { ShowMaskOptionDialog(v, &mask, {64, 48}, nullptr); }, look);
          }},
+        {"FormPrint.both", [](const TLook& look) { LookAtPrintDialog(true, true, look); }},
+        {"FormPrint.picture", [](const TLook& look) { LookAtPrintDialog(true, false, look); }},
+        {"FormPrint.printer", [](const TLook& look) { LookAtPrintDialog(false, true, look); }},
+        {"FormPrint.none", [](const TLook& look) { LookAtPrintDialog(false, false, look); }},
 
         // ---- Tool palette panes, option frames and preset editors
         // preset editors and popups
