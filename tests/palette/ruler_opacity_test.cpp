@@ -21,6 +21,7 @@
 #include "palette/ui/transform_ruler_frames.h"
 #include "playback/play_paper.h"
 #include "tests/qt_app.h"
+#include "tests/sample_option_window.h"
 #include "tools/sample_session.h"
 
 namespace {
@@ -41,23 +42,8 @@ void TypeAndOk(const QString& field, const QString& text)
     });
 }
 
-struct Window : IToolOptionWindow {
-    TPaper* paper = nullptr;
-    std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument(&paper);
-    TStroke stroke{5};
-    Window() { EXPECT_TRUE(BeginSampleDocument(*paper, stroke, "opacity", 200, 150)); }
-    TPaper* optionPaper() const override { return paper; }
-    bool optionPlaying() const override { return false; }
-    bool transformParam(eTransformType, float, float, float) override { return false; }
-    bool setPerspectiveRatio(int32_t) override { return false; }
-    bool TransformFlipLR() override { return false; }
-    bool TransformFlipTB() override { return false; }
-    bool transformEnd(bool) override { return false; }
-    void changeTransformParamStart() override {}
-    void changeTransformParamEnd() override {}
-    void setIsRulerEditing(bool) override {}
-    void rulerRedraw() override {}
-    void optionModified() override {}
+struct Window : SSampleOptionWindow {
+    Window() : SSampleOptionWindow("opacity") { EXPECT_TRUE(begun); }
 };
 
 TEST(RulerOpacity, PercentTruncatesInTheDialogsAndTheToolFrame)

@@ -20,18 +20,16 @@
 #include "palette/transform_ruler_values.h"
 #include "palette/ui/transform_ruler_frames.h"
 #include "playback/play_paper.h"
+#include "tests/sample_option_window.h"
 #include "tools/sample_session.h"
 
 namespace layout_rulers {
 
 // A document with one ruler of the kind given, as the option handlers see a window's.
-struct SRulerDocument : IToolOptionWindow {
-    TPaper* paper = nullptr;
-    std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument(&paper);
-    TStroke stroke{5};
-    explicit SRulerDocument(int kind)
+struct SRulerDocument : SSampleOptionWindow {
+    explicit SRulerDocument(int kind) : SSampleOptionWindow("layout")
     {
-        if (!BeginSampleDocument(*paper, stroke, "layout", 200, 150)) return;
+        if (!begun) return;
         const sRect box{20, 20, 180, 130};
         TPaperRulers r = paper->Rulers();
         if (kind == typeRulerParallel) r.eventCreateParallelRuler(true);
@@ -39,18 +37,6 @@ struct SRulerDocument : IToolOptionWindow {
         if (kind == typeRulerPersOne) r.eventCreateOnePointPers(box, true);
     }
     TRulerData* ruler() const { return paper->getActiveRulerData(); }
-    TPaper* optionPaper() const override { return paper; }
-    bool optionPlaying() const override { return false; }
-    bool transformParam(eTransformType, float, float, float) override { return false; }
-    bool setPerspectiveRatio(int32_t) override { return false; }
-    bool TransformFlipLR() override { return false; }
-    bool TransformFlipTB() override { return false; }
-    bool transformEnd(bool) override { return false; }
-    void changeTransformParamStart() override {}
-    void changeTransformParamEnd() override {}
-    void setIsRulerEditing(bool) override {}
-    void rulerRedraw() override {}
-    void optionModified() override {}
 };
 
 // The ruler tool's frame showing the document's ruler; the frame is what is looked at.
