@@ -44,6 +44,16 @@ struct PresetPopupTest : ::testing::Test {
         SetPresetSetCommands({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The default gradient set with a list over it that opens the popup.
+    CGradMngr gradSet{false};
+    TGradientListView gradOpener;
+    QPointer<TPresetPopupForm> OpenGradientPopup()
+    {
+        EXPECT_TRUE(gradSet.makeDefault());
+        gradOpener.setSupportCommand(lvcSelect);
+        gradOpener.Attach(&gradSet);
+        return TPresetPopupForm::CreateGradientPopup(&gradOpener, &gradSet);
+    }
 };
 
 // The first point of the list's drop button, from the right edge inwards.
@@ -113,12 +123,7 @@ TEST_F(PresetPopupTest, DropButtonOpensThePopupAndEscTakesTheOldPickBack)
 
 TEST_F(PresetPopupTest, PreviewHeightsResizeTheFormAroundAFixedList)
 {
-    CGradMngr set(false);
-    ASSERT_TRUE(set.makeDefault());
-    TGradientListView opener;
-    opener.setSupportCommand(lvcSelect);
-    opener.Attach(&set);
-    QPointer<TPresetPopupForm> f = TPresetPopupForm::CreateGradientPopup(&opener, &set);
+    QPointer<TPresetPopupForm> f = OpenGradientPopup();
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(f->SupportPreview());
     EXPECT_EQ(f->PreviewHeight(), pphDefault);
@@ -159,12 +164,7 @@ void SystemMouse(QWidget* top, QPoint global, Qt::MouseButtons state, Qt::MouseB
 // under its minimum; the pointer shows the way each part of the frame drags.
 TEST_F(PresetPopupTest, TheSizingFrameDragsEveryEdgeAndCorner)
 {
-    CGradMngr set(false);
-    ASSERT_TRUE(set.makeDefault());
-    TGradientListView opener;
-    opener.setSupportCommand(lvcSelect);
-    opener.Attach(&set);
-    QPointer<TPresetPopupForm> f = TPresetPopupForm::CreateGradientPopup(&opener, &set);
+    QPointer<TPresetPopupForm> f = OpenGradientPopup();
     ASSERT_NE(f, nullptr);
     f->ShowPopUp(200, 150, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
@@ -285,17 +285,12 @@ TEST_F(PresetPopupTest, MenuEntriesFollowTheListAndTheSetFile)
 
 TEST_F(PresetPopupTest, DeleteAsksFirstAndDuplicateAppends)
 {
-    CGradMngr set(false);
-    ASSERT_TRUE(set.makeDefault());
-    TGradientListView opener;
-    opener.setSupportCommand(lvcSelect);
-    opener.Attach(&set);
-    QPointer<TPresetPopupForm> f = TPresetPopupForm::CreateGradientPopup(&opener, &set);
+    QPointer<TPresetPopupForm> f = OpenGradientPopup();
     ASSERT_NE(f, nullptr);
-    const int n = set.Count();
+    const int n = gradSet.Count();
     f->PresetPopupMenuPopup();
     f->ItemDuplicate()->trigger();
-    EXPECT_EQ(set.Count(), n + 1);
+    EXPECT_EQ(gradSet.Count(), n + 1);
     std::string asked;
     for (const int answer : {mrNo, mrYes}) {
         SetConfirmBox([&](std::string_view q, eConfirmButtons) {
@@ -308,7 +303,7 @@ TEST_F(PresetPopupTest, DeleteAsksFirstAndDuplicateAppends)
     }
     SetConfirmBox(nullptr);
     EXPECT_EQ(asked, "選択されたグラデーションを削除してよろしいですか？");
-    EXPECT_EQ(set.Count(), n);
+    EXPECT_EQ(gradSet.Count(), n);
     TPresetPopupForm::DestroyGradientPopup(f);
 }
 
