@@ -465,9 +465,13 @@ const std::vector<SPlaceRow> kPlaces = {
     {"TFormLevels4", "", {0, 0, 424, 240}},
     {"TFormLevels4", "ButtonOK", {320, 8, 88, 20}},
     {"TFormLevels4", "ButtonCancel", {320, 40, 88, 20}},
+    {"TFormLevels4", "ButtonD", {320, 72, 88, 20}},
     {"TFormLevels4", "ButtonA", {320, 104, 88, 20}},
     {"TFormLevels4", "CheckBoxPreview", {320, 136, 88, 20}},
     {"TFormLevels4", "ChkL", {320, 216, 88, 20}},
+    {"TFormLevels4", "HistogramI", {15, 48, 259, 102}},
+    {"TFormLevels4", "TrackI", {12, 152, 264, 12}},
+    {"TFormLevels4", "TrackO", {12, 196, 264, 12}},
     {"TFormThreshold4", "", {0, 0, 392, 164}},
     {"TFormThreshold4", "ButtonOK", {288, 8, 88, 20}},
     {"TFormThreshold4", "ButtonCancel", {288, 40, 88, 20}},
@@ -552,6 +556,12 @@ const std::vector<SPlaceRow> kPlaces = {
     {"ColorPickerForm", "ButtonOK", {384, 8, 88, 20}},
     {"ColorPickerForm", "ButtonCancel", {384, 40, 88, 20}},
 
+};
+
+// Controls that the design places on the form itself while the program's layout holds them in a
+// box of their own: their rectangle in the form's coordinates.
+const std::vector<SPlaceRow> kFormPlaces = {
+    {"TFormLevels4", "GroupBoxC", {15, 12, 290, 220}},
 };
 
 // Opens one form, hands its top-level widget to `look` while it shows, then closes it.
@@ -848,6 +858,7 @@ TEST(LayoutTable, EveryControlSitsAtItsPlace)
     TestApp();
     std::map<std::string, std::vector<const SPlaceRow*>> byForm;
     for (const SPlaceRow& row : kPlaces) byForm[row.form].push_back(&row);
+    for (const SPlaceRow& row : kFormPlaces) byForm[row.form].push_back(&row);
     for (const auto& [form, rows] : byForm) {
         auto it = Openers().find(form);
         ASSERT_NE(it, Openers().end()) << "no opener for " << form;
@@ -865,7 +876,8 @@ TEST(LayoutTable, EveryControlSitsAtItsPlace)
                 auto* w = top->findChild<QWidget*>(QString::fromUtf8(row->control));
                 EXPECT_NE(w, nullptr) << form << "." << row->control;
                 if (!w) continue;
-                const QRect g = w->geometry();
+                const bool inForm = row >= kFormPlaces.data() && row < kFormPlaces.data() + kFormPlaces.size();
+                const QRect g = inForm ? QRect(w->mapTo(top, QPoint(0, 0)), w->size()) : w->geometry();
                 EXPECT_TRUE(Near(g, want))
                     << form << "." << row->control << " at " << g.x() << "," << g.y() << " " << g.width()
                     << "x" << g.height() << ", want " << want.x() << "," << want.y() << " " << want.width()
