@@ -21,6 +21,7 @@
 #include <string>
 
 #include "controls/color_model.h"
+#include "controls/ui/area_check_box.h"
 #include "controls/ui/color_cells.h"
 #include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/item_picker.h"
@@ -270,7 +271,7 @@ void TFormFilter::Build()
         b->setGeometry(bx, y, kButtonW, kButtonH);
         y += kButtonStep;
     }
-    FCheckBoxPreview = new QCheckBox(QString::fromUtf8("プレビュー(&P)"), this);
+    FCheckBoxPreview = new TAreaCheckBox(QString::fromUtf8("プレビュー(&P)"), this);
     FCheckBoxPreview->setObjectName(QStringLiteral("CheckBoxPreview"));
     connect(FCheckBoxPreview, &QCheckBox::toggled, this, [this](bool on) {
         if (!FSyncing) FModel.CheckBoxPreviewClick(on);
@@ -408,7 +409,7 @@ QWidget* TFormFilter::BuildPlaced(int id)
 QCheckBox* TFormFilter::BuildCheck(int id)
 {
     const SFilterCtl& c = FModel.Ctl(id);
-    auto* box = new QCheckBox(Text(c.caption), this);
+    auto* box = new TAreaCheckBox(Text(c.caption), this);
     box->setObjectName(Text(c.name));
     connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
         if (!FSyncing) FModel.SetCheck(id, on);

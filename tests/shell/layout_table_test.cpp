@@ -1,7 +1,8 @@
 // Every form, pane, frame and dialog whose design gives places and sizes, walked from one table:
 // each named control's rectangle in its parent's coordinates, and each form's client size, as the
-// program builds them, within 2 pixels. A row that carries an allowance keeps a larger size where
-// the toolkit's font would clip a caption at the designed one, and says why.
+// program builds them, within 2 pixels; a check box takes a click anywhere in its rectangle. A row
+// that carries an allowance keeps a larger size where the toolkit's font would clip a caption at
+// the designed one, and says why.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -555,6 +556,7 @@ const std::vector<SPlaceRow> kPlaces = {
     {"ColorPickerForm", "EditB", {344, 250, 32, 20}},
     {"ColorPickerForm", "ButtonOK", {384, 8, 88, 20}},
     {"ColorPickerForm", "ButtonCancel", {384, 40, 88, 20}},
+    {"ColorPickerForm", "CheckBoxC", {16, 276, 153, 20}},
 
 };
 
@@ -853,6 +855,16 @@ bool Near(const QRect& a, const QRect& b)
            std::abs(a.width() - b.width()) <= 2 && std::abs(a.height() - b.height()) <= 2;
 }
 
+// A left click as the window system delivers it, 3 pixels in from the box's right edge.
+void ClickRightPart(QCheckBox* box)
+{
+    QWidget* win = box->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+    const QPoint at = box->mapTo(win, QPoint(box->width() - 3, box->height() / 2));
+    QTest::mouseClick(win->windowHandle(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+
 TEST(LayoutTable, EveryControlSitsAtItsPlace)
 {
     TestApp();
@@ -882,6 +894,14 @@ TEST(LayoutTable, EveryControlSitsAtItsPlace)
                     << form << "." << row->control << " at " << g.x() << "," << g.y() << " " << g.width()
                     << "x" << g.height() << ", want " << want.x() << "," << want.y() << " " << want.width()
                     << "x" << want.height();
+                // The box toggles from the right part of its rectangle, and back.
+                auto* box = qobject_cast<QCheckBox*>(w);
+                if (!box || !box->isVisible() || !box->isEnabled()) continue;
+                const bool was = box->isChecked();
+                ClickRightPart(box);
+                EXPECT_NE(box->isChecked(), was) << form << "." << row->control << " missed a click on its right part";
+                ClickRightPart(box);
+                EXPECT_EQ(box->isChecked(), was) << form << "." << row->control;
             }
         });
         EXPECT_TRUE(looked) << form;
