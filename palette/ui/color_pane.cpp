@@ -114,6 +114,13 @@ TColorPane::TColorPane(TToolForm& palette, QWidget* parent) : QWidget(parent), F
 
 TColorPane::~TColorPane() = default;
 
+void TColorPane::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    // A taller pane gives the sampler its height; its width and the controls beside it stay.
+    FColSamp->setGeometry(46, 0, 136, std::max(1, height()));
+}
+
 void TColorPane::BuildMenus()
 {
     FPopColSamp = new QMenu(this);
