@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "controls/ui/area_check_box.h"
 #include "controls/ui/qt_graphic.h"
 
 namespace {
@@ -127,7 +128,7 @@ TColorPickerForm::TColorPickerForm(QWidget* parent) : TDialogBaseForm(parent)
     TakeNumberKeysAsTyped(FEditSharp);
     QObject::connect(FEditSharp, &QLineEdit::textEdited, this, [this](const QString&) { ColorChange(kSharp); });
 
-    FCheckC = new QCheckBox(QString::fromUtf8("スライダの色を変える(&D)"), this);
+    FCheckC = new TAreaCheckBox(QString::fromUtf8("スライダの色を変える(&D)"), this);
     FCheckC->setObjectName(QStringLiteral("CheckBoxC"));
     FCheckC->setGeometry(16, 276, 153, 20);
     FCheckC->setChecked(true);

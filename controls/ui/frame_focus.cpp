@@ -41,13 +41,13 @@ private:
 void TOptCheckBox::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Space) return e->ignore();
-    QCheckBox::keyPressEvent(e);
+    TAreaCheckBox::keyPressEvent(e);
 }
 
 void TOptCheckBox::keyReleaseEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Space) return e->ignore();
-    QCheckBox::keyReleaseEvent(e);
+    TAreaCheckBox::keyReleaseEvent(e);
 }
 
 void MoveFocusOnPress(QWidget* w, std::function<void()> moveFocus) { new TPressFocusMover(w, std::move(moveFocus)); }

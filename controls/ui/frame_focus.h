@@ -4,13 +4,13 @@
 // right edge follow the frame's width.
 #pragma once
 
-#include <QCheckBox>
-
 #include <functional>
 
-class TOptCheckBox : public QCheckBox {
+#include "controls/ui/area_check_box.h"
+
+class TOptCheckBox : public TAreaCheckBox {
 public:
-    using QCheckBox::QCheckBox;
+    using TAreaCheckBox::TAreaCheckBox;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -44,6 +44,7 @@ int CFilterDialogModel::AddNum(const std::string& name, const std::string& capti
     c->caption = caption;
     c->unit = unit;
     c->group = FGroup;
+    c->groupName = FGroupName;
     c->panel = FPanel;
     c->region = FRegion;
     c->num = std::make_unique<TNumMngr>();
@@ -66,6 +67,7 @@ int CFilterDialogModel::AddTrack(int num, const std::string& name, EFilterTrackK
     c->kind = fckTrack;
     c->name = name;
     c->group = FGroup;
+    c->groupName = FGroupName;
     c->panel = FPanel;
     c->region = FRegion;
     c->pair = num;
@@ -96,6 +98,7 @@ int CFilterDialogModel::AddCheck(const std::string& name, const std::string& cap
     c->name = name;
     c->caption = caption;
     c->group = FGroup;
+    c->groupName = FGroupName;
     c->panel = FPanel;
     c->region = FRegion;
     c->checked = checked;
@@ -111,6 +114,7 @@ int CFilterDialogModel::AddRadio(const std::string& name, const std::string& cap
     c->name = name;
     c->caption = caption;
     c->group = FGroup;
+    c->groupName = FGroupName;
     c->panel = FPanel;
     c->region = FRegion;
     c->items = std::move(items);
@@ -142,6 +146,7 @@ int CFilterDialogModel::AddButton(const std::string& name, const std::string& ca
     c->name = name;
     c->caption = caption;
     c->group = FGroup;
+    c->groupName = FGroupName;
     c->panel = FPanel;
     c->region = FRegion;
     FCtls.push_back(std::move(c));
@@ -155,6 +160,7 @@ int CFilterDialogModel::AddColor(const std::string& name, const std::string& cap
     c->name = name;
     c->caption = caption;
     c->group = FGroup;
+    c->groupName = FGroupName;
     c->panel = FPanel;
     c->region = FRegion;
     c->color = color;
@@ -168,6 +174,7 @@ int CFilterDialogModel::AddCustom(const std::string& name)
     c->kind = fckCustom;
     c->name = name;
     c->group = FGroup;
+    c->groupName = FGroupName;
     c->panel = FPanel;
     c->region = FRegion;
     FCtls.push_back(std::move(c));

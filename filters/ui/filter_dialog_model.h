@@ -82,6 +82,7 @@ struct SFilterCtl {
     std::string caption;   // with its access key; the label of a number, the text of the others
     std::string unit;      // shown after a number
     std::string group;     // the group box it sits in ("" for none)
+    std::string groupName; // the group box's own name, where the design names it
     bool panel = false;    // the group is a panel: a raised frame without a caption
     // A radio set's caption is a label above its buttons, not the title of a group box round them.
     bool labelAbove = false;
@@ -106,8 +107,9 @@ struct SFilterCtl {
     bool visible = true;
     // A check box without a click event: toggling it changes nothing by itself.
     bool silent = false;
-    // The region the control flows in, or its own place on the form (the caption's label at
-    // labelPlace, named labelName; a number's label is named "Label" + its letter otherwise).
+    // The region the control flows in, or its own place on the form, or in its group box when it
+    // sits in one (the caption's label at labelPlace, named labelName; a number's label is named
+    // "Label" + its letter otherwise).
     int region = 0;
     SFilterPlace place, labelPlace;
     std::string labelName;
@@ -239,16 +241,18 @@ protected:
     int AddButton(const std::string& name, const std::string& caption);
     int AddColor(const std::string& name, const std::string& caption, uint32_t color = 0xFF000000u);
     int AddCustom(const std::string& name);
-    // Controls added after this sit in the group box with that caption ("" ends it).
-    void BeginGroup(const std::string& caption)
+    // Controls added after this sit in the group box with that caption ("" ends it), named name.
+    void BeginGroup(const std::string& caption, const std::string& name = {})
     {
         FGroup = caption;
+        FGroupName = name;
         FPanel = false;
     }
     // Controls added after this sit in a panel (named, as a group needs a key; BeginGroup("") ends it).
     void BeginPanel(const std::string& name)
     {
         FGroup = name;
+        FGroupName.clear();
         FPanel = true;
     }
     // Controls added after this flow in region r of the layout.
@@ -278,7 +282,7 @@ private:
     std::string FCaption;
     std::unique_ptr<CPreviewFilterModel> FPreview;
     std::vector<std::unique_ptr<SFilterCtl>> FCtls;
-    std::string FGroup;
+    std::string FGroup, FGroupName;
     bool FPanel = false;
     int FRegion = 0;
     CFlt4Core* FFltMngr = nullptr;

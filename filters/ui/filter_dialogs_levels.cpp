@@ -44,7 +44,7 @@ public:
     SFilterLayout Layout() const override { return DesignedLayout(424, 240, 320, {{15, 12, 290, 220}}); }
     TFormLevels4() : TWordsDialog("レベル補正", false)
     {
-        BeginGroup(" ");
+        BeginGroup(" ", "GroupBoxC");
         CmbC = AddCombo("CmbC", "チャンネル(&C)", {"RGB", "R", "G", "B"});
         NumIMin = AddNum("EditIMin", "入力レベル(&I)", "", 0, 255, 0, 0);
         NumIMid = AddNum("EditIMid", "", "", 0.01f, 1.99f, 1, 1, 0.01f, "%1.2f");
@@ -59,8 +59,17 @@ public:
         ButtonA = AddButton("ButtonA", "自動調整(&A)");
         ChkL = AddCheck("ChkL", "リニア(&L)");
         Ctl(ChkL).place = {320, 216, 88, 20};
-        Ctl(TrackI).under = HistogramI;
-        Ctl(TrackI).underGap = 2;
+        // In the group box: the channel and the input levels above the histogram, the input
+        // slider under it with its handles over the columns, the output levels and their slider.
+        PlaceRow(CmbC, 4, 80);
+        PlaceRow(NumIMin, 26);
+        Ctl(NumIMid).place = {kLevelsFieldX + kLevelsFieldStep, 26, 0, kLevelsRowH};
+        Ctl(NumIMax).place = {kLevelsFieldX + 2 * kLevelsFieldStep, 26, 0, kLevelsRowH};
+        Ctl(HistogramI).place = {15, 48, 259, 102};
+        Ctl(TrackI).place = {12, 152, 264, 12};
+        PlaceRow(NumOMin, 170);
+        Ctl(NumOMax).place = {kLevelsFieldX + kLevelsFieldStep, 170, 0, kLevelsRowH};
+        Ctl(TrackO).place = {12, 196, 264, 12};
         FTrackO.SetTrackbarType(ltOutput);
         FTrackI.SetBounds(264, 12);
         FTrackO.SetBounds(264, 12);
@@ -202,6 +211,13 @@ public:
     }
 
 private:
+    static constexpr int kLevelsLabelX = 12, kLevelsFieldX = 88, kLevelsFieldStep = 54, kLevelsRowH = 20;
+    // A control with its caption on a row of the group box, the caption left of it.
+    void PlaceRow(int id, int y, int w = 0)
+    {
+        Ctl(id).place = {kLevelsFieldX, y, w, kLevelsRowH};
+        Ctl(id).labelPlace = {kLevelsLabelX, y, kLevelsFieldX - kLevelsLabelX - 6, kLevelsRowH};
+    }
     void ResetLevels()
     {
         FCurParam = {};

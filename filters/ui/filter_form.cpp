@@ -21,6 +21,7 @@
 #include <string>
 
 #include "controls/color_model.h"
+#include "controls/ui/area_check_box.h"
 #include "controls/ui/color_cells.h"
 #include "controls/ui/graphic_trackbar.h"
 #include "controls/ui/item_picker.h"
@@ -113,6 +114,8 @@ struct SRegionFlow {
     QWidget* widget = nullptr;
     QVBoxLayout* body = nullptr;
     QGridLayout* grid = nullptr;
+    // The group box or panel the grid lays out (none outside a group).
+    QWidget* box = nullptr;
     std::string group = "\x01";
     QHBoxLayout* customRow = nullptr;
     QHBoxLayout* numRow = nullptr;
@@ -148,8 +151,19 @@ void TFormFilter::Build()
         if (c.kind == fckTrack || !c.visible) continue;
         // A swatch beside a radio button is built with its group.
         if (c.kind == fckColor && c.besideRadio >= 0) continue;
+        SRegionFlow& f = regions[size_t(std::clamp(c.region, 0, int(regions.size()) - 1))];
         if (c.place.Set()) {
             FWidgets[size_t(id)] = BuildPlaced(id);
+            // A place in a group is in its box's coordinates.
+            if (!c.group.empty() && FWidgets[size_t(id)]) {
+                EnterGroup(f, c);
+                std::vector<QWidget*> moved{FWidgets[size_t(id)]};
+                moved.insert(moved.end(), FCompanions[size_t(id)].begin(), FCompanions[size_t(id)].end());
+                for (QWidget* w : moved) {
+                    w->setParent(f.box);
+                    w->show();
+                }
+            }
             continue;
         }
         if (c.kind == fckCheck && c.foot) {
@@ -165,30 +179,7 @@ void TFormFilter::Build()
             FWidgets[size_t(id)] = b;
             continue;
         }
-        SRegionFlow& f = regions[size_t(std::clamp(c.region, 0, int(regions.size()) - 1))];
-        if (c.group != f.group || !f.grid) {
-            f.group = c.group;
-            f.grid = NewGrid();
-            f.row = 0;
-            f.customRow = nullptr;
-            f.buttonRow = nullptr;
-            if (f.group.empty()) {
-                f.body->addLayout(f.grid);
-            } else if (c.panel) {
-                auto* panel = new QFrame(f.widget);
-                panel->setObjectName(Text(f.group));
-                panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-                panel->setLineWidth(1);
-                f.grid->setContentsMargins(6, 4, 6, 4);
-                panel->setLayout(f.grid);
-                f.body->addWidget(panel);
-            } else {
-                auto* box = new QGroupBox(f.group == " " ? QString() : Text(f.group), f.widget);
-                f.grid->setContentsMargins(8, 4, 8, 6);
-                box->setLayout(f.grid);
-                f.body->addWidget(box);
-            }
-        }
+        EnterGroup(f, c);
         if (c.kind == fckCustom) {
             f.buttonRow = nullptr;
             // A slider under a histogram comes with it.
@@ -263,7 +254,7 @@ void TFormFilter::Build()
             continue;
         }
         w->adjustSize();
-        w->setGeometry(at.x, at.y, at.w > 0 ? at.w : w->width(), w->sizeHint().height());
+        w->setGeometry(at.x, at.y, at.w > 0 ? at.w : w->width(), at.h > 0 ? at.h : w->sizeHint().height());
     }
 
     // The column of buttons.
@@ -280,7 +271,7 @@ void TFormFilter::Build()
         b->setGeometry(bx, y, kButtonW, kButtonH);
         y += kButtonStep;
     }
-    FCheckBoxPreview = new QCheckBox(QString::fromUtf8("プレビュー(&P)"), this);
+    FCheckBoxPreview = new TAreaCheckBox(QString::fromUtf8("プレビュー(&P)"), this);
     FCheckBoxPreview->setObjectName(QStringLiteral("CheckBoxPreview"));
     connect(FCheckBoxPreview, &QCheckBox::toggled, this, [this](bool on) {
         if (!FSyncing) FModel.CheckBoxPreviewClick(on);
@@ -306,6 +297,37 @@ void TFormFilter::Build()
     const int cw = lay.clientW > 0 ? lay.clientW : std::max(bx + kButtonW + kMargin, right + kMargin);
     const int ch = lay.clientH > 0 ? lay.clientH : bottom + kMargin;
     setFixedSize(cw, ch);
+}
+
+// Starts the grid of the control's group in its region unless the region is in that group already.
+void TFormFilter::EnterGroup(SRegionFlow& f, const SFilterCtl& c)
+{
+    if (c.group == f.group && f.grid) return;
+    f.group = c.group;
+    f.grid = NewGrid();
+    f.box = nullptr;
+    f.row = 0;
+    f.customRow = nullptr;
+    f.buttonRow = nullptr;
+    if (f.group.empty()) {
+        f.body->addLayout(f.grid);
+    } else if (c.panel) {
+        auto* panel = new QFrame(f.widget);
+        panel->setObjectName(Text(f.group));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        panel->setLineWidth(1);
+        f.grid->setContentsMargins(6, 4, 6, 4);
+        panel->setLayout(f.grid);
+        f.body->addWidget(panel);
+        f.box = panel;
+    } else {
+        auto* box = new QGroupBox(f.group == " " ? QString() : Text(f.group), f.widget);
+        if (!c.groupName.empty()) box->setObjectName(Text(c.groupName));
+        f.grid->setContentsMargins(8, 4, 8, 6);
+        box->setLayout(f.grid);
+        f.body->addWidget(box);
+        f.box = box;
+    }
 }
 
 // A control on the row of the one before it: after a check box that spans the row they share a
@@ -365,12 +387,16 @@ QWidget* TFormFilter::BuildPlaced(int id)
     if (!w) return nullptr;
     const SFilterPlace& p = c.place;
     w->adjustSize();
+    // The designed size holds also where the control fixed its own (a histogram's placeholder is
+    // a column wider than its picture).
+    if (p.w > 0 || p.h > 0) w->setFixedSize(p.w > 0 ? p.w : w->width(), p.h > 0 ? p.h : w->height());
     w->setGeometry(p.x, p.y, p.w > 0 ? p.w : w->width(), p.h > 0 ? p.h : w->height());
     int x = w->geometry().right() + 5;
     for (QWidget* o : FCompanions[size_t(id)]) {
         o->adjustSize();
         if (qobject_cast<QLabel*>(o) && c.labelPlace.Set() && o == FCompanions[size_t(id)].front()) {
-            o->move(c.labelPlace.x, c.labelPlace.y);
+            o->setGeometry(c.labelPlace.x, c.labelPlace.y, c.labelPlace.w > 0 ? c.labelPlace.w : o->width(),
+                           c.labelPlace.h > 0 ? c.labelPlace.h : o->height());
             continue;
         }
         o->move(x, p.y);
@@ -383,7 +409,7 @@ QWidget* TFormFilter::BuildPlaced(int id)
 QCheckBox* TFormFilter::BuildCheck(int id)
 {
     const SFilterCtl& c = FModel.Ctl(id);
-    auto* box = new QCheckBox(Text(c.caption), this);
+    auto* box = new TAreaCheckBox(Text(c.caption), this);
     box->setObjectName(Text(c.name));
     connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
         if (!FSyncing) FModel.SetCheck(id, on);

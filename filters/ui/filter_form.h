@@ -46,6 +46,7 @@ private:
     QCheckBox* BuildCheck(int id);
     QWidget* BuildPlaced(int id);
     QWidget* JoinRow(int id, struct SRegionFlow& f);
+    void EnterGroup(struct SRegionFlow& f, const SFilterCtl& c);
     QWidget* BuildColorCell(int id, QWidget* parent);
     // The slider tid, whose press focuses edit.
     class TGraphicTrackbar* BuildTrack(int tid, QWidget* edit);

@@ -69,11 +69,12 @@ TColorPane::TColorPane(TToolForm& palette, QWidget* parent) : QWidget(parent), F
         FLblCol[size_t(i)] = new QLabel(this);
         FEdtCol[size_t(i)] = new TNumLabelEdit(this);
         FEdtCol[size_t(i)]->resize(kFieldWidth, 17);
-        // As wide as a hue typed below zero needs ("-999"), the fields' right edge kept beside the
-        // sampler and their letters moved left with them.
-        const int w = std::max(kFieldWidth, FEdtCol[size_t(i)]->FittingWidth(-999, 999));
-        FEdtCol[size_t(i)]->setGeometry(44 - w, 3 + 19 * i, w, 17);
-        FLblCol[size_t(i)]->setGeometry(34 - w, 5 + 19 * i, 8, 12);
+        // The fields show whole components up to a hue of 360 (a hue typed below zero or past a
+        // turn wraps, and the in-place editor reaches over the letter for what is being typed); a
+        // font too wide for that widens them to the right, their letters staying where they are.
+        const int w = std::max(kFieldWidth, FEdtCol[size_t(i)]->FittingWidth(0, 360));
+        FEdtCol[size_t(i)]->setGeometry(16, 3 + 19 * i, w, 17);
+        FLblCol[size_t(i)]->setGeometry(6, 5 + 19 * i, 8, 12);
         FEdtCol[size_t(i)]->setAssociate(&FNumCol[size_t(i)]);
         FNumCol[size_t(i)].setOnChange([this, i] { ChangeColor(ESender(scNumCol1 + i)); });
     }
@@ -112,6 +113,13 @@ TColorPane::TColorPane(TToolForm& palette, QWidget* parent) : QWidget(parent), F
 }
 
 TColorPane::~TColorPane() = default;
+
+void TColorPane::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    // A taller pane gives the sampler its height; its width and the controls beside it stay.
+    FColSamp->setGeometry(46, 0, 136, std::max(1, height()));
+}
 
 void TColorPane::BuildMenus()
 {

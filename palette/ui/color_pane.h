@@ -22,7 +22,8 @@ class TTwinColorCell;
 
 class TColorPane : public QWidget {
 public:
-    static constexpr int kWidth = 216, kHeight = 96;
+    // The pane's size, and the height it may grow to: the sampler takes the height it is given.
+    static constexpr int kWidth = 210, kHeight = 96, kMaxHeight = 266;
     // The component fields' width by design.
     static constexpr int kFieldWidth = 28;
     TColorPane(TToolForm& palette, QWidget* parent);
@@ -52,6 +53,9 @@ public:
     QMenu* SpaceMenu() const { return FPopColSamp; }
     QMenu* PaneMenu() const { return FPopColor; }
     TColorPickerSpace ColSpace(int kind) const { return FColSpaces[size_t(kind)]; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void BuildMenus();

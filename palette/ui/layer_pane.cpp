@@ -66,7 +66,6 @@ int32_t OpacityByteToPercent(uint8_t b) { return std::clamp(int32_t(std::trunc(b
 TLayerPane::TLayerPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(parent), FHooks(std::move(hooks))
 {
     setCaption("レイヤー");
-    setMinimumSize(210, 120);
     FDrpMode = new TBlendModeDropDown(this);
     FDrpMode->setPickerType(ipDrop);
     FDrpMode->setToolTip(QString::fromUtf8("合成モード"));

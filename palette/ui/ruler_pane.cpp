@@ -47,7 +47,6 @@ TPerspectiveData* PerspectiveOf(TRulerData* r)
 TRulerPane::TRulerPane(SPaneHooks hooks, QWidget* parent) : TCustomDockView(parent), FHooks(std::move(hooks))
 {
     setCaption("定規");
-    setMinimumSize(210, 60);
     FList = new TRulerListView(this);
     FList->setSupportCommand(lvcSelect | lvcMove | lvcDrag | lvcDrop | lvcEditDialog);
     FList->OnChange = [this] { RulerListChange(); };

@@ -179,7 +179,7 @@ TToolForm::TToolForm(QWidget* owner, TToolFormModel& model, TToolSelection& sele
     FColorPane = std::make_unique<TColorPane>(*this, nullptr);
     FColorPane->setWindowTitle(QString::fromUtf8("カラー"));
     FColorPane->setMinimumSize(TColorPane::kWidth, TColorPane::kHeight);
-    FColorHost = new TPaneHost(FColorPane.get(), TColorPane::kHeight);
+    FColorHost = new TPaneHost(FColorPane.get(), TColorPane::kMaxHeight);
     // The pane's own menu opens from its arrow as from a right click on the sampler.
     FColorHost->SetPopupMenu(FColorPane->PaneMenu());
     FToolCell->OnChange = [this] { FColorPane->ChangeColor(TColorPane::scToolCell); };

@@ -1,7 +1,9 @@
 // Every form, pane, frame and dialog whose design gives places and sizes, walked from one table:
 // each named control's rectangle in its parent's coordinates, and each form's client size, as the
-// program builds them, within 2 pixels. A row that carries an allowance keeps a larger size where
-// the toolkit's font would clip a caption at the designed one, and says why.
+// program builds them, within 2 pixels; a check box takes a click anywhere in its rectangle. A row
+// that carries an allowance keeps a larger size where the toolkit's font would clip a caption at
+// the designed one, and says why. A second table holds the smallest and largest sizes of the panes
+// and of a window of them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -32,6 +34,7 @@
 #include "palette/tool_selection.h"
 #include "palette/ui/brush_editor.h"
 #include "palette/ui/gradient_editor.h"
+#include "palette/ui/option_view.h"
 #include "palette/ui/preset_editor_base.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_popup.h"
@@ -179,24 +182,12 @@ const std::vector<SPlaceRow> kPlaces = {
     {"information pane", "LblSelH", {143, 48, 40, 13}},
     {"information pane", "LblOpt1", {143, 63, 40, 13}},
     {"information pane", "LblOpt2", {143, 77, 40, 13}},
-    {"colour pane", "LblCol1", {6, 5, 8, 12},
-     "The field beside it is as wide as \"-999\", a hue typed below zero, needs; the letter moves left with it",
-     {2, 5, 8, 12}},
-    {"colour pane", "LblCol2", {6, 24, 8, 12},
-     "The field beside it is as wide as \"-999\", a hue typed below zero, needs; the letter moves left with it",
-     {2, 24, 8, 12}},
-    {"colour pane", "LblCol3", {6, 43, 8, 12},
-     "The field beside it is as wide as \"-999\", a hue typed below zero, needs; the letter moves left with it",
-     {2, 43, 8, 12}},
-    {"colour pane", "EdtCol1", {16, 3, 28, 17},
-     "As wide as \"-999\", a hue typed below zero, needs; its right edge stays beside the sampler",
-     {12, 3, 32, 17}},
-    {"colour pane", "EdtCol2", {16, 22, 28, 17},
-     "As wide as \"-999\", a hue typed below zero, needs; its right edge stays beside the sampler",
-     {12, 22, 32, 17}},
-    {"colour pane", "EdtCol3", {16, 41, 28, 17},
-     "As wide as \"-999\", a hue typed below zero, needs; its right edge stays beside the sampler",
-     {12, 41, 32, 17}},
+    {"colour pane", "LblCol1", {6, 5, 8, 12}},
+    {"colour pane", "LblCol2", {6, 24, 8, 12}},
+    {"colour pane", "LblCol3", {6, 43, 8, 12}},
+    {"colour pane", "EdtCol1", {16, 3, 28, 17}},
+    {"colour pane", "EdtCol2", {16, 22, 28, 17}},
+    {"colour pane", "EdtCol3", {16, 41, 28, 17}},
     {"colour pane", "FColorCell", {12, 61, 32, 32}},
     {"colour pane", "FColSamp", {46, 0, 136, 96}},
     {"colour pane", "FBtnColSampAreaS", {184, 2, 26, 16}},
@@ -217,18 +208,10 @@ const std::vector<SPlaceRow> kPlaces = {
     {"layer pane", "EdtLyrDens", {141, 1, 37, 17}},
     {"layer pane", "StaticLyrDens", {180, 4, 11, 13}},
     {"layer pane", "FBtnPrtLyrA", {192, 2, 18, 16}},
-    {"layer pane", "FLstLyr", {0, 20, 210, 59},
-     "The pane keeps a minimum height of 120 (its list shows layers); the list and the buttons at its foot follow its bottom edge",
-     {0, 20, 210, 83}},
-    {"layer pane", "FBtnLyrNew", {156, 80, 18, 16},
-     "The pane keeps a minimum height of 120 (its list shows layers); the list and the buttons at its foot follow its bottom edge",
-     {156, 104, 18, 16}},
-    {"layer pane", "FBtnSetNew", {174, 80, 18, 16},
-     "The pane keeps a minimum height of 120 (its list shows layers); the list and the buttons at its foot follow its bottom edge",
-     {174, 104, 18, 16}},
-    {"layer pane", "FBtnLyrDel", {192, 80, 18, 16},
-     "The pane keeps a minimum height of 120 (its list shows layers); the list and the buttons at its foot follow its bottom edge",
-     {192, 104, 18, 16}},
+    {"layer pane", "FLstLyr", {0, 20, 210, 59}},
+    {"layer pane", "FBtnLyrNew", {156, 80, 18, 16}},
+    {"layer pane", "FBtnSetNew", {174, 80, 18, 16}},
+    {"layer pane", "FBtnLyrDel", {192, 80, 18, 16}},
     {"mask pane", "FLstMask", {0, 1, 210, 78}},
     {"mask pane", "FBtnMskNew", {174, 80, 18, 16}},
     {"mask pane", "FBtnMskDel", {192, 80, 18, 16}},
@@ -465,9 +448,13 @@ const std::vector<SPlaceRow> kPlaces = {
     {"TFormLevels4", "", {0, 0, 424, 240}},
     {"TFormLevels4", "ButtonOK", {320, 8, 88, 20}},
     {"TFormLevels4", "ButtonCancel", {320, 40, 88, 20}},
+    {"TFormLevels4", "ButtonD", {320, 72, 88, 20}},
     {"TFormLevels4", "ButtonA", {320, 104, 88, 20}},
     {"TFormLevels4", "CheckBoxPreview", {320, 136, 88, 20}},
     {"TFormLevels4", "ChkL", {320, 216, 88, 20}},
+    {"TFormLevels4", "HistogramI", {15, 48, 259, 102}},
+    {"TFormLevels4", "TrackI", {12, 152, 264, 12}},
+    {"TFormLevels4", "TrackO", {12, 196, 264, 12}},
     {"TFormThreshold4", "", {0, 0, 392, 164}},
     {"TFormThreshold4", "ButtonOK", {288, 8, 88, 20}},
     {"TFormThreshold4", "ButtonCancel", {288, 40, 88, 20}},
@@ -551,7 +538,40 @@ const std::vector<SPlaceRow> kPlaces = {
     {"ColorPickerForm", "EditB", {344, 250, 32, 20}},
     {"ColorPickerForm", "ButtonOK", {384, 8, 88, 20}},
     {"ColorPickerForm", "ButtonCancel", {384, 40, 88, 20}},
+    {"ColorPickerForm", "CheckBoxC", {16, 276, 153, 20}},
 
+};
+
+// Controls that the design places on the form itself while the program's layout holds them in a
+// box of their own: their rectangle in the form's coordinates.
+const std::vector<SPlaceRow> kFormPlaces = {
+    {"TFormLevels4", "GroupBoxC", {15, 12, 290, 220}},
+};
+
+// One row of the limits: a pane, the smallest and the largest size it may be given (a largest width
+// or height of 0: no limit that way). A window's row holds its client area's limits, which its
+// panes decide: the active tab's panel under the 19 pixels of its strip.
+struct SSizeRow {
+    const char* form;
+    QSize min, max;
+};
+
+const std::vector<SSizeRow> kSizes = {
+    // Every pane is 210 x 96 at least; the option pane 162 high, the loupe at most 320, the
+    // information pane fixed, the colour pane at most 266 high.
+    {"option pane", {210, 162}, {0, 0}},
+    {"navigator pane", {210, 96}, {0, 0}},
+    {"loupe pane", {210, 96}, {0, 320}},
+    {"information pane", {210, 96}, {210, 96}},
+    {"colour pane", {210, 96}, {0, 266}},
+    {"swatch pane", {210, 96}, {0, 0}},
+    {"brush set pane", {210, 96}, {0, 0}},
+    {"nib set pane", {210, 96}, {0, 0}},
+    {"layer pane", {210, 96}, {0, 0}},
+    {"mask pane", {210, 96}, {0, 0}},
+    {"ruler pane", {210, 96}, {0, 0}},
+    {"event pane", {210, 96}, {0, 0}},
+    {"colour window", {210, 115}, {0, 285}},
 };
 
 // Opens one form, hands its top-level widget to `look` while it shows, then closes it.
@@ -733,9 +753,22 @@ const std::map<std::string, TOpener>& Openers()
              }, look);
          }},
         // panes and option frames
+        {"option pane", [](const TLook& look) { LookAtPalettePane(look, [](TToolForm& p) { return p.OptionView(); }); }},
         {"navigator pane", [](const TLook& look) { LookAtPane<TNavigatorPane>(look); }},
+        {"loupe pane", [](const TLook& look) { LookAtPane<TLoupePane>(look); }},
         {"information pane", [](const TLook& look) { LookAtPane<TInformationPane>(look); }},
         {"colour pane", [](const TLook& look) { LookAtPalettePane(look, [](TToolForm& p) { return p.ColorPane(); }); }},
+        {"colour window",
+         [](const TLook& look) {
+             TToolFormModel model;
+             TToolSelection selection(model);
+             TToolForm palette(nullptr, model, selection, {});
+             TDockFloatForm f(nullptr);
+             f.DockView(-1, static_cast<TCustomDockView*>(palette.ColorPane()->parentWidget()));
+             f.show();
+             QApplication::processEvents();
+             look(f.client());
+         }},
         {"swatch pane", [](const TLook& look) { LookAtPane<TSwatchPane>(look); }},
         {"brush set pane", [](const TLook& look) { LookAtPane<TBrushPane>(look); }},
         {"nib set pane", [](const TLook& look) { LookAtPane<TPenNibPane>(look); }},
@@ -843,11 +876,22 @@ bool Near(const QRect& a, const QRect& b)
            std::abs(a.width() - b.width()) <= 2 && std::abs(a.height() - b.height()) <= 2;
 }
 
+// A left click as the window system delivers it, 3 pixels in from the box's right edge.
+void ClickRightPart(QCheckBox* box)
+{
+    QWidget* win = box->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+    const QPoint at = box->mapTo(win, QPoint(box->width() - 3, box->height() / 2));
+    QTest::mouseClick(win->windowHandle(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+
 TEST(LayoutTable, EveryControlSitsAtItsPlace)
 {
     TestApp();
     std::map<std::string, std::vector<const SPlaceRow*>> byForm;
     for (const SPlaceRow& row : kPlaces) byForm[row.form].push_back(&row);
+    for (const SPlaceRow& row : kFormPlaces) byForm[row.form].push_back(&row);
     for (const auto& [form, rows] : byForm) {
         auto it = Openers().find(form);
         ASSERT_NE(it, Openers().end()) << "no opener for " << form;
@@ -865,14 +909,62 @@ TEST(LayoutTable, EveryControlSitsAtItsPlace)
                 auto* w = top->findChild<QWidget*>(QString::fromUtf8(row->control));
                 EXPECT_NE(w, nullptr) << form << "." << row->control;
                 if (!w) continue;
-                const QRect g = w->geometry();
+                const bool inForm = row >= kFormPlaces.data() && row < kFormPlaces.data() + kFormPlaces.size();
+                const QRect g = inForm ? QRect(w->mapTo(top, QPoint(0, 0)), w->size()) : w->geometry();
                 EXPECT_TRUE(Near(g, want))
                     << form << "." << row->control << " at " << g.x() << "," << g.y() << " " << g.width()
                     << "x" << g.height() << ", want " << want.x() << "," << want.y() << " " << want.width()
                     << "x" << want.height();
+                // The box toggles from the right part of its rectangle, and back.
+                auto* box = qobject_cast<QCheckBox*>(w);
+                if (!box || !box->isVisible() || !box->isEnabled()) continue;
+                const bool was = box->isChecked();
+                ClickRightPart(box);
+                EXPECT_NE(box->isChecked(), was) << form << "." << row->control << " missed a click on its right part";
+                ClickRightPart(box);
+                EXPECT_EQ(box->isChecked(), was) << form << "." << row->control;
             }
         });
         EXPECT_TRUE(looked) << form;
+    }
+}
+
+// The pane a look was handed: the pane itself, or the pane around the content the palette made.
+const QWidget* PaneOf(const QWidget* w)
+{
+    if (dynamic_cast<const TCustomDockView*>(w)) return w;
+    return dynamic_cast<const TCustomDockView*>(w->parentWidget()) ? w->parentWidget() : w;
+}
+
+TEST(LayoutTable, PanesAndWindowsKeepTheirLimits)
+{
+    TestApp();
+    // What is not limited reads as 0.
+    auto limit = [](int v) { return v >= QWIDGETSIZE_MAX / 2 ? 0 : v; };
+    for (const SSizeRow& row : kSizes) {
+        auto it = Openers().find(row.form);
+        ASSERT_NE(it, Openers().end()) << "no opener for " << row.form;
+        bool looked = false;
+        it->second([&](QWidget* top) {
+            looked = true;
+            QSize min, max;
+            if (auto* f = dynamic_cast<const TDockFloatForm*>(top->window())) {
+                // A window's limits are its client area's and the frame and caption around it.
+                const QSize frame = f->size() - top->size();
+                min = f->minimumSize() - frame;
+                max = {limit(f->maximumWidth()) ? f->maximumWidth() - frame.width() : 0,
+                       limit(f->maximumHeight()) ? f->maximumHeight() - frame.height() : 0};
+            } else {
+                const QWidget* pane = PaneOf(top);
+                min = pane->minimumSize();
+                max = {limit(pane->maximumWidth()), limit(pane->maximumHeight())};
+            }
+            EXPECT_TRUE(min == row.min) << row.form << " smallest " << min.width() << "x" << min.height() << ", want "
+                                        << row.min.width() << "x" << row.min.height();
+            EXPECT_TRUE(max == row.max) << row.form << " largest " << max.width() << "x" << max.height() << ", want "
+                                        << row.max.width() << "x" << row.max.height();
+        });
+        EXPECT_TRUE(looked) << row.form;
     }
 }
 

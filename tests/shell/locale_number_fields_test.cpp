@@ -1007,7 +1007,10 @@ std::vector<std::string> CutNumbers(QWidget* root, const std::string& where)
         if (auto* l = dynamic_cast<TNumLabel*>(w)) {
             if (!l->Associate()) continue;
             const TNumMngr& m = *l->Associate();
-            widest = WidestNumberText(l->fontMetrics(), l->FormatString(), m.ValueMin(), m.ValueMax());
+            // A label shows the value only, which a wrapping value holds within its turn; what is
+            // typed beyond it goes into the in-place editor, looked at below.
+            widest = m.WrapAround() ? WidestNumberText(l->fontMetrics(), l->FormatString(), m.WrapMin(), m.WrapMax())
+                                    : WidestNumberText(l->fontMetrics(), l->FormatString(), m.ValueMin(), m.ValueMax());
             room = l->TextRoom();
         } else if (auto* p = dynamic_cast<TNumLabelEditPopup*>(w)) {
             if (!p->Associate()) continue;
@@ -1055,8 +1058,9 @@ void CutNumbersOfModal(std::vector<std::string>& cut, const std::string& where, 
 
 // Every numeric label, field and box of the palette (for every tool, in both option layouts and
 // each colour space), of the editors, the dialogs and the filters is wide enough for the widest
-// value of its range, in the width a comma-writing locale gives it; and the editor that takes a
-// label's place for an in-place edit is too.
+// value of its range (a label of a wrapping value, of its turn), in the width a comma-writing
+// locale gives it; and the editor that takes a label's place for an in-place edit is too, for the
+// whole range.
 TEST(LocaleNumberFields, EveryNumberIsShownWhole)
 {
     TestApp();

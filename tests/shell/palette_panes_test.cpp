@@ -23,6 +23,7 @@
 #include "controls/ui/item_picker.h"
 #include "controls/ui/layer_list_view.h"
 #include "document/layer_data.h"
+#include "palette/pane_layout.h"
 #include "palette/ui/frame_opt_event.h"
 #include "palette/ui/layer_pane.h"
 #include "palette/ui/palette_panes.h"
@@ -341,6 +342,57 @@ TEST(PalettePanes, ALayoutIsFoundAgainAtTheNextStartAndADamagedOneGivesTheDefaul
         ASSERT_NE(panes, nullptr);
         EXPECT_EQ(panes->manager().Count(), 6) << damage;
         EXPECT_EQ(s.form->toolForm()->frameGeometry().topLeft(), s.form->paneClientRect().topLeft()) << damage;
+        panes->SaveLayout(AppProfile());
+    }
+    AppProfile().FloatFormCount = 0;
+}
+
+// A layout stored under other limits comes back within the panes' own: the ruler pane at the 60
+// pixels it once allowed grows to the 96 of every pane, the layer pane keeps 100 (once held to 120
+// at least), the colour pane keeps 200 (once cut to 96) and is cut to its 266 from 400; each
+// window holds its active pane under its strip.
+TEST(PalettePanes, AStoredLayoutComesBackWithinThePanesLimits)
+{
+    AppProfile().FloatFormCount = 0;
+    int nonClient = 0;
+    {
+        GuiSession s;
+        TPalettePanes* panes = WaitForPanes(*s.form);
+        ASSERT_NE(panes, nullptr);
+        const TDockFloatForm* f = panes->view(pidRuler)->DockFloatForm();
+        ASSERT_NE(f, nullptr);
+        nonClient = f->height() - f->client()->height();
+        panes->SaveLayout(AppProfile());
+    }
+    constexpr int kStrip = 19;
+    const struct {
+        int colour, want;
+    } cases[] = {{200, 200}, {400, 266}};
+    for (const auto& c : cases) {
+        CAppProfile& p = AppProfile();
+        const struct {
+            TPaneId id;
+            int height;
+        } stored[] = {{pidRuler, 60}, {pidLayer, 100}, {pidColor, c.colour}};
+        for (const auto& st : stored) {
+            TDockFloatViewParam& v = PaneViewParam(p, st.id);
+            ASSERT_GE(v.ParentForm, 0);
+            v.Height = st.height;
+            p.FloatForms[size_t(v.ParentForm)].Height = st.height + kStrip + nonClient;
+        }
+        GuiSession s;
+        TPalettePanes* panes = WaitForPanes(*s.form);
+        ASSERT_NE(panes, nullptr);
+        const struct {
+            TPaneId id;
+            int height;
+        } want[] = {{pidRuler, 96}, {pidLayer, 100}, {pidColor, c.want}};
+        for (const auto& w : want) {
+            const TCustomDockView* v = panes->view(w.id);
+            ASSERT_NE(v->DockFloatForm(), nullptr);
+            EXPECT_EQ(v->height(), w.height) << v->Caption() << ", stored colour " << c.colour;
+            EXPECT_EQ(v->DockFloatForm()->client()->height(), w.height + kStrip) << v->Caption();
+        }
         panes->SaveLayout(AppProfile());
     }
     AppProfile().FloatFormCount = 0;

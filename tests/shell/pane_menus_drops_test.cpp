@@ -49,12 +49,22 @@ struct PaneSession : GuiSession {
     }
 };
 
-// A point on item row as the list shows it now (scrolled, top-down or bottom-up).
+// A point on item row as the list shows it now (scrolled, top-down or bottom-up): the middle of the
+// row's item area, so that a move to another row's point crosses into another cell of a grid.
 QPoint RowPoint(TkVListView* l, int32_t row)
 {
+    const auto on = [&](int32_t x, int32_t y) { return l->PointToIndex(x, y) == row && l->IsCheckArea(x, y) == lhItem; };
     for (int32_t y = 0; y < l->height(); y += 2)
-        for (int32_t x = l->width() / 2; x > 0; x -= 16)
-            if (l->PointToIndex(x, y) == row && l->IsCheckArea(x, y) == lhItem) return {x, y + 4};
+        for (int32_t x = l->width() / 2; x > 0; x -= 16) {
+            if (!on(x, y)) continue;
+            int32_t x0 = x, x1 = x, y0 = y, y1 = y;
+            while (x0 > 0 && on(x0 - 1, y)) --x0;
+            while (x1 + 1 < l->width() && on(x1 + 1, y)) ++x1;
+            const int32_t cx = (x0 + x1) / 2;
+            while (y0 > 0 && on(cx, y0 - 1)) --y0;
+            while (y1 + 1 < l->height() && on(cx, y1 + 1)) ++y1;
+            return {cx, (y0 + y1) / 2};
+        }
     ADD_FAILURE() << "row " << row << " is not shown";
     return {};
 }
