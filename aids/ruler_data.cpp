@@ -29,12 +29,6 @@ TRulerData::TRulerData(const TRulerData& obj)
 {
 }
 
-void TRulerData::takeNewUniqueID()
-{
-    FUniqueID = g_rulerCounter;
-    g_rulerCounter = int32_t(uint32_t(g_rulerCounter) + 1u);
-}
-
 std::unique_ptr<TRulerData> CopyRuler(const TRulerData& src)
 {
     switch (src.rulerType()) {
@@ -61,24 +55,25 @@ void TRulerMngr::renumber()
 
 bool TRulerMngr::addData(int32_t idx, std::unique_ptr<TRulerData>& obj)
 {
-    if (!obj || !isInsertPos(idx))
+    if (!obj)
         return false;
     obj->setTitle(LoadResString(kRulerTitleWord) + std::to_string(int64_t(RulerCounter()) - kInitialRulerCount));
-    FItems.insert(FItems.begin() + idx, std::move(obj));
-    renumber();
-    FActiveIndex = idx;
-    FTotalNum = count();
-    return true;
+    const bool atPos = insertData(idx, obj);
+    FActiveIndex = atPos ? idx : 0;
+    return atPos;
 }
 
 bool TRulerMngr::insertData(int32_t idx, std::unique_ptr<TRulerData>& obj)
 {
-    if (!obj || !isInsertPos(idx))
+    if (!obj)
         return false;
-    FItems.insert(FItems.begin() + idx, std::move(obj));
+    // A position off the list still takes the ruler, at the front: after the last ruler of a list
+    // is removed the active index is 0 on an empty list, and the next ruler must not be lost.
+    const bool atPos = isInsertPos(idx);
+    FItems.insert(FItems.begin() + (atPos ? idx : 0), std::move(obj));
     renumber();
     FTotalNum = count();
-    return true;
+    return atPos;
 }
 
 bool TRulerMngr::setData(int32_t idx, std::unique_ptr<TRulerData>& obj)
@@ -104,14 +99,14 @@ bool TRulerMngr::duplicateData(int32_t idx)
     TRulerData* src = getRulerData(idx);
     if (!src)
         return false;
+    // The copy keeps the source's id and takes no number from the ruler counter: the next new
+    // ruler is titled as if the duplicate had not been made.
     std::unique_ptr<TRulerData> copy = CopyRuler(*src);
     if (!copy)
         return false;
-    copy->takeNewUniqueID();
     const std::string title = src->title();
     TRulerData* raw = copy.get();
-    if (!addData(idx + 1, copy))
-        return false;
+    addData(idx + 1, copy);
     raw->setTitle(title);
     return true;
 }
@@ -162,42 +157,48 @@ bool TRulerMngr::moveData(int32_t src, int32_t dst)
     return true;
 }
 
+bool TRulerMngr::addNew(std::unique_ptr<TRulerData> obj)
+{
+    // addData reports whether the position was one of the list's; the ruler is added either way.
+    if (!obj)
+        return false;
+    addData(FActiveIndex + 1, obj);
+    return true;
+}
+
 namespace {
 template <class Layout>
-bool AddPers(TRulerMngr& m, bool initialRuler, Layout layout)
+std::unique_ptr<TRulerData> NewPers(bool initialRuler, Layout layout)
 {
     auto p = std::make_unique<TPerspectiveData>(initialRuler);
     layout(*p);
-    std::unique_ptr<TRulerData> r = std::move(p);
-    return m.addData(m.activeIndex() + 1, r);
+    return p;
 }
 }  // namespace
 
 bool TRulerMngr::createOnePointPers(const sRect& r, bool initialRuler)
 {
-    return AddPers(*this, initialRuler, [&](TPerspectiveData& p) { p.initOnePointParam(r); });
+    return addNew(NewPers(initialRuler, [&](TPerspectiveData& p) { p.initOnePointParam(r); }));
 }
 
 bool TRulerMngr::createTwoPointPers(const sRect& r, bool initialRuler)
 {
-    return AddPers(*this, initialRuler, [&](TPerspectiveData& p) { p.initTwoPointParam(r); });
+    return addNew(NewPers(initialRuler, [&](TPerspectiveData& p) { p.initTwoPointParam(r); }));
 }
 
 bool TRulerMngr::createThreePointPers(const sRect& r, bool initialRuler)
 {
-    return AddPers(*this, initialRuler, [&](TPerspectiveData& p) { p.initThreePointParam(r); });
+    return addNew(NewPers(initialRuler, [&](TPerspectiveData& p) { p.initThreePointParam(r); }));
 }
 
 bool TRulerMngr::createParallelRuler(bool initialRuler)
 {
-    std::unique_ptr<TRulerData> r = std::make_unique<TParallelData>(initialRuler);
-    return addData(FActiveIndex + 1, r);
+    return addNew(std::make_unique<TParallelData>(initialRuler));
 }
 
 bool TRulerMngr::createRadiantRuler(const sRect& rect, bool initialRuler)
 {
-    std::unique_ptr<TRulerData> r = std::make_unique<TRadiantData>(rect, initialRuler);
-    return addData(FActiveIndex + 1, r);
+    return addNew(std::make_unique<TRadiantData>(rect, initialRuler));
 }
 
 void TRulerMngr::createInitialRulers(int32_t paperWidth, int32_t paperHeight)

@@ -29,7 +29,7 @@ class TRulerData {
 public:
     // A new ruler: takes its unique id from the process-wide ruler counter.
     TRulerData(TRulerType ruler, bool initialRuler);
-    // A copy for undo snapshots and duplicates: same id and title, visible.
+    // A copy for undo snapshots and duplicates: same id and title, visible; takes no number.
     TRulerData(const TRulerData& obj);
     TRulerData& operator=(const TRulerData&) = delete;
     virtual ~TRulerData() = default;
@@ -48,8 +48,6 @@ public:
     void setDens(uint8_t v) { FDens = v; }
     void setTmpDens(uint8_t v) { FTmpDens = v; }
     void setVisible(bool v) { FVisible = v; }
-    // A duplicate is a ruler of its own: undo records must never mistake it for its source.
-    void takeNewUniqueID();
 
 protected:
     int32_t FIndex = 0;
@@ -87,17 +85,18 @@ public:
     TRulerData* getRulerData(int32_t idx) const;
     TRulerData* getActiveData() const { return getRulerData(FActiveIndex); }
 
-    // Titles obj "定規"+n and inserts it at idx (0..count), making it active. An index outside
-    // 0..count is refused: false, and obj stays with the caller.
+    // Titles obj "定規"+n and inserts it at idx (0..count), making it active. Any other idx puts
+    // it at 0 (made active there) and gives false; the list owns obj either way.
     bool addData(int32_t idx, std::unique_ptr<TRulerData>& obj);
-    // Inserts obj at idx (0..count) without touching title or active index; refused like addData.
+    // Inserts obj at idx (0..count) without touching title or active index; any other idx puts it
+    // at 0 and gives false, as addData.
     bool insertData(int32_t idx, std::unique_ptr<TRulerData>& obj);
     // Puts obj in place of the ruler at idx, which is freed; no renumbering.
     bool setData(int32_t idx, std::unique_ptr<TRulerData>& obj);
     // Puts obj at idx and returns a plain base copy of the ruler it replaced (freed); nullptr
     // and no change for a bad index.
     std::unique_ptr<TRulerData> replaceData(int32_t idx, std::unique_ptr<TRulerData>& obj);
-    // Inserts a copy of ruler idx after it, with the source's title and a unique id of its own.
+    // Inserts a copy of ruler idx after it, with the source's title and unique id, made active.
     bool duplicateData(int32_t idx);
     bool deleteAt(int32_t idx) { return removeData(idx); }
     // Removes and frees the ruler at idx.
@@ -107,7 +106,8 @@ public:
     bool setActiveIndex(int32_t idx);
     bool moveData(int32_t src, int32_t dst);
 
-    // New rulers of each kind, added right after the active one and made active.
+    // New rulers of each kind, added right after the active one (at 0 when that is no place in
+    // the list) and made active.
     bool createOnePointPers(const sRect& r, bool initialRuler);
     bool createTwoPointPers(const sRect& r, bool initialRuler);
     bool createThreePointPers(const sRect& r, bool initialRuler);
@@ -120,6 +120,8 @@ public:
 private:
     bool isIndex(int32_t idx) const { return idx >= 0 && idx < count(); }
     bool isInsertPos(int32_t idx) const { return idx >= 0 && idx <= count(); }
+    // A new ruler after the active one; true once the list holds it.
+    bool addNew(std::unique_ptr<TRulerData> obj);
     void renumber();
     void activeAfterRemoval(int32_t idx);
 

@@ -165,9 +165,10 @@ int LoadGradientSet(TStream& s, const std::string& path, CGradMngr& mngr, bool a
         if (r == kKviOk) mngr.appendGrad(std::move(grad));
         return r;
     };
-    // The set was saved with its current gradient: the first when the special gradient was
-    // current, else the stored one (behind the leading gradient of a first-version set).
-    how.select = [&] { mngr.setCurGrad((flags & kFlagSpecialCurrent) != 0 ? 0 : version < 2 ? stored + 1 : stored); };
+    // A set of this version starts on its first gradient, as does one saved while the special
+    // gradient was current; only a first-version set takes its stored index, behind the gradient
+    // put in front of it.
+    how.select = [&] { mngr.setCurGrad(version >= 2 || (flags & kFlagSpecialCurrent) != 0 ? 0 : stored + 1); };
     how.loaded = [&] {
         mngr.setColors(fore, back);
         mngr.SetCommonAttr(mngr.CommonAttr());

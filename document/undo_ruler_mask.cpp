@@ -110,8 +110,9 @@ bool RulerStep(bool redo, CUndoData& rec)
         }
         if (!a->obj || a->obj->uniqueID() != rec.getValue1().all)
             return false;
-        // A stale index is refused: the ruler goes back exactly where it was or not at all.
-        if (!m.insertData(v0, a->obj))
+        // A stale index is refused: the ruler goes back exactly where it was or not at all (the
+        // manager itself would put it at the front).
+        if (v0 < 0 || v0 > m.count() || !m.insertData(v0, a->obj))
             return false;
         m.setActiveIndex(redo ? v0 : v2);
         return true;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "aids/ruler_lines.h"
 #include "aids/ruler_pers.h"
 
@@ -39,7 +41,7 @@ TEST(RulerMngr, IndexRulesOfAccessAndActivation)
     EXPECT_EQ(m.getActiveData(), m.getRulerData(1));
 }
 
-TEST(RulerMngr, AddAtInsertPositionsAndRefuseOthers)
+TEST(RulerMngr, AddAtInsertPositionsAndPutOthersFirst)
 {
     TRulerMngr m;
     Fill(m, 2, 0);
@@ -51,16 +53,61 @@ TEST(RulerMngr, AddAtInsertPositionsAndRefuseOthers)
     EXPECT_EQ(m.activeIndex(), 2);
     EXPECT_EQ(m.totalNum(), 3);
 
-    // An index beyond the count is refused and the ruler stays with the caller.
-    for (int bad : {4, -1}) {
-        std::unique_ptr<TRulerData> s = std::make_unique<TParallelData>(false);
-        EXPECT_FALSE(m.addData(bad, s));
-        EXPECT_NE(s, nullptr);
-        EXPECT_FALSE(m.insertData(bad, s));
-        EXPECT_NE(s, nullptr);
+    // A position off the list reports false, yet the ruler is taken, at the front: addData makes
+    // it active and titles it, insertData leaves both alone.
+    int32_t count = m.count();
+    for (int bad : {count + 1, -1}) {
+        SCOPED_TRACE(bad);
+        std::unique_ptr<TRulerData> a = std::make_unique<TParallelData>(false);
+        TRulerData* added = a.get();
+        m.setActiveIndex(1);
+        EXPECT_FALSE(m.addData(bad, a));
+        EXPECT_EQ(a, nullptr);
+        EXPECT_EQ(m.getRulerData(0), added);
+        EXPECT_EQ(m.activeIndex(), 0);
+        EXPECT_EQ(added->title(), std::string("定規") + std::to_string(RulerCounter() - 5));
+        EXPECT_EQ(m.totalNum(), ++count);
+
+        std::unique_ptr<TRulerData> i = std::make_unique<TParallelData>(false);
+        TRulerData* inserted = i.get();
+        i->setTitle("kept");
+        EXPECT_FALSE(m.insertData(bad == -1 ? -1 : count + 1, i));
+        EXPECT_EQ(i, nullptr);
+        EXPECT_EQ(m.getRulerData(0), inserted);
+        EXPECT_EQ(inserted->title(), "kept");
+        EXPECT_EQ(m.activeIndex(), 0);
+        EXPECT_EQ(m.totalNum(), ++count);
+        Ids(m);
     }
-    EXPECT_EQ(m.count(), 3);
-    EXPECT_EQ(m.activeIndex(), 2);
+}
+
+// Once the last ruler is gone the active index is 0 on an empty list; a new ruler of every kind
+// still lands, at 0, and is active.
+TEST(RulerMngr, ANewRulerLandsOnAListEmptiedByRemoval)
+{
+    const std::function<bool(TRulerMngr&)> creates[] = {
+        [](TRulerMngr& m) { return m.createParallelRuler(false); },
+        [](TRulerMngr& m) { return m.createRadiantRuler({0, 0, 8, 8}, false); },
+        [](TRulerMngr& m) { return m.createOnePointPers({0, 0, 8, 8}, false); },
+        [](TRulerMngr& m) { return m.createTwoPointPers({0, 0, 8, 8}, false); },
+        [](TRulerMngr& m) { return m.createThreePointPers({0, 0, 8, 8}, false); },
+    };
+    for (size_t k = 0; k < std::size(creates); ++k) {
+        SCOPED_TRACE(k);
+        TRulerMngr m;
+        m.createInitialRulers(40, 30);
+        while (m.count() > 0)
+            ASSERT_TRUE(m.removeData(m.activeIndex()));
+        ASSERT_EQ(m.activeIndex(), 0);
+        EXPECT_TRUE(creates[k](m));
+        ASSERT_EQ(m.count(), 1);
+        EXPECT_EQ(m.activeIndex(), 0);
+        ASSERT_NE(m.getActiveData(), nullptr);
+        EXPECT_EQ(m.getActiveData()->title(), std::string("定規") + std::to_string(RulerCounter() - 5));
+        EXPECT_EQ(m.totalNum(), 1);
+        EXPECT_TRUE(m.duplicateData(0));
+        EXPECT_EQ(m.count(), 2);
+    }
 }
 
 TEST(RulerMngr, NewRulersLandAfterTheActiveOne)
@@ -96,21 +143,26 @@ TEST(RulerMngr, DefaultTitlesCountEveryConstructedRuler)
     EXPECT_EQ(m.getRulerData(1)->title(), std::string("定規") + std::to_string(n + 2));
 }
 
-TEST(RulerMngr, DuplicateIsActiveVisibleTitledLikeItsSourceWithItsOwnId)
+TEST(RulerMngr, DuplicateIsActiveVisibleTitledLikeItsSourceAndTakesNoNumber)
 {
     TRulerMngr m;
     Fill(m, 5, 4);
     m.getRulerData(1)->setTitle("guide");
     const int32_t srcId = m.getRulerData(1)->uniqueID();
+    const int32_t counter = RulerCounter();
     ASSERT_TRUE(m.duplicateData(1));
     TRulerData* copy = m.getRulerData(2);
     EXPECT_EQ(copy->title(), "guide");
-    EXPECT_NE(copy->uniqueID(), srcId);
+    EXPECT_EQ(copy->uniqueID(), srcId);
     EXPECT_TRUE(copy->visible());
     EXPECT_EQ(m.activeIndex(), 2);
     EXPECT_EQ(m.totalNum(), 6);
     Ids(m);
     EXPECT_FALSE(m.duplicateData(6));
+    // The next new ruler is numbered as if no duplicate had been made.
+    EXPECT_EQ(RulerCounter(), counter);
+    m.createParallelRuler(false);
+    EXPECT_EQ(m.getActiveData()->title(), std::string("定規") + std::to_string(counter + 1 - 5));
 
     TRulerMngr u;
     std::unique_ptr<TRulerData> unknown = std::make_unique<TRulerData>(typeRulerUnknown, false);

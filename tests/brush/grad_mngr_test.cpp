@@ -130,7 +130,7 @@ TEST_F(GradientSetFile, RoundTripAndLayout)
     CGradMngr in(false);
     ASSERT_EQ(LoadGradientSet(path, in, false), 0);
     ASSERT_EQ(in.Count(), 3);
-    EXPECT_EQ(in.getCurIndex(), 2);  // a second-version set selects its stored gradient
+    EXPECT_EQ(in.getCurIndex(), 0);  // a second-version set starts on its first gradient, whatever it stored
     EXPECT_EQ(in.getGrad(1)->getColorSlotGroup().getName(), "Fives");
     EXPECT_EQ(in.getGrad(2)->getColorSlotGroup().getName(), "グラデ");
     const SGradAttr& a = in.getGrad(2)->getGradAttr();
@@ -177,6 +177,19 @@ TEST_F(GradientSetFile, OlderAndDamagedSets)
         ASSERT_EQ(in.Count(), 4);
         EXPECT_EQ(in.getCurIndex(), 2);
         EXPECT_EQ(in.getGrad(0)->getColorSlotGroup().getSlot(0)->col.all, Rgba(0x11, 0x22, 0x33, kGradTagFore).all);
+        // Saved while the special gradient was current it starts on its first; an index beyond
+        // the list stops at its end.
+        struct Case {
+            uint16_t flags, stored;
+            int current;
+        };
+        for (const Case& k : {Case{1, 1, 0}, Case{0, 2, 3}, Case{0, 40, 3}}) {
+            Put16(v1, 12, k.flags);
+            Put16(v1, 16, k.stored);
+            CGradMngr again(false);
+            ASSERT_EQ(load(v1, again), 0);
+            EXPECT_EQ(again.getCurIndex(), k.current) << k.flags << " " << k.stored;
+        }
     }
     {  // room for two and a half stops reads two; a type of 7 reads as linear
         std::vector<uint8_t> bad = b;

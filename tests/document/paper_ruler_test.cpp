@@ -243,6 +243,41 @@ TEST(PaperRulers, StepsOfARulerThatIsGoneFail)
     EXPECT_EQ(d.undo.getUndoCnt(), 0);
 }
 
+// After every ruler is deleted a new one is still made: recorded, and undone and redone in place.
+TEST(PaperRulers, ARulerIsMadeOnAListEmptiedByItsUser)
+{
+    Doc d;
+    while (d.rulers.count() > 0)
+        ASSERT_TRUE(d.cmds.eventRulerRemove(d.rulers.activeIndex(), true));
+    const uint32_t events = d.events.getEventCnt();
+    const int32_t steps = d.undo.getUndoCnt();
+    ASSERT_TRUE(d.cmds.eventCreateParallelRuler(true));
+    ASSERT_EQ(d.rulers.count(), 1);
+    EXPECT_EQ(d.rulers.activeIndex(), 0);
+    EXPECT_TRUE(d.rulers.getActiveData()->visible());
+    EXPECT_EQ(d.events.getEventCnt(), events + 1);
+    EXPECT_EQ(d.undo.getUndoCnt(), steps + 1);
+    const std::vector<uint8_t> made = State(d.rulers);
+    ASSERT_TRUE(d.doUndo());
+    EXPECT_EQ(d.rulers.count(), 0);
+    ASSERT_TRUE(d.doRedo());
+    EXPECT_EQ(State(d.rulers), made);
+}
+
+// A removed ruler goes back where it was or not at all, though the list itself would take it at
+// the front.
+TEST(PaperRulers, AStaleRemovalStepPutsNothingBack)
+{
+    Doc d;
+    ASSERT_TRUE(d.cmds.eventRulerRemove(4, true));
+    // Two rulers go behind the history's back: position 4 is no place in a list of two.
+    ASSERT_TRUE(d.cmds.eventRulerRemove(0, false));
+    ASSERT_TRUE(d.cmds.eventRulerRemove(0, false));
+    const std::vector<uint8_t> before = State(d.rulers);
+    EXPECT_FALSE(d.doUndo());
+    EXPECT_EQ(State(d.rulers), before);
+}
+
 TEST(PaperRulers, DoubleClickLevellingIsAnUndoableEvent)
 {
     Doc d;

@@ -25,6 +25,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include "controls/ui/graphic_trackbar.h"
+#include "controls/ui/drop_button.h"
+#include "controls/ui/mask_ruler_list_view.h"
+#include "palette/ui/ruler_pane.h"
+#include "tests/shell/pane_points.h"
 #include "tests/shell/replay_check.h"
 
 namespace {
@@ -149,6 +153,47 @@ TEST(CanvasRulersGui, EachRulerFromTheMenuAndItsListCommands)
     EXPECT_FALSE(Enabled(s, "actRlrParallel"));
     QTest::keyClick(w->canvas(), Qt::Key_Escape);
     EXPECT_TRUE(Enabled(s, "actRlrParallel"));
+}
+
+// Every ruler shown and deleted in the ruler pane, then new ones from the ruler menu: the list
+// takes them, and a duplicate takes no number from the next new ruler's title. The recording
+// rebuilds the same rulers, titles and all.
+TEST(CanvasRulersGui, RulersAreMadeAfterEveryOneWasDeletedAndADuplicateTakesNoNumber)
+{
+    GuiSession s;
+    AppProfile().FloatFormCount = 0;
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_NE(panes, nullptr);
+    TDrawWindow* w = s.newDocument(160, 120);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(PanesBoundTo(*s.form, w));
+    ShowPaneAt(*panes, pidRuler, {320, 40});
+    TRulerPane* pane = panes->rulerPane();
+    TRulerListView* list = pane->List();
+    TPaper& p = *w->document();
+    const TRulerMngr& m = *p.__getRulerMngr();
+    while (m.count() > 0) {
+        QTest::mouseClick(list, Qt::LeftButton, {}, RowPoint(list, m.activeIndex()));
+        ASSERT_TRUE(p.getActiveRulerData()->visible());
+        const int32_t n = m.count();
+        s.answers.push_back(mrYes);
+        QTest::mouseClick(pane->DeleteButton(), Qt::LeftButton);
+        ASSERT_EQ(m.count(), n - 1);
+    }
+    EXPECT_EQ(list->ItemCount(), 0);
+    for (const char* action : {"actRlrParallel", "actRlrDup", "actRlrParallel"}) {
+        ASSERT_TRUE(Enabled(s, action)) << action;
+        s.form->execute(Id(action));
+    }
+    ASSERT_EQ(m.count(), 3);
+    const std::string first = m.getRulerData(0)->title();
+    ASSERT_EQ(first.rfind("定規", 0), 0u);
+    const int number = std::stoi(first.substr(std::string("定規").size()));
+    EXPECT_EQ(m.getRulerData(1)->title(), first);
+    EXPECT_EQ(m.getRulerData(2)->title(), "定規" + std::to_string(number + 1));
+    EXPECT_EQ(m.activeIndex(), 2);
+    EXPECT_EQ(list->ItemCount(), 3);
+    EXPECT_EQ(PlayedRulers(s, w, "emptied"), Rulers(p));
 }
 
 // The properties dialog answered as a user answers it: text typed into a field, then a button.

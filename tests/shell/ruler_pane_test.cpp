@@ -4,6 +4,7 @@
 // edit mode shows.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "controls/ui/item_picker.h"
 #include "controls/ui/mask_ruler_list_view.h"
 #include "document/paper.h"
+#include "document/undo_mngr.h"
 #include "events/event_mngr.h"
 #include "palette/tool_selection.h"
 #include "palette/ui/option_view.h"
@@ -26,6 +28,7 @@
 #include "palette/ui/tool_form.h"
 #include "palette/ui/transform_ruler_frames.h"
 #include "tests/shell/gui_fixture.h"
+#include "tests/shell/pane_points.h"
 #include "tests/shell/system_input.h"
 
 namespace {
@@ -235,6 +238,87 @@ TEST(RulerPane, TheRulerFramesOpacityBarTakesThePressedValue)
     mouse.release(f->tbrOpacity, {115, 10}, Qt::LeftButton);
     EXPECT_EQ(r->dens(), 204);
     EXPECT_EQ(undos(), was + 1);
+}
+
+// What the ruler pane shows: its list's picture and the state of every button but snapping (a new
+// ruler turns snapping on, which no undo takes back).
+struct PaneLook {
+    std::vector<uint32_t> list;
+    std::vector<std::pair<bool, bool>> buttons;  // enabled, down
+    bool operator==(const PaneLook&) const = default;
+};
+
+PaneLook Look(TRulerPane& p)
+{
+    PaneLook l;
+    const TMemoryGraphic& img = p.List()->itemImage();
+    for (int32_t y = 0; y < img.Height(); ++y)
+        for (int32_t x = 0; x < img.Width(); ++x) l.list.push_back(img.GetPixel(x, y).bgra);
+    for (TItemPicker* b : {static_cast<TItemPicker*>(p.DisplayButton()), static_cast<TItemPicker*>(p.EditButton()),
+                           static_cast<TItemPicker*>(p.PlaneButton(0)), static_cast<TItemPicker*>(p.PlaneButton(1)),
+                           static_cast<TItemPicker*>(p.PlaneButton(2)), static_cast<TItemPicker*>(p.DeleteButton())})
+        l.buttons.emplace_back(b->isEnabled(), b->Down());
+    return l;
+}
+
+// Each list command of the pane and the ruler menu, then Edit > Undo and Edit > Redo: the pane
+// shows at once what it showed before the command and after it (the selection, the order of the
+// rows, the buttons), with no other document activated in between.
+TEST(RulerPane, UndoAndRedoShowTheRulersTheyLeave)
+{
+    RulerSession s;
+    ASSERT_NE(s.pane, nullptr);
+    ASSERT_NE(s.w, nullptr);
+    ShowPaneAt(*s.panes, pidRuler, {320, 40});
+    TRulerPane& pane = *s.pane;
+    TRulerListView* list = pane.List();
+    // Tall enough for every row.
+    pane.DockFloatForm()->resize(pane.DockFloatForm()->width(), 420);
+    QApplication::processEvents();
+    auto active = [&] { return s.doc().__getRulerMngr()->activeIndex(); };
+    auto menu = [&](const char* action) {
+        s.form->updateActions();
+        QAction* a = s.form->actionByName(action);
+        ASSERT_TRUE(a->isEnabled()) << action;
+        a->trigger();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"show the third ruler", [&] { QTest::mouseClick(list, Qt::LeftButton, {}, RowPoint(list, 2)); }},
+        {"add", [&] { menu("actRlrParallel"); }},
+        {"duplicate", [&] { menu("actRlrDup"); }},
+        {"reorder",
+         [&] {
+             // Pressed on the active row, carried over the next and let go on the one after.
+             const int32_t from = active();
+             QTest::mousePress(list, Qt::LeftButton, {}, RowPoint(list, from));
+             QTest::mouseMove(list, RowPoint(list, from - 1));
+             QTest::mouseMove(list, RowPoint(list, from - 2));
+             QTest::mouseRelease(list, Qt::LeftButton, {}, RowPoint(list, from - 2));
+             QApplication::processEvents();
+         }},
+        {"delete",
+         [&] {
+             s.answers.push_back(mrYes);
+             RulerSession::click(pane.DeleteButton());
+         }},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        const PaneLook before = Look(pane);
+        const int32_t undos = s.doc().getUndoMngr()->getUndoCnt();
+        st.run();
+        ASSERT_EQ(s.doc().getUndoMngr()->getUndoCnt(), undos + 1);
+        const PaneLook after = Look(pane);
+        ASSERT_NE(after, before);
+        menu("ActEditUndo");
+        EXPECT_EQ(Look(pane), before);
+        menu("ActEditRedo");
+        EXPECT_EQ(Look(pane), after);
+    }
 }
 
 }  // namespace

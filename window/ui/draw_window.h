@@ -629,7 +629,11 @@ private:
     void rulerRedraw() override;
     void optionModified() override { setModified(true); }
     void rulerOptionChanged(bool live) override { m_shell.updateOptionRuler(live); }
-    void rulerListChanged() override { m_shell.updateOptionView(); }
+    void rulerListChanged() override
+    {
+        m_shell.updateOptionView();
+        m_shell.refreshPanes(this, IDrawWindowShell::paneRulers);
+    }
     // The transform's numbers shown in the options.
     void reportTransform();
 

@@ -166,6 +166,7 @@ void TDrawWindow::undoRedoFinish(const sRect&, udUpdateType ut)
     if (UdutHas(ut, udutRuler)) {
         if (!UdutHas(ut, udutCanvas)) m_rulers->makeRulerImage();
         m_shell.updateOptionRuler(false);
+        m_shell.refreshPanes(this, IDrawWindowShell::paneRulers);
     }
     if (UdutHas(ut, udutCanvas)) {
         if (UdutHas(ut, udutRepos)) {
