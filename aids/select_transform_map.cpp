@@ -690,13 +690,23 @@ TSelectTransform::SCapture* TSelectTransform::captureLayer(const STransformLayer
                                                            const STransformMaskSrc* mask)
 {
     if (!src.image) return nullptr;
-    for (const auto& c : FCaptures) {
-        if (c->key == src.key && c->k == k && c->image == src.image && c->origin == src.origin &&
-            c->withMask == withMask && (!withMask || (c->mask == mask->image && c->maskOrigin == mask->origin)))
-            return c.get();
+    for (auto it = FCaptures.begin(); it != FCaptures.end();) {
+        SCapture& c = **it;
+        if (c.key == src.key && c.revision != src.revision) {
+            // The source was painted on since (the pen's other end can paint while a transform
+            // waits): what was taken of it, and what was made of that, is read and made again.
+            FMadePixels -= int64_t(c.made.size()) * kMadeSquare * kMadeSquare;
+            it = FCaptures.erase(it);
+            continue;
+        }
+        if (c.key == src.key && c.k == k && c.image == src.image && c.origin == src.origin &&
+            c.withMask == withMask && (!withMask || (c.mask == mask->image && c.maskOrigin == mask->origin)))
+            return &c;
+        ++it;
     }
     auto c = std::make_unique<SCapture>();
     c->key = src.key;
+    c->revision = src.revision;
     c->k = k;
     c->image = src.image;
     c->origin = src.origin;
