@@ -223,8 +223,8 @@ public:
     void TransformLayerWithMask(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src,
                                 const STransformMaskSrc& mask, const sBox& box, int32_t k, fptrPixelPut4core put,
                                 bool quick = false);
-    // The transformed selection of level k into dst (the whole channel for box nullptr), nearest
-    // sample: the marching ants.
+    // The transformed selection of level k into box of dst (the whole channel for box nullptr),
+    // nearest sample: the marching ants. dst outside the box is left as it is.
     void CopyTransformMask(TChannel& dst, const sBox* box, int32_t k, const STransformMaskSrc& mask);
     // The apply step, level 0: destination pixel (i, j) stands for paper position (i + shiftX,
     // j + shiftY). Each false when memory ran short (dst is then incomplete). Row bands are made on

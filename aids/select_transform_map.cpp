@@ -1016,11 +1016,14 @@ void TSelectTransform::TransformLayerWithMask(CDibCore& dst, sPos dstOrg, const 
 void TSelectTransform::CopyTransformMask(TChannel& dst, const sBox* box, int32_t k, const STransformMaskSrc& mask)
 {
     if (k < 0 || k > 4 || !dst.isEnable()) return;
-    dst.PixelFill(0);
+    // Only the box is written: the outline asks for a strip at every scroll step, where clearing
+    // the whole channel would cost a document's bytes each time.
+    sRect b = box ? BoxToRect(*box) : SizeToRect(*dst.PSZ());
+    if (!RectClipToSize(b, *dst.PSZ())) return;
+    const sBox cleared = RectToBox(b);
+    dst.fillBox(&cleared, 0);
     if (!mask.image) return;
     try {
-        sRect b = box ? BoxToRect(*box) : SizeToRect(*dst.PSZ());
-        if (!RectClipToSize(b, *dst.PSZ())) return;
         if (!RectIntersect(b, QuadBounds(FViewPoints, k, &FPaperSize))) return;
         const float s = float(1 << k);
         const sPos v = mask.origin;
