@@ -78,12 +78,14 @@ inline constexpr float kMaxTransformCoord = 1.0e6f;
 
 // One layer as the resamplers read it at level k: its level-k image, the level-k layer position
 // of the paper origin (pixel (x, y) of the image is level position (x, y) - origin), and the
-// opacity it is drawn with. key tells apart the sources whose captured pixels are kept.
+// opacity it is drawn with. key tells apart the sources whose captured pixels are kept; revision
+// tells their content apart: pixels captured under another revision are read again.
 struct STransformLayerSrc {
     const CBlockVMTC* image = nullptr;
     sPos origin{0, 0};
     uint32_t opacity = 255;
     int32_t key = -1;
+    uint64_t revision = 0;
 };
 // The selection at the start of the transform at level k, in the same convention.
 struct STransformMaskSrc {
@@ -221,8 +223,8 @@ public:
     void TransformLayerWithMask(CDibCore& dst, sPos dstOrg, const STransformLayerSrc& src,
                                 const STransformMaskSrc& mask, const sBox& box, int32_t k, fptrPixelPut4core put,
                                 bool quick = false);
-    // The transformed selection of level k into dst (the whole channel for box nullptr), nearest
-    // sample: the marching ants.
+    // The transformed selection of level k into box of dst (the whole channel for box nullptr),
+    // nearest sample: the marching ants. dst outside the box is left as it is.
     void CopyTransformMask(TChannel& dst, const sBox* box, int32_t k, const STransformMaskSrc& mask);
     // The apply step, level 0: destination pixel (i, j) stands for paper position (i + shiftX,
     // j + shiftY). Each false when memory ran short (dst is then incomplete). Row bands are made on
@@ -329,6 +331,7 @@ private:
     // frame as it is (key: SquareKey), each kMadeSquare pixels a side, as the apply writes them.
     struct SCapture {
         int32_t key = -1, k = -1;
+        uint64_t revision = 0;
         const CBlockVMTC* image = nullptr;
         const CBlockVCH* mask = nullptr;
         sPos origin{0, 0}, maskOrigin{0, 0};

@@ -690,13 +690,23 @@ TSelectTransform::SCapture* TSelectTransform::captureLayer(const STransformLayer
                                                            const STransformMaskSrc* mask)
 {
     if (!src.image) return nullptr;
-    for (const auto& c : FCaptures) {
-        if (c->key == src.key && c->k == k && c->image == src.image && c->origin == src.origin &&
-            c->withMask == withMask && (!withMask || (c->mask == mask->image && c->maskOrigin == mask->origin)))
-            return c.get();
+    for (auto it = FCaptures.begin(); it != FCaptures.end();) {
+        SCapture& c = **it;
+        if (c.key == src.key && c.revision != src.revision) {
+            // The source was painted on since (the pen's other end can paint while a transform
+            // waits): what was taken of it, and what was made of that, is read and made again.
+            FMadePixels -= int64_t(c.made.size()) * kMadeSquare * kMadeSquare;
+            it = FCaptures.erase(it);
+            continue;
+        }
+        if (c.key == src.key && c.k == k && c.image == src.image && c.origin == src.origin &&
+            c.withMask == withMask && (!withMask || (c.mask == mask->image && c.maskOrigin == mask->origin)))
+            return &c;
+        ++it;
     }
     auto c = std::make_unique<SCapture>();
     c->key = src.key;
+    c->revision = src.revision;
     c->k = k;
     c->image = src.image;
     c->origin = src.origin;
@@ -1006,11 +1016,14 @@ void TSelectTransform::TransformLayerWithMask(CDibCore& dst, sPos dstOrg, const 
 void TSelectTransform::CopyTransformMask(TChannel& dst, const sBox* box, int32_t k, const STransformMaskSrc& mask)
 {
     if (k < 0 || k > 4 || !dst.isEnable()) return;
-    dst.PixelFill(0);
+    // Only the box is written: the outline asks for a strip at every scroll step, where clearing
+    // the whole channel would cost a document's bytes each time.
+    sRect b = box ? BoxToRect(*box) : SizeToRect(*dst.PSZ());
+    if (!RectClipToSize(b, *dst.PSZ())) return;
+    const sBox cleared = RectToBox(b);
+    dst.fillBox(&cleared, 0);
     if (!mask.image) return;
     try {
-        sRect b = box ? BoxToRect(*box) : SizeToRect(*dst.PSZ());
-        if (!RectClipToSize(b, *dst.PSZ())) return;
         if (!RectIntersect(b, QuadBounds(FViewPoints, k, &FPaperSize))) return;
         const float s = float(1 << k);
         const sPos v = mask.origin;

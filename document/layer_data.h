@@ -243,6 +243,9 @@ public:
     int32_t getIndex() const { return index; }
     void setIndex(int32_t i) { index = i; }
     int32_t getUniqueID() const { return uniqueID; }
+    // Raised whenever level 0 changes (every change has its reduced levels rebuilt): a copy of
+    // the pixels taken under another value is out of date.
+    uint64_t contentRevision() const { return FContentRevision.load(std::memory_order_relaxed); }
     // Only for a rebuilt record that replaces a layer and keeps its identity.
     void setUniqueID(int32_t id) { uniqueID = id; }
 
@@ -305,6 +308,7 @@ private:
     mutable std::vector<uint8_t> staleLevelBlocks;
     mutable std::atomic<bool> levelsStale{false};
     mutable std::mutex staleLevelsLock;
+    std::atomic<uint64_t> FContentRevision{0};
     std::unique_ptr<CLayerUndoHistory> undoMngr;
     eLayerType FLayerType = ltRaster;
     bool FIsExpand = true;

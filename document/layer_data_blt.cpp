@@ -321,6 +321,7 @@ void CLayerData::updateMipmapCaches(const sBox& box)
 
 void CLayerData::updateMipmapCaches(const sRect& rect)
 {
+    FContentRevision.fetch_add(1, std::memory_order_relaxed);
     rebuildMipBlocks(rect, nullptr);
 }
 
@@ -402,6 +403,7 @@ bool CLayerData::bltFromTouched(const TMTC& ASrcImage, sPos ADstPos, sBox ASrcBo
                                 const std::vector<sRect>& touched, bool deferLevels)
 {
     if (!imageTC) return false;
+    FContentRevision.fetch_add(1, std::memory_order_relaxed);
     const sRect whole = BoxToRect(sBox{ADstPos.x, ADstPos.y, ASrcBox.w, ASrcBox.h});
     sRect r = whole;
     std::vector<uint8_t> want;
@@ -489,10 +491,11 @@ void CLayerData::rebuildStaleLevels() const
     CLayerData& self = const_cast<CLayerData&>(*this);
     if (imageTC) {
         const sSize grid = LevelBlockGrid(*imageTC);
+        // No change of content: the revision stays, as readers compare it meanwhile.
         if (want.size() == size_t(grid.x) * size_t(grid.y))
             self.rebuildMipBlocks(SizeToRect(*imageTC->PSZ()), want.data());
         else
-            self.updateMipmapCaches();
+            self.rebuildMipBlocks(SizeToRect(*imageTC->PSZ()), nullptr);
     }
     levelsStale.store(false, std::memory_order_release);
 }

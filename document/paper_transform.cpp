@@ -47,7 +47,7 @@ bool CPaperFreeTransform::setSrcMask(const CMaskData& md)
 
 STransformLayerSrc CPaperFreeTransform::layerSrc(const CLayerData& ld, int32_t k, uint32_t opacity)
 {
-    return {ld.mipImage(k), ld.GetMipmapOriginPos(k), opacity, ld.getUniqueID()};
+    return {ld.mipImage(k), ld.GetMipmapOriginPos(k), opacity, ld.getUniqueID(), ld.contentRevision()};
 }
 
 STransformMaskSrc CPaperFreeTransform::maskSrc(int32_t k) const

@@ -201,6 +201,7 @@ public:
     IDocumentDialogs* documentDialogs() override { return m_documentDialogs; }
     void insertRecentFile(const std::string& path) override;
     void layersChanged() override;
+    void transformStateChanged(TDrawWindow* w) override;
     // ---- the Window and Help menus (main_form_panes.cpp) ----
     // The window list at the end of the Window menu's document submenu: the captions of the
     // document windows in their order (at most nine), the active one checked.
@@ -319,9 +320,9 @@ private:
     // The panes bound to the active document window; their layout into the profile.
     void panesFollowWindow();
     void panesForgetWindow(TDrawWindow* w);
-    // The swatch pane offers its list and buttons only while the active document is not transformed
-    // and no text is edited.
-    void swatchPaneFollows();
+    // The brush, nib and swatch panes offer their lists and buttons only while the active document
+    // is not transformed and no text is edited.
+    void presetPanesFollow();
     void savePanes(CAppProfile& p);
     TDrawWindow* openIntoNewWindow(const std::string& path, const std::function<std::string(TPaper&)>& load);
     TDrawWindow* openKVI(const std::string& path);

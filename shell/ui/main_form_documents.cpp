@@ -169,13 +169,13 @@ TDrawWindow* TMainForm::openRecentFile(const std::string& path)
 void TMainForm::layersChanged()
 {
     if (m_panes) m_panes->LayersChanged();
-    // A transform or a text edit that starts or ends here changes what the swatch pane offers.
-    swatchPaneFollows();
-    // A text editor opens and closes with a layer change; the palette follows it.
+    // A text editor opens and closes with a layer change; the palette and the preset panes follow
+    // it. (A transform's start and end have a notice of their own, transformStateChanged.)
     const bool editing = isEditTextLayer();
     if (m_palette && editing != m_paletteTextEditing) {
         m_paletteTextEditing = editing;
         m_palette->TextEditChanged(editing);
+        presetPanesFollow();
     }
     updateActions();
 }

@@ -159,12 +159,15 @@ void TMainForm::changeEvent(QEvent* e)
 void TMainForm::panesFollowWindow()
 {
     if (m_panes) m_panes->SetWindow(AC());
-    swatchPaneFollows();
+    presetPanesFollow();
 }
 
-void TMainForm::swatchPaneFollows()
+void TMainForm::presetPanesFollow()
 {
-    if (TPresetWindows* sets = m_palette ? m_palette->PresetWindows() : nullptr) sets->SwatchPane()->UpdateButtons();
+    if (!m_palette) return;
+    m_palette->UpdatePenMtdView();
+    m_palette->UpdatePenNibView();
+    if (TPresetWindows* sets = m_palette->PresetWindows()) sets->SwatchPane()->UpdateButtons();
 }
 
 void TMainForm::paletteAttach(TDrawWindow* w)
@@ -176,7 +179,7 @@ void TMainForm::paletteAttach(TDrawWindow* w)
         m_panes->SetWindow(w);
         m_panes->LayersChanged();
     }
-    swatchPaneFollows();
+    presetPanesFollow();
 }
 
 void TMainForm::refreshPanes(TDrawWindow* w, uint8_t what)
@@ -189,6 +192,21 @@ void TMainForm::refreshPanes(TDrawWindow* w, uint8_t what)
         m_panes->PaperResized();
     else if (what & paneNavigator)
         m_panes->PictureChanged();
+}
+
+void TMainForm::transformStateChanged(TDrawWindow* w)
+{
+    // The panes and the menus show the active document: a transform of another one (ended as that
+    // one gave way, say) leaves them as they are, and reading them again costs nothing.
+    (void)w;
+    if (m_panes) {
+        m_panes->layerPane()->UpdateLayerView();
+        m_panes->maskPane()->UpdateMaskView();
+        m_panes->rulerPane()->UpdateRulerView();
+    }
+    presetPanesFollow();
+    updateOptionView();
+    updateActions();
 }
 
 void TMainForm::viewChanged(TDrawWindow* w)

@@ -278,6 +278,42 @@ TEST(TransformPlayback, EditedSessionRendersToTheLiveImageAndState)
     EXPECT_EQ(Differences(s.dir + "/out/transform.png", *p.GetVRAM()), 0);
 }
 
+// The pen's other end paints inside the layer while a transform of it waits. The apply transforms
+// the layer as it is then, stroke and all, as the replay does: the pixels the preview took of the
+// layer before the stroke do not stand in for it.
+TEST(TransformPlayback, AStrokePaintedWhileTheTransformWaitsIsTransformedWithItsLayer)
+{
+    Session s;
+    TPaper& p = *s.paper;
+    BaseSession(s);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.EventLayerActive(&s.flow(), 1));
+    ASSERT_TRUE(p.doLayerTransform());
+    ASSERT_TRUE(p.doTransform(TRANSFORM_ROTATE, 0, 0, 0.3f));
+    // The preview is shown at every level before the stroke and after it, as the window shows it.
+    const auto showPreview = [&p] {
+        p.UpdateMergedImages(nullptr);
+        for (int32_t k = 0; k < kMergedLevels; ++k) p.UpdateMergedImage(k, nullptr);
+    };
+    showPreview();
+    ASSERT_TRUE(PaintSampleStroke(p, s.stroke, {0x0020A0F0, 3.0f, 13, 9, 24, 15, 1}, 12));
+    showPreview();
+    const TTC shown = *p.GetVRAM();
+    ASSERT_TRUE(p.doTransformEnd(true));
+    showPreview();
+    int32_t changed = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) changed += (shown.getColor(x, y) ^ p.GetVRAM()->getColor(x, y)) & 0xFFFFFFu ? 1 : 0;
+    EXPECT_EQ(changed, 0) << "the preview showed another picture than the apply gave";
+
+    const SState live = Take(p);
+    std::unique_ptr<IRenderDocument> doc;
+    TPaper* played = nullptr;
+    ASSERT_EQ(s.render("/out", doc, played), kRenderDone);
+    EXPECT_TRUE(Take(*played).stack == live.stack) << layer_cmd::Diff(Take(*played).stack, live.stack);
+    EXPECT_EQ(Differences(s.dir + "/out/transform.png", *p.GetVRAM()), 0);
+}
+
 TEST(TransformPlayback, HostileEventsEndWithTheirOutcomeAndChangeNothing)
 {
     const float nan = std::nanf("");

@@ -24,15 +24,19 @@
 #include "controls/ui/dock_view.h"
 #include "controls/ui/drop_button.h"
 #include "controls/ui/item_picker.h"
+#include "controls/ui/mask_ruler_list_view.h"
 #include "palette/ui/brush_option_frame.h"
+#include "palette/ui/layer_pane.h"
 #include "palette/ui/option_view.h"
 #include "palette/ui/pane_host.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_panes.h"
 #include "palette/ui/preset_windows.h"
+#include "palette/ui/ruler_pane.h"
 #include "palette/ui/brush_editor.h"
 #include "palette/ui/palette_panes.h"
 #include "palette/ui/tool_form.h"
+#include "palette/ui/transform_ruler_frames.h"
 #include "tests/shell/canvas_session.h"
 #include "tests/shell/replay_check.h"
 #include "tests/shell/system_input.h"
@@ -485,6 +489,127 @@ TEST(BrushNibPanes, NewAndDeleteAreGlyphButtonsThatLightAndGrey)
     s.mouse.click(brushPane->NewButton(), brushPane->NewButton()->rect().center());
     EXPECT_EQ(list->GetItemCount(), count - 1);
     EXPECT_TRUE(del->isEnabled());
+}
+
+// What a free transform holds back, as the palette and the menus show it: the brush and nib panes'
+// lists, new and delete buttons, the swatch pane's new button, the layer, mask and ruler panes, the
+// selection menu's free transform; and whether the option pane shows the transform's frame.
+struct SOffer {
+    bool brushList, brushNew, brushDel, nibList, nibNew, nibDel, swatchNew, layerNew, maskNew, rulerList, selTrans;
+    bool frameShown;
+    bool operator==(const SOffer&) const = default;
+};
+SOffer Offered(PanesSession& s)
+{
+    const TBrushPane* b = s.sets()->BrushPane();
+    const TPenNibPane* n = s.sets()->NibPane();
+    const TPalettePanes* p = s.form->palettePanes();
+    return {b->List()->isEnabled(),
+            b->NewButton()->isEnabled(),
+            b->DeleteButton()->isEnabled(),
+            n->List()->isEnabled(),
+            n->NewButton()->isEnabled(),
+            n->DeleteButton()->isEnabled(),
+            s.sets()->SwatchPane()->NewButton()->isEnabled(),
+            p->layerPane()->NewButton()->isEnabled(),
+            p->maskPane()->NewButton()->isEnabled(),
+            p->rulerPane()->List()->isEnabled(),
+            s.form->actionByName("ActSelTrans")->isEnabled(),
+            s.tools()->OptionView()->toolOptions()->shown() == TToolOptionForm::eShown::transform};
+}
+constexpr SOffer kWhileTransformed{false, false, false, false, false, false, false, false, false, false, false, true};
+
+// A stroke, Ctrl+T, the nib pane, a click on the nib of 30 px, Return: the pencil keeps its own
+// size, as the nib list offers nothing while the transform runs.
+TEST(BrushNibPanes, ANibClickedDuringATransformPicksNothing)
+{
+    PanesSession s;
+    ASSERT_NE(s.tools(), nullptr);
+    s.tools()->SetToolMode(tdPencil5);
+    TDrawWindow* w = s.newDocument(240, 160);
+    ASSERT_TRUE(PanesBoundTo(*s.form, w));
+    s.mouse.drag(w, V(w, 40, 60), V(w, 180, 90));
+    ASSERT_TRUE(GuiSession::settle(w));
+    const float radius = s.frame().row(eBrushControl::maxRadius).num.Value();
+    ASSERT_NE(radius, 30.0f);
+    s.show(s.sets()->NibPane(), {320, 300});
+    int32_t nib30 = -1;
+    for (int32_t r = 0; r < s.nibs()->GetItemCount(); ++r)
+        if (s.nibs()->GetItemRef(r)->RealRadius() == 30.0f) nib30 = r;
+    ASSERT_GE(nib30, 0);
+
+    CtrlKeyClick(s.form->windowHandle(), Qt::Key_T, 28, 't', "\x14");
+    ASSERT_TRUE(w->isFreeTransform());
+    s.clickRow(s.nibs(), nib30);
+    KeyClick(s.form->windowHandle(), Qt::Key_Return, 36, 0xff0d, "\r");
+    ASSERT_FALSE(w->isFreeTransform());
+    EXPECT_EQ(s.frame().row(eBrushControl::maxRadius).num.Value(), radius);
+    // Once the transform is over, the same click picks the nib.
+    s.clickRow(s.nibs(), nib30);
+    EXPECT_EQ(s.frame().row(eBrushControl::maxRadius).num.Value(), 30.0f);
+    w->setModified(false);
+}
+
+// Every way a free transform starts holds back the brush and nib panes (lists, new and delete) with
+// the other panes and menus that wait for it, and every way it ends gives them back as they were:
+// Return, Esc, the option frame's two buttons, the window closing; another document taken up
+// offers them for that one.
+TEST(BrushNibPanes, TheBrushAndNibPanesWaitForEveryFreeTransform)
+{
+    PanesSession s;
+    ASSERT_NE(s.tools(), nullptr);
+    s.tools()->SetToolMode(tdPencil5);
+    TFrameOptFreeTransform* frame = s.tools()->OptionView()->toolOptions()->transformFrame();
+    QWindow* top = s.form->windowHandle();
+    const QAction* selTrans = s.form->actionByName("ActSelTrans");
+    ASSERT_NE(selTrans, nullptr);
+    // A document with a stroke and the whole paper selected.
+    const auto document = [&] {
+        TDrawWindow* w = s.newDocument(240, 160);
+        EXPECT_TRUE(PanesBoundTo(*s.form, w));
+        s.mouse.drag(w, V(w, 40, 60), V(w, 180, 90));
+        EXPECT_TRUE(w->doSelectAll());
+        EXPECT_TRUE(GuiSession::settle(w));
+        return w;
+    };
+    struct SWay {
+        const char* name;
+        std::function<void(TDrawWindow*)> start, end;
+    };
+    const auto layerKey = [&](TDrawWindow*) { CtrlKeyClick(top, Qt::Key_T, 28, 't', "\x14"); };
+    const auto selectionMenu = [&](TDrawWindow*) { ChooseFromMenu(*s.form, s.mouse, selTrans->data().toInt()); };
+    const SWay ways[] = {
+        {"Ctrl+T, Return", layerKey, [&](TDrawWindow*) { KeyClick(top, Qt::Key_Return, 36, 0xff0d, "\r"); }},
+        {"menu, Esc", selectionMenu, [&](TDrawWindow*) { KeyClick(top, Qt::Key_Escape, 9, 0xff1b, "\x1b"); }},
+        {"Ctrl+T, frame OK", layerKey, [&](TDrawWindow*) { QTest::mouseClick(frame->btnOk, Qt::LeftButton); }},
+        {"menu, frame cancel", selectionMenu, [&](TDrawWindow*) { QTest::mouseClick(frame->btnCancel, Qt::LeftButton); }},
+        {"Ctrl+T, window closed", layerKey,
+         [&](TDrawWindow* w) {
+             w->setModified(false);
+             w->close();
+         }},
+        {"Ctrl+T, another document", layerKey, [&](TDrawWindow*) { document(); }},
+    };
+    for (const SWay& way : ways) {
+        SCOPED_TRACE(way.name);
+        // Another document behind, which the panes show once the transformed one has closed.
+        document();
+        TDrawWindow* w = document();
+        const SOffer before = Offered(s);
+        ASSERT_TRUE(before.brushList && before.nibList && before.layerNew && before.selTrans && !before.frameShown);
+        way.start(w);
+        ASSERT_TRUE(w->isFreeTransform());
+        EXPECT_EQ(Offered(s), kWhileTransformed);
+        way.end(w);
+        QApplication::processEvents();
+        EXPECT_EQ(Offered(s), before);
+        for (TDrawWindow* d : s.form->drawWindows()) {
+            d->setTransformEndQuestion([] { return int(mrNo); });
+            d->setModified(false);
+            d->close();
+        }
+        QApplication::processEvents();
+    }
 }
 
 // The swatch pane's menu offers its five layouts, as its set's commands, only while the document's

@@ -169,15 +169,6 @@ TEST(CanvasHeldDrags, TheOutlineMarchesUnderAHeldPress)
     }
 }
 
-std::vector<uint8_t> Outline(TDrawWindow* w)
-{
-    const sSize vp = w->view().FViewportSize;
-    std::vector<uint8_t> out;
-    for (int y = 0; y < vp.y; ++y)
-        for (int x = 0; x < vp.x; ++x) out.push_back(w->ants().at(x, y));
-    return out;
-}
-
 // The whole paper selected at 200 %, its right edge beyond the view, moved left alone and with the
 // layer (レイヤ移動(選択範囲追随)) until that edge is in view: while the button is held the outline
 // is the moved selection's, the edge that was out of view included, exactly as after the release.

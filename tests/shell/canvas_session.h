@@ -1,10 +1,11 @@
 // A main window with its tool palette and one document, and what the canvas tests read of it in
-// paper coordinates: the view point of a paper point, a pixel of the merged picture and a value of
-// the selection wherever its image lies.
+// paper coordinates: the view point of a paper point, a pixel of the merged picture, a value of the
+// selection wherever its image lies, and the outline the view shows of it.
 #pragma once
 
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
@@ -29,6 +30,16 @@ inline uint32_t PixelAt(TDrawWindow* w, int x, int y)
 {
     std::lock_guard lk(w->documentLock());
     return w->document()->GetVRAM()->pixelAt(x, y)->all & 0xFFFFFFu;
+}
+
+// The selection outline of the whole view, row by row: 1 on the outline.
+inline std::vector<uint8_t> Outline(TDrawWindow* w)
+{
+    const sSize vp = w->view().FViewportSize;
+    std::vector<uint8_t> out;
+    for (int y = 0; y < vp.y; ++y)
+        for (int x = 0; x < vp.x; ++x) out.push_back(w->ants().at(x, y));
+    return out;
 }
 
 struct SToolSession {

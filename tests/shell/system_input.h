@@ -3,6 +3,8 @@
 // a person (mouse input made of an untaken pen event, double clicks, the pointer's grab, focus).
 #pragma once
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QWindow>
 
 #include <algorithm>
@@ -140,6 +142,25 @@ private:
     Qt::MouseButtons m_buttons;
     ulong m_time = 5000000;
 };
+
+// An entry of the main window's menu bar chosen with the mouse; the main window comes forward.
+inline void ChooseFromMenu(TMainForm& form, TSystemMouse& mouse, int32_t command)
+{
+    QWindowSystemInterface::handleWindowActivated(form.windowHandle(), Qt::ActiveWindowFocusReason);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QAction* entry = form.action(command);
+    ASSERT_NE(entry, nullptr);
+    QMenuBar* bar = form.menuBar();
+    QAction* top = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->menu()->actions().contains(entry)) top = a;
+    ASSERT_NE(top, nullptr);
+    mouse.click(bar, bar->actionGeometry(top).center());
+    QMenu* menu = top->menu();
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
+    mouse.click(menu, menu->actionGeometry(entry).center());
+    ASSERT_TRUE(WaitUntil([&] { return !menu->isVisible(); }));
+}
 
 // The X server's clock for the keys below, in milliseconds: each press a person makes comes a
 // moment after the one before, never in the millisecond of a release.

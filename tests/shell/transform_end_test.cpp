@@ -3,8 +3,6 @@
 // wait cursor from the key on until the view shows the result.
 #include <gtest/gtest.h>
 
-#include <QMenu>
-#include <QMenuBar>
 #include <QWindow>
 
 #include "document/paper.h"
@@ -29,25 +27,6 @@ void ClickNavigator(TSystemMouse& mouse, TNavigatorPane* nav, QPoint at)
     mouse.click(nav, at);
     QWindowSystemInterface::handleWindowActivated(nav->window()->windowHandle(), Qt::ActiveWindowFocusReason);
     QWindowSystemInterface::flushWindowSystemEvents();
-}
-
-// An entry of the main window's menu bar chosen with the mouse; the main window comes forward.
-void ChooseFromMenu(TMainForm& form, TSystemMouse& mouse, int32_t command)
-{
-    QWindowSystemInterface::handleWindowActivated(form.windowHandle(), Qt::ActiveWindowFocusReason);
-    QWindowSystemInterface::flushWindowSystemEvents();
-    QAction* entry = form.action(command);
-    ASSERT_NE(entry, nullptr);
-    QMenuBar* bar = form.menuBar();
-    QAction* top = nullptr;
-    for (QAction* a : bar->actions())
-        if (a->menu() && a->menu()->actions().contains(entry)) top = a;
-    ASSERT_NE(top, nullptr);
-    mouse.click(bar, bar->actionGeometry(top).center());
-    QMenu* menu = top->menu();
-    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
-    mouse.click(menu, menu->actionGeometry(entry).center());
-    ASSERT_TRUE(WaitUntil([&] { return !menu->isVisible(); }));
 }
 
 // A transform of a box on a layer of its own on a picture larger than the view, its corner dragged

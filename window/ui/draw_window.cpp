@@ -31,6 +31,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper_stroke.h"
+#include "document/paper_transform.h"
 #include "events/event_mngr.h"
 #include "palette/tool_form_model.h"
 #include "platform/clock.h"
@@ -511,6 +512,14 @@ void TDrawWindow::renderBox(const sBox& box)
 namespace {
 MaskCopyFn MaskCopier(TPaper& paper, sPos shift)
 {
+    // While a free transform moves the selection, the outline follows the frame: the selection as
+    // the transform turns it now, not the one it will replace.
+    if (CPaperFreeTransform* t = paper.freeTransform(); t && paper.isTransformSelection()) {
+        return [t](TChannel& ch, int32_t k, const sBox& box) {
+            t->CopyTransformMask(ch, &box, k);
+            return true;
+        };
+    }
     // The outline's work channel is clear wherever nothing was copied: empty parts of the mask
     // need no writing.
     return [&paper, shift](TChannel& ch, int32_t k, const sBox& box) {

@@ -784,6 +784,10 @@ private:
     std::atomic<bool> m_transformShown{false};
     bool m_transformEnding = false;
     bool m_transformEnded = false;
+    // Whether the shell was last told that a transform runs here.
+    bool m_transformNoticed = false;
+    // Tells the shell when a transform began or ended since it was last told.
+    void noticeTransformState();
     bool m_transformDrag = false;
     sPos m_transformLast{0, 0};
     // The latest pointer move of the drag not yet taken, and whether its step is posted.

@@ -69,6 +69,9 @@ public:
     virtual IDocumentDialogs* documentDialogs() { return nullptr; }
     // A command changed the layer stack or the selection: the palette's panes follow.
     virtual void layersChanged() {}
+    // A free transform of w's document began or ended, however it ended (applied, dropped, its
+    // window closing): what a transform holds back (panes, menus, options) follows.
+    virtual void transformStateChanged(TDrawWindow* w) { (void)w; }
     // The palette's panes of window w's document, refreshed after a merge pass or a playback step
     // (a set of the flags below); nothing when the panes show another window.
     enum : uint8_t { paneLayers = 1, paneMasks = 2, paneRulers = 4, paneNavigator = 8, panePaperSize = 16 };

@@ -91,13 +91,23 @@ void TDrawWindow::beginTransformTools(uint8_t subKind, bool layers)
     m_transformTools = true;
     m_dispatch.updateEventProcs(true);
     startTransformAutoScroll();
-    m_shell.layersChanged();
     if (TSelectTransform* t = paper->getSelectTransform()) {
         const sFPos pivot = t->getViewMarkerPoint(kMarkerPivot);
         m_shell.initTransformParam(*this, pivot.x, pivot.y);
     }
-    m_shell.updateOptionView();
     m_canvas->update();
+    // The panes, the menus and the option view follow the start.
+    noticeTransformState();
+}
+
+void TDrawWindow::noticeTransformState()
+{
+    // Every start and every end passes here, so that what waits for a transform needs no caller
+    // of its own to remember it.
+    const bool running = isFreeTransform();
+    if (running == m_transformNoticed) return;
+    m_transformNoticed = running;
+    m_shell.transformStateChanged(this);
 }
 
 void TDrawWindow::setOtherTransformsAside()
@@ -271,6 +281,7 @@ bool TDrawWindow::transformEnd(bool apply)
     m_canvas->update();
     m_transformEnding = false;
     m_transformEnded = true;
+    noticeTransformState();
     return true;
 }
 
