@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QMessageBox>
 
@@ -129,6 +130,50 @@ TEST(MessageBoxes, AFailedSaveWarnsCentredOverTheMainWindow)
     });
     dlg.exec();
     EXPECT_EQ(seen.parent, &dlg);
+}
+
+// Polls for a message box over whatever is modal now, hands it to `seen` and answers it with No
+// (or OK).
+void WhenBoxShows(std::function<void(QMessageBox&)> seen)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, seen, tries = 0]() mutable {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if ((box == nullptr || !box->isVisible()) && ++tries < 2000) return;
+        poll->stop();
+        poll->deleteLater();
+        if (box == nullptr) {
+            ADD_FAILURE() << "no box was shown";
+            return;
+        }
+        seen(*box);
+        QAbstractButton* no = box->button(QMessageBox::No);
+        (no != nullptr ? no : box->button(QMessageBox::Ok))->click();
+    });
+    poll->start();
+}
+
+// Every warning, the free transform's question among them, carries the warning caption with the
+// program's title in brackets.
+TEST(MessageBoxes, WarningsAndTheTransformQuestionAreCaptionedAsWarnings)
+{
+    SBoxSession b;
+    ASSERT_NO_FATAL_FAILURE(b.SetUp());
+    const QString caption = QString::fromUtf8("警告 (Kestrova 5.5)");
+    QString seen;
+    WhenBoxShows([&](QMessageBox& box) { seen = box.windowTitle(); });
+    ShowWarningMessage("!");
+    EXPECT_EQ(seen, caption);
+    ASSERT_TRUE(b.w->transformLayer());
+    seen.clear();
+    WhenModalShows([&](QWidget* box) {
+        seen = box->windowTitle();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(b.w->showTransformEndDialog(), mrCancel);
+    EXPECT_EQ(seen, caption);
+    EXPECT_TRUE(b.w->isFreeTransform());
 }
 
 }  // namespace
