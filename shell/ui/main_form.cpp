@@ -71,6 +71,9 @@ namespace {
 // Designed client size of the frame, used until the profile gives another.
 constexpr int kDesignedWidth = 632, kDesignedHeight = 411;
 
+// The stamp of the settings this version writes.
+constexpr int32_t kAppVerID = 30;
+
 // The menu bar's items as the platform's menu bar spaces them, a few pixels closer than the
 // toolkit's style, so that all ten menus show in the designed width.
 class TMenuBarStyle : public QProxyStyle {
@@ -146,6 +149,7 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     buildStatusBar();
     initShortCuts();
     setAcceptDrops(true);
+    AppProfile().appVerID = kAppVerID;
     const CAppProfile& p = AppProfile();
     if (p.mainWinSizeW > 0 && p.mainWinSizeH > 0) {
         // The bounds the window last had when not maximised, kept on the screen.
