@@ -331,13 +331,12 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
     const bool enabled = updateDocumentAction(a, def, documentEntry);
     if (documentEntry) return enabled;
     if (!IsBuiltCommand(id)) return false;
-    // The printing and setup dialogs wait for a transform or a text edit that holds the document.
-    // A new or opened document does not: the transform waits in its own window, the text edit
-    // ends as the new window takes over.
+    // A free transform or a text edit on the active document holds the commands that would take
+    // the person elsewhere, new and opened documents among them: it is ended first.
     const bool common = canModalAction(id);
     switch (id) {
         case cmdFileNew:
-        case cmdFileOpen: return canAcceptFileCmd();
+        case cmdFileOpen: return canAcceptFileCmd() && common;
         case cmdFileClose: return w && w->canChangeView();
         case cmdFileSave:
         case cmdFileSaveAs: return w && w->canSave();
@@ -347,7 +346,7 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
         case cmdFilePrinterSetup:
         case cmdFilePrintPreview:
         case cmdFilePrint: return w && w->canAcceptEditCmd(false, false, true) && common;
-        case cmdFileScanner: return canAcceptFileCmd();
+        case cmdFileScanner: return common;
         case cmdEditShortCuts:
         case cmdEditPresetFile:
         case cmdEditPreferences: return common;
