@@ -26,7 +26,9 @@
 
 void TMainForm::raiseToFront()
 {
-    if (isMinimized()) showNormal();
+    // Restored as the window manager restores it: a window minimised from maximised comes back
+    // maximised.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     // An open dialog keeps its place above this window: it is what comes forward.
     if (QWidget* modal = QApplication::activeModalWidget()) {
         modal->raise();
