@@ -57,6 +57,7 @@
 #include "palette/ui/frame_opt_event.h"
 #include "shell/ui/about_box.h"
 #include "shell/ui/file_dialog.h"
+#include "shell/ui/left_to_right_text.h"
 #include "shell/ui/new_document_dialog.h"
 #include "shell/ui/program_icon.h"
 #include "shell/ui/status_panels.h"
@@ -185,6 +186,7 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     // Installed after the form's own filter, so that it runs first: every widget, the document area
     // among them, sees a press of the pen or the mouse as the press or the double click it was.
     qApp->installEventFilter(new TPointerClicks(this));
+    qApp->installEventFilter(new TLeftToRightText(this));
     qApp->installEventFilter(new TPointerButtons(this, [this](const SPointerReport& r) {
         // What one window ends may take another away.
         for (const QPointer<TDrawWindow>& w : Guarded(drawWindows()))
