@@ -1044,6 +1044,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
     // opens once the frame that showed it has returned.
     if (e->type() == QEvent::WindowUnblocked && watched == this && !m_handedOver.empty())
         QTimer::singleShot(0, this, [this] { openWaitingHandedOver(); });
+    // The window on the screen at last, at the size it is shown with.
+    if (e->type() == QEvent::Expose && m_firstActivate && watched == windowHandle())
+        QTimer::singleShot(0, this, [this] { firstActivation(); });
     if (routeToText(watched, e)) return true;
     if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress || e->type() == QEvent::Shortcut) &&
         routeKeyEvent(watched, e))

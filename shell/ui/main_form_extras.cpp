@@ -49,7 +49,9 @@ bool TMainForm::openHandedOver(const std::string& path)
     // A dialog or box that is up holds its caller's frame, and that frame may hold the very window
     // an open would reload or the socket the start waits on: the path waits for the last of them
     // to end, behind those that came before it.
-    if (ProgramIsModal() || m_openingHandedOver || !m_handedOver.empty()) {
+    // Before the first activation the palette and the window's shown size are still to come: the
+    // path waits for them, behind the command line's files.
+    if (m_firstActivate || ProgramIsModal() || m_openingHandedOver || !m_handedOver.empty()) {
         m_handedOver.push_back(path);
         if (!ProgramIsModal()) QTimer::singleShot(0, this, [this] { openWaitingHandedOver(); });
         return false;
@@ -61,7 +63,7 @@ bool TMainForm::openHandedOver(const std::string& path)
 
 void TMainForm::openWaitingHandedOver()
 {
-    if (m_openingHandedOver) return;
+    if (m_openingHandedOver || m_firstActivate) return;
     m_openingHandedOver = true;
     while (!m_handedOver.empty() && !ProgramIsModal()) {
         const std::string path = m_handedOver.front();
