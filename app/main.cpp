@@ -153,11 +153,11 @@ int RunPaintingWindow(int argc, char** argv, const TCommandLineState& cl) {
     TMainForm form;
     InstallMessageBoxes(&form);
     form.serveHandOvers(&instanceServer);
+    form.setCommandLineFiles(files);
     if (AppProfile().mainWinMax)
       form.showMaximized();
     else
       form.show();
-    for (const std::string& f : files) form.openFile(f);
     rc = app.exec();
   }
   SaveAppProfile(AppProfile());

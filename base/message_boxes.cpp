@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 
+#include "base/resource_strings.h"
 #include "base/warning.h"
 
 namespace {
@@ -23,6 +24,10 @@ BoxState& State() {
 bool Unattended() { return GetWarningMode() != eWarningMode::wmInteractive; }
 
 }  // namespace
+
+std::string WarningCaption() {
+  return FormatText("%s (%s)", LoadResString(rsWarning), LoadResString(rsAppTitle));
+}
 
 void SetInfoBox(InfoBoxFn box) {
   std::lock_guard g(State().lock);

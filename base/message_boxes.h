@@ -18,6 +18,9 @@ void ShowInfoMessage(std::string_view text);
 int ConfirmMessage(std::string_view text, eConfirmButtons buttons);
 int ConfirmYesNoCancel(std::string_view text);
 
+// The caption of every warning box: the word for a warning and the program's title, "警告 (Kestrova 5.5)".
+std::string WarningCaption();
+
 using InfoBoxFn = std::function<void(std::string_view text)>;
 using ConfirmBoxFn = std::function<int(std::string_view text, eConfirmButtons buttons)>;
 void SetInfoBox(InfoBoxFn box);

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -27,17 +28,22 @@ bool IsLetter(uint16_t key) { return key >= vkA && key <= vkZ; }
 bool IsFunctionKey(uint16_t key) { return key >= vkF1 && key <= vkF12; }
 
 // A stored number: decimal digits only, within [lo, hi].
-bool ParseDecimal(const char* s, long lo, long hi, long& out)
+// A number as the file writes one: decimal digits, a minus sign allowed. One too large for any
+// field is kept as kBeyondAnyField, which no range accepts.
+constexpr long kBeyondAnyField = 1L << 40;
+
+bool ParseDecimal(const char* s, long& out)
 {
     if (!s || !*s) return false;
+    const bool negative = *s == '-';
+    const char* p = negative ? s + 1 : s;
+    if (!*p) return false;
     long v = 0;
-    for (const char* p = s; *p; ++p) {
+    for (; *p; ++p) {
         if (*p < '0' || *p > '9') return false;
-        v = v * 10 + (*p - '0');
-        if (v > hi) return false;
+        v = std::min(v * 10 + (*p - '0'), kBeyondAnyField);
     }
-    if (v < lo) return false;
-    out = v;
+    out = negative ? -v : v;
     return true;
 }
 
@@ -481,18 +487,23 @@ int CShortCutMngr::load(const std::string& path, CShortCutMngr& mngr, const Shor
         if (!parsed || !root) rc = kShortCutReadFailed;
         for (pugi::xml_node e = root.first_child(); rc == 0 && e; e = e.next_sibling()) {
             if (e.type() != pugi::node_element) continue;
-            // Every value is checked before it is believed: a key is a virtual-key code, a command
-            // one the table knows, a flag one of the two texts the file is written with.
+            // Every value is checked before it is believed: a key and a command are numbers, a flag
+            // one of the two texts the file is written with; a file that says otherwise is damaged.
             long command = 0, key = 0;
             bool shift = false, ctrl = false, alt = false;
-            if (!ParseDecimal(e.attribute("Command").value(), 1, 0xFFFF, command) ||
-                CShortCutMngr::commandRow(uint16_t(command)) == 0 ||
-                !ParseDecimal(e.attribute("Key").value(), 1, 254, key) ||
+            if (!ParseDecimal(e.attribute("Command").value(), command) ||
+                !ParseDecimal(e.attribute("Key").value(), key) ||
                 !ParseBool(e.attribute("Shift").value(), shift) || !ParseBool(e.attribute("Ctrl").value(), ctrl) ||
                 !ParseBool(e.attribute("Alt").value(), alt)) {
                 rc = kShortCutReadFailed;
                 break;
             }
+            // A row for a command this table does not know (a later version's, say) or for no key
+            // of the keyboard binds nothing here: it is passed over, and the person's other
+            // bindings stand.
+            if (command < 1 || command > 0xFFFF || CShortCutMngr::commandRow(uint16_t(command)) == 0 || key < 1 ||
+                key > 254)
+                continue;
             mngr.setData(mngr.count(), smOther, sbOther, uint16_t(command), uint16_t(key), shift, ctrl, alt, false);
         }
     }

@@ -57,6 +57,7 @@
 #include "palette/ui/frame_opt_event.h"
 #include "shell/ui/about_box.h"
 #include "shell/ui/file_dialog.h"
+#include "shell/ui/left_to_right_text.h"
 #include "shell/ui/new_document_dialog.h"
 #include "shell/ui/program_icon.h"
 #include "shell/ui/status_panels.h"
@@ -70,6 +71,9 @@ namespace {
 
 // Designed client size of the frame, used until the profile gives another.
 constexpr int kDesignedWidth = 632, kDesignedHeight = 411;
+
+// The stamp of the settings this version writes.
+constexpr int32_t kAppVerID = 30;
 
 // The menu bar's items as the platform's menu bar spaces them, a few pixels closer than the
 // toolkit's style, so that all ten menus show in the designed width.
@@ -146,6 +150,7 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     buildStatusBar();
     initShortCuts();
     setAcceptDrops(true);
+    AppProfile().appVerID = kAppVerID;
     const CAppProfile& p = AppProfile();
     if (p.mainWinSizeW > 0 && p.mainWinSizeH > 0) {
         // The bounds the window last had when not maximised, kept on the screen.
@@ -181,6 +186,7 @@ TMainForm::TMainForm(bool renderMode) : m_tablet(!AppProfile().ignoreTablet), m_
     // Installed after the form's own filter, so that it runs first: every widget, the document area
     // among them, sees a press of the pen or the mouse as the press or the double click it was.
     qApp->installEventFilter(new TPointerClicks(this));
+    qApp->installEventFilter(new TLeftToRightText(this));
     qApp->installEventFilter(new TPointerButtons(this, [this](const SPointerReport& r) {
         // What one window ends may take another away.
         for (const QPointer<TDrawWindow>& w : Guarded(drawWindows()))
@@ -327,13 +333,12 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
     const bool enabled = updateDocumentAction(a, def, documentEntry);
     if (documentEntry) return enabled;
     if (!IsBuiltCommand(id)) return false;
-    // The printing and setup dialogs wait for a transform or a text edit that holds the document.
-    // A new or opened document does not: the transform waits in its own window, the text edit
-    // ends as the new window takes over.
+    // A free transform or a text edit on the active document holds the commands that would take
+    // the person elsewhere, new and opened documents among them: it is ended first.
     const bool common = canModalAction(id);
     switch (id) {
         case cmdFileNew:
-        case cmdFileOpen: return canAcceptFileCmd();
+        case cmdFileOpen: return canAcceptFileCmd() && common;
         case cmdFileClose: return w && w->canChangeView();
         case cmdFileSave:
         case cmdFileSaveAs: return w && w->canSave();
@@ -343,7 +348,7 @@ bool TMainForm::updateAction(QAction* a, const SActionDef& def)
         case cmdFilePrinterSetup:
         case cmdFilePrintPreview:
         case cmdFilePrint: return w && w->canAcceptEditCmd(false, false, true) && common;
-        case cmdFileScanner: return canAcceptFileCmd();
+        case cmdFileScanner: return common;
         case cmdEditShortCuts:
         case cmdEditPresetFile:
         case cmdEditPreferences: return common;
@@ -1039,6 +1044,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
     // opens once the frame that showed it has returned.
     if (e->type() == QEvent::WindowUnblocked && watched == this && !m_handedOver.empty())
         QTimer::singleShot(0, this, [this] { openWaitingHandedOver(); });
+    // The window on the screen at last, at the size it is shown with.
+    if (e->type() == QEvent::Expose && m_firstActivate && watched == windowHandle())
+        QTimer::singleShot(0, this, [this] { firstActivation(); });
     if (routeToText(watched, e)) return true;
     if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress || e->type() == QEvent::Shortcut) &&
         routeKeyEvent(watched, e))

@@ -82,6 +82,10 @@ public:
     TDrawWindow* createNewDocument(int32_t width, int32_t height, int32_t dpi, bool transparentCanvas,
                                    bool transparentLayer, const std::string& name);
     TDrawWindow* openFile(const std::string& path);
+    // The files named on the command line, opened in order at the first showing of the window, once
+    // the palette is made and the window has the size it is shown at (a maximised window's whole
+    // workspace). Given before the window is shown.
+    void setCommandLineFiles(std::vector<std::string> files) { m_commandLineFiles = std::move(files); }
     void openFileDialog();
     bool closeDocument();
     void saveDocument();
@@ -317,6 +321,9 @@ private:
     void activateWindowUsedBefore(TDrawWindow* going);
     // A palette made after a recording began to play (one given at the start) shows that playback.
     void showRunningPlayback();
+    // The command line's files, and what was handed over meanwhile, once the palette is made and the
+    // window is on the screen at its size.
+    void firstActivation();
     // The panes bound to the active document window; their layout into the profile.
     void panesFollowWindow();
     void panesForgetWindow(TDrawWindow* w);
@@ -419,6 +426,9 @@ private:
     QPointer<platform::TInstanceServer> m_instanceServer;
     // Handed-over paths waiting for the modal dialogs to end, and the open of them running.
     std::deque<std::string> m_handedOver;
+    std::vector<std::string> m_commandLineFiles;
+    // The first activation (the files of the command line) is still to come.
+    bool m_firstActivate = true;
     bool m_openingHandedOver = false;
     void openWaitingHandedOver();
     QTimer* m_eventTimer = nullptr;

@@ -26,7 +26,9 @@
 
 void TMainForm::raiseToFront()
 {
-    if (isMinimized()) showNormal();
+    // Restored as the window manager restores it: a window minimised from maximised comes back
+    // maximised.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     // An open dialog keeps its place above this window: it is what comes forward.
     if (QWidget* modal = QApplication::activeModalWidget()) {
         modal->raise();
@@ -47,7 +49,9 @@ bool TMainForm::openHandedOver(const std::string& path)
     // A dialog or box that is up holds its caller's frame, and that frame may hold the very window
     // an open would reload or the socket the start waits on: the path waits for the last of them
     // to end, behind those that came before it.
-    if (ProgramIsModal() || m_openingHandedOver || !m_handedOver.empty()) {
+    // Before the first activation the palette and the window's shown size are still to come: the
+    // path waits for them, behind the command line's files.
+    if (m_firstActivate || ProgramIsModal() || m_openingHandedOver || !m_handedOver.empty()) {
         m_handedOver.push_back(path);
         if (!ProgramIsModal()) QTimer::singleShot(0, this, [this] { openWaitingHandedOver(); });
         return false;
@@ -59,7 +63,7 @@ bool TMainForm::openHandedOver(const std::string& path)
 
 void TMainForm::openWaitingHandedOver()
 {
-    if (m_openingHandedOver) return;
+    if (m_openingHandedOver || m_firstActivate) return;
     m_openingHandedOver = true;
     while (!m_handedOver.empty() && !ProgramIsModal()) {
         const std::string path = m_handedOver.front();

@@ -5,8 +5,10 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
+#include <utility>
 
 #include "aids/ui/font_window.h"
 #include "base/message_boxes.h"
@@ -29,10 +31,24 @@ void TMainForm::showEvent(QShowEvent* e)
         createToolForm();
         // The palette and its panes take their places from the stored layout.
         createPanes();
-        // The files of the command line were opened before the palette was made.
+        // A recording opened before the palette was made plays on into it.
         showRunningPlayback();
         FlushDeferredWarnings();
+        firstActivation();
     });
+}
+
+void TMainForm::firstActivation()
+{
+    // The documents take their brushes from the palette's sets, and their windows fit the
+    // workspace the window is shown with: a window manager maximises the window only once it maps
+    // it, after the show.
+    if (!m_firstActivate || m_palette == nullptr || windowHandle() == nullptr || !windowHandle()->isExposed()) return;
+    m_firstActivate = false;
+    const std::vector<std::string> files = std::exchange(m_commandLineFiles, {});
+    for (const std::string& f : files)
+        if (!f.empty()) openFile(f);
+    if (!m_handedOver.empty()) openWaitingHandedOver();
 }
 
 void TMainForm::showRunningPlayback()

@@ -60,7 +60,7 @@ bool TMainForm::updateEventAction(QAction* a, int32_t id)
     TDrawWindow* w = AC();
     const bool playing = w != nullptr && w->isEventPlaying();
     switch (id) {
-        case cmdEventOpen: return canAcceptFileCmd();
+        case cmdEventOpen: return canAcceptFileCmd() && canModalAction(id);
         case cmdEventRecStop: return w && w->isEventRecording() && w->canChangeView() && canModalAction(id);
         case cmdEventPause: {
             const bool on = playing && w->supportEventPlayPause();

@@ -51,11 +51,6 @@ QString BoxText(std::string_view text)
     return s;
 }
 
-QString Caption(TResString word)
-{
-    return QString::fromStdString(FormatText("%s (%s)", LoadResString(word), LoadResString(rsAppTitle)));
-}
-
 // The common box: the text as it stands (never read as markup), left-aligned from the top as the
 // system's boxes show it, beside its icon.
 QMessageBox::StandardButton RunBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
@@ -77,7 +72,7 @@ void InstallMessageBoxes(QWidget* mainWindow)
 {
     g_main = mainWindow;
     SetWarningBox([](std::string_view text) {
-        RunBox(WarningOwner(), QMessageBox::Warning, Caption(rsWarning), text, QMessageBox::Ok, QMessageBox::Ok);
+        RunBox(WarningOwner(), QMessageBox::Warning, QString::fromStdString(WarningCaption()), text, QMessageBox::Ok, QMessageBox::Ok);
     });
     SetInfoBox([](std::string_view text) {
         RunBox(QuestionOwner(), QMessageBox::Information, QString::fromUtf8(LoadResString(rsAppTitle)), text,

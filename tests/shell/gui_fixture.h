@@ -42,6 +42,13 @@ bool WaitUntil(Done done)
     return QTest::qWaitFor(done, kWaitMs);
 }
 
+// How the program starts: the files named on its command line, and the window maximised as the
+// stored profile may ask (at the size it had before, until the platform maximises it).
+struct SProgramStart {
+    std::vector<std::string> files;
+    bool maximised = false;
+};
+
 struct GuiSession {
     std::unique_ptr<TMainForm> form;
     std::vector<std::string> warnings, infos, questions;
@@ -91,16 +98,16 @@ struct GuiSession {
 
     // The program starts again over the session's folder and its stored profile, as after a quit:
     // the main window is made afresh, with the dialogs answered as before.
-    void restart()
+    void restart(const SProgramStart& how = {})
     {
         form.reset();
         platform::SetRegistryFile(dir + "/settings.ini");
         EXPECT_TRUE(SaveAppProfile(AppProfile()));
         EXPECT_TRUE(LoadAppProfile(AppProfile()));
-        start();
+        start(how);
     }
 
-    void start()
+    void start(const SProgramStart& how = {})
     {
         form = std::make_unique<TMainForm>();
         form->setNewDocumentDialog([this](TNewDocumentValue& v) {
@@ -115,8 +122,13 @@ struct GuiSession {
             nextPath.clear();
             return true;
         });
-        form->resize(1000, 760);
-        form->show();
+        form->setCommandLineFiles(how.files);
+        if (how.maximised) {
+            form->showMaximized();
+        } else {
+            form->resize(1000, 760);
+            form->show();
+        }
         (void)QTest::qWaitForWindowExposed(form.get());
         releaseHeldKeys();
     }

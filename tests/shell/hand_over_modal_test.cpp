@@ -508,6 +508,28 @@ TEST(HandOver, EveryPathOfAStartOpensAfterALongWarning)
     EXPECT_EQ(s.windowsOf(good).size(), 1u);
 }
 
+// A file handed over to the program minimised from maximised brings it back maximised, as the
+// window manager's own restore does.
+TEST(HandOver, AMinimisedMaximisedWindowComesBackMaximised)
+{
+    HandOverSession s;
+    ASSERT_NE(WaitForPanes(*s.form), nullptr);
+    const QSize normal = s.form->size();
+    s.form->showMaximized();
+    ASSERT_TRUE(WaitUntil([&] { return s.form->isMaximized() && s.form->size() != normal; }));
+    const QSize maximised = s.form->size();
+    s.form->showMinimized();
+    ASSERT_TRUE(WaitUntil([&] { return s.form->isMinimized(); }));
+    const std::string png = WritePicture(s.dir + "/a.png", 40, 30, 0x336699);
+    SecondStart start({png});
+    EXPECT_EQ(start.waitEnded(10000), 1);
+    EXPECT_EQ(s.windowsOf(png).size(), 1u);
+    EXPECT_FALSE(s.form->isMinimized());
+    EXPECT_TRUE(s.form->isMaximized());
+    EXPECT_TRUE(WaitUntil([&] { return s.form->size() == maximised; }))
+        << s.form->width() << " x " << s.form->height();
+}
+
 // One warning for each dropped file that opens no window: the open's own where it names the cause,
 // else the drop's.
 TEST(DroppedFiles, OneWarningForEachFileThatDoesNotOpen)

@@ -15,6 +15,7 @@
 #include "playback/render_mode_run.h"
 #include "tests/shell/gui_fixture.h"
 #include "tests/shell/replay_check.h"
+#include "tests/shell/system_input.h"
 
 namespace fs = std::filesystem;
 
@@ -191,18 +192,19 @@ TEST(MainFormSession, MenusCarryEveryCommandAndOnlyBuiltOnesAreEnabled)
     EXPECT_EQ(s.form->action(cmdFileNew)->text(), QString::fromUtf8("新規作成(&N)...\tCtrl+N"));
 }
 
-// A free transform or a text edit holds the document: the printing entries and the setup dialogs
-// wait for it, as the document's own commands do; new and open documents (where the transform
-// waits), exit and the about box do not.
-TEST(MainFormSession, PrintingAndSetupEntriesWaitForATransformOrATextEdit)
+// A free transform or a text edit holds the document: new documents, opening pictures and
+// recordings, the scanner, the printing entries and the setup dialogs wait for it, as the
+// document's own commands do; exit and the about box do not.
+TEST(MainFormSession, FilePrintingAndSetupEntriesWaitForATransformOrATextEdit)
 {
     GuiSession s;
     TDrawWindow* w = s.newDocument(64, 48);
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(GuiSession::settle(w));
-    const int32_t waiting[] = {cmdFilePrinterSetup, cmdFilePrintPreview, cmdFilePrint,
-                               cmdEditShortCuts,    cmdEditPresetFile,   cmdEditPreferences};
-    const int32_t staying[] = {cmdFileNew, cmdFileOpen, cmdEventOpen, cmdFileScanner, cmdFileExit, cmdAboutBox};
+    const int32_t waiting[] = {cmdFileNew,          cmdFileOpen,      cmdEventOpen,       cmdFileScanner,
+                               cmdFilePrinterSetup, cmdFilePrintPreview, cmdFilePrint,    cmdEditShortCuts,
+                               cmdEditPresetFile,   cmdEditPreferences};
+    const int32_t staying[] = {cmdFileExit, cmdAboutBox};
     const auto expectAll = [&](bool enabled, const char* state) {
         s.form->updateActions();
         for (int32_t id : waiting) EXPECT_EQ(s.form->action(id)->isEnabled(), enabled) << state << " " << id;
@@ -217,6 +219,42 @@ TEST(MainFormSession, PrintingAndSetupEntriesWaitForATransformOrATextEdit)
     expectAll(false, "text edit");
     w->document()->setHasCustomTextEditor(false);
     expectAll(true, "after the text edit");
+}
+
+// Ctrl+N under a free transform makes no document: the transform holds the File menu's entries
+// from its start to its end, which Enter on the canvas brings, and the menu follows both without
+// being opened.
+TEST(MainFormSession, CtrlNWaitsForTheTransformThatEnterEnds)
+{
+    GuiSession s;
+    int asked = 0;
+    s.form->setNewDocumentDialog([&](TNewDocumentValue& v) {
+        ++asked;
+        v.Width = 32;
+        v.Height = 24;
+        return true;
+    });
+    TDrawWindow* w = s.newDocument(64, 48);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(asked, 1);
+    ASSERT_TRUE(GuiSession::settle(w));
+    ASSERT_TRUE(w->transformLayer());
+    for (int32_t id : {cmdFileNew, cmdFileOpen, cmdEventOpen, cmdFileScanner})
+        EXPECT_FALSE(s.form->action(id)->isEnabled()) << id;
+    w->canvas()->setFocus();
+    SystemKey(Qt::Key_N, QStringLiteral("\x0e"), Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(s.form->drawWindows().size(), 1u);
+    ASSERT_TRUE(w->isFreeTransform());
+
+    SystemKey(Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_FALSE(w->isFreeTransform());
+    for (int32_t id : {cmdFileNew, cmdFileOpen, cmdEventOpen, cmdFileScanner})
+        EXPECT_TRUE(s.form->action(id)->isEnabled()) << id;
+    SystemKey(Qt::Key_N, QStringLiteral("\x0e"), Qt::ControlModifier);
+    EXPECT_TRUE(WaitUntil([&] { return s.form->drawWindows().size() == 2; }));
+    EXPECT_EQ(asked, 2);
 }
 
 // Close questions: an unmodified document closes silently; Cancel keeps a modified one; No

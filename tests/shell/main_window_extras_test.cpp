@@ -281,6 +281,21 @@ TEST(MainWindow, AFileHandedOverWhileADialogIsOpenWaitsForItInFront)
     EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == s.form.get(); }));
 }
 
+// The settings the program writes at its end carry the stamp of this version, whatever stamp
+// they were read with.
+TEST(MainWindow, TheStoredSettingsCarryThisVersionsStamp)
+{
+    GuiSession s;
+    const auto config = [] { return platform::RegistryKey::Open(std::string(kProfileKey) + "\\config", true); };
+    config()->WriteInt("appVerID", 0);
+    ASSERT_TRUE(LoadAppProfile(AppProfile()));
+    ASSERT_EQ(AppProfile().appVerID, 0);
+    s.restart();
+    s.form->close();
+    ASSERT_TRUE(SaveAppProfile(AppProfile()));
+    EXPECT_EQ(config()->ReadInt("appVerID").value_or(-1), 30);
+}
+
 }  // namespace
 
 TEST(MenuBar, EachMenuListsItsEntriesInOrderWithItsRulesAndSubmenus)

@@ -276,11 +276,9 @@ TEST(ShortCutMngr, DamagedFilesGiveTheDefaults)
         {"missing Alt", file("<ShortCut Command=\"18\" Key=\"79\" Shift=\"False\" Ctrl=\"True\"/>")},
         {"empty Alt", file("<ShortCut Command=\"18\" Key=\"79\" Shift=\"False\" Ctrl=\"True\" Alt=\"\"/>")},
         {"key x", file("<ShortCut Command=\"18\" Key=\"x\" Shift=\"False\" Ctrl=\"True\" Alt=\"False\"/>")},
-        {"key 70000", file("<ShortCut Command=\"18\" Key=\"70000\" Shift=\"False\" Ctrl=\"True\" Alt=\"False\"/>")},
-        {"key 255", file("<ShortCut Command=\"18\" Key=\"255\" Shift=\"False\" Ctrl=\"True\" Alt=\"False\"/>")},
-        {"key 0", file("<ShortCut Command=\"18\" Key=\"0\" Shift=\"False\" Ctrl=\"True\" Alt=\"False\"/>")},
-        {"command 9999", file("<ShortCut Command=\"9999\" Key=\"79\" Shift=\"False\" Ctrl=\"True\" Alt=\"False\"/>")},
-        {"negative", file("<ShortCut Command=\"-18\" Key=\"79\" Shift=\"False\" Ctrl=\"True\" Alt=\"False\"/>")},
+        {"key 7x", file("<ShortCut Command=\"18\" Key=\"7x\" Shift=\"False\" Ctrl=\"True\" Alt=\"False\"/>")},
+        {"command -", file("<ShortCut Command=\"-\" Key=\"79\" Shift=\"False\" Ctrl=\"True\" Alt=\"False\"/>")},
+        {"command +18", file("<ShortCut Command=\"+18\" Key=\"79\" Shift=\"False\" Ctrl=\"True\" Alt=\"False\"/>")},
         {"yes", file("<ShortCut Command=\"18\" Key=\"79\" Shift=\"yes\" Ctrl=\"True\" Alt=\"False\"/>")},
         {"not XML", "this is no shortcut file"},
         {"unclosed", file("<ShortCut Command=\"18\"").substr(0, 150)},
@@ -318,6 +316,38 @@ TEST(ShortCutMngr, DamagedFilesGiveTheDefaults)
     EXPECT_EQ(m.count(), 133);
     EXPECT_EQ(CShortCutMngr::load(dir + "/none.ksl", m), kShortCutFileMissing);
     EXPECT_TRUE(w.seen.empty());
+}
+
+// A row the table cannot use (a command it does not know, a key no keyboard has) binds nothing: it
+// is passed over without a word, and the person's other bindings load as they were saved.
+TEST(ShortCutMngr, RowsTheTableCannotUseAreSkippedAndTheRestLoad)
+{
+    const std::string dir = TempDir();
+    const std::string before = "<ShortCut Command=\"16\" Key=\"78\" Shift=\"True\" Ctrl=\"True\" Alt=\"False\"/>";
+    const std::string after = "<ShortCut Command=\"80\" Key=\"118\" Shift=\"False\" Ctrl=\"False\" Alt=\"False\"/>";
+    struct Case { const char* what; const char* command; const char* key; };
+    const Case cases[] = {
+        {"command 9999", "9999", "79"}, {"command 0", "0", "79"},        {"command -18", "-18", "79"},
+        {"command 70000", "70000", "79"}, {"command 218", "218", "79"}, {"key 0", "18", "0"},
+        {"key 255", "18", "255"},         {"key 70000", "18", "70000"}, {"key -79", "18", "-79"},
+        {"huge", "18", "99999999999999999999999"},
+    };
+    for (const Case& c : cases) {
+        Warnings w;
+        const std::string path = dir + "/unknown_row.ksl";
+        WriteText(path, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ShortCuts>") + before +
+                            "<ShortCut Command=\"" + c.command + "\" Key=\"" + c.key +
+                            "\" Shift=\"False\" Ctrl=\"True\" Alt=\"False\"/>" + after + "</ShortCuts>");
+        CShortCutMngr m;
+        m.shortCutPath = path;
+        EXPECT_TRUE(m.load()) << c.what;
+        EXPECT_TRUE(w.seen.empty()) << c.what;
+        ASSERT_EQ(m.count(), 2) << c.what;
+        EXPECT_EQ(Lookup(m, 'N', true, true, false), 16) << c.what;
+        EXPECT_EQ(Lookup(m, vkF1 + 6, false, false, false), 80) << c.what;
+        // Ctrl+O is no longer bound: the person's table holds no default.
+        EXPECT_EQ(Lookup(m, 'O', false, true, false), 0) << c.what;
+    }
 }
 
 // A file its user may not read (mode 000, the user an ordinary one, as the mode stops no other),

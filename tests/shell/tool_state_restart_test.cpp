@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 
 #include <vector>
 
@@ -29,6 +30,7 @@ struct ToolSession : GuiSession {
         AppProfile().DrawToolAutoSave = false;
     }
     TNumLabelEdit* density() { return palette()->OptionView()->brushFrame()->row(eBrushControl::density).edit; }
+    TNumLabelEdit* maxRadius() { return palette()->OptionView()->brushFrame()->row(eBrushControl::maxRadius).edit; }
 
     void clickKind(TToolKind kind)
     {
@@ -46,9 +48,14 @@ struct ToolSession : GuiSession {
         mouse.click(field, {field->width() / 2, field->height() / 2});
         ASSERT_TRUE(field->IsEditing());
         CaptureNumEdit().selectAll();
-        for (const char* c = digits; *c != '\0'; ++c)
+        for (const char* c = digits; *c != '\0'; ++c) {
+            if (*c == '.') {
+                KeyClick(QGuiApplication::focusWindow(), Qt::Key_Period, 60, '.', ".");
+                continue;
+            }
             KeyClick(QGuiApplication::focusWindow(), Qt::Key_0 + (*c - '0'), 10 + uint32_t(*c == '0' ? 9 : *c - '1'),
                      uint32_t(*c), std::string(1, *c).c_str());
+        }
         KeyClick(QGuiApplication::focusWindow(), Qt::Key_Return, 36, 0xff0d, "\r");
         ASSERT_FALSE(field->IsEditing());
     }
@@ -114,6 +121,51 @@ TEST(ToolStateRestart, TheAirbrushAndItsOpacityComeBackAfterAQuit)
     EXPECT_EQ(s.density()->Caption(), QStringLiteral("35"));
     s.clickKind(tkAirBrush);
     EXPECT_EQ(s.density()->Caption(), QStringLiteral("80"));
+}
+
+// The pencil set to 4.5 px before a quit is the pencil of the next start that names a picture on its
+// command line, and the picture's window fits the workspace of the maximised window it opens in, as
+// a window made there later does: the picture opens once the palette has its brushes and the window
+// its shown size.
+TEST(ToolStateRestart, APictureNamedAtStartOpensInTheShownWorkspaceWithTheBrushKept)
+{
+    ToolSession s;
+    // The radius goes into the pencil's preset as it is set.
+    AppProfile().DrawToolAutoSave = true;
+    ASSERT_NE(s.palette(), nullptr);
+    ASSERT_TRUE(s.palette()->Presets().SaveSet(psBrushes, s.dir + "/default.pmt"));
+    ASSERT_EQ(s.palette()->ToolMode(), tdPencil5);
+    s.type(s.maxRadius(), "4.5");
+    ASSERT_FLOAT_EQ(s.palette()->Model().aliasParam().FRadius, 4.5f);
+    // The quit writes the changed brush set over its file.
+    AppProfile().PresetSaveAsQuit = 1;
+    CtrlKeyClick(s.form->windowHandle(), Qt::Key_Q, 24, 'q', "\x11");
+    ASSERT_FALSE(s.form->isVisible());
+
+    QImage big(2000, 1500, QImage::Format_RGB32);
+    big.fill(QColor(40, 90, 160));
+    const std::string picture = s.dir + "/big.png";
+    ASSERT_TRUE(big.save(QString::fromStdString(picture)));
+    // The window's bounds before it was maximised: the designed ones, smaller than the screen.
+    AppProfile().mainWinSizeW = AppProfile().mainWinSizeH = 0;
+    s.restart({{picture}, true});
+    ASSERT_TRUE(WaitUntil([&] { return s.form->AC() != nullptr; }));
+    TDrawWindow* opened = s.form->AC();
+    EXPECT_EQ(opened->filePath(), picture);
+    ASSERT_TRUE(s.form->isMaximized());
+    EXPECT_EQ(s.palette()->ToolMode(), tdPencil5);
+    EXPECT_FLOAT_EQ(s.palette()->Model().aliasParam().FRadius, 4.5f);
+    EXPECT_EQ(s.maxRadius()->Caption(), QStringLiteral("4.5"));
+
+    const QSize fitted = opened->size();
+    const QRect workspace = s.form->workspace();
+    EXPECT_GT(fitted.width(), 632);
+    EXPECT_LE(fitted.width(), workspace.width());
+    EXPECT_LE(fitted.height(), workspace.height());
+    TDrawWindow* made = s.newDocument(2000, 1500);
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made, opened);
+    EXPECT_EQ(made->size(), fitted);
 }
 
 }  // namespace

@@ -162,15 +162,15 @@ TEST(TwoDocuments, SpaceHeldTakesTheHandOverEitherDocument)
 
 // Ctrl+T in one document and its layer dragged and moved by a key, then another document takes
 // over: by a click on its title bar, on its canvas by the mouse or the pen (also with the main
-// window inactive, where the window system makes no document the active one), by Ctrl+Tab or by a
-// new document (Ctrl+N). The transform waits in its document while the pencil paints and undo
-// works in the other, and the document that comes back shows it as it was left, to be applied
-// there; the recordings of both render to the pictures shown. It used to be dropped without a
-// word, the layer back where it was.
+// window inactive, where the window system makes no document the active one) or by Ctrl+Tab (a new
+// document waits for the transform: Ctrl+N makes none meanwhile). The transform waits in its
+// document while the pencil paints and undo works in the other, and the document that comes back
+// shows it as it was left, to be applied there; the recordings of both render to the pictures
+// shown. It used to be dropped without a word, the layer back where it was.
 TEST(TwoDocuments, AFreeTransformWaitsForItsDocument)
 {
-    enum eWay { titleBar, canvasByMouse, canvasByPen, canvasInactive, ctrlTab, ctrlN };
-    for (const eWay way : {titleBar, canvasByMouse, canvasByPen, canvasInactive, ctrlTab, ctrlN}) {
+    enum eWay { titleBar, canvasByMouse, canvasByPen, canvasInactive, ctrlTab };
+    for (const eWay way : {titleBar, canvasByMouse, canvasByPen, canvasInactive, ctrlTab}) {
         SCOPED_TRACE(int(way));
         STwoDocuments t;
         ASSERT_TRUE(t.a && t.b);
@@ -207,15 +207,6 @@ TEST(TwoDocuments, AFreeTransformWaitsForItsDocument)
                 t.mouse.release(other, V(other, 450, 350), Qt::LeftButton);
                 break;
             case ctrlTab: CtrlKeyClick(t.top, Qt::Key_Tab, 23, 0xff09, "\t"); break;
-            case ctrlN:
-                t.s.newDoc.Width = 900;
-                t.s.newDoc.Height = 700;
-                CtrlKeyClick(t.top, Qt::Key_N, 57, 'n', "\x0e");
-                other = t.s.form->AC();
-                ASSERT_NE(other, t.b);
-                // Where it leaves the first document's title bar in sight.
-                other->setGeometry(460, 0, 450, 330);
-                break;
         }
         ASSERT_NE(other, nullptr);
         if (way != canvasInactive) {

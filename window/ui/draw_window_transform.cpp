@@ -288,8 +288,7 @@ bool TDrawWindow::transformEnd(bool apply)
 int TDrawWindow::showTransformEndDialog()
 {
     if (m_transformQuestion) return m_transformQuestion();
-    QMessageBox box(QMessageBox::Warning,
-                    QString::fromStdString(FormatResString(rsTwoWordsFmt, "警告", LoadResString(rsAppTitle))),
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(WarningCaption()),
                     QString::fromUtf8("変形を適用しますか？"), QMessageBox::NoButton, this);
     QPushButton* yes = box.addButton(QString::fromUtf8("適用する"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QString::fromUtf8("適用しない"), QMessageBox::NoRole);
