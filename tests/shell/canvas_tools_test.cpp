@@ -234,6 +234,48 @@ TEST(CanvasTools, LayerMoveByDragAndKeys)
     EXPECT_TRUE(ReplaysAsLive(t.s, w, "moves"));
 }
 
+// At 300 % a drag moves the layer, or the selection, by the whole paper pixels it covers: 30 view
+// pixels are 10 paper pixels, not 9. The move is recorded as the window made it.
+TEST(CanvasTools, MovesAtAZoomThatDividesTheDrag)
+{
+    SToolSession t(100, 80);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    w->ChangeZoom(108000, false);
+    // The selection moved by 10 and 11 paper pixels up and to the left.
+    t.p->SetToolMode(tdSelectRectangle);
+    Drag(w, V(w, 40, 40), V(w, 50, 50));
+    auto corner = [w] {
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (MaskAt(w, x, y) == 255) return QPoint(x, y);
+        return QPoint(-1, -1);
+    };
+    const QPoint c0 = corner();
+    ASSERT_GE(c0.x(), 30);
+    const QPoint a = V(w, 45, 45);
+    GuiSession::drag(w, {a, a + QPoint(-15, -15), a + QPoint(-30, -33)});
+    EXPECT_EQ(corner(), c0 - QPoint(10, 11));
+    t.s.form->execute(129);
+    t.p->setForegroundColor(0xC00000u);
+    t.p->SetToolMode(tdFillRectangle);
+    Drag(w, V(w, 10, 10), V(w, 30, 30));
+    struct Step {
+        int view;  // view pixels dragged to the right
+        int left;  // the box's left edge afterwards
+    };
+    const Step steps[] = {{30, 20}, {3, 21}, {33, 32}, {-33, 21}, {2, 21}};
+    t.p->SetToolMode(tdLayerMove);
+    for (const Step& st : steps) {
+        const QPoint b = V(w, 25, 20);
+        GuiSession::drag(w, {b, b + QPoint(st.view / 2, 0), b + QPoint(st.view, 0)});
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(PixelAt(w, st.left, 20), 0xC00000u) << st.view;
+        EXPECT_EQ(PixelAt(w, st.left - 1, 20), 0xFFFFFFu) << st.view;
+    }
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "moves_at_300"));
+}
+
 // A gradient over the layer and a trim box clipped to the paper; a trim without a drag does nothing.
 TEST(CanvasTools, GradientAndTrim)
 {

@@ -1113,10 +1113,7 @@ void TCanvasTools::buildDrag()
 
 bool TCanvasTools::dragDelta(sPos pos, int32_t& dx, int32_t& dy) const
 {
-    const sFPos a = paperPos(w_.m_dispatch.firstPos), b = paperPos(pos);
-    dx = int32_t(std::trunc(b.x - a.x));
-    dy = int32_t(std::trunc(b.y - a.y));
-    return dx != 0 || dy != 0;
+    return w_.m_view.DragDelta(w_.m_dispatch.firstPos, pos, dx, dy);
 }
 
 void TCanvasTools::collectMoveLayers()
