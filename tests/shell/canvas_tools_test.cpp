@@ -321,8 +321,8 @@ TEST(CanvasTools, DrawnLine)
 namespace {
 
 // Every middle-button function runs its tool for the length of the drag and gives the palette's
-// tool back; the layer move is committed at the release, and a left press in the middle of it
-// commits it first.
+// tool back; the layer move is committed at the release. A left press in the middle of it drops
+// it, the layer back where it stood, and the left drag moves the layer from there.
 TEST(CanvasTools, MiddleButtonFunctions)
 {
     SToolSession t;
@@ -350,11 +350,49 @@ TEST(CanvasTools, MiddleButtonFunctions)
     QTest::mouseMove(c, V(w, 50, 20));
     QTest::mouseMove(c, V(w, 80, 20));
     QTest::mousePress(c, Qt::LeftButton, {}, V(w, 80, 20));
-    QTest::mouseRelease(c, Qt::LeftButton, {}, V(w, 80, 20));
-    QTest::mouseRelease(c, Qt::MiddleButton, {}, V(w, 80, 20));
+    EXPECT_EQ(PixelAt(w, 15, 15), before);
+    QTest::mouseMove(c, V(w, 80, 40));
+    QTest::mouseMove(c, V(w, 80, 60));
+    QTest::mouseRelease(c, Qt::LeftButton, {}, V(w, 80, 60));
+    EXPECT_EQ(t.p->ToolSubMode(), tskDrawLocus);
+    QTest::mouseRelease(c, Qt::MiddleButton, {}, V(w, 80, 60));
     ASSERT_TRUE(GuiSession::settle(w));
-    EXPECT_EQ(PixelAt(w, 75, 15), before);
+    EXPECT_EQ(PixelAt(w, 15, 55), before);
+    EXPECT_EQ(PixelAt(w, 15, 15), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(w, 75, 15), 0xFFFFFFu);
     EXPECT_TRUE(ReplaysAsLive(t.s, w, "middle"));
+}
+
+// With the pencil and the hand as the middle button's function, a left drag begun during a middle
+// drag goes on scrolling: it paints nothing, beeps once, and the pencil is back after its release.
+TEST(CanvasTools, ALeftDragDuringAMiddleHandScrolls)
+{
+    SToolSession t(800, 600);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    t.s.form->execute(cmdViewZoomI);
+    t.s.form->execute(cmdViewZoomI);
+    t.p->SetToolMode(tdPencil5);
+    AppProfile().mouseMBtnFunc = 0;
+    QWidget* c = w->canvas();
+    const std::vector<uint32_t> before = MergedRGB(w);
+    QTest::mousePress(c, Qt::MiddleButton, {}, QPoint(100, 100));
+    QTest::mouseMove(c, QPoint(90, 95));
+    const sPos c0 = w->view().GetViewCenterPaperPos();
+    QTest::mousePress(c, Qt::LeftButton, {}, QPoint(90, 95));
+    EXPECT_EQ(t.p->ToolSubMode(), tskGrabberPosition);
+    QTest::mouseMove(c, QPoint(70, 85));
+    QTest::mouseMove(c, QPoint(50, 75));
+    QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(50, 75));
+    const sPos c1 = w->view().GetViewCenterPaperPos();
+    EXPECT_NE(c0.x, c1.x);
+    EXPECT_NE(c0.y, c1.y);
+    EXPECT_EQ(t.p->ToolSubMode(), tskDrawLocus);
+    QTest::mouseRelease(c, Qt::MiddleButton, {}, QPoint(50, 75));
+    EXPECT_TRUE(w->dispatch().drawState.empty());
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(MergedRGB(w), before);
+    EXPECT_FALSE(w->isModified());
 }
 
 // Space held turns any tool into the hand for the drag; Esc through the keyboard drops a polygon

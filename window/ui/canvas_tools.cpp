@@ -1254,6 +1254,13 @@ void TCanvasTools::dragLDown(const SShiftState& shift, sPos pos)
     TInputDispatch& d = w_.m_dispatch;
     TPaper* p = w_.paper.get();
     const int32_t kind = dragKind();
+    // A move the middle button showed and a left press dropped was never committed: the layers go
+    // back to their places before this move collects them, or the picture would keep an offset
+    // the recording does not have.
+    if (kind >= 0 && kind <= 2 && !m_layers.empty()) {
+        putLayersBack();
+        m_layers.clear();
+    }
     m_canDrag = true;
     dropAntsShift(true);
     switch (kind) {
