@@ -104,7 +104,9 @@ public:
 
     // ---- view commands ----
     bool canChangeView() const;
-    bool doZoom(bool zoomIn);
+    // One step about the viewport centre; alt (the keyboard's zoom keys) also fits the window to
+    // the new size, unless Space is held.
+    bool doZoom(bool zoomIn, bool alt = false);
     void ChangeZoom(int32_t scale, bool alt);
     void ZoomReset(bool alt);
     bool ZoomAuto(bool alt, bool zin, bool updateView);
