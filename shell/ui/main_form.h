@@ -316,6 +316,8 @@ private:
     void activateWindowUsedBefore(TDrawWindow* going);
     // A palette made after a recording began to play (one given at the start) shows that playback.
     void showRunningPlayback();
+    // The palette is in play mode while the window it follows plays (w, the active one).
+    void playModeFollows(TDrawWindow* w);
     // The panes bound to the active document window; their layout into the profile.
     void panesFollowWindow();
     void panesForgetWindow(TDrawWindow* w);
