@@ -116,6 +116,7 @@ uint16_t UsPlaceOfKeyName(const char* name)
         {"TLDE", vkOem3}, {"AE11", vkOemMinus}, {"AE12", vkOemPlus}, {"AD11", vkOem4}, {"AD12", vkOem6},
         {"AC10", vkOem1}, {"AC11", vkOem7},     {"BKSL", vkOem5},    {"AC12", vkOem5}, {"AB08", vkOemComma},
         {"AB09", vkOemPeriod}, {"AB10", vkOem2}, {"LSGT", vkOem102},
+        {"KPMU", vkMultiply}, {"KPSU", vkSubtract}, {"KPAD", vkAdd}, {"KPDV", vkDivide},
     };
     if (name == nullptr) return 0;
     const std::string_view n(name);
@@ -254,6 +255,9 @@ uint16_t TKeyLayout::keyCode(uint32_t code, uint32_t g, uint32_t letters, int qt
 
 uint16_t TKeyLayout::virtualKey(uint32_t code, uint32_t g, int qtKey, bool keypad) const
 {
+    // The keypad's operator keys are taken by their places: with Ctrl and Alt held an X keymap
+    // hands them over as keys of the server's own (the video modes, the grabs) that type nothing.
+    if (const uint16_t place = usPlace(code); place >= vkMultiply && place <= vkDivide) return place;
     if (keypad) return VirtualKeyFromKey(qtKey, true, chars(code, g));
     char32_t name = 0;
     return keyCode(code, g, lettersOf(g), qtKey, name);

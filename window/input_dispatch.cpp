@@ -180,11 +180,10 @@ void TInputDispatch::press(eMouseButton b, bool dbl, const SShiftState& shift, s
     if (!dbl) {
         if (drawState.has(stLBtn) || drawState.has(stRBtn)) return;
         if (drawState.has(stMBtn)) {
-            // The middle operation ends through its release, so that what it moved is committed
-            // or put back and its temporary tool gives way before this press begins.
-            SShiftState up = shift;
-            up.left = false;
-            endButtonEvent(eMouseButton::middle, up, &pos);
+            // The middle operation is dropped without its release; its temporary tool stays in
+            // force for this press and goes with this operation's end.
+            drawState.remove(stMBtn);
+            host_.stopAutoScroll();
             const bool shown = drawState.has(stShowGlyph);
             drawState.remove(stIgnore);
             drawState.remove(stMultiSelect);

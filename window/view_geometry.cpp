@@ -166,6 +166,20 @@ sBox TViewGeometry::PaperBox2ViewBox(const sBox& paper, int32_t L) const
 
 sPos TViewGeometry::GetViewCenterPaperPos() const { return ViewPos2PaperPosFloor({viewHalfW(), viewHalfH()}, 0); }
 
+bool TViewGeometry::DragDelta(sPos from, sPos to, int32_t& dx, int32_t& dy) const
+{
+    // The view pixels the drag covered turned back by the view's angle and divided by the zoom.
+    // The zoom is the scale's own ratio, never a rounded factor: 30 view pixels at 300 % are 10
+    // paper pixels, not 9.999.. truncated to 9, as two converted positions subtracted gave.
+    double g = double(to.x) - double(from.x);
+    if (FViewFlipHorizontal) g = -g;
+    const double h = double(to.y) - double(from.y);
+    const double c = FViewCos, s = FViewSin;
+    dx = int32_t(std::trunc((c * g - s * h) * kViewScale100 / FViewScale));
+    dy = int32_t(std::trunc((s * g + c * h) * kViewScale100 / FViewScale));
+    return dx != 0 || dy != 0;
+}
+
 bool TViewGeometry::CanZoomIn() const { return GetZoomLevel() < 32.0f; }
 
 bool TViewGeometry::CanZoomOut() const { return GetZoomLevel() > 0.03125f; }

@@ -88,6 +88,9 @@ public:
     sBox PaperBox2ViewBox(const sBox& paper, int32_t L) const;
     // The level-0 paper point under the viewport centre.
     sPos GetViewCenterPaperPos() const;
+    // The paper offset of a drag from view point from to view point to, in whole level-0 pixels
+    // truncated toward zero; false when both parts are 0.
+    bool DragDelta(sPos from, sPos to, int32_t& dx, int32_t& dy) const;
 
     // ---- zoom ----
     bool CanZoomIn() const;

@@ -541,16 +541,16 @@ void TMainForm::onSubWindowActivated()
     TDrawWindow* now = AC();
     if (m_lastActive && m_lastActive != now) {
         // Another document taking over ends what the window left: its move by the arrow keys is
-        // kept, its text kept; its transform waits there, as it was left, for the window to come
-        // back. (The program losing the focus, to the font window say, ends nothing.)
+        // kept, its text kept, its free transform dropped unapplied, as Esc drops it. (The program
+        // losing the focus, to the font window say, ends nothing.)
         if (now) {
             // Nothing more comes of the button operation under way once the window has lost the
             // input. A key move holds the palette's one tool as its own until it ends: left
             // running, it would be the tool of the document taking over, and its end would later
-            // put back the tool of its beginning over the one the palette had chosen since. A
-            // transform gives that tool back and waits.
+            // put back the tool of its beginning over the one the palette had chosen since. The
+            // transform's end gives the palette back the tool it had before the transform.
             m_lastActive->endOperation();
-            m_lastActive->setTransformAside();
+            if (m_lastActive->isFreeTransform()) m_lastActive->transformEnd(false);
             if (m_lastActive->textEditor()) m_lastActive->endTextEdit(true);
         }
         m_lastActive->deactivate();
@@ -558,9 +558,11 @@ void TMainForm::onSubWindowActivated()
     m_lastActive = now;
     if (now) now->activate();
     if (!now) clearStatusView();
+    playModeFollows(now);
     updateOptionView();
     followCursorKeyMode();
     panesFollowWindow();
+    if (now) now->placeGrabber();
     updateWindowMRU();
     // The playback timers follow the window that plays, when it is the active one.
     updateEventTimers();

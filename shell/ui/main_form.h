@@ -324,6 +324,8 @@ private:
     // The command line's files, and what was handed over meanwhile, once the palette is made and the
     // window is on the screen at its size.
     void firstActivation();
+    // The palette is in play mode while the window it follows plays (w, the active one).
+    void playModeFollows(TDrawWindow* w);
     // The panes bound to the active document window; their layout into the profile.
     void panesFollowWindow();
     void panesForgetWindow(TDrawWindow* w);

@@ -51,13 +51,7 @@ void TMainForm::firstActivation()
     if (!m_handedOver.empty()) openWaitingHandedOver();
 }
 
-void TMainForm::showRunningPlayback()
-{
-    TDrawWindow* playing = AC() && AC()->isEventPlaying() ? AC() : nullptr;
-    for (TDrawWindow* w : drawWindows())
-        if (playing == nullptr && w->isEventPlaying()) playing = w;
-    if (playing) playing->announcePlayMode();
-}
+void TMainForm::showRunningPlayback() { playModeFollows(AC()); }
 
 TToolForm* TMainForm::createToolForm()
 {

@@ -186,11 +186,22 @@ bool TMainForm::executeEventSaveDialog(std::string& path, bool& protect, const s
 
 void TMainForm::setPlayMode(bool on, eEventType kind, bool protect)
 {
-    // Play mode belongs to the palette as a whole: it leaves only when no window plays any more.
-    bool playing = on;
-    for (TDrawWindow* w : drawWindows()) playing = playing || w->isEventPlaying();
-    m_playModeTools.SetPlayMode(playing);
+    // The palette plays while the window it follows plays: a window behind the active one that
+    // stops playing (closed, say) leaves the palette's mode to the active one.
+    const TDrawWindow* active = AC();
+    if (active != nullptr && active->isEventPlaying() != on) return;
+    // Each activation of a window that does not play tells the palette so; it hears only a change.
+    if (!on && !m_playModeTools.isPlay()) return;
+    m_playModeTools.SetPlayMode(on);
     IDrawWindowShell::setPlayMode(on, kind, protect);
+}
+
+void TMainForm::playModeFollows(TDrawWindow* w)
+{
+    if (w && w->isEventPlaying())
+        w->announcePlayMode();
+    else
+        setPlayMode(false, evtKES, false);
 }
 
 // ---- stepping ----

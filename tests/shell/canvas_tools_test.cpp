@@ -234,6 +234,48 @@ TEST(CanvasTools, LayerMoveByDragAndKeys)
     EXPECT_TRUE(ReplaysAsLive(t.s, w, "moves"));
 }
 
+// At 300 % a drag moves the layer, or the selection, by the whole paper pixels it covers: 30 view
+// pixels are 10 paper pixels, not 9. The move is recorded as the window made it.
+TEST(CanvasTools, MovesAtAZoomThatDividesTheDrag)
+{
+    SToolSession t(100, 80);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    w->ChangeZoom(108000, false);
+    // The selection moved by 10 and 11 paper pixels up and to the left.
+    t.p->SetToolMode(tdSelectRectangle);
+    Drag(w, V(w, 40, 40), V(w, 50, 50));
+    auto corner = [w] {
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (MaskAt(w, x, y) == 255) return QPoint(x, y);
+        return QPoint(-1, -1);
+    };
+    const QPoint c0 = corner();
+    ASSERT_GE(c0.x(), 30);
+    const QPoint a = V(w, 45, 45);
+    GuiSession::drag(w, {a, a + QPoint(-15, -15), a + QPoint(-30, -33)});
+    EXPECT_EQ(corner(), c0 - QPoint(10, 11));
+    t.s.form->execute(129);
+    t.p->setForegroundColor(0xC00000u);
+    t.p->SetToolMode(tdFillRectangle);
+    Drag(w, V(w, 10, 10), V(w, 30, 30));
+    struct Step {
+        int view;  // view pixels dragged to the right
+        int left;  // the box's left edge afterwards
+    };
+    const Step steps[] = {{30, 20}, {3, 21}, {33, 32}, {-33, 21}, {2, 21}};
+    t.p->SetToolMode(tdLayerMove);
+    for (const Step& st : steps) {
+        const QPoint b = V(w, 25, 20);
+        GuiSession::drag(w, {b, b + QPoint(st.view / 2, 0), b + QPoint(st.view, 0)});
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(PixelAt(w, st.left, 20), 0xC00000u) << st.view;
+        EXPECT_EQ(PixelAt(w, st.left - 1, 20), 0xFFFFFFu) << st.view;
+    }
+    EXPECT_TRUE(ReplaysAsLive(t.s, w, "moves_at_300"));
+}
+
 // A gradient over the layer and a trim box clipped to the paper; a trim without a drag does nothing.
 TEST(CanvasTools, GradientAndTrim)
 {
@@ -279,8 +321,8 @@ TEST(CanvasTools, DrawnLine)
 namespace {
 
 // Every middle-button function runs its tool for the length of the drag and gives the palette's
-// tool back; the layer move is committed at the release, and a left press in the middle of it
-// commits it first.
+// tool back; the layer move is committed at the release. A left press in the middle of it drops
+// it, the layer back where it stood, and the left drag moves the layer from there.
 TEST(CanvasTools, MiddleButtonFunctions)
 {
     SToolSession t;
@@ -308,11 +350,49 @@ TEST(CanvasTools, MiddleButtonFunctions)
     QTest::mouseMove(c, V(w, 50, 20));
     QTest::mouseMove(c, V(w, 80, 20));
     QTest::mousePress(c, Qt::LeftButton, {}, V(w, 80, 20));
-    QTest::mouseRelease(c, Qt::LeftButton, {}, V(w, 80, 20));
-    QTest::mouseRelease(c, Qt::MiddleButton, {}, V(w, 80, 20));
+    EXPECT_EQ(PixelAt(w, 15, 15), before);
+    QTest::mouseMove(c, V(w, 80, 40));
+    QTest::mouseMove(c, V(w, 80, 60));
+    QTest::mouseRelease(c, Qt::LeftButton, {}, V(w, 80, 60));
+    EXPECT_EQ(t.p->ToolSubMode(), tskDrawLocus);
+    QTest::mouseRelease(c, Qt::MiddleButton, {}, V(w, 80, 60));
     ASSERT_TRUE(GuiSession::settle(w));
-    EXPECT_EQ(PixelAt(w, 75, 15), before);
+    EXPECT_EQ(PixelAt(w, 15, 55), before);
+    EXPECT_EQ(PixelAt(w, 15, 15), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(w, 75, 15), 0xFFFFFFu);
     EXPECT_TRUE(ReplaysAsLive(t.s, w, "middle"));
+}
+
+// With the pencil and the hand as the middle button's function, a left drag begun during a middle
+// drag goes on scrolling: it paints nothing, beeps once, and the pencil is back after its release.
+TEST(CanvasTools, ALeftDragDuringAMiddleHandScrolls)
+{
+    SToolSession t(800, 600);
+    ASSERT_TRUE(t.p && t.w);
+    TDrawWindow* w = t.w;
+    t.s.form->execute(cmdViewZoomI);
+    t.s.form->execute(cmdViewZoomI);
+    t.p->SetToolMode(tdPencil5);
+    AppProfile().mouseMBtnFunc = 0;
+    QWidget* c = w->canvas();
+    const std::vector<uint32_t> before = MergedRGB(w);
+    QTest::mousePress(c, Qt::MiddleButton, {}, QPoint(100, 100));
+    QTest::mouseMove(c, QPoint(90, 95));
+    const sPos c0 = w->view().GetViewCenterPaperPos();
+    QTest::mousePress(c, Qt::LeftButton, {}, QPoint(90, 95));
+    EXPECT_EQ(t.p->ToolSubMode(), tskGrabberPosition);
+    QTest::mouseMove(c, QPoint(70, 85));
+    QTest::mouseMove(c, QPoint(50, 75));
+    QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(50, 75));
+    const sPos c1 = w->view().GetViewCenterPaperPos();
+    EXPECT_NE(c0.x, c1.x);
+    EXPECT_NE(c0.y, c1.y);
+    EXPECT_EQ(t.p->ToolSubMode(), tskDrawLocus);
+    QTest::mouseRelease(c, Qt::MiddleButton, {}, QPoint(50, 75));
+    EXPECT_TRUE(w->dispatch().drawState.empty());
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(MergedRGB(w), before);
+    EXPECT_FALSE(w->isModified());
 }
 
 // Space held turns any tool into the hand for the drag; Esc through the keyboard drops a polygon

@@ -643,8 +643,9 @@ TEST(InputDevices, AToolChosenInThePaletteAsksAboutTheTransform)
 
 // Another document takes over while a button is held on the first, whose layer is under a free
 // transform: the button's operation ends there as another document's activation ends it, the
-// palette's pencil paints in the new document, and the transform waits for its own to come back.
-TEST(InputDevices, ATransformLeftUnderAHeldButtonWaitsWhenAnotherDocumentTakesOver)
+// transform is dropped, and the palette's pencil paints in the new document. Back in the first one
+// Esc finds nothing to end, and the pencil paints there.
+TEST(InputDevices, ATransformUnderAHeldButtonIsDroppedWhenAnotherDocumentTakesOver)
 {
     SBoxSession t;
     ASSERT_TRUE(t.p && t.w);
@@ -659,17 +660,17 @@ TEST(InputDevices, ATransformLeftUnderAHeldButtonWaitsWhenAnotherDocumentTakesOv
     TDrawWindow* b = t.s.newDocument(200, 150);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(HeldButtons(a), "");
-    EXPECT_TRUE(a->isFreeTransform());
+    EXPECT_FALSE(a->isFreeTransform());
     EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskDrawLocus);
     mouse.release(b, V(b, 100, 75), Qt::RightButton);
     ExpectStrokesPaint(b, pen, mouse, 60);
     t.s.form->mdiArea()->setActiveSubWindow(a);
     QApplication::processEvents();
-    ASSERT_TRUE(a->isFreeTransform());
-    EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskTransformSelectionWithLayer);
-    KeyClick(t.s.form->windowHandle(), Qt::Key_Escape, 9, 0xff1b, "\x1b");
     EXPECT_FALSE(a->isFreeTransform());
     EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskDrawLocus);
+    KeyClick(t.s.form->windowHandle(), Qt::Key_Escape, 9, 0xff1b, "\x1b");
+    EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskDrawLocus);
+    ExpectStrokesPaint(a, pen, mouse, 160);
     EXPECT_TRUE(ReplaysAsLive(t.s, a, "transform_left"));
 }
 

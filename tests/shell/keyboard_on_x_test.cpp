@@ -82,6 +82,51 @@ TEST(KeyboardOnX, MenusFollowTheLockedGroup)
     EXPECT_TRUE(WaitForMenuKey(snap, QStringLiteral("Ctrl+;"))) << MenuKey(snap).toStdString();
 }
 
+// Ctrl+Alt with = or the keypad's + and - zooms the canvas a step and fits its window to the new
+// size. With Ctrl and Alt held the server's keymap hands the keypad's + and - over as its video-mode
+// keys, which type nothing: they are taken by their places.
+TEST(KeyboardOnX, CanvasZoomKeysFitTheWindow)
+{
+    if (!OnXServer()) {
+        const TXvfbServer x("us");
+        if (!x.ok()) GTEST_SKIP() << "no virtual X server";
+        return RunOnX(x);
+    }
+    constexpr uint32_t kCodeKeypadMinus = 82, kCodeKeypadPlus = 86;
+    GuiSession s;
+    TDrawWindow* w = s.newDocument(640, 480);
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(w->isMaximized());
+    s.form->activateWindow();
+    w->canvas()->setFocus();
+    QApplication::processEvents();
+    const QSize actual = w->size();
+    QWindow* top = s.form->windowHandle();
+    PressKey(top, kCodeEqual, Qt::Key_Equal, kCtrlAlt);
+    EXPECT_EQ(w->view().FViewScale, 48000);
+    const QSize larger = w->size();
+    EXPECT_GT(larger.width(), actual.width());
+    EXPECT_GT(larger.height(), actual.height());
+    // The keypad's keys by their own bindings alone, those of the main keyboard's + and - gone.
+    CShortCutMngr& table = s.form->ShortCutMngr();
+    for (int i = table.count() - 1; i >= 0; --i)
+        if ((table.getCommand(i) == 1328 || table.getCommand(i) == 1329) &&
+            (table.getKey(i) == vkOemPlus || table.getKey(i) == vkOemMinus))
+            table.deleteObj(i);
+    s.form->setShortCutKey();
+    PressKey(top, kCodeKeypadMinus, 0, kCtrlAlt);
+    EXPECT_EQ(w->view().FViewScale, kViewScale100);
+    EXPECT_EQ(w->size(), actual);
+    PressKey(top, kCodeKeypadPlus, 0, kCtrlAlt);
+    EXPECT_EQ(w->view().FViewScale, 48000);
+    EXPECT_EQ(w->size(), larger);
+    // The same keys as they type without Ctrl and Alt.
+    PressKey(top, kCodeKeypadMinus, Qt::Key_Minus, kCtrlAlt | Qt::KeypadModifier);
+    EXPECT_EQ(w->view().FViewScale, kViewScale100);
+    PressKey(top, kCodeKeypadPlus, Qt::Key_Plus, kCtrlAlt | Qt::KeypadModifier);
+    EXPECT_EQ(w->view().FViewScale, 48000);
+}
+
 // A keyboard of the server, the group of it in force, and its keys pressed on a document.
 struct SKeyboardKeys {
     const char* name;  // the test's

@@ -189,11 +189,15 @@ TEST(ShortcutKeys, KeyboardOnlyCommandsOfTheWindow)
     const int32_t layers = w->document()->getLayerCount();
     QTest::keyClick(w->canvas(), Qt::Key_N, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(w->document()->getLayerCount(), layers + 1);
+    // The canvas zoom keys fit the window to the new size.
     const int32_t scale = w->view().FViewScale;
+    const QSize size = w->size();
     QTest::keyClick(w->canvas(), Qt::Key_Plus, Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier);
     EXPECT_GT(w->view().FViewScale, scale);
+    EXPECT_GT(w->width(), size.width());
     QTest::keyClick(w->canvas(), Qt::Key_Minus, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(w->view().FViewScale, scale);
+    EXPECT_EQ(w->size(), size);
 }
 
 TEST(ShortcutKeys, ReboundKeyHoldsAtOnce)

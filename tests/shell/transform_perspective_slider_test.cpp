@@ -2,7 +2,7 @@
 // system delivers it: every new transform starts with the slider at its right end and the transform
 // at 100, in the document of an earlier transform and in another, so that the slider put at a ratio
 // and a corner dragged with Ctrl give one picture however many transforms came before; a transform
-// taken up again shows its own ratio.
+// dropped as another document takes over leaves the options to the next one.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -24,12 +24,6 @@ int32_t RatioOf(TDrawWindow* w)
 {
     std::lock_guard lk(w->documentLock());
     return w->document()->getSelectTransform()->Perspective();
-}
-
-float ScaleWOf(TDrawWindow* w)
-{
-    std::lock_guard lk(w->documentLock());
-    return w->document()->getSelectTransform()->scaleW();
 }
 
 sFPos Corner(TDrawWindow* w, int32_t i)
@@ -97,34 +91,6 @@ struct SPersSession : SToolSession {
         mouse.click(frame()->btnOk, frame()->btnOk->rect().center());
         ASSERT_FALSE(on->isFreeTransform());
         ASSERT_TRUE(GuiSession::settle(on));
-    }
-    // A transform waiting in each of two documents side by side, a's slider clicked at 30 % and b's
-    // at 60 %: b is the active document. The ratios the clicks gave.
-    void twoWaiting(TDrawWindow*& a, TDrawWindow*& b, int32_t& ra, int32_t& rb)
-    {
-        a = w;
-        b = s.newDocument(240, 180);
-        ASSERT_TRUE(a && b);
-        a->setGeometry(0, 0, 300, 240);
-        b->setGeometry(310, 0, 300, 240);
-        draw(b);
-        ClickTitleBar(a);
-        ASSERT_EQ(s.form->AC(), a);
-        draw(a);
-        startTransform(a);
-        clickBar(0.3f);
-        ra = RatioOf(a);
-        ASSERT_LT(ra, 100);
-
-        ClickTitleBar(b);
-        ASSERT_EQ(s.form->AC(), b);
-        startTransform(b);
-        EXPECT_EQ(bar()->Position(), 1.0f);
-        EXPECT_EQ(RatioOf(b), 100);
-        clickBar(0.6f);
-        rb = RatioOf(b);
-        ASSERT_LT(rb, 100);
-        ASSERT_NE(rb, ra);
     }
     // Ctrl+T, which must find the slider at its right end and the transform at 100; the slider
     // clicked at 30 %, the corner dragged and the transform applied. The ratio the click gave.
@@ -197,86 +163,56 @@ TEST(TransformPerspectiveSlider, TheSliderShowsWhatItsModelTook)
     EXPECT_EQ(RatioOf(t.w), 100);
 }
 
-// Two transforms waiting each in its document, the slider put elsewhere in each: the document
-// taken up again shows its own transform's ratio, and its slider acts on that transform alone.
-TEST(TransformPerspectiveSlider, ATransformTakenUpAgainShowsItsOwnRatio)
-{
-    SPersSession t;
-    TDrawWindow *a = nullptr, *b = nullptr;
-    int32_t ra = 0, rb = 0;
-    ASSERT_NO_FATAL_FAILURE(t.twoWaiting(a, b, ra, rb));
-
-    ClickTitleBar(a);
-    ASSERT_TRUE(a->isFreeTransform());
-    EXPECT_EQ(t.shownRatio(), ra);
-    EXPECT_EQ(RatioOf(a), ra);
-    t.clickBar(1.0f);
-    EXPECT_EQ(RatioOf(a), 100);
-    EXPECT_EQ(RatioOf(b), rb);
-
-    ClickTitleBar(b);
-    EXPECT_EQ(t.shownRatio(), rb);
-    EXPECT_EQ(RatioOf(b), rb);
-}
-
-// A drag on the other document's canvas while the program is not the active one, where the window
-// system makes no document the active one at the press: the press makes that document the active one
-// as it takes its transform up, and the options show that transform, which their slider acts on. The
-// dragged document's scale and ratio used to take over the options while their slider went on acting
-// on the other document's transform. Made the active one again, by a click on its title bar or on its
-// canvas with the program active again, or by the pen's touch, which makes its document the active
-// one while the program is not, the other document shows its own; after the pen the options stayed
-// with the dragged document, and their slider acted on it.
-TEST(TransformPerspectiveSlider, TheOptionsShowTheActiveDocumentsTransformOnly)
+// A transform at a ratio of its own dropped as another document takes over, by a click on its title
+// bar, on its canvas while the program is not the active one, or by the pen's touch: the options
+// no longer show its frame, and Ctrl+T in the document taken up starts at 100 with the slider at
+// its right end, not where the dropped transform had it.
+TEST(TransformPerspectiveSlider, ATransformDroppedByAnotherDocumentLeavesTheOptions)
 {
     enum eWay { titleBar, canvas, pen };
     for (const eWay way : {titleBar, canvas, pen}) {
         SCOPED_TRACE(int(way));
         SPersSession t;
-        TDrawWindow *a = nullptr, *b = nullptr;
-        int32_t ra = 0, rb = 0;
-        ASSERT_NO_FATAL_FAILURE(t.twoWaiting(a, b, ra, rb));
-        const TTransformOptionValues& v = t.p->OptionView()->toolOptions()->transformValues();
-        ASSERT_EQ(t.s.form->AC(), b);
-        ASSERT_EQ(v.NumMngrWidth.Value(), 100.0f);
-
-        QWindowSystemInterface::handleWindowActivated(nullptr);
-        QWindowSystemInterface::flushWindowSystemEvents();
-        const QPoint corner = V(a, Corner(a, kMarkerBottomRight));
-        t.mouse.drag(a, corner, corner + QPoint(30, 20));
-        ASSERT_TRUE(GuiSession::settle(a));
+        TDrawWindow* a = t.w;
+        TDrawWindow* b = t.s.newDocument(240, 180);
+        ASSERT_TRUE(a && b);
+        a->setGeometry(0, 0, 300, 240);
+        b->setGeometry(310, 0, 300, 240);
+        t.draw(b);
+        ClickTitleBar(a);
         ASSERT_EQ(t.s.form->AC(), a);
-        const float scaleA = ScaleWOf(a);
-        ASSERT_GT(scaleA, 100.0f) << "the drag did not reach the other document";
-        EXPECT_EQ(t.shownRatio(), ra);
-        EXPECT_EQ(v.NumMngrWidth.Value(), scaleA);
-        t.clickBar(0.9f);
-        const int32_t ra2 = RatioOf(a);
-        EXPECT_NE(ra2, ra);
-        EXPECT_EQ(t.shownRatio(), ra2);
-        EXPECT_EQ(RatioOf(b), rb);
+        t.draw(a);
+        ClickTitleBar(b);
+        t.p->SetToolMode(tdGrabberPosition);
+        ASSERT_NO_FATAL_FAILURE(t.startTransform(b));
+        t.clickBar(0.6f);
+        ASSERT_LT(RatioOf(b), 100);
 
-        if (way != pen) {
-            QWindowSystemInterface::handleWindowActivated(t.top);
-            QWindowSystemInterface::flushWindowSystemEvents();
-        }
         switch (way) {
-            case titleBar: ClickTitleBar(b); break;
-            case canvas: t.mouse.click(b->canvas(), V(b, 5, 5)); break;
+            case titleBar: ClickTitleBar(a); break;
+            case canvas:
+                QWindowSystemInterface::handleWindowActivated(nullptr);
+                QWindowSystemInterface::flushWindowSystemEvents();
+                t.mouse.click(a->canvas(), V(a, 5, 5));
+                break;
             case pen: {
                 TPen p;
-                p.proximity(b, true);
-                p.tap(b, V(b, 5, 5));
-                p.proximity(b, false);
+                p.proximity(a, true);
+                p.tap(a, V(a, 5, 5));
+                p.proximity(a, false);
                 break;
             }
         }
-        ASSERT_EQ(t.s.form->AC(), b);
-        EXPECT_EQ(t.shownRatio(), rb);
-        EXPECT_EQ(v.NumMngrWidth.Value(), 100.0f);
-        t.clickBar(1.0f);
-        EXPECT_EQ(RatioOf(b), 100);
-        EXPECT_EQ(RatioOf(a), ra2);
+        ASSERT_EQ(t.s.form->AC(), a);
+        EXPECT_FALSE(b->isFreeTransform());
+        EXPECT_FALSE(t.bar()->isVisible());
+        EXPECT_EQ(t.p->ToolMode(), tdGrabberPosition);
+        QWindowSystemInterface::handleWindowActivated(t.top);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        ASSERT_NO_FATAL_FAILURE(t.startTransform(a));
+        EXPECT_EQ(t.bar()->Position(), 1.0f);
+        EXPECT_EQ(t.shownRatio(), 100);
+        EXPECT_EQ(RatioOf(a), 100);
     }
 }
 

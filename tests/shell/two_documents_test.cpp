@@ -1,7 +1,7 @@
 // Two documents side by side, the keyboard with one of them: what the keys hold and what one
 // document has under way belong to the whole program, not to the document that happened to be the
-// active one. Space held calls up the hand wherever the press lands, and a free transform left in
-// one document waits there while the other is worked on.
+// active one. Space held calls up the hand wherever the press lands, and a free transform ends,
+// dropped, when the other document takes over.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -162,12 +162,12 @@ TEST(TwoDocuments, SpaceHeldTakesTheHandOverEitherDocument)
 
 // Ctrl+T in one document and its layer dragged and moved by a key, then another document takes
 // over: by a click on its title bar, on its canvas by the mouse or the pen (also with the main
-// window inactive, where the window system makes no document the active one) or by Ctrl+Tab (a new
-// document waits for the transform: Ctrl+N makes none meanwhile). The transform waits in its
-// document while the pencil paints and undo works in the other, and the document that comes back
-// shows it as it was left, to be applied there; the recordings of both render to the pictures
-// shown. It used to be dropped without a word, the layer back where it was.
-TEST(TwoDocuments, AFreeTransformWaitsForItsDocument)
+// window inactive, where the press makes it the active one) or by Ctrl+Tab (a new document waits
+// for the transform: Ctrl+N makes none meanwhile). The transform is dropped unapplied, as Esc drops
+// it, the palette's pencil comes back and paints in the other document, where undo works; the first
+// document shows its layer where it stood, paints there again, and the recordings of both render to
+// the pictures shown. The transform used to wait in its document for it to come back.
+TEST(TwoDocuments, AnotherDocumentTakingOverDropsTheFreeTransform)
 {
     enum eWay { titleBar, canvasByMouse, canvasByPen, canvasInactive, ctrlTab };
     for (const eWay way : {titleBar, canvasByMouse, canvasByPen, canvasInactive, ctrlTab}) {
@@ -209,15 +209,20 @@ TEST(TwoDocuments, AFreeTransformWaitsForItsDocument)
             case ctrlTab: CtrlKeyClick(t.top, Qt::Key_Tab, 23, 0xff09, "\t"); break;
         }
         ASSERT_NE(other, nullptr);
-        if (way != canvasInactive) {
-            ASSERT_EQ(t.s.form->AC(), other);
-        }
-        EXPECT_TRUE(a->isFreeTransform()) << "the transform was dropped";
+        ASSERT_EQ(t.s.form->AC(), other);
+        EXPECT_FALSE(a->isFreeTransform()) << "the transform waits";
         EXPECT_EQ(sub(), tskDrawLocus);
+        ASSERT_TRUE(GuiSession::settle(a));
+        // The box, 60..139 across, stands where it stood.
+        EXPECT_EQ(PixelAt(a, 60, 90), 0x000000u);
+        EXPECT_EQ(PixelAt(a, 139, 90), 0x000000u);
+        EXPECT_EQ(PixelAt(a, 141, 90), 0xFFFFFFu);
+        EXPECT_EQ(PixelAt(a, 200, 90), 0xFFFFFFu);
+        EXPECT_TRUE(ReplaysAsLive(t.s, a, "transform_dropped"));
         ASSERT_TRUE(GuiSession::settle(other));
         const std::vector<uint32_t> before = MergedRGB(other);
         t.expectStrokesPaint(other, 450, 300);
-        // Undo, which waits for a transform of the active document, takes the pen's stroke back.
+        // Undo takes the pen's stroke back.
         if (way == canvasInactive) {
             QWindowSystemInterface::handleWindowActivated(t.top);
             QWindowSystemInterface::flushWindowSystemEvents();
@@ -231,29 +236,17 @@ TEST(TwoDocuments, AFreeTransformWaitsForItsDocument)
 
         ClickTitleBar(a);
         ASSERT_EQ(t.s.form->AC(), a);
-        ASSERT_TRUE(a->isFreeTransform());
-        EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
-        // The frame goes on from where it was left: one more key moves it a pixel further.
-        KeyClick(t.top, Qt::Key_Right, 114, 0xff53, "");
-        KeyClick(t.top, Qt::Key_Return, 36, 0xff0d, "\r");
-        ASSERT_FALSE(a->isFreeTransform());
+        EXPECT_FALSE(a->isFreeTransform());
         EXPECT_EQ(sub(), tskDrawLocus);
-        ASSERT_TRUE(GuiSession::settle(a));
-        // The box, 60..139 across, stands 82 pixels to the right.
-        EXPECT_EQ(PixelAt(a, 141, 90), 0xFFFFFFu);
-        EXPECT_EQ(PixelAt(a, 142, 90), 0x000000u);
-        EXPECT_EQ(PixelAt(a, 221, 90), 0x000000u);
-        EXPECT_EQ(PixelAt(a, 222, 90), 0xFFFFFFu);
-        EXPECT_TRUE(ReplaysAsLive(t.s, a, "transform_waited"));
         t.expectStrokesPaint(a, 150, 150);
-        EXPECT_TRUE(ReplaysAsLive(t.s, a, "transform_waited"));
+        EXPECT_TRUE(ReplaysAsLive(t.s, a, "transform_dropped"));
     }
 }
 
-// A transform that moved what it holds, left in a document with nothing else to save, is asked
-// about when that document closes while the other one is worked on: applied (and the question
-// whether to save follows), dropped, or the close called off with the transform as it was left. It
-// used to be dropped without a word, as for a transform that changed nothing.
+// A transform that moved what it holds, in a document with nothing else to save, is asked about
+// when that document closes: applied (and the question whether to save follows), dropped, or the
+// close called off with the transform as it was. A closed document hands the pencil on to the other
+// one, where it paints.
 TEST(TwoDocuments, ClosingADocumentAsksAboutItsTransform)
 {
     struct SCase {
@@ -274,8 +267,7 @@ TEST(TwoDocuments, ClosingADocumentAsksAboutItsTransform)
         CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
         ASSERT_TRUE(a->isFreeTransform());
         t.mouse.drag(a, V(a, 100, 90), V(a, 180, 90));
-        ClickTitleBar(t.b);
-        ASSERT_EQ(t.s.form->AC(), t.b);
+        ASSERT_EQ(t.s.form->AC(), a);
         int asked = 0;
         a->setTransformEndQuestion([&] {
             ++asked;
@@ -297,14 +289,17 @@ TEST(TwoDocuments, ClosingADocumentAsksAboutItsTransform)
             EXPECT_EQ(PixelAt(a, 100, 90), 0xFFFFFFu);
             EXPECT_EQ(PixelAt(a, 170, 90), 0x000000u);
         }
-        EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskDrawLocus);
+        EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F,
+                  c.transform == mrCancel ? tskTransformSelectionWithLayer : tskDrawLocus);
         t.expectStrokesPaint(t.b, 450, 300);
+        EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskDrawLocus);
     }
 }
 
-// A transform left in each of two documents: each waits in its own, whichever is worked on, and
-// ends there as its document's keys end it, the palette's pencil coming back after each.
-TEST(TwoDocuments, TwoTransformsWaitEachInItsDocument)
+// A transform begun in each of two documents in turn: each is dropped as the other document takes
+// over, by a click on its title bar or by Ctrl+Tab, the palette's pencil coming back each time; Esc
+// in the document taken up then ends nothing, and both boxes stand where they stood.
+TEST(TwoDocuments, EachDocumentsTransformIsDroppedAsTheOtherTakesOver)
 {
     STwoDocuments t;
     ASSERT_TRUE(t.a && t.b);
@@ -316,111 +311,26 @@ TEST(TwoDocuments, TwoTransformsWaitEachInItsDocument)
     CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
     for (int i = 0; i < 3; ++i) KeyClick(t.top, Qt::Key_Left, 113, 0xff51, "");
     ClickTitleBar(a);
+    EXPECT_FALSE(b->isFreeTransform());
     EXPECT_EQ(sub(), tskDrawLocus);
     CtrlKeyClick(t.top, Qt::Key_T, 28, 't', "\x14");
     KeyClick(t.top, Qt::Key_Down, 116, 0xff54, "");
     CtrlKeyClick(t.top, Qt::Key_Tab, 23, 0xff09, "\t");
     ASSERT_EQ(t.s.form->AC(), b);
-    ASSERT_TRUE(a->isFreeTransform() && b->isFreeTransform());
-    EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
-    KeyClick(t.top, Qt::Key_Escape, 9, 0xff1b, "\x1b");
+    EXPECT_FALSE(a->isFreeTransform());
     EXPECT_FALSE(b->isFreeTransform());
     EXPECT_EQ(sub(), tskDrawLocus);
-    ClickTitleBar(a);
-    EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
-    KeyClick(t.top, Qt::Key_Return, 36, 0xff0d, "\r");
-    EXPECT_FALSE(a->isFreeTransform());
+    KeyClick(t.top, Qt::Key_Escape, 9, 0xff1b, "\x1b");
     EXPECT_EQ(sub(), tskDrawLocus);
     ASSERT_TRUE(GuiSession::settle(a) && GuiSession::settle(b));
-    // a's box went one pixel down, b's stayed.
-    EXPECT_EQ(PixelAt(a, 100, 60), 0xFFFFFFu);
-    EXPECT_EQ(PixelAt(a, 100, 61), 0x000000u);
+    EXPECT_EQ(PixelAt(a, 100, 59), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(a, 100, 60), 0x000000u);
     EXPECT_EQ(PixelAt(b, 400, 330), 0x000000u);
     EXPECT_EQ(PixelAt(b, 399, 330), 0xFFFFFFu);
     t.expectStrokesPaint(a, 150, 150);
     t.expectStrokesPaint(b, 450, 250);
     EXPECT_TRUE(ReplaysAsLive(t.s, a, "two_transforms_a"));
     EXPECT_TRUE(ReplaysAsLive(t.s, b, "two_transforms_b"));
-}
-
-// With the main window inactive the window system makes no document the active one at a press. A
-// press on the canvas of a document whose transform waits takes that transform up, and makes its
-// document the active one as well: the keys, the option frame and the palette's buttons then end
-// the transform whose frame is worked, and the other document's goes on waiting. Esc used to end
-// the other document's transform, the active one's, while the pressed document's frame stayed, and
-// its recording did not render to the picture it showed.
-TEST(TwoDocuments, APressTakingUpATransformMakesItsDocumentTheActiveOne)
-{
-    STwoDocuments t;
-    ASSERT_TRUE(t.a && t.b);
-    TDrawWindow* a = t.a;
-    TDrawWindow* b = t.b;
-    auto sub = [&] { return uint8_t(t.p->Model().FToolSubMode & 0x7F); };
-    t.fillBoxes();
-    ASSERT_NO_FATAL_FAILURE(t.startTransform(a));
-    t.mouse.drag(a, V(a, 100, 90), V(a, 180, 90));
-    ASSERT_NO_FATAL_FAILURE(t.startTransform(b));
-    t.mouse.drag(b, V(b, 440, 330), V(b, 440, 400));
-    QWindowSystemInterface::handleWindowActivated(nullptr);
-    QWindowSystemInterface::flushWindowSystemEvents();
-    // The frame in the first document moved once more, 20 pixels down.
-    t.mouse.drag(a, V(a, 180, 90), V(a, 180, 110));
-    EXPECT_EQ(t.s.form->AC(), a);
-    EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
-    KeyClick(t.top, Qt::Key_Escape, 9, 0xff1b, "\x1b");
-    EXPECT_FALSE(a->isFreeTransform());
-    EXPECT_TRUE(b->isFreeTransform());
-    EXPECT_EQ(sub(), tskDrawLocus);
-    ASSERT_TRUE(GuiSession::settle(a));
-    // Dropped: the box stands where it was.
-    EXPECT_EQ(PixelAt(a, 60, 60), 0x000000u);
-    EXPECT_EQ(PixelAt(a, 150, 100), 0xFFFFFFu);
-    t.expectStrokesPaint(a, 150, 160);
-    EXPECT_TRUE(ReplaysAsLive(t.s, a, "transform_taken_up"));
-    // The other document's transform is there to be applied.
-    QWindowSystemInterface::handleWindowActivated(t.top);
-    QWindowSystemInterface::flushWindowSystemEvents();
-    ClickTitleBar(b);
-    EXPECT_EQ(sub(), tskTransformSelectionWithLayer);
-    KeyClick(t.top, Qt::Key_Return, 36, 0xff0d, "\r");
-    EXPECT_FALSE(b->isFreeTransform());
-    ASSERT_TRUE(GuiSession::settle(b));
-    EXPECT_EQ(PixelAt(b, 440, 301), 0xFFFFFFu);
-    EXPECT_EQ(PixelAt(b, 440, 400), 0x000000u);
-    const sPos centre = b->view().GetViewCenterPaperPos();
-    t.expectStrokesPaint(b, centre.x, centre.y - 20);
-    EXPECT_TRUE(ReplaysAsLive(t.s, b, "transform_applied_after"));
-}
-
-// A document's transform dropped as it closes, while the other document's transform holds the
-// palette's tool, and the close called off at the question whether to save: taken up again by the
-// mouse with the main window inactive, the document paints with the pencil the other transform
-// gives back. Its handlers used to stay those of the other document's transform, chosen as its
-// own ended, and every press of the mouse there did nothing while the pen painted.
-TEST(TwoDocuments, ADocumentFollowsThePencilAnotherDocumentsTransformGivesBack)
-{
-    STwoDocuments t;
-    ASSERT_TRUE(t.a && t.b);
-    TDrawWindow* a = t.a;
-    TDrawWindow* b = t.b;
-    t.fillBoxes();
-    ASSERT_NO_FATAL_FAILURE(t.startTransform(b));
-    t.mouse.drag(b, V(b, 440, 330), V(b, 440, 400));
-    ASSERT_NO_FATAL_FAILURE(t.startTransform(a));
-    b->setTransformEndQuestion([] { return int(mrNo); });
-    t.s.answers = {mrCancel};
-    b->close();
-    QApplication::processEvents();
-    ASSERT_TRUE(b->isVisible());
-    ASSERT_FALSE(b->isFreeTransform());
-    ASSERT_TRUE(a->isFreeTransform());
-    QWindowSystemInterface::handleWindowActivated(nullptr);
-    QWindowSystemInterface::flushWindowSystemEvents();
-    const sPos centre = b->view().GetViewCenterPaperPos();
-    t.expectStrokesPaint(b, centre.x, centre.y - 20);
-    EXPECT_EQ(t.p->Model().FToolSubMode & 0x7F, tskDrawLocus);
-    EXPECT_TRUE(ReplaysAsLive(t.s, b, "pencil_given_back"));
-    EXPECT_TRUE(a->isFreeTransform());
 }
 
 // A press of the mouse on one document while the pen paints on the other makes the pressed one the

@@ -130,25 +130,31 @@ TEST(InputDispatch, RightPressDuringLeftDragIsIgnored)
     EXPECT_TRUE(f.d.drawState.empty());
 }
 
-// A left press during a middle-button operation ends that operation through its release first:
-// the middle tool's release runs and its temporary tool gives way before the press begins.
-TEST(InputDispatch, LeftPressDuringMiddleDragEndsTheMiddleToolFirst)
+// A left press during a middle-button operation drops that operation without its release and
+// beeps; the middle button's temporary tool stays in force until the left release, and the middle
+// release then finds nothing to end.
+TEST(InputDispatch, LeftPressDuringMiddleDragKeepsTheMiddleTool)
 {
     Fixture f;
     f.host.middle = 0;  // hand
     f.d.press(eMouseButton::middle, false, kNone, {1, 1});
     EXPECT_EQ(f.host.sub, tskGrabberPosition);
+    const int stops = f.host.autoScrollStops;
     f.d.press(eMouseButton::left, false, kNone, {2, 2});
     EXPECT_EQ(f.host.beeps, 1);
+    EXPECT_GT(f.host.autoScrollStops, stops);
     EXPECT_FALSE(f.d.drawState.has(stMBtn));
     EXPECT_TRUE(f.d.drawState.has(stLBtn));
+    EXPECT_EQ(f.host.sub, tskGrabberPosition);
+    f.d.move(kNone, {3, 3});
+    f.d.release(eMouseButton::left, kNone, {3, 3});
     EXPECT_EQ(f.host.sub, tskDrawLocus);
-    f.d.release(eMouseButton::left, kNone, {2, 2});
-    EXPECT_EQ(f.host.sub, tskDrawLocus);
-    const std::string grabber = std::to_string(tsgGrabber), freehand = std::to_string(tsgFreehand);
+    f.d.release(eMouseButton::middle, kNone, {3, 3});
+    const std::string grabber = std::to_string(tsgGrabber);
     EXPECT_EQ(f.host.log, (std::vector<std::string>{"tool " + std::to_string(tskGrabberPosition), "LDown " + grabber,
-                                                    "LUp " + grabber, "tool " + std::to_string(tskDrawLocus),
-                                                    "LDown " + freehand, "LUp " + freehand}));
+                                                    "LDown " + grabber, "LHold " + grabber, "LUp " + grabber,
+                                                    "tool " + std::to_string(tskDrawLocus)}));
+    EXPECT_TRUE(f.d.drawState.empty());
 }
 
 // The status timer stands still from a press to its release, a refused press too; a drag that is

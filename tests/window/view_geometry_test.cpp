@@ -228,3 +228,38 @@ TEST(ViewGeometry, AResampledPaperKeepsThePictureUnderTheCentre)
     g.ScaleCenter({800, 600});
     EXPECT_EQ(g.GetViewCenterPaperPos(), (sPos{300, 225}));
 }
+
+// A drag's paper offset: the view pixels covered, turned back by the view's angle (mirrored first)
+// and divided by the zoom, truncated. A drag of a whole number of paper pixels at a zoom that
+// divides it gives that number, not one less.
+TEST(ViewGeometry, DragDeltaByZoomAngleAndMirror)
+{
+    struct Case {
+        int32_t scale;
+        float degree;
+        bool flip;
+        sPos to;
+        int32_t dx, dy;
+    };
+    const Case cases[] = {
+        {108000, 0, false, {30, 0}, 10, 0},     {108000, 0, false, {3, 0}, 1, 0},
+        {108000, 0, false, {33, 0}, 11, 0},     {108000, 0, false, {-33, 0}, -11, 0},
+        {108000, 0, false, {0, 30}, 0, 10},     {108000, 0, false, {2, -2}, 0, 0},
+        {48000, 0, false, {4, -8}, 3, -6},      {48000, 0, false, {5, 0}, 3, 0},
+        {18000, 0, false, {3, -3}, 6, -6},      {36000, 90, false, {30, 0}, 0, 30},
+        {108000, 90, false, {0, 30}, -10, 0},   {108000, 0, true, {30, 0}, -10, 0},
+        {36000, 90, true, {30, 0}, 0, -30},     {36000, 45, false, {30, 0}, 21, 21},
+        {216000, 0, false, {-36, 42}, -6, 7},
+    };
+    for (const Case& c : cases) {
+        TViewGeometry g = Geometry(400, 300, 300, 200, c.scale);
+        g.SetViewDegree(c.degree);
+        g.FViewFlipHorizontal = c.flip;
+        const sPos from{100, 80};
+        int32_t dx = 99, dy = 99;
+        const bool moved = g.DragDelta(from, {from.x + c.to.x, from.y + c.to.y}, dx, dy);
+        EXPECT_EQ(dx, c.dx) << c.scale << " " << c.degree << " " << c.flip << " " << c.to.x << "," << c.to.y;
+        EXPECT_EQ(dy, c.dy) << c.scale << " " << c.degree << " " << c.flip << " " << c.to.x << "," << c.to.y;
+        EXPECT_EQ(moved, c.dx != 0 || c.dy != 0);
+    }
+}

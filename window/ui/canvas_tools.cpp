@@ -1113,10 +1113,7 @@ void TCanvasTools::buildDrag()
 
 bool TCanvasTools::dragDelta(sPos pos, int32_t& dx, int32_t& dy) const
 {
-    const sFPos a = paperPos(w_.m_dispatch.firstPos), b = paperPos(pos);
-    dx = int32_t(std::trunc(b.x - a.x));
-    dy = int32_t(std::trunc(b.y - a.y));
-    return dx != 0 || dy != 0;
+    return w_.m_view.DragDelta(w_.m_dispatch.firstPos, pos, dx, dy);
 }
 
 void TCanvasTools::collectMoveLayers()
@@ -1257,6 +1254,13 @@ void TCanvasTools::dragLDown(const SShiftState& shift, sPos pos)
     TInputDispatch& d = w_.m_dispatch;
     TPaper* p = w_.paper.get();
     const int32_t kind = dragKind();
+    // A move the middle button showed and a left press dropped was never committed: the layers go
+    // back to their places before this move collects them, or the picture would keep an offset
+    // the recording does not have.
+    if (kind >= 0 && kind <= 2 && !m_layers.empty()) {
+        putLayersBack();
+        m_layers.clear();
+    }
     m_canDrag = true;
     dropAntsShift(true);
     switch (kind) {

@@ -878,13 +878,13 @@ void TDrawWindow::zoomAt(int32_t x, int32_t y, bool in)
     m_shell.outputStatusZoom(m_view.GetZoomLevel() * 100.0f);
 }
 
-bool TDrawWindow::doZoom(bool zoomIn)
+bool TDrawWindow::doZoom(bool zoomIn, bool alt)
 {
     if (!paper || !canChangeView()) return false;
     refreshLevel();
     const sSize vp = m_view.FViewportSize;
     const bool changed = zoomIn ? m_view.ZoomIn(vp.x / 2, vp.y / 2) : m_view.ZoomOut(vp.x / 2, vp.y / 2);
-    if (changed) applyViewChange(false, true);
+    if (changed) applyViewChange(alt && !currentKeys().space, true);
     return changed;
 }
 

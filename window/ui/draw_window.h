@@ -104,7 +104,9 @@ public:
 
     // ---- view commands ----
     bool canChangeView() const;
-    bool doZoom(bool zoomIn);
+    // One step about the viewport centre; alt (the keyboard's zoom keys) also fits the window to
+    // the new size, unless Space is held.
+    bool doZoom(bool zoomIn, bool alt = false);
     void ChangeZoom(int32_t scale, bool alt);
     void ZoomReset(bool alt);
     bool ZoomAuto(bool alt, bool zin, bool updateView);
@@ -206,6 +208,9 @@ public:
     void updateCaption(bool clr);
     void activate();
     void deactivate();
+    // The grabber control of the window that has become the active one: in the middle of its view
+    // when the hand is the palette's tool and the window does not play.
+    void placeGrabber();
     // The close question of a modified document; true when the window may close.
     bool FormCloseQuery();
     // The questions of a close with nothing of the window going: true when it may close. A quit

@@ -572,6 +572,8 @@ void TDrawWindow::deactivate()
     // A stroke still running when another window takes over ends where it is.
     if (m_feed.nowStroking()) chkStrokeEnd(m_lastAdded.x, m_lastAdded.y, stroke(), false, true, false);
     moveGhost(QPoint(), false);
+    // The control belongs to the active document.
+    showGrabber(false, {}, false);
 }
 
 // ---- closing ----

@@ -120,6 +120,20 @@ void TDrawWindow::showGrabber(bool show, sPos at, bool temporary)
     m_canvas->update(grabberRect());
 }
 
+void TDrawWindow::placeGrabber()
+{
+    // By the palette's tool, whatever keys are held (Ctrl of the key that switched documents): a
+    // control already shown here stays where it is.
+    const bool want = paper && AppProfile().UseGrabCtrl && toolSubMode() == tskGrabberPosition && !m_eventPlaying;
+    if (!want) {
+        showGrabber(false, {}, false);
+        return;
+    }
+    if (m_grabberVisible) return;
+    showGrabber(true, {}, false);
+    centreGrabber();
+}
+
 void TDrawWindow::updateGrabberVisibility(uint8_t sub, sPos at)
 {
     const bool want = sub == tskGrabberPosition && AppProfile().UseGrabCtrl && !m_dispatch.drawState.has(stMBtn) &&

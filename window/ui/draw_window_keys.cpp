@@ -8,9 +8,10 @@ bool TDrawWindow::shortcutCommand(uint16_t command)
     switch (command) {
         case kCmdCanvasZoomIn:
         case kCmdCanvasZoomOut:
-            // About the middle of the view, as the zoom keys always do; nothing while minimised.
+            // About the middle of the view, the window fitted to the new size as the zoom keys
+            // always do; nothing while minimised.
             if (isMinimized()) return false;
-            doZoom(command == kCmdCanvasZoomIn);
+            doZoom(command == kCmdCanvasZoomIn, true);
             return true;
         case kCmdFillCanvasColour:
             // The selection filled with the background colour, unless a transform is open.

@@ -256,8 +256,14 @@ void TWindowPlayback::announcePlayMode()
 {
     if (!m_w.m_eventPlaying) return;
     m_w.m_shell.setPlayMode(true, m_kind, isProtected());
-    if (paused())
-        if (IPlayDisplay* d = m_w.m_shell.playDisplay()) d->setPlayPaused(true);
+    // No grabber control over a window that plays.
+    m_w.placeGrabber();
+    IPlayDisplay* d = m_w.m_shell.playDisplay();
+    if (d == nullptr) return;
+    // The palette may come from another window, playing or not: it shows this one's pause and
+    // progress. A recording opened paused shows no time played until its first step.
+    d->setPlayPaused(paused());
+    if (m_progressShown) d->setPlayProgress(m_shownPlayed, m_shownCount, m_startTime);
 }
 
 // ---- what a step shows ----
@@ -367,7 +373,15 @@ void TWindowPlayback::eventClosed(TEventCode kind)
 
 void TWindowPlayback::showProgress(uint32_t now, uint32_t played, uint32_t count)
 {
-    m_w.m_shell.updateEventPlayCaption(&m_w, now, played, count);
+    reportProgress(now, played, count);
+}
+
+void TWindowPlayback::reportProgress(uint32_t now, uint32_t played, uint32_t count, bool force)
+{
+    m_progressShown = true;
+    m_shownPlayed = played;
+    m_shownCount = count;
+    m_w.m_shell.updateEventPlayCaption(&m_w, now, played, count, force);
 }
 
 void TWindowPlayback::showPlayStroke(const TStroke& stroke)
@@ -437,8 +451,7 @@ void TWindowPlayback::playbackFinished(const TEventReportParam& report, const st
     }
     // The picture is whole, and the progress where playback ended, before the person reads the
     // report over them.
-    m_w.m_shell.updateEventPlayCaption(&m_w, platform::TimeGetTime(), report.Step,
-                                       m_w.paper->__getEventMngr()->getEventCnt(), true);
+    reportProgress(platform::TimeGetTime(), report.Step, m_w.paper->__getEventMngr()->getEventCnt(), true);
     showPlayedDocument();
     m_w.m_shell.showEventReport(report);
     handBack();
@@ -471,7 +484,10 @@ void TWindowPlayback::handBack()
         if (const CLayerData* ld = paper.getActiveLayerData()) s.switchMaskProtection(ld->MaskProtected(), true);
     }
     m_w.m_shell.setPlayMode(false, m_kind, false);
-    if (m_w.m_shell.activeDrawWindow() == &m_w) m_w.activate();
+    if (m_w.m_shell.activeDrawWindow() == &m_w) {
+        m_w.activate();
+        m_w.placeGrabber();
+    }
     // The panes were read while the recording played; the document is the person's now.
     m_w.m_shell.paletteAttach(&m_w);
     m_w.refreshLevel();
@@ -509,7 +525,7 @@ void TWindowPlayback::stepWPE(uint32_t now, int32_t wait)
         if (IPlayDisplay* d = m_w.m_shell.playDisplay())
             for (size_t k = 0; k < after.size(); ++k)
                 for (uint32_t n = before[k]; n < after[k]; ++n) d->appendEventKind(TEventCode(k));
-        m_w.m_shell.updateEventPlayCaption(&m_w, now, m_wpe->wpeCount(), m_wpe->packet().EventNum());
+        reportProgress(now, m_wpe->wpeCount(), m_wpe->packet().EventNum());
         if (m_wpeStroke->Changed()) {
             if (IPlayDisplay* d = m_w.m_shell.playDisplay()) {
                 d->setPlayStroke(*m_wpeStroke);

@@ -79,6 +79,8 @@ private:
     // Viewer mode: the outputs the command line asked for, then the end of the run. False when
     // no run ends here.
     bool renderEventEnd(const std::array<uint32_t, kEventCodeCount>& counts, bool failed);
+    // The progress to the palette (shown at once when force), kept for its next announcement.
+    void reportProgress(uint32_t now, uint32_t played, uint32_t count, bool force = false);
     // One instruction of the older stream, paced by wait (milliseconds, 0 for none).
     void stepWPE(uint32_t now, int32_t wait);
     void finishWPE(bool stopped);
@@ -89,6 +91,9 @@ private:
     std::string m_path;
     uint32_t m_startTime = 0;
     bool m_stopRequested = false;
+    // The last progress reported; none before the first step (a recording opened paused).
+    bool m_progressShown = false;
+    uint32_t m_shownPlayed = 0, m_shownCount = 0;
     // A warning of viewer mode gives up the playback at the next step.
     int m_warningCode = 0;
     // Boxes waiting to be shown, each with the area of the boxes joined into it.
