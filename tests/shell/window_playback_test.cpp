@@ -39,6 +39,7 @@
 #include "palette/ui/option_view.h"
 #include "palette/ui/layer_pane.h"
 #include "palette/ui/palette_panes.h"
+#include "palette/ui/view_panes.h"
 #include "palette/ui/ruler_pane.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_panes.h"
@@ -558,6 +559,63 @@ TEST_F(WindowPlayback, OlderStreamsPlayToRenderModesPictureAndStop)
     ASSERT_EQ(s.infos.size(), 1u);
     EXPECT_EQ(s.infos[0], "イベントの再生を中断しました");
     EXPECT_NE(MergedRGB(w), rendered);
+}
+
+// An older stream that turns, flips, resizes and resamples the whole document plays in the window
+// to render mode's picture, and the navigator lays out each new paper size as it comes, also one
+// smaller than the one before in one direction only.
+TEST_F(WindowPlayback, OlderStreamsTurnAndResizeTheWholeDocumentAsRenderModeDoes)
+{
+    ASSERT_TRUE(RunUntil([&] { return s.form->toolForm() != nullptr; }, 10));
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_TRUE(panes);
+    WpeStream ws;
+    ws.create(80, 60).code(296).u8(0).i16(0).i16(0).i16(50).i16(20).u8(0).u8(90).u8(200);
+    ws.stroke(0, 0, 0xC03000, 1536, {{5, 10, 1024}, {40, 50, 800}, {70, 30, 600}});
+    ws.code(516).code(529).code(531);
+    ws.code(514).u16(70).u16(90).u8(2);
+    ws.stroke(0, 0, 0x208040, 1024, {{10, 10, 1024}, {60, 80, 1024}});
+    ws.code(515).u16(35).u16(60).code(517).code(530).code(528);
+    ws.end();
+    const std::string path = s.dir + "/turned.wpe";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ws.bytes.data()), std::streamsize(ws.bytes.size()));
+    Render(path, s.dir + "/turned_render");
+    const std::vector<uint32_t> rendered = PngRGB(s.dir + "/turned_render/turned.png");
+    ASSERT_EQ(rendered.size(), size_t(60 * 35));
+    AppProfile().eventWait = 16;
+    s.infos.clear();
+    TDrawWindow* w = s.form->openFile(path);
+    ASSERT_TRUE(w);
+    // The clock stands still: the stream plays one step at a time, and the view is looked at after
+    // each.
+    const uint32_t t0 = platform::TimeGetTime();
+    w->setClock([t0] { return t0; });
+    QTest::qWait(50);
+    ASSERT_TRUE(PanesBoundTo(*s.form, w));
+    int resized = 0;
+    for (int i = 0; i < 40 && w->isEventPlaying(); ++i) {
+        SCOPED_TRACE(i);
+        const sSize before = w->document()->PaperSize();
+        ASSERT_TRUE(w->stepEventPlay());
+        QApplication::processEvents();
+        const sSize after = w->document()->PaperSize();
+        resized += after.x != before.x || after.y != before.y;
+        const sSize shown = panes->navigator()->previewGeometry().displaySize;
+        EXPECT_EQ(shown.x, after.x);
+        EXPECT_EQ(shown.y, after.y);
+    }
+    EXPECT_EQ(resized, 4);
+    w->setClock([] { return platform::TimeGetTime(); });
+    ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+    ASSERT_EQ(s.infos.size(), 1u);
+    EXPECT_EQ(s.infos[0], "イベントの再生が終了しました");
+    EXPECT_EQ(w->document()->PaperSize().x, 60);
+    EXPECT_EQ(w->document()->PaperSize().y, 35);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(MergedRGB(w), rendered);
+    w->setModified(false);
+    w->close();
+    QApplication::processEvents();
 }
 
 // While a window plays, paused too, the layer pane's blend box, opacity glyph and field and its
