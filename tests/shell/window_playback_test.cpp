@@ -20,6 +20,8 @@
 #include <map>
 
 #include "events/event_mngr.h"
+#include "events/event_file.h"
+#include "document/chunk_image.h"
 #include "image/tmtc.h"
 #include "platform/clock.h"
 #include "playback/player.h"
@@ -512,6 +514,51 @@ TEST_F(WindowPlayback, ARefusedRecordingIsToldWithItsFileAndWhy)
         // The program's own causes are in the box's language; only the system's stay its own.
         EXPECT_EQ(box.find("damaged"), std::string::npos) << box;
     }
+}
+
+// The protected copy render mode saves starts with the thumbnail of the played picture, byte for
+// byte the one the window's export of the same recording starts with, a reduced level of the
+// picture standing behind it as it does in the window.
+TEST_F(WindowPlayback, TheProtectedCopyOfARenderCarriesTheWindowsThumbnail)
+{
+    TDrawWindow* w = s.newDocument(600, 400);
+    ASSERT_TRUE(w);
+    s.palette()->SetToolMode(tdPencil5);
+    s.palette()->Model().SetPenRadius(12.0f);
+    GuiSession::drag(w, {QPoint(20, 30), QPoint(200, 150), QPoint(380, 60)});
+    GuiSession::drag(w, {QPoint(60, 300), QPoint(250, 200)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    const std::string exported = s.dir + "/thumbed.ke5";
+    ASSERT_TRUE(w->exportEventFile(exported, false));
+    SRenderOptions o;
+    o.render = true;
+    o.png = true;
+    o.outDir = s.dir + "/thumbed_render";
+    fs::create_directories(o.outDir);
+    std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
+    ASSERT_EQ(RunRenderMode(*doc, o, exported).code, kRenderDone);
+    EXPECT_EQ(PngRGB(o.outDir + "/thumbed.png"), MergedRGB(w));
+    // The first chunk of each file: its tag, its size and what the size covers.
+    const auto firstChunk = [](const std::string& bytes) {
+        if (bytes.size() < 8) return std::string();
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + 4, 4);
+        return bytes.substr(0, std::min(bytes.size(), size_t(8) + size));
+    };
+    const std::string live = firstChunk(ReadAll(exported));
+    const std::string copy = firstChunk(ReadAll(o.outDir + "/thumbed.ke5"));
+    ASSERT_EQ(live.substr(0, 4), "KTNL");
+    EXPECT_EQ(copy.substr(0, 4), "KTNL");
+    EXPECT_EQ(copy, live);
+    std::unique_ptr<TMTC> thumb;
+    sSize paper{0, 0};
+    ASSERT_EQ(ReadEventFileThumbnail(o.outDir + "/thumbed.ke5", [&](TStream& f) { return FindThumbnailChunk(f, thumb); },
+                                     &paper),
+              0);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->Width(), 256);
+    EXPECT_EQ(paper.x, 600);
+    w->setModified(false);
 }
 
 // An older stream plays in the window too, paced 8 ms whenever a pause is set, to render mode's
