@@ -995,6 +995,79 @@ TEST(CanvasTextGui, ACompositionGoesOnPastAPressThatLeavesTheKeyboardWhereItWas)
     }
 }
 
+// The font window opens over the text's first place, and a painter moves it aside in the middle
+// of a conversion: the window manager gives it the keyboard as its title bar is pressed, or as a
+// press on it arrives, before that press or after. The conversion goes on there, nothing of it
+// lost, and the person commits it through the font window; the typing goes on into the text. The
+// keyboard going anywhere else still drops a conversion.
+TEST(CanvasTextGui, AConversionGoesOnWhenTheFontWindowTakesTheKeyboard)
+{
+    enum EHow { kTitleBarPressed, kActivatedThenPressed, kPressedThenActivated };
+    for (const EHow how : {kTitleBarPressed, kActivatedThenPressed, kPressedThenActivated}) {
+        SCOPED_TRACE(int(how));
+        GuiSession s;
+        TInputContextDouble ime;
+        TDrawWindow* w = s.newDocument(320, 200);
+        ASSERT_NE(w, nullptr);
+        TFontTextEditor* e = OpenText(s, w, {40, 100});
+        ASSERT_NE(e, nullptr);
+        TypeIntoCanvas(w);
+        TFontWindow2* f = w->fontWindow();
+        ime.type(QStringLiteral("nihongo"));
+        ime.compose(QString::fromUtf8("日本語"), {Clause(0, 3, true)});
+        ASSERT_EQ(e->getText(), u"日本語");
+        ASSERT_TRUE(e->isImeComposing());
+        const QPoint empty(2, 2);
+        ASSERT_EQ(f->childAt(empty), nullptr);
+        switch (how) {
+            case kTitleBarPressed: KeyboardToWindowOf(f); break;
+            case kActivatedThenPressed: ClickThroughWindow(f, empty); break;
+            case kPressedThenActivated:
+                QTest::mouseClick(f->windowHandle(), Qt::LeftButton, {}, empty);
+                KeyboardToWindowOf(f);
+                break;
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(w->textEditor(), e);
+        EXPECT_EQ(QGuiApplication::focusWindow(), f->windowHandle());
+        EXPECT_EQ(e->getText(), u"日本語");
+        EXPECT_TRUE(e->isImeComposing());
+        EXPECT_EQ(ime.pending(), QString::fromUtf8("日本語"));
+        EXPECT_TRUE(w->canvas()->testAttribute(Qt::WA_InputMethodEnabled));
+
+        ClickThroughWindow(f, empty);
+        ASSERT_EQ(QGuiApplication::focusObject(), f);
+        EXPECT_TRUE(e->isImeComposing());
+        ime.enter();
+        EXPECT_EQ(e->getText(), u"日本語");
+        EXPECT_FALSE(e->isImeComposing());
+        ime.type(QStringLiteral("ka"));
+        EXPECT_EQ(e->getText(), u"日本語ka");
+        EXPECT_TRUE(e->isImeComposing());
+        ime.compose(QString::fromUtf8("か"), {Clause(0, 1, true)});
+        ime.confirm();
+        EXPECT_EQ(e->getText(), u"日本語か");
+
+        // Back on the canvas, a conversion the keyboard takes to another window is dropped.
+        TypeIntoCanvas(w);
+        ime.type(QStringLiteral("ki"));
+        ASSERT_EQ(e->getText(), u"日本語かki");
+        QWidget elsewhere;
+        elsewhere.setFocusPolicy(Qt::StrongFocus);
+        elsewhere.show();
+        KeyboardToWindowOf(&elsewhere);
+        EXPECT_EQ(e->getText(), u"日本語か");
+        EXPECT_FALSE(e->isImeComposing());
+        EXPECT_TRUE(ime.pending().isEmpty());
+        elsewhere.hide();
+
+        ClickThroughWindow(f->okButton());
+        ASSERT_EQ(w->textEditor(), nullptr);
+        EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "日本語か");
+        EXPECT_TRUE(ReplaysAsLive(s, w, "conversion_kept"));
+    }
+}
+
 // In a kana mode the input method would compose the digits typed into the size field in their wide
 // forms; the field takes the keys as typed instead, and one Enter sets the size typed. The keys
 // then go to the text again, through the input method.
