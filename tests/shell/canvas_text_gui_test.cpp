@@ -998,12 +998,14 @@ TEST(CanvasTextGui, ACompositionGoesOnPastAPressThatLeavesTheKeyboardWhereItWas)
 // The font window opens over the text's first place, and a painter moves it aside in the middle
 // of a conversion: the window manager gives it the keyboard as its title bar is pressed, or as a
 // press on it arrives, before that press or after. The conversion goes on there, nothing of it
-// lost, and the person commits it through the font window; the typing goes on into the text. The
-// keyboard going anywhere else still drops a conversion.
+// lost, and the person commits it through the font window. A window manager that holds the
+// keyboard while the window moves takes it away from the input method too: the text keeps the
+// conversion. Either way the typing goes on into the text; the keyboard going to any other window
+// still drops a conversion.
 TEST(CanvasTextGui, AConversionGoesOnWhenTheFontWindowTakesTheKeyboard)
 {
-    enum EHow { kTitleBarPressed, kActivatedThenPressed, kPressedThenActivated };
-    for (const EHow how : {kTitleBarPressed, kActivatedThenPressed, kPressedThenActivated}) {
+    enum EHow { kTitleBarPressed, kTitleBarDragged, kActivatedThenPressed, kPressedThenActivated };
+    for (const EHow how : {kTitleBarPressed, kTitleBarDragged, kActivatedThenPressed, kPressedThenActivated}) {
         SCOPED_TRACE(int(how));
         GuiSession s;
         TInputContextDouble ime;
@@ -1021,6 +1023,15 @@ TEST(CanvasTextGui, AConversionGoesOnWhenTheFontWindowTakesTheKeyboard)
         ASSERT_EQ(f->childAt(empty), nullptr);
         switch (how) {
             case kTitleBarPressed: KeyboardToWindowOf(f); break;
+            case kTitleBarDragged:
+                // The window manager holds the keyboard while the window moves.
+                KeyboardToWindowOf(f);
+                QWindowSystemInterface::handleWindowActivated(nullptr);
+                QWindowSystemInterface::flushWindowSystemEvents();
+                ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
+                QWindowSystemInterface::handleWindowActivated(f->windowHandle());
+                QWindowSystemInterface::flushWindowSystemEvents();
+                break;
             case kActivatedThenPressed: ClickThroughWindow(f, empty); break;
             case kPressedThenActivated:
                 QTest::mouseClick(f->windowHandle(), Qt::LeftButton, {}, empty);
@@ -1028,17 +1039,16 @@ TEST(CanvasTextGui, AConversionGoesOnWhenTheFontWindowTakesTheKeyboard)
                 break;
         }
         QApplication::processEvents();
+        const bool held = how == kTitleBarDragged;
         ASSERT_EQ(w->textEditor(), e);
         EXPECT_EQ(QGuiApplication::focusWindow(), f->windowHandle());
         EXPECT_EQ(e->getText(), u"日本語");
-        EXPECT_TRUE(e->isImeComposing());
-        EXPECT_EQ(ime.pending(), QString::fromUtf8("日本語"));
+        EXPECT_EQ(e->isImeComposing(), !held);
+        EXPECT_EQ(ime.pending(), held ? QString() : QString::fromUtf8("日本語"));
         EXPECT_TRUE(w->canvas()->testAttribute(Qt::WA_InputMethodEnabled));
-
-        ClickThroughWindow(f, empty);
+        // The keys go on through the input method into the text, none into the window's fields.
         ASSERT_EQ(QGuiApplication::focusObject(), f);
-        EXPECT_TRUE(e->isImeComposing());
-        ime.enter();
+        if (!held) ime.enter();
         EXPECT_EQ(e->getText(), u"日本語");
         EXPECT_FALSE(e->isImeComposing());
         ime.type(QStringLiteral("ka"));

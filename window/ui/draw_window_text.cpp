@@ -97,7 +97,9 @@ bool IsTextKeyHandledWhole(uint16_t vk)
 // it is there, and a window manager may leave it there. The keyboard going the other way, from
 // the canvas to the font window (pressed, or moved aside by its title bar), keeps the composition
 // too: the toolkit is kept from handing it over until it is known where the keyboard went, and in
-// the font window it goes on until the person commits it or the edit ends.
+// the font window it goes on until the person commits it or the edit ends. A window manager holds
+// the keyboard while it moves the font window by its title bar, and the input method forgets its
+// composition when the keyboard leaves the program: the text keeps it as converted so far.
 class TCompositionWatch final : public QObject {
 public:
     TCompositionWatch(TDrawWindow& w, QWidget* canvas) : QObject(&w), m_w(w), m_canvas(canvas) {}
@@ -166,6 +168,13 @@ protected:
                 // No window took the keyboard from the canvas: it left the program.
                 if (m_leaving && o == m_canvas) settleLeaving();
                 if (o == m_canvas) takeInputMethodBack();
+                if (o == standIn && QApplication::focusWidget() != m_canvas && !QGuiApplication::focusWindow()) {
+                    // The keyboard left the program: a window manager holds it while it moves the
+                    // font window by its title bar. The input method forgets its composition when
+                    // the keyboard leaves it, so the text keeps it as far as it was converted.
+                    m_w.commitComposition();
+                    break;
+                }
                 // Also when the input method handed nothing over on the way; the focus has moved.
                 if ((o == m_canvas && !keyboardWithStandIn()) || (o == standIn && QApplication::focusWidget() != m_canvas))
                     m_w.dropComposition();
@@ -188,6 +197,10 @@ private:
             m_w.dropComposition();
             return;
         }
+        // The window itself takes the keys, through the input method, for the text; one of its
+        // fields would take them as its own. Its window is not the active one yet, so this only
+        // chooses where the keyboard lands.
+        m_w.fontWindow()->setFocus(Qt::OtherFocusReason);
         // The toolkit hands a composition over as committed when the window of a widget that takes
         // the input method stops being the active one, which happens next. The canvas takes it
         // again once it has let go of the keyboard.
@@ -588,9 +601,26 @@ void TDrawWindow::closeImeWindow()
         e->endIME();
     }
     m_composing = false;
+    m_preedit.clear();
     watchComposition();
     // The input method forgets it too, or it would hand it over when the focus moves.
     if (QInputMethod* im = QGuiApplication::inputMethod()) im->reset();
+}
+
+void TDrawWindow::commitComposition()
+{
+    TFontTextEditor* e = textEditor();
+    if (!m_composing || !e) return;
+    // As the input method's own commit of what it shows would go in.
+    const std::u16string shown = m_preedit;
+    e->inputIME(shown);
+    e->endIME(int32_t(shown.size()));
+    m_composing = false;
+    m_preedit.clear();
+    watchComposition();
+    if (QInputMethod* im = QGuiApplication::inputMethod()) im->reset();
+    redrawText();
+    m_canvas->update();
 }
 
 void TDrawWindow::dropComposition()
@@ -734,6 +764,7 @@ bool TDrawWindow::textInputMethod(QInputMethodEvent& ev)
             m_composing = false;
         }
     }
+    m_preedit = m_composing ? pre : std::u16string();
     watchComposition();
     redrawText();
     ev.accept();
