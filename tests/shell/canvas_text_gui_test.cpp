@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 #include "aids/text_editor.h"
 #include "aids/ui/font_window.h"
@@ -563,6 +564,16 @@ void ClickThroughWindow(QWidget* target, QPoint local)
 
 void ClickThroughWindow(QWidget* target) { ClickThroughWindow(target, target->rect().center()); }
 
+// Another window of the program takes the keyboard, until the one returned goes.
+[[nodiscard]] std::unique_ptr<QWidget> KeyboardToAnotherWindow()
+{
+    auto elsewhere = std::make_unique<QWidget>();
+    elsewhere->setFocusPolicy(Qt::StrongFocus);
+    elsewhere->show();
+    KeyboardToWindowOf(elsewhere.get());
+    return elsewhere;
+}
+
 // The typing goes to the canvas, as after a click on it.
 void TypeIntoCanvas(TDrawWindow* w)
 {
@@ -794,14 +805,11 @@ TEST(CanvasTextGui, LettersTypedAfterAClickOnTheFontWindowGoThroughTheInputMetho
         KeyboardToWindowOf(f);
         ime.type(QStringLiteral("ku"));
         ASSERT_EQ(e->getText(), u"日本語kaku");
-        QWidget elsewhere;
-        elsewhere.setFocusPolicy(Qt::StrongFocus);
-        elsewhere.show();
-        KeyboardToWindowOf(&elsewhere);
+        std::unique_ptr<QWidget> elsewhere = KeyboardToAnotherWindow();
         EXPECT_EQ(e->getText(), u"日本語ka");
         EXPECT_FALSE(e->isImeComposing());
         EXPECT_TRUE(ime.pending().isEmpty());
-        elsewhere.hide();
+        elsewhere.reset();
 
         KeyboardToWindowOf(f);
         QTest::keyClick(f->windowHandle(), Qt::Key_Backspace);
@@ -1062,14 +1070,11 @@ TEST(CanvasTextGui, AConversionGoesOnWhenTheFontWindowTakesTheKeyboard)
         TypeIntoCanvas(w);
         ime.type(QStringLiteral("ki"));
         ASSERT_EQ(e->getText(), u"日本語かki");
-        QWidget elsewhere;
-        elsewhere.setFocusPolicy(Qt::StrongFocus);
-        elsewhere.show();
-        KeyboardToWindowOf(&elsewhere);
+        std::unique_ptr<QWidget> elsewhere = KeyboardToAnotherWindow();
         EXPECT_EQ(e->getText(), u"日本語か");
         EXPECT_FALSE(e->isImeComposing());
         EXPECT_TRUE(ime.pending().isEmpty());
-        elsewhere.hide();
+        elsewhere.reset();
 
         ClickThroughWindow(f->okButton());
         ASSERT_EQ(w->textEditor(), nullptr);

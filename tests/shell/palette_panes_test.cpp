@@ -466,18 +466,27 @@ TEST(PalettePanes, TheOpacityGlyphDragsAndResetsTheLayerOpacity)
     w->setModified(false);
 }
 
+// A new document of 120 x 90 in the session, w, and the layer pane shown for it; nullptr when the
+// panes do not come or do not follow the document.
+TLayerPane* LayerPaneOfNewDocument(GuiSession& s, TDrawWindow*& w)
+{
+    AppProfile().FloatFormCount = 0;
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    if (panes == nullptr) return nullptr;
+    w = s.newDocument(120, 90);
+    if (!PanesBoundTo(*s.form, w)) return nullptr;
+    panes->ShowPane(pidLayer, true);
+    QApplication::processEvents();
+    return panes->layerPane();
+}
+
 // Two quick clicks on the layer pane's new layer or new set button make two, as two slow ones do.
 TEST(PalettePanes, AQuickPairOfClicksOnNewMakesTwoLayers)
 {
     GuiSession s;
-    AppProfile().FloatFormCount = 0;
-    TPalettePanes* panes = WaitForPanes(*s.form);
-    ASSERT_NE(panes, nullptr);
-    TDrawWindow* w = s.newDocument(120, 90);
-    ASSERT_TRUE(PanesBoundTo(*s.form, w));
-    panes->ShowPane(pidLayer, true);
-    QApplication::processEvents();
-    TLayerPane* pane = panes->layerPane();
+    TDrawWindow* w = nullptr;
+    TLayerPane* pane = LayerPaneOfNewDocument(s, w);
+    ASSERT_NE(pane, nullptr);
     TSystemMouse mouse;
     for (TkVGlyphButton* b : {static_cast<TkVGlyphButton*>(pane->NewButton()), pane->NewSetButton()}) {
         ASSERT_TRUE(b->isEnabled());
@@ -501,14 +510,9 @@ TEST(PalettePanes, ALayerBroughtBackByRedoIsTheActiveOne)
     for (const EHow how : {kNewButton, kDuplicate}) {
         SCOPED_TRACE(int(how));
         GuiSession s;
-        AppProfile().FloatFormCount = 0;
-        TPalettePanes* panes = WaitForPanes(*s.form);
-        ASSERT_NE(panes, nullptr);
-        TDrawWindow* w = s.newDocument(120, 90);
-        ASSERT_TRUE(PanesBoundTo(*s.form, w));
-        panes->ShowPane(pidLayer, true);
-        QApplication::processEvents();
-        TLayerPane* pane = panes->layerPane();
+        TDrawWindow* w = nullptr;
+        TLayerPane* pane = LayerPaneOfNewDocument(s, w);
+        ASSERT_NE(pane, nullptr);
         TPaper& p = *w->document();
         s.palette()->SetToolMode(tdPencil5);
         GuiSession::drag(w, {QPoint(10, 10), QPoint(60, 40), QPoint(100, 20)});

@@ -136,6 +136,27 @@ protected:
         return w;
     }
 
+    // An older stream written into the session's folder as name; its path.
+    std::string WriteWpe(const std::string& name, const WpeStream& ws) const
+    {
+        const std::string path = s.dir + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ws.bytes.data()), std::streamsize(ws.bytes.size()));
+        return path;
+    }
+
+    // An older stream opened in a window whose clock stands still: after its first instruction it
+    // plays only the steps asked for, paced as a person watches it.
+    TDrawWindow* OpenStepped(const std::string& path)
+    {
+        AppProfile().eventWait = 16;
+        TDrawWindow* w = s.form->openFile(path);
+        if (!w) return nullptr;
+        const uint32_t t0 = platform::TimeGetTime();
+        w->setClock([t0] { return t0; });
+        QTest::qWait(50);
+        return w;
+    }
+
     GuiSession s;
     std::string recording;
     std::vector<TEventReportParam> reports;
@@ -528,16 +549,11 @@ TEST_F(WindowPlayback, TheProtectedCopyOfARenderCarriesTheWindowsThumbnail)
     GuiSession::drag(w, {QPoint(20, 30), QPoint(200, 150), QPoint(380, 60)});
     GuiSession::drag(w, {QPoint(60, 300), QPoint(250, 200)});
     ASSERT_TRUE(GuiSession::settle(w));
-    const std::string exported = s.dir + "/thumbed.ke5";
-    ASSERT_TRUE(w->exportEventFile(exported, false));
-    SRenderOptions o;
-    o.render = true;
-    o.png = true;
-    o.outDir = s.dir + "/thumbed_render";
-    fs::create_directories(o.outDir);
-    std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument();
-    ASSERT_EQ(RunRenderMode(*doc, o, exported).code, kRenderDone);
-    EXPECT_EQ(PngRGB(o.outDir + "/thumbed.png"), MergedRGB(w));
+    // The window's export, and render mode's run on it with its protected copy.
+    std::vector<uint32_t> rendered;
+    ASSERT_TRUE(RenderedRGB(s, w, "thumbed", rendered));
+    EXPECT_EQ(rendered, MergedRGB(w));
+    const std::string exported = s.dir + "/thumbed.ke5", copied = s.dir + "/render_thumbed/thumbed.ke5";
     // The first chunk of each file: its tag, its size and what the size covers.
     const auto firstChunk = [](const std::string& bytes) {
         if (bytes.size() < 8) return std::string();
@@ -546,13 +562,13 @@ TEST_F(WindowPlayback, TheProtectedCopyOfARenderCarriesTheWindowsThumbnail)
         return bytes.substr(0, std::min(bytes.size(), size_t(8) + size));
     };
     const std::string live = firstChunk(ReadAll(exported));
-    const std::string copy = firstChunk(ReadAll(o.outDir + "/thumbed.ke5"));
+    const std::string copy = firstChunk(ReadAll(copied));
     ASSERT_EQ(live.substr(0, 4), "KTNL");
     EXPECT_EQ(copy.substr(0, 4), "KTNL");
     EXPECT_EQ(copy, live);
     std::unique_ptr<TMTC> thumb;
     sSize paper{0, 0};
-    ASSERT_EQ(ReadEventFileThumbnail(o.outDir + "/thumbed.ke5", [&](TStream& f) { return FindThumbnailChunk(f, thumb); },
+    ASSERT_EQ(ReadEventFileThumbnail(copied, [&](TStream& f) { return FindThumbnailChunk(f, thumb); },
                                      &paper),
               0);
     ASSERT_TRUE(thumb);
@@ -571,8 +587,7 @@ TEST_F(WindowPlayback, OlderStreamsPlayToRenderModesPictureAndStop)
         ws.stroke(kind, 0, 0xC03000, 1536,
                   {{int16_t(5 + 15 * kind), 10, 1024}, {int16_t(10 + 15 * kind), 25, 800}, {int16_t(12 + 15 * kind), 45, 600}});
     ws.end();
-    const std::string path = s.dir + "/older.wpe";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ws.bytes.data()), std::streamsize(ws.bytes.size()));
+    const std::string path = WriteWpe("older.wpe", ws);
     Render(path, s.dir + "/older_render");
     const std::vector<uint32_t> rendered = PngRGB(s.dir + "/older_render/older.png");
     ASSERT_FALSE(rendered.empty());
@@ -624,20 +639,14 @@ TEST_F(WindowPlayback, OlderStreamsTurnAndResizeTheWholeDocumentAsRenderModeDoes
     ws.stroke(0, 0, 0x208040, 1024, {{10, 10, 1024}, {60, 80, 1024}});
     ws.code(515).u16(35).u16(60).code(517).code(530).code(528);
     ws.end();
-    const std::string path = s.dir + "/turned.wpe";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ws.bytes.data()), std::streamsize(ws.bytes.size()));
+    const std::string path = WriteWpe("turned.wpe", ws);
     Render(path, s.dir + "/turned_render");
     const std::vector<uint32_t> rendered = PngRGB(s.dir + "/turned_render/turned.png");
     ASSERT_EQ(rendered.size(), size_t(60 * 35));
-    AppProfile().eventWait = 16;
     s.infos.clear();
-    TDrawWindow* w = s.form->openFile(path);
+    // One step at a time, the navigator looked at after each.
+    TDrawWindow* w = OpenStepped(path);
     ASSERT_TRUE(w);
-    // The clock stands still: the stream plays one step at a time, and the view is looked at after
-    // each.
-    const uint32_t t0 = platform::TimeGetTime();
-    w->setClock([t0] { return t0; });
-    QTest::qWait(50);
     ASSERT_TRUE(PanesBoundTo(*s.form, w));
     int resized = 0;
     for (int i = 0; i < 40 && w->isEventPlaying(); ++i) {
@@ -705,8 +714,7 @@ TEST_F(WindowPlayback, TheFrameMenuStepsAnOlderStream)
     for (uint16_t kind = 0; kind <= 4; ++kind)
         ws.stroke(kind, 0, 0xC03000, 1536, {{int16_t(5 + 15 * kind), 10, 1024}, {int16_t(10 + 15 * kind), 45, 600}});
     ws.end();
-    const std::string path = s.dir + "/stepped.wpe";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ws.bytes.data()), std::streamsize(ws.bytes.size()));
+    const std::string path = WriteWpe("stepped.wpe", ws);
     AppProfile().eventWait = 16;
     TDrawWindow* w = s.form->openFile(path);
     ASSERT_TRUE(w);
@@ -771,15 +779,10 @@ TEST_F(WindowPlayback, TheLayerPaneFollowsAnOlderStreamsLayers)
     ws.code(273).u8(1);                   // the half opaque one again
     ws.stroke(0, 1, 0xC03000, 1536, {{5, 10, 1024}, {10, 45, 600}});
     ws.end();
-    const std::string path = s.dir + "/layers.wpe";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ws.bytes.data()), std::streamsize(ws.bytes.size()));
-    AppProfile().eventWait = 16;
-    TDrawWindow* w = s.form->openFile(path);
+    const std::string path = WriteWpe("layers.wpe", ws);
+    // Only the steps below play.
+    TDrawWindow* w = OpenStepped(path);
     ASSERT_TRUE(w);
-    // The clock stands still: only the steps below play.
-    const uint32_t t0 = platform::TimeGetTime();
-    w->setClock([t0] { return t0; });
-    QTest::qWait(50);
     ASSERT_TRUE(PanesBoundTo(*s.form, w));
     TLayerPane* pane = panes->layerPane();
     int notPlain = 0;
