@@ -1,5 +1,6 @@
 #include "document/kvi_paper.h"
 
+#include "document/chunk_image.h"
 #include "document/layer_geometry.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
@@ -80,4 +81,11 @@ int LoadPaperFile(const std::string& path, TPaper& paper, int* chunkCode)
     const int rc = LoadDocumentFile(path, doc, chunkCode);
     if (rc == 0) paper.makeMergedImage();
     return rc;
+}
+
+int WriteEventThumbnailChunk(TStream& s, const TPaper& paper)
+{
+    std::array<const TMTC*, 5> levels{};
+    for (int32_t k = 0; k < kMergedLevels; ++k) levels[size_t(k)] = paper.getMergedImage(k);
+    return WriteThumbnailChunk(s, levels, paper.PaperSize(), false);
 }

@@ -4,6 +4,7 @@
 #include "document/kvi_file.h"
 
 class TPaper;
+class TStream;
 
 class CPaperKviDocument final : public IKviDocument {
 public:
@@ -39,3 +40,7 @@ private:
 int SavePaperFile(const std::string& path, TPaper& paper, uint32_t flags);
 // Opens path into paper; see LoadDocumentFile.
 int LoadPaperFile(const std::string& path, TPaper& paper, int* chunkCode = nullptr);
+// The thumbnail chunk an event file starts with: paper's merged picture, unscrambled. Every
+// writer of an event file (the window's export, render mode's protected copy) goes through here,
+// so that one picture always gives the same bytes.
+int WriteEventThumbnailChunk(TStream& s, const TPaper& paper);

@@ -218,6 +218,11 @@ bool TPaper::stepUndoRedo(TFlowImage& flow, int32_t index, sRect& rect, udUpdate
         if (fewer) ShowWarningMessage(LoadResString(rsEventRecordProblem));
     }
 
+    // The step of a new text layer refreshes as the canvas steps do, yet its redo brings a layer
+    // back as the other new layers' redo does. Which step it is can be read only before it moves.
+    CUndoData* top = nullptr;
+    const bool textLayerBack =
+        redo && undoMngrEx->getTopRedo(top) && top->getCmdName() == udcnComplexAddTextLayer;
     int32_t idx = index;
     sBox box{0, 0, 0, 0};
     udUpdateType updt = 0;
@@ -250,7 +255,9 @@ bool TPaper::stepUndoRedo(TFlowImage& flow, int32_t index, sRect& rect, udUpdate
     }
 
     if (!UdutHas(updt, udutCanvas)) {
-        if (!redo && idx != layerMngr->getCurIndex()) EventLayerActive(&flow, idx);
+        // The handler names the layer the step is about: a layer brought back by a redo (a new or
+        // duplicated one) is the one worked on, as it was when the step was first done.
+        if (idx != layerMngr->getCurIndex()) EventLayerActive(&flow, idx);
         CLayerData* act = getActiveLayerData();
         if (UdutHas(updt, udutActSize) && act != nullptr && act->Image() != nullptr)
             rect = SizeToRect(*act->Image()->PSZ());
@@ -264,6 +271,7 @@ bool TPaper::stepUndoRedo(TFlowImage& flow, int32_t index, sRect& rect, udUpdate
             if (UdutHas(updt, udutAll)) AUpdateType = udUpdateType(AUpdateType | UdutBit(udutLayer));
         }
     } else {
+        if (textLayerBack && idx != layerMngr->getCurIndex()) EventLayerActive(&flow, idx);
         dispatchCanvasSize(flow, idx, UdutHas(updt, udutRepos));
         rect = SizeToRect(m_paperSize);
     }

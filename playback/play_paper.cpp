@@ -13,6 +13,7 @@
 #include "brush/stroke_mngr5.h"
 #include "document/chunk_io.h"
 #include "document/chunk_layer.h"
+#include "document/kvi_paper.h"
 #include "image/channel.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -544,7 +545,7 @@ class CPaperRenderDocument final : public CPaperPlayTarget, public IEventFileDoc
   CEventMngr* eventMngr() override { return paper->__getEventMngr(); }
   sSize paperSize() const override { return paper->PaperSize(); }
   void disposeRedo() override { paper->disposeRedo(); }
-  int writeThumbnailChunk(TStream&, bool) override { return 1; }
+  int writeThumbnailChunk(TStream& stream, bool) override { return WriteEventThumbnailChunk(stream, *paper); }
 
  private:
   std::unique_ptr<TPaper> owned;  // the document of a run without a window

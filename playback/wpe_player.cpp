@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/ascii_text.h"
-#include "base/warning.h"
+#include "base/modedef.h"
 #include "brush/stroke.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
@@ -318,11 +318,38 @@ bool CWpeInterpreter::playInstruction(uint16_t code, bool& refresh)
         paper.EventEditUndoDisposeIndex(layer);
         tellPaperSize();
         return true;
-    case 514: case 515: case 516: case 517: case 528: case 529: case 530: case 531:
-        // Resizing, resampling, turning and flipping the whole document come with the image
-        // commands; until then such a stream stops here, reported, rather than play on wrong.
-        ShowWarningMessage("older event " + std::to_string(code) + ": document-wide image commands cannot be played");
-        return false;
+    case 514: {
+        int32_t w = 0, h = 0;
+        uint8_t anchor = 0;
+        packet.PopEventEditResize(w, h, anchor);
+        // The stream keeps the anchor in the older order, which the table turns into the canvas
+        // command's.
+        const pgType place = pgType(LegacyAnchorToAnchor(pgType(anchor)));
+        // A size the paper cannot take leaves the document as it is (the command refuses it).
+        if (!network) paper.orgEventEditResize(flow, w, h, place);
+        tellPaperSize();
+        return true;
+    }
+    case 515: {
+        int32_t w = 0, h = 0;
+        packet.PopEventEditReso(w, h);
+        if (!network) paper.orgEventEditResolution(flow, w, h);
+        tellPaperSize();
+        return true;
+    }
+    case 516: case 517:
+        if (!network) paper.EventEditRotate(flow, code == 516, false);
+        tellPaperSize();
+        return true;
+    case 528: case 529: case 530: case 531:
+        // The visible layers only, as the older program's image menu did.
+        if (!network) {
+            if (code == 528) paper.EventEditUpsideDown(flow, false);
+            else if (code == 529) paper.EventEditMirror(flow, false);
+            else if (code == 530) paper.EventEdit180(flow, false);
+            else paper.EventEditNegaPosi(flow, false);
+        }
+        return true;
     case kWpeEndMark:
         endMarkSeen = true;
         return false;

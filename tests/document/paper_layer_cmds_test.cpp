@@ -176,6 +176,43 @@ TEST(LayerCommands, EachRecordsOneStepThatUndoesAndRedoesExactly)
     }
 }
 
+// A layer a command adds is the one worked on: its undo goes back to the layer active before, and
+// its redo brings the layer back as the active one again, with the flow image bound to it.
+TEST(LayerCommands, ARedoneNewLayerIsTheActiveOneAgain)
+{
+    static const std::unique_ptr<TMTC> tile = MakeTile(8, 6);
+    const SCase cases[] = {
+        {"add", {}, [](TPaper& p, TFlowImage& f) { return p.eventLayerAdd(f, 2, kW, kH, LM_MUL, 200, true, true); }},
+        {"add inside an expanded set", Active(5), [](TPaper& p, TFlowImage& f) { return p.eventLayerAdd(f, LM_STD, true); }},
+        {"add filled", {},
+         [](TPaper& p, TFlowImage& f) { return p.eventLayerAddEx(f, 1, kW, kH, LM_SCR, 255, 0x80112233u, nullptr, true, true); }},
+        {"duplicate", {}, [](TPaper& p, TFlowImage& f) { return p.eventLayerCopy(f, 1, true); }},
+        {"duplicate the top layer", Active(9), [](TPaper& p, TFlowImage& f) { return p.eventLayerCopy(f, 9, true); }},
+        {"paste as a layer", {}, [](TPaper& p, TFlowImage& f) { return p.eventPasteNewLayer(f, *tile, nullptr, nullptr, true); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        ASSERT_TRUE(d.build());
+        if (c.prep) {
+            ASSERT_TRUE(c.prep(*d.paper, d.flow()));
+        }
+        const int32_t before = d.at(d.paper->ActiveLayer()).getUniqueID();
+        ASSERT_TRUE(c.cmd(*d.paper, d.flow()));
+        const int32_t added = d.paper->ActiveLayer();
+        const int32_t id = d.at(added).getUniqueID();
+        ASSERT_NE(id, before);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(d.undo());
+            EXPECT_EQ(d.at(d.paper->ActiveLayer()).getUniqueID(), before);
+            ASSERT_TRUE(d.redo());
+            EXPECT_EQ(d.paper->ActiveLayer(), added);
+            EXPECT_EQ(d.at(added).getUniqueID(), id);
+            EXPECT_EQ(d.flow().LayerID(), id);
+        }
+    }
+}
+
 TEST(LayerCommands, SeededRandomSequenceUndoesToTheStartAndRedoesToTheEnd)
 {
     for (uint32_t seed : {1u, 2u, 3u}) {

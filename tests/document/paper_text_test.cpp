@@ -94,6 +94,26 @@ TEST_F(PaperText, CommitEditUndoAndRedoAnEditedTextLayer)
     EXPECT_EQ(ld->textList()->getText(), u"Bye");
 }
 
+// A new text layer goes with its undo, the layer below becoming active, and comes back with its
+// redo as the active layer, the flow image bound to it.
+TEST_F(PaperText, ARedoneNewTextLayerIsTheActiveOneAgain)
+{
+    auto text = TypeText(InstalledFonts(), u"Ag", {});
+    const int32_t idx = CommitText(*paper, *text, {12, 30}, true);
+    ASSERT_EQ(idx, 1);
+    const int32_t id = paper->getLayerData(idx)->getUniqueID();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(undo());
+        ASSERT_EQ(paper->getLayerCount(), 1);
+        EXPECT_EQ(paper->ActiveLayer(), 0);
+        ASSERT_TRUE(undo(true));
+        ASSERT_EQ(paper->getLayerCount(), 2);
+        EXPECT_EQ(paper->getLayerData(idx)->getUniqueID(), id);
+        EXPECT_EQ(paper->ActiveLayer(), idx);
+        EXPECT_EQ(paper->getActiveFlow().LayerID(), id);
+    }
+}
+
 TEST_F(PaperText, AnEditOfAnInactiveLayerIsUndoneOnThatLayer)
 {
     auto a = TypeText(InstalledFonts(), u"one", {});

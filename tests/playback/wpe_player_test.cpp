@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "brush/stroke.h"
 #include "document/layer_data.h"
@@ -123,6 +124,8 @@ TEST_F(WpePlay, OutcomesOfDamagedAndProtectedFiles)
         {"reso_first.wpe", WpeStream().code(515).u16(10).u16(10).end().bytes},
         {"fifteen.wpe", f.bytes},
         {"wide.wpe", WpeStream().create(30000, 10).end().bytes},
+        {"no_width.wpe", WpeStream().create(10, 10).code(514).u16(0).u16(5).u8(4).end().bytes},
+        {"huge_reso.wpe", WpeStream().create(10, 10).code(515).u16(65535).u16(65535).end().bytes},
         {"cut.wpe", WpeStream().create(10, 10).code(296).u8(0).bytes},
     };
     for (const Case& c : bad) {
@@ -337,6 +340,120 @@ TEST_F(WpePlay, EveryDrawModeRendersTheSameTwice)
             for (int x = 15 * kind; x < 15 * kind + 15 && !changed; ++x) changed = At(a, x, y) != At(base, x, y);
         EXPECT_TRUE(changed) << "draw mode " << kind;
     }
+}
+
+// The records that change the whole document: each renders to the picture of a stream that draws
+// the changed document directly. Layer 1 is hidden while the flips and the negative play, which
+// leave it as it is, and shown again after them; size changes take every layer along. The anchor
+// of a canvas record goes through the older order's table (stored 1 is the top middle, 8 the
+// bottom right).
+TEST_F(WpePlay, WholeDocumentRecordsRenderTheChangedDocument)
+{
+    struct SRect {
+        int32_t x, y, w, h;
+        uint32_t rgb;
+    };
+    constexpr int32_t kW = 12, kH = 8;
+    const std::vector<SRect> under{{2, 2, 4, 2, 0xFF0000}, {8, 2, 2, 4, 0x0000FF}, {0, 6, 2, 2, 0x00FF00}};
+    const SRect over{6, 0, 2, 4, 0xFFFF00};
+    using Move = std::function<SRect(SRect)>;
+    struct SCase {
+        const char* name;
+        std::vector<uint8_t> record;
+        sSize size;           // the paper afterwards
+        Move move;            // where a rectangle goes
+        bool visibleOnly;     // layer 1, hidden meanwhile, stays as it was
+        bool inverted;        // colours turned round
+    };
+    const auto rec = [](WpeStream s) { return s.bytes; };
+    const Move same = [](SRect r) { return r; };
+    const SCase cases[] = {
+        {"turn right", rec(WpeStream().code(516)), {kH, kW}, [](SRect r) { return SRect{kH - r.y - r.h, r.x, r.h, r.w, r.rgb}; }, false, false},
+        {"turn left", rec(WpeStream().code(517)), {kH, kW}, [](SRect r) { return SRect{r.y, kW - r.x - r.w, r.h, r.w, r.rgb}; }, false, false},
+        {"upside down", rec(WpeStream().code(528)), {kW, kH}, [](SRect r) { return SRect{r.x, kH - r.y - r.h, r.w, r.h, r.rgb}; }, true, false},
+        {"mirror", rec(WpeStream().code(529)), {kW, kH}, [](SRect r) { return SRect{kW - r.x - r.w, r.y, r.w, r.h, r.rgb}; }, true, false},
+        {"half turn", rec(WpeStream().code(530)), {kW, kH},
+         [](SRect r) { return SRect{kW - r.x - r.w, kH - r.y - r.h, r.w, r.h, r.rgb}; }, true, false},
+        {"negative", rec(WpeStream().code(531)), {kW, kH}, same, true, true},
+        {"canvas grown from the top middle", rec(WpeStream().code(514).u16(17).u16(11).u8(1)), {17, 11},
+         [](SRect r) { return SRect{r.x + 2, r.y, r.w, r.h, r.rgb}; }, false, false},
+        {"canvas cut to the bottom right", rec(WpeStream().code(514).u16(9).u16(6).u8(8)), {9, 6},
+         [](SRect r) { return SRect{r.x - 3, r.y - 2, r.w, r.h, r.rgb}; }, false, false},
+        {"half the resolution", rec(WpeStream().code(515).u16(kW / 2).u16(kH / 2)), {kW / 2, kH / 2},
+         [](SRect r) { return SRect{r.x / 2, r.y / 2, r.w / 2, r.h / 2, r.rgb}; }, false, false},
+    };
+    // A rectangle filled on a layer, cut to the paper.
+    const auto fill = [](WpeStream& s, uint8_t layer, SRect r, sSize paper) {
+        const int32_t x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+        const int32_t x1 = std::min(r.x + r.w, paper.x), y1 = std::min(r.y + r.h, paper.y);
+        if (x1 <= x0 || y1 <= y0) return;
+        s.code(296).u8(layer).i16(int16_t(x0)).i16(int16_t(y0)).i16(int16_t(x1 - x0)).i16(int16_t(y1 - y0));
+        s.u8(uint8_t(r.rgb >> 16)).u8(uint8_t(r.rgb >> 8)).u8(uint8_t(r.rgb));
+    };
+    const auto picture = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        sablewick::DecodedImage png;
+        const int code = Render(Write(name, bytes), &png);
+        EXPECT_TRUE(code == kRenderDone || code == kRenderCopyFailed) << name << " " << code;
+        return png;
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WpeStream played;
+        played.create(kW, kH);
+        for (const SRect& r : under) fill(played, 0, r, {kW, kH});
+        played.code(256).u8(0);  // a multiplying layer above
+        fill(played, 1, over, {kW, kH});
+        played.code(274).u8(1).u8(0);
+        played.bytes.insert(played.bytes.end(), c.record.begin(), c.record.end());
+        played.code(274).u8(1).u8(1);
+        played.end();
+
+        WpeStream drawn;
+        drawn.create(uint16_t(c.size.x), uint16_t(c.size.y));
+        if (c.inverted) drawn.code(293).u8(0).u8(0).u8(0).u8(0);
+        for (SRect r : under) {
+            if (c.inverted) r.rgb ^= 0xFFFFFF;
+            fill(drawn, 0, c.move(r), c.size);
+        }
+        drawn.code(256).u8(0);
+        fill(drawn, 1, c.visibleOnly ? over : c.move(over), c.size);
+        drawn.end();
+
+        const sablewick::DecodedImage got = picture("played.wpe", played.bytes);
+        const sablewick::DecodedImage want = picture("drawn.wpe", drawn.bytes);
+        EXPECT_FALSE(fs::exists(dir + "/out/played.bad"));
+        ASSERT_EQ(got.width, c.size.x);
+        ASSERT_EQ(got.height, c.size.y);
+        ASSERT_EQ(want.width, c.size.x);
+        for (int y = 0; y < c.size.y; ++y)
+            for (int x = 0; x < c.size.x; ++x) ASSERT_EQ(At(got, x, y), At(want, x, y)) << x << "," << y;
+    }
+}
+
+// The interpreter tells the view the paper size after each size record, the turned one included.
+TEST_F(WpePlay, TheViewHearsThePaperSizeOfEachSizeRecord)
+{
+    struct TSizeView final : IWpeView {
+        std::vector<sSize> told;
+        void setDisplaySize(int32_t w, int32_t h) override { told.push_back({w, h}); }
+    } view;
+    WpeStream s;
+    s.create(30, 20).code(516).code(514).u16(40).u16(25).u8(4).code(515).u16(20).u16(10).code(529).end();
+    TPaper* paper = nullptr;
+    std::unique_ptr<IRenderDocument> doc = CreatePaperRenderDocument(&paper);
+    TStroke stroke(0);
+    CWpePlayback playback(*paper, stroke, &view);
+    bool refused = false;
+    ASSERT_TRUE(playback.open(Write("sizes.wpe", s.bytes), true, false, refused));
+    EXPECT_TRUE(playback.playToEnd());
+    const std::vector<sSize> want{{30, 20}, {20, 30}, {40, 25}, {20, 10}};
+    ASSERT_EQ(view.told.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(view.told[i].x, want[i].x) << i;
+        EXPECT_EQ(view.told[i].y, want[i].y) << i;
+    }
+    EXPECT_EQ(paper->PaperSize().x, 20);
+    EXPECT_EQ(paper->PaperSize().y, 10);
 }
 
 // Plays a file through the older playback to its last record (render mode or as a window does),

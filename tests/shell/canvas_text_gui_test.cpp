@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 #include "aids/text_editor.h"
 #include "aids/ui/font_window.h"
@@ -563,6 +564,16 @@ void ClickThroughWindow(QWidget* target, QPoint local)
 
 void ClickThroughWindow(QWidget* target) { ClickThroughWindow(target, target->rect().center()); }
 
+// Another window of the program takes the keyboard, until the one returned goes.
+[[nodiscard]] std::unique_ptr<QWidget> KeyboardToAnotherWindow()
+{
+    auto elsewhere = std::make_unique<QWidget>();
+    elsewhere->setFocusPolicy(Qt::StrongFocus);
+    elsewhere->show();
+    KeyboardToWindowOf(elsewhere.get());
+    return elsewhere;
+}
+
 // The typing goes to the canvas, as after a click on it.
 void TypeIntoCanvas(TDrawWindow* w)
 {
@@ -794,14 +805,11 @@ TEST(CanvasTextGui, LettersTypedAfterAClickOnTheFontWindowGoThroughTheInputMetho
         KeyboardToWindowOf(f);
         ime.type(QStringLiteral("ku"));
         ASSERT_EQ(e->getText(), u"日本語kaku");
-        QWidget elsewhere;
-        elsewhere.setFocusPolicy(Qt::StrongFocus);
-        elsewhere.show();
-        KeyboardToWindowOf(&elsewhere);
+        std::unique_ptr<QWidget> elsewhere = KeyboardToAnotherWindow();
         EXPECT_EQ(e->getText(), u"日本語ka");
         EXPECT_FALSE(e->isImeComposing());
         EXPECT_TRUE(ime.pending().isEmpty());
-        elsewhere.hide();
+        elsewhere.reset();
 
         KeyboardToWindowOf(f);
         QTest::keyClick(f->windowHandle(), Qt::Key_Backspace);
@@ -992,6 +1000,86 @@ TEST(CanvasTextGui, ACompositionGoesOnPastAPressThatLeavesTheKeyboardWhereItWas)
             EXPECT_EQ(e->getText(), c.kept ? u"二本" : u"\r\n");
             EXPECT_FALSE(e->isImeComposing());
         }
+    }
+}
+
+// The font window opens over the text's first place, and a painter moves it aside in the middle
+// of a conversion: the window manager gives it the keyboard as its title bar is pressed, or as a
+// press on it arrives, before that press or after. The conversion goes on there, nothing of it
+// lost, and the person commits it through the font window. A window manager that holds the
+// keyboard while the window moves takes it away from the input method too: the text keeps the
+// conversion. Either way the typing goes on into the text; the keyboard going to any other window
+// still drops a conversion.
+TEST(CanvasTextGui, AConversionGoesOnWhenTheFontWindowTakesTheKeyboard)
+{
+    enum EHow { kTitleBarPressed, kTitleBarDragged, kActivatedThenPressed, kPressedThenActivated };
+    for (const EHow how : {kTitleBarPressed, kTitleBarDragged, kActivatedThenPressed, kPressedThenActivated}) {
+        SCOPED_TRACE(int(how));
+        GuiSession s;
+        TInputContextDouble ime;
+        TDrawWindow* w = s.newDocument(320, 200);
+        ASSERT_NE(w, nullptr);
+        TFontTextEditor* e = OpenText(s, w, {40, 100});
+        ASSERT_NE(e, nullptr);
+        TypeIntoCanvas(w);
+        TFontWindow2* f = w->fontWindow();
+        ime.type(QStringLiteral("nihongo"));
+        ime.compose(QString::fromUtf8("日本語"), {Clause(0, 3, true)});
+        ASSERT_EQ(e->getText(), u"日本語");
+        ASSERT_TRUE(e->isImeComposing());
+        const QPoint empty(2, 2);
+        ASSERT_EQ(f->childAt(empty), nullptr);
+        switch (how) {
+            case kTitleBarPressed: KeyboardToWindowOf(f); break;
+            case kTitleBarDragged:
+                // The window manager holds the keyboard while the window moves.
+                KeyboardToWindowOf(f);
+                QWindowSystemInterface::handleWindowActivated(nullptr);
+                QWindowSystemInterface::flushWindowSystemEvents();
+                ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
+                QWindowSystemInterface::handleWindowActivated(f->windowHandle());
+                QWindowSystemInterface::flushWindowSystemEvents();
+                break;
+            case kActivatedThenPressed: ClickThroughWindow(f, empty); break;
+            case kPressedThenActivated:
+                QTest::mouseClick(f->windowHandle(), Qt::LeftButton, {}, empty);
+                KeyboardToWindowOf(f);
+                break;
+        }
+        QApplication::processEvents();
+        const bool held = how == kTitleBarDragged;
+        ASSERT_EQ(w->textEditor(), e);
+        EXPECT_EQ(QGuiApplication::focusWindow(), f->windowHandle());
+        EXPECT_EQ(e->getText(), u"日本語");
+        EXPECT_EQ(e->isImeComposing(), !held);
+        EXPECT_EQ(ime.pending(), held ? QString() : QString::fromUtf8("日本語"));
+        EXPECT_TRUE(w->canvas()->testAttribute(Qt::WA_InputMethodEnabled));
+        // The keys go on through the input method into the text, none into the window's fields.
+        ASSERT_EQ(QGuiApplication::focusObject(), f);
+        if (!held) ime.enter();
+        EXPECT_EQ(e->getText(), u"日本語");
+        EXPECT_FALSE(e->isImeComposing());
+        ime.type(QStringLiteral("ka"));
+        EXPECT_EQ(e->getText(), u"日本語ka");
+        EXPECT_TRUE(e->isImeComposing());
+        ime.compose(QString::fromUtf8("か"), {Clause(0, 1, true)});
+        ime.confirm();
+        EXPECT_EQ(e->getText(), u"日本語か");
+
+        // Back on the canvas, a conversion the keyboard takes to another window is dropped.
+        TypeIntoCanvas(w);
+        ime.type(QStringLiteral("ki"));
+        ASSERT_EQ(e->getText(), u"日本語かki");
+        std::unique_ptr<QWidget> elsewhere = KeyboardToAnotherWindow();
+        EXPECT_EQ(e->getText(), u"日本語か");
+        EXPECT_FALSE(e->isImeComposing());
+        EXPECT_TRUE(ime.pending().isEmpty());
+        elsewhere.reset();
+
+        ClickThroughWindow(f->okButton());
+        ASSERT_EQ(w->textEditor(), nullptr);
+        EXPECT_EQ(w->document()->getActiveLayerData()->Caption(), "日本語か");
+        EXPECT_TRUE(ReplaysAsLive(s, w, "conversion_kept"));
     }
 }
 

@@ -23,6 +23,7 @@
 #include "controls/ui/item_picker.h"
 #include "controls/ui/layer_list_view.h"
 #include "document/layer_data.h"
+#include "image/block_vmtc.h"
 #include "palette/pane_layout.h"
 #include "palette/ui/frame_opt_event.h"
 #include "palette/ui/layer_pane.h"
@@ -517,18 +518,27 @@ TEST(PalettePanes, TheOpacityGlyphDragsAndResetsTheLayerOpacity)
     w->setModified(false);
 }
 
+// A new document of 120 x 90 in the session, w, and the layer pane shown for it; nullptr when the
+// panes do not come or do not follow the document.
+TLayerPane* LayerPaneOfNewDocument(GuiSession& s, TDrawWindow*& w)
+{
+    AppProfile().FloatFormCount = 0;
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    if (panes == nullptr) return nullptr;
+    w = s.newDocument(120, 90);
+    if (!PanesBoundTo(*s.form, w)) return nullptr;
+    panes->ShowPane(pidLayer, true);
+    QApplication::processEvents();
+    return panes->layerPane();
+}
+
 // Two quick clicks on the layer pane's new layer or new set button make two, as two slow ones do.
 TEST(PalettePanes, AQuickPairOfClicksOnNewMakesTwoLayers)
 {
     GuiSession s;
-    AppProfile().FloatFormCount = 0;
-    TPalettePanes* panes = WaitForPanes(*s.form);
-    ASSERT_NE(panes, nullptr);
-    TDrawWindow* w = s.newDocument(120, 90);
-    ASSERT_TRUE(PanesBoundTo(*s.form, w));
-    panes->ShowPane(pidLayer, true);
-    QApplication::processEvents();
-    TLayerPane* pane = panes->layerPane();
+    TDrawWindow* w = nullptr;
+    TLayerPane* pane = LayerPaneOfNewDocument(s, w);
+    ASSERT_NE(pane, nullptr);
     TSystemMouse mouse;
     for (TkVGlyphButton* b : {static_cast<TkVGlyphButton*>(pane->NewButton()), pane->NewSetButton()}) {
         ASSERT_TRUE(b->isEnabled());
@@ -541,6 +551,69 @@ TEST(PalettePanes, AQuickPairOfClicksOnNewMakesTwoLayers)
         EXPECT_EQ(w->document()->getLayerCount(), before + 2 * one);
     }
     w->setModified(false);
+}
+
+// A new or duplicated layer undone with Ctrl+Z and brought back with Ctrl+Y is the active layer
+// again: the layer pane marks it, "下のレイヤーと結合" merges it down, and a stroke goes onto it. The
+// session's recording renders to the picture the window shows.
+TEST(PalettePanes, ALayerBroughtBackByRedoIsTheActiveOne)
+{
+    enum EHow { kNewButton, kDuplicate };
+    for (const EHow how : {kNewButton, kDuplicate}) {
+        SCOPED_TRACE(int(how));
+        GuiSession s;
+        TDrawWindow* w = nullptr;
+        TLayerPane* pane = LayerPaneOfNewDocument(s, w);
+        ASSERT_NE(pane, nullptr);
+        TPaper& p = *w->document();
+        s.palette()->SetToolMode(tdPencil5);
+        GuiSession::drag(w, {QPoint(10, 10), QPoint(60, 40), QPoint(100, 20)});
+        TSystemMouse mouse;
+        if (how == kNewButton)
+            mouse.click(pane->NewButton(), pane->NewButton()->rect().center());
+        else
+            s.form->actionByName("ActLyrDup")->trigger();
+        ASSERT_EQ(p.getLayerCount(), 2);
+        ASSERT_EQ(p.ActiveLayer(), 1);
+        const int32_t id = p.getActiveLayerData()->getUniqueID();
+        const int32_t row = pane->List()->SelectIndex();
+        QWindow* top = s.form->windowHandle();
+        KeyboardToWindowOf(s.form.get());
+        for (int round = 0; round < 2; ++round) {
+            QTest::keyClick(top, Qt::Key_Z, Qt::ControlModifier);
+            QApplication::processEvents();
+            ASSERT_EQ(p.getLayerCount(), 1);
+            EXPECT_EQ(p.ActiveLayer(), 0);
+            QTest::keyClick(top, Qt::Key_Y, Qt::ControlModifier);
+            QApplication::processEvents();
+            ASSERT_EQ(p.getLayerCount(), 2);
+            EXPECT_EQ(p.ActiveLayer(), 1);
+            EXPECT_EQ(p.getActiveLayerData()->getUniqueID(), id);
+            EXPECT_EQ(pane->List()->SelectIndex(), row);
+            s.form->updateActions();
+            EXPECT_TRUE(s.form->actionByName("ActLyrMergeD")->isEnabled());
+        }
+        const auto pixels = [&p](int32_t layer) {
+            std::vector<uint32_t> v;
+            const CBlockVMTC& img = *p.getLayerData(layer)->Image();
+            for (int32_t y = 0; y < 90; ++y)
+                for (int32_t x = 0; x < 120; ++x) v.push_back(img.getColor(x, y));
+            return v;
+        };
+        const std::vector<uint32_t> below = pixels(0), above = pixels(1);
+        GuiSession::drag(w, {QPoint(20, 70), QPoint(70, 30)});
+        EXPECT_EQ(pixels(0), below);
+        EXPECT_NE(pixels(1), above);
+        EXPECT_TRUE(ReplaysAsLive(s, w, how == kNewButton ? "redone_new" : "redone_duplicate"));
+        const std::vector<uint32_t> both = MergedRGB(w);
+        QTest::keyClick(top, Qt::Key_E, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(p.getLayerCount(), 1);
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_EQ(MergedRGB(w), both);
+        EXPECT_TRUE(ReplaysAsLive(s, w, how == kNewButton ? "merged_new" : "merged_duplicate"));
+        w->setModified(false);
+    }
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <map>
 
 #include "events/event_mngr.h"
+#include "events/event_file.h"
+#include "document/chunk_image.h"
 #include "image/tmtc.h"
 #include "platform/clock.h"
 #include "playback/player.h"
@@ -39,6 +41,7 @@
 #include "palette/ui/option_view.h"
 #include "palette/ui/layer_pane.h"
 #include "palette/ui/palette_panes.h"
+#include "palette/ui/view_panes.h"
 #include "palette/ui/ruler_pane.h"
 #include "palette/ui/preset_list_views.h"
 #include "palette/ui/preset_panes.h"
@@ -130,6 +133,27 @@ protected:
     {
         TDrawWindow* w = s.form->openFile(path);
         if (w) w->setClock([] { return platform::TimeGetTime(); });
+        return w;
+    }
+
+    // An older stream written into the session's folder as name; its path.
+    std::string WriteWpe(const std::string& name, const WpeStream& ws) const
+    {
+        const std::string path = s.dir + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ws.bytes.data()), std::streamsize(ws.bytes.size()));
+        return path;
+    }
+
+    // An older stream opened in a window whose clock stands still: after its first instruction it
+    // plays only the steps asked for, paced as a person watches it.
+    TDrawWindow* OpenStepped(const std::string& path)
+    {
+        AppProfile().eventWait = 16;
+        TDrawWindow* w = s.form->openFile(path);
+        if (!w) return nullptr;
+        const uint32_t t0 = platform::TimeGetTime();
+        w->setClock([t0] { return t0; });
+        QTest::qWait(50);
         return w;
     }
 
@@ -513,6 +537,46 @@ TEST_F(WindowPlayback, ARefusedRecordingIsToldWithItsFileAndWhy)
     }
 }
 
+// The protected copy render mode saves starts with the thumbnail of the played picture, byte for
+// byte the one the window's export of the same recording starts with, a reduced level of the
+// picture standing behind it as it does in the window.
+TEST_F(WindowPlayback, TheProtectedCopyOfARenderCarriesTheWindowsThumbnail)
+{
+    TDrawWindow* w = s.newDocument(600, 400);
+    ASSERT_TRUE(w);
+    s.palette()->SetToolMode(tdPencil5);
+    s.palette()->Model().SetPenRadius(12.0f);
+    GuiSession::drag(w, {QPoint(20, 30), QPoint(200, 150), QPoint(380, 60)});
+    GuiSession::drag(w, {QPoint(60, 300), QPoint(250, 200)});
+    ASSERT_TRUE(GuiSession::settle(w));
+    // The window's export, and render mode's run on it with its protected copy.
+    std::vector<uint32_t> rendered;
+    ASSERT_TRUE(RenderedRGB(s, w, "thumbed", rendered));
+    EXPECT_EQ(rendered, MergedRGB(w));
+    const std::string exported = s.dir + "/thumbed.ke5", copied = s.dir + "/render_thumbed/thumbed.ke5";
+    // The first chunk of each file: its tag, its size and what the size covers.
+    const auto firstChunk = [](const std::string& bytes) {
+        if (bytes.size() < 8) return std::string();
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + 4, 4);
+        return bytes.substr(0, std::min(bytes.size(), size_t(8) + size));
+    };
+    const std::string live = firstChunk(ReadAll(exported));
+    const std::string copy = firstChunk(ReadAll(copied));
+    ASSERT_EQ(live.substr(0, 4), "KTNL");
+    EXPECT_EQ(copy.substr(0, 4), "KTNL");
+    EXPECT_EQ(copy, live);
+    std::unique_ptr<TMTC> thumb;
+    sSize paper{0, 0};
+    ASSERT_EQ(ReadEventFileThumbnail(copied, [&](TStream& f) { return FindThumbnailChunk(f, thumb); },
+                                     &paper),
+              0);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->Width(), 256);
+    EXPECT_EQ(paper.x, 600);
+    w->setModified(false);
+}
+
 // An older stream plays in the window too, paced 8 ms whenever a pause is set, to render mode's
 // picture; it cannot pause or step, and a stop keeps what was played.
 TEST_F(WindowPlayback, OlderStreamsPlayToRenderModesPictureAndStop)
@@ -523,8 +587,7 @@ TEST_F(WindowPlayback, OlderStreamsPlayToRenderModesPictureAndStop)
         ws.stroke(kind, 0, 0xC03000, 1536,
                   {{int16_t(5 + 15 * kind), 10, 1024}, {int16_t(10 + 15 * kind), 25, 800}, {int16_t(12 + 15 * kind), 45, 600}});
     ws.end();
-    const std::string path = s.dir + "/older.wpe";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ws.bytes.data()), std::streamsize(ws.bytes.size()));
+    const std::string path = WriteWpe("older.wpe", ws);
     Render(path, s.dir + "/older_render");
     const std::vector<uint32_t> rendered = PngRGB(s.dir + "/older_render/older.png");
     ASSERT_FALSE(rendered.empty());
@@ -558,6 +621,57 @@ TEST_F(WindowPlayback, OlderStreamsPlayToRenderModesPictureAndStop)
     ASSERT_EQ(s.infos.size(), 1u);
     EXPECT_EQ(s.infos[0], "イベントの再生を中断しました");
     EXPECT_NE(MergedRGB(w), rendered);
+}
+
+// An older stream that turns, flips, resizes and resamples the whole document plays in the window
+// to render mode's picture, and the navigator lays out each new paper size as it comes, also one
+// smaller than the one before in one direction only.
+TEST_F(WindowPlayback, OlderStreamsTurnAndResizeTheWholeDocumentAsRenderModeDoes)
+{
+    ASSERT_TRUE(RunUntil([&] { return s.form->toolForm() != nullptr; }, 10));
+    TPalettePanes* panes = WaitForPanes(*s.form);
+    ASSERT_TRUE(panes);
+    WpeStream ws;
+    ws.create(80, 60).code(296).u8(0).i16(0).i16(0).i16(50).i16(20).u8(0).u8(90).u8(200);
+    ws.stroke(0, 0, 0xC03000, 1536, {{5, 10, 1024}, {40, 50, 800}, {70, 30, 600}});
+    ws.code(516).code(529).code(531);
+    ws.code(514).u16(70).u16(90).u8(2);
+    ws.stroke(0, 0, 0x208040, 1024, {{10, 10, 1024}, {60, 80, 1024}});
+    ws.code(515).u16(35).u16(60).code(517).code(530).code(528);
+    ws.end();
+    const std::string path = WriteWpe("turned.wpe", ws);
+    Render(path, s.dir + "/turned_render");
+    const std::vector<uint32_t> rendered = PngRGB(s.dir + "/turned_render/turned.png");
+    ASSERT_EQ(rendered.size(), size_t(60 * 35));
+    s.infos.clear();
+    // One step at a time, the navigator looked at after each.
+    TDrawWindow* w = OpenStepped(path);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(PanesBoundTo(*s.form, w));
+    int resized = 0;
+    for (int i = 0; i < 40 && w->isEventPlaying(); ++i) {
+        SCOPED_TRACE(i);
+        const sSize before = w->document()->PaperSize();
+        ASSERT_TRUE(w->stepEventPlay());
+        QApplication::processEvents();
+        const sSize after = w->document()->PaperSize();
+        resized += after.x != before.x || after.y != before.y;
+        const sSize shown = panes->navigator()->previewGeometry().displaySize;
+        EXPECT_EQ(shown.x, after.x);
+        EXPECT_EQ(shown.y, after.y);
+    }
+    EXPECT_EQ(resized, 4);
+    w->setClock([] { return platform::TimeGetTime(); });
+    ASSERT_TRUE(RunUntil([&] { return !w->isEventPlaying(); }));
+    ASSERT_EQ(s.infos.size(), 1u);
+    EXPECT_EQ(s.infos[0], "イベントの再生が終了しました");
+    EXPECT_EQ(w->document()->PaperSize().x, 60);
+    EXPECT_EQ(w->document()->PaperSize().y, 35);
+    ASSERT_TRUE(GuiSession::settle(w));
+    EXPECT_EQ(MergedRGB(w), rendered);
+    w->setModified(false);
+    w->close();
+    QApplication::processEvents();
 }
 
 // While a window plays, paused too, the layer pane's blend box, opacity glyph and field and its
@@ -600,8 +714,7 @@ TEST_F(WindowPlayback, TheFrameMenuStepsAnOlderStream)
     for (uint16_t kind = 0; kind <= 4; ++kind)
         ws.stroke(kind, 0, 0xC03000, 1536, {{int16_t(5 + 15 * kind), 10, 1024}, {int16_t(10 + 15 * kind), 45, 600}});
     ws.end();
-    const std::string path = s.dir + "/stepped.wpe";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ws.bytes.data()), std::streamsize(ws.bytes.size()));
+    const std::string path = WriteWpe("stepped.wpe", ws);
     AppProfile().eventWait = 16;
     TDrawWindow* w = s.form->openFile(path);
     ASSERT_TRUE(w);
@@ -666,15 +779,10 @@ TEST_F(WindowPlayback, TheLayerPaneFollowsAnOlderStreamsLayers)
     ws.code(273).u8(1);                   // the half opaque one again
     ws.stroke(0, 1, 0xC03000, 1536, {{5, 10, 1024}, {10, 45, 600}});
     ws.end();
-    const std::string path = s.dir + "/layers.wpe";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ws.bytes.data()), std::streamsize(ws.bytes.size()));
-    AppProfile().eventWait = 16;
-    TDrawWindow* w = s.form->openFile(path);
+    const std::string path = WriteWpe("layers.wpe", ws);
+    // Only the steps below play.
+    TDrawWindow* w = OpenStepped(path);
     ASSERT_TRUE(w);
-    // The clock stands still: only the steps below play.
-    const uint32_t t0 = platform::TimeGetTime();
-    w->setClock([t0] { return t0; });
-    QTest::qWait(50);
     ASSERT_TRUE(PanesBoundTo(*s.form, w));
     TLayerPane* pane = panes->layerPane();
     int notPlain = 0;

@@ -384,6 +384,9 @@ public:
     void closeImeWindow();
     // Drops a pending composition and draws the text without it; the edit goes on.
     void dropComposition();
+    // Keeps a pending composition in the text as the input method would commit it, and has the
+    // input method forget it; the edit goes on.
+    void commitComposition();
     // The canvas's keys, characters and composition while a text is edited.
     bool textKeyPress(const QKeyEvent& k);
     bool textKeyRelease(const QKeyEvent& k);
@@ -836,6 +839,8 @@ private:
     // Steps of the status timer since the caret last turned: it turns on every second one.
     int32_t m_caretInterval = 0;
     bool m_composing = false;
+    // The composition as the input method shows it.
+    std::u16string m_preedit;
     // Watches, while a composition is pending, for what takes the keyboard from the canvas.
     class TCompositionWatch* m_compositionWatch = nullptr;
     // What the edit's last drawing of its text covered in the flow image.

@@ -19,7 +19,6 @@
 #include "base/warning.h"
 #include "brush/stroke.h"
 #include "controls/ui/modal_record.h"
-#include "document/chunk_image.h"
 #include "document/image_open.h"
 #include "document/kvi_paper.h"
 #include "document/psd_file.h"
@@ -45,12 +44,7 @@ public:
     CEventMngr* eventMngr() override { return m_paper.__getEventMngr(); }
     sSize paperSize() const override { return m_paper.PaperSize(); }
     void disposeRedo() override { m_paper.disposeRedo(); }
-    int writeThumbnailChunk(TStream& stream, bool) override
-    {
-        std::array<const TMTC*, 5> levels{};
-        for (int32_t k = 0; k < kMergedLevels; ++k) levels[size_t(k)] = m_paper.getMergedImage(k);
-        return WriteThumbnailChunk(stream, levels, m_paper.PaperSize(), false);
-    }
+    int writeThumbnailChunk(TStream& stream, bool) override { return WriteEventThumbnailChunk(stream, m_paper); }
 
 private:
     TPaper& m_paper;

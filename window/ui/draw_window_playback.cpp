@@ -321,7 +321,11 @@ void TWindowPlayback::flushBoxes()
 void TWindowPlayback::refreshBox(const sBox& box)
 {
     CTimedScope timed(m_refreshNs);
-    if (box.w >= m_w.m_view.FPaperSize.x && box.h >= m_w.m_view.FPaperSize.y) {
+    // A record that turned or resized the paper may leave it smaller than the view's in one
+    // direction: the view follows the new size whole.
+    const sSize paper = m_w.paperSize();
+    const bool resized = paper.x != m_w.m_view.FPaperSize.x || paper.y != m_w.m_view.FPaperSize.y;
+    if (resized || (box.w >= m_w.m_view.FPaperSize.x && box.h >= m_w.m_view.FPaperSize.y)) {
         showStep(updtRefresh | updtSize | updtAnts);
         return;
     }

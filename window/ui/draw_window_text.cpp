@@ -94,13 +94,19 @@ bool IsTextKeyHandledWhole(uint16_t vk)
 // status bar), and the keyboard going from the font window to the canvas, as a window manager
 // moves it for such a press. The font window hands nothing over when it loses the keyboard, so
 // while it holds the keyboard a press decides nothing: where the keyboard went is looked at once
-// it is there, and a window manager may leave it there.
+// it is there, and a window manager may leave it there. The keyboard going the other way, from
+// the canvas to the font window (pressed, or moved aside by its title bar), keeps the composition
+// too: the toolkit is kept from handing it over until it is known where the keyboard went, and in
+// the font window it goes on until the person commits it or the edit ends. A window manager holds
+// the keyboard while it moves the font window by its title bar, and the input method forgets its
+// composition when the keyboard leaves the program: the text keeps it as converted so far.
 class TCompositionWatch final : public QObject {
 public:
     TCompositionWatch(TDrawWindow& w, QWidget* canvas) : QObject(&w), m_w(w), m_canvas(canvas) {}
 
     void watch(bool on)
     {
+        m_leaving = false;
         if (on)
             qApp->installEventFilter(this);
         else
@@ -126,8 +132,9 @@ protected:
                     break;
                 }
                 QObject* focus = QGuiApplication::focusObject();
-                // The font window hands nothing over: where the keyboard goes from it decides.
-                if (standIn && focus == standIn) break;
+                // The font window hands nothing over: where the keyboard goes from it decides. A
+                // press on it takes the keyboard there at most, where the typing goes on.
+                if (standIn && (focus == standIn || win == standIn->windowHandle())) break;
                 QWidget* top = m_canvas->window();
                 if (win != top->windowHandle() || focus != m_canvas) {
                     m_w.dropComposition();
@@ -141,12 +148,36 @@ protected:
             case QEvent::FocusAboutToChange:
                 // Sent to the window that is losing the keyboard, which is the one composing.
                 if (qobject_cast<QWindow*>(o) && o == QGuiApplication::focusWindow() &&
-                    (!standIn || o != standIn->windowHandle()))
-                    m_w.dropComposition();
+                    (!standIn || o != standIn->windowHandle())) {
+                    if (!standIn) {
+                        m_w.dropComposition();
+                        break;
+                    }
+                    // The keyboard may be going to the font window, where the composition goes
+                    // on: the toolkit is kept from handing it over as committed until it is
+                    // known where the keyboard went.
+                    m_leaving = true;
+                    return true;
+                }
+                break;
+            case QEvent::FocusIn:
+                // The first window to hear of the keyboard is the one it went to.
+                if (m_leaving && qobject_cast<QWindow*>(o)) settleLeaving();
                 break;
             case QEvent::FocusOut:
+                // No window took the keyboard from the canvas: it left the program.
+                if (m_leaving && o == m_canvas) settleLeaving();
+                if (o == m_canvas) takeInputMethodBack();
+                if (o == standIn && QApplication::focusWidget() != m_canvas && !QGuiApplication::focusWindow()) {
+                    // The keyboard left the program: a window manager holds it while it moves the
+                    // font window by its title bar. The input method forgets its composition when
+                    // the keyboard leaves it, so the text keeps it as far as it was converted.
+                    m_w.commitComposition();
+                    break;
+                }
                 // Also when the input method handed nothing over on the way; the focus has moved.
-                if (o == m_canvas || (o == standIn && QApplication::focusWidget() != m_canvas)) m_w.dropComposition();
+                if ((o == m_canvas && !keyboardWithStandIn()) || (o == standIn && QApplication::focusWidget() != m_canvas))
+                    m_w.dropComposition();
                 break;
             default: break;
         }
@@ -154,6 +185,38 @@ protected:
     }
 
 private:
+    bool keyboardWithStandIn() const
+    {
+        const QWidget* standIn = m_w.fontWindow();
+        return standIn && QGuiApplication::focusWindow() == standIn->windowHandle();
+    }
+    void settleLeaving()
+    {
+        m_leaving = false;
+        if (!keyboardWithStandIn()) {
+            m_w.dropComposition();
+            return;
+        }
+        // The window itself takes the keys, through the input method, for the text; one of its
+        // fields would take them as its own. Its window is not the active one yet, so this only
+        // chooses where the keyboard lands.
+        m_w.fontWindow()->setFocus(Qt::OtherFocusReason);
+        // The toolkit hands a composition over as committed when the window of a widget that takes
+        // the input method stops being the active one, which happens next. The canvas takes it
+        // again once it has let go of the keyboard.
+        if (m_canvas && m_canvas->testAttribute(Qt::WA_InputMethodEnabled)) {
+            m_canvas->setAttribute(Qt::WA_InputMethodEnabled, false);
+            m_lent = true;
+            QTimer::singleShot(0, this, [this] { takeInputMethodBack(); });
+        }
+    }
+    void takeInputMethodBack()
+    {
+        if (!m_lent) return;
+        m_lent = false;
+        // Still editing: an edit that ended in between left the canvas without the input method.
+        if (m_canvas && m_w.textEditor()) m_canvas->setAttribute(Qt::WA_InputMethodEnabled, true);
+    }
     // The widget pressed leaves the keyboard with the canvas: the canvas, or a scroll bar or the
     // window's title bar and frame, which hand the focus to it.
     bool keepsKeyboardWithCanvas(QWidget& top, QPointF pos) const
@@ -165,6 +228,10 @@ private:
     TDrawWindow& m_w;
     QPointer<QWidget> m_canvas;
     bool m_pressing = false;
+    // The keyboard is leaving the canvas's window, for a window not known yet.
+    bool m_leaving = false;
+    // The canvas is without the input method until it has let go of the keyboard.
+    bool m_lent = false;
 };
 
 // ---- state ----
@@ -534,9 +601,26 @@ void TDrawWindow::closeImeWindow()
         e->endIME();
     }
     m_composing = false;
+    m_preedit.clear();
     watchComposition();
     // The input method forgets it too, or it would hand it over when the focus moves.
     if (QInputMethod* im = QGuiApplication::inputMethod()) im->reset();
+}
+
+void TDrawWindow::commitComposition()
+{
+    TFontTextEditor* e = textEditor();
+    if (!m_composing || !e) return;
+    // As the input method's own commit of what it shows would go in.
+    const std::u16string shown = m_preedit;
+    e->inputIME(shown);
+    e->endIME(int32_t(shown.size()));
+    m_composing = false;
+    m_preedit.clear();
+    watchComposition();
+    if (QInputMethod* im = QGuiApplication::inputMethod()) im->reset();
+    redrawText();
+    m_canvas->update();
 }
 
 void TDrawWindow::dropComposition()
@@ -680,6 +764,7 @@ bool TDrawWindow::textInputMethod(QInputMethodEvent& ev)
             m_composing = false;
         }
     }
+    m_preedit = m_composing ? pre : std::u16string();
     watchComposition();
     redrawText();
     ev.accept();
