@@ -128,7 +128,9 @@ void TInputDispatch::stopByFailure(bool outOfMemory)
 
 void TInputDispatch::callKeyProc(int32_t key)
 {
-    if (procs_ && procs_->onKeyDown) guarded([&] { procs_->onKeyDown(key); });
+    if (!procs_ || !procs_->onKeyDown) return;
+    if (transformRefusesTool()) return host_.beep();
+    guarded([&] { procs_->onKeyDown(key); });
 }
 
 bool TInputDispatch::callExeProc(sPos pos)
@@ -142,6 +144,18 @@ bool TInputDispatch::isToolUsableInPlay() const
 {
     if (!host_.isEventPlaying()) return true;
     return !GroupEditsDocument(ToolSubKindGroup(host_.toolSubMode()));
+}
+
+bool TInputDispatch::transformRefusesTool() const
+{
+    if (!host_.isFreeTransform()) return false;
+    // The transform is laid on the layers and the selection as they stood at its start, and its
+    // recording lays it on them as they stand at its apply: an edit in between (a tool the pen's
+    // other end or the middle button called up beside the transform) would come out one way on
+    // screen and another in the replay.
+    const uint8_t sub = host_.toolSubMode();
+    if (sub == tskTransformSelection || sub == tskTransformLayer || sub == tskTransformSelectionWithLayer) return false;
+    return GroupEditsDocument(ToolSubKindGroup(sub));
 }
 
 bool TInputDispatch::hookSysMode(uint8_t group, int32_t index)
@@ -200,7 +214,7 @@ void TInputDispatch::press(eMouseButton b, bool dbl, const SShiftState& shift, s
     };
     // The press entry runs when the tool may act now; otherwise the operation ends as it began.
     auto down = [&](eMouseButton button, const SEventProcs::MouseProc SEventProcs::*entry) {
-        if (isToolUsableInPlay()) {
+        if (isToolUsableNow()) {
             call(entry, shift, pos);
         } else {
             endButtonEvent(button, shift, nullptr);
@@ -208,7 +222,7 @@ void TInputDispatch::press(eMouseButton b, bool dbl, const SShiftState& shift, s
         }
     };
     auto doubleClick = [&](const SEventProcs::MouseProc SEventProcs::*entry) {
-        if (isToolUsableInPlay())
+        if (isToolUsableNow())
             call(entry, shift, pos);
         else
             host_.beep();

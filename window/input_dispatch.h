@@ -84,6 +84,8 @@ public:
     virtual SKeyToolQuery keyToolQuery(bool skipSelectMove, const sPos* at) const = 0;
     virtual bool canUseTools() const = 0;
     virtual bool isEventPlaying() const = 0;
+    // A free transform waits in the window's document.
+    virtual bool isFreeTransform() const { return false; }
     // The tool palette's sub-kind (top bit cleared) and its change (which re-selects the record).
     virtual uint8_t toolSubMode() const = 0;
     virtual void changeToolSubMode(uint8_t subKind, bool forceEnd) = 0;
@@ -132,6 +134,10 @@ public:
     void unhookSysMode(bool forceEnd);
     bool isHookSysMode() const { return drawState.has(stHookSysMode); }
     bool isToolUsableInPlay() const;
+    // While a free transform waits, only its own handlers and the tools that leave the document be
+    // may act.
+    bool transformRefusesTool() const;
+    bool isToolUsableNow() const { return isToolUsableInPlay() && !transformRefusesTool(); }
     void callForceEndProc(bool withPos);
     // The key and execute entries of the current record, guarded like the mouse entries.
     void callKeyProc(int32_t key);

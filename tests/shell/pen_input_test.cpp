@@ -488,6 +488,93 @@ TEST(PenInput, TheOtherEndsToolOutlivesATransformsEnd)
     }
 }
 
+// While a free transform waits, the canvas takes no edit from a tool that came in beside it: the
+// pen's other end with a tool of its own, or the middle button's temporary tool. The transform
+// replays from the layers and the selection as they are when it is applied, so an edit of them in
+// between would be laid out one way on screen and another in the recording. The press is refused,
+// the picture and the selection stay, the transform still waits, and Return applies it as its
+// recording renders.
+TEST(PenInput, TheCanvasTakesNoEditWhileATransformWaits)
+{
+    struct SCase {
+        const char* name;
+        bool selection;        // the transform takes the selection with the layer
+        bool middle;           // the middle button's layer move, else the pen's other end
+        TToolDetail otherEnd;  // the tool of the pen's other end
+    };
+    for (const SCase& c : {SCase{"the other end's pencil beyond the layer", false, false, tdPencil5},
+                           SCase{"the other end's selection under a transform with it", true, false, tdSelectRectangle},
+                           SCase{"the middle button's layer move", false, true, tdEraser5}}) {
+        SCOPED_TRACE(c.name);
+        struct SRestore {
+            int32_t was = AppProfile().mouseMBtnFunc;
+            ~SRestore() { AppProfile().mouseMBtnFunc = was; }
+        } restore;
+        AppProfile().mouseMBtnFunc = 3;  // the layer move
+        SToolSession t(240, 180);
+        ASSERT_TRUE(t.p && t.w);
+        TDrawWindow* w = t.w;
+        TPen pen;
+        TSystemMouse mouse;
+        if (!c.middle) {
+            t.p->setStylusSwitch(ssTail);
+            t.p->SetToolMode(c.otherEnd);
+            t.p->setStylusSwitch(ssNib);
+        }
+        ASSERT_TRUE(w->createLayer(LM_STD));
+        t.p->setForegroundColor(0x2040C0u);
+        t.p->SetToolMode(tdFillRectangle);
+        mouse.drag(w, V(w, 80, 60), V(w, 150, 120));
+        if (c.selection) {
+            t.p->SetToolMode(tdSelectRectangle);
+            mouse.drag(w, V(w, 70, 50), V(w, 130, 100));
+        }
+        // The tip's tool is neither end's editing tool.
+        t.p->SetToolMode(tdSpuit);
+        ASSERT_TRUE(GuiSession::settle(w));
+        t.s.form->execute(FindAction("ActLyrTrans")->id);
+        ASSERT_TRUE(w->isFreeTransform());
+        ASSERT_EQ(w->document()->isTransformSelection(), c.selection);
+        const TSelectTransform* tr = w->document()->getSelectTransform();
+        mouse.drag(w, V(w, tr->getViewMarkerPoint(kMarkerBottomRight)),
+                   V(w, tr->getViewMarkerPoint(kMarkerBottomRight)) + QPoint(24, 12));
+        ASSERT_TRUE(GuiSession::settle(w));
+        const std::vector<uint32_t> shown = MergedRGB(w);
+        // Where the layer's content lies: the frame was laid on it.
+        const auto content = [w] {
+            sRect r{0, 0, 0, 0};
+            w->document()->calcTransformLayerRect(w->document()->ActiveLayer(), r);
+            return r;
+        };
+        const sRect laid = content();
+        std::vector<int> mask;
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 240; ++x) mask.push_back(MaskAt(w, x, y));
+
+        // Beyond the layer's content, and across the selection's edge.
+        if (c.middle) {
+            mouse.drag(w, V(w, 100, 80), V(w, 40, 150), Qt::MiddleButton);
+        } else {
+            pen.eraser = true;
+            pen.drag(w, V(w, 20, 140), V(w, 200, 160), 1.0);
+            EXPECT_EQ(t.p->ToolMode(), c.otherEnd);
+        }
+        ASSERT_TRUE(GuiSession::settle(w));
+        EXPECT_TRUE(w->isFreeTransform());
+        EXPECT_EQ(MergedRGB(w), shown);
+        const sRect now = content();
+        EXPECT_TRUE(now.x0 == laid.x0 && now.y0 == laid.y0 && now.x1 == laid.x1 && now.y1 == laid.y1);
+        int maskChanged = 0;
+        for (int y = 0, i = 0; y < 180; ++y)
+            for (int x = 0; x < 240; ++x, ++i) maskChanged += MaskAt(w, x, y) != mask[size_t(i)];
+        EXPECT_EQ(maskChanged, 0);
+
+        QTest::keyClick(w->canvas(), Qt::Key_Return);
+        EXPECT_FALSE(w->isFreeTransform());
+        EXPECT_TRUE(ReplaysAsLive(t.s, w, "no_edit_under_transform"));
+    }
+}
+
 // The pencil at density 10 %, typed as its digit key, on a layer made transparent. The density
 // counts twice: in each dab's strength (0.1 x pressure, so at most Round(255 x 0.08) = 20 in the
 // coverage plane at pressure 0.8) and in the blit of the stroke colour through that plane

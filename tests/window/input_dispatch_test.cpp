@@ -16,6 +16,7 @@ public:
     bool oldStyle = false;
     bool usable = true;
     bool playing = false;
+    bool transform = false;
     uint8_t sub = tskDrawLocus;
     int32_t middle = 0;
     int beeps = 0;
@@ -34,6 +35,7 @@ public:
     }
     bool canUseTools() const override { return usable; }
     bool isEventPlaying() const override { return playing; }
+    bool isFreeTransform() const override { return transform; }
     uint8_t toolSubMode() const override { return sub; }
     void changeToolSubMode(uint8_t s, bool forceEnd) override
     {
@@ -68,6 +70,7 @@ struct Fixture {
             p.onLUp = [this, n](const SShiftState&, sPos) { host.log.push_back("LUp " + n); };
             p.onLDblClk = [this, n](const SShiftState&, sPos) { host.log.push_back("LDbl " + n); };
             p.onRDown = [this, n](const SShiftState&, sPos) { host.log.push_back("RDown " + n); };
+            p.onKeyDown = [this, n](int32_t) { host.log.push_back("Key " + n); };
         }
         d.updateEventProcs(false);
     }
@@ -204,6 +207,50 @@ TEST(InputDispatch, PlaybackRefusesEditingTools)
     f.host.keys.space = true;  // the hand works during playback
     f.d.press(eMouseButton::left, false, kNone, {1, 1});
     EXPECT_EQ(f.host.log.back(), "LDown " + std::to_string(tsgGrabber));
+}
+
+// While a free transform waits, the tool in force acts only when it is the transform's own or one
+// that leaves the document be; the others (the pen's other end's, the middle button's) are
+// refused with a beep, by button and by key, and a temporary tool refused so gives way again.
+TEST(InputDispatch, AWaitingTransformRefusesOtherEditingTools)
+{
+    using Log = std::vector<std::string>;
+    struct SCase {
+        const char* name;
+        uint8_t sub;
+        eMouseButton button;
+        int beeps;
+        Log log;
+    };
+    const std::string drag = std::to_string(tsgDrag), spuit = std::to_string(tsgSpuit);
+    const SCase cases[] = {
+        {"the transform's handles", tskTransformSelectionWithLayer, eMouseButton::left, 0,
+         {"LDown " + drag, "Key " + drag, "LUp " + drag}},
+        {"the selection's transform", tskTransformSelection, eMouseButton::left, 0,
+         {"LDown " + drag, "Key " + drag, "LUp " + drag}},
+        {"a brush", tskDrawLocus, eMouseButton::left, 2, {}},
+        {"a brush's right button", tskDrawLocus, eMouseButton::right, 2, {}},
+        {"a selection figure", tskSelectRectangle, eMouseButton::left, 2, {}},
+        {"the layer move", tskLayerDragMove, eMouseButton::left, 2, {}},
+        {"the eyedropper", tskSpuitForeground, eMouseButton::left, 0, {"LDown " + spuit, "Key " + spuit, "LUp " + spuit}},
+        {"the middle button's layer move", tskTransformLayer, eMouseButton::middle, 1,
+         {"tool " + std::to_string(tskLayerDragMove), "tool " + std::to_string(tskTransformLayer), "Key " + drag}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.host.transform = true;
+        f.host.middle = 3;  // the layer move
+        f.host.changeToolSubMode(c.sub, false);
+        f.host.log.clear();
+        f.d.press(c.button, false, kNone, {1, 1});
+        f.d.callKeyProc(0x01000012);  // left arrow
+        f.d.release(c.button, kNone, {2, 2});
+        EXPECT_EQ(f.host.beeps, c.beeps);
+        EXPECT_EQ(f.host.log, c.log);
+        EXPECT_EQ(f.host.sub, c.sub);
+        EXPECT_TRUE(f.d.drawState.empty());
+    }
 }
 
 TEST(InputDispatch, ReleaseEndsTheOperationWhenToolsBecameUnusable)

@@ -1111,7 +1111,8 @@ void TDrawWindow::chkStrokeEnd(float x, float y, TStroke& strk, bool tb, bool ad
 
 bool TDrawWindow::penBeginsStroke(float x, float y) const
 {
-    if (!paper || m_eventPlaying || toolSubMode() != 0 || !canUseTools()) return false;
+    // While a transform waits the pen's stroke is the mouse path's to refuse.
+    if (!paper || m_eventPlaying || toolSubMode() != 0 || isFreeTransform() || !canUseTools()) return false;
     // A press while a button operation runs, or one for a tool the held keys call up, is the
     // mouse path's to weigh.
     const BDrawState& st = m_dispatch.drawState;

@@ -339,7 +339,7 @@ public:
     void setSnapRuler(bool snap);
 
     // ---- free transform on the canvas (draw_window_transform.cpp) ----
-    bool isFreeTransform() const;
+    bool isFreeTransform() const override;
     // No transform runs, the document takes an edit and no drag is under way.
     bool canBeginTransform() const;
     bool transformSelect();
