@@ -27,7 +27,6 @@ bool IsModifierKey(uint16_t key) { return key >= vkShift && key <= vkMenu; }
 bool IsLetter(uint16_t key) { return key >= vkA && key <= vkZ; }
 bool IsFunctionKey(uint16_t key) { return key >= vkF1 && key <= vkF12; }
 
-// A stored number: decimal digits only, within [lo, hi].
 // A number as the file writes one: decimal digits, a minus sign allowed. One too large for any
 // field is kept as kBeyondAnyField, which no range accepts.
 constexpr long kBeyondAnyField = 1L << 40;

@@ -319,12 +319,11 @@ private:
     // it comes forward, as the area's history of activations has it; the area itself would take
     // the first one made.
     void activateWindowUsedBefore(TDrawWindow* going);
-    // A palette made after a recording began to play (one given at the start) shows that playback.
-    void showRunningPlayback();
     // The command line's files, and what was handed over meanwhile, once the palette is made and the
     // window is on the screen at its size.
     void firstActivation();
-    // The palette is in play mode while the window it follows plays (w, the active one).
+    // The palette is in play mode while the window it follows plays (w, the active one); a palette
+    // made after a recording began to play shows that playback through it too.
     void playModeFollows(TDrawWindow* w);
     // The panes bound to the active document window; their layout into the profile.
     void panesFollowWindow();

@@ -32,7 +32,7 @@ void TMainForm::showEvent(QShowEvent* e)
         // The palette and its panes take their places from the stored layout.
         createPanes();
         // A recording opened before the palette was made plays on into it.
-        showRunningPlayback();
+        playModeFollows(AC());
         FlushDeferredWarnings();
         firstActivation();
     });
@@ -50,8 +50,6 @@ void TMainForm::firstActivation()
         if (!f.empty()) openFile(f);
     if (!m_handedOver.empty()) openWaitingHandedOver();
 }
-
-void TMainForm::showRunningPlayback() { playModeFollows(AC()); }
 
 TToolForm* TMainForm::createToolForm()
 {

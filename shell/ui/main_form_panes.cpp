@@ -194,11 +194,10 @@ void TMainForm::refreshPanes(TDrawWindow* w, uint8_t what)
         m_panes->PictureChanged();
 }
 
-void TMainForm::transformStateChanged(TDrawWindow* w)
+void TMainForm::transformStateChanged(TDrawWindow*)
 {
     // The panes and the menus show the active document: a transform of another one (ended as that
     // one gave way, say) leaves them as they are, and reading them again costs nothing.
-    (void)w;
     if (m_panes) {
         m_panes->layerPane()->UpdateLayerView();
         m_panes->maskPane()->UpdateMaskView();
